@@ -1,0 +1,42 @@
+// Settings files of the "key=value" kind with [sections] (the class library's INIClass).
+//
+// A missing file reads as empty. Writing one entry keeps the rest of the file as it was (other
+// sections, unknown keys, comments, blank lines and order). Writes go to a temporary file in the same
+// folder that is renamed over the original, so no reader ever sees a half-written file.
+// Section and key names compare without regard to case, as the Windows settings API did.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plr::core {
+
+class IniFile {
+ public:
+  explicit IniFile(std::filesystem::path path);
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // The entry's value; nullopt when the section or key is missing (an empty value is "").
+  std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+  std::string Get(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+  long GetLong(std::string_view section, std::string_view key, long defaultValue) const;
+  // Sets one entry and writes the file atomically. Returns false (and leaves the file as it was)
+  // when the file cannot be written.
+  bool Set(std::string_view section, std::string_view key, std::string_view value);
+  // Removes one entry (true when the file was written or nothing had to change).
+  bool Remove(std::string_view section, std::string_view key);
+  // Names of the keys of a section in file order.
+  std::vector<std::string> Keys(std::string_view section) const;
+  std::vector<std::string> Sections() const;
+
+ private:
+  std::vector<std::string> ReadLines() const;
+  bool WriteLines(const std::vector<std::string>& lines) const;
+  std::filesystem::path path_;
+};
+
+}  // namespace plr::core

@@ -1,0 +1,248 @@
+// Record layouts: fields, keys and the auto-numbered field of a data file.
+//
+// A record is a plain C++ struct whose members use the field types below; a FileSchema describes it
+// generically (name, type, size, places, accessors) so storage, views, lists and exports can read
+// and write any field by name. Declare a file like this:
+//
+//   struct INMASTERRecord {
+//     std::uint32_t RecordID = 0;
+//     core::Text<25> ItemID;
+//     core::Dec<15, 4> OnHand;
+//     core::Date ModifyDate;
+//   };
+//   const FileSchema& INMASTERSchema() {
+//     static const FileSchema schema = SchemaBuilder<INMASTERRecord>("INMASTER", "INM")
+//         .Field("RecordID", &INMASTERRecord::RecordID)
+//         .Field("ItemID", &INMASTERRecord::ItemID)
+//         ...
+//         .Key("KeyItemID", {"ItemID"}, KeyUnique)
+//         .Key("KeyRecordID", {"RecordID"}, KeyUnique)
+//         .AutoNumber("RecordID")
+//         .Build();
+//     return schema;
+//   }
+//
+// Field C++ types: core::Text<N> STRING(N); core::CText<N> CSTRING(N); core::Dec<D,P> DECIMAL(D,P);
+// std::uint8_t BYTE; std::int16_t SHORT; std::uint16_t USHORT; std::int32_t LONG; std::uint32_t
+// ULONG; double REAL; float SREAL; core::Date DATE; core::Time TIME.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/datetime.h"
+#include "platform/core/decimal.h"
+#include "platform/core/text.h"
+#include "platform/core/value.h"
+
+namespace plr::data {
+
+enum class FieldType { kString, kCString, kDecimal, kByte, kShort, kUShort, kLong, kULong, kReal, kSReal, kDate, kTime };
+
+struct FieldDef {
+  std::string name;   // "ItemID" (without prefix)
+  FieldType type = FieldType::kString;
+  int size = 0;       // characters for texts, digits for decimals
+  int places = 0;     // decimals only
+  // Generic access to the field in a record of the schema's struct.
+  std::function<core::Value(const void* record)> get;
+  std::function<void(void* record, const core::Value& value)> set;
+  std::function<void(void* record)> clear;
+
+  bool IsText() const { return type == FieldType::kString || type == FieldType::kCString; }
+  bool IsInteger() const;
+};
+
+enum KeyFlags : unsigned {
+  KeyDuplicates = 0,      // duplicates allowed
+  KeyUnique = 1u << 0,    // refuses a second row with the same key value
+  KeyNoCase = 1u << 1,    // text components compare without regard to case
+  KeyPrimary = 1u << 2,   // the file's primary key
+};
+
+struct KeyPart {
+  std::string field;       // field name without prefix
+  bool descending = false;
+  KeyPart(const char* f) : field(f) {}  // NOLINT(google-explicit-constructor)
+  KeyPart(std::string f, bool desc = false) : field(std::move(f)), descending(desc) {}
+};
+
+struct KeyDef {
+  std::string name;            // "KeyItemID"
+  std::vector<KeyPart> parts;
+  std::vector<int> fieldIndexes;  // parallel to parts
+  unsigned flags = KeyDuplicates;
+  bool unique() const { return (flags & KeyUnique) != 0; }
+  bool noCase() const { return (flags & KeyNoCase) != 0; }
+};
+
+class FileSchema {
+ public:
+  std::string name;        // "INMASTER"
+  std::string prefix;      // "INM"
+  std::string table;       // storage table name (the file name unless a twin shares a definition)
+  std::vector<FieldDef> fields;
+  std::vector<KeyDef> keys;
+  int autoNumberField = -1;  // index into fields; -1 = none
+  std::size_t recordSize = 0;
+  // Creates, copies and destroys records of the schema's struct.
+  std::function<std::shared_ptr<void>()> makeRecord;
+  std::function<void(void* to, const void* from)> copyRecord;
+
+  int FieldIndex(std::string_view fieldName) const;      // -1 when unknown; accepts "INM:ItemID" too
+  const FieldDef& Field(std::string_view fieldName) const;  // throws std::out_of_range
+  int KeyIndex(std::string_view keyName) const;          // -1 when unknown; accepts "INM:KeyItemID"
+  const KeyDef& Key(std::string_view keyName) const;     // throws std::out_of_range
+};
+
+namespace detail {
+template <class T> struct FieldTraits;
+template <std::size_t N> struct FieldTraits<core::Text<N>> {
+  static constexpr FieldType type = FieldType::kString;
+  static constexpr int size = static_cast<int>(N);
+  static constexpr int places = 0;
+};
+template <std::size_t N> struct FieldTraits<core::CText<N>> {
+  static constexpr FieldType type = FieldType::kCString;
+  static constexpr int size = static_cast<int>(N);
+  static constexpr int places = 0;
+};
+template <int D, int P> struct FieldTraits<core::Dec<D, P>> {
+  static constexpr FieldType type = FieldType::kDecimal;
+  static constexpr int size = D;
+  static constexpr int places = P;
+};
+#define PLR_SIMPLE_FIELD(T, FT) \
+  template <> struct FieldTraits<T> { static constexpr FieldType type = FT; static constexpr int size = 0; static constexpr int places = 0; };
+PLR_SIMPLE_FIELD(std::uint8_t, FieldType::kByte)
+PLR_SIMPLE_FIELD(std::int16_t, FieldType::kShort)
+PLR_SIMPLE_FIELD(std::uint16_t, FieldType::kUShort)
+PLR_SIMPLE_FIELD(std::int32_t, FieldType::kLong)
+PLR_SIMPLE_FIELD(std::uint32_t, FieldType::kULong)
+PLR_SIMPLE_FIELD(double, FieldType::kReal)
+PLR_SIMPLE_FIELD(float, FieldType::kSReal)
+PLR_SIMPLE_FIELD(core::Date, FieldType::kDate)
+PLR_SIMPLE_FIELD(core::Time, FieldType::kTime)
+#undef PLR_SIMPLE_FIELD
+
+// Conversions between a member and a Value (defined in schema.cpp for the non-template cases).
+core::Value ToValue(const std::string& s);
+core::Value ToValue(const core::Decimal& d);
+core::Value ToValue(std::int64_t i);
+core::Value ToValue(double d);
+std::string ValueAsString(const core::Value& v);
+core::Decimal ValueAsDecimal(const core::Value& v);
+std::int64_t ValueAsInt(const core::Value& v);
+double ValueAsDouble(const core::Value& v);
+
+template <class T>
+core::Value Get(const T& m) {
+  if constexpr (std::is_same_v<T, core::Date> || std::is_same_v<T, core::Time>) {
+    return ToValue(static_cast<std::int64_t>(m.value));
+  } else if constexpr (std::is_integral_v<T>) {
+    return ToValue(static_cast<std::int64_t>(m));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return ToValue(static_cast<double>(m));
+  } else if constexpr (FieldTraits<T>::type == FieldType::kDecimal) {
+    return ToValue(m.value());
+  } else {
+    return ToValue(m.str());
+  }
+}
+template <class T>
+void Set(T& m, const core::Value& v) {
+  if constexpr (std::is_same_v<T, core::Date> || std::is_same_v<T, core::Time>) {
+    m = T(static_cast<std::int32_t>(ValueAsInt(v)));
+  } else if constexpr (std::is_integral_v<T>) {
+    m = static_cast<T>(ValueAsInt(v));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    m = static_cast<T>(ValueAsDouble(v));
+  } else if constexpr (FieldTraits<T>::type == FieldType::kDecimal) {
+    m = ValueAsDecimal(v);
+  } else {
+    m = ValueAsString(v);
+  }
+}
+}  // namespace detail
+
+template <class R>
+class SchemaBuilder {
+ public:
+  SchemaBuilder(std::string fileName, std::string prefix) {
+    schema_.name = fileName;
+    schema_.prefix = std::move(prefix);
+    schema_.table = std::move(fileName);
+    schema_.recordSize = sizeof(R);
+    schema_.makeRecord = [] { return std::shared_ptr<void>(std::make_shared<R>()); };
+    schema_.copyRecord = [](void* to, const void* from) {
+      *static_cast<R*>(to) = *static_cast<const R*>(from);
+    };
+  }
+
+  // Storage table, when it differs from the file name.
+  SchemaBuilder& Table(std::string table) {
+    schema_.table = std::move(table);
+    return *this;
+  }
+
+  template <class T>
+  SchemaBuilder& Field(std::string name, T R::*member) {
+    using Tr = detail::FieldTraits<T>;
+    FieldDef f;
+    f.name = std::move(name);
+    f.type = Tr::type;
+    f.size = Tr::size;
+    f.places = Tr::places;
+    f.get = [member](const void* r) { return detail::Get(static_cast<const R*>(r)->*member); };
+    f.set = [member](void* r, const core::Value& v) { detail::Set(static_cast<R*>(r)->*member, v); };
+    f.clear = [member](void* r) { static_cast<R*>(r)->*member = T{}; };
+    schema_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  SchemaBuilder& Key(std::string name, std::initializer_list<KeyPart> parts, unsigned flags = KeyDuplicates) {
+    KeyDef k;
+    k.name = std::move(name);
+    k.parts.assign(parts.begin(), parts.end());
+    k.flags = flags;
+    schema_.keys.push_back(std::move(k));
+    return *this;
+  }
+
+  SchemaBuilder& AutoNumber(std::string_view field) {
+    autoNumber_ = std::string(field);
+    return *this;
+  }
+
+  // Resolves key components and the auto-number field; throws std::logic_error naming a component
+  // that is not a field of the file.
+  FileSchema Build() {
+    for (auto& k : schema_.keys) {
+      k.fieldIndexes.clear();
+      for (const auto& p : k.parts) {
+        int i = schema_.FieldIndex(p.field);
+        if (i < 0) throw std::logic_error(schema_.name + ": key " + k.name + " names unknown field " + p.field);
+        k.fieldIndexes.push_back(i);
+      }
+    }
+    if (!autoNumber_.empty()) {
+      schema_.autoNumberField = schema_.FieldIndex(autoNumber_);
+      if (schema_.autoNumberField < 0) throw std::logic_error(schema_.name + ": unknown auto-number field " + autoNumber_);
+    }
+    return schema_;
+  }
+
+ private:
+  FileSchema schema_;
+  std::string autoNumber_;
+};
+
+}  // namespace plr::data
