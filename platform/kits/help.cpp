@@ -1,0 +1,141 @@
+#include "platform/kits/help.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include "platform/core/text.h"
+
+extern char** environ;
+
+namespace plr::kits {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string PercentEncode(std::string_view s, bool keepSlash) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || (keepSlash && c == '/');
+    if (plain) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+// A topic page must stay inside the help folder: relative, no "..", no empty name.
+bool SafeRelative(const fs::path& p) {
+  if (p.empty() || p.is_absolute() || p.has_root_name()) return false;
+  for (const auto& part : p) {
+    if (part == "..") return false;
+  }
+  return true;
+}
+
+DesktopHelpOpener& DesktopOpener() {
+  static DesktopHelpOpener opener;
+  return opener;
+}
+
+std::atomic<HelpOpener*> g_active{nullptr};
+
+}  // namespace
+
+DesktopHelpOpener::DesktopHelpOpener(std::string program) : program_(std::move(program)) {}
+
+std::vector<std::string> DesktopHelpOpener::Command(const fs::path& helpFile, std::string_view topic) const {
+  if (helpFile.empty()) return {};
+  std::error_code ec;
+  if (fs::is_directory(helpFile, ec)) {
+    const std::size_t hash = topic.find('#');
+    const std::string page(topic.substr(0, hash));
+    const std::string anchor =
+        hash == std::string_view::npos ? std::string() : std::string(topic.substr(hash + 1));
+    const fs::path rel(page);
+    if (!SafeRelative(rel)) return {};
+    const fs::path target = fs::absolute(helpFile / rel, ec).lexically_normal();
+    if (ec) return {};
+    std::string url = "file://" + PercentEncode(target.string(), true);
+    if (!anchor.empty()) url += "#" + PercentEncode(anchor, false);
+    return {program_, url};
+  }
+  if (!fs::exists(helpFile, ec)) return {};
+  return {program_, fs::absolute(helpFile, ec).string()};
+}
+
+bool DesktopHelpOpener::Open(const fs::path& helpFile, std::string_view topic) {
+  const std::vector<std::string> args = Command(helpFile, topic);
+  if (args.empty()) return false;
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  // The opener may live as long as the viewer it starts; reap it without holding up the window.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+bool RecordingHelpOpener::Open(const fs::path& helpFile, std::string_view topic) {
+  std::lock_guard lock(mutex_);
+  opened_.push_back({helpFile, std::string(topic)});
+  return true;
+}
+
+std::vector<RecordingHelpOpener::Opened> RecordingHelpOpener::Take() {
+  std::lock_guard lock(mutex_);
+  std::vector<Opened> out;
+  out.swap(opened_);
+  return out;
+}
+
+std::vector<RecordingHelpOpener::Opened> RecordingHelpOpener::opened() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
+}
+
+HelpOpener& ActiveHelpOpener() {
+  HelpOpener* o = g_active.load();
+  return o ? *o : DesktopOpener();
+}
+
+void SetActiveHelpOpener(HelpOpener* opener) {
+  g_active.store(opener);
+}
+
+std::string HelpTopic(std::string_view page, std::string_view anchor) {
+  std::string topic = "html/IN_" + std::string(page) + ".htm";
+  if (!anchor.empty()) topic += "#" + std::string(anchor);
+  return topic;
+}
+
+void Help::Init(std::string_view helpFile, int number) {
+  helpFile_ = core::Clip(helpFile);
+  number_ = number;
+}
+
+void Help::SetTopic(std::string_view topic) {
+  topic_ = core::Clip(topic);
+}
+
+bool Help::Show() const {
+  if (helpFile_.empty()) return false;
+  return ActiveHelpOpener().Open(helpFile_, topic_);
+}
+
+}  // namespace plr::kits

@@ -1,0 +1,310 @@
+#include "platform/kits/mailer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/kits/tests/temp_dir.h"
+
+namespace plr::kits {
+namespace {
+
+using testing::TempDir;
+using testing::WriteFile;
+
+// A one-session SMTP server on 127.0.0.1 that records what it is sent. Every wait is bounded, so a
+// client that never comes or stalls ends the session by itself.
+class SmtpListener {
+ public:
+  explicit SmtpListener(bool offerAuth = false) : offerAuth_(offerAuth) {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listenFd_, 1) != 0) {
+      throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~SmtpListener() {
+    Wait();
+    ::close(listenFd_);
+  }
+  int port() const { return port_; }
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::vector<std::string> commands;  // every command line, DATA content excluded
+  std::string data;                   // the message as sent after DATA, without the final "."
+  std::string authLine;               // the credentials line of AUTH PLAIN
+
+ private:
+  static constexpr int kWaitMs = 10000;
+
+  bool ReadLine(int fd, std::string& line) {
+    for (;;) {
+      const std::size_t eol = buffer_.find("\r\n");
+      if (eol != std::string::npos) {
+        line = buffer_.substr(0, eol);
+        buffer_.erase(0, eol + 2);
+        return true;
+      }
+      if (buffer_.size() > (8u << 20)) return false;
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, kWaitMs) <= 0) return false;
+      char chunk[4096];
+      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) return false;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  static void Send(int fd, const std::string& s) { (void)!::send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
+
+  void Serve() {
+    pollfd p{listenFd_, POLLIN, 0};
+    if (::poll(&p, 1, kWaitMs) <= 0) return;
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    Send(fd, "220 test ESMTP\r\n");
+    std::string line;
+    for (int steps = 0; steps < 100 && ReadLine(fd, line); ++steps) {
+      commands.push_back(line);
+      const std::string verb = line.substr(0, 4);
+      if (verb == "EHLO" || verb == "HELO") {
+        Send(fd,
+             offerAuth_ ? "250-test\r\n250-AUTH PLAIN\r\n250 8BITMIME\r\n" : "250-test\r\n250 8BITMIME\r\n");
+      } else if (verb == "AUTH") {
+        if (line.size() > 11) {
+          authLine = line.substr(11);
+        } else {
+          Send(fd, "334 \r\n");
+          if (!ReadLine(fd, authLine)) break;
+        }
+        Send(fd, "235 ok\r\n");
+      } else if (verb == "DATA") {
+        Send(fd, "354 go on\r\n");
+        while (ReadLine(fd, line) && line != ".") data += line + "\r\n";
+        Send(fd, "250 queued\r\n");
+      } else if (verb == "QUIT") {
+        Send(fd, "221 bye\r\n");
+        break;
+      } else {
+        Send(fd, "250 ok\r\n");
+      }
+    }
+    ::close(fd);
+  }
+
+  bool offerAuth_;
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::string buffer_;
+  std::thread thread_;
+};
+
+std::string DecodeBase64(std::string_view in) {
+  std::string out;
+  unsigned value = 0;
+  int bits = 0;
+  for (const char c : in) {
+    int d;
+    if (c >= 'A' && c <= 'Z')
+      d = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      d = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      d = c - '0' + 52;
+    else if (c == '+')
+      d = 62;
+    else if (c == '/')
+      d = 63;
+    else
+      continue;
+    value = (value << 6) | static_cast<unsigned>(d);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((value >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// The content of the message part whose headers contain marker, decoded from base64.
+std::string Base64Part(const std::string& data, std::string_view marker) {
+  const std::size_t at = data.find(marker);
+  if (at == std::string::npos) return "<no part>";
+  const std::size_t start = data.find("\r\n\r\n", at);
+  const std::size_t end = data.find("\r\n--", start);
+  return DecodeBase64(data.substr(start + 4, end - start - 4));
+}
+
+class MailerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ::unsetenv(MailSettings::kPasswordVariable); }
+  void TearDown() override { ::unsetenv(MailSettings::kPasswordVariable); }
+
+  MailSettings Settings(int port, std::string_view extra = "") {
+    WriteFile(settingsFile, "[Email]\nServer=127.0.0.1\nPort=" + std::to_string(port) +
+                                "\nSecurity=none\nFrom=reports@example.com\nFromName=Inventory Reports\n"
+                                "Timeout=20\n" +
+                                std::string(extra));
+    MailSettings s;
+    const MailResult r = MailSettings::Read(settingsFile, s);
+    EXPECT_TRUE(r.ok) << r.message;
+    return s;
+  }
+
+  TempDir dir;
+  std::filesystem::path settingsFile = dir / "CPCSRPTS.INI";
+};
+
+TEST_F(MailerTest, ReportPdfArrivesWithItsAttachment) {
+  std::string pdf = "%PDF-1.4\n";
+  for (int i = 0; i < 300; ++i) pdf += static_cast<char>(i % 256);
+  const auto pdfFile = dir / "Inventory Valuation Report.pdf";
+  WriteFile(pdfFile, pdf);
+
+  SmtpListener server;
+  const Mailer mailer(Settings(server.port()));
+  const MailResult r =
+      mailer.SendPdf(pdfFile, "buyer@example.com   ", "Pat Buyer  ",
+                     "Inventory Valuation Report\r\nBcc: evil@example.com", "Regards,\nJo Smith\n");
+  server.Wait();
+  ASSERT_TRUE(r.ok) << r.message;
+
+  EXPECT_NE(std::find(server.commands.begin(), server.commands.end(), "MAIL FROM:<reports@example.com>"),
+            server.commands.end());
+  EXPECT_NE(std::find(server.commands.begin(), server.commands.end(), "RCPT TO:<buyer@example.com>"),
+            server.commands.end());
+  const std::string& d = server.data;
+  EXPECT_NE(d.find("From: \"Inventory Reports\" <reports@example.com>\r\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("To: \"Pat Buyer\" <buyer@example.com>\r\n"), std::string::npos);
+  // The subject stays one header line: the line break cannot start a header of its own.
+  EXPECT_NE(d.find("Subject: Inventory Valuation Report  Bcc: evil@example.com\r\n"), std::string::npos);
+  EXPECT_EQ(d.find("\r\nBcc:"), std::string::npos);
+  EXPECT_NE(d.find("Regards,\r\nJo Smith"), std::string::npos) << d;
+  EXPECT_NE(d.find("filename=\"Inventory Valuation Report.pdf\""), std::string::npos);
+  EXPECT_NE(d.find("Content-Type: application/pdf"), std::string::npos);
+  EXPECT_EQ(Base64Part(d, "Content-Type: application/pdf"), pdf);
+}
+
+TEST_F(MailerTest, PasswordFromAPrivateFileIsUsedToLogIn) {
+  const auto passwordFile = dir / "smtp-password";
+  WriteFile(passwordFile, "s3cret-pw\nignored second line\n");
+  ::chmod(passwordFile.c_str(), 0600);
+  WriteFile(dir / "a.txt", "limits");
+
+  SmtpListener server(/*offerAuth=*/true);
+  const Mailer mailer(Settings(server.port(), "User=reports\nPasswordFile=smtp-password\n"));
+  EXPECT_EQ(mailer.Settings().passwordFile, passwordFile);
+  MailMessage m;
+  m.to = {"a@example.com", "b@example.com"};
+  m.subject = "Stock \xC3\xA9tat";
+  m.body = "see attached";
+  m.attachments = {dir / "a.txt"};
+  const MailResult r = mailer.Send(m);
+  server.Wait();
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(DecodeBase64(server.authLine), std::string("\0reports\0s3cret-pw", 18));
+  EXPECT_NE(server.data.find("To: <a@example.com>, <b@example.com>\r\n"), std::string::npos);
+  EXPECT_NE(server.data.find("Subject: =?UTF-8?B?U3RvY2sgw6l0YXQ=?=\r\n"), std::string::npos);
+}
+
+TEST_F(MailerTest, PasswordChecksRefuseBeforeAnythingIsSent) {
+  const auto passwordFile = dir / "smtp-password";
+  WriteFile(passwordFile, "s3cret-pw\n");
+  ::chmod(passwordFile.c_str(), 0644);
+  WriteFile(dir / "r.pdf", "%PDF");
+
+  struct Case {
+    std::string extra;
+    std::string server;  // replaces 127.0.0.1 when not empty
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"User=reports\nPasswordFile=smtp-password\n", "", "0600"},
+      {"User=reports\n", "", "PLR_SMTP_PASSWORD"},
+      {"User=reports\nPasswordFile=none-here\n", "", "cannot be read"},
+      {"User=reports\n", "mail.example.com", "unencrypted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra + c.server);
+    MailSettings s = Settings(1, c.extra);
+    if (!c.server.empty()) s.server = c.server;
+    const MailResult r = Mailer(s).SendPdf(dir / "r.pdf", "a@example.com", "", "S", "");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find(c.expected), std::string::npos) << r.message;
+    EXPECT_EQ(r.message.find("s3cret"), std::string::npos);
+  }
+}
+
+TEST_F(MailerTest, BadSettingsAndMessagesAreExplained) {
+  struct SettingsCase {
+    std::string content;
+    std::string expected;
+  };
+  const SettingsCase settingsCases[] = {
+      {"", "no Server"},
+      {"[Email]\nServer=mail.example.com\n", "no From"},
+      {"[Email]\nServer=host/path@x\nFrom=a@example.com\n", "not a host name"},
+      {"[Email]\nServer=mail.example.com\nFrom=not-an-address\n", "not valid"},
+      {"[Email]\nServer=mail.example.com\nFrom=a@example.com\nSecurity=maybe\n", "starttls, tls or none"},
+      {"[Email]\nServer=mail.example.com\nFrom=a@example.com\nPort=70000\n", "Port"},
+  };
+  for (const auto& c : settingsCases) {
+    SCOPED_TRACE(c.content);
+    WriteFile(settingsFile, c.content);
+    MailSettings s;
+    const MailResult r = MailSettings::Read(settingsFile, s);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find(c.expected), std::string::npos) << r.message;
+  }
+
+  WriteFile(settingsFile, "[email]\nserver=mail.example.com\nfrom=a@example.com\nsecurity=TLS\n");
+  MailSettings s;
+  ASSERT_TRUE(MailSettings::Read(settingsFile, s).ok);
+  EXPECT_EQ(s.security, MailSettings::Security::kTls);
+  EXPECT_EQ(s.EffectivePort(), 465);
+
+  WriteFile(dir / "r.pdf", "%PDF");
+  struct SendCase {
+    std::string to;
+    std::filesystem::path pdf;
+    std::string expected;
+  };
+  const SendCase sendCases[] = {
+      {"", dir / "r.pdf", "no recipient"},
+      {" ; , ", dir / "r.pdf", "no recipient"},
+      {"a@example.com\r\nBcc: x@example.com", dir / "r.pdf", "not a valid e-mail address"},
+      {"a@example.com; Pat <p@example.com>", dir / "r.pdf", "not a valid e-mail address"},
+      {"a@example.com", dir / "missing.pdf", "cannot be read"},
+  };
+  for (const auto& c : sendCases) {
+    SCOPED_TRACE(c.to);
+    const MailResult r = Mailer(s).SendPdf(c.pdf, c.to, "", "S", "");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find(c.expected), std::string::npos) << r.message;
+  }
+  EXPECT_EQ(SplitAddresses(" a@example.com ;b@example.com,, c@example.com "),
+            (std::vector<std::string>{"a@example.com", "b@example.com", "c@example.com"}));
+}
+
+}  // namespace
+}  // namespace plr::kits
