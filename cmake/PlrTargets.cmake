@@ -14,14 +14,16 @@ function(plr_apply_flags target)
   endif()
 endfunction()
 
-# plr_library(NAME <target> [SHARED] SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
+# plr_library(NAME <target> [STATIC] SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
 # Headers are included as "platform/core/text.h" etc. from the repository root.
+# Libraries are shared by default: the host program, libplrin.so and the sibling libraries must see
+# one copy of the process-wide and per-thread values (shared values, record buffers, the prompter).
 function(plr_library)
-  cmake_parse_arguments(A "SHARED" "NAME" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
-  if(A_SHARED)
-    add_library(${A_NAME} SHARED ${A_SOURCES})
-  else()
+  cmake_parse_arguments(A "STATIC;SHARED" "NAME" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  if(A_STATIC)
     add_library(${A_NAME} STATIC ${A_SOURCES})
+  else()
+    add_library(${A_NAME} SHARED ${A_SOURCES})
   endif()
   target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${A_NAME} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})

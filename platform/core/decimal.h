@@ -9,10 +9,12 @@
 
 #include <compare>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace plr::core {
 
@@ -24,8 +26,8 @@ class DecimalOverflow : public std::overflow_error {
 class Decimal {
  public:
   using Mantissa = __int128;
-  static constexpr int kMaxDigits = 38;  // digits a mantissa always holds
-  static constexpr int kMaxScale = 30;   // most places kept by any operation
+  static constexpr int kMaxDigits = 38;      // digits a mantissa always holds
+  static constexpr int kMaxScale = 30;       // most places kept by any operation
   static constexpr int kDivisionScale = 20;  // minimum places of a quotient
 
   constexpr Decimal() = default;
@@ -37,7 +39,9 @@ class Decimal {
   Decimal(unsigned long long v) : mantissa_(v) {}  // NOLINT
 
   static Decimal FromParts(Mantissa mantissa, int scale);
-  // Nearest decimal to d with at most `places` places (default 15, the widest field scale used).
+  // The shortest decimal that reads back as d (2.675 is 2.675, not the binary neighbour
+  // 2.67499999...), rounded half away from zero to at most `places` places (default 15, the widest
+  // field scale used). Throws DecimalOverflow for infinities, NaN and values beyond 38 digits.
   static Decimal FromDouble(double d, int places = 15);
   // Parses plain decimal text: optional sign, digits, optional point and digits. Surrounding blanks
   // are allowed. Returns nullopt for anything else (use Deformat for what people type).
@@ -63,6 +67,9 @@ class Decimal {
   double ToDouble() const;
   // Plain text: "-" when negative, integer digits, and "." with exactly scale() places when scale() > 0.
   std::string ToString() const;
+  // The text the runtime makes of a decimal assigned to a STRING: no trailing zero places and no
+  // bare point ("2.5" for 2.5000, "3" for 3.00, "-0.25" for -0.2500).
+  std::string ToText() const { return Normalized().ToString(); }
   // Text with exactly `places` places (rounded half away from zero).
   std::string ToString(int places) const;
 
@@ -86,6 +93,18 @@ class Decimal {
   int scale_ = 0;
 };
 
+// The operators are also declared here, outside the class, so that argument-dependent lookup finds
+// them for DECIMAL fields (Dec<D,P>) too: price * quantity with two fields gives a Decimal.
+Decimal operator+(const Decimal& a, const Decimal& b);
+Decimal operator-(const Decimal& a, const Decimal& b);
+Decimal operator*(const Decimal& a, const Decimal& b);
+Decimal operator/(const Decimal& a, const Decimal& b);
+bool operator==(const Decimal& a, const Decimal& b);
+std::strong_ordering operator<=>(const Decimal& a, const Decimal& b);
+
+// Writes ToString() (also lets test frameworks print decimals).
+std::ostream& operator<<(std::ostream& out, const Decimal& d);
+
 // Checks that v fits DECIMAL(digits, places) after rounding to `places`; returns the rounded
 // value at exactly `places` places or throws DecimalOverflow naming the field width.
 Decimal FitDecimal(const Decimal& v, int digits, int places);
@@ -101,22 +120,27 @@ class Dec {
 
   Dec() : value_(Decimal::FromParts(0, P)) {}
   Dec(const Decimal& v) : value_(FitDecimal(v, D, P)) {}  // NOLINT(google-explicit-constructor)
-  Dec(int v) : Dec(Decimal(v)) {}                          // NOLINT
-  Dec(long v) : Dec(Decimal(v)) {}                         // NOLINT
-  Dec(long long v) : Dec(Decimal(v)) {}                    // NOLINT
-  Dec(unsigned v) : Dec(Decimal(v)) {}                     // NOLINT
-  Dec(unsigned long v) : Dec(Decimal(v)) {}                // NOLINT
-  Dec(double v) : Dec(Decimal::FromDouble(v, P)) {}        // NOLINT
+  Dec(int v) : Dec(Decimal(v)) {}                         // NOLINT
+  Dec(long v) : Dec(Decimal(v)) {}                        // NOLINT
+  Dec(long long v) : Dec(Decimal(v)) {}                   // NOLINT
+  Dec(unsigned v) : Dec(Decimal(v)) {}                    // NOLINT
+  Dec(unsigned long v) : Dec(Decimal(v)) {}               // NOLINT
+  Dec(double v) : Dec(Decimal::FromDouble(v, P)) {}       // NOLINT
   template <int D2, int P2>
-  Dec(const Dec<D2, P2>& other) : Dec(other.value()) {}    // NOLINT
+  Dec(const Dec<D2, P2>& other) : Dec(other.value()) {}  // NOLINT
 
-  Dec& operator=(const Decimal& v) { value_ = FitDecimal(v, D, P); return *this; }
+  Dec& operator=(const Decimal& v) {
+    value_ = FitDecimal(v, D, P);
+    return *this;
+  }
   Dec& operator=(int v) { return *this = Decimal(v); }
   Dec& operator=(long v) { return *this = Decimal(v); }
   Dec& operator=(long long v) { return *this = Decimal(v); }
   Dec& operator=(double v) { return *this = Decimal::FromDouble(v, P); }
   template <int D2, int P2>
-  Dec& operator=(const Dec<D2, P2>& other) { return *this = other.value(); }
+  Dec& operator=(const Dec<D2, P2>& other) {
+    return *this = other.value();
+  }
 
   const Decimal& value() const { return value_; }
   operator const Decimal&() const { return value_; }  // NOLINT
@@ -127,9 +151,32 @@ class Dec {
 
   Dec& operator+=(const Decimal& b) { return *this = value_ + b; }
   Dec& operator-=(const Decimal& b) { return *this = value_ - b; }
+  Dec& operator*=(const Decimal& b) { return *this = value_ * b; }
+  Dec& operator/=(const Decimal& b) { return *this = value_ / b; }
+  Decimal operator-() const { return -value_; }
 
+  // Comparisons never convert the other side into this field's type (which could overflow):
+  // they compare values.
   friend bool operator==(const Dec& a, const Dec& b) { return a.value_ == b.value_; }
   friend std::strong_ordering operator<=>(const Dec& a, const Dec& b) { return a.value_ <=> b.value_; }
+  friend bool operator==(const Dec& a, const Decimal& b) { return a.value_ == b; }
+  friend std::strong_ordering operator<=>(const Dec& a, const Decimal& b) { return a.value_ <=> b; }
+  template <int D2, int P2>
+  friend bool operator==(const Dec& a, const Dec<D2, P2>& b) {
+    return a.value_ == b.value();
+  }
+  template <int D2, int P2>
+  friend std::strong_ordering operator<=>(const Dec& a, const Dec<D2, P2>& b) {
+    return a.value_ <=> b.value();
+  }
+  template <typename T>
+  requires std::is_integral_v<T>
+  friend bool operator==(const Dec& a, T b) { return a.value_ == Decimal(static_cast<long long>(b)); }
+  template <typename T>
+  requires std::is_integral_v<T>
+  friend std::strong_ordering operator<=>(const Dec& a, T b) {
+    return a.value_ <=> Decimal(static_cast<long long>(b));
+  }
 
  private:
   Decimal value_;

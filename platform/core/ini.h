@@ -25,7 +25,10 @@ class IniFile {
   std::string Get(std::string_view section, std::string_view key, std::string_view defaultValue) const;
   long GetLong(std::string_view section, std::string_view key, long defaultValue) const;
   // Sets one entry and writes the file atomically. Returns false (and leaves the file as it was)
-  // when the file cannot be written.
+  // when the file cannot be written, or when the entry could not be read back as given: a line
+  // break anywhere, "=" in the key, "]" in the section, an empty or blank-edged name. A value with
+  // blanks at either end, or one already in quotes, is written in double quotes; reading drops one
+  // pair of matching quotes, as the settings API did.
   bool Set(std::string_view section, std::string_view key, std::string_view value);
   // Removes one entry (true when the file was written or nothing had to change).
   bool Remove(std::string_view section, std::string_view key);

@@ -2,12 +2,17 @@
 //
 // Pictures used by the system:
 //   @s<n>            text of n characters (cut, left aligned)
-//   @n[$][-|_]<w>[.<d>][b]   numbers: width w, d places, "-" signed with leading minus,
-//                    "_" zero-filled, "b" blank when zero, "$" currency sign; thousands
-//                    separators are included as the plain n picture gives them (a picture
-//                    that starts with "@n_" or gives a width with no room for them has none)
+//   @n[$][-|(][_|0|*]<w>[.<d>][-|)][b]   numbers: width w (everything included), d places,
+//                    "-" leading minus (or "-"/"()" around the places: trailing minus or
+//                    parentheses), "_" blank-filled without thousands separators, "0" zero-filled
+//                    ("@n03" gives "007"), "b" blank when zero, "$" currency sign. The plain
+//                    picture groups thousands with ","; when the grouped number does not fit the
+//                    width but the plain digits do, the digits are shown without separators. A
+//                    negative value under a picture without a sign still shows its "-".
 //   @d1 .. @d18 [b]  dates (d1 mm/dd/yy, d2 mm/dd/yyyy, ...; b blank when zero)
 //   @t1 .. @t8 [b]   times (t1 hh:mm, t3 hh:mmXM, t4 hh:mm:ss, ...)
+//   @p...p           patterns: "#" a digit, "<" a digit shown blank while leading zeros last,
+//                    anything else as written ("@pPage: <<<#p" gives "Page:    7")
 // The leading "@" is optional and letters are case-insensitive. A value too wide for its picture
 // is shown as a row of "#" of the picture's width, as the runtime does.
 #pragma once
@@ -25,15 +30,20 @@ namespace plr::core {
 struct Picture {
   enum class Kind { kString, kNumber, kDate, kTime, kPattern, kInvalid };
   Kind kind = Kind::kInvalid;
-  int width = 0;       // total width (string and number pictures)
-  int places = 0;      // number pictures
-  bool sign = false;   // "-"
-  bool zeroFill = false;  // "_"
-  bool blankZero = false; // "b"
-  bool currency = false;  // "$"
-  bool grouping = true;   // thousands separators
-  int style = 0;          // date and time picture number
-  std::string pattern;    // pattern pictures such as "pPage: <<<#p"
+  int width = 0;              // total width (string and number pictures)
+  int places = 0;             // number pictures
+  bool sign = false;          // "-"
+  bool zeroFill = false;      // "0" fill (fill == '0')
+  bool blankZero = false;     // "b"
+  bool currency = false;      // "$"
+  bool grouping = true;       // thousands separators
+  int style = 0;              // date and time picture number
+  std::string pattern;        // pattern pictures such as "pPage: <<<#p"
+  char fill = ' ';            // number pictures: ' ' (default and "_"), '0' ("0") or '*' ("*")
+  bool trailingSign = false;  // number pictures: "-" after the places ("@n12.2-")
+  bool parentheses = false;   // number pictures: negative values in parentheses ("@n(12.2)")
+  bool leadingZero = false;   // dates and times: "@d01", "@t01" keep a leading zero in the first part
+  char separator = 0;         // dates and times: separator other than the default ('.', '-', ' ', ',')
 
   static Picture Parse(std::string_view picture);
 };
@@ -53,5 +63,9 @@ std::optional<Decimal> DeformatNumber(std::string_view text);
 // is not a date. An empty text reads as date 0.
 std::optional<Date> DeformatDate(std::string_view text, std::string_view picture = "@d1");
 std::optional<Time> DeformatTime(std::string_view text, std::string_view picture = "@t1");
+// DEFORMAT for any picture: the number, day number or time number that a text shown or typed in
+// the picture's form stands for (a pattern picture gives the number its digits make); nullopt when
+// the text does not read as one. String pictures read the text as a number.
+std::optional<Decimal> Deformat(std::string_view text, std::string_view picture);
 
 }  // namespace plr::core

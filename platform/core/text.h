@@ -45,23 +45,37 @@ class Text {
   static constexpr std::size_t kWidth = N;
 
   Text() = default;
-  Text(std::string_view s) { Assign(s); }                 // NOLINT(google-explicit-constructor)
+  Text(std::string_view s) { Assign(s); }  // NOLINT(google-explicit-constructor)
   Text(const char* s) { Assign(s ? std::string_view(s) : std::string_view()); }  // NOLINT
-  Text(const std::string& s) { Assign(s); }               // NOLINT
+  Text(const std::string& s) { Assign(s); }                                      // NOLINT
   template <std::size_t M>
-  Text(const Text<M>& other) { Assign(other.str()); }     // NOLINT
+  Text(const Text<M>& other) {
+    Assign(other.str());
+  }  // NOLINT
 
-  Text& operator=(std::string_view s) { Assign(s); return *this; }
-  Text& operator=(const char* s) { Assign(s ? std::string_view(s) : std::string_view()); return *this; }
-  Text& operator=(const std::string& s) { Assign(s); return *this; }
+  Text& operator=(std::string_view s) {
+    Assign(s);
+    return *this;
+  }
+  Text& operator=(const char* s) {
+    Assign(s ? std::string_view(s) : std::string_view());
+    return *this;
+  }
+  Text& operator=(const std::string& s) {
+    Assign(s);
+    return *this;
+  }
   template <std::size_t M>
-  Text& operator=(const Text<M>& other) { Assign(other.str()); return *this; }
+  Text& operator=(const Text<M>& other) {
+    Assign(other.str());
+    return *this;
+  }
 
   // The value without trailing blanks.
   const std::string& str() const { return value_; }
   const std::string& Clip() const { return value_; }
   const char* c_str() const { return value_.c_str(); }
-  operator std::string_view() const { return value_; }    // NOLINT
+  operator std::string_view() const { return value_; }  // NOLINT
   // The value padded with blanks to the full width, as the runtime would hold it.
   std::string Padded() const { return PadRight(value_, N); }
   bool IsBlank() const { return value_.empty(); }
@@ -78,6 +92,34 @@ class Text {
   friend std::strong_ordering operator<=>(const Text& a, std::string_view b) {
     return CompareText(a.value_, b) <=> 0;
   }
+  // Exact overloads so that comparing with a literal or std::string is not ambiguous between the
+  // string_view overload and the converting constructor.
+  friend bool operator==(const Text& a, const char* b) { return a == std::string_view(b ? b : ""); }
+  friend bool operator==(const Text& a, const std::string& b) { return a == std::string_view(b); }
+  friend std::strong_ordering operator<=>(const Text& a, const char* b) {
+    return a <=> std::string_view(b ? b : "");
+  }
+  friend std::strong_ordering operator<=>(const Text& a, const std::string& b) {
+    return a <=> std::string_view(b);
+  }
+  template <std::size_t M>
+  friend bool operator==(const Text& a, const Text<M>& b) {
+    return CompareText(a.value_, b.str()) == 0;
+  }
+  template <std::size_t M>
+  friend std::strong_ordering operator<=>(const Text& a, const Text<M>& b) {
+    return CompareText(a.value_, b.str()) <=> 0;
+  }
+
+  // Concatenation gives a plain std::string (its width is the sum of both).
+  friend std::string operator+(const Text& a, const char* b) { return a + std::string_view(b ? b : ""); }
+  friend std::string operator+(const Text& a, const std::string& b) { return a + std::string_view(b); }
+  friend std::string operator+(const char* a, const Text& b) { return std::string_view(a ? a : "") + b; }
+  friend std::string operator+(const std::string& a, const Text& b) { return std::string_view(a) + b; }
+  template <std::size_t M>
+  friend std::string operator+(const Text& a, const Text<M>& b) {
+    return a.value_ + b.str();
+  }
   friend std::string operator+(const Text& a, std::string_view b) { return a.value_ + std::string(b); }
   friend std::string operator+(std::string_view a, const Text& b) { return std::string(a) + b.value_; }
 
@@ -92,20 +134,31 @@ class CText {
  public:
   static constexpr std::size_t kWidth = N;
   CText() = default;
-  CText(std::string_view s) { Assign(s); }                // NOLINT
+  CText(std::string_view s) { Assign(s); }                                        // NOLINT
   CText(const char* s) { Assign(s ? std::string_view(s) : std::string_view()); }  // NOLINT
-  CText(const std::string& s) { Assign(s); }              // NOLINT
-  CText& operator=(std::string_view s) { Assign(s); return *this; }
-  CText& operator=(const char* s) { Assign(s ? std::string_view(s) : std::string_view()); return *this; }
-  CText& operator=(const std::string& s) { Assign(s); return *this; }
+  CText(const std::string& s) { Assign(s); }                                      // NOLINT
+  CText& operator=(std::string_view s) {
+    Assign(s);
+    return *this;
+  }
+  CText& operator=(const char* s) {
+    Assign(s ? std::string_view(s) : std::string_view());
+    return *this;
+  }
+  CText& operator=(const std::string& s) {
+    Assign(s);
+    return *this;
+  }
   const std::string& str() const { return value_; }
   std::string Clip() const { return ::plr::core::Clip(value_); }
   const char* c_str() const { return value_.c_str(); }
-  operator std::string_view() const { return value_; }    // NOLINT
+  operator std::string_view() const { return value_; }  // NOLINT
   bool IsBlank() const { return ClipView(value_).empty(); }
   void Clear() { value_.clear(); }
   friend bool operator==(const CText& a, const CText& b) { return a.value_ == b.value_; }
   friend bool operator==(const CText& a, std::string_view b) { return a.value_ == b; }
+  friend bool operator==(const CText& a, const char* b) { return a.value_ == std::string_view(b ? b : ""); }
+  friend bool operator==(const CText& a, const std::string& b) { return a.value_ == b; }
 
  private:
   void Assign(std::string_view s) { value_ = std::string(Utf8Prefix(s, N > 0 ? N - 1 : 0)); }
