@@ -1,0 +1,331 @@
+#include "platform/report/engine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/picture.h"
+#include "platform/report/run_folder.h"
+
+namespace plr::report {
+
+namespace {
+
+constexpr int kDefaultMargin = 500;
+constexpr const char* kDefaultFontName = "Arial";
+constexpr int kDefaultFontSize = 10;
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && Lower(a) == Lower(b);
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+std::string Trim(std::string s) {
+  s = TrimRight(std::move(s));
+  const std::size_t start = s.find_first_not_of(" \t");
+  return start == std::string::npos ? std::string() : s.substr(start);
+}
+
+std::string ReadImageFile(const std::string& file, const std::string& baseFolder) {
+  std::filesystem::path path(file);
+  if (path.is_relative() && !baseFolder.empty()) path = std::filesystem::path(baseFolder) / path;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+}  // namespace
+
+std::string FormatValue(const core::Value& value, std::string_view picture) {
+  if (std::holds_alternative<std::monostate>(value)) return {};
+  if (picture.empty()) return TrimRight(core::ValueToString(value));
+  const core::Picture p = core::Picture::Parse(picture);
+  std::string text;
+  if (const auto* i = std::get_if<std::int64_t>(&value)) {
+    text = core::Format(static_cast<long long>(*i), picture);
+  } else if (const auto* d = std::get_if<double>(&value)) {
+    text = core::Format(*d, picture);
+  } else if (const auto* dec = std::get_if<core::Decimal>(&value)) {
+    text = core::Format(*dec, p);
+  } else if (const auto* s = std::get_if<std::string>(&value)) {
+    text = core::Format(std::string_view(*s), picture);
+  }
+  const bool padded = p.kind == core::Picture::Kind::kNumber || p.kind == core::Picture::Kind::kDate ||
+                      p.kind == core::Picture::Kind::kTime || p.kind == core::Picture::Kind::kPattern;
+  return padded ? Trim(std::move(text)) : TrimRight(std::move(text));
+}
+
+Report::Report(const ReportDef& def, PageNamer namer)
+    : def_(def), namer_(std::move(namer)), imageLoader_(ReadImageFile), groups_(def.breaks.size()) {}
+
+Report::Report(const ReportDef& def, RunFolder& folder)
+    : Report(def, [&folder](int page) { return folder.NextPageFileName(page); }) {}
+
+Report::~Report() = default;
+
+ControlDef* Report::FindControl(std::string_view equate) {
+  for (auto& band : def_.bands) {
+    for (auto& c : band.controls) {
+      if (EqualNoCase(c.equate, equate)) return &c;
+    }
+  }
+  return nullptr;
+}
+
+ControlDef& Report::Control(std::string_view equate) {
+  ControlDef* c = FindControl(equate);
+  if (!c) throw ReportError("report " + def_.name + " has no control " + std::string(equate));
+  return *c;
+}
+
+BandDef& Report::Band(std::string_view name) {
+  const int index = def_.FindBand(name);
+  if (index < 0) throw ReportError("report " + def_.name + " has no band " + std::string(name));
+  return def_.bands[index];
+}
+
+void Report::ForEachControl(const std::function<void(ControlDef&)>& fn) {
+  for (auto& band : def_.bands) {
+    for (auto& c : band.controls) fn(c);
+  }
+}
+
+void Report::SetValue(std::string_view name, core::Value value) {
+  values_[Lower(name)] = std::move(value);
+}
+
+const core::Value* Report::GetValue(std::string_view name) const {
+  const auto it = values_.find(Lower(name));
+  return it == values_.end() ? nullptr : &it->second;
+}
+
+Rect Report::Body() const {
+  if (def_.hasBody) return def_.body;
+  const int w = def_.landscape ? def_.paper.height : def_.paper.width;
+  const int h = def_.landscape ? def_.paper.width : def_.paper.height;
+  return Rect{kDefaultMargin, kDefaultMargin, std::max(0, w - 2 * kDefaultMargin),
+              std::max(0, h - 2 * kDefaultMargin)};
+}
+
+void Report::Print(std::string_view bandName) {
+  if (closed_)
+    throw ReportError("report " + def_.name + " is closed; band " + std::string(bandName) + " not printed");
+  const int index = def_.FindBand(bandName);
+  if (index < 0) throw ReportError("report " + def_.name + " has no band " + std::string(bandName));
+  const BandDef& band = def_.bands[index];
+  if (band.kind == BandKind::kPageHeader || band.kind == BandKind::kPageFooter) {
+    throw ReportError("band " + std::string(bandName) +
+                      " is a page band; the engine prints it on every page");
+  }
+  if (band.hidden) return;
+  if (band.kind == BandKind::kDetail) {
+    // The chain of breaks around the detail, outermost first. Groups of other breaks end here: a
+    // detail outside a break closes the groups in print.
+    std::vector<int> chain;
+    for (int b = band.breakIndex; b >= 0; b = def_.breaks[b].parent) chain.insert(chain.begin(), b);
+    CloseGroupsNotIn(chain);
+    std::size_t first = chain.size();
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      const BreakDef& b = def_.breaks[chain[i]];
+      const core::Value* v = GetValue(b.use);
+      const std::string value = v ? core::ValueToString(*v) : std::string();
+      if (!groups_[chain[i]].open || groups_[chain[i]].value != value) {
+        first = i;
+        break;
+      }
+    }
+    if (first < chain.size()) {
+      for (std::size_t i = chain.size(); i-- > first;) CloseGroup(chain[i]);
+      for (std::size_t i = first; i < chain.size(); ++i) {
+        const BreakDef& b = def_.breaks[chain[i]];
+        if (breakHandler_) breakHandler_(b, true);
+        const core::Value* v = GetValue(b.use);
+        groups_[chain[i]].open = true;
+        groups_[chain[i]].value = v ? core::ValueToString(*v) : std::string();
+        if (b.header >= 0) PrintBandIndex(b.header);
+      }
+    }
+  }
+  PrintBandIndex(index);
+}
+
+void Report::CloseGroupsNotIn(const std::vector<int>& chain) {
+  // Innermost first: a break defined later inside another comes after it in the list.
+  for (std::size_t b = groups_.size(); b-- > 0;) {
+    if (groups_[b].open && std::find(chain.begin(), chain.end(), static_cast<int>(b)) == chain.end()) {
+      CloseGroup(static_cast<int>(b));
+    }
+  }
+}
+
+void Report::CloseGroup(int breakIndex) {
+  Group& g = groups_[breakIndex];
+  if (!g.open) return;
+  g.open = false;
+  const BreakDef& b = def_.breaks[breakIndex];
+  if (breakHandler_) breakHandler_(b, false);
+  if (b.footer >= 0) PrintBandIndex(b.footer);
+}
+
+void Report::PrintBandIndex(int index) {
+  const BandDef& band = def_.bands[index];
+  if (band.hidden) return;
+  printed_ = true;
+  const bool empty = band.at.height == 0 && band.at.y == 0 && band.controls.empty();
+  if (band.pageBefore && pageOpen_ && flowUsed_) FinishPage();
+  if (empty) {
+    // A band with nothing in it (a page break band) only acts on the page in print.
+    if (band.pageAfter && pageOpen_) FinishPage();
+    return;
+  }
+  PlaceFlowBand(band);
+  if (band.pageAfter) FinishPage();
+}
+
+void Report::PlaceFlowBand(const BandDef& band) {
+  if (!pageOpen_) StartPage();
+  const Rect body = Body();
+  const int needed = band.at.y + band.at.height;
+  if (flowUsed_ && flowY_ + needed > body.y + body.height) {
+    FinishPage();
+    StartPage();
+  }
+  Render(band, body.x + band.at.x, flowY_ + band.at.y);
+  flowY_ += needed;
+  flowUsed_ = true;
+}
+
+void Report::StartPage() {
+  ++pageNumber_;
+  page_ = PagePicture{};
+  page_.header.unitsPerInch = kUnitsPerInch;
+  page_.header.landscape = def_.landscape;
+  page_.header.width = def_.landscape ? def_.paper.height : def_.paper.width;
+  page_.header.height = def_.landscape ? def_.paper.width : def_.paper.height;
+  page_.header.pageNumber = pageNumber_;
+  pageOpen_ = true;
+  flowUsed_ = false;
+  flowY_ = Body().y;
+  const int header = def_.PageHeader();
+  if (header >= 0 && !def_.bands[header].hidden) {
+    const BandDef& band = def_.bands[header];
+    Render(band, band.at.x, band.at.y);
+  }
+}
+
+void Report::FinishPage() {
+  if (!pageOpen_) return;
+  const int footer = def_.PageFooter();
+  if (footer >= 0 && !def_.bands[footer].hidden) {
+    const BandDef& band = def_.bands[footer];
+    Render(band, band.at.x, band.at.y);
+  }
+  pageOpen_ = false;
+  flowUsed_ = false;
+  const std::filesystem::path path = namer_(pageNumber_);
+  WritePageFile(path, page_);
+  pages_.push_back(path);
+  page_.elements.clear();
+}
+
+void Report::NewPage() {
+  if (closed_) throw ReportError("report " + def_.name + " is closed");
+  FinishPage();
+}
+
+void Report::Close() {
+  if (closed_) return;
+  std::vector<int> none;
+  CloseGroupsNotIn(none);
+  FinishPage();
+  closed_ = true;
+}
+
+Font Report::Resolve(const BandDef& band, const ControlDef& c) const {
+  Font f;
+  for (const Font* layer : {&c.font, &band.font, &def_.font}) {
+    if (f.name.empty()) f.name = layer->name;
+    if (f.size <= 0) f.size = layer->size;
+    if (f.colour == core::kNoColour) f.colour = layer->colour;
+    if (f.style == 0) f.style = layer->style;
+  }
+  if (f.name.empty()) f.name = kDefaultFontName;
+  if (f.size <= 0) f.size = kDefaultFontSize;
+  if (f.colour == core::kNoColour) f.colour = core::kColourBlack;
+  if (f.style == 0) f.style = kFontNormal;
+  return f;
+}
+
+std::string Report::ControlText(const ControlDef& c) const {
+  if (c.pageNumber) return FormatValue(core::Value(static_cast<std::int64_t>(pageNumber_)), c.picture);
+  if (!c.use.empty()) {
+    const core::Value* v = GetValue(c.use);
+    return v ? FormatValue(*v, c.picture) : std::string();
+  }
+  return c.picture.empty() ? TrimRight(c.text) : FormatValue(core::Value(c.text), c.picture);
+}
+
+std::string Report::ImageBytes(const ControlDef& c) {
+  if (!c.imageData.empty()) return c.imageData;
+  if (c.image.empty() || !imageLoader_) return {};
+  const auto it = imageCache_.find(c.image);
+  if (it != imageCache_.end()) return it->second;
+  std::string bytes = imageLoader_(c.image, def_.baseFolder);
+  imageCache_.emplace(c.image, bytes);
+  return bytes;
+}
+
+void Report::Render(const BandDef& band, int originX, int originY) {
+  for (const ControlDef& c : band.controls) {
+    if (c.hidden) continue;
+    const Rect at{originX + c.at.x, originY + c.at.y, c.at.width, c.at.height};
+    switch (c.kind) {
+      case ControlKind::kString:
+      case ControlKind::kText: {
+        TextRun t;
+        t.text = ControlText(c);
+        if (t.text.empty() && c.background == core::kNoColour) break;
+        const Font f = Resolve(band, c);
+        t.at = at;
+        t.align = c.align;
+        t.wrap = c.kind == ControlKind::kText;
+        t.fontName = f.name;
+        t.fontSize = f.size;
+        t.fontStyle = f.style;
+        t.colour = c.colour != core::kNoColour ? c.colour : f.colour;
+        t.background = c.background;
+        page_.elements.emplace_back(std::move(t));
+        break;
+      }
+      case ControlKind::kLine:
+        if (c.colour == core::kNoColour) break;
+        page_.elements.emplace_back(
+            LineElement{at.x, at.y, at.x + at.width, at.y + at.height, c.lineWidth, c.colour});
+        break;
+      case ControlKind::kBox:
+        if (c.colour == core::kNoColour && c.background == core::kNoColour) break;
+        page_.elements.emplace_back(BoxElement{at, c.lineWidth, c.colour, c.background, c.round});
+        break;
+      case ControlKind::kImage: {
+        std::string bytes = ImageBytes(c);
+        if (!bytes.empty()) page_.elements.emplace_back(ImageElement{at, std::move(bytes)});
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace plr::report

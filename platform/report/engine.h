@@ -1,0 +1,141 @@
+// The banded report engine: a running report that procedure code drives.
+//
+// A Report is one run of a report definition. It keeps its own copy of the definition, so the
+// procedure may change any property for this run (texts, fonts, colours, positions, hidden
+// controls, the body, landscape) without touching the shared definition. The procedure sets the
+// values the controls show (by their use names) and prints bands by name; the engine lays them out:
+//
+// - Flowing bands (details, group headers and footers) go down the body one below the other. A band
+//   that does not fit in what is left of the body moves to a new page (a band taller than the whole
+//   body is printed alone on its page). "pagebefore" starts a new page before the band,
+//   "pageafter" makes the next band start one.
+// - A page starts when the first band is printed on it: the page header prints at its place with
+//   the values of that moment. A page ends when a band needs a new one, on NewPage() and on Close():
+//   the page footer prints with the values of that moment, then the page is written as a page file.
+// - Controls with "pageno" show the number of the page they print on through their picture
+//   ("@pPage: <<<#p" gives "Page:    7").
+// - Group breaks: printing a detail inside a break compares the break's value with the value of the
+//   group in print. When it changed, the footers of the groups that end print (innermost first),
+//   then the headers of the groups that begin. A detail outside the break ends its group, and
+//   Close() ends every group. Totals are the procedure's: the break handler is called right before
+//   each automatic group header or footer so the procedure can set them.
+//
+// Each finished page goes to a page file named by the run's page namer (normally
+// RunFolder::NextPageFileName); only the page in print is held in memory.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/value.h"
+#include "platform/report/page_picture.h"
+#include "platform/report/report_def.h"
+
+namespace plr::report {
+
+class RunFolder;
+
+// Misuse of a running report: an unknown band or control, printing after Close.
+class ReportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Names and creates the file of page `page` (from 1).
+using PageNamer = std::function<std::filesystem::path(int page)>;
+// Bytes of an image file named in a definition, or "" when it cannot be read.
+using ImageLoader = std::function<std::string(const std::string& file, const std::string& baseFolder)>;
+// Called right before the engine prints a group's header (header true) or footer by itself.
+using BreakHandler = std::function<void(const BreakDef& group, bool header)>;
+
+// A value shown through a picture, as a report control shows it: number, date, time and pattern
+// pictures lose the blanks they pad with; string pictures and plain texts keep leading blanks.
+std::string FormatValue(const core::Value& value, std::string_view picture);
+
+class Report {
+ public:
+  Report(const ReportDef& def, PageNamer namer);
+  // Pages go to files in the run's folder.
+  Report(const ReportDef& def, RunFolder& folder);
+  ~Report();
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+
+  // --- properties for this run ---
+  ReportDef& def() { return def_; }
+  const ReportDef& def() const { return def_; }
+  // The control with that equate ("?Label", case-insensitive); throws ReportError when none.
+  ControlDef& Control(std::string_view equate);
+  ControlDef* FindControl(std::string_view equate);
+  // The band with that name (case-insensitive); throws ReportError when none.
+  BandDef& Band(std::string_view name);
+  void ForEachControl(const std::function<void(ControlDef&)>& fn);
+  // Landscape applies from the next page on; the page size is the paper turned.
+  void SetLandscape(bool landscape) { def_.landscape = landscape; }
+  bool landscape() const { return def_.landscape; }
+
+  // --- values shown by controls with use(name) ---
+  void SetValue(std::string_view name, core::Value value);
+  // nullptr when never set.
+  const core::Value* GetValue(std::string_view name) const;
+
+  void SetBreakHandler(BreakHandler handler) { breakHandler_ = std::move(handler); }
+  void SetImageLoader(ImageLoader loader) { imageLoader_ = std::move(loader); }
+
+  // --- printing ---
+  // Prints a detail, group header or group footer band by name. Throws ReportError for an unknown
+  // band, a page band or a closed report; PageFileError or RunFolderError when a page cannot be
+  // written.
+  void Print(std::string_view band);
+  // Ends the page in print; the next band starts a new page. Nothing happens without a page.
+  void NewPage();
+  // Prints the footers of the open groups and ends the last page. Further prints throw.
+  void Close();
+
+  bool printed() const { return printed_; }  // a band has been printed
+  bool closed() const { return closed_; }
+  int pageNumber() const { return pageNumber_; }  // page in print, or the last page
+  const std::vector<std::filesystem::path>& pages() const { return pages_; }  // finished pages in order
+
+ private:
+  struct Group {
+    bool open = false;
+    std::string value;
+  };
+
+  void PrintBandIndex(int index);
+  void PlaceFlowBand(const BandDef& band);
+  void StartPage();
+  void FinishPage();
+  void Render(const BandDef& band, int originX, int originY);
+  Font Resolve(const BandDef& band, const ControlDef& c) const;
+  std::string ControlText(const ControlDef& c) const;
+  std::string ImageBytes(const ControlDef& c);
+  Rect Body() const;
+  void CloseGroupsNotIn(const std::vector<int>& chain);
+  void CloseGroup(int breakIndex);
+
+  ReportDef def_;
+  PageNamer namer_;
+  ImageLoader imageLoader_;
+  BreakHandler breakHandler_;
+  std::map<std::string, core::Value, std::less<>> values_;
+  std::map<std::string, std::string, std::less<>> imageCache_;
+  std::vector<Group> groups_;
+  PagePicture page_;
+  bool pageOpen_ = false;
+  bool flowUsed_ = false;
+  int flowY_ = 0;
+  int pageNumber_ = 0;
+  bool printed_ = false;
+  bool closed_ = false;
+  std::vector<std::filesystem::path> pages_;
+};
+
+}  // namespace plr::report

@@ -1,0 +1,382 @@
+#include "platform/report/page_picture.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace plr::report {
+
+namespace {
+
+constexpr char kMagic[8] = {'P', 'L', 'R', 'P', 'A', 'G', 'E', '\x1A'};
+constexpr std::uint16_t kVersion = 1;
+constexpr std::size_t kHeaderSize = 30;
+
+enum ElementKind : std::uint8_t { kText = 1, kLine = 2, kBox = 3, kImage = 4 };
+
+class Writer {
+ public:
+  void U8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
+  void U16(std::uint16_t v) {
+    for (int i = 0; i < 2; ++i) out_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  }
+  void U32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  }
+  void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
+  void Str(const std::string& s) {
+    U32(static_cast<std::uint32_t>(s.size()));
+    out_ += s;
+  }
+  void RectOut(const Rect& r) {
+    I32(r.x);
+    I32(r.y);
+    I32(r.width);
+    I32(r.height);
+  }
+  std::string& out() { return out_; }
+
+ private:
+  std::string out_;
+};
+
+class Reader {
+ public:
+  Reader(const std::string& bytes, std::size_t begin, std::size_t end, const std::string& what)
+      : bytes_(bytes), pos_(begin), end_(end), what_(what) {}
+
+  void Need(std::size_t n) {
+    if (end_ - pos_ < n) throw PageFileError(what_ + ": the page file is cut short");
+  }
+  std::uint8_t U8() {
+    Need(1);
+    return static_cast<std::uint8_t>(bytes_[pos_++]);
+  }
+  std::uint16_t U16() {
+    Need(2);
+    std::uint16_t v = 0;
+    for (int i = 0; i < 2; ++i)
+      v = static_cast<std::uint16_t>(v | (static_cast<std::uint8_t>(bytes_[pos_++]) << (8 * i)));
+    return v;
+  }
+  std::uint32_t U32() {
+    Need(4);
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+      v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes_[pos_++])) << (8 * i);
+    return v;
+  }
+  std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+  std::string Str() {
+    const std::uint32_t n = U32();
+    Need(n);
+    std::string s = bytes_.substr(pos_, n);
+    pos_ += n;
+    return s;
+  }
+  Rect RectIn() {
+    Rect r;
+    r.x = I32();
+    r.y = I32();
+    r.width = I32();
+    r.height = I32();
+    return r;
+  }
+  std::size_t pos() const { return pos_; }
+  void Seek(std::size_t p) { pos_ = p; }
+  std::size_t remaining() const { return end_ - pos_; }
+
+ private:
+  const std::string& bytes_;
+  std::size_t pos_;
+  std::size_t end_;
+  const std::string& what_;
+};
+
+core::Colour ColourIn(Reader& r) {
+  const std::int32_t c = r.I32();
+  return c < 0 ? core::kNoColour : c;
+}
+
+void EncodeElement(Writer& w, const PageElement& element) {
+  Writer body;
+  std::uint8_t kind = 0;
+  if (const auto* t = std::get_if<TextRun>(&element)) {
+    kind = kText;
+    body.RectOut(t->at);
+    body.U8(static_cast<std::uint8_t>(t->align));
+    body.U8(t->wrap ? 1 : 0);
+    body.Str(t->fontName);
+    body.I32(t->fontSize);
+    body.I32(t->fontStyle);
+    body.I32(t->colour);
+    body.I32(t->background);
+    body.Str(t->text);
+  } else if (const auto* l = std::get_if<LineElement>(&element)) {
+    kind = kLine;
+    body.I32(l->x1);
+    body.I32(l->y1);
+    body.I32(l->x2);
+    body.I32(l->y2);
+    body.I32(l->width);
+    body.I32(l->colour);
+  } else if (const auto* b = std::get_if<BoxElement>(&element)) {
+    kind = kBox;
+    body.RectOut(b->at);
+    body.I32(b->width);
+    body.I32(b->colour);
+    body.I32(b->fill);
+    body.U8(b->round ? 1 : 0);
+  } else if (const auto* img = std::get_if<ImageElement>(&element)) {
+    kind = kImage;
+    body.RectOut(img->at);
+    body.Str(img->data);
+  }
+  w.U8(kind);
+  w.Str(body.out());
+}
+
+PageHeader DecodeHeader(Reader& r, const std::string& what) {
+  PageHeader h;
+  const std::uint16_t version = r.U16();
+  if (version != kVersion) {
+    throw PageFileError(what + ": page file version " + std::to_string(version) + " is not supported");
+  }
+  h.unitsPerInch = r.U16();
+  if (h.unitsPerInch == 0) throw PageFileError(what + ": the page file has 0 units per inch");
+  h.width = r.I32();
+  h.height = r.I32();
+  h.landscape = r.U8() != 0;
+  r.U8();
+  h.pageNumber = r.I32();
+  if (h.width <= 0 || h.height <= 0) throw PageFileError(what + ": the page file has no page size");
+  return h;
+}
+
+bool HasMagic(const std::string& bytes) {
+  return bytes.size() >= sizeof kMagic && std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0;
+}
+
+}  // namespace
+
+std::string EncodePage(const PagePicture& page) {
+  Writer w;
+  w.out().append(kMagic, sizeof kMagic);
+  w.U16(kVersion);
+  w.U16(static_cast<std::uint16_t>(page.header.unitsPerInch));
+  w.I32(page.header.width);
+  w.I32(page.header.height);
+  w.U8(page.header.landscape ? 1 : 0);
+  w.U8(0);
+  w.I32(page.header.pageNumber);
+  w.U32(static_cast<std::uint32_t>(page.elements.size()));
+  for (const auto& e : page.elements) EncodeElement(w, e);
+  return std::move(w.out());
+}
+
+PagePicture DecodePage(const std::string& bytes, const std::string& what) {
+  if (!HasMagic(bytes)) throw PageFileError(what + ": not a page file");
+  Reader r(bytes, sizeof kMagic, bytes.size(), what);
+  PagePicture page;
+  page.header = DecodeHeader(r, what);
+  const std::uint32_t count = r.U32();
+  // Every element takes at least five bytes, so a count beyond that is a damaged file.
+  if (count > r.remaining() / 5) throw PageFileError(what + ": the page file is damaged (element count)");
+  page.elements.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t kind = r.U8();
+    const std::uint32_t length = r.U32();
+    r.Need(length);
+    const std::size_t begin = r.pos();
+    Reader body(bytes, begin, begin + length, what);
+    switch (kind) {
+      case kText: {
+        TextRun t;
+        t.at = body.RectIn();
+        const std::uint8_t align = body.U8();
+        if (align > static_cast<std::uint8_t>(Align::kDecimal))
+          throw PageFileError(what + ": bad text alignment");
+        t.align = static_cast<Align>(align);
+        t.wrap = (body.U8() & 1) != 0;
+        t.fontName = body.Str();
+        t.fontSize = body.I32();
+        t.fontStyle = body.I32();
+        t.colour = ColourIn(body);
+        t.background = ColourIn(body);
+        t.text = body.Str();
+        page.elements.emplace_back(std::move(t));
+        break;
+      }
+      case kLine: {
+        LineElement l;
+        l.x1 = body.I32();
+        l.y1 = body.I32();
+        l.x2 = body.I32();
+        l.y2 = body.I32();
+        l.width = body.I32();
+        l.colour = ColourIn(body);
+        page.elements.emplace_back(l);
+        break;
+      }
+      case kBox: {
+        BoxElement b;
+        b.at = body.RectIn();
+        b.width = body.I32();
+        b.colour = ColourIn(body);
+        b.fill = ColourIn(body);
+        b.round = (body.U8() & 1) != 0;
+        page.elements.emplace_back(b);
+        break;
+      }
+      case kImage: {
+        ImageElement img;
+        img.at = body.RectIn();
+        img.data = body.Str();
+        page.elements.emplace_back(std::move(img));
+        break;
+      }
+      default:
+        break;  // a kind of a later version: skipped
+    }
+    // Go on after the element's body, whatever part of it the kind read.
+    r.Seek(begin + length);
+  }
+  return page;
+}
+
+void WritePageFile(const std::filesystem::path& path, const PagePicture& page) {
+  const std::string bytes = EncodePage(page);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw PageFileError("cannot write the page file " + path.string());
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) throw PageFileError("cannot write the page file " + path.string() + " (disk full?)");
+}
+
+PagePicture ReadPageFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw PageFileError("cannot read the page file " + path.string());
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return DecodePage(buffer.str(), path.string());
+}
+
+std::optional<PageHeader> ReadPageHeader(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes(kHeaderSize, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(kHeaderSize) || !HasMagic(bytes)) return std::nullopt;
+  try {
+    Reader r(bytes, sizeof kMagic, bytes.size(), path.string());
+    return DecodeHeader(r, path.string());
+  } catch (const PageFileError&) {
+    return std::nullopt;
+  }
+}
+
+namespace {
+
+std::string Hex(core::Colour c) {
+  if (c < 0) return "none";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%06X", static_cast<unsigned>(c));
+  return buf;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out + "\"";
+}
+
+const char* AlignName(Align a) {
+  switch (a) {
+    case Align::kLeft:
+      return "left";
+    case Align::kRight:
+      return "right";
+    case Align::kCenter:
+      return "center";
+    case Align::kDecimal:
+      return "decimal";
+  }
+  return "?";
+}
+
+// FNV-1a, enough to tell two images apart in a dump.
+std::uint32_t Hash(const std::string& s) {
+  std::uint32_t h = 2166136261u;
+  for (const char c : s) {
+    h ^= static_cast<std::uint8_t>(c);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+std::string Pos(int x, int y) {
+  return std::to_string(x) + "," + std::to_string(y);
+}
+std::string Size(int w, int h) {
+  return std::to_string(w) + "x" + std::to_string(h);
+}
+
+}  // namespace
+
+std::string DumpPage(const PagePicture& page) {
+  std::ostringstream out;
+  out << "page " << page.header.pageNumber << " size " << Size(page.header.width, page.header.height) << ' '
+      << (page.header.landscape ? "landscape" : "portrait") << '\n';
+  for (const auto& e : page.elements) {
+    if (const auto* t = std::get_if<TextRun>(&e)) {
+      out << "text " << Pos(t->at.x, t->at.y) << ' ' << Size(t->at.width, t->at.height) << ' '
+          << AlignName(t->align) << ' ' << Quote(t->fontName) << ' ' << t->fontSize << ' ' << t->fontStyle
+          << ' ' << Hex(t->colour);
+      if (t->background >= 0) out << " bg=" << Hex(t->background);
+      if (t->wrap) out << " wrap";
+      out << ' ' << Quote(t->text) << '\n';
+    } else if (const auto* l = std::get_if<LineElement>(&e)) {
+      out << "line " << Pos(l->x1, l->y1) << ' ' << Pos(l->x2, l->y2) << " width=" << l->width << ' '
+          << Hex(l->colour) << '\n';
+    } else if (const auto* b = std::get_if<BoxElement>(&e)) {
+      out << "box " << Pos(b->at.x, b->at.y) << ' ' << Size(b->at.width, b->at.height)
+          << " width=" << b->width << ' ' << Hex(b->colour) << " fill=" << Hex(b->fill)
+          << (b->round ? " round" : "") << '\n';
+    } else if (const auto* img = std::get_if<ImageElement>(&e)) {
+      char hash[16];
+      std::snprintf(hash, sizeof hash, "%08x", Hash(img->data));
+      out << "image " << Pos(img->at.x, img->at.y) << ' ' << Size(img->at.width, img->at.height)
+          << " bytes=" << img->data.size() << " hash=" << hash << '\n';
+    }
+  }
+  return out.str();
+}
+
+std::string DumpPages(const std::vector<std::filesystem::path>& pageFiles) {
+  std::string out;
+  for (const auto& f : pageFiles) out += DumpPage(ReadPageFile(f));
+  return out;
+}
+
+}  // namespace plr::report

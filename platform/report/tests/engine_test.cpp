@@ -1,0 +1,348 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/datetime.h"
+#include "platform/report/engine.h"
+#include "platform/report/run_folder.h"
+#include "platform/report/tests/test_util.h"
+
+namespace plr::report {
+namespace {
+
+using testing::ReadAll;
+using testing::TempDir;
+using testing::TestDir;
+
+std::vector<TextRun> Texts(const PagePicture& page) {
+  std::vector<TextRun> out;
+  for (const auto& e : page.elements) {
+    if (const auto* t = std::get_if<TextRun>(&e)) out.push_back(*t);
+  }
+  return out;
+}
+
+const TextRun* FindText(const std::vector<TextRun>& texts, std::string_view text) {
+  for (const auto& t : texts) {
+    if (t.text == text) return &t;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> TextsAt(const std::vector<TextRun>& texts, int x) {
+  std::vector<std::string> out;
+  for (const auto& t : texts) {
+    if (t.at.x == x) out.push_back(t.text);
+  }
+  return out;
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest() : file_(ReportResourceFile::Load(TestDir() + "/sample.rpt")), folder_(temp_.path()) {}
+
+  const ReportDef& Small() const { return file_.Get("SmallListing"); }
+
+  static void SetHeaderValues(Report& r) {
+    r.SetValue("COMPANYNAME", std::string("Brookside Supply"));
+    r.SetValue("RUNDATE", static_cast<std::int64_t>(core::MakeDate(3, 15, 2024).value));
+    r.SetValue("LIMIT1", std::string("Items: All"));
+  }
+
+  static void Detail(Report& r, const std::string& item, const std::string& description, const char* qty) {
+    r.SetValue("ITEM", item);
+    r.SetValue("ITEMSTRING", "(" + item + ") " + description);
+    r.SetValue("DESCRIPTION", description);
+    r.SetValue("QTY", core::Decimal::FromString(qty));
+    r.Print("Detail");
+  }
+
+  TempDir temp_;
+  ReportResourceFile file_;
+  RunFolder folder_;
+};
+
+TEST_F(EngineTest, BandThatDoesNotFitMovesToTheNextPage) {
+  Report r(Small(), folder_);
+  SetHeaderValues(r);
+  for (int i = 1; i <= 6; ++i) Detail(r, "A", "Apple", std::to_string(i).c_str());
+  r.Close();
+  // The body holds five bands of 200: the item header and four details; the rest go to page 2.
+  ASSERT_EQ(r.pages().size(), 2u);
+  const PagePicture p1 = ReadPageFile(r.pages()[0]);
+  const PagePicture p2 = ReadPageFile(r.pages()[1]);
+  EXPECT_EQ(p1.header.pageNumber, 1);
+  EXPECT_EQ(p2.header.pageNumber, 2);
+  const auto t1 = Texts(p1);
+  const auto t2 = Texts(p2);
+
+  ASSERT_NE(FindText(t1, "(A) Apple"), nullptr);
+  EXPECT_EQ(FindText(t1, "(A) Apple")->at.y, 1500);
+  EXPECT_EQ(TextsAt(t1, 6000),
+            (std::vector<std::string>{"Quantity", "1.0000", "2.0000", "3.0000", "4.0000"}));
+  ASSERT_NE(FindText(t1, "4.0000"), nullptr);
+  EXPECT_EQ(FindText(t1, "4.0000")->at.y, 2300);
+  // Page 2 starts at the top of the body; the group footer follows the last detail.
+  ASSERT_NE(FindText(t2, "5.0000"), nullptr);
+  EXPECT_EQ(FindText(t2, "5.0000")->at.y, 1500);
+  EXPECT_EQ(FindText(t2, "(A) Apple"), nullptr);  // the group goes on: no new group header
+
+  // Page header and footer on every page, with the page's number.
+  for (const auto* texts : {&t1, &t2}) {
+    EXPECT_NE(FindText(*texts, "Small Listing"), nullptr);
+    EXPECT_NE(FindText(*texts, "Brookside Supply"), nullptr);
+    EXPECT_NE(FindText(*texts, "3/15/24"), nullptr);
+    EXPECT_NE(FindText(*texts, "Items: All"), nullptr);
+  }
+  ASSERT_NE(FindText(t1, "Page:    1"), nullptr);
+  EXPECT_EQ(FindText(t1, "Page:    1")->at.y, 10050);
+  EXPECT_EQ(FindText(t1, "Page:    1")->align, Align::kRight);
+  EXPECT_NE(FindText(t2, "Page:    2"), nullptr);
+  EXPECT_EQ(FindText(t2, "Page:    1"), nullptr);
+}
+
+TEST_F(EngineTest, GroupBreaksPrintFootersAndHeadersWithTheProcedureTotals) {
+  Report r(Small(), folder_);
+  SetHeaderValues(r);
+  core::Decimal total;
+  std::string lastItem;
+  std::vector<std::string> calls;
+  r.SetBreakHandler([&](const BreakDef& group, bool header) {
+    calls.push_back(group.name + (header ? " header" : " footer"));
+    if (!header) {
+      r.SetValue("TOTALLABEL", "Item " + lastItem + " Total:");
+      r.SetValue("TOTAL", total);
+      total = core::Decimal(0);
+    }
+  });
+  auto detail = [&](const std::string& item, const char* qty) {
+    Detail(r, item, "Thing " + item, qty);
+    total += core::Decimal::FromString(qty);
+    lastItem = item;
+  };
+  detail("A", "1");
+  detail("A", "2.5");
+  detail("B", "4");
+  r.Close();
+  EXPECT_EQ(calls, (std::vector<std::string>{"ItemBreak header", "ItemBreak footer", "ItemBreak header",
+                                             "ItemBreak footer"}));
+  ASSERT_EQ(r.pages().size(), 2u);
+  const auto t1 = Texts(ReadPageFile(r.pages()[0]));
+  const auto t2 = Texts(ReadPageFile(r.pages()[1]));
+  // Page 1: header A, two details, footer A (3.50), header B; page 2: detail B, footer B.
+  EXPECT_EQ(TextsAt(t1, 1800), (std::vector<std::string>{"Thing A", "Thing A", "Item A Total:"}));
+  EXPECT_EQ(TextsAt(t1, 500),
+            (std::vector<std::string>{"Item ID", "(A) Thing A", "A", "A", "(B) Thing B", "Items: All"}));
+  EXPECT_EQ(FindText(t1, "3.50")->at.y, 2120);
+  EXPECT_EQ(TextsAt(t2, 1800), (std::vector<std::string>{"Thing B", "Item B Total:"}));
+  EXPECT_NE(FindText(t2, "4.00"), nullptr);
+}
+
+TEST_F(EngineTest, PageBreakBandsNeverMakeBlankPages) {
+  Report r(Small(), folder_);
+  r.Print("Note");
+  r.Print("PageBreak");
+  r.Print("PageBreak");  // no page in print: nothing happens
+  r.NewPage();           // likewise
+  r.Print("Note");
+  r.Band("Note").pageBefore = true;
+  r.Print("Note");  // starts page 3
+  r.Close();
+  ASSERT_EQ(r.pages().size(), 3u);
+  EXPECT_TRUE(r.printed());
+}
+
+TEST_F(EngineTest, BandTallerThanTheBodyPrintsAloneOnItsPage) {
+  Report r(Small(), folder_);
+  r.SetValue("NOTE", std::string("short note"));
+  r.Print("Note");
+  r.Band("Note").at.height = 3000;
+  r.SetValue("NOTE", std::string("long note"));
+  r.Print("Note");
+  r.Band("Note").at.height = 200;
+  r.SetValue("NOTE", std::string("after"));
+  r.Print("Note");
+  r.Close();
+  ASSERT_EQ(r.pages().size(), 3u);
+  const auto t2 = Texts(ReadPageFile(r.pages()[1]));
+  ASSERT_NE(FindText(t2, "long note"), nullptr);
+  EXPECT_TRUE(FindText(t2, "long note")->wrap);
+  EXPECT_EQ(FindText(t2, "long note")->at.height, 200);  // the control keeps its own height
+  EXPECT_EQ(FindText(Texts(ReadPageFile(r.pages()[2])), "after")->at.y, 1500);
+}
+
+TEST_F(EngineTest, RunTimePropertiesChangeThisRunOnly) {
+  Report r(Small(), folder_);
+  r.Control("?qty").hidden = true;
+  r.Control("?Title").font.colour = core::kColourBlue;
+  r.Control("?Title").text = "Changed Title";
+  r.Control("?Shading").background = 0x00FF00;
+  r.ForEachControl([](ControlDef& c) {
+    if (c.font.size == 0) c.font.size = 10;
+  });
+  r.SetLandscape(true);
+  Detail(r, "A", "Apple", "7");
+  r.Close();
+  const PagePicture page = ReadPageFile(r.pages()[0]);
+  EXPECT_TRUE(page.header.landscape);
+  EXPECT_EQ(page.header.width, 11000);
+  EXPECT_EQ(page.header.height, 8500);
+  const auto texts = Texts(page);
+  EXPECT_EQ(FindText(texts, "7.0000"), nullptr);
+  ASSERT_NE(FindText(texts, "Changed Title"), nullptr);
+  EXPECT_EQ(FindText(texts, "Changed Title")->colour, core::kColourBlue);
+  EXPECT_EQ(FindText(texts, "Changed Title")->fontSize, 12);
+  EXPECT_EQ(FindText(texts, "Apple")->fontSize, 10);
+  EXPECT_EQ(FindText(texts, "Apple")->fontName, "Arial Narrow");
+  ASSERT_TRUE(std::holds_alternative<BoxElement>(page.elements[0]));
+  EXPECT_EQ(std::get<BoxElement>(page.elements[0]).fill, 0x00FF00);
+  // The shared definition is unchanged.
+  const ReportDef& def = Small();
+  EXPECT_FALSE(def.landscape);
+  EXPECT_EQ(def.bands[def.PageHeader()].controls[2].text, "Small Listing");
+}
+
+TEST_F(EngineTest, MisuseIsReported) {
+  Report r(Small(), folder_);
+  EXPECT_THROW(r.Print("NoSuchBand"), ReportError);
+  EXPECT_THROW(r.Print("PageHeader"), ReportError);
+  EXPECT_THROW(r.Control("?NoSuchControl"), ReportError);
+  EXPECT_EQ(r.FindControl("?NoSuchControl"), nullptr);
+  r.Close();
+  EXPECT_TRUE(r.pages().empty());  // nothing printed, no page
+  EXPECT_FALSE(r.printed());
+  EXPECT_THROW(r.Print("Detail"), ReportError);
+}
+
+TEST(FormatValueTest, PicturesAsReportControlsShowThem) {
+  struct Case {
+    core::Value value;
+    const char* picture;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {std::monostate{}, "@n-15.2", ""},
+      {core::Decimal::FromString("-1234.5"), "@n-15.2", "-1,234.50"},
+      {core::Decimal(0), "@n-15.4b", ""},
+      {2.5, "@n10.1", "2.5"},
+      {std::int64_t{7}, "@pPage: <<<#p", "Page:    7"},
+      {std::int64_t{core::MakeDate(1, 2, 2025).value}, "@d1", "1/02/25"},
+      {std::string("  indented  "), "@s20", "  indented"},
+      {std::string("plain  "), "", "plain"},
+      {std::int64_t{42}, "", "42"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.picture);
+    EXPECT_EQ(FormatValue(c.value, c.picture), c.expected);
+  }
+}
+
+TEST_F(EngineTest, TextDumpOfASmallReportMatchesTheGoldenFile) {
+  Report r(Small(), folder_);
+  SetHeaderValues(r);
+  r.SetBreakHandler([&r](const BreakDef&, bool header) {
+    if (!header) {
+      r.SetValue("TOTALLABEL", std::string("Group Total:"));
+      r.SetValue("TOTAL", core::Decimal::FromString("12.5"));
+    }
+  });
+  Detail(r, "A-100", "Anchor bolt \"M8\"", "10");
+  Detail(r, "A-100", "Anchor bolt \"M8\"", "2.5");
+  Detail(r, "B-200", "Bracket, steel", "-3");
+  r.SetValue("NOTE", std::string("A note that wraps inside its box when it is wider than the box."));
+  r.Print("Note");
+  r.Close();
+
+  Report wide(file_.Get("WideListing"), folder_);
+  wide.SetValue("TEXT", std::string("Landscape line"));
+  wide.Print("Line");
+  wide.Close();
+
+  std::string dump = DumpPages(r.pages()) + DumpPages(wide.pages());
+  const std::string goldenPath = TestDir() + "/golden/small_listing.txt";
+  if (std::getenv("PLR_UPDATE_GOLDEN")) {
+    std::ofstream(goldenPath, std::ios::binary) << dump;
+  }
+  EXPECT_EQ(dump, ReadAll(goldenPath)) << "run with PLR_UPDATE_GOLDEN=1 to accept a deliberate change";
+}
+
+// --- the run folder ---
+
+mode_t ModeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0);
+  return st.st_mode & 0777;
+}
+
+TEST(RunFolderTest, PrivateUniqueAndRemovedAfterTheRun) {
+  TempDir base;
+  std::filesystem::path kept;
+  std::filesystem::path page;
+  {
+    RunFolder folder(base.path());
+    RunFolder other(base.path());
+    EXPECT_NE(folder.path(), other.path());
+    kept = folder.path();
+    EXPECT_EQ(ModeOf(folder.path()), 0700u);
+    page = folder.NextPageFileName(1);
+    EXPECT_EQ(page.filename(), "page0001.plp");
+    EXPECT_EQ(ModeOf(page), 0600u);
+    EXPECT_EQ(std::filesystem::file_size(page), 0u);
+    // A name that is taken is never replaced.
+    EXPECT_EQ(folder.NextPageFileName(1).filename(), "page0001-2.plp");
+    Report r(ReportResourceFile::Load(TestDir() + "/sample.rpt").Get("SmallListing"), folder);
+    r.Print("Note");
+    r.Close();
+    EXPECT_TRUE(std::filesystem::exists(r.pages()[0]));
+  }
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_TRUE(std::filesystem::is_empty(base.path()));
+}
+
+TEST(RunFolderTest, RemovedWhenTheRunEndsWithAnException) {
+  TempDir base;
+  std::filesystem::path kept;
+  const auto file = ReportResourceFile::Load(TestDir() + "/sample.rpt");
+  EXPECT_THROW(
+      {
+        RunFolder folder(base.path());
+        kept = folder.path();
+        Report r(file.Get("SmallListing"), folder);
+        r.Print("Note");
+        r.NewPage();
+        r.Print("NoSuchBand");  // throws half-way through the run
+      },
+      ReportError);
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_TRUE(std::filesystem::is_empty(base.path()));
+}
+
+TEST(RunFolderTest, HandedOverFolderStays) {
+  TempDir base;
+  std::filesystem::path handed;
+  {
+    RunFolder folder(base.path());
+    folder.NextPageFileName(1);
+    handed = folder.Release();
+  }
+  EXPECT_TRUE(std::filesystem::exists(handed / "page0001.plp"));
+  RunFolder moved(base.path());
+  const std::filesystem::path movedPath = moved.path();
+  {
+    RunFolder target = std::move(moved);
+    EXPECT_EQ(target.path(), movedPath);
+  }
+  EXPECT_FALSE(std::filesystem::exists(movedPath));
+  EXPECT_THROW(RunFolder(base.path() / "missing" / "deeper"), RunFolderError);
+}
+
+TEST(RunFolderTest, PageWriteFailureIsReported) {
+  TempDir base;
+  const auto file = ReportResourceFile::Load(TestDir() + "/sample.rpt");
+  Report r(file.Get("SmallListing"), [&](int) { return base.path() / "no-folder" / "page.plp"; });
+  r.Print("Note");
+  EXPECT_THROW(r.Close(), PageFileError);
+}
+
+}  // namespace
+}  // namespace plr::report

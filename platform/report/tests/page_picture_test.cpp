@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "platform/report/page_picture.h"
+#include "platform/report/tests/test_util.h"
+
+namespace plr::report {
+namespace {
+
+using testing::TempDir;
+
+PagePicture SamplePage() {
+  PagePicture page;
+  page.header = PageHeader{1000, 11000, 8500, true, 3};
+  TextRun t;
+  t.at = Rect{500, 600, 2000, 167};
+  t.align = Align::kCenter;
+  t.wrap = true;
+  t.fontName = "Arial Narrow";
+  t.fontSize = 8;
+  t.fontStyle = kFontBold | kFontItalic;
+  t.colour = 0x123456;
+  t.background = 0xC0C0C0;
+  t.text = "Tab\there, \"quoted\" \\ and ünïcödé";
+  page.elements.emplace_back(t);
+  page.elements.emplace_back(LineElement{500, 1000, 8000, 1000, 0, core::kColourBlack});
+  page.elements.emplace_back(BoxElement{Rect{0, 0, 7500, 450}, 10, core::kNoColour, 0xC0C0C0, true});
+  page.elements.emplace_back(ImageElement{Rect{1, 2, 3, 4}, std::string("\x89PNG\0\1\2", 7)});
+  return page;
+}
+
+TEST(PagePictureTest, FileRoundTripKeepsEveryElement) {
+  TempDir dir;
+  const PagePicture page = SamplePage();
+  WritePageFile(dir / "p.plp", page);
+  EXPECT_EQ(ReadPageFile(dir / "p.plp"), page);
+  const auto header = ReadPageHeader(dir / "p.plp");
+  ASSERT_TRUE(header.has_value());
+  EXPECT_EQ(*header, page.header);
+  EXPECT_DOUBLE_EQ(header->WidthPoints(), 792.0);
+  EXPECT_DOUBLE_EQ(header->HeightPoints(), 612.0);
+}
+
+TEST(PagePictureTest, DumpShowsOneLinePerElement) {
+  EXPECT_EQ(DumpPage(SamplePage()),
+            "page 3 size 11000x8500 landscape\n"
+            "text 500,600 2000x167 center \"Arial Narrow\" 8 4796 0x123456 bg=0xC0C0C0 wrap "
+            "\"Tab\\there, \\\"quoted\\\" \\\\ and ünïcödé\"\n"
+            "line 500,1000 8000,1000 width=0 0x000000\n"
+            "box 0,0 7500x450 width=10 none fill=0xC0C0C0 round\n"
+            "image 1,2 3x4 bytes=7 hash=a2283c1e\n");
+}
+
+TEST(PagePictureTest, DamagedFilesAreRefusedWithAReason) {
+  const std::string good = EncodePage(SamplePage());
+  struct Case {
+    std::string bytes;
+    const char* message;
+  };
+  std::string badVersion = good;
+  badVersion[8] = 9;
+  std::string hugeCount = good;
+  hugeCount[26] = hugeCount[27] = hugeCount[28] = '\xFF';
+  std::string noSize = good;
+  noSize[12] = noSize[13] = noSize[14] = noSize[15] = 0;
+  const Case cases[] = {
+      {"", "not a page file"},           {"GIF89a..........................", "not a page file"},
+      {good.substr(0, 20), "cut short"}, {good.substr(0, good.size() - 3), "cut short"},
+      {badVersion, "version 9"},         {hugeCount, "damaged"},
+      {noSize, "no page size"},
+  };
+  for (const auto& c : cases) {
+    try {
+      DecodePage(c.bytes, "x.plp");
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const PageFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("x.plp: ", 0), 0u);
+    }
+  }
+  TempDir dir;
+  std::ofstream(dir / "not-a-page.bin") << "something else entirely, long enough";
+  EXPECT_FALSE(ReadPageHeader(dir / "not-a-page.bin").has_value());
+  EXPECT_FALSE(ReadPageHeader(dir / "missing.plp").has_value());
+  EXPECT_THROW(ReadPageFile(dir / "missing.plp"), PageFileError);
+}
+
+TEST(PagePictureTest, ElementKindsOfLaterVersionsAreSkipped) {
+  PagePicture page;
+  page.elements.emplace_back(LineElement{1, 2, 3, 4, 5, 6});
+  std::string bytes = EncodePage(page);
+  // Append an element of an unknown kind 99 with a 3-byte body, then a known one.
+  bytes[26] = 3;
+  bytes += std::string("\x63\x03\x00\x00\x00xyz", 8);
+  PagePicture tail;
+  tail.elements.emplace_back(BoxElement{Rect{1, 1, 1, 1}, 1, 1, 1, false});
+  const std::string tailBytes = EncodePage(tail);
+  bytes += tailBytes.substr(30);
+  const PagePicture read = DecodePage(bytes);
+  ASSERT_EQ(read.elements.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<LineElement>(read.elements[0]));
+  EXPECT_TRUE(std::holds_alternative<BoxElement>(read.elements[1]));
+}
+
+}  // namespace
+}  // namespace plr::report
