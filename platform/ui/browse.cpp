@@ -1,0 +1,648 @@
+#include "platform/ui/browse.h"
+
+#include <algorithm>
+
+#include "platform/ui/edit_in_place.h"
+
+namespace plr::ui {
+
+// --- locators ---
+
+bool StepLocator::TakeKey(Browse& browse, KeyCode key) {
+  const char c = KeyChar(key);
+  if (c == 0) return false;
+  browse.Locate({std::string(1, c)});
+  return true;
+}
+
+bool IncrementalLocator::TakeKey(Browse& browse, KeyCode key) {
+  if (BaseKey(key) == key::kBackspace && (key & (kCtrlMod | kAltMod)) == 0) {
+    if (text_.empty()) return true;
+    text_.pop_back();
+  } else if (const char c = KeyChar(key)) {
+    text_ += c;
+  } else {
+    return false;
+  }
+  if (control) browse.manager().window().Ctl(control).screen = text_;
+  browse.manager().window().Touch();
+  browse.Locate({text_});
+  return true;
+}
+
+void IncrementalLocator::Reset(Browse& browse) {
+  text_.clear();
+  if (control && browse.manager().HasWindow()) browse.manager().window().Ctl(control).screen.clear();
+}
+
+void EntryLocator::TakeAccepted(Browse& browse) {
+  Window& w = browse.manager().window();
+  browse.Locate({w.Screen(control)});
+  w.Select(browse.listControl());
+}
+
+// --- browse ---
+
+Browse::Browse(WindowManager& manager, int listControl, RowSource& source)
+    : wm_(manager), list_(listControl), source_(source) {
+  Control& c = wm_.window().Ctl(list_);
+  c.list = this;
+  selecting_ = wm_.request() == request::kSelect;
+  greenBar_ = wm_.env().Options().listGreenBar;
+  wm_.AddItem(*this);
+}
+
+Browse::~Browse() {
+  if (wm_.HasWindow() && !wm_.killed()) {
+    wm_.RemoveItem(*this);
+    wm_.window().Ctl(list_).list = nullptr;
+  }
+}
+
+void Browse::AddField(BindingPtr value) {
+  fields_.push_back(std::move(value));
+}
+
+int Browse::AddSortOrder(std::string keyOrTerms, Locator* locator) {
+  sorts_.push_back({std::move(keyOrTerms), locator});
+  if (sort_ == 0) sort_ = 1;
+  return static_cast<int>(sorts_.size());
+}
+
+void Browse::AddRange(std::string field, BindingPtr value) {
+  ranges_.push_back({std::move(field), std::move(value), nullptr, true});
+}
+
+void Browse::AddRange(std::string field, BindingPtr low, BindingPtr high) {
+  ranges_.push_back({std::move(field), std::move(low), std::move(high), false});
+}
+
+void Browse::SetFilter(std::string expression, std::vector<BindingPtr> params) {
+  filter_ = std::move(expression);
+  filterParams_ = std::move(params);
+}
+
+void Browse::SetFilter(std::function<std::string()> build, std::vector<BindingPtr> params) {
+  filter_.clear();
+  filterBuild_ = std::move(build);
+  filterParams_ = std::move(params);
+}
+
+void Browse::AddResetField(BindingPtr value) {
+  resetFields_.push_back({std::move(value), core::Value()});
+}
+
+void Browse::SetButtons(int insert, int change, int remove, int select) {
+  insert_ = insert;
+  change_ = change;
+  delete_ = remove;
+  select_ = select;
+  SetAlerts();
+}
+
+void Browse::SetHoldAll(bool hold) {
+  if (holdAll_ == hold) return;
+  holdAll_ = hold;
+  if (loaded_) ResetFromView();
+}
+
+int Browse::pageSize() const {
+  if (pageSize_ > 0) return pageSize_;
+  return wm_.window().ListRows(list_);
+}
+
+int Browse::selected() const {
+  return wm_.window().Ctl(list_).selected;
+}
+
+void Browse::SelectRow(int row) {
+  Control& c = wm_.window().Ctl(list_);
+  c.selected = rows_.empty() ? 0 : std::clamp(row, 1, RowCount());
+  wm_.window().Touch();
+  UpdateViewRecord();
+}
+
+int Browse::ScrollPercent() const {
+  if (atTop_) return 0;
+  if (atBottom_) return 100;
+  return 50;
+}
+
+Locator* Browse::CurrentLocator() {
+  if (sort_ < 1 || sort_ > static_cast<int>(sorts_.size())) return nullptr;
+  return sorts_[static_cast<std::size_t>(sort_ - 1)].locator;
+}
+
+void Browse::ApplyRangesAndFilter() {
+  std::string order = override_;
+  if (order.empty() && sort_ >= 1 && sort_ <= static_cast<int>(sorts_.size())) {
+    order = sorts_[static_cast<std::size_t>(sort_ - 1)].order;
+  }
+  source_.SetOrder(order);
+  std::vector<RangeSpec> ranges;
+  for (const auto& r : ranges_) {
+    RangeSpec s;
+    s.field = r.field;
+    s.single = r.single;
+    s.low = r.low ? r.low->Get() : core::Value();
+    if (!r.single && r.high) s.high = r.high->Get();
+    ranges.push_back(std::move(s));
+  }
+  source_.SetRanges(ranges);
+  std::vector<core::Value> params;
+  for (const auto& p : filterParams_) params.push_back(p ? p->Get() : core::Value());
+  source_.SetFilter(filterBuild_ ? filterBuild_() : filter_, params);
+  for (auto& f : resetFields_) f.last = f.value->Get();
+}
+
+void Browse::Fill(std::vector<SourceRow> rows, int select) {
+  source_rows_ = std::move(rows);
+  rows_.clear();
+  rows_.reserve(source_rows_.size());
+  for (const auto& r : source_rows_) {
+    source_.Load(r);
+    ListRow row;
+    SetQueueRecord(row);
+    rows_.push_back(std::move(row));
+  }
+  if (holdAll_ || source_rows_.empty()) {
+    atTop_ = atBottom_ = true;
+  } else {
+    std::vector<SourceRow> probe;
+    source_.PageBefore(source_rows_.front(), 1, probe);
+    atTop_ = probe.empty();
+    probe.clear();
+    source_.PageAfter(source_rows_.back(), 1, probe);
+    atBottom_ = probe.empty();
+  }
+  loaded_ = true;
+  TakePageLoaded();
+  SelectRow(select);
+}
+
+void Browse::SetQueueRecord(ListRow& row) {
+  const Control& c = wm_.window().Ctl(list_);
+  const auto& columns = c.format.columns;
+  row.cells.assign(columns.size(), ListCell{});
+  for (std::size_t i = 0; i < columns.size() && i < fields_.size(); ++i) {
+    if (!fields_[i]) continue;
+    const std::string& pic = columns[i].picture;
+    row.cells[i].text = FormatValue(fields_[i]->Get(), pic.empty() ? std::string() : "@" + pic);
+  }
+}
+
+void Browse::TakePageLoaded() {
+  const Control& c = wm_.window().Ctl(list_);
+  const auto& columns = c.format.columns;
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
+    auto& cells = rows_[r].cells;
+    for (std::size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
+      if (columns[i].colours) cells[i].colours.bg = r % 2 == 0 ? greenBar_ : core::kNoColour;
+    }
+  }
+  wm_.window().Touch();
+}
+
+void Browse::UpdateViewRecord() {
+  const int s = selected();
+  if (s >= 1 && s <= static_cast<int>(source_rows_.size()) &&
+      source_rows_[static_cast<std::size_t>(s - 1)].position.has_value()) {
+    source_.Load(source_rows_[static_cast<std::size_t>(s - 1)]);
+  }
+}
+
+void Browse::ResetFromFile() {
+  ApplyRangesAndFilter();
+  if (Locator* l = CurrentLocator()) l->Reset(*this);
+  std::vector<SourceRow> page;
+  if (holdAll_) {
+    source_.FirstPage(1000, page);
+    while (!page.empty()) {
+      std::vector<SourceRow> more;
+      source_.PageAfter(page.back(), 1000, more);
+      if (more.empty()) break;
+      for (auto& m : more) page.push_back(std::move(m));
+    }
+  } else {
+    source_.FirstPage(static_cast<std::size_t>(pageSize()), page);
+  }
+  Fill(std::move(page), 1);
+}
+
+void Browse::ResetFromView() {
+  if (!loaded_ || rows_.empty() || holdAll_) {
+    const int keep = selected();
+    ResetFromFile();
+    if (keep > 0) SelectRow(keep);
+    return;
+  }
+  ApplyRangesAndFilter();
+  const std::size_t n = static_cast<std::size_t>(pageSize());
+  const int keep = selected();
+  // Start again at the first row shown (or where it stood, when it is gone).
+  const SourceRow* anchor = nullptr;
+  for (const auto& r : source_rows_) {
+    if (r.position.has_value()) {
+      anchor = &r;
+      break;
+    }
+  }
+  std::vector<SourceRow> page;
+  if (anchor) {
+    std::vector<SourceRow> before;
+    source_.PageBefore(*anchor, 1, before);
+    if (before.empty()) {
+      source_.FirstPage(n, page);
+    } else {
+      source_.PageAfter(before.front(), n, page);
+    }
+  }
+  if (page.size() < n) {
+    page.clear();
+    source_.LastPage(n, page);
+  }
+  Fill(std::move(page), keep);
+}
+
+void Browse::ResetFromBuffer() {
+  ApplyRangesAndFilter();
+  const std::size_t n = static_cast<std::size_t>(pageSize());
+  std::vector<SourceRow> page;
+  if (holdAll_) {
+    source_.FirstPage(1000, page);
+    while (!page.empty()) {
+      std::vector<SourceRow> more;
+      source_.PageAfter(page.back(), 1000, more);
+      if (more.empty()) break;
+      for (auto& m : more) page.push_back(std::move(m));
+    }
+  } else {
+    source_.Locate(source_.BufferOrderValues(), n, page);
+    if (page.size() < n) {
+      page.clear();
+      source_.LastPage(n, page);
+    }
+  }
+  int select = 1;
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    if (source_.IsBufferRecord(page[i])) {
+      select = static_cast<int>(i) + 1;
+      break;
+    }
+  }
+  Fill(std::move(page), select);
+}
+
+void Browse::Locate(const std::vector<core::Value>& values) {
+  if (holdAll_) {
+    // Every row is held: find the row in the rows themselves.
+    std::vector<SourceRow> page;
+    source_.Locate(values, 1, page);
+    for (std::size_t i = 0; i < source_rows_.size() && !page.empty(); ++i) {
+      if (source_rows_[i].values == page.front().values) {
+        SelectRow(static_cast<int>(i) + 1);
+        return;
+      }
+    }
+    return;
+  }
+  std::vector<SourceRow> page;
+  source_.Locate(values, static_cast<std::size_t>(pageSize()), page);
+  // Near the end of the view the located row sits lower in a full last page.
+  int select = 1;
+  if (page.size() < static_cast<std::size_t>(pageSize()) && !page.empty()) {
+    const std::vector<core::Value> first = page.front().values;
+    page.clear();
+    source_.LastPage(static_cast<std::size_t>(pageSize()), page);
+    for (std::size_t i = 0; i < page.size(); ++i) {
+      if (page[i].values == first) select = static_cast<int>(i) + 1;
+    }
+  }
+  Fill(std::move(page), select);
+}
+
+void Browse::ScrollOne(bool up) {
+  const int s = selected();
+  const int n = RowCount();
+  if (n == 0) return;
+  if (holdAll_) {
+    SelectRow(up ? s - 1 : s + 1);
+    return;
+  }
+  if (up && s > 1) {
+    SelectRow(s - 1);
+    return;
+  }
+  if (!up && s < n) {
+    SelectRow(s + 1);
+    return;
+  }
+  std::vector<SourceRow> more;
+  if (up) {
+    source_.PageBefore(source_rows_.front(), 1, more);
+  } else {
+    source_.PageAfter(source_rows_.back(), 1, more);
+  }
+  if (more.empty()) return;
+  std::vector<SourceRow> page = source_rows_;
+  if (up) {
+    page.insert(page.begin(), std::move(more.front()));
+    if (static_cast<int>(page.size()) > pageSize()) page.pop_back();
+    Fill(std::move(page), 1);
+  } else {
+    page.push_back(std::move(more.front()));
+    if (static_cast<int>(page.size()) > pageSize()) page.erase(page.begin());
+    Fill(std::move(page), static_cast<int>(source_rows_.size()) + 1);
+  }
+}
+
+void Browse::ScrollPage(bool up) {
+  const int n = pageSize();
+  if (RowCount() == 0) return;
+  if (holdAll_) {
+    SelectRow(up ? selected() - n : selected() + n);
+    return;
+  }
+  std::vector<SourceRow> page;
+  const int keep = selected();
+  if (up) {
+    source_.PageBefore(source_rows_.front(), static_cast<std::size_t>(n), page);
+    if (page.empty()) {
+      SelectRow(1);
+      return;
+    }
+    if (static_cast<int>(page.size()) < n) {
+      page.clear();
+      source_.FirstPage(static_cast<std::size_t>(n), page);
+    }
+  } else {
+    source_.PageAfter(source_rows_.back(), static_cast<std::size_t>(n), page);
+    if (page.empty()) {
+      SelectRow(RowCount());
+      return;
+    }
+    if (static_cast<int>(page.size()) < n) {
+      page.clear();
+      source_.LastPage(static_cast<std::size_t>(n), page);
+    }
+  }
+  Fill(std::move(page), keep);
+}
+
+void Browse::ScrollEnd(bool bottom) {
+  if (holdAll_) {
+    SelectRow(bottom ? RowCount() : 1);
+    return;
+  }
+  std::vector<SourceRow> page;
+  if (bottom) {
+    source_.LastPage(static_cast<std::size_t>(pageSize()), page);
+  } else {
+    source_.FirstPage(static_cast<std::size_t>(pageSize()), page);
+  }
+  const int select = bottom ? static_cast<int>(page.size()) : 1;
+  Fill(std::move(page), select);
+}
+
+void Browse::SetSort(int order, bool force) {
+  if (order < 1 || order > static_cast<int>(sorts_.size())) return;
+  if (order == sort_ && !force && override_.empty() && loaded_) return;
+  sort_ = order;
+  override_.clear();
+  ResetFromFile();
+}
+
+void Browse::SetOrder(std::string terms) {
+  override_ = std::move(terms);
+  const int keep = selected();
+  ResetFromFile();
+  (void)keep;
+}
+
+void Browse::PrimeRecord() {
+  source_.ClearBuffer();
+  for (const auto& r : ranges_) {
+    if (r.single && r.low) source_.SetBufferField(r.field, r.low->Get());
+  }
+}
+
+int Browse::Ask(int request) {
+  if (wm_.request() == request::kView) return response::kCancelled;
+  if (request != request::kInsert && selected() == 0) return 0;
+  if (eip_ && request != request::kDelete) return eip_->Run(request);
+  if (request == request::kInsert) {
+    PrimeRecord();
+  } else {
+    UpdateViewRecord();
+    const SourceRow& row = source_rows_[static_cast<std::size_t>(selected() - 1)];
+    if (!source_.Reget(row)) {
+      Message("The highlighted record was deleted by another user.", "Record Deleted",
+              MessageIcon::kExclamation);
+      ResetFromView();
+      return response::kCancelled;
+    }
+  }
+  if (request == request::kDelete && confirmDelete_) {
+    if (Message("Are you sure you want to delete the highlighted record?", "Confirm Delete",
+                MessageIcon::kQuestion, "&Yes|&No", 2) != 1) {
+      return response::kCancelled;
+    }
+  }
+  if (eip_ && request == request::kDelete) {
+    const int r = eip_->DeleteRow();
+    ResetFromView();
+    return r;
+  }
+  SetCallerPrimed(request == request::kInsert);
+  const int response = wm_.Run(askProcedure_, request);
+  SetCallerPrimed(false);
+  if (response == response::kCompleted && request != request::kDelete) {
+    ResetFromBuffer();
+  } else {
+    ResetFromView();
+  }
+  return response;
+}
+
+bool Browse::TakeSelect() {
+  if (selected() == 0) return false;
+  UpdateViewRecord();
+  wm_.SetResponse(response::kCompleted);
+  wm_.PostClose();
+  return true;
+}
+
+std::int64_t Browse::RecordCount() {
+  ApplyRangesAndFilter();
+  return source_.Count();
+}
+
+int Browse::InsertEditRow() {
+  const int at = rows_.empty() ? 0 : selected();
+  ListRow blank;
+  blank.cells.assign(wm_.window().Ctl(list_).format.columns.size(), ListCell{});
+  rows_.insert(rows_.begin() + at, std::move(blank));
+  source_rows_.insert(source_rows_.begin() + at, SourceRow{});
+  wm_.window().Ctl(list_).selected = at + 1;
+  TakePageLoaded();
+  return at + 1;
+}
+
+void Browse::RefreshRow(int row) {
+  if (row < 1 || row > RowCount()) return;
+  ListRow fresh;
+  SetQueueRecord(fresh);
+  rows_[static_cast<std::size_t>(row - 1)] = std::move(fresh);
+  TakePageLoaded();
+}
+
+void Browse::PressButton(int control) {
+  Window& w = wm_.window();
+  if (control && w.IsVisible(control) && w.IsEnabled(control)) w.Post(EventKind::kAccepted, control);
+}
+
+bool Browse::TakeKey(KeyCode key) {
+  const bool ctrl = HasCtrl(key);
+  switch (BaseKey(key)) {
+    case key::kUp:
+      ScrollOne(true);
+      return true;
+    case key::kDown:
+      ScrollOne(false);
+      return true;
+    case key::kPgUp:
+      ctrl ? ScrollEnd(false) : ScrollPage(true);
+      return true;
+    case key::kPgDn:
+      ctrl ? ScrollEnd(true) : ScrollPage(false);
+      return true;
+    case key::kHome:
+      ScrollEnd(false);
+      return true;
+    case key::kEnd:
+      ScrollEnd(true);
+      return true;
+    case key::kInsert:
+      if (key != key::kInsert) break;
+      PressButton(insert_);
+      return true;
+    case key::kDelete:
+      if (key != key::kDelete) break;
+      PressButton(delete_);
+      return true;
+    case key::kEnter:
+    case key::kMouseLeft2:
+      if (selecting_ && select_ && !ctrl) {
+        PressButton(select_);
+      } else {
+        PressButton(change_);
+      }
+      return true;
+    default:
+      break;
+  }
+  if (Locator* l = CurrentLocator()) return l->TakeKey(*this, key);
+  return false;
+}
+
+Level Browse::TakeEvent(const Event& e) {
+  if (!loaded_ && wm_.HasWindow()) ResetFromFile();
+  if (e.control == list_) {
+    switch (e.kind) {
+      case EventKind::kNewSelection:
+        if (selected() > RowCount()) SelectRow(RowCount());
+        UpdateViewRecord();
+        return Level::kBenign;
+      case EventKind::kAlertKey:
+        return TakeKey(e.key) ? Level::kNotify : Level::kBenign;
+      case EventKind::kAccepted:
+        TakeKey(key::kMouseLeft2);
+        return Level::kNotify;
+      case EventKind::kScrollUp:
+        ScrollOne(true);
+        return Level::kNotify;
+      case EventKind::kScrollDown:
+        ScrollOne(false);
+        return Level::kNotify;
+      case EventKind::kPageUp:
+        ScrollPage(true);
+        return Level::kNotify;
+      case EventKind::kPageDown:
+        ScrollPage(false);
+        return Level::kNotify;
+      case EventKind::kScrollTop:
+        ScrollEnd(false);
+        return Level::kNotify;
+      case EventKind::kScrollBottom:
+        ScrollEnd(true);
+        return Level::kNotify;
+      case EventKind::kScrollDrag:
+        if (e.row <= 0) ScrollEnd(false);
+        if (e.row >= 100) ScrollEnd(true);
+        return Level::kNotify;
+      case EventKind::kDrop:
+        TakeDrop(e);
+        return Level::kBenign;
+      default:
+        return Level::kBenign;
+    }
+  }
+  if (e.kind == EventKind::kAccepted && e.control != 0) {
+    const bool connected = wm_.request() != request::kView;
+    if (connected && e.control == insert_) {
+      Ask(request::kInsert);
+      return Level::kNotify;
+    }
+    if (connected && e.control == change_) {
+      Ask(request::kChange);
+      return Level::kNotify;
+    }
+    if (connected && e.control == delete_) {
+      Ask(request::kDelete);
+      return Level::kNotify;
+    }
+    if (e.control == select_ && select_ != 0) {
+      if (selecting_) TakeSelect();
+      return Level::kNotify;
+    }
+    if (Locator* l = CurrentLocator(); l && l->control == e.control) l->TakeAccepted(*this);
+  }
+  return Level::kBenign;
+}
+
+void Browse::Reset(bool force) {
+  if (!wm_.HasWindow() || wm_.killed()) return;
+  if (!loaded_) {
+    ResetFromFile();
+    return;
+  }
+  bool changed = false;
+  for (const auto& f : resetFields_) {
+    if (core::CompareValues(f.value->Get(), f.last) != 0) changed = true;
+  }
+  if (changed) {
+    ResetFromFile();
+  } else if (force) {
+    ResetFromView();
+  }
+}
+
+void Browse::SetAlerts() {
+  if (!wm_.HasWindow()) return;
+  Window& w = wm_.window();
+  w.SetTakesKeys(list_, true);
+  w.Alert(list_, key::kMouseLeft2);
+  if (select_) {
+    if (selecting_) {
+      w.Unhide(select_);
+    } else {
+      w.Hide(select_);
+    }
+  }
+}
+
+void Browse::Kill() {
+  if (wm_.HasWindow()) wm_.window().Ctl(list_).list = nullptr;
+}
+
+}  // namespace plr::ui

@@ -1,0 +1,256 @@
+#include "platform/ui/file_drop.h"
+
+#include <algorithm>
+
+#include "platform/core/text.h"
+
+namespace plr::ui {
+
+// --- FileDrop ---
+
+FileDrop::FileDrop(WindowManager& manager, int control, RowSource& source)
+    : wm_(manager), control_(control), source_(source) {
+  wm_.window().Ctl(control_).list = this;
+  wm_.AddItem(*this);
+}
+
+FileDrop::~FileDrop() {
+  if (wm_.HasWindow() && !wm_.killed()) {
+    wm_.RemoveItem(*this);
+    wm_.window().Ctl(control_).list = nullptr;
+  }
+}
+
+void FileDrop::SetFilter(std::string expression, std::vector<BindingPtr> params) {
+  filter_ = std::move(expression);
+  params_ = std::move(params);
+}
+
+void FileDrop::SetTarget(BindingPtr target, BindingPtr value) {
+  target_ = std::move(target);
+  value_ = std::move(value);
+}
+
+void FileDrop::ResetQueue() {
+  source_.SetOrder(order_);
+  std::vector<RangeSpec> ranges;
+  for (const auto& [field, value] : ranges_) ranges.push_back({field, value->Get(), core::Value(), true});
+  source_.SetRanges(ranges);
+  std::vector<core::Value> params;
+  for (const auto& p : params_) params.push_back(p->Get());
+  source_.SetFilter(filter_, params);
+  source_rows_.clear();
+  rows_.clear();
+  std::vector<SourceRow> page;
+  source_.FirstPage(1000, page);
+  while (!page.empty() && source_rows_.size() < kMaxItems) {
+    for (auto& r : page) source_rows_.push_back(std::move(r));
+    page.clear();
+    source_.PageAfter(source_rows_.back(), 1000, page);
+  }
+  values_.clear();
+  for (const auto& r : source_rows_) {
+    source_.Load(r);
+    values_.push_back(value_ ? value_->Get() : core::Value());
+    ListRow row;
+    for (const auto& f : fields_) {
+      ListCell cell;
+      cell.text = core::Clip(ValueText(f->Get()));
+      row.cells.push_back(std::move(cell));
+    }
+    rows_.push_back(std::move(row));
+  }
+  loaded_ = true;
+  ShowTarget();
+}
+
+void FileDrop::ShowTarget() {
+  // The item whose value is the target's shows as chosen.
+  Control& c = wm_.window().Ctl(control_);
+  c.selected = 0;
+  if (!target_ || !value_) return;
+  const core::Value current = target_->Get();
+  for (std::size_t i = 0; i < rows_.size() && i < values_.size(); ++i) {
+    if (core::CompareValues(values_[i], current) == 0) {
+      c.selected = static_cast<int>(i) + 1;
+      if (c.kind == ControlKind::kDropList && !rows_[i].cells.empty()) c.screen = rows_[i].cells[0].text;
+      break;
+    }
+  }
+  wm_.window().Touch();
+}
+
+void FileDrop::TakeNewSelection(int item) {
+  if (item < 1 || item > RowCount()) return;
+  source_.Load(source_rows_[static_cast<std::size_t>(item - 1)]);
+  if (target_ && value_) target_->Set(value_->Get());
+  wm_.window().Display();
+}
+
+Level FileDrop::TakeEvent(const Event& e) {
+  if (!loaded_) ResetQueue();
+  if (e.control == control_ && e.kind == EventKind::kNewSelection) {
+    TakeNewSelection(wm_.window().Ctl(control_).selected);
+  }
+  return Level::kBenign;
+}
+
+void FileDrop::Reset(bool force) {
+  if (!loaded_ || force) {
+    ResetQueue();
+  } else {
+    ShowTarget();
+  }
+}
+
+void FileDrop::Kill() {
+  if (wm_.HasWindow()) wm_.window().Ctl(control_).list = nullptr;
+}
+
+Level FileDropCombo::TakeEvent(const Event& e) {
+  if (e.control == control_ && e.kind == EventKind::kAccepted) {
+    if (!loaded_) ResetQueue();
+    Window& w = wm_.window();
+    const std::string typed = core::Clip(w.Screen(control_));
+    bool known = typed.empty();
+    for (const auto& r : rows_) {
+      if (!r.cells.empty() && core::CompareText(r.cells[0].text, typed) == 0) known = true;
+    }
+    if (!known && askProcedure_ != 0) {
+      if (wm_.Run(askProcedure_, request::kInsert) == response::kCompleted) ResetQueue();
+    }
+    return Level::kBenign;
+  }
+  return FileDrop::TakeEvent(e);
+}
+
+// --- Toolbar ---
+
+Toolbar::Toolbar(WindowManager& manager) : wm_(manager) {
+  wm_.AddItem(*this);
+}
+
+Toolbar::~Toolbar() {
+  if (wm_.HasWindow() && !wm_.killed()) wm_.RemoveItem(*this);
+}
+
+void Toolbar::AddTarget(Browse& browse) {
+  targets_.push_back(&browse);
+}
+
+Browse* Toolbar::target() const {
+  if (last_) return last_;
+  return targets_.empty() ? nullptr : targets_.front();
+}
+
+void Toolbar::SetAlerts() {}
+
+Level Toolbar::TakeEvent(const Event& e) {
+  if (e.kind == EventKind::kSelected || e.kind == EventKind::kNewSelection) {
+    for (Browse* b : targets_) {
+      if (b->listControl() == e.control) last_ = b;
+    }
+  }
+  if (e.kind != EventKind::kAccepted || e.control == 0) return Level::kBenign;
+  const std::string& eq = wm_.window().Ctl(e.control).equate;
+  if (eq.rfind("?Toolbar:", 0) != 0) return Level::kBenign;
+  Browse* b = target();
+  const std::string action = eq.substr(9);
+  if (action == "Help") {
+    wm_.env().ShowHelp(wm_, wm_.helpTopic());
+    return Level::kNotify;
+  }
+  if (!b) return Level::kNotify;
+  if (action == "Top")
+    b->ScrollEnd(false);
+  else if (action == "Bottom")
+    b->ScrollEnd(true);
+  else if (action == "PageUp")
+    b->ScrollPage(true);
+  else if (action == "PageDown")
+    b->ScrollPage(false);
+  else if (action == "Up")
+    b->ScrollOne(true);
+  else if (action == "Down")
+    b->ScrollOne(false);
+  else if (action == "Insert")
+    b->Ask(request::kInsert);
+  else if (action == "Change")
+    b->Ask(request::kChange);
+  else if (action == "Delete")
+    b->Ask(request::kDelete);
+  else if (action == "Select" && b->selecting())
+    b->TakeSelect();
+  return Level::kNotify;
+}
+
+// --- WindowResizer ---
+
+WindowResizer::WindowResizer(WindowManager& manager) : wm_(manager) {
+  wm_.AddItem(*this);
+}
+
+WindowResizer::~WindowResizer() {
+  if (wm_.HasWindow() && !wm_.killed()) wm_.RemoveItem(*this);
+}
+
+void WindowResizer::Init() {
+  const Window& w = wm_.window();
+  design_ = w.at;
+  rects_.clear();
+  for (const auto& c : w.controls()) rects_.push_back(c.at);
+  inited_ = true;
+}
+
+int WindowResizer::StrategyOf(const Control& c) const {
+  if (auto it = strategies_.find(c.id); it != strategies_.end()) return it->second;
+  switch (c.kind) {
+    case ControlKind::kList:
+    case ControlKind::kSheet:
+    case ControlKind::kText:
+      return kGrowWidth | kGrowHeight;
+    case ControlKind::kButton:
+      return kFixed;  // placed by position below
+    default:
+      return kFixed;
+  }
+}
+
+void WindowResizer::Resize() {
+  if (!inited_) Init();
+  Window& w = wm_.window();
+  const int dx = w.at.width - design_.width;
+  const int dy = w.at.height - design_.height;
+  // The growing controls decide which controls lie below or to the right of them.
+  int growBottom = 0, growRight = 0;
+  for (const auto& c : w.controls()) {
+    if (c.parent != 0 || static_cast<std::size_t>(c.id) > rects_.size()) continue;
+    const Rect& r = rects_[static_cast<std::size_t>(c.id - 1)];
+    const int s = StrategyOf(c);
+    if (s & kGrowHeight) growBottom = std::max(growBottom, r.y + r.height);
+    if (s & kGrowWidth) growRight = std::max(growRight, r.x + r.width);
+  }
+  for (int id = 1; id <= w.ControlCount() && static_cast<std::size_t>(id) <= rects_.size(); ++id) {
+    Control& c = w.Ctl(id);
+    const Rect& r = rects_[static_cast<std::size_t>(id - 1)];
+    int s = StrategyOf(c);
+    if (strategies_.find(id) == strategies_.end() && c.parent == 0) {
+      if (growBottom > 0 && r.y >= growBottom) s |= kMoveDown;
+      if (growRight > 0 && r.x >= growRight) s |= kMoveRight;
+    }
+    Rect n = r;
+    if (s & kMoveRight) n.x = r.x + dx;
+    if (s & kMoveDown) n.y = r.y + dy;
+    if (s & kGrowWidth) n.width = std::max(10, r.width + dx);
+    if (s & kGrowHeight) n.height = std::max(10, r.height + dy);
+    c.at = n;
+  }
+  w.Touch();
+}
+
+Level WindowResizer::TakeEvent(const Event& e) {
+  if (e.kind == EventKind::kSized && e.control == 0) Resize();
+  return Level::kBenign;
+}
+
+}  // namespace plr::ui

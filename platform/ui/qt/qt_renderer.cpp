@@ -1,0 +1,915 @@
+#include "platform/ui/qt/qt_renderer.h"
+
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+
+#include <cmath>
+
+namespace plr::ui::qt {
+namespace {
+
+QColor ToQColor(core::Colour c) {
+  const core::Rgb rgb = core::ToRgb(c);
+  return QColor(rgb.r, rgb.g, rgb.b);
+}
+
+QString Q(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// "&Add" keeps its access key; "&&" is a literal ampersand in both.
+QString Caption(const std::string& s) {
+  return Q(s);
+}
+
+QFont MakeFont(const Font& f, const QFont& base) {
+  QFont font = base;
+  if (!f.name.empty()) font.setFamily(Q(f.name));
+  if (f.size > 0) font.setPointSize(f.size);
+  const int weight = f.style & 0xFFF;
+  if (weight >= 600) font.setBold(true);
+  if (f.style & kFontItalic) font.setItalic(true);
+  if (f.style & kFontUnderline) font.setUnderline(true);
+  if (f.style & kFontStrikeout) font.setStrikeOut(true);
+  return font;
+}
+
+Qt::Alignment AlignOf(char a) {
+  switch (a) {
+    case 'R':
+    case 'D':
+      return Qt::AlignRight | Qt::AlignVCenter;
+    case 'C':
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+      return Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
+
+KeyCode ModifiersFromQt(Qt::KeyboardModifiers m) {
+  KeyCode k = 0;
+  if (m & Qt::ShiftModifier) k |= kShiftMod;
+  if (m & Qt::ControlModifier) k |= kCtrlMod;
+  if (m & Qt::AltModifier) k |= kAltMod;
+  return k;
+}
+
+// A small picture for a list icon: the built-in check icons are drawn, others come from files.
+QIcon IconFor(const std::string& name) {
+  if (name.empty()) return {};
+  QPixmap pm(12, 12);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QColor(80, 80, 80));
+  p.drawRect(1, 1, 10, 10);
+  if (name.find("on") != std::string::npos || name.find("full") != std::string::npos) {
+    p.setPen(QPen(QColor(0, 128, 0), 2));
+    p.drawLine(3, 6, 5, 9);
+    p.drawLine(5, 9, 9, 3);
+  } else if (name.find("partial") != std::string::npos) {
+    p.fillRect(3, 3, 6, 6, QColor(0, 128, 0));
+  }
+  p.end();
+  if (name[0] != '~') {
+    QPixmap file(Q(name));
+    if (!file.isNull()) return QIcon(file);
+  }
+  return QIcon(pm);
+}
+
+// The rows of a list (the page of a browse) as a Qt item model.
+class ListModel : public QAbstractTableModel {
+ public:
+  ListModel(Window& w, int id) : w_(w), id_(id) {}
+  const Control& ctl() const { return w_.Ctl(id_); }
+  int rowCount(const QModelIndex& parent = {}) const override {
+    if (parent.isValid() || !ctl().list) return 0;
+    return ctl().list->RowCount();
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    if (parent.isValid()) return 0;
+    return std::max<int>(1, static_cast<int>(ctl().format.columns.size()));
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    const Control& c = ctl();
+    if (!c.list || index.row() >= c.list->RowCount()) return {};
+    const ListRow& row = c.list->Row(index.row());
+    if (index.column() >= static_cast<int>(row.cells.size())) return {};
+    const ListCell& cell = row.cells[static_cast<std::size_t>(index.column())];
+    const ListColumn* col = index.column() < static_cast<int>(c.format.columns.size())
+                                ? &c.format.columns[static_cast<std::size_t>(index.column())]
+                                : nullptr;
+    const bool selected = c.selected == index.row() + 1;
+    switch (role) {
+      case Qt::DisplayRole:
+        return Q(cell.text);
+      case Qt::ToolTipRole:
+        return cell.tip.empty() ? QVariant() : QVariant(Q(cell.tip));
+      case Qt::TextAlignmentRole:
+        return QVariant::fromValue(AlignOf(col ? col->align : 'L'));
+      case Qt::ForegroundRole: {
+        core::Colour fg =
+            selected && cell.colours.selectedFg >= 0 ? cell.colours.selectedFg : cell.colours.fg;
+        if (cell.style > 0 && cell.style < static_cast<int>(c.styles.size()) && fg < 0) {
+          fg = c.styles[static_cast<std::size_t>(cell.style)].colours.fg;
+        }
+        return fg >= 0 ? QVariant(ToQColor(fg)) : QVariant();
+      }
+      case Qt::BackgroundRole: {
+        core::Colour bg = cell.colours.bg;
+        if (bg < 0 && index.column() < static_cast<int>(c.columnBackground.size())) {
+          bg = c.columnBackground[static_cast<std::size_t>(index.column())];
+        }
+        return bg >= 0 ? QVariant(ToQColor(bg)) : QVariant();
+      }
+      case Qt::DecorationRole:
+        if (cell.icon > 0 && cell.icon < static_cast<int>(c.iconTable.size())) {
+          return IconFor(c.iconTable[static_cast<std::size_t>(cell.icon)]);
+        }
+        return {};
+      case Qt::FontRole:
+        if (cell.style > 0 && cell.style < static_cast<int>(c.styles.size())) {
+          return MakeFont(c.styles[static_cast<std::size_t>(cell.style)].font, QApplication::font());
+        }
+        return {};
+      default:
+        return {};
+    }
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal) return {};
+    const Control& c = ctl();
+    if (section >= static_cast<int>(c.format.columns.size())) return {};
+    const ListColumn& col = c.format.columns[static_cast<std::size_t>(section)];
+    if (role == Qt::DisplayRole) return Q(col.header);
+    if (role == Qt::TextAlignmentRole)
+      return QVariant::fromValue(AlignOf(col.headerAlign ? col.headerAlign : col.align));
+    if (role == Qt::BackgroundRole && section < static_cast<int>(c.headerBackground.size()) &&
+        c.headerBackground[static_cast<std::size_t>(section)] >= 0) {
+      return ToQColor(c.headerBackground[static_cast<std::size_t>(section)]);
+    }
+    return {};
+  }
+  void Refresh() {
+    beginResetModel();
+    endResetModel();
+  }
+
+ private:
+  Window& w_;
+  int id_;
+};
+
+// Paints a selected cell with the cell's own selected colours when it has them.
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  CellDelegate(Window& w, int id, QObject* parent) : QStyledItemDelegate(parent), w_(w), id_(id) {}
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const Control& c = w_.Ctl(id_);
+    if (!c.list || index.row() >= c.list->RowCount()) return;
+    const ListRow& row = c.list->Row(index.row());
+    if (index.column() >= static_cast<int>(row.cells.size())) return;
+    const Colours& col = row.cells[static_cast<std::size_t>(index.column())].colours;
+    if (col.selectedBg >= 0) option->palette.setColor(QPalette::Highlight, ToQColor(col.selectedBg));
+    if (col.selectedFg >= 0) option->palette.setColor(QPalette::HighlightedText, ToQColor(col.selectedFg));
+  }
+
+ private:
+  Window& w_;
+  int id_;
+};
+
+// Runs a model action for a widget; a refused action (the model's checks) changes nothing.
+template <class F>
+void Act(F&& f) {
+  try {
+    f();
+  } catch (const UserActionError&) {
+  } catch (const std::out_of_range&) {
+  }
+}
+
+}  // namespace
+
+KeyCode KeyFromQt(int qtKey, int qtModifiers) {
+  const KeyCode mods = ModifiersFromQt(Qt::KeyboardModifiers(qtModifiers));
+  KeyCode base = 0;
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+    base = 'A' + (qtKey - Qt::Key_A);
+  else if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+    base = '0' + (qtKey - Qt::Key_0);
+  else if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+    base = key::kF1 + (qtKey - Qt::Key_F1);
+  else {
+    switch (qtKey) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        base = key::kEnter;
+        break;
+      case Qt::Key_Tab:
+        base = key::kTab;
+        break;
+      case Qt::Key_Backtab:
+        return kShiftMod | key::kTab;
+      case Qt::Key_Escape:
+        base = key::kEsc;
+        break;
+      case Qt::Key_Backspace:
+        base = key::kBackspace;
+        break;
+      case Qt::Key_Space:
+        base = key::kSpace;
+        break;
+      case Qt::Key_Up:
+        base = key::kUp;
+        break;
+      case Qt::Key_Down:
+        base = key::kDown;
+        break;
+      case Qt::Key_Left:
+        base = key::kLeft;
+        break;
+      case Qt::Key_Right:
+        base = key::kRight;
+        break;
+      case Qt::Key_PageUp:
+        base = key::kPgUp;
+        break;
+      case Qt::Key_PageDown:
+        base = key::kPgDn;
+        break;
+      case Qt::Key_Home:
+        base = key::kHome;
+        break;
+      case Qt::Key_End:
+        base = key::kEnd;
+        break;
+      case Qt::Key_Insert:
+        base = key::kInsert;
+        break;
+      case Qt::Key_Delete:
+        base = key::kDelete;
+        break;
+      case Qt::Key_Apostrophe:
+        base = key::kQuote;
+        break;
+      default:
+        return 0;
+    }
+  }
+  return base | mods;
+}
+
+// --- the widgets of one window ---
+
+namespace {
+
+// The top-level widget: a close box asks the model, it does not close the widget itself.
+class TopWidget : public QDialog {
+ public:
+  explicit TopWidget(Window& w) : w_(w) { setModal(true); }
+  void closeEvent(QCloseEvent* e) override {
+    if (!w_.closed) {
+      e->ignore();
+      Act([&] { w_.UserClose(); });
+    }
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (KeyCode k = KeyFromQt(e->key(), static_cast<int>(e->modifiers()))) {
+      Act([&] { w_.UserPressKey(k); });
+    }
+  }
+
+ private:
+  Window& w_;
+};
+
+// Sends the keys of a widget to the model: alerted keys, button keys, and every key of a browse list.
+class KeyFilter : public QObject {
+ public:
+  KeyFilter(Window& w, int id, QObject* parent) : QObject(parent), w_(w), id_(id) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* ke = static_cast<QKeyEvent*>(e);
+    const KeyCode k = KeyFromQt(ke->key(), static_cast<int>(ke->modifiers()));
+    if (k == 0) return false;
+    const Control& c = w_.Ctl(id_);
+    bool ownKey = false;
+    for (const auto& other : w_.controls()) {
+      if (other.key == k && !other.equate.empty()) ownKey = true;
+    }
+    const bool listKey = c.kind == ControlKind::kList;
+    const bool navigation = BaseKey(k) == key::kTab || BaseKey(k) == key::kEnter || BaseKey(k) == key::kEsc ||
+                            BaseKey(k) == key::kF1;
+    if (listKey || ownKey || w_.IsAlerted(id_, k) || navigation) {
+      Act([&] {
+        if (w_.focus() != id_) w_.SetFocus(id_);
+        w_.UserPressKey(k);
+      });
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  Window& w_;
+  int id_;
+};
+
+}  // namespace
+
+struct QtRenderer::View {
+  Window& w;
+  std::unique_ptr<TopWidget> top;
+  std::map<int, QWidget*> widgets;
+  std::map<int, ListModel*> lists;
+  std::map<int, QTabBar*> tabBars;
+  std::map<int, QAction*> actions;
+  QMenuBar* menuBar = nullptr;
+  double dux = 1.5, duy = 1.625;
+  int menuHeight = 0;
+
+  explicit View(Window& window) : w(window) {}
+
+  QRect ToPixels(const Rect& r, int defaultW, int defaultH) const {
+    const int width = r.width > 0 ? r.width : defaultW;
+    const int height = r.height > 0 ? r.height : defaultH;
+    return QRect(static_cast<int>(std::lround(r.x * dux)),
+                 static_cast<int>(std::lround(r.y * duy)) + menuHeight,
+                 static_cast<int>(std::lround(width * dux)), static_cast<int>(std::lround(height * duy)));
+  }
+
+  void Build(bool show) {
+    top = std::make_unique<TopWidget>(w);
+    QFont base = MakeFont(w.font, QApplication::font());
+    if (w.font.size <= 0) base.setPointSize(9);
+    top->setFont(base);
+    QFontMetricsF fm(base);
+    dux = fm.averageCharWidth() / 4.0;
+    duy = fm.height() / 8.0;
+    for (const auto& c : w.controls()) BuildControl(c);
+    SizeWindow();
+    Sync();
+    if (show) top->show();
+  }
+
+  void SizeWindow() {
+    int width = w.at.width, height = w.at.height;
+    if (width <= 0 || height <= 0) {
+      for (const auto& c : w.controls()) {
+        width = std::max(width, c.at.x + std::max(c.at.width, 40) + 4);
+        height = std::max(height, c.at.y + std::max(c.at.height, 12) + 4);
+      }
+    }
+    top->resize(static_cast<int>(std::lround(width * dux)),
+                static_cast<int>(std::lround(height * duy)) + menuHeight);
+  }
+
+  void BuildControl(const Control& c) {
+    const int id = c.id;
+    QWidget* widget = nullptr;
+    Window& win = w;
+    switch (c.kind) {
+      case ControlKind::kEntry: {
+        auto* e = new QLineEdit(top.get());
+        if (c.password) e->setEchoMode(QLineEdit::Password);
+        e->setAlignment(AlignOf(c.align));
+        QObject::connect(e, &QLineEdit::editingFinished, e, [&win, id, e] {
+          if (win.closed || id > win.ControlCount()) return;
+          const std::string text = e->text().toStdString();
+          if (text != win.Ctl(id).screen) Act([&] { win.UserType(id, text); });
+        });
+        widget = e;
+        break;
+      }
+      case ControlKind::kText: {
+        auto* t = new QPlainTextEdit(top.get());
+        widget = t;
+        break;
+      }
+      case ControlKind::kPrompt:
+      case ControlKind::kString: {
+        auto* l = new QLabel(top.get());
+        l->setAlignment(AlignOf(c.align));
+        widget = l;
+        break;
+      }
+      case ControlKind::kButton: {
+        auto* b = new QPushButton(top.get());
+        b->setAutoDefault(false);
+        QObject::connect(b, &QPushButton::clicked, b, [&win, id] { Act([&] { win.UserClick(id); }); });
+        widget = b;
+        break;
+      }
+      case ControlKind::kCheck: {
+        auto* b = new QCheckBox(top.get());
+        QObject::connect(b, &QCheckBox::clicked, b, [&win, id] { Act([&] { win.UserClick(id); }); });
+        widget = b;
+        break;
+      }
+      case ControlKind::kRadio: {
+        auto* b = new QRadioButton(top.get());
+        b->setAutoExclusive(false);
+        QObject::connect(b, &QRadioButton::clicked, b, [&win, id] { Act([&] { win.UserClick(id); }); });
+        widget = b;
+        break;
+      }
+      case ControlKind::kOption:
+      case ControlKind::kGroup: {
+        auto* g = new QGroupBox(top.get());
+        widget = g;
+        break;
+      }
+      case ControlKind::kDropList:
+      case ControlKind::kCombo: {
+        auto* cb = new QComboBox(top.get());
+        cb->setEditable(c.kind == ControlKind::kCombo);
+        QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb,
+                         [&win, id](int index) { Act([&] { win.UserChoose(id, index + 1); }); });
+        if (cb->lineEdit()) {
+          QObject::connect(cb->lineEdit(), &QLineEdit::editingFinished, cb, [&win, id, cb] {
+            const std::string text = cb->currentText().toStdString();
+            if (text != win.Ctl(id).screen) Act([&] { win.UserType(id, text); });
+          });
+        }
+        widget = cb;
+        break;
+      }
+      case ControlKind::kSpin: {
+        auto* s = new QSpinBox(top.get());
+        QObject::connect(s, &QSpinBox::editingFinished, s, [&win, id, s] {
+          const std::string text = std::to_string(s->value());
+          if (text != win.Ctl(id).screen) Act([&] { win.UserType(id, text); });
+        });
+        widget = s;
+        break;
+      }
+      case ControlKind::kList: {
+        auto* view = new QTableView(top.get());
+        auto* model = new ListModel(w, id);
+        model->setParent(view);
+        view->setModel(model);
+        view->setItemDelegate(new CellDelegate(w, id, view));
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->verticalHeader()->hide();
+        view->verticalHeader()->setDefaultSectionSize(static_cast<int>(std::lround(kListLineHeight * duy)));
+        view->setShowGrid(false);
+        view->setHorizontalScrollBarPolicy(c.hscroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        view->horizontalHeader()->setStretchLastSection(true);
+        view->horizontalHeader()->setHighlightSections(false);
+        view->horizontalHeader()->setVisible(
+            std::any_of(c.format.columns.begin(), c.format.columns.end(),
+                        [](const ListColumn& col) { return col.hasHeader; }));
+        for (std::size_t i = 0; i < c.format.columns.size(); ++i) {
+          view->setColumnWidth(static_cast<int>(i),
+                               static_cast<int>(std::lround(c.format.columns[i].width * dux)));
+        }
+        QObject::connect(view, &QTableView::clicked, view, [&win, id](const QModelIndex& index) {
+          Act([&] {
+            win.UserSelectRow(id, index.row() + 1, ModifiersFromQt(QApplication::keyboardModifiers()));
+          });
+        });
+        QObject::connect(view, &QTableView::doubleClicked, view, [&win, id](const QModelIndex& index) {
+          Act([&] { win.UserDoubleClickRow(id, index.row() + 1); });
+        });
+        QObject::connect(
+            view->horizontalHeader(), &QHeaderView::sectionClicked, view, [&win, id](int section) {
+              Act([&] {
+                win.UserHeaderClick(id, section + 1, ModifiersFromQt(QApplication::keyboardModifiers()));
+              });
+            });
+        QObject::connect(
+            view->horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, view,
+            [&win, id](int section) { Act([&] { win.UserHeaderDividerDoubleClick(id, section + 1); }); });
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(view, &QTableView::customContextMenuRequested, view,
+                         [&win, id, view](const QPoint& p) {
+                           const QModelIndex index = view->indexAt(p);
+                           Act([&] { win.UserRightClick(id, index.isValid() ? index.row() + 1 : 0); });
+                         });
+        lists[id] = model;
+        widget = view;
+        break;
+      }
+      case ControlKind::kSheet: {
+        auto* frame = new QFrame(top.get());
+        frame->setFrameShape(QFrame::StyledPanel);
+        auto* bar = new QTabBar(top.get());
+        bar->setDrawBase(false);
+        for (const auto& t : w.controls()) {
+          if (t.parent == id && t.kind == ControlKind::kTab) bar->addTab(Caption(t.text));
+        }
+        QObject::connect(bar, &QTabBar::tabBarClicked, bar, [&win, id](int index) {
+          int n = 0;
+          for (const auto& t : win.controls()) {
+            if (t.parent == id && t.kind == ControlKind::kTab && n++ == index) {
+              Act([&] { win.UserClick(t.id); });
+              return;
+            }
+          }
+        });
+        tabBars[id] = bar;
+        widget = frame;
+        break;
+      }
+      case ControlKind::kPanel:
+      case ControlKind::kBox: {
+        auto* f = new QFrame(top.get());
+        f->setFrameShape(c.kind == ControlKind::kBox ? QFrame::Box : QFrame::StyledPanel);
+        f->setAutoFillBackground(c.fill >= 0);
+        if (c.fill >= 0) {
+          QPalette p = f->palette();
+          p.setColor(QPalette::Window, ToQColor(c.fill));
+          f->setPalette(p);
+        }
+        widget = f;
+        break;
+      }
+      case ControlKind::kImage: {
+        auto* l = new QLabel(top.get());
+        l->setScaledContents(true);
+        widget = l;
+        break;
+      }
+      case ControlKind::kRegion: {
+        auto* r = new QWidget(top.get());
+        r->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        widget = r;
+        break;
+      }
+      case ControlKind::kProgress: {
+        auto* p = new QProgressBar(top.get());
+        p->setRange(static_cast<int>(c.rangeLow), static_cast<int>(c.rangeHigh));
+        widget = p;
+        break;
+      }
+      case ControlKind::kMenuBar: {
+        menuBar = new QMenuBar(top.get());
+        menuHeight = menuBar->sizeHint().height();
+        widget = menuBar;
+        break;
+      }
+      case ControlKind::kMenu: {
+        QMenu* menu = nullptr;
+        auto parentMenu = actions.find(c.parent);
+        if (parentMenu != actions.end() && parentMenu->second->menu()) {
+          menu = parentMenu->second->menu()->addMenu(Caption(c.text));
+        } else if (menuBar) {
+          menu = menuBar->addMenu(Caption(c.text));
+        }
+        if (menu) actions[id] = menu->menuAction();
+        return;
+      }
+      case ControlKind::kItem:
+      case ControlKind::kSeparator: {
+        auto parentMenu = actions.find(c.parent);
+        if (parentMenu == actions.end() || !parentMenu->second->menu()) return;
+        QMenu* menu = parentMenu->second->menu();
+        if (c.kind == ControlKind::kSeparator) {
+          actions[id] = menu->addSeparator();
+        } else {
+          QAction* a = menu->addAction(Caption(c.text));
+          QObject::connect(a, &QAction::triggered, a, [&win, id] { Act([&] { win.UserClick(id); }); });
+          actions[id] = a;
+        }
+        return;
+      }
+      case ControlKind::kTab:
+      case ControlKind::kToolbar:
+        return;
+    }
+    if (!widget) return;
+    if (c.kind != ControlKind::kMenuBar) {
+      widget->installEventFilter(new KeyFilter(w, id, widget));
+      if (auto* cb = qobject_cast<QComboBox*>(widget); cb && cb->lineEdit()) {
+        cb->lineEdit()->installEventFilter(new KeyFilter(w, id, cb));
+      }
+    }
+    widgets[id] = widget;
+  }
+
+  void Place(const Control& c, QWidget* widget) {
+    if (c.kind == ControlKind::kMenuBar) {
+      widget->setGeometry(0, 0, top->width(), menuHeight);
+      return;
+    }
+    int dw = 60, dh = 12;
+    switch (c.kind) {
+      case ControlKind::kPrompt:
+      case ControlKind::kString:
+        dw = static_cast<int>(std::max<std::size_t>(8, c.text.size() + c.screen.size()) * 4 + 4);
+        dh = 10;
+        break;
+      case ControlKind::kButton:
+        dw = 45;
+        dh = 14;
+        break;
+      case ControlKind::kCheck:
+      case ControlKind::kRadio:
+        dw = static_cast<int>(c.text.size() * 4 + 16);
+        dh = 10;
+        break;
+      default:
+        break;
+    }
+    QRect r = ToPixels(c.at, dw, dh);
+    if (c.kind == ControlKind::kSheet) {
+      QTabBar* bar = tabBars[c.id];
+      const int barHeight = bar->sizeHint().height();
+      bar->setGeometry(r.x() + 2, r.y(), r.width() - 4, barHeight);
+      r.setTop(r.top() + barHeight - 1);
+    }
+    widget->setGeometry(r);
+  }
+
+  void SyncControl(const Control& c) {
+    auto it = widgets.find(c.id);
+    if (it == widgets.end()) {
+      if (auto a = actions.find(c.id); a != actions.end()) {
+        a->second->setVisible(!c.hidden);
+        a->second->setEnabled(w.IsEnabled(c.id));
+        if (c.kind == ControlKind::kItem) a->second->setText(Caption(c.text));
+      }
+      return;
+    }
+    QWidget* widget = it->second;
+    const QSignalBlocker block(widget);
+    const bool visible = !c.equate.empty() && w.IsVisible(c.id);
+    Place(c, widget);
+    widget->setVisible(visible);
+    if (c.kind == ControlKind::kSheet) {
+      QTabBar* bar = tabBars[c.id];
+      const QSignalBlocker blockBar(bar);
+      bar->setVisible(visible && !c.wizard);
+      int n = 0;
+      for (const auto& t : w.controls()) {
+        if (t.parent == c.id && t.kind == ControlKind::kTab) {
+          bar->setTabVisible(n, !t.hidden);
+          bar->setTabText(n, Caption(t.text));
+          ++n;
+        }
+      }
+      bar->setCurrentIndex(c.selected - 1);
+    }
+    widget->setEnabled(w.IsEnabled(c.id));
+    if (!c.tip.empty()) widget->setToolTip(Q(c.tip));
+    if (c.font.IsSet()) widget->setFont(MakeFont(c.font, top->font()));
+    if (c.colours.fg >= 0 || c.colours.bg >= 0) {
+      QPalette p = widget->palette();
+      if (c.colours.fg >= 0) {
+        p.setColor(QPalette::WindowText, ToQColor(c.colours.fg));
+        p.setColor(QPalette::Text, ToQColor(c.colours.fg));
+      }
+      if (c.colours.bg >= 0) {
+        p.setColor(QPalette::Window, ToQColor(c.colours.bg));
+        p.setColor(QPalette::Base, ToQColor(c.colours.bg));
+        widget->setAutoFillBackground(true);
+      }
+      widget->setPalette(p);
+    }
+    switch (c.kind) {
+      case ControlKind::kEntry: {
+        auto* e = static_cast<QLineEdit*>(widget);
+        if (!e->hasFocus() || e->text().toStdString() != c.screen) e->setText(Q(c.screen));
+        e->setReadOnly(c.readOnly);
+        break;
+      }
+      case ControlKind::kText: {
+        auto* t = static_cast<QPlainTextEdit*>(widget);
+        if (t->toPlainText().toStdString() != c.screen) t->setPlainText(Q(c.screen));
+        t->setReadOnly(c.readOnly);
+        break;
+      }
+      case ControlKind::kPrompt: {
+        // A prompt's access key selects the control after it.
+        auto* label = static_cast<QLabel*>(widget);
+        auto next = widgets.find(c.id + 1);
+        if (next != widgets.end()) label->setBuddy(next->second);
+        label->setText(next != widgets.end() ? Caption(c.text) : Q(StripAccessKey(c.text)));
+        break;
+      }
+      case ControlKind::kString:
+        static_cast<QLabel*>(widget)->setText(c.binding || c.text.empty() ? Q(c.screen) : Q(c.text));
+        break;
+      case ControlKind::kButton: {
+        auto* b = static_cast<QPushButton*>(widget);
+        b->setText(Caption(c.text));
+        b->setDefault(c.isDefault);
+        if (!c.icon.empty()) b->setIcon(IconFor(c.icon));
+        break;
+      }
+      case ControlKind::kCheck: {
+        auto* b = static_cast<QCheckBox*>(widget);
+        b->setText(Caption(c.text));
+        b->setChecked(!c.screen.empty());
+        break;
+      }
+      case ControlKind::kRadio: {
+        auto* b = static_cast<QRadioButton*>(widget);
+        b->setText(Caption(c.text));
+        b->setChecked(w.Ctl(c.parent).screen == c.radioValue);
+        break;
+      }
+      case ControlKind::kOption:
+      case ControlKind::kGroup:
+        static_cast<QGroupBox*>(widget)->setTitle(Caption(c.text));
+        widget->lower();
+        break;
+      case ControlKind::kDropList:
+      case ControlKind::kCombo: {
+        auto* cb = static_cast<QComboBox*>(widget);
+        QStringList items;
+        if (c.list) {
+          for (int i = 0; i < c.list->RowCount(); ++i) {
+            const ListRow& row = c.list->Row(i);
+            items << (row.cells.empty() ? QString() : Q(row.cells[0].text));
+          }
+        } else {
+          for (const auto& item : c.from) items << Q(item.text);
+        }
+        QStringList current;
+        for (int i = 0; i < cb->count(); ++i) current << cb->itemText(i);
+        if (current != items) {
+          cb->clear();
+          cb->addItems(items);
+        }
+        cb->setCurrentIndex(c.selected - 1);
+        if (c.kind == ControlKind::kCombo && cb->lineEdit() && !cb->lineEdit()->hasFocus()) {
+          cb->setEditText(Q(c.screen));
+        }
+        break;
+      }
+      case ControlKind::kSpin: {
+        auto* s = static_cast<QSpinBox*>(widget);
+        s->setRange(static_cast<int>(c.rangeLow), static_cast<int>(c.rangeHigh));
+        s->setSingleStep(static_cast<int>(c.step));
+        s->setValue(std::atoi(c.screen.c_str()));
+        break;
+      }
+      case ControlKind::kList: {
+        auto* view = static_cast<QTableView*>(widget);
+        lists[c.id]->Refresh();
+        for (std::size_t i = 0; i < c.format.columns.size(); ++i) {
+          view->setColumnHidden(static_cast<int>(i), c.format.columns[i].width == 0);
+        }
+        if (c.selected > 0) {
+          view->selectRow(c.selected - 1);
+        } else {
+          view->clearSelection();
+        }
+        if (c.list) {
+          // The page is the whole list the widget holds; the scroll bar shows where it lies.
+          view->verticalScrollBar()->setRange(0, 100);
+          view->verticalScrollBar()->setValue(c.list->ScrollPercent());
+        }
+        break;
+      }
+      case ControlKind::kImage: {
+        auto* l = static_cast<QLabel*>(widget);
+        if (!c.icon.empty()) l->setPixmap(QPixmap(Q(c.icon)));
+        break;
+      }
+      case ControlKind::kProgress:
+        static_cast<QProgressBar*>(widget)->setValue(c.selected);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Sync() {
+    top->setWindowTitle(Q(w.title));
+    for (const auto& c : w.controls()) {
+      if (widgets.find(c.id) == widgets.end() && actions.find(c.id) == actions.end() && !c.equate.empty()) {
+        BuildControl(c);  // created at run time (edit in place)
+        if (auto it = widgets.find(c.id); it != widgets.end()) it->second->show();
+      }
+    }
+    for (const auto& c : w.controls()) SyncControl(c);
+    PlaceEditors();
+    if (w.focus()) {
+      auto it = widgets.find(w.focus());
+      if (it != widgets.end() && it->second->isVisible() && top->isVisible() && !it->second->hasFocus()) {
+        it->second->setFocus();
+      }
+    }
+  }
+
+  // Editors of edit in place sit over the cells of the row being edited.
+  void PlaceEditors() {
+    for (const auto& c : w.controls()) {
+      const auto pos = c.equate.find(":EIP:");
+      if (pos == std::string::npos) continue;
+      const int list = w.Find(c.equate.substr(0, pos));
+      const int column = std::atoi(c.equate.c_str() + pos + 5);
+      auto lv = widgets.find(list);
+      auto ed = widgets.find(c.id);
+      if (lv == widgets.end() || ed == widgets.end()) continue;
+      auto* view = static_cast<QTableView*>(lv->second);
+      const int row = w.Ctl(list).selected - 1;
+      const QRect cell = view->visualRect(view->model()->index(row, column - 1));
+      const QPoint topLeft = view->viewport()->mapTo(top.get(), cell.topLeft());
+      ed->second->setGeometry(QRect(topLeft, cell.size()));
+      ed->second->raise();
+    }
+  }
+};
+
+QtRenderer::QtRenderer() = default;
+QtRenderer::~QtRenderer() = default;
+
+void QtRenderer::Opened(Window& window) {
+  auto view = std::make_unique<View>(window);
+  view->Build(show_);
+  views_[&window] = std::move(view);
+}
+
+void QtRenderer::Changed(Window& window) {
+  auto it = views_.find(&window);
+  if (it != views_.end()) it->second->Sync();
+}
+
+void QtRenderer::Closed(Window& window, int) {
+  auto it = views_.find(&window);
+  if (it == views_.end()) return;
+  it->second->top->hide();
+  views_.erase(it);
+}
+
+QWidget* QtRenderer::WindowWidget(const Window& window) const {
+  auto it = views_.find(&window);
+  return it == views_.end() ? nullptr : it->second->top.get();
+}
+
+QWidget* QtRenderer::ControlWidget(const Window& window, int control) const {
+  auto it = views_.find(&window);
+  if (it == views_.end()) return nullptr;
+  auto w = it->second->widgets.find(control);
+  return w == it->second->widgets.end() ? nullptr : w->second;
+}
+
+bool QtRenderer::Grab(Window& window, const std::string& path) {
+  auto it = views_.find(&window);
+  if (it == views_.end()) return false;
+  it->second->Sync();
+  QWidget* top = it->second->top.get();
+  if (!top->isVisible()) {
+    top->setAttribute(Qt::WA_DontShowOnScreen, true);
+    top->show();
+  }
+  QApplication::processEvents();
+  return top->grab().save(Q(path), "PNG");
+}
+
+void QtHost::Abandoned(Window& window) noexcept {
+  try {
+    renderer_.Closed(window, 0);
+  } catch (...) {
+  }
+}
+
+void QtHost::WaitForInput(Window& window) {
+  renderer_.Changed(window);
+  QTimer timer;
+  if (window.timer > 0) {
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&window] { window.TimerTick(); });
+    timer.start(window.timer * 10);
+  }
+  while (!window.HasEvents() && !window.closed) {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 100);
+  }
+}
+
+}  // namespace plr::ui::qt

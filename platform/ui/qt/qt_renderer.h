@@ -1,0 +1,66 @@
+// The Qt renderer: shows any window of the model with Qt widgets and keeps widgets and model in step.
+//
+// QtRenderer observes windows: when a window opens it builds one widget per control from the
+// definition (positions in dialog units of the window's font), and after each handled event it
+// brings the widgets up to date (texts, values, shown, enabled, colours, fonts, list rows). What the
+// user does with the widgets goes to the model as the Window::User... operations, so a procedure
+// never touches a widget. QtHost adds the waiting for input (a window's event loop runs Qt's until
+// the model has an event), and QtPrompter (qt_prompter.h) shows real dialogs.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/ui/environment.h"
+#include "platform/ui/window.h"
+
+class QWidget;
+
+namespace plr::ui::qt {
+
+class QtRenderer : public WindowObserver {
+ public:
+  QtRenderer();
+  ~QtRenderer() override;
+  QtRenderer(const QtRenderer&) = delete;
+  QtRenderer& operator=(const QtRenderer&) = delete;
+
+  void Opened(Window& window) override;
+  void Changed(Window& window) override;
+  void Closed(Window& window, int response) override;
+
+  // The top-level widget of an open window (nullptr when it is not shown).
+  QWidget* WindowWidget(const Window& window) const;
+  // The widget of a control (nullptr when none).
+  QWidget* ControlWidget(const Window& window, int control) const;
+  // Brings the widgets up to date and saves a picture of the window as PNG; false when it fails.
+  bool Grab(Window& window, const std::string& path);
+  // Whether windows are shown on screen (off: built and kept in step but not shown, for grabs).
+  void SetShowWindows(bool show) { show_ = show; }
+
+  struct View;
+
+ private:
+  std::map<const Window*, std::unique_ptr<View>> views_;
+  bool show_ = true;
+};
+
+// Shows windows with QtRenderer and waits for the user's input in Qt's event loop.
+class QtHost : public WindowHost {
+ public:
+  void Opened(Window& window) override { renderer_.Opened(window); }
+  void Changed(Window& window) override { renderer_.Changed(window); }
+  void Closed(Window& window, int response) override { renderer_.Closed(window, response); }
+  void Abandoned(Window& window) noexcept override;
+  void WaitForInput(Window& window) override;
+  QtRenderer& renderer() { return renderer_; }
+
+ private:
+  QtRenderer renderer_;
+};
+
+// Converts a Qt key press (key and modifiers) to the model's key code (0 when it has none).
+KeyCode KeyFromQt(int qtKey, int qtModifiers);
+
+}  // namespace plr::ui::qt

@@ -1,0 +1,1034 @@
+#include "platform/ui/window.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/core/picture.h"
+#include "platform/core/text.h"
+
+namespace plr::ui {
+namespace {
+
+std::string LowerCopy(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool SameValueText(const std::string& a, const std::string& b) {
+  if (core::CompareText(a, b) == 0) return true;
+  auto da = core::Decimal::Parse(a);
+  auto db = core::Decimal::Parse(b);
+  return da && db && *da == *db;
+}
+
+core::Value TextToStored(const std::string& text) {
+  // Check and radio values: numbers are stored as numbers, anything else as text.
+  if (auto d = core::Decimal::Parse(text)) {
+    if (d->scale() == 0) return static_cast<std::int64_t>(d->ToInt64());
+    return *d;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string CapitaliseWords(std::string_view text) {
+  std::string out(text);
+  bool start = true;
+  for (auto& c : out) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalpha(u)) {
+      if (start) c = static_cast<char>(std::toupper(u));
+      start = false;
+    } else {
+      start = std::isspace(u) || c == '-' || c == '/' || c == '(' || c == '.';
+    }
+  }
+  return out;
+}
+
+std::string FormatValue(const core::Value& v, std::string_view picture) {
+  if (picture.empty()) return core::Clip(ValueText(v));
+  const core::Picture pic = core::Picture::Parse(picture);
+  switch (pic.kind) {
+    // Numbers, dates and times are shown without the blanks that pad them to the picture's
+    // width: the control's justification places them.
+    case core::Picture::Kind::kNumber:
+      if (std::holds_alternative<double>(v))
+        return core::Clip(core::LeftJustify(core::Format(std::get<double>(v), picture)));
+      return core::Clip(core::LeftJustify(core::Format(ValueDecimal(v), pic)));
+    case core::Picture::Kind::kDate:
+      return core::Clip(
+          core::LeftJustify(core::FormatDate(core::Date(static_cast<std::int32_t>(ValueInt(v))), picture)));
+    case core::Picture::Kind::kTime:
+      return core::Clip(
+          core::LeftJustify(core::FormatTime(core::Time(static_cast<std::int32_t>(ValueInt(v))), picture)));
+    case core::Picture::Kind::kString:
+      return core::Clip(core::Format(ValueText(v), picture));
+    default:
+      return core::Clip(core::Format(ValueText(v), picture));
+  }
+}
+
+std::optional<core::Value> DeformatValue(std::string_view text, std::string_view picture) {
+  if (picture.empty()) return core::Value(std::string(text));
+  const core::Picture pic = core::Picture::Parse(picture);
+  switch (pic.kind) {
+    case core::Picture::Kind::kNumber: {
+      if (core::ClipView(text).empty()) return core::Value(core::Decimal());
+      auto d = core::DeformatNumber(text);
+      if (!d) return std::nullopt;
+      return core::Value(*d);
+    }
+    case core::Picture::Kind::kDate: {
+      auto d = core::DeformatDate(text, picture);
+      if (!d) return std::nullopt;
+      return core::Value(static_cast<std::int64_t>(d->value));
+    }
+    case core::Picture::Kind::kTime: {
+      auto t = core::DeformatTime(text, picture);
+      if (!t) return std::nullopt;
+      return core::Value(static_cast<std::int64_t>(t->value));
+    }
+    case core::Picture::Kind::kString:
+      if (pic.width > 0)
+        return core::Value(std::string(core::Utf8Prefix(text, static_cast<std::size_t>(pic.width))));
+      return core::Value(std::string(text));
+    default:
+      return core::Value(std::string(text));
+  }
+}
+
+Window::Window(const WindowDef& def)
+    : title(def.title),
+      at(def.at),
+      font(def.font),
+      icon(def.icon),
+      timer(def.timer),
+      helpTopic(def.helpTopic),
+      name_(def.name),
+      def_(&def),
+      controls_(def.controls),
+      alerts_(def.alerts),
+      takesKeys_(def.controls.size() + 1, false) {}
+
+int Window::Find(std::string_view equate) const {
+  for (const auto& c : controls_) {
+    if (c.equate.size() == equate.size() && LowerCopy(c.equate) == LowerCopy(equate)) return c.id;
+  }
+  return 0;
+}
+
+int Window::Id(std::string_view equate) const {
+  int id = Find(equate);
+  if (id == 0) throw std::out_of_range("window " + name_ + " has no control " + std::string(equate));
+  return id;
+}
+
+Control& Window::Ctl(int id) {
+  if (id < 1 || id > ControlCount()) {
+    throw std::out_of_range("window " + name_ + " has no control number " + std::to_string(id));
+  }
+  return controls_[static_cast<std::size_t>(id - 1)];
+}
+
+const Control& Window::Ctl(int id) const {
+  return const_cast<Window*>(this)->Ctl(id);
+}
+
+int Window::CreateControl(Control control) {
+  control.id = ControlCount() + 1;
+  if (!control.equate.empty() && Find(control.equate)) {
+    throw std::invalid_argument("window " + name_ + " already has a control " + control.equate);
+  }
+  controls_.push_back(std::move(control));
+  takesKeys_.resize(controls_.size() + 1, false);
+  Touch();
+  return controls_.back().id;
+}
+
+void Window::DestroyControl(int id) {
+  Control& c = Ctl(id);
+  c.equate.clear();
+  c.hidden = true;
+  c.disabled = true;
+  c.binding.reset();
+  c.use.clear();
+  if (focus_ == id) focus_ = 0;
+  std::erase_if(queue_, [id](const Event& e) { return e.control == id; });
+  Touch();
+}
+
+std::vector<int> Window::Children(int id) const {
+  std::vector<int> out;
+  for (const auto& c : controls_) {
+    if (c.parent == id && !c.equate.empty()) out.push_back(c.id);
+  }
+  return out;
+}
+
+// --- values ---
+
+int Window::Bind(std::string_view use, BindingPtr binding) {
+  int n = 0;
+  const std::string key = LowerCopy(use);
+  for (auto& c : controls_) {
+    if (!c.use.empty() && LowerCopy(c.use) == key) {
+      c.binding = binding;
+      ++n;
+    }
+  }
+  Touch();
+  return n;
+}
+
+void Window::BindControl(int id, BindingPtr binding) {
+  Ctl(id).binding = std::move(binding);
+  Touch();
+}
+
+void Window::BindRemaining() {
+  // Controls sharing a use name share one value, as they would share one variable.
+  for (auto& c : controls_) {
+    if (c.use.empty() || c.binding) continue;
+    auto shared = std::make_shared<ValueBinding>();
+    Bind(c.use, shared);
+  }
+}
+
+std::string Window::FormatFor(const Control& c, const core::Value& v) const {
+  return FormatValue(v, c.picture);
+}
+
+void Window::Display(int id) {
+  if (id == 0) {
+    for (const auto& c : controls_) {
+      if (c.binding) Display(c.id);
+    }
+    return;
+  }
+  Control& c = Ctl(id);
+  if (!c.binding) return;
+  const core::Value v = c.binding->Get();
+  switch (c.kind) {
+    case ControlKind::kCheck:
+      c.screen = SameValueText(ValueText(v), c.trueValue) ? "1" : "";
+      break;
+    case ControlKind::kOption:
+      c.screen = ValueText(v);
+      break;
+    case ControlKind::kDropList: {
+      if (c.list) break;  // items from a file: the drop list's owner shows the chosen one
+      const std::string text = ValueText(v);
+      c.selected = 0;
+      c.screen.clear();
+      for (std::size_t i = 0; i < c.from.size(); ++i) {
+        if (SameValueText(c.from[i].value, text)) {
+          c.selected = static_cast<int>(i) + 1;
+          c.screen = c.from[i].text;
+          break;
+        }
+      }
+      if (c.selected == 0 && c.from.empty()) c.screen = FormatFor(c, v);
+      break;
+    }
+    case ControlKind::kProgress:
+    case ControlKind::kSheet:
+      c.selected = static_cast<int>(ValueInt(v));
+      break;
+    case ControlKind::kList:
+      break;
+    default:
+      c.screen = FormatFor(c, v);
+      break;
+  }
+  Touch();
+}
+
+bool Window::Update(int id) {
+  Control& c = Ctl(id);
+  if (!c.binding) return true;
+  switch (c.kind) {
+    case ControlKind::kCheck:
+      c.binding->Set(TextToStored(c.screen.empty() ? c.falseValue : c.trueValue));
+      return true;
+    case ControlKind::kOption:
+      c.binding->Set(TextToStored(c.screen));
+      return true;
+    case ControlKind::kDropList:
+      if (c.selected >= 1 && c.selected <= static_cast<int>(c.from.size())) {
+        c.binding->Set(TextToStored(c.from[static_cast<std::size_t>(c.selected - 1)].value));
+      } else if (c.from.empty()) {
+        c.binding->Set(c.screen);
+      }
+      return true;
+    case ControlKind::kProgress:
+    case ControlKind::kSheet:
+      c.binding->Set(static_cast<std::int64_t>(c.selected));
+      return true;
+    case ControlKind::kList:
+    case ControlKind::kString:
+    case ControlKind::kPrompt:
+    case ControlKind::kButton:
+      return true;
+    default: {
+      auto v = DeformatValue(c.screen, c.picture);
+      if (!v) return false;
+      try {
+        c.binding->Set(*v);
+      } catch (const core::DecimalOverflow&) {
+        return false;
+      }
+      // Show the value as stored (rounded, cut, formatted).
+      Display(id);
+      return true;
+    }
+  }
+}
+
+void Window::UpdateAll() {
+  for (const auto& c : controls_) {
+    if (c.binding && IsEditable(c.kind)) Update(c.id);
+  }
+}
+
+core::Value Window::Value(int id) const {
+  const Control& c = Ctl(id);
+  if (c.binding) return c.binding->Get();
+  return c.screen;
+}
+
+void Window::SetValue(int id, const core::Value& value) {
+  Control& c = Ctl(id);
+  if (!c.binding) c.binding = std::make_shared<ValueBinding>();
+  c.binding->Set(value);
+  Display(id);
+}
+
+// --- properties ---
+
+void Window::Hide(int id) {
+  Ctl(id).hidden = true;
+  Touch();
+}
+void Window::Unhide(int id) {
+  Ctl(id).hidden = false;
+  Touch();
+}
+void Window::Enable(int id) {
+  Ctl(id).disabled = false;
+  Touch();
+}
+void Window::Disable(int id) {
+  Ctl(id).disabled = true;
+  Touch();
+}
+void Window::SetText(int id, std::string text) {
+  Ctl(id).text = std::move(text);
+  Touch();
+}
+
+bool Window::IsVisible(int id, bool ignoreTabs) const {
+  for (int cur = id; cur != 0;) {
+    const Control& c = Ctl(cur);
+    if (c.hidden) return false;
+    if (c.kind == ControlKind::kTab && cur != id && !ignoreTabs) {
+      const Control& sheet = Ctl(c.parent);
+      if (TabNumber(cur) != sheet.selected) return false;
+    }
+    cur = c.parent;
+  }
+  return true;
+}
+
+bool Window::IsEnabled(int id) const {
+  for (int cur = id; cur != 0; cur = Ctl(cur).parent) {
+    if (Ctl(cur).disabled) return false;
+  }
+  return true;
+}
+
+int Window::TabOf(int id) const {
+  for (int cur = Ctl(id).parent; cur != 0; cur = Ctl(cur).parent) {
+    if (Ctl(cur).kind == ControlKind::kTab) return cur;
+  }
+  return 0;
+}
+
+int Window::TabNumber(int tab) const {
+  const Control& t = Ctl(tab);
+  int n = 0;
+  for (const auto& c : controls_) {
+    if (c.parent == t.parent && c.kind == ControlKind::kTab) {
+      ++n;
+      if (c.id == tab) return n;
+    }
+  }
+  return 0;
+}
+
+void Window::ChooseTab(int sheet, int tabNumber) {
+  Control& s = Ctl(sheet);
+  if (s.kind != ControlKind::kSheet) throw std::invalid_argument(s.equate + " is not a sheet");
+  s.selected = tabNumber;
+  Touch();
+}
+
+int Window::ListRows(int id) const {
+  const Control& c = Ctl(id);
+  const int h = c.at.height > 0 ? c.at.height : 100;
+  const bool header = std::any_of(c.format.columns.begin(), c.format.columns.end(),
+                                  [](const ListColumn& col) { return col.hasHeader; });
+  return std::max(1, (h - (header ? kListHeaderHeight : 0)) / kListLineHeight);
+}
+
+int Window::DefaultButton() const {
+  for (const auto& c : controls_) {
+    if (c.kind == ControlKind::kButton && c.isDefault && !c.equate.empty()) return c.id;
+  }
+  return 0;
+}
+
+// --- focus ---
+
+bool Window::CanFocus(int id) const {
+  const Control& c = Ctl(id);
+  if (c.equate.empty()) return false;
+  switch (c.kind) {
+    case ControlKind::kEntry:
+    case ControlKind::kText:
+    case ControlKind::kButton:
+    case ControlKind::kCheck:
+    case ControlKind::kRadio:
+    case ControlKind::kDropList:
+    case ControlKind::kCombo:
+    case ControlKind::kSpin:
+    case ControlKind::kList:
+      break;
+    default:
+      return false;
+  }
+  if (c.skip) return false;
+  for (int cur = c.parent; cur != 0; cur = Ctl(cur).parent) {
+    const ControlKind k = Ctl(cur).kind;
+    if (k == ControlKind::kToolbar || k == ControlKind::kMenu || k == ControlKind::kMenuBar) return false;
+  }
+  return IsVisible(id) && IsEnabled(id);
+}
+
+int Window::FirstField() const {
+  for (const auto& c : controls_) {
+    if (CanFocus(c.id)) return c.id;
+  }
+  return 0;
+}
+
+int Window::NextField(int from, bool backwards) const {
+  const int n = ControlCount();
+  if (n == 0) return 0;
+  int cur = from;
+  for (int i = 0; i < n; ++i) {
+    cur = backwards ? (cur <= 1 ? n : cur - 1) : (cur >= n ? 1 : cur + 1);
+    if (CanFocus(cur)) return cur;
+  }
+  return from;
+}
+
+void Window::Select(int id) {
+  if (id == 0) return;
+  if (acceptAll) CancelAcceptAll();
+  // Show the tabs the control lies on.
+  for (int cur = Ctl(id).parent; cur != 0; cur = Ctl(cur).parent) {
+    const Control& c = Ctl(cur);
+    if (c.kind == ControlKind::kTab) Ctl(c.parent).selected = TabNumber(cur);
+  }
+  focus_ = id;
+  Post(EventKind::kSelected, id);
+}
+
+// --- alerts ---
+
+void Window::Alert(KeyCode key) {
+  if (std::find(alerts_.begin(), alerts_.end(), key) == alerts_.end()) alerts_.push_back(key);
+}
+void Window::Alert(int id, KeyCode key) {
+  auto& a = Ctl(id).alerts;
+  if (std::find(a.begin(), a.end(), key) == a.end()) a.push_back(key);
+}
+void Window::Unalert(KeyCode key) {
+  std::erase(alerts_, key);
+}
+void Window::Unalert(int id, KeyCode key) {
+  std::erase(Ctl(id).alerts, key);
+}
+
+bool Window::IsAlerted(int id, KeyCode key) const {
+  if (std::find(alerts_.begin(), alerts_.end(), key) != alerts_.end()) return true;
+  if (id == 0) return false;
+  const auto& a = Ctl(id).alerts;
+  return std::find(a.begin(), a.end(), key) != a.end();
+}
+
+void Window::SetTakesKeys(int id, bool takes) {
+  Ctl(id);
+  takesKeys_[static_cast<std::size_t>(id)] = takes;
+}
+
+bool Window::TakesKeys(int id) const {
+  return id > 0 && static_cast<std::size_t>(id) < takesKeys_.size() &&
+         takesKeys_[static_cast<std::size_t>(id)];
+}
+
+// --- events ---
+
+void Window::Post(const Event& e) {
+  queue_.push_back(e);
+  Touch();
+}
+
+void Window::Post(EventKind kind, int control) {
+  Event e;
+  e.kind = kind;
+  e.control = control;
+  Post(e);
+}
+
+Event Window::Take() {
+  Event e = queue_.front();
+  queue_.pop_front();
+  return e;
+}
+
+void Window::StartAcceptAll() {
+  acceptAll = true;
+  for (const auto& c : controls_) {
+    if (IsEditable(c.kind) && !c.equate.empty() && IsVisible(c.id, true) && IsEnabled(c.id)) {
+      Event e;
+      e.kind = EventKind::kAccepted;
+      e.control = c.id;
+      e.key = -1;  // marks the events of the pass
+      queue_.push_back(e);
+    }
+  }
+  Event done;
+  done.kind = EventKind::kCompleted;
+  done.key = -1;
+  queue_.push_back(done);
+  Touch();
+}
+
+void Window::CancelAcceptAll() {
+  acceptAll = false;
+  std::erase_if(queue_, [](const Event& e) {
+    return e.key == -1 && (e.kind == EventKind::kAccepted || e.kind == EventKind::kCompleted);
+  });
+}
+
+// --- user actions ---
+
+void Window::CheckReachable(int id, const char* action) const {
+  const Control& c = Ctl(id);
+  if (c.equate.empty()) throw UserActionError(std::string("cannot ") + action + ": control was destroyed");
+  if (!IsVisible(id))
+    throw UserActionError(std::string("cannot ") + action + " " + c.equate + ": it is hidden");
+  if (!IsEnabled(id))
+    throw UserActionError(std::string("cannot ") + action + " " + c.equate + ": it is disabled");
+}
+
+void Window::ApplyCase(Control& c, std::string& text) const {
+  if (c.upper) {
+    text = core::Upper(text);
+  } else if (c.capitalise) {
+    text = CapitaliseWords(text);
+  }
+}
+
+void Window::UserFocus(int id) {
+  CheckReachable(id, "focus");
+  if (focus_ != id) {
+    focus_ = id;
+    Post(EventKind::kSelected, id);
+  }
+}
+
+void Window::UserType(int id, std::string_view text) {
+  Control& c = Ctl(id);
+  switch (c.kind) {
+    case ControlKind::kEntry:
+    case ControlKind::kText:
+    case ControlKind::kCombo:
+    case ControlKind::kSpin:
+      break;
+    default:
+      throw UserActionError("cannot type into " + c.equate + ": it is a " + ControlKindName(c.kind));
+  }
+  CheckReachable(id, "type into");
+  if (c.readOnly) throw UserActionError("cannot type into " + c.equate + ": it is read-only");
+  UserFocus(id);
+  std::string value(text);
+  ApplyCase(c, value);
+  c.screen = value;
+  if (c.kind == ControlKind::kCombo) {
+    c.selected = 0;
+    for (std::size_t i = 0; i < c.from.size(); ++i) {
+      if (core::CompareText(c.from[i].text, value) == 0) c.selected = static_cast<int>(i) + 1;
+    }
+  }
+  if (!Update(id)) {
+    Post(EventKind::kRejected, id);
+    return;
+  }
+  if (c.kind == ControlKind::kSpin) Post(EventKind::kNewSelection, id);
+  Post(EventKind::kAccepted, id);
+}
+
+void Window::UserClick(int id) {
+  Control& c = Ctl(id);
+  CheckReachable(id, "click");
+  switch (c.kind) {
+    case ControlKind::kButton:
+    case ControlKind::kItem:
+    case ControlKind::kRegion:
+    case ControlKind::kImage:
+      if (c.kind == ControlKind::kButton && CanFocus(id)) focus_ = id;
+      Post(EventKind::kAccepted, id);
+      return;
+    case ControlKind::kCheck:
+      if (CanFocus(id)) focus_ = id;
+      c.screen = c.screen.empty() ? "1" : "";
+      Update(id);
+      Post(EventKind::kAccepted, id);
+      return;
+    case ControlKind::kRadio: {
+      Control& option = Ctl(c.parent);
+      if (!IsEnabled(option.id))
+        throw UserActionError("cannot click " + c.equate + ": its option is disabled");
+      focus_ = id;
+      option.screen = c.radioValue;
+      Update(option.id);
+      Post(EventKind::kAccepted, option.id);
+      return;
+    }
+    case ControlKind::kTab: {
+      Control& sheet = Ctl(c.parent);
+      Event changing;
+      changing.kind = EventKind::kTabChanging;
+      changing.control = sheet.id;
+      Post(changing);
+      sheet.selected = TabNumber(id);
+      if (sheet.binding) Update(sheet.id);
+      Post(EventKind::kNewSelection, sheet.id);
+      return;
+    }
+    default:
+      throw UserActionError("cannot click " + c.equate + ": a " + ControlKindName(c.kind) +
+                            " is not clicked");
+  }
+}
+
+void Window::UserChoose(int id, int item) {
+  Control& c = Ctl(id);
+  if (c.kind != ControlKind::kDropList && c.kind != ControlKind::kCombo) {
+    throw UserActionError("cannot choose an item of " + c.equate + ": it is not a drop list or combo");
+  }
+  CheckReachable(id, "choose in");
+  const int count = c.list ? c.list->RowCount() : static_cast<int>(c.from.size());
+  if (item < 1 || item > count) {
+    throw UserActionError("cannot choose item " + std::to_string(item) + " of " + c.equate + ": it has " +
+                          std::to_string(count));
+  }
+  UserFocus(id);
+  c.selected = item;
+  if (c.list) {
+    const ListRow& row = c.list->Row(item - 1);
+    c.screen = row.cells.empty() ? std::string() : row.cells[0].text;
+  } else {
+    c.screen = c.from[static_cast<std::size_t>(item - 1)].text;
+  }
+  if (!c.list || c.kind == ControlKind::kCombo) Update(id);
+  Post(EventKind::kNewSelection, id);
+  Post(EventKind::kAccepted, id);
+}
+
+void Window::UserChooseText(int id, std::string_view itemText) {
+  Control& c = Ctl(id);
+  const int count = c.list ? c.list->RowCount() : static_cast<int>(c.from.size());
+  for (int i = 1; i <= count; ++i) {
+    const std::string& t =
+        c.list ? (c.list->Row(i - 1).cells.empty() ? std::string() : c.list->Row(i - 1).cells[0].text)
+               : c.from[static_cast<std::size_t>(i - 1)].text;
+    if (core::CompareText(t, itemText) == 0) {
+      UserChoose(id, i);
+      return;
+    }
+  }
+  throw UserActionError("cannot choose \"" + std::string(itemText) + "\" in " + c.equate + ": no such item");
+}
+
+void Window::UserSelectRow(int id, int row, KeyCode modifiers) {
+  Control& c = Ctl(id);
+  if (c.kind != ControlKind::kList)
+    throw UserActionError("cannot select a row of " + c.equate + ": not a list");
+  CheckReachable(id, "select a row of");
+  const int count = c.list ? c.list->RowCount() : 0;
+  if (row < 1 || row > count) {
+    throw UserActionError("cannot select row " + std::to_string(row) + " of " + c.equate + ": it shows " +
+                          std::to_string(count) + " rows");
+  }
+  if (focus_ != id) {
+    focus_ = id;
+    Post(EventKind::kSelected, id);
+  }
+  c.selected = row;
+  Event e;
+  e.kind = EventKind::kNewSelection;
+  e.control = id;
+  e.row = row;
+  e.key = key::kMouseLeft | (modifiers & kModMask);
+  Post(e);
+}
+
+void Window::UserDoubleClickRow(int id, int row) {
+  UserSelectRow(id, row);
+  if (IsAlerted(id, key::kMouseLeft2)) {
+    Event e;
+    e.kind = EventKind::kAlertKey;
+    e.control = id;
+    e.key = key::kMouseLeft2;
+    e.row = row;
+    Post(e);
+  } else {
+    Post(EventKind::kAccepted, id);
+  }
+}
+
+void Window::DefaultListKey(int id, KeyCode k) {
+  Control& c = Ctl(id);
+  const int count = c.list ? c.list->RowCount() : 0;
+  if (count == 0) return;
+  int row = c.selected;
+  switch (BaseKey(k)) {
+    case key::kUp:
+      row = std::max(1, row - 1);
+      break;
+    case key::kDown:
+      row = std::min(count, row + 1);
+      break;
+    case key::kPgUp:
+      row = std::max(1, row - ListRows(id));
+      break;
+    case key::kPgDn:
+      row = std::min(count, row + ListRows(id));
+      break;
+    case key::kHome:
+      row = 1;
+      break;
+    case key::kEnd:
+      row = count;
+      break;
+    default:
+      return;
+  }
+  if (row != c.selected) {
+    c.selected = row;
+    Event e;
+    e.kind = EventKind::kNewSelection;
+    e.control = id;
+    e.row = row;
+    Post(e);
+  }
+}
+
+void Window::UserPressKey(KeyCode k) {
+  const int id = focus_;
+  // A key alerted for the window or the focused control goes to the procedure.
+  if (IsAlerted(id, k)) {
+    Event e;
+    e.kind = EventKind::kAlertKey;
+    e.control = id;
+    e.key = k;
+    Post(e);
+    return;
+  }
+  // A key that belongs to a control (KEY attribute) presses or selects it.
+  for (const auto& c : controls_) {
+    if (c.key == k && !c.equate.empty() && IsVisible(c.id) && IsEnabled(c.id)) {
+      if (c.kind == ControlKind::kButton || c.kind == ControlKind::kItem || c.kind == ControlKind::kCheck ||
+          c.kind == ControlKind::kRadio || c.kind == ControlKind::kTab) {
+        // A button's key presses it without taking the focus from where the user types.
+        const int keep = focus_;
+        UserClick(c.id);
+        focus_ = keep;
+      } else {
+        Select(c.id);
+      }
+      return;
+    }
+  }
+  const Control* fc = id ? &Ctl(id) : nullptr;
+  // Lists of browses take every other key themselves.
+  if (fc && fc->kind == ControlKind::kList) {
+    if (TakesKeys(id)) {
+      Event e;
+      e.kind = EventKind::kAlertKey;
+      e.control = id;
+      e.key = k;
+      Post(e);
+      return;
+    }
+    switch (BaseKey(k)) {
+      case key::kUp:
+      case key::kDown:
+      case key::kPgUp:
+      case key::kPgDn:
+      case key::kHome:
+      case key::kEnd:
+        DefaultListKey(id, k);
+        return;
+      default:
+        break;
+    }
+  }
+  switch (k) {
+    case key::kTab:
+    case kShiftMod | key::kTab: {
+      int next = NextField(id, k != key::kTab);
+      if (next && next != id) {
+        focus_ = next;
+        Post(EventKind::kSelected, next);
+      }
+      return;
+    }
+    case key::kEnter: {
+      if (fc && fc->kind == ControlKind::kButton) {
+        UserClick(id);
+        return;
+      }
+      if (int def = DefaultButton(); def && IsVisible(def) && IsEnabled(def)) {
+        UserClick(def);
+        return;
+      }
+      UserPressKey(key::kTab);
+      return;
+    }
+    case key::kSpace:
+      if (fc && (fc->kind == ControlKind::kCheck || fc->kind == ControlKind::kButton)) UserClick(id);
+      return;
+    case key::kEsc:
+      UserClose();
+      return;
+    case key::kF1:
+      for (const auto& c : controls_) {
+        if (c.stdAction == "help" && IsVisible(c.id) && IsEnabled(c.id)) {
+          UserClick(c.id);
+          return;
+        }
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void Window::UserHeaderClick(int id, int column, KeyCode modifiers) {
+  Control& c = Ctl(id);
+  if (c.kind != ControlKind::kList)
+    throw UserActionError("cannot click a header of " + c.equate + ": not a list");
+  CheckReachable(id, "click a header of");
+  if (column < 1 || column > static_cast<int>(c.format.columns.size())) {
+    throw UserActionError(c.equate + " has no column " + std::to_string(column));
+  }
+  Event e;
+  e.kind = EventKind::kHeaderPressed;
+  e.control = id;
+  e.column = column;
+  e.key = key::kMouseLeft | (modifiers & kModMask);
+  Post(e);
+}
+
+void Window::UserHeaderDividerDoubleClick(int id, int column) {
+  Control& c = Ctl(id);
+  if (c.kind != ControlKind::kList) throw UserActionError(c.equate + " is not a list");
+  CheckReachable(id, "double-click a divider of");
+  if (column < 1 || column > static_cast<int>(c.format.columns.size())) {
+    throw UserActionError(c.equate + " has no column " + std::to_string(column));
+  }
+  Event e;
+  e.kind = EventKind::kHeaderDivider;
+  e.control = id;
+  e.column = column;
+  e.key = key::kMouseLeft2;
+  Post(e);
+}
+
+void Window::UserRightClick(int id, int row) {
+  CheckReachable(id, "right-click");
+  Control& c = Ctl(id);
+  if (c.kind == ControlKind::kList && row > 0) UserSelectRow(id, row);
+  if (IsAlerted(id, key::kMouseRight)) {
+    Event e;
+    e.kind = EventKind::kAlertKey;
+    e.control = id;
+    e.key = key::kMouseRight;
+    e.row = row;
+    Post(e);
+  }
+}
+
+void Window::UserDragDrop(int source, int sourceRow, int target, int targetRow, KeyCode modifiers) {
+  Control& s = Ctl(source);
+  Control& t = Ctl(target);
+  CheckReachable(source, "drag from");
+  CheckReachable(target, "drop on");
+  std::string id;
+  for (const auto& d : s.dragIds) {
+    if (std::find(t.dropIds.begin(), t.dropIds.end(), d) != t.dropIds.end()) {
+      id = d;
+      break;
+    }
+  }
+  if (id.empty()) throw UserActionError(t.equate + " does not accept what " + s.equate + " drags");
+  if (s.kind == ControlKind::kList && sourceRow > 0) UserSelectRow(source, sourceRow);
+  Event drag;
+  drag.kind = EventKind::kDrag;
+  drag.control = source;
+  drag.dragId = id;
+  drag.row = sourceRow;
+  Post(drag);
+  Event drop;
+  drop.kind = EventKind::kDrop;
+  drop.control = target;
+  drop.sourceControl = source;
+  drop.dragId = id;
+  drop.row = targetRow;
+  drop.key = modifiers & kModMask;
+  Post(drop);
+}
+
+void Window::UserMouseIn(int id) {
+  CheckReachable(id, "move the mouse into");
+  Post(EventKind::kMouseIn, id);
+}
+void Window::UserMouseOut(int id) {
+  Post(EventKind::kMouseOut, id);
+}
+
+void Window::UserScroll(int id, EventKind kind, int percent) {
+  CheckReachable(id, "scroll");
+  Event e;
+  e.kind = kind;
+  e.control = id;
+  e.row = percent;
+  if (TakesKeys(id)) {
+    Post(e);
+    return;
+  }
+  switch (kind) {
+    case EventKind::kScrollUp:
+      DefaultListKey(id, key::kUp);
+      break;
+    case EventKind::kScrollDown:
+      DefaultListKey(id, key::kDown);
+      break;
+    case EventKind::kPageUp:
+      DefaultListKey(id, key::kPgUp);
+      break;
+    case EventKind::kPageDown:
+      DefaultListKey(id, key::kPgDn);
+      break;
+    case EventKind::kScrollTop:
+      DefaultListKey(id, key::kHome);
+      break;
+    case EventKind::kScrollBottom:
+      DefaultListKey(id, key::kEnd);
+      break;
+    default:
+      Post(e);
+      break;
+  }
+}
+
+void Window::UserClose() {
+  Post(EventKind::kCloseWindow);
+}
+void Window::CloseDown() {
+  Post(EventKind::kCloseDown);
+}
+void Window::TimerTick() {
+  Post(EventKind::kTimer);
+}
+
+void Window::UserResize(int width, int height) {
+  at.width = width;
+  at.height = height;
+  Post(EventKind::kSized);
+}
+
+const char* EventName(EventKind kind) {
+  switch (kind) {
+    case EventKind::kNone:
+      return "None";
+    case EventKind::kAccepted:
+      return "Accepted";
+    case EventKind::kSelected:
+      return "Selected";
+    case EventKind::kNewSelection:
+      return "NewSelection";
+    case EventKind::kRejected:
+      return "Rejected";
+    case EventKind::kAlertKey:
+      return "AlertKey";
+    case EventKind::kDrag:
+      return "Drag";
+    case EventKind::kDrop:
+      return "Drop";
+    case EventKind::kHeaderPressed:
+      return "HeaderPressed";
+    case EventKind::kHeaderDivider:
+      return "HeaderDivider";
+    case EventKind::kMouseIn:
+      return "MouseIn";
+    case EventKind::kMouseOut:
+      return "MouseOut";
+    case EventKind::kScrollUp:
+      return "ScrollUp";
+    case EventKind::kScrollDown:
+      return "ScrollDown";
+    case EventKind::kPageUp:
+      return "PageUp";
+    case EventKind::kPageDown:
+      return "PageDown";
+    case EventKind::kScrollTop:
+      return "ScrollTop";
+    case EventKind::kScrollBottom:
+      return "ScrollBottom";
+    case EventKind::kScrollDrag:
+      return "ScrollDrag";
+    case EventKind::kTabChanging:
+      return "TabChanging";
+    case EventKind::kOpenWindow:
+      return "OpenWindow";
+    case EventKind::kCloseWindow:
+      return "CloseWindow";
+    case EventKind::kCloseDown:
+      return "CloseDown";
+    case EventKind::kGainFocus:
+      return "GainFocus";
+    case EventKind::kLoseFocus:
+      return "LoseFocus";
+    case EventKind::kTimer:
+      return "Timer";
+    case EventKind::kSized:
+      return "Sized";
+    case EventKind::kMoved:
+      return "Moved";
+    case EventKind::kCompleted:
+      return "Completed";
+    case EventKind::kUser:
+      return "User";
+  }
+  return "?";
+}
+
+}  // namespace plr::ui
