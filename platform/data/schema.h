@@ -32,6 +32,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,38 +46,63 @@
 
 namespace plr::data {
 
-enum class FieldType { kString, kCString, kDecimal, kByte, kShort, kUShort, kLong, kULong, kReal, kSReal, kDate, kTime };
+enum class FieldType {
+  kString,
+  kCString,
+  kDecimal,
+  kByte,
+  kShort,
+  kUShort,
+  kLong,
+  kULong,
+  kReal,
+  kSReal,
+  kDate,
+  kTime
+};
 
 struct FieldDef {
-  std::string name;   // "ItemID" (without prefix)
+  std::string name;  // "ItemID" (without prefix)
   FieldType type = FieldType::kString;
-  int size = 0;       // characters for texts, digits for decimals
-  int places = 0;     // decimals only
+  int size = 0;    // characters for texts, digits for decimals
+  int places = 0;  // decimals only
   // Generic access to the field in a record of the schema's struct.
   std::function<core::Value(const void* record)> get;
   std::function<void(void* record, const core::Value& value)> set;
   std::function<void(void* record)> clear;
+  // Typed access used by storage to move values without boxing them (set by SchemaBuilder):
+  // texts read and write their text; integers, dates and times their number; decimals their value
+  // scaled to `places` (setScaled / getScaled answer false when it does not fit 64 bits); reals
+  // their double.
+  std::function<std::string_view(const void* record)> getText;
+  std::function<void(void* record, std::string_view text)> setText;
+  std::function<bool(const void* record, std::int64_t& out)> getScaled;
+  std::function<void(void* record, std::int64_t value)> setScaled;
+  std::function<double(const void* record)> getReal;
+  std::function<void(void* record, double value)> setReal;
+  // Value a primed record starts with (FileManager::PrimeRecord); none = cleared.
+  std::optional<core::Value> initial;
 
   bool IsText() const { return type == FieldType::kString || type == FieldType::kCString; }
   bool IsInteger() const;
 };
 
 enum KeyFlags : unsigned {
-  KeyDuplicates = 0,      // duplicates allowed
-  KeyUnique = 1u << 0,    // refuses a second row with the same key value
-  KeyNoCase = 1u << 1,    // text components compare without regard to case
-  KeyPrimary = 1u << 2,   // the file's primary key
+  KeyDuplicates = 0,     // duplicates allowed
+  KeyUnique = 1u << 0,   // refuses a second row with the same key value
+  KeyNoCase = 1u << 1,   // text components compare without regard to case
+  KeyPrimary = 1u << 2,  // the file's primary key
 };
 
 struct KeyPart {
-  std::string field;       // field name without prefix
+  std::string field;  // field name without prefix
   bool descending = false;
   KeyPart(const char* f) : field(f) {}  // NOLINT(google-explicit-constructor)
   KeyPart(std::string f, bool desc = false) : field(std::move(f)), descending(desc) {}
 };
 
 struct KeyDef {
-  std::string name;            // "KeyItemID"
+  std::string name;  // "KeyItemID"
   std::vector<KeyPart> parts;
   std::vector<int> fieldIndexes;  // parallel to parts
   unsigned flags = KeyDuplicates;
@@ -86,9 +112,10 @@ struct KeyDef {
 
 class FileSchema {
  public:
-  std::string name;        // "INMASTER"
-  std::string prefix;      // "INM"
-  std::string table;       // storage table name (the file name unless a twin shares a definition)
+  std::string name;    // "INMASTER"
+  std::string prefix;  // "INM"
+  std::string table;   // storage table name (the file name unless a twin shares a definition)
+  std::string label;   // the name messages use ("INMaster"); the file name unless set
   std::vector<FieldDef> fields;
   std::vector<KeyDef> keys;
   int autoNumberField = -1;  // index into fields; -1 = none
@@ -97,31 +124,40 @@ class FileSchema {
   std::function<std::shared_ptr<void>()> makeRecord;
   std::function<void(void* to, const void* from)> copyRecord;
 
-  int FieldIndex(std::string_view fieldName) const;      // -1 when unknown; accepts "INM:ItemID" too
+  int FieldIndex(std::string_view fieldName) const;         // -1 when unknown; accepts "INM:ItemID" too
   const FieldDef& Field(std::string_view fieldName) const;  // throws std::out_of_range
-  int KeyIndex(std::string_view keyName) const;          // -1 when unknown; accepts "INM:KeyItemID"
-  const KeyDef& Key(std::string_view keyName) const;     // throws std::out_of_range
+  int KeyIndex(std::string_view keyName) const;             // -1 when unknown; accepts "INM:KeyItemID"
+  const KeyDef& Key(std::string_view keyName) const;        // throws std::out_of_range
 };
 
 namespace detail {
-template <class T> struct FieldTraits;
-template <std::size_t N> struct FieldTraits<core::Text<N>> {
+template <class T>
+struct FieldTraits;
+template <std::size_t N>
+struct FieldTraits<core::Text<N>> {
   static constexpr FieldType type = FieldType::kString;
   static constexpr int size = static_cast<int>(N);
   static constexpr int places = 0;
 };
-template <std::size_t N> struct FieldTraits<core::CText<N>> {
+template <std::size_t N>
+struct FieldTraits<core::CText<N>> {
   static constexpr FieldType type = FieldType::kCString;
   static constexpr int size = static_cast<int>(N);
   static constexpr int places = 0;
 };
-template <int D, int P> struct FieldTraits<core::Dec<D, P>> {
+template <int D, int P>
+struct FieldTraits<core::Dec<D, P>> {
   static constexpr FieldType type = FieldType::kDecimal;
   static constexpr int size = D;
   static constexpr int places = P;
 };
-#define PLR_SIMPLE_FIELD(T, FT) \
-  template <> struct FieldTraits<T> { static constexpr FieldType type = FT; static constexpr int size = 0; static constexpr int places = 0; };
+#define PLR_SIMPLE_FIELD(T, FT)           \
+  template <>                             \
+  struct FieldTraits<T> {                 \
+    static constexpr FieldType type = FT; \
+    static constexpr int size = 0;        \
+    static constexpr int places = 0;      \
+  };
 PLR_SIMPLE_FIELD(std::uint8_t, FieldType::kByte)
 PLR_SIMPLE_FIELD(std::int16_t, FieldType::kShort)
 PLR_SIMPLE_FIELD(std::uint16_t, FieldType::kUShort)
@@ -142,6 +178,9 @@ std::string ValueAsString(const core::Value& v);
 core::Decimal ValueAsDecimal(const core::Value& v);
 std::int64_t ValueAsInt(const core::Value& v);
 double ValueAsDouble(const core::Value& v);
+// The mantissa of d at exactly `places` places (rounded half away from zero); false when it does not
+// fit 64 bits.
+bool ScaledMantissa(const core::Decimal& d, int places, std::int64_t& out);
 
 template <class T>
 core::Value Get(const T& m) {
@@ -179,6 +218,7 @@ class SchemaBuilder {
   SchemaBuilder(std::string fileName, std::string prefix) {
     schema_.name = fileName;
     schema_.prefix = std::move(prefix);
+    schema_.label = fileName;
     schema_.table = std::move(fileName);
     schema_.recordSize = sizeof(R);
     schema_.makeRecord = [] { return std::shared_ptr<void>(std::make_shared<R>()); };
@@ -193,6 +233,21 @@ class SchemaBuilder {
     return *this;
   }
 
+  // Name of the file in messages (" Saving INMaster"), when it differs from the file name.
+  SchemaBuilder& Label(std::string label) {
+    schema_.label = std::move(label);
+    return *this;
+  }
+
+  // Initial value of a field in a primed record; throws std::logic_error for an unknown field.
+  SchemaBuilder& Initial(std::string_view field, core::Value value) {
+    int i = schema_.FieldIndex(field);
+    if (i < 0)
+      throw std::logic_error(schema_.name + ": initial value for unknown field " + std::string(field));
+    schema_.fields[static_cast<std::size_t>(i)].initial = std::move(value);
+    return *this;
+  }
+
   template <class T>
   SchemaBuilder& Field(std::string name, T R::*member) {
     using Tr = detail::FieldTraits<T>;
@@ -204,6 +259,37 @@ class SchemaBuilder {
     f.get = [member](const void* r) { return detail::Get(static_cast<const R*>(r)->*member); };
     f.set = [member](void* r, const core::Value& v) { detail::Set(static_cast<R*>(r)->*member, v); };
     f.clear = [member](void* r) { static_cast<R*>(r)->*member = T{}; };
+    if constexpr (Tr::type == FieldType::kString || Tr::type == FieldType::kCString) {
+      f.getText = [member](const void* r) -> std::string_view {
+        return (static_cast<const R*>(r)->*member).str();
+      };
+      f.setText = [member](void* r, std::string_view t) { static_cast<R*>(r)->*member = t; };
+    } else if constexpr (Tr::type == FieldType::kDecimal) {
+      f.getScaled = [member](const void* r, std::int64_t& out) {
+        return detail::ScaledMantissa((static_cast<const R*>(r)->*member).value(), Tr::places, out);
+      };
+      f.setScaled = [member](void* r, std::int64_t v) {
+        static_cast<R*>(r)->*member =
+            core::Decimal::FromParts(static_cast<core::Decimal::Mantissa>(v), Tr::places);
+      };
+    } else if constexpr (std::is_same_v<T, core::Date> || std::is_same_v<T, core::Time>) {
+      f.getScaled = [member](const void* r, std::int64_t& out) {
+        out = (static_cast<const R*>(r)->*member).value;
+        return true;
+      };
+      f.setScaled = [member](void* r, std::int64_t v) {
+        static_cast<R*>(r)->*member = T(static_cast<std::int32_t>(v));
+      };
+    } else if constexpr (std::is_integral_v<T>) {
+      f.getScaled = [member](const void* r, std::int64_t& out) {
+        out = static_cast<std::int64_t>(static_cast<const R*>(r)->*member);
+        return true;
+      };
+      f.setScaled = [member](void* r, std::int64_t v) { static_cast<R*>(r)->*member = static_cast<T>(v); };
+    } else {
+      f.getReal = [member](const void* r) { return static_cast<double>(static_cast<const R*>(r)->*member); };
+      f.setReal = [member](void* r, double v) { static_cast<R*>(r)->*member = static_cast<T>(v); };
+    }
     schema_.fields.push_back(std::move(f));
     return *this;
   }
@@ -229,13 +315,15 @@ class SchemaBuilder {
       k.fieldIndexes.clear();
       for (const auto& p : k.parts) {
         int i = schema_.FieldIndex(p.field);
-        if (i < 0) throw std::logic_error(schema_.name + ": key " + k.name + " names unknown field " + p.field);
+        if (i < 0)
+          throw std::logic_error(schema_.name + ": key " + k.name + " names unknown field " + p.field);
         k.fieldIndexes.push_back(i);
       }
     }
     if (!autoNumber_.empty()) {
       schema_.autoNumberField = schema_.FieldIndex(autoNumber_);
-      if (schema_.autoNumberField < 0) throw std::logic_error(schema_.name + ": unknown auto-number field " + autoNumber_);
+      if (schema_.autoNumberField < 0)
+        throw std::logic_error(schema_.name + ": unknown auto-number field " + autoNumber_);
     }
     return schema_;
   }

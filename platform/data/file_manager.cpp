@@ -1,0 +1,676 @@
+#include "platform/data/file_manager.h"
+
+#include <stdexcept>
+
+#include "platform/core/text.h"
+#include "platform/data/sqlite/codec.h"
+#include "platform/data/sqlite/connection.h"
+#include "platform/data/sqlite/keyset.h"
+
+namespace plr::data {
+
+namespace {
+
+using namespace sqlite;  // NOLINT(google-build-using-namespace)
+
+constexpr const char* kGetting = "Getting";
+constexpr const char* kReading = "Reading";
+constexpr const char* kInserting = "Inserting";
+constexpr const char* kSaving = "Saving";
+constexpr const char* kDeleting = "Deleting";
+constexpr const char* kAutoincrementing = "Autoincrementing";
+
+enum Op : std::uint64_t {
+  kOpFetch = 1,
+  kOpSeekKey,
+  kOpSeekFile,
+  kOpInsert,
+  kOpUpdate,
+  kOpUpdateIf,
+  kOpDelete,
+  kOpCount,
+  kOpReget,
+  kOpProbe,
+  kOpReserve,
+  kOpBump,
+  kOpExists,
+};
+
+std::uint64_t Code(Op op, std::uint64_t key = 0, std::uint64_t a = 0, std::uint64_t b = 0,
+                   std::uint64_t flags = 0) {
+  return op | (key << 8) | (a << 20) | (b << 32) | (flags << 44);
+}
+
+std::string SelectList(const FileSchema& s) {
+  std::string list = "rowid";
+  for (const auto& f : s.fields) list += ", " + Quote(f.name);
+  return list;
+}
+
+OrderPart PartOf(const FileSchema& s, const KeyDef& k, std::size_t i) {
+  const FieldDef& f = s.fields[static_cast<std::size_t>(k.fieldIndexes[i])];
+  return OrderPart{Quote(f.name), f.IsText() && k.noCase(), k.parts[i].descending};
+}
+
+std::vector<OrderPart> KeyParts(const FileSchema& s, const KeyDef& k, bool withRowId) {
+  std::vector<OrderPart> parts;
+  for (std::size_t i = 0; i < k.parts.size(); ++i) parts.push_back(PartOf(s, k, i));
+  if (withRowId) parts.push_back(OrderPart{"rowid", false, false});
+  return parts;
+}
+
+// Reads the field columns (1..n) of the current result row into the record.
+void ReadFields(const FileSchema& s, sqlite3_stmt* st, void* record) {
+  for (std::size_t i = 0; i < s.fields.size(); ++i)
+    ColumnToField(st, static_cast<int>(i + 1), s.fields[i], record);
+}
+
+bool AutoNumberIndexed(const FileSchema& s) {
+  for (const auto& k : s.keys) {
+    if (!k.fieldIndexes.empty() && k.fieldIndexes[0] == s.autoNumberField && !k.parts[0].descending)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+FileManager::FileManager(const FileSchema& schema, void* buffer, std::string label)
+    : schema_(&schema), buffer_(buffer), label_(std::move(label)) {
+  if (label_.empty()) label_ = schema.label.empty() ? schema.name : schema.label;
+}
+
+Status FileManager::Report(Status s) {
+  if (s == Status::kOk) return s;
+  ErrorHandler* handler = handler_ != nullptr ? handler_ : DefaultErrorHandler();
+  if (handler != nullptr) handler->TakeFileError(LastError());
+  return s;
+}
+
+int FileManager::KeyOf(std::string_view key) const {
+  const int k = schema_->KeyIndex(key);
+  if (k < 0) throw std::out_of_range(schema_->name + " has no key " + std::string(key));
+  return k;
+}
+
+void FileManager::Clear() {
+  for (const auto& f : schema_->fields) f.clear(buffer_);
+}
+
+core::Value FileManager::Get(std::string_view field) const {
+  return schema_->Field(field).get(buffer_);
+}
+
+void FileManager::Set(std::string_view field, const core::Value& value) {
+  schema_->Field(field).set(buffer_, value);
+}
+
+// --- keyed reads ---
+
+Status FileManager::FetchImpl(int k, const std::vector<core::Value>* values, bool report) {
+  const FileSchema& s = *schema_;
+  const KeyDef& key = s.keys[static_cast<std::size_t>(k)];
+  Connection* c = ThreadConnectionFor(s, {label_, kGetting});
+  if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
+  Statement st;
+  int rc = c->Prepare(
+      {&s, Code(kOpFetch, static_cast<std::uint64_t>(k))},
+      [&] {
+        const auto parts = KeyParts(s, key, false);
+        std::string where;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+          where += (i ? " AND " : "") + Equal(parts[i], static_cast<int>(i + 1));
+        return "SELECT " + SelectList(s) + " FROM " + Quote(s.table) + " WHERE " + where + " ORDER BY " +
+               OrderBy(KeyParts(s, key, true), true) + " LIMIT 1";
+      },
+      st);
+  if (rc == SQLITE_OK) {
+    for (std::size_t i = 0; i < key.parts.size(); ++i) {
+      if (values != nullptr) {
+        BindStored(st.get(), static_cast<int>(i + 1), (*values)[i]);
+      } else {
+        BindField(st.get(), static_cast<int>(i + 1), s.fields[static_cast<std::size_t>(key.fieldIndexes[i])],
+                  buffer_);
+      }
+    }
+    rc = sqlite3_step(st.get());
+  }
+  Status result;
+  if (rc == SQLITE_ROW) {
+    ReadFields(s, st.get(), buffer_);
+    currentRowId_ = sqlite3_column_int64(st.get(), 0);
+    return Status::kOk;
+  }
+  if (rc == SQLITE_DONE) {
+    result = Failure(Status::kNotFound, {label_, kGetting});
+  } else {
+    result = DriverFailure(c->db(), rc, {label_, kGetting});
+  }
+  return report ? Report(result) : result;
+}
+
+Status FileManager::Fetch(std::string_view key) {
+  return FetchImpl(KeyOf(key), nullptr, true);
+}
+Status FileManager::TryFetch(std::string_view key) {
+  return FetchImpl(KeyOf(key), nullptr, false);
+}
+
+Status FileManager::FetchCompositeImpl(std::string_view keyName, std::string_view padded, bool report) {
+  const int k = KeyOf(keyName);
+  const KeyDef& key = schema_->keys[static_cast<std::size_t>(k)];
+  std::vector<core::Value> values;
+  std::string_view rest = padded;
+  for (std::size_t i = 0; i < key.parts.size(); ++i) {
+    const FieldDef& f = schema_->fields[static_cast<std::size_t>(key.fieldIndexes[i])];
+    if (!f.IsText())
+      throw std::invalid_argument(schema_->name + ": key " + key.name + " has a component that is not text");
+    const std::string_view component = core::Utf8Prefix(rest, static_cast<std::size_t>(f.size));
+    rest.remove_prefix(component.size());
+    values.push_back(EncodeConstant(f, core::Value(std::string(component))));
+  }
+  return FetchImpl(k, &values, report);
+}
+
+Status FileManager::FetchComposite(std::string_view key, std::string_view padded) {
+  return FetchCompositeImpl(key, padded, true);
+}
+Status FileManager::TryFetchComposite(std::string_view key, std::string_view padded) {
+  return FetchCompositeImpl(key, padded, false);
+}
+
+// --- sequential reads ---
+
+Status FileManager::SetOrder(std::string_view key) {
+  key_ = KeyOf(key);
+  mode_ = Mode::kKey;
+  at_ = At::kBoth;
+  components_ = 0;
+  prefix_ = 0;
+  position_.clear();
+  prefixValues_.clear();
+  return Status::kOk;
+}
+
+Status FileManager::SetPosition(std::string_view key, int components, int prefix) {
+  key_ = KeyOf(key);
+  const KeyDef& k = schema_->keys[static_cast<std::size_t>(key_)];
+  const int n = static_cast<int>(k.parts.size());
+  if (components < 0 || components > n) components = n;
+  if (prefix < 0) prefix = 0;
+  if (prefix > n) prefix = n;
+  mode_ = Mode::kKey;
+  prefix_ = prefix;
+  prefixValues_.clear();
+  position_.clear();
+  for (int i = 0; i < std::max(components, prefix); ++i) {
+    const core::Value v = EncodeField(
+        schema_->fields[static_cast<std::size_t>(k.fieldIndexes[static_cast<std::size_t>(i)])], buffer_);
+    if (i < prefix) prefixValues_.push_back(v);
+    if (i < components) position_.push_back(v);
+  }
+  if (components > prefix) {
+    at_ = At::kValue;
+    components_ = components;
+  } else {
+    at_ = At::kBoth;
+    components_ = 0;
+  }
+  return Status::kOk;
+}
+
+Status FileManager::SetFileOrder() {
+  mode_ = Mode::kFile;
+  at_ = At::kBoth;
+  key_ = -1;
+  prefix_ = 0;
+  components_ = 0;
+  position_.clear();
+  prefixValues_.clear();
+  return Status::kOk;
+}
+
+Status FileManager::Seek(bool forward, bool report) {
+  const FileSchema& s = *schema_;
+  if (mode_ == Mode::kNone) {
+    const Status e = Failure(Status::kEndOfFile, {label_, kReading});
+    return report ? Report(e) : e;
+  }
+  if ((forward && at_ == At::kEnd) || (!forward && at_ == At::kStart)) {
+    return Failure(Status::kEndOfFile, {label_, kReading});
+  }
+  Connection* c = ThreadConnectionFor(s, {label_, kReading});
+  if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
+
+  // State of the statement: 0 = from the end, 1 = at or after a value, 2 = after a row.
+  const std::uint64_t state = at_ == At::kValue ? 1 : (at_ == At::kRow ? 2 : 0);
+  Statement st;
+  int rc = SQLITE_OK;
+  if (mode_ == Mode::kFile) {
+    rc = c->Prepare(
+        {&s, Code(kOpSeekFile, 0, state, 0, forward ? 1 : 0)},
+        [&] {
+          std::string sql = "SELECT " + SelectList(s) + " FROM " + Quote(s.table);
+          if (state == 2) sql += forward ? " WHERE rowid > ?1" : " WHERE rowid < ?1";
+          return sql + (forward ? " ORDER BY rowid ASC" : " ORDER BY rowid DESC") + " LIMIT 1";
+        },
+        st);
+    if (rc == SQLITE_OK && state == 2) sqlite3_bind_int64(st.get(), 1, positionRowId_);
+  } else {
+    const KeyDef& key = s.keys[static_cast<std::size_t>(key_)];
+    const int n = static_cast<int>(key.parts.size());
+    rc = c->Prepare(
+        {&s, Code(kOpSeekKey, static_cast<std::uint64_t>(key_), static_cast<std::uint64_t>(components_),
+                  static_cast<std::uint64_t>(prefix_), (forward ? 1 : 0) | (state << 1))},
+        [&] {
+          const auto all = KeyParts(s, key, true);
+          std::string where;
+          for (int i = 0; i < prefix_; ++i) {
+            where += (i ? " AND " : "") + Equal(all[static_cast<std::size_t>(i)], i + 1);
+          }
+          if (state != 0) {
+            const std::size_t end = state == 1 ? static_cast<std::size_t>(components_) : all.size();
+            std::vector<OrderPart> rest(all.begin() + prefix_,
+                                        all.begin() + static_cast<std::ptrdiff_t>(end));
+            where += (where.empty() ? "" : " AND ") + After(rest, forward, state == 1, prefix_ + 1);
+          }
+          std::string sql = "SELECT " + SelectList(s) + " FROM " + Quote(s.table);
+          if (!where.empty()) sql += " WHERE " + where;
+          return sql + " ORDER BY " + OrderBy(all, forward) + " LIMIT 1";
+        },
+        st);
+    if (rc == SQLITE_OK) {
+      int p = 1;
+      for (const auto& v : prefixValues_) BindStored(st.get(), p++, v);
+      if (state == 1) {
+        for (int i = prefix_; i < components_; ++i)
+          BindStored(st.get(), p++, position_[static_cast<std::size_t>(i)]);
+      } else if (state == 2) {
+        for (int i = prefix_; i < n; ++i) BindStored(st.get(), p++, position_[static_cast<std::size_t>(i)]);
+        sqlite3_bind_int64(st.get(), p, positionRowId_);
+      }
+    }
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_step(st.get());
+  if (rc == SQLITE_ROW) {
+    ReadFields(s, st.get(), buffer_);
+    currentRowId_ = sqlite3_column_int64(st.get(), 0);
+    positionRowId_ = currentRowId_;
+    if (mode_ == Mode::kKey) {
+      const KeyDef& key = s.keys[static_cast<std::size_t>(key_)];
+      position_.resize(key.parts.size());
+      for (std::size_t i = 0; i < key.parts.size(); ++i) {
+        position_[i] = ColumnStored(st.get(), key.fieldIndexes[i] + 1);
+      }
+    }
+    at_ = At::kRow;
+    return Status::kOk;
+  }
+  if (rc == SQLITE_DONE) {
+    at_ = forward ? At::kEnd : At::kStart;
+    return Failure(Status::kEndOfFile, {label_, kReading});
+  }
+  const Status e = DriverFailure(c->db(), rc, {label_, kReading});
+  return report ? Report(e) : e;
+}
+
+Status FileManager::Next() {
+  return Seek(true, true);
+}
+Status FileManager::TryNext() {
+  return Seek(true, false);
+}
+Status FileManager::Previous() {
+  return Seek(false, true);
+}
+Status FileManager::TryPrevious() {
+  return Seek(false, false);
+}
+
+Status FileManager::First(std::string_view key) {
+  SetOrder(key);
+  return Seek(true, true);
+}
+Status FileManager::TryFirst(std::string_view key) {
+  SetOrder(key);
+  return Seek(true, false);
+}
+Status FileManager::Last(std::string_view key) {
+  SetOrder(key);
+  return Seek(false, true);
+}
+Status FileManager::TryLast(std::string_view key) {
+  SetOrder(key);
+  return Seek(false, false);
+}
+
+// --- auto-numbers ---
+
+Status FileManager::Reserve(std::int64_t& number) {
+  const FileSchema& s = *schema_;
+  Connection* c = ThreadConnectionFor(s, {label_, kAutoincrementing});
+  if (c == nullptr) return LastError().status();
+  const FieldDef& f = s.fields[static_cast<std::size_t>(s.autoNumberField)];
+  Statement st;
+  int rc = c->Prepare(
+      {&s, Code(kOpReserve)},
+      [&] {
+        // The highest number stored counts as used, so numbers given explicitly are never handed out.
+        const std::string next = AutoNumberIndexed(s) ? "max(next, (SELECT COALESCE(MAX(" + Quote(f.name) +
+                                                            "), 0) FROM " + Quote(s.table) + ") + 1)"
+                                                      : "next";
+        return "UPDATE plr_autonumber SET next = " + next + " + 1 WHERE tbl = ?1 RETURNING next - 1";
+      },
+      st);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_text(st.get(), 1, s.table.data(), static_cast<int>(s.table.size()), SQLITE_STATIC);
+    rc = sqlite3_step(st.get());
+  }
+  if (rc == SQLITE_ROW) {
+    c->NoteWrite();
+    number = sqlite3_column_int64(st.get(), 0);
+    // Finish the statement so that the change is written.
+    rc = sqlite3_step(st.get());
+    if (rc == SQLITE_DONE) return Status::kOk;
+  }
+  if (rc == SQLITE_DONE) return Failure(Status::kDriverError, {label_, kAutoincrementing});
+  return DriverFailure(c->db(), rc, {label_, kAutoincrementing});
+}
+
+Status FileManager::Bump(std::int64_t number) {
+  const FileSchema& s = *schema_;
+  if (AutoNumberIndexed(s)) return Status::kOk;
+  Connection* c = ThreadConnectionFor(s, {label_, kInserting});
+  if (c == nullptr) return LastError().status();
+  Statement st;
+  int rc = c->Prepare(
+      {&s, Code(kOpBump)},
+      [] { return std::string("UPDATE plr_autonumber SET next = ?2 WHERE tbl = ?1 AND next < ?2"); }, st);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_text(st.get(), 1, s.table.data(), static_cast<int>(s.table.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(st.get(), 2, number + 1);
+    rc = sqlite3_step(st.get());
+  }
+  if (rc != SQLITE_DONE) return DriverFailure(c->db(), rc, {label_, kInserting});
+  return Status::kOk;
+}
+
+Status FileManager::PrimeImpl(bool suppressClear, bool report) {
+  const FileSchema& s = *schema_;
+  if (!suppressClear) Clear();
+  for (const auto& f : s.fields) {
+    if (f.initial) f.set(buffer_, *f.initial);
+  }
+  currentRowId_ = 0;
+  primedNumber_ = 0;
+  if (s.autoNumberField < 0) return Status::kOk;
+  std::int64_t number = 0;
+  const Status r = Reserve(number);
+  if (r != Status::kOk) return report ? Report(r) : r;
+  s.fields[static_cast<std::size_t>(s.autoNumberField)].set(buffer_, core::Value(number));
+  primedNumber_ = number;
+  return Status::kOk;
+}
+
+Status FileManager::PrimeRecord(bool suppressClear) {
+  return PrimeImpl(suppressClear, true);
+}
+Status FileManager::TryPrimeRecord(bool suppressClear) {
+  return PrimeImpl(suppressClear, false);
+}
+void FileManager::CancelPrime() {
+  primedNumber_ = 0;
+}
+
+// --- writes ---
+
+Status FileManager::DuplicateKey(std::int64_t exceptRowId, const char* action) {
+  const FileSchema& s = *schema_;
+  const ErrorState driver = LastError();
+  Connection* c = ThreadConnection({label_, action});
+  for (std::size_t k = 0; c != nullptr && k < s.keys.size(); ++k) {
+    const KeyDef& key = s.keys[k];
+    if (!key.unique()) continue;
+    Statement st;
+    int rc = c->Prepare(
+        {&s, Code(kOpProbe, k)},
+        [&] {
+          const auto parts = KeyParts(s, key, false);
+          std::string where;
+          for (std::size_t i = 0; i < parts.size(); ++i)
+            where += Equal(parts[i], static_cast<int>(i + 1)) + " AND ";
+          return "SELECT rowid FROM " + Quote(s.table) + " WHERE " + where + "rowid <> ?" +
+                 std::to_string(parts.size() + 1) + " LIMIT 1";
+        },
+        st);
+    if (rc != SQLITE_OK) continue;
+    for (std::size_t i = 0; i < key.parts.size(); ++i) {
+      BindField(st.get(), static_cast<int>(i + 1), s.fields[static_cast<std::size_t>(key.fieldIndexes[i])],
+                buffer_);
+    }
+    sqlite3_bind_int64(st.get(), static_cast<int>(key.parts.size() + 1), exceptRowId);
+    if (sqlite3_step(st.get()) == SQLITE_ROW) {
+      ErrorState e = driver;
+      e.code = static_cast<int>(Status::kDuplicateKey);
+      e.text.clear();
+      e.key = key.name;
+      e.file = label_;
+      e.action = action;
+      SetError(e);
+      return Status::kDuplicateKey;
+    }
+  }
+  return Failure(Status::kDuplicateKey, {label_, action});
+}
+
+Status FileManager::InsertImpl(bool report) {
+  const FileSchema& s = *schema_;
+  Connection* c = ThreadConnectionFor(s, {label_, kInserting});
+  if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
+  if (s.autoNumberField >= 0) {
+    const FieldDef& af = s.fields[static_cast<std::size_t>(s.autoNumberField)];
+    const std::int64_t current = detail::ValueAsInt(af.get(buffer_));
+    Status r = Status::kOk;
+    if (current == 0) {
+      std::int64_t number = 0;
+      r = Reserve(number);
+      if (r == Status::kOk) af.set(buffer_, core::Value(number));
+    } else if (current != primedNumber_) {
+      r = Bump(current);
+    }
+    if (r != Status::kOk) return report ? Report(r) : r;
+  }
+  Statement st;
+  int rc = c->Prepare(
+      {&s, Code(kOpInsert)},
+      [&] {
+        std::string cols, marks;
+        for (std::size_t i = 0; i < s.fields.size(); ++i) {
+          cols += (i ? ", " : "") + Quote(s.fields[i].name);
+          marks += (i ? ", ?" : "?");
+        }
+        return "INSERT INTO " + Quote(s.table) + " (" + cols + ") VALUES (" + marks + ")";
+      },
+      st);
+  if (rc == SQLITE_OK) {
+    for (std::size_t i = 0; i < s.fields.size(); ++i)
+      BindField(st.get(), static_cast<int>(i + 1), s.fields[i], buffer_);
+    rc = sqlite3_step(st.get());
+  }
+  if (rc == SQLITE_DONE) {
+    c->NoteWrite();
+    currentRowId_ = sqlite3_last_insert_rowid(c->db());
+    primedNumber_ = 0;
+    return Status::kOk;
+  }
+  Status r = DriverFailure(c->db(), rc, {label_, kInserting});
+  if (r == Status::kDuplicateKey) {
+    st = Statement();
+    r = DuplicateKey(0, kInserting);
+  }
+  return report ? Report(r) : r;
+}
+
+Status FileManager::Insert() {
+  return InsertImpl(true);
+}
+Status FileManager::TryInsert() {
+  return InsertImpl(false);
+}
+
+Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
+  const FileSchema& s = *schema_;
+  const std::int64_t rowId = asRead != nullptr ? asRead->rowId_ : currentRowId_;
+  if (rowId == 0) {
+    const Status r = Failure(Status::kEndOfFile, {label_, kSaving});
+    return report ? Report(r) : r;
+  }
+  Connection* c = ThreadConnectionFor(s, {label_, kSaving});
+  if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
+  const std::size_t n = s.fields.size();
+  Statement st;
+  int rc = c->Prepare(
+      {&s, Code(asRead != nullptr ? kOpUpdateIf : kOpUpdate)},
+      [&] {
+        std::string sql = "UPDATE " + Quote(s.table) + " SET ";
+        for (std::size_t i = 0; i < n; ++i)
+          sql += (i ? ", " : "") + Quote(s.fields[i].name) + " = ?" + std::to_string(i + 1);
+        sql += " WHERE rowid = ?" + std::to_string(n + 1);
+        if (asRead != nullptr) {
+          for (std::size_t i = 0; i < n; ++i)
+            sql += " AND " + Quote(s.fields[i].name) + " IS ?" + std::to_string(n + 2 + i);
+        }
+        return sql;
+      },
+      st);
+  if (rc == SQLITE_OK) {
+    for (std::size_t i = 0; i < n; ++i) BindField(st.get(), static_cast<int>(i + 1), s.fields[i], buffer_);
+    sqlite3_bind_int64(st.get(), static_cast<int>(n + 1), rowId);
+    if (asRead != nullptr) {
+      for (std::size_t i = 0; i < n && i < asRead->values_.size(); ++i) {
+        BindStored(st.get(), static_cast<int>(n + 2 + i), asRead->values_[i]);
+      }
+    }
+    rc = sqlite3_step(st.get());
+  }
+  Status r = Status::kOk;
+  if (rc == SQLITE_DONE) {
+    c->NoteWrite();
+    if (sqlite3_changes(c->db()) > 0) {
+      currentRowId_ = rowId;
+      return Status::kOk;
+    }
+    // Nothing matched: the row is gone, or (with a check) another user changed it.
+    Statement probe;
+    bool exists = false;
+    if (asRead != nullptr &&
+        c->Prepare(
+            {&s, Code(kOpExists)}, [&] { return "SELECT 1 FROM " + Quote(s.table) + " WHERE rowid = ?1"; },
+            probe) == SQLITE_OK) {
+      sqlite3_bind_int64(probe.get(), 1, rowId);
+      exists = sqlite3_step(probe.get()) == SQLITE_ROW;
+    }
+    r = Failure(exists ? Status::kChanged : Status::kNotFound, {label_, kSaving});
+  } else {
+    r = DriverFailure(c->db(), rc, {label_, kSaving});
+    if (r == Status::kDuplicateKey) {
+      st = Statement();
+      r = DuplicateKey(rowId, kSaving);
+    }
+  }
+  return report ? Report(r) : r;
+}
+
+Status FileManager::Update() {
+  return UpdateImpl(nullptr, true);
+}
+Status FileManager::TryUpdate() {
+  return UpdateImpl(nullptr, false);
+}
+Status FileManager::UpdateIfUnchanged(const RecordImage& asRead) {
+  return UpdateImpl(&asRead, true);
+}
+Status FileManager::TryUpdateIfUnchanged(const RecordImage& asRead) {
+  return UpdateImpl(&asRead, false);
+}
+
+Status FileManager::DeleteImpl(bool report) {
+  const FileSchema& s = *schema_;
+  if (currentRowId_ == 0) {
+    const Status r = Failure(Status::kEndOfFile, {label_, kDeleting});
+    return report ? Report(r) : r;
+  }
+  Connection* c = ThreadConnectionFor(s, {label_, kDeleting});
+  if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
+  Statement st;
+  int rc = c->Prepare(
+      {&s, Code(kOpDelete)}, [&] { return "DELETE FROM " + Quote(s.table) + " WHERE rowid = ?1"; }, st);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_int64(st.get(), 1, currentRowId_);
+    rc = sqlite3_step(st.get());
+  }
+  Status r;
+  if (rc == SQLITE_DONE) {
+    c->NoteWrite();
+    const bool deleted = sqlite3_changes(c->db()) > 0;
+    currentRowId_ = 0;
+    if (deleted) return Status::kOk;
+    r = Failure(Status::kNotFound, {label_, kDeleting});
+  } else {
+    r = DriverFailure(c->db(), rc, {label_, kDeleting});
+  }
+  return report ? Report(r) : r;
+}
+
+Status FileManager::Delete() {
+  return DeleteImpl(true);
+}
+Status FileManager::TryDelete() {
+  return DeleteImpl(false);
+}
+
+// --- state ---
+
+std::int64_t FileManager::Records() {
+  const FileSchema& s = *schema_;
+  Connection* c = ThreadConnectionFor(s, {label_, kReading});
+  if (c == nullptr) return 0;
+  Statement st;
+  int rc = c->Prepare(
+      {&s, Code(kOpCount)}, [&] { return "SELECT count(*) FROM " + Quote(s.table); }, st);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st.get());
+  if (rc == SQLITE_ROW) return sqlite3_column_int64(st.get(), 0);
+  DriverFailure(c->db(), rc, {label_, kReading});
+  return 0;
+}
+
+RecordImage FileManager::Snapshot() const {
+  RecordImage image;
+  image.rowId_ = currentRowId_;
+  image.values_.reserve(schema_->fields.size());
+  for (const auto& f : schema_->fields) image.values_.push_back(EncodeField(f, buffer_));
+  return image;
+}
+
+Status FileManager::Reget(std::int64_t rowId) {
+  const FileSchema& s = *schema_;
+  Connection* c = ThreadConnectionFor(s, {label_, kGetting});
+  if (c == nullptr) return LastError().status();
+  Statement st;
+  int rc = c->Prepare(
+      {&s, Code(kOpReget)},
+      [&] { return "SELECT " + SelectList(s) + " FROM " + Quote(s.table) + " WHERE rowid = ?1"; }, st);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_int64(st.get(), 1, rowId);
+    rc = sqlite3_step(st.get());
+  }
+  if (rc == SQLITE_ROW) {
+    ReadFields(s, st.get(), buffer_);
+    currentRowId_ = rowId;
+    return Status::kOk;
+  }
+  if (rc == SQLITE_DONE) return Failure(Status::kNotFound, {label_, kGetting});
+  return DriverFailure(c->db(), rc, {label_, kGetting});
+}
+
+}  // namespace plr::data

@@ -1,0 +1,356 @@
+#include "platform/data/sqlite/codec.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/core/text.h"
+
+namespace plr::data::sqlite {
+
+namespace {
+
+using Mantissa = core::Decimal::Mantissa;
+
+Mantissa Pow10(int n) {
+  Mantissa p = 1;
+  for (int i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+
+bool IsStringField(const FieldDef& f) {
+  return f.type == FieldType::kString;
+}
+
+}  // namespace
+
+Storage StorageOf(const FieldDef& f) {
+  switch (f.type) {
+    case FieldType::kString:
+    case FieldType::kCString:
+      return Storage::kText;
+    case FieldType::kDecimal:
+      return f.size > 18 ? Storage::kWide : Storage::kInteger;
+    case FieldType::kReal:
+    case FieldType::kSReal:
+      return Storage::kReal;
+    default:
+      return Storage::kInteger;
+  }
+}
+
+std::string ColumnDeclaration(const FieldDef& f) {
+  switch (StorageOf(f)) {
+    case Storage::kText:
+      return "TEXT NOT NULL DEFAULT ''";
+    case Storage::kReal:
+      return "REAL NOT NULL DEFAULT 0";
+    case Storage::kWide:
+      return "TEXT NOT NULL DEFAULT '" + EncodeWide(core::Decimal(), f.size, f.places) + "'";
+    case Storage::kInteger:
+      break;
+  }
+  return "INTEGER NOT NULL DEFAULT 0";
+}
+
+std::string EncodingTag(const FieldDef& f) {
+  switch (StorageOf(f)) {
+    case Storage::kText:
+      return f.type == FieldType::kCString ? "C" : "T";
+    case Storage::kReal:
+      return "R";
+    case Storage::kWide:
+      return "W" + std::to_string(f.size) + "." + std::to_string(f.places);
+    case Storage::kInteger:
+      break;
+  }
+  return f.type == FieldType::kDecimal ? "I" + std::to_string(f.places) : "I";
+}
+
+std::string EncodeWide(const core::Decimal& d, int digits, int places) {
+  core::Decimal r;
+  try {
+    r = d.scale() == places ? d : d.Round(places);
+  } catch (const std::exception&) {
+    return d.IsNegative() ? "M" : "Q";
+  }
+  const Mantissa m = r.mantissa();
+  const bool negative = m < 0;
+  Mantissa magnitude = negative ? -m : m;
+  if (magnitude >= Pow10(digits)) return negative ? "M" : "Q";  // beyond every stored value
+  std::string out(static_cast<std::size_t>(digits) + 1, '0');
+  out[0] = negative ? 'N' : 'P';
+  for (int i = digits; i >= 1; --i) {
+    const int digit = static_cast<int>(magnitude % 10);
+    magnitude /= 10;
+    out[static_cast<std::size_t>(i)] = static_cast<char>('0' + (negative ? 9 - digit : digit));
+  }
+  return out;
+}
+
+core::Decimal DecodeWide(std::string_view s, int places) {
+  if (s.size() < 2 || (s[0] != 'P' && s[0] != 'N')) return core::Decimal::FromParts(0, places);
+  const bool negative = s[0] == 'N';
+  Mantissa m = 0;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c < '0' || c > '9') return core::Decimal::FromParts(0, places);
+    const int digit = negative ? 9 - (c - '0') : c - '0';
+    m = m * 10 + digit;
+  }
+  return core::Decimal::FromParts(negative ? -m : m, places);
+}
+
+core::Value EncodeValue(const FieldDef& f, const core::Value& v) {
+  switch (StorageOf(f)) {
+    case Storage::kText: {
+      std::string s = detail::ValueAsString(v);
+      if (IsStringField(f)) s.resize(core::ClipView(s).size());
+      return core::Value(std::move(s));
+    }
+    case Storage::kReal:
+      return core::Value(detail::ValueAsDouble(v));
+    case Storage::kWide:
+      return core::Value(EncodeWide(detail::ValueAsDecimal(v), f.size, f.places));
+    case Storage::kInteger:
+      break;
+  }
+  if (f.type == FieldType::kDecimal) {
+    std::int64_t m = 0;
+    const core::Decimal d = detail::ValueAsDecimal(v);
+    if (!detail::ScaledMantissa(d, f.places, m)) {
+      m = d.IsNegative() ? std::numeric_limits<std::int64_t>::min()
+                         : std::numeric_limits<std::int64_t>::max();
+    }
+    return core::Value(m);
+  }
+  return core::Value(detail::ValueAsInt(v));
+}
+
+core::Value EncodeConstant(const FieldDef& f, const core::Value& v) {
+  const Storage storage = StorageOf(f);
+  if (storage == Storage::kText) {
+    std::string s = detail::ValueAsString(v);
+    if (IsStringField(f)) s.resize(core::ClipView(s).size());
+    return core::Value(std::move(s));
+  }
+  if (storage == Storage::kInteger) {
+    // A constant with places the column cannot hold compares as a real of the stored scale.
+    const core::Decimal d = detail::ValueAsDecimal(v);
+    const int places = f.type == FieldType::kDecimal ? f.places : 0;
+    std::int64_t m = 0;
+    if (detail::ScaledMantissa(d, places, m) && core::Decimal::FromParts(m, places) == d)
+      return core::Value(m);
+    return core::Value(d.ToDouble() * std::pow(10.0, places));
+  }
+  return EncodeValue(f, v);
+}
+
+core::Value DecodeValue(const FieldDef& f, const core::Value& stored) {
+  switch (StorageOf(f)) {
+    case Storage::kText:
+      return core::Value(detail::ValueAsString(stored));
+    case Storage::kReal:
+      return core::Value(detail::ValueAsDouble(stored));
+    case Storage::kWide:
+      if (const auto* s = std::get_if<std::string>(&stored)) return core::Value(DecodeWide(*s, f.places));
+      return core::Value(detail::ValueAsDecimal(stored));
+    case Storage::kInteger:
+      break;
+  }
+  if (f.type == FieldType::kDecimal) {
+    if (const auto* i = std::get_if<std::int64_t>(&stored))
+      return core::Value(core::Decimal::FromParts(*i, f.places));
+    return core::Value(detail::ValueAsDecimal(stored) /
+                       core::Decimal::FromParts(static_cast<Mantissa>(Pow10(f.places)), 0));
+  }
+  return core::Value(detail::ValueAsInt(stored));
+}
+
+core::Value EncodeField(const FieldDef& f, const void* record) {
+  switch (StorageOf(f)) {
+    case Storage::kText:
+      if (f.getText) {
+        std::string_view t = f.getText(record);
+        if (IsStringField(f)) t = core::ClipView(t);
+        return core::Value(std::string(t));
+      }
+      break;
+    case Storage::kInteger:
+      if (f.getScaled) {
+        std::int64_t v = 0;
+        if (f.getScaled(record, v)) return core::Value(v);
+      }
+      break;
+    case Storage::kReal:
+      if (f.getReal) return core::Value(f.getReal(record));
+      break;
+    case Storage::kWide:
+      break;
+  }
+  return EncodeValue(f, f.get(record));
+}
+
+void BindStored(sqlite3_stmt* stmt, int index, const core::Value& stored) {
+  switch (stored.index()) {
+    case 1:
+      sqlite3_bind_int64(stmt, index, std::get<std::int64_t>(stored));
+      break;
+    case 2:
+      sqlite3_bind_double(stmt, index, std::get<double>(stored));
+      break;
+    case 3: {
+      const std::string s = std::get<core::Decimal>(stored).ToString();
+      sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    case 4: {
+      const auto& s = std::get<std::string>(stored);
+      sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    default:
+      sqlite3_bind_null(stmt, index);
+      break;
+  }
+}
+
+void BindField(sqlite3_stmt* stmt, int index, const FieldDef& f, const void* record) {
+  switch (StorageOf(f)) {
+    case Storage::kText:
+      if (f.getText) {
+        std::string_view t = f.getText(record);
+        if (IsStringField(f)) t = core::ClipView(t);
+        sqlite3_bind_text(stmt, index, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        return;
+      }
+      break;
+    case Storage::kInteger:
+      if (f.getScaled) {
+        std::int64_t v = 0;
+        if (f.getScaled(record, v)) {
+          sqlite3_bind_int64(stmt, index, v);
+          return;
+        }
+      }
+      break;
+    case Storage::kReal:
+      if (f.getReal) {
+        sqlite3_bind_double(stmt, index, f.getReal(record));
+        return;
+      }
+      break;
+    case Storage::kWide:
+      break;
+  }
+  BindStored(stmt, index, EncodeValue(f, f.get(record)));
+}
+
+core::Value ColumnStored(sqlite3_stmt* stmt, int col) {
+  switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_INTEGER:
+      return core::Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt, col)));
+    case SQLITE_FLOAT:
+      return core::Value(sqlite3_column_double(stmt, col));
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+      const int n = sqlite3_column_bytes(stmt, col);
+      return core::Value(std::string(p ? p : "", static_cast<std::size_t>(n)));
+    }
+    default:
+      return core::Value();
+  }
+}
+
+void ColumnToField(sqlite3_stmt* stmt, int col, const FieldDef& f, void* record) {
+  const int type = sqlite3_column_type(stmt, col);
+  switch (StorageOf(f)) {
+    case Storage::kText:
+      if (f.setText && type == SQLITE_TEXT) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        const int n = sqlite3_column_bytes(stmt, col);
+        f.setText(record, std::string_view(p ? p : "", static_cast<std::size_t>(n)));
+        return;
+      }
+      break;
+    case Storage::kInteger:
+      if (f.setScaled && type == SQLITE_INTEGER) {
+        f.setScaled(record, sqlite3_column_int64(stmt, col));
+        return;
+      }
+      break;
+    case Storage::kReal:
+      if (f.setReal && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
+        f.setReal(record, sqlite3_column_double(stmt, col));
+        return;
+      }
+      break;
+    case Storage::kWide:
+      break;
+  }
+  if (type == SQLITE_NULL) {
+    f.clear(record);
+    return;
+  }
+  f.set(record, DecodeValue(f, ColumnStored(stmt, col)));
+}
+
+namespace {
+
+// Upper case of the byte at i as core::Upper maps it: ASCII letters and the Latin-1 letters
+// U+00E0..U+00FE (but U+00F7), whose UTF-8 form is 0xC3 followed by 0xA0..0xBE.
+inline unsigned UpperByte(const unsigned char* s, int i) {
+  const unsigned c = s[i];
+  if (c >= 'a' && c <= 'z') return c - 0x20;
+  if (c >= 0xA0 && c <= 0xBE && c != 0xB7 && i > 0 && s[i - 1] == 0xC3) return c - 0x20;
+  return c;
+}
+
+int CollateNoCase(void*, int la, const void* a, int lb, const void* b) {
+  return CompareNoCase(la, a, lb, b);
+}
+
+void UpperFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const int n = sqlite3_value_bytes(argv[0]);
+  const std::string upper = core::Upper(std::string_view(p ? p : "", static_cast<std::size_t>(n)));
+  sqlite3_result_text(ctx, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+int CompareNoCase(int la, const void* a, int lb, const void* b) {
+  const auto* sa = static_cast<const unsigned char*>(a);
+  const auto* sb = static_cast<const unsigned char*>(b);
+  const int common = la < lb ? la : lb;
+  for (int i = 0; i < common; ++i) {
+    const unsigned ca = UpperByte(sa, i);
+    const unsigned cb = UpperByte(sb, i);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  // The longer text is compared with blanks (trailing blanks carry no meaning).
+  const bool aLonger = la > lb;
+  const unsigned char* rest = aLonger ? sa : sb;
+  const int end = aLonger ? la : lb;
+  for (int i = common; i < end; ++i) {
+    const unsigned c = rest[i];
+    if (c != ' ') {
+      const int sign = c < ' ' ? -1 : 1;
+      return aLonger ? sign : -sign;
+    }
+  }
+  return 0;
+}
+
+int RegisterFunctions(sqlite3* db) {
+  int rc = sqlite3_create_collation_v2(db, "PLRNOCASE", SQLITE_UTF8, nullptr, CollateNoCase, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  return sqlite3_create_function_v2(db, "plr_upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                    nullptr, UpperFunction, nullptr, nullptr, nullptr);
+}
+
+}  // namespace plr::data::sqlite

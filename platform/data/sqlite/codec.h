@@ -1,0 +1,56 @@
+// How field values are stored in SQLite columns.
+//
+// Texts are stored right-trimmed (STRING) or as given (CSTRING); integers, dates and times as
+// integers; REAL and SREAL as reals. A DECIMAL(d,p) with d <= 18 is stored as its value scaled by
+// 10^p (an exact integer that orders numerically); a wider one as a fixed-width text that orders as
+// the number does: "P" and d digits for zero and positive values, "N" and the nines' complement of
+// the d digits for negative ones.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/value.h"
+#include "platform/data/schema.h"
+
+namespace plr::data::sqlite {
+
+enum class Storage : std::uint8_t { kInteger, kReal, kText, kWide };
+
+Storage StorageOf(const FieldDef& f);
+inline bool IsWideDecimal(const FieldDef& f) {
+  return f.type == FieldType::kDecimal && f.size > 18;
+}
+// Column declaration: type and default ("INTEGER NOT NULL DEFAULT 0").
+std::string ColumnDeclaration(const FieldDef& f);
+// A short tag naming the stored form (changes when a field's storage changes): "I", "I4", "R", "T", "W31.15".
+std::string EncodingTag(const FieldDef& f);
+
+// Stored form of a field value (what FieldDef::get answers).
+core::Value EncodeValue(const FieldDef& f, const core::Value& v);
+// Stored form of a constant compared with the field (a filter or locator value): like EncodeValue,
+// but a number with more places than the field keeps them (bound as a real) and texts are not cut.
+core::Value EncodeConstant(const FieldDef& f, const core::Value& v);
+// Field value (as FieldDef::get answers it) of a stored value.
+core::Value DecodeValue(const FieldDef& f, const core::Value& stored);
+// Stored form of the field of a record.
+core::Value EncodeField(const FieldDef& f, const void* record);
+
+std::string EncodeWide(const core::Decimal& d, int digits, int places);
+core::Decimal DecodeWide(std::string_view s, int places);
+
+// Binding and reading.
+void BindStored(sqlite3_stmt* stmt, int index, const core::Value& stored);
+void BindField(sqlite3_stmt* stmt, int index, const FieldDef& f, const void* record);
+core::Value ColumnStored(sqlite3_stmt* stmt, int col);
+void ColumnToField(sqlite3_stmt* stmt, int col, const FieldDef& f, void* record);
+
+// Collation PLRNOCASE (texts compared as the runtime compares them without regard to case) and the
+// SQL function plr_upper(x); registered on every connection.
+int CompareNoCase(int la, const void* a, int lb, const void* b);
+int RegisterFunctions(sqlite3* db);
+
+}  // namespace plr::data::sqlite

@@ -1,0 +1,25 @@
+// Tables and indexes of the files: creation and migration from their schemas.
+#pragma once
+
+#include <string>
+
+#include "platform/data/schema.h"
+#include "platform/data/sqlite/connection.h"
+#include "platform/data/status.h"
+
+namespace plr::data::sqlite {
+
+// Name of the index of a key ("INMASTER:KeyItemID") and its CREATE statement.
+std::string IndexName(const FileSchema& schema, const KeyDef& key);
+std::string IndexSql(const FileSchema& schema, const KeyDef& key);
+// Description of the stored form of a file; two schemas over one table must have the same one.
+std::string Signature(const FileSchema& schema);
+
+// Creates the data layer's own tables when they are missing.
+Status EnsureMeta(Connection& c, Where where);
+// Brings the table of a file up to date: creates it, adds missing columns, rebuilds it when a field's
+// stored form changed, creates, replaces and drops its indexes, and records the new schema version.
+// Columns that the schema no longer names are kept with their values.
+Status EnsureTable(Connection& c, const FileSchema& schema);
+
+}  // namespace plr::data::sqlite

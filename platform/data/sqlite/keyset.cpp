@@ -1,0 +1,83 @@
+#include "platform/data/sqlite/keyset.h"
+
+namespace plr::data::sqlite {
+
+namespace {
+
+std::string Param(const OrderPart& p, int n) {
+  std::string s = "?" + std::to_string(n);
+  if (p.noCase) s += " COLLATE PLRNOCASE";
+  return s;
+}
+
+struct Run {
+  std::size_t begin, end;
+  bool ascending;  // values grow in the direction of reading
+};
+
+std::string Lhs(const std::vector<OrderPart>& parts, const Run& r) {
+  if (r.end - r.begin == 1) return parts[r.begin].expr;
+  std::string s = "(";
+  for (std::size_t i = r.begin; i < r.end; ++i) s += (i > r.begin ? ", " : "") + parts[i].expr;
+  return s + ")";
+}
+
+std::string Rhs(const std::vector<OrderPart>& parts, const Run& r, int firstParam) {
+  if (r.end - r.begin == 1) return Param(parts[r.begin], firstParam + static_cast<int>(r.begin));
+  std::string s = "(";
+  for (std::size_t i = r.begin; i < r.end; ++i) {
+    s += (i > r.begin ? ", " : "") + Param(parts[i], firstParam + static_cast<int>(i));
+  }
+  return s + ")";
+}
+
+}  // namespace
+
+std::string OrderBy(const std::vector<OrderPart>& parts, bool forward) {
+  std::string s;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) s += ", ";
+    s += parts[i].expr;
+    if (parts[i].noCase) s += " COLLATE PLRNOCASE";
+    s += (parts[i].descending == forward) ? " DESC" : " ASC";
+  }
+  return s;
+}
+
+std::string After(const std::vector<OrderPart>& parts, bool forward, bool inclusive, int firstParam) {
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const bool ascending = parts[i].descending != forward;
+    if (runs.empty() || runs.back().ascending != ascending) {
+      runs.push_back({i, i + 1, ascending});
+    } else {
+      runs.back().end = i + 1;
+    }
+  }
+  // Built from the last run outwards: c(j) = run_j > v_j OR (run_j = v_j AND c(j+1)).
+  std::string cond;
+  for (std::size_t j = runs.size(); j-- > 0;) {
+    const Run& r = runs[j];
+    const std::string lhs = Lhs(parts, r);
+    const std::string rhs = Rhs(parts, r, firstParam);
+    const std::string strict = r.ascending ? " > " : " < ";
+    const std::string orEqual = r.ascending ? " >= " : " <= ";
+    if (j + 1 == runs.size()) {
+      cond = lhs + (inclusive ? orEqual : strict) + rhs;
+    } else {
+      cond = "(" + lhs + strict + rhs + " OR (" + lhs + " = " + rhs + " AND " + cond + "))";
+    }
+  }
+  if (runs.size() > 1) {
+    // A plain range on the first run lets the index seek before the rest is checked.
+    const Run& r = runs[0];
+    cond = Lhs(parts, r) + (r.ascending ? " >= " : " <= ") + Rhs(parts, r, firstParam) + " AND " + cond;
+  }
+  return cond;
+}
+
+std::string Equal(const OrderPart& part, int param) {
+  return part.expr + " = " + Param(part, param);
+}
+
+}  // namespace plr::data::sqlite

@@ -1,0 +1,24 @@
+// SQL of keyset reads: the ORDER BY of a key or order, and the condition "after this position".
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plr::data::sqlite {
+
+struct OrderPart {
+  std::string expr;         // SQL expression of the term ("\"ItemID\"", "t0.\"ItemID\"", "t0.rowid")
+  bool noCase = false;      // compared with PLRNOCASE
+  bool descending = false;  // the term orders downwards
+};
+
+// "expr [COLLATE PLRNOCASE] ASC|DESC, ..." for reading forward (the parts' own order) or backward.
+std::string OrderBy(const std::vector<OrderPart>& parts, bool forward);
+// Rows strictly after (or at or after, when inclusive) the position whose values are bound to the
+// parameters ?first .. ?first+n-1, in the direction of reading. Written with row values so that the
+// index of the order is used to seek.
+std::string After(const std::vector<OrderPart>& parts, bool forward, bool inclusive, int firstParam);
+// expr = ?param with the part's collation.
+std::string Equal(const OrderPart& part, int param);
+
+}  // namespace plr::data::sqlite

@@ -1,0 +1,77 @@
+#include "platform/data/status.h"
+
+#include <atomic>
+
+namespace plr::data {
+
+namespace {
+
+thread_local ErrorState threadError;
+std::atomic<ErrorHandler*> defaultHandler{nullptr};
+
+}  // namespace
+
+std::string_view ErrorText(int code) {
+  switch (code) {
+    case 0:
+      return {};
+    case 2:
+      return "File Not Found";
+    case 5:
+      return "Access Denied";
+    case 32:
+      return "File Is Already Locked";
+    case 33:
+      return "Record Not Available";
+    case 35:
+      return "Record Not Found";
+    case 37:
+      return "File Not Open";
+    case 40:
+      return "Creates Duplicate Key";
+    case 89:
+      return "Record Changed By Another Station";
+    case 90:
+      return "File System Error";
+    default:
+      return "Unknown Error";
+  }
+}
+
+std::string ErrorState::Message() const {
+  std::string out = text;
+  if (!action.empty()) out += " " + action;
+  if (!file.empty()) out += " " + file;
+  return out;
+}
+
+std::string ErrorState::Description() const {
+  if (code == static_cast<int>(Status::kDriverError)) {
+    return driverMessage + " (" + std::to_string(driverCode) + ")";
+  }
+  return text + " (" + std::to_string(code) + ")";
+}
+
+const ErrorState& LastError() {
+  return threadError;
+}
+int ErrorCode() {
+  return threadError.code;
+}
+void ClearError() {
+  threadError = ErrorState{};
+}
+
+void SetError(ErrorState state) {
+  if (state.text.empty()) state.text = std::string(ErrorText(state.code));
+  threadError = std::move(state);
+}
+
+void SetDefaultErrorHandler(ErrorHandler* handler) {
+  defaultHandler.store(handler);
+}
+ErrorHandler* DefaultErrorHandler() {
+  return defaultHandler.load();
+}
+
+}  // namespace plr::data

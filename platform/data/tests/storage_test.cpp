@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "platform/data/tests/test_schemas.h"
+#include "platform/data/transaction.h"
+#include "platform/data/view.h"
+
+namespace plr::data::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::filesystem::path FreshFolder() {
+  std::random_device rd;
+  auto folder = std::filesystem::temp_directory_path() / ("plr_data_storage_" + std::to_string(rd()));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+class StorageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = FreshFolder();
+    RegisterFile(ItemSchema());
+    RegisterFile(PriceSchema());
+  }
+  void TearDown() override {
+    Company::Close();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  std::filesystem::path db() const { return folder_ / Company::kDatabaseName; }
+  std::filesystem::path folder_;
+};
+
+TEST_F(StorageTest, MissingFolderOrDatabaseIsFileNotFound) {
+  EXPECT_EQ(Company::Open(folder_ / "nowhere"), Status::kFileNotFound);
+  EXPECT_EQ(LastError().text, "File Not Found");
+  EXPECT_EQ(Company::Open(folder_, {.create = false}), Status::kFileNotFound);
+  EXPECT_FALSE(Company::IsOpen());
+
+  // Without a company every file operation answers "File Not Open".
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  EXPECT_EQ(items.TryFetch("KeyItemID"), Status::kNotOpen);
+  EXPECT_EQ(LastError().Message(), "File Not Open Getting Item");
+  Transaction tx({items});
+  EXPECT_EQ(tx.StartStatus(), Status::kNotOpen);
+}
+
+TEST_F(StorageTest, ForeignOrCorruptFileIsADriverErrorNotACrash) {
+  {
+    std::ofstream out(db(), std::ios::binary);
+    out << std::string(8192, 'x');
+  }
+  EXPECT_EQ(Company::Open(folder_), Status::kDriverError);
+  EXPECT_EQ(LastError().code, 90);
+  EXPECT_EQ(LastError().driverCode, SQLITE_NOTADB);
+  EXPECT_EQ(LastError().Description(), "file is not a database (26)");
+  EXPECT_FALSE(Company::IsOpen());
+}
+
+TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  {
+    ItemRecord r;
+    FileManager items(ItemSchema(), r);
+    Transaction tx({items});
+    for (int i = 0; i < 3000; ++i)
+      AddItem(items, "item" + std::to_string(i), "cat", "1", std::string(50, 'd'));
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
+  Company::Close();
+  {
+    // Fold the log into the database file, then overwrite the middle of it.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+    sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    const auto size = std::filesystem::file_size(db());
+    std::fstream f(db(), std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(size / 2));
+    const std::string junk(16384, '\xA5');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  // The database opens (its first pages are intact) or is refused; reading every row fails cleanly.
+  if (Company::Open(folder_) != Status::kOk) {
+    EXPECT_EQ(LastError().code, 90);
+    return;
+  }
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  items.SetFileOrder();
+  Status s = Status::kOk;
+  int read = 0;
+  while ((s = items.TryNext()) == Status::kOk) ++read;
+  EXPECT_EQ(s, Status::kDriverError) << read << " rows read";
+  EXPECT_EQ(LastError().driverCode & 0xFF, SQLITE_CORRUPT) << LastError().driverMessage;
+  View v(items);
+  v.Order("KeyItemID");
+  std::vector<ViewRow> rows;
+  Status vs = Status::kOk;
+  for (std::size_t n = 0; vs == Status::kOk && n < 100; ++n) {
+    vs = rows.empty() ? v.FirstPage(50, rows) : v.PageAfter(rows.back().position, 50, rows);
+    if (vs == Status::kOk && rows.empty()) break;
+  }
+  EXPECT_EQ(vs, Status::kDriverError);
+}
+
+TEST_F(StorageTest, LockedDatabaseIsBusyAfterTheTimeout) {
+  // Another program holds the file exclusively (not yet in WAL mode).
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE other(x); BEGIN EXCLUSIVE; INSERT INTO other VALUES (1);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Company::Open(folder_, {.busyTimeout = 300ms}), Status::kBusy);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+  EXPECT_EQ(LastError().text, "File Is Already Locked");
+  sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+  EXPECT_EQ(Company::Open(folder_), Status::kOk);
+}
+
+// A later layout of a file: a field added, a decimal widened, a key added and one made case-free.
+struct ItemV1 {
+  std::uint32_t RecordID = 0;
+  core::Text<10> Code;
+  core::Dec<9, 2> Amount;
+  core::Text<10> Legacy;
+};
+struct ItemV2 {
+  std::uint32_t RecordID = 0;
+  core::Text<10> Code;
+  core::Dec<31, 4> Amount;
+  core::Text<20> Note;
+};
+
+TEST_F(StorageTest, TablesFollowLaterLayoutsKeepingTheirRows) {
+  static const FileSchema v1 = SchemaBuilder<ItemV1>("MIGRATE", "MG")
+                                   .Field("RecordID", &ItemV1::RecordID)
+                                   .Field("Code", &ItemV1::Code)
+                                   .Field("Amount", &ItemV1::Amount)
+                                   .Field("Legacy", &ItemV1::Legacy)
+                                   .Key("KeyCode", {"Code"}, KeyUnique)
+                                   .AutoNumber("RecordID")
+                                   .Build();
+  static const FileSchema v2 = SchemaBuilder<ItemV2>("MIGRATE", "MG")
+                                   .Field("RecordID", &ItemV2::RecordID)
+                                   .Field("Code", &ItemV2::Code)
+                                   .Field("Amount", &ItemV2::Amount)
+                                   .Field("Note", &ItemV2::Note)
+                                   .Key("KeyCode", {"Code"}, KeyUnique | KeyNoCase)
+                                   .Key("KeyAmount", {KeyPart("Amount", true)})
+                                   .AutoNumber("RecordID")
+                                   .Build();
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  {
+    ItemV1 r;
+    FileManager fm(v1, r);
+    for (auto [code, amount] : {std::pair{"b", "-1.25"}, {"A", "10.5"}, {"c", "3"}}) {
+      fm.Clear();
+      r.Code = code;
+      r.Amount = core::Decimal::FromString(amount);
+      r.Legacy = std::string("old-") + code;
+      ASSERT_EQ(fm.TryInsert(), Status::kOk) << LastError().Description();
+    }
+  }
+  Company::Close();
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  ItemV2 r;
+  FileManager fm(v2, r);
+  fm.SetOrder("KeyAmount");
+  std::vector<std::string> got;
+  while (fm.TryNext() == Status::kOk)
+    got.push_back(r.Code.str() + "=" + r.Amount.ToString() + "/" + r.Note.str());
+  EXPECT_EQ(got, (std::vector<std::string>{"A=10.5000/", "c=3.0000/", "b=-1.2500/"}))
+      << LastError().Description();
+  r.Code = "B";
+  EXPECT_EQ(fm.TryFetch("KeyCode"), Status::kOk) << "the key now ignores case";
+  fm.Clear();
+  r.Code = "C";
+  EXPECT_EQ(fm.TryInsert(), Status::kDuplicateKey);
+  fm.Clear();
+  r.Code = "d";
+  ASSERT_EQ(fm.TryInsert(), Status::kOk);
+  EXPECT_EQ(r.RecordID, 5u) << "numbering carries on; the refused insert used up 4";
+
+  // A column the layout no longer names keeps its value when a row is rewritten; new rows leave it blank.
+  r.Code = "b";
+  ASSERT_EQ(fm.TryFetch("KeyCode"), Status::kOk);
+  r.Note = "rewritten";
+  ASSERT_EQ(fm.TryUpdate(), Status::kOk);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+  std::vector<std::string> legacy;
+  sqlite3_exec(
+      raw, "SELECT Code || '=' || Legacy || '/' || Note FROM MIGRATE ORDER BY RecordID",
+      [](void* out, int, char** values, char**) {
+        static_cast<std::vector<std::string>*>(out)->push_back(values[0] ? values[0] : "");
+        return 0;
+      },
+      &legacy, nullptr);
+  sqlite3_close(raw);
+  EXPECT_EQ(legacy, (std::vector<std::string>{"b=old-b/rewritten", "A=old-A/", "c=old-c/", "d=/"}));
+}
+
+TEST_F(StorageTest, CaseFreeKeysFoldLatinLettersAsUpperDoes) {
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  for (const char* d : {"ézé", "Zed", "ÉZÉ", "eze", "Ö"}) AddItem(items, d, "", "0", d);
+  items.SetOrder("KeyDescription");
+  std::vector<std::string> got;
+  while (items.TryNext() == Status::kOk) got.push_back(r.Description.str());
+  EXPECT_EQ(got, (std::vector<std::string>{"eze", "Zed", "ézé", "ÉZÉ", "Ö"}));
+  r.Description = "ÉzÉ";
+  ASSERT_EQ(items.TryFetch("KeyDescription"), Status::kOk);
+  EXPECT_EQ(r.ItemID.str(), "ézé");
+}
+
+TEST_F(StorageTest, EachThreadUsesItsOwnConnection) {
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  AddItem(items, "main");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      thread_local ItemRecord buffer;
+      thread_local FileManager fm(ItemSchema(), buffer);
+      for (int i = 0; i < 20; ++i) {
+        Transaction tx({fm});
+        ASSERT_TRUE(tx.Started()) << LastError().Message();
+        AddItem(fm, "t" + std::to_string(t) + "_" + std::to_string(i));
+        ASSERT_EQ(tx.Commit(), Status::kOk);
+      }
+      buffer.ItemID = "main";
+      EXPECT_EQ(fm.TryFetch("KeyItemID"), Status::kOk);
+      // A view kept for the thread's life ends with the thread, after or before its connection.
+      thread_local View view(fm);
+      view.Order("-IT:OnOrder");
+      std::vector<ViewRow> rows;
+      EXPECT_EQ(view.FirstPage(5, rows), Status::kOk);
+      EXPECT_EQ(rows.size(), 5u);
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(items.Records(), 81);
+}
+
+}  // namespace
+}  // namespace plr::data::testing

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/data/tests/test_schemas.h"
+#include "platform/data/transaction.h"
+
+namespace plr::data::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TransactionTest : public CompanyTest {
+ protected:
+  ItemRecord item_;
+  FileManager items_{ItemSchema(), item_};
+  PriceRecord price_;
+  FileManager prices_{PriceSchema(), price_};
+};
+
+// Holds a transaction on another thread (another connection, as another user would) until released.
+class OtherUser {
+ public:
+  OtherUser() {
+    thread_ = std::thread([this] {
+      ItemRecord r;
+      FileManager fm(ItemSchema(), r);
+      Transaction tx({fm});
+      {
+        std::lock_guard lock(mu_);
+        started_ = tx.Started();
+        holding_ = true;
+      }
+      cv_.notify_all();
+      std::unique_lock lock(mu_);
+      cv_.wait(lock, [this] { return released_; });
+    });
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [this] { return holding_; });
+  }
+  ~OtherUser() {
+    Release();
+    thread_.join();
+  }
+  bool Started() {
+    std::lock_guard lock(mu_);
+    return started_;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mu_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool holding_ = false, started_ = false, released_ = false;
+  std::thread thread_;
+};
+
+TEST_F(TransactionTest, CommitKeepsAndRollbackUndoesEveryWrite) {
+  {
+    Transaction tx({items_, prices_});
+    ASSERT_TRUE(tx.Started());
+    AddItem(items_, "kept");
+    EXPECT_EQ(Transaction::Depth(), 1);
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
+  {
+    Transaction tx({items_, prices_});
+    ASSERT_TRUE(tx.Started());
+    AddItem(items_, "undone1");
+    item_.ItemID = "kept";
+    ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+    item_.Description = "changed";
+    ASSERT_EQ(items_.TryUpdate(), Status::kOk);
+    // Leaving the block without a commit rolls back.
+  }
+  EXPECT_EQ(Transaction::Depth(), 0);
+  EXPECT_EQ(items_.Records(), 1);
+  item_.ItemID = "kept";
+  ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  EXPECT_EQ(item_.Description.str(), "kept");
+
+  // A nested transaction undoes only its own writes.
+  {
+    Transaction outer({items_});
+    AddItem(items_, "outer");
+    {
+      Transaction inner({items_});
+      ASSERT_TRUE(inner.Started());
+      AddItem(items_, "inner");
+      inner.Rollback();
+    }
+    {
+      Transaction inner({items_});
+      AddItem(items_, "inner2");
+      ASSERT_EQ(inner.Commit(), Status::kOk);
+    }
+    ASSERT_EQ(outer.Commit(), Status::kOk);
+  }
+  EXPECT_EQ(items_.Records(), 3);
+  item_.ItemID = "inner";
+  EXPECT_EQ(items_.TryFetch("KeyItemID"), Status::kNotFound);
+}
+
+TEST_F(TransactionTest, RefusedWithBusyWhenAnotherUserHoldsTheFilesPastTheTimeout) {
+  OtherUser other;
+  ASSERT_TRUE(other.Started());
+  const auto start = std::chrono::steady_clock::now();
+  Transaction tx({items_, prices_}, 300ms);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(tx.Started());
+  EXPECT_EQ(tx.StartStatus(), Status::kBusy);
+  EXPECT_EQ(LastError().code, 32);
+  EXPECT_EQ(LastError().file, "Item, PRICE");
+  EXPECT_FALSE(LastError().driverMessage.empty());
+  EXPECT_GE(waited, 250ms) << "it waited for the other user first";
+  EXPECT_EQ(Transaction::Depth(), 0);
+  EXPECT_EQ(tx.Commit(), Status::kBusy) << "nothing to commit";
+
+  // A single write outside a transaction waits for the write lock and is refused the same way.
+  Company::SetBusyTimeout(200ms);
+  items_.Clear();
+  item_.ItemID = "blocked";
+  EXPECT_EQ(items_.TryInsert(), Status::kBusy);
+  Company::SetBusyTimeout(5000ms);
+  // Reading goes on while the other user writes.
+  EXPECT_EQ(items_.Records(), 0);
+}
+
+TEST_F(TransactionTest, WaitsForAnotherUserWithinTheTimeout) {
+  auto other = std::make_unique<OtherUser>();
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(150ms);
+    other->Release();
+  });
+  Transaction tx({items_}, 5000ms);
+  releaser.join();
+  EXPECT_TRUE(tx.Started()) << LastError().Message();
+  AddItem(items_, "after");
+  EXPECT_EQ(tx.Commit(), Status::kOk);
+  other.reset();
+}
+
+}  // namespace
+}  // namespace plr::data::testing

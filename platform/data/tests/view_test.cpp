@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+#include <thread>
+
+#include "platform/core/text.h"
+#include "platform/data/tests/test_schemas.h"
+#include "platform/data/transaction.h"
+#include "platform/data/view.h"
+
+namespace plr::data::testing {
+namespace {
+
+class ViewTest : public CompanyTest {
+ protected:
+  ItemRecord item_;
+  FileManager items_{ItemSchema(), item_};
+  PriceRecord price_;
+  FileManager prices_{PriceSchema(), price_};
+
+  void AddPrice(std::string_view id, int level, const char* amount) {
+    prices_.Clear();
+    price_.ItemID = id;
+    price_.Level = static_cast<std::uint8_t>(level);
+    price_.Price = core::Decimal::FromString(amount);
+    ASSERT_EQ(prices_.TryInsert(), Status::kOk);
+  }
+
+  static std::vector<std::string> Ids(const View& v, const std::vector<ViewRow>& rows,
+                                      const char* field = "IT:ItemID") {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(detail::ValueAsString(v.Value(r, field)));
+    return out;
+  }
+};
+
+TEST_F(ViewTest, OuterJoinKeepsRowsWithoutAMatchAndInnerJoinDropsThem) {
+  AddItem(items_, "A");
+  AddItem(items_, "B");
+  AddItem(items_, "C");
+  AddPrice("A", 1, "1.5");
+  AddPrice("A", 2, "1.25");
+  AddPrice("C", 1, "3");
+
+  View outer(items_);
+  outer.Join(prices_, {{"PR:ItemID", "IT:ItemID"}, {"PR:Level", core::Value(std::int64_t{1})}})
+      .Order("KeyItemID");
+  std::vector<ViewRow> rows;
+  ASSERT_EQ(outer.FirstPage(10, rows), Status::kOk);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(Ids(outer, rows), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(std::get<core::Decimal>(outer.Value(rows[0], "PR:Price")), core::Decimal::FromString("1.5"));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(outer.Value(rows[1], "PR:Price")))
+      << "no price row for B";
+
+  // Streaming fills the buffers; a file without a matching row gets a cleared buffer.
+  ASSERT_EQ(outer.Open(), Status::kOk);
+  ASSERT_EQ(outer.TryNext(), Status::kOk);
+  EXPECT_EQ(price_.Price.value(), core::Decimal::FromString("1.5"));
+  EXPECT_NE(prices_.CurrentRowId(), 0);
+  ASSERT_EQ(outer.TryNext(), Status::kOk);
+  EXPECT_EQ(item_.ItemID.str(), "B");
+  EXPECT_TRUE(price_.ItemID.IsBlank());
+  EXPECT_EQ(prices_.CurrentRowId(), 0);
+  ASSERT_EQ(outer.TryNext(), Status::kOk);
+  EXPECT_EQ(outer.TryNext(), Status::kEndOfFile);
+
+  // Ordered by a field of the joined file: a row without a match orders as a blank price.
+  outer.Order("-PR:Price,IT:ItemID");
+  ASSERT_EQ(outer.FirstPage(2, rows), Status::kOk);
+  EXPECT_EQ(Ids(outer, rows), (std::vector<std::string>{"C", "A"}));
+  ASSERT_EQ(outer.PageAfter(rows.back().position, 2, rows), Status::kOk);
+  EXPECT_EQ(Ids(outer, rows), (std::vector<std::string>{"B"}));
+  ASSERT_EQ(outer.PageBefore(rows.back().position, 5, rows), Status::kOk);
+  EXPECT_EQ(Ids(outer, rows), (std::vector<std::string>{"C", "A"}));
+  // Filters read such a row as its cleared buffer does.
+  outer.Order("KeyItemID").Filter("PR:Price = 0");
+  ASSERT_EQ(outer.FirstPage(5, rows), Status::kOk);
+  EXPECT_EQ(Ids(outer, rows), (std::vector<std::string>{"B"}));
+
+  View inner(items_);
+  inner.Join(prices_, {{"PR:ItemID", "IT:ItemID"}}, JoinKind::kInner).Order("KeyItemID");
+  ASSERT_EQ(inner.FirstPage(10, rows), Status::kOk);
+  EXPECT_EQ(Ids(inner, rows), (std::vector<std::string>{"A", "A", "C"})) << "one row per price";
+  std::int64_t count = 0;
+  ASSERT_EQ(inner.Count(count), Status::kOk);
+  EXPECT_EQ(count, 3);
+  // Paging through repeated primary rows keeps each joined row once.
+  ASSERT_EQ(inner.FirstPage(1, rows), Status::kOk);
+  std::vector<std::string> levels;
+  while (!rows.empty()) {
+    levels.push_back(detail::ValueAsString(inner.Value(rows[0], "PR:Level")));
+    const Position p = rows[0].position;
+    ASSERT_EQ(inner.PageAfter(p, 1, rows), Status::kOk);
+  }
+  EXPECT_EQ(levels, (std::vector<std::string>{"1", "2", "1"}));
+}
+
+TEST_F(ViewTest, OrderTermsWithUpperAndDescending) {
+  AddItem(items_, "b", "", "0", "", "1");
+  AddItem(items_, "B", "", "0", "", "5");
+  AddItem(items_, "a", "", "0", "", "2");
+  AddItem(items_, "C", "", "0", "", "0");
+  AddItem(items_, "A", "", "0", "", "3");
+  View v(items_);
+  v.Order("+UPPER(IT:ITEMID),-IT:ONORDER");
+  std::vector<ViewRow> rows;
+  ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"A", "a", "B", "b", "C"}));
+  v.Order("-UPPER(IT:ItemID), IT:OnOrder");
+  ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"C", "b", "B", "a", "A"}));
+  v.Order("IT:ItemID");
+  ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"A", "B", "C", "a", "b"}));
+
+  // Only fields of the view are accepted.
+  View narrow(items_);
+  narrow.Fields({"IT:ItemID", "IT:Description"});
+  EXPECT_THROW(narrow.Order("-IT:OnOrder"), ViewError);
+  EXPECT_THROW(narrow.Order("+UPPER(XX:ItemID)"), ViewError);
+  EXPECT_NO_THROW(narrow.Order("+UPPER(IT:DESCRIPTION)"));
+  ASSERT_EQ(narrow.FirstPage(10, rows), Status::kOk);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0].values.size(), 2u);
+}
+
+// Every way of loading pages agrees with the order computed here, through duplicates of the order
+// values, at both ends and around any position.
+TEST_F(ViewTest, PagesAroundAnyPositionMatchTheFullOrder) {
+  struct Expect {
+    std::string id;
+    std::string category;
+    int onOrder;
+  };
+  std::vector<Expect> all;
+  {
+    Transaction tx({items_});
+    ASSERT_TRUE(tx.Started());
+    for (int i = 0; i < 120; ++i) {
+      const std::string id = "i" + std::to_string(i);
+      // Categories equal without regard to case make long runs of ties, kept in file order.
+      const std::string category = i % 5 == 0 ? "b" : (i % 2 == 0 ? "ABC" : "abc");
+      const int onOrder = (i * 7) % 4;
+      AddItem(items_, id, category, "0", "", std::to_string(onOrder).c_str());
+      all.push_back({id, category, onOrder});
+    }
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
+  // Expected: descending OnOrder, then case-free category, then file order.
+  std::vector<std::size_t> order(all.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    if (all[x].onOrder != all[y].onOrder) return all[x].onOrder > all[y].onOrder;
+    return core::CompareTextNoCase(all[x].category, all[y].category) < 0;
+  });
+  std::vector<std::string> expected;
+  for (auto i : order) expected.push_back(all[i].id);
+
+  View v(items_);
+  v.Order("-IT:OnOrder,+UPPER(IT:Category)");
+  std::vector<ViewRow> rows;
+  ASSERT_EQ(v.FirstPage(7, rows), Status::kOk);
+  std::vector<std::string> forward;
+  std::vector<Position> positions;
+  while (!rows.empty()) {
+    for (const auto& r : rows) {
+      forward.push_back(detail::ValueAsString(v.Value(r, "IT:ItemID")));
+      positions.push_back(r.position);
+    }
+    const Position last = rows.back().position;
+    ASSERT_EQ(v.PageAfter(last, 7, rows), Status::kOk);
+  }
+  EXPECT_EQ(forward, expected);
+
+  ASSERT_EQ(v.LastPage(7, rows), Status::kOk);
+  std::vector<std::string> backward;
+  while (!rows.empty()) {
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+      backward.push_back(detail::ValueAsString(v.Value(*it, "IT:ItemID")));
+    const Position first = rows.front().position;
+    ASSERT_EQ(v.PageBefore(first, 7, rows), Status::kOk);
+  }
+  std::reverse(backward.begin(), backward.end());
+  EXPECT_EQ(backward, expected);
+
+  for (std::size_t at :
+       {std::size_t{0}, std::size_t{1}, std::size_t{59}, std::size_t{118}, std::size_t{119}}) {
+    ASSERT_EQ(v.PageBefore(positions[at], 5, rows), Status::kOk);
+    const std::size_t from = at >= 5 ? at - 5 : 0;
+    EXPECT_EQ(Ids(v, rows), std::vector<std::string>(expected.begin() + from, expected.begin() + at)) << at;
+    ASSERT_EQ(v.PageAfter(positions[at], 5, rows), Status::kOk);
+    const std::size_t to = std::min(at + 6, expected.size());
+    EXPECT_EQ(Ids(v, rows), std::vector<std::string>(expected.begin() + at + 1, expected.begin() + to)) << at;
+  }
+
+  // Streaming both ways from a position.
+  ASSERT_EQ(v.OpenAt(positions[10]), Status::kOk);
+  ASSERT_EQ(v.TryNext(), Status::kOk);
+  EXPECT_EQ(item_.ItemID.str(), expected[11]);
+  ASSERT_EQ(v.TryPrevious(), Status::kOk);
+  EXPECT_EQ(item_.ItemID.str(), expected[10]);
+  ASSERT_EQ(v.TryPrevious(), Status::kOk);
+  EXPECT_EQ(item_.ItemID.str(), expected[9]);
+  ASSERT_EQ(v.Open(), Status::kOk);
+  std::size_t n = 0;
+  while (v.TryNext() == Status::kOk) ASSERT_EQ(item_.ItemID.str(), expected[n++]);
+  EXPECT_EQ(n, expected.size());
+}
+
+TEST_F(ViewTest, LocatorFindsTheFirstRowAtOrPastTheTypedValue) {
+  for (const char* id : {"apple", "Banana", "bandana", "cherry", "Date"}) AddItem(items_, id);
+  View v(items_);
+  v.Order("KeyItemNoCase");
+  std::vector<ViewRow> rows;
+  ASSERT_EQ(v.Locate({core::Value(std::string("BAN"))}, 2, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"Banana", "bandana"}));
+  ASSERT_EQ(v.Locate({core::Value(std::string("c"))}, 10, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"cherry", "Date"}));
+  // Nothing at or past the value: the last page.
+  ASSERT_EQ(v.Locate({core::Value(std::string("zz"))}, 2, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"cherry", "Date"}));
+  // A descending order locates downwards.
+  v.Order("-UPPER(IT:ItemID)");
+  ASSERT_EQ(v.Locate({core::Value(std::string("c"))}, 10, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"bandana", "Banana", "apple"}));
+}
+
+TEST_F(ViewTest, FiltersAndRangesBindValuesAndCompareExactly) {
+  AddItem(items_, "w1", "Pipe", "0.5");
+  AddItem(items_, "w2", "Pipe", "0.4999");
+  AddItem(items_, "w3", "pipe", "2");
+  AddItem(items_, "w4", "Valve", "-1");
+  AddItem(items_, "O'Brien", "Valve", "3");
+  View v(items_);
+  v.Order("KeyItemID");
+  std::vector<ViewRow> rows;
+
+  struct Case {
+    const char* filter;
+    std::vector<core::Value> params;
+    std::vector<std::string> ids;
+  };
+  const std::vector<Case> cases = {
+      {"IT:OnHand >= 0.5", {}, {"O'Brien", "w1", "w3"}},
+      {"IT:OnHand > ? AND IT:Category = 'Pipe  '",
+       {core::Value(core::Decimal::FromString("0.4999"))},
+       {"w1"}},
+      {"UPPER(IT:Category) = 'PIPE' and not IT:OnHand < 1", {}, {"w3"}},
+      {"IT:ItemID = ?", {core::Value(std::string("O'Brien"))}, {"O'Brien"}},
+      {"IT:ItemID = 'O''Brien' OR (IT:OnHand < 0)", {}, {"O'Brien", "w4"}},
+      {"IT:ItemID = ?", {core::Value(std::string("x' OR 1=1 --"))}, {}},
+      {"IT:OnHand <> 0 AND IT:Category ~= 'Valve'", {}, {"w1", "w2", "w3"}},
+      {"IT:OnHand > IT:OnOrder AND NOT IT:Active", {}, {"O'Brien", "w1", "w2", "w3"}},
+  };
+  for (const auto& c : cases) {
+    v.ClearFilters().Filter(c.filter, c.params);
+    ASSERT_EQ(v.FirstPage(10, rows), Status::kOk) << c.filter;
+    EXPECT_EQ(Ids(v, rows), c.ids) << c.filter;
+  }
+  v.ClearFilters();
+  EXPECT_THROW(v.Filter("IT:OnHand >"), ViewError);
+  EXPECT_THROW(v.Filter("IT:Nothing = 1"), ViewError);
+  EXPECT_THROW(v.Filter("IT:ItemID = ?"), ViewError) << "a ? without a value";
+  EXPECT_THROW(v.Filter("IT:ItemID = 1; DROP TABLE ITEM"), ViewError);
+  EXPECT_THROW(v.Filter("IT:ItemID > IT:OnHand"), ViewError);
+
+  // A C++ predicate, also across pages.
+  v.Filter([](const View& view, const ViewRow& r) {
+    return std::get<core::Decimal>(view.Value(r, "IT:OnHand")) > core::Decimal(0);
+  });
+  ASSERT_EQ(v.FirstPage(2, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"O'Brien", "w1"}));
+  ASSERT_EQ(v.PageAfter(rows.back().position, 2, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"w2", "w3"}));
+  v.ClearFilters();
+
+  // Ranges: a key prefix equal to a value, with the order's case rule; and between two values.
+  v.Order("KeyCategoryOnHand").RangeEquals("IT:Category", core::Value(std::string("Pipe")));
+  ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"w2", "w1"}));
+  v.ClearRanges()
+      .Order("+UPPER(IT:Category),IT:OnHand")
+      .RangeEquals("IT:Category", core::Value(std::string("PIPE")));
+  ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"w2", "w1", "w3"}));
+  v.ClearRanges()
+      .Order("KeyItemID")
+      .RangeBetween("IT:OnHand", core::Value(std::int64_t{0}), core::Value(std::int64_t{2}));
+  ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"w1", "w2", "w3"}));
+  std::int64_t count = 0;
+  ASSERT_EQ(v.Count(count), Status::kOk);
+  EXPECT_EQ(count, 3);
+}
+
+// An order no index serves is read through the view's sorted copy: pages see every change made
+// since, by this connection or another; a stream keeps the order it started with.
+TEST_F(ViewTest, OrdersWithoutAnIndexSeeChangesAndStreamSteadily) {
+  {
+    Transaction tx({items_});
+    for (int i = 0; i < 300; ++i)
+      AddItem(items_, "s" + std::to_string(1000 + i), "", "0", "", std::to_string(i % 50).c_str());
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
+  AddPrice("s1049", 1, "2.5");
+  View v(items_);
+  v.Join(prices_, {{"PR:ItemID", "IT:ItemID"}, {"PR:Level", core::Value(std::int64_t{1})}})
+      .Order("-IT:OnOrder,+IT:Description");
+  std::vector<ViewRow> rows;
+  ASSERT_EQ(v.FirstPage(3, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"s1049", "s1099", "s1149"}));
+  EXPECT_EQ(std::get<core::Decimal>(v.Value(rows[0], "PR:Price")), core::Decimal::FromString("2.5"));
+
+  AddItem(items_, "mine", "", "0", "", "99");
+  ASSERT_EQ(v.FirstPage(2, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"mine", "s1049"}));
+  std::thread other([] {
+    ItemRecord r;
+    FileManager fm(ItemSchema(), r);
+    AddItem(fm, "theirs", "", "0", "", "100");
+  });
+  other.join();
+  ASSERT_EQ(v.FirstPage(2, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"theirs", "mine"}));
+  ASSERT_EQ(v.PageAfter(rows.back().position, 2, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"s1049", "s1099"}));
+
+  // Streaming while the rows change: every row once, in the order the stream started with.
+  ASSERT_EQ(v.Open(), Status::kOk);
+  ItemRecord other2;
+  FileManager alias(ItemAliasSchema(), other2);
+  std::set<std::string> seen;
+  int n = 0;
+  while (v.TryNext() == Status::kOk) {
+    ++n;
+    EXPECT_TRUE(seen.insert(item_.ItemID.str()).second) << item_.ItemID.str();
+    if (n == 1) {
+      // Move a row that is still ahead to the front, and the one just read to the end.
+      other2.ItemID = "s1000";
+      ASSERT_EQ(alias.TryFetch("KeyItemID"), Status::kOk);
+      other2.OnOrder = 500;
+      ASSERT_EQ(alias.TryUpdate(), Status::kOk);
+    }
+  }
+  EXPECT_EQ(n, 302);
+  ASSERT_EQ(v.FirstPage(1, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"s1000"})) << "a page load sees the change";
+}
+
+TEST_F(ViewTest, LoadAndRegetPutTheSelectedRowInTheBuffers) {
+  AddItem(items_, "one", "", "1");
+  AddItem(items_, "two", "", "2");
+  View v(items_);
+  v.Order("KeyItemID");
+  std::vector<ViewRow> rows;
+  ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
+  items_.Clear();
+  v.Load(rows[1]);
+  EXPECT_EQ(item_.ItemID.str(), "two");
+  // The loaded row is the current one of the file: a form can change it.
+  item_.Description = "changed";
+  ASSERT_EQ(items_.TryUpdate(), Status::kOk);
+  items_.Clear();
+  ASSERT_EQ(v.Reget(rows[1].position), Status::kOk);
+  EXPECT_EQ(item_.Description.str(), "changed");
+  ASSERT_EQ(items_.TryDelete(), Status::kOk);
+  EXPECT_EQ(v.Reget(rows[1].position), Status::kNotFound);
+}
+
+}  // namespace
+}  // namespace plr::data::testing

@@ -1,0 +1,61 @@
+// Transactions: a guard that makes the writes of a block one unit.
+//
+//   Transaction tx({Access.INTICKB, Access.INTKDETB, Access.NOTES});   // waits up to 5 s
+//   if (!tx.Started()) { ... show tx.Status() / LastError(); write nothing ... }
+//   ... inserts and updates through the managers ...
+//   tx.Commit();               // or let it go out of scope: rolled back
+//
+// A transaction takes the company database for writing (other users keep reading the last committed
+// state) and waits up to its timeout for another user's transaction to end. When it cannot start in
+// time it answers kBusy and nothing may be written under it: the work is refused, never done record
+// by record. A transaction started while another is open on the same thread nests inside it: its
+// rollback undoes only its own writes, its commit makes them part of the outer transaction.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/data/file_manager.h"
+#include "platform/data/status.h"
+
+namespace plr::data {
+
+class Transaction {
+ public:
+  // Starts a transaction over the given files with the company's default timeout (5 s) or `timeout`.
+  // The files name the transaction in messages; the whole database is held.
+  explicit Transaction(std::initializer_list<std::reference_wrapper<FileManager>> files);
+  Transaction(std::initializer_list<std::reference_wrapper<FileManager>> files,
+              std::chrono::milliseconds timeout);
+  Transaction(std::vector<FileManager*> files, std::chrono::milliseconds timeout);
+  ~Transaction();  // rolls back when neither committed nor rolled back
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  // kOk when the transaction started; kBusy when another user held the database past the timeout
+  // (the thread's error state names the files), kNotOpen / kDriverError otherwise.
+  Status StartStatus() const { return start_; }
+  bool Started() const { return start_ == Status::kOk; }
+
+  // Makes every write since the start permanent. kBusy / kDriverError when the commit fails; the
+  // transaction is then rolled back.
+  Status Commit();
+  // Undoes every write since the start.
+  void Rollback();
+  bool Active() const { return active_; }
+
+  // Transactions open on the calling thread.
+  static int Depth();
+
+ private:
+  void Start(std::chrono::milliseconds timeout);
+  std::vector<std::string> files_;
+  Status start_ = Status::kNotOpen;
+  bool active_ = false;
+  int level_ = 0;
+};
+
+}  // namespace plr::data

@@ -1,0 +1,1342 @@
+#include "platform/data/view.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/core/text.h"
+#include "platform/data/sqlite/codec.h"
+#include "platform/data/sqlite/connection.h"
+#include "platform/data/sqlite/keyset.h"
+
+namespace plr::data {
+
+namespace {
+
+using namespace sqlite;  // NOLINT(google-build-using-namespace)
+
+constexpr char kMarker = '\x01';  // stands for the next parameter until the SQL is numbered
+constexpr std::size_t kStreamPage = 256;
+
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+struct View::Impl {
+  struct File {
+    FileManager* manager;
+    JoinKind kind;
+    std::vector<JoinOn> on;
+    bool single = true;  // at most one row per row of the earlier files
+  };
+  struct Term {
+    int file, field;
+    bool noCase, descending;
+  };
+  struct Range {
+    int column;
+    core::Value low, high;
+    bool equal;
+  };
+  struct Filter {
+    std::string sql;  // with kMarker for each parameter
+    std::vector<core::Value> params;
+  };
+  // Where a row stands: its row ids and stored order values.
+  struct Row {
+    std::vector<std::int64_t> rowIds;
+    std::vector<core::Value> order;
+  };
+  // The SQL of reading the view: straight from the files, or through the view's sorted copy of its
+  // order (a temporary table with an index) when no index of the files serves the order.
+  struct Shape {
+    std::string select;  // "SELECT <row ids>, <order values>, <columns> FROM ..."
+    std::string where;   // condition of the view (parameters ?1..), empty when none
+    std::vector<OrderPart> parts;
+    bool bindBase = true;
+  };
+  // A page of streamed rows, values kept flat.
+  struct Cell {
+    std::int64_t i = 0;
+    double d = 0;
+    std::uint32_t offset = 0, length = 0;
+    int type = SQLITE_NULL;
+  };
+  struct StreamPage {
+    std::vector<Cell> cells;           // rows x columns
+    std::string text;                  // bytes of the text cells
+    std::vector<std::int64_t> rowIds;  // rows x files
+    std::vector<core::Value> order;    // rows x terms
+    std::size_t rows = 0;
+    void Clear() {
+      cells.clear();
+      text.clear();
+      rowIds.clear();
+      order.clear();
+      rows = 0;
+    }
+  };
+
+  std::vector<File> files;
+  std::vector<std::string> fieldNames;  // explicit view fields; empty = all
+  std::string orderText;
+  std::vector<Term> terms;
+  std::vector<Range> ranges;
+  std::vector<Filter> filters;
+  std::vector<RowPredicate> predicates;
+  std::unordered_map<std::string, int> columnIndex;  // upper-case "PRE:NAME" -> column
+
+  // Built SQL.
+  bool built = false;
+  Shape plain, sorted;
+  std::string from;  // " FROM ... JOIN ..."
+  std::vector<core::Value> baseParams;
+  std::vector<OrderPart> orderParts;  // terms, then the row ids that make a row's place unique
+  std::vector<const FieldDef*> orderFields;
+  std::vector<std::size_t> tieFiles;  // files whose row ids follow the terms in the order
+  int served = -1;                    // 1: an index serves the order; 0: the sorted copy is used
+  std::string sortTable, sortCreate, sortFill;
+  bool sortBuilt = false;
+  const void* sortConnection = nullptr;
+  std::uint64_t sortGeneration = 0, sortWrites = 0;
+  std::int64_t sortVersion = -1;
+
+  // Stream.
+  enum class At { kClosed, kBoth, kStart, kEnd, kRow } at = At::kClosed;
+  StreamPage page;
+  std::size_t pagePos = 0;
+  bool pageForward = true;
+  bool streamSnapshot = false;  // the sorted copy was taken for this stream
+  Row position;                 // last row handed out (or the position opened at)
+  bool currentDirty = false;
+
+  static Position PositionOf(const Row& row) {
+    Position p;
+    p.orderValues_ = row.order;
+    p.rowIds_ = row.rowIds;
+    return p;
+  }
+  // The row a position stands for; ok = false when the position does not belong to this order.
+  static Row RowOf(const Impl& m, const Position& p, bool& ok) {
+    Row row;
+    ok = !p.rowIds_.empty() && p.orderValues_.size() == m.terms.size() && p.rowIds_.size() == m.files.size();
+    if (ok) {
+      row.order = p.orderValues_;
+      row.rowIds = p.rowIds_;
+    }
+    return row;
+  }
+
+  const FileSchema& Schema(int file) const { return files[static_cast<std::size_t>(file)].manager->Schema(); }
+  const FieldDef& FieldOf(int file, int field) const {
+    return Schema(file).fields[static_cast<std::size_t>(field)];
+  }
+  std::string Alias(int file) const { return "t" + std::to_string(file); }
+  std::string ColumnSql(int file, int field) const {
+    return Alias(file) + "." + Quote(FieldOf(file, field).name);
+  }  // The column as its buffer reads it: a field of an outer-joined file is blank or zero where no row
+  // joins (its cleared buffer), so that orders and filters treat such rows as the buffers show them.
+  std::string ValueSql(int file, int field) const {
+    const std::string col = ColumnSql(file, field);
+    if (file == 0 || files[static_cast<std::size_t>(file)].kind == JoinKind::kInner) return col;
+    const FieldDef& f = FieldOf(file, field);
+    switch (sqlite::StorageOf(f)) {
+      case sqlite::Storage::kText:
+        return "COALESCE(" + col + ", '')";
+      case sqlite::Storage::kWide:
+        return "COALESCE(" + col + ", '" + sqlite::EncodeWide(core::Decimal(), f.size, f.places) + "')";
+      default:
+        return "COALESCE(" + col + ", 0)";
+    }
+  }
+};
+
+View::View(FileManager& primary) : impl_(std::make_unique<Impl>()) {
+  impl_->files.push_back({&primary, JoinKind::kInner, {}, true});
+  Fields({});
+}
+
+FileManager& View::File(int i) const {
+  return *impl_->files.at(static_cast<std::size_t>(i)).manager;
+}
+int View::FileCount() const {
+  return static_cast<int>(impl_->files.size());
+}
+
+namespace {
+
+// Resolves "PRE:Name" to (file, field) among the files of a view; {-1,-1} when unknown.
+std::pair<int, int> Resolve(const std::vector<View::Impl::File>& files, std::string_view name, int limit) {
+  const auto colon = name.find(':');
+  for (int i = 0; i < limit; ++i) {
+    const FileSchema& s = files[static_cast<std::size_t>(i)].manager->Schema();
+    if (colon == std::string_view::npos && i > 0) break;
+    const int f = s.FieldIndex(name);
+    if (f >= 0) return {i, f};
+  }
+  return {-1, -1};
+}
+
+}  // namespace
+
+View& View::Join(FileManager& file, std::vector<JoinOn> on, JoinKind kind) {
+  Impl& m = *impl_;
+  const int index = static_cast<int>(m.files.size());
+  m.files.push_back({&file, kind, std::move(on), true});
+  Impl::File& joined = m.files.back();
+  // Check the conditions and find out whether they pin a unique key of the joined file.
+  std::vector<int> pinned;
+  for (const auto& c : joined.on) {
+    const int f = file.Schema().FieldIndex(c.field);
+    if (f < 0) throw ViewError("join field " + c.field + " is not a field of " + file.Schema().name);
+    if (!c.other.empty() && Resolve(m.files, c.other, index).first < 0) {
+      throw ViewError("join field " + c.other + " is not a field of an earlier file of the view");
+    }
+    pinned.push_back(f);
+  }
+  joined.single = false;
+  for (const auto& k : file.Schema().keys) {
+    if (!k.unique()) continue;
+    bool all = true;
+    for (int f : k.fieldIndexes) all = all && std::find(pinned.begin(), pinned.end(), f) != pinned.end();
+    if (all) joined.single = true;
+  }
+  Fields(m.fieldNames);
+  return *this;
+}
+
+View& View::Fields(const std::vector<std::string>& names) {
+  Impl& m = *impl_;
+  Close();
+  m.fieldNames = names;
+  columns_.clear();
+  m.columnIndex.clear();
+  auto add = [&](int file, int field) {
+    const FileSchema& s = m.Schema(file);
+    std::string name = s.prefix + ":" + s.fields[static_cast<std::size_t>(field)].name;
+    const std::string upper = UpperAscii(name);
+    if (m.columnIndex.count(upper)) return;
+    m.columnIndex[upper] = static_cast<int>(columns_.size());
+    columns_.push_back({file, field, std::move(name)});
+  };
+  if (names.empty()) {
+    for (int i = 0; i < static_cast<int>(m.files.size()); ++i) {
+      for (int f = 0; f < static_cast<int>(m.Schema(i).fields.size()); ++f) add(i, f);
+    }
+  } else {
+    for (const auto& n : names) {
+      const auto [file, field] = Resolve(m.files, n, static_cast<int>(m.files.size()));
+      if (file < 0) throw ViewError(n + " is not a field of the view's files");
+      add(file, field);
+    }
+  }
+  m.built = false;
+  return *this;
+}
+
+int View::ColumnIndex(std::string_view field) const {
+  std::string upper = UpperAscii(field);
+  if (upper.find(':') == std::string::npos) upper = UpperAscii(impl_->Schema(0).prefix) + ":" + upper;
+  auto it = impl_->columnIndex.find(upper);
+  return it == impl_->columnIndex.end() ? -1 : it->second;
+}
+
+const core::Value& View::Value(const ViewRow& row, std::string_view field) const {
+  const int c = ColumnIndex(field);
+  if (c < 0 || static_cast<std::size_t>(c) >= row.values.size())
+    throw ViewError(std::string(field) + " is not a field of the view");
+  return row.values[static_cast<std::size_t>(c)];
+}
+
+View& View::Order(std::string_view keyOrTerms) {
+  Impl& m = *impl_;
+  Close();
+  std::vector<Impl::Term> terms;
+  std::string_view text = core::ClipView(keyOrTerms);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (!text.empty()) {
+    const FileSchema& primary = m.Schema(0);
+    const int k = primary.KeyIndex(text);
+    if (k >= 0) {
+      const KeyDef& key = primary.keys[static_cast<std::size_t>(k)];
+      for (std::size_t i = 0; i < key.parts.size(); ++i) {
+        const int f = key.fieldIndexes[i];
+        terms.push_back({0, f, key.noCase() && primary.fields[static_cast<std::size_t>(f)].IsText(),
+                         key.parts[i].descending});
+      }
+    } else {
+      std::size_t start = 0;
+      const std::string all(text);
+      while (start <= all.size()) {
+        std::size_t comma = all.find(',', start);
+        if (comma == std::string::npos) comma = all.size();
+        std::string term = all.substr(start, comma - start);
+        start = comma + 1;
+        const auto b = term.find_first_not_of(' ');
+        const auto e = term.find_last_not_of(' ');
+        if (b == std::string::npos) throw ViewError("empty order term in \"" + all + "\"");
+        term = term.substr(b, e - b + 1);
+        bool descending = false;
+        if (term[0] == '+' || term[0] == '-') {
+          descending = term[0] == '-';
+          term.erase(0, 1);
+        }
+        bool upper = false;
+        const std::string head = UpperAscii(term.substr(0, std::min<std::size_t>(6, term.size())));
+        if (head == "UPPER(" && term.back() == ')') {
+          upper = true;
+          term = term.substr(6, term.size() - 7);
+        }
+        const int c = ColumnIndex(term);
+        if (c < 0) throw ViewError("order term " + term + " is not a field of the view");
+        const ViewColumn& col = columns_[static_cast<std::size_t>(c)];
+        terms.push_back({col.file, col.field, upper && m.FieldOf(col.file, col.field).IsText(), descending});
+        if (comma == all.size()) break;
+      }
+    }
+  }
+  m.orderText = std::string(text);
+  m.terms = std::move(terms);
+  m.built = false;
+  return *this;
+}
+
+View& View::RangeEquals(std::string_view field, core::Value value) {
+  Close();
+  const int c = ColumnIndex(field);
+  if (c < 0) throw ViewError(std::string(field) + " is not a field of the view");
+  impl_->ranges.push_back({c, value, value, true});
+  impl_->built = false;
+  return *this;
+}
+
+View& View::RangeBetween(std::string_view field, core::Value low, core::Value high) {
+  Close();
+  const int c = ColumnIndex(field);
+  if (c < 0) throw ViewError(std::string(field) + " is not a field of the view");
+  impl_->ranges.push_back({c, std::move(low), std::move(high), false});
+  impl_->built = false;
+  return *this;
+}
+
+View& View::ClearRanges() {
+  Close();
+  impl_->ranges.clear();
+  impl_->built = false;
+  return *this;
+}
+
+View& View::ClearFilters() {
+  Close();
+  impl_->filters.clear();
+  impl_->predicates.clear();
+  impl_->built = false;
+  return *this;
+}
+
+View& View::Filter(RowPredicate predicate) {
+  Close();
+  impl_->predicates.push_back(std::move(predicate));
+  return *this;
+}
+
+// --- expression filters ---
+
+namespace {
+
+struct Token {
+  enum Kind { kEnd, kName, kNumber, kText, kParam, kOp, kOpen, kClose, kComma } kind = kEnd;
+  std::string text;
+};
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view s) : s_(s) {}
+  Token Next() {
+    while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
+    Token t;
+    if (i_ >= s_.size()) return t;
+    const char c = s_[i_];
+    if (c == '\'') {
+      ++i_;
+      t.kind = Token::kText;
+      while (true) {
+        if (i_ >= s_.size()) throw ViewError("unterminated text in filter");
+        if (s_[i_] == '\'') {
+          if (i_ + 1 < s_.size() && s_[i_ + 1] == '\'') {
+            t.text += '\'';
+            i_ += 2;
+            continue;
+          }
+          ++i_;
+          break;
+        }
+        t.text += s_[i_++];
+      }
+      return t;
+    }
+    if (std::isdigit(static_cast<unsigned char>(c)) ||
+        (c == '.' && i_ + 1 < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_ + 1])))) {
+      t.kind = Token::kNumber;
+      while (i_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '.'))
+        t.text += s_[i_++];
+      return t;
+    }
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      t.kind = Token::kName;
+      while (i_ < s_.size() &&
+             (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '_' || s_[i_] == ':')) {
+        t.text += s_[i_++];
+      }
+      return t;
+    }
+    ++i_;
+    switch (c) {
+      case '?':
+        t.kind = Token::kParam;
+        return t;
+      case '(':
+        t.kind = Token::kOpen;
+        return t;
+      case ')':
+        t.kind = Token::kClose;
+        return t;
+      case ',':
+        t.kind = Token::kComma;
+        return t;
+      case '=':
+        t.kind = Token::kOp;
+        t.text = "=";
+        return t;
+      case '<':
+      case '>':
+      case '~':
+      case '!':
+      case '&':
+        t.kind = Token::kOp;
+        t.text = c;
+        if (i_ < s_.size() && (s_[i_] == '=' || (c == '<' && s_[i_] == '>'))) t.text += s_[i_++];
+        return t;
+      case '-':
+        // A negative number.
+        if (i_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '.')) {
+          t.kind = Token::kNumber;
+          t.text = "-";
+          while (i_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '.'))
+            t.text += s_[i_++];
+          return t;
+        }
+        break;
+      default:
+        break;
+    }
+    throw ViewError(std::string("unexpected character '") + c + "' in filter");
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+struct Operand {
+  enum Kind { kField, kConstant } kind = kConstant;
+  int file = -1, field = -1;
+  bool upper = false;
+  core::Value value;  // constant (field value form)
+};
+
+class FilterCompiler {
+ public:
+  FilterCompiler(const View& view, const View::Impl& impl, std::string_view text,
+                 std::vector<core::Value> params)
+      : view_(view), impl_(impl), lexer_(text), params_(std::move(params)) {
+    Advance();
+  }
+
+  View::Impl::Filter Compile() {
+    std::string sql = Or();
+    if (tok_.kind != Token::kEnd) throw ViewError("unexpected \"" + tok_.text + "\" in filter");
+    if (nextParam_ != params_.size())
+      throw ViewError("filter has " + std::to_string(nextParam_) + " ? marks but " +
+                      std::to_string(params_.size()) + " values");
+    return {sql, std::move(out_)};
+  }
+
+ private:
+  void Advance() { tok_ = lexer_.Next(); }
+  bool IsWord(const char* w) const { return tok_.kind == Token::kName && UpperAscii(tok_.text) == w; }
+
+  std::string Or() {
+    std::string s = And();
+    while (IsWord("OR")) {
+      Advance();
+      s = "(" + s + " OR " + And() + ")";
+    }
+    return s;
+  }
+  std::string And() {
+    std::string s = Not();
+    while (IsWord("AND")) {
+      Advance();
+      s = "(" + s + " AND " + Not() + ")";
+    }
+    return s;
+  }
+  std::string Not() {
+    if (IsWord("NOT") || (tok_.kind == Token::kOp && tok_.text == "~")) {
+      Advance();
+      return "(NOT " + Not() + ")";
+    }
+    return Comparison();
+  }
+  std::string Comparison() {
+    if (tok_.kind == Token::kOpen) {
+      Advance();
+      std::string s = Or();
+      Expect(Token::kClose, ")");
+      return "(" + s + ")";
+    }
+    const Operand left = Term();
+    if (tok_.kind != Token::kOp) return Truth(left);
+    std::string op = tok_.text;
+    if (op == "<>" || op == "~=" || op == "!=") {
+      op = "<>";
+    } else if (op != "=" && op != "<" && op != "<=" && op != ">" && op != ">=") {
+      throw ViewError("unknown operator " + op + " in filter");
+    }
+    Advance();
+    const Operand right = Term();
+    return Compare(left, op, right);
+  }
+
+  void Expect(Token::Kind kind, const char* what) {
+    if (tok_.kind != kind) throw ViewError(std::string("expected ") + what + " in filter");
+    Advance();
+  }
+
+  Operand Term() {
+    Operand o;
+    switch (tok_.kind) {
+      case Token::kNumber: {
+        auto d = core::Decimal::Parse(tok_.text);
+        if (!d) throw ViewError("bad number " + tok_.text + " in filter");
+        o.value = core::Value(*d);
+        Advance();
+        return o;
+      }
+      case Token::kText:
+        o.value = core::Value(tok_.text);
+        Advance();
+        return o;
+      case Token::kParam:
+        if (nextParam_ >= params_.size()) throw ViewError("filter has more ? marks than values");
+        o.value = params_[nextParam_++];
+        Advance();
+        return o;
+      case Token::kName: {
+        const std::string word = UpperAscii(tok_.text);
+        if (word == "UPPER" || word == "CLIP") {
+          Advance();
+          Expect(Token::kOpen, "(");
+          Operand inner = Term();
+          Expect(Token::kClose, ")");
+          if (word == "UPPER") {
+            inner.upper = true;
+            if (inner.kind == Operand::kConstant)
+              inner.value = core::Value(core::Upper(detail::ValueAsString(inner.value)));
+          } else if (inner.kind == Operand::kConstant) {
+            inner.value = core::Value(core::Clip(detail::ValueAsString(inner.value)));
+          }
+          return inner;
+        }
+        const int c = view_.ColumnIndex(tok_.text);
+        if (c < 0) throw ViewError(tok_.text + " is not a field of the view");
+        const ViewColumn& col = view_.Columns()[static_cast<std::size_t>(c)];
+        o.kind = Operand::kField;
+        o.file = col.file;
+        o.field = col.field;
+        Advance();
+        return o;
+      }
+      default:
+        throw ViewError("expected a field, a value or ? in filter");
+    }
+  }
+
+  const FieldDef& Def(const Operand& o) const { return impl_.FieldOf(o.file, o.field); }
+
+  std::string FieldSql(const Operand& o) const {
+    std::string s = impl_.ValueSql(o.file, o.field);
+    return o.upper && Def(o).IsText() ? "plr_upper(" + s + ")" : s;
+  }
+
+  std::string ConstantSql(const Operand& constant, const FieldDef& like) {
+    out_.push_back(EncodeConstant(like, constant.value));
+    return std::string(1, kMarker);
+  }
+
+  std::string Truth(const Operand& o) {
+    if (o.kind != Operand::kField) throw ViewError("a filter condition needs a field");
+    const FieldDef& f = Def(o);
+    switch (StorageOf(f)) {
+      case Storage::kText:
+        return FieldSql(o) + " <> ''";
+      case Storage::kWide:
+        out_.push_back(core::Value(EncodeWide(core::Decimal(), f.size, f.places)));
+        return FieldSql(o) + " <> " + std::string(1, kMarker);
+      default:
+        return FieldSql(o) + " <> 0";
+    }
+  }
+
+  // The SQL of a numeric field scaled to `places` places (integers and narrow decimals), or as a real.
+  std::string Numeric(const Operand& o, int places, bool real) const {
+    const FieldDef& f = Def(o);
+    const std::string s = FieldSql(o);
+    const int own = f.type == FieldType::kDecimal ? f.places : 0;
+    if (StorageOf(f) == Storage::kReal) return s;
+    if (real) return own == 0 ? s : "(" + s + " / " + std::to_string(std::pow(10.0, own)) + ")";
+    if (own == places) return s;
+    std::string factor = "1";
+    for (int i = own; i < places; ++i) factor += "0";
+    return "(" + s + " * " + factor + ")";
+  }
+
+  std::string Compare(const Operand& a, const std::string& op, const Operand& b) {
+    if (a.kind == Operand::kField && b.kind == Operand::kField) {
+      const FieldDef& fa = Def(a);
+      const FieldDef& fb = Def(b);
+      const Storage sa = StorageOf(fa), sb = StorageOf(fb);
+      if (sa == Storage::kText && sb == Storage::kText) return FieldSql(a) + " " + op + " " + FieldSql(b);
+      if (sa == Storage::kWide || sb == Storage::kWide) {
+        if (sa == sb && fa.size == fb.size && fa.places == fb.places)
+          return FieldSql(a) + " " + op + " " + FieldSql(b);
+        throw ViewError("cannot compare " + fa.name + " with " + fb.name + " in filter");
+      }
+      if (sa == Storage::kText || sb == Storage::kText) {
+        throw ViewError("cannot compare text with a number in filter (" + fa.name + ", " + fb.name + ")");
+      }
+      const bool real = sa == Storage::kReal || sb == Storage::kReal;
+      const int places = std::max(fa.type == FieldType::kDecimal ? fa.places : 0,
+                                  fb.type == FieldType::kDecimal ? fb.places : 0);
+      return Numeric(a, places, real) + " " + op + " " + Numeric(b, places, real);
+    }
+    if (a.kind == Operand::kField) {
+      const FieldDef& f = Def(a);
+      Operand c = b;
+      if (a.upper && f.IsText()) c.value = core::Value(core::Upper(detail::ValueAsString(c.value)));
+      return FieldSql(a) + " " + op + " " + ConstantSql(c, f);
+    }
+    if (b.kind == Operand::kField) {
+      const FieldDef& f = Def(b);
+      Operand c = a;
+      if (b.upper && f.IsText()) c.value = core::Value(core::Upper(detail::ValueAsString(c.value)));
+      return ConstantSql(c, f) + " " + op + " " + FieldSql(b);
+    }
+    throw ViewError("a filter comparison needs a field");
+  }
+
+  const View& view_;
+  const View::Impl& impl_;
+  Lexer lexer_;
+  Token tok_;
+  std::vector<core::Value> params_;
+  std::size_t nextParam_ = 0;
+  std::vector<core::Value> out_;
+};
+
+}  // namespace
+
+View& View::Filter(std::string_view expression, std::vector<core::Value> params) {
+  Close();
+  FilterCompiler compiler(*this, *impl_, expression, std::move(params));
+  impl_->filters.push_back(compiler.Compile());
+  impl_->built = false;
+  return *this;
+}
+
+// --- building and running the query ---
+
+namespace {
+
+std::atomic<std::uint64_t> sortTables{0};
+
+// Replaces each parameter marker with ?n, n counting from `next`.
+std::string Number(const std::string& sql, int& next) {
+  std::string out;
+  for (char c : sql) {
+    if (c == kMarker) {
+      out += "?" + std::to_string(next++);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string TermSql(const View::Impl& m, const View::Impl::Term& t) {
+  return m.ValueSql(t.file, t.field);
+}
+
+void Build(View& view, View::Impl& m) {
+  if (m.built) return;
+  const auto& columns = view.Columns();
+  int next = 1;
+  m.baseParams.clear();
+  // Order: the terms, then the row ids that make every row's place unique.
+  m.orderParts.clear();
+  m.orderFields.clear();
+  for (const auto& t : m.terms) {
+    m.orderParts.push_back({TermSql(m, t), t.noCase, t.descending});
+    m.orderFields.push_back(&m.FieldOf(t.file, t.field));
+  }
+  m.orderParts.push_back({"t0.rowid", false, false});
+  m.tieFiles = {0};
+  for (std::size_t i = 1; i < m.files.size(); ++i) {
+    if (m.files[i].single) continue;
+    m.orderParts.push_back({"COALESCE(" + m.Alias(static_cast<int>(i)) + ".rowid, 0)", false, false});
+    m.tieFiles.push_back(i);
+  }
+
+  std::string rowIds, orderValues, values;
+  for (std::size_t i = 0; i < m.files.size(); ++i)
+    rowIds += (i ? ", " : "") + m.Alias(static_cast<int>(i)) + ".rowid";
+  for (const auto& t : m.terms) orderValues += ", " + TermSql(m, t);
+  for (const auto& c : columns) values += ", " + m.ColumnSql(c.file, c.field);
+
+  std::string from = " FROM " + Quote(m.Schema(0).table) + " AS t0";
+  for (std::size_t i = 1; i < m.files.size(); ++i) {
+    const auto& f = m.files[i];
+    const int fi = static_cast<int>(i);
+    from += (f.kind == JoinKind::kInner ? " JOIN " : " LEFT JOIN ") + Quote(f.manager->Schema().table) +
+            " AS " + m.Alias(fi);
+    std::string on;
+    for (const auto& c : f.on) {
+      const int field = f.manager->Schema().FieldIndex(c.field);
+      const FieldDef& def = m.FieldOf(fi, field);
+      on += (on.empty() ? "" : " AND ") + m.ColumnSql(fi, field) + " = ";
+      if (!c.other.empty()) {
+        const auto [of, ofield] = Resolve(m.files, c.other, fi);
+        on += m.ColumnSql(of, ofield);
+      } else {
+        on += "?" + std::to_string(next++);
+        m.baseParams.push_back(EncodeConstant(def, c.value));
+      }
+    }
+    from += " ON " + (on.empty() ? std::string("1") : on);
+  }
+  m.from = from;
+
+  std::string where;
+  for (const auto& r : m.ranges) {
+    const ViewColumn& col = columns[static_cast<std::size_t>(r.column)];
+    const FieldDef& def = m.FieldOf(col.file, col.field);
+    // A range on a field the order compares without case follows the order's rule, so its index serves.
+    bool noCase = false;
+    for (const auto& t : m.terms) noCase = noCase || (t.file == col.file && t.field == col.field && t.noCase);
+    const std::string collate = noCase ? " COLLATE PLRNOCASE" : "";
+    const std::string sql = m.ColumnSql(col.file, col.field);
+    where += where.empty() ? "" : " AND ";
+    if (r.equal) {
+      where += sql + " = ?" + std::to_string(next++) + collate;
+      m.baseParams.push_back(EncodeConstant(def, r.low));
+    } else {
+      where += sql + " >= ?" + std::to_string(next++) + collate;
+      m.baseParams.push_back(EncodeConstant(def, r.low));
+      where += " AND " + sql + " <= ?" + std::to_string(next++) + collate;
+      m.baseParams.push_back(EncodeConstant(def, r.high));
+    }
+  }
+  for (const auto& f : m.filters) {
+    where += (where.empty() ? "" : " AND ") + Number(f.sql, next);
+    for (const auto& p : f.params) m.baseParams.push_back(p);
+  }
+
+  m.plain = {"SELECT " + rowIds + orderValues + values + from, where, m.orderParts, true};
+
+  // The sorted copy: one row per view row in order, with the order values and the row ids, and an
+  // index in the order; the view's rows are then read through it.
+  if (m.sortTable.empty()) m.sortTable = "plr_sort_" + std::to_string(++sortTables);
+  const std::string table = Quote(m.sortTable);
+  std::string cols, sortedIds, sortedOrder, tie;
+  std::vector<OrderPart> parts;
+  for (std::size_t i = 0; i < m.terms.size(); ++i) {
+    const std::string o = "o" + std::to_string(i);
+    cols += o + ", ";
+    sortedOrder += ", s." + o;
+    parts.push_back({"s." + o, m.terms[i].noCase, m.terms[i].descending});
+  }
+  std::string fill = "INSERT INTO temp." + table + " (";
+  std::string fillValues;
+  for (std::size_t i = 0; i < m.terms.size(); ++i) fillValues += TermSql(m, m.terms[i]) + ", ";
+  std::string sortedFrom =
+      " FROM temp." + table + " AS s JOIN " + Quote(m.Schema(0).table) + " AS t0 ON t0.rowid = s.r0";
+  for (std::size_t i = 0; i < m.files.size(); ++i) {
+    const std::string r = "r" + std::to_string(i);
+    cols += r + (i + 1 < m.files.size() ? ", " : "");
+    sortedIds += (i ? ", s." : "s.") + r;
+    fillValues += (i ? ", COALESCE(" + m.Alias(static_cast<int>(i)) + ".rowid, 0)" : std::string("t0.rowid"));
+    if (i > 0) {
+      sortedFrom += " LEFT JOIN " + Quote(m.files[i].manager->Schema().table) + " AS " +
+                    m.Alias(static_cast<int>(i)) + " ON " + m.Alias(static_cast<int>(i)) + ".rowid = s." + r;
+    }
+  }
+  for (std::size_t f : m.tieFiles) parts.push_back({"s.r" + std::to_string(f), false, false});
+  // The key of the copy is the order itself: rows go in already sorted, and seeks use it directly.
+  std::string key;
+  for (const auto& p : parts) {
+    key += (key.empty() ? "" : ", ") + p.expr.substr(2) + (p.noCase ? " COLLATE PLRNOCASE" : "") +
+           (p.descending ? " DESC" : "");
+  }
+  m.sortCreate = "CREATE TEMP TABLE " + table + " (" + cols + ", PRIMARY KEY (" + key + ")) WITHOUT ROWID";
+  m.sortFill = fill + cols + ") SELECT " + fillValues + from + (where.empty() ? "" : " WHERE " + where) +
+               " ORDER BY " + OrderBy(m.orderParts, true);
+  m.sorted = {"SELECT " + sortedIds + sortedOrder + values + sortedFrom, "", parts, false};
+  m.served = m.terms.empty() ? 1 : -1;
+  m.sortBuilt = false;
+  m.built = true;
+}
+
+void DropSorted(View::Impl& m) {
+  if (!m.sortBuilt) return;
+  m.sortBuilt = false;
+  Connection* c = ExistingThreadConnection();
+  if (c != nullptr && c == m.sortConnection && c->generation() == m.sortGeneration) {
+    c->Exec(("DROP TABLE IF EXISTS temp." + Quote(m.sortTable)).c_str());
+  }
+}
+
+std::int64_t DataVersion(Connection* c) {
+  Statement st;
+  if (c->Prepare(std::string("PRAGMA data_version"), st) != SQLITE_OK || sqlite3_step(st.get()) != SQLITE_ROW)
+    return -1;
+  return sqlite3_column_int64(st.get(), 0);
+}
+
+// Makes sure the sorted copy exists; with `refresh`, also that it reflects every change since it was taken.
+Status EnsureSorted(View::Impl& m, Connection* c, bool refresh) {
+  const bool same = m.sortBuilt && m.sortConnection == c && m.sortGeneration == c->generation();
+  const std::int64_t version = DataVersion(c);
+  if (same && (!refresh || (m.sortWrites == c->writes() && m.sortVersion == version))) return Status::kOk;
+  const std::string& label = m.files[0].manager->Label();
+  int rc = c->Exec(("DROP TABLE IF EXISTS temp." + Quote(m.sortTable)).c_str());
+  if (rc == SQLITE_OK) rc = c->Exec(m.sortCreate.c_str());
+  if (rc == SQLITE_OK) {
+    Statement st;
+    rc = c->Prepare(m.sortFill, st);
+    if (rc == SQLITE_OK) {
+      int p = 1;
+      for (const auto& v : m.baseParams) BindStored(st.get(), p++, v);
+      rc = sqlite3_step(st.get());
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+  }
+  if (rc != SQLITE_OK) {
+    const Status s = DriverFailure(c->db(), rc, {label, "Reading"});
+    c->Exec(("DROP TABLE IF EXISTS temp." + Quote(m.sortTable)).c_str());
+    m.sortBuilt = false;
+    return s;
+  }
+  m.sortBuilt = true;
+  m.sortConnection = c;
+  m.sortGeneration = c->generation();
+  m.sortWrites = c->writes();
+  m.sortVersion = version;
+  return Status::kOk;
+}
+
+// The connection for reading the view, with every file's table ready.
+Connection* ReadConnection(View::Impl& m) {
+  Connection* c = nullptr;
+  for (const auto& f : m.files) {
+    c = ThreadConnectionFor(f.manager->Schema(), {f.manager->Label(), "Reading"});
+    if (c == nullptr) return nullptr;
+  }
+  return c;
+}
+
+// Whether the order needs a sort of every row (no index serves it).
+bool NeedsSort(View::Impl& m, Connection* c) {
+  std::string sql = "EXPLAIN QUERY PLAN " + m.plain.select;
+  if (!m.plain.where.empty()) sql += " WHERE " + m.plain.where;
+  sql += " ORDER BY " + OrderBy(m.plain.parts, true) + " LIMIT 30";
+  Statement st;
+  if (c->Prepare(sql, st) != SQLITE_OK) return false;
+  bool sort = false;
+  while (sqlite3_step(st.get()) == SQLITE_ROW) {
+    const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3));
+    if (detail != nullptr && std::string_view(detail).find("B-TREE FOR ORDER BY") != std::string_view::npos)
+      sort = true;
+  }
+  return sort;
+}
+
+// A value of a column in the form FieldDef::get answers it.
+core::Value ColumnValue(sqlite3_stmt* st, int col, const FieldDef& f) {
+  const int type = sqlite3_column_type(st, col);
+  switch (type) {
+    case SQLITE_NULL:
+      return core::Value();
+    case SQLITE_INTEGER:
+      if (StorageOf(f) == Storage::kInteger) {
+        const std::int64_t v = sqlite3_column_int64(st, col);
+        if (f.type == FieldType::kDecimal) return core::Value(core::Decimal::FromParts(v, f.places));
+        return core::Value(v);
+      }
+      break;
+    case SQLITE_FLOAT:
+      if (StorageOf(f) == Storage::kReal) return core::Value(sqlite3_column_double(st, col));
+      break;
+    case SQLITE_TEXT: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+      const std::string_view text(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, col)));
+      if (StorageOf(f) == Storage::kText) return core::Value(std::string(text));
+      if (StorageOf(f) == Storage::kWide) return core::Value(DecodeWide(text, f.places));
+      break;
+    }
+    default:
+      break;
+  }
+  return DecodeValue(f, ColumnStored(st, col));
+}
+
+// One query of the view: up to `count` rows after the position `from` (from the start or end when
+// null; at or after it when inclusive; after leading order values when `locator`), in the direction
+// of reading. `row` is called with the statement on each row.
+template <class OnRow>
+Status Query(View& view, View::Impl& m, const View::Impl::Row* from, bool inclusive, bool forward,
+             std::size_t count, const std::vector<core::Value>* locator, bool refresh, OnRow&& row) {
+  Build(view, m);
+  const std::string& label = m.files[0].manager->Label();
+  Connection* c = ReadConnection(m);
+  if (c == nullptr) return LastError().status();
+  if (m.served < 0) m.served = NeedsSort(m, c) ? 0 : 1;
+  if (m.served == 0) {
+    const Status s = EnsureSorted(m, c, refresh);
+    if (s != Status::kOk) return s;
+  }
+  const View::Impl::Shape& shape = m.served == 0 ? m.sorted : m.plain;
+  const int base = shape.bindBase ? static_cast<int>(m.baseParams.size()) : 0;
+  std::size_t partCount = 0;
+  std::vector<core::Value> positionValues;
+  if (locator != nullptr) {
+    partCount = std::min(locator->size(), m.terms.size());
+    for (std::size_t i = 0; i < partCount; ++i)
+      positionValues.push_back(EncodeConstant(*m.orderFields[i], (*locator)[i]));
+  } else if (from != nullptr) {
+    positionValues = from->order;
+    for (std::size_t file : m.tieFiles) positionValues.push_back(core::Value(from->rowIds[file]));
+    partCount = positionValues.size();
+  }
+  std::string sql = shape.select;
+  std::string where = shape.where;
+  if (partCount > 0) {
+    std::vector<OrderPart> parts(shape.parts.begin(),
+                                 shape.parts.begin() + static_cast<std::ptrdiff_t>(partCount));
+    where += (where.empty() ? "" : " AND ") + After(parts, forward, inclusive, base + 1);
+  }
+  if (!where.empty()) sql += " WHERE " + where;
+  sql += " ORDER BY " + OrderBy(shape.parts, forward) + " LIMIT ?" +
+         std::to_string(base + static_cast<int>(partCount) + 1);
+
+  Statement st;
+  int rc = c->Prepare(sql, st);
+  if (rc != SQLITE_OK) return DriverFailure(c->db(), rc, {label, "Reading"});
+  int p = 1;
+  if (shape.bindBase) {
+    for (const auto& v : m.baseParams) BindStored(st.get(), p++, v);
+  }
+  for (std::size_t i = 0; i < partCount; ++i) BindStored(st.get(), p++, positionValues[i]);
+  sqlite3_bind_int64(st.get(), p, static_cast<sqlite3_int64>(count));
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) row(st.get());
+  if (rc != SQLITE_DONE) return DriverFailure(c->db(), rc, {label, "Reading"});
+  return Status::kOk;
+}
+
+// The position of the statement's current row.
+View::Impl::Row RowAt(const View::Impl& m, sqlite3_stmt* st) {
+  View::Impl::Row r;
+  const std::size_t files = m.files.size();
+  r.rowIds.resize(files);
+  for (std::size_t i = 0; i < files; ++i) r.rowIds[i] = sqlite3_column_int64(st, static_cast<int>(i));
+  r.order.reserve(m.terms.size());
+  for (std::size_t i = 0; i < m.terms.size(); ++i)
+    r.order.push_back(ColumnStored(st, static_cast<int>(files + i)));
+  return r;
+}
+
+// The page row of the statement's current row.
+ViewRow PageRow(const View& view, const View::Impl& m, sqlite3_stmt* st) {
+  View::Impl::Row pos = RowAt(m, st);
+  ViewRow out;
+  const auto& columns = view.Columns();
+  const int first = static_cast<int>(m.files.size() + m.terms.size());
+  out.values.reserve(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const ViewColumn& c = columns[i];
+    if (pos.rowIds[static_cast<std::size_t>(c.file)] == 0) {
+      out.values.emplace_back();  // no joined row
+    } else {
+      out.values.push_back(ColumnValue(st, first + static_cast<int>(i), m.FieldOf(c.file, c.field)));
+    }
+  }
+  out.position = View::Impl::PositionOf(pos);
+  return out;
+}
+
+bool Accepted(const View& view, const View::Impl& m, const ViewRow& row) {
+  for (const auto& p : m.predicates) {
+    if (!p(view, row)) return false;
+  }
+  return true;
+}
+
+// Loads up to `count` page rows that pass the predicates, reading on past rejected rows.
+Status LoadRows(View& view, View::Impl& m, const View::Impl::Row* from, bool inclusive, bool forward,
+                std::size_t count, const std::vector<core::Value>* locator, std::vector<ViewRow>& out) {
+  out.clear();
+  const std::size_t step = m.predicates.empty() ? count : std::max<std::size_t>(count, 32);
+  View::Impl::Row last;
+  bool continuing = false;
+  while (out.size() < count) {
+    std::size_t read = 0;
+    const Status s = Query(view, m, continuing ? &last : from, continuing ? false : inclusive, forward, step,
+                           continuing ? nullptr : locator, true, [&](sqlite3_stmt* st) {
+                             ++read;
+                             ViewRow row = PageRow(view, m, st);
+                             if (read == step) {
+                               bool ok = false;
+                               last = View::Impl::RowOf(m, row.position, ok);
+                             }
+                             if (out.size() < count && Accepted(view, m, row)) out.push_back(std::move(row));
+                           });
+    if (s != Status::kOk) return s;
+    if (read < step || m.predicates.empty()) break;
+    continuing = true;
+  }
+  return Status::kOk;
+}
+
+}  // namespace
+
+Status View::Report(Status s, const char* /*action*/) {
+  if (s == Status::kOk || s == Status::kEndOfFile) return s;
+  ErrorHandler* handler = impl_->files[0].manager->Errors();
+  if (handler == nullptr) handler = DefaultErrorHandler();
+  if (handler != nullptr) handler->TakeFileError(LastError());
+  return s;
+}
+
+View::~View() {
+  if (impl_) DropSorted(*impl_);
+}
+
+Status View::Open() {
+  Build(*this, *impl_);
+  Impl& m = *impl_;
+  m.at = Impl::At::kBoth;
+  m.page.Clear();
+  m.pagePos = 0;
+  m.streamSnapshot = false;
+  m.currentDirty = false;
+  current_ = Position();
+  return Status::kOk;
+}
+
+Status View::OpenAt(const Position& position) {
+  Build(*this, *impl_);
+  Impl& m = *impl_;
+  bool ok = false;
+  Impl::Row row = Impl::RowOf(m, position, ok);
+  if (!ok) return Open();
+  m.page.Clear();
+  m.pagePos = 0;
+  m.streamSnapshot = false;
+  m.position = std::move(row);
+  m.at = Impl::At::kRow;
+  m.currentDirty = false;
+  current_ = position;
+  return Status::kOk;
+}
+
+void View::Close() {
+  if (!impl_) return;
+  impl_->at = Impl::At::kClosed;
+  impl_->page.Clear();
+  impl_->pagePos = 0;
+}
+
+const Position& View::CurrentPosition() const {
+  Impl& m = *impl_;
+  if (m.currentDirty) {
+    current_ = Impl::PositionOf(m.position);
+    m.currentDirty = false;
+  }
+  return current_;
+}
+
+namespace {
+
+// Fills the stream page from the position in the direction of reading.
+Status FillPage(View& view, View::Impl& m, bool forward) {
+  using At = View::Impl::At;
+  View::Impl::StreamPage& page = m.page;
+  page.Clear();
+  m.pagePos = 0;
+  m.pageForward = forward;
+  const std::size_t files = m.files.size(), terms = m.terms.size(), columns = view.Columns().size();
+  const int first = static_cast<int>(files + terms);
+  View::Impl::Row from = m.position;
+  bool fromRow = m.at == At::kRow;
+  while (page.rows == 0) {
+    std::size_t read = 0;
+    View::Impl::Row last;
+    const bool refresh = !m.streamSnapshot;
+    const Status s = Query(view, m, fromRow ? &from : nullptr, false, forward, kStreamPage, nullptr, refresh,
+                           [&](sqlite3_stmt* st) {
+                             ++read;
+                             if (!m.predicates.empty()) {
+                               const ViewRow row = PageRow(view, m, st);
+                               if (read == kStreamPage) {
+                                 bool ok = false;
+                                 last = View::Impl::RowOf(m, row.position, ok);
+                               }
+                               if (!Accepted(view, m, row)) return;
+                             }
+                             for (std::size_t i = 0; i < files; ++i)
+                               page.rowIds.push_back(sqlite3_column_int64(st, static_cast<int>(i)));
+                             for (std::size_t i = 0; i < terms; ++i)
+                               page.order.push_back(ColumnStored(st, static_cast<int>(files + i)));
+                             for (std::size_t i = 0; i < columns; ++i) {
+                               View::Impl::Cell cell;
+                               const int col = first + static_cast<int>(i);
+                               cell.type = sqlite3_column_type(st, col);
+                               switch (cell.type) {
+                                 case SQLITE_INTEGER:
+                                   cell.i = sqlite3_column_int64(st, col);
+                                   break;
+                                 case SQLITE_FLOAT:
+                                   cell.d = sqlite3_column_double(st, col);
+                                   break;
+                                 case SQLITE_TEXT:
+                                 case SQLITE_BLOB: {
+                                   const auto* p =
+                                       reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+                                   const int n = sqlite3_column_bytes(st, col);
+                                   cell.offset = static_cast<std::uint32_t>(page.text.size());
+                                   cell.length = static_cast<std::uint32_t>(n);
+                                   page.text.append(p ? p : "", static_cast<std::size_t>(n));
+                                   cell.type = SQLITE_TEXT;
+                                   break;
+                                 }
+                                 default:
+                                   break;
+                               }
+                               page.cells.push_back(cell);
+                             }
+                             ++page.rows;
+                           });
+    m.streamSnapshot = true;
+    if (s != Status::kOk) return s;
+    if (read < kStreamPage) break;
+    if (page.rows == 0) {
+      // Every row of a full read was rejected: go on after the last one.
+      from = last;
+      fromRow = true;
+    }
+  }
+  return Status::kOk;
+}
+
+void SetFromCell(const FieldDef& f, const View::Impl::Cell& cell, const std::string& text, void* record) {
+  switch (cell.type) {
+    case SQLITE_INTEGER:
+      if (f.setScaled && StorageOf(f) == Storage::kInteger) {
+        f.setScaled(record, cell.i);
+        return;
+      }
+      f.set(record, DecodeValue(f, core::Value(cell.i)));
+      return;
+    case SQLITE_FLOAT:
+      if (f.setReal) {
+        f.setReal(record, cell.d);
+        return;
+      }
+      f.set(record, DecodeValue(f, core::Value(cell.d)));
+      return;
+    case SQLITE_TEXT: {
+      const std::string_view t(text.data() + cell.offset, cell.length);
+      if (f.setText && StorageOf(f) == Storage::kText) {
+        f.setText(record, t);
+        return;
+      }
+      f.set(record, DecodeValue(f, core::Value(std::string(t))));
+      return;
+    }
+    default:
+      f.clear(record);
+      return;
+  }
+}
+
+Status Step(View& view, View::Impl& m, bool forward) {
+  using At = View::Impl::At;
+  if (m.at == At::kClosed) {
+    m.at = At::kBoth;
+    m.page.Clear();
+    m.streamSnapshot = false;
+  }
+  if ((forward && m.at == At::kEnd) || (!forward && m.at == At::kStart)) {
+    return Failure(Status::kEndOfFile, {m.files[0].manager->Label(), "Reading"});
+  }
+  if (m.pagePos >= m.page.rows || m.pageForward != forward) {
+    const Status s = FillPage(view, m, forward);
+    if (s != Status::kOk) return s;
+    if (m.page.rows == 0) {
+      m.at = forward ? At::kEnd : At::kStart;
+      return Failure(Status::kEndOfFile, {m.files[0].manager->Label(), "Reading"});
+    }
+  }
+  const std::size_t r = m.pagePos++;
+  const std::size_t files = m.files.size(), terms = m.terms.size();
+  const auto& columns = view.Columns();
+  const std::int64_t* ids = &m.page.rowIds[r * files];
+  for (std::size_t f = 0; f < files; ++f) {
+    FileManager& fm = *m.files[f].manager;
+    if (ids[f] == 0) fm.Clear();
+    fm.SetCurrentRowId(ids[f]);
+  }
+  const View::Impl::Cell* cells = &m.page.cells[r * columns.size()];
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const ViewColumn& c = columns[i];
+    if (ids[static_cast<std::size_t>(c.file)] == 0) continue;
+    SetFromCell(m.FieldOf(c.file, c.field), cells[i], m.page.text,
+                m.files[static_cast<std::size_t>(c.file)].manager->Buffer());
+  }
+  m.position.rowIds.assign(ids, ids + files);
+  m.position.order.assign(m.page.order.begin() + static_cast<std::ptrdiff_t>(r * terms),
+                          m.page.order.begin() + static_cast<std::ptrdiff_t>((r + 1) * terms));
+  m.at = At::kRow;
+  m.currentDirty = true;
+  return Status::kOk;
+}
+
+}  // namespace
+
+Status View::Next() {
+  return Report(Step(*this, *impl_, true), "Reading");
+}
+Status View::TryNext() {
+  return Step(*this, *impl_, true);
+}
+Status View::Previous() {
+  return Report(Step(*this, *impl_, false), "Reading");
+}
+Status View::TryPrevious() {
+  return Step(*this, *impl_, false);
+}
+
+// --- pages ---
+
+Status View::FirstPage(std::size_t count, std::vector<ViewRow>& rows) {
+  return Report(LoadRows(*this, *impl_, nullptr, false, true, count, nullptr, rows), "Reading");
+}
+
+Status View::LastPage(std::size_t count, std::vector<ViewRow>& rows) {
+  const Status s = LoadRows(*this, *impl_, nullptr, false, false, count, nullptr, rows);
+  std::reverse(rows.begin(), rows.end());
+  return Report(s, "Reading");
+}
+
+Status View::PageAfter(const Position& position, std::size_t count, std::vector<ViewRow>& rows) {
+  Build(*this, *impl_);
+  bool ok = false;
+  const Impl::Row from = Impl::RowOf(*impl_, position, ok);
+  if (!ok) return FirstPage(count, rows);
+  return Report(LoadRows(*this, *impl_, &from, false, true, count, nullptr, rows), "Reading");
+}
+
+Status View::PageBefore(const Position& position, std::size_t count, std::vector<ViewRow>& rows) {
+  Build(*this, *impl_);
+  bool ok = false;
+  const Impl::Row from = Impl::RowOf(*impl_, position, ok);
+  if (!ok) return LastPage(count, rows);
+  const Status s = LoadRows(*this, *impl_, &from, false, false, count, nullptr, rows);
+  std::reverse(rows.begin(), rows.end());
+  return Report(s, "Reading");
+}
+
+Status View::Locate(const std::vector<core::Value>& values, std::size_t count, std::vector<ViewRow>& rows) {
+  Build(*this, *impl_);
+  if (values.empty() || impl_->terms.empty()) return FirstPage(count, rows);
+  const Status s = LoadRows(*this, *impl_, nullptr, true, true, count, &values, rows);
+  if (s != Status::kOk) return Report(s, "Reading");
+  if (rows.empty()) return LastPage(count, rows);
+  return Status::kOk;
+}
+
+Status View::Count(std::int64_t& count) {
+  Impl& m = *impl_;
+  Build(*this, m);
+  count = 0;
+  Connection* c = ReadConnection(m);
+  if (c == nullptr) return Report(LastError().status(), "Reading");
+  std::string sql = "SELECT count(*)" + m.from;
+  if (!m.plain.where.empty()) sql += " WHERE " + m.plain.where;
+  Statement st;
+  int rc = c->Prepare(sql, st);
+  if (rc == SQLITE_OK) {
+    int p = 1;
+    for (const auto& v : m.baseParams) BindStored(st.get(), p++, v);
+    rc = sqlite3_step(st.get());
+  }
+  if (rc == SQLITE_ROW) {
+    count = sqlite3_column_int64(st.get(), 0);
+    return Status::kOk;
+  }
+  return Report(DriverFailure(c->db(), rc, {m.files[0].manager->Label(), "Reading"}), "Reading");
+}
+
+void View::Load(const ViewRow& row) {
+  Impl& m = *impl_;
+  for (std::size_t f = 0; f < m.files.size(); ++f) {
+    FileManager& fm = *m.files[f].manager;
+    const std::int64_t id = f < row.position.rowIds_.size() ? row.position.rowIds_[f] : 0;
+    if (id == 0) fm.Clear();
+    fm.SetCurrentRowId(id);
+  }
+  for (std::size_t i = 0; i < columns_.size() && i < row.values.size(); ++i) {
+    const ViewColumn& c = columns_[i];
+    const std::size_t f = static_cast<std::size_t>(c.file);
+    if (f >= row.position.rowIds_.size() || row.position.rowIds_[f] == 0) continue;
+    m.FieldOf(c.file, c.field).set(m.files[f].manager->Buffer(), row.values[i]);
+  }
+}
+
+Status View::Reget(const Position& position) {
+  Impl& m = *impl_;
+  if (position.rowIds_.empty() || position.rowIds_[0] == 0) {
+    return Report(Failure(Status::kNotFound, {m.files[0].manager->Label(), "Getting"}), "Getting");
+  }
+  for (std::size_t f = 0; f < m.files.size(); ++f) {
+    FileManager& fm = *m.files[f].manager;
+    const std::int64_t id = f < position.rowIds_.size() ? position.rowIds_[f] : 0;
+    if (id == 0) {
+      fm.Clear();
+      fm.SetCurrentRowId(0);
+      continue;
+    }
+    const Status s = fm.Reget(id);
+    if (s != Status::kOk) return Report(s, "Getting");
+  }
+  current_ = position;
+  return Status::kOk;
+}
+
+}  // namespace plr::data
