@@ -19,6 +19,8 @@ Clipboard& CurrentClipboard() {
   return c ? *c : ProcessClipboard();
 }
 
-void SetClipboard(Clipboard* clipboard) { gClipboard.store(clipboard); }
+void SetClipboard(Clipboard* clipboard) {
+  gClipboard.store(clipboard);
+}
 
 }  // namespace plr::ui

@@ -29,15 +29,21 @@ int EstimatingTextMeasurer::Width(const Window& window, const Font& font, std::s
   return static_cast<int>(std::ceil(width));
 }
 
-TextMargins EstimatingTextMeasurer::HeaderMargins(const Window&, int) { return {1, 1, 0, 0}; }
+TextMargins EstimatingTextMeasurer::HeaderMargins(const Window&, int) {
+  return {1, 1, 0, 0};
+}
 
-TextMargins EstimatingTextMeasurer::CellMargins(const Window&, int, int) { return {1, 1, 0, 0}; }
+TextMargins EstimatingTextMeasurer::CellMargins(const Window&, int, int) {
+  return {1, 1, 0, 0};
+}
 
 TextMeasurer& CurrentTextMeasurer() {
   TextMeasurer* m = gMeasurer.load();
   return m ? *m : Estimate();
 }
 
-void SetTextMeasurer(TextMeasurer* measurer) { gMeasurer.store(measurer); }
+void SetTextMeasurer(TextMeasurer* measurer) {
+  gMeasurer.store(measurer);
+}
 
 }  // namespace plr::ui

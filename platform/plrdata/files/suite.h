@@ -16,7 +16,9 @@ struct NOTESRecord {
   std::uint32_t RecordID = 0;
   core::Date Date;
   core::Text<20> Heading;
-  core::Text<20> EntityID;
+  // The owner's id in full: item ids have 25 characters, and two items whose ids share their first
+  // 20 characters must not share notes.
+  core::Text<25> EntityID;
   core::Text<10> Filename;
   core::Text<1000> Note;
 };
@@ -26,7 +28,8 @@ struct IMAGESRecord {
   std::uint32_t RecordID = 0;
   core::Text<15> Type;
   std::int32_t NumericID = 0;
-  core::Text<20> StringID;
+  // The owner's id in full (25 characters, as item ids), so that no two owners share a picture.
+  core::Text<25> StringID;
   core::Text<50> Description;
   core::Text<10> Kind;
   core::Text<250> FileName;

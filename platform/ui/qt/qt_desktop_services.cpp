@@ -13,7 +13,9 @@
 namespace plr::ui::qt {
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 // The fonts as the renderer makes them: the window's font (9 points when its size is unset) and a
 // control's font over it.
@@ -34,9 +36,13 @@ QFont WindowFont(const Window& w) {
 }
 
 // Pixels of one horizontal dialog unit of the window.
-double UnitWidth(const Window& w) { return QFontMetricsF(WindowFont(w)).averageCharWidth() / 4.0; }
+double UnitWidth(const Window& w) {
+  return QFontMetricsF(WindowFont(w)).averageCharWidth() / 4.0;
+}
 
-int ToUnits(double pixels, double unit) { return unit > 0 ? static_cast<int>(std::ceil(pixels / unit)) : 0; }
+int ToUnits(double pixels, double unit) {
+  return unit > 0 ? static_cast<int>(std::ceil(pixels / unit)) : 0;
+}
 
 }  // namespace
 

@@ -353,6 +353,7 @@ struct QtRenderer::View {
   std::map<int, QWidget*> widgets;
   std::map<int, ListModel*> lists;
   std::map<int, QTabBar*> tabBars;
+  std::map<int, std::vector<int>> columnWidths;  // list column widths last applied to the widgets
   std::map<int, QAction*> actions;
   QMenuBar* menuBar = nullptr;
   double dux = 1.5, duy = 1.625;
@@ -495,6 +496,7 @@ struct QtRenderer::View {
         for (std::size_t i = 0; i < c.format.columns.size(); ++i) {
           view->setColumnWidth(static_cast<int>(i),
                                static_cast<int>(std::lround(c.format.columns[i].width * dux)));
+          columnWidths[id].push_back(c.format.columns[i].width);
         }
         QObject::connect(view, &QTableView::clicked, view, [&win, id](const QModelIndex& index) {
           Act([&] {
@@ -781,8 +783,17 @@ struct QtRenderer::View {
       case ControlKind::kList: {
         auto* view = static_cast<QTableView*>(widget);
         lists[c.id]->Refresh();
+        // A column width the procedure changed (a fitted column) is applied; widths the user dragged
+        // stay as they are until the model changes that column.
+        std::vector<int>& applied = columnWidths[c.id];
+        applied.resize(c.format.columns.size(), -1);
         for (std::size_t i = 0; i < c.format.columns.size(); ++i) {
-          view->setColumnHidden(static_cast<int>(i), c.format.columns[i].width == 0);
+          const int width = c.format.columns[i].width;
+          view->setColumnHidden(static_cast<int>(i), width == 0);
+          if (width > 0 && width != applied[i]) {
+            view->setColumnWidth(static_cast<int>(i), static_cast<int>(std::lround(width * dux)));
+          }
+          applied[i] = width;
         }
         if (c.selected > 0) {
           view->selectRow(c.selected - 1);

@@ -1,0 +1,61 @@
+#include "plrin/frame/frame.h"
+
+#include "platform/core/datetime.h"
+#include "platform/core/text.h"
+#include "platform/kits/help.h"
+#include "platform/plrdata/access.h"
+#include "platform/plrdata/globals.h"
+#include "platform/ui/prompter.h"
+#include "plrin/frame/library.h"
+
+namespace plr::in {
+
+std::string ReadOnlyText() {
+  return "User " + plrdata::USERID.Clip() + " has read only privileges|" + "in the Inventory module.";
+}
+
+void ShowReadOnlyRefusal() {
+  ui::Message(ReadOnlyText(), "Insufficient Access", ui::MessageIcon::kInformation, "&OK", 1,
+              plrdata::GLO.AUDIBLEBEEPS != 0);
+}
+
+bool RefuseReadOnly() {
+  if (plrdata::INREADONLY == 0) return false;
+  ShowReadOnlyRefusal();
+  return true;
+}
+
+void ShowFileErrorNotice(std::string_view actionAndFile) {
+  const data::ErrorState& e = data::LastError();
+  std::string text = core::Clip(e.text.empty() ? data::ErrorText(e.code) : e.text);
+  text += " " + std::string(actionAndFile);
+  ui::Message(text, {}, ui::MessageIcon::kNone, "&OK");
+}
+
+bool LogUserActivity(std::string_view activity, std::string_view description) {
+  if (plrdata::GLO.LOGUSERACTIVITY != 2) return false;
+  data::FileManager& log = plrdata::Access.USERLOG;
+  // A failed write is not reported: the activity log never holds up the work it records.
+  if (log.TryPrimeRecord() != data::Status::kOk) return false;
+  plrdata::USL.UserID = plrdata::USERID;
+  const core::Now now = core::CurrentNow();
+  plrdata::USL.Date = now.date;
+  plrdata::USL.Time = now.time;
+  plrdata::USL.Activity = activity;
+  plrdata::USL.Description = description;
+  if (log.TryInsert() != data::Status::kOk) {
+    log.CancelPrime();
+    return false;
+  }
+  return true;
+}
+
+std::string WindowHelpTopic(std::string_view page, std::string_view anchor) {
+  return kits::HelpTopic(page, anchor);
+}
+
+kits::AutoEntryWindow WindowAutoEntry(std::string_view procedureName) {
+  return kits::AutoEntryWindow(LibraryAutoEntry(), std::string(procedureName));
+}
+
+}  // namespace plr::in

@@ -1,0 +1,179 @@
+#include "plrin/frame/library.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/plrdata/access.h"
+#include "plrin/frame/environment.h"
+#include "plrin/frame/globals.h"
+#include "plrin/frame/metafile_names.h"
+
+#if defined(PLRIN_HAVE_SIBLINGS) && __has_include("platform/siblings/siblings.h")
+#include "platform/siblings/siblings.h"
+#define PLRIN_SIBLINGS_BUILT_IN 1
+#endif
+
+namespace plr::in {
+namespace {
+
+std::filesystem::path CurrentFolder() {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::current_path(ec);
+  return ec ? std::filesystem::path(".") : p;
+}
+
+LibrarySetup ProcessSetup() {
+  LibrarySetup s;
+  s.folder = CurrentFolder();
+  s.arguments = ProcessArguments();
+  s.siblings = DefaultSiblings();
+  s.processWide = true;
+  return s;
+}
+
+// Each step of start-up and shut-down runs whatever the one before did; none reports.
+template <class F>
+void Quietly(F&& f) noexcept {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+std::vector<SiblingLibrary> DefaultSiblings() {
+#ifdef PLRIN_SIBLINGS_BUILT_IN
+  namespace s = plr::siblings;
+  return {
+      {"plrdata", s::PLRDATA_INIT, s::PLRDATA_KILL}, {"plrmisc", s::PLRMISC_INIT, s::PLRMISC_KILL},
+      {"plrjc", s::PLRJC_INIT, s::PLRJC_KILL},       {"plrap", s::PLRAP_INIT, s::PLRAP_KILL},
+      {"plrar", s::PLRAR_INIT, s::PLRAR_KILL},       {"plreq", s::PLREQ_INIT, s::PLREQ_KILL},
+      {"plrgl", s::PLRGL_INIT, s::PLRGL_KILL},
+  };
+#else
+  // Built without the sibling libraries: the order stands, the calls do nothing.
+  return {{"plrdata", {}, {}}, {"plrmisc", {}, {}}, {"plrjc", {}, {}}, {"plrap", {}, {}},
+          {"plrar", {}, {}},   {"plreq", {}, {}},   {"plrgl", {}, {}}};
+#endif
+}
+
+std::filesystem::path AutoEntryDataFile(const std::filesystem::path& folder) {
+  // Joining adds the separator only when the folder does not end in one already.
+  return folder / std::string(kits::AutoEntry::kDataFileName);
+}
+
+std::vector<std::string> ProcessArguments() {
+  std::vector<std::string> args;
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  if (!in) return args;
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t start = 0;
+  bool first = true;
+  while (start < all.size()) {
+    std::size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    if (!first) args.push_back(all.substr(start, end - start));
+    first = false;
+    start = end + 1;
+  }
+  return args;
+}
+
+Library::Library(LibrarySetup setup)
+    : setup_(std::move(setup)),
+      trace_(setup_.folder / kTraceFileName, kits::ParseNetTraceSwitches(setup_.arguments)) {
+  // The queues' buffers start cleared, every colour of the bundle display row at none.
+  if (setup_.processWide) Quietly([] { ClearGlobalQueues(); });
+  // The own error manager works on the error status of the thread in use (the data layer's).
+  Quietly([&] { ownErrors_.Init(); });
+  Quietly([&] { ownIni_.Init(setup_.folder / kSettingsFileName); });
+  ini_ = &ownIni_;
+  if (!errors_) errors_ = &ownErrors_;
+  Quietly([&] {
+    fuzzy_.Init();
+    fuzzy_.SetOption(kits::FuzzyClass::kIgnoreCase, 1);
+    fuzzy_.SetOption(kits::FuzzyClass::kWordOnly, 0);
+  });
+  SpellLanguage = "en_US";
+  Quietly([&] { trace_.TraceStart(); });
+  Quietly([&] { autoEntry_.InitGlobals(AutoEntryDataFile(setup_.folder)); });
+  if (setup_.processWide) {
+    Quietly([&] {
+      environment_ = std::make_unique<LibraryEnvironment>();
+      ui::SetServices({environment_.get(), nullptr, nullptr});
+    });
+  }
+}
+
+Library::~Library() {
+  if (environment_) Quietly([&] { ui::UninstallServices({environment_.get(), nullptr, nullptr}); });
+  Quietly([&] { trace_.TraceEnd(); });
+  Quietly([&] { autoEntry_.CloseWindow(); });
+  Quietly([&] { fuzzy_.Kill(); });
+  Quietly([&] { ownIni_.Kill(); });
+  ini_ = nullptr;
+  errors_ = nullptr;
+  if (setup_.processWide) {
+    Quietly([] { RemoveMetafileFolder(); });
+    Quietly([] { FreeGlobalQueues(); });
+  }
+}
+
+void Library::Init(plrdata::ErrorClass* hostErrors, plrdata::IniClass* hostIni) {
+  // Once killed, the library stays so: a later PLRIN_INIT does nothing.
+  if (initDone_ || killDone_) return;
+  initDone_ = true;
+  if (hostErrors) errors_ = hostErrors;
+  if (hostIni) ini_ = hostIni;
+  Quietly([&] {
+    for (data::FileManager* file : plrdata::Access.All()) file->SetErrors(errors_);
+  });
+  // The siblings get the host's arguments as they were given, not the library's own objects.
+  for (const auto& sibling : setup_.siblings) {
+    if (sibling.init) Quietly([&] { sibling.init(hostErrors, hostIni); });
+  }
+}
+
+void Library::Kill() {
+  if (killDone_) return;
+  killDone_ = true;
+  for (const auto& sibling : setup_.siblings) {
+    if (sibling.kill) Quietly([&] { sibling.kill(); });
+  }
+}
+
+// The process-wide values of globals.h, defined in this file so that they are initialised before
+// the library object below, whose load clears them.
+Queue<AssemblyQRow> AssemblyQ;
+Queue<SourceQRow> SourceQ;
+Queue<DisplayQRow> DisplayQ;
+plrdata::IdQueue TagPtrQueue;
+core::Text<5> SpellLanguage;
+std::uint8_t ReportPdfRequested = 0;
+std::uint8_t ReportPdfView = 0;
+
+namespace {
+// The library of this process: made when libplrin.so is loaded and released when it is unloaded.
+Library gLibrary(ProcessSetup());
+}  // namespace
+
+Library& ThisLibrary() {
+  return gLibrary;
+}
+
+plrdata::ErrorClass& LibraryErrors() {
+  return gLibrary.Errors();
+}
+plrdata::IniClass& LibraryIni() {
+  return gLibrary.Ini();
+}
+kits::AutoEntry& LibraryAutoEntry() {
+  return gLibrary.AutoEntry();
+}
+kits::FuzzyClass& LibraryFuzzyMatcher() {
+  return gLibrary.FuzzyMatcher();
+}
+
+}  // namespace plr::in
