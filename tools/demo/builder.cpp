@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "platform/core/datetime.h"
 #include "platform/core/text.h"
@@ -554,6 +556,22 @@ void Builder::WriteSuiteFiles() {
     USR.PrePostBackup = u.backup;
     USR.EmailSignature =
         std::string(u.first) + " " + u.last + "\r\nBrightwater Electric, Inc.\r\n(217) 555-0142";
+    // The bookkeeper only reads; everybody previews reports, keeps window places and gets the
+    // green bar. The administrator also logs activity, counts list rows and confirms cancels.
+    const bool admin = std::string_view(u.id) == "ADM";
+    USR.InventoryReadOnly = u.items == 0 && u.locations == 0 ? 1 : 0;
+    USR.PrintPreview = 1;
+    USR.ListBoxGreenBar = 0xF5F0E6;  // a light blue-grey band (0x00BBGGRR)
+    USR.AudibleBeeps = 1;
+    USR.ConfirmCancel = admin ? 1 : 0;
+    USR.LogUserActivity = admin ? 2 : 0;
+    USR.RecordCounts = admin ? 1 : 0;
+    USR.EasyAutoEntry = 1;
+    USR.PreserveWindowLocations = 1;
+    USR.StartX = 10;
+    USR.StartY = 10;
+    USR.FontDisable = 1;
+    USR.FontColor = -1;
     writer_.Insert(Access.USERFILE);
   }
 

@@ -163,7 +163,7 @@ TEST_F(DemoTest, ItemRowsBelongToItemsAndIdsAreUnique) {
   int readOnly = 0;
   bool admin = false;
   ForEachRow(Access.USERFILE, [&] {
-    readOnly += USR.MaintainItems == 0 && USR.MaintainLocations == 0 ? 1 : 0;
+    readOnly += USR.InventoryReadOnly != 0 && USR.MaintainItems == 0 && USR.MaintainLocations == 0 ? 1 : 0;
     admin = admin || (USR.UserID == "ADM" && USR.MaintainItems == 1 && USR.MaintainLocations == 1 &&
                       USR.ItemTabRights == "11111111");
   });

@@ -62,6 +62,29 @@ struct USERFILERecord {
   core::Text<500> EmailSignature;
   core::Text<20> ReportFont;
   std::int32_t ReportFontSize = 0;
+  // The user's right and preferences that the host hands to the library as shared values
+  // (INREADONLY, GLO.*, window placement, AnyFont.*). They sit in the part of the row that no
+  // inventory procedure reads.
+  std::uint8_t InventoryReadOnly = 0;
+  std::uint8_t PrintPreview = 1;
+  std::uint8_t PreviewZoom = 0;
+  std::int32_t ListBoxGreenBar = -1;
+  std::uint8_t AudibleBeeps = 0;
+  std::uint8_t ConfirmCancel = 0;
+  std::uint8_t LogUserActivity = 0;
+  std::uint8_t RecordCounts = 0;
+  std::uint8_t EasyAutoEntry = 0;
+  std::uint8_t PreserveWindowLocations = 0;
+  std::uint8_t StartX = 0;
+  std::uint8_t StartY = 0;
+  std::uint8_t OpenMax = 0;
+  std::uint16_t MaxHeight = 0;
+  std::int32_t FontDisable = 1;
+  core::Text<31> FontName;
+  std::int32_t FontSize = 0;
+  std::int32_t FontColor = -1;
+  std::int32_t FontCharset = 0;
+  std::int32_t FontStyle = 0;
 };
 
 // USERLOG (USL): one entry of the user activity log.
