@@ -309,8 +309,11 @@ void ScriptDriver::WaitForInput(Window& w) {
     const std::size_t index = next_++;
     log_.push_back(Describe(index));
     if (observer_) observer_->Changed(w);
+    // The action may add steps (a Do() step scripting a window it is about to open), which can move
+    // the step list: run a copy, not the element.
+    const auto action = s.action;
     try {
-      s.action(w);
+      action(w);
     } catch (const ScriptFailure&) {
       throw;
     } catch (const UserActionError& e) {

@@ -767,9 +767,16 @@ void Window::UserPressKey(KeyCode k) {
     }
   }
   const Control* fc = id ? &Ctl(id) : nullptr;
-  // Lists of browses take every other key themselves.
+  // Shift+Enter in a multi-line text is a line break, typed by the control itself.
+  if (fc && fc->kind == ControlKind::kText && !fc->singleLine && !fc->readOnly &&
+      k == (kShiftMod | key::kEnter)) {
+    editKeys_.push_back({id, k});
+    Touch();
+    return;
+  }
+  // Lists of browses take every other key themselves; Tab and Shift+Tab still move the focus.
   if (fc && fc->kind == ControlKind::kList) {
-    if (TakesKeys(id)) {
+    if (TakesKeys(id) && k != key::kTab && k != (kShiftMod | key::kTab)) {
       Event e;
       e.kind = EventKind::kAlertKey;
       e.control = id;

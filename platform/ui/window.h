@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/control.h"
@@ -163,6 +164,14 @@ class Window {
   void TimerTick();
   void UserResize(int width, int height);
 
+  // Keys the window leaves to the focused control's own editing (Shift+Enter in a multi-line text:
+  // a line break). A renderer takes them and types them into the control's widget.
+  struct EditKey {
+    int control = 0;
+    KeyCode key = 0;
+  };
+  std::vector<EditKey> TakeEditKeys() { return std::exchange(editKeys_, {}); }
+
   // Changes counter: increases whenever the model changes through this class.
   unsigned long revision() const { return revision_; }
   void Touch() { ++revision_; }
@@ -179,6 +188,7 @@ class Window {
   std::vector<KeyCode> alerts_;
   std::vector<bool> takesKeys_;
   std::deque<Event> queue_;
+  std::vector<EditKey> editKeys_;
   int focus_ = 0;
   unsigned long revision_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFrame>
@@ -28,9 +29,13 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
+#include <set>
+#include <utility>
 
 namespace plr::ui::qt {
 namespace {
@@ -208,6 +213,63 @@ class CellDelegate : public QStyledItemDelegate {
   int id_;
 };
 
+// Characters (code points) in the first `units` UTF-16 units of a text.
+int CharsIn(const QString& s, int units) {
+  units = std::clamp(units, 0, static_cast<int>(s.size()));
+  return static_cast<int>(QStringView(s).left(units).toUcs4().size());
+}
+
+// UTF-16 units of the first `chars` characters of a text (all of it when it is shorter).
+int UnitsOf(const QString& s, int chars) {
+  const int size = static_cast<int>(s.size());
+  int units = 0;
+  for (int n = 0; n < chars && units < size; ++n) {
+    units += s.at(units).isHighSurrogate() && units + 1 < size ? 2 : 1;
+  }
+  return units;
+}
+
+// The editable text of an entry, text, spin box or combo, whichever Qt widget holds it.
+struct EditText {
+  QLineEdit* line = nullptr;
+  QPlainTextEdit* plain = nullptr;
+
+  explicit operator bool() const { return line || plain; }
+  QObject* object() const { return line ? static_cast<QObject*>(line) : plain; }
+  QString Text() const { return line ? line->text() : plain ? plain->toPlainText() : QString(); }
+  // The selection in UTF-16 units, [from, to); from == to is the cursor.
+  std::pair<int, int> Selection() const {
+    if (line) {
+      if (line->hasSelectedText()) return {line->selectionStart(), line->selectionEnd()};
+      return {line->cursorPosition(), line->cursorPosition()};
+    }
+    const QTextCursor cursor = plain->textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd()};
+  }
+  void Select(int from, int to) const {
+    if (line) {
+      if (to > from) {
+        line->setSelection(from, to - from);
+      } else {
+        line->setCursorPosition(from);
+      }
+    } else if (plain) {
+      QTextCursor cursor = plain->textCursor();
+      cursor.setPosition(from);
+      cursor.setPosition(to, QTextCursor::KeepAnchor);
+      plain->setTextCursor(cursor);
+    }
+  }
+};
+
+EditText EditOf(QWidget* widget) {
+  if (auto* l = qobject_cast<QLineEdit*>(widget)) return {l, nullptr};
+  if (auto* t = qobject_cast<QPlainTextEdit*>(widget)) return {nullptr, t};
+  if (auto* cb = qobject_cast<QComboBox*>(widget)) return {cb->lineEdit(), nullptr};
+  if (auto* sb = qobject_cast<QSpinBox*>(widget)) return {sb->findChild<QLineEdit*>(), nullptr};
+  return {};
+}
+
 // Runs a model action for a widget; a refused action (the model's checks) changes nothing.
 template <class F>
 void Act(F&& f) {
@@ -316,7 +378,8 @@ class TopWidget : public QDialog {
 // Sends the keys of a widget to the model: alerted keys, button keys, and every key of a browse list.
 class KeyFilter : public QObject {
  public:
-  KeyFilter(Window& w, int id, QObject* parent) : QObject(parent), w_(w), id_(id) {}
+  KeyFilter(Window& w, int id, std::function<void()> afterKey, QObject* parent)
+      : QObject(parent), w_(w), id_(id), afterKey_(std::move(afterKey)) {}
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return false;
     auto* ke = static_cast<QKeyEvent*>(e);
@@ -335,6 +398,7 @@ class KeyFilter : public QObject {
         if (w_.focus() != id_) w_.SetFocus(id_);
         w_.UserPressKey(k);
       });
+      afterKey_();
       return true;
     }
     return false;
@@ -343,6 +407,17 @@ class KeyFilter : public QObject {
  private:
   Window& w_;
   int id_;
+  std::function<void()> afterKey_;
+};
+
+// Calls a function for the events of a widget (it answers true for events it has dealt with).
+class EventHook : public QObject {
+ public:
+  EventHook(std::function<bool(QEvent*)> f, QObject* parent) : QObject(parent), f_(std::move(f)) {}
+  bool eventFilter(QObject*, QEvent* e) override { return f_(e); }
+
+ private:
+  std::function<bool(QEvent*)> f_;
 };
 
 }  // namespace
@@ -358,8 +433,113 @@ struct QtRenderer::View {
   QMenuBar* menuBar = nullptr;
   double dux = 1.5, duy = 1.625;
   int menuHeight = 0;
+  // Edit controls: the selection model and widget last agreed on, and the controls whose text the
+  // user changed since the model last set it or took it as typed.
+  std::map<int, std::pair<int, int>> selections;
+  std::set<int> edited;
+  bool closing = false;  // set when the window closes: widgets no longer talk to the model
 
   explicit View(Window& window) : w(window) {}
+  ~View() {
+    closing = true;
+    top.reset();  // the widgets go while the maps their signals use are still there
+  }
+
+  bool Live(int id) const { return !closing && !w.closed && id > 0 && id <= w.ControlCount(); }
+  EditText EditFor(int id) const {
+    auto it = widgets.find(id);
+    return it == widgets.end() ? EditText{} : EditOf(it->second);
+  }
+
+  // The user changed the text of an edit control: the control shows it at once (what the model's
+  // edit menu and the final accept pass work on); its value takes it when it is typed (Commit).
+  void TextEdited(int id) {
+    const EditText e = EditFor(id);
+    if (!Live(id) || !e) return;
+    w.Ctl(id).screen = e.Text().toStdString();
+    edited.insert(id);
+    SelectionMoved(id);
+  }
+
+  // The widget's selection (or cursor) goes to the model: 1-based characters.
+  void SelectionMoved(int id) {
+    const EditText e = EditFor(id);
+    if (!Live(id) || !e) return;
+    const QString text = e.Text();
+    const auto [from, to] = e.Selection();
+    Control& c = w.Ctl(id);
+    c.selStart = CharsIn(text, from) + 1;
+    c.selEnd = to > from ? CharsIn(text, to) : 0;
+    selections[id] = {c.selStart, c.selEnd};
+  }
+
+  // A selection the model changed goes to the widget; then the model takes the widget's (after a
+  // new text the cursor is where the widget put it).
+  void SyncSelection(const Control& c) {
+    const EditText e = EditFor(c.id);
+    if (!e) return;
+    auto seen = selections.find(c.id);
+    if (seen != selections.end() && seen->second != std::pair(c.selStart, c.selEnd)) {
+      const QString text = e.Text();
+      const int start = std::max(1, c.selStart);
+      const int from = UnitsOf(text, start - 1);
+      e.Select(from, c.selEnd >= start ? UnitsOf(text, c.selEnd) : from);
+    }
+    SelectionMoved(c.id);
+  }
+
+  // The user leaves an edit control: what was typed goes to the model when it changed.
+  void Commit(int id, const std::string& text) {
+    if (!Live(id)) return;
+    if (edited.erase(id) == 0 && text == w.Ctl(id).screen) return;
+    Act([&] { w.UserType(id, text); });
+  }
+
+  // A right click on an entry, spin box or combo is the model's, not Qt's edit menu.
+  void RightClick(int id) {
+    if (!Live(id)) return;
+    Act([&] {
+      if (w.focus() != id && w.CanFocus(id)) w.SetFocus(id);
+      w.UserRightClick(id);
+    });
+  }
+
+  // Types the keys the model left to the controls' own editing (a line break in a multi-line text).
+  void TypeEditKeys() {
+    for (const Window::EditKey& k : w.TakeEditKeys()) {
+      auto it = widgets.find(k.control);
+      if (it == widgets.end()) continue;
+      auto* t = qobject_cast<QPlainTextEdit*>(it->second);
+      if (t && !t->isReadOnly() && BaseKey(k.key) == key::kEnter) t->insertPlainText(QStringLiteral("\n"));
+    }
+  }
+
+  // Keeps the model in step with an edit control's text and selection as the user works in it.
+  void HookEdit(const Control& c, QWidget* widget) {
+    const EditText e = EditOf(widget);
+    if (!e) return;
+    const int id = c.id;
+    selections[id] = {c.selStart, c.selEnd};
+    if (e.line) {
+      QObject::connect(e.line, &QLineEdit::textChanged, widget, [this, id] { TextEdited(id); });
+      QObject::connect(e.line, &QLineEdit::selectionChanged, widget, [this, id] { SelectionMoved(id); });
+      QObject::connect(e.line, &QLineEdit::cursorPositionChanged, widget, [this, id] { SelectionMoved(id); });
+    } else {
+      QObject::connect(e.plain, &QPlainTextEdit::textChanged, widget, [this, id] { TextEdited(id); });
+      QObject::connect(e.plain, &QPlainTextEdit::selectionChanged, widget,
+                       [this, id] { SelectionMoved(id); });
+      QObject::connect(e.plain, &QPlainTextEdit::cursorPositionChanged, widget,
+                       [this, id] { SelectionMoved(id); });
+    }
+    if (c.kind == ControlKind::kText) return;
+    // The inner line edit of a spin box or combo gets the clicks over the text.
+    std::vector<QWidget*> targets{widget};
+    if (e.line != widget) targets.push_back(e.line);
+    for (QWidget* target : targets) {
+      target->setContextMenuPolicy(Qt::CustomContextMenu);
+      QObject::connect(target, &QWidget::customContextMenuRequested, widget, [this, id] { RightClick(id); });
+    }
+  }
 
   QRect ToPixels(const Rect& r, int defaultW, int defaultH) const {
     const int width = r.width > 0 ? r.width : defaultW;
@@ -404,16 +584,19 @@ struct QtRenderer::View {
         auto* e = new QLineEdit(top.get());
         if (c.password) e->setEchoMode(QLineEdit::Password);
         e->setAlignment(AlignOf(c.align));
-        QObject::connect(e, &QLineEdit::editingFinished, e, [&win, id, e] {
-          if (win.closed || id > win.ControlCount()) return;
-          const std::string text = e->text().toStdString();
-          if (text != win.Ctl(id).screen) Act([&] { win.UserType(id, text); });
-        });
+        QObject::connect(e, &QLineEdit::editingFinished, e,
+                         [this, id, e] { Commit(id, e->text().toStdString()); });
         widget = e;
         break;
       }
       case ControlKind::kText: {
         auto* t = new QPlainTextEdit(top.get());
+        t->installEventFilter(new EventHook(
+            [this, id, t](QEvent* e) {
+              if (e->type() == QEvent::FocusOut) Commit(id, t->toPlainText().toStdString());
+              return false;
+            },
+            t));
         widget = t;
         break;
       }
@@ -454,23 +637,22 @@ struct QtRenderer::View {
       case ControlKind::kCombo: {
         auto* cb = new QComboBox(top.get());
         cb->setEditable(c.kind == ControlKind::kCombo);
-        QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb,
-                         [&win, id](int index) { Act([&] { win.UserChoose(id, index + 1); }); });
+        QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb, [this, &win, id](int index) {
+          edited.erase(id);  // the choice is what the user did
+          Act([&] { win.UserChoose(id, index + 1); });
+        });
         if (cb->lineEdit()) {
-          QObject::connect(cb->lineEdit(), &QLineEdit::editingFinished, cb, [&win, id, cb] {
-            const std::string text = cb->currentText().toStdString();
-            if (text != win.Ctl(id).screen) Act([&] { win.UserType(id, text); });
-          });
+          QObject::connect(cb->lineEdit(), &QLineEdit::editingFinished, cb,
+                           [this, id, cb] { Commit(id, cb->currentText().toStdString()); });
         }
         widget = cb;
         break;
       }
       case ControlKind::kSpin: {
         auto* s = new QSpinBox(top.get());
-        QObject::connect(s, &QSpinBox::editingFinished, s, [&win, id, s] {
-          const std::string text = std::to_string(s->value());
-          if (text != win.Ctl(id).screen) Act([&] { win.UserType(id, text); });
-        });
+        QObject::connect(s, &QSpinBox::editingFinished, s,
+                         [this, id, s] { Commit(id, std::to_string(s->value())); });
+        QObject::connect(s, &QSpinBox::valueChanged, s, [this, id] { TextEdited(id); });
         widget = s;
         break;
       }
@@ -614,12 +796,14 @@ struct QtRenderer::View {
     }
     if (!widget) return;
     if (c.kind != ControlKind::kMenuBar) {
-      widget->installEventFilter(new KeyFilter(w, id, widget));
+      auto afterKey = [this] { TypeEditKeys(); };
+      widget->installEventFilter(new KeyFilter(w, id, afterKey, widget));
       if (auto* cb = qobject_cast<QComboBox*>(widget); cb && cb->lineEdit()) {
-        cb->lineEdit()->installEventFilter(new KeyFilter(w, id, cb));
+        cb->lineEdit()->installEventFilter(new KeyFilter(w, id, afterKey, cb));
       }
     }
     widgets[id] = widget;
+    HookEdit(c, widget);
   }
 
   void Place(const Control& c, QWidget* widget) {
@@ -668,6 +852,7 @@ struct QtRenderer::View {
     }
     QWidget* widget = it->second;
     const QSignalBlocker block(widget);
+    const QSignalBlocker blockEdit(EditOf(widget).object());
     const bool visible = !c.equate.empty() && w.IsVisible(c.id);
     Place(c, widget);
     widget->setVisible(visible);
@@ -704,14 +889,22 @@ struct QtRenderer::View {
     switch (c.kind) {
       case ControlKind::kEntry: {
         auto* e = static_cast<QLineEdit*>(widget);
-        if (!e->hasFocus() || e->text().toStdString() != c.screen) e->setText(Q(c.screen));
+        if (e->text() != Q(c.screen)) {
+          e->setText(Q(c.screen));
+          edited.erase(c.id);
+        }
         e->setReadOnly(c.readOnly);
+        SyncSelection(c);
         break;
       }
       case ControlKind::kText: {
         auto* t = static_cast<QPlainTextEdit*>(widget);
-        if (t->toPlainText().toStdString() != c.screen) t->setPlainText(Q(c.screen));
+        if (t->toPlainText() != Q(c.screen)) {
+          t->setPlainText(Q(c.screen));
+          edited.erase(c.id);
+        }
         t->setReadOnly(c.readOnly);
+        SyncSelection(c);
         break;
       }
       case ControlKind::kPrompt: {
@@ -767,9 +960,13 @@ struct QtRenderer::View {
           cb->clear();
           cb->addItems(items);
         }
-        cb->setCurrentIndex(c.selected - 1);
-        if (c.kind == ControlKind::kCombo && cb->lineEdit() && !cb->lineEdit()->hasFocus()) {
-          cb->setEditText(Q(c.screen));
+        if (cb->currentIndex() != c.selected - 1) cb->setCurrentIndex(c.selected - 1);
+        if (c.kind == ControlKind::kCombo && cb->lineEdit()) {
+          if (cb->lineEdit()->text() != Q(c.screen)) {
+            cb->setEditText(Q(c.screen));
+            edited.erase(c.id);
+          }
+          SyncSelection(c);
         }
         break;
       }
@@ -777,7 +974,12 @@ struct QtRenderer::View {
         auto* s = static_cast<QSpinBox*>(widget);
         s->setRange(static_cast<int>(c.rangeLow), static_cast<int>(c.rangeHigh));
         s->setSingleStep(static_cast<int>(c.step));
-        s->setValue(std::atoi(c.screen.c_str()));
+        // What the user is typing stays; a value the model shows replaces it.
+        if (s->text() != Q(c.screen) && s->value() != std::atoi(c.screen.c_str())) {
+          s->setValue(std::atoi(c.screen.c_str()));
+          edited.erase(c.id);
+        }
+        SyncSelection(c);
         break;
       }
       case ControlKind::kList: {
@@ -828,6 +1030,7 @@ struct QtRenderer::View {
         if (auto it = widgets.find(c.id); it != widgets.end()) it->second->show();
       }
     }
+    TypeEditKeys();
     for (const auto& c : w.controls()) SyncControl(c);
     PlaceEditors();
     if (w.focus()) {
@@ -875,6 +1078,7 @@ void QtRenderer::Changed(Window& window) {
 void QtRenderer::Closed(Window& window, int) {
   auto it = views_.find(&window);
   if (it == views_.end()) return;
+  it->second->closing = true;
   it->second->top->hide();
   views_.erase(it);
 }

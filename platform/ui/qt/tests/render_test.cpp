@@ -3,11 +3,17 @@
 // given through the widgets.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 
+#include <memory>
 #include <set>
 
 #include "platform/ui/qt/qt_renderer.h"
@@ -16,12 +22,24 @@
 namespace plr::ui::sample {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "ui_qt_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+// The application lives from before the first test to after the last, and goes before the
+// program's static objects do (Qt's input devices, made by the synthetic events, need that).
+class QtApplication : public ::testing::Environment {
+ public:
+  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[12] = "ui_qt_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const kQtApplication =
+    ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+void App() {
+  ASSERT_NE(QApplication::instance(), nullptr);
 }
 
 // Distinct colours in a picture (a blank grab has one or two).
@@ -115,6 +133,173 @@ TEST_F(Render, EveryWindowOfTheSampleRendersAndFollowsTheModel) {
       .Press("?Close");
   EditSampleInPlace();
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// Edit controls shown by the renderer on their own (no procedure): the test plays the procedure.
+constexpr const char* kEditWindow = R"(
+window EditSample "Edit" at(0,0,220,130)
+  entry ?Name use(LOC:Name) at(8,8,100,10) picture(@s40)
+  spin ?Count use(LOC:Count) at(8,22,40,10) range(0,99)
+  combo ?Kind use(LOC:Kind) at(8,36,100,10) from(Bolt|Nut)
+  text ?Notes use(LOC:Notes) at(8,50,150,40)
+  list ?Lines at(8,92,100,30) format("40L(2)|M~Line~@s10@")
+  button ?OK "OK" at(160,108,45,14)
+end
+)";
+
+class EditWidgets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    w_.BindRemaining();
+    w_.Display();
+    renderer_.SetShowWindows(false);
+    renderer_.Opened(w_);
+  }
+  void TearDown() override { renderer_.Closed(w_, 0); }
+  QWidget* Widget(const char* equate) { return renderer_.ControlWidget(w_, w_.Id(equate)); }
+  // The line edit that holds the text of an entry, spin box or combo.
+  QLineEdit* LineOf(const char* equate) {
+    QWidget* widget = Widget(equate);
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) return line;
+    return widget ? widget->findChild<QLineEdit*>() : nullptr;
+  }
+  std::vector<Event> TakeEvents() {
+    std::vector<Event> events;
+    while (w_.HasEvents()) events.push_back(w_.Take());
+    return events;
+  }
+
+  ResourceFile defs_ = ResourceFile::Parse(kEditWindow, "edit.win");
+  Window w_{defs_.Get("EditSample")};
+  qt::QtRenderer renderer_;
+};
+
+TEST_F(EditWidgets, SelectionsGoBothWaysBetweenWidgetsAndTheModel) {
+  // Characters, not UTF-16 units: the bolt is one character of two units.
+  const QString typed = QString::fromUtf8("Größe 🔩 M8");
+  for (const char* equate : {"?Name", "?Kind"}) {
+    SCOPED_TRACE(equate);
+    QLineEdit* line = LineOf(equate);
+    ASSERT_NE(line, nullptr);
+    Control& c = w_.Ctl(equate);
+    line->clear();
+    line->insert(typed);  // typing: the control shows it before it is accepted
+    EXPECT_EQ(c.screen, "Größe 🔩 M8");
+    line->setSelection(9, 2);  // "M8"
+    EXPECT_EQ(c.selStart, 9);
+    EXPECT_EQ(c.selEnd, 10);
+    line->setCursorPosition(5);
+    EXPECT_EQ(c.selStart, 6);
+    EXPECT_EQ(c.selEnd, 0);
+
+    // What the edit menu's Cut does with "🔩 M8" selected: new text, cursor where the cut was.
+    line->setSelection(6, 5);
+    EXPECT_EQ(c.selStart, 7);
+    EXPECT_EQ(c.selEnd, 10);
+    c.screen = "Größe ";
+    c.selEnd = 0;
+    renderer_.Changed(w_);
+    EXPECT_EQ(line->text(), QString::fromUtf8("Größe "));
+    EXPECT_FALSE(line->hasSelectedText());
+    EXPECT_EQ(line->cursorPosition(), 6);
+    // A selection the model makes shows in the widget.
+    c.selStart = 2;
+    c.selEnd = 4;
+    renderer_.Changed(w_);
+    EXPECT_EQ(line->selectedText(), QString::fromUtf8("röß"));
+    EXPECT_EQ(c.selStart, 2);
+    EXPECT_EQ(c.selEnd, 4);
+  }
+
+  // A spin box's text and a multi-line text report theirs too.
+  QLineEdit* count = LineOf("?Count");
+  ASSERT_NE(count, nullptr);
+  count->selectAll();
+  count->insert("42");
+  EXPECT_EQ(w_.Ctl("?Count").screen, "42");
+  count->setSelection(0, 1);
+  EXPECT_EQ(w_.Ctl("?Count").selStart, 1);
+  EXPECT_EQ(w_.Ctl("?Count").selEnd, 1);
+  auto* notes = static_cast<QPlainTextEdit*>(Widget("?Notes"));
+  notes->insertPlainText("one\ntwo");
+  EXPECT_EQ(w_.Ctl("?Notes").screen, "one\ntwo");
+  EXPECT_EQ(w_.Ctl("?Notes").selStart, 8);
+  EXPECT_EQ(w_.Ctl("?Notes").selEnd, 0);
+
+  // Leaving a control hands what was typed to its value.
+  EXPECT_TRUE(TakeEvents().empty());
+  emit static_cast<QSpinBox*>(Widget("?Count"))->editingFinished();
+  EXPECT_EQ(core::ValueToString(w_.Value(w_.Id("?Count"))), "42");
+}
+
+TEST_F(EditWidgets, RightClicksOnEditControlsGoToTheModel) {
+  w_.Alert(key::kMouseRight);
+  for (const char* equate : {"?Name", "?Count", "?Kind"}) {
+    SCOPED_TRACE(equate);
+    QLineEdit* line = LineOf(equate);
+    ASSERT_NE(line, nullptr);
+    // Over the text (the line edit inside a spin box or combo) and over the control's own parts.
+    for (QWidget* target : {static_cast<QWidget*>(line), Widget(equate)}) {
+      QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(3, 3), target->mapToGlobal(QPoint(3, 3)));
+      QApplication::sendEvent(target, &click);
+      const std::vector<Event> events = TakeEvents();
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].kind, EventKind::kAlertKey);
+      EXPECT_EQ(events[0].key, key::kMouseRight);
+      EXPECT_EQ(events[0].control, w_.Id(equate));
+      // The model's edit menu works on the control with the focus.
+      EXPECT_EQ(w_.focus(), w_.Id(equate));
+    }
+  }
+}
+
+TEST_F(EditWidgets, EnterInAMultiLineTextBreaksTheLineWhenTheModelGivesItBack) {
+  const int notes = w_.Id("?Notes");
+  w_.Alert(notes, key::kEnter);
+  auto* text = static_cast<QPlainTextEdit*>(Widget("?Notes"));
+  text->insertPlainText("first second");
+  QTextCursor cursor = text->textCursor();
+  cursor.setPosition(5);
+  text->setTextCursor(cursor);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(text, &enter);
+  EXPECT_EQ(text->toPlainText(), "first second");  // Enter is the procedure's
+  std::vector<Event> events = TakeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, EventKind::kAlertKey);
+  EXPECT_EQ(events[0].key, key::kEnter);
+  // The procedure gives it back as Shift+Enter: a line break where the cursor is.
+  w_.UserPressKey(kShiftMod | key::kEnter);
+  renderer_.Changed(w_);
+  EXPECT_EQ(text->toPlainText(), "first\n second");
+  EXPECT_EQ(w_.Ctl(notes).screen, "first\n second");
+  EXPECT_EQ(w_.Ctl(notes).selStart, 7);
+  // Shift+Enter typed by the user does the same at once; leaving the text keeps it all.
+  QKeyEvent shiftEnter(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier);
+  QApplication::sendEvent(text, &shiftEnter);
+  EXPECT_EQ(text->toPlainText(), "first\n\n second");
+  QFocusEvent out(QEvent::FocusOut);
+  QApplication::sendEvent(text, &out);
+  EXPECT_EQ(core::ValueToString(w_.Value(notes)), "first\n\n second");
+}
+
+TEST_F(EditWidgets, TabLeavesAListThatTakesItsKeys) {
+  const int lines = w_.Id("?Lines");
+  w_.SetTakesKeys(lines, true);
+  w_.SetFocus(lines);
+  QWidget* list = Widget("?Lines");
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(list, &down);
+  std::vector<Event> events = TakeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, EventKind::kAlertKey);  // the list's own key
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(list, &tab);
+  events = TakeEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, EventKind::kSelected);
+  EXPECT_EQ(w_.focus(), w_.Id("?OK"));
 }
 
 TEST(QtKeys, QtKeysMapToTheModelsKeyCodes) {
