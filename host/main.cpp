@@ -1,0 +1,203 @@
+// plrhost: the suite's host program. It opens the company and the user's session, loads the
+// inventory library (libplrin.so) at run time, initialises it once and offers its procedures by
+// name; or, with --run, calls one procedure and ends.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "host/library.h"
+#include "host/menu_window.h"
+#include "host/session.h"
+#include "platform/kits/help.h"
+#include "platform/plrdata/globals.h"
+#include "platform/siblings/qt/qt_desktop.h"
+#include "platform/siblings/shared_environment.h"
+#include "platform/ui/qt/qt_prompter.h"
+#include "platform/ui/qt/qt_renderer.h"
+#include "platform/ui/window.h"
+
+namespace plr::host {
+namespace {
+
+// The window environment until the library installs its own: the shared values, the settings file
+// of window positions, help and the warning sound.
+class HostEnvironment : public siblings::SharedValuesEnvironment {
+ public:
+  using SharedValuesEnvironment::SharedValuesEnvironment;
+  void ShowHelp(ui::WindowManager&, std::string_view topic) override {
+    kits::ActiveHelpOpener().Open(plrdata::HELPNAME, topic);
+  }
+  void Beep() override { QApplication::beep(); }
+};
+
+// Screenshot mode: nobody answers, so every question is answered as if its box was closed.
+class NoOnePrompter : public ui::Prompter {
+ public:
+  int Message(const ui::MessageRequest& r) override {
+    std::cerr << "plrhost: message \"" << r.title << "\": " << r.text << "\n";
+    return 0;
+  }
+  int Popup(const ui::PopupMenu&) override { return 0; }
+  std::optional<std::string> FileDialog(const ui::FileDialogRequest&) override { return std::nullopt; }
+  std::optional<core::Date> Calendar(const ui::CalendarRequest&) override { return std::nullopt; }
+  std::optional<std::string> ChoosePrinter(const ui::PrinterRequest&) override { return std::nullopt; }
+};
+
+// Screenshot mode with --run: the first window that waits for input is saved as a picture; then
+// every window is asked to close.
+class ScreenshotHost : public ui::WindowHost {
+ public:
+  ScreenshotHost(ui::qt::QtHost& inner, std::filesystem::path png) : inner_(inner), png_(std::move(png)) {}
+  void Opened(ui::Window& w) override { inner_.Opened(w); }
+  void Changed(ui::Window& w) override { inner_.Changed(w); }
+  void Closed(ui::Window& w, int response) override { inner_.Closed(w, response); }
+  void Abandoned(ui::Window& w) noexcept override { inner_.Abandoned(w); }
+  void WaitForInput(ui::Window& w) override {
+    if (!taken_) {
+      taken_ = true;
+      ok_ = inner_.renderer().Grab(w, png_.string());
+    }
+    if (asked_ == &w) throw ui::NoInputError("The window " + w.name() + " does not close.");
+    asked_ = &w;
+    w.CloseDown();
+  }
+  bool taken() const { return taken_; }
+  bool ok() const { return ok_; }
+
+ private:
+  ui::qt::QtHost& inner_;
+  std::filesystem::path png_;
+  const ui::Window* asked_ = nullptr;
+  bool taken_ = false;
+  bool ok_ = false;
+};
+
+int Main(QApplication& app) {
+  std::vector<std::string> args;
+  const QStringList qtArgs = QCoreApplication::arguments();
+  for (int i = 1; i < qtArgs.size(); ++i) args.push_back(qtArgs[i].toStdString());
+  const ParsedCommandLine parsed = ParseCommandLine(args);
+  if (parsed.help) {
+    std::cout << Usage();
+    return 0;
+  }
+  if (!parsed.options) {
+    std::cerr << "plrhost: " << parsed.error << "\n" << Usage();
+    return 2;
+  }
+  const HostOptions& options = *parsed.options;
+  const bool unattended = !options.screenshot.empty();
+  auto report = [&](const std::string& title, const std::string& text) {
+    std::cerr << "plrhost: " << text << "\n";
+    if (!unattended && options.run.empty())
+      QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+  };
+
+  // Nothing may wait for a person in screenshot mode: give up after two minutes.
+  std::atomic<bool> finished{false};
+  if (unattended) {
+    std::thread([&finished] {
+      for (int i = 0; i < 1200 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!finished) {
+        std::cerr << "plrhost: the screenshot was not taken within two minutes\n";
+        std::_Exit(3);
+      }
+    }).detach();
+  }
+
+  const std::filesystem::path programFolder = QCoreApplication::applicationDirPath().toStdString();
+  const HostFolders folders = DefaultFolders(programFolder);
+  Session session;
+  std::string error;
+  if (!session.Open(options, folders, &error)) {
+    report("Cannot Start", error);
+    return 1;
+  }
+
+  HostEnvironment environment(folders.ini / "plrin.INI");
+  ui::qt::QtHost qtHost;
+  ui::qt::QtPrompter qtPrompter;
+  NoOnePrompter noOne;
+  ScreenshotHost screenshotHost(qtHost, options.screenshot);
+  siblings::qt::QtDesktop desktop;
+  siblings::SetDesktop(&desktop);
+  ui::WindowHost* host =
+      unattended && !options.run.empty() ? static_cast<ui::WindowHost*>(&screenshotHost) : &qtHost;
+  const ui::Services services{&environment, unattended ? static_cast<ui::Prompter*>(&noOne) : &qtPrompter,
+                              host};
+  ui::SetServices(services);
+
+  const std::filesystem::path libraryFile = options.lib.empty() ? programFolder / "libplrin.so" : options.lib;
+  std::unique_ptr<PlrinLibrary> library = PlrinLibrary::Load(libraryFile, &error);
+  if (!library) {
+    report("Cannot Load the Inventory Library", error);
+    ui::UninstallServices(services);
+    siblings::SetDesktop(nullptr);
+    return 1;
+  }
+  library->Init();
+
+  int rc = 0;
+  if (!options.run.empty()) {
+    const std::string name = library->Resolve(options.run);
+    if (name.empty()) {
+      std::cerr << "plrhost: " << UnknownProcedure(options.run).what() << "\n";
+      rc = 2;
+    } else {
+      try {
+        const int response = library->Call(name, options.request);
+        std::cout << name << " answered " << response << "\n";
+      } catch (const std::exception& e) {
+        // In screenshot mode the last window is left by an exception once it has been grabbed.
+        if (!unattended || !screenshotHost.taken()) {
+          std::cerr << "plrhost: " << name << " failed: " << e.what() << "\n";
+          rc = 1;
+        }
+      }
+      if (unattended && !screenshotHost.ok()) {
+        std::cerr << "plrhost: "
+                  << (screenshotHost.taken() ? "the picture could not be saved to " : "no window opened for ")
+                  << options.screenshot << "\n";
+        rc = 1;
+      }
+    }
+  } else {
+    MenuWindow menu(
+        *library, [&library](const std::string& name, int request) { return library->Call(name, request); });
+    menu.show();
+    if (unattended) {
+      QTimer::singleShot(300, &menu, [&] {
+        if (!menu.grab().save(QString::fromStdString(options.screenshot.string()), "PNG")) {
+          std::cerr << "plrhost: the picture could not be saved to " << options.screenshot << "\n";
+          rc = 1;
+        }
+        app.quit();
+      });
+    }
+    const int loop = app.exec();
+    if (rc == 0) rc = loop;
+  }
+  library->Kill();
+  // The library is unloaded while the application object still exists.
+  library.reset();
+  ui::UninstallServices(services);
+  siblings::SetDesktop(nullptr);
+  session.Close();
+  finished = true;
+  return rc;
+}
+
+}  // namespace
+}  // namespace plr::host
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("plrhost");
+  return plr::host::Main(app);
+}

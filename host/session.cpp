@@ -1,0 +1,283 @@
+#include "host/session.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/core/ini.h"
+#include "platform/core/text.h"
+#include "platform/data/company.h"
+#include "platform/plrdata/access.h"
+#include "platform/plrdata/globals.h"
+#include "platform/plrdata/schemas.h"
+
+namespace plr::host {
+
+namespace {
+
+constexpr const char* kProgramName = "Pallaro";
+
+bool IsIdText(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+  });
+}
+
+std::filesystem::path EnvFolder(const char* variable, const char* fallbackUnderHome) {
+  if (const char* v = std::getenv(variable); v && *v == '/') return std::filesystem::path(v);
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home ? home : "/tmp") / fallbackUnderHome;
+}
+
+// Puts a folder into a STRING(250) value; false when it does not fit.
+template <class T>
+bool SetFolder(T& value, const std::filesystem::path& folder, const char* what, std::string* error) {
+  const std::string text = folder.string();
+  if (core::Utf8Length(text) > T::kWidth) {
+    if (error)
+      *error = std::string("The ") + what + " " + text + " is too long (more than " +
+               std::to_string(T::kWidth) + " characters).";
+    return false;
+  }
+  value = text;
+  return true;
+}
+
+bool MakeFolder(const std::filesystem::path& folder, bool personal, std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec || !std::filesystem::is_directory(folder)) {
+    if (error) *error = "The folder " + folder.string() + " cannot be created: " + ec.message() + ".";
+    return false;
+  }
+  if (personal) ::chmod(folder.c_str(), S_IRWXU);
+  return true;
+}
+
+template <class T>
+T Clamped(long v) {
+  return static_cast<T>(std::clamp<long>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
+
+// The user's preferences, read from the user's USERFILE row (in the record buffer): the options
+// every window and report reads as shared values, the window placement and the user font.
+void ReadPreferences(const std::filesystem::path& iniFolder, const std::string& user) {
+  const auto& u = plrdata::USR;
+  auto& glo = plrdata::GLO;
+  glo.PRINTPREVIEW = u.PrintPreview;
+  glo.PREVIEWZOOM = u.PreviewZoom;
+  glo.LISTBOXGREENBAR = u.ListBoxGreenBar;
+  glo.AUDIBLEBEEPS = u.AudibleBeeps;
+  glo.CONFIRMCANCEL = u.ConfirmCancel;
+  glo.LOGUSERACTIVITY = u.LogUserActivity;
+  glo.RECORDCOUNTS = u.RecordCounts;
+  glo.EASYAUTOENTRY = u.EasyAutoEntry;
+  plrdata::PRESERVEWINDOWLOCATIONS = u.PreserveWindowLocations;
+  plrdata::STARTX = u.StartX;
+  plrdata::STARTY = u.StartY;
+  plrdata::OPENMAX = u.OpenMax;
+  plrdata::MAXHEIGHT = u.MaxHeight;
+  plrdata::AnyFont.Disable = u.FontDisable != 0 || u.FontName.IsBlank() ? 1 : 0;
+  plrdata::AnyFont.Fontname = u.FontName;
+  plrdata::AnyFont.FontSize = u.FontSize;
+  plrdata::AnyFont.FontColor = u.FontColor;
+  plrdata::AnyFont.FontCharset = u.FontCharset;
+  plrdata::AnyFont.FontStyle = u.FontStyle;
+  // The screen position handed to the job search is a workstation setting, not the user's.
+  const core::IniFile ini(iniFolder / "Pallaro.ini");
+  glo.INCREMENT = static_cast<double>(ini.GetLong("Preferences " + user, "Increment", 0));
+}
+
+// The length of the numeric part of the company's cost codes: set up in PLSetup.ini, else the
+// length of the first code of the cost code dictionary, else 5.
+std::int32_t CostCodeLength(const std::filesystem::path& iniFolder) {
+  const core::IniFile setup(iniFolder / "PLSetup.ini");
+  const long configured = setup.GetLong("Brookfax Pallaro", "Cost Code Length", 0);
+  if (configured > 0 && configured <= 10) return static_cast<std::int32_t>(configured);
+  data::FileManager& codes = plrdata::Access.JCCODE;
+  if (codes.TryFirst("KeyCostCode") == data::Status::kOk && !plrdata::JCD.CostCode.IsBlank()) {
+    return static_cast<std::int32_t>(plrdata::JCD.CostCode.Length());
+  }
+  return 5;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine out;
+  HostOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      out.help = true;
+      return out;
+    }
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        out.error = a + " needs a value.";
+        return false;
+      }
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--data") {
+      if (!value(v)) return out;
+      o.data = v;
+    } else if (a == "--user") {
+      if (!value(o.user)) return out;
+    } else if (a == "--company") {
+      if (!value(o.company)) return out;
+    } else if (a == "--lib") {
+      if (!value(v)) return out;
+      o.lib = v;
+    } else if (a == "--run") {
+      if (!value(o.run)) return out;
+    } else if (a == "--request") {
+      if (!value(v)) return out;
+      if (v != "0" && v != "1" && v != "2" && v != "3" && v != "4" && v != "6") {
+        out.error = "--request takes 0, 1, 2, 3, 4 or 6.";
+        return out;
+      }
+      o.request = std::stoi(v);
+    } else if (a == "--screenshot") {
+      if (!value(v)) return out;
+      o.screenshot = v;
+    } else {
+      out.error = "Unknown option " + a + ".";
+      return out;
+    }
+  }
+  if (o.data.empty() || o.user.empty() || o.company.empty()) {
+    out.error = "--data, --user and --company are required.";
+    return out;
+  }
+  if (o.user.size() > 3 || !IsIdText(o.user)) {
+    out.error = "The user id " + o.user + " is not valid (up to 3 letters or digits).";
+    return out;
+  }
+  if (o.company.size() > 5 || !IsIdText(o.company)) {
+    out.error = "The company id " + o.company + " is not valid (up to 5 letters or digits).";
+    return out;
+  }
+  out.options = std::move(o);
+  return out;
+}
+
+std::string Usage() {
+  return "Usage: plrhost --data <company folder> --user <user id> --company <company id>\n"
+         "               [--lib <libplrin.so>] [--run <procedure> [--request <n>]] [--screenshot "
+         "<file.png>]\n"
+         "  --data        the company's data folder (it holds company.db)\n"
+         "  --user        the user id of the company's user file\n"
+         "  --company     the company id\n"
+         "  --lib         the inventory library (default: libplrin.so beside the program)\n"
+         "  --run         call one procedure and end (procedure names in any case)\n"
+         "  --request     the request handed to that procedure (0, 1, 2, 3, 4 or 6)\n"
+         "  --screenshot  save a picture of the first window when it has opened, then end\n";
+}
+
+HostFolders DefaultFolders(const std::filesystem::path& programFolder) {
+  HostFolders f;
+  f.appData = EnvFolder("XDG_DATA_HOME", ".local/share") / "plrin";
+  f.ini = EnvFolder("XDG_CONFIG_HOME", ".config") / "plrin";
+  f.help = programFolder / "help";
+  return f;
+}
+
+Session::~Session() {
+  Close();
+}
+
+bool Session::Open(const HostOptions& options, const HostFolders& folders, std::string* error) {
+  Close();
+  std::error_code ec;
+  const std::filesystem::path data =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(options.data), ec);
+  if (ec || !std::filesystem::is_regular_file(data / data::Company::kDatabaseName)) {
+    if (error) *error = "There is no company in " + options.data.string() + ".";
+    return false;
+  }
+  if (!MakeFolder(folders.appData, true, error) || !MakeFolder(folders.ini, true, error)) return false;
+
+  plrdata::RegisterAllFiles();
+  data::CompanyOptions companyOptions;
+  companyOptions.create = false;
+  if (data::Company::Open(data, companyOptions) != data::Status::kOk) {
+    if (error)
+      *error =
+          "The company in " + data.string() + " cannot be opened: " + data::LastError().Description() + ".";
+    return false;
+  }
+  open_ = true;
+  auto fail = [this, error](std::string text) {
+    if (error) *error = std::move(text);
+    Close();
+    return false;
+  };
+
+  // The user must be a user of the company.
+  plrdata::Access.USERFILE.Clear();
+  plrdata::USR.UserID = options.user;
+  const data::Status userStatus = plrdata::Access.USERFILE.TryFetch("KeyUserID");
+  if (userStatus == data::Status::kNotFound) {
+    return fail("User " + options.user + " is not a user of company " + options.company + ".");
+  }
+  if (userStatus != data::Status::kOk) return fail(data::LastError().Message());
+
+  std::string why;
+  if (!SetFolder(plrdata::DATAPATH, data, "data folder", &why) ||
+      !SetFolder(plrdata::CONTROLPATH, data, "data folder", &why) ||
+      !SetFolder(plrdata::APPDATAFOLDER, folders.appData, "folder", &why) ||
+      !SetFolder(plrdata::INIPATH, folders.ini, "folder", &why)) {
+    return fail(why);
+  }
+  plrdata::HELPNAME = folders.help.string();
+  plrdata::USERID = options.user;
+  plrdata::COMPANYID = options.company;
+  plrdata::GNAME = kProgramName;
+  plrdata::INREADONLY = plrdata::USR.InventoryReadOnly != 0 ? 1 : 0;
+  plrdata::Access.SYSTEMS.Clear();
+  if (plrdata::Access.SYSTEMS.SetFileOrder() == data::Status::kOk &&
+      plrdata::Access.SYSTEMS.TryNext() == data::Status::kOk && !plrdata::SYS.CompanyName.IsBlank()) {
+    plrdata::COMPANYNAME = plrdata::SYS.CompanyName;
+  } else {
+    plrdata::COMPANYNAME = options.company;
+  }
+  ReadPreferences(folders.ini, options.user);
+  plrdata::COSTCODELEN = CostCodeLength(folders.ini);
+  plrdata::JOBIDLEN = static_cast<std::int32_t>(decltype(plrdata::JCHEADERRecord::JobID)::kWidth);
+
+  // Logged in: a NETUSER row for this user and company (one already there, from another session of
+  // the same user, stays as it is and is not ours to remove).
+  plrdata::Access.NETUSER.Clear();
+  plrdata::NET.UserID = options.user;
+  plrdata::NET.CompanyID = options.company;
+  if (plrdata::Access.NETUSER.TryFetch("KeyUserCompany") == data::Status::kNotFound) {
+    plrdata::Access.NETUSER.Clear();
+    plrdata::NET.UserID = options.user;
+    plrdata::NET.CompanyID = options.company;
+    if (plrdata::Access.NETUSER.TryInsert() != data::Status::kOk) return fail(data::LastError().Message());
+    loggedIn_ = true;
+  }
+  return true;
+}
+
+void Session::Close() {
+  if (!open_) return;
+  if (loggedIn_) {
+    plrdata::Access.NETUSER.Clear();
+    plrdata::NET.UserID = plrdata::USERID;
+    plrdata::NET.CompanyID = plrdata::COMPANYID;
+    if (plrdata::Access.NETUSER.TryFetch("KeyUserCompany") == data::Status::kOk)
+      plrdata::Access.NETUSER.TryDelete();
+    loggedIn_ = false;
+  }
+  data::Company::Close();
+  open_ = false;
+}
+
+}  // namespace plr::host

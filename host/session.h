@@ -1,0 +1,72 @@
+// The host's command line and the user's session: the company opened, the user's values put into
+// the shared values of the data library, the user recorded as logged in.
+//
+//   plrhost --data <folder> --user <id> --company <id> [--lib <libplrin.so>] [--run <Procedure>]
+//           [--request <n>] [--screenshot <png>]
+//
+// Folders (XDG base directories):
+//   APPDATAFOLDER  $XDG_DATA_HOME/plrin (~/.local/share/plrin): list exports, spell-check files
+//   INIPATH        $XDG_CONFIG_HOME/plrin (~/.config/plrin): "Pallaro.ini", "PLSetup.ini"
+//   CONTROLPATH    the company's data folder, shared by every workstation
+//   HELPNAME       the folder "help" beside the program
+//
+// The user's preferences are read from INIPATH/Pallaro.ini, section "Preferences <user id>" (keys
+// below with their defaults); the user's rights are read from USERFILE.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plr::host {
+
+struct HostOptions {
+  std::filesystem::path data;
+  std::string user;
+  std::string company;
+  std::filesystem::path lib;         // empty: libplrin.so beside the program
+  std::string run;                   // a procedure to call instead of showing the menu
+  int request = 0;                   // GLOBALREQUEST for --run
+  std::filesystem::path screenshot;  // grab the first window into this PNG file, then end
+};
+
+struct ParsedCommandLine {
+  std::optional<HostOptions> options;  // none when the command line is not usable
+  std::string error;                   // why (empty with --help)
+  bool help = false;
+};
+
+// `args` without the program name.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+std::string Usage();
+
+struct HostFolders {
+  std::filesystem::path appData;
+  std::filesystem::path ini;
+  std::filesystem::path help;
+};
+// The folders from the environment (XDG_DATA_HOME, XDG_CONFIG_HOME, HOME) and the program's folder.
+HostFolders DefaultFolders(const std::filesystem::path& programFolder);
+
+class Session {
+ public:
+  Session() = default;
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Opens the company in options.data (which must hold one), checks the user, sets the shared
+  // values and records the user as logged in (NETUSER). False with `error` set when it cannot; the
+  // company is closed again then.
+  bool Open(const HostOptions& options, const HostFolders& folders, std::string* error);
+  // Removes the logged-in record this session made and closes the company. Safe to call twice.
+  void Close();
+  bool open() const { return open_; }
+
+ private:
+  bool open_ = false;
+  bool loggedIn_ = false;
+};
+
+}  // namespace plr::host

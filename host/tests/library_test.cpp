@@ -1,0 +1,73 @@
+// The host finds the library's procedures by name in any case, refuses names it does not export,
+// and calls PLRIN_INIT and PLRIN_KILL once each.
+#include <gtest/gtest.h>
+
+#include "host/catalog.h"
+#include "host/library.h"
+#include "platform/plrdata/globals.h"
+
+namespace plr::host {
+namespace {
+
+TEST(PlrinLibrary, ResolvesProceduresInAnyCaseAndRefusesUnknownOnes) {
+  std::string error;
+  plrdata::TEST = 0;
+  {
+    auto lib = PlrinLibrary::Load(PLR_FAKE_PLRIN, &error);
+    ASSERT_NE(lib, nullptr) << error;
+    EXPECT_EQ(lib->ProcedureNames(), (std::vector<std::string>{"BrowseINMaster", "PrintINRanking"}));
+
+    lib->Init();
+    lib->Init();
+    EXPECT_EQ(plrdata::TEST, 1) << "PLRIN_INIT once, with no managers of the host";
+
+    for (const char* spelling : {"BrowseINMaster", "BROWSEINMASTER", "browseinmaster", " BrowseINMaster "}) {
+      SCOPED_TRACE(spelling);
+      EXPECT_EQ(lib->Resolve(spelling), "BrowseINMaster");
+      EXPECT_EQ(lib->Call(spelling, 4), 1);
+      EXPECT_EQ(plrdata::REPORTFILTER, "BrowseINMaster 4");
+    }
+    EXPECT_EQ(lib->Call("BrowseINMaster", 0), 2);
+    EXPECT_EQ(plrdata::GLOBALREQUEST, 0);
+
+    plrdata::REPORTFILTER = "untouched";
+    EXPECT_EQ(lib->Resolve("BrowseINMasterX"), "");
+    try {
+      lib->Call("BrowseINBatch", 0);
+      ADD_FAILURE() << "an unknown procedure was called";
+    } catch (const UnknownProcedure& e) {
+      EXPECT_STREQ(e.what(), "The inventory library has no procedure named \"BrowseINBatch\".");
+    }
+    EXPECT_EQ(plrdata::REPORTFILTER, "untouched") << "nothing was called";
+
+    lib->Kill();
+    lib->Kill();
+    EXPECT_EQ(plrdata::TEST, 101) << "PLRIN_KILL once";
+  }
+  EXPECT_EQ(plrdata::TEST, 101) << "unloading after Kill does not kill again";
+}
+
+TEST(PlrinLibrary, AMissingOrForeignFileIsRefusedWithAClearMessage) {
+  std::string error;
+  EXPECT_EQ(PlrinLibrary::Load("/nonexistent/libplrin.so", &error), nullptr);
+  EXPECT_EQ(error, "The inventory library /nonexistent/libplrin.so does not exist.");
+  // A shared library without the exports.
+  const std::string libc = "/lib/x86_64-linux-gnu/libm.so.6";
+  if (std::filesystem::exists(libc)) {
+    EXPECT_EQ(PlrinLibrary::Load(libc, &error), nullptr);
+    EXPECT_EQ(error, "The inventory library " + libc + " does not export PLRIN_INIT.");
+  }
+}
+
+TEST(Catalog, ListsTheSixtyDocumentedProceduresOnceEach) {
+  std::set<std::string> names;
+  for (const auto& p : DocumentedProcedures()) EXPECT_TRUE(names.insert(p.name).second) << p.name;
+  EXPECT_EQ(names.size(), 60u);
+  const auto areas = ProcedureAreas();
+  for (const auto& p : DocumentedProcedures()) {
+    EXPECT_NE(std::find(areas.begin(), areas.end(), p.area), areas.end()) << p.name;
+  }
+}
+
+}  // namespace
+}  // namespace plr::host

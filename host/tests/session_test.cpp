@@ -1,0 +1,164 @@
+// The host's command line and the user's session: the shared values a session sets from the
+// company, the user and the user's preferences, and the logged-in record it keeps.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "host/session.h"
+#include "platform/core/ini.h"
+#include "platform/data/company.h"
+#include "platform/plrdata/access.h"
+#include "platform/plrdata/globals.h"
+#include "platform/plrdata/schemas.h"
+
+namespace plr::host {
+namespace {
+
+using plrdata::Access;
+
+TEST(CommandLine, TakesTheDocumentedOptionsAndRefusesOthers) {
+  auto ok =
+      ParseCommandLine({"--data", "demo", "--user", "ADM", "--company", "DEMO", "--run", "browseinmaster",
+                        "--request", "4", "--screenshot", "/tmp/x.png", "--lib", "/opt/libplrin.so"});
+  ASSERT_TRUE(ok.options) << ok.error;
+  EXPECT_EQ(ok.options->data, "demo");
+  EXPECT_EQ(ok.options->run, "browseinmaster");
+  EXPECT_EQ(ok.options->request, 4);
+  EXPECT_EQ(ok.options->lib, "/opt/libplrin.so");
+  EXPECT_TRUE(ParseCommandLine({"--help"}).help);
+
+  const std::pair<std::vector<std::string>, std::string> bad[] = {
+      {{"--data", "demo", "--user", "ADM"}, "--data, --user and --company are required."},
+      {{"--data", "demo", "--user", "ADMIN", "--company", "DEMO"},
+       "The user id ADMIN is not valid (up to 3 letters or digits)."},
+      {{"--data", "demo", "--user", "A;B", "--company", "DEMO"},
+       "The user id A;B is not valid (up to 3 letters or digits)."},
+      {{"--data", "demo", "--user", "ADM", "--company", "DEMO/X"},
+       "The company id DEMO/X is not valid (up to 5 letters or digits)."},
+      {{"--data", "demo", "--user", "ADM", "--company", "DEMO", "--request", "5"},
+       "--request takes 0, 1, 2, 3, 4 or 6."},
+      {{"--data"}, "--data needs a value."},
+      {{"--verbose"}, "Unknown option --verbose."},
+  };
+  for (const auto& [args, error] : bad) {
+    const auto parsed = ParseCommandLine(args);
+    EXPECT_FALSE(parsed.options);
+    EXPECT_EQ(parsed.error, error);
+  }
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    root_ = std::filesystem::temp_directory_path() /
+            ("plr_host_test_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
+    data_ = root_ / "company";
+    std::filesystem::create_directories(data_);
+    folders_ = {root_ / "share" / "plrin", root_ / "config" / "plrin", root_ / "bin" / "help"};
+    plrdata::RegisterAllFiles();
+    ASSERT_EQ(data::Company::Open(data_), data::Status::kOk);
+    Access.USERFILE.Clear();
+    plrdata::USR.UserID = "ADM";
+    plrdata::USR.FirstName = "Ada";
+    plrdata::USR.ListBoxGreenBar = 255;
+    plrdata::USR.StartX = 20;
+    plrdata::USR.PrintPreview = 0;
+    plrdata::USR.LogUserActivity = 2;
+    plrdata::USR.FontDisable = 0;
+    plrdata::USR.FontName = "Liberation Sans";
+    ASSERT_EQ(Access.USERFILE.Insert(), data::Status::kOk);
+    Access.USERFILE.Clear();
+    plrdata::USR.UserID = "VUE";
+    plrdata::USR.InventoryReadOnly = 1;
+    plrdata::USR.StartY = 99;
+    ASSERT_EQ(Access.USERFILE.Insert(), data::Status::kOk);
+    Access.SYSTEMS.Clear();
+    plrdata::SYS.CompanyName = "Harbour Electric";
+    ASSERT_EQ(Access.SYSTEMS.Insert(), data::Status::kOk);
+    Access.JCCODE.Clear();
+    plrdata::JCD.CostCode = "010000";
+    ASSERT_EQ(Access.JCCODE.Insert(), data::Status::kOk);
+    data::Company::Close();
+    options_.data = data_;
+    options_.user = "ADM";
+    options_.company = "HARB";
+  }
+  void TearDown() override {
+    data::Company::Close();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  bool LoggedIn() {
+    Access.NETUSER.Clear();
+    plrdata::NET.UserID = "ADM";
+    plrdata::NET.CompanyID = "HARB";
+    return Access.NETUSER.TryFetch("KeyUserCompany") == data::Status::kOk;
+  }
+
+  std::filesystem::path root_, data_;
+  HostFolders folders_;
+  HostOptions options_;
+};
+
+TEST_F(SessionTest, SetsTheSharedValuesAndRecordsTheUserAsLoggedIn) {
+  Session session;
+  std::string error;
+  ASSERT_TRUE(session.Open(options_, folders_, &error)) << error;
+  EXPECT_EQ(plrdata::USERID, "ADM");
+  EXPECT_EQ(plrdata::COMPANYID, "HARB");
+  EXPECT_EQ(plrdata::COMPANYNAME, "Harbour Electric");
+  EXPECT_EQ(plrdata::GNAME, "Pallaro");
+  EXPECT_EQ(plrdata::DATAPATH.str(), std::filesystem::canonical(data_).string());
+  EXPECT_EQ(plrdata::CONTROLPATH.str(), plrdata::DATAPATH.str());
+  EXPECT_EQ(plrdata::APPDATAFOLDER.str(), folders_.appData.string());
+  EXPECT_EQ(plrdata::INIPATH.str(), folders_.ini.string());
+  EXPECT_EQ(plrdata::HELPNAME, folders_.help.string());
+  EXPECT_TRUE(std::filesystem::is_directory(folders_.appData));
+  EXPECT_EQ(plrdata::INREADONLY, 0);
+  EXPECT_EQ(plrdata::GLO.LISTBOXGREENBAR, 255);
+  EXPECT_EQ(plrdata::GLO.PRINTPREVIEW, 0);
+  EXPECT_EQ(plrdata::GLO.LOGUSERACTIVITY, 2);
+  EXPECT_EQ(plrdata::STARTX, 20);
+  EXPECT_EQ(plrdata::STARTY, 0) << "another user's preferences are not taken";
+  EXPECT_EQ(plrdata::AnyFont.Disable, 0);
+  EXPECT_EQ(plrdata::AnyFont.Fontname, "Liberation Sans");
+  EXPECT_EQ(plrdata::COSTCODELEN, 6);
+  EXPECT_EQ(plrdata::JOBIDLEN, 10);
+  EXPECT_TRUE(LoggedIn());
+
+  session.Close();
+  EXPECT_FALSE(data::Company::IsOpen());
+  ASSERT_EQ(data::Company::Open(data_), data::Status::kOk);
+  EXPECT_FALSE(LoggedIn()) << "the logged-in record goes with the session";
+}
+
+TEST_F(SessionTest, AReadOnlyUserSetsTheReadOnlyFlag) {
+  options_.user = "VUE";
+  Session session;
+  std::string error;
+  ASSERT_TRUE(session.Open(options_, folders_, &error)) << error;
+  EXPECT_EQ(plrdata::INREADONLY, 1);
+  EXPECT_EQ(plrdata::STARTY, 99);
+  EXPECT_EQ(plrdata::AnyFont.Disable, 1) << "no font name: the windows keep their own font";
+  session.Close();
+}
+
+TEST_F(SessionTest, RefusesAnUnknownUserAndAFolderWithoutACompany) {
+  Session session;
+  std::string error;
+  options_.user = "BOB";
+  EXPECT_FALSE(session.Open(options_, folders_, &error));
+  EXPECT_EQ(error, "User BOB is not a user of company HARB.");
+  EXPECT_FALSE(data::Company::IsOpen());
+
+  options_.user = "ADM";
+  options_.data = root_ / "nothing-here";
+  EXPECT_FALSE(session.Open(options_, folders_, &error));
+  EXPECT_EQ(error, "There is no company in " + options_.data.string() + ".");
+  EXPECT_FALSE(std::filesystem::exists(options_.data)) << "no company is created";
+}
+
+}  // namespace
+}  // namespace plr::host

@@ -1,0 +1,79 @@
+// Calls of the suite's miscellaneous library (plrmisc) that the inventory library makes: text case
+// rules of fields, notes, drop-list values, stored pictures, training videos and maps.
+//
+// Parameters travel in the data library's shared values, as for every procedure of the suite:
+// GLOBALREQUEST and GLOBALRESPONSE, JOBFIELD (an owner file name), REPORTFILTER (an owner id, a list
+// name), PDFFILENAME (an extracted picture), and the record buffers of the calling thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace plr::siblings {
+
+// --- text case of a field ---
+// GETCASE("000" + field) answers the stored case of the field: "DEF" (as typed), "CAP"
+// (capitalised words) or "UPR" (all capitals), blank when none is stored. GETCASE("DEF" + field),
+// ("CAP" + field) or ("UPR" + field) stores that case and answers it. Any other key answers blank
+// and stores nothing.
+//
+// The cases are kept in the suite's settings file CLIP(INIPATH) + "/PLSetup.ini", section
+// "Text Case", one entry per field ("INM:Description=CAP"); field names compare without regard to
+// case. With INIPATH blank nothing is stored and every read answers blank.
+std::string GETCASE(std::string_view key);
+// The file GETCASE keeps the cases in (empty when INIPATH is blank).
+std::filesystem::path TextCaseFile();
+
+// --- notes (NOTES) ---
+// The note form. Request 1 adds a note to the owner JOBFIELD (file name, "INMaster") and
+// REPORTFILTER (owner id, as much of it as NOTE:EntityID holds), dated today; 2 changes and 3 deletes the
+// note in the NOTES buffer. Answers GLOBALRESPONSE 1 when the note was written or deleted, 2 otherwise. A
+// read-only user (INREADONLY) cannot save or delete.
+void UPDATENOTES();
+// The notes list of an owner: JOBFIELD = file name; REPORTFILTER = the owner id in its first 15
+// characters followed by the window's title. Add, Change and Delete through UPDATENOTES; Print
+// through LIMITPRINTNOTES. Answers 1.
+void BROWSENOTE();
+// Prints the notes of an owner (JOBFIELD file name, REPORTFILTER owner id): all of them or only the
+// tagged ones (TAGQUE2), within an optional date range, to the preview (GLO.PRINTPREVIEW) or the
+// printer. Answers 1 when printed, 2 when cancelled or there was nothing to print.
+void LIMITPRINTNOTES();
+
+// --- drop-list values (DROPLIST) ---
+// The drop-list value form of the list named in REPORTFILTER (its first 20 characters). Request 1
+// adds a value (user USERID, dated today), 2 changes and 3 deletes the value in the DROPLIST buffer.
+// A value already in the list is refused. Answers 1 when the value was written or deleted, 2 otherwise;
+// after an add the new row is in the DROPLIST buffer.
+void UPDATEDROPLIST();
+
+// --- pictures (IMAGES) ---
+// Stores the bytes of the file named in IMG:FileName with the IMAGES row in the buffer (it must
+// have its record id), replacing what that row held. False, with a message to the user, when the
+// file cannot be read or stored; what was stored before is kept then.
+bool STOREIMAGEFILE();
+// Writes the picture stored with the IMAGES row in the buffer to a new private temporary file
+// (readable only by the user, a unique name, the picture file's extension) and leaves its name in
+// PDFFILENAME; PDFFILENAME is blank when nothing is stored or it cannot be written. The caller
+// deletes the file when done with it; files still there are removed at PLRMISC_KILL and at exit.
+void EXTRACTIMAGEFILE();
+// Removes the temporary files EXTRACTIMAGEFILE made that still exist.
+void RemoveExtractedImages();
+// Removes the stored bytes of an IMAGES row (for callers deleting the row).
+bool DeleteStoredImage(std::uint32_t imageRecordId);
+
+// --- desktop ---
+// Plays the training video of a topic ("INItem", "INLoc"): the file or http(s) address set in
+// CLIP(INIPATH) + "/PLSetup.ini", section "Training Videos", entry = the topic. A relative file
+// name is taken in the shared control folder CONTROLPATH. Opened with the desktop's opener.
+// Answers blank, or the message shown when the video cannot be played.
+std::string PLAYTRAINING(std::string_view topic);
+// Shows an address on a map: with JOBFIELD "Vendor" the address of the vendor in the APVENDOR
+// buffer. The map address is the entry "Address URL" of section "Maps" of PLSetup.ini (default
+// "https://www.openstreetmap.org/search?query=%s"); "%s" takes the address, encoded for a URL.
+void DISPLAYMAP();
+// The map address DISPLAYMAP opens for an address (empty when the address is blank).
+std::string MapAddress(std::string_view address);
+
+}  // namespace plr::siblings
