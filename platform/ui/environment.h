@@ -71,6 +71,12 @@ class Environment {
   virtual void SpellCheck(WindowManager&, int /*control*/) {}  // F7
   virtual void ShowHelp(WindowManager&, std::string_view /*topic*/) {}
   virtual void Beep() {}
+  // Values an entry control offers as completion while the user types prefix (none by default).
+  virtual std::vector<std::string> Completions(WindowManager&, int /*control*/, std::string_view /*prefix*/) {
+    return {};
+  }
+  // An entry control's value was accepted (after it passed its picture check).
+  virtual void EntryAccepted(WindowManager&, int /*control*/, std::string_view /*value*/) {}
 };
 
 // A plain environment with its values as members (request and response per thread).

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,6 +53,9 @@ class Window {
   bool closed = false;
   // Set while the final accept pass of OK runs.
   bool acceptAll = false;
+  // Completion values of an entry control for the typed prefix (set by the window manager while
+  // the window is open; empty: none offered).
+  std::function<std::vector<std::string>(int control, std::string_view prefix)> completions;
 
   // --- controls ---
   int ControlCount() const { return static_cast<int>(controls_.size()); }

@@ -97,6 +97,7 @@ Level WindowManager::Kill() {
   if (killed_) return Level::kNotify;
   killed_ = true;
   env().WindowClosing(*this);
+  if (window_) window_->completions = nullptr;
   for (std::size_t i = components_.size(); i-- > 0;) components_[i]->Kill();
   if (primed_ && !completed_ && primary_) primary_->CancelPrime();
   primed_ = false;
@@ -156,6 +157,10 @@ Level WindowManager::TakeEvent() {
         rv = TakeRejected();
         if (window_->acceptAll) window_->Select(event_.control);
         return Level::kNotify;
+      }
+      if (event_.control > 0 && event_.control <= window_->ControlCount() &&
+          window_->Ctl(event_.control).kind == ControlKind::kEntry) {
+        env().EntryAccepted(*this, event_.control, window_->Screen(event_.control));
       }
       rv = TakeAccepted();
       if (passEvent && rv == Level::kNotify && window_->acceptAll) window_->Select(event_.control);
@@ -350,6 +355,9 @@ Level WindowManager::OpenWindow(const WindowDef& definition) {
   SetAlerts();
   window_->SetFocus(window_->FirstField());
   window_->opened = true;
+  window_->completions = [this](int control, std::string_view prefix) {
+    return env().Completions(*this, control, prefix);
+  };
   CurrentHost().Opened(*window_);
   window_->Post(EventKind::kOpenWindow);
   env().WindowOpened(*this);

@@ -5,6 +5,7 @@
 #include "platform/plrdata/globals.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/frame/frame.h"
 #include "plrin/frame/globals.h"
 #include "plrin/frame/library.h"
 
@@ -69,19 +70,64 @@ kits::SpellSettings WindowSpellSettings() {
   return s;
 }
 
+namespace {
+
+// Entries whose typed text is worth offering again: text pictures, not passwords.
+bool RemembersText(const ui::Control& c) {
+  if (c.kind != ui::ControlKind::kEntry || c.password || c.equate.empty()) return false;
+  return c.picture.empty() || core::Upper(c.picture.substr(0, 2)) == "@S";
+}
+
+}  // namespace
+
 void LibraryEnvironment::WindowOpened(ui::WindowManager& manager) {
   auto checker = std::make_unique<kits::SpellChecker>(WindowSpellSettings());
+  std::unique_ptr<kits::AutoEntryWindow> autoEntry;
+  if (manager.HasWindow()) {
+    autoEntry = std::make_unique<kits::AutoEntryWindow>(WindowAutoEntry(manager.procedureName()));
+    for (const ui::Control& c : manager.window().controls()) {
+      if (RemembersText(c)) autoEntry->Register(c.equate);
+    }
+  }
   std::lock_guard lock(mutex_);
   checkers_[&manager] = std::move(checker);
+  if (autoEntry) autoEntries_[&manager] = std::move(autoEntry);
 }
 
 void LibraryEnvironment::WindowClosing(ui::WindowManager& manager) {
   std::unique_ptr<kits::SpellChecker> released;
+  std::unique_ptr<kits::AutoEntryWindow> releasedEntry;
   std::lock_guard lock(mutex_);
+  if (auto it = autoEntries_.find(&manager); it != autoEntries_.end()) {
+    releasedEntry = std::move(it->second);
+    autoEntries_.erase(it);
+  }
   auto it = checkers_.find(&manager);
   if (it == checkers_.end()) return;
   released = std::move(it->second);
   checkers_.erase(it);
+}
+
+std::vector<std::string> LibraryEnvironment::Completions(ui::WindowManager& manager, int control,
+                                                         std::string_view prefix) {
+  if (!LibraryAutoEntry().Status() || !manager.HasWindow()) return {};
+  const ui::Window& w = manager.window();
+  if (control <= 0 || control > w.ControlCount() || !RemembersText(w.Ctl(control))) return {};
+  std::lock_guard lock(mutex_);
+  auto it = autoEntries_.find(&manager);
+  if (it == autoEntries_.end()) return {};
+  return it->second->Offer(w.Ctl(control).equate, prefix);
+}
+
+void LibraryEnvironment::EntryAccepted(ui::WindowManager& manager, int control, std::string_view value) {
+  if (!LibraryAutoEntry().Status() || !manager.HasWindow()) return;
+  const ui::Window& w = manager.window();
+  if (control <= 0 || control > w.ControlCount() || !RemembersText(w.Ctl(control))) return;
+  if (core::Clip(value).empty()) return;
+  std::lock_guard lock(mutex_);
+  auto it = autoEntries_.find(&manager);
+  if (it == autoEntries_.end()) return;
+  it->second->Remember(w.Ctl(control).equate, value);
 }
 
 kits::SpellChecker* LibraryEnvironment::SpellCheckerOf(const ui::WindowManager& manager) {

@@ -10,6 +10,9 @@
 //   - the procedure name: LibraryErrors().SetProcedureName.
 // Each window gets a spell checker when it has opened (released when it closes); F7 checks the
 // focused control and offers every misspelt word through the prompter.
+// Each window also gets an auto entry named after its procedure with its text entries registered
+// (not password entries): an accepted value is remembered and offered again as completion, while
+// the library's auto entry is on.
 #pragma once
 
 #include <map>
@@ -17,7 +20,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/kits/auto_entry.h"
 #include "platform/kits/spell_check.h"
 #include "platform/ui/environment.h"
 
@@ -39,6 +44,9 @@ class LibraryEnvironment : public ui::Environment {
   void WindowClosing(ui::WindowManager& manager) override;
   void SpellCheck(ui::WindowManager& manager, int control) override;
   void ShowHelp(ui::WindowManager& manager, std::string_view topic) override;
+  std::vector<std::string> Completions(ui::WindowManager& manager, int control,
+                                       std::string_view prefix) override;
+  void EntryAccepted(ui::WindowManager& manager, int control, std::string_view value) override;
 
   // The spell checker of an open window (nullptr when it has none).
   kits::SpellChecker* SpellCheckerOf(const ui::WindowManager& manager);
@@ -46,6 +54,7 @@ class LibraryEnvironment : public ui::Environment {
  private:
   std::mutex mutex_;
   std::map<const ui::WindowManager*, std::unique_ptr<kits::SpellChecker>> checkers_;
+  std::map<const ui::WindowManager*, std::unique_ptr<kits::AutoEntryWindow>> autoEntries_;
 };
 
 // The spell checker settings every window uses: dictionaries and personal dictionaries in

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QEventLoop>
@@ -25,6 +26,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStringListModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -541,6 +543,24 @@ struct QtRenderer::View {
     }
   }
 
+  // Offers the window's completion values for what the user has typed in a popup under the entry.
+  void HookCompletion(int id, QLineEdit* e) {
+    auto* model = new QStringListModel(e);
+    auto* completer = new QCompleter(model, e);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    e->setCompleter(completer);
+    QObject::connect(e, &QLineEdit::textEdited, e, [this, id, model, completer](const QString& text) {
+      QStringList values;
+      if (w.completions && !text.isEmpty()) {
+        for (const std::string& v : w.completions(id, text.toStdString())) values << Q(v);
+      }
+      model->setStringList(values);
+      completer->setCompletionPrefix(text);
+      if (!values.isEmpty()) completer->complete();
+    });
+  }
+
   QRect ToPixels(const Rect& r, int defaultW, int defaultH) const {
     const int width = r.width > 0 ? r.width : defaultW;
     const int height = r.height > 0 ? r.height : defaultH;
@@ -586,6 +606,7 @@ struct QtRenderer::View {
         e->setAlignment(AlignOf(c.align));
         QObject::connect(e, &QLineEdit::editingFinished, e,
                          [this, id, e] { Commit(id, e->text().toStdString()); });
+        if (!c.password) HookCompletion(id, e);
         widget = e;
         break;
       }

@@ -1,9 +1,11 @@
 // The sample module shown by the Qt renderer (offscreen): every window is grabbed to a PNG in the
 // build folder and checked not to be blank; widgets follow the model and the model takes the input
 // given through the widgets.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -15,6 +17,9 @@
 
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/qt/qt_renderer.h"
 #include "platform/ui/tests/sample_fixture.h"
@@ -231,6 +236,34 @@ TEST_F(EditWidgets, SelectionsGoBothWaysBetweenWidgetsAndTheModel) {
   EXPECT_TRUE(TakeEvents().empty());
   emit static_cast<QSpinBox*>(Widget("?Count"))->editingFinished();
   EXPECT_EQ(core::ValueToString(w_.Value(w_.Id("?Count"))), "42");
+}
+
+TEST_F(EditWidgets, EntriesOfferTheWindowsCompletionsForWhatIsTyped) {
+  std::vector<std::pair<int, std::string>> asked;
+  w_.completions = [&](int control, std::string_view prefix) {
+    asked.emplace_back(control, std::string(prefix));
+    return std::vector<std::string>{"Hex Bolt", "hex nut", "Washer"};
+  };
+  QLineEdit* name = LineOf("?Name");
+  ASSERT_NE(name, nullptr);
+  QCompleter* completer = name->completer();
+  ASSERT_NE(completer, nullptr);
+  name->setText("HE");
+  emit name->textEdited("HE");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (std::pair<int, std::string>{w_.Id("?Name"), "HE"}));
+  // The popup lists the values that start with the text, case ignored.
+  QStringList shown;
+  for (int row = 0; row < completer->completionModel()->rowCount(); ++row) {
+    shown << completer->completionModel()->index(row, 0).data().toString();
+  }
+  EXPECT_EQ(shown, (QStringList{"Hex Bolt", "hex nut"}));
+  completer->popup()->hide();
+
+  // A window without completions offers nothing.
+  w_.completions = nullptr;
+  emit name->textEdited("H");
+  EXPECT_EQ(completer->completionModel()->rowCount(), 0);
 }
 
 TEST_F(EditWidgets, RightClicksOnEditControlsGoToTheModel) {

@@ -1,0 +1,64 @@
+#include "plrin/items/frame_bridge.h"
+
+#include "platform/core/datetime.h"
+#include "platform/core/text.h"
+#include "platform/data/status.h"
+#include "platform/plrdata/access.h"
+#include "platform/plrdata/globals.h"
+#include "platform/siblings/plrmisc.h"
+#include "platform/ui/prompter.h"
+#include "plrin/frame/frame.h"
+#include "plrin/frame/procedures.h"
+#include "plrin/frame/shell_open.h"
+
+namespace plr::in::bridge {
+
+void ShowReadOnlyRefusal() {
+  in::ShowReadOnlyRefusal();
+}
+
+void ShowItemAccessRefusal() {
+  ui::Message("Your user access level is insufficient to make changes to the Item Price File.",
+              "Access Denied", ui::MessageIcon::kExclamation, "&OK", 1, plrdata::GLO.AUDIBLEBEEPS != 0);
+}
+
+void ShowFileErrorNotice(std::string_view errorText, std::string_view suffix) {
+  std::string text = core::Clip(errorText);
+  if (!suffix.empty()) text.append(" ").append(suffix);
+  ui::Message(text, "", ui::MessageIcon::kNone, "&OK");
+}
+
+void ShowLastFileError(std::string_view suffix) {
+  in::ShowFileErrorNotice(suffix);
+}
+
+bool WriteUserActivity(std::string_view activity, std::string_view description) {
+  if (plrdata::GLO.LOGUSERACTIVITY != 2) return true;
+  auto& log = plrdata::Access.USERLOG;
+  log.Clear();
+  plrdata::USL.UserID = plrdata::USERID;
+  const core::Now now = core::CurrentNow();
+  plrdata::USL.Date = now.date;
+  plrdata::USL.Time = now.time;
+  plrdata::USL.Activity = activity;
+  plrdata::USL.Description = description;
+  return log.TryInsert() == data::Status::kOk;
+}
+
+void OpenWithDesktop(const std::filesystem::path& file) {
+  in::ShellOpenDocument(file.string());
+}
+
+ProcedureEntry FindProcedure(std::string_view name) {
+  if (name == "UPDATENOTES") return &siblings::UPDATENOTES;
+  if (name == "UPDATEDROPLIST") return &siblings::UPDATEDROPLIST;
+  return in::FindProcedure(name);
+}
+
+std::filesystem::path SuiteSettingsFile(std::string_view fileName) {
+  const std::string folder = plrdata::INIPATH.str();
+  if (folder.empty()) return {};
+  return std::filesystem::path(folder) / std::string(fileName);
+}
+
+}  // namespace plr::in::bridge

@@ -1,0 +1,95 @@
+// Pieces the item windows share: binding record fields to controls, the level-1 selling price, price
+// level names, the settings kept in "Pallaro.ini", the user's item rights, stored list formats and
+// the photograph panel of the item lists.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/decimal.h"
+#include "platform/data/file_manager.h"
+#include "platform/plrdata/schemas.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_manager.h"
+#include "plrin/items/photo.h"
+
+namespace plr::in {
+
+// Binds every control whose use name is "<prefix>:<field>" of the schema to that field of `record`.
+void BindRecordFields(ui::Window& window, const data::FileSchema& schema, void* record);
+ui::BindingPtr Bind(const data::FileSchema& schema, std::string_view field, void* record);
+
+// Reads the price of level 1 of items, and other rows by key, through managers of its own so that the
+// thread's record buffers are left alone.
+class PriceReader {
+ public:
+  PriceReader();
+  // The level-1 price of an item; 0 when it has none.
+  core::Decimal Level1Price(std::string_view itemId);
+
+ private:
+  plrdata::INPRICERecord row_;
+  data::FileManager file_;
+};
+
+// The name of a price level: the "PriceLevels" row of POLIMITS whose title is the level written as
+// plain digits; "Level <n> Price" when there is none.
+std::string PriceLevelName(int level);
+
+// The "Brookfax Pallaro" entries of "Pallaro.ini" that the item lists keep.
+inline constexpr const char* kSuiteSection = "Brookfax Pallaro";
+// "INImages": the number stored, 0 when missing.
+std::uint8_t ReadDisplayImage();
+// "INItems": the number stored; 0 when missing; 1 when present but empty.
+std::uint8_t ReadIncludeInactive();
+void WriteListSettings(std::uint8_t displayImage, std::uint8_t includeInactive);
+
+// The current user's item rights, read from USERFILE by USERID through a manager of its own. A user
+// record that cannot be read gives no rights: read-only and no item maintenance.
+struct ItemRights {
+  bool userFound = false;
+  bool readOnly = true;        // INREADONLY, or no user record
+  bool maintainItems = false;  // USR:MaintainItems
+  std::string tabRights;       // USR:ItemTabRights
+  // Refuses a change of the item file with the read-only or the access message; true = may change.
+  bool MayChange() const;
+};
+// Reads the rights; `notice` shows the file error notice " Getting User Record" on failure.
+ItemRights ReadItemRights(bool notice);
+
+// The column format of a list kept per user (LBFMT) or in a settings file: only the column widths are
+// taken from it, and only when its columns are those of the design (same count, headers and
+// pictures). Answers whether it was applied.
+bool ApplyStoredListFormat(ui::Control& list, std::string_view stored);
+// The user's LBFMT format of a list ("" when none), and storing it (insert or update).
+std::string ReadUserListFormat(std::string_view listName);
+void WriteUserListFormat(std::string_view listName, std::string_view format);
+
+// The photograph panel of an item list: shows the highlighted item's stored photograph from a private
+// temporary file, fitted into the picture control's design box and centred on it; the region over it
+// opens the picture with the desktop's viewer.
+class PhotoPanel {
+ public:
+  PhotoPanel(ui::WindowManager& manager, int image, int region);
+  // Shows the photograph of an item (nothing shown when it has none).
+  void Show(std::string_view itemId);
+  void Hide();
+  // The region was clicked: opens the shown picture (an image file of our own) with the desktop's viewer.
+  void Open();
+  const std::string& shownItem() const { return shownItem_; }
+  bool Visible() const;
+  const TempPicture& picture() const { return temp_; }
+
+ private:
+  ui::WindowManager& wm_;
+  int image_;
+  int region_;
+  ui::Rect box_;
+  TempPicture temp_;
+  std::string shownItem_;
+  bool shown_ = false;
+};
+
+}  // namespace plr::in

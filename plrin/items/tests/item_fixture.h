@@ -1,0 +1,51 @@
+// A small company in a temporary folder for the item procedures: a user with item rights, the system
+// record, ledger accounts, cost codes, a vendor and a few items; the window services of a test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/plrdata/access.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/script_driver.h"
+
+namespace plr::in::testing {
+
+class ItemsTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // --- rows ---
+  std::uint32_t AddItem(const std::string& id, const std::string& description, bool active = true,
+                        const std::string& onHand = "0", const std::string& committed = "0");
+  void AddPrice(const std::string& item, int level, const std::string& price);
+  void AddVendorPrice(const std::string& item, std::uint32_t vendor, const std::string& price,
+                      const std::string& unit, int priority, double factor = 1);
+  void AddNote(const std::string& item, const std::string& heading, const std::string& text);
+  void SetUser(std::uint8_t maintainItems, const std::string& tabRights = "11111111");
+
+  // --- reading back (the thread's buffers are left alone) ---
+  std::optional<plrdata::INMASTERRecord> Item(const std::string& id);
+  std::vector<plrdata::INPRICERecord> Prices(const std::string& item);
+  std::vector<plrdata::NOTESRecord> Notes(const std::string& item);
+  std::vector<plrdata::USERLOGRecord> ActivityRows();
+  std::int64_t Rows(data::FileManager& file) { return file.Records(); }
+
+  // Texts of a list's column as shown (1-based column).
+  static std::vector<std::string> Column(ui::Window& w, const std::string& list, int column);
+  static std::string Highlighted(ui::Window& w, const std::string& list, int column = 1);
+  // The texts of the messages the driver was asked, in order.
+  std::vector<std::string> MessageTexts() const;
+
+  std::filesystem::path dir_;
+  ui::BasicEnvironment env_;
+  ui::ScriptDriver driver_;
+  ui::ScopedServices use_{{&env_, &driver_, &driver_}};
+};
+
+}  // namespace plr::in::testing
