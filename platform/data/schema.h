@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -201,7 +202,13 @@ void Set(T& m, const core::Value& v) {
   if constexpr (std::is_same_v<T, core::Date> || std::is_same_v<T, core::Time>) {
     m = T(static_cast<std::int32_t>(ValueAsInt(v)));
   } else if constexpr (std::is_integral_v<T>) {
-    m = static_cast<T>(ValueAsInt(v));
+    // A number that does not fit the field is refused, never wrapped.
+    const std::int64_t i = ValueAsInt(v);
+    if (i < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+        (i > 0 && static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))) {
+      throw std::out_of_range("value does not fit the field");
+    }
+    m = static_cast<T>(i);
   } else if constexpr (std::is_floating_point_v<T>) {
     m = static_cast<T>(ValueAsDouble(v));
   } else if constexpr (FieldTraits<T>::type == FieldType::kDecimal) {

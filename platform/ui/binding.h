@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -128,7 +130,14 @@ class VarBinding : public Binding {
     } else if constexpr (std::is_same_v<T, bool>) {
       *var_ = ValueInt(v) != 0;
     } else if constexpr (std::is_integral_v<T>) {
-      *var_ = static_cast<T>(ValueInt(v));
+      // A number that does not fit the variable is refused, never wrapped.
+      const std::int64_t i = ValueInt(v);
+      if (i < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+          (i > 0 &&
+           static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))) {
+        throw std::out_of_range("value does not fit the variable");
+      }
+      *var_ = static_cast<T>(i);
     } else if constexpr (std::is_floating_point_v<T>) {
       *var_ = static_cast<T>(ValueDouble(v));
     } else if constexpr (std::is_same_v<T, core::Decimal> || detail::IsDec<T>::value) {

@@ -275,9 +275,18 @@ bool Window::Update(int id) {
     default: {
       auto v = DeformatValue(c.screen, c.picture);
       if (!v) return false;
+      // A spin takes only values within its range: anything else is refused, never wrapped.
+      if (c.kind == ControlKind::kSpin && !std::holds_alternative<std::monostate>(*v) &&
+          !std::holds_alternative<std::string>(*v)) {
+        const core::Value low = static_cast<std::int64_t>(c.rangeLow);
+        const core::Value high = static_cast<std::int64_t>(c.rangeHigh);
+        if (core::CompareValues(*v, low) < 0 || core::CompareValues(*v, high) > 0) return false;
+      }
       try {
         c.binding->Set(*v);
       } catch (const core::DecimalOverflow&) {
+        return false;
+      } catch (const std::out_of_range&) {
         return false;
       }
       // Show the value as stored (rounded, cut, formatted).

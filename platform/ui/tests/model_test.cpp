@@ -346,3 +346,41 @@ TEST_F(WindowModel, DragAndDropNeedsMatchingIds) {
 
 }  // namespace
 }  // namespace plr::ui
+
+// A number outside a spin's range, or too big for a one-byte field, is refused and never wrapped.
+namespace plr::ui {
+namespace {
+
+TEST(WindowModelRanges, OutOfRangeNumbersAreRefusedNotWrapped) {
+  ResourceFile rf = ResourceFile::Parse(
+      "window Ranges \"Ranges\" at(0,0,100,60)\n"
+      "  spin ?Priority use(Priority) at(4,4,30,10) picture(@n3b) range(0,255)\n"
+      "  entry ?Level use(Level) at(4,20,30,10) picture(@n3)\n"
+      "end\n",
+      "ranges.win");
+  Window w(rf.Get("Ranges"));
+  std::uint8_t priority = 7;
+  std::uint8_t level = 1;
+  w.Bind("Priority", BindVar(priority));
+  w.Bind("Level", BindVar(level));
+  const struct {
+    const char* control;
+    const char* typed;
+    int expected;
+    bool accepted;
+  } cases[] = {{"?Priority", "255", 255, true}, {"?Priority", "300", 255, false},
+               {"?Priority", "-1", 255, false}, {"?Priority", "0", 0, true},
+               {"?Level", "256", 1, false},     {"?Level", "12", 12, true}};
+  for (const auto& c : cases) {
+    w.UserType(w.Id(c.control), c.typed);
+    Event last;
+    while (w.HasEvents()) last = w.Take();
+    const int value = std::string_view(c.control) == "?Priority" ? priority : level;
+    EXPECT_EQ(value, c.expected) << c.control << " " << c.typed;
+    EXPECT_EQ(last.kind, c.accepted ? EventKind::kAccepted : EventKind::kRejected)
+        << c.control << " " << c.typed;
+  }
+}
+
+}  // namespace
+}  // namespace plr::ui
