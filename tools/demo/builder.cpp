@@ -628,18 +628,18 @@ void Builder::WriteSystem() {
 // --- items ---------------------------------------------------------------------------------------------
 
 void Builder::PrepareItems() {
-  std::vector<ItemSpec> specs = BuildCatalog(rng_, plan_.items);
-  items_.reserve(specs.size());
+  std::vector<ItemModel> models = BuildCatalog(rng_, plan_.items);
+  items_.reserve(models.size());
   const std::uint16_t main = warehouses_[0];
-  for (auto& spec : specs) {
+  for (auto& model : models) {
     Item item;
-    item.spec = std::move(spec);
+    item.model = std::move(model);
     std::uint16_t location = main;
-    if (item.spec.group != Group::kTools && item.spec.group != Group::kKits && warehouses_.size() > 1 &&
+    if (item.model.group != Group::kTools && item.model.group != Group::kKits && warehouses_.size() > 1 &&
         rng_.Chance(0.25)) {
       location = warehouses_[1 + rng_.Index(warehouses_.size() - 1)];
     }
-    item.home = PlaceOf(location, item.spec.homeArea);
+    item.home = PlaceOf(location, item.model.homeArea);
     items_.push_back(std::move(item));
   }
   inReorder_.assign(items_.size(), false);
@@ -652,7 +652,7 @@ void Builder::PrepareItems() {
   const double markup[] = {1.35, 1.45, 1.7, 1.8, 1.6, 1.3, 1.7, 2.0, 1.25, 1.5};
   for (std::uint32_t i = 0; i < items_.size(); ++i) {
     Item& item = items_[i];
-    const ItemSpec& s = item.spec;
+    const ItemModel& s = item.model;
     // Prices by level: list, contractor, preferred contractor, employee.
     const double list = s.cost * markup[static_cast<std::size_t>(s.group)] * rng_.Real(0.95, 1.08);
     item.levels = rng_.Chance(0.7) ? 4 : 2;
@@ -690,7 +690,7 @@ void Builder::PrepareItems() {
 
   // Popularity: a fixed shuffle of the stocked items; the first ones are drawn most.
   for (std::uint32_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].spec.assemblyType != 'B') popular_.push_back(i);
+    if (items_[i].model.assemblyType != 'B') popular_.push_back(i);
   }
   rng_.Shuffle(popular_);
 }
@@ -700,7 +700,7 @@ void Builder::OpeningStock() {
   const std::int32_t earlier = core::MakeDate(11, 15, 2024);
   for (std::uint32_t i = 0; i < items_.size(); ++i) {
     Item& item = items_[i];
-    const ItemSpec& s = item.spec;
+    const ItemModel& s = item.model;
     if (s.assemblyType == 'B') continue;
     if (s.assemblyType == 'N' && !s.serialized && rng_.Chance(0.03)) {
       item.neverStocked = true;  // a new item, not yet received
@@ -779,8 +779,8 @@ void Builder::OpenPurchaseOrders() {
       POD = PODETAILRecord{};
       POD.POID = POM.POID;
       POD.DetailID = ++detail;
-      POD.ItemID = item.spec.id;
-      POD.Description = item.spec.description;
+      POD.ItemID = item.model.id;
+      POD.Description = item.model.description;
       POD.Quantity = static_cast<long long>(qty);
       POD.UnitPrice = link->price;
       POD.ExtPrice = Round(static_cast<double>(qty) * link->price, 2);
@@ -806,7 +806,7 @@ void Builder::WriteItems() {
   // Discontinued items: a few without stock or commitments are inactive (never a kit's component).
   std::vector<bool> component(items_.size(), false);
   for (const auto& item : items_) {
-    for (const auto& [c, qty] : item.spec.components) component[c] = true;
+    for (const auto& [c, qty] : item.model.components) component[c] = true;
   }
   std::vector<std::int64_t> onHand(items_.size(), 0);
   std::vector<std::int64_t> committed(items_.size(), 0);
@@ -830,7 +830,7 @@ void Builder::WriteItems() {
   const std::size_t step = std::max<std::size_t>(1, items_.size() / 10);
   for (std::uint32_t i = 0; i < items_.size(); ++i) {
     Item& item = items_[i];
-    const ItemSpec& s = item.spec;
+    const ItemModel& s = item.model;
     if (s.assemblyType == 'N' && !component[i] && onHand[i] == 0 && committed[i] == 0 && item.onOrder == 0 &&
         rng_.Chance(0.5)) {
       item.active = false;
@@ -923,9 +923,9 @@ void Builder::WriteItems() {
       INA = INASMBLYRecord{};
       INA.RecordID = ++componentID;
       INA.ItemID = s.id;
-      INA.MemberItemID = items_[member].spec.id;
+      INA.MemberItemID = items_[member].model.id;
       INA.Quantity = qty;
-      INA.UnitName = items_[member].spec.unit;
+      INA.UnitName = items_[member].model.unit;
       writer_.Insert(Access.INASMBLY);
     }
     if ((i + 1) % step == 0 || i + 1 == items_.size()) {
@@ -949,10 +949,10 @@ void Builder::WriteStock() {
     std::int64_t open = 0;
     for (std::uint32_t l : cell.layers) open += layers_[l].quantity - layers_[l].used;
     if (open != cell.quantity)
-      throw std::logic_error("demo stock out of balance for " + items_[item].spec.id);
+      throw std::logic_error("demo stock out of balance for " + items_[item].model.id);
     INI = INITEMRecord{};
     INI.RecordID = ++id;
-    INI.ItemID = items_[item].spec.id;
+    INI.ItemID = items_[item].model.id;
     INI.LocationID = locations_[places_[place].location].id;
     INI.BinID = places_[place].area;
     INI.Quantity = static_cast<long long>(cell.quantity);
@@ -963,7 +963,7 @@ void Builder::WriteStock() {
   for (std::size_t l = 0; l < layers_.size(); ++l) {
     const Layer& layer = layers_[l];
     INPU = INPURCHRecord{};
-    INPU.ItemID = items_[layer.item].spec.id;
+    INPU.ItemID = items_[layer.item].model.id;
     INPU.PurchaseID = static_cast<std::uint32_t>(l + 1);
     INPU.Date = layer.date;
     INPU.Quantity = static_cast<long long>(layer.quantity);
@@ -1005,7 +1005,7 @@ void Builder::WriteNotes() {
   for (std::size_t n = 0; n < count; ++n) {
     const Item& item = items_[rng_.Index(items_.size())];
     const auto& t = itemNotes[n % std::size(itemNotes)];
-    note("INMaster", item.spec.id, t[0], t[1], date);
+    note("INMaster", item.model.id, t[0], t[1], date);
   }
   note("INLoc", locations_[warehouses_[0]].id, "Dock Hours",
        "Receiving dock open 6:30 AM to 3:00 PM.\r\nDeliveries after 2:30 PM need the warehouse manager's OK.",
@@ -1034,7 +1034,7 @@ std::uint16_t Builder::PlaceOf(std::uint16_t location, const std::string& area) 
 }
 
 std::uint16_t Builder::TruckPlace(std::uint16_t truck, const Item& item) const {
-  return PlaceOf(truck, item.spec.truckArea);
+  return PlaceOf(truck, item.model.truckArea);
 }
 
 Cell* Builder::FindCell(std::uint32_t item, std::uint16_t place) {
@@ -1068,7 +1068,7 @@ void Builder::Receive(std::uint32_t item, std::uint16_t place, std::int64_t qty,
 std::uint32_t Builder::NewSerial(const Item& item, std::int32_t date) {
   INS = INSERIALRecord{};
   INS.SerialID = ++nextSerialID_;
-  INS.SerialNo = item.spec.serialPrefix + Digits(static_cast<std::uint64_t>(core::Year(date) % 100), 2) +
+  INS.SerialNo = item.model.serialPrefix + Digits(static_cast<std::uint64_t>(core::Year(date) % 100), 2) +
                  "-" + Digits(100000 + nextSerialID_ * 7, 7);
   writer_.Insert(Access.INSERIAL);
   return nextSerialID_;
@@ -1125,13 +1125,13 @@ std::uint32_t Builder::MoveUnit(std::uint32_t item, std::uint16_t from, std::uin
 double Builder::CostOn(const Item& item, std::int32_t date) {
   // Prices rise about 3% a year.
   const double years = static_cast<double>(date - core::MakeDate(1, 1, 2025)) / 365.0;
-  const double cost = item.spec.cost * (1 + 0.03 * years) * rng_.Real(0.97, 1.03);
+  const double cost = item.model.cost * (1 + 0.03 * years) * rng_.Real(0.97, 1.03);
   return cost >= 1 ? Round(cost, 2) : Round(cost, 4);
 }
 
 std::int64_t Builder::Quantity(const Item& item, double scale, std::int64_t cap) {
-  const int round = std::max(1, item.spec.roundTo);
-  auto qty = static_cast<std::int64_t>(std::llround(item.spec.issueQty * scale / round)) * round;
+  const int round = std::max(1, item.model.roundTo);
+  auto qty = static_cast<std::int64_t>(std::llround(item.model.issueQty * scale / round)) * round;
   qty = std::max<std::int64_t>(qty, round);
   if (cap > 0 && qty > cap) qty = cap;
   return qty;
@@ -1149,11 +1149,11 @@ std::uint16_t Builder::Warehouse() {
 bool Builder::PickStock(std::uint16_t location, bool tools, bool free, std::uint32_t& item,
                         std::uint16_t& place) {
   auto usable = [&](std::uint32_t i, std::uint16_t p) {
-    if (items_[i].spec.serialized && !tools) return false;
+    if (items_[i].model.serialized && !tools) return false;
     const Cell* cell = FindCell(i, p);
     if (cell == nullptr) return false;
     if (free) {
-      if (items_[i].spec.serialized) {
+      if (items_[i].model.serialized) {
         return std::any_of(cell->layers.begin(), cell->layers.end(),
                            [&](std::uint32_t l) { return layers_[l].status == ' '; });
       }
@@ -1185,7 +1185,7 @@ bool Builder::PickStock(std::uint16_t location, bool tools, bool free, std::uint
 
 std::string Builder::CostCodeFor(const Job& job, const Item& item) {
   for (const auto& code : job.materialCodes) {
-    if (code == item.spec.costCode) return code;
+    if (code == item.model.costCode) return code;
   }
   return job.materialCodes.front();
 }

@@ -52,7 +52,7 @@ struct VendorLink {
 };
 
 struct Item {
-  ItemSpec spec;
+  ItemModel model;
   std::uint16_t home = 0;             // location-area index of its warehouse place
   std::vector<std::uint16_t> places;  // location-area indexes where it has a stock row
   std::vector<VendorLink> vendors;

@@ -371,7 +371,7 @@ Family Devices() {
   };
   const Row colored[] = {
       {"RECP-DUP-15A", "Duplex Receptacle 15A 125V Commercial", 0.95},
-      {"RECP-DUP-20A", "Duplex Receptacle 20A 125V Spec Grade", 2.10},
+      {"RECP-DUP-20A", "Duplex Receptacle 20A 125V Commercial Grade", 2.10},
       {"RECP-TR-15A", "Tamper Resistant Duplex Receptacle 15A", 1.25},
       {"RECP-TR-20A", "Tamper Resistant Duplex Receptacle 20A", 2.60},
       {"RECP-GFCI-15A", "GFCI Receptacle 15A Self-Test TR/WR", 14.50},
@@ -381,9 +381,9 @@ Family Devices() {
       {"RECP-HG-20A", "Hospital Grade Duplex Receptacle 20A", 9.60},
       {"RECP-ISO-20A", "Isolated Ground Duplex Receptacle 20A", 8.90},
       {"SW-SP-15A", "Single Pole Toggle Switch 15A", 0.85},
-      {"SW-SP-20A", "Single Pole Switch 20A Spec Grade", 2.40},
-      {"SW-3W-20A", "3-Way Switch 20A Spec Grade", 3.20},
-      {"SW-4W-20A", "4-Way Switch 20A Spec Grade", 9.80},
+      {"SW-SP-20A", "Single Pole Switch 20A Commercial Grade", 2.40},
+      {"SW-3W-20A", "3-Way Switch 20A Commercial Grade", 3.20},
+      {"SW-4W-20A", "4-Way Switch 20A Commercial Grade", 9.80},
       {"SW-DEC-SP-15A", "Decorator Rocker Switch Single Pole 15A", 1.60},
       {"SW-DEC-3W-15A", "Decorator Rocker Switch 3-Way 15A", 2.40},
       {"SW-DIM-LED", "LED Dimmer 600W Single Pole/3-Way", 18.50},
@@ -852,9 +852,9 @@ std::string Cut(const std::string& s, std::size_t n) {
   return s.size() <= n ? s : s.substr(0, n);
 }
 
-ItemSpec MakeItem(const Family& f, int familyIndex, const Base& b, std::uint32_t variant, Rng& rng,
+ItemModel MakeItem(const Family& f, int familyIndex, const Base& b, std::uint32_t variant, Rng& rng,
                   std::uint32_t serial) {
-  ItemSpec s;
+  ItemModel s;
   s.id = variant == 0 ? b.id : b.id + "-" + VariantCode(variant);
   s.unit = b.unit.empty() ? f.unit : b.unit;
   s.category = f.category;
@@ -897,7 +897,7 @@ ItemSpec MakeItem(const Family& f, int familyIndex, const Base& b, std::uint32_t
 
 // Takes `count` items from the families in turn: each family's products in a shuffled order, then
 // the next makers' lines of every product.
-std::vector<ItemSpec> TakeRoundRobin(const std::vector<Family>& families, int firstFamily,
+std::vector<ItemModel> TakeRoundRobin(const std::vector<Family>& families, int firstFamily,
                                      std::uint32_t count, Rng& rng) {
   // Products the kits are made of come first, one of each kind, so that even a small company can
   // build its kits from the right parts.
@@ -925,7 +925,7 @@ std::vector<ItemSpec> TakeRoundRobin(const std::vector<Family>& families, int fi
     }
     orders.push_back(std::move(order));
   }
-  std::vector<ItemSpec> out;
+  std::vector<ItemModel> out;
   out.reserve(count);
   std::vector<std::size_t> next(families.size(), 0);
   std::uint32_t variant = 0;
@@ -983,7 +983,7 @@ const std::vector<std::string>& Categories() {
   return categories;
 }
 
-std::vector<ItemSpec> BuildCatalog(Rng& rng, std::uint32_t count) {
+std::vector<ItemModel> BuildCatalog(Rng& rng, std::uint32_t count) {
   if (count < 40 || count > 500000) throw std::invalid_argument("the demo catalog holds 40 to 500,000 items");
   const std::vector<Family> families = {ThhnWire(),     FeederWire(), Cable(),     LowVoltage(),
                                         Conduit(),      Fittings(),   Boxes(),     Devices(),
@@ -1004,8 +1004,8 @@ std::vector<ItemSpec> BuildCatalog(Rng& rng, std::uint32_t count) {
   const std::uint32_t kitCount = std::max<std::uint32_t>(kKitTypes + 2, count * 3 / 100);
   const std::uint32_t plainCount = count - toolCount - kitCount;
 
-  std::vector<ItemSpec> items = TakeRoundRobin(families, 0, plainCount, rng);
-  std::vector<ItemSpec> toolItems = TakeRoundRobin(tools, static_cast<int>(families.size()), toolCount, rng);
+  std::vector<ItemModel> items = TakeRoundRobin(families, 0, plainCount, rng);
+  std::vector<ItemModel> toolItems = TakeRoundRobin(tools, static_cast<int>(families.size()), toolCount, rng);
   for (auto& t : toolItems) items.push_back(std::move(t));
 
   // Plain items by family, for choosing kit components.
@@ -1078,7 +1078,7 @@ std::vector<ItemSpec> BuildCatalog(Rng& rng, std::uint32_t count) {
   for (std::uint32_t k = 0; k < kitCount; ++k) {
     const auto type = static_cast<KitType>(k % kKitTypes);
     const KitPlan& plan = kKitPlans[type];
-    ItemSpec s;
+    ItemModel s;
     std::vector<std::pair<std::uint32_t, double>> parts;
     auto add = [&parts](std::uint32_t item, double qty) {
       for (auto& p : parts) {

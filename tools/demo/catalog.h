@@ -36,7 +36,7 @@ enum class Group {
   kKits
 };
 
-struct ItemSpec {
+struct ItemModel {
   std::string id;
   std::string description;
   std::string unit;      // stocking and selling unit
@@ -70,6 +70,6 @@ const std::vector<std::string>& Categories();
 
 // Builds `count` items (at least 40): plain items, about 2% serialized tools and 3% kits.
 // Throws std::invalid_argument when count is out of range (40 to 500,000).
-std::vector<ItemSpec> BuildCatalog(Rng& rng, std::uint32_t count);
+std::vector<ItemModel> BuildCatalog(Rng& rng, std::uint32_t count);
 
 }  // namespace plr::demo

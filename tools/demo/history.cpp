@@ -231,7 +231,7 @@ std::int64_t Builder::VendorReceipt(Doc& doc, std::int64_t lines) {
     std::int64_t qty = 1;
     double cost = 0;
     std::uint32_t serial = 0;
-    if (item.spec.serialized) {
+    if (item.model.serialized) {
       cost =
           Round(link->price * (1 + 0.03 * static_cast<double>(doc.date - businessDays_.front()) / 365.0), 2);
       serial = layers_[ReceiveUnit(i, place, cost, doc.date)].serial;
@@ -240,7 +240,7 @@ std::int64_t Builder::VendorReceipt(Doc& doc, std::int64_t lines) {
       const Cell* cell = FindCell(i, place);
       if (rng_.Chance(0.02) && cell != nullptr && cell->quantity > 0) {
         // A return to the vendor.
-        qty = -std::min<std::int64_t>(cell->quantity, std::max(link->factor, item.spec.issueQty));
+        qty = -std::min<std::int64_t>(cell->quantity, std::max(link->factor, item.model.issueQty));
         cost = Consume(i, place, -qty);
       } else {
         const std::int64_t wanted = Quantity(item, rng_.Real(2, 6), 0);
@@ -253,7 +253,7 @@ std::int64_t Builder::VendorReceipt(Doc& doc, std::int64_t lines) {
     BeginLine(doc);
     INTD.LocationTo = locations_[places_[place].location].id;
     INTD.BinTo = places_[place].area;
-    INTD.ItemID = item.spec.id;
+    INTD.ItemID = item.model.id;
     INTD.Quantity = static_cast<long long>(qty);
     INTD.ExtQuantity = static_cast<long long>(qty);
     INTD.UnitCost = cost;
@@ -261,7 +261,7 @@ std::int64_t Builder::VendorReceipt(Doc& doc, std::int64_t lines) {
     INTD.SerialID = serial;
     INTD.VendorCustomerID = vendor.id;
     INTD.Source = "A/P";
-    INTD.UnitName = item.spec.unit;
+    INTD.UnitName = item.model.unit;
     INTD.InvoiceNo = invoice;
     writer_.Insert(Access.INTKDET);
     LineWritten();
@@ -300,14 +300,14 @@ std::int64_t Builder::PickTicket(Doc& doc, std::int64_t lines, int kind) {
     Cell& cell = CellAt(i, from);
     const bool transfer = kind == kRestock || kind == kReturn;
     const std::int64_t qty =
-        item.spec.serialized ? 1 : Quantity(item, rng_.Real(0.3, transfer ? 2.0 : 1.5), cell.quantity);
+        item.model.serialized ? 1 : Quantity(item, rng_.Real(0.3, transfer ? 2.0 : 1.5), cell.quantity);
     std::uint16_t to = 0;
     double cost = 0;
     std::uint32_t serial = 0;
     BeginLine(doc);
     if (transfer) {
       to = kind == kRestock ? TruckPlace(truck, item) : item.home;
-      if (item.spec.serialized) {
+      if (item.model.serialized) {
         const std::uint32_t l = MoveUnit(i, from, to);
         cost = layers_[l].cost;
         serial = layers_[l].serial;
@@ -315,7 +315,7 @@ std::int64_t Builder::PickTicket(Doc& doc, std::int64_t lines, int kind) {
         cost = Consume(i, from, qty);
         Receive(i, to, qty, cost, doc.date);
       }
-    } else if (item.spec.serialized) {
+    } else if (item.model.serialized) {
       const std::uint32_t l = ConsumeUnit(i, from);
       layers_[l].detail = INTD.DetailID;
       cost = layers_[l].cost;
@@ -323,8 +323,8 @@ std::int64_t Builder::PickTicket(Doc& doc, std::int64_t lines, int kind) {
     } else {
       cost = Consume(i, from, qty);
     }
-    if (!item.spec.serialized && from == item.home && !inReorder_[i] && !item.vendors.empty() &&
-        CellAt(i, from).quantity < item.spec.issueQty * 2) {
+    if (!item.model.serialized && from == item.home && !inReorder_[i] && !item.vendors.empty() &&
+        CellAt(i, from).quantity < item.model.issueQty * 2) {
       inReorder_[i] = true;
       reorder_.push_back(i);
     }
@@ -359,14 +359,14 @@ std::int64_t Builder::PickTicket(Doc& doc, std::int64_t lines, int kind) {
         INTD.BinTo = places_[to].area;
         break;
     }
-    INTD.ItemID = item.spec.id;
+    INTD.ItemID = item.model.id;
     INTD.Quantity = static_cast<long long>(qty);
     INTD.ExtQuantity = static_cast<long long>(qty);
     INTD.UnitCost = cost;
     INTD.NetSalesPrice = Round(static_cast<double>(qty) * cost, 4);
     INTD.SerialID = serial;
     INTD.Source = kind == kOtherModule ? "INV" : "TIK";
-    INTD.UnitName = item.spec.unit;
+    INTD.UnitName = item.model.unit;
     INTD.Filled = 1;
     writer_.Insert(Access.INTKDET);
     LineWritten();
@@ -424,7 +424,7 @@ std::int64_t Builder::Sale(Doc& doc, std::int64_t lines, bool cash) {
     if (!PickStock(source, rng_.Chance(0.3), false, i, from)) continue;
     Item& item = items_[i];
     const Cell& cell = CellAt(i, from);
-    const std::int64_t qty = item.spec.serialized ? 1 : Quantity(item, rng_.Real(0.1, 0.8), cell.quantity);
+    const std::int64_t qty = item.model.serialized ? 1 : Quantity(item, rng_.Real(0.1, 0.8), cell.quantity);
     const double price = item.prices[level <= item.levels ? level - 1 : 0];
     double cost = 0;
     std::uint32_t serial = 0;
@@ -439,7 +439,7 @@ std::int64_t Builder::Sale(Doc& doc, std::int64_t lines, bool cash) {
     } else {
       saleLine = ++nextARDetail_;
     }
-    if (item.spec.serialized) {
+    if (item.model.serialized) {
       const std::uint32_t l = ConsumeUnit(i, from);
       layers_[l].detail = cash ? INTD.DetailID : saleLine;
       cost = layers_[l].cost;
@@ -451,7 +451,7 @@ std::int64_t Builder::Sale(Doc& doc, std::int64_t lines, bool cash) {
       ARD = ARDETAILRecord{};
       ARD.DetailID = saleLine;
       ARD.InvoiceID = invoiceID;
-      ARD.ItemID = item.spec.id;
+      ARD.ItemID = item.model.id;
       ARD.Quantity = static_cast<long long>(qty);
       ARD.UnitPrice = price;
       ARD.ExtPrice = Round(static_cast<double>(qty) * price, 2);
@@ -462,7 +462,7 @@ std::int64_t Builder::Sale(Doc& doc, std::int64_t lines, bool cash) {
     }
     INTD.LocationFrom = locations_[places_[from].location].id;
     INTD.BinFrom = places_[from].area;
-    INTD.ItemID = item.spec.id;
+    INTD.ItemID = item.model.id;
     INTD.Quantity = static_cast<long long>(qty);
     INTD.ExtQuantity = static_cast<long long>(qty);
     INTD.UnitCost = price;  // the value per unit of a sale is its price
@@ -470,7 +470,7 @@ std::int64_t Builder::Sale(Doc& doc, std::int64_t lines, bool cash) {
     INTD.SerialID = serial;
     INTD.VendorCustomerID = customer != nullptr ? customer->id : 0;
     INTD.Source = cash ? "C/S" : "A/R";
-    INTD.UnitName = item.spec.unit;
+    INTD.UnitName = item.model.unit;
     INTD.InvoiceNo = number;
     if (cash) INTD.CSDetailID = saleLine;
     writer_.Insert(Access.INTKDET);
@@ -518,12 +518,12 @@ std::int64_t Builder::Adjustment(Doc& doc) {
   if (add) {
     for (int attempt = 0; attempt < 10; ++attempt) {
       i = PopularItem();
-      if (!items_[i].spec.serialized) break;
+      if (!items_[i].model.serialized) break;
     }
-    if (items_[i].spec.serialized) return 0;
+    if (items_[i].model.serialized) return 0;
     place = items_[i].home;
     qty = Quantity(items_[i], rng_.Real(0.1, 1.0), 0);
-    cost = items_[i].lastCost > 0 ? items_[i].lastCost : items_[i].spec.cost;
+    cost = items_[i].lastCost > 0 ? items_[i].lastCost : items_[i].model.cost;
     Receive(i, place, qty, cost, doc.date);
   } else {
     if (!PickStock(Warehouse(), false, false, i, place)) return 0;
@@ -540,14 +540,14 @@ std::int64_t Builder::Adjustment(Doc& doc) {
     INTD.LocationFrom = locations_[places_[place].location].id;
     INTD.BinFrom = places_[place].area;
   }
-  INTD.ItemID = item.spec.id;
+  INTD.ItemID = item.model.id;
   INTD.Quantity = static_cast<long long>(qty);
   INTD.ExtQuantity = static_cast<long long>(qty);
   INTD.UnitCost = cost;
   INTD.NetSalesPrice = Round(static_cast<double>(qty) * cost, 4);
   INTD.ValueType = "GL Account";
   INTD.Account = "5900-00";
-  INTD.UnitName = item.spec.unit;
+  INTD.UnitName = item.model.unit;
   writer_.Insert(Access.INTKDET);
   LineWritten();
   doc.batch = kAdjustmentBatchID;
@@ -635,7 +635,7 @@ std::int64_t Builder::UnpostedTicket(std::uint16_t batch, std::int64_t lines, st
     Cell& cell = CellAt(i, from);
     BeginLine(doc);
     std::int64_t qty = 1;
-    if (item.spec.serialized) {
+    if (item.model.serialized) {
       // Reserve one free unit for the line.
       for (std::uint32_t l : cell.layers) {
         if (layers_[l].status != ' ') continue;
@@ -673,11 +673,11 @@ std::int64_t Builder::UnpostedTicket(std::uint16_t batch, std::int64_t lines, st
         break;
       }
     }
-    INTD.ItemID = item.spec.id;
+    INTD.ItemID = item.model.id;
     INTD.Quantity = static_cast<long long>(qty);
     INTD.ExtQuantity = static_cast<long long>(qty);
     INTD.Source = "TIK";
-    INTD.UnitName = item.spec.unit;
+    INTD.UnitName = item.model.unit;
     INTD.Filled = rng_.Chance(0.3) ? 1 : 0;
     filled += INTD.Filled;
     writer_.Insert(Access.INTKDET);
@@ -719,7 +719,7 @@ std::int64_t Builder::UnpostedTicket(std::uint16_t batch, std::int64_t lines, st
 std::int64_t Builder::AssemblyTicket(std::uint16_t batch, std::int64_t lines, std::int32_t date) {
   std::vector<std::uint32_t> assemblies;
   for (std::uint32_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].spec.assemblyType == 'A') assemblies.push_back(i);
+    if (items_[i].model.assemblyType == 'A') assemblies.push_back(i);
   }
   if (assemblies.empty()) return 0;
   Doc doc;
@@ -736,14 +736,14 @@ std::int64_t Builder::AssemblyTicket(std::uint16_t batch, std::int64_t lines, st
     INAH = INASHDRecord{};
     INAH.RecordID = ++nextAssemblyID_;
     INAH.TicketID = doc.ticketID;
-    INAH.ItemID = item.spec.id;
+    INAH.ItemID = item.model.id;
     INAH.Quantity = static_cast<long long>(count);
     INAH.Location = locations_[main].id;
     INAH.Bin = "STAGING";
     INAH.DetailType = "Job";
     INAH.Expanded = 1;
     writer_.Insert(Access.INASHD);
-    for (const auto& [member, perUnit] : item.spec.components) {
+    for (const auto& [member, perUnit] : item.model.components) {
       if (produced >= lines) break;
       const Item& component = items_[member];
       const auto ext = static_cast<std::int64_t>(std::llround(perUnit * static_cast<double>(count)));
@@ -761,10 +761,10 @@ std::int64_t Builder::AssemblyTicket(std::uint16_t batch, std::int64_t lines, st
       INTD.AssemblyID = INAH.RecordID;
       INTD.LocationFrom = locations_[places_[from].location].id;
       INTD.BinFrom = places_[from].area;
-      INTD.ItemID = component.spec.id;
+      INTD.ItemID = component.model.id;
       INTD.Quantity = perUnit;
       INTD.ExtQuantity = static_cast<long long>(ext);
-      INTD.UnitName = component.spec.unit;
+      INTD.UnitName = component.model.unit;
       writer_.Insert(Access.INTKDET);
       LineWritten();
       ++produced;
@@ -795,11 +795,11 @@ void Builder::UnpostedAdjustment(std::int32_t date, bool add) {
   if (add) {
     for (int attempt = 0; attempt < 10; ++attempt) {
       i = PopularItem();
-      if (!items_[i].spec.serialized) break;
+      if (!items_[i].model.serialized) break;
     }
-    if (items_[i].spec.serialized) {
+    if (items_[i].model.serialized) {
       i = *std::find_if(popular_.begin(), popular_.end(),
-                        [this](std::uint32_t p) { return !items_[p].spec.serialized; });
+                        [this](std::uint32_t p) { return !items_[p].model.serialized; });
     }
     place = items_[i].home;
   }
@@ -808,7 +808,7 @@ void Builder::UnpostedAdjustment(std::int32_t date, bool add) {
   const std::int64_t qty =
       add ? Quantity(item, rng_.Real(0.1, 1.0), 0)
           : Quantity(item, rng_.Real(0.1, 0.5), cell != nullptr ? cell->quantity - cell->committed : 1);
-  const double cost = item.lastCost > 0 ? item.lastCost : item.spec.cost;
+  const double cost = item.lastCost > 0 ? item.lastCost : item.model.cost;
   BeginLine(doc);
   INTD.Type = add ? "Add" : "Remove";
   if (add) {
@@ -818,14 +818,14 @@ void Builder::UnpostedAdjustment(std::int32_t date, bool add) {
     INTD.LocationFrom = locations_[places_[place].location].id;
     INTD.BinFrom = places_[place].area;
   }
-  INTD.ItemID = item.spec.id;
+  INTD.ItemID = item.model.id;
   INTD.Quantity = static_cast<long long>(qty);
   INTD.ExtQuantity = static_cast<long long>(qty);
   INTD.UnitCost = cost;
   INTD.NetSalesPrice = Round(static_cast<double>(qty) * cost, 4);
   INTD.ValueType = "GL Account";
   INTD.Account = "5900-00";
-  INTD.UnitName = item.spec.unit;
+  INTD.UnitName = item.model.unit;
   writer_.Insert(Access.INTKDET);
   LineWritten();
   doc.status = 1;
