@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 
 #include "platform/core/text.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "plrin/frame/exports.h"
 
 namespace plr::host {

@@ -15,7 +15,7 @@
 #include "host/catalog.h"
 #include "host/library.h"
 #include "platform/core/text.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::host {
 

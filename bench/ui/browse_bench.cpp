@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     data::Transaction tx({f.SAMPLE}, std::chrono::milliseconds(60000));
     for (long i = f.SAMPLE.Records() + 1; i <= rows; ++i) {
       f.SAMPLE.Clear();
-      char code[16];
+      char code[24];
       std::snprintf(code, sizeof code, "P%08ld", i);
       f.SAM.Code = code;
       f.SAM.Name = "Part number " + std::to_string(i);

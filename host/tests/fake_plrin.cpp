@@ -3,7 +3,7 @@
 // (100 each); a procedure writes its name and request into REPORTFILTER.
 #include <string>
 
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "plrin/frame/exports.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "host/catalog.h"
 #include "host/library.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::host {
 namespace {

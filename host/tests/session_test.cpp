@@ -8,9 +8,9 @@
 #include "host/session.h"
 #include "platform/core/ini.h"
 #include "platform/data/company.h"
-#include "platform/plrdata/access.h"
-#include "platform/plrdata/globals.h"
-#include "platform/plrdata/schemas.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::host {
 namespace {

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "platform/core/ini.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in {
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/text.h"
 #include "platform/kits/help.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager.h"
 #include "plrin/frame/frame.h"

@@ -3,8 +3,8 @@
 #include "platform/core/datetime.h"
 #include "platform/core/text.h"
 #include "platform/kits/help.h"
-#include "platform/plrdata/access.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
 #include "platform/ui/prompter.h"
 #include "plrin/frame/library.h"
 

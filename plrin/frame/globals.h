@@ -12,7 +12,7 @@
 #include "platform/core/colour.h"
 #include "platform/core/decimal.h"
 #include "platform/core/text.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "plrin/items/bundle_queues.h"
 
 namespace plr::in {

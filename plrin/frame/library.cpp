@@ -4,13 +4,13 @@
 #include <iterator>
 #include <system_error>
 
-#include "platform/plrdata/access.h"
+#include "suite/plrdata/access.h"
 #include "plrin/frame/environment.h"
 #include "plrin/frame/globals.h"
 #include "plrin/frame/metafile_names.h"
 
-#if defined(PLRIN_HAVE_SIBLINGS) && __has_include("platform/siblings/siblings.h")
-#include "platform/siblings/siblings.h"
+#if defined(PLRIN_HAVE_SIBLINGS) && __has_include("suite/siblings/siblings.h")
+#include "suite/siblings/siblings.h"
 #define PLRIN_SIBLINGS_BUILT_IN 1
 #endif
 

@@ -20,8 +20,8 @@
 #include "platform/kits/auto_entry.h"
 #include "platform/kits/fuzzy.h"
 #include "platform/kits/net_trace.h"
-#include "platform/plrdata/classlib/error_class.h"
-#include "platform/plrdata/classlib/ini_class.h"
+#include "suite/plrdata/classlib/error_class.h"
+#include "suite/plrdata/classlib/ini_class.h"
 
 namespace plr::in {
 

@@ -1,7 +1,7 @@
 #include "plrin/items/auto_entry_switch.h"
 
 #include "platform/core/text.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "plrin/frame/library.h"
 #include "plrin/frame/procedures.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/data/file_manager.h"
-#include "platform/plrdata/access.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
 #include "plrin/frame/procedures.h"
 
 namespace plr::in {

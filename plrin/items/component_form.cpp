@@ -7,8 +7,8 @@
 
 #include "platform/core/text.h"
 #include "platform/data/transaction.h"
-#include "platform/plrdata/access.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"

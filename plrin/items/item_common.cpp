@@ -4,8 +4,8 @@
 
 #include "platform/core/ini.h"
 #include "platform/core/text.h"
-#include "platform/plrdata/access.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/list_format.h"
 #include "plrin/items/frame_bridge.h"

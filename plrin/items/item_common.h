@@ -10,7 +10,7 @@
 
 #include "platform/core/decimal.h"
 #include "platform/data/file_manager.h"
-#include "platform/plrdata/schemas.h"
+#include "suite/plrdata/schemas.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager.h"
 #include "plrin/items/photo.h"

@@ -6,8 +6,8 @@
 
 #include "platform/core/text.h"
 #include "platform/data/transaction.h"
-#include "platform/plrdata/globals.h"
-#include "platform/siblings/plrmisc.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/plrmisc.h"
 #include "platform/ui/prompter.h"
 #include "plrin/frame/edit_context_menu.h"
 #include "plrin/frame/field_navigator.h"

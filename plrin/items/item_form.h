@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/data/view.h"
-#include "platform/plrdata/access.h"
+#include "suite/plrdata/access.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/edit_in_place.h"

@@ -5,11 +5,11 @@
 #include <functional>
 
 #include "platform/core/text.h"
-#include "platform/plrdata/access.h"
-#include "platform/plrdata/globals.h"
-#include "platform/siblings/plrgl.h"
-#include "platform/siblings/plrjc.h"
-#include "platform/siblings/plrmisc.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/plrgl.h"
+#include "suite/siblings/plrjc.h"
+#include "suite/siblings/plrmisc.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/prompter.h"
 #include "plrin/frame/frame.h"

@@ -4,7 +4,7 @@
 
 #include "platform/core/text.h"
 #include "platform/data/transaction.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "platform/ui/prompter.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/field_navigator.h"

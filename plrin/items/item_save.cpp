@@ -3,8 +3,8 @@
 // transaction, so a refusal or a failure writes none of them.
 #include "platform/core/text.h"
 #include "platform/data/transaction.h"
-#include "platform/plrdata/file_dates.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/file_dates.h"
+#include "suite/plrdata/globals.h"
 #include "platform/ui/prompter.h"
 #include "plrin/items/frame_bridge.h"
 #include "plrin/items/item_form.h"

@@ -7,7 +7,7 @@
 
 #include "platform/core/text.h"
 #include "platform/data/view.h"
-#include "platform/plrdata/access.h"
+#include "suite/plrdata/access.h"
 #include "platform/ui/window_manager.h"
 #include "plrin/frame/field_navigator.h"
 #include "plrin/items/items.h"

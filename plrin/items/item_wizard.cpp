@@ -2,7 +2,7 @@
 #include "plrin/items/item_wizard.h"
 
 #include "platform/core/ini.h"
-#include "platform/plrdata/access.h"
+#include "suite/plrdata/access.h"
 #include "plrin/items/frame_bridge.h"
 
 namespace plr::in {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/plrdata/access.h"
-#include "platform/plrdata/schemas.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/schemas.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"

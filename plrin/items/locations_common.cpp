@@ -1,9 +1,9 @@
 #include "plrin/items/locations_common.h"
 
-#include "platform/plrdata/access.h"
-#include "platform/plrdata/schemas.h"
-#include "platform/siblings/plrmisc.h"
-#include "platform/siblings/sendto.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/schemas.h"
+#include "suite/siblings/plrmisc.h"
+#include "suite/siblings/sendto.h"
 #include "platform/ui/prompter.h"
 #include "plrin/frame/library.h"
 

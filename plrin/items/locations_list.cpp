@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/data/view.h"
-#include "platform/plrdata/access.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/window_manager.h"

@@ -1,7 +1,7 @@
 #include "plrin/items/locations_messages.h"
 
 #include "platform/core/text.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "platform/ui/prompter.h"
 
 namespace plr::in {

@@ -7,8 +7,8 @@
 #include "platform/data/file_manager.h"
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
-#include "platform/plrdata/access.h"
-#include "platform/plrdata/schemas.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in {
 namespace {

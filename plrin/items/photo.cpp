@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "platform/data/file_manager.h"
-#include "platform/plrdata/schemas.h"
+#include "suite/plrdata/schemas.h"
 #include "plrin/items/picture_store.h"
 
 namespace plr::in {

@@ -1,8 +1,8 @@
 #include "plrin/items/picture_store.h"
 
-#include "platform/plrdata/access.h"
-#include "platform/siblings/image_data.h"
-#include "platform/siblings/plrmisc.h"
+#include "suite/plrdata/access.h"
+#include "suite/siblings/image_data.h"
+#include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/plrdata/files/suite.h"
+#include "suite/plrdata/files/suite.h"
 
 namespace plr::in {
 

@@ -12,8 +12,8 @@
 #include <set>
 
 #include "platform/core/text.h"
-#include "platform/plrdata/access.h"
-#include "platform/plrdata/schemas.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/schemas.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
 #include "plrin/frame/procedures.h"

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "platform/core/text.h"
-#include "platform/plrdata/access.h"
-#include "platform/plrdata/globals.h"
-#include "platform/siblings/plrap.h"
-#include "platform/siblings/plrmisc.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/plrap.h"
+#include "suite/siblings/plrmisc.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"

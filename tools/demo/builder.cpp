@@ -10,7 +10,7 @@
 #include "platform/core/datetime.h"
 #include "platform/core/text.h"
 #include "platform/data/status.h"
-#include "platform/plrdata/access.h"
+#include "suite/plrdata/access.h"
 
 namespace plr::demo::detail {
 

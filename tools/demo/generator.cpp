@@ -12,7 +12,7 @@
 
 #include "platform/data/company.h"
 #include "platform/data/status.h"
-#include "platform/plrdata/schemas.h"
+#include "suite/plrdata/schemas.h"
 #include "tools/demo/builder.h"
 
 namespace plr::demo {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "platform/core/datetime.h"
-#include "platform/plrdata/access.h"
+#include "suite/plrdata/access.h"
 #include "tools/demo/builder.h"
 
 namespace plr::demo::detail {

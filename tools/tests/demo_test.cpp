@@ -14,7 +14,7 @@
 #include "platform/core/decimal.h"
 #include "platform/data/company.h"
 #include "platform/data/schema.h"
-#include "platform/plrdata/access.h"
+#include "suite/plrdata/access.h"
 #include "tools/demo/demo.h"
 
 namespace plr::demo {

@@ -12,9 +12,9 @@
 
 #include "platform/data/company.h"
 #include "platform/data/view.h"
-#include "platform/plrdata/access.h"
-#include "platform/plrdata/globals.h"
-#include "platform/plrdata/schemas.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/script_driver.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/plrdata/access.h"
+#include "suite/plrdata/access.h"
 #include "plrin/frame/environment.h"
 #include "plrin/frame/exports.h"
 #include "plrin/frame/globals.h"
@@ -14,8 +14,8 @@
 #include "plrin/frame/procedures.h"
 #include "plrin/frame/tests/frame_fixture.h"
 
-#if defined(PLRIN_HAVE_SIBLINGS) && __has_include("platform/siblings/siblings.h")
-#include "platform/siblings/siblings.h"
+#if defined(PLRIN_HAVE_SIBLINGS) && __has_include("suite/siblings/siblings.h")
+#include "suite/siblings/siblings.h"
 #define FRAME_TEST_SIBLINGS 1
 #endif
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/plrdata/classlib/error_class.h"
+#include "suite/plrdata/classlib/error_class.h"
 #include "plrin/frame/file_error_message.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/tests/frame_fixture.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/core/datetime.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "plrin/frame/display_strings.h"
 #include "plrin/frame/metafile_names.h"
 #include "plrin/frame/shell_open.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/kits/help.h"
-#include "platform/plrdata/access.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
 #include "platform/ui/window.h"
 #include "plrin/frame/environment.h"
 #include "plrin/frame/frame.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "plrin/frame/library.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/auto_entry_switch.h"

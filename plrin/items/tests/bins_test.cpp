@@ -1,7 +1,7 @@
 // The area lookups, plain and with an item's quantities, through the scripted driver.
 #include "platform/core/text.h"
-#include "platform/plrdata/globals.h"
-#include "platform/plrdata/schemas.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 #include "plrin/items/locations.h"
 #include "plrin/items/tests/locations_fixture.h"
 

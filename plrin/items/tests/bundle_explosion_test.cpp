@@ -2,7 +2,7 @@
 // stop, circles of stored rows, and the rows the tree shows expanded and collapsed.
 #include <gtest/gtest.h>
 
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "plrin/items/bundle_explosion.h"
 #include "plrin/items/tests/items2_fixture.h"
 

@@ -3,7 +3,7 @@
 // write.
 #include <gtest/gtest.h>
 
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "plrin/items/component_form.h"
 #include "plrin/items/tests/items2_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "platform/data/company.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "plrin/items/duplicate_item.h"
 #include "plrin/items/items.h"
 #include "plrin/items/tests/items2_fixture.h"

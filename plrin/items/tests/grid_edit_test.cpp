@@ -1,7 +1,7 @@
 // Item grid editing and the queue cell-editing window through the scripted driver.
 #include <gtest/gtest.h>
 
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "plrin/items/grid_edit.h"
 #include "plrin/items/queue_cell_edit.h"
 #include "plrin/items/tests/items2_fixture.h"

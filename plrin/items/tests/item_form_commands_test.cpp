@@ -7,7 +7,7 @@
 
 #include "platform/core/ini.h"
 #include "platform/data/company.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/bundle_explosion.h"
 #include "plrin/items/item_form.h"

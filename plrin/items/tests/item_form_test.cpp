@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "platform/core/ini.h"
-#include "platform/plrdata/globals.h"
-#include "platform/siblings/image_data.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/image_data.h"
 #include "plrin/frame/shell_open.h"
 #include "plrin/items/items.h"
 #include "plrin/items/tests/item_fixture.h"

@@ -1,7 +1,7 @@
 // The item list played through the scripted driver: the main road (list, add, form, OK, list
 // refreshed), lookup, view, delete and the refusals.
 #include "platform/core/ini.h"
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "plrin/items/items.h"
 #include "plrin/items/tests/item_fixture.h"
 

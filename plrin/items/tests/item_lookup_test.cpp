@@ -1,5 +1,5 @@
 // The item selection list over the second item buffer and the word search window.
-#include "platform/plrdata/globals.h"
+#include "suite/plrdata/globals.h"
 #include "plrin/items/items.h"
 #include "plrin/items/tests/item_fixture.h"
 

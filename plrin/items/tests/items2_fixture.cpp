@@ -4,8 +4,8 @@
 
 #include "platform/core/datetime.h"
 #include "platform/data/company.h"
-#include "platform/plrdata/globals.h"
-#include "platform/plrdata/schemas.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in::testing {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/plrdata/access.h"
+#include "suite/plrdata/access.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/script_driver.h"
 

@@ -12,9 +12,9 @@
 
 #include "platform/core/ini.h"
 #include "platform/data/company.h"
-#include "platform/plrdata/access.h"
-#include "platform/plrdata/globals.h"
-#include "platform/plrdata/schemas.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 #include "platform/ui/qt/qt_renderer.h"
 #include "platform/ui/script_driver.h"
 #include "plrin/items/component_form.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/plrdata/access.h"
+#include "suite/plrdata/access.h"
 #include "platform/ui/script_driver.h"
 
 namespace plr::in::testing {

@@ -6,7 +6,7 @@
 
 #include "platform/data/company.h"
 #include "platform/data/transaction.h"
-#include "platform/plrdata/schemas.h"
+#include "suite/plrdata/schemas.h"
 #include "plrin/items/locations_messages.h"
 #include "plrin/items/locations_rules.h"
 #include "plrin/items/tests/locations_fixture.h"

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/plrdata/globals.h"
-#include "platform/plrdata/schemas.h"
-#include "platform/siblings/plrmisc.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+#include "suite/siblings/plrmisc.h"
 #include "plrin/items/tests/locations_fixture.h"
 
 namespace plr::in::testing {

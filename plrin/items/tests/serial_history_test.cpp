@@ -1,8 +1,8 @@
 // The serial number history of an item, and its window through the scripted driver.
 #include "plrin/items/serial_history.h"
 #include "platform/core/text.h"
-#include "platform/plrdata/globals.h"
-#include "platform/plrdata/schemas.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 #include "plrin/items/tests/locations_fixture.h"
 
 namespace plr::in::testing {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/ini.h"
-#include "platform/plrdata/globals.h"
-#include "platform/siblings/plrmisc.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/plrmisc.h"
 #include "plrin/items/purchase_unit_form.h"
 #include "plrin/items/tests/items2_fixture.h"
 #include "plrin/items/vendor_items.h"

@@ -1,0 +1,261 @@
+// STOREIMAGEFILE and EXTRACTIMAGEFILE: picture bytes kept with their IMAGES row.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "platform/data/company.h"
+#include "platform/data/transaction.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/base64.h"
+#include "suite/siblings/image_data.h"
+#include "suite/siblings/plrmisc.h"
+#include "platform/ui/prompter.h"
+
+namespace plr::siblings {
+
+namespace {
+
+// Pictures larger than this are refused rather than read into memory.
+constexpr std::uintmax_t kMaxPictureBytes = 64u * 1024u * 1024u;
+constexpr const char* kTitle = "Picture";
+
+// Temporary files made by EXTRACTIMAGEFILE; whatever is left is removed at exit.
+class ExtractedFiles {
+ public:
+  ~ExtractedFiles() { RemoveAll(); }
+  void Add(const std::filesystem::path& p) {
+    std::lock_guard lock(mutex_);
+    files_.push_back(p);
+  }
+  void RemoveAll() {
+    std::lock_guard lock(mutex_);
+    for (const auto& p : files_) {
+      std::error_code ec;
+      std::filesystem::remove(p, ec);
+    }
+    files_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::filesystem::path> files_;
+};
+
+ExtractedFiles& Extracted() {
+  static ExtractedFiles files;
+  return files;
+}
+
+void Notice(const std::string& text) {
+  ui::Message(text, kTitle, ui::MessageIcon::kExclamation);
+}
+
+// The stored parts' row ids of a picture, in part order.
+data::Status PartRows(ImageDataFiles& f, std::uint32_t imageId, std::vector<std::int64_t>& rows) {
+  f.IMAGEDATA.Clear();
+  f.IMGD.ImageID = imageId;
+  data::Status s = f.IMAGEDATA.SetPrefix("KeyImagePart", 1);
+  if (s != data::Status::kOk) return s;
+  while ((s = f.IMAGEDATA.TryNext()) == data::Status::kOk) rows.push_back(f.IMAGEDATA.CurrentRowId());
+  return s == data::Status::kEndOfFile ? data::Status::kOk : s;
+}
+
+data::Status DeleteParts(ImageDataFiles& f, std::uint32_t imageId) {
+  std::vector<std::int64_t> rows;
+  data::Status s = PartRows(f, imageId, rows);
+  if (s != data::Status::kOk) return s;
+  for (std::int64_t row : rows) {
+    if ((s = f.IMAGEDATA.Reget(row)) != data::Status::kOk) return s;
+    if ((s = f.IMAGEDATA.Delete()) != data::Status::kOk) return s;
+  }
+  return data::Status::kOk;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::string& why) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    why = "The file does not exist.";
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    why = "It is not a file.";
+    return false;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    why = ec.message();
+    return false;
+  }
+  if (size > kMaxPictureBytes) {
+    why = "The file is larger than " + std::to_string(kMaxPictureBytes / (1024 * 1024)) + " MB.";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = std::strerror(errno);
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) {
+    why = "The file could not be read to its end.";
+    return false;
+  }
+  bytes = std::move(s).str();
+  return true;
+}
+
+// The picture file's extension, kept when it is a short plain one (".jpg"), so viewers know the type.
+std::string SafeExtension(const std::string& fileName) {
+  std::string ext = std::filesystem::path(fileName).extension().string();
+  if (ext.size() < 2 || ext.size() > 6) return {};
+  for (std::size_t i = 1; i < ext.size(); ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(ext[i]))) return {};
+  }
+  return ext;
+}
+
+}  // namespace
+
+const data::FileSchema& IMAGEDATASchema() {
+  static const data::FileSchema schema =
+      data::SchemaBuilder<IMAGEDATARecord>("IMAGEDATA", "IMGD")
+          .Label("Images")
+          .Field("ImageID", &IMAGEDATARecord::ImageID)
+          .Field("Part", &IMAGEDATARecord::Part)
+          .Field("Data", &IMAGEDATARecord::Data)
+          .Key("KeyImagePart", {"ImageID", "Part"}, data::KeyUnique | data::KeyPrimary)
+          .Build();
+  static const bool registered = (data::RegisterFile(schema), true);
+  (void)registered;
+  return schema;
+}
+
+ImageDataFiles& ThreadImageData() {
+  thread_local ImageDataFiles files;
+  return files;
+}
+
+bool ReadStoredImage(std::uint32_t imageRecordId, std::string& bytes) {
+  bytes.clear();
+  if (imageRecordId == 0) return true;
+  ImageDataFiles& f = ThreadImageData();
+  f.IMAGEDATA.Clear();
+  f.IMGD.ImageID = imageRecordId;
+  data::Status s = f.IMAGEDATA.SetPrefix("KeyImagePart", 1);
+  if (s != data::Status::kOk) return false;
+  std::string text;
+  std::uint32_t expected = 1;
+  while ((s = f.IMAGEDATA.TryNext()) == data::Status::kOk) {
+    if (f.IMGD.Part != expected++) return false;  // a part is missing
+    text += f.IMGD.Data.str();
+  }
+  if (s != data::Status::kEndOfFile) return false;
+  auto decoded = detail::Base64Decode(text);
+  if (!decoded) return false;
+  bytes = std::move(*decoded);
+  return true;
+}
+
+bool STOREIMAGEFILE() {
+  const plrdata::IMAGESRecord& img = plrdata::IMG;
+  const std::string fileName = img.FileName.str();
+  if (img.RecordID == 0) {
+    Notice("The picture " + fileName + " cannot be stored: its picture record has not been saved.");
+    return false;
+  }
+  if (fileName.empty()) return false;
+  std::string bytes, why;
+  if (!ReadWholeFile(fileName, bytes, why)) {
+    Notice("The picture " + fileName + " cannot be stored.|" + why);
+    return false;
+  }
+  const std::string text = detail::Base64Encode(bytes);
+  ImageDataFiles& f = ThreadImageData();
+  data::Transaction tx({f.IMAGEDATA});
+  if (!tx.Started()) {
+    Notice(data::LastError().Message());
+    return false;
+  }
+  data::Status s = DeleteParts(f, img.RecordID);
+  std::uint32_t part = 0;
+  for (std::size_t at = 0; s == data::Status::kOk && at < text.size(); at += kImagePartChars) {
+    f.IMAGEDATA.Clear();
+    f.IMGD.ImageID = img.RecordID;
+    f.IMGD.Part = ++part;
+    f.IMGD.Data = std::string_view(text).substr(at, kImagePartChars);
+    s = f.IMAGEDATA.TryInsert();
+  }
+  if (s == data::Status::kOk) s = tx.Commit();
+  if (s != data::Status::kOk) {
+    const std::string message = data::LastError().Message();
+    tx.Rollback();
+    Notice(message);
+    return false;
+  }
+  return true;
+}
+
+bool DeleteStoredImage(std::uint32_t imageRecordId) {
+  if (imageRecordId == 0) return true;
+  ImageDataFiles& f = ThreadImageData();
+  data::Transaction tx({f.IMAGEDATA});
+  if (!tx.Started()) return false;
+  data::Status s = DeleteParts(f, imageRecordId);
+  if (s == data::Status::kOk) s = tx.Commit();
+  return s == data::Status::kOk;
+}
+
+void EXTRACTIMAGEFILE() {
+  plrdata::PDFFILENAME.Clear();
+  std::string bytes;
+  if (!ReadStoredImage(plrdata::IMG.RecordID, bytes) || bytes.empty()) return;
+
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+  if (ec) return;
+  const std::string ext = SafeExtension(plrdata::IMG.FileName.str());
+  std::string name = (folder / ("plr-picture-XXXXXX" + ext)).string();
+  if (core::Utf8Length(name) > decltype(plrdata::PDFFILENAME)::kWidth) return;
+  std::vector<char> buffer(name.begin(), name.end());
+  buffer.push_back('\0');
+  // mkstemps creates the file exclusively, readable and writable by the user only.
+  const int fd = ::mkstemps(buffer.data(), static_cast<int>(ext.size()));
+  if (fd < 0) return;
+  name.assign(buffer.data());
+  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+  for (std::size_t at = 0; ok && at < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    at += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  if (!ok) {
+    ::unlink(name.c_str());
+    return;
+  }
+  Extracted().Add(name);
+  plrdata::PDFFILENAME = name;
+}
+
+void RemoveExtractedImages() {
+  Extracted().RemoveAll();
+}
+
+}  // namespace plr::siblings

@@ -1,0 +1,54 @@
+#include "suite/siblings/qt/qt_desktop.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "platform/report/qt/previewer.h"
+#include "platform/report/qt/print.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/prompter.h"
+
+namespace plr::siblings::qt {
+
+bool QtDesktop::SetClipboardText(const std::string& text, std::string* error) {
+  QClipboard* clipboard =
+      qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+  if (!clipboard) {
+    if (error) *error = "The clipboard is not available.";
+    return false;
+  }
+  clipboard->setText(QString::fromStdString(text));
+  return true;
+}
+
+PrintOutcome QtDesktop::PrintPages(const std::vector<std::filesystem::path>& pages,
+                                   const PrintRequest& request, std::string* error) {
+  try {
+    if (request.preview) {
+      report::PreviewOptions options;
+      options.title = request.title.empty() ? "Preview" : request.title;
+      if (!report::RunPreview(pages, options).print) return PrintOutcome::kCancelled;
+    }
+    ui::PrinterRequest choice;
+    choice.title = request.title;
+    const std::optional<std::string> name = ui::CurrentPrompter().ChoosePrinter(choice);
+    if (!name) return PrintOutcome::kCancelled;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!name->empty()) printer.setPrinterName(QString::fromStdString(*name));
+    if (!printer.isValid()) {
+      if (error)
+        *error = name->empty() ? "There is no printer." : "The printer " + *name + " is not available.";
+      return PrintOutcome::kFailed;
+    }
+    printer.setDocName(QString::fromStdString(request.title));
+    report::PrintPages(printer, pages);
+    return PrintOutcome::kPrinted;
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return PrintOutcome::kFailed;
+  }
+}
+
+}  // namespace plr::siblings::qt

@@ -1,0 +1,16 @@
+// The desktop services that need Qt: the clipboard, and printing report pages (with the previewer
+// first when asked), the printer being chosen through the prompter.
+#pragma once
+
+#include "suite/siblings/desktop.h"
+
+namespace plr::siblings::qt {
+
+class QtDesktop : public SystemDesktop {
+ public:
+  bool SetClipboardText(const std::string& text, std::string* error) override;
+  PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages, const PrintRequest& request,
+                          std::string* error) override;
+};
+
+}  // namespace plr::siblings::qt

@@ -1,0 +1,151 @@
+// Text case rules, drop-list values, training videos and maps.
+#include "platform/core/ini.h"
+#include "suite/siblings/tests/fixture.h"
+
+namespace plr::siblings::testing {
+namespace {
+
+using plrdata::Access;
+using plrdata::DPL;
+
+class MiscTest : public SiblingsTest {};
+
+TEST_F(MiscTest, TextCaseIsStoredPerFieldAndReadBack) {
+  EXPECT_EQ(GETCASE("000INM:Description"), "");
+  EXPECT_EQ(GETCASE("CAPINM:Description"), "CAP");
+  EXPECT_EQ(GETCASE("UPRINM:Category"), "UPR");
+  EXPECT_EQ(GETCASE("000INM:Description"), "CAP");
+  EXPECT_EQ(GETCASE("000inm:description"), "CAP") << "field names compare without case";
+  EXPECT_EQ(GETCASE("000INM:Category"), "UPR");
+  EXPECT_EQ(GETCASE("DEFINM:Description"), "DEF");
+  EXPECT_EQ(GETCASE("000INM:Description"), "DEF");
+  EXPECT_EQ(GETCASE("000INM:UD1"), "") << "another field keeps no case";
+
+  // Keys that are neither a read nor a case store nothing.
+  EXPECT_EQ(GETCASE("XYZINM:UD1"), "");
+  EXPECT_EQ(GETCASE("CAP"), "");
+  EXPECT_EQ(GETCASE("000INM:UD1"), "");
+  EXPECT_EQ(core::IniFile(TextCaseFile()).Get("Text Case", "INM:Description"), "DEF");
+
+  // A value that is not a case reads as none.
+  core::IniFile(TextCaseFile()).Set("Text Case", "INV:Catalog", "Bold");
+  EXPECT_EQ(GETCASE("000INV:Catalog"), "");
+
+  // Without a settings folder nothing is kept.
+  plrdata::INIPATH = "";
+  EXPECT_EQ(GETCASE("UPRINM:Description"), "");
+  EXPECT_EQ(GETCASE("000INM:Description"), "");
+}
+
+int ValuesOf(const std::string& list) {
+  int n = 0;
+  Access.DROPLIST.Clear();
+  DPL.FieldName = list;
+  Access.DROPLIST.SetPrefix("KeyFieldName", 1);
+  while (Access.DROPLIST.TryNext() == data::Status::kOk) ++n;
+  return n;
+}
+
+TEST_F(MiscTest, DropListValuesAreAddedOnceToTheirList) {
+  plrdata::REPORTFILTER = "INM Category";
+  driver_.In("UpdateDropList")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Screen(w.Id("?ListName")), "INM Category"); })
+      .Type("?DPL:StringVal", "Conduit")
+      .Press("?OK")
+      .ExpectClose(1);
+  EXPECT_EQ(Call(UPDATEDROPLIST, 1), 1);
+  EXPECT_EQ(DPL.StringVal, "Conduit") << "the new value is left in the buffer";
+  DPL = {};
+  DPL.FieldName = "INM Category";
+  DPL.StringVal = "Conduit";
+  ASSERT_EQ(Access.DROPLIST.Fetch("KeyFieldValue"), data::Status::kOk);
+  EXPECT_EQ(DPL.UserID, "ADM");
+  EXPECT_EQ(DPL.DateAdded.value, core::MakeDate(3, 14, 2025).value);
+
+  // The same value again is refused; the form stays open until cancelled.
+  plrdata::REPORTFILTER = "INM Category";
+  driver_.In("UpdateDropList")
+      .Type("?DPL:StringVal", "Conduit")
+      .Press("?OK")
+      .Answer(1)
+      .Press("?Cancel")
+      .ExpectClose(2);
+  EXPECT_EQ(Call(UPDATEDROPLIST, 1), 2);
+  ASSERT_FALSE(driver_.messages().empty());
+  EXPECT_EQ(driver_.messages().back().request.title, "Duplicate Value");
+
+  // The same value in another list is a value of its own; a blank value is refused.
+  plrdata::REPORTFILTER = "INL Region";
+  driver_.In("UpdateDropList")
+      .Press("?OK")
+      .Answer(1)
+      .Type("?DPL:StringVal", "Conduit")
+      .Press("?OK")
+      .ExpectClose(1);
+  EXPECT_EQ(Call(UPDATEDROPLIST, 1), 1);
+  EXPECT_EQ(ValuesOf("INM Category"), 1);
+  EXPECT_EQ(ValuesOf("INL Region"), 1);
+}
+
+TEST_F(MiscTest, TrainingVideosOpenWhatIsSetUpForTheTopic) {
+  core::IniFile setup(std::filesystem::path(plrdata::INIPATH.str()) / "PLSetup.ini");
+  setup.Set("Training Videos", "INItem", "https://videos.example.com/items.mp4");
+  std::filesystem::create_directories(dir_ / "Training");
+  { std::ofstream(dir_ / "Training" / "locations.mp4") << "video"; }
+  setup.Set("Training Videos", "INLoc", "Training/locations.mp4");
+  setup.Set("Training Videos", "INPick", "Training/missing.mp4");
+  setup.Set("Training Videos", "INBad", "https://videos.example.com/a b.mp4");
+
+  EXPECT_EQ(PLAYTRAINING("INItem"), "");
+  EXPECT_EQ(PLAYTRAINING("INLoc"), "");
+  const auto opened = desktop_.opened();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], "https://videos.example.com/items.mp4");
+  EXPECT_EQ(opened[1], (dir_ / "Training" / "locations.mp4").string());
+
+  // Not set up, missing, or not a plain address: the user is told and nothing is opened.
+  driver_.Answer(1).Answer(1).Answer(1);
+  EXPECT_EQ(PLAYTRAINING("INAdjust"), "There is no training video for this window.");
+  EXPECT_NE(PLAYTRAINING("INPick").find("cannot be found"), std::string::npos);
+  EXPECT_NE(PLAYTRAINING("INBad").find("cannot be found"), std::string::npos);
+  EXPECT_EQ(desktop_.opened().size(), 2u);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+TEST_F(MiscTest, TheMapShowsTheVendorsAddressEncodedForTheAddress) {
+  plrdata::APV = {};
+  plrdata::APV.Address = "12 Elm & Oak St";
+  plrdata::APV.City = "Lima";
+  plrdata::APV.State = "OH";
+  plrdata::APV.Zip = "45801";
+  plrdata::JOBFIELD = "Vendor";
+  DISPLAYMAP();
+  ASSERT_EQ(desktop_.opened().size(), 1u);
+  EXPECT_EQ(desktop_.opened()[0],
+            "https://www.openstreetmap.org/search?query=12%20Elm%20%26%20Oak%20St%2C%20Lima%2C%20OH%2045801");
+
+  core::IniFile(std::filesystem::path(plrdata::INIPATH.str()) / "PLSetup.ini")
+      .Set("Maps", "Address URL", "https://maps.example.com/?q=%s&z=12");
+  EXPECT_EQ(MapAddress("1 Main St"), "https://maps.example.com/?q=1%20Main%20St&z=12");
+
+  // Another owner file, or no address: nothing is opened.
+  plrdata::JOBFIELD = "INLoc";
+  DISPLAYMAP();
+  plrdata::JOBFIELD = "Vendor";
+  plrdata::APV = {};
+  DISPLAYMAP();
+  EXPECT_EQ(desktop_.opened().size(), 1u);
+}
+
+TEST(SystemDesktop, OpensWithAnArgumentListAndRefusesOptionLikeTargets) {
+  SystemDesktop desktop("xdg-open");
+  EXPECT_EQ(desktop.Command("/tmp/a b;rm -rf x.pdf"),
+            (std::vector<std::string>{"xdg-open", "/tmp/a b;rm -rf x.pdf"}));
+  std::string error;
+  EXPECT_FALSE(desktop.Open("--help", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(desktop.SetClipboardText("x", &error));
+}
+
+}  // namespace
+}  // namespace plr::siblings::testing
