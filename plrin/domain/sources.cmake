@@ -1,0 +1,1 @@
+# plrin/domain: sources appended to PLRIN_SOURCES (see plrin/CMakeLists.txt).

@@ -1,0 +1,1 @@
+# plrin/pdf: sources appended to PLRIN_SOURCES (see plrin/CMakeLists.txt).

@@ -1,0 +1,1 @@
+# plrin/reports: sources appended to PLRIN_SOURCES (see plrin/CMakeLists.txt).
