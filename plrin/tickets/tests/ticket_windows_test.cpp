@@ -1,5 +1,7 @@
 // Scenarios of the pick ticket windows through the scripted driver, each ending with the stock
 // invariant over both file sets.
+#include <tuple>
+
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/tickets/tests/ticket_fixture.h"
 #include "plrin/tickets/ticket_windows.h"
@@ -293,6 +295,48 @@ TEST_P(TicketForms, ReadOnlyUsersAndViewModeWriteNothing) {
   ASSERT_EQ(read.FetchHeader(ticket), data::Status::kOk);
   EXPECT_EQ(read.header().Description.str(), "");
   EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(5));
+  ExpectInvariant();
+}
+
+TEST_P(TicketForms, GeneratePurchaseOrdersNamesSkippedItemsAndOrdersTheRest) {
+  std::uint32_t ticket = AddTicket(Set(), 7);
+  StoreLine(Set(), ticket, "BOLT", "MAIN", "A1", "5");
+  StoreLine(Set(), ticket, "NUT", "MAIN", "A1", "2");
+  pd::APVENDORRecord apv;
+  data::FileManager apVendors(pd::APVENDORSchema(), apv);
+  apv.VendorID = 3;
+  ASSERT_EQ(apVendors.Insert(), data::Status::kOk);
+  pd::INVENDORRecord v;
+  data::FileManager vendors(pd::INVENDORSchema(), v);
+  for (auto [item, unit, factor] : {std::tuple<const char*, const char*, double>{"BOLT", "EA", 1},
+                                    {"NUT", "BAG", 0}}) {
+    v = {};
+    v.ItemID = item;
+    v.VendorID = 3;
+    v.Priority = 1;
+    v.PurchaseUnit = unit;
+    v.ConversionFactor = factor;
+    v.Price = Decimal(2);
+    ASSERT_EQ(vendors.Insert(), data::Status::kOk);
+  }
+  driver_.In("UpdateINTicket")
+      .Press("?GENERATEPO")
+      .Answer("&OK")   // NUT cannot be converted to bags
+      .Answer("&Yes")  // one vendor
+      .Answer("&OK")   // done
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(ChangeTicket(ticket), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  const auto& m = driver_.messages();
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_NE(m[0].request.text.find("NUT"), std::string::npos);
+  EXPECT_EQ(m[1].request.title, "Create Purchase Order?");
+  EXPECT_EQ(m[2].request.text,
+            "A purchase order has been created and can be viewed |and edited using the Purchase Orders menu option.");
+  pd::PODETAILRecord pod;
+  data::FileManager lines(pd::PODETAILSchema(), pod);
+  EXPECT_EQ(lines.Records(), 1);
   ExpectInvariant();
 }
 
