@@ -165,9 +165,11 @@ std::vector<std::filesystem::path> BuildPickTicket(const domain::TicketFileSet& 
       data::FileManager items(pd::INMASTERSchema(), rec);
       rec.ItemID = p.line.ItemID;
       const core::Decimal weight = items.TryFetch("KeyItemID") == Status::kOk ? core::Decimal(rec.Weight) : core::Decimal(0);
-      r.SetValue("LOCITEMIDDESC", core::Value("(" + core::Clip(p.line.ItemID.str()) + ") " + item.description));
+      // The item column holds what fits its width at the band's font.
+      r.SetValue("LOCITEMIDDESC",
+                 core::Value(core::Sub("(" + core::Clip(p.line.ItemID.str()) + ") " + item.description, 1, 58)));
       r.SetValue("QUANTITYNEEDED", core::Value(p.quantity));
-      r.SetValue("MOVETO", core::Value(p.destination));
+      r.SetValue("MOVETO", core::Value(core::Sub(p.destination, 1, 28)));
       r.SetValue("LOCATIONAREA", core::Value(!p.line.LocationFrom.IsBlank() && !p.line.BinFrom.IsBlank()
                                                  ? "Loc: " + core::Clip(p.line.LocationFrom.str()) + "  Area: " +
                                                        p.line.BinFrom.str()
