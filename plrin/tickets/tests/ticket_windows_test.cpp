@@ -345,3 +345,35 @@ INSTANTIATE_TEST_SUITE_P(BothSets, TicketForms, ::testing::Values(0, 1),
 
 }  // namespace
 }  // namespace plr::in::testing
+
+namespace plr::in::testing {
+namespace {
+
+// Where the twins differ: only the second ticket form asks before cancelling; only the first counts
+// its rows.
+TEST_F(TicketWindowsTest, TheTwinsDifferInCancelConfirmationAndRecordCounts) {
+  pd::GLO.CONFIRMCANCEL = 1;
+  pd::GLO.RECORDCOUNTS = 1;
+  driver_.In("UpdateINTicket")
+      .Do([](ui::Window& w) {
+        EXPECT_TRUE(w.IsVisible(w.Id("?LineCount")));
+        EXPECT_EQ(w.Screen(w.Id("?LineCount")), "0 Records");
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(Call(&UpdateINTicket, ui::request::kInsert), 2);
+  driver_.In("UpdateINTicket")
+      .Do([](ui::Window& w) { EXPECT_FALSE(w.IsVisible(w.Id("?LineCount"))); })
+      .Press("?CANCEL")
+      .Answer("&No")
+      .Press("?CANCEL")
+      .Answer("&Yes")
+      .ExpectClose(2);
+  EXPECT_EQ(Call(&UpdateINTickB, ui::request::kInsert), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(driver_.messages().size(), 2u);
+  ExpectInvariant();
+}
+
+}  // namespace
+}  // namespace plr::in::testing
