@@ -377,3 +377,40 @@ TEST_F(TicketWindowsTest, TheTwinsDifferInCancelConfirmationAndRecordCounts) {
 
 }  // namespace
 }  // namespace plr::in::testing
+
+namespace plr::in::testing {
+namespace {
+
+// A source location not on file opens the location lookup: a cancelled lookup returns to the field,
+// a chosen location replaces the typed value.
+TEST_F(TicketWindowsTest, AnUnknownLocationOpensTheLookup) {
+  AddItem("BOLT");
+  AddStock("BOLT", "WEST", "C1", "10");
+  std::uint32_t ticket = AddTicket(domain::FirstTicketSet(), 7);
+  pd::INT = {};
+  pd::INT.TicketID = ticket;
+  driver_.In("UpdateINTkDet").Type("?INTD:ItemID", "BOLT").Type("?INTD:LocationFrom", "NORTH");
+  driver_.In("BrowseINLoc").Press("?Close").ExpectClose(2);
+  driver_.In("UpdateINTkDet")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.focus(), w.Id("?INTD:LocationFrom")); })
+      .Type("?INTD:LocationFrom", "NORTH");
+  driver_.In("BrowseINLoc").SelectRow("?Browse:1", 3).Press("?Select").ExpectClose(1);
+  driver_.In("UpdateINTkDet")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.Screen(w.Id("?INTD:LocationFrom")), "WEST");
+        EXPECT_EQ(w.Screen(w.Id("?LOC:LocationFromDesc")), "WEST warehouse");
+      })
+      .Type("?INTD:BinFrom", "C1")
+      .Type("?INTD:Quantity", "2")
+      .Type("?INTD:LocationTo", "EAST")
+      .Type("?INTD:BinTo", "B1")
+      .Press("?OK")
+      .ExpectClose(1);
+  EXPECT_EQ(Call(&UpdateINTkDet, ui::request::kInsert), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(Committed("BOLT", "WEST", "C1"), Decimal(2));
+  ExpectInvariant();
+}
+
+}  // namespace
+}  // namespace plr::in::testing
