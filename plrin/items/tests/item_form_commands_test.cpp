@@ -316,6 +316,36 @@ TEST_F(ItemFormCommandsTest, NotesAreTaggedAndSendToSendsAList) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+TEST_F(ItemFormCommandsTest, TagAllTagsTheNotesOfAnIdLongerThanTwentyCharacters) {
+  // Two ids that share their first 20 characters, each with notes of its own.
+  const std::string id = "WIRE-COPPER-12GA-STR-RED";
+  const std::string twin = "WIRE-COPPER-12GA-STR-BLK";
+  AddItem(id, "Stranded wire, red", "N", "FT");
+  AddItem(twin, "Stranded wire, black", "N", "FT");
+  std::vector<std::int32_t> own;
+  for (const auto& [entity, heading] : {std::pair{id, "First"}, std::pair{id, "Second"}, std::pair{twin, "Other"}}) {
+    plrdata::NOTESRecord note;
+    data::FileManager notes(plrdata::NOTESSchema(), note);
+    note.Filename = "INMaster";
+    note.EntityID = entity;
+    note.Heading = heading;
+    note.Note = "text";
+    ASSERT_EQ(notes.Insert(), data::Status::kOk);
+    if (entity == id) own.push_back(static_cast<std::int32_t>(note.RecordID));
+  }
+  driver_.In("UpdateINMaster")
+      .Press("?Tab:Notes")
+      .Press("?DASTAGALL")
+      .Do([&own](Window& w) {
+        EXPECT_EQ(Column(w, "?LISTNOTES", 1), (std::vector<std::string>{"*", "*"}));
+        EXPECT_EQ(plrdata::TAGQUE2, own);
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  Open(id, ui::request::kChange);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 TEST_F(ItemFormCommandsTest, HelpFollowsTheTabShowing) {
   driver_.In("UpdateINMaster")
       .Press("?Tab:Vendors")
