@@ -112,6 +112,8 @@ class ItemListWindow : public ui::WindowManager {
                        "INM:Unit", "", "INM:StandardCost"},
                       &view_);
     sortHeader_->USESORTCOLORS = 0;
+    // The list opens with the focus, so its keys (Insert, arrows, typing for the locator) work at once.
+    window().SetFocus(list_);
     return ui::Level::kBenign;
   }
 

@@ -42,6 +42,25 @@ TEST_F(ItemLookup, SelectLeavesTheItemInTheAliasBufferAndTheCallersItemAlone) {
   EXPECT_EQ(plrdata::INM.ItemID.str(), "CALLER");
 }
 
+// Both item lists open with the focus on the list, so the list's keys work at once: in the lookup,
+// Insert (its only way to add) opens the item form.
+TEST_F(ItemLookup, ListsOpenFocusedOnTheListAndInsertAddsAtOnce) {
+  driver_.In("BrowseINMaster")
+      .Do([](Window& w) { EXPECT_EQ(w.focus(), w.Id("?Browse:1")); })
+      .Press("?Close")
+      .ExpectClose(1);
+  BrowseINMaster();
+  driver_.In("BrowseINMasterAlias")
+      .Do([](Window& w) { EXPECT_EQ(w.focus(), w.Id("?Browse:1")); })
+      .Key("InsertKey");
+  driver_.In("UpdateINMaster").Press("?CANCEL").ExpectClose(2);
+  driver_.In("BrowseINMasterAlias").Press("?Close").ExpectClose(1);
+  BrowseINMasterAlias();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(driver_.opened(),
+            (std::vector<std::string>{"BrowseINMaster", "BrowseINMasterAlias", "UpdateINMaster"}));
+}
+
 TEST_F(ItemLookup, CloseAnswersCancelledWhenSelectingAndInactiveItemsAreShownOnRequest) {
   env_.SetRequest(ui::request::kSelect);
   driver_.In("BrowseINMasterAlias")
