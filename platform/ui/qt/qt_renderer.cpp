@@ -35,9 +35,13 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
+
+#include "platform/core/text.h"
 
 namespace plr::ui::qt {
 namespace {
@@ -230,6 +234,54 @@ int UnitsOf(const QString& s, int chars) {
   }
   return units;
 }
+
+// A spin box that shows its value through the control's picture ("12/14/25" for a date, blanks for
+// date 0) and reads what is typed by it; the model checks and takes the typed text.
+class PictureSpin : public QSpinBox {
+ public:
+  PictureSpin(Window& w, int id, QWidget* parent) : QSpinBox(parent), w_(w), id_(id) {
+    setKeyboardTracking(false);
+  }
+  QLineEdit* Line() const { return lineEdit(); }
+  // Shows the text the model gives, with the value it stands for (signals of the text blocked).
+  void Show(const QString& screen) {
+    const QSignalBlocker block(lineEdit());
+    const auto v = Read(screen);
+    setValue(v ? *v : minimum());
+    lineEdit()->setText(screen);
+  }
+
+ protected:
+  QString textFromValue(int value) const override {
+    const std::string& picture = w_.Ctl(id_).picture;
+    if (picture.empty()) return QSpinBox::textFromValue(value);
+    return Q(core::Clip(FormatValue(core::Value(static_cast<std::int64_t>(value)), picture)));
+  }
+  int valueFromText(const QString& text) const override {
+    const auto v = Read(text);
+    return v ? *v : value();
+  }
+  QValidator::State validate(QString& text, int&) const override {
+    return Read(text) ? QValidator::Acceptable : QValidator::Intermediate;
+  }
+
+ private:
+  std::optional<int> Read(const QString& text) const {
+    const std::string& picture = w_.Ctl(id_).picture;
+    const std::string typed = text.toStdString();
+    if (core::Clip(typed).empty()) return minimum();
+    const auto v = DeformatValue(typed, picture);
+    if (!v) return std::nullopt;
+    if (const auto* i = std::get_if<std::int64_t>(&*v)) return static_cast<int>(*i);
+    if (const auto* d = std::get_if<double>(&*v)) return static_cast<int>(std::lround(*d));
+    if (std::holds_alternative<core::Decimal>(*v)) {
+      return static_cast<int>(std::lround(std::strtod(core::ValueToString(*v).c_str(), nullptr)));
+    }
+    return std::nullopt;
+  }
+  Window& w_;
+  int id_;
+};
 
 // The editable text of an entry, text, spin box or combo, whichever Qt widget holds it.
 struct EditText {
@@ -670,9 +722,10 @@ struct QtRenderer::View {
         break;
       }
       case ControlKind::kSpin: {
-        auto* s = new QSpinBox(top.get());
+        // The typed text goes to the model as typed: the model reads it by the picture and checks it.
+        auto* s = new PictureSpin(w, id, top.get());
         QObject::connect(s, &QSpinBox::editingFinished, s,
-                         [this, id, s] { Commit(id, std::to_string(s->value())); });
+                         [this, id, s] { Commit(id, s->Line()->text().toStdString()); });
         QObject::connect(s, &QSpinBox::valueChanged, s, [this, id] { TextEdited(id); });
         widget = s;
         break;
@@ -992,12 +1045,13 @@ struct QtRenderer::View {
         break;
       }
       case ControlKind::kSpin: {
-        auto* s = static_cast<QSpinBox*>(widget);
+        auto* s = static_cast<PictureSpin*>(widget);
         s->setRange(static_cast<int>(c.rangeLow), static_cast<int>(c.rangeHigh));
         s->setSingleStep(static_cast<int>(c.step));
-        // What the user is typing stays; a value the model shows replaces it.
-        if (s->text() != Q(c.screen) && s->value() != std::atoi(c.screen.c_str())) {
-          s->setValue(std::atoi(c.screen.c_str()));
+        // What the user is typing stays (the model holds it as the control's text); a value the model
+        // shows replaces it, as the model formatted it with the picture.
+        if (s->Line()->text() != Q(c.screen)) {
+          s->Show(Q(c.screen));
           edited.erase(c.id);
         }
         SyncSelection(c);

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/text.h"
 #include "platform/ui/qt/qt_renderer.h"
 #include "platform/ui/tests/sample_fixture.h"
 
@@ -315,6 +316,48 @@ TEST_F(EditWidgets, EnterInAMultiLineTextBreaksTheLineWhenTheModelGivesItBack) {
   QFocusEvent out(QEvent::FocusOut);
   QApplication::sendEvent(text, &out);
   EXPECT_EQ(core::ValueToString(w_.Value(notes)), "first\n\n second");
+}
+
+// A date spin shows its value through its picture and takes a typed date.
+TEST(PictureSpins, ADateSpinShowsAndTakesDatesByItsPicture) {
+  App();
+  const ResourceFile defs = ResourceFile::Parse(
+      "window Dates \"Dates\" at(0,0,200,60)\n"
+      "  spin ?When use(LOC:When) at(8,8,60,11) picture(@d1) range(0,99999)\n"
+      "end\n",
+      "dates.win");
+  Window w(defs.Get("Dates"));
+  w.BindRemaining();
+  w.Display();
+  qt::QtRenderer renderer;
+  renderer.SetShowWindows(false);
+  renderer.Opened(w);
+  auto* spin = static_cast<QSpinBox*>(renderer.ControlWidget(w, w.Id("?When")));
+  ASSERT_NE(spin, nullptr);
+  auto* line = spin->findChild<QLineEdit*>();
+  ASSERT_NE(line, nullptr);
+  const int id = w.Id("?When");
+  // Date 0 shows blank, not "0".
+  EXPECT_EQ(line->text().trimmed(), "");
+  // A date the model shows appears whole.
+  w.UserType(id, "12/14/25");
+  const std::string shown = w.Ctl(id).screen;
+  renderer.Changed(w);
+  EXPECT_EQ(line->text().toStdString(), shown);
+  EXPECT_EQ(line->text().trimmed(), "12/14/25");
+  const core::Value december = w.Value(id);
+  // A date typed into the widget reaches the model's value when the user leaves it.
+  line->selectAll();
+  line->insert("01/02/26");
+  emit spin->editingFinished();
+  renderer.Changed(w);
+  EXPECT_EQ(core::LeftJustify(w.Ctl(id).screen), "1/02/26");  // @d1 pads the month with a blank
+  EXPECT_EQ(line->text().trimmed(), "1/02/26");
+  EXPECT_EQ(core::CompareValues(w.Value(id), core::Value(std::get<std::int64_t>(december) + 19)), 0);
+  // The arrows step a day and show the new date through the picture.
+  spin->stepBy(1);
+  EXPECT_EQ(line->text().trimmed(), "1/03/26");
+  renderer.Closed(w, 0);
 }
 
 TEST_F(EditWidgets, TabLeavesAListThatTakesItsKeys) {
