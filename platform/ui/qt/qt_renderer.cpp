@@ -34,9 +34,11 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -90,6 +92,40 @@ KeyCode ModifiersFromQt(Qt::KeyboardModifiers m) {
   if (m & Qt::ControlModifier) k |= kCtrlMod;
   if (m & Qt::AltModifier) k |= kAltMod;
   return k;
+}
+
+// The freedesktop theme name of an icon a window definition names by file ("Lookup.ico" ->
+// "edit-find"); "" for a name that has none.
+std::string ThemeIconName(std::string_view name) {
+  if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (const auto dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
+  std::string key(name);
+  for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  static const std::map<std::string, std::string, std::less<>> kThemeNames = {
+      {"lookup", "edit-find"},      {"sendto", "send-to"},          {"map", "mark-location"},
+      {"refresh", "view-refresh"},  {"restore", "view-refresh"},    {"training", "video-x-generic"},
+  };
+  const auto it = kThemeNames.find(key);
+  return it == kThemeNames.end() ? std::string() : it->second;
+}
+
+// The icon of a button: the desktop theme's icon of the name, else the copy shipped with the renderer
+// (icons/README.md), else a picture file of that name; none when there is nothing to show.
+QIcon ButtonIcon(const std::string& name) {
+  if (name.empty()) return {};
+  const std::string theme = ThemeIconName(name);
+  if (!theme.empty()) {
+    QIcon shipped;
+    for (int size : {16, 24}) {
+      shipped.addFile(QStringLiteral(":/plr/icons/%1-%2.png").arg(Q(theme)).arg(size), QSize(size, size));
+    }
+    return QIcon::fromTheme(Q(theme), shipped);
+  }
+  if (name[0] != '~') {
+    QPixmap file(Q(name));
+    if (!file.isNull()) return QIcon(file);
+  }
+  return {};
 }
 
 // A small picture for a list icon: the built-in check icons are drawn, others come from files.
@@ -994,9 +1030,19 @@ struct QtRenderer::View {
         break;
       case ControlKind::kButton: {
         auto* b = static_cast<QPushButton*>(widget);
-        b->setText(Caption(c.text));
+        // A button with an icon shows its text beside the icon only when it fits; the text is always
+        // its tip.
+        const QIcon icon = ButtonIcon(c.icon);
+        QString text = Caption(c.text);
+        if (!icon.isNull()) {
+          const QString shown = Q(StripAccessKey(c.text));
+          if (c.tip.empty()) b->setToolTip(shown);
+          const int room = b->width() - b->iconSize().width() - 14;
+          if (b->fontMetrics().horizontalAdvance(shown) > room) text.clear();
+        }
+        b->setIcon(icon);
+        b->setText(text);
         b->setDefault(c.isDefault);
-        if (!c.icon.empty()) b->setIcon(IconFor(c.icon));
         break;
       }
       case ControlKind::kCheck: {

@@ -318,6 +318,50 @@ TEST_F(EditWidgets, EnterInAMultiLineTextBreaksTheLineWhenTheModelGivesItBack) {
   EXPECT_EQ(core::ValueToString(w_.Value(notes)), "first\n\n second");
 }
 
+// Buttons that name an icon show it (from the desktop theme or the copy shipped with the renderer);
+// the text stays beside it when it fits and is always the tip.
+TEST(IconButtons, ButtonsShowTheIconTheyNameWithTheirTextAsTip) {
+  App();
+  const ResourceFile defs = ResourceFile::Parse(
+      "window Icons \"Icons\" at(0,0,200,60)\n"
+      "  button ?Lookup \"...\" icon(\"Lookup.ico\") at(4,4,12,12)\n"
+      "  button ?SendTo \"Send To...\" icon(\"sendto.ico\") at(20,4,70,14) tip(\"Send List Contents To...\")\n"
+      "  button ?Map \"Map\" icon(\"map.ico\") at(94,4,24,12)\n"
+      "  button ?Training \"Play training video\" icon(\"Training.ico\") at(4,20,14,14)\n"
+      "  button ?Restore \"Restore\" icon(\"refresh.ico\") at(20,20,14,14)\n"
+      "  button ?Plain \"Plain\" at(40,20,45,14)\n"
+      "end\n",
+      "icons.win");
+  Window w(defs.Get("Icons"));
+  w.BindRemaining();
+  w.Display();
+  qt::QtRenderer renderer;
+  renderer.SetShowWindows(false);
+  renderer.Opened(w);
+  struct Case {
+    const char* equate;
+    const char* text;  // shown beside the icon
+    const char* tip;
+  };
+  for (const Case& c : {Case{"?Lookup", "", "..."}, Case{"?SendTo", "Send To...", "Send List Contents To..."},
+                        Case{"?Map", "", "Map"}, Case{"?Training", "", "Play training video"},
+                        Case{"?Restore", "", "Restore"}}) {
+    SCOPED_TRACE(c.equate);
+    auto* b = static_cast<QPushButton*>(renderer.ControlWidget(w, w.Id(c.equate)));
+    ASSERT_NE(b, nullptr);
+    ASSERT_FALSE(b->icon().isNull());
+    const QImage image = b->icon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(Colours(image), 1) << "an empty icon";
+    EXPECT_EQ(b->text().toStdString(), c.text);
+    EXPECT_EQ(b->toolTip().toStdString(), c.tip);
+  }
+  auto* plain = static_cast<QPushButton*>(renderer.ControlWidget(w, w.Id("?Plain")));
+  EXPECT_TRUE(plain->icon().isNull());
+  EXPECT_EQ(plain->text(), "Plain");
+  renderer.Closed(w, 0);
+}
+
 // A date spin shows its value through its picture and takes a typed date.
 TEST(PictureSpins, ADateSpinShowsAndTakesDatesByItsPicture) {
   App();
