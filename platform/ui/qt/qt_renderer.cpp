@@ -44,6 +44,7 @@
 #include <utility>
 
 #include "platform/core/text.h"
+#include "platform/ui/qt/dialog_units.h"
 
 namespace plr::ui::qt {
 namespace {
@@ -662,9 +663,9 @@ struct QtRenderer::View {
     QFont base = MakeFont(w.font, QApplication::font());
     if (w.font.size <= 0) base.setPointSize(9);
     top->setFont(base);
-    QFontMetricsF fm(base);
-    dux = fm.averageCharWidth() / 4.0;
-    duy = fm.height() / 8.0;
+    const DialogUnits units = DialogUnitsOf(base);
+    dux = units.x;
+    duy = units.y;
     for (const auto& c : w.controls()) BuildControl(c);
     SizeWindow();
     Sync();
