@@ -524,6 +524,7 @@ struct QtRenderer::View {
   QMenuBar* menuBar = nullptr;
   double dux = 1.5, duy = 1.625;
   int menuHeight = 0;
+  std::optional<Rect> placed;  // the window's position and size last applied to the widget
   // Edit controls: the selection model and widget last agreed on, and the controls whose text the
   // user changed since the model last set it or took it as typed.
   std::map<int, std::pair<int, int>> selections;
@@ -672,7 +673,13 @@ struct QtRenderer::View {
     if (show) top->show();
   }
 
+  // Sizes the window as the model gives it; later changes of the model's position or size (a window
+  // widened by a procedure, moved by it) are applied as they come.
   void SizeWindow() {
+    if (placed && (w.at.x != placed->x || w.at.y != placed->y)) {
+      top->move(static_cast<int>(std::lround(w.at.x * dux)), static_cast<int>(std::lround(w.at.y * duy)));
+    }
+    placed = w.at;
     int width = w.at.width, height = w.at.height;
     if (width <= 0 || height <= 0) {
       for (const auto& c : w.controls()) {
@@ -1146,6 +1153,7 @@ struct QtRenderer::View {
 
   void Sync() {
     top->setWindowTitle(Q(w.title));
+    if (placed != w.at) SizeWindow();
     for (const auto& c : w.controls()) {
       if (widgets.find(c.id) == widgets.end() && actions.find(c.id) == actions.end() && !c.equate.empty()) {
         BuildControl(c);  // created at run time (edit in place)

@@ -318,6 +318,38 @@ TEST_F(EditWidgets, EnterInAMultiLineTextBreaksTheLineWhenTheModelGivesItBack) {
   EXPECT_EQ(core::ValueToString(w_.Value(notes)), "first\n\n second");
 }
 
+// The widget follows the model's window size and position after it opened.
+TEST(WindowGeometry, AWindowResizedOrMovedByTheModelIsResizedOnScreen) {
+  App();
+  const ResourceFile defs = ResourceFile::Parse(
+      "window Wide \"Wide\" at(0,0,200,100)\n"
+      "  button ?OK \"OK\" at(150,80,45,14)\n"
+      "end\n",
+      "wide.win");
+  Window w(defs.Get("Wide"));
+  w.BindRemaining();
+  w.Display();
+  qt::QtRenderer renderer;
+  renderer.SetShowWindows(false);
+  renderer.Opened(w);
+  QWidget* top = renderer.WindowWidget(w);
+  ASSERT_NE(top, nullptr);
+  const int narrow = top->width();
+  const int height = top->height();
+  w.at.width = 400;
+  renderer.Changed(w);
+  EXPECT_NEAR(top->width(), 2 * narrow, 1);
+  EXPECT_EQ(top->height(), height);
+  w.at.height = 150;
+  w.at.x = 40;
+  w.at.y = 30;
+  renderer.Changed(w);
+  EXPECT_NEAR(top->height(), height * 3 / 2, 1);
+  EXPECT_NEAR(top->x(), narrow / 5, 1);  // 40 of the window's 200 units
+  EXPECT_GT(top->y(), 0);
+  renderer.Closed(w, 0);
+}
+
 // Buttons that name an icon show it (from the desktop theme or the copy shipped with the renderer);
 // the text stays beside it when it fits and is always the tip.
 TEST(IconButtons, ButtonsShowTheIconTheyNameWithTheirTextAsTip) {
