@@ -11,7 +11,7 @@
 #include "platform/ui/prompter.h"
 #include "plrin/frame/edit_context_menu.h"
 #include "plrin/frame/field_navigator.h"
-#include "plrin/items/frame_bridge.h"
+#include "plrin/items/frame_services.h"
 #include "plrin/items/items.h"
 
 namespace plr::in {

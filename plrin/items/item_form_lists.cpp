@@ -10,7 +10,7 @@
 #include "plrin/frame/field_navigator.h"
 #include "plrin/frame/sort_header.h"
 #include "plrin/items/bundle_queues.h"
-#include "plrin/items/frame_bridge.h"
+#include "plrin/items/frame_services.h"
 #include "plrin/items/item_form.h"
 
 namespace plr::in::detail {

@@ -14,7 +14,7 @@
 #include "platform/ui/window_manager.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/sort_header.h"
-#include "plrin/items/frame_bridge.h"
+#include "plrin/items/frame_services.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/items.h"
 

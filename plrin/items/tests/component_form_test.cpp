@@ -8,17 +8,17 @@
 #include "plrin/items/component_form.h"
 #include "plrin/items/item_wizard.h"
 #include "plrin/items/items.h"
-#include "plrin/items/tests/items2_fixture.h"
+#include "plrin/items/tests/bundles_vendors_fixture.h"
 
 namespace plr::in::testing {
 namespace {
 
 using ui::Window;
 
-class ComponentForm : public Items2Test {
+class ComponentForm : public BundlesVendorsTest {
  protected:
   void SetUp() override {
-    Items2Test::SetUp();
+    BundlesVendorsTest::SetUp();
     AddItem("KIT", "Service Kit", "B");
     AddItem("WIRE", "Copper Wire", "N", "FT");
     AddItem("BOX", "Junction Box", "N", "EA");

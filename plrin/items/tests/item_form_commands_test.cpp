@@ -13,7 +13,7 @@
 #include "plrin/items/item_form.h"
 #include "plrin/items/item_form_commands.h"
 #include "plrin/items/items.h"
-#include "plrin/items/tests/items2_fixture.h"
+#include "plrin/items/tests/bundles_vendors_fixture.h"
 
 namespace plr::in::testing {
 
@@ -62,10 +62,10 @@ void FakeHistoryReport() {
   plrdata::INM.ItemID = "SOMETHING-ELSE";
 }
 
-class ItemFormCommandsTest : public Items2Test {
+class ItemFormCommandsTest : public BundlesVendorsTest {
  protected:
   void SetUp() override {
-    Items2Test::SetUp();
+    BundlesVendorsTest::SetUp();
     RegisterItemWindows();
     core::IniFile(dir_ / "PLSetup.ini").Set(ItemWizard::kSection, ItemWizard::kKey, "0");
     AddItem("KIT", "Service Kit", "B");
