@@ -307,6 +307,11 @@ class PictureSpin : public QSpinBox {
     const std::string& picture = w_.Ctl(id_).picture;
     const std::string typed = text.toStdString();
     if (core::Clip(typed).empty()) return minimum();
+    if (picture.empty()) {
+      bool ok = false;
+      const int v = text.trimmed().toInt(&ok);
+      return ok ? std::optional<int>(v) : std::nullopt;
+    }
     const auto v = DeformatValue(typed, picture);
     if (!v) return std::nullopt;
     if (const auto* i = std::get_if<std::int64_t>(&*v)) return static_cast<int>(*i);

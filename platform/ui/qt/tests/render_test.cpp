@@ -233,9 +233,13 @@ TEST_F(EditWidgets, SelectionsGoBothWaysBetweenWidgetsAndTheModel) {
   EXPECT_EQ(w_.Ctl("?Notes").selStart, 8);
   EXPECT_EQ(w_.Ctl("?Notes").selEnd, 0);
 
-  // Leaving a control hands what was typed to its value.
+  // Leaving a control hands what was typed to its value: a spin without a picture reads a number.
   EXPECT_TRUE(TakeEvents().empty());
-  emit static_cast<QSpinBox*>(Widget("?Count"))->editingFinished();
+  auto* spin = static_cast<QSpinBox*>(Widget("?Count"));
+  spin->interpretText();  // what the spin box does when the user leaves it
+  EXPECT_EQ(count->text(), "42");
+  EXPECT_EQ(spin->value(), 42);
+  emit spin->editingFinished();
   EXPECT_EQ(core::ValueToString(w_.Value(w_.Id("?Count"))), "42");
 }
 
