@@ -10,6 +10,7 @@
 #include "platform/core/ini.h"
 #include "platform/core/text.h"
 #include "platform/data/company.h"
+#include "platform/kits/net_trace.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
@@ -104,6 +105,12 @@ std::int32_t CostCodeLength(const std::filesystem::path& iniFolder) {
   return 5;
 }
 
+// One of the library's trace switches, as the library reads them.
+bool IsTraceSwitch(const std::string& a) {
+  const kits::NetTraceSwitches s = kits::ParseNetTraceSwitches(std::vector<std::string>{a});
+  return s.netnolog || s.nettalklog || s.nettalklogerrors || s.neterrors || s.netall;
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -146,6 +153,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--screenshot") {
       if (!value(v)) return out;
       o.screenshot = v;
+    } else if (IsTraceSwitch(a)) {
+      o.traceSwitches.push_back(a);
     } else {
       out.error = "Unknown option " + a + ".";
       return out;
@@ -171,13 +180,16 @@ std::string Usage() {
   return "Usage: plrhost --data <company folder> --user <user id> --company <company id>\n"
          "               [--lib <libplrin.so>] [--run <procedure> [--request <n>]] [--screenshot "
          "<file.png>]\n"
+         "               [/netnolog | /nettalklog | /nettalklogerrors | /neterrors | /netall]\n"
          "  --data        the company's data folder (it holds company.db)\n"
          "  --user        the user id of the company's user file\n"
          "  --company     the company id\n"
          "  --lib         the inventory library (default: libplrin.so beside the program)\n"
          "  --run         call one procedure and end (procedure names in any case)\n"
          "  --request     the request handed to that procedure (0, 1, 2, 3, 4 or 6)\n"
-         "  --screenshot  save a picture of the first window when it has opened, then end\n";
+         "  --screenshot  save a picture of the first window when it has opened, then end\n"
+         "  /net...       the library's trace switches, passed through to it (trace log in the current "
+         "folder)\n";
 }
 
 HostFolders DefaultFolders(const std::filesystem::path& programFolder) {

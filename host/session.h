@@ -29,6 +29,9 @@ struct HostOptions {
   std::string run;                   // a procedure to call instead of showing the menu
   int request = 0;                   // GLOBALREQUEST for --run
   std::filesystem::path screenshot;  // grab the first window into this PNG file, then end
+  // The library's trace switches ("/neterrors", ...) as given: the library reads them from the
+  // program's arguments when it loads.
+  std::vector<std::string> traceSwitches;
 };
 
 struct ParsedCommandLine {

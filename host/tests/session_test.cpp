@@ -27,6 +27,13 @@ TEST(CommandLine, TakesTheDocumentedOptionsAndRefusesOthers) {
   EXPECT_EQ(ok.options->request, 4);
   EXPECT_EQ(ok.options->lib, "/opt/libplrin.so");
   EXPECT_TRUE(ParseCommandLine({"--help"}).help);
+  // The library's trace switches go through to it.
+  const std::vector<std::string> trace{"/netnolog", "/nettalklog", "/NETTALKLOGERRORS", "/neterrors", "/netall=1"};
+  std::vector<std::string> withTrace{"--data", "demo", "--user", "ADM", "--company", "DEMO"};
+  withTrace.insert(withTrace.end(), trace.begin(), trace.end());
+  auto traced = ParseCommandLine(withTrace);
+  ASSERT_TRUE(traced.options) << traced.error;
+  EXPECT_EQ(traced.options->traceSwitches, trace);
 
   const std::pair<std::vector<std::string>, std::string> bad[] = {
       {{"--data", "demo", "--user", "ADM"}, "--data, --user and --company are required."},
@@ -40,6 +47,8 @@ TEST(CommandLine, TakesTheDocumentedOptionsAndRefusesOthers) {
        "--request takes 0, 1, 2, 3, 4 or 6."},
       {{"--data"}, "--data needs a value."},
       {{"--verbose"}, "Unknown option --verbose."},
+      {{"/netall="}, "Unknown option /netall=."},
+      {{"/netfoo"}, "Unknown option /netfoo."},
   };
   for (const auto& [args, error] : bad) {
     const auto parsed = ParseCommandLine(args);

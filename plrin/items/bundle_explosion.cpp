@@ -17,6 +17,7 @@ namespace plr::in {
 std::vector<BundleAncestorRow> BundleAncestorsQ;
 std::vector<PartsQRow> PartsQ;
 std::uint8_t PartsAccepted = 0;
+std::vector<std::uint32_t> PartsWrittenQ;
 core::Dec<15, 2> BundleTotal;
 
 core::Text<25>& SourceQRow::LevelItem(int n) {

@@ -122,6 +122,9 @@ struct PartsQRow {
 extern std::vector<BundleAncestorRow> BundleAncestorsQ;
 extern std::vector<PartsQRow> PartsQ;
 extern std::uint8_t PartsAccepted;
+// The component rows (INA:RecordID) that the last "Add Parts" of UpdateINAsmbly wrote, so that the
+// caller can track every one of them, not only the last left in the buffer.
+extern std::vector<std::uint32_t> PartsWrittenQ;
 // LOC:BundleTotal: the sum of the extended prices of the level-1 rows of the last build.
 extern core::Dec<15, 2> BundleTotal;
 

@@ -339,6 +339,7 @@ class ComponentForm : public ui::WindowManager {
 
   void AddParts(const std::string& bundleId) {
     PartsAccepted = 0;
+    PartsWrittenQ.clear();
     PartsQ.clear();
     {
       plrdata::INASMBLYRecord row;
@@ -391,6 +392,7 @@ class ComponentForm : public ui::WindowManager {
       return false;
     }
     const core::Text<25> parent = INA.ItemID;
+    std::vector<std::uint32_t> written;
     for (const PartsQRow& p : PartsQ) {
       row = {};
       row.ItemID = parent;
@@ -404,13 +406,15 @@ class ComponentForm : public ui::WindowManager {
         ShowFileErrorNotice("Inserting INAsmbly");
         return false;
       }
+      written.push_back(row.RecordID);
     }
     if (tx.Commit() != data::Status::kOk) {
       ShowFileErrorNotice("Saving INAsmbly");
       return false;
     }
-    // The caller finds the last part written in the buffer.
+    // The caller finds the last part written in the buffer, and every part in PartsWrittenQ.
     INA = row;
+    PartsWrittenQ = std::move(written);
     return true;
   }
 

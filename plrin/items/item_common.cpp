@@ -8,7 +8,7 @@
 #include "suite/plrdata/globals.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/list_format.h"
-#include "plrin/items/frame_bridge.h"
+#include "plrin/items/frame_services.h"
 #include "plrin/items/picture_store.h"
 
 namespace plr::in {

@@ -11,7 +11,7 @@
 #include "platform/ui/prompter.h"
 #include "plrin/frame/edit_context_menu.h"
 #include "plrin/frame/field_navigator.h"
-#include "plrin/items/frame_bridge.h"
+#include "plrin/items/frame_services.h"
 #include "plrin/items/items.h"
 
 namespace plr::in {
@@ -121,9 +121,19 @@ std::optional<std::string> ReadPictureFile(const std::string& name) {
 
 ui::Level ItemFormWindow::Init() {
   if (auto l = WindowManager::Init(); l != ui::Level::kBenign) return l;
+  const int req = request();
+  // A change, delete or view needs a stored item in the buffer: without one the form does not open.
+  if (req == ui::request::kChange || req == ui::request::kDelete || req == ui::request::kView) {
+    plrdata::INMASTERRecord stored;
+    data::FileManager items(plrdata::INMASTERSchema(), stored);
+    stored.ItemID = INM.ItemID;
+    if (INM.ItemID.IsBlank() || items.TryFetch("KeyItemID") != data::Status::kOk) {
+      SetResponse(ui::response::kCancelled);
+      return ui::Level::kFatal;
+    }
+  }
   // The form decides the user's rights itself, from the user's record as it is stored now.
   rights_ = ReadItemRights(false);
-  const int req = request();
   if ((req == ui::request::kInsert || req == ui::request::kChange || req == ui::request::kDelete) &&
       !rights_.MayChange()) {
     SetResponse(ui::response::kCancelled);

@@ -496,7 +496,7 @@ void ItemFormCommands::TagAllNotes(bool tag) {
     plrdata::NOTESRecord note;
     data::FileManager notes(plrdata::NOTESSchema(), note);
     note.Filename = "INMaster";
-    note.EntityID = core::Sub(INM.ItemID.str(), 1, 20);
+    note.EntityID = INM.ItemID;  // notes are kept under the whole id
     notes.SetPrefix("KeyEntityID", 2);
     while (notes.TryNext() == data::Status::kOk) tags.push_back(static_cast<std::int32_t>(note.RecordID));
   }

@@ -9,7 +9,8 @@
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/field_navigator.h"
 #include "plrin/frame/sort_header.h"
-#include "plrin/items/frame_bridge.h"
+#include "plrin/items/bundle_queues.h"
+#include "plrin/items/frame_services.h"
 #include "plrin/items/item_form.h"
 
 namespace plr::in::detail {
@@ -363,8 +364,8 @@ void ItemFormWindow::SetUpCategory() {
   category_->SetAskProcedure(kDropListForm);
 }
 
-// Calls a row form of a list; the rows it adds for a new item are remembered, so that a cancelled
-// item can take them with it.
+// Calls a row form of a list; every row it adds for a new item is remembered, so that the rows follow
+// a changed id and a cancelled item takes them with it.
 void ItemFormWindow::RunChildForm(const char* procedure, std::vector<std::uint32_t>* created,
                                   std::uint32_t (*newId)()) {
   const int req = env().Request();
@@ -378,10 +379,18 @@ void ItemFormWindow::RunChildForm(const char* procedure, std::vector<std::uint32
     plrdata::JOBFIELD = "INMaster";
     plrdata::REPORTFILTER = INM.ItemID.str();
   }
+  // "Add Parts" of the component form writes several rows: each of them is tracked.
+  const bool components = std::string_view(procedure) == "UpdateINAsmbly";
+  if (components) PartsWrittenQ.clear();
   entry();
   if (req == ui::request::kInsert && env().Response() == ui::response::kCompleted && created && newId) {
-    created->push_back(newId());
+    if (components && !PartsWrittenQ.empty()) {
+      created->insert(created->end(), PartsWrittenQ.begin(), PartsWrittenQ.end());
+    } else {
+      created->push_back(newId());
+    }
   }
+  if (components) PartsWrittenQ.clear();
 }
 
 // A new item's id was changed after its lists wrote rows: the rows follow the id.

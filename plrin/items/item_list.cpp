@@ -14,7 +14,7 @@
 #include "platform/ui/window_manager.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/sort_header.h"
-#include "plrin/items/frame_bridge.h"
+#include "plrin/items/frame_services.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/items.h"
 
@@ -112,6 +112,8 @@ class ItemListWindow : public ui::WindowManager {
                        "INM:Unit", "", "INM:StandardCost"},
                       &view_);
     sortHeader_->USESORTCOLORS = 0;
+    // The list opens with the focus, so its keys (Insert, arrows, typing for the locator) work at once.
+    window().SetFocus(list_);
     return ui::Level::kBenign;
   }
 
@@ -150,11 +152,11 @@ class ItemListWindow : public ui::WindowManager {
         return ui::Level::kBenign;
       }
       if (e.key == kCtrlAltD) {
-        FillCategoryDropList();
+        if (MayFill()) FillCategoryDropList();
         return ui::Level::kBenign;
       }
       if (e.key == kCtrlAltF) {
-        FillDefaultLocations();
+        if (MayFill()) FillDefaultLocations();
         return ui::Level::kBenign;
       }
     }
@@ -292,6 +294,14 @@ class ItemListWindow : public ui::WindowManager {
     window().Select(list_);
   }
 
+  // The hidden fills write like the list's other changes: not in a list opened to view or to select,
+  // and only for a user who may change items (refused with the read-only or the access message).
+  bool MayFill() const {
+    const int req = request();
+    if (req == ui::request::kView || req == ui::request::kSelect) return false;
+    return rights_.MayChange();
+  }
+
   // Ctrl+Alt+D: every category in use becomes a value of the "INM Category" drop list.
   void FillCategoryDropList() {
     if (ui::Message(
@@ -337,7 +347,9 @@ class ItemListWindow : public ui::WindowManager {
                 "Process Complete", ui::MessageIcon::kInformation);
   }
 
-  // Ctrl+Alt+F: blank default locations and areas are filled, and all are made upper case.
+  // Ctrl+Alt+F: blank default locations and areas are filled, and all are made upper case. An item
+  // whose location and area would then name no existing area is left as it is; a failed write rolls
+  // the whole fill back.
   void FillDefaultLocations() {
     if (ui::Message("This process will make sure the Default Location and |Default Area values for all the "
                     "items in the Item Price |File are filled. |Do you wish to proceed?",
@@ -351,6 +363,8 @@ class ItemListWindow : public ui::WindowManager {
     }
     plrdata::INMASTERRecord item;
     data::FileManager items(plrdata::INMASTERSchema(), item);
+    plrdata::INBINRecord area;
+    data::FileManager areas(plrdata::INBINSchema(), area);
     long count = 0;
     items.SetFileOrder();
     while (items.TryNext() == data::Status::kOk) {
@@ -371,11 +385,17 @@ class ItemListWindow : public ui::WindowManager {
         changed = true;
       }
       if (!changed) continue;
+      area.LocationID = item.Location;
+      area.BinID = item.Bin;
+      if (areas.TryFetch("KeyLocBin") != data::Status::kOk) continue;
       ++count;
       const core::Now now = core::CurrentNow();
       item.ModifyDate = now.date;
       item.ModifyTime = now.time;
-      if (items.TryUpdate() != data::Status::kOk) bridge::ShowLastFileError("Saving INMaster");
+      if (items.TryUpdate() != data::Status::kOk) {
+        bridge::ShowLastFileError("Saving INMaster");
+        return;  // rolled back: nothing half done
+      }
     }
     if (tx.Commit() != data::Status::kOk) {
       bridge::ShowLastFileError("Committing INMaster");

@@ -90,6 +90,8 @@ class LookupWindow : public ui::WindowManager {
         {"INM1:ItemID", "INM1:Description", "INM1:Category", "INM1:UPC", "", "INM1:OnOrder", "INM1:Unit", ""},
         &view_);
     sortHeader_->USESORTCOLORS = 0;
+    // The list opens with the focus, so its keys (Insert, arrows, typing for the locator) work at once.
+    window().SetFocus(list_);
     return ui::Level::kBenign;
   }
 

@@ -6,7 +6,7 @@
 #include "suite/plrdata/file_dates.h"
 #include "suite/plrdata/globals.h"
 #include "platform/ui/prompter.h"
-#include "plrin/items/frame_bridge.h"
+#include "plrin/items/frame_services.h"
 #include "plrin/items/item_form.h"
 #include "plrin/items/locations_messages.h"
 #include "plrin/items/locations_rules.h"

@@ -3,7 +3,7 @@
 
 #include "platform/core/ini.h"
 #include "suite/plrdata/access.h"
-#include "plrin/items/frame_bridge.h"
+#include "plrin/items/frame_services.h"
 
 namespace plr::in {
 namespace {

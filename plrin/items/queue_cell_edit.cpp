@@ -45,7 +45,7 @@ class WorkList : public ui::ListData {
   const ui::ListRow& Row(int index) const override {
     const WorkRow& r = rows[static_cast<std::size_t>(index)];
     row_.cells.assign(3, {});
-    row_.cells[0].text = ui::FormatValue(r.IQItemID.str(), "@s15");
+    row_.cells[0].text = ui::FormatValue(r.IQItemID.str(), "@s25");
     row_.cells[1].text = ui::FormatValue(r.IQDescription.str(), "@s60");
     row_.cells[2].text = ui::FormatValue(r.IQUPC.value(), "@n_30b");
     return row_;

@@ -10,7 +10,7 @@ add_custom_command(
   COMMENT "Embedding items.win")
 
 list(APPEND PLRIN_SOURCES
-  ${PLRIN_ITEMS_DIR}/frame_bridge.cpp
+  ${PLRIN_ITEMS_DIR}/frame_services.cpp
   ${PLRIN_ITEMS_DIR}/photo.cpp
   ${PLRIN_ITEMS_DIR}/picture_store.cpp
   ${PLRIN_ITEMS_DIR}/item_common.cpp
@@ -26,4 +26,4 @@ list(APPEND PLRIN_SOURCES
 list(APPEND PLRIN_DEPS plr_ui plr_plrdata plr_siblings)
 include(${CMAKE_CURRENT_LIST_DIR}/sources_locations.cmake)
 list(APPEND PLRIN_SOURCES ${PLRIN_ITEMS_DIR}/item_procedures.cpp)
-include(${CMAKE_CURRENT_LIST_DIR}/sources_items2.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/sources_bundles_vendors.cmake)

@@ -20,7 +20,7 @@
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/frame/sort_header.h"
-#include "plrin/items/frame_bridge.h"
+#include "plrin/items/frame_services.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/items.h"
 

@@ -316,8 +316,8 @@ std::int64_t Builder::PickTicket(Doc& doc, std::int64_t lines, int kind) {
         Receive(i, to, qty, cost, doc.date);
       }
     } else if (item.model.serialized) {
+      // Used up by a posted line: the layer holds no reservation, so it names no line.
       const std::uint32_t l = ConsumeUnit(i, from);
-      layers_[l].detail = INTD.DetailID;
       cost = layers_[l].cost;
       serial = layers_[l].serial;
     } else {
@@ -440,8 +440,9 @@ std::int64_t Builder::Sale(Doc& doc, std::int64_t lines, bool cash) {
       saleLine = ++nextARDetail_;
     }
     if (item.model.serialized) {
+      // A unit sold on account names its receivables line; a cash sale is no receivables line.
       const std::uint32_t l = ConsumeUnit(i, from);
-      layers_[l].detail = cash ? INTD.DetailID : saleLine;
+      if (!cash) layers_[l].detail = saleLine;
       cost = layers_[l].cost;
       serial = layers_[l].serial;
     } else {

@@ -271,6 +271,32 @@ TEST_F(DemoTest, StockRowsLayersAndCommitmentsAgree) {
     EXPECT_TRUE(sources.count(source)) << source;
 }
 
+// Every cross-reference of the history points at a row of the same item: a cost layer reserved by a
+// line names that line, a sold unit's layer names its receivables line, and each line carries the
+// layer's serial.
+TEST_F(DemoTest, CostLayersNameLinesOfTheirOwnItem) {
+  ASSERT_EQ(data::Company::Open(*first_, {.create = false}), Status::kOk);
+  struct Line {
+    std::string item;
+    std::uint32_t serial;
+  };
+  std::map<std::uint32_t, Line> ticketLines, receivablesLines;
+  ForEachRow(Access.INTKDET, [&] { ticketLines[INTD.DetailID] = {INTD.ItemID.str(), INTD.SerialID}; });
+  ForEachRow(Access.ARDETAIL, [&] { receivablesLines[ARD.DetailID] = {ARD.ItemID.str(), ARD.SerialID}; });
+  int sold = 0, reserved = 0;
+  ForEachRow(Access.INPURCH, [&] {
+    if (INPU.DetailID == 0) return;
+    const bool isReserved = !core::Decimal(INPU.QuantityReserved).IsZero();
+    const auto& lines = isReserved ? ticketLines : receivablesLines;
+    const auto line = lines.find(INPU.DetailID);
+    ASSERT_NE(line, lines.end()) << INPU.ItemID.str() << " layer " << INPU.PurchaseID;
+    EXPECT_EQ(line->second.item, INPU.ItemID.str()) << "layer " << INPU.PurchaseID;
+    EXPECT_EQ(line->second.serial, INPU.SerialNo) << "layer " << INPU.PurchaseID;
+    ++(isReserved ? reserved : sold);
+  });
+  EXPECT_GT(sold, 0);
+}
+
 TEST(DemoCustomTest, CountsAreExactlyThoseAsked) {
   const fs::path folder = FreshFolder("custom");
   DemoOptions options;

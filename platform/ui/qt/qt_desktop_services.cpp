@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "platform/ui/qt/dialog_units.h"
 #include "platform/ui/window.h"
 
 namespace plr::ui::qt {
@@ -37,7 +38,7 @@ QFont WindowFont(const Window& w) {
 
 // Pixels of one horizontal dialog unit of the window.
 double UnitWidth(const Window& w) {
-  return QFontMetricsF(WindowFont(w)).averageCharWidth() / 4.0;
+  return DialogUnitsOf(WindowFont(w)).x;
 }
 
 int ToUnits(double pixels, double unit) {

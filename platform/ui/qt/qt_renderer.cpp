@@ -34,10 +34,17 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <utility>
+
+#include "platform/core/text.h"
+#include "platform/ui/qt/dialog_units.h"
 
 namespace plr::ui::qt {
 namespace {
@@ -86,6 +93,40 @@ KeyCode ModifiersFromQt(Qt::KeyboardModifiers m) {
   if (m & Qt::ControlModifier) k |= kCtrlMod;
   if (m & Qt::AltModifier) k |= kAltMod;
   return k;
+}
+
+// The freedesktop theme name of an icon a window definition names by file ("Lookup.ico" ->
+// "edit-find"); "" for a name that has none.
+std::string ThemeIconName(std::string_view name) {
+  if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (const auto dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
+  std::string key(name);
+  for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  static const std::map<std::string, std::string, std::less<>> kThemeNames = {
+      {"lookup", "edit-find"},      {"sendto", "send-to"},          {"map", "mark-location"},
+      {"refresh", "view-refresh"},  {"restore", "view-refresh"},    {"training", "video-x-generic"},
+  };
+  const auto it = kThemeNames.find(key);
+  return it == kThemeNames.end() ? std::string() : it->second;
+}
+
+// The icon of a button: the desktop theme's icon of the name, else the copy shipped with the renderer
+// (icons/README.md), else a picture file of that name; none when there is nothing to show.
+QIcon ButtonIcon(const std::string& name) {
+  if (name.empty()) return {};
+  const std::string theme = ThemeIconName(name);
+  if (!theme.empty()) {
+    QIcon shipped;
+    for (int size : {16, 24}) {
+      shipped.addFile(QStringLiteral(":/plr/icons/%1-%2.png").arg(Q(theme)).arg(size), QSize(size, size));
+    }
+    return QIcon::fromTheme(Q(theme), shipped);
+  }
+  if (name[0] != '~') {
+    QPixmap file(Q(name));
+    if (!file.isNull()) return QIcon(file);
+  }
+  return {};
 }
 
 // A small picture for a list icon: the built-in check icons are drawn, others come from files.
@@ -230,6 +271,59 @@ int UnitsOf(const QString& s, int chars) {
   }
   return units;
 }
+
+// A spin box that shows its value through the control's picture ("12/14/25" for a date, blanks for
+// date 0) and reads what is typed by it; the model checks and takes the typed text.
+class PictureSpin : public QSpinBox {
+ public:
+  PictureSpin(Window& w, int id, QWidget* parent) : QSpinBox(parent), w_(w), id_(id) {
+    setKeyboardTracking(false);
+  }
+  QLineEdit* Line() const { return lineEdit(); }
+  // Shows the text the model gives, with the value it stands for (signals of the text blocked).
+  void Show(const QString& screen) {
+    const QSignalBlocker block(lineEdit());
+    const auto v = Read(screen);
+    setValue(v ? *v : minimum());
+    lineEdit()->setText(screen);
+  }
+
+ protected:
+  QString textFromValue(int value) const override {
+    const std::string& picture = w_.Ctl(id_).picture;
+    if (picture.empty()) return QSpinBox::textFromValue(value);
+    return Q(core::Clip(FormatValue(core::Value(static_cast<std::int64_t>(value)), picture)));
+  }
+  int valueFromText(const QString& text) const override {
+    const auto v = Read(text);
+    return v ? *v : value();
+  }
+  QValidator::State validate(QString& text, int&) const override {
+    return Read(text) ? QValidator::Acceptable : QValidator::Intermediate;
+  }
+
+ private:
+  std::optional<int> Read(const QString& text) const {
+    const std::string& picture = w_.Ctl(id_).picture;
+    const std::string typed = text.toStdString();
+    if (core::Clip(typed).empty()) return minimum();
+    if (picture.empty()) {
+      bool ok = false;
+      const int v = text.trimmed().toInt(&ok);
+      return ok ? std::optional<int>(v) : std::nullopt;
+    }
+    const auto v = DeformatValue(typed, picture);
+    if (!v) return std::nullopt;
+    if (const auto* i = std::get_if<std::int64_t>(&*v)) return static_cast<int>(*i);
+    if (const auto* d = std::get_if<double>(&*v)) return static_cast<int>(std::lround(*d));
+    if (std::holds_alternative<core::Decimal>(*v)) {
+      return static_cast<int>(std::lround(std::strtod(core::ValueToString(*v).c_str(), nullptr)));
+    }
+    return std::nullopt;
+  }
+  Window& w_;
+  int id_;
+};
 
 // The editable text of an entry, text, spin box or combo, whichever Qt widget holds it.
 struct EditText {
@@ -435,6 +529,7 @@ struct QtRenderer::View {
   QMenuBar* menuBar = nullptr;
   double dux = 1.5, duy = 1.625;
   int menuHeight = 0;
+  std::optional<Rect> placed;  // the window's position and size last applied to the widget
   // Edit controls: the selection model and widget last agreed on, and the controls whose text the
   // user changed since the model last set it or took it as typed.
   std::map<int, std::pair<int, int>> selections;
@@ -574,16 +669,22 @@ struct QtRenderer::View {
     QFont base = MakeFont(w.font, QApplication::font());
     if (w.font.size <= 0) base.setPointSize(9);
     top->setFont(base);
-    QFontMetricsF fm(base);
-    dux = fm.averageCharWidth() / 4.0;
-    duy = fm.height() / 8.0;
+    const DialogUnits units = DialogUnitsOf(base);
+    dux = units.x;
+    duy = units.y;
     for (const auto& c : w.controls()) BuildControl(c);
     SizeWindow();
     Sync();
     if (show) top->show();
   }
 
+  // Sizes the window as the model gives it; later changes of the model's position or size (a window
+  // widened by a procedure, moved by it) are applied as they come.
   void SizeWindow() {
+    if (placed && (w.at.x != placed->x || w.at.y != placed->y)) {
+      top->move(static_cast<int>(std::lround(w.at.x * dux)), static_cast<int>(std::lround(w.at.y * duy)));
+    }
+    placed = w.at;
     int width = w.at.width, height = w.at.height;
     if (width <= 0 || height <= 0) {
       for (const auto& c : w.controls()) {
@@ -670,9 +771,10 @@ struct QtRenderer::View {
         break;
       }
       case ControlKind::kSpin: {
-        auto* s = new QSpinBox(top.get());
+        // The typed text goes to the model as typed: the model reads it by the picture and checks it.
+        auto* s = new PictureSpin(w, id, top.get());
         QObject::connect(s, &QSpinBox::editingFinished, s,
-                         [this, id, s] { Commit(id, std::to_string(s->value())); });
+                         [this, id, s] { Commit(id, s->Line()->text().toStdString()); });
         QObject::connect(s, &QSpinBox::valueChanged, s, [this, id] { TextEdited(id); });
         widget = s;
         break;
@@ -941,9 +1043,19 @@ struct QtRenderer::View {
         break;
       case ControlKind::kButton: {
         auto* b = static_cast<QPushButton*>(widget);
-        b->setText(Caption(c.text));
+        // A button with an icon shows its text beside the icon only when it fits; the text is always
+        // its tip.
+        const QIcon icon = ButtonIcon(c.icon);
+        QString text = Caption(c.text);
+        if (!icon.isNull()) {
+          const QString shown = Q(StripAccessKey(c.text));
+          if (c.tip.empty()) b->setToolTip(shown);
+          const int room = b->width() - b->iconSize().width() - 14;
+          if (b->fontMetrics().horizontalAdvance(shown) > room) text.clear();
+        }
+        b->setIcon(icon);
+        b->setText(text);
         b->setDefault(c.isDefault);
-        if (!c.icon.empty()) b->setIcon(IconFor(c.icon));
         break;
       }
       case ControlKind::kCheck: {
@@ -992,12 +1104,13 @@ struct QtRenderer::View {
         break;
       }
       case ControlKind::kSpin: {
-        auto* s = static_cast<QSpinBox*>(widget);
+        auto* s = static_cast<PictureSpin*>(widget);
         s->setRange(static_cast<int>(c.rangeLow), static_cast<int>(c.rangeHigh));
         s->setSingleStep(static_cast<int>(c.step));
-        // What the user is typing stays; a value the model shows replaces it.
-        if (s->text() != Q(c.screen) && s->value() != std::atoi(c.screen.c_str())) {
-          s->setValue(std::atoi(c.screen.c_str()));
+        // What the user is typing stays (the model holds it as the control's text); a value the model
+        // shows replaces it, as the model formatted it with the picture.
+        if (s->Line()->text() != Q(c.screen)) {
+          s->Show(Q(c.screen));
           edited.erase(c.id);
         }
         SyncSelection(c);
@@ -1045,6 +1158,7 @@ struct QtRenderer::View {
 
   void Sync() {
     top->setWindowTitle(Q(w.title));
+    if (placed != w.at) SizeWindow();
     for (const auto& c : w.controls()) {
       if (widgets.find(c.id) == widgets.end() && actions.find(c.id) == actions.end() && !c.equate.empty()) {
         BuildControl(c);  // created at run time (edit in place)

@@ -4,7 +4,7 @@
 
 #include "suite/plrdata/globals.h"
 #include "plrin/items/bundle_explosion.h"
-#include "plrin/items/tests/items2_fixture.h"
+#include "plrin/items/tests/bundles_vendors_fixture.h"
 
 namespace plr::in::testing {
 namespace {
@@ -22,7 +22,7 @@ std::ostream& operator<<(std::ostream& out, const Node& n) {
              << "}";
 }
 
-class BundleExplosion : public Items2Test {
+class BundleExplosion : public BundlesVendorsTest {
  protected:
   // Explodes an item as the item form does (every row collapsed) or expanded.
   void Explode(const std::string& id, bool expanded) {

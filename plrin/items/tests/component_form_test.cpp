@@ -3,19 +3,22 @@
 // write.
 #include <gtest/gtest.h>
 
+#include "platform/core/ini.h"
 #include "suite/plrdata/globals.h"
 #include "plrin/items/component_form.h"
-#include "plrin/items/tests/items2_fixture.h"
+#include "plrin/items/item_wizard.h"
+#include "plrin/items/items.h"
+#include "plrin/items/tests/bundles_vendors_fixture.h"
 
 namespace plr::in::testing {
 namespace {
 
 using ui::Window;
 
-class ComponentForm : public Items2Test {
+class ComponentForm : public BundlesVendorsTest {
  protected:
   void SetUp() override {
-    Items2Test::SetUp();
+    BundlesVendorsTest::SetUp();
     AddItem("KIT", "Service Kit", "B");
     AddItem("WIRE", "Copper Wire", "N", "FT");
     AddItem("BOX", "Junction Box", "N", "EA");
@@ -260,6 +263,45 @@ TEST_F(ComponentForm, TheAncestorsOfAnItemEndWhereBundlesContainEachOther) {
   std::vector<std::string> ids;
   for (const auto& r : BundleAncestorsQ) ids.push_back(r.RQITEMID.str());
   EXPECT_EQ(ids, (std::vector<std::string>{"KIT", "OUTER", "TOP"}));
+}
+
+// The item form tracks every row "Add Parts" writes for a new item: they follow a changed id on save
+// and go with a cancelled item.
+TEST_F(ComponentForm, EveryPartAddedToANewItemFollowsItsIdAndGoesWhenItIsCancelled) {
+  struct Case {
+    bool save;
+    const char* typed;
+    const char* saved;
+  };
+  core::IniFile(dir_ / "PLSetup.ini").Set(ItemWizard::kSection, ItemWizard::kKey, "0");  // the plain form
+  for (const Case& c : {Case{true, "NEW-1", "NEW-2"}, Case{false, "NEW-3", "NEW-4"}}) {
+    SCOPED_TRACE(c.saved);
+    driver_.In("UpdateINMaster")
+        .Type("?INM:ItemID", c.typed)
+        .Type("?INM:Description", "New kit")
+        .Type("?INM:Unit", "EA")
+        .Press("?Tab:Assembly")
+        .Press("?AssemblyType:Assembly")
+        .Press("?INSERTASSEMBLYITEM");
+    driver_.In("UpdateINAsmbly").Type("?INA:MemberItemID", "SUB");
+    driver_.Answer("Add &Parts");
+    driver_.In("GetPartsMessage").Press("?Yes").ExpectClose(1);
+    driver_.In("UpdateINAsmbly").ExpectClose(1);
+    driver_.In("UpdateINMaster").Press("?Tab:General").Type("?INM:ItemID", c.saved);
+    if (c.save) {
+      driver_.Press("?OK").ExpectClose(1);
+    } else {
+      driver_.Press("?CANCEL").ExpectClose(2);
+    }
+    env_.SetRequest(ui::request::kInsert);
+    plrdata::Access.INMASTER.Clear();
+    UpdateINMaster();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    EXPECT_TRUE(Components(c.typed).empty());
+    std::vector<std::string> parts;
+    for (const auto& row : Components(c.saved)) parts.push_back(row.MemberItemID.str());
+    EXPECT_EQ(parts, c.save ? (std::vector<std::string>{"P1", "P2"}) : std::vector<std::string>{});
+  }
 }
 
 }  // namespace

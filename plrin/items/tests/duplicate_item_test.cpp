@@ -9,7 +9,7 @@
 #include "suite/plrdata/globals.h"
 #include "plrin/items/duplicate_item.h"
 #include "plrin/items/items.h"
-#include "plrin/items/tests/items2_fixture.h"
+#include "plrin/items/tests/bundles_vendors_fixture.h"
 
 namespace plr::in::testing {
 namespace {
@@ -34,10 +34,10 @@ class OtherUser {
   sqlite3* db_ = nullptr;
 };
 
-class Duplication : public Items2Test {
+class Duplication : public BundlesVendorsTest {
  protected:
   void SetUp() override {
-    Items2Test::SetUp();
+    BundlesVendorsTest::SetUp();
     plrdata::GLO.LOGUSERACTIVITY = 2;
     AddItem("KIT", "Service Kit", "B", "EA", "12.5");
     AddItem("WIRE", "Copper Wire", "N", "FT");

@@ -4,7 +4,7 @@
 #include "suite/plrdata/globals.h"
 #include "plrin/items/grid_edit.h"
 #include "plrin/items/queue_cell_edit.h"
-#include "plrin/items/tests/items2_fixture.h"
+#include "plrin/items/tests/bundles_vendors_fixture.h"
 
 namespace plr::in::testing {
 namespace {
@@ -15,10 +15,10 @@ std::string Cell(Window& w, const char* equate) {
   return core::Clip(w.Screen(w.Id(equate)));
 }
 
-class GridEditing : public Items2Test {
+class GridEditing : public BundlesVendorsTest {
  protected:
   void SetUp() override {
-    Items2Test::SetUp();
+    BundlesVendorsTest::SetUp();
     AddItem("BOX", "Junction Box");
     AddItem("OLD", "Old Fitting");
     AddItem("WIRE", "Copper Wire", "N", "FT");
@@ -114,7 +114,7 @@ TEST_F(GridEditing, AUserWhoMayNotChangeItemsCannotEditTheGrid) {
 
 // --- the queue cell-editing window ---
 
-class QueueCellEditing : public Items2Test {};
+class QueueCellEditing : public BundlesVendorsTest {};
 
 TEST_F(QueueCellEditing, CellsAreEditedInTheWorkListAndEscRestoresTheRow) {
   AddItem("WIRE", "Copper Wire");

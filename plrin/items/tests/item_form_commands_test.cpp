@@ -13,7 +13,7 @@
 #include "plrin/items/item_form.h"
 #include "plrin/items/item_form_commands.h"
 #include "plrin/items/items.h"
-#include "plrin/items/tests/items2_fixture.h"
+#include "plrin/items/tests/bundles_vendors_fixture.h"
 
 namespace plr::in::testing {
 
@@ -62,10 +62,10 @@ void FakeHistoryReport() {
   plrdata::INM.ItemID = "SOMETHING-ELSE";
 }
 
-class ItemFormCommandsTest : public Items2Test {
+class ItemFormCommandsTest : public BundlesVendorsTest {
  protected:
   void SetUp() override {
-    Items2Test::SetUp();
+    BundlesVendorsTest::SetUp();
     RegisterItemWindows();
     core::IniFile(dir_ / "PLSetup.ini").Set(ItemWizard::kSection, ItemWizard::kKey, "0");
     AddItem("KIT", "Service Kit", "B");
@@ -313,6 +313,36 @@ TEST_F(ItemFormCommandsTest, NotesAreTaggedAndSendToSendsAList) {
       .ExpectClose(2);
   driver_.In("UpdateINMaster").Press("?CANCEL").ExpectClose(2);
   Open("WIRE", ui::request::kChange);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+TEST_F(ItemFormCommandsTest, TagAllTagsTheNotesOfAnIdLongerThanTwentyCharacters) {
+  // Two ids that share their first 20 characters, each with notes of its own.
+  const std::string id = "WIRE-COPPER-12GA-STR-RED";
+  const std::string twin = "WIRE-COPPER-12GA-STR-BLK";
+  AddItem(id, "Stranded wire, red", "N", "FT");
+  AddItem(twin, "Stranded wire, black", "N", "FT");
+  std::vector<std::int32_t> own;
+  for (const auto& [entity, heading] : {std::pair{id, "First"}, std::pair{id, "Second"}, std::pair{twin, "Other"}}) {
+    plrdata::NOTESRecord note;
+    data::FileManager notes(plrdata::NOTESSchema(), note);
+    note.Filename = "INMaster";
+    note.EntityID = entity;
+    note.Heading = heading;
+    note.Note = "text";
+    ASSERT_EQ(notes.Insert(), data::Status::kOk);
+    if (entity == id) own.push_back(static_cast<std::int32_t>(note.RecordID));
+  }
+  driver_.In("UpdateINMaster")
+      .Press("?Tab:Notes")
+      .Press("?DASTAGALL")
+      .Do([&own](Window& w) {
+        EXPECT_EQ(Column(w, "?LISTNOTES", 1), (std::vector<std::string>{"*", "*"}));
+        EXPECT_EQ(plrdata::TAGQUE2, own);
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  Open(id, ui::request::kChange);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 

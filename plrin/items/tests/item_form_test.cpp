@@ -126,6 +126,22 @@ TEST_F(ItemForm, CancellingANewItemRemovesTheRowsItsListsWrote) {
   EXPECT_FALSE(Item("NEW-2"));
 }
 
+TEST_F(ItemForm, AChangeWithoutAStoredItemInTheBufferDoesNotOpen) {
+  for (const char* id : {"", "NOT-STORED"}) {
+    SCOPED_TRACE(id);
+    for (const int request : {ui::request::kChange, ui::request::kDelete, ui::request::kView}) {
+      plrdata::INM = {};
+      plrdata::INM.ItemID = id;
+      env_.SetRequest(request);
+      UpdateINMaster();
+      EXPECT_EQ(env_.Response(), ui::response::kCancelled);
+    }
+  }
+  EXPECT_TRUE(driver_.opened().empty());
+  EXPECT_TRUE(driver_.messages().empty());
+  EXPECT_TRUE(Item("BOLT-10"));
+}
+
 TEST_F(ItemForm, PriceLevelsOutsideOneTo255AndSecondPricesForALevelAreRefused) {
   driver_.In("UpdateINMaster").Press("?Tab:Pricing");
   for (const char* level : {"0", "256", "300"}) {

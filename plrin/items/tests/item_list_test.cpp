@@ -189,6 +189,90 @@ TEST_F(ItemList, ReadOnlyUserAndUserWithoutItemRightsAreRefused) {
   EXPECT_EQ(second.messages()[0].request.title, "Access Denied");
 }
 
+// The hidden fill of default locations (Ctrl+Alt+F) and of the category drop list (Ctrl+Alt+D) write
+// like every other change of the list: refused for a read-only user, a user without the item right
+// and a list opened to view or to select; the fill writes only a location and area that exist.
+TEST_F(ItemList, HiddenFillsAreRefusedWithoutTheRightToChangeAndWriteOnlyExistingAreas) {
+  {
+    plrdata::INLOCRecord location;
+    data::FileManager locations(plrdata::INLOCSchema(), location);
+    location.LocationID = "KVA";
+    location.Description = "Main store";
+    ASSERT_EQ(locations.Insert(), data::Status::kOk);
+    plrdata::INBINRecord area;
+    data::FileManager areas(plrdata::INBINSchema(), area);
+    area.LocationID = "KVA";
+    area.BinID = "STORE";
+    area.Description = "Store room";
+    ASSERT_EQ(areas.Insert(), data::Status::kOk);
+  }
+  {
+    plrdata::INMASTERRecord item;
+    data::FileManager items(plrdata::INMASTERSchema(), item);
+    item.ItemID = "NUT-10";
+    ASSERT_EQ(items.Fetch("KeyItemID"), data::Status::kOk);
+    item.Location = "nowhere";  // made upper case, it still names no location
+    item.Category = "Fasteners";
+    ASSERT_EQ(items.Update(), data::Status::kOk);
+  }
+  const ui::KeyCode fillLocations = ui::kCtrlMod | ui::kAltMod | 'F';
+  const ui::KeyCode fillCategories = ui::kCtrlMod | ui::kAltMod | 'D';
+  struct Case {
+    const char* name;
+    bool readOnly;
+    std::uint8_t maintain;
+    int request;
+    const char* refusal;  // nullptr: the keys do nothing
+  };
+  for (const Case& c : {Case{"read only", true, 1, ui::request::kNone, "Insufficient Access"},
+                        Case{"no item right", false, 0, ui::request::kNone, "Access Denied"},
+                        Case{"view", false, 1, ui::request::kView, nullptr},
+                        Case{"select", false, 1, ui::request::kSelect, nullptr}}) {
+    SCOPED_TRACE(c.name);
+    plrdata::INREADONLY = c.readOnly ? 1 : 0;
+    SetUser(c.maintain);
+    ui::ScriptDriver d;
+    ui::ScopedServices use({&env_, &d, &d});
+    env_.SetRequest(c.request);
+    d.In("BrowseINMaster").Key(fillLocations);
+    if (c.refusal) d.Answer("&OK");
+    d.Key(fillCategories);
+    if (c.refusal) d.Answer("&OK");
+    d.Press("?Close").ExpectClose(c.request == ui::request::kSelect ? 2 : 1);
+    BrowseINMaster();
+    EXPECT_TRUE(d.Finished()) << d.Remaining();
+    std::vector<std::string> titles;
+    for (const auto& m : d.messages()) titles.push_back(m.request.title);
+    const std::vector<std::string> refusals =
+        c.refusal ? std::vector<std::string>{c.refusal, c.refusal} : std::vector<std::string>{};
+    EXPECT_EQ(titles, refusals);
+    EXPECT_TRUE(Item("BOLT-10")->Location.IsBlank());
+    EXPECT_EQ(Rows(plrdata::Access.DROPLIST), 0);
+  }
+
+  plrdata::INREADONLY = 0;
+  SetUser(1);
+  env_.SetRequest(ui::request::kNone);
+  ui::ScriptDriver d;
+  ui::ScopedServices use({&env_, &d, &d});
+  d.In("BrowseINMaster")
+      .Key(fillLocations)
+      .Answer("&Proceed")
+      .Answer("&OK")
+      .Key(fillCategories)
+      .Answer("&Proceed")
+      .Answer("&OK")
+      .Press("?Close")
+      .ExpectClose(1);
+  BrowseINMaster();
+  EXPECT_TRUE(d.Finished()) << d.Remaining();
+  EXPECT_EQ(Item("BOLT-10")->Location.str(), "KVA");
+  EXPECT_EQ(Item("BOLT-10")->Bin.str(), "STORE");
+  EXPECT_EQ(Item("NUT-10")->Location.str(), "nowhere");
+  EXPECT_TRUE(Item("NUT-10")->Bin.IsBlank());
+  EXPECT_EQ(Rows(plrdata::Access.DROPLIST), 1);
+}
+
 TEST_F(ItemList, SearchFindsAnItemByWordsAndShowsItEvenWhenInactive) {
   driver_.In("BrowseINMaster").Press("?Search");
   driver_.In("SearchINMaster")
@@ -264,7 +348,7 @@ TEST_F(ItemList, AStoredColumnFormatThatDoesNotFitTheListIsIgnoredAndReplacedOnC
       .Do([&](Window& w) {
         const auto& list = w.Ctl("?Browse:1");
         EXPECT_EQ(list.format.columns.size(), 9u);
-        EXPECT_EQ(list.format.columns[0].width, 50);
+        EXPECT_EQ(list.format.columns[0].width, 100);  // the design's
         EXPECT_TRUE(w.IsVisible(w.Id("?ResetList")));
         design = list.format.ToString();
       })

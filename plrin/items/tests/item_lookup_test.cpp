@@ -28,7 +28,7 @@ TEST_F(ItemLookup, SelectLeavesTheItemInTheAliasBufferAndTheCallersItemAlone) {
   driver_.In("BrowseINMasterAlias")
       .Do([](Window& w) {
         EXPECT_EQ(w.title, "Select From the Item File");
-        EXPECT_EQ(Column(w, "?Browse:1", 1), (std::vector<std::string>{"BOLT-10", "LONG-ITEM-ID-OF"}));
+        EXPECT_EQ(Column(w, "?Browse:1", 1), (std::vector<std::string>{"BOLT-10", "LONG-ITEM-ID-OF-25-CHARS1"}));
         EXPECT_EQ(Column(w, "?Browse:1", 5)[0], "6.0000");
         EXPECT_EQ(Column(w, "?Browse:1", 8), (std::vector<std::string>{"1.25", ""}));
         EXPECT_FALSE(w.IsVisible(w.Id("?Insert")));
@@ -40,6 +40,25 @@ TEST_F(ItemLookup, SelectLeavesTheItemInTheAliasBufferAndTheCallersItemAlone) {
   EXPECT_EQ(env_.Response(), 1);
   EXPECT_EQ(plrdata::INM1.ItemID.str(), "LONG-ITEM-ID-OF-25-CHARS1");
   EXPECT_EQ(plrdata::INM.ItemID.str(), "CALLER");
+}
+
+// Both item lists open with the focus on the list, so the list's keys work at once: in the lookup,
+// Insert (its only way to add) opens the item form.
+TEST_F(ItemLookup, ListsOpenFocusedOnTheListAndInsertAddsAtOnce) {
+  driver_.In("BrowseINMaster")
+      .Do([](Window& w) { EXPECT_EQ(w.focus(), w.Id("?Browse:1")); })
+      .Press("?Close")
+      .ExpectClose(1);
+  BrowseINMaster();
+  driver_.In("BrowseINMasterAlias")
+      .Do([](Window& w) { EXPECT_EQ(w.focus(), w.Id("?Browse:1")); })
+      .Key("InsertKey");
+  driver_.In("UpdateINMaster").Press("?CANCEL").ExpectClose(2);
+  driver_.In("BrowseINMasterAlias").Press("?Close").ExpectClose(1);
+  BrowseINMasterAlias();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(driver_.opened(),
+            (std::vector<std::string>{"BrowseINMaster", "BrowseINMasterAlias", "UpdateINMaster"}));
 }
 
 TEST_F(ItemLookup, CloseAnswersCancelledWhenSelectingAndInactiveItemsAreShownOnRequest) {

@@ -17,6 +17,7 @@
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "platform/ui/qt/qt_renderer.h"
+#include "plrin/items/tests/clipped_texts.h"
 #include "platform/ui/script_driver.h"
 #include "plrin/items/items.h"
 #include "tools/demo/demo.h"
@@ -94,6 +95,9 @@ int main(int argc, char** argv) {
         ++failures;
       } else {
         std::cout << path << "\n";
+        for (const std::string& cut : plr::in::testing::ClippedTexts(renderer.WindowWidget(w))) {
+          std::cout << "  cut: " << cut << "\n";
+        }
       }
     };
   };

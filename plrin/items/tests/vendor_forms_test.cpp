@@ -5,7 +5,7 @@
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/plrmisc.h"
 #include "plrin/items/purchase_unit_form.h"
-#include "plrin/items/tests/items2_fixture.h"
+#include "plrin/items/tests/bundles_vendors_fixture.h"
 #include "plrin/items/vendor_items.h"
 #include "plrin/items/vendor_price_form.h"
 
@@ -18,10 +18,10 @@ std::string Shown(Window& w, const char* equate) {
   return core::Clip(w.Screen(w.Id(equate)));
 }
 
-class VendorForms : public Items2Test {
+class VendorForms : public BundlesVendorsTest {
  protected:
   void SetUp() override {
-    Items2Test::SetUp();
+    BundlesVendorsTest::SetUp();
     AddItem("WIRE", "Copper Wire", "N", "EA");
     AddConversion("WIRE", "CASE", 12.345);
     AddConversion("WIRE", "HALF", 0.125);

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/text.h"
 #include "platform/ui/qt/qt_renderer.h"
 #include "platform/ui/tests/sample_fixture.h"
 
@@ -232,9 +233,13 @@ TEST_F(EditWidgets, SelectionsGoBothWaysBetweenWidgetsAndTheModel) {
   EXPECT_EQ(w_.Ctl("?Notes").selStart, 8);
   EXPECT_EQ(w_.Ctl("?Notes").selEnd, 0);
 
-  // Leaving a control hands what was typed to its value.
+  // Leaving a control hands what was typed to its value: a spin without a picture reads a number.
   EXPECT_TRUE(TakeEvents().empty());
-  emit static_cast<QSpinBox*>(Widget("?Count"))->editingFinished();
+  auto* spin = static_cast<QSpinBox*>(Widget("?Count"));
+  spin->interpretText();  // what the spin box does when the user leaves it
+  EXPECT_EQ(count->text(), "42");
+  EXPECT_EQ(spin->value(), 42);
+  emit spin->editingFinished();
   EXPECT_EQ(core::ValueToString(w_.Value(w_.Id("?Count"))), "42");
 }
 
@@ -315,6 +320,124 @@ TEST_F(EditWidgets, EnterInAMultiLineTextBreaksTheLineWhenTheModelGivesItBack) {
   QFocusEvent out(QEvent::FocusOut);
   QApplication::sendEvent(text, &out);
   EXPECT_EQ(core::ValueToString(w_.Value(notes)), "first\n\n second");
+}
+
+// The widget follows the model's window size and position after it opened.
+TEST(WindowGeometry, AWindowResizedOrMovedByTheModelIsResizedOnScreen) {
+  App();
+  const ResourceFile defs = ResourceFile::Parse(
+      "window Wide \"Wide\" at(0,0,200,100)\n"
+      "  button ?OK \"OK\" at(150,80,45,14)\n"
+      "end\n",
+      "wide.win");
+  Window w(defs.Get("Wide"));
+  w.BindRemaining();
+  w.Display();
+  qt::QtRenderer renderer;
+  renderer.SetShowWindows(false);
+  renderer.Opened(w);
+  QWidget* top = renderer.WindowWidget(w);
+  ASSERT_NE(top, nullptr);
+  const int narrow = top->width();
+  const int height = top->height();
+  w.at.width = 400;
+  renderer.Changed(w);
+  EXPECT_NEAR(top->width(), 2 * narrow, 1);
+  EXPECT_EQ(top->height(), height);
+  w.at.height = 150;
+  w.at.x = 40;
+  w.at.y = 30;
+  renderer.Changed(w);
+  EXPECT_NEAR(top->height(), height * 3 / 2, 1);
+  EXPECT_NEAR(top->x(), narrow / 5, 1);  // 40 of the window's 200 units
+  EXPECT_GT(top->y(), 0);
+  renderer.Closed(w, 0);
+}
+
+// Buttons that name an icon show it (from the desktop theme or the copy shipped with the renderer);
+// the text stays beside it when it fits and is always the tip.
+TEST(IconButtons, ButtonsShowTheIconTheyNameWithTheirTextAsTip) {
+  App();
+  const ResourceFile defs = ResourceFile::Parse(
+      "window Icons \"Icons\" at(0,0,200,60)\n"
+      "  button ?Lookup \"...\" icon(\"Lookup.ico\") at(4,4,12,12)\n"
+      "  button ?SendTo \"Send To...\" icon(\"sendto.ico\") at(20,4,70,14) tip(\"Send List Contents To...\")\n"
+      "  button ?Map \"Map\" icon(\"map.ico\") at(94,4,24,12)\n"
+      "  button ?Training \"Play training video\" icon(\"Training.ico\") at(4,20,14,14)\n"
+      "  button ?Restore \"Restore\" icon(\"refresh.ico\") at(20,20,14,14)\n"
+      "  button ?Plain \"Plain\" at(40,20,45,14)\n"
+      "end\n",
+      "icons.win");
+  Window w(defs.Get("Icons"));
+  w.BindRemaining();
+  w.Display();
+  qt::QtRenderer renderer;
+  renderer.SetShowWindows(false);
+  renderer.Opened(w);
+  struct Case {
+    const char* equate;
+    const char* text;  // shown beside the icon
+    const char* tip;
+  };
+  for (const Case& c : {Case{"?Lookup", "", "..."}, Case{"?SendTo", "Send To...", "Send List Contents To..."},
+                        Case{"?Map", "", "Map"}, Case{"?Training", "", "Play training video"},
+                        Case{"?Restore", "", "Restore"}}) {
+    SCOPED_TRACE(c.equate);
+    auto* b = static_cast<QPushButton*>(renderer.ControlWidget(w, w.Id(c.equate)));
+    ASSERT_NE(b, nullptr);
+    ASSERT_FALSE(b->icon().isNull());
+    const QImage image = b->icon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(Colours(image), 1) << "an empty icon";
+    EXPECT_EQ(b->text().toStdString(), c.text);
+    EXPECT_EQ(b->toolTip().toStdString(), c.tip);
+  }
+  auto* plain = static_cast<QPushButton*>(renderer.ControlWidget(w, w.Id("?Plain")));
+  EXPECT_TRUE(plain->icon().isNull());
+  EXPECT_EQ(plain->text(), "Plain");
+  renderer.Closed(w, 0);
+}
+
+// A date spin shows its value through its picture and takes a typed date.
+TEST(PictureSpins, ADateSpinShowsAndTakesDatesByItsPicture) {
+  App();
+  const ResourceFile defs = ResourceFile::Parse(
+      "window Dates \"Dates\" at(0,0,200,60)\n"
+      "  spin ?When use(LOC:When) at(8,8,60,11) picture(@d1) range(0,99999)\n"
+      "end\n",
+      "dates.win");
+  Window w(defs.Get("Dates"));
+  w.BindRemaining();
+  w.Display();
+  qt::QtRenderer renderer;
+  renderer.SetShowWindows(false);
+  renderer.Opened(w);
+  auto* spin = static_cast<QSpinBox*>(renderer.ControlWidget(w, w.Id("?When")));
+  ASSERT_NE(spin, nullptr);
+  auto* line = spin->findChild<QLineEdit*>();
+  ASSERT_NE(line, nullptr);
+  const int id = w.Id("?When");
+  // Date 0 shows blank, not "0".
+  EXPECT_EQ(line->text().trimmed(), "");
+  // A date the model shows appears whole.
+  w.UserType(id, "12/14/25");
+  const std::string shown = w.Ctl(id).screen;
+  renderer.Changed(w);
+  EXPECT_EQ(line->text().toStdString(), shown);
+  EXPECT_EQ(line->text().trimmed(), "12/14/25");
+  const core::Value december = w.Value(id);
+  // A date typed into the widget reaches the model's value when the user leaves it.
+  line->selectAll();
+  line->insert("01/02/26");
+  emit spin->editingFinished();
+  renderer.Changed(w);
+  EXPECT_EQ(core::LeftJustify(w.Ctl(id).screen), "1/02/26");  // @d1 pads the month with a blank
+  EXPECT_EQ(line->text().trimmed(), "1/02/26");
+  EXPECT_EQ(core::CompareValues(w.Value(id), core::Value(std::get<std::int64_t>(december) + 19)), 0);
+  // The arrows step a day and show the new date through the picture.
+  spin->stepBy(1);
+  EXPECT_EQ(line->text().trimmed(), "1/03/26");
+  renderer.Closed(w, 0);
 }
 
 TEST_F(EditWidgets, TabLeavesAListThatTakesItsKeys) {

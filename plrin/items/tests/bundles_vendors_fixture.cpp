@@ -1,4 +1,4 @@
-#include "plrin/items/tests/items2_fixture.h"
+#include "plrin/items/tests/bundles_vendors_fixture.h"
 
 #include <unistd.h>
 
@@ -26,10 +26,10 @@ std::vector<Record> RowsOf(const data::FileSchema& schema, const std::string& it
 
 }  // namespace
 
-void Items2Test::SetUp() {
+void BundlesVendorsTest::SetUp() {
   static int counter = 0;
   dir_ = std::filesystem::temp_directory_path() /
-         ("plr_items2_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+         ("plr_bundles_vendors_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
   std::filesystem::create_directories(dir_);
   plrdata::RegisterAllFiles();
   ASSERT_EQ(data::Company::Open(dir_), data::Status::kOk) << data::LastError().Message();
@@ -60,7 +60,7 @@ void Items2Test::SetUp() {
   ASSERT_EQ(systems.Insert(), data::Status::kOk);
 }
 
-void Items2Test::TearDown() {
+void BundlesVendorsTest::TearDown() {
   data::Company::Close();
   core::SetFixedNow(std::nullopt);
   plrdata::INIPATH.Clear();
@@ -70,7 +70,7 @@ void Items2Test::TearDown() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-void Items2Test::SetUser(std::uint8_t maintainItems, const std::string& tabRights) {
+void BundlesVendorsTest::SetUser(std::uint8_t maintainItems, const std::string& tabRights) {
   plrdata::USERFILERecord user;
   data::FileManager users(plrdata::USERFILESchema(), user);
   user.UserID = "ADM";
@@ -82,7 +82,7 @@ void Items2Test::SetUser(std::uint8_t maintainItems, const std::string& tabRight
   ASSERT_EQ(found ? users.Update() : users.Insert(), data::Status::kOk) << data::LastError().Message();
 }
 
-void Items2Test::AddVendor(std::uint32_t id, const std::string& name) {
+void BundlesVendorsTest::AddVendor(std::uint32_t id, const std::string& name) {
   plrdata::APVENDORRecord vendor;
   data::FileManager vendors(plrdata::APVENDORSchema(), vendor);
   vendor.VendorID = id;
@@ -90,7 +90,7 @@ void Items2Test::AddVendor(std::uint32_t id, const std::string& name) {
   ASSERT_EQ(vendors.Insert(), data::Status::kOk) << data::LastError().Message();
 }
 
-void Items2Test::AddItem(const std::string& id, const std::string& description, const std::string& type,
+void BundlesVendorsTest::AddItem(const std::string& id, const std::string& description, const std::string& type,
                          const std::string& unit, const std::string& defaultPrice) {
   plrdata::INMASTERRecord item;
   data::FileManager items(plrdata::INMASTERSchema(), item);
@@ -104,7 +104,7 @@ void Items2Test::AddItem(const std::string& id, const std::string& description, 
   ASSERT_EQ(items.Insert(), data::Status::kOk) << data::LastError().Message();
 }
 
-std::uint32_t Items2Test::AddComponent(const std::string& parent, const std::string& member, double quantity,
+std::uint32_t BundlesVendorsTest::AddComponent(const std::string& parent, const std::string& member, double quantity,
                                        const std::string& unit) {
   plrdata::INASMBLYRecord row;
   data::FileManager rows(plrdata::INASMBLYSchema(), row);
@@ -116,7 +116,7 @@ std::uint32_t Items2Test::AddComponent(const std::string& parent, const std::str
   return row.RecordID;
 }
 
-void Items2Test::AddVendorPrice(const std::string& item, std::uint32_t vendor, const std::string& price,
+void BundlesVendorsTest::AddVendorPrice(const std::string& item, std::uint32_t vendor, const std::string& price,
                                 int priority, const std::string& unit, double factor,
                                 const std::string& catalog) {
   plrdata::INVENDORRecord row;
@@ -131,7 +131,7 @@ void Items2Test::AddVendorPrice(const std::string& item, std::uint32_t vendor, c
   ASSERT_EQ(rows.Insert(), data::Status::kOk) << data::LastError().Message();
 }
 
-void Items2Test::AddPrice(const std::string& item, int level, const std::string& price) {
+void BundlesVendorsTest::AddPrice(const std::string& item, int level, const std::string& price) {
   plrdata::INPRICERecord row;
   data::FileManager rows(plrdata::INPRICESchema(), row);
   row.ItemID = item;
@@ -141,7 +141,7 @@ void Items2Test::AddPrice(const std::string& item, int level, const std::string&
   ASSERT_EQ(rows.Insert(), data::Status::kOk) << data::LastError().Message();
 }
 
-void Items2Test::AddConversion(const std::string& item, const std::string& unit, double factor) {
+void BundlesVendorsTest::AddConversion(const std::string& item, const std::string& unit, double factor) {
   plrdata::INCNVRTRecord row;
   data::FileManager rows(plrdata::INCNVRTSchema(), row);
   row.ItemID = item;
@@ -150,7 +150,7 @@ void Items2Test::AddConversion(const std::string& item, const std::string& unit,
   ASSERT_EQ(rows.Insert(), data::Status::kOk) << data::LastError().Message();
 }
 
-std::optional<plrdata::INMASTERRecord> Items2Test::Item(const std::string& id) {
+std::optional<plrdata::INMASTERRecord> BundlesVendorsTest::Item(const std::string& id) {
   plrdata::INMASTERRecord item;
   data::FileManager items(plrdata::INMASTERSchema(), item);
   item.ItemID = id;
@@ -158,16 +158,16 @@ std::optional<plrdata::INMASTERRecord> Items2Test::Item(const std::string& id) {
   return item;
 }
 
-std::vector<plrdata::INASMBLYRecord> Items2Test::Components(const std::string& parent) {
+std::vector<plrdata::INASMBLYRecord> BundlesVendorsTest::Components(const std::string& parent) {
   return RowsOf<plrdata::INASMBLYRecord>(plrdata::INASMBLYSchema(), parent);
 }
-std::vector<plrdata::INVENDORRecord> Items2Test::VendorPrices(const std::string& item) {
+std::vector<plrdata::INVENDORRecord> BundlesVendorsTest::VendorPrices(const std::string& item) {
   return RowsOf<plrdata::INVENDORRecord>(plrdata::INVENDORSchema(), item);
 }
-std::vector<plrdata::INPRICERecord> Items2Test::Prices(const std::string& item) {
+std::vector<plrdata::INPRICERecord> BundlesVendorsTest::Prices(const std::string& item) {
   return RowsOf<plrdata::INPRICERecord>(plrdata::INPRICESchema(), item);
 }
-std::vector<plrdata::INCNVRTRecord> Items2Test::Conversions(const std::string& item) {
+std::vector<plrdata::INCNVRTRecord> BundlesVendorsTest::Conversions(const std::string& item) {
   plrdata::INCNVRTRecord row;
   data::FileManager file(plrdata::INCNVRTSchema(), row);
   row.ItemID = item;
@@ -177,13 +177,13 @@ std::vector<plrdata::INCNVRTRecord> Items2Test::Conversions(const std::string& i
   return out;
 }
 
-std::int64_t Items2Test::Count(const data::FileSchema& schema) {
+std::int64_t BundlesVendorsTest::Count(const data::FileSchema& schema) {
   auto record = schema.makeRecord();
   data::FileManager file(schema, record.get());
   return file.Records();
 }
 
-std::vector<std::string> Items2Test::Column(ui::Window& w, const std::string& list, int column) {
+std::vector<std::string> BundlesVendorsTest::Column(ui::Window& w, const std::string& list, int column) {
   std::vector<std::string> out;
   const ui::Control& c = w.Ctl(list);
   if (!c.list) return out;
@@ -196,13 +196,13 @@ std::vector<std::string> Items2Test::Column(ui::Window& w, const std::string& li
   return out;
 }
 
-std::vector<std::string> Items2Test::MessageTexts() const {
+std::vector<std::string> BundlesVendorsTest::MessageTexts() const {
   std::vector<std::string> out;
   for (const auto& m : driver_.messages()) out.push_back(m.request.text);
   return out;
 }
 
-std::vector<std::string> Items2Test::MessageTitles() const {
+std::vector<std::string> BundlesVendorsTest::MessageTitles() const {
   std::vector<std::string> out;
   for (const auto& m : driver_.messages()) out.push_back(m.request.title);
   return out;

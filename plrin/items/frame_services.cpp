@@ -1,4 +1,4 @@
-#include "plrin/items/frame_bridge.h"
+#include "plrin/items/frame_services.h"
 
 #include "platform/core/datetime.h"
 #include "platform/core/text.h"

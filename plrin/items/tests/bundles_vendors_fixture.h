@@ -1,6 +1,6 @@
-// A small company in a temporary folder for the item master's second part: a user with the item
-// maintenance right, a vendor, items, and helpers that add and read rows through managers of their
-// own (the thread's record buffers are left to the procedures).
+// A small company in a temporary folder for the tests of bundles, components and the vendor forms: a
+// user with the item maintenance right, a vendor, items, and helpers that add and read rows through
+// managers of their own (the thread's record buffers are left to the procedures).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 namespace plr::in::testing {
 
-class Items2Test : public ::testing::Test {
+class BundlesVendorsTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -1,6 +1,6 @@
 // Pictures of the bundle tree on the item form's Assembly tab, the vendor price form, the item grid,
 // the items of a vendor and the parts of a bundle, drawn by the Qt renderer offscreen:
-//   items2_screens <output folder>
+//   bundles_vendors_screens <output folder>
 // A small company is made in a temporary folder. Not a test: the pictures are for people to look at.
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "platform/ui/qt/qt_renderer.h"
+#include "plrin/items/tests/clipped_texts.h"
 #include "platform/ui/script_driver.h"
 #include "plrin/items/component_form.h"
 #include "plrin/items/grid_edit.h"
@@ -177,7 +178,7 @@ void MakeCompany() {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: items2_screens <output folder>\n";
+    std::cerr << "usage: bundles_vendors_screens <output folder>\n";
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
@@ -185,7 +186,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path out = argv[1];
   std::filesystem::create_directories(out);
   const auto company =
-      std::filesystem::temp_directory_path() / ("plr_items2_screens_" + std::to_string(::getpid()));
+      std::filesystem::temp_directory_path() / ("plr_bundles_vendors_screens_" + std::to_string(::getpid()));
   std::filesystem::create_directories(company);
   plrdata::RegisterAllFiles();
   if (data::Company::Open(company) != data::Status::kOk) {
@@ -218,6 +219,9 @@ int main(int argc, char** argv) {
         ++failures;
       } else {
         std::cout << path << "\n";
+        for (const std::string& cut : plr::in::testing::ClippedTexts(renderer.WindowWidget(w))) {
+          std::cout << "  cut: " << cut << "\n";
+        }
       }
     };
   };

@@ -1,0 +1,34 @@
+# Item master: bundle explosion and the bundle tree, the component form, the items of a
+# vendor, the vendor price and purchase unit forms, item duplication, grid editing, the queue
+# cell-editing window, and the item form's commands and entry wizard.
+set(PLRIN_BUNDLES_VENDORS_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# Window definitions of these modules, one resource file each, compiled into the library.
+foreach(module component_form vendor_items vendor_price_form purchase_unit_form duplicate_item grid_edit
+               queue_cell_edit)
+  set(win ${PLRIN_BUNDLES_VENDORS_DIR}/../resources/${module}.win)
+  set(win_cpp ${CMAKE_CURRENT_BINARY_DIR}/${module}_windows.cpp)
+  string(MAKE_C_IDENTIFIER "k_${module}_windows" symbol)
+  add_custom_command(
+    OUTPUT ${win_cpp}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${win} -DOUTPUT=${win_cpp} -DSYMBOL=${symbol} -DNAMESPACE=plr::in
+            -P ${PLRIN_BUNDLES_VENDORS_DIR}/embed_text.cmake
+    DEPENDS ${win} ${PLRIN_BUNDLES_VENDORS_DIR}/embed_text.cmake
+    COMMENT "Embedding ${module}.win")
+  list(APPEND PLRIN_SOURCES ${win_cpp})
+endforeach()
+
+list(APPEND PLRIN_SOURCES
+  ${PLRIN_BUNDLES_VENDORS_DIR}/bundle_explosion.cpp
+  ${PLRIN_BUNDLES_VENDORS_DIR}/update_item.cpp
+  ${PLRIN_BUNDLES_VENDORS_DIR}/bundle_tree.cpp
+  ${PLRIN_BUNDLES_VENDORS_DIR}/component_form.cpp
+  ${PLRIN_BUNDLES_VENDORS_DIR}/vendor_items.cpp
+  ${PLRIN_BUNDLES_VENDORS_DIR}/vendor_price_form.cpp
+  ${PLRIN_BUNDLES_VENDORS_DIR}/purchase_unit_form.cpp
+  ${PLRIN_BUNDLES_VENDORS_DIR}/duplicate_item.cpp
+  ${PLRIN_BUNDLES_VENDORS_DIR}/grid_edit.cpp
+  ${PLRIN_BUNDLES_VENDORS_DIR}/queue_cell_edit.cpp
+  ${PLRIN_BUNDLES_VENDORS_DIR}/item_form_commands.cpp
+  ${PLRIN_BUNDLES_VENDORS_DIR}/item_wizard.cpp)
+list(APPEND PLRIN_DEPS plr_ui plr_plrdata)

@@ -1,0 +1,56 @@
+// Every window of the item master, as its definition lays it out, drawn by the Qt renderer offscreen
+// at the default font: no prompt, check box, radio button, button or list header shows its text cut.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/qt/qt_renderer.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_def.h"
+#include "plrin/items/tests/clipped_texts.h"
+
+namespace plr::in::testing {
+namespace {
+
+TEST(ItemWindows, EveryTextOfEveryWindowShowsWhole) {
+  int argc = 1;
+  char program[] = "items_windows_tests";
+  char* argv[] = {program, nullptr};
+  QApplication app(argc, argv);
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(PLRIN_RESOURCE_DIR)) {
+    if (entry.path().extension() == ".win") files.push_back(entry.path());
+  }
+  ASSERT_GE(files.size(), 10u);  // every definition file of the item master
+  int windows = 0;
+  for (const auto& file : files) {
+    const ui::ResourceFile defs = ui::ResourceFile::Load(file.string());
+    for (const std::string& name : defs.Names()) {
+      SCOPED_TRACE(file.filename().string() + " " + name);
+      ui::Window w(defs.Get(name));
+      w.BindRemaining();
+      w.Display();
+      ui::qt::QtRenderer renderer;
+      renderer.SetShowWindows(false);
+      renderer.Opened(w);
+      std::vector<std::string> cut;
+      for (int id = 1; id <= w.ControlCount(); ++id) {
+        if (QWidget* widget = renderer.ControlWidget(w, id)) {
+          for (std::string& text : CutTexts(widget)) cut.push_back(w.Ctl(id).equate + ": " + text);
+        }
+      }
+      EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+      renderer.Closed(w, 0);
+      ++windows;
+    }
+  }
+  EXPECT_GE(windows, 19);
+}
+
+}  // namespace
+}  // namespace plr::in::testing
