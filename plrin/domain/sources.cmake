@@ -1,4 +1,13 @@
-# plrin/domain: sources appended to PLRIN_SOURCES (see plrin/CMakeLists.txt).
+# plrin/domain: the windowless domain layer (stock, costing, tickets), appended to PLRIN_SOURCES.
+set(PLRIN_DOMAIN_DIR ${CMAKE_CURRENT_LIST_DIR})
+list(APPEND PLRIN_SOURCES
+  ${PLRIN_DOMAIN_DIR}/tickets/file_set.cpp
+  ${PLRIN_DOMAIN_DIR}/tickets/ticket_files.cpp
+  ${PLRIN_DOMAIN_DIR}/tickets/ticket_service.cpp
+  ${PLRIN_DOMAIN_DIR}/stock/stock_service.cpp
+  ${PLRIN_DOMAIN_DIR}/stock/stock_invariant.cpp
+  ${PLRIN_DOMAIN_DIR}/costing/costing.cpp)
+list(APPEND PLRIN_DEPS plr_data plr_plrdata)
 # Batches (claims, tags, batch rules, ticket deletes and transfers) and posting.
 list(APPEND PLRIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/batches/ticket_files.cpp

@@ -1,0 +1,290 @@
+// Commitments and serial reservations through the ticket service, over both ticket file sets.
+#include <algorithm>
+#include <thread>
+
+#include "plrin/domain/tests/stock_fixture.h"
+#include "plrin/domain/tickets/ticket_service.h"
+#include "platform/data/transaction.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::testing {
+namespace {
+
+namespace pd = plr::plrdata;
+using domain::TicketFiles;
+using domain::TicketLine;
+using domain::TicketOutcome;
+
+class TicketStockTest : public StockTest, public ::testing::WithParamInterface<int> {
+ protected:
+  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[GetParam()]; }
+
+  TicketLine Line(std::uint32_t ticket, const std::string& item, const std::string& loc, const std::string& bin,
+                  const std::string& qty) {
+    TicketLine l;
+    l.TicketID = ticket;
+    l.Type = "Job";
+    l.ItemID = item;
+    l.LocationFrom = loc;
+    l.BinFrom = bin;
+    l.Quantity = core::Decimal::FromString(qty);
+    l.ExtQuantity = l.Quantity;
+    l.Source = "TIK";
+    return l;
+  }
+};
+
+TEST_P(TicketStockTest, LineCommitsAndMovesItsCommitment) {
+  AddItem("BOLT");
+  AddItem("NUT");
+  AddStock("BOLT", "MAIN", "A1", "10");
+  TicketFiles files(Set());
+  std::uint32_t ticket = AddTicket(Set());
+  TicketLine other = Line(ticket, "BOLT", "MAIN", "A1", "2");
+  ASSERT_TRUE(domain::SaveLine(files, other).ok());
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(2));
+
+  TicketLine line = Line(ticket, "BOLT", "MAIN", "A1", "5");
+  ASSERT_TRUE(domain::SaveLine(files, line).ok());
+  EXPECT_NE(line.DetailID, 0u);
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(7));
+  ExpectInvariant();
+
+  line.Quantity = 3;
+  line.ExtQuantity = 3;
+  ASSERT_TRUE(domain::SaveLine(files, line).ok());
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(5));
+  ExpectInvariant();
+
+  // Another area without a stock row: the row is made (on hand 0) and carries the commitment.
+  line.BinFrom = "B2";
+  ASSERT_TRUE(domain::SaveLine(files, line).ok());
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(2));
+  EXPECT_EQ(Committed("BOLT", "MAIN", "B2"), core::Decimal(3));
+  ExpectInvariant();
+
+  // Another item moves it off the old item.
+  line.ItemID = "NUT";
+  ASSERT_TRUE(domain::SaveLine(files, line).ok());
+  EXPECT_EQ(Committed("BOLT", "MAIN", "B2"), core::Decimal(0));
+  EXPECT_EQ(Committed("NUT", "MAIN", "B2"), core::Decimal(3));
+  ExpectInvariant();
+
+  ASSERT_TRUE(domain::DeleteLine(files, line.DetailID).ok());
+  EXPECT_EQ(Committed("NUT", "MAIN", "B2"), core::Decimal(0));
+  EXPECT_FALSE(files.FetchLine(line.DetailID).has_value());
+  ExpectInvariant();
+}
+
+TEST_P(TicketStockTest, SerialChangeFreesTheOldLayerAndHeldSerialsAreRefused) {
+  AddItem("SAW", true);
+  AddStock("SAW", "MAIN", "A1", "3");
+  std::uint32_t a = AddLayer("SAW", "MAIN", "A1", "1", 100, "SN-A");
+  std::uint32_t b = AddLayer("SAW", "MAIN", "A1", "1", 100, "SN-B");
+  AddLayer("SAW", "MAIN", "A1", "1", 100, "SN-USED");
+  {
+    // A consumed layer is never offered.
+    pd::INPURCHRecord l;
+    data::FileManager f(pd::INPURCHSchema(), l);
+    l.SerialNo = a + 2;
+    ASSERT_EQ(f.TryFetch("KeySerialNo"), data::Status::kOk);
+    l.QuantityUsed = 1;
+    ASSERT_EQ(f.Update(), data::Status::kOk);
+  }
+  TicketFiles files(Set());
+  std::uint32_t ticket = AddTicket(Set());
+  TicketLine line = Line(ticket, "SAW", "MAIN", "A1", "1");
+  line.SerialID = a;
+  ASSERT_TRUE(domain::SaveLine(files, line, "SN-A").ok());
+  EXPECT_EQ(LayerHolder(a), (std::pair<std::string, std::uint32_t>{"T", line.DetailID}));
+  ExpectInvariant();
+
+  // The held layer is offered only to its own line.
+  auto own = domain::SerialChoices({"SAW", "MAIN", "A1"}, line.DetailID, a, 'T');
+  ASSERT_EQ(own.size(), 2u);
+  EXPECT_TRUE(own[0].heldByLine);
+  EXPECT_EQ(domain::SerialChoices({"SAW", "MAIN", "A1"}, 0, 0, 'T').size(), 1u);
+  EXPECT_TRUE(domain::SerialChoices({"SAW", "MAIN", "A1"}, line.DetailID, a, 'A').size() == 1u);
+
+  // A second line cannot take serial A.
+  TicketLine second = Line(ticket, "SAW", "MAIN", "A1", "1");
+  second.SerialID = a;
+  TicketOutcome refused = domain::SaveLine(files, second, "SN-A");
+  EXPECT_EQ(refused.kind, TicketOutcome::kRefused);
+  EXPECT_EQ(refused.message, "Serial number SN-A is already reserved by another line.");
+  EXPECT_EQ(Committed("SAW", "MAIN", "A1"), core::Decimal(1));
+  ExpectInvariant();
+
+  // Changing the first line to B frees A.
+  line.SerialID = b;
+  ASSERT_TRUE(domain::SaveLine(files, line, "SN-B").ok());
+  EXPECT_EQ(LayerHolder(a), (std::pair<std::string, std::uint32_t>{"", 0}));
+  EXPECT_EQ(LayerHolder(b), (std::pair<std::string, std::uint32_t>{"T", line.DetailID}));
+  ExpectInvariant();
+
+  // A serial typed by hand gets a serial row and reserves nothing.
+  TicketLine typed = Line(ticket, "SAW", "MAIN", "A1", "1");
+  ASSERT_TRUE(domain::SaveLine(files, typed, "HAND-1").ok());
+  EXPECT_NE(typed.SerialID, 0u);
+  ExpectInvariant();
+
+  ASSERT_TRUE(domain::DeleteLine(files, line.DetailID).ok());
+  EXPECT_EQ(LayerHolder(b), (std::pair<std::string, std::uint32_t>{"", 0}));
+  ExpectInvariant();
+}
+
+TEST_P(TicketStockTest, CancelOfANewTicketRemovesEverythingItWrote) {
+  AddItem("BOLT");
+  AddItem("KIT");
+  AddItem("SAW", true);
+  AddStock("BOLT", "MAIN", "A1", "10");
+  std::uint32_t sn = AddLayer("SAW", "MAIN", "A1", "1", 100, "SN-1");
+  TicketFiles files(Set());
+  std::uint32_t ticket = AddTicket(Set());
+  TicketLine line = Line(ticket, "BOLT", "MAIN", "A1", "4");
+  ASSERT_TRUE(domain::SaveLine(files, line).ok());
+  // An assembly with a component line for 2 per unit and a serialized one-unit line.
+  files.assembly() = {};
+  files.assembly().TicketID = ticket;
+  files.assembly().ItemID = "KIT";
+  files.assembly().Quantity = 3;
+  ASSERT_EQ(files.Assemblies().TryInsert(), data::Status::kOk);
+  std::uint32_t assembly = files.assembly().RecordID;
+  TicketLine comp = Line(0, "BOLT", "MAIN", "A1", "2");
+  comp.AssemblyID = assembly;
+  comp.ExtQuantity = 6;
+  comp.Source = "";
+  ASSERT_TRUE(domain::SaveLine(files, comp).ok());
+  TicketLine serial = Line(0, "SAW", "MAIN", "A1", "1");
+  serial.AssemblyID = assembly;
+  serial.SerialID = sn;
+  ASSERT_TRUE(domain::SaveLine(files, serial, "SN-1").ok());
+  EXPECT_EQ(LayerHolder(sn).first, "A");
+  AddNote(std::string(Set().notesOwner), std::to_string(ticket));
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(10));
+  ExpectInvariant();
+
+  // The assembly's quantity changes: components follow, the serialized one-unit line keeps 1.
+  ASSERT_TRUE(domain::SetAssemblyQuantity(files, assembly, core::Decimal(5)).ok());
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(14));
+  EXPECT_EQ(files.FetchLine(serial.DetailID)->ExtQuantity, core::Decimal(1));
+  ExpectInvariant();
+
+  ASSERT_TRUE(domain::CancelNewTicket(files, ticket).ok());
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(0));
+  EXPECT_EQ(Committed("SAW", "MAIN", "A1"), core::Decimal(0));
+  EXPECT_EQ(LayerHolder(sn), (std::pair<std::string, std::uint32_t>{"", 0}));
+  EXPECT_EQ(Rows<pd::INTKDETBRecord>(Set().lineSchema()), 0);
+  EXPECT_EQ(Rows<pd::INASHDRecord>(Set().assemblySchema()), 0);
+  EXPECT_EQ(Rows<pd::INTICKETRecord>(Set().headerSchema()), 0);
+  EXPECT_EQ(Rows<pd::NOTESRecord>(pd::NOTESSchema()), 0);
+  ExpectInvariant();
+}
+
+TEST_P(TicketStockTest, ReadOnlyUsersWriteNothing) {
+  AddItem("BOLT");
+  TicketFiles files(Set());
+  pd::INREADONLY = 1;
+  TicketLine line = Line(AddTicket(Set()), "BOLT", "MAIN", "A1", "1");
+  TicketOutcome o = domain::SaveLine(files, line);
+  EXPECT_EQ(o.kind, TicketOutcome::kRefused);
+  EXPECT_EQ(o.message, "User ADM has read only privileges|in the Inventory module.");
+  EXPECT_FALSE(StockRowExists("BOLT", "MAIN", "A1"));
+  ExpectInvariant();
+}
+
+TEST_P(TicketStockTest, TwoConnectionsReservingOneSerialOneWins) {
+  AddItem("SAW", true);
+  std::uint32_t sn = AddLayer("SAW", "MAIN", "A1", "1", 100, "SN-1");
+  std::uint32_t ticket = AddTicket(Set());
+  TicketOutcome results[2];
+  std::uint32_t ids[2] = {};
+  auto work = [&](int i) {
+    TicketFiles files(Set());
+    TicketLine l = Line(ticket, "SAW", "MAIN", "A1", "1");
+    l.SerialID = sn;
+    results[i] = domain::SaveLine(files, l, "SN-1");
+    ids[i] = l.DetailID;
+  };
+  std::thread t1(work, 0), t2(work, 1);
+  t1.join();
+  t2.join();
+  int won = (results[0].ok() ? 1 : 0) + (results[1].ok() ? 1 : 0);
+  EXPECT_EQ(won, 1);
+  int winner = results[0].ok() ? 0 : 1;
+  EXPECT_EQ(results[1 - winner].kind, TicketOutcome::kRefused);
+  EXPECT_EQ(LayerHolder(sn).second, ids[winner]);
+  ExpectInvariant();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSets, TicketStockTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "First" : "Second"; });
+
+TEST_F(StockTest, InvariantNamesWhatIsOutOfStep) {
+  AddItem("BOLT");
+  AddStock("BOLT", "MAIN", "A1", "10", "4");
+  std::uint32_t posted = AddTicket(domain::FirstTicketSet(), 1, true);
+  pd::INTKDETRecord l;
+  data::FileManager lines(pd::INTKDETSchema(), l);
+  l.TicketID = posted;
+  l.ItemID = "BOLT";
+  l.LocationFrom = "MAIN";
+  l.BinFrom = "A1";
+  l.ExtQuantity = 4;
+  ASSERT_EQ(lines.Insert(), data::Status::kOk);
+  domain::StockInvariantReport r = domain::CheckStockInvariant();
+  ASSERT_EQ(r.problems.size(), 1u) << r.Text();
+  EXPECT_EQ(r.problems[0], "item BOLT at MAIN/A1: committed 4.0000, unposted lines 0");
+}
+
+TEST_F(StockTest, TicketNumbersAreHandedOutOnceAcrossConnections) {
+  SetSystem(1, 41, 1, 7);
+  EXPECT_EQ(domain::ProposedTicketNumber(), std::optional<std::uint32_t>(41));
+  constexpr int kThreads = 4;
+  std::vector<std::string> numbers(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      TicketFiles files(domain::FirstTicketSet());
+      data::Transaction tx({files.Headers()});
+      ASSERT_TRUE(tx.Started());
+      domain::NumberOutcome n = domain::AssignTicketNumber(41, "41");
+      ASSERT_TRUE(n.ok);
+      files.header() = {};
+      files.header().TicketNumber = n.number;
+      ASSERT_EQ(files.Headers().TryInsert(), data::Status::kOk);
+      domain::NumberOutcome po = domain::TakePONumber();
+      ASSERT_TRUE(po.ok);
+      ASSERT_EQ(tx.Commit(), data::Status::kOk);
+      numbers[static_cast<std::size_t>(i)] = n.number + "/" + po.number;
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, (std::vector<std::string>{"41/7", "42/8", "43/9", "44/10"}));
+  EXPECT_EQ(domain::ProposedTicketNumber(), std::optional<std::uint32_t>(45));
+}
+
+TEST_F(StockTest, TypedTicketNumbersKeepTheCounterAndZeroStaysBlank) {
+  SetSystem(1, 0);
+  data::Transaction tx({});
+  domain::NumberOutcome blank = domain::AssignTicketNumber(0, "");
+  EXPECT_EQ(blank.number, "");
+  EXPECT_EQ(domain::ProposedTicketNumber(), std::optional<std::uint32_t>(1));
+  domain::NumberOutcome typed = domain::AssignTicketNumber(1, "T-77");
+  EXPECT_EQ(typed.number, "T-77");
+  domain::NumberOutcome padded = domain::AssignTicketNumber(1, "0001");
+  EXPECT_EQ(padded.number, "0001");
+  EXPECT_FALSE(padded.changedFrom.has_value());  // equal as numbers: kept, and the counter advances
+  EXPECT_EQ(domain::ProposedTicketNumber(), std::optional<std::uint32_t>(2));
+  // Another user took 1 meanwhile: the ticket gets the counter's value.
+  domain::NumberOutcome taken = domain::AssignTicketNumber(1, "1");
+  EXPECT_EQ(taken.number, "2");
+  EXPECT_EQ(taken.changedFrom, std::optional<std::string>("1"));
+  EXPECT_EQ(domain::TicketNumberChangeText("1", "3"),
+            "The automatically assigned Ticket Number will be changed |from 1 to 3.");
+}
+
+}  // namespace
+}  // namespace plr::in::testing

@@ -1,0 +1,165 @@
+#include "plrin/domain/tickets/ticket_files.h"
+
+#include <type_traits>
+
+namespace plr::in::domain {
+
+namespace {
+
+// Copies every field of one line layout into the other; only the value per unit changes type.
+template <class From, class To>
+void CopyLine(const From& f, To& t) {
+  t.TicketID = f.TicketID;
+  t.DetailID = f.DetailID;
+  t.AssemblyID = f.AssemblyID;
+  t.Type = f.Type;
+  t.Reserved22 = f.Reserved22;
+  t.LocationFrom = f.LocationFrom;
+  t.BinFrom = f.BinFrom;
+  t.LocationTo = f.LocationTo;
+  t.BinTo = f.BinTo;
+  t.JobID = f.JobID;
+  t.CostCode = f.CostCode;
+  t.ChangeOrder = f.ChangeOrder;
+  t.ChangeOrderID = f.ChangeOrderID;
+  t.EquipmentID = f.EquipmentID;
+  t.CostCategory = f.CostCategory;
+  t.ItemID = f.ItemID;
+  t.Quantity = f.Quantity;
+  t.ExtQuantity = f.ExtQuantity;
+  if constexpr (std::is_same_v<decltype(t.UnitCost), double>) {
+    if constexpr (std::is_same_v<decltype(f.UnitCost), double>) {
+      t.UnitCost = f.UnitCost;
+    } else {
+      t.UnitCost = f.UnitCost.ToDouble();
+    }
+  } else {
+    if constexpr (std::is_same_v<decltype(f.UnitCost), double>) {
+      t.UnitCost = core::Decimal::FromDouble(f.UnitCost, 4);
+    } else {
+      t.UnitCost = f.UnitCost;
+    }
+  }
+  t.NetSalesPrice = f.NetSalesPrice;
+  t.Account = f.Account;
+  t.SerialID = f.SerialID;
+  t.ValueType = f.ValueType;
+  t.VendorCustomerID = f.VendorCustomerID;
+  t.Source = f.Source;
+  t.GLTransID = f.GLTransID;
+  t.CostOfGoodsSold = f.CostOfGoodsSold;
+  t.UnitName = f.UnitName;
+  t.InvoiceNo = f.InvoiceNo;
+  t.Filled = f.Filled;
+  t.CSDetailID = f.CSDetailID;
+}
+
+bool Second(const TicketFileSet& set) { return set.unitCost == UnitCostKind::kDecimal; }
+
+}  // namespace
+
+core::Decimal LineUnitCost(const TicketFileSet& set, const TicketLine& line) {
+  return Second(set) ? core::Decimal::FromDouble(line.UnitCost, 4) : core::Decimal::FromDouble(line.UnitCost);
+}
+
+TicketFiles::TicketFiles(const TicketFileSet& set)
+    : set_(&set),
+      headers_(set.headerSchema(), header_, std::string(set.headerFile)),
+      assemblies_(set.assemblySchema(), assembly_, std::string(set.assemblyFile)) {
+  if (Second(set)) {
+    lines_.emplace(set.lineSchema(), lineB_, std::string(set.lineFile));
+  } else {
+    lines_.emplace(set.lineSchema(), lineA_, std::string(set.lineFile));
+  }
+}
+
+TicketLine TicketFiles::Current() const {
+  if (!Second(*set_)) return lineA_;
+  TicketLine out;
+  CopyLine(lineB_, out);
+  return out;
+}
+
+void TicketFiles::Load(const TicketLine& line) {
+  if (Second(*set_)) {
+    CopyLine(line, lineB_);
+  } else {
+    lineA_ = line;
+  }
+}
+
+data::Status TicketFiles::FetchHeader(std::uint32_t ticketId) {
+  header_.TicketID = ticketId;
+  return headers_.TryFetch("KeyTicketID");
+}
+
+data::Status TicketFiles::FetchAssembly(std::uint32_t recordId) {
+  assembly_.RecordID = recordId;
+  return assemblies_.TryFetch("KeyRecordID");
+}
+
+std::vector<AssemblyHeader> TicketFiles::AssembliesOf(std::uint32_t ticketId) {
+  std::vector<AssemblyHeader> out;
+  assemblies_.Clear();
+  assembly_.TicketID = ticketId;
+  if (assemblies_.SetPrefix("KeyTicketID", 1) != data::Status::kOk) return out;
+  while (assemblies_.TryNext() == data::Status::kOk) out.push_back(assembly_);
+  return out;
+}
+
+std::optional<TicketLine> TicketFiles::FetchLine(std::uint32_t detailId) {
+  lines_->Clear();
+  lineA_.DetailID = detailId;
+  lineB_.DetailID = detailId;
+  if (lines_->TryFetch("KeyDetailID") != data::Status::kOk) return std::nullopt;
+  return Current();
+}
+
+data::Status TicketFiles::PrimeLine(TicketLine& line) {
+  data::Status s = lines_->TryPrimeRecord();
+  if (s != data::Status::kOk) return s;
+  TicketLine primed = Current();
+  line.DetailID = primed.DetailID;
+  return s;
+}
+
+data::Status TicketFiles::StoreLine(const TicketLine& line) {
+  lines_->Clear();
+  lineA_.DetailID = line.DetailID;
+  lineB_.DetailID = line.DetailID;
+  data::Status found = line.DetailID == 0 ? data::Status::kNotFound : lines_->TryFetch("KeyDetailID");
+  Load(line);
+  if (found == data::Status::kOk) return lines_->TryUpdate();
+  return lines_->TryInsert();
+}
+
+data::Status TicketFiles::DeleteLineRow(std::uint32_t detailId) {
+  if (!FetchLine(detailId)) return data::Status::kNotFound;
+  return lines_->TryDelete();
+}
+
+std::vector<TicketLine> TicketFiles::LinesOfTicket(std::uint32_t ticketId) {
+  std::vector<TicketLine> out;
+  lines_->Clear();
+  lineA_.TicketID = ticketId;
+  lineB_.TicketID = ticketId;
+  if (lines_->SetPrefix("KeyTicketID", 1) != data::Status::kOk) return out;
+  while (lines_->TryNext() == data::Status::kOk) {
+    TicketLine l = Current();
+    if (l.AssemblyID == 0) out.push_back(l);
+  }
+  return out;
+}
+
+std::vector<TicketLine> TicketFiles::LinesOfAssembly(std::uint32_t assemblyId) {
+  std::vector<TicketLine> out;
+  if (assemblyId == 0) return out;
+  lines_->Clear();
+  lineA_.AssemblyID = assemblyId;
+  lineB_.AssemblyID = assemblyId;
+  if (lines_->SetPrefix("KeyAssemblyID", 1) != data::Status::kOk) return out;
+  while (lines_->TryNext() == data::Status::kOk) out.push_back(Current());
+  return out;
+}
+
+}  // namespace plr::in::domain

@@ -1,0 +1,77 @@
+// Private record buffers and file managers over one ticket file set.
+//
+// TicketFiles reads and writes the header, line and assembly files of one set through buffers of its
+// own, so the calling thread's buffers (what forms show) are never touched. Lines of both sets are
+// handled as one type, TicketLine: the first set's layout, whose REAL value per unit also holds every
+// DECIMAL(15,4) of the second set exactly (15 significant digits), so a line read and written back
+// keeps its value per unit in either set.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/data/file_manager.h"
+#include "plrin/domain/tickets/file_set.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::domain {
+
+using TicketLine = plrdata::INTKDETRecord;
+using TicketHeader = plrdata::INTICKETRecord;
+using AssemblyHeader = plrdata::INASHDRecord;
+
+// The value per unit of a line as a decimal (second set: exact to four places).
+core::Decimal LineUnitCost(const TicketFileSet& set, const TicketLine& line);
+
+class TicketFiles {
+ public:
+  explicit TicketFiles(const TicketFileSet& set);
+  TicketFiles(const TicketFiles&) = delete;
+  TicketFiles& operator=(const TicketFiles&) = delete;
+
+  const TicketFileSet& Set() const { return *set_; }
+  data::FileManager& Headers() { return headers_; }
+  data::FileManager& Lines() { return *lines_; }
+  data::FileManager& Assemblies() { return assemblies_; }
+  TicketHeader& header() { return header_; }
+  AssemblyHeader& assembly() { return assembly_; }
+
+  // --- headers and assemblies (read into header() / assembly()) ---
+  data::Status FetchHeader(std::uint32_t ticketId);
+  data::Status FetchAssembly(std::uint32_t recordId);
+  std::vector<AssemblyHeader> AssembliesOf(std::uint32_t ticketId);
+
+  // --- lines ---
+  std::optional<TicketLine> FetchLine(std::uint32_t detailId);
+  // Reserves a line id for a new line (drawn when a line form opens, so reservations can name it).
+  data::Status PrimeLine(TicketLine& line);
+  // Stores a line: inserted when its id names no row yet, else written over the stored row.
+  data::Status StoreLine(const TicketLine& line);
+  data::Status DeleteLineRow(std::uint32_t detailId);
+  std::vector<TicketLine> LinesOfTicket(std::uint32_t ticketId);    // ticket lines, not components
+  std::vector<TicketLine> LinesOfAssembly(std::uint32_t assemblyId);
+
+  // Walks every line in file order (checks over the whole file).
+  template <class F>
+  void ForEachLine(F&& f) {
+    if (lines_->SetFileOrder() != data::Status::kOk) return;
+    while (lines_->TryNext() == data::Status::kOk) f(Current());
+  }
+
+ private:
+  TicketLine Current() const;
+  void Load(const TicketLine& line);
+
+  const TicketFileSet* set_;
+  TicketHeader header_;
+  AssemblyHeader assembly_;
+  plrdata::INTKDETRecord lineA_;
+  plrdata::INTKDETBRecord lineB_;
+  data::FileManager headers_;
+  data::FileManager assemblies_;
+  std::optional<data::FileManager> lines_;
+};
+
+}  // namespace plr::in::domain
