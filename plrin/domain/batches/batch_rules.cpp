@@ -30,7 +30,7 @@ std::uint32_t HighestSortID() {
 }
 
 // Moves the unposted tickets of one set from batch `from` to `to`.
-void MoveTickets(TicketSet set, std::uint16_t from, std::uint16_t to) {
+void MoveTickets(const TicketSet& set, std::uint16_t from, std::uint16_t to) {
   TicketFiles f = Files(set);
   std::vector<std::uint32_t> ids;
   f.headers.Clear();
@@ -78,8 +78,8 @@ Outcome ChangeBatch(std::uint16_t oldId, const data::RecordImage& asRead) {
   const pd::INBATCHRecord edited = pd::INB;
   try {
     if (edited.BatchID != oldId) {
-      MoveTickets(TicketSet::kFirst, oldId, edited.BatchID);
-      MoveTickets(TicketSet::kSecond, oldId, edited.BatchID);
+      MoveTickets(domain::FirstTicketSet(), oldId, edited.BatchID);
+      MoveTickets(domain::SecondTicketSet(), oldId, edited.BatchID);
     }
     pd::INB = edited;
     pd::Access.INBATCH.Reget(asRead.RowId());

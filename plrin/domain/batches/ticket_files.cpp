@@ -6,8 +6,8 @@ namespace plr::in::batches {
 
 namespace pd = plr::plrdata;
 
-TicketFiles Files(TicketSet set) {
-  if (set == TicketSet::kFirst) {
+TicketFiles Files(const TicketSet& set) {
+  if (set.index == 0) {
     return {pd::Access.INTICKET, pd::INT, pd::Access.INASHD, pd::INAH, "INTicket", "INTkDet", "INAsDet"};
   }
   return {pd::Access.INTICKB, pd::INTB, pd::Access.INASHDB, pd::INAHB, "INTickB", "INTkDetB", "INAsHdB"};

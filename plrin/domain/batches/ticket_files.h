@@ -7,11 +7,13 @@
 #include <string>
 #include <utility>
 
+#include "plrin/domain/tickets/file_set.h"
 #include "suite/plrdata/access.h"
 
 namespace plr::in::batches {
 
-enum class TicketSet : std::uint8_t { kFirst, kSecond };
+// The file set is the domain's value (FirstTicketSet(), SecondTicketSet()).
+using TicketSet = domain::TicketFileSet;
 
 // Files, buffers and names of one set. Header and assembly records have one layout in both sets;
 // the line records differ in the type of the value per unit, so they are reached through WithLines.
@@ -26,18 +28,18 @@ struct TicketFiles {
 };
 
 // The calling thread's files of the set.
-TicketFiles Files(TicketSet set);
+TicketFiles Files(const TicketSet& set);
 
 // Calls f(lineFile, lineBuffer) with the calling thread's line file and buffer of the set.
 template <class F>
-decltype(auto) WithLines(TicketSet set, F&& f) {
-  if (set == TicketSet::kFirst) return std::forward<F>(f)(plrdata::Access.INTKDET, plrdata::INTD);
+decltype(auto) WithLines(const TicketSet& set, F&& f) {
+  if (set.index == 0) return std::forward<F>(f)(plrdata::Access.INTKDET, plrdata::INTD);
   return std::forward<F>(f)(plrdata::Access.INTKDETB, plrdata::INTDB);
 }
 
 // The owner name of a ticket's notes in NOTES ("INTicket" / "INTickB").
-inline const char* NotesOwner(TicketSet set) {
-  return set == TicketSet::kFirst ? "INTicket" : "INTickB";
+inline const char* NotesOwner(const TicketSet& set) {
+  return set.index == 0 ? "INTicket" : "INTickB";
 }
 
 // A failed step of a multi-record operation: the message shown to the user ("Record Not Found

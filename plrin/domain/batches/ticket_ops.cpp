@@ -3,6 +3,8 @@
 #include "platform/core/datetime.h"
 #include "platform/data/company.h"
 #include "platform/data/transaction.h"
+#include "plrin/domain/stock/stock_service.h"
+#include "plrin/domain/tickets/ticket_service.h"
 #include "suite/plrdata/globals.h"
 
 namespace plr::in::batches {
@@ -12,7 +14,7 @@ using data::Status;
 
 namespace {
 
-std::vector<std::uint32_t> LineIdsBy(TicketSet set, const char* key, std::uint32_t value) {
+std::vector<std::uint32_t> LineIdsBy(const TicketSet& set, const char* key, std::uint32_t value) {
   return WithLines(set, [&](data::FileManager& lines, auto& line) {
     std::vector<std::uint32_t> ids;
     lines.Clear();
@@ -27,7 +29,7 @@ std::vector<std::uint32_t> LineIdsBy(TicketSet set, const char* key, std::uint32
   });
 }
 
-std::vector<std::uint32_t> AssemblyIds(TicketSet set, std::uint32_t ticketId) {
+std::vector<std::uint32_t> AssemblyIds(const TicketSet& set, std::uint32_t ticketId) {
   TicketFiles f = Files(set);
   std::vector<std::uint32_t> ids;
   f.assemblies.Clear();
@@ -37,7 +39,7 @@ std::vector<std::uint32_t> AssemblyIds(TicketSet set, std::uint32_t ticketId) {
   return ids;
 }
 
-std::vector<std::uint32_t> NoteIds(TicketSet set, std::uint32_t ticketId) {
+std::vector<std::uint32_t> NoteIds(const TicketSet& set, std::uint32_t ticketId) {
   std::vector<std::uint32_t> ids;
   auto& notes = pd::Access.NOTES;
   notes.Clear();
@@ -48,7 +50,7 @@ std::vector<std::uint32_t> NoteIds(TicketSet set, std::uint32_t ticketId) {
   return ids;
 }
 
-void FetchLine(TicketSet set, std::uint32_t detailId) {
+void FetchLine(const TicketSet& set, std::uint32_t detailId) {
   WithLines(set, [&](data::FileManager& lines, auto& line) {
     lines.Clear();
     line.DetailID = detailId;
@@ -56,12 +58,8 @@ void FetchLine(TicketSet set, std::uint32_t detailId) {
   });
 }
 
-void DeleteLine(TicketSet set, std::uint32_t detailId, char status) {
-  FetchLine(set, detailId);
-  ReleaseLine(set, status);
-  WithLines(set, [&](data::FileManager& lines, auto&) {
-    Check(lines.TryDelete(), std::string("Deleting ") + Files(set).lineLabel);
-  });
+void Require(const domain::TicketOutcome& o) {
+  if (!o.ok()) throw StepFailure{o.message.empty() ? o.error.Message() : o.message};
 }
 
 void LogActivity(const std::string& description) {
@@ -75,18 +73,13 @@ void LogActivity(const std::string& description) {
 }
 
 // Deletes the ticket now in the header buffer with everything under it (inside a transaction).
-void TakeBackTicket(TicketSet set, bool logActivity) {
+void TakeBackTicket(const TicketSet& set, bool logActivity) {
   TicketFiles f = Files(set);
   const std::uint32_t ticketId = f.header.TicketID;
   const std::string number = f.header.TicketNumber.str();
-  for (std::uint32_t d : LineIdsBy(set, "KeyTicketID", ticketId)) DeleteLine(set, d, 'T');
-  for (std::uint32_t a : AssemblyIds(set, ticketId)) {
-    for (std::uint32_t d : LineIdsBy(set, "KeyAssemblyID", a)) DeleteLine(set, d, 'A');
-    f.assemblies.Clear();
-    f.assembly.RecordID = a;
-    Check(f.assemblies.TryFetch("KeyRecordID"), std::string("Getting ") + f.assemblyLabel);
-    Check(f.assemblies.TryDelete(), std::string("Deleting ") + f.assemblyLabel);
-  }
+  domain::TicketFiles files(set);
+  for (std::uint32_t d : LineIdsBy(set, "KeyTicketID", ticketId)) Require(domain::DeleteLine(files, d));
+  for (std::uint32_t a : AssemblyIds(set, ticketId)) Require(domain::DeleteAssembly(files, a));
   for (std::uint32_t n : NoteIds(set, ticketId)) {
     pd::Access.NOTES.Clear();
     pd::NOTE.RecordID = n;
@@ -100,7 +93,7 @@ void TakeBackTicket(TicketSet set, bool logActivity) {
   if (logActivity) LogActivity("Deleted pick ticket " + number);
 }
 
-std::vector<data::FileManager*> TicketTxFiles(TicketSet set) {
+std::vector<data::FileManager*> TicketTxFiles(const TicketSet& set) {
   TicketFiles f = Files(set);
   return WithLines(set, [&](data::FileManager& lines, auto&) {
     return std::vector<data::FileManager*>{&f.headers, &lines, &f.assemblies, &pd::Access.NOTES,
@@ -111,7 +104,7 @@ std::vector<data::FileManager*> TicketTxFiles(TicketSet set) {
 
 // Copies the line now in the buffer as a new line of `ticketId` / `assemblyId`: serial 0 and its
 // quantity committed.
-void CopyLineInBuffer(TicketSet set, std::uint32_t ticketId, std::uint32_t assemblyId) {
+void CopyLineInBuffer(const TicketSet& set, std::uint32_t ticketId, std::uint32_t assemblyId) {
   WithLines(set, [&](data::FileManager& lines, auto& line) {
     line.TicketID = ticketId;
     line.AssemblyID = assemblyId;
@@ -120,79 +113,16 @@ void CopyLineInBuffer(TicketSet set, std::uint32_t ticketId, std::uint32_t assem
     line.GLTransID = 0;
     Check(lines.TryInsert(), std::string("Inserting ") + Files(set).lineLabel);
     if (!line.ItemID.IsBlank()) {
-      AddCommitment(line.ItemID.str(), line.LocationFrom.str(), line.BinFrom.str(), line.ExtQuantity.value());
+      const domain::StockResult r = domain::AddCommitment(
+          domain::StockPlace{line.ItemID.str(), line.LocationFrom.str(), line.BinFrom.str()}, line.ExtQuantity.value());
+      if (!r.ok()) throw StepFailure{r.error.Message()};
     }
   });
 }
 
 }  // namespace
 
-void AddCommitment(const std::string& item, const std::string& location, const std::string& area,
-                   const core::Decimal& amount) {
-  if (amount.IsZero()) return;
-  auto& stock = pd::Access.INITEM;
-  stock.Clear();
-  pd::INI.ItemID = item;
-  pd::INI.LocationID = location;
-  pd::INI.BinID = area;
-  const Status s = stock.TryFetch("KeyItemLocBin");
-  if (s == Status::kOk) {
-    pd::INI.Committed = pd::INI.Committed.value() + amount;
-    Check(stock.TryUpdate(), "Saving INItem");
-  } else if (s == Status::kNotFound) {
-    stock.Clear();
-    pd::INI.ItemID = item;
-    pd::INI.LocationID = location;
-    pd::INI.BinID = area;
-    pd::INI.Committed = amount;
-    Check(stock.TryInsert(), "Inserting INItem");
-  } else {
-    Fail("Getting INItem");
-  }
-  auto& items = pd::Access.INMASTER;
-  items.Clear();
-  pd::INM.ItemID = item;
-  if (items.TryFetch("KeyItemID") == Status::kOk) {
-    pd::INM.Committed = pd::INM.Committed.value() + amount;
-    Check(items.TryUpdate(), "Saving INMaster");
-  }
-}
-
-void ReleaseLine(TicketSet set, char reservationStatus) {
-  WithLines(set, [&](data::FileManager& lines, auto& line) {
-    const auto keep = line;
-    if (line.SerialID != 0) {
-      auto& layers = pd::Access.INPURCH;
-      std::vector<std::uint32_t> held;
-      layers.Clear();
-      pd::INPU.ItemID = keep.ItemID;
-      layers.SetPrefix("KeyItemID", 1);
-      const core::Text<1> status(std::string(1, reservationStatus));
-      while (layers.TryNext() == Status::kOk) {
-        if (pd::INPU.Status == status && pd::INPU.DetailID == keep.DetailID && pd::INPU.SerialNo == keep.SerialID) {
-          held.push_back(pd::INPU.PurchaseID);
-        }
-      }
-      for (std::uint32_t p : held) {
-        layers.Clear();
-        pd::INPU.PurchaseID = p;
-        Check(layers.TryFetch("KeyPurchaseID"), "Getting INPurch");
-        pd::INPU.QuantityReserved = 0;
-        pd::INPU.Status = "";
-        pd::INPU.DetailID = 0;
-        Check(layers.TryUpdate(), "Saving INPurch");
-      }
-    }
-    if (!keep.ItemID.IsBlank()) {
-      AddCommitment(keep.ItemID.str(), keep.LocationFrom.str(), keep.BinFrom.str(), -keep.ExtQuantity.value());
-    }
-    line = keep;
-    // The line stays current for the caller's delete.
-    Check(lines.TryFetch("KeyDetailID"), std::string("Getting ") + Files(set).lineLabel);
-  });
-}
-
-Outcome DeleteTicket(TicketSet set, std::uint32_t ticketId, bool logActivity) {
+Outcome DeleteTicket(const TicketSet& set, std::uint32_t ticketId, bool logActivity) {
   data::Transaction tx(TicketTxFiles(set), data::Company::BusyTimeout());
   if (!tx.Started()) return Outcome::Error(data::LastError().Message());
   TicketFiles f = Files(set);
@@ -209,7 +139,7 @@ Outcome DeleteTicket(TicketSet set, std::uint32_t ticketId, bool logActivity) {
   return Outcome::Ok();
 }
 
-Outcome DeleteBatchTickets(TicketSet set, std::uint16_t batchId, bool logActivity, int* deleted) {
+Outcome DeleteBatchTickets(const TicketSet& set, std::uint16_t batchId, bool logActivity, int* deleted) {
   TicketFiles f = Files(set);
   std::vector<std::uint32_t> ids;
   f.headers.Clear();
@@ -231,7 +161,7 @@ Outcome DeleteBatchTickets(TicketSet set, std::uint16_t batchId, bool logActivit
   return Outcome::Ok();
 }
 
-Outcome MoveTickets(TicketSet set, const std::vector<std::uint32_t>& ticketIds, std::uint16_t targetBatch) {
+Outcome MoveTickets(const TicketSet& set, const std::vector<std::uint32_t>& ticketIds, std::uint16_t targetBatch) {
   TicketFiles f = Files(set);
   data::Transaction tx({f.headers}, data::Company::BusyTimeout());
   if (!tx.Started()) return Outcome::Error(data::LastError().Message());
@@ -251,7 +181,7 @@ Outcome MoveTickets(TicketSet set, const std::vector<std::uint32_t>& ticketIds, 
   return Outcome::Ok();
 }
 
-Outcome CopyTickets(TicketSet set, const std::vector<std::uint32_t>& ticketIds, std::uint16_t targetBatch,
+Outcome CopyTickets(const TicketSet& set, const std::vector<std::uint32_t>& ticketIds, std::uint16_t targetBatch,
                     std::vector<std::uint32_t>* newIds) {
   data::Transaction tx(TicketTxFiles(set), data::Company::BusyTimeout());
   if (!tx.Started()) return Outcome::Error(data::LastError().Message());

@@ -1,8 +1,8 @@
 // Deleting, moving and copying unposted tickets of one file set.
 //
-// Each ticket is deleted in its own transaction: its lines (with their serial reservations and
-// committed quantities released), its assemblies with their component lines, its notes and the
-// header go together or not at all. A move or a copy of tickets between batches is one
+// Each ticket is deleted in its own transaction: its lines and its assemblies with their component
+// lines (each through the stock service's delete line, which releases the serial reservation and the
+// commitment), its notes and the header go together or not at all. A move or a copy of tickets between batches is one
 // transaction: the first failure rolls it back and is reported once; when the transaction cannot
 // start nothing is written.
 #pragma once
@@ -17,26 +17,17 @@ namespace plr::in::batches {
 
 // Takes back and deletes one unposted ticket (activity row when `logActivity`). A posted ticket is
 // left alone (ok, nothing done).
-Outcome DeleteTicket(TicketSet set, std::uint32_t ticketId, bool logActivity);
+Outcome DeleteTicket(const TicketSet& set, std::uint32_t ticketId, bool logActivity);
 // Deletes every unposted ticket of the batch, one transaction per ticket; stops at the first
 // failure (the tickets before it stay deleted). `deleted` counts the tickets deleted.
-Outcome DeleteBatchTickets(TicketSet set, std::uint16_t batchId, bool logActivity, int* deleted = nullptr);
+Outcome DeleteBatchTickets(const TicketSet& set, std::uint16_t batchId, bool logActivity, int* deleted = nullptr);
 
 // Moves the tickets to the target batch (their lines, assemblies and notes follow them).
-Outcome MoveTickets(TicketSet set, const std::vector<std::uint32_t>& ticketIds, std::uint16_t targetBatch);
+Outcome MoveTickets(const TicketSet& set, const std::vector<std::uint32_t>& ticketIds, std::uint16_t targetBatch);
 // Copies the tickets into the target batch: new ticket ids, the same ticket numbers, lines with new
 // ids, serial id 0 and their quantities committed, assemblies with their component lines, notes.
 // The ids of the new tickets are appended to `newIds` when given.
-Outcome CopyTickets(TicketSet set, const std::vector<std::uint32_t>& ticketIds, std::uint16_t targetBatch,
+Outcome CopyTickets(const TicketSet& set, const std::vector<std::uint32_t>& ticketIds, std::uint16_t targetBatch,
                     std::vector<std::uint32_t>* newIds = nullptr);
-
-// The release half of deleting a line, for the line in the set's line buffer: its serial
-// reservation (status 'T' for a ticket line, 'A' for a component line) and its commitment. Throws
-// StepFailure.
-void ReleaseLine(TicketSet set, char reservationStatus);
-// Raises (or lowers, with a negative amount) the committed quantity of an item at a location and
-// area, creating the stock row when there is none. Throws StepFailure.
-void AddCommitment(const std::string& item, const std::string& location, const std::string& area,
-                   const core::Decimal& amount);
 
 }  // namespace plr::in::batches

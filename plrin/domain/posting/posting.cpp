@@ -7,6 +7,8 @@
 #include "platform/data/company.h"
 #include "platform/data/transaction.h"
 #include "plrin/domain/batches/ticket_files.h"
+#include "plrin/domain/costing/costing.h"
+#include "plrin/domain/stock/stock_service.h"
 #include "suite/plrdata/globals.h"
 
 namespace plr::in::posting {
@@ -51,8 +53,9 @@ std::string Two(int v) {
 }
 
 struct Context {
-  TicketSet set = TicketSet::kFirst;
-  char method = 'F';
+  const TicketSet* set = &domain::FirstTicketSet();
+  domain::CostingMethod method = domain::CostingMethod::kFifo;
+  bool commits = true;  // pick ticket lines hold commitments; adjustment lines do not
   core::Date date;
   std::uint16_t period = 0;
   std::string periodText;
@@ -94,63 +97,25 @@ void MoveOnHand(const std::string& item, const std::string& loc, const std::stri
   Check(pd::Access.INMASTER.TryUpdate(), "Saving INMaster");
 }
 
-// Takes back the commitment the unposted line held at its item, location and area.
-void ReleaseCommitment(const std::string& item, const std::string& loc, const std::string& bin, const Decimal& qty) {
-  if (qty.IsZero() || item.empty()) return;
-  auto& stock = pd::Access.INITEM;
-  stock.Clear();
-  pd::INI.ItemID = item;
-  pd::INI.LocationID = loc;
-  pd::INI.BinID = bin;
-  const Status s = stock.TryFetch("KeyItemLocBin");
-  if (s == Status::kOk) {
-    pd::INI.Committed = pd::INI.Committed.value() - qty;
-    Check(stock.TryUpdate(), "Saving INItem");
-  } else if (s != Status::kNotFound) {
-    Fail("Getting INItem");
-  }
-  pd::Access.INMASTER.Clear();
-  pd::INM.ItemID = item;
-  if (pd::Access.INMASTER.TryFetch("KeyItemID") == Status::kOk) {
-    pd::INM.Committed = pd::INM.Committed.value() - qty;
-    Check(pd::Access.INMASTER.TryUpdate(), "Saving INMaster");
-  }
+// Takes back the commitment an unposted pick ticket line held at its item, location and area
+// (adjustment lines commit nothing).
+void ReleaseCommitment(const Context& c, const std::string& item, const std::string& loc, const std::string& bin,
+                       const Decimal& qty) {
+  if (!c.commits || qty.IsZero() || item.empty()) return;
+  const domain::StockResult r = domain::AddCommitment(domain::StockPlace{item, loc, bin}, -qty);
+  if (!r.ok()) throw StepFailure{r.error.Message()};
 }
 
-// Uses up `qty` of the item's open, unreserved, unserialized layers (every location) in the order
-// of the costing letter; answers the value of what the layers covered.
-Decimal ConsumeLayers(const std::string& item, const Decimal& qty, char method) {
+// Marks what a removal took from the layers as used.
+void UseLayers(const std::vector<domain::LayerTake>& takes) {
   auto& layers = pd::Access.INPURCH;
-  struct Take {
-    std::uint32_t id;
-    Decimal qty;
-  };
-  std::vector<Take> takes;
-  Decimal remaining = qty;
-  Decimal value = 0;
-  layers.Clear();
-  pd::INPU.ItemID = item;
-  const bool newestFirst = method == 'L';
-  layers.SetPosition("KeyItemDate", 1, 1);
-  while (remaining > Decimal(0)) {
-    const Status s = newestFirst ? layers.TryPrevious() : layers.TryNext();
-    if (s != Status::kOk) break;
-    if (pd::INPU.SerialNo != 0 || !pd::INPU.Status.IsBlank()) continue;
-    const Decimal avail = pd::INPU.Quantity.value() - pd::INPU.QuantityUsed.value();
-    if (avail <= Decimal(0)) continue;
-    const Decimal take = avail < remaining ? avail : remaining;
-    value += take * pd::INPU.PurchaseCost.value();
-    remaining -= take;
-    takes.push_back({pd::INPU.PurchaseID, take});
-  }
-  for (const Take& t : takes) {
+  for (const domain::LayerTake& t : takes) {
     layers.Clear();
-    pd::INPU.PurchaseID = t.id;
+    pd::INPU.PurchaseID = t.purchaseId;
     Check(layers.TryFetch("KeyPurchaseID"), "Getting INPurch");
-    pd::INPU.QuantityUsed = pd::INPU.QuantityUsed.value() + t.qty;
+    pd::INPU.QuantityUsed = pd::INPU.QuantityUsed.value() + t.quantity;
     Check(layers.TryUpdate(), "Saving INPurch");
   }
-  return value;
 }
 
 // The open layer of a serial: used up by a removal, or moved by a transfer. Answers its cost.
@@ -184,7 +149,7 @@ Decimal UseSerialLayer(const std::string& item, std::uint32_t serial, std::uint3
     pd::INPU.DetailID = detailId;
   }
   Check(layers.TryUpdate(), "Saving INPurch");
-  return pd::INPU.PurchaseCost.value();
+  return FromDouble(pd::INPU.UnitCost);
 }
 
 void AddLayer(const Context& c, const std::string& item, const std::string& loc, const std::string& bin,
@@ -214,7 +179,7 @@ void UpdateCosts(const std::string& item, const Decimal& unit) {
     const Decimal open = pd::INPU.Quantity.value() - pd::INPU.QuantityUsed.value();
     if (open <= Decimal(0)) continue;
     qty += open;
-    value += open * pd::INPU.PurchaseCost.value();
+    value += open * FromDouble(pd::INPU.UnitCost);
   }
   FetchItem(item);
   pd::INM.LastCost = unit;
@@ -231,7 +196,8 @@ Decimal Round4(const Decimal& d) {
   return d.Round(4);
 }
 
-// A removal of `qty` at a place, valued by the costing letter.
+// A removal of `qty` at a place, valued by the company's costing method; F and L use up the layers
+// they value, S, A and C use up layers oldest first.
 Valued Removal(const Context& c, const std::string& item, const std::string& loc, const std::string& bin,
                const Decimal& qty, std::uint32_t serial, std::uint32_t detailId) {
   Valued v;
@@ -239,23 +205,16 @@ Valued Removal(const Context& c, const std::string& item, const std::string& loc
     v.unit = UseSerialLayer(item, serial, detailId, false, {}, {});
     v.value = Round4(v.unit * qty);
   } else {
-    const Decimal covered = ConsumeLayers(item, qty, c.method);
-    FetchItem(item);
-    switch (c.method) {
-      case 'S':
-        v.unit = FromDouble(pd::INM.StandardCost);
-        break;
-      case 'A':
-        v.unit = FromDouble(pd::INM.AverageCost);
-        break;
-      case 'C':
-        v.unit = pd::INM.LastCost.value();
-        break;
-      default:
-        v.unit = qty.IsZero() ? Decimal(0) : Round4(covered / qty);
-        break;
+    const std::vector<domain::CostLayer> layers = domain::LoadCostLayers(item);
+    const domain::ItemCosts costs = domain::LoadItemCosts(item);
+    const domain::RemovalValue valued = domain::ValueRemoval(c.method, layers, qty, costs);
+    if (c.method == domain::CostingMethod::kFifo || c.method == domain::CostingMethod::kLifo) {
+      UseLayers(valued.takes);
+    } else {
+      UseLayers(domain::ValueRemoval(domain::CostingMethod::kFifo, layers, qty, costs).takes);
     }
-    v.value = Round4(v.unit * qty);
+    v.unit = valued.UnitCost();
+    v.value = Round4(valued.cost);
   }
   MoveOnHand(item, loc, bin, -qty);
   return v;
@@ -324,8 +283,9 @@ void LineDone(Context& c, std::uint32_t detailId) {
 
 // Posts the direct lines of a ticket (pick ticket lines or an adjustment's line).
 template <class Line>
-void PostDirectLines(Context& c, data::FileManager& lines, Line& line, std::uint32_t ticketId, const char* source) {
-  for (const Line& l : ReadLines(lines, line, "KeyTicketID", ticketId)) {
+void PostDirectLines(Context& c, data::FileManager& lines, Line& line, const std::vector<Line>& direct,
+                     const char* source) {
+  for (const Line& l : direct) {
     const std::string item = l.ItemID.str();
     if (item.empty()) continue;
     const std::string type = l.Type.str();
@@ -339,7 +299,7 @@ void PostDirectLines(Context& c, data::FileManager& lines, Line& line, std::uint
     } else {
       v = Removal(c, item, l.LocationFrom.str(), l.BinFrom.str(), qty, l.SerialID, l.DetailID);
     }
-    ReleaseCommitment(item, l.LocationFrom.str(), l.BinFrom.str(), l.ExtQuantity.value());
+    ReleaseCommitment(c, item, l.LocationFrom.str(), l.BinFrom.str(), l.ExtQuantity.value());
     WriteValued(lines, line, l.DetailID, v, c, source);
     LineDone(c, l.DetailID);
   }
@@ -374,7 +334,7 @@ void WriteHistory(data::FileManager& lines, Line& line, const Context& c, std::u
 // Builds the assemblies of an "assemblies to be created" ticket.
 template <class Line>
 void PostAssemblies(Context& c, data::FileManager& lines, Line& line, std::uint32_t ticketId) {
-  batches::TicketFiles f = batches::Files(c.set);
+  batches::TicketFiles f = batches::Files(*c.set);
   std::vector<pd::INASHDRecord> assemblies;
   f.assemblies.Clear();
   f.assembly.TicketID = ticketId;
@@ -388,7 +348,7 @@ void PostAssemblies(Context& c, data::FileManager& lines, Line& line, std::uint3
       const Decimal qty = l.ExtQuantity.value();
       const Valued v = Removal(c, item, l.LocationFrom.str(), l.BinFrom.str(), qty, l.SerialID, l.DetailID);
       total += v.value;
-      ReleaseCommitment(item, l.LocationFrom.str(), l.BinFrom.str(), qty);
+      ReleaseCommitment(c, item, l.LocationFrom.str(), l.BinFrom.str(), qty);
       WriteValued(lines, line, l.DetailID, v, c, "INV");
       WriteHistory(lines, line, c, ticketId, "Remove", item, l.LocationFrom.str(), l.BinFrom.str(), {}, {}, qty, v,
                    l.SerialID);
@@ -425,7 +385,7 @@ std::uint32_t NextJournal() {
   return static_cast<std::uint32_t>(pd::GLT.JournalNo.value().ToDouble()) + 1;
 }
 
-std::vector<std::uint32_t> TicketsToPost(TicketSet set, const siblings::PostingRequest& r) {
+std::vector<std::uint32_t> TicketsToPost(const TicketSet& set, const siblings::PostingRequest& r) {
   batches::TicketFiles f = batches::Files(set);
   std::vector<std::uint32_t> ids;
   auto take = [&](std::uint16_t batch) {
@@ -447,7 +407,7 @@ std::vector<std::uint32_t> TicketsToPost(TicketSet set, const siblings::PostingR
 }
 
 void PostTicket(Context& c, std::uint32_t ticketId, std::uint32_t journal, const char* source) {
-  batches::TicketFiles f = batches::Files(c.set);
+  batches::TicketFiles f = batches::Files(*c.set);
   f.headers.Clear();
   f.header.TicketID = ticketId;
   Check(f.headers.TryFetch("KeyTicketID"), std::string("Getting ") + f.headerLabel);
@@ -459,9 +419,11 @@ void PostTicket(Context& c, std::uint32_t ticketId, std::uint32_t journal, const
   pd::GLT.JournalNo = static_cast<long long>(journal);
   Check(trans.TryInsert(), "Inserting GLTrans");
   c.glTrans = pd::GLT.RecordID;
-  batches::WithLines(c.set, [&](data::FileManager& lines, auto& line) {
+  batches::WithLines(*c.set, [&](data::FileManager& lines, auto& line) {
+    // The ticket's own lines are read first: the history lines of its assembly builds join it.
+    const auto direct = ReadLines(lines, line, "KeyTicketID", ticketId);
     if (assemblies) PostAssemblies(c, lines, line, ticketId);
-    PostDirectLines(c, lines, line, ticketId, source);
+    PostDirectLines(c, lines, line, direct, source);
   });
   f.headers.Clear();
   f.header.TicketID = ticketId;
@@ -487,10 +449,10 @@ siblings::PostingResult Post(const siblings::PostingRequest& request) {
     return result;
   }
   Context c;
-  c.set = request.set == siblings::PostingSet::kFirst ? TicketSet::kFirst : TicketSet::kSecond;
+  c.set = request.set == siblings::PostingSet::kFirst ? &domain::FirstTicketSet() : &domain::SecondTicketSet();
   c.date = request.date.IsNone() ? core::Today() : request.date;
-  batches::TicketFiles f = batches::Files(c.set);
-  std::vector<data::FileManager*> files = batches::WithLines(c.set, [&](data::FileManager& lines, auto&) {
+  batches::TicketFiles f = batches::Files(*c.set);
+  std::vector<data::FileManager*> files = batches::WithLines(*c.set, [&](data::FileManager& lines, auto&) {
     return std::vector<data::FileManager*>{&f.headers,           &lines,           &f.assemblies,
                                            &pd::Access.INITEM,   &pd::Access.INPURCH, &pd::Access.INMASTER,
                                            &pd::Access.GLTRANS,  &pd::Access.INBATCH};
@@ -505,9 +467,12 @@ siblings::PostingResult Post(const siblings::PostingRequest& request) {
     pd::Access.SYSTEMS.Clear();
     pd::Access.SYSTEMS.SetFileOrder();
     if (pd::Access.SYSTEMS.TryNext() == Status::kOk && !pd::SYS.CostingMethod.IsBlank()) {
-      c.method = pd::SYS.CostingMethod.str()[0];
+      const auto method = domain::CostingMethodFromLetter(pd::SYS.CostingMethod.str()[0]);
+      if (!method) throw StepFailure{"The costing method \"" + pd::SYS.CostingMethod.str() + "\" is not known."};
+      c.method = *method;
     }
-    const std::vector<std::uint32_t> tickets = TicketsToPost(c.set, request);
+    c.commits = request.type == pd::kPostPickTickets;
+    const std::vector<std::uint32_t> tickets = TicketsToPost(*c.set, request);
     if (tickets.empty()) {
       result.message = request.type == pd::kPostAdjustments ? "There are no unposted adjustments to post."
                                                             : "The tagged batches hold no unposted pick tickets.";

@@ -2,10 +2,10 @@
 // batches, or the unposted adjustments, of one ticket file set, in one transaction.
 //
 // For every line: on hand moves at the source and the destination (INITEM and INM:OnHand), the
-// line's commitment is released, a removal is valued from the cost layers by the company's costing
-// letter ('F' oldest layers first, 'L' newest first; 'S', 'A', 'C' at the item's standard, average
-// or last cost, layers used up oldest first; the part no layer covers is valued at 0, as the proof
-// listing values it), a serialized line uses exactly its serial's layer, a transfer moves a
+// commitment of a pick ticket line is released (through the stock service), a removal is valued by
+// the domain's costing (costing.h: 'F' oldest layers first, 'L' newest first, the part no layer
+// covers valued as the proof listings value it; 'S', 'A', 'C' at standard, average or last cost,
+// with layers used up oldest first), a serialized line uses exactly its serial's layer, a transfer moves a
 // serialized layer and keeps its value, and stock received gets its own layer. Additions set the
 // item's last cost and recompute its average cost over its open layers. Each ticket gets a ledger
 // transaction (GLTRANS) and its lines carry it with their unit cost and value; tickets are marked
