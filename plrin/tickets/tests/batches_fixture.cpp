@@ -2,6 +2,7 @@
 
 #include "platform/data/file_manager.h"
 #include "plrin/domain/tickets/ticket_service.h"
+#include "plrin/frame/library.h"
 #include "suite/plrdata/globals.h"
 
 namespace plr::in::testing {
@@ -15,11 +16,17 @@ void BatchesTest::SetUp() {
   pd::CONTROLPATH = dir_.string();
   pd::DATAPATH = dir_.string();
   pd::POSTTYPE = 0;
+  pd::APPDATAFOLDER = dir_.string();
+  pd::INIPATH = dir_.string();
+  pd::PRESERVEWINDOWLOCATIONS = 0;
+  LibraryIni().Init(dir_ / "plrin.INI");
   AddFiscalPeriod(3, "03/25");
 }
 
 void BatchesTest::TearDown() {
   pd::POSTTYPE = 0;
+  pd::APPDATAFOLDER.Clear();
+  pd::INIPATH.Clear();
   StockTest::TearDown();
 }
 
