@@ -1,4 +1,19 @@
-# plrin/tickets: sources appended to PLRIN_SOURCES (see plrin/CMakeLists.txt).
+# plrin/tickets: the pick ticket windows over the domain's ticket service, appended to PLRIN_SOURCES.
+set(PLRIN_TICKETS_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(PLRIN_TICKETS_WIN ${PLRIN_TICKETS_DIR}/../resources/tickets.win)
+set(PLRIN_TICKETS_WIN_CPP ${CMAKE_CURRENT_BINARY_DIR}/tickets_windows.cpp)
+add_custom_command(
+  OUTPUT ${PLRIN_TICKETS_WIN_CPP}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_TICKETS_WIN} -DOUTPUT=${PLRIN_TICKETS_WIN_CPP}
+          -DSYMBOL=k_tickets_windows -DNAMESPACE=plr::in -P ${PLRIN_TICKETS_DIR}/../items/embed_text.cmake
+  DEPENDS ${PLRIN_TICKETS_WIN} ${PLRIN_TICKETS_DIR}/../items/embed_text.cmake
+  COMMENT "Embedding tickets.win")
+list(APPEND PLRIN_SOURCES
+  ${PLRIN_TICKETS_DIR}/ticket_common.cpp
+  ${PLRIN_TICKETS_DIR}/line_form.cpp
+  ${PLRIN_TICKETS_DIR}/assembly_form.cpp
+  ${PLRIN_TICKETS_DIR}/ticket_form.cpp
+  ${PLRIN_TICKETS_WIN_CPP})
 # Batch lists, batch form, transfers and the ticket proof listing.
 set(PLRIN_BATCHES_DIR ${CMAKE_CURRENT_LIST_DIR})
 foreach(pair "batches.win|kBatchWindowDefinitions" "ticket_proof.rpt|kTicketProofDefinition")

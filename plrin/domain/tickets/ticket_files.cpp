@@ -58,6 +58,18 @@ bool Second(const TicketFileSet& set) { return set.unitCost == UnitCostKind::kDe
 
 }  // namespace
 
+TicketLine FromSecondSet(const plrdata::INTKDETBRecord& line) {
+  TicketLine out;
+  CopyLine(line, out);
+  return out;
+}
+
+plrdata::INTKDETBRecord ToSecondSet(const TicketLine& line) {
+  plrdata::INTKDETBRecord out;
+  CopyLine(line, out);
+  return out;
+}
+
 core::Decimal LineUnitCost(const TicketFileSet& set, const TicketLine& line) {
   return Second(set) ? core::Decimal::FromDouble(line.UnitCost, 4) : core::Decimal::FromDouble(line.UnitCost);
 }

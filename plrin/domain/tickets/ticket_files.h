@@ -22,6 +22,10 @@ using TicketLine = plrdata::INTKDETRecord;
 using TicketHeader = plrdata::INTICKETRecord;
 using AssemblyHeader = plrdata::INASHDRecord;
 
+// Lines of the second set's layout to and from the common line type.
+TicketLine FromSecondSet(const plrdata::INTKDETBRecord& line);
+plrdata::INTKDETBRecord ToSecondSet(const TicketLine& line);
+
 // The value per unit of a line as a decimal (second set: exact to four places).
 core::Decimal LineUnitCost(const TicketFileSet& set, const TicketLine& line);
 

@@ -1,5 +1,6 @@
 #include "plrin/domain/tickets/ticket_service.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/data/transaction.h"
@@ -213,10 +214,9 @@ TicketOutcome CancelNewTicket(TicketFiles& files, std::uint32_t ticketId) {
 }
 
 core::Decimal ComponentExtQuantity(const TicketLine& component, const core::Decimal& assemblyQuantity) {
-  // The one-unit lines of a serialized component each carry one unit, whatever the assembly count.
-  if (component.SerialID != 0 && component.Quantity == core::Decimal(1) && component.ExtQuantity == core::Decimal(1)) {
-    return core::Decimal(1);
-  }
+  // A serialized component is taken one unit per line, whatever the assembly count: its line must
+  // stay a line the assembly form can save.
+  if (IsSerialized(component.ItemID.str())) return core::Decimal(1);
   return static_cast<const core::Decimal&>(component.Quantity) * assemblyQuantity;
 }
 
@@ -235,6 +235,199 @@ TicketOutcome SetAssemblyQuantity(TicketFiles& files, std::uint32_t recordId, co
     if (files.StoreLine(c) != Status::kOk) return Failed();
   }
   return Commit(tx);
+}
+
+TicketOutcome GenerateComponents(TicketFiles& files, const AssemblyHeader& header) {
+  if (auto refused = ReadOnlyRefusal()) return *refused;
+  data::Transaction tx(TxFiles(files), kTimeout);
+  if (!tx.Started()) return Busy(tx);
+  if (!files.LinesOfAssembly(header.RecordID).empty()) return {};
+  pd::INASMBLYRecord part;
+  data::FileManager parts(pd::INASMBLYSchema(), part, "INAsmbly");
+  pd::INMASTERRecord item;
+  data::FileManager items(pd::INMASTERSchema(), item, "INMaster");
+  std::vector<pd::INASMBLYRecord> rows;
+  part.ItemID = header.ItemID;
+  if (parts.SetPrefix("KeyItemID", 1) == Status::kOk) {
+    while (parts.TryNext() == Status::kOk) rows.push_back(part);
+  }
+  for (const pd::INASMBLYRecord& r : rows) {
+    item.ItemID = r.MemberItemID;
+    const bool found = items.TryFetch("KeyItemID") == Status::kOk;
+    TicketLine line;
+    line.AssemblyID = header.RecordID;
+    line.ItemID = r.MemberItemID;
+    if (found) {
+      line.LocationFrom = item.Location;
+      line.BinFrom = item.Bin;
+    }
+    const core::Decimal per = core::Decimal::FromDouble(r.Quantity);
+    const core::Decimal total = per * static_cast<const core::Decimal&>(header.Quantity);
+    int count = 1;
+    if (found && item.Serialized != 0) {
+      count = static_cast<int>(total.ToInt64());
+      line.Quantity = 1;
+      line.ExtQuantity = 1;
+    } else {
+      line.Quantity = per;
+      line.ExtQuantity = total;
+    }
+    for (int i = 0; i < count; ++i) {
+      TicketLine l = line;
+      if (files.PrimeLine(l) != Status::kOk) return Failed();
+      StockResult moved = MoveHold(std::nullopt, HoldOf(l), kComponentLineLetter);
+      if (!moved.ok()) return FromStock(moved, {});
+      if (files.StoreLine(l) != Status::kOk) return Failed();
+    }
+  }
+  return Commit(tx);
+}
+
+TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std::string& serialText) {
+  if (auto refused = ReadOnlyRefusal()) return *refused;
+  data::Transaction tx(TxFiles(files), kTimeout);
+  if (!tx.Started()) return Busy(tx);
+  AssemblyHeader edited = header;
+  edited.SerialID = 0;
+  if (IsSerialized(edited.ItemID.str()) && !serialText.empty()) {
+    pd::INSERIALRecord ser;
+    data::FileManager serials(pd::INSERIALSchema(), ser, "INSerial");
+    ser.SerialNo = serialText;
+    if (serials.TryFetch("KeySerialNo") == Status::kOk) {
+      // A serial that an open cost layer carries belongs to a unit in stock.
+      pd::INPURCHRecord layer;
+      data::FileManager layers(pd::INPURCHSchema(), layer, "INPurch");
+      layer.SerialNo = ser.SerialID;
+      bool inUse = false;
+      if (layers.SetPrefix("KeySerialNo", 1) == Status::kOk) {
+        while (layers.TryNext() == Status::kOk) {
+          if (static_cast<const core::Decimal&>(layer.Quantity) - layer.QuantityUsed > core::Decimal(0)) inUse = true;
+        }
+      }
+      if (inUse) {
+        TicketOutcome o;
+        o.kind = TicketOutcome::kRefused;
+        o.title = "Serial Number";
+        o.message = "Serial number " + serialText + " is already in use.";
+        return o;
+      }
+      edited.SerialID = ser.SerialID;
+    } else {
+      serials.Clear();
+      ser.SerialNo = serialText;
+      if (serials.TryInsert() != Status::kOk) return Failed();
+      edited.SerialID = ser.SerialID;
+    }
+  }
+  const bool stored = files.FetchAssembly(edited.RecordID) == Status::kOk;
+  files.assembly() = edited;
+  if ((stored ? files.Assemblies().TryUpdate() : files.Assemblies().TryInsert()) != Status::kOk) return Failed();
+  edited.RecordID = files.assembly().RecordID;
+  for (TicketLine c : files.LinesOfAssembly(edited.RecordID)) {
+    const core::Decimal ext = ComponentExtQuantity(c, edited.Quantity);
+    if (ext == static_cast<const core::Decimal&>(c.ExtQuantity)) continue;
+    std::optional<LineHold> before = HoldIfCommitting(files, c);
+    c.ExtQuantity = ext;
+    StockResult r = MoveHold(before, HoldIfCommitting(files, c), kComponentLineLetter);
+    if (!r.ok()) return FromStock(r, {});
+    if (files.StoreLine(c) != Status::kOk) return Failed();
+  }
+  TicketOutcome o = Commit(tx);
+  if (o.ok()) header = edited;
+  return o;
+}
+
+TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
+  TicketSaved out;
+  if (auto refused = ReadOnlyRefusal()) {
+    out.outcome = *refused;
+    return out;
+  }
+  data::Transaction tx(TxFiles(files), kTimeout);
+  if (!tx.Started()) {
+    out.outcome = Busy(tx);
+    return out;
+  }
+  TicketHeader header = save.header;
+  const std::uint32_t id = header.TicketID;
+  const bool assemblies = header.Type == "A";
+  int examined = 0, filled = 0;
+  auto tagged = [](const std::vector<std::uint32_t>& v, std::uint32_t x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+  };
+  if (!assemblies) {
+    for (const AssemblyHeader& a : files.AssembliesOf(id)) {
+      for (const TicketLine& c : files.LinesOfAssembly(a.RecordID)) {
+        TicketOutcome o = DeleteLineIn(files, c.DetailID);
+        if (!o.ok()) {
+          out.outcome = o;
+          return out;
+        }
+      }
+    }
+    for (TicketLine l : files.LinesOfTicket(id)) {
+      const std::uint8_t want = tagged(save.filledLines, l.DetailID) ? 1 : 0;
+      ++examined;
+      filled += want;
+      if (l.Filled == want) continue;
+      l.Filled = want;
+      if (files.StoreLine(l) != Status::kOk) {
+        out.outcome = Failed();
+        return out;
+      }
+    }
+  } else {
+    for (const TicketLine& l : files.LinesOfTicket(id)) {
+      TicketOutcome o = DeleteLineIn(files, l.DetailID);
+      if (!o.ok()) {
+        out.outcome = o;
+        return out;
+      }
+    }
+    for (AssemblyHeader a : files.AssembliesOf(id)) {
+      const std::uint8_t want = tagged(save.filledAssemblies, a.RecordID) ? 1 : 0;
+      ++examined;
+      filled += want;
+      if (a.Filled == want) continue;
+      if (files.FetchAssembly(a.RecordID) != Status::kOk) {
+        out.outcome = Failed();
+        return out;
+      }
+      files.assembly().Filled = want;
+      if (files.Assemblies().TryUpdate() != Status::kOk) {
+        out.outcome = Failed();
+        return out;
+      }
+    }
+  }
+  header.Status = static_cast<std::uint8_t>(examined > 0 && filled == examined ? 3 : filled > 0 ? 2 : 1);
+  if (save.isNew && save.proposedNumber) {
+    NumberOutcome n = AssignTicketNumber(*save.proposedNumber, header.TicketNumber.str());
+    if (!n.ok) {
+      data::SetError(n.error);
+      out.outcome = Failed();
+      return out;
+    }
+    header.TicketNumber = n.number;
+    out.numberChangedFrom = n.changedFrom;
+  }
+  const bool stored = files.FetchHeader(id) == Status::kOk;
+  files.header() = header;
+  if ((stored ? files.Headers().TryUpdate() : files.Headers().TryInsert()) != Status::kOk) {
+    out.outcome = Failed();
+    return out;
+  }
+  out.number = header.TicketNumber.str();
+  out.outcome = Commit(tx);
+  return out;
+}
+
+TicketOutcome SetAssemblyExpanded(TicketFiles& files, std::uint32_t recordId, bool expanded) {
+  if (auto refused = ReadOnlyRefusal()) return *refused;
+  if (files.FetchAssembly(recordId) != Status::kOk) return Failed();
+  files.assembly().Expanded = expanded ? 1 : 0;
+  if (files.Assemblies().TryUpdate() != Status::kOk) return Failed();
+  return {};
 }
 
 std::optional<std::uint32_t> ProposedTicketNumber() {

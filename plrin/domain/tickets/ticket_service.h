@@ -58,8 +58,45 @@ TicketOutcome CancelNewTicket(TicketFiles& files, std::uint32_t ticketId);
 // Sets an assembly's quantity and gives each component line its new ExtQuantity (Quantity times the
 // assembly quantity; the one-unit lines of a serialized component keep 1) with the commitment delta.
 TicketOutcome SetAssemblyQuantity(TicketFiles& files, std::uint32_t recordId, const core::Decimal& quantity);
-// The extended quantity of a component line for an assembly quantity.
+// The extended quantity of a component line for an assembly quantity (1 for a serialized item).
 core::Decimal ComponentExtQuantity(const TicketLine& component, const core::Decimal& assemblyQuantity);
+
+// --- assemblies ---
+
+// Writes the component lines of a new assembly from the item's parts list (INASMBLY): a serialized
+// component gets one line of one unit per unit needed (the product truncated), any other one line of
+// the part's quantity per unit; each from the component's own default location and area. Lines are
+// stored with their commitments. Nothing is written when the assembly already has lines.
+TicketOutcome GenerateComponents(TicketFiles& files, const AssemblyHeader& header);
+
+// Stores an assembly header from its form's OK: the built unit's serial (a serialized item) is
+// settled first: an INSERIAL row with that text is reused only when no open cost layer carries it
+// ("Serial number ... is already in use."), else a row is made; then the header is inserted or
+// updated and every component line takes its extended quantity for the header's quantity, with
+// the commitment moved by the difference. One transaction.
+TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std::string& serialText);
+
+// --- tickets ---
+
+struct TicketSave {
+  TicketHeader header;                  // as the form shows it
+  bool isNew = false;
+  std::optional<std::uint32_t> proposedNumber;  // the automatic number offered when the form opened
+  std::vector<std::uint32_t> filledLines;       // DetailIDs tagged filled
+  std::vector<std::uint32_t> filledAssemblies;  // assembly RecordIDs tagged filled
+};
+struct TicketSaved {
+  TicketOutcome outcome;
+  std::string number;                      // the number stored
+  std::optional<std::string> numberChangedFrom;
+};
+// Stores a ticket from its form's OK, after the form's checks, in one transaction: the lines of the
+// other kind are removed (kind 'T': the component lines of its assemblies; kind 'A': its plain
+// lines) with their releases; the filled tags and the status (3 all filled, 2 some, 1 none) are
+// written; a new ticket takes its number; the header is inserted or updated.
+TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save);
+// Writes an assembly's expanded flag (the ticket form's tree state).
+TicketOutcome SetAssemblyExpanded(TicketFiles& files, std::uint32_t recordId, bool expanded);
 
 // --- numbering (SYSTEMS) ---
 

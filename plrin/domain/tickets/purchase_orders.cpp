@@ -1,0 +1,272 @@
+#include "plrin/domain/tickets/purchase_orders.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/core/datetime.h"
+#include "platform/data/file_manager.h"
+#include "platform/data/transaction.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::domain {
+
+namespace pd = plr::plrdata;
+using data::Status;
+
+namespace {
+
+constexpr int kBundleLevels = 5;
+
+struct Component {
+  std::string member;
+  core::Decimal quantity;
+};
+
+class Planner {
+ public:
+  Planner() {
+    if (assemblies_.SetFileOrder() == Status::kOk) {
+      while (assemblies_.TryNext() == Status::kOk) {
+        components_[asm_.ItemID.str()].push_back({asm_.MemberItemID.str(), core::Decimal::FromDouble(asm_.Quantity)});
+      }
+    }
+    for (auto& [parent, rows] : components_) {
+      std::stable_sort(rows.begin(), rows.end(),
+                       [](const Component& a, const Component& b) { return a.member < b.member; });
+    }
+  }
+
+  void Need(const std::string& item, const core::Decimal& quantity, int level) {
+    item_.ItemID = item;
+    if (items_.TryFetch("KeyItemID") != Status::kOk) return;
+    if (!(item_.AssemblyType == "B")) {
+      Add(item, quantity);
+      return;
+    }
+    if (level >= kBundleLevels) return;  // a bundle below the fifth level is not followed
+    auto it = components_.find(item);
+    if (it == components_.end()) return;
+    const std::vector<Component> rows = it->second;
+    for (const Component& c : rows) Need(c.member, quantity * c.quantity, level + 1);
+  }
+
+  OrderPlan Take() {
+    OrderPlan plan;
+    std::stable_sort(needs_.begin(), needs_.end(),
+                     [](const OrderNeed& a, const OrderNeed& b) { return a.vendorId < b.vendorId; });
+    plan.needs = std::move(needs_);
+    plan.skipped.assign(skipped_.begin(), skipped_.end());
+    return plan;
+  }
+
+ private:
+  void Add(const std::string& item, const core::Decimal& quantity) {
+    // The preferred vendor: the lowest priority, the first row among equals.
+    vendor_.ItemID = item;
+    std::uint8_t best = 255;
+    bool found = false;
+    pd::INVENDORRecord chosen;
+    if (vendors_.SetPrefix("KeyItemID", 1) == Status::kOk) {
+      int bestPriority = 999;
+      while (vendors_.TryNext() == Status::kOk) {
+        if (vendor_.Priority < bestPriority) {
+          bestPriority = vendor_.Priority;
+          best = vendor_.Priority;
+          chosen = vendor_;
+          found = true;
+        }
+      }
+    }
+    (void)best;
+    if (!found) return;
+    apv_.VendorID = chosen.VendorID;
+    if (apVendors_.TryFetch("KeyVendorID") != Status::kOk) return;
+    const bool sameUnit = chosen.PurchaseUnit == item_.Unit;
+    if (!sameUnit && chosen.ConversionFactor <= 0) {
+      skipped_.insert(item);
+      return;
+    }
+    for (OrderNeed& n : needs_) {
+      if (n.vendorId == chosen.VendorID && n.itemId == item) {
+        n.quantity += quantity;
+        return;
+      }
+    }
+    OrderNeed n;
+    n.vendorId = chosen.VendorID;
+    n.itemId = item;
+    n.quantity = quantity;
+    n.unitPrice = static_cast<const core::Decimal&>(chosen.Price).Round(4);
+    n.unitName = item_.Unit.str();
+    n.vendorUnit = chosen.PurchaseUnit.str();
+    n.conversionFactor = chosen.ConversionFactor;
+    needs_.push_back(std::move(n));
+  }
+
+  pd::INASMBLYRecord asm_;
+  data::FileManager assemblies_{pd::INASMBLYSchema(), asm_, "INAsmbly"};
+  pd::INMASTERRecord item_;
+  data::FileManager items_{pd::INMASTERSchema(), item_, "INMaster"};
+  pd::INVENDORRecord vendor_;
+  data::FileManager vendors_{pd::INVENDORSchema(), vendor_, "INVendor"};
+  pd::APVENDORRecord apv_;
+  data::FileManager apVendors_{pd::APVENDORSchema(), apv_, "APVendor"};
+  std::map<std::string, std::vector<Component>> components_;
+  std::vector<OrderNeed> needs_;
+  std::set<std::string> skipped_;
+};
+
+TicketOutcome Failure(std::string_view suffix) {
+  TicketOutcome o;
+  o.kind = TicketOutcome::kFailed;
+  o.error = data::LastError();
+  o.message = o.error.text + std::string(suffix);
+  return o;
+}
+
+}  // namespace
+
+int OrderPlan::VendorCount() const {
+  std::set<std::uint32_t> vendors;
+  for (const OrderNeed& n : needs) vendors.insert(n.vendorId);
+  return static_cast<int>(vendors.size());
+}
+
+OrderPlan PlanPurchaseOrders(TicketFiles& files, std::uint32_t ticketId) {
+  Planner planner;
+  for (const TicketLine& l : files.LinesOfTicket(ticketId)) planner.Need(l.ItemID.str(), l.ExtQuantity, 0);
+  return planner.Take();
+}
+
+core::Decimal PurchaseQuantity(const core::Decimal& stockQuantity, bool sameUnit, double factor) {
+  if (sameUnit || factor == 1.0) return stockQuantity;
+  if (factor <= 0) return core::Decimal(0);
+  const core::Decimal f = core::Decimal::FromDouble(factor);
+  if (factor > 1.0) {
+    const core::Decimal q = stockQuantity / f;
+    core::Decimal whole = q.Round(0);
+    if (whole > q) whole -= core::Decimal(1);
+    if (q > whole) whole += core::Decimal(1);
+    return whole;
+  }
+  return (stockQuantity / f).Round(4);
+}
+
+OrdersOutcome CreatePurchaseOrders(const OrderPlan& plan) {
+  OrdersOutcome out;
+  if (auto refused = ReadOnlyRefusal()) {
+    out.outcome = *refused;
+    return out;
+  }
+  pd::POMASTERRecord pom;
+  data::FileManager orders(pd::POMASTERSchema(), pom, "POMaster");
+  pd::PODETAILRecord pod;
+  data::FileManager lines(pd::PODETAILSchema(), pod, "PODetail");
+  pd::INMASTERRecord item;
+  data::FileManager items(pd::INMASTERSchema(), item, "INMaster");
+  pd::INVENDORRecord vendor;
+  data::FileManager vendors(pd::INVENDORSchema(), vendor, "INVendor");
+  pd::USERFILERecord user;
+  data::FileManager users(pd::USERFILESchema(), user, "UserFile");
+
+  data::Transaction tx({orders, lines, items}, std::chrono::milliseconds(5000));
+  if (!tx.Started()) {
+    out.outcome.kind = tx.StartStatus() == Status::kBusy ? TicketOutcome::kBusy : TicketOutcome::kFailed;
+    out.outcome.error = data::LastError();
+    out.outcome.message = out.outcome.error.Message();
+    return out;
+  }
+  user.UserID = pd::USERID;
+  std::string orderedBy;
+  if (users.TryFetch("KeyUserID") == Status::kOk) {
+    orderedBy = core::Sub(user.FirstName.str() + " " + user.LastName.str(), 1, 20);
+  }
+  const core::Now now = core::CurrentNow();
+  std::uint32_t currentVendor = 0;
+  std::uint32_t lineNo = 0;
+  bool haveOrder = false;
+  for (const OrderNeed& n : plan.needs) {
+    if (!haveOrder || n.vendorId != currentVendor) {
+      orders.Clear();
+      pom.VendorID = n.vendorId;
+      pom.EntryDate = now.date;
+      NumberOutcome number = TakePONumber();
+      if (!number.ok) {
+        data::SetError(number.error);
+        out.outcome = Failure(" Saving Systems");
+        out.orderIds.clear();
+        return out;
+      }
+      pom.PONumber = number.number;
+      pom.OrderedBy = orderedBy;
+      pom.StatusCode = "1";
+      pom.PODate = now.date;
+      pom.OrderFlag1 = 1;
+      pom.OrderFlag2 = 1;
+      if (orders.TryInsert() != Status::kOk) {
+        out.outcome = Failure(" Inserting POMaster");
+        out.orderIds.clear();
+        return out;
+      }
+      out.orderIds.push_back(pom.POID);
+      currentVendor = n.vendorId;
+      haveOrder = true;
+      lineNo = 0;
+    }
+    lines.Clear();
+    pod.POID = pom.POID;
+    pod.ItemID = n.itemId;
+    item.ItemID = n.itemId;
+    if (items.TryFetch("KeyItemID") != Status::kOk) {
+      out.outcome = Failure(" Getting INMaster");
+      out.orderIds.clear();
+      return out;
+    }
+    pod.Description = item.Description.str();
+    vendor.ItemID = n.itemId;
+    vendor.VendorID = n.vendorId;
+    const bool vendorRow = vendors.TryFetch("KeyItemVendor") == Status::kOk;
+    pod.Catalog = vendorRow ? vendor.Catalog.str() : std::string();
+    pod.PurchaseUnit = vendorRow ? vendor.PurchaseUnit.str() : n.vendorUnit;
+    pod.StockQuantity = n.quantity;
+    pod.Quantity = PurchaseQuantity(n.quantity, pod.PurchaseUnit == item.Unit,
+                                    vendorRow ? vendor.ConversionFactor : n.conversionFactor);
+    pod.UnitPrice = n.unitPrice.ToDouble();
+    pod.ExtPrice = (static_cast<const core::Decimal&>(pod.Quantity) * n.unitPrice).Round(2);
+    pod.OpenAmount = pod.ExtPrice;
+    pod.LineType = "Inventory";
+    pod.LineFlag = 1;
+    pod.Location = item.Location;
+    pod.Bin = item.Bin;
+    pod.LineNo = ++lineNo;
+    item.OnOrder = static_cast<const core::Decimal&>(item.OnOrder) + n.quantity;
+    item.ModifyDate = now.date;
+    item.ModifyTime = now.time;
+    if (items.TryUpdate() != Status::kOk) {
+      out.outcome = Failure(" Saving INMaster");
+      out.orderIds.clear();
+      return out;
+    }
+    if (lines.TryInsert() != Status::kOk) {
+      out.outcome = Failure(" Inserting PODetail");
+      out.orderIds.clear();
+      return out;
+    }
+    pom.Total = static_cast<const core::Decimal&>(pom.Total) + pod.ExtPrice;
+    pom.OpenTotal = static_cast<const core::Decimal&>(pom.OpenTotal) + pod.OpenAmount;
+    if (orders.TryUpdate() != Status::kOk) {
+      out.outcome = Failure(" Updating POMaster");
+      out.orderIds.clear();
+      return out;
+    }
+  }
+  if (tx.Commit() != Status::kOk) {
+    out.outcome = Failure(" Committing");
+    out.orderIds.clear();
+  }
+  return out;
+}
+
+}  // namespace plr::in::domain

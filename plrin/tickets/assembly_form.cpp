@@ -1,0 +1,324 @@
+// UpdateINAsHd / UpdateINAsHdB: the form of one assembly to be built on a ticket, with its component
+// lines. Entering the item of a new assembly writes its component lines from the parts list (with
+// their commitments); a quantity change is shown at once and written at OK with the components'
+// new extended quantities, so Cancel leaves them as stored. Cancel of a new assembly removes the
+// component lines it wrote. View mode writes nothing.
+#include <string>
+#include <vector>
+
+#include "platform/ui/prompter.h"
+#include "platform/ui/window_manager.h"
+#include "plrin/domain/stock/stock_service.h"
+#include "plrin/frame/frame.h"
+#include "plrin/frame/procedures.h"
+#include "plrin/items/item_common.h"
+#include "plrin/tickets/ticket_common.h"
+#include "plrin/tickets/ticket_windows.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in {
+
+namespace {
+
+namespace pd = plr::plrdata;
+using namespace plr::in::tickets;
+using domain::TicketLine;
+using ui::Level;
+
+class Rows : public ui::ListData {
+ public:
+  int RowCount() const override { return static_cast<int>(rows.size()); }
+  const ui::ListRow& Row(int index) const override { return rows[static_cast<std::size_t>(index)]; }
+  std::vector<ui::ListRow> rows;
+};
+
+class AssemblyForm : public ui::WindowManager {
+ public:
+  explicit AssemblyForm(const domain::TicketFileSet& set)
+      : WindowManager(std::string(set.assemblyProcedure)), set_(set), files_(set) {}
+
+  Level Init() override {
+    if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    if (request() == ui::request::kInsert) {
+      if (files_.Assemblies().TryPrimeRecord() != data::Status::kOk) {
+        ui::Message(data::LastError().Message());
+        return Level::kFatal;
+      }
+      header_ = {};
+      header_.RecordID = files_.assembly().RecordID;
+      header_.TicketID = HeaderBuffer(set_).TicketID;
+      header_.Quantity = 1;
+    } else {
+      header_ = AssemblyBuffer(set_);
+    }
+    storedQuantity_ = header_.Quantity;
+    if (OpenWindow("UpdateINAsHd") != Level::kBenign) return Level::kFatal;
+    ui::Window& w = window();
+    SetHelpTopic(WindowHelpTopic("Pick_Tickets", "in_ipt_insert_or_change_a_pull_ticket_detail_line_item"));
+    const std::string batch = " in Batch (" + std::to_string(pd::INB.BatchID) + ") " + pd::INB.Description.str();
+    w.title = (request() == ui::request::kInsert   ? "Adding an Assembly Ticket"
+               : request() == ui::request::kChange ? "Changing an Assembly Ticket"
+                                                   : "View Record") +
+              batch;
+    AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
+    list_ = Id("?ComponentList");
+    w.Ctl(list_).list = &rows_;
+    item_ = ReadItem(header_.ItemID.str());
+    itemDesc_ = item_.description;
+    unitName_ = item_.unit;
+    if (header_.SerialID != 0 || item_.serialized) {
+      w.Unhide(Id("?SerialPrompt"));
+      w.Unhide(Id("?LOC:SerialNumber"));
+      serialNumber_ = SerialText(header_.SerialID);
+    }
+    ShowPlace();
+    Refresh();
+    return Level::kBenign;
+  }
+
+  Level Kill() override {
+    if (HasWindow()) window().Ctl(list_).list = nullptr;
+    // A new assembly that was not saved takes its generated and added component lines with it.
+    if (request() == ui::request::kInsert && response() != ui::response::kCompleted && header_.RecordID != 0) {
+      ShowOutcome(domain::DeleteAssembly(files_, header_.RecordID));
+      files_.Assemblies().CancelPrime();
+    }
+    return WindowManager::Kill();
+  }
+
+  void BindControls() override {
+    ui::Window& w = window();
+    BindRecordFields(w, pd::INASHDSchema(), &header_);
+    w.Bind("LOC:ItemDesc", ui::BindVar(itemDesc_));
+    w.Bind("LOC:UnitName", ui::BindVar(unitName_));
+    w.Bind("LOC:ToDesc1", ui::BindVar(toDesc1_));
+    w.Bind("LOC:ToDesc2", ui::BindVar(toDesc2_));
+    w.Bind("LOC:SerialNumber", ui::BindVar(serialNumber_));
+  }
+
+  Level TakeAccepted() override {
+    const int c = event().control;
+    ui::Window& w = window();
+    const bool view = request() == ui::request::kView;
+    if (c == Id("?OK")) {
+      Ok();
+      return Level::kBenign;
+    }
+    if (c == Id("?INAH:ItemID") && !view) {
+      ItemEntered();
+    } else if (c == Id("?LookupItem") && !view) {
+      pd::INM.ItemID = header_.ItemID;
+      if (RunLookup("BrowseINMaster")) {
+        header_.ItemID = pd::INM.ItemID;
+        ItemEntered();
+      }
+    } else if (c == Id("?INAH:Quantity")) {
+      Refresh();
+    } else if (c == Id("?INAH:Location") || c == Id("?INAH:Bin")) {
+      ShowPlace();
+    } else if (c == Id("?InsertComponent") && !view) {
+      if (!RefuseReadOnly()) RunComponent(ui::request::kInsert, 0);
+    } else if (c == Id("?ChangeComponent") && !view) {
+      RunComponent(ui::request::kChange, SelectedDetail());
+    } else if (c == Id("?DeleteComponent") && !view) {
+      DeleteComponent();
+    }
+    w.Display();
+    return WindowManager::TakeAccepted();
+  }
+
+  Level TakeEvent() override {
+    const ui::Event& e = event();
+    if (e.kind == ui::EventKind::kAlertKey && e.control == list_ && e.key == ui::key::kMouseLeft2 &&
+        request() != ui::request::kView) {
+      RunComponent(ui::request::kChange, SelectedDetail());
+      return Level::kBenign;
+    }
+    return WindowManager::TakeEvent();
+  }
+
+ private:
+  void ShowPlace() {
+    toDesc1_ = LocationDescription(header_.Location.str());
+    toDesc2_ = AreaDescription(header_.Location.str(), header_.Bin.str());
+  }
+
+  void ItemEntered() {
+    ui::Window& w = window();
+    item_ = ReadItem(header_.ItemID.str());
+    itemDesc_ = item_.description;
+    unitName_ = item_.unit;
+    if (!item_.location.empty()) {
+      header_.Location = item_.location;
+      if (!item_.bin.empty()) header_.Bin = item_.bin;
+    }
+    ShowPlace();
+    if (item_.serialized) {
+      w.Unhide(Id("?SerialPrompt"));
+      w.Unhide(Id("?LOC:SerialNumber"));
+    } else {
+      w.Hide(Id("?SerialPrompt"));
+      w.Hide(Id("?LOC:SerialNumber"));
+    }
+    if (!item_.found || !files_.LinesOfAssembly(header_.RecordID).empty()) return;
+    if (RefuseReadOnly()) return;
+    ShowOutcome(domain::GenerateComponents(files_, header_));
+    Refresh();
+  }
+
+  // The component lines as stored, extended for the quantity on the form.
+  void Refresh() {
+    rows_.rows.clear();
+    lines_ = files_.LinesOfAssembly(header_.RecordID);
+    const core::Colour greenBar = env().Options().listGreenBar;
+    for (const TicketLine& l : lines_) {
+      ui::ListRow r;
+      r.cells.resize(4);
+      r.cells[0].text = ui::FormatValue(core::Value(l.ItemID.str()), "@s15");
+      r.cells[1].text = ui::FormatValue(core::Value(ReadItem(l.ItemID.str()).description), "@s40");
+      r.cells[2].text = ui::FormatValue(core::Value(static_cast<const core::Decimal&>(l.Quantity)), "@n-11.2");
+      r.cells[3].text =
+          ui::FormatValue(core::Value(domain::ComponentExtQuantity(l, header_.Quantity)), "@n-11.2");
+      if (rows_.rows.size() % 2 == 0) {
+        for (auto& cell : r.cells) cell.colours.bg = greenBar;
+      }
+      rows_.rows.push_back(std::move(r));
+    }
+    ui::Control& list = window().Ctl(list_);
+    if (list.selected > static_cast<int>(rows_.rows.size())) list.selected = static_cast<int>(rows_.rows.size());
+    if (list.selected == 0 && !rows_.rows.empty()) list.selected = 1;
+    window().Touch();
+  }
+
+  std::uint32_t SelectedDetail() {
+    const int row = window().Ctl(list_).selected;
+    if (row < 1 || row > static_cast<int>(lines_.size())) return 0;
+    return lines_[static_cast<std::size_t>(row - 1)].DetailID;
+  }
+
+  void RunComponent(int request, std::uint32_t detailId) {
+    if (request == ui::request::kChange) {
+      std::optional<TicketLine> line = files_.FetchLine(detailId);
+      if (!line) return;
+      SetLineBuffer(set_, *line);
+    } else {
+      SetLineBuffer(set_, {});
+    }
+    // The component form extends by the quantity stored for this assembly (a new one: the form's).
+    domain::AssemblyHeader& buffer = AssemblyBuffer(set_);
+    buffer = header_;
+    if (this->request() != ui::request::kInsert) buffer.Quantity = storedQuantity_;
+    env().SetRequest(request);
+    env().SetResponse(ui::response::kNone);
+    RunLineForm(set_, true);
+    env().SetRequest(ui::request::kNone);
+    env().SetResponse(ui::response::kNone);
+    Refresh();
+  }
+
+  void DeleteComponent() {
+    if (RefuseReadOnly()) return;
+    const std::uint32_t id = SelectedDetail();
+    if (id == 0) return;
+    if (ui::Message("Are you sure you want to delete the highlighted record?", "Confirm Delete",
+                    ui::MessageIcon::kQuestion, "&Yes|&No", 2) != 1) {
+      return;
+    }
+    ShowOutcome(domain::DeleteLine(files_, id));
+    Refresh();
+  }
+
+  void Ok() {
+    ui::Window& w = window();
+    w.UpdateAll();
+    if (request() == ui::request::kView) {
+      SetResponse(ui::response::kCancelled);
+      PostClose();
+      return;
+    }
+    if (RefuseReadOnly()) return;
+    if (header_.Quantity == core::Decimal(0)) {
+      w.Select(Id("?INAH:Quantity"));
+      return;
+    }
+    if (header_.Location.IsBlank() || header_.Bin.IsBlank()) {
+      w.Select(Id("?INAH:Location"));
+      return;
+    }
+    lines_ = files_.LinesOfAssembly(header_.RecordID);
+    if (lines_.empty()) {
+      ui::Message("This assembly cannot be saved without any component items in the list box.", "Cannot Save",
+                  ui::MessageIcon::kExclamation);
+      return;
+    }
+    item_ = ReadItem(header_.ItemID.str());
+    if (item_.serialized && header_.Quantity > core::Decimal(1)) {
+      ui::Message("Only one serialized assembly can be created |at a time, please reduce the quantity to 1.",
+                  "Quantity Too Large for Serialized Inventory", ui::MessageIcon::kExclamation);
+      w.Select(Id("?INAH:Quantity"));
+      return;
+    }
+    if (item_.serialized && core::Clip(serialNumber_).empty()) {
+      ui::Message("Please supply a serial number for the newly assembled item.", "Missing Serial Number",
+                  ui::MessageIcon::kExclamation);
+      w.Select(Id("?LOC:SerialNumber"));
+      return;
+    }
+    bool missingSerial = false;
+    for (const TicketLine& l : lines_) {
+      ItemFacts part = ReadItem(l.ItemID.str());
+      if (part.serialized && l.SerialID == 0) missingSerial = true;
+      const core::Decimal ext = domain::ComponentExtQuantity(l, header_.Quantity);
+      domain::StockLevel level = domain::ReadStock({l.ItemID.str(), l.LocationFrom.str(), l.BinFrom.str()});
+      if (!level.exists || level.onHand < ext) {
+        const std::string text = "This assembly requires item " + l.ItemID.str() + " in a quantity of " +
+                                 ext.ToText() + " from area " + l.BinFrom.str() + " in location " +
+                                 l.LocationFrom.str() + ".  However, this area and location shows an available " +
+                                 "quantity of " + level.onHand.ToText() + ".  Do you want to continue?";
+        if (ui::Message(text, "Insufficient Quantity", ui::MessageIcon::kQuestion, "&Yes|&No", 2,
+                        pd::GLO.AUDIBLEBEEPS != 0) != 1) {
+          return;
+        }
+      }
+    }
+    if (missingSerial) {
+      ui::Message("One or more of the component items require serial numbers.  This record cannot be saved until "
+                  "serial numbers are selected.  Please select serial number before attempting to proceed.",
+                  "Serial Number Warning", ui::MessageIcon::kExclamation);
+      return;
+    }
+    domain::AssemblyHeader saved = header_;
+    if (!ShowOutcome(domain::SaveAssembly(files_, saved, core::Clip(serialNumber_)))) return;
+    header_ = saved;
+    AssemblyBuffer(set_) = header_;
+    SetResponse(ui::response::kCompleted);
+    PostClose();
+  }
+
+  const domain::TicketFileSet& set_;
+  domain::TicketFiles files_;
+  domain::AssemblyHeader header_;
+  core::Decimal storedQuantity_;
+  ItemFacts item_;
+  std::string itemDesc_, unitName_, toDesc1_, toDesc2_, serialNumber_;
+  Rows rows_;
+  std::vector<TicketLine> lines_;
+  int list_ = 0;
+};
+
+}  // namespace
+
+void RunAssemblyForm(const domain::TicketFileSet& set) {
+  tickets::RegisterTicketWindows();
+  AssemblyForm(set).Run();
+}
+
+void UpdateINAsHd() { RunAssemblyForm(domain::FirstTicketSet()); }
+void UpdateINAsHdB() { RunAssemblyForm(domain::SecondTicketSet()); }
+
+PLRIN_PROCEDURE(UpdateINAsHd);
+PLRIN_PROCEDURE(UpdateINAsHdB);
+
+}  // namespace plr::in

@@ -1,0 +1,396 @@
+// UpdateINTkDet / UpdateINTkDetB (ticket line form) and UpdateINTkDetA / UpdateINTkDetBA (assembly
+// component line form): one form over a ticket file set. The form binds the line's fields, shows
+// descriptions and the serial choices, checks what OK needs, and hands the line to the ticket
+// service, which stores it with its commitment and serial reservation in one transaction. Cancel
+// writes nothing.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/data/file_manager.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/window_manager.h"
+#include "plrin/domain/stock/stock_service.h"
+#include "plrin/frame/frame.h"
+#include "plrin/frame/procedures.h"
+#include "plrin/items/item_common.h"
+#include "plrin/tickets/ticket_common.h"
+#include "plrin/tickets/ticket_windows.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in {
+
+namespace {
+
+namespace pd = plr::plrdata;
+using namespace plr::in::tickets;
+using domain::TicketLine;
+using ui::Level;
+
+constexpr const char* kDestinationGroups[] = {"?LocationGroup", "?JobGroup", "?EquipmentGroup", "?AccountGroup"};
+
+class LineForm : public ui::WindowManager {
+ public:
+  LineForm(const domain::TicketFileSet& set, bool component)
+      : WindowManager(std::string(component ? set.componentProcedure : set.lineProcedure)),
+        set_(set),
+        component_(component),
+        files_(set) {}
+
+  Level Init() override {
+    if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    const domain::TicketHeader& header = HeaderBuffer(set_);
+    if (request() == ui::request::kInsert) {
+      Prime(header);
+    } else {
+      line_ = LineBuffer(set_);
+    }
+    ReadSystem();
+    if (OpenWindow("UpdateINTkDet") != Level::kBenign) return Level::kFatal;
+    ui::Window& w = window();
+    SetHelpTopic(WindowHelpTopic("Pick_Tickets", "in_ipt_insert_or_change_a_pull_ticket_detail_line_item"));
+    switch (request()) {
+      case ui::request::kInsert:
+        w.title = component_ ? "Adding a Component" : "Adding Pick Ticket Detail";
+        break;
+      case ui::request::kChange:
+        w.title = component_ ? "Changing a Component" : "Changing Pick Ticket Detail";
+        break;
+      default:
+        w.title = "View Record";
+        break;
+    }
+    AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
+    if (component_) w.Hide(Id("?DestinationGroup"));
+    if (manualCogs_) {
+      w.Unhide(Id("?LOC:ManualCOGS"));
+      w.Unhide(Id("?INTD:CostOfGoodsSold"));
+      manualCogsBox_ = line_.CostOfGoodsSold != core::Decimal(0) ? 1 : 0;
+      if (manualCogsBox_ == 0) w.Disable(Id("?INTD:CostOfGoodsSold"));
+    }
+    // A stored line keeps its stored source: the item's defaults apply only when the user enters
+    // or changes the item.
+    ShowItem(false);
+    openingItem_ = line_.ItemID.str();
+    if (item_.serialized) {
+      serialNumber_ = SerialText(line_.SerialID);
+      FillSerials();
+    }
+    ShowSource();
+    ShowDestination(false);
+    w.Display();
+    return Level::kBenign;
+  }
+
+  void BindControls() override {
+    ui::Window& w = window();
+    BindRecordFields(w, pd::INTKDETSchema(), &line_);
+    w.Bind("LOC:ItemDesc", ui::BindVar(itemDesc_));
+    w.Bind("LOC:LocationFromDesc", ui::BindVar(locationFromDesc_));
+    w.Bind("LOC:BinFromDesc", ui::BindVar(binFromDesc_));
+    w.Bind("LOC:ToDesc1", ui::BindVar(toDesc1_));
+    w.Bind("LOC:ToDesc2", ui::BindVar(toDesc2_));
+    w.Bind("LOC:SerialNumber", ui::BindVar(serialNumber_));
+    w.Bind("LOC:ManualCOGS", ui::BindVar(manualCogsBox_));
+  }
+
+  Level TakeAccepted() override {
+    const int c = event().control;
+    ui::Window& w = window();
+    if (c == Id("?OK")) {
+      if (request() == ui::request::kView) {
+        SetResponse(ui::response::kCancelled);
+        PostClose();
+        return Level::kBenign;
+      }
+      Ok();
+      return Level::kBenign;
+    }
+    if (c == Id("?INTD:ItemID")) {
+      ShowItem(true);
+    } else if (c == Id("?LookupItem")) {
+      pd::INM.ItemID = line_.ItemID;
+      if (request() != ui::request::kView && RunLookup("BrowseINMaster")) {
+        line_.ItemID = pd::INM.ItemID;
+        ShowItem(true);
+      }
+    } else if (c == Id("?INTD:LocationFrom")) {
+      ShowSource();
+      FillSerials();
+    } else if (c == Id("?INTD:BinFrom")) {
+      ShowSource();
+      WarnShortStock(Id("?INTD:BinFrom"));
+      FillSerials();
+    } else if (c == Id("?INTD:Quantity")) {
+      WarnShortStock(Id("?INTD:Quantity"));
+    } else if (c == Id("?INTD:Type")) {
+      ShowDestination(true);
+    } else if (c == Id("?LOC:SerialNumber")) {
+      line_.SerialID = 0;
+      for (const domain::SerialChoice& s : choices_) {
+        if (s.serialNo == serialNumber_) line_.SerialID = s.serialId;
+      }
+    } else if (c == Id("?LOC:ManualCOGS")) {
+      if (manualCogsBox_ != 0) {
+        w.Enable(Id("?INTD:CostOfGoodsSold"));
+      } else {
+        line_.CostOfGoodsSold = 0;
+        w.Disable(Id("?INTD:CostOfGoodsSold"));
+      }
+    } else if (c == Id("?INTD:LocationTo") || c == Id("?INTD:BinTo") || c == Id("?INTD:JobID") ||
+               c == Id("?INTD:CostCode") || c == Id("?INTD:EquipmentID") || c == Id("?INTD:CostCategory") ||
+               c == Id("?INTD:Account")) {
+      ShowDestination(false);
+    }
+    w.Display();
+    return WindowManager::TakeAccepted();
+  }
+
+ private:
+  void Prime(const domain::TicketHeader& header) {
+    line_ = {};
+    if (component_) {
+      line_.AssemblyID = AssemblyBuffer(set_).RecordID;
+      return;
+    }
+    line_.Source = "TIK";
+    line_.TicketID = header.TicketID;
+    if (!header.DefaultLocFrom.IsBlank()) line_.LocationFrom = header.DefaultLocFrom;
+    line_.Type = header.DefaultType.IsBlank() ? std::string("Location") : header.DefaultType.str();
+    if (line_.Type == "Location") line_.LocationTo = header.DefaultLocTo;
+    if (line_.Type == "Job") line_.JobID = header.DefaultJobID;
+    if (line_.Type == "Equipment") line_.EquipmentID = header.DefaultEquipmentID;
+    if (line_.Type == "GL Account") line_.Account = header.DefaultAccount;
+  }
+
+  void ReadSystem() {
+    pd::SYSTEMSRecord sys;
+    data::FileManager file(pd::SYSTEMSSchema(), sys);
+    if (file.SetFileOrder() == data::Status::kOk && file.TryNext() == data::Status::kOk) {
+      manualCogs_ = sys.ManualCOGS != 0 && !component_;
+    }
+  }
+
+  // Item facts on the form; `entered`: the user entered or changed the item, so its default source
+  // applies and a serialized item takes one unit.
+  void ShowItem(bool entered) {
+    ui::Window& w = window();
+    item_ = ReadItem(line_.ItemID.str());
+    itemDesc_ = item_.description;
+    if (item_.found) line_.UnitName = item_.unit;
+    if (item_.serialized) {
+      w.Unhide(Id("?SerialPrompt"));
+      w.Unhide(Id("?LOC:SerialNumber"));
+      w.Disable(Id("?INTD:Quantity"));
+      line_.Quantity = 1;
+    } else {
+      w.Hide(Id("?SerialPrompt"));
+      w.Hide(Id("?LOC:SerialNumber"));
+      w.Enable(Id("?INTD:Quantity"));
+      line_.SerialID = 0;
+      serialNumber_.clear();
+    }
+    if (item_.bundle && !component_) {
+      w.Hide(Id("?SourceGroup"));
+    } else {
+      w.Unhide(Id("?SourceGroup"));
+      if (entered && line_.ItemID.str() != openingItem_ && !item_.location.empty()) {
+        line_.LocationFrom = item_.location;
+        if (!item_.bin.empty()) line_.BinFrom = item_.bin;
+      }
+    }
+    if (entered) {
+      openingItem_ = line_.ItemID.str();
+      ShowSource();
+      FillSerials();
+    }
+    w.Display();
+  }
+
+  void ShowSource() {
+    locationFromDesc_ = LocationDescription(line_.LocationFrom.str());
+    binFromDesc_ = AreaDescription(line_.LocationFrom.str(), line_.BinFrom.str());
+  }
+
+  void ShowDestination(bool chosen) {
+    ui::Window& w = window();
+    const std::string type = line_.Type.str();
+    const char* show = type == "Job"          ? "?JobGroup"
+                       : type == "Equipment"  ? "?EquipmentGroup"
+                       : type == "GL Account" ? "?AccountGroup"
+                                              : "?LocationGroup";
+    for (const char* g : kDestinationGroups) {
+      if (std::string(g) == show) {
+        w.Unhide(Id(g));
+      } else {
+        w.Hide(Id(g));
+      }
+    }
+    if (item_.bundle) {
+      w.Unhide(Id("?BundleMovePrompt"));
+    } else {
+      w.Hide(Id("?BundleMovePrompt"));
+    }
+    if (chosen) {
+      if (type != "Location") {
+        line_.LocationTo.Clear();
+        line_.BinTo.Clear();
+      }
+      if (type != "Job") {
+        line_.JobID.Clear();
+        line_.CostCode.Clear();
+        line_.ChangeOrder.Clear();
+        line_.ChangeOrderID = 0;
+      }
+      if (type != "Equipment") {
+        line_.EquipmentID.Clear();
+        line_.CostCategory.Clear();
+      }
+      if (type != "GL Account") line_.Account.Clear();
+    }
+    if (type == "Job") {
+      toDesc1_ = JobName(line_.JobID.str());
+      toDesc2_.clear();
+    } else if (type == "Equipment") {
+      toDesc1_ = EquipmentDescription(line_.EquipmentID.str());
+      toDesc2_ = CategoryDescription(line_.CostCategory.str());
+    } else if (type == "GL Account") {
+      toDesc1_ = AccountDescription(line_.Account.str());
+      toDesc2_.clear();
+    } else {
+      toDesc1_ = LocationDescription(line_.LocationTo.str());
+      toDesc2_ = AreaDescription(line_.LocationTo.str(), line_.BinTo.str());
+    }
+  }
+
+  void FillSerials() {
+    ui::Window& w = window();
+    choices_.clear();
+    ui::Control& combo = w.Ctl(Id("?LOC:SerialNumber"));
+    combo.from.clear();
+    if (!item_.serialized) return;
+    choices_ = domain::SerialChoices({line_.ItemID.str(), line_.LocationFrom.str(), line_.BinFrom.str()},
+                                     line_.DetailID, line_.SerialID,
+                                     component_ ? domain::kComponentLineLetter : domain::kTicketLineLetter);
+    for (const domain::SerialChoice& s : choices_) {
+      combo.from.push_back({s.serialNo.substr(0, 20), s.serialNo});
+      if (s.heldByLine) {
+        serialNumber_ = s.serialNo;
+        line_.SerialID = s.serialId;
+      }
+    }
+    w.Touch();
+  }
+
+  // The warning before picking more than the area holds; No clears what was entered.
+  void WarnShortStock(int control) {
+    if (request() == ui::request::kView || line_.BinFrom.IsBlank() || !(line_.Quantity > core::Decimal(0))) return;
+    domain::StockLevel level = domain::ReadStock({line_.ItemID.str(), line_.LocationFrom.str(), line_.BinFrom.str()});
+    if (!(level.onHand < static_cast<const core::Decimal&>(line_.Quantity))) return;
+    const std::string text = "You have entered a quantity of " + core::Decimal(line_.Quantity).ToText() + ", |" +
+                             "but area " + line_.BinFrom.str() + " in location " + line_.LocationFrom.str() + "|" +
+                             "shows an available quantity of " + level.onHand.ToText() + ".|" +
+                             "Picking from this area will result in|" + "a NEGATIVE QUANTITY at this area!||" +
+                             "Are you CERTAIN you wish to pick from|" + "this location and area?.";
+    if (ui::Message(text, "Confirm Selection", ui::MessageIcon::kQuestion, "&Yes|&No", 2,
+                    pd::GLO.AUDIBLEBEEPS != 0) == 1) {
+      return;
+    }
+    if (control == Id("?INTD:Quantity")) {
+      line_.Quantity = 0;
+    } else {
+      line_.BinFrom.Clear();
+      ShowSource();
+    }
+    window().Select(control);
+  }
+
+  void Ok() {
+    ui::Window& w = window();
+    w.UpdateAll();
+    if (RefuseReadOnly()) return;
+    if (line_.Quantity == core::Decimal(0)) {
+      w.Select(Id("?INTD:Quantity"));
+      return;
+    }
+    if (!component_) {
+      const std::string type = line_.Type.str();
+      if (type == "Location" && (line_.LocationTo.IsBlank() || line_.BinTo.IsBlank())) {
+        w.Select(Id("?INTD:LocationTo"));
+        return;
+      }
+      if (type == "Job" && (line_.JobID.IsBlank() || line_.CostCode.IsBlank())) {
+        w.Select(Id("?INTD:JobID"));
+        return;
+      }
+      if (type == "Equipment" && (line_.EquipmentID.IsBlank() || line_.CostCategory.IsBlank())) {
+        w.Select(Id("?INTD:EquipmentID"));
+        return;
+      }
+      if (type == "GL Account" && line_.Account.IsBlank()) {
+        w.Select(Id("?INTD:Account"));
+        return;
+      }
+    }
+    item_ = ReadItem(line_.ItemID.str());
+    std::string serial;
+    if (item_.serialized) {
+      if (core::Clip(serialNumber_).empty()) {
+        ui::Message("You must supply a serial number |for serialized inventory", "No Serial Number",
+                    ui::MessageIcon::kExclamation, "&OK", 1, pd::GLO.AUDIBLEBEEPS != 0);
+        w.Select(Id("?LOC:SerialNumber"));
+        return;
+      }
+      serial = core::Clip(serialNumber_);
+      line_.Quantity = 1;
+    }
+    if (component_) {
+      line_.ExtQuantity = domain::ComponentExtQuantity(line_, AssemblyBuffer(set_).Quantity);
+    } else {
+      line_.ExtQuantity = line_.Quantity;
+    }
+    TicketLine saved = line_;
+    domain::TicketOutcome o = domain::SaveLine(files_, saved, serial);
+    if (!ShowOutcome(o)) {
+      if (o.kind == domain::TicketOutcome::kRefused) FillSerials();
+      w.Display();
+      return;
+    }
+    line_ = saved;
+    SetLineBuffer(set_, line_);
+    SetResponse(ui::response::kCompleted);
+    PostClose();
+  }
+
+  const domain::TicketFileSet& set_;
+  bool component_;
+  domain::TicketFiles files_;
+  TicketLine line_;
+  ItemFacts item_;
+  std::string openingItem_;
+  std::string itemDesc_, locationFromDesc_, binFromDesc_, toDesc1_, toDesc2_, serialNumber_;
+  std::uint8_t manualCogsBox_ = 0;
+  bool manualCogs_ = false;
+  std::vector<domain::SerialChoice> choices_;
+};
+
+}  // namespace
+
+void RunLineForm(const domain::TicketFileSet& set, bool component) {
+  tickets::RegisterTicketWindows();
+  LineForm(set, component).Run();
+}
+
+void UpdateINTkDet() { RunLineForm(domain::FirstTicketSet(), false); }
+void UpdateINTkDetB() { RunLineForm(domain::SecondTicketSet(), false); }
+void UpdateINTkDetA() { RunLineForm(domain::FirstTicketSet(), true); }
+void UpdateINTkDetBA() { RunLineForm(domain::SecondTicketSet(), true); }
+
+PLRIN_PROCEDURE(UpdateINTkDet);
+PLRIN_PROCEDURE(UpdateINTkDetB);
+PLRIN_PROCEDURE(UpdateINTkDetA);
+PLRIN_PROCEDURE(UpdateINTkDetBA);
+
+}  // namespace plr::in

@@ -1,0 +1,78 @@
+#include "plrin/tickets/tests/ticket_fixture.h"
+
+#include "plrin/domain/tickets/ticket_service.h"
+#include "plrin/frame/library.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::testing {
+
+namespace pd = plr::plrdata;
+
+void TicketWindowsTest::SetUp() {
+  StockTest::SetUp();
+  LibraryIni().Init(dir_ / "plrin.INI");
+  pd::INIPATH = dir_.string();
+  pd::APPDATAFOLDER = dir_.string();
+  pd::PRESERVEWINDOWLOCATIONS = 0;
+  pd::INB = {};
+  pd::INB.BatchID = 7;
+  pd::INB.Description = "Monday picks";
+  pd::USERFILERecord user;
+  data::FileManager users(pd::USERFILESchema(), user);
+  user.UserID = "ADM";
+  user.FirstName = "Ada";
+  user.LastName = "Lind";
+  ASSERT_EQ(users.Insert(), data::Status::kOk);
+}
+
+int TicketWindowsTest::Call(void (*procedure)(), int request) {
+  pd::GLOBALREQUEST = static_cast<decltype(pd::GLOBALREQUEST)>(request);
+  pd::GLOBALRESPONSE = 0;
+  procedure();
+  return pd::GLOBALRESPONSE;
+}
+
+domain::TicketLine TicketWindowsTest::StoreLine(const domain::TicketFileSet& set, std::uint32_t ticket,
+                                                const std::string& item, const std::string& loc,
+                                                const std::string& bin, const std::string& qty,
+                                                std::uint32_t assembly) {
+  domain::TicketFiles files(set);
+  domain::TicketLine l;
+  l.TicketID = assembly == 0 ? ticket : 0;
+  l.AssemblyID = assembly;
+  l.Type = assembly == 0 ? "Location" : "";
+  l.LocationTo = "EAST";
+  l.BinTo = "B1";
+  l.ItemID = item;
+  l.LocationFrom = loc;
+  l.BinFrom = bin;
+  l.Quantity = core::Decimal::FromString(qty);
+  l.ExtQuantity = l.Quantity;
+  if (assembly != 0 && files.FetchAssembly(assembly) == data::Status::kOk) {
+    l.ExtQuantity = domain::ComponentExtQuantity(l, files.assembly().Quantity);
+  }
+  EXPECT_TRUE(domain::SaveLine(files, l).ok());
+  return l;
+}
+
+std::uint32_t TicketWindowsTest::StoreAssembly(const domain::TicketFileSet& set, std::uint32_t ticket,
+                                               const std::string& item, const std::string& qty) {
+  domain::TicketFiles files(set);
+  files.assembly() = {};
+  files.assembly().TicketID = ticket;
+  files.assembly().ItemID = item;
+  files.assembly().Quantity = core::Decimal::FromString(qty);
+  files.assembly().Location = "MAIN";
+  files.assembly().Bin = "A1";
+  EXPECT_EQ(files.Assemblies().TryInsert(), data::Status::kOk);
+  return files.assembly().RecordID;
+}
+
+std::vector<domain::TicketLine> TicketWindowsTest::Lines(const domain::TicketFileSet& set, std::uint32_t ticket) {
+  domain::TicketFiles files(set);
+  return files.LinesOfTicket(ticket);
+}
+
+}  // namespace plr::in::testing

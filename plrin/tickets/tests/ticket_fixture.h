@@ -1,0 +1,29 @@
+// The stock company of the domain tests with the scripted driver and the library's window
+// environment, for the pick ticket windows.
+#pragma once
+
+#include "platform/ui/script_driver.h"
+#include "plrin/domain/tests/stock_fixture.h"
+#include "plrin/domain/tickets/ticket_files.h"
+
+namespace plr::in::testing {
+
+class TicketWindowsTest : public StockTest {
+ protected:
+  void SetUp() override;
+
+  // Opens a procedure with a request (the batch in the INBATCH buffer) and answers the response.
+  int Call(void (*procedure)(), int request);
+  // A stored line of a set through the service (commitment included).
+  domain::TicketLine StoreLine(const domain::TicketFileSet& set, std::uint32_t ticket, const std::string& item,
+                               const std::string& loc, const std::string& bin, const std::string& qty,
+                               std::uint32_t assembly = 0);
+  std::uint32_t StoreAssembly(const domain::TicketFileSet& set, std::uint32_t ticket, const std::string& item,
+                              const std::string& qty);
+  std::vector<domain::TicketLine> Lines(const domain::TicketFileSet& set, std::uint32_t ticket);
+
+  ui::ScriptDriver driver_;
+  ui::ScopedServices use_{{nullptr, &driver_, &driver_}};
+};
+
+}  // namespace plr::in::testing

@@ -1,0 +1,303 @@
+// Scenarios of the pick ticket windows through the scripted driver, each ending with the stock
+// invariant over both file sets.
+#include "plrin/domain/tickets/ticket_service.h"
+#include "plrin/tickets/tests/ticket_fixture.h"
+#include "plrin/tickets/ticket_windows.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::testing {
+namespace {
+
+namespace pd = plr::plrdata;
+using core::Decimal;
+using ui::Window;
+
+class TicketForms : public TicketWindowsTest, public ::testing::WithParamInterface<int> {
+ protected:
+  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[GetParam()]; }
+  void (*TicketProcedure() const)() { return GetParam() == 0 ? &UpdateINTicket : &UpdateINTickB; }
+  void (*AssemblyProcedure() const)() { return GetParam() == 0 ? &UpdateINAsHd : &UpdateINAsHdB; }
+
+  void SetUp() override {
+    TicketWindowsTest::SetUp();
+    AddItem("BOLT", false, "MAIN", "A1");
+    AddItem("NUT");
+    AddItem("SAW", true, "MAIN", "A1");
+    AddItem("KIT");
+    AddStock("BOLT", "MAIN", "A1", "50");
+    AddStock("NUT", "MAIN", "A1", "50");
+    AddStock("SAW", "MAIN", "A1", "2");
+    SetSystem(1, 100);
+  }
+
+  // Opens a stored ticket for change (its header in the set's buffer).
+  int ChangeTicket(std::uint32_t ticket) {
+    domain::TicketFiles files(Set());
+    EXPECT_EQ(files.FetchHeader(ticket), data::Status::kOk);
+    (GetParam() == 0 ? pd::INT : pd::INTB) = files.header();
+    return Call(TicketProcedure(), ui::request::kChange);
+  }
+};
+
+TEST_P(TicketForms, ANewTicketWithALineCommitsAndTakesTheNextNumber) {
+  driver_.In("UpdateINTicket")
+      .Do([](Window& w) { EXPECT_EQ(w.title, "Adding a Pick Ticket in Batch (7) Monday picks"); })
+      .Do([](Window& w) { EXPECT_EQ(w.Screen(w.Id("?INT:TicketNumber")), "100"); })
+      .Type("?INT:Description", "Job site")
+      .Press("?INSERTDETAIL");
+  driver_.In("UpdateINTkDet")
+      .Do([](Window& w) { EXPECT_EQ(w.title, "Adding Pick Ticket Detail"); })
+      .Type("?INTD:ItemID", "BOLT")
+      .Do([](Window& w) {
+        // The item's default source applies when the item is entered.
+        EXPECT_EQ(w.Screen(w.Id("?INTD:LocationFrom")), "MAIN");
+        EXPECT_EQ(w.Screen(w.Id("?INTD:BinFrom")), "A1");
+      })
+      .Type("?INTD:Quantity", "5")
+      .Type("?INTD:LocationTo", "EAST")
+      .Type("?INTD:BinTo", "B1")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINTicket")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST")).list->RowCount(), 1); })
+      .Press("?OK")
+      .ExpectClose(1);
+  EXPECT_EQ(Call(TicketProcedure(), ui::request::kInsert), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(5));
+  domain::TicketFiles files(Set());
+  ASSERT_EQ(files.Headers().SetFileOrder(), data::Status::kOk);
+  ASSERT_EQ(files.Headers().TryNext(), data::Status::kOk);
+  EXPECT_EQ(files.header().TicketNumber.str(), "100");
+  EXPECT_EQ(files.header().Description.str(), "Job site");
+  EXPECT_EQ(domain::ProposedTicketNumber(), std::optional<std::uint32_t>(101));
+  ExpectInvariant();
+}
+
+TEST_P(TicketForms, ChangingALineMovesItsCommitmentAndDeletingReleasesIt) {
+  std::uint32_t ticket = AddTicket(Set(), 7);
+  domain::TicketLine line = StoreLine(Set(), ticket, "BOLT", "MAIN", "A1", "5");
+  AddStock("BOLT", "WEST", "C1", "9");
+  driver_.In("UpdateINTicket").Press("?CHANGEDETAIL");
+  driver_.In("UpdateINTkDet")
+      .Do([](Window& w) { EXPECT_EQ(w.title, "Changing Pick Ticket Detail"); })
+      .Type("?INTD:Quantity", "3")
+      .Type("?INTD:LocationFrom", "WEST")
+      .Type("?INTD:BinFrom", "C1")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINTicket")
+      .Do([this](Window&) {
+        EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(0));
+        EXPECT_EQ(Committed("BOLT", "WEST", "C1"), Decimal(3));
+        ExpectInvariant();
+      })
+      .Press("?CHANGEDETAIL");
+  // Another item: its commitment goes with it; opening a stored line kept its stored source.
+  driver_.In("UpdateINTkDet")
+      .Do([](Window& w) { EXPECT_EQ(w.Screen(w.Id("?INTD:LocationFrom")), "WEST"); })
+      .Type("?INTD:ItemID", "NUT")
+      .Do([](Window& w) { EXPECT_EQ(w.Screen(w.Id("?INTD:LocationFrom")), "WEST"); })
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINTicket")
+      .Do([this](Window&) {
+        EXPECT_EQ(Committed("BOLT", "WEST", "C1"), Decimal(0));
+        EXPECT_EQ(Committed("NUT", "WEST", "C1"), Decimal(3));
+        ExpectInvariant();
+      })
+      .Press("?DELETEDETAIL")
+      .Answer("&Yes")
+      .Press("?OK")
+      .Answer("&OK")
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(ChangeTicket(ticket), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(driver_.messages().back().request.text, "This ticket cannot be saved with no line items attached.");
+  EXPECT_EQ(Committed("NUT", "WEST", "C1"), Decimal(0));
+  EXPECT_TRUE(Lines(Set(), ticket).empty());
+  (void)line;
+  ExpectInvariant();
+}
+
+TEST_P(TicketForms, CancelOfANewAssemblyTicketRemovesItsAssembliesComponentLinesAndNotes) {
+  pd::INASMBLYRecord part;
+  data::FileManager parts(pd::INASMBLYSchema(), part);
+  part.ItemID = "KIT";
+  part.MemberItemID = "NUT";
+  part.Quantity = 2;
+  ASSERT_EQ(parts.Insert(), data::Status::kOk);
+  // An assembly ticket: the assembly's component lines are the ticket's lines.
+  driver_.In("UpdateINTicket").Press("?INT:Type").Press("?INSERTASSEMBLY");
+  driver_.In("UpdateINAsHd")
+      .Type("?INAH:Quantity", "3")
+      .Type("?INAH:ItemID", "KIT")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?ComponentList")).list->RowCount(), 1); })
+      .Type("?INAH:Location", "MAIN")
+      .Type("?INAH:Bin", "A1")
+      .Press("?OK")
+      .Answer("&Yes")  // NUT has no stock where it is taken from
+      .ExpectClose(1);
+  driver_.In("UpdateINTicket")
+      .Do([this](Window& w) {
+        EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).list->RowCount(), 1);
+        EXPECT_FALSE(w.IsEnabled(w.Id("?INT:Type")));
+        EXPECT_EQ(Committed("NUT", "", ""), Decimal(6));  // NUT has no default source
+        AddNote(std::string(Set().notesOwner), std::to_string((GetParam() == 0 ? pd::INT : pd::INTB).TicketID));
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(Call(TicketProcedure(), ui::request::kInsert), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(Committed("NUT", "", ""), Decimal(0));
+  EXPECT_EQ(Rows<pd::INTKDETBRecord>(Set().lineSchema()), 0);
+  EXPECT_EQ(Rows<pd::INASHDRecord>(Set().assemblySchema()), 0);
+  EXPECT_EQ(Rows<pd::INTICKETRecord>(Set().headerSchema()), 0);
+  EXPECT_EQ(Rows<pd::NOTESRecord>(pd::NOTESSchema()), 0);
+  ExpectInvariant();
+}
+
+TEST_P(TicketForms, AnAssemblyQuantityChangeIsWrittenOnOkAndUndoneByCancel) {
+  std::uint32_t ticket = AddTicket(Set(), 7, false, "A");
+  std::uint32_t kit = StoreAssembly(Set(), ticket, "KIT", "2");
+  domain::TicketLine bolt = StoreLine(Set(), ticket, "BOLT", "MAIN", "A1", "3", kit);  // 3 x 2
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(6));
+  domain::TicketFiles files(Set());
+  ASSERT_EQ(files.FetchAssembly(kit), data::Status::kOk);
+  (GetParam() == 0 ? pd::INAH : pd::INAHB) = files.assembly();
+  driver_.In("UpdateINAsHd")
+      .Type("?INAH:Quantity", "5")
+      .Do([](Window& w) {
+        EXPECT_EQ(w.Ctl(w.Id("?ComponentList")).list->Row(0).cells[3].text, "15.00");
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(Call(AssemblyProcedure(), ui::request::kChange), 2);
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(6));
+  EXPECT_EQ(files.FetchLine(bolt.DetailID)->ExtQuantity, Decimal(6));
+  ExpectInvariant();
+
+  driver_.In("UpdateINAsHd").Type("?INAH:Quantity", "5").Press("?OK").ExpectClose(1);
+  EXPECT_EQ(Call(AssemblyProcedure(), ui::request::kChange), 1);
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(15));
+  EXPECT_EQ(files.FetchLine(bolt.DetailID)->ExtQuantity, Decimal(15));
+  ExpectInvariant();
+}
+
+TEST_P(TicketForms, AnAssemblyWithSerializedComponentsReservesOneLayerPerLine) {
+  std::uint32_t sn1 = AddLayer("SAW", "MAIN", "A1", "1", 100, "SN-1");
+  std::uint32_t sn2 = AddLayer("SAW", "MAIN", "A1", "1", 100, "SN-2");
+  pd::INASMBLYRecord part;
+  data::FileManager parts(pd::INASMBLYSchema(), part);
+  part.ItemID = "KIT";
+  part.MemberItemID = "SAW";
+  part.Quantity = 1;
+  ASSERT_EQ(parts.Insert(), data::Status::kOk);
+  driver_.In("UpdateINTicket").Press("?INT:Type").Press("?INSERTASSEMBLY");
+  driver_.In("UpdateINAsHd")
+      .Type("?INAH:Quantity", "2")
+      .Type("?INAH:ItemID", "KIT")
+      .Do([](Window& w) {
+        // One line of one unit per serialized unit needed.
+        const ui::ListData& rows = *w.Ctl(w.Id("?ComponentList")).list;
+        ASSERT_EQ(rows.RowCount(), 2);
+        EXPECT_EQ(rows.Row(1).cells[3].text, "1.00");
+      })
+      .Type("?INAH:Location", "MAIN")
+      .Type("?INAH:Bin", "A1")
+      .Press("?OK")
+      .Answer("&OK")  // the components have no serials yet
+      .SelectRow("?ComponentList", 1)
+      .Press("?ChangeComponent");
+  driver_.In("UpdateINTkDet")
+      .Do([](Window& w) {
+        EXPECT_EQ(w.title, "Changing a Component");
+        EXPECT_FALSE(w.IsEnabled(w.Id("?INTD:Quantity")));
+        EXPECT_EQ(w.Ctl(w.Id("?LOC:SerialNumber")).from.size(), 2u);
+      })
+      .Choose("?LOC:SerialNumber", "SN-1")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINAsHd").SelectRow("?ComponentList", 2).Press("?ChangeComponent");
+  driver_.In("UpdateINTkDet")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LOC:SerialNumber")).from.size(), 1u); })  // SN-1 is taken
+      .Choose("?LOC:SerialNumber", "SN-2")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINAsHd").Press("?OK").ExpectClose(1);
+  driver_.In("UpdateINTicket").Press("?OK").ExpectClose(1);
+  EXPECT_EQ(Call(TicketProcedure(), ui::request::kInsert), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(LayerHolder(sn1).first, "A");
+  EXPECT_EQ(LayerHolder(sn2).first, "A");
+  EXPECT_NE(LayerHolder(sn1).second, LayerHolder(sn2).second);
+  EXPECT_EQ(Committed("SAW", "MAIN", "A1"), Decimal(2));
+  ExpectInvariant();
+}
+
+TEST_P(TicketForms, OkOnAnAssemblyTicketRemovesItsPlainLinesWithTheirCommitments) {
+  std::uint32_t ticket = AddTicket(Set(), 7, false, "A");
+  StoreLine(Set(), ticket, "BOLT", "MAIN", "A1", "5");
+  std::uint32_t kit = StoreAssembly(Set(), ticket, "KIT", "1");
+  StoreLine(Set(), ticket, "NUT", "MAIN", "A1", "2", kit);
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(5));
+  driver_.In("UpdateINTicket").Press("?DASTAG:2").Press("?OK").ExpectClose(1);
+  EXPECT_EQ(ChangeTicket(ticket), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_TRUE(Lines(Set(), ticket).empty());
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(0));
+  EXPECT_EQ(Committed("NUT", "MAIN", "A1"), Decimal(2));
+  domain::TicketFiles files(Set());
+  ASSERT_EQ(files.FetchAssembly(kit), data::Status::kOk);
+  EXPECT_EQ(files.assembly().Filled, 1);
+  ASSERT_EQ(files.FetchHeader(ticket), data::Status::kOk);
+  EXPECT_EQ(files.header().Status, 3);
+  ExpectInvariant();
+}
+
+TEST_P(TicketForms, ReadOnlyUsersAndViewModeWriteNothing) {
+  std::uint32_t ticket = AddTicket(Set(), 7);
+  StoreLine(Set(), ticket, "BOLT", "MAIN", "A1", "5");
+  std::uint32_t kit = StoreAssembly(Set(), ticket, "KIT", "1");
+  pd::INREADONLY = 1;
+  const std::string refusal = "User ADM has read only privileges|in the Inventory module.";
+  driver_.In("UpdateINTicket")
+      .Press("?INSERTDETAIL")
+      .Answer("&OK")
+      .Press("?DELETEDETAIL")
+      .Answer("&OK")
+      .SelectRow("?LIST", 2)
+      .KeyOn("?LIST", "Space")  // expanding the assembly is a write too
+      .Answer("&OK")
+      .Press("?OK")
+      .Answer("&OK")
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(ChangeTicket(ticket), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.messages().size(), 4u);
+  for (const auto& m : driver_.messages()) EXPECT_EQ(m.request.text, refusal);
+  domain::TicketFiles files(Set());
+  ASSERT_EQ(files.FetchAssembly(kit), data::Status::kOk);
+  EXPECT_EQ(files.assembly().Expanded, 0);
+
+  pd::INREADONLY = 0;
+  driver_.In("UpdateINTicket").Type("?INT:Description", "changed").Press("?OK").ExpectClose(2);
+  domain::TicketFiles read(Set());
+  ASSERT_EQ(read.FetchHeader(ticket), data::Status::kOk);
+  (GetParam() == 0 ? pd::INT : pd::INTB) = read.header();
+  EXPECT_EQ(Call(TicketProcedure(), ui::request::kView), 2);
+  ASSERT_EQ(read.FetchHeader(ticket), data::Status::kOk);
+  EXPECT_EQ(read.header().Description.str(), "");
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(5));
+  ExpectInvariant();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSets, TicketForms, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "First" : "Second"; });
+
+}  // namespace
+}  // namespace plr::in::testing

@@ -1,0 +1,159 @@
+#include "plrin/tickets/ticket_common.h"
+
+#include "platform/data/file_manager.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/event.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/window_def.h"
+#include "plrin/frame/frame.h"
+#include "plrin/frame/procedures.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in {
+extern const char* const k_tickets_windows;
+}
+
+namespace plr::in::tickets {
+
+namespace pd = plr::plrdata;
+using data::Status;
+
+void RegisterTicketWindows() {
+  static const bool done = [] {
+    ui::ResourceRegistry::Instance().AddText(k_tickets_windows, "tickets.win");
+    return true;
+  }();
+  (void)done;
+}
+
+domain::TicketHeader& HeaderBuffer(const domain::TicketFileSet& set) { return set.index == 0 ? pd::INT : pd::INTB; }
+domain::AssemblyHeader& AssemblyBuffer(const domain::TicketFileSet& set) {
+  return set.index == 0 ? pd::INAH : pd::INAHB;
+}
+domain::TicketLine LineBuffer(const domain::TicketFileSet& set) {
+  return set.index == 0 ? pd::INTD : domain::FromSecondSet(pd::INTDB);
+}
+void SetLineBuffer(const domain::TicketFileSet& set, const domain::TicketLine& line) {
+  if (set.index == 0) {
+    pd::INTD = line;
+  } else {
+    pd::INTDB = domain::ToSecondSet(line);
+  }
+}
+
+namespace {
+
+template <class R, class Setup, class Take>
+std::string Describe(const data::FileSchema& schema, const char* key, Setup setup, Take take) {
+  R rec;
+  data::FileManager file(schema, rec);
+  setup(rec);
+  if (file.TryFetch(key) != Status::kOk) return {};
+  return take(rec);
+}
+
+}  // namespace
+
+ItemFacts ReadItem(const std::string& item) {
+  ItemFacts f;
+  if (item.empty()) return f;
+  pd::INMASTERRecord rec;
+  data::FileManager file(pd::INMASTERSchema(), rec);
+  rec.ItemID = item;
+  if (file.TryFetch("KeyItemID") != Status::kOk) return f;
+  f.found = true;
+  f.description = rec.Description.str();
+  f.unit = rec.Unit.str();
+  f.location = rec.Location.str();
+  f.bin = rec.Bin.str();
+  f.serialized = rec.Serialized != 0;
+  f.bundle = rec.AssemblyType == "B";
+  return f;
+}
+
+std::string LocationDescription(const std::string& location) {
+  if (location.empty()) return {};
+  return Describe<pd::INLOCRecord>(
+      pd::INLOCSchema(), "KeyLocationID", [&](auto& r) { r.LocationID = location; },
+      [](auto& r) { return r.Description.str(); });
+}
+
+std::string AreaDescription(const std::string& location, const std::string& bin) {
+  if (bin.empty()) return {};
+  return Describe<pd::INBINRecord>(
+      pd::INBINSchema(), "KeyLocBin",
+      [&](auto& r) {
+        r.LocationID = location;
+        r.BinID = bin;
+      },
+      [](auto& r) { return r.Description.str(); });
+}
+
+std::string JobName(const std::string& job) {
+  if (job.empty()) return {};
+  return Describe<pd::JCHEADERRecord>(
+      pd::JCHEADERSchema(), "KeyJobID", [&](auto& r) { r.JobID = job; }, [](auto& r) { return r.JobName.str(); });
+}
+
+std::string EquipmentDescription(const std::string& equipment) {
+  if (equipment.empty()) return {};
+  return Describe<pd::EQHEADERRecord>(
+      pd::EQHEADERSchema(), "KeyEquipmentID", [&](auto& r) { r.EquipmentID = equipment; },
+      [](auto& r) { return r.Description.str(); });
+}
+
+std::string CategoryDescription(const std::string& category) {
+  if (category.empty()) return {};
+  std::string d = Describe<pd::EQCODERecord>(
+      pd::EQCODESchema(), "KeyCategoryID", [&](auto& r) { r.CategoryID = category; },
+      [](auto& r) { return r.Description.str(); });
+  return d.empty() ? "Code Not In Dictionary" : d;
+}
+
+std::string AccountDescription(const std::string& account) {
+  if (account.empty()) return {};
+  return Describe<pd::GLMASTERRecord>(
+      pd::GLMASTERSchema(), "KeyAccount", [&](auto& r) { r.Account = account; },
+      [](auto& r) { return r.Description.str(); });
+}
+
+std::string SerialText(std::uint32_t serialId) {
+  if (serialId == 0) return {};
+  return Describe<pd::INSERIALRecord>(
+      pd::INSERIALSchema(), "KeySerialID", [&](auto& r) { r.SerialID = serialId; },
+      [](auto& r) { return r.SerialNo.str(); });
+}
+
+bool ShowOutcome(const domain::TicketOutcome& outcome) {
+  switch (outcome.kind) {
+    case domain::TicketOutcome::kOk:
+      return true;
+    case domain::TicketOutcome::kRefused:
+      ui::Message(outcome.message, outcome.title,
+                  outcome.title == "Insufficient Access" ? ui::MessageIcon::kInformation
+                                                         : ui::MessageIcon::kExclamation);
+      return false;
+    case domain::TicketOutcome::kBusy:
+    case domain::TicketOutcome::kFailed:
+      ui::Message(outcome.message.empty() ? outcome.error.Message() : outcome.message);
+      return false;
+  }
+  return false;
+}
+
+bool RunLookup(std::string_view procedure) {
+  ui::Environment& env = ui::CurrentEnvironment();
+  env.SetRequest(ui::request::kSelect);
+  env.SetResponse(ui::response::kNone);
+  if (!CallProcedure(procedure)) {
+    env.SetRequest(ui::request::kNone);
+    return false;
+  }
+  const bool chosen = env.Response() == ui::response::kCompleted;
+  env.SetRequest(ui::request::kNone);
+  env.SetResponse(ui::response::kNone);
+  return chosen;
+}
+
+}  // namespace plr::in::tickets

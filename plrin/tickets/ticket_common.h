@@ -1,0 +1,51 @@
+// What the pick ticket windows share: the thread buffers of a set, descriptions of the records a
+// line names, lookups and the message for a service outcome.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "plrin/domain/tickets/ticket_files.h"
+#include "plrin/domain/tickets/ticket_service.h"
+
+namespace plr::ui {
+class WindowManager;
+}
+
+namespace plr::in::tickets {
+
+void RegisterTicketWindows();
+
+// The calling thread's buffers of a set (header, assembly; the line converted for the second set).
+domain::TicketHeader& HeaderBuffer(const domain::TicketFileSet& set);
+domain::AssemblyHeader& AssemblyBuffer(const domain::TicketFileSet& set);
+domain::TicketLine LineBuffer(const domain::TicketFileSet& set);
+void SetLineBuffer(const domain::TicketFileSet& set, const domain::TicketLine& line);
+
+// Descriptions ("" when the row is missing).
+struct ItemFacts {
+  bool found = false;
+  std::string description;
+  std::string unit;
+  std::string location;
+  std::string bin;
+  bool serialized = false;
+  bool bundle = false;
+};
+ItemFacts ReadItem(const std::string& item);
+std::string LocationDescription(const std::string& location);
+std::string AreaDescription(const std::string& location, const std::string& bin);
+std::string JobName(const std::string& job);
+std::string EquipmentDescription(const std::string& equipment);
+std::string CategoryDescription(const std::string& category);
+std::string AccountDescription(const std::string& account);
+std::string SerialText(std::uint32_t serialId);
+
+// Shows the outcome of a refused or failed service call (nothing for kOk); answers outcome.ok().
+bool ShowOutcome(const domain::TicketOutcome& outcome);
+
+// Runs a lookup procedure in select mode; true when a row was chosen (it is in the looked-up
+// file's thread buffer).
+bool RunLookup(std::string_view procedure);
+
+}  // namespace plr::in::tickets

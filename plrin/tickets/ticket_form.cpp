@@ -1,0 +1,593 @@
+// UpdateINTicket / UpdateINTickB: the ticket form over a ticket file set. The header fields and the
+// line defaults are bound to the form's own header record; the lines tab lists plain lines and the
+// assembly tree (components under an expanded assembly), the assemblies tab lists the assemblies and
+// the notes tab the ticket's notes. Lines and assemblies are written by their own forms; OK hands
+// the header, the filled tags and the kind to the ticket service, which stores them in one
+// transaction with the ticket number. Cancel of a new ticket removes everything its forms wrote.
+// The working lists (tags, rows) are members of the window.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/datetime.h"
+#include "platform/data/file_manager.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/window_manager.h"
+#include "plrin/domain/tickets/purchase_orders.h"
+#include "plrin/frame/frame.h"
+#include "plrin/frame/procedures.h"
+#include "plrin/items/item_common.h"
+#include "plrin/tickets/ticket_common.h"
+#include "plrin/tickets/ticket_windows.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in {
+
+namespace {
+
+namespace pd = plr::plrdata;
+using namespace plr::in::tickets;
+using domain::TicketLine;
+using ui::Level;
+
+class Rows : public ui::ListData {
+ public:
+  int RowCount() const override { return static_cast<int>(rows.size()); }
+  const ui::ListRow& Row(int index) const override { return rows[static_cast<std::size_t>(index)]; }
+  std::vector<ui::ListRow> rows;
+};
+
+// One row of the lines tab.
+struct LineRow {
+  int type = 0;  // 0 plain line, 1 assembly, 2 component line
+  std::uint32_t detailId = 0;
+  std::uint32_t assemblyId = 0;
+};
+
+constexpr const char* kDefaultFields[] = {"?INT:DefaultLocTo", "?INT:DefaultJobID", "?INT:DefaultEquipmentID",
+                                          "?INT:DefaultAccount"};
+
+class TicketForm : public ui::WindowManager {
+ public:
+  explicit TicketForm(const domain::TicketFileSet& set)
+      : WindowManager(std::string(set.ticketProcedure)), set_(set), files_(set) {}
+
+  Level Init() override {
+    if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    if (request() == ui::request::kInsert) {
+      if (files_.Headers().TryPrimeRecord() != data::Status::kOk) {
+        ui::Message(data::LastError().Message());
+        return Level::kFatal;
+      }
+      header_ = {};
+      header_.TicketID = files_.header().TicketID;
+      header_.Date = core::Today();
+      header_.Type = "T";
+      header_.BatchID = pd::INB.BatchID;
+      proposed_ = domain::ProposedTicketNumber();
+      if (proposed_ && *proposed_ != 0) header_.TicketNumber = std::to_string(*proposed_);
+    } else {
+      header_ = HeaderBuffer(set_);
+    }
+    opening_ = header_;
+    if (OpenWindow("UpdateINTicket") != Level::kBenign) return Level::kFatal;
+    ui::Window& w = window();
+    SetHelpTopic(WindowHelpTopic("Pick_Tickets", "in_inventory_insert_or_change_a_pick_ticket"));
+    w.title = std::string(request() == ui::request::kInsert   ? "Adding a Pick Ticket"
+                          : request() == ui::request::kChange ? "Changing a Pick Ticket"
+                                                              : "View Record") +
+              " in Batch (" + std::to_string(pd::INB.BatchID) + ") " + pd::INB.Description.str();
+    if (set_.confirmCancel && env().Options().confirmCancel) confirmCancel_ = true;
+    lineList_ = Id("?LIST");
+    assemblyList_ = Id("?LIST:2");
+    noteList_ = Id("?LIST:3");
+    w.Ctl(lineList_).list = &lineRows_;
+    w.Ctl(assemblyList_).list = &assemblyRows_;
+    w.Ctl(noteList_).list = &noteRows_;
+    for (const domain::AssemblyHeader& a : files_.AssembliesOf(header_.TicketID)) {
+      if (header_.Type != "T" && a.Filled != 0) taggedAssemblies_.insert(a.RecordID);
+    }
+    for (const TicketLine& l : files_.LinesOfTicket(header_.TicketID)) {
+      if (l.Filled != 0) taggedLines_.insert(l.DetailID);
+    }
+    if (request() != ui::request::kInsert) w.Disable(Id("?INT:Type"));
+    ShowDefaultField();
+    Refresh();
+    return Level::kBenign;
+  }
+
+  Level Kill() override {
+    if (HasWindow()) {
+      window().Ctl(lineList_).list = nullptr;
+      window().Ctl(assemblyList_).list = nullptr;
+      window().Ctl(noteList_).list = nullptr;
+    }
+    // A new ticket that was not saved takes its lines, assemblies and notes with it.
+    if (request() == ui::request::kInsert && response() != ui::response::kCompleted && header_.TicketID != 0) {
+      ShowOutcome(domain::CancelNewTicket(files_, header_.TicketID));
+      files_.Headers().CancelPrime();
+    }
+    return WindowManager::Kill();
+  }
+
+  void BindControls() override {
+    ui::Window& w = window();
+    BindRecordFields(w, pd::INTICKETSchema(), &header_);
+    w.Bind("LOC:LineCount", ui::BindVar(lineCount_));
+    w.Bind("LOC:AssemblyCount", ui::BindVar(assemblyCount_));
+  }
+
+  Level TakeEvent() override {
+    const ui::Event& e = event();
+    if (e.kind == ui::EventKind::kAlertKey && e.control == lineList_) {
+      if (e.key == ui::key::kMouseLeft2) ChangeLine();
+      if (e.key == ui::key::kSpace) ToggleExpanded();
+      return Level::kBenign;
+    }
+    if (e.kind == ui::EventKind::kAlertKey && e.control == assemblyList_ && e.key == ui::key::kMouseLeft2) {
+      RunAssembly(ui::request::kChange, SelectedAssembly());
+      return Level::kBenign;
+    }
+    return WindowManager::TakeEvent();
+  }
+
+  Level TakeCloseEvent() override {
+    if (event().kind != ui::EventKind::kCloseDown && response() == ui::response::kNone && confirmCancel_ &&
+        request() != ui::request::kView &&
+        ui::Message("Are you sure you want to cancel?", "Confirm Cancel", ui::MessageIcon::kQuestion, "&Yes|&No",
+                    2) != 1) {
+      return Level::kNotify;
+    }
+    return WindowManager::TakeCloseEvent();
+  }
+
+  Level TakeAccepted() override {
+    const int c = event().control;
+    ui::Window& w = window();
+    const bool view = request() == ui::request::kView;
+    if (c == Id("?OK")) {
+      Ok();
+      return Level::kBenign;
+    }
+    if (c == Id("?CANCEL")) {
+      if (!confirmCancel_ || view ||
+          ui::Message("Are you sure you want to cancel?", "Confirm Cancel", ui::MessageIcon::kQuestion, "&Yes|&No",
+                      2) == 1) {
+        SetResponse(ui::response::kCancelled);
+        PostClose();
+      }
+      return Level::kBenign;
+    }
+    if (c == Id("?INT:Type")) {
+      Refresh();
+    } else if (c == Id("?INT:DefaultType")) {
+      ShowDefaultField();
+    } else if (c == Id("?INSERTDETAIL") && !view) {
+      if (!RefuseReadOnly()) RunLine(ui::request::kInsert, 0);
+    } else if (c == Id("?CHANGEDETAIL") && !view) {
+      ChangeLine();
+    } else if (c == Id("?DELETEDETAIL") && !view) {
+      DeleteLine();
+    } else if (c == Id("?TAG")) {
+      const LineRow* r = SelectedLine();
+      if (r && r->type == 0) Toggle(taggedLines_, r->detailId);
+      Refresh();
+    } else if (c == Id("?TAGALL") || c == Id("?UNTAGALL")) {
+      taggedLines_.clear();
+      if (c == Id("?TAGALL")) {
+        for (const LineRow& r : lines_) {
+          if (r.type == 0) taggedLines_.insert(r.detailId);
+        }
+      }
+      Refresh();
+    } else if (c == Id("?INSERTASSEMBLY") && !view) {
+      if (!RefuseReadOnly()) RunAssembly(ui::request::kInsert, 0);
+    } else if (c == Id("?CHANGEASSEMBLY") && !view) {
+      RunAssembly(ui::request::kChange, SelectedAssembly());
+    } else if (c == Id("?DELETEASSEMBLY") && !view) {
+      DeleteAssembly(SelectedAssembly());
+    } else if (c == Id("?DASTAG:2")) {
+      if (std::uint32_t id = SelectedAssembly()) Toggle(taggedAssemblies_, id);
+      Refresh();
+    } else if (c == Id("?DASTAGALL:2") || c == Id("?DASUNTAGALL:2")) {
+      taggedAssemblies_.clear();
+      if (c == Id("?DASTAGALL:2")) {
+        for (const domain::AssemblyHeader& a : assemblies_) taggedAssemblies_.insert(a.RecordID);
+      }
+      Refresh();
+    } else if (c == Id("?GENERATEPO") && !view) {
+      GeneratePurchaseOrders();
+    } else if (c == Id("?PRINT")) {
+      ui::Message("The pick ticket print is not available.", "Print Pick Ticket", ui::MessageIcon::kInformation);
+    }
+    w.Display();
+    return WindowManager::TakeAccepted();
+  }
+
+ private:
+  static void Toggle(std::set<std::uint32_t>& tags, std::uint32_t id) {
+    if (!tags.erase(id)) tags.insert(id);
+  }
+
+  void ShowDefaultField() {
+    ui::Window& w = window();
+    const std::string type = header_.DefaultType.str();
+    const char* show = type == "Job"          ? "?INT:DefaultJobID"
+                       : type == "Equipment"  ? "?INT:DefaultEquipmentID"
+                       : type == "GL Account" ? "?INT:DefaultAccount"
+                                              : "?INT:DefaultLocTo";
+    for (const char* f : kDefaultFields) {
+      if (std::string(f) == show) {
+        w.Unhide(Id(f));
+      } else {
+        w.Hide(Id(f));
+      }
+    }
+    w.SetText(Id("?DefaultToPrompt"), type == "Job"          ? "Job ID:"
+                                      : type == "Equipment"  ? "Equipment ID:"
+                                      : type == "GL Account" ? "GL Account:"
+                                                             : "Location ID:");
+  }
+
+  // Rebuilds the three lists and shows the tabs of the ticket's kind.
+  void Refresh() {
+    ui::Window& w = window();
+    const core::Colour greenBar = env().Options().listGreenBar;
+    auto band = [&](ui::ListRow& r, std::size_t n) {
+      if (n % 2 == 0) {
+        for (auto& cell : r.cells) cell.colours.bg = greenBar;
+      }
+    };
+    auto text = [](const std::string& v, const char* pic) { return ui::FormatValue(core::Value(v), pic); };
+    auto number = [](const core::Decimal& v, const char* pic) { return ui::FormatValue(core::Value(v), pic); };
+
+    lines_.clear();
+    lineRows_.rows.clear();
+    plainLines_ = files_.LinesOfTicket(header_.TicketID);
+    for (const TicketLine& l : plainLines_) {
+      ItemFacts item = ReadItem(l.ItemID.str());
+      ui::ListRow r;
+      r.cells.resize(6);
+      const bool tagged = taggedLines_.count(l.DetailID) != 0;
+      r.cells[0].text = tagged ? "*" : "";
+      r.cells[0].icon = tagged ? 2 : 1;
+      r.cells[1].text = text(l.ItemID.str(), "@s26");
+      r.cells[2].text = text(item.description, "@s60");
+      r.cells[3].text = number(l.ExtQuantity, "@n-17.4");
+      r.cells[4].text = item.bundle ? std::string("Inventory") : core::Clip(l.LocationFrom.str()) + " " + l.BinFrom.str();
+      r.cells[5].text = Destination(l);
+      band(r, lineRows_.rows.size());
+      lineRows_.rows.push_back(std::move(r));
+      lines_.push_back({0, l.DetailID, 0});
+    }
+    assemblies_ = files_.AssembliesOf(header_.TicketID);
+    for (const domain::AssemblyHeader& a : assemblies_) {
+      ItemFacts item = ReadItem(a.ItemID.str());
+      ui::ListRow r;
+      r.cells.resize(6);
+      r.cells[1].text = std::string(a.Expanded != 0 ? "-" : "+") + " " + a.ItemID.str();
+      r.cells[2].text = text(item.description, "@s60");
+      r.cells[3].text = number(a.Quantity, "@n-17.4");
+      r.cells[4].text = core::Clip(a.Location.str()) + " " + a.Bin.str();
+      r.cells[5].text = "Assembly";
+      band(r, lineRows_.rows.size());
+      lineRows_.rows.push_back(std::move(r));
+      lines_.push_back({1, 0, a.RecordID});
+      if (a.Expanded == 0) continue;
+      for (const TicketLine& c : files_.LinesOfAssembly(a.RecordID)) {
+        ui::ListRow cr;
+        cr.cells.resize(6);
+        cr.cells[1].text = "    " + c.ItemID.str();
+        cr.cells[1].treeLevel = 1;
+        cr.cells[2].text = "  " + ReadItem(c.ItemID.str()).description;
+        cr.cells[3].text = number(c.Quantity, "@n-17.4");
+        cr.cells[4].text = core::Clip(c.LocationFrom.str()) + " " + c.BinFrom.str();
+        band(cr, lineRows_.rows.size());
+        lineRows_.rows.push_back(std::move(cr));
+        lines_.push_back({2, c.DetailID, a.RecordID});
+      }
+    }
+
+    assemblyRows_.rows.clear();
+    for (const domain::AssemblyHeader& a : assemblies_) {
+      ui::ListRow r;
+      r.cells.resize(4);
+      const bool tagged = taggedAssemblies_.count(a.RecordID) != 0;
+      r.cells[0].text = tagged ? "*" : "";
+      r.cells[0].icon = tagged ? 2 : 1;
+      r.cells[1].text = text(a.ItemID.str(), "@s25");
+      r.cells[2].text = text(ReadItem(a.ItemID.str()).description, "@s40");
+      r.cells[3].text = number(a.Quantity, "@n-16.4");
+      band(r, assemblyRows_.rows.size());
+      assemblyRows_.rows.push_back(std::move(r));
+    }
+
+    noteRows_.rows.clear();
+    pd::NOTESRecord note;
+    data::FileManager notes(pd::NOTESSchema(), note);
+    note.Filename = std::string(set_.notesOwner);
+    note.EntityID = std::to_string(header_.TicketID);
+    if (notes.SetPrefix("KeyEntityID", 2) == data::Status::kOk) {
+      while (notes.TryNext() == data::Status::kOk) {
+        ui::ListRow r;
+        r.cells.resize(3);
+        r.cells[0].text = ui::FormatValue(core::Value(static_cast<std::int64_t>(note.Date.value)), "@d1b");
+        r.cells[1].text = note.Heading.str();
+        r.cells[2].text = core::Sub(note.Note.str(), 1, 255);
+        band(r, noteRows_.rows.size());
+        noteRows_.rows.push_back(std::move(r));
+      }
+    }
+
+    for (int list : {lineList_, assemblyList_, noteList_}) {
+      ui::Control& ctl = w.Ctl(list);
+      const int count = ctl.list->RowCount();
+      if (ctl.selected > count) ctl.selected = count;
+      if (ctl.selected == 0 && count > 0) ctl.selected = 1;
+    }
+    if (set_.showRecordCount && env().Options().recordCounts) {
+      auto counted = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " Record" : " Records"); };
+      lineCount_ = counted(lineRows_.rows.size());
+      assemblyCount_ = counted(assemblyRows_.rows.size());
+      w.Unhide(Id("?LineCount"));
+      w.Unhide(Id("?AssemblyCount"));
+    }
+    // The kind: 'A' shows the assemblies tab, 'T' the lines tab and the defaults.
+    const bool kindA = header_.Type == "A";
+    if (kindA) {
+      w.Hide(Id("?TAB1"));
+      w.Hide(Id("?DefaultGroup"));
+      w.Unhide(Id("?TAB2"));
+    } else {
+      w.Unhide(Id("?TAB1"));
+      w.Unhide(Id("?DefaultGroup"));
+      w.Hide(Id("?TAB2"));
+    }
+    const int sheet = Id("?Sheet");
+    const int shown = w.Ctl(sheet).selected;
+    if ((kindA && shown == 1) || (!kindA && shown == 2) || shown == 0) w.ChooseTab(sheet, kindA ? 2 : 1);
+    // The kind can change only while the ticket has neither lines nor assemblies.
+    if (request() == ui::request::kInsert && plainLines_.empty() && assemblies_.empty()) {
+      w.Enable(Id("?INT:Type"));
+    } else {
+      w.Disable(Id("?INT:Type"));
+    }
+    w.Touch();
+    w.Display();
+  }
+
+  static std::string Destination(const TicketLine& l) {
+    const std::string type = l.Type.str();
+    if (type == "Job") return "Job " + core::Clip(l.JobID.str()) + " " + l.CostCode.str();
+    if (type == "GL Account") return "Account " + l.Account.str();
+    if (type == "Location") return core::Clip(l.LocationTo.str()) + " " + l.BinTo.str();
+    if (type == "Equipment") return "Equip. " + core::Clip(l.EquipmentID.str()) + " " + l.CostCategory.str();
+    return {};
+  }
+
+  const LineRow* SelectedLine() {
+    const int row = window().Ctl(lineList_).selected;
+    if (row < 1 || row > static_cast<int>(lines_.size())) return nullptr;
+    return &lines_[static_cast<std::size_t>(row - 1)];
+  }
+
+  std::uint32_t SelectedAssembly() {
+    const int row = window().Ctl(assemblyList_).selected;
+    if (row < 1 || row > static_cast<int>(assemblies_.size())) return 0;
+    return assemblies_[static_cast<std::size_t>(row - 1)].RecordID;
+  }
+
+  void PrepareCall(int request) {
+    window().UpdateAll();
+    HeaderBuffer(set_) = header_;
+    env().SetRequest(request);
+    env().SetResponse(ui::response::kNone);
+  }
+
+  void EndCall() {
+    env().SetRequest(ui::request::kNone);
+    env().SetResponse(ui::response::kNone);
+    Refresh();
+  }
+
+  void RunLine(int request, std::uint32_t detailId) {
+    if (request == ui::request::kChange) {
+      std::optional<TicketLine> line = files_.FetchLine(detailId);
+      if (!line) return;
+      SetLineBuffer(set_, *line);
+    } else {
+      SetLineBuffer(set_, {});
+    }
+    PrepareCall(request);
+    RunLineForm(set_, false);
+    EndCall();
+  }
+
+  void RunAssembly(int request, std::uint32_t recordId) {
+    if (request == ui::request::kChange) {
+      if (recordId == 0 || files_.FetchAssembly(recordId) != data::Status::kOk) return;
+      AssemblyBuffer(set_) = files_.assembly();
+    } else {
+      AssemblyBuffer(set_) = {};
+    }
+    PrepareCall(request);
+    RunAssemblyForm(set_);
+    EndCall();
+  }
+
+  void ChangeLine() {
+    if (request() == ui::request::kView) return;
+    const LineRow* r = SelectedLine();
+    if (!r) return;
+    if (r->type == 0) {
+      RunLine(ui::request::kChange, r->detailId);
+    } else {
+      RunAssembly(ui::request::kChange, r->assemblyId);
+    }
+  }
+
+  void DeleteLine() {
+    if (RefuseReadOnly()) return;
+    const LineRow* r = SelectedLine();
+    if (!r) return;
+    if (r->type == 2) {
+      ui::Message("You cannot delete an individual component from this screen.  Please edit the Bundle Header "
+                  "record if you wish to delete a component.",
+                  "Cannot Delete", ui::MessageIcon::kExclamation);
+      return;
+    }
+    if (ui::Message("Are you sure you want to delete the highlighted record?", "Confirm Delete",
+                    ui::MessageIcon::kQuestion, "&Yes|&No", 2) != 1) {
+      return;
+    }
+    const LineRow row = *r;
+    if (row.type == 0) {
+      ShowOutcome(domain::DeleteLine(files_, row.detailId));
+      taggedLines_.erase(row.detailId);
+    } else {
+      ShowOutcome(domain::DeleteAssembly(files_, row.assemblyId));
+      taggedAssemblies_.erase(row.assemblyId);
+    }
+    Refresh();
+  }
+
+  void DeleteAssembly(std::uint32_t recordId) {
+    if (RefuseReadOnly() || recordId == 0) return;
+    if (ui::Message("Are you sure you want to delete the highlighted record?", "Confirm Delete",
+                    ui::MessageIcon::kQuestion, "&Yes|&No", 2) != 1) {
+      return;
+    }
+    ShowOutcome(domain::DeleteAssembly(files_, recordId));
+    taggedAssemblies_.erase(recordId);
+    Refresh();
+  }
+
+  void ToggleExpanded() {
+    const LineRow* r = SelectedLine();
+    if (!r || r->type != 1) return;
+    if (request() == ui::request::kView || RefuseReadOnly()) return;
+    bool expanded = false;
+    for (const domain::AssemblyHeader& a : assemblies_) {
+      if (a.RecordID == r->assemblyId) expanded = a.Expanded != 0;
+    }
+    ShowOutcome(domain::SetAssemblyExpanded(files_, r->assemblyId, !expanded));
+    Refresh();
+  }
+
+  void GeneratePurchaseOrders() {
+    if (RefuseReadOnly()) return;
+    window().UpdateAll();
+    domain::OrderPlan plan = domain::PlanPurchaseOrders(files_, header_.TicketID);
+    if (!plan.skipped.empty()) {
+      std::string names;
+      for (const std::string& s : plan.skipped) names += (names.empty() ? "" : ", ") + s;
+      ui::Message("These items have no usable conversion factor for their vendor's purchase unit and are not "
+                  "ordered: " + names + ".",
+                  "Items Not Ordered", ui::MessageIcon::kExclamation);
+    }
+    if (plan.needs.empty()) {
+      ui::Message("No purchase orders can be created.", "Process Complete", ui::MessageIcon::kInformation);
+      return;
+    }
+    const int n = plan.VendorCount();
+    const bool one = n == 1;
+    const std::string ask =
+        one ? std::string("The system has determined a Purchase Order|can be created for 1 Vendor. Would you like|"
+                          "to create the purchase order at this time?")
+            : "The system has determined that Purchase Orders|can be created for " + std::to_string(n) +
+                  " Vendors. Would you like|" + "to create those purchase orders at this time?";
+    if (ui::Message(ask, one ? "Create Purchase Order?" : "Create Purchase Orders?", ui::MessageIcon::kQuestion,
+                    "&Yes|&No") != 1) {
+      return;
+    }
+    domain::OrdersOutcome made = domain::CreatePurchaseOrders(plan);
+    if (!ShowOutcome(made.outcome)) return;
+    ui::Message(made.orderIds.size() > 1
+                    ? "The purchase orders have been created and can be viewed |and edited using the Purchase "
+                      "Orders menu option."
+                    : "A purchase order has been created and can be viewed |and edited using the Purchase Orders "
+                      "menu option.",
+                "Process Complete", ui::MessageIcon::kInformation);
+  }
+
+  void Ok() {
+    ui::Window& w = window();
+    w.UpdateAll();
+    // View mode writes nothing.
+    if (request() == ui::request::kView) {
+      SetResponse(ui::response::kCancelled);
+      PostClose();
+      return;
+    }
+    if (RefuseReadOnly()) return;
+    const bool kindA = header_.Type == "A";
+    if ((kindA && files_.AssembliesOf(header_.TicketID).empty()) ||
+        (!kindA && files_.LinesOfTicket(header_.TicketID).empty())) {
+      ui::Message("This ticket cannot be saved with no line items attached.", "Please Enter Line Items",
+                  ui::MessageIcon::kExclamation);
+      return;
+    }
+    domain::TicketSave save;
+    save.header = header_;
+    save.isNew = request() == ui::request::kInsert;
+    save.proposedNumber = proposed_;
+    save.filledLines.assign(taggedLines_.begin(), taggedLines_.end());
+    save.filledAssemblies.assign(taggedAssemblies_.begin(), taggedAssemblies_.end());
+    domain::TicketSaved saved = domain::SaveTicket(files_, save);
+    if (!ShowOutcome(saved.outcome)) return;
+    if (saved.numberChangedFrom) {
+      ui::Message(domain::TicketNumberChangeText(*saved.numberChangedFrom, saved.number), "Ticket Number Change",
+                  ui::MessageIcon::kInformation);
+    }
+    header_.TicketNumber = saved.number;
+    if (files_.FetchHeader(header_.TicketID) == data::Status::kOk) header_ = files_.header();
+    if (save.isNew) {
+      LogUserActivity(set_.activityText, "Added pick ticket " + saved.number);
+    } else if (!(header_.Description == opening_.Description && header_.Date == opening_.Date &&
+                 header_.TicketNumber == opening_.TicketNumber && header_.Type == opening_.Type &&
+                 header_.DefaultLocFrom == opening_.DefaultLocFrom &&
+                 header_.DefaultType == opening_.DefaultType && header_.DefaultLocTo == opening_.DefaultLocTo &&
+                 header_.DefaultJobID == opening_.DefaultJobID &&
+                 header_.DefaultEquipmentID == opening_.DefaultEquipmentID &&
+                 header_.DefaultAccount == opening_.DefaultAccount && header_.Status == opening_.Status)) {
+      LogUserActivity(set_.activityText, "Changed pick ticket " + saved.number);
+    }
+    HeaderBuffer(set_) = header_;
+    SetResponse(ui::response::kCompleted);
+    PostClose();
+  }
+
+  const domain::TicketFileSet& set_;
+  domain::TicketFiles files_;
+  domain::TicketHeader header_;
+  domain::TicketHeader opening_;
+  std::optional<std::uint32_t> proposed_;
+  bool confirmCancel_ = false;
+  // Working lists of this window.
+  std::set<std::uint32_t> taggedLines_;
+  std::set<std::uint32_t> taggedAssemblies_;
+  std::vector<LineRow> lines_;
+  std::vector<TicketLine> plainLines_;
+  std::vector<domain::AssemblyHeader> assemblies_;
+  Rows lineRows_, assemblyRows_, noteRows_;
+  std::string lineCount_, assemblyCount_;
+  int lineList_ = 0, assemblyList_ = 0, noteList_ = 0;
+};
+
+}  // namespace
+
+void RunTicketForm(const domain::TicketFileSet& set) {
+  tickets::RegisterTicketWindows();
+  TicketForm(set).Run();
+}
+
+void UpdateINTicket() { RunTicketForm(domain::FirstTicketSet()); }
+void UpdateINTickB() { RunTicketForm(domain::SecondTicketSet()); }
+
+PLRIN_PROCEDURE(UpdateINTicket);
+PLRIN_PROCEDURE(UpdateINTickB);
+
+}  // namespace plr::in
