@@ -277,7 +277,7 @@ class BatchListWindow : public ui::WindowManager {
       ui::ListRow row;
       row.cells.resize(4);
       const bool tagged = tags_.Contains(b.id);
-      row.cells[0].text = tagged ? "*" : "";
+      row.cells[0].tip = tagged ? "*" : "";  // the tag mark (shown by the icon)
       row.cells[0].icon = tagged ? 2 : 1;
       row.cells[1].text = ui::FormatValue(core::Value(core::Decimal(b.id)), "@n_6");
       row.cells[2].text = b.repeating != 0 ? "R" : "";

@@ -67,7 +67,7 @@ TEST_F(BatchWindowsTest, ListsBatchesWithTheSecurityDisplayAndTagsWithClaims) {
       })
       .Press("?DASTAG")
       .Do([this](ui::Window& w) {
-        EXPECT_EQ(Column(w, "?BROWSE:1", 1)[0], "*");
+        EXPECT_EQ(w.Ctl("?BROWSE:1").list->Row(0).cells[0].icon, 2);
         EXPECT_EQ(Claim(1), "ADM");
       })
       .SelectRow("?BROWSE:1", 2)
