@@ -427,10 +427,13 @@ class BatchListWindow : public ui::WindowManager {
     if (Run(kBatchForm, ui::request::kInsert) == ui::response::kCompleted) LoadBatches(pd::INB.BatchID);
   }
 
+  // A read-only user may look at a batch or ticket but not change it: the form opens to view, and
+  // no claim is taken.
   void ChangeBatch() {
     if (!LoadBatchBuffer()) return;
     const std::uint16_t id = pd::INB.BatchID;
-    if (Run(kBatchForm, ui::request::kChange) == ui::response::kCompleted) LoadBatches(pd::INB.BatchID);
+    const int req = pd::INREADONLY != 0 ? ui::request::kView : ui::request::kChange;
+    if (Run(kBatchForm, req) == ui::response::kCompleted && req == ui::request::kChange) LoadBatches(pd::INB.BatchID);
     else LoadBatches(id);
   }
 
@@ -613,6 +616,12 @@ class BatchListWindow : public ui::WindowManager {
     const std::uint32_t ticket = CurrentTicketId();
     if (ticket == 0 || !LoadBatchBuffer()) return;
     const std::uint16_t batch = pd::INB.BatchID;
+    if (pd::INREADONLY != 0) {
+      LoadTicketBuffer(ticket);
+      Run(kTicketForm, ui::request::kView);
+      LoadBatches(batch);
+      return;
+    }
     if (!ClaimForForm(batch, false)) return;
     LoadBatchBuffer();
     LoadTicketBuffer(ticket);

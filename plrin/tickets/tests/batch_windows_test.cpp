@@ -106,8 +106,10 @@ TEST_F(BatchWindowsTest, ReadOnlyUsersAreRefusedTagsTransfersAndOrder) {
       .Answer("&OK")
       .Press("?POST")
       .Answer("&OK")
-      .Press("?CLOSE")
-      .ExpectClose(1);
+      .Press("?CHANGEBATCH");
+  // Change opens the form to view only.
+  driver_.In("UpdateINBatch").Do([](ui::Window& w) { EXPECT_EQ(w.title, "View Record"); }).Press("?CANCEL").ExpectClose(2);
+  driver_.In("BrowseINBatch").Press("?CLOSE").ExpectClose(1);
   Open();
   for (const auto& m : driver_.messages()) EXPECT_EQ(m.request.title, "Insufficient Access");
   EXPECT_EQ(driver_.messages().size(), 5u);
