@@ -92,8 +92,8 @@ class BatchListWindow : public ui::WindowManager {
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
     RegisterBatchWindows();
+    SetIsListWindow(true);  // OPENMAX applies: the lists are queues, not browses
     if (OpenWindow(std::string(set_.batchProcedure)) != Level::kBenign) return Level::kFatal;
-    SetIsListWindow(true);
     batchList_ = Id("?BROWSE:1");
     ticketList_ = Id("?LIST");
     ui::Window& w = window();

@@ -207,3 +207,33 @@ TEST_F(BatchWindowsTest, DeleteATicketAndMoveByDragAndDrop) {
 
 }  // namespace
 }  // namespace plr::in::testing
+
+namespace plr::in::testing {
+namespace {
+
+TEST_F(BatchWindowsTest, TheSecondSetListShowsAndPostsOnlyItsOwnTickets) {
+  SetSystem(0, 0, 0, 0, "F");
+  AddLayer("BOLT", "WH", "A1", "100", 2.0);
+  AddNetUser("ADM");
+  AddUser("ADM", "Ada", "Moss");
+  const std::uint32_t b = AddTicket(SecondTicketSet(), 1);
+  AddLine(SecondTicketSet(), b, "BOLT", "WH", "A1", "5");
+  driver_.In("BrowseINBatchB")
+      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 1).size(), 1u); })
+      .Press("?PROOFLIST")
+      .Press("?POST")
+      .Press("?CLOSE")
+      .ExpectClose(1);
+  pd::GLOBALREQUEST = 0;
+  BrowseINBatchB();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(desktop_.printed().size(), 1u);
+  EXPECT_EQ(desktop_.printed()[0].request.title, "PrintINTicketProofB");
+  EXPECT_EQ(Ticket(SecondTicketSet(), b).Posted, 1);
+  EXPECT_EQ(Ticket(FirstTicketSet(), ticket_).Posted, 0);
+  EXPECT_EQ(OnHand("BOLT", "WH", "A1"), core::Decimal(95));
+  ExpectInvariant();
+}
+
+}  // namespace
+}  // namespace plr::in::testing
