@@ -19,6 +19,8 @@
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "suite/siblings/lookups_more.h"
+#include "suite/siblings/plrgl.h"
 
 namespace plr::in {
 
@@ -108,7 +110,17 @@ class LineForm : public ui::WindowManager {
       Ok();
       return Level::kBenign;
     }
+    // Lookups of values not on file run only while the user enters fields, not in OK's final pass.
+    const bool entering = !w.acceptAll && request() != ui::request::kView;
     if (c == Id("?INTD:ItemID")) {
+      if (entering && !Validate(c, line_.ItemID, ReadItem(line_.ItemID.str()).found, [this] {
+            pd::INM.ItemID = line_.ItemID;
+            if (!RunLookup("BrowseINMaster")) return false;
+            line_.ItemID = pd::INM.ItemID;
+            return true;
+          })) {
+        return Level::kBenign;
+      }
       ShowItem(true);
     } else if (c == Id("?LookupItem")) {
       pd::INM.ItemID = line_.ItemID;
@@ -117,14 +129,29 @@ class LineForm : public ui::WindowManager {
         ShowItem(true);
       }
     } else if (c == Id("?INTD:LocationFrom")) {
+      if (entering && !ValidateLocation(c, line_.LocationFrom)) return Level::kBenign;
       ShowSource();
       FillSerials();
-    } else if (c == Id("?INTD:BinFrom")) {
+    } else if (c == Id("?LookupLocationFrom") && request() != ui::request::kView) {
+      pd::INL.LocationID = line_.LocationFrom;
+      if (RunLookup("BrowseINLoc")) line_.LocationFrom = pd::INL.LocationID;
       ShowSource();
-      WarnShortStock(Id("?INTD:BinFrom"));
+      FillSerials();
+    } else if (c == Id("?LookupBinFrom") && request() != ui::request::kView) {
+      if (AreaLookup(line_.LocationFrom, line_.BinFrom, true)) {
+        ShowSource();
+        FillSerials();
+      }
+    } else if (c == Id("?INTD:BinFrom")) {
+      if (entering && !Validate(c, line_.BinFrom, AreaExists(line_.BinFrom.str()),
+                                [this] { return AreaLookup(line_.LocationFrom, line_.BinFrom, true); })) {
+        return Level::kBenign;
+      }
+      ShowSource();
+      if (entering) WarnShortStock(Id("?INTD:BinFrom"));
       FillSerials();
     } else if (c == Id("?INTD:Quantity")) {
-      WarnShortStock(Id("?INTD:Quantity"));
+      if (entering) WarnShortStock(Id("?INTD:Quantity"));
     } else if (c == Id("?INTD:Type")) {
       ShowDestination(true);
     } else if (c == Id("?LOC:SerialNumber")) {
@@ -142,6 +169,7 @@ class LineForm : public ui::WindowManager {
     } else if (c == Id("?INTD:LocationTo") || c == Id("?INTD:BinTo") || c == Id("?INTD:JobID") ||
                c == Id("?INTD:CostCode") || c == Id("?INTD:EquipmentID") || c == Id("?INTD:CostCategory") ||
                c == Id("?INTD:Account")) {
+      if (entering && !ValidateDestination(c)) return Level::kBenign;
       ShowDestination(false);
     }
     w.Display();
@@ -282,6 +310,73 @@ class LineForm : public ui::WindowManager {
       }
     }
     w.Touch();
+  }
+
+  // The lookup pattern: a blank value or one on file passes; another opens the lookup, whose choice
+  // replaces it; a cancelled lookup puts the focus back on the field (false).
+  template <class T, class L>
+  bool Validate(int control, const T& value, bool onFile, L&& lookup) {
+    if (value.IsBlank() || onFile) return true;
+    if (lookup()) {
+      window().Display();
+      return true;
+    }
+    window().Select(control);
+    return false;
+  }
+
+  template <class T>
+  bool ValidateLocation(int control, T& field) {
+    return Validate(control, field, LocationExists(field.str()), [&field] {
+      pd::INL.LocationID = field;
+      if (!RunLookup("BrowseINLoc")) return false;
+      field = pd::INL.LocationID;
+      return true;
+    });
+  }
+
+  // The area lookup of a location; `withStock` shows the item's quantities in each area.
+  template <class L, class B>
+  bool AreaLookup(const L& location, B& bin, bool withStock) {
+    pd::JOBFIELD = location;
+    if (withStock) pd::REPORTFILTER = line_.ItemID.str();
+    pd::INBN.BinID = bin;
+    if (!RunLookup(withStock ? "BrowseINBinQ" : "BrowseINBin")) return false;
+    bin = pd::INBN.BinID;
+    return true;
+  }
+
+  bool ValidateDestination(int c) {
+    if (c == Id("?INTD:LocationTo")) return ValidateLocation(c, line_.LocationTo);
+    if (c == Id("?INTD:BinTo")) {
+      return Validate(c, line_.BinTo, AreaExists(line_.BinTo.str()),
+                      [this] { return AreaLookup(line_.LocationTo, line_.BinTo, false); });
+    }
+    if (c == Id("?INTD:JobID")) {
+      return Validate(c, line_.JobID, JobExists(line_.JobID.str()), [this] {
+        pd::JCH.JobID = line_.JobID;
+        if (!RunLookup(&siblings::BROWSEJCHEADER)) return false;
+        line_.JobID = pd::JCH.JobID;
+        return true;
+      });
+    }
+    if (c == Id("?INTD:EquipmentID")) {
+      return Validate(c, line_.EquipmentID, EquipmentExists(line_.EquipmentID.str()), [this] {
+        pd::EQH.EquipmentID = line_.EquipmentID;
+        if (!RunLookup(&siblings::BROWSEEQHEADER)) return false;
+        line_.EquipmentID = pd::EQH.EquipmentID;
+        return true;
+      });
+    }
+    if (c == Id("?INTD:Account")) {
+      return Validate(c, line_.Account, AccountExists(line_.Account.str()), [this] {
+        pd::GLM.Account = line_.Account;
+        if (!RunLookup(&siblings::BROWSEGLMASTER)) return false;
+        line_.Account = pd::GLM.Account;
+        return true;
+      });
+    }
+    return true;
   }
 
   // The warning before picking more than the area holds; No clears what was entered.

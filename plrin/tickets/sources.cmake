@@ -14,6 +14,15 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_TICKETS_DIR}/assembly_form.cpp
   ${PLRIN_TICKETS_DIR}/ticket_form.cpp
   ${PLRIN_TICKETS_WIN_CPP})
+set(PLRIN_PICK_TICKET_RPT ${PLRIN_TICKETS_DIR}/../resources/pick_ticket.rpt)
+set(PLRIN_PICK_TICKET_RPT_CPP ${CMAKE_CURRENT_BINARY_DIR}/pick_ticket_report.cpp)
+add_custom_command(
+  OUTPUT ${PLRIN_PICK_TICKET_RPT_CPP}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_PICK_TICKET_RPT} -DOUTPUT=${PLRIN_PICK_TICKET_RPT_CPP}
+          -DSYMBOL=k_pick_ticket_report -DNAMESPACE=plr::in -P ${PLRIN_TICKETS_DIR}/../items/embed_text.cmake
+  DEPENDS ${PLRIN_PICK_TICKET_RPT} ${PLRIN_TICKETS_DIR}/../items/embed_text.cmake
+  COMMENT "Embedding pick_ticket.rpt")
+list(APPEND PLRIN_SOURCES ${PLRIN_TICKETS_DIR}/pick_ticket_print.cpp ${PLRIN_PICK_TICKET_RPT_CPP})
 # Batch lists, batch form, transfers and the ticket proof listing.
 set(PLRIN_BATCHES_DIR ${CMAKE_CURRENT_LIST_DIR})
 foreach(pair "batches.win|kBatchWindowDefinitions" "ticket_proof.rpt|kTicketProofDefinition")

@@ -142,6 +142,46 @@ bool ShowOutcome(const domain::TicketOutcome& outcome) {
   return false;
 }
 
+namespace {
+
+template <class R, class Setup>
+bool Exists(const data::FileSchema& schema, const char* key, Setup setup) {
+  R rec;
+  data::FileManager file(schema, rec);
+  setup(rec);
+  return file.TryFetch(key) == Status::kOk;
+}
+
+}  // namespace
+
+bool LocationExists(const std::string& location) {
+  return Exists<pd::INLOCRecord>(pd::INLOCSchema(), "KeyLocationID", [&](auto& r) { r.LocationID = location; });
+}
+bool AreaExists(const std::string& bin) {
+  return Exists<pd::INBINRecord>(pd::INBINSchema(), "KeyBinID", [&](auto& r) { r.BinID = bin; });
+}
+bool JobExists(const std::string& job) {
+  return Exists<pd::JCHEADERRecord>(pd::JCHEADERSchema(), "KeyJobID", [&](auto& r) { r.JobID = job; });
+}
+bool EquipmentExists(const std::string& equipment) {
+  return Exists<pd::EQHEADERRecord>(pd::EQHEADERSchema(), "KeyEquipmentID",
+                                    [&](auto& r) { r.EquipmentID = equipment; });
+}
+bool AccountExists(const std::string& account) {
+  return Exists<pd::GLMASTERRecord>(pd::GLMASTERSchema(), "KeyAccount", [&](auto& r) { r.Account = account; });
+}
+
+bool RunLookup(void (*procedure)()) {
+  ui::Environment& env = ui::CurrentEnvironment();
+  env.SetRequest(ui::request::kSelect);
+  env.SetResponse(ui::response::kNone);
+  procedure();
+  const bool chosen = env.Response() == ui::response::kCompleted;
+  env.SetRequest(ui::request::kNone);
+  env.SetResponse(ui::response::kNone);
+  return chosen;
+}
+
 bool RunLookup(std::string_view procedure) {
   ui::Environment& env = ui::CurrentEnvironment();
   env.SetRequest(ui::request::kSelect);

@@ -47,5 +47,13 @@ bool ShowOutcome(const domain::TicketOutcome& outcome);
 // Runs a lookup procedure in select mode; true when a row was chosen (it is in the looked-up
 // file's thread buffer).
 bool RunLookup(std::string_view procedure);
+bool RunLookup(void (*procedure)());
+
+// Whether a value is on file (blank values are not looked up).
+bool LocationExists(const std::string& location);
+bool AreaExists(const std::string& bin);  // by area id alone, as the forms validate areas
+bool JobExists(const std::string& job);
+bool EquipmentExists(const std::string& equipment);
+bool AccountExists(const std::string& account);
 
 }  // namespace plr::in::tickets

@@ -18,6 +18,7 @@
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/item_common.h"
+#include "plrin/tickets/pick_ticket_print.h"
 #include "plrin/tickets/ticket_common.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
@@ -106,7 +107,8 @@ class TicketForm : public ui::WindowManager {
       window().Ctl(noteList_).list = nullptr;
     }
     // A new ticket that was not saved takes its lines, assemblies and notes with it.
-    if (request() == ui::request::kInsert && response() != ui::response::kCompleted && header_.TicketID != 0) {
+    if (request() == ui::request::kInsert && !stored_ && response() != ui::response::kCompleted &&
+        header_.TicketID != 0) {
       ShowOutcome(domain::CancelNewTicket(files_, header_.TicketID));
       files_.Headers().CancelPrime();
     }
@@ -201,7 +203,7 @@ class TicketForm : public ui::WindowManager {
     } else if (c == Id("?GENERATEPO") && !view) {
       GeneratePurchaseOrders();
     } else if (c == Id("?PRINT")) {
-      ui::Message("The pick ticket print is not available.", "Print Pick Ticket", ui::MessageIcon::kInformation);
+      Print();
     }
     w.Display();
     return WindowManager::TakeAccepted();
@@ -513,22 +515,49 @@ class TicketForm : public ui::WindowManager {
                 "Process Complete", ui::MessageIcon::kInformation);
   }
 
+  // Print: a ticket being entered is saved first, completely (checks, number, transaction), and
+  // the form goes on as the change of the stored ticket; a read-only user or view mode prints the
+  // ticket as stored.
+  void Print() {
+    window().UpdateAll();
+    if (request() != ui::request::kView && pd::INREADONLY == 0) {
+      if (!Save()) return;
+      if (request() == ui::request::kInsert) {
+        SetRequest(ui::request::kChange);
+        proposed_.reset();
+        window().Disable(Id("?INT:Type"));
+      }
+    }
+    pd::DECIMALVARIABLE = static_cast<long long>(header_.TicketID);
+    env().SetRequest(ui::request::kNone);
+    env().SetResponse(ui::response::kNone);
+    CallProcedure(set_.printProcedure);
+    env().SetResponse(ui::response::kNone);
+    Refresh();
+  }
+
   void Ok() {
-    ui::Window& w = window();
-    w.UpdateAll();
+    window().UpdateAll();
     // View mode writes nothing.
     if (request() == ui::request::kView) {
       SetResponse(ui::response::kCancelled);
       PostClose();
       return;
     }
-    if (RefuseReadOnly()) return;
+    if (!Save()) return;
+    SetResponse(ui::response::kCompleted);
+    PostClose();
+  }
+
+  // Every check, then the service's one transaction; true when stored.
+  bool Save() {
+    if (RefuseReadOnly()) return false;
     const bool kindA = header_.Type == "A";
     if ((kindA && files_.AssembliesOf(header_.TicketID).empty()) ||
         (!kindA && files_.LinesOfTicket(header_.TicketID).empty())) {
       ui::Message("This ticket cannot be saved with no line items attached.", "Please Enter Line Items",
                   ui::MessageIcon::kExclamation);
-      return;
+      return false;
     }
     domain::TicketSave save;
     save.header = header_;
@@ -537,7 +566,7 @@ class TicketForm : public ui::WindowManager {
     save.filledLines.assign(taggedLines_.begin(), taggedLines_.end());
     save.filledAssemblies.assign(taggedAssemblies_.begin(), taggedAssemblies_.end());
     domain::TicketSaved saved = domain::SaveTicket(files_, save);
-    if (!ShowOutcome(saved.outcome)) return;
+    if (!ShowOutcome(saved.outcome)) return false;
     if (saved.numberChangedFrom) {
       ui::Message(domain::TicketNumberChangeText(*saved.numberChangedFrom, saved.number), "Ticket Number Change",
                   ui::MessageIcon::kInformation);
@@ -545,6 +574,7 @@ class TicketForm : public ui::WindowManager {
     header_.TicketNumber = saved.number;
     if (files_.FetchHeader(header_.TicketID) == data::Status::kOk) header_ = files_.header();
     if (save.isNew) {
+      stored_ = true;
       LogUserActivity(set_.activityText, "Added pick ticket " + saved.number);
     } else if (!(header_.Description == opening_.Description && header_.Date == opening_.Date &&
                  header_.TicketNumber == opening_.TicketNumber && header_.Type == opening_.Type &&
@@ -556,8 +586,8 @@ class TicketForm : public ui::WindowManager {
       LogUserActivity(set_.activityText, "Changed pick ticket " + saved.number);
     }
     HeaderBuffer(set_) = header_;
-    SetResponse(ui::response::kCompleted);
-    PostClose();
+    opening_ = header_;
+    return true;
   }
 
   const domain::TicketFileSet& set_;
@@ -566,6 +596,7 @@ class TicketForm : public ui::WindowManager {
   domain::TicketHeader opening_;
   std::optional<std::uint32_t> proposed_;
   bool confirmCancel_ = false;
+  bool stored_ = false;  // a new ticket was stored (by Print): Cancel keeps it
   // Working lists of this window.
   std::set<std::uint32_t> taggedLines_;
   std::set<std::uint32_t> taggedAssemblies_;

@@ -8,6 +8,7 @@
 
 #include "platform/core/decimal.h"
 #include "platform/data/file_manager.h"
+#include "platform/data/view.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "suite/plrdata/schemas.h"
 
@@ -18,17 +19,51 @@ using data::Status;
 
 namespace {
 
-using PlaceKey = std::tuple<std::string, std::string, std::string>;
+// A place or a (item, line, serial) triple as one map key: the parts joined by a separator no id holds.
+constexpr char kSep = '\x1f';
 
-std::string Describe(const PlaceKey& k) {
-  return "item " + std::get<0>(k) + " at " + std::get<1>(k) + "/" + std::get<2>(k);
+void Key(std::string& out, std::string_view a, std::string_view b, std::string_view c) {
+  out.assign(a);
+  out += kSep;
+  out += b;
+  out += kSep;
+  out += c;
+}
+
+std::string Describe(const std::string& key) {
+  std::string out = "item ";
+  int part = 0;
+  for (char ch : key) {
+    if (ch == kSep) {
+      out += part++ == 0 ? " at " : "/";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string SerialKey(std::string_view item, std::uint32_t detailId, std::uint32_t serialId) {
+  std::string k;
+  Key(k, item, std::to_string(detailId), std::to_string(serialId));
+  return k;
 }
 
 struct HeldSerial {
   int set = 0;
   std::uint32_t detailId = 0;
-  std::string item;
 };
+
+// Walks the rows of a file through a view of the given fields; false when it cannot be read.
+template <class F>
+bool Walk(data::FileManager& file, const std::vector<std::string>& fields, F&& f) {
+  data::View view(file);
+  view.Fields(fields);
+  if (view.Open() != Status::kOk) return false;
+  Status st;
+  while ((st = view.TryNext()) == Status::kOk) f();
+  return st == Status::kEndOfFile;
+}
 
 }  // namespace
 
@@ -40,81 +75,92 @@ std::string StockInvariantReport::Text() const {
 
 StockInvariantReport CheckStockInvariant() {
   StockInvariantReport report;
-  std::map<PlaceKey, core::Decimal> expected;
+  std::unordered_map<std::string, core::Decimal> expected;
   std::unordered_map<std::uint32_t, HeldSerial> serialHolder;
-  // (item, detail id, serial) of every unposted serialized line, any set.
-  std::set<std::tuple<std::string, std::uint32_t, std::uint32_t>> lineSerials;
+  std::unordered_set<std::string> lineSerials;  // (item, line, serial) of unposted serialized lines
+  auto unreadable = [&](std::string_view file) { report.problems.push_back("cannot read " + std::string(file)); };
 
   for (int s = 0; s < kTicketSetCount; ++s) {
     const TicketFileSet& set = *AllTicketSets()[s];
     TicketFiles files(set);
+    const std::string hp = std::string(set.headerPrefix) + ":";
+    const std::string ap = std::string(set.assemblyPrefix) + ":";
     std::unordered_set<std::uint32_t> openTickets;
-    if (files.Headers().SetFileOrder() == Status::kOk) {
-      while (files.Headers().TryNext() == Status::kOk) {
-        const TicketHeader& h = files.header();
-        if (h.Posted == 0 && h.BatchID != pd::kAdjustmentBatchID) openTickets.insert(h.TicketID);
-      }
+    if (!Walk(files.Headers(), {hp + "TicketID", hp + "Posted", hp + "BatchID"}, [&] {
+          const TicketHeader& h = files.header();
+          if (h.Posted == 0 && h.BatchID != pd::kAdjustmentBatchID) openTickets.insert(h.TicketID);
+        })) {
+      unreadable(set.headerFile);
     }
     std::unordered_set<std::uint32_t> openAssemblies;
-    if (files.Assemblies().SetFileOrder() == Status::kOk) {
-      while (files.Assemblies().TryNext() == Status::kOk) {
-        if (openTickets.count(files.assembly().TicketID) != 0) openAssemblies.insert(files.assembly().RecordID);
-      }
+    if (!Walk(files.Assemblies(), {ap + "RecordID", ap + "TicketID"}, [&] {
+          if (openTickets.count(files.assembly().TicketID) != 0) openAssemblies.insert(files.assembly().RecordID);
+        })) {
+      unreadable(set.assemblyFile);
     }
-    files.ForEachLine([&](const TicketLine& l) {
+    std::string key;
+    const bool read = files.ForEachLineStock([&](const TicketFiles::LineStock& l) {
       ++report.linesRead;
-      bool open = l.AssemblyID != 0 ? openAssemblies.count(l.AssemblyID) != 0
-                                    : (l.TicketID != 0 && openTickets.count(l.TicketID) != 0);
+      const bool open = l.assemblyId != 0 ? openAssemblies.count(l.assemblyId) != 0
+                                          : (l.ticketId != 0 && openTickets.count(l.ticketId) != 0);
       if (!open) return;
-      expected[{l.ItemID.str(), l.LocationFrom.str(), l.BinFrom.str()}] += l.ExtQuantity;
-      if (l.SerialID == 0) return;
-      auto [it, inserted] = serialHolder.emplace(l.SerialID, HeldSerial{s, l.DetailID, l.ItemID.str()});
+      Key(key, l.item, l.location, l.bin);
+      expected[key] += *l.extQuantity;
+      if (l.serialId == 0) return;
+      auto [it, inserted] = serialHolder.emplace(l.serialId, HeldSerial{s, l.detailId});
       if (!inserted) {
-        report.problems.push_back("serial id " + std::to_string(l.SerialID) + " is held by line " +
+        report.problems.push_back("serial id " + std::to_string(l.serialId) + " is held by line " +
                                   std::to_string(it->second.detailId) + " of " +
                                   std::string(AllTicketSets()[it->second.set]->lineFile) + " and line " +
-                                  std::to_string(l.DetailID) + " of " + std::string(set.lineFile));
+                                  std::to_string(l.detailId) + " of " + std::string(set.lineFile));
       }
-      lineSerials.insert({l.ItemID.str(), l.DetailID, l.SerialID});
+      lineSerials.insert(SerialKey(l.item, l.detailId, l.serialId));
     });
+    if (!read) unreadable(set.lineFile);
   }
 
   pd::INITEMRecord stock;
   data::FileManager stockFile(pd::INITEMSchema(), stock, "INItem");
-  if (stockFile.SetFileOrder() == Status::kOk) {
-    while (stockFile.TryNext() == Status::kOk) {
-      ++report.stockRowsRead;
-      PlaceKey key{stock.ItemID.str(), stock.LocationID.str(), stock.BinID.str()};
-      core::Decimal want;
-      auto it = expected.find(key);
-      if (it != expected.end()) {
-        want = it->second;
-        expected.erase(it);
-      }
-      if (!(static_cast<const core::Decimal&>(stock.Committed) == want)) {
-        report.problems.push_back(Describe(key) + ": committed " + stock.Committed.ToString() +
-                                  ", unposted lines " + want.ToString());
-      }
-    }
+  std::string key;
+  if (!Walk(stockFile, {"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Committed"}, [&] {
+        ++report.stockRowsRead;
+        Key(key, stock.ItemID.str(), stock.LocationID.str(), stock.BinID.str());
+        core::Decimal want;
+        auto it = expected.find(key);
+        if (it != expected.end()) {
+          want = it->second;
+          expected.erase(it);
+        }
+        if (!(static_cast<const core::Decimal&>(stock.Committed) == want)) {
+          report.problems.push_back(Describe(key) + ": committed " + stock.Committed.ToString() + ", unposted lines " +
+                                    want.ToString());
+        }
+      })) {
+    unreadable("INItem");
   }
-  for (const auto& [key, amount] : expected) {
-    if (amount != core::Decimal(0)) {
-      report.problems.push_back(Describe(key) + ": no stock row, unposted lines " + amount.ToString());
-    }
+  std::map<std::string, core::Decimal> missing;  // in a stable order for the report
+  for (const auto& [k, amount] : expected) {
+    if (amount != core::Decimal(0)) missing.emplace(k, amount);
+  }
+  for (const auto& [k, amount] : missing) {
+    report.problems.push_back(Describe(k) + ": no stock row, unposted lines " + amount.ToString());
   }
 
   pd::INPURCHRecord layer;
   data::FileManager layers(pd::INPURCHSchema(), layer, "INPurch");
-  if (layers.SetFileOrder() == Status::kOk) {
-    while (layers.TryNext() == Status::kOk) {
-      bool reserved = !layer.Status.IsBlank() || layer.QuantityReserved != core::Decimal(0);
-      if (!reserved || layer.SerialNo == 0) continue;
-      if (lineSerials.count({layer.ItemID.str(), layer.DetailID, layer.SerialNo}) == 0) {
-        report.problems.push_back("layer " + std::to_string(layer.PurchaseID) + " of item " + layer.ItemID.str() +
-                                  " is reserved for line " + std::to_string(layer.DetailID) +
-                                  ", which does not hold its serial");
-      }
-    }
+  if (!Walk(layers,
+            {"INPU:ItemID", "INPU:PurchaseID", "INPU:SerialNo", "INPU:QuantityReserved", "INPU:Status",
+             "INPU:DetailID"},
+            [&] {
+              const bool held = !layer.Status.IsBlank() || layer.QuantityReserved != core::Decimal(0);
+              if (!held || layer.SerialNo == 0) return;
+              if (lineSerials.count(SerialKey(layer.ItemID.str(), layer.DetailID, layer.SerialNo)) == 0) {
+                report.problems.push_back("layer " + std::to_string(layer.PurchaseID) + " of item " +
+                                          layer.ItemID.str() + " is reserved for line " +
+                                          std::to_string(layer.DetailID) + ", which does not hold its serial");
+              }
+            })) {
+    unreadable("INPurch");
   }
   return report;
 }

@@ -218,6 +218,41 @@ TEST_P(TicketStockTest, TwoConnectionsReservingOneSerialOneWins) {
   ExpectInvariant();
 }
 
+TEST_P(TicketStockTest, TheBuiltUnitsSerialIsReusedOnlyWhenNoOpenLayerCarriesIt) {
+  AddItem("PUMP", true);
+  AddItem("BOLT");
+  std::uint32_t inStock = AddLayer("PUMP", "MAIN", "A1", "1", 500, "P-1");
+  std::uint32_t gone = AddLayer("PUMP", "MAIN", "A1", "1", 500, "P-2");
+  {
+    pd::INPURCHRecord l;
+    data::FileManager f(pd::INPURCHSchema(), l);
+    l.SerialNo = gone;
+    ASSERT_EQ(f.TryFetch("KeySerialNo"), data::Status::kOk);
+    l.QuantityUsed = 1;
+    ASSERT_EQ(f.Update(), data::Status::kOk);
+  }
+  TicketFiles files(Set());
+  domain::AssemblyHeader a;
+  a.TicketID = AddTicket(Set(), 1, false, "A");
+  a.ItemID = "PUMP";
+  a.Quantity = 1;
+  a.Location = "MAIN";
+  a.Bin = "A1";
+  TicketOutcome used = domain::SaveAssembly(files, a, "P-1");
+  EXPECT_EQ(used.kind, TicketOutcome::kRefused);
+  EXPECT_EQ(used.message, "Serial number P-1 is already in use.");
+  EXPECT_EQ(Rows<pd::INASHDRecord>(Set().assemblySchema()), 0);
+  ASSERT_TRUE(domain::SaveAssembly(files, a, "P-2").ok());
+  EXPECT_EQ(a.SerialID, gone);
+  domain::AssemblyHeader b = a;
+  b.RecordID = 0;
+  ASSERT_TRUE(domain::SaveAssembly(files, b, "P-9").ok());
+  EXPECT_NE(b.SerialID, 0u);
+  EXPECT_NE(b.SerialID, inStock);
+  EXPECT_EQ(Rows<pd::INASHDRecord>(Set().assemblySchema()), 2);
+  ExpectInvariant();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSets, TicketStockTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "First" : "Second"; });
 

@@ -32,9 +32,9 @@ const TicketFileSet& FirstTicketSet() {
       .assemblyWindow = "AssemblyForm",
       .poWindow = "PurchaseOrderGeneration",
       .notesOwner = "INTicket",
-      .confirmCancel = true,
-      .showRecordCount = false,
-      .jobSearchByName = false,
+      .confirmCancel = false,
+      .showRecordCount = true,
+      .jobSearchByIdFirst = false,
       .activityText = "IN Pick Tickets",
       .setName = "",
   };
@@ -68,8 +68,8 @@ const TicketFileSet& SecondTicketSet() {
       .poWindow = "PurchaseOrderGeneration",
       .notesOwner = "INTickB",
       .confirmCancel = true,
-      .showRecordCount = true,
-      .jobSearchByName = true,
+      .showRecordCount = false,
+      .jobSearchByIdFirst = true,
       .activityText = "IN Pick Tickets",
       .setName = "",
   };

@@ -47,9 +47,9 @@ struct TicketFileSet {
   std::string_view notesOwner;  // "INTicket" / "INTickB"
 
   // Behaviour that differs between the sets' forms.
-  bool confirmCancel = true;      // the forms honour GLO:CONFIRMCANCEL
-  bool showRecordCount = false;   // the ticket form shows the count of its lines
-  bool jobSearchByName = false;   // the job entry offers the search by job name
+  bool confirmCancel = true;      // the ticket form asks before cancelling when GLO:CONFIRMCANCEL is set
+  bool showRecordCount = false;   // the ticket form shows its lists' row counts when GLO:RECORDCOUNTS is set
+  bool jobSearchByIdFirst = false;  // a typed job id is matched as an id prefix before the job names
 
   // Texts.
   std::string_view activityText;  // user activity log: "IN Pick Tickets"

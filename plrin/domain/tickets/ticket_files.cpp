@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "platform/data/view.h"
+
 namespace plr::in::domain {
 
 namespace {
@@ -161,6 +163,35 @@ std::vector<TicketLine> TicketFiles::LinesOfTicket(std::uint32_t ticketId) {
     if (l.AssemblyID == 0) out.push_back(l);
   }
   return out;
+}
+
+bool TicketFiles::ForEachLineStock(const std::function<void(const LineStock&)>& f) {
+  const std::string p = std::string(set_->linePrefix) + ":";
+  data::View view(*lines_);
+  view.Fields({p + "TicketID", p + "DetailID", p + "AssemblyID", p + "SerialID", p + "ItemID", p + "LocationFrom",
+               p + "BinFrom", p + "ExtQuantity"});
+  if (view.Open() != data::Status::kOk) return false;
+  auto walk = [&](const auto& l) {
+    LineStock s;
+    s.ticketId = l.TicketID;
+    s.detailId = l.DetailID;
+    s.assemblyId = l.AssemblyID;
+    s.serialId = l.SerialID;
+    s.item = l.ItemID.str();
+    s.location = l.LocationFrom.str();
+    s.bin = l.BinFrom.str();
+    s.extQuantity = &static_cast<const core::Decimal&>(l.ExtQuantity);
+    f(s);
+  };
+  data::Status st;
+  while ((st = view.TryNext()) == data::Status::kOk) {
+    if (Second(*set_)) {
+      walk(lineB_);
+    } else {
+      walk(lineA_);
+    }
+  }
+  return st == data::Status::kEndOfFile;
 }
 
 std::vector<TicketLine> TicketFiles::LinesOfAssembly(std::uint32_t assemblyId) {

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,12 +59,20 @@ class TicketFiles {
   std::vector<TicketLine> LinesOfTicket(std::uint32_t ticketId);    // ticket lines, not components
   std::vector<TicketLine> LinesOfAssembly(std::uint32_t assemblyId);
 
-  // Walks every line in file order (checks over the whole file).
-  template <class F>
-  void ForEachLine(F&& f) {
-    if (lines_->SetFileOrder() != data::Status::kOk) return;
-    while (lines_->TryNext() == data::Status::kOk) f(Current());
-  }
+  // The fields of a line that commit stock, as whole-file walks read them.
+  struct LineStock {
+    std::uint32_t ticketId = 0;
+    std::uint32_t detailId = 0;
+    std::uint32_t assemblyId = 0;
+    std::uint32_t serialId = 0;
+    std::string_view item;
+    std::string_view location;
+    std::string_view bin;
+    const core::Decimal* extQuantity = nullptr;
+  };
+  // Walks every line in file order reading only those fields (checks over the whole file);
+  // false when the file cannot be read.
+  bool ForEachLineStock(const std::function<void(const LineStock&)>& f);
 
  private:
   TicketLine Current() const;

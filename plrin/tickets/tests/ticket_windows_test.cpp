@@ -1,5 +1,7 @@
 // Scenarios of the pick ticket windows through the scripted driver, each ending with the stock
 // invariant over both file sets.
+#include <tuple>
+
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/tickets/tests/ticket_fixture.h"
 #include "plrin/tickets/ticket_windows.h"
@@ -296,8 +298,119 @@ TEST_P(TicketForms, ReadOnlyUsersAndViewModeWriteNothing) {
   ExpectInvariant();
 }
 
+TEST_P(TicketForms, GeneratePurchaseOrdersNamesSkippedItemsAndOrdersTheRest) {
+  std::uint32_t ticket = AddTicket(Set(), 7);
+  StoreLine(Set(), ticket, "BOLT", "MAIN", "A1", "5");
+  StoreLine(Set(), ticket, "NUT", "MAIN", "A1", "2");
+  pd::APVENDORRecord apv;
+  data::FileManager apVendors(pd::APVENDORSchema(), apv);
+  apv.VendorID = 3;
+  ASSERT_EQ(apVendors.Insert(), data::Status::kOk);
+  pd::INVENDORRecord v;
+  data::FileManager vendors(pd::INVENDORSchema(), v);
+  for (auto [item, unit, factor] : {std::tuple<const char*, const char*, double>{"BOLT", "EA", 1},
+                                    {"NUT", "BAG", 0}}) {
+    v = {};
+    v.ItemID = item;
+    v.VendorID = 3;
+    v.Priority = 1;
+    v.PurchaseUnit = unit;
+    v.ConversionFactor = factor;
+    v.Price = Decimal(2);
+    ASSERT_EQ(vendors.Insert(), data::Status::kOk);
+  }
+  driver_.In("UpdateINTicket")
+      .Press("?GENERATEPO")
+      .Answer("&OK")   // NUT cannot be converted to bags
+      .Answer("&Yes")  // one vendor
+      .Answer("&OK")   // done
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(ChangeTicket(ticket), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  const auto& m = driver_.messages();
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_NE(m[0].request.text.find("NUT"), std::string::npos);
+  EXPECT_EQ(m[1].request.title, "Create Purchase Order?");
+  EXPECT_EQ(m[2].request.text,
+            "A purchase order has been created and can be viewed |and edited using the Purchase Orders menu option.");
+  pd::PODETAILRecord pod;
+  data::FileManager lines(pd::PODETAILSchema(), pod);
+  EXPECT_EQ(lines.Records(), 1);
+  ExpectInvariant();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSets, TicketForms, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "First" : "Second"; });
+
+}  // namespace
+}  // namespace plr::in::testing
+
+namespace plr::in::testing {
+namespace {
+
+// Where the twins differ: only the second ticket form asks before cancelling; only the first counts
+// its rows.
+TEST_F(TicketWindowsTest, TheTwinsDifferInCancelConfirmationAndRecordCounts) {
+  pd::GLO.CONFIRMCANCEL = 1;
+  pd::GLO.RECORDCOUNTS = 1;
+  driver_.In("UpdateINTicket")
+      .Do([](ui::Window& w) {
+        EXPECT_TRUE(w.IsVisible(w.Id("?LineCount")));
+        EXPECT_EQ(w.Screen(w.Id("?LineCount")), "0 Records");
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(Call(&UpdateINTicket, ui::request::kInsert), 2);
+  driver_.In("UpdateINTicket")
+      .Do([](ui::Window& w) { EXPECT_FALSE(w.IsVisible(w.Id("?LineCount"))); })
+      .Press("?CANCEL")
+      .Answer("&No")
+      .Press("?CANCEL")
+      .Answer("&Yes")
+      .ExpectClose(2);
+  EXPECT_EQ(Call(&UpdateINTickB, ui::request::kInsert), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(driver_.messages().size(), 2u);
+  ExpectInvariant();
+}
+
+}  // namespace
+}  // namespace plr::in::testing
+
+namespace plr::in::testing {
+namespace {
+
+// A source location not on file opens the location lookup: a cancelled lookup returns to the field,
+// a chosen location replaces the typed value.
+TEST_F(TicketWindowsTest, AnUnknownLocationOpensTheLookup) {
+  AddItem("BOLT");
+  AddStock("BOLT", "WEST", "C1", "10");
+  std::uint32_t ticket = AddTicket(domain::FirstTicketSet(), 7);
+  pd::INT = {};
+  pd::INT.TicketID = ticket;
+  driver_.In("UpdateINTkDet").Type("?INTD:ItemID", "BOLT").Type("?INTD:LocationFrom", "NORTH");
+  driver_.In("BrowseINLoc").Press("?Close").ExpectClose(2);
+  driver_.In("UpdateINTkDet")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.focus(), w.Id("?INTD:LocationFrom")); })
+      .Type("?INTD:LocationFrom", "NORTH");
+  driver_.In("BrowseINLoc").SelectRow("?Browse:1", 3).Press("?Select").ExpectClose(1);
+  driver_.In("UpdateINTkDet")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.Screen(w.Id("?INTD:LocationFrom")), "WEST");
+        EXPECT_EQ(w.Screen(w.Id("?LOC:LocationFromDesc")), "WEST warehouse");
+      })
+      .Type("?INTD:BinFrom", "C1")
+      .Type("?INTD:Quantity", "2")
+      .Type("?INTD:LocationTo", "EAST")
+      .Type("?INTD:BinTo", "B1")
+      .Press("?OK")
+      .ExpectClose(1);
+  EXPECT_EQ(Call(&UpdateINTkDet, ui::request::kInsert), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(Committed("BOLT", "WEST", "C1"), Decimal(2));
+  ExpectInvariant();
+}
 
 }  // namespace
 }  // namespace plr::in::testing

@@ -1,0 +1,236 @@
+#include "plrin/tickets/pick_ticket_print.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "platform/data/file_manager.h"
+#include "platform/report/engine.h"
+#include "platform/report/report_def.h"
+#include "platform/report/run_folder.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/event.h"
+#include "platform/ui/prompter.h"
+#include "plrin/domain/tickets/ticket_files.h"
+#include "plrin/frame/procedures.h"
+#include "plrin/items/picture_store.h"
+#include "plrin/tickets/ticket_common.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in {
+
+extern const char* const k_pick_ticket_report;
+
+namespace {
+
+namespace pd = plr::plrdata;
+using data::Status;
+using domain::TicketLine;
+
+std::atomic<PickTicketOutput> g_output{nullptr};
+
+const report::ReportDef& Definition() {
+  static const report::ReportResourceFile file =
+      report::ReportResourceFile::Parse(k_pick_ticket_report, "pick_ticket.rpt");
+  return file.Get("PrintPickTicket");
+}
+
+// Decimal places a quantity needs (0 to 4).
+int Places(const core::Decimal& q) {
+  const core::Decimal r = q.Round(4);
+  for (int p = 0; p < 4; ++p) {
+    if (r == r.Round(p)) return p;
+  }
+  return 4;
+}
+
+struct PrintedLine {
+  TicketLine line;
+  core::Decimal quantity;
+  std::string destination;
+};
+
+std::string Destination(const TicketLine& l) {
+  const std::string type = l.Type.str();
+  if (type == "Job") return "Job " + core::Clip(l.JobID.str()) + " " + l.CostCode.str();
+  if (type == "GL Account") {
+    const std::string d = tickets::AccountDescription(l.Account.str());
+    return "Acct " + core::Clip(l.Account.str()) + (d.empty() ? "" : " " + d);
+  }
+  if (type == "Location") return core::Clip(l.LocationTo.str()) + " " + l.BinTo.str();
+  if (type == "Equipment") return "Equip. " + core::Clip(l.EquipmentID.str()) + " " + l.CostCategory.str();
+  return {};
+}
+
+struct Heading {
+  std::string lines[4];
+  std::string logo;  // bytes, empty when none
+};
+
+Heading ReadHeading() {
+  Heading h;
+  pd::SYSTEMSRecord sys;
+  data::FileManager systems(pd::SYSTEMSSchema(), sys);
+  if (systems.SetFileOrder() != Status::kOk || systems.TryNext() != Status::kOk) return h;
+  const std::string a1 = core::Sub(sys.Address1.str(), 1, 30);
+  const std::string a2 = core::Sub(sys.Address2.str(), 1, 30);
+  const std::string city = core::Clip(sys.City.str()) + ", " + core::Clip(sys.State.str()) + "  " + core::Clip(sys.Zip.str());
+  const std::string phone = sys.PrintPhone != 0 ? "Phone: " + sys.Phone.str() : std::string();
+  std::vector<std::string> lines;
+  if (!core::Clip(a1).empty()) lines.push_back(a1);
+  if (!core::Clip(a2).empty()) lines.push_back(a2);
+  lines.push_back(city);
+  lines.push_back(phone);
+  for (std::size_t i = 0; i < lines.size() && i < 4; ++i) h.lines[i] = lines[i];
+  pd::IMAGESRecord img;
+  data::FileManager images(pd::IMAGESSchema(), img);
+  Status found;
+  if (sys.UseUniversalLogo != 0) {
+    img.Type = "UniversalLogo";
+    img.NumericID = 1;
+    found = images.TryFetch("KeyTypeNumericID");
+  } else {
+    img.Type = "ARInvoice";
+    img.StringID = sys.InvoiceLogoID;
+    found = images.TryFetch("KeyTypeStringID");
+  }
+  if (found == Status::kOk && !img.FileName.IsBlank() && !(img.Position == "N") && !(img.Position == "B")) {
+    if (auto bytes = LoadPictureContent(img)) h.logo = std::move(*bytes);
+  }
+  return h;
+}
+
+}  // namespace
+
+void SetPickTicketOutput(PickTicketOutput output) { g_output.store(output); }
+
+std::vector<std::filesystem::path> BuildPickTicket(const domain::TicketFileSet& set, std::uint32_t ticketId,
+                                                   report::RunFolder& folder) {
+  domain::TicketFiles files(set);
+  if (files.FetchHeader(ticketId) != Status::kOk) return {};
+  const domain::TicketHeader header = files.header();
+  std::vector<PrintedLine> printed;
+  for (const TicketLine& l : files.LinesOfTicket(ticketId)) printed.push_back({l, l.ExtQuantity, Destination(l)});
+  for (const domain::AssemblyHeader& a : files.AssembliesOf(ticketId)) {
+    for (const TicketLine& c : files.LinesOfAssembly(a.RecordID)) {
+      printed.push_back({c, c.ExtQuantity, "Assembly " + a.ItemID.str()});
+    }
+  }
+  int places = 0;
+  for (const PrintedLine& p : printed) places = std::max(places, Places(p.quantity));
+  std::vector<std::pair<std::string, std::string>> notes;
+  {
+    pd::NOTESRecord note;
+    data::FileManager file(pd::NOTESSchema(), note);
+    note.Filename = std::string(set.notesOwner);
+    note.EntityID = std::to_string(ticketId);
+    if (file.SetPrefix("KeyEntityID", 2) == Status::kOk) {
+      while (file.TryNext() == Status::kOk) {
+        notes.emplace_back(note.Heading.IsBlank() ? "Note:" : "Note (" + note.Heading.str() + "):", note.Note.str());
+      }
+    }
+  }
+  const Heading heading = ReadHeading();
+
+  // Lays the ticket out; `pages` is the page count shown ("1 of 3").
+  auto layOut = [&](report::Report& r, int pages) {
+    r.def().name = std::string(set.printProcedure);
+    r.Control("?QUANTITYNEEDED").picture = "@n-14." + std::to_string(places);
+    if (!heading.logo.empty()) {
+      report::ControlDef& logo = r.Control("?IMAGE1");
+      logo.imageData = heading.logo;
+      logo.hidden = false;
+      for (const char* c : {"?COMPNAME", "?COMPANYLINEONE", "?COMPANYLINETWO", "?COMPANYLINETHREE",
+                            "?COMPANYLINEFOUR"}) {
+        r.Control(c).at.x += 1600;
+      }
+    }
+    r.SetValue("COMPNAME", core::Value(pd::COMPANYNAME.str()));
+    r.SetValue("COMPANYLINEONE", core::Value(heading.lines[0]));
+    r.SetValue("COMPANYLINETWO", core::Value(heading.lines[1]));
+    r.SetValue("COMPANYLINETHREE", core::Value(heading.lines[2]));
+    r.SetValue("COMPANYLINEFOUR", core::Value(heading.lines[3]));
+    r.SetValue("TICKETNUMBER", core::Value(header.TicketNumber.str()));
+    r.SetValue("TICKETDATE", core::Value(static_cast<std::int64_t>(header.Date.value)));
+    r.SetValue("TICKETDESCRIPTION", core::Value(header.Description.str()));
+    r.SetValue("REPORTFOOTERMESSAGE", core::Value(pd::REPORTFOOTERMESSAGE.str()));
+    auto pageText = [&] {
+      r.SetValue("PAGEOFPAGE", core::Value(std::to_string(r.pageNumber() + 1) + " of " + std::to_string(pages)));
+    };
+    pageText();
+    for (const PrintedLine& p : printed) {
+      const tickets::ItemFacts item = tickets::ReadItem(p.line.ItemID.str());
+      pd::INMASTERRecord rec;
+      data::FileManager items(pd::INMASTERSchema(), rec);
+      rec.ItemID = p.line.ItemID;
+      const core::Decimal weight = items.TryFetch("KeyItemID") == Status::kOk ? core::Decimal(rec.Weight) : core::Decimal(0);
+      // The item column holds what fits its width at the band's font.
+      r.SetValue("LOCITEMIDDESC",
+                 core::Value(core::Sub("(" + core::Clip(p.line.ItemID.str()) + ") " + item.description, 1, 58)));
+      r.SetValue("QUANTITYNEEDED", core::Value(p.quantity));
+      r.SetValue("MOVETO", core::Value(core::Sub(p.destination, 1, 28)));
+      r.SetValue("LOCATIONAREA", core::Value(!p.line.LocationFrom.IsBlank() && !p.line.BinFrom.IsBlank()
+                                                 ? "Loc: " + core::Clip(p.line.LocationFrom.str()) + "  Area: " +
+                                                       p.line.BinFrom.str()
+                                                 : std::string()));
+      r.SetValue("WEIGHT", core::Value(weight));
+      r.SetValue("UNIT", core::Value(item.unit));
+      pageText();
+      r.Print("INVOICEDET");
+    }
+    if (!notes.empty()) r.Print("SPACE");
+    for (const auto& [noteHeading, text] : notes) {
+      r.SetValue("NOTEHEADING", core::Value(noteHeading));
+      r.SetValue("NOTETEXT", core::Value(text));
+      pageText();
+      r.Print("NOTEDETAIL");
+    }
+    pageText();
+    r.Print("INVOICEFTR");
+    r.Close();
+  };
+
+  int pages = 1;
+  {
+    report::RunFolder scratch(folder.path(), "count-");
+    report::Report counting(Definition(), scratch);
+    layOut(counting, 1);
+    pages = std::max(1, counting.pageNumber());
+  }
+  report::Report run(Definition(), folder);
+  layOut(run, pages);
+  return run.pages();
+}
+
+namespace {
+
+void PrintTicket(const domain::TicketFileSet& set) {
+  ui::Environment& env = ui::CurrentEnvironment();
+  env.SetRequest(ui::request::kNone);
+  const auto ticketId = static_cast<std::uint32_t>(static_cast<const core::Decimal&>(pd::DECIMALVARIABLE).ToInt64());
+  try {
+    report::RunFolder folder;
+    std::vector<std::filesystem::path> pages = BuildPickTicket(set, ticketId, folder);
+    if (pages.empty()) {
+      env.SetResponse(ui::response::kCancelled);
+      return;
+    }
+    if (PickTicketOutput out = g_output.load()) out(set, pages);
+    env.SetResponse(ui::response::kCompleted);
+  } catch (const std::exception& e) {
+    ui::Message(std::string("The pick ticket could not be printed: ") + e.what(), "Print Pick Ticket",
+                ui::MessageIcon::kExclamation);
+    env.SetResponse(ui::response::kCancelled);
+  }
+}
+
+}  // namespace
+
+void PrintPickTicket() { PrintTicket(domain::FirstTicketSet()); }
+void PrintPickTicketB() { PrintTicket(domain::SecondTicketSet()); }
+
+PLRIN_PROCEDURE(PrintPickTicket);
+PLRIN_PROCEDURE(PrintPickTicketB);
+
+}  // namespace plr::in
