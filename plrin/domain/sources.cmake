@@ -9,3 +9,11 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_DOMAIN_DIR}/stock/stock_invariant.cpp
   ${PLRIN_DOMAIN_DIR}/costing/costing.cpp)
 list(APPEND PLRIN_DEPS plr_data plr_plrdata)
+# Batches (claims, tags, batch rules, ticket deletes and transfers) and posting.
+list(APPEND PLRIN_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/batches/ticket_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/batches/claims.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/batches/batch_rules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/batches/ticket_ops.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/posting/posting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/posting/handoff.cpp)
