@@ -384,69 +384,41 @@ class PdfGenerationRun {
   // Merges the batch's chunks, applies the final settings and writes the output file.
   bool FinishBatch() {
     for (const auto& entry : batch_) {
-    for (const auto& find : entry.finds) {
-      switch (find.kind) {
-        case MarkerKind::kBookmark:
-          gen_.bookmarks_.SetItemPage(find.user, find.page, &find.text);
-          break;
-        case MarkerKind::kAnnotation:
-          gen_.annotations_.PlaceOnPage(find.user, find.page, find.x, find.y);
-          break;
-        case MarkerKind::kWatermark:
-          gen_.watermarks_.PlaceOnPage(find.user, find.page);
-          break;
-        default:
-          break;
+      for (const auto& find : entry.finds) {
+        switch (find.kind) {
+          case MarkerKind::kBookmark:
+            gen_.bookmarks_.SetItemPage(find.user, find.page, &find.text);
+            break;
+          case MarkerKind::kAnnotation:
+            gen_.annotations_.PlaceOnPage(find.user, find.page, find.x, find.y);
+            break;
+          case MarkerKind::kWatermark:
+            gen_.watermarks_.PlaceOnPage(find.user, find.page);
+            break;
+          default:
+            break;
+        }
       }
     }
+    bool ok = false;
+    std::string why;
+    if (chunks_.Count() == 1 && !NeedsEditor()) {
+      // One chunk and no final settings: the chunk already is the output file.
+      const fs::path chunk = chunks_.File(1);
+      chunks_.Finish(false);
+      ok = MoveInto(chunk, outputPath_, why);
+    } else {
+      PdfEditor editor;
+      ok = chunks_.MergeInto(editor) == kOk;
+      if (!ok) {
+        why = "cannot merge the pages: " + chunks_.LastMessage();
+      } else {
+        ok = ApplyFinalSettings(editor);
+        why = editor.LastMessage();
+      }
+      editor.ReleaseDocument();
+      chunks_.Finish(true);  // the chunks are read until the editor has written its document
     }
-    const fs::path merged = folder_.path() / ("merged" + std::to_string(++chunkCounter_) + ".pdf");
-    const bool mergedOk = chunks_.Merge(merged) == kOk;
-    chunks_.Finish(true);
-    if (!mergedOk) return Failed("cannot merge the pages of " + outputPath_.string() + ": " + chunks_.LastMessage());
-    PdfEditor editor;
-    editor.Init();
-    bool ok = editor.ReadDocument(false, merged.string()) == kOk;
-    if (ok) {
-      editor.SetAuthor(s_.author);
-      editor.SetCreator(s_.creator);
-      editor.SetSubject(s_.subject);
-      editor.SetTitle(s_.title);
-      editor.SetKeywords(s_.keywords);
-      editor.SetSpecVersion(s_.version, s_.compat);
-      editor.SetPageLayout(s_.layout);
-      editor.SetPageMode(s_.pageMode);
-      editor.SetViewerPreferences(s_.viewerPreferences);
-      if (gen_.bookmarks_.Count() > 0) gen_.bookmarks_.Apply(editor);
-      if (gen_.watermarks_.Count() > 0) gen_.watermarks_.Apply(editor);
-      if (gen_.annotations_.Count() > 0) gen_.annotations_.Apply(editor);
-      const std::string noPassword;
-      if (gen_.overlay.enabled) {
-        ok = Step(editor, editor.Overlay(gen_.overlay.file, secrets_ ? secrets_->overlayPassword : noPassword,
-                                         gen_.overlay.pattern, gen_.overlay.alignment));
-      }
-      if (ok && s_.security != kNoEncryption) {
-        ok = Step(editor, editor.Encrypt(s_.security, s_.keyLength, s_.permissions,
-                                         secrets_ ? secrets_->ownerPassword : noPassword,
-                                         secrets_ ? secrets_->userPassword : noPassword));
-      }
-      if (ok && gen_.signature.source == 1) {
-        ok = Step(editor, editor.SignWithCertificate(gen_.signature.certificateFile, gen_.signature.keyFile,
-                                                     secrets_ ? secrets_->signingPassword : noPassword,
-                                                     gen_.signature.placement));
-      } else if (ok && gen_.signature.source == 2) {
-        ok = Step(editor, editor.SignWithPfx(gen_.signature.pfxFile, secrets_ ? secrets_->signingPassword : noPassword,
-                                             gen_.signature.placement));
-      }
-      if (ok) {
-        editor.Optimize(true, true, true);
-        ok = editor.Write(false, outputPath_.string(), true) == kOk;
-      }
-    }
-    std::string why = editor.LastMessage();
-    editor.ReleaseDocument();
-    std::error_code ec;
-    fs::remove(merged, ec);
     // The placed decorations belong to this batch's pages.
     gen_.watermarks_.ClearPlaced();
     gen_.annotations_.ClearPlaced();
@@ -454,6 +426,47 @@ class PdfGenerationRun {
     written_.push_back(outputPath_);
     gen_.generated_.push_back(outputPath_);
     return true;
+  }
+
+  // Document information, viewer settings, decorations, overlay, encryption and signature, then
+  // the write. Settings the editor refuses (an unknown layout code) are passed over; overlay,
+  // encryption and signature failures fail the file, so it is never written weaker than asked.
+  bool ApplyFinalSettings(PdfEditor& editor) {
+    editor.SetAuthor(s_.author);
+    editor.SetCreator(s_.creator);
+    editor.SetSubject(s_.subject);
+    editor.SetTitle(s_.title);
+    editor.SetKeywords(s_.keywords);
+    editor.SetSpecVersion(s_.version, s_.compat);
+    editor.SetPageLayout(s_.layout);
+    editor.SetPageMode(s_.pageMode);
+    editor.SetViewerPreferences(s_.viewerPreferences);
+    if (gen_.bookmarks_.Count() > 0) gen_.bookmarks_.Apply(editor);
+    if (gen_.watermarks_.Count() > 0) gen_.watermarks_.Apply(editor);
+    if (gen_.annotations_.Count() > 0) gen_.annotations_.Apply(editor);
+    const std::string none;
+    if (gen_.overlay.enabled &&
+        editor.Overlay(gen_.overlay.file, secrets_ ? secrets_->overlayPassword : none, gen_.overlay.pattern,
+                       gen_.overlay.alignment) != kOk) {
+      return false;
+    }
+    if (s_.security != kNoEncryption &&
+        editor.Encrypt(s_.security, s_.keyLength, s_.permissions, secrets_ ? secrets_->ownerPassword : none,
+                       secrets_ ? secrets_->userPassword : none) != kOk) {
+      return false;
+    }
+    if (gen_.signature.source == 1 &&
+        editor.SignWithCertificate(gen_.signature.certificateFile, gen_.signature.keyFile,
+                                   secrets_ ? secrets_->signingPassword : none, gen_.signature.placement) != kOk) {
+      return false;
+    }
+    if (gen_.signature.source == 2 &&
+        editor.SignWithPfx(gen_.signature.pfxFile, secrets_ ? secrets_->signingPassword : none,
+                           gen_.signature.placement) != kOk) {
+      return false;
+    }
+    editor.Optimize(true, true, true);
+    return editor.Write(false, outputPath_.string(), true) == kOk;
   }
 
   void Cancel() {
@@ -496,9 +509,34 @@ class PdfGenerationRun {
     return false;
   }
 
-  bool Step(PdfEditor& editor, int result) {
-    (void)editor;
-    return result == kOk;
+  // Whether the output needs the editor: any document setting or decoration that QPdfWriter's
+  // own file does not already have.
+  bool NeedsEditor() const {
+    return !s_.author.empty() || !s_.creator.empty() || !s_.subject.empty() || !s_.title.empty() ||
+           !s_.keywords.empty() || s_.version > 0x14 || s_.layout != 0 || s_.pageMode != 0 ||
+           s_.viewerPreferences != 0 || gen_.bookmarks_.Count() > 0 || gen_.watermarks_.Count() > 0 ||
+           gen_.annotations_.Count() > 0 || gen_.overlay.enabled || s_.security != kNoEncryption ||
+           gen_.signature.source != 0;
+  }
+
+  // Moves a finished file to its target: renamed when on the same file system, else copied
+  // beside the target first, so the target is replaced only by a complete file.
+  static bool MoveInto(const fs::path& from, const fs::path& to, std::string& error) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec) return true;
+    fs::path temp = to;
+    temp += ".part";
+    fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temp, to, ec);
+    if (ec) {
+      std::error_code ignore;
+      fs::remove(temp, ignore);
+      error = ec.message();
+      return false;
+    }
+    fs::remove(from, ec);
+    return true;
   }
 
   std::string OutputFolder() const {

@@ -1256,6 +1256,11 @@ void PdfMergeList::Start(bool addBookmarks) {
 
 int PdfMergeList::Count() const { return static_cast<int>(entries_.size()); }
 
+fs::path PdfMergeList::File(int n) const {
+  if (n < 1 || n > Count()) return {};
+  return entries_[static_cast<std::size_t>(n - 1)].file;
+}
+
 int PdfMergeList::Add(const fs::path& file, std::string_view password, bool passwordOmitted, const std::string& bookmark) {
   if (!started_) {
     lastMessage_ = "the merge list was not started";
@@ -1282,12 +1287,12 @@ int PdfMergeList::Add(const fs::path& file, std::string_view password, bool pass
   return kOk;
 }
 
-int PdfMergeList::Merge(const fs::path& output) {
+int PdfMergeList::MergeInto(PdfEditor& merged) {
   if (!started_ || entries_.empty()) {
     lastMessage_ = "nothing to merge";
     return kFailed;
   }
-  PdfEditor merged;
+  if (merged.HasDocument()) merged.ReleaseDocument();
   merged.Init();
   std::vector<Bookmark> bookmarks;
   int pagesBefore = 0;
@@ -1316,12 +1321,14 @@ int PdfMergeList::Merge(const fs::path& output) {
     }
     pagesBefore += e.pageCount;
   }
-  if (merged.Optimize(true, true, true) != kOk) {
-    lastMessage_ = merged.LastMessage();
-    return kFailed;
-  }
   if (addBookmarks_) merged.SetBookmarks(bookmarks);
-  if (merged.Write(false, output.string(), true) != kOk) {
+  return kOk;
+}
+
+int PdfMergeList::Merge(const fs::path& output) {
+  PdfEditor merged;
+  if (MergeInto(merged) != kOk) return kFailed;
+  if (merged.Optimize(true, true, true) != kOk || merged.Write(false, output.string(), true) != kOk) {
     lastMessage_ = merged.LastMessage();
     return kFailed;
   }

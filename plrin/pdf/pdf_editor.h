@@ -184,9 +184,15 @@ class PdfMergeList {
           const std::string& bookmark = {});
   // Joins the files in order into `output` (written complete or not at all). Answers 0 or -1.
   int Merge(const std::filesystem::path& output);
+  // Joins the files in order into `editor`'s document (replacing what it held), with the
+  // bookmarks; the caller finishes and writes it. Answers 0 or -1. The listed files must stay
+  // until the editor has written its document.
+  int MergeInto(PdfEditor& editor);
   // Ends the list; deleteFiles removes every listed file.
   void Finish(bool deleteFiles);
   int Count() const;
+  // The path of file n (from 1) as listed.
+  std::filesystem::path File(int n) const;
   bool started() const { return started_; }
   const std::string& LastMessage() const { return lastMessage_; }
 

@@ -100,7 +100,6 @@ int PdfWriter::NewDocument(const std::string& name) {
   doc->workFile = pattern;
   doc->writer = std::make_unique<QPdfWriter>(QString::fromStdString(pattern));
   doc->writer->setResolution(kResolution);
-  doc->writer->setCreator(QStringLiteral("plrin"));
   doc_ = std::move(doc);
   fileName_ = name;
   images_.clear();

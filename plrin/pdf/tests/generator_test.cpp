@@ -278,3 +278,64 @@ TEST(PdfGeneration, StatusWindowShowsProgressAndCancelStopsTheRun) {
 
 }  // namespace
 }  // namespace plr::in::pdf
+
+namespace plr::in::pdf {
+namespace {
+
+TEST(PdfGeneration, FinalSettingsEncryptionAndSignatureReachTheFile) {
+  test::EnsureApp();
+  TempFolder dir;
+  const auto pages = test::WritePages(dir.path(), Report(3));
+  const auto cert = dir / "cert.pem", key = dir / "key.pem";
+  const auto made = test::RunTool("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-keyout", key.string(), "-out",
+                                              cert.string(), "-days", "2", "-nodes", "-subj", "/CN=Report Signer"});
+  ASSERT_EQ(made.exitCode, 0) << made.out;
+  {
+    PdfReportGenerator gen;
+    gen.Init(false, "settings", dir.path().string());
+    gen.SetTitle("Stock Status");
+    gen.SetAuthor("Warehouse");
+    gen.SetVersion(0x17, 1);
+    gen.SetPageLayout(2);
+    gen.SetViewerPreferences(16);
+    Watermark wm;
+    wm.nameText = "DRAFTCOPY";
+    gen.watermarks().watermarks.push_back(wm);
+    gen.signature.source = 1;
+    gen.signature.certificateFile = cert;
+    gen.signature.keyFile = key;
+    const PdfRunResult r = gen.GeneratePDF(pages, false, 2, 0);
+    ASSERT_TRUE(r.ok()) << r.message;
+    const fs::path out = dir / "settings.pdf";
+    EXPECT_EQ(test::PdfInfoField(out, "Title"), "Stock Status");
+    EXPECT_EQ(test::PdfInfoField(out, "Author"), "Warehouse");
+    EXPECT_EQ(test::PdfInfoField(out, "PDF version"), "1.7");
+    for (int p = 1; p <= 3; ++p) EXPECT_NE(test::PdfText(out, p).find("DRAFTCOPY"), std::string::npos) << p;
+    const std::string json = test::RunTool("qpdf", {"--json=2", "--json-key=qpdf", out.string()}).out;
+    EXPECT_NE(json.find("\"/PageLayout\": \"/OneColumn\""), std::string::npos);
+    EXPECT_NE(json.find("\"/CenterWindow\": true"), std::string::npos);
+    const std::string sig = test::RunTool("pdfsig", {out.string()}).out;
+    EXPECT_NE(sig.find("Signature is Valid."), std::string::npos) << sig;
+  }
+  {
+    PdfReportGenerator gen;
+    gen.Init(false, "locked", dir.path().string());
+    gen.SetSecurity(kAes256, 0);
+    PdfSecrets secrets;
+    secrets.ownerPassword = "owner secret";
+    secrets.userPassword = "reader";
+    ASSERT_TRUE(gen.GeneratePDF(pages, false, 0, 0, &secrets).ok());
+    EXPECT_EQ(test::PdfPages(dir / "locked.pdf"), -1);
+    EXPECT_EQ(test::PdfPages(dir / "locked.pdf", "reader"), 3);
+    // A password the encryption cannot take fails the run; nothing is written unencrypted.
+    secrets.userPassword = std::string(200, 'p');
+    gen.SetFileName("locked2");
+    const PdfRunResult r = gen.GeneratePDF(pages, false, 0, 0, &secrets);
+    EXPECT_EQ(r.status, PdfRunStatus::kError);
+    EXPECT_NE(r.message.find("password"), std::string::npos) << r.message;
+    EXPECT_FALSE(fs::exists(dir / "locked2.pdf"));
+  }
+}
+
+}  // namespace
+}  // namespace plr::in::pdf
