@@ -7,7 +7,9 @@
 // from pictures already in memory.
 //
 // Each measurement runs in a child process of its own, so its peak memory (ru_maxrss) is its
-// own; the sides alternate which goes first in each round. Usage: pdf_bench [pages] [rounds].
+// own; the sides alternate which goes first in each round.
+// Usage: pdf_bench [pages] [rounds] [settings]; with "settings" the generator also sets a title
+// and a page layout, so every output file goes through the libqpdf pass.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +83,8 @@ struct Sample {
 };
 
 // Side A: the generator over page files.
+bool g_settings = false;
+
 Sample RunGenerator(const std::vector<fs::path>& files, const fs::path& out) {
   int argc = 1;
   char name[] = "pdf_bench";
@@ -90,6 +94,10 @@ Sample RunGenerator(const std::vector<fs::path>& files, const fs::path& out) {
   in::pdf::PdfReportGenerator gen;
   gen.Init(false, out.string());
   gen.SetPaper(0, 0, 0, 0);
+  if (g_settings) {
+    gen.SetTitle("Inventory Valuation Report");
+    gen.SetPageLayout(2);
+  }
   const auto r = gen.GeneratePDF(files, false, 0, 0);
   Sample s;
   s.seconds = Seconds(start);
@@ -172,14 +180,15 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const int pages = argc > 1 ? std::atoi(argv[1]) : 2000;
   const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 3);
+  g_settings = argc > 3 && std::string(argv[3]) == "settings";
   report::RunFolder folder({}, "pdf-bench-");
   std::vector<fs::path> files;
   for (int p = 1; p <= pages; ++p) {
     files.push_back(folder.NextPageFileName(p));
     report::WritePageFile(files.back(), TextPage(p));
   }
-  std::printf("%d text-heavy pages (%zu text runs each), %d rounds\n", pages,
-              TextPage(1).elements.size() - 1, rounds);
+  std::printf("%d text-heavy pages (%zu text runs each), %d rounds%s\n", pages, TextPage(1).elements.size() - 1,
+              rounds, g_settings ? ", with final settings (libqpdf pass)" : "");
   std::vector<double> gen, raw;
   long genPeak = 0, rawPeak = 0, genBytes = 0, rawBytes = 0;
   for (int round = 0; round < rounds; ++round) {

@@ -365,13 +365,14 @@ class PdfGenerationRun {
         return Failed("pages " + std::to_string(batch_.front().number) + " to " + std::to_string(page.number) +
                       " hold no page that can be written");
       }
+      const int chunkPages = writer_.pageCount();
       if (writer_.Write(false, chunk.string()) != kOk) {
         const std::string why = writer_.LastMessage();
         writer_.ReleaseDocument();
         return Failed(why);
       }
       writer_.ReleaseDocument();
-      if (chunks_.Add(chunk) != kOk) return Failed(chunks_.LastMessage());
+      if (chunks_.AddWritten(chunk, chunkPages) != kOk) return Failed(chunks_.LastMessage());
     }
     return true;
   }

@@ -1287,6 +1287,20 @@ int PdfMergeList::Add(const fs::path& file, std::string_view password, bool pass
   return kOk;
 }
 
+int PdfMergeList::AddWritten(const fs::path& file, int pageCount, const std::string& bookmark) {
+  std::error_code ec;
+  if (!started_ || !fs::is_regular_file(file, ec) || pageCount < 1) {
+    lastMessage_ = started_ ? "no written file " + file.string() + " to merge" : "the merge list was not started";
+    return kFailed;
+  }
+  Entry e;
+  e.file = fs::absolute(file, ec);
+  e.pageCount = pageCount;
+  e.bookmark = bookmark;
+  entries_.push_back(std::move(e));
+  return kOk;
+}
+
 int PdfMergeList::MergeInto(PdfEditor& merged) {
   if (!started_ || entries_.empty()) {
     lastMessage_ = "nothing to merge";

@@ -182,6 +182,9 @@ class PdfMergeList {
   // Adds a file (started lists only; the file must exist and open). Answers 0 or -1.
   int Add(const std::filesystem::path& file, std::string_view password = {}, bool passwordOmitted = true,
           const std::string& bookmark = {});
+  // Adds a file this process has just written with a known page count (no password), without
+  // opening it to count its pages.
+  int AddWritten(const std::filesystem::path& file, int pageCount, const std::string& bookmark = {});
   // Joins the files in order into `output` (written complete or not at all). Answers 0 or -1.
   int Merge(const std::filesystem::path& output);
   // Joins the files in order into `editor`'s document (replacing what it held), with the
