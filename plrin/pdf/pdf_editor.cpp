@@ -425,6 +425,8 @@ int PdfEditor::InsertPagesFrom(PdfEditor& source, int insertBefore, int firstPag
 int PdfEditor::Encrypt(int kind, int, int permissions, std::string_view ownerPassword, std::string_view userPassword) {
   if (NeedDocument() != kOk) return kFailed;
   if (kind == kNoEncryption) return Ok();
+  // Kind 1 asked for RC4, which protects nothing today: it is written as AES-256.
+  if (kind == kLegacyRc4) kind = kAes256;
   if (kind != kAes128 && kind != kAes256) return Fail("encryption kind " + std::to_string(kind) + " is not offered (AES only)");
   if (impl_->sigDict.isInitialized()) return Fail("a signed document is not encrypted");
   const std::size_t limit = kind == kAes256 ? 127 : 32;

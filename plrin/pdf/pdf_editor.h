@@ -8,7 +8,7 @@
 //
 // Passwords are taken per call, held only until the next Write or release, never logged, and
 // wiped from memory when done. Encryption kinds: 2 AES-128, 3 AES-256 (kAes256, the default of
-// callers); RC4 is not offered. A password longer than the kind allows (32 bytes for AES-128,
+// callers); RC4 is never written: kind 1, which asked for it, gives AES-256. A password longer than the kind allows (32 bytes for AES-128,
 // 127 bytes for AES-256) is an error, not cut short.
 //
 // Signing puts a signature field on a page and, when the document is written, a detached CMS
@@ -33,6 +33,7 @@ namespace plr::in::pdf {
 
 // Encryption kinds of PdfEditor::Encrypt.
 inline constexpr int kNoEncryption = 0;
+inline constexpr int kLegacyRc4 = 1;  // written as AES-256
 inline constexpr int kAes128 = 2;
 inline constexpr int kAes256 = 3;
 
@@ -121,7 +122,7 @@ class PdfEditor : public PdfDocumentBase {
   int InsertPagesFrom(PdfEditor& source, int insertBefore, int firstPage, int lastPage);
 
   // Encrypts the document when it is written. kind kAes128 or kAes256 (keyLength is then 128 or
-  // 256 whatever is passed); any other kind fails. permissions: kAllow... bits, 0 = everything.
+  // 256 whatever is passed); kLegacyRc4 gives AES-256; any other kind fails. permissions: kAllow... bits, 0 = everything.
   int Encrypt(int kind, int keyLength, int permissions, std::string_view ownerPassword,
               std::string_view userPassword);
 

@@ -142,11 +142,11 @@ TEST(PdfEditor, EncryptionIsAesAndNeedsThePassword) {
   PdfEditor e;
   e.Init();
   ASSERT_EQ(e.ReadDocument(false, src.string()), kOk);
-  EXPECT_EQ(e.Encrypt(1, 40, 0, "owner", "user"), kFailed);  // RC4 is not offered
+  EXPECT_EQ(e.Encrypt(7, 40, 0, "owner", "user"), kFailed);
   EXPECT_EQ(e.Encrypt(kAes256, 256, 0, std::string(128, 'o'), "user"), kFailed);  // too long, not cut
   EXPECT_NE(e.LastMessage().find("longer than 127"), std::string::npos);
   EXPECT_EQ(e.Encrypt(kAes128, 40, 0, "owner", std::string(33, 'u')), kFailed);
-  ASSERT_EQ(e.Encrypt(kAes256, 0, kAllowPrint, "owner-pw", "user-pw"), kOk);
+  ASSERT_EQ(e.Encrypt(kLegacyRc4, 40, kAllowPrint, "owner-pw", "user-pw"), kOk);  // RC4 asked: AES-256 written
   const fs::path out = dir / "locked.pdf";
   ASSERT_EQ(e.Write(false, out.string()), kOk) << e.LastMessage();
 

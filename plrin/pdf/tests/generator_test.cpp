@@ -197,7 +197,13 @@ TEST(PdfGeneration, NothingToDoAndFailuresAreReported) {
   std::string bytes = report::EncodePage(test::MakePage(8500, 11000, {"x"}));
   bytes[10] = bytes[11] = '\0';  // 0 units per inch
   std::ofstream(pages[1], std::ios::binary | std::ios::trunc) << bytes;
-  const PdfRunResult r = gen.GeneratePDF(pages, false);
+  fs::create_directory(dir / "tmp");
+  PdfRunResult r;
+  {
+    ScopedTmpDir tmp(dir / "tmp");
+    r = gen.GeneratePDF(pages, false, 1, 0);
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));  // the chunk of page 1 is gone too
   EXPECT_EQ(r.status, PdfRunStatus::kError);
   EXPECT_NE(r.message.find("page 2"), std::string::npos) << r.message;
   EXPECT_NE(r.message.find("0 units per inch"), std::string::npos) << r.message;
