@@ -301,7 +301,10 @@ class PdfGenerationRun {
       }
       batch_.push_back(std::move(page));
     }
-    if (batch_.empty()) return false;
+    if (batch_.empty()) {
+      complete_ = !failed_;
+      return false;
+    }
     if (pagesPerChunk_ > static_cast<int>(batch_.size())) pagesPerChunk_ = static_cast<int>(batch_.size());
     if (gen_.embedFileNames) {
       if (batchOutputName_.empty()) return Failed("page " + std::to_string(batch_.front().number) +
@@ -485,6 +488,10 @@ class PdfGenerationRun {
       r.status = PdfRunStatus::kError;
     } else if (cancelled_) {
       r.status = PdfRunStatus::kCancelled;
+    } else if (!complete_) {
+      // The window went away before the last page: never reported as written.
+      r.status = PdfRunStatus::kCancelled;
+      message_ = "PDF generation stopped before every page was written";
     } else {
       r.status = PdfRunStatus::kWritten;
     }
@@ -601,6 +608,7 @@ class PdfGenerationRun {
   bool runAfter_ = false;
   bool failed_ = false;
   bool cancelled_ = false;
+  bool complete_ = false;
   std::string message_;
 };
 
@@ -662,6 +670,12 @@ class PdfStatusWindow : public ui::WindowManager {
       return ui::Level::kBenign;
     }
     if (e.kind == ui::EventKind::kCloseWindow) return ui::Level::kBenign;  // only Cancel stops the run
+    if (e.kind == ui::EventKind::kCloseDown) {
+      // The program is closing: the run stops as if cancelled.
+      run_.Cancel();
+      SetResponse(ui::response::kCancelled);
+      return ui::Level::kFatal;
+    }
     return WindowManager::TakeEvent();
   }
 

@@ -280,6 +280,18 @@ TEST(PdfGeneration, StatusWindowShowsProgressAndCancelStopsTheRun) {
     EXPECT_EQ(driver.messages()[0].request.title, "Cancel PDF?");
     EXPECT_EQ(driver.messages()[0].request.defaultButton, 2);
   }
+  {
+    // The program closing down stops the run; it is not reported as written.
+    ui::ScriptDriver driver;
+    ui::ScopedServices use({&env, &driver, &driver});
+    PdfReportGenerator gen;
+    gen.Init(false, "closing", dir.path().string());
+    driver.In(PdfReportGenerator::kStatusWindow).Timer().CloseDown().ExpectClose(ui::response::kCancelled);
+    const PdfRunResult r = gen.GeneratePDF(pages, true);
+    EXPECT_EQ(r.status, PdfRunStatus::kCancelled);
+    EXPECT_FALSE(fs::exists(dir / "closing.pdf"));
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  }
 }
 
 }  // namespace
