@@ -118,14 +118,14 @@ void PdfBookmarkList::AddItem(const std::string& title, int page, int level) {
 
 int PdfBookmarkList::SetItemPage(int index, int page, const std::string* title) {
   if (index < 1 || index > Count()) return kFailed;
-  Bookmark& b = items_[static_cast<std::size_t>(index - 1)];
+  Bookmark b = items_[static_cast<std::size_t>(index - 1)];
   if (title != nullptr) b.title = ClipRight(*title, 512);
-  if (b.pageNumber != 0) {
-    Bookmark copy = b;
-    copy.pageNumber = page;
-    items_.push_back(std::move(copy));
+  const bool placed = b.pageNumber != 0;
+  b.pageNumber = page;
+  if (placed) {
+    items_.push_back(std::move(b));  // the bookmark shows once more; the placed one stays as it was
   } else {
-    b.pageNumber = page;
+    items_[static_cast<std::size_t>(index - 1)] = std::move(b);
   }
   return kOk;
 }
@@ -192,15 +192,16 @@ Annotation PdfAnnotationList::New(AnnotationType type, int page, double left, do
 }
 
 int PdfAnnotationList::Add3D(int page, double left, double top, double right, double bottom, const Annotation& data) {
-  Annotation a = data;
-  const Annotation base = New(AnnotationType::k3D, page, left, top, right, bottom);
-  a.type = base.type;
-  a.pageNo = page;
-  a.left = left;
-  a.top = top;
-  a.right = right;
-  a.bottom = bottom;
-  a.style = style_;
+  Annotation a = New(AnnotationType::k3D, page, left, top, right, bottom);
+  a.title = data.title;
+  a.option3D = data.option3D;
+  a.file3D = data.file3D;
+  a.extension3D = data.extension3D;
+  a.cameraToWorld = data.cameraToWorld;
+  a.centreOfOrbit = data.centreOfOrbit;
+  a.fieldOfView = data.fieldOfView;
+  a.background3D = data.background3D;
+  a.altImage = data.altImage;
   annotations.push_back(std::move(a));
   return kOk;
 }
