@@ -231,9 +231,9 @@ class PdfGenerationRun {
     pagesPerFile_ = std::max(0, pagesPerFile);
   }
 
-  // Sets up what the run needs before the first batch; false (with the result set) when there is
-  // nothing to do.
-  bool Start() {
+  // Sets up what the run needs before the first batch: the base name, the number of split files
+  // and the digits of their numbers.
+  void Start() {
     if (gen_.embedFileNames) {
       pagesPerFile_ = 0;
       runAfter_ = false;
@@ -254,7 +254,6 @@ class PdfGenerationRun {
     // A page without an output-name marker stays in the file of the page before it.
     gen_.parser_.ClearLastFileName();
     chunks_.Start(false);
-    return true;
   }
 
   // Fills the next batch. False when no pages are left or the run failed.
