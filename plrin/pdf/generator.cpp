@@ -530,6 +530,11 @@ class PdfGenerationRun {
   // beside the target first, so the target is replaced only by a complete file.
   static bool MoveInto(const fs::path& from, const fs::path& to, std::string& error) {
     std::error_code ec;
+    // The work file is private (0600); the output file gets the permissions of every other PDF
+    // the editor writes (0644).
+    fs::permissions(from,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                    ec);
     fs::rename(from, to, ec);
     if (!ec) return true;
     fs::path temp = to;

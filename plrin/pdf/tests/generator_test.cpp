@@ -131,6 +131,8 @@ TEST(PdfGeneration, ThreePagesPortraitAndLandscape) {
     EXPECT_NE(test::PdfText(out, 2).find("Wide landscape columns"), std::string::npos);
     EXPECT_NE(test::PdfText(out, 3).find("Grand Total"), std::string::npos);
     EXPECT_TRUE(test::QpdfCheck(out));
+    EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     ASSERT_EQ(opened.calls.size(), 1u);
     EXPECT_EQ(opened.calls[0].second, out);
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
