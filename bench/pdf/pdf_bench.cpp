@@ -187,8 +187,9 @@ int main(int argc, char** argv) {
     files.push_back(folder.NextPageFileName(p));
     report::WritePageFile(files.back(), TextPage(p));
   }
-  std::printf("%d text-heavy pages (%zu text runs each), %d rounds%s\n", pages, TextPage(1).elements.size() - 1,
-              rounds, g_settings ? ", with final settings (libqpdf pass)" : "");
+  std::printf("%d text-heavy pages (%zu text runs each), %d rounds%s\n", pages,
+              TextPage(1).elements.size() - 1, rounds,
+              g_settings ? ", with final settings (libqpdf pass)" : "");
   std::vector<double> gen, raw;
   long genPeak = 0, rawPeak = 0, genBytes = 0, rawBytes = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -213,8 +214,8 @@ int main(int argc, char** argv) {
   std::sort(gen.begin(), gen.end());
   std::sort(raw.begin(), raw.end());
   const double g = gen[gen.size() / 2], r = raw[raw.size() / 2];
-  std::printf("median: generator %.3f s (%.2f ms/page), raw QPdfWriter %.3f s (%.2f ms/page), ratio %.2f\n", g,
-              g * 1000 / pages, r, r * 1000 / pages, g / r);
+  std::printf("median: generator %.3f s (%.2f ms/page), raw QPdfWriter %.3f s (%.2f ms/page), ratio %.2f\n",
+              g, g * 1000 / pages, r, r * 1000 / pages, g / r);
   std::printf("peak memory: generator %ld MiB, raw %ld MiB; output %ld KiB vs %ld KiB\n", genPeak / 1024,
               rawPeak / 1024, genBytes / 1024, rawBytes / 1024);
   return 0;

@@ -28,8 +28,8 @@ struct Bookmark {
   std::string title;
   int treeLevel = 1;  // depth; its absolute value counts
   bool open = false;
-  int style = 0;       // 1 italic, 2 bold
-  int colour = 0;      // 0x00BBGGRR
+  int style = 0;   // 1 italic, 2 bold
+  int colour = 0;  // 0x00BBGGRR
   int fitType = 2;
   int pageNumber = 0;  // from 1; 0 = not placed yet
   double left = 0, top = 0, right = 0, bottom = 0, zoom = 0;
@@ -43,7 +43,7 @@ struct Watermark {
   int opacity = 255;  // 0-255
   int align = 0;
   double hOffset = 0, vOffset = 0;
-  int pageNo = 0;  // with placeType 5: the page, -1 the last page, 0 not placed
+  int pageNo = 0;        // with placeType 5: the page, -1 the last page, 0 not placed
   std::string fontName;  // a name, or "1".."13" for the standard fonts
   int fontSize = 48;
   int textMode = 0;
@@ -52,7 +52,7 @@ struct Watermark {
   int imagePage = 1;
   int imageWidth = 0, imageHeight = 0;  // points; 0 = the image's own size at 72 dots per inch
   bool keepAspect = true;
-  int angle = 0;  // degrees, counter-clockwise
+  int angle = 0;         // degrees, counter-clockwise
   std::string nameText;  // the text, or the image file
 };
 
@@ -60,7 +60,7 @@ struct Watermark {
 struct AnnotationStyle {
   double opacity = 1.0;  // 0.0-1.0
   int colour = 0xFF0000;
-  int flags = 0;         // PDF annotation flags
+  int flags = 0;  // PDF annotation flags
   double borderWidth = 1;
   int borderType = 4;
   int dashCount = 0;

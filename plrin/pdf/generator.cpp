@@ -75,7 +75,8 @@ void OpenWithDesktop(const std::string& program, const fs::path& file) {
     ActiveShellOpener().Open(file);
     return;
   }
-  QProcess::startDetached(QString::fromStdString(program), QStringList{QString::fromStdString(file.string())});
+  QProcess::startDetached(QString::fromStdString(program),
+                          QStringList{QString::fromStdString(file.string())});
 }
 
 // --- settings ---
@@ -84,7 +85,9 @@ PdfReportGenerator::PdfReportGenerator() : opener_(OpenWithDesktop) {
   parser_.ClearMarkers();
 }
 
-PdfReportGenerator::~PdfReportGenerator() { Kill(); }
+PdfReportGenerator::~PdfReportGenerator() {
+  Kill();
+}
 
 void PdfReportGenerator::ResetSettings() {
   PdfGeneratorSettings fresh;
@@ -159,11 +162,21 @@ void PdfReportGenerator::SetPaper(int paperCode, int units, double width, double
   }
 }
 
-void PdfReportGenerator::SetAuthor(const std::string& text) { settings_.author = Clip(text, kNameSize); }
-void PdfReportGenerator::SetTitle(const std::string& text) { settings_.title = Clip(text, kNameSize); }
-void PdfReportGenerator::SetSubject(const std::string& text) { settings_.subject = Clip(text, kNameSize); }
-void PdfReportGenerator::SetCreator(const std::string& text) { settings_.creator = Clip(text, kNameSize); }
-void PdfReportGenerator::SetKeywords(const std::string& text) { settings_.keywords = Clip(text, kKeywordsSize); }
+void PdfReportGenerator::SetAuthor(const std::string& text) {
+  settings_.author = Clip(text, kNameSize);
+}
+void PdfReportGenerator::SetTitle(const std::string& text) {
+  settings_.title = Clip(text, kNameSize);
+}
+void PdfReportGenerator::SetSubject(const std::string& text) {
+  settings_.subject = Clip(text, kNameSize);
+}
+void PdfReportGenerator::SetCreator(const std::string& text) {
+  settings_.creator = Clip(text, kNameSize);
+}
+void PdfReportGenerator::SetKeywords(const std::string& text) {
+  settings_.keywords = Clip(text, kKeywordsSize);
+}
 
 void PdfReportGenerator::SetRunAfter(bool doRun, const std::string& program) {
   settings_.runAfter = doRun;
@@ -207,8 +220,8 @@ void PdfReportGenerator::SetCompression(int compress, int compressText, int asci
   settings_.monoMethod = monoMethod;
 }
 
-int PdfReportGenerator::SetAnnotationStyle(int opacity255, int colour, int flags, int borderWidth, int borderType,
-                                           int dashCount, int dashArray) {
+int PdfReportGenerator::SetAnnotationStyle(int opacity255, int colour, int flags, int borderWidth,
+                                           int borderType, int dashCount, int dashArray) {
   annotations_.SetStyle(opacity255, colour, flags, borderWidth, borderType, dashCount, dashArray);
   return kOk;
 }
@@ -223,9 +236,13 @@ std::string PdfReportGenerator::OutputFileName(int n) const {
 // One GeneratePDF call: batches of pages (one per output file), chunks, merge, final settings.
 class PdfGenerationRun {
  public:
-  PdfGenerationRun(PdfReportGenerator& gen, const std::vector<fs::path>& pages, int pagesPerChunk, int pagesPerFile,
-                   const PdfSecrets* secrets)
-      : gen_(gen), s_(gen.settings_), pages_(pages), secrets_(secrets), folder_({}, "plr-pdf-"),
+  PdfGenerationRun(PdfReportGenerator& gen, const std::vector<fs::path>& pages, int pagesPerChunk,
+                   int pagesPerFile, const PdfSecrets* secrets)
+      : gen_(gen),
+        s_(gen.settings_),
+        pages_(pages),
+        secrets_(secrets),
+        folder_({}, "plr-pdf-"),
         writer_(folder_.path()) {
     pagesPerChunk_ = std::max(0, pagesPerChunk);
     pagesPerFile_ = std::max(0, pagesPerFile);
@@ -281,8 +298,8 @@ class PdfGenerationRun {
       }
       double tb = 0, lr = 0;
       gen_.parser_.ClearFinds();
-      const PageSizeResult r = gen_.parser_.Parse(static_cast<int>(batch_.size()) + 1, page.width, page.height, tb,
-                                                  lr, page.file);
+      const PageSizeResult r =
+          gen_.parser_.Parse(static_cast<int>(batch_.size()) + 1, page.width, page.height, tb, lr, page.file);
       if (r.status == PageSizeStatus::kCorrupt) {
         return Failed("page " + std::to_string(page.number) + ": " + r.message);
       }
@@ -306,8 +323,8 @@ class PdfGenerationRun {
     }
     if (pagesPerChunk_ > static_cast<int>(batch_.size())) pagesPerChunk_ = static_cast<int>(batch_.size());
     if (gen_.embedFileNames) {
-      if (batchOutputName_.empty()) return Failed("page " + std::to_string(batch_.front().number) +
-                                                  " has no output file name marker");
+      if (batchOutputName_.empty())
+        return Failed("page " + std::to_string(batch_.front().number) + " has no output file name marker");
       outputPath_ = fs::path(OutputFolder()) / batchOutputName_;
     } else if (pagesPerFile_ > 0) {
       ++fileNumber_;
@@ -359,13 +376,14 @@ class PdfGenerationRun {
       skipped_.push_back(page.number);
     }
     const bool last = n == count;
-    const bool chunkEnds = (pagesPerChunk_ == 0 && last) || (pagesPerChunk_ > 0 && (n % pagesPerChunk_ == 0 || last));
+    const bool chunkEnds =
+        (pagesPerChunk_ == 0 && last) || (pagesPerChunk_ > 0 && (n % pagesPerChunk_ == 0 || last));
     if (chunkEnds) {
       const fs::path chunk = folder_.path() / ("chunk" + std::to_string(++chunkCounter_) + ".pdf");
       if (writer_.pageCount() == 0) {
         writer_.ReleaseDocument();
-        return Failed("pages " + std::to_string(batch_.front().number) + " to " + std::to_string(page.number) +
-                      " hold no page that can be written");
+        return Failed("pages " + std::to_string(batch_.front().number) + " to " +
+                      std::to_string(page.number) + " hold no page that can be written");
       }
       const int chunkPages = writer_.pageCount();
       if (writer_.Write(false, chunk.string()) != kOk) {
@@ -448,9 +466,8 @@ class PdfGenerationRun {
     if (gen_.watermarks_.Count() > 0) gen_.watermarks_.Apply(editor);
     if (gen_.annotations_.Count() > 0) gen_.annotations_.Apply(editor);
     const std::string none;
-    if (gen_.overlay.enabled &&
-        editor.Overlay(gen_.overlay.file, secrets_ ? secrets_->overlayPassword : none, gen_.overlay.pattern,
-                       gen_.overlay.alignment) != kOk) {
+    if (gen_.overlay.enabled && editor.Overlay(gen_.overlay.file, secrets_ ? secrets_->overlayPassword : none,
+                                               gen_.overlay.pattern, gen_.overlay.alignment) != kOk) {
       return false;
     }
     if (s_.security != kNoEncryption &&
@@ -460,7 +477,8 @@ class PdfGenerationRun {
     }
     if (gen_.signature.source == 1 &&
         editor.SignWithCertificate(gen_.signature.certificateFile, gen_.signature.keyFile,
-                                   secrets_ ? secrets_->signingPassword : none, gen_.signature.placement) != kOk) {
+                                   secrets_ ? secrets_->signingPassword : none,
+                                   gen_.signature.placement) != kOk) {
       return false;
     }
     if (gen_.signature.source == 2 &&
@@ -532,9 +550,9 @@ class PdfGenerationRun {
     std::error_code ec;
     // The work file is private (0600); the output file gets the permissions of every other PDF
     // the editor writes (0644).
-    fs::permissions(from,
-                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                    ec);
+    fs::permissions(
+        from, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+        ec);
     fs::rename(from, to, ec);
     if (!ec) return true;
     fs::path temp = to;
@@ -577,7 +595,8 @@ class PdfGenerationRun {
       return std::string();
     }
     if (!IsPlainFileName(name)) {
-      Failed("the output file name \"" + marker + "\" in a page is not a plain file name in the output folder");
+      Failed("the output file name \"" + marker +
+             "\" in a page is not a plain file name in the output folder");
       return std::nullopt;
     }
     if (fs::path(name).extension().empty()) name += ".pdf";
@@ -622,7 +641,8 @@ namespace {
 // batch is finished when its pages are done; Cancel asks before it stops the run.
 class PdfStatusWindow : public ui::WindowManager {
  public:
-  explicit PdfStatusWindow(PdfGenerationRun& run) : WindowManager(PdfReportGenerator::kStatusWindow), run_(run) {}
+  explicit PdfStatusWindow(PdfGenerationRun& run)
+      : WindowManager(PdfReportGenerator::kStatusWindow), run_(run) {}
 
   ui::Level Init() override {
     if (auto l = WindowManager::Init(); l != ui::Level::kBenign) return l;

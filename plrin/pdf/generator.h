@@ -98,8 +98,8 @@ void OpenWithDesktop(const std::string& program, const std::filesystem::path& fi
 
 // All settings of a generator, with the values Init and Kill give them.
 struct PdfGeneratorSettings {
-  int pdfaLevel = 0;        // kept for the caller; generation does not read it
-  int orientation = 0;      // 0 portrait, 1 landscape; turns every page when a paper is set
+  int pdfaLevel = 0;    // kept for the caller; generation does not read it
+  int orientation = 0;  // 0 portrait, 1 landscape; turns every page when a paper is set
   int compress = 0, compressText = 0, asciiEncode = 0;
   int colourMethod = 65535, jpegQuality = 50, indexedMethod = 65535, monoMethod = 65535;
   int linkAnalyzer = 0;
@@ -111,7 +111,7 @@ struct PdfGeneratorSettings {
   int layout = 0, pageMode = 0, viewerPreferences = 0;
   std::string fileName;  // the output PDF, complete path
   std::string author, creator, subject, title, keywords;
-  int paperCode = 0;    // 0 each page's own size, 1-41 a paper of the table, 256 a user size
+  int paperCode = 0;  // 0 each page's own size, 1-41 a paper of the table, 256 a user size
   int paperUnits = 0;
   double paperWidth = 0, paperHeight = 0;  // points
   bool runAfter = false;
@@ -128,7 +128,8 @@ class PdfReportGenerator {
 
   // Does nothing when already initialised (call Kill first). Sets every setting to its default,
   // makes new empty lists, the folder (empty: the system's temporary folder) and the file name.
-  void Init(bool reportLandscape, const std::string& fileName, const std::string& folder = {}, int pdfaLevel = 0);
+  void Init(bool reportLandscape, const std::string& fileName, const std::string& folder = {},
+            int pdfaLevel = 0);
   // Back to the defaults; the lists are emptied. Paper, orientation and folder stay.
   void Kill();
   bool initialised() const { return initialised_; }
@@ -165,8 +166,8 @@ class PdfReportGenerator {
     settings_.permissions = permissions;
   }
   // The style every annotation starts from (opacity 0-255). Answers 0.
-  virtual int SetAnnotationStyle(int opacity255, int colour, int flags, int borderWidth, int borderType, int dashCount,
-                                 int dashArray);
+  virtual int SetAnnotationStyle(int opacity255, int colour, int flags, int borderWidth, int borderType,
+                                 int dashCount, int dashArray);
   virtual bool Hook() { return false; }
 
   // Output names chosen by the caller for the files of a split run (1..n), and the names an
@@ -179,7 +180,8 @@ class PdfReportGenerator {
   // status window with Cancel. pagesPerChunk: pages per temporary chunk (0 all pages of an
   // output file in one). pagesPerFile: split into numbered files of that many pages (0 one file).
   virtual PdfRunResult GeneratePDF(const std::vector<std::filesystem::path>& pageFiles, bool showStatus,
-                                   int pagesPerChunk = 0, int pagesPerFile = 0, const PdfSecrets* secrets = nullptr);
+                                   int pagesPerChunk = 0, int pagesPerFile = 0,
+                                   const PdfSecrets* secrets = nullptr);
 
   // Every file written by the runs since Init, in order.
   const std::vector<std::filesystem::path>& generatedFiles() const { return generated_; }

@@ -97,7 +97,8 @@ int MetafileMarkerParser::GetObject(int index, MarkerFind& out) {
 
 // --- bookmarks ---
 
-void PdfBookmarkList::SetDefaults(int fitType, double left, double top, double right, double bottom, double zoom) {
+void PdfBookmarkList::SetDefaults(int fitType, double left, double top, double right, double bottom,
+                                  double zoom) {
   items_.clear();
   defaults_ = Bookmark();
   defaults_.fitType = fitType;
@@ -163,7 +164,8 @@ int PdfWatermarkList::Apply(PdfEditor& editor) const {
 
 void PdfAnnotationList::SetStyle(int opacity255, int colour, int flags, int borderWidth, int borderType,
                                  int dashCount, int dashArray) {
-  const AnnotationInfo info = MakeAnnotationInfo(opacity255, colour, flags, borderWidth, borderType, dashCount, dashArray);
+  const AnnotationInfo info =
+      MakeAnnotationInfo(opacity255, colour, flags, borderWidth, borderType, dashCount, dashArray);
   style_.opacity = info.opacity;
   style_.colour = info.colour;
   style_.flags = info.flags;
@@ -191,7 +193,8 @@ Annotation PdfAnnotationList::New(AnnotationType type, int page, double left, do
   return a;
 }
 
-int PdfAnnotationList::Add3D(int page, double left, double top, double right, double bottom, const Annotation& data) {
+int PdfAnnotationList::Add3D(int page, double left, double top, double right, double bottom,
+                             const Annotation& data) {
   Annotation a = New(AnnotationType::k3D, page, left, top, right, bottom);
   a.title = data.title;
   a.option3D = data.option3D;
@@ -206,8 +209,8 @@ int PdfAnnotationList::Add3D(int page, double left, double top, double right, do
   return kOk;
 }
 
-int PdfAnnotationList::AddGoto(int page, double left, double top, double right, double bottom, int targetPage, int mode,
-                               double v1, double v2, double v3, double v4) {
+int PdfAnnotationList::AddGoto(int page, double left, double top, double right, double bottom, int targetPage,
+                               int mode, double v1, double v2, double v3, double v4) {
   Annotation a = New(AnnotationType::kGoto, page, left, top, right, bottom);
   a.targetPage = targetPage;
   a.mode = mode;
@@ -229,9 +232,10 @@ int PdfAnnotationList::AddLaunch(int page, double left, double top, double right
   return kOk;
 }
 
-int PdfAnnotationList::AddLine(int page, double left, double top, double right, double bottom, const std::string& title,
-                               const std::string& text, double startX, double startY, double endX, double endY,
-                               int startStyle, int endStyle, int interiorColour) {
+int PdfAnnotationList::AddLine(int page, double left, double top, double right, double bottom,
+                               const std::string& title, const std::string& text, double startX,
+                               double startY, double endX, double endY, int startStyle, int endStyle,
+                               int interiorColour) {
   Annotation a = New(AnnotationType::kLine, page, left, top, right, bottom);
   a.title = title;
   a.text = text;
@@ -246,7 +250,8 @@ int PdfAnnotationList::AddLine(int page, double left, double top, double right, 
   return kOk;
 }
 
-int PdfAnnotationList::AddLink(int page, double left, double top, double right, double bottom, const std::string& url) {
+int PdfAnnotationList::AddLink(int page, double left, double top, double right, double bottom,
+                               const std::string& url) {
   Annotation a = New(AnnotationType::kLink, page, left, top, right, bottom);
   a.url = url;
   annotations.push_back(std::move(a));
@@ -265,17 +270,20 @@ int PdfAnnotationList::AddText(int page, double left, double top, double right, 
 
 namespace {
 
-int AddOne(PdfEditor& editor, const Annotation& a, int page, double left, double top, double right, double bottom) {
+int AddOne(PdfEditor& editor, const Annotation& a, int page, double left, double top, double right,
+           double bottom) {
   switch (a.type) {
     case AnnotationType::k3D:
       return editor.Add3DAnnotation(page, left, top, right, bottom, a.style, a);
     case AnnotationType::kGoto:
-      return editor.AddGotoAction(page, left, top, right, bottom, a.style, a.targetPage, a.mode, a.v1, a.v2, a.v3, a.v4);
+      return editor.AddGotoAction(page, left, top, right, bottom, a.style, a.targetPage, a.mode, a.v1, a.v2,
+                                  a.v3, a.v4);
     case AnnotationType::kLaunch:
-      return editor.AddLaunchAction(page, left, top, right, bottom, a.style, a.launchFile, a.launchParams, a.operation);
+      return editor.AddLaunchAction(page, left, top, right, bottom, a.style, a.launchFile, a.launchParams,
+                                    a.operation);
     case AnnotationType::kLine:
-      return editor.AddLineAnnotation(page, left, top, right, bottom, a.style, a.title, a.text, a.startX, a.startY,
-                                      a.endX, a.endY, a.startStyle, a.endStyle, a.interiorColour);
+      return editor.AddLineAnnotation(page, left, top, right, bottom, a.style, a.title, a.text, a.startX,
+                                      a.startY, a.endX, a.endY, a.startStyle, a.endStyle, a.interiorColour);
     case AnnotationType::kLink:
       return editor.AddLink(page, left, top, right, bottom, a.style, a.url);
     case AnnotationType::kText:

@@ -116,7 +116,8 @@ class PdfAnnotationList {
   std::vector<Annotation> annotations;  // filled by the Add... operations or directly
 
   // The style new annotations take (opacity 0-255).
-  void SetStyle(int opacity255, int colour, int flags, int borderWidth, int borderType, int dashCount, int dashArray);
+  void SetStyle(int opacity255, int colour, int flags, int borderWidth, int borderType, int dashCount,
+                int dashArray);
   const AnnotationStyle& style() const { return style_; }
   int Count() const { return static_cast<int>(annotations.size()); }
   // Places annotation `index` (from 1) on `page` (above 0) at left, top (0: its own position);
@@ -128,16 +129,16 @@ class PdfAnnotationList {
 
   // Each appends one annotation in the rectangle left, top, right, bottom and answers 0.
   virtual int Add3D(int page, double left, double top, double right, double bottom, const Annotation& data);
-  virtual int AddGoto(int page, double left, double top, double right, double bottom, int targetPage, int mode,
-                      double v1, double v2, double v3, double v4);
-  virtual int AddLaunch(int page, double left, double top, double right, double bottom, const std::string& file,
-                        const std::string& params, int operation);
-  virtual int AddLine(int page, double left, double top, double right, double bottom, const std::string& title,
-                      const std::string& text, double startX, double startY, double endX, double endY, int startStyle,
-                      int endStyle, int interiorColour);
+  virtual int AddGoto(int page, double left, double top, double right, double bottom, int targetPage,
+                      int mode, double v1, double v2, double v3, double v4);
+  virtual int AddLaunch(int page, double left, double top, double right, double bottom,
+                        const std::string& file, const std::string& params, int operation);
+  virtual int AddLine(int page, double left, double top, double right, double bottom,
+                      const std::string& title, const std::string& text, double startX, double startY,
+                      double endX, double endY, int startStyle, int endStyle, int interiorColour);
   virtual int AddLink(int page, double left, double top, double right, double bottom, const std::string& url);
-  virtual int AddText(int page, double left, double top, double right, double bottom, const std::string& title,
-                      const std::string& text, int icon);
+  virtual int AddText(int page, double left, double top, double right, double bottom,
+                      const std::string& title, const std::string& text, int icon);
 
  private:
   struct Placed {

@@ -102,7 +102,8 @@ PageSizeResult PageSizeFromFile(const std::filesystem::path& pageFile, double& w
   }
   unsigned char h[kHeaderBytes];
   in.read(reinterpret_cast<char*>(h), sizeof h);
-  if (in.gcount() != static_cast<std::streamsize>(sizeof h) || std::memcmp(h, kPageKey, sizeof kPageKey) != 0) {
+  if (in.gcount() != static_cast<std::streamsize>(sizeof h) ||
+      std::memcmp(h, kPageKey, sizeof kPageKey) != 0) {
     result.message = pageFile.string() + " is not a page file";
     return result;
   }

@@ -41,9 +41,9 @@ bool ToPoints(int units, double& value);
 
 // The page size read from a page file's header.
 enum class PageSizeStatus {
-  kRead,        // width and height filled where they were 0
-  kNotAPage,    // the file is missing, short or has no page file key; nothing changed
-  kCorrupt,     // the key is there but the header has 0 units per inch or no page size
+  kRead,      // width and height filled where they were 0
+  kNotAPage,  // the file is missing, short or has no page file key; nothing changed
+  kCorrupt,   // the key is there but the header has 0 units per inch or no page size
 };
 struct PageSizeResult {
   PageSizeStatus status = PageSizeStatus::kNotAPage;

@@ -70,7 +70,8 @@ std::array<double, 3> Rgb(int colour) {
 
 QOH ColourArray(int colour) {
   const auto rgb = Rgb(colour);
-  return QOH::newArray(std::vector<QOH>{QOH::newReal(rgb[0], 3), QOH::newReal(rgb[1], 3), QOH::newReal(rgb[2], 3)});
+  return QOH::newArray(
+      std::vector<QOH>{QOH::newReal(rgb[0], 3), QOH::newReal(rgb[1], 3), QOH::newReal(rgb[2], 3)});
 }
 
 // Text for a standard font's WinAnsi encoding: UTF-8 decoded; characters outside Latin-1 become
@@ -108,10 +109,12 @@ std::string PdfLiteral(const std::string& utf8) {
 // number for Arial; names of the common families map to their standard font.
 std::string StandardFont(const std::string& name) {
   static const char* const kNumbered[] = {
-      "Courier-Bold",  "Courier-Oblique",    "Courier-BoldOblique", "Helvetica",   "Helvetica-Bold",
-      "Helvetica-Oblique", "Helvetica-BoldOblique", "Times-Roman", "Times-Bold", "Times-Italic",
-      "Times-BoldItalic", "Symbol", "ZapfDingbats"};
-  const bool numeric = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+      "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",   "Helvetica",
+      "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique", "Times-Roman",
+      "Times-Bold",     "Times-Italic",      "Times-BoldItalic",      "Symbol",
+      "ZapfDingbats"};
+  const bool numeric =
+      !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (numeric) {
     const long n = name.size() > 3 ? 0 : std::stol(name);
     return n >= 1 && n <= 13 ? kNumbered[n - 1] : "Helvetica";
@@ -121,26 +124,43 @@ std::string StandardFont(const std::string& name) {
   const bool bold = lower.find("bold") != std::string::npos;
   const bool italic = lower.find("italic") != std::string::npos || lower.find("oblique") != std::string::npos;
   if (lower.find("courier") != std::string::npos) {
-    return bold && italic ? "Courier-BoldOblique" : bold ? "Courier-Bold" : italic ? "Courier-Oblique" : "Courier";
+    return bold && italic ? "Courier-BoldOblique"
+           : bold         ? "Courier-Bold"
+           : italic       ? "Courier-Oblique"
+                          : "Courier";
   }
   if (lower.find("times") != std::string::npos) {
-    return bold && italic ? "Times-BoldItalic" : bold ? "Times-Bold" : italic ? "Times-Italic" : "Times-Roman";
+    return bold && italic ? "Times-BoldItalic"
+           : bold         ? "Times-Bold"
+           : italic       ? "Times-Italic"
+                          : "Times-Roman";
   }
   if (lower == "symbol") return "Symbol";
   if (lower.find("zapf") != std::string::npos) return "ZapfDingbats";
-  return bold && italic ? "Helvetica-BoldOblique" : bold ? "Helvetica-Bold" : italic ? "Helvetica-Oblique" : "Helvetica";
+  return bold && italic ? "Helvetica-BoldOblique"
+         : bold         ? "Helvetica-Bold"
+         : italic       ? "Helvetica-Oblique"
+                        : "Helvetica";
 }
 
 const char* FitName(int fitType) {
   switch (fitType) {
-    case 1: return "/XYZ";
-    case 3: return "/FitH";
-    case 4: return "/FitV";
-    case 5: return "/FitR";
-    case 6: return "/FitB";
-    case 7: return "/FitBH";
-    case 8: return "/FitBV";
-    default: return "/Fit";
+    case 1:
+      return "/XYZ";
+    case 3:
+      return "/FitH";
+    case 4:
+      return "/FitV";
+    case 5:
+      return "/FitR";
+    case 6:
+      return "/FitB";
+    case 7:
+      return "/FitBH";
+    case 8:
+      return "/FitBV";
+    default:
+      return "/Fit";
   }
 }
 
@@ -221,7 +241,7 @@ struct PdfEditor::Impl {
   // A pending signature: key material until the document is written.
   X509* cert = nullptr;
   EVP_PKEY* key = nullptr;
-  STACK_OF(X509)* chain = nullptr;
+  STACK_OF(X509) * chain = nullptr;
   QOH sigDict;
   int resourceCounter = 0;
 
@@ -239,9 +259,13 @@ struct PdfEditor::Impl {
 
 PdfEditor::PdfEditor() = default;
 
-PdfEditor::~PdfEditor() { ReleaseDocument(); }
+PdfEditor::~PdfEditor() {
+  ReleaseDocument();
+}
 
-bool PdfEditor::HasDocument() const { return impl_ != nullptr; }
+bool PdfEditor::HasDocument() const {
+  return impl_ != nullptr;
+}
 
 int PdfEditor::NeedDocument() {
   if (!impl_) return Fail("no document is open");
@@ -277,7 +301,8 @@ int PdfEditor::ReadDocument(bool useOwnName, const std::string& name, std::strin
     q->processFile(file.c_str(), passwordOmitted ? nullptr : pw.value.c_str());
     q->getAllPages();  // the page tree is sound
   } catch (const QPDFExc& e) {
-    if (e.getErrorCode() == qpdf_e_password) return Fail("cannot read " + file + ": the password is not right");
+    if (e.getErrorCode() == qpdf_e_password)
+      return Fail("cannot read " + file + ": the password is not right");
     return Fail("cannot read " + file + ": " + e.what());
   } catch (const std::exception& e) {
     return Fail("cannot read " + file + ": " + e.what());
@@ -335,8 +360,8 @@ int PdfEditor::SetSpecVersion(int version, int) {
 
 int PdfEditor::SetPageLayout(int layout) {
   if (NeedDocument() != kOk) return kFailed;
-  static const char* const kLayouts[] = {"", "/SinglePage", "/OneColumn", "/TwoColumnLeft", "/TwoColumnRight",
-                                         "/TwoPageLeft", "/TwoPageRight"};
+  static const char* const kLayouts[] = {
+      "", "/SinglePage", "/OneColumn", "/TwoColumnLeft", "/TwoColumnRight", "/TwoPageLeft", "/TwoPageRight"};
   if (layout < 0 || layout > 6) return Fail("no page layout " + std::to_string(layout));
   QOH root = impl_->qpdf->getRoot();
   if (layout == 0) {
@@ -349,8 +374,8 @@ int PdfEditor::SetPageLayout(int layout) {
 
 int PdfEditor::SetPageMode(int mode) {
   if (NeedDocument() != kOk) return kFailed;
-  static const char* const kModes[] = {"", "/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen", "/UseOC",
-                                       "/UseAttachments"};
+  static const char* const kModes[] = {
+      "", "/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen", "/UseOC", "/UseAttachments"};
   if (mode < 0 || mode > 6) return Fail("no page mode " + std::to_string(mode));
   QOH root = impl_->qpdf->getRoot();
   if (mode == 0) {
@@ -363,8 +388,8 @@ int PdfEditor::SetPageMode(int mode) {
 
 int PdfEditor::SetViewerPreferences(int flags) {
   if (NeedDocument() != kOk) return kFailed;
-  static const char* const kPrefs[] = {"/HideToolbar", "/HideMenubar", "/HideWindowUI", "/FitWindow",
-                                       "/CenterWindow", "/DisplayDocTitle"};
+  static const char* const kPrefs[] = {"/HideToolbar", "/HideMenubar",  "/HideWindowUI",
+                                       "/FitWindow",   "/CenterWindow", "/DisplayDocTitle"};
   QOH root = impl_->qpdf->getRoot();
   if (flags == 0) {
     root.removeKey("/ViewerPreferences");
@@ -399,8 +424,8 @@ int PdfEditor::InsertPagesFrom(PdfEditor& source, int insertBefore, int firstPag
     const auto sourcePages = QPDFPageDocumentHelper(*source.impl_->qpdf).getAllPages();
     const int count = static_cast<int>(sourcePages.size());
     if (lastPage == -1) lastPage = count;
-    if (lastPage > count || lastPage < firstPage) return Fail("the source has no pages " + std::to_string(firstPage) +
-                                                             " to " + std::to_string(lastPage));
+    if (lastPage > count || lastPage < firstPage)
+      return Fail("the source has no pages " + std::to_string(firstPage) + " to " + std::to_string(lastPage));
     QPDFPageDocumentHelper dh(*impl_->qpdf);
     auto pages = dh.getAllPages();
     if (insertBefore != -1 && (insertBefore < 1 || insertBefore > static_cast<int>(pages.size()))) {
@@ -422,16 +447,19 @@ int PdfEditor::InsertPagesFrom(PdfEditor& source, int insertBefore, int firstPag
   return Ok();
 }
 
-int PdfEditor::Encrypt(int kind, int, int permissions, std::string_view ownerPassword, std::string_view userPassword) {
+int PdfEditor::Encrypt(int kind, int, int permissions, std::string_view ownerPassword,
+                       std::string_view userPassword) {
   if (NeedDocument() != kOk) return kFailed;
   if (kind == kNoEncryption) return Ok();
   // Kind 1 asked for RC4, which protects nothing today: it is written as AES-256.
   if (kind == kLegacyRc4) kind = kAes256;
-  if (kind != kAes128 && kind != kAes256) return Fail("encryption kind " + std::to_string(kind) + " is not offered (AES only)");
+  if (kind != kAes128 && kind != kAes256)
+    return Fail("encryption kind " + std::to_string(kind) + " is not offered (AES only)");
   if (impl_->sigDict.isInitialized()) return Fail("a signed document is not encrypted");
   const std::size_t limit = kind == kAes256 ? 127 : 32;
   if (ownerPassword.size() > limit || userPassword.size() > limit) {
-    return Fail("a password is longer than " + std::to_string(limit) + " bytes, the most this encryption takes");
+    return Fail("a password is longer than " + std::to_string(limit) +
+                " bytes, the most this encryption takes");
   }
   impl_->encryptKind = kind;
   impl_->permissions = permissions;
@@ -447,7 +475,8 @@ int PdfEditor::Overlay(const std::string& overlayFile, std::string_view password
   if (pattern < 0 || pattern > 2) return Fail("no overlay pattern " + std::to_string(pattern));
   PdfEditor overlay;
   overlay.Init();
-  if (overlay.ReadDocument(false, overlayFile, password, password.empty()) != kOk) return Fail(overlay.LastMessage());
+  if (overlay.ReadDocument(false, overlayFile, password, password.empty()) != kOk)
+    return Fail(overlay.LastMessage());
   try {
     QPDF& q = *impl_->qpdf;
     auto pages = QPDFPageDocumentHelper(q).getAllPages();
@@ -489,8 +518,8 @@ int PdfEditor::Overlay(const std::string& overlayFile, std::string_view password
 
 // --- signing ---
 
-int PdfEditor::SignWithCertificate(const fs::path& certificateFile, const fs::path& keyFile, std::string_view keyPassword,
-                                   const SignaturePlacement& placement) {
+int PdfEditor::SignWithCertificate(const fs::path& certificateFile, const fs::path& keyFile,
+                                   std::string_view keyPassword, const SignaturePlacement& placement) {
   if (NeedDocument() != kOk) return kFailed;
   std::string certBytes, error;
   Secret keyBytes;
@@ -512,7 +541,8 @@ int PdfEditor::SignWithCertificate(const fs::path& certificateFile, const fs::pa
   return SignWith(cert, key, nullptr, placement);
 }
 
-int PdfEditor::SignWithPfx(const fs::path& pfxFile, std::string_view pfxPassword, const SignaturePlacement& placement) {
+int PdfEditor::SignWithPfx(const fs::path& pfxFile, std::string_view pfxPassword,
+                           const SignaturePlacement& placement) {
   if (NeedDocument() != kOk) return kFailed;
   Secret bytes;
   std::string error;
@@ -578,14 +608,16 @@ int PdfEditor::SignWith(void* certPtr, void* keyPtr, void* chainPtr, const Signa
     sig.replaceKey("/Type", QOH::newName("/Sig"));
     sig.replaceKey("/Filter", QOH::newName("/Adobe.PPKLite"));
     sig.replaceKey("/SubFilter", QOH::newName("/adbe.pkcs7.detached"));
-    sig.replaceKey("/ByteRange", QOH::newArray(std::vector<QOH>{QOH::newInteger(0), QOH::newInteger(kByteRangePlaceholder),
-                                                                 QOH::newInteger(kByteRangePlaceholder),
-                                                                 QOH::newInteger(kByteRangePlaceholder)}));
+    sig.replaceKey("/ByteRange",
+                   QOH::newArray(std::vector<QOH>{QOH::newInteger(0), QOH::newInteger(kByteRangePlaceholder),
+                                                  QOH::newInteger(kByteRangePlaceholder),
+                                                  QOH::newInteger(kByteRangePlaceholder)}));
     sig.replaceKey("/Contents", QOH::newString(std::string(kSignatureBytes, '\0')));
     sig.replaceKey("/M", QOH::newString(when));
     if (!placement.reason.empty()) sig.replaceKey("/Reason", QOH::newUnicodeString(placement.reason));
     if (!placement.location.empty()) sig.replaceKey("/Location", QOH::newUnicodeString(placement.location));
-    if (!placement.contactInfo.empty()) sig.replaceKey("/ContactInfo", QOH::newUnicodeString(placement.contactInfo));
+    if (!placement.contactInfo.empty())
+      sig.replaceKey("/ContactInfo", QOH::newUnicodeString(placement.contactInfo));
     const double l = std::min(placement.left, placement.right), r = std::max(placement.left, placement.right);
     const double b = std::min(placement.top, placement.bottom), t = std::max(placement.top, placement.bottom);
     QOH widget = q.makeIndirectObject(QOH::newDictionary());
@@ -612,7 +644,8 @@ int PdfEditor::SignWith(void* certPtr, void* keyPtr, void* chainPtr, const Signa
       std::string raw;
       raw.reserve(static_cast<std::size_t>(image.width() * image.height() * 3));
       for (int y = 0; y < image.height(); ++y) {
-        raw.append(reinterpret_cast<const char*>(image.constScanLine(y)), static_cast<std::size_t>(image.width() * 3));
+        raw.append(reinterpret_cast<const char*>(image.constScanLine(y)),
+                   static_cast<std::size_t>(image.width() * 3));
       }
       QOH img = q.newStream(raw);
       QOH idict = img.getDict();
@@ -670,7 +703,7 @@ namespace {
 
 // Fills the byte range and the CMS signature into a written file. Answers an error text, empty
 // when done.
-std::string FillSignature(const std::string& file, X509* cert, EVP_PKEY* key, STACK_OF(X509)* chain) {
+std::string FillSignature(const std::string& file, X509* cert, EVP_PKEY* key, STACK_OF(X509) * chain) {
   std::string bytes, error;
   if (!ReadWholeFile(file, bytes, error, kMaxSignedFile)) return error;
   const std::string ph = std::to_string(kByteRangePlaceholder);
@@ -746,16 +779,19 @@ int PdfEditor::Write(bool useOwnName, const std::string& name, bool keepOpen) {
     if (d.encryptKind != kNoEncryption) {
       const int p = d.permissions;
       auto allow = [p](int bit) { return p == 0 || (p & bit) != 0; };
-      const qpdf_r3_print_e print = allow(kAllowPrintHigh) ? qpdf_r3p_full : allow(kAllowPrint) ? qpdf_r3p_low : qpdf_r3p_none;
+      const qpdf_r3_print_e print = allow(kAllowPrintHigh) ? qpdf_r3p_full
+                                    : allow(kAllowPrint)   ? qpdf_r3p_low
+                                                           : qpdf_r3p_none;
       if (d.encryptKind == kAes256) {
-        w.setR6EncryptionParameters(d.userPassword.value.c_str(), d.ownerPassword.value.c_str(), allow(kAllowAccessibility),
-                                    allow(kAllowCopy), allow(kAllowAssemble), allow(kAllowAnnotate),
-                                    allow(kAllowFillForms), allow(kAllowModify), print, true);
+        w.setR6EncryptionParameters(d.userPassword.value.c_str(), d.ownerPassword.value.c_str(),
+                                    allow(kAllowAccessibility), allow(kAllowCopy), allow(kAllowAssemble),
+                                    allow(kAllowAnnotate), allow(kAllowFillForms), allow(kAllowModify), print,
+                                    true);
       } else {
         w.setR4EncryptionParametersInsecure(d.userPassword.value.c_str(), d.ownerPassword.value.c_str(),
-                                            allow(kAllowAccessibility), allow(kAllowCopy), allow(kAllowAssemble),
-                                            allow(kAllowAnnotate), allow(kAllowFillForms), allow(kAllowModify), print,
-                                            true, true);
+                                            allow(kAllowAccessibility), allow(kAllowCopy),
+                                            allow(kAllowAssemble), allow(kAllowAnnotate),
+                                            allow(kAllowFillForms), allow(kAllowModify), print, true, true);
       }
     } else {
       w.setPreserveEncryption(false);
@@ -818,8 +854,8 @@ int PdfEditor::SetBookmarks(const std::vector<Bookmark>& bookmarks) {
       QOH item = q.makeIndirectObject(QOH::newDictionary());
       item.replaceKey("/Title", QOH::newUnicodeString(bm.title));
       item.replaceKey("/Parent", parent);
-      item.replaceKey("/Dest", Destination(pages[static_cast<std::size_t>(bm.pageNumber - 1)], bm.fitType, bm.left,
-                                           bm.top, bm.right, bm.bottom, bm.zoom));
+      item.replaceKey("/Dest", Destination(pages[static_cast<std::size_t>(bm.pageNumber - 1)], bm.fitType,
+                                           bm.left, bm.top, bm.right, bm.bottom, bm.zoom));
       if (bm.style != 0) item.replaceKey("/F", QOH::newInteger(bm.style & 3));
       if (bm.colour != 0) item.replaceKey("/C", ColourArray(bm.colour));
       if (parent.hasKey("/Last")) {
@@ -855,20 +891,41 @@ int PdfEditor::SetBookmarks(const std::vector<Bookmark>& bookmarks) {
 namespace {
 
 // The anchor point of a box of w x h on a page by alignment, with offsets (lower left corner).
-std::pair<double, double> Anchor(const QPDFObjectHandle::Rectangle& page, int align, double w, double h, double dx,
-                                 double dy) {
+std::pair<double, double> Anchor(const QPDFObjectHandle::Rectangle& page, int align, double w, double h,
+                                 double dx, double dy) {
   const double pw = page.urx - page.llx, ph = page.ury - page.lly;
   double x = (pw - w) / 2, y = (ph - h) / 2;
   switch (align) {
-    case 1: x = 0; y = ph - h; break;
-    case 2: y = ph - h; break;
-    case 3: x = pw - w; y = ph - h; break;
-    case 4: x = 0; break;
-    case 5: x = pw - w; break;
-    case 6: x = 0; y = 0; break;
-    case 7: y = 0; break;
-    case 8: x = pw - w; y = 0; break;
-    default: break;
+    case 1:
+      x = 0;
+      y = ph - h;
+      break;
+    case 2:
+      y = ph - h;
+      break;
+    case 3:
+      x = pw - w;
+      y = ph - h;
+      break;
+    case 4:
+      x = 0;
+      break;
+    case 5:
+      x = pw - w;
+      break;
+    case 6:
+      x = 0;
+      y = 0;
+      break;
+    case 7:
+      y = 0;
+      break;
+    case 8:
+      x = pw - w;
+      y = 0;
+      break;
+    default:
+      break;
   }
   return {page.llx + x + dx, page.lly + y + dy};
 }
@@ -876,9 +933,12 @@ std::pair<double, double> Anchor(const QPDFObjectHandle::Rectangle& page, int al
 bool OnPlacedPage(const Watermark& wm, int pageNo, int page) {
   if (page > 0) return pageNo == page;
   switch (wm.placeType) {
-    case 1: return pageNo % 2 == 1;
-    case 2: return pageNo % 2 == 0;
-    default: return true;
+    case 1:
+      return pageNo % 2 == 1;
+    case 2:
+      return pageNo % 2 == 0;
+    default:
+      return true;
   }
 }
 
@@ -896,7 +956,8 @@ int PdfEditor::AddTextWatermark(const Watermark& wm, int page) {
     font.replaceKey("/Type", QOH::newName("/Font"));
     font.replaceKey("/Subtype", QOH::newName("/Type1"));
     font.replaceKey("/BaseFont", QOH::newName("/" + baseFont));
-    if (baseFont != "Symbol" && baseFont != "ZapfDingbats") font.replaceKey("/Encoding", QOH::newName("/WinAnsiEncoding"));
+    if (baseFont != "Symbol" && baseFont != "ZapfDingbats")
+      font.replaceKey("/Encoding", QOH::newName("/WinAnsiEncoding"));
     QOH gs = QOH::newDictionary();
     gs.replaceKey("/Type", QOH::newName("/ExtGState"));
     gs.replaceKey("/ca", QOH::newReal(std::clamp(wm.opacity, 0, 255) / 255.0, 3));
@@ -932,8 +993,9 @@ int PdfEditor::AddTextWatermark(const Watermark& wm, int page) {
       std::string s = "q " + gsName + " gs " + colour + " rg " + colour + " RG " + Num(wm.lineWidth) + " w ";
       s += Num(std::cos(radians)) + " " + Num(std::sin(radians)) + " " + Num(-std::sin(radians)) + " " +
            Num(std::cos(radians)) + " " + Num(cx) + " " + Num(cy) + " cm ";
-      s += "BT " + fontName + " " + Num(size) + " Tf " + std::to_string(std::clamp(wm.textMode, 0, 2)) + " Tr " +
-           Num(-textWidth / 2) + " " + Num(-size / 3) + " Td " + PdfLiteral(wm.nameText) + " Tj ET Q\n";
+      s += "BT " + fontName + " " + Num(size) + " Tf " + std::to_string(std::clamp(wm.textMode, 0, 2)) +
+           " Tr " + Num(-textWidth / 2) + " " + Num(-size / 3) + " Td " + PdfLiteral(wm.nameText) +
+           " Tj ET Q\n";
       if (wm.orderType == 1) {
         ph.addPageContents(q.newStream(s), true);
       } else {
@@ -964,7 +1026,8 @@ int PdfEditor::AddImageWatermark(const Watermark& wm, int page) {
     std::string raw;
     raw.reserve(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) * 3);
     for (int y = 0; y < image.height(); ++y) {
-      raw.append(reinterpret_cast<const char*>(image.constScanLine(y)), static_cast<std::size_t>(image.width()) * 3);
+      raw.append(reinterpret_cast<const char*>(image.constScanLine(y)),
+                 static_cast<std::size_t>(image.width()) * 3);
     }
     QOH img = q.newStream(raw);
     QOH d = img.getDict();
@@ -1006,8 +1069,9 @@ int PdfEditor::AddImageWatermark(const Watermark& wm, int page) {
       auto [x, y] = Anchor(ph.getMediaBox().getArrayAsRectangle(), wm.align, w, h, wm.hOffset, wm.vOffset);
       const double cx = x + w / 2, cy = y + h / 2;
       std::string s = "q " + gsName + " gs " + Num(std::cos(radians)) + " " + Num(std::sin(radians)) + " " +
-                      Num(-std::sin(radians)) + " " + Num(std::cos(radians)) + " " + Num(cx) + " " + Num(cy) + " cm " +
-                      Num(w) + " 0 0 " + Num(h) + " " + Num(-w / 2) + " " + Num(-h / 2) + " cm " + imgName + " Do Q\n";
+                      Num(-std::sin(radians)) + " " + Num(std::cos(radians)) + " " + Num(cx) + " " + Num(cy) +
+                      " cm " + Num(w) + " 0 0 " + Num(h) + " " + Num(-w / 2) + " " + Num(-h / 2) + " cm " +
+                      imgName + " Do Q\n";
       if (wm.orderType == 1) {
         ph.addPageContents(q.newStream(s), true);
       } else {
@@ -1048,8 +1112,8 @@ namespace {
 
 // Makes an annotation dictionary on a page: subtype, rectangle and style. Answers an empty handle
 // (and sets error) when the page does not exist.
-QOH NewAnnotation(QPDF& q, int page, const char* subtype, double left, double top, double right, double bottom,
-                  const AnnotationStyle& style, std::string& error) {
+QOH NewAnnotation(QPDF& q, int page, const char* subtype, double left, double top, double right,
+                  double bottom, const AnnotationStyle& style, std::string& error) {
   auto pages = q.getAllPages();
   if (page == -1) page = static_cast<int>(pages.size());
   if (page < 1 || page > static_cast<int>(pages.size())) {
@@ -1061,7 +1125,7 @@ QOH NewAnnotation(QPDF& q, int page, const char* subtype, double left, double to
   a.replaceKey("/Type", QOH::newName("/Annot"));
   a.replaceKey("/Subtype", QOH::newName(subtype));
   a.replaceKey("/Rect", QOH::newArray(QOH::Rectangle(std::min(left, right), std::min(top, bottom),
-                                                      std::max(left, right), std::max(top, bottom))));
+                                                     std::max(left, right), std::max(top, bottom))));
   a.replaceKey("/P", pageObj);
   a.replaceKey("/C", ColourArray(style.colour));
   a.replaceKey("/CA", QOH::newReal(std::clamp(style.opacity, 0.0, 1.0), 3));
@@ -1079,10 +1143,11 @@ QOH NewAnnotation(QPDF& q, int page, const char* subtype, double left, double to
 }  // namespace
 
 int PdfEditor::AddTextAnnotation(int page, double left, double top, double right, double bottom,
-                                 const AnnotationStyle& style, const std::string& title, const std::string& text,
-                                 int icon) {
+                                 const AnnotationStyle& style, const std::string& title,
+                                 const std::string& text, int icon) {
   if (NeedDocument() != kOk) return kFailed;
-  static const char* const kIcons[] = {"/Note", "/Comment", "/Key", "/Help", "/NewParagraph", "/Paragraph", "/Insert"};
+  static const char* const kIcons[] = {"/Note",         "/Comment",   "/Key",   "/Help",
+                                       "/NewParagraph", "/Paragraph", "/Insert"};
   std::string error;
   try {
     QOH a = NewAnnotation(*impl_->qpdf, page, "/Text", left, top, right, bottom, style, error);
@@ -1096,8 +1161,8 @@ int PdfEditor::AddTextAnnotation(int page, double left, double top, double right
   return Ok();
 }
 
-int PdfEditor::AddLink(int page, double left, double top, double right, double bottom, const AnnotationStyle& style,
-                       const std::string& url) {
+int PdfEditor::AddLink(int page, double left, double top, double right, double bottom,
+                       const AnnotationStyle& style, const std::string& url) {
   if (NeedDocument() != kOk) return kFailed;
   if (url.empty()) return Fail("a link needs an address");
   std::string error;
@@ -1115,12 +1180,12 @@ int PdfEditor::AddLink(int page, double left, double top, double right, double b
 }
 
 int PdfEditor::AddLineAnnotation(int page, double left, double top, double right, double bottom,
-                                 const AnnotationStyle& style, const std::string& title, const std::string& text,
-                                 double startX, double startY, double endX, double endY, int startStyle, int endStyle,
-                                 int interiorColour) {
+                                 const AnnotationStyle& style, const std::string& title,
+                                 const std::string& text, double startX, double startY, double endX,
+                                 double endY, int startStyle, int endStyle, int interiorColour) {
   if (NeedDocument() != kOk) return kFailed;
-  static const char* const kEnds[] = {"/None", "/Square", "/Circle", "/Diamond", "/OpenArrow", "/ClosedArrow",
-                                      "/Butt", "/ROpenArrow", "/RClosedArrow", "/Slash"};
+  static const char* const kEnds[] = {"/None",        "/Square", "/Circle",     "/Diamond",      "/OpenArrow",
+                                      "/ClosedArrow", "/Butt",   "/ROpenArrow", "/RClosedArrow", "/Slash"};
   std::string error;
   try {
     QOH a = NewAnnotation(*impl_->qpdf, page, "/Line", left, top, right, bottom, style, error);
@@ -1128,9 +1193,9 @@ int PdfEditor::AddLineAnnotation(int page, double left, double top, double right
     a.replaceKey("/T", QOH::newUnicodeString(title));
     a.replaceKey("/Contents", QOH::newUnicodeString(text));
     a.replaceKey("/L", QOH::newArray(std::vector<QOH>{QOH::newReal(startX, 2), QOH::newReal(startY, 2),
-                                                       QOH::newReal(endX, 2), QOH::newReal(endY, 2)}));
+                                                      QOH::newReal(endX, 2), QOH::newReal(endY, 2)}));
     a.replaceKey("/LE", QOH::newArray(std::vector<QOH>{QOH::newName(kEnds[std::clamp(startStyle, 0, 9)]),
-                                                        QOH::newName(kEnds[std::clamp(endStyle, 0, 9)])}));
+                                                       QOH::newName(kEnds[std::clamp(endStyle, 0, 9)])}));
     if (interiorColour >= 0) a.replaceKey("/IC", ColourArray(interiorColour));
   } catch (const std::exception& e) {
     return Fail(e.what());
@@ -1139,8 +1204,8 @@ int PdfEditor::AddLineAnnotation(int page, double left, double top, double right
 }
 
 int PdfEditor::AddLaunchAction(int page, double left, double top, double right, double bottom,
-                               const AnnotationStyle& style, const std::string& file, const std::string& params,
-                               int operation) {
+                               const AnnotationStyle& style, const std::string& file,
+                               const std::string& params, int operation) {
   if (NeedDocument() != kOk) return kFailed;
   if (file.empty()) return Fail("a launch action needs a file");
   std::string error;
@@ -1165,8 +1230,8 @@ int PdfEditor::AddLaunchAction(int page, double left, double top, double right, 
 }
 
 int PdfEditor::AddGotoAction(int page, double left, double top, double right, double bottom,
-                             const AnnotationStyle& style, int targetPage, int mode, double v1, double v2, double v3,
-                             double v4) {
+                             const AnnotationStyle& style, int targetPage, int mode, double v1, double v2,
+                             double v3, double v4) {
   if (NeedDocument() != kOk) return kFailed;
   std::string error;
   try {
@@ -1180,7 +1245,8 @@ int PdfEditor::AddGotoAction(int page, double left, double top, double right, do
     QOH action = QOH::newDictionary();
     action.replaceKey("/S", QOH::newName("/GoTo"));
     // v1..v4 are left, top, right, bottom; zoom is v3 for the XYZ kind.
-    action.replaceKey("/D", Destination(pages[static_cast<std::size_t>(targetPage - 1)], mode, v1, v2, v3, v4, v3));
+    action.replaceKey("/D",
+                      Destination(pages[static_cast<std::size_t>(targetPage - 1)], mode, v1, v2, v3, v4, v3));
     a.replaceKey("/A", action);
   } catch (const std::exception& e) {
     return Fail(e.what());
@@ -1197,7 +1263,8 @@ int PdfEditor::Add3DAnnotation(int page, double left, double top, double right, 
   if (kind.empty()) kind = fs::path(data.file3D).extension().string();
   if (!kind.empty() && kind.front() == '.') kind.erase(0, 1);
   for (auto& c : kind) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (kind != "U3D" && kind != "PRC") return Fail("a 3D stream is U3D or PRC, not " + (kind.empty() ? "unnamed" : kind));
+  if (kind != "U3D" && kind != "PRC")
+    return Fail("a 3D stream is U3D or PRC, not " + (kind.empty() ? "unnamed" : kind));
   try {
     QPDF& q = *impl_->qpdf;
     QOH a = NewAnnotation(q, page, "/3D", left, top, right, bottom, style, error);
@@ -1256,14 +1323,17 @@ void PdfMergeList::Start(bool addBookmarks) {
   addBookmarks_ = addBookmarks;
 }
 
-int PdfMergeList::Count() const { return static_cast<int>(entries_.size()); }
+int PdfMergeList::Count() const {
+  return static_cast<int>(entries_.size());
+}
 
 fs::path PdfMergeList::File(int n) const {
   if (n < 1 || n > Count()) return {};
   return entries_[static_cast<std::size_t>(n - 1)].file;
 }
 
-int PdfMergeList::Add(const fs::path& file, std::string_view password, bool passwordOmitted, const std::string& bookmark) {
+int PdfMergeList::Add(const fs::path& file, std::string_view password, bool passwordOmitted,
+                      const std::string& bookmark) {
   if (!started_) {
     lastMessage_ = "the merge list was not started";
     return kFailed;
@@ -1292,7 +1362,8 @@ int PdfMergeList::Add(const fs::path& file, std::string_view password, bool pass
 int PdfMergeList::AddWritten(const fs::path& file, int pageCount, const std::string& bookmark) {
   std::error_code ec;
   if (!started_ || !fs::is_regular_file(file, ec) || pageCount < 1) {
-    lastMessage_ = started_ ? "no written file " + file.string() + " to merge" : "the merge list was not started";
+    lastMessage_ =
+        started_ ? "no written file " + file.string() + " to merge" : "the merge list was not started";
     return kFailed;
   }
   Entry e;

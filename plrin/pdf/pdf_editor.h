@@ -8,8 +8,8 @@
 //
 // Passwords are taken per call, held only until the next Write or release, never logged, and
 // wiped from memory when done. Encryption kinds: 2 AES-128, 3 AES-256 (kAes256, the default of
-// callers); RC4 is never written: kind 1, which asked for it, gives AES-256. A password longer than the kind allows (32 bytes for AES-128,
-// 127 bytes for AES-256) is an error, not cut short.
+// callers); RC4 is never written: kind 1, which asked for it, gives AES-256. A password longer
+// than the kind allows (32 bytes for AES-128, 127 bytes for AES-256) is an error, not cut short.
 //
 // Signing puts a signature field on a page and, when the document is written, a detached CMS
 // signature (OpenSSL) over the written bytes, as viewers verify it. A signed document is not
@@ -56,7 +56,7 @@ inline constexpr int kInfoCreator = 4;
 
 // Where and how a signature shows.
 struct SignaturePlacement {
-  int page = -1;  // from 1, -1 the last page
+  int page = -1;                                    // from 1, -1 the last page
   double left = 0, top = 0, right = 0, bottom = 0;  // points, y from the bottom; all 0: invisible
   std::string reason;
   std::string location;
@@ -122,7 +122,8 @@ class PdfEditor : public PdfDocumentBase {
   int InsertPagesFrom(PdfEditor& source, int insertBefore, int firstPage, int lastPage);
 
   // Encrypts the document when it is written. kind kAes128 or kAes256 (keyLength is then 128 or
-  // 256 whatever is passed); kLegacyRc4 gives AES-256; any other kind fails. permissions: kAllow... bits, 0 = everything.
+  // 256 whatever is passed); kLegacyRc4 gives AES-256; any other kind fails. permissions: kAllow... bits, 0 =
+  // everything.
   int Encrypt(int kind, int keyLength, int permissions, std::string_view ownerPassword,
               std::string_view userPassword);
 
@@ -150,20 +151,24 @@ class PdfEditor : public PdfDocumentBase {
 
   // Annotations and actions on a page (from 1, -1 the last) in the rectangle left, top, right,
   // bottom (points, y from the bottom).
-  int AddTextAnnotation(int page, double left, double top, double right, double bottom, const AnnotationStyle& style,
-                        const std::string& title, const std::string& text, int icon);
+  int AddTextAnnotation(int page, double left, double top, double right, double bottom,
+                        const AnnotationStyle& style, const std::string& title, const std::string& text,
+                        int icon);
   int AddLink(int page, double left, double top, double right, double bottom, const AnnotationStyle& style,
               const std::string& url);
-  int AddLineAnnotation(int page, double left, double top, double right, double bottom, const AnnotationStyle& style,
-                        const std::string& title, const std::string& text, double startX, double startY,
-                        double endX, double endY, int startStyle, int endStyle, int interiorColour);
-  int AddLaunchAction(int page, double left, double top, double right, double bottom, const AnnotationStyle& style,
-                      const std::string& file, const std::string& params, int operation);
-  int AddGotoAction(int page, double left, double top, double right, double bottom, const AnnotationStyle& style,
-                    int targetPage, int mode, double v1, double v2, double v3, double v4);
+  int AddLineAnnotation(int page, double left, double top, double right, double bottom,
+                        const AnnotationStyle& style, const std::string& title, const std::string& text,
+                        double startX, double startY, double endX, double endY, int startStyle, int endStyle,
+                        int interiorColour);
+  int AddLaunchAction(int page, double left, double top, double right, double bottom,
+                      const AnnotationStyle& style, const std::string& file, const std::string& params,
+                      int operation);
+  int AddGotoAction(int page, double left, double top, double right, double bottom,
+                    const AnnotationStyle& style, int targetPage, int mode, double v1, double v2, double v3,
+                    double v4);
   // The 3D stream (U3D or PRC) is embedded as it is.
-  int Add3DAnnotation(int page, double left, double top, double right, double bottom, const AnnotationStyle& style,
-                      const Annotation& data);
+  int Add3DAnnotation(int page, double left, double top, double right, double bottom,
+                      const AnnotationStyle& style, const Annotation& data);
 
  private:
   struct Impl;

@@ -27,7 +27,9 @@ namespace {
 
 constexpr int kResolution = 1200;  // drawing units per inch on the PDF pages
 
-std::string Errno() { return std::strerror(errno); }
+std::string Errno() {
+  return std::strerror(errno);
+}
 
 }  // namespace
 
@@ -44,8 +46,8 @@ bool ReadWholeFile(const fs::path& file, std::string& out, std::string& error, s
     return false;
   }
   if (size > limit) {
-    error = file.string() + " is too large (" + std::to_string(size) + " bytes; at most " + std::to_string(limit) +
-            " are read)";
+    error = file.string() + " is too large (" + std::to_string(size) + " bytes; at most " +
+            std::to_string(limit) + " are read)";
     return false;
   }
   std::ifstream in(file, std::ios::binary);
@@ -86,11 +88,14 @@ struct PdfWriter::Doc {
 
 PdfWriter::PdfWriter(fs::path workFolder) : workFolder_(std::move(workFolder)) {}
 
-PdfWriter::~PdfWriter() { ReleaseDocument(); }
+PdfWriter::~PdfWriter() {
+  ReleaseDocument();
+}
 
 int PdfWriter::NewDocument(const std::string& name) {
   if (doc_) return Fail("a document is already open");
-  if (QGuiApplication::instance() == nullptr) return Fail("PDF pages need the application's display services");
+  if (QGuiApplication::instance() == nullptr)
+    return Fail("PDF pages need the application's display services");
   fs::path folder = workFolder_.empty() ? fs::temp_directory_path() : workFolder_;
   std::string pattern = (folder / "pdfdoc-XXXXXX").string();
   const int fd = mkstemp(pattern.data());  // 0600, unique
@@ -181,7 +186,8 @@ int PdfWriter::NewPage() {
   // The size is named in portrait form; a page wider than high is that paper turned.
   const QPageSize size(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Point, QString(),
                        QPageSize::ExactMatch);
-  const QPageLayout layout(size, w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+  const QPageLayout layout(size, w > h ? QPageLayout::Landscape : QPageLayout::Portrait,
+                           QMarginsF(0, 0, 0, 0));
   if (!doc_->writer->setPageLayout(layout)) return Fail("the PDF writer refused the page size");
   if (!doc_->painting) {
     if (!doc_->painter.begin(doc_->writer.get())) return Fail("cannot draw on the PDF document");
@@ -194,7 +200,8 @@ int PdfWriter::NewPage() {
   return Ok();
 }
 
-int PdfWriter::AddPage(int landscape, int units, double width, double height, double lrMargin, double tbMargin) {
+int PdfWriter::AddPage(int landscape, int units, double width, double height, double lrMargin,
+                       double tbMargin) {
   if (SetPageSize(landscape, units, width, height, lrMargin, tbMargin) != kOk) return kFailed;
   return NewPage();
 }
@@ -225,7 +232,8 @@ int PdfWriter::PlaceImage(int index, double x, double y, double width, double he
   return PlacePicture(images_[static_cast<std::size_t>(index - 1)], x, y, width, height);
 }
 
-int PdfWriter::PlacePicture(const report::PagePicture& picture, double x, double y, double width, double height) {
+int PdfWriter::PlacePicture(const report::PagePicture& picture, double x, double y, double width,
+                            double height) {
   if (!doc_) return Fail("no document is open");
   if (!pageOpen_) return Fail("no page is open");
   if (x < 0 || y < 0) return Fail("an image is placed at 0 or more");
@@ -240,7 +248,9 @@ int PdfWriter::SetCompression(int compress, int, int, int, int, int, int) {
   return Ok();
 }
 
-int PdfWriter::EnableLinkAnalyzer(int) { return Ok(); }
+int PdfWriter::EnableLinkAnalyzer(int) {
+  return Ok();
+}
 
 int PdfWriter::SetEmbeddingOptions(int allow, int force, int third) {
   if (!doc_) return Fail("no document is open");
@@ -266,7 +276,8 @@ int PdfWriter::SetFontEmbedding(const std::string& fontName, int type) {
 int PdfWriter::SetAnnotationInfo(int opacity255, int colour, int flags, int borderWidth, int borderType,
                                  int dashCount, int dashArray) {
   if (!doc_) return Fail("no document is open");
-  annotationInfo_ = MakeAnnotationInfo(opacity255, colour, flags, borderWidth, borderType, dashCount, dashArray);
+  annotationInfo_ =
+      MakeAnnotationInfo(opacity255, colour, flags, borderWidth, borderType, dashCount, dashArray);
   return Ok();
 }
 

@@ -59,8 +59,9 @@ TEST(PdfMergeList, MergesInOrderWithABookmarkPerFile) {
   EXPECT_NE(test::PdfText(out, 6).find("Gamma page 1"), std::string::npos);
   EXPECT_TRUE(test::QpdfCheck(out));
   const std::string outlines = test::QpdfJson(out, {"outlines"});
-  for (const char* expect : {"\"title\": \"Alpha\"", "\"title\": \"Beta\"", "\"title\": \"Gamma\"",
-                             "\"destpageposfrom1\": 1", "\"destpageposfrom1\": 3", "\"destpageposfrom1\": 6"}) {
+  for (const char* expect :
+       {"\"title\": \"Alpha\"", "\"title\": \"Beta\"", "\"title\": \"Gamma\"", "\"destpageposfrom1\": 1",
+        "\"destpageposfrom1\": 3", "\"destpageposfrom1\": 6"}) {
     EXPECT_NE(outlines.find(expect), std::string::npos) << expect << "\n" << outlines;
   }
   list.Finish(false);
@@ -96,8 +97,9 @@ TEST(PdfEditor, DocumentInformationVersionAndViewerSettings) {
   EXPECT_EQ(test::PdfInfoField(out, "Keywords"), "stock, status");
   EXPECT_EQ(test::PdfInfoField(out, "PDF version"), "1.7");
   const std::string json = Json(out);
-  for (const char* expect : {"\"/PageLayout\": \"/TwoColumnLeft\"", "\"/PageMode\": \"/UseOutlines\"",
-                             "\"/HideToolbar\": true", "\"/FitWindow\": true", "\"/DisplayDocTitle\": true"}) {
+  for (const char* expect :
+       {"\"/PageLayout\": \"/TwoColumnLeft\"", "\"/PageMode\": \"/UseOutlines\"", "\"/HideToolbar\": true",
+        "\"/FitWindow\": true", "\"/DisplayDocTitle\": true"}) {
     EXPECT_NE(json.find(expect), std::string::npos) << expect;
   }
   EXPECT_EQ(json.find("/HideMenubar"), std::string::npos);
@@ -146,7 +148,8 @@ TEST(PdfEditor, EncryptionIsAesAndNeedsThePassword) {
   EXPECT_EQ(e.Encrypt(kAes256, 256, 0, std::string(128, 'o'), "user"), kFailed);  // too long, not cut
   EXPECT_NE(e.LastMessage().find("longer than 127"), std::string::npos);
   EXPECT_EQ(e.Encrypt(kAes128, 40, 0, "owner", std::string(33, 'u')), kFailed);
-  ASSERT_EQ(e.Encrypt(kLegacyRc4, 40, kAllowPrint, "owner-pw", "user-pw"), kOk);  // RC4 asked: AES-256 written
+  ASSERT_EQ(e.Encrypt(kLegacyRc4, 40, kAllowPrint, "owner-pw", "user-pw"),
+            kOk);  // RC4 asked: AES-256 written
   const fs::path out = dir / "locked.pdf";
   ASSERT_EQ(e.Write(false, out.string()), kOk) << e.LastMessage();
 
@@ -174,8 +177,9 @@ class Signing : public ::testing::Test {
     cert_ = dir_ / "cert.pem";
     key_ = dir_ / "key.pem";
     pfx_ = dir_ / "signer.p12";
-    auto r = test::RunTool("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-keyout", key_.string(), "-out",
-                                       cert_.string(), "-days", "2", "-nodes", "-subj", "/CN=Plrin Test Signer"});
+    auto r =
+        test::RunTool("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-keyout", key_.string(), "-out",
+                                  cert_.string(), "-days", "2", "-nodes", "-subj", "/CN=Plrin Test Signer"});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     r = test::RunTool("openssl", {"pkcs12", "-export", "-in", cert_.string(), "-inkey", key_.string(), "-out",
                                   pfx_.string(), "-passout", "pass:p12-secret"});
@@ -293,11 +297,11 @@ TEST(PdfEditor, WatermarksBookmarksAndAnnotations) {
   EXPECT_NE(outlines.find("\"Child\""), std::string::npos);
   EXPECT_EQ(outlines.find("Unplaced"), std::string::npos);
   const std::string json = test::RunTool("qpdf", {"--json=2", "--json-key=qpdf", "--json-stream-data=inline",
-                                                   "--decode-level=generalized", out.string()})
+                                                  "--decode-level=generalized", out.string()})
                                .out;
-  for (const char* expect : {"\"/Subtype\": \"/Text\"", "\"/URI\": \"u:https://example.com/stock\"",
-                             "\"/Subtype\": \"/Line\"", "\"/S\": \"/GoTo\"", "\"/S\": \"/Launch\"",
-                             "\"/Subtype\": \"/3D\"", "\"/Subtype\": \"/U3D\""}) {
+  for (const char* expect :
+       {"\"/Subtype\": \"/Text\"", "\"/URI\": \"u:https://example.com/stock\"", "\"/Subtype\": \"/Line\"",
+        "\"/S\": \"/GoTo\"", "\"/S\": \"/Launch\"", "\"/Subtype\": \"/3D\"", "\"/Subtype\": \"/U3D\""}) {
     EXPECT_NE(json.find(expect), std::string::npos) << expect;
   }
   EXPECT_EQ(test::Count(json, "\"/Subtype\": \"/Image\""), 1);  // one image, on page 2

@@ -48,7 +48,8 @@ struct Opened {
 std::vector<report::PagePicture> Report(int pages) {
   std::vector<report::PagePicture> out;
   for (int i = 1; i <= pages; ++i) {
-    out.push_back(test::MakePage(8500, 11000, {"Stock Status Report", "Page " + std::to_string(i) + " line"}, i));
+    out.push_back(
+        test::MakePage(8500, 11000, {"Stock Status Report", "Page " + std::to_string(i) + " line"}, i));
   }
   return out;
 }
@@ -111,7 +112,8 @@ TEST(PdfGeneration, ThreePagesPortraitAndLandscape) {
   fs::create_directory(dir / "tmp");
   const auto pages = test::WritePages(
       dir.path(), {test::MakePage(8500, 11000, {"Inventory Valuation Report", "Bolt M8 hex"}, 1),
-                   test::MakePage(11000, 8500, {"Wide landscape columns"}, 2), test::MakePage(8500, 11000, {"Grand Total"}, 3)});
+                   test::MakePage(11000, 8500, {"Wide landscape columns"}, 2),
+                   test::MakePage(8500, 11000, {"Grand Total"}, 3)});
   for (int chunk : {0, 1, 2}) {
     PdfReportGenerator gen;
     Opened opened;
@@ -131,8 +133,9 @@ TEST(PdfGeneration, ThreePagesPortraitAndLandscape) {
     EXPECT_NE(test::PdfText(out, 2).find("Wide landscape columns"), std::string::npos);
     EXPECT_NE(test::PdfText(out, 3).find("Grand Total"), std::string::npos);
     EXPECT_TRUE(test::QpdfCheck(out));
-    EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(fs::status(out).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write |
+                                                                  fs::perms::group_read |
+                                                                  fs::perms::others_read);
     ASSERT_EQ(opened.calls.size(), 1u);
     EXPECT_EQ(opened.calls[0].second, out);
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
@@ -228,7 +231,8 @@ TEST(PdfGeneration, ResultIsStickyWhenALaterFileFails) {
   Opened opened;
   gen.SetOpener(opened.Recorder());
   gen.Init(false, (dir / "x.pdf").string());
-  gen.outputFileNames = {(dir / "a.pdf").string(), (dir / "missing" / "b.pdf").string(), (dir / "c.pdf").string()};
+  gen.outputFileNames = {(dir / "a.pdf").string(), (dir / "missing" / "b.pdf").string(),
+                         (dir / "c.pdf").string()};
   const PdfRunResult r = gen.GeneratePDF(pages, false, 0, 1);
   EXPECT_EQ(r.status, PdfRunStatus::kError);
   EXPECT_NE(r.message.find("b.pdf"), std::string::npos) << r.message;
@@ -269,7 +273,12 @@ TEST(PdfGeneration, StatusWindowShowsProgressAndCancelStopsTheRun) {
     gen.SetOpener(opened.Recorder());
     gen.Init(false, "cancelled", dir.path().string());
     gen.SetRunAfter(true);
-    driver.In(PdfReportGenerator::kStatusWindow).Timer().Press("?Cancel").Answer("&No").Timer().Press("?Cancel");
+    driver.In(PdfReportGenerator::kStatusWindow)
+        .Timer()
+        .Press("?Cancel")
+        .Answer("&No")
+        .Timer()
+        .Press("?Cancel");
     driver.Answer("&Yes").ExpectClose(ui::response::kCancelled);
     const PdfRunResult r = gen.GeneratePDF(pages, true, 1, 0);
     EXPECT_TRUE(driver.Finished()) << driver.Remaining();
@@ -307,8 +316,9 @@ TEST(PdfGeneration, FinalSettingsEncryptionAndSignatureReachTheFile) {
   TempFolder dir;
   const auto pages = test::WritePages(dir.path(), Report(3));
   const auto cert = dir / "cert.pem", key = dir / "key.pem";
-  const auto made = test::RunTool("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-keyout", key.string(), "-out",
-                                              cert.string(), "-days", "2", "-nodes", "-subj", "/CN=Report Signer"});
+  const auto made =
+      test::RunTool("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-keyout", key.string(), "-out",
+                                cert.string(), "-days", "2", "-nodes", "-subj", "/CN=Report Signer"});
   ASSERT_EQ(made.exitCode, 0) << made.out;
   {
     PdfReportGenerator gen;

@@ -25,7 +25,8 @@ std::string Bytes(const fs::path& file) {
 TEST(MetafileMarkerParser, FindsBlanksAndKeepsTheRest) {
   TempFolder dir;
   const auto files = test::WritePages(
-      dir.path(), {test::MakePage(8500, 11000, {"Plain text", "@@B Totals  ", "@@W DRAFT copy", "@@N Stock East"})});
+      dir.path(),
+      {test::MakePage(8500, 11000, {"Plain text", "@@B Totals  ", "@@W DRAFT copy", "@@N Stock East"})});
   MetafileMarkerParser parser;
   double w = 0, h = 0, tb = 5, lr = 5;
   const std::string before = Bytes(files[0]);
@@ -35,7 +36,8 @@ TEST(MetafileMarkerParser, FindsBlanksAndKeepsTheRest) {
   EXPECT_EQ(tb, 0);
   EXPECT_DOUBLE_EQ(w, 612);
 
-  parser.markers = {{MarkerKind::kBookmark, 1, "@@B"}, {MarkerKind::kWatermark, 2, "@@W"},
+  parser.markers = {{MarkerKind::kBookmark, 1, "@@B"},
+                    {MarkerKind::kWatermark, 2, "@@W"},
                     {MarkerKind::kOutputName, 0, "@@N"}};
   ASSERT_EQ(parser.Parse(3, w, h, tb, lr, files[0]).status, PageSizeStatus::kRead);
   ASSERT_EQ(parser.ObjectCount(), 2);
@@ -46,7 +48,7 @@ TEST(MetafileMarkerParser, FindsBlanksAndKeepsTheRest) {
   EXPECT_EQ(f.text, " Totals");  // trailing blanks removed, the leading blank kept
   EXPECT_EQ(f.page, 3);
   EXPECT_EQ(f.user, 1);
-  EXPECT_DOUBLE_EQ(f.x, 36);                // 500 thousandths
+  EXPECT_DOUBLE_EQ(f.x, 36);                 // 500 thousandths
   EXPECT_DOUBLE_EQ(f.y, 792 - 750 * 0.072);  // from the page bottom
   EXPECT_EQ(parser.LastFileName(), " Stock East");
   const report::PagePicture page = report::ReadPageFile(files[0]);
@@ -76,7 +78,8 @@ TEST(MarkerRun, BookmarksAnnotationsAndWatermarksFromMarkers) {
   const auto files = test::WritePages(dir.path(), pages);
   PdfReportGenerator gen;
   gen.Init(false, "marked", dir.path().string());
-  gen.markerParser().markers = {{MarkerKind::kBookmark, 1, "##BM"}, {MarkerKind::kAnnotation, 1, "##AN"},
+  gen.markerParser().markers = {{MarkerKind::kBookmark, 1, "##BM"},
+                                {MarkerKind::kAnnotation, 1, "##AN"},
                                 {MarkerKind::kWatermark, 1, "##WM"}};
   gen.bookmarks().SetDefaults(2, 0, 0, 0, 0, 0);
   gen.bookmarks().AddItem("placeholder", 0, 1);
@@ -107,10 +110,10 @@ TEST(MarkerRun, OutputNamesFromMarkersStayInTheOutputFolder) {
   test::EnsureApp();
   TempFolder dir;
   fs::create_directory(dir / "out");
-  const auto files = test::WritePages(
-      dir.path(), {test::MakePage(8500, 11000, {"East one", "~~FEast"}), test::MakePage(8500, 11000, {"East two"}),
-                   test::MakePage(8500, 11000, {"West one", "~~FWest.pdf"}),
-                   test::MakePage(8500, 11000, {"Chosen", "~~I1"})});
+  const auto files = test::WritePages(dir.path(), {test::MakePage(8500, 11000, {"East one", "~~FEast"}),
+                                                   test::MakePage(8500, 11000, {"East two"}),
+                                                   test::MakePage(8500, 11000, {"West one", "~~FWest.pdf"}),
+                                                   test::MakePage(8500, 11000, {"Chosen", "~~I1"})});
   PdfReportGenerator gen;
   gen.Init(false, (dir / "out" / "unused.pdf").string());
   gen.embedFileNames = true;

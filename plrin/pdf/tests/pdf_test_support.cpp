@@ -118,7 +118,10 @@ int PdfPages(const fs::path& pdf, const std::string& password) {
 
 std::string PdfPageSize(const fs::path& pdf, int page) {
   const auto r = RunTool("pdfinfo", {"-f", std::to_string(page), "-l", std::to_string(page), pdf.string()});
-  std::string v = Field(r.out, "Page " + std::string(page < 10 ? "   " : page < 100 ? "  " : " ") +
+  std::string v = Field(r.out, "Page " +
+                                   std::string(page < 10    ? "   "
+                                               : page < 100 ? "  "
+                                                            : " ") +
                                    std::to_string(page) + " size");
   const auto paren = v.find(" pts");
   return paren == std::string::npos ? v : v.substr(0, paren);
@@ -159,7 +162,8 @@ std::string QpdfJson(const fs::path& pdf, const std::vector<std::string>& keys) 
 
 int Count(const std::string& hay, const std::string& needle) {
   int n = 0;
-  for (auto pos = hay.find(needle); pos != std::string::npos; pos = hay.find(needle, pos + needle.size())) ++n;
+  for (auto pos = hay.find(needle); pos != std::string::npos; pos = hay.find(needle, pos + needle.size()))
+    ++n;
   return n;
 }
 

@@ -28,7 +28,8 @@ class TempFolder {
 };
 
 // A page picture of width x height thousandths of an inch with one text run per line.
-report::PagePicture MakePage(int width, int height, const std::vector<std::string>& lines, int pageNumber = 1);
+report::PagePicture MakePage(int width, int height, const std::vector<std::string>& lines,
+                             int pageNumber = 1);
 // Writes page files page0001.plp ... into `folder` and answers their paths.
 std::vector<std::filesystem::path> WritePages(const std::filesystem::path& folder,
                                               const std::vector<report::PagePicture>& pages);
@@ -45,7 +46,8 @@ int PdfPages(const std::filesystem::path& pdf, const std::string& password = {})
 // "W x H" of page n (from 1) as pdfinfo gives it in whole points, e.g. "612 x 792".
 std::string PdfPageSize(const std::filesystem::path& pdf, int page);
 // A pdfinfo field ("Title", "PDF version", ...), trimmed; empty when absent.
-std::string PdfInfoField(const std::filesystem::path& pdf, const std::string& field, const std::string& password = {});
+std::string PdfInfoField(const std::filesystem::path& pdf, const std::string& field,
+                         const std::string& password = {});
 // The text of the file, or of page n.
 std::string PdfText(const std::filesystem::path& pdf, int page = 0, const std::string& password = {});
 // qpdf --check passes.

@@ -13,9 +13,10 @@ namespace fs = std::filesystem;
 TEST(PdfWriter, PagesFromPagePicturesWithTheirSizesAndText) {
   test::EnsureApp();
   test::TempFolder dir;
-  const auto pages = test::WritePages(
-      dir.path(), {test::MakePage(8500, 11000, {"Inventory Valuation Report", "Bolt M8"}, 1),
-                   test::MakePage(11000, 8500, {"Landscape page two"}, 2), test::MakePage(8500, 11000, {"Totals"}, 3)});
+  const auto pages =
+      test::WritePages(dir.path(), {test::MakePage(8500, 11000, {"Inventory Valuation Report", "Bolt M8"}, 1),
+                                    test::MakePage(11000, 8500, {"Landscape page two"}, 2),
+                                    test::MakePage(8500, 11000, {"Totals"}, 3)});
   fs::create_directory(dir / "work");
   PdfWriter writer(dir / "work");
   ASSERT_EQ(writer.NewDocument(), kOk);
