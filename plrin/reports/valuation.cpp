@@ -236,10 +236,12 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
     data::FileManager accounts(pd::GLMASTERSchema(), account, "GLMaster");
     std::unordered_map<std::string, std::size_t> index;
     for (ValuationLine& l : out.lines) {
-      const ItemCost& c = items.at(l.item);
-      l.itemAverage = c.itemAverage;
-      l.averageOverTime = averageOf(c);
-      l.value = valueOf(c, l.quantity);
+      if (!l.missingItem) {
+        const ItemCost& c = items.at(l.item);
+        l.itemAverage = c.itemAverage;
+        l.averageOverTime = averageOf(c);
+        l.value = valueOf(c, l.quantity);
+      }
       auto [at, added] = index.emplace(l.account, out.accounts.size());
       if (added) {
         ValuationAccount a;
@@ -311,6 +313,9 @@ void ValuationReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
                " cost layers with a stale packing-slip quantity could not be corrected (Saving INPurch); "
                "they were valued as corrected.");
   }
+  // Limits that leave no stock line print nothing at all (not a lone zero grand total), so the
+  // run ends with "nothing to print".
+  if (v.lines.empty()) return;
   const auto num4 = [](const Decimal& d) { return Num(d, "@n-19.4"); };
   auto setLine = [&](const ValuationLine& l) {
     r.SetValue("SQ:ItemID", l.item);
