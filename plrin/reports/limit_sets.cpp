@@ -7,7 +7,7 @@
 #include "platform/data/file_manager.h"
 #include "platform/data/status.h"
 #include "platform/data/transaction.h"
-#include "platform/ui/prompter.h"
+#include "plrin/frame/frame.h"
 #include "suite/plrdata/files/suite.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
@@ -40,7 +40,7 @@ bool UserExists(std::string_view user) {
 }
 
 void ShowNotice(std::string_view action) {
-  ui::Message(data::LastError().text + " " + std::string(action), "", ui::MessageIcon::kNone, "&OK");
+  ShowFileErrorNotice(action);
 }
 
 }  // namespace

@@ -12,6 +12,15 @@ add_custom_command(
   DEPENDS ${PLRIN_REPORTS_RPT} ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
   COMMENT "Embedding reports.rpt")
 
+set(PLRIN_REPORTS_WIN ${CMAKE_CURRENT_LIST_DIR}/../resources/reports.win)
+set(PLRIN_REPORTS_WIN_CPP ${CMAKE_CURRENT_BINARY_DIR}/reports_windows.cpp)
+add_custom_command(
+  OUTPUT ${PLRIN_REPORTS_WIN_CPP}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_REPORTS_WIN} -DOUTPUT=${PLRIN_REPORTS_WIN_CPP}
+          -DSYMBOL=kReportWindowDefinitions -DNAMESPACE=plr::in -P ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
+  DEPENDS ${PLRIN_REPORTS_WIN} ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
+  COMMENT "Embedding reports.win")
+
 list(APPEND PLRIN_SOURCES
   ${PLRIN_REPORTS_DIR}/limit_sets.cpp
   ${PLRIN_REPORTS_DIR}/report_run.cpp
@@ -21,5 +30,8 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_REPORTS_DIR}/valuation.cpp
   ${PLRIN_REPORTS_DIR}/valuation_family.cpp
   ${PLRIN_REPORTS_DIR}/item_listing.cpp
+  ${PLRIN_REPORTS_DIR}/limits_browse.cpp
+  ${PLRIN_REPORTS_DIR}/limits_form.cpp
+  ${PLRIN_REPORTS_WIN_CPP}
   ${PLRIN_REPORTS_RPT_CPP})
 list(APPEND PLRIN_DEPS plr_report_ui plr_kits plr_siblings)

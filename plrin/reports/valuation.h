@@ -89,6 +89,10 @@ class ValuationReport : public LimitReport {
 // The valuation family's descriptor.
 const ReportFamily& ValuationFamily();
 
+// The family's saved-limits browse and limits form.
+void BrowseINValuationLimits();
+void UpdateINValuationLimits();
+
 // Runs the valuation over the set in REPORTFILTER with the user's options.
 void PrintINValuation();
 // The same with a per-call preview flag (false prints directly).

@@ -1,4 +1,6 @@
 // The valuation family's descriptor: what its saved-limits browse and limits form show and call.
+#include "plrin/frame/procedures.h"
+#include "plrin/reports/limits_windows.h"
 #include "plrin/reports/valuation.h"
 
 namespace plr::in::reports {
@@ -21,9 +23,26 @@ const ReportFamily& ValuationFamily() {
     f.printMenu = PrintMenuStyle::kPrintAtOnce;
     f.duplicateCopiesListRows = false;
     f.report = [](bool previewing) { PrintValuation(previewing); };
+    f.form = [] { UpdateINValuationLimits(); };
     return f;
   }();
   return family;
 }
+
+void UpdateINValuationLimits() {
+  static const LimitsFormSpec spec{
+      {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"},
+       {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"},
+       {"?POL:SelectedCostCodes", "?POL:CostCodeFrom", "?POL:CostCodeTo"}},
+      {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo", "?POL:CatFrom", "?POL:CatTo", "?POL:CostCodeFrom",
+       "?POL:CostCodeTo"}};
+  RunLimitsForm(ValuationFamily(), spec);
+}
+PLRIN_PROCEDURE(UpdateINValuationLimits);
+
+void BrowseINValuationLimits() {
+  RunSavedLimitsBrowse(ValuationFamily());
+}
+PLRIN_PROCEDURE(BrowseINValuationLimits);
 
 }  // namespace plr::in::reports

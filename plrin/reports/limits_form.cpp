@@ -1,0 +1,230 @@
+#include <memory>
+#include <string>
+
+#include "platform/core/datetime.h"
+#include "platform/core/text.h"
+#include "platform/core/value.h"
+#include "platform/ui/binding.h"
+#include "platform/ui/data_adapter.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/window_def.h"
+#include "platform/ui/window_manager.h"
+#include "plrin/reports/limit_sets.h"
+#include "plrin/reports/limits_windows.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in {
+extern const char* const kReportWindowDefinitions;
+}
+
+namespace plr::in::reports {
+namespace {
+
+namespace pd = plr::plrdata;
+using ui::Level;
+
+// The form's record: deleting a set takes its list rows and favourites in the same transaction,
+// under the lock rule.
+class LimitSetRecord : public ui::FileManagerRecord {
+ public:
+  LimitSetRecord() : FileManagerRecord(pd::Access.POLIMITS) {}
+  Result Delete(std::string* error) override {
+    const LimitResult r = DeleteLimitSet(pd::POL.LimitID, pd::USERID.str());
+    switch (r.outcome) {
+      case LimitOutcome::kOk:
+        return Result::kOk;
+      case LimitOutcome::kNotFound:
+        return Result::kGone;
+      case LimitOutcome::kBusy:
+        if (error) *error = r.message;
+        return Result::kBusy;
+      case LimitOutcome::kLocked:
+        if (error) *error = "This report is locked and can only be modified or deleted by user " + r.owner + ".";
+        return Result::kError;
+      case LimitOutcome::kFailed:
+        break;
+    }
+    if (error) *error = r.message;
+    return Result::kError;
+  }
+};
+
+class LimitsForm : public ui::WindowManager {
+ public:
+  LimitsForm(const ReportFamily& family, const LimitsFormSpec& spec)
+      : WindowManager(family.formProcedure), family_(family), spec_(spec) {}
+
+  Level Init() override {
+    if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    RegisterReportWindows();
+    SetPrimary(record_);
+    if (OpenWindow(family_.formWindow) != Level::kBenign) return Level::kFatal;
+    ui::Window& w = window();
+    SetHelpTopic(family_.formHelp);
+    SetOkControl(Id("?OK"));
+    SetCancelControl(Id("?Cancel"));
+    if (pd::POL.Orientation.IsBlank()) pd::POL.Orientation = "P";
+    if (pd::POL.UserID.IsBlank()) pd::POL.UserID = pd::USERID;
+    switch (request()) {
+      case ui::request::kView:
+        w.title = "View Record";
+        break;
+      case ui::request::kInsert:
+        w.title = family_.addingCaption + "  (New)";
+        break;
+      case ui::request::kChange:
+        w.title = family_.changingCaption + "  (" + core::Clip(pd::POL.ReportTitle.str()) + ")";
+        break;
+      default:
+        w.title = "  (" + core::Clip(pd::POL.ReportTitle.str()) + ")";
+        break;
+    }
+    lockedOut_ = LockedForUser(pd::POL, pd::USERID.str());
+    if (lockedOut_ || request() == ui::request::kView) {
+      w.Disable(Id("?Limits"));
+      w.Disable(Id("?LoadDefaults"));
+    }
+    for (const char* f : spec_.historyFields) AddHistoryField(Id(f));
+    w.Display();
+    EnableRanges();
+    return Level::kBenign;
+  }
+
+  void BindControls() override {
+    for (const ui::Control& c : window().controls()) {
+      if (c.use.rfind("POL:", 0) == 0) {
+        window().BindControl(c.id, ui::BindField(pd::POLIMITSSchema(), c.use, &pd::POL));
+      }
+    }
+  }
+
+  void PrimeFields() override {
+    pd::POL.Report = family_.key;
+    pd::POL.UserID = pd::USERID;
+    pd::POL.Orientation = "P";
+  }
+
+  Level TakeAccepted() override {
+    const int c = event().control;
+    if (c == Id("?OK")) {
+      // Another user's locked set: OK closes without writing.
+      if (lockedOut_) {
+        SetResponse(ui::response::kCancelled);
+        PostClose();
+        return Level::kBenign;
+      }
+      pd::POL.ModifyDate = core::Today();
+      return WindowManager::TakeAccepted();
+    }
+    if (c == Id("?Cancel") && insertedHere_) {
+      // The set written by Save and Print during an insert goes with the cancelled insert.
+      DeleteLimitSet(pd::POL.LimitID, pd::USERID.str());
+      SetResponse(ui::response::kCancelled);
+      PostClose();
+      return Level::kBenign;
+    }
+    if (c == Id("?SavePrint")) {
+      SaveAndPrint();
+      return Level::kBenign;
+    }
+    if (c == Id("?LoadDefaults")) {
+      LoadDefaults();
+      return Level::kBenign;
+    }
+    for (const RangeGroup& g : spec_.ranges) {
+      if (c == Id(g.check)) EnableRanges();
+    }
+    return WindowManager::TakeAccepted();
+  }
+
+  Level TakeSelected() override {
+    const int c = event().control;
+    for (const RangeGroup& g : spec_.ranges) {
+      if (*g.to == '\0' || c != Id(g.to)) continue;
+      ui::Window& w = window();
+      w.Update(Id(g.from));
+      if (core::Clip(core::ValueToString(w.Value(c))).empty()) w.SetValue(c, w.Value(Id(g.from)));
+    }
+    return WindowManager::TakeSelected();
+  }
+
+ private:
+  void EnableRanges() {
+    ui::Window& w = window();
+    for (const RangeGroup& g : spec_.ranges) {
+      w.Update(Id(g.check));
+      const std::string checked = core::ValueToString(w.Value(Id(g.check)));
+      const bool on = !lockedOut_ && request() != ui::request::kView && checked != "0" && !checked.empty();
+      for (const char* e : {g.from, g.to}) {
+        if (*e == '\0') continue;
+        on ? w.Enable(Id(e)) : w.Disable(Id(e));
+      }
+    }
+  }
+
+  void LoadDefaults() {
+    if (ui::Message("Are you sure you want to replace the displayed|limits with default limits?",
+                    "Confirm Loading Default Limits", ui::MessageIcon::kQuestion, "&Yes|&No") != 1) {
+      return;
+    }
+    const std::uint32_t id = pd::POL.LimitID;
+    const auto title = pd::POL.ReportTitle;
+    pd::POL = {};
+    pd::POL.LimitID = id;
+    pd::POL.ReportTitle = title;
+    pd::POL.Report = family_.key;
+    pd::POL.UserID = pd::USERID;
+    window().Display();
+    EnableRanges();
+  }
+
+  // Writes the set (unless it is another user's locked set) and prints it; a failed write prints
+  // nothing. The form stays open.
+  void SaveAndPrint() {
+    Update();
+    if (!lockedOut_ && request() != ui::request::kView) {
+      std::string error;
+      ui::FormFile::Result r;
+      if (request() == ui::request::kInsert && !insertedHere_) {
+        r = record_.Insert(&error);
+        if (r == ui::FormFile::Result::kOk) insertedHere_ = true;
+      } else {
+        r = record_.Update(&error);
+      }
+      if (r != ui::FormFile::Result::kOk) {
+        ui::Message("The report limits could not be saved, so nothing was printed.|" + error, "Save and Print",
+                    ui::MessageIcon::kExclamation, "&OK");
+        return;
+      }
+      record_.TakeSnapshot();
+    }
+    const pd::POLIMITSRecord kept = pd::POL;
+    pd::REPORTFILTER = std::to_string(kept.LimitID);
+    family_.report(pd::GLO.PRINTPREVIEW != 0);
+    pd::POL = kept;
+    if (!lockedOut_ && request() != ui::request::kView) record_.Reload();
+    window().Display();
+  }
+
+  const ReportFamily& family_;
+  const LimitsFormSpec& spec_;
+  LimitSetRecord record_;
+  bool lockedOut_ = false;
+  bool insertedHere_ = false;
+};
+
+}  // namespace
+
+void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec) {
+  LimitsForm(family, spec).Run();
+}
+
+void RegisterReportWindows() {
+  auto& registry = ui::ResourceRegistry::Instance();
+  if (registry.Find("SavedLimitsBrowse") == nullptr) registry.AddText(kReportWindowDefinitions, "reports.win");
+}
+
+}  // namespace plr::in::reports
