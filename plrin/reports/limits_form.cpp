@@ -190,7 +190,11 @@ class LimitsForm : public ui::WindowManager {
       ui::FormFile::Result r;
       if (request() == ui::request::kInsert && !insertedHere_) {
         r = record_.Insert(&error);
-        if (r == ui::FormFile::Result::kOk) insertedHere_ = true;
+        if (r == ui::FormFile::Result::kOk) {
+          // The set exists now: OK writes the change, Cancel removes it again.
+          insertedHere_ = true;
+          SetRequest(ui::request::kChange);
+        }
       } else {
         r = record_.Update(&error);
       }

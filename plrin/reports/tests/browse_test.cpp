@@ -131,6 +131,23 @@ TEST_F(BrowseTest, PrintFromTheBrowseKeepsThePreviewOption) {
   EXPECT_EQ(pd::GLO.PRINTPREVIEW, 0);
 }
 
+TEST_F(BrowseTest, SaveAndPrintOnANewSetWritesItOnceOrNotAtAll) {
+  StandardStock();
+  pd::GLO.PRINTPREVIEW = 0;
+  for (const char* closing : {"?OK", "?Cancel"}) {
+    SCOPED_TRACE(closing);
+    driver_.In("SavedLimitsBrowse").Press("?Insert");
+    driver_.In("UpdateINValuationLimits").Type("?POL:ReportTitle", "Printed at once").Press("?SavePrint");
+    driver_.In("ReportProgress").Timer();
+    driver_.In("UpdateINValuationLimits").Press(closing).ExpectClose(std::string(closing) == "?OK" ? 1 : 2);
+    driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+    Browse();
+  }
+  // OK kept the printed set (once); Cancel took the one it had printed away again.
+  EXPECT_EQ(Count<pd::POLIMITSRecord>(pd::POLIMITSSchema()), 1);
+  EXPECT_EQ(desktop_.printed().size(), 2u);
+}
+
 TEST_F(BrowseTest, PrintWithoutSetsAsksForAReportFormat) {
   driver_.In("SavedLimitsBrowse").Press("?Print").Answer(1).Press("?Duplicate").Answer(1).Press("?Close");
   Browse();
