@@ -15,7 +15,7 @@ namespace plr::report {
 namespace {
 
 constexpr const char* kPreviewWindows = R"win(
-window ReportPreview "Preview" at(0,0,460,330) font("Segoe UI",9) resize
+window ReportPreview "Preview" at(0,0,560,380) font("Segoe UI",9) resize
   button ?First "|<" at(4,4,18,14) tip("First page") key(HomeKey)
   button ?Previous "<" at(24,4,18,14) tip("Previous page") key(PgUpKey)
   string ?PageText at(46,7,70,10)
@@ -25,11 +25,11 @@ window ReportPreview "Preview" at(0,0,460,330) font("Segoe UI",9) resize
   string ?ZoomText at(182,7,30,10)
   button ?ZoomIn "+" at(212,4,16,14) tip("Zoom in")
   button ?Print "&Print" at(236,4,36,14) tip("Print the report")
-  button ?Email "Email Report (pdf)" at(274,4,66,14) icon(eml.ico) tip("Email Report (pdf)")
-  button ?Pdf "Generate PDF File" at(342,4,60,14) icon(pdf.ico) tip("Generate PDF File")
-  button ?Export "Export This Report" at(404,4,52,14) icon(export.ico) tip("Export This Report")
-  image ?Page at(4,22,226,292)
-  button ?Close "Close" at(410,314,46,14) key(EscKey)
+  button ?Email "Email Report (pdf)" at(276,4,88,14) icon(eml.ico) tip("Email Report (pdf)")
+  button ?Pdf "Generate PDF File" at(366,4,86,14) icon(pdf.ico) tip("Generate PDF File")
+  button ?Export "Export This Report" at(454,4,100,14) icon(export.ico) tip("Export This Report")
+  image ?Page at(4,22,270,350)
+  button ?Close "Close" at(508,362,46,14) key(EscKey)
 end
 )win";
 
