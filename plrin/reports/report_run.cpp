@@ -269,8 +269,8 @@ class LimitJob : public ReportJob {
   std::string DefaultPdfName() const override { return hooks_.DefaultPdfName(); }
   std::int64_t NothingToPrintCount() override { return hooks_.NothingToPrintCount(); }
 
-  bool Begin(RunContext&) override {
-    const std::uint32_t id = LimitIdOfFilter(pd::REPORTFILTER.str());
+  bool Begin(RunContext& ctx) override {
+    const std::uint32_t id = ctx.limitId != 0 ? ctx.limitId : LimitIdOfFilter(pd::REPORTFILTER.str());
     if (!ReadLimitSet(id, set_)) {
       missing_ = true;
       return false;

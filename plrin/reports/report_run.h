@@ -50,6 +50,7 @@ class RunContext {
   int zoom = 100;           // the previewer's starting zoom
   bool showProgress = true;  // false: no progress window (background runs, benchmarks)
   int copies = 1;            // copies of a direct print or a print from the previewer
+  std::uint32_t limitId = 0;  // the limit set to print; 0: the id in REPORTFILTER (read at the start)
 
   // --- the run's state ---
   std::string procedureName;                // also the report's title when its definition has none

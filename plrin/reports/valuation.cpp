@@ -35,7 +35,8 @@ struct ItemCost {
   std::string description, unit, account;
   Decimal itemAverage;
   Decimal quantity;  // open layer quantity
-  Decimal value;     // open layer value
+  Decimal value;     // open layer value (set from `sum` after the layer pass)
+  long double sum = 0;  // layer quantity x unit cost (REAL, as the costs are stored)
   bool selected = false;
 };
 
@@ -119,11 +120,22 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
     data::View view(layers);
     view.Fields({"INPU:ItemID", "INPU:Quantity", "INPU:QuantityUsed", "INPU:UnitCost", "INPU:LocationID",
                  "INPU:BinID", "INPU:PackingSlipQty", "INPU:PODetailID"});
+    // File order (the cheapest stream); layers of one item usually follow each other, so the item
+    // last found is tried first.
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    std::string lastId;
+    ItemCost* last = nullptr;
+    bool first = true;
     while (view.TryNext() == Status::kOk) {
-      auto it = items.find(Clip(layer.ItemID.str()));
-      if (it == items.end() || !it->second.selected) continue;
-      ItemCost& c = it->second;
+      const std::string_view layerId = core::ClipView(layer.ItemID.str());
+      if (first || layerId != lastId) {
+        first = false;
+        lastId = std::string(layerId);
+        auto found = items.find(lastId);
+        last = found == items.end() ? nullptr : &found->second;
+      }
+      if (last == nullptr || !last->selected) continue;
+      ItemCost& c = *last;
       Decimal slip = layer.PackingSlipQty.value();
       if (!slip.IsZero()) {
         line.DetailID = layer.PODetailID;
@@ -149,12 +161,15 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
         if (quantity.IsZero()) continue;
       }
       if (throughSlip && limits.excludePackingSlip) {
-        packingSlip[{it->first, Clip(layer.LocationID.str()), Clip(layer.BinID.str())}] += quantity;
+        packingSlip[{lastId, Clip(layer.LocationID.str()), Clip(layer.BinID.str())}] += quantity;
         continue;
       }
       c.quantity += quantity;
-      c.value = (c.value + quantity * Decimal::FromDouble(layer.UnitCost, 15)).Round(8);
+      c.sum += static_cast<long double>(quantity.ToDouble()) * layer.UnitCost;
     }
+  }
+  for (auto& [id, c] : items) {
+    if (c.sum != 0) c.value = Decimal::FromDouble(static_cast<double>(c.sum), 8);
   }
   auto averageOf = [](const ItemCost& c) {
     return c.quantity.IsZero() ? Decimal(0) : (c.value / c.quantity).Round(kPlaces);

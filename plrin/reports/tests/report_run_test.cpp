@@ -292,3 +292,60 @@ TEST_F(ReportRunTest, ItemListingJoinsPricesAndRefusesBadFilters) {
 
 }  // namespace
 }  // namespace plr::in::reports::testing
+
+namespace plr::in::reports::testing {
+namespace {
+
+// Prints into memory: the page dumps of each print.
+class MemoryOutput : public report::ReportOutput {
+ public:
+  report::PreviewChoice Preview(const report::PreviewRequest&) override { return {}; }
+  report::OutputResult Print(const report::PrintJob& job) override {
+    printed += report::DumpPages(job.pages);
+    return report::OutputResult::Ok();
+  }
+  report::OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
+                                const std::string&) override {
+    return report::OutputResult::Failed("no PDF here");
+  }
+  report::OutputResult Email(const report::MailJob&) override { return report::OutputResult::Failed("no mail"); }
+  report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
+  report::OutputResult Open(const std::filesystem::path&) override { return report::OutputResult::Ok(); }
+  std::string printed;
+};
+
+// Two runs on two threads keep their own pages, rows and names.
+TEST_F(ReportsTest, TwoRunsOnTwoThreadsDoNotMix) {
+  StandardStock();
+  const std::uint32_t all = AddSet("All items");
+  const std::uint32_t bolts = AddSet("Bolts only", [](pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "BOLT";
+    s.POTo = "BOLT";
+  });
+  auto run = [](std::uint32_t set, MemoryOutput& out, std::vector<std::string>& rows) {
+    report::ScopedReportOutput install(out);
+    for (int i = 0; i < 3; ++i) {
+      RunContext ctx;
+      ctx.limitId = set;
+      ctx.previewing = false;
+      ctx.showProgress = false;
+      ValuationReport hooks;
+      RunLimitReport(hooks, ctx);
+      rows = ctx.exportRows;
+    }
+  };
+  MemoryOutput outA, outB;
+  std::vector<std::string> rowsA, rowsB;
+  std::thread a([&] { run(all, outA, rowsA); });
+  std::thread b([&] { run(bolts, outB, rowsB); });
+  a.join();
+  b.join();
+  EXPECT_NE(outA.printed.find("washer"), std::string::npos);
+  EXPECT_EQ(outB.printed.find("washer"), std::string::npos);
+  EXPECT_NE(outB.printed.find("Item BOLT Total:"), std::string::npos);
+  EXPECT_GT(rowsA.size(), rowsB.size());
+}
+
+}  // namespace
+}  // namespace plr::in::reports::testing
