@@ -349,3 +349,23 @@ TEST_F(ReportsTest, TwoRunsOnTwoThreadsDoNotMix) {
 
 }  // namespace
 }  // namespace plr::in::reports::testing
+
+namespace plr::in::reports::testing {
+namespace {
+
+// A total too large for its decimals is an error the user sees, never a wrapped value.
+TEST_F(ReportsTest, TotalOverflowStopsTheRunWithAMessage) {
+  AddItem("HUGE", "Priceless", 1.0);
+  AddLayer("HUGE", "99999999999", "0", 1e30);
+  AddStock("HUGE", "WH", "A1", "99999999999");
+  pd::REPORTFILTER = std::to_string(AddSet("Huge"));
+  driver_.In("ReportProgress").Timer();
+  driver_.Answer("&Ok");
+  EXPECT_EQ(PrintValuation(false), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_NE(driver_.messages().back().request.text.find("The report could not be made."), std::string::npos);
+  EXPECT_TRUE(desktop_.printed().empty());
+}
+
+}  // namespace
+}  // namespace plr::in::reports::testing
