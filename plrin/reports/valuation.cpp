@@ -33,7 +33,7 @@ std::string Clip(std::string_view s) {
 // An item of the range with what the stock pass needs of it.
 struct ItemCost {
   std::string description, unit, account;
-  Decimal itemAverage;
+  double averageCost = 0;  // INM:AverageCost as stored
   Decimal quantity;  // open layer quantity
   Decimal value;     // open layer value (set from `sum` after the layer pass)
   long double sum = 0;  // layer quantity x unit cost (REAL, as the costs are stored)
@@ -87,13 +87,14 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
   Valuation out;
   // --- item pass: the items of the range (open bounds are open) ---
   std::unordered_map<std::string, ItemCost> items;
+  items.reserve(1024);
   {
     pd::INMASTERRecord item;
     data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
     data::View view(master);
     view.Fields({"INM:ItemID", "INM:Description", "INM:Unit", "INM:Category", "INM:GLAccount", "INM:Active",
                  "INM:AverageCost"});
-    view.Order("KeyItemID");
+    // File order: the map keeps the items; the lines are sorted at the end.
     if (limits.itemsSelected && !limits.itemFrom.empty()) view.Filter("INM:ItemID >= ?", {limits.itemFrom});
     if (limits.itemsSelected && !limits.itemTo.empty()) view.Filter("INM:ItemID <= ?", {limits.itemTo});
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
@@ -103,7 +104,7 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
       c.description = Clip(item.Description.str());
       c.unit = Clip(item.Unit.str());
       c.account = Clip(item.GLAccount.str());
-      c.itemAverage = Decimal::FromDouble(item.AverageCost, kPlaces);
+      c.averageCost = item.AverageCost;
       c.selected = InRange(Clip(item.Category.str()), limits.categoriesSelected, limits.categoryFrom,
                            limits.categoryTo) &&
                    (limits.includeInactive || item.Active != 0);
@@ -118,8 +119,12 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
     pd::PODETAILRecord line;
     data::FileManager lines(pd::PODETAILSchema(), line, "PODetail");
     data::View view(layers);
-    view.Fields({"INPU:ItemID", "INPU:Quantity", "INPU:QuantityUsed", "INPU:UnitCost", "INPU:LocationID",
-                 "INPU:BinID", "INPU:PackingSlipQty", "INPU:PODetailID"});
+    std::vector<std::string> fields = {"INPU:ItemID",  "INPU:Quantity",       "INPU:QuantityUsed",
+                                      "INPU:UnitCost", "INPU:PackingSlipQty", "INPU:PODetailID"};
+    if (limits.excludePackingSlip) fields.insert(fields.end(), {"INPU:LocationID", "INPU:BinID"});
+    view.Fields(fields);
+    // Only layers with something open, or a packing-slip quantity to check, are read.
+    view.Filter("INPU:Quantity <> INPU:QuantityUsed OR INPU:PackingSlipQty <> 0");
     // File order (the cheapest stream); layers of one item usually follow each other, so the item
     // last found is tried first.
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
@@ -174,9 +179,11 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
   auto averageOf = [](const ItemCost& c) {
     return c.quantity.IsZero() ? Decimal(0) : (c.value / c.quantity).Round(kPlaces);
   };
+  auto itemAverageOf = [](const ItemCost& c) { return Decimal::FromDouble(c.averageCost, kPlaces); };
   auto valueOf = [&](const ItemCost& c, const Decimal& quantity) {
-    if (limits.basis == 1) return (quantity * c.itemAverage).Round(kPlaces);
+    if (limits.basis == 1) return (quantity * itemAverageOf(c)).Round(kPlaces);
     if (c.quantity.IsZero()) return Decimal(0);
+    // Exact: quantity x (value / quantity of the layers), divided last.
     return (quantity * c.value / c.quantity).Round(kPlaces);
   };
   // --- stock pass ---
@@ -237,15 +244,27 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
       l.unit = c.unit;
       l.account = c.account;
       l.quantity = net;
-      l.itemAverage = c.itemAverage;
+      l.itemAverage = itemAverageOf(c);
       l.averageOverTime = averageOf(c);
       l.value = valueOf(c, net);
       out.lines.push_back(std::move(l));
     }
   }
-  std::stable_sort(out.lines.begin(), out.lines.end(), [](const ValuationLine& a, const ValuationLine& b) {
-    return a.item != b.item ? a.item < b.item : a.location < b.location;
-  });
+  {
+    // Sorted through an index, so the lines themselves move once.
+    std::vector<std::size_t> order(out.lines.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const ValuationLine& x = out.lines[a];
+      const ValuationLine& y = out.lines[b];
+      const int c = x.item.compare(y.item);
+      return c != 0 ? c < 0 : x.location < y.location;
+    });
+    std::vector<ValuationLine> sorted;
+    sorted.reserve(order.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(out.lines[i]));
+    out.lines = std::move(sorted);
+  }
   if (limits.subtotalByAccount) {
     pd::GLMASTERRecord account;
     data::FileManager accounts(pd::GLMASTERSchema(), account, "GLMaster");
@@ -253,7 +272,7 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
     for (ValuationLine& l : out.lines) {
       if (!l.missingItem) {
         const ItemCost& c = items.at(l.item);
-        l.itemAverage = c.itemAverage;
+        l.itemAverage = itemAverageOf(c);
         l.averageOverTime = averageOf(c);
         l.value = valueOf(c, l.quantity);
       }
