@@ -353,6 +353,7 @@ void ApplyColours(report::Report& r) {
     if (pd::REPORTSHADINGCOLOR == -1) {
       shading->hidden = true;
     } else {
+      shading->hidden = false;
       shading->colour = pd::REPORTSHADINGCOLOR;
       shading->background = pd::REPORTSHADINGCOLOR;
     }
