@@ -4,12 +4,16 @@
 #include "platform/core/datetime.h"
 #include "platform/core/text.h"
 #include "platform/core/value.h"
+#include "platform/data/file_manager.h"
+#include "suite/plrdata/files/inventory_items.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/items/items.h"
+#include "plrin/items/locations.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/limits_windows.h"
 #include "suite/plrdata/access.h"
@@ -88,6 +92,7 @@ class LimitsForm : public ui::WindowManager {
       w.Disable(Id("?LoadDefaults"));
     }
     for (const char* f : spec_.historyFields) AddHistoryField(Id(f));
+    for (const LookupField& l : spec_.lookups) w.Alert(Id(l.control), ui::key::kF2);
     w.Display();
     EnableRanges();
     return Level::kBenign;
@@ -137,7 +142,30 @@ class LimitsForm : public ui::WindowManager {
     for (const RangeGroup& g : spec_.ranges) {
       if (c == Id(g.check)) EnableRanges();
     }
+    for (const LookupField& l : spec_.lookups) {
+      if (c != Id(l.control) || window().acceptAll) continue;
+      window().Update(c);
+      const std::string value = core::Clip(core::ValueToString(window().Value(c)));
+      if (!value.empty() && !Exists(l, value) && !Lookup(l)) {
+        window().Select(c);
+        return Level::kNotify;
+      }
+    }
     return WindowManager::TakeAccepted();
+  }
+
+  Level TakeFieldEvent() override {
+    const ui::Event& e = event();
+    if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kF2) {
+      for (const LookupField& l : spec_.lookups) {
+        if (e.control == Id(l.control)) {
+          window().Update(e.control);
+          Lookup(l);
+          return Level::kBenign;
+        }
+      }
+    }
+    return WindowManager::TakeFieldEvent();
   }
 
   Level TakeSelected() override {
@@ -152,6 +180,46 @@ class LimitsForm : public ui::WindowManager {
   }
 
  private:
+  static bool IsItemLookup(const LookupField& l) { return std::string_view(l.file) == "INMASTER"; }
+
+  bool Exists(const LookupField& l, const std::string& value) {
+    if (IsItemLookup(l)) {
+      pd::INMASTERRecord item;
+      data::FileManager items(pd::INMASTERSchema(), item);
+      item.ItemID = value;
+      return items.TryFetch("KeyItemID") == data::Status::kOk;
+    }
+    pd::INLOCRecord location;
+    data::FileManager locations(pd::INLOCSchema(), location);
+    location.LocationID = value;
+    return locations.TryFetch("KeyLocationID") == data::Status::kOk;
+  }
+
+  // Runs the file's lookup from the field's value; a chosen row's key goes into the field. A view-only
+  // form opens no lookup.
+  bool Lookup(const LookupField& l) {
+    if (lockedOut_ || request() == ui::request::kView) return false;
+    const int c = Id(l.control);
+    const std::string value = core::Clip(core::ValueToString(window().Value(c)));
+    Update();
+    const pd::POLIMITSRecord kept = pd::POL;
+    const bool item = IsItemLookup(l);
+    if (item) {
+      pd::INM = {};
+      pd::INM.ItemID = value;
+    } else {
+      pd::INL = {};
+      pd::INL.LocationID = value;
+    }
+    pd::GLOBALREQUEST = ui::request::kSelect;
+    item ? BrowseINMaster() : BrowseINLoc();
+    const bool chosen = pd::GLOBALRESPONSE == ui::response::kCompleted;
+    pd::POL = kept;
+    if (chosen) window().SetValue(c, item ? pd::INM.ItemID.str() : pd::INL.LocationID.str());
+    window().Display();
+    return chosen;
+  }
+
   void EnableRanges() {
     ui::Window& w = window();
     for (const RangeGroup& g : spec_.ranges) {

@@ -24,9 +24,16 @@ struct RangeGroup {
   const char* to;     // an empty To takes the From when the focus enters it ("" none)
 };
 
+// A field whose value must exist in a file: an unknown value (or F2) opens the file's lookup.
+struct LookupField {
+  const char* control;   // "?POL:POFrom"
+  const char* file;      // "INMASTER" or "INLOC"
+};
+
 struct LimitsFormSpec {
   std::vector<RangeGroup> ranges;
-  std::vector<const char* > historyFields;
+  std::vector<const char*> historyFields;
+  std::vector<LookupField> lookups;
 };
 
 void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec);

@@ -35,7 +35,11 @@ void UpdateINValuationLimits() {
        {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"},
        {"?POL:SelectedCostCodes", "?POL:CostCodeFrom", "?POL:CostCodeTo"}},
       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo", "?POL:CatFrom", "?POL:CatTo", "?POL:CostCodeFrom",
-       "?POL:CostCodeTo"}};
+       "?POL:CostCodeTo"},
+      {{"?POL:POFrom", "INMASTER"},
+       {"?POL:POTo", "INMASTER"},
+       {"?POL:CostCodeFrom", "INLOC"},
+       {"?POL:CostCodeTo", "INLOC"}}};
   RunLimitsForm(ValuationFamily(), spec);
 }
 PLRIN_PROCEDURE(UpdateINValuationLimits);

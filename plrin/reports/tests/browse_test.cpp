@@ -31,6 +31,7 @@ class BrowseTest : public ReportsTest {
 
 TEST_F(BrowseTest, AddChangeAndDeleteThroughTheForm) {
   AddUser("BOB");
+  AddItem("BOLT", "Hex bolt", 1.0);
   AddSet("Bob's locked", {}, "BOB", 1);
   driver_.In("SavedLimitsBrowse")
       .Do([](ui::Window& w) { EXPECT_EQ(w.title, "Inventory Valuation Report"); })
@@ -146,6 +147,27 @@ TEST_F(BrowseTest, SaveAndPrintOnANewSetWritesItOnceOrNotAtAll) {
   // OK kept the printed set (once); Cancel took the one it had printed away again.
   EXPECT_EQ(Count<pd::POLIMITSRecord>(pd::POLIMITSSchema()), 1);
   EXPECT_EQ(desktop_.printed().size(), 2u);
+}
+
+// An item that is not in the item file opens the item lookup; cancelling it keeps the focus there.
+TEST_F(BrowseTest, UnknownItemOpensTheLookup) {
+  AddItem("BOLT", "Hex bolt", 1.0);
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINValuationLimits")
+      .Press("?POL:SelectedPONumbers")
+      .Type("?POL:POFrom", "NOSUCH");
+  driver_.In("BrowseINMaster").Press("?Close").ExpectClose(2);
+  driver_.In("UpdateINValuationLimits")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.focus(), w.Id("?POL:POFrom")); })
+      .KeyOn("?POL:POFrom", "F2Key");
+  driver_.In("BrowseINMaster").SelectRow("?Browse:1", 1).Press("?Select:2").ExpectClose(1);
+  driver_.In("UpdateINValuationLimits")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?POL:POFrom").screen, "BOLT"); })
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  Browse();
+  EXPECT_EQ(Count<pd::POLIMITSRecord>(pd::POLIMITSSchema()), 0);
 }
 
 TEST_F(BrowseTest, PrintWithoutSetsAsksForAReportFormat) {
