@@ -15,6 +15,7 @@
 #include "plrin/items/items.h"
 #include "plrin/items/locations.h"
 #include "plrin/reports/limit_sets.h"
+#include "suite/siblings/plrmisc.h"
 #include "plrin/reports/limits_windows.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
@@ -93,6 +94,7 @@ class LimitsForm : public ui::WindowManager {
     }
     for (const char* f : spec_.historyFields) AddHistoryField(Id(f));
     for (const LookupField& l : spec_.lookups) w.Alert(Id(l.control), ui::key::kF2);
+    SetUpTitleCase();
     w.Display();
     EnableRanges();
     return Level::kBenign;
@@ -156,6 +158,10 @@ class LimitsForm : public ui::WindowManager {
 
   Level TakeFieldEvent() override {
     const ui::Event& e = event();
+    if (e.kind == ui::EventKind::kAlertKey && e.key == kCtrlMouseLeft && e.control == Id(kTitle)) {
+      ChooseTitleCase();
+      return Level::kBenign;
+    }
     if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kF2) {
       for (const LookupField& l : spec_.lookups) {
         if (e.control == Id(l.control)) {
@@ -180,6 +186,51 @@ class LimitsForm : public ui::WindowManager {
   }
 
  private:
+  static constexpr const char* kTitle = "?POL:ReportTitle";
+  static constexpr ui::KeyCode kCtrlMouseLeft = ui::kCtrlMod | ui::key::kMouseLeft;
+
+  // The title's text case: the stored one, else the one the control was defined with.
+  void SetUpTitleCase() {
+    ui::Control& title = window().Ctl(Id(kTitle));
+    titleCase_ = siblings::GETCASE("000ReportTitle");
+    if (titleCase_.empty()) titleCase_ = title.upper ? "UPR" : title.capitalise ? "CAP" : "DEF";
+    ApplyTitleCase(titleCase_);
+    window().Alert(Id(kTitle), kCtrlMouseLeft);
+  }
+
+  void ApplyTitleCase(const std::string& which) {
+    ui::Control& title = window().Ctl(Id(kTitle));
+    if (which == "DEF") {
+      title.upper = false;
+      title.capitalise = false;
+    } else if (which == "CAP") {
+      title.capitalise = true;
+    } else if (which == "UPR") {
+      title.upper = true;
+    }
+  }
+
+  // Ctrl and the left mouse button on the title: a menu of the three cases, the current one marked.
+  // The menu text is this window's own.
+  void ChooseTitleCase() {
+    static constexpr const char* kCases[] = {"DEF", "CAP", "UPR"};
+    static constexpr const char* kTexts[] = {"small text", "Capitalized Text", "ALL CAPS"};
+    std::string menu;
+    for (int i = 0; i < 3; ++i) {
+      if (i) menu += "|";
+      menu += (titleCase_ == kCases[i] ? "\u2022 " : "   ") + std::string(kTexts[i]);
+    }
+    const int choice = ui::Popup(menu);
+    if (choice < 1 || choice > 3) return;
+    const std::string chosen = kCases[choice - 1];
+    ApplyTitleCase(chosen);
+    if (chosen != titleCase_) {
+      siblings::GETCASE(chosen + "ReportTitle");
+      titleCase_ = chosen;
+    }
+    window().Touch();
+  }
+
   static bool IsItemLookup(const LookupField& l) { return std::string_view(l.file) == "INMASTER"; }
 
   bool Exists(const LookupField& l, const std::string& value) {
@@ -286,6 +337,7 @@ class LimitsForm : public ui::WindowManager {
   LimitSetRecord record_;
   bool lockedOut_ = false;
   bool insertedHere_ = false;
+  std::string titleCase_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "plrin/reports/valuation.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "suite/siblings/plrmisc.h"
 
 namespace plr::in::reports::testing {
 namespace {
@@ -168,6 +169,26 @@ TEST_F(BrowseTest, UnknownItemOpensTheLookup) {
   driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
   Browse();
   EXPECT_EQ(Count<pd::POLIMITSRecord>(pd::POLIMITSSchema()), 0);
+}
+
+TEST_F(BrowseTest, TitleCaseMenuStoresTheChoice) {
+  siblings::GETCASE("CAPReportTitle");
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINValuationLimits")
+      .Do([](ui::Window& w) { EXPECT_TRUE(w.Ctl("?POL:ReportTitle").capitalise); })
+      .KeyOn("?POL:ReportTitle", "CtrlMouseLeft")
+      .ChoosePopup(3)
+      .Do([](ui::Window& w) {
+        EXPECT_TRUE(w.Ctl("?POL:ReportTitle").capitalise);
+        EXPECT_TRUE(w.Ctl("?POL:ReportTitle").upper);
+      })
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  Browse();
+  ASSERT_EQ(driver_.popups().size(), 1u);
+  EXPECT_EQ(siblings::GETCASE("000ReportTitle"), "UPR");
+  EXPECT_TRUE(pd::PDFFILENAME.IsBlank());  // the menu is never built in a shared value
 }
 
 TEST_F(BrowseTest, PrintWithoutSetsAsksForAReportFormat) {
