@@ -191,6 +191,35 @@ TEST_F(BrowseTest, TitleCaseMenuStoresTheChoice) {
   EXPECT_TRUE(pd::PDFFILENAME.IsBlank());  // the menu is never built in a shared value
 }
 
+TEST_F(BrowseTest, LoadDefaultsKeepsIdAndTitle) {
+  const std::string title(40, 'V');
+  const std::uint32_t id = AddSet(title, [](pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "BOLT";
+    s.PartiallyReconciled = 1;
+    s.Orientation = "L";
+  }, "ADM", 1);
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
+  driver_.In("UpdateINValuationLimits")
+      .Press("?LoadDefaults")
+      .Answer("&Yes")
+      .Do([](ui::Window& w) { EXPECT_FALSE(w.IsEnabled(w.Id("?POL:POFrom"))); })
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  Browse();
+  pd::POLIMITSRecord set;
+  ASSERT_TRUE(ReadLimitSet(id, set));
+  EXPECT_EQ(set.ReportTitle.str(), title);
+  EXPECT_EQ(set.Locked, 0);
+  EXPECT_EQ(set.SelectedPONumbers, 0);
+  EXPECT_TRUE(set.POFrom.IsBlank());
+  EXPECT_EQ(set.PartiallyReconciled, 0);
+  EXPECT_TRUE(set.Orientation.IsBlank());  // prints portrait
+  EXPECT_EQ(set.Report.str(), "IN Value");
+  EXPECT_EQ(set.ModifyDate, core::MakeDate(3, 14, 2025));
+}
+
 TEST_F(BrowseTest, PrintWithoutSetsAsksForAReportFormat) {
   driver_.In("SavedLimitsBrowse").Press("?Print").Answer(1).Press("?Duplicate").Answer(1).Press("?Close");
   Browse();
