@@ -21,6 +21,10 @@ function(plr_apply_flags target)
                                              -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(PLR_FUZZ)
+    # Coverage for libFuzzer in every library the fuzz targets reach.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # plr_library(NAME <target> [STATIC [WHOLE_ARCHIVE]] [HIDDEN] SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])

@@ -3,7 +3,8 @@
 //
 // FORMAT
 // ------
-// A definition file is UTF-8 text made of statements, one per line. A statement is
+// The syntax is the definition language's (platform/deflang/language.h), read by its parser. A
+// definition file is UTF-8 text made of statements, one per line. A statement is
 //
 //     <kind> [?Equate] ["text"] attribute attribute ...
 //
@@ -64,20 +65,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/deflang/error.h"
 #include "platform/ui/control.h"
 
 namespace plr::ui {
 
-class DefinitionError : public std::runtime_error {
- public:
-  DefinitionError(const std::string& file, int line, const std::string& what);
-  const std::string& file() const { return file_; }
-  int line() const { return line_; }
-
- private:
-  std::string file_;
-  int line_;
-};
+// The error of the definition language: file, line, column and message.
+using DefinitionError = deflang::DefinitionError;
 
 struct WindowDef {
   std::string name;  // the window's identifier (usually its procedure name)
