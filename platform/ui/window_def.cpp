@@ -654,13 +654,17 @@ ResourceFile ResourceFile::Load(const std::string& path) {
   return Parse(ss.str(), path);
 }
 
-const WindowDef* ResourceFile::Find(std::string_view name) const {
+std::shared_ptr<const WindowDef> ResourceFile::Share(std::string_view name) const {
   auto it = windows_.find(name);
-  if (it != windows_.end()) return it->second.get();
+  if (it != windows_.end()) return it->second;
   for (const auto& [key, def] : windows_) {
-    if (Lower(key) == Lower(name)) return def.get();
+    if (Lower(key) == Lower(name)) return def;
   }
   return nullptr;
+}
+
+const WindowDef* ResourceFile::Find(std::string_view name) const {
+  return Share(name).get();
 }
 
 const WindowDef& ResourceFile::Get(std::string_view name) const {
@@ -680,19 +684,42 @@ ResourceRegistry& ResourceRegistry::Instance() {
   return registry;
 }
 
+void ResourceRegistry::Install(ResourceFile file, const std::string& fileName) {
+  auto shared = std::make_shared<const ResourceFile>(std::move(file));
+  std::lock_guard lock(mutex_);
+  auto [it, added] = files_.try_emplace(fileName, shared);
+  if (!added) {
+    retired_.push_back(std::move(it->second));
+    it->second = std::move(shared);
+  }
+}
+
 void ResourceRegistry::AddText(std::string_view text, const std::string& fileName) {
-  files_.insert_or_assign(fileName, ResourceFile::Parse(text, fileName));
+  Install(ResourceFile::Parse(text, fileName), fileName);
 }
 
 void ResourceRegistry::AddFile(const std::string& path) {
-  files_.insert_or_assign(path, ResourceFile::Load(path));
+  Install(ResourceFile::Load(path), path);
+}
+
+void ResourceRegistry::AddTextOnce(std::string_view text, const std::string& fileName) {
+  // Parsing under the lock keeps a second thread from finding the module half made or parsing it
+  // twice; it happens once per module and process.
+  std::lock_guard lock(mutex_);
+  if (files_.count(fileName)) return;
+  files_.emplace(fileName, std::make_shared<const ResourceFile>(ResourceFile::Parse(text, fileName)));
+}
+
+std::shared_ptr<const WindowDef> ResourceRegistry::Share(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [file, rf] : files_) {
+    if (auto def = rf->Share(name)) return def;
+  }
+  return nullptr;
 }
 
 const WindowDef* ResourceRegistry::Find(std::string_view name) const {
-  for (const auto& [file, rf] : files_) {
-    if (const WindowDef* def = rf.Find(name)) return def;
-  }
-  return nullptr;
+  return Share(name).get();
 }
 
 const WindowDef& ResourceRegistry::Get(std::string_view name) const {
@@ -702,7 +729,9 @@ const WindowDef& ResourceRegistry::Get(std::string_view name) const {
 }
 
 void ResourceRegistry::Clear() {
+  std::lock_guard lock(mutex_);
   files_.clear();
+  retired_.clear();
 }
 
 }  // namespace plr::ui

@@ -324,7 +324,11 @@ void WindowManager::SpellCheck(int control) {
 // --- opening ---
 
 Level WindowManager::OpenWindow(std::string_view definitionName) {
-  return OpenWindow(ResourceRegistry::Instance().Get(definitionName));
+  auto definition = ResourceRegistry::Instance().Share(definitionName);
+  if (!definition) throw std::out_of_range("no window definition named " + std::string(definitionName));
+  const Level level = OpenWindow(*definition);
+  heldDefinition_ = std::move(definition);
+  return level;
 }
 
 Level WindowManager::OpenWindow(const WindowDef& definition) {

@@ -185,6 +185,9 @@ class WindowManager {
   void SaveHistory();
   void ShowFileError(const std::string& text, std::string_view action);
 
+  // The definition of a window opened by name, held while the window is open: a module that
+  // replaces its definitions meanwhile does not pull it from under the window.
+  std::shared_ptr<const WindowDef> heldDefinition_;
   std::unique_ptr<Window> window_;
 
  private:
