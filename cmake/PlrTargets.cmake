@@ -67,17 +67,25 @@ function(plr_library)
   endif()
 endfunction()
 
-# plr_module(NAME <target> OUTPUT_NAME <name> EXPORTS <symbol> ... DEPS ...)
-# A shared object loaded with dlopen (lib<name>.so), made of the libraries in DEPS (link them whole:
-# an interface target of plr_library(... WHOLE_ARCHIVE)). A version script makes every symbol but
-# EXPORTS local, so the module's dynamic symbol table lists its entry points and nothing else.
+# plr_module(NAME <target> [OUTPUT_NAME <name>] EXPORTS <symbol> ... [SOURCES ...] DEPS ...)
+# A shared object loaded with dlopen (lib<name>.so), made of its SOURCES and the libraries in DEPS
+# (link a library's code whole: an interface target of plr_library(... WHOLE_ARCHIVE)). A version
+# script makes every symbol but EXPORTS local, so the module's dynamic symbol table lists its entry
+# points and nothing else.
 function(plr_module)
-  cmake_parse_arguments(A "" "NAME;OUTPUT_NAME" "EXPORTS;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;OUTPUT_NAME" "EXPORTS;SOURCES;DEPS" ${ARGN})
+  if(NOT A_SOURCES)
+    set(A_SOURCES ${PLR_CMAKE_DIR}/module_anchor.cpp)
+  endif()
+  if(NOT A_OUTPUT_NAME)
+    set(A_OUTPUT_NAME ${A_NAME})
+  endif()
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}.map)
   list(JOIN A_EXPORTS "; " globals)
   file(GENERATE OUTPUT ${script} CONTENT "{\n  global: ${globals};\n  local: *;\n};\n")
-  add_library(${A_NAME} MODULE ${PLR_CMAKE_DIR}/module_anchor.cpp)
+  add_library(${A_NAME} MODULE ${A_SOURCES})
   set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME} LINK_DEPENDS ${script})
+  target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
   target_link_options(${A_NAME} PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined")
   plr_apply_flags(${A_NAME})
