@@ -13,7 +13,7 @@
 
 namespace plr::data {
 
-struct FileSchema;
+class FileSchema;
 
 enum class WriteKind { kInsert, kUpdate, kDelete };
 

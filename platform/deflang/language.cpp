@@ -315,6 +315,13 @@ std::string Write(const std::vector<Statement>& statements, const WriteOptions& 
       line += piece;
     }
     out += line;
+    // A last word ending in a backslash would read as a continuation: continue onto an empty line,
+    // which gives the word back as it stands.
+    const Token& last = st.tokens.back();
+    if (last.type != Token::kString && last.type != Token::kAttribute && !last.text.empty() &&
+        last.text.back() == '\\') {
+      out += "\\\n";
+    }
     out += '\n';
     if (st.tokens[0].type == Token::kWord &&
         std::find(options.blockWords.begin(), options.blockWords.end(), first) != options.blockWords.end()) {

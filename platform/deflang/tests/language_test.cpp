@@ -78,8 +78,11 @@ TEST(DefinitionLanguage, WritingBackGivesAnEquivalentText) {
       "and-another-one-after-it\n"
       "    end\n"
       "  end\n"
-      "end\n";
+      "end\n"
+      "ends-in-a-backslash\\\\\n"  // the word "ends-in-a-backslash\", continued onto an empty line
+      "\n";
   const auto first = Parse(text, "r.rpt");
+  ASSERT_EQ(first.back().tokens.back().text, "ends-in-a-backslash\\");
   WriteOptions options;
   options.blockWords = {"report", "break", "detail"};
   const std::string written = Write(first, options);
