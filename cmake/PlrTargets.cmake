@@ -89,6 +89,12 @@ function(plr_module)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
   target_link_options(${A_NAME} PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined")
   plr_apply_flags(${A_NAME})
+  if(PLR_BUILD_TESTS)
+    # The module's dynamic symbol table holds its entry points and nothing of ours besides.
+    add_test(NAME ${A_NAME}_exports
+      COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${A_NAME}> "-DEXPORTS=${A_EXPORTS}"
+              -P ${PLR_CMAKE_DIR}/check_exports.cmake)
+  endif()
 endfunction()
 
 # plr_executable(NAME <target> SOURCES ... DEPS ...): a program.
