@@ -10,6 +10,9 @@
 # -Wsign-conversion stays off for now: turning it on across the tree is a change of its own.
 set(PLR_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion)
 set(PLR_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+if(PLR_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "PLR_FUZZ needs clang with libFuzzer: configure with -DCMAKE_CXX_COMPILER=clang++")
+endif()
 
 function(plr_apply_flags target)
   target_compile_options(${target} PRIVATE ${PLR_WARNINGS})
