@@ -122,6 +122,36 @@ TEST(Pictures, KindAndSizeFromTheContentNotTheName) {
   EXPECT_EQ(ProbeImageBytes(std::string("GIF89a\x10\0\x20\0", 10)).height, 32);
 }
 
+// Headers claiming sides no picture has are damaged or hostile: not a picture, whatever the kind.
+TEST(Pictures, AbsurdSizesAreNoPicture) {
+  auto png = [](const char* w, const char* h) {
+    return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(w, 4) + std::string(h, 4);
+  };
+  auto bmp = [](const char* w, const char* h) {
+    return std::string("BM") + std::string(16, '\0') + std::string(w, 4) + std::string(h, 4) + std::string(4, '\0');
+  };
+  const struct {
+    std::string bytes;
+    bool picture;
+    int width, height;
+  } cases[] = {
+      {png("\x7f\xff\xff\xff", "\0\0\0\x10"), false, 0, 0},
+      {png("\0\0\0\x10", "\xff\xff\xff\xff"), false, 0, 0},
+      {png("\0\x01\0\0", "\0\0\0\x10"), false, 0, 0},  // 65536
+      {png("\0\0\xff\xff", "\0\0\xff\xff"), true, 65535, 65535},
+      {bmp("\x10\0\0\0", "\0\0\0\x80"), false, 0, 0},  // height INT_MIN
+      {bmp("\x10\0\0\0", "\xf0\xff\xff\xff"), true, 16, 16},  // top-down
+  };
+  for (const auto& c : cases) {
+    const ImageInfo info = ProbeImageBytes(c.bytes);
+    EXPECT_EQ(info.IsImage(), c.picture) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_EQ(info.height, c.height);
+  }
+  TempPicture picture;
+  EXPECT_FALSE(picture.Write(png("\x7f\xff\xff\xff", "\x7f\xff\xff\xff")));
+}
+
 TEST(Pictures, TemporaryCopyIsPrivateAndRemoved) {
   std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10", 24);
   std::filesystem::path path;
