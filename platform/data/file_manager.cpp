@@ -59,10 +59,16 @@ std::vector<OrderPart> KeyParts(const FileSchema& s, const KeyDef& k, bool withR
   return parts;
 }
 
-// Reads the field columns (1..n) of the current result row into the record.
-void ReadFields(const FileSchema& s, sqlite3_stmt* st, void* record) {
-  for (std::size_t i = 0; i < s.fields.size(); ++i)
-    ColumnToField(st, static_cast<int>(i + 1), s.fields[i], record);
+// Reads the field columns (1..n) of the current result row into the record. A value that does not
+// fit its field (another program's or a damaged page's) leaves the field cleared and makes the read
+// a file error naming the field and the row (column 0); the other fields are read.
+Status ReadFields(const FileSchema& s, sqlite3_stmt* st, void* record, Where where) {
+  const FieldDef* bad = nullptr;
+  for (std::size_t i = 0; i < s.fields.size(); ++i) {
+    if (!ColumnToField(st, static_cast<int>(i + 1), s.fields[i], record) && bad == nullptr) bad = &s.fields[i];
+  }
+  if (bad == nullptr) return Status::kOk;
+  return BadValueFailure(s.prefix + ":" + bad->name, sqlite3_column_int64(st, 0), where);
 }
 
 bool AutoNumberIndexed(const FileSchema& s) {
@@ -137,9 +143,9 @@ Status FileManager::FetchImpl(int k, const std::vector<core::Value>* values, boo
   }
   Status result;
   if (rc == SQLITE_ROW) {
-    ReadFields(s, st.get(), buffer_);
     currentRowId_ = sqlite3_column_int64(st.get(), 0);
-    return Status::kOk;
+    const Status read = ReadFields(s, st.get(), buffer_, {label_, kGetting});
+    return report ? Report(read) : read;
   }
   if (rc == SQLITE_DONE) {
     result = Failure(Status::kNotFound, {label_, kGetting});
@@ -293,7 +299,8 @@ Status FileManager::Seek(bool forward, bool report) {
   }
   if (rc == SQLITE_OK) rc = sqlite3_step(st.get());
   if (rc == SQLITE_ROW) {
-    ReadFields(s, st.get(), buffer_);
+    // A row that cannot be read is still the position: the next read goes on past it.
+    const Status read = ReadFields(s, st.get(), buffer_, {label_, kReading});
     currentRowId_ = sqlite3_column_int64(st.get(), 0);
     positionRowId_ = currentRowId_;
     if (mode_ == Mode::kKey) {
@@ -304,7 +311,7 @@ Status FileManager::Seek(bool forward, bool report) {
       }
     }
     at_ = At::kRow;
-    return Status::kOk;
+    return report ? Report(read) : read;
   }
   if (rc == SQLITE_DONE) {
     at_ = forward ? At::kEnd : At::kStart;
@@ -665,9 +672,8 @@ Status FileManager::Reget(std::int64_t rowId) {
     rc = sqlite3_step(st.get());
   }
   if (rc == SQLITE_ROW) {
-    ReadFields(s, st.get(), buffer_);
     currentRowId_ = rowId;
-    return Status::kOk;
+    return ReadFields(s, st.get(), buffer_, {label_, kGetting});
   }
   if (rc == SQLITE_DONE) return Failure(Status::kNotFound, {label_, kGetting});
   return DriverFailure(c->db(), rc, {label_, kGetting});

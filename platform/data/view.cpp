@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/core/text.h"
@@ -971,19 +972,37 @@ View::Impl::Row RowAt(const View::Impl& m, sqlite3_stmt* st) {
   return r;
 }
 
-// The page row of the statement's current row.
-ViewRow PageRow(const View& view, const View::Impl& m, sqlite3_stmt* st) {
+// Whether a stored value fits its field (see StoredFits); sets the file error naming it otherwise.
+bool CheckStored(const View::Impl& m, const ViewColumn& c, std::int64_t rowId, const core::Value& stored) {
+  const FieldDef& f = m.FieldOf(c.file, c.field);
+  if (std::holds_alternative<std::monostate>(stored) || StorageOf(f) == Storage::kText || StoredFits(f, stored))
+    return true;
+  const FileManager& fm = *m.files[static_cast<std::size_t>(c.file)].manager;
+  BadValueFailure(fm.Schema().prefix + ":" + f.name, rowId, {fm.Label(), "Reading"});
+  return false;
+}
+
+// The page row of the statement's current row; `readable` is false (and the thread's error state
+// names the value) when a value does not fit its field.
+ViewRow PageRow(const View& view, const View::Impl& m, sqlite3_stmt* st, bool* readable = nullptr) {
   View::Impl::Row pos = RowAt(m, st);
   ViewRow out;
   const auto& columns = view.Columns();
   const int first = static_cast<int>(m.files.size() + m.terms.size());
   out.values.reserve(columns.size());
+  if (readable) *readable = true;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const ViewColumn& c = columns[i];
-    if (pos.rowIds[static_cast<std::size_t>(c.file)] == 0) {
+    const std::int64_t rowId = pos.rowIds[static_cast<std::size_t>(c.file)];
+    const int col = first + static_cast<int>(i);
+    if (rowId == 0) {
       out.values.emplace_back();  // no joined row
+    } else if (StorageOf(m.FieldOf(c.file, c.field)) != Storage::kText &&
+               !CheckStored(m, c, rowId, ColumnStored(st, col))) {
+      if (readable) *readable = false;
+      out.values.emplace_back();
     } else {
-      out.values.push_back(ColumnValue(st, first + static_cast<int>(i), m.FieldOf(c.file, c.field)));
+      out.values.push_back(ColumnValue(st, col, m.FieldOf(c.file, c.field)));
     }
   }
   out.position = View::Impl::PositionOf(pos);
@@ -1004,21 +1023,37 @@ Status LoadRows(View& view, View::Impl& m, const View::Impl::Row* from, bool inc
   const std::size_t step = m.predicates.empty() ? count : std::max<std::size_t>(count, 32);
   View::Impl::Row last;
   bool continuing = false;
+  // A row holding a value its field cannot take is left out of the page and reported once as a
+  // file error; the page goes on with the other rows.
+  std::optional<ErrorState> unreadable;
   while (out.size() < count) {
     std::size_t read = 0;
+    std::size_t kept = 0;
     const Status s = Query(view, m, continuing ? &last : from, continuing ? false : inclusive, forward, step,
                            continuing ? nullptr : locator, true, [&](sqlite3_stmt* st) {
                              ++read;
-                             ViewRow row = PageRow(view, m, st);
+                             bool readable = true;
+                             ViewRow row = PageRow(view, m, st, &readable);
                              if (read == step) {
                                bool ok = false;
                                last = View::Impl::RowOf(m, row.position, ok);
                              }
+                             if (!readable) {
+                               if (!unreadable) unreadable = LastError();
+                               return;
+                             }
+                             ++kept;
                              if (out.size() < count && Accepted(view, m, row)) out.push_back(std::move(row));
                            });
     if (s != Status::kOk) return s;
-    if (read < step || m.predicates.empty()) break;
+    if (read < step || (m.predicates.empty() && kept == read)) break;
     continuing = true;
+  }
+  if (unreadable) {
+    SetError(*unreadable);
+    ErrorHandler* handler = m.files[0].manager->Errors();
+    if (handler == nullptr) handler = DefaultErrorHandler();
+    if (handler != nullptr) handler->TakeFileError(LastError());
   }
   return Status::kOk;
 }
@@ -1154,6 +1189,20 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
   return Status::kOk;
 }
 
+// The stored value of a cell.
+core::Value CellStored(const View::Impl::Cell& cell, const std::string& text) {
+  switch (cell.type) {
+    case SQLITE_INTEGER:
+      return core::Value(cell.i);
+    case SQLITE_FLOAT:
+      return core::Value(cell.d);
+    case SQLITE_TEXT:
+      return core::Value(std::string(text.data() + cell.offset, cell.length));
+    default:
+      return core::Value();
+  }
+}
+
 void SetFromCell(const FieldDef& f, const View::Impl::Cell& cell, const std::string& text, void* record) {
   switch (cell.type) {
     case SQLITE_INTEGER:
@@ -1213,18 +1262,28 @@ Status Step(View& view, View::Impl& m, bool forward) {
     fm.SetCurrentRowId(ids[f]);
   }
   const View::Impl::Cell* cells = &m.page.cells[r * columns.size()];
+  bool readable = true;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const ViewColumn& c = columns[i];
-    if (ids[static_cast<std::size_t>(c.file)] == 0) continue;
-    SetFromCell(m.FieldOf(c.file, c.field), cells[i], m.page.text,
-                m.files[static_cast<std::size_t>(c.file)].manager->Buffer());
+    const std::int64_t rowId = ids[static_cast<std::size_t>(c.file)];
+    if (rowId == 0) continue;
+    void* record = m.files[static_cast<std::size_t>(c.file)].manager->Buffer();
+    const FieldDef& f = m.FieldOf(c.file, c.field);
+    if (cells[i].type != SQLITE_NULL && StorageOf(f) != Storage::kText &&
+        !CheckStored(m, c, rowId, CellStored(cells[i], m.page.text))) {
+      f.clear(record);
+      readable = false;
+      continue;
+    }
+    SetFromCell(f, cells[i], m.page.text, record);
   }
+  // A row that cannot be read is still the position: the next read goes on past it.
   m.position.rowIds.assign(ids, ids + files);
   m.position.order.assign(m.page.order.begin() + static_cast<std::ptrdiff_t>(r * terms),
                           m.page.order.begin() + static_cast<std::ptrdiff_t>((r + 1) * terms));
   m.at = At::kRow;
   m.currentDirty = true;
-  return Status::kOk;
+  return readable ? Status::kOk : LastError().status();
 }
 
 }  // namespace

@@ -46,6 +46,18 @@ Status Failure(Status s, Where where, std::string key) {
   return s;
 }
 
+Status BadValueFailure(std::string_view field, std::int64_t rowId, Where where) {
+  ErrorState e;
+  e.code = static_cast<int>(Status::kDriverError);
+  e.driverMessage = "the value stored in " + std::string(field) + " of row " + std::to_string(rowId) +
+                    " is out of range";
+  e.driverCode = SQLITE_MISMATCH;
+  e.file = std::string(where.file);
+  e.action = std::string(where.action);
+  SetError(std::move(e));
+  return Status::kDriverError;
+}
+
 void Statement::Release() {
   if (stmt_ == nullptr) return;
   if (owned_) {

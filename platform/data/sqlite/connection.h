@@ -26,6 +26,9 @@ struct Where {
 Status DriverFailure(sqlite3* db, int rc, Where where);
 // Sets the thread's error state for an outcome that is not a driver failure.
 Status Failure(Status s, Where where, std::string key = {});
+// Sets the thread's error state for a row holding a value its field cannot take (see StoredFits):
+// a file system error naming the field and the row, as for a damaged page.
+Status BadValueFailure(std::string_view field, std::int64_t rowId, Where where);
 
 // Key of a statement prepared for one file: the schema and an operation code.
 struct StatementKey {

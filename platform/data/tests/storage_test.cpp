@@ -112,6 +112,99 @@ TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
   EXPECT_EQ(vs, Status::kDriverError);
 }
 
+class CollectingHandler : public ErrorHandler {
+ public:
+  void TakeFileError(const ErrorState& e) override { errors.push_back(e); }
+  std::vector<ErrorState> errors;
+};
+
+// Values another program (or a damaged page) left in a column that its field cannot take: the row
+// is a file error naming the field, never a throw or a wrapped value, and reading goes on past it.
+TEST_F(StorageTest, ValuesOutOfTheirFieldsRangeMakeThatRowAFileError) {
+  const struct {
+    const char* column;
+    const char* value;
+  } cases[] = {
+      {"OnHand", "9200000000000000000"},  // Dec<15,4>: more digits than it holds
+      {"OnHand", "1e300"},
+      {"RecordID", "-1"},  // unsigned 32 bits
+      {"RecordID", "4294967296"},
+      {"Level", "70000"},   // 16 bits
+      {"Weight", "1e300"},  // beyond a float
+      {"Active", "'999x'"},
+      {"Price", "'P99999999999999999999999999999999999999999'"},  // wider than its 31 digits
+  };
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  CollectingHandler handler;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " = " + c.value);
+    ItemRecord r;
+    FileManager items(ItemSchema(), r);
+    items.SetErrors(&handler);
+    handler.errors.clear();
+    {
+      Transaction tx({items});
+      ASSERT_TRUE(tx.Started());
+      for (const char* id : {"A", "B", "C"}) {
+        items.Clear();
+        r.ItemID = id;
+        r.RecordID = 0;
+        ASSERT_EQ(items.TryInsert(), Status::kOk);
+      }
+      ASSERT_EQ(tx.Commit(), Status::kOk);
+    }
+    {
+      sqlite3* raw = nullptr;
+      ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+      const std::string sql =
+          std::string("UPDATE ITEM SET ") + c.column + " = " + c.value + " WHERE ItemID = 'B'";
+      ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+      sqlite3_close(raw);
+    }
+    // Record by record: the bad row answers a file error, the others are read.
+    items.SetFileOrder();
+    std::vector<std::string> read;
+    int errors = 0;
+    for (Status s; (s = items.TryNext()) != Status::kEndOfFile;) {
+      if (s == Status::kOk) {
+        read.push_back(r.ItemID.str());
+      } else {
+        ASSERT_EQ(s, Status::kDriverError);
+        EXPECT_NE(LastError().driverMessage.find(std::string("IT:") + c.column), std::string::npos)
+            << LastError().driverMessage;
+        ++errors;
+      }
+    }
+    EXPECT_EQ(read, (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(errors, 1);
+    r.ItemID = "B";
+    EXPECT_EQ(items.TryFetch("KeyItemID"), Status::kDriverError);
+
+    // A list page leaves the row out and reports it once; streaming goes on past it.
+    View v(items);
+    v.Order("KeyItemID");
+    std::vector<ViewRow> rows;
+    ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
+    EXPECT_EQ(rows.size(), 2u);
+    ASSERT_EQ(handler.errors.size(), 1u);
+    EXPECT_EQ(handler.errors[0].Message(), "File System Error Reading Item");
+    ASSERT_EQ(v.Open(), Status::kOk);
+    std::vector<Status> steps;
+    for (Status s; (s = v.TryNext()) != Status::kEndOfFile;) steps.push_back(s);
+    EXPECT_EQ(steps, (std::vector<Status>{Status::kOk, Status::kDriverError, Status::kOk}));
+
+    Transaction tx({items});
+    ASSERT_TRUE(tx.Started());
+    for (const char* id : {"A", "B", "C"}) {
+      r.ItemID = id;
+      if (items.TryFetch("KeyItemID") != Status::kNotFound) {
+        ASSERT_EQ(items.TryDelete(), Status::kOk);
+      }
+    }
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
+}
+
 TEST_F(StorageTest, LockedDatabaseIsBusyAfterTheTimeout) {
   // Another program holds the file exclusively (not yet in WAL mode).
   sqlite3* raw = nullptr;
