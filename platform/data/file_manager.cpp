@@ -355,7 +355,7 @@ Status FileManager::TryLast(std::string_view key) {
 
 Status FileManager::Reserve(std::int64_t& number) {
   const FileSchema& s = *schema_;
-  Connection* c = ThreadConnectionFor(s, {label_, kAutoincrementing});
+  Connection* c = WriteConnectionFor(s, {label_, kAutoincrementing});
   if (c == nullptr) return LastError().status();
   const FieldDef& f = s.fields[static_cast<std::size_t>(s.autoNumberField)];
   Statement st;
@@ -387,7 +387,7 @@ Status FileManager::Reserve(std::int64_t& number) {
 Status FileManager::Bump(std::int64_t number) {
   const FileSchema& s = *schema_;
   if (AutoNumberIndexed(s)) return Status::kOk;
-  Connection* c = ThreadConnectionFor(s, {label_, kInserting});
+  Connection* c = WriteConnectionFor(s, {label_, kInserting});
   if (c == nullptr) return LastError().status();
   Statement st;
   int rc = c->Prepare(
@@ -472,7 +472,7 @@ Status FileManager::DuplicateKey(std::int64_t exceptRowId, const char* action) {
 
 Status FileManager::InsertImpl(bool report) {
   const FileSchema& s = *schema_;
-  Connection* c = ThreadConnectionFor(s, {label_, kInserting});
+  Connection* c = WriteConnectionFor(s, {label_, kInserting});
   if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
   if (s.autoNumberField >= 0) {
     const FieldDef& af = s.fields[static_cast<std::size_t>(s.autoNumberField)];
@@ -532,7 +532,7 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
     const Status r = Failure(Status::kEndOfFile, {label_, kSaving});
     return report ? Report(r) : r;
   }
-  Connection* c = ThreadConnectionFor(s, {label_, kSaving});
+  Connection* c = WriteConnectionFor(s, {label_, kSaving});
   if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
   const std::size_t n = s.fields.size();
   Statement st;
@@ -607,7 +607,7 @@ Status FileManager::DeleteImpl(bool report) {
     const Status r = Failure(Status::kEndOfFile, {label_, kDeleting});
     return report ? Report(r) : r;
   }
-  Connection* c = ThreadConnectionFor(s, {label_, kDeleting});
+  Connection* c = WriteConnectionFor(s, {label_, kDeleting});
   if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
   Statement st;
   int rc = c->Prepare(

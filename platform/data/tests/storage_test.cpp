@@ -23,7 +23,7 @@ std::filesystem::path FreshFolder() {
 }
 
 class StorageTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     folder_ = FreshFolder();
     RegisterFile(ItemSchema());
@@ -65,8 +65,9 @@ TEST_F(StorageTest, ForeignOrCorruptFileIsADriverErrorNotACrash) {
   EXPECT_FALSE(Company::IsOpen());
 }
 
-TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
-  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+// A company of 3000 items whose database file has 16 KB of junk in its middle.
+void MakeDamagedCompany(StorageTest& t) {
+  ASSERT_EQ(Company::Open(t.folder_), Status::kOk);
   {
     ItemRecord r;
     FileManager items(ItemSchema(), r);
@@ -79,17 +80,39 @@ TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
   {
     // Fold the log into the database file, then overwrite the middle of it.
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(t.db().c_str(), &raw), SQLITE_OK);
     sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     sqlite3_close(raw);
-    const auto size = std::filesystem::file_size(db());
-    std::fstream f(db(), std::ios::binary | std::ios::in | std::ios::out);
+    const auto size = std::filesystem::file_size(t.db());
+    std::fstream f(t.db(), std::ios::binary | std::ios::in | std::ios::out);
     f.seekp(static_cast<std::streamoff>(size / 2));
     const std::string junk(16384, '\xA5');
     f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
   }
+}
+
+// Once damage is known every write and transaction is refused, saying to restore a backup.
+void ExpectNothingWritten(FileManager& items, ItemRecord& r) {
+  EXPECT_TRUE(Company::Damaged());
+  items.Clear();
+  r.ItemID = "new";
+  EXPECT_EQ(items.TryInsert(), Status::kDriverError);
+  EXPECT_NE(LastError().driverMessage.find("Restore it from a backup"), std::string::npos)
+      << LastError().driverMessage;
+  Transaction tx({items});
+  EXPECT_FALSE(tx.Started());
+  EXPECT_EQ(LastError().driverCode, SQLITE_CORRUPT);
+  EXPECT_EQ(items.TryPrimeRecord(), Status::kDriverError);
+}
+
+TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
+  MakeDamagedCompany(*this);
+  if (HasFatalFailure()) return;
+  // Without the check at open, the driver's report of damage is what stops the writes.
+  CompanyOptions unchecked;
+  unchecked.damageCheck = std::chrono::milliseconds(0);
   // The database opens (its first pages are intact) or is refused; reading every row fails cleanly.
-  if (Company::Open(folder_) != Status::kOk) {
+  if (Company::Open(folder_, unchecked) != Status::kOk) {
     EXPECT_EQ(LastError().code, 90);
     return;
   }
@@ -110,6 +133,26 @@ TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
     if (vs == Status::kOk && rows.empty()) break;
   }
   EXPECT_EQ(vs, Status::kDriverError);
+  ExpectNothingWritten(items, r);
+}
+
+TEST_F(StorageTest, TheCheckAtOpenFindsDamageBeforeAnythingIsWritten) {
+  MakeDamagedCompany(*this);
+  if (HasFatalFailure()) return;
+  if (Company::Open(folder_) != Status::kOk) {
+    EXPECT_EQ(LastError().code, 90);
+    return;
+  }
+  EXPECT_TRUE(Company::Damaged());
+  EXPECT_NE(LastError().driverMessage.find("Restore it from a backup"), std::string::npos);
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  ExpectNothingWritten(items, r);
+  // Opening a sound company forgets it.
+  const auto other = folder_ / "other";
+  std::filesystem::create_directories(other);
+  ASSERT_EQ(Company::Open(other), Status::kOk);
+  EXPECT_FALSE(Company::Damaged());
 }
 
 class CollectingHandler : public ErrorHandler {
