@@ -119,6 +119,12 @@ int Main(QApplication& app) {
     report("Cannot Start", error);
     return 1;
   }
+  if (!session.readOnlyNotice().empty()) {
+    QString text = QString::fromStdString(session.readOnlyNotice());
+    text.replace('|', '\n');
+    std::cerr << "plrhost: " << text.toStdString() << "\n";
+    if (!unattended && options.run.empty()) QMessageBox::warning(nullptr, "Read-Only", text);
+  }
 
   HostEnvironment environment(folders.ini / "plrin.INI");
   ui::qt::QtHost qtHost;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "platform/core/ini.h"
 #include "platform/core/text.h"
 #include "platform/data/company.h"
+#include "platform/data/transaction.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
@@ -19,6 +21,13 @@ namespace plr::host {
 namespace {
 
 constexpr const char* kProgramName = "Pallaro";
+// How long the login row waits for another user's or program's lock before the session goes read-only.
+constexpr std::chrono::milliseconds kLoginWait{2000};
+
+// A failure that means the company cannot be written now (rather than a fault of the session).
+bool CannotWrite(const data::ErrorState& e) {
+  return e.status() == data::Status::kAccessDenied || e.status() == data::Status::kBusy || !e.Cause().empty();
+}
 
 bool IsIdText(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) {
@@ -253,20 +262,41 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
 
   // Logged in: a NETUSER row for this user and company (one already there, from another session of
   // the same user, stays as it is and is not ours to remove).
+  if (data::Company::Damaged()) return OpenReadOnly("the company database is damaged. Restore it from a backup");
   plrdata::Access.NETUSER.Clear();
   plrdata::NET.UserID = options.user;
   plrdata::NET.CompanyID = options.company;
-  if (plrdata::Access.NETUSER.TryFetch("KeyUserCompany") == data::Status::kNotFound) {
+  const data::Status found = plrdata::Access.NETUSER.TryFetch("KeyUserCompany");
+  if (found == data::Status::kNotFound) {
     plrdata::Access.NETUSER.Clear();
     plrdata::NET.UserID = options.user;
     plrdata::NET.CompanyID = options.company;
-    if (plrdata::Access.NETUSER.TryInsert() != data::Status::kOk) return fail(data::LastError().Message());
+    // A short wait: a company another program keeps locked is opened for looking rather than not at all.
+    data::Transaction tx({plrdata::Access.NETUSER}, kLoginWait);
+    data::Status s = tx.Started() ? plrdata::Access.NETUSER.TryInsert() : tx.StartStatus();
+    if (s == data::Status::kOk) s = tx.Commit();
+    if (s != data::Status::kOk) {
+      const data::ErrorState failure = data::LastError();
+      tx.Rollback();
+      if (!CannotWrite(failure)) return fail(failure.Message());
+      return OpenReadOnly(failure.Cause().empty() ? failure.Description() : failure.Cause());
+    }
     loggedIn_ = true;
+  } else if (found != data::Status::kOk) {
+    return fail(data::LastError().Message());
   }
   return true;
 }
 
+bool Session::OpenReadOnly(const std::string& cause) {
+  plrdata::INREADONLY = 1;
+  readOnlyNotice_ = "The company cannot be written: " + cause +
+                    ".|It is opened read-only: records can be looked at but not changed.";
+  return true;
+}
+
 void Session::Close() {
+  readOnlyNotice_.clear();
   if (!open_) return;
   if (loggedIn_) {
     plrdata::Access.NETUSER.Clear();

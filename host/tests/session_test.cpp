@@ -1,6 +1,7 @@
 // The host's command line and the user's session: the shared values a session sets from the
 // company, the user and the user's preferences, and the logged-in record it keeps.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <random>
@@ -143,6 +144,29 @@ TEST_F(SessionTest, AReadOnlyUserSetsTheReadOnlyFlag) {
   EXPECT_EQ(plrdata::STARTY, 99);
   EXPECT_EQ(plrdata::AnyFont.Disable, 1) << "no font name: the windows keep their own font";
   session.Close();
+}
+
+// A company that can be read but not written (here another program holds it for writing) is
+// opened read-only, and the session says why.
+TEST_F(SessionTest, ACompanyThatCannotBeWrittenIsOpenedReadOnly) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((data_ / data::Company::kDatabaseName).c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE; CREATE TABLE other(x);", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  Session session;
+  std::string error;
+  ASSERT_TRUE(session.Open(options_, folders_, &error)) << error;
+  EXPECT_EQ(plrdata::INREADONLY, 1);
+  EXPECT_EQ(plrdata::COMPANYNAME, "Harbour Electric");
+  EXPECT_EQ(session.readOnlyNotice(),
+            "The company cannot be written: another user or program has the company database locked.|It is "
+            "opened read-only: records can be looked at but not changed.");
+  sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+  EXPECT_FALSE(LoggedIn());
+  session.Close();
+  EXPECT_TRUE(session.readOnlyNotice().empty());
 }
 
 TEST_F(SessionTest, RefusesAnUnknownUserAndAFolderWithoutACompany) {

@@ -259,9 +259,35 @@ TEST_F(StorageTest, LockedDatabaseIsBusyAfterTheTimeout) {
   EXPECT_EQ(Company::Open(folder_, {.busyTimeout = 300ms}), Status::kBusy);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
   EXPECT_EQ(LastError().text, "File Is Already Locked");
+  EXPECT_EQ(LastError().Message(), "File Is Already Locked Opening " + db().string() +
+                                       ": another user or program has the company database locked");
   sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(raw);
   EXPECT_EQ(Company::Open(folder_), Status::kOk);
+}
+
+// Messages name what keeps the company from being written, from the driver's code.
+TEST(ErrorMessages, NameTheCauseOfAFailure) {
+  auto error = [](int code, int driverCode) {
+    ErrorState e;
+    e.code = code;
+    e.text = std::string(ErrorText(code));
+    e.driverCode = driverCode;
+    e.driverMessage = sqlite3_errstr(driverCode);
+    e.action = "Committing";
+    e.file = "INMaster";
+    return e.Message();
+  };
+  EXPECT_EQ(error(90, SQLITE_FULL), "File System Error Committing INMaster: the disk is full");
+  EXPECT_EQ(error(5, SQLITE_READONLY_DBMOVED), "Access Denied Committing INMaster: the company database is read-only");
+  EXPECT_EQ(error(32, SQLITE_BUSY_SNAPSHOT),
+            "File Is Already Locked Committing INMaster: another user or program has the company database locked");
+  EXPECT_EQ(error(90, SQLITE_IOERR_WRITE),
+            "File System Error Committing INMaster: the disk could not be read or written");
+  EXPECT_EQ(error(90, SQLITE_CORRUPT),
+            "File System Error Committing INMaster: the company database is damaged. Restore it from a backup");
+  EXPECT_EQ(error(35, 0), "Record Not Found Committing INMaster");
+  EXPECT_EQ(error(90, SQLITE_CONSTRAINT_CHECK), "File System Error Committing INMaster");
 }
 
 // A later layout of a file: a field added, a decimal widened, a key added and one made case-free.
