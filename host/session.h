@@ -60,6 +60,9 @@ class Session {
   // values and records the user as logged in (NETUSER). False with `error` set when it cannot; the
   // company is closed again then. A company that can be read but not written is opened read-only.
   bool Open(const HostOptions& options, const HostFolders& folders, std::string* error);
+  // Renews the lease of the logged-in record (every plrdata::kNetUserRenewal while the session lives),
+  // writing it again when it was cleared. False when it cannot be written now.
+  bool Renew();
   // Removes the logged-in record this session made and closes the company. Safe to call twice.
   void Close();
   bool open() const { return open_; }

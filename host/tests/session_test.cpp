@@ -11,6 +11,7 @@
 #include "platform/data/company.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
+#include "suite/plrdata/net_user.h"
 #include "suite/plrdata/schemas.h"
 
 namespace plr::host {
@@ -167,6 +168,45 @@ TEST_F(SessionTest, ACompanyThatCannotBeWrittenIsOpenedReadOnly) {
   EXPECT_FALSE(LoggedIn());
   session.Close();
   EXPECT_TRUE(session.readOnlyNotice().empty());
+}
+
+// A host killed while logged in leaves its row: the next session recognises it by its lapsed lease,
+// takes it over and removes it at the end; a live session's row is left alone.
+TEST_F(SessionTest, ALoginRowWhoseLeaseLapsedIsTakenOver) {
+  const std::uint32_t now = plrdata::NetUserClock();
+  for (const bool stale : {true, false}) {
+    SCOPED_TRACE(stale ? "stale" : "live");
+    ASSERT_EQ(data::Company::Open(data_), data::Status::kOk);
+    Access.NETUSER.Clear();
+    plrdata::NET.UserID = "ADM";
+    plrdata::NET.CompanyID = "HARB";
+    plrdata::NET.Renewed = stale ? now - 3600 : now;
+    ASSERT_EQ(Access.NETUSER.TryInsert(), data::Status::kOk);
+    data::Company::Close();
+
+    Session session;
+    std::string error;
+    ASSERT_TRUE(session.Open(options_, folders_, &error)) << error;
+    ASSERT_TRUE(LoggedIn());
+    EXPECT_GE(plrdata::NET.Renewed, now);
+    // Renewing moves the stamp on.
+    Access.NETUSER.Clear();
+    plrdata::NET.UserID = "ADM";
+    plrdata::NET.CompanyID = "HARB";
+    ASSERT_EQ(Access.NETUSER.TryFetch("KeyUserCompany"), data::Status::kOk);
+    plrdata::NET.Renewed = now - 100;
+    ASSERT_EQ(Access.NETUSER.TryUpdate(), data::Status::kOk);
+    EXPECT_TRUE(session.Renew());
+    ASSERT_TRUE(LoggedIn());
+    EXPECT_EQ(plrdata::NET.Renewed >= now, stale) << "only the session's own row is renewed";
+    session.Close();
+    ASSERT_EQ(data::Company::Open(data_), data::Status::kOk);
+    EXPECT_EQ(LoggedIn(), !stale) << "a live session's row is not ours to remove";
+    if (LoggedIn()) {
+      ASSERT_EQ(Access.NETUSER.TryDelete(), data::Status::kOk);
+    }
+    data::Company::Close();
+  }
 }
 
 TEST_F(SessionTest, RefusesAnUnknownUserAndAFolderWithoutACompany) {
