@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/core/child_env.h"
 #include "platform/core/text.h"
 
 extern char** environ;
@@ -81,7 +82,8 @@ bool DesktopHelpOpener::Open(const fs::path& helpFile, std::string_view topic) {
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  core::ChildEnvironment children;  // without our secrets
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), children.data()) != 0) return false;
   // The opener may live as long as the viewer it starts; reap it without holding up the window.
   std::thread([pid] {
     int status = 0;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/child_env.h"
 #include "platform/core/text.h"
 #include "platform/ui/prompter.h"
 
@@ -39,7 +40,8 @@ int DesktopShellOpener::Open(const std::filesystem::path& file) {
   std::string argument = path.string();
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) return kShellNoAssociation;
+  core::ChildEnvironment children;  // without our secrets
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, children.data()) != 0) return kShellNoAssociation;
   // The opener may run as long as the program it starts: reap it without holding up the window.
   std::thread([pid] {
     int status = 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/core/child_env.h"
 #include "platform/report/page_picture.h"
 
 extern char** environ;
@@ -53,7 +54,8 @@ bool SpawnDetached(const std::vector<std::string>& argv, std::string* error) {
   // A session of its own: the opener outlives us and takes no signals meant for the program.
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  core::ChildEnvironment children;  // without our secrets
+  const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), children.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
