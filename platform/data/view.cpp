@@ -445,6 +445,33 @@ class Lexer {
   std::size_t i_ = 0;
 };
 
+// How deep parentheses and NOT may nest in a filter expression, and how many conditions it may
+// have: within what the database's parser and expression tree take for any shape of filter.
+constexpr int kMaxFilterDepth = 16;
+constexpr int kMaxFilterConditions = 500;
+
+// Whether SQL text is one parenthesised group: its first "(" closes at its last character (quoted
+// names and texts skipped).
+bool Balanced(std::string_view s) {
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0 && i + 1 != s.size()) {
+      return false;
+    }
+  }
+  return depth == 0;
+}
+
 struct Operand {
   enum Kind { kField, kConstant } kind = kConstant;
   int file = -1, field = -1;
@@ -473,35 +500,56 @@ class FilterCompiler {
   void Advance() { tok_ = lexer_.Next(); }
   bool IsWord(const char* w) const { return tok_.kind == Token::kName && UpperAscii(tok_.text) == w; }
 
+  // A chain of conditions joined by one operator is one flat SQL term ("(a AND b AND c)"): nesting
+  // it per condition would make SQL the database's parser refuses after about a hundred of them.
   std::string Or() {
     std::string s = And();
+    if (!IsWord("OR")) return s;
+    s = "(" + s;
     while (IsWord("OR")) {
       Advance();
-      s = "(" + s + " OR " + And() + ")";
+      s += " OR " + And();
     }
-    return s;
+    return s + ")";
   }
   std::string And() {
     std::string s = Not();
+    if (!IsWord("AND")) return s;
+    s = "(" + s;
     while (IsWord("AND")) {
       Advance();
-      s = "(" + s + " AND " + Not() + ")";
+      s += " AND " + Not();
     }
-    return s;
+    return s + ")";
   }
+  // Parentheses and NOT nest; each level is counted, and a filter nested deeper than
+  // kMaxFilterDepth is refused before it can exhaust the stack or the database's parser.
+  struct Level {
+    explicit Level(int& depth) : depth_(depth) {
+      if (++depth_ > kMaxFilterDepth)
+        throw ViewError("filter is nested more than " + std::to_string(kMaxFilterDepth) +
+                        " levels deep (parentheses and NOT)");
+    }
+    ~Level() { --depth_; }
+    int& depth_;
+  };
   std::string Not() {
     if (IsWord("NOT") || (tok_.kind == Token::kOp && tok_.text == "~")) {
+      const Level level(depth_);
       Advance();
       return "(NOT " + Not() + ")";
     }
     return Comparison();
   }
   std::string Comparison() {
+    if (++conditions_ > kMaxFilterConditions)
+      throw ViewError("filter has more than " + std::to_string(kMaxFilterConditions) + " conditions");
     if (tok_.kind == Token::kOpen) {
+      const Level level(depth_);
       Advance();
       std::string s = Or();
       Expect(Token::kClose, ")");
-      return "(" + s + ")";
+      return s.front() == '(' && s.back() == ')' && Balanced(s) ? s : "(" + s + ")";
     }
     const Operand left = Term();
     if (tok_.kind != Token::kOp) return Truth(left);
@@ -649,6 +697,8 @@ class FilterCompiler {
   Token tok_;
   std::vector<core::Value> params_;
   std::size_t nextParam_ = 0;
+  int depth_ = 0;
+  int conditions_ = 0;
   std::vector<core::Value> out_;
 };
 
