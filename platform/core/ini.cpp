@@ -152,13 +152,18 @@ bool HasLineBreak(std::string_view s) {
   return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// A byte-order mark at the start of a line is dropped when the line is read.
+bool StartsWithByteOrderMark(std::string_view s) {
+  return s.size() >= 3 && s.substr(0, 3) == "\xEF\xBB\xBF";
+}
+
 // Names that could not be read back as the same section or key are refused rather than written.
 bool ValidSection(std::string_view s) {
   return !s.empty() && !HasLineBreak(s) && s.find(']') == std::string_view::npos && TrimBlanks(s) == s;
 }
 bool ValidKey(std::string_view k) {
   return !k.empty() && !HasLineBreak(k) && k.find('=') == std::string_view::npos && k.front() != '[' &&
-         k.front() != ';' && k.front() != '#' && TrimBlanks(k) == k;
+         k.front() != ';' && k.front() != '#' && TrimBlanks(k) == k && !StartsWithByteOrderMark(k);
 }
 
 }  // namespace

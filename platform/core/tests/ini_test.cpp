@@ -182,6 +182,7 @@ TEST_F(IniFileTest, RefusesEntriesThatWouldNotReadBack) {
   EXPECT_FALSE(ini.Set("", "K", "1"));
   EXPECT_FALSE(ini.Set("A", "", "1"));
   EXPECT_FALSE(ini.Set("A", ";K", "1"));
+  EXPECT_FALSE(ini.Set("A", "\xEF\xBB\xBFK", "1")) << "a byte-order mark is dropped when read";
   EXPECT_EQ(ReadFile(), "[A]\nX=1\n");
 }
 
