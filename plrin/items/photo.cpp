@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 
 #include "platform/data/file_manager.h"
@@ -34,15 +35,37 @@ long Le32(std::string_view b, std::size_t i) {
   return static_cast<long>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
 }
 
-// The folder of this process's temporary pictures: private to the user (0700), made once.
+// The folder of this process's temporary pictures: private to the user (0700), made on first use
+// and removed with whatever is left in it when the process ends (or the library is unloaded). A
+// process forked from ours makes a folder of its own and leaves ours alone.
+class PrivatePictureFolder {
+ public:
+  ~PrivatePictureFolder() {
+    std::error_code ec;
+    if (!path_.empty() && owner_ == ::getpid()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& Path() {
+    if (owner_ != ::getpid()) {
+      owner_ = ::getpid();
+      path_.clear();
+      std::error_code ec;
+      const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+      std::string templ = (base / "plrin-pictures-XXXXXX").string();
+      if (!ec && ::mkdtemp(templ.data()) != nullptr) path_ = templ;
+    }
+    return path_;
+  }
+
+ private:
+  pid_t owner_ = 0;
+  std::filesystem::path path_;
+};
+
 std::filesystem::path PrivateFolder() {
-  static const std::filesystem::path folder = [] {
-    std::filesystem::path base = std::filesystem::temp_directory_path();
-    std::string templ = (base / "plrin-pictures-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) return std::filesystem::path();
-    return std::filesystem::path(templ);
-  }();
-  return folder;
+  static PrivatePictureFolder folder;
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  return folder.Path();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // pictures and stored list formats.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -150,6 +152,34 @@ TEST(Pictures, AbsurdSizesAreNoPicture) {
   }
   TempPicture picture;
   EXPECT_FALSE(picture.Write(png("\x7f\xff\xff\xff", "\x7f\xff\xff\xff")));
+}
+
+// A process that showed a picture leaves nothing in the temporary folder when it ends.
+TEST(Pictures, ThePrivateFolderGoesWithTheProcess) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    TempPicture picture;
+    const bool written = picture.Write(std::string("GIF89a\x10\0\x20\0", 10));
+    const std::string folder = written ? picture.path().parent_path().string() : std::string();
+    const bool sent = ::write(fds[1], folder.data(), folder.size()) == static_cast<ssize_t>(folder.size());
+    ::close(fds[1]);
+    picture.Clear();
+    std::exit(written && sent ? 0 : 1);  // a normal end: what is left at exit is cleaned up
+  }
+  ::close(fds[1]);
+  std::string folder;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) folder.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
 }
 
 TEST(Pictures, TemporaryCopyIsPrivateAndRemoved) {
