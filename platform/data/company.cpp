@@ -319,6 +319,11 @@ Connection* ThreadConnectionFor(const FileSchema& schema, Where where) {
       return c;
     }
   }
+  // Making a table is a write: not on a damaged database.
+  if (Damaged()) {
+    DamagedFailure(where);
+    return nullptr;
+  }
   if (EnsureTable(*c, schema) != Status::kOk) {
     ErrorState e = LastError();
     e.action = std::string(where.action);
