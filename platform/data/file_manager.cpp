@@ -1,5 +1,6 @@
 #include "platform/data/file_manager.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/core/text.h"
@@ -182,6 +183,7 @@ Status FileManager::TryFetchComposite(std::string_view key, std::string_view pad
 // --- sequential reads ---
 
 Status FileManager::SetOrder(std::string_view key) {
+  DropAhead();
   key_ = KeyOf(key);
   mode_ = Mode::kKey;
   at_ = At::kBoth;
@@ -194,6 +196,7 @@ Status FileManager::SetOrder(std::string_view key) {
 
 Status FileManager::SetPosition(std::string_view key, int components, int prefix) {
   key_ = KeyOf(key);
+  DropAhead();
   const KeyDef& k = schema_->keys[static_cast<std::size_t>(key_)];
   const int n = static_cast<int>(k.parts.size());
   if (components < 0 || components > n) components = n;
@@ -220,6 +223,7 @@ Status FileManager::SetPosition(std::string_view key, int components, int prefix
 }
 
 Status FileManager::SetFileOrder() {
+  DropAhead();
   mode_ = Mode::kFile;
   at_ = At::kBoth;
   key_ = -1;
@@ -228,6 +232,25 @@ Status FileManager::SetFileOrder() {
   position_.clear();
   prefixValues_.clear();
   return Status::kOk;
+}
+
+void FileManager::DropAhead() {
+  ahead_.count = ahead_.next = 0;
+  ahead_.batch = 0;
+}
+
+// Hands out the next row read ahead: into the buffer, and the position moves onto it.
+void FileManager::TakeAhead() {
+  const std::size_t r = ahead_.next++;
+  schema_->copyRecord(buffer_, ahead_.records[r].get());
+  currentRowId_ = ahead_.rowIds[r];
+  positionRowId_ = currentRowId_;
+  if (mode_ == Mode::kKey) {
+    const std::size_t n = schema_->keys[static_cast<std::size_t>(key_)].parts.size();
+    position_.assign(ahead_.keyValues.begin() + static_cast<std::ptrdiff_t>(r * n),
+                     ahead_.keyValues.begin() + static_cast<std::ptrdiff_t>((r + 1) * n));
+  }
+  at_ = At::kRow;
 }
 
 Status FileManager::Seek(bool forward, bool report) {
@@ -241,24 +264,38 @@ Status FileManager::Seek(bool forward, bool report) {
   }
   Connection* c = ThreadConnectionFor(s, {label_, kReading});
   if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
+  if (ahead_.next < ahead_.count && ahead_.forward == forward && ahead_.connection == c &&
+      ahead_.generation == c->generation() && ahead_.writes == c->writes()) {
+    TakeAhead();
+    return Status::kOk;
+  }
+  // The next batch: small at first (a walk often stops after a row or two), growing as it goes on.
+  const bool continuing = ahead_.count > 0 && ahead_.forward == forward;
+  ahead_.batch = continuing ? std::min<std::size_t>(ahead_.batch * 4, 256) : 4;
+  ahead_.count = ahead_.next = 0;
+  ahead_.forward = forward;
 
   // State of the statement: 0 = from the end, 1 = at or after a value, 2 = after a row.
   const std::uint64_t state = at_ == At::kValue ? 1 : (at_ == At::kRow ? 2 : 0);
   Statement st;
   int rc = SQLITE_OK;
+  int limitParam = 1;
   if (mode_ == Mode::kFile) {
+    limitParam = state == 2 ? 2 : 1;
     rc = c->Prepare(
         {&s, Code(kOpSeekFile, 0, state, 0, forward ? 1 : 0)},
         [&] {
           std::string sql = "SELECT " + SelectList(s) + " FROM " + Quote(s.table);
           if (state == 2) sql += forward ? " WHERE rowid > ?1" : " WHERE rowid < ?1";
-          return sql + (forward ? " ORDER BY rowid ASC" : " ORDER BY rowid DESC") + " LIMIT 1";
+          return sql + (forward ? " ORDER BY rowid ASC" : " ORDER BY rowid DESC") + " LIMIT ?" +
+                 std::to_string(limitParam);
         },
         st);
     if (rc == SQLITE_OK && state == 2) sqlite3_bind_int64(st.get(), 1, positionRowId_);
   } else {
     const KeyDef& key = s.keys[static_cast<std::size_t>(key_)];
     const int n = static_cast<int>(key.parts.size());
+    limitParam = prefix_ + 1 + (state == 1 ? components_ - prefix_ : (state == 2 ? n - prefix_ + 1 : 0));
     rc = c->Prepare(
         {&s, Code(kOpSeekKey, static_cast<std::uint64_t>(key_), static_cast<std::uint64_t>(components_),
                   static_cast<std::uint64_t>(prefix_), (forward ? 1 : 0) | (state << 1))},
@@ -276,7 +313,7 @@ Status FileManager::Seek(bool forward, bool report) {
           }
           std::string sql = "SELECT " + SelectList(s) + " FROM " + Quote(s.table);
           if (!where.empty()) sql += " WHERE " + where;
-          return sql + " ORDER BY " + OrderBy(all, forward) + " LIMIT 1";
+          return sql + " ORDER BY " + OrderBy(all, forward) + " LIMIT ?" + std::to_string(limitParam);
         },
         st);
     if (rc == SQLITE_OK) {
@@ -291,21 +328,31 @@ Status FileManager::Seek(bool forward, bool report) {
       }
     }
   }
-  if (rc == SQLITE_OK) rc = sqlite3_step(st.get());
-  if (rc == SQLITE_ROW) {
-    ReadFields(s, st.get(), buffer_);
-    currentRowId_ = sqlite3_column_int64(st.get(), 0);
-    positionRowId_ = currentRowId_;
-    if (mode_ == Mode::kKey) {
-      const KeyDef& key = s.keys[static_cast<std::size_t>(key_)];
-      position_.resize(key.parts.size());
-      for (std::size_t i = 0; i < key.parts.size(); ++i) {
-        position_[i] = ColumnStored(st.get(), key.fieldIndexes[i] + 1);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_int64(st.get(), limitParam, static_cast<sqlite3_int64>(ahead_.batch));
+    const KeyDef* key = mode_ == Mode::kKey ? &s.keys[static_cast<std::size_t>(key_)] : nullptr;
+    ahead_.keyValues.clear();
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+      const std::size_t r = ahead_.count++;
+      if (ahead_.records.size() <= r) {
+        ahead_.records.push_back(s.makeRecord());
+        ahead_.rowIds.push_back(0);
+      }
+      ReadFields(s, st.get(), ahead_.records[r].get());
+      ahead_.rowIds[r] = sqlite3_column_int64(st.get(), 0);
+      if (key != nullptr) {
+        for (int f : key->fieldIndexes) ahead_.keyValues.push_back(ColumnStored(st.get(), f + 1));
       }
     }
-    at_ = At::kRow;
+  }
+  if (rc == SQLITE_DONE && ahead_.count > 0) {
+    ahead_.connection = c;
+    ahead_.generation = c->generation();
+    ahead_.writes = c->writes();
+    TakeAhead();
     return Status::kOk;
   }
+  DropAhead();
   if (rc == SQLITE_DONE) {
     at_ = forward ? At::kEnd : At::kStart;
     return Failure(Status::kEndOfFile, {label_, kReading});

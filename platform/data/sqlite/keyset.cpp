@@ -76,6 +76,32 @@ std::string After(const std::vector<OrderPart>& parts, bool forward, bool inclus
   return cond;
 }
 
+std::vector<std::string> AfterParts(const std::vector<OrderPart>& parts, bool forward, bool inclusive,
+                                    int firstParam) {
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const bool ascending = parts[i].descending != forward;
+    if (runs.empty() || runs.back().ascending != ascending) {
+      runs.push_back({i, i + 1, ascending});
+    } else {
+      runs.back().end = i + 1;
+    }
+  }
+  std::vector<std::string> out;
+  for (std::size_t j = runs.size(); j-- > 0;) {
+    std::string cond;
+    for (std::size_t e = 0; e < runs[j].begin; ++e) {
+      cond += Equal(parts[e], firstParam + static_cast<int>(e)) + " AND ";
+    }
+    const Run& r = runs[j];
+    const bool orEqual = inclusive && j + 1 == runs.size();
+    cond += Lhs(parts, r) + (r.ascending ? (orEqual ? " >= " : " > ") : (orEqual ? " <= " : " < ")) +
+            Rhs(parts, r, firstParam);
+    out.push_back(std::move(cond));
+  }
+  return out;
+}
+
 std::string Equal(const OrderPart& part, int param) {
   return part.expr + " = " + Param(part, param);
 }

@@ -18,6 +18,14 @@ std::string OrderBy(const std::vector<OrderPart>& parts, bool forward);
 // parameters ?first .. ?first+n-1, in the direction of reading. Written with row values so that the
 // index of the order is used to seek.
 std::string After(const std::vector<OrderPart>& parts, bool forward, bool inclusive, int firstParam);
+// The same condition split into disjoint parts whose rows follow each other in the direction of
+// reading: where the order mixes directions, "after" is "equal in the leading runs, strictly after in
+// the next", one part per run, the deepest (closest to the position) first. Each part is a plain
+// equality plus one range, so an index seeks straight to its first row however many rows share the
+// leading values; reading them in turn gives the rows in order. One part when the order has one
+// direction.
+std::vector<std::string> AfterParts(const std::vector<OrderPart>& parts, bool forward, bool inclusive,
+                                    int firstParam);
 // expr = ?param with the part's collation.
 std::string Equal(const OrderPart& part, int param);
 
