@@ -78,25 +78,14 @@ std::string After(const std::vector<OrderPart>& parts, bool forward, bool inclus
 
 std::vector<std::string> AfterParts(const std::vector<OrderPart>& parts, bool forward, bool inclusive,
                                     int firstParam) {
-  std::vector<Run> runs;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const bool ascending = parts[i].descending != forward;
-    if (runs.empty() || runs.back().ascending != ascending) {
-      runs.push_back({i, i + 1, ascending});
-    } else {
-      runs.back().end = i + 1;
-    }
-  }
   std::vector<std::string> out;
-  for (std::size_t j = runs.size(); j-- > 0;) {
+  for (std::size_t j = parts.size(); j-- > 0;) {
     std::string cond;
-    for (std::size_t e = 0; e < runs[j].begin; ++e) {
-      cond += Equal(parts[e], firstParam + static_cast<int>(e)) + " AND ";
-    }
-    const Run& r = runs[j];
-    const bool orEqual = inclusive && j + 1 == runs.size();
-    cond += Lhs(parts, r) + (r.ascending ? (orEqual ? " >= " : " > ") : (orEqual ? " <= " : " < ")) +
-            Rhs(parts, r, firstParam);
+    for (std::size_t e = 0; e < j; ++e) cond += Equal(parts[e], firstParam + static_cast<int>(e)) + " AND ";
+    const bool ascending = parts[j].descending != forward;
+    const bool orEqual = inclusive && j + 1 == parts.size();
+    cond += parts[j].expr + (ascending ? (orEqual ? " >= " : " > ") : (orEqual ? " <= " : " < ")) +
+            Param(parts[j], firstParam + static_cast<int>(j));
     out.push_back(std::move(cond));
   }
   return out;

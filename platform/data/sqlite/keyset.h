@@ -19,11 +19,10 @@ std::string OrderBy(const std::vector<OrderPart>& parts, bool forward);
 // index of the order is used to seek.
 std::string After(const std::vector<OrderPart>& parts, bool forward, bool inclusive, int firstParam);
 // The same condition split into disjoint parts whose rows follow each other in the direction of
-// reading: where the order mixes directions, "after" is "equal in the leading runs, strictly after in
-// the next", one part per run, the deepest (closest to the position) first. Each part is a plain
-// equality plus one range, so an index seeks straight to its first row however many rows share the
-// leading values; reading them in turn gives the rows in order. One part when the order has one
-// direction.
+// reading: "equal in the first j terms, strictly after in term j", the deepest (closest to the
+// position) first. Each part is plain equalities plus one range, so an index seeks straight to its
+// first row however many rows share the leading values (a row-value comparison or an OR would scan
+// them); reading the parts in turn gives the rows in order.
 std::vector<std::string> AfterParts(const std::vector<OrderPart>& parts, bool forward, bool inclusive,
                                     int firstParam);
 // expr = ?param with the part's collation.
