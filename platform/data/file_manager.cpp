@@ -269,9 +269,10 @@ Status FileManager::Seek(bool forward, bool report) {
     TakeAhead();
     return Status::kOk;
   }
-  // The next batch: small at first (a walk often stops after a row or two), growing as it goes on.
+  // The next batch: one row at first (a walk often stops there, and then nothing was read in vain),
+  // growing fourfold as the walk goes on.
   const bool continuing = ahead_.count > 0 && ahead_.forward == forward;
-  ahead_.batch = continuing ? std::min<std::size_t>(ahead_.batch * 4, 256) : 4;
+  ahead_.batch = continuing ? std::min<std::size_t>(ahead_.batch * 4, 256) : 1;
   ahead_.count = ahead_.next = 0;
   ahead_.forward = forward;
 

@@ -104,7 +104,7 @@ class FileManager {
   // Reads the next / previous row from the position into the buffer. At either end: kEndOfFile,
   // the buffer unchanged, and the position stays at that end (a Next after Previous ran past the
   // first row reads the first row again).
-  // Rows are read ahead in growing batches (4, 16, 64, then 256 rows), so a walk costs one statement
+  // Rows are read ahead in growing batches (1, 4, 16, 64, then 256 rows), so a walk costs one statement
   // per batch, not per row; no statement stays open between calls. The rows read ahead are dropped
   // when the position or direction changes and when this thread writes to any file; rows another
   // connection commits meanwhile are seen from the next batch on (as a view's stream sees them).

@@ -1318,6 +1318,36 @@ Status View::Count(std::int64_t& count) {
   return Report(DriverFailure(c->db(), rc, {m.files[0].manager->Label(), "Reading"}), "Reading");
 }
 
+std::function<Status(std::int64_t&)> View::CountTask() {
+  Impl& m = *impl_;
+  Build(*this, m);
+  std::string sql = "SELECT count(*)" + m.from;
+  if (!m.plain.where.empty()) sql += " WHERE " + m.plain.where;
+  std::vector<const FileSchema*> schemas;
+  for (const auto& f : m.files) schemas.push_back(&f.manager->Schema());
+  return [sql = std::move(sql), params = m.baseParams, schemas = std::move(schemas),
+          label = m.files[0].manager->Label()](std::int64_t& count) -> Status {
+    count = 0;
+    Connection* c = nullptr;
+    for (const FileSchema* s : schemas) {
+      c = ThreadConnectionFor(*s, {label, "Reading"});
+      if (c == nullptr) return LastError().status();
+    }
+    Statement st;
+    int rc = c->Prepare(sql, st);
+    if (rc == SQLITE_OK) {
+      int p = 1;
+      for (const auto& v : params) BindStored(st.get(), p++, v);
+      rc = sqlite3_step(st.get());
+    }
+    if (rc == SQLITE_ROW) {
+      count = sqlite3_column_int64(st.get(), 0);
+      return Status::kOk;
+    }
+    return DriverFailure(c->db(), rc, {label, "Reading"});
+  };
+}
+
 void View::Load(const ViewRow& row) {
   Impl& m = *impl_;
   for (std::size_t f = 0; f < m.files.size(); ++f) {
