@@ -399,30 +399,61 @@ Status FileManager::Reserve(std::int64_t& number) {
   Connection* c = ThreadConnectionFor(s, {label_, kAutoincrementing});
   if (c == nullptr) return LastError().status();
   const FieldDef& f = s.fields[static_cast<std::size_t>(s.autoNumberField)];
-  Statement st;
-  int rc = c->Prepare(
-      {&s, Code(kOpReserve)},
-      [&] {
-        // The highest number stored counts as used, so numbers given explicitly are never handed out.
-        const std::string next = AutoNumberIndexed(s) ? "max(next, (SELECT COALESCE(MAX(" + Quote(f.name) +
-                                                            "), 0) FROM " + Quote(s.table) + ") + 1)"
-                                                      : "next";
-        return "UPDATE plr_autonumber SET next = " + next + " + 1 WHERE tbl = ?1 RETURNING next - 1";
-      },
-      st);
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_text(st.get(), 1, s.table.data(), static_cast<int>(s.table.size()), SQLITE_STATIC);
-    rc = sqlite3_step(st.get());
+  // A plain UPDATE and a SELECT rather than UPDATE ... RETURNING: RETURNING runs as a trigger, and a
+  // statement with a trigger inside a transaction gets a statement journal whose buffer is allocated
+  // and freed on every call, so the heap shrank and grew again at every numbered insert. Outside a
+  // transaction the pair runs in one of its own, so no other user takes a number between the two.
+  const bool own = sqlite3_get_autocommit(c->db()) != 0;
+  int rc = own ? c->Exec("BEGIN IMMEDIATE") : SQLITE_OK;
+  if (rc != SQLITE_OK) return DriverFailure(c->db(), rc, {label_, kAutoincrementing});
+  {
+    Statement update;
+    rc = c->Prepare(
+        {&s, Code(kOpReserve)},
+        [&] {
+          // The highest number stored counts as used, so numbers given explicitly are never handed out.
+          const std::string next = AutoNumberIndexed(s) ? "max(next, (SELECT COALESCE(MAX(" + Quote(f.name) +
+                                                              "), 0) FROM " + Quote(s.table) + ") + 1)"
+                                                        : "next";
+          return "UPDATE plr_autonumber SET next = " + next + " + 1 WHERE tbl = ?1";
+        },
+        update);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(update.get(), 1, s.table.data(), static_cast<int>(s.table.size()), SQLITE_STATIC);
+      rc = sqlite3_step(update.get());
+    }
   }
-  if (rc == SQLITE_ROW) {
-    c->NoteWrite();
-    number = sqlite3_column_int64(st.get(), 0);
-    // Finish the statement so that the change is written.
-    rc = sqlite3_step(st.get());
-    if (rc == SQLITE_DONE) return Status::kOk;
+  bool found = false;
+  if (rc == SQLITE_DONE) {
+    Statement read;
+    rc = c->Prepare({&s, Code(kOpReserve, 0, 1)},
+                    [] { return std::string("SELECT next - 1 FROM plr_autonumber WHERE tbl = ?1"); }, read);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(read.get(), 1, s.table.data(), static_cast<int>(s.table.size()), SQLITE_STATIC);
+      rc = sqlite3_step(read.get());
+      if (rc == SQLITE_ROW) {
+        found = true;
+        number = sqlite3_column_int64(read.get(), 0);
+        rc = SQLITE_DONE;
+      }
+    }
   }
-  if (rc == SQLITE_DONE) return Failure(Status::kDriverError, {label_, kAutoincrementing});
-  return DriverFailure(c->db(), rc, {label_, kAutoincrementing});
+  if (rc == SQLITE_DONE && own) rc = c->Exec("COMMIT");
+  if (rc == SQLITE_DONE || rc == SQLITE_OK) {
+    if (found) {
+      c->NoteWrite();
+      return Status::kOk;
+    }
+    rc = SQLITE_DONE;
+  }
+  const Status failed = rc == SQLITE_DONE ? Failure(Status::kDriverError, {label_, kAutoincrementing})
+                                          : DriverFailure(c->db(), rc, {label_, kAutoincrementing});
+  if (own && sqlite3_get_autocommit(c->db()) == 0) {
+    const ErrorState kept = LastError();
+    c->Exec("ROLLBACK");
+    SetError(kept);
+  }
+  return failed;
 }
 
 Status FileManager::Bump(std::int64_t number) {
