@@ -264,10 +264,18 @@ Status FileManager::Seek(bool forward, bool report) {
   }
   Connection* c = ThreadConnectionFor(s, {label_, kReading});
   if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
-  if (ahead_.next < ahead_.count && ahead_.forward == forward && ahead_.connection == c &&
+  if (ahead_.count > 0 && ahead_.forward == forward && ahead_.connection == c &&
       ahead_.generation == c->generation() && ahead_.writes == c->writes()) {
-    TakeAhead();
-    return Status::kOk;
+    if (ahead_.next < ahead_.count) {
+      TakeAhead();
+      return Status::kOk;
+    }
+    if (ahead_.ended) {
+      // The last batch was short: it held the rest of the walk.
+      DropAhead();
+      at_ = forward ? At::kEnd : At::kStart;
+      return Failure(Status::kEndOfFile, {label_, kReading});
+    }
   }
   // The next batch: one row at first (a walk often stops there, and then nothing was read in vain),
   // growing fourfold as the walk goes on.
@@ -347,6 +355,7 @@ Status FileManager::Seek(bool forward, bool report) {
     }
   }
   if (rc == SQLITE_DONE && ahead_.count > 0) {
+    ahead_.ended = ahead_.count < ahead_.batch;
     ahead_.connection = c;
     ahead_.generation = c->generation();
     ahead_.writes = c->writes();

@@ -202,6 +202,7 @@ class FileManager {
     std::vector<core::Value> keyValues;
     std::size_t count = 0, next = 0, batch = 0;
     bool forward = true;
+    bool ended = false;  // the batch was short: no row follows it
     const void* connection = nullptr;
     std::uint64_t generation = 0, writes = 0;
   } ahead_;
