@@ -309,7 +309,6 @@ int main(int argc, char** argv) {
     Check(Company::Open(folder), "open");
     Generate(items, item, lines, line);
   }
-  (void)plainItems.Records();  // its table exists
 
   // The hand-written side: a plain connection with the same settings.
   sqlite3* db = nullptr;
@@ -327,6 +326,17 @@ int main(int argc, char** argv) {
     }
     return st;
   };
+  // The file without header orders holds the same rows, so that inserts into either meet tables of
+  // one size.
+  if (plainItems.Records() != gItems) {
+    std::printf("copying the items into the file without header orders...\n");
+    std::fflush(stdout);
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE; DELETE FROM INMASTERPLAIN; INSERT INTO INMASTERPLAIN SELECT * FROM INMASTER; "
+                     "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "copy: %s\n", sqlite3_errmsg(db));
+      return 1;
+    }
+  }
   const std::string itemCols = Columns(ItemSchema());
   const std::string lineCols = Columns(LineSchema());
   const std::string rowsSql = "SELECT " + itemCols + " FROM INMASTER";

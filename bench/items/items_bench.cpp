@@ -204,40 +204,44 @@ constexpr Header kHeaders[] = {{1, "ItemID", true},  {2, "Description", true}, {
                                {9, "StandardCost", false}};
 
 // Clicks every sortable header twice (ascending, then descending), timing each click to the page
-// shown; the hand-written side reads the same first page in the same order.
+// shown; the hand-written side reads the same first page in the same order, just before the click
+// for even clicks and just after it for odd ones.
 void ClickHeaders(const std::filesystem::path& folder) {
   ui::BasicEnvironment env;
   ui::ScriptDriver driver;
   ui::ScopedServices use({&env, &driver, &driver});
-  std::vector<double> ours;
+  Hand hand(folder);
+  std::vector<std::string> orders;
+  for (const Header& h : kHeaders) {
+    for (int click = 0; click < 2; ++click) {
+      orders.push_back(std::string("\"") + h.field + "\"" + (h.text ? " COLLATE PLRNOCASE" : "") +
+                       (click ? " DESC" : " ASC") + ", rowid ASC");
+    }
+  }
+  std::vector<double> ours(orders.size()), theirs(orders.size());
   int pageRows = 0;
+  auto handPage = [&](std::size_t i) {
+    theirs[i] = hand.Page("SELECT * FROM INMASTER WHERE Active = 1 ORDER BY " + orders[i] + " LIMIT ?1", pageRows);
+  };
   Clock::time_point t0;
   driver.In("BrowseINMaster").Do([&](ui::Window& w) {
     pageRows = w.Ctl("?Browse:1").list->RowCount();
+    handPage(0);
     t0 = Clock::now();
   });
-  for (const Header& h : kHeaders) {
-    for (int click = 0; click < 2; ++click) {
-      driver.HeaderClick("?Browse:1", h.column).Do([&](ui::Window&) {
-        ours.push_back(Ms(t0, Clock::now()));
-        t0 = Clock::now();
-      });
-    }
+  for (std::size_t i = 0; i < orders.size(); ++i) {
+    driver.HeaderClick("?Browse:1", kHeaders[i / 2].column).Do([&, i](ui::Window&) {
+      ours[i] = Ms(t0, Clock::now());
+      if (i % 2 == 1) handPage(i);
+      if (i + 1 < orders.size() && (i + 1) % 2 == 0) handPage(i + 1);
+      t0 = Clock::now();
+    });
   }
   driver.Press("?Close").ExpectClose(1);
   in::BrowseINMaster();
-  Hand hand(folder);
-  std::size_t i = 0;
-  for (const Header& h : kHeaders) {
-    for (int click = 0; click < 2; ++click) {
-      const std::string order = std::string("\"") + h.field + "\"" + (h.text ? " COLLATE PLRNOCASE" : "") +
-                                (click ? " DESC" : " ASC") + ", rowid ASC";
-      const double handMs =
-          hand.Page("SELECT * FROM INMASTER WHERE Active = 1 ORDER BY " + order + " LIMIT ?1", pageRows);
-      std::printf("  header click %-14s %-4s %9.1f ms   hand-written %9.1f ms   x%.2f\n", h.field,
-                  click ? "down" : "up", ours[i], handMs, ours[i] / handMs);
-      ++i;
-    }
+  for (std::size_t i = 0; i < orders.size(); ++i) {
+    std::printf("  header click %-14s %-4s %9.1f ms   hand-written %9.1f ms   x%.2f\n", kHeaders[i / 2].field,
+                i % 2 ? "down" : "up", ours[i], theirs[i], ours[i] / theirs[i]);
   }
 }
 
@@ -261,8 +265,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot open %s\n", folder.c_str());
       return 1;
     }
+    // The first use of the item file brings its table up to date (builds indexes it lacks).
     const std::int64_t items = plrdata::Access.INMASTER.Records();
-    std::printf("%s: %lld items (opened in %.1f s, with any new indexes built)\n", folder.c_str(),
+    std::printf("%s: %lld items (opened and brought up to date in %.1f s)\n", folder.c_str(),
                 static_cast<long long>(items), Ms(opened, Clock::now()) / 1000);
     // The user of the run, with the right to maintain items.
     plrdata::Access.USERFILE.Clear();
