@@ -178,7 +178,7 @@ TEST_F(FileManagerTest, LongWalksReadAheadAndSeeThisThreadsWritesAtOnce) {
   // Enough rows for several batches read ahead, walked both ways and turned round in the middle.
   std::vector<std::string> ids;
   for (int i = 0; i < 300; ++i) {
-    char id[8];
+    char id[16];
     std::snprintf(id, sizeof id, "k%03d", i);
     ids.push_back(id);
     AddItem(items_, id);
