@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/data/company.h"
+#include "platform/data/sqlite/codec.h"
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
 #include "platform/ui/browse.h"
@@ -104,10 +105,16 @@ int main(int argc, char** argv) {
   sqlite3_open_v2((dir / data::Company::kDatabaseName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* firstSt = nullptr;
   sqlite3_stmt* afterSt = nullptr;
-  sqlite3_prepare_v2(db, "SELECT rowid, Code, Name, Qty FROM SAMPLE ORDER BY Code, rowid LIMIT ?1", -1, &firstSt,
-                     nullptr);
-  sqlite3_prepare_v2(db, "SELECT rowid, Code, Name, Qty FROM SAMPLE WHERE (Code, rowid) > (?1, ?2) ORDER BY Code, "
-                     "rowid LIMIT ?3", -1, &afterSt, nullptr);
+  data::sqlite::RegisterFunctions(db);
+  // KeyCode compares without case: the same collation, so the key's index serves.
+  sqlite3_prepare_v2(db,
+                     "SELECT rowid, Code, Name, Qty FROM SAMPLE ORDER BY Code COLLATE PLRNOCASE, rowid LIMIT ?1", -1,
+                     &firstSt, nullptr);
+  sqlite3_prepare_v2(db,
+                     "SELECT rowid, Code, Name, Qty FROM SAMPLE WHERE Code COLLATE PLRNOCASE = ?1 AND rowid > ?2 "
+                     "UNION ALL SELECT * FROM (SELECT rowid, Code, Name, Qty FROM SAMPLE WHERE Code COLLATE "
+                     "PLRNOCASE > ?1 ORDER BY Code COLLATE PLRNOCASE, rowid LIMIT ?3) LIMIT ?3",
+                     -1, &afterSt, nullptr);
   std::string lastCode;
   sqlite3_int64 lastRow = 0;
   auto handPage = [&](sqlite3_stmt* st, int n) {
