@@ -1,0 +1,233 @@
+// Stock status ("IN Stock"): for every selected item one line per stock row with its quantity on
+// hand, then the item's totals: on hand (the sum of its lines), on order and available (item
+// quantities, counted once per item) and on hand plus on order.
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/core/picture.h"
+#include "platform/core/text.h"
+#include "platform/data/file_manager.h"
+#include "platform/data/status.h"
+#include "platform/data/view.h"
+#include "plrin/frame/procedures.h"
+#include "plrin/reports/stock_reports.h"
+#include "plrin/reports/valuation.h"
+#include "suite/plrdata/files/inventory_items.h"
+#include "suite/plrdata/files/inventory_tickets.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::reports {
+namespace {
+
+namespace pd = plr::plrdata;
+using core::Decimal;
+using data::Status;
+
+std::string Num(const Decimal& d, const char* picture) {
+  return core::LeftJustify(core::Clip(core::Format(d, picture)));
+}
+
+struct ItemData {
+  std::string description, unit, location, area, category;
+  Decimal onHand, onOrder, committed;
+  bool active = true;
+};
+
+void ItemRange(data::View& view, const TextRange& items, const char* field) {
+  if (!items.selected) return;
+  if (!items.from.empty()) view.Filter(std::string(field) + " >= ?", {items.from});
+  if (!items.to.empty()) view.Filter(std::string(field) + " <= ?", {items.to});
+}
+
+}  // namespace
+
+std::string CategoryLine(const pd::POLIMITSRecord& set) {
+  if (set.SelectedCat == 0) return {};
+  const std::string from = core::Clip(set.CatFrom.str());
+  const std::string to = core::Clip(set.CatTo.str());
+  return from != to ? "Selected Categories: " + from + " TO " + to : "Selected Category: " + from;
+}
+
+StockStatusLimits StockStatusLimits::Of(const pd::POLIMITSRecord& set) {
+  StockStatusLimits l;
+  l.items = {set.SelectedPONumbers == 1, core::Clip(set.POFrom.str()), core::Clip(set.POTo.str())};
+  l.locations = {set.SelectedCostCodes != 0, core::Clip(set.CostCodeFrom.str()), core::Clip(set.CostCodeTo.str())};
+  l.categories = {set.SelectedCat != 0, core::Clip(set.CatFrom.str()), core::Clip(set.CatTo.str())};
+  l.includeInactive = set.Unreconciled != 0;
+  l.itemsWithoutStock = set.FullyReconciled == 1;
+  return l;
+}
+
+std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits, const std::function<void()>& tick) {
+  // Items of the range, with what the lines need of them.
+  std::unordered_map<std::string, ItemData> items;
+  std::vector<std::string> itemOrder;
+  {
+    pd::INMASTERRecord item;
+    data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
+    data::View view(master);
+    view.Fields({"INM:ItemID", "INM:Description", "INM:Unit", "INM:Category", "INM:Active", "INM:OnHand",
+                 "INM:OnOrder", "INM:Committed", "INM:Location", "INM:Bin"});
+    ItemRange(view, limits.items, "INM:ItemID");
+    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    while (view.TryNext() == Status::kOk) {
+      if (tick) tick();
+      ItemData d;
+      d.description = core::Clip(item.Description.str());
+      d.unit = core::Clip(item.Unit.str());
+      d.category = core::Clip(item.Category.str());
+      d.location = core::Clip(item.Location.str());
+      d.area = core::Clip(item.Bin.str());
+      d.onHand = item.OnHand.value();
+      d.onOrder = item.OnOrder.value();
+      d.committed = item.Committed.value();
+      d.active = item.Active != 0;
+      std::string id = core::Clip(item.ItemID.str());
+      if (limits.itemsWithoutStock) itemOrder.push_back(id);
+      items.emplace(std::move(id), std::move(d));
+    }
+  }
+  auto selected = [&](const ItemData& d) {
+    return (limits.includeInactive || d.active) && limits.categories.Contains(d.category);
+  };
+  std::vector<StockStatusLine> lines;
+  std::unordered_set<std::string> listed;
+  {
+    pd::INITEMRecord stock;
+    data::FileManager stocks(pd::INITEMSchema(), stock, "INItem");
+    data::View view(stocks);
+    view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
+    ItemRange(view, limits.items, "INI:ItemID");
+    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    while (view.TryNext() == Status::kOk) {
+      StockStatusLine l;  // every line starts cleared
+      l.location = core::Clip(stock.LocationID.str());
+      if (!limits.locations.Contains(l.location)) continue;
+      l.item = core::Clip(stock.ItemID.str());
+      auto it = items.find(l.item);
+      if (it == items.end()) {
+        // A stock row of an item not on file: no category to test, so a category range leaves it out.
+        if (limits.categories.selected) continue;
+        l.description = kNoMasterRecord;
+        l.missingItem = true;
+      } else {
+        const ItemData& d = it->second;
+        if (!selected(d)) continue;
+        l.description = d.description;
+        l.unit = d.unit;
+        l.onOrder = d.onOrder;
+        l.available = d.onHand - d.committed;
+      }
+      l.area = core::Clip(stock.BinID.str());
+      l.onHand = stock.Quantity.value();
+      if (limits.itemsWithoutStock) listed.insert(l.item);
+      lines.push_back(std::move(l));
+    }
+  }
+  if (limits.itemsWithoutStock) {
+    // Items without a listed stock row, at their default location and area; with a location range
+    // only when that default location lies in it.
+    for (const std::string& id : itemOrder) {
+      if (listed.count(id) != 0) continue;
+      const ItemData& d = items.at(id);
+      if (!selected(d) || !limits.locations.Contains(d.location)) continue;
+      StockStatusLine l;
+      l.item = id;
+      l.location = d.location;
+      l.area = d.area;
+      l.description = d.description;
+      l.unit = d.unit;
+      l.onHand = d.onHand;
+      l.onOrder = d.onOrder;
+      l.available = d.onHand - d.committed;
+      lines.push_back(std::move(l));
+    }
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const StockStatusLine& a, const StockStatusLine& b) {
+    const int c = a.item.compare(b.item);
+    if (c != 0) return c < 0;
+    const int d = a.location.compare(b.location);
+    return d != 0 ? d < 0 : a.area < b.area;
+  });
+  return lines;
+}
+
+std::int64_t StockStatusReport::NothingToPrintCount() {
+  pd::INMASTERRecord item;
+  data::FileManager master(pd::INMASTERSchema(), item);
+  return master.Records();
+}
+
+void StockStatusReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
+  ctx.ExportLine(core::Clip(pd::COMPANYNAME.str()));
+  ctx.ExportLine("Stock Status Report");
+  ctx.ExportLine("");
+  ctx.Export({"", "", "", "", "Unit of", "Quantity", "Quantity", "Quantity", "Total"});
+  ctx.Export({"Item ID", "Location", "Area", "Description", "Measure", "On Hand", "On Order", "Available", "Quantity"});
+}
+
+void StockStatusReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
+  if (set.SelectedPONumbers == 1) ctx.AddLimitLine(RangeLine("Items", true, set.POFrom.str(), set.POTo.str()));
+  if (set.SelectedCostCodes != 0) {
+    ctx.AddLimitLine(RangeLine("Locations", true, set.CostCodeFrom.str(), set.CostCodeTo.str()));
+  }
+  if (std::string c = CategoryLine(set); !c.empty()) ctx.AddLimitLine(std::move(c));
+  if (set.Unreconciled == 0) ctx.AddLimitLine("Inactive Items Excluded");
+}
+
+void StockStatusReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
+  const std::vector<StockStatusLine> lines =
+      ComputeStockStatus(StockStatusLimits::Of(set), [&] { ctx.progress().Advance(); });
+  report::Report& r = ctx.report();
+  const auto num4 = [](const Decimal& d) { return Num(d, "@n-19.4"); };
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    const std::string item = lines[i].item;
+    const std::string prompt = "Totals for Item " + item + ":";
+    Decimal onHand;
+    // On order and available are the item's own quantities: counted once, from its first line.
+    const Decimal onOrder = lines[i].onOrder;
+    const Decimal available = lines[i].available;
+    for (; i < lines.size() && lines[i].item == item; ++i) {
+      const StockStatusLine& l = lines[i];
+      onHand += l.onHand;
+      r.SetValue("SQ:ItemID", l.item);
+      r.SetValue("SQ:Location", l.location);
+      r.SetValue("SQ:Area", l.area);
+      r.SetValue("SQ:Description", l.description);
+      r.SetValue("SQ:Unit", l.unit);
+      r.SetValue("SQ:QuantityOnHand", l.onHand);
+      r.Print("Detail");
+      ctx.Export({l.item, l.location, l.area, l.description, l.unit, num4(l.onHand)});
+    }
+    const Decimal total = onHand + onOrder;
+    r.SetValue("TOTALPROMPT", prompt);
+    r.SetValue("TOTALONHAND", onHand);
+    r.SetValue("TOTALONORDER", onOrder);
+    r.SetValue("TOTALAVAILABLE", available);
+    r.SetValue("TOTALQUANTITY", total);
+    r.Print("Totals");
+    ctx.Export({"", "", "", prompt, "", num4(onHand), num4(onOrder), num4(available), num4(total)});
+  }
+}
+
+int PrintStockStatus(bool previewing) {
+  RegisterStockReportResources();
+  RunContext ctx;
+  TakeUserOptions(ctx, previewing);
+  StockStatusReport hooks;
+  return RunLimitReport(hooks, ctx);
+}
+
+void PrintINStockStatus() {
+  RegisterStockReportResources();
+  RunContext ctx;
+  TakeUserOptions(ctx);
+  StockStatusReport hooks;
+  RunLimitReport(hooks, ctx);
+}
+PLRIN_PROCEDURE(PrintINStockStatus);
+
+}  // namespace plr::in::reports
