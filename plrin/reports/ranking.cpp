@@ -40,7 +40,7 @@ std::string Num(const Decimal& d, const char* picture) {
 
 // "25.40%": a margin in percent with 2 places.
 std::string Percent(const Decimal& d) {
-  return core::Clip(core::Format(d, "@n-8.2")) + "%";
+  return core::Clip(core::LeftJustify(core::Format(d, "@n-8.2"))) + "%";
 }
 
 char CostingLetter() {

@@ -284,7 +284,7 @@ void SetRow(report::Report& r, const SerialItem& item, const SerialItem::Serial&
 }
 
 std::string Date(core::Date d) {
-  return core::Clip(core::FormatDate(d, "@d1b"));
+  return core::Clip(core::LeftJustify(core::FormatDate(d, "@d1b")));
 }
 
 void SerialLimitLines(RunContext& ctx, const pd::POLIMITSRecord& set, bool byJob) {

@@ -3,6 +3,7 @@
 // (page dump and export rows) and the browses' differences from the pattern (the Print menu, the
 // serial report choice, the serial form's stored range).
 #include <cstdlib>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -311,6 +312,426 @@ TEST_F(StockReportsTest, ReorderQuantityNeeded) {
   driver_.Answer("&Ok");
   EXPECT_EQ(PrintReorder(true), 2);
   EXPECT_EQ(driver_.messages().back().request.text, "Your Limits have excluded all 7 records!");
+}
+
+// --- ranking ---
+
+class RankingTest : public StockReportsTest {
+ protected:
+  void SetUp() override {
+    StockReportsTest::SetUp();
+    Costing("F");
+    // HAMMER: price 20; open layers 1 March at 8 and 1 May at 12; standard 9, average 10, last 11.
+    Item("HAMMER", [](pd::INMASTERRecord& r) {
+      r.Category = "TOOLS";
+      r.StandardCost = 9;
+      r.AverageCost = 10;
+      r.LastCost = D("11");
+    });
+    AddPrice("HAMMER", 1, "20");
+    AddPrice("HAMMER", 2, "18");
+    Layer("HAMMER", core::MakeDate(5, 1, 2024), 12.0);
+    Layer("HAMMER", core::MakeDate(3, 1, 2024), 8.0);
+    // SAW: no category, no layers (standard cost 30), price 50.
+    Item("SAW", [](pd::INMASTERRecord& r) { r.StandardCost = 30; });
+    AddPrice("SAW", 1, "50");
+    // DRILL: no price row, standard cost 40.
+    Item("DRILL", [](pd::INMASTERRecord& r) {
+      r.Category = "TOOLS";
+      r.StandardCost = 40;
+    });
+    Item("OLD", [](pd::INMASTERRecord& r) {
+      r.Active = 0;
+      r.StandardCost = 1;
+    });
+    Insert<pd::GLTRANSRecord>(pd::GLTRANSSchema(), [](pd::GLTRANSRecord& g) {
+      g.RecordID = 70;
+      g.FiscalPeriod = D("3");
+      g.PeriodText = "MAR";
+    });
+    Ticket(1, core::MakeDate(3, 10, 2025), true, 0);  // no period: gets 3 from its ledger transaction
+    Ticket(2, core::MakeDate(2, 10, 2025), true, 2);
+    Ticket(3, core::MakeDate(3, 10, 2025), false, 0);  // unposted: neither counted nor repaired
+    Sale(1, "HAMMER", "2", "2", 25, 70);
+    Sale(1, "HAMMER", "1", "0", 30, 70);  // extended quantity 0 counts the quantity
+    Sale(2, "SAW", "2", "2", 60, 0);
+    Sale(1, "DRILL", "1", "1", 100, 70);
+    Sale(3, "HAMMER", "5", "5", 99, 70);
+    Sale(1, "OLD", "1", "1", 5, 70);
+  }
+  void Costing(const char* letter) {
+    pd::SYSTEMSRecord sys;
+    data::FileManager f(pd::SYSTEMSSchema(), sys);
+    f.SetFileOrder();
+    if (f.TryNext() == data::Status::kOk) {
+      sys.CostingMethod = letter;
+      ASSERT_EQ(f.TryUpdate(), data::Status::kOk);
+      return;
+    }
+    ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
+    sys.CostingMethod = letter;
+    ASSERT_EQ(f.Insert(), data::Status::kOk);
+  }
+  void Layer(const char* item, core::Date date, double cost) {
+    Insert<pd::INPURCHRecord>(pd::INPURCHSchema(), [&](pd::INPURCHRecord& l) {
+      l.ItemID = item;
+      l.Date = date;
+      l.Quantity = D("10");
+      l.UnitCost = cost;
+    });
+  }
+  void Ticket(std::uint32_t id, core::Date date, bool posted, int period) {
+    Insert<pd::INTICKETRecord>(pd::INTICKETSchema(), [&](pd::INTICKETRecord& t) {
+      t.TicketID = id;
+      t.Date = date;
+      t.Posted = posted ? 1 : 0;
+      t.FiscalPeriod = static_cast<std::uint16_t>(period);
+    });
+  }
+  void Sale(std::uint32_t ticket, const char* item, const char* qty, const char* ext, double unit, std::uint32_t gl) {
+    Insert<pd::INTKDETRecord>(pd::INTKDETSchema(), [&](pd::INTKDETRecord& l) {
+      l.TicketID = ticket;
+      l.ItemID = item;
+      l.Source = "A/R";
+      l.Quantity = D(qty);
+      l.ExtQuantity = D(ext);
+      l.UnitCost = unit;
+      l.GLTransID = gl;
+    });
+  }
+  int Period(std::uint32_t ticket) {
+    pd::INTICKETRecord t;
+    data::FileManager f(pd::INTICKETSchema(), t);
+    t.TicketID = ticket;
+    EXPECT_EQ(f.TryFetch("KeyTicketID"), data::Status::kOk);
+    return t.FiscalPeriod;
+  }
+};
+
+std::string Order(const Ranking& r) {
+  std::string out;
+  for (const RankingLine& l : r.lines) out += l.item + " ";
+  return out;
+}
+
+TEST_F(RankingTest, FiguresOfEachItem) {
+  RankingLimits limits;
+  const Ranking r = ComputeRanking(limits);
+  // price cost | target profit margin | sold revenue cogs | gross profit margin | variance
+  std::map<std::string, std::string> rows;
+  for (const RankingLine& l : r.lines) {
+    rows[l.item] = T(l.unitPrice, 2) + " " + T(l.unitCost, 2) + " | " + T(l.targetProfit, 2) + " " +
+                   T(l.targetMargin, 2) + " | " + T(l.unitsSold, 2) + " " + T(l.grossRevenue, 2) + " " +
+                   T(l.costOfGoodsSold, 2) + " | " + T(l.grossProfit, 2) + " " + T(l.grossMargin, 2) + " | " +
+                   T(l.marginVariance, 2);
+  }
+  EXPECT_EQ(rows, (std::map<std::string, std::string>{
+                      {"DRILL", "0.00 40.00 | -40.00 0.00 | 1.00 100.00 40.00 | 60.00 60.00 | 60.00"},
+                      {"HAMMER", "20.00 12.00 | 8.00 40.00 | 3.00 80.00 36.00 | 44.00 55.00 | 15.00"},
+                      {"SAW", "50.00 30.00 | 20.00 40.00 | 2.00 120.00 60.00 | 60.00 50.00 | 10.00"}}));
+  // The posted ticket without a period got its ledger transaction's; the unposted one did not.
+  EXPECT_EQ(r.repairedTickets, 1);
+  EXPECT_EQ(Period(1), 3);
+  EXPECT_EQ(Period(3), 0);
+}
+
+TEST_F(RankingTest, EachMeasureWithAndWithoutTheCategorySort) {
+  struct Case {
+    char measure;
+    const char* order;  // without the category sort; with it SAW (no category) comes first
+  };
+  const std::vector<Case> cases = {
+      {'A', "SAW HAMMER DRILL "},  {'B', "DRILL SAW HAMMER "}, {'C', "SAW HAMMER DRILL "},
+      {'D', "HAMMER SAW DRILL "},  {'E', "HAMMER SAW DRILL "}, {'F', "SAW DRILL HAMMER "},
+      {'G', "SAW DRILL HAMMER "},  {'H', "DRILL SAW HAMMER "}, {'I', "DRILL HAMMER SAW "},
+      {'J', "DRILL HAMMER SAW "},  {' ', "DRILL HAMMER SAW "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.measure));
+    RankingLimits limits;
+    limits.measure = c.measure;
+    EXPECT_EQ(Order(ComputeRanking(limits)), c.order);
+    limits.sortByCategory = true;
+    std::string tools = c.order;
+    tools.erase(tools.find("SAW "), 4);
+    // A blank letter keeps item id order, also with the category sort.
+    EXPECT_EQ(Order(ComputeRanking(limits)), c.measure == ' ' ? c.order : "SAW " + tools);
+  }
+}
+
+TEST_F(RankingTest, UnitCostByCostingMethod) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"F", "12.0000"}, {"L", "8.0000"}, {"S", "9.0000"}, {"A", "10.0000"}, {"C", "11.0000"}, {"X", "9.0000"}};
+  for (const auto& [letter, cost] : cases) {
+    SCOPED_TRACE(letter);
+    Costing(letter);
+    RankingLimits limits;
+    limits.items = {true, "HAMMER", "HAMMER"};
+    const Ranking r = ComputeRanking(limits);
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(T(r.lines[0].unitCost), cost);
+  }
+}
+
+TEST_F(RankingTest, DatesPeriodsAndInactiveItems) {
+  auto sold = [](const std::function<void(RankingLimits&)>& fill) {
+    RankingLimits limits;
+    limits.measure = ' ';
+    fill(limits);
+    std::string out;
+    for (const RankingLine& l : ComputeRanking(limits).lines) out += l.item + "=" + T(l.unitsSold, 0) + " ";
+    return out;
+  };
+  EXPECT_EQ(sold([](RankingLimits& l) {
+              l.datesSelected = true;
+              l.dateFrom = core::MakeDate(3, 1, 2025);
+            }),
+            "DRILL=1 HAMMER=3 SAW=0 ");
+  // The repaired period counts: ticket 1 is in period 3.
+  EXPECT_EQ(sold([](RankingLimits& l) {
+              l.periodsSelected = true;
+              l.periodFrom = 3;
+              l.periodTo = 3;
+            }),
+            "DRILL=1 HAMMER=3 SAW=0 ");
+  EXPECT_EQ(sold([](RankingLimits& l) { l.includeInactive = true; }), "DRILL=1 HAMMER=3 OLD=1 SAW=2 ");
+  EXPECT_EQ(sold([](RankingLimits& l) { l.priceLevel = 2; }), "DRILL=1 HAMMER=3 SAW=2 ");
+}
+
+TEST_F(RankingTest, RunPrintsPercentMarginsAndNoneCategories) {
+  const std::uint32_t set = Set("IN Ranking Report", [](pd::POLIMITSRecord& s) {
+    s.Unreconciled = 0;
+    s.Sequence = "F";
+    s.PartiallyReconciled = 1;
+    s.FullyReconciled = 1;
+  });
+  EXPECT_EQ(Run(PrintRanking, set, "ranking"), 1);
+  EXPECT_EQ(Rows(3),
+            "\t\t\tPer Unit\t\t\t\tActual\t\t\t\t\t\n"
+            "\t\t\tUnit\tUnit\tTarget\tTarget\tUnits\tGross\tCost of\tGross\tGross\tMargin\n"
+            "ItemID\tDescription\tCategory\tPrice\tCost\tProfit\tMargin\tSold\tRevenue\tGoods Sold\tProfit\tMargin\tVariance\n"
+            "SAW\tItem SAW\t- None -\t50.00\t30.00\t20.00\t40.00%\t2.00\t120.00\t60.00\t60.00\t50.00%\t10.00%\n"
+            "\n"
+            "DRILL\tItem DRILL\tTOOLS\t0.00\t40.00\t-40.00\t0.00%\t1.00\t100.00\t40.00\t60.00\t60.00%\t60.00%\n"
+            "HAMMER\tItem HAMMER\tTOOLS\t20.00\t12.00\t8.00\t40.00%\t3.00\t80.00\t36.00\t44.00\t55.00%\t15.00%\n"
+            "\nReport Parameters:\nInventory > Reports > Inventory Ranking Report\nReport Title: Test set\n"
+            "Ranked by Gross Revenue\nSelected Items: ALL\nFiscal Periods: All\nDates: All\n"
+            "Inactive Items Excluded\n");
+  EXPECT_NE(output_.previewed.find("\"55.00%\""), std::string::npos) << output_.previewed;
+  EXPECT_NE(output_.previewed.find("\"- None -\""), std::string::npos);
+}
+
+// --- serial numbers ---
+
+constexpr const char* kCamera = "PROFESSIONAL-CAMERA-BODYX";  // 25 characters
+
+class SerialTest : public StockReportsTest {
+ protected:
+  void SetUp() override {
+    StockReportsTest::SetUp();
+    Item(kCamera, [](pd::INMASTERRecord& r) {
+      r.Serialized = 1;
+      r.Description = "Camera body";
+    });
+    Item("LENS", [](pd::INMASTERRecord& r) { r.Serialized = 1; });
+    Item("TRIPOD");  // not serialized
+    Insert<pd::INSERIALRecord>(pd::INSERIALSchema(), [](pd::INSERIALRecord& s) {
+      s.SerialID = 1;
+      s.SerialNo = "SN-001";
+    });
+    Insert<pd::INSERIALRecord>(pd::INSERIALSchema(), [](pd::INSERIALRecord& s) {
+      s.SerialID = 2;
+      s.SerialNo = "SN-002";
+    });
+    Insert<pd::APVENDORRecord>(pd::APVENDORSchema(), [](pd::APVENDORRecord& v) {
+      v.VendorID = 7;
+      v.VendorName = "Acme Supply";
+    });
+    Insert<pd::ARCUSTRecord>(pd::ARCUSTSchema(), [](pd::ARCUSTRecord& c) {
+      c.CustomerID = 9;
+      c.CustomerName = "Jones";
+    });
+    Insert<pd::JCHEADERRecord>(pd::JCHEADERSchema(), [](pd::JCHEADERRecord& j) {
+      j.JobID = "J100";
+      j.JobName = "Hall";
+    });
+    Insert<pd::INPURCHRecord>(pd::INPURCHSchema(), [](pd::INPURCHRecord& l) {
+      l.ItemID = kCamera;
+      l.SerialNo = 1;
+      l.Date = core::MakeDate(1, 5, 2025);
+      l.PurchaseCost = D("500");
+      l.Quantity = D("1");
+    });
+    Ticket(1, core::MakeDate(1, 5, 2025), true);
+    Ticket(2, core::MakeDate(1, 10, 2025), true);
+    Ticket(3, core::MakeDate(1, 20, 2025), true);
+    Ticket(4, core::MakeDate(2, 15, 2025), true);
+    Ticket(5, core::MakeDate(1, 7, 2025), true);
+    Ticket(6, core::MakeDate(1, 8, 2025), false);
+    // Bought, moved to the yard (zero extended quantity), picked to a job, sold, returned.
+    Line(1, [](pd::INTKDETRecord& l) {
+      l.Source = "A/P";
+      l.Type = "Add";
+      l.ExtQuantity = D("1");
+      l.InvoiceNo = "P-1";
+      l.VendorCustomerID = 7;
+    });
+    Line(2, [](pd::INTKDETRecord& l) {
+      l.Source = "TIK";
+      l.Type = "Location";
+      l.LocationFrom = "WH";
+      l.BinFrom = "A1";
+      l.LocationTo = "YARD";
+      l.BinTo = "B1";
+      l.ExtQuantity = D("0");
+    });
+    Line(3, [](pd::INTKDETRecord& l) {
+      l.Source = "TIK";
+      l.Type = "Job";
+      l.LocationFrom = "YARD";
+      l.BinFrom = "B1";
+      l.JobID = "J100";
+      l.CostCode = "100-10";
+      l.ExtQuantity = D("1");
+      l.NetSalesPrice = D("500");
+    });
+    Line(4, [](pd::INTKDETRecord& l) {
+      l.Source = "A/P";
+      l.Type = "Remove";
+      l.ExtQuantity = D("-1");
+      l.VendorCustomerID = 7;
+      l.JobID = "J100";
+    });
+    Line(3, [](pd::INTKDETRecord& l) {  // its invoice line comes from receivables
+      l.Source = "A/R";
+      l.JobID = "J100";
+      l.ExtQuantity = D("1");
+    });
+    // The second unit: added by an adjustment; an unposted line with a zero quantity stays as it is.
+    Line(5, [](pd::INTKDETRecord& l) {
+      l.Source = "TIK";
+      l.Type = "Add";
+      l.LocationTo = "WH";
+      l.BinTo = "A1";
+      l.SerialID = 2;
+      l.ExtQuantity = D("1");
+      l.NetSalesPrice = D("480");
+    });
+    Line(6, [](pd::INTKDETRecord& l) {
+      l.Source = "TIK";
+      l.Type = "Remove";
+      l.SerialID = 2;
+      l.ExtQuantity = D("0");
+    });
+    Insert<pd::ARINVRecord>(pd::ARINVSchema(), [](pd::ARINVRecord& i) {
+      i.InvoiceID = 1;
+      i.Posted = 1;
+      i.CustomerID = 9;
+      i.InvoiceNo = "INV-7";
+      i.InvoiceDate = core::MakeDate(2, 1, 2025);
+      i.JobID = "J100";
+    });
+    Insert<pd::ARINVRecord>(pd::ARINVSchema(), [](pd::ARINVRecord& i) {
+      i.InvoiceID = 2;
+      i.Posted = 0;
+      i.CustomerID = 9;
+    });
+    Insert<pd::ARDETAILRecord>(pd::ARDETAILSchema(), [](pd::ARDETAILRecord& d) {
+      d.DetailID = 1;
+      d.InvoiceID = 1;
+      d.ItemID = kCamera;
+      d.SerialID = 1;
+      d.ExtPrice = D("900");
+    });
+    Insert<pd::ARDETAILRecord>(pd::ARDETAILSchema(), [](pd::ARDETAILRecord& d) {
+      d.DetailID = 2;
+      d.InvoiceID = 2;
+      d.ItemID = kCamera;
+      d.SerialID = 2;
+      d.ExtPrice = D("1");
+    });
+  }
+  void Ticket(std::uint32_t id, core::Date date, bool posted) {
+    Insert<pd::INTICKETRecord>(pd::INTICKETSchema(), [&](pd::INTICKETRecord& t) {
+      t.TicketID = id;
+      t.Date = date;
+      t.Posted = posted ? 1 : 0;
+    });
+  }
+  void Line(std::uint32_t ticket, const std::function<void(pd::INTKDETRecord&)>& fill) {
+    Insert<pd::INTKDETRecord>(pd::INTKDETSchema(), [&](pd::INTKDETRecord& l) {
+      l.TicketID = ticket;
+      l.ItemID = kCamera;
+      l.SerialID = 1;
+      l.Quantity = D("1");
+      fill(l);
+    });
+  }
+  // Extended quantities of the lines in file order.
+  std::string ExtQuantities() {
+    pd::INTKDETRecord l;
+    data::FileManager f(pd::INTKDETSchema(), l);
+    f.SetFileOrder();
+    std::string out;
+    while (f.TryNext() == data::Status::kOk) out += T(l.ExtQuantity.value(), 0) + " ";
+    return out;
+  }
+};
+
+TEST_F(SerialTest, TrackingFollowsAUnitBoughtMovedSoldAndReturned) {
+  const std::uint32_t set = Set("IN Serial", [](pd::POLIMITSRecord& s) { s.SortDetail = "T"; });
+  pd::POL.SortDetail = "T";
+  EXPECT_EQ(Run(PrintSerial, set, "serial_tracking"), 1);
+  EXPECT_EQ(Rows(3),
+            "Item ID\tSerial Number\tTransaction Type\tDate\tValue\tDescription\n"
+            "(PROFESSIONAL-CAMERA-BODYX) Camera body\n"
+            "PROFESSIONAL-CAMERA-BODYX\tSN-001\tOriginal Purchase\t1/05/25\t500.00\tInv: P-1 Vendor (7) Acme Supply\n"
+            "\tSN-001\tReturned Purchase\t1/05/25\t500.00\tVendor (7) Acme Supply\n"
+            "\tSN-001\tTransfer\t1/10/25\t0.00\tMoved from Loc: WH Area: A1 to Loc: YARD Area: B1\n"
+            "\tSN-001\tPick Ticket\t1/20/25\t500.00\tMoved from Loc: YARD Area: B1 to Job: J100 Code: 100-10\n"
+            "\tSN-001\tA/R Invoice\t2/01/25\t900.00\tInv: INV-7 Customer (9) Jones\n"
+            "\n"
+            "PROFESSIONAL-CAMERA-BODYX\tSN-002\tAdjustment\t1/07/25\t480.00\tAdded to Loc: WH Area: A1\n"
+            "\nReport Parameters:\nInventory > Reports > Serial Number Tracking Report\nReport Title: Test set\n"
+            "Items: All\n");
+  // The posted line's zero extended quantity was set to its quantity; the unposted one's was not.
+  EXPECT_EQ(ExtQuantities(), "1 1 1 -1 1 1 0 ");
+}
+
+TEST_F(SerialTest, SerialRangeAndItemLimits) {
+  auto serials = [](const std::function<void(SerialLimits&)>& fill) {
+    SerialLimits limits;
+    limits.includeInactive = true;
+    fill(limits);
+    std::string out;
+    for (const SerialItem& i : ComputeSerialTracking(limits).items) {
+      for (const SerialItem::Serial& s : i.serials) out += s.number + ":" + std::to_string(s.rows.size()) + " ";
+    }
+    return out;
+  };
+  EXPECT_EQ(serials([](SerialLimits&) {}), "SN-001:5 SN-002:1 ");
+  EXPECT_EQ(serials([](SerialLimits& l) { l.serials = {true, "SN-002", ""}; }), "SN-002:1 ");
+  EXPECT_EQ(serials([](SerialLimits& l) { l.items = {true, "LENS", ""}; }), "SN-001:5 SN-002:1 ");
+  EXPECT_EQ(serials([](SerialLimits& l) { l.items = {true, "A", "LENS"}; }), "");
+}
+
+TEST_F(SerialTest, ByJobListsThePickAndTheSaleOfTheJob) {
+  const std::uint32_t set = Set("IN Serial", [](pd::POLIMITSRecord& s) { s.SortDetail = "J"; });
+  pd::POL.SortDetail = "J";
+  EXPECT_EQ(Run(PrintSerial, set, "serial_job"), 1);
+  EXPECT_EQ(Rows(3),
+            "Item ID\tItem Description\tSerial Number\tTransaction Type\tDate\tValue\tDescription\n"
+            "Job: J100 - Hall\n"
+            "(PROFESSIONAL-CAMERA-BODYX) Camera body\n"
+            "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tReturned Purchase\t1/05/25\t500.00\tVendor (7) Acme Supply\n"
+            "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tPick Ticket\t1/20/25\t500.00\t"
+            "Moved from Loc: YARD Area: B1 to Job: J100 Code: 100-10\n"
+            "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tA/R Invoice\t2/01/25\t900.00\tInv: INV-7 Customer (9) Jones\n"
+            "\nReport Parameters:\nInventory > Reports > Serialized Items by Job\nReport Title: Test set\n"
+            "Items: All\n");
+  // Nothing is written by this report.
+  EXPECT_EQ(ExtQuantities(), "1 0 1 -1 1 1 0 ");
+  EXPECT_NE(output_.previewed.find("Job: J100 - Hall"), std::string::npos);
 }
 
 }  // namespace
