@@ -60,5 +60,6 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_REPORTS_DIR}/serial_reports.cpp
   ${PLRIN_REPORTS_DIR}/ranking.cpp
   ${PLRIN_REPORTS_DIR}/stock_families.cpp
+  ${PLRIN_REPORTS_DIR}/count_worksheet.cpp
   ${PLRIN_STOCK_WIN_CPP}
   ${PLRIN_STOCK_RPT_CPP})

@@ -15,6 +15,7 @@
 #include "platform/report/page_picture.h"
 #include "platform/report/render/render.h"
 #include "platform/ui/window.h"
+#include "plrin/reports/count_worksheet.h"
 #include "plrin/reports/stock_reports.h"
 #include "plrin/reports/system_output.h"
 #include "plrin/reports/tests/reports_fixture.h"
@@ -732,6 +733,135 @@ TEST_F(SerialTest, ByJobListsThePickAndTheSaleOfTheJob) {
   // Nothing is written by this report.
   EXPECT_EQ(ExtQuantities(), "1 0 1 -1 1 1 0 ");
   EXPECT_NE(output_.previewed.find("Job: J100 - Hall"), std::string::npos);
+}
+
+// --- count worksheet ---
+
+class CountTest : public StockReportsTest {
+ protected:
+  void SetUp() override {
+    StockReportsTest::SetUp();
+    Item("BOLT", [](pd::INMASTERRecord& r) {
+      r.Description = "Hex bolt";
+      r.Category = "HARDWARE";
+      r.OnOrder = D("10");
+      r.UD1 = "RED";
+    });
+    AddStock("BOLT", "WH", "A2", "3");
+    AddStock("BOLT", "WH", "A1", "5");
+    Item("NUT", [](pd::INMASTERRecord& r) {
+      r.Description = "Acorn nut";
+      r.Category = "HARDWARE";
+      r.UD1 = "BLUE";
+    });
+    AddStock("NUT", "YARD", "B1", "0");
+    Item("PIPE", [](pd::INMASTERRecord& r) {
+      r.Description = "Copper pipe";
+      r.Category = "PLUMBING";
+    });
+    Item("CAP", [](pd::INMASTERRecord& r) {
+      r.Description = "End cap";
+      r.Category = "PLUMBING";
+      r.Active = 0;
+      r.Location = "WH";
+      r.Bin = "A9";
+    });
+    AddStock("CAP", "WH", "A3", "2");
+  }
+};
+
+std::string CountLines(const std::vector<CountLine>& lines, char sort) {
+  std::string out, group;
+  bool first = true;
+  for (const CountLine& l : lines) {
+    const std::string key = CountGroupKey(l, sort);
+    if (!first && key != group) out += "| ";
+    first = false;
+    group = key;
+    out += l.item + "@" + l.location + "/" + l.area + "=" + T(l.onHand, 0) + " ";
+  }
+  return out;
+}
+
+TEST_F(CountTest, SortOrdersAndSelection) {
+  struct Case {
+    const char* name;
+    std::function<void(CountLimits&)> limits;
+    const char* lines;
+  };
+  const std::vector<Case> cases = {
+      {"by item: two areas of one item stay together",
+       [](CountLimits& l) { l.sort = 'I'; },
+       "BOLT@WH/A1=5 BOLT@WH/A2=3 | CAP@WH/A3=2 | NUT@YARD/B1=0 "},
+      {"by location", [](CountLimits& l) { l.sort = 'L'; }, "BOLT@WH/A1=5 BOLT@WH/A2=3 CAP@WH/A3=2 | NUT@YARD/B1=0 "},
+      {"by description", [](CountLimits& l) { l.sort = 'D'; },
+       "NUT@YARD/B1=0 | CAP@WH/A3=2 | BOLT@WH/A1=5 BOLT@WH/A2=3 "},
+      {"by category, items without stock", [](CountLimits& l) {
+         l.sort = 'C';
+         l.itemsWithoutStock = true;
+       },
+       "BOLT@WH/A1=5 BOLT@WH/A2=3 NUT@YARD/B1=0 | CAP@WH/A3=2 PIPE@__________/__________=0 "},
+      {"quantities omitted", [](CountLimits& l) { l.showOnHand = false; },
+       "BOLT@WH/A1=0 BOLT@WH/A2=0 | CAP@WH/A3=0 | NUT@YARD/B1=0 "},
+      {"inactive excluded", [](CountLimits& l) { l.includeInactive = false; },
+       "BOLT@WH/A1=5 BOLT@WH/A2=3 | NUT@YARD/B1=0 "},
+      {"location WH, blank To open", [](CountLimits& l) { l.locations = {true, "X", ""}; }, "NUT@YARD/B1=0 "},
+      {"user-defined field 1 = red", [](CountLimits& l) {
+         l.userDefinedOn = true;
+         l.userDefined = {{1, "red"}, {99, "ignored"}};
+       },
+       "BOLT@WH/A1=5 BOLT@WH/A2=3 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountLimits limits;
+    limits.includeInactive = true;
+    limits.showOnHand = true;
+    c.limits(limits);
+    EXPECT_EQ(CountLines(ComputeCountWorksheet(limits), limits.sort), c.lines);
+  }
+}
+
+TEST_F(CountTest, InactiveAndQuantityOnHandAreStoredApart) {
+  struct Case {
+    std::uint8_t shared, apart;
+    bool inactive;
+  };
+  // ReportFormat 0: a set stored before the options were apart reads both from the shared byte.
+  for (const Case& c : std::vector<Case>{{1, 0, true}, {0, 0, false}, {1, 1, false}, {0, 2, true}}) {
+    pd::POLIMITSRecord set;
+    set.Unreconciled = c.shared;
+    set.ReportFormat = c.apart;
+    EXPECT_EQ(CountIncludesInactive(set), c.inactive) << int(c.shared) << "/" << int(c.apart);
+    EXPECT_EQ(CountLimits::Of(set).showOnHand, c.shared != 0);
+  }
+}
+
+TEST_F(CountTest, WorksheetInBothOrientations) {
+  for (const char* orientation : {"P", "L"}) {
+    SCOPED_TRACE(orientation);
+    const std::uint32_t set = Set("IN Count", [&](pd::POLIMITSRecord& s) {
+      s.SortDetail = "C";
+      s.Unreconciled = 1;
+      s.ReportFormat = 1;  // quantities shown, inactive items left out
+      s.PartiallyReconciled = 1;
+      s.Orientation = orientation;
+    });
+    EXPECT_EQ(Run(PrintCountWorksheet, set, std::string("count_worksheet_") + orientation), 1);
+    EXPECT_EQ(Rows(3),
+              "\t\t\t\tQuantity\tQuantity\tUnit of\tPhysical\t\n"
+              "Item ID\tLocation\tArea\tDescription\tOn Hand\tOn Order\tMeasure\tCount\tComments\n"
+              "Category: HARDWARE\n"
+              "BOLT\tWH\tA1\tHex bolt\t5.0000\t10.0000\tEA\t________\t____________________\n"
+              "BOLT\tWH\tA2\tHex bolt\t3.0000\t10.0000\tEA\t________\t____________________\n"
+              "NUT\tYARD\tB1\tAcorn nut\t0.0000\t0.0000\tEA\t________\t____________________\n"
+              "\nReport Parameters:\nInventory > Reports > Inventory Count Worksheet\nReport Title: Test set\n"
+              "Sorted by Category\nShow Quantity On Hand\nShow Quantity On Order\nInactive Items Excluded\n");
+    const bool landscape = std::string(orientation) == "L";
+    EXPECT_NE(output_.previewed.find(landscape ? "landscape" : "portrait"), std::string::npos);
+    // The description column moves right by the landscape factor.
+    EXPECT_NE(output_.previewed.find(landscape ? "text 3072," : "text 2479,"), std::string::npos) << output_.previewed;
+  }
 }
 
 }  // namespace
