@@ -2,6 +2,7 @@
 // reorder, serial tracking and by job, ranking for every measure; their runs to the previewer
 // (page dump and export rows) and the browses' differences from the pattern (the Print menu, the
 // serial report choice, the serial form's stored range).
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "platform/report/render/render.h"
 #include "platform/ui/window.h"
 #include "plrin/reports/count_worksheet.h"
+#include "plrin/reports/limit_sets.h"
 #include "plrin/reports/stock_reports.h"
 #include "plrin/reports/system_output.h"
 #include "plrin/reports/tests/reports_fixture.h"
@@ -862,6 +864,93 @@ TEST_F(CountTest, WorksheetInBothOrientations) {
     // The description column moves right by the landscape factor.
     EXPECT_NE(output_.previewed.find(landscape ? "text 3072," : "text 2479,"), std::string::npos) << output_.previewed;
   }
+}
+
+// --- the browses' and forms' differences from the pattern ---
+
+// The Print button's right-click menu: preview with the user's option, or print once directly;
+// the user's preview option is never rewritten.
+TEST_F(StockReportsTest, PrintMenuPreviewsOrPrintsDirectly) {
+  StockFixture(*this);
+  Set("IN Stock");
+  driver_.In("SavedLimitsBrowse")
+      .SelectRow("?Browse:1", 1)
+      .RightClick("?Print")
+      .ChoosePopup(2);
+  driver_.In("ReportProgress").Timer();
+  driver_.In("SavedLimitsBrowse").RightClick("?Print").ChoosePopup(1);
+  driver_.In("ReportProgress").Timer();
+  driver_.In("SavedLimitsBrowse").RightClick("?Print").ChoosePopup(3);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  BrowseINStockStatLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(output_.printed, 1);
+  EXPECT_NE(output_.previewed.find("Stock Status Report"), std::string::npos);
+  EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
+  ASSERT_EQ(driver_.popups().size(), 3u);
+  const ui::PopupMenu& menu = driver_.popups().front().menu;
+  EXPECT_EQ(menu.NumberOf("Preview the Report to Screen"), 1);
+  EXPECT_EQ(menu.NumberOf("Print Report Directly to Default Printer"), 2);
+  EXPECT_EQ(menu.NumberOf("Cancel"), 3);
+  EXPECT_EQ(menu.Find(2)->icon, "~print.ico");
+}
+
+// The serial browse prints the report its set names: 'J' by job, anything else tracking.
+TEST_F(SerialTest, SerialBrowsePrintsTheReportTheSetNames) {
+  for (const char* type : {"J", "T", " "}) {
+    SCOPED_TRACE(type);
+    const std::uint32_t id = Set("IN Serial", [&](pd::POLIMITSRecord& s) { s.SortDetail = type; });
+    driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Print");
+    driver_.In("ReportProgress").Timer();
+    driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+    BrowseINSerialLimits();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    ASSERT_GT(output_.rows.size(), 2u);
+    EXPECT_EQ(output_.rows[1], std::string(type) == "J" ? "Serialized Items by Job"
+                                                         : "Inventory Serial Number Tracking Report");
+    DeleteLimitSet(id, "ADM");
+  }
+}
+
+// Save and Print stores the serial range on the screen (as OK does) and prints over it; the set
+// keeps the first 20 characters of a longer number.
+TEST_F(SerialTest, SerialFormSaveAndPrintStoresTheRangeShown) {
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINSerialLimits")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.title, "Adding a Serial Number Report  (New)");
+        EXPECT_FALSE(w.IsEnabled(w.Id("?POL:SelectedJobs")));  // tracking: no job range
+      })
+      .Type("?POL:ReportTitle", "One unit")
+      .Press("?POL:SelectedCostCodes")
+      .Type("?SerialFrom", "SN-002")
+      .Focus("?SerialTo")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?SerialTo").screen, "SN-002"); })
+      .Press("?SavePrint");
+  driver_.In("ReportProgress").Timer();
+  driver_.In("UpdateINSerialLimits")
+      .Press("?ReportType:J")
+      .Do([](ui::Window& w) { EXPECT_TRUE(w.IsEnabled(w.Id("?POL:SelectedJobs"))); })
+      .Press("?ReportType:T")
+      .Type("?SerialFrom", "ABCDEFGHIJKLMNOPQRSTUVWXY")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  BrowseINSerialLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  // The printed run used the range on the screen.
+  EXPECT_NE(std::find(output_.rows.begin(), output_.rows.end(), "Serial Number: SN-002"), output_.rows.end());
+  EXPECT_EQ(std::count_if(output_.rows.begin(), output_.rows.end(),
+                          [](const std::string& r) { return r.find("SN-001") != std::string::npos; }),
+            0);
+  pd::POLIMITSRecord set;
+  data::FileManager f(pd::POLIMITSSchema(), set);
+  f.SetFileOrder();
+  ASSERT_EQ(f.TryNext(), data::Status::kOk);
+  EXPECT_EQ(set.CostCodeFrom.str(), "ABCDEFGHIJ");
+  EXPECT_EQ(set.EQFrom.str(), "KLMNOPQRST");
+  EXPECT_EQ(set.CostCodeTo.str(), "SN-002");
+  EXPECT_EQ(set.SortDetail.str(), "T");
 }
 
 }  // namespace
