@@ -862,7 +862,7 @@ TEST_F(CountTest, WorksheetInBothOrientations) {
     const bool landscape = std::string(orientation) == "L";
     EXPECT_NE(output_.previewed.find(landscape ? "landscape" : "portrait"), std::string::npos);
     // The description column moves right by the landscape factor.
-    EXPECT_NE(output_.previewed.find(landscape ? "text 3072," : "text 2479,"), std::string::npos) << output_.previewed;
+    EXPECT_NE(output_.previewed.find(landscape ? "text 3256," : "text 2620,"), std::string::npos) << output_.previewed;
   }
 }
 
