@@ -1,7 +1,7 @@
 // Stock status and ranking over a large company against the SQL floor, in the same run,
 // alternating which side runs first.
 //
-//   stock_reports_bench [folder] [items] [ticket lines] [rounds]
+//   stock_reports_bench [folder] [items] [ticket lines] [rounds] [status|ranking]
 //                        (default: a folder under the system's temporary folder, kept for reuse;
 //                         100000 items, 1000000 ticket lines, 3 rounds)
 //
@@ -232,6 +232,7 @@ int main(int argc, char** argv) {
   const std::uint32_t items = argc > 2 ? static_cast<std::uint32_t>(std::stoul(argv[2])) : 100000;
   const std::uint32_t lines = argc > 3 ? static_cast<std::uint32_t>(std::stoul(argv[3])) : 1000000;
   const int rounds = argc > 4 ? std::stoi(argv[4]) : 3;
+  const std::string only = argc > 5 ? argv[5] : "";
   plrdata::RegisterAllFiles();
   const std::filesystem::path company = folder / (std::to_string(items) + "x" + std::to_string(lines));
   if (!std::filesystem::exists(company / "stock.ready")) Generate(company, items, lines);
@@ -243,9 +244,9 @@ int main(int argc, char** argv) {
   char title[160];
   std::snprintf(title, sizeof title, "stock status: %u items, %u stock rows", items, items * 3);
   // Decimals are stored scaled by 10^4.
-  Compare(title, rounds, RunStatus, [&] { return RunFloor(db, {kStatusFloorSql}, 3); }, 10000.0);
+  if (only != "ranking") Compare(title, rounds, RunStatus, [&] { return RunFloor(db, {kStatusFloorSql}, 3); }, 10000.0);
   std::snprintf(title, sizeof title, "ranking: %u items, %u ticket lines", items, lines);
-  Compare(title, rounds, RunRanking, [&] { return RunFloor(db, {kRankingSalesSql, kRankingPriceSql}, 1); }, 10000.0);
+  if (only != "status") Compare(title, rounds, RunRanking, [&] { return RunFloor(db, {kRankingSalesSql, kRankingPriceSql}, 1); }, 10000.0);
   data::Company::Close();
   return 0;
 }

@@ -2,7 +2,6 @@
 // hand, then the item's totals: on hand (the sum of its lines), on order and available (item
 // quantities, counted once per item) and on hand plus on order.
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/core/picture.h"
@@ -29,11 +28,6 @@ std::string Num(const Decimal& d, const char* picture) {
   return core::LeftJustify(core::Clip(core::Format(d, picture)));
 }
 
-struct ItemData {
-  std::string description, unit, location, area, category;
-  Decimal onHand, onOrder, committed;
-  bool active = true;
-};
 
 void ItemRange(data::View& view, const TextRange& items, const char* field) {
   if (!items.selected) return;
@@ -61,10 +55,58 @@ StockStatusLimits StockStatusLimits::Of(const pd::POLIMITSRecord& set) {
 }
 
 std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits, const std::function<void()>& tick) {
-  // Items of the range, with what the lines need of them.
-  std::unordered_map<std::string, ItemData> items;
-  std::vector<std::string> itemOrder;
+  auto selected = [&](const pd::INMASTERRecord& item) {
+    return (limits.includeInactive || item.Active != 0) && limits.categories.Contains(core::Clip(item.Category.str()));
+  };
+  std::vector<StockStatusLine> lines;
+  std::unordered_set<std::string> listed;
   {
+    // The stock rows with their items, in one stream (file order, the cheapest).
+    pd::INITEMRecord stock;
+    data::FileManager stocks(pd::INITEMSchema(), stock, "INItem");
+    pd::INMASTERRecord item;
+    data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
+    data::View view(stocks);
+    view.Join(master, {{"INM:ItemID", "INI:ItemID"}}, data::JoinKind::kOuter);
+    view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity", "INM:ItemID", "INM:Description",
+                 "INM:Unit", "INM:Category", "INM:Active", "INM:OnHand", "INM:OnOrder", "INM:Committed"});
+    ItemRange(view, limits.items, "INI:ItemID");
+    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    lines.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, stocks.Records())));
+    while (view.TryNext() == Status::kOk) {
+      if (tick) tick();
+      StockStatusLine l;  // every line starts cleared
+      l.location = core::Clip(stock.LocationID.str());
+      if (!limits.locations.Contains(l.location)) continue;
+      if (item.ItemID.IsBlank()) {
+        // A stock row of an item not on file (the joined buffer is cleared): no category to test,
+        // so a category range leaves it out.
+        if (limits.categories.selected) continue;
+        l.description = kNoMasterRecord;
+        l.missingItem = true;
+      } else {
+        if (!selected(item)) continue;
+        l.description = core::Clip(item.Description.str());
+        l.unit = core::Clip(item.Unit.str());
+        l.onOrder = item.OnOrder.value();
+        l.available = item.OnHand.value() - item.Committed.value();
+      }
+      l.item = core::Clip(stock.ItemID.str());
+      l.area = core::Clip(stock.BinID.str());
+      l.onHand = stock.Quantity.value();
+      if (limits.itemsWithoutStock) listed.insert(l.item);
+      lines.push_back(std::move(l));
+    }
+  }
+  const auto before = [](const StockStatusLine& a, const StockStatusLine& b) {
+    const int c = a.item.compare(b.item);
+    if (c != 0) return c < 0;
+    const int d = a.location.compare(b.location);
+    return d != 0 ? d < 0 : a.area < b.area;
+  };
+  if (limits.itemsWithoutStock) {
+    // Items without a listed stock row, at their default location and area; with a location range
+    // only when that default location lies in it.
     pd::INMASTERRecord item;
     data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
     data::View view(master);
@@ -73,85 +115,44 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
     ItemRange(view, limits.items, "INM:ItemID");
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     while (view.TryNext() == Status::kOk) {
-      if (tick) tick();
-      ItemData d;
-      d.description = core::Clip(item.Description.str());
-      d.unit = core::Clip(item.Unit.str());
-      d.category = core::Clip(item.Category.str());
-      d.location = core::Clip(item.Location.str());
-      d.area = core::Clip(item.Bin.str());
-      d.onHand = item.OnHand.value();
-      d.onOrder = item.OnOrder.value();
-      d.committed = item.Committed.value();
-      d.active = item.Active != 0;
       std::string id = core::Clip(item.ItemID.str());
-      if (limits.itemsWithoutStock) itemOrder.push_back(id);
-      items.emplace(std::move(id), std::move(d));
-    }
-  }
-  auto selected = [&](const ItemData& d) {
-    return (limits.includeInactive || d.active) && limits.categories.Contains(d.category);
-  };
-  std::vector<StockStatusLine> lines;
-  std::unordered_set<std::string> listed;
-  {
-    pd::INITEMRecord stock;
-    data::FileManager stocks(pd::INITEMSchema(), stock, "INItem");
-    data::View view(stocks);
-    view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
-    ItemRange(view, limits.items, "INI:ItemID");
-    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
-    while (view.TryNext() == Status::kOk) {
-      StockStatusLine l;  // every line starts cleared
-      l.location = core::Clip(stock.LocationID.str());
-      if (!limits.locations.Contains(l.location)) continue;
-      l.item = core::Clip(stock.ItemID.str());
-      auto it = items.find(l.item);
-      if (it == items.end()) {
-        // A stock row of an item not on file: no category to test, so a category range leaves it out.
-        if (limits.categories.selected) continue;
-        l.description = kNoMasterRecord;
-        l.missingItem = true;
-      } else {
-        const ItemData& d = it->second;
-        if (!selected(d)) continue;
-        l.description = d.description;
-        l.unit = d.unit;
-        l.onOrder = d.onOrder;
-        l.available = d.onHand - d.committed;
-      }
-      l.area = core::Clip(stock.BinID.str());
-      l.onHand = stock.Quantity.value();
-      if (limits.itemsWithoutStock) listed.insert(l.item);
-      lines.push_back(std::move(l));
-    }
-  }
-  if (limits.itemsWithoutStock) {
-    // Items without a listed stock row, at their default location and area; with a location range
-    // only when that default location lies in it.
-    for (const std::string& id : itemOrder) {
-      if (listed.count(id) != 0) continue;
-      const ItemData& d = items.at(id);
-      if (!selected(d) || !limits.locations.Contains(d.location)) continue;
+      if (listed.count(id) != 0 || !selected(item)) continue;
       StockStatusLine l;
-      l.item = id;
-      l.location = d.location;
-      l.area = d.area;
-      l.description = d.description;
-      l.unit = d.unit;
-      l.onHand = d.onHand;
-      l.onOrder = d.onOrder;
-      l.available = d.onHand - d.committed;
+      l.location = core::Clip(item.Location.str());
+      if (!limits.locations.Contains(l.location)) continue;
+      l.item = std::move(id);
+      l.area = core::Clip(item.Bin.str());
+      l.description = core::Clip(item.Description.str());
+      l.unit = core::Clip(item.Unit.str());
+      l.onHand = item.OnHand.value();
+      l.onOrder = item.OnOrder.value();
+      l.available = item.OnHand.value() - item.Committed.value();
       lines.push_back(std::move(l));
     }
   }
-  std::stable_sort(lines.begin(), lines.end(), [](const StockStatusLine& a, const StockStatusLine& b) {
-    const int c = a.item.compare(b.item);
-    if (c != 0) return c < 0;
-    const int d = a.location.compare(b.location);
-    return d != 0 ? d < 0 : a.area < b.area;
-  });
-  return lines;
+  if (std::is_sorted(lines.begin(), lines.end(), before)) return lines;
+  // Stock rows usually come grouped by item in item order: then only each item's rows are sorted.
+  const bool grouped = std::adjacent_find(lines.begin(), lines.end(), [](const StockStatusLine& a,
+                                                                         const StockStatusLine& b) {
+                         return b.item < a.item;
+                       }) == lines.end();
+  if (grouped) {
+    for (auto from = lines.begin(); from != lines.end();) {
+      auto to = std::find_if(from, lines.end(), [&](const StockStatusLine& l) { return l.item != from->item; });
+      std::stable_sort(from, to, before);
+      from = to;
+    }
+    return lines;
+  }
+  // Sorted through an index, so the lines themselves move once.
+  std::vector<std::size_t> order(lines.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return before(lines[a], lines[b]); });
+  std::vector<StockStatusLine> sorted;
+  sorted.reserve(lines.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(lines[i]));
+  return sorted;
 }
 
 std::int64_t StockStatusReport::NothingToPrintCount() {
