@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include "platform/core/datetime.h"
+#include "platform/core/value.h"
 #include "platform/data/file_manager.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
@@ -951,6 +952,34 @@ TEST_F(SerialTest, SerialFormSaveAndPrintStoresTheRangeShown) {
   EXPECT_EQ(set.EQFrom.str(), "KLMNOPQRST");
   EXPECT_EQ(set.CostCodeTo.str(), "SN-002");
   EXPECT_EQ(set.SortDetail.str(), "T");
+}
+
+// A set stored when the two options shared a byte opens with both from it; unticking "Include
+// Inactive" keeps "Show Quantity on Hand".
+TEST_F(CountTest, CountFormKeepsTheTwoOptionsApart) {
+  const std::uint32_t id = Set("IN Count", [](pd::POLIMITSRecord& s) {
+    s.Unreconciled = 1;
+    s.ReportFormat = 0;
+  });
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
+  driver_.In("UpdateINCountLimits")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.title, "Changing an Inventory Count List  (Test set)");
+        EXPECT_EQ(core::ValueToString(w.Value(w.Id("?IncludeInactive"))), "2");
+        EXPECT_EQ(core::ValueToString(w.Value(w.Id("?POL:Unreconciled"))), "1");
+      })
+      .Press("?IncludeInactive")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  BrowseINCountLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  pd::POLIMITSRecord set;
+  ASSERT_TRUE(ReadLimitSet(id, set));
+  EXPECT_EQ(set.Unreconciled, 1);
+  EXPECT_EQ(set.ReportFormat, 1);
+  EXPECT_FALSE(CountIncludesInactive(set));
+  EXPECT_TRUE(CountLimits::Of(set).showOnHand);
 }
 
 }  // namespace
