@@ -2,7 +2,6 @@
 // hand, then the item's totals: on hand (the sum of its lines), on order and available (item
 // quantities, counted once per item) and on hand plus on order.
 #include <algorithm>
-#include <unordered_set>
 
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
@@ -55,46 +54,106 @@ StockStatusLimits StockStatusLimits::Of(const pd::POLIMITSRecord& set) {
 }
 
 std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits, const std::function<void()>& tick) {
-  auto selected = [&](const pd::INMASTERRecord& item) {
-    return (limits.includeInactive || item.Active != 0) && limits.categories.Contains(core::Clip(item.Category.str()));
+  // The items of the range with what the lines need of them, by id.
+  struct ItemData {
+    std::string id, description, unit, location, area;
+    Decimal onHand, onOrder, available;
+    bool selected = false;
+    bool listed = false;
   };
-  std::vector<StockStatusLine> lines;
-  std::unordered_set<std::string> listed;
+  std::vector<ItemData> items;
   {
-    // The stock rows with their items, in one stream (file order, the cheapest).
-    pd::INITEMRecord stock;
-    data::FileManager stocks(pd::INITEMSchema(), stock, "INItem");
     pd::INMASTERRecord item;
     data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
-    data::View view(stocks);
-    view.Join(master, {{"INM:ItemID", "INI:ItemID"}}, data::JoinKind::kOuter);
-    view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity", "INM:ItemID", "INM:Description",
-                 "INM:Unit", "INM:Category", "INM:Active", "INM:OnHand", "INM:OnOrder", "INM:Committed"});
-    ItemRange(view, limits.items, "INI:ItemID");
+    data::View view(master);
+    std::vector<std::string> fields = {"INM:ItemID",  "INM:Description", "INM:Unit",     "INM:Category",
+                                       "INM:Active",  "INM:OnHand",      "INM:OnOrder",  "INM:Committed"};
+    if (limits.itemsWithoutStock) fields.insert(fields.end(), {"INM:Location", "INM:Bin"});
+    view.Fields(fields);
+    ItemRange(view, limits.items, "INM:ItemID");
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
-    lines.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, stocks.Records())));
     while (view.TryNext() == Status::kOk) {
       if (tick) tick();
+      ItemData d;  // every item starts cleared
+      d.id = core::Clip(item.ItemID.str());
+      d.selected = (limits.includeInactive || item.Active != 0) &&
+                   limits.categories.Contains(core::Clip(item.Category.str()));
+      if (d.selected) {
+        d.description = core::Clip(item.Description.str());
+        d.unit = core::Clip(item.Unit.str());
+        d.onHand = item.OnHand.value();
+        d.onOrder = item.OnOrder.value();
+        d.available = d.onHand - item.Committed.value();
+        if (limits.itemsWithoutStock) {
+          d.location = core::Clip(item.Location.str());
+          d.area = core::Clip(item.Bin.str());
+        }
+      }
+      items.push_back(std::move(d));
+    }
+  }
+  const auto byId = [](const ItemData& a, const ItemData& b) { return a.id < b.id; };
+  if (!std::is_sorted(items.begin(), items.end(), byId)) std::sort(items.begin(), items.end(), byId);
+  // Stock rows usually come in item order: the item after the last one found is tried first.
+  std::size_t cursor = 0;
+  const auto find = [&](const std::string& id) -> ItemData* {
+    for (std::size_t i = cursor; i < items.size() && i < cursor + 2; ++i) {
+      if (items[i].id == id) return &items[cursor = i];
+    }
+    auto it = std::lower_bound(items.begin(), items.end(), id,
+                               [](const ItemData& d, const std::string& v) { return d.id < v; });
+    if (it == items.end() || it->id != id) return nullptr;
+    cursor = static_cast<std::size_t>(it - items.begin());
+    return &*it;
+  };
+  std::vector<StockStatusLine> lines;
+  {
+    pd::INITEMRecord stock;
+    data::FileManager stocks(pd::INITEMSchema(), stock, "INItem");
+    data::View view(stocks);
+    view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
+    ItemRange(view, limits.items, "INI:ItemID");
+    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    lines.reserve(items.size() * 3);
+    std::string id;
+    while (view.TryNext() == Status::kOk) {
       StockStatusLine l;  // every line starts cleared
       l.location = core::Clip(stock.LocationID.str());
       if (!limits.locations.Contains(l.location)) continue;
-      if (item.ItemID.IsBlank()) {
-        // A stock row of an item not on file (the joined buffer is cleared): no category to test,
-        // so a category range leaves it out.
+      l.item = core::Clip(stock.ItemID.str());
+      ItemData* d = find(l.item);
+      if (d == nullptr) {
+        // A stock row of an item not on file: no category to test, so a category range leaves it out.
         if (limits.categories.selected) continue;
         l.description = kNoMasterRecord;
         l.missingItem = true;
       } else {
-        if (!selected(item)) continue;
-        l.description = core::Clip(item.Description.str());
-        l.unit = core::Clip(item.Unit.str());
-        l.onOrder = item.OnOrder.value();
-        l.available = item.OnHand.value() - item.Committed.value();
+        if (!d->selected) continue;
+        d->listed = true;
+        l.description = d->description;
+        l.unit = d->unit;
+        l.onOrder = d->onOrder;
+        l.available = d->available;
       }
-      l.item = core::Clip(stock.ItemID.str());
       l.area = core::Clip(stock.BinID.str());
       l.onHand = stock.Quantity.value();
-      if (limits.itemsWithoutStock) listed.insert(l.item);
+      lines.push_back(std::move(l));
+    }
+  }
+  if (limits.itemsWithoutStock) {
+    // Items without a listed stock row, at their default location and area; with a location range
+    // only when that default location lies in it.
+    for (const ItemData& d : items) {
+      if (d.listed || !d.selected || !limits.locations.Contains(d.location)) continue;
+      StockStatusLine l;
+      l.item = d.id;
+      l.location = d.location;
+      l.area = d.area;
+      l.description = d.description;
+      l.unit = d.unit;
+      l.onHand = d.onHand;
+      l.onOrder = d.onOrder;
+      l.available = d.available;
       lines.push_back(std::move(l));
     }
   }
@@ -104,32 +163,6 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
     const int d = a.location.compare(b.location);
     return d != 0 ? d < 0 : a.area < b.area;
   };
-  if (limits.itemsWithoutStock) {
-    // Items without a listed stock row, at their default location and area; with a location range
-    // only when that default location lies in it.
-    pd::INMASTERRecord item;
-    data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
-    data::View view(master);
-    view.Fields({"INM:ItemID", "INM:Description", "INM:Unit", "INM:Category", "INM:Active", "INM:OnHand",
-                 "INM:OnOrder", "INM:Committed", "INM:Location", "INM:Bin"});
-    ItemRange(view, limits.items, "INM:ItemID");
-    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
-    while (view.TryNext() == Status::kOk) {
-      std::string id = core::Clip(item.ItemID.str());
-      if (listed.count(id) != 0 || !selected(item)) continue;
-      StockStatusLine l;
-      l.location = core::Clip(item.Location.str());
-      if (!limits.locations.Contains(l.location)) continue;
-      l.item = std::move(id);
-      l.area = core::Clip(item.Bin.str());
-      l.description = core::Clip(item.Description.str());
-      l.unit = core::Clip(item.Unit.str());
-      l.onHand = item.OnHand.value();
-      l.onOrder = item.OnOrder.value();
-      l.available = item.OnHand.value() - item.Committed.value();
-      lines.push_back(std::move(l));
-    }
-  }
   if (std::is_sorted(lines.begin(), lines.end(), before)) return lines;
   // Stock rows usually come grouped by item in item order: then only each item's rows are sorted.
   const bool grouped = std::adjacent_find(lines.begin(), lines.end(), [](const StockStatusLine& a,
