@@ -982,5 +982,42 @@ TEST_F(CountTest, CountFormKeepsTheTwoOptionsApart) {
   EXPECT_TRUE(CountLimits::Of(set).showOnHand);
 }
 
+// Fiscal periods are plain integers: the limit line reads the period's text, and the form's period
+// boxes run from the lowest to the highest period on file.
+TEST_F(RankingTest, FiscalPeriodLineAndSpinBounds) {
+  for (const auto& [period, text] : std::vector<std::pair<int, const char*>>{{3, "MAR"}, {5, "MAY"}, {15, "ADJ"}}) {
+    Insert<pd::GLFISCALRecord>(pd::GLFISCALSchema(), [&](pd::GLFISCALRecord& f) {
+      f.FiscalPeriod = static_cast<std::uint16_t>(period);
+      f.PeriodText = text;
+    });
+  }
+  auto line = [](std::uint32_t from, std::uint32_t to) {
+    pd::POLIMITSRecord set;
+    set.SelectedVendors = 1;
+    set.VendorFrom = from;
+    set.VendorTo = to;
+    set.Sequence = " ";
+    RunContext ctx;
+    RankingReport().LimitLines(ctx, set);
+    return ctx.limitLines.at(1);
+  };
+  EXPECT_EQ(line(5, 5), "Fiscal Period (5)MAY");
+  EXPECT_EQ(line(3, 15), "Fiscal Periods: (3)MAR to (15)ADJ");
+  EXPECT_EQ(line(3, 9), "Fiscal Periods: (3)MAR to (9)");
+  const std::uint32_t id = Set("IN Ranking Report");
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
+  driver_.In("UpdateINRankingLimits")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?POL:VendorFrom").rangeLow, 3);
+        EXPECT_EQ(w.Ctl("?POL:VendorTo").rangeHigh, 15);
+      })
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  BrowseINRankingLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_TRUE(ReadLimitSet(id, pd::POL));
+}
+
 }  // namespace
 }  // namespace plr::in::reports::testing
