@@ -1,3 +1,4 @@
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,8 @@
 #include "suite/siblings/plrmisc.h"
 #include "plrin/reports/limits_windows.h"
 #include "suite/plrdata/access.h"
+#include "suite/plrdata/files/other_modules.h"
+#include "suite/siblings/lookups_more.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
@@ -61,7 +64,7 @@ class LimitSetRecord : public ui::FileManagerRecord {
 class LimitsForm : public ui::WindowManager {
  public:
   LimitsForm(const ReportFamily& family, const LimitsFormSpec& spec)
-      : WindowManager(family.formProcedure), family_(family), spec_(spec) {}
+      : WindowManager(family.formProcedure), family_(family), spec_(spec), splitValues_(spec.splits.size()) {}
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
@@ -96,8 +99,10 @@ class LimitsForm : public ui::WindowManager {
     for (const char* f : spec_.historyFields) AddHistoryField(Id(f));
     for (const LookupField& l : spec_.lookups) w.Alert(Id(l.control), ui::key::kF2);
     SetUpTitleCase();
+    LoadSplits();
     w.Display();
     EnableRanges();
+    if (spec_.opened) spec_.opened(w);
     return Level::kBenign;
   }
 
@@ -107,12 +112,16 @@ class LimitsForm : public ui::WindowManager {
         window().BindControl(c.id, ui::BindField(pd::POLIMITSSchema(), c.use, &pd::POL));
       }
     }
+    for (std::size_t i = 0; i < spec_.splits.size(); ++i) {
+      window().BindControl(Id(spec_.splits[i].control), ui::BindVar(splitValues_[i]));
+    }
   }
 
   void PrimeFields() override {
     pd::POL.Report = family_.key;
     pd::POL.UserID = pd::USERID;
     pd::POL.Orientation = "P";
+    if (spec_.defaults) spec_.defaults(pd::POL);
   }
 
   Level TakeAccepted() override {
@@ -125,6 +134,7 @@ class LimitsForm : public ui::WindowManager {
         return Level::kBenign;
       }
       pd::POL.ModifyDate = core::Today();
+      StoreSplits();
       return WindowManager::TakeAccepted();
     }
     if (c == Id("?Cancel") && insertedHere_) {
@@ -154,6 +164,7 @@ class LimitsForm : public ui::WindowManager {
         return Level::kNotify;
       }
     }
+    if (spec_.accepted && !window().acceptAll) spec_.accepted(window(), window().Ctl(c).equate);
     return WindowManager::TakeAccepted();
   }
 
@@ -233,8 +244,15 @@ class LimitsForm : public ui::WindowManager {
   }
 
   static bool IsItemLookup(const LookupField& l) { return std::string_view(l.file) == "INMASTER"; }
+  static bool IsJobLookup(const LookupField& l) { return std::string_view(l.file) == "JCHEADER"; }
 
   bool Exists(const LookupField& l, const std::string& value) {
+    if (IsJobLookup(l)) {
+      pd::JCHEADERRecord job;
+      data::FileManager jobs(pd::JCHEADERSchema(), job);
+      job.JobID = value;
+      return jobs.TryFetch("KeyJobID") == data::Status::kOk;
+    }
     if (IsItemLookup(l)) {
       pd::INMASTERRecord item;
       data::FileManager items(pd::INMASTERSchema(), item);
@@ -255,6 +273,17 @@ class LimitsForm : public ui::WindowManager {
     const std::string value = core::Clip(core::ValueToString(window().Value(c)));
     Update();
     const pd::POLIMITSRecord kept = pd::POL;
+    if (IsJobLookup(l)) {
+      pd::JCH = {};
+      pd::JCH.JobID = value;
+      pd::GLOBALREQUEST = ui::request::kSelect;
+      siblings::BROWSEJCHEADER();
+      const bool chosen = pd::GLOBALRESPONSE == ui::response::kCompleted;
+      pd::POL = kept;
+      if (chosen) window().SetValue(c, pd::JCH.JobID.str());
+      window().Display();
+      return chosen;
+    }
     const bool item = IsItemLookup(l);
     if (item) {
       pd::INM = {};
@@ -297,14 +326,45 @@ class LimitsForm : public ui::WindowManager {
     pd::POL.ReportTitle = title;
     pd::POL.Report = family_.key;
     pd::POL.UserID = pd::USERID;
+    if (spec_.defaults) spec_.defaults(pd::POL);
+    for (auto& v : splitValues_) v = "";
     window().Display();
     EnableRanges();
+    if (spec_.opened) spec_.opened(window());
+  }
+
+  // A changed set shows its split fields joined; a new one starts them blank.
+  void LoadSplits() {
+    for (std::size_t i = 0; i < spec_.splits.size(); ++i) {
+      const SplitField& f = spec_.splits[i];
+      if (request() == ui::request::kInsert) {
+        splitValues_[i] = "";
+        continue;
+      }
+      std::string first = (pd::POL.*f.first).str();
+      first.resize(10, ' ');
+      splitValues_[i] = core::Clip(first + (pd::POL.*f.second).str());
+    }
+  }
+
+  // The split entries as shown go into their halves (the first 20 characters).
+  void StoreSplits() {
+    for (std::size_t i = 0; i < spec_.splits.size(); ++i) {
+      const SplitField& f = spec_.splits[i];
+      window().Update(Id(f.control));
+      std::string v = splitValues_[i].str();
+      v.resize(20, ' ');
+      pd::POL.*f.first = v.substr(0, 10);
+      pd::POL.*f.second = v.substr(10, 10);
+    }
   }
 
   // Writes the set (unless it is another user's locked set) and prints it; a failed write prints
   // nothing. The form stays open.
   void SaveAndPrint() {
     Update();
+    // The range shown is the range stored and printed, as with OK.
+    StoreSplits();
     if (!lockedOut_ && request() != ui::request::kView) {
       std::string error;
       ui::FormFile::Result r;
@@ -339,6 +399,7 @@ class LimitsForm : public ui::WindowManager {
   bool lockedOut_ = false;
   bool insertedHere_ = false;
   std::string titleCase_;
+  std::deque<core::Text<30>> splitValues_;
 };
 
 }  // namespace
