@@ -29,21 +29,11 @@ list(APPEND PLRIN_DEPS plr_report_ui plr_kits plr_siblings)
 # The stock report families (stock status, reorder, serial numbers, ranking) and the count
 # worksheet, with their report and window definitions from plrin/resources/stock_reports.*.
 set(PLRIN_STOCK_RPT ${CMAKE_CURRENT_LIST_DIR}/../resources/stock_reports.rpt)
-set(PLRIN_STOCK_RPT_CPP ${CMAKE_CURRENT_BINARY_DIR}/stock_reports_rpt.cpp)
-add_custom_command(
-  OUTPUT ${PLRIN_STOCK_RPT_CPP}
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_STOCK_RPT} -DOUTPUT=${PLRIN_STOCK_RPT_CPP}
-          -DSYMBOL=kStockReportDefinitions -DNAMESPACE=plr::in -P ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  DEPENDS ${PLRIN_STOCK_RPT} ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  COMMENT "Embedding stock_reports.rpt")
+set(PLRIN_STOCK_RPT_CPP "")
+plr_embed_text(PLRIN_STOCK_RPT_CPP INPUT ${PLRIN_STOCK_RPT} NAMESPACE plr::in CONSTANT kStockReportDefinitions)
 set(PLRIN_STOCK_WIN ${CMAKE_CURRENT_LIST_DIR}/../resources/stock_reports.win)
-set(PLRIN_STOCK_WIN_CPP ${CMAKE_CURRENT_BINARY_DIR}/stock_reports_windows.cpp)
-add_custom_command(
-  OUTPUT ${PLRIN_STOCK_WIN_CPP}
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_STOCK_WIN} -DOUTPUT=${PLRIN_STOCK_WIN_CPP}
-          -DSYMBOL=kStockReportWindowDefinitions -DNAMESPACE=plr::in -P ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  DEPENDS ${PLRIN_STOCK_WIN} ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  COMMENT "Embedding stock_reports.win")
+set(PLRIN_STOCK_WIN_CPP "")
+plr_embed_text(PLRIN_STOCK_WIN_CPP INPUT ${PLRIN_STOCK_WIN} NAMESPACE plr::in CONSTANT kStockReportWindowDefinitions)
 list(APPEND PLRIN_SOURCES
   ${PLRIN_REPORTS_DIR}/stock_status.cpp
   ${PLRIN_REPORTS_DIR}/reorder.cpp
