@@ -209,6 +209,24 @@ TEST_F(ReportRunTest, CancelledPdfDialogWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Inventory Valuation Report.pdf"));
 }
 
+TEST_F(ReportRunTest, FailedPdfIsNotOpenedAndOneMessageSaysWhy) {
+  Progress();
+  driver_.In("ReportPreview").Press("?Pdf");
+  driver_.AnswerFile((dir_ / "no-such-folder" / "x.pdf").string()).Answer("&Yes").Answer("&Ok");
+  EXPECT_EQ(Valuate(true), 1);  // it was previewed
+  EXPECT_EQ(driver_.messages().back().request.title, "PDF");
+  EXPECT_NE(driver_.messages().back().request.text.find("The PDF file could not be written"), std::string::npos);
+  EXPECT_TRUE(desktop_.opened().empty());
+}
+
+TEST_F(ReportRunTest, FailedDirectPrintAnswersTwo) {
+  desktop_.SetPrintOutcome(siblings::PrintOutcome::kFailed);
+  Progress();
+  driver_.Answer("&Ok");
+  EXPECT_EQ(Valuate(false), 2);
+  EXPECT_EQ(driver_.messages().back().request.title, "Print");
+}
+
 TEST_F(ReportRunTest, EmailSendsThisRunsPdfToTheListener) {
   SmtpListener smtp;
   std::ofstream(dir_ / "CPCSRPTS.INI") << "[Email]\nServer=127.0.0.1\nPort=" << smtp.port()
