@@ -35,3 +35,26 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_REPORTS_WIN_CPP}
   ${PLRIN_REPORTS_RPT_CPP})
 list(APPEND PLRIN_DEPS plr_report_ui plr_kits plr_siblings)
+
+# The listings and the bill of materials: definitions from plrin/resources/listings.win and .rpt.
+set(PLRIN_LISTINGS_WIN_CPP ${CMAKE_CURRENT_BINARY_DIR}/listings_windows.cpp)
+add_custom_command(
+  OUTPUT ${PLRIN_LISTINGS_WIN_CPP}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_REPORTS_DIR}/../resources/listings.win -DOUTPUT=${PLRIN_LISTINGS_WIN_CPP}
+          -DSYMBOL=kListingWindowDefinitions -DNAMESPACE=plr::in -P ${PLRIN_REPORTS_DIR}/../items/embed_text.cmake
+  DEPENDS ${PLRIN_REPORTS_DIR}/../resources/listings.win ${PLRIN_REPORTS_DIR}/../items/embed_text.cmake
+  COMMENT "Embedding listings.win")
+set(PLRIN_LISTINGS_RPT_CPP ${CMAKE_CURRENT_BINARY_DIR}/listings_rpt.cpp)
+add_custom_command(
+  OUTPUT ${PLRIN_LISTINGS_RPT_CPP}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_REPORTS_DIR}/../resources/listings.rpt -DOUTPUT=${PLRIN_LISTINGS_RPT_CPP}
+          -DSYMBOL=kListingReportDefinitions -DNAMESPACE=plr::in -P ${PLRIN_REPORTS_DIR}/../items/embed_text.cmake
+  DEPENDS ${PLRIN_REPORTS_DIR}/../resources/listings.rpt ${PLRIN_REPORTS_DIR}/../items/embed_text.cmake
+  COMMENT "Embedding listings.rpt")
+list(APPEND PLRIN_SOURCES
+  ${PLRIN_REPORTS_DIR}/listings_resources.cpp
+  ${PLRIN_REPORTS_DIR}/report_title.cpp
+  ${PLRIN_REPORTS_DIR}/bom.cpp
+  ${PLRIN_REPORTS_DIR}/bom_family.cpp
+  ${PLRIN_LISTINGS_WIN_CPP}
+  ${PLRIN_LISTINGS_RPT_CPP})
