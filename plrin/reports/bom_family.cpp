@@ -25,6 +25,7 @@ const ReportFamily& BomFamily() {
     f.defaults = [](plrdata::POLIMITSRecord& set) {
       set.Sequence = "1";
       set.SortDetail = "B";
+      set.Orientation = "P";
     };
     f.report = [](bool previewing) { PrintBillOfMaterials(previewing); };
     f.form = [] { UpdateBOMLimits(); };

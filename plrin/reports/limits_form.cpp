@@ -297,7 +297,6 @@ class LimitsForm : public ui::WindowManager {
     pd::POL.ReportTitle = title;
     pd::POL.Report = family_.key;
     pd::POL.UserID = pd::USERID;
-    pd::POL.Orientation = "P";
     if (family_.defaults) family_.defaults(pd::POL);
     window().Display();
     EnableRanges();

@@ -138,7 +138,7 @@ struct ReportFamily {
   PrintMenuStyle printMenu = PrintMenuStyle::kPrintAtOnce;
   bool duplicateCopiesListRows = false;
   // The values a new set gets beyond family key, owner and portrait orientation; Load Defaults
-  // gives the same values.
+  // gives the same values (without it Load Defaults leaves every other field blank).
   std::function<void(plrdata::POLIMITSRecord&)> defaults;
   std::function<void()> form;    // the limits form procedure
   std::function<void(bool previewing)> report;  // the report over the set in REPORTFILTER
