@@ -1,4 +1,5 @@
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/core/datetime.h"
@@ -350,6 +351,9 @@ void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec) {
 
 void RegisterReportWindows() {
   auto& registry = ui::ResourceRegistry::Instance();
+  // Under a lock: two threads opening their first report windows add the definitions once.
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
   if (registry.Find("SavedLimitsBrowse") == nullptr) registry.AddText(kReportWindowDefinitions, "reports.win");
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform/report/page_picture.h"
 #include "platform/report/render/render.h"
@@ -35,6 +36,9 @@ end
 
 void RegisterPreviewWindows() {
   auto& registry = ui::ResourceRegistry::Instance();
+  // Under a lock: two threads opening their first report windows add the definitions once.
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
   if (registry.Find("ReportPreview") == nullptr) registry.AddText(kPreviewWindows, "report_preview.win");
 }
 

@@ -1,5 +1,7 @@
 #include "platform/report/ui/progress_window.h"
 
+#include <mutex>
+
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
@@ -18,6 +20,9 @@ end
 
 void RegisterProgressWindows() {
   auto& registry = ui::ResourceRegistry::Instance();
+  // Under a lock: two threads opening their first report windows add the definitions once.
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
   if (registry.Find("ReportProgress") == nullptr) registry.AddText(kProgressWindows, "report_progress.win");
 }
 

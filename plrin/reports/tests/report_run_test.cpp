@@ -1,4 +1,4 @@
-// Report runs through the frame to every output: preview (page dump), direct print, PDF
+// Report runs through the frame to every output, and the previewer itself: preview (page dump), direct print, PDF
 // (pdftotext), e-mail to a loopback SMTP listener, export rows; Cancel, nothing to print and a
 // missing set answer 2. Windows are answered by the scripted driver.
 #include <arpa/inet.h>
@@ -14,6 +14,7 @@
 
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
+#include "platform/report/ui/preview_window.h"
 #include "plrin/reports/item_listing.h"
 #include "plrin/reports/system_output.h"
 #include "plrin/reports/tests/reports_fixture.h"
@@ -383,6 +384,50 @@ TEST_F(ReportsTest, TotalOverflowStopsTheRunWithAMessage) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_NE(driver_.messages().back().request.text.find("The report could not be made."), std::string::npos);
   EXPECT_TRUE(desktop_.printed().empty());
+}
+
+}  // namespace
+}  // namespace plr::in::reports::testing
+
+namespace plr::in::reports::testing {
+namespace {
+
+// The previewer's page navigation and zoom, and its answer.
+TEST_F(ReportsTest, PreviewerNavigatesZoomsAndAnswers) {
+  RunContext ctx;
+  report::Report& r = ctx.OpenReport("ItemListing");
+  for (int i = 0; i < 120; ++i) {
+    r.SetValue("INM:ItemID", "ITEM" + std::to_string(i));
+    r.Print("Detail");
+  }
+  r.Close();
+  const auto pages = r.pages();
+  ASSERT_GE(pages.size(), 3u);
+  const std::string count = std::to_string(pages.size());
+  driver_.In("ReportPreview")
+      .Do([&](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?PageText").text, "Page 1 of " + count);
+        EXPECT_FALSE(w.IsEnabled(w.Id("?Previous")));
+        EXPECT_TRUE(std::filesystem::exists(w.Ctl("?Page").icon));
+      })
+      .Press("?Next")
+      .Do([&](ui::Window& w) { EXPECT_EQ(w.Ctl("?PageText").text, "Page 2 of " + count); })
+      .Press("?Last")
+      .Do([&](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?PageText").text, "Page " + count + " of " + count);
+        EXPECT_FALSE(w.IsEnabled(w.Id("?Next")));
+      })
+      .Press("?ZoomIn")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?ZoomText").text, "125%"); })
+      .Press("?Print")
+      .ExpectClose(1);
+  report::PreviewRequest request;
+  request.pages = pages;
+  const report::PreviewChoice choice = report::PRINTPREVIEW(request);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_TRUE(choice.print);
+  EXPECT_FALSE(choice.pdf);
+  EXPECT_EQ(choice.zoom, 125);
 }
 
 }  // namespace
