@@ -72,6 +72,7 @@ class LimitsForm : public ui::WindowManager {
     SetHelpTopic(family_.formHelp);
     SetOkControl(Id("?OK"));
     SetCancelControl(Id("?Cancel"));
+    if (family_.prepare) family_.prepare(pd::POL);
     if (pd::POL.Orientation.IsBlank()) pd::POL.Orientation = "P";
     if (pd::POL.UserID.IsBlank()) pd::POL.UserID = pd::USERID;
     switch (request()) {
@@ -125,6 +126,7 @@ class LimitsForm : public ui::WindowManager {
         PostClose();
         return Level::kBenign;
       }
+      if (!Valid()) return Level::kNotify;
       pd::POL.ModifyDate = core::Today();
       return WindowManager::TakeAccepted();
     }
@@ -305,9 +307,20 @@ class LimitsForm : public ui::WindowManager {
 
   // Writes the set (unless it is another user's locked set) and prints it; a failed write prints
   // nothing. The form stays open.
+  // The family's check of the values shown; a refusal is said and nothing is written.
+  bool Valid() {
+    if (!family_.validate) return true;
+    Update();
+    const std::string refusal = family_.validate(pd::POL);
+    if (refusal.empty()) return true;
+    ui::Message(refusal, family_.formCaption, ui::MessageIcon::kExclamation, "&OK");
+    return false;
+  }
+
   void SaveAndPrint() {
     Update();
     if (!lockedOut_ && request() != ui::request::kView) {
+      if (!Valid()) return;
       std::string error;
       ui::FormFile::Result r;
       if (request() == ui::request::kInsert && !insertedHere_) {

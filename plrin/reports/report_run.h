@@ -140,6 +140,11 @@ struct ReportFamily {
   // The values a new set gets beyond family key, owner and portrait orientation; Load Defaults
   // gives the same values (without it Load Defaults leaves every other field blank).
   std::function<void(plrdata::POLIMITSRecord&)> defaults;
+  // Run by the limits form on the set it opens, before it shows it (sets stored by older forms).
+  std::function<void(plrdata::POLIMITSRecord&)> prepare;
+  // The refusal of a set's values ("" when they are fine): OK and Save and Print write nothing
+  // while it refuses.
+  std::function<std::string(const plrdata::POLIMITSRecord&)> validate;
   std::function<void()> form;    // the limits form procedure
   std::function<void(bool previewing)> report;  // the report over the set in REPORTFILTER
 };

@@ -58,3 +58,11 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_REPORTS_DIR}/bom_family.cpp
   ${PLRIN_LISTINGS_WIN_CPP}
   ${PLRIN_LISTINGS_RPT_CPP})
+list(APPEND PLRIN_SOURCES
+  ${PLRIN_REPORTS_DIR}/listing_common.cpp
+  ${PLRIN_REPORTS_DIR}/location_listing.cpp
+  ${PLRIN_REPORTS_DIR}/master_listing.cpp
+  ${PLRIN_REPORTS_DIR}/price_lists.cpp
+  ${PLRIN_REPORTS_DIR}/purchase_listing.cpp
+  ${PLRIN_REPORTS_DIR}/listing_families.cpp)
+list(APPEND PLRIN_SOURCES ${PLRIN_REPORTS_DIR}/band_flow.cpp)
