@@ -37,6 +37,9 @@ using ui::Level;
 class LimitSetRecord : public ui::FileManagerRecord {
  public:
   LimitSetRecord() : FileManagerRecord(pd::Access.POLIMITS) {}
+  Result Insert(std::string* error) override { return Staged(FileManagerRecord::Insert(error)); }
+  Result Update(std::string* error) override { return Staged(FileManagerRecord::Update(error)); }
+  LimitsFormExtension* extension = nullptr;
   Result Delete(std::string* error) override {
     const LimitResult r = DeleteLimitSet(pd::POL.LimitID, pd::USERID.str());
     switch (r.outcome) {
@@ -56,12 +59,26 @@ class LimitSetRecord : public ui::FileManagerRecord {
     if (error) *error = r.message;
     return Result::kError;
   }
+
+ private:
+  // The set is written: the family's staged rows follow it. Their failure is said; the set stays.
+  Result Staged(Result r) {
+    if (r != Result::kOk || extension == nullptr) return r;
+    std::string why;
+    if (!extension->Written(pd::POL.LimitID, &why)) {
+      ui::Message("The report limits were saved, but their lists could not be.|" + why, "Save",
+                  ui::MessageIcon::kExclamation, "&OK");
+    }
+    return r;
+  }
 };
 
 class LimitsForm : public ui::WindowManager {
  public:
-  LimitsForm(const ReportFamily& family, const LimitsFormSpec& spec)
-      : WindowManager(family.formProcedure), family_(family), spec_(spec) {}
+  LimitsForm(const ReportFamily& family, const LimitsFormSpec& spec, LimitsFormExtension* extension = nullptr)
+      : WindowManager(family.formProcedure), family_(family), spec_(spec), extension_(extension) {
+    record_.extension = extension;
+  }
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
@@ -97,9 +114,15 @@ class LimitsForm : public ui::WindowManager {
     for (const char* f : spec_.historyFields) AddHistoryField(Id(f));
     for (const LookupField& l : spec_.lookups) w.Alert(Id(l.control), ui::key::kF2);
     SetUpTitleCase();
+    if (extension_) extension_->Opened(w, !lockedOut_ && request() != ui::request::kView);
     w.Display();
     EnableRanges();
     return Level::kBenign;
+  }
+
+  Level Kill() override {
+    if (extension_ && HasWindow()) extension_->Closing(window());
+    return WindowManager::Kill();
   }
 
   void BindControls() override {
@@ -145,6 +168,7 @@ class LimitsForm : public ui::WindowManager {
       LoadDefaults();
       return Level::kBenign;
     }
+    if (extension_ && extension_->Accepted(window(), c)) return Level::kBenign;
     for (const RangeGroup& g : spec_.ranges) {
       if (c == Id(g.check)) EnableRanges();
     }
@@ -301,6 +325,7 @@ class LimitsForm : public ui::WindowManager {
     pd::POL.Report = family_.key;
     pd::POL.UserID = pd::USERID;
     if (family_.defaults) family_.defaults(pd::POL);
+    if (extension_) extension_->DefaultsLoaded(window());
     window().Display();
     EnableRanges();
   }
@@ -351,6 +376,7 @@ class LimitsForm : public ui::WindowManager {
   const ReportFamily& family_;
   const LimitsFormSpec& spec_;
   LimitSetRecord record_;
+  LimitsFormExtension* extension_ = nullptr;
   bool lockedOut_ = false;
   bool insertedHere_ = false;
   std::string titleCase_;
@@ -360,6 +386,10 @@ class LimitsForm : public ui::WindowManager {
 
 void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec) {
   LimitsForm(family, spec).Run();
+}
+
+void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec, LimitsFormExtension& extension) {
+  LimitsForm(family, spec, &extension).Run();
 }
 
 void RegisterReportWindows() {

@@ -17,6 +17,9 @@
 #include "plrin/reports/tests/reports_fixture.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/other_modules.h"
+#include "suite/plrdata/files/suite.h"
+#include "platform/core/value.h"
+#include "platform/ui/window.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
@@ -375,6 +378,7 @@ TEST_F(BomTest, ItemScopeOfSupplyLevelsIndentsAndTotals) {
     }
   }
   EXPECT_EQ(pd::GLOBALREPORTLIMIT, 0x1234);
+  pd::GLOBALREPORTLIMIT = 0;
   // Three items: three pages, each with its own subtitle.
   const auto three = Set([](pd::POLIMITSRecord& s) {
     s.Sequence = "2";
@@ -459,6 +463,139 @@ TEST_F(BomTest, ZeroIdRepairMovesListRowsAndFavourites) {
   ASSERT_EQ(rows.TryNext(), data::Status::kOk);
   EXPECT_EQ(row.LimitID, r.id);
   EXPECT_EQ(AddFavourite(r.id, "ADM", "I/N Bill of Materials", "x"), FavouriteOutcome::kAlreadyAdded);
+}
+
+}  // namespace
+}  // namespace plr::in::reports::testing
+
+namespace plr::in::reports::testing {
+namespace {
+
+namespace pd = plr::plrdata;
+
+class BomFormTest : public ReportsTest {
+ protected:
+  void SetUp() override {
+    ReportsTest::SetUp();
+    pd::GLOBALREPORTLIMIT = 0;
+  }
+  void Category(const std::string& name) {
+    pd::DROPLISTRecord row;
+    data::FileManager f(pd::DROPLISTSchema(), row);
+    ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
+    row.FieldName = "INM Category";
+    row.StringVal = name;
+    ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
+  }
+  std::vector<std::string> Categories(std::uint32_t set) {
+    std::vector<std::string> out;
+    pd::LIMLISTRecord row;
+    data::FileManager rows(pd::LIMLISTSchema(), row);
+    if (rows.SetFileOrder() != data::Status::kOk) return out;
+    while (rows.TryNext() == data::Status::kOk) {
+      if (row.LimitID == set && row.LimitType.str().rfind("Categories", 0) == 0) out.push_back(core::Clip(row.StringValue.str()));
+    }
+    return out;
+  }
+  std::int64_t ListRows() { return Count<pd::LIMLISTRecord>(pd::LIMLISTSchema()); }
+  void Browse() {
+    pd::GLOBALREQUEST = 0;
+    BrowseBOMLimits();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+};
+
+TEST_F(BomFormTest, NewSetDefaultsJobControlsAndStagedCategories) {
+  Category("KITS");
+  Category("PIPE");
+  auto hidden = [](const char* e) { return [e](ui::Window& w) { EXPECT_TRUE(w.Ctl(e).hidden) << e; }; };
+  auto shown = [](const char* e) { return [e](ui::Window& w) { EXPECT_FALSE(w.Ctl(e).hidden) << e; }; };
+  // A new set: type 1, by bundle, portrait, job controls hidden; categories added (one twice) and
+  // then the form is cancelled: nothing is written.
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateBOMLimits")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(core::ValueToString(w.Value(w.Id("?POL:Sequence"))), "1");
+        EXPECT_EQ(core::ValueToString(w.Value(w.Id("?POL:SortDetail"))), "B");
+        EXPECT_EQ(core::ValueToString(w.Value(w.Id("?POL:Orientation"))), "P");
+      })
+      .Do(hidden("?POL:JobFrom"))
+      .Do(hidden("?POL:PartiallyReconciled"))
+      .Press("?Type:3")
+      .Do(shown("?POL:JobFrom"))
+      .Do(shown("?POL:PartiallyReconciled"))
+      .Press("?AddCategory");
+  driver_.In("SelectCategories").SelectRow("?Browse:1", 1).Press("?Select").ExpectClose(1);
+  driver_.In("UpdateBOMLimits").Press("?AddCategory");
+  driver_.In("SelectCategories").SelectRow("?Browse:1", 1).Press("?Select").ExpectClose(1);
+  driver_.In("UpdateBOMLimits")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?Categories").list->RowCount(), 1); })
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  Browse();
+  EXPECT_EQ(ListRows(), 0);
+  EXPECT_EQ(Count<pd::POLIMITSRecord>(pd::POLIMITSSchema()), 0);
+
+  // Again, with OK: the set and its category rows are written together.
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateBOMLimits").Type("?POL:ReportTitle", "Kits").Press("?AddCategory");
+  driver_.In("SelectCategories").SelectRow("?Browse:1", 2).Press("?Select").ExpectClose(1);
+  driver_.In("UpdateBOMLimits").Press("?OK").ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  Browse();
+  pd::POLIMITSRecord set;
+  {
+    data::FileManager sets(pd::POLIMITSSchema(), set);
+    ASSERT_EQ(sets.SetFileOrder(), data::Status::kOk);
+    while (sets.TryNext() == data::Status::kOk && set.Report.str().rfind(kBomFamilyKey, 0) != 0) {
+    }
+  }
+  ASSERT_EQ(core::Clip(set.Report.str()), kBomFamilyKey);
+  EXPECT_EQ(Categories(set.LimitID), (std::vector<std::string>{"PIPE"}));
+
+  // Change: Load Defaults gives the new-set values again; a category deleted goes with OK.
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
+  driver_.In("UpdateBOMLimits")
+      .Press("?Type:2")
+      .Press("?LoadDefaults")
+      .Answer("&Yes")
+      .Do([](ui::Window& w) { EXPECT_EQ(core::ValueToString(w.Value(w.Id("?POL:Sequence"))), "1"); })
+      .SelectRow("?Categories", 1)
+      .Press("?DeleteCategory")
+      .Answer("&Yes")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  Browse();
+  EXPECT_TRUE(Categories(set.LimitID).empty());
+  ASSERT_TRUE(ReadLimitSet(set.LimitID, set));
+  EXPECT_EQ(set.Sequence.str(), "1");
+  EXPECT_EQ(set.SortDetail.str(), "B");
+  EXPECT_EQ(set.Orientation.str(), "P");
+}
+
+TEST_F(BomFormTest, LockedSetOfAnotherUserPrintsWithoutWriting) {
+  AddUser("BOB");
+  const std::uint32_t id = AddSet("Bob's kits", [](pd::POLIMITSRecord& s) {
+    s.Report = kBomFamilyKey;
+    s.Sequence = "1";
+    s.SortDetail = "B";
+  }, "BOB", 1);
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
+  driver_.In("UpdateBOMLimits")
+      .Do([](ui::Window& w) { EXPECT_FALSE(w.IsEnabled(w.Id("?AddCategory"))); })
+      .Press("?SavePrint");
+  driver_.In("ReportProgress").Timer();
+  driver_.In("GetUserReportTitle").Type("?ReportTitle", "Kits for Bob").Press("?OK").ExpectClose(1);
+  driver_.Answer(1);  // nothing to print: no bundles in this company
+  driver_.In("UpdateBOMLimits").Press("?OK").ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  Browse();
+  pd::POLIMITSRecord set;
+  ASSERT_TRUE(ReadLimitSet(id, set));
+  EXPECT_EQ(set.ModifyDate, core::Date{});
+  EXPECT_EQ(BomReportTitle(), "Kits for Bob");
 }
 
 }  // namespace
