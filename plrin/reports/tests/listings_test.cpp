@@ -11,13 +11,16 @@
 #include "platform/data/file_manager.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
+#include "plrin/frame/globals.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/items/bundle_explosion.h"
 #include "plrin/reports/bom.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/tests/reports_fixture.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/other_modules.h"
 #include "suite/plrdata/files/suite.h"
+#include "suite/plrdata/access.h"
 #include "platform/core/value.h"
 #include "platform/ui/window.h"
 #include "suite/plrdata/globals.h"
@@ -426,6 +429,40 @@ TEST_F(BomTest, JobScopeOfSupplyDetailAndSummary) {
     EXPECT_NE(r.printed.find("\"805.00\""), std::string::npos);  // total budget
     EXPECT_NE(r.printed.find("(100) Labor"), std::string::npos);  // a line without item, all items
     EXPECT_NE(std::find(r.limits.begin(), r.limits.end(), "for Job (J1) Main St"), r.limits.end());
+  }
+}
+
+// The item form prints its item through a temporary set: type 2, the item alone, landscape; with
+// "Bill of Materials from Item Entry 2" the tree the form shows is printed as it stands.
+TEST_F(BomTest, ItemFormSetsPrintTheFormsTree) {
+  // The form's tree: KIT1 exploded, every bundle contracted.
+  pd::INM = {};
+  pd::INM.ItemID = "KIT1";
+  pd::INM.AssemblyType = "B";
+  BuildSourceQ();
+  for (SourceQRow& row : SourceQ.Rows) row.SQExpanded = 0;
+  BuildDisplayQ();
+  struct Case {
+    const char* title;
+    std::size_t lines;  // detail rows printed
+  };
+  for (const Case& c : {Case{"Bill of Materials from Item Entry 2", 3}, Case{"Bill of Materials from Item Entry", 4}}) {
+    SCOPED_TRACE(c.title);
+    const auto set = Set([&](pd::POLIMITSRecord& s) {
+      s.ReportTitle = c.title;
+      s.Sequence = "2";
+      s.SelectedPONumbers = 1;
+      s.POFrom = "KIT1";
+      s.POTo = "KIT1";
+      s.Orientation = "L";
+      s.FullyReconciled = 1;  // expanded
+      s.Unreconciled = 0;
+    });
+    const Outcome r = Print(set);
+    EXPECT_EQ(r.limits.front(), "Inventory > Maintain Item Price File > Assembly Tab");
+    const auto body = Body(r);
+    EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string& row) { return row.rfind("\t", 0) == 0; }),
+              static_cast<long>(c.lines) + 1);  // and the total
   }
 }
 
