@@ -304,7 +304,6 @@ class BomRun {
       selected_.insert(id);
     }
   }
-  bool Selected(const std::string& id) const { return o_.items == 0 ? true : selected_.contains(id); }
 
   // --- title and export heading ---
 
@@ -638,8 +637,12 @@ class BomRun {
     bool head = false;
   };
 
+  // With all items, the item limits still apply (inactive items, the category range, the
+  // user-defined limits) as the limit lines say.
+  bool Restricted() const { return !o_.includeInactive || o_.categoriesSelected || !o_.ud.empty(); }
+
   bool JobSelected(const std::string& x, const std::vector<std::string>& path) const {
-    if (o_.items == 0) return true;
+    if (o_.items == 0) return !Restricted() || selected_.contains(x);
     if (selected_.contains(x)) return true;
     if (path.empty()) return false;
     if (selected_.contains(path.back())) return true;

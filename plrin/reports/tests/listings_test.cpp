@@ -466,6 +466,31 @@ TEST_F(BomTest, ItemFormSetsPrintTheFormsTree) {
   }
 }
 
+TEST_F(BomTest, JobScopeAppliesInactiveItemsAsItsLimitLinesSay) {
+  Job();
+  {
+    pd::INMASTERRecord item;
+    data::FileManager f(pd::INMASTERSchema(), item);
+    item.ItemID = "NUT";
+    ASSERT_EQ(f.Fetch("KeyItemID"), data::Status::kOk);
+    item.Active = 0;
+    ASSERT_EQ(f.Update(), data::Status::kOk);
+  }
+  const auto set = Set([](pd::POLIMITSRecord& s) {
+    s.Sequence = "3";
+    s.JobFrom = "J1";
+    s.FullyReconciled = 1;
+    s.Unreconciled = 0;
+  });
+  const std::vector<std::string> expected = {
+      "Job (J1) Main St", "     Cost Code: (200) Bolts  Item: (BOLT) Hex bolt",
+      "\tHex bolt\tBOLT\t(10) Acme\tC-BOLT\tEA\t10.00\t0.2500\t2.50",
+      "     Cost Code: (300) Kits  Item: (KIT1) Kit one", "\tHex bolt\tBOLT\t(10) Acme\tC-BOLT\tEA\t8.00\t0.2500\t2.00",
+      "      (SUB1) Sub kit  Quantity: 1", "\t\t(SUB1) Sub kit Total:\t\t\t\t4.00\t\t0.00",
+      "\t\t(KIT1) Kit one Total:\t\t\t\t17.00\t\t102.00", "\t\tJob J1 Grand Total:\t\t\t\t27.00\t\t204.50"};
+  EXPECT_EQ(Body(Print(set)), expected);
+}
+
 TEST_F(BomTest, ProceduresAreRegisteredForTheItemForm) {
   for (const char* name : {"PrintBillOfMaterials", "UpdateBOMLimits", "BrowseBOMLimits", "GetUserReportTitle",
                            "SelectCategories"}) {
