@@ -1,6 +1,7 @@
 // The descriptors of the five listing families: what their saved-limits browses and limits forms
 // show and call. Everything else is the pattern's.
 #include "platform/core/text.h"
+#include "suite/plrdata/access.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/reports/limits_windows.h"
 #include "plrin/reports/listings.h"
@@ -11,6 +12,44 @@ namespace plr::in::reports {
 namespace pd = plr::plrdata;
 
 namespace {
+
+// The master listing form's rules: "Show only top priority vendor" only with supplier lines; the
+// supplier pricing format has neither; the vendor range only with "Range".
+class MasterFormExtension : public LimitsFormExtension {
+ public:
+  void Opened(ui::Window& w, bool editable) override {
+    editable_ = editable;
+    Rules(w, false);
+  }
+  bool Accepted(ui::Window& w, int) override {
+    Rules(w, true);
+    return false;
+  }
+  void DefaultsLoaded(ui::Window& w) override { Rules(w, false); }
+
+ private:
+  void Rules(ui::Window& w, bool fromWindow) {
+    if (fromWindow) {
+      for (const char* e : {"?POL:SelectedEquipment", "?POL:PartiallyReconciled", "?POL:SelectedVendors"}) {
+        w.Update(w.Find(e));
+      }
+    }
+    const bool supplierFormat = pd::POL.SelectedEquipment == 2;
+    const bool supplierLines = pd::POL.PartiallyReconciled != 0;
+    if (!supplierLines && !pd::POL.Sequence.IsBlank()) {
+      pd::POL.Sequence = "";
+      w.Display(w.Find("?POL:Sequence"));
+    }
+    Enable(w, "?POL:PartiallyReconciled", !supplierFormat);
+    Enable(w, "?POL:Sequence", !supplierFormat && supplierLines);
+    for (const char* e : {"?POL:VendorFrom", "?POL:VendorTo"}) Enable(w, e, pd::POL.SelectedVendors == 1);
+  }
+  void Enable(ui::Window& w, const char* equate, bool on) {
+    const int id = w.Find(equate);
+    on && editable_ ? w.Enable(id) : w.Disable(id);
+  }
+  bool editable_ = true;
+};
 
 void Portrait(pd::POLIMITSRecord& set) {
   set.Orientation = "P";
@@ -176,7 +215,8 @@ PLRIN_PROCEDURE(UpdateINLocListLimits);
 
 void UpdateINMasterListLimits() {
   RegisterListingWindows();
-  RunLimitsForm(MasterListingFamily(), ItemFormSpec());
+  MasterFormExtension extension;
+  RunLimitsForm(MasterListingFamily(), ItemFormSpec(), extension);
 }
 PLRIN_PROCEDURE(UpdateINMasterListLimits);
 

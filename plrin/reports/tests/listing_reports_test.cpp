@@ -377,3 +377,59 @@ TEST_F(ListingTest, BrowsesAndFormsAreRegistered) {
 
 }  // namespace
 }  // namespace plr::in::reports::testing
+
+namespace plr::in::reports::testing {
+namespace {
+
+// The master listing form: supplier options follow the format; a negative photograph height is
+// refused and nothing is written; the height typed is stored by Save and Print.
+TEST_F(ListingTest, MasterListingFormRulesAndPhotographHeight) {
+  pd::GLOBALREPORTLIMIT = 0;
+  Item("BOLT", "Hex bolt");
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINMasterListLimits")
+      .Type("?POL:ReportTitle", "Photos")
+      .Do([](ui::Window& w) {
+        EXPECT_TRUE(w.IsEnabled(w.Id("?POL:PartiallyReconciled")));
+        EXPECT_FALSE(w.IsEnabled(w.Id("?POL:Sequence")));
+        EXPECT_FALSE(w.IsEnabled(w.Id("?POL:VendorFrom")));
+      })
+      .Press("?POL:PartiallyReconciled")
+      .Do([](ui::Window& w) { EXPECT_TRUE(w.IsEnabled(w.Id("?POL:Sequence"))); })
+      .Press("?Format:2")
+      .Do([](ui::Window& w) {
+        EXPECT_FALSE(w.IsEnabled(w.Id("?POL:PartiallyReconciled")));
+        EXPECT_FALSE(w.IsEnabled(w.Id("?POL:Sequence")));
+      })
+      .Press("?Vendors:1")
+      .Do([](ui::Window& w) { EXPECT_TRUE(w.IsEnabled(w.Id("?POL:VendorFrom"))); })
+      .Press("?Format:0")
+      .Type("?POL:EQFrom", "-2")
+      .Press("?OK")
+      .Answer("&OK")
+      .Type("?POL:EQFrom", "2.5")
+      .Press("?SavePrint");
+  driver_.In("ReportProgress").Timer();
+  driver_.Answer(1);  // the vendor range 0 to 0 leaves nothing to print
+  driver_.In("UpdateINMasterListLimits").Press("?OK").ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  PrintedOutput out;
+  report::ScopedReportOutput install(out);
+  pd::GLOBALREQUEST = 0;
+  BrowseINMasterListLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  // The refusal was said; the height typed before Save and Print is the one stored.
+  bool refused = false;
+  for (const auto& m : driver_.messages()) refused |= m.request.text.find("photograph height") != std::string::npos;
+  EXPECT_TRUE(refused);
+  pd::POLIMITSRecord set;
+  data::FileManager sets(pd::POLIMITSSchema(), set);
+  ASSERT_EQ(sets.SetFileOrder(), data::Status::kOk);
+  ASSERT_EQ(sets.TryNext(), data::Status::kOk);
+  EXPECT_EQ(core::Clip(set.EQFrom.str()), "2.5");
+  EXPECT_EQ(set.SelectedEquipment, 0);
+  EXPECT_EQ(set.ReportTitle.str().substr(0, 6), "Photos");
+}
+
+}  // namespace
+}  // namespace plr::in::reports::testing
