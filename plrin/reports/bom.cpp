@@ -866,7 +866,9 @@ std::string ItemLine(const std::string& prefix, const std::string& id) {
 }  // namespace
 
 std::string& BomReportTitle() {
-  static std::string title;
+  // One per thread: the prompt runs on the thread of the run that asks, so runs on two threads
+  // never print each other's titles.
+  static thread_local std::string title;
   return title;
 }
 

@@ -23,7 +23,7 @@ namespace plr::in::reports {
 inline constexpr const char* kBomFamilyKey = "IN Bill of Materials";
 
 // The module's report title: set by PrintBillOfMaterials to the type's default, edited by
-// GetUserReportTitle. Long enough for the longest default title (the job's).
+// GetUserReportTitle (one per thread). Long enough for the longest default title (the job's).
 std::string& BomReportTitle();
 
 class BillOfMaterialsReport : public LimitReport {
