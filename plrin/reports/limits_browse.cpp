@@ -148,6 +148,15 @@ class SavedLimitsBrowse : public ui::WindowManager {
 
   void Print(std::optional<bool> previewing = std::nullopt) {
     if (!Highlighted()) return;
+    if (pd::POL.LimitID == 0) {
+      // A set stored with id 0 gets a new one (with its list rows and favourites) before it prints.
+      const LimitResult renumbered = RenumberLimitSet(0);
+      if (!renumbered) {
+        ui::Message(renumbered.message + " Saving POLimits", "", ui::MessageIcon::kNone, "&OK");
+        return;
+      }
+      ReadLimitSet(renumbered.id, pd::POL);
+    }
     pd::REPORTFILTER = std::to_string(pd::POL.LimitID);
     const pd::POLIMITSRecord kept = pd::POL;
     family_.report(previewing.value_or(pd::GLO.PRINTPREVIEW != 0));

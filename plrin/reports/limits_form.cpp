@@ -40,6 +40,9 @@ using ui::Level;
 class LimitSetRecord : public ui::FileManagerRecord {
  public:
   LimitSetRecord() : FileManagerRecord(pd::Access.POLIMITS) {}
+  Result Insert(std::string* error) override { return Staged(FileManagerRecord::Insert(error)); }
+  Result Update(std::string* error) override { return Staged(FileManagerRecord::Update(error)); }
+  LimitsFormExtension* extension = nullptr;
   Result Delete(std::string* error) override {
     const LimitResult r = DeleteLimitSet(pd::POL.LimitID, pd::USERID.str());
     switch (r.outcome) {
@@ -59,12 +62,30 @@ class LimitSetRecord : public ui::FileManagerRecord {
     if (error) *error = r.message;
     return Result::kError;
   }
+
+ private:
+  // The set is written: the family's staged rows follow it. Their failure is said; the set stays.
+  Result Staged(Result r) {
+    if (r != Result::kOk || extension == nullptr) return r;
+    std::string why;
+    if (!extension->Written(pd::POL.LimitID, &why)) {
+      ui::Message("The report limits were saved, but their lists could not be.|" + why, "Save",
+                  ui::MessageIcon::kExclamation, "&OK");
+    }
+    return r;
+  }
 };
 
 class LimitsForm : public ui::WindowManager {
  public:
-  LimitsForm(const ReportFamily& family, const LimitsFormSpec& spec)
-      : WindowManager(family.formProcedure), family_(family), spec_(spec), splitValues_(spec.splits.size()) {}
+  LimitsForm(const ReportFamily& family, const LimitsFormSpec& spec, LimitsFormExtension* extension = nullptr)
+      : WindowManager(family.formProcedure),
+        family_(family),
+        spec_(spec),
+        extension_(extension),
+        splitValues_(spec.splits.size()) {
+    record_.extension = extension;
+  }
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
@@ -75,6 +96,7 @@ class LimitsForm : public ui::WindowManager {
     SetHelpTopic(family_.formHelp);
     SetOkControl(Id("?OK"));
     SetCancelControl(Id("?Cancel"));
+    if (family_.prepare) family_.prepare(pd::POL);
     if (pd::POL.Orientation.IsBlank()) pd::POL.Orientation = "P";
     if (pd::POL.UserID.IsBlank()) pd::POL.UserID = pd::USERID;
     switch (request()) {
@@ -100,10 +122,16 @@ class LimitsForm : public ui::WindowManager {
     for (const LookupField& l : spec_.lookups) w.Alert(Id(l.control), ui::key::kF2);
     SetUpTitleCase();
     LoadSplits();
+    if (extension_) extension_->Opened(w, !lockedOut_ && request() != ui::request::kView);
     w.Display();
     EnableRanges();
     if (spec_.opened) spec_.opened(w);
     return Level::kBenign;
+  }
+
+  Level Kill() override {
+    if (extension_ && HasWindow()) extension_->Closing(window());
+    return WindowManager::Kill();
   }
 
   void BindControls() override {
@@ -121,6 +149,7 @@ class LimitsForm : public ui::WindowManager {
     pd::POL.Report = family_.key;
     pd::POL.UserID = pd::USERID;
     pd::POL.Orientation = "P";
+    if (family_.defaults) family_.defaults(pd::POL);
     if (spec_.defaults) spec_.defaults(pd::POL);
   }
 
@@ -133,6 +162,7 @@ class LimitsForm : public ui::WindowManager {
         PostClose();
         return Level::kBenign;
       }
+      if (!Valid()) return Level::kNotify;
       pd::POL.ModifyDate = core::Today();
       StoreSplits();
       return WindowManager::TakeAccepted();
@@ -152,6 +182,7 @@ class LimitsForm : public ui::WindowManager {
       LoadDefaults();
       return Level::kBenign;
     }
+    if (extension_ && extension_->Accepted(window(), c)) return Level::kBenign;
     for (const RangeGroup& g : spec_.ranges) {
       if (c == Id(g.check)) EnableRanges();
     }
@@ -326,8 +357,10 @@ class LimitsForm : public ui::WindowManager {
     pd::POL.ReportTitle = title;
     pd::POL.Report = family_.key;
     pd::POL.UserID = pd::USERID;
+    if (family_.defaults) family_.defaults(pd::POL);
     if (spec_.defaults) spec_.defaults(pd::POL);
     for (auto& v : splitValues_) v = "";
+    if (extension_) extension_->DefaultsLoaded(window());
     window().Display();
     EnableRanges();
     if (spec_.opened) spec_.opened(window());
@@ -361,11 +394,22 @@ class LimitsForm : public ui::WindowManager {
 
   // Writes the set (unless it is another user's locked set) and prints it; a failed write prints
   // nothing. The form stays open.
+  // The family's check of the values shown; a refusal is said and nothing is written.
+  bool Valid() {
+    if (!family_.validate) return true;
+    Update();
+    const std::string refusal = family_.validate(pd::POL);
+    if (refusal.empty()) return true;
+    ui::Message(refusal, family_.formCaption, ui::MessageIcon::kExclamation, "&OK");
+    return false;
+  }
+
   void SaveAndPrint() {
     Update();
     // The range shown is the range stored and printed, as with OK.
     StoreSplits();
     if (!lockedOut_ && request() != ui::request::kView) {
+      if (!Valid()) return;
       std::string error;
       ui::FormFile::Result r;
       if (request() == ui::request::kInsert && !insertedHere_) {
@@ -396,6 +440,7 @@ class LimitsForm : public ui::WindowManager {
   const ReportFamily& family_;
   const LimitsFormSpec& spec_;
   LimitSetRecord record_;
+  LimitsFormExtension* extension_ = nullptr;
   bool lockedOut_ = false;
   bool insertedHere_ = false;
   std::string titleCase_;
@@ -406,6 +451,10 @@ class LimitsForm : public ui::WindowManager {
 
 void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec) {
   LimitsForm(family, spec).Run();
+}
+
+void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec, LimitsFormExtension& extension) {
+  LimitsForm(family, spec, &extension).Run();
 }
 
 void RegisterReportWindows() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/ui/window.h"
 #include "plrin/reports/report_run.h"
 
 namespace plr::ui {
@@ -59,6 +60,27 @@ struct LimitsFormSpec {
 };
 
 void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec);
+
+// What a family's form adds to the pattern's form: controls of its own, and list rows it keeps with
+// the set. Rows are staged while the form is open and written when the set is (OK, or Save and
+// Print); a form that is cancelled writes none.
+class LimitsFormExtension {
+ public:
+  virtual ~LimitsFormExtension() = default;
+  // The window is open; `editable` is false for a view and for another user's locked set.
+  virtual void Opened(ui::Window& w, bool editable) { (void)w, (void)editable; }
+  // A control of the window was accepted; true when the extension took it.
+  virtual bool Accepted(ui::Window& w, int control) { return (void)w, (void)control, false; }
+  // Load Defaults has replaced the shown values.
+  virtual void DefaultsLoaded(ui::Window& w) { (void)w; }
+  // The set has been written under `limitId`: the staged rows are written; false with the reason
+  // when they could not be (the set itself stays written).
+  virtual bool Written(std::uint32_t limitId, std::string* error) { return (void)limitId, (void)error, true; }
+  // The window is about to close.
+  virtual void Closing(ui::Window& w) { (void)w; }
+};
+
+void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec, LimitsFormExtension& extension);
 
 // Registers the pattern's window definitions (plrin/resources/reports.win).
 void RegisterReportWindows();

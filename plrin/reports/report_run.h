@@ -137,6 +137,14 @@ struct ReportFamily {
   std::vector<std::string> files;  // files its report reads
   PrintMenuStyle printMenu = PrintMenuStyle::kPrintAtOnce;
   bool duplicateCopiesListRows = false;
+  // The values a new set gets beyond family key, owner and portrait orientation; Load Defaults
+  // gives the same values (without it Load Defaults leaves every other field blank).
+  std::function<void(plrdata::POLIMITSRecord&)> defaults;
+  // Run by the limits form on the set it opens, before it shows it (sets stored by older forms).
+  std::function<void(plrdata::POLIMITSRecord&)> prepare;
+  // The refusal of a set's values ("" when they are fine): OK and Save and Print write nothing
+  // while it refuses.
+  std::function<std::string(const plrdata::POLIMITSRecord&)> validate;
   std::function<void()> form;    // the limits form procedure
   std::function<void(bool previewing)> report;  // the report over the set in REPORTFILTER
 };
@@ -149,6 +157,9 @@ class LimitReport {
   virtual std::string Definition() const = 0;    // report definition name
   virtual std::string Title() const = 0;         // "Inventory Valuation Report"
   virtual std::string MenuPath() const = 0;      // first limit line
+  // The first limit line for one set (default: MenuPath()); a family reached from several menus
+  // tells them apart by the set.
+  virtual std::string MenuPathOf(const plrdata::POLIMITSRecord&) const { return MenuPath(); }
   virtual std::string DefaultPdfName() const = 0;
   virtual std::int64_t NothingToPrintCount() = 0;
   virtual void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) = 0;

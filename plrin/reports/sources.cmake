@@ -43,3 +43,23 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_REPORTS_DIR}/count_worksheet.cpp
   ${PLRIN_STOCK_WIN_CPP}
   ${PLRIN_STOCK_RPT_CPP})
+# The listings and the bill of materials: definitions from plrin/resources/listings.win and .rpt.
+set(PLRIN_LISTINGS_WIN_CPP "")
+plr_embed_text(PLRIN_LISTINGS_WIN_CPP INPUT ${PLRIN_REPORTS_DIR}/../resources/listings.win NAMESPACE plr::in CONSTANT kListingWindowDefinitions)
+set(PLRIN_LISTINGS_RPT_CPP "")
+plr_embed_text(PLRIN_LISTINGS_RPT_CPP INPUT ${PLRIN_REPORTS_DIR}/../resources/listings.rpt NAMESPACE plr::in CONSTANT kListingReportDefinitions)
+list(APPEND PLRIN_SOURCES
+  ${PLRIN_REPORTS_DIR}/listings_resources.cpp
+  ${PLRIN_REPORTS_DIR}/report_title.cpp
+  ${PLRIN_REPORTS_DIR}/bom.cpp
+  ${PLRIN_REPORTS_DIR}/bom_family.cpp
+  ${PLRIN_LISTINGS_WIN_CPP}
+  ${PLRIN_LISTINGS_RPT_CPP})
+list(APPEND PLRIN_SOURCES
+  ${PLRIN_REPORTS_DIR}/listing_common.cpp
+  ${PLRIN_REPORTS_DIR}/location_listing.cpp
+  ${PLRIN_REPORTS_DIR}/master_listing.cpp
+  ${PLRIN_REPORTS_DIR}/price_lists.cpp
+  ${PLRIN_REPORTS_DIR}/purchase_listing.cpp
+  ${PLRIN_REPORTS_DIR}/listing_families.cpp)
+list(APPEND PLRIN_SOURCES ${PLRIN_REPORTS_DIR}/band_flow.cpp)
