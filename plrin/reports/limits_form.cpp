@@ -72,6 +72,7 @@ class LimitsForm : public ui::WindowManager {
     SetHelpTopic(family_.formHelp);
     SetOkControl(Id("?OK"));
     SetCancelControl(Id("?Cancel"));
+    if (family_.upgradeSet && request() != ui::request::kInsert) family_.upgradeSet(pd::POL);
     if (pd::POL.Orientation.IsBlank()) pd::POL.Orientation = "P";
     if (pd::POL.UserID.IsBlank()) pd::POL.UserID = pd::USERID;
     switch (request()) {
@@ -113,6 +114,7 @@ class LimitsForm : public ui::WindowManager {
     pd::POL.Report = family_.key;
     pd::POL.UserID = pd::USERID;
     pd::POL.Orientation = "P";
+    if (family_.primeSet) family_.primeSet(pd::POL);
   }
 
   Level TakeAccepted() override {
@@ -297,6 +299,7 @@ class LimitsForm : public ui::WindowManager {
     pd::POL.ReportTitle = title;
     pd::POL.Report = family_.key;
     pd::POL.UserID = pd::USERID;
+    if (family_.primeSet) family_.primeSet(pd::POL);
     window().Display();
     EnableRanges();
   }

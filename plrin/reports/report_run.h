@@ -139,6 +139,12 @@ struct ReportFamily {
   bool duplicateCopiesListRows = false;
   std::function<void()> form;    // the limits form procedure
   std::function<void(bool previewing)> report;  // the report over the set in REPORTFILTER
+  // Optional: the family's values of a new set and of Load Defaults, after the pattern's own
+  // (family key, owner, orientation).
+  std::function<void(plrdata::POLIMITSRecord&)> primeSet;
+  // Optional: brings a set read by the form up to date in memory (an older layout); the form
+  // stores it only when the user saves.
+  std::function<void(plrdata::POLIMITSRecord&)> upgradeSet;
 };
 
 // The per-report hooks of a saved-limits report.
@@ -155,6 +161,9 @@ class LimitReport {
   // The family's limit lines after the menu path and the title line.
   virtual void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) = 0;
   virtual void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) = 0;
+  // Called on the set once it is read, before any other hook: brings it up to date in memory (an
+  // older layout). The run never writes the set.
+  virtual void PrepareSet(plrdata::POLIMITSRecord& /*set*/) {}
 };
 
 // Runs a saved-limits report over the set whose id is in REPORTFILTER.

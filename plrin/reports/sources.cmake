@@ -35,3 +35,30 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_REPORTS_WIN_CPP}
   ${PLRIN_REPORTS_RPT_CPP})
 list(APPEND PLRIN_DEPS plr_report_ui plr_kits plr_siblings)
+
+# Movement and sales reports: inventory history, profitability, pick ticket history.
+set(PLRIN_MOVEMENT_RPT ${CMAKE_CURRENT_LIST_DIR}/../resources/movement.rpt)
+set(PLRIN_MOVEMENT_RPT_CPP ${CMAKE_CURRENT_BINARY_DIR}/movement_rpt.cpp)
+add_custom_command(
+  OUTPUT ${PLRIN_MOVEMENT_RPT_CPP}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_MOVEMENT_RPT} -DOUTPUT=${PLRIN_MOVEMENT_RPT_CPP}
+          -DSYMBOL=kMovementReportDefinitions -DNAMESPACE=plr::in -P ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
+  DEPENDS ${PLRIN_MOVEMENT_RPT} ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
+  COMMENT "Embedding movement.rpt")
+set(PLRIN_MOVEMENT_WIN ${CMAKE_CURRENT_LIST_DIR}/../resources/movement.win)
+set(PLRIN_MOVEMENT_WIN_CPP ${CMAKE_CURRENT_BINARY_DIR}/movement_windows.cpp)
+add_custom_command(
+  OUTPUT ${PLRIN_MOVEMENT_WIN_CPP}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_MOVEMENT_WIN} -DOUTPUT=${PLRIN_MOVEMENT_WIN_CPP}
+          -DSYMBOL=kMovementWindowDefinitions -DNAMESPACE=plr::in -P ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
+  DEPENDS ${PLRIN_MOVEMENT_WIN} ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
+  COMMENT "Embedding movement.win")
+list(APPEND PLRIN_SOURCES
+  ${PLRIN_REPORTS_DIR}/history.cpp
+  ${PLRIN_REPORTS_DIR}/history_family.cpp
+  ${PLRIN_REPORTS_DIR}/profitability.cpp
+  ${PLRIN_REPORTS_DIR}/profitability_family.cpp
+  ${PLRIN_REPORTS_DIR}/ticket_list.cpp
+  ${PLRIN_REPORTS_DIR}/ticket_list_family.cpp
+  ${PLRIN_MOVEMENT_WIN_CPP}
+  ${PLRIN_MOVEMENT_RPT_CPP})
