@@ -766,6 +766,11 @@ void HistoryReport::PrepareSet(pd::POLIMITSRecord& set) {
   ConvertHistoryLayout(set);
 }
 
+std::string HistoryReport::Definition() const {
+  RegisterMovementDefinitions();
+  return "HistoryReport";
+}
+
 std::int64_t HistoryReport::NothingToPrintCount() {
   pd::INTKDETRecord line;
   data::FileManager lines(pd::INTKDETSchema(), line);

@@ -74,7 +74,7 @@ std::vector<std::string> HistoryLimitLines(const plrdata::POLIMITSRecord& set);
 class HistoryReport : public LimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINHistory"; }
-  std::string Definition() const override { return "HistoryReport"; }
+  std::string Definition() const override;  // registers the definitions on first use
   std::string Title() const override { return "Inventory History Listing"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory History"; }
   std::string DefaultPdfName() const override { return "Inventory History Listing.pdf"; }
@@ -121,7 +121,7 @@ std::vector<std::string> ProfitLimitLines(const plrdata::POLIMITSRecord& set);
 class ProfitReport : public LimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINProfit"; }
-  std::string Definition() const override { return "ProfitReport"; }
+  std::string Definition() const override;  // registers the definitions on first use
   std::string Title() const override { return "Inventory Profitability"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory Profitability"; }
   std::string DefaultPdfName() const override { return "Inventory Profitability Report.pdf"; }
@@ -156,7 +156,7 @@ std::vector<std::string> TicketListLimitLines(const plrdata::POLIMITSRecord& set
 class TicketListReport : public LimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINTicketList"; }
-  std::string Definition() const override { return "TicketListReport"; }
+  std::string Definition() const override;  // registers the definitions on first use
   std::string Title() const override { return "Inventory Pick Ticket Listing"; }
   std::string MenuPath() const override { return "Inventory > Reports > Pick Ticket History"; }
   std::string DefaultPdfName() const override { return "Pick Ticket Listing.pdf"; }

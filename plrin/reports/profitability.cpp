@@ -230,6 +230,11 @@ std::vector<std::string> ProfitLimitLines(const pd::POLIMITSRecord& s) {
   return out;
 }
 
+std::string ProfitReport::Definition() const {
+  RegisterMovementDefinitions();
+  return "ProfitReport";
+}
+
 std::int64_t ProfitReport::NothingToPrintCount() {
   pd::ARINVRecord inv;
   data::FileManager f(pd::ARINVSchema(), inv);

@@ -162,6 +162,11 @@ std::vector<std::string> TicketListLimitLines(const pd::POLIMITSRecord& s) {
   return out;
 }
 
+std::string TicketListReport::Definition() const {
+  RegisterMovementDefinitions();
+  return "TicketListReport";
+}
+
 std::int64_t TicketListReport::NothingToPrintCount() {
   pd::INTICKETRecord t;
   data::FileManager f(pd::INTICKETSchema(), t);
