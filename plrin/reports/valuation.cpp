@@ -59,6 +59,14 @@ bool RepairLayer(std::int64_t rowId) {
   return tx.Commit() == Status::kOk;
 }
 
+// A quantity as a long double: its scaled integer divided by its power of ten (exact for the
+// quantities of the files, whose scaled integers fit the long double's 64-bit mantissa).
+long double Approx(const Decimal& d) {
+  long double divisor = 1;
+  for (int i = 0; i < d.scale(); ++i) divisor *= 10;
+  return static_cast<long double>(d.mantissa()) / divisor;
+}
+
 std::string Num(const Decimal& d, const char* picture) {
   return core::LeftJustify(core::Clip(core::Format(d, picture)));
 }
@@ -170,7 +178,7 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
         continue;
       }
       c.quantity += quantity;
-      c.sum += static_cast<long double>(quantity.ToDouble()) * layer.UnitCost;
+      c.sum += Approx(quantity) * layer.UnitCost;
     }
   }
   for (auto& [id, c] : items) {
