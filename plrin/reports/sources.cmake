@@ -4,22 +4,12 @@
 # plrin/resources/reports.rpt.
 set(PLRIN_REPORTS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(PLRIN_REPORTS_RPT ${CMAKE_CURRENT_LIST_DIR}/../resources/reports.rpt)
-set(PLRIN_REPORTS_RPT_CPP ${CMAKE_CURRENT_BINARY_DIR}/reports_rpt.cpp)
-add_custom_command(
-  OUTPUT ${PLRIN_REPORTS_RPT_CPP}
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_REPORTS_RPT} -DOUTPUT=${PLRIN_REPORTS_RPT_CPP}
-          -DSYMBOL=kReportDefinitions -DNAMESPACE=plr::in -P ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  DEPENDS ${PLRIN_REPORTS_RPT} ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  COMMENT "Embedding reports.rpt")
+set(PLRIN_REPORTS_RPT_CPP "")
+plr_embed_text(PLRIN_REPORTS_RPT_CPP INPUT ${PLRIN_REPORTS_RPT} NAMESPACE plr::in CONSTANT kReportDefinitions)
 
 set(PLRIN_REPORTS_WIN ${CMAKE_CURRENT_LIST_DIR}/../resources/reports.win)
-set(PLRIN_REPORTS_WIN_CPP ${CMAKE_CURRENT_BINARY_DIR}/reports_windows.cpp)
-add_custom_command(
-  OUTPUT ${PLRIN_REPORTS_WIN_CPP}
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_REPORTS_WIN} -DOUTPUT=${PLRIN_REPORTS_WIN_CPP}
-          -DSYMBOL=kReportWindowDefinitions -DNAMESPACE=plr::in -P ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  DEPENDS ${PLRIN_REPORTS_WIN} ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  COMMENT "Embedding reports.win")
+set(PLRIN_REPORTS_WIN_CPP "")
+plr_embed_text(PLRIN_REPORTS_WIN_CPP INPUT ${PLRIN_REPORTS_WIN} NAMESPACE plr::in CONSTANT kReportWindowDefinitions)
 
 list(APPEND PLRIN_SOURCES
   ${PLRIN_REPORTS_DIR}/limit_sets.cpp
@@ -37,22 +27,11 @@ list(APPEND PLRIN_SOURCES
 list(APPEND PLRIN_DEPS plr_report_ui plr_kits plr_siblings)
 
 # Movement and sales reports: inventory history, profitability, pick ticket history.
-set(PLRIN_MOVEMENT_RPT ${CMAKE_CURRENT_LIST_DIR}/../resources/movement.rpt)
-set(PLRIN_MOVEMENT_RPT_CPP ${CMAKE_CURRENT_BINARY_DIR}/movement_rpt.cpp)
-add_custom_command(
-  OUTPUT ${PLRIN_MOVEMENT_RPT_CPP}
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_MOVEMENT_RPT} -DOUTPUT=${PLRIN_MOVEMENT_RPT_CPP}
-          -DSYMBOL=kMovementReportDefinitions -DNAMESPACE=plr::in -P ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  DEPENDS ${PLRIN_MOVEMENT_RPT} ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  COMMENT "Embedding movement.rpt")
-set(PLRIN_MOVEMENT_WIN ${CMAKE_CURRENT_LIST_DIR}/../resources/movement.win)
-set(PLRIN_MOVEMENT_WIN_CPP ${CMAKE_CURRENT_BINARY_DIR}/movement_windows.cpp)
-add_custom_command(
-  OUTPUT ${PLRIN_MOVEMENT_WIN_CPP}
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_MOVEMENT_WIN} -DOUTPUT=${PLRIN_MOVEMENT_WIN_CPP}
-          -DSYMBOL=kMovementWindowDefinitions -DNAMESPACE=plr::in -P ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  DEPENDS ${PLRIN_MOVEMENT_WIN} ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  COMMENT "Embedding movement.win")
+set(PLRIN_MOVEMENT_CPP "")
+plr_embed_text(PLRIN_MOVEMENT_CPP INPUT ${CMAKE_CURRENT_LIST_DIR}/../resources/movement.rpt
+  NAMESPACE plr::in CONSTANT kMovementReportDefinitions)
+plr_embed_text(PLRIN_MOVEMENT_CPP INPUT ${CMAKE_CURRENT_LIST_DIR}/../resources/movement.win
+  NAMESPACE plr::in CONSTANT kMovementWindowDefinitions)
 list(APPEND PLRIN_SOURCES
   ${PLRIN_REPORTS_DIR}/history.cpp
   ${PLRIN_REPORTS_DIR}/history_family.cpp
@@ -60,5 +39,4 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_REPORTS_DIR}/profitability_family.cpp
   ${PLRIN_REPORTS_DIR}/ticket_list.cpp
   ${PLRIN_REPORTS_DIR}/ticket_list_family.cpp
-  ${PLRIN_MOVEMENT_WIN_CPP}
-  ${PLRIN_MOVEMENT_RPT_CPP})
+  ${PLRIN_MOVEMENT_CPP})
