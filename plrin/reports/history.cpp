@@ -254,6 +254,14 @@ class HistoryBuilder {
     };
     auto makeView = [&](data::View& v) {
       v.Join(tickets, {{"INT:TicketID", "INTD:TicketID"}});
+      // Only what the sources read.
+      v.Fields({"INTD:TicketID",     "INTD:Type",         "INTD:LocationFrom",  "INTD:BinFrom",
+                "INTD:LocationTo",   "INTD:BinTo",        "INTD:JobID",         "INTD:CostCode",
+                "INTD:EquipmentID",  "INTD:CostCategory", "INTD:ItemID",        "INTD:Quantity",
+                "INTD:ExtQuantity",  "INTD:UnitCost",     "INTD:NetSalesPrice", "INTD:SerialID",
+                "INTD:VendorCustomerID", "INTD:Source",   "INTD:InvoiceNo",     "INTD:CSDetailID",
+                "INT:TicketID",      "INT:Description",   "INT:Posted",         "INT:Date",
+                "INT:FiscalPeriod"});
       v.Order("KeyItemID");
     };
     if (l_.items == 2) {
