@@ -402,6 +402,42 @@ TEST_F(MovementTest, HistoryDescriptionsAndRepairsAreInMemory) {
   EXPECT_TRUE(d.ExtQuantity.value().IsZero());
 }
 
+// A customer user-defined limit: a cash sale without a customer fails it; a customer that matches
+// passes; nothing is tested against a customer read for another row.
+TEST_F(MovementTest, CustomerUserDefinedLimitAndCashCustomer) {
+  Movements();
+  {
+    pd::ARCUSTRecord c;
+    data::FileManager f(pd::ARCUSTSchema(), c);
+    c.CustomerID = 5;
+    ASSERT_EQ(f.Fetch("KeyCustomerID"), data::Status::kOk);
+    c.UD1 = "Gold";
+    ASSERT_EQ(f.Update(), data::Status::kOk);
+  }
+  const std::uint32_t id = HistorySet([](pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "PIPE";
+    s.POTo = "PIPE";
+    s.FullyReconciled = 0;
+    s.Sequence = "";
+    s.SortDetail = "";
+    s.PartiallyReconciled = 0;
+  });
+  pd::LIMLISTRecord row;
+  data::FileManager f(pd::LIMLISTSchema(), row);
+  ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
+  row.LimitFile = "POLimits";
+  row.LimitID = id;
+  row.LimitType = "ARCustUD";
+  row.NumericValue = 1;
+  row.StringValue = "GOLD";
+  ASSERT_EQ(f.Insert(), data::Status::kOk);
+  const History h = ComputeHistory(Read(id));
+  const std::vector<std::string> expected = {"PIPE WH A1 A/R Invoice -2.00 -4.00",
+                                             "PIPE WH A1 Unposted A/R Invoice -2.00 0.00"};
+  EXPECT_EQ(Rows(h), expected);
+}
+
 TEST_F(MovementTest, RepairRuleAndLayoutConversion) {
   struct RepairCase {
     const char *qty, *ext, *expected;
