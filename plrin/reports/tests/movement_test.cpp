@@ -18,6 +18,7 @@
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
 #include "platform/report/render/render.h"
+#include "platform/ui/window.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/movement_reports.h"
@@ -834,6 +835,54 @@ TEST_F(MovementTest, EachReportPreviewsPrintsAPdfAndExports) {
     EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
   }
   if (std::getenv("MOVEMENT_DUMP")) std::cout << text;
+}
+
+// The history browse and form: a new set is primed with the family's sources; an old-layout set
+// opens converted and is stored only when saved.
+TEST_F(MovementTest, HistoryBrowseAndForm) {
+  const std::uint32_t old = AddSet("Old layout", [](pd::POLIMITSRecord& s) {
+    s.Report = kHistoryKey;
+    s.SelectedEquipment = 1;
+    s.SelectedVendors = 1;
+    s.VendorFrom = 3;
+    s.VendorTo = 7;
+  });
+  driver_.In("SavedLimitsBrowse")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.title, "Inventory History Listing"); })
+      .Press("?Insert");
+  driver_.In("UpdateINHistoryLimits")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.title, "Adding Inventory History Listing  (New)");
+        EXPECT_EQ(w.Ctl("?POL:ReportTitle").screen, "");
+      })
+      .Type("?POL:ReportTitle", "Monthly history")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("SavedLimitsBrowse")
+      .SelectRow("?Browse:1", 2)
+      .Press("?Change");
+  driver_.In("UpdateINHistoryLimits").Press("?Cancel").ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  pd::GLOBALRESPONSE = 0;
+  BrowseINHistoryLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  // The old set was shown converted but not written.
+  EXPECT_TRUE(Clip(Read(old).JobFrom.str()).empty());
+  EXPECT_EQ(Read(old).SelectedVendors, 1);
+  // The new set carries the family's defaults.
+  pd::POLIMITSRecord added;
+  bool found = false;
+  for (std::uint32_t id = 1; id < 10 && !found; ++id) {
+    if (id != old && ReadLimitSet(id, added)) found = true;
+  }
+  ASSERT_TRUE(found);
+  EXPECT_EQ(Clip(added.Report.str()), kHistoryKey);
+  EXPECT_EQ(Clip(added.JobFrom.str()), kHistoryLayoutMarker);
+  EXPECT_EQ(Clip(added.Sequence.str()), "1");
+  EXPECT_EQ(Clip(added.SortDetail.str()), "1");
+  EXPECT_EQ(added.FullyReconciled, 1);
+  EXPECT_EQ(added.SelectedJobs, 1);
+  EXPECT_EQ(added.ColorBars, 1);
 }
 
 TEST_F(MovementTest, OldLayoutSetIsPrintedConvertedAndNeverWritten) {
