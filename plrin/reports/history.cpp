@@ -2,7 +2,6 @@
 // ending and committed balances.
 #include <algorithm>
 #include <array>
-#include <map>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -575,26 +574,30 @@ class HistoryBuilder {
       if (a.area != b.area) return a.area < b.area;
       return a.date < b.date;
     });
-    std::map<std::string, HistoryBalance> items;
-    std::map<std::pair<std::string, std::string>, HistoryBalance> locations;
+    // The rows are in item and location order: one pass builds both balance lists in order.
     for (const HistoryRow& r : out_.rows) {
-      HistoryBalance& loc = locations[{r.item, r.location}];
-      auto [it, added] = items.try_emplace(r.item);
-      HistoryBalance& item = it->second;
-      if (added) {
+      if (out_.items.empty() || out_.items.back().item != r.item) {
+        HistoryBalance item;
         const ItemInfo& info = Item(r.item);
         item.item = r.item;
         item.description = info.description;
         item.unit = info.unit;
+        out_.items.push_back(std::move(item));
       }
-      loc.item = r.item;
-      loc.location = r.location;
-      for (HistoryBalance* b : {&loc, &item}) {
+      if (out_.locations.empty() || out_.locations.back().item != r.item ||
+          out_.locations.back().location != r.location) {
+        HistoryBalance loc;
+        loc.item = r.item;
+        loc.location = r.location;
+        out_.locations.push_back(std::move(loc));
+      }
+      const bool before = l_.BeforeRange(r.fiscalPeriod, r.date);
+      for (HistoryBalance* b : {&out_.locations.back(), &out_.items.back()}) {
         if (r.Committed()) {
           b->committed += r.quantity;
           continue;
         }
-        if (l_.BeforeRange(r.fiscalPeriod, r.date)) {
+        if (before) {
           b->startQuantity += r.quantity;
           b->startAmount += r.amount;
         }
@@ -602,8 +605,6 @@ class HistoryBuilder {
         b->endAmount += r.amount;
       }
     }
-    for (auto& [k, b] : items) out_.items.push_back(std::move(b));
-    for (auto& [k, b] : locations) out_.locations.push_back(std::move(b));
     const Limits l = l_;
     out_.beforeRange = [l](const HistoryRow& r) { return l.BeforeRange(r.fiscalPeriod, r.date); };
     return std::move(out_);
