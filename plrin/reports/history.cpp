@@ -261,20 +261,21 @@ class HistoryBuilder {
                 "INTD:VendorCustomerID", "INTD:Source",   "INTD:InvoiceNo",     "INTD:CSDetailID",
                 "INT:TicketID",      "INT:Description",   "INT:Posted",         "INT:Date",
                 "INT:FiscalPeriod"});
-      v.Order("KeyItemID");
     };
     if (l_.items == 2) {
       // A list: one keyed read per listed item (bound values, any number of items).
       for (const std::string& id : l_.itemList) {
         data::View v(lines);
         makeView(v);
-        v.RangeEquals("INTD:ItemID", id);
+        v.Order("KeyItemID").RangeEquals("INTD:ItemID", id);
         read(v);
       }
       return;
     }
     data::View v(lines);
     makeView(v);
+    // A range reads through the item key; all items in file order (the rows are sorted afterwards).
+    if (l_.items == 1) v.Order("KeyItemID");
     if (l_.items == 1 && !l_.itemFrom.empty() && l_.itemFrom == l_.itemTo) {
       v.RangeEquals("INTD:ItemID", l_.itemFrom);
     } else if (l_.items == 1) {
