@@ -120,12 +120,15 @@ void Generate(const std::filesystem::path& folder, std::uint32_t lines, std::uin
 
 // Ending quantity per item and location of the posted ticket and adjustment lines (quantities are
 // stored scaled by 10^4): "Add" lines into their destination, every other line out of its source.
-constexpr const char* kFloorSql =
-    "SELECT d.ItemID, CASE WHEN d.Type = 'Add' THEN d.LocationTo ELSE d.LocationFrom END AS loc,"
-    "  SUM(CASE WHEN d.Type = 'Add' THEN d.ExtQuantity ELSE -d.ExtQuantity END) / 10000.0"
-    " FROM INTKDET d JOIN INTICKET t ON t.TicketID = d.TicketID"
-    " WHERE t.Posted <> 0 AND d.Source IN ('TIK', 'INV') AND (?1 = '' OR d.ItemID = ?1)"
-    " GROUP BY d.ItemID, loc ORDER BY d.ItemID, loc";
+#define PLR_FLOOR_SQL(WHERE)                                                                  \
+  "SELECT d.ItemID, CASE WHEN d.Type = 'Add' THEN d.LocationTo ELSE d.LocationFrom END AS loc," \
+  "  SUM(CASE WHEN d.Type = 'Add' THEN d.ExtQuantity ELSE -d.ExtQuantity END) / 10000.0"       \
+  " FROM INTKDET d JOIN INTICKET t ON t.TicketID = d.TicketID"                                  \
+  " WHERE t.Posted <> 0 AND d.Source IN ('TIK', 'INV')" WHERE " GROUP BY d.ItemID, loc ORDER BY d.ItemID, loc"
+// One item reads through the item index; all items scan the lines.
+constexpr const char* kFloorOneSql = PLR_FLOOR_SQL(" AND d.ItemID = ?1");
+constexpr const char* kFloorAllSql = PLR_FLOOR_SQL("");
+#undef PLR_FLOOR_SQL
 
 struct Result {
   double ms = 0;
@@ -162,11 +165,11 @@ Result RunFloor(const std::filesystem::path& db, const std::string& item) {
     std::exit(1);
   }
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(handle, kFloorSql, -1, &st, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(handle, item.empty() ? kFloorAllSql : kFloorOneSql, -1, &st, nullptr) != SQLITE_OK) {
     std::fprintf(stderr, "floor query: %s\n", sqlite3_errmsg(handle));
     std::exit(1);
   }
-  sqlite3_bind_text(st, 1, item.c_str(), -1, SQLITE_TRANSIENT);
+  if (!item.empty()) sqlite3_bind_text(st, 1, item.c_str(), -1, SQLITE_TRANSIENT);
   while (sqlite3_step(st) == SQLITE_ROW) {
     r.total += sqlite3_column_double(st, 2);
     ++r.balances;
