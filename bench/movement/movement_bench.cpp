@@ -84,7 +84,9 @@ void Generate(const std::filesystem::path& folder, std::uint32_t lines, std::uin
       if (i % kLinesPerTicket == 0) {
         ticket = {};
         ticket.TicketID = t;
-        ticket.TicketNumber = "T" + std::to_string(t);
+        char number[16];
+        std::snprintf(number, sizeof number, "T%u", t);
+        ticket.TicketNumber = number;
         ticket.Description = "Generated ticket";
         ticket.Posted = t % 10 == 0 ? 0 : 1;
         ticket.Date = core::MakeDate(1, 1, 2024) + static_cast<std::int32_t>(t % 700);
