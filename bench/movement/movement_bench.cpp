@@ -122,11 +122,12 @@ void Generate(const std::filesystem::path& folder, std::uint32_t lines, std::uin
 
 // Ending quantity per item and location of the posted ticket and adjustment lines (quantities are
 // stored scaled by 10^4): "Add" lines into their destination, every other line out of its source.
-#define PLR_FLOOR_SQL(WHERE)                                                                  \
+#define PLR_FLOOR_SQL(WHERE)                                                                    \
   "SELECT d.ItemID, CASE WHEN d.Type = 'Add' THEN d.LocationTo ELSE d.LocationFrom END AS loc," \
-  "  SUM(CASE WHEN d.Type = 'Add' THEN d.ExtQuantity ELSE -d.ExtQuantity END) / 10000.0"       \
+  "  SUM(CASE WHEN d.Type = 'Add' THEN d.ExtQuantity ELSE -d.ExtQuantity END) / 10000.0"        \
   " FROM INTKDET d JOIN INTICKET t ON t.TicketID = d.TicketID"                                  \
-  " WHERE t.Posted <> 0 AND d.Source IN ('TIK', 'INV')" WHERE " GROUP BY d.ItemID, loc ORDER BY d.ItemID, loc"
+  " WHERE t.Posted <> 0 AND d.Source IN ('TIK', 'INV')" WHERE                                   \
+  " GROUP BY d.ItemID, loc ORDER BY d.ItemID, loc"
 // One item reads through the item index; all items scan the lines.
 constexpr const char* kFloorOneSql = PLR_FLOOR_SQL(" AND d.ItemID = ?1");
 constexpr const char* kFloorAllSql = PLR_FLOOR_SQL("");
@@ -185,8 +186,9 @@ Result RunFloor(const std::filesystem::path& db, const std::string& item) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder =
-      argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "plr_movement_bench";
+  const std::filesystem::path folder = argc > 1
+                                           ? std::filesystem::path(argv[1])
+                                           : std::filesystem::temp_directory_path() / "plr_movement_bench";
   const std::uint32_t lines = argc > 2 ? static_cast<std::uint32_t>(std::stoul(argv[2])) : 1000000;
   const std::uint32_t perItem = argc > 3 ? static_cast<std::uint32_t>(std::stoul(argv[3])) : 100;
   const int rounds = argc > 4 ? std::stoi(argv[4]) : 3;
@@ -214,12 +216,14 @@ int main(int argc, char** argv) {
       }
       const double ratio = sql.ms > 0 ? lib.ms / sql.ms : 0;
       ratios.push_back(ratio);
-      std::printf("%-10s %-6d %12.1f %12.1f %8.2f %14.1f %14.1f %9lld%s\n", item.empty() ? "all items" : "one item",
-                  round + 1, lib.ms, sql.ms, ratio, lib.total, sql.total, lib.balances,
+      std::printf("%-10s %-6d %12.1f %12.1f %8.2f %14.1f %14.1f %9lld%s\n",
+                  item.empty() ? "all items" : "one item", round + 1, lib.ms, sql.ms, ratio, lib.total,
+                  sql.total, lib.balances,
                   lib.total == sql.total && lib.balances == sql.balances ? "" : "  MISMATCH");
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("%-10s median ratio %.2f\n", item.empty() ? "all items" : "one item", ratios[ratios.size() / 2]);
+    std::printf("%-10s median ratio %.2f\n", item.empty() ? "all items" : "one item",
+                ratios[ratios.size() / 2]);
   }
   data::Company::Close();
   return 0;

@@ -8,8 +8,8 @@
 
 #include "platform/core/datetime.h"
 #include "platform/data/view.h"
-#include "plrin/reports/movement_common.h"
 #include "plrin/reports/limit_sets.h"
+#include "plrin/reports/movement_common.h"
 #include "plrin/reports/movement_reports.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/inventory_tickets.h"
@@ -77,7 +77,8 @@ struct Limits {
   std::uint64_t customerFrom = 0, customerTo = 0;  // To 0: open
   std::set<std::uint32_t> customerList;
   std::vector<UdLimit> itemUd, vendorUd, customerUd;
-  bool ap = false, ar = false, cash = false, tickets = false, adjustments = false, po = false, committed = false;
+  bool ap = false, ar = false, cash = false, tickets = false, adjustments = false, po = false,
+       committed = false;
 
   static Limits Of(const pd::POLIMITSRecord& s) {
     Limits l;
@@ -114,7 +115,9 @@ struct Limits {
     pd::LIMLISTRecord row;
     data::FileManager rows(pd::LIMLISTSchema(), row);
     data::View v(rows);
-    v.Order("KeyLimit").RangeEquals("LL:LimitFile", std::string(kLimitFile)).RangeEquals("LL:LimitID", s.LimitID);
+    v.Order("KeyLimit")
+        .RangeEquals("LL:LimitFile", std::string(kLimitFile))
+        .RangeEquals("LL:LimitID", s.LimitID);
     if (v.Open() == Status::kOk) {
       while (v.TryNext() == Status::kOk) {
         const std::string type = Clip(row.LimitType.str());
@@ -195,8 +198,8 @@ class HistoryBuilder {
       info.bin = core::Upper(Clip(item_.Bin.str()));
       info.exempt = item_.Exempt != 0;
       const std::string cat = Clip(item_.Category.str());
-      info.passes = (!l_.categories || ((l_.catFrom.empty() || cat >= l_.catFrom) &&
-                                        (l_.catTo.empty() || cat <= l_.catTo))) &&
+      info.passes = (!l_.categories ||
+                     ((l_.catFrom.empty() || cat >= l_.catFrom) && (l_.catTo.empty() || cat <= l_.catTo))) &&
                     PassesUd(l_.itemUd, &item_) && (l_.includeInactive || item_.Active != 0);
     }
     return items_.emplace(id, std::move(info)).first->second;
@@ -229,7 +232,8 @@ class HistoryBuilder {
   std::string SerialText(std::uint32_t serial) {
     if (serial == 0) return {};
     serial_.SerialID = serial;
-    return serialFile_.TryFetch("KeySerialID") == Status::kOk ? Clip(serialRec_.SerialNo.str()) : std::string();
+    return serialFile_.TryFetch("KeySerialID") == Status::kOk ? Clip(serialRec_.SerialNo.str())
+                                                              : std::string();
   }
 
   void Add(HistoryRow row) {
@@ -254,12 +258,12 @@ class HistoryBuilder {
     auto makeView = [&](data::View& v) {
       v.Join(tickets, {{"INT:TicketID", "INTD:TicketID"}});
       // Only what the sources read.
-      v.Fields({"INTD:TicketID",     "INTD:Type",         "INTD:LocationFrom",  "INTD:BinFrom",
-                "INTD:LocationTo",   "INTD:BinTo",        "INTD:JobID",         "INTD:CostCode",
-                "INTD:EquipmentID",  "INTD:CostCategory", "INTD:ItemID",        "INTD:Quantity",
-                "INTD:ExtQuantity",  "INTD:UnitCost",     "INTD:NetSalesPrice", "INTD:SerialID",
-                "INTD:VendorCustomerID", "INTD:Source",   "INTD:InvoiceNo",     "INTD:CSDetailID",
-                "INT:TicketID",      "INT:Description",   "INT:Posted",         "INT:Date",
+      v.Fields({"INTD:TicketID",         "INTD:Type",         "INTD:LocationFrom",  "INTD:BinFrom",
+                "INTD:LocationTo",       "INTD:BinTo",        "INTD:JobID",         "INTD:CostCode",
+                "INTD:EquipmentID",      "INTD:CostCategory", "INTD:ItemID",        "INTD:Quantity",
+                "INTD:ExtQuantity",      "INTD:UnitCost",     "INTD:NetSalesPrice", "INTD:SerialID",
+                "INTD:VendorCustomerID", "INTD:Source",       "INTD:InvoiceNo",     "INTD:CSDetailID",
+                "INT:TicketID",          "INT:Description",   "INT:Posted",         "INT:Date",
                 "INT:FiscalPeriod"});
     };
     if (l_.items == 2) {
@@ -369,7 +373,8 @@ class HistoryBuilder {
         if (!invoice.empty()) row.description += "  Inv#: " + invoice;
         row.description += "  Purchase from " + name;
       } else {
-        row.description = invoice.empty() ? "Purchase from " + name : "Inv#: " + invoice + "  Purchase from " + name;
+        row.description =
+            invoice.empty() ? "Purchase from " + name : "Inv#: " + invoice + "  Purchase from " + name;
       }
       row.type = "A/P Invoice";
       row.quantity = ext;
@@ -405,8 +410,9 @@ class HistoryBuilder {
         const std::string name = customer ? Clip(customer->CustomerName.str()) : std::string();
         if (d.SerialID != 0) {
           const std::string serial = SerialText(d.SerialID);
-          row.description = invoice.empty() ? "Serial#: " + serial + "  Sold to  " + name
-                                            : "Serial#: " + serial + "  Inv#: " + invoice + "  Sold to " + name;
+          row.description = invoice.empty()
+                                ? "Serial#: " + serial + "  Sold to  " + name
+                                : "Serial#: " + serial + "  Inv#: " + invoice + "  Sold to " + name;
         } else {
           row.description = invoice.empty() ? "Sold to " + name : "Inv#: " + invoice + "  Sold to " + name;
         }
@@ -436,7 +442,8 @@ class HistoryBuilder {
       }
       if (l_.AfterRange(row.fiscalPeriod, row.date)) return;
       const std::string name = Clip(csh.CustomerName.str());
-      row.description = invoice.empty() ? "Cash Sale to " + name : "Cash Sale #: " + invoice + "  Sold to " + name;
+      row.description =
+          invoice.empty() ? "Cash Sale to " + name : "Cash Sale #: " + invoice + "  Sold to " + name;
       Add(std::move(row));
     }
   }
@@ -625,8 +632,8 @@ class HistoryBuilder {
 };
 
 // The list lines of a limit: the heading, then " value," while the line stays within `width`.
-void ListLines(std::vector<std::string>& out, const std::string& heading, const std::vector<std::string>& values,
-               std::size_t width) {
+void ListLines(std::vector<std::string>& out, const std::string& heading,
+               const std::vector<std::string>& values, std::size_t width) {
   std::string line = heading;
   for (const std::string& v : values) {
     const std::string piece = " " + v + ",";
@@ -646,8 +653,9 @@ std::string UdPrompt(const std::string& file, std::uint32_t field) {
   data::FileManager f(pd::USERDEFSchema(), u);
   u.File = file;
   if (f.TryFetch("KeyFile") != Status::kOk) return {};
-  const std::array<const core::Text<40>*, 15> p = {&u.U1, &u.U2,  &u.U3,  &u.U4,  &u.U5,  &u.U6,  &u.U7, &u.U8,
-                                                   &u.U9, &u.U10, &u.U11, &u.U12, &u.U13, &u.U14, &u.U15};
+  const std::array<const core::Text<40>*, 15> p = {&u.U1,  &u.U2,  &u.U3,  &u.U4,  &u.U5,
+                                                   &u.U6,  &u.U7,  &u.U8,  &u.U9,  &u.U10,
+                                                   &u.U11, &u.U12, &u.U13, &u.U14, &u.U15};
   return Clip(p[field - 1]->str());
 }
 
@@ -693,7 +701,9 @@ std::vector<std::string> HistoryLimitLines(const pd::POLIMITSRecord& s) {
     pd::LIMLISTRecord row;
     data::FileManager rows(pd::LIMLISTSchema(), row);
     data::View v(rows);
-    v.Order("KeyLimit").RangeEquals("LL:LimitFile", std::string(kLimitFile)).RangeEquals("LL:LimitID", s.LimitID);
+    v.Order("KeyLimit")
+        .RangeEquals("LL:LimitFile", std::string(kLimitFile))
+        .RangeEquals("LL:LimitID", s.LimitID);
     if (v.Open() == Status::kOk) {
       while (v.TryNext() == Status::kOk) {
         const std::string type = Clip(row.LimitType.str());
@@ -718,7 +728,8 @@ std::vector<std::string> HistoryLimitLines(const pd::POLIMITSRecord& s) {
   }
   const std::string itemFrom = Clip(s.POFrom.str()), itemTo = Clip(s.POTo.str());
   if (s.SelectedPONumbers == 1) {
-    out.push_back(itemFrom == itemTo ? "Selected Item: " + itemFrom : "Selected Items: " + itemFrom + " TO " + itemTo);
+    out.push_back(itemFrom == itemTo ? "Selected Item: " + itemFrom
+                                     : "Selected Items: " + itemFrom + " TO " + itemTo);
   } else if (s.SelectedPONumbers == 2) {
     ListLines(out, "Items:", itemList, width);
   }
@@ -804,8 +815,8 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   RegisterMovementDefinitions();
   report::Report& r = ctx.report();
   const bool summary = set.POType == 1;
-  for (const char* e : {"?SumHeadItem", "?SumHeadDescription", "?SumHeadUnit", "?SumHeadQuantity", "?SumHeadAverage",
-                        "?SumHeadValue", "?SumHeadRule"}) {
+  for (const char* e : {"?SumHeadItem", "?SumHeadDescription", "?SumHeadUnit", "?SumHeadQuantity",
+                        "?SumHeadAverage", "?SumHeadValue", "?SumHeadRule"}) {
     if (auto* c = r.FindControl(e)) c->hidden = !summary;
   }
   const History h = ComputeHistory(set, [&] { ctx.progress().Advance(); });
@@ -843,8 +854,10 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       ctx.Export({"Unit:", Clip(item.Unit.str())});
       ctx.Export({"GL Account:", Clip(item.GLAccount.str())});
       r.Print("DetailHeader");
-      ctx.ExportLine("Area\tVendor/Customer\tDescription\tJournal\tDate\tType\tQuantity\tAmount\tAverage Cost");
-      const std::string text = asOf.empty() ? "Item Balances as of report printing date" : "Item Balances as of " + asOf;
+      ctx.ExportLine(
+          "Area\tVendor/Customer\tDescription\tJournal\tDate\tType\tQuantity\tAmount\tAverage Cost");
+      const std::string text =
+          asOf.empty() ? "Item Balances as of report printing date" : "Item Balances as of " + asOf;
       r.SetValue("LOC:DESCRIPTION", text);
       r.SetValue("BQSTARTQUANTITY", ib.startQuantity);
       r.SetValue("BQSTARTAMOUNT", ib.startAmount);
@@ -871,8 +884,8 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
         ctx.Export({text, "", "", "", "", "", q(lb.startQuantity), m(lb.startAmount), m(startCost)});
       }
       Decimal qty, cost, committed;
-      while (ri < h.rows.size() &&
-             (h.rows[ri].item < lb.item || (h.rows[ri].item == lb.item && h.rows[ri].location < lb.location))) {
+      while (ri < h.rows.size() && (h.rows[ri].item < lb.item ||
+                                    (h.rows[ri].item == lb.item && h.rows[ri].location < lb.location))) {
         ++ri;
       }
       for (; ri < h.rows.size() && h.rows[ri].item == lb.item && h.rows[ri].location == lb.location; ++ri) {
@@ -929,7 +942,8 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
         r.SetValue("IQDESCRIPTION", ib.description);
         r.SetValue("IQUNITNAME", ib.unit);
         r.Print("ItemTotalOnly");
-        ctx.Export({ib.item, ib.description, "", "", "", ib.unit, q(itemQty), m(average.Round(kMoney)), m(itemCost)});
+        ctx.Export({ib.item, ib.description, "", "", "", ib.unit, q(itemQty), m(average.Round(kMoney)),
+                    m(itemCost)});
       }
       continue;
     }

@@ -107,7 +107,7 @@ struct ProfitGroup {
 };
 
 struct Profit {
-  std::vector<ProfitLine> lines;   // sorted by item or customer
+  std::vector<ProfitLine> lines;    // sorted by item or customer
   std::vector<ProfitGroup> groups;  // in print order
   core::Decimal grandPrice, grandCost, grandMargin;
   bool estimated = false;

@@ -159,7 +159,7 @@ Profit ComputeProfit(const pd::POLIMITSRecord& set, const std::function<void()>&
   for (std::size_t i = 0; i < out.lines.size(); ++i) {
     const ProfitLine& p = out.lines[i];
     const bool fresh = out.groups.empty() || (out.byItem ? out.groups.back().item != p.item
-                                                          : out.groups.back().customerId != p.customerId);
+                                                         : out.groups.back().customerId != p.customerId);
     if (fresh) {
       ProfitGroup g;
       g.first = i;
@@ -182,23 +182,26 @@ Profit ComputeProfit(const pd::POLIMITSRecord& set, const std::function<void()>&
   const char rank = RankLetter(set);
   if (out.ranked) {
     if (rank == 'M' || rank == 'C' || rank == 'P') {
-      std::stable_sort(out.groups.begin(), out.groups.end(), [rank](const ProfitGroup& a, const ProfitGroup& b) {
-        const Decimal& x = rank == 'M' ? a.margin : rank == 'C' ? a.cost : a.price;
-        const Decimal& y = rank == 'M' ? b.margin : rank == 'C' ? b.cost : b.price;
-        return x > y;
-      });
+      std::stable_sort(out.groups.begin(), out.groups.end(),
+                       [rank](const ProfitGroup& a, const ProfitGroup& b) {
+                         const Decimal& x = rank == 'M' ? a.margin : rank == 'C' ? a.cost : a.price;
+                         const Decimal& y = rank == 'M' ? b.margin : rank == 'C' ? b.cost : b.price;
+                         return x > y;
+                       });
     }
   } else if (sort == 'N') {
-    std::stable_sort(out.groups.begin(), out.groups.end(),
-                     [](const ProfitGroup& a, const ProfitGroup& b) { return a.customerName < b.customerName; });
+    std::stable_sort(out.groups.begin(), out.groups.end(), [](const ProfitGroup& a, const ProfitGroup& b) {
+      return a.customerName < b.customerName;
+    });
   }
   return out;
 }
 
 std::vector<std::string> ProfitLimitLines(const pd::POLIMITSRecord& s) {
   std::vector<std::string> out;
-  out.push_back(s.SelectedPONumbers == 1 ? "Selected Items: " + Clip(s.POFrom.str()) + " TO " + Clip(s.POTo.str())
-                                         : "Selected Items: ALL");
+  out.push_back(s.SelectedPONumbers == 1
+                    ? "Selected Items: " + Clip(s.POFrom.str()) + " TO " + Clip(s.POTo.str())
+                    : "Selected Items: ALL");
   if (s.Unreconciled == 0) out.emplace_back("Inactive Items Excluded");
   if (s.SelectedVendors != 0) {
     auto name = [](std::uint32_t id) { return Clip(CustomerName(id).substr(0, 32)); };
@@ -215,7 +218,8 @@ std::vector<std::string> ProfitLimitLines(const pd::POLIMITSRecord& s) {
   } else {
     out.emplace_back("Dates: All");
   }
-  out.push_back(s.SelectedRef != 0 ? movement::PeriodLine(s.RefFrom, s.RefTo) : std::string("Fiscal Periods: All"));
+  out.push_back(s.SelectedRef != 0 ? movement::PeriodLine(s.RefFrom, s.RefTo)
+                                   : std::string("Fiscal Periods: All"));
   const char sort = SortLetter(s);
   if (s.SelectedJobs != 0) {
     const char rank = RankLetter(s);
@@ -225,7 +229,9 @@ std::vector<std::string> ProfitLimitLines(const pd::POLIMITSRecord& s) {
                           : rank == 'P' ? "s ranked by Total Price"
                                         : ""));
   } else {
-    out.emplace_back(sort == 'I' ? "Sorted by Item ID" : sort == 'C' ? "Sorted by Customer ID" : "Sorted by Customer Name");
+    out.emplace_back(sort == 'I'   ? "Sorted by Item ID"
+                     : sort == 'C' ? "Sorted by Customer ID"
+                                   : "Sorted by Customer Name");
   }
   return out;
 }
@@ -248,9 +254,10 @@ void ProfitReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set)
   const char sort = SortLetter(set);
   if (set.SelectedJobs == 0) {
     const std::string prompt = sort == 'I' ? "Customer" : "Item";
-    ctx.ExportLine("\t" + prompt +
-                   "\tPrice Level\tInvoice Date\tInvoice #\tQuantity\tPrice/Unit\tTotal Price\tCost/Unit\tTotal "
-                   "Cost\t\tMargin");
+    ctx.ExportLine(
+        "\t" + prompt +
+        "\tPrice Level\tInvoice Date\tInvoice #\tQuantity\tPrice/Unit\tTotal Price\tCost/Unit\tTotal "
+        "Cost\t\tMargin");
   } else {
     ctx.ExportLine(std::string(sort == 'I' ? "Item" : "Customer") + "\t\tTotal Price\tTotal Cost\t\tMargin");
   }
@@ -264,11 +271,12 @@ void ProfitReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   report::Report& r = ctx.report();
   const char sort = SortLetter(set);
   const bool ranked = set.SelectedJobs != 0;
-  const std::string prompt = ranked ? (sort == 'I' ? "Item" : "Customer") : (sort == 'I' ? "Customer" : "Item");
+  const std::string prompt =
+      ranked ? (sort == 'I' ? "Item" : "Customer") : (sort == 'I' ? "Customer" : "Item");
   r.SetValue("CUSTOMERITEMPROMPT", prompt);
   if (ranked) {
-    for (const char* e : {"?HeadPriceLevel", "?HeadInvoiceDate", "?HeadInvoiceNo", "?HeadQuantity", "?HeadPricePerUnit",
-                          "?HeadCostPerUnit"}) {
+    for (const char* e : {"?HeadPriceLevel", "?HeadInvoiceDate", "?HeadInvoiceNo", "?HeadQuantity",
+                          "?HeadPricePerUnit", "?HeadCostPerUnit"}) {
       if (auto* c = r.FindControl(e)) c->hidden = true;
     }
     if (auto* c = r.FindControl("?HeadTotalCost")) c->at.x = 5900 - 200;
@@ -291,7 +299,8 @@ void ProfitReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       r.SetValue("ITEMSTRING", itemString);
       r.SetValue("CUSTOMERSTRING", customerString);
       r.Print(p.byItem ? "ItemDetailRanked" : "CustDetailRanked");
-      ctx.Export({p.byItem ? itemString : customerString, "", m(g.price), m(g.cost), star(g.estimated), m(g.margin)});
+      ctx.Export({p.byItem ? itemString : customerString, "", m(g.price), m(g.cost), star(g.estimated),
+                  m(g.margin)});
       continue;
     }
     r.SetValue(p.byItem ? "ITEMSTRING" : "CUSTOMERSTRING", p.byItem ? itemString : customerString);
@@ -320,15 +329,16 @@ void ProfitReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
         const std::string is = "(" + l.item + ") " + l.itemDescription;
         r.SetValue("ITEMSTRING", is);
         r.Print("CustDetail");
-        ctx.Export({"", is, "", date, l.invoiceNo, m(l.quantity), m(l.pricePerUnit), m(l.price), m(l.costPerUnit),
-                    m(l.cost), star(l.estimated), m(l.margin)});
+        ctx.Export({"", is, "", date, l.invoiceNo, m(l.quantity), m(l.pricePerUnit), m(l.price),
+                    m(l.costPerUnit), m(l.cost), star(l.estimated), m(l.margin)});
       }
     }
     const std::string totalText =
         p.byItem ? "Totals for Item " + g.item + ":" : "Totals for Customer " + customerString + ":";
     r.SetValue(p.byItem ? "ITEMTOTALSTRING" : "CUSTOMERTOTALSTRING", totalText);
     r.Print(p.byItem ? "ItemTotal" : "CustTotal");
-    ctx.Export({"", "", "", "", "", totalText, "", m(g.price), "", m(g.cost), star(g.estimated), m(g.margin)});
+    ctx.Export(
+        {"", "", "", "", "", totalText, "", m(g.price), "", m(g.cost), star(g.estimated), m(g.margin)});
   }
   r.SetValue("GRANDPRICE", p.grandPrice);
   r.SetValue("GRANDCOST", p.grandCost);
@@ -340,7 +350,8 @@ void ProfitReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   if (ranked) {
     ctx.Export({"", "Grand Total:", m(p.grandPrice), m(p.grandCost), "", m(p.grandMargin)});
   } else {
-    ctx.Export({"", "", "", "", "", "", "Grand Total:", m(p.grandPrice), "", m(p.grandCost), "", m(p.grandMargin)});
+    ctx.Export(
+        {"", "", "", "", "", "", "Grand Total:", m(p.grandPrice), "", m(p.grandCost), "", m(p.grandMargin)});
   }
 }
 

@@ -30,13 +30,12 @@ const ReportFamily& ProfitFamily() {
 
 void UpdateINProfitLimits() {
   RegisterMovementDefinitions();
-  static const LimitsFormSpec spec{
-      {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"},
-       {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo"},
-       {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"},
-       {"?POL:SelectedVendors", "?POL:VendorFrom", "?POL:VendorTo"}},
-      {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
-      {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}}};
+  static const LimitsFormSpec spec{{{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"},
+                                    {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo"},
+                                    {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"},
+                                    {"?POL:SelectedVendors", "?POL:VendorFrom", "?POL:VendorTo"}},
+                                   {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
+                                   {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}}};
   RunLimitsForm(ProfitFamily(), spec);
 }
 PLRIN_PROCEDURE(UpdateINProfitLimits);

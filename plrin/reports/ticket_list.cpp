@@ -22,7 +22,8 @@ std::string Destination(const pd::INTKDETRecord& d) {
   const std::string type = Clip(d.Type.str());
   if (type == "Location") return "Location: " + Clip(d.LocationTo.str()) + " " + Clip(d.BinTo.str());
   if (type == "Job") return "Job: " + Clip(d.JobID.str()) + " " + Clip(d.CostCode.str());
-  if (type == "Equipment") return "Equipment: " + Clip(d.EquipmentID.str()) + " " + Clip(d.CostCategory.str());
+  if (type == "Equipment")
+    return "Equipment: " + Clip(d.EquipmentID.str()) + " " + Clip(d.CostCategory.str());
   if (type == "GL Account") return "Account: " + Clip(d.Account.str());
   if (type == "Add") return "Added to: " + Clip(d.LocationTo.str()) + " " + Clip(d.BinTo.str());
   if (type == "Remove") return "Removed from Stock";
@@ -155,7 +156,8 @@ std::vector<std::string> TicketListLimitLines(const pd::POLIMITSRecord& s) {
   std::vector<std::string> out;
   out.push_back(s.SelectedJobs == 1 ? "Ticket IDs: " + Clip(s.JobFrom.str()) + " TO " + Clip(s.JobTo.str())
                                     : "Ticket IDs: All");
-  out.push_back(s.SelectedRef != 0 ? movement::PeriodLine(s.RefFrom, s.RefTo) : std::string("Fiscal Periods: All"));
+  out.push_back(s.SelectedRef != 0 ? movement::PeriodLine(s.RefFrom, s.RefTo)
+                                   : std::string("Fiscal Periods: All"));
   out.push_back(s.SelectedDates != 0 ? "Dates: " + movement::DateText(s.DateFrom, "@d1b") + " TO " +
                                            movement::DateText(s.DateTo, "@d1b")
                                      : std::string("Dates: All"));
@@ -204,8 +206,8 @@ void TicketListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
           r.SetValue("INT:Description", e.ticketDescription);
           r.SetValue("INT:Date", e.date);
           r.Print("TicketHeader");
-          ctx.Export({e.ticketNumber, e.ticketDescription, movement::DateText(e.date, "@d1b"), e.item, e.locationFrom,
-                      e.binFrom, e.destination, n(e.quantity), n(e.price)});
+          ctx.Export({e.ticketNumber, e.ticketDescription, movement::DateText(e.date, "@d1b"), e.item,
+                      e.locationFrom, e.binFrom, e.destination, n(e.quantity), n(e.price)});
         } else {
           r.Print("TicketDetail");
           // Component item ids keep their leading blanks.

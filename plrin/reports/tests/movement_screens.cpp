@@ -77,8 +77,11 @@ int main(int argc, char** argv) {
   const std::vector<Family> families = {
       {"history", "UpdateINHistoryLimits", [] { in::reports::BrowseINHistoryLimits(); },
        [](ui::ScriptDriver& s) {
-         s.Type("?POL:ReportTitle", "History of the first items").Press("?Items:1").Type("?POL:POFrom", "ANCHOR-DROPIN-1/2")
-             .Type("?POL:POTo", "ANCHOR-WEDGE-3/8X3").Press("?POL:BarColor");
+         s.Type("?POL:ReportTitle", "History of the first items")
+             .Press("?Items:1")
+             .Type("?POL:POFrom", "ANCHOR-DROPIN-1/2")
+             .Type("?POL:POTo", "ANCHOR-WEDGE-3/8X3")
+             .Press("?POL:BarColor");
        }},
       {"profit", "UpdateINProfitLimits", [] { in::reports::BrowseINProfitLimits(); },
        [](ui::ScriptDriver& s) { s.Type("?POL:ReportTitle", "Profit by item").Press("?Sort:I"); }},

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include <QImage>
@@ -259,8 +259,8 @@ class MovementTest : public ReportsTest {
   static std::vector<std::string> Balances(const History& h) {
     std::vector<std::string> out;
     for (const HistoryBalance& b : h.locations) {
-      out.push_back(b.item + "/" + b.location + " start " + Q(b.startQuantity) + " " + Q(b.startAmount) + " end " +
-                    Q(b.endQuantity) + " " + Q(b.endAmount) + " committed " + Q(-b.committed));
+      out.push_back(b.item + "/" + b.location + " start " + Q(b.startQuantity) + " " + Q(b.startAmount) +
+                    " end " + Q(b.endQuantity) + " " + Q(b.endAmount) + " committed " + Q(-b.committed));
     }
     return out;
   }
@@ -304,10 +304,11 @@ TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
          s.DateFrom = MakeDate(3, 2, 2025);
          s.DateTo = MakeDate(3, 31, 2025);
        },
-       {"PIPE WH A1 Adjustment 3.00 6.00", "PIPE WH A1 Adjustment -1.00 -2.00", "PIPE WH A1 Pick Ticket -2.00 -4.00",
-        "PIPE WH A1 Pick Ticket -1.00 -2.00", "PIPE WH A1 Pick Ticket -1.00 -2.00",
-        "PIPE WH A1 A/R Invoice -2.00 -4.00", "PIPE WH A1 Cash Register -1.00 -2.00",
-        "PIPE WH A1 Unposted A/R Invoice -2.00 0.00", "PIPE YARD B2 Pick Ticket 2.00 4.00"},
+       {"PIPE WH A1 Adjustment 3.00 6.00", "PIPE WH A1 Adjustment -1.00 -2.00",
+        "PIPE WH A1 Pick Ticket -2.00 -4.00", "PIPE WH A1 Pick Ticket -1.00 -2.00",
+        "PIPE WH A1 Pick Ticket -1.00 -2.00", "PIPE WH A1 A/R Invoice -2.00 -4.00",
+        "PIPE WH A1 Cash Register -1.00 -2.00", "PIPE WH A1 Unposted A/R Invoice -2.00 0.00",
+        "PIPE YARD B2 Pick Ticket 2.00 4.00"},
        {"PIPE/WH start 14.00 30.00 end 9.00 20.00 committed 2.00",
         "PIPE/YARD start 0.00 0.00 end 2.00 4.00 committed 0.00"}},
       {"period 3: no committed quantities; the cash sale's period comes from its posting",
@@ -317,10 +318,10 @@ TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
          s.RefFrom = 3;
          s.RefTo = 3;
        },
-       {"PIPE WH A1 Adjustment 3.00 6.00", "PIPE WH A1 Adjustment -1.00 -2.00", "PIPE WH A1 Pick Ticket -2.00 -4.00",
-        "PIPE WH A1 Pick Ticket -1.00 -2.00", "PIPE WH A1 Pick Ticket -1.00 -2.00",
-        "PIPE WH A1 A/R Invoice -2.00 -4.00", "PIPE WH A1 Cash Register -1.00 -2.00",
-        "PIPE YARD B2 Pick Ticket 2.00 4.00"},
+       {"PIPE WH A1 Adjustment 3.00 6.00", "PIPE WH A1 Adjustment -1.00 -2.00",
+        "PIPE WH A1 Pick Ticket -2.00 -4.00", "PIPE WH A1 Pick Ticket -1.00 -2.00",
+        "PIPE WH A1 Pick Ticket -1.00 -2.00", "PIPE WH A1 A/R Invoice -2.00 -4.00",
+        "PIPE WH A1 Cash Register -1.00 -2.00", "PIPE YARD B2 Pick Ticket 2.00 4.00"},
        {"PIPE/WH start 14.00 30.00 end 9.00 20.00 committed 0.00",
         "PIPE/YARD start 0.00 0.00 end 2.00 4.00 committed 0.00"}},
       {"location YARD without adjustments: the transfer's receiving side, and the receipt delivered to YARD "
@@ -380,19 +381,19 @@ TEST_F(MovementTest, HistoryDescriptionsAndRepairsAreInMemory) {
     s.POTo = "PIPE";
   })));
   std::vector<std::string> texts;
-  for (const HistoryRow& r : h.rows) texts.push_back(r.vendorJob + "|" + r.description + "|" + std::to_string(r.journal));
-  const std::vector<std::string> expected = {
-      "Vendor 7|Inv#: AP-1  Purchase from Pipe Mills|1234567",
-      "Vendor 7|PO#: PO-100  Received from Pipe Mills|0",
-      "|Count fix|0",
-      "|Count fix|0",
-      "|Transfer To YARD b2 (Restock yard)|0",
-      "|Transfer To Job J1 100 (Restock yard)|0",
-      "|Transfer To Equipment EQ1 FUEL (Restock yard)|0",
-      "Customer 5|Inv#: INV-9  Sold to Acme Builders|88",
-      "Cash Customer|Cash Sale #: C-1  Sold to Walk-in|55",
-      "Customer 5|Inv#: INV-10  Billed to Acme Builders|0",
-      "|Transfer From WH a1|0"};
+  for (const HistoryRow& r : h.rows)
+    texts.push_back(r.vendorJob + "|" + r.description + "|" + std::to_string(r.journal));
+  const std::vector<std::string> expected = {"Vendor 7|Inv#: AP-1  Purchase from Pipe Mills|1234567",
+                                             "Vendor 7|PO#: PO-100  Received from Pipe Mills|0",
+                                             "|Count fix|0",
+                                             "|Count fix|0",
+                                             "|Transfer To YARD b2 (Restock yard)|0",
+                                             "|Transfer To Job J1 100 (Restock yard)|0",
+                                             "|Transfer To Equipment EQ1 FUEL (Restock yard)|0",
+                                             "Customer 5|Inv#: INV-9  Sold to Acme Builders|88",
+                                             "Cash Customer|Cash Sale #: C-1  Sold to Walk-in|55",
+                                             "Customer 5|Inv#: INV-10  Billed to Acme Builders|0",
+                                             "|Transfer From WH a1|0"};
   EXPECT_EQ(texts, expected);
   // The transfer's zero extended quantity was repaired for printing only.
   pd::INTKDETRecord d;
@@ -443,8 +444,8 @@ TEST_F(MovementTest, RepairRuleAndLayoutConversion) {
   struct RepairCase {
     const char *qty, *ext, *expected;
   };
-  for (const RepairCase& c : std::vector<RepairCase>{{"-2", "0", "-2"}, {"-2", "2", "-2"}, {"3", "0", "3"},
-                                                     {"3", "5", "5"}, {"-2", "-4", "-4"}}) {
+  for (const RepairCase& c : std::vector<RepairCase>{
+           {"-2", "0", "-2"}, {"-2", "2", "-2"}, {"3", "0", "3"}, {"3", "5", "5"}, {"-2", "-4", "-4"}}) {
     EXPECT_EQ(RepairedExtQuantity(Decimal::FromString(c.qty), Decimal::FromString(c.ext)),
               Decimal::FromString(c.expected))
         << c.qty << " " << c.ext;
@@ -480,8 +481,8 @@ TEST_F(MovementTest, HistoryLimitLines) {
   s.DateTo = 0;
   s.ColorBars = 1;
   const std::vector<std::string> expected = {"Selected Items: A TO B", "Dates through 3/14/25",
-                                             "Inactive Items Excluded", "Includes the following items:",
-                                             "     Sales via Cash Register"};
+                                             "Inactive Items Excluded",
+                                             "Includes the following items:", "     Sales via Cash Register"};
   EXPECT_EQ(HistoryLimitLines(s), expected);
   // An item list wraps at 50 characters; no trailing comma.
   const std::uint32_t id = AddSet("list");
@@ -536,8 +537,9 @@ class ProfitTest : public MovementTest {
     a.FiscalPeriod = 3;
     Put(pd::ARINVSchema(), a);
   }
-  void InvoiceLine(std::uint32_t invoice, const std::string& item, const std::string& qty, const std::string& price,
-                   const std::string& cost, bool text = false, bool inventory = true) {
+  void InvoiceLine(std::uint32_t invoice, const std::string& item, const std::string& qty,
+                   const std::string& price, const std::string& cost, bool text = false,
+                   bool inventory = true) {
     pd::ARDETAILRecord d;
     d.DetailID = ++line_;
     d.InvoiceID = invoice;
@@ -553,8 +555,8 @@ class ProfitTest : public MovementTest {
   static std::vector<std::string> Groups(const Profit& p) {
     std::vector<std::string> out;
     for (const ProfitGroup& g : p.groups) {
-      out.push_back((p.byItem ? g.item : std::to_string(g.customerId)) + " " + Q(g.price) + " " + Q(g.cost) + " " +
-                    Q(g.margin) + (g.estimated ? " *" : ""));
+      out.push_back((p.byItem ? g.item : std::to_string(g.customerId)) + " " + Q(g.price) + " " + Q(g.cost) +
+                    " " + Q(g.margin) + (g.estimated ? " *" : ""));
     }
     out.push_back("grand " + Q(p.grandPrice) + " " + Q(p.grandCost) + " " + Q(p.grandMargin));
     return out;
@@ -570,12 +572,30 @@ TEST_F(ProfitTest, GroupsAndRankings) {
   };
   const std::vector<Case> cases = {
       {"I", "", 0, {"BOLT 5.00 2.50 2.50 *", "PIPE 20.00 9.00 11.00", "grand 25.00 11.50 13.50"}},
-      {"I", "", 1, {"BOLT 5.00 2.50 2.50 *", "OLD 4.00 1.00 3.00", "PIPE 20.00 9.00 11.00", "grand 29.00 12.50 16.50"}},
-      {"C", "", 0, {"0 6.00 2.00 4.00", "3 4.00 3.00 1.00", "5 15.00 6.50 8.50 *", "grand 25.00 11.50 13.50"}},
-      {"N", "", 0, {"0 6.00 2.00 4.00", "5 15.00 6.50 8.50 *", "3 4.00 3.00 1.00", "grand 25.00 11.50 13.50"}},
-      {"C", "M", 0, {"5 15.00 6.50 8.50 *", "0 6.00 2.00 4.00", "3 4.00 3.00 1.00", "grand 25.00 11.50 13.50"}},
-      {"C", "C", 0, {"5 15.00 6.50 8.50 *", "3 4.00 3.00 1.00", "0 6.00 2.00 4.00", "grand 25.00 11.50 13.50"}},
-      {"C", "P", 0, {"5 15.00 6.50 8.50 *", "0 6.00 2.00 4.00", "3 4.00 3.00 1.00", "grand 25.00 11.50 13.50"}},
+      {"I",
+       "",
+       1,
+       {"BOLT 5.00 2.50 2.50 *", "OLD 4.00 1.00 3.00", "PIPE 20.00 9.00 11.00", "grand 29.00 12.50 16.50"}},
+      {"C",
+       "",
+       0,
+       {"0 6.00 2.00 4.00", "3 4.00 3.00 1.00", "5 15.00 6.50 8.50 *", "grand 25.00 11.50 13.50"}},
+      {"N",
+       "",
+       0,
+       {"0 6.00 2.00 4.00", "5 15.00 6.50 8.50 *", "3 4.00 3.00 1.00", "grand 25.00 11.50 13.50"}},
+      {"C",
+       "M",
+       0,
+       {"5 15.00 6.50 8.50 *", "0 6.00 2.00 4.00", "3 4.00 3.00 1.00", "grand 25.00 11.50 13.50"}},
+      {"C",
+       "C",
+       0,
+       {"5 15.00 6.50 8.50 *", "3 4.00 3.00 1.00", "0 6.00 2.00 4.00", "grand 25.00 11.50 13.50"}},
+      {"C",
+       "P",
+       0,
+       {"5 15.00 6.50 8.50 *", "0 6.00 2.00 4.00", "3 4.00 3.00 1.00", "grand 25.00 11.50 13.50"}},
   };
   for (const Case& c : cases) {
     pd::POLIMITSRecord s;
@@ -594,8 +614,9 @@ TEST_F(ProfitTest, GroupsAndRankings) {
   EXPECT_EQ(p.lines[0].item, "BOLT");
   EXPECT_TRUE(p.lines[0].estimated);
   EXPECT_EQ(p.lines[0].costPerUnit, Decimal::FromString("0.25"));
-  const std::vector<std::string> limits = {"Selected Items: ALL", "Inactive Items Excluded", "Customers: All",
-                                           "Dates: All", "Fiscal Periods: All", "Sorted by Item ID"};
+  const std::vector<std::string> limits = {"Selected Items: ALL", "Inactive Items Excluded",
+                                           "Customers: All",      "Dates: All",
+                                           "Fiscal Periods: All", "Sorted by Item ID"};
   EXPECT_EQ(ProfitLimitLines(s), limits);
   s.SelectedJobs = 1;
   s.JobFrom = "C";
@@ -638,18 +659,17 @@ TEST_F(MovementTest, TicketListWithAnAssembly) {
     std::function<void(pd::POLIMITSRecord&)> fill;
     std::vector<std::string> entries;
   };
-  const std::vector<std::string> all = {
-      "T1|PIPE|WH|a1|Location: YARD B2|2.00|4.00",
-      "|PIPE|WH|a1|Added to: WH A1|3.00|6.00",
-      "|PIPE|WH|a1|Removed from Stock|1.50|3.00",
-      "totals 6.50 13.00",
-      "space",
-      "T3|KIT|Components|Below|Location: WH K1|1.00|0.00",
-      "|   PIPE|WH|a1|Asmbly at Loc: WH K1|2.00|4.00",
-      "|   BOLT|WH|a1|Asmbly at Loc: WH K1|4.00|8.00",
-      "totals 6.00 12.00",
-      "space",
-      "grand 12.50 25.00"};
+  const std::vector<std::string> all = {"T1|PIPE|WH|a1|Location: YARD B2|2.00|4.00",
+                                        "|PIPE|WH|a1|Added to: WH A1|3.00|6.00",
+                                        "|PIPE|WH|a1|Removed from Stock|1.50|3.00",
+                                        "totals 6.50 13.00",
+                                        "space",
+                                        "T3|KIT|Components|Below|Location: WH K1|1.00|0.00",
+                                        "|   PIPE|WH|a1|Asmbly at Loc: WH K1|2.00|4.00",
+                                        "|   BOLT|WH|a1|Asmbly at Loc: WH K1|4.00|8.00",
+                                        "totals 6.00 12.00",
+                                        "space",
+                                        "grand 12.50 25.00"};
   const std::vector<Case> cases = {
       {"all", nullptr, all},
       {"from ticket 2, To blank: open",
@@ -668,8 +688,8 @@ TEST_F(MovementTest, TicketListWithAnAssembly) {
       if (e.kind == TicketListEntry::kTotals) got.push_back("totals " + Q(e.quantity) + " " + Q(e.price));
       if (e.kind == TicketListEntry::kSpace) got.emplace_back("space");
       if (e.kind == TicketListEntry::kLine) {
-        got.push_back(e.ticketNumber + "|" + e.item + "|" + e.locationFrom + "|" + e.binFrom + "|" + e.destination +
-                      "|" + Q(e.quantity) + "|" + Q(e.price));
+        got.push_back(e.ticketNumber + "|" + e.item + "|" + e.locationFrom + "|" + e.binFrom + "|" +
+                      e.destination + "|" + Q(e.quantity) + "|" + Q(e.price));
       }
     }
     got.push_back("grand " + Q(t.totalQuantity) + " " + Q(t.grandTotal));
@@ -769,11 +789,13 @@ TEST_F(MovementTest, EachReportPreviewsPrintsAPdfAndExports) {
          HistoryReport h;
          return RunLimitReport(h, ctx);
        },
-       {"Inventory History Listing", "Item Balances as of 3/02/25", "Location: (WH) Warehouse", "Location Total:",
-        "Less Committed Quantity:", "Available Quantity:", "Transfer To YARD b2 (Restock yard)", "Dates: 3/02/25 to 3/31/25"},
+       {"Inventory History Listing", "Item Balances as of 3/02/25", "Location: (WH) Warehouse",
+        "Location Total:", "Less Committed Quantity:", "Available Quantity:",
+        "Transfer To YARD b2 (Restock yard)", "Dates: 3/02/25 to 3/31/25"},
        {"Item ID:\tPIPE", "\t\t\t\t\tLocation Total\t-5.0000\t-10.00\t2.00",
         "\t\t\t\t\tLess Committed Quantity\t2.0000", "\t\t\t\t\tAvailable Quantity\t-7.0000",
-        "A1\tCustomer 5\tInv#: INV-9  Sold to Acme Builders\t88\t3/05/25\tA/R Invoice\t-2.0000\t-4.00\t2.00"}},
+        "A1\tCustomer 5\tInv#: INV-9  Sold to Acme Builders\t88\t3/05/25\tA/R "
+        "Invoice\t-2.0000\t-4.00\t2.00"}},
       {"history totals only",
        totals,
        [](RunContext& ctx) {
@@ -782,8 +804,8 @@ TEST_F(MovementTest, EachReportPreviewsPrintsAPdfAndExports) {
        },
        {"Quantity On Hand", "Total Value:", "Copper pipe"},
        {"Item ID\tDescription\t\t\t\tUnit Name\tQuantity on Hand\tAverage Cost\tTotal Value",
-        "PIPE\tCopper pipe\t\t\t\tEA\t11.0000\t2.00\t24.00", "O'RING\tSeal ring\t\t\t\tEA\t-6.0000\t0.50\t-12.00",
-        "\t\t\t\t\t\t\tTotal Value:\t12.00"}},
+        "PIPE\tCopper pipe\t\t\t\tEA\t11.0000\t2.00\t24.00",
+        "O'RING\tSeal ring\t\t\t\tEA\t-6.0000\t0.50\t-12.00", "\t\t\t\t\t\t\tTotal Value:\t12.00"}},
       {"profitability",
        profit,
        [](RunContext& ctx) {
@@ -800,7 +822,8 @@ TEST_F(MovementTest, EachReportPreviewsPrintsAPdfAndExports) {
          TicketListReport h;
          return RunLimitReport(h, ctx);
        },
-       {"Inventory Pick Ticket Listing", "Ticket Totals:", "Grand Totals:", "Location: YARD b2", "Removed from Stock"},
+       {"Inventory Pick Ticket Listing", "Ticket Totals:", "Grand Totals:", "Location: YARD b2",
+        "Removed from Stock"},
        {"ADJ1\tCount fix\t3/02/25\tPIPE\tWH\ta1\tAdded to: WH a1\t3.00\t6.00",
         "\t\t\tPIPE\tWH\ta1\tRemoved from Stock\t1.00\t2.00", "\t\t\t\t\t\tTicket Totals:\t4.00\t8.00"}},
   };
@@ -812,7 +835,8 @@ TEST_F(MovementTest, EachReportPreviewsPrintsAPdfAndExports) {
     ctx.showProgress = false;
     ctx.previewing = true;
     EXPECT_EQ(c.run(ctx), 1) << c.name;
-    for (const std::string& t : c.page) EXPECT_NE(out.previewed.find(t), std::string::npos) << c.name << ": " << t;
+    for (const std::string& t : c.page)
+      EXPECT_NE(out.previewed.find(t), std::string::npos) << c.name << ": " << t;
     for (const std::string& row : c.exports) {
       EXPECT_NE(std::find(ctx.exportRows.begin(), ctx.exportRows.end(), row), ctx.exportRows.end())
           << c.name << ": " << row;
@@ -858,9 +882,7 @@ TEST_F(MovementTest, HistoryBrowseAndForm) {
       .Type("?POL:ReportTitle", "Monthly history")
       .Press("?OK")
       .ExpectClose(1);
-  driver_.In("SavedLimitsBrowse")
-      .SelectRow("?Browse:1", 2)
-      .Press("?Change");
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 2).Press("?Change");
   driver_.In("UpdateINHistoryLimits").Press("?Cancel").ExpectClose(2);
   driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
   pd::GLOBALRESPONSE = 0;
@@ -907,7 +929,7 @@ TEST_F(MovementTest, OldLayoutSetIsPrintedConvertedAndNeverWritten) {
   ctx.showProgress = false;
   HistoryReport h;
   EXPECT_EQ(RunLimitReport(h, ctx), 1);
-  EXPECT_NE(out.previewed.find("Count fix"), std::string::npos);  // adjustments included
+  EXPECT_NE(out.previewed.find("Count fix"), std::string::npos);     // adjustments included
   EXPECT_NE(out.previewed.find("Restock yard"), std::string::npos);  // pick tickets included
   EXPECT_EQ(out.previewed.find("Fiscal Period"), std::string::npos);
   EXPECT_TRUE(Clip(Read(id).JobFrom.str()).empty());
