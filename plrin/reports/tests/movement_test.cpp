@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <tuple>
 
 #include <QImage>
 
@@ -843,22 +844,29 @@ TEST_F(MovementTest, EachReportPreviewsPrintsAPdfAndExports) {
     }
     if (std::getenv("MOVEMENT_DUMP")) std::cout << out.previewed;
   }
-  // A PDF of the history listing.
-  CaptureOutput out;
-  out.wantPdf = true;
-  report::ScopedReportOutput install(out);
-  const std::string pdf = (dir_ / "history.pdf").string();
-  driver_.AnswerFile(pdf).Answer("&No");
-  RunContext ctx;
-  ctx.limitId = history;
-  ctx.showProgress = false;
-  HistoryReport h;
-  EXPECT_EQ(RunLimitReport(h, ctx), 1);
-  const std::string text = RunTool({"pdftotext", "-layout", pdf, "-"});
-  for (const char* t : {"Inventory History Listing", "Location Total:", "Transfer From WH a1"}) {
-    EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+  // A PDF of each report, read back as text.
+  HistoryReport historyHooks;
+  ProfitReport profitHooks;
+  TicketListReport ticketHooks;
+  const std::vector<std::tuple<std::uint32_t, LimitReport*, std::vector<std::string>>> pdfs = {
+      {history, &historyHooks, {"Inventory History Listing", "Location Total:", "Transfer From WH a1"}},
+      {profit, &profitHooks, {"Inventory Profitability", "Totals for Item PIPE:", "Grand Total:"}},
+      {tickets, &ticketHooks, {"Inventory Pick Ticket Listing", "Ticket Totals:", "Grand Totals:"}}};
+  int n = 0;
+  for (const auto& [set, hooks, texts] : pdfs) {
+    CaptureOutput out;
+    out.wantPdf = true;
+    report::ScopedReportOutput install(out);
+    const std::string pdf = (dir_ / ("report" + std::to_string(++n) + ".pdf")).string();
+    driver_.AnswerFile(pdf).Answer("&No");
+    RunContext ctx;
+    ctx.limitId = set;
+    ctx.showProgress = false;
+    EXPECT_EQ(RunLimitReport(*hooks, ctx), 1) << pdf;
+    const std::string text = RunTool({"pdftotext", "-layout", pdf, "-"});
+    for (const std::string& t : texts) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+    if (std::getenv("MOVEMENT_DUMP")) std::cout << text;
   }
-  if (std::getenv("MOVEMENT_DUMP")) std::cout << text;
 }
 
 // The history browse and form: a new set is primed with the family's sources; an old-layout set
