@@ -96,7 +96,7 @@ class LimitsForm : public ui::WindowManager {
     SetHelpTopic(family_.formHelp);
     SetOkControl(Id("?OK"));
     SetCancelControl(Id("?Cancel"));
-    if (family_.prepare) family_.prepare(pd::POL);
+    if (family_.prepare && request() != ui::request::kInsert) family_.prepare(pd::POL);
     if (pd::POL.Orientation.IsBlank()) pd::POL.Orientation = "P";
     if (pd::POL.UserID.IsBlank()) pd::POL.UserID = pd::USERID;
     switch (request()) {

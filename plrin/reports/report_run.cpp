@@ -275,6 +275,7 @@ class LimitJob : public ReportJob {
       missing_ = true;
       return false;
     }
+    hooks_.PrepareSet(set_);
     return true;
   }
 

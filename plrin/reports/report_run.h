@@ -140,7 +140,8 @@ struct ReportFamily {
   // The values a new set gets beyond family key, owner and portrait orientation; Load Defaults
   // gives the same values (without it Load Defaults leaves every other field blank).
   std::function<void(plrdata::POLIMITSRecord&)> defaults;
-  // Run by the limits form on the set it opens, before it shows it (sets stored by older forms).
+  // Run by the limits form on a stored set it opens, before it shows it: brings a set stored by an
+  // older form up to date in memory; the form stores it only when the user saves.
   std::function<void(plrdata::POLIMITSRecord&)> prepare;
   // The refusal of a set's values ("" when they are fine): OK and Save and Print write nothing
   // while it refuses.
@@ -166,6 +167,9 @@ class LimitReport {
   // The family's limit lines after the menu path and the title line.
   virtual void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) = 0;
   virtual void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) = 0;
+  // Called on the set once it is read, before any other hook: brings it up to date in memory (an
+  // older layout). The run never writes the set.
+  virtual void PrepareSet(plrdata::POLIMITSRecord& /*set*/) {}
 };
 
 // Runs a saved-limits report over the set whose id is in REPORTFILTER.

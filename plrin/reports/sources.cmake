@@ -63,3 +63,17 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_REPORTS_DIR}/purchase_listing.cpp
   ${PLRIN_REPORTS_DIR}/listing_families.cpp)
 list(APPEND PLRIN_SOURCES ${PLRIN_REPORTS_DIR}/band_flow.cpp)
+# Movement and sales reports: inventory history, profitability, pick ticket history.
+set(PLRIN_MOVEMENT_CPP "")
+plr_embed_text(PLRIN_MOVEMENT_CPP INPUT ${CMAKE_CURRENT_LIST_DIR}/../resources/movement.rpt
+  NAMESPACE plr::in CONSTANT kMovementReportDefinitions)
+plr_embed_text(PLRIN_MOVEMENT_CPP INPUT ${CMAKE_CURRENT_LIST_DIR}/../resources/movement.win
+  NAMESPACE plr::in CONSTANT kMovementWindowDefinitions)
+list(APPEND PLRIN_SOURCES
+  ${PLRIN_REPORTS_DIR}/history.cpp
+  ${PLRIN_REPORTS_DIR}/history_family.cpp
+  ${PLRIN_REPORTS_DIR}/profitability.cpp
+  ${PLRIN_REPORTS_DIR}/profitability_family.cpp
+  ${PLRIN_REPORTS_DIR}/ticket_list.cpp
+  ${PLRIN_REPORTS_DIR}/ticket_list_family.cpp
+  ${PLRIN_MOVEMENT_CPP})
