@@ -339,7 +339,8 @@ void CheckDesign(const Design& d, const Bindings& b, const std::string& what) {
                             (e.position() > 0 ? " at character " + std::to_string(e.position()) : std::string()));
     }
   };
-  check("filter", d.filter);
+  // A filter beginning with "=" is an expression whose value is the filter.
+  check("filter", !d.filter.empty() && d.filter[0] == '=' ? d.filter.substr(1) : d.filter);
   for (const OrderTerm& t : ParseOrder(d.order)) {
     if (b.Find(t.name) < 0) throw DesignFileError(what + ": order: unknown name \"" + t.name + "\"");
   }

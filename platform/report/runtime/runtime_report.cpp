@@ -155,7 +155,21 @@ bool RuntimeReport::Prepare() {
   p.groupHeader.assign(design.groups.size(), -1);
   p.groupFooter.assign(design.groups.size(), -1);
   for (const DesignGroup& g : design.groups) p.groups.push_back(Expression::Compile(g.expression, bindings));
-  p.filter = Expression::Compile(FILTER, bindings);
+  if (!FILTER.empty() && FILTER[0] == '=') {
+    // A computed filter: its value is the filter. One that cannot be worked out selects nothing.
+    try {
+      FILTER = core::ValueToString(Expression::Compile(FILTER.substr(1), bindings).Evaluate(bindings));
+    } catch (const ExpressionError& e) {
+      Say(std::string(e.what()) + ":|" + FILTER, "");
+      FILTER = "0 = 1";
+    }
+  }
+  try {
+    p.filter = Expression::Compile(FILTER, bindings);
+  } catch (const ExpressionError& e) {
+    Say("The filter of this report cannot be used.|" + std::string(e.what()) + ":|" + FILTER, "Report");
+    return false;
+  }
   for (std::size_t bi = 0; bi < design.bands.size(); ++bi) {
     const DesignBand& db = design.bands[bi];
     Plan::Band pb;
