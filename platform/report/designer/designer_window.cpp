@@ -154,7 +154,10 @@ class DesignerCanvas : public QWidget {
             if (o.total == runtime::TotalKind::kCount) text = "COUNT " + text;
             p.setPen(FromBgr(o.colour, o.kind == ObjectKind::kText ? Qt::black : QColor(0x00, 0x30, 0x90)));
             const int align = o.align == Align::kRight ? Qt::AlignRight : (o.align == Align::kCenter ? Qt::AlignHCenter : Qt::AlignLeft);
-            p.drawText(r.adjusted(1, 0, -1, 0), align | Qt::AlignVCenter, text);
+            p.save();
+            p.setClipRect(r);
+            p.drawText(r.adjusted(1, 0, -1, 0), align | Qt::AlignVCenter | Qt::TextSingleLine, text);
+            p.restore();
             p.setPen(QPen(QColor(0xC0, 0xC0, 0xC0), 1, Qt::DotLine));
             p.drawRect(r.adjusted(0, 0, -1, -1));
           }
