@@ -166,7 +166,10 @@ class MemoryTable {
   void Sort(const std::string& order);
   void Rewind() { next_ = 0; }
   bool Next();
-  void Save() { previous_ = saved_; saved_ = current_; }
+  void Save() {
+    previous_.swap(saved_);
+    saved_ = current_;
+  }
   void Restore() { current_ = saved_; }
   void RestorePrevious() { current_ = previous_; }
 
