@@ -1,6 +1,9 @@
 #include "platform/report/designer/designer_window.h"
 
 #include <QCloseEvent>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QKeyEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QEventLoop>
@@ -304,6 +307,23 @@ DesignerWindow::DesignerWindow(runtime::DesignerModel& model, QWidget* parent) :
     const QString t = QInputDialog::getText(this, "Add Text", "Text:", QLineEdit::Normal, {}, &ok);
     if (ok) Report(model_.AddText(band, 0, 0, t.toStdString()) >= 0);
   });
+  tools->addAction("Font...", this, [this] {
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, QFont("Arial", 9), this, "Font");
+    if (!ok) return;
+    runtime::DesignFont f{font.family().toStdString(), font.pointSize(),
+                          (font.bold() ? kFontBold : kFontNormal) | (font.italic() ? kFontItalic : 0) |
+                              (font.underline() ? kFontUnderline : 0),
+                          core::kNoColour};
+    Report(model_.SetFont(f));
+  });
+  tools->addAction("Colour...", this, [this] {
+    const QColor c = QColorDialog::getColor(Qt::black, this, "Colour");
+    if (!c.isValid()) return;
+    Report(model_.SetColours(c.red() | (c.green() << 8) | (c.blue() << 16), core::kNoColour));
+  });
+  tools->addAction("Sum", this, [this] { Report(model_.SetTotal(runtime::TotalKind::kSum)); });
+  tools->addAction("Delete", this, [this] { Report(model_.DeleteSelected()); });
   tools->addSeparator();
   tools->addAction("Undo", this, [this] { model_.Undo(); });
   tools->addAction("Redo", this, [this] { model_.Redo(); });
@@ -353,6 +373,12 @@ void DesignerWindow::closeEvent(QCloseEvent* event) {
   }
   event->accept();
 }
+
+// The Qt window is the engine's designer wherever this library is loaded.
+const bool kDesignerInstalled = [] {
+  runtime::SetDesignerHost(RunDesigner);
+  return true;
+}();
 
 int RunDesigner(runtime::RuntimeReport& report) {
   runtime::DesignerModel model(report);
