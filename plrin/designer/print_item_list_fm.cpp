@@ -128,8 +128,6 @@ void ItemListReport::SetImage(const rt::DesignObject& object, report::ControlDef
 
 // 2. Output of the finished report.
 void ItemListReport::OutputPages() {
-  const int response = RESPONSE;
-  (void)response;
   if (report::CurrentReportOutput() == nullptr) reports::InstallLibraryReportOutput();
   report::ReportOutput* out = report::CurrentReportOutput();
   int copies = 1;
@@ -314,14 +312,9 @@ void PrintItemListFM() {
   pd::PDFFILENAME = (std::filesystem::path(core::Clip(pd::PDFPATH.str())) / "Item File Listing.pdf").string();
   ReportPdfRequested = 0;
   pd::EMAILME = 0;
+  // The current user's row in the thread's buffer (the record snapshots keep it with the rows).
   pd::USR.UserID = pd::USERID;
-  engine.user = {};
-  {
-    pd::USERFILERecord user;
-    data::FileManager users(pd::USERFILESchema(), user);
-    user.UserID = pd::USERID;
-    if (users.TryFetch("KeyUserID") == Status::kOk) engine.user = user;
-  }
+  engine.user = pd::Access.USERFILE.TryFetch("KeyUserID") == Status::kOk ? pd::USR : pd::USERFILERecord{};
   engine.SEARCHPATH = rt::FRB.REPORTSEARCHPATH;
 
   if (edit) {

@@ -45,7 +45,13 @@ class Output : public report::ReportOutput {
                                 const std::string&) override {
     return report::OutputResult::Ok();
   }
-  report::OutputResult Email(const report::MailJob&) override { return report::OutputResult::Ok(); }
+  std::vector<report::MailJob> mails;
+  std::vector<bool> attachmentThere;
+  report::OutputResult Email(const report::MailJob& m) override {
+    mails.push_back(m);
+    attachmentThere.push_back(std::filesystem::exists(m.pdf));
+    return report::OutputResult::Ok();
+  }
   report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
   report::OutputResult Open(const std::filesystem::path&) override { return report::OutputResult::Ok(); }
 };
@@ -204,6 +210,48 @@ TEST_F(ItemListTest, RunsADesignWithGroupTotalsFilterAndOrder) {
   EXPECT_EQ(out.dump, want);
   // The record buffers are left as the last row left them, the company name unchanged.
   EXPECT_EQ(core::Clip(pd::COMPANYNAME.str()), "Brookside Supply");
+}
+
+TEST_F(ItemListTest, PdfAndEmailFromThePreview) {
+  {
+    pd::USERFILERecord u;
+    data::FileManager users(pd::USERFILESchema(), u);
+    u.UserID = "ADM";
+    u.EmailSignature = "Regards, Ada";
+    ASSERT_EQ(users.Insert(), data::Status::kOk);
+  }
+  pd::MM.TOADDRESS = "buyer@example.com";
+  pd::MM.SUBJECT = "Items";
+  Output out;
+  report::ScopedReportOutput useOut(out);
+  SaveDesign(ValueDesign(), "value.prd");
+  // PDF: the file name asked, viewing declined, the file written with the report's title.
+  out.choice = {};
+  out.choice.pdf = true;
+  const std::string pdfFile = (dir_ / "listing.pdf").string();
+  driver_.In("ReportProgress").Timer();
+  driver_.AnswerFile(pdfFile).Answer("&No");
+  driver_.In(pdf::PdfReportGenerator::kStatusWindow).Timer().Timer().ExpectClose(ui::response::kCompleted);
+  PrintItemListFM();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(pd::GLOBALRESPONSE, 1);
+  EXPECT_TRUE(std::filesystem::exists(pdfFile));
+  EXPECT_TRUE(out.mails.empty());
+  // E-mail: a PDF of the run's own, sent with the user's signature, gone after the run.
+  out.choice = {};
+  out.choice.email = true;
+  driver_.In("ReportProgress").Timer();
+  driver_.In(pdf::PdfReportGenerator::kStatusWindow).Timer().Timer().ExpectClose(ui::response::kCompleted);
+  PrintItemListFM();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(out.mails.size(), 1u);
+  EXPECT_TRUE(out.attachmentThere[0]);
+  EXPECT_EQ(out.mails[0].pdf.filename(), "Item File Listing.pdf");
+  EXPECT_NE(out.mails[0].pdf.parent_path(), dir_);
+  EXPECT_FALSE(std::filesystem::exists(out.mails[0].pdf));
+  EXPECT_EQ(out.mails[0].toAddress, "buyer@example.com");
+  EXPECT_EQ(out.mails[0].body, "Regards, Ada");
+  pd::MM = {};
 }
 
 TEST_F(ItemListTest, ADesignOfAnotherTypeIsNotPrinted) {
