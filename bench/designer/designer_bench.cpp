@@ -63,20 +63,26 @@ rt::Design MakeDesign() {
   rt::DesignObject value = obj(rt::ObjectKind::kExpression, 5000, "IT:Qty * IT:Cost", "@n-14.2");
   rt::DesignObject total = value;
   total.total = rt::TotalKind::kSum;
-  d.bands = {{rt::BandType::kPageHeader, -1, 300, false, {obj(rt::ObjectKind::kText, 0, "Value by Category")}},
-             {rt::BandType::kGroupHeader, 0, 200, false, {obj(rt::ObjectKind::kField, 0, "IT:Category", "@s10")}},
-             {rt::BandType::kDetail, -1, 170, false,
-              {obj(rt::ObjectKind::kField, 200, "IT:Item", "@s12"), obj(rt::ObjectKind::kField, 2000, "IT:Qty", "@n-12.2"),
-               obj(rt::ObjectKind::kField, 3500, "IT:Cost", "@n-12.2"), value}},
-             {rt::BandType::kGroupFooter, 0, 200, false, {obj(rt::ObjectKind::kText, 200, "Total"), total}},
-             {rt::BandType::kSummary, -1, 200, false, {obj(rt::ObjectKind::kText, 200, "Grand total"), total}},
-             {rt::BandType::kPageFooter, -1, 200, false, {obj(rt::ObjectKind::kExpression, 6500, "PAGE()", "@n4")}}};
+  d.bands = {
+      {rt::BandType::kPageHeader, -1, 300, false, {obj(rt::ObjectKind::kText, 0, "Value by Category")}},
+      {rt::BandType::kGroupHeader, 0, 200, false, {obj(rt::ObjectKind::kField, 0, "IT:Category", "@s10")}},
+      {rt::BandType::kDetail,
+       -1,
+       170,
+       false,
+       {obj(rt::ObjectKind::kField, 200, "IT:Item", "@s12"),
+        obj(rt::ObjectKind::kField, 2000, "IT:Qty", "@n-12.2"),
+        obj(rt::ObjectKind::kField, 3500, "IT:Cost", "@n-12.2"), value}},
+      {rt::BandType::kGroupFooter, 0, 200, false, {obj(rt::ObjectKind::kText, 200, "Total"), total}},
+      {rt::BandType::kSummary, -1, 200, false, {obj(rt::ObjectKind::kText, 200, "Grand total"), total}},
+      {rt::BandType::kPageFooter, -1, 200, false, {obj(rt::ObjectKind::kExpression, 6500, "PAGE()", "@n4")}}};
   return d;
 }
 
 class TableReport : public rt::RuntimeReport {
  public:
-  explicit TableReport(const std::vector<Item>& items) : table({"IT:Item", "IT:Category", "IT:Qty", "IT:Cost", "IT:Active"}) {
+  explicit TableReport(const std::vector<Item>& items)
+      : table({"IT:Item", "IT:Category", "IT:Qty", "IT:Cost", "IT:Active"}) {
     for (const Item& it : items) table.Add({it.id, it.category, it.qty, it.cost, it.active});
     table.Bind(bindings);
     HIDEPROGRESSSECONDS = -1;
@@ -199,7 +205,9 @@ int main(int argc, char** argv) {
       pages = fn();
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    auto runDesign = [&] { designTimes.push_back(timeIt([&] { return Design(items, design); }, designPages)); };
+    auto runDesign = [&] {
+      designTimes.push_back(timeIt([&] { return Design(items, design); }, designPages));
+    };
     auto runHand = [&] { handTimes.push_back(timeIt([&] { return HandWritten(items); }, handPages)); };
     if (round % 2 == 0) {
       runDesign();

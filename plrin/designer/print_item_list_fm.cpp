@@ -24,8 +24,10 @@ namespace {
 
 constexpr const char* kReportType = "PrintItemListFM";
 
-std::string Entry(const std::string& caption, int kind, int level, const std::string& name, const std::string& picture) {
-  return caption + "|" + std::to_string(kind) + "|" + std::to_string(level) + "|" + name + "|" + picture + "|";
+std::string Entry(const std::string& caption, int kind, int level, const std::string& name,
+                  const std::string& picture) {
+  return caption + "|" + std::to_string(kind) + "|" + std::to_string(level) + "|" + name + "|" + picture +
+         "|";
 }
 
 std::string BuildDictionary() {
@@ -35,21 +37,36 @@ std::string BuildDictionary() {
     const char* picture;
   };
   static const F kItem[] = {
-      {"Item ID Number", "INM:ItemID", "@s25"},          {"Description", "INM:Description", "@s60"},
-      {"UPC", "INM:UPC", "@n_30b"},                      {"Unit", "INM:Unit", "@s8"},
-      {"Sell Unit 1", "INM:SellUnit1", "@s8"},           {"Sell Unit 2", "INM:SellUnit2", "@s8"},
-      {"Sell Unit 3", "INM:SellUnit3", "@s8"},           {"Quantity", "INM:Quantity", "@n-20.4"},
-      {"Serial No", "INM:SerialNo", "@s15"},             {"Weight", "INM:Weight", "@n-20.3"},
-      {"Warehouse", "INM:Warehouse", "@n3"},             {"Location", "INM:Location", "@s10"},
-      {"Bin ID", "INM:Bin", "@s10"},                     {"Alt Item ID", "INM:AltItemID", "@s25"},
-      {"ABCR anking", "INM:ABCRanking", "@s2"},          {"Last Cost", "INM:LastCost", "@n-20.4"},
-      {"Eval Method", "INM:EvalMethod", "@s5"},          {"Category", "INM:Category", "@s30"},
-      {"Hazardous", "INM:Hazardous", "@n3"},             {"GLA ccount", "INM:GLAccount", "@s12"},
-      {"Taxable", "INM:Taxable", "@n3"},                 {"Cost Code", "INM:CostCode", "@s14"},
-      {"On Hand", "INM:OnHand", "@n-20.4"},              {"On Order", "INM:OnOrder", "@n-20.4"},
-      {"Re Order Level", "INM:ReOrderLevel", "@n-21.2"}, {"Min Stocking Level", "INM:MinStockingLevel", "@n-20.4"},
-      {"Date Changed", "INM:DateChanged", "@d1"},        {"Default Pick Method", "INM:DefaultPickMethod", "@s10"},
-      {"Serialized", "INM:Serialized", "@n3"},           {"Average Cost", "INM:AverageCost", "@n16.6"},
+      {"Item ID Number", "INM:ItemID", "@s25"},
+      {"Description", "INM:Description", "@s60"},
+      {"UPC", "INM:UPC", "@n_30b"},
+      {"Unit", "INM:Unit", "@s8"},
+      {"Sell Unit 1", "INM:SellUnit1", "@s8"},
+      {"Sell Unit 2", "INM:SellUnit2", "@s8"},
+      {"Sell Unit 3", "INM:SellUnit3", "@s8"},
+      {"Quantity", "INM:Quantity", "@n-20.4"},
+      {"Serial No", "INM:SerialNo", "@s15"},
+      {"Weight", "INM:Weight", "@n-20.3"},
+      {"Warehouse", "INM:Warehouse", "@n3"},
+      {"Location", "INM:Location", "@s10"},
+      {"Bin ID", "INM:Bin", "@s10"},
+      {"Alt Item ID", "INM:AltItemID", "@s25"},
+      {"ABCR anking", "INM:ABCRanking", "@s2"},
+      {"Last Cost", "INM:LastCost", "@n-20.4"},
+      {"Eval Method", "INM:EvalMethod", "@s5"},
+      {"Category", "INM:Category", "@s30"},
+      {"Hazardous", "INM:Hazardous", "@n3"},
+      {"GLA ccount", "INM:GLAccount", "@s12"},
+      {"Taxable", "INM:Taxable", "@n3"},
+      {"Cost Code", "INM:CostCode", "@s14"},
+      {"On Hand", "INM:OnHand", "@n-20.4"},
+      {"On Order", "INM:OnOrder", "@n-20.4"},
+      {"Re Order Level", "INM:ReOrderLevel", "@n-21.2"},
+      {"Min Stocking Level", "INM:MinStockingLevel", "@n-20.4"},
+      {"Date Changed", "INM:DateChanged", "@d1"},
+      {"Default Pick Method", "INM:DefaultPickMethod", "@s10"},
+      {"Serialized", "INM:Serialized", "@n3"},
+      {"Average Cost", "INM:AverageCost", "@n16.6"},
       {"Standard Cost", "INM:StandardCost", "@n16.6"},
   };
   static const F kVendor[] = {
@@ -62,19 +79,21 @@ std::string BuildDictionary() {
       {"Price", "INV:Price", "@n-38.15"},
       {"Minimum Order", "INV:MinimumOrder", "@n-20.4"},
   };
-  std::string d = Entry("@ProcessedFiles", 1, 0, kReportType, "") + Entry("'INMaster'", 2, -1, "INMaster", "");
+  std::string d =
+      Entry("@ProcessedFiles", 1, 0, kReportType, "") + Entry("'INMaster'", 2, -1, "INMaster", "");
   for (const F& f : kItem) d += Entry(f.caption, 5, 2, f.name, f.picture);
   for (int i = 1; i <= 10; ++i) {
     d += Entry("User Defined Field " + std::to_string(i), 5, 2, "INM:UD" + std::to_string(i), "@s40");
   }
   d += Entry("'INVendor'", 4, -2, "INVendor", "");
   for (const F& f : kVendor) d += Entry(f.caption, 5, 3, f.name, f.picture);
-  d += Entry("@Others", 1, 0, " ", "") + Entry("@Data", 2, -1, " ", "") + Entry("Company Name", 5, 2, "CompanyName", "@s50");
+  d += Entry("@Others", 1, 0, " ", "") + Entry("@Data", 2, -1, " ", "") +
+       Entry("Company Name", 5, 2, "CompanyName", "@s50");
   return d;
 }
 
-void Tell(const std::string& text, const std::string& caption, ui::MessageIcon icon = ui::MessageIcon::kQuestion,
-         bool beep = false) {
+void Tell(const std::string& text, const std::string& caption,
+          ui::MessageIcon icon = ui::MessageIcon::kQuestion, bool beep = false) {
   ui::Message(text, caption, icon, "&OK", 1, beep);
 }
 
@@ -165,7 +184,9 @@ void ItemListReport::OutputPages() {
       if (auto chosen = ui::CurrentPrompter().FileDialog(r); chosen && !chosen->empty()) {
         pd::PDFFILENAME = *chosen;
         ReportPdfView = ui::Message("Do you wish to view the PDF file when it is created?", "View PDF?",
-                                    ui::MessageIcon::kQuestion, "&Yes|&No") == 1 ? 1 : 0;
+                                    ui::MessageIcon::kQuestion, "&Yes|&No") == 1
+                            ? 1
+                            : 0;
         pdfWriter.SetRunAfter(ReportPdfView != 0);
         pdfWriter.SetFileName(core::Clip(pd::PDFFILENAME.str()));
       } else {
@@ -175,15 +196,17 @@ void ItemListReport::OutputPages() {
     if (ReportPdfRequested != 0) {
       const pdf::PdfRunResult made = pdfWriter.GeneratePDF(PRINTPREVIEWQUEUE, true, 0, 0);
       if (!made.ok() && made.status != pdf::PdfRunStatus::kCancelled) {
-        Tell("The PDF file could not be written" + std::string(email ? ", so nothing was e-mailed" : "") + ".|" +
-                made.message,
-            "PDF", ui::MessageIcon::kExclamation);
+        Tell("The PDF file could not be written" + std::string(email ? ", so nothing was e-mailed" : "") +
+                 ".|" + made.message,
+             "PDF", ui::MessageIcon::kExclamation);
       }
       if (made.ok() && email) {
-        report::MailJob mail{made.files.empty() ? std::filesystem::path(core::Clip(pd::PDFFILENAME.str())) : made.files.front(),
-                             core::Clip(pd::MM.TOADDRESS), core::Clip(pd::MM.TONAME), core::Clip(pd::MM.SUBJECT),
-                             core::Clip(user.EmailSignature.str())};
-        if (auto r = out->Email(mail); !r) Tell("The report could not be e-mailed.|" + r.message, "E-mail", ui::MessageIcon::kExclamation);
+        report::MailJob mail{made.files.empty() ? std::filesystem::path(core::Clip(pd::PDFFILENAME.str()))
+                                                : made.files.front(),
+                             core::Clip(pd::MM.TOADDRESS), core::Clip(pd::MM.TONAME),
+                             core::Clip(pd::MM.SUBJECT), core::Clip(user.EmailSignature.str())};
+        if (auto r = out->Email(mail); !r)
+          Tell("The report could not be e-mailed.|" + r.message, "E-mail", ui::MessageIcon::kExclamation);
       }
     }
   }
@@ -196,12 +219,24 @@ void ItemListReport::OutputPages() {
 }
 
 // 3. Design files: the engine's own operations.
-bool ItemListReport::LoadReport() { return RuntimeReport::LoadReport(); }
-bool ItemListReport::SaveReport() { return RuntimeReport::SaveReport(); }
-bool ItemListReport::LoadAs(const std::filesystem::path& file) { return RuntimeReport::LoadAs(file); }
-bool ItemListReport::SaveAs(const std::filesystem::path& file) { return RuntimeReport::SaveAs(file); }
-bool ItemListReport::LoadDevMode() { return RuntimeReport::LoadDevMode(); }
-bool ItemListReport::SaveDevMode() { return RuntimeReport::SaveDevMode(); }
+bool ItemListReport::LoadReport() {
+  return RuntimeReport::LoadReport();
+}
+bool ItemListReport::SaveReport() {
+  return RuntimeReport::SaveReport();
+}
+bool ItemListReport::LoadAs(const std::filesystem::path& file) {
+  return RuntimeReport::LoadAs(file);
+}
+bool ItemListReport::SaveAs(const std::filesystem::path& file) {
+  return RuntimeReport::SaveAs(file);
+}
+bool ItemListReport::LoadDevMode() {
+  return RuntimeReport::LoadDevMode();
+}
+bool ItemListReport::SaveDevMode() {
+  return RuntimeReport::SaveDevMode();
+}
 
 // 4. The view: items with their vendor rows, in ORDER; a filter "=..." is worked out first.
 bool ItemListReport::OpenView() {
@@ -219,7 +254,8 @@ bool ItemListReport::OpenView() {
   try {
     view_->Order(core::Clip(ORDER));
   } catch (const data::ViewError& e) {
-    Tell("The order of this report cannot be used.|" + std::string(e.what()), "Report", ui::MessageIcon::kExclamation);
+    Tell("The order of this report cannot be used.|" + std::string(e.what()), "Report",
+         ui::MessageIcon::kExclamation);
     view_.reset();
     return false;
   }
@@ -241,8 +277,9 @@ bool ItemListReport::NextRecord() {
     // A failed read ends the report with the reason, never as if the file had ended.
     Tell(data::LastError().Message(), "Report", ui::MessageIcon::kExclamation);
   } else if (RECORDCOUNTER == 0) {
-    Tell(REPORTNAME + "||" + rt::NLS("No records found!", "Не найдено ни одной записи!", "Message", "NoRecordsFound"),
-        rt::NLS("Report", "Отчет", "Caption", "NoRecordsFound"));
+    Tell(REPORTNAME + "||" +
+             rt::NLS("No records found!", "Не найдено ни одной записи!", "Message", "NoRecordsFound"),
+         rt::NLS("Report", "Отчет", "Caption", "NoRecordsFound"));
   }
   return false;
 }
@@ -300,7 +337,9 @@ void ItemListReport::OpenOutput() {
 }
 
 // 11.
-void ItemListReport::CloseOutput() { pdfWriter.Kill(); }
+void ItemListReport::CloseOutput() {
+  pdfWriter.Kill();
+}
 
 // ---------------------------------------------------------------------------------------------
 void PrintItemListFM() {
@@ -344,14 +383,14 @@ void PrintItemListFM() {
     if (engine.LoadReport()) {
       if (core::Clip(engine.REPORTTYPE) != kReportType) {
         Tell(core::Clip(engine.FILENAME) +
-                rt::NLS(" File contain report of type \"", " Файл содержит отчет вида \"", "ReportTypeWarning1",
-                        "ReportManager") +
-                core::Clip(engine.REPORTTYPE) +
-                rt::NLS("\". Required report type: \"", "\". Требуемый вид отчета: \"", "ReportTypeWarning2",
-                        "ReportManager") +
-                kReportType + "\"!",
-            rt::NLS("Different report type", "Другой вид отчета", "ReportTypeCaption", "ReportManager"),
-            ui::MessageIcon::kQuestion, true);
+                 rt::NLS(" File contain report of type \"", " Файл содержит отчет вида \"",
+                         "ReportTypeWarning1", "ReportManager") +
+                 core::Clip(engine.REPORTTYPE) +
+                 rt::NLS("\". Required report type: \"", "\". Требуемый вид отчета: \"", "ReportTypeWarning2",
+                         "ReportManager") +
+                 kReportType + "\"!",
+             rt::NLS("Different report type", "Другой вид отчета", "ReportTypeCaption", "ReportManager"),
+             ui::MessageIcon::kQuestion, true);
       } else {
         engine.MAXPROCESSEDRECORDS = pd::Access.INVENDOR.Records();
         if (engine.PRINTPREVIEWFLAG != 0 || rt::FRB.USESAVEDDEVMODE != 0 || engine.PrintDialog()) {

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/data/view.h"
 #include "platform/report/runtime/runtime_report.h"
 #include "plrin/pdf/generator.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/suite.h"
-#include "platform/data/view.h"
 
 namespace plr::in::designer {
 

@@ -2,14 +2,14 @@
 
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QFontDialog>
-#include <QKeyEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QEventLoop>
+#include <QFontDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,8 +40,12 @@ constexpr double kScale = 0.096;  // pixels per thousandth of an inch (96 dpi)
 constexpr int kStrip = 18;        // band title strip, pixels
 const char* kFieldMime = "application/x-plr-report-field";
 
-int Px(int units) { return static_cast<int>(units * kScale + 0.5); }
-int Units(int px) { return static_cast<int>(px / kScale + 0.5); }
+int Px(int units) {
+  return static_cast<int>(units * kScale + 0.5);
+}
+int Units(int px) {
+  return static_cast<int>(px / kScale + 0.5);
+}
 
 QColor FromBgr(core::Colour c, QColor fallback) {
   if (c < 0) return fallback;
@@ -50,12 +54,20 @@ QColor FromBgr(core::Colour c, QColor fallback) {
 
 QString BandTitle(const runtime::Design& d, const DesignBand& b) {
   switch (b.type) {
-    case BandType::kPageHeader: return "Page Header";
-    case BandType::kPageFooter: return "Page Footer";
-    case BandType::kGroupHeader: return "Group Header: " + QString::fromStdString(d.groups[static_cast<std::size_t>(b.group)].expression);
-    case BandType::kGroupFooter: return "Group Footer: " + QString::fromStdString(d.groups[static_cast<std::size_t>(b.group)].expression);
-    case BandType::kDetail: return "Detail";
-    case BandType::kSummary: return "Summary";
+    case BandType::kPageHeader:
+      return "Page Header";
+    case BandType::kPageFooter:
+      return "Page Footer";
+    case BandType::kGroupHeader:
+      return "Group Header: " +
+             QString::fromStdString(d.groups[static_cast<std::size_t>(b.group)].expression);
+    case BandType::kGroupFooter:
+      return "Group Footer: " +
+             QString::fromStdString(d.groups[static_cast<std::size_t>(b.group)].expression);
+    case BandType::kDetail:
+      return "Detail";
+    case BandType::kSummary:
+      return "Summary";
   }
   return {};
 }
@@ -100,8 +112,8 @@ class DesignerCanvas : public QWidget {
     return -1;
   }
   QRect ObjectRect(int band, const DesignObject& o) const {
-    return QRect(8 + Px(o.at.x), tops_[static_cast<std::size_t>(band)] + kStrip + Px(o.at.y), std::max(Px(o.at.width), 3),
-                 std::max(Px(o.at.height), 3));
+    return QRect(8 + Px(o.at.x), tops_[static_cast<std::size_t>(band)] + kStrip + Px(o.at.y),
+                 std::max(Px(o.at.width), 3), std::max(Px(o.at.height), 3));
   }
 
  protected:
@@ -112,8 +124,10 @@ class DesignerCanvas : public QWidget {
     for (std::size_t i = 0; i < d.bands.size(); ++i) {
       const DesignBand& b = d.bands[i];
       const int top = tops_[i];
-      const bool selectedBand = model_.selection().band == static_cast<int>(i) && model_.selection().object < 0;
-      p.fillRect(QRect(8, top, width, kStrip), selectedBand ? QColor(0x9D, 0xC3, 0xE6) : QColor(0xC8, 0xD0, 0xDC));
+      const bool selectedBand =
+          model_.selection().band == static_cast<int>(i) && model_.selection().object < 0;
+      p.fillRect(QRect(8, top, width, kStrip),
+                 selectedBand ? QColor(0x9D, 0xC3, 0xE6) : QColor(0xC8, 0xD0, 0xDC));
       p.setPen(Qt::black);
       QFont f("Liberation Sans", 8);
       p.setFont(f);
@@ -125,7 +139,8 @@ class DesignerCanvas : public QWidget {
       for (std::size_t j = 0; j < b.objects.size(); ++j) {
         const DesignObject& o = b.objects[j];
         const QRect r = ObjectRect(static_cast<int>(i), o);
-        const bool selected = model_.selection() == runtime::Selection{static_cast<int>(i), static_cast<int>(j)};
+        const bool selected =
+            model_.selection() == runtime::Selection{static_cast<int>(i), static_cast<int>(j)};
         QFont of(QString::fromStdString(FontFamilyFor(o.font.name.empty() ? d.font.name : o.font.name)),
                  o.font.size > 0 ? o.font.size : (d.font.size > 0 ? d.font.size : 9));
         const int style = o.font.style != 0 ? o.font.style : d.font.style;
@@ -156,7 +171,9 @@ class DesignerCanvas : public QWidget {
             if (o.total == runtime::TotalKind::kSum) text = "SUM " + text;
             if (o.total == runtime::TotalKind::kCount) text = "COUNT " + text;
             p.setPen(FromBgr(o.colour, o.kind == ObjectKind::kText ? Qt::black : QColor(0x00, 0x30, 0x90)));
-            const int align = o.align == Align::kRight ? Qt::AlignRight : (o.align == Align::kCenter ? Qt::AlignHCenter : Qt::AlignLeft);
+            const int align = o.align == Align::kRight
+                                  ? Qt::AlignRight
+                                  : (o.align == Align::kCenter ? Qt::AlignHCenter : Qt::AlignLeft);
             p.save();
             p.setClipRect(r);
             p.drawText(r.adjusted(1, 0, -1, 0), align | Qt::AlignVCenter | Qt::TextSingleLine, text);
@@ -244,7 +261,8 @@ class FieldList : public QListWidget {
 
 }  // namespace
 
-DesignerWindow::DesignerWindow(runtime::DesignerModel& model, QWidget* parent) : QMainWindow(parent), model_(model) {
+DesignerWindow::DesignerWindow(runtime::DesignerModel& model, QWidget* parent)
+    : QMainWindow(parent), model_(model) {
   setWindowTitle("Report Designer");
   auto* split = new QSplitter(this);
   auto* list = new FieldList(split);
@@ -298,7 +316,8 @@ DesignerWindow::DesignerWindow(runtime::DesignerModel& model, QWidget* parent) :
   tools->addWidget(addBand);
   tools->addAction("Add Group", this, [this] {
     bool ok = false;
-    const QString e = QInputDialog::getText(this, "Add Group", "Group on (expression):", QLineEdit::Normal, {}, &ok);
+    const QString e =
+        QInputDialog::getText(this, "Add Group", "Group on (expression):", QLineEdit::Normal, {}, &ok);
     if (ok) Report(model_.AddGroup(e.toStdString(), e.toStdString()) >= 0);
   });
   tools->addAction("Add Text", this, [this] {
@@ -332,12 +351,15 @@ DesignerWindow::DesignerWindow(runtime::DesignerModel& model, QWidget* parent) :
   tools->addAction("Preview", this, [this] { Report(!model_.Preview().empty()); });
 
   connect(filter_, &QLineEdit::editingFinished, this, [this] {
-    if (filter_->text().toStdString() != model_.design().filter) Report(model_.SetFilter(filter_->text().toStdString()));
+    if (filter_->text().toStdString() != model_.design().filter)
+      Report(model_.SetFilter(filter_->text().toStdString()));
   });
   connect(order_, &QLineEdit::editingFinished, this, [this] {
-    if (order_->text().toStdString() != model_.design().order) Report(model_.SetOrder(order_->text().toStdString()));
+    if (order_->text().toStdString() != model_.design().order)
+      Report(model_.SetOrder(order_->text().toStdString()));
   });
-  connect(picture_, &QLineEdit::editingFinished, this, [this] { Report(model_.SetPicture(picture_->text().toStdString())); });
+  connect(picture_, &QLineEdit::editingFinished, this,
+          [this] { Report(model_.SetPicture(picture_->text().toStdString())); });
   model_.SetListener([this] { Refresh(); });
   resize(1100, 700);
   Refresh();
@@ -356,7 +378,8 @@ void DesignerWindow::Refresh() {
   QString picture;
   if (s.band >= 0 && s.object >= 0 && s.band < static_cast<int>(d.bands.size()) &&
       s.object < static_cast<int>(d.bands[static_cast<std::size_t>(s.band)].objects.size())) {
-    picture = QString::fromStdString(d.bands[static_cast<std::size_t>(s.band)].objects[static_cast<std::size_t>(s.object)].picture);
+    picture = QString::fromStdString(
+        d.bands[static_cast<std::size_t>(s.band)].objects[static_cast<std::size_t>(s.object)].picture);
   }
   picture_->setText(picture);
   setWindowTitle("Report Designer - " + QString::fromStdString(d.name) + (model_.dirty() ? " *" : ""));

@@ -56,8 +56,8 @@ struct DesignObject {
 
 struct DesignBand {
   BandType type = BandType::kDetail;
-  int group = -1;     // group bands: index into Design::groups
-  int height = 200;   // thousandths of an inch
+  int group = -1;    // group bands: index into Design::groups
+  int height = 200;  // thousandths of an inch
   bool pageBefore = false;
   std::vector<DesignObject> objects;
   friend bool operator==(const DesignBand&, const DesignBand&) = default;

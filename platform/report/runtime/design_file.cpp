@@ -7,14 +7,14 @@
 #include <QJsonParseError>
 #include <QString>
 
-#include <cmath>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cmath>
 #include <fstream>
 #include <initializer_list>
 #include <random>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace plr::report::runtime {
 
@@ -30,16 +30,20 @@ struct Reader {
     throw DesignFileError(what + ": " + (where.empty() ? std::string() : where + ": ") + msg);
   }
 
-  void Keys(const QJsonObject& o, const std::string& where, std::initializer_list<const char*> allowed) const {
+  void Keys(const QJsonObject& o, const std::string& where,
+            std::initializer_list<const char*> allowed) const {
     for (auto it = o.begin(); it != o.end(); ++it) {
       bool ok = false;
       for (const char* a : allowed) ok = ok || it.key() == QLatin1String(a);
       if (!ok) Fail(where, "unknown field \"" + it.key().toStdString() + "\"");
     }
   }
-  static std::string At(const std::string& where, const char* key) { return where.empty() ? key : where + "." + key; }
+  static std::string At(const std::string& where, const char* key) {
+    return where.empty() ? key : where + "." + key;
+  }
 
-  std::string Str(const QJsonObject& o, const std::string& where, const char* key, std::string def = {}) const {
+  std::string Str(const QJsonObject& o, const std::string& where, const char* key,
+                  std::string def = {}) const {
     if (!o.contains(QLatin1String(key))) return def;
     const QJsonValue v = o.value(QLatin1String(key));
     if (!v.isString()) Fail(At(where, key), "a text is expected");
@@ -76,7 +80,8 @@ struct Reader {
     return v.toArray();
   }
   template <typename E>
-  E Enum(const QJsonObject& o, const std::string& where, const char* key, E def, std::initializer_list<std::pair<const char*, E>> names) const {
+  E Enum(const QJsonObject& o, const std::string& where, const char* key, E def,
+         std::initializer_list<std::pair<const char*, E>> names) const {
     if (!o.contains(QLatin1String(key))) return def;
     const std::string s = Str(o, where, key);
     for (const auto& [n, e] : names) {
@@ -103,8 +108,10 @@ const std::initializer_list<std::pair<const char*, BandType>> kBandTypes = {
     {"pageHeader", BandType::kPageHeader},   {"pageFooter", BandType::kPageFooter},
     {"groupHeader", BandType::kGroupHeader}, {"groupFooter", BandType::kGroupFooter},
     {"detail", BandType::kDetail},           {"summary", BandType::kSummary}};
-const std::initializer_list<std::pair<const char*, Align>> kAligns = {
-    {"left", Align::kLeft}, {"right", Align::kRight}, {"center", Align::kCenter}, {"decimal", Align::kDecimal}};
+const std::initializer_list<std::pair<const char*, Align>> kAligns = {{"left", Align::kLeft},
+                                                                      {"right", Align::kRight},
+                                                                      {"center", Align::kCenter},
+                                                                      {"decimal", Align::kDecimal}};
 const std::initializer_list<std::pair<const char*, TotalKind>> kTotals = {
     {"none", TotalKind::kNone}, {"sum", TotalKind::kSum}, {"count", TotalKind::kCount}};
 
@@ -140,9 +147,15 @@ void LineColumn(const std::string& text, int offset, int& line, int& column) {
 
 }  // namespace
 
-const char* ObjectKindName(ObjectKind k) { return NameOf(k, kKinds); }
-const char* BandTypeName(BandType t) { return NameOf(t, kBandTypes); }
-const char* TotalKindName(TotalKind t) { return NameOf(t, kTotals); }
+const char* ObjectKindName(ObjectKind k) {
+  return NameOf(k, kKinds);
+}
+const char* BandTypeName(BandType t) {
+  return NameOf(t, kBandTypes);
+}
+const char* TotalKindName(TotalKind t) {
+  return NameOf(t, kTotals);
+}
 
 std::string DesignToJson(const Design& d) {
   QJsonObject root;
@@ -158,8 +171,8 @@ std::string DesignToJson(const Design& d) {
   }
   root["paper"] = paper;
   root["orientation"] = d.landscape ? "landscape" : "portrait";
-  root["margins"] = QJsonObject{{"left", d.margins.x}, {"top", d.margins.y}, {"right", d.margins.width},
-                                {"bottom", d.margins.height}};
+  root["margins"] = QJsonObject{
+      {"left", d.margins.x}, {"top", d.margins.y}, {"right", d.margins.width}, {"bottom", d.margins.height}};
   root["printer"] = QJsonObject{{"name", QString::fromStdString(d.printer.printer)},
                                 {"paperSource", d.printer.paperSource},
                                 {"duplex", d.printer.duplex},
@@ -170,7 +183,8 @@ std::string DesignToJson(const Design& d) {
   root["font"] = FontJson(d.font);
   QJsonArray groups;
   for (const DesignGroup& g : d.groups) {
-    groups.append(QJsonObject{{"name", QString::fromStdString(g.name)}, {"expression", QString::fromStdString(g.expression)}});
+    groups.append(QJsonObject{{"name", QString::fromStdString(g.name)},
+                              {"expression", QString::fromStdString(g.expression)}});
   }
   root["groups"] = groups;
   QJsonArray bands;
@@ -218,15 +232,19 @@ Design DesignFromJson(const std::string& text, const std::string& what) {
   }
   if (!doc.isObject()) r.Fail("", "the file does not hold a report design");
   const QJsonObject root = doc.object();
-  if (root.value("format").toString() != "plr-report-design") r.Fail("format", "the file is not a report design");
-  if (!root.contains("version") || !root.value("version").isDouble()) r.Fail("version", "the format version is missing");
+  if (root.value("format").toString() != "plr-report-design")
+    r.Fail("format", "the file is not a report design");
+  if (!root.contains("version") || !root.value("version").isDouble())
+    r.Fail("version", "the format version is missing");
   const int version = static_cast<int>(root.value("version").toDouble());
   if (version != kDesignFormatVersion || root.value("version").toDouble() != version) {
     r.Fail("version", "format version " + QString::number(root.value("version").toDouble()).toStdString() +
-                          " is not supported (this program reads version " + std::to_string(kDesignFormatVersion) + ")");
+                          " is not supported (this program reads version " +
+                          std::to_string(kDesignFormatVersion) + ")");
   }
-  r.Keys(root, "", {"format", "version", "reportType", "name", "paper", "orientation", "margins", "printer", "filter",
-                    "order", "copies", "font", "groups", "bands"});
+  r.Keys(root, "",
+         {"format", "version", "reportType", "name", "paper", "orientation", "margins", "printer", "filter",
+          "order", "copies", "font", "groups", "bands"});
   Design d;
   d.reportType = r.Str(root, "", "reportType");
   d.name = r.Str(root, "", "name");
@@ -244,7 +262,8 @@ Design DesignFromJson(const std::string& text, const std::string& what) {
   r.Keys(m, "margins", {"left", "top", "right", "bottom"});
   d.margins = {r.Int(m, "margins", "left", 500, 0, 5000), r.Int(m, "margins", "top", 500, 0, 5000),
                r.Int(m, "margins", "right", 500, 0, 5000), r.Int(m, "margins", "bottom", 500, 0, 5000)};
-  if (d.margins.x + d.margins.width >= d.PageWidth() - 500 || d.margins.y + d.margins.height >= d.PageHeight() - 500) {
+  if (d.margins.x + d.margins.width >= d.PageWidth() - 500 ||
+      d.margins.y + d.margins.height >= d.PageHeight() - 500) {
     r.Fail("margins", "the margins leave no room on the page");
   }
   const QJsonObject p = r.Obj(root, "", "printer");
@@ -294,12 +313,14 @@ Design DesignFromJson(const std::string& text, const std::string& what) {
       const std::string ow = where + ".objects[" + std::to_string(j) + "]";
       if (!objects[j].isObject()) r.Fail(ow, "an object is expected");
       const QJsonObject o = objects[j].toObject();
-      r.Keys(o, ow, {"kind", "x", "y", "width", "height", "text", "picture", "font", "colour", "background", "align",
-                     "lineWidth", "total"});
+      r.Keys(o, ow,
+             {"kind", "x", "y", "width", "height", "text", "picture", "font", "colour", "background", "align",
+              "lineWidth", "total"});
       if (!o.contains("kind")) r.Fail(ow + ".kind", "the object kind is missing");
       DesignObject dobj;
       dobj.kind = r.Enum(o, ow, "kind", ObjectKind::kText, kKinds);
-      dobj.at = {r.Int(o, ow, "x", 0, -kMaxCoordinate, kMaxCoordinate), r.Int(o, ow, "y", 0, -kMaxCoordinate, kMaxCoordinate),
+      dobj.at = {r.Int(o, ow, "x", 0, -kMaxCoordinate, kMaxCoordinate),
+                 r.Int(o, ow, "y", 0, -kMaxCoordinate, kMaxCoordinate),
                  r.Int(o, ow, "width", 0, -kMaxCoordinate, kMaxCoordinate),
                  r.Int(o, ow, "height", 0, -kMaxCoordinate, kMaxCoordinate)};
       dobj.text = r.Str(o, ow, "text");
@@ -314,7 +335,8 @@ Design DesignFromJson(const std::string& text, const std::string& what) {
           !(dobj.kind == ObjectKind::kField || dobj.kind == ObjectKind::kExpression)) {
         r.Fail(ow + ".total", "only fields and expressions can total");
       }
-      if (dobj.total != TotalKind::kNone && db.type != BandType::kGroupFooter && db.type != BandType::kSummary) {
+      if (dobj.total != TotalKind::kNone && db.type != BandType::kGroupFooter &&
+          db.type != BandType::kSummary) {
         r.Fail(ow + ".total", "totals belong on a group footer or the summary");
       }
       if (dobj.kind == ObjectKind::kImage && !dobj.text.empty() && dobj.text[0] != '=') {
@@ -335,8 +357,9 @@ void CheckDesign(const Design& d, const Bindings& b, const std::string& what) {
     try {
       Expression::Compile(text, b);
     } catch (const ExpressionError& e) {
-      throw DesignFileError(what + ": " + where + ": " + e.what() +
-                            (e.position() > 0 ? " at character " + std::to_string(e.position()) : std::string()));
+      throw DesignFileError(
+          what + ": " + where + ": " + e.what() +
+          (e.position() > 0 ? " at character " + std::to_string(e.position()) : std::string()));
     }
   };
   // A filter beginning with "=" is an expression whose value is the filter.
@@ -344,13 +367,15 @@ void CheckDesign(const Design& d, const Bindings& b, const std::string& what) {
   for (const OrderTerm& t : ParseOrder(d.order)) {
     if (b.Find(t.name) < 0) throw DesignFileError(what + ": order: unknown name \"" + t.name + "\"");
   }
-  for (std::size_t i = 0; i < d.groups.size(); ++i) check("groups[" + std::to_string(i) + "].expression", d.groups[i].expression);
+  for (std::size_t i = 0; i < d.groups.size(); ++i)
+    check("groups[" + std::to_string(i) + "].expression", d.groups[i].expression);
   for (std::size_t i = 0; i < d.bands.size(); ++i) {
     for (std::size_t j = 0; j < d.bands[i].objects.size(); ++j) {
       const DesignObject& o = d.bands[i].objects[j];
       const std::string where = "bands[" + std::to_string(i) + "].objects[" + std::to_string(j) + "].text";
       if (o.kind == ObjectKind::kField) {
-        if (b.Find(o.text) < 0) throw DesignFileError(what + ": " + where + ": unknown field \"" + o.text + "\"");
+        if (b.Find(o.text) < 0)
+          throw DesignFileError(what + ": " + where + ": unknown field \"" + o.text + "\"");
       } else if (o.kind == ObjectKind::kExpression) {
         check(where, o.text);
       } else if (o.kind == ObjectKind::kImage && !o.text.empty() && o.text[0] == '=') {
@@ -377,7 +402,8 @@ Design LoadDesignFile(const std::filesystem::path& file, std::size_t maxBytes) {
 
 void SaveDesignFile(const std::filesystem::path& file, const Design& design) {
   const std::string text = DesignToJson(design);
-  const std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+  const std::filesystem::path folder =
+      file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
   std::random_device rd;
   std::filesystem::path temp;
   int fd = -1;
@@ -385,7 +411,8 @@ void SaveDesignFile(const std::filesystem::path& file, const Design& design) {
     temp = folder / ("." + file.filename().string() + "." + std::to_string(rd()) + ".tmp");
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   }
-  if (fd < 0) throw DesignFileError(file.string() + ": the design cannot be saved (the folder cannot be written)");
+  if (fd < 0)
+    throw DesignFileError(file.string() + ": the design cannot be saved (the folder cannot be written)");
   std::size_t done = 0;
   bool ok = true;
   while (done < text.size()) {

@@ -74,12 +74,18 @@ int DesignerModel::AddBand(BandType type, int height) {
   // Keep the bands in printing order: page header, group headers, detail, group footers, summary, footer.
   auto rank = [](const DesignBand& x) {
     switch (x.type) {
-      case BandType::kPageHeader: return 0;
-      case BandType::kGroupHeader: return 1;
-      case BandType::kDetail: return 2;
-      case BandType::kGroupFooter: return 3;
-      case BandType::kSummary: return 4;
-      case BandType::kPageFooter: return 5;
+      case BandType::kPageHeader:
+        return 0;
+      case BandType::kGroupHeader:
+        return 1;
+      case BandType::kDetail:
+        return 2;
+      case BandType::kGroupFooter:
+        return 3;
+      case BandType::kSummary:
+        return 4;
+      case BandType::kPageFooter:
+        return 5;
     }
     return 2;
   };
@@ -115,7 +121,8 @@ int DesignerModel::AddGroup(const std::string& name, const std::string& expressi
   });
   detail = bands.insert(detail, h);
   auto afterFooters = std::find_if(detail, bands.end(), [](const DesignBand& x) {
-    return x.type == BandType::kGroupFooter || x.type == BandType::kSummary || x.type == BandType::kPageFooter;
+    return x.type == BandType::kGroupFooter || x.type == BandType::kSummary ||
+           x.type == BandType::kPageFooter;
   });
   bands.insert(afterFooters, f);
   selection_ = {static_cast<int>(detail - bands.begin()), -1};
@@ -143,7 +150,8 @@ bool DesignerModel::DeleteBand(int band) {
 }
 
 int DesignerModel::DropField(const std::string& field, int band, int x, int y) {
-  auto it = std::find_if(fields_.begin(), fields_.end(), [&](const DictionaryEntry& e) { return e.name == field; });
+  auto it =
+      std::find_if(fields_.begin(), fields_.end(), [&](const DictionaryEntry& e) { return e.name == field; });
   if (it == fields_.end()) {
     Refuse("\"" + field + "\" is not a field of this report.");
     return -1;
@@ -165,7 +173,8 @@ int DesignerModel::AddText(int band, int x, int y, const std::string& text) {
   return AddObject(band, std::move(o));
 }
 
-int DesignerModel::AddExpression(int band, int x, int y, const std::string& expression, const std::string& picture) {
+int DesignerModel::AddExpression(int band, int x, int y, const std::string& expression,
+                                 const std::string& picture) {
   try {
     Expression::Compile(expression, report_.bindings);
   } catch (const ExpressionError& e) {
@@ -221,7 +230,8 @@ bool DesignerModel::Resize(int width, int height) {
 bool DesignerModel::SetPicture(const std::string& picture) {
   DesignObject* o = Selected();
   if (o == nullptr) return Refuse("Select an object first.");
-  if (o->kind != ObjectKind::kField && o->kind != ObjectKind::kExpression) return Refuse("Only fields and expressions have pictures.");
+  if (o->kind != ObjectKind::kField && o->kind != ObjectKind::kExpression)
+    return Refuse("Only fields and expressions have pictures.");
   if (!picture.empty()) {
     const bool known = picture.size() >= 2 && picture[0] == '@' &&
                        std::string_view("sSnNdDtTpPeE").find(picture[1]) != std::string_view::npos;
@@ -242,14 +252,16 @@ bool DesignerModel::SetPicture(const std::string& picture) {
 bool DesignerModel::SetText(const std::string& text) {
   DesignObject* o = Selected();
   if (o == nullptr) return Refuse("Select an object first.");
-  if (o->kind == ObjectKind::kExpression || (o->kind == ObjectKind::kImage && !text.empty() && text[0] == '=')) {
+  if (o->kind == ObjectKind::kExpression ||
+      (o->kind == ObjectKind::kImage && !text.empty() && text[0] == '=')) {
     try {
       Expression::Compile(o->kind == ObjectKind::kImage ? text.substr(1) : text, report_.bindings);
     } catch (const ExpressionError& e) {
       return Refuse(std::string("The expression is not valid: ") + e.what());
     }
   }
-  if (o->kind == ObjectKind::kField && report_.bindings.Find(text) < 0) return Refuse("\"" + text + "\" is not a field of this report.");
+  if (o->kind == ObjectKind::kField && report_.bindings.Find(text) < 0)
+    return Refuse("\"" + text + "\" is not a field of this report.");
   Record();
   Selected()->text = text;
   Changed();
@@ -289,7 +301,8 @@ bool DesignerModel::SetTotal(TotalKind total) {
   if (total != TotalKind::kNone && t != BandType::kGroupFooter && t != BandType::kSummary) {
     return Refuse("Totals belong on a group footer or the summary.");
   }
-  if (o->kind != ObjectKind::kField && o->kind != ObjectKind::kExpression) return Refuse("Only fields and expressions can total.");
+  if (o->kind != ObjectKind::kField && o->kind != ObjectKind::kExpression)
+    return Refuse("Only fields and expressions can total.");
   Record();
   Selected()->total = total;
   Changed();
@@ -321,7 +334,8 @@ bool DesignerModel::SetFilter(const std::string& filter) {
 bool DesignerModel::SetOrder(const std::string& order) {
   try {
     for (const OrderTerm& t : ParseOrder(order)) {
-      if (report_.bindings.Find(t.name) < 0) return Refuse("\"" + t.name + "\" is not a field of this report.");
+      if (report_.bindings.Find(t.name) < 0)
+        return Refuse("\"" + t.name + "\" is not a field of this report.");
     }
   } catch (const std::exception& e) {
     return Refuse(std::string("The order is not valid: ") + e.what());
@@ -381,7 +395,8 @@ bool DesignerModel::Redo() {
 
 bool DesignerModel::Save() {
   if (report_.FILENAME.empty()) return Refuse("The report has no file name yet.");
-  if (!report_.SaveReport()) return Refuse(report_.messages().empty() ? "The design could not be saved." : report_.messages().back());
+  if (!report_.SaveReport())
+    return Refuse(report_.messages().empty() ? "The design could not be saved." : report_.messages().back());
   dirty_ = false;
   saved_ = true;
   error_.clear();
@@ -389,7 +404,8 @@ bool DesignerModel::Save() {
 }
 
 bool DesignerModel::SaveAs(const std::filesystem::path& file) {
-  if (!report_.SaveAs(file)) return Refuse(report_.messages().empty() ? "The design could not be saved." : report_.messages().back());
+  if (!report_.SaveAs(file))
+    return Refuse(report_.messages().empty() ? "The design could not be saved." : report_.messages().back());
   dirty_ = false;
   saved_ = true;
   error_.clear();

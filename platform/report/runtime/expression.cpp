@@ -74,8 +74,36 @@ int Bindings::Find(std::string_view name) const {
 
 // ---------------------------------------------------------------------------------------------
 enum class Op {
-  kConst, kName, kNeg, kNot, kAnd, kOr, kEq, kNe, kLt, kLe, kGt, kGe, kAdd, kSub, kJoin, kMul, kDiv, kMod,
-  kUpper, kLower, kClip, kLen, kLeft, kSub3, kAbs, kInt, kRound, kFormat, kIif, kPage
+  kConst,
+  kName,
+  kNeg,
+  kNot,
+  kAnd,
+  kOr,
+  kEq,
+  kNe,
+  kLt,
+  kLe,
+  kGt,
+  kGe,
+  kAdd,
+  kSub,
+  kJoin,
+  kMul,
+  kDiv,
+  kMod,
+  kUpper,
+  kLower,
+  kClip,
+  kLen,
+  kLeft,
+  kSub3,
+  kAbs,
+  kInt,
+  kRound,
+  kFormat,
+  kIif,
+  kPage
 };
 
 struct Expression::Node {
@@ -126,7 +154,9 @@ class Parser {
     }
     if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
       std::size_t j = i_;
-      while (j < src_.size() && (std::isalnum(static_cast<unsigned char>(src_[j])) || src_[j] == '_' || src_[j] == ':')) ++j;
+      while (j < src_.size() &&
+             (std::isalnum(static_cast<unsigned char>(src_[j])) || src_[j] == '_' || src_[j] == ':'))
+        ++j;
       tok_.kind = Token::kName;
       tok_.text = std::string(src_.substr(i_, j - i_));
       i_ = j;
@@ -239,10 +269,14 @@ class Parser {
     NodeP n = Product(d + 1);
     for (;;) {
       Op op;
-      if (IsSym("+")) op = Op::kAdd;
-      else if (IsSym("-")) op = Op::kSub;
-      else if (IsSym("&")) op = Op::kJoin;
-      else return n;
+      if (IsSym("+"))
+        op = Op::kAdd;
+      else if (IsSym("-"))
+        op = Op::kSub;
+      else if (IsSym("&"))
+        op = Op::kJoin;
+      else
+        return n;
       const int p = tok_.pos;
       Advance();
       n = Binary(op, p, std::move(n), Product(d + 1));
@@ -252,10 +286,14 @@ class Parser {
     NodeP n = Unary(d + 1);
     for (;;) {
       Op op;
-      if (IsSym("*")) op = Op::kMul;
-      else if (IsSym("/")) op = Op::kDiv;
-      else if (IsSym("%")) op = Op::kMod;
-      else return n;
+      if (IsSym("*"))
+        op = Op::kMul;
+      else if (IsSym("/"))
+        op = Op::kDiv;
+      else if (IsSym("%"))
+        op = Op::kMod;
+      else
+        return n;
       const int p = tok_.pos;
       Advance();
       n = Binary(op, p, std::move(n), Unary(d + 1));
@@ -313,10 +351,10 @@ class Parser {
       Op op;
       int args;
     };
-    static const Fn kFns[] = {{"UPPER", Op::kUpper, 1}, {"LOWER", Op::kLower, 1}, {"CLIP", Op::kClip, 1},
-                              {"LEN", Op::kLen, 1},     {"LEFT", Op::kLeft, 2},   {"SUB", Op::kSub3, 3},
-                              {"ABS", Op::kAbs, 1},     {"INT", Op::kInt, 1},     {"ROUND", Op::kRound, 2},
-                              {"FORMAT", Op::kFormat, 2}, {"IIF", Op::kIif, 3},   {"PAGE", Op::kPage, 0}};
+    static const Fn kFns[] = {{"UPPER", Op::kUpper, 1},   {"LOWER", Op::kLower, 1}, {"CLIP", Op::kClip, 1},
+                              {"LEN", Op::kLen, 1},       {"LEFT", Op::kLeft, 2},   {"SUB", Op::kSub3, 3},
+                              {"ABS", Op::kAbs, 1},       {"INT", Op::kInt, 1},     {"ROUND", Op::kRound, 2},
+                              {"FORMAT", Op::kFormat, 2}, {"IIF", Op::kIif, 3},     {"PAGE", Op::kPage, 0}};
     const std::string key = Upper(name.text);
     const Fn* fn = nullptr;
     for (const Fn& f : kFns) {
@@ -338,7 +376,8 @@ class Parser {
     if (!IsSym(")")) Fail("\")\" expected");
     Advance();
     if (static_cast<int>(n->args.size()) != fn->args) {
-      throw ExpressionError(std::string(fn->name) + " takes " + std::to_string(fn->args) + " argument(s)", name.pos);
+      throw ExpressionError(std::string(fn->name) + " takes " + std::to_string(fn->args) + " argument(s)",
+                            name.pos);
     }
     return n;
   }
@@ -356,7 +395,8 @@ struct Evaluator {
 
   int Compare(const Expression::Node& n, const core::Value& a, const core::Value& c) const {
     const bool an = IsNumber(a), cn = IsNumber(c);
-    if (an != cn && !std::holds_alternative<std::monostate>(a) && !std::holds_alternative<std::monostate>(c)) {
+    if (an != cn && !std::holds_alternative<std::monostate>(a) &&
+        !std::holds_alternative<std::monostate>(c)) {
       throw ExpressionError("a text is compared with a number", n.pos);
     }
     if (an && cn) {
@@ -370,23 +410,46 @@ struct Evaluator {
     if (--budget < 0) throw ExpressionError("the expression takes too long to evaluate", n.pos);
     auto arg = [&](std::size_t i) { return Eval(*n.args[i]); };
     switch (n.op) {
-      case Op::kConst: return n.value;
-      case Op::kName: return b.Get(n.slot);
-      case Op::kNeg: return -ToDecimal(arg(0), n.pos);
-      case Op::kNot: return core::Decimal(IsTrue(arg(0)) ? 0 : 1);
-      case Op::kAnd: return core::Decimal(IsTrue(arg(0)) && IsTrue(arg(1)) ? 1 : 0);
-      case Op::kOr: return core::Decimal(IsTrue(arg(0)) || IsTrue(arg(1)) ? 1 : 0);
-      case Op::kEq: case Op::kNe: case Op::kLt: case Op::kLe: case Op::kGt: case Op::kGe: {
+      case Op::kConst:
+        return n.value;
+      case Op::kName:
+        return b.Get(n.slot);
+      case Op::kNeg:
+        return -ToDecimal(arg(0), n.pos);
+      case Op::kNot:
+        return core::Decimal(IsTrue(arg(0)) ? 0 : 1);
+      case Op::kAnd:
+        return core::Decimal(IsTrue(arg(0)) && IsTrue(arg(1)) ? 1 : 0);
+      case Op::kOr:
+        return core::Decimal(IsTrue(arg(0)) || IsTrue(arg(1)) ? 1 : 0);
+      case Op::kEq:
+      case Op::kNe:
+      case Op::kLt:
+      case Op::kLe:
+      case Op::kGt:
+      case Op::kGe: {
         const core::Value a = arg(0), c = arg(1);
         const int r = Compare(n, a, c);
         bool t = false;
         switch (n.op) {
-          case Op::kEq: t = r == 0; break;
-          case Op::kNe: t = r != 0; break;
-          case Op::kLt: t = r < 0; break;
-          case Op::kLe: t = r <= 0; break;
-          case Op::kGt: t = r > 0; break;
-          default: t = r >= 0; break;
+          case Op::kEq:
+            t = r == 0;
+            break;
+          case Op::kNe:
+            t = r != 0;
+            break;
+          case Op::kLt:
+            t = r < 0;
+            break;
+          case Op::kLe:
+            t = r <= 0;
+            break;
+          case Op::kGt:
+            t = r > 0;
+            break;
+          default:
+            t = r >= 0;
+            break;
         }
         return core::Decimal(t ? 1 : 0);
       }
@@ -395,10 +458,14 @@ struct Evaluator {
         if (IsNumber(a) && IsNumber(c)) return ToDecimal(a, n.pos) + ToDecimal(c, n.pos);
         return ToText(a) + ToText(c);
       }
-      case Op::kJoin: return ToText(arg(0)) + ToText(arg(1));
-      case Op::kSub: return ToDecimal(arg(0), n.pos) - ToDecimal(arg(1), n.pos);
-      case Op::kMul: return ToDecimal(arg(0), n.pos) * ToDecimal(arg(1), n.pos);
-      case Op::kDiv: case Op::kMod: {
+      case Op::kJoin:
+        return ToText(arg(0)) + ToText(arg(1));
+      case Op::kSub:
+        return ToDecimal(arg(0), n.pos) - ToDecimal(arg(1), n.pos);
+      case Op::kMul:
+        return ToDecimal(arg(0), n.pos) * ToDecimal(arg(1), n.pos);
+      case Op::kDiv:
+      case Op::kMod: {
         const core::Decimal a = ToDecimal(arg(0), n.pos), c = ToDecimal(arg(1), n.pos);
         if (c.IsZero()) throw ExpressionError("division by zero", n.pos);
         if (n.op == Op::kDiv) return a / c;
@@ -407,14 +474,17 @@ struct Evaluator {
         if ((q * c).Abs() > a.Abs()) whole = q - core::Decimal(q.IsNegative() ? -1 : 1);
         return a - whole * c;
       }
-      case Op::kUpper: return Upper(ToText(arg(0)));
+      case Op::kUpper:
+        return Upper(ToText(arg(0)));
       case Op::kLower: {
         std::string s = ToText(arg(0));
         for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         return s;
       }
-      case Op::kClip: return core::Clip(ToText(arg(0)));
-      case Op::kLen: return core::Decimal(static_cast<long long>(ToText(arg(0)).size()));
+      case Op::kClip:
+        return core::Clip(ToText(arg(0)));
+      case Op::kLen:
+        return core::Decimal(static_cast<long long>(ToText(arg(0)).size()));
       case Op::kLeft: {
         const std::string s = ToText(arg(0));
         const long long k = std::clamp(ToInt(arg(1), n.pos), 0LL, static_cast<long long>(s.size()));
@@ -427,7 +497,8 @@ struct Evaluator {
         if (static_cast<std::size_t>(start) > s.size()) return std::string();
         return s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(len));
       }
-      case Op::kAbs: return ToDecimal(arg(0), n.pos).Abs();
+      case Op::kAbs:
+        return ToDecimal(arg(0), n.pos).Abs();
       case Op::kInt: {
         const core::Decimal d = ToDecimal(arg(0), n.pos);
         const core::Decimal r = d.Round(0);
@@ -450,8 +521,10 @@ struct Evaluator {
           throw ExpressionError(std::string("bad picture: ") + e.what(), n.pos);
         }
       }
-      case Op::kIif: return IsTrue(arg(0)) ? arg(1) : arg(2);
-      case Op::kPage: return core::Decimal(page);
+      case Op::kIif:
+        return IsTrue(arg(0)) ? arg(1) : arg(2);
+      case Op::kPage:
+        return core::Decimal(page);
     }
     return {};
   }
@@ -466,17 +539,21 @@ Expression& Expression::operator=(Expression&&) noexcept = default;
 
 Expression Expression::Compile(std::string_view text, const Bindings& bindings) {
   if (text.size() > kMaxExpressionLength) {
-    throw ExpressionError("the expression is longer than " + std::to_string(kMaxExpressionLength) + " characters", 0);
+    throw ExpressionError(
+        "the expression is longer than " + std::to_string(kMaxExpressionLength) + " characters", 0);
   }
   Expression e;
-  bool blank = std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+  bool blank = std::all_of(text.begin(), text.end(),
+                           [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
   if (blank) return e;
   Parser p(text, bindings);
   e.root_ = p.Parse();
   return e;
 }
 
-bool Expression::IsPageNumber() const { return root_ && root_->op == Op::kPage; }
+bool Expression::IsPageNumber() const {
+  return root_ && root_->op == Op::kPage;
+}
 
 core::Value Expression::Evaluate(const Bindings& bindings, int budget, int page) const {
   if (!root_) return {};

@@ -28,21 +28,30 @@ constexpr std::size_t kMaxImageBytes = 8u << 20;
 
 std::string BandName(const DesignBand& b) {
   switch (b.type) {
-    case BandType::kPageHeader: return "PageHeader";
-    case BandType::kPageFooter: return "PageFooter";
-    case BandType::kGroupHeader: return "Group" + std::to_string(b.group + 1) + "Header";
-    case BandType::kGroupFooter: return "Group" + std::to_string(b.group + 1) + "Footer";
-    case BandType::kDetail: return "Detail";
-    case BandType::kSummary: return "Summary";
+    case BandType::kPageHeader:
+      return "PageHeader";
+    case BandType::kPageFooter:
+      return "PageFooter";
+    case BandType::kGroupHeader:
+      return "Group" + std::to_string(b.group + 1) + "Header";
+    case BandType::kGroupFooter:
+      return "Group" + std::to_string(b.group + 1) + "Footer";
+    case BandType::kDetail:
+      return "Detail";
+    case BandType::kSummary:
+      return "Summary";
   }
   return "Band";
 }
 
-Font ToFont(const DesignFont& f) { return Font{f.name, f.size, f.colour, f.style}; }
+Font ToFont(const DesignFont& f) {
+  return Font{f.name, f.size, f.colour, f.style};
+}
 
 }  // namespace
 
-std::string NLS(const std::string& english, const std::string& russian, const std::string&, const std::string&) {
+std::string NLS(const std::string& english, const std::string& russian, const std::string&,
+                const std::string&) {
   return FRB.LIBLANGUAGE == "Russian" ? russian : english;
 }
 
@@ -129,7 +138,8 @@ bool RuntimeReport::Prepare() {
   plan_ = std::make_unique<Plan>();
   Plan& p = *plan_;
   try {
-    CheckDesign(design, bindings, FILENAME.empty() ? REPORTNAME : std::filesystem::path(FILENAME).filename().string());
+    CheckDesign(design, bindings,
+                FILENAME.empty() ? REPORTNAME : std::filesystem::path(FILENAME).filename().string());
   } catch (const DesignFileError& e) {
     Say(e.what(), "Report");
     return false;
@@ -202,7 +212,10 @@ bool RuntimeReport::Prepare() {
       c.equate = "?O" + std::to_string(bi) + "_" + std::to_string(oi);
       const std::string use = "$" + std::to_string(bi) + "_" + std::to_string(oi);
       switch (o.kind) {
-        case ObjectKind::kText: c.kind = ControlKind::kString; c.text = o.text; break;
+        case ObjectKind::kText:
+          c.kind = ControlKind::kString;
+          c.text = o.text;
+          break;
         case ObjectKind::kField:
         case ObjectKind::kExpression:
           c.kind = ControlKind::kString;
@@ -222,7 +235,9 @@ bool RuntimeReport::Prepare() {
           c.kind = ControlKind::kLine;
           if (c.colour == core::kNoColour) c.colour = core::kColourBlack;  // a line without a colour is black
           break;
-        case ObjectKind::kBox: c.kind = ControlKind::kBox; break;
+        case ObjectKind::kBox:
+          c.kind = ControlKind::kBox;
+          break;
         case ObjectKind::kImage:
           c.kind = ControlKind::kImage;
           if (!o.text.empty() && o.text[0] == '=') {
@@ -236,12 +251,24 @@ bool RuntimeReport::Prepare() {
       pb.objs.push_back(std::move(po));
     }
     switch (db.type) {
-      case BandType::kPageHeader: p.pageHeader = static_cast<int>(bi); break;
-      case BandType::kPageFooter: p.pageFooter = static_cast<int>(bi); break;
-      case BandType::kGroupHeader: p.groupHeader[static_cast<std::size_t>(db.group)] = static_cast<int>(bi); break;
-      case BandType::kGroupFooter: p.groupFooter[static_cast<std::size_t>(db.group)] = static_cast<int>(bi); break;
-      case BandType::kDetail: p.detail = static_cast<int>(bi); break;
-      case BandType::kSummary: p.summary = static_cast<int>(bi); break;
+      case BandType::kPageHeader:
+        p.pageHeader = static_cast<int>(bi);
+        break;
+      case BandType::kPageFooter:
+        p.pageFooter = static_cast<int>(bi);
+        break;
+      case BandType::kGroupHeader:
+        p.groupHeader[static_cast<std::size_t>(db.group)] = static_cast<int>(bi);
+        break;
+      case BandType::kGroupFooter:
+        p.groupFooter[static_cast<std::size_t>(db.group)] = static_cast<int>(bi);
+        break;
+      case BandType::kDetail:
+        p.detail = static_cast<int>(bi);
+        break;
+      case BandType::kSummary:
+        p.summary = static_cast<int>(bi);
+        break;
     }
     def.bands.push_back(std::move(band));
     p.bands.push_back(std::move(pb));
@@ -301,9 +328,12 @@ struct RuntimeReport::Work : ProgressWork {
       const core::Value v = o.expr.Evaluate(r.bindings);
       ++o.count;
       if (o.total == TotalKind::kSum) {
-        if (const auto* d = std::get_if<core::Decimal>(&v)) o.sum += *d;
-        else if (const auto* i = std::get_if<std::int64_t>(&v)) o.sum += core::Decimal(static_cast<long long>(*i));
-        else if (const auto* f = std::get_if<double>(&v)) o.sum += core::Decimal::FromDouble(*f);
+        if (const auto* d = std::get_if<core::Decimal>(&v))
+          o.sum += *d;
+        else if (const auto* i = std::get_if<std::int64_t>(&v))
+          o.sum += core::Decimal(static_cast<long long>(*i));
+        else if (const auto* f = std::get_if<double>(&v))
+          o.sum += core::Decimal::FromDouble(*f);
       }
     }
   }
@@ -470,8 +500,8 @@ bool RuntimeReport::PrintDialog() {
 void RuntimeReport::SetImage(const DesignObject& object, ControlDef& control) {
   if (object.text.empty() || object.text[0] == '=') return;
   // Only a file in the design's folder (the design file format refuses other names).
-  const std::filesystem::path base = FILENAME.empty() ? std::filesystem::path(SEARCHPATH)
-                                                      : std::filesystem::path(FILENAME).parent_path();
+  const std::filesystem::path base =
+      FILENAME.empty() ? std::filesystem::path(SEARCHPATH) : std::filesystem::path(FILENAME).parent_path();
   const std::filesystem::path file = base / object.text;
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
@@ -499,8 +529,12 @@ void RuntimeReport::OutputPages() {
   }
 }
 
-bool RuntimeReport::LoadReport() { return LoadAs(FILENAME); }
-bool RuntimeReport::SaveReport() { return SaveAs(FILENAME); }
+bool RuntimeReport::LoadReport() {
+  return LoadAs(FILENAME);
+}
+bool RuntimeReport::SaveReport() {
+  return SaveAs(FILENAME);
+}
 
 bool RuntimeReport::LoadAs(const std::filesystem::path& file) {
   try {
@@ -532,10 +566,18 @@ bool RuntimeReport::SaveAs(const std::filesystem::path& file) {
 }
 
 // Printer settings travel inside the design file; nothing further is kept apart.
-bool RuntimeReport::LoadDevMode() { return true; }
-bool RuntimeReport::SaveDevMode() { return true; }
-bool RuntimeReport::OpenView() { return true; }
-bool RuntimeReport::NextRecord() { return false; }
+bool RuntimeReport::LoadDevMode() {
+  return true;
+}
+bool RuntimeReport::SaveDevMode() {
+  return true;
+}
+bool RuntimeReport::OpenView() {
+  return true;
+}
+bool RuntimeReport::NextRecord() {
+  return false;
+}
 void RuntimeReport::CloseView() {}
 void RuntimeReport::SaveRecords() {}
 void RuntimeReport::RestoreRecords() {}
@@ -546,7 +588,8 @@ void RuntimeReport::CloseOutput() {}
 // ---------------------------------------------------------------------------------------------
 void MemoryTable::Bind(Bindings& b) {
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    b.Bind(columns_[i], [this, i]() -> core::Value { return i < current_.size() ? current_[i] : core::Value{}; });
+    b.Bind(columns_[i],
+           [this, i]() -> core::Value { return i < current_.size() ? current_[i] : core::Value{}; });
   }
 }
 

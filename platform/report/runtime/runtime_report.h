@@ -56,12 +56,12 @@ std::vector<DictionaryEntry> ParseDictionary(const std::string& text);
 
 // The engine's global settings, set by the caller before a call.
 struct FrbSettings {
-  std::atomic<int> REPORTEDITACTION{0};     // non-zero: the next call designs
-  std::string REPORTSEARCHPATH;             // folder of design files
-  std::string REPORTFILENAME;               // design file name
-  std::atomic<int> USESAVEDDEVMODE{0};      // non-zero: print without the print dialog
+  std::atomic<int> REPORTEDITACTION{0};         // non-zero: the next call designs
+  std::string REPORTSEARCHPATH;                 // folder of design files
+  std::string REPORTFILENAME;                   // design file name
+  std::atomic<int> USESAVEDDEVMODE{0};          // non-zero: print without the print dialog
   std::atomic<std::uint64_t> DESKTOPTHREAD{0};  // thread with the designer open, 0 none
-  std::string LIBLANGUAGE = "English";      // language of the engine's own texts
+  std::string LIBLANGUAGE = "English";          // language of the engine's own texts
 };
 extern FrbSettings FRB;
 
@@ -86,21 +86,21 @@ class RuntimeReport {
   RuntimeReport& operator=(const RuntimeReport&) = delete;
 
   // --- members a program uses ---
-  std::string SEARCHPATH;   // folder of design files
-  std::string FILENAME;     // the design file
-  std::string REPORTTYPE;   // the design's report type
-  std::string REPORTNAME;   // the design's name
-  std::string FILTER;       // the filter expression of the run
-  std::string ORDER;        // order terms of the run
-  std::string LEVELSTRING;  // the field dictionary
-  int HIDEPROGRESSSECONDS = 0;  // negative: no progress window
-  int PRINTPREVIEWFLAG = 1;     // 1: preview; 0: print
+  std::string SEARCHPATH;                // folder of design files
+  std::string FILENAME;                  // the design file
+  std::string REPORTTYPE;                // the design's report type
+  std::string REPORTNAME;                // the design's name
+  std::string FILTER;                    // the filter expression of the run
+  std::string ORDER;                     // order terms of the run
+  std::string LEVELSTRING;               // the field dictionary
+  int HIDEPROGRESSSECONDS = 0;           // negative: no progress window
+  int PRINTPREVIEWFLAG = 1;              // 1: preview; 0: print
   std::int64_t MAXPROCESSEDRECORDS = 0;  // progress total
   std::int64_t RECORDCOUNTER = 0;        // rows printed so far
   int FETCHERRORCODE = 0;
   int RESPONSE = 2;
   int COPIES = 1;
-  Report* REPORT = nullptr;                             // the running report (during ProcessData)
+  Report* REPORT = nullptr;                              // the running report (during ProcessData)
   std::vector<std::filesystem::path> PRINTPREVIEWQUEUE;  // pages of the finished report
 
   Design design;

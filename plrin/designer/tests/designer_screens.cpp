@@ -4,9 +4,9 @@
 // edit mode; the designer host builds a design of four fields and a group through the designer model
 // (as the canvas does), pictures the designer window and saves the design; the saved design is then
 // run over the company and its first page pictured. Not a test: the pictures are for people.
+#include <unistd.h>
 #include <QApplication>
 #include <QImage>
-#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
   const auto pages = engine.MakePages();
   std::cout << "pages " << pages.size() << "\n";
   if (pages.empty()) return 1;
-  report::RenderPageImage(report::ReadPageFile(pages[0]), 110).save(QString::fromStdString((out / "preview.png").string()));
+  report::RenderPageImage(report::ReadPageFile(pages[0]), 110)
+      .save(QString::fromStdString((out / "preview.png").string()));
   data::Company::Close();
   return 0;
 }

@@ -106,7 +106,8 @@ class ItemListTest : public ::testing::Test {
     item.Active = active ? 1 : 0;
     ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
   }
-  void AddVendor(const std::string& item, std::uint32_t vendor, std::uint8_t priority, const std::string& price) {
+  void AddVendor(const std::string& item, std::uint32_t vendor, std::uint8_t priority,
+                 const std::string& price) {
     pd::INVENDORRecord v;
     data::FileManager f(pd::INVENDORSchema(), v);
     v.ItemID = item;
@@ -132,12 +133,21 @@ class ItemListTest : public ::testing::Test {
       if (pic.size() > 1 && pic[1] == 'n') o.align = report::Align::kRight;
       return o;
     };
-    rt::DesignObject value = obj(rt::ObjectKind::kExpression, 5000, 1200, "INM:OnHand * INM:LastCost", "@n-12.2");
+    rt::DesignObject value =
+        obj(rt::ObjectKind::kExpression, 5000, 1200, "INM:OnHand * INM:LastCost", "@n-12.2");
     rt::DesignObject total = value;
     total.total = rt::TotalKind::kSum;
     d.bands = {
-        {rt::BandType::kPageHeader, -1, 300, false, {obj(rt::ObjectKind::kField, 0, 3000, "CompanyName", "@s50")}},
-        {rt::BandType::kGroupHeader, 0, 200, false, {obj(rt::ObjectKind::kField, 0, 2000, "INM:Category", "@s30")}},
+        {rt::BandType::kPageHeader,
+         -1,
+         300,
+         false,
+         {obj(rt::ObjectKind::kField, 0, 3000, "CompanyName", "@s50")}},
+        {rt::BandType::kGroupHeader,
+         0,
+         200,
+         false,
+         {obj(rt::ObjectKind::kField, 0, 2000, "INM:Category", "@s30")}},
         {rt::BandType::kDetail,
          -1,
          200,
@@ -146,7 +156,10 @@ class ItemListTest : public ::testing::Test {
           obj(rt::ObjectKind::kField, 1500, 2000, "INM:Description", "@s60"),
           obj(rt::ObjectKind::kField, 3500, 1200, "INM:OnHand", "@n-12.2"), value,
           obj(rt::ObjectKind::kField, 6300, 1000, "INV:Price", "@n-10.2b")}},
-        {rt::BandType::kGroupFooter, 0, 250, false,
+        {rt::BandType::kGroupFooter,
+         0,
+         250,
+         false,
          {obj(rt::ObjectKind::kExpression, 200, 2500, "'Total ' & CLIP(INM:Category)"), total}},
         {rt::BandType::kSummary, -1, 250, false, {obj(rt::ObjectKind::kText, 200, 2000, "Total"), total}},
     };
@@ -187,7 +200,8 @@ TEST_F(ItemListTest, ReportFileNameJoinsPathAndName) {
       {"", "items.prd", "items.prd"},
       {"/data/reports", "", ""},
   };
-  for (const auto& [path, name, want] : cases) EXPECT_EQ(ReportFileName(path, name), want) << path << " " << name;
+  for (const auto& [path, name, want] : cases)
+    EXPECT_EQ(ReportFileName(path, name), want) << path << " " << name;
 }
 
 TEST_F(ItemListTest, RunsADesignWithGroupTotalsFilterAndOrder) {
@@ -265,9 +279,10 @@ TEST_F(ItemListTest, ADesignOfAnotherTypeIsNotPrinted) {
   EXPECT_EQ(pd::GLOBALRESPONSE, 2);
   EXPECT_TRUE(out.previews.empty());
   ASSERT_EQ(driver_.messages().size(), 1u);
-  EXPECT_EQ(driver_.messages()[0].request.text,
-            (dir_ / "vendors.prd").string() +
-                " File contain report of type \"PrintVendorList\". Required report type: \"PrintItemListFM\"!");
+  EXPECT_EQ(
+      driver_.messages()[0].request.text,
+      (dir_ / "vendors.prd").string() +
+          " File contain report of type \"PrintVendorList\". Required report type: \"PrintItemListFM\"!");
   EXPECT_EQ(driver_.messages()[0].request.title, "Different report type");
 }
 
@@ -281,8 +296,9 @@ TEST_F(ItemListTest, BadDesignFilesAreRefusedWithTheirMessage) {
   PrintItemListFM();
   EXPECT_EQ(pd::GLOBALRESPONSE, 2);
   ASSERT_EQ(driver_.messages().size(), 1u);
-  EXPECT_EQ(driver_.messages()[0].request.text,
-            "The report design cannot be used.|bad.prd: bands[2].objects[0].text: unknown field \"INM:Colour\"");
+  EXPECT_EQ(
+      driver_.messages()[0].request.text,
+      "The report design cannot be used.|bad.prd: bands[2].objects[0].text: unknown field \"INM:Colour\"");
 }
 
 TEST_F(ItemListTest, FilterExpressionsAndEmptyResults) {

@@ -59,9 +59,11 @@ TEST(DesignFile, BadFilesAreRefusedSayingWhatAndWhere) {
        "items.prd: version: format version 7 is not supported (this program reads version 1)"},
       {replace("\"picture\": \"@s10\"", "\"picture\": \"@s10\", \"colour2\": 5"),
        "items.prd: bands[1].objects[0]: unknown field \"colour2\""},
-      {replace("\"type\": \"detail\"", "\"type\": \"details\""), "items.prd: bands[2].type: unknown value \"details\""},
+      {replace("\"type\": \"detail\"", "\"type\": \"details\""),
+       "items.prd: bands[2].type: unknown value \"details\""},
       {replace("\"copies\": 1", "\"copies\": 0"), "items.prd: copies: must be a whole number from 1 to 999"},
-      {replace("\"format\": \"plr-report-design\"", "\"format\": \"other\""), "items.prd: format: the file is not a report design"},
+      {replace("\"format\": \"plr-report-design\"", "\"format\": \"other\""),
+       "items.prd: format: the file is not a report design"},
       {"[1, 2]", "items.prd: the file does not hold a report design"},
   };
   for (const auto& [text, want] : cases) {
@@ -85,7 +87,8 @@ TEST(DesignFile, BadFilesAreRefusedSayingWhatAndWhere) {
         try {
           LoadDesignFile(dir / "items.prd");
         } catch (const DesignFileError& e) {
-          EXPECT_STREQ(e.what(), "items.prd: bands[0].objects[2].text: an image file must lie in the design's folder");
+          EXPECT_STREQ(e.what(),
+                       "items.prd: bands[0].objects[2].text: an image file must lie in the design's folder");
           throw;
         }
       },

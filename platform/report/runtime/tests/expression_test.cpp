@@ -17,7 +17,9 @@ struct Row {
     b.Bind("INM:OnHand", [this] { return qty; });
     b.Bind("Count", [this] { return count; });
   }
-  std::string Eval(const std::string& text) { return core::ValueToString(Expression::Compile(text, b).Evaluate(b)); }
+  std::string Eval(const std::string& text) {
+    return core::ValueToString(Expression::Compile(text, b).Evaluate(b));
+  }
 };
 
 TEST(RuntimeExpression, EvaluatesOverBoundNames) {
@@ -37,7 +39,9 @@ TEST(RuntimeExpression, EvaluatesOverBoundNames) {
   };
   for (const auto& [text, want] : cases) {
     const std::string got = r.Eval(text);
-    EXPECT_EQ(core::Decimal::Parse(got) && core::Decimal::Parse(want) ? core::Decimal::FromString(got).ToText() : got,
+    EXPECT_EQ(core::Decimal::Parse(got) && core::Decimal::Parse(want)
+                  ? core::Decimal::FromString(got).ToText()
+                  : got,
               core::Decimal::Parse(want) ? core::Decimal::FromString(want).ToText() : std::string(want))
         << text;
   }
@@ -75,7 +79,8 @@ TEST(RuntimeExpression, FailsAtRunTimeSafely) {
   EXPECT_THROW(e.Evaluate(r.b, 500), ExpressionError);
   EXPECT_NO_THROW(e.Evaluate(r.b, 10000));
   // Nesting deep enough to exhaust the stack is refused when compiling.
-  EXPECT_THROW(Expression::Compile(std::string(500, '(') + "1" + std::string(500, ')'), r.b), ExpressionError);
+  EXPECT_THROW(Expression::Compile(std::string(500, '(') + "1" + std::string(500, ')'), r.b),
+               ExpressionError);
   EXPECT_THROW(Expression::Compile(std::string(5000, ' ') + "1", r.b), ExpressionError);
 }
 

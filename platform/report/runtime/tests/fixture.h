@@ -25,9 +25,10 @@ class TableReport : public RuntimeReport {
     table.Bind(bindings);
     HIDEPROGRESSSECONDS = -1;
   }
-  void AddItem(const std::string& item, const std::string& cat, const char* qty, const char* price, int active = 1) {
-    table.Add({item, cat, core::Decimal::FromString(qty), core::Decimal::FromString(price),
-               std::int64_t{active}});
+  void AddItem(const std::string& item, const std::string& cat, const char* qty, const char* price,
+               int active = 1) {
+    table.Add(
+        {item, cat, core::Decimal::FromString(qty), core::Decimal::FromString(price), std::int64_t{active}});
   }
   bool OpenView() override {
     table.Sort(ORDER);
@@ -66,7 +67,8 @@ inline Design GroupedDesign() {
     o.at = {x, 0, 1500, 170};
     return o;
   };
-  auto field = [](int x, const std::string& name, const std::string& pic, TotalKind total = TotalKind::kNone) {
+  auto field = [](int x, const std::string& name, const std::string& pic,
+                  TotalKind total = TotalKind::kNone) {
     DesignObject o;
     o.kind = ObjectKind::kField;
     o.text = name;
@@ -88,7 +90,11 @@ inline Design GroupedDesign() {
   value.picture = "@n-12.2";
   value.at = {4000, 0, 1200, 170};
   value.align = Align::kRight;
-  DesignBand detail{BandType::kDetail, -1, 200, false, {field(200, "IT:Item", "@s10"), field(1500, "IT:Qty", "@n-10.2"), value}};
+  DesignBand detail{BandType::kDetail,
+                    -1,
+                    200,
+                    false,
+                    {field(200, "IT:Item", "@s10"), field(1500, "IT:Qty", "@n-10.2"), value}};
   DesignObject gt = value;
   gt.total = TotalKind::kSum;
   DesignObject gc;
@@ -122,7 +128,8 @@ class RecordingOutput : public ReportOutput {
     prints.push_back(j);
     return OutputResult::Ok();
   }
-  OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&, const std::string&) override {
+  OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
+                        const std::string&) override {
     return OutputResult::Ok();
   }
   OutputResult Email(const MailJob&) override { return OutputResult::Ok(); }

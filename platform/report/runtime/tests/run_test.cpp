@@ -16,7 +16,9 @@ using testing::GroupedDesign;
 using testing::RecordingOutput;
 using testing::TableReport;
 
-std::string Golden(const std::string& name) { return report::testing::ReadAll(std::string(PLR_RUNTIME_TEST_DIR) + "/golden/" + name); }
+std::string Golden(const std::string& name) {
+  return report::testing::ReadAll(std::string(PLR_RUNTIME_TEST_DIR) + "/golden/" + name);
+}
 
 void CheckGolden(const std::string& name, const std::string& got) {
   const std::string out = std::string(PLR_RUNTIME_OUT_DIR) + "/" + name;
@@ -64,7 +66,7 @@ TEST(RuntimeRun, GroupFooterShowsTheLastRowOfItsGroupAcrossPages) {
   EXPECT_NE(dump.find("\"Total B\""), std::string::npos);
   EXPECT_NE(dump.find("\"140.00\""), std::string::npos);  // 70 x 2.00
   EXPECT_NE(dump.find("\"100.00\""), std::string::npos);  // 50 x 2.00
-  EXPECT_NE(dump.find("\"120\""), std::string::npos);   // the count in the summary
+  EXPECT_NE(dump.find("\"120\""), std::string::npos);     // the count in the summary
 }
 
 TEST(RuntimeRun, NothingSelectedAndBadFiltersMakeNoPages) {
@@ -90,7 +92,8 @@ TEST(RuntimeRun, NothingSelectedAndBadFiltersMakeNoPages) {
   EXPECT_EQ(r.ProcessData(), 2);
   EXPECT_TRUE(output.previews.empty());
   ASSERT_EQ(driver.messages().size(), 2u);
-  EXPECT_EQ(driver.messages()[1].request.text, "The report could not be made.|a text is compared with a number");
+  EXPECT_EQ(driver.messages()[1].request.text,
+            "The report could not be made.|a text is compared with a number");
 }
 
 }  // namespace
