@@ -147,7 +147,6 @@ void ItemListReport::SetImage(const rt::DesignObject& object, report::ControlDef
 
 // 2. Output of the finished report.
 void ItemListReport::OutputPages() {
-  if (report::CurrentReportOutput() == nullptr) reports::InstallLibraryReportOutput();
   report::ReportOutput* out = report::CurrentReportOutput();
   int copies = 1;
   bool print = false;
@@ -356,6 +355,8 @@ void PrintItemListFM() {
   engine.user = pd::Access.USERFILE.TryFetch("KeyUserID") == Status::kOk ? pd::USR : pd::USERFILERecord{};
   engine.SEARCHPATH = rt::FRB.REPORTSEARCHPATH;
 
+  // The designer's preview and the run's output both go through the library's report output.
+  if (report::CurrentReportOutput() == nullptr) reports::InstallLibraryReportOutput();
   if (edit) {
     // One designer per process: the thread number is taken only when no other thread holds it.
     std::uint64_t none = 0;

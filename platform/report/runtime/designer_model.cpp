@@ -418,6 +418,10 @@ std::vector<std::filesystem::path> DesignerModel::Preview() {
     Refuse(report_.messages().empty() ? "Nothing to Preview." : report_.messages().back());
     return pages;
   }
+  if (!previewer_ && CurrentReportOutput() == nullptr) {
+    Refuse("No report output is available.");
+    return pages;
+  }
   if (previewer_) {
     previewer_(pages);
   } else if (ReportOutput* out = CurrentReportOutput()) {
