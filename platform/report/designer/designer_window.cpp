@@ -365,6 +365,10 @@ DesignerWindow::DesignerWindow(runtime::DesignerModel& model, QWidget* parent)
   Refresh();
 }
 
+QWidget* DesignerWindow::canvas() const {
+  return canvas_;
+}
+
 void DesignerWindow::Report(bool ok) {
   status_->setText(ok ? QString() : QString::fromStdString(model_.error()));
 }

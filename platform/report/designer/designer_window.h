@@ -26,7 +26,8 @@ class DesignerWindow : public QMainWindow {
   explicit DesignerWindow(runtime::DesignerModel& model, QWidget* parent = nullptr);
   // Shows the model as it stands (after changes made outside the window).
   void Refresh();
-  DesignerCanvas* canvas() const { return canvas_; }
+  // The canvas, for tests that send it mouse and drop events.
+  QWidget* canvas() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

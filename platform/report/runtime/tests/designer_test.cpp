@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <thread>
 
@@ -118,6 +121,40 @@ TEST(Designer, OneDesignerPerProcess) {
   EXPECT_EQ(inner, 2);
   EXPECT_EQ(seen, std::this_thread::get_id());
   SetDesignerHost({});
+}
+
+// The canvas turns a drop and a mouse drag into the model's operations.
+TEST(Designer, CanvasDropAndDragAreModelOperations) {
+  testing::EnsureApp();
+  TableReport r;
+  DesignerModel m(r);
+  m.AddBand(BandType::kDetail, 300);
+  designer::DesignerWindow window(m);
+  window.show();
+  QApplication::processEvents();
+  QWidget* canvas = window.canvas();
+  // Band strip 18 pixels below the top margin of 8; 96 pixels to the inch.
+  QMimeData mime;
+  mime.setData("application/x-plr-report-field", "IT:Qty");
+  QDropEvent drop(QPointF(8 + 96, 8 + 18 + 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  static_cast<QObject*>(canvas)->event(&drop);  // delivered as the drag manager delivers it
+  ASSERT_EQ(m.design().bands[0].objects.size(), 1u);
+  const DesignObject dropped = m.design().bands[0].objects[0];
+  EXPECT_EQ(dropped.text, "IT:Qty");
+  EXPECT_EQ(dropped.picture, "@n-10.2");
+  EXPECT_EQ(dropped.at.x, 1000);
+  EXPECT_EQ(dropped.at.y, 52);
+  // Press inside the object, release 48 pixels (half an inch) to the right.
+  const QPointF inside(8 + 96 + 10, 8 + 18 + 5 + 8);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &press);
+  EXPECT_EQ(m.selection(), (Selection{0, 0}));
+  const QPointF to = inside + QPointF(48, 0);
+  QMouseEvent release(QEvent::MouseButtonRelease, to, to, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &release);
+  EXPECT_EQ(m.design().bands[0].objects[0].at.x, 1500);
+  EXPECT_TRUE(m.Undo());
+  EXPECT_EQ(m.design().bands[0].objects[0].at.x, 1000);
 }
 
 TEST(Designer, CanvasPictureOfFourFieldsAndAGroup) {
