@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -197,18 +198,21 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   const std::vector<Item> items = MakeItems(rows);
   const rt::Design design = MakeDesign();
-  std::vector<double> designTimes, handTimes;
+  std::vector<double> designTimes, handTimes, designCpu, handCpu;
   std::size_t designPages = 0, handPages = 0;
   for (int round = 0; round < rounds; ++round) {
-    auto timeIt = [](auto&& fn, std::size_t& pages) {
+    // Wall time (page files are written to disk) and the process's processor time.
+    auto timeIt = [](auto&& fn, std::size_t& pages, std::vector<double>& wall, std::vector<double>& cpu) {
       const auto start = std::chrono::steady_clock::now();
+      const std::clock_t cpuStart = std::clock();
       pages = fn();
-      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      cpu.push_back(static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+      wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     };
     auto runDesign = [&] {
-      designTimes.push_back(timeIt([&] { return Design(items, design); }, designPages));
+      timeIt([&] { return Design(items, design); }, designPages, designTimes, designCpu);
     };
-    auto runHand = [&] { handTimes.push_back(timeIt([&] { return HandWritten(items); }, handPages)); };
+    auto runHand = [&] { timeIt([&] { return HandWritten(items); }, handPages, handTimes, handCpu); };
     if (round % 2 == 0) {
       runDesign();
       runHand();
@@ -218,8 +222,11 @@ int main(int argc, char** argv) {
     }
   }
   std::cout << rows << " items, " << rounds << " rounds\n"
-            << "design      : " << Median(designTimes) << " s median, " << designPages << " pages\n"
-            << "hand-written: " << Median(handTimes) << " s median, " << handPages << " pages\n"
-            << "ratio       : " << Median(designTimes) / Median(handTimes) << "\n";
+            << "design      : " << Median(designTimes) << " s wall, " << Median(designCpu)
+            << " s cpu (medians), " << designPages << " pages\n"
+            << "hand-written: " << Median(handTimes) << " s wall, " << Median(handCpu) << " s cpu (medians), "
+            << handPages << " pages\n"
+            << "ratio       : " << Median(designTimes) / Median(handTimes) << " wall, "
+            << Median(designCpu) / Median(handCpu) << " cpu\n";
   return designPages == handPages ? 0 : 1;
 }
