@@ -15,7 +15,7 @@
 // A name is letters, digits, '_' and ':' starting with a letter ("INM:ItemID", "CompanyName").
 // A quote inside a text is doubled. Functions: UPPER(t) LOWER(t) CLIP(t) LEN(t) LEFT(t,n)
 // SUB(t,start,len) (start from 1) ABS(n) INT(n) ROUND(n,places) FORMAT(v,picture)
-// IIF(condition,a,b) PAGE() (the page number; only in objects of a page band).
+// IIF(condition,a,b) PAGE() (as the whole expression of an object: the number of the page it prints on).
 //
 // Numbers are exact decimals; "+" adds numbers and joins texts; comparing a text with a number is an
 // error. A value is true when it is a number other than 0 or a text that is not blank.
