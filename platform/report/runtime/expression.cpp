@@ -218,7 +218,7 @@ class Parser {
   }
 
   void Enter(int depth) const {
-    if (depth > 64) Fail("the expression is nested too deeply");
+    if (depth > 256) Fail("the expression is nested too deeply");
   }
 
   NodeP Or(int d) {

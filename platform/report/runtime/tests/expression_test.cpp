@@ -78,7 +78,8 @@ TEST(RuntimeExpression, FailsAtRunTimeSafely) {
   const Expression e = Expression::Compile(big, r.b);
   EXPECT_THROW(e.Evaluate(r.b, 500), ExpressionError);
   EXPECT_NO_THROW(e.Evaluate(r.b, 10000));
-  // Nesting deep enough to exhaust the stack is refused when compiling.
+  // Reasonable nesting compiles; nesting deep enough to exhaust the stack is refused.
+  EXPECT_NO_THROW(Expression::Compile(std::string(30, '(') + "1" + std::string(30, ')'), r.b));
   EXPECT_THROW(Expression::Compile(std::string(500, '(') + "1" + std::string(500, ')'), r.b),
                ExpressionError);
   EXPECT_THROW(Expression::Compile(std::string(5000, ' ') + "1", r.b), ExpressionError);
