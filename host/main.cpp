@@ -15,6 +15,8 @@
 #include "host/menu_window.h"
 #include "host/session.h"
 #include "platform/kits/help.h"
+#include "platform/report/designer/designer_window.h"
+#include "platform/report/runtime/runtime_report.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/net_user.h"
 #include "suite/siblings/qt/qt_desktop.h"
@@ -140,6 +142,8 @@ int Main(QApplication& app) {
   ScreenshotHost screenshotHost(qtHost, options.screenshot);
   siblings::qt::QtDesktop desktop;
   siblings::SetDesktop(&desktop);
+  // The Qt report designer is the run-time report engine's designer in this program.
+  report::runtime::SetDesignerHost(report::designer::RunDesigner);
   ui::WindowHost* host =
       unattended && !options.run.empty() ? static_cast<ui::WindowHost*>(&screenshotHost) : &qtHost;
   const ui::Services services{&environment, unattended ? static_cast<ui::Prompter*>(&noOne) : &qtPrompter,

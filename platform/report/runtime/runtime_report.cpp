@@ -1,0 +1,640 @@
+#include "platform/report/runtime/runtime_report.h"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/core/decimal.h"
+#include "platform/report/output.h"
+#include "platform/report/runtime/design_file.h"
+#include "platform/report/ui/progress_window.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/prompter.h"
+
+namespace plr::report::runtime {
+
+FrbSettings FRB;
+
+namespace {
+
+std::mutex g_hostMutex;
+DesignerHost g_host;
+std::atomic<bool> g_designerOpen{false};
+
+constexpr std::size_t kMaxImageBytes = 8u << 20;
+
+std::string BandName(const DesignBand& b) {
+  switch (b.type) {
+    case BandType::kPageHeader:
+      return "PageHeader";
+    case BandType::kPageFooter:
+      return "PageFooter";
+    case BandType::kGroupHeader:
+      return "Group" + std::to_string(b.group + 1) + "Header";
+    case BandType::kGroupFooter:
+      return "Group" + std::to_string(b.group + 1) + "Footer";
+    case BandType::kDetail:
+      return "Detail";
+    case BandType::kSummary:
+      return "Summary";
+  }
+  return "Band";
+}
+
+Font ToFont(const DesignFont& f) {
+  return Font{f.name, f.size, f.colour, f.style};
+}
+
+}  // namespace
+
+std::string NLS(const std::string& english, const std::string& russian, const std::string&,
+                const std::string&) {
+  return FRB.LIBLANGUAGE == "Russian" ? russian : english;
+}
+
+std::uint64_t CurrentThreadNumber() {
+  static std::atomic<std::uint64_t> next{1};
+  thread_local const std::uint64_t mine = next.fetch_add(1);
+  return mine;
+}
+
+void SetDesignerHost(DesignerHost host) {
+  std::lock_guard<std::mutex> lock(g_hostMutex);
+  g_host = std::move(host);
+}
+
+std::vector<DictionaryEntry> ParseDictionary(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t bar = text.find('|', i);
+    if (bar == std::string::npos) {
+      if (text.find_first_not_of(' ', i) != std::string::npos) {
+        throw std::invalid_argument("the dictionary ends inside an entry");
+      }
+      break;
+    }
+    parts.push_back(text.substr(i, bar - i));
+    i = bar + 1;
+  }
+  if (parts.size() % 5 != 0) throw std::invalid_argument("the dictionary has an incomplete entry at its end");
+  std::vector<DictionaryEntry> out;
+  for (std::size_t k = 0; k < parts.size(); k += 5) {
+    DictionaryEntry e;
+    e.caption = parts[k];
+    try {
+      e.kind = std::stoi(parts[k + 1]);
+      e.level = std::stoi(parts[k + 2]);
+    } catch (const std::exception&) {
+      throw std::invalid_argument("dictionary entry " + std::to_string(k / 5 + 1) + " has no kind or level");
+    }
+    e.name = parts[k + 3];
+    e.picture = parts[k + 4];
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a run needs of the design, compiled once.
+struct RuntimeReport::Plan {
+  struct Obj {
+    std::string use;  // the value name in the report ("" for objects without a value)
+    Expression expr;
+    TotalKind total = TotalKind::kNone;
+    core::Decimal sum;
+    std::int64_t count = 0;
+    bool image = false;
+  };
+  struct Band {
+    std::string name;
+    BandType type = BandType::kDetail;
+    int group = -1;
+    std::vector<Obj> objs;
+  };
+  ReportDef def;
+  std::vector<Band> bands;
+  std::vector<Expression> groups;
+  std::vector<int> groupHeader, groupFooter;  // band indices per group, -1 none
+  int detail = -1, summary = -1, pageHeader = -1, pageFooter = -1;
+  Expression filter;
+  std::vector<std::string> keys;  // group values of the current row
+  bool any = false;
+  bool done = false;
+};
+
+RuntimeReport::RuntimeReport() = default;
+RuntimeReport::~RuntimeReport() = default;
+
+void RuntimeReport::Say(const std::string& text, const std::string& caption) {
+  messages_.push_back(text);
+  ui::Message(text, caption, ui::MessageIcon::kQuestion);
+}
+
+bool RuntimeReport::Prepare() {
+  plan_ = std::make_unique<Plan>();
+  Plan& p = *plan_;
+  try {
+    CheckDesign(design, bindings,
+                FILENAME.empty() ? REPORTNAME : std::filesystem::path(FILENAME).filename().string());
+  } catch (const DesignFileError& e) {
+    Say(e.what(), "Report");
+    return false;
+  }
+  ReportDef& def = p.def;
+  def.name = "RuntimeReport";
+  def.title = REPORTNAME;
+  def.paper = design.paper;
+  def.landscape = design.landscape;
+  def.font = ToFont(design.font);
+  if (!FILENAME.empty()) def.baseFolder = std::filesystem::path(FILENAME).parent_path().string();
+  const int width = design.PageWidth() - design.margins.x - design.margins.width;
+  const int ph = design.FindBand(BandType::kPageHeader), pf = design.FindBand(BandType::kPageFooter);
+  const int headerH = ph >= 0 ? design.bands[static_cast<std::size_t>(ph)].height : 0;
+  const int footerH = pf >= 0 ? design.bands[static_cast<std::size_t>(pf)].height : 0;
+  def.hasBody = true;
+  def.body = {design.margins.x, design.margins.y + headerH, width,
+              design.PageHeight() - design.margins.y - design.margins.height - headerH - footerH};
+  if (def.body.height < 100) {
+    Say("The page header and footer leave no room for the report on the page.", "Report");
+    return false;
+  }
+  p.groupHeader.assign(design.groups.size(), -1);
+  p.groupFooter.assign(design.groups.size(), -1);
+  for (const DesignGroup& g : design.groups) p.groups.push_back(Expression::Compile(g.expression, bindings));
+  if (!FILTER.empty() && FILTER[0] == '=') {
+    // A computed filter: its value is the filter. One that cannot be worked out selects nothing.
+    try {
+      FILTER = core::ValueToString(Expression::Compile(FILTER.substr(1), bindings).Evaluate(bindings));
+    } catch (const ExpressionError& e) {
+      Say(std::string(e.what()) + ":|" + FILTER, "");
+      FILTER = "0 = 1";
+    }
+  }
+  try {
+    p.filter = Expression::Compile(FILTER, bindings);
+  } catch (const ExpressionError& e) {
+    Say("The filter of this report cannot be used.|" + std::string(e.what()) + ":|" + FILTER, "Report");
+    return false;
+  }
+  for (std::size_t bi = 0; bi < design.bands.size(); ++bi) {
+    const DesignBand& db = design.bands[bi];
+    Plan::Band pb;
+    pb.name = BandName(db);
+    pb.type = db.type;
+    pb.group = db.group;
+    BandDef band;
+    band.name = pb.name;
+    band.kind = BandKind::kDetail;
+    band.pageBefore = db.pageBefore;
+    if (db.type == BandType::kPageHeader) {
+      band.kind = BandKind::kPageHeader;
+      band.at = {design.margins.x, design.margins.y, width, db.height};
+    } else if (db.type == BandType::kPageFooter) {
+      band.kind = BandKind::kPageFooter;
+      band.at = {design.margins.x, design.PageHeight() - design.margins.height - db.height, width, db.height};
+    } else {
+      band.at = {0, 0, width, db.height};
+    }
+    for (std::size_t oi = 0; oi < db.objects.size(); ++oi) {
+      const DesignObject& o = db.objects[oi];
+      Plan::Obj po;
+      ControlDef c;
+      c.at = o.at;
+      c.font = ToFont(o.font);
+      c.colour = o.colour;
+      c.background = o.background;
+      c.align = o.align;
+      c.lineWidth = o.lineWidth;
+      c.equate = "?O" + std::to_string(bi) + "_" + std::to_string(oi);
+      const std::string use = "$" + std::to_string(bi) + "_" + std::to_string(oi);
+      switch (o.kind) {
+        case ObjectKind::kText:
+          c.kind = ControlKind::kString;
+          c.text = o.text;
+          break;
+        case ObjectKind::kField:
+        case ObjectKind::kExpression:
+          c.kind = ControlKind::kString;
+          c.picture = o.picture;
+          po.expr = Expression::Compile(o.text, bindings);
+          if (po.expr.IsPageNumber()) {
+            c.pageNumber = true;
+            if (c.picture.empty()) c.picture = "@n_5";
+            po.expr = Expression();
+          } else {
+            c.use = use;
+            po.use = use;
+          }
+          po.total = o.total;
+          break;
+        case ObjectKind::kLine:
+          c.kind = ControlKind::kLine;
+          if (c.colour == core::kNoColour) c.colour = core::kColourBlack;  // a line without a colour is black
+          break;
+        case ObjectKind::kBox:
+          c.kind = ControlKind::kBox;
+          break;
+        case ObjectKind::kImage:
+          c.kind = ControlKind::kImage;
+          if (!o.text.empty() && o.text[0] == '=') {
+            po.expr = Expression::Compile(o.text.substr(1), bindings);
+            po.image = true;
+          }
+          SetImage(o, c);
+          break;
+      }
+      band.controls.push_back(std::move(c));
+      pb.objs.push_back(std::move(po));
+    }
+    switch (db.type) {
+      case BandType::kPageHeader:
+        p.pageHeader = static_cast<int>(bi);
+        break;
+      case BandType::kPageFooter:
+        p.pageFooter = static_cast<int>(bi);
+        break;
+      case BandType::kGroupHeader:
+        p.groupHeader[static_cast<std::size_t>(db.group)] = static_cast<int>(bi);
+        break;
+      case BandType::kGroupFooter:
+        p.groupFooter[static_cast<std::size_t>(db.group)] = static_cast<int>(bi);
+        break;
+      case BandType::kDetail:
+        p.detail = static_cast<int>(bi);
+        break;
+      case BandType::kSummary:
+        p.summary = static_cast<int>(bi);
+        break;
+    }
+    def.bands.push_back(std::move(band));
+    p.bands.push_back(std::move(pb));
+  }
+  return true;
+}
+
+// Work of one run, driven by the progress window or at once.
+struct RuntimeReport::Work : ProgressWork {
+  RuntimeReport& r;
+  std::string failure;
+  explicit Work(RuntimeReport& report) : r(report) {}
+
+  void SetValues(Plan::Band& b) {
+    for (std::size_t i = 0; i < b.objs.size(); ++i) {
+      Plan::Obj& o = b.objs[i];
+      if (o.image) {
+        const core::Value v = o.expr.Evaluate(r.bindings);
+        const std::string* bytes = std::get_if<std::string>(&v);
+        r.report_->def().bands[static_cast<std::size_t>(&b - r.plan_->bands.data())].controls[i].imageData =
+            bytes != nullptr && bytes->size() <= kMaxImageBytes ? *bytes : std::string();
+        continue;
+      }
+      if (o.use.empty() || o.expr.empty()) continue;
+      if (o.total == TotalKind::kSum) {
+        r.report_->SetValue(o.use, o.sum);
+      } else if (o.total == TotalKind::kCount) {
+        r.report_->SetValue(o.use, core::Decimal(static_cast<long long>(o.count)));
+      } else {
+        r.report_->SetValue(o.use, o.expr.Evaluate(r.bindings));
+      }
+    }
+  }
+  void PageValues() {
+    Plan& p = *r.plan_;
+    if (p.pageHeader >= 0) SetValues(p.bands[static_cast<std::size_t>(p.pageHeader)]);
+    if (p.pageFooter >= 0) SetValues(p.bands[static_cast<std::size_t>(p.pageFooter)]);
+  }
+  void PrintBand(int index) {
+    if (index < 0) return;
+    Plan::Band& b = r.plan_->bands[static_cast<std::size_t>(index)];
+    PageValues();
+    SetValues(b);
+    r.report_->Print(b.name);
+  }
+  void ResetTotals(int index) {
+    if (index < 0) return;
+    for (Plan::Obj& o : r.plan_->bands[static_cast<std::size_t>(index)].objs) {
+      o.sum = core::Decimal(0);
+      o.count = 0;
+    }
+  }
+  void Accumulate(int index) {
+    if (index < 0) return;
+    for (Plan::Obj& o : r.plan_->bands[static_cast<std::size_t>(index)].objs) {
+      if (o.total == TotalKind::kNone || o.expr.empty()) continue;
+      const core::Value v = o.expr.Evaluate(r.bindings);
+      ++o.count;
+      if (o.total == TotalKind::kSum) {
+        if (const auto* d = std::get_if<core::Decimal>(&v))
+          o.sum += *d;
+        else if (const auto* i = std::get_if<std::int64_t>(&v))
+          o.sum += core::Decimal(static_cast<long long>(*i));
+        else if (const auto* f = std::get_if<double>(&v))
+          o.sum += core::Decimal::FromDouble(*f);
+      }
+    }
+  }
+  void FootersFrom(std::size_t outer) {
+    Plan& p = *r.plan_;
+    for (std::size_t g = p.groups.size(); g-- > outer;) {
+      PrintBand(p.groupFooter[g]);
+      ResetTotals(p.groupFooter[g]);
+    }
+  }
+
+  bool Begin() override { return true; }
+  bool HasPages() const override { return r.report_ && r.report_->printed(); }
+  bool Step(int rows) override {
+    Plan& p = *r.plan_;
+    try {
+      for (int k = 0; k < rows; ++k) {
+        if (!r.NextRecord()) {
+          if (p.any) {
+            r.RestoreRecords();  // the last row, for the closing footers and the summary
+            FootersFrom(0);
+            PrintBand(p.summary);
+          }
+          p.done = true;
+          return true;
+        }
+        if (!p.filter.Test(r.bindings)) continue;
+        r.SaveRecords();
+        std::vector<std::string> keys;
+        keys.reserve(p.groups.size());
+        for (const Expression& g : p.groups) keys.push_back(core::ValueToString(g.Evaluate(r.bindings)));
+        std::size_t changed = 0;
+        if (p.any) {
+          changed = p.groups.size();
+          for (std::size_t g = 0; g < keys.size(); ++g) {
+            if (keys[g] != p.keys[g]) {
+              changed = g;
+              break;
+            }
+          }
+          if (changed < p.groups.size()) {
+            r.RestorePreviousRecords();
+            FootersFrom(changed);
+            r.RestoreRecords();
+          }
+        }
+        for (std::size_t g = changed; g < p.groups.size(); ++g) PrintBand(p.groupHeader[g]);
+        p.keys = std::move(keys);
+        p.any = true;
+        for (int f : p.groupFooter) Accumulate(f);
+        Accumulate(p.summary);
+        PrintBand(p.detail);
+        ++r.RECORDCOUNTER;
+        r.progress.SetDone(r.RECORDCOUNTER);
+      }
+    } catch (const std::exception& e) {
+      failure = e.what();
+      p.done = true;
+      return true;
+    }
+    return false;
+  }
+};
+
+bool RuntimeReport::RunRows(bool withWindow) {
+  Work work(*this);
+  progress.SetTotal(MAXPROCESSEDRECORDS);
+  progress.SetDone(0);
+  ProgressOutcome outcome = ProgressOutcome::kCompleted;
+  if (withWindow) {
+    ProgressTexts texts;
+    texts.title = PRINTPREVIEWFLAG != 0 ? "Generating Report" : "Printing Report";
+    texts.userText = REPORTNAME;
+    outcome = RunProgressWindow(progress, work, texts, PRINTPREVIEWFLAG != 0);
+  } else {
+    outcome = RunWithoutWindow(progress, work);
+  }
+  CloseView();
+  if (!work.failure.empty()) {
+    Say("The report could not be made.|" + work.failure, "Report");
+    return false;
+  }
+  if (outcome == ProgressOutcome::kCancelled) return false;
+  report_->Close();
+  PRINTPREVIEWQUEUE = report_->pages();
+  return true;
+}
+
+std::vector<std::filesystem::path> RuntimeReport::MakePages() {
+  messages_.clear();
+  PRINTPREVIEWQUEUE.clear();
+  RECORDCOUNTER = 0;
+  FILTER = design.filter;
+  ORDER = design.order;
+  if (!Prepare()) return {};
+  folder_ = std::make_unique<RunFolder>();
+  report_ = std::make_unique<Report>(plan_->def, *folder_);
+  REPORT = report_.get();
+  if (!OpenView()) return {};
+  RunRows(false);
+  REPORT = nullptr;
+  return PRINTPREVIEWQUEUE;
+}
+
+int RuntimeReport::ProcessData() {
+  RESPONSE = 2;
+  messages_.clear();
+  PRINTPREVIEWQUEUE.clear();
+  RECORDCOUNTER = 0;
+  report_.reset();
+  folder_.reset();
+  try {
+    folder_ = std::make_unique<RunFolder>();
+  } catch (const std::exception& e) {
+    Say(std::string("The report could not be made.|") + e.what(), "Report");
+    return RESPONSE;
+  }
+  // The view may change FILTER (a "=" filter is worked out there), so the plan is made after it.
+  if (!OpenView()) return RESPONSE;
+  if (!Prepare()) {
+    CloseView();
+    return RESPONSE;
+  }
+  report_ = std::make_unique<Report>(plan_->def, *folder_);
+  REPORT = report_.get();
+  OpenOutput();
+  const bool made = RunRows(HIDEPROGRESSSECONDS >= 0);
+  if (made) OutputPages();
+  CloseOutput();
+  REPORT = nullptr;
+  return RESPONSE;
+}
+
+int RuntimeReport::EditPage() {
+  RESPONSE = 2;
+  bool expected = false;
+  if (!g_designerOpen.compare_exchange_strong(expected, true)) return RESPONSE;
+  struct Release {
+    ~Release() { g_designerOpen.store(false); }
+  } release;
+  DesignerHost host;
+  {
+    std::lock_guard<std::mutex> lock(g_hostMutex);
+    host = g_host;
+  }
+  if (!host) {
+    Say("The report designer is not available.", "Report");
+    return RESPONSE;
+  }
+  RESPONSE = host(*this);
+  return RESPONSE;
+}
+
+bool RuntimeReport::PrintDialog() {
+  ui::PrinterRequest request;
+  request.current = design.printer.printer;
+  request.title = "Print";
+  auto chosen = ui::CurrentPrompter().ChoosePrinter(request);
+  if (!chosen) return false;
+  design.printer.printer = *chosen;
+  return true;
+}
+
+void RuntimeReport::SetImage(const DesignObject& object, ControlDef& control) {
+  if (object.text.empty() || object.text[0] == '=') return;
+  // Only a file in the design's folder (the design file format refuses other names).
+  const std::filesystem::path base =
+      FILENAME.empty() ? std::filesystem::path(SEARCHPATH) : std::filesystem::path(FILENAME).parent_path();
+  const std::filesystem::path file = base / object.text;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec || size > kMaxImageBytes) return;
+  std::ifstream in(file, std::ios::binary);
+  control.imageData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void RuntimeReport::OutputPages() {
+  ReportOutput* out = CurrentReportOutput();
+  if (out == nullptr || PRINTPREVIEWQUEUE.empty()) {
+    if (PRINTPREVIEWQUEUE.empty()) Say("Nothing to Preview.", "NOTE...");
+    return;
+  }
+  if (PRINTPREVIEWFLAG != 0) {
+    PreviewRequest request;
+    request.pages = PRINTPREVIEWQUEUE;
+    request.title = REPORTNAME;
+    request.offerExport = false;
+    const PreviewChoice choice = out->Preview(request);
+    RESPONSE = 1;
+    if (choice.print) out->Print({PRINTPREVIEWQUEUE, REPORTNAME, COPIES});
+  } else if (out->Print({PRINTPREVIEWQUEUE, REPORTNAME, COPIES})) {
+    RESPONSE = 1;
+  }
+}
+
+bool RuntimeReport::LoadReport() {
+  return LoadAs(FILENAME);
+}
+bool RuntimeReport::SaveReport() {
+  return SaveAs(FILENAME);
+}
+
+bool RuntimeReport::LoadAs(const std::filesystem::path& file) {
+  try {
+    design = LoadDesignFile(file);
+    CheckDesign(design, bindings, file.filename().string());
+  } catch (const DesignFileError& e) {
+    Say(std::string("The report design cannot be used.|") + e.what(), "Report");
+    return false;
+  }
+  REPORTTYPE = design.reportType;
+  REPORTNAME = design.name;
+  FILTER = design.filter;
+  ORDER = design.order;
+  COPIES = design.copies;
+  return true;
+}
+
+bool RuntimeReport::SaveAs(const std::filesystem::path& file) {
+  design.reportType = REPORTTYPE;
+  design.name = REPORTNAME;
+  try {
+    SaveDesignFile(file, design);
+  } catch (const DesignFileError& e) {
+    Say(e.what(), "Report");
+    return false;
+  }
+  FILENAME = file.string();
+  return true;
+}
+
+// Printer settings travel inside the design file; nothing further is kept apart.
+bool RuntimeReport::LoadDevMode() {
+  return true;
+}
+bool RuntimeReport::SaveDevMode() {
+  return true;
+}
+bool RuntimeReport::OpenView() {
+  return true;
+}
+bool RuntimeReport::NextRecord() {
+  return false;
+}
+void RuntimeReport::CloseView() {}
+void RuntimeReport::SaveRecords() {}
+void RuntimeReport::RestoreRecords() {}
+void RuntimeReport::RestorePreviousRecords() {}
+void RuntimeReport::OpenOutput() {}
+void RuntimeReport::CloseOutput() {}
+
+// ---------------------------------------------------------------------------------------------
+void MemoryTable::Bind(Bindings& b) {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    b.Bind(columns_[i],
+           [this, i]() -> core::Value { return i < current_.size() ? current_[i] : core::Value{}; });
+  }
+}
+
+void MemoryTable::Sort(const std::string& order) {
+  struct Key {
+    std::size_t column;
+    bool descending;
+    bool upper;
+  };
+  std::vector<Key> keys;
+  for (const OrderTerm& t : ParseOrder(order)) {
+    std::size_t c = columns_.size();
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      std::string a = columns_[i], b = t.name;
+      for (char& ch : a) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      for (char& ch : b) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (a == b) c = i;
+    }
+    if (c == columns_.size()) throw std::invalid_argument("unknown order name \"" + t.name + "\"");
+    keys.push_back({c, t.descending, t.upper});
+  }
+  std::stable_sort(rows_.begin(), rows_.end(), [&](const auto& x, const auto& y) {
+    for (const Key& k : keys) {
+      int r = 0;
+      if (k.upper) {
+        std::string a = core::ValueToString(x[k.column]), b = core::ValueToString(y[k.column]);
+        for (char& ch : a) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (char& ch : b) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        r = core::CompareValues(core::Value(a), core::Value(b));
+      } else {
+        r = core::CompareValues(x[k.column], y[k.column]);
+      }
+      if (r != 0) return k.descending ? r > 0 : r < 0;
+    }
+    return false;
+  });
+}
+
+bool MemoryTable::Next() {
+  if (next_ >= rows_.size()) {
+    current_.assign(columns_.size(), core::Value{});
+    return false;
+  }
+  current_ = rows_[next_++];
+  return true;
+}
+
+}  // namespace plr::report::runtime

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/report/runtime/design_file.h"
+#include "platform/report/runtime/tests/fixture.h"
+#include "platform/report/tests/test_util.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/script_driver.h"
+
+namespace plr::report::runtime {
+namespace {
+
+using testing::FillSmall;
+using testing::GroupedDesign;
+using testing::RecordingOutput;
+using testing::TableReport;
+
+std::string Golden(const std::string& name) {
+  return report::testing::ReadAll(std::string(PLR_RUNTIME_TEST_DIR) + "/golden/" + name);
+}
+
+void CheckGolden(const std::string& name, const std::string& got) {
+  const std::string out = std::string(PLR_RUNTIME_OUT_DIR) + "/" + name;
+  std::ofstream(out) << got;
+  EXPECT_EQ(got, Golden(name)) << "page dump written to " << out;
+}
+
+TEST(RuntimeRun, GroupTotalsFilterAndOrderGiveTheExpectedPages) {
+  ui::BasicEnvironment env;
+  ui::ScriptDriver driver;
+  ui::ScopedServices use({&env, &driver, &driver});
+  RecordingOutput output;
+  report::ScopedReportOutput useOutput(output);
+  output.choice.print = true;
+  TableReport r;
+  FillSmall(r);
+  r.design = GroupedDesign();
+  r.design.copies = 2;
+  r.REPORTNAME = r.design.name;
+  r.FILTER = r.design.filter;
+  r.ORDER = r.design.order;
+  r.COPIES = 2;
+  r.MAXPROCESSEDRECORDS = 6;
+  EXPECT_EQ(r.ProcessData(), 1);
+  EXPECT_EQ(r.RECORDCOUNTER, 5);  // the inactive washer is left out
+  ASSERT_EQ(output.previews.size(), 1u);
+  ASSERT_EQ(output.prints.size(), 1u);
+  EXPECT_EQ(output.prints[0].copies, 2);
+  CheckGolden("grouped_items.txt", report::DumpPages(r.PRINTPREVIEWQUEUE));
+  EXPECT_TRUE(driver.messages().empty());
+}
+
+TEST(RuntimeRun, GroupFooterShowsTheLastRowOfItsGroupAcrossPages) {
+  TableReport r;
+  for (int i = 0; i < 120; ++i) {
+    r.AddItem("I" + std::to_string(1000 + i), i < 70 ? "A" : "B", "1", "2.00");
+  }
+  r.design = GroupedDesign();
+  r.design.filter.clear();
+  r.design.order = "+IT:Category,+IT:Item";
+  const auto pages = r.MakePages();
+  ASSERT_GE(pages.size(), 3u);
+  const std::string dump = report::DumpPages(pages);
+  EXPECT_NE(dump.find("\"Total A\""), std::string::npos);
+  EXPECT_NE(dump.find("\"Total B\""), std::string::npos);
+  EXPECT_NE(dump.find("\"140.00\""), std::string::npos);  // 70 x 2.00
+  EXPECT_NE(dump.find("\"100.00\""), std::string::npos);  // 50 x 2.00
+  EXPECT_NE(dump.find("\"120\""), std::string::npos);     // the count in the summary
+}
+
+TEST(RuntimeRun, NothingSelectedAndBadFiltersMakeNoPages) {
+  ui::BasicEnvironment env;
+  ui::ScriptDriver driver;
+  ui::ScopedServices use({&env, &driver, &driver});
+  RecordingOutput output;
+  report::ScopedReportOutput useOutput(output);
+  TableReport r;
+  FillSmall(r);
+  r.design = GroupedDesign();
+  r.FILTER = "IT:Qty > 1000";
+  r.ORDER = r.design.order;
+  driver.Answer(1);
+  EXPECT_EQ(r.ProcessData(), 2);
+  EXPECT_TRUE(output.previews.empty());
+  ASSERT_EQ(driver.messages().size(), 1u);
+  EXPECT_EQ(driver.messages()[0].request.text, "Nothing to Preview.");
+
+  // A filter that fails on a row stops the run with a message, never prints the unfiltered file.
+  r.FILTER = "IT:Category > 3";
+  driver.Answer(1);
+  EXPECT_EQ(r.ProcessData(), 2);
+  EXPECT_TRUE(output.previews.empty());
+  ASSERT_EQ(driver.messages().size(), 2u);
+  EXPECT_EQ(driver.messages()[1].request.text,
+            "The report could not be made.|a text is compared with a number");
+}
+
+}  // namespace
+}  // namespace plr::report::runtime

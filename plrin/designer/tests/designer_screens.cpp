@@ -1,0 +1,114 @@
+// Pictures of the report designer and of the page it previews, on the demo company, drawn offscreen:
+//   designer_screens <output folder> [<company folder>]
+// Without a company folder a demo company is made in a temporary folder. PrintItemListFM is called in
+// edit mode; the designer host builds a design of four fields and a group through the designer model
+// (as the canvas does), pictures the designer window and saves the design; the saved design is then
+// run over the company and its first page pictured. Not a test: the pictures are for people.
+#include <unistd.h>
+#include <QApplication>
+#include <QImage>
+
+#include <filesystem>
+#include <iostream>
+
+#include "platform/data/company.h"
+#include "platform/report/designer/designer_window.h"
+#include "platform/report/page_picture.h"
+#include "platform/report/render/render.h"
+#include "platform/report/runtime/designer_model.h"
+#include "plrin/designer/print_item_list_fm.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+#include "tools/demo/demo.h"
+
+int main(int argc, char** argv) {
+  using namespace plr;  // NOLINT(google-build-using-namespace)
+  namespace pd = plr::plrdata;
+  namespace rt = plr::report::runtime;
+  if (argc < 2) {
+    std::cerr << "usage: designer_screens <output folder> [<company folder>]\n";
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+  QApplication app(argc, argv);
+  const std::filesystem::path out = argv[1];
+  std::filesystem::create_directories(out);
+  std::filesystem::path company;
+  if (argc > 2) {
+    company = argv[2];
+  } else {
+    company = std::filesystem::temp_directory_path() / ("plr_designer_screens_" + std::to_string(::getpid()));
+    demo::DemoOptions options;
+    options.replace = true;
+    demo::GenerateCompany(company, options);
+  }
+  pd::RegisterAllFiles();
+  if (data::Company::Open(company) != data::Status::kOk) {
+    std::cerr << data::LastError().Message() << "\n";
+    return 1;
+  }
+  pd::USERID = "ADM";
+  pd::COMPANYNAME = "Pallaro Supply Co.";
+  rt::FRB.REPORTSEARCHPATH = out.string();
+  rt::FRB.REPORTFILENAME = "items_by_category.prd";
+  std::filesystem::remove(out / "items_by_category.prd");
+
+  rt::SetDesignerHost([&](rt::RuntimeReport& r) {
+    rt::DesignerModel m(r);
+    m.SetName("Items by Category");
+    m.AddBand(rt::BandType::kPageHeader, 450);
+    m.AddText(0, 0, 0, "Items by Category");
+    m.Resize(4000, 250);
+    m.SetFont({"Arial", 14, report::kFontBold, core::kNoColour});
+    m.AddExpression(0, 0, 280, "CompanyName", "@s50");
+    m.Resize(4000, 170);
+    m.AddBand(rt::BandType::kDetail, 190);
+    m.DropField("INM:ItemID", 1, 250, 0);
+    m.DropField("INM:Description", 1, 2000, 0);
+    m.Resize(3000, 170);
+    m.DropField("INM:OnHand", 1, 5000, 0);
+    m.Resize(1100, 170);
+    m.SetPicture("@n-12.2");
+    m.DropField("INM:LastCost", 1, 6200, 0);
+    m.Resize(1100, 170);
+    m.SetPicture("@n-12.2");
+    m.AddGroup("Category", "INM:Category", 260);
+    m.DropField("INM:Category", 1, 0, 40);
+    m.SetFont({"Arial", 10, report::kFontBold, core::kNoColour});
+    m.SetColours(0x803000, 0xF0E8E0);
+    m.Resize(7500, 200);
+    m.AddExpression(3, 2000, 20, "'Items in ' & CLIP(INM:Category)", "");
+    m.Resize(2900, 170);
+    m.AddExpression(3, 5000, 20, "INM:OnHand", "@n-12.2");
+    m.Resize(1100, 170);
+    m.SetTotal(rt::TotalKind::kSum);
+    m.SetFont({"Arial", 9, report::kFontBold, core::kNoColour});
+    m.SetOrder("+INM:Category,+INM:ItemID");
+    m.SetFilter("INM:OnHand > 0");
+    m.Select(2, 2);
+    report::designer::DesignerWindow window(m);
+    window.resize(1200, 620);
+    window.show();
+    QApplication::processEvents();
+    window.grab().toImage().save(QString::fromStdString((out / "designer.png").string()));
+    if (!m.Save()) std::cerr << m.error() << "\n";
+    return m.saved() ? 1 : 2;
+  });
+  rt::FRB.REPORTEDITACTION = 1;
+  in::designer::PrintItemListFM();
+  std::cout << "designer response " << int(pd::GLOBALRESPONSE) << "\n";
+
+  in::designer::ItemListReport engine;
+  engine.LEVELSTRING = in::designer::ReportDictionary();
+  engine.BindDictionary();
+  engine.FILENAME = (out / "items_by_category.prd").string();
+  engine.HIDEPROGRESSSECONDS = -1;
+  if (!engine.LoadReport()) return 1;
+  const auto pages = engine.MakePages();
+  std::cout << "pages " << pages.size() << "\n";
+  if (pages.empty()) return 1;
+  report::RenderPageImage(report::ReadPageFile(pages[0]), 110)
+      .save(QString::fromStdString((out / "preview.png").string()));
+  data::Company::Close();
+  return 0;
+}
