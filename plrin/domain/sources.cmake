@@ -16,3 +16,11 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_DOMAIN_DIR}/adjustments/count.cpp
   ${PLRIN_DOMAIN_DIR}/import/import_parser.cpp
   ${PLRIN_DOMAIN_DIR}/import/import_run.cpp)
+# Batches (claims, tags, batch rules, ticket deletes and transfers) and posting.
+list(APPEND PLRIN_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/batches/ticket_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/batches/claims.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/batches/batch_rules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/batches/ticket_ops.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/posting/posting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/posting/handoff.cpp)

@@ -1,0 +1,42 @@
+// Batch records: the id rules of the batch form, saving a new or changed batch, and the manual
+// order of the batch lists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "plrin/domain/batches/ticket_files.h"
+
+namespace plr::in::batches {
+
+inline constexpr std::uint16_t kFirstBatchID = 1;
+inline constexpr std::uint16_t kLastBatchID = 65533;  // 65534 holds the adjustments
+
+// The message for a batch id that cannot be saved (empty when it can): out of range, or the id of
+// another batch (`exceptBatchId` is the batch being changed; 0 for a new one).
+std::string CheckBatchId(long long batchId, std::uint16_t exceptBatchId);
+
+// Adds the batch in the thread's INB buffer in one transaction, giving it the manual-order position
+// after the highest one; the id check runs inside the transaction too.
+Outcome InsertBatch();
+// Saves the changed batch in the INB buffer (read earlier with `asRead`), whose id was `oldId`. A
+// new id moves every unposted ticket of both file sets with it, in the same transaction. A change
+// by another station since the form read the batch is refused ("Record Changed").
+Outcome ChangeBatch(std::uint16_t oldId, const data::RecordImage& asRead);
+// Deletes the batch record.
+Outcome DeleteBatchRecord(std::uint16_t batchId);
+
+// Manual order: 1 up one, 2 down one, 3 to the top, 4 to the bottom.
+enum class MoveType : std::uint8_t { kUp = 1, kDown = 2, kTop = 3, kBottom = 4 };
+struct OrderOutcome {
+  bool ok = true;
+  bool moved = false;       // false: already first / last
+  std::uint32_t sortId = 0;  // the batch's position afterwards
+  std::string stage;        // on failure: "Put Swap Out", "Shift Stage", "Final Move", "Start"
+  std::string message;      // on failure: the whole "Record swap error" text
+};
+// Moves the batch within one transaction of 1 second over INBATCH; every write is checked, and any
+// failure rolls the whole move back. The set of positions in use stays the same.
+OrderOutcome MoveBatch(std::uint16_t batchId, MoveType type);
+
+}  // namespace plr::in::batches

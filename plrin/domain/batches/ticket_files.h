@@ -1,0 +1,63 @@
+// The two ticket file sets as one value: batch-list operations, deletes, transfers, the proof
+// listing and posting take a TicketSet and reach the set's own files and buffers through it, so
+// each of them is written once for both sets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "plrin/domain/tickets/file_set.h"
+#include "suite/plrdata/access.h"
+
+namespace plr::in::batches {
+
+// The file set is the domain's value (FirstTicketSet(), SecondTicketSet()).
+using TicketSet = domain::TicketFileSet;
+
+// Files, buffers and names of one set. Header and assembly records have one layout in both sets;
+// the line records differ in the type of the value per unit, so they are reached through WithLines.
+struct TicketFiles {
+  data::FileManager& headers;
+  plrdata::INTICKETRecord& header;
+  data::FileManager& assemblies;
+  plrdata::INASHDRecord& assembly;
+  const char* headerLabel;  // "INTicket" / "INTickB" (also the notes' owner file name)
+  const char* lineLabel;    // "INTkDet" / "INTkDetB"
+  const char* assemblyLabel;  // "INAsDet" / "INAsHdB"
+};
+
+// The calling thread's files of the set.
+TicketFiles Files(const TicketSet& set);
+
+// Calls f(lineFile, lineBuffer) with the calling thread's line file and buffer of the set.
+template <class F>
+decltype(auto) WithLines(const TicketSet& set, F&& f) {
+  if (set.index == 0) return std::forward<F>(f)(plrdata::Access.INTKDET, plrdata::INTD);
+  return std::forward<F>(f)(plrdata::Access.INTKDETB, plrdata::INTDB);
+}
+
+// The owner name of a ticket's notes in NOTES ("INTicket" / "INTickB").
+inline const char* NotesOwner(const TicketSet& set) {
+  return set.index == 0 ? "INTicket" : "INTickB";
+}
+
+// A failed step of a multi-record operation: the message shown to the user ("Record Not Found
+// Deleting INTkDet"). Thrown inside transactions so the guard rolls everything back.
+struct StepFailure {
+  std::string message;
+};
+// Throws StepFailure with the thread's last error and the action and file named.
+[[noreturn]] void Fail(const std::string& actionAndFile);
+// Throws unless `s` is kOk.
+void Check(data::Status s, const std::string& actionAndFile);
+
+// The outcome of an operation for the window: ok, or the one message that says why not.
+struct Outcome {
+  bool ok = true;
+  std::string message;
+  static Outcome Ok() { return {}; }
+  static Outcome Error(std::string m) { return {false, std::move(m)}; }
+};
+
+}  // namespace plr::in::batches

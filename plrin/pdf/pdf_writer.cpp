@@ -1,0 +1,284 @@
+#include "plrin/pdf/pdf_writer.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/report/render/render.h"
+#include "plrin/pdf/paper.h"
+
+namespace plr::in::pdf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kResolution = 1200;  // drawing units per inch on the PDF pages
+
+std::string Errno() {
+  return std::strerror(errno);
+}
+
+}  // namespace
+
+bool ReadWholeFile(const fs::path& file, std::string& out, std::string& error, std::uintmax_t limit) {
+  std::error_code ec;
+  const auto status = fs::status(file, ec);
+  if (ec || !fs::is_regular_file(status)) {
+    error = "cannot read " + file.string() + ": not a file";
+    return false;
+  }
+  const auto size = fs::file_size(file, ec);
+  if (ec) {
+    error = "cannot read " + file.string() + ": " + ec.message();
+    return false;
+  }
+  if (size > limit) {
+    error = file.string() + " is too large (" + std::to_string(size) + " bytes; at most " +
+            std::to_string(limit) + " are read)";
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + file.string();
+    return false;
+  }
+  out.assign(static_cast<std::size_t>(size), '\0');
+  in.read(out.data(), static_cast<std::streamsize>(size));
+  if (in.gcount() != static_cast<std::streamsize>(size)) {
+    error = "cannot read " + file.string() + ": the file changed while it was read";
+    return false;
+  }
+  return true;
+}
+
+AnnotationInfo MakeAnnotationInfo(int opacity255, int colour, int flags, int borderWidth, int borderType,
+                                  int dashCount, int dashArray) {
+  AnnotationInfo info;
+  info.opacity = std::clamp(opacity255, 0, 255) / 255.0;
+  info.colour = colour;
+  info.flags = flags;
+  info.borderWidth = borderWidth;
+  info.borderType = borderType;
+  info.dashCount = dashCount;
+  info.dashArray = dashArray;
+  return info;
+}
+
+// The open document: its work file, the QPdfWriter drawing into it and the painter.
+struct PdfWriter::Doc {
+  fs::path workFile;
+  std::unique_ptr<QPdfWriter> writer;
+  QPainter painter;
+  bool painting = false;
+  bool finished = false;
+};
+
+PdfWriter::PdfWriter(fs::path workFolder) : workFolder_(std::move(workFolder)) {}
+
+PdfWriter::~PdfWriter() {
+  ReleaseDocument();
+}
+
+int PdfWriter::NewDocument(const std::string& name) {
+  if (doc_) return Fail("a document is already open");
+  if (QGuiApplication::instance() == nullptr)
+    return Fail("PDF pages need the application's display services");
+  fs::path folder = workFolder_.empty() ? fs::temp_directory_path() : workFolder_;
+  std::string pattern = (folder / "pdfdoc-XXXXXX").string();
+  const int fd = mkstemp(pattern.data());  // 0600, unique
+  if (fd < 0) return Fail("cannot make a work file in " + folder.string() + ": " + Errno());
+  ::close(fd);
+  auto doc = std::make_unique<Doc>();
+  doc->workFile = pattern;
+  doc->writer = std::make_unique<QPdfWriter>(QString::fromStdString(pattern));
+  doc->writer->setResolution(kResolution);
+  doc_ = std::move(doc);
+  fileName_ = name;
+  images_.clear();
+  pageInit_ = false;
+  pageOpen_ = false;
+  pages_ = 0;
+  annotationInfo_ = MakeAnnotationInfo(255, 16711680, 0, 1, 4, 0, 0);
+  return Ok();
+}
+
+void PdfWriter::ReleaseDocument() {
+  if (doc_) {
+    if (doc_->painting) doc_->painter.end();
+    doc_->writer.reset();
+    std::error_code ec;
+    fs::remove(doc_->workFile, ec);
+    doc_.reset();
+  }
+  images_.clear();
+  pageOpen_ = false;
+  pages_ = 0;
+  KillBase();
+}
+
+int PdfWriter::Write(bool useOwnName, const std::string& name) {
+  if (!doc_) return Fail("no document is open");
+  const std::string target = useOwnName ? fileName_ : name;
+  if (target.empty()) return Fail("no file name to write the document to");
+  if (doc_->finished) return Fail("the document was already written");
+  if (pages_ == 0) return Fail("the document has no pages");
+  if (pageOpen_) EndPage();
+  doc_->finished = true;
+  const bool painted = doc_->painter.end();
+  doc_->painting = false;
+  doc_->writer.reset();  // closes the work file
+  if (!painted) return Fail("cannot finish the PDF document " + target);
+  std::error_code ec;
+  fs::rename(doc_->workFile, target, ec);
+  if (ec) {
+    // Another file system: copy beside the target, then move it in place.
+    const fs::path temp = fs::path(target).concat(".part");
+    fs::copy_file(doc_->workFile, temp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temp, target, ec);
+    if (ec) {
+      std::error_code ignore;
+      fs::remove(temp, ignore);
+      return Fail("cannot write the PDF file " + target + ": " + ec.message());
+    }
+    fs::remove(doc_->workFile, ec);
+  }
+  return Ok();
+}
+
+int PdfWriter::SetPageSize(int landscape, int units, double width, double height, double lrMargin,
+                           double tbMargin) {
+  if (landscape != 0 && landscape != 1) return Fail("page orientation must be 0 or 1");
+  if (!(width > 0) || !(height > 0)) return Fail("page size must be above 0");
+  if (lrMargin < 0 || tbMargin < 0) return Fail("page margins must be 0 or more");
+  ToPoints(units, width);
+  ToPoints(units, height);
+  ToPoints(units, lrMargin);
+  ToPoints(units, tbMargin);
+  pageWidth_ = width;
+  pageHeight_ = height;
+  lrMargin_ = lrMargin;
+  tbMargin_ = tbMargin;
+  pageLandscape_ = landscape == 1;
+  pageInit_ = true;
+  return Ok();
+}
+
+int PdfWriter::NewPage() {
+  if (!doc_) return Fail("no document is open");
+  if (!pageInit_) return Fail("no page size was set");
+  if (doc_->finished) return Fail("the document was already written");
+  if (pageOpen_) EndPage();
+  const double w = pageLandscape_ ? pageHeight_ : pageWidth_;
+  const double h = pageLandscape_ ? pageWidth_ : pageHeight_;
+  // The size is named in portrait form; a page wider than high is that paper turned.
+  const QPageSize size(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Point, QString(),
+                       QPageSize::ExactMatch);
+  const QPageLayout layout(size, w > h ? QPageLayout::Landscape : QPageLayout::Portrait,
+                           QMarginsF(0, 0, 0, 0));
+  if (!doc_->writer->setPageLayout(layout)) return Fail("the PDF writer refused the page size");
+  if (!doc_->painting) {
+    if (!doc_->painter.begin(doc_->writer.get())) return Fail("cannot draw on the PDF document");
+    doc_->painting = true;
+  } else if (!doc_->writer->newPage()) {
+    return Fail("cannot start a new PDF page");
+  }
+  pageOpen_ = true;
+  ++pages_;
+  return Ok();
+}
+
+int PdfWriter::AddPage(int landscape, int units, double width, double height, double lrMargin,
+                       double tbMargin) {
+  if (SetPageSize(landscape, units, width, height, lrMargin, tbMargin) != kOk) return kFailed;
+  return NewPage();
+}
+
+int PdfWriter::EndPage() {
+  if (!doc_) return Fail("no document is open");
+  if (!pageInit_) return Fail("no page size was set");
+  pageOpen_ = false;
+  return Ok();
+}
+
+int PdfWriter::AddImage(const fs::path& pageFile) {
+  images_.clear();
+  if (!doc_) return Fail("no document is open");
+  std::string bytes, error;
+  if (!ReadWholeFile(pageFile, bytes, error)) return Fail(error);
+  try {
+    images_.push_back(report::DecodePage(bytes, pageFile.string()));
+  } catch (const report::PageFileError& e) {
+    return Fail(e.what());
+  }
+  return Ok();
+}
+
+int PdfWriter::PlaceImage(int index, double x, double y, double width, double height) {
+  if (!doc_) return Fail("no document is open");
+  if (index < 1 || index > static_cast<int>(images_.size())) return Fail("no image " + std::to_string(index));
+  return PlacePicture(images_[static_cast<std::size_t>(index - 1)], x, y, width, height);
+}
+
+int PdfWriter::PlacePicture(const report::PagePicture& picture, double x, double y, double width,
+                            double height) {
+  if (!doc_) return Fail("no document is open");
+  if (!pageOpen_) return Fail("no page is open");
+  if (x < 0 || y < 0) return Fail("an image is placed at 0 or more");
+  if (!(width > 0) || !(height > 0)) return Fail("an image needs a size above 0");
+  const double s = kResolution / 72.0;
+  report::RenderPage(doc_->painter, picture, QRectF(x * s, y * s, width * s, height * s));
+  return Ok();
+}
+
+int PdfWriter::SetCompression(int compress, int, int, int, int, int, int) {
+  if (compress != 0 && !doc_) return Fail("no document is open");
+  return Ok();
+}
+
+int PdfWriter::EnableLinkAnalyzer(int) {
+  return Ok();
+}
+
+int PdfWriter::SetEmbeddingOptions(int allow, int force, int third) {
+  if (!doc_) return Fail("no document is open");
+  for (int v : {allow, force, third}) {
+    if (v != 0 && v != 1) return Fail("font embedding options are 0 or 1");
+  }
+  return Ok();
+}
+
+int PdfWriter::ClearNoEmbedList() {
+  if (!doc_) return Fail("no document is open");
+  return Ok();
+}
+
+int PdfWriter::SetFontEmbedding(const std::string& fontName, int type) {
+  if (!doc_) return Fail("no document is open");
+  if (fontName.find_first_not_of(' ') == std::string::npos || (type != 1 && type != 2)) {
+    return Fail("a font to embed needs a name and the type 1 or 2");
+  }
+  return Ok();
+}
+
+int PdfWriter::SetAnnotationInfo(int opacity255, int colour, int flags, int borderWidth, int borderType,
+                                 int dashCount, int dashArray) {
+  if (!doc_) return Fail("no document is open");
+  annotationInfo_ =
+      MakeAnnotationInfo(opacity255, colour, flags, borderWidth, borderType, dashCount, dashArray);
+  return Ok();
+}
+
+}  // namespace plr::in::pdf

@@ -1,0 +1,239 @@
+// The batch list, the batch form and the proof listing through the scripted driver.
+#include <gtest/gtest.h>
+
+#include "plrin/domain/batches/claims.h"
+#include "plrin/tickets/batch_list.h"
+#include "plrin/tickets/tests/batches_fixture.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/desktop.h"
+
+namespace plr::in {
+void BrowseINBatch();
+void BrowseINBatchB();
+}  // namespace plr::in
+
+namespace plr::in::testing {
+namespace {
+
+namespace pd = plr::plrdata;
+using domain::FirstTicketSet;
+using domain::SecondTicketSet;
+
+std::vector<std::string> Column(ui::Window& w, const char* list, int column) {
+  std::vector<std::string> out;
+  const ui::ListData* data = w.Ctl(list).list;
+  for (int r = 0; data != nullptr && r < data->RowCount(); ++r) {
+    out.push_back(data->Row(r).cells[static_cast<std::size_t>(column - 1)].text);
+  }
+  return out;
+}
+
+class BatchWindowsTest : public BatchesTest {
+ protected:
+  void SetUp() override {
+    BatchesTest::SetUp();
+    siblings::SetDesktop(&desktop_);
+    AddItem("BOLT");
+    AddStock("BOLT", "WH", "A1", "100");
+    AddBatch(1, "ADM", 0, "", 1, "Week 50");
+    AddBatch(2, "WHS", 1, "", 2, "Shop");
+    AddBatch(3, "WHS", 2, "", 3, "Service");
+    ticket_ = AddTicket(FirstTicketSet(), 1);
+    AddLine(FirstTicketSet(), ticket_, "BOLT", "WH", "A1", "1.5");
+    AddLine(FirstTicketSet(), ticket_, "BOLT", "WH", "A1", "2");
+  }
+  void TearDown() override {
+    siblings::SetDesktop(nullptr);
+    BatchesTest::TearDown();
+  }
+  void Open(int request = 0) {
+    pd::GLOBALREQUEST = static_cast<std::uint8_t>(request);
+    BrowseINBatch();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+  siblings::RecordingDesktop desktop_;
+  std::uint32_t ticket_ = 0;
+};
+
+TEST_F(BatchWindowsTest, ListsBatchesWithTheSecurityDisplayAndTagsWithClaims) {
+  driver_.In("BrowseINBatch")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (std::vector<std::string>{"Week 50", "Shop", "Service"}));
+        // Batch 1 holds an unposted ticket: bold.
+        EXPECT_EQ(w.Ctl("?BROWSE:1").list->Row(0).cells[3].style, 2);
+        EXPECT_EQ(w.Ctl("?BROWSE:1").list->Row(1).cells[3].style, 1);
+        EXPECT_EQ(Column(w, "?LIST", 1).size(), 1u);
+        EXPECT_EQ(w.Ctl("?TICKETGROUP").text, "Tickets in Highlighted Batch");
+      })
+      .Press("?DASTAG")
+      .Do([this](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?BROWSE:1").list->Row(0).cells[0].icon, 2);
+        EXPECT_EQ(Claim(1), "ADM");
+      })
+      .SelectRow("?BROWSE:1", 2)
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?TICKETGROUP").text, "Tickets in Highlighted Batch can only be modified by user WHS");
+        EXPECT_FALSE(w.IsEnabled(w.Id("?LIST")));
+        EXPECT_TRUE(w.IsVisible(w.Id("?LIST")));
+      })
+      .Press("?DASTAG")
+      .Answer("&OK")
+      .SelectRow("?BROWSE:1", 3)
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?TICKETGROUP").text, "Tickets in Highlighted Batch can only be viewed by user WHS");
+        EXPECT_FALSE(w.IsVisible(w.Id("?LIST")));
+      })
+      .Press("?CLOSE")
+      .ExpectClose(1);
+  Open();
+  ASSERT_GE(driver_.messages().size(), 1u);
+  EXPECT_EQ(driver_.messages()[0].request.title, "Unable to Tag Batch");
+  EXPECT_EQ(driver_.messages()[0].request.text, "This batch can only be tagged by user WHS.");
+  // Closing released the claim.
+  EXPECT_EQ(Claim(1), "");
+}
+
+TEST_F(BatchWindowsTest, ReadOnlyUsersAreRefusedTagsTransfersAndOrder) {
+  pd::INREADONLY = 1;
+  driver_.In("BrowseINBatch")
+      .Press("?DASTAG")
+      .Answer("&OK")
+      .Press("?DASTAGALL")
+      .Answer("&OK")
+      .Press("?MOVEDOWN")
+      .Answer("&OK")
+      .Press("?MOVESELECTED")
+      .Answer("&OK")
+      .Press("?POST")
+      .Answer("&OK")
+      .Press("?CHANGEBATCH");
+  // Change opens the form to view only.
+  driver_.In("UpdateINBatch").Do([](ui::Window& w) { EXPECT_EQ(w.title, "View Record"); }).Press("?CANCEL").ExpectClose(2);
+  driver_.In("BrowseINBatch").Press("?CLOSE").ExpectClose(1);
+  Open();
+  for (const auto& m : driver_.messages()) EXPECT_EQ(m.request.title, "Insufficient Access");
+  EXPECT_EQ(driver_.messages().size(), 5u);
+  EXPECT_EQ(Claim(1), "");
+  EXPECT_EQ(BatchOrder()[0].second, 1);
+}
+
+TEST_F(BatchWindowsTest, BatchFormChecksTheIdAndPlacesANewBatchLast) {
+  driver_.In("BrowseINBatch").Press("?INSERTBATCH");
+  driver_.In("UpdateINBatch")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.title, "Adding a Batch"); })
+      .Type("?INB:BATCHID", "65534")
+      .Type("?INB:DESCRIPTION", "Returns")
+      .Press("?OK")
+      .Answer("&OK")
+      .Type("?INB:BATCHID", "2")
+      .Press("?OK")
+      .Answer("&OK")
+      .Type("?INB:BATCHID", "9")
+      .Choose("?LOC:SECURE", "Hide from other users")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("BrowseINBatch").Press("?CLOSE").ExpectClose(1);
+  Open();
+  ASSERT_EQ(driver_.messages().size(), 2u);
+  EXPECT_EQ(driver_.messages()[0].request.text, "The batch number must be between 1 and 65533.");
+  EXPECT_EQ(driver_.messages()[1].request.text, "Batch 2 already exists. Please enter another batch number.");
+  const auto b = Batch(9);
+  EXPECT_EQ(b.Description, core::Text<25>("Returns"));
+  EXPECT_EQ(b.UserID, core::Text<10>("ADM"));
+  EXPECT_EQ(b.ReInsert, 1);
+  EXPECT_EQ(b.Secure, 2);
+  EXPECT_EQ(b.SortID, 4u);
+}
+
+TEST_F(BatchWindowsTest, ProofListingOfTheTaggedBatches) {
+  AddBatch(4, "ADM", 0, "", 4, "Second");
+  const std::uint32_t t2 = AddTicket(FirstTicketSet(), 4);
+  AddLine(FirstTicketSet(), t2, "BOLT", "WH", "A1", "1.5");
+  AddLine(FirstTicketSet(), t2, "BOLT", "WH", "A1", "2.0001");
+  AddTicket(FirstTicketSet(), 4, true);  // posted: not listed
+  const auto rows = BuildTicketProof(FirstTicketSet(), {4, 1});
+  std::vector<std::string> quantities;
+  for (const ProofRow& r : rows) quantities.push_back(r.quantity);
+  // Quantities and totals keep their 4 places.
+  EXPECT_EQ(quantities, (std::vector<std::string>{"1.5000", "2.0000", "3.5000", "1.5000", "2.0001", "3.5001",
+                                                  "7.0001"}));
+  EXPECT_TRUE(rows[0].first);
+  EXPECT_FALSE(rows[1].first);
+  EXPECT_EQ(rows[1].ticketNumber, "");
+  EXPECT_EQ(rows[0].destination, "Job:   ");  // "Job: " + job + " " + cost code + " " + change order
+
+  // Through the window: tag the highlighted batch on the way and preview.
+  driver_.In("BrowseINBatch").Press("?PROOFLIST").Press("?CLOSE").ExpectClose(1);
+  Open();
+  const auto printed = desktop_.printed();
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_TRUE(printed[0].request.preview);
+  EXPECT_NE(printed[0].dump.find("Inventory Pick Ticket Proof Listing"), std::string::npos);
+  EXPECT_NE(printed[0].dump.find("3.5000"), std::string::npos) << printed[0].dump;
+  EXPECT_EQ(Claim(1), "");
+}
+
+TEST_F(BatchWindowsTest, PostFromTheListPostsTheTaggedBatchesOfItsSet) {
+  SetSystem(0, 0, 0, 0, "F");
+  AddLayer("BOLT", "WH", "A1", "100", 2.0);
+  AddNetUser("ADM");
+  AddUser("ADM", "Ada", "Moss");
+  driver_.In("BrowseINBatch").Press("?POST").Press("?CLOSE").ExpectClose(1);
+  Open();
+  EXPECT_EQ(Ticket(FirstTicketSet(), ticket_).Posted, 1);
+  EXPECT_EQ(OnHand("BOLT", "WH", "A1"), core::Decimal::FromString("96.5"));
+  EXPECT_EQ(Claim(1), "");
+  ExpectInvariant();
+}
+
+TEST_F(BatchWindowsTest, DeleteATicketAndMoveByDragAndDrop) {
+  const std::uint32_t second = AddTicket(FirstTicketSet(), 1);
+  AddLine(FirstTicketSet(), second, "BOLT", "WH", "A1", "4");
+  AddBatch(5, "ADM", 0, "", 5, "Target");
+  driver_.In("BrowseINBatch")
+      .SelectRow("?LIST", 2)
+      .Press("?DELETETICKET")
+      .Answer("&Yes")
+      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 1).size(), 1u); })
+      .DragDrop("?LIST", 1, "?BROWSE:1", 4)
+      .Press("?CLOSE")
+      .ExpectClose(1);
+  Open();
+  EXPECT_EQ(Ticket(FirstTicketSet(), second).TicketID, 0u);
+  EXPECT_EQ(Ticket(FirstTicketSet(), ticket_).BatchID, 5);
+  EXPECT_EQ(Committed("BOLT", "WH", "A1"), core::Decimal::FromString("3.5"));
+  ExpectInvariant();
+}
+
+}  // namespace
+}  // namespace plr::in::testing
+
+namespace plr::in::testing {
+namespace {
+
+TEST_F(BatchWindowsTest, TheSecondSetListShowsAndPostsOnlyItsOwnTickets) {
+  SetSystem(0, 0, 0, 0, "F");
+  AddLayer("BOLT", "WH", "A1", "100", 2.0);
+  AddNetUser("ADM");
+  AddUser("ADM", "Ada", "Moss");
+  const std::uint32_t b = AddTicket(SecondTicketSet(), 1);
+  AddLine(SecondTicketSet(), b, "BOLT", "WH", "A1", "5");
+  driver_.In("BrowseINBatchB")
+      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 1).size(), 1u); })
+      .Press("?PROOFLIST")
+      .Press("?POST")
+      .Press("?CLOSE")
+      .ExpectClose(1);
+  pd::GLOBALREQUEST = 0;
+  BrowseINBatchB();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(desktop_.printed().size(), 1u);
+  EXPECT_EQ(desktop_.printed()[0].request.title, "PrintINTicketProofB");
+  EXPECT_EQ(Ticket(SecondTicketSet(), b).Posted, 1);
+  EXPECT_EQ(Ticket(FirstTicketSet(), ticket_).Posted, 0);
+  EXPECT_EQ(OnHand("BOLT", "WH", "A1"), core::Decimal(95));
+  ExpectInvariant();
+}
+
+}  // namespace
+}  // namespace plr::in::testing

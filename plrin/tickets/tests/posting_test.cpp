@@ -1,0 +1,299 @@
+// Posting of pick tickets and adjustments, its all-or-nothing rule, the activity hand-off and the
+// pre-posting backup.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "platform/core/ini.h"
+#include "plrin/domain/batches/ticket_files.h"
+#include "plrin/domain/posting/handoff.h"
+#include "plrin/domain/posting/posting.h"
+#include "plrin/domain/tickets/ticket_service.h"
+#include "plrin/tickets/tests/batches_fixture.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/posting.h"
+
+namespace plr::in::testing {
+namespace {
+
+namespace pd = plr::plrdata;
+using core::Decimal;
+using domain::FirstTicketSet;
+using domain::SecondTicketSet;
+
+class PostingTest : public BatchesTest {
+ protected:
+  void Company(const std::string& costing) {
+    SetSystem(0, 0, 0, 0, costing);
+    AddItem("BOLT");
+    AddItem("SAW", true);
+    AddStock("BOLT", "WH", "A1", "20");
+    AddStock("SAW", "WH", "A1", "1");
+    AddLayer("BOLT", "WH", "A1", "10", 2.0, "", core::MakeDate(1, 5, 2025));
+    AddLayer("BOLT", "WH", "A1", "10", 3.0, "", core::MakeDate(2, 5, 2025));
+    saw_ = AddLayer("SAW", "WH", "A1", "1", 150.0, "SN-1");
+    AddBatch(1);
+    AddBatch(2);
+    ticket_ = AddTicket(SecondTicketSet(), 1);
+    job_ = AddLine(SecondTicketSet(), ticket_, "BOLT", "WH", "A1", "15", "Job");
+    transfer_ = AddLine(SecondTicketSet(), ticket_, "SAW", "WH", "A1", "1", "Location", "SN-1", 0, "TRUCK", "T1");
+    other_ = AddTicket(SecondTicketSet(), 2);
+    AddLine(SecondTicketSet(), other_, "BOLT", "WH", "A1", "1", "Job");
+  }
+  siblings::PostingResult PostBatch1() {
+    siblings::PostingRequest r;
+    r.type = pd::kPostPickTickets;
+    r.set = siblings::PostingSet::kSecond;
+    r.batches = {1};
+    return posting::Post(r);
+  }
+  domain::TicketLine Line(std::uint32_t detailId) {
+    domain::TicketFiles files(SecondTicketSet());
+    return files.FetchLine(detailId).value_or(domain::TicketLine{});
+  }
+  std::uint32_t saw_ = 0;
+  std::uint32_t ticket_ = 0;
+  std::uint32_t other_ = 0;
+  std::uint32_t job_ = 0;
+  std::uint32_t transfer_ = 0;
+};
+
+struct PostCase {
+  const char* costing;
+  const char* value;       // value of the 15 bolts
+  const char* usedFirst;   // QuantityUsed of the January and February layers afterwards
+  const char* usedSecond;
+};
+
+TEST_F(PostingTest, PostsABatchByCostingMethod) {
+  const PostCase cases[] = {
+      {"F", "35", "10", "5"},     // 10 at 2 + 5 at 3
+      {"A", "37.5", "10", "5"},   // 15 at the average 2.50; layers used oldest first
+      {"L", "40", "5", "10"},     // 10 at 3 + 5 at 2
+  };
+  for (const PostCase& c : cases) {
+    SCOPED_TRACE(c.costing);
+    TearDown();
+    SetUp();
+    Company(c.costing);
+    ASSERT_EQ(Committed("BOLT", "WH", "A1"), Decimal(16));
+    const siblings::PostingResult r = PostBatch1();
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.tickets, 1);
+    EXPECT_EQ(r.lines, 2);
+    // Stock moved and the commitment of the posted lines released (batch 2 keeps its 1).
+    EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(5));
+    EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(1));
+    EXPECT_EQ(OnHand("SAW", "WH", "A1"), Decimal(0));
+    EXPECT_EQ(OnHand("SAW", "TRUCK", "T1"), Decimal(1));
+    EXPECT_EQ(Committed("SAW", "WH", "A1"), Decimal(0));
+    // Layers: bolts used by the method; the serialized layer moved with its value, freed.
+    const auto bolts = Layers("BOLT");
+    ASSERT_EQ(bolts.size(), 2u);
+    EXPECT_EQ(bolts[0].QuantityUsed, Decimal::FromString(c.usedFirst));
+    EXPECT_EQ(bolts[1].QuantityUsed, Decimal::FromString(c.usedSecond));
+    const auto saws = Layers("SAW");
+    ASSERT_EQ(saws.size(), 1u);
+    EXPECT_EQ(saws[0].LocationID, core::Text<10>("TRUCK"));
+    EXPECT_EQ(saws[0].BinID, core::Text<10>("T1"));
+    EXPECT_TRUE(saws[0].Status.IsBlank());
+    EXPECT_EQ(saws[0].QuantityUsed, Decimal(0));
+    // Posted flags, fiscal period, ledger row, values on the lines.
+    const auto header = Ticket(SecondTicketSet(), ticket_);
+    EXPECT_EQ(header.Posted, 1);
+    EXPECT_EQ(header.FiscalPeriod, 3);
+    EXPECT_EQ(header.PeriodText, core::Text<5>("03/25"));
+    EXPECT_EQ(Ticket(SecondTicketSet(), other_).Posted, 0);
+    EXPECT_EQ(Rows<pd::GLTRANSRecord>(pd::GLTRANSSchema()), 1);
+    const auto job = Line(job_);
+    EXPECT_EQ(job.NetSalesPrice, Decimal::FromString(c.value));
+    EXPECT_NE(job.GLTransID, 0u);
+    EXPECT_EQ(Line(transfer_).NetSalesPrice, Decimal(150));
+    EXPECT_EQ(Item("BOLT").OnHand, Decimal(-15));  // the item row started at 0 on hand
+    ExpectInvariant();
+  }
+}
+
+TEST_F(PostingTest, AnInjectedFailureRollsBackEverything) {
+  Company("F");
+  int seen = 0;
+  posting::SetLineHook([&](std::uint32_t) {
+    if (++seen == 2) throw batches::StepFailure{"Disk full Saving INTkDetB"};
+  });
+  const siblings::PostingResult r = PostBatch1();
+  posting::SetLineHook({});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "Disk full Saving INTkDetB");
+  EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(20));
+  EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(16));
+  EXPECT_EQ(Layers("BOLT")[0].QuantityUsed, Decimal(0));
+  EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
+  EXPECT_EQ(Rows<pd::GLTRANSRecord>(pd::GLTRANSSchema()), 0);
+  EXPECT_EQ(Line(job_).NetSalesPrice, Decimal(0));
+  ExpectInvariant();
+
+  // Through POSTINGCONTROL: the failure is shown and POSTTYPE stays as it was.
+  posting::SetLineHook([](std::uint32_t) { throw batches::StepFailure{"Disk full"}; });
+  pd::POSTTYPE = pd::kPostPickTickets;
+  driver_.Answer("&OK");
+  siblings::PostingRequest req;
+  req.type = pd::kPostPickTickets;
+  req.set = siblings::PostingSet::kSecond;
+  req.batches = {1};
+  siblings::POSTINGCONTROL(req);
+  posting::SetLineHook({});
+  EXPECT_EQ(pd::POSTTYPE, pd::kPostPickTickets);
+  // Nothing to post (batch 3 is empty): no 99 either.
+  driver_.Answer("&OK");
+  req.batches = {3};
+  siblings::POSTINGCONTROL(req);
+  EXPECT_EQ(pd::POSTTYPE, pd::kPostPickTickets);
+  req.batches = {1};
+  siblings::POSTINGCONTROL(req);
+  EXPECT_EQ(pd::POSTTYPE, pd::kPostingDone);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+TEST_F(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements) {
+  SetSystem(0, 0, 0, 0, "F");
+  AddItem("BOLT");
+  AddItem("KIT");
+  AddStock("BOLT", "WH", "A1", "10");
+  AddLayer("BOLT", "WH", "A1", "10", 2.0);
+  // An addition in the adjustment batch (value per unit 4) and an assembly ticket.
+  const std::uint32_t adj = AddTicket(FirstTicketSet(), pd::kAdjustmentBatchID);
+  {
+    domain::TicketFiles files(FirstTicketSet());
+    domain::TicketLine line;
+    line.TicketID = adj;
+    line.Type = "Add";
+    line.ItemID = "BOLT";
+    line.LocationTo = "WH";
+    line.BinTo = "A1";
+    line.Quantity = 5;
+    line.ExtQuantity = 5;
+    line.UnitCost = 4.0;
+    ASSERT_TRUE(domain::SaveLine(files, line).ok());
+  }
+  siblings::PostingRequest r;
+  r.type = pd::kPostAdjustments;
+  r.set = siblings::PostingSet::kFirst;
+  ASSERT_TRUE(posting::Post(r).ok);
+  EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(15));
+  EXPECT_EQ(Item("BOLT").LastCost, Decimal(4));
+  EXPECT_DOUBLE_EQ(Item("BOLT").AverageCost, 2.6667);  // (10 at 2 + 5 at 4) / 15
+  EXPECT_EQ(LinesOf(FirstTicketSet(), adj)[0].Source, core::Text<3>("INV"));
+  EXPECT_EQ(Layers("BOLT").size(), 2u);
+
+  AddBatch(1);
+  const std::uint32_t build = AddTicket(FirstTicketSet(), 1, false, "A");
+  const std::uint32_t kit = AddAssembly(FirstTicketSet(), build, "KIT", "2", "WH", "K1");
+  AddLine(FirstTicketSet(), build, "BOLT", "WH", "A1", "6", "", "", kit);
+  r.type = pd::kPostPickTickets;
+  r.batches = {1};
+  ASSERT_TRUE(posting::Post(r).ok);
+  EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(9));
+  EXPECT_EQ(OnHand("KIT", "WH", "K1"), Decimal(2));
+  EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(0));
+  // Six bolts at 2 (FIFO): the kit's layer is worth 6 each.
+  const auto kits = Layers("KIT");
+  ASSERT_EQ(kits.size(), 1u);
+  EXPECT_EQ(kits[0].PurchaseCost, Decimal(6));
+  const auto history = LinesOf(FirstTicketSet(), build);
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[0].Source, core::Text<3>("INV"));
+  EXPECT_EQ(history[0].Type, core::Text<10>("Remove"));
+  EXPECT_EQ(history[1].Type, core::Text<10>("Add"));
+  EXPECT_EQ(history[1].NetSalesPrice, Decimal(12));
+  ExpectInvariant();
+}
+
+TEST_F(PostingTest, ActivityCheckAndLease) {
+  AddUser("WHS", "Wanda", "Hale");
+  AddNetUser("ADM");
+  AddNetUser("WHS", "PAL", "posting Inventory Adjustments");
+  AddNetUser("OTH", "XYZ", "posting Inventory Pick Tickets");  // another company never blocks
+  auto r = posting::BeginActivity("ADM", "PAL", "posting Inventory Pick Tickets");
+  EXPECT_EQ(r.result, posting::ActivityResult::kBusy);
+  EXPECT_EQ(r.message, "Right now Wanda H. is posting Inventory Adjustments.|You may post when they are finished.");
+
+  // WHS ends; ADM begins (stamped); WHS is refused while ADM's activity stands.
+  ASSERT_TRUE(posting::EndActivity("WHS", "PAL"));
+  r = posting::BeginActivity("ADM", "PAL", "posting Inventory Pick Tickets");
+  ASSERT_EQ(r.result, posting::ActivityResult::kRecorded) << r.message;
+  EXPECT_EQ(posting::BeginActivity("WHS", "PAL", "posting Inventory Adjustments").result,
+            posting::ActivityResult::kBusy);
+  // ADM's workstation stops without clearing: after the lease WHS clears it and goes ahead.
+  core::SetFixedNow(core::Now{core::MakeDate(3, 14, 2025), core::MakeTime(12, 31)});
+  r = posting::BeginActivity("WHS", "PAL", "posting Inventory Adjustments");
+  EXPECT_EQ(r.result, posting::ActivityResult::kRecorded) << r.message;
+  // A user without a NETUSER row may not post.
+  EXPECT_EQ(posting::BeginActivity("NEW", "QQQ", "posting Inventory Pick Tickets").result,
+            posting::ActivityResult::kNotLoggedIn);
+}
+
+TEST_F(PostingTest, HandoffPostsAndClearsTheActivity) {
+  Company("F");
+  AddUser("ADM", "Ada", "Moss");
+  AddNetUser("ADM");
+  int refreshed = 0;
+  posting::PostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, [&] { ++refreshed; });
+  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(pd::POSTTYPE, pd::kPostingDone);
+  EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 1);
+  EXPECT_EQ(core::IniFile(dir_ / "NetNotify.ini").Get("PAL", "Posting Alert").value_or(""), "0");
+  // The activity is clear again: another user may post.
+  EXPECT_EQ(posting::BeginActivity("WHS", "PAL", "x").result, posting::ActivityResult::kNotLoggedIn);
+  AddNetUser("WHS");
+  EXPECT_EQ(posting::BeginActivity("WHS", "PAL", "x").result, posting::ActivityResult::kRecorded);
+}
+
+TEST_F(PostingTest, HandoffRefusesWithoutOwnLoginAndWhenTheBackupFails) {
+  Company("F");
+  AddUser("ADM", "Ada", "Moss", 1);
+  driver_.Answer("&OK");
+  posting::PostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, {});
+  EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
+  ASSERT_EQ(driver_.messages().size(), 1u);
+  EXPECT_EQ(driver_.messages()[0].request.title, "Not Logged In");
+
+  // With a backup folder that cannot be made, nothing is posted.
+  AddNetUser("ADM");
+  std::filesystem::create_directories(dir_ / "blocker");
+  pd::DATAPATH = (dir_ / "file-not-folder").string();
+  { std::ofstream(dir_ / "file-not-folder") << "x"; }
+  driver_.Answer("&OK");
+  posting::PostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, {});
+  EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+TEST_F(PostingTest, BackupFileOpens) {
+  Company("F");
+  std::string error;
+  int last = -1;
+  const auto file = siblings::BackupCompany(dir_ / "Backups", [&](int p) {
+    last = p;
+    return true;
+  }, &error);
+  ASSERT_FALSE(file.empty()) << error;
+  EXPECT_EQ(last, 100);
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::others_read,
+            std::filesystem::perms::none);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+  sqlite3_finalize(st);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM INBATCH", -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+}  // namespace
+}  // namespace plr::in::testing

@@ -1,0 +1,158 @@
+#include "suite/siblings/posting.h"
+
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+#include "platform/data/company.h"
+#include "platform/ui/prompter.h"
+#include "suite/plrdata/globals.h"
+
+namespace plr::siblings {
+
+namespace {
+
+PostingEngine& Engine() {
+  static PostingEngine engine;
+  return engine;
+}
+
+std::string Two(int v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d", v);
+  return b;
+}
+
+std::string Stamp() {
+  const core::Now now = core::CurrentNow();
+  const core::Ymd d = core::SplitDate(now.date);
+  const int t = now.time.value > 0 ? now.time.value - 1 : 0;
+  const int secs = t / 100;
+  return std::to_string(d.year) + Two(d.month) + Two(d.day) + "-" + Two(secs / 3600) + Two(secs / 60 % 60) +
+         Two(secs % 60);
+}
+
+}  // namespace
+
+void SetPostingEngine(PostingEngine engine) {
+  Engine() = std::move(engine);
+}
+
+bool HasPostingEngine() {
+  return static_cast<bool>(Engine());
+}
+
+PostingResult POSTINGCONTROL(const PostingRequest& request) {
+  PostingResult result;
+  if (!Engine()) {
+    result.ok = false;
+    result.message = "Posting is not available.";
+  } else {
+    result = Engine()(request);
+  }
+  if (result.ok && result.tickets > 0) {
+    plrdata::POSTTYPE = plrdata::kPostingDone;
+  } else if (!result.ok) {
+    ui::Message(result.message + "|Nothing was posted.", "Posting Error", ui::MessageIcon::kExclamation);
+  } else if (!result.message.empty()) {
+    ui::Message(result.message, "Posting", ui::MessageIcon::kInformation);
+  }
+  return result;
+}
+
+std::filesystem::path BackupFolder() {
+  const std::string data = plrdata::DATAPATH.str();
+  const std::filesystem::path base = data.empty() ? data::Company::Folder() : std::filesystem::path(data);
+  return base / "Backups";
+}
+
+std::filesystem::path BackupCompany(const std::filesystem::path& folder,
+                                    const std::function<bool(int percent)>& progress, std::string* error) {
+  auto fail = [&](std::string m) {
+    if (error != nullptr) *error = std::move(m);
+    return std::filesystem::path();
+  };
+  if (!data::Company::IsOpen()) return fail("No company is open.");
+  std::error_code ec;
+  if (!std::filesystem::exists(folder, ec)) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return fail("The backup folder cannot be created: " + ec.message());
+    ::chmod(folder.c_str(), 0700);
+  }
+  std::filesystem::path target = folder / ("company-" + Stamp() + ".db");
+  for (int n = 2; std::filesystem::exists(target, ec); ++n) {
+    target = folder / ("company-" + Stamp() + "-" + std::to_string(n) + ".db");
+  }
+  sqlite3* source = nullptr;
+  sqlite3* dest = nullptr;
+  auto closeAll = [&] {
+    if (dest != nullptr) sqlite3_close(dest);
+    if (source != nullptr) sqlite3_close(source);
+    dest = source = nullptr;
+  };
+  const std::string sourcePath = data::Company::DatabasePath().string();
+  if (sqlite3_open_v2(sourcePath.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    std::string m = source != nullptr ? sqlite3_errmsg(source) : "cannot open the company database";
+    closeAll();
+    return fail(m);
+  }
+  // The file is created here, exclusively, readable only by the user.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) {
+    closeAll();
+    return fail("The backup file cannot be created: " + target.string());
+  }
+  ::close(fd);
+  if (sqlite3_open_v2(target.c_str(), &dest, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    std::string m = dest != nullptr ? sqlite3_errmsg(dest) : "cannot open the backup file";
+    closeAll();
+    std::filesystem::remove(target, ec);
+    return fail(m);
+  }
+  sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main");
+  if (backup == nullptr) {
+    std::string m = sqlite3_errmsg(dest);
+    closeAll();
+    std::filesystem::remove(target, ec);
+    return fail(m);
+  }
+  int rc = SQLITE_OK;
+  bool stopped = false;
+  do {
+    rc = sqlite3_backup_step(backup, 256);
+    const int total = sqlite3_backup_pagecount(backup);
+    const int left = sqlite3_backup_remaining(backup);
+    const int percent = total > 0 ? (total - left) * 100 / total : 100;
+    if (progress && !progress(percent)) {
+      stopped = true;
+      break;
+    }
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(50);
+  } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+  sqlite3_backup_finish(backup);
+  const int finalCode = sqlite3_errcode(dest);
+  std::string message = sqlite3_errmsg(dest);
+  closeAll();
+  if (stopped || rc != SQLITE_DONE || finalCode != SQLITE_OK) {
+    std::filesystem::remove(target, ec);
+    return fail(stopped ? std::string("The backup was cancelled.") : message);
+  }
+  return target;
+}
+
+bool PREPOSTBACKUP(const std::function<bool(int percent)>& progress) {
+  std::string error;
+  const std::filesystem::path made = BackupCompany(BackupFolder(), progress, &error);
+  if (made.empty()) {
+    ui::Message("The backup before posting did not complete:|" + error, "Backup Error", ui::MessageIcon::kExclamation);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace plr::siblings
