@@ -1,5 +1,6 @@
 // The commands of the item form.
 #include "plrin/items/item_form_commands.h"
+#include "plrin/reports/limit_sets.h"
 
 #include <algorithm>
 #include <functional>
@@ -92,36 +93,9 @@ class KeptBuffers {
   plrdata::USERDEFRecord prompts_;
 };
 
-// Prints a report over a limits row made for this print: the row is primed and inserted, its id
-// handed to the report in REPORTFILTER, and afterwards that row, and only that one, is deleted.
-// Answers false when the row could not be made (the user was told why; nothing ran).
+// Prints a report over a limit set made for this print (the saved-limits pattern's helper).
 bool PrintThroughLimits(const char* procedure, const std::function<void(plrdata::POLIMITSRecord&)>& fill) {
-  plrdata::POLIMITSRecord row;
-  data::FileManager limits(plrdata::POLIMITSSchema(), row, "POLimits");
-  if (limits.TryPrimeRecord() != data::Status::kOk) {
-    ShowFileErrorNotice("Autoincrementing POLimits");
-    return false;
-  }
-  fill(row);
-  if (limits.TryInsert() != data::Status::kOk) {
-    const data::ErrorState error = data::LastError();
-    limits.CancelPrime();
-    data::SetError(error);
-    ShowFileErrorNotice("Inserting POLimits");
-    return false;
-  }
-  const std::uint32_t id = row.LimitID;
-  plrdata::REPORTFILTER = std::to_string(id);
-  CallProcedure(procedure);
-  row = {};
-  row.LimitID = id;
-  const data::Status found = limits.TryFetch("KeyLimitID");
-  if (found == data::Status::kOk) {
-    if (limits.TryDelete() != data::Status::kOk) ShowFileErrorNotice("Deleting POLimits");
-  } else if (found != data::Status::kNotFound) {
-    ShowFileErrorNotice("Deleting POLimits");
-  }
-  return true;
+  return reports::PrintOverTemporaryLimitSet([procedure] { CallProcedure(procedure); }, fill);
 }
 
 }  // namespace

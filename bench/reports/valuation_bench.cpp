@@ -1,0 +1,195 @@
+// Inventory valuation over a large company against the SQL floor: one hand-written query that
+// computes the same grand total (open layer value over open layer quantity per item, times the
+// stock on hand of the active items), in the same run, alternating which side runs first.
+//
+//   valuation_bench [folder] [items] [layers per item] [rounds]
+//                     (default: a folder under the system's temporary folder, kept for reuse;
+//                      100000 items, 10 layers each, 3 rounds)
+//
+// The company is generated on the first run: items "ITEM0000001" ..., one inactive in twenty, each
+// with its layers (quantity 10..19, part used, unit cost from the item number) and one stock row, a
+// second one for every third item.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/data/company.h"
+#include "platform/data/file_manager.h"
+#include "platform/data/transaction.h"
+#include "plrin/reports/valuation.h"
+#include "suite/plrdata/files/inventory_items.h"
+#include "suite/plrdata/files/inventory_tickets.h"
+#include "suite/plrdata/schemas.h"
+
+using namespace plr;  // NOLINT(google-build-using-namespace)
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+double RssMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+std::string ItemId(std::uint32_t n) {
+  char id[32];
+  std::snprintf(id, sizeof id, "ITEM%07u", n);
+  return id;
+}
+
+void Generate(const std::filesystem::path& folder, std::uint32_t items, std::uint32_t layersPerItem) {
+  std::filesystem::create_directories(folder);
+  if (data::Company::Open(folder) != data::Status::kOk) {
+    std::fprintf(stderr, "cannot open %s\n", folder.c_str());
+    std::exit(1);
+  }
+  plrdata::INMASTERRecord item;
+  plrdata::INPURCHRecord layer;
+  plrdata::INITEMRecord stock;
+  data::FileManager master(plrdata::INMASTERSchema(), item);
+  data::FileManager layers(plrdata::INPURCHSchema(), layer);
+  data::FileManager stocks(plrdata::INITEMSchema(), stock);
+  const auto start = Clock::now();
+  const std::uint32_t batch = 5000;
+  for (std::uint32_t from = 1; from <= items; from += batch) {
+    data::Transaction tx({master, layers, stocks});
+    for (std::uint32_t n = from; n < from + batch && n <= items; ++n) {
+      item = {};
+      item.ItemID = ItemId(n);
+      item.Description = "Generated item " + std::to_string(n);
+      item.Unit = "EA";
+      item.Active = n % 20 == 0 ? 0 : 1;
+      item.AverageCost = 1.5 + n % 40;
+      item.GLAccount = n % 2 == 0 ? "1200" : "1300";
+      master.Insert();
+      for (std::uint32_t l = 0; l < layersPerItem; ++l) {
+        layer = {};
+        layers.PrimeRecord();
+        layer.ItemID = item.ItemID;
+        layer.Quantity = static_cast<int>(10 + (n + l) % 10);
+        layer.QuantityUsed = static_cast<int>((n * 7 + l) % 10);
+        layer.UnitCost = 1.25 + (n % 50) * 0.5 + l * 0.125;
+        layer.LocationID = "WH";
+        layer.BinID = "A1";
+        layers.Insert();
+      }
+      for (int s = 0; s < (n % 3 == 0 ? 2 : 1); ++s) {
+        stock = {};
+        stocks.PrimeRecord();
+        stock.ItemID = item.ItemID;
+        stock.LocationID = s == 0 ? "WH" : "YARD";
+        stock.BinID = "A1";
+        stock.Quantity = static_cast<int>(1 + n % 60);
+        stocks.Insert();
+      }
+    }
+    tx.Commit();
+    std::fprintf(stderr, "\r  generated %u of %u items", std::min(from + batch - 1, items), items);
+  }
+  std::fprintf(stderr, "\r  generated %u items in %.1f s          \n", items, Ms(start, Clock::now()) / 1000);
+  data::Company::Close();
+  std::ofstream(folder / "valuation.ready") << items << " " << layersPerItem << "\n";
+}
+
+// The same grand total in one query (decimals are stored scaled by 10^4).
+constexpr const char* kFloorSql =
+    "WITH c AS (SELECT ItemID, SUM((Quantity - QuantityUsed) * UnitCost) AS v, SUM(Quantity - QuantityUsed) AS q"
+    "  FROM INPURCH WHERE PackingSlipQty = 0 AND Quantity <> QuantityUsed GROUP BY ItemID)"
+    " SELECT SUM(CASE WHEN c.q <> 0 THEN i.Quantity * c.v / c.q ELSE 0 END) / 10000.0, COUNT(*)"
+    " FROM INITEM i JOIN INMASTER m ON m.ItemID = i.ItemID LEFT JOIN c ON c.ItemID = i.ItemID"
+    " WHERE i.Quantity <> 0 AND m.Active <> 0";
+
+struct Result {
+  double ms = 0;
+  double total = 0;
+  long long lines = 0;
+  double rss = 0;
+};
+
+Result RunLibrary() {
+  Result r;
+  const auto t0 = Clock::now();
+  const in::reports::Valuation v = in::reports::ComputeValuation({});
+  r.ms = Ms(t0, Clock::now());
+  r.total = v.grandTotal.ToDouble();
+  r.lines = static_cast<long long>(v.lines.size());
+  r.rss = RssMiB();
+  return r;
+}
+
+Result RunFloor(const std::filesystem::path& db) {
+  Result r;
+  sqlite3* handle = nullptr;
+  const auto t0 = Clock::now();
+  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "cannot open %s\n", db.c_str());
+    std::exit(1);
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(handle, kFloorSql, -1, &st, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "floor query: %s\n", sqlite3_errmsg(handle));
+    std::exit(1);
+  }
+  if (sqlite3_step(st) == SQLITE_ROW) {
+    r.total = sqlite3_column_double(st, 0);
+    r.lines = sqlite3_column_int64(st, 1);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(handle);
+  r.ms = Ms(t0, Clock::now());
+  r.rss = RssMiB();
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path folder =
+      argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "plr_valuation_bench";
+  const std::uint32_t items = argc > 2 ? static_cast<std::uint32_t>(std::stoul(argv[2])) : 100000;
+  const std::uint32_t layersPerItem = argc > 3 ? static_cast<std::uint32_t>(std::stoul(argv[3])) : 10;
+  const int rounds = argc > 4 ? std::stoi(argv[4]) : 3;
+  plrdata::RegisterAllFiles();
+  const std::filesystem::path company = folder / (std::to_string(items) + "x" + std::to_string(layersPerItem));
+  if (!std::filesystem::exists(company / "valuation.ready")) Generate(company, items, layersPerItem);
+  if (data::Company::Open(company) != data::Status::kOk) {
+    std::fprintf(stderr, "cannot open %s\n", company.c_str());
+    return 1;
+  }
+  std::printf("valuation: %u items, %u cost layers\n", items, items * layersPerItem);
+  std::printf("%-6s %12s %12s %10s %16s %16s %10s\n", "round", "library ms", "SQL ms", "ratio", "library total",
+              "SQL total", "RSS MiB");
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) {
+    Result lib, sql;
+    if (round % 2 == 0) {
+      lib = RunLibrary();
+      sql = RunFloor(company / data::Company::kDatabaseName);
+    } else {
+      sql = RunFloor(company / data::Company::kDatabaseName);
+      lib = RunLibrary();
+    }
+    ratios.push_back(lib.ms / sql.ms);
+    std::printf("%-6d %12.1f %12.1f %9.2fx %16.2f %16.2f %10.1f\n", round + 1, lib.ms, sql.ms, lib.ms / sql.ms,
+                lib.total, sql.total, lib.rss);
+    if (lib.lines != sql.lines) std::printf("  lines differ: %lld against %lld\n", lib.lines, sql.lines);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("median ratio %.2fx\n", ratios[ratios.size() / 2]);
+  data::Company::Close();
+  return 0;
+}

@@ -1,0 +1,172 @@
+#include "platform/report/ui/preview_window.h"
+
+#include <QImage>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/report/page_picture.h"
+#include "platform/report/render/render.h"
+#include "platform/report/run_folder.h"
+#include "platform/ui/window_def.h"
+#include "platform/ui/window_manager.h"
+
+namespace plr::report {
+namespace {
+
+constexpr const char* kPreviewWindows = R"win(
+window ReportPreview "Preview" at(0,0,560,380) font("Segoe UI",9) resize
+  button ?First "|<" at(4,4,18,14) tip("First page") key(HomeKey)
+  button ?Previous "<" at(24,4,18,14) tip("Previous page") key(PgUpKey)
+  string ?PageText at(46,7,70,10)
+  button ?Next ">" at(118,4,18,14) tip("Next page") key(PgDnKey)
+  button ?Last ">|" at(138,4,18,14) tip("Last page") key(EndKey)
+  button ?ZoomOut "-" at(164,4,16,14) tip("Zoom out")
+  string ?ZoomText at(182,7,30,10)
+  button ?ZoomIn "+" at(212,4,16,14) tip("Zoom in")
+  button ?Print "&Print" at(236,4,36,14) tip("Print the report")
+  button ?Email "Email Report (pdf)" at(276,4,88,14) icon(eml.ico) tip("Email Report (pdf)")
+  button ?Pdf "Generate PDF File" at(366,4,86,14) icon(pdf.ico) tip("Generate PDF File")
+  button ?Export "Export This Report" at(454,4,100,14) icon(export.ico) tip("Export This Report")
+  image ?Page at(4,22,270,350)
+  button ?Close "Close" at(508,362,46,14) key(EscKey)
+end
+)win";
+
+void RegisterPreviewWindows() {
+  auto& registry = ui::ResourceRegistry::Instance();
+  // Under a lock: two threads opening their first report windows add the definitions once.
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  if (registry.Find("ReportPreview") == nullptr) registry.AddText(kPreviewWindows, "report_preview.win");
+}
+
+constexpr int kZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
+
+class PreviewWindow : public ui::WindowManager {
+ public:
+  explicit PreviewWindow(const PreviewRequest& request)
+      : WindowManager("ReportPreview"), request_(request), zoom_(std::clamp(request.zoom, 10, 400)) {
+    choice_.zoom = zoom_;
+  }
+
+  ui::Level Init() override {
+    if (auto l = WindowManager::Init(); l != ui::Level::kBenign) return l;
+    if (OpenWindow("ReportPreview") != ui::Level::kBenign) return ui::Level::kFatal;
+    ui::Window& w = window();
+    w.title = request_.title;
+    if (!request_.offerEmail) w.Hide(Id("?Email"));
+    if (!request_.offerPdf) w.Hide(Id("?Pdf"));
+    if (!request_.offerExport) w.Hide(Id("?Export"));
+    imageControl_ = Id("?Page");
+    baseWidth_ = w.Ctl(imageControl_).at.width;
+    ShowPage(1);
+    return ui::Level::kBenign;
+  }
+
+  ui::Level TakeAccepted() override {
+    const int c = event().control;
+    if (c == Id("?First")) ShowPage(1);
+    else if (c == Id("?Previous")) ShowPage(page_ - 1);
+    else if (c == Id("?Next")) ShowPage(page_ + 1);
+    else if (c == Id("?Last")) ShowPage(PageCount());
+    else if (c == Id("?ZoomIn")) SetZoom(NextZoom(true));
+    else if (c == Id("?ZoomOut")) SetZoom(NextZoom(false));
+    else if (c == Id("?Print")) Finish(choice_.print);
+    else if (c == Id("?Email")) Finish(choice_.email);
+    else if (c == Id("?Pdf")) Finish(choice_.pdf);
+    else if (c == Id("?Export")) Finish(choice_.exportRows);
+    else if (c == Id("?Close")) {
+      SetResponse(ui::response::kCancelled);
+      PostClose();
+    } else {
+      return WindowManager::TakeAccepted();
+    }
+    return ui::Level::kBenign;
+  }
+
+  const PreviewChoice& choice() const { return choice_; }
+
+ private:
+  int PageCount() const { return static_cast<int>(request_.pages.size()); }
+
+  void Finish(bool& flag) {
+    flag = true;
+    SetResponse(&flag == &choice_.print ? ui::response::kCompleted : ui::response::kCancelled);
+    PostClose();
+  }
+
+  int NextZoom(bool up) const {
+    if (up) {
+      for (const int z : kZoomSteps) {
+        if (z > zoom_) return z;
+      }
+      return 400;
+    }
+    int best = 10;
+    for (const int z : kZoomSteps) {
+      if (z < zoom_) best = z;
+    }
+    return best;
+  }
+
+  void SetZoom(int zoom) {
+    zoom_ = std::clamp(zoom, 10, 400);
+    choice_.zoom = zoom_;
+    ShowPage(page_);
+  }
+
+  // Draws the page at the zoom into the private folder and points the image control at it.
+  void ShowPage(int page) {
+    ui::Window& w = window();
+    page_ = std::clamp(page, 1, std::max(1, PageCount()));
+    w.SetText(Id("?PageText"), PreviewPageText(PageCount() == 0 ? 0 : page_, PageCount()));
+    w.SetText(Id("?ZoomText"), std::to_string(zoom_) + "%");
+    for (const char* b : {"?First", "?Previous"}) page_ > 1 ? w.Enable(Id(b)) : w.Disable(Id(b));
+    for (const char* b : {"?Next", "?Last"}) page_ < PageCount() ? w.Enable(Id(b)) : w.Disable(Id(b));
+    if (PageCount() == 0) return;
+    const PagePicture picture = ReadPageFile(request_.pages[static_cast<std::size_t>(page_ - 1)]);
+    ui::Control& image = w.Ctl(imageControl_);
+    // The control keeps the page's proportions; the zoom scales it (within the window).
+    const double ratio = picture.header.width > 0 ? static_cast<double>(picture.header.height) / picture.header.width : 1.3;
+    image.at.width = std::clamp(baseWidth_ * zoom_ / 100, 40, 1600);
+    image.at.height = static_cast<int>(image.at.width * ratio);
+    const auto key = std::make_pair(page_, zoom_);
+    auto it = files_.find(key);
+    if (it == files_.end()) {
+      if (!folder_) folder_ = std::make_unique<RunFolder>(std::filesystem::path{}, "plr-preview-");
+      const std::filesystem::path file =
+          folder_->path() / ("page" + std::to_string(page_) + "-" + std::to_string(zoom_) + ".png");
+      RenderPageImage(picture, 96.0 * zoom_ / 100.0).save(QString::fromStdString(file.string()), "PNG");
+      it = files_.emplace(key, file).first;
+    }
+    image.icon = it->second.string();
+    w.Touch();
+    w.Display(imageControl_);
+  }
+
+  const PreviewRequest& request_;
+  PreviewChoice choice_;
+  int page_ = 1;
+  int zoom_ = 100;
+  int imageControl_ = 0;
+  int baseWidth_ = 200;
+  std::unique_ptr<RunFolder> folder_;  // the drawn pages; removed when the previewer closes
+  std::map<std::pair<int, int>, std::filesystem::path> files_;
+};
+
+}  // namespace
+
+std::string PreviewPageText(int page, int pages) {
+  return "Page " + std::to_string(page) + " of " + std::to_string(pages);
+}
+
+PreviewChoice PRINTPREVIEW(const PreviewRequest& request) {
+  RegisterPreviewWindows();
+  PreviewWindow window(request);
+  window.Run();
+  return window.choice();
+}
+
+}  // namespace plr::report

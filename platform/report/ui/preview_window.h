@@ -1,0 +1,23 @@
+// The report previewer as a window of the window model ("ReportPreview"): one page at a time with
+// page navigation, zoom, Print and the extra output buttons ("Email Report (pdf)", "Generate PDF
+// File", "Export This Report"). The page is drawn into a private image file that the window's image
+// control shows, so the window runs under the Qt renderer and under the scripted driver alike.
+//
+// The previewer only answers what the user chose; the report run prints, writes the PDF, mails or
+// exports afterwards. Pressing an extra button marks it and closes the previewer (not printing).
+#pragma once
+
+#include <string>
+
+#include "platform/report/output.h"
+
+namespace plr::report {
+
+// Shows the previewer modally and answers the user's choice. Requires a QGuiApplication (pages are
+// drawn with QPainter) and the window services of platform/ui.
+PreviewChoice PRINTPREVIEW(const PreviewRequest& request);
+
+// Text of the page indicator ("Page 2 of 5").
+std::string PreviewPageText(int page, int pages);
+
+}  // namespace plr::report

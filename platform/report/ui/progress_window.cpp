@@ -1,0 +1,149 @@
+#include "platform/report/ui/progress_window.h"
+
+#include <mutex>
+
+#include "platform/ui/prompter.h"
+#include "platform/ui/window_def.h"
+#include "platform/ui/window_manager.h"
+
+namespace plr::report {
+namespace {
+
+constexpr const char* kProgressWindows = R"win(
+window ReportProgress "Progress..." at(0,0,142,60) font("Segoe UI",9) timer(1) center
+  progress ?Progress at(15,15,111,12) range(0,100)
+  string ?UserText at(0,3,141,10) center
+  string ?PctText at(0,30,141,10) center
+  button ?Cancel "Cancel" at(45,42,50,15) key(EscKey)
+end
+)win";
+
+void RegisterProgressWindows() {
+  auto& registry = ui::ResourceRegistry::Instance();
+  // Under a lock: two threads opening their first report windows add the definitions once.
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  if (registry.Find("ReportProgress") == nullptr) registry.AddText(kProgressWindows, "report_progress.win");
+}
+
+class ProgressWindow : public ui::WindowManager {
+ public:
+  ProgressWindow(ProgressModel& progress, ProgressWork& work, const ProgressTexts& texts, bool previewing)
+      : WindowManager("ReportProgress"), progress_(progress), work_(work), texts_(texts), previewing_(previewing) {}
+
+  ui::Level Init() override {
+    if (auto l = WindowManager::Init(); l != ui::Level::kBenign) return l;
+    if (OpenWindow("ReportProgress") != ui::Level::kBenign) return ui::Level::kFatal;
+    progress_.SetTitle(texts_.title);
+    progress_.SetUserText(texts_.userText);
+    progress_.SetPercentText(texts_.percentText);
+    window().title = texts_.title;
+    Show();
+    return ui::Level::kBenign;
+  }
+
+  ui::Level TakeWindowEvent() override {
+    switch (event().kind) {
+      case ui::EventKind::kOpenWindow:
+        if (!work_.Begin()) End(ProgressOutcome::kCancelled);
+        break;
+      case ui::EventKind::kTimer:
+        if (!ended_ && work_.Step(rowsPerTick_)) {
+          progress_.Finish();
+          End(ProgressOutcome::kCompleted);
+        }
+        Show();
+        break;
+      default:
+        break;
+    }
+    return WindowManager::TakeWindowEvent();
+  }
+
+  ui::Level TakeAccepted() override {
+    if (event().control == Id("?Cancel")) {
+      AskCancel();
+      return ui::Level::kBenign;
+    }
+    return WindowManager::TakeAccepted();
+  }
+
+  ui::Level TakeCloseEvent() override {
+    // The close box is Cancel (a run is never left half-way without the question).
+    if (!ended_ && event().kind == ui::EventKind::kCloseWindow) {
+      AskCancel();
+      if (!ended_) return ui::Level::kNotify;
+    }
+    return WindowManager::TakeCloseEvent();
+  }
+
+  ProgressOutcome outcome() const { return outcome_; }
+
+ private:
+  void AskCancel() {
+    if (ended_) return;
+    if (ui::Message(texts_.cancelText, texts_.cancelTitle, ui::MessageIcon::kQuestion, texts_.buttonYesNo, 2) != 1) {
+      return;
+    }
+    rowsPerTick_ = 1;
+    if (!previewing_ || !work_.HasPages()) {
+      End(ProgressOutcome::kCancelled);
+      return;
+    }
+    switch (ui::Message(texts_.partialText, texts_.partialTitle, ui::MessageIcon::kQuestion,
+                        texts_.buttonYesNoIgnore, 2)) {
+      case 1:
+        End(ProgressOutcome::kPartial);
+        break;
+      case 3:
+        break;  // Ignore: the run goes on
+      default:
+        End(ProgressOutcome::kCancelled);
+        break;
+    }
+  }
+
+  void End(ProgressOutcome outcome) {
+    if (ended_) return;
+    ended_ = true;
+    outcome_ = outcome;
+    SetResponse(outcome == ProgressOutcome::kCancelled ? ui::response::kCancelled : ui::response::kCompleted);
+    PostClose();
+  }
+
+  void Show() {
+    ui::Window& w = window();
+    w.Ctl(Id("?Progress")).selected = progress_.percent();
+    w.SetText(Id("?UserText"), progress_.userText());
+    w.SetText(Id("?PctText"), progress_.PercentLine());
+    w.Touch();
+  }
+
+  ProgressModel& progress_;
+  ProgressWork& work_;
+  const ProgressTexts& texts_;
+  bool previewing_;
+  int rowsPerTick_ = kRowsPerTick;
+  bool ended_ = false;
+  ProgressOutcome outcome_ = ProgressOutcome::kCancelled;
+};
+
+}  // namespace
+
+ProgressOutcome RunProgressWindow(ProgressModel& progress, ProgressWork& work, const ProgressTexts& texts,
+                                  bool previewing) {
+  RegisterProgressWindows();
+  ProgressWindow window(progress, work, texts, previewing);
+  window.Run();
+  return window.outcome();
+}
+
+ProgressOutcome RunWithoutWindow(ProgressModel& progress, ProgressWork& work) {
+  if (!work.Begin()) return ProgressOutcome::kCancelled;
+  while (!work.Step(kRowsPerTick)) {
+  }
+  progress.Finish();
+  return ProgressOutcome::kCompleted;
+}
+
+}  // namespace plr::report

@@ -1,0 +1,247 @@
+#include "plrin/reports/limit_sets.h"
+
+#include <charconv>
+#include <vector>
+
+#include "platform/core/text.h"
+#include "platform/data/file_manager.h"
+#include "platform/data/status.h"
+#include "platform/data/transaction.h"
+#include "plrin/frame/frame.h"
+#include "suite/plrdata/files/suite.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::reports {
+namespace {
+
+namespace pd = plr::plrdata;
+using data::Status;
+
+LimitResult Failed(Status s) {
+  LimitResult r;
+  r.outcome = s == Status::kBusy ? LimitOutcome::kBusy : LimitOutcome::kFailed;
+  r.message = data::LastError().Description();
+  return r;
+}
+
+LimitResult Ok(std::uint32_t id) {
+  LimitResult r;
+  r.outcome = LimitOutcome::kOk;
+  r.id = id;
+  return r;
+}
+
+bool UserExists(std::string_view user) {
+  pd::USERFILERecord row;
+  data::FileManager users(pd::USERFILESchema(), row);
+  row.UserID = std::string(user);
+  return users.TryFetch("KeyUserID") == Status::kOk;
+}
+
+void ShowNotice(std::string_view action) {
+  ShowFileErrorNotice(action);
+}
+
+}  // namespace
+
+bool ReadLimitSet(std::uint32_t id, pd::POLIMITSRecord& out) {
+  pd::POLIMITSRecord row;
+  data::FileManager sets(pd::POLIMITSSchema(), row);
+  row.LimitID = id;
+  if (id == 0 || sets.TryFetch("KeyLimitID") != Status::kOk) return false;
+  out = row;
+  return true;
+}
+
+std::uint32_t LimitIdOfFilter(std::string_view filter) {
+  const std::string text = core::LeftJustify(core::Clip(filter));
+  std::uint32_t id = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (ec != std::errc() || end != text.data() + text.size()) return 0;
+  return id;
+}
+
+std::string CopyTitle(std::string_view title) {
+  std::string out = "Copy of " + core::Clip(std::string(title));
+  if (out.size() > 40) out.resize(40);
+  return out;
+}
+
+bool LockedForUser(const pd::POLIMITSRecord& set, std::string_view user) {
+  return set.Locked == 1 && core::Clip(set.UserID.str()) != core::Clip(std::string(user));
+}
+
+std::string LockingOwner(const pd::POLIMITSRecord& set, std::string_view user) {
+  if (!LockedForUser(set, user) || set.UserID.IsBlank()) return {};
+  const std::string owner = core::Clip(set.UserID.str());
+  return UserExists(owner) ? owner : std::string();
+}
+
+LimitResult DeleteLimitSet(std::uint32_t id, std::string_view user) {
+  pd::POLIMITSRecord set;
+  pd::LIMLISTRecord list;
+  pd::MEMLIMITRecord fav;
+  data::FileManager sets(pd::POLIMITSSchema(), set, "POLimits");
+  data::FileManager lists(pd::LIMLISTSchema(), list, "LimList");
+  data::FileManager favs(pd::MEMLIMITSchema(), fav, "MemLimit");
+  data::Transaction tx({sets, lists, favs});
+  if (!tx.Started()) return Failed(tx.StartStatus());
+  set.LimitID = id;
+  if (const Status s = sets.TryFetch("KeyLimitID"); s != Status::kOk) {
+    if (s == Status::kNotFound) return {LimitOutcome::kNotFound, id, {}, {}};
+    return Failed(s);
+  }
+  if (std::string owner = LockingOwner(set, user); !owner.empty()) {
+    return {LimitOutcome::kLocked, id, owner, {}};
+  }
+  if (const Status s = sets.TryDelete(); s != Status::kOk) return Failed(s);
+  // The set's list rows (one key range) ...
+  list.LimitFile = std::string(kLimitFile);
+  list.LimitID = id;
+  if (lists.SetPrefix("KeyLimit", 2) == Status::kOk) {
+    std::vector<std::int64_t> rows;
+    while (lists.TryNext() == Status::kOk) rows.push_back(lists.CurrentRowId());
+    for (const std::int64_t row : rows) {
+      if (lists.Reget(row) != Status::kOk || lists.TryDelete() != Status::kOk) return Failed(Status::kDriverError);
+    }
+  }
+  // ... and the favourites that name it (MEMLIMIT has no key on the set: a filtered walk).
+  std::vector<std::int64_t> favRows;
+  if (favs.SetFileOrder() == Status::kOk) {
+    while (favs.TryNext() == Status::kOk) {
+      if (fav.LimitID == id && core::Clip(fav.LimitFile.str()) == kLimitFile) favRows.push_back(favs.CurrentRowId());
+    }
+  }
+  for (const std::int64_t row : favRows) {
+    if (favs.Reget(row) != Status::kOk || favs.TryDelete() != Status::kOk) return Failed(Status::kDriverError);
+  }
+  if (const Status s = tx.Commit(); s != Status::kOk) return Failed(s);
+  return Ok(id);
+}
+
+LimitResult DuplicateLimitSet(std::uint32_t id, std::string_view user, core::Date today, bool copyListRows,
+                              bool asCopy) {
+  pd::POLIMITSRecord set;
+  pd::LIMLISTRecord list;
+  data::FileManager sets(pd::POLIMITSSchema(), set, "POLimits");
+  data::FileManager lists(pd::LIMLISTSchema(), list, "LimList");
+  data::Transaction tx({sets, lists});
+  if (!tx.Started()) return Failed(tx.StartStatus());
+  set.LimitID = id;
+  if (const Status s = sets.TryFetch("KeyLimitID"); s != Status::kOk) {
+    if (s == Status::kNotFound) return {LimitOutcome::kNotFound, id, {}, {}};
+    return Failed(s);
+  }
+  const pd::POLIMITSRecord source = set;
+  if (const Status s = sets.TryPrimeRecord(); s != Status::kOk) return Failed(s);
+  const std::uint32_t newId = set.LimitID;
+  set = source;
+  set.LimitID = newId;
+  if (asCopy) {
+    set.ReportTitle = CopyTitle(source.ReportTitle.str());
+    set.UserID = std::string(user);
+    set.ModifyDate = today;
+    set.Locked = 0;
+  }
+  if (const Status s = sets.TryInsert(); s != Status::kOk) {
+    sets.CancelPrime();
+    return Failed(s);
+  }
+  if (copyListRows) {
+    std::vector<pd::LIMLISTRecord> rows;
+    list.LimitFile = std::string(kLimitFile);
+    list.LimitID = id;
+    if (lists.SetPrefix("KeyLimit", 2) == Status::kOk) {
+      while (lists.TryNext() == Status::kOk) rows.push_back(list);
+    }
+    for (pd::LIMLISTRecord row : rows) {
+      list = {};
+      if (lists.TryPrimeRecord() != Status::kOk) return Failed(Status::kDriverError);
+      row.RecordID = list.RecordID;
+      row.LimitID = newId;
+      list = row;
+      if (lists.TryInsert() != Status::kOk) return Failed(Status::kDriverError);
+    }
+  }
+  if (const Status s = tx.Commit(); s != Status::kOk) return Failed(s);
+  return Ok(newId);
+}
+
+FavouriteOutcome AddFavourite(std::uint32_t id, std::string_view user, std::string_view reportName,
+                              std::string_view title, std::string* error) {
+  pd::MEMLIMITRecord fav;
+  data::FileManager favs(pd::MEMLIMITSchema(), fav, "MemLimit");
+  auto fail = [&] {
+    if (error) *error = data::LastError().Description();
+    return FavouriteOutcome::kFailed;
+  };
+  // The check and the insert in one transaction: two sessions adding the same favourite at once
+  // still leave one row.
+  data::Transaction tx({favs});
+  if (!tx.Started()) return fail();
+  if (favs.SetFileOrder() == Status::kOk) {
+    while (favs.TryNext() == Status::kOk) {
+      if (fav.LimitID == id && core::Clip(fav.LimitFile.str()) == kLimitFile &&
+          core::Clip(fav.UserID.str()) == core::Clip(std::string(user))) {
+        return FavouriteOutcome::kAlreadyAdded;
+      }
+    }
+  }
+  fav = {};
+  if (favs.TryPrimeRecord() != Status::kOk) return fail();
+  fav.LimitID = id;
+  fav.UserID = std::string(user);
+  fav.LimitFile = std::string(kLimitFile);
+  fav.ReportName = std::string(reportName);
+  fav.ReportTitle = std::string(title);
+  if (favs.TryInsert() != Status::kOk) {
+    const data::ErrorState e = data::LastError();
+    favs.CancelPrime();
+    data::SetError(e);
+    return fail();
+  }
+  if (tx.Commit() != Status::kOk) return fail();
+  return FavouriteOutcome::kAdded;
+}
+
+bool PrintOverTemporaryLimitSet(const std::function<void()>& report,
+                                const std::function<void(pd::POLIMITSRecord&)>& fill) {
+  pd::POLIMITSRecord row;
+  data::FileManager limits(pd::POLIMITSSchema(), row, "POLimits");
+  if (limits.TryPrimeRecord() != Status::kOk) {
+    ShowNotice("Autoincrementing POLimits");
+    return false;
+  }
+  fill(row);
+  row.UserID = "";  // a temporary row has no owner
+  if (limits.TryInsert() != Status::kOk) {
+    const data::ErrorState error = data::LastError();
+    limits.CancelPrime();
+    data::SetError(error);
+    ShowNotice("Inserting POLimits");
+    return false;
+  }
+  const std::uint32_t id = row.LimitID;
+  pd::REPORTFILTER = std::to_string(id);
+  // The row goes on every path, also when the report throws.
+  struct Remove {
+    data::FileManager& limits;
+    pd::POLIMITSRecord& row;
+    std::uint32_t id;
+    ~Remove() {
+      row = {};
+      row.LimitID = id;
+      const Status found = limits.TryFetch("KeyLimitID");
+      if (found == Status::kOk) {
+        if (limits.TryDelete() != Status::kOk) ShowNotice("Deleting POLimits");
+      } else if (found != Status::kNotFound) {
+        ShowNotice("Deleting POLimits");
+      }
+    }
+  } remove{limits, row, id};
+  report();
+  return true;
+}
+
+}  // namespace plr::in::reports

@@ -1,0 +1,70 @@
+// Saved limit sets (POLIMITS), their list rows (LIMLIST) and the users' favourites (MEMLIMIT): the
+// rules every report family shares, without windows. Each operation works through file managers
+// of its own (the thread's record buffers are left to the windows) and answers an outcome.
+//
+// - A set travels to its report as its id in decimal digits in REPORTFILTER.
+// - Deleting a set deletes its LIMLIST and MEMLIMIT rows in the same transaction.
+// - Duplicate copies the set, and for families that ask for it the set's LIMLIST rows, in one
+//   transaction; the copy is owned by the user, unlocked, dated today, titled "Copy of " + title.
+// - A favourite is one row per (set, "POLimits", user); the check and the insert are one transaction.
+// - Ids come from the files' auto-numbers, which never hand a number out twice.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/datetime.h"
+#include "suite/plrdata/files/limits.h"
+
+namespace plr::in::reports {
+
+inline constexpr std::string_view kLimitFile = "POLimits";
+
+enum class LimitOutcome { kOk, kNotFound, kLocked, kBusy, kFailed };
+
+struct LimitResult {
+  LimitOutcome outcome = LimitOutcome::kFailed;
+  std::uint32_t id = 0;   // the set written (duplicate, temporary set)
+  std::string owner;      // kLocked: the owner who holds the lock
+  std::string message;    // kBusy, kFailed: the data layer's error text
+  explicit operator bool() const { return outcome == LimitOutcome::kOk; }
+};
+
+// Reads a set by id into `out`; nullopt-like false when there is none.
+bool ReadLimitSet(std::uint32_t id, plrdata::POLIMITSRecord& out);
+// The id in REPORTFILTER (decimal digits, blanks around them allowed); 0 when it holds none.
+std::uint32_t LimitIdOfFilter(std::string_view filter);
+
+// "Copy of " followed by the title, cut to the title's 40 characters.
+std::string CopyTitle(std::string_view title);
+
+// The owner that keeps `user` from changing or deleting the set: a locked set whose non-blank
+// owner is another user who still exists in USERFILE. Empty when the user may.
+std::string LockingOwner(const plrdata::POLIMITSRecord& set, std::string_view user);
+// Whether the set opens in its form for viewing only (locked by another owner, known or not).
+bool LockedForUser(const plrdata::POLIMITSRecord& set, std::string_view user);
+
+// Deletes a set with its list rows and favourites in one transaction, unless LockingOwner refuses.
+LimitResult DeleteLimitSet(std::uint32_t id, std::string_view user);
+
+// Writes a copy of the set under a new id. With `asCopy` the copy is titled "Copy of ...", owned by
+// `user`, unlocked and dated `today`; without it the copy keeps every field (a set re-written under
+// a new id). `copyListRows` also copies the set's LIMLIST rows. All in one transaction.
+LimitResult DuplicateLimitSet(std::uint32_t id, std::string_view user, core::Date today, bool copyListRows,
+                              bool asCopy = true);
+
+enum class FavouriteOutcome { kAdded, kAlreadyAdded, kFailed };
+FavouriteOutcome AddFavourite(std::uint32_t id, std::string_view user, std::string_view reportName,
+                              std::string_view title, std::string* error = nullptr);
+
+// Prints a report over a limit set made for this print (no owner): the row is inserted with the
+// fields `fill` sets, its id handed to the report in REPORTFILTER, and afterwards that row, and only
+// that one, is deleted. Failures are shown as the runtime's error text followed by " Inserting
+// POLimits" or " Deleting POLimits". Answers false when the row could not be made (nothing ran).
+bool PrintOverTemporaryLimitSet(const std::function<void()>& report,
+                                const std::function<void(plrdata::POLIMITSRecord&)>& fill);
+
+}  // namespace plr::in::reports

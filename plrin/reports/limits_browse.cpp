@@ -1,0 +1,189 @@
+#include <memory>
+#include <string>
+
+#include "platform/core/datetime.h"
+#include "platform/core/text.h"
+#include "platform/data/view.h"
+#include "platform/ui/browse.h"
+#include "platform/ui/binding.h"
+#include "platform/ui/data_adapter.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/window_manager.h"
+#include "plrin/reports/limit_sets.h"
+#include "plrin/reports/limits_windows.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::reports {
+namespace {
+
+namespace pd = plr::plrdata;
+using ui::Level;
+
+constexpr int kLimitsForm = 1;
+constexpr ui::KeyCode kAltI = ui::kAltMod | 'I';
+
+ui::BindingPtr SetField(std::string_view field) {
+  return ui::BindField(pd::POLIMITSSchema(), field, &pd::POL);
+}
+
+void NoFormatSelected() {
+  ui::Message(
+      "This report cannot be printed without first creating |a 'Report Format' with the desired report "
+      "limits.|Press the Insert button to create a report format.",
+      "No Report Format Selected", ui::MessageIcon::kExclamation);
+}
+
+class LimitSetBrowse : public ui::Browse {
+ public:
+  LimitSetBrowse(ui::WindowManager& wm, int list, ui::RowSource& source) : Browse(wm, list, source) {}
+
+  int Ask(int request) override {
+    if (request == ui::request::kDelete && selected() != 0) {
+      UpdateViewRecord();
+      // Another known user's lock keeps the set; the form's delete checks again in its transaction.
+      if (const std::string owner = LockingOwner(pd::POL, pd::USERID.str()); !owner.empty()) {
+        ui::Message("This report is locked and can only be modified or deleted by user " + owner + ".",
+                    "Report Cannot Be Deleted", ui::MessageIcon::kExclamation, "&OK");
+        return 0;
+      }
+    }
+    return Browse::Ask(request);
+  }
+};
+
+class SavedLimitsBrowse : public ui::WindowManager {
+ public:
+  explicit SavedLimitsBrowse(const ReportFamily& family)
+      : WindowManager(family.browseProcedure), family_(family), key_(family.key) {}
+
+  Level Init() override {
+    if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    RegisterReportWindows();
+    if (OpenWindow("SavedLimitsBrowse") != Level::kBenign) return Level::kFatal;
+    ui::Window& w = window();
+    w.title = family_.browseCaption;
+    SetHelpTopic(family_.browseHelp);
+    AddListClose(Id("?Close"));
+    browse_ = std::make_unique<LimitSetBrowse>(*this, Id("?Browse:1"), source_);
+    browse_->AddField(SetField("ReportTitle"));
+    browse_->AddField(SetField("UserID"));
+    browse_->AddField(SetField("ModifyDate"));
+    locator_.control = Id("?Locator");
+    browse_->AddSortOrder("KeyReport", &locator_);
+    browse_->AddRange("POL:Report", ui::BindVar(key_));
+    favourite_ = pd::GLOBALREPORTLIMIT;
+    if (favourite_ != 0) {
+      // Favourite mode: the one set, without Add, Delete and Add to Favorites.
+      pd::GLOBALREPORTLIMIT = 0;
+      browse_->SetFilter("POL:LimitID = ?", {ui::BindVar(favourite_)});
+      for (const char* b : {"?Insert", "?Delete", "?Favorite"}) w.Hide(Id(b));
+    }
+    if (request() == ui::request::kView) {
+      browse_->SetButtons(0, 0, 0);
+    } else {
+      browse_->SetButtons(Id("?Insert"), Id("?Change"), Id("?Delete"));
+    }
+    browse_->SetAskProcedure(kLimitsForm);
+    SetProcedure(kLimitsForm, family_.form);
+    browse_->SetGreenBar(pd::GLO.LISTBOXGREENBAR);
+    w.Alert(kAltI);
+    return Level::kBenign;
+  }
+
+  Level TakeEvent() override {
+    const ui::Event& e = event();
+    if (e.kind == ui::EventKind::kAlertKey && e.key == kAltI && !window().Ctl(Id("?Insert")).hidden) {
+      window().Post(ui::EventKind::kAccepted, Id("?Insert"));
+      return Level::kBenign;
+    }
+    if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kMouseRight && e.control == Id("?Print")) {
+      Print();
+      return Level::kBenign;
+    }
+    return WindowManager::TakeEvent();
+  }
+
+  Level TakeAccepted() override {
+    const int c = event().control;
+    if (c == Id("?Print")) {
+      Print();
+    } else if (c == Id("?Duplicate")) {
+      Duplicate();
+    } else if (c == Id("?Favorite")) {
+      AddToFavourites();
+    } else {
+      return WindowManager::TakeAccepted();
+    }
+    return Level::kBenign;
+  }
+
+ private:
+  // The highlighted set in the POLIMITS buffer; false (and the Print message) when there is none.
+  bool Highlighted() {
+    if (browse_->RowCount() == 0 || browse_->selected() == 0) {
+      NoFormatSelected();
+      return false;
+    }
+    browse_->UpdateViewRecord();
+    return true;
+  }
+
+  void Print() {
+    if (!Highlighted()) return;
+    pd::REPORTFILTER = std::to_string(pd::POL.LimitID);
+    const pd::POLIMITSRecord kept = pd::POL;
+    family_.report(pd::GLO.PRINTPREVIEW != 0);
+    pd::POL = kept;
+    browse_->ResetFromBuffer();
+  }
+
+  void Duplicate() {
+    if (!Highlighted()) return;
+    const LimitResult copy =
+        DuplicateLimitSet(pd::POL.LimitID, pd::USERID.str(), core::Today(), family_.duplicateCopiesListRows);
+    if (!copy) {
+      ui::Message(copy.message + " Inserting POLimits", "", ui::MessageIcon::kNone, "&OK");
+      browse_->ResetFromFile();
+      return;
+    }
+    ReadLimitSet(copy.id, pd::POL);
+    browse_->ResetFromBuffer();
+  }
+
+  void AddToFavourites() {
+    if (!Highlighted()) return;
+    std::string error;
+    switch (AddFavourite(pd::POL.LimitID, pd::USERID.str(), family_.favouriteName, pd::POL.ReportTitle.str(),
+                         &error)) {
+      case FavouriteOutcome::kAlreadyAdded:
+        ui::Message("This report has already been added to your Favorite Report list.", "Report Already Added",
+                    ui::MessageIcon::kExclamation, "&OK", 1, pd::GLO.AUDIBLEBEEPS != 0);
+        break;
+      case FavouriteOutcome::kAdded:
+        ui::Message("This report has now been added to your Favorite Report list", "Report Added");
+        break;
+      case FavouriteOutcome::kFailed:
+        ui::Message(error + " Inserting MemLimit", "", ui::MessageIcon::kNone, "&OK");
+        break;
+    }
+  }
+
+  const ReportFamily& family_;
+  core::Text<20> key_;
+  std::int32_t favourite_ = 0;
+  data::View view_{pd::Access.POLIMITS};
+  ui::ViewRowSource source_{view_};
+  ui::IncrementalLocator locator_;
+  std::unique_ptr<LimitSetBrowse> browse_;
+};
+
+}  // namespace
+
+void RunSavedLimitsBrowse(const ReportFamily& family) {
+  SavedLimitsBrowse(family).Run();
+}
+
+}  // namespace plr::in::reports

@@ -1,0 +1,358 @@
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/core/datetime.h"
+#include "platform/core/text.h"
+#include "platform/core/value.h"
+#include "platform/data/file_manager.h"
+#include "suite/plrdata/files/inventory_items.h"
+#include "platform/ui/binding.h"
+#include "platform/ui/data_adapter.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/window_def.h"
+#include "platform/ui/window_manager.h"
+#include "plrin/items/items.h"
+#include "plrin/items/locations.h"
+#include "plrin/reports/limit_sets.h"
+#include "suite/siblings/plrmisc.h"
+#include "plrin/reports/limits_windows.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in {
+extern const char* const kReportWindowDefinitions;
+}
+
+namespace plr::in::reports {
+namespace {
+
+namespace pd = plr::plrdata;
+using ui::Level;
+
+// The form's record: deleting a set takes its list rows and favourites in the same transaction,
+// under the lock rule.
+class LimitSetRecord : public ui::FileManagerRecord {
+ public:
+  LimitSetRecord() : FileManagerRecord(pd::Access.POLIMITS) {}
+  Result Delete(std::string* error) override {
+    const LimitResult r = DeleteLimitSet(pd::POL.LimitID, pd::USERID.str());
+    switch (r.outcome) {
+      case LimitOutcome::kOk:
+        return Result::kOk;
+      case LimitOutcome::kNotFound:
+        return Result::kGone;
+      case LimitOutcome::kBusy:
+        if (error) *error = r.message;
+        return Result::kBusy;
+      case LimitOutcome::kLocked:
+        if (error) *error = "This report is locked and can only be modified or deleted by user " + r.owner + ".";
+        return Result::kError;
+      case LimitOutcome::kFailed:
+        break;
+    }
+    if (error) *error = r.message;
+    return Result::kError;
+  }
+};
+
+class LimitsForm : public ui::WindowManager {
+ public:
+  LimitsForm(const ReportFamily& family, const LimitsFormSpec& spec)
+      : WindowManager(family.formProcedure), family_(family), spec_(spec) {}
+
+  Level Init() override {
+    if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    RegisterReportWindows();
+    SetPrimary(record_);
+    if (OpenWindow(family_.formWindow) != Level::kBenign) return Level::kFatal;
+    ui::Window& w = window();
+    SetHelpTopic(family_.formHelp);
+    SetOkControl(Id("?OK"));
+    SetCancelControl(Id("?Cancel"));
+    if (pd::POL.Orientation.IsBlank()) pd::POL.Orientation = "P";
+    if (pd::POL.UserID.IsBlank()) pd::POL.UserID = pd::USERID;
+    switch (request()) {
+      case ui::request::kView:
+        w.title = "View Record";
+        break;
+      case ui::request::kInsert:
+        w.title = family_.addingCaption + "  (New)";
+        break;
+      case ui::request::kChange:
+        w.title = family_.changingCaption + "  (" + core::Clip(pd::POL.ReportTitle.str()) + ")";
+        break;
+      default:
+        w.title = "  (" + core::Clip(pd::POL.ReportTitle.str()) + ")";
+        break;
+    }
+    lockedOut_ = LockedForUser(pd::POL, pd::USERID.str());
+    if (lockedOut_ || request() == ui::request::kView) {
+      w.Disable(Id("?Limits"));
+      w.Disable(Id("?LoadDefaults"));
+    }
+    for (const char* f : spec_.historyFields) AddHistoryField(Id(f));
+    for (const LookupField& l : spec_.lookups) w.Alert(Id(l.control), ui::key::kF2);
+    SetUpTitleCase();
+    w.Display();
+    EnableRanges();
+    return Level::kBenign;
+  }
+
+  void BindControls() override {
+    for (const ui::Control& c : window().controls()) {
+      if (c.use.rfind("POL:", 0) == 0) {
+        window().BindControl(c.id, ui::BindField(pd::POLIMITSSchema(), c.use, &pd::POL));
+      }
+    }
+  }
+
+  void PrimeFields() override {
+    pd::POL.Report = family_.key;
+    pd::POL.UserID = pd::USERID;
+    pd::POL.Orientation = "P";
+  }
+
+  Level TakeAccepted() override {
+    const int c = event().control;
+    if (c == Id("?OK")) {
+      // Another user's locked set: OK closes without writing.
+      if (lockedOut_) {
+        SetResponse(ui::response::kCancelled);
+        PostClose();
+        return Level::kBenign;
+      }
+      pd::POL.ModifyDate = core::Today();
+      return WindowManager::TakeAccepted();
+    }
+    if (c == Id("?Cancel") && insertedHere_) {
+      // The set written by Save and Print during an insert goes with the cancelled insert.
+      DeleteLimitSet(pd::POL.LimitID, pd::USERID.str());
+      SetResponse(ui::response::kCancelled);
+      PostClose();
+      return Level::kBenign;
+    }
+    if (c == Id("?SavePrint")) {
+      SaveAndPrint();
+      return Level::kBenign;
+    }
+    if (c == Id("?LoadDefaults")) {
+      LoadDefaults();
+      return Level::kBenign;
+    }
+    for (const RangeGroup& g : spec_.ranges) {
+      if (c == Id(g.check)) EnableRanges();
+    }
+    for (const LookupField& l : spec_.lookups) {
+      if (c != Id(l.control) || window().acceptAll) continue;
+      window().Update(c);
+      const std::string value = core::Clip(core::ValueToString(window().Value(c)));
+      if (!value.empty() && !Exists(l, value) && !Lookup(l)) {
+        window().Select(c);
+        return Level::kNotify;
+      }
+    }
+    return WindowManager::TakeAccepted();
+  }
+
+  Level TakeFieldEvent() override {
+    const ui::Event& e = event();
+    if (e.kind == ui::EventKind::kAlertKey && e.key == kCtrlMouseLeft && e.control == Id(kTitle)) {
+      ChooseTitleCase();
+      return Level::kBenign;
+    }
+    if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kF2) {
+      for (const LookupField& l : spec_.lookups) {
+        if (e.control == Id(l.control)) {
+          window().Update(e.control);
+          Lookup(l);
+          return Level::kBenign;
+        }
+      }
+    }
+    return WindowManager::TakeFieldEvent();
+  }
+
+  Level TakeSelected() override {
+    const int c = event().control;
+    for (const RangeGroup& g : spec_.ranges) {
+      if (*g.to == '\0' || c != Id(g.to)) continue;
+      ui::Window& w = window();
+      w.Update(Id(g.from));
+      if (core::Clip(core::ValueToString(w.Value(c))).empty()) w.SetValue(c, w.Value(Id(g.from)));
+    }
+    return WindowManager::TakeSelected();
+  }
+
+ private:
+  static constexpr const char* kTitle = "?POL:ReportTitle";
+  static constexpr ui::KeyCode kCtrlMouseLeft = ui::kCtrlMod | ui::key::kMouseLeft;
+
+  // The title's text case: the stored one, else the one the control was defined with.
+  void SetUpTitleCase() {
+    ui::Control& title = window().Ctl(Id(kTitle));
+    titleCase_ = siblings::GETCASE("000ReportTitle");
+    if (titleCase_.empty()) titleCase_ = title.upper ? "UPR" : title.capitalise ? "CAP" : "DEF";
+    ApplyTitleCase(titleCase_);
+    window().Alert(Id(kTitle), kCtrlMouseLeft);
+  }
+
+  void ApplyTitleCase(const std::string& which) {
+    ui::Control& title = window().Ctl(Id(kTitle));
+    if (which == "DEF") {
+      title.upper = false;
+      title.capitalise = false;
+    } else if (which == "CAP") {
+      title.capitalise = true;
+    } else if (which == "UPR") {
+      title.upper = true;
+    }
+  }
+
+  // Ctrl and the left mouse button on the title: a menu of the three cases, the current one marked.
+  // The menu text is this window's own.
+  void ChooseTitleCase() {
+    static constexpr const char* kCases[] = {"DEF", "CAP", "UPR"};
+    static constexpr const char* kTexts[] = {"small text", "Capitalized Text", "ALL CAPS"};
+    std::string menu;
+    for (int i = 0; i < 3; ++i) {
+      if (i) menu += "|";
+      menu += (titleCase_ == kCases[i] ? "\u2022 " : "   ") + std::string(kTexts[i]);
+    }
+    const int choice = ui::Popup(menu);
+    if (choice < 1 || choice > 3) return;
+    const std::string chosen = kCases[choice - 1];
+    ApplyTitleCase(chosen);
+    if (chosen != titleCase_) {
+      siblings::GETCASE(chosen + "ReportTitle");
+      titleCase_ = chosen;
+    }
+    window().Touch();
+  }
+
+  static bool IsItemLookup(const LookupField& l) { return std::string_view(l.file) == "INMASTER"; }
+
+  bool Exists(const LookupField& l, const std::string& value) {
+    if (IsItemLookup(l)) {
+      pd::INMASTERRecord item;
+      data::FileManager items(pd::INMASTERSchema(), item);
+      item.ItemID = value;
+      return items.TryFetch("KeyItemID") == data::Status::kOk;
+    }
+    pd::INLOCRecord location;
+    data::FileManager locations(pd::INLOCSchema(), location);
+    location.LocationID = value;
+    return locations.TryFetch("KeyLocationID") == data::Status::kOk;
+  }
+
+  // Runs the file's lookup from the field's value; a chosen row's key goes into the field. A view-only
+  // form opens no lookup.
+  bool Lookup(const LookupField& l) {
+    if (lockedOut_ || request() == ui::request::kView) return false;
+    const int c = Id(l.control);
+    const std::string value = core::Clip(core::ValueToString(window().Value(c)));
+    Update();
+    const pd::POLIMITSRecord kept = pd::POL;
+    const bool item = IsItemLookup(l);
+    if (item) {
+      pd::INM = {};
+      pd::INM.ItemID = value;
+    } else {
+      pd::INL = {};
+      pd::INL.LocationID = value;
+    }
+    pd::GLOBALREQUEST = ui::request::kSelect;
+    item ? BrowseINMaster() : BrowseINLoc();
+    const bool chosen = pd::GLOBALRESPONSE == ui::response::kCompleted;
+    pd::POL = kept;
+    if (chosen) window().SetValue(c, item ? pd::INM.ItemID.str() : pd::INL.LocationID.str());
+    window().Display();
+    return chosen;
+  }
+
+  void EnableRanges() {
+    ui::Window& w = window();
+    for (const RangeGroup& g : spec_.ranges) {
+      w.Update(Id(g.check));
+      const std::string checked = core::ValueToString(w.Value(Id(g.check)));
+      const bool on = !lockedOut_ && request() != ui::request::kView && checked != "0" && !checked.empty();
+      for (const char* e : {g.from, g.to}) {
+        if (*e == '\0') continue;
+        on ? w.Enable(Id(e)) : w.Disable(Id(e));
+      }
+    }
+  }
+
+  void LoadDefaults() {
+    if (ui::Message("Are you sure you want to replace the displayed|limits with default limits?",
+                    "Confirm Loading Default Limits", ui::MessageIcon::kQuestion, "&Yes|&No") != 1) {
+      return;
+    }
+    const std::uint32_t id = pd::POL.LimitID;
+    const auto title = pd::POL.ReportTitle;
+    pd::POL = {};
+    pd::POL.LimitID = id;
+    pd::POL.ReportTitle = title;
+    pd::POL.Report = family_.key;
+    pd::POL.UserID = pd::USERID;
+    window().Display();
+    EnableRanges();
+  }
+
+  // Writes the set (unless it is another user's locked set) and prints it; a failed write prints
+  // nothing. The form stays open.
+  void SaveAndPrint() {
+    Update();
+    if (!lockedOut_ && request() != ui::request::kView) {
+      std::string error;
+      ui::FormFile::Result r;
+      if (request() == ui::request::kInsert && !insertedHere_) {
+        r = record_.Insert(&error);
+        if (r == ui::FormFile::Result::kOk) {
+          // The set exists now: OK writes the change, Cancel removes it again.
+          insertedHere_ = true;
+          SetRequest(ui::request::kChange);
+        }
+      } else {
+        r = record_.Update(&error);
+      }
+      if (r != ui::FormFile::Result::kOk) {
+        ui::Message("The report limits could not be saved, so nothing was printed.|" + error, "Save and Print",
+                    ui::MessageIcon::kExclamation, "&OK");
+        return;
+      }
+      record_.TakeSnapshot();
+    }
+    const pd::POLIMITSRecord kept = pd::POL;
+    pd::REPORTFILTER = std::to_string(kept.LimitID);
+    family_.report(pd::GLO.PRINTPREVIEW != 0);
+    pd::POL = kept;
+    if (!lockedOut_ && request() != ui::request::kView) record_.Reload();
+    window().Display();
+  }
+
+  const ReportFamily& family_;
+  const LimitsFormSpec& spec_;
+  LimitSetRecord record_;
+  bool lockedOut_ = false;
+  bool insertedHere_ = false;
+  std::string titleCase_;
+};
+
+}  // namespace
+
+void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec) {
+  LimitsForm(family, spec).Run();
+}
+
+void RegisterReportWindows() {
+  auto& registry = ui::ResourceRegistry::Instance();
+  // Under a lock: two threads opening their first report windows add the definitions once.
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  if (registry.Find("SavedLimitsBrowse") == nullptr) registry.AddText(kReportWindowDefinitions, "reports.win");
+}
+
+}  // namespace plr::in::reports

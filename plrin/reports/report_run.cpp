@@ -1,0 +1,397 @@
+#include "plrin/reports/report_run.h"
+
+#include <algorithm>
+
+#include "platform/core/datetime.h"
+#include "platform/core/text.h"
+#include "platform/data/file_manager.h"
+#include "platform/data/status.h"
+#include "platform/report/export_rows.h"
+#include "platform/report/page_picture.h"
+#include "platform/report/ui/progress_window.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/prompter.h"
+#include "suite/plrdata/files/suite.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+#include "plrin/reports/limit_sets.h"
+#include "plrin/reports/report_resources.h"
+#include "plrin/reports/system_output.h"
+
+namespace plr::in::reports {
+namespace {
+
+namespace pd = plr::plrdata;
+constexpr std::size_t kLimitLineWidth = 100;
+constexpr std::size_t kLimitLinesKept = 14;
+constexpr int kLimitLinesShown = 12;
+constexpr std::string_view kReportFont = "Arial Narrow";
+
+void Say(const std::string& text, const std::string& title, ui::MessageIcon icon = ui::MessageIcon::kExclamation) {
+  ui::Message(text, title, icon, "&Ok");
+}
+
+// One job step that did not fail the run: a throw from the body ends the run as failed with a message.
+class GuardedJob : public report::ProgressWork {
+ public:
+  GuardedJob(ReportJob& job, RunContext& ctx) : job_(job), ctx_(ctx) {}
+  bool Begin() override { return Guard([&] { return job_.Begin(ctx_); }); }
+  bool Step(int rows) override { return Guard([&] { return job_.Step(ctx_, rows); }); }
+  bool HasPages() const override { return ctx_.reportOpen() && ctx_.report().printed(); }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  template <typename F>
+  bool Guard(F&& f) {
+    if (!failure_.empty()) return true;
+    try {
+      return f();
+    } catch (const std::exception& e) {
+      failure_ = e.what();
+      if (failure_.empty()) failure_ = "The report could not be made.";
+      return true;
+    }
+  }
+  ReportJob& job_;
+  RunContext& ctx_;
+  std::string failure_;
+};
+
+std::string ClipTo(std::string s, std::size_t width) {
+  if (core::Utf8Length(s) > width) s = std::string(core::Utf8Prefix(s, width));
+  return core::Clip(s);
+}
+
+}  // namespace
+
+RunContext::RunContext() : folder_(std::make_unique<report::RunFolder>()) {}
+RunContext::~RunContext() = default;
+
+report::Report& RunContext::OpenReport(std::string_view definition) {
+  RegisterReportDefinitions();
+  const auto def = report::ReportRegistry::Instance().Get(definition);
+  report_ = std::make_unique<report::Report>(*def, *folder_);
+  if (report_->def().title.empty()) report_->def().title = procedureName;
+  return *report_;
+}
+
+void RunContext::Export(const std::vector<std::string>& fields) {
+  exportRows.push_back(report::JoinRow(fields));
+}
+
+void RunContext::AddLimitLine(std::string line) {
+  if (limitLines.size() >= kLimitLinesKept) return;
+  limitLines.push_back(ClipTo(std::move(line), kLimitLineWidth));
+}
+
+void RunContext::ShowLimitLines() {
+  if (!report_) return;
+  for (int n = 1; n <= kLimitLinesShown; ++n) {
+    const auto i = static_cast<std::size_t>(n - 1);
+    report_->SetValue("LIMIT" + std::to_string(n), i < limitLines.size() ? limitLines[i] : std::string());
+  }
+}
+
+void RunContext::Notice(std::string text) {
+  if (std::find(notices.begin(), notices.end(), text) == notices.end()) notices.push_back(std::move(text));
+}
+
+std::vector<std::string> ReportJob::ParameterLines(const RunContext& ctx) const {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < ctx.limitLines.size() && i < 9; ++i) {
+    if (!core::Clip(ctx.limitLines[i]).empty()) out.push_back(core::Clip(ctx.limitLines[i]));
+  }
+  return out;
+}
+
+std::string NothingToPreviewText(std::int64_t records) {
+  if (records <= 0) return "The primary file has no records!";
+  if (records == 1) return "Your Limits have excluded the one record!";
+  if (records == 2) return "Your Limits have excluded both records!";
+  return "Your Limits have excluded all " + std::to_string(records) + " records!";
+}
+
+void TakeUserOptions(RunContext& ctx, std::optional<bool> previewing) {
+  ctx.previewing = previewing.value_or(pd::GLO.PRINTPREVIEW != 0);
+  ctx.zoom = pd::GLO.PREVIEWZOOM >= 2 ? std::clamp(static_cast<int>(pd::GLO.PREVIEWZOOM), 10, 400) : 100;
+  if (pd::GLO.PREVIEWZOOM == 2) ctx.zoom = 100;
+}
+
+int RunReport(ReportJob& job, RunContext& ctx) {
+  pd::GLOBALREQUEST = 0;
+  pd::GLOBALRESPONSE = 0;
+  ctx.procedureName = job.ProcedureName();
+  if (ctx.pdfName.empty()) {
+    ctx.pdfName = std::filesystem::path(core::Clip(pd::PDFPATH.str())) / job.DefaultPdfName();
+  }
+  if (report::CurrentReportOutput() == nullptr) InstallLibraryReportOutput();
+  report::ReportOutput* output = report::CurrentReportOutput();
+
+  // --- the pass ---
+  GuardedJob work(job, ctx);
+  report::ProgressOutcome outcome;
+  if (ctx.showProgress) {
+    report::ProgressTexts texts;
+    texts.title = ctx.previewing ? "Generating Report" : "Printing Report";
+    outcome = report::RunProgressWindow(ctx.progress(), work, texts, ctx.previewing);
+  } else {
+    outcome = report::RunWithoutWindow(ctx.progress(), work);
+  }
+  if (!work.failure().empty()) {
+    Say("The report could not be made.|" + work.failure(), "Report");
+    pd::GLOBALRESPONSE = 2;
+    return 2;
+  }
+
+  // --- output ---
+  bool delivered = false;
+  std::vector<std::filesystem::path> pages;
+  const bool completed = outcome != report::ProgressOutcome::kCancelled;
+  if (completed && ctx.reportOpen()) {
+    try {
+      ctx.report().Close();
+      pages = ctx.report().pages();
+    } catch (const std::exception& e) {
+      Say("The report could not be made.|" + std::string(e.what()), "Report");
+      pd::GLOBALRESPONSE = 2;
+      return 2;
+    }
+  }
+  const bool noOutput = output == nullptr;
+  if (completed) {
+    if (pages.empty()) {
+      if (ctx.previewing) {
+        Say(NothingToPreviewText(job.NothingToPrintCount()), "Nothing to Print...");
+      } else {
+        Say("Nothing to Print.", "NOTE...");
+      }
+    } else if (noOutput) {
+      Say("No report output is available.", "Report");
+    } else if (ctx.previewing) {
+      report::PreviewRequest request;
+      request.pages = pages;
+      request.title = ctx.title.empty() ? std::string("Preview") : ctx.title;
+      request.zoom = ctx.zoom;
+      request.offerExport = job.OffersExport();
+      const report::PreviewChoice choice = output->Preview(request);
+      delivered = true;
+      ctx.emailRequested = ctx.emailRequested || choice.email;
+      ctx.pdfRequested = ctx.pdfRequested || choice.pdf;
+      ctx.exportRequested = ctx.exportRequested || choice.exportRows;
+      if (choice.print) {
+        if (auto r = output->Print({pages, ctx.title, ctx.copies}); !r) {
+          Say("The report could not be printed.|" + r.message, "Print");
+        }
+      }
+    } else {
+      if (auto r = output->Print({pages, ctx.title, ctx.copies}); r) {
+        delivered = true;
+      } else {
+        Say("The report could not be printed.|" + r.message, "Print");
+      }
+    }
+  }
+
+  // --- PDF request, PDF, e-mail ---
+  if (!pages.empty() && output != nullptr) {
+    if (ctx.emailRequested) {
+      // The attachment is this run's own file, never a shared name another run may overwrite.
+      ctx.pdfRequested = true;
+      ctx.pdfName = ctx.folder().path() / job.DefaultPdfName();
+    } else if (ctx.pdfRequested) {
+      ui::FileDialogRequest r;
+      r.title = "PDF File Name and Location";
+      r.save = true;
+      r.fileName = ctx.pdfName.string();
+      r.folder = ctx.pdfName.parent_path().string();
+      r.filters = ui::FileDialogRequest::ParseFilters("PDF Files|*.pdf|All Files|*.*");
+      if (auto chosen = ui::CurrentPrompter().FileDialog(r); chosen && !chosen->empty()) {
+        ctx.pdfName = *chosen;
+        ctx.pdfView = ui::Message("Do you wish to view the PDF file when it is created?", "View PDF?",
+                                  ui::MessageIcon::kQuestion, "&Yes|&No") == 1;
+      } else {
+        ctx.pdfRequested = false;
+      }
+    }
+    if (ctx.pdfRequested) {
+      if (auto r = output->WritePdf(pages, ctx.pdfName, ctx.title); r) {
+        ctx.pdfMade = true;
+        ctx.pdfWritten = ctx.pdfName;
+        delivered = true;
+      } else {
+        Say("The PDF file could not be written" + std::string(ctx.emailRequested ? ", so nothing was e-mailed" : "") +
+                ".|" + r.message,
+            "PDF");
+      }
+    }
+    if (ctx.pdfMade && ctx.pdfView && !ctx.emailRequested) {
+      if (auto r = output->Open(ctx.pdfWritten); !r) Say("The PDF file could not be opened.|" + r.message, "PDF");
+    }
+    if (ctx.pdfMade && ctx.emailRequested) {
+      pd::USERFILERecord user;
+      data::FileManager users(pd::USERFILESchema(), user);
+      user.UserID = pd::USERID;
+      if (users.TryFetch("KeyUserID") != data::Status::kOk) user = {};
+      report::MailJob mail{ctx.pdfWritten, core::Clip(pd::MM.TOADDRESS), core::Clip(pd::MM.TONAME),
+                           core::Clip(pd::MM.SUBJECT), core::Clip(user.EmailSignature.str())};
+      if (auto r = output->Email(mail); !r) Say("The report could not be e-mailed.|" + r.message, "E-mail");
+    }
+  }
+
+  // --- export ---
+  if (ctx.exportRequested && output != nullptr && completed) {
+    std::vector<std::string> rows = ctx.exportRows;
+    const std::vector<std::string> parameters = job.ParameterLines(ctx);
+    if (!parameters.empty()) {
+      rows.emplace_back();
+      rows.emplace_back("Report Parameters:");
+      rows.insert(rows.end(), parameters.begin(), parameters.end());
+    }
+    if (auto r = output->Export(rows); !r && !r.message.empty()) {
+      Say("The report could not be exported.|" + r.message, "Export");
+    }
+  }
+
+  for (const std::string& n : ctx.notices) Say(n, "Report");
+  const int response = completed && delivered ? 1 : 2;
+  pd::GLOBALRESPONSE = static_cast<std::uint8_t>(response);
+  return response;
+}
+
+// --- the saved-limits pattern ---
+
+namespace {
+
+class LimitJob : public ReportJob {
+ public:
+  LimitJob(LimitReport& hooks) : hooks_(hooks) {}
+  std::string ProcedureName() const override { return hooks_.ProcedureName(); }
+  std::string DefaultPdfName() const override { return hooks_.DefaultPdfName(); }
+  std::int64_t NothingToPrintCount() override { return hooks_.NothingToPrintCount(); }
+
+  bool Begin(RunContext& ctx) override {
+    const std::uint32_t id = ctx.limitId != 0 ? ctx.limitId : LimitIdOfFilter(pd::REPORTFILTER.str());
+    if (!ReadLimitSet(id, set_)) {
+      missing_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  bool Step(RunContext& ctx, int) override {
+    report::Report& r = ctx.OpenReport(hooks_.Definition());
+    ctx.title = hooks_.Title();
+    if (core::Clip(set_.Orientation.str()) == "L") RelayoutLandscape(r);
+    pd::USERFILERecord user;
+    data::FileManager users(pd::USERFILESchema(), user);
+    user.UserID = pd::USERID;
+    if (users.TryFetch("KeyUserID") == data::Status::kOk) {
+      ApplyUserFont(r, core::Clip(user.ReportFont.str()), user.ReportFontSize);
+    }
+    ApplyColours(r);
+    r.SetValue("COMPANYNAME", core::Clip(pd::COMPANYNAME.str()));
+    r.SetValue("RUNDATE", core::Today());
+    r.SetValue("RUNTIME", core::ClockTime());
+    r.SetValue("REPORTFOOTERMESSAGE", core::Clip(pd::REPORTFOOTERMESSAGE.str()));
+    ctx.exportRows.clear();
+    hooks_.ExportHeading(ctx, set_);
+    ctx.limitLines.clear();
+    ctx.AddLimitLine(hooks_.MenuPath());
+    ctx.AddLimitLine("Report Title: " + core::Clip(set_.ReportTitle.str()));
+    hooks_.LimitLines(ctx, set_);
+    ctx.ShowLimitLines();
+    hooks_.Body(ctx, set_);
+    return true;
+  }
+
+  bool missing() const { return missing_; }
+
+ private:
+  LimitReport& hooks_;
+  plrdata::POLIMITSRecord set_;
+  bool missing_ = false;
+};
+
+}  // namespace
+
+int RunLimitReport(LimitReport& hooks, RunContext& ctx) {
+  LimitJob job(hooks);
+  const int response = RunReport(job, ctx);
+  if (job.missing()) {
+    // A set that is not there prints nothing; the user is told as for an empty run.
+    if (ctx.previewing) {
+      Say(NothingToPreviewText(hooks.NothingToPrintCount()), "Nothing to Print...");
+    } else {
+      Say("Nothing to Print.", "NOTE...");
+    }
+  }
+  return response;
+}
+
+std::string RangeLine(std::string_view what, bool selected, std::string_view from, std::string_view to) {
+  if (!selected) return std::string(what) + ": All";
+  return "Selected " + std::string(what) + ": " + core::Clip(from) + " TO " + core::Clip(to);
+}
+
+void ApplyUserFont(report::Report& r, std::string_view fontName, int fontSize) {
+  const bool keepName = fontName.empty() || fontName == kReportFont;
+  const bool keepSize = fontSize == 0 || fontSize == 8;
+  if (keepName && keepSize) return;
+  const int reportSize = r.def().font.size;
+  r.ForEachControl([&](report::ControlDef& c) {
+    if (!keepName) c.font.name = std::string(fontName);
+    const int size = c.font.size != 0 ? c.font.size : reportSize;
+    if (!keepSize && size == 8) c.font.size = fontSize;
+  });
+}
+
+void ApplyColours(report::Report& r) {
+  for (const char* e : {"?Company", "?Title"}) {
+    if (auto* c = r.FindControl(e)) c->colour = pd::REPORTTITLECOLOR;
+  }
+  if (auto* shading = r.FindControl("?Shading")) {
+    if (pd::REPORTSHADINGCOLOR == -1) {
+      shading->hidden = true;
+    } else {
+      shading->hidden = false;
+      shading->colour = pd::REPORTSHADINGCOLOR;
+      shading->background = pd::REPORTSHADINGCOLOR;
+    }
+  }
+  for (const char* e : {"?RunDate", "?RunTime", "?PageText", "?PageNo", "?FooterMessage"}) {
+    if (auto* c = r.FindControl(e)) c->colour = pd::REPORTFOOTERCOLOR;
+  }
+  for (int n = 1; n <= kLimitLinesShown; ++n) {
+    if (auto* c = r.FindControl("?Limit" + std::to_string(n))) c->colour = pd::REPORTFOOTERCOLOR;
+  }
+}
+
+void RelayoutLandscape(report::Report& r) {
+  report::ReportDef& def = r.def();
+  const int headerIndex = def.PageHeader();
+  const int footerIndex = def.PageFooter();
+  const int bodyY = def.body.y;
+  const int headerX = headerIndex >= 0 ? def.bands[static_cast<std::size_t>(headerIndex)].at.x : def.body.x;
+  r.SetLandscape(true);
+  if (!def.hasBody) {
+    def.hasBody = true;
+    def.body = {500, 500, def.paper.width - 1000, def.paper.height - 1000};
+  }
+  def.body.width += 2500;
+  def.body.height -= 2500;
+  if (footerIndex >= 0) def.bands[static_cast<std::size_t>(footerIndex)].at.y -= 2500;
+  r.ForEachControl([](report::ControlDef& c) {
+    c.at.x = static_cast<int>(c.at.x * 1.3);
+    if (c.at.width > 10) c.at.width = static_cast<int>(c.at.width * 1.3);
+  });
+  for (report::BandDef& band : def.bands) {
+    if (band.kind == report::BandKind::kPageHeader || band.kind == report::BandKind::kPageFooter) {
+      band.at.width = static_cast<int>(band.at.width * 1.3);
+    }
+  }
+  if (headerIndex >= 0) def.bands[static_cast<std::size_t>(headerIndex)].at.x = headerX;
+  def.body.y = bodyY;
+  def.body.x = headerX;
+}
+
+}  // namespace plr::in::reports

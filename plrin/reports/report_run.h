@@ -1,0 +1,174 @@
+// The report run frame every report of the library runs in, and the saved-limits report pattern
+// built on it.
+//
+// A run is one RunContext: its report (the engine's running copy of the definition), its private
+// page folder, its export rows, limit lines, title, PDF name and the output requests the previewer
+// sets. Nothing of a run lives in process-wide values, so two runs on two threads never mix pages,
+// rows or names. The frame:
+//
+//   start (preview wish, zoom, copies) -> progress window driving the job's Begin/Step
+//     -> preview (PRINTPREVIEW) or direct print -> PDF request -> PDF -> e-mail -> export
+//     -> GLOBALRESPONSE -> page files removed
+//
+// GLOBALRESPONSE is 1 only when the run completed and its output went somewhere (previewed,
+// printed or written as a PDF); 2 on Cancel, a limit set not found, nothing to print, or output that
+// failed. A cancelled or failed PDF is neither e-mailed nor opened; the e-mail attachment is a file of
+// this run's private folder. The user's preview option and zoom are read, never written.
+//
+// A report family is a ReportFamily descriptor (what its browse and form show and call) plus a
+// LimitReport (its per-report hooks: export heading, limit lines, body, default PDF name, the file
+// "nothing to print" counts). RunLimitReport runs it over the set named in REPORTFILTER.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/report/engine.h"
+#include "platform/report/output.h"
+#include "platform/report/progress.h"
+#include "platform/report/run_folder.h"
+#include "suite/plrdata/files/limits.h"
+
+namespace plr::in::reports {
+
+// Everything one run owns.
+class RunContext {
+ public:
+  RunContext();
+  ~RunContext();
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
+
+  // --- set before the run (defaults from the user's options) ---
+  bool previewing = true;   // a per-call flag: false prints directly
+  int zoom = 100;           // the previewer's starting zoom
+  bool showProgress = true;  // false: no progress window (background runs, benchmarks)
+  int copies = 1;            // copies of a direct print or a print from the previewer
+  std::uint32_t limitId = 0;  // the limit set to print; 0: the id in REPORTFILTER (read at the start)
+
+  // --- the run's state ---
+  std::string procedureName;                // also the report's title when its definition has none
+  std::string title;                        // the report's name as printed
+  std::filesystem::path pdfName;            // where a requested PDF goes
+  std::vector<std::string> exportRows;      // TAB-separated rows
+  std::vector<std::string> limitLines;      // in print order; LIMIT1..LIMIT12 show the first twelve
+  bool pdfRequested = false;
+  bool pdfView = false;
+  bool emailRequested = false;
+  bool exportRequested = false;
+  bool pdfMade = false;
+  std::filesystem::path pdfWritten;         // the PDF this run wrote
+  std::vector<std::string> notices;         // failures of the body reported once, after the run
+
+  // The running report; OpenReport must have been called.
+  report::Report& report() { return *report_; }
+  bool reportOpen() const { return report_ != nullptr; }
+  // Opens the report definition (from the report registry) for this run, its pages in the run's folder.
+  report::Report& OpenReport(std::string_view definition);
+  report::RunFolder& folder() { return *folder_; }
+  report::ProgressModel& progress() { return progress_; }
+
+  // Export rows: fields joined with TABs.
+  void Export(const std::vector<std::string>& fields);
+  void ExportLine(std::string line) { exportRows.push_back(std::move(line)); }
+  // Adds a limit line (cut to 100 characters; lines past the fourteenth are dropped).
+  void AddLimitLine(std::string line);
+  // Copies LIMIT1..LIMIT12 into the report.
+  void ShowLimitLines();
+  // A failure of the body, shown once after the run ("n rows could not be ..." style by the caller).
+  void Notice(std::string text);
+
+ private:
+  std::unique_ptr<report::RunFolder> folder_;
+  std::unique_ptr<report::Report> report_;
+  report::ProgressModel progress_;
+};
+
+// What a run does between its start and its output.
+class ReportJob {
+ public:
+  virtual ~ReportJob() = default;
+  virtual std::string ProcedureName() const = 0;
+  // The PDF's file name below PDFPATH ("Inventory Valuation Report.pdf").
+  virtual std::string DefaultPdfName() const = 0;
+  // Rows of the file the "nothing to print" text counts.
+  virtual std::int64_t NothingToPrintCount() = 0;
+  // Whether the previewer offers "Export This Report".
+  virtual bool OffersExport() const { return true; }
+  // The lines after "Report Parameters:" of an export (default: the non-blank limit lines among the
+  // first nine).
+  virtual std::vector<std::string> ParameterLines(const RunContext& ctx) const;
+  // When the progress window opens: false when there is nothing to do.
+  virtual bool Begin(RunContext& ctx) = 0;
+  // Up to `rows` units of work; true when done.
+  virtual bool Step(RunContext& ctx, int rows) = 0;
+};
+
+// Runs a job in the frame; answers (and sets GLOBALRESPONSE to) 1 or 2 as above. Output goes to
+// report::CurrentReportOutput(); without one nothing is shown and the run answers 2.
+int RunReport(ReportJob& job, RunContext& ctx);
+
+// The "nothing to print" text of a preview by the number of records of the counted file.
+std::string NothingToPreviewText(std::int64_t records);
+
+// --- the saved-limits report pattern ---
+
+enum class PrintMenuStyle { kPrintAtOnce, kMenu };
+
+// What a family's browse and form show and call.
+struct ReportFamily {
+  std::string key;               // POL:Report of its sets ("IN Value")
+  std::string browseProcedure;   // "BrowseINValuationLimits"
+  std::string browseCaption;     // "Inventory Valuation Report"
+  std::string browseHelp;        // "html/IN_Inventory_Valuation.htm"
+  std::string formProcedure;     // "UpdateINValuationLimits"
+  std::string formWindow;        // the form's window definition
+  std::string formCaption;       // "Inventory Valuation"
+  std::string addingCaption;     // "Adding a Valuation Report"
+  std::string changingCaption;   // "Changing a Valuation Report"
+  std::string formHelp;
+  std::string favouriteName;     // ML:ReportName of its favourites ("I/N Valuation Report")
+  std::vector<std::string> files;  // files its report reads
+  PrintMenuStyle printMenu = PrintMenuStyle::kPrintAtOnce;
+  bool duplicateCopiesListRows = false;
+  std::function<void()> form;    // the limits form procedure
+  std::function<void(bool previewing)> report;  // the report over the set in REPORTFILTER
+};
+
+// The per-report hooks of a saved-limits report.
+class LimitReport {
+ public:
+  virtual ~LimitReport() = default;
+  virtual std::string ProcedureName() const = 0;
+  virtual std::string Definition() const = 0;    // report definition name
+  virtual std::string Title() const = 0;         // "Inventory Valuation Report"
+  virtual std::string MenuPath() const = 0;      // first limit line
+  virtual std::string DefaultPdfName() const = 0;
+  virtual std::int64_t NothingToPrintCount() = 0;
+  virtual void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) = 0;
+  // The family's limit lines after the menu path and the title line.
+  virtual void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) = 0;
+  virtual void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) = 0;
+};
+
+// Runs a saved-limits report over the set whose id is in REPORTFILTER.
+int RunLimitReport(LimitReport& hooks, RunContext& ctx);
+// A context with the user's options: preview from GLO:PRINTPREVIEW unless `previewing` says
+// otherwise, zoom from GLO:PREVIEWZOOM (read only).
+void TakeUserOptions(RunContext& ctx, std::optional<bool> previewing = std::nullopt);
+
+// The range lines shared by the families: "Selected <what>: FROM TO TO" or "<what>: All".
+std::string RangeLine(std::string_view what, bool selected, std::string_view from, std::string_view to);
+
+// Report look shared by every run: the user's report font, the colours, the landscape layout.
+void ApplyUserFont(report::Report& r, std::string_view fontName, int fontSize);
+void ApplyColours(report::Report& r);
+void RelayoutLandscape(report::Report& r);
+
+}  // namespace plr::in::reports

@@ -1,0 +1,73 @@
+#include "plrin/reports/system_output.h"
+
+#include "platform/core/text.h"
+#include "platform/kits/mailer.h"
+#include "platform/report/ui/preview_window.h"
+#include "plrin/reports/pdf_output.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/desktop.h"
+#include "suite/siblings/report_export.h"
+
+namespace plr::in::reports {
+
+namespace pd = plr::plrdata;
+
+report::PreviewChoice SystemReportOutput::Preview(const report::PreviewRequest& request) {
+  return report::PRINTPREVIEW(request);
+}
+
+report::OutputResult SystemReportOutput::Print(const report::PrintJob& job) {
+  std::vector<std::filesystem::path> pages;
+  // Copies go on the job: the pages repeated, collated; the printer's own count is left alone.
+  for (int i = 0; i < std::max(1, job.copies); ++i) pages.insert(pages.end(), job.pages.begin(), job.pages.end());
+  std::string error;
+  switch (siblings::CurrentDesktop().PrintPages(pages, {job.title, false}, &error)) {
+    case siblings::PrintOutcome::kPrinted:
+      return report::OutputResult::Ok();
+    case siblings::PrintOutcome::kCancelled:
+      return report::OutputResult::Failed("");
+    case siblings::PrintOutcome::kFailed:
+      break;
+  }
+  return report::OutputResult::Failed(error);
+}
+
+report::OutputResult SystemReportOutput::WritePdf(const std::vector<std::filesystem::path>& pages,
+                                                  const std::filesystem::path& out, const std::string& title) {
+  return WriteReportPdf(pages, out, title);
+}
+
+report::OutputResult SystemReportOutput::Email(const report::MailJob& job) {
+  kits::MailSettings settings;
+  const std::filesystem::path ini =
+      std::filesystem::path(core::Clip(pd::INIPATH.str())) / std::string(kits::MailSettings::kSettingsFileName);
+  if (auto r = kits::MailSettings::Read(ini, settings); !r) return report::OutputResult::Failed(r.message);
+  const kits::MailResult sent =
+      kits::Mailer(settings).SendPdf(job.pdf, job.toAddress, job.toName, job.subject, job.body);
+  return sent ? report::OutputResult::Ok() : report::OutputResult::Failed(sent.message);
+}
+
+report::OutputResult SystemReportOutput::Export(const std::vector<std::string>& rows) {
+  // REPORTEXPORT reads the shared queue: it is filled right before the call.
+  pd::RXQUEUE.Rows = rows;
+  const siblings::ReportExportResult r = siblings::REPORTEXPORT();
+  if (r.kind == siblings::ReportExportResult::Kind::kWritten) return report::OutputResult::Ok();
+  return report::OutputResult::Failed("");  // REPORTEXPORT showed its own message
+}
+
+report::OutputResult SystemReportOutput::Open(const std::filesystem::path& file) {
+  std::string error;
+  if (siblings::CurrentDesktop().Open(file.string(), &error)) return report::OutputResult::Ok();
+  return report::OutputResult::Failed(error);
+}
+
+SystemReportOutput& LibraryReportOutput() {
+  static SystemReportOutput output;
+  return output;
+}
+
+void InstallLibraryReportOutput() {
+  if (report::CurrentReportOutput() == nullptr) report::SetProcessReportOutput(&LibraryReportOutput());
+}
+
+}  // namespace plr::in::reports

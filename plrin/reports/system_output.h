@@ -1,0 +1,24 @@
+// The report output the library installs: the previewer window, the desktop's printer, the PDF
+// writer, the e-mailer of the kits (settings from CPCSRPTS.INI in INIPATH) and REPORTEXPORT.
+#pragma once
+
+#include "platform/report/output.h"
+
+namespace plr::in::reports {
+
+class SystemReportOutput : public report::ReportOutput {
+ public:
+  report::PreviewChoice Preview(const report::PreviewRequest& request) override;
+  report::OutputResult Print(const report::PrintJob& job) override;
+  report::OutputResult WritePdf(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& out,
+                                const std::string& title) override;
+  report::OutputResult Email(const report::MailJob& job) override;
+  report::OutputResult Export(const std::vector<std::string>& rows) override;
+  report::OutputResult Open(const std::filesystem::path& file) override;
+};
+
+// The library's output (installed process-wide when the library loads, unless one is installed).
+SystemReportOutput& LibraryReportOutput();
+void InstallLibraryReportOutput();
+
+}  // namespace plr::in::reports

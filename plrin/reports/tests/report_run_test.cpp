@@ -1,0 +1,434 @@
+// Report runs through the frame to every output, and the previewer itself: preview (page dump), direct print, PDF
+// (pdftotext), e-mail to a loopback SMTP listener, export rows; Cancel, nothing to print and a
+// missing set answer 2. Windows are answered by the scripted driver.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/report/output.h"
+#include "platform/report/page_picture.h"
+#include "platform/report/ui/preview_window.h"
+#include "plrin/reports/item_listing.h"
+#include "plrin/reports/system_output.h"
+#include "plrin/reports/tests/reports_fixture.h"
+#include "plrin/reports/valuation.h"
+#include "suite/plrdata/globals.h"
+
+namespace plr::in::reports::testing {
+namespace {
+
+namespace pd = plr::plrdata;
+
+// A one-session SMTP server on 127.0.0.1 that keeps the message it is sent.
+class SmtpListener {
+ public:
+  SmtpListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 1) != 0) {
+      throw std::runtime_error("cannot listen");
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~SmtpListener() {
+    Wait();
+    ::close(fd_);
+  }
+  int port() const { return port_; }
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string data;
+
+ private:
+  bool ReadLine(int fd, std::string& line) {
+    for (;;) {
+      if (const auto eol = buffer_.find("\r\n"); eol != std::string::npos) {
+        line = buffer_.substr(0, eol);
+        buffer_.erase(0, eol + 2);
+        return true;
+      }
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 10000) <= 0) return false;
+      char chunk[4096];
+      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) return false;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  static void Send(int fd, const std::string& s) { (void)!::send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
+  void Serve() {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) return;
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    Send(fd, "220 test ESMTP\r\n");
+    std::string line;
+    while (ReadLine(fd, line)) {
+      const std::string verb = line.substr(0, 4);
+      if (verb == "EHLO" || verb == "HELO") {
+        Send(fd, "250-test\r\n250 8BITMIME\r\n");
+      } else if (verb == "DATA") {
+        Send(fd, "354 go on\r\n");
+        while (ReadLine(fd, line) && line != ".") data += line + "\r\n";
+        Send(fd, "250 queued\r\n");
+      } else if (verb == "QUIT") {
+        Send(fd, "221 bye\r\n");
+        break;
+      } else {
+        Send(fd, "250 ok\r\n");
+      }
+    }
+    ::close(fd);
+  }
+  int fd_ = -1;
+  int port_ = 0;
+  std::string buffer_;
+  std::thread thread_;
+};
+
+// Runs a tool with an argument list (no shell) and answers what it wrote on its output.
+std::string RunTool(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 1);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return out;
+}
+
+std::string ReadFile(const std::filesystem::path& f) {
+  std::ifstream in(f);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Records the pages previewed (as dumps) and hands everything else to the library's output.
+class Output : public SystemReportOutput {
+ public:
+  report::PreviewChoice Preview(const report::PreviewRequest& request) override {
+    previewed = report::DumpPages(request.pages);
+    return SystemReportOutput::Preview(request);
+  }
+  std::string previewed;
+};
+
+class ReportRunTest : public ReportsTest {
+ protected:
+  void SetUp() override {
+    ReportsTest::SetUp();
+    StandardStock();
+    set_ = AddSet("Monthly valuation");
+    pd::REPORTFILTER = std::to_string(set_);
+  }
+  // The progress window runs the pass on its first tick.
+  void Progress() { driver_.In("ReportProgress").Timer(); }
+  int Valuate(bool previewing) {
+    const int response = PrintValuation(previewing);
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    EXPECT_EQ(pd::GLOBALRESPONSE, response);
+    return response;
+  }
+  std::uint32_t set_ = 0;
+  Output output_;
+  report::ScopedReportOutput install_{output_};
+};
+
+TEST_F(ReportRunTest, PreviewShowsThePagesAndAnswersOne) {
+  Progress();
+  driver_.In("ReportPreview")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?PageText").text, "Page 1 of 1"); })
+      .Press("?Close");
+  EXPECT_EQ(Valuate(true), 1);
+  const std::string& dump = output_.previewed;
+  for (const char* text : {"Inventory Valuation Report", "Brookside Supply", "Item BOLT Total:", "Grand Total:",
+                           "66.00", "32.00", "2.6667", "No Master Record Found", "ZZZZZZZZZZZZZZZZZZZZZZZZ",
+                           "washer", "Inventory > Reports > Inventory Valuation",
+                           "Report Title: Monthly valuation", "Items: All", "Inactive Items Excluded"}) {
+    EXPECT_NE(dump.find(text), std::string::npos) << text;
+  }
+  // The user's options are read, never written.
+  EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
+}
+
+TEST_F(ReportRunTest, DirectPrintPrintsWithoutAPreviewer) {
+  Progress();
+  EXPECT_EQ(Valuate(false), 1);
+  const auto printed = desktop_.printed();
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0].request.title, "Inventory Valuation Report");
+  EXPECT_NE(printed[0].dump.find("Grand Total:"), std::string::npos);
+  EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
+}
+
+TEST_F(ReportRunTest, PdfFromThePreviewer) {
+  const std::string pdf = (dir_ / "valuation.pdf").string();
+  Progress();
+  driver_.In("ReportPreview").Press("?Pdf");
+  driver_.AnswerFile(pdf).Answer("&No");
+  EXPECT_EQ(Valuate(true), 1);
+  const std::string text = RunTool({"pdftotext", "-layout", pdf, "-"});
+  EXPECT_NE(text.find("Inventory Valuation Report"), std::string::npos) << text;
+  EXPECT_NE(text.find("Grand Total:"), std::string::npos);
+  EXPECT_TRUE(desktop_.opened().empty());
+}
+
+TEST_F(ReportRunTest, CancelledPdfDialogWritesNothing) {
+  Progress();
+  driver_.In("ReportPreview").Press("?Pdf");
+  driver_.AnswerFile(std::nullopt);
+  EXPECT_EQ(Valuate(true), 1);  // it was previewed
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Inventory Valuation Report.pdf"));
+}
+
+TEST_F(ReportRunTest, FailedPdfIsNotOpenedAndOneMessageSaysWhy) {
+  Progress();
+  driver_.In("ReportPreview").Press("?Pdf");
+  driver_.AnswerFile((dir_ / "no-such-folder" / "x.pdf").string()).Answer("&Yes").Answer("&Ok");
+  EXPECT_EQ(Valuate(true), 1);  // it was previewed
+  EXPECT_EQ(driver_.messages().back().request.title, "PDF");
+  EXPECT_NE(driver_.messages().back().request.text.find("The PDF file could not be written"), std::string::npos);
+  EXPECT_TRUE(desktop_.opened().empty());
+}
+
+TEST_F(ReportRunTest, FailedDirectPrintAnswersTwo) {
+  desktop_.SetPrintOutcome(siblings::PrintOutcome::kFailed);
+  Progress();
+  driver_.Answer("&Ok");
+  EXPECT_EQ(Valuate(false), 2);
+  EXPECT_EQ(driver_.messages().back().request.title, "Print");
+}
+
+TEST_F(ReportRunTest, EmailSendsThisRunsPdfToTheListener) {
+  SmtpListener smtp;
+  std::ofstream(dir_ / "CPCSRPTS.INI") << "[Email]\nServer=127.0.0.1\nPort=" << smtp.port()
+                                       << "\nSecurity=none\nFrom=reports@example.com\n";
+  pd::MM.TOADDRESS = "boss@example.com";
+  pd::MM.TONAME = "Boss";
+  pd::MM.SUBJECT = "Valuation";
+  Progress();
+  driver_.In("ReportPreview").Press("?Email");
+  EXPECT_EQ(Valuate(true), 1);
+  smtp.Wait();
+  EXPECT_NE(smtp.data.find("Subject: Valuation"), std::string::npos) << smtp.data;
+  EXPECT_NE(smtp.data.find("Inventory Valuation Report.pdf"), std::string::npos);
+  EXPECT_NE(smtp.data.find("application/pdf"), std::string::npos);
+  // Nothing was left in the shared PDF folder.
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Inventory Valuation Report.pdf"));
+}
+
+TEST_F(ReportRunTest, ExportWritesRowsAndParameters) {
+  const std::string file = (dir_ / "valuation.txt").string();
+  Progress();
+  driver_.In("ReportPreview").Press("?Export");
+  driver_.AnswerFile(file);
+  EXPECT_EQ(Valuate(true), 1);
+  const std::string rows = ReadFile(file);
+  EXPECT_EQ(rows.rfind("Brookside Supply\nInventory Valuation Report\n\n\t\t\t\tUnit of\tQuantity", 0), 0u) << rows;
+  EXPECT_NE(rows.find("BOLT\tWH\tA1\tHex bolt\tEA\t12.0000\t3.0000\t2.6667\t32.0000\n"), std::string::npos);
+  EXPECT_NE(rows.find("\t\t\tGrand Total:\t\t\t\t\t66.0000\n"), std::string::npos);
+  EXPECT_NE(rows.find("\nReport Parameters:\nInventory > Reports > Inventory Valuation\nReport Title: Monthly "
+                      "valuation\nItems: All\nLocations: All\nInactive Items Excluded\n"),
+            std::string::npos);
+}
+
+TEST_F(ReportRunTest, CancelNothingToPrintAndMissingSetAnswerTwo) {
+  // Cancel confirmed before the first tick.
+  driver_.In("ReportProgress").Press("?Cancel").Answer("&Yes");
+  EXPECT_EQ(Valuate(true), 2);
+  EXPECT_TRUE(desktop_.printed().empty());
+  // Cancel answered No goes on with the run.
+  driver_.In("ReportProgress").Press("?Cancel").Answer("&No").Timer();
+  EXPECT_EQ(Valuate(false), 1);
+
+  // Limits that exclude every item.
+  pd::REPORTFILTER = std::to_string(AddSet("Nothing", [](pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "QQQ";
+    s.POTo = "QQQ";
+  }));
+  Progress();
+  driver_.Answer("&Ok");
+  EXPECT_EQ(Valuate(true), 2);
+  EXPECT_EQ(driver_.messages().back().request.text, "Your Limits have excluded all 6 records!");
+
+  // A set that is not there.
+  pd::REPORTFILTER = "99999";
+  driver_.Answer("&Ok");
+  EXPECT_EQ(Valuate(false), 2);
+  EXPECT_EQ(driver_.messages().back().request.text, "Nothing to Print.");
+}
+
+TEST_F(ReportRunTest, ItemListingJoinsPricesAndRefusesBadFilters) {
+  AddPrice("BOLT", 1, "1.25");
+  AddPrice("BOLT", 2, "1.10");
+  AddPrice("BOLT", 3, "0.95");
+  driver_.In("ReportProgress").Timer();
+  driver_.In("ReportPreview").Press("?Close");
+  EXPECT_EQ(PrintItemListing("INM:ItemID = 'BOLT' OR INM:ItemID = 'NUT'", true), 0 + 1);
+  std::size_t lines = 0;
+  for (std::size_t at = output_.previewed.find("Hex bolt"); at != std::string::npos;
+       at = output_.previewed.find("Hex bolt", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 3u);
+  EXPECT_NE(output_.previewed.find("Hex nut"), std::string::npos);
+  // A filter the expression form refuses prints nothing.
+  driver_.Answer("OK");
+  EXPECT_EQ(PrintItemListing("INM:ItemID = 'BOLT' ; DROP TABLE", true), 2);
+  EXPECT_NE(driver_.messages().back().request.text.find("The item filter cannot be used"), std::string::npos);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+}  // namespace
+}  // namespace plr::in::reports::testing
+
+namespace plr::in::reports::testing {
+namespace {
+
+// Prints into memory: the page dumps of each print.
+class MemoryOutput : public report::ReportOutput {
+ public:
+  report::PreviewChoice Preview(const report::PreviewRequest&) override { return {}; }
+  report::OutputResult Print(const report::PrintJob& job) override {
+    printed += report::DumpPages(job.pages);
+    return report::OutputResult::Ok();
+  }
+  report::OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
+                                const std::string&) override {
+    return report::OutputResult::Failed("no PDF here");
+  }
+  report::OutputResult Email(const report::MailJob&) override { return report::OutputResult::Failed("no mail"); }
+  report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
+  report::OutputResult Open(const std::filesystem::path&) override { return report::OutputResult::Ok(); }
+  std::string printed;
+};
+
+// Two runs on two threads keep their own pages, rows and names.
+TEST_F(ReportsTest, TwoRunsOnTwoThreadsDoNotMix) {
+  StandardStock();
+  const std::uint32_t all = AddSet("All items");
+  const std::uint32_t bolts = AddSet("Bolts only", [](pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "BOLT";
+    s.POTo = "BOLT";
+  });
+  auto run = [](std::uint32_t set, MemoryOutput& out, std::vector<std::string>& rows) {
+    report::ScopedReportOutput install(out);
+    for (int i = 0; i < 3; ++i) {
+      RunContext ctx;
+      ctx.limitId = set;
+      ctx.previewing = false;
+      ctx.showProgress = false;
+      ValuationReport hooks;
+      RunLimitReport(hooks, ctx);
+      rows = ctx.exportRows;
+    }
+  };
+  MemoryOutput outA, outB;
+  std::vector<std::string> rowsA, rowsB;
+  std::thread a([&] { run(all, outA, rowsA); });
+  std::thread b([&] { run(bolts, outB, rowsB); });
+  a.join();
+  b.join();
+  EXPECT_NE(outA.printed.find("washer"), std::string::npos);
+  EXPECT_EQ(outB.printed.find("washer"), std::string::npos);
+  EXPECT_NE(outB.printed.find("Item BOLT Total:"), std::string::npos);
+  EXPECT_GT(rowsA.size(), rowsB.size());
+}
+
+}  // namespace
+}  // namespace plr::in::reports::testing
+
+namespace plr::in::reports::testing {
+namespace {
+
+// A total too large for its decimals is an error the user sees, never a wrapped value.
+TEST_F(ReportsTest, TotalOverflowStopsTheRunWithAMessage) {
+  AddItem("HUGE", "Priceless", 1.0);
+  AddLayer("HUGE", "99999999999", "0", 1e30);
+  AddStock("HUGE", "WH", "A1", "99999999999");
+  pd::REPORTFILTER = std::to_string(AddSet("Huge"));
+  driver_.In("ReportProgress").Timer();
+  driver_.Answer("&Ok");
+  EXPECT_EQ(PrintValuation(false), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_NE(driver_.messages().back().request.text.find("The report could not be made."), std::string::npos);
+  EXPECT_TRUE(desktop_.printed().empty());
+}
+
+}  // namespace
+}  // namespace plr::in::reports::testing
+
+namespace plr::in::reports::testing {
+namespace {
+
+// The previewer's page navigation and zoom, and its answer.
+TEST_F(ReportsTest, PreviewerNavigatesZoomsAndAnswers) {
+  RunContext ctx;
+  report::Report& r = ctx.OpenReport("ItemListing");
+  for (int i = 0; i < 120; ++i) {
+    r.SetValue("INM:ItemID", "ITEM" + std::to_string(i));
+    r.Print("Detail");
+  }
+  r.Close();
+  const auto pages = r.pages();
+  ASSERT_GE(pages.size(), 3u);
+  const std::string count = std::to_string(pages.size());
+  driver_.In("ReportPreview")
+      .Do([&](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?PageText").text, "Page 1 of " + count);
+        EXPECT_FALSE(w.IsEnabled(w.Id("?Previous")));
+        EXPECT_TRUE(std::filesystem::exists(w.Ctl("?Page").icon));
+      })
+      .Press("?Next")
+      .Do([&](ui::Window& w) { EXPECT_EQ(w.Ctl("?PageText").text, "Page 2 of " + count); })
+      .Press("?Last")
+      .Do([&](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?PageText").text, "Page " + count + " of " + count);
+        EXPECT_FALSE(w.IsEnabled(w.Id("?Next")));
+      })
+      .Press("?ZoomIn")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?ZoomText").text, "125%"); })
+      .Press("?Print")
+      .ExpectClose(1);
+  report::PreviewRequest request;
+  request.pages = pages;
+  const report::PreviewChoice choice = report::PRINTPREVIEW(request);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_TRUE(choice.print);
+  EXPECT_FALSE(choice.pdf);
+  EXPECT_EQ(choice.zoom, 125);
+}
+
+}  // namespace
+}  // namespace plr::in::reports::testing

@@ -1,0 +1,55 @@
+// A small company in a temporary folder for the report tests, the scripted driver as window host
+// and prompter, a recording desktop (printing), and row helpers that write through managers of
+// their own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/data/file_manager.h"
+#include "platform/ui/script_driver.h"
+#include "suite/plrdata/files/limits.h"
+#include "suite/siblings/desktop.h"
+
+namespace plr::in::reports::testing {
+
+class ReportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+ public:
+  void AddUser(const std::string& id, const std::string& signature = "");
+  void AddItem(const std::string& id, const std::string& description, double averageCost,
+               const std::string& account = "1200", const std::string& category = "PIPE", bool active = true);
+  void AddLayer(const std::string& item, const std::string& quantity, const std::string& used, double unitCost,
+                const std::string& packingSlip = "0", std::uint32_t poDetail = 0,
+                const std::string& location = "WH", const std::string& area = "A1");
+  void AddStock(const std::string& item, const std::string& location, const std::string& area,
+                const std::string& quantity);
+  void AddAccount(const std::string& account, const std::string& description);
+  void AddPrice(const std::string& item, int level, const std::string& price);
+  std::uint32_t AddSet(const std::string& title, const std::function<void(plrdata::POLIMITSRecord&)>& fill = {},
+                       const std::string& owner = "ADM", std::uint8_t locked = 0);
+  void AddListRow(std::uint32_t set, const std::string& value);
+  template <typename R>
+  static std::int64_t Count(const data::FileSchema& schema) {
+    R row;
+    data::FileManager f(schema, row);
+    return f.Records();
+  }
+
+  // The standard fixture: items, layers, stock and accounts of the valuation cases.
+  void StandardStock();
+
+  std::filesystem::path dir_;
+  ui::ScriptDriver driver_;
+  ui::ScopedServices use_{{nullptr, &driver_, &driver_}};
+  siblings::RecordingDesktop desktop_;
+};
+
+}  // namespace plr::in::reports::testing

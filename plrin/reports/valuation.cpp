@@ -1,0 +1,448 @@
+#include "plrin/reports/valuation.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "platform/core/picture.h"
+#include "platform/core/text.h"
+#include "platform/data/file_manager.h"
+#include "platform/data/status.h"
+#include "platform/data/transaction.h"
+#include "platform/data/view.h"
+#include "suite/plrdata/files/inventory_items.h"
+#include "suite/plrdata/files/inventory_tickets.h"
+#include "suite/plrdata/files/other_modules.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+#include "plrin/frame/procedures.h"
+
+namespace plr::in::reports {
+namespace {
+
+namespace pd = plr::plrdata;
+using core::Decimal;
+using data::Status;
+
+constexpr int kPlaces = 4;
+
+std::string Clip(std::string_view s) {
+  return core::Clip(s);
+}
+
+// An item of the range with what the stock pass needs of it.
+struct ItemCost {
+  std::string description, unit, account;
+  double averageCost = 0;  // INM:AverageCost as stored
+  Decimal quantity;  // open layer quantity
+  Decimal value;     // open layer value (set from `sum` after the layer pass)
+  long double sum = 0;  // layer quantity x unit cost (REAL, as the costs are stored)
+  bool selected = false;
+};
+
+bool InRange(const std::string& v, bool selected, const std::string& from, const std::string& to) {
+  if (!selected) return true;
+  if (!from.empty() && v < from) return false;
+  if (!to.empty() && v > to) return false;
+  return true;
+}
+
+// Clears a stale packing-slip quantity: one short transaction per layer, its result checked.
+bool RepairLayer(std::int64_t rowId) {
+  pd::INPURCHRecord layer;
+  data::FileManager layers(pd::INPURCHSchema(), layer, "INPurch");
+  data::Transaction tx({layers});
+  if (!tx.Started()) return false;
+  if (layers.Reget(rowId) != Status::kOk) return false;
+  layer.PackingSlipQty = 0;
+  if (layers.TryUpdate() != Status::kOk) return false;
+  return tx.Commit() == Status::kOk;
+}
+
+// A quantity as a long double: its scaled integer divided by its power of ten (exact for the
+// quantities of the files, whose scaled integers fit the long double's 64-bit mantissa).
+long double Approx(const Decimal& d) {
+  long double divisor = 1;
+  for (int i = 0; i < d.scale(); ++i) divisor *= 10;
+  return static_cast<long double>(d.mantissa()) / divisor;
+}
+
+std::string Num(const Decimal& d, const char* picture) {
+  return core::LeftJustify(core::Clip(core::Format(d, picture)));
+}
+
+}  // namespace
+
+ValuationLimits ValuationLimits::Of(const pd::POLIMITSRecord& set) {
+  ValuationLimits l;
+  l.itemsSelected = set.SelectedPONumbers == 1;
+  l.itemFrom = Clip(set.POFrom.str());
+  l.itemTo = Clip(set.POTo.str());
+  l.includeInactive = set.Unreconciled != 0;
+  l.categoriesSelected = set.SelectedCat != 0;
+  l.categoryFrom = Clip(set.CatFrom.str());
+  l.categoryTo = Clip(set.CatTo.str());
+  l.locationsSelected = set.SelectedCostCodes != 0;
+  l.locationFrom = Clip(set.CostCodeFrom.str());
+  l.locationTo = Clip(set.CostCodeTo.str());
+  l.subtotalByAccount = set.PartiallyReconciled != 0;
+  l.excludePackingSlip = set.FullyReconciled != 0;
+  l.basis = set.ReportFormat == 1 ? 1 : 0;
+  return l;
+}
+
+Valuation ComputeValuation(const ValuationLimits& limits, const std::function<void()>& tick) {
+  Valuation out;
+  // --- item pass: the items of the range (open bounds are open) ---
+  std::unordered_map<std::string, ItemCost> items;
+  items.reserve(1024);
+  {
+    pd::INMASTERRecord item;
+    data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
+    data::View view(master);
+    view.Fields({"INM:ItemID", "INM:Description", "INM:Unit", "INM:Category", "INM:GLAccount", "INM:Active",
+                 "INM:AverageCost"});
+    // File order: the map keeps the items; the lines are sorted at the end.
+    if (limits.itemsSelected && !limits.itemFrom.empty()) view.Filter("INM:ItemID >= ?", {limits.itemFrom});
+    if (limits.itemsSelected && !limits.itemTo.empty()) view.Filter("INM:ItemID <= ?", {limits.itemTo});
+    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    while (view.TryNext() == Status::kOk) {
+      if (tick) tick();
+      ItemCost c;
+      c.description = Clip(item.Description.str());
+      c.unit = Clip(item.Unit.str());
+      c.account = Clip(item.GLAccount.str());
+      c.averageCost = item.AverageCost;
+      c.selected = InRange(Clip(item.Category.str()), limits.categoriesSelected, limits.categoryFrom,
+                           limits.categoryTo) &&
+                   (limits.includeInactive || item.Active != 0);
+      items.emplace(Clip(item.ItemID.str()), std::move(c));
+    }
+  }
+  // --- layer pass: open cost layers of the selected items ---
+  std::map<std::tuple<std::string, std::string, std::string>, Decimal> packingSlip;
+  {
+    pd::INPURCHRecord layer;
+    data::FileManager layers(pd::INPURCHSchema(), layer, "INPurch");
+    pd::PODETAILRecord line;
+    data::FileManager lines(pd::PODETAILSchema(), line, "PODetail");
+    data::View view(layers);
+    std::vector<std::string> fields = {"INPU:ItemID",  "INPU:Quantity",       "INPU:QuantityUsed",
+                                      "INPU:UnitCost", "INPU:PackingSlipQty", "INPU:PODetailID"};
+    if (limits.excludePackingSlip) fields.insert(fields.end(), {"INPU:LocationID", "INPU:BinID"});
+    view.Fields(fields);
+    // Only layers with something open, or a packing-slip quantity to check, are read.
+    view.Filter("INPU:Quantity <> INPU:QuantityUsed OR INPU:PackingSlipQty <> 0");
+    // File order (the cheapest stream); layers of one item usually follow each other, so the item
+    // last found is tried first.
+    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    std::string lastId;
+    ItemCost* last = nullptr;
+    bool first = true;
+    while (view.TryNext() == Status::kOk) {
+      const std::string_view layerId = core::ClipView(layer.ItemID.str());
+      if (first || layerId != lastId) {
+        first = false;
+        lastId = std::string(layerId);
+        auto found = items.find(lastId);
+        last = found == items.end() ? nullptr : &found->second;
+      }
+      if (last == nullptr || !last->selected) continue;
+      ItemCost& c = *last;
+      Decimal slip = layer.PackingSlipQty.value();
+      if (!slip.IsZero()) {
+        line.DetailID = layer.PODetailID;
+        const Status found = lines.TryFetch("KeyDetailID");
+        if (found != Status::kOk || line.ReceivedNotInvoiced.value().IsZero()) {
+          // The order line is gone or fully invoiced: the packing-slip quantity is stale.
+          if (RepairLayer(layers.CurrentRowId())) {
+            ++out.repairedLayers;
+          } else {
+            ++out.failedRepairs;
+          }
+          slip = Decimal(0);
+        }
+      }
+      Decimal quantity;
+      bool throughSlip = false;
+      if (slip.IsNegative()) continue;
+      if (!slip.IsZero()) {
+        quantity = slip;
+        throughSlip = true;
+      } else {
+        quantity = layer.Quantity.value() - layer.QuantityUsed.value();
+        if (quantity.IsZero()) continue;
+      }
+      if (throughSlip && limits.excludePackingSlip) {
+        packingSlip[{lastId, Clip(layer.LocationID.str()), Clip(layer.BinID.str())}] += quantity;
+        continue;
+      }
+      c.quantity += quantity;
+      c.sum += Approx(quantity) * layer.UnitCost;
+    }
+  }
+  for (auto& [id, c] : items) {
+    if (c.sum != 0) c.value = Decimal::FromDouble(static_cast<double>(c.sum), 8);
+  }
+  auto averageOf = [](const ItemCost& c) {
+    return c.quantity.IsZero() ? Decimal(0) : (c.value / c.quantity).Round(kPlaces);
+  };
+  auto itemAverageOf = [](const ItemCost& c) { return Decimal::FromDouble(c.averageCost, kPlaces); };
+  auto valueOf = [&](const ItemCost& c, const Decimal& quantity) {
+    if (limits.basis == 1) return (quantity * itemAverageOf(c)).Round(kPlaces);
+    if (c.quantity.IsZero()) return Decimal(0);
+    // Exact: quantity x (value / quantity of the layers), divided last.
+    return (quantity * c.value / c.quantity).Round(kPlaces);
+  };
+  // --- stock pass ---
+  {
+    pd::INITEMRecord stock;
+    data::FileManager stocks(pd::INITEMSchema(), stock, "INItem");
+    data::View view(stocks);
+    view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
+    if (limits.itemsSelected && !limits.itemFrom.empty()) view.Filter("INI:ItemID >= ?", {limits.itemFrom});
+    if (limits.itemsSelected && !limits.itemTo.empty()) view.Filter("INI:ItemID <= ?", {limits.itemTo});
+    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    std::unordered_map<std::string, std::size_t> summary;  // subtotal layout: line of each item
+    while (view.TryNext() == Status::kOk) {
+      const Decimal quantity = stock.Quantity.value();
+      if (quantity.IsZero()) continue;
+      const std::string id = Clip(stock.ItemID.str());
+      const std::string location = Clip(stock.LocationID.str());
+      const std::string area = Clip(stock.BinID.str());
+      if (!InRange(location, limits.locationsSelected, limits.locationFrom, limits.locationTo)) continue;
+      auto it = items.find(id);
+      if (it == items.end()) {
+        // Stock of an item that is not in the item file: listed without item data, valued at 0.
+        if (limits.categoriesSelected) continue;
+        ValuationLine l;
+        l.item = id;
+        l.location = location;
+        l.area = area;
+        l.description = kNoMasterRecord;
+        l.quantity = quantity;
+        l.missingItem = true;
+        out.lines.push_back(std::move(l));
+        continue;
+      }
+      const ItemCost& c = it->second;
+      if (!c.selected) continue;
+      Decimal net = quantity;
+      if (limits.excludePackingSlip) {
+        if (auto p = packingSlip.find({id, location, area}); p != packingSlip.end()) net -= p->second;
+      }
+      if (limits.subtotalByAccount) {
+        auto [at, added] = summary.emplace(id, out.lines.size());
+        if (added) {
+          ValuationLine l;
+          l.item = id;
+          l.description = c.description;
+          l.unit = c.unit;
+          l.account = c.account;
+          out.lines.push_back(std::move(l));
+        }
+        out.lines[at->second].quantity += net;
+        continue;
+      }
+      ValuationLine l;
+      l.item = id;
+      l.location = location;
+      l.area = area;
+      l.description = c.description;
+      l.unit = c.unit;
+      l.account = c.account;
+      l.quantity = net;
+      l.itemAverage = itemAverageOf(c);
+      l.averageOverTime = averageOf(c);
+      l.value = valueOf(c, net);
+      out.lines.push_back(std::move(l));
+    }
+  }
+  {
+    // Sorted through an index, so the lines themselves move once.
+    std::vector<std::size_t> order(out.lines.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const ValuationLine& x = out.lines[a];
+      const ValuationLine& y = out.lines[b];
+      const int c = x.item.compare(y.item);
+      return c != 0 ? c < 0 : x.location < y.location;
+    });
+    std::vector<ValuationLine> sorted;
+    sorted.reserve(order.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(out.lines[i]));
+    out.lines = std::move(sorted);
+  }
+  if (limits.subtotalByAccount) {
+    pd::GLMASTERRecord account;
+    data::FileManager accounts(pd::GLMASTERSchema(), account, "GLMaster");
+    std::unordered_map<std::string, std::size_t> index;
+    for (ValuationLine& l : out.lines) {
+      if (!l.missingItem) {
+        const ItemCost& c = items.at(l.item);
+        l.itemAverage = itemAverageOf(c);
+        l.averageOverTime = averageOf(c);
+        l.value = valueOf(c, l.quantity);
+      }
+      auto [at, added] = index.emplace(l.account, out.accounts.size());
+      if (added) {
+        ValuationAccount a;
+        a.account = l.account;
+        if (l.account.empty()) {
+          a.description = kNoAccountTitle;
+        } else {
+          account.Account = l.account;
+          a.description =
+              accounts.TryFetch("KeyAccount") == Status::kOk ? Clip(account.Description.str()) : "Account Not Found";
+        }
+        out.accounts.push_back(std::move(a));
+      }
+      out.accounts[at->second].value += l.value;
+    }
+  }
+  for (const ValuationLine& l : out.lines) out.grandTotal += l.value;
+  return out;
+}
+
+std::vector<std::string> ValuationLimitLines(const pd::POLIMITSRecord& set) {
+  std::vector<std::string> lines;
+  lines.push_back(RangeLine("Items", set.SelectedPONumbers == 1, set.POFrom.str(), set.POTo.str()));
+  lines.push_back(RangeLine("Locations", set.SelectedCostCodes != 0, set.CostCodeFrom.str(), set.CostCodeTo.str()));
+  if (set.SelectedCat != 0) {
+    const std::string from = Clip(set.CatFrom.str());
+    const std::string to = Clip(set.CatTo.str());
+    lines.push_back(from != to ? "Selected Categories: " + from + " TO " + to : "Selected Category: " + from);
+  }
+  if (set.Unreconciled == 0) lines.emplace_back("Inactive Items Excluded");
+  if (set.FullyReconciled != 0) lines.emplace_back("Quantites from POs Reconciled by Packing Slip are Excluded");
+  return lines;
+}
+
+std::int64_t ValuationReport::NothingToPrintCount() {
+  pd::INMASTERRecord item;
+  data::FileManager master(pd::INMASTERSchema(), item);
+  return master.Records();
+}
+
+void ValuationReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {
+  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
+  ctx.ExportLine("Inventory Valuation Report");
+  ctx.ExportLine("");
+  ctx.ExportLine("\t\t\t\tUnit of\tQuantity\tAverage Cost\t\tTotal");
+  ctx.ExportLine(set.PartiallyReconciled != 0
+                     ? "Item ID\tDescription\t\t\tMeasure\tOn Hand\tOn Hand\tOver Time\tValue"
+                     : "Item ID\tLocation\tArea\tDescription\tMeasure\tOn Hand\tOn Hand\tOver Time\tValue");
+}
+
+void ValuationReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
+  for (std::string& line : ValuationLimitLines(set)) ctx.AddLimitLine(std::move(line));
+}
+
+void ValuationReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
+  const ValuationLimits limits = ValuationLimits::Of(set);
+  report::Report& r = ctx.report();
+  if (limits.subtotalByAccount) {
+    for (const char* e : {"?HeadLocation", "?HeadArea"}) {
+      if (auto* c = r.FindControl(e)) c->hidden = true;
+    }
+    if (auto* d = r.FindControl("?HeadDescription")) {
+      if (auto* l = r.FindControl("?HeadLocation")) d->at.x = l->at.x;
+    }
+  }
+  const Valuation v = ComputeValuation(limits, [&] { ctx.progress().Advance(); });
+  if (v.failedRepairs > 0) {
+    ctx.Notice(std::to_string(v.failedRepairs) +
+               " cost layers with a stale packing-slip quantity could not be corrected (Saving INPurch); "
+               "they were valued as corrected.");
+  }
+  // Limits that leave no stock line print nothing at all (not a lone zero grand total), so the
+  // run ends with "nothing to print".
+  if (v.lines.empty()) return;
+  const auto num4 = [](const Decimal& d) { return Num(d, "@n-19.4"); };
+  auto setLine = [&](const ValuationLine& l) {
+    r.SetValue("SQ:ItemID", l.item);
+    r.SetValue("SQ:Location", l.location);
+    r.SetValue("SQ:Area", l.area);
+    r.SetValue("SQ:Description", l.description);
+    r.SetValue("SQ:Unit", l.unit);
+    r.SetValue("SQ:IniQuantity", l.quantity);
+    r.SetValue("SQ:InmAverageCost", l.itemAverage);
+    r.SetValue("SQ:AverageCost", l.averageOverTime);
+    r.SetValue("SQ:TotalValue", l.value);
+  };
+  auto setTotals = [&](const std::string& label, const Decimal& qty, const Decimal& avg1, const Decimal& avg2,
+                       const Decimal& value) {
+    r.SetValue("TOTALLABEL", label);
+    r.SetValue("TOTALQUANTITY", qty);
+    r.SetValue("TOTALINMAVERAGE", avg1);
+    r.SetValue("TOTALAVERAGE", avg2);
+    r.SetValue("TOTALVALUE", value);
+  };
+  if (!limits.subtotalByAccount) {
+    std::size_t i = 0;
+    while (i < v.lines.size()) {
+      const std::string item = v.lines[i].item;
+      Decimal qty, value, avg1, avg2;
+      for (; i < v.lines.size() && v.lines[i].item == item; ++i) {
+        const ValuationLine& l = v.lines[i];
+        qty += l.quantity;
+        value += l.value;
+        avg1 = l.itemAverage;
+        avg2 = l.averageOverTime;
+        setLine(l);
+        r.Print("Detail");
+        ctx.Export({l.item, l.location, l.area, l.description, l.unit, num4(l.quantity), num4(l.itemAverage),
+                    num4(l.averageOverTime), num4(l.value)});
+      }
+      // The label is this item's, also when its quantities add up to 0.
+      const std::string label = "Item " + item + " Total:";
+      setTotals(label, qty, avg1, avg2, value);
+      r.Print("Totals");
+      ctx.Export({"", "", "", label, "", num4(qty), num4(avg1), num4(avg2), num4(value)});
+    }
+  } else {
+    for (const ValuationAccount& a : v.accounts) {
+      const std::string title = a.account.empty() ? std::string("Inventory Account ") + kNoAccountTitle
+                                                  : "Inventory Account " + a.account + " (" + a.description + ")";
+      r.SetValue("ACCOUNTTITLE", title);
+      r.Print("AccountTitle");
+      ctx.ExportLine(title);
+      for (const ValuationLine& l : v.lines) {
+        if (l.account != a.account) continue;
+        setLine(l);
+        r.Print("Summary");
+        ctx.Export({l.item, l.description, "", "", l.unit, num4(l.quantity), num4(l.itemAverage),
+                    num4(l.averageOverTime), num4(l.value)});
+      }
+      const std::string label = a.account.empty()
+                                    ? std::string("Total Value for ") + kNoAccountTitle + ":"
+                                    : "Total Value for Account " + a.account + " (" + a.description + "):";
+      r.SetValue("ACCOUNTLABEL", label);
+      r.SetValue("ACCOUNTVALUE", a.value);
+      r.Print("AccountTotal");
+      ctx.Export({"", "", "", label, "", "", "", "", num4(a.value)});
+    }
+  }
+  if (auto* c = r.FindControl("?TotalLabel")) c->font.style = report::kFontBold;
+  if (auto* c = r.FindControl("?TotalValue")) c->font.style = report::kFontBold;
+  setTotals("Grand Total:", Decimal(0), Decimal(0), Decimal(0), v.grandTotal);
+  r.Print("Totals");
+  ctx.Export({"", "", "", "Grand Total:", "", "", "", "", num4(v.grandTotal)});
+}
+
+int PrintValuation(bool previewing) {
+  RunContext ctx;
+  TakeUserOptions(ctx, previewing);
+  ValuationReport hooks;
+  return RunLimitReport(hooks, ctx);
+}
+
+void PrintINValuation() {
+  RunContext ctx;
+  TakeUserOptions(ctx);
+  ValuationReport hooks;
+  RunLimitReport(hooks, ctx);
+}
+PLRIN_PROCEDURE(PrintINValuation);
+
+}  // namespace plr::in::reports
