@@ -1,6 +1,18 @@
-# One helper per kind of target so every module is built with the same flags.
+# One helper per kind of target so every module is built with the same flags:
+#   plr_library      a library of the platform, the suite or the inventory library's code
+#   plr_module       a library loaded at run time with dlopen (libplrin.so)
+#   plr_executable   a program
+#   plr_test         a GoogleTest program registered with CTest
+#   plr_benchmark    a benchmark program (never run by ctest)
+#   plr_fuzz_target  a libFuzzer target (only with PLR_FUZZ)
+#   plr_embed_text   a text file compiled into a target as a string constant
 
+# -Wsign-conversion stays off for now: turning it on across the tree is a change of its own.
 set(PLR_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion)
+set(PLR_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+if(PLR_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "PLR_FUZZ needs clang with libFuzzer: configure with -DCMAKE_CXX_COMPILER=clang++")
+endif()
 
 function(plr_apply_flags target)
   target_compile_options(${target} PRIVATE ${PLR_WARNINGS})
@@ -12,32 +24,103 @@ function(plr_apply_flags target)
                                              -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(PLR_FUZZ)
+    # Coverage for libFuzzer in every library the fuzz targets reach.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
-# plr_library(NAME <target> [STATIC] SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
+# plr_library(NAME <target> [STATIC [WHOLE_ARCHIVE]] [HIDDEN] SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
 # Headers are included as "platform/core/text.h" etc. from the repository root.
 # Libraries are shared by default: the host program, libplrin.so and the sibling libraries must see
 # one copy of the process-wide and per-thread values (shared values, record buffers, the prompter).
+# STATIC builds position-independent objects meant to be linked into a module or a test program.
+# HIDDEN compiles with hidden symbol visibility: only what is marked visibility("default") is
+# exported from a shared object the code ends up in.
+# WHOLE_ARCHIVE (with STATIC): the code goes into a static library <target>_code and <target> is an
+# interface target that links every object of it, so registrars in files nothing refers to by name
+# (procedure tables) are never dropped by the linker.
 function(plr_library)
-  cmake_parse_arguments(A "STATIC;SHARED" "NAME" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
-  if(A_STATIC)
-    add_library(${A_NAME} STATIC ${A_SOURCES})
-  else()
-    add_library(${A_NAME} SHARED ${A_SOURCES})
+  cmake_parse_arguments(A "STATIC;SHARED;HIDDEN;WHOLE_ARCHIVE" "NAME" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  set(code ${A_NAME})
+  if(A_WHOLE_ARCHIVE)
+    if(NOT A_STATIC)
+      message(FATAL_ERROR "plr_library(${A_NAME}): WHOLE_ARCHIVE needs STATIC")
+    endif()
+    set(code ${A_NAME}_code)
   endif()
-  target_include_directories(${A_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${A_NAME} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})
-  plr_apply_flags(${A_NAME})
+  if(A_STATIC)
+    add_library(${code} STATIC ${A_SOURCES})
+    set_target_properties(${code} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  else()
+    add_library(${code} SHARED ${A_SOURCES})
+  endif()
+  if(A_HIDDEN)
+    set_target_properties(${code} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  endif()
+  target_include_directories(${code} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${code} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})
+  plr_apply_flags(${code})
   if(PLR_SANITIZE)
-    target_link_options(${A_NAME} INTERFACE -fsanitize=address,undefined)
+    target_link_options(${code} INTERFACE -fsanitize=address,undefined)
+  endif()
+  if(A_WHOLE_ARCHIVE)
+    add_library(${A_NAME} INTERFACE)
+    target_link_libraries(${A_NAME} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${code}>")
   endif()
 endfunction()
 
-# plr_test(NAME <target> SOURCES ... DEPS ...): one GoogleTest executable registered with CTest.
-function(plr_test)
+# plr_module(NAME <target> [OUTPUT_NAME <name>] EXPORTS <symbol> ... [SOURCES ...] DEPS ...)
+# A shared object loaded with dlopen (lib<name>.so), made of its SOURCES and the libraries in DEPS
+# (link a library's code whole: an interface target of plr_library(... WHOLE_ARCHIVE)). A version
+# script makes every symbol but EXPORTS local, so the module's dynamic symbol table lists its entry
+# points and nothing else.
+function(plr_module)
+  cmake_parse_arguments(A "" "NAME;OUTPUT_NAME" "EXPORTS;SOURCES;DEPS" ${ARGN})
+  if(NOT A_SOURCES)
+    set(A_SOURCES ${PLR_CMAKE_DIR}/module_anchor.cpp)
+  endif()
+  if(NOT A_OUTPUT_NAME)
+    set(A_OUTPUT_NAME ${A_NAME})
+  endif()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}.map)
+  list(JOIN A_EXPORTS "; " globals)
+  file(GENERATE OUTPUT ${script} CONTENT "{\n  global: ${globals};\n  local: *;\n};\n")
+  add_library(${A_NAME} MODULE ${A_SOURCES})
+  set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME} LINK_DEPENDS ${script})
+  target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
+  target_link_options(${A_NAME} PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined")
+  plr_apply_flags(${A_NAME})
+  if(PLR_BUILD_TESTS)
+    # The module's dynamic symbol table holds its entry points and nothing of ours besides.
+    add_test(NAME ${A_NAME}_exports
+      COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${A_NAME}> "-DEXPORTS=${A_EXPORTS}"
+              -P ${PLR_CMAKE_DIR}/check_exports.cmake)
+  endif()
+endfunction()
+
+# plr_executable(NAME <target> SOURCES ... DEPS ...): a program.
+function(plr_executable)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
+  target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  plr_apply_flags(${A_NAME})
+endfunction()
+
+# Seconds a test program may run before CTest stops it; a hang fails fast instead of holding CI.
+set(PLR_TEST_TIMEOUT 60 CACHE STRING "Seconds each test program may run")
+
+# plr_test(NAME <target> SOURCES ... DEPS ... [TIMEOUT <seconds>]): one GoogleTest executable
+# registered with CTest.
+function(plr_test)
+  cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT PLR_BUILD_TESTS)
     return()
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT ${PLR_TEST_TIMEOUT})
   endif()
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
@@ -46,14 +129,50 @@ function(plr_test)
   add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1)
   set_tests_properties(${A_NAME} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLR_SOURCE_DIR=${PROJECT_SOURCE_DIR};PLR_BUILD_DIR=${PROJECT_BINARY_DIR}"
-    TIMEOUT 600)
+    TIMEOUT ${A_TIMEOUT})
 endfunction()
 
 # plr_benchmark(NAME <target> SOURCES ... DEPS ...): a benchmark program in bench/ (never run by ctest).
 function(plr_benchmark)
+  plr_executable(${ARGN})
+endfunction()
+
+# plr_fuzz_target(NAME <name> SOURCES ... DEPS ...): the libFuzzer program plr_fuzz_<name>, built
+# with clang when PLR_FUZZ is on. The fuzzer is linked in; sanitizers are added when PLR_SANITIZE is on.
+function(plr_fuzz_target)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
-  add_executable(${A_NAME} ${A_SOURCES})
-  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
-  target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
-  plr_apply_flags(${A_NAME})
+  set(target plr_fuzz_${A_NAME})
+  add_executable(${target} ${A_SOURCES})
+  target_link_libraries(${target} PRIVATE ${A_DEPS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  plr_apply_flags(${target})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
+# plr_embed_text(<out-var> INPUT <file> NAMESPACE <ns> (FUNCTION <name> | CONSTANT <name>))
+# Generates a C++ source holding the text of <file> and appends its path to <out-var>:
+#   FUNCTION: std::string_view <ns>::<name>()
+#   CONSTANT: extern const char* const <ns>::<name>
+# The source is regenerated when the file changes (window and report definitions compiled in).
+function(plr_embed_text out_var)
+  cmake_parse_arguments(A "" "INPUT;NAMESPACE;FUNCTION;CONSTANT" "" ${ARGN})
+  if(A_FUNCTION)
+    set(form FUNCTION)
+    set(symbol ${A_FUNCTION})
+  elseif(A_CONSTANT)
+    set(form CONSTANT)
+    set(symbol ${A_CONSTANT})
+  else()
+    message(FATAL_ERROR "plr_embed_text(${A_INPUT}): give FUNCTION or CONSTANT")
+  endif()
+  get_filename_component(base ${A_INPUT} NAME)
+  string(MAKE_C_IDENTIFIER "${base}" id)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/embedded_${id}.cpp)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${A_INPUT} -DOUTPUT=${output} -DFORM=${form} -DSYMBOL=${symbol}
+            -DNAMESPACE=${A_NAMESPACE} -P ${PLR_CMAKE_DIR}/embed_text.cmake
+    DEPENDS ${A_INPUT} ${PLR_CMAKE_DIR}/embed_text.cmake
+    COMMENT "Embedding ${base}")
+  set(${out_var} ${${out_var}} ${output} PARENT_SCOPE)
 endfunction()

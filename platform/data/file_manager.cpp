@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/core/text.h"
+#include "platform/data/fault_plan.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/connection.h"
 #include "platform/data/sqlite/keyset.h"
@@ -19,6 +20,18 @@ constexpr const char* kInserting = "Inserting";
 constexpr const char* kSaving = "Saving";
 constexpr const char* kDeleting = "Deleting";
 constexpr const char* kAutoincrementing = "Autoincrementing";
+
+// A write failed by the fault plan: the error state a failure of the database would leave.
+Status PlannedFailure(const PlannedFault& fault, std::string_view label, const char* action) {
+  ErrorState e;
+  e.code = static_cast<int>(fault.status);
+  e.driverMessage = fault.driverMessage;
+  e.driverCode = fault.status == Status::kDriverError ? SQLITE_ABORT : 0;
+  e.file = std::string(label);
+  e.action = action;
+  SetError(std::move(e));
+  return fault.status;
+}
 
 enum Op : std::uint64_t {
   kOpFetch = 1,
@@ -480,6 +493,10 @@ Status FileManager::InsertImpl(bool report) {
     }
     if (r != Status::kOk) return report ? Report(r) : r;
   }
+  if (auto fault = FaultPlan::Take(WriteKind::kInsert, s, label_, buffer_)) {
+    const Status r = PlannedFailure(*fault, label_, kInserting);
+    return report ? Report(r) : r;
+  }
   Statement st;
   int rc = c->Prepare(
       {&s, Code(kOpInsert)},
@@ -527,6 +544,10 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
   }
   Connection* c = ThreadConnectionFor(s, {label_, kSaving});
   if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
+  if (auto fault = FaultPlan::Take(WriteKind::kUpdate, s, label_, buffer_)) {
+    const Status r = PlannedFailure(*fault, label_, kSaving);
+    return report ? Report(r) : r;
+  }
   const std::size_t n = s.fields.size();
   Statement st;
   int rc = c->Prepare(
@@ -602,6 +623,10 @@ Status FileManager::DeleteImpl(bool report) {
   }
   Connection* c = ThreadConnectionFor(s, {label_, kDeleting});
   if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
+  if (auto fault = FaultPlan::Take(WriteKind::kDelete, s, label_, buffer_)) {
+    const Status r = PlannedFailure(*fault, label_, kDeleting);
+    return report ? Report(r) : r;
+  }
   Statement st;
   int rc = c->Prepare(
       {&s, Code(kOpDelete)}, [&] { return "DELETE FROM " + Quote(s.table) + " WHERE rowid = ?1"; }, st);

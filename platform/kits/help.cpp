@@ -1,15 +1,9 @@
 #include "platform/kits/help.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
-#include <cerrno>
-#include <thread>
 
 #include "platform/core/text.h"
-
-extern char** environ;
+#include "platform/env/env.h"
 
 namespace plr::kits {
 namespace {
@@ -77,18 +71,8 @@ std::vector<std::string> DesktopHelpOpener::Command(const fs::path& helpFile, st
 bool DesktopHelpOpener::Open(const fs::path& helpFile, std::string_view topic) {
   const std::vector<std::string> args = Command(helpFile, topic);
   if (args.empty()) return false;
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  // The opener may live as long as the viewer it starts; reap it without holding up the window.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return true;
+  // The environment's launcher: an argument list, no shell, no secrets for the viewer.
+  return env::CurrentLauncher().Launch(args, nullptr);
 }
 
 bool RecordingHelpOpener::Open(const fs::path& helpFile, std::string_view topic) {

@@ -1,5 +1,7 @@
 #include "platform/report/report_def.h"
 
+#include "platform/deflang/language.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -8,9 +10,6 @@
 #include <sstream>
 
 namespace plr::report {
-
-DefinitionError::DefinitionError(const std::string& file, int line, const std::string& what)
-    : std::runtime_error(file + "(" + std::to_string(line) + "): " + what), file_(file), line_(line) {}
 
 const char* ControlKindName(ControlKind kind) {
   switch (kind) {
@@ -46,23 +45,9 @@ const char* BandKindName(BandKind kind) {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-struct Token {
-  enum Type { kWord, kString, kEquate, kAttribute } type = kWord;
-  std::string text;
-  std::vector<std::string> args;
-};
+using deflang::EqualNoCase;
+using deflang::Lower;
+using deflang::Token;
 
 // What each statement kind accepts.
 enum Attr : unsigned {
@@ -125,151 +110,18 @@ class Parser {
   Parser(std::string_view text, std::string fileName) : text_(text), file_(std::move(fileName)) {}
 
   std::vector<std::shared_ptr<ReportDef>> Run() {
-    std::string statement;
-    int statementLine = 0;
-    int lineNo = 0;
-    std::size_t pos = 0;
-    while (pos < text_.size()) {
-      std::size_t eol = text_.find('\n', pos);
-      if (eol == std::string_view::npos) eol = text_.size();
-      std::string_view line = text_.substr(pos, eol - pos);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      ++lineNo;
-      pos = eol + 1;
-      if (statement.empty()) statementLine = lineNo;
-      bool continues = false;
-      statement += StripComment(line, lineNo, continues);
-      if (continues) {
-        statement += ' ';
-        if (pos >= text_.size())
-          throw DefinitionError(file_, lineNo, "line continues past the end of the file");
-        continue;
-      }
-      if (statement.find_first_not_of(" \t") != std::string::npos)
-        Statement(Tokenise(statement, statementLine), statementLine);
-      statement.clear();
-    }
-    if (!statement.empty() && statement.find_first_not_of(" \t") != std::string::npos) {
-      Statement(Tokenise(statement, statementLine), statementLine);
+    int lastLine = 0;
+    for (const deflang::Statement& st : deflang::Parse(text_, file_)) {
+      Statement(st.tokens, st.line);
+      lastLine = st.line;
     }
     if (report_) {
-      throw DefinitionError(file_, lineNo, "missing \"end\" of " + OpenBlockName());
+      throw DefinitionError(file_, lastLine, "missing \"end\" of " + OpenBlockName());
     }
     return std::move(out_);
   }
 
  private:
-  // --- lexing ---
-
-  std::string StripComment(std::string_view line, int lineNo, bool& continues) {
-    std::string out;
-    bool inString = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      if (inString) {
-        out += c;
-        if (c == '\\' && i + 1 < line.size()) {
-          out += line[++i];
-        } else if (c == '"') {
-          inString = false;
-        }
-      } else if (c == '"') {
-        inString = true;
-        out += c;
-      } else if (c == '#') {
-        break;
-      } else {
-        out += c;
-      }
-    }
-    if (inString) throw DefinitionError(file_, lineNo, "unterminated string");
-    while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
-    continues = !out.empty() && out.back() == '\\';
-    if (continues) out.pop_back();
-    return out;
-  }
-
-  std::string ReadString(const std::string& s, std::size_t& i, int line) {
-    std::string out;
-    ++i;  // opening quote
-    while (i < s.size() && s[i] != '"') {
-      if (s[i] == '\\' && i + 1 < s.size()) ++i;
-      out += s[i++];
-    }
-    if (i >= s.size()) throw DefinitionError(file_, line, "unterminated string");
-    ++i;
-    return out;
-  }
-
-  std::vector<Token> Tokenise(const std::string& s, int line) {
-    std::vector<Token> tokens;
-    std::size_t i = 0;
-    while (i < s.size()) {
-      if (std::isspace(static_cast<unsigned char>(s[i]))) {
-        ++i;
-        continue;
-      }
-      Token t;
-      if (s[i] == '"') {
-        t.type = Token::kString;
-        t.text = ReadString(s, i, line);
-      } else {
-        const std::size_t start = i;
-        while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])) && s[i] != '(' && s[i] != '"')
-          ++i;
-        t.text = s.substr(start, i - start);
-        t.type = t.text[0] == '?' ? Token::kEquate : Token::kWord;
-        if (i < s.size() && s[i] == '(') {
-          if (t.type != Token::kWord) throw DefinitionError(file_, line, "unexpected \"(\" after " + t.text);
-          t.type = Token::kAttribute;
-          ++i;
-          ReadArgs(s, i, line, t);
-        } else if (i < s.size() && s[i] == '"') {
-          throw DefinitionError(file_, line, "missing blank before string after " + t.text);
-        }
-      }
-      tokens.push_back(std::move(t));
-    }
-    return tokens;
-  }
-
-  void ReadArgs(const std::string& s, std::size_t& i, int line, Token& t) {
-    while (true) {
-      while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-      if (i >= s.size()) throw DefinitionError(file_, line, "missing \")\" after " + t.text + "(");
-      if (s[i] == ')' && t.args.empty()) {
-        ++i;
-        return;
-      }
-      std::string arg;
-      if (s[i] == '"') {
-        arg = ReadString(s, i, line);
-        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-      } else {
-        int depth = 0;
-        const std::size_t start = i;
-        while (i < s.size() && (depth > 0 || (s[i] != ',' && s[i] != ')'))) {
-          if (s[i] == '(') ++depth;
-          if (s[i] == ')') --depth;
-          ++i;
-        }
-        arg = s.substr(start, i - start);
-        while (!arg.empty() && std::isspace(static_cast<unsigned char>(arg.back()))) arg.pop_back();
-      }
-      t.args.push_back(std::move(arg));
-      if (i >= s.size()) throw DefinitionError(file_, line, "missing \")\" after " + t.text + "(");
-      if (s[i] == ',') {
-        ++i;
-        continue;
-      }
-      if (s[i] == ')') {
-        ++i;
-        return;
-      }
-      throw DefinitionError(file_, line, "expected \",\" or \")\" in " + t.text + "(");
-    }
-  }
-
   // --- statements ---
 
   void Statement(const std::vector<Token>& tokens, int line) {

@@ -74,7 +74,8 @@
 // underline, 0x4000 strikeout.
 //
 // An unknown kind or attribute, an attribute on a kind that has no use for it, a bad argument, a
-// missing or stray "end", a duplicate name or equate is an error naming the file and line.
+// missing or stray "end", a duplicate name or equate is an error naming the file and line. The
+// syntax is read by the definition language (platform/deflang/language.h); no input crashes it.
 #pragma once
 
 #include <map>
@@ -86,39 +87,20 @@
 #include <vector>
 
 #include "platform/core/colour.h"
+#include "platform/deflang/error.h"
+#include "platform/deflang/geometry.h"
 
 namespace plr::report {
 
-class DefinitionError : public std::runtime_error {
- public:
-  DefinitionError(const std::string& file, int line, const std::string& what);
-  const std::string& file() const { return file_; }
-  int line() const { return line_; }
-
- private:
-  std::string file_;
-  int line_;
-};
-
-// A rectangle in thousandths of an inch.
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-inline constexpr int kFontNormal = 400;
-inline constexpr int kFontBold = 700;
-inline constexpr int kFontItalic = 0x1000;
-inline constexpr int kFontUnderline = 0x2000;
-inline constexpr int kFontStrikeout = 0x4000;
-
-struct Font {
-  std::string name;                       // empty: inherited
-  int size = 0;                           // points; 0 inherited
-  core::Colour colour = core::kNoColour;  // -1 inherited
-  int style = 0;                          // weight plus flags; 0 inherited
-  friend bool operator==(const Font&, const Font&) = default;
-};
+// The error, rectangle (thousandths of an inch) and font of the definition language.
+using DefinitionError = deflang::DefinitionError;
+using Rect = deflang::Rect;
+using Font = deflang::Font;
+inline constexpr int kFontNormal = deflang::kFontNormal;
+inline constexpr int kFontBold = deflang::kFontBold;
+inline constexpr int kFontItalic = deflang::kFontItalic;
+inline constexpr int kFontUnderline = deflang::kFontUnderline;
+inline constexpr int kFontStrikeout = deflang::kFontStrikeout;
 
 enum class Align { kLeft, kRight, kCenter, kDecimal };
 

@@ -10,15 +10,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/env/env.h"
+
 namespace plr::report {
 
 RunFolder::RunFolder(const std::filesystem::path& base, std::string_view prefix) {
-  std::error_code ec;
-  std::filesystem::path dir = base;
-  if (dir.empty()) {
-    dir = std::filesystem::temp_directory_path(ec);
-    if (ec) throw RunFolderError("no temporary folder: " + ec.message());
-  }
+  // Without a base, the environment's temporary folder (platform/env/env.h).
+  const std::filesystem::path dir = base.empty() ? env::TemporaryRoot() : base;
   std::string pattern = (dir / (std::string(prefix) + "XXXXXX")).string();
   // mkdtemp creates the folder with mode 0700 under a name no other process can have taken.
   if (!mkdtemp(pattern.data())) {

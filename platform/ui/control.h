@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/colour.h"
+#include "platform/deflang/geometry.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/list_format.h"
@@ -46,24 +47,13 @@ bool IsContainer(ControlKind kind);
 // Kinds whose value the user edits (take part in the final accept pass and the history key).
 bool IsEditable(ControlKind kind);
 
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-struct Font {
-  std::string name;  // empty: inherited
-  int size = 0;      // points; 0 inherited
-  core::Colour colour = core::kNoColour;
-  int style = 0;  // weight (400 normal, 700 bold) plus 0x1000 italic, 0x2000 underline, 0x4000 strikeout
-  int charset = 0;
-  bool IsSet() const { return !name.empty() || size > 0 || colour != core::kNoColour || style != 0; }
-  friend bool operator==(const Font&, const Font&) = default;
-};
-inline constexpr int kFontItalic = 0x1000;
-inline constexpr int kFontUnderline = 0x2000;
-inline constexpr int kFontStrikeout = 0x4000;
-inline constexpr int kFontWeightBold = 700;
+// The rectangle and font of the definition language (platform/deflang/geometry.h).
+using Rect = deflang::Rect;
+using Font = deflang::Font;
+inline constexpr int kFontItalic = deflang::kFontItalic;
+inline constexpr int kFontUnderline = deflang::kFontUnderline;
+inline constexpr int kFontStrikeout = deflang::kFontStrikeout;
+inline constexpr int kFontWeightBold = deflang::kFontBold;
 
 // An item of a drop list or combo: shown text and stored value ("Text|#Value" in definitions).
 struct DropItem {

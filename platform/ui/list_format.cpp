@@ -61,6 +61,19 @@ bool IsAlign(char c) {
   return c == 'L' || c == 'R' || c == 'C' || c == 'D';
 }
 
+// "#n#": n is digits only and at most 100000 (a record has far fewer fields).
+bool ParseFieldNumber(std::string_view digits, int* out) {
+  if (digits.empty() || digits.size() > 6) return false;
+  int n = 0;
+  for (char c : digits) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n > 100000) return false;
+  *out = n;
+  return true;
+}
+
 std::string Describe(std::size_t pos, const std::string& what) {
   return what + " at position " + std::to_string(pos + 1);
 }
@@ -128,11 +141,13 @@ bool ParseModifiers(Scanner& sc, ListColumn& col, std::string* error) {
       }
       case '#': {
         std::string n;
-        if (!sc.TakeUntil('#', &n) || n.empty()) {
-          if (error) *error = Describe(sc.pos(), "bad field number");
+        const std::size_t at = sc.pos();
+        int number = 0;
+        if (!sc.TakeUntil('#', &n) || !ParseFieldNumber(n, &number)) {
+          if (error) *error = Describe(at, "bad field number");
           return false;
         }
-        col.fieldNumber = std::stoi(n);
+        col.fieldNumber = number;
         break;
       }
       case 'Q': {

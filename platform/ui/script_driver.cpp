@@ -142,6 +142,11 @@ ScriptDriver& ScriptDriver::CloseDown() {
   return AddWindowStep("close-down request", [](Window& w) { w.CloseDown(); });
 }
 
+ScriptDriver& ScriptDriver::Ticking(std::string windowName) {
+  ticking_.push_back(std::move(windowName));
+  return *this;
+}
+
 ScriptDriver& ScriptDriver::Timer() {
   return AddWindowStep("timer", [](Window& w) { w.TimerTick(); });
 }
@@ -290,6 +295,14 @@ void ScriptDriver::Abandoned(Window& w) noexcept {
 
 void ScriptDriver::WaitForInput(Window& w) {
   while (true) {
+    const bool ticking = std::any_of(ticking_.begin(), ticking_.end(),
+                                     [&](const std::string& name) { return SameName(name, w.name()); });
+    if (ticking && (next_ >= steps_.size() || steps_[next_].kind != Kind::kWindow ||
+                    !SameName(steps_[next_].window, w.name()))) {
+      w.TimerTick();
+      if (w.HasEvents() || w.closed) return;
+      Fail(Waiting() + " runs unattended, but a timer tick gave it nothing to do");
+    }
     if (next_ >= steps_.size()) {
       Fail(Waiting() + " waits for input, and the script has no steps left");
     }

@@ -77,6 +77,9 @@ class ScriptDriver : public WindowHost, public Prompter {
   ScriptDriver& Close();      // the window's close box
   ScriptDriver& CloseDown();  // the program asks the window to close
   ScriptDriver& Timer();
+  // Windows of this name run unattended: whenever one waits for input and the script's next step
+  // is not for it, it gets a timer tick (progress and status windows that work on their timer).
+  ScriptDriver& Ticking(std::string windowName);
   // Runs code against the waiting window (checks, or actions the list above lacks). When it posts
   // no event the next step follows at once.
   ScriptDriver& Do(std::function<void(Window&)> action, std::string description = "check");
@@ -138,6 +141,7 @@ class ScriptDriver : public WindowHost, public Prompter {
   [[noreturn]] void Fail(const std::string& what);
 
   std::vector<Step> steps_;
+  std::vector<std::string> ticking_;
   std::size_t next_ = 0;
   std::string window_;
   std::vector<Window*> stack_;

@@ -1,15 +1,15 @@
 #include "platform/ui/window_def.h"
 
+#include "platform/deflang/language.h"
+
 #include <cctype>
+#include <climits>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 
 namespace plr::ui {
-
-DefinitionError::DefinitionError(const std::string& file, int line, const std::string& what)
-    : std::runtime_error(file + ":" + std::to_string(line) + ": " + what), file_(file), line_(line) {}
 
 const char* ControlKindName(ControlKind kind) {
   switch (kind) {
@@ -118,18 +118,8 @@ constexpr Mask kJustified = Bit(ControlKind::kEntry) | Bit(ControlKind::kString)
                             Bit(ControlKind::kSpin) | Bit(ControlKind::kCombo) | Bit(ControlKind::kText) |
                             Bit(ControlKind::kButton) | Bit(ControlKind::kCheck) | Bit(ControlKind::kRadio);
 
-struct Token {
-  enum Type { kWord, kString, kEquate, kAttribute } type = kWord;
-  std::string text;               // word, string, equate or attribute name
-  std::vector<std::string> args;  // attribute arguments
-  std::vector<bool> argQuoted;
-};
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+using deflang::Lower;
+using deflang::Token;
 
 class Parser {
  public:
@@ -137,30 +127,7 @@ class Parser {
 
   std::vector<std::shared_ptr<WindowDef>> Run() {
     std::vector<std::shared_ptr<WindowDef>> out;
-    std::string statement;
-    int statementLine = 0;
-    int lineNo = 0;
-    std::size_t pos = 0;
-    while (pos <= text_.size()) {
-      std::size_t eol = text_.find('\n', pos);
-      if (eol == std::string_view::npos) eol = text_.size();
-      std::string_view line = text_.substr(pos, eol - pos);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      ++lineNo;
-      pos = eol + 1;
-      if (statement.empty()) statementLine = lineNo;
-      bool continues = false;
-      std::string part = StripComment(line, lineNo, &continues);
-      statement += part;
-      if (continues) {
-        statement += ' ';
-        if (pos > text_.size())
-          throw DefinitionError(file_, lineNo, "line continues past the end of the file");
-        continue;
-      }
-      if (!statement.empty()) Statement(Tokenise(statement, statementLine), statementLine, out);
-      statement.clear();
-    }
+    for (const deflang::Statement& st : deflang::Parse(text_, file_)) Statement(st.tokens, st.line, out);
     if (current_) {
       throw DefinitionError(file_, current_->sourceLine, "window " + current_->name + " has no \"end\"");
     }
@@ -168,126 +135,6 @@ class Parser {
   }
 
  private:
-  // Removes a comment; reports a trailing backslash (continuation) outside strings.
-  std::string StripComment(std::string_view line, int lineNo, bool* continues) {
-    bool inString = false;
-    std::size_t end = line.size();
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      if (inString) {
-        if (c == '\\' && i + 1 < line.size()) {
-          ++i;
-        } else if (c == '"') {
-          inString = false;
-        }
-      } else if (c == '"') {
-        inString = true;
-      } else if (c == '#') {
-        end = i;
-        break;
-      }
-    }
-    if (inString) throw DefinitionError(file_, lineNo, "unterminated string");
-    std::string_view kept = line.substr(0, end);
-    while (!kept.empty() && std::isspace(static_cast<unsigned char>(kept.back()))) kept.remove_suffix(1);
-    *continues = !kept.empty() && kept.back() == '\\';
-    if (*continues) kept.remove_suffix(1);
-    std::size_t first = 0;
-    while (first < kept.size() && std::isspace(static_cast<unsigned char>(kept[first]))) ++first;
-    return std::string(kept.substr(first));
-  }
-
-  std::string ReadString(const std::string& s, std::size_t& i, int line) {
-    std::string out;
-    ++i;  // opening quote
-    while (i < s.size() && s[i] != '"') {
-      if (s[i] == '\\' && i + 1 < s.size()) {
-        const char n = s[i + 1];
-        if (n != '"' && n != '\\') throw DefinitionError(file_, line, std::string("unknown escape \\") + n);
-        out += n;
-        i += 2;
-      } else {
-        out += s[i++];
-      }
-    }
-    if (i >= s.size()) throw DefinitionError(file_, line, "unterminated string");
-    ++i;  // closing quote
-    return out;
-  }
-
-  std::vector<Token> Tokenise(const std::string& s, int line) {
-    std::vector<Token> tokens;
-    std::size_t i = 0;
-    while (i < s.size()) {
-      if (std::isspace(static_cast<unsigned char>(s[i]))) {
-        ++i;
-        continue;
-      }
-      Token t;
-      if (s[i] == '"') {
-        t.type = Token::kString;
-        t.text = ReadString(s, i, line);
-      } else {
-        std::size_t start = i;
-        while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])) && s[i] != '(' && s[i] != '"')
-          ++i;
-        t.text = s.substr(start, i - start);
-        t.type = t.text[0] == '?' ? Token::kEquate : Token::kWord;
-        if (i < s.size() && s[i] == '(') {
-          if (t.type != Token::kWord) throw DefinitionError(file_, line, "unexpected \"(\" after " + t.text);
-          t.type = Token::kAttribute;
-          ++i;
-          ReadArgs(s, i, line, t);
-        } else if (i < s.size() && s[i] == '"') {
-          throw DefinitionError(file_, line, "missing blank before string after " + t.text);
-        }
-      }
-      tokens.push_back(std::move(t));
-    }
-    return tokens;
-  }
-
-  void ReadArgs(const std::string& s, std::size_t& i, int line, Token& t) {
-    // Arguments up to the matching ")"; bare arguments may hold balanced parentheses.
-    while (true) {
-      while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-      if (i >= s.size()) throw DefinitionError(file_, line, "missing \")\" after " + t.text + "(");
-      if (s[i] == ')' && t.args.empty()) {
-        ++i;
-        return;
-      }
-      std::string arg;
-      bool quoted = false;
-      if (s[i] == '"') {
-        arg = ReadString(s, i, line);
-        quoted = true;
-        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-      } else {
-        int depth = 0;
-        std::size_t start = i;
-        while (i < s.size() && (depth > 0 || (s[i] != ',' && s[i] != ')'))) {
-          if (s[i] == '(') ++depth;
-          if (s[i] == ')') --depth;
-          ++i;
-        }
-        arg = s.substr(start, i - start);
-        while (!arg.empty() && std::isspace(static_cast<unsigned char>(arg.back()))) arg.pop_back();
-      }
-      t.args.push_back(arg);
-      t.argQuoted.push_back(quoted);
-      if (i >= s.size()) throw DefinitionError(file_, line, "missing \")\" after " + t.text + "(");
-      if (s[i] == ',') {
-        ++i;
-        continue;
-      }
-      if (s[i] == ')') {
-        ++i;
-        return;
-      }
-      throw DefinitionError(file_, line, "expected \",\" or \")\" in " + t.text + "(");
-    }
-  }
-
   // --- statements ---
 
   void Statement(const std::vector<Token>& tokens, int line, std::vector<std::shared_ptr<WindowDef>>& out) {
@@ -707,7 +554,7 @@ class Parser {
     try {
       std::size_t used = 0;
       long v = std::stol(s, &used, 0);
-      if (used != s.size()) throw std::invalid_argument(s);
+      if (used != s.size() || v < INT_MIN || v > INT_MAX) throw std::invalid_argument(s);
       return static_cast<int>(v);
     } catch (const std::exception&) {
       throw DefinitionError(file_, line, "attribute \"" + t.text + "\": \"" + s + "\" is not a number");
@@ -807,13 +654,17 @@ ResourceFile ResourceFile::Load(const std::string& path) {
   return Parse(ss.str(), path);
 }
 
-const WindowDef* ResourceFile::Find(std::string_view name) const {
+std::shared_ptr<const WindowDef> ResourceFile::Share(std::string_view name) const {
   auto it = windows_.find(name);
-  if (it != windows_.end()) return it->second.get();
+  if (it != windows_.end()) return it->second;
   for (const auto& [key, def] : windows_) {
-    if (Lower(key) == Lower(name)) return def.get();
+    if (Lower(key) == Lower(name)) return def;
   }
   return nullptr;
+}
+
+const WindowDef* ResourceFile::Find(std::string_view name) const {
+  return Share(name).get();
 }
 
 const WindowDef& ResourceFile::Get(std::string_view name) const {
@@ -833,19 +684,42 @@ ResourceRegistry& ResourceRegistry::Instance() {
   return registry;
 }
 
+void ResourceRegistry::Install(ResourceFile file, const std::string& fileName) {
+  auto shared = std::make_shared<const ResourceFile>(std::move(file));
+  std::lock_guard lock(mutex_);
+  auto [it, added] = files_.try_emplace(fileName, shared);
+  if (!added) {
+    retired_.push_back(std::move(it->second));
+    it->second = std::move(shared);
+  }
+}
+
 void ResourceRegistry::AddText(std::string_view text, const std::string& fileName) {
-  files_.insert_or_assign(fileName, ResourceFile::Parse(text, fileName));
+  Install(ResourceFile::Parse(text, fileName), fileName);
 }
 
 void ResourceRegistry::AddFile(const std::string& path) {
-  files_.insert_or_assign(path, ResourceFile::Load(path));
+  Install(ResourceFile::Load(path), path);
+}
+
+void ResourceRegistry::AddTextOnce(std::string_view text, const std::string& fileName) {
+  // Parsing under the lock keeps a second thread from finding the module half made or parsing it
+  // twice; it happens once per module and process.
+  std::lock_guard lock(mutex_);
+  if (files_.count(fileName)) return;
+  files_.emplace(fileName, std::make_shared<const ResourceFile>(ResourceFile::Parse(text, fileName)));
+}
+
+std::shared_ptr<const WindowDef> ResourceRegistry::Share(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [file, rf] : files_) {
+    if (auto def = rf->Share(name)) return def;
+  }
+  return nullptr;
 }
 
 const WindowDef* ResourceRegistry::Find(std::string_view name) const {
-  for (const auto& [file, rf] : files_) {
-    if (const WindowDef* def = rf.Find(name)) return def;
-  }
-  return nullptr;
+  return Share(name).get();
 }
 
 const WindowDef& ResourceRegistry::Get(std::string_view name) const {
@@ -855,7 +729,9 @@ const WindowDef& ResourceRegistry::Get(std::string_view name) const {
 }
 
 void ResourceRegistry::Clear() {
+  std::lock_guard lock(mutex_);
   files_.clear();
+  retired_.clear();
 }
 
 }  // namespace plr::ui

@@ -3,7 +3,8 @@
 //
 // FORMAT
 // ------
-// A definition file is UTF-8 text made of statements, one per line. A statement is
+// The syntax is the definition language's (platform/deflang/language.h), read by its parser. A
+// definition file is UTF-8 text made of statements, one per line. A statement is
 //
 //     <kind> [?Equate] ["text"] attribute attribute ...
 //
@@ -59,25 +60,19 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/deflang/error.h"
 #include "platform/ui/control.h"
 
 namespace plr::ui {
 
-class DefinitionError : public std::runtime_error {
- public:
-  DefinitionError(const std::string& file, int line, const std::string& what);
-  const std::string& file() const { return file_; }
-  int line() const { return line_; }
-
- private:
-  std::string file_;
-  int line_;
-};
+// The error of the definition language: file, line, column and message.
+using DefinitionError = deflang::DefinitionError;
 
 struct WindowDef {
   std::string name;  // the window's identifier (usually its procedure name)
@@ -114,6 +109,8 @@ class ResourceFile {
   static ResourceFile Load(const std::string& path);
 
   const WindowDef* Find(std::string_view name) const;
+  // The definition shared with the caller; nullptr when the file does not define it.
+  std::shared_ptr<const WindowDef> Share(std::string_view name) const;
   // Throws std::out_of_range naming the window and the file.
   const WindowDef& Get(std::string_view name) const;
   std::vector<std::string> Names() const;
@@ -126,19 +123,35 @@ class ResourceFile {
 
 // Window definitions known to the process: each module registers its resource file once (from
 // text compiled into the program or from a file); procedures then open windows by name.
+//
+// Safe to use from several threads: two procedures opening their first windows on two threads may
+// both register and look up at once. Replacing a module's definitions never pulls a definition from
+// under an open window: a window holds its definition (Share), and the definitions that Find and Get
+// handed out stay valid until Clear.
 class ResourceRegistry {
  public:
   static ResourceRegistry& Instance();
-  // Adds (or replaces) a module's definitions. Throws DefinitionError.
+  // Adds (or replaces) a module's definitions. Throws DefinitionError (nothing changes then).
   void AddText(std::string_view text, const std::string& fileName);
   void AddFile(const std::string& path);
+  // Adds a module's definitions unless a module of that name is registered already (the first
+  // caller on any thread parses them; the others wait and find them). Throws DefinitionError.
+  void AddTextOnce(std::string_view text, const std::string& fileName);
+  // The definition of a window, shared with the caller; nullptr when no module defines it.
+  std::shared_ptr<const WindowDef> Share(std::string_view name) const;
   // The definition of a window; throws std::out_of_range when no module defines it.
   const WindowDef& Get(std::string_view name) const;
   const WindowDef* Find(std::string_view name) const;
+  // Forgets every module; definitions handed out by Find and Get are released (Share keeps its own).
   void Clear();
 
  private:
-  std::map<std::string, ResourceFile, std::less<>> files_;
+  void Install(ResourceFile file, const std::string& fileName);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<const ResourceFile>, std::less<>> files_;
+  // Replaced modules, kept so references from Find and Get stay valid until Clear.
+  std::vector<std::shared_ptr<const ResourceFile>> retired_;
 };
 
 }  // namespace plr::ui

@@ -1,6 +1,7 @@
 #include "platform/ui/window_manager.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/core/text.h"
 
@@ -130,7 +131,16 @@ void WindowManager::Ask() {
 // --- events ---
 
 Level WindowManager::TakeEvent() {
+  const std::vector<WindowComponent*>* routed = nullptr;
+  if (auto it = routes_.find(event_.control); event_.control != 0 && it != routes_.end()) routed = &it->second;
+  if (routed) {
+    for (std::size_t i = 0; i < routed->size(); ++i) {
+      const Level l = (*routed)[i]->TakeEvent(event_);
+      if (l != Level::kBenign) return l == Level::kFatal ? l : Level::kBenign;
+    }
+  }
   for (std::size_t i = 0; i < components_.size(); ++i) {
+    if (routed && std::find(routed->begin(), routed->end(), components_[i]) != routed->end()) continue;
     const Level l = components_[i]->TakeEvent(event_);
     if (l != Level::kBenign) return l == Level::kFatal ? l : Level::kBenign;
   }
@@ -324,7 +334,11 @@ void WindowManager::SpellCheck(int control) {
 // --- opening ---
 
 Level WindowManager::OpenWindow(std::string_view definitionName) {
-  return OpenWindow(ResourceRegistry::Instance().Get(definitionName));
+  auto definition = ResourceRegistry::Instance().Share(definitionName);
+  if (!definition) throw std::out_of_range("no window definition named " + std::string(definitionName));
+  const Level level = OpenWindow(*definition);
+  heldDefinition_ = std::move(definition);
+  return level;
 }
 
 Level WindowManager::OpenWindow(const WindowDef& definition) {
@@ -487,13 +501,32 @@ int WindowManager::IncompleteField() const {
 
 // --- set-up ---
 
-void WindowManager::AddItem(WindowComponent& component) {
-  components_.push_back(&component);
+void WindowManager::AddItem(WindowComponent& component, int priority) {
+  // After every component of the same or a higher priority: attachment order among equals.
+  std::size_t at = 0;
+  while (at < priorities_.size() && priorities_[at] >= priority) ++at;
+  components_.insert(components_.begin() + static_cast<std::ptrdiff_t>(at), &component);
+  priorities_.insert(priorities_.begin() + static_cast<std::ptrdiff_t>(at), priority);
   if (window_ && window_->opened) component.SetAlerts();
 }
 
 void WindowManager::RemoveItem(WindowComponent& component) {
-  std::erase(components_, &component);
+  for (std::size_t i = components_.size(); i-- > 0;) {
+    if (components_[i] != &component) continue;
+    components_.erase(components_.begin() + static_cast<std::ptrdiff_t>(i));
+    priorities_.erase(priorities_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  for (auto it = routes_.begin(); it != routes_.end();) {
+    std::erase(it->second, &component);
+    it = it->second.empty() ? routes_.erase(it) : std::next(it);
+  }
+}
+
+void WindowManager::RouteControl(int control, WindowComponent& component) {
+  assert(std::find(components_.begin(), components_.end(), &component) != components_.end() &&
+         "RouteControl: add the component first");
+  auto& routed = routes_[control];
+  if (std::find(routed.begin(), routed.end(), &component) == routed.end()) routed.push_back(&component);
 }
 
 void WindowManager::AddCloseButton(int control, int response) {

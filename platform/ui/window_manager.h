@@ -130,8 +130,17 @@ class WindowManager {
   virtual void BindControls() {}
 
   // --- set-up ---
-  void AddItem(WindowComponent& component);
+  // Event routing is declared, not left to the order of attachment. Every event goes first to the
+  // components routed to its control (RouteControl, in the order routed), then to the other
+  // components by priority (higher first; attachment order among equals), then to the procedure.
+  // The first component that answers anything but kBenign ends the event's handling.
+  static constexpr int kPriorityFirst = 100;   // a window's own commands over the lists they drive
+  static constexpr int kPriorityNormal = 0;
+  static constexpr int kPriorityLast = -100;   // watchers that must see what the others left
+  void AddItem(WindowComponent& component, int priority = kPriorityNormal);
   void RemoveItem(WindowComponent& component);
+  // Events of `control` go to `component` before any other component; the component must be added.
+  void RouteControl(int control, WindowComponent& component);
   // A button that closes the window with a response.
   void AddCloseButton(int control, int response);
   // The close button of a list: response 2 when the list was opened to select (request 4), else 1.
@@ -185,6 +194,9 @@ class WindowManager {
   void SaveHistory();
   void ShowFileError(const std::string& text, std::string_view action);
 
+  // The definition of a window opened by name, held while the window is open: a module that
+  // replaces its definitions meanwhile does not pull it from under the window.
+  std::shared_ptr<const WindowDef> heldDefinition_;
   std::unique_ptr<Window> window_;
 
  private:
@@ -196,7 +208,9 @@ class WindowManager {
   int request_ = 0;
   int response_ = 0;
   Event event_;
-  std::vector<WindowComponent*> components_;
+  std::vector<WindowComponent*> components_;  // by priority, higher first
+  std::vector<int> priorities_;               // of components_, index for index
+  std::map<int, std::vector<WindowComponent*>> routes_;  // control -> components that see it first
   std::map<int, int> closeButtons_;
   std::map<int, std::function<void()>> procedures_;
   std::vector<int> historyFields_;

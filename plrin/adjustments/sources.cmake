@@ -5,14 +5,7 @@ foreach(pair "adjustments.win|k_adjustments_windows" "adjustment_proof.rpt|kAdju
   string(REPLACE "|" ";" parts ${pair})
   list(GET parts 0 file)
   list(GET parts 1 symbol)
-  set(cpp ${CMAKE_CURRENT_BINARY_DIR}/${file}.cpp)
-  add_custom_command(
-    OUTPUT ${cpp}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_ADJUSTMENTS_DIR}/../resources/${file} -DOUTPUT=${cpp} -DSYMBOL=${symbol}
-            -DNAMESPACE=plr::in -P ${PLRIN_ADJUSTMENTS_DIR}/../items/embed_text.cmake
-    DEPENDS ${PLRIN_ADJUSTMENTS_DIR}/../resources/${file} ${PLRIN_ADJUSTMENTS_DIR}/../items/embed_text.cmake
-    COMMENT "Embedding ${file}")
-  list(APPEND PLRIN_SOURCES ${cpp})
+  plr_embed_text(PLRIN_SOURCES INPUT ${PLRIN_ADJUSTMENTS_DIR}/../resources/${file} NAMESPACE plr::in CONSTANT ${symbol})
 endforeach()
 list(APPEND PLRIN_SOURCES
   ${PLRIN_ADJUSTMENTS_DIR}/adjustment_form.cpp

@@ -1,18 +1,12 @@
 #include "plrin/frame/shell_open.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
-#include <cerrno>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/core/text.h"
+#include "platform/env/env.h"
 #include "platform/ui/prompter.h"
-
-extern char** environ;
 
 namespace plr::in {
 namespace {
@@ -35,17 +29,8 @@ int DesktopShellOpener::Open(const std::filesystem::path& file) {
   if (!std::filesystem::is_directory(path.parent_path(), ec)) return kShellPathNotFound;
   if (!std::filesystem::exists(path, ec)) return kShellFileNotFound;
   // An absolute path never starts with "-", so the opener cannot take it for an option.
-  std::string program = program_;
-  std::string argument = path.string();
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) return kShellNoAssociation;
-  // The opener may run as long as the program it starts: reap it without holding up the window.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  // The environment's launcher: an argument list, no shell, no secrets for the opened program.
+  if (!env::CurrentLauncher().Launch({program_, path.string()}, nullptr)) return kShellNoAssociation;
   return kShellOk;
 }
 

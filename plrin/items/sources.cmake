@@ -1,13 +1,7 @@
 # Item master: the item list, the item form, the item selection list and the word search.
 set(PLRIN_ITEMS_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(PLRIN_ITEMS_WIN ${CMAKE_CURRENT_LIST_DIR}/../resources/items.win)
-set(PLRIN_ITEMS_WIN_CPP ${CMAKE_CURRENT_BINARY_DIR}/items_windows.cpp)
-add_custom_command(
-  OUTPUT ${PLRIN_ITEMS_WIN_CPP}
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_ITEMS_WIN} -DOUTPUT=${PLRIN_ITEMS_WIN_CPP}
-          -DSYMBOL=kItemWindowDefinitions -DNAMESPACE=plr::in -P ${PLRIN_ITEMS_DIR}/embed_text.cmake
-  DEPENDS ${PLRIN_ITEMS_WIN} ${PLRIN_ITEMS_DIR}/embed_text.cmake
-  COMMENT "Embedding items.win")
+plr_embed_text(PLRIN_ITEMS_WIN_CPP INPUT ${CMAKE_CURRENT_LIST_DIR}/../resources/items.win NAMESPACE plr::in
+  CONSTANT kItemWindowDefinitions)
 
 list(APPEND PLRIN_SOURCES
   ${PLRIN_ITEMS_DIR}/frame_services.cpp

@@ -6,16 +6,9 @@ set(PLRIN_BUNDLES_VENDORS_DIR ${CMAKE_CURRENT_LIST_DIR})
 # Window definitions of these modules, one resource file each, compiled into the library.
 foreach(module component_form vendor_items vendor_price_form purchase_unit_form duplicate_item grid_edit
                queue_cell_edit)
-  set(win ${PLRIN_BUNDLES_VENDORS_DIR}/../resources/${module}.win)
-  set(win_cpp ${CMAKE_CURRENT_BINARY_DIR}/${module}_windows.cpp)
   string(MAKE_C_IDENTIFIER "k_${module}_windows" symbol)
-  add_custom_command(
-    OUTPUT ${win_cpp}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${win} -DOUTPUT=${win_cpp} -DSYMBOL=${symbol} -DNAMESPACE=plr::in
-            -P ${PLRIN_BUNDLES_VENDORS_DIR}/embed_text.cmake
-    DEPENDS ${win} ${PLRIN_BUNDLES_VENDORS_DIR}/embed_text.cmake
-    COMMENT "Embedding ${module}.win")
-  list(APPEND PLRIN_SOURCES ${win_cpp})
+  plr_embed_text(PLRIN_SOURCES INPUT ${PLRIN_BUNDLES_VENDORS_DIR}/../resources/${module}.win NAMESPACE plr::in
+    CONSTANT ${symbol})
 endforeach()
 
 list(APPEND PLRIN_SOURCES

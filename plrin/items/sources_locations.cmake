@@ -6,14 +6,9 @@ set(PLRIN_LOCATIONS_RES ${CMAKE_CURRENT_LIST_DIR}/../resources)
 
 # Each resource file of these modules becomes a string constant of the library.
 function(plrin_embed_window_file file symbol out)
-  set(cpp ${CMAKE_CURRENT_BINARY_DIR}/${file}.cpp)
-  add_custom_command(
-    OUTPUT ${cpp}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_LOCATIONS_RES}/${file} -DOUTPUT=${cpp} -DSYMBOL=${symbol}
-            -DNAMESPACE=plr::in -P ${PLRIN_LOCATIONS_DIR}/embed_text.cmake
-    DEPENDS ${PLRIN_LOCATIONS_RES}/${file} ${PLRIN_LOCATIONS_DIR}/embed_text.cmake
-    COMMENT "Embedding ${file}")
-  set(${out} ${cpp} PARENT_SCOPE)
+  set(${out} "")
+  plr_embed_text(${out} INPUT ${PLRIN_LOCATIONS_RES}/${file} NAMESPACE plr::in CONSTANT ${symbol})
+  set(${out} ${${out}} PARENT_SCOPE)
 endfunction()
 plrin_embed_window_file(locations.win kLocationWindowDefinitions PLRIN_LOCATIONS_WIN_CPP)
 plrin_embed_window_file(bins.win kAreaWindowDefinitions PLRIN_BINS_WIN_CPP)

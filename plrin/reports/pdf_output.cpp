@@ -1,19 +1,25 @@
-// PDF output through the report renderer's PDF device (platform/report/render).
+// PDF output of the reports through the library's PDF report writer.
 #include "plrin/reports/pdf_output.h"
 
-#include "platform/report/page_picture.h"
-#include "platform/report/render/render.h"
+#include "plrin/pdf/generator.h"
 
 namespace plr::in::reports {
 
 report::OutputResult WriteReportPdf(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& out,
                                     const std::string& title) {
-  try {
-    report::WritePdf(pages, out, report::PdfOptions{title, "plrin"});
-    return report::OutputResult::Ok();
-  } catch (const std::exception& e) {
-    return report::OutputResult::Failed(e.what());
-  }
+  if (pages.empty()) return report::OutputResult::Failed("There are no pages to write.");
+  pdf::PdfReportGenerator gen;
+  // Pages keep their own size and orientation; the file goes exactly where the caller asked.
+  gen.Init(false, out.filename().string(), out.parent_path().string());
+  gen.SetPaper(0, 0, 0, 0);
+  gen.SetTitle(title);
+  gen.SetCreator("plrin");
+  gen.SetRunAfter(false);
+  const pdf::PdfRunResult r = gen.GeneratePDF(pages, /*showStatus*/ true);
+  gen.Kill();
+  if (r.ok()) return report::OutputResult::Ok();
+  if (r.status == pdf::PdfRunStatus::kCancelled) return report::OutputResult::Failed("");
+  return report::OutputResult::Failed(r.message.empty() ? "The PDF file could not be written." : r.message);
 }
 
 }  // namespace plr::in::reports

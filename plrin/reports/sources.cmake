@@ -4,22 +4,12 @@
 # plrin/resources/reports.rpt.
 set(PLRIN_REPORTS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(PLRIN_REPORTS_RPT ${CMAKE_CURRENT_LIST_DIR}/../resources/reports.rpt)
-set(PLRIN_REPORTS_RPT_CPP ${CMAKE_CURRENT_BINARY_DIR}/reports_rpt.cpp)
-add_custom_command(
-  OUTPUT ${PLRIN_REPORTS_RPT_CPP}
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_REPORTS_RPT} -DOUTPUT=${PLRIN_REPORTS_RPT_CPP}
-          -DSYMBOL=kReportDefinitions -DNAMESPACE=plr::in -P ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  DEPENDS ${PLRIN_REPORTS_RPT} ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  COMMENT "Embedding reports.rpt")
+set(PLRIN_REPORTS_RPT_CPP "")
+plr_embed_text(PLRIN_REPORTS_RPT_CPP INPUT ${PLRIN_REPORTS_RPT} NAMESPACE plr::in CONSTANT kReportDefinitions)
 
 set(PLRIN_REPORTS_WIN ${CMAKE_CURRENT_LIST_DIR}/../resources/reports.win)
-set(PLRIN_REPORTS_WIN_CPP ${CMAKE_CURRENT_BINARY_DIR}/reports_windows.cpp)
-add_custom_command(
-  OUTPUT ${PLRIN_REPORTS_WIN_CPP}
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${PLRIN_REPORTS_WIN} -DOUTPUT=${PLRIN_REPORTS_WIN_CPP}
-          -DSYMBOL=kReportWindowDefinitions -DNAMESPACE=plr::in -P ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  DEPENDS ${PLRIN_REPORTS_WIN} ${CMAKE_CURRENT_LIST_DIR}/../items/embed_text.cmake
-  COMMENT "Embedding reports.win")
+set(PLRIN_REPORTS_WIN_CPP "")
+plr_embed_text(PLRIN_REPORTS_WIN_CPP INPUT ${PLRIN_REPORTS_WIN} NAMESPACE plr::in CONSTANT kReportWindowDefinitions)
 
 list(APPEND PLRIN_SOURCES
   ${PLRIN_REPORTS_DIR}/limit_sets.cpp

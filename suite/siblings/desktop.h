@@ -81,8 +81,9 @@ class RecordingDesktop : public Desktop {
 Desktop& CurrentDesktop();
 void SetDesktop(Desktop* desktop);
 
-// Starts `argv[0]` (looked up on PATH) with the arguments, without a shell and without waiting for
-// it; its output goes nowhere. False with `error` set when it could not be started.
+// Starts `argv[0]` (looked up on PATH) with the arguments through the environment's launcher
+// (platform/env/env.h): without a shell, without waiting for it, its output going nowhere and
+// without our secrets in its environment. False with `error` set when it could not be started.
 bool SpawnDetached(const std::vector<std::string>& argv, std::string* error);
 
 }  // namespace plr::siblings

@@ -15,6 +15,7 @@
 
 #include "platform/data/company.h"
 #include "platform/data/transaction.h"
+#include "platform/env/env.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/base64.h"
@@ -223,9 +224,7 @@ void EXTRACTIMAGEFILE() {
   std::string bytes;
   if (!ReadStoredImage(plrdata::IMG.RecordID, bytes) || bytes.empty()) return;
 
-  std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-  if (ec) return;
+  const std::filesystem::path folder = env::TemporaryRoot();
   const std::string ext = SafeExtension(plrdata::IMG.FileName.str());
   std::string name = (folder / ("plr-picture-XXXXXX" + ext)).string();
   if (core::Utf8Length(name) > decltype(plrdata::PDFFILENAME)::kWidth) return;

@@ -126,8 +126,21 @@ TEST(ReportDefTest, RejectsBadDefinitionsNamingFileAndLine) {
       EXPECT_EQ(e.file(), "bad.rpt");
       EXPECT_EQ(e.line(), c.line);
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-      EXPECT_EQ(std::string(e.what()).rfind("bad.rpt(" + std::to_string(c.line) + "): ", 0), 0u) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("bad.rpt:" + std::to_string(c.line) + ":", 0), 0u) << e.what();
     }
+  }
+}
+
+// A continued line that holds nothing but a form feed or a vertical tab is no statement: the
+// loader read such an empty statement's first token and crashed.
+TEST(ReportDefTest, LinesOfControlBlanksAreNoStatements) {
+  for (const char* blank : {"\f", "\v", "\f\v \t"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(blank)));
+    const std::string text = std::string("report R at(0,0,8000,9000)\n  detail D at(,,7500,167) \\\n") +
+                             "    pageafter\n  end\n" + blank + " \\\n" + blank + "\n" + blank + "\nend\n";
+    ReportResourceFile file = ReportResourceFile::Parse(text, "blank.rpt");
+    ASSERT_NE(file.Find("R"), nullptr);
+    EXPECT_TRUE(file.Get("R").bands.at(0).pageAfter);
   }
 }
 

@@ -76,7 +76,7 @@ TextMargins QtTextMeasurer::CellMargins(const Window& window, int, int) {
 void InstallQtDesktopServices() {
   static QtClipboard clipboard;
   static QtTextMeasurer measurer;
-  SetClipboard(&clipboard);
+  env::SetClipboard(&clipboard);
   SetTextMeasurer(&measurer);
 }
 

@@ -74,6 +74,28 @@ TEST(ListFormat, ParsesTheFormatsAsWrittenAndRoundTrips) {
   EXPECT_EQ(grouped->columns[2].group, -1);
 }
 
+// A field number that is not a number, or does not fit, is a malformed format: the parser threw
+// out of the window loader, and a user's stored format with it kept the list from opening.
+TEST(ListFormat, BadFieldNumbersAreMalformedFormats) {
+  for (const char* bad : {"40L(2)|M#x#~A~@s10@", "40L(2)|M#99999999999#~A~@s10@", "40L(2)#-1#@s10@",
+                          "40L(2)#1x#@s10@", "40L(2)# 3#@s10@"}) {
+    std::string error;
+    EXPECT_FALSE(ListFormat::Parse(bad, &error).has_value()) << bad;
+    EXPECT_NE(error.find("field number"), std::string::npos) << bad << ": " << error;
+  }
+  auto good = ListFormat::Parse("40L(2)|M#3#~A~@s10@");
+  ASSERT_TRUE(good.has_value());
+  EXPECT_EQ(good->columns.at(0).fieldNumber, 3);
+  // In a definition it is a definition error naming the line.
+  try {
+    ResourceFile::Parse("window W\n  list ?L format(\"40L(2)|M#99999999999#~A~@s10@\")\nend\n", "bad.win");
+    ADD_FAILURE() << "accepted";
+  } catch (const DefinitionError& e) {
+    EXPECT_EQ(e.line(), 2);
+    EXPECT_NE(std::string(e.what()).find("bad list format"), std::string::npos) << e.what();
+  }
+}
+
 TEST(ListFormat, RejectsMalformedFormats) {
   for (const char* bad : {"L(2)|M", "40L(2)|M~Open", "40L(2)@s15", "40L(2)|MX", "[40L|M"}) {
     std::string error;

@@ -1,5 +1,7 @@
 #include "plrin/reports/tests/reports_fixture.h"
 
+#include "plrin/pdf/generator.h"
+
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -27,6 +29,8 @@ void EnsureApp() {
 
 void ReportsTest::SetUp() {
   EnsureApp();
+  // The PDF writer's status window works on its timer; tests let it run.
+  driver_.Ticking(pdf::PdfReportGenerator::kStatusWindow);
   static int counter = 0;
   dir_ = std::filesystem::temp_directory_path() /
          ("plr_reports_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
