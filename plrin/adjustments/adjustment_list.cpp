@@ -9,6 +9,9 @@
 #include "platform/core/picture.h"
 #include "platform/report/engine.h"
 #include "platform/report/run_folder.h"
+#include "plrin/reports/report_run.h"
+#include "suite/plrdata/schemas.h"
+#include <mutex>
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_manager.h"
@@ -21,7 +24,6 @@
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
-#include "suite/siblings/desktop.h"
 #include "suite/siblings/plrmisc.h"
 #include "suite/siblings/sendto.h"
 
@@ -41,12 +43,6 @@ class Rows : public ui::ListData {
   const ui::ListRow& Row(int index) const override { return rows[static_cast<std::size_t>(index)]; }
   std::vector<ui::ListRow> rows;
 };
-
-const report::ReportDef& ProofDefinition() {
-  static const report::ReportResourceFile file =
-      report::ReportResourceFile::Parse(kAdjustmentProofDefinition, "adjustment_proof.rpt");
-  return file.Get("PrintINAdjustProof");
-}
 
 std::string Num(const core::Decimal& d, const char* picture) { return core::Format(d, picture); }
 
@@ -287,67 +283,95 @@ class AdjustmentList : public ui::WindowManager {
 
 }  // namespace
 
-void PrintAdjustmentProof(const domain::TicketFileSet& set, bool preview) {
-  const std::string name = set.index == 0 ? "PrintINAdjustProof" : "PrintINAdjustProofB";
-  std::string error;
-  try {
-    const domain::ProofListing listing = domain::BuildAdjustmentProof(set);
-    report::RunFolder folder;
-    report::Report r(ProofDefinition(), folder);
-    r.SetValue("COMPANYNAME", core::Value(pd::COMPANYNAME.str()));
-    r.SetValue("RUNDATE", core::Value(static_cast<std::int32_t>(core::Today().value)));
-    r.SetValue("RUNTIME", core::Value(static_cast<std::int32_t>(core::ClockTime().value)));
-    r.SetValue("FOOTERMESSAGE", core::Value(pd::REPORTFOOTERMESSAGE.str()));
-    if (pd::REPORTSHADINGCOLOR == core::kNoColour) {
-      r.Control("?HEADERSHADING").hidden = true;
-    } else {
-      r.Control("?HEADERSHADING").background = pd::REPORTSHADINGCOLOR;
-      r.Control("?HEADERSHADING").colour = pd::REPORTSHADINGCOLOR;
-    }
-    for (const char* c : {"?COMPANYNAME", "?TITLE"}) r.Control(c).colour = pd::REPORTTITLECOLOR;
-    for (const char* c : {"?REPORTRUNDATE", "?REPORTRUNTIME", "?PAGENO", "?FOOTERMESSAGE"}) {
-      r.Control(c).colour = pd::REPORTFOOTERCOLOR;
-    }
-    for (const domain::ProofRow& row : listing.rows) {
-      r.SetValue("Description", core::Value(row.description));
-      r.SetValue("Date", core::Value(row.date.IsNone() ? std::string() : core::FormatDate(row.date, "@d1")));
-      r.SetValue("Type", core::Value(row.type));
-      r.SetValue("Item", core::Value(row.item));
-      r.SetValue("Location", core::Value(row.location));
-      r.SetValue("Area", core::Value(row.bin));
-      r.SetValue("Account", core::Value(row.account));
-      r.SetValue("Quantity", core::Value(Num(row.quantity, "@n-19.4")));
-      r.SetValue("UnitValue", core::Value(Num(row.unitCost, "@n-19.4")));
-      r.SetValue("TotalValue", core::Value(Num(row.total, "@n-19.2")));
-      r.Print("TICKETHEADER");
-    }
-    r.SetValue("TotalQuantity", core::Value(Num(listing.totalQuantity, "@n-19.4")));
-    r.SetValue("TotalAmount", core::Value(Num(listing.totalValue, "@n-19.2")));
-    r.Print("GRANDTOTALS");
-    r.Close();
-    pd::RXQUEUE.Rows = domain::ProofExportRows(listing, pd::COMPANYNAME.str());
-    siblings::PrintRequest request;
-    request.title = name;
-    request.preview = preview;
-    if (siblings::CurrentDesktop().PrintPages(r.pages(), request, &error) != siblings::PrintOutcome::kFailed) return;
-  } catch (const std::exception& e) {
-    error = e.what();
+namespace {
+
+// The proof listing as a job of the report frame: the listing is built when the run begins (it reads
+// committed data, without a transaction) and printed in steps.
+class AdjustmentProofJob : public reports::ReportJob {
+ public:
+  explicit AdjustmentProofJob(const domain::TicketFileSet& set) : set_(set) {}
+  std::string ProcedureName() const override {
+    return set_.index == 0 ? "PrintINAdjustProof" : "PrintINAdjustProofB";
   }
-  ui::Message("The proof listing could not be printed:|" + error, name, MessageIcon::kExclamation);
+  std::string DefaultPdfName() const override { return "Adjustment Proof Listing.pdf"; }
+  std::int64_t NothingToPrintCount() override {
+    domain::TicketFiles files(set_);
+    return files.Headers().Records();
+  }
+
+  bool Begin(reports::RunContext& ctx) override {
+    listing_ = domain::BuildAdjustmentProof(set_);
+    static std::once_flag once;
+    std::call_once(once, [] {
+      report::ReportRegistry::Instance().AddText(kAdjustmentProofDefinition, "adjustment_proof.rpt");
+    });
+    report::Report& r = ctx.OpenReport("PrintINAdjustProof");
+    ctx.title = "Inventory Adjustment Proof Listing";
+    pd::USERFILERecord user;
+    data::FileManager users(pd::USERFILESchema(), user);
+    user.UserID = pd::USERID;
+    if (users.TryFetch("KeyUserID") == data::Status::kOk) {
+      reports::ApplyUserFont(r, core::Clip(user.ReportFont.str()), user.ReportFontSize);
+    }
+    reports::ApplyColours(r);
+    r.SetValue("COMPANYNAME", core::Clip(pd::COMPANYNAME.str()));
+    r.SetValue("RUNDATE", core::Today());
+    r.SetValue("RUNTIME", core::ClockTime());
+    r.SetValue("REPORTFOOTERMESSAGE", core::Clip(pd::REPORTFOOTERMESSAGE.str()));
+    std::vector<std::string> rows = domain::ProofExportRows(listing_, core::Clip(pd::COMPANYNAME.str()));
+    for (std::string& row : rows) ctx.ExportLine(std::move(row));
+    ctx.progress().SetTotal(static_cast<std::int64_t>(listing_.rows.size()) + 1);
+    return true;
+  }
+
+  bool Step(reports::RunContext& ctx, int count) override {
+    report::Report& r = ctx.report();
+    for (int i = 0; i < count; ++i) {
+      if (next_ == listing_.rows.size()) {
+        r.SetValue("TotalQuantity", Num(listing_.totalQuantity, "@n-19.4"));
+        r.SetValue("TotalAmount", Num(listing_.totalValue, "@n-19.2"));
+        r.Print("GRANDTOTALS");
+        ctx.progress().Advance();
+        return true;
+      }
+      const domain::ProofRow& row = listing_.rows[next_++];
+      r.SetValue("Description", row.description);
+      r.SetValue("Date", row.date.IsNone() ? std::string() : core::FormatDate(row.date, "@d1"));
+      r.SetValue("Type", row.type);
+      r.SetValue("Item", row.item);
+      r.SetValue("Location", row.location);
+      r.SetValue("Area", row.bin);
+      r.SetValue("Account", row.account);
+      r.SetValue("Quantity", Num(row.quantity, "@n-19.4"));
+      r.SetValue("UnitValue", Num(row.unitCost, "@n-19.4"));
+      r.SetValue("TotalValue", Num(row.total, "@n-19.2"));
+      r.Print("TICKETHEADER");
+      ctx.progress().Advance();
+    }
+    return false;
+  }
+
+ private:
+  const domain::TicketFileSet& set_;
+  domain::ProofListing listing_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+int PrintAdjustmentProof(const domain::TicketFileSet& set, bool preview) {
+  reports::RunContext ctx;
+  reports::TakeUserOptions(ctx, preview);
+  AdjustmentProofJob job(set);
+  return reports::RunReport(job, ctx);
 }
 
 void RunAdjustmentList(const domain::TicketFileSet& set) { AdjustmentList(set).Run(); }
 
 void BrowseINAdjust() { RunAdjustmentList(domain::FirstTicketSet()); }
 void BrowseINAdjustB() { RunAdjustmentList(domain::SecondTicketSet()); }
-void PrintINAdjustProof() {
-  PrintAdjustmentProof(domain::FirstTicketSet(), pd::GLO.PRINTPREVIEW != 0);
-  pd::GLOBALRESPONSE = 1;
-}
-void PrintINAdjustProofB() {
-  PrintAdjustmentProof(domain::SecondTicketSet(), pd::GLO.PRINTPREVIEW != 0);
-  pd::GLOBALRESPONSE = 1;
-}
+void PrintINAdjustProof() { PrintAdjustmentProof(domain::FirstTicketSet(), pd::GLO.PRINTPREVIEW != 0); }
+void PrintINAdjustProofB() { PrintAdjustmentProof(domain::SecondTicketSet(), pd::GLO.PRINTPREVIEW != 0); }
 PLRIN_PROCEDURE(BrowseINAdjust);
 PLRIN_PROCEDURE(BrowseINAdjustB);
 PLRIN_PROCEDURE(PrintINAdjustProof);

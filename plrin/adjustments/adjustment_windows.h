@@ -41,8 +41,9 @@ void RunAdjustmentList(const domain::TicketFileSet& set);
 void RunCountEntry(const domain::TicketFileSet& set);
 // The import into a file set (the lists pass their own).
 void RunImport(const domain::TicketFileSet& set);
-// The proof listing of a file set; `preview` to the screen, else straight to the printer.
-void PrintAdjustmentProof(const domain::TicketFileSet& set, bool preview);
+// The proof listing of a file set on the report frame; `preview` to the screen, else straight to the
+// printer. Answers (and leaves in GLOBALRESPONSE) the frame's response.
+int PrintAdjustmentProof(const domain::TicketFileSet& set, bool preview);
 
 namespace adjustments {
 void RegisterAdjustmentWindows();

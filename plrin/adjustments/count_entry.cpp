@@ -95,6 +95,7 @@ class CountList : public ui::WindowManager {
   Level TakeFieldEvent() override {
     const ui::Event& e = event();
     if (e.kind == ui::EventKind::kAlertKey && e.control == list_ && e.key == ui::key::kMouseLeft2) ChangeRow();
+    if (e.kind == ui::EventKind::kHeaderPressed && e.control == list_) HeaderClicked(e.column, e.key);
     return WindowManager::TakeFieldEvent();
   }
 
@@ -134,6 +135,8 @@ class CountList : public ui::WindowManager {
 
   void Show() {
     rows_.rows.clear();
+    const bool colour = !coloured_;
+    coloured_ = true;
     for (const domain::CountRow& c : counts_) {
       ui::ListRow r;
       r.cells.resize(10);
@@ -147,12 +150,67 @@ class CountList : public ui::WindowManager {
       r.cells[7].text = Qty(c.current);
       r.cells[8].text = Qty(c.counted);
       r.cells[9].text = Qty(c.adjustment, true);
-      if (rows_.rows.size() % 2 == 0) {
-        for (auto& cell : r.cells) cell.colours.bg = pd::GLO.LISTBOXGREENBAR;
+      // The green bar is assigned once, after the list is built, and does not follow later sorts.
+      if (colour) {
+        rowColours_.push_back(rows_.rows.size() % 2 == 0 ? pd::GLO.LISTBOXGREENBAR : -1);
+      }
+      const std::size_t at = rows_.rows.size();
+      if (at < rowColours_.size()) {
+        for (auto& cell : r.cells) cell.colours.bg = rowColours_[at];
       }
       rows_.rows.push_back(std::move(r));
     }
     window().Touch();
+  }
+
+  // A click on a text column's header sorts by it ("[+]" ascending, "[-]" descending, toggled);
+  // Shift+click returns to item, location, area. Other headers only select the first row.
+  void HeaderClicked(int column, ui::KeyCode modifiers) {
+    static const char* const kTitles[] = {"Item ID", "Description", "Location", "Area", "Category", "Unit"};
+    ui::Control& list = window().Ctl(list_);
+    auto& columns = list.format.columns;
+    auto title = [&](int c) -> std::string& { return columns[static_cast<std::size_t>(c)].header; };
+    using Row = domain::CountRow;
+    auto byItem = [](const Row& a, const Row& b) {
+      return std::tie(a.item, a.location, a.bin) < std::tie(b.item, b.location, b.bin);
+    };
+    if ((modifiers & ui::kShiftMod) != 0) {
+      for (int c = 1; c <= 6 && c < static_cast<int>(columns.size()); ++c) title(c) = kTitles[c - 1];
+      std::stable_sort(counts_.begin(), counts_.end(), byItem);
+      Show();
+      return;
+    }
+    if (column < 2 || column > 7 || column > static_cast<int>(columns.size())) {
+      list.selected = counts_.empty() ? 0 : 1;
+      ShowEntry();
+      return;
+    }
+    const int c = column - 1;  // 1..6 in the format's columns
+    const std::string plain = kTitles[c - 1];
+    const bool descending = title(c) == plain + "[+]";
+    for (int o = 1; o <= 6 && o < static_cast<int>(columns.size()); ++o) title(o) = kTitles[o - 1];
+    title(c) = plain + (descending ? "[-]" : "[+]");
+    auto key = [c](const Row& r) {
+      switch (c) {
+        case 1: return std::make_tuple(r.item, r.location, r.bin, std::string(), std::string());
+        case 2: return std::make_tuple(r.description, r.location, r.bin, std::string(), std::string());
+        case 3: return std::make_tuple(r.location, r.bin, r.item, std::string(), std::string());
+        case 4: return std::make_tuple(r.bin, r.item, std::string(), std::string(), std::string());
+        case 5: return std::make_tuple(r.category, r.item, r.location, r.bin, std::string());
+        default: return std::make_tuple(r.unit, r.category, r.item, r.location, r.bin);
+      }
+    };
+    // The first key follows the direction; the others stay ascending.
+    std::stable_sort(counts_.begin(), counts_.end(), [&](const Row& a, const Row& b) {
+      auto ka = key(a), kb = key(b);
+      if (std::get<0>(ka) != std::get<0>(kb)) {
+        return descending ? std::get<0>(kb) < std::get<0>(ka) : std::get<0>(ka) < std::get<0>(kb);
+      }
+      return ka < kb;
+    });
+    Show();
+    list.selected = counts_.empty() ? 0 : 1;
+    ShowEntry();
   }
 
   void ShowEntry() {
@@ -248,6 +306,8 @@ class CountList : public ui::WindowManager {
   double percent_ = 0;
   std::string countText_;
   bool created_ = false;
+  bool coloured_ = false;
+  std::vector<core::Colour> rowColours_;
   int list_ = 0;
 };
 

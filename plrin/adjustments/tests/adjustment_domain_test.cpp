@@ -9,6 +9,7 @@
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/adjustments/count.h"
 #include "plrin/domain/import/import_run.h"
+#include "platform/data/fault_plan.h"
 #include "plrin/domain/tests/stock_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
@@ -410,10 +411,17 @@ TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
       r.unitCost = D("1");
     }
   }
-  WriteOptions failSecond;
-  failSecond.injectFailure = [](std::size_t i) { return i == 1; };
+  // The second line insert fails: nothing of the creation stays.
+  auto failSecondLine = [this] {
+    data::PlannedFault f;
+    f.kind = data::WriteKind::kInsert;
+    f.file = std::string(Set().lineFile);
+    f.after = 1;
+    data::FaultPlan::Add(f);
+  };
+  failSecondLine();
   int created = 0;
-  AdjustmentOutcome o = CreateCountAdjustments(Set(), list.rows, core::Today(), created, failSecond);
+  AdjustmentOutcome o = CreateCountAdjustments(Set(), list.rows, core::Today(), created);
   EXPECT_EQ(o.kind, AdjustmentOutcome::kFailed);
   EXPECT_NE(o.message.find("No adjustments were created"), std::string::npos);
   EXPECT_EQ(created, 0);
@@ -430,7 +438,8 @@ TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
     l.account = "1200";
   }
   lines[2].quantity = D("-4");
-  o = WriteImportedAdjustments(Set(), lines, failSecond);
+  failSecondLine();
+  o = WriteImportedAdjustments(Set(), lines);
   EXPECT_EQ(o.kind, AdjustmentOutcome::kFailed);
   EXPECT_EQ((Rows<pd::INTICKETRecord>(Set().headerSchema())), 0);
   ASSERT_TRUE(WriteImportedAdjustments(Set(), lines).ok());

@@ -163,6 +163,31 @@ TEST_P(AdjustmentWindows, CountEntryTurnsDifferencesIntoAdjustments) {
   ExpectInvariant();
 }
 
+TEST_P(AdjustmentWindows, CountListSortsByHeaderAndShiftClickRestores) {
+  auto header = [](Window& w, int c) { return w.Ctl(w.Id("?CountList")).format.columns[static_cast<std::size_t>(c)].header; };
+  auto first = [](Window& w) { return w.Ctl(w.Id("?CountList")).list->Row(0).cells[1].text; };
+  driver_.In("EnterInventoryCount")
+      .HeaderClick("?CountList", 3)
+      .Do([&](Window& w) {
+        EXPECT_EQ(header(w, 2), "Description[+]");
+        EXPECT_EQ(first(w), "BOLT");
+      })
+      .HeaderClick("?CountList", 3)
+      .Do([&](Window& w) {
+        EXPECT_EQ(header(w, 2), "Description[-]");
+        EXPECT_EQ(first(w), "SAW");
+      })
+      .HeaderClick("?CountList", 1, ui::kShiftMod)
+      .Do([&](Window& w) {
+        EXPECT_EQ(header(w, 2), "Description");
+        EXPECT_EQ(first(w), "BOLT");
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  (GetParam() == 0 ? EnterInventoryCount : EnterInventoryCountB)();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 TEST_P(AdjustmentWindows, ImportPreviewsListsErrorsAndImportsIntoTheListsSet) {
   const auto file = dir_ / "adjust.csv";
   std::ofstream(file) << "BOLT,MAIN,A1,5,2.50,1200\nNOPE,MAIN,A1,1,1,1200\nBOLT,,,-3,,1200\n";

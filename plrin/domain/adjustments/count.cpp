@@ -183,7 +183,7 @@ std::string CountNotice(const CountReview& review) {
 }
 
 AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<CountRow>& rows, core::Date date,
-                                         int& created, const WriteOptions& options) {
+                                         int& created) {
   created = 0;
   if (auto refused = ReadOnlyRefusal()) return *refused;
   TicketFiles files(set);
@@ -199,7 +199,6 @@ AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<C
   data::FileManager items(pd::INMASTERSchema(), item, "INMaster");
   std::vector<std::size_t> done;
   std::vector<std::string> logged;
-  std::size_t index = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     CountRow& row = rows[i];
     if (row.adjustment.IsZero() || row.serialized) continue;
@@ -231,9 +230,7 @@ AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<C
       l.UnitCost = row.unitCost.ToDouble();
       l.NetSalesPrice = (row.unitCost * difference).Round(4);
     }
-    Status s = (options.injectFailure && options.injectFailure(index)) ? Status::kDriverError
-                                                                        : InsertAdjustmentIn(files, h, l);
-    ++index;
+    Status s = InsertAdjustmentIn(files, h, l);
     if (s != Status::kOk) {
       o.kind = AdjustmentOutcome::kFailed;
       o.error = data::LastError();

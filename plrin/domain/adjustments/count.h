@@ -69,6 +69,6 @@ std::string CountNotice(const CountReview& review);
 // `date`, in one transaction; rows created are reset (count and adjustment 0). `created` answers
 // how many adjustments were written.
 AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<CountRow>& rows, core::Date date,
-                                         int& created, const WriteOptions& options = {});
+                                         int& created);
 
 }  // namespace plr::in::domain

@@ -172,8 +172,7 @@ class CompanyLookups : public ImportLookups {
 
 std::unique_ptr<ImportLookups> MakeCompanyLookups() { return std::make_unique<CompanyLookups>(); }
 
-AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::vector<ImportLine>& lines,
-                                           const WriteOptions& options) {
+AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::vector<ImportLine>& lines) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   TicketFiles files(set);
   data::Transaction tx({files.Headers(), files.Lines()}, std::chrono::milliseconds(5000));
@@ -225,8 +224,7 @@ AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::
     }
     l.Quantity = in.quantity.Abs();
     l.ExtQuantity = in.quantity.Abs();
-    Status s = (options.injectFailure && options.injectFailure(i)) ? Status::kDriverError
-                                                                    : InsertAdjustmentIn(files, h, l);
+    Status s = InsertAdjustmentIn(files, h, l);
     if (s != Status::kOk) {
       o.kind = AdjustmentOutcome::kFailed;
       o.error = data::LastError();

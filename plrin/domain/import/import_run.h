@@ -54,14 +54,8 @@ ImportPreview PreviewImportFile(const std::filesystem::path& file, const ImportS
 // Looks up the company's files, remembering each answer for the run.
 std::unique_ptr<ImportLookups> MakeCompanyLookups();
 
-struct WriteOptions {
-  // Tests: answers true to make the write of adjustment `index` fail.
-  std::function<bool(std::size_t index)> injectFailure;
-};
-
 // Writes the good lines of a preview as adjustments of `set` (header and line each) in one
 // transaction. On failure nothing stays and the outcome names the error.
-AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::vector<ImportLine>& lines,
-                                           const WriteOptions& options = {});
+AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::vector<ImportLine>& lines);
 
 }  // namespace plr::in::domain
