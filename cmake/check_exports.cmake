@@ -1,12 +1,19 @@
 # Checks that a shared object defines no dynamic symbol but the ones it should export (and what the
 # toolchain adds). Called as: cmake -DLIB=<file> -DEXPORTS="A;B;C" -P check_exports.cmake
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND nm -D --defined-only --format=just-symbols "${LIB}"
-                OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+execute_process(COMMAND nm -D --defined-only "${LIB}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")
 endif()
-string(REPLACE "\n" ";" symbols "${out}")
+# Only symbols another object can bind to count: global and weak ones (upper-case types) and
+# unique globals ('u'). Local symbols the linker keeps in the dynamic table (lower-case) do not.
+string(REPLACE "\n" ";" lines "${out}")
+set(symbols "")
+foreach(line ${lines})
+  if(line MATCHES "^[0-9a-fA-F]* *([A-Zu]) (.+)$")
+    list(APPEND symbols ${CMAKE_MATCH_2})
+  endif()
+endforeach()
 set(toolchain _init _fini __bss_start _edata _end)
 set(extra "")
 foreach(symbol ${symbols})

@@ -16,6 +16,7 @@
 #include "host/session.h"
 #include "platform/kits/help.h"
 #include "suite/plrdata/globals.h"
+#include "suite/plrdata/net_user.h"
 #include "suite/siblings/qt/qt_desktop.h"
 #include "suite/siblings/shared_environment.h"
 #include "platform/ui/qt/qt_prompter.h"
@@ -119,6 +120,18 @@ int Main(QApplication& app) {
     report("Cannot Start", error);
     return 1;
   }
+  if (!session.readOnlyNotice().empty()) {
+    QString text = QString::fromStdString(session.readOnlyNotice());
+    text.replace('|', '\n');
+    std::cerr << "plrhost: " << text.toStdString() << "\n";
+    if (!unattended && options.run.empty()) QMessageBox::warning(nullptr, "Read-Only", text);
+  }
+
+  // The logged-in record's lease is renewed while the host runs, so a host that is killed leaves
+  // a row that later sessions recognise as stale.
+  QTimer renewal;
+  QObject::connect(&renewal, &QTimer::timeout, [&session] { session.Renew(); });
+  renewal.start(std::chrono::duration_cast<std::chrono::milliseconds>(plrdata::kNetUserRenewal));
 
   HostEnvironment environment(folders.ini / "plrin.INI");
   ui::qt::QtHost qtHost;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <limits>
@@ -11,8 +12,10 @@
 #include "platform/core/text.h"
 #include "platform/data/company.h"
 #include "platform/kits/net_trace.h"
+#include "platform/data/transaction.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
+#include "suite/plrdata/net_user.h"
 #include "suite/plrdata/schemas.h"
 
 namespace plr::host {
@@ -20,6 +23,13 @@ namespace plr::host {
 namespace {
 
 constexpr const char* kProgramName = "Pallaro";
+// How long the login row waits for another user's or program's lock before the session goes read-only.
+constexpr std::chrono::milliseconds kLoginWait{2000};
+
+// A failure that means the company cannot be written now (rather than a fault of the session).
+bool CannotWrite(const data::ErrorState& e) {
+  return e.status() == data::Status::kAccessDenied || e.status() == data::Status::kBusy || !e.Cause().empty();
+}
 
 bool IsIdText(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) {
@@ -263,22 +273,72 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   plrdata::COSTCODELEN = CostCodeLength(folders.ini);
   plrdata::JOBIDLEN = static_cast<std::int32_t>(decltype(plrdata::JCHEADERRecord::JobID)::kWidth);
 
-  // Logged in: a NETUSER row for this user and company (one already there, from another session of
-  // the same user, stays as it is and is not ours to remove).
-  plrdata::Access.NETUSER.Clear();
-  plrdata::NET.UserID = options.user;
-  plrdata::NET.CompanyID = options.company;
-  if (plrdata::Access.NETUSER.TryFetch("KeyUserCompany") == data::Status::kNotFound) {
-    plrdata::Access.NETUSER.Clear();
-    plrdata::NET.UserID = options.user;
-    plrdata::NET.CompanyID = options.company;
-    if (plrdata::Access.NETUSER.TryInsert() != data::Status::kOk) return fail(data::LastError().Message());
-    loggedIn_ = true;
+  // Logged in: a NETUSER row for this user and company, stamped with its lease and renewed while the
+  // session lives (Renew). A row already there from a live session of the same user stays as it is
+  // and is not ours to remove; rows of sessions that are gone (stale leases) are cleared first.
+  if (data::Company::Damaged()) return OpenReadOnly("the company database is damaged. Restore it from a backup");
+  // A short wait: a company another program keeps locked is opened for looking rather than not at all.
+  plrdata::NETUSERRecord row;
+  data::FileManager logins(plrdata::NETUSERSchema(), row);
+  data::Transaction tx({logins}, kLoginWait);
+  data::Status s = tx.StartStatus();
+  if (s == data::Status::kOk && plrdata::ClearStaleNetUsers(options.company, plrdata::NetUserClock()) < 0)
+    s = data::LastError().status();
+  bool inserted = false;
+  if (s == data::Status::kOk) {
+    row.UserID = options.user;
+    row.CompanyID = options.company;
+    s = logins.TryFetch("KeyUserCompany");
+    if (s == data::Status::kNotFound) {
+      logins.Clear();
+      row.UserID = options.user;
+      row.CompanyID = options.company;
+      row.Renewed = plrdata::NetUserClock();
+      s = logins.TryInsert();
+      inserted = s == data::Status::kOk;
+    }
   }
+  if (s == data::Status::kOk) s = tx.Commit();
+  if (s != data::Status::kOk) {
+    const data::ErrorState failure = data::LastError();
+    tx.Rollback();
+    if (!CannotWrite(failure)) return fail(failure.Message());
+    return OpenReadOnly(failure.Cause().empty() ? failure.Description() : failure.Cause());
+  }
+  loggedIn_ = inserted;
+  return true;
+}
+
+bool Session::Renew() {
+  if (!loggedIn_) return true;
+  plrdata::NETUSERRecord row;
+  data::FileManager logins(plrdata::NETUSERSchema(), row);
+  data::Transaction tx({logins}, kLoginWait);
+  if (!tx.Started()) return false;
+  row.UserID = plrdata::USERID;
+  row.CompanyID = plrdata::COMPANYID;
+  data::Status s = logins.TryFetch("KeyUserCompany");
+  row.Renewed = plrdata::NetUserClock();
+  if (s == data::Status::kOk) {
+    s = logins.TryUpdate();
+  } else if (s == data::Status::kNotFound) {  // cleared while this clock was behind: written again
+    row.UserID = plrdata::USERID;
+    row.CompanyID = plrdata::COMPANYID;
+    s = logins.TryInsert();
+  }
+  if (s == data::Status::kOk) s = tx.Commit();
+  return s == data::Status::kOk;
+}
+
+bool Session::OpenReadOnly(const std::string& cause) {
+  plrdata::INREADONLY = 1;
+  readOnlyNotice_ = "The company cannot be written: " + cause +
+                    ".|It is opened read-only: records can be looked at but not changed.";
   return true;
 }
 
 void Session::Close() {
+  readOnlyNotice_.clear();
   if (!open_) return;
   if (loggedIn_) {
     plrdata::Access.NETUSER.Clear();

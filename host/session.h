@@ -61,15 +61,23 @@ class Session {
 
   // Opens the company in options.data (which must hold one), checks the user, sets the shared
   // values and records the user as logged in (NETUSER). False with `error` set when it cannot; the
-  // company is closed again then.
+  // company is closed again then. A company that can be read but not written is opened read-only.
   bool Open(const HostOptions& options, const HostFolders& folders, std::string* error);
+  // Renews the lease of the logged-in record (every plrdata::kNetUserRenewal while the session lives),
+  // writing it again when it was cleared. False when it cannot be written now.
+  bool Renew();
   // Removes the logged-in record this session made and closes the company. Safe to call twice.
   void Close();
   bool open() const { return open_; }
+  // Set when the company cannot be written (damaged, read-only, disk full, locked): the session
+  // is open for looking only (INREADONLY is 1) and this says why, for the user.
+  const std::string& readOnlyNotice() const { return readOnlyNotice_; }
 
  private:
+  bool OpenReadOnly(const std::string& cause);
   bool open_ = false;
   bool loggedIn_ = false;
+  std::string readOnlyNotice_;
 };
 
 }  // namespace plr::host

@@ -1,6 +1,7 @@
 // The host's command line and the user's session: the shared values a session sets from the
 // company, the user and the user's preferences, and the logged-in record it keeps.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <random>
@@ -10,6 +11,7 @@
 #include "platform/data/company.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
+#include "suite/plrdata/net_user.h"
 #include "suite/plrdata/schemas.h"
 
 namespace plr::host {
@@ -152,6 +154,68 @@ TEST_F(SessionTest, AReadOnlyUserSetsTheReadOnlyFlag) {
   EXPECT_EQ(plrdata::STARTY, 99);
   EXPECT_EQ(plrdata::AnyFont.Disable, 1) << "no font name: the windows keep their own font";
   session.Close();
+}
+
+// A company that can be read but not written (here another program holds it for writing) is
+// opened read-only, and the session says why.
+TEST_F(SessionTest, ACompanyThatCannotBeWrittenIsOpenedReadOnly) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((data_ / data::Company::kDatabaseName).c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE; CREATE TABLE other(x);", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  Session session;
+  std::string error;
+  ASSERT_TRUE(session.Open(options_, folders_, &error)) << error;
+  EXPECT_EQ(plrdata::INREADONLY, 1);
+  EXPECT_EQ(plrdata::COMPANYNAME, "Harbour Electric");
+  EXPECT_EQ(session.readOnlyNotice(),
+            "The company cannot be written: another user or program has the company database locked.|It is "
+            "opened read-only: records can be looked at but not changed.");
+  sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+  EXPECT_FALSE(LoggedIn());
+  session.Close();
+  EXPECT_TRUE(session.readOnlyNotice().empty());
+}
+
+// A host killed while logged in leaves its row: the next session recognises it by its lapsed lease,
+// takes it over and removes it at the end; a live session's row is left alone.
+TEST_F(SessionTest, ALoginRowWhoseLeaseLapsedIsTakenOver) {
+  const std::uint32_t now = plrdata::NetUserClock();
+  for (const bool stale : {true, false}) {
+    SCOPED_TRACE(stale ? "stale" : "live");
+    ASSERT_EQ(data::Company::Open(data_), data::Status::kOk);
+    Access.NETUSER.Clear();
+    plrdata::NET.UserID = "ADM";
+    plrdata::NET.CompanyID = "HARB";
+    plrdata::NET.Renewed = stale ? now - 3600 : now;
+    ASSERT_EQ(Access.NETUSER.TryInsert(), data::Status::kOk);
+    data::Company::Close();
+
+    Session session;
+    std::string error;
+    ASSERT_TRUE(session.Open(options_, folders_, &error)) << error;
+    ASSERT_TRUE(LoggedIn());
+    EXPECT_GE(plrdata::NET.Renewed, now);
+    // Renewing moves the stamp on.
+    Access.NETUSER.Clear();
+    plrdata::NET.UserID = "ADM";
+    plrdata::NET.CompanyID = "HARB";
+    ASSERT_EQ(Access.NETUSER.TryFetch("KeyUserCompany"), data::Status::kOk);
+    plrdata::NET.Renewed = now - 100;
+    ASSERT_EQ(Access.NETUSER.TryUpdate(), data::Status::kOk);
+    EXPECT_TRUE(session.Renew());
+    ASSERT_TRUE(LoggedIn());
+    EXPECT_EQ(plrdata::NET.Renewed >= now, stale) << "only the session's own row is renewed";
+    session.Close();
+    ASSERT_EQ(data::Company::Open(data_), data::Status::kOk);
+    EXPECT_EQ(LoggedIn(), !stale) << "a live session's row is not ours to remove";
+    if (LoggedIn()) {
+      ASSERT_EQ(Access.NETUSER.TryDelete(), data::Status::kOk);
+    }
+    data::Company::Close();
+  }
 }
 
 TEST_F(SessionTest, RefusesAnUnknownUserAndAFolderWithoutACompany) {

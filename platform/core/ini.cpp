@@ -1,6 +1,7 @@
 #include "platform/core/ini.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,8 +120,41 @@ std::mutex& WriteMutex() {
   return m;
 }
 
+// An advisory lock on "<file>.lock" beside a settings file, held from reading the file to renaming
+// its new version into place, so two processes updating one file do not lose each other's changes.
+// The lock file is left in place (removing it would let a third process lock a different file).
+class FileLock {
+ public:
+  explicit FileLock(const std::filesystem::path& file) {
+    const std::string name = file.string() + ".lock";
+    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;
+    int rc;
+    while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
 bool HasLineBreak(std::string_view s) {
   return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// A byte-order mark at the start of a line is dropped when the line is read.
+bool StartsWithByteOrderMark(std::string_view s) {
+  return s.size() >= 3 && s.substr(0, 3) == "\xEF\xBB\xBF";
 }
 
 // Names that could not be read back as the same section or key are refused rather than written.
@@ -129,7 +163,7 @@ bool ValidSection(std::string_view s) {
 }
 bool ValidKey(std::string_view k) {
   return !k.empty() && !HasLineBreak(k) && k.find('=') == std::string_view::npos && k.front() != '[' &&
-         k.front() != ';' && k.front() != '#' && TrimBlanks(k) == k;
+         k.front() != ';' && k.front() != '#' && TrimBlanks(k) == k && !StartsWithByteOrderMark(k);
 }
 
 }  // namespace
@@ -233,6 +267,10 @@ long IniFile::GetLong(std::string_view section, std::string_view key, long defau
 bool IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
   if (!ValidSection(section) || !ValidKey(key) || HasLineBreak(value)) return false;
   std::lock_guard<std::mutex> lock(WriteMutex());
+  std::error_code ec;
+  if (std::filesystem::is_directory(path_, ec)) return false;
+  const FileLock fileLock(path_);
+  if (!fileLock.Held()) return false;
   std::vector<std::string> lines = ReadLines();
   const SectionRange r = FindSection(lines, section);
   const std::size_t at = FindKey(lines, r, key);
@@ -260,6 +298,10 @@ bool IniFile::Set(std::string_view section, std::string_view key, std::string_vi
 
 bool IniFile::Remove(std::string_view section, std::string_view key) {
   std::lock_guard<std::mutex> lock(WriteMutex());
+  std::error_code ec;
+  if (std::filesystem::is_directory(path_, ec)) return false;
+  const FileLock fileLock(path_);
+  if (!fileLock.Held()) return false;
   std::vector<std::string> lines = ReadLines();
   const SectionRange r = FindSection(lines, section);
   const std::size_t at = FindKey(lines, r, key);

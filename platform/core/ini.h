@@ -2,7 +2,9 @@
 //
 // A missing file reads as empty. Writing one entry keeps the rest of the file as it was (other
 // sections, unknown keys, comments, blank lines and order). Writes go to a temporary file in the same
-// folder that is renamed over the original, so no reader ever sees a half-written file.
+// folder that is renamed over the original, so no reader ever sees a half-written file. A change
+// holds an advisory lock (flock on "<file>.lock") from reading the file to the rename, so changes
+// of two processes to one file are both kept.
 // Section and key names compare without regard to case, as the Windows settings API did.
 #pragma once
 

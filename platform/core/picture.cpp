@@ -750,7 +750,9 @@ std::optional<Date> DeformatDate(std::string_view text, std::string_view picture
 }
 
 std::optional<Time> DeformatTime(std::string_view text, std::string_view picture) {
-  (void)picture;  // every time picture reads the same typed forms
+  // Every time picture reads the same typed forms, and its own separator ("@t4-" shows 17-30-15).
+  const Picture p = Picture::Parse(picture);
+  const char own = p.kind == Picture::Kind::kTime ? p.separator : 0;
   std::string s = Upper(Trim(text));
   if (s.empty()) return Time(0);
   // AM / PM suffix ("5:30PM", "5:30 pm", "5:30 p.m.", "5p").
@@ -776,7 +778,7 @@ std::optional<Time> DeformatTime(std::string_view text, std::string_view picture
   for (char c : s) {
     if (IsDigit(c)) {
       current.push_back(c);
-    } else if (c == ':' || c == '.' || c == ' ' || c == ',') {
+    } else if (c == ':' || c == '.' || c == ' ' || c == ',' || (own != 0 && c == own)) {
       if (current.empty()) return std::nullopt;
       parts.push_back(current);
       current.clear();

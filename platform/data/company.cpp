@@ -63,6 +63,34 @@ const std::string& SignatureOf(const FileSchema& schema) {
   return it->second;
 }
 
+// Runs PRAGMA quick_check on a freshly opened database for at most `budget`. False when it found
+// damage (or the driver reported it); true when the file is sound or the time ran out first.
+bool PassesQuickCheck(sqlite3* db, std::chrono::milliseconds budget) {
+  if (budget.count() <= 0) return true;
+  struct Clock {
+    std::chrono::steady_clock::time_point end;
+  } clock{std::chrono::steady_clock::now() + budget};
+  sqlite3_progress_handler(
+      db, 1000,
+      [](void* p) -> int { return std::chrono::steady_clock::now() > static_cast<Clock*>(p)->end ? 1 : 0; },
+      &clock);
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+  bool sound = true;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sound = text != nullptr && std::string_view(text) == "ok";
+    }
+  }
+  const int primary = rc & 0xFF;
+  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) sound = false;
+  sqlite3_finalize(st);
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  return sound;
+}
+
 Status OpenFailure(sqlite3* db, int rc, const std::filesystem::path& path) {
   const std::string file = path.string();
   Status s = sqlite::DriverFailure(db, rc, {file, "Opening"});
@@ -115,6 +143,18 @@ Status Company::Open(const std::filesystem::path& folder, CompanyOptions options
   if (!options.create && !std::filesystem::exists(path, ec)) {
     return sqlite::Failure(Status::kFileNotFound, {path.string(), "Opening"});
   }
+  // Damage found in the file being opened is its own; when it cannot be opened the current
+  // company keeps what was known of it.
+  const bool wasDamaged = sqlite::Damaged();
+  sqlite::ForgetDamaged();
+  struct KeepDamage {
+    bool was;
+    bool opened = false;
+    ~KeepDamage() {
+      if (!opened && was) sqlite::NoteDamaged();
+      if (!opened && !was) sqlite::ForgetDamaged();
+    }
+  } keepDamage{wasDamaged};
 
   sqlite3* db = nullptr;
   int rc = sqlite::OpenDatabase(path, options.create, options.busyTimeout, &db);
@@ -142,6 +182,8 @@ Status Company::Open(const std::filesystem::path& folder, CompanyOptions options
     ensured[f->table] = signature;
   }
 
+  const bool damaged = !PassesQuickCheck(conn->db(), options.damageCheck);
+
   std::uint64_t generation = 0;
   {
     std::lock_guard lock(st.mu);
@@ -156,7 +198,12 @@ Status Company::Open(const std::filesystem::path& folder, CompanyOptions options
   conn->SetGeneration(generation);
   conn->SetBusyTimeout(options.busyTimeout);
   Adopt(std::move(conn));
+  keepDamage.opened = true;
   ClearError();
+  if (damaged) {
+    sqlite::NoteDamaged();
+    sqlite::DamagedFailure({path.string(), "Opening"});
+  }
   return Status::kOk;
 }
 
@@ -171,6 +218,11 @@ void Company::Close() {
     ++st.generation;
   }
   ConnectionOwner::Reset();
+  sqlite::ForgetDamaged();
+}
+
+bool Company::Damaged() {
+  return sqlite::Damaged();
 }
 
 bool Company::IsOpen() {
@@ -266,6 +318,11 @@ Connection* ThreadConnectionFor(const FileSchema& schema, Where where) {
       c->ensured().insert(&schema);
       return c;
     }
+  }
+  // Making a table is a write: not on a damaged database.
+  if (Damaged()) {
+    DamagedFailure(where);
+    return nullptr;
   }
   if (EnsureTable(*c, schema) != Status::kOk) {
     ErrorState e = LastError();

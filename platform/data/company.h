@@ -29,6 +29,9 @@ struct CompanyOptions {
   bool create = true;
   // How long a write waits for another user's transaction, and the default transaction timeout.
   std::chrono::milliseconds busyTimeout{5000};
+  // How long the check for damage at open may take (PRAGMA quick_check, stopped when the time is
+  // up; 0: no check). Damage the check does not reach is noticed when the driver reports it.
+  std::chrono::milliseconds damageCheck{300};
 };
 
 class Company {
@@ -45,6 +48,10 @@ class Company {
   // their thread ends. The calling thread's connection closes at once.
   static void Close();
   static bool IsOpen();
+  // True when the current company's database is damaged: the check at open or the driver since
+  // found it so. Nothing more is written to it then (writes and transactions answer kDriverError
+  // telling the user to restore a backup); reading goes on as far as the file allows.
+  static bool Damaged();
   // Data folder of the current company (empty when none) and the database file in it.
   static std::filesystem::path Folder();
   static std::filesystem::path DatabasePath();

@@ -72,10 +72,16 @@ std::vector<OrderPart> KeyParts(const FileSchema& s, const KeyDef& k, bool withR
   return parts;
 }
 
-// Reads the field columns (1..n) of the current result row into the record.
-void ReadFields(const FileSchema& s, sqlite3_stmt* st, void* record) {
-  for (std::size_t i = 0; i < s.fields.size(); ++i)
-    ColumnToField(st, static_cast<int>(i + 1), s.fields[i], record);
+// Reads the field columns (1..n) of the current result row into the record. A value that does not
+// fit its field (another program's or a damaged page's) leaves the field cleared and makes the read
+// a file error naming the field and the row (column 0); the other fields are read.
+Status ReadFields(const FileSchema& s, sqlite3_stmt* st, void* record, Where where) {
+  const FieldDef* bad = nullptr;
+  for (std::size_t i = 0; i < s.fields.size(); ++i) {
+    if (!ColumnToField(st, static_cast<int>(i + 1), s.fields[i], record) && bad == nullptr) bad = &s.fields[i];
+  }
+  if (bad == nullptr) return Status::kOk;
+  return BadValueFailure(s.prefix + ":" + bad->name, sqlite3_column_int64(st, 0), where);
 }
 
 bool AutoNumberIndexed(const FileSchema& s) {
@@ -150,9 +156,9 @@ Status FileManager::FetchImpl(int k, const std::vector<core::Value>* values, boo
   }
   Status result;
   if (rc == SQLITE_ROW) {
-    ReadFields(s, st.get(), buffer_);
     currentRowId_ = sqlite3_column_int64(st.get(), 0);
-    return Status::kOk;
+    const Status read = ReadFields(s, st.get(), buffer_, {label_, kGetting});
+    return report ? Report(read) : read;
   }
   if (rc == SQLITE_DONE) {
     result = Failure(Status::kNotFound, {label_, kGetting});
@@ -306,7 +312,8 @@ Status FileManager::Seek(bool forward, bool report) {
   }
   if (rc == SQLITE_OK) rc = sqlite3_step(st.get());
   if (rc == SQLITE_ROW) {
-    ReadFields(s, st.get(), buffer_);
+    // A row that cannot be read is still the position: the next read goes on past it.
+    const Status read = ReadFields(s, st.get(), buffer_, {label_, kReading});
     currentRowId_ = sqlite3_column_int64(st.get(), 0);
     positionRowId_ = currentRowId_;
     if (mode_ == Mode::kKey) {
@@ -317,7 +324,7 @@ Status FileManager::Seek(bool forward, bool report) {
       }
     }
     at_ = At::kRow;
-    return Status::kOk;
+    return report ? Report(read) : read;
   }
   if (rc == SQLITE_DONE) {
     at_ = forward ? At::kEnd : At::kStart;
@@ -361,7 +368,7 @@ Status FileManager::TryLast(std::string_view key) {
 
 Status FileManager::Reserve(std::int64_t& number) {
   const FileSchema& s = *schema_;
-  Connection* c = ThreadConnectionFor(s, {label_, kAutoincrementing});
+  Connection* c = WriteConnectionFor(s, {label_, kAutoincrementing});
   if (c == nullptr) return LastError().status();
   const FieldDef& f = s.fields[static_cast<std::size_t>(s.autoNumberField)];
   Statement st;
@@ -393,7 +400,7 @@ Status FileManager::Reserve(std::int64_t& number) {
 Status FileManager::Bump(std::int64_t number) {
   const FileSchema& s = *schema_;
   if (AutoNumberIndexed(s)) return Status::kOk;
-  Connection* c = ThreadConnectionFor(s, {label_, kInserting});
+  Connection* c = WriteConnectionFor(s, {label_, kInserting});
   if (c == nullptr) return LastError().status();
   Statement st;
   int rc = c->Prepare(
@@ -478,7 +485,7 @@ Status FileManager::DuplicateKey(std::int64_t exceptRowId, const char* action) {
 
 Status FileManager::InsertImpl(bool report) {
   const FileSchema& s = *schema_;
-  Connection* c = ThreadConnectionFor(s, {label_, kInserting});
+  Connection* c = WriteConnectionFor(s, {label_, kInserting});
   if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
   if (s.autoNumberField >= 0) {
     const FieldDef& af = s.fields[static_cast<std::size_t>(s.autoNumberField)];
@@ -542,7 +549,7 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
     const Status r = Failure(Status::kEndOfFile, {label_, kSaving});
     return report ? Report(r) : r;
   }
-  Connection* c = ThreadConnectionFor(s, {label_, kSaving});
+  Connection* c = WriteConnectionFor(s, {label_, kSaving});
   if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
   if (auto fault = FaultPlan::Take(WriteKind::kUpdate, s, label_, buffer_)) {
     const Status r = PlannedFailure(*fault, label_, kSaving);
@@ -621,7 +628,7 @@ Status FileManager::DeleteImpl(bool report) {
     const Status r = Failure(Status::kEndOfFile, {label_, kDeleting});
     return report ? Report(r) : r;
   }
-  Connection* c = ThreadConnectionFor(s, {label_, kDeleting});
+  Connection* c = WriteConnectionFor(s, {label_, kDeleting});
   if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
   if (auto fault = FaultPlan::Take(WriteKind::kDelete, s, label_, buffer_)) {
     const Status r = PlannedFailure(*fault, label_, kDeleting);
@@ -690,9 +697,8 @@ Status FileManager::Reget(std::int64_t rowId) {
     rc = sqlite3_step(st.get());
   }
   if (rc == SQLITE_ROW) {
-    ReadFields(s, st.get(), buffer_);
     currentRowId_ = rowId;
-    return Status::kOk;
+    return ReadFields(s, st.get(), buffer_, {label_, kGetting});
   }
   if (rc == SQLITE_DONE) return Failure(Status::kNotFound, {label_, kGetting});
   return DriverFailure(c->db(), rc, {label_, kGetting});

@@ -1,5 +1,7 @@
 #include "platform/data/status.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 
 namespace plr::data {
@@ -42,7 +44,34 @@ std::string ErrorState::Message() const {
   std::string out = text;
   if (!action.empty()) out += " " + action;
   if (!file.empty()) out += " " + file;
+  if (const std::string cause = Cause(); !cause.empty()) out += ": " + cause;
   return out;
+}
+
+std::string ErrorState::Cause() const {
+  switch (driverCode & 0xFF) {
+    case SQLITE_FULL:
+      return "the disk is full";
+    case SQLITE_READONLY:
+      return "the company database is read-only";
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return "there is no permission to write the company database";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "another user or program has the company database locked";
+    case SQLITE_IOERR:
+      return "the disk could not be read or written";
+    case SQLITE_CANTOPEN:
+      return "the company database cannot be opened";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      // The data layer's own notice says what follows; the driver's words do not.
+      if (driverMessage.find("Restore it from a backup") != std::string::npos) return driverMessage;
+      return "the company database is damaged. Restore it from a backup";
+    default:
+      return {};
+  }
 }
 
 std::string ErrorState::Description() const {

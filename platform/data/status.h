@@ -44,8 +44,13 @@ struct ErrorState {
   std::string key;            // for kDuplicateKey: the key that refused the record ("KeyItemID")
 
   Status status() const { return static_cast<Status>(code); }
-  // The runtime's text followed by a blank, the action and the file: "Record Not Found Getting INMaster".
+  // The runtime's text followed by a blank, the action and the file: "Record Not Found Getting INMaster";
+  // when the cause is known, followed by it: "File System Error Committing INMaster: the disk is full".
   std::string Message() const;
+  // What keeps the company from being read or written, in the user's words, from the driver's code:
+  // the disk is full, the database is read-only or locked by another program, the disk failed, the
+  // database is damaged. Empty when the failure has no such cause.
+  std::string Cause() const;
   // The description of a file error: for code 90 the driver's message and code ("disk I/O error (10)"),
   // otherwise the runtime's text and code ("Record Not Found (35)").
   std::string Description() const;

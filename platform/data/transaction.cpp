@@ -52,7 +52,8 @@ Transaction::~Transaction() {
 void Transaction::Start(std::chrono::milliseconds timeout) {
   std::string label;
   for (const auto& f : files_) label += (label.empty() ? "" : ", ") + f;
-  sqlite::Connection* c = sqlite::ThreadConnection({label, kStarting});
+  sqlite::Connection* c = sqlite::Damaged() ? nullptr : sqlite::ThreadConnection({label, kStarting});
+  if (c == nullptr && sqlite::Damaged()) sqlite::DamagedFailure({label, kStarting});
   if (c == nullptr) {
     start_ = LastError().status();
     return;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/core/text.h"
@@ -444,6 +445,33 @@ class Lexer {
   std::size_t i_ = 0;
 };
 
+// How deep parentheses and NOT may nest in a filter expression, and how many conditions it may
+// have: within what the database's parser and expression tree take for any shape of filter.
+constexpr int kMaxFilterDepth = 16;
+constexpr int kMaxFilterConditions = 500;
+
+// Whether SQL text is one parenthesised group: its first "(" closes at its last character (quoted
+// names and texts skipped).
+bool Balanced(std::string_view s) {
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0 && i + 1 != s.size()) {
+      return false;
+    }
+  }
+  return depth == 0;
+}
+
 struct Operand {
   enum Kind { kField, kConstant } kind = kConstant;
   int file = -1, field = -1;
@@ -472,35 +500,56 @@ class FilterCompiler {
   void Advance() { tok_ = lexer_.Next(); }
   bool IsWord(const char* w) const { return tok_.kind == Token::kName && UpperAscii(tok_.text) == w; }
 
+  // A chain of conditions joined by one operator is one flat SQL term ("(a AND b AND c)"): nesting
+  // it per condition would make SQL the database's parser refuses after about a hundred of them.
   std::string Or() {
     std::string s = And();
+    if (!IsWord("OR")) return s;
+    s = "(" + s;
     while (IsWord("OR")) {
       Advance();
-      s = "(" + s + " OR " + And() + ")";
+      s += " OR " + And();
     }
-    return s;
+    return s + ")";
   }
   std::string And() {
     std::string s = Not();
+    if (!IsWord("AND")) return s;
+    s = "(" + s;
     while (IsWord("AND")) {
       Advance();
-      s = "(" + s + " AND " + Not() + ")";
+      s += " AND " + Not();
     }
-    return s;
+    return s + ")";
   }
+  // Parentheses and NOT nest; each level is counted, and a filter nested deeper than
+  // kMaxFilterDepth is refused before it can exhaust the stack or the database's parser.
+  struct Level {
+    explicit Level(int& depth) : depth_(depth) {
+      if (++depth_ > kMaxFilterDepth)
+        throw ViewError("filter is nested more than " + std::to_string(kMaxFilterDepth) +
+                        " levels deep (parentheses and NOT)");
+    }
+    ~Level() { --depth_; }
+    int& depth_;
+  };
   std::string Not() {
     if (IsWord("NOT") || (tok_.kind == Token::kOp && tok_.text == "~")) {
+      const Level level(depth_);
       Advance();
       return "(NOT " + Not() + ")";
     }
     return Comparison();
   }
   std::string Comparison() {
+    if (++conditions_ > kMaxFilterConditions)
+      throw ViewError("filter has more than " + std::to_string(kMaxFilterConditions) + " conditions");
     if (tok_.kind == Token::kOpen) {
+      const Level level(depth_);
       Advance();
       std::string s = Or();
       Expect(Token::kClose, ")");
-      return "(" + s + ")";
+      return s.front() == '(' && s.back() == ')' && Balanced(s) ? s : "(" + s + ")";
     }
     const Operand left = Term();
     if (tok_.kind != Token::kOp) return Truth(left);
@@ -648,6 +697,8 @@ class FilterCompiler {
   Token tok_;
   std::vector<core::Value> params_;
   std::size_t nextParam_ = 0;
+  int depth_ = 0;
+  int conditions_ = 0;
   std::vector<core::Value> out_;
 };
 
@@ -971,19 +1022,37 @@ View::Impl::Row RowAt(const View::Impl& m, sqlite3_stmt* st) {
   return r;
 }
 
-// The page row of the statement's current row.
-ViewRow PageRow(const View& view, const View::Impl& m, sqlite3_stmt* st) {
+// Whether a stored value fits its field (see StoredFits); sets the file error naming it otherwise.
+bool CheckStored(const View::Impl& m, const ViewColumn& c, std::int64_t rowId, const core::Value& stored) {
+  const FieldDef& f = m.FieldOf(c.file, c.field);
+  if (std::holds_alternative<std::monostate>(stored) || StorageOf(f) == Storage::kText || StoredFits(f, stored))
+    return true;
+  const FileManager& fm = *m.files[static_cast<std::size_t>(c.file)].manager;
+  BadValueFailure(fm.Schema().prefix + ":" + f.name, rowId, {fm.Label(), "Reading"});
+  return false;
+}
+
+// The page row of the statement's current row; `readable` is false (and the thread's error state
+// names the value) when a value does not fit its field.
+ViewRow PageRow(const View& view, const View::Impl& m, sqlite3_stmt* st, bool* readable = nullptr) {
   View::Impl::Row pos = RowAt(m, st);
   ViewRow out;
   const auto& columns = view.Columns();
   const int first = static_cast<int>(m.files.size() + m.terms.size());
   out.values.reserve(columns.size());
+  if (readable) *readable = true;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const ViewColumn& c = columns[i];
-    if (pos.rowIds[static_cast<std::size_t>(c.file)] == 0) {
+    const std::int64_t rowId = pos.rowIds[static_cast<std::size_t>(c.file)];
+    const int col = first + static_cast<int>(i);
+    if (rowId == 0) {
       out.values.emplace_back();  // no joined row
+    } else if (StorageOf(m.FieldOf(c.file, c.field)) != Storage::kText &&
+               !CheckStored(m, c, rowId, ColumnStored(st, col))) {
+      if (readable) *readable = false;
+      out.values.emplace_back();
     } else {
-      out.values.push_back(ColumnValue(st, first + static_cast<int>(i), m.FieldOf(c.file, c.field)));
+      out.values.push_back(ColumnValue(st, col, m.FieldOf(c.file, c.field)));
     }
   }
   out.position = View::Impl::PositionOf(pos);
@@ -1004,21 +1073,37 @@ Status LoadRows(View& view, View::Impl& m, const View::Impl::Row* from, bool inc
   const std::size_t step = m.predicates.empty() ? count : std::max<std::size_t>(count, 32);
   View::Impl::Row last;
   bool continuing = false;
+  // A row holding a value its field cannot take is left out of the page and reported once as a
+  // file error; the page goes on with the other rows.
+  std::optional<ErrorState> unreadable;
   while (out.size() < count) {
     std::size_t read = 0;
+    std::size_t kept = 0;
     const Status s = Query(view, m, continuing ? &last : from, continuing ? false : inclusive, forward, step,
                            continuing ? nullptr : locator, true, [&](sqlite3_stmt* st) {
                              ++read;
-                             ViewRow row = PageRow(view, m, st);
+                             bool readable = true;
+                             ViewRow row = PageRow(view, m, st, &readable);
                              if (read == step) {
                                bool ok = false;
                                last = View::Impl::RowOf(m, row.position, ok);
                              }
+                             if (!readable) {
+                               if (!unreadable) unreadable = LastError();
+                               return;
+                             }
+                             ++kept;
                              if (out.size() < count && Accepted(view, m, row)) out.push_back(std::move(row));
                            });
     if (s != Status::kOk) return s;
-    if (read < step || m.predicates.empty()) break;
+    if (read < step || (m.predicates.empty() && kept == read)) break;
     continuing = true;
+  }
+  if (unreadable) {
+    SetError(*unreadable);
+    ErrorHandler* handler = m.files[0].manager->Errors();
+    if (handler == nullptr) handler = DefaultErrorHandler();
+    if (handler != nullptr) handler->TakeFileError(LastError());
   }
   return Status::kOk;
 }
@@ -1154,6 +1239,20 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
   return Status::kOk;
 }
 
+// The stored value of a cell.
+core::Value CellStored(const View::Impl::Cell& cell, const std::string& text) {
+  switch (cell.type) {
+    case SQLITE_INTEGER:
+      return core::Value(cell.i);
+    case SQLITE_FLOAT:
+      return core::Value(cell.d);
+    case SQLITE_TEXT:
+      return core::Value(std::string(text.data() + cell.offset, cell.length));
+    default:
+      return core::Value();
+  }
+}
+
 void SetFromCell(const FieldDef& f, const View::Impl::Cell& cell, const std::string& text, void* record) {
   switch (cell.type) {
     case SQLITE_INTEGER:
@@ -1213,18 +1312,28 @@ Status Step(View& view, View::Impl& m, bool forward) {
     fm.SetCurrentRowId(ids[f]);
   }
   const View::Impl::Cell* cells = &m.page.cells[r * columns.size()];
+  bool readable = true;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const ViewColumn& c = columns[i];
-    if (ids[static_cast<std::size_t>(c.file)] == 0) continue;
-    SetFromCell(m.FieldOf(c.file, c.field), cells[i], m.page.text,
-                m.files[static_cast<std::size_t>(c.file)].manager->Buffer());
+    const std::int64_t rowId = ids[static_cast<std::size_t>(c.file)];
+    if (rowId == 0) continue;
+    void* record = m.files[static_cast<std::size_t>(c.file)].manager->Buffer();
+    const FieldDef& f = m.FieldOf(c.file, c.field);
+    if (cells[i].type != SQLITE_NULL && StorageOf(f) != Storage::kText &&
+        !CheckStored(m, c, rowId, CellStored(cells[i], m.page.text))) {
+      f.clear(record);
+      readable = false;
+      continue;
+    }
+    SetFromCell(f, cells[i], m.page.text, record);
   }
+  // A row that cannot be read is still the position: the next read goes on past it.
   m.position.rowIds.assign(ids, ids + files);
   m.position.order.assign(m.page.order.begin() + static_cast<std::ptrdiff_t>(r * terms),
                           m.page.order.begin() + static_cast<std::ptrdiff_t>((r + 1) * terms));
   m.at = At::kRow;
   m.currentDirty = true;
-  return Status::kOk;
+  return readable ? Status::kOk : LastError().status();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/env/env.h"
 
+#include "platform/core/child_env.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -84,24 +86,11 @@ core::Now SystemClock::Now() {
 }
 
 bool IsSecretVariable(std::string_view name) {
-  // Our own secrets: the SMTP password and whatever else of ours is named as a secret.
-  if (name == "PLR_SMTP_PASSWORD") return true;
-  if (name.substr(0, 4) != "PLR_") return false;
-  for (std::string_view word : {"PASSWORD", "SECRET", "TOKEN"}) {
-    if (name.find(word) != std::string_view::npos) return true;
-  }
-  return false;
+  return core::IsSecretVariable(name);
 }
 
 std::vector<std::string> ChildEnvironment() {
-  std::vector<std::string> out;
-  for (char** e = environ; e && *e; ++e) {
-    const std::string_view entry(*e);
-    const std::size_t eq = entry.find('=');
-    if (IsSecretVariable(entry.substr(0, eq))) continue;
-    out.emplace_back(entry);
-  }
-  return out;
+  return core::ChildEnvironment().entries();
 }
 
 bool SystemLauncher::Launch(const std::vector<std::string>& argv, std::string* error) {

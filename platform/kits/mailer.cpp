@@ -100,6 +100,68 @@ std::string HeaderText(std::string_view s) {
   return "=?UTF-8?B?" + Base64(s) + "?=";
 }
 
+// Header text folded as RFC 5322 and RFC 2047 say, for a header whose name and colon take `used`
+// characters: plain ASCII stays as it is when it fits a 78-character line, or is folded at its
+// blanks; text that is not ASCII, or has a word too long to fold, goes as UTF-8 encoded words of
+// at most 75 characters, one per folded line. No line of the header exceeds 78 characters.
+std::string FoldedHeaderText(std::string_view s, std::size_t used) {
+  constexpr std::size_t kLine = 78;
+  if (IsAscii(s)) {
+    if (used + s.size() <= kLine) return std::string(s);
+    // Folded before blanks: each word keeps its leading blank, which starts the continuation line.
+    std::string out;
+    std::size_t line = used;
+    bool fits = true;
+    for (std::size_t at = 0; at < s.size() && fits;) {
+      std::size_t next = s.find(' ', at + 1);
+      if (next == std::string_view::npos) next = s.size();
+      const std::string_view word = s.substr(at, next - at);
+      if (line + word.size() > kLine && at > 0 && word[0] == ' ') {
+        out += "\r\n";
+        line = 0;
+      }
+      fits = line + word.size() <= kLine;
+      out += word;
+      line += word.size();
+      at = next;
+    }
+    if (fits) return out;
+  }
+  // Encoded words of whole UTF-8 characters: 39 bytes give 52 base64 characters, 64 with the frame.
+  std::string out;
+  for (std::size_t at = 0; at < s.size();) {
+    std::size_t n = std::min<std::size_t>(39, s.size() - at);
+    while (n > 1 && at + n < s.size() && (static_cast<unsigned char>(s[at + n]) & 0xC0) == 0x80) --n;
+    if (!out.empty()) out += "\r\n ";
+    out += "=?UTF-8?B?" + Base64(s.substr(at, n)) + "?=";
+    at += n;
+  }
+  return out;
+}
+
+// Content-Disposition of an attachment: an ASCII file name for old readers (controls, quotes,
+// backslashes and other bytes as "_") and the exact name encoded as RFC 2231 says.
+std::string AttachmentDisposition(std::string_view name) {
+  std::string plain;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    plain += (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') ? '_' : c;
+  }
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string encoded;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos) {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += kHex[u >> 4];
+      encoded += kHex[u & 0xF];
+    }
+  }
+  return "Content-Disposition: attachment;\r\n filename=\"" + plain + "\";\r\n filename*=UTF-8''" + encoded;
+}
+
 // "Display Name" <address>, or the bare address without a name.
 std::string Mailbox(std::string_view name, std::string_view address) {
   const std::string n = OneLine(name);
@@ -405,7 +467,7 @@ MailResult Mailer::Send(const MailMessage& message) const {
       "Date: " + DateHeader(),
       "From: " + Mailbox(s.fromName, s.from),
       "To: " + toHeader,
-      "Subject: " + HeaderText(OneLine(message.subject)),
+      "Subject: " + FoldedHeaderText(OneLine(message.subject), 9),
       "Message-ID: " + MessageId(s.from),
   };
   std::unique_ptr<curl_slist, SlistDeleter> headers;
@@ -428,7 +490,13 @@ MailResult Mailer::Send(const MailMessage& message) const {
     if (curl_mime_filedata(part, file.c_str()) != CURLE_OK) {
       return Fail("The file to send, " + file.string() + ", cannot be read.");
     }
-    curl_mime_filename(part, file.filename().c_str());
+    // The file's name goes in a header of our own making, encoded; never as curl would quote it.
+    curl_mime_filename(part, nullptr);
+    curl_slist* disposition = curl_slist_append(nullptr, AttachmentDisposition(file.filename().string()).c_str());
+    if (!disposition || curl_mime_headers(part, disposition, 1) != CURLE_OK) {
+      curl_slist_free_all(disposition);
+      return Fail("The e-mail could not be prepared.");
+    }
     curl_mime_type(part, ContentType(file).c_str());
     curl_mime_encoder(part, "base64");
   }

@@ -1,6 +1,7 @@
 // UpdateINMaster: opening the item form, its tabs, its controls and the photograph.
 #include "plrin/items/item_form.h"
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -576,12 +577,13 @@ void ItemFormWindow::ShowPhoto(bool fromFile) {
   if (!photoTemp_.Empty()) {
     const ImageInfo info = ProbeImage(photoTemp_.path());
     size = PixelsToUnits(info.width, info.height);
+    // Scaled in a wide type: the products of a large picture's sides and the box do not fit an int.
     if (size.height > maxHeight && size.height > 0) {
-      size.width = size.width * maxHeight / size.height;
+      size.width = static_cast<int>(std::int64_t{size.width} * maxHeight / size.height);
       size.height = maxHeight;
     }
     if (size.width > 410 && size.width > 0) {
-      size.height = size.height * 410 / size.width;
+      size.height = static_cast<int>(std::int64_t{size.height} * 410 / size.width);
       size.width = 410;
     }
     image.icon = photoTemp_.path().string();

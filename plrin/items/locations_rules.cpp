@@ -9,6 +9,7 @@
 #include "platform/data/view.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/schemas.h"
+#include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
 namespace {
@@ -278,8 +279,7 @@ DeleteResult DeleteItem(std::string_view itemId) {
             !DeleteByKey(pd::INASMBLYSchema(), "KeyItemID", item) ||
             !DeleteByKey(pd::NOTESSchema(), "KeyEntityID",
                          {{"Filename", Text(kItemNotesFile)}, {"EntityID", Text(itemId)}}) ||
-            !DeleteByKey(pd::IMAGESSchema(), "KeyTypeStringID",
-                         {{"Type", Text(kItemPhotoType)}, {"StringID", Text(itemId)}})) {
+            !siblings::DeleteOwnerPictures(kItemPhotoType, itemId)) {
           return -1;
         }
         return DeleteOne(pd::INMASTERSchema(), "KeyItemID", item);

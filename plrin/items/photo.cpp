@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 
 #include "platform/data/file_manager.h"
@@ -34,33 +35,59 @@ long Le32(std::string_view b, std::size_t i) {
   return static_cast<long>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
 }
 
-// The folder of this process's temporary pictures: private to the user (0700), made once.
+// The folder of this process's temporary pictures: private to the user (0700), made on first use
+// and removed with whatever is left in it when the process ends (or the library is unloaded). A
+// process forked from ours makes a folder of its own and leaves ours alone.
+class PrivatePictureFolder {
+ public:
+  ~PrivatePictureFolder() {
+    std::error_code ec;
+    if (!path_.empty() && owner_ == ::getpid()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& Path() {
+    if (owner_ != ::getpid()) {
+      owner_ = ::getpid();
+      path_.clear();
+      std::error_code ec;
+      const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+      std::string templ = (base / "plrin-pictures-XXXXXX").string();
+      if (!ec && ::mkdtemp(templ.data()) != nullptr) path_ = templ;
+    }
+    return path_;
+  }
+
+ private:
+  pid_t owner_ = 0;
+  std::filesystem::path path_;
+};
+
 std::filesystem::path PrivateFolder() {
-  static const std::filesystem::path folder = [] {
-    std::filesystem::path base = std::filesystem::temp_directory_path();
-    std::string templ = (base / "plrin-pictures-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) return std::filesystem::path();
-    return std::filesystem::path(templ);
-  }();
-  return folder;
+  static PrivatePictureFolder folder;
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  return folder.Path();
 }
 
 }  // namespace
 
 ImageInfo ProbeImageBytes(std::string_view b) {
   ImageInfo info;
+  // The sides as the header states them, in a type wide enough for any of them; checked below.
+  long long width = 0;
+  long long height = 0;
   if (b.size() >= 24 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) {
     info.type = ImageType::kPng;
-    info.width = static_cast<int>(Be32(b, 16));
-    info.height = static_cast<int>(Be32(b, 20));
+    width = static_cast<long long>(Be32(b, 16));
+    height = static_cast<long long>(Be32(b, 20));
   } else if (b.size() >= 10 && (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a")) {
     info.type = ImageType::kGif;
-    info.width = static_cast<int>(Le16(b, 6));
-    info.height = static_cast<int>(Le16(b, 8));
+    width = Le16(b, 6);
+    height = Le16(b, 8);
   } else if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
     info.type = ImageType::kBmp;
-    info.width = static_cast<int>(std::labs(Le32(b, 18)));
-    info.height = static_cast<int>(std::labs(Le32(b, 22)));
+    // Signed in the header (a negative height is a top-down picture); std::llabs of any 32-bit value fits.
+    width = std::llabs(static_cast<long long>(Le32(b, 18)));
+    height = std::llabs(static_cast<long long>(Le32(b, 22)));
   } else if (b.size() >= 4 && U8(b, 0) == 0xFF && U8(b, 1) == 0xD8 && U8(b, 2) == 0xFF) {
     info.type = ImageType::kJpeg;
     // Walk the segments to the first start-of-frame marker, which holds the size.
@@ -76,15 +103,17 @@ ImageInfo ProbeImageBytes(std::string_view b) {
       const bool frame =
           marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
       if (frame) {
-        info.height = static_cast<int>(Be16(b, i + 5));
-        info.width = static_cast<int>(Be16(b, i + 7));
+        height = Be16(b, i + 5);
+        width = Be16(b, i + 7);
         break;
       }
       if (length < 2) break;
       i += 2 + length;
     }
   }
-  if (info.width < 0 || info.height < 0) info.width = info.height = 0;
+  if (width > kMaxPictureSide || height > kMaxPictureSide) return {};
+  info.width = static_cast<int>(width);
+  info.height = static_cast<int>(height);
   return info;
 }
 

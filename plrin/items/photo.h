@@ -18,8 +18,12 @@ struct ImageInfo {
   bool IsImage() const { return type != ImageType::kNone; }
 };
 
+// The largest side a picture may claim (what GIF and JPEG headers can hold at most).
+inline constexpr long kMaxPictureSide = 65535;
+
 // Reads the kind and size of a picture from its first bytes: BMP, GIF, JPEG and PNG are known; any
-// other content (a program, a document) is kNone, whatever the file's name says.
+// other content (a program, a document) is kNone, whatever the file's name says. A header claiming
+// a side larger than kMaxPictureSide is taken as damaged or hostile: kNone, not a picture.
 ImageInfo ProbeImageBytes(std::string_view bytes);
 ImageInfo ProbeImage(const std::filesystem::path& file);
 // ".bmp", ".gif", ".jpg", ".png" ("" for kNone).

@@ -219,6 +219,34 @@ bool DeleteStoredImage(std::uint32_t imageRecordId) {
   return s == data::Status::kOk;
 }
 
+bool DeleteOwnerPictures(std::string_view type, std::string_view stringId) {
+  plrdata::IMAGESRecord row;
+  data::FileManager images(plrdata::IMAGESSchema(), row);
+  ImageDataFiles& f = ThreadImageData();
+  data::Transaction tx({images, f.IMAGEDATA});
+  if (!tx.Started()) return false;
+  // The owner's rows first (the walk must not see its own deletes), then each with its bytes.
+  std::vector<std::pair<std::int64_t, std::uint32_t>> owned;
+  row.Type = type;
+  row.StringID = stringId;
+  data::Status s = images.SetPrefix("KeyTypeStringID", 2);
+  if (s == data::Status::kOk) {
+    while ((s = images.TryNext()) == data::Status::kOk) owned.emplace_back(images.CurrentRowId(), row.RecordID);
+    if (s == data::Status::kEndOfFile) s = data::Status::kOk;
+  }
+  for (std::size_t i = 0; s == data::Status::kOk && i < owned.size(); ++i) {
+    s = DeleteParts(f, owned[i].second);
+    if (s == data::Status::kOk) s = images.Reget(owned[i].first);
+    if (s == data::Status::kOk) s = images.TryDelete();
+  }
+  if (s == data::Status::kOk) s = tx.Commit();
+  if (s != data::Status::kOk) {
+    tx.Rollback();
+    return false;
+  }
+  return true;
+}
+
 void EXTRACTIMAGEFILE() {
   plrdata::PDFFILENAME.Clear();
   std::string bytes;

@@ -8,9 +8,9 @@
 // tickets and adjustments, and open purchase orders. The same options always give the same
 // database, row for row.
 //
-// The database is built in a private folder beside the target and moved into place when complete;
-// the marker file "company.ready" is written last, so a folder holding the marker holds a whole
-// company.
+// The database is built in a private folder beside the target and moved into place when complete,
+// replacing an old one in one rename; the marker file "company.ready" is written last, so a folder
+// holding the marker holds a whole company, and one cut off in between is made again by the next run.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,10 @@ namespace plr::demo {
 
 // Name of the marker file written into the folder once the company is complete.
 inline constexpr const char* kReadyMarker = "company.ready";
+// Name of the file marking a folder whose company the generator makes (written before the switch
+// into the folder begins, and kept). A marked folder without the ready marker holds a half-made
+// demo company, which a later run makes again without --replace.
+inline constexpr const char* kDemoMark = "company.demo";
 inline constexpr std::uint64_t kDefaultSeed = 20260101;
 
 enum class DemoSize {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "platform/data/company.h"
@@ -46,15 +47,26 @@ void RemoveQuietly(const fs::path& path) {
   fs::remove(path, ec);
 }
 
-// Removes the company files of `folder` and the marker; throws when one cannot be removed.
-void RemoveCompanyFiles(const fs::path& folder) {
+// Removes the ready marker of `folder` and its company files (but the database itself with
+// `keepDatabase`: a rename replaces it); throws when one cannot be removed.
+void RemoveCompanyFiles(const fs::path& folder, bool keepDatabase) {
   std::error_code ec;
   fs::remove(folder / kReadyMarker, ec);
   if (ec) throw DemoError("Cannot remove " + (folder / kReadyMarker).string() + ": " + ec.message());
   for (const char* name : kDatabaseFiles) {
+    if (keepDatabase && std::string_view(name) == "company.db") continue;
     fs::remove(folder / name, ec);
     if (ec) throw DemoError("Cannot remove " + (folder / name).string() + ": " + ec.message());
   }
+}
+
+// Marks `folder` as holding the generator's company (kept from then on).
+void WriteDemoMark(const fs::path& folder) {
+  if (fs::exists(folder / kDemoMark)) return;
+  std::ofstream out(folder / kDemoMark, std::ios::trunc);
+  out << "plrin demo company folder: made again by plr_demo when company.ready is missing\n";
+  out.close();
+  if (!out) throw DemoError("Cannot write " + (folder / kDemoMark).string());
 }
 
 void WriteMarker(const fs::path& folder, const DemoOptions& options, const DemoPlan& plan) {
@@ -141,7 +153,9 @@ DemoSummary GenerateCompany(const fs::path& folder, const DemoOptions& options) 
 
   const bool existed = fs::exists(target, ec);
   if (existed && !fs::is_directory(target, ec)) throw DemoError(target.string() + " is not a folder.");
-  if (existed && !options.replace && fs::exists(target / "company.db", ec)) {
+  // A demo company whose switch was cut off (marked as the generator's, not ready) is made again.
+  const bool halfMade = existed && fs::exists(target / kDemoMark, ec) && !fs::exists(target / kReadyMarker, ec);
+  if (existed && !options.replace && !halfMade && fs::exists(target / "company.db", ec)) {
     throw DemoError(target.string() +
                     " already holds a company database; remove it or choose another folder.");
   }
@@ -170,6 +184,7 @@ DemoSummary GenerateCompany(const fs::path& folder, const DemoOptions& options) 
   DemoSummary summary;
   summary.folder = target;
   bool movedIn = false;
+  bool markMade = false;
   try {
     if (data::Company::Open(staging) != data::Status::kOk) {
       throw DemoError("Cannot create the company database in " + staging.string() + ": " +
@@ -182,20 +197,32 @@ DemoSummary GenerateCompany(const fs::path& folder, const DemoOptions& options) 
     data::Company::Close();
 
     if (options.progress) options.progress("Moving the company into " + target.string());
-    RemoveCompanyFiles(target);
+    // The switch: the folder is marked as the generator's, loses its ready marker, gets the new
+    // database in one rename (an old company is replaced, never removed first) and its marker
+    // last. Cut off anywhere, the folder holds a whole database (old or new) or none, and no
+    // ready marker: the next run makes it again.
     for (const char* name : kDatabaseFiles) {
-      if (!fs::exists(staging / name, ec)) continue;
-      movedIn = true;
-      fs::rename(staging / name, target / name, ec);
-      if (ec) throw DemoError("Cannot move the company into " + target.string() + ": " + ec.message());
+      if (std::string_view(name) != "company.db" && fs::exists(staging / name, ec))
+        throw DemoError("The company database in " + staging.string() + " was not closed.");
     }
-    WriteMarker(target, options, plan);
+    WriteMarker(staging, options, plan);
+    WriteDemoMark(target);
+    markMade = true;
+    RemoveCompanyFiles(target, /*keepDatabase=*/true);
+    if (options.progress) options.progress("Replacing the company database");
+    fs::rename(staging / "company.db", target / "company.db", ec);
+    if (ec) throw DemoError("Cannot move the company into " + target.string() + ": " + ec.message());
+    movedIn = true;
+    if (options.progress) options.progress("Marking the company ready");
+    fs::rename(staging / kReadyMarker, target / kReadyMarker, ec);
+    if (ec) throw DemoError("Cannot write " + (target / kReadyMarker).string() + ": " + ec.message());
   } catch (const std::exception& e) {
     if (data::Company::IsOpen() && data::Company::Folder() == staging) data::Company::Close();
     // A database moved in without its marker is not a company: take it out again.
     if (movedIn && !fs::exists(target / kReadyMarker, ec)) {
       for (const char* name : kDatabaseFiles) RemoveQuietly(target / name);
     }
+    if (markMade && !existed) RemoveQuietly(target / kDemoMark);
     cleanUp();
     Restore(previous);
     if (dynamic_cast<const DemoError*>(&e) != nullptr) throw;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -312,6 +314,48 @@ TEST(DemoCustomTest, CountsAreExactlyThoseAsked) {
   data::Company::Close();
   std::error_code ec;
   fs::remove_all(folder.parent_path(), ec);
+}
+
+// A run killed in the middle of moving its company into the folder (replacing an old one) leaves a
+// whole database, old or new, and no ready marker; the next run, without --replace, makes it again.
+TEST(DemoSwitchTest, ACutOffSwitchLeavesAWholeDatabaseAndTheNextRunMakesItAgain) {
+  const fs::path base = FreshFolder("x").parent_path();
+  DemoOptions small;
+  small.size = DemoSize::kCustom;
+  small.items = 40;
+  small.ticketLines = 100;
+  int n = 0;
+  for (const std::string step : {"Replacing the company database", "Marking the company ready"}) {
+    SCOPED_TRACE(step);
+    const fs::path target = base / ("company" + std::to_string(++n));
+    GenerateCompany(target, small);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      DemoOptions again = small;
+      again.seed = 7;
+      again.replace = true;
+      again.progress = [&step](const std::string& line) {
+        if (line == step) ::raise(SIGKILL);
+      };
+      try {
+        GenerateCompany(target, again);
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run was not cut off at this step";
+    EXPECT_FALSE(fs::exists(target / kReadyMarker));
+    ASSERT_EQ(data::Company::Open(target, {.create = false}), Status::kOk);
+    EXPECT_EQ(Access.INMASTER.Records(), 40) << "a whole company is there";
+    data::Company::Close();
+    EXPECT_NO_THROW(GenerateCompany(target, small));
+    EXPECT_TRUE(fs::exists(target / kReadyMarker));
+  }
+  std::error_code ec;
+  fs::remove_all(base, ec);
 }
 
 TEST(DemoFailureTest, RefusesWhatItCannotDoAndLeavesNothingBehind) {

@@ -1,6 +1,7 @@
 #include "platform/core/ini.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -29,9 +30,10 @@ class IniFileTest : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
+  // Files beside the settings file but its lock file (which stays).
   std::size_t FilesInFolder() const {
     std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_)) ++n;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) n += e.path().extension() != ".lock";
     return n;
   }
 
@@ -180,6 +182,7 @@ TEST_F(IniFileTest, RefusesEntriesThatWouldNotReadBack) {
   EXPECT_FALSE(ini.Set("", "K", "1"));
   EXPECT_FALSE(ini.Set("A", "", "1"));
   EXPECT_FALSE(ini.Set("A", ";K", "1"));
+  EXPECT_FALSE(ini.Set("A", "\xEF\xBB\xBFK", "1")) << "a byte-order mark is dropped when read";
   EXPECT_EQ(ReadFile(), "[A]\nX=1\n");
 }
 
@@ -191,6 +194,29 @@ TEST_F(IniFileTest, FailedWriteLeavesTheFileAsItWas) {
   IniFile onFolder(dir_);
   EXPECT_FALSE(onFolder.Set("A", "X", "2"));
   EXPECT_EQ(ReadFile(), "[A]\nX=1\n");
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// Two processes setting keys of one file at the same time: every key of both is kept.
+TEST_F(IniFileTest, TwoProcessesUpdatingOneFileKeepEachOthersKeys) {
+  constexpr int kKeys = 200;
+  pid_t children[2] = {};
+  for (int p = 0; p < 2; ++p) {
+    children[p] = ::fork();
+    ASSERT_GE(children[p], 0);
+    if (children[p] == 0) {
+      IniFile ini(path_);
+      bool ok = true;
+      for (int i = 0; i < kKeys; ++i) ok = ini.Set("Keys", "P" + std::to_string(p) + "K" + std::to_string(i), "1") && ok;
+      ::_exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(IniFile(path_).Keys("Keys").size(), 2u * kKeys);
   EXPECT_EQ(FilesInFolder(), 1u);
 }
 

@@ -450,5 +450,32 @@ TEST(DeformatTimeTest, TypedTimes) {
   }
 }
 
+// What any time picture shows reads back through the same picture as the time it showed (to the
+// minute for the pictures without seconds): every style, separator, leading zero and blank form.
+TEST(DeformatTimeTest, EveryTimePictureReadsBackWhatItShows) {
+  const Hms times[] = {{0, 0, 0, 0}, {0, 5, 9, 0}, {9, 5, 7, 0}, {11, 59, 59, 0}, {12, 0, 0, 0},
+                       {12, 30, 1, 0}, {17, 30, 15, 0}, {23, 59, 59, 0}};
+  for (int style = 1; style <= 8; ++style) {
+    const bool seconds = style == 4 || style == 5 || style == 6 || style == 8;
+    for (const char* separator : {"", ".", "-", "_", "`"}) {
+      for (const char* zero : {"", "0"}) {
+        for (const char* blank : {"", "b"}) {
+          const std::string picture = std::string("@t") + zero + std::to_string(style) + separator + blank;
+          ASSERT_EQ(Picture::Parse(picture).kind, Picture::Kind::kTime) << picture;
+          for (const Hms& hms : times) {
+            const Time t = MakeTime(hms.hour, hms.minute, hms.second);
+            const Time shown = MakeTime(hms.hour, hms.minute, seconds ? hms.second : 0);
+            const std::string text = FormatTime(t, picture);
+            const auto back = DeformatTime(text, picture);
+            ASSERT_TRUE(back.has_value()) << picture << " \"" << text << "\"";
+            EXPECT_EQ(*back, shown) << picture << " \"" << text << "\"";
+            EXPECT_EQ(Deformat(text, picture), std::optional<Decimal>(Decimal(shown.value))) << picture;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plr::core

@@ -262,27 +262,98 @@ core::Value ColumnStored(sqlite3_stmt* stmt, int col) {
   }
 }
 
-void ColumnToField(sqlite3_stmt* stmt, int col, const FieldDef& f, void* record) {
+namespace {
+
+// The range of the integers a field of an integer type holds.
+bool IntegerRange(const FieldDef& f, std::int64_t& low, std::int64_t& high) {
+  switch (f.type) {
+    case FieldType::kByte:
+      low = 0, high = std::numeric_limits<std::uint8_t>::max();
+      return true;
+    case FieldType::kShort:
+      low = std::numeric_limits<std::int16_t>::min(), high = std::numeric_limits<std::int16_t>::max();
+      return true;
+    case FieldType::kUShort:
+      low = 0, high = std::numeric_limits<std::uint16_t>::max();
+      return true;
+    case FieldType::kLong:
+    case FieldType::kDate:
+    case FieldType::kTime:
+      low = std::numeric_limits<std::int32_t>::min(), high = std::numeric_limits<std::int32_t>::max();
+      return true;
+    case FieldType::kULong:
+      low = 0, high = std::numeric_limits<std::uint32_t>::max();
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool StoredFits(const FieldDef& f, const core::Value& stored) {
+  const Storage storage = StorageOf(f);
+  if (storage == Storage::kText) return true;
+  std::int64_t low = 0, high = 0;
+  const bool integer = IntegerRange(f, low, high);
+  if (const auto* i = std::get_if<std::int64_t>(&stored)) {
+    if (integer) return *i >= low && *i <= high;
+    if (storage == Storage::kInteger) {  // a decimal of up to 18 digits, stored scaled
+      const std::int64_t limit = static_cast<std::int64_t>(Pow10(f.size));
+      return *i > -limit && *i < limit;
+    }
+    if (storage == Storage::kWide) return f.size - f.places >= 19;  // any 64-bit integer fits
+    return true;                                                    // reals
+  }
+  if (const auto* d = std::get_if<double>(&stored)) {
+    if (f.type == FieldType::kReal) return true;
+    if (!std::isfinite(*d)) return false;
+    if (f.type == FieldType::kSReal) return std::fabs(*d) <= std::numeric_limits<float>::max();
+    if (integer) return *d >= static_cast<double>(low) && *d <= static_cast<double>(high);
+    // Decimals: the integer part within the field's digits (stored scaled when they are integers).
+    const int digits = storage == Storage::kInteger ? f.size : f.size - f.places;
+    return std::fabs(*d) < std::pow(10.0, digits);
+  }
+  if (const auto* t = std::get_if<std::string>(&stored)) {
+    // A wide decimal's text is its sign letter and exactly its digits; other texts read as 0.
+    if (storage == Storage::kWide && !t->empty() && ((*t)[0] == 'P' || (*t)[0] == 'N'))
+      return t->size() == static_cast<std::size_t>(f.size) + 1;
+    if (storage == Storage::kWide) return true;
+    // A text in a number column reads as the number it starts with.
+    try {
+      return StoredFits(f, core::Value(detail::ValueAsDecimal(stored).ToDouble()));
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  return true;  // null: the field is cleared
+}
+
+bool ColumnToField(sqlite3_stmt* stmt, int col, const FieldDef& f, void* record) {
   const int type = sqlite3_column_type(stmt, col);
+  if (type != SQLITE_NULL && StorageOf(f) != Storage::kText && !StoredFits(f, ColumnStored(stmt, col))) {
+    f.clear(record);
+    return false;
+  }
   switch (StorageOf(f)) {
     case Storage::kText:
       if (f.setText && type == SQLITE_TEXT) {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
         const int n = sqlite3_column_bytes(stmt, col);
         f.setText(record, std::string_view(p ? p : "", static_cast<std::size_t>(n)));
-        return;
+        return true;
       }
       break;
     case Storage::kInteger:
       if (f.setScaled && type == SQLITE_INTEGER) {
         f.setScaled(record, sqlite3_column_int64(stmt, col));
-        return;
+        return true;
       }
       break;
     case Storage::kReal:
       if (f.setReal && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
         f.setReal(record, sqlite3_column_double(stmt, col));
-        return;
+        return true;
       }
       break;
     case Storage::kWide:
@@ -290,9 +361,10 @@ void ColumnToField(sqlite3_stmt* stmt, int col, const FieldDef& f, void* record)
   }
   if (type == SQLITE_NULL) {
     f.clear(record);
-    return;
+    return true;
   }
   f.set(record, DecodeValue(f, ColumnStored(stmt, col)));
+  return true;
 }
 
 namespace {

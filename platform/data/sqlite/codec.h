@@ -46,7 +46,13 @@ core::Decimal DecodeWide(std::string_view s, int places);
 void BindStored(sqlite3_stmt* stmt, int index, const core::Value& stored);
 void BindField(sqlite3_stmt* stmt, int index, const FieldDef& f, const void* record);
 core::Value ColumnStored(sqlite3_stmt* stmt, int col);
-void ColumnToField(sqlite3_stmt* stmt, int col, const FieldDef& f, void* record);
+// Whether a stored value can be given to the field: integers within the range of the field's type,
+// decimals within their digits, SREAL within a float's range, a wide decimal's text of its width.
+// A value that does not fit was written by another program or read from a damaged page; it is
+// never wrapped, rounded into range or thrown out of a read.
+bool StoredFits(const FieldDef& f, const core::Value& stored);
+// Reads a column into the field; false (and the field cleared) when the value does not fit it.
+[[nodiscard]] bool ColumnToField(sqlite3_stmt* stmt, int col, const FieldDef& f, void* record);
 
 // Collation PLRNOCASE (texts compared as the runtime compares them without regard to case) and the
 // SQL function plr_upper(x); registered on every connection.

@@ -1,12 +1,49 @@
 #include "platform/data/sqlite/connection.h"
 
+#include <atomic>
+
 #include "platform/data/sqlite/codec.h"
 
 namespace plr::data::sqlite {
 
+namespace {
+std::atomic<bool> damaged{false};
+}  // namespace
+
+void NoteDamaged() {
+  damaged.store(true);
+}
+void ForgetDamaged() {
+  damaged.store(false);
+}
+bool Damaged() {
+  return damaged.load();
+}
+
+Status DamagedFailure(Where where) {
+  ErrorState e;
+  e.code = static_cast<int>(Status::kDriverError);
+  e.driverMessage = kDamagedMessage;
+  e.driverCode = SQLITE_CORRUPT;
+  e.file = std::string(where.file);
+  e.action = std::string(where.action);
+  SetError(std::move(e));
+  return Status::kDriverError;
+}
+
+Connection* WriteConnectionFor(const FileSchema& schema, Where where) {
+  if (Damaged()) {
+    DamagedFailure(where);
+    return nullptr;
+  }
+  return ThreadConnectionFor(schema, where);
+}
+
 Status DriverFailure(sqlite3* db, int rc, Where where) {
   ErrorState e;
   const int primary = rc & 0xFF;
+  // The driver found the file damaged: nothing more is written to it.
+  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) NoteDamaged();
   switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -44,6 +81,18 @@ Status Failure(Status s, Where where, std::string key) {
   e.key = std::move(key);
   SetError(std::move(e));
   return s;
+}
+
+Status BadValueFailure(std::string_view field, std::int64_t rowId, Where where) {
+  ErrorState e;
+  e.code = static_cast<int>(Status::kDriverError);
+  e.driverMessage = "the value stored in " + std::string(field) + " of row " + std::to_string(rowId) +
+                    " is out of range";
+  e.driverCode = SQLITE_MISMATCH;
+  e.file = std::string(where.file);
+  e.action = std::string(where.action);
+  SetError(std::move(e));
+  return Status::kDriverError;
 }
 
 void Statement::Release() {

@@ -26,6 +26,20 @@ struct Where {
 Status DriverFailure(sqlite3* db, int rc, Where where);
 // Sets the thread's error state for an outcome that is not a driver failure.
 Status Failure(Status s, Where where, std::string key = {});
+// Damage of the company database: noted when the driver answers SQLITE_CORRUPT or SQLITE_NOTADB
+// (DriverFailure) or the check at open finds it; forgotten when a company is opened or closed.
+// While noted, nothing is written: WriteConnectionFor and transactions answer kDriverError with
+// kDamagedMessage.
+inline constexpr const char* kDamagedMessage =
+    "the company database is damaged; nothing more is written to it. Restore it from a backup";
+void NoteDamaged();
+void ForgetDamaged();
+bool Damaged();
+Status DamagedFailure(Where where);
+
+// Sets the thread's error state for a row holding a value its field cannot take (see StoredFits):
+// a file system error naming the field and the row, as for a damaged page.
+Status BadValueFailure(std::string_view field, std::int64_t rowId, Where where);
 
 // Key of a statement prepared for one file: the schema and an operation code.
 struct StatementKey {
@@ -120,6 +134,8 @@ class Connection {
 // there is no company or the database cannot be opened.
 Connection* ThreadConnection(Where where);
 Connection* ThreadConnectionFor(const FileSchema& schema, Where where);
+// ThreadConnectionFor for a write: nullptr (and the error state set) when the database is damaged.
+Connection* WriteConnectionFor(const FileSchema& schema, Where where);
 // The calling thread's connection when it has one (never opens one).
 Connection* ExistingThreadConnection();
 

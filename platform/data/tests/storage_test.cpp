@@ -23,7 +23,7 @@ std::filesystem::path FreshFolder() {
 }
 
 class StorageTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     folder_ = FreshFolder();
     RegisterFile(ItemSchema());
@@ -65,8 +65,9 @@ TEST_F(StorageTest, ForeignOrCorruptFileIsADriverErrorNotACrash) {
   EXPECT_FALSE(Company::IsOpen());
 }
 
-TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
-  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+// A company of 3000 items whose database file has 16 KB of junk in its middle.
+void MakeDamagedCompany(StorageTest& t) {
+  ASSERT_EQ(Company::Open(t.folder_), Status::kOk);
   {
     ItemRecord r;
     FileManager items(ItemSchema(), r);
@@ -79,17 +80,39 @@ TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
   {
     // Fold the log into the database file, then overwrite the middle of it.
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(t.db().c_str(), &raw), SQLITE_OK);
     sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     sqlite3_close(raw);
-    const auto size = std::filesystem::file_size(db());
-    std::fstream f(db(), std::ios::binary | std::ios::in | std::ios::out);
+    const auto size = std::filesystem::file_size(t.db());
+    std::fstream f(t.db(), std::ios::binary | std::ios::in | std::ios::out);
     f.seekp(static_cast<std::streamoff>(size / 2));
     const std::string junk(16384, '\xA5');
     f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
   }
+}
+
+// Once damage is known every write and transaction is refused, saying to restore a backup.
+void ExpectNothingWritten(FileManager& items, ItemRecord& r) {
+  EXPECT_TRUE(Company::Damaged());
+  items.Clear();
+  r.ItemID = "new";
+  EXPECT_EQ(items.TryInsert(), Status::kDriverError);
+  EXPECT_NE(LastError().driverMessage.find("Restore it from a backup"), std::string::npos)
+      << LastError().driverMessage;
+  Transaction tx({items});
+  EXPECT_FALSE(tx.Started());
+  EXPECT_EQ(LastError().driverCode, SQLITE_CORRUPT);
+  EXPECT_EQ(items.TryPrimeRecord(), Status::kDriverError);
+}
+
+TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
+  MakeDamagedCompany(*this);
+  if (HasFatalFailure()) return;
+  // Without the check at open, the driver's report of damage is what stops the writes.
+  CompanyOptions unchecked;
+  unchecked.damageCheck = std::chrono::milliseconds(0);
   // The database opens (its first pages are intact) or is refused; reading every row fails cleanly.
-  if (Company::Open(folder_) != Status::kOk) {
+  if (Company::Open(folder_, unchecked) != Status::kOk) {
     EXPECT_EQ(LastError().code, 90);
     return;
   }
@@ -110,6 +133,119 @@ TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
     if (vs == Status::kOk && rows.empty()) break;
   }
   EXPECT_EQ(vs, Status::kDriverError);
+  ExpectNothingWritten(items, r);
+}
+
+TEST_F(StorageTest, TheCheckAtOpenFindsDamageBeforeAnythingIsWritten) {
+  MakeDamagedCompany(*this);
+  if (HasFatalFailure()) return;
+  if (Company::Open(folder_) != Status::kOk) {
+    EXPECT_EQ(LastError().code, 90);
+    return;
+  }
+  EXPECT_TRUE(Company::Damaged());
+  EXPECT_NE(LastError().driverMessage.find("Restore it from a backup"), std::string::npos);
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  ExpectNothingWritten(items, r);
+  // Opening a sound company forgets it.
+  const auto other = folder_ / "other";
+  std::filesystem::create_directories(other);
+  ASSERT_EQ(Company::Open(other), Status::kOk);
+  EXPECT_FALSE(Company::Damaged());
+}
+
+class CollectingHandler : public ErrorHandler {
+ public:
+  void TakeFileError(const ErrorState& e) override { errors.push_back(e); }
+  std::vector<ErrorState> errors;
+};
+
+// Values another program (or a damaged page) left in a column that its field cannot take: the row
+// is a file error naming the field, never a throw or a wrapped value, and reading goes on past it.
+TEST_F(StorageTest, ValuesOutOfTheirFieldsRangeMakeThatRowAFileError) {
+  const struct {
+    const char* column;
+    const char* value;
+  } cases[] = {
+      {"OnHand", "9200000000000000000"},  // Dec<15,4>: more digits than it holds
+      {"OnHand", "1e300"},
+      {"RecordID", "-1"},  // unsigned 32 bits
+      {"RecordID", "4294967296"},
+      {"Level", "70000"},   // 16 bits
+      {"Weight", "1e300"},  // beyond a float
+      {"Active", "'999x'"},
+      {"Price", "'P99999999999999999999999999999999999999999'"},  // wider than its 31 digits
+  };
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  CollectingHandler handler;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " = " + c.value);
+    ItemRecord r;
+    FileManager items(ItemSchema(), r);
+    items.SetErrors(&handler);
+    handler.errors.clear();
+    {
+      Transaction tx({items});
+      ASSERT_TRUE(tx.Started());
+      for (const char* id : {"A", "B", "C"}) {
+        items.Clear();
+        r.ItemID = id;
+        r.RecordID = 0;
+        ASSERT_EQ(items.TryInsert(), Status::kOk);
+      }
+      ASSERT_EQ(tx.Commit(), Status::kOk);
+    }
+    {
+      sqlite3* raw = nullptr;
+      ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+      const std::string sql =
+          std::string("UPDATE ITEM SET ") + c.column + " = " + c.value + " WHERE ItemID = 'B'";
+      ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+      sqlite3_close(raw);
+    }
+    // Record by record: the bad row answers a file error, the others are read.
+    items.SetFileOrder();
+    std::vector<std::string> read;
+    int errors = 0;
+    for (Status s; (s = items.TryNext()) != Status::kEndOfFile;) {
+      if (s == Status::kOk) {
+        read.push_back(r.ItemID.str());
+      } else {
+        ASSERT_EQ(s, Status::kDriverError);
+        EXPECT_NE(LastError().driverMessage.find(std::string("IT:") + c.column), std::string::npos)
+            << LastError().driverMessage;
+        ++errors;
+      }
+    }
+    EXPECT_EQ(read, (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(errors, 1);
+    r.ItemID = "B";
+    EXPECT_EQ(items.TryFetch("KeyItemID"), Status::kDriverError);
+
+    // A list page leaves the row out and reports it once; streaming goes on past it.
+    View v(items);
+    v.Order("KeyItemID");
+    std::vector<ViewRow> rows;
+    ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
+    EXPECT_EQ(rows.size(), 2u);
+    ASSERT_EQ(handler.errors.size(), 1u);
+    EXPECT_EQ(handler.errors[0].Message(), "File System Error Reading Item");
+    ASSERT_EQ(v.Open(), Status::kOk);
+    std::vector<Status> steps;
+    for (Status s; (s = v.TryNext()) != Status::kEndOfFile;) steps.push_back(s);
+    EXPECT_EQ(steps, (std::vector<Status>{Status::kOk, Status::kDriverError, Status::kOk}));
+
+    Transaction tx({items});
+    ASSERT_TRUE(tx.Started());
+    for (const char* id : {"A", "B", "C"}) {
+      r.ItemID = id;
+      if (items.TryFetch("KeyItemID") != Status::kNotFound) {
+        ASSERT_EQ(items.TryDelete(), Status::kOk);
+      }
+    }
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
 }
 
 TEST_F(StorageTest, LockedDatabaseIsBusyAfterTheTimeout) {
@@ -123,9 +259,35 @@ TEST_F(StorageTest, LockedDatabaseIsBusyAfterTheTimeout) {
   EXPECT_EQ(Company::Open(folder_, {.busyTimeout = 300ms}), Status::kBusy);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
   EXPECT_EQ(LastError().text, "File Is Already Locked");
+  EXPECT_EQ(LastError().Message(), "File Is Already Locked Opening " + db().string() +
+                                       ": another user or program has the company database locked");
   sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(raw);
   EXPECT_EQ(Company::Open(folder_), Status::kOk);
+}
+
+// Messages name what keeps the company from being written, from the driver's code.
+TEST(ErrorMessages, NameTheCauseOfAFailure) {
+  auto error = [](int code, int driverCode) {
+    ErrorState e;
+    e.code = code;
+    e.text = std::string(ErrorText(code));
+    e.driverCode = driverCode;
+    e.driverMessage = sqlite3_errstr(driverCode);
+    e.action = "Committing";
+    e.file = "INMaster";
+    return e.Message();
+  };
+  EXPECT_EQ(error(90, SQLITE_FULL), "File System Error Committing INMaster: the disk is full");
+  EXPECT_EQ(error(5, SQLITE_READONLY_DBMOVED), "Access Denied Committing INMaster: the company database is read-only");
+  EXPECT_EQ(error(32, SQLITE_BUSY_SNAPSHOT),
+            "File Is Already Locked Committing INMaster: another user or program has the company database locked");
+  EXPECT_EQ(error(90, SQLITE_IOERR_WRITE),
+            "File System Error Committing INMaster: the disk could not be read or written");
+  EXPECT_EQ(error(90, SQLITE_CORRUPT),
+            "File System Error Committing INMaster: the company database is damaged. Restore it from a backup");
+  EXPECT_EQ(error(35, 0), "Record Not Found Committing INMaster");
+  EXPECT_EQ(error(90, SQLITE_CONSTRAINT_CHECK), "File System Error Committing INMaster");
 }
 
 // A later layout of a file: a field added, a decimal widened, a key added and one made case-free.

@@ -228,6 +228,51 @@ TEST_F(ViewTest, LocatorFindsTheFirstRowAtOrPastTheTypedValue) {
   EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"bandana", "Banana", "apple"}));
 }
 
+// Parentheses and NOT nest up to a limit, with a clear error beyond it (never a crash); long chains
+// of conditions are not nesting and work at any length.
+TEST_F(ViewTest, FilterNestingIsLimitedAndLongChainsWork) {
+  AddItem(items_, "A");
+  AddItem(items_, "B");
+  auto ids = [&](const std::string& filter) {
+    View v(items_);
+    v.Order("KeyItemID").Filter(filter);
+    std::vector<ViewRow> rows;
+    EXPECT_EQ(v.FirstPage(10, rows), Status::kOk) << LastError().driverMessage;
+    return Ids(v, rows);
+  };
+  const std::vector<std::string> a{"A"}, b{"B"}, both{"A", "B"};
+  EXPECT_EQ(ids(std::string(16, '(') + "IT:ItemID = 'A'" + std::string(16, ')')), a);
+  std::string nots;
+  for (int i = 0; i < 16; ++i) nots += "NOT ";
+  EXPECT_EQ(ids(nots + "IT:ItemID = 'A'"), a);
+  // Sixteen levels of nesting in their heaviest form (four per round).
+  std::string alternatives = "IT:ItemID = 'B'";
+  for (int i = 0; i < 4; ++i)
+    alternatives = "(IT:ItemID = 'Z' AND IT:Level = 0 OR NOT (IT:ItemID = 'Z' OR NOT " + alternatives + "))";
+  EXPECT_EQ(ids(alternatives), b);
+  std::string chain = "IT:ItemID = 'A'";
+  for (int i = 0; i < 499; ++i) chain += (i % 2 ? " OR " : " AND ") + std::string("IT:Level = 0");
+  EXPECT_EQ(ids(chain), both);
+
+  const auto refused = [&](const std::string& filter, const std::string& why) {
+    View v(items_);
+    try {
+      v.Filter(filter);
+      ADD_FAILURE() << filter.substr(0, 80) << " accepted";
+    } catch (const ViewError& e) {
+      EXPECT_EQ(e.what(), why);
+    }
+  };
+  const std::string tooDeep = "filter is nested more than 16 levels deep (parentheses and NOT)";
+  for (const std::size_t depth : {std::size_t{17}, std::size_t{200000}}) {
+    refused(std::string(depth, '(') + "IT:ItemID = 'A'" + std::string(depth, ')'), tooDeep);
+    std::string n;
+    for (std::size_t i = 0; i < depth; ++i) n += "NOT ";
+    refused(n + "IT:Level = 0", tooDeep);
+  }
+  refused(chain + " OR IT:Level = 1", "filter has more than 500 conditions");
+}
+
 TEST_F(ViewTest, FiltersAndRangesBindValuesAndCompareExactly) {
   AddItem(items_, "w1", "Pipe", "0.5");
   AddItem(items_, "w2", "Pipe", "0.4999");

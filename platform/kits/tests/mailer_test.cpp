@@ -205,6 +205,59 @@ TEST_F(MailerTest, ReportPdfArrivesWithItsAttachment) {
   EXPECT_EQ(Base64Part(d, "Content-Type: application/pdf"), pdf);
 }
 
+// A file name with a line break cannot add header lines, and a long subject is folded into lines
+// the mail standards allow; both come back unchanged.
+TEST_F(MailerTest, AttachmentNamesAreEncodedAndLongHeadersFolded) {
+  const std::string name = "Report\r\nX-Injected: yes \"q\" \xC3\xA9.pdf";
+  const auto pdfFile = dir / name;
+  WriteFile(pdfFile, "%PDF-1.4\n");
+  std::string ascii;
+  for (int i = 0; i < 300; ++i) ascii += "word" + std::to_string(i) + " ";
+  ascii.pop_back();
+  const std::string accented = "R\xC3\xA9sum\xC3\xA9 " + std::string(1200, 'x');
+  for (const std::string& subject : {ascii, accented}) {
+    SmtpListener server;
+    const Mailer mailer(Settings(server.port()));
+    const MailResult r = mailer.SendPdf(pdfFile, "buyer@example.com", "", subject, "Body");
+    server.Wait();
+    ASSERT_TRUE(r.ok) << r.message;
+    const std::string& d = server.data;
+    EXPECT_EQ(d.find("\r\nX-Injected:"), std::string::npos) << d;
+    EXPECT_NE(d.find("filename*=UTF-8''Report%0D%0AX-Injected%3A%20yes%20%22q%22%20%C3%A9.pdf"), std::string::npos)
+        << d;
+    EXPECT_NE(d.find("filename=\"Report__X-Injected: yes _q_ __.pdf\""), std::string::npos) << d;
+    std::size_t longest = 0;
+    for (std::size_t at = 0; at < d.size();) {
+      std::size_t end = d.find("\r\n", at);
+      if (end == std::string::npos) end = d.size();
+      // Every line of ours within 78 characters (curl's multipart line is its own, within 998).
+      if (d.compare(at, 23, "Content-Type: multipart") != 0) longest = std::max(longest, end - at);
+      EXPECT_LE(end - at, 998u);
+      at = end + 2;
+    }
+    EXPECT_LE(longest, 78u) << d;
+    // The subject header unfolded (and decoded) is the subject.
+    const std::size_t start = d.find("Subject: ") + 9;
+    std::string folded = d.substr(start, d.find("\r\n", start) - start);
+    for (std::size_t at = d.find("\r\n", start); d.compare(at, 3, "\r\n ") == 0;) {
+      const std::size_t end = d.find("\r\n", at + 2);
+      folded += d.substr(at + 2, end - at - 2);
+      at = end;
+    }
+    if (subject == ascii) {
+      EXPECT_EQ(folded, subject);
+    } else {
+      std::string decoded;
+      for (std::size_t at = 0; (at = folded.find("=?UTF-8?B?", at)) != std::string::npos;) {
+        const std::size_t end = folded.find("?=", at + 10);
+        decoded += DecodeBase64(folded.substr(at + 10, end - at - 10));
+        at = end + 2;
+      }
+      EXPECT_EQ(decoded, subject);
+    }
+  }
+}
+
 TEST_F(MailerTest, PasswordFromAPrivateFileIsUsedToLogIn) {
   const auto passwordFile = dir / "smtp-password";
   WriteFile(passwordFile, "s3cret-pw\nignored second line\n");

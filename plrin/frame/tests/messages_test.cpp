@@ -72,6 +72,10 @@ TEST_F(MessagesTest, ErrorManagerShowsRuntimeTextActionAndFile) {
   EXPECT_EQ(Shown().text, "Record Not Found Getting POLimits");
   EXPECT_EQ(Shown().title, "");
   EXPECT_EQ(errors.ShownCount(), 1);
+  // What keeps the company from being written is named on a line of its own.
+  driver_.Answer("&OK");
+  errors.TakeFileError(Error(90, "File System Error", "database or disk is full", 13));
+  EXPECT_EQ(Shown().text, "File System Error Getting POLimits|The disk is full.");
   errors.SetProcedureName("BrowseINMaster");
   EXPECT_EQ(errors.ProcedureName(), "BrowseINMaster");
   errors.SetProcedureName();

@@ -7,6 +7,7 @@
 #include "suite/siblings/image_data.h"
 #include "plrin/frame/shell_open.h"
 #include "plrin/items/items.h"
+#include "plrin/items/photo.h"
 #include "plrin/items/tests/item_fixture.h"
 
 namespace plr::in::testing {
@@ -417,6 +418,26 @@ TEST_F(ItemForm, PhotographIsShownFromAPrivateCopyAndOnlyPicturesAreOpened) {
   ASSERT_EQ(driver_.messages().size(), 1u);
   EXPECT_EQ(driver_.messages()[0].request.title, "Invalid Photograph");
   // The file dialog offers image types only.
+}
+
+// A picture whose header claims a huge size is no picture: the form shows the library's picture and
+// sizes nothing from the header.
+TEST_F(ItemForm, APictureClaimingAHugeSizeIsNotShown) {
+  const auto picture = dir_ / "huge.png";
+  std::ofstream(picture, std::ios::binary)
+      << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x7f\xff\xff\xff\x7f\xff\xff\xff\x08\x02\0\0\0", 29)
+      << std::string(64, '\0');
+  driver_.In("UpdateINMaster")
+      .Press("?Tab:Photograph")
+      .Type("?PHOTOFILE", picture.string())
+      .Do([&](Window& w) {
+        EXPECT_EQ(w.Ctl("?IMAGE1").icon, kNoPhoto);
+        EXPECT_LE(w.Ctl("?IMAGE1").at.width, 410);
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  OpenForm("BOLT-10", ui::request::kChange);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
 TEST_F(ItemForm, TheFileDialogOffersImageTypes) {

@@ -1,6 +1,9 @@
 // The item list played through the scripted driver: the main road (list, add, form, OK, list
 // refreshed), lookup, view, delete and the refusals.
+#include <sqlite3.h>
+
 #include "platform/core/ini.h"
+#include "platform/data/company.h"
 #include "suite/plrdata/globals.h"
 #include "plrin/items/items.h"
 #include "plrin/items/tests/item_fixture.h"
@@ -21,6 +24,35 @@ class ItemList : public ItemsTest {
     AddItem("WASHER-1", "Flat washer", true, "7");
   }
 };
+
+// A row another program left with a quantity no item can hold does not keep the list from opening:
+// it is reported as a file error and the other items are listed.
+TEST_F(ItemList, ARowThatCannotBeReadIsReportedAndTheListGoesOn) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / data::Company::kDatabaseName).c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "UPDATE INMASTER SET OnHand = 9200000000000000000 WHERE ItemID = 'NUT-10'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  struct Recorder : data::ErrorHandler {
+    void TakeFileError(const data::ErrorState& e) override { errors.push_back(e); }
+    std::vector<data::ErrorState> errors;
+  } recorder;
+  data::ErrorHandler* before = data::DefaultErrorHandler();
+  data::SetDefaultErrorHandler(&recorder);
+  driver_.In("BrowseINMaster")
+      .Do([](Window& w) {
+        EXPECT_EQ(Column(w, "?Browse:1", 1), (std::vector<std::string>{"BOLT-10", "WASHER-1"}));
+      })
+      .Press("?Close")
+      .ExpectClose(1);
+  BrowseINMaster();
+  data::SetDefaultErrorHandler(before);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_FALSE(recorder.errors.empty());
+  EXPECT_EQ(recorder.errors[0].Message(), "File System Error Reading INMaster");
+  EXPECT_NE(recorder.errors[0].driverMessage.find("INM:OnHand"), std::string::npos);
+}
 
 TEST_F(ItemList, AddAnItemEndToEnd) {
   driver_.In("BrowseINMaster")

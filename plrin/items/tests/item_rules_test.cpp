@@ -2,6 +2,8 @@
 // pictures and stored list formats.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -120,6 +122,64 @@ TEST(Pictures, KindAndSizeFromTheContentNotTheName) {
   EXPECT_EQ(info.height, 500);
   EXPECT_FALSE(ProbeImageBytes("#!/bin/sh\nrm -rf ~\n").IsImage());
   EXPECT_EQ(ProbeImageBytes(std::string("GIF89a\x10\0\x20\0", 10)).height, 32);
+}
+
+// Headers claiming sides no picture has are damaged or hostile: not a picture, whatever the kind.
+TEST(Pictures, AbsurdSizesAreNoPicture) {
+  auto png = [](const char* w, const char* h) {
+    return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(w, 4) + std::string(h, 4);
+  };
+  auto bmp = [](const char* w, const char* h) {
+    return std::string("BM") + std::string(16, '\0') + std::string(w, 4) + std::string(h, 4) + std::string(4, '\0');
+  };
+  const struct {
+    std::string bytes;
+    bool picture;
+    int width, height;
+  } cases[] = {
+      {png("\x7f\xff\xff\xff", "\0\0\0\x10"), false, 0, 0},
+      {png("\0\0\0\x10", "\xff\xff\xff\xff"), false, 0, 0},
+      {png("\0\x01\0\0", "\0\0\0\x10"), false, 0, 0},  // 65536
+      {png("\0\0\xff\xff", "\0\0\xff\xff"), true, 65535, 65535},
+      {bmp("\x10\0\0\0", "\0\0\0\x80"), false, 0, 0},  // height INT_MIN
+      {bmp("\x10\0\0\0", "\xf0\xff\xff\xff"), true, 16, 16},  // top-down
+  };
+  for (const auto& c : cases) {
+    const ImageInfo info = ProbeImageBytes(c.bytes);
+    EXPECT_EQ(info.IsImage(), c.picture) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_EQ(info.height, c.height);
+  }
+  TempPicture picture;
+  EXPECT_FALSE(picture.Write(png("\x7f\xff\xff\xff", "\x7f\xff\xff\xff")));
+}
+
+// A process that showed a picture leaves nothing in the temporary folder when it ends.
+TEST(Pictures, ThePrivateFolderGoesWithTheProcess) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    TempPicture picture;
+    const bool written = picture.Write(std::string("GIF89a\x10\0\x20\0", 10));
+    const std::string folder = written ? picture.path().parent_path().string() : std::string();
+    const bool sent = ::write(fds[1], folder.data(), folder.size()) == static_cast<ssize_t>(folder.size());
+    ::close(fds[1]);
+    picture.Clear();
+    std::exit(written && sent ? 0 : 1);  // a normal end: what is left at exit is cleaned up
+  }
+  ::close(fds[1]);
+  std::string folder;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) folder.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
 }
 
 TEST(Pictures, TemporaryCopyIsPrivateAndRemoved) {

@@ -1,12 +1,15 @@
 // The rules that keep locations, areas and items while rows still name them, and what goes with
 // them when they are deleted.
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <thread>
 
 #include "platform/data/company.h"
 #include "platform/data/transaction.h"
 #include "suite/plrdata/schemas.h"
+#include "suite/siblings/image_data.h"
+#include "suite/siblings/plrmisc.h"
 #include "plrin/items/locations_messages.h"
 #include "plrin/items/locations_rules.h"
 #include "plrin/items/tests/locations_fixture.h"
@@ -219,12 +222,19 @@ TEST_F(LocationRulesTest, ItemGoesWithItsOwnRows) {
       f.Set("ItemID", std::string(item));
       f.Set("PurchaseUnit", std::string("BOX"));
     });
-    add(pd::IMAGESSchema(), [&](data::FileManager& f) {
-      f.Set("Type", std::string("Item"));
-      f.Set("StringID", std::string(item));
-    });
+    // A photograph with its bytes stored (more than one part).
+    const auto picture = dir_ / (std::string(item) + ".png");
+    std::ofstream(picture, std::ios::binary) << std::string(2 * siblings::kImagePartBytes + 5, 'p');
+    pd::IMAGESRecord& img = pd::IMG;
+    pd::Access.IMAGES.Clear();
+    img.Type = "Item";
+    img.StringID = item;
+    img.FileName = picture.string();
+    ASSERT_EQ(pd::Access.IMAGES.Insert(), data::Status::kOk);
+    ASSERT_TRUE(siblings::STOREIMAGEFILE());
     AddNote("INMaster", item, "Audit");
   }
+  ASSERT_EQ(Rows(siblings::IMAGEDATASchema()), 6);
   // Its own components go; a bundle that the other item is a component of stays.
   add(pd::INASMBLYSchema(), [](data::FileManager& f) {
     f.Set("ItemID", std::string("BOLT"));
@@ -238,6 +248,11 @@ TEST_F(LocationRulesTest, ItemGoesWithItsOwnRows) {
     EXPECT_EQ(Rows(*schema), 1) << schema->name;
   }
   EXPECT_EQ(Rows(pd::INASMBLYSchema()), 0);
+  // The photograph's bytes go with its row; the other item's stay.
+  EXPECT_EQ(Rows(siblings::IMAGEDATASchema()), 3);
+  std::string bytes;
+  EXPECT_TRUE(siblings::ReadStoredImage(pd::IMG.RecordID, bytes));
+  EXPECT_EQ(bytes.size(), 2 * siblings::kImagePartBytes + 5) << "NUT's picture is intact";
   EXPECT_EQ(NoteCount("INMaster", "BOLT"), 0);
   EXPECT_EQ(NoteCount("INMaster", "NUT"), 1);
 }

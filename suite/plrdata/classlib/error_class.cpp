@@ -1,5 +1,7 @@
 #include "suite/plrdata/classlib/error_class.h"
 
+#include <cctype>
+
 #include "platform/core/text.h"
 #include "platform/ui/prompter.h"
 
@@ -35,6 +37,12 @@ std::string ErrorClass::FileErrorText(const data::ErrorState& error) {
   std::string suffix = error.action;
   if (!error.file.empty()) suffix += (suffix.empty() ? "" : " ") + error.file;
   if (!suffix.empty()) text += " " + suffix;
+  // What keeps the company from being written (disk full, read-only, locked, damaged) on a line of its own.
+  if (const std::string cause = error.Cause(); !cause.empty()) {
+    std::string line = cause;
+    line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+    text += "|" + line + ".";
+  }
   return text;
 }
 

@@ -187,6 +187,7 @@ const data::FileSchema& NETUSERSchema() {
           .PLR_FIELD(UserID)
           .PLR_FIELD(CompanyID)
           .PLR_FIELD(Activity)
+          .PLR_FIELD(Renewed)
           .Key("KeyUserCompany", {"UserID", "CompanyID"}, KeyUnique | KeyPrimary)
           .Build();
   return schema;

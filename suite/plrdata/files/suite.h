@@ -126,11 +126,14 @@ struct USERDEFRecord {
   core::Text<40> U15;
 };
 
-// NETUSER (NET): a user logged in to a company, with the current activity.
+// NETUSER (NET): a user logged in to a company, with the current activity. Renewed is the lease of
+// the row (see suite/plrdata/net_user.h): seconds since 1970 UTC when its session last renewed it,
+// 0 for a row written by a program that keeps no lease.
 struct NETUSERRecord {
   core::Text<3> UserID;
   core::Text<5> CompanyID;
   core::Text<30> Activity;
+  std::uint32_t Renewed = 0;
 };
 
 // SYSTEMS (SYS): the company's one system record, read as the first row in file order.

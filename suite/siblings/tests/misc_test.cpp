@@ -1,4 +1,9 @@
 // Text case rules, drop-list values, training videos and maps.
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
 #include "platform/core/ini.h"
 #include "suite/siblings/tests/fixture.h"
 
@@ -145,6 +150,31 @@ TEST(SystemDesktop, OpensWithAnArgumentListAndRefusesOptionLikeTargets) {
   EXPECT_FALSE(desktop.Open("--help", &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(desktop.SetClipboardText("x", &error));
+}
+
+// The programs the desktop starts (document, map and video openers) do not get our secrets.
+TEST(SystemDesktop, OpenersGetNoSecretsInTheirEnvironment) {
+  const auto dir = std::filesystem::temp_directory_path() / ("plr_opener_env_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto opener = dir / "opener";
+  const auto out = dir / "env.txt";
+  std::ofstream(opener) << "#!/bin/sh\nenv > \"$PLR_OPENER_ENV_OUT.tmp\" && mv \"$PLR_OPENER_ENV_OUT.tmp\" "
+                           "\"$PLR_OPENER_ENV_OUT\"\n";
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  ::setenv("PLR_SMTP_PASSWORD", "hunter2", 1);
+  ::setenv("PLR_OPENER_ENV_OUT", out.c_str(), 1);
+  SystemDesktop desktop(opener.string());
+  std::string error;
+  ASSERT_TRUE(desktop.Open("/tmp/x.pdf", &error)) << error;
+  for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ::unsetenv("PLR_SMTP_PASSWORD");
+  ::unsetenv("PLR_OPENER_ENV_OUT");
+  std::ifstream in(out);
+  const std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(env.find("PLR_OPENER_ENV_OUT="), std::string::npos) << "the opener did not run";
+  EXPECT_EQ(env.find("hunter2"), std::string::npos);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
