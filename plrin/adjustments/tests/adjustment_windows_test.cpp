@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include "platform/report/output.h"
+#include "platform/report/page_picture.h"
 #include "plrin/adjustments/adjustment_windows.h"
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/import/import_run.h"
@@ -221,6 +223,53 @@ TEST_P(AdjustmentWindows, ImportPreviewsListsErrorsAndImportsIntoTheListsSet) {
   EXPECT_EQ(rows[1].line->Type.str(), "Remove");
   EXPECT_EQ(rows[1].line->LocationFrom.str(), "MAIN");
   ExpectInvariant();
+}
+
+// Prints into memory: the page dumps and export rows of each run.
+class MemoryOutput : public report::ReportOutput {
+ public:
+  report::PreviewChoice Preview(const report::PreviewRequest&) override { return {}; }
+  report::OutputResult Print(const report::PrintJob& job) override {
+    printed += report::DumpPages(job.pages);
+    return report::OutputResult::Ok();
+  }
+  report::OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
+                                const std::string&) override {
+    return report::OutputResult::Failed("no PDF here");
+  }
+  report::OutputResult Email(const report::MailJob&) override { return report::OutputResult::Failed("no mail"); }
+  report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
+  report::OutputResult Open(const std::filesystem::path&) override { return report::OutputResult::Ok(); }
+  std::string printed;
+};
+
+TEST_P(AdjustmentWindows, ProofListingPrintsTheListsSetAndRestoresThePreviewOption) {
+  domain::TicketFiles files(Set());
+  std::uint32_t id = 0;
+  ASSERT_TRUE(domain::CreateAdjustmentHeader(files, id).ok());
+  domain::AdjustmentEdit e;
+  e.ticketId = id;
+  e.addition = false;
+  e.line.ItemID = "BOLT";
+  e.line.LocationFrom = "MAIN";
+  e.line.BinFrom = "A1";
+  e.line.Quantity = 4;
+  e.line.Account = "1200";
+  e.description = "Scrap";
+  ASSERT_TRUE(domain::SaveAdjustment(files, e, true).ok());
+  MemoryOutput out;
+  report::ScopedReportOutput install(out);
+  pd::GLO.PRINTPREVIEW = 1;
+  driver_.In("BrowseINAdjust").RightClick("?PROOF").ChoosePopup(2);
+  driver_.In("ReportProgress").Timer();
+  driver_.In("BrowseINAdjust")
+      .Do([](Window&) { EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1); })
+      .Press("?CLOSE");
+  Call(List(), 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_NE(out.printed.find("Inventory Adjustment Proof Listing"), std::string::npos);
+  EXPECT_NE(out.printed.find("Scrap"), std::string::npos);
+  EXPECT_NE(out.printed.find("-6.00"), std::string::npos) << out.printed;  // 4 from the 1.50 layer
 }
 
 TEST_P(AdjustmentWindows, ReadOnlyUsersAreRefused) {
