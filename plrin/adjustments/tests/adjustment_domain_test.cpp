@@ -502,3 +502,42 @@ TEST_P(AdjustmentTest, ImportReadsTheChosenFileInPlace) {
 
 }  // namespace
 }  // namespace plr::in::testing
+
+namespace plr::in::domain {
+namespace {
+
+TEST(JobNameSearch, NamesContainingTheTextAndIdsFirstInTheSecondSet) {
+  const std::vector<JobRow> jobs = {{"J200", "Riverside Clinic"}, {"J100", "Oak Street School"},
+                                    {"RIV1", "Harbour Works"},    {"J300", "Riverbank Homes"}};
+  EXPECT_EQ(JobNameSearch(jobs, "river", false),
+            (std::vector<std::string>{"J200 - Riverside Clinic", "J300 - Riverbank Homes"}));
+  EXPECT_EQ(JobNameSearch(jobs, "SCHOOL  ", false), (std::vector<std::string>{"J100 - Oak Street School"}));
+  EXPECT_TRUE(JobNameSearch(jobs, "nowhere", false).empty());
+  // Ids beginning with the text come first; names only when no id matches (then in name order).
+  EXPECT_EQ(JobNameSearch(jobs, "RIV", true), (std::vector<std::string>{"RIV1 - Harbour Works"}));
+  EXPECT_EQ(JobNameSearch(jobs, "river", true),
+            (std::vector<std::string>{"J300 - Riverbank Homes", "J200 - Riverside Clinic"}));
+}
+
+TEST(CostCodeCompletion, ByLengthAndLastCharacter) {
+  struct Case {
+    const char* typed;
+    const char* completed;
+  };
+  const Case cases[] = {{"0100", "0100L"}, {"01002", "0100M"}, {"01001", "0100L"}, {"01003", "0100S"},
+                        {"0100.", "0100E"}, {"01006", "0100G"}, {"01009", "0100B"}, {"01007", "01007"},
+                        {"010077", "010077"}, {"010", "010"}, {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(CompleteCostCode(c.typed, 4), c.completed) << c.typed;
+}
+
+TEST(ValuationPromptText, PerCostingLetter) {
+  EXPECT_NE(ValuationPrompt('F')->find("First In First Out (FIFO)"), std::string::npos);
+  EXPECT_NE(ValuationPrompt('L')->find("Last In First Out (LIFO)"), std::string::npos);
+  EXPECT_NE(ValuationPrompt('S')->find("a Standard Cost basis"), std::string::npos);
+  EXPECT_NE(ValuationPrompt('A')->find("an Average Cost basis"), std::string::npos);
+  EXPECT_NE(ValuationPrompt('C')->find("a Last Cost basis"), std::string::npos);
+  EXPECT_FALSE(ValuationPrompt('X').has_value());
+}
+
+}  // namespace
+}  // namespace plr::in::domain
