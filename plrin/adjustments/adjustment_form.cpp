@@ -78,6 +78,15 @@ class AdjustmentForm : public ui::WindowManager {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
     adjustments::RegisterAdjustmentWindows();
     AdjustmentChannel& ch = Channel();
+    if (request() == ui::request::kDelete) {
+      // A delete request removes the adjustment in the buffers (its serial released, its header
+      // with it) without showing the form; the caller has asked the user already.
+      const TicketLine stored = LineBuffer(set_);
+      const std::uint32_t ticket = stored.TicketID != 0 ? stored.TicketID : HeaderBuffer(set_).TicketID;
+      if (ShowOutcome(domain::DeleteAdjustment(files_, ticket))) SetResponse(ui::response::kCompleted);
+      completed_ = response() == ui::response::kCompleted;
+      return Level::kFatal;
+    }
     ReadSystem();
     if (request() == ui::request::kInsert) {
       line_ = {};

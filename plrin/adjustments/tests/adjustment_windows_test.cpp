@@ -10,6 +10,7 @@
 #include "plrin/adjustments/adjustment_windows.h"
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/import/import_run.h"
+#include "plrin/tickets/ticket_common.h"
 #include "plrin/tickets/tests/ticket_fixture.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
@@ -270,6 +271,31 @@ TEST_P(AdjustmentWindows, ProofListingPrintsTheListsSetAndRestoresThePreviewOpti
   EXPECT_NE(out.printed.find("Inventory Adjustment Proof Listing"), std::string::npos);
   EXPECT_NE(out.printed.find("Scrap"), std::string::npos);
   EXPECT_NE(out.printed.find("-6.00"), std::string::npos) << out.printed;  // 4 from the 1.50 layer
+}
+
+TEST_P(AdjustmentWindows, ADeleteRequestRemovesTheAdjustmentWithoutAWindow) {
+  domain::TicketFiles files(Set());
+  std::uint32_t id = 0;
+  ASSERT_TRUE(domain::CreateAdjustmentHeader(files, id).ok());
+  domain::AdjustmentEdit e;
+  e.ticketId = id;
+  e.addition = false;
+  e.line.ItemID = "SAW";
+  e.line.LocationFrom = "MAIN";
+  e.line.BinFrom = "A1";
+  e.line.Quantity = 1;
+  e.line.SerialID = saw_;
+  e.line.Account = "1200";
+  ASSERT_TRUE(domain::SaveAdjustment(files, e, true).ok());
+  EXPECT_EQ(LayerHolder(saw_).first, "T");
+  ASSERT_EQ(files.FetchHeader(id), data::Status::kOk);
+  tickets::HeaderBuffer(Set()) = files.header();
+  tickets::SetLineBuffer(Set(), e.line);
+  EXPECT_EQ(Call(GetParam() == 0 ? &UpdateINAdjust : &UpdateINAdjustB, ui::request::kDelete), 1);
+  EXPECT_TRUE(driver_.opened().empty());
+  EXPECT_TRUE(Adjustments().empty());
+  EXPECT_EQ(LayerHolder(saw_), std::make_pair(std::string(), 0u));
+  ExpectInvariant();
 }
 
 TEST_P(AdjustmentWindows, ReadOnlyUsersAreRefused) {
