@@ -3,11 +3,17 @@
 //   DecimalMulRound:  a DECIMAL(31,15) price times a DECIMAL(15,4) quantity rounded to 2 places
 //   DoubleMulRound:   the same with doubles (multiply, scale, round)
 //   FormatPicture:    Format(value, "@n-20.4")
-//   SnprintfBaseline: snprintf("%.4f")
+//   ToCharsBaseline:  the same text by hand with std::to_chars on the value rounded to 4 places
+//                     (thousands separators, right-aligned in 20)
+//   SnprintfBaseline: the same text by hand with snprintf("%.4f") on the value as a double
+// Both baselines are checked to give exactly Format's text before they are timed.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,15 +95,81 @@ void FormatParsedPicture(benchmark::State& state) {
 }
 BENCHMARK(FormatParsedPicture);
 
+// "-1234.5678" -> "          -1,234.5678" (thousands separators, right-aligned in 20).
+std::string Picture20(const char* digits, std::size_t n) {
+  const bool negative = n > 0 && digits[0] == '-';
+  const char* begin = digits + (negative ? 1 : 0);
+  const char* dot = static_cast<const char*>(std::memchr(begin, '.', n - static_cast<std::size_t>(begin - digits)));
+  const std::size_t whole = static_cast<std::size_t>(dot - begin);
+  char out[32];
+  char* o = out;
+  if (negative) *o++ = '-';
+  for (std::size_t k = 0; k < whole; ++k) {
+    if (k > 0 && (whole - k) % 3 == 0) *o++ = ',';
+    *o++ = begin[k];
+  }
+  for (const char* d = dot; d < digits + n; ++d) *o++ = *d;
+  const std::size_t len = static_cast<std::size_t>(o - out);
+  std::string text(len < 20 ? 20 - len : 0, ' ');
+  text.append(out, len);
+  return text;
+}
+
+// The value rounded to 4 places as digits with std::to_chars.
+std::string ToChars4(const Decimal& d) {
+  const long long m = static_cast<long long>(d.Round(4).mantissa());
+  const unsigned long long a = m < 0 ? 0ULL - static_cast<unsigned long long>(m) : static_cast<unsigned long long>(m);
+  char buf[48];
+  char* p = buf;
+  if (m < 0) *p++ = '-';
+  char* end = std::to_chars(p, buf + sizeof buf, a / 10000).ptr;
+  *end++ = '.';
+  const unsigned long long frac = a % 10000;
+  char f[8];
+  const char* fe = std::to_chars(f, f + sizeof f, frac).ptr;
+  for (auto k = fe - f; k < 4; ++k) *end++ = '0';
+  for (const char* q = f; q < fe; ++q) *end++ = *q;
+  return Picture20(buf, static_cast<std::size_t>(end - buf));
+}
+
+std::string Snprintf4(double v) {
+  char buf[64];
+  const int n = std::snprintf(buf, sizeof buf, "%.4f", v);
+  return Picture20(buf, static_cast<std::size_t>(n));
+}
+
+// Stops the run when a baseline does not give Format's text.
+void CheckSameText(const std::vector<Decimal>& prices) {
+  for (const auto& d : prices) {
+    const std::string want = plr::core::Format(d, "@n-20.4");
+    if (ToChars4(d) != want || Snprintf4(d.ToDouble()) != want) {
+      std::fprintf(stderr, "baseline text differs from Format: \"%s\" \"%s\" \"%s\"\n", want.c_str(),
+                   ToChars4(d).c_str(), Snprintf4(d.ToDouble()).c_str());
+      std::exit(1);
+    }
+  }
+}
+
+void ToCharsBaseline(benchmark::State& state) {
+  const auto prices = Prices();
+  CheckSameText(prices);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::string text = ToChars4(prices[i]);
+    benchmark::DoNotOptimize(text);
+    i = (i + 1) % kValues;
+  }
+}
+BENCHMARK(ToCharsBaseline);
+
 void SnprintfBaseline(benchmark::State& state) {
   const auto prices = Prices();
+  CheckSameText(prices);
   std::vector<double> p;
   for (const auto& d : prices) p.push_back(d.ToDouble());
   std::size_t i = 0;
   for (auto _ : state) {
-    char buf[64];
-    const int n = std::snprintf(buf, sizeof buf, "%.4f", p[i]);
-    std::string text(buf, static_cast<std::size_t>(n));
+    std::string text = Snprintf4(p[i]);
     benchmark::DoNotOptimize(text);
     i = (i + 1) % kValues;
   }

@@ -1,10 +1,13 @@
 // Data layer speed beside hand-written SQLite statements doing the same work, in the same run.
 //
-//   data_bench [folder]     (default: a folder under the system's temporary folder, kept for reuse)
+//   data_bench [folder] [items] [case]   (default: a folder under the system's temporary folder, kept
+//                                         for reuse; 100000 items, 1000000 for the million-item size;
+//                                         only the cases whose name holds `case`)
 //
-// The store holds 100,000 items (the item master's layout) and 1,000,000 ticket lines; it is
-// generated on the first run. Each case prints the data layer's time per operation, the hand-written
-// statement's, and their ratio.
+// The store holds the items (the item master's layout, with the item list's header orders declared)
+// and 1,000,000 ticket lines; it is generated on the first run for each size. Each case prints the
+// data layer's time per operation, the hand-written statement's (the same rows, the same indexes),
+// and their ratio; the two sides run in turn, each round the other one first.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -92,9 +95,24 @@ struct LineRec {
   LINE_FIELDS(DECLARE)
 };
 
+// The item list's header orders (text columns without case), as the item master declares them.
+#define ITEM_ORDERS {"ItemID", "Description", "Category", "UPC", "OnOrder", "Unit", "StandardCost"}
+
 const FileSchema& ItemSchema() {
   using Rec = ItemRec;
   static const FileSchema s = SchemaBuilder<Rec>("INMASTER", "INM") ITEM_FIELDS(FIELD)
+                                  .Key("KeyItemID", {"ItemID"}, KeyUnique | KeyPrimary)
+                                  .Key("KeyRecordID", {"RecordID"}, KeyUnique)
+                                  .ListOrders(ITEM_ORDERS, KeyNoCase)
+                                  .AutoNumber("RecordID")
+                                  .Build();
+  return s;
+}
+
+// The same layout without the header orders, for the cost of their indexes.
+const FileSchema& PlainItemSchema() {
+  using Rec = ItemRec;
+  static const FileSchema s = SchemaBuilder<Rec>("INMASTERPLAIN", "INMP") ITEM_FIELDS(FIELD)
                                   .Key("KeyItemID", {"ItemID"}, KeyUnique | KeyPrimary)
                                   .Key("KeyRecordID", {"RecordID"}, KeyUnique)
                                   .AutoNumber("RecordID")
@@ -167,22 +185,31 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Runs both sides interleaved `rounds` times, each round `ops` operations; prints microseconds per
-// operation (median of the rounds) and the ratio.
-void Compare(const char* name, int rounds, int ops, const std::function<void(int)>& ours,
+// Runs both sides `rounds` times, each round `ops` operations, the side that goes first alternating
+// from round to round; prints microseconds per operation (median of the rounds) and the ratio.
+std::string gOnly;  // runs only the cases whose name holds this text (third argument)
+
+void Compare(const std::string& name, int rounds, int ops, const std::function<void(int)>& ours,
              const std::function<void(int)>& hand) {
+  if (!gOnly.empty() && name.find(gOnly) == std::string::npos) return;
   std::vector<double> a, b;
+  auto time = [&](const std::function<void(int)>& side) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < ops; ++i) side(i);
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / ops;
+  };
   for (int r = 0; r < rounds; ++r) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < ops; ++i) ours(i);
-    auto t1 = std::chrono::steady_clock::now();
-    for (int i = 0; i < ops; ++i) hand(i);
-    auto t2 = std::chrono::steady_clock::now();
-    a.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count() / ops);
-    b.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count() / ops);
+    if (r % 2 == 0) {
+      a.push_back(time(ours));
+      b.push_back(time(hand));
+    } else {
+      b.push_back(time(hand));
+      a.push_back(time(ours));
+    }
   }
   const double ma = Median(a), mb = Median(b);
-  std::printf("%-46s %12.2f us %12.2f us   x%.2f\n", name, ma, mb, ma / mb);
+  std::printf("%-58s %12.2f us %12.2f us   x%.2f\n", name.c_str(), ma, mb, ma / mb);
+  std::fflush(stdout);
 }
 
 void Check(Status s, const char* what) {
@@ -193,34 +220,50 @@ void Check(Status s, const char* what) {
   }
 }
 
+int gItems = 100000;
+
 std::string ItemId(int i) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "IT-%06d", i * 7919 % 100000);
+  std::snprintf(buf, sizeof buf, "IT-%07d", static_cast<int>(static_cast<long long>(i) * 7919 % gItems));
   return buf;
 }
 
+const char* const kCategories[] = {"Fittings", "pipe", "Wire & Cable", "Boxes", "Devices", "Fixtures"};
+
+void FillItem(ItemRec& item, int i, std::mt19937& rng) {
+  item = ItemRec{};
+  item.ItemID = ItemId(i);
+  item.Description = "Item number " + std::to_string(rng() % 1000000) + (i % 3 ? " copper fitting" : " Steel pipe");
+  item.UPC = core::Decimal::FromParts(static_cast<core::Decimal::Mantissa>(rng()) * 1000, 0);
+  item.Unit = i % 4 ? "EA" : (i % 8 ? "ft" : "BOX");
+  item.Category = kCategories[i % 6];
+  item.OnHand = core::Decimal::FromParts(static_cast<core::Decimal::Mantissa>(rng() % 100000000), 4);
+  item.OnOrder = core::Decimal::FromParts(static_cast<core::Decimal::Mantissa>(rng() % 1000) * 10000, 4);
+  item.DefaultPurchasePrice = core::Decimal::FromParts(static_cast<core::Decimal::Mantissa>(rng()), 15);
+  item.AverageCost = static_cast<double>(rng() % 100000) / 100.0;
+  item.StandardCost = static_cast<double>(rng() % 10000) / 100.0;
+  item.UD1 = "user field one";
+  item.Active = 1;
+  item.AssemblyType = "N";
+}
+
 void Generate(FileManager& items, ItemRec& item, FileManager& lines, LineRec& line) {
-  std::printf("generating 100,000 items and 1,000,000 ticket lines...\n");
+  std::printf("generating %d items and 1,000,000 ticket lines...\n", gItems);
+  std::fflush(stdout);
   std::mt19937 rng(42);
   std::vector<std::string> jobs;
   for (int j = 0; j < 500; ++j) jobs.push_back(std::to_string(1000 + j));
-  Transaction tx({items, lines}, std::chrono::milliseconds(60000));
-  Check(tx.StartStatus(), "transaction");
-  for (int i = 0; i < 100000; ++i) {
-    items.Clear();
-    item.ItemID = ItemId(i);
-    item.Description = "Item number " + std::to_string(i) + (i % 3 ? " copper fitting" : " Steel pipe");
-    item.Unit = "EA";
-    item.Category = i % 7 ? "Fittings" : "pipe";
-    item.OnHand = core::Decimal::FromParts(static_cast<core::Decimal::Mantissa>(rng() % 100000000), 4);
-    item.OnOrder = core::Decimal::FromParts(static_cast<core::Decimal::Mantissa>(rng() % 1000000), 4);
-    item.DefaultPurchasePrice = core::Decimal::FromParts(static_cast<core::Decimal::Mantissa>(rng()), 15);
-    item.AverageCost = static_cast<double>(rng() % 100000) / 100.0;
-    item.UD1 = "user field one";
-    item.Active = 1;
-    item.AssemblyType = "N";
-    Check(items.TryInsert(), "insert item");
+  for (int from = 0; from < gItems; from += 100000) {
+    Transaction tx({items}, std::chrono::milliseconds(60000));
+    Check(tx.StartStatus(), "transaction");
+    for (int i = from; i < std::min(gItems, from + 100000); ++i) {
+      FillItem(item, i, rng);
+      Check(items.TryInsert(), "insert item");
+    }
+    Check(tx.Commit(), "commit");
   }
+  Transaction tx({lines}, std::chrono::milliseconds(60000));
+  Check(tx.StartStatus(), "transaction");
   for (int i = 0; i < 1000000; ++i) {
     lines.Clear();
     line.TicketID = static_cast<std::uint32_t>(i / 8 + 1);
@@ -229,7 +272,7 @@ void Generate(FileManager& items, ItemRec& item, FileManager& lines, LineRec& li
     line.BinFrom = "A1";
     line.JobID = jobs[static_cast<std::size_t>(i % 500)];
     line.CostCode = "100-200M";
-    line.ItemID = ItemId(static_cast<int>(rng() % 100000));
+    line.ItemID = ItemId(static_cast<int>(rng() % static_cast<unsigned>(gItems)));
     line.Quantity = core::Decimal::FromParts(static_cast<core::Decimal::Mantissa>(rng() % 1000000), 4);
     line.UnitCost = static_cast<double>(rng() % 10000) / 100.0;
     line.Source = "TIK";
@@ -242,18 +285,24 @@ void Generate(FileManager& items, ItemRec& item, FileManager& lines, LineRec& li
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2) gItems = std::stoi(argv[2]);
+  if (argc > 3) gOnly = argv[3];
   const std::filesystem::path folder =
-      argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "plr_data_bench";
+      (argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "plr_data_bench") /
+      ("items_" + std::to_string(gItems));
   std::filesystem::create_directories(folder);
   RegisterFile(ItemSchema());
+  RegisterFile(PlainItemSchema());
   RegisterFile(LineSchema());
   Check(Company::Open(folder), "open");
 
   ItemRec item;
   FileManager items(ItemSchema(), item);
+  ItemRec plainItem;
+  FileManager plainItems(PlainItemSchema(), plainItem);
   LineRec line;
   FileManager lines(LineSchema(), line);
-  if (items.Records() != 100000 || lines.Records() != 1000000) {
+  if (items.Records() != gItems || lines.Records() != 1000000) {
     Company::Close();
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -268,6 +317,7 @@ int main(int argc, char** argv) {
     return 1;
   sqlite::RegisterFunctions(db);
   sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(db, 60000);
   auto prepare = [&](const std::string& sql) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
@@ -276,16 +326,49 @@ int main(int argc, char** argv) {
     }
     return st;
   };
+  // The file without header orders holds the same rows, so that inserts into either meet tables of
+  // one size.
+  if (plainItems.Records() != gItems) {
+    std::printf("copying the items into the file without header orders...\n");
+    std::fflush(stdout);
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE; DELETE FROM INMASTERPLAIN; INSERT INTO INMASTERPLAIN SELECT * FROM INMASTER; "
+                     "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "copy: %s\n", sqlite3_errmsg(db));
+      return 1;
+    }
+  }
   const std::string itemCols = Columns(ItemSchema());
   const std::string lineCols = Columns(LineSchema());
+  const std::string rowsSql = "SELECT " + itemCols + " FROM INMASTER";
+  std::vector<ItemRec> handRows(1000);
+  // Steps a statement into handRows; answers the rows read.
+  auto readHand = [&](sqlite3_stmt* st) {
+    std::size_t n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) ReadItem(handRows[n++ % handRows.size()], st);
+    sqlite3_reset(st);
+    return n;
+  };
 
-  std::printf("%-46s %15s %15s   %s\n", "case", "data layer", "hand-written", "ratio");
+  std::printf("%d items\n%-58s %15s %15s   %s\n", gItems, "case", "data layer", "hand-written", "ratio");
+
+  // What the header orders cost: the size of their indexes beside the table's.
+  {
+    sqlite3_stmt* st = prepare(
+        "SELECT CASE WHEN name LIKE 'INMASTER:order%' THEN 'orders' WHEN name = 'INMASTER' THEN 'table' ELSE "
+        "'keys' END, SUM(pgsize) FROM dbstat WHERE name LIKE 'INMASTER%' AND name NOT LIKE 'INMASTERPLAIN%' "
+        "GROUP BY 1");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::printf("size of the item file's %-8s %8.1f MiB\n", sqlite3_column_text(st, 0),
+                  static_cast<double>(sqlite3_column_int64(st, 1)) / 1048576.0);
+    }
+    sqlite3_finalize(st);
+  }
 
   // Keyed fetch of random items.
   std::vector<std::string> ids;
   std::mt19937 rng(7);
-  for (int i = 0; i < 20000; ++i) ids.push_back(ItemId(static_cast<int>(rng() % 100000)));
-  sqlite3_stmt* fetch = prepare("SELECT " + itemCols + " FROM INMASTER WHERE ItemID = ?1 LIMIT 1");
+  for (int i = 0; i < 20000; ++i) ids.push_back(ItemId(static_cast<int>(rng() % static_cast<unsigned>(gItems))));
+  sqlite3_stmt* fetch = prepare(rowsSql + " WHERE ItemID = ?1 LIMIT 1");
   ItemRec handItem;
   Compare(
       "keyed fetch (INMASTER by KeyItemID)", 7, 20000,
@@ -301,22 +384,22 @@ int main(int argc, char** argv) {
         sqlite3_reset(fetch);
       });
 
-  // Pages of 30 rows at the start, in the middle and at the end of the item file.
+  // Pages of 30 rows at the start, in the middle and at the end of the item file. The hand-written
+  // side reads a page after a position the way a careful hand would on an index: where the order mixes
+  // directions, first the rows equal to the position's value, then the rows past it.
   struct Order {
     const char* name;
-    const char* view;  // order of the view
-    const char* sql;   // the same order in SQL
-    const char* cmp;   // keyset condition after (?1 = value, ?2 = rowid)
-    const char* term;  // expression of the value
+    const char* view;    // order of the view
+    const char* term;    // field of the order
+    bool noCase, descending;
   };
   const Order orders[] = {
-      {"key KeyItemID", "KeyItemID", "ItemID ASC, rowid ASC", "(ItemID, rowid) > (?1, ?2)", "ItemID"},
-      {"order term -INM:ITEMID", "-INM:ITEMID", "ItemID DESC, rowid ASC",
-       "ItemID < ?1 OR (ItemID = ?1 AND rowid > ?2)", "ItemID"},
-      {"order term +UPPER(INM:ITEMID)", "+UPPER(INM:ITEMID)", "ItemID COLLATE PLRNOCASE ASC, rowid ASC",
-       "(ItemID, rowid) > (?1 COLLATE PLRNOCASE, ?2)", "ItemID"},
-      {"order term -INM:ONORDER", "-INM:ONORDER", "OnOrder DESC, rowid ASC",
-       "OnOrder < ?1 OR (OnOrder = ?1 AND rowid > ?2)", "OnOrder"},
+      {"key KeyItemID", "KeyItemID", "ItemID", false, false},
+      {"order term -INM:ITEMID", "-INM:ITEMID", "ItemID", false, true},
+      {"order term +UPPER(INM:ITEMID)", "+UPPER(INM:ITEMID)", "ItemID", true, false},
+      {"order term -INM:ONORDER", "-INM:ONORDER", "OnOrder", false, true},
+      {"many equal values +UPPER(INM:CATEGORY)", "+UPPER(INM:CATEGORY)", "Category", true, false},
+      {"many equal values -UPPER(INM:CATEGORY)", "-UPPER(INM:CATEGORY)", "Category", true, true},
   };
   for (const Order& o : orders) {
     View view(items);
@@ -324,73 +407,142 @@ int main(int argc, char** argv) {
     std::vector<ViewRow> rows;
     // The row in the middle, found once by walking pages of 1,000.
     Check(view.FirstPage(1000, rows), "page");
-    for (int i = 0; i < 49; ++i) Check(view.PageAfter(rows.back().position, 1000, rows), "page");
+    for (int i = 0; i < gItems / 2000 - 1; ++i) Check(view.PageAfter(rows.back().position, 1000, rows), "page");
     const Position middle = rows.back().position;
-    const core::Value middleValue =
-        view.Value(rows.back(), o.term == std::string("ItemID") ? "INM:ItemID" : "INM:OnOrder");
+    const core::Value middleValue = view.Value(rows.back(), std::string("INM:") + o.term);
+    item.ItemID = std::get<std::string>(view.Value(rows.back(), "INM:ItemID"));
+    Check(items.TryFetch("KeyItemID"), "fetch middle");
+    const std::int64_t middleId = items.CurrentRowId();
 
-    std::string rowsSql = "SELECT " + itemCols + " FROM INMASTER";
-    std::string reverse = o.sql;
-    // The hand-written statements: first page, page after the middle row, last page (read backwards).
-    sqlite3_stmt* first = prepare(rowsSql + " ORDER BY " + o.sql + " LIMIT 30");
-    sqlite3_stmt* after = prepare(rowsSql + " WHERE " + o.cmp + " ORDER BY " + o.sql + " LIMIT 30");
-    std::string back = o.sql;
-    for (auto [from, to] : {std::pair{"ASC", "@"}, {"DESC", "ASC"}, {"@", "DESC"}}) {
-      for (std::size_t p; (p = back.find(from)) != std::string::npos;)
-        back.replace(p, std::string(from).size(), to);
-    }
-    sqlite3_stmt* last = prepare(rowsSql + " ORDER BY " + back + " LIMIT 30");
-    std::vector<ItemRec> handRows(30);
-    auto runHand = [&](sqlite3_stmt* st, bool bindMiddle, bool reversed) {
-      if (bindMiddle) {
-        sqlite::BindStored(st, 1, sqlite::EncodeValue(ItemSchema().Field(o.term), middleValue));
-        sqlite3_bind_int64(st, 2, sqlite3_int64{0});
-      }
-      std::size_t n = 0;
-      while (sqlite3_step(st) == SQLITE_ROW) ReadItem(handRows[n++], st);
-      if (reversed) std::reverse(handRows.begin(), handRows.begin() + static_cast<std::ptrdiff_t>(n));
-      sqlite3_reset(st);
+    const std::string col = std::string("\"") + o.term + "\"" + (o.noCase ? " COLLATE PLRNOCASE" : "");
+    const std::string p1 = std::string("?1") + (o.noCase ? " COLLATE PLRNOCASE" : "");
+    const std::string dir = o.descending ? " DESC" : " ASC";
+    const std::string back = o.descending ? " ASC" : " DESC";
+    sqlite3_stmt* first = prepare(rowsSql + " ORDER BY " + col + dir + ", rowid ASC LIMIT 30");
+    sqlite3_stmt* last = prepare(rowsSql + " ORDER BY " + col + back + ", rowid DESC LIMIT 30");
+    sqlite3_stmt* equal = prepare(rowsSql + " WHERE " + col + " = " + p1 + " AND rowid > ?2 ORDER BY " + col +
+                                  dir + ", rowid ASC LIMIT ?3");
+    sqlite3_stmt* past = prepare(rowsSql + " WHERE " + col + (o.descending ? " < " : " > ") + p1 +
+                                 " ORDER BY " + col + dir + ", rowid ASC LIMIT ?3");
+    const core::Value stored = sqlite::EncodeValue(ItemSchema().Field(o.term), middleValue);
+    auto check = [](std::size_t n) {
       if (n != 30) std::exit(4);
     };
-    const int rounds = 5;
-    const int ops =
-        std::string(o.view) == "-INM:ONORDER" || std::string(o.view) == "+UPPER(INM:ITEMID)" ? 5 : 2000;
-    Compare((std::string("page of 30, start, ") + o.name).c_str(), rounds, ops,
-            [&](int) { Check(view.FirstPage(30, rows), "page"); },
-            [&](int) { runHand(first, false, false); });
-    Compare((std::string("page of 30, middle, ") + o.name).c_str(), rounds, ops,
+    const int ops = 2000;
+    Compare(std::string("page of 30, start, ") + o.name, 5, ops, [&](int) { Check(view.FirstPage(30, rows), "page"); },
+            [&](int) { check(readHand(first)); });
+    Compare(std::string("page of 30, middle, ") + o.name, 5, ops,
             [&](int) { Check(view.PageAfter(middle, 30, rows), "page"); },
-            [&](int) { runHand(after, true, false); });
-    Compare((std::string("page of 30, end, ") + o.name).c_str(), rounds, ops,
-            [&](int) { Check(view.LastPage(30, rows), "page"); }, [&](int) { runHand(last, false, true); });
-    sqlite3_finalize(first);
-    sqlite3_finalize(after);
-    sqlite3_finalize(last);
+            [&](int) {
+              std::size_t n = 0;
+              for (sqlite3_stmt* st : {equal, past}) {
+                sqlite::BindStored(st, 1, stored);
+                sqlite3_bind_int64(st, 2, middleId);
+                sqlite3_bind_int64(st, 3, static_cast<sqlite3_int64>(30 - n));
+                n += readHand(st);
+                if (n == 30) break;
+              }
+              check(n);
+            });
+    Compare(std::string("page of 30, end, ") + o.name, 5, ops,
+            [&](int) { Check(view.LastPage(30, rows), "page"); }, [&](int) { check(readHand(last)); });
+    for (sqlite3_stmt* st : {first, last, equal, past}) sqlite3_finalize(st);
   }
 
-  // A new order that no index serves: its first page sorts every item once into the view's sorted
-  // copy (later pages seek in it, as above); the hand-written statement sorts for every page.
+  // Header clicks: a new order on the list, timed to its first page, including whatever the order
+  // needs (the hand-written side prepares its statement afresh too). Each header in both directions.
+  for (const char* field : ITEM_ORDERS) {
+    const FieldDef& f = ItemSchema().Field(field);
+    for (const bool descending : {false, true}) {
+      const std::string term = std::string(descending ? "-" : "+") + (f.IsText() ? "UPPER(INM:" : "(INM:") + field + ")";
+      const std::string viewTerm = f.IsText() ? term : std::string(descending ? "-" : "+") + "INM:" + field;
+      const std::string sql = rowsSql + " ORDER BY \"" + field + "\"" + (f.IsText() ? " COLLATE PLRNOCASE" : "") +
+                              (descending ? " DESC" : " ASC") + ", rowid ASC LIMIT 30";
+      std::vector<ViewRow> rows;
+      Compare("header click, first page, " + viewTerm, 5, 20,
+              [&](int) {
+                View v(items);
+                v.Order(viewTerm);
+                Check(v.FirstPage(30, rows), "page");
+                if (rows.size() != 30) std::exit(5);
+              },
+              [&](int) {
+                sqlite3_stmt* st = prepare(sql);
+                if (readHand(st) != 30) std::exit(5);
+                sqlite3_finalize(st);
+              });
+    }
+  }
+
+  // An order no index serves: the first page sorts every item into the view's sorted copy (timed with
+  // it); the hand-written statement runs a bounded sort.
   {
-    sqlite3_stmt* firstSorted = prepare(
-        "SELECT " + itemCols + " FROM INMASTER ORDER BY Description COLLATE PLRNOCASE, rowid LIMIT 30");
+    sqlite3_stmt* firstSorted = prepare(rowsSql + " ORDER BY AverageCost, rowid LIMIT 30");
     std::vector<ViewRow> rows;
-    std::vector<ItemRec> handRows(30);
     Compare(
-        "first page of a new order +UPPER(INM:DESCRIPTION)", 3, 3,
+        "first page of an order no index serves +INM:AVERAGECOST", 3, 1,
         [&](int) {
           View v(items);
-          v.Order("+UPPER(INM:DESCRIPTION)");
+          v.Order("+INM:AVERAGECOST");
           Check(v.FirstPage(30, rows), "page");
         },
-        [&](int) {
-          std::size_t n = 0;
-          while (sqlite3_step(firstSorted) == SQLITE_ROW) ReadItem(handRows[n++], firstSorted);
-          sqlite3_reset(firstSorted);
-        });
+        [&](int) { readHand(firstSorted); });
     sqlite3_finalize(firstSorted);
   }
 
-  // Full scan of the ticket lines in file order.
+  // Record-by-record reads: set a position on a key, then Next for each of 1,000 rows.
+  {
+    sqlite3_stmt* walk = prepare(rowsSql + " WHERE ItemID >= ?1 ORDER BY ItemID, rowid LIMIT 1000");
+    Compare(
+        "set position + 1,000 x Next (KeyItemID)", 5, 20,
+        [&](int i) {
+          item.ItemID = ids[static_cast<std::size_t>(i)];
+          Check(items.SetPosition("KeyItemID"), "position");
+          for (int n = 0; n < 1000 && items.TryNext() == Status::kOk; ++n) {
+          }
+        },
+        [&](int i) {
+          const std::string& id = ids[static_cast<std::size_t>(i)];
+          sqlite3_bind_text(walk, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+          readHand(walk);
+        });
+    Compare(
+        "set position + 5 x Next (KeyItemID)", 5, 2000,
+        [&](int i) {
+          item.ItemID = ids[static_cast<std::size_t>(i)];
+          Check(items.SetPosition("KeyItemID"), "position");
+          for (int n = 0; n < 5 && items.TryNext() == Status::kOk; ++n) {
+          }
+        },
+        [&](int i) {
+          const std::string& id = ids[static_cast<std::size_t>(i)];
+          sqlite3_bind_text(walk, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+          for (int n = 0; n < 5 && sqlite3_step(walk) == SQLITE_ROW; ++n) ReadItem(handRows[0], walk);
+          sqlite3_reset(walk);
+        });
+    sqlite3_finalize(walk);
+  }
+
+  // Full scans: the 60-column item rows through a view, the ticket lines through a view and in file order.
+  {
+    sqlite3_stmt* scan = prepare(rowsSql + " ORDER BY rowid");
+    double sumOurs = 0, sumHand = 0;
+    Compare(
+        "full scan of the items (60 columns, view)", 3, 1,
+        [&](int) {
+          View v(items);
+          Check(v.Open(), "open view");
+          while (v.TryNext() == Status::kOk) sumOurs += item.AverageCost;
+        },
+        [&](int) {
+          while (sqlite3_step(scan) == SQLITE_ROW) {
+            ReadItem(handItem, scan);
+            sumHand += handItem.AverageCost;
+          }
+          sqlite3_reset(scan);
+        });
+    sqlite3_finalize(scan);
+  }
   sqlite3_stmt* scan = prepare("SELECT " + lineCols + " FROM INTKDET ORDER BY rowid");
   double sumOurs = 0, sumHand = 0;
   LineRec handLine;
@@ -409,7 +561,7 @@ int main(int argc, char** argv) {
         sqlite3_reset(scan);
       });
   Compare(
-      "full scan of 1,000,000 ticket lines (file order)", 3, 1,
+      "full scan of 1,000,000 ticket lines (file order, Next)", 3, 1,
       [&](int) {
         lines.SetFileOrder();
         while (lines.TryNext() == Status::kOk) sumOurs += line.UnitCost;
@@ -421,10 +573,62 @@ int main(int argc, char** argv) {
         }
         sqlite3_reset(scan);
       });
+  sqlite3_finalize(scan);
+
+  // Numbered inserts: items with a new auto-number each, in one transaction that is rolled back. The
+  // hand-written side takes its numbers the same way (one statement) and inserts the same rows.
+  {
+    std::vector<ItemRec> fresh(2000);
+    std::mt19937 frng(99);
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      FillItem(fresh[i], static_cast<int>(i), frng);
+      fresh[i].ItemID = "NEW-" + std::to_string(i);
+    }
+    std::string cols, marks;
+    for (std::size_t i = 0; i < ItemSchema().fields.size(); ++i) {
+      cols += std::string(i ? ", " : "") + "\"" + ItemSchema().fields[i].name + "\"";
+      marks += i ? ", ?" : "?";
+    }
+    auto handInsert = [&](const char* table) {
+      sqlite3_stmt* number = prepare("UPDATE plr_autonumber SET next = next + 1 WHERE tbl = ?1 RETURNING next - 1");
+      sqlite3_stmt* insert = prepare(std::string("INSERT INTO \"") + table + "\" (" + cols + ") VALUES (" + marks + ")");
+      sqlite3_bind_text(number, 1, table, -1, SQLITE_STATIC);
+      sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      for (ItemRec& r : fresh) {
+        if (sqlite3_step(number) != SQLITE_ROW) std::exit(6);
+        r.RecordID = static_cast<std::uint32_t>(sqlite3_column_int64(number, 0));
+        while (sqlite3_step(number) == SQLITE_ROW) {
+        }
+        sqlite3_reset(number);
+        for (std::size_t i = 0; i < ItemSchema().fields.size(); ++i)
+          sqlite::BindField(insert, static_cast<int>(i + 1), ItemSchema().fields[i], &r);
+        if (sqlite3_step(insert) != SQLITE_DONE) std::exit(7);
+        sqlite3_reset(insert);
+      }
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_finalize(number);
+      sqlite3_finalize(insert);
+    };
+    auto ourInsert = [&](FileManager& file, ItemRec& buffer) {
+      Transaction tx({file}, std::chrono::milliseconds(60000));
+      Check(tx.StartStatus(), "transaction");
+      for (const ItemRec& r : fresh) {
+        buffer = r;
+        buffer.RecordID = 0;
+        Check(file.TryInsert(), "insert");
+      }
+      tx.Rollback();
+    };
+    Compare("2,000 numbered inserts (per item)", 5, 1, [&](int) { ourInsert(items, item); },
+            [&](int) { handInsert("INMASTER"); });
+    // The price of the header orders: the same inserts into the file without them.
+    Compare("2,000 numbered inserts: with header orders / without", 5, 1, [&](int) { ourInsert(items, item); },
+            [&](int) { ourInsert(plainItems, plainItem); });
+  }
+
   if (sumOurs != sumHand * 1.0 && std::abs(sumOurs - sumHand) > 1e-3 * std::abs(sumHand))
     std::printf("(sums differ)\n");
   sqlite3_finalize(fetch);
-  sqlite3_finalize(scan);
   sqlite3_close(db);
   Company::Close();
   return 0;

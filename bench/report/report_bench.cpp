@@ -1,11 +1,16 @@
 // Report engine benchmarks: laying out bands into page files, page file encoding, PDF writing.
+// BM_PrintBandsByHand is the hand-written baseline of BM_PrintBands: the same page pictures (header,
+// 50 detail rows a page with the same formatted values, footer) built directly and written as page
+// files, with no report definition, bands or layout engine in between.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <cstdlib>
 #include <string>
 
+#include "platform/core/picture.h"
 #include "platform/report/engine.h"
+#include "platform/report/page_picture.h"
 #include "platform/report/render/render.h"
 #include "platform/report/run_folder.h"
 
@@ -64,6 +69,71 @@ void BM_PrintBands(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 BENCHMARK(BM_PrintBands)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+std::vector<std::filesystem::path> PrintRowsByHand(RunFolder& folder, int rows) {
+  std::vector<std::filesystem::path> files;
+  PagePicture page;
+  auto text = [&](int x, int y, int w, int h, std::string t, Align align = Align::kLeft, int size = 8,
+                  const char* font = "Arial Narrow", int style = kFontNormal) {
+    TextRun r;
+    r.at = Rect{x, y, w, h};
+    r.align = align;
+    r.fontName = font;
+    r.fontSize = size;
+    r.fontStyle = style;
+    r.text = std::move(t);
+    page.elements.emplace_back(std::move(r));
+  };
+  auto start = [&](int number) {
+    page = PagePicture();
+    page.header.pageNumber = number;
+    BoxElement box;
+    box.at = Rect{500, 500, 7500, 450};
+    box.colour = 0xC0C0C0;
+    box.fill = 0xC0C0C0;
+    page.elements.emplace_back(box);
+    text(550, 550, 4000, 250, "Brookside Supply", Align::kLeft, 12, "Arial", 700);
+    text(4500, 550, 3400, 250, "Listing", Align::kRight, 12, "Arial", 700);
+    LineElement line;
+    line.x1 = 500, line.y1 = 1380, line.x2 = 8000, line.y2 = 1380;
+    page.elements.emplace_back(line);
+  };
+  auto finish = [&] {
+    text(7000, 10200, 1000, 167, "Page: " + std::to_string(page.header.pageNumber), Align::kRight);
+    files.push_back(folder.path() / ("hand" + std::to_string(page.header.pageNumber) + ".page"));
+    WritePageFile(files.back(), page);
+  };
+  int number = 1, onPage = 0;
+  start(number);
+  for (int i = 0; i < rows; ++i) {
+    if (onPage == 50) {
+      finish();
+      start(++number);
+      onPage = 0;
+    }
+    const int y = 1500 + onPage * 167;
+    const plr::core::Decimal qty(i % 97);
+    text(500, y, 1200, 167, "ITEM-" + std::to_string(i));
+    text(1800, y, 3000, 167, "Galvanised hex bolt M8 x 40");
+    text(4900, y, 500, 167, "EA");
+    text(5500, y, 1000, 167, plr::core::Format(qty, "@n-15.4b"), Align::kRight);
+    text(6700, y, 1200, 167, plr::core::Format(plr::core::Decimal::FromString("12.35") * qty, "@n-15.2b"),
+         Align::kRight);
+    ++onPage;
+  }
+  finish();
+  return files;
+}
+
+void BM_PrintBandsByHand(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    RunFolder folder;
+    benchmark::DoNotOptimize(PrintRowsByHand(folder, rows));
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_PrintBandsByHand)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeDecodePage(benchmark::State& state) {
   RunFolder folder;

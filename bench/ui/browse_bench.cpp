@@ -1,16 +1,22 @@
 // Browse list over a large file: time to the first page, paging to the end and back, and memory
-// while paging (it must not grow with the file).
+// while paging (it must not grow with the file). Beside the first page and the pages down, a
+// hand-written SQLite baseline reading the same pages (keyset statements on the same index, the
+// page's columns read as a list row reads them); the two sides alternate which runs first.
 //
 //   ui_browse_bench [rows]      (default 1,000,000; the file is built once in a temporary folder)
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/data/company.h"
+#include "platform/data/sqlite/codec.h"
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
 #include "platform/ui/browse.h"
@@ -94,12 +100,80 @@ int main(int argc, char** argv) {
     browse.AddField(ui::BindField(ui::sample::SampleSchema(), name, &f.SAM));
   browse.AddSortOrder("KeyCode");
 
+  // The hand-written side: a connection of its own; a page is the first `n` rows after a code.
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((dir / data::Company::kDatabaseName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* firstSt = nullptr;
+  sqlite3_stmt* afterSt = nullptr;
+  data::sqlite::RegisterFunctions(db);
+  // KeyCode compares without case: the same collation, so the key's index serves.
+  sqlite3_prepare_v2(db,
+                     "SELECT rowid, Code, Name, Qty FROM SAMPLE ORDER BY Code COLLATE PLRNOCASE, rowid LIMIT ?1", -1,
+                     &firstSt, nullptr);
+  sqlite3_prepare_v2(db,
+                     "SELECT rowid, Code, Name, Qty FROM SAMPLE WHERE Code COLLATE PLRNOCASE = ?1 AND rowid > ?2 "
+                     "UNION ALL SELECT * FROM (SELECT rowid, Code, Name, Qty FROM SAMPLE WHERE Code COLLATE "
+                     "PLRNOCASE > ?1 ORDER BY Code COLLATE PLRNOCASE, rowid LIMIT ?3) LIMIT ?3",
+                     -1, &afterSt, nullptr);
+  std::string lastCode;
+  sqlite3_int64 lastRow = 0;
+  auto handPage = [&](sqlite3_stmt* st, int n) {
+    std::vector<std::string> cells;
+    if (st == afterSt) {
+      sqlite3_bind_text(st, 1, lastCode.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int64(st, 2, lastRow);
+      sqlite3_bind_int(st, 3, n);
+    } else {
+      sqlite3_bind_int(st, 1, n);
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      lastRow = sqlite3_column_int64(st, 0);
+      lastCode = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      cells.push_back(lastCode);
+      cells.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+      char qty[32];
+      std::snprintf(qty, sizeof qty, "%.2f", static_cast<double>(sqlite3_column_int64(st, 3)) / 100.0);
+      cells.emplace_back(qty);
+    }
+    sqlite3_reset(st);
+  };
+
   const long rss0 = RssKb();
   auto t0 = Clock::now();
   browse.Reset(false);  // first page
   auto t1 = Clock::now();
   std::printf("rows in file: %ld, page: %d rows\n", rows, browse.RowCount());
-  std::printf("time to first page: %.2f ms\n", Ms(t0, t1));
+  const int page = browse.RowCount();
+  // Again with the sides in turn: the hand-written first page, then the list's, then the other way.
+  std::vector<double> ours{Ms(t0, t1)}, hand;
+  for (int round = 0; round < 6; ++round) {
+    auto timeOurs = [&] {
+      const auto a = Clock::now();
+      browse.ResetFromFile();
+      ours.push_back(Ms(a, Clock::now()));
+    };
+    auto timeHand = [&] {
+      const auto a = Clock::now();
+      handPage(firstSt, page);
+      hand.push_back(Ms(a, Clock::now()));
+    };
+    if (round % 2) {
+      timeOurs();
+      timeHand();
+    } else {
+      timeHand();
+      timeOurs();
+    }
+  }
+  std::printf("time to first page: %.2f ms (first), median %.2f ms; hand-written median %.3f ms\n", ours[0],
+              [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                return v[v.size() / 2];
+              }(std::vector<double>(ours.begin() + 1, ours.end())),
+              [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                return v[v.size() / 2];
+              }(hand));
 
   t0 = Clock::now();
   browse.ScrollEnd(true);
@@ -119,6 +193,12 @@ int main(int argc, char** argv) {
   std::printf("page down x%d: %.3f ms a page (at %s)\n", kPages, Ms(t0, t1) / kPages,
               browse.Row(0).cells[0].text.c_str());
   t0 = Clock::now();
+  handPage(firstSt, page);
+  for (int i = 0; i < kPages; ++i) handPage(afterSt, page);
+  t1 = Clock::now();
+  std::printf("hand-written page down x%d: %.3f ms a page (at %s)\n", kPages, Ms(t0, t1) / (kPages + 1),
+              lastCode.c_str());
+  t0 = Clock::now();
   for (int i = 0; i < kPages; ++i) browse.ScrollPage(true);
   t1 = Clock::now();
   std::printf("page up x%d: %.3f ms a page\n", kPages, Ms(t0, t1) / kPages);
@@ -130,6 +210,9 @@ int main(int argc, char** argv) {
   std::printf(
       "resident memory: %ld kB before the first page, %ld kB after %d pages down, %ld kB at the end\n", rss0,
       rssAfterDown, kPages, rss1);
+  sqlite3_finalize(firstSt);
+  sqlite3_finalize(afterSt);
+  sqlite3_close(db);
   wm.Kill();
   data::Company::Close();
   return 0;

@@ -15,7 +15,8 @@ bool IsSecretVariable(std::string_view name) {
   for (const char* word : {"PASSWORD", "PASSWD", "SECRET"}) {
     if (upper.find(word) != std::string::npos) return true;
   }
-  return false;
+  // Tokens of our own (PLR_...TOKEN...); the desktop's own tokens (XDG_ACTIVATION_TOKEN) pass.
+  return upper.rfind("PLR_", 0) == 0 && upper.find("TOKEN") != std::string::npos;
 }
 
 ChildEnvironment::ChildEnvironment() {

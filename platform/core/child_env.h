@@ -10,8 +10,8 @@
 
 namespace plr::core {
 
-// A variable that holds a secret: PLR_SMTP_PASSWORD, and any name containing PASSWORD, PASSWD or
-// SECRET (in any case).
+// A variable that holds a secret: PLR_SMTP_PASSWORD, any name containing PASSWORD, PASSWD or
+// SECRET (in any case), and our own tokens (PLR_ names containing TOKEN).
 bool IsSecretVariable(std::string_view name);
 
 class ChildEnvironment {

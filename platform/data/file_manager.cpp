@@ -1,5 +1,6 @@
 #include "platform/data/file_manager.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/core/text.h"
@@ -75,11 +76,17 @@ std::vector<OrderPart> KeyParts(const FileSchema& s, const KeyDef& k, bool withR
 // Reads the field columns (1..n) of the current result row into the record. A value that does not
 // fit its field (another program's or a damaged page's) leaves the field cleared and makes the read
 // a file error naming the field and the row (column 0); the other fields are read.
-Status ReadFields(const FileSchema& s, sqlite3_stmt* st, void* record, Where where) {
+// ReadFieldsQuietly answers the first field that did not fit (nullptr when all did) and records no error.
+const FieldDef* ReadFieldsQuietly(const FileSchema& s, sqlite3_stmt* st, void* record) {
   const FieldDef* bad = nullptr;
   for (std::size_t i = 0; i < s.fields.size(); ++i) {
     if (!ColumnToField(st, static_cast<int>(i + 1), s.fields[i], record) && bad == nullptr) bad = &s.fields[i];
   }
+  return bad;
+}
+
+Status ReadFields(const FileSchema& s, sqlite3_stmt* st, void* record, Where where) {
+  const FieldDef* bad = ReadFieldsQuietly(s, st, record);
   if (bad == nullptr) return Status::kOk;
   return BadValueFailure(s.prefix + ":" + bad->name, sqlite3_column_int64(st, 0), where);
 }
@@ -201,6 +208,7 @@ Status FileManager::TryFetchComposite(std::string_view key, std::string_view pad
 // --- sequential reads ---
 
 Status FileManager::SetOrder(std::string_view key) {
+  DropAhead();
   key_ = KeyOf(key);
   mode_ = Mode::kKey;
   at_ = At::kBoth;
@@ -213,6 +221,7 @@ Status FileManager::SetOrder(std::string_view key) {
 
 Status FileManager::SetPosition(std::string_view key, int components, int prefix) {
   key_ = KeyOf(key);
+  DropAhead();
   const KeyDef& k = schema_->keys[static_cast<std::size_t>(key_)];
   const int n = static_cast<int>(k.parts.size());
   if (components < 0 || components > n) components = n;
@@ -239,6 +248,7 @@ Status FileManager::SetPosition(std::string_view key, int components, int prefix
 }
 
 Status FileManager::SetFileOrder() {
+  DropAhead();
   mode_ = Mode::kFile;
   at_ = At::kBoth;
   key_ = -1;
@@ -246,6 +256,29 @@ Status FileManager::SetFileOrder() {
   components_ = 0;
   position_.clear();
   prefixValues_.clear();
+  return Status::kOk;
+}
+
+void FileManager::DropAhead() {
+  ahead_.count = ahead_.next = 0;
+  ahead_.batch = 0;
+}
+
+// Hands out the next row read ahead: into the buffer, and the position moves onto it.
+Status FileManager::TakeAhead() {
+  const std::size_t r = ahead_.next++;
+  schema_->copyRecord(buffer_, ahead_.records[r].get());
+  currentRowId_ = ahead_.rowIds[r];
+  positionRowId_ = currentRowId_;
+  if (mode_ == Mode::kKey) {
+    const std::size_t n = schema_->keys[static_cast<std::size_t>(key_)].parts.size();
+    position_.assign(ahead_.keyValues.begin() + static_cast<std::ptrdiff_t>(r * n),
+                     ahead_.keyValues.begin() + static_cast<std::ptrdiff_t>((r + 1) * n));
+  }
+  at_ = At::kRow;
+  if (const FieldDef* bad = ahead_.badFields[r]) {
+    return BadValueFailure(schema_->prefix + ":" + bad->name, currentRowId_, {label_, kReading});
+  }
   return Status::kOk;
 }
 
@@ -260,24 +293,47 @@ Status FileManager::Seek(bool forward, bool report) {
   }
   Connection* c = ThreadConnectionFor(s, {label_, kReading});
   if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
+  if (ahead_.count > 0 && ahead_.forward == forward && ahead_.connection == c &&
+      ahead_.generation == c->generation() && ahead_.writes == c->writes()) {
+    if (ahead_.next < ahead_.count) {
+      const Status read = TakeAhead();
+      return report ? Report(read) : read;
+    }
+    if (ahead_.ended) {
+      // The last batch was short: it held the rest of the walk.
+      DropAhead();
+      at_ = forward ? At::kEnd : At::kStart;
+      return Failure(Status::kEndOfFile, {label_, kReading});
+    }
+  }
+  // The next batch: one row at first (a walk often stops there, and then nothing was read in vain),
+  // growing fourfold as the walk goes on.
+  const bool continuing = ahead_.count > 0 && ahead_.forward == forward;
+  ahead_.batch = continuing ? std::min<std::size_t>(ahead_.batch * 4, 256) : 1;
+  ahead_.count = ahead_.next = 0;
+  ahead_.forward = forward;
 
   // State of the statement: 0 = from the end, 1 = at or after a value, 2 = after a row.
   const std::uint64_t state = at_ == At::kValue ? 1 : (at_ == At::kRow ? 2 : 0);
   Statement st;
   int rc = SQLITE_OK;
+  int limitParam = 1;
   if (mode_ == Mode::kFile) {
+    limitParam = state == 2 ? 2 : 1;
     rc = c->Prepare(
         {&s, Code(kOpSeekFile, 0, state, 0, forward ? 1 : 0)},
         [&] {
           std::string sql = "SELECT " + SelectList(s) + " FROM " + Quote(s.table);
           if (state == 2) sql += forward ? " WHERE rowid > ?1" : " WHERE rowid < ?1";
-          return sql + (forward ? " ORDER BY rowid ASC" : " ORDER BY rowid DESC") + " LIMIT 1";
+          return sql + (forward ? " ORDER BY rowid ASC" : " ORDER BY rowid DESC") + " LIMIT ?" +
+                 std::to_string(limitParam);
         },
         st);
     if (rc == SQLITE_OK && state == 2) sqlite3_bind_int64(st.get(), 1, positionRowId_);
   } else {
     const KeyDef& key = s.keys[static_cast<std::size_t>(key_)];
     const int n = static_cast<int>(key.parts.size());
+    limitParam = prefix_ + 1 + (state == 1 ? components_ - prefix_ : (state == 2 ? n - prefix_ + 1 : 0));
     rc = c->Prepare(
         {&s, Code(kOpSeekKey, static_cast<std::uint64_t>(key_), static_cast<std::uint64_t>(components_),
                   static_cast<std::uint64_t>(prefix_), (forward ? 1 : 0) | (state << 1))},
@@ -295,7 +351,7 @@ Status FileManager::Seek(bool forward, bool report) {
           }
           std::string sql = "SELECT " + SelectList(s) + " FROM " + Quote(s.table);
           if (!where.empty()) sql += " WHERE " + where;
-          return sql + " ORDER BY " + OrderBy(all, forward) + " LIMIT 1";
+          return sql + " ORDER BY " + OrderBy(all, forward) + " LIMIT ?" + std::to_string(limitParam);
         },
         st);
     if (rc == SQLITE_OK) {
@@ -310,22 +366,35 @@ Status FileManager::Seek(bool forward, bool report) {
       }
     }
   }
-  if (rc == SQLITE_OK) rc = sqlite3_step(st.get());
-  if (rc == SQLITE_ROW) {
-    // A row that cannot be read is still the position: the next read goes on past it.
-    const Status read = ReadFields(s, st.get(), buffer_, {label_, kReading});
-    currentRowId_ = sqlite3_column_int64(st.get(), 0);
-    positionRowId_ = currentRowId_;
-    if (mode_ == Mode::kKey) {
-      const KeyDef& key = s.keys[static_cast<std::size_t>(key_)];
-      position_.resize(key.parts.size());
-      for (std::size_t i = 0; i < key.parts.size(); ++i) {
-        position_[i] = ColumnStored(st.get(), key.fieldIndexes[i] + 1);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_int64(st.get(), limitParam, static_cast<sqlite3_int64>(ahead_.batch));
+    const KeyDef* key = mode_ == Mode::kKey ? &s.keys[static_cast<std::size_t>(key_)] : nullptr;
+    ahead_.keyValues.clear();
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+      const std::size_t r = ahead_.count++;
+      if (ahead_.records.size() <= r) {
+        ahead_.records.push_back(s.makeRecord());
+        ahead_.rowIds.push_back(0);
+      }
+      if (ahead_.badFields.size() <= r) ahead_.badFields.push_back(nullptr);
+      // A row that cannot be read is still a position: it is reported when it is taken, and the
+      // walk goes on past it.
+      ahead_.badFields[r] = ReadFieldsQuietly(s, st.get(), ahead_.records[r].get());
+      ahead_.rowIds[r] = sqlite3_column_int64(st.get(), 0);
+      if (key != nullptr) {
+        for (int f : key->fieldIndexes) ahead_.keyValues.push_back(ColumnStored(st.get(), f + 1));
       }
     }
-    at_ = At::kRow;
+  }
+  if (rc == SQLITE_DONE && ahead_.count > 0) {
+    ahead_.ended = ahead_.count < ahead_.batch;
+    ahead_.connection = c;
+    ahead_.generation = c->generation();
+    ahead_.writes = c->writes();
+    const Status read = TakeAhead();
     return report ? Report(read) : read;
   }
+  DropAhead();
   if (rc == SQLITE_DONE) {
     at_ = forward ? At::kEnd : At::kStart;
     return Failure(Status::kEndOfFile, {label_, kReading});
@@ -371,30 +440,61 @@ Status FileManager::Reserve(std::int64_t& number) {
   Connection* c = WriteConnectionFor(s, {label_, kAutoincrementing});
   if (c == nullptr) return LastError().status();
   const FieldDef& f = s.fields[static_cast<std::size_t>(s.autoNumberField)];
-  Statement st;
-  int rc = c->Prepare(
-      {&s, Code(kOpReserve)},
-      [&] {
-        // The highest number stored counts as used, so numbers given explicitly are never handed out.
-        const std::string next = AutoNumberIndexed(s) ? "max(next, (SELECT COALESCE(MAX(" + Quote(f.name) +
-                                                            "), 0) FROM " + Quote(s.table) + ") + 1)"
-                                                      : "next";
-        return "UPDATE plr_autonumber SET next = " + next + " + 1 WHERE tbl = ?1 RETURNING next - 1";
-      },
-      st);
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_text(st.get(), 1, s.table.data(), static_cast<int>(s.table.size()), SQLITE_STATIC);
-    rc = sqlite3_step(st.get());
+  // A plain UPDATE and a SELECT rather than UPDATE ... RETURNING: RETURNING runs as a trigger, and a
+  // statement with a trigger inside a transaction gets a statement journal whose buffer is allocated
+  // and freed on every call, so the heap shrank and grew again at every numbered insert. Outside a
+  // transaction the pair runs in one of its own, so no other user takes a number between the two.
+  const bool own = sqlite3_get_autocommit(c->db()) != 0;
+  int rc = own ? c->Exec("BEGIN IMMEDIATE") : SQLITE_OK;
+  if (rc != SQLITE_OK) return DriverFailure(c->db(), rc, {label_, kAutoincrementing});
+  {
+    Statement update;
+    rc = c->Prepare(
+        {&s, Code(kOpReserve)},
+        [&] {
+          // The highest number stored counts as used, so numbers given explicitly are never handed out.
+          const std::string next = AutoNumberIndexed(s) ? "max(next, (SELECT COALESCE(MAX(" + Quote(f.name) +
+                                                              "), 0) FROM " + Quote(s.table) + ") + 1)"
+                                                        : "next";
+          return "UPDATE plr_autonumber SET next = " + next + " + 1 WHERE tbl = ?1";
+        },
+        update);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(update.get(), 1, s.table.data(), static_cast<int>(s.table.size()), SQLITE_STATIC);
+      rc = sqlite3_step(update.get());
+    }
   }
-  if (rc == SQLITE_ROW) {
-    c->NoteWrite();
-    number = sqlite3_column_int64(st.get(), 0);
-    // Finish the statement so that the change is written.
-    rc = sqlite3_step(st.get());
-    if (rc == SQLITE_DONE) return Status::kOk;
+  bool found = false;
+  if (rc == SQLITE_DONE) {
+    Statement read;
+    rc = c->Prepare({&s, Code(kOpReserve, 0, 1)},
+                    [] { return std::string("SELECT next - 1 FROM plr_autonumber WHERE tbl = ?1"); }, read);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_text(read.get(), 1, s.table.data(), static_cast<int>(s.table.size()), SQLITE_STATIC);
+      rc = sqlite3_step(read.get());
+      if (rc == SQLITE_ROW) {
+        found = true;
+        number = sqlite3_column_int64(read.get(), 0);
+        rc = SQLITE_DONE;
+      }
+    }
   }
-  if (rc == SQLITE_DONE) return Failure(Status::kDriverError, {label_, kAutoincrementing});
-  return DriverFailure(c->db(), rc, {label_, kAutoincrementing});
+  if (rc == SQLITE_DONE && own) rc = c->Exec("COMMIT");
+  if (rc == SQLITE_DONE || rc == SQLITE_OK) {
+    if (found) {
+      c->NoteWrite();
+      return Status::kOk;
+    }
+    rc = SQLITE_DONE;
+  }
+  const Status failed = rc == SQLITE_DONE ? Failure(Status::kDriverError, {label_, kAutoincrementing})
+                                          : DriverFailure(c->db(), rc, {label_, kAutoincrementing});
+  if (own && sqlite3_get_autocommit(c->db()) == 0) {
+    const ErrorState kept = LastError();
+    c->Exec("ROLLBACK");
+    SetError(kept);
+  }
+  return failed;
 }
 
 Status FileManager::Bump(std::int64_t number) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,10 @@ class FileManager {
   // Reads the next / previous row from the position into the buffer. At either end: kEndOfFile,
   // the buffer unchanged, and the position stays at that end (a Next after Previous ran past the
   // first row reads the first row again).
+  // Rows are read ahead in growing batches (1, 4, 16, 64, then 256 rows), so a walk costs one statement
+  // per batch, not per row; no statement stays open between calls. The rows read ahead are dropped
+  // when the position or direction changes and when this thread writes to any file; rows another
+  // connection commits meanwhile are seen from the next batch on (as a view's stream sees them).
   Status Next();
   Status TryNext();
   Status Previous();
@@ -172,6 +177,8 @@ class FileManager {
   Status Bump(std::int64_t number);
   Status DuplicateKey(std::int64_t exceptRowId, const char* action);
   int KeyOf(std::string_view key) const;
+  void DropAhead();
+  Status TakeAhead();  // the next row read ahead becomes the current one (a file error when it could not be read)
 
   const FileSchema* schema_;
   void* buffer_;
@@ -187,6 +194,19 @@ class FileManager {
   std::vector<core::Value> position_;  // stored values of the key components
   std::vector<core::Value> prefixValues_;
   std::int64_t positionRowId_ = 0;  // tie-break of At::kRow
+
+  // Rows read ahead by Next / Previous: records, row ids and stored key values (rows x key parts).
+  struct Ahead {
+    std::vector<std::shared_ptr<void>> records;
+    std::vector<std::int64_t> rowIds;
+    std::vector<core::Value> keyValues;
+    std::vector<const FieldDef*> badFields;  // per row: the first field that did not fit, or nullptr
+    std::size_t count = 0, next = 0, batch = 0;
+    bool forward = true;
+    bool ended = false;  // the batch was short: no row follows it
+    const void* connection = nullptr;
+    std::uint64_t generation = 0, writes = 0;
+  } ahead_;
 
   std::int64_t currentRowId_ = 0;
   std::int64_t primedNumber_ = 0;

@@ -79,6 +79,7 @@ struct FieldDef {
   std::function<void(void* record, std::string_view text)> setText;
   std::function<bool(const void* record, std::int64_t& out)> getScaled;
   std::function<void(void* record, std::int64_t value)> setScaled;
+  std::function<void(void* record, const core::Decimal& value)> setDecimal;  // decimals only
   std::function<double(const void* record)> getReal;
   std::function<void(void* record, double value)> setReal;
   // Value a primed record starts with (FileManager::PrimeRecord); none = cleared.
@@ -119,6 +120,10 @@ class FileSchema {
   std::string label;   // the name messages use ("INMaster"); the file name unless set
   std::vector<FieldDef> fields;
   std::vector<KeyDef> keys;
+  // Orders the file's lists offer (header clicks), each served by an index of its own; every declared
+  // order appears twice, as declared and with every part reversed, so that both directions read an
+  // index forwards with rows of equal values in file order. Not keys: they cannot be fetched by name.
+  std::vector<KeyDef> orders;
   int autoNumberField = -1;  // index into fields; -1 = none
   std::size_t recordSize = 0;
   // Creates, copies and destroys records of the schema's struct.
@@ -279,6 +284,7 @@ class SchemaBuilder {
         static_cast<R*>(r)->*member =
             core::Decimal::FromParts(static_cast<core::Decimal::Mantissa>(v), Tr::places);
       };
+      f.setDecimal = [member](void* r, const core::Decimal& v) { static_cast<R*>(r)->*member = v; };
     } else if constexpr (std::is_same_v<T, core::Date> || std::is_same_v<T, core::Time>) {
       f.getScaled = [member](const void* r, std::int64_t& out) {
         out = (static_cast<const R*>(r)->*member).value;
@@ -310,6 +316,22 @@ class SchemaBuilder {
     return *this;
   }
 
+  // An order a list of the file offers: an index is kept for it in both directions, so the first
+  // page in that order is a seek, not a sort of the file. KeyNoCase: text parts compare without case
+  // (as a header click on a text column orders). Costs file size and insert time like a key.
+  SchemaBuilder& ListOrder(std::initializer_list<KeyPart> parts, unsigned flags = KeyDuplicates) {
+    KeyDef k;
+    k.parts.assign(parts.begin(), parts.end());
+    k.flags = flags & KeyNoCase;
+    orders_.push_back(std::move(k));
+    return *this;
+  }
+  // One single-field order per field (ListOrder({field}, flags) for each).
+  SchemaBuilder& ListOrders(std::initializer_list<const char*> fields, unsigned flags = KeyDuplicates) {
+    for (const char* f : fields) ListOrder({KeyPart(f)}, flags);
+    return *this;
+  }
+
   SchemaBuilder& AutoNumber(std::string_view field) {
     autoNumber_ = std::string(field);
     return *this;
@@ -327,6 +349,26 @@ class SchemaBuilder {
         k.fieldIndexes.push_back(i);
       }
     }
+    schema_.orders.clear();
+    for (const auto& declared : orders_) {
+      for (const bool reversed : {false, true}) {
+        KeyDef k = declared;
+        k.name = "order";
+        for (auto& p : k.parts) {
+          if (reversed) p.descending = !p.descending;
+          const int i = schema_.FieldIndex(p.field);
+          if (i < 0)
+            throw std::logic_error(schema_.name + ": list order names unknown field " + p.field);
+          k.fieldIndexes.push_back(i);
+          k.name += (p.descending ? "-" : "+") + p.field;
+        }
+        bool text = false;
+        for (int i : k.fieldIndexes) text = text || schema_.fields[static_cast<std::size_t>(i)].IsText();
+        if (!text) k.flags &= ~static_cast<unsigned>(KeyNoCase);
+        if (k.noCase()) k.name += "~nocase";
+        schema_.orders.push_back(std::move(k));
+      }
+    }
     if (!autoNumber_.empty()) {
       schema_.autoNumberField = schema_.FieldIndex(autoNumber_);
       if (schema_.autoNumberField < 0)
@@ -337,6 +379,7 @@ class SchemaBuilder {
 
  private:
   FileSchema schema_;
+  std::vector<KeyDef> orders_;
   std::string autoNumber_;
 };
 

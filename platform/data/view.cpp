@@ -985,28 +985,39 @@ Status Query(View& view, View::Impl& m, const View::Impl::Row* from, bool inclus
     for (std::size_t file : m.tieFiles) positionValues.push_back(core::Value(from->rowIds[file]));
     partCount = positionValues.size();
   }
-  std::string sql = shape.select;
-  std::string where = shape.where;
+  // Rows after a position: one statement per part of the keyset condition (see AfterParts), read in
+  // turn until the page is full.
+  std::vector<std::string> conditions{std::string()};
   if (partCount > 0) {
     std::vector<OrderPart> parts(shape.parts.begin(),
                                  shape.parts.begin() + static_cast<std::ptrdiff_t>(partCount));
-    where += (where.empty() ? "" : " AND ") + After(parts, forward, inclusive, base + 1);
+    conditions = AfterParts(parts, forward, inclusive, base + 1);
   }
-  if (!where.empty()) sql += " WHERE " + where;
-  sql += " ORDER BY " + OrderBy(shape.parts, forward) + " LIMIT ?" +
-         std::to_string(base + static_cast<int>(partCount) + 1);
-
-  Statement st;
-  int rc = c->Prepare(sql, st);
-  if (rc != SQLITE_OK) return DriverFailure(c->db(), rc, {label, "Reading"});
-  int p = 1;
-  if (shape.bindBase) {
-    for (const auto& v : m.baseParams) BindStored(st.get(), p++, v);
+  const std::string tail = " ORDER BY " + OrderBy(shape.parts, forward) + " LIMIT ?" +
+                           std::to_string(base + static_cast<int>(partCount) + 1);
+  std::size_t read = 0;
+  for (const std::string& condition : conditions) {
+    std::string sql = shape.select;
+    std::string where = shape.where;
+    if (!condition.empty()) where += (where.empty() ? "" : " AND ") + condition;
+    if (!where.empty()) sql += " WHERE " + where;
+    sql += tail;
+    Statement st;
+    int rc = c->Prepare(sql, st);
+    if (rc != SQLITE_OK) return DriverFailure(c->db(), rc, {label, "Reading"});
+    int p = 1;
+    if (shape.bindBase) {
+      for (const auto& v : m.baseParams) BindStored(st.get(), p++, v);
+    }
+    for (std::size_t i = 0; i < partCount; ++i) BindStored(st.get(), p++, positionValues[i]);
+    sqlite3_bind_int64(st.get(), p, static_cast<sqlite3_int64>(count - read));
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+      ++read;
+      row(st.get());
+    }
+    if (rc != SQLITE_DONE) return DriverFailure(c->db(), rc, {label, "Reading"});
+    if (read >= count) break;
   }
-  for (std::size_t i = 0; i < partCount; ++i) BindStored(st.get(), p++, positionValues[i]);
-  sqlite3_bind_int64(st.get(), p, static_cast<sqlite3_int64>(count));
-  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) row(st.get());
-  if (rc != SQLITE_DONE) return DriverFailure(c->db(), rc, {label, "Reading"});
   return Status::kOk;
 }
 
@@ -1275,6 +1286,10 @@ void SetFromCell(const FieldDef& f, const View::Impl::Cell& cell, const std::str
         f.setText(record, t);
         return;
       }
+      if (f.setDecimal && StorageOf(f) == Storage::kWide) {
+        f.setDecimal(record, DecodeWide(t, f.places));
+        return;
+      }
       f.set(record, DecodeValue(f, core::Value(std::string(t))));
       return;
     }
@@ -1410,6 +1425,36 @@ Status View::Count(std::int64_t& count) {
     return Status::kOk;
   }
   return Report(DriverFailure(c->db(), rc, {m.files[0].manager->Label(), "Reading"}), "Reading");
+}
+
+std::function<Status(std::int64_t&)> View::CountTask() {
+  Impl& m = *impl_;
+  Build(*this, m);
+  std::string sql = "SELECT count(*)" + m.from;
+  if (!m.plain.where.empty()) sql += " WHERE " + m.plain.where;
+  std::vector<const FileSchema*> schemas;
+  for (const auto& f : m.files) schemas.push_back(&f.manager->Schema());
+  return [sql = std::move(sql), params = m.baseParams, schemas = std::move(schemas),
+          label = m.files[0].manager->Label()](std::int64_t& count) -> Status {
+    count = 0;
+    Connection* c = nullptr;
+    for (const FileSchema* s : schemas) {
+      c = ThreadConnectionFor(*s, {label, "Reading"});
+      if (c == nullptr) return LastError().status();
+    }
+    Statement st;
+    int rc = c->Prepare(sql, st);
+    if (rc == SQLITE_OK) {
+      int p = 1;
+      for (const auto& v : params) BindStored(st.get(), p++, v);
+      rc = sqlite3_step(st.get());
+    }
+    if (rc == SQLITE_ROW) {
+      count = sqlite3_column_int64(st.get(), 0);
+      return Status::kOk;
+    }
+    return DriverFailure(c->db(), rc, {label, "Reading"});
+  };
 }
 
 void View::Load(const ViewRow& row) {

@@ -149,6 +149,9 @@ class View {
   Status Locate(const std::vector<core::Value>& values, std::size_t count, std::vector<ViewRow>& rows);
   // Number of rows of the view (ranges and expression filters; predicates are not counted).
   Status Count(std::int64_t& count);
+  // The same count as a task that may run on another thread (on that thread's own connection), so a
+  // list can show its first page while its rows are counted: the view's definition as it stands now.
+  std::function<Status(std::int64_t& count)> CountTask();
 
   // Copies a page row into the buffers of the view's files and makes its rows current in their
   // managers (for the form opened on the selected row).

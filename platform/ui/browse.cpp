@@ -1,6 +1,7 @@
 #include "platform/ui/browse.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/ui/edit_in_place.h"
 
@@ -52,7 +53,14 @@ Browse::Browse(WindowManager& manager, int listControl, RowSource& source)
   wm_.AddItem(*this);
 }
 
+struct Browse::PendingCount {
+  std::atomic<bool> done{false};
+  std::int64_t count = -1;
+  std::function<void(std::int64_t)> deliver;
+};
+
 Browse::~Browse() {
+  JoinCounters();
   if (wm_.HasWindow() && !wm_.killed()) {
     wm_.RemoveItem(*this);
     wm_.window().Ctl(list_).list = nullptr;
@@ -477,6 +485,64 @@ std::int64_t Browse::RecordCount() {
   return source_.Count();
 }
 
+void Browse::RequestRecordCount(std::function<void(std::int64_t)> done) {
+  ApplyRangesAndFilter();
+  auto pending = std::make_shared<PendingCount>();
+  pending->deliver = std::move(done);
+  std::function<std::int64_t()> task = source_.CountTask();
+  if (!task) {
+    pending->count = source_.Count();
+    pending->done = true;
+  } else {
+    counters_.push_back({std::thread([pending, task = std::move(task)] {
+                           pending->count = task();
+                           pending->done.store(true, std::memory_order_release);
+                         }),
+                         pending});
+  }
+  pending_ = std::move(pending);
+  if (pending_->done) {
+    DeliverRecordCount(false);
+  } else if (wm_.HasWindow() && savedTimer_ < 0) {
+    // Ticks so that the count is delivered soon after it is known, even while the user does nothing.
+    savedTimer_ = wm_.window().timer;
+    if (wm_.window().timer == 0 || wm_.window().timer > 10) wm_.window().timer = 10;
+  }
+}
+
+void Browse::FinishRecordCount() {
+  DeliverRecordCount(true);
+}
+
+void Browse::DeliverRecordCount(bool wait) {
+  if (!pending_) return;
+  if (!pending_->done.load(std::memory_order_acquire)) {
+    if (!wait) return;
+    JoinCounters();
+  }
+  std::shared_ptr<PendingCount> p = std::move(pending_);
+  pending_.reset();
+  if (savedTimer_ >= 0) {
+    if (wm_.HasWindow()) wm_.window().timer = savedTimer_;
+    savedTimer_ = -1;
+  }
+  // Threads whose counts are known have finished their work: join them.
+  for (auto it = counters_.begin(); it != counters_.end();) {
+    if (it->state->done.load(std::memory_order_acquire)) {
+      it->thread.join();
+      it = counters_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (p->deliver) p->deliver(p->count);
+}
+
+void Browse::JoinCounters() {
+  for (auto& c : counters_) c.thread.join();
+  counters_.clear();
+}
+
 int Browse::InsertEditRow() {
   const int at = rows_.empty() ? 0 : selected();
   ListRow blank;
@@ -547,6 +613,7 @@ bool Browse::TakeKey(KeyCode key) {
 
 Level Browse::TakeEvent(const Event& e) {
   if (!loaded_ && wm_.HasWindow()) ResetFromFile();
+  if (pending_) DeliverRecordCount(false);
   if (e.control == list_) {
     switch (e.kind) {
       case EventKind::kNewSelection:
@@ -642,6 +709,11 @@ void Browse::SetAlerts() {
 }
 
 void Browse::Kill() {
+  // A count still out is no longer wanted.
+  pending_.reset();
+  if (savedTimer_ >= 0 && wm_.HasWindow()) wm_.window().timer = savedTimer_;
+  savedTimer_ = -1;
+  JoinCounters();
   if (wm_.HasWindow()) wm_.window().Ctl(list_).list = nullptr;
 }
 

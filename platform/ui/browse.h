@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/row_source.h"
@@ -145,6 +146,14 @@ class Browse : public WindowComponent, public ListData {
   virtual void PrimeRecord();
   // Number of rows in the view (ranges and filter).
   std::int64_t RecordCount();
+  // The same count without holding up the list: it runs on a thread of its own (at once when the
+  // source cannot count elsewhere) and `done` is called on this thread with it (-1 when it could not
+  // be counted) at the browse's next event once it is known; the window ticks while a count is out.
+  // A newer request replaces one still out, whose count is then never delivered.
+  void RequestRecordCount(std::function<void(std::int64_t)> done);
+  bool RecordCountPending() const { return pending_ != nullptr; }
+  // Waits for the count still out, if any, and delivers it now.
+  void FinishRecordCount();
 
   // --- edit in place support ---
   // Puts a blank row after the highlighted one (for a new record) and highlights it.
@@ -202,6 +211,18 @@ class Browse : public WindowComponent, public ListData {
   core::Colour greenBar_ = core::kNoColour;
   std::vector<SourceRow> source_rows_;
   std::vector<ListRow> rows_;
+
+ private:
+  struct PendingCount;
+  void DeliverRecordCount(bool wait);
+  void JoinCounters();
+  std::shared_ptr<PendingCount> pending_;  // the count that will be delivered
+  struct Counter {
+    std::thread thread;
+    std::shared_ptr<PendingCount> state;
+  };
+  std::vector<Counter> counters_;  // counting threads not yet joined
+  int savedTimer_ = -1;                    // the window's own timer while a count is out
 };
 
 }  // namespace plr::ui

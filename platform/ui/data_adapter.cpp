@@ -140,6 +140,14 @@ std::int64_t ViewRowSource::Count() {
   return n;
 }
 
+std::function<std::int64_t()> ViewRowSource::CountTask() {
+  auto task = view_.CountTask();
+  return [task = std::move(task)] {
+    std::int64_t n = 0;
+    return task(n) == data::Status::kOk ? n : std::int64_t{-1};
+  };
+}
+
 void ViewRowSource::Load(const SourceRow& row) {
   view_.Load(std::any_cast<const data::ViewRow&>(row.position));
 }

@@ -28,6 +28,7 @@ class ViewRowSource : public RowSource {
   bool Locate(const std::vector<core::Value>& values, std::size_t count,
               std::vector<SourceRow>& rows) override;
   std::int64_t Count() override;
+  std::function<std::int64_t()> CountTask() override;
   void Load(const SourceRow& row) override;
   bool Reget(const SourceRow& row) override;
   std::vector<core::Value> BufferOrderValues() override;

@@ -10,6 +10,7 @@
 #include <any>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,9 @@ class RowSource {
                       std::vector<SourceRow>& rows) = 0;
   // Number of rows in the ranges and filter.
   virtual std::int64_t Count() = 0;
+  // The same count as a task that may run on another thread (-1 when it cannot be counted there);
+  // none when the source can only count on its own thread.
+  virtual std::function<std::int64_t()> CountTask() { return {}; }
 
   // Copies a row into the record buffers (the list's fields and computed columns read them).
   virtual void Load(const SourceRow& row) = 0;

@@ -142,13 +142,54 @@ class ComponentPricer {
   std::unordered_map<std::string, PricedItem> cache_;
 };
 
+// The component rows of a bundle, read by key when the bundle is first exploded and priced: each
+// stored row goes once into AssemblyQ (in the order read), however often its bundle appears in the
+// tree, so a build reads the rows of the bundle's own tree, not the whole component file.
+class ComponentTable {
+ public:
+  ComponentTable() : components_(plrdata::INASMBLYSchema(), component_) {}
+
+  // Rows of AssemblyQ whose parent is `parent`, in file order.
+  const std::vector<std::size_t>& Children(const std::string& parent) {
+    auto it = children_.find(parent);
+    if (it != children_.end()) return it->second;
+    std::vector<std::size_t> rows;
+    component_ = {};
+    component_.ItemID = parent;
+    components_.SetPrefix("KeyItemID", 1);
+    while (components_.TryNext() == data::Status::kOk) {
+      AssemblyQRow a;
+      a.AQItemID = component_.ItemID;
+      a.AQMemberItemID = component_.MemberItemID;
+      a.AQQuantity = component_.Quantity;
+      a.AQUnitName = component_.UnitName;
+      a.AQRecordID = component_.RecordID;
+      const PricedItem& p = pricer_.Price(component_.MemberItemID.str());
+      a.AQUnitPrice = p.unitPrice;
+      a.AQVendorID = p.vendorId;
+      a.AQVendorName = p.vendorName;
+      a.AQVendorCatalog = p.vendorCatalog;
+      a.AQIsBundle = p.isBundle ? 1 : 0;
+      rows.push_back(AssemblyQ.Rows.size());
+      AssemblyQ.Rows.push_back(a);
+      descriptions_.push_back(p.description);
+    }
+    return children_.emplace(parent, std::move(rows)).first->second;
+  }
+  const std::string& Description(std::size_t row) const { return descriptions_[row]; }
+
+ private:
+  plrdata::INASMBLYRecord component_;
+  data::FileManager components_;
+  ComponentPricer pricer_;
+  std::unordered_map<std::string, std::vector<std::size_t>> children_;
+  std::vector<std::string> descriptions_;  // parallel to AssemblyQ
+};
+
 class Exploder {
  public:
-  Exploder(const std::string& rootId, std::uint8_t expanded, const std::vector<std::string>& descriptions)
-      : root_(rootId), expanded_(expanded), descriptions_(descriptions) {
-    for (std::size_t i = 0; i < AssemblyQ.Rows.size(); ++i)
-      children_[AssemblyQ.Rows[i].AQItemID.str()].push_back(i);
-  }
+  Exploder(const std::string& rootId, std::uint8_t expanded, ComponentTable& table)
+      : root_(rootId), expanded_(expanded), table_(table) {}
 
   void Run() {
     SourceQRow path;
@@ -159,14 +200,14 @@ class Exploder {
  private:
   void Explode(const std::string& parent, int level, const SourceQRow& parentPath, double quantity,
                std::vector<std::string>& ancestors) {
-    auto it = children_.find(parent);
-    if (it == children_.end()) return;
-    for (std::size_t index : it->second) {
-      const AssemblyQRow& a = AssemblyQ.Rows[index];
+    // A copy: exploding a child reads more rows into AssemblyQ and the table.
+    const std::vector<std::size_t> children = table_.Children(parent);
+    for (std::size_t index : children) {
+      const AssemblyQRow a = AssemblyQ.Rows[index];
       SourceQRow r = parentPath;
       r.SQRecordID = ++counter_;
       const std::string member = a.AQMemberItemID.str();
-      r.SQDesc = "(" + member + ") " + descriptions_[index];
+      r.SQDesc = "(" + member + ") " + table_.Description(index);
       r.SQIsBundle = a.AQIsBundle;
       r.SQExpanded = expanded_;
       r.SQLevel = static_cast<std::uint8_t>(level);
@@ -198,8 +239,7 @@ class Exploder {
 
   std::string root_;
   std::uint8_t expanded_;
-  const std::vector<std::string>& descriptions_;
-  std::map<std::string, std::vector<std::size_t>> children_;
+  ComponentTable& table_;
   std::uint32_t counter_ = 0;
 };
 
@@ -243,35 +283,11 @@ void RollUpZeroPricedBundles() {
 void BuildSourceQ() {
   SourceQ.Free();
   AssemblyQ.Free();
-  // The component table: every component row of the file, priced.
-  std::vector<std::string> descriptions;
-  {
-    plrdata::INASMBLYRecord component;
-    data::FileManager components(plrdata::INASMBLYSchema(), component);
-    ComponentPricer pricer;
-    components.SetFileOrder();
-    while (components.TryNext() == data::Status::kOk) {
-      AssemblyQRow a;
-      a.AQItemID = component.ItemID;
-      a.AQMemberItemID = component.MemberItemID;
-      a.AQQuantity = component.Quantity;
-      a.AQUnitName = component.UnitName;
-      a.AQRecordID = component.RecordID;
-      const PricedItem& p = pricer.Price(component.MemberItemID.str());
-      a.AQUnitPrice = p.unitPrice;
-      a.AQVendorID = p.vendorId;
-      a.AQVendorName = p.vendorName;
-      a.AQVendorCatalog = p.vendorCatalog;
-      a.AQIsBundle = p.isBundle ? 1 : 0;
-      AssemblyQ.Rows.push_back(a);
-      descriptions.push_back(p.description);
-    }
-  }
   BundleTotal = 0;
   const plrdata::INMASTERRecord& item = plrdata::INM;
   if (item.AssemblyType == "B") {
-    Exploder(item.ItemID.str(), static_cast<std::uint8_t>(plrdata::GLOBALREPORTLIMIT & 0xFF), descriptions)
-        .Run();
+    ComponentTable table;
+    Exploder(item.ItemID.str(), static_cast<std::uint8_t>(plrdata::GLOBALREPORTLIMIT & 0xFF), table).Run();
     std::stable_sort(SourceQ.Rows.begin(), SourceQ.Rows.end(), TreeLess);
     RollUpZeroPricedBundles();
     core::Decimal total;

@@ -5,9 +5,11 @@
 // levels: quantities multiplied along each path, each component priced from its preferred vendor
 // (lowest priority; the first such row wins) or its default purchase price, and the cost of a
 // zero-priced sub-bundle rolled up from its components, deeper levels first. Every row starts
-// expanded or collapsed by the low byte of GLOBALREPORTLIMIT. It also fills AssemblyQ with every
-// component row of the file, sets BundleTotal and builds DisplayQ. The files are only read, through
-// managers of its own: no record buffer of the thread changes.
+// expanded or collapsed by the low byte of GLOBALREPORTLIMIT. It also fills AssemblyQ with the
+// component rows of the bundle's tree (each stored row once, priced), sets BundleTotal and builds
+// DisplayQ. Component rows are read by key, bundle by bundle, so a build costs what the bundle holds,
+// not what the component file holds. The files are only read, through managers of its own: no record
+// buffer of the thread changes.
 //
 // A bundle that would contain itself (the bundle being exploded, or one of a node's ancestors, listed
 // again below) is listed where it appears but not exploded again: stored rows that form a circle end

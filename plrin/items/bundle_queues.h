@@ -24,7 +24,7 @@ namespace plr::in {
 // Deepest level of an exploded bundle.
 inline constexpr int kBundleLevels = 5;
 
-// AssemblyQ: every component row of the component file, with the component priced.
+// AssemblyQ: the component rows of the bundle being exploded (its whole tree), with the component priced.
 struct AssemblyQRow {
   core::Text<25> AQItemID;        // parent item
   core::Text<25> AQMemberItemID;  // component item

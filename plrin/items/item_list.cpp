@@ -479,8 +479,12 @@ int ItemBrowse::Ask(int request) {
 
 void ItemBrowse::Count() {
   if (!manager().env().Options().recordCounts) return;
-  const std::int64_t n = RecordCount();
-  owner_.recordCount() = std::to_string(n) + (n == 1 ? " Record" : " Records");
+  // Counted on a thread of its own: the page shows at once and the count follows.
+  RequestRecordCount([this](std::int64_t n) {
+    if (n < 0) return;
+    owner_.recordCount() = std::to_string(n) + (n == 1 ? " Record" : " Records");
+    if (manager().HasWindow()) manager().window().Touch();
+  });
 }
 
 }  // namespace

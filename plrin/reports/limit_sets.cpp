@@ -168,6 +168,55 @@ LimitResult DuplicateLimitSet(std::uint32_t id, std::string_view user, core::Dat
   return Ok(newId);
 }
 
+LimitResult RenumberLimitSet(std::uint32_t id) {
+  pd::POLIMITSRecord set;
+  pd::LIMLISTRecord list;
+  pd::MEMLIMITRecord fav;
+  data::FileManager sets(pd::POLIMITSSchema(), set, "POLimits");
+  data::FileManager lists(pd::LIMLISTSchema(), list, "LimList");
+  data::FileManager favs(pd::MEMLIMITSchema(), fav, "MemLimit");
+  data::Transaction tx({sets, lists, favs});
+  if (!tx.Started()) return Failed(tx.StartStatus());
+  set.LimitID = id;
+  if (const Status s = sets.TryFetch("KeyLimitID"); s != Status::kOk) {
+    if (s == Status::kNotFound) return {LimitOutcome::kNotFound, id, {}, {}};
+    return Failed(s);
+  }
+  const pd::POLIMITSRecord source = set;
+  const std::int64_t row = sets.CurrentRowId();
+  if (const Status s = sets.TryPrimeRecord(); s != Status::kOk) return Failed(s);
+  const std::uint32_t newId = set.LimitID;
+  sets.CancelPrime();
+  if (const Status s = sets.Reget(row); s != Status::kOk) return Failed(s);
+  set = source;
+  set.LimitID = newId;
+  if (const Status s = sets.TryUpdate(); s != Status::kOk) return Failed(s);
+  std::vector<std::int64_t> rows;
+  list.LimitFile = std::string(kLimitFile);
+  list.LimitID = id;
+  if (lists.SetPrefix("KeyLimit", 2) == Status::kOk) {
+    while (lists.TryNext() == Status::kOk) rows.push_back(lists.CurrentRowId());
+  }
+  for (const std::int64_t r : rows) {
+    if (const Status s = lists.Reget(r); s != Status::kOk) return Failed(s);
+    list.LimitID = newId;
+    if (const Status s = lists.TryUpdate(); s != Status::kOk) return Failed(s);
+  }
+  rows.clear();
+  if (favs.SetFileOrder() == Status::kOk) {
+    while (favs.TryNext() == Status::kOk) {
+      if (fav.LimitID == id && core::Clip(fav.LimitFile.str()) == kLimitFile) rows.push_back(favs.CurrentRowId());
+    }
+  }
+  for (const std::int64_t r : rows) {
+    if (const Status s = favs.Reget(r); s != Status::kOk) return Failed(s);
+    fav.LimitID = newId;
+    if (const Status s = favs.TryUpdate(); s != Status::kOk) return Failed(s);
+  }
+  if (const Status s = tx.Commit(); s != Status::kOk) return Failed(s);
+  return Ok(newId);
+}
+
 FavouriteOutcome AddFavourite(std::uint32_t id, std::string_view user, std::string_view reportName,
                               std::string_view title, std::string* error) {
   pd::MEMLIMITRecord fav;

@@ -56,6 +56,10 @@ LimitResult DeleteLimitSet(std::uint32_t id, std::string_view user);
 LimitResult DuplicateLimitSet(std::uint32_t id, std::string_view user, core::Date today, bool copyListRows,
                               bool asCopy = true);
 
+// Gives a set a new id from the auto-number (a set stored with id 0 cannot be named in REPORTFILTER)
+// and moves its LIMLIST and MEMLIMIT rows with it, all in one transaction. The result's id is the new one.
+LimitResult RenumberLimitSet(std::uint32_t id);
+
 enum class FavouriteOutcome { kAdded, kAlreadyAdded, kFailed };
 FavouriteOutcome AddFavourite(std::uint32_t id, std::string_view user, std::string_view reportName,
                               std::string_view title, std::string* error = nullptr);

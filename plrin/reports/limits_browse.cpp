@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/datetime.h"
@@ -100,7 +101,11 @@ class SavedLimitsBrowse : public ui::WindowManager {
       return Level::kBenign;
     }
     if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kMouseRight && e.control == Id("?Print")) {
-      Print();
+      if (family_.printMenu == PrintMenuStyle::kMenu) {
+        PrintMenu();
+      } else {
+        Print();
+      }
       return Level::kBenign;
     }
     return WindowManager::TakeEvent();
@@ -131,11 +136,30 @@ class SavedLimitsBrowse : public ui::WindowManager {
     return true;
   }
 
-  void Print() {
+  // The right-click menu of Print: preview with the user's option, or print once directly (a
+  // per-call flag; the user's preview option is not rewritten).
+  void PrintMenu() {
+    const int choice = ui::Popup(
+        "(~preview.ico)]&Preview the Report to Screen|(~print.ico)]Print Report Directly to Default Printer|"
+        "(~cross.ico)]Cancel");
+    if (choice == 1) Print();
+    if (choice == 2) Print(false);
+  }
+
+  void Print(std::optional<bool> previewing = std::nullopt) {
     if (!Highlighted()) return;
+    if (pd::POL.LimitID == 0) {
+      // A set stored with id 0 gets a new one (with its list rows and favourites) before it prints.
+      const LimitResult renumbered = RenumberLimitSet(0);
+      if (!renumbered) {
+        ui::Message(renumbered.message + " Saving POLimits", "", ui::MessageIcon::kNone, "&OK");
+        return;
+      }
+      ReadLimitSet(renumbered.id, pd::POL);
+    }
     pd::REPORTFILTER = std::to_string(pd::POL.LimitID);
     const pd::POLIMITSRecord kept = pd::POL;
-    family_.report(pd::GLO.PRINTPREVIEW != 0);
+    family_.report(previewing.value_or(pd::GLO.PRINTPREVIEW != 0));
     pd::POL = kept;
     browse_->ResetFromBuffer();
   }

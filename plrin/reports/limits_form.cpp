@@ -1,3 +1,4 @@
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,8 @@
 #include "suite/siblings/plrmisc.h"
 #include "plrin/reports/limits_windows.h"
 #include "suite/plrdata/access.h"
+#include "suite/plrdata/files/other_modules.h"
+#include "suite/siblings/lookups_more.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
@@ -37,6 +40,9 @@ using ui::Level;
 class LimitSetRecord : public ui::FileManagerRecord {
  public:
   LimitSetRecord() : FileManagerRecord(pd::Access.POLIMITS) {}
+  Result Insert(std::string* error) override { return Staged(FileManagerRecord::Insert(error)); }
+  Result Update(std::string* error) override { return Staged(FileManagerRecord::Update(error)); }
+  LimitsFormExtension* extension = nullptr;
   Result Delete(std::string* error) override {
     const LimitResult r = DeleteLimitSet(pd::POL.LimitID, pd::USERID.str());
     switch (r.outcome) {
@@ -56,12 +62,30 @@ class LimitSetRecord : public ui::FileManagerRecord {
     if (error) *error = r.message;
     return Result::kError;
   }
+
+ private:
+  // The set is written: the family's staged rows follow it. Their failure is said; the set stays.
+  Result Staged(Result r) {
+    if (r != Result::kOk || extension == nullptr) return r;
+    std::string why;
+    if (!extension->Written(pd::POL.LimitID, &why)) {
+      ui::Message("The report limits were saved, but their lists could not be.|" + why, "Save",
+                  ui::MessageIcon::kExclamation, "&OK");
+    }
+    return r;
+  }
 };
 
 class LimitsForm : public ui::WindowManager {
  public:
-  LimitsForm(const ReportFamily& family, const LimitsFormSpec& spec)
-      : WindowManager(family.formProcedure), family_(family), spec_(spec) {}
+  LimitsForm(const ReportFamily& family, const LimitsFormSpec& spec, LimitsFormExtension* extension = nullptr)
+      : WindowManager(family.formProcedure),
+        family_(family),
+        spec_(spec),
+        extension_(extension),
+        splitValues_(spec.splits.size()) {
+    record_.extension = extension;
+  }
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
@@ -72,6 +96,7 @@ class LimitsForm : public ui::WindowManager {
     SetHelpTopic(family_.formHelp);
     SetOkControl(Id("?OK"));
     SetCancelControl(Id("?Cancel"));
+    if (family_.prepare && request() != ui::request::kInsert) family_.prepare(pd::POL);
     if (pd::POL.Orientation.IsBlank()) pd::POL.Orientation = "P";
     if (pd::POL.UserID.IsBlank()) pd::POL.UserID = pd::USERID;
     switch (request()) {
@@ -96,9 +121,17 @@ class LimitsForm : public ui::WindowManager {
     for (const char* f : spec_.historyFields) AddHistoryField(Id(f));
     for (const LookupField& l : spec_.lookups) w.Alert(Id(l.control), ui::key::kF2);
     SetUpTitleCase();
+    LoadSplits();
+    if (extension_) extension_->Opened(w, !lockedOut_ && request() != ui::request::kView);
     w.Display();
     EnableRanges();
+    if (spec_.opened) spec_.opened(w);
     return Level::kBenign;
+  }
+
+  Level Kill() override {
+    if (extension_ && HasWindow()) extension_->Closing(window());
+    return WindowManager::Kill();
   }
 
   void BindControls() override {
@@ -107,12 +140,17 @@ class LimitsForm : public ui::WindowManager {
         window().BindControl(c.id, ui::BindField(pd::POLIMITSSchema(), c.use, &pd::POL));
       }
     }
+    for (std::size_t i = 0; i < spec_.splits.size(); ++i) {
+      window().BindControl(Id(spec_.splits[i].control), ui::BindVar(splitValues_[i]));
+    }
   }
 
   void PrimeFields() override {
     pd::POL.Report = family_.key;
     pd::POL.UserID = pd::USERID;
     pd::POL.Orientation = "P";
+    if (family_.defaults) family_.defaults(pd::POL);
+    if (spec_.defaults) spec_.defaults(pd::POL);
   }
 
   Level TakeAccepted() override {
@@ -124,7 +162,9 @@ class LimitsForm : public ui::WindowManager {
         PostClose();
         return Level::kBenign;
       }
+      if (!Valid()) return Level::kNotify;
       pd::POL.ModifyDate = core::Today();
+      StoreSplits();
       return WindowManager::TakeAccepted();
     }
     if (c == Id("?Cancel") && insertedHere_) {
@@ -142,6 +182,7 @@ class LimitsForm : public ui::WindowManager {
       LoadDefaults();
       return Level::kBenign;
     }
+    if (extension_ && extension_->Accepted(window(), c)) return Level::kBenign;
     for (const RangeGroup& g : spec_.ranges) {
       if (c == Id(g.check)) EnableRanges();
     }
@@ -154,6 +195,7 @@ class LimitsForm : public ui::WindowManager {
         return Level::kNotify;
       }
     }
+    if (spec_.accepted && !window().acceptAll) spec_.accepted(window(), window().Ctl(c).equate);
     return WindowManager::TakeAccepted();
   }
 
@@ -233,8 +275,15 @@ class LimitsForm : public ui::WindowManager {
   }
 
   static bool IsItemLookup(const LookupField& l) { return std::string_view(l.file) == "INMASTER"; }
+  static bool IsJobLookup(const LookupField& l) { return std::string_view(l.file) == "JCHEADER"; }
 
   bool Exists(const LookupField& l, const std::string& value) {
+    if (IsJobLookup(l)) {
+      pd::JCHEADERRecord job;
+      data::FileManager jobs(pd::JCHEADERSchema(), job);
+      job.JobID = value;
+      return jobs.TryFetch("KeyJobID") == data::Status::kOk;
+    }
     if (IsItemLookup(l)) {
       pd::INMASTERRecord item;
       data::FileManager items(pd::INMASTERSchema(), item);
@@ -255,6 +304,17 @@ class LimitsForm : public ui::WindowManager {
     const std::string value = core::Clip(core::ValueToString(window().Value(c)));
     Update();
     const pd::POLIMITSRecord kept = pd::POL;
+    if (IsJobLookup(l)) {
+      pd::JCH = {};
+      pd::JCH.JobID = value;
+      pd::GLOBALREQUEST = ui::request::kSelect;
+      siblings::BROWSEJCHEADER();
+      const bool chosen = pd::GLOBALRESPONSE == ui::response::kCompleted;
+      pd::POL = kept;
+      if (chosen) window().SetValue(c, pd::JCH.JobID.str());
+      window().Display();
+      return chosen;
+    }
     const bool item = IsItemLookup(l);
     if (item) {
       pd::INM = {};
@@ -297,15 +357,59 @@ class LimitsForm : public ui::WindowManager {
     pd::POL.ReportTitle = title;
     pd::POL.Report = family_.key;
     pd::POL.UserID = pd::USERID;
+    if (family_.defaults) family_.defaults(pd::POL);
+    if (spec_.defaults) spec_.defaults(pd::POL);
+    for (auto& v : splitValues_) v = "";
+    if (extension_) extension_->DefaultsLoaded(window());
     window().Display();
     EnableRanges();
+    if (spec_.opened) spec_.opened(window());
+  }
+
+  // A changed set shows its split fields joined; a new one starts them blank.
+  void LoadSplits() {
+    for (std::size_t i = 0; i < spec_.splits.size(); ++i) {
+      const SplitField& f = spec_.splits[i];
+      if (request() == ui::request::kInsert) {
+        splitValues_[i] = "";
+        continue;
+      }
+      std::string first = (pd::POL.*f.first).str();
+      first.resize(10, ' ');
+      splitValues_[i] = core::Clip(first + (pd::POL.*f.second).str());
+    }
+  }
+
+  // The split entries as shown go into their halves (the first 20 characters).
+  void StoreSplits() {
+    for (std::size_t i = 0; i < spec_.splits.size(); ++i) {
+      const SplitField& f = spec_.splits[i];
+      window().Update(Id(f.control));
+      std::string v = splitValues_[i].str();
+      v.resize(20, ' ');
+      pd::POL.*f.first = v.substr(0, 10);
+      pd::POL.*f.second = v.substr(10, 10);
+    }
   }
 
   // Writes the set (unless it is another user's locked set) and prints it; a failed write prints
   // nothing. The form stays open.
+  // The family's check of the values shown; a refusal is said and nothing is written.
+  bool Valid() {
+    if (!family_.validate) return true;
+    Update();
+    const std::string refusal = family_.validate(pd::POL);
+    if (refusal.empty()) return true;
+    ui::Message(refusal, family_.formCaption, ui::MessageIcon::kExclamation, "&OK");
+    return false;
+  }
+
   void SaveAndPrint() {
     Update();
+    // The range shown is the range stored and printed, as with OK.
+    StoreSplits();
     if (!lockedOut_ && request() != ui::request::kView) {
+      if (!Valid()) return;
       std::string error;
       ui::FormFile::Result r;
       if (request() == ui::request::kInsert && !insertedHere_) {
@@ -336,15 +440,21 @@ class LimitsForm : public ui::WindowManager {
   const ReportFamily& family_;
   const LimitsFormSpec& spec_;
   LimitSetRecord record_;
+  LimitsFormExtension* extension_ = nullptr;
   bool lockedOut_ = false;
   bool insertedHere_ = false;
   std::string titleCase_;
+  std::deque<core::Text<30>> splitValues_;
 };
 
 }  // namespace
 
 void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec) {
   LimitsForm(family, spec).Run();
+}
+
+void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec, LimitsFormExtension& extension) {
+  LimitsForm(family, spec, &extension).Run();
 }
 
 void RegisterReportWindows() {

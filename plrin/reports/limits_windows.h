@@ -11,7 +11,15 @@
 // Neither rewrites the user's preview option: a print previews when GLO:PRINTPREVIEW says so.
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include "platform/ui/window.h"
 #include "plrin/reports/report_run.h"
+
+namespace plr::ui {
+class Window;
+}
 
 namespace plr::in::reports {
 
@@ -27,16 +35,52 @@ struct RangeGroup {
 // A field whose value must exist in a file: an unknown value (or F2) opens the file's lookup.
 struct LookupField {
   const char* control;   // "?POL:POFrom"
-  const char* file;      // "INMASTER" or "INLOC"
+  const char* file;      // "INMASTER", "INLOC" or "JCHEADER"
+};
+
+// A form entry (not a record field) whose value the set stores in two 10-character halves: shown
+// joined, written back split before every write (OK and Save and Print), blank after Load Defaults.
+struct SplitField {
+  const char* control;  // "?SerialFrom"
+  core::Text<10> plrdata::POLIMITSRecord::*first;
+  core::Text<10> plrdata::POLIMITSRecord::*second;
 };
 
 struct LimitsFormSpec {
   std::vector<RangeGroup> ranges;
   std::vector<const char*> historyFields;
   std::vector<LookupField> lookups;
+  std::vector<SplitField> splits = {};
+  // The family's own defaults of a new set and after Load Defaults (besides key and owner).
+  std::function<void(plrdata::POLIMITSRecord&)> defaults = {};
+  // The family's own steps when the window has opened and when one of its controls is accepted
+  // (after the pattern's own handling; the equate of the control).
+  std::function<void(ui::Window&)> opened = {};
+  std::function<void(ui::Window&, const std::string& equate)> accepted = {};
 };
 
 void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec);
+
+// What a family's form adds to the pattern's form: controls of its own, and list rows it keeps with
+// the set. Rows are staged while the form is open and written when the set is (OK, or Save and
+// Print); a form that is cancelled writes none.
+class LimitsFormExtension {
+ public:
+  virtual ~LimitsFormExtension() = default;
+  // The window is open; `editable` is false for a view and for another user's locked set.
+  virtual void Opened(ui::Window& w, bool editable) { (void)w, (void)editable; }
+  // A control of the window was accepted; true when the extension took it.
+  virtual bool Accepted(ui::Window& w, int control) { return (void)w, (void)control, false; }
+  // Load Defaults has replaced the shown values.
+  virtual void DefaultsLoaded(ui::Window& w) { (void)w; }
+  // The set has been written under `limitId`: the staged rows are written; false with the reason
+  // when they could not be (the set itself stays written).
+  virtual bool Written(std::uint32_t limitId, std::string* error) { return (void)limitId, (void)error, true; }
+  // The window is about to close.
+  virtual void Closing(ui::Window& w) { (void)w; }
+};
+
+void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec, LimitsFormExtension& extension);
 
 // Registers the pattern's window definitions (plrin/resources/reports.win).
 void RegisterReportWindows();

@@ -275,6 +275,7 @@ class LimitJob : public ReportJob {
       missing_ = true;
       return false;
     }
+    hooks_.PrepareSet(set_);
     return true;
   }
 
@@ -296,7 +297,7 @@ class LimitJob : public ReportJob {
     ctx.exportRows.clear();
     hooks_.ExportHeading(ctx, set_);
     ctx.limitLines.clear();
-    ctx.AddLimitLine(hooks_.MenuPath());
+    ctx.AddLimitLine(hooks_.MenuPathOf(set_));
     ctx.AddLimitLine("Report Title: " + core::Clip(set_.ReportTitle.str()));
     hooks_.LimitLines(ctx, set_);
     ctx.ShowLimitLines();

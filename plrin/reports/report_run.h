@@ -137,6 +137,15 @@ struct ReportFamily {
   std::vector<std::string> files;  // files its report reads
   PrintMenuStyle printMenu = PrintMenuStyle::kPrintAtOnce;
   bool duplicateCopiesListRows = false;
+  // The values a new set gets beyond family key, owner and portrait orientation; Load Defaults
+  // gives the same values (without it Load Defaults leaves every other field blank).
+  std::function<void(plrdata::POLIMITSRecord&)> defaults;
+  // Run by the limits form on a stored set it opens, before it shows it: brings a set stored by an
+  // older form up to date in memory; the form stores it only when the user saves.
+  std::function<void(plrdata::POLIMITSRecord&)> prepare;
+  // The refusal of a set's values ("" when they are fine): OK and Save and Print write nothing
+  // while it refuses.
+  std::function<std::string(const plrdata::POLIMITSRecord&)> validate;
   std::function<void()> form;    // the limits form procedure
   std::function<void(bool previewing)> report;  // the report over the set in REPORTFILTER
 };
@@ -149,12 +158,18 @@ class LimitReport {
   virtual std::string Definition() const = 0;    // report definition name
   virtual std::string Title() const = 0;         // "Inventory Valuation Report"
   virtual std::string MenuPath() const = 0;      // first limit line
+  // The first limit line for one set (default: MenuPath()); a family reached from several menus
+  // tells them apart by the set.
+  virtual std::string MenuPathOf(const plrdata::POLIMITSRecord&) const { return MenuPath(); }
   virtual std::string DefaultPdfName() const = 0;
   virtual std::int64_t NothingToPrintCount() = 0;
   virtual void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) = 0;
   // The family's limit lines after the menu path and the title line.
   virtual void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) = 0;
   virtual void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) = 0;
+  // Called on the set once it is read, before any other hook: brings it up to date in memory (an
+  // older layout). The run never writes the set.
+  virtual void PrepareSet(plrdata::POLIMITSRecord& /*set*/) {}
 };
 
 // Runs a saved-limits report over the set whose id is in REPORTFILTER.

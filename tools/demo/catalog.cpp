@@ -839,12 +839,25 @@ Family Tools() {
   return f;
 }
 
-// Maker suffix of variant v (1 = "AA", 2 = "AB", ...).
+// Maker suffix of variant v (1 = "AA", 2 = "AB", ... 676 = "ZZ"; then two characters of which at
+// least one is a digit: 677 = "A0", ...), so a million items still fit two characters.
+constexpr std::uint32_t kVariantCodes = 36 * 36;
 std::string VariantCode(std::uint32_t v) {
   const std::uint32_t n = v - 1;
   std::string code;
-  code += static_cast<char>('A' + (n / 26) % 26);
-  code += static_cast<char>('A' + n % 26);
+  if (n < 26 * 26) {
+    code += static_cast<char>('A' + n / 26);
+    code += static_cast<char>('A' + n % 26);
+    return code;
+  }
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uint32_t k = n - 26 * 26;
+  for (std::uint32_t a = 0; a < 36; ++a) {
+    for (std::uint32_t b = 0; b < 36; ++b) {
+      if (a < 26 && b < 26) continue;
+      if (k-- == 0) return {kChars[a], kChars[b]};
+    }
+  }
   return code;
 }
 
@@ -940,7 +953,7 @@ std::vector<ItemModel> TakeRoundRobin(const std::vector<Family>& families, int f
     }
     if (!any) {
       ++variant;
-      if (variant > 26 * 26) throw std::invalid_argument("too many items for the demo catalog");
+      if (variant > kVariantCodes) throw std::invalid_argument("too many items for the demo catalog");
       std::fill(next.begin(), next.end(), 0);
     }
   }
@@ -984,7 +997,7 @@ const std::vector<std::string>& Categories() {
 }
 
 std::vector<ItemModel> BuildCatalog(Rng& rng, std::uint32_t count) {
-  if (count < 40 || count > 500000) throw std::invalid_argument("the demo catalog holds 40 to 500,000 items");
+  if (count < 40 || count > 1000000) throw std::invalid_argument("the demo catalog holds 40 to 1,000,000 items");
   const std::vector<Family> families = {ThhnWire(),     FeederWire(), Cable(),     LowVoltage(),
                                         Conduit(),      Fittings(),   Boxes(),     Devices(),
                                         Plates(),       Fixtures(),   Lamps(),     Breakers(),

@@ -69,7 +69,7 @@ struct ItemModel {
 const std::vector<std::string>& Categories();
 
 // Builds `count` items (at least 40): plain items, about 2% serialized tools and 3% kits.
-// Throws std::invalid_argument when count is out of range (40 to 500,000).
+// Throws std::invalid_argument when count is out of range (40 to 1,000,000).
 std::vector<ItemModel> BuildCatalog(Rng& rng, std::uint32_t count);
 
 }  // namespace plr::demo

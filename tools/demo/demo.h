@@ -39,7 +39,7 @@ enum class DemoSize {
 
 struct DemoOptions {
   DemoSize size = DemoSize::kSmall;
-  // kCustom only. Items: 40 to 500,000 (none: 300). Ticket lines: every row of the ticket line file
+  // kCustom only. Items: 40 to 1,000,000 (none: 300). Ticket lines: every row of the ticket line file
   // (posted history, unposted lines and assembly component lines), 0 to 20,000,000 (none: ten per item).
   std::optional<std::uint32_t> items;
   std::optional<std::uint64_t> ticketLines;

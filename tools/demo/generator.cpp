@@ -128,8 +128,8 @@ DemoPlan PlanFor(const DemoOptions& options) {
     case DemoSize::kCustom:
       plan.items = options.items.value_or(kSmallItems);
       plan.ticketLines = options.ticketLines.value_or(std::uint64_t{10} * plan.items);
-      if (plan.items < 40 || plan.items > 500000) {
-        throw DemoError("The number of items must lie between 40 and 500000 (not " +
+      if (plan.items < 40 || plan.items > 1000000) {
+        throw DemoError("The number of items must lie between 40 and 1000000 (not " +
                         std::to_string(plan.items) + ").");
       }
       if (plan.ticketLines > 20000000) {

@@ -17,7 +17,7 @@ constexpr const char* kUsage =
     "[--replace]\n"
     "  small   300 items, 4,000 ticket lines (the host's demo company)\n"
     "  large   100,000 items, 1,000,000 ticket lines (the benchmarks' company)\n"
-    "  custom  --items (40 to 500,000; default 300) and --ticket-lines (default ten per item)\n"
+    "  custom  --items (40 to 1,000,000; default 300) and --ticket-lines (default ten per item)\n"
     "  --replace  replace a company already in the folder\n";
 
 bool ParseNumber(std::string_view text, std::uint64_t& out) {

@@ -357,6 +357,12 @@ bool ColumnToField(sqlite3_stmt* stmt, int col, const FieldDef& f, void* record)
       }
       break;
     case Storage::kWide:
+      if (f.setDecimal && type == SQLITE_TEXT) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        const int n = sqlite3_column_bytes(stmt, col);
+        f.setDecimal(record, DecodeWide(std::string_view(p ? p : "", static_cast<std::size_t>(n)), f.places));
+        return true;
+      }
       break;
   }
   if (type == SQLITE_NULL) {

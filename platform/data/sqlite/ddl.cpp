@@ -193,7 +193,11 @@ Status Migrate(Connection& c, const FileSchema& s, const std::string& signature)
              {table}, [&](sqlite3_stmt* st) { indexes[Text(st, 0)] = Text(st, 1); });
   if (rc != SQLITE_OK) return Fail(c, rc, s);
   std::set<std::string> wanted;
-  for (const auto& k : s.keys) {
+  std::vector<const KeyDef*> all;
+  for (const auto& k : s.keys) all.push_back(&k);
+  for (const auto& k : s.orders) all.push_back(&k);
+  for (const KeyDef* kp : all) {
+    const KeyDef& k = *kp;
     const std::string name = IndexName(s, k);
     const std::string sql = IndexSql(s, k);
     wanted.insert(name);
@@ -259,6 +263,7 @@ std::string Signature(const FileSchema& schema) {
   std::string sig = "v1|" + schema.table;
   for (const auto& f : schema.fields) sig += "|" + f.name + ":" + EncodingTag(f);
   for (const auto& k : schema.keys) sig += "|" + IndexSql(schema, k);
+  for (const auto& k : schema.orders) sig += "|" + IndexSql(schema, k);
   if (schema.autoNumberField >= 0)
     sig += "|auto:" + schema.fields[static_cast<std::size_t>(schema.autoNumberField)].name;
   return sig;

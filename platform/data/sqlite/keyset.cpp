@@ -76,6 +76,21 @@ std::string After(const std::vector<OrderPart>& parts, bool forward, bool inclus
   return cond;
 }
 
+std::vector<std::string> AfterParts(const std::vector<OrderPart>& parts, bool forward, bool inclusive,
+                                    int firstParam) {
+  std::vector<std::string> out;
+  for (std::size_t j = parts.size(); j-- > 0;) {
+    std::string cond;
+    for (std::size_t e = 0; e < j; ++e) cond += Equal(parts[e], firstParam + static_cast<int>(e)) + " AND ";
+    const bool ascending = parts[j].descending != forward;
+    const bool orEqual = inclusive && j + 1 == parts.size();
+    cond += parts[j].expr + (ascending ? (orEqual ? " >= " : " > ") : (orEqual ? " <= " : " < ")) +
+            Param(parts[j], firstParam + static_cast<int>(j));
+    out.push_back(std::move(cond));
+  }
+  return out;
+}
+
 std::string Equal(const OrderPart& part, int param) {
   return part.expr + " = " + Param(part, param);
 }

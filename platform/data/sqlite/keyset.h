@@ -18,6 +18,13 @@ std::string OrderBy(const std::vector<OrderPart>& parts, bool forward);
 // parameters ?first .. ?first+n-1, in the direction of reading. Written with row values so that the
 // index of the order is used to seek.
 std::string After(const std::vector<OrderPart>& parts, bool forward, bool inclusive, int firstParam);
+// The same condition split into disjoint parts whose rows follow each other in the direction of
+// reading: "equal in the first j terms, strictly after in term j", the deepest (closest to the
+// position) first. Each part is plain equalities plus one range, so an index seeks straight to its
+// first row however many rows share the leading values (a row-value comparison or an OR would scan
+// them); reading the parts in turn gives the rows in order.
+std::vector<std::string> AfterParts(const std::vector<OrderPart>& parts, bool forward, bool inclusive,
+                                    int firstParam);
 // expr = ?param with the part's collation.
 std::string Equal(const OrderPart& part, int param);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -170,6 +172,48 @@ TEST_F(FileManagerTest, WalkContinuesAcrossDuplicatesAndDeletes) {
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"d0", "d1", "d2", "d3", "d4"}));
   EXPECT_EQ(items_.Records(), 0);
+}
+
+TEST_F(FileManagerTest, LongWalksReadAheadAndSeeThisThreadsWritesAtOnce) {
+  // Enough rows for several batches read ahead, walked both ways and turned round in the middle.
+  std::vector<std::string> ids;
+  for (int i = 0; i < 300; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "k%03d", i);
+    ids.push_back(id);
+    AddItem(items_, id);
+  }
+  items_.SetOrder("KeyItemID");
+  EXPECT_EQ(Walk(items_, Id), ids);
+  items_.SetOrder("KeyItemID");
+  auto reversed = Walk(items_, Id, false);
+  std::reverse(reversed.begin(), reversed.end());
+  EXPECT_EQ(reversed, ids);
+  items_.Clear();
+  item_.ItemID = "k100";
+  items_.SetPosition("KeyItemID");
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(items_.TryNext(), Status::kOk);
+  EXPECT_EQ(item_.ItemID.str(), "k129");
+  ASSERT_EQ(items_.TryPrevious(), Status::kOk);
+  EXPECT_EQ(item_.ItemID.str(), "k128");
+
+  // A row this thread adds or removes ahead of the walk (through another manager) is seen by the next
+  // read, although the rows after the position had already been read ahead.
+  ItemRecord other;
+  FileManager alias(ItemAliasSchema(), other);
+  items_.Clear();
+  item_.ItemID = "k200";
+  items_.SetPosition("KeyItemID");
+  ASSERT_EQ(items_.TryNext(), Status::kOk);
+  ASSERT_EQ(items_.TryNext(), Status::kOk);
+  EXPECT_EQ(item_.ItemID.str(), "k201");
+  AddItem(alias, "k201a");
+  other.ItemID = "k202";
+  ASSERT_EQ(alias.TryFetch("KeyItemID"), Status::kOk);
+  ASSERT_EQ(alias.TryDelete(), Status::kOk);
+  std::vector<std::string> next;
+  for (int i = 0; i < 3 && items_.TryNext() == Status::kOk; ++i) next.push_back(item_.ItemID.str());
+  EXPECT_EQ(next, (std::vector<std::string>{"k201a", "k203", "k204"}));
 }
 
 TEST_F(FileManagerTest, FileOrderIsTheOrderRowsWereAdded) {

@@ -30,6 +30,7 @@ SchemaBuilder<ItemRecord> ItemBuilder(std::string name, std::string prefix) {
       .Key("KeyCategoryOnHand", {"Category", "OnHand"})
       .Key("KeyPrice", {"Price"})
       .Key("KeyCategoryDown", {KeyPart("Category", true), "ItemID"})
+      .ListOrder({"Category"}, KeyNoCase)
       .AutoNumber("RecordID")
       .Initial("Active", core::Value(std::int64_t{1}));
   return b;

@@ -35,7 +35,7 @@ struct ItemRecord {
 
 // ITEM (prefix IT): keys KeyItemID (unique), KeyRecordID (unique), KeyItemNoCase (ItemID, no case),
 // KeyDescription (Description, no case), KeyCategoryOnHand (Category, OnHand), KeyPrice (Price),
-// KeyCategoryDown (Category descending, ItemID).
+// KeyCategoryDown (Category descending, ItemID); list order Category (no case).
 const FileSchema& ItemSchema();
 // ITEMALIAS (prefix IT1): a second buffer over the ITEM table.
 const FileSchema& ItemAliasSchema();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <set>
 #include <thread>
@@ -149,52 +152,84 @@ TEST_F(ViewTest, PagesAroundAnyPositionMatchTheFullOrder) {
     }
     ASSERT_EQ(tx.Commit(), Status::kOk);
   }
-  // Expected: descending OnOrder, then case-free category, then file order.
-  std::vector<std::size_t> order(all.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-    if (all[x].onOrder != all[y].onOrder) return all[x].onOrder > all[y].onOrder;
-    return core::CompareTextNoCase(all[x].category, all[y].category) < 0;
-  });
-  std::vector<std::string> expected;
-  for (auto i : order) expected.push_back(all[i].id);
-
+  // Orders through the sorted copy (mixed directions) and through the indexes of the declared list
+  // orders (case-free category both ways, with long runs of equal values); ties keep file order.
+  struct Case {
+    const char* order;
+    std::function<bool(const Expect&, const Expect&)> less;
+  };
+  const Case cases[] = {
+      {"-IT:OnOrder,+UPPER(IT:Category)",
+       [](const Expect& a, const Expect& b) {
+         if (a.onOrder != b.onOrder) return a.onOrder > b.onOrder;
+         return core::CompareTextNoCase(a.category, b.category) < 0;
+       }},
+      {"-UPPER(IT:Category)",
+       [](const Expect& a, const Expect& b) { return core::CompareTextNoCase(a.category, b.category) > 0; }},
+      {"+UPPER(IT:Category)",
+       [](const Expect& a, const Expect& b) { return core::CompareTextNoCase(a.category, b.category) < 0; }},
+  };
   View v(items_);
-  v.Order("-IT:OnOrder,+UPPER(IT:Category)");
-  std::vector<ViewRow> rows;
-  ASSERT_EQ(v.FirstPage(7, rows), Status::kOk);
-  std::vector<std::string> forward;
+  std::vector<std::string> expected;
   std::vector<Position> positions;
-  while (!rows.empty()) {
-    for (const auto& r : rows) {
-      forward.push_back(detail::ValueAsString(v.Value(r, "IT:ItemID")));
-      positions.push_back(r.position);
+  std::vector<ViewRow> rows;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order);
+    std::vector<std::size_t> order(all.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return c.less(all[x], all[y]); });
+    expected.clear();
+    for (auto i : order) expected.push_back(all[i].id);
+
+    v.Order(c.order);
+    ASSERT_EQ(v.FirstPage(7, rows), Status::kOk);
+    std::vector<std::string> forward;
+    positions.clear();
+    while (!rows.empty()) {
+      for (const auto& r : rows) {
+        forward.push_back(detail::ValueAsString(v.Value(r, "IT:ItemID")));
+        positions.push_back(r.position);
+      }
+      const Position last = rows.back().position;
+      ASSERT_EQ(v.PageAfter(last, 7, rows), Status::kOk);
     }
-    const Position last = rows.back().position;
-    ASSERT_EQ(v.PageAfter(last, 7, rows), Status::kOk);
-  }
-  EXPECT_EQ(forward, expected);
+    EXPECT_EQ(forward, expected);
 
-  ASSERT_EQ(v.LastPage(7, rows), Status::kOk);
-  std::vector<std::string> backward;
-  while (!rows.empty()) {
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-      backward.push_back(detail::ValueAsString(v.Value(*it, "IT:ItemID")));
-    const Position first = rows.front().position;
-    ASSERT_EQ(v.PageBefore(first, 7, rows), Status::kOk);
-  }
-  std::reverse(backward.begin(), backward.end());
-  EXPECT_EQ(backward, expected);
+    ASSERT_EQ(v.LastPage(7, rows), Status::kOk);
+    std::vector<std::string> backward;
+    while (!rows.empty()) {
+      for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        backward.push_back(detail::ValueAsString(v.Value(*it, "IT:ItemID")));
+      const Position first = rows.front().position;
+      ASSERT_EQ(v.PageBefore(first, 7, rows), Status::kOk);
+    }
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, expected);
 
-  for (std::size_t at :
-       {std::size_t{0}, std::size_t{1}, std::size_t{59}, std::size_t{118}, std::size_t{119}}) {
-    ASSERT_EQ(v.PageBefore(positions[at], 5, rows), Status::kOk);
-    const std::size_t from = at >= 5 ? at - 5 : 0;
-    EXPECT_EQ(Ids(v, rows), std::vector<std::string>(expected.begin() + from, expected.begin() + at)) << at;
-    ASSERT_EQ(v.PageAfter(positions[at], 5, rows), Status::kOk);
-    const std::size_t to = std::min(at + 6, expected.size());
-    EXPECT_EQ(Ids(v, rows), std::vector<std::string>(expected.begin() + at + 1, expected.begin() + to)) << at;
+    for (std::size_t at :
+         {std::size_t{0}, std::size_t{1}, std::size_t{59}, std::size_t{118}, std::size_t{119}}) {
+      ASSERT_EQ(v.PageBefore(positions[at], 5, rows), Status::kOk);
+      const std::size_t from = at >= 5 ? at - 5 : 0;
+      EXPECT_EQ(Ids(v, rows), std::vector<std::string>(expected.begin() + from, expected.begin() + at)) << at;
+      ASSERT_EQ(v.PageAfter(positions[at], 5, rows), Status::kOk);
+      const std::size_t to = std::min(at + 6, expected.size());
+      EXPECT_EQ(Ids(v, rows), std::vector<std::string>(expected.begin() + at + 1, expected.begin() + to))
+          << at;
+    }
   }
+  v.Order(cases[0].order);
+  ASSERT_EQ(v.FirstPage(1, rows), Status::kOk);
+  expected.clear();
+  positions.clear();
+  {
+    std::vector<std::size_t> order(all.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return cases[0].less(all[x], all[y]); });
+    for (auto i : order) expected.push_back(all[i].id);
+  }
+  ASSERT_EQ(v.FirstPage(200, rows), Status::kOk);
+  for (const auto& r : rows) positions.push_back(r.position);
 
   // Streaming both ways from a position.
   ASSERT_EQ(v.OpenAt(positions[10]), Status::kOk);
@@ -208,6 +243,27 @@ TEST_F(ViewTest, PagesAroundAnyPositionMatchTheFullOrder) {
   std::size_t n = 0;
   while (v.TryNext() == Status::kOk) ASSERT_EQ(item_.ItemID.str(), expected[n++]);
   EXPECT_EQ(n, expected.size());
+}
+
+TEST_F(ViewTest, DeclaredListOrdersHaveAnIndexForEachDirection) {
+  AddItem(items_, "A", "x");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((folder_ / Company::kDatabaseName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT sql FROM sqlite_master WHERE type = 'index' AND name LIKE 'ITEM:order%' "
+                               "ORDER BY name",
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  std::vector<std::string> indexes;
+  while (sqlite3_step(st) == SQLITE_ROW) indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  EXPECT_EQ(indexes, (std::vector<std::string>{
+                         "CREATE INDEX \"ITEM:order+Category~nocase\" ON \"ITEM\" (\"Category\" COLLATE PLRNOCASE)",
+                         "CREATE INDEX \"ITEM:order-Category~nocase\" ON \"ITEM\" (\"Category\" COLLATE PLRNOCASE DESC)",
+                     }));
 }
 
 TEST_F(ViewTest, LocatorFindsTheFirstRowAtOrPastTheTypedValue) {

@@ -1,7 +1,13 @@
 // Page loading of a browse over a larger file: the list holds one page and moves through the file.
+#include <chrono>
+
 #include "platform/core/text.h"
 #include "platform/data/transaction.h"
+#include "platform/data/view.h"
+#include "platform/ui/browse.h"
+#include "platform/ui/data_adapter.h"
 #include "platform/ui/tests/sample_fixture.h"
+#include "platform/ui/window_manager.h"
 
 namespace plr::ui::sample {
 namespace {
@@ -95,4 +101,63 @@ TEST_F(Paging, LocatorNearTheEndShowsAFullLastPage) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kCountWindow = R"(
+window CountList "Parts" at(0,0,360,230)
+  list ?Browse:1 at(6,6,348,200) format("60L(2)|M*~Code~@s10@")
+end
+)";
+
+class CountList : public WindowManager {
+ public:
+  CountList() : WindowManager("CountList") {}
+  Level Init() override {
+    if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    return OpenWindow("CountList");
+  }
+};
+
+}  // namespace
+
+TEST_F(Paging, RecordCountsFollowThePageFromAThreadOfTheirOwn) {
+  ResourceRegistry::Instance().AddText(kCountWindow, "count_test.win");
+  ScopedServices use({&env_, &driver_, &driver_});
+  CountList wm;
+  ASSERT_EQ(wm.Init(), Level::kBenign);
+  data::View view(Files().SAMPLE);
+  ViewRowSource source(view);
+  Browse browse(wm, wm.Id("?Browse:1"), source);
+  browse.AddField(BindField(SampleSchema(), "Code", &Files().SAM));
+  browse.AddSortOrder("KeyCode");
+  browse.SetFilter("SAM:Qty > 100");
+  browse.Reset(false);
+  EXPECT_EQ(wm.window().timer, 0);
+
+  // A count replaced by a newer request is never delivered; the newer one counts the current filter.
+  std::vector<std::int64_t> got;
+  browse.RequestRecordCount([&](std::int64_t n) { got.push_back(-n); });
+  EXPECT_GT(wm.window().timer, 0) << "the window ticks while a count is out";
+  browse.SetFilter("SAM:Qty > 250");
+  browse.RequestRecordCount([&](std::int64_t n) { got.push_back(n); });
+  browse.FinishRecordCount();
+  EXPECT_EQ(got, (std::vector<std::int64_t>{50}));
+  EXPECT_EQ(wm.window().timer, 0);
+  EXPECT_FALSE(browse.RecordCountPending());
+
+  // Delivered by an event of the window once known, without waiting for it.
+  browse.SetFilter("");
+  browse.RequestRecordCount([&](std::int64_t n) { got.push_back(n); });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  Event tick;
+  tick.kind = EventKind::kTimer;
+  while (browse.RecordCountPending() && std::chrono::steady_clock::now() < until) {
+    browse.TakeEvent(tick);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(got, (std::vector<std::int64_t>{50, 300}));
+  wm.Kill();
+}
+
 }  // namespace plr::ui::sample

@@ -231,7 +231,7 @@ TEST_F(BundleExplosion, AnItemThatIsNoBundleLeavesTheTreeEmpty) {
   EXPECT_TRUE(SourceQ.Rows.empty());
   EXPECT_TRUE(DisplayQ.Rows.empty());
   EXPECT_TRUE(BundleTotal.IsZero());
-  EXPECT_EQ(AssemblyQ.Rows.size(), 2u);
+  EXPECT_TRUE(AssemblyQ.Rows.empty()) << "only a bundle's own rows are read";
   // The item buffer is the caller's: the build does not change it.
   EXPECT_EQ(plrdata::INM.ItemID.str(), "ASM");
 }

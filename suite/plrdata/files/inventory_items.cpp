@@ -75,6 +75,9 @@ const data::FileSchema& INMASTERSchema() {
         .PLR_FIELD(DefaultQuantityAR)
         .Key("KeyItemID", {"ItemID"}, KeyUnique | KeyPrimary)
         .Key("KeyRecordID", {"RecordID"}, KeyUnique)
+        // The item list's header clicks (text columns without case).
+        .ListOrders({"ItemID", "Description", "Category", "UPC", "OnOrder", "Unit", "StandardCost"},
+                    data::KeyNoCase)
         .AutoNumber("RecordID")
         .Build();
   }();

@@ -1,0 +1,101 @@
+// The history listing family: descriptor, saved-limits browse, limits form and report procedure;
+// and the registration of the movement and sales families' definitions.
+#include <mutex>
+
+#include "platform/report/report_def.h"
+#include "platform/ui/window_def.h"
+#include "plrin/frame/procedures.h"
+#include "plrin/reports/limits_windows.h"
+#include "plrin/reports/movement_reports.h"
+#include "plrin/reports/report_resources.h"
+
+namespace plr::in {
+extern const char* const kMovementReportDefinitions;
+extern const char* const kMovementWindowDefinitions;
+}  // namespace plr::in
+
+namespace plr::in::reports {
+
+void RegisterMovementDefinitions() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterReportDefinitions();
+    RegisterReportWindows();
+    report::ReportRegistry::Instance().AddText(kMovementReportDefinitions, "movement.rpt");
+    ui::ResourceRegistry::Instance().AddText(kMovementWindowDefinitions, "movement.win");
+  });
+}
+
+const ReportFamily& HistoryFamily() {
+  static const ReportFamily family = [] {
+    ReportFamily f;
+    f.key = kHistoryKey;
+    f.browseProcedure = "BrowseINHistoryLimits";
+    f.browseCaption = "Inventory History Listing";
+    f.browseHelp = "html/IN_Inventory_History.htm";
+    f.formProcedure = "UpdateINHistoryLimits";
+    f.formWindow = "UpdateINHistoryLimits";
+    f.formCaption = "Inventory History Limits";
+    f.addingCaption = "Adding Inventory History Listing";
+    f.changingCaption = "Changing Inventory History Listing";
+    f.formHelp = "html/IN_Inventory_History.htm#insert_or_change";
+    f.favouriteName = "I/N History Report";
+    f.files = {"APVENDOR", "GLTRANS", "INPURCH", "INSERIAL", "INTICKET", "MEMLIMIT", "POLIMITS", "USERFILE"};
+    f.printMenu = PrintMenuStyle::kMenu;
+    f.duplicateCopiesListRows = false;
+    f.report = [](bool previewing) { PrintHistory(previewing); };
+    f.form = [] { UpdateINHistoryLimits(); };
+    f.defaults = [](plrdata::POLIMITSRecord& s) {
+      s.JobFrom = kHistoryLayoutMarker;
+      s.FullyReconciled = 1;
+      s.SelectedJobs = 1;
+      s.ColorBars = 1;
+      s.Sequence = "1";
+      s.SortDetail = "1";
+    };
+    f.prepare = [](plrdata::POLIMITSRecord& s) { ConvertHistoryLayout(s); };
+    return f;
+  }();
+  return family;
+}
+
+void UpdateINHistoryLimits() {
+  RegisterMovementDefinitions();
+  static const LimitsFormSpec spec{
+      {{"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"},
+       {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"},
+       {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo"},
+       {"?POL:SelectedCostCodes", "?POL:CostCodeFrom", "?POL:CostCodeTo"}},
+      {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo", "?POL:CostCodeFrom", "?POL:CostCodeTo"},
+      {{"?POL:POFrom", "INMASTER"},
+       {"?POL:POTo", "INMASTER"},
+       {"?POL:CostCodeFrom", "INLOC"},
+       {"?POL:CostCodeTo", "INLOC"}}};
+  RunLimitsForm(HistoryFamily(), spec);
+}
+PLRIN_PROCEDURE(UpdateINHistoryLimits);
+
+void BrowseINHistoryLimits() {
+  RegisterMovementDefinitions();
+  RunSavedLimitsBrowse(HistoryFamily());
+}
+PLRIN_PROCEDURE(BrowseINHistoryLimits);
+
+int PrintHistory(bool previewing) {
+  RegisterMovementDefinitions();
+  RunContext ctx;
+  TakeUserOptions(ctx, previewing);
+  HistoryReport hooks;
+  return RunLimitReport(hooks, ctx);
+}
+
+void PrintINHistory() {
+  RegisterMovementDefinitions();
+  RunContext ctx;
+  TakeUserOptions(ctx);
+  HistoryReport hooks;
+  RunLimitReport(hooks, ctx);
+}
+PLRIN_PROCEDURE(PrintINHistory);
+
+}  // namespace plr::in::reports

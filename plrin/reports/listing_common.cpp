@@ -1,0 +1,49 @@
+#include "plrin/reports/listing_common.h"
+
+#include <charconv>
+
+#include "platform/data/file_manager.h"
+#include "platform/data/view.h"
+#include "plrin/reports/listings.h"
+#include "plrin/reports/listings_resources.h"
+#include "suite/plrdata/files/inventory_items.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::reports {
+
+namespace pd = plr::plrdata;
+
+std::map<int, std::string> listing::PriceLevelNames() {
+  std::map<int, std::string> names;
+  pd::POLIMITSRecord row;
+  data::FileManager sets(pd::POLIMITSSchema(), row, "POLimits");
+  data::View view(sets);
+  view.RangeEquals("POL:Report", std::string("PriceLevels")).Order("KeyReport");
+  if (view.Open() != data::Status::kOk) return names;
+  while (view.TryNext() == data::Status::kOk) {
+    const std::string text = Clip(row.ReportTitle.str());
+    int level = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), level);
+    if (ec != std::errc() || end != text.data() + text.size()) continue;
+    names.try_emplace(level, Clip(row.CatFrom.str()).substr(0, 30));
+  }
+  return names;
+}
+
+ListingReport::ListingReport() {
+  RegisterListingReports();
+}
+
+std::int64_t ListingReport::NothingToPrintCount() {
+  pd::INMASTERRecord item;
+  data::FileManager master(pd::INMASTERSchema(), item);
+  return master.Records();
+}
+
+int RunListing(LimitReport& hooks, bool previewing) {
+  RunContext ctx;
+  TakeUserOptions(ctx, previewing);
+  return RunLimitReport(hooks, ctx);
+}
+
+}  // namespace plr::in::reports

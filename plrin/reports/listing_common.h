@@ -1,0 +1,40 @@
+// Helpers the listing families share (internal to plrin/reports).
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/core/decimal.h"
+#include "platform/core/picture.h"
+#include "platform/core/text.h"
+#include "suite/plrdata/files/limits.h"
+
+namespace plr::in::reports::listing {
+
+inline std::string Clip(std::string_view s) { return core::Clip(s); }
+// A number in an export row: formatted, then left-justified and cut of trailing blanks.
+inline std::string Num(const core::Decimal& d, const char* picture) {
+  return core::LeftJustify(core::Clip(core::Format(d, picture)));
+}
+// Whether a value lies in a range whose blank ends are open.
+inline bool InOpenRange(std::string_view value, std::string_view from, std::string_view to) {
+  const std::string v = Clip(value), f = Clip(from), t = Clip(to);
+  if (!f.empty() && v < f) return false;
+  if (!t.empty() && v > t) return false;
+  return true;
+}
+// "Selected Items: FROM TO TO" as stored.
+inline std::string ItemsLine(const plrdata::POLIMITSRecord& set) {
+  return "Selected Items: " + Clip(set.POFrom.str()) + " TO " + Clip(set.POTo.str());
+}
+// "Selected Category: X" or "Selected Categories: X TO Y".
+inline std::string CategoryLine(const plrdata::POLIMITSRecord& set) {
+  const std::string from = Clip(set.CatFrom.str()), to = Clip(set.CatTo.str());
+  return from == to ? "Selected Category: " + from : "Selected Categories: " + from + " TO " + to;
+}
+// The names of the price levels: the POLIMITS rows of "PriceLevels" (level number as the title,
+// name in CatFrom); the first row of a level wins.
+std::map<int, std::string> PriceLevelNames();
+
+}  // namespace plr::in::reports::listing

@@ -1,0 +1,192 @@
+// Movement and sales reports on the saved-limits pattern: the inventory history listing
+// ("IN History List"), the inventory profitability report ("IN Profitability Report") and the pick
+// ticket history listing ("IN Ticket List").
+//
+// Each family is its arithmetic without windows or pages (Compute*, tested as tables, used by the
+// benchmark), a LimitReport that prints it in the report run frame, and the family descriptor with
+// its saved-limits browse and limits form.
+//
+// Sound behaviour where the old reports went wrong:
+// - item, vendor and customer lists select through bound parameters and in-memory sets, never a
+//   filter text with values pasted in (no length limit, quotes work, an id "0" never matches);
+// - a history set of the old layout is converted in memory when read; only the limits form stores
+//   it, when a user allowed to change it saves;
+// - repaired extended quantities are worked out in memory for printing (RepairedExtQuantity, one rule
+//   for the history and the ticket list); the reports write nothing;
+// - quantity totals keep four places and are rounded for display only;
+// - a blank or zero upper bound is an open bound.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/datetime.h"
+#include "platform/core/decimal.h"
+#include "plrin/reports/report_run.h"
+#include "suite/plrdata/files/limits.h"
+
+namespace plr::in::reports {
+
+// The extended quantity a ticket line prints with: 0 takes the line quantity, and a positive one on a
+// negative line quantity takes its sign.
+core::Decimal RepairedExtQuantity(const core::Decimal& quantity, const core::Decimal& extQuantity);
+
+// --- inventory history listing ---
+
+inline constexpr const char* kHistoryKey = "IN History List";
+inline constexpr const char* kHistoryLayoutMarker = "PN11903";
+
+// Converts a set of the older history layout (blank JobFrom) to the current one; false when it
+// already is current.
+bool ConvertHistoryLayout(plrdata::POLIMITSRecord& set);
+
+struct HistoryRow {
+  std::string item, location, area, description, vendorJob, type;
+  core::Date date;
+  core::Decimal quantity;  // 4 places, + into the location
+  core::Decimal amount;    // 2 places
+  std::uint32_t journal = 0;
+  std::uint32_t fiscalPeriod = 0;
+  bool Committed() const { return type.rfind("Unposted", 0) == 0; }
+};
+
+struct HistoryBalance {
+  std::string item, location;  // location blank for an item's balance
+  std::string description, unit;
+  core::Decimal startQuantity, startAmount, endQuantity, endAmount, committed;
+};
+
+struct History {
+  std::vector<HistoryRow> rows;           // by item, location, area, date
+  std::vector<HistoryBalance> items;      // by item
+  std::vector<HistoryBalance> locations;  // by item, location
+  // Whether a row lies before the range (it counts into the beginning balance and does not print).
+  std::function<bool(const HistoryRow&)> beforeRange;
+};
+
+// Reads the six sources for a (current-layout) set. `tick` is called per row read.
+History ComputeHistory(const plrdata::POLIMITSRecord& set, const std::function<void()>& tick = {});
+// The limit lines after the menu path and the title (`today` ends an open date range).
+std::vector<std::string> HistoryLimitLines(const plrdata::POLIMITSRecord& set);
+
+class HistoryReport : public LimitReport {
+ public:
+  std::string ProcedureName() const override { return "PrintINHistory"; }
+  std::string Definition() const override;  // registers the definitions on first use
+  std::string Title() const override { return "Inventory History Listing"; }
+  std::string MenuPath() const override { return "Inventory > Reports > Inventory History"; }
+  std::string DefaultPdfName() const override { return "Inventory History Listing.pdf"; }
+  std::int64_t NothingToPrintCount() override;
+  void PrepareSet(plrdata::POLIMITSRecord& set) override;
+  void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
+  void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
+  void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
+};
+
+// --- inventory profitability ---
+
+inline constexpr const char* kProfitKey = "IN Profitability Report";
+
+struct ProfitLine {
+  std::uint32_t detailId = 0, invoiceId = 0, customerId = 0;
+  std::string item, itemDescription, invoiceNo, customerName;
+  int priceLevel = 0;
+  core::Date date;
+  core::Decimal quantity, costPerUnit, cost, pricePerUnit, price, margin;
+  bool estimated = false;
+};
+
+struct ProfitGroup {
+  std::string item, itemDescription, customerName;
+  std::uint32_t customerId = 0;
+  core::Decimal price, cost, margin;
+  bool estimated = false;
+  std::size_t first = 0, count = 0;  // its lines in Profit::lines
+};
+
+struct Profit {
+  std::vector<ProfitLine> lines;    // sorted by item or customer
+  std::vector<ProfitGroup> groups;  // in print order
+  core::Decimal grandPrice, grandCost, grandMargin;
+  bool estimated = false;
+  bool byItem = true;
+  bool ranked = false;
+};
+
+Profit ComputeProfit(const plrdata::POLIMITSRecord& set, const std::function<void()>& tick = {});
+std::vector<std::string> ProfitLimitLines(const plrdata::POLIMITSRecord& set);
+
+class ProfitReport : public LimitReport {
+ public:
+  std::string ProcedureName() const override { return "PrintINProfit"; }
+  std::string Definition() const override;  // registers the definitions on first use
+  std::string Title() const override { return "Inventory Profitability"; }
+  std::string MenuPath() const override { return "Inventory > Reports > Inventory Profitability"; }
+  std::string DefaultPdfName() const override { return "Inventory Profitability Report.pdf"; }
+  std::int64_t NothingToPrintCount() override;
+  void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
+  void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
+  void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
+};
+
+// --- pick ticket history listing ---
+
+inline constexpr const char* kTicketListKey = "IN Ticket List";
+
+struct TicketListEntry {
+  enum Kind { kLine, kTotals, kSpace } kind = kLine;
+  bool first = false;  // the ticket's first line: prints the ticket fields
+  std::string ticketNumber, ticketDescription;
+  core::Date date;
+  std::string item, locationFrom, binFrom, destination;
+  core::Decimal quantity, price;
+  bool counted = true;  // adds to the totals (assembly header lines do not)
+};
+
+struct TicketListing {
+  std::vector<TicketListEntry> entries;
+  core::Decimal totalQuantity, grandTotal;  // 4 places kept
+};
+
+TicketListing ComputeTicketList(const plrdata::POLIMITSRecord& set, const std::function<void()>& tick = {});
+std::vector<std::string> TicketListLimitLines(const plrdata::POLIMITSRecord& set);
+
+class TicketListReport : public LimitReport {
+ public:
+  std::string ProcedureName() const override { return "PrintINTicketList"; }
+  std::string Definition() const override;  // registers the definitions on first use
+  std::string Title() const override { return "Inventory Pick Ticket Listing"; }
+  std::string MenuPath() const override { return "Inventory > Reports > Pick Ticket History"; }
+  std::string DefaultPdfName() const override { return "Pick Ticket Listing.pdf"; }
+  std::int64_t NothingToPrintCount() override;
+  void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
+  void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
+  void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
+};
+
+// --- the families' procedures ---
+
+const ReportFamily& HistoryFamily();
+const ReportFamily& ProfitFamily();
+const ReportFamily& TicketListFamily();
+
+void BrowseINHistoryLimits();
+void BrowseINProfitLimits();
+void BrowseINTicketListLimits();
+void UpdateINHistoryLimits();
+void UpdateINProfitLimits();
+void UpdateINTicketListLimits();
+void PrintINHistory();
+void PrintINProfit();
+void PrintINTicketList();
+// The same with a per-call preview flag (false prints directly); answer 1 or 2.
+int PrintHistory(bool previewing);
+int PrintProfit(bool previewing);
+int PrintTicketList(bool previewing);
+
+// Registers the families' report and window definitions (movement.rpt, movement.win).
+void RegisterMovementDefinitions();
+
+}  // namespace plr::in::reports

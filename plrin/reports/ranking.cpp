@@ -1,0 +1,399 @@
+// Inventory ranking ("IN Ranking Report"): every selected item with its unit price and cost, target
+// profit and margin, and what it sold (units, revenue, cost of goods sold, gross profit and margin,
+// margin variance), ranked by one measure ('A'..'J'), optionally within its category.
+//
+// The unit cost of 'F' and 'L' is the open cost layer the method consumes last (F: the newest, L: the
+// oldest), from the costing of the domain layer; 'S', 'A' and 'C' are the item's standard, average
+// and last cost; a zero cost falls back on the standard cost. Margins are percentages with 2 places.
+// A posted ticket without a fiscal period gets its ledger transaction's period, each in a short
+// transaction of its own with its result checked.
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "platform/core/picture.h"
+#include "platform/core/text.h"
+#include "platform/data/file_manager.h"
+#include "platform/data/status.h"
+#include "platform/data/transaction.h"
+#include "platform/data/view.h"
+#include "plrin/domain/costing/costing.h"
+#include "plrin/frame/procedures.h"
+#include "plrin/reports/stock_reports.h"
+#include "suite/plrdata/files/inventory_items.h"
+#include "suite/plrdata/files/inventory_tickets.h"
+#include "suite/plrdata/files/other_modules.h"
+#include "suite/plrdata/files/suite.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::reports {
+namespace {
+
+namespace pd = plr::plrdata;
+using core::Decimal;
+using data::Status;
+
+std::string Num(const Decimal& d, const char* picture) {
+  return core::LeftJustify(core::Clip(core::Format(d, picture)));
+}
+
+// "25.40%": a margin in percent with 2 places.
+std::string Percent(const Decimal& d) {
+  return core::Clip(core::LeftJustify(core::Format(d, "@n-8.2"))) + "%";
+}
+
+char CostingLetter() {
+  pd::SYSTEMSRecord system;
+  data::FileManager systems(pd::SYSTEMSSchema(), system);
+  systems.SetFileOrder();
+  if (systems.TryNext() != Status::kOk) return ' ';
+  const std::string s = system.CostingMethod.str();
+  return s.empty() ? ' ' : s[0];
+}
+
+struct Ticket {
+  std::int64_t rowId = 0;
+  bool posted = false;
+  core::Date date;
+  int period = 0;
+};
+
+struct Sales {
+  Decimal units, revenue;
+};
+
+// Gives a ticket the fiscal period of its ledger transaction: one short transaction, result checked.
+bool RepairPeriod(std::int64_t ticketRow, int period, const std::string& text) {
+  pd::INTICKETRecord ticket;
+  data::FileManager tickets(pd::INTICKETSchema(), ticket, "INTicket");
+  data::Transaction tx({tickets});
+  if (!tx.Started()) return false;
+  if (tickets.Reget(ticketRow) != Status::kOk) return false;
+  if (ticket.FiscalPeriod != 0) return true;  // given one meanwhile
+  ticket.FiscalPeriod = static_cast<std::uint16_t>(period);
+  ticket.PeriodText = text;
+  if (tickets.TryUpdate() != Status::kOk) return false;
+  return tx.Commit() == Status::kOk;
+}
+
+Decimal Margin(const Decimal& profit, const Decimal& base) {
+  if (base.IsZero()) return Decimal(0);
+  return (profit * Decimal(100) / base).Round(2);
+}
+
+}  // namespace
+
+RankingLimits RankingLimits::Of(const pd::POLIMITSRecord& set) {
+  RankingLimits l;
+  l.items = {set.SelectedPONumbers == 1, core::Clip(set.POFrom.str()), core::Clip(set.POTo.str())};
+  l.categories = {set.SelectedCat == 1, core::Clip(set.CatFrom.str()), core::Clip(set.CatTo.str())};
+  l.includeInactive = set.Unreconciled != 0;
+  l.sortByCategory = set.PartiallyReconciled != 0;
+  l.periodsSelected = set.SelectedVendors == 1;
+  l.periodFrom = static_cast<int>(set.VendorFrom);
+  l.periodTo = static_cast<int>(set.VendorTo);
+  l.datesSelected = set.SelectedDates == 1;
+  l.dateFrom = set.DateFrom;
+  l.dateTo = set.DateTo;
+  const std::string m = set.Sequence.str();
+  l.measure = m.empty() ? ' ' : m[0];
+  l.priceLevel = set.FullyReconciled;
+  return l;
+}
+
+Decimal RankingMeasure(const RankingLine& l, char measure) {
+  switch (measure) {
+    case 'A': return l.unitPrice;
+    case 'B': return l.unitCost;
+    case 'C': return l.targetProfit;
+    case 'D': return l.targetMargin;
+    case 'E': return l.unitsSold;
+    case 'F': return l.grossRevenue;
+    case 'G': return l.costOfGoodsSold;
+    case 'H': return l.grossProfit;
+    case 'I': return l.grossMargin;
+    case 'J': return l.marginVariance;
+    default: return Decimal(0);
+  }
+}
+
+Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>& tick) {
+  Ranking out;
+  struct ItemRow {
+    RankingLine line;
+    Decimal standard, average, last;
+  };
+  std::vector<ItemRow> rows;
+  std::unordered_map<std::string, std::size_t> index;
+  {
+    pd::INMASTERRecord item;
+    data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
+    data::View view(master);
+    view.Fields({"INM:ItemID", "INM:Description", "INM:Category", "INM:Active", "INM:StandardCost",
+                 "INM:AverageCost", "INM:LastCost"});
+    view.Order("KeyItemID");
+    if (limits.items.selected && !limits.items.from.empty()) view.Filter("INM:ItemID >= ?", {limits.items.from});
+    if (limits.items.selected && !limits.items.to.empty()) view.Filter("INM:ItemID <= ?", {limits.items.to});
+    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    while (view.TryNext() == Status::kOk) {
+      if (tick) tick();
+      const std::string category = core::Clip(item.Category.str());
+      if (!limits.categories.Contains(category)) continue;
+      if (!limits.includeInactive && item.Active == 0) continue;
+      ItemRow r;  // every row starts cleared
+      r.line.item = core::Clip(item.ItemID.str());
+      r.line.description = core::Clip(item.Description.str());
+      r.line.category = category;
+      if (!category.empty()) out.categoriesInUse = true;
+      r.standard = Decimal::FromDouble(item.StandardCost, 4);
+      r.average = Decimal::FromDouble(item.AverageCost, 4);
+      r.last = item.LastCost.value();
+      index.emplace(r.line.item, rows.size());
+      rows.push_back(std::move(r));
+    }
+  }
+  // Unit prices at the set's price level.
+  {
+    pd::INPRICERecord price;
+    data::FileManager prices(pd::INPRICESchema(), price, "INPrice");
+    data::View view(prices);
+    view.Fields({"INP:ItemID", "INP:Level", "INP:Price"});
+    view.Filter("INP:Level = ?", {static_cast<std::int64_t>(limits.priceLevel)});
+    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    while (view.TryNext() == Status::kOk) {
+      auto it = index.find(core::Clip(price.ItemID.str()));
+      if (it != index.end()) rows[it->second].line.unitPrice = price.Price.value().Round(4);
+    }
+  }
+  // Unit costs.
+  const char letter = CostingLetter();
+  const auto method = domain::CostingMethodFromLetter(letter);
+  std::unordered_map<std::string, std::vector<domain::CostLayer>> layers;
+  if (method == domain::CostingMethod::kFifo || method == domain::CostingMethod::kLifo) {
+    pd::INPURCHRecord layer;
+    data::FileManager file(pd::INPURCHSchema(), layer, "INPurch");
+    data::View view(file);
+    view.Fields({"INPU:ItemID", "INPU:PurchaseID", "INPU:Date", "INPU:Quantity", "INPU:QuantityUsed", "INPU:UnitCost"});
+    view.Filter("INPU:QuantityUsed < INPU:Quantity");
+    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    while (view.TryNext() == Status::kOk) {
+      std::string id = core::Clip(layer.ItemID.str());
+      if (index.count(id) == 0) continue;
+      domain::CostLayer l;
+      l.purchaseId = layer.PurchaseID;
+      l.date = layer.Date;
+      l.quantity = layer.Quantity.value();
+      l.used = layer.QuantityUsed.value();
+      l.unitCost = Decimal::FromDouble(layer.UnitCost, 4);
+      layers[std::move(id)].push_back(l);
+    }
+  }
+  for (ItemRow& r : rows) {
+    Decimal cost;
+    if (method == domain::CostingMethod::kFifo || method == domain::CostingMethod::kLifo) {
+      if (auto it = layers.find(r.line.item); it != layers.end()) {
+        // The layer the method consumes last: value the removal of everything open.
+        Decimal open;
+        for (const domain::CostLayer& l : it->second) open += l.Open();
+        const domain::RemovalValue v = domain::ValueRemoval(*method, it->second, open);
+        if (!v.takes.empty()) cost = v.takes.back().unitCost;
+      }
+    } else if (letter == 'S') {
+      cost = r.standard;
+    } else if (letter == 'A') {
+      cost = r.average;
+    } else if (letter == 'C') {
+      cost = r.last;
+    }
+    if (cost.IsZero()) cost = r.standard;
+    r.line.unitCost = cost.Round(4);
+  }
+  // Sales: posted A/R ticket lines of the ranked items.
+  std::unordered_map<std::string, Sales> sales;
+  {
+    std::unordered_map<std::uint32_t, Ticket> tickets;
+    {
+      pd::INTICKETRecord ticket;
+      data::FileManager file(pd::INTICKETSchema(), ticket, "INTicket");
+      data::View view(file);
+      view.Fields({"INT:TicketID", "INT:Posted", "INT:Date", "INT:FiscalPeriod"});
+      if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+      while (view.TryNext() == Status::kOk) {
+        tickets[ticket.TicketID] = {file.CurrentRowId(), ticket.Posted != 0, ticket.Date, ticket.FiscalPeriod};
+      }
+    }
+    pd::GLTRANSRecord gl;
+    data::FileManager ledger(pd::GLTRANSSchema(), gl, "GLTrans");
+    pd::INTKDETRecord line;
+    data::FileManager file(pd::INTKDETSchema(), line, "INTkDet");
+    data::View view(file);
+    view.Fields({"INTD:TicketID", "INTD:ItemID", "INTD:Quantity", "INTD:ExtQuantity", "INTD:UnitCost",
+                 "INTD:Source", "INTD:GLTransID"});
+    view.Filter("INTD:Source = ?", {std::string("A/R")});
+    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    while (view.TryNext() == Status::kOk) {
+      const std::string id = core::Clip(line.ItemID.str());
+      if (index.count(id) == 0) continue;  // lines of items left out are not read
+      auto t = tickets.find(line.TicketID);
+      if (t == tickets.end() || !t->second.posted) continue;
+      Ticket& ticket = t->second;
+      if (ticket.period == 0) {
+        gl.RecordID = line.GLTransID;
+        if (ledger.TryFetch("KeyRecordID") == Status::kOk) {
+          const int period = static_cast<int>(gl.FiscalPeriod.value().ToDouble());
+          if (period != 0) {
+            if (RepairPeriod(ticket.rowId, period, core::Clip(gl.PeriodText.str()))) {
+              ++out.repairedTickets;
+              ticket.period = period;
+            } else {
+              ++out.failedRepairs;
+            }
+          }
+        }
+      }
+      const Decimal quantity = line.ExtQuantity.value().IsZero() ? line.Quantity.value() : line.ExtQuantity.value();
+      if (limits.datesSelected) {
+        if (ticket.date < limits.dateFrom) continue;
+        if (!limits.dateTo.IsNone() && limits.dateTo < ticket.date) continue;
+      }
+      if (limits.periodsSelected) {
+        if (ticket.period < limits.periodFrom) continue;
+        if (limits.periodTo != 0 && ticket.period > limits.periodTo) continue;
+      }
+      Sales& s = sales[id];
+      s.units += quantity;
+      s.revenue = (s.revenue + Decimal::FromDouble(line.UnitCost, 4) * quantity).Round(2);
+    }
+  }
+  for (ItemRow& r : rows) {
+    RankingLine& l = r.line;
+    l.targetProfit = l.unitPrice - l.unitCost;
+    l.targetMargin = l.unitPrice > Decimal(0) ? Margin(l.targetProfit, l.unitPrice) : Decimal(0);
+    if (auto s = sales.find(l.item); s != sales.end()) {
+      l.unitsSold = s->second.units;
+      l.grossRevenue = s->second.revenue;
+    }
+    l.costOfGoodsSold = (l.unitsSold * l.unitCost).Round(2);
+    l.grossProfit = l.grossRevenue - l.costOfGoodsSold;
+    l.grossMargin = Margin(l.grossProfit, l.grossRevenue);
+    l.marginVariance = l.grossMargin - l.targetMargin;
+    out.lines.push_back(std::move(l));
+  }
+  const char m = limits.measure;
+  if (m >= 'A' && m <= 'J') {
+    std::stable_sort(out.lines.begin(), out.lines.end(), [&](const RankingLine& a, const RankingLine& b) {
+      if (limits.sortByCategory && a.category != b.category) return a.category < b.category;
+      return RankingMeasure(a, m) > RankingMeasure(b, m);
+    });
+  }
+  return out;
+}
+
+// "Nothing to print" counts the report's own primary file, the items it ranks.
+std::int64_t RankingReport::NothingToPrintCount() {
+  pd::INMASTERRecord item;
+  data::FileManager master(pd::INMASTERSchema(), item);
+  return master.Records();
+}
+
+void RankingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
+  ctx.ExportLine(core::Clip(pd::COMPANYNAME.str()));
+  ctx.ExportLine("Inventory Ranking Report");
+  ctx.ExportLine("");
+  ctx.ExportLine("\t\t\tPer Unit\t\t\t\tActual\t\t\t\t\t");
+  ctx.ExportLine("\t\t\tUnit\tUnit\tTarget\tTarget\tUnits\tGross\tCost of\tGross\tGross\tMargin");
+  ctx.ExportLine("ItemID\tDescription\tCategory\tPrice\tCost\tProfit\tMargin\tSold\tRevenue\tGoods Sold\tProfit\tMargin\tVariance");
+}
+
+void RankingReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
+  static constexpr const char* kRanked[] = {"Unit Price",   "Unit Cost",     "Target Profit",        "Target Margin",
+                                            "Units Sold",   "Gross Revenue", "Cost Of Goods Sold",   "Gross Profit",
+                                            "Gross Margin", "Margin Variance"};
+  const std::string m = set.Sequence.str();
+  if (!m.empty() && m[0] >= 'A' && m[0] <= 'J') ctx.AddLimitLine(std::string("Ranked by ") + kRanked[m[0] - 'A']);
+  ctx.AddLimitLine(set.SelectedPONumbers == 1 ? RangeLine("Items", true, set.POFrom.str(), set.POTo.str())
+                                              : "Selected Items: ALL");
+  if (set.SelectedVendors == 1) {
+    auto text = [](std::uint32_t period) {
+      pd::GLFISCALRecord f;
+      data::FileManager fiscal(pd::GLFISCALSchema(), f);
+      f.FiscalPeriod = static_cast<std::uint16_t>(period);
+      return fiscal.TryFetch("KeyFiscalPeriodDown") == Status::kOk ? core::Clip(f.PeriodText.str()) : std::string();
+    };
+    const std::uint32_t from = set.VendorFrom, to = set.VendorTo;
+    ctx.AddLimitLine(from != to ? "Fiscal Periods: (" + std::to_string(from) + ")" + text(from) + " to (" +
+                                      std::to_string(to) + ")" + text(to)
+                                : "Fiscal Period (" + std::to_string(from) + ")" + text(from));
+  } else {
+    ctx.AddLimitLine("Fiscal Periods: All");
+  }
+  if (set.SelectedDates == 1) {
+    const std::string from = core::FormatDate(set.DateFrom, "@d1");
+    const std::string to = core::FormatDate(set.DateTo, "@d1");
+    ctx.AddLimitLine(set.DateFrom == set.DateTo ? "Date: " + from : "Dates: " + from + " to " + to);
+  } else {
+    ctx.AddLimitLine("Dates: All");
+  }
+  if (std::string c = CategoryLine(set); !c.empty()) ctx.AddLimitLine(std::move(c));
+  if (set.Unreconciled == 0) ctx.AddLimitLine("Inactive Items Excluded");
+}
+
+void RankingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
+  const RankingLimits limits = RankingLimits::Of(set);
+  const Ranking ranking = ComputeRanking(limits, [&] { ctx.progress().Advance(); });
+  if (ranking.failedRepairs > 0) {
+    ctx.Notice(std::to_string(ranking.failedRepairs) +
+               " posted tickets without a fiscal period could not be given one (Saving INTicket).");
+  }
+  report::Report& r = ctx.report();
+  const auto num2 = [](const Decimal& d) { return Num(d, "@n-19.2"); };
+  bool first = true;
+  std::string previous;
+  for (const RankingLine& source : ranking.lines) {
+    RankingLine l = source;
+    if (ranking.categoriesInUse && l.category.empty()) l.category = "- None -";
+    if (limits.sortByCategory && !first && l.category != previous) {
+      r.Print("Spacer");
+      ctx.ExportLine("");
+    }
+    first = false;
+    previous = l.category;
+    r.SetValue("HQ:ITEMID", l.item);
+    r.SetValue("HQ:DESCRIPTION", l.description);
+    r.SetValue("HQ:CATEGORY", l.category);
+    r.SetValue("HQ:UNITPRICE", l.unitPrice);
+    r.SetValue("HQ:UNITCOST", l.unitCost);
+    r.SetValue("HQ:TARGETPROFIT", l.targetProfit);
+    r.SetValue("HQ:TARGETMARGIN", Percent(l.targetMargin));
+    r.SetValue("HQ:UNITSSOLD", l.unitsSold);
+    r.SetValue("HQ:GROSSREVENUE", l.grossRevenue);
+    r.SetValue("HQ:COSTOFGOODSSOLD", l.costOfGoodsSold);
+    r.SetValue("HQ:GROSSPROFIT", l.grossProfit);
+    r.SetValue("HQ:GROSSMARGIN", Percent(l.grossMargin));
+    r.SetValue("HQ:MARGINVARIANCE", Percent(l.marginVariance));
+    r.Print("Detail");
+    ctx.Export({l.item, l.description, l.category, num2(l.unitPrice), num2(l.unitCost), num2(l.targetProfit),
+                Percent(l.targetMargin), num2(l.unitsSold), num2(l.grossRevenue), num2(l.costOfGoodsSold),
+                num2(l.grossProfit), Percent(l.grossMargin), Percent(l.marginVariance)});
+  }
+}
+
+int PrintRanking(bool previewing) {
+  RegisterStockReportResources();
+  RunContext ctx;
+  TakeUserOptions(ctx, previewing);
+  RankingReport hooks;
+  return RunLimitReport(hooks, ctx);
+}
+
+void PrintINRanking() {
+  RegisterStockReportResources();
+  RunContext ctx;
+  TakeUserOptions(ctx);
+  RankingReport hooks;
+  RunLimitReport(hooks, ctx);
+}
+PLRIN_PROCEDURE(PrintINRanking);
+
+}  // namespace plr::in::reports

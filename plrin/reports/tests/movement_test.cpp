@@ -1,0 +1,952 @@
+// The movement and sales reports on a small company with known movements: the history listing's
+// rows and balances (detail and totals only, date and period ranges), profitability by item, by
+// customer and ranked, the pick ticket listing with an assembly ticket, their export rows, the
+// layout conversion of a history set, and one run of each to the previewer and to a PDF.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <tuple>
+
+#include <QImage>
+
+#include "platform/core/datetime.h"
+#include "platform/core/picture.h"
+#include "platform/data/file_manager.h"
+#include "platform/report/output.h"
+#include "platform/report/page_picture.h"
+#include "platform/report/render/render.h"
+#include "platform/ui/window.h"
+#include "plrin/frame/procedures.h"
+#include "plrin/reports/limit_sets.h"
+#include "plrin/reports/movement_reports.h"
+#include "plrin/reports/system_output.h"
+#include "plrin/reports/tests/reports_fixture.h"
+#include "suite/plrdata/files/inventory_items.h"
+#include "suite/plrdata/files/inventory_tickets.h"
+#include "suite/plrdata/files/other_modules.h"
+#include "suite/plrdata/files/suite.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::reports::testing {
+namespace {
+
+namespace pd = plr::plrdata;
+using core::Clip;
+using core::Decimal;
+using core::MakeDate;
+
+template <class R>
+void Put(const data::FileSchema& schema, R& row) {
+  data::FileManager f(schema, row);
+  ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
+}
+
+std::string Q(const Decimal& d) {
+  return core::LeftJustify(core::Clip(core::Format(d, "@n-15.2")));
+}
+
+class MovementTest : public ReportsTest {
+ protected:
+  void Ticket(std::uint32_t id, const std::string& number, const std::string& description, core::Date date,
+              std::uint16_t period, bool posted = true, const std::string& type = "") {
+    pd::INTICKETRecord t;
+    t.TicketID = id;
+    t.TicketNumber = number;
+    t.Description = description;
+    t.Date = date;
+    t.FiscalPeriod = period;
+    t.Posted = posted ? 1 : 0;
+    t.Type = type;
+    Put(pd::INTICKETSchema(), t);
+  }
+  // A ticket line; `fill` sets what differs.
+  void Line(std::uint32_t ticket, const std::string& source, const std::string& type, const std::string& item,
+            const std::string& qty, const std::function<void(pd::INTKDETRecord&)>& fill = {}) {
+    pd::INTKDETRecord d;
+    d.DetailID = ++detail_;
+    d.TicketID = ticket;
+    d.Source = source;
+    d.Type = type;
+    d.ItemID = item;
+    d.Quantity = Decimal::FromString(qty);
+    d.ExtQuantity = Decimal::FromString(qty);
+    d.UnitCost = 2.0;
+    d.NetSalesPrice = Decimal::FromString(qty) * Decimal(2);
+    d.LocationFrom = "WH";
+    d.BinFrom = "a1";
+    if (fill) fill(d);
+    Put(pd::INTKDETSchema(), d);
+  }
+
+  // The movements of the history cases (item PIPE, locations WH and YARD).
+  void Movements() {
+    AddItem("PIPE", "Copper pipe", 2.0);
+    AddItem("O'RING", "Seal ring", 0.5);
+    AddItem("OLD", "Retired part", 1.0, "1200", "PIPE", false);
+    for (auto [id, text] : {std::pair{"WH", "Warehouse"}, std::pair{"YARD", "Yard"}}) {
+      pd::INLOCRecord l;
+      l.LocationID = id;
+      l.Description = text;
+      Put(pd::INLOCSchema(), l);
+    }
+    {
+      pd::INMASTERRecord item;
+      data::FileManager f(pd::INMASTERSchema(), item);
+      item.ItemID = "PIPE";
+      ASSERT_EQ(f.Fetch("KeyItemID"), data::Status::kOk);
+      item.Location = "WH";
+      item.Bin = "a1";
+      ASSERT_EQ(f.Update(), data::Status::kOk);
+    }
+    pd::APVENDORRecord v;
+    v.VendorID = 7;
+    v.VendorName = "Pipe Mills";
+    Put(pd::APVENDORSchema(), v);
+    pd::ARCUSTRecord c;
+    c.CustomerID = 5;
+    c.CustomerName = "Acme Builders";
+    c.PriceLevel = 2;
+    Put(pd::ARCUSTSchema(), c);
+    // A purchase posted through a payables invoice (journal of seven digits).
+    pd::APINVRecord api;
+    api.VendorID = 7;
+    api.InvoiceNo = "AP-1";
+    api.InvoiceDate = MakeDate(2, 1, 2025);
+    api.FiscalPeriod = 2;
+    api.JournalNo = 1234567;
+    Put(pd::APINVSchema(), api);
+    Line(0, "A/P", "Location", "PIPE", "10", [](pd::INTKDETRecord& d) {
+      d.VendorCustomerID = 7;
+      d.InvoiceNo = "AP-1";
+      d.LocationTo = "WH";
+      d.BinTo = "a1";
+    });
+    // Received, not invoiced.
+    pd::POMASTERRecord pom;
+    pom.POID = 1;
+    pom.VendorID = 7;
+    pom.PONumber = "PO-100";
+    pom.PODate = MakeDate(3, 1, 2025);
+    Put(pd::POMASTERSchema(), pom);
+    pd::PODETAILRecord pod;
+    pod.POID = 1;
+    pod.DetailID = 1;
+    pod.ItemID = "PIPE";
+    pod.ReceivedNotInvoiced = Decimal(4);
+    pod.UnitPrice = 2.5;
+    pod.LineType = "Inventory";
+    pod.Location = "YARD";
+    Put(pd::PODETAILSchema(), pod);
+    // Adjustments, a transfer, tickets to a job and to equipment.
+    Ticket(1, "ADJ1", "Count fix", MakeDate(3, 2, 2025), 3);
+    Line(1, "INV", "Add", "PIPE", "3", [](pd::INTKDETRecord& d) {
+      d.LocationTo = "WH";
+      d.BinTo = "a1";
+    });
+    Line(1, "INV", "Remove", "PIPE", "1");
+    Ticket(2, "T2", "Restock yard", MakeDate(3, 3, 2025), 3);
+    Line(2, "TIK", "Location", "PIPE", "2", [](pd::INTKDETRecord& d) {
+      d.LocationTo = "YARD";
+      d.BinTo = "b2";
+      d.ExtQuantity = Decimal(0);  // repaired in memory from the quantity
+    });
+    Line(2, "TIK", "Job", "PIPE", "1", [](pd::INTKDETRecord& d) {
+      d.JobID = "J1";
+      d.CostCode = "100";
+    });
+    Line(2, "TIK", "Equipment", "PIPE", "1", [](pd::INTKDETRecord& d) {
+      d.EquipmentID = "EQ1";
+      d.CostCategory = "FUEL";
+    });
+    Line(2, "TIK", "Job", "OLD", "1");  // inactive item
+    Ticket(3, "T3", "Not posted", MakeDate(3, 3, 2025), 3, false);
+    Line(3, "TIK", "Job", "PIPE", "5");
+    // A receivables sale.
+    pd::ARINVRecord ari;
+    ari.InvoiceID = 1;
+    ari.CustomerID = 5;
+    ari.InvoiceNo = "INV-9";
+    ari.InvoiceDate = MakeDate(3, 5, 2025);
+    ari.FiscalPeriod = 3;
+    ari.JournalNo = 88;
+    Put(pd::ARINVSchema(), ari);
+    Line(0, "A/R", "Job", "PIPE", "2", [](pd::INTKDETRecord& d) {
+      d.VendorCustomerID = 5;
+      d.InvoiceNo = "INV-9";
+    });
+    // A cash sale to a cash customer; its period comes from the posting.
+    pd::CSHEADERRecord csh;
+    csh.RecordID = 1;
+    csh.CustomerName = "Walk-in";
+    csh.Date = MakeDate(3, 6, 2025);
+    csh.JournalNo = 55;
+    Put(pd::CSHEADERSchema(), csh);
+    pd::CSDETAILRecord csd;
+    csd.DetailID = 1;
+    csd.HeaderID = 1;
+    Put(pd::CSDETAILSchema(), csd);
+    pd::GLTRANSRecord gl;
+    gl.RecordID = 1;
+    gl.JournalNo = Decimal(55);
+    gl.FiscalPeriod = Decimal(3);
+    Put(pd::GLTRANSSchema(), gl);
+    Line(0, "C/S", "Job", "PIPE", "1", [](pd::INTKDETRecord& d) {
+      d.InvoiceNo = "C-1";
+      d.CSDetailID = 1;
+    });
+    // An unposted receivables invoice commits 2.
+    pd::ARINVBRecord arib;
+    arib.InvoiceID = 1;
+    arib.CustomerID = 5;
+    arib.InvoiceNo = "INV-10";
+    arib.InvoiceDate = MakeDate(3, 7, 2025);
+    Put(pd::ARINVBSchema(), arib);
+    pd::ARDETBRecord ardb;
+    ardb.DetailID = 1;
+    ardb.InvoiceID = 1;
+    ardb.ItemID = "PIPE";
+    ardb.Quantity = Decimal(2);
+    ardb.InventoryLine = 1;
+    ardb.Location = "WH";
+    ardb.Bin = "a1";
+    Put(pd::ARDETBSchema(), ardb);
+    // A movement of an item whose id holds a quote.
+    Ticket(4, "T4", "Seals", MakeDate(3, 4, 2025), 3);
+    Line(4, "TIK", "Job", "O'RING", "6", [](pd::INTKDETRecord& d) { d.JobID = "J1"; });
+    // An item "0", never listed.
+    AddItem("0", "Zero item", 1.0);
+    Line(4, "INV", "Add", "0", "1", [](pd::INTKDETRecord& d) {
+      d.LocationTo = "WH";
+      d.NetSalesPrice = Decimal(0);
+    });
+  }
+
+  std::uint32_t HistorySet(const std::function<void(pd::POLIMITSRecord&)>& fill) {
+    return AddSet("History", [&](pd::POLIMITSRecord& s) {
+      s.Report = kHistoryKey;
+      s.JobFrom = kHistoryLayoutMarker;
+      s.FullyReconciled = 1;
+      s.SelectedJobs = 1;
+      s.ColorBars = 1;
+      s.Sequence = "1";
+      s.SortDetail = "1";
+      s.PartiallyReconciled = 1;
+      s.BarColor = 1;
+      if (fill) fill(s);
+    });
+  }
+
+  static pd::POLIMITSRecord Read(std::uint32_t id) {
+    pd::POLIMITSRecord s;
+    EXPECT_TRUE(ReadLimitSet(id, s));
+    return s;
+  }
+
+  // "item loc area type qty amount" for the rows that print; balances per location.
+  static std::vector<std::string> Rows(const History& h) {
+    std::vector<std::string> out;
+    for (const HistoryRow& r : h.rows) {
+      if (h.beforeRange(r)) continue;
+      out.push_back(r.item + " " + r.location + " " + r.area + " " + r.type + " " + Q(r.quantity) + " " +
+                    Q(r.amount));
+    }
+    return out;
+  }
+  static std::vector<std::string> Balances(const History& h) {
+    std::vector<std::string> out;
+    for (const HistoryBalance& b : h.locations) {
+      out.push_back(b.item + "/" + b.location + " start " + Q(b.startQuantity) + " " + Q(b.startAmount) +
+                    " end " + Q(b.endQuantity) + " " + Q(b.endAmount) + " committed " + Q(-b.committed));
+    }
+    return out;
+  }
+
+  std::uint32_t detail_ = 0;
+};
+
+// --- history ---
+
+TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
+  Movements();
+  struct Case {
+    const char* name;
+    std::function<void(pd::POLIMITSRecord&)> fill;
+    std::vector<std::string> rows;
+    std::vector<std::string> balances;
+  };
+  const std::vector<std::string> allPipeRows = {
+      "PIPE WH A1 A/P Invoice 10.00 20.00",   "PIPE WH A1 Purchase Order 4.00 10.00",
+      "PIPE WH A1 Adjustment 3.00 6.00",      "PIPE WH A1 Adjustment -1.00 -2.00",
+      "PIPE WH A1 Pick Ticket -2.00 -4.00",   "PIPE WH A1 Pick Ticket -1.00 -2.00",
+      "PIPE WH A1 Pick Ticket -1.00 -2.00",   "PIPE WH A1 A/R Invoice -2.00 -4.00",
+      "PIPE WH A1 Cash Register -1.00 -2.00", "PIPE WH A1 Unposted A/R Invoice -2.00 0.00",
+      "PIPE YARD B2 Pick Ticket 2.00 4.00"};
+  const std::vector<Case> cases = {
+      {"one item, no range",
+       [](pd::POLIMITSRecord& s) {
+         s.SelectedPONumbers = 1;
+         s.POFrom = "PIPE";
+         s.POTo = "PIPE";
+       },
+       allPipeRows,
+       {"PIPE/WH start 0.00 0.00 end 9.00 20.00 committed 2.00",
+        "PIPE/YARD start 0.00 0.00 end 2.00 4.00 committed 0.00"}},
+      {"dates 3/2 to 3/31: the purchase and the receipt form the beginning balance",
+       [](pd::POLIMITSRecord& s) {
+         s.SelectedPONumbers = 1;
+         s.POFrom = "PIPE";
+         s.POTo = "PIPE";
+         s.SelectedDates = 1;
+         s.DateFrom = MakeDate(3, 2, 2025);
+         s.DateTo = MakeDate(3, 31, 2025);
+       },
+       {"PIPE WH A1 Adjustment 3.00 6.00", "PIPE WH A1 Adjustment -1.00 -2.00",
+        "PIPE WH A1 Pick Ticket -2.00 -4.00", "PIPE WH A1 Pick Ticket -1.00 -2.00",
+        "PIPE WH A1 Pick Ticket -1.00 -2.00", "PIPE WH A1 A/R Invoice -2.00 -4.00",
+        "PIPE WH A1 Cash Register -1.00 -2.00", "PIPE WH A1 Unposted A/R Invoice -2.00 0.00",
+        "PIPE YARD B2 Pick Ticket 2.00 4.00"},
+       {"PIPE/WH start 14.00 30.00 end 9.00 20.00 committed 2.00",
+        "PIPE/YARD start 0.00 0.00 end 2.00 4.00 committed 0.00"}},
+      {"period 3: no committed quantities; the cash sale's period comes from its posting",
+       [](pd::POLIMITSRecord& s) {
+         s.SelectedPONumbers = 2;  // list: PIPE
+         s.SelectedRef = 1;
+         s.RefFrom = 3;
+         s.RefTo = 3;
+       },
+       {"PIPE WH A1 Adjustment 3.00 6.00", "PIPE WH A1 Adjustment -1.00 -2.00",
+        "PIPE WH A1 Pick Ticket -2.00 -4.00", "PIPE WH A1 Pick Ticket -1.00 -2.00",
+        "PIPE WH A1 Pick Ticket -1.00 -2.00", "PIPE WH A1 A/R Invoice -2.00 -4.00",
+        "PIPE WH A1 Cash Register -1.00 -2.00", "PIPE YARD B2 Pick Ticket 2.00 4.00"},
+       {"PIPE/WH start 14.00 30.00 end 9.00 20.00 committed 0.00",
+        "PIPE/YARD start 0.00 0.00 end 2.00 4.00 committed 0.00"}},
+      {"location YARD without adjustments: the transfer's receiving side, and the receipt delivered to YARD "
+       "under the item's own location",
+       [](pd::POLIMITSRecord& s) {
+         s.SelectedPONumbers = 1;
+         s.POFrom = "PIPE";
+         s.POTo = "PIPE";
+         s.SelectedCostCodes = 1;
+         s.CostCodeFrom = "YARD";
+         s.CostCodeTo = "YARD";
+         s.SortDetail = "";
+       },
+       {"PIPE WH A1 Purchase Order 4.00 10.00", "PIPE YARD B2 Pick Ticket 2.00 4.00"},
+       {"PIPE/WH start 0.00 0.00 end 4.00 10.00 committed 0.00",
+        "PIPE/YARD start 0.00 0.00 end 2.00 4.00 committed 0.00"}},
+      {"an id with a quote, selected by list; inactive items left out",
+       [](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 2; },
+       {"O'RING WH A1 Pick Ticket -6.00 -12.00"},
+       {"O'RING/WH start 0.00 0.00 end -6.00 -12.00 committed 0.00"}},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t id = HistorySet(c.fill);
+    if (std::string(c.name).find("period") != std::string::npos) {
+      pd::LIMLISTRecord row;
+      data::FileManager f(pd::LIMLISTSchema(), row);
+      ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
+      row.LimitFile = "POLimits";
+      row.LimitID = id;
+      row.LimitType = "ItemID";
+      row.StringValue = "PIPE";
+      ASSERT_EQ(f.Insert(), data::Status::kOk);
+    }
+    if (std::string(c.name).find("quote") != std::string::npos) {
+      pd::LIMLISTRecord row;
+      data::FileManager f(pd::LIMLISTSchema(), row);
+      for (const char* v : {"O'RING", "OLD"}) {
+        ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
+        row.LimitFile = "POLimits";
+        row.LimitID = id;
+        row.LimitType = "ItemID";
+        row.StringValue = v;
+        ASSERT_EQ(f.Insert(), data::Status::kOk);
+      }
+    }
+    const History h = ComputeHistory(Read(id));
+    EXPECT_EQ(Rows(h), c.rows) << c.name;
+    EXPECT_EQ(Balances(h), c.balances) << c.name;
+  }
+}
+
+TEST_F(MovementTest, HistoryDescriptionsAndRepairsAreInMemory) {
+  Movements();
+  const History h = ComputeHistory(Read(HistorySet([](pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "PIPE";
+    s.POTo = "PIPE";
+  })));
+  std::vector<std::string> texts;
+  for (const HistoryRow& r : h.rows)
+    texts.push_back(r.vendorJob + "|" + r.description + "|" + std::to_string(r.journal));
+  const std::vector<std::string> expected = {"Vendor 7|Inv#: AP-1  Purchase from Pipe Mills|1234567",
+                                             "Vendor 7|PO#: PO-100  Received from Pipe Mills|0",
+                                             "|Count fix|0",
+                                             "|Count fix|0",
+                                             "|Transfer To YARD b2 (Restock yard)|0",
+                                             "|Transfer To Job J1 100 (Restock yard)|0",
+                                             "|Transfer To Equipment EQ1 FUEL (Restock yard)|0",
+                                             "Customer 5|Inv#: INV-9  Sold to Acme Builders|88",
+                                             "Cash Customer|Cash Sale #: C-1  Sold to Walk-in|55",
+                                             "Customer 5|Inv#: INV-10  Billed to Acme Builders|0",
+                                             "|Transfer From WH a1|0"};
+  EXPECT_EQ(texts, expected);
+  // The transfer's zero extended quantity was repaired for printing only.
+  pd::INTKDETRecord d;
+  data::FileManager f(pd::INTKDETSchema(), d);
+  d.DetailID = 4;
+  ASSERT_EQ(f.Fetch("KeyDetailID"), data::Status::kOk);
+  EXPECT_EQ(Clip(d.Type.str()), "Location");
+  EXPECT_TRUE(d.ExtQuantity.value().IsZero());
+}
+
+// A customer user-defined limit: a cash sale without a customer fails it; a customer that matches
+// passes; nothing is tested against a customer read for another row.
+TEST_F(MovementTest, CustomerUserDefinedLimitAndCashCustomer) {
+  Movements();
+  {
+    pd::ARCUSTRecord c;
+    data::FileManager f(pd::ARCUSTSchema(), c);
+    c.CustomerID = 5;
+    ASSERT_EQ(f.Fetch("KeyCustomerID"), data::Status::kOk);
+    c.UD1 = "Gold";
+    ASSERT_EQ(f.Update(), data::Status::kOk);
+  }
+  const std::uint32_t id = HistorySet([](pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "PIPE";
+    s.POTo = "PIPE";
+    s.FullyReconciled = 0;
+    s.Sequence = "";
+    s.SortDetail = "";
+    s.PartiallyReconciled = 0;
+  });
+  pd::LIMLISTRecord row;
+  data::FileManager f(pd::LIMLISTSchema(), row);
+  ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
+  row.LimitFile = "POLimits";
+  row.LimitID = id;
+  row.LimitType = "ARCustUD";
+  row.NumericValue = 1;
+  row.StringValue = "GOLD";
+  ASSERT_EQ(f.Insert(), data::Status::kOk);
+  const History h = ComputeHistory(Read(id));
+  const std::vector<std::string> expected = {"PIPE WH A1 A/R Invoice -2.00 -4.00",
+                                             "PIPE WH A1 Unposted A/R Invoice -2.00 0.00"};
+  EXPECT_EQ(Rows(h), expected);
+}
+
+TEST_F(MovementTest, RepairRuleAndLayoutConversion) {
+  struct RepairCase {
+    const char *qty, *ext, *expected;
+  };
+  for (const RepairCase& c : std::vector<RepairCase>{
+           {"-2", "0", "-2"}, {"-2", "2", "-2"}, {"3", "0", "3"}, {"3", "5", "5"}, {"-2", "-4", "-4"}}) {
+    EXPECT_EQ(RepairedExtQuantity(Decimal::FromString(c.qty), Decimal::FromString(c.ext)),
+              Decimal::FromString(c.expected))
+        << c.qty << " " << c.ext;
+  }
+  pd::POLIMITSRecord s;
+  s.SelectedEquipment = 1;
+  s.SelectedRef = 1;
+  s.SelectedVendors = 1;
+  s.VendorFrom = 3;
+  s.VendorTo = 7;
+  EXPECT_TRUE(ConvertHistoryLayout(s));
+  EXPECT_EQ(Clip(s.JobFrom.str()), "PN11903");
+  EXPECT_EQ(Clip(s.Sequence.str()), "1");
+  EXPECT_EQ(Clip(s.SortDetail.str()), "1");
+  EXPECT_EQ(s.SelectedRef, 1);
+  EXPECT_EQ(s.RefFrom, 3u);
+  EXPECT_EQ(s.RefTo, 7u);
+  EXPECT_EQ(s.SelectedVendors, 0);
+  EXPECT_EQ(s.SelectedEquipment, 0);
+  const pd::POLIMITSRecord once = s;
+  EXPECT_FALSE(ConvertHistoryLayout(s));
+  EXPECT_EQ(s.RefFrom, once.RefFrom);
+}
+
+TEST_F(MovementTest, HistoryLimitLines) {
+  pd::POLIMITSRecord s;
+  s.LimitID = 99;
+  s.SelectedPONumbers = 1;
+  s.POFrom = "A";
+  s.POTo = "B";
+  s.SelectedDates = 1;
+  s.DateFrom = 0;
+  s.DateTo = 0;
+  s.ColorBars = 1;
+  const std::vector<std::string> expected = {"Selected Items: A TO B", "Dates through 3/14/25",
+                                             "Inactive Items Excluded",
+                                             "Includes the following items:", "     Sales via Cash Register"};
+  EXPECT_EQ(HistoryLimitLines(s), expected);
+  // An item list wraps at 50 characters; no trailing comma.
+  const std::uint32_t id = AddSet("list");
+  for (int i = 0; i < 30; ++i) AddListRow(id, "ITEM" + std::to_string(100 + i));
+  pd::POLIMITSRecord l = Read(id);
+  l.SelectedPONumbers = 2;
+  l.Unreconciled = 1;
+  const auto lines = HistoryLimitLines(l);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0].rfind("Items: ITEM100,", 0), 0u) << lines[0];
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 50u) << line;
+  EXPECT_EQ(lines[1][0], ' ');
+  EXPECT_NE(lines.back().back(), ',');
+}
+
+// --- profitability ---
+
+class ProfitTest : public MovementTest {
+ protected:
+  void SetUp() override {
+    MovementTest::SetUp();
+    AddItem("PIPE", "Copper pipe", 2.0);
+    AddItem("BOLT", "Hex bolt", 0.25);
+    AddItem("OLD", "Retired part", 1.0, "1200", "PIPE", false);
+    pd::SYSTEMSRecord sys;
+    sys.CostingMethod = "A";
+    Put(pd::SYSTEMSSchema(), sys);
+    for (auto [id, name] : {std::pair{5u, "Acme Builders"}, std::pair{3u, "Zeta Homes"}}) {
+      pd::ARCUSTRecord c;
+      c.CustomerID = id;
+      c.CustomerName = name;
+      c.PriceLevel = 2;
+      Put(pd::ARCUSTSchema(), c);
+    }
+    Invoice(1, 5, "INV-9");
+    InvoiceLine(1, "PIPE", "2", "10", "2");
+    InvoiceLine(1, "BOLT", "10", "5", "0");  // estimated from the average cost
+    InvoiceLine(1, "PIPE", "1", "99", "1", /*text=*/true);
+    InvoiceLine(1, "PIPE", "1", "99", "1", false, /*inventory=*/false);
+    Invoice(2, 0, "INV-10");  // no customer
+    InvoiceLine(2, "PIPE", "1", "6", "2");
+    Invoice(3, 3, "INV-11");
+    InvoiceLine(3, "PIPE", "1", "4", "3");
+    InvoiceLine(3, "OLD", "1", "4", "1");  // inactive
+  }
+  void Invoice(std::uint32_t id, std::uint32_t customer, const std::string& number) {
+    pd::ARINVRecord a;
+    a.InvoiceID = id;
+    a.CustomerID = customer;
+    a.InvoiceNo = number;
+    a.InvoiceDate = MakeDate(3, 5, 2025);
+    a.FiscalPeriod = 3;
+    Put(pd::ARINVSchema(), a);
+  }
+  void InvoiceLine(std::uint32_t invoice, const std::string& item, const std::string& qty,
+                   const std::string& price, const std::string& cost, bool text = false,
+                   bool inventory = true) {
+    pd::ARDETAILRecord d;
+    d.DetailID = ++line_;
+    d.InvoiceID = invoice;
+    d.ItemID = item;
+    d.Quantity = Decimal::FromString(qty);
+    d.ExtPrice = Decimal::FromString(price);
+    d.UnitPrice = Decimal::FromString(price) / Decimal::FromString(qty);
+    d.UnitCost = Decimal::FromString(cost);
+    d.TextFlag = text ? 1 : 0;
+    d.InventoryLine = inventory ? 1 : 0;
+    Put(pd::ARDETAILSchema(), d);
+  }
+  static std::vector<std::string> Groups(const Profit& p) {
+    std::vector<std::string> out;
+    for (const ProfitGroup& g : p.groups) {
+      out.push_back((p.byItem ? g.item : std::to_string(g.customerId)) + " " + Q(g.price) + " " + Q(g.cost) +
+                    " " + Q(g.margin) + (g.estimated ? " *" : ""));
+    }
+    out.push_back("grand " + Q(p.grandPrice) + " " + Q(p.grandCost) + " " + Q(p.grandMargin));
+    return out;
+  }
+  std::uint32_t line_ = 0;
+};
+
+TEST_F(ProfitTest, GroupsAndRankings) {
+  struct Case {
+    const char *sort, *rank;
+    std::uint8_t inactive;
+    std::vector<std::string> groups;
+  };
+  const std::vector<Case> cases = {
+      {"I", "", 0, {"BOLT 5.00 2.50 2.50 *", "PIPE 20.00 9.00 11.00", "grand 25.00 11.50 13.50"}},
+      {"I",
+       "",
+       1,
+       {"BOLT 5.00 2.50 2.50 *", "OLD 4.00 1.00 3.00", "PIPE 20.00 9.00 11.00", "grand 29.00 12.50 16.50"}},
+      {"C",
+       "",
+       0,
+       {"0 6.00 2.00 4.00", "3 4.00 3.00 1.00", "5 15.00 6.50 8.50 *", "grand 25.00 11.50 13.50"}},
+      {"N",
+       "",
+       0,
+       {"0 6.00 2.00 4.00", "5 15.00 6.50 8.50 *", "3 4.00 3.00 1.00", "grand 25.00 11.50 13.50"}},
+      {"C",
+       "M",
+       0,
+       {"5 15.00 6.50 8.50 *", "0 6.00 2.00 4.00", "3 4.00 3.00 1.00", "grand 25.00 11.50 13.50"}},
+      {"C",
+       "C",
+       0,
+       {"5 15.00 6.50 8.50 *", "3 4.00 3.00 1.00", "0 6.00 2.00 4.00", "grand 25.00 11.50 13.50"}},
+      {"C",
+       "P",
+       0,
+       {"5 15.00 6.50 8.50 *", "0 6.00 2.00 4.00", "3 4.00 3.00 1.00", "grand 25.00 11.50 13.50"}},
+  };
+  for (const Case& c : cases) {
+    pd::POLIMITSRecord s;
+    s.SortDetail = c.sort;
+    s.SelectedJobs = *c.rank ? 1 : 0;
+    s.JobFrom = c.rank;
+    s.Unreconciled = c.inactive;
+    const Profit p = ComputeProfit(s);
+    EXPECT_EQ(Groups(p), c.groups) << c.sort << c.rank << int(c.inactive);
+    EXPECT_TRUE(p.estimated);
+  }
+  pd::POLIMITSRecord s;
+  s.SortDetail = "I";
+  const Profit p = ComputeProfit(s);
+  ASSERT_EQ(p.lines.size(), 4u);
+  EXPECT_EQ(p.lines[0].item, "BOLT");
+  EXPECT_TRUE(p.lines[0].estimated);
+  EXPECT_EQ(p.lines[0].costPerUnit, Decimal::FromString("0.25"));
+  const std::vector<std::string> limits = {"Selected Items: ALL", "Inactive Items Excluded",
+                                           "Customers: All",      "Dates: All",
+                                           "Fiscal Periods: All", "Sorted by Item ID"};
+  EXPECT_EQ(ProfitLimitLines(s), limits);
+  s.SelectedJobs = 1;
+  s.JobFrom = "C";
+  s.SortDetail = "N";
+  EXPECT_EQ(ProfitLimitLines(s).back(), "Customers ranked by Total Cost");
+}
+
+// --- pick ticket listing ---
+
+TEST_F(MovementTest, TicketListWithAnAssembly) {
+  AddItem("PIPE", "Copper pipe", 2.0);
+  Ticket(1, "T1", "Moves", MakeDate(3, 2, 2025), 3);
+  Line(1, "TIK", "Location", "PIPE", "2", [](pd::INTKDETRecord& d) {
+    d.LocationTo = "YARD";
+    d.BinTo = "B2";
+    d.ExtQuantity = Decimal(0);
+  });
+  Line(1, "INV", "Add", "PIPE", "3", [](pd::INTKDETRecord& d) {
+    d.LocationTo = "WH";
+    d.BinTo = "A1";
+  });
+  Line(1, "INV", "Remove", "PIPE", "1.5");
+  Ticket(2, "T2", "Unposted", MakeDate(3, 2, 2025), 3, false);
+  Line(2, "TIK", "Job", "PIPE", "9");
+  Ticket(3, "T3", "Kits", MakeDate(3, 4, 2025), 3, true, "A");
+  pd::INASHDRecord a;
+  a.RecordID = 1;
+  a.TicketID = 3;
+  a.ItemID = "KIT";
+  a.Quantity = Decimal(1);
+  a.Location = "WH";
+  a.Bin = "K1";
+  Put(pd::INASHDSchema(), a);
+  Line(3, "TIK", "Assembly", "PIPE", "2", [](pd::INTKDETRecord& d) { d.AssemblyID = 1; });
+  Line(3, "TIK", "Assembly", "BOLT", "4", [](pd::INTKDETRecord& d) { d.AssemblyID = 1; });
+  Ticket(4, "T4", "Empty", MakeDate(3, 4, 2025), 3);
+
+  struct Case {
+    const char* name;
+    std::function<void(pd::POLIMITSRecord&)> fill;
+    std::vector<std::string> entries;
+  };
+  const std::vector<std::string> all = {"T1|PIPE|WH|a1|Location: YARD B2|2.00|4.00",
+                                        "|PIPE|WH|a1|Added to: WH A1|3.00|6.00",
+                                        "|PIPE|WH|a1|Removed from Stock|1.50|3.00",
+                                        "totals 6.50 13.00",
+                                        "space",
+                                        "T3|KIT|Components|Below|Location: WH K1|1.00|0.00",
+                                        "|   PIPE|WH|a1|Asmbly at Loc: WH K1|2.00|4.00",
+                                        "|   BOLT|WH|a1|Asmbly at Loc: WH K1|4.00|8.00",
+                                        "totals 6.00 12.00",
+                                        "space",
+                                        "grand 12.50 25.00"};
+  const std::vector<Case> cases = {
+      {"all", nullptr, all},
+      {"from ticket 2, To blank: open",
+       [](pd::POLIMITSRecord& s) {
+         s.SelectedJobs = 1;
+         s.JobFrom = "2";
+       },
+       {all.begin() + 5, all.end() - 1}},
+  };
+  for (const Case& c : cases) {
+    pd::POLIMITSRecord s;
+    if (c.fill) c.fill(s);
+    const TicketListing t = ComputeTicketList(s);
+    std::vector<std::string> got;
+    for (const TicketListEntry& e : t.entries) {
+      if (e.kind == TicketListEntry::kTotals) got.push_back("totals " + Q(e.quantity) + " " + Q(e.price));
+      if (e.kind == TicketListEntry::kSpace) got.emplace_back("space");
+      if (e.kind == TicketListEntry::kLine) {
+        got.push_back(e.ticketNumber + "|" + e.item + "|" + e.locationFrom + "|" + e.binFrom + "|" +
+                      e.destination + "|" + Q(e.quantity) + "|" + Q(e.price));
+      }
+    }
+    got.push_back("grand " + Q(t.totalQuantity) + " " + Q(t.grandTotal));
+    std::vector<std::string> expected = c.entries;
+    if (expected.back().rfind("grand", 0) != 0) expected.emplace_back("grand 6.00 12.00");
+    EXPECT_EQ(got, expected) << c.name;
+  }
+  // Quantity totals keep their four places.
+  pd::POLIMITSRecord s;
+  EXPECT_EQ(ComputeTicketList(s).totalQuantity, Decimal::FromString("12.5"));
+}
+
+// --- runs through the frame: preview page, PDF, export rows ---
+
+class CaptureOutput : public SystemReportOutput {
+ public:
+  report::PreviewChoice Preview(const report::PreviewRequest& request) override {
+    previewed = report::DumpPages(request.pages);
+    if (const char* dir = std::getenv("MOVEMENT_PNG_DIR"); dir != nullptr && !request.pages.empty()) {
+      report::RenderPageImage(report::ReadPageFile(request.pages.front()), 110)
+          .save(QString::fromStdString(std::string(dir) + "/" + request.title + ".png"));
+    }
+    report::PreviewChoice c;
+    c.pdf = wantPdf;
+    return c;
+  }
+  std::string previewed;
+  bool wantPdf = false;
+};
+
+// Runs a program with an argument list (no shell) and answers its output.
+std::string RunTool(const std::vector<std::string>& args) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 1);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  return out;
+}
+
+TEST_F(MovementTest, EachReportPreviewsPrintsAPdfAndExports) {
+  Movements();
+  pd::SYSTEMSRecord sys;
+  sys.CostingMethod = "A";
+  Put(pd::SYSTEMSSchema(), sys);
+  pd::ARDETAILRecord d;
+  d.DetailID = 1;
+  d.InvoiceID = 1;
+  d.ItemID = "PIPE";
+  d.Quantity = Decimal(2);
+  d.ExtPrice = Decimal(10);
+  d.UnitPrice = Decimal(5);
+  d.InventoryLine = 1;
+  Put(pd::ARDETAILSchema(), d);
+  const std::uint32_t history = HistorySet([](pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "PIPE";
+    s.POTo = "PIPE";
+    s.SelectedDates = 1;
+    s.DateFrom = MakeDate(3, 2, 2025);
+    s.DateTo = MakeDate(3, 31, 2025);
+  });
+  const std::uint32_t totals = HistorySet([](pd::POLIMITSRecord& s) { s.POType = 1; });
+  const std::uint32_t profit = AddSet("Profit", [](pd::POLIMITSRecord& s) {
+    s.Report = kProfitKey;
+    s.SortDetail = "I";
+  });
+  const std::uint32_t tickets = AddSet("Tickets", [](pd::POLIMITSRecord& s) { s.Report = kTicketListKey; });
+
+  struct Case {
+    const char* name;
+    std::uint32_t set;
+    std::function<int(RunContext&)> run;
+    std::vector<std::string> page;     // texts on the previewed page
+    std::vector<std::string> exports;  // rows among the export rows
+  };
+  const std::vector<Case> cases = {
+      {"history",
+       history,
+       [](RunContext& ctx) {
+         HistoryReport h;
+         return RunLimitReport(h, ctx);
+       },
+       {"Inventory History Listing", "Item Balances as of 3/02/25", "Location: (WH) Warehouse",
+        "Location Total:", "Less Committed Quantity:", "Available Quantity:",
+        "Transfer To YARD b2 (Restock yard)", "Dates: 3/02/25 to 3/31/25"},
+       {"Item ID:\tPIPE", "\t\t\t\t\tLocation Total\t-5.0000\t-10.00\t2.00",
+        "\t\t\t\t\tLess Committed Quantity\t2.0000", "\t\t\t\t\tAvailable Quantity\t-7.0000",
+        "A1\tCustomer 5\tInv#: INV-9  Sold to Acme Builders\t88\t3/05/25\tA/R "
+        "Invoice\t-2.0000\t-4.00\t2.00"}},
+      {"history totals only",
+       totals,
+       [](RunContext& ctx) {
+         HistoryReport h;
+         return RunLimitReport(h, ctx);
+       },
+       {"Quantity On Hand", "Total Value:", "Copper pipe"},
+       {"Item ID\tDescription\t\t\t\tUnit Name\tQuantity on Hand\tAverage Cost\tTotal Value",
+        "PIPE\tCopper pipe\t\t\t\tEA\t11.0000\t2.00\t24.00",
+        "O'RING\tSeal ring\t\t\t\tEA\t-6.0000\t0.50\t-12.00", "\t\t\t\t\t\t\tTotal Value:\t12.00"}},
+      {"profitability",
+       profit,
+       [](RunContext& ctx) {
+         ProfitReport h;
+         return RunLimitReport(h, ctx);
+       },
+       {"Inventory Profitability", "(PIPE) Copper pipe", "Totals for Item PIPE:", "Grand Total:", "*",
+        "* Cost of Goods Sold figures are estimated, may not be exact."},
+       {"\t(5) Acme Builders\t2\t3/05/25\tINV-9\t2.00\t5.00\t10.00\t2.00\t4.00\t*\t6.00",
+        "\t\t\t\t\t\tGrand Total:\t10.00\t\t4.00\t\t6.00"}},
+      {"ticket list",
+       tickets,
+       [](RunContext& ctx) {
+         TicketListReport h;
+         return RunLimitReport(h, ctx);
+       },
+       {"Inventory Pick Ticket Listing", "Ticket Totals:", "Grand Totals:", "Location: YARD b2",
+        "Removed from Stock"},
+       {"ADJ1\tCount fix\t3/02/25\tPIPE\tWH\ta1\tAdded to: WH a1\t3.00\t6.00",
+        "\t\t\tPIPE\tWH\ta1\tRemoved from Stock\t1.00\t2.00", "\t\t\t\t\t\tTicket Totals:\t4.00\t8.00"}},
+  };
+  for (const Case& c : cases) {
+    CaptureOutput out;
+    report::ScopedReportOutput install(out);
+    RunContext ctx;
+    ctx.limitId = c.set;
+    ctx.showProgress = false;
+    ctx.previewing = true;
+    EXPECT_EQ(c.run(ctx), 1) << c.name;
+    for (const std::string& t : c.page)
+      EXPECT_NE(out.previewed.find(t), std::string::npos) << c.name << ": " << t;
+    for (const std::string& row : c.exports) {
+      EXPECT_NE(std::find(ctx.exportRows.begin(), ctx.exportRows.end(), row), ctx.exportRows.end())
+          << c.name << ": " << row;
+    }
+    if (std::getenv("MOVEMENT_DUMP")) std::cout << out.previewed;
+  }
+  // A PDF of each report, read back as text.
+  HistoryReport historyHooks;
+  ProfitReport profitHooks;
+  TicketListReport ticketHooks;
+  const std::vector<std::tuple<std::uint32_t, LimitReport*, std::vector<std::string>>> pdfs = {
+      {history, &historyHooks, {"Inventory History Listing", "Location Total:", "Transfer From WH a1"}},
+      {profit, &profitHooks, {"Inventory Profitability", "Totals for Item PIPE:", "Grand Total:"}},
+      {tickets, &ticketHooks, {"Inventory Pick Ticket Listing", "Ticket Totals:", "Grand Totals:"}}};
+  int n = 0;
+  for (const auto& [set, hooks, texts] : pdfs) {
+    CaptureOutput out;
+    out.wantPdf = true;
+    report::ScopedReportOutput install(out);
+    const std::string pdf = (dir_ / ("report" + std::to_string(++n) + ".pdf")).string();
+    driver_.AnswerFile(pdf).Answer("&No");
+    RunContext ctx;
+    ctx.limitId = set;
+    ctx.showProgress = false;
+    EXPECT_EQ(RunLimitReport(*hooks, ctx), 1) << pdf;
+    const std::string text = RunTool({"pdftotext", "-layout", pdf, "-"});
+    for (const std::string& t : texts) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+    if (std::getenv("MOVEMENT_DUMP")) std::cout << text;
+  }
+}
+
+// The history browse and form: a new set is primed with the family's sources; an old-layout set
+// opens converted and is stored only when saved.
+TEST_F(MovementTest, HistoryBrowseAndForm) {
+  const std::uint32_t old = AddSet("Old layout", [](pd::POLIMITSRecord& s) {
+    s.Report = kHistoryKey;
+    s.SelectedEquipment = 1;
+    s.SelectedVendors = 1;
+    s.VendorFrom = 3;
+    s.VendorTo = 7;
+  });
+  driver_.In("SavedLimitsBrowse")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.title, "Inventory History Listing"); })
+      .Press("?Insert");
+  driver_.In("UpdateINHistoryLimits")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.title, "Adding Inventory History Listing  (New)");
+        EXPECT_EQ(w.Ctl("?POL:ReportTitle").screen, "");
+      })
+      .Type("?POL:ReportTitle", "Monthly history")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 2).Press("?Change");
+  driver_.In("UpdateINHistoryLimits").Press("?Cancel").ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  pd::GLOBALRESPONSE = 0;
+  BrowseINHistoryLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  // The old set was shown converted but not written.
+  EXPECT_TRUE(Clip(Read(old).JobFrom.str()).empty());
+  EXPECT_EQ(Read(old).SelectedVendors, 1);
+  // The new set carries the family's defaults.
+  pd::POLIMITSRecord added;
+  bool found = false;
+  for (std::uint32_t id = 1; id < 10 && !found; ++id) {
+    if (id != old && ReadLimitSet(id, added)) found = true;
+  }
+  ASSERT_TRUE(found);
+  EXPECT_EQ(Clip(added.Report.str()), kHistoryKey);
+  EXPECT_EQ(Clip(added.JobFrom.str()), kHistoryLayoutMarker);
+  EXPECT_EQ(Clip(added.Sequence.str()), "1");
+  EXPECT_EQ(Clip(added.SortDetail.str()), "1");
+  EXPECT_EQ(added.FullyReconciled, 1);
+  EXPECT_EQ(added.SelectedJobs, 1);
+  EXPECT_EQ(added.ColorBars, 1);
+}
+
+TEST_F(MovementTest, OldLayoutSetIsPrintedConvertedAndNeverWritten) {
+  Movements();
+  const std::uint32_t id = AddSet("History List From Item Entry", [](pd::POLIMITSRecord& s) {
+    s.Report = kHistoryKey;
+    s.SelectedPONumbers = 1;
+    s.POFrom = "PIPE";
+    s.POTo = "PIPE";
+    s.SortDetail = "I";
+    s.SelectedEquipment = 1;
+    s.SelectedRef = 1;
+    s.FullyReconciled = 1;
+    s.SelectedJobs = 1;
+    s.PartiallyReconciled = 1;
+    s.ColorBars = 1;
+  });
+  CaptureOutput out;
+  report::ScopedReportOutput install(out);
+  RunContext ctx;
+  ctx.limitId = id;
+  ctx.showProgress = false;
+  HistoryReport h;
+  EXPECT_EQ(RunLimitReport(h, ctx), 1);
+  EXPECT_NE(out.previewed.find("Count fix"), std::string::npos);     // adjustments included
+  EXPECT_NE(out.previewed.find("Restock yard"), std::string::npos);  // pick tickets included
+  EXPECT_EQ(out.previewed.find("Fiscal Period"), std::string::npos);
+  EXPECT_TRUE(Clip(Read(id).JobFrom.str()).empty());
+  // The item form reaches the report by name.
+  EXPECT_NE(FindProcedure("PrintINHistory"), nullptr);
+  EXPECT_NE(FindProcedure("BrowseINHistoryLimits"), nullptr);
+  EXPECT_NE(FindProcedure("PrintINProfit"), nullptr);
+  EXPECT_NE(FindProcedure("PrintINTicketList"), nullptr);
+}
+
+}  // namespace
+}  // namespace plr::in::reports::testing

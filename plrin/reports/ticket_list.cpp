@@ -1,0 +1,236 @@
+// The pick ticket history listing: posted tickets with their lines, assemblies with their
+// components, ticket totals and grand totals.
+#include <stdexcept>
+
+#include "platform/data/view.h"
+#include "plrin/reports/movement_common.h"
+#include "plrin/reports/movement_reports.h"
+#include "suite/plrdata/files/inventory_tickets.h"
+#include "suite/plrdata/globals.h"
+
+namespace plr::in::reports {
+namespace {
+
+namespace pd = plr::plrdata;
+using core::Decimal;
+using data::Status;
+using movement::Clip;
+using movement::Num;
+
+// Where a line's stock goes, by its type; every type gets its own text.
+std::string Destination(const pd::INTKDETRecord& d) {
+  const std::string type = Clip(d.Type.str());
+  if (type == "Location") return "Location: " + Clip(d.LocationTo.str()) + " " + Clip(d.BinTo.str());
+  if (type == "Job") return "Job: " + Clip(d.JobID.str()) + " " + Clip(d.CostCode.str());
+  if (type == "Equipment")
+    return "Equipment: " + Clip(d.EquipmentID.str()) + " " + Clip(d.CostCategory.str());
+  if (type == "GL Account") return "Account: " + Clip(d.Account.str());
+  if (type == "Add") return "Added to: " + Clip(d.LocationTo.str()) + " " + Clip(d.BinTo.str());
+  if (type == "Remove") return "Removed from Stock";
+  return {};
+}
+
+}  // namespace
+
+TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::function<void()>& tick) {
+  TicketListing out;
+  const bool ids = set.SelectedJobs == 1;
+  const std::uint64_t idFrom = movement::Digits(set.JobFrom.str());
+  const std::uint64_t idTo = movement::Digits(set.JobTo.str());  // blank: open
+  const bool periods = set.SelectedRef != 0;
+  const bool dates = set.SelectedDates != 0;
+
+  pd::INTICKETRecord t;
+  data::FileManager tickets(pd::INTICKETSchema(), t);
+  pd::INTKDETRecord d;
+  data::FileManager lines(pd::INTKDETSchema(), d);
+  pd::INASHDRecord a;
+  data::FileManager assemblies(pd::INASHDSchema(), a);
+
+  data::View v(tickets);
+  v.Order("KeyTicketID");
+  v.Filter("INT:Posted <> 0");
+  if (ids) {
+    v.Filter("INT:TicketID >= ?", {static_cast<std::int64_t>(idFrom)});
+    if (idTo != 0) v.Filter("INT:TicketID <= ?", {static_cast<std::int64_t>(idTo)});
+  }
+  if (periods) {
+    v.Filter("INT:FiscalPeriod >= ?", {static_cast<std::int64_t>(set.RefFrom)});
+    if (set.RefTo != 0) v.Filter("INT:FiscalPeriod <= ?", {static_cast<std::int64_t>(set.RefTo)});
+  }
+  if (dates) {
+    v.Filter("INT:Date >= ?", {static_cast<std::int64_t>(set.DateFrom.value)});
+    if (set.DateTo != 0) v.Filter("INT:Date <= ?", {static_cast<std::int64_t>(set.DateTo.value)});
+  }
+  if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+  Decimal ticketQty, ticketTotal;
+  bool counted = false;
+  while (v.TryNext() == Status::kOk) {
+    if (tick) tick();
+    if (counted) {
+      TicketListEntry totals;
+      totals.kind = TicketListEntry::kTotals;
+      totals.quantity = ticketQty;
+      totals.price = ticketTotal;
+      out.entries.push_back(totals);
+      TicketListEntry space;
+      space.kind = TicketListEntry::kSpace;
+      out.entries.push_back(space);
+      ticketQty = Decimal(0);
+      ticketTotal = Decimal(0);
+      counted = false;
+    }
+    int lineCount = 0;
+    auto add = [&](TicketListEntry e) {
+      e.first = ++lineCount == 1;
+      if (e.first) {
+        e.ticketNumber = Clip(t.TicketNumber.str());
+        e.ticketDescription = Clip(t.Description.str());
+        e.date = t.Date;
+      }
+      if (e.counted) {
+        ticketQty += e.quantity;
+        ticketTotal += e.price;
+        out.totalQuantity += e.quantity;
+        out.grandTotal += e.price;
+        counted = true;
+      }
+      out.entries.push_back(std::move(e));
+    };
+    auto lineEntry = [&](const pd::INTKDETRecord& line) {
+      TicketListEntry e;
+      e.item = Clip(line.ItemID.str());
+      e.locationFrom = Clip(line.LocationFrom.str());
+      e.binFrom = Clip(line.BinFrom.str());
+      e.destination = Destination(line);
+      e.quantity = RepairedExtQuantity(line.Quantity.value(), line.ExtQuantity.value());
+      e.price = line.NetSalesPrice.value();
+      return e;
+    };
+    const std::uint32_t ticketId = t.TicketID;
+    if (Clip(t.Type.str()) != "A") {
+      data::View lv(lines);
+      lv.Order("KeyTicketID").RangeEquals("INTD:TicketID", static_cast<std::int64_t>(ticketId));
+      if (lv.Open() != Status::kOk) continue;
+      while (lv.TryNext() == Status::kOk) add(lineEntry(d));
+      continue;
+    }
+    data::View av(assemblies);
+    av.Order("KeyTicketID").RangeEquals("INAH:TicketID", static_cast<std::int64_t>(ticketId));
+    if (av.Open() != Status::kOk) continue;
+    while (av.TryNext() == Status::kOk) {
+      const std::string at = Clip(a.Location.str()) + " " + Clip(a.Bin.str());
+      TicketListEntry header;
+      header.item = Clip(a.ItemID.str());
+      header.locationFrom = "Components";
+      header.binFrom = "Below";
+      header.destination = "Location: " + at;
+      header.quantity = a.Quantity.value();
+      header.counted = false;
+      add(std::move(header));
+      data::View cv(lines);
+      cv.Order("KeyAssemblyID").RangeEquals("INTD:AssemblyID", static_cast<std::int64_t>(a.RecordID));
+      if (cv.Open() != Status::kOk) continue;
+      while (cv.TryNext() == Status::kOk) {
+        TicketListEntry e = lineEntry(d);
+        e.item = ("   " + e.item).substr(0, 25);
+        e.destination = "Asmbly at Loc: " + at;
+        add(std::move(e));
+      }
+    }
+  }
+  if (counted) {
+    TicketListEntry totals;
+    totals.kind = TicketListEntry::kTotals;
+    totals.quantity = ticketQty;
+    totals.price = ticketTotal;
+    out.entries.push_back(totals);
+    TicketListEntry space;
+    space.kind = TicketListEntry::kSpace;
+    out.entries.push_back(space);
+  }
+  return out;
+}
+
+std::vector<std::string> TicketListLimitLines(const pd::POLIMITSRecord& s) {
+  std::vector<std::string> out;
+  out.push_back(s.SelectedJobs == 1 ? "Ticket IDs: " + Clip(s.JobFrom.str()) + " TO " + Clip(s.JobTo.str())
+                                    : "Ticket IDs: All");
+  out.push_back(s.SelectedRef != 0 ? movement::PeriodLine(s.RefFrom, s.RefTo)
+                                   : std::string("Fiscal Periods: All"));
+  out.push_back(s.SelectedDates != 0 ? "Dates: " + movement::DateText(s.DateFrom, "@d1b") + " TO " +
+                                           movement::DateText(s.DateTo, "@d1b")
+                                     : std::string("Dates: All"));
+  return out;
+}
+
+std::string TicketListReport::Definition() const {
+  RegisterMovementDefinitions();
+  return "TicketListReport";
+}
+
+std::int64_t TicketListReport::NothingToPrintCount() {
+  pd::INTICKETRecord t;
+  data::FileManager f(pd::INTICKETSchema(), t);
+  return f.Records();
+}
+
+void TicketListReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
+  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
+  ctx.ExportLine("Inventory Pick Ticket Listing");
+  ctx.ExportLine("");
+  ctx.ExportLine("Ticket Information\t\t\tTicket Detail Information");
+  ctx.ExportLine("Ticket #\tDescription\tDate\tItem ID\tFrom\t\tTo\tQuantity\tPrice");
+}
+
+void TicketListReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
+  for (std::string& line : TicketListLimitLines(set)) ctx.AddLimitLine(std::move(line));
+}
+
+void TicketListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
+  report::Report& r = ctx.report();
+  const TicketListing t = ComputeTicketList(set, [&] { ctx.progress().Advance(); });
+  if (t.entries.empty()) return;
+  const auto n = [](const Decimal& d) { return Num(d, "@n-15.2"); };
+  for (const TicketListEntry& e : t.entries) {
+    switch (e.kind) {
+      case TicketListEntry::kLine:
+        r.SetValue("INTD:ItemID", e.item);
+        r.SetValue("INTD:LocationFrom", e.locationFrom);
+        r.SetValue("INTD:BinFrom", e.binFrom);
+        r.SetValue("DESTINATION", e.destination);
+        r.SetValue("INTD:ExtQuantity", e.quantity);
+        r.SetValue("INTD:NetSalesPrice", e.price);
+        if (e.first) {
+          r.SetValue("INT:TicketNumber", e.ticketNumber);
+          r.SetValue("INT:Description", e.ticketDescription);
+          r.SetValue("INT:Date", e.date);
+          r.Print("TicketHeader");
+          ctx.Export({e.ticketNumber, e.ticketDescription, movement::DateText(e.date, "@d1b"), e.item,
+                      e.locationFrom, e.binFrom, e.destination, n(e.quantity), n(e.price)});
+        } else {
+          r.Print("TicketDetail");
+          // Component item ids keep their leading blanks.
+          ctx.ExportLine("\t\t\t" + std::string(core::ClipView(e.item)) + "\t" + e.locationFrom + "\t" +
+                         e.binFrom + "\t" + e.destination + "\t" + n(e.quantity) + "\t" + n(e.price));
+        }
+        break;
+      case TicketListEntry::kTotals:
+        r.SetValue("TICKETQUANTITY", e.quantity);
+        r.SetValue("TICKETTOTAL", e.price);
+        r.Print("TicketTotals");
+        ctx.Export({"", "", "", "", "", "", "Ticket Totals:", n(e.quantity), n(e.price)});
+        break;
+      case TicketListEntry::kSpace:
+        r.Print("Space");
+        ctx.ExportLine("");
+        break;
+    }
+  }
+  r.SetValue("TOTALQUANTITY", t.totalQuantity);
+  r.SetValue("GRANDTOTAL", t.grandTotal);
+  r.Print("GrandTotals");
+  ctx.Export({"", "", "", "", "", "", "Grand Totals:", n(t.totalQuantity), n(t.grandTotal)});
+}
+
+}  // namespace plr::in::reports

@@ -1,0 +1,65 @@
+// The pick ticket history family: descriptor, saved-limits browse, limits form and report procedure.
+#include "plrin/frame/procedures.h"
+#include "plrin/reports/limits_windows.h"
+#include "plrin/reports/movement_reports.h"
+
+namespace plr::in::reports {
+
+const ReportFamily& TicketListFamily() {
+  static const ReportFamily family = [] {
+    ReportFamily f;
+    f.key = kTicketListKey;
+    f.browseProcedure = "BrowseINTicketListLimits";
+    f.browseCaption = "Pick Ticket History Listing";
+    f.browseHelp = "html/IN_Pick_Ticket_History.htm";
+    f.formProcedure = "UpdateINTicketListLimits";
+    f.formWindow = "UpdateINTicketListLimits";
+    f.formCaption = "Ticket Listing Limits";
+    f.addingCaption = "Adding Pick Ticket History Listing";
+    f.changingCaption = "Changing Pick Ticket History Listing";
+    f.formHelp = "html/IN_Pick_Ticket_History.htm#insert_or_change";
+    f.favouriteName = "IN Ticket List";
+    f.files = {"MEMLIMIT", "POLIMITS", "USERFILE"};
+    f.printMenu = PrintMenuStyle::kMenu;
+    f.report = [](bool previewing) { PrintTicketList(previewing); };
+    f.form = [] { UpdateINTicketListLimits(); };
+    return f;
+  }();
+  return family;
+}
+
+void UpdateINTicketListLimits() {
+  RegisterMovementDefinitions();
+  static const LimitsFormSpec spec{{{"?POL:SelectedJobs", "?POL:JobFrom", "?POL:JobTo"},
+                                    {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"},
+                                    {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo"}},
+                                   {"?POL:ReportTitle", "?POL:JobFrom", "?POL:JobTo"},
+                                   {}};
+  RunLimitsForm(TicketListFamily(), spec);
+}
+PLRIN_PROCEDURE(UpdateINTicketListLimits);
+
+void BrowseINTicketListLimits() {
+  RegisterMovementDefinitions();
+  RunSavedLimitsBrowse(TicketListFamily());
+}
+PLRIN_PROCEDURE(BrowseINTicketListLimits);
+
+int PrintTicketList(bool previewing) {
+  RegisterMovementDefinitions();
+  RunContext ctx;
+  TakeUserOptions(ctx, previewing);
+  TicketListReport hooks;
+  return RunLimitReport(hooks, ctx);
+}
+
+void PrintINTicketList() {
+  RegisterMovementDefinitions();
+  RunContext ctx;
+  TakeUserOptions(ctx);
+  TicketListReport hooks;
+  RunLimitReport(hooks, ctx);
+}
+PLRIN_PROCEDURE(PrintINTicketList);
+
+}  // namespace plr::in::reports
