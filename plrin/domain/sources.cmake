@@ -9,6 +9,13 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_DOMAIN_DIR}/stock/stock_invariant.cpp
   ${PLRIN_DOMAIN_DIR}/costing/costing.cpp)
 list(APPEND PLRIN_DEPS plr_data plr_plrdata)
+# Adjustments, physical counts and the adjustment import (windowless parts).
+list(APPEND PLRIN_SOURCES
+  ${PLRIN_DOMAIN_DIR}/adjustments/adjustment_service.cpp
+  ${PLRIN_DOMAIN_DIR}/adjustments/adjustment_proof.cpp
+  ${PLRIN_DOMAIN_DIR}/adjustments/count.cpp
+  ${PLRIN_DOMAIN_DIR}/import/import_parser.cpp
+  ${PLRIN_DOMAIN_DIR}/import/import_run.cpp)
 # Batches (claims, tags, batch rules, ticket deletes and transfers) and posting.
 list(APPEND PLRIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/batches/ticket_files.cpp

@@ -86,9 +86,15 @@ StockInvariantReport CheckStockInvariant() {
     const std::string hp = std::string(set.headerPrefix) + ":";
     const std::string ap = std::string(set.assemblyPrefix) + ":";
     std::unordered_set<std::uint32_t> openTickets;
+    std::unordered_set<std::uint32_t> openAdjustments;  // hold serials, commit nothing
     if (!Walk(files.Headers(), {hp + "TicketID", hp + "Posted", hp + "BatchID"}, [&] {
           const TicketHeader& h = files.header();
-          if (h.Posted == 0 && h.BatchID != pd::kAdjustmentBatchID) openTickets.insert(h.TicketID);
+          if (h.Posted != 0) return;
+          if (h.BatchID != pd::kAdjustmentBatchID) {
+            openTickets.insert(h.TicketID);
+          } else {
+            openAdjustments.insert(h.TicketID);
+          }
         })) {
       unreadable(set.headerFile);
     }
@@ -103,9 +109,12 @@ StockInvariantReport CheckStockInvariant() {
       ++report.linesRead;
       const bool open = l.assemblyId != 0 ? openAssemblies.count(l.assemblyId) != 0
                                           : (l.ticketId != 0 && openTickets.count(l.ticketId) != 0);
-      if (!open) return;
-      Key(key, l.item, l.location, l.bin);
-      expected[key] += *l.extQuantity;
+      const bool adjustment = l.assemblyId == 0 && openAdjustments.count(l.ticketId) != 0;
+      if (!open && !adjustment) return;
+      if (open) {
+        Key(key, l.item, l.location, l.bin);
+        expected[key] += *l.extQuantity;
+      }
       if (l.serialId == 0) return;
       auto [it, inserted] = serialHolder.emplace(l.serialId, HeldSerial{s, l.detailId});
       if (!inserted) {

@@ -5,7 +5,8 @@
 //   component lines of those tickets' assemblies), over both ticket file sets; a place that no row
 //   carries must have nothing committed;
 //   no serial is held by two unposted lines, and every reserved cost layer is held by an unposted
-//   line of its item that carries its serial.
+//   line of its item that carries its serial (ticket lines, and the lines of unposted adjustments,
+//   which hold the serial of a removal but commit nothing).
 //
 // Tests run it after every scenario that moves stock; the benchmark runs it over a million lines.
 // It reads through private buffers and writes nothing.

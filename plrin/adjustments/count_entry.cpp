@@ -1,0 +1,442 @@
+// EnterInventoryCount / EnterInventoryCountB: counted quantities typed against the stock of every
+// item, location and area, turned into one adjustment per difference by the domain's count service
+// (one transaction, against the on hand of that moment). EditInventoryCount, EditUnitCost and
+// ConfirmAdjustmentCreation are its dialogs; they work on the count list's current row.
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/core/picture.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/window_manager.h"
+#include "plrin/adjustments/adjustment_windows.h"
+#include "plrin/domain/adjustments/count.h"
+#include "plrin/frame/frame.h"
+#include "plrin/frame/procedures.h"
+#include "plrin/tickets/ticket_common.h"
+#include "suite/plrdata/globals.h"
+
+namespace plr::in {
+
+namespace {
+
+namespace pd = plr::plrdata;
+using ui::Level;
+using ui::MessageIcon;
+
+// The row the dialogs edit and the confirmation's answer (the count list is the only one open).
+struct CountState {
+  domain::CountRow row;
+  core::Date transactionDate;
+  bool confirmed = false;
+};
+CountState& State() {
+  static CountState s;
+  return s;
+}
+
+class Rows : public ui::ListData {
+ public:
+  int RowCount() const override { return static_cast<int>(rows.size()); }
+  const ui::ListRow& Row(int index) const override { return rows[static_cast<std::size_t>(index)]; }
+  std::vector<ui::ListRow> rows;
+};
+
+std::string Qty(const core::Decimal& d, bool blankZero = false) {
+  if (blankZero && d.IsZero()) return {};
+  return core::Format(d, "@n-15.4");
+}
+
+class CountList : public ui::WindowManager {
+ public:
+  explicit CountList(const domain::TicketFileSet& set)
+      : WindowManager(set.index == 0 ? "EnterInventoryCount" : "EnterInventoryCountB"), set_(set) {}
+
+  Level Init() override {
+    if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    adjustments::RegisterAdjustmentWindows();
+    SetIsListWindow(true);
+    if (OpenWindow("EnterInventoryCount") != Level::kBenign) return Level::kFatal;
+    ui::Window& w = window();
+    list_ = Id("?CountList");
+    w.Ctl(list_).list = &rows_;
+    AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
+    domain::CountList built = domain::BuildCountList(set_);
+    counts_ = std::move(built.rows);
+    if (built.omitted) w.Unhide(Id("?OmittedText"));
+    if (set_.showRecordCount && pd::GLO.RECORDCOUNTS != 0) w.Unhide(Id("?LOC:RECORDCOUNTDISPLAY"));
+    countText_ = std::to_string(counts_.size()) + (counts_.size() == 1 ? " Record" : " Records");
+    Show();
+    if (!counts_.empty()) w.Ctl(list_).selected = 1;
+    ShowEntry();
+    return Level::kBenign;
+  }
+
+  Level Kill() override {
+    if (HasWindow()) window().Ctl(list_).list = nullptr;
+    return WindowManager::Kill();
+  }
+
+  void BindControls() override {
+    ui::Window& w = window();
+    w.Bind("LOC:QuantityEdit", ui::BindVar(entry_));
+    w.Bind("LOC:PromptForCost", ui::BindVar(promptForCost_));
+    w.Bind("LOC:PercentComplete", ui::BindVar(percent_));
+    w.Bind("LOC:RecordCountDisplay", ui::BindVar(countText_));
+  }
+
+  Level TakeNewSelection() override {
+    if (event().control == list_) ShowEntry();
+    return WindowManager::TakeNewSelection();
+  }
+
+  Level TakeFieldEvent() override {
+    const ui::Event& e = event();
+    if (e.kind == ui::EventKind::kAlertKey && e.control == list_ && e.key == ui::key::kMouseLeft2) ChangeRow();
+    if (e.kind == ui::EventKind::kHeaderPressed && e.control == list_) HeaderClicked(e.column, e.key);
+    return WindowManager::TakeFieldEvent();
+  }
+
+  Level TakeCloseEvent() override {
+    if (!created_ && std::any_of(counts_.begin(), counts_.end(), [](const domain::CountRow& r) {
+          return !r.adjustment.IsZero();
+        })) {
+      if (ui::Message("Current quantities have been added for one|or more items for which adjustment entries have|"
+                      "not yet been created.  If you close this window|now, these entries will be lost.  Are you "
+                      "sure|you want to close the window and lose these|entries?",
+                      "Confirm Losing Entries", MessageIcon::kQuestion, "&Yes|&No", 2) != 1) {
+        SetResponse(ui::response::kNone);
+        return Level::kNotify;
+      }
+    }
+    return WindowManager::TakeCloseEvent();
+  }
+
+  Level TakeAccepted() override {
+    const int c = event().control;
+    if (c == Id("?LOC:QuantityEdit")) EntryAccepted();
+    else if (c == Id("?Change")) ChangeRow();
+    else if (c == Id("?OK")) Create();
+    return WindowManager::TakeAccepted();
+  }
+
+  // The rows, for tests and the benchmark.
+  const std::vector<domain::CountRow>& counts() const { return counts_; }
+
+ private:
+  int Selected() { return window().Ctl(list_).selected; }
+  domain::CountRow* Current() {
+    const int s = Selected();
+    if (s < 1 || s > static_cast<int>(counts_.size())) return nullptr;
+    return &counts_[static_cast<std::size_t>(s - 1)];
+  }
+
+  void Show() {
+    rows_.rows.clear();
+    const bool colour = !coloured_;
+    coloured_ = true;
+    for (const domain::CountRow& c : counts_) {
+      ui::ListRow r;
+      r.cells.resize(10);
+      r.cells[0].text = c.MissingCost() ? "*" : "";
+      r.cells[1].text = c.item;
+      r.cells[2].text = c.description;
+      r.cells[3].text = c.location;
+      r.cells[4].text = c.bin;
+      r.cells[5].text = c.category;
+      r.cells[6].text = c.unit;
+      r.cells[7].text = Qty(c.current);
+      r.cells[8].text = Qty(c.counted);
+      r.cells[9].text = Qty(c.adjustment, true);
+      // The green bar is assigned once, after the list is built, and does not follow later sorts.
+      if (colour) {
+        rowColours_.push_back(rows_.rows.size() % 2 == 0 ? pd::GLO.LISTBOXGREENBAR : -1);
+      }
+      const std::size_t at = rows_.rows.size();
+      if (at < rowColours_.size()) {
+        for (auto& cell : r.cells) cell.colours.bg = rowColours_[at];
+      }
+      rows_.rows.push_back(std::move(r));
+    }
+    window().Touch();
+  }
+
+  // A click on a text column's header sorts by it ("[+]" ascending, "[-]" descending, toggled);
+  // Shift+click returns to item, location, area. Other headers only select the first row.
+  void HeaderClicked(int column, ui::KeyCode modifiers) {
+    static const char* const kTitles[] = {"Item ID", "Description", "Location", "Area", "Category", "Unit"};
+    ui::Control& list = window().Ctl(list_);
+    auto& columns = list.format.columns;
+    auto title = [&](int c) -> std::string& { return columns[static_cast<std::size_t>(c)].header; };
+    using Row = domain::CountRow;
+    auto byItem = [](const Row& a, const Row& b) {
+      return std::tie(a.item, a.location, a.bin) < std::tie(b.item, b.location, b.bin);
+    };
+    if ((modifiers & ui::kShiftMod) != 0) {
+      for (int c = 1; c <= 6 && c < static_cast<int>(columns.size()); ++c) title(c) = kTitles[c - 1];
+      std::stable_sort(counts_.begin(), counts_.end(), byItem);
+      Show();
+      return;
+    }
+    if (column < 2 || column > 7 || column > static_cast<int>(columns.size())) {
+      list.selected = counts_.empty() ? 0 : 1;
+      ShowEntry();
+      return;
+    }
+    const int c = column - 1;  // 1..6 in the format's columns
+    const std::string plain = kTitles[c - 1];
+    const bool descending = title(c) == plain + "[+]";
+    for (int o = 1; o <= 6 && o < static_cast<int>(columns.size()); ++o) title(o) = kTitles[o - 1];
+    title(c) = plain + (descending ? "[-]" : "[+]");
+    auto key = [c](const Row& r) {
+      switch (c) {
+        case 1: return std::make_tuple(r.item, r.location, r.bin, std::string(), std::string());
+        case 2: return std::make_tuple(r.description, r.location, r.bin, std::string(), std::string());
+        case 3: return std::make_tuple(r.location, r.bin, r.item, std::string(), std::string());
+        case 4: return std::make_tuple(r.bin, r.item, std::string(), std::string(), std::string());
+        case 5: return std::make_tuple(r.category, r.item, r.location, r.bin, std::string());
+        default: return std::make_tuple(r.unit, r.category, r.item, r.location, r.bin);
+      }
+    };
+    // The first key follows the direction; the others stay ascending.
+    std::stable_sort(counts_.begin(), counts_.end(), [&](const Row& a, const Row& b) {
+      auto ka = key(a), kb = key(b);
+      if (std::get<0>(ka) != std::get<0>(kb)) {
+        return descending ? std::get<0>(kb) < std::get<0>(ka) : std::get<0>(ka) < std::get<0>(kb);
+      }
+      return ka < kb;
+    });
+    Show();
+    list.selected = counts_.empty() ? 0 : 1;
+    ShowEntry();
+  }
+
+  void ShowEntry() {
+    if (domain::CountRow* r = Current()) entry_ = r->counted;
+    window().Display();
+  }
+
+  void EntryAccepted() {
+    domain::CountRow* r = Current();
+    if (r == nullptr) return;
+    domain::EnterCount(*r, entry_);
+    if (r->MissingCost() && promptForCost_ != 0) {
+      State().row = *r;
+      EditUnitCost();
+      r->unitCost = State().row.unitCost;
+    }
+    Show();
+    ui::Control& list = window().Ctl(list_);
+    if (list.selected < static_cast<int>(counts_.size())) ++list.selected;
+    ShowEntry();
+    window().Select(Id("?LOC:QuantityEdit"));
+  }
+
+  void ChangeRow() {
+    domain::CountRow* r = Current();
+    if (r == nullptr) return;
+    State().row = *r;
+    ui::Environment& env = ui::CurrentEnvironment();
+    env.SetResponse(ui::response::kNone);
+    EditInventoryCount();
+    if (env.Response() == ui::response::kCompleted) *r = State().row;
+    env.SetResponse(ui::response::kNone);
+    Show();
+    ShowEntry();
+    window().Select(Id("?LOC:QuantityEdit"));
+  }
+
+  void Create() {
+    domain::CountReview review = domain::ReviewCount(counts_);
+    domain::Question q = domain::MissingCostQuestion(review.missingCost);
+    if (!q.title.empty() && ui::Message(q.text, q.title, MessageIcon::kQuestion, "&Yes|&No", 1) == 1) return;
+    if (!review.anyAdjustment) {
+      ui::Message("Inventory Adjustments cannot be created until physical|quantities are entered for one or more "
+                  "items displayed|in the list.",
+                  "Unable to Create Adjustments", MessageIcon::kInformation);
+      return;
+    }
+    const std::string notice = domain::CountNotice(review);
+    if (!notice.empty() &&
+        ui::Message(notice + "||Go on with the other adjustments?", "Confirm Adjustment Creation",
+                    MessageIcon::kExclamation, "&Yes|&No", 2) != 1) {
+      return;
+    }
+    core::Date date = core::Today();
+    if (set_.index == 0) {
+      if (ui::Message("A batch of Inventory Adjustments will now be created|from the entries made on this screen.  "
+                      "The values now|displayed in this window will be reset to zero, so make|certain you are ready "
+                      "to proceed before confirming.||Proceed with Creation of Adjustments?",
+                      "Confirm Adjustment Creation", MessageIcon::kQuestion, "&Yes|&No", 2) != 1) {
+        return;
+      }
+    } else {
+      State().confirmed = false;
+      State().transactionDate = core::Today();
+      ConfirmAdjustmentCreation();
+      if (!State().confirmed) return;
+      date = State().transactionDate;
+    }
+    window().Unhide(Id("?Progress"));
+    percent_ = 0;
+    int created = 0;
+    domain::AdjustmentOutcome o = domain::CreateCountAdjustments(set_, counts_, date, created);
+    percent_ = 100;
+    window().Hide(Id("?Progress"));
+    if (!o.ok()) {
+      ui::Message(o.message, o.title.empty() ? "Adjustments Not Created" : o.title, MessageIcon::kExclamation);
+      Show();
+      return;
+    }
+    entry_ = 0;
+    ui::Message("The batch of adjustments has been created and is now|ready for proof listing and posting.",
+                "Process Complete");
+    created_ = true;
+    SetResponse(ui::response::kCompleted);
+    PostClose();
+  }
+
+  const domain::TicketFileSet& set_;
+  std::vector<domain::CountRow> counts_;
+  Rows rows_;
+  core::Decimal entry_;
+  std::uint8_t promptForCost_ = 1;
+  double percent_ = 0;
+  std::string countText_;
+  bool created_ = false;
+  bool coloured_ = false;
+  std::vector<core::Colour> rowColours_;
+  int list_ = 0;
+};
+
+// The row dialogs bind the current row's fields.
+void BindRow(ui::Window& w, domain::CountRow& r) {
+  w.Bind("CQ:Item", ui::BindVar(r.item));
+  w.Bind("CQ:Description", ui::BindVar(r.description));
+  w.Bind("CQ:Location", ui::BindVar(r.location));
+  w.Bind("CQ:Bin", ui::BindVar(r.bin));
+  w.Bind("CQ:Category", ui::BindVar(r.category));
+  w.Bind("CQ:Unit", ui::BindVar(r.unit));
+  w.Bind("CQ:Current", ui::BindVar(r.current));
+  w.Bind("CQ:Counted", ui::BindVar(r.counted));
+  w.Bind("CQ:Adjustment", ui::BindVar(r.adjustment));
+  w.Bind("CQ:UnitCost", ui::BindVar(r.unitCost));
+}
+
+class RowDialog : public ui::WindowManager {
+ public:
+  RowDialog(const char* name, bool change) : WindowManager(name), name_(name), change_(change) {}
+
+  Level Init() override {
+    if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    adjustments::RegisterAdjustmentWindows();
+    row_ = State().row;
+    if (change_ && row_.unitCost.IsZero()) {
+      const char letter = domain::CompanyCostingLetter();
+      domain::ItemCosts costs = domain::LoadItemCosts(row_.item);
+      row_.unitCost = letter == 'S' ? costs.standardCost : costs.averageCost;
+    }
+    if (OpenWindow(name_) != Level::kBenign) return Level::kFatal;
+    if (change_) AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
+    window().Display();
+    return Level::kBenign;
+  }
+
+  Level Kill() override {
+    // The unit cost typed stays whatever way the unit cost dialog closes.
+    if (!change_) State().row.unitCost = row_.unitCost;
+    return WindowManager::Kill();
+  }
+
+  void BindControls() override { BindRow(window(), row_); }
+
+  Level TakeAccepted() override {
+    const int c = event().control;
+    if (c == Id("?CQ:Counted")) {
+      domain::EnterCount(row_, row_.counted);
+      window().Display();
+    } else if (c == Id("?OK")) {
+      window().UpdateAll();
+      if (change_) {
+        domain::EnterCount(row_, row_.counted);
+        State().row = row_;
+      }
+      SetResponse(ui::response::kCompleted);
+      PostClose();
+      return Level::kBenign;
+    }
+    return WindowManager::TakeAccepted();
+  }
+
+ private:
+  const char* name_;
+  bool change_;
+  domain::CountRow row_;
+};
+
+class ConfirmDialog : public ui::WindowManager {
+ public:
+  ConfirmDialog() : WindowManager("ConfirmAdjustmentCreation") {}
+
+  Level Init() override {
+    if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    adjustments::RegisterAdjustmentWindows();
+    if (OpenWindow("ConfirmAdjustmentCreation") != Level::kBenign) return Level::kFatal;
+    AddCloseButton(Id("?No"), ui::response::kCancelled);
+    window().Alert('Y');
+    window().Alert('N');
+    window().Display();
+    return Level::kBenign;
+  }
+
+  void BindControls() override { window().Bind("MOD:TransactionDate", ui::BindVar(State().transactionDate)); }
+
+  Level TakeEvent() override {
+    const ui::Event& e = event();
+    if (e.kind == ui::EventKind::kAlertKey && (e.key == 'Y' || e.key == 'N')) {
+      if (e.key == 'Y') State().confirmed = true;
+      SetResponse(e.key == 'Y' ? ui::response::kCompleted : ui::response::kCancelled);
+      PostClose();
+      return Level::kBenign;
+    }
+    return WindowManager::TakeEvent();
+  }
+
+  Level TakeAccepted() override {
+    const int c = event().control;
+    if (c == Id("?Yes")) {
+      window().UpdateAll();
+      State().confirmed = true;
+      SetResponse(ui::response::kCompleted);
+      PostClose();
+      return Level::kBenign;
+    }
+    if (c == Id("?Calendar")) {
+      ui::CalendarRequest r;
+      r.date = State().transactionDate;
+      r.title = "Select a Date";
+      if (auto d = ui::CurrentPrompter().Calendar(r)) State().transactionDate = *d;
+      window().Display();
+    }
+    return WindowManager::TakeAccepted();
+  }
+};
+
+}  // namespace
+
+void RunCountEntry(const domain::TicketFileSet& set) { CountList(set).Run(); }
+
+void EnterInventoryCount() { RunCountEntry(domain::FirstTicketSet()); }
+void EnterInventoryCountB() { RunCountEntry(domain::SecondTicketSet()); }
+void EditInventoryCount() { RowDialog("EditInventoryCount", true).Run(); }
+void EditUnitCost() { RowDialog("EditUnitCost", false).Run(); }
+void ConfirmAdjustmentCreation() { ConfirmDialog().Run(); }
+PLRIN_PROCEDURE(EnterInventoryCount);
+PLRIN_PROCEDURE(EnterInventoryCountB);
+PLRIN_PROCEDURE(EditInventoryCount);
+PLRIN_PROCEDURE(EditUnitCost);
+PLRIN_PROCEDURE(ConfirmAdjustmentCreation);
+
+}  // namespace plr::in

@@ -1,0 +1,543 @@
+// Adjustments over a small company: the convention, the serial rules of a changed adjustment, the
+// default value per unit, the proof valuation, count entry and import (each all-or-nothing), in
+// both ticket file sets. Every scenario that moves stock ends with the stock invariant.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "plrin/domain/adjustments/adjustment_proof.h"
+#include "plrin/domain/adjustments/adjustment_service.h"
+#include "plrin/domain/adjustments/count.h"
+#include "plrin/domain/import/import_run.h"
+#include "platform/data/fault_plan.h"
+#include "plrin/domain/tests/stock_fixture.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::testing {
+namespace {
+
+namespace pd = plr::plrdata;
+using namespace plr::in::domain;
+using data::Status;
+
+core::Decimal D(const char* s) { return core::Decimal::FromString(s); }
+
+class AdjustmentTest : public StockTest, public ::testing::WithParamInterface<int> {
+ protected:
+  const TicketFileSet& Set() const { return GetParam() == 0 ? FirstTicketSet() : SecondTicketSet(); }
+
+  void SetUp() override {
+    StockTest::SetUp();
+    SetSystem(0, 0, 0, 0, "F");
+    AddItem("1001", false, "MAIN", "A1");
+    AddItem("S100", true, "MAIN", "A1");
+    AddStock("1001", "MAIN", "A1", "10");
+    AddStock("S100", "MAIN", "A1", "2");
+    x_ = AddLayer("S100", "MAIN", "A1", "1", 50, "SN-X");
+    y_ = AddLayer("S100", "MAIN", "A1", "1", 60, "SN-Y");
+    pd::GLO.LOGUSERACTIVITY = 2;
+  }
+
+  std::uint32_t NewHeader(TicketFiles& files) {
+    std::uint32_t id = 0;
+    EXPECT_TRUE(CreateAdjustmentHeader(files, id).ok());
+    return id;
+  }
+
+  AdjustmentEdit Edit(std::uint32_t ticket, const std::string& item, bool addition, const char* quantity) {
+    AdjustmentEdit e;
+    e.ticketId = ticket;
+    e.addition = addition;
+    e.line.ItemID = item;
+    e.line.LocationFrom = "MAIN";
+    e.line.BinFrom = "A1";
+    e.line.Quantity = D(quantity);
+    e.line.ValueType = std::string(kOffsetAccount);
+    e.line.Account = "1200";
+    e.date = core::MakeDate(3, 10, 2025);
+    return e;
+  }
+
+  std::string SerialTextOf(std::uint32_t id) {
+    pd::INSERIALRecord s;
+    data::FileManager f(pd::INSERIALSchema(), s);
+    s.SerialID = id;
+    return f.TryFetch("KeySerialID") == Status::kOk ? s.SerialNo.str() : "<none>";
+  }
+
+  std::uint32_t x_ = 0, y_ = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothSets, AdjustmentTest, ::testing::Values(0, 1));
+
+TEST_P(AdjustmentTest, ConventionForAddAndRemoveEachOffsetKindAndSerial) {
+  for (bool addition : {true, false}) {
+    for (bool serialized : {false, true}) {
+      for (std::string_view offset : {kOffsetAccount, kOffsetJob, kOffsetEquipment}) {
+        SCOPED_TRACE(std::string(addition ? "add " : "remove ") + (serialized ? "serial " : "") + std::string(offset));
+        TicketFiles files(Set());
+        const std::uint32_t ticket = NewHeader(files);
+        AdjustmentEdit e = Edit(ticket, serialized ? "S100" : "1001", addition, serialized ? "1" : "4");
+        e.line.ValueType = std::string(offset);
+        e.line.JobID = "J1";
+        e.line.CostCode = "0100L";
+        e.line.EquipmentID = "TRUCK";
+        e.line.CostCategory = "FUEL";
+        e.line.UnitCost = 2.5;
+        e.line.NetSalesPrice = D("10");
+        if (serialized && addition) e.serialNumber = "NEW-" + std::to_string(ticket);
+        if (serialized && !addition) e.line.SerialID = x_;
+        ASSERT_TRUE(SaveAdjustment(files, e, true).ok());
+        TicketLine l = *files.FetchLine(e.line.DetailID);
+        ASSERT_EQ(files.FetchHeader(ticket), Status::kOk);
+        EXPECT_EQ(files.header().BatchID, pd::kAdjustmentBatchID);
+        EXPECT_EQ(files.header().Posted, 0);
+        EXPECT_EQ(files.header().Date, core::MakeDate(3, 10, 2025));
+        EXPECT_EQ(files.header().Description.str(), std::string("Adjustment - ") + (serialized ? "S100" : "1001") +
+                                                        " description");
+        EXPECT_EQ(l.TicketID, ticket);
+        EXPECT_EQ(l.Type.str(), addition ? "Add" : "Remove");
+        EXPECT_EQ(static_cast<const core::Decimal&>(l.ExtQuantity), static_cast<const core::Decimal&>(l.Quantity));
+        EXPECT_TRUE(l.Source.IsBlank());
+        EXPECT_EQ(l.AssemblyID, 0u);
+        if (addition) {
+          EXPECT_EQ(l.LocationTo.str(), "MAIN");
+          EXPECT_EQ(l.BinTo.str(), "A1");
+          EXPECT_TRUE(l.LocationFrom.IsBlank());
+          EXPECT_EQ(l.ValueType.str(), std::string(offset));
+        } else {
+          EXPECT_EQ(l.LocationFrom.str(), "MAIN");
+          EXPECT_TRUE(l.LocationTo.IsBlank());
+          EXPECT_EQ(l.ValueType.str(), "GL Account");
+        }
+        // Only the offset fields of the stored kind stay.
+        const std::string kind = l.ValueType.str();
+        EXPECT_EQ(l.Account.IsBlank(), kind != "GL Account");
+        EXPECT_EQ(l.JobID.IsBlank(), kind != "Job");
+        EXPECT_EQ(l.CostCode.IsBlank(), kind != "Job");
+        EXPECT_EQ(l.EquipmentID.IsBlank(), kind != "Equipment");
+        EXPECT_EQ(l.CostCategory.IsBlank(), kind != "Equipment");
+        if (serialized && addition) {
+          EXPECT_EQ(SerialTextOf(l.SerialID), "NEW-" + std::to_string(ticket));
+        }
+        if (serialized && !addition) {
+          EXPECT_EQ(LayerHolder(x_), std::make_pair(std::string("T"), l.DetailID));
+        }
+        if (!serialized) {
+          EXPECT_EQ(l.SerialID, 0u);
+        }
+        // Adjustments commit nothing.
+        EXPECT_EQ(Committed("1001", "MAIN", "A1"), core::Decimal(0));
+        ExpectInvariant();
+        ASSERT_TRUE(DeleteAdjustment(files, ticket).ok());
+        EXPECT_FALSE(files.FetchLine(e.line.DetailID).has_value());
+        EXPECT_EQ(LayerHolder(x_), std::make_pair(std::string(), 0u));
+        ExpectInvariant();
+      }
+    }
+  }
+}
+
+TEST_P(AdjustmentTest, SerialCasesOfAChangedAdjustment) {
+  TicketFiles files(Set());
+  // A removal of X, changed to Y: X is freed, Y held.
+  const std::uint32_t t1 = NewHeader(files);
+  AdjustmentEdit r = Edit(t1, "S100", false, "1");
+  r.line.SerialID = x_;
+  ASSERT_TRUE(SaveAdjustment(files, r, true).ok());
+  r.line.SerialID = y_;
+  ASSERT_TRUE(SaveAdjustment(files, r, false).ok());
+  EXPECT_EQ(LayerHolder(x_), std::make_pair(std::string(), 0u));
+  EXPECT_EQ(LayerHolder(y_), std::make_pair(std::string("T"), r.line.DetailID));
+  ExpectInvariant();
+
+  // Another adjustment cannot take Y.
+  const std::uint32_t t2 = NewHeader(files);
+  AdjustmentEdit other = Edit(t2, "S100", false, "1");
+  other.line.SerialID = y_;
+  AdjustmentOutcome refused = SaveAdjustment(files, other, true);
+  EXPECT_EQ(refused.kind, AdjustmentOutcome::kRefused);
+  EXPECT_EQ(LayerHolder(y_), std::make_pair(std::string("T"), r.line.DetailID));
+  ASSERT_TRUE(DiscardNewAdjustment(files, t2).ok());
+
+  // The removal becomes an addition: its reservation goes; the stock serial keeps its text.
+  r.addition = true;
+  r.serialNumber = "SN-NEW";
+  ASSERT_TRUE(SaveAdjustment(files, r, false).ok());
+  EXPECT_EQ(LayerHolder(y_), std::make_pair(std::string(), 0u));
+  EXPECT_EQ(SerialTextOf(y_), "SN-Y");
+  EXPECT_EQ(SerialTextOf(x_), "SN-X");
+  const std::uint32_t own = r.line.SerialID;
+  EXPECT_NE(own, y_);
+  EXPECT_EQ(SerialTextOf(own), "SN-NEW");
+  ExpectInvariant();
+
+  // Its own serial row follows the typed text (renamed, not a new row).
+  r.serialNumber = "SN-NEWER";
+  ASSERT_TRUE(SaveAdjustment(files, r, false).ok());
+  EXPECT_EQ(r.line.SerialID, own);
+  EXPECT_EQ(SerialTextOf(own), "SN-NEWER");
+
+  // A serial text that an open layer carries is refused.
+  r.serialNumber = "SN-X";
+  AdjustmentOutcome inUse = SaveAdjustment(files, r, false);
+  EXPECT_EQ(inUse.kind, AdjustmentOutcome::kRefused);
+  EXPECT_NE(inUse.message.find("already in use"), std::string::npos);
+  EXPECT_EQ(SerialTextOf(own), "SN-NEWER");
+
+  // Back to a removal of X: its own row is removed, X is held.
+  r.addition = false;
+  r.line.SerialID = x_;
+  ASSERT_TRUE(SaveAdjustment(files, r, false).ok());
+  EXPECT_EQ(SerialTextOf(own), "<none>");
+  EXPECT_EQ(LayerHolder(x_), std::make_pair(std::string("T"), r.line.DetailID));
+  ExpectInvariant();
+
+  // A stored addition naming a stock serial (data from elsewhere) never renames or deletes it.
+  const std::uint32_t t3 = NewHeader(files);
+  AdjustmentEdit a = Edit(t3, "1001", true, "1");
+  ASSERT_TRUE(SaveAdjustment(files, a, true).ok());
+  TicketLine stored = *files.FetchLine(a.line.DetailID);
+  stored.SerialID = y_;
+  ASSERT_EQ(files.StoreLine(stored), Status::kOk);
+  a.line = stored;
+  ASSERT_TRUE(SaveAdjustment(files, a, false).ok());  // not serialized: the id is dropped
+  EXPECT_EQ(a.line.SerialID, 0u);
+  EXPECT_EQ(SerialTextOf(y_), "SN-Y");
+
+  // Deleting the removal frees X.
+  ASSERT_TRUE(DeleteAdjustment(files, t1).ok());
+  EXPECT_EQ(LayerHolder(x_), std::make_pair(std::string(), 0u));
+  ExpectInvariant();
+}
+
+TEST_P(AdjustmentTest, RefusalsWriteNothing) {
+  TicketFiles files(Set());
+  const std::uint32_t ticket = NewHeader(files);
+  AdjustmentEdit add = Edit(ticket, "S100", true, "1");
+  EXPECT_EQ(SaveAdjustment(files, add, true).message, "Please supply a serial number.");
+  AdjustmentEdit rem = Edit(ticket, "S100", false, "1");
+  EXPECT_EQ(SaveAdjustment(files, rem, true).message, "Please select a serial number.");
+  EXPECT_TRUE(files.LinesOfTicket(ticket).empty());
+  pd::INREADONLY = 1;
+  AdjustmentEdit plain = Edit(ticket, "1001", true, "1");
+  AdjustmentOutcome o = SaveAdjustment(files, plain, true);
+  EXPECT_EQ(o.title, "Insufficient Access");
+  EXPECT_EQ(DeleteAdjustment(files, ticket).title, "Insufficient Access");
+  std::uint32_t id = 0;
+  EXPECT_EQ(CreateAdjustmentHeader(files, id).title, "Insufficient Access");
+  int created = 0;
+  std::vector<CountRow> rows;
+  EXPECT_EQ(CreateCountAdjustments(Set(), rows, core::Today(), created).title, "Insufficient Access");
+  EXPECT_EQ(WriteImportedAdjustments(Set(), {}).title, "Insufficient Access");
+  pd::INREADONLY = 0;
+  EXPECT_TRUE(files.LinesOfTicket(ticket).empty());
+  ExpectInvariant();
+}
+
+TEST(DefaultUnitValue, PerCostingLetter) {
+  std::vector<CostLayer> layers = {
+      {1, core::MakeDate(1, 1, 2025), D("5"), D("5"), D("1.00")},  // used up: passed over
+      {2, core::MakeDate(3, 1, 2025), D("5"), D("0"), D("2.00")},
+      {3, core::MakeDate(6, 1, 2025), D("5"), D("1"), D("3.00")},
+  };
+  ItemCosts costs{D("4.50"), D("3.25"), D("2.75")};  // standard, last, average
+  EXPECT_EQ(DefaultUnitValue('F', layers, costs, D("9")), D("3.00"));  // newest open layer
+  EXPECT_EQ(DefaultUnitValue('L', layers, costs, D("9")), D("2.00"));  // oldest open layer
+  EXPECT_EQ(DefaultUnitValue('S', layers, costs, D("9")), D("4.50"));
+  EXPECT_EQ(DefaultUnitValue('A', layers, costs, D("9")), D("2.75"));
+  EXPECT_EQ(DefaultUnitValue('C', layers, costs, D("9")), D("3.25"));
+  EXPECT_EQ(DefaultUnitValue('X', layers, costs, D("9")), D("9"));
+  EXPECT_EQ(DefaultUnitValue('F', {}, costs, D("7")), D("7"));   // no open layer keeps the value
+  EXPECT_EQ(DefaultUnitValue('F', {}, costs, D("0")), D("4.50"));  // ... and 0 becomes the standard cost
+  EXPECT_EQ(DefaultUnitValue('S', {}, ItemCosts{}, D("7")), D("0"));
+}
+
+TEST(ProofValuation, PerCostingLetter) {
+  std::vector<CostLayer> layers = {
+      {1, core::MakeDate(1, 1, 2025), D("10"), D("0"), D("1.00")},
+      {2, core::MakeDate(2, 1, 2025), D("10"), D("0"), D("2.00")},
+  };
+  ItemCosts costs{D("4.00"), D("5.00"), D("3.00")};  // standard, last, average
+  struct Case {
+    char letter;
+    const char* quantity;
+    const char* unit;
+    const char* total;
+  };
+  const Case cases[] = {
+      {'F', "15", "1.3333", "19.9995"},  // oldest first
+      {'L', "15", "1.6667", "25.0005"},  // newest first
+      {'S', "15", "4.00", "60"},
+      {'A', "15", "3.00", "45"},
+      {'C', "15", "5.00", "75"},
+      {'F', "30", "1.00", "30"},  // the uncovered 10 are valued at 0
+      {'F', "0", "0", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.letter) + " " + c.quantity);
+    ProofValue v = ValueProofRemoval(c.letter, layers, costs, D(c.quantity));
+    EXPECT_EQ(v.unitCost, D(c.unit));
+    EXPECT_EQ(v.total, D(c.total));
+  }
+  // A used-up layer is passed over; a partly used one gives its remainder.
+  layers[0].used = D("10");
+  layers[1].used = D("5");
+  EXPECT_EQ(ValueProofRemoval('F', layers, costs, D("5")).unitCost, D("2.00"));
+}
+
+TEST_P(AdjustmentTest, ProofListingOfTheCallingSet) {
+  SetSystem(0, 0, 0, 0, "F");
+  AddItem("2001", false, "MAIN", "A1");
+  AddLayer("2001", "MAIN", "A1", "10", 1.0, "", core::MakeDate(1, 1, 2025));
+  AddLayer("2001", "MAIN", "A1", "10", 2.0, "", core::MakeDate(2, 1, 2025));
+  TicketFiles files(Set());
+  const std::uint32_t t1 = NewHeader(files);
+  AdjustmentEdit rem = Edit(t1, "2001", false, "15");
+  ASSERT_TRUE(SaveAdjustment(files, rem, true).ok());
+  const std::uint32_t t2 = NewHeader(files);
+  AdjustmentEdit add = Edit(t2, "2001", true, "2");
+  add.line.LocationFrom = "EAST";
+  add.line.BinFrom = "B2";
+  add.line.UnitCost = 4.1;
+  add.line.NetSalesPrice = D("8.2");
+  ASSERT_TRUE(SaveAdjustment(files, add, true).ok());
+  // A posted adjustment and an empty header are left out.
+  AddTicket(Set(), pd::kAdjustmentBatchID, true);
+  AddTicket(Set(), pd::kAdjustmentBatchID, false);
+
+  ProofListing p = BuildAdjustmentProof(Set());
+  ASSERT_EQ(p.rows.size(), 2u);
+  EXPECT_EQ(p.rows[0].quantity, D("-15"));
+  EXPECT_EQ(p.rows[0].unitCost, D("1.3333"));
+  EXPECT_EQ(p.rows[0].total, D("-19.9995"));
+  EXPECT_EQ(p.rows[0].location, "MAIN");
+  EXPECT_EQ(p.rows[1].location, "EAST");
+  EXPECT_EQ(p.rows[1].bin, "B2");
+  EXPECT_EQ(p.rows[1].unitCost, D("4.1"));
+  EXPECT_EQ(p.totalQuantity, D("-13"));
+  EXPECT_EQ(p.totalValue, D("-11.80"));
+  std::vector<std::string> rows = ProofExportRows(p, "Pallaro Supply");
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_NE(rows[4].find("\t-15.0000\t1.3333\t-20.00"), std::string::npos) << rows[4];
+  EXPECT_EQ(rows[6], "\t\t\t\t\t\tTotals:\t-13.0000\t\t-11.80");
+  // The other set's listing does not see these.
+  EXPECT_TRUE(BuildAdjustmentProof(GetParam() == 0 ? SecondTicketSet() : FirstTicketSet()).rows.empty());
+}
+
+TEST_P(AdjustmentTest, CountListOmissionRuleAndOneAdjustmentPerDifference) {
+  AddItem("3001", false, "NORTH", "N1");  // no stock row: listed at its default place
+  {
+    pd::INMASTERRecord row;
+    data::FileManager f(pd::INMASTERSchema(), row);
+    row.ItemID = "EX";
+    row.Exempt = 1;
+    ASSERT_EQ(f.Insert(), Status::kOk);
+  }
+  AddStock("1001", "MAIN", "A2", "3");
+  AddStock("1001", "EAST", "E1", "7");
+  TicketFiles files(Set());
+  // An unposted removal at 1001 MAIN/A2 omits that row; a posted one omits nothing.
+  const std::uint32_t t = NewHeader(files);
+  AdjustmentEdit rem = Edit(t, "1001", false, "1");
+  rem.line.BinFrom = "A2";
+  ASSERT_TRUE(SaveAdjustment(files, rem, true).ok());
+
+  CountList list = BuildCountList(Set());
+  EXPECT_TRUE(list.omitted);
+  std::vector<std::string> places;
+  for (const CountRow& r : list.rows) places.push_back(r.item + "@" + r.location + "/" + r.bin);
+  EXPECT_EQ(places, (std::vector<std::string>{"1001@EAST/E1", "1001@MAIN/A1", "3001@NORTH/N1", "S100@MAIN/A1"}));
+  EXPECT_FALSE(BuildCountList(GetParam() == 0 ? SecondTicketSet() : FirstTicketSet()).omitted);
+
+  // Counts typed: 1001 EAST 7 -> 5 (remove 2), MAIN 10 -> 12.5 at 4.1 (add 2.5), 3001 stays,
+  // S100 2 -> 1 (serialized: named, not created).
+  EnterCount(list.rows[0], D("5"));
+  EnterCount(list.rows[1], D("12.5"));
+  list.rows[1].unitCost = D("4.1");
+  EnterCount(list.rows[2], D("0"));
+  EnterCount(list.rows[3], D("1"));
+  CountReview review = ReviewCount(list.rows);
+  EXPECT_TRUE(review.anyAdjustment);
+  ASSERT_EQ(review.serialized.size(), 1u);
+  EXPECT_NE(CountNotice(review).find("Serialized item"), std::string::npos);
+
+  // Someone changes the on hand at MAIN/A1 meanwhile: warned, and the difference is taken against it.
+  {
+    pd::INITEMRecord row;
+    data::FileManager f(pd::INITEMSchema(), row);
+    row.ItemID = "1001";
+    row.LocationID = "MAIN";
+    row.BinID = "A1";
+    ASSERT_EQ(f.Fetch("KeyItemLocBin"), Status::kOk);
+    row.Quantity = D("11");
+    ASSERT_EQ(f.Update(), Status::kOk);
+  }
+  review = ReviewCount(list.rows);
+  ASSERT_EQ(review.changed.size(), 1u);
+  EXPECT_EQ(review.changed[0]->bin, "A1");
+
+  int created = 0;
+  ASSERT_TRUE(CreateCountAdjustments(Set(), list.rows, core::MakeDate(3, 20, 2025), created).ok());
+  EXPECT_EQ(created, 2);
+  std::vector<AdjustmentRow> adj = UnpostedAdjustments(files);
+  ASSERT_EQ(adj.size(), 3u);
+  const TicketLine& r1 = *adj[1].line;
+  EXPECT_EQ(r1.Type.str(), "Remove");
+  EXPECT_EQ(static_cast<const core::Decimal&>(r1.Quantity), D("2"));
+  EXPECT_EQ(r1.LocationFrom.str(), "EAST");
+  const TicketLine& r2 = *adj[2].line;
+  EXPECT_EQ(r2.Type.str(), "Add");
+  EXPECT_EQ(static_cast<const core::Decimal&>(r2.Quantity), D("1.5"));  // 12.5 - 11 now on hand
+  EXPECT_EQ(static_cast<const core::Decimal&>(r2.NetSalesPrice), D("6.15"));
+  EXPECT_EQ(adj[2].header.Date, core::MakeDate(3, 20, 2025));
+  EXPECT_EQ(adj[2].header.Description.str(), "Physical Count - 1001 description");
+  EXPECT_TRUE(list.rows[0].adjustment.IsZero());
+  EXPECT_FALSE(list.rows[3].adjustment.IsZero());  // the serialized row was not created
+  ExpectInvariant();
+}
+
+TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
+  CountList list = BuildCountList(Set());
+  EnterCount(list.rows[0], D("20"));  // 1001 MAIN/A1 10 -> 20
+  list.rows[0].unitCost = D("1");
+  AddItem("1003", false, "MAIN", "A1");
+  AddStock("1003", "MAIN", "A1", "4");
+  list = BuildCountList(Set());
+  for (CountRow& r : list.rows) {
+    if (!r.serialized) {
+      EnterCount(r, r.current + core::Decimal(1));
+      r.unitCost = D("1");
+    }
+  }
+  // The second line insert fails: nothing of the creation stays.
+  auto failSecondLine = [this] {
+    data::PlannedFault f;
+    f.kind = data::WriteKind::kInsert;
+    f.file = std::string(Set().lineFile);
+    f.after = 1;
+    data::FaultPlan::Add(f);
+  };
+  failSecondLine();
+  int created = 0;
+  AdjustmentOutcome o = CreateCountAdjustments(Set(), list.rows, core::Today(), created);
+  EXPECT_EQ(o.kind, AdjustmentOutcome::kFailed);
+  EXPECT_NE(o.message.find("No adjustments were created"), std::string::npos);
+  EXPECT_EQ(created, 0);
+  EXPECT_EQ((Rows<pd::INTICKETRecord>(Set().headerSchema())), 0);
+  EXPECT_FALSE(list.rows[0].adjustment.IsZero());  // the counts stay for another try
+
+  std::vector<ImportLine> lines(3);
+  for (ImportLine& l : lines) {
+    l.item = "1001";
+    l.location = "MAIN";
+    l.area = "A1";
+    l.quantity = D("2");
+    l.unitValue = D("1.5");
+    l.account = "1200";
+  }
+  lines[2].quantity = D("-4");
+  failSecondLine();
+  o = WriteImportedAdjustments(Set(), lines);
+  EXPECT_EQ(o.kind, AdjustmentOutcome::kFailed);
+  EXPECT_EQ((Rows<pd::INTICKETRecord>(Set().headerSchema())), 0);
+  ASSERT_TRUE(WriteImportedAdjustments(Set(), lines).ok());
+  TicketFiles files(Set());
+  std::vector<AdjustmentRow> adj = UnpostedAdjustments(files);
+  ASSERT_EQ(adj.size(), 3u);
+  EXPECT_EQ(static_cast<const core::Decimal&>(adj[0].line->NetSalesPrice), D("3"));
+  EXPECT_EQ(adj[0].header.Date, core::Today());
+  EXPECT_EQ(adj[2].line->Type.str(), "Remove");
+  EXPECT_EQ(static_cast<const core::Decimal&>(adj[2].line->Quantity), D("4"));
+  // The import wrote the calling set only.
+  EXPECT_EQ((Rows<pd::INTICKETRecord>((GetParam() == 0 ? SecondTicketSet() : FirstTicketSet()).headerSchema())), 0);
+  ExpectInvariant();
+}
+
+TEST_P(AdjustmentTest, ImportReadsTheChosenFileInPlace) {
+  {
+    pd::INLOCRecord l;
+    data::FileManager f(pd::INLOCSchema(), l);
+    l.LocationID = "MAIN";
+    ASSERT_EQ(f.Insert(), Status::kOk);
+    pd::INBINRecord b;
+    data::FileManager fb(pd::INBINSchema(), b);
+    b.LocationID = "MAIN";
+    b.BinID = "A1";
+    ASSERT_EQ(fb.Insert(), Status::kOk);
+    pd::GLMASTERRecord g;
+    data::FileManager fg(pd::GLMASTERSchema(), g);
+    g.Account = "1200";
+    ASSERT_EQ(fg.Insert(), Status::kOk);
+  }
+  const std::filesystem::path file = dir_ / "counts.csv";
+  std::ofstream(file) << "item,loc,area,qty,value,account\n1001,MAIN,A1,5,2.50,1200\n1001,,,-3,,1200\n"
+                         "S100,MAIN,A1,1,1,1200\nNOPE,MAIN,A1,1,1,1200\n";
+  pd::JCLIMITSRecord rec;
+  PrimeImportSource(rec);
+  rec.ReportTitle = "Counts";
+  rec.Skip = 1;
+  rec.NameFrom = file.string();
+  rec.FieldMap = "I00L00A00Q00U00a00";
+  data::FileManager limits(pd::JCLIMITSSchema(), rec);
+  ASSERT_EQ(limits.Insert(), Status::kOk);
+  std::vector<ImportSource> sources = ImportSources();
+  ASSERT_EQ(sources.size(), 1u);
+  bool opened = false;
+  ImportPreview p = PreviewImportFile(file, sources[0], opened);
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(p.good.size(), 2u);
+  ASSERT_EQ(p.errors.size(), 2u);
+  EXPECT_EQ(p.errors[0].line, 4u);
+  EXPECT_EQ(p.errors[0].reason, "Serialized item: enter its adjustment in the adjustment form");
+  EXPECT_EQ(p.errors[1].reason, "Item ID (NOPE) does not exist in item price file.");
+  // Nothing is copied next to the company's data.
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    EXPECT_NE(entry.path().filename().string(), "Import.txt");
+  }
+  PreviewImportFile(dir_ / "missing.csv", sources[0], opened);
+  EXPECT_FALSE(opened);
+}
+
+}  // namespace
+}  // namespace plr::in::testing
+
+namespace plr::in::domain {
+namespace {
+
+TEST(JobNameSearch, NamesContainingTheTextAndIdsFirstInTheSecondSet) {
+  const std::vector<JobRow> jobs = {{"J200", "Riverside Clinic"}, {"J100", "Oak Street School"},
+                                    {"RIV1", "Harbour Works"},    {"J300", "Riverbank Homes"}};
+  EXPECT_EQ(JobNameSearch(jobs, "river", false),
+            (std::vector<std::string>{"J200 - Riverside Clinic", "J300 - Riverbank Homes"}));
+  EXPECT_EQ(JobNameSearch(jobs, "SCHOOL  ", false), (std::vector<std::string>{"J100 - Oak Street School"}));
+  EXPECT_TRUE(JobNameSearch(jobs, "nowhere", false).empty());
+  // Ids beginning with the text come first; names only when no id matches (then in name order).
+  EXPECT_EQ(JobNameSearch(jobs, "RIV", true), (std::vector<std::string>{"RIV1 - Harbour Works"}));
+  EXPECT_EQ(JobNameSearch(jobs, "river", true),
+            (std::vector<std::string>{"J300 - Riverbank Homes", "J200 - Riverside Clinic"}));
+}
+
+TEST(CostCodeCompletion, ByLengthAndLastCharacter) {
+  struct Case {
+    const char* typed;
+    const char* completed;
+  };
+  const Case cases[] = {{"0100", "0100L"}, {"01002", "0100M"}, {"01001", "0100L"}, {"01003", "0100S"},
+                        {"0100.", "0100E"}, {"01006", "0100G"}, {"01009", "0100B"}, {"01007", "01007"},
+                        {"010077", "010077"}, {"010", "010"}, {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(CompleteCostCode(c.typed, 4), c.completed) << c.typed;
+}
+
+TEST(ValuationPromptText, PerCostingLetter) {
+  EXPECT_NE(ValuationPrompt('F')->find("First In First Out (FIFO)"), std::string::npos);
+  EXPECT_NE(ValuationPrompt('L')->find("Last In First Out (LIFO)"), std::string::npos);
+  EXPECT_NE(ValuationPrompt('S')->find("a Standard Cost basis"), std::string::npos);
+  EXPECT_NE(ValuationPrompt('A')->find("an Average Cost basis"), std::string::npos);
+  EXPECT_NE(ValuationPrompt('C')->find("a Last Cost basis"), std::string::npos);
+  EXPECT_FALSE(ValuationPrompt('X').has_value());
+}
+
+}  // namespace
+}  // namespace plr::in::domain

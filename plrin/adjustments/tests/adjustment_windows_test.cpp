@@ -1,0 +1,321 @@
+// The adjustment windows through the scripted driver, in both ticket file sets: the list's insert
+// cycle with the form, a serialized removal, count entry, the import window, and the read-only
+// refusals. Every scenario that moves stock ends with the stock invariant.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/report/output.h"
+#include "platform/report/page_picture.h"
+#include "plrin/adjustments/adjustment_windows.h"
+#include "plrin/domain/adjustments/adjustment_service.h"
+#include "plrin/domain/import/import_run.h"
+#include "plrin/tickets/ticket_common.h"
+#include "plrin/tickets/tests/ticket_fixture.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::testing {
+namespace {
+
+namespace pd = plr::plrdata;
+using core::Decimal;
+using ui::Window;
+
+class AdjustmentWindows : public TicketWindowsTest, public ::testing::WithParamInterface<int> {
+ protected:
+  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[GetParam()]; }
+  void (*List() const)() { return GetParam() == 0 ? &BrowseINAdjust : &BrowseINAdjustB; }
+
+  void SetUp() override {
+    TicketWindowsTest::SetUp();
+    SetSystem(0, 0, 0, 0, "F");
+    AddItem("BOLT", false, "MAIN", "A1");
+    AddItem("SAW", true, "MAIN", "A1");
+    AddStock("BOLT", "MAIN", "A1", "10");
+    AddStock("SAW", "MAIN", "A1", "1");
+    saw_ = AddLayer("SAW", "MAIN", "A1", "1", 80, "SAW-1");
+    AddLayer("BOLT", "MAIN", "A1", "10", 1.5);
+    pd::GLMASTERRecord gl;
+    data::FileManager gls(pd::GLMASTERSchema(), gl);
+    gl.Account = "1200";
+    gl.Description = "Inventory";
+    ASSERT_EQ(gls.Insert(), data::Status::kOk);
+  }
+
+  std::vector<domain::AdjustmentRow> Adjustments() {
+    domain::TicketFiles files(Set());
+    return domain::UnpostedAdjustments(files);
+  }
+
+  std::uint32_t saw_ = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothSets, AdjustmentWindows, ::testing::Values(0, 1));
+
+TEST_P(AdjustmentWindows, AddCycleSavesEachCompletedFormAndDropsTheCancelledHeader) {
+  driver_.In("BrowseINAdjust").Press("?INSERT");
+  driver_.In("UpdateINAdjust")
+      .Do([](Window& w) { EXPECT_EQ(w.title, "Adding an Adjustment"); })
+      .Type("?INTD:ItemID", "BOLT")
+      .Do([](Window& w) {
+        EXPECT_EQ(w.Screen(w.Id("?INTD:LocationFrom")), "MAIN");
+        // FIFO suggests the newest open layer's cost.
+        EXPECT_NE(w.Screen(w.Id("?INTD:UnitCost")).find("1.5"), std::string::npos);
+      })
+      .Type("?INTD:Quantity", "4")
+      .Type("?INTD:Account", "1200")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINAdjust").Press("?FromTo:Remove");
+  driver_.In("UpdateINAdjust")
+      .Do([](Window& w) { EXPECT_FALSE(w.Ctl(w.Id("?ValuationPrompt")).hidden); })
+      .Type("?TransDescription", "Broken bolts")
+      .Type("?INTD:ItemID", "BOLT")
+      .Type("?INTD:Quantity", "12")
+      .Answer("&OK")  // "Insufficient Quantity": the entry stays, OK still saves
+      .Type("?INTD:Account", "1200")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINAdjust");
+  if (GetParam() == 1) pd::GLO.CONFIRMCANCEL = 0;
+  driver_.Press("?CANCEL").ExpectClose(2);
+  driver_.In("BrowseINAdjust")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST")).list->RowCount(), 2); })
+      .Press("?CLOSE");
+  Call(List(), 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  std::vector<domain::AdjustmentRow> rows = Adjustments();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].header.Description.str(), "Adjustment - BOLT description");
+  EXPECT_EQ(rows[0].line->Type.str(), "Add");
+  EXPECT_EQ(rows[0].line->LocationTo.str(), "MAIN");
+  EXPECT_EQ(static_cast<const Decimal&>(rows[0].line->NetSalesPrice), Decimal::FromString("6"));
+  EXPECT_EQ(rows[1].header.Description.str(), "Broken bolts");
+  EXPECT_EQ(rows[1].line->Type.str(), "Remove");
+  EXPECT_EQ(static_cast<const Decimal&>(rows[1].line->Quantity), Decimal(12));
+  domain::TicketFiles files(Set());
+  EXPECT_EQ(files.Headers().Records(), 2);  // the cancelled form's header is gone
+  ExpectInvariant();
+}
+
+TEST_P(AdjustmentWindows, SerializedRemovalReservesTheChosenSerialAndDeleteFreesIt) {
+  driver_.In("BrowseINAdjust").Press("?INSERT");
+  driver_.In("UpdateINAdjust")
+      .Press("?FromTo:Remove")
+      .Type("?INTD:ItemID", "SAW")
+      .Do([](Window& w) {
+        EXPECT_TRUE(w.Ctl(w.Id("?INTD:Quantity")).disabled);
+        EXPECT_FALSE(w.Ctl(w.Id("?SerialPicker")).hidden);
+      })
+      .Type("?INTD:Account", "1200")
+      .Press("?OK")
+      .Answer("&OK")  // "Please select a serial number."
+      .Choose("?SerialPicker", "SAW-1")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINAdjust");
+  if (GetParam() == 1) pd::GLO.CONFIRMCANCEL = 0;
+  driver_.Press("?CANCEL").ExpectClose(2);
+  driver_.In("BrowseINAdjust")
+      .Do([this](Window&) {
+        EXPECT_EQ(LayerHolder(saw_).first, "T");
+        ExpectInvariant();
+      })
+      .SelectRow("?LIST", 1)
+      .Press("?DELETE")
+      .Answer("&Yes")
+      .Press("?CLOSE");
+  Call(List(), 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_TRUE(driver_.messages().size() >= 1);
+  EXPECT_EQ(driver_.messages()[0].request.text, "Please select a serial number.");
+  EXPECT_EQ(LayerHolder(saw_), std::make_pair(std::string(), 0u));
+  EXPECT_TRUE(Adjustments().empty());
+  ExpectInvariant();
+}
+
+TEST_P(AdjustmentWindows, CountEntryTurnsDifferencesIntoAdjustments) {
+  driver_.In("BrowseINAdjust").Press("?PHYSICALCOUNT");
+  driver_.In("EnterInventoryCount")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?CountList")).list->RowCount(), 2); })
+      .SelectRow("?CountList", 1)  // BOLT MAIN/A1 10
+      .Type("?LOC:QuantityEdit", "7")
+      .Press("?OK");
+  if (GetParam() == 0) {
+    driver_.Answer("&Yes");
+  } else {
+    driver_.In("ConfirmAdjustmentCreation")
+        .Type("?MOD:TransactionDate", "3/20/25")
+        .Press("?Yes")
+        .ExpectClose(1);
+  }
+  driver_.Answer("&OK");  // Process Complete
+  driver_.In("BrowseINAdjust")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST")).list->RowCount(), 1); })
+      .Press("?CLOSE");
+  Call(List(), 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  std::vector<domain::AdjustmentRow> rows = Adjustments();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].line->Type.str(), "Remove");
+  EXPECT_EQ(static_cast<const Decimal&>(rows[0].line->Quantity), Decimal(3));
+  EXPECT_EQ(rows[0].header.Date, GetParam() == 0 ? core::Today() : core::MakeDate(3, 20, 2025));
+  EXPECT_EQ(driver_.messages().back().request.title, "Process Complete");
+  ExpectInvariant();
+}
+
+TEST_P(AdjustmentWindows, CountListSortsByHeaderAndShiftClickRestores) {
+  auto header = [](Window& w, int c) { return w.Ctl(w.Id("?CountList")).format.columns[static_cast<std::size_t>(c)].header; };
+  auto first = [](Window& w) { return w.Ctl(w.Id("?CountList")).list->Row(0).cells[1].text; };
+  driver_.In("EnterInventoryCount")
+      .HeaderClick("?CountList", 3)
+      .Do([&](Window& w) {
+        EXPECT_EQ(header(w, 2), "Description[+]");
+        EXPECT_EQ(first(w), "BOLT");
+      })
+      .HeaderClick("?CountList", 3)
+      .Do([&](Window& w) {
+        EXPECT_EQ(header(w, 2), "Description[-]");
+        EXPECT_EQ(first(w), "SAW");
+      })
+      .HeaderClick("?CountList", 1, ui::kShiftMod)
+      .Do([&](Window& w) {
+        EXPECT_EQ(header(w, 2), "Description");
+        EXPECT_EQ(first(w), "BOLT");
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  (GetParam() == 0 ? EnterInventoryCount : EnterInventoryCountB)();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+TEST_P(AdjustmentWindows, ImportPreviewsListsErrorsAndImportsIntoTheListsSet) {
+  const auto file = dir_ / "adjust.csv";
+  std::ofstream(file) << "BOLT,MAIN,A1,5,2.50,1200\nNOPE,MAIN,A1,1,1,1200\nBOLT,,,-3,,1200\n";
+  pd::JCLIMITSRecord rec;
+  domain::PrimeImportSource(rec);
+  rec.ReportTitle = "Counts file";
+  rec.NameFrom = file.string();
+  rec.FieldMap = "I00L00A00Q00U00a00";
+  data::FileManager limits(pd::JCLIMITSSchema(), rec);
+  ASSERT_EQ(limits.Insert(), data::Status::kOk);
+
+  driver_.In("BrowseINAdjust").Press("?IMPORT");
+  driver_.In("ImportAdjustments").Press("?Preview");
+  driver_.In("BrowseErrQue")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?ErrorList")).list->RowCount(), 1); })
+      .Press("?Proceed")
+      .ExpectClose(1);
+  driver_.In("ImportAdjustments")
+      .Do([](Window& w) {
+        EXPECT_EQ(w.Ctl(w.Id("?PreviewList")).list->RowCount(), 2);
+        EXPECT_FALSE(w.Ctl(w.Id("?Import")).disabled);
+      })
+      .Press("?Import")
+      .Answer("&OK")
+      .ExpectClose(1);
+  driver_.In("BrowseINAdjust").Press("?CLOSE");
+  Call(List(), 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  std::vector<domain::AdjustmentRow> rows = Adjustments();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].line->Type.str(), "Remove");
+  EXPECT_EQ(rows[1].line->LocationFrom.str(), "MAIN");
+  ExpectInvariant();
+}
+
+// Prints into memory: the page dumps and export rows of each run.
+class MemoryOutput : public report::ReportOutput {
+ public:
+  report::PreviewChoice Preview(const report::PreviewRequest&) override { return {}; }
+  report::OutputResult Print(const report::PrintJob& job) override {
+    printed += report::DumpPages(job.pages);
+    return report::OutputResult::Ok();
+  }
+  report::OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
+                                const std::string&) override {
+    return report::OutputResult::Failed("no PDF here");
+  }
+  report::OutputResult Email(const report::MailJob&) override { return report::OutputResult::Failed("no mail"); }
+  report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
+  report::OutputResult Open(const std::filesystem::path&) override { return report::OutputResult::Ok(); }
+  std::string printed;
+};
+
+TEST_P(AdjustmentWindows, ProofListingPrintsTheListsSetAndRestoresThePreviewOption) {
+  domain::TicketFiles files(Set());
+  std::uint32_t id = 0;
+  ASSERT_TRUE(domain::CreateAdjustmentHeader(files, id).ok());
+  domain::AdjustmentEdit e;
+  e.ticketId = id;
+  e.addition = false;
+  e.line.ItemID = "BOLT";
+  e.line.LocationFrom = "MAIN";
+  e.line.BinFrom = "A1";
+  e.line.Quantity = 4;
+  e.line.Account = "1200";
+  e.description = "Scrap";
+  ASSERT_TRUE(domain::SaveAdjustment(files, e, true).ok());
+  MemoryOutput out;
+  report::ScopedReportOutput install(out);
+  pd::GLO.PRINTPREVIEW = 1;
+  driver_.In("BrowseINAdjust").RightClick("?PROOF").ChoosePopup(2);
+  driver_.In("ReportProgress").Timer();
+  driver_.In("BrowseINAdjust")
+      .Do([](Window&) { EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1); })
+      .Press("?CLOSE");
+  Call(List(), 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_NE(out.printed.find("Inventory Adjustment Proof Listing"), std::string::npos);
+  EXPECT_NE(out.printed.find("Scrap"), std::string::npos);
+  EXPECT_NE(out.printed.find("-6.00"), std::string::npos) << out.printed;  // 4 from the 1.50 layer
+}
+
+TEST_P(AdjustmentWindows, ADeleteRequestRemovesTheAdjustmentWithoutAWindow) {
+  domain::TicketFiles files(Set());
+  std::uint32_t id = 0;
+  ASSERT_TRUE(domain::CreateAdjustmentHeader(files, id).ok());
+  domain::AdjustmentEdit e;
+  e.ticketId = id;
+  e.addition = false;
+  e.line.ItemID = "SAW";
+  e.line.LocationFrom = "MAIN";
+  e.line.BinFrom = "A1";
+  e.line.Quantity = 1;
+  e.line.SerialID = saw_;
+  e.line.Account = "1200";
+  ASSERT_TRUE(domain::SaveAdjustment(files, e, true).ok());
+  EXPECT_EQ(LayerHolder(saw_).first, "T");
+  ASSERT_EQ(files.FetchHeader(id), data::Status::kOk);
+  tickets::HeaderBuffer(Set()) = files.header();
+  tickets::SetLineBuffer(Set(), e.line);
+  EXPECT_EQ(Call(GetParam() == 0 ? &UpdateINAdjust : &UpdateINAdjustB, ui::request::kDelete), 1);
+  EXPECT_TRUE(driver_.opened().empty());
+  EXPECT_TRUE(Adjustments().empty());
+  EXPECT_EQ(LayerHolder(saw_), std::make_pair(std::string(), 0u));
+  ExpectInvariant();
+}
+
+TEST_P(AdjustmentWindows, ReadOnlyUsersAreRefused) {
+  pd::INREADONLY = 1;
+  driver_.In("BrowseINAdjust")
+      .Press("?INSERT")
+      .Answer("&OK")
+      .Press("?IMPORT")
+      .Answer("&OK")
+      .Press("?PHYSICALCOUNT")
+      .Answer("&OK")
+      .Press("?POST")
+      .Answer("&OK")
+      .Press("?CLOSE");
+  Call(List(), 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.messages().size(), 4u);
+  for (const auto& m : driver_.messages()) EXPECT_EQ(m.request.title, "Insufficient Access");
+  EXPECT_TRUE(Adjustments().empty());
+}
+
+}  // namespace
+}  // namespace plr::in::testing

@@ -1,0 +1,507 @@
+#include "plrin/domain/adjustments/adjustment_service.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/data/transaction.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::domain {
+
+namespace pd = plr::plrdata;
+using data::Status;
+
+namespace {
+
+constexpr auto kTimeout = std::chrono::milliseconds(5000);
+
+AdjustmentOutcome Failed() {
+  AdjustmentOutcome o;
+  o.kind = AdjustmentOutcome::kFailed;
+  o.error = data::LastError();
+  o.message = o.error.Message();
+  return o;
+}
+
+AdjustmentOutcome Refused(std::string title, std::string message) {
+  AdjustmentOutcome o;
+  o.kind = AdjustmentOutcome::kRefused;
+  o.title = std::move(title);
+  o.message = std::move(message);
+  return o;
+}
+
+AdjustmentOutcome NotStarted(const data::Transaction& tx) {
+  AdjustmentOutcome o;
+  o.kind = tx.StartStatus() == Status::kBusy ? AdjustmentOutcome::kBusy : AdjustmentOutcome::kFailed;
+  o.error = data::LastError();
+  o.message = o.error.Message();
+  return o;
+}
+
+std::vector<data::FileManager*> TxFiles(TicketFiles& files) { return {&files.Headers(), &files.Lines()}; }
+
+bool IsAddition(const TicketLine& line) { return line.Type == kAdjustAdd; }
+
+// Whether any cost layer carries a serial id (a stock serial: its row must never change from here).
+bool LayerCarries(std::uint32_t serialId) {
+  pd::INPURCHRecord rec;
+  data::FileManager layers(pd::INPURCHSchema(), rec, "INPurch");
+  rec.SerialNo = serialId;
+  return layers.SetPrefix("KeySerialNo", 1) == Status::kOk && layers.TryNext() == Status::kOk;
+}
+
+// Whether an open cost layer carries a serial text.
+bool SerialTextInUse(const std::string& text) {
+  pd::INSERIALRecord ser;
+  data::FileManager serials(pd::INSERIALSchema(), ser, "INSerial");
+  ser.SerialNo = text;
+  if (serials.SetPrefix("KeySerialNo", 1) != Status::kOk) return false;
+  std::vector<std::uint32_t> ids;
+  while (serials.TryNext() == Status::kOk) {
+    if (ser.SerialNo == text) ids.push_back(ser.SerialID);
+  }
+  pd::INPURCHRecord rec;
+  data::FileManager layers(pd::INPURCHSchema(), rec, "INPurch");
+  for (std::uint32_t id : ids) {
+    layers.Clear();
+    rec.SerialNo = id;
+    if (layers.SetPrefix("KeySerialNo", 1) != Status::kOk) continue;
+    while (layers.TryNext() == Status::kOk) {
+      if (rec.SerialNo == id && static_cast<const core::Decimal&>(rec.QuantityUsed) < rec.Quantity) return true;
+    }
+  }
+  return false;
+}
+
+// The serial row this stored line created: a stored addition's serial that no cost layer carries
+// (0 when the stored line is not such an addition).
+std::uint32_t OwnSerialRow(const std::optional<TicketLine>& stored) {
+  if (!stored || !IsAddition(*stored) || stored->SerialID == 0) return 0;
+  return LayerCarries(stored->SerialID) ? 0 : stored->SerialID;
+}
+
+Status DeleteSerialRow(std::uint32_t serialId) {
+  pd::INSERIALRecord ser;
+  data::FileManager serials(pd::INSERIALSchema(), ser, "INSerial");
+  ser.SerialID = serialId;
+  if (serials.TryFetch("KeySerialID") != Status::kOk) return Status::kOk;
+  return serials.TryDelete();
+}
+
+// Settles the serial row of a serialized addition; answers the serial id or an outcome.
+std::optional<AdjustmentOutcome> SettleAdditionSerial(TicketLine& line, const std::optional<TicketLine>& stored,
+                                                      const std::string& text) {
+  pd::INSERIALRecord ser;
+  data::FileManager serials(pd::INSERIALSchema(), ser, "INSerial");
+  const std::uint32_t own = OwnSerialRow(stored);
+  if (own != 0) {
+    ser.SerialID = own;
+    if (serials.TryFetch("KeySerialID") == Status::kOk && ser.SerialNo == text) {
+      line.SerialID = own;
+      return std::nullopt;
+    }
+  }
+  if (SerialTextInUse(text)) return Refused("Serial Number", "Serial number " + text + " already in use.");
+  if (own != 0) {
+    // This adjustment's own row: its text follows the form.
+    serials.Clear();
+    ser.SerialID = own;
+    if (serials.TryFetch("KeySerialID") == Status::kOk) {
+      ser.SerialNo = text;
+      if (serials.TryUpdate() != Status::kOk) return Failed();
+      line.SerialID = own;
+      return std::nullopt;
+    }
+  }
+  serials.Clear();
+  ser.SerialNo = text;
+  if (serials.TryInsert() != Status::kOk) return Failed();
+  line.SerialID = ser.SerialID;
+  return std::nullopt;
+}
+
+void ClearOtherOffsets(TicketLine& line) {
+  if (!(line.ValueType == kOffsetJob)) {
+    line.JobID.Clear();
+    line.CostCode.Clear();
+    line.ChangeOrder.Clear();
+    line.ChangeOrderID = 0;
+  }
+  if (!(line.ValueType == kOffsetEquipment)) {
+    line.EquipmentID.Clear();
+    line.CostCategory.Clear();
+  }
+  if (!(line.ValueType == kOffsetAccount)) line.Account.Clear();
+}
+
+Status DeleteLinesOf(TicketFiles& files, std::uint32_t ticketId, bool releaseSerials) {
+  for (const TicketLine& l : files.LinesOfTicket(ticketId)) {
+    if (releaseSerials && l.SerialID != 0) {
+      if (!IsAddition(l)) {
+        StockResult r = ReleaseSerial(l.ItemID.str(), l.DetailID, l.SerialID);
+        if (!r.ok()) return Status::kDriverError;
+      } else if (std::uint32_t own = OwnSerialRow(l); own != 0 && DeleteSerialRow(own) != Status::kOk) {
+        return Status::kDriverError;
+      }
+    }
+    if (files.DeleteLineRow(l.DetailID) != Status::kOk) return Status::kDriverError;
+  }
+  return Status::kOk;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+char CompanyCostingLetter() {
+  pd::SYSTEMSRecord rec;
+  data::FileManager file(pd::SYSTEMSSchema(), rec, "Systems");
+  if (file.SetFileOrder() != Status::kOk || file.TryNext() != Status::kOk) return ' ';
+  return rec.CostingMethod.IsBlank() ? ' ' : rec.CostingMethod.str()[0];
+}
+
+void LogAdjustmentActivity(const std::string& description) {
+  if (pd::GLO.LOGUSERACTIVITY != 2) return;
+  pd::USERLOGRecord rec;
+  data::FileManager file(pd::USERLOGSchema(), rec, "UserLog");
+  rec.UserID = pd::USERID.str();
+  rec.Date = core::Today();
+  rec.Time = core::ClockTime();
+  rec.Activity = std::string(kAdjustmentActivity);
+  rec.Description = description;
+  (void)file.TryInsert();
+}
+
+std::string AdjustmentDescription(std::string_view prefix, const std::string& item) {
+  pd::INMASTERRecord rec;
+  data::FileManager file(pd::INMASTERSchema(), rec, "INMaster");
+  rec.ItemID = item;
+  std::string text(prefix);
+  if (file.TryFetch("KeyItemID") == Status::kOk) text += rec.Description.str();
+  return core::Text<50>(text).str();
+}
+
+AdjustmentOutcome CreateAdjustmentHeader(TicketFiles& files, std::uint32_t& ticketId) {
+  if (auto refused = ReadOnlyRefusal()) return *refused;
+  data::Transaction tx(TxFiles(files), kTimeout);
+  if (!tx.Started()) return NotStarted(tx);
+  files.Headers().Clear();
+  if (files.Headers().TryPrimeRecord() != Status::kOk) return Failed();
+  TicketHeader& h = files.header();
+  h.BatchID = pd::kAdjustmentBatchID;
+  h.Posted = 0;
+  h.UserID = pd::USERID.str();
+  h.Date = core::Today();
+  if (files.Headers().TryInsert() != Status::kOk) return Failed();
+  ticketId = h.TicketID;
+  if (tx.Commit() != Status::kOk) return Failed();
+  return {};
+}
+
+AdjustmentOutcome SaveAdjustment(TicketFiles& files, AdjustmentEdit& edit, bool isNew) {
+  if (auto refused = ReadOnlyRefusal()) return *refused;
+  const std::string item = edit.line.ItemID.str();
+  const bool serialized = IsSerialized(item);
+  if (serialized && edit.addition && edit.serialNumber.empty()) {
+    return Refused("Missing Serial Number", "Please supply a serial number.");
+  }
+  if (serialized && !edit.addition && edit.line.SerialID == 0) {
+    return Refused("Missing Serial Number", "Please select a serial number.");
+  }
+  data::Transaction tx(TxFiles(files), kTimeout);
+  if (!tx.Started()) return NotStarted(tx);
+
+  TicketLine line = edit.line;
+  line.TicketID = edit.ticketId;
+  line.AssemblyID = 0;
+  line.Source.Clear();
+  if (line.DetailID == 0 && files.PrimeLine(line) != Status::kOk) return Failed();
+  std::optional<TicketLine> stored = isNew ? std::nullopt : files.FetchLine(line.DetailID);
+  if (stored && !(stored->TicketID == edit.ticketId)) stored.reset();
+
+  line.ExtQuantity = static_cast<const core::Decimal&>(line.Quantity);
+  const std::string location = line.LocationFrom.str();
+  const std::string bin = line.BinFrom.str();
+  if (edit.addition) {
+    line.Type = std::string(kAdjustAdd);
+    line.LocationTo = location;
+    line.BinTo = bin;
+    line.LocationFrom.Clear();
+    line.BinFrom.Clear();
+    if (line.ValueType.IsBlank()) line.ValueType = std::string(kOffsetAccount);
+  } else {
+    line.Type = std::string(kAdjustRemove);
+    line.LocationTo.Clear();
+    line.BinTo.Clear();
+    line.ValueType = std::string(kOffsetAccount);
+  }
+  ClearOtherOffsets(line);
+
+  // The stored line's reservation goes whenever the saved line is no longer a serialized removal of
+  // that serial of that item.
+  if (stored && !IsAddition(*stored) && stored->SerialID != 0) {
+    const bool keeps = !edit.addition && serialized && stored->ItemID == line.ItemID &&
+                       stored->SerialID == line.SerialID;
+    if (!keeps) {
+      StockResult r = ReleaseSerial(stored->ItemID.str(), stored->DetailID, stored->SerialID);
+      if (!r.ok()) return Failed();
+    }
+  }
+  if (serialized && edit.addition) {
+    if (auto o = SettleAdditionSerial(line, stored, edit.serialNumber)) return *o;
+  } else if (serialized) {
+    StockResult r = ReserveSerial(item, line.DetailID, line.SerialID, 0, kTicketLineLetter);
+    if (r.kind == StockResult::kSerialHeld) {
+      return Refused("Serial Number", "The serial number chosen is already reserved by another line.");
+    }
+    if (!r.ok()) return Failed();
+  } else {
+    line.SerialID = 0;
+  }
+  // A serial row this adjustment created and no longer names is removed with the change.
+  if (std::uint32_t own = OwnSerialRow(stored); own != 0 && !(edit.addition && serialized && line.SerialID == own)) {
+    if (DeleteSerialRow(own) != Status::kOk) return Failed();
+  }
+
+  if (files.StoreLine(line) != Status::kOk) return Failed();
+  if (files.FetchHeader(edit.ticketId) != Status::kOk) return Failed();
+  std::string description = edit.description;
+  if (description.empty()) description = AdjustmentDescription("Adjustment - ", item);
+  files.header().Description = description;
+  files.header().Date = edit.date;
+  if (files.Headers().TryUpdate() != Status::kOk) return Failed();
+  const bool changed = !stored || !(stored->ItemID == line.ItemID) || !(stored->Type == line.Type) ||
+                       !(static_cast<const core::Decimal&>(stored->Quantity) == line.Quantity) ||
+                       !(stored->LocationTo == line.LocationTo) || !(stored->LocationFrom == line.LocationFrom) ||
+                       !(stored->BinTo == line.BinTo) || !(stored->BinFrom == line.BinFrom) ||
+                       stored->UnitCost != line.UnitCost || !(stored->ValueType == line.ValueType) ||
+                       !(stored->Account == line.Account) || !(stored->JobID == line.JobID) ||
+                       !(stored->CostCode == line.CostCode) || !(stored->EquipmentID == line.EquipmentID) ||
+                       !(stored->CostCategory == line.CostCategory) || stored->SerialID != line.SerialID;
+  if (tx.Commit() != Status::kOk) return Failed();
+  edit.line = line;
+  edit.description = description;
+  if (isNew) {
+    LogAdjustmentActivity("Added adjustment: " + description);
+  } else if (changed) {
+    LogAdjustmentActivity("Changed adjustment: " + description);
+  }
+  return {};
+}
+
+AdjustmentOutcome DeleteAdjustment(TicketFiles& files, std::uint32_t ticketId) {
+  if (auto refused = ReadOnlyRefusal()) return *refused;
+  data::Transaction tx(TxFiles(files), kTimeout);
+  if (!tx.Started()) return NotStarted(tx);
+  std::string description;
+  if (files.FetchHeader(ticketId) == Status::kOk) description = files.header().Description.str();
+  if (DeleteLinesOf(files, ticketId, true) != Status::kOk) return Failed();
+  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk) return Failed();
+  if (tx.Commit() != Status::kOk) return Failed();
+  LogAdjustmentActivity("Deleted adjustment: " + description);
+  return {};
+}
+
+AdjustmentOutcome DiscardNewAdjustment(TicketFiles& files, std::uint32_t ticketId) {
+  if (ticketId == 0) return {};
+  data::Transaction tx(TxFiles(files), kTimeout);
+  if (!tx.Started()) return NotStarted(tx);
+  if (DeleteLinesOf(files, ticketId, true) != Status::kOk) return Failed();
+  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk) return Failed();
+  if (tx.Commit() != Status::kOk) return Failed();
+  return {};
+}
+
+core::Decimal DefaultUnitValue(char costingLetter, const std::vector<CostLayer>& layers, const ItemCosts& costs,
+                               const core::Decimal& current) {
+  core::Decimal value = current;
+  auto open = [](const CostLayer& l) { return l.used < l.quantity; };
+  switch (costingLetter) {
+    case 'L': {
+      auto it = std::find_if(layers.begin(), layers.end(), open);
+      if (it != layers.end()) value = it->unitCost;
+      break;
+    }
+    case 'F': {
+      auto it = std::find_if(layers.rbegin(), layers.rend(), open);
+      if (it != layers.rend()) value = it->unitCost;
+      break;
+    }
+    case 'S':
+      value = costs.standardCost;
+      break;
+    case 'A':
+      value = costs.averageCost;
+      break;
+    case 'C':
+      value = costs.lastCost;
+      break;
+    default:
+      break;
+  }
+  if (value.IsZero()) value = costs.standardCost;
+  return value;
+}
+
+core::Decimal DefaultUnitValue(char costingLetter, const std::string& item, const core::Decimal& current) {
+  std::vector<CostLayer> layers;
+  if (costingLetter == 'F' || costingLetter == 'L') layers = LoadCostLayers(item);
+  return DefaultUnitValue(costingLetter, layers, LoadItemCosts(item), current);
+}
+
+std::vector<SerialChoice> FillSerialList(const StockPlace& place, std::uint32_t detailId, std::uint32_t ownSerial) {
+  std::vector<SerialChoice> out = SerialChoices(place, detailId, ownSerial, kTicketLineLetter);
+  for (SerialChoice& c : out) c.serialNo = core::Text<20>(c.serialNo).str();
+  return out;
+}
+
+std::optional<std::string> ValuationPrompt(char costingLetter) {
+  const std::string head =
+      "When removing items from inventory, the user does not specify a value per unit.  This value will be "
+      "calculated on ";
+  const std::string tail = " basis during proof listing and posting.";
+  switch (costingLetter) {
+    case 'F':
+      return head + "a First In First Out (FIFO)" + tail;
+    case 'L':
+      return head + "a Last In First Out (LIFO)" + tail;
+    case 'S':
+      return head + "a Standard Cost" + tail;
+    case 'A':
+      return head + "an Average Cost" + tail;
+    case 'C':
+      return head + "a Last Cost" + tail;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<std::string> JobNameSearch(const std::vector<JobRow>& jobs, std::string_view typed, bool idsFirst) {
+  std::string text(typed);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  std::vector<std::string> out;
+  if (text.empty()) return out;
+  std::vector<JobRow> sorted = jobs;
+  std::sort(sorted.begin(), sorted.end(), [](const JobRow& a, const JobRow& b) { return a.id < b.id; });
+  if (idsFirst) {
+    for (const JobRow& j : sorted) {
+      if (j.id.rfind(text, 0) == 0) out.push_back(j.id + " - " + j.name);
+    }
+    if (!out.empty()) return out;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const JobRow& a, const JobRow& b) { return a.name < b.name; });
+  }
+  const std::string needle = Lower(text);
+  for (const JobRow& j : sorted) {
+    if (Lower(j.name).find(needle) != std::string::npos) out.push_back(j.id + " - " + j.name);
+  }
+  return out;
+}
+
+std::vector<JobRow> AllJobs() {
+  std::vector<JobRow> out;
+  pd::JCHEADERRecord rec;
+  data::FileManager file(pd::JCHEADERSchema(), rec, "JCHeader");
+  if (file.SetOrder("KeyJobID") != Status::kOk) return out;
+  while (file.TryNext() == Status::kOk) out.push_back({rec.JobID.str(), rec.JobName.str()});
+  return out;
+}
+
+std::string CompleteCostCode(std::string_view code, int n) {
+  std::string c(code);
+  while (!c.empty() && c.back() == ' ') c.pop_back();
+  const auto len = static_cast<int>(c.size());
+  if (n <= 0) return c;
+  if (len == n) return c + "L";
+  if (len == n + 1) {
+    static constexpr std::string_view from = "123.69";
+    static constexpr std::string_view to = "LMSEGB";
+    auto pos = from.find(c.back());
+    if (pos != std::string_view::npos) c.back() = to[pos];
+  }
+  return c;
+}
+
+std::optional<ChangeOrderFacts> ShowChangeOrder(std::uint32_t changeOrderId) {
+  if (changeOrderId == 0) return std::nullopt;
+  pd::JCCODRecord line;
+  data::FileManager lines(pd::JCCODSchema(), line, "JCCOD");
+  line.CODID = changeOrderId;
+  if (lines.TryFetch("KeyCODID") != Status::kOk) return std::nullopt;
+  pd::JCCOHRecord head;
+  data::FileManager heads(pd::JCCOHSchema(), head, "JCCOH");
+  head.COID = line.COID;
+  if (heads.TryFetch("KeyCOID") != Status::kOk) return std::nullopt;
+  return ChangeOrderFacts{head.Description.str(), head.ChangeOrder.str(), line.CostCode.str()};
+}
+
+std::uint32_t FindChangeOrder(const std::string& job, const std::string& number, const std::string& costCode) {
+  pd::JCCOHRecord head;
+  data::FileManager heads(pd::JCCOHSchema(), head, "JCCOH");
+  pd::JCCODRecord line;
+  data::FileManager lines(pd::JCCODSchema(), line, "JCCOD");
+  head.JobID = job;
+  std::vector<std::uint32_t> headers;
+  if (heads.SetPrefix("KeyJobID", 1) == Status::kOk) {
+    while (heads.TryNext() == Status::kOk) {
+      if (head.ChangeOrder == number) headers.push_back(head.COID);
+    }
+  }
+  std::uint32_t found = 0;
+  for (std::uint32_t co : headers) {
+    lines.Clear();
+    line.COID = co;
+    if (lines.SetPrefix("KeyCOID", 1) != Status::kOk) continue;
+    while (lines.TryNext() == Status::kOk) {
+      if (line.CostCode == costCode) {
+        found = line.CODID;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+std::vector<AdjustmentRow> UnpostedAdjustments(TicketFiles& files) {
+  std::vector<AdjustmentRow> out;
+  std::vector<TicketHeader> headers;
+  files.Headers().Clear();
+  files.header().BatchID = pd::kAdjustmentBatchID;
+  if (files.Headers().SetPrefix("KeyBatchID", 1) == Status::kOk) {
+    while (files.Headers().TryNext() == Status::kOk) {
+      if (files.header().Posted == 0) headers.push_back(files.header());
+    }
+  }
+  for (const TicketHeader& h : headers) {
+    AdjustmentRow r;
+    r.header = h;
+    std::vector<TicketLine> lines = files.LinesOfTicket(h.TicketID);
+    if (!lines.empty()) r.line = lines.front();
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+data::Status InsertAdjustmentIn(TicketFiles& files, TicketHeader header, TicketLine line) {
+  files.Headers().Clear();
+  Status s = files.Headers().TryPrimeRecord();
+  if (s != Status::kOk) return s;
+  header.TicketID = files.header().TicketID;
+  header.BatchID = pd::kAdjustmentBatchID;
+  header.Posted = 0;
+  files.header() = header;
+  s = files.Headers().TryInsert();
+  if (s != Status::kOk) return s;
+  line.TicketID = header.TicketID;
+  line.DetailID = 0;
+  s = files.PrimeLine(line);
+  if (s != Status::kOk) return s;
+  return files.StoreLine(line);
+}
+
+}  // namespace plr::in::domain

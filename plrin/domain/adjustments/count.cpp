@@ -1,0 +1,260 @@
+#include "plrin/domain/adjustments/count.h"
+
+#include <algorithm>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/data/transaction.h"
+#include "platform/data/view.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::domain {
+
+namespace pd = plr::plrdata;
+using data::Status;
+
+namespace {
+
+std::string PlaceKey(const std::string& item, const std::string& location, const std::string& bin) {
+  std::string k;
+  k.reserve(item.size() + location.size() + bin.size() + 2);
+  k += item;
+  k += '\x1f';
+  k += location;
+  k += '\x1f';
+  k += bin;
+  return k;
+}
+
+struct StockRow {
+  std::string location;
+  std::string bin;
+  core::Decimal quantity;
+};
+
+}  // namespace
+
+CountList BuildCountList(const TicketFileSet& set) {
+  CountList out;
+  const char letter = CompanyCostingLetter();
+
+  // Every stock row, grouped by item (one pass over INITEM).
+  std::unordered_map<std::string, std::vector<StockRow>> stock;
+  {
+    pd::INITEMRecord rec;
+    data::FileManager file(pd::INITEMSchema(), rec, "INItem");
+    data::View view(file);
+    view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
+    if (view.Open() == Status::kOk) {
+      while (view.TryNext() == Status::kOk) {
+        stock[rec.ItemID.str()].push_back({rec.LocationID.str(), rec.BinID.str(), rec.Quantity});
+      }
+    }
+  }
+
+  {
+    pd::INMASTERRecord rec;
+    data::FileManager file(pd::INMASTERSchema(), rec, "INMaster");
+    data::View view(file);
+    view.Fields({"INM:ItemID", "INM:Description", "INM:Category", "INM:Unit", "INM:Location", "INM:Bin",
+                 "INM:Exempt", "INM:StandardCost", "INM:AverageCost", "INM:Serialized"});
+    if (view.Open() == Status::kOk) {
+      while (view.TryNext() == Status::kOk) {
+        if (rec.Exempt != 0) continue;
+        CountRow base;
+        base.item = rec.ItemID.str();
+        base.description = rec.Description.str();
+        base.category = rec.Category.str();
+        base.unit = rec.Unit.str();
+        base.serialized = rec.Serialized != 0;
+        base.unitCost = core::Decimal::FromDouble(letter == 'S' ? rec.StandardCost : rec.AverageCost, 4);
+        auto it = stock.find(base.item);
+        if (it == stock.end()) {
+          CountRow r = base;
+          r.location = rec.Location.str();
+          r.bin = rec.Bin.str();
+          out.rows.push_back(std::move(r));
+          continue;
+        }
+        for (const StockRow& s : it->second) {
+          CountRow r = base;
+          r.location = s.location;
+          r.bin = s.bin;
+          r.current = s.quantity;
+          r.counted = s.quantity;
+          out.rows.push_back(std::move(r));
+        }
+      }
+    }
+  }
+
+  // Places an unposted adjustment of this set touches.
+  std::unordered_set<std::string> touched;
+  TicketFiles files(set);
+  for (const AdjustmentRow& a : UnpostedAdjustments(files)) {
+    if (!a.line) continue;
+    const TicketLine& l = *a.line;
+    if (l.Type == kAdjustAdd) {
+      touched.insert(PlaceKey(l.ItemID.str(), l.LocationTo.str(), l.BinTo.str()));
+    } else {
+      touched.insert(PlaceKey(l.ItemID.str(), l.LocationFrom.str(), l.BinFrom.str()));
+    }
+  }
+  if (!touched.empty()) {
+    const std::size_t before = out.rows.size();
+    std::erase_if(out.rows, [&](const CountRow& r) { return touched.count(PlaceKey(r.item, r.location, r.bin)) != 0; });
+    out.omitted = out.rows.size() != before;
+  }
+  std::sort(out.rows.begin(), out.rows.end(), [](const CountRow& a, const CountRow& b) {
+    return std::tie(a.item, a.location, a.bin) < std::tie(b.item, b.location, b.bin);
+  });
+  return out;
+}
+
+void EnterCount(CountRow& row, const core::Decimal& counted) {
+  row.counted = counted;
+  row.adjustment = counted - row.current;
+}
+
+CountReview ReviewCount(const std::vector<CountRow>& rows) {
+  CountReview r;
+  for (const CountRow& row : rows) {
+    if (row.adjustment.IsZero()) continue;
+    r.anyAdjustment = true;
+    if (row.serialized) {
+      r.serialized.push_back(&row);
+      continue;
+    }
+    if (row.MissingCost()) r.missingCost.push_back(&row);
+    StockLevel now = ReadStock({row.item, row.location, row.bin});
+    if (!(now.onHand == row.current)) r.changed.push_back(&row);
+  }
+  return r;
+}
+
+Question MissingCostQuestion(const std::vector<const CountRow*>& rows) {
+  Question q;
+  if (rows.empty()) return q;
+  std::string list;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i == 30) {
+      list += "|etc.";
+      break;
+    }
+    list += "|(" + rows[i]->item + ") " + rows[i]->description;
+  }
+  if (rows.size() == 1) {
+    q.title = "Enter Unit Cost";
+    q.text = "The following item has been selected to receive an additive|adjustment; however, no unit cost has "
+             "been entered.|" +
+             list + "||Would you like to enter that unit cost now?";
+  } else {
+    q.title = "Enter Unit Costs";
+    q.text = "The following " + std::to_string(rows.size()) + " items have been selected to receive additive|" +
+             "adjustments; however, no unit costs have been entered.|" + list +
+             "||Would you like to enter unit costs now?";
+  }
+  return q;
+}
+
+std::string CountNotice(const CountReview& review) {
+  std::string text;
+  if (!review.serialized.empty()) {
+    text += "Serialized item: enter its adjustment in the adjustment form.|";
+    for (std::size_t i = 0; i < review.serialized.size() && i < 30; ++i) {
+      const CountRow& r = *review.serialized[i];
+      text += "|(" + r.item + ") " + r.location + " / " + r.bin;
+    }
+    if (review.serialized.size() > 30) text += "|etc.";
+  }
+  if (!review.changed.empty()) {
+    if (!text.empty()) text += "||";
+    text += "The quantity on hand has changed since the list was built for:|";
+    for (std::size_t i = 0; i < review.changed.size() && i < 30; ++i) {
+      const CountRow& r = *review.changed[i];
+      text += "|(" + r.item + ") " + r.location + " / " + r.bin;
+    }
+    if (review.changed.size() > 30) text += "|etc.";
+    text += "||The adjustments are taken against the current quantities.";
+  }
+  return text;
+}
+
+AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<CountRow>& rows, core::Date date,
+                                         int& created) {
+  created = 0;
+  if (auto refused = ReadOnlyRefusal()) return *refused;
+  TicketFiles files(set);
+  data::Transaction tx({files.Headers(), files.Lines()}, std::chrono::milliseconds(5000));
+  AdjustmentOutcome o;
+  if (!tx.Started()) {
+    o.kind = tx.StartStatus() == Status::kBusy ? AdjustmentOutcome::kBusy : AdjustmentOutcome::kFailed;
+    o.error = data::LastError();
+    o.message = o.error.Message();
+    return o;
+  }
+  pd::INMASTERRecord item;
+  data::FileManager items(pd::INMASTERSchema(), item, "INMaster");
+  std::vector<std::size_t> done;
+  std::vector<std::string> logged;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    CountRow& row = rows[i];
+    if (row.adjustment.IsZero() || row.serialized) continue;
+    const core::Decimal difference = row.counted - ReadStock({row.item, row.location, row.bin}).onHand;
+    if (difference.IsZero()) continue;
+    items.Clear();
+    item.ItemID = row.item;
+    (void)items.TryFetch("KeyItemID");
+    TicketHeader h;
+    h.UserID = pd::USERID.str();
+    h.Date = date;
+    h.Description = core::Text<50>("Physical Count - " + item.Description.str()).str();
+    TicketLine l;
+    l.ItemID = row.item;
+    l.Account = item.GLAccount.str();
+    l.ValueType = std::string(kOffsetAccount);
+    if (difference < core::Decimal(0)) {
+      l.Type = std::string(kAdjustRemove);
+      l.LocationFrom = row.location;
+      l.BinFrom = row.bin;
+      l.Quantity = difference.Abs();
+      l.ExtQuantity = difference.Abs();
+    } else {
+      l.Type = std::string(kAdjustAdd);
+      l.LocationTo = row.location;
+      l.BinTo = row.bin;
+      l.Quantity = difference;
+      l.ExtQuantity = difference;
+      l.UnitCost = row.unitCost.ToDouble();
+      l.NetSalesPrice = (row.unitCost * difference).Round(4);
+    }
+    Status s = InsertAdjustmentIn(files, h, l);
+    if (s != Status::kOk) {
+      o.kind = AdjustmentOutcome::kFailed;
+      o.error = data::LastError();
+      o.title = "Adjustments Not Created";
+      o.message = "The adjustment of item " + row.item + " could not be stored: " +
+                  std::string(data::ErrorText(static_cast<int>(s))) + "|No adjustments were created.";
+      return o;
+    }
+    done.push_back(i);
+    logged.push_back(h.Description.str());
+  }
+  if (tx.Commit() != Status::kOk) {
+    o.kind = AdjustmentOutcome::kFailed;
+    o.error = data::LastError();
+    o.message = o.error.Message() + "|No adjustments were created.";
+    return o;
+  }
+  for (std::size_t i : done) {
+    rows[i].counted = 0;
+    rows[i].adjustment = 0;
+  }
+  created = static_cast<int>(done.size());
+  for (const std::string& d : logged) LogAdjustmentActivity("Added adjustment: " + d);
+  return o;
+}
+
+}  // namespace plr::in::domain

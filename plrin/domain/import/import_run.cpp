@@ -1,0 +1,247 @@
+#include "plrin/domain/import/import_run.h"
+
+#include <fstream>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/data/transaction.h"
+#include "suite/plrdata/globals.h"
+
+namespace plr::in::domain {
+
+namespace pd = plr::plrdata;
+using data::Status;
+
+ImportLayout ImportSource::Layout() const {
+  ImportLayout l;
+  l.format = format;
+  l.dateFormat = dateFormat;
+  l.entries = ParseFieldMap(fieldMap, true);
+  return l;
+}
+
+ImportSource SourceFromRecord(const pd::JCLIMITSRecord& rec) {
+  ImportSource s;
+  s.limitId = rec.LimitID;
+  s.name = rec.ReportTitle.str();
+  s.format = ImportFormatFromLetter(rec.PrintOrder.IsBlank() ? 'C' : rec.PrintOrder.str()[0]);
+  s.dateFormat = rec.JobTo.str();
+  s.headerRow = rec.Skip != 0;
+  s.fileName = rec.NameFrom.str();
+  s.fieldMap = rec.FieldMap.str();
+  return s;
+}
+
+std::vector<ImportSource> ImportSources() {
+  std::vector<ImportSource> out;
+  pd::JCLIMITSRecord rec;
+  data::FileManager file(pd::JCLIMITSSchema(), rec, "JCLimits");
+  rec.Report = std::string(kImportReportKey);
+  if (file.SetPrefix("KeyReport", 1) != Status::kOk) return out;
+  while (file.TryNext() == Status::kOk) {
+    if (rec.Report == kImportReportKey) out.push_back(SourceFromRecord(rec));
+  }
+  return out;
+}
+
+void PrimeImportSource(pd::JCLIMITSRecord& rec) {
+  rec.Report = std::string(kImportReportKey);
+  rec.PrintOrder = "C";
+}
+
+ImportPreview PreviewImport(std::istream& in, const ImportLayout& layout, bool headerRow, ImportLookups& lookups) {
+  ImportPreview out;
+  std::string text;
+  std::uint32_t number = 0;
+  while (std::getline(in, text)) {
+    ++number;
+    if (headerRow && number == 1) continue;
+    std::size_t last = text.find_last_not_of(" \r\t");
+    if (last == std::string::npos) continue;
+    ImportLine line = ParseImportLine(text, layout);
+    std::string reason = CheckImportLine(line, lookups);
+    if (reason.empty()) {
+      line.error.clear();
+      out.good.push_back(std::move(line));
+    } else {
+      out.errors.push_back({number, std::move(reason)});
+    }
+  }
+  return out;
+}
+
+ImportPreview PreviewImportFile(const std::filesystem::path& file, const ImportSource& source, bool& opened) {
+  std::ifstream in(file, std::ios::binary);
+  opened = static_cast<bool>(in);
+  if (!opened) return {};
+  std::unique_ptr<ImportLookups> lookups = MakeCompanyLookups();
+  return PreviewImport(in, source.Layout(), source.headerRow, *lookups);
+}
+
+namespace {
+
+class CompanyLookups : public ImportLookups {
+ public:
+  std::optional<Item> FindItem(const std::string& item) override {
+    auto it = items_.find(item);
+    if (it != items_.end()) return it->second;
+    std::optional<Item> found;
+    itemRec_.ItemID = item;
+    if (itemFile_.TryFetch("KeyItemID") == Status::kOk) {
+      found = Item{itemRec_.Location.str(), itemRec_.Bin.str(), itemRec_.Description.str(), itemRec_.Serialized != 0};
+    }
+    items_.emplace(item, found);
+    return found;
+  }
+  bool LocationExists(const std::string& location) override {
+    return Cached(locations_, location, [&] {
+      locRec_.LocationID = location;
+      return locFile_.TryFetch("KeyLocationID") == Status::kOk;
+    });
+  }
+  bool AreaExists(const std::string& location, const std::string& area) override {
+    return Cached(areas_, location + '\x1f' + area, [&] {
+      binRec_.LocationID = location;
+      binRec_.BinID = area;
+      return binFile_.TryFetch("KeyLocBin") == Status::kOk;
+    });
+  }
+  bool JobExists(const std::string& job) override {
+    return Cached(jobs_, job, [&] {
+      jobRec_.JobID = job;
+      return jobFile_.TryFetch("KeyJobID") == Status::kOk;
+    });
+  }
+  bool CostCodeExists(const std::string& job, const std::string& code) override {
+    return Cached(codes_, job + '\x1f' + code, [&] {
+      codeRec_.JobID = job;
+      codeRec_.CostCode = code;
+      return codeFile_.TryFetch("KeyJobCodeType") == Status::kOk;
+    });
+  }
+  bool EquipmentExists(const std::string& equipment) override {
+    return Cached(equipment_, equipment, [&] {
+      eqRec_.EquipmentID = equipment;
+      return eqFile_.TryFetch("KeyEquipmentID") == Status::kOk;
+    });
+  }
+  bool CategoryExists(const std::string& equipment, const std::string& category) override {
+    return Cached(categories_, equipment + '\x1f' + category, [&] {
+      catRec_.RecordID = core::Text<10>(equipment).Padded() + category;
+      return catFile_.TryFetch("KeyRecordID") == Status::kOk;
+    });
+  }
+  bool AccountExists(const std::string& account) override {
+    return Cached(accounts_, account, [&] {
+      glRec_.Account = account;
+      return glFile_.TryFetch("KeyAccount") == Status::kOk;
+    });
+  }
+
+ private:
+  template <class F>
+  static bool Cached(std::unordered_map<std::string, bool>& cache, const std::string& key, F look) {
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    const bool found = look();
+    cache.emplace(key, found);
+    return found;
+  }
+
+  pd::INMASTERRecord itemRec_;
+  data::FileManager itemFile_{pd::INMASTERSchema(), itemRec_, "INMaster"};
+  pd::INLOCRecord locRec_;
+  data::FileManager locFile_{pd::INLOCSchema(), locRec_, "INLoc"};
+  pd::INBINRecord binRec_;
+  data::FileManager binFile_{pd::INBINSchema(), binRec_, "INBin"};
+  pd::JCHEADERRecord jobRec_;
+  data::FileManager jobFile_{pd::JCHEADERSchema(), jobRec_, "JCHeader"};
+  pd::JCCOSTRecord codeRec_;
+  data::FileManager codeFile_{pd::JCCOSTSchema(), codeRec_, "JCCost"};
+  pd::EQHEADERRecord eqRec_;
+  data::FileManager eqFile_{pd::EQHEADERSchema(), eqRec_, "EQHeader"};
+  pd::EQCOSTRecord catRec_;
+  data::FileManager catFile_{pd::EQCOSTSchema(), catRec_, "EQCost"};
+  pd::GLMASTERRecord glRec_;
+  data::FileManager glFile_{pd::GLMASTERSchema(), glRec_, "GLMaster"};
+  std::unordered_map<std::string, std::optional<Item>> items_;
+  std::unordered_map<std::string, bool> locations_, areas_, jobs_, codes_, equipment_, categories_, accounts_;
+};
+
+}  // namespace
+
+std::unique_ptr<ImportLookups> MakeCompanyLookups() { return std::make_unique<CompanyLookups>(); }
+
+AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::vector<ImportLine>& lines) {
+  if (auto refused = ReadOnlyRefusal()) return *refused;
+  TicketFiles files(set);
+  data::Transaction tx({files.Headers(), files.Lines()}, std::chrono::milliseconds(5000));
+  AdjustmentOutcome o;
+  if (!tx.Started()) {
+    o.kind = tx.StartStatus() == Status::kBusy ? AdjustmentOutcome::kBusy : AdjustmentOutcome::kFailed;
+    o.error = data::LastError();
+    o.message = o.error.Message();
+    return o;
+  }
+  std::unordered_map<std::string, std::string> descriptions;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const ImportLine& in = lines[i];
+    TicketHeader h;
+    h.UserID = pd::USERID.str();
+    h.Date = in.date.IsNone() ? core::Today() : in.date;
+    if (!in.description.empty()) {
+      h.Description = in.description;
+    } else {
+      auto it = descriptions.find(in.item);
+      if (it == descriptions.end()) it = descriptions.emplace(in.item, AdjustmentDescription("Adjustment - ", in.item)).first;
+      h.Description = it->second;
+    }
+    TicketLine l;
+    l.ItemID = in.item;
+    const bool addition = in.quantity > core::Decimal(0);
+    if (addition) {
+      l.Type = std::string(kAdjustAdd);
+      l.LocationTo = in.location;
+      l.BinTo = in.area;
+      l.UnitCost = in.unitValue.ToDouble();
+      l.NetSalesPrice = (in.quantity * in.unitValue).Round(4);
+    } else {
+      l.Type = std::string(kAdjustRemove);
+      l.LocationFrom = in.location;
+      l.BinFrom = in.area;
+    }
+    if (!in.account.empty() || !addition) {
+      l.ValueType = std::string(kOffsetAccount);
+      l.Account = in.account;
+    } else if (!in.job.empty()) {
+      l.ValueType = std::string(kOffsetJob);
+      l.JobID = in.job;
+      l.CostCode = in.costCode;
+    } else {
+      l.ValueType = std::string(kOffsetEquipment);
+      l.EquipmentID = in.equipment;
+      l.CostCategory = in.category;
+    }
+    l.Quantity = in.quantity.Abs();
+    l.ExtQuantity = in.quantity.Abs();
+    Status s = InsertAdjustmentIn(files, h, l);
+    if (s != Status::kOk) {
+      o.kind = AdjustmentOutcome::kFailed;
+      o.error = data::LastError();
+      o.title = "Import Failed";
+      o.message = "Line " + std::to_string(i + 1) + " (item " + in.item + ") could not be stored: " +
+                  (o.error.Message().empty() ? std::string(data::ErrorText(static_cast<int>(s))) : o.error.Message()) +
+                  "|Nothing was imported.";
+      return o;
+    }
+  }
+  if (tx.Commit() != Status::kOk) {
+    o.kind = AdjustmentOutcome::kFailed;
+    o.error = data::LastError();
+    o.message = o.error.Message() + "|Nothing was imported.";
+    return o;
+  }
+  return o;
+}
+
+}  // namespace plr::in::domain
