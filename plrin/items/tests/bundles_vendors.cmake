@@ -9,7 +9,7 @@ plr_test(NAME bundles_vendors_tests
   DEPS plrin SQLite::SQLite3)
 
 # Pictures of the windows of these modules (run by hand: bundles_vendors_screens <folder>).
-if(TARGET plr_ui_qt)
+if(PLR_BUILD_SCREENS AND TARGET plr_ui_qt)
   add_executable(bundles_vendors_screens ${PLRIN_BUNDLES_VENDORS_TESTS}/bundles_vendors_screens.cpp)
   target_link_libraries(bundles_vendors_screens PRIVATE plrin plr_ui_qt)
   target_include_directories(bundles_vendors_screens PRIVATE ${PROJECT_SOURCE_DIR})
