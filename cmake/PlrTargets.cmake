@@ -139,8 +139,22 @@ endfunction()
 
 # plr_fuzz_target(NAME <name> SOURCES ... DEPS ...): the libFuzzer program plr_fuzz_<name>, built
 # with clang when PLR_FUZZ is on. The fuzzer is linked in; sanitizers are added when PLR_SANITIZE is on.
+# Without PLR_FUZZ the same entry point becomes the test fuzz_smoke_<name>: a short, repeatable run
+# over the seeds of fuzz/seeds/<name>/ and random mutations of them, in every test run.
 function(plr_fuzz_target)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  if(NOT PLR_FUZZ)
+    if(PLR_BUILD_TESTS)
+      set(target fuzz_smoke_${A_NAME})
+      add_executable(${target} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/smoke_main.cpp)
+      target_link_libraries(${target} PRIVATE ${A_DEPS})
+      target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+      plr_apply_flags(${target})
+      add_test(NAME ${target} COMMAND ${target} ${PROJECT_SOURCE_DIR}/fuzz/seeds/${A_NAME})
+      set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${PLR_TEST_TIMEOUT})
+    endif()
+    return()
+  endif()
   set(target plr_fuzz_${A_NAME})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_DEPS})
