@@ -11,51 +11,12 @@
 
 namespace plr::in {
 
-int LibraryEnvironment::Request() {
-  return plrdata::GLOBALREQUEST;
-}
-void LibraryEnvironment::SetRequest(int request) {
-  plrdata::GLOBALREQUEST = static_cast<std::uint8_t>(request);
-}
-int LibraryEnvironment::Response() {
-  return plrdata::GLOBALRESPONSE;
-}
-void LibraryEnvironment::SetResponse(int response) {
-  plrdata::GLOBALRESPONSE = static_cast<std::uint8_t>(response);
-}
-
-ui::UiOptions LibraryEnvironment::Options() {
-  ui::UiOptions o;
-  o.startX = plrdata::STARTX;
-  o.startY = plrdata::STARTY;
-  o.preserveWindowLocations = plrdata::PRESERVEWINDOWLOCATIONS != 0;
-  o.openMax = plrdata::OPENMAX == 1;
-  o.maxHeight = plrdata::MAXHEIGHT;
-  o.confirmCancel = plrdata::GLO.CONFIRMCANCEL != 0;
-  o.listGreenBar = plrdata::GLO.LISTBOXGREENBAR;
-  o.audibleBeeps = plrdata::GLO.AUDIBLEBEEPS != 0;
-  o.recordCounts = plrdata::GLO.RECORDCOUNTS == 1;
-  o.userFont.disable = plrdata::AnyFont.Disable != 0;
-  o.userFont.name = plrdata::AnyFont.Fontname.str();
-  o.userFont.size = plrdata::AnyFont.FontSize;
-  o.userFont.colour = plrdata::AnyFont.FontColor;
-  o.userFont.charset = plrdata::AnyFont.FontCharset;
-  o.userFont.style = plrdata::AnyFont.FontStyle;
-  return o;
-}
-
-bool LibraryEnvironment::CantCloseNow() {
-  return plrdata::WE.CantCloseNow != 0;
-}
-void LibraryEnvironment::SetMustClose() {
-  plrdata::WE.MustClose = 1;
-}
-
 core::IniFile* LibraryEnvironment::Settings() {
   return LibraryIni().File();
 }
 
 void LibraryEnvironment::SetProcedureName(std::string_view name) {
+  SharedValuesEnvironment::SetProcedureName(name);
   LibraryErrors().SetProcedureName(name);
 }
 

@@ -25,18 +25,14 @@
 #include "platform/kits/auto_entry.h"
 #include "platform/kits/spell_check.h"
 #include "platform/ui/environment.h"
+#include "suite/siblings/shared_environment.h"
 
 namespace plr::in {
 
-class LibraryEnvironment : public ui::Environment {
+// The shared values' environment of the suite (request, response, user options, close-down flags),
+// with the library's own settings file, error manager, spell checking, help and auto entry.
+class LibraryEnvironment : public siblings::SharedValuesEnvironment {
  public:
-  int Request() override;
-  void SetRequest(int request) override;
-  int Response() override;
-  void SetResponse(int response) override;
-  ui::UiOptions Options() override;
-  bool CantCloseNow() override;
-  void SetMustClose() override;
   core::IniFile* Settings() override;
   void SetProcedureName(std::string_view name) override;
 
