@@ -62,15 +62,16 @@ struct PrintedLine {
   std::string destination;
 };
 
+// The destination column: where the picked stock goes.
 std::string Destination(const TicketLine& l) {
   const std::string type = l.Type.str();
-  if (type == "Job") return "Job " + core::Clip(l.JobID.str()) + " " + l.CostCode.str();
+  if (type == "Job") return "Job: " + core::Clip(l.JobID.str()) + "  Code: " + l.CostCode.str();
   if (type == "GL Account") {
     const std::string d = tickets::AccountDescription(l.Account.str());
-    return "Acct " + core::Clip(l.Account.str()) + (d.empty() ? "" : " " + d);
+    return "Account: (" + core::Clip(l.Account.str()) + ") " + d;
   }
-  if (type == "Location") return core::Clip(l.LocationTo.str()) + " " + l.BinTo.str();
-  if (type == "Equipment") return "Equip. " + core::Clip(l.EquipmentID.str()) + " " + l.CostCategory.str();
+  if (type == "Location") return "Move to Loc: " + core::Clip(l.LocationTo.str()) + "  Area: " + l.BinTo.str();
+  if (type == "Equipment") return "Equip: " + core::Clip(l.EquipmentID.str()) + "  Code: " + l.CostCategory.str();
   return {};
 }
 
@@ -129,7 +130,8 @@ std::optional<PickTicketData> ReadPickTicket(const domain::TicketFileSet& set, s
   for (const TicketLine& l : files.LinesOfTicket(ticketId)) d.printed.push_back({l, l.ExtQuantity, Destination(l)});
   for (const domain::AssemblyHeader& a : files.AssembliesOf(ticketId)) {
     for (const TicketLine& c : files.LinesOfAssembly(a.RecordID)) {
-      d.printed.push_back({c, c.ExtQuantity, "Assembly " + a.ItemID.str()});
+      d.printed.push_back(
+          {c, c.ExtQuantity, "Asmbly at Loc: " + core::Clip(a.Location.str()) + "  Area: " + a.Bin.str()});
     }
   }
   for (const PrintedLine& p : d.printed) d.places = std::max(d.places, Places(p.quantity));
@@ -178,11 +180,12 @@ void LayOut(const PickTicketData& d, const domain::TicketFileSet& set, report::R
     data::FileManager items(pd::INMASTERSchema(), rec);
     rec.ItemID = p.line.ItemID;
     const core::Decimal weight = items.TryFetch("KeyItemID") == Status::kOk ? core::Decimal(rec.Weight) : core::Decimal(0);
-    // The item column holds what fits its width at the band's font.
+    // Up to 100 characters, wrapped within the item column.
     r.SetValue("LOCITEMIDDESC",
-               core::Value(core::Sub("(" + core::Clip(p.line.ItemID.str()) + ") " + item.description, 1, 58)));
+               core::Value(core::Clip(core::Sub("(" + core::Clip(p.line.ItemID.str()) + ") " + item.description, 1, 100))));
     r.SetValue("QUANTITYNEEDED", core::Value(p.quantity));
-    r.SetValue("MOVETO", core::Value(core::Sub(p.destination, 1, 28)));
+    // Up to 40 characters, wrapped within the column (two lines at the band's font).
+    r.SetValue("MOVETO", core::Value(core::Clip(core::Sub(p.destination, 1, 40))));
     r.SetValue("LOCATIONAREA", core::Value(!p.line.LocationFrom.IsBlank() && !p.line.BinFrom.IsBlank()
                                                ? "Loc: " + core::Clip(p.line.LocationFrom.str()) + "  Area: " +
                                                      p.line.BinFrom.str()

@@ -77,7 +77,8 @@ TEST_F(PickTicketPrint, QuantitiesTakeThePlacesOfTheMostPreciseLineComponentsInc
     EXPECT_NE(dump.find("\"(BOLT) BOLT description\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"2.500\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"1.125\""), std::string::npos) << dump;
-    EXPECT_NE(dump.find("\"Assembly KIT\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"Asmbly at Loc: "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"Move to Loc: EAST  Area: B1\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"1 of 1\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Note (note):\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Pallaro Supply\""), std::string::npos) << dump;
