@@ -150,7 +150,7 @@ TEST_F(PickTicketPrint, PreviewOffersPdfAndEmailButNoExportAndWritesThePdf) {
   EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
 }
 
-TEST_F(PickTicketPrint, DirectPrintAndATicketNotOnFile) {
+TEST_F(PickTicketPrint, DirectPrintPrintFromThePreviewerAndATicketNotOnFile) {
   const domain::TicketFileSet& s = domain::SecondTicketSet();
   const std::uint32_t ticket = AddTicket(s, 7);
   StoreLine(s, ticket, "BOLT", "MAIN", "A1", "3");
@@ -163,11 +163,20 @@ TEST_F(PickTicketPrint, DirectPrintAndATicketNotOnFile) {
   EXPECT_NE(desktop_.printed()[0].dump.find("PICK TICKET"), std::string::npos);
   EXPECT_TRUE(output_.previews.empty());
 
-  // A ticket that is not on file prints nothing, says so, and answers 2.
+  // Print from the previewer: the same job.
   pd::GLO.PRINTPREVIEW = 1;
+  Progress();
+  driver_.In("ReportPreview").Press("?Print");
+  EXPECT_EQ(Print(s, ticket), 1);
+  ASSERT_EQ(desktop_.printed().size(), 2u);
+  EXPECT_EQ(desktop_.printed()[1].request.title, "PrintPickTicketB");
+  EXPECT_EQ(output_.previews.size(), 1u);
+  output_.previews.clear();
+
+  // A ticket that is not on file prints nothing, says so, and answers 2.
   driver_.Answer("&Ok");
   EXPECT_EQ(Print(s, ticket + 100), 2);
-  EXPECT_EQ(desktop_.printed().size(), 1u);
+  EXPECT_EQ(desktop_.printed().size(), 2u);
   EXPECT_TRUE(output_.previews.empty());
 }
 
