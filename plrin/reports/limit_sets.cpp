@@ -225,18 +225,10 @@ FavouriteOutcome AddFavourite(std::uint32_t id, std::string_view user, std::stri
     if (error) *error = data::LastError().Description();
     return FavouriteOutcome::kFailed;
   };
-  // The check and the insert in one transaction: two sessions adding the same favourite at once
-  // still leave one row.
+  // The insert in one transaction; the unique key on set, family and user decides: two sessions
+  // adding the same favourite at once leave one row, and the second is told it was already there.
   data::Transaction tx({favs});
   if (!tx.Started()) return fail();
-  if (favs.SetFileOrder() == Status::kOk) {
-    while (favs.TryNext() == Status::kOk) {
-      if (fav.LimitID == id && core::Clip(fav.LimitFile.str()) == kLimitFile &&
-          core::Clip(fav.UserID.str()) == core::Clip(std::string(user))) {
-        return FavouriteOutcome::kAlreadyAdded;
-      }
-    }
-  }
   fav = {};
   if (favs.TryPrimeRecord() != Status::kOk) return fail();
   fav.LimitID = id;
@@ -244,9 +236,10 @@ FavouriteOutcome AddFavourite(std::uint32_t id, std::string_view user, std::stri
   fav.LimitFile = std::string(kLimitFile);
   fav.ReportName = std::string(reportName);
   fav.ReportTitle = std::string(title);
-  if (favs.TryInsert() != Status::kOk) {
+  if (const Status s = favs.TryInsert(); s != Status::kOk) {
     const data::ErrorState e = data::LastError();
     favs.CancelPrime();
+    if (s == Status::kDuplicateKey && e.key == "KeySetFamilyUser") return FavouriteOutcome::kAlreadyAdded;
     data::SetError(e);
     return fail();
   }

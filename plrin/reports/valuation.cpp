@@ -32,11 +32,12 @@ std::string Clip(std::string_view s) {
 
 // An item of the range with what the stock pass needs of it.
 struct ItemCost {
-  std::string description, unit, account;
+  std::string id, description, unit, account;
   double averageCost = 0;  // INM:AverageCost as stored
   Decimal quantity;  // open layer quantity
   Decimal value;     // open layer value (set from `sum` after the layer pass)
   long double sum = 0;  // layer quantity x unit cost (REAL, as the costs are stored)
+  core::Decimal::Mantissa open4 = 0;  // open layer quantity in ten-thousandths, added to `quantity` at the end
   bool selected = false;
 };
 
@@ -46,6 +47,31 @@ bool InRange(const std::string& v, bool selected, const std::string& from, const
   if (!to.empty() && v > to) return false;
   return true;
 }
+
+// The items of the range sorted by id. The layer and stock passes read their rows in item order
+// as a rule, so the item after the last one found is tried before a binary search.
+class ItemIndex {
+ public:
+  std::vector<ItemCost>& items() { return items_; }
+  void Sort() {
+    const auto byId = [](const ItemCost& a, const ItemCost& b) { return a.id < b.id; };
+    if (!std::is_sorted(items_.begin(), items_.end(), byId)) std::stable_sort(items_.begin(), items_.end(), byId);
+  }
+  ItemCost* Find(std::string_view id) {
+    for (std::size_t i = cursor_; i < items_.size() && i < cursor_ + 2; ++i) {
+      if (items_[i].id == id) return &items_[cursor_ = i];
+    }
+    auto it = std::lower_bound(items_.begin(), items_.end(), id,
+                               [](const ItemCost& c, std::string_view v) { return c.id < v; });
+    if (it == items_.end() || it->id != id) return nullptr;
+    cursor_ = static_cast<std::size_t>(it - items_.begin());
+    return &*it;
+  }
+
+ private:
+  std::vector<ItemCost> items_;
+  std::size_t cursor_ = 0;
+};
 
 // Clears a stale packing-slip quantity: one short transaction per layer, its result checked.
 bool RepairLayer(std::int64_t rowId) {
@@ -61,6 +87,15 @@ bool RepairLayer(std::int64_t rowId) {
 
 // A quantity as a long double: its scaled integer divided by its power of ten (exact for the
 // quantities of the files, whose scaled integers fit the long double's 64-bit mantissa).
+// A quantity of the files (at most 4 places) in ten-thousandths; false when it has more places.
+bool TenThousandths(const Decimal& d, Decimal::Mantissa& out) {
+  if (d.scale() > 4) return false;
+  Decimal::Mantissa m = d.mantissa();
+  for (int i = d.scale(); i < 4; ++i) m *= 10;
+  out = m;
+  return true;
+}
+
 long double Approx(const Decimal& d) {
   long double divisor = 1;
   for (int i = 0; i < d.scale(); ++i) divisor *= 10;
@@ -94,14 +129,17 @@ ValuationLimits ValuationLimits::Of(const pd::POLIMITSRecord& set) {
 Valuation ComputeValuation(const ValuationLimits& limits, const std::function<void()>& tick) {
   Valuation out;
   // --- item pass: the items of the range (open bounds are open) ---
-  std::unordered_map<std::string, ItemCost> items;
-  items.reserve(1024);
+  ItemIndex items;
   {
     pd::INMASTERRecord item;
     data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
     data::View view(master);
-    view.Fields({"INM:ItemID", "INM:Description", "INM:Unit", "INM:Category", "INM:GLAccount", "INM:Active",
-                 "INM:AverageCost"});
+    // Category and the active flag only when the limits test them.
+    std::vector<std::string> fields = {"INM:ItemID", "INM:Description", "INM:Unit", "INM:GLAccount",
+                                       "INM:AverageCost"};
+    if (limits.categoriesSelected) fields.emplace_back("INM:Category");
+    if (!limits.includeInactive) fields.emplace_back("INM:Active");
+    view.Fields(fields);
     // File order: the map keeps the items; the lines are sorted at the end.
     if (limits.itemsSelected && !limits.itemFrom.empty()) view.Filter("INM:ItemID >= ?", {limits.itemFrom});
     if (limits.itemsSelected && !limits.itemTo.empty()) view.Filter("INM:ItemID <= ?", {limits.itemTo});
@@ -116,23 +154,21 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
       c.selected = InRange(Clip(item.Category.str()), limits.categoriesSelected, limits.categoryFrom,
                            limits.categoryTo) &&
                    (limits.includeInactive || item.Active != 0);
-      items.emplace(Clip(item.ItemID.str()), std::move(c));
+      c.id = Clip(item.ItemID.str());
+      items.items().push_back(std::move(c));
     }
+    items.Sort();
   }
   // --- layer pass: open cost layers of the selected items ---
+  // Two streams: the layers without a packing-slip quantity (nearly all of them) read only the
+  // fields their value and filter need; the few with one read what the packing-slip check needs.
   std::map<std::tuple<std::string, std::string, std::string>, Decimal> packingSlip;
   {
     pd::INPURCHRecord layer;
     data::FileManager layers(pd::INPURCHSchema(), layer, "INPurch");
-    pd::PODETAILRecord line;
-    data::FileManager lines(pd::PODETAILSchema(), line, "PODetail");
     data::View view(layers);
-    std::vector<std::string> fields = {"INPU:ItemID",  "INPU:Quantity",       "INPU:QuantityUsed",
-                                      "INPU:UnitCost", "INPU:PackingSlipQty", "INPU:PODetailID"};
-    if (limits.excludePackingSlip) fields.insert(fields.end(), {"INPU:LocationID", "INPU:BinID"});
-    view.Fields(fields);
-    // Only layers with something open, or a packing-slip quantity to check, are read.
-    view.Filter("INPU:Quantity <> INPU:QuantityUsed OR INPU:PackingSlipQty <> 0");
+    view.Fields({"INPU:ItemID", "INPU:Quantity", "INPU:QuantityUsed", "INPU:UnitCost", "INPU:PackingSlipQty"});
+    view.Filter("INPU:PackingSlipQty = 0 AND INPU:Quantity <> INPU:QuantityUsed");
     // File order (the cheapest stream); layers of one item usually follow each other, so the item
     // last found is tried first.
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
@@ -144,24 +180,55 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
       if (first || layerId != lastId) {
         first = false;
         lastId = std::string(layerId);
-        auto found = items.find(lastId);
-        last = found == items.end() ? nullptr : &found->second;
+        last = items.Find(lastId);
       }
       if (last == nullptr || !last->selected) continue;
-      ItemCost& c = *last;
+      // The open quantity in plain integers (the quantities carry 4 places), summed per item.
+      const Decimal q = layer.Quantity.value();
+      const Decimal used = layer.QuantityUsed.value();
+      Decimal::Mantissa q4 = 0;
+      Decimal::Mantissa used4 = 0;
+      if (TenThousandths(q, q4) && TenThousandths(used, used4)) {
+        const Decimal::Mantissa open = q4 - used4;
+        if (open == 0) continue;
+        last->open4 += open;
+        last->sum += static_cast<long double>(open) / 10000.0L * layer.UnitCost;
+        continue;
+      }
+      const Decimal quantity = q - used;
+      if (quantity.IsZero()) continue;
+      last->quantity += quantity;
+      last->sum += Approx(quantity) * layer.UnitCost;
+    }
+  }
+  {
+    pd::INPURCHRecord layer;
+    data::FileManager layers(pd::INPURCHSchema(), layer, "INPurch");
+    pd::PODETAILRecord line;
+    data::FileManager lines(pd::PODETAILSchema(), line, "PODetail");
+    data::View view(layers);
+    std::vector<std::string> fields = {"INPU:ItemID",  "INPU:Quantity",       "INPU:QuantityUsed",
+                                      "INPU:UnitCost", "INPU:PackingSlipQty", "INPU:PODetailID"};
+    if (limits.excludePackingSlip) fields.insert(fields.end(), {"INPU:LocationID", "INPU:BinID"});
+    view.Fields(fields);
+    view.Filter("INPU:PackingSlipQty <> 0");
+    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    while (view.TryNext() == Status::kOk) {
+      const std::string id = Clip(layer.ItemID.str());
+      ItemCost* found = items.Find(id);
+      if (found == nullptr || !found->selected) continue;
+      ItemCost& c = *found;
       Decimal slip = layer.PackingSlipQty.value();
-      if (!slip.IsZero()) {
-        line.DetailID = layer.PODetailID;
-        const Status found = lines.TryFetch("KeyDetailID");
-        if (found != Status::kOk || line.ReceivedNotInvoiced.value().IsZero()) {
-          // The order line is gone or fully invoiced: the packing-slip quantity is stale.
-          if (RepairLayer(layers.CurrentRowId())) {
-            ++out.repairedLayers;
-          } else {
-            ++out.failedRepairs;
-          }
-          slip = Decimal(0);
+      line.DetailID = layer.PODetailID;
+      const Status onOrder = lines.TryFetch("KeyDetailID");
+      if (onOrder != Status::kOk || line.ReceivedNotInvoiced.value().IsZero()) {
+        // The order line is gone or fully invoiced: the packing-slip quantity is stale.
+        if (RepairLayer(layers.CurrentRowId())) {
+          ++out.repairedLayers;
+        } else {
+          ++out.failedRepairs;
         }
+        slip = Decimal(0);
       }
       Decimal quantity;
       bool throughSlip = false;
@@ -174,14 +241,15 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
         if (quantity.IsZero()) continue;
       }
       if (throughSlip && limits.excludePackingSlip) {
-        packingSlip[{lastId, Clip(layer.LocationID.str()), Clip(layer.BinID.str())}] += quantity;
+        packingSlip[{id, Clip(layer.LocationID.str()), Clip(layer.BinID.str())}] += quantity;
         continue;
       }
       c.quantity += quantity;
       c.sum += Approx(quantity) * layer.UnitCost;
     }
   }
-  for (auto& [id, c] : items) {
+  for (ItemCost& c : items.items()) {
+    if (c.open4 != 0) c.quantity += Decimal::FromParts(c.open4, 4);
     if (c.sum != 0) c.value = Decimal::FromDouble(static_cast<double>(c.sum), 8);
   }
   auto averageOf = [](const ItemCost& c) {
@@ -211,8 +279,8 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
       const std::string location = Clip(stock.LocationID.str());
       const std::string area = Clip(stock.BinID.str());
       if (!InRange(location, limits.locationsSelected, limits.locationFrom, limits.locationTo)) continue;
-      auto it = items.find(id);
-      if (it == items.end()) {
+      const ItemCost* found = items.Find(id);
+      if (found == nullptr) {
         // Stock of an item that is not in the item file: listed without item data, valued at 0.
         if (limits.categoriesSelected) continue;
         ValuationLine l;
@@ -225,7 +293,7 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
         out.lines.push_back(std::move(l));
         continue;
       }
-      const ItemCost& c = it->second;
+      const ItemCost& c = *found;
       if (!c.selected) continue;
       Decimal net = quantity;
       if (limits.excludePackingSlip) {
@@ -279,7 +347,7 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
     std::unordered_map<std::string, std::size_t> index;
     for (ValuationLine& l : out.lines) {
       if (!l.missingItem) {
-        const ItemCost& c = items.at(l.item);
+        const ItemCost& c = *items.Find(l.item);
         l.itemAverage = itemAverageOf(c);
         l.averageOverTime = averageOf(c);
         l.value = valueOf(c, l.quantity);

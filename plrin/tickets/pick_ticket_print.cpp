@@ -1,7 +1,7 @@
 #include "plrin/tickets/pick_ticket_print.h"
 
 #include <algorithm>
-#include <atomic>
+#include <optional>
 #include <string>
 
 #include "platform/data/file_manager.h"
@@ -14,6 +14,7 @@
 #include "plrin/domain/tickets/ticket_files.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/picture_store.h"
+#include "plrin/reports/report_run.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
@@ -28,12 +29,22 @@ namespace pd = plr::plrdata;
 using data::Status;
 using domain::TicketLine;
 
-std::atomic<PickTicketOutput> g_output{nullptr};
+constexpr std::string_view kDefinitionName = "PrintPickTicket";
 
 const report::ReportDef& Definition() {
   static const report::ReportResourceFile file =
       report::ReportResourceFile::Parse(k_pick_ticket_report, "pick_ticket.rpt");
-  return file.Get("PrintPickTicket");
+  return file.Get(std::string(kDefinitionName));
+}
+
+// The run frame opens its report from the registry: the layout is added there before each run
+// (again after a registry was cleared).
+void RegisterDefinition() {
+  try {
+    report::ReportRegistry::Instance().Get(kDefinitionName);
+  } catch (const std::out_of_range&) {
+    report::ReportRegistry::Instance().AddText(k_pick_ticket_report, "pick_ticket.rpt");
+  }
 }
 
 // Decimal places a quantity needs (0 to 4).
@@ -51,15 +62,16 @@ struct PrintedLine {
   std::string destination;
 };
 
+// The destination column: where the picked stock goes.
 std::string Destination(const TicketLine& l) {
   const std::string type = l.Type.str();
-  if (type == "Job") return "Job " + core::Clip(l.JobID.str()) + " " + l.CostCode.str();
+  if (type == "Job") return "Job: " + core::Clip(l.JobID.str()) + "  Code: " + l.CostCode.str();
   if (type == "GL Account") {
     const std::string d = tickets::AccountDescription(l.Account.str());
-    return "Acct " + core::Clip(l.Account.str()) + (d.empty() ? "" : " " + d);
+    return "Account: (" + core::Clip(l.Account.str()) + ") " + d;
   }
-  if (type == "Location") return core::Clip(l.LocationTo.str()) + " " + l.BinTo.str();
-  if (type == "Equipment") return "Equip. " + core::Clip(l.EquipmentID.str()) + " " + l.CostCategory.str();
+  if (type == "Location") return "Move to Loc: " + core::Clip(l.LocationTo.str()) + "  Area: " + l.BinTo.str();
+  if (type == "Equipment") return "Equip: " + core::Clip(l.EquipmentID.str()) + "  Code: " + l.CostCategory.str();
   return {};
 }
 
@@ -101,128 +113,180 @@ Heading ReadHeading() {
   return h;
 }
 
-}  // namespace
+// What one ticket prints, read once for the counting pass and the printing pass.
+struct PickTicketData {
+  domain::TicketHeader header;
+  std::vector<PrintedLine> printed;
+  int places = 0;
+  std::vector<std::pair<std::string, std::string>> notes;
+  Heading heading;
+};
 
-void SetPickTicketOutput(PickTicketOutput output) { g_output.store(output); }
+std::optional<PickTicketData> ReadPickTicket(const domain::TicketFileSet& set, std::uint32_t ticketId) {
+  domain::TicketFiles files(set);
+  if (files.FetchHeader(ticketId) != Status::kOk) return std::nullopt;
+  PickTicketData d;
+  d.header = files.header();
+  for (const TicketLine& l : files.LinesOfTicket(ticketId)) d.printed.push_back({l, l.ExtQuantity, Destination(l)});
+  for (const domain::AssemblyHeader& a : files.AssembliesOf(ticketId)) {
+    for (const TicketLine& c : files.LinesOfAssembly(a.RecordID)) {
+      d.printed.push_back(
+          {c, c.ExtQuantity, "Asmbly at Loc: " + core::Clip(a.Location.str()) + "  Area: " + a.Bin.str()});
+    }
+  }
+  for (const PrintedLine& p : d.printed) d.places = std::max(d.places, Places(p.quantity));
+  pd::NOTESRecord note;
+  data::FileManager file(pd::NOTESSchema(), note);
+  note.Filename = std::string(set.notesOwner);
+  note.EntityID = std::to_string(ticketId);
+  if (file.SetPrefix("KeyEntityID", 2) == Status::kOk) {
+    while (file.TryNext() == Status::kOk) {
+      d.notes.emplace_back(note.Heading.IsBlank() ? "Note:" : "Note (" + note.Heading.str() + "):", note.Note.str());
+    }
+  }
+  d.heading = ReadHeading();
+  return d;
+}
+
+// Lays the ticket out on `r` (not closed); `pages` is the page count shown ("1 of 3").
+void LayOut(const PickTicketData& d, const domain::TicketFileSet& set, report::Report& r, int pages) {
+  r.def().name = std::string(set.printProcedure);
+  r.Control("?QUANTITYNEEDED").picture = "@n-14." + std::to_string(d.places);
+  if (!d.heading.logo.empty()) {
+    report::ControlDef& logo = r.Control("?IMAGE1");
+    logo.imageData = d.heading.logo;
+    logo.hidden = false;
+    for (const char* c : {"?COMPNAME", "?COMPANYLINEONE", "?COMPANYLINETWO", "?COMPANYLINETHREE",
+                          "?COMPANYLINEFOUR"}) {
+      r.Control(c).at.x += 1600;
+    }
+  }
+  r.SetValue("COMPNAME", core::Value(pd::COMPANYNAME.str()));
+  r.SetValue("COMPANYLINEONE", core::Value(d.heading.lines[0]));
+  r.SetValue("COMPANYLINETWO", core::Value(d.heading.lines[1]));
+  r.SetValue("COMPANYLINETHREE", core::Value(d.heading.lines[2]));
+  r.SetValue("COMPANYLINEFOUR", core::Value(d.heading.lines[3]));
+  r.SetValue("TICKETNUMBER", core::Value(d.header.TicketNumber.str()));
+  r.SetValue("TICKETDATE", core::Value(static_cast<std::int64_t>(d.header.Date.value)));
+  r.SetValue("TICKETDESCRIPTION", core::Value(d.header.Description.str()));
+  r.SetValue("REPORTFOOTERMESSAGE", core::Value(pd::REPORTFOOTERMESSAGE.str()));
+  auto pageText = [&] {
+    r.SetValue("PAGEOFPAGE", core::Value(std::to_string(r.pageNumber() + 1) + " of " + std::to_string(pages)));
+  };
+  pageText();
+  for (const PrintedLine& p : d.printed) {
+    const tickets::ItemFacts item = tickets::ReadItem(p.line.ItemID.str());
+    pd::INMASTERRecord rec;
+    data::FileManager items(pd::INMASTERSchema(), rec);
+    rec.ItemID = p.line.ItemID;
+    const core::Decimal weight = items.TryFetch("KeyItemID") == Status::kOk ? core::Decimal(rec.Weight) : core::Decimal(0);
+    // Up to 100 characters, wrapped within the item column.
+    r.SetValue("LOCITEMIDDESC",
+               core::Value(core::Clip(core::Sub("(" + core::Clip(p.line.ItemID.str()) + ") " + item.description, 1, 100))));
+    r.SetValue("QUANTITYNEEDED", core::Value(p.quantity));
+    // Up to 40 characters, wrapped within the column (two lines at the band's font).
+    r.SetValue("MOVETO", core::Value(core::Clip(core::Sub(p.destination, 1, 40))));
+    r.SetValue("LOCATIONAREA", core::Value(!p.line.LocationFrom.IsBlank() && !p.line.BinFrom.IsBlank()
+                                               ? "Loc: " + core::Clip(p.line.LocationFrom.str()) + "  Area: " +
+                                                     p.line.BinFrom.str()
+                                               : std::string()));
+    r.SetValue("WEIGHT", core::Value(weight));
+    r.SetValue("UNIT", core::Value(item.unit));
+    pageText();
+    r.Print("INVOICEDET");
+  }
+  if (!d.notes.empty()) r.Print("SPACE");
+  for (const auto& [noteHeading, text] : d.notes) {
+    r.SetValue("NOTEHEADING", core::Value(noteHeading));
+    r.SetValue("NOTETEXT", core::Value(text));
+    pageText();
+    r.Print("NOTEDETAIL");
+  }
+  pageText();
+  r.Print("INVOICEFTR");
+}
+
+// The page count: the ticket laid out once in a scratch folder of the run.
+int CountPages(const PickTicketData& d, const domain::TicketFileSet& set, report::RunFolder& folder) {
+  report::RunFolder scratch(folder.path(), "count-");
+  report::Report counting(Definition(), scratch);
+  LayOut(d, set, counting, 1);
+  counting.Close();
+  return std::max(1, counting.pageNumber());
+}
+
+// The pick ticket as a job of the report run frame: read in Begin, laid out in one step.
+class PickTicketJob : public reports::ReportJob {
+ public:
+  PickTicketJob(const domain::TicketFileSet& set, std::uint32_t ticketId) : set_(set), ticketId_(ticketId) {}
+  std::string ProcedureName() const override { return std::string(set_.printProcedure); }
+  std::string DefaultPdfName() const override { return "Pick Ticket.pdf"; }
+  std::int64_t NothingToPrintCount() override {
+    domain::TicketFiles files(set_);
+    return static_cast<std::int64_t>(files.Headers().Records());
+  }
+  // No export rows, so no export button.
+  bool OffersExport() const override { return false; }
+  std::vector<std::string> ParameterLines(const reports::RunContext&) const override { return {}; }
+  bool Begin(reports::RunContext&) override {
+    data_ = ReadPickTicket(set_, ticketId_);
+    missing_ = !data_.has_value();
+    return data_.has_value();
+  }
+  bool missing() const { return missing_; }
+  bool Step(reports::RunContext& ctx, int) override {
+    const int pages = CountPages(*data_, set_, ctx.folder());
+    RegisterDefinition();
+    report::Report& r = ctx.OpenReport(kDefinitionName);
+    ctx.title = std::string(set_.printProcedure);
+    LayOut(*data_, set_, r, pages);
+    return true;
+  }
+
+ private:
+  const domain::TicketFileSet& set_;
+  std::uint32_t ticketId_;
+  std::optional<PickTicketData> data_;
+  bool missing_ = false;
+};
+
+}  // namespace
 
 std::vector<std::filesystem::path> BuildPickTicket(const domain::TicketFileSet& set, std::uint32_t ticketId,
                                                    report::RunFolder& folder) {
-  domain::TicketFiles files(set);
-  if (files.FetchHeader(ticketId) != Status::kOk) return {};
-  const domain::TicketHeader header = files.header();
-  std::vector<PrintedLine> printed;
-  for (const TicketLine& l : files.LinesOfTicket(ticketId)) printed.push_back({l, l.ExtQuantity, Destination(l)});
-  for (const domain::AssemblyHeader& a : files.AssembliesOf(ticketId)) {
-    for (const TicketLine& c : files.LinesOfAssembly(a.RecordID)) {
-      printed.push_back({c, c.ExtQuantity, "Assembly " + a.ItemID.str()});
-    }
-  }
-  int places = 0;
-  for (const PrintedLine& p : printed) places = std::max(places, Places(p.quantity));
-  std::vector<std::pair<std::string, std::string>> notes;
-  {
-    pd::NOTESRecord note;
-    data::FileManager file(pd::NOTESSchema(), note);
-    note.Filename = std::string(set.notesOwner);
-    note.EntityID = std::to_string(ticketId);
-    if (file.SetPrefix("KeyEntityID", 2) == Status::kOk) {
-      while (file.TryNext() == Status::kOk) {
-        notes.emplace_back(note.Heading.IsBlank() ? "Note:" : "Note (" + note.Heading.str() + "):", note.Note.str());
-      }
-    }
-  }
-  const Heading heading = ReadHeading();
-
-  // Lays the ticket out; `pages` is the page count shown ("1 of 3").
-  auto layOut = [&](report::Report& r, int pages) {
-    r.def().name = std::string(set.printProcedure);
-    r.Control("?QUANTITYNEEDED").picture = "@n-14." + std::to_string(places);
-    if (!heading.logo.empty()) {
-      report::ControlDef& logo = r.Control("?IMAGE1");
-      logo.imageData = heading.logo;
-      logo.hidden = false;
-      for (const char* c : {"?COMPNAME", "?COMPANYLINEONE", "?COMPANYLINETWO", "?COMPANYLINETHREE",
-                            "?COMPANYLINEFOUR"}) {
-        r.Control(c).at.x += 1600;
-      }
-    }
-    r.SetValue("COMPNAME", core::Value(pd::COMPANYNAME.str()));
-    r.SetValue("COMPANYLINEONE", core::Value(heading.lines[0]));
-    r.SetValue("COMPANYLINETWO", core::Value(heading.lines[1]));
-    r.SetValue("COMPANYLINETHREE", core::Value(heading.lines[2]));
-    r.SetValue("COMPANYLINEFOUR", core::Value(heading.lines[3]));
-    r.SetValue("TICKETNUMBER", core::Value(header.TicketNumber.str()));
-    r.SetValue("TICKETDATE", core::Value(static_cast<std::int64_t>(header.Date.value)));
-    r.SetValue("TICKETDESCRIPTION", core::Value(header.Description.str()));
-    r.SetValue("REPORTFOOTERMESSAGE", core::Value(pd::REPORTFOOTERMESSAGE.str()));
-    auto pageText = [&] {
-      r.SetValue("PAGEOFPAGE", core::Value(std::to_string(r.pageNumber() + 1) + " of " + std::to_string(pages)));
-    };
-    pageText();
-    for (const PrintedLine& p : printed) {
-      const tickets::ItemFacts item = tickets::ReadItem(p.line.ItemID.str());
-      pd::INMASTERRecord rec;
-      data::FileManager items(pd::INMASTERSchema(), rec);
-      rec.ItemID = p.line.ItemID;
-      const core::Decimal weight = items.TryFetch("KeyItemID") == Status::kOk ? core::Decimal(rec.Weight) : core::Decimal(0);
-      // The item column holds what fits its width at the band's font.
-      r.SetValue("LOCITEMIDDESC",
-                 core::Value(core::Sub("(" + core::Clip(p.line.ItemID.str()) + ") " + item.description, 1, 58)));
-      r.SetValue("QUANTITYNEEDED", core::Value(p.quantity));
-      r.SetValue("MOVETO", core::Value(core::Sub(p.destination, 1, 28)));
-      r.SetValue("LOCATIONAREA", core::Value(!p.line.LocationFrom.IsBlank() && !p.line.BinFrom.IsBlank()
-                                                 ? "Loc: " + core::Clip(p.line.LocationFrom.str()) + "  Area: " +
-                                                       p.line.BinFrom.str()
-                                                 : std::string()));
-      r.SetValue("WEIGHT", core::Value(weight));
-      r.SetValue("UNIT", core::Value(item.unit));
-      pageText();
-      r.Print("INVOICEDET");
-    }
-    if (!notes.empty()) r.Print("SPACE");
-    for (const auto& [noteHeading, text] : notes) {
-      r.SetValue("NOTEHEADING", core::Value(noteHeading));
-      r.SetValue("NOTETEXT", core::Value(text));
-      pageText();
-      r.Print("NOTEDETAIL");
-    }
-    pageText();
-    r.Print("INVOICEFTR");
-    r.Close();
-  };
-
-  int pages = 1;
-  {
-    report::RunFolder scratch(folder.path(), "count-");
-    report::Report counting(Definition(), scratch);
-    layOut(counting, 1);
-    pages = std::max(1, counting.pageNumber());
-  }
+  const std::optional<PickTicketData> d = ReadPickTicket(set, ticketId);
+  if (!d) return {};
+  const int pages = CountPages(*d, set, folder);
   report::Report run(Definition(), folder);
-  layOut(run, pages);
+  LayOut(*d, set, run, pages);
+  run.Close();
   return run.pages();
+}
+
+int RunPickTicket(const domain::TicketFileSet& set, std::uint32_t ticketId, std::optional<bool> previewing) {
+  PickTicketJob job(set, ticketId);
+  reports::RunContext ctx;
+  reports::TakeUserOptions(ctx, previewing);
+  const int response = reports::RunReport(job, ctx);
+  if (job.missing() && response == 2) {
+    // A ticket that is not on file prints nothing; the user is told as for an empty run.
+    if (ctx.previewing) {
+      ui::Message(reports::NothingToPreviewText(job.NothingToPrintCount()), "Nothing to Print...",
+                  ui::MessageIcon::kExclamation, "&Ok");
+    } else {
+      ui::Message("Nothing to Print.", "NOTE...", ui::MessageIcon::kExclamation, "&Ok");
+    }
+  }
+  ui::CurrentEnvironment().SetResponse(response == 1 ? ui::response::kCompleted : ui::response::kCancelled);
+  return response;
 }
 
 namespace {
 
 void PrintTicket(const domain::TicketFileSet& set) {
-  ui::Environment& env = ui::CurrentEnvironment();
-  env.SetRequest(ui::request::kNone);
+  ui::CurrentEnvironment().SetRequest(ui::request::kNone);
   const auto ticketId = static_cast<std::uint32_t>(static_cast<const core::Decimal&>(pd::DECIMALVARIABLE).ToInt64());
-  try {
-    report::RunFolder folder;
-    std::vector<std::filesystem::path> pages = BuildPickTicket(set, ticketId, folder);
-    if (pages.empty()) {
-      env.SetResponse(ui::response::kCancelled);
-      return;
-    }
-    if (PickTicketOutput out = g_output.load()) out(set, pages);
-    env.SetResponse(ui::response::kCompleted);
-  } catch (const std::exception& e) {
-    ui::Message(std::string("The pick ticket could not be printed: ") + e.what(), "Print Pick Ticket",
-                ui::MessageIcon::kExclamation);
-    env.SetResponse(ui::response::kCancelled);
-  }
+  RunPickTicket(set, ticketId);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // PrintPickTicket / PrintPickTicketB: the pick ticket of one stored ticket (DECIMALVARIABLE holds its
 // id) laid out on the report engine: the company heading with its logo, one band per ticket line
-// and per component line of the ticket's assemblies, the notes and the closing band.
+// and per component line of the ticket's assemblies, the notes and the closing band. It runs in the
+// report run frame (progress, preview or direct print, PDF, e-mail) like every report.
 //
 // The quantity picture takes as many places as the most precise printed quantity needs, component
 // lines included. The logo's bytes go straight into the report (no file, no shared file name).
@@ -8,7 +9,9 @@
 // pages, then printed.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "plrin/domain/tickets/file_set.h"
@@ -27,9 +30,10 @@ void PrintPickTicketB();
 std::vector<std::filesystem::path> BuildPickTicket(const domain::TicketFileSet& set, std::uint32_t ticketId,
                                                    report::RunFolder& folder);
 
-// Where the procedures hand their pages (the report run: preview, print, PDF). Until one is set the
-// pages are laid out and removed. The handler owns nothing: the folder is removed after it returns.
-using PickTicketOutput = void (*)(const domain::TicketFileSet& set, const std::vector<std::filesystem::path>& pages);
-void SetPickTicketOutput(PickTicketOutput output);
+// Runs the pick ticket of `ticketId` in the report run frame: progress, then the previewer (with its
+// Print, PDF and e-mail buttons; no export) or a direct print, as `previewing` says (default: the
+// user's preview option). Answers GLOBALRESPONSE: 1 when it went somewhere, else 2.
+int RunPickTicket(const domain::TicketFileSet& set, std::uint32_t ticketId,
+                  std::optional<bool> previewing = std::nullopt);
 
 }  // namespace plr::in

@@ -1,20 +1,21 @@
 // PrintINTicketProof and PrintINTicketProofB: the proof listing of the unposted tickets of the
 // tagged batches, one row per line (assemblies with their component lines), a total per ticket and
 // a grand total. Quantities and totals keep 4 places, so what the totals add up is what the lines
-// show. Printed on the report engine in a private run folder and handed to the desktop's previewer
-// or printer.
+// show. Runs in the report run frame: progress, the previewer with its Print, PDF, e-mail and
+// export buttons or a direct print, and the export rows.
 #include <algorithm>
 
 #include "platform/core/datetime.h"
 #include "platform/core/picture.h"
 #include "platform/report/engine.h"
-#include "platform/report/run_folder.h"
-#include "platform/ui/prompter.h"
+#include "platform/data/file_manager.h"
+#include "platform/report/report_def.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/reports/report_run.h"
 #include "plrin/tickets/batch_list.h"
 #include "suite/plrdata/globals.h"
-#include "suite/siblings/desktop.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in {
 
@@ -36,12 +37,6 @@ std::string Destination(const domain::TicketLine& l) {
   if (type == "Equipment") return "Equipment: " + l.EquipmentID.str() + " " + l.CostCategory.str();
   if (type == "GL Account") return "Account: " + l.Account.str();
   return {};
-}
-
-const report::ReportDef& ProofDefinition() {
-  static const report::ReportResourceFile file =
-      report::ReportResourceFile::Parse(kTicketProofDefinition, "ticket_proof.rpt");
-  return file.Get("PrintINTicketProof");
 }
 
 }  // namespace
@@ -125,13 +120,54 @@ std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set, const s
   return rows;
 }
 
-void PrintTicketProof(const domain::TicketFileSet& set, const std::vector<std::int32_t>& batches, bool preview) {
-  const std::string name = set.index == 0 ? "PrintINTicketProof" : "PrintINTicketProofB";
-  std::string error;
+namespace {
+
+constexpr std::string_view kDefinitionName = "PrintINTicketProof";
+
+// The run frame opens its report from the registry: the layout is added there before each run
+// (again after a registry was cleared).
+void RegisterDefinition() {
   try {
-    const std::vector<ProofRow> rows = BuildTicketProof(set, batches);
-    report::RunFolder folder;
-    report::Report r(ProofDefinition(), folder);
+    report::ReportRegistry::Instance().Get(kDefinitionName);
+  } catch (const std::out_of_range&) {
+    report::ReportRegistry::Instance().AddText(kTicketProofDefinition, "ticket_proof.rpt");
+  }
+}
+
+std::string Trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : core::Clip(s.substr(first));
+}
+
+// The proof listing as a job of the report run frame: rows read in Begin, printed and exported in
+// one step.
+class ProofJob : public reports::ReportJob {
+ public:
+  ProofJob(const domain::TicketFileSet& set, std::vector<std::int32_t> batches)
+      : set_(set), batches_(std::move(batches)) {}
+  std::string ProcedureName() const override { return set_.index == 0 ? "PrintINTicketProof" : "PrintINTicketProofB"; }
+  std::string DefaultPdfName() const override { return "Pick Ticket Proof Listing.pdf"; }
+  std::int64_t NothingToPrintCount() override {
+    domain::TicketFiles files(set_);
+    return static_cast<std::int64_t>(files.Headers().Records());
+  }
+  // No limit set, so no "Report Parameters:" block.
+  std::vector<std::string> ParameterLines(const reports::RunContext&) const override { return {}; }
+  bool Begin(reports::RunContext&) override {
+    rows_ = BuildTicketProof(set_, batches_);
+    return true;
+  }
+  bool Step(reports::RunContext& ctx, int) override {
+    RegisterDefinition();
+    report::Report& r = ctx.OpenReport(kDefinitionName);
+    r.def().name = ProcedureName();
+    ctx.title = ProcedureName();
+    pd::USERFILERecord user;
+    data::FileManager users(pd::USERFILESchema(), user);
+    user.UserID = pd::USERID;
+    if (users.TryFetch("KeyUserID") == data::Status::kOk) {
+      reports::ApplyUserFont(r, core::Clip(user.ReportFont.str()), user.ReportFontSize);
+    }
     r.SetValue("COMPANYNAME", core::Value(pd::COMPANYNAME.str()));
     r.SetValue("RUNDATE", core::Value(static_cast<std::int32_t>(core::Today().value)));
     r.SetValue("RUNTIME", core::Value(static_cast<std::int32_t>(core::ClockTime().value)));
@@ -146,16 +182,25 @@ void PrintTicketProof(const domain::TicketFileSet& set, const std::vector<std::i
     for (const char* c : {"?REPORTRUNDATE", "?REPORTRUNTIME", "?PAGENO", "?FOOTERMESSAGE"}) {
       r.Control(c).colour = pd::REPORTFOOTERCOLOR;
     }
-    for (const ProofRow& row : rows) {
+    ctx.exportRows.clear();
+    ctx.ExportLine(core::Clip(pd::COMPANYNAME.str()));
+    ctx.ExportLine("Inventory Ticket Proof Listing");
+    ctx.ExportLine("");
+    ctx.ExportLine("\tTicket Information\t\t\tTicket Detail Information");
+    ctx.ExportLine("Ticket #\tDescription\tDate\tItem ID\tFrom\t\tTo\tQuantity");
+    for (const ProofRow& row : rows_) {
       if (row.ticketTotal) {
         r.SetValue("TicketQuantity", core::Value(row.quantity));
         r.Print("TICKETTOTALS");
         r.Print("SPACE");
+        ctx.ExportLine("\t\t\t\t\t\tTicket Total:\t" + Trimmed(row.quantity));
+        ctx.ExportLine("");
         continue;
       }
       if (row.grandTotal) {
         r.SetValue("TotalQuantity", core::Value(row.quantity));
         r.Print("GRANDTOTALS");
+        ctx.ExportLine("\t\t\t\t\t\tGrand Total:\t" + Trimmed(row.quantity));
         continue;
       }
       r.SetValue("TicketNumber", core::Value(row.ticketNumber));
@@ -167,25 +212,40 @@ void PrintTicketProof(const domain::TicketFileSet& set, const std::vector<std::i
       r.SetValue("Destination", core::Value(row.destination));
       r.SetValue("Quantity", core::Value(row.quantity));
       r.Print(row.first ? "TICKETHEADER" : "TICKETDETAIL");
+      std::vector<std::string> fields;
+      if (row.first) {
+        fields = {core::Clip(row.ticketNumber), core::Clip(row.description), Trimmed(row.date)};
+      } else {
+        fields = {"", "", ""};
+      }
+      for (const std::string* f : {&row.item, &row.fromLocation, &row.fromArea, &row.destination}) {
+        fields.push_back(core::Clip(*f));
+      }
+      fields.push_back(Trimmed(row.quantity));
+      ctx.Export(fields);
     }
-    r.Close();
-    siblings::PrintRequest request;
-    request.title = name;
-    request.preview = preview;
-    if (siblings::CurrentDesktop().PrintPages(r.pages(), request, &error) != siblings::PrintOutcome::kFailed) {
-      return;
-    }
-  } catch (const std::exception& e) {
-    error = e.what();
+    return true;
   }
-  ui::Message("The proof listing could not be printed:|" + error, name, ui::MessageIcon::kExclamation);
+
+ private:
+  const domain::TicketFileSet& set_;
+  std::vector<std::int32_t> batches_;
+  std::vector<ProofRow> rows_;
+};
+
+}  // namespace
+
+void PrintTicketProof(const domain::TicketFileSet& set, const std::vector<std::int32_t>& batches, bool preview) {
+  ProofJob job(set, batches);
+  reports::RunContext ctx;
+  reports::TakeUserOptions(ctx, preview);
+  reports::RunReport(job, ctx);  // sets GLOBALRESPONSE
 }
 
 namespace {
 // The exported procedures print the batches in TAGQUE (read, never changed).
 void ProofOfTagged(const domain::TicketFileSet& set) {
   PrintTicketProof(set, pd::TAGQUE.Ids(), pd::GLO.PRINTPREVIEW != 0);
-  pd::GLOBALRESPONSE = 1;
 }
 }  // namespace
 

@@ -1,5 +1,8 @@
 // Limit set rules: delete under the lock with list rows and favourites, duplicate with list rows,
 // favourites unique per set and user, and the temporary set a direct print runs over.
+#include <atomic>
+#include <thread>
+
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/tests/reports_fixture.h"
 #include "suite/plrdata/globals.h"
@@ -62,6 +65,33 @@ TEST_F(ReportsTest, AFavouriteIsOneRowPerSetAndUser) {
   EXPECT_EQ(AddFavourite(id, "ADM", "I/N Valuation Report", "Monthly"), FavouriteOutcome::kAlreadyAdded);
   EXPECT_EQ(AddFavourite(id, "BOB", "I/N Valuation Report", "Monthly"), FavouriteOutcome::kAdded);
   EXPECT_EQ(Count<pd::MEMLIMITRecord>(pd::MEMLIMITSchema()), 2);
+}
+
+TEST_F(ReportsTest, TwoConnectionsAddingOneFavouriteLeaveOneRowAndOneReportAdded) {
+  const std::uint32_t id = AddSet("Monthly");
+  // Each thread works on its own connection; the unique key decides which insert stands.
+  for (int round = 0; round < 5; ++round) {
+    const std::string user = "U" + std::to_string(round);
+    std::atomic<int> go{0};
+    FavouriteOutcome a = FavouriteOutcome::kFailed;
+    FavouriteOutcome b = FavouriteOutcome::kFailed;
+    std::thread ta([&] {
+      while (go.load() == 0) {
+      }
+      a = AddFavourite(id, user, "I/N Valuation Report", "Monthly");
+    });
+    std::thread tb([&] {
+      while (go.load() == 0) {
+      }
+      b = AddFavourite(id, user, "I/N Valuation Report", "Monthly");
+    });
+    go = 1;
+    ta.join();
+    tb.join();
+    EXPECT_EQ((a == FavouriteOutcome::kAdded) + (b == FavouriteOutcome::kAdded), 1) << round;
+    EXPECT_EQ((a == FavouriteOutcome::kAlreadyAdded) + (b == FavouriteOutcome::kAlreadyAdded), 1) << round;
+  }
+  EXPECT_EQ(Count<pd::MEMLIMITRecord>(pd::MEMLIMITSchema()), 5);
 }
 
 TEST_F(ReportsTest, TemporarySetExistsOnlyWhileItsReportRuns) {

@@ -1,7 +1,12 @@
 // The batch list, the batch form and the proof listing through the scripted driver.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "plrin/domain/batches/claims.h"
+#include "plrin/pdf/generator.h"
+#include "plrin/tickets/tests/report_capture.h"
 #include "plrin/tickets/batch_list.h"
 #include "plrin/tickets/tests/batches_fixture.h"
 #include "suite/plrdata/globals.h"
@@ -32,6 +37,10 @@ class BatchWindowsTest : public BatchesTest {
  protected:
   void SetUp() override {
     BatchesTest::SetUp();
+    EnsureGuiApp();
+    driver_.Ticking(pdf::PdfReportGenerator::kStatusWindow);
+    pd::PDFPATH = dir_.string();
+    pd::COMPANYNAME = "Brookside Supply";
     siblings::SetDesktop(&desktop_);
     AddItem("BOLT");
     AddStock("BOLT", "WH", "A1", "100");
@@ -44,6 +53,7 @@ class BatchWindowsTest : public BatchesTest {
   }
   void TearDown() override {
     siblings::SetDesktop(nullptr);
+    pd::PDFPATH.Clear();
     BatchesTest::TearDown();
   }
   void Open(int request = 0) {
@@ -52,6 +62,8 @@ class BatchWindowsTest : public BatchesTest {
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   }
   siblings::RecordingDesktop desktop_;
+  CapturingOutput output_;
+  report::ScopedReportOutput install_{output_};
   std::uint32_t ticket_ = 0;
 };
 
@@ -162,15 +174,46 @@ TEST_F(BatchWindowsTest, ProofListingOfTheTaggedBatches) {
   EXPECT_EQ(rows[1].ticketNumber, "");
   EXPECT_EQ(rows[0].destination, "Job:   ");  // "Job: " + job + " " + cost code + " " + change order
 
-  // Through the window: tag the highlighted batch on the way and preview.
-  driver_.In("BrowseINBatch").Press("?PROOFLIST").Press("?CLOSE").ExpectClose(1);
+  // Through the window: tag the highlighted batch on the way, preview it in the previewer (all
+  // three output buttons), print from there and export the rows.
+  const std::string exportFile = (dir_ / "proof.txt").string();
+  driver_.In("BrowseINBatch").Press("?PROOFLIST");
+  driver_.In("ReportProgress").Timer();
+  driver_.In("ReportPreview")
+      .Do([](ui::Window& w) {
+        for (const char* b : {"?Print", "?Pdf", "?Email", "?Export"}) EXPECT_TRUE(w.IsVisible(w.Id(b))) << b;
+      })
+      .Press("?Export");
+  driver_.AnswerFile(exportFile);
+  driver_.In("BrowseINBatch").Press("?CLOSE").ExpectClose(1);
   Open();
+  ASSERT_EQ(output_.previews.size(), 1u);
+  EXPECT_EQ(output_.previews[0].title, "PrintINTicketProof");
+  EXPECT_NE(output_.previews[0].dump.find("Inventory Pick Ticket Proof Listing"), std::string::npos);
+  EXPECT_NE(output_.previews[0].dump.find("3.5000"), std::string::npos) << output_.previews[0].dump;
+  EXPECT_EQ(pd::GLOBALRESPONSE, 1);
+  std::ifstream in(exportFile);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "Brookside Supply\nInventory Ticket Proof Listing\n\n\tTicket Information\t\t\tTicket Detail "
+            "Information\nTicket #\tDescription\tDate\tItem ID\tFrom\t\tTo\tQuantity\n" +
+                Ticket(FirstTicketSet(), ticket_).TicketNumber.str() + "\t\t3/01/25\tBOLT\tWH\tA1\tJob:\t1.5000\n" +
+                "\t\t\tBOLT\tWH\tA1\tJob:\t2.0000\n\t\t\t\t\t\tTicket Total:\t3.5000\n\n"
+                "\t\t\t\t\t\tGrand Total:\t3.5000\n");
+  EXPECT_EQ(Claim(1), "");
+
+  // Printed directly: no previewer, the job named after the procedure.
+  driver_.In("ReportProgress").Timer();
+  pd::GLOBALRESPONSE = 0;
+  PrintTicketProof(FirstTicketSet(), {1}, false);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(pd::GLOBALRESPONSE, 1);
   const auto printed = desktop_.printed();
   ASSERT_EQ(printed.size(), 1u);
-  EXPECT_TRUE(printed[0].request.preview);
-  EXPECT_NE(printed[0].dump.find("Inventory Pick Ticket Proof Listing"), std::string::npos);
-  EXPECT_NE(printed[0].dump.find("3.5000"), std::string::npos) << printed[0].dump;
-  EXPECT_EQ(Claim(1), "");
+  EXPECT_EQ(printed[0].request.title, "PrintINTicketProof");
+  EXPECT_NE(printed[0].dump.find("Grand Totals:"), std::string::npos);
+  EXPECT_EQ(output_.previews.size(), 1u);
 }
 
 TEST_F(BatchWindowsTest, PostFromTheListPostsTheTaggedBatchesOfItsSet) {
@@ -220,15 +263,15 @@ TEST_F(BatchWindowsTest, TheSecondSetListShowsAndPostsOnlyItsOwnTickets) {
   AddLine(SecondTicketSet(), b, "BOLT", "WH", "A1", "5");
   driver_.In("BrowseINBatchB")
       .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 1).size(), 1u); })
-      .Press("?PROOFLIST")
-      .Press("?POST")
-      .Press("?CLOSE")
-      .ExpectClose(1);
+      .Press("?PROOFLIST");
+  driver_.In("ReportProgress").Timer();
+  driver_.In("ReportPreview").Press("?Close");
+  driver_.In("BrowseINBatchB").Press("?POST").Press("?CLOSE").ExpectClose(1);
   pd::GLOBALREQUEST = 0;
   BrowseINBatchB();
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
-  ASSERT_EQ(desktop_.printed().size(), 1u);
-  EXPECT_EQ(desktop_.printed()[0].request.title, "PrintINTicketProofB");
+  ASSERT_EQ(output_.previews.size(), 1u);
+  EXPECT_EQ(output_.previews[0].title, "PrintINTicketProofB");
   EXPECT_EQ(Ticket(SecondTicketSet(), b).Posted, 1);
   EXPECT_EQ(Ticket(FirstTicketSet(), ticket_).Posted, 0);
   EXPECT_EQ(OnHand("BOLT", "WH", "A1"), core::Decimal(95));

@@ -130,8 +130,16 @@ int main(int argc, char** argv) {
   driver.In("BrowseINBatch")
       .Press("?DASTAG")
       .Do(grab("batch_list"), "grab")
-      .Press("?PROOFLIST")
-      .Press("?CHANGEBATCH");
+      .Press("?PROOFLIST");
+  // The proof listing of the tagged batches in the previewer.
+  driver.In("ReportProgress").Timer();
+  driver.In("ReportPreview")
+      .Do(grab("proof_listing_preview"), "grab")
+      .Press("?ZoomIn")
+      .Press("?ZoomIn")
+      .Do(grab("proof_listing_preview_zoomed"), "grab")
+      .Press("?Close");
+  driver.In("BrowseINBatch").Press("?CHANGEBATCH");
   driver.In("UpdateINBatch").Do(grab("batch_form"), "grab").Press("?CANCEL").ExpectClose(2);
   driver.In("BrowseINBatch").Press("?CLOSE").ExpectClose(1);
   driver.In("BrowseINBatchB").SelectRow("?BROWSE:1", 4).Press("?DASTAG").Do(grab("batch_list_b"), "grab");

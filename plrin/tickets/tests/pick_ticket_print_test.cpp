@@ -1,6 +1,11 @@
-// The pick ticket print: what it lays out, and the ticket form saving a new ticket before it prints.
+// The pick ticket print: what it lays out, its run in the report frame (previewer with PDF and
+// e-mail but no export, direct print, a ticket not on file), and the ticket form saving a new ticket
+// before it prints.
 #include "platform/report/page_picture.h"
 #include "platform/report/run_folder.h"
+#include "plrin/pdf/generator.h"
+#include "plrin/tickets/tests/report_capture.h"
+#include "suite/siblings/desktop.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/tickets/pick_ticket_print.h"
 #include "plrin/tickets/tests/ticket_fixture.h"
@@ -15,21 +20,18 @@ namespace {
 namespace pd = plr::plrdata;
 using core::Decimal;
 
-std::string g_dump;
-int g_prints = 0;
-
-void Capture(const domain::TicketFileSet&, const std::vector<std::filesystem::path>& pages) {
-  ++g_prints;
-  g_dump = report::DumpPages(pages);
-}
-
 class PickTicketPrint : public TicketWindowsTest {
  protected:
   void SetUp() override {
     TicketWindowsTest::SetUp();
-    g_dump.clear();
-    g_prints = 0;
-    SetPickTicketOutput(&Capture);
+    EnsureGuiApp();
+    // The PDF writer's status window works on its timer; tests let it run.
+    driver_.Ticking(pdf::PdfReportGenerator::kStatusWindow);
+    siblings::SetDesktop(&desktop_);
+    pd::GLO = {};
+    pd::GLO.PRINTPREVIEW = 1;
+    pd::PDFPATH = dir_.string();
+    pd::REPORTSHADINGCOLOR = -1;
     AddItem("BOLT", false, "MAIN", "A1");
     AddItem("NUT");
     AddItem("KIT");
@@ -38,9 +40,26 @@ class PickTicketPrint : public TicketWindowsTest {
     pd::COMPANYNAME = "Pallaro Supply";
   }
   void TearDown() override {
-    SetPickTicketOutput(nullptr);
+    siblings::SetDesktop(nullptr);
+    pd::PDFPATH.Clear();
     TicketWindowsTest::TearDown();
   }
+  // Runs the print procedure of a set on a ticket as the ticket form does.
+  int Print(const domain::TicketFileSet& s, std::uint32_t ticket) {
+    pd::DECIMALVARIABLE = Decimal(static_cast<std::int64_t>(ticket));
+    pd::GLOBALRESPONSE = 0;
+    if (s.index == 0) {
+      PrintPickTicket();
+    } else {
+      PrintPickTicketB();
+    }
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    return pd::GLOBALRESPONSE;
+  }
+  void Progress() { driver_.In("ReportProgress").Timer(); }
+  CapturingOutput output_;
+  report::ScopedReportOutput install_{output_};
+  siblings::RecordingDesktop desktop_;
 };
 
 TEST_F(PickTicketPrint, QuantitiesTakeThePlacesOfTheMostPreciseLineComponentsIncluded) {
@@ -58,7 +77,8 @@ TEST_F(PickTicketPrint, QuantitiesTakeThePlacesOfTheMostPreciseLineComponentsInc
     EXPECT_NE(dump.find("\"(BOLT) BOLT description\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"2.500\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"1.125\""), std::string::npos) << dump;
-    EXPECT_NE(dump.find("\"Assembly KIT\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"Asmbly at Loc: "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"Move to Loc: EAST  Area: B1\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"1 of 1\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Note (note):\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Pallaro Supply\""), std::string::npos) << dump;
@@ -75,17 +95,21 @@ TEST_F(PickTicketPrint, PrintOnANewTicketSavesItFirstAndCancelThenKeepsIt) {
       .Type("?INTD:BinTo", "B1")
       .Press("?OK")
       .ExpectClose(1);
+  driver_.In("UpdateINTicket").Press("?PRINT");
+  Progress();
+  driver_.In("ReportPreview").Press("?Close");
   driver_.In("UpdateINTicket")
-      .Press("?PRINT")
-      .Do([](ui::Window& w) {
-        EXPECT_EQ(g_prints, 1);
+      .Do([this](ui::Window& w) {
+        EXPECT_EQ(output_.previews.size(), 1u);
         EXPECT_FALSE(w.IsEnabled(w.Id("?INT:Type")));
       })
       .Press("?CANCEL")
       .ExpectClose(2);
   EXPECT_EQ(Call(&UpdateINTicket, ui::request::kInsert), 2);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
-  EXPECT_NE(g_dump.find("\"100\""), std::string::npos) << g_dump;  // the number taken at the save
+  ASSERT_EQ(output_.previews.size(), 1u);
+  const std::string& dump = output_.previews[0].dump;
+  EXPECT_NE(dump.find("\"100\""), std::string::npos) << dump;  // the number taken at the save
   domain::TicketFiles files(domain::FirstTicketSet());
   ASSERT_EQ(files.Headers().SetFileOrder(), data::Status::kOk);
   ASSERT_EQ(files.Headers().TryNext(), data::Status::kOk);
@@ -94,6 +118,66 @@ TEST_F(PickTicketPrint, PrintOnANewTicketSavesItFirstAndCancelThenKeepsIt) {
   EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(4));
   EXPECT_EQ(domain::ProposedTicketNumber(), std::optional<std::uint32_t>(101));
   ExpectInvariant();
+}
+
+TEST_F(PickTicketPrint, PreviewOffersPdfAndEmailButNoExportAndWritesThePdf) {
+  const domain::TicketFileSet& s = domain::FirstTicketSet();
+  const std::uint32_t ticket = AddTicket(s, 7);
+  // 40 lines: two pages, each with its own "page of pages".
+  for (int i = 0; i < 40; ++i) StoreLine(s, ticket, "BOLT", "MAIN", "A1", "1");
+  const std::string pdfFile = (dir_ / "ticket.pdf").string();
+  Progress();
+  driver_.In("ReportPreview")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?PageText").text, "Page 1 of 2");
+        EXPECT_FALSE(w.IsVisible(w.Id("?Export")));
+        EXPECT_TRUE(w.IsVisible(w.Id("?Pdf")));
+        EXPECT_TRUE(w.IsVisible(w.Id("?Email")));
+      })
+      .Press("?Pdf");
+  driver_.AnswerFile(pdfFile).Answer("&No");
+  EXPECT_EQ(Print(s, ticket), 1);
+  ASSERT_EQ(output_.previews.size(), 1u);
+  EXPECT_EQ(output_.previews[0].title, "PrintPickTicket");
+  EXPECT_EQ(output_.previews[0].pages, 2u);
+  EXPECT_NE(output_.previews[0].dump.find("\"1 of 2\""), std::string::npos);
+  EXPECT_NE(output_.previews[0].dump.find("\"2 of 2\""), std::string::npos);
+  const std::string text = RunTool({"pdftotext", "-layout", pdfFile, "-"});
+  EXPECT_NE(text.find("PICK TICKET"), std::string::npos) << text;
+  EXPECT_NE(text.find("2 of 2"), std::string::npos) << text;
+  EXPECT_TRUE(desktop_.opened().empty());
+  // The user's preview option is read, never written.
+  EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
+}
+
+TEST_F(PickTicketPrint, DirectPrintPrintFromThePreviewerAndATicketNotOnFile) {
+  const domain::TicketFileSet& s = domain::SecondTicketSet();
+  const std::uint32_t ticket = AddTicket(s, 7);
+  StoreLine(s, ticket, "BOLT", "MAIN", "A1", "3");
+  pd::GLO.PRINTPREVIEW = 0;
+  Progress();
+  EXPECT_EQ(Print(s, ticket), 1);
+  ASSERT_EQ(desktop_.printed().size(), 1u);
+  EXPECT_EQ(desktop_.printed()[0].request.title, "PrintPickTicketB");
+  EXPECT_FALSE(desktop_.printed()[0].request.preview);
+  EXPECT_NE(desktop_.printed()[0].dump.find("PICK TICKET"), std::string::npos);
+  EXPECT_TRUE(output_.previews.empty());
+
+  // Print from the previewer: the same job.
+  pd::GLO.PRINTPREVIEW = 1;
+  Progress();
+  driver_.In("ReportPreview").Press("?Print");
+  EXPECT_EQ(Print(s, ticket), 1);
+  ASSERT_EQ(desktop_.printed().size(), 2u);
+  EXPECT_EQ(desktop_.printed()[1].request.title, "PrintPickTicketB");
+  EXPECT_EQ(output_.previews.size(), 1u);
+  output_.previews.clear();
+
+  // A ticket that is not on file prints nothing, says so, and answers 2.
+  driver_.Answer("&Ok");
+  EXPECT_EQ(Print(s, ticket + 100), 2);
+  EXPECT_EQ(desktop_.printed().size(), 2u);
+  EXPECT_TRUE(output_.previews.empty());
 }
 
 }  // namespace

@@ -201,7 +201,16 @@ int main(int argc, char** argv) {
   driver.In("UpdateINTicket").Press("?CANCEL").ExpectClose(2);
   run(builds);
 
-  // The first page of the pick ticket.
+  // The pick ticket in the previewer, as the ticket form's Print shows it.
+  driver.In("ReportProgress").Timer();
+  driver.In("ReportPreview").Do(grab("pick_ticket_preview"), "grab").Press("?Close");
+  try {
+    if (in::RunPickTicket(domain::FirstTicketSet(), picks, true) != 1) ++failures;
+  } catch (const std::exception& e) {
+    std::cerr << "pick ticket: " << e.what() << "\n";
+    ++failures;
+  }
+  // Its first page alone, at full size.
   try {
     report::RunFolder folder;
     std::vector<std::filesystem::path> pages = in::BuildPickTicket(domain::FirstTicketSet(), picks, folder);

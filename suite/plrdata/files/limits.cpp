@@ -96,6 +96,8 @@ const data::FileSchema& MEMLIMITSchema() {
         .PLR_FIELD(ReportName)
         .PLR_FIELD(ReportTitle)
         .Key("KeyRecordID", {"RecordID"}, KeyUnique | KeyPrimary)
+        // One favourite per set, family and user.
+        .Key("KeySetFamilyUser", {"LimitFile", "LimitID", "ReportName", "UserID"}, KeyUnique)
         .AutoNumber("RecordID")
         .Build();
   }();
