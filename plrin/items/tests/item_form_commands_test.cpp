@@ -17,31 +17,6 @@
 
 namespace plr::in::testing {
 
-// The item form with its commands, as UpdateINMaster attaches them.
-class FormWithCommands : public detail::ItemFormWindow {
- public:
-  ui::Level Init() override {
-    const ui::Level l = detail::ItemFormWindow::Init();
-    if (l != ui::Level::kBenign) return l;
-    commands_ = std::make_unique<ItemFormCommands>(*this);
-    commands_->Opened();
-    return l;
-  }
-  // The right mouse button on the bundle tree opens the tree's menu, not the edit menu.
-  ui::Level TakeEvent() override {
-    const ui::Event& e = event();
-    if (commands_ && e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kMouseRight &&
-        e.control == Id("?LISTBUNDLEITEMS")) {
-      commands_->TakeEvent(e);
-      return ui::Level::kBenign;
-    }
-    return detail::ItemFormWindow::TakeEvent();
-  }
-
- private:
-  std::unique_ptr<ItemFormCommands> commands_;
-};
-
 namespace {
 
 using ui::Window;
@@ -84,14 +59,14 @@ class ItemFormCommandsTest : public BundlesVendorsTest {
     plrdata::INM.ItemID = id;
     EXPECT_EQ(plrdata::Access.INMASTER.Fetch("KeyItemID"), data::Status::kOk);
     env_.SetRequest(request);
-    FormWithCommands form;
-    return form.Run();
+    UpdateINMaster();
+    return env_.Response();
   }
   int OpenNew() {
     plrdata::Access.INMASTER.Clear();
     env_.SetRequest(ui::request::kInsert);
-    FormWithCommands form;
-    return form.Run();
+    UpdateINMaster();
+    return env_.Response();
   }
 };
 
