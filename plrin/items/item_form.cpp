@@ -14,6 +14,7 @@
 #include "plrin/frame/field_navigator.h"
 #include "plrin/items/frame_services.h"
 #include "plrin/items/items.h"
+#include "plrin/domain/items/item_rules.h"
 
 namespace plr::in {
 namespace detail {
@@ -205,7 +206,7 @@ void ItemFormWindow::BindControls() {
   w.Bind("LOC:EntryWizard", ui::BindVar(entryWizard_));
   w.Bind("LOC:PhotoFile", ui::BindVar(photoFile_));
   w.Bind("LOC:BundleTotal", ui::BindVar(bundleTotal_));
-  quantityAvailable_ = INM.OnHand.value() - INM.Committed.value();
+  quantityAvailable_ = ItemAvailable(INM);
 }
 
 void ItemFormWindow::PrimeFields() {
@@ -531,7 +532,7 @@ ui::Level ItemFormWindow::TakeAccepted() {
 
 void ItemFormWindow::Reset(bool force) {
   if (HasWindow() && window().acceptAll) return;
-  quantityAvailable_ = INM.OnHand.value() - INM.Committed.value();
+  quantityAvailable_ = ItemAvailable(INM);
   WindowManager::Reset(force);
 }
 

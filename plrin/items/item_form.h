@@ -14,7 +14,7 @@
 #include "platform/ui/edit_in_place.h"
 #include "platform/ui/file_drop.h"
 #include "platform/ui/window_manager.h"
-#include "plrin/items/item_audit.h"
+#include "plrin/domain/items/item_rules.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/photo.h"
 

@@ -17,6 +17,7 @@
 #include "plrin/items/frame_services.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/items.h"
+#include "plrin/domain/items/item_rules.h"
 
 namespace plr::in {
 namespace {
@@ -427,7 +428,7 @@ ItemBrowse::ItemBrowse(ItemListWindow& owner, int list, ui::RowSource& source)
     : Browse(owner, list, source), owner_(owner) {}
 
 void ItemBrowse::SetQueueRecord(ui::ListRow& row) {
-  available = INM.OnHand.value() - INM.Committed.value();
+  available = ItemAvailable(INM);
   level1Price = prices_.Level1Price(INM.ItemID.str());
   Browse::SetQueueRecord(row);
   if (INM.Active == 0) {

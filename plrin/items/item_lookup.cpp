@@ -15,6 +15,7 @@
 #include "plrin/frame/sort_header.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/items.h"
+#include "plrin/domain/items/item_rules.h"
 
 namespace plr::in {
 namespace {
@@ -33,7 +34,7 @@ class LookupBrowse : public ui::Browse {
  public:
   LookupBrowse(LookupWindow& owner, int list, ui::RowSource& source);
   void SetQueueRecord(ui::ListRow& row) override {
-    onHand = INM1.OnHand.value() - INM1.Committed.value();
+    onHand = ItemAvailable(INM1);
     level1Price = prices_.Level1Price(INM1.ItemID.str());
     Browse::SetQueueRecord(row);
     if (INM1.Active == 0) {

@@ -9,7 +9,7 @@
 #include "plrin/items/frame_services.h"
 #include "plrin/items/item_form.h"
 #include "plrin/items/locations_messages.h"
-#include "plrin/items/locations_rules.h"
+#include "plrin/domain/items/guarded_deletes.h"
 #include "plrin/items/picture_store.h"
 
 namespace plr::in::detail {
@@ -170,34 +170,19 @@ bool ItemFormWindow::Refuse(const std::string& text, const std::string& title, c
 }
 
 bool ItemFormWindow::Validate() {
-  if (INM.ItemID.IsBlank()) return Refuse("Item ID is Required", "Required Field", "?INM:ItemID");
-  if (INM.Description.IsBlank())
-    return Refuse("Description is Required", "Required Field", "?INM:Description");
-  if (INM.Unit.IsBlank()) return Refuse("Unit Name is Required", "Required Field", "?INM:Unit");
-  if (INM.GLAccount.IsBlank() && INM.Exempt == 0) return Refuse("", "", "?INM:GLAccount");
-  if (!INM.CostCode.IsBlank()) {
-    plrdata::JCCODERecord code;
-    data::FileManager codes(plrdata::JCCODESchema(), code);
-    const bool valid = ValidCostCode(INM.CostCode.str(), plrdata::COSTCODELEN, [&](std::string_view c) {
-      code.CostCode = c;
-      return codes.TryFetch("KeyCostCode") == data::Status::kOk;
-    });
-    if (!valid) {
-      return Refuse("If used, the cost code field must contain a valid cost code number and cost type.",
-                    "Invalid Cost Code", "?INM:CostCode");
-    }
+  // The photograph is the form's own (a file chosen on it); the item's checks are the domain's.
+  if (const auto refusal = CheckItemFields(INM, plrdata::COSTCODELEN)) {
+    const std::string focus = "?INM:" + refusal->field;
+    return Refuse(refusal->text, refusal->title, focus.c_str());
   }
   if (photoChanged_ && !core::ClipView(photoFile_).empty() && !ProbeImage(core::Clip(photoFile_)).IsImage()) {
     return Refuse("The photograph must be a picture file (BMP, GIF, JPEG or PNG):|" + core::Clip(photoFile_),
                   "Invalid Photograph", "?PHOTOFILE");
   }
   if (Adding()) {
-    plrdata::INMASTERRecord other;
-    data::FileManager items(plrdata::INMASTERSchema(), other);
-    other.ItemID = INM.ItemID;
-    if (items.TryFetch("KeyItemID") == data::Status::kOk) {
-      return Refuse("Item " + INM.ItemID.str() + " already exists in the Item Price File.",
-                    "Duplicate Item ID", "?INM:ItemID");
+    if (const auto duplicate = CheckNewItemId(INM)) {
+      const std::string focus = "?INM:" + duplicate->field;
+      return Refuse(duplicate->text, duplicate->title, focus.c_str());
     }
   }
   return true;

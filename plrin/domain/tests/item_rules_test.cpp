@@ -1,0 +1,85 @@
+// The checks of an item save, without a window: what each refuses, in order, and a new item's id.
+#include <gtest/gtest.h>
+
+#include "suite/plrdata/access.h"
+#include "plrin/domain/items/item_rules.h"
+#include "testing/company_fixture.h"
+
+namespace plr::in::domain {
+namespace {
+
+class ItemSaveChecks : public testlib::CompanyTest {
+ protected:
+  void SetUp() override {
+    CompanyTest::SetUp();
+    if (HasFatalFailure()) return;
+    plrdata::JCCODERecord code;
+    data::FileManager codes(plrdata::JCCODESchema(), code);
+    code.CostCode = "16120";
+    ASSERT_EQ(codes.Insert(), data::Status::kOk);
+  }
+  static plrdata::INMASTERRecord Valid() {
+    plrdata::INMASTERRecord item;
+    item.ItemID = "BOLT-10";
+    item.Description = "Hex bolt";
+    item.Unit = "EA";
+    item.GLAccount = "1400";
+    return item;
+  }
+};
+
+TEST_F(ItemSaveChecks, EachRuleRefusesWithItsMessageAndField) {
+  struct Case {
+    const char* name;
+    void (*change)(plrdata::INMASTERRecord&);
+    const char* field;  // "" when the item passes
+    const char* title;
+  };
+  const Case cases[] = {
+      {"valid", [](plrdata::INMASTERRecord&) {}, "", ""},
+      {"no id", [](plrdata::INMASTERRecord& i) { i.ItemID.Clear(); }, "ItemID", "Required Field"},
+      {"no description", [](plrdata::INMASTERRecord& i) { i.Description.Clear(); }, "Description",
+       "Required Field"},
+      {"no unit", [](plrdata::INMASTERRecord& i) { i.Unit.Clear(); }, "Unit", "Required Field"},
+      {"no account", [](plrdata::INMASTERRecord& i) { i.GLAccount.Clear(); }, "GLAccount", ""},
+      {"no account, exempt",
+       [](plrdata::INMASTERRecord& i) {
+         i.GLAccount.Clear();
+         i.Exempt = 1;
+       },
+       "", ""},
+      {"cost code with type", [](plrdata::INMASTERRecord& i) { i.CostCode = "16120L"; }, "", ""},
+      {"unknown cost code", [](plrdata::INMASTERRecord& i) { i.CostCode = "99999L"; }, "CostCode",
+       "Invalid Cost Code"},
+      {"cost code without type", [](plrdata::INMASTERRecord& i) { i.CostCode = "16120"; }, "CostCode",
+       "Invalid Cost Code"},
+      {"no id and no unit: the first rule speaks",
+       [](plrdata::INMASTERRecord& i) {
+         i.ItemID.Clear();
+         i.Unit.Clear();
+       },
+       "ItemID", "Required Field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plrdata::INMASTERRecord item = Valid();
+    c.change(item);
+    const auto refusal = CheckItemFields(item, 5);
+    EXPECT_EQ(refusal ? refusal->field : "", c.field);
+    EXPECT_EQ(refusal ? refusal->title : "", c.title);
+  }
+}
+
+TEST_F(ItemSaveChecks, ANewItemsIdMustNotBeStored) {
+  plrdata::INMASTERRecord item = Valid();
+  EXPECT_FALSE(CheckNewItemId(item));
+  data::FileManager items(plrdata::INMASTERSchema(), item);
+  ASSERT_EQ(items.Insert(), data::Status::kOk);
+  const auto refusal = CheckNewItemId(item);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->text, "Item BOLT-10 already exists in the Item Price File.");
+  EXPECT_EQ(refusal->field, "ItemID");
+}
+
+}  // namespace
+}  // namespace plr::in::domain
