@@ -21,4 +21,5 @@ list(APPEND PLRIN_SOURCES
 # locations and areas.
 list(APPEND PLRIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/items/item_rules.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/items/guarded_deletes.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/items/guarded_deletes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/items/lookups.cpp)

@@ -15,6 +15,7 @@
 #include "plrin/items/frame_services.h"
 #include "plrin/items/items.h"
 #include "plrin/domain/items/item_rules.h"
+#include "plrin/domain/items/lookups.h"
 
 namespace plr::in {
 namespace detail {
@@ -316,30 +317,10 @@ void ItemFormWindow::SetTitle() {
 }
 
 void ItemFormWindow::FillDescriptions() {
-  plrdata::GLMASTERRecord account;
-  data::FileManager accounts(plrdata::GLMASTERSchema(), account);
-  auto accountName = [&](const core::Text<12>& id) -> std::string {
-    if (id.IsBlank()) return {};
-    account.Account = id;
-    return accounts.TryFetch("KeyAccount") == data::Status::kOk ? account.Description.str() : std::string();
-  };
-  accountDescription_ = accountName(INM.GLAccount);
-  incomeAccountDescription_ = accountName(INM.IncomeAccount);
-  plrdata::INLOCRecord location;
-  data::FileManager locations(plrdata::INLOCSchema(), location);
-  location.LocationID = INM.Location;
-  locationDescription_.clear();
-  if (!INM.Location.IsBlank() && locations.TryFetch("KeyLocationID") == data::Status::kOk) {
-    locationDescription_ = core::Sub(location.Description.str(), 1, 30);
-  }
-  plrdata::INBINRecord area;
-  data::FileManager areas(plrdata::INBINSchema(), area);
-  area.LocationID = INM.Location;
-  area.BinID = INM.Bin;
-  binDescription_.clear();
-  if (!INM.Bin.IsBlank() && areas.TryFetch("KeyLocBin") == data::Status::kOk) {
-    binDescription_ = core::Sub(area.Description.str(), 1, 40);
-  }
+  accountDescription_ = domain::AccountDescription(INM.GLAccount.str()).value_or("");
+  incomeAccountDescription_ = domain::AccountDescription(INM.IncomeAccount.str()).value_or("");
+  locationDescription_ = core::Sub(domain::LocationDescription(INM.Location.str()).value_or(""), 1, 30);
+  binDescription_ = core::Sub(domain::AreaDescription(INM.Location.str(), INM.Bin.str()).value_or(""), 1, 40);
 }
 
 void ItemFormWindow::ShowExemptState() {

@@ -3,6 +3,7 @@
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
 #include "platform/data/file_manager.h"
+#include "plrin/domain/items/lookups.h"
 
 namespace plr::in {
 namespace {
@@ -127,12 +128,7 @@ std::optional<ItemRefusal> CheckItemFields(const plrdata::INMASTERRecord& item, 
   if (item.Unit.IsBlank()) return ItemRefusal{"Unit Name is Required", "Required Field", "Unit"};
   if (item.GLAccount.IsBlank() && item.Exempt == 0) return ItemRefusal{"", "", "GLAccount"};
   if (!item.CostCode.IsBlank()) {
-    plrdata::JCCODERecord code;
-    data::FileManager codes(plrdata::JCCODESchema(), code);
-    const bool valid = ValidCostCode(item.CostCode.str(), costCodeLength, [&](std::string_view c) {
-      code.CostCode = c;
-      return codes.TryFetch("KeyCostCode") == data::Status::kOk;
-    });
+    const bool valid = ValidCostCode(item.CostCode.str(), costCodeLength, domain::CostCodeExists);
     if (!valid) {
       return ItemRefusal{"If used, the cost code field must contain a valid cost code number and cost type.",
                          "Invalid Cost Code", "CostCode"};

@@ -3,6 +3,7 @@
 
 #include "suite/plrdata/access.h"
 #include "plrin/domain/items/item_rules.h"
+#include "plrin/domain/items/lookups.h"
 #include "testing/company_fixture.h"
 
 namespace plr::in::domain {
@@ -79,6 +80,47 @@ TEST_F(ItemSaveChecks, ANewItemsIdMustNotBeStored) {
   ASSERT_TRUE(refusal);
   EXPECT_EQ(refusal->text, "Item BOLT-10 already exists in the Item Price File.");
   EXPECT_EQ(refusal->field, "ItemID");
+}
+
+}  // namespace
+}  // namespace plr::in::domain
+
+namespace plr::in::domain {
+namespace {
+
+class Lookups : public testlib::CompanyTest {};
+
+TEST_F(Lookups, DescriptionsOfStoredRecordsAndNoneForBlankOrMissingIds) {
+  plrdata::GLMASTERRecord account;
+  data::FileManager accounts(plrdata::GLMASTERSchema(), account);
+  account.Account = "1400";
+  account.Description = "Inventory";
+  ASSERT_EQ(accounts.Insert(), data::Status::kOk);
+  plrdata::INLOCRecord location;
+  data::FileManager locations(plrdata::INLOCSchema(), location);
+  location.LocationID = "MAIN";
+  location.Description = "Main warehouse";
+  ASSERT_EQ(locations.Insert(), data::Status::kOk);
+  plrdata::INBINRecord area;
+  data::FileManager areas(plrdata::INBINSchema(), area);
+  area.LocationID = "MAIN";
+  area.BinID = "A-1";
+  area.Description = "Aisle one";
+  ASSERT_EQ(areas.Insert(), data::Status::kOk);
+
+  EXPECT_EQ(AccountDescription("1400"), "Inventory");
+  EXPECT_EQ(AccountDescription("9999"), std::nullopt);
+  EXPECT_EQ(AccountDescription(""), std::nullopt);
+  EXPECT_EQ(LocationDescription("MAIN"), "Main warehouse");
+  EXPECT_EQ(AreaDescription("MAIN", "A-1"), "Aisle one");
+  EXPECT_EQ(AreaDescription("TRUCK", "A-1"), std::nullopt);
+  EXPECT_TRUE(AreaIdExists("A-1"));
+  EXPECT_FALSE(AreaIdExists("B-1"));
+  EXPECT_EQ(ItemDescription("NONE"), std::nullopt);
+  EXPECT_FALSE(CostCodeExists(""));
+  // The thread's buffers, which forms bind, are left as they were.
+  EXPECT_TRUE(plrdata::GLM.Account.IsBlank());
+  EXPECT_TRUE(plrdata::INL.LocationID.IsBlank());
 }
 
 }  // namespace
