@@ -137,23 +137,7 @@ class LookupWindow : public ui::WindowManager {
 
   // "Send List Contents To...": from the first export on, the list holds every filtered item.
   void SendTo() {
-    browse_->SetHoldAll(true);
-    siblings::SENDTOWINDOWPARAMETERSTYPE p;
-    p.HEADER = "Inventory Items";
-    p.SORTORDER = sortHeader_ ? sortHeader_->GetSortString() : std::string();
-    p.LISTWINDOW = &window();
-    p.LISTCONTROL = list_;
-    p.Q = browse_.get();
-    for (std::size_t i = 0; i < 8; ++i) {
-      p.COLUMNTOTALFONTFGCOLOR[i] = p.COLUMNTOTALFONTBGCOLOR[i] = -1;
-      p.COLUMNSUBTOTALFONTFGCOLOR[i] = p.COLUMNSUBTOTALFONTBGCOLOR[i] = -1;
-    }
-    p.TOTALFONTFGCOLOR = 0x800000;
-    p.TOTALFONTBGCOLOR = 0xF0F0F0;
-    p.SUBTOTALFONTFGCOLOR = 0x800000;
-    p.SUBTOTALFONTBGCOLOR = 0xC0FFFF;
-    p.FILENAME = plrdata::APPDATAFOLDER.str() + "\\Brookfax\\Item Price File";
-    siblings::SENDTO_WINDOW(p);
+    SendItemListContents(*browse_, list_, 8, sortHeader_ ? sortHeader_->GetSortString() : std::string());
   }
 
   ui::Level TakeSelected() override {
