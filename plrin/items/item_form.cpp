@@ -15,6 +15,7 @@
 #include "plrin/items/frame_services.h"
 #include "plrin/items/items.h"
 #include "plrin/domain/items/item_rules.h"
+#include "plrin/domain/items/item_save.h"
 #include "plrin/domain/items/lookups.h"
 
 namespace plr::in {
@@ -251,30 +252,8 @@ void ItemFormWindow::ReadPrompts() {
 }
 
 void ItemFormWindow::TakeSnapshots() {
-  salesSnapshot_ = StoredSalesPrices(INM.ItemID.str());
-  vendorSnapshot_ = StoredVendorPrices(INM.ItemID.str());
-}
-
-std::vector<SalesPrice> ItemFormWindow::StoredSalesPrices(const std::string& itemId) {
-  std::vector<SalesPrice> out;
-  plrdata::INPRICERecord row;
-  data::FileManager file(plrdata::INPRICESchema(), row);
-  row.ItemID = itemId;
-  file.SetPrefix("KeyItemID", 1);
-  while (file.TryNext() == data::Status::kOk) out.push_back({row.Level, row.Price.value()});
-  return out;
-}
-
-std::vector<VendorPrice> ItemFormWindow::StoredVendorPrices(const std::string& itemId) {
-  std::vector<VendorPrice> out;
-  plrdata::INVENDORRecord row;
-  data::FileManager file(plrdata::INVENDORSchema(), row);
-  row.ItemID = itemId;
-  file.SetPrefix("KeyItemID", 1);
-  while (file.TryNext() == data::Status::kOk) {
-    out.push_back({row.VendorID, row.Price.value(), row.PurchaseUnit.str(), row.Priority});
-  }
-  return out;
+  salesSnapshot_ = domain::StoredSalesPrices(INM.ItemID.str());
+  vendorSnapshot_ = domain::StoredVendorPrices(INM.ItemID.str());
 }
 
 void ItemFormWindow::ApplyTabRights() {

@@ -141,8 +141,6 @@ class ItemFormWindow : public ui::WindowManager {
   bool WriteCreatedRowKeys();
   bool DeleteItem();
   void RemoveCreatedRows();
-  std::vector<SalesPrice> StoredSalesPrices(const std::string& itemId);
-  std::vector<VendorPrice> StoredVendorPrices(const std::string& itemId);
 
   ItemRecordFile record_;
   ItemRights rights_;

@@ -10,6 +10,7 @@
 #include "plrin/items/item_form.h"
 #include "plrin/items/locations_messages.h"
 #include "plrin/domain/items/guarded_deletes.h"
+#include "plrin/domain/items/item_save.h"
 #include "plrin/items/picture_store.h"
 
 namespace plr::in::detail {
@@ -277,17 +278,7 @@ bool ItemFormWindow::SaveRecord() {
 }
 
 bool ItemFormWindow::WriteSerialFactors() {
-  if (INM.Serialized == 0) return true;
-  plrdata::INVENDORRecord row;
-  data::FileManager vendors(plrdata::INVENDORSchema(), row);
-  row.ItemID = INM.ItemID;
-  vendors.SetPrefix("KeyItemID", 1);
-  while (vendors.TryNext() == data::Status::kOk) {
-    if (row.ConversionFactor == 0) continue;
-    row.ConversionFactor = 0;
-    if (vendors.TryUpdate() != data::Status::kOk) return false;
-  }
-  return true;
+  return INM.Serialized == 0 || domain::ClearSerialFactors(INM.ItemID.str());
 }
 
 bool ItemFormWindow::WritePhoto() {
@@ -331,28 +322,7 @@ bool ItemFormWindow::WritePhoto() {
 }
 
 bool ItemFormWindow::WriteAuditNotes() {
-  const std::string id = INM.ItemID.str();
-  plrdata::APVENDORRecord vendor;
-  data::FileManager vendors(plrdata::APVENDORSchema(), vendor);
-  const auto notes = BuildAuditNotes(
-      salesSnapshot_, StoredSalesPrices(id), vendorSnapshot_, StoredVendorPrices(id),
-      [&](std::uint32_t vendorId) {
-        vendor.VendorID = vendorId;
-        return vendors.TryFetch("KeyVendorID") == data::Status::kOk ? vendor.VendorName.str() : std::string();
-      });
-  plrdata::NOTESRecord note;
-  data::FileManager file(plrdata::NOTESSchema(), note);
-  for (const auto& n : notes) {
-    file.Clear();
-    if (file.TryPrimeRecord() != data::Status::kOk) return false;
-    note.Filename = "INMaster";
-    note.EntityID = id;
-    note.Date = core::Today();
-    note.Heading = n.heading;
-    note.Note = n.text;
-    if (file.TryInsert() != data::Status::kOk) return false;
-  }
-  return true;
+  return domain::WriteAuditNotes(INM.ItemID.str(), salesSnapshot_, vendorSnapshot_);
 }
 
 bool ItemFormWindow::DeleteItem() {

@@ -1,9 +1,12 @@
-// The checks of an item save, without a window: what each refuses, in order, and a new item's id.
+// The item master's domain without a window: the checks of an item save, the lookups with
+// descriptions and the writes of a save (audit notes, serial factors).
 #include <gtest/gtest.h>
 
 #include "suite/plrdata/access.h"
 #include "plrin/domain/items/item_rules.h"
+#include "plrin/domain/items/item_save.h"
 #include "plrin/domain/items/lookups.h"
+#include "platform/data/fault_plan.h"
 #include "testing/company_fixture.h"
 
 namespace plr::in::domain {
@@ -121,6 +124,65 @@ TEST_F(Lookups, DescriptionsOfStoredRecordsAndNoneForBlankOrMissingIds) {
   // The thread's buffers, which forms bind, are left as they were.
   EXPECT_TRUE(plrdata::GLM.Account.IsBlank());
   EXPECT_TRUE(plrdata::INL.LocationID.IsBlank());
+}
+
+}  // namespace
+}  // namespace plr::in::domain
+
+namespace plr::in::domain {
+namespace {
+
+class ItemSaveWrites : public testlib::CompanyTest {
+ protected:
+  void AddPrice(int level, const char* price) {
+    plrdata::INPRICERecord row;
+    data::FileManager prices(plrdata::INPRICESchema(), row);
+    row.ItemID = "BOLT-10";
+    row.Level = static_cast<std::uint8_t>(level);
+    row.Price = core::Decimal::FromString(price);
+    ASSERT_EQ(prices.Insert(), data::Status::kOk);
+  }
+};
+
+TEST_F(ItemSaveWrites, AuditNotesOfThePriceChangesSinceTheSnapshotAndNothingOnAFailedWrite) {
+  AddPrice(1, "1.25");
+  const auto before = StoredSalesPrices("BOLT-10");
+  ASSERT_EQ(before.size(), 1u);
+  AddPrice(2, "1.10");
+  // A failed insert of a note answers false (the caller's transaction rolls back).
+  data::FaultPlan::FailNextInsert("NOTES", data::Status::kDriverError, "disk I/O error");
+  EXPECT_FALSE(WriteAuditNotes("BOLT-10", before, {}));
+  EXPECT_TRUE(WriteAuditNotes("BOLT-10", before, {}));
+  plrdata::NOTESRecord note;
+  data::FileManager notes(plrdata::NOTESSchema(), note);
+  note.Filename = "INMaster";
+  note.EntityID = "BOLT-10";
+  notes.SetPrefix("KeyEntityID", 2);
+  std::vector<std::string> headings;
+  while (notes.TryNext() == data::Status::kOk) headings.push_back(note.Heading.str());
+  EXPECT_EQ(headings, (std::vector<std::string>{"New Sales Price"}));
+}
+
+TEST_F(ItemSaveWrites, ASerializedItemsVendorPricesLoseTheirConversionFactors) {
+  plrdata::INVENDORRecord row;
+  data::FileManager vendors(plrdata::INVENDORSchema(), row);
+  for (std::uint32_t vendor : {7u, 8u}) {
+    vendors.Clear();
+    row.ItemID = "BOLT-10";
+    row.VendorID = vendor;
+    row.ConversionFactor = 12;
+    ASSERT_EQ(vendors.Insert(), data::Status::kOk);
+  }
+  EXPECT_TRUE(ClearSerialFactors("BOLT-10"));
+  vendors.Clear();
+  row.ItemID = "BOLT-10";
+  vendors.SetPrefix("KeyItemID", 1);
+  int rows = 0;
+  while (vendors.TryNext() == data::Status::kOk) {
+    EXPECT_EQ(row.ConversionFactor, 0);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 2);
 }
 
 }  // namespace
