@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/core/text.h"
+#include "platform/data/transaction.h"
 
 namespace plr::ui {
 namespace {
@@ -251,7 +252,21 @@ FormFile::Result FileManagerRecord::Update(std::string* error) {
 }
 
 FormFile::Result FileManagerRecord::Delete(std::string* error) {
-  return Outcome(file_.TryDelete(), error);
+  if (snapshot_.Empty()) return Outcome(file_.TryDelete(), error);
+  // Deleted only while the stored row still equals the record as it was read, as a change is: the
+  // row is read again and compared inside the transaction that deletes it. When another user changed
+  // it, the buffer now holds the stored row (what a reload would show) and nothing is deleted.
+  data::Transaction transaction({file_});
+  if (!transaction.Started()) return Outcome(transaction.StartStatus(), error);
+  const data::Status read = file_.Reget(snapshot_.RowId());
+  if (read != data::Status::kOk) return Outcome(read, error);
+  if (!(file_.Snapshot() == snapshot_)) {
+    snapshot_ = file_.Snapshot();
+    return Result::kChanged;
+  }
+  const data::Status s = file_.TryDelete();
+  if (s != data::Status::kOk) return Outcome(s, error);
+  return Outcome(transaction.Commit(), error);
 }
 
 bool FileManagerRecord::Reload() {

@@ -24,3 +24,10 @@ list(APPEND PLRIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/batches/ticket_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posting/posting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posting/handoff.cpp)
+# Items: the item's save rules (checks, audit notes, activity text) and the guarded deletes of items,
+# locations and areas.
+list(APPEND PLRIN_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/items/item_rules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/items/guarded_deletes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/items/lookups.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/items/item_save.cpp)

@@ -20,6 +20,7 @@
 #include "plrin/frame/procedures.h"
 #include "plrin/items/locations.h"
 #include "plrin/items/locations_common.h"
+#include "plrin/domain/items/lookups.h"
 
 namespace plr::in {
 namespace {
@@ -30,11 +31,9 @@ using ui::Level;
 // The location line: the id without trailing blanks, " - " and the description, cut to 50
 // characters; blank when no such location exists.
 std::string LocationLine(const std::string& locationId) {
-  pd::INLOCRecord location;
-  data::FileManager file(pd::INLOCSchema(), location);
-  location.LocationID = locationId;
-  if (file.TryFetch("KeyLocationID") != data::Status::kOk) return {};
-  return std::string(core::Utf8Prefix(core::Clip(locationId) + " - " + location.Description.str(), 50));
+  const auto description = domain::LocationDescription(locationId);
+  if (!description) return {};
+  return std::string(core::Utf8Prefix(core::Clip(locationId) + " - " + *description, 50));
 }
 
 // Typing a character moves to the first area whose id begins with it (case ignored).

@@ -33,16 +33,8 @@ void ShowLastFileError(std::string_view suffix) {
 }
 
 bool WriteUserActivity(std::string_view activity, std::string_view description) {
-  if (plrdata::GLO.LOGUSERACTIVITY != 2) return true;
-  auto& log = plrdata::Access.USERLOG;
-  log.Clear();
-  plrdata::USL.UserID = plrdata::USERID;
-  const core::Now now = core::CurrentNow();
-  plrdata::USL.Date = now.date;
-  plrdata::USL.Time = now.time;
-  plrdata::USL.Activity = activity;
-  plrdata::USL.Description = description;
-  return log.TryInsert() == data::Status::kOk;
+  // The frame's one writer of the activity log.
+  return plrdata::GLO.LOGUSERACTIVITY != 2 || in::LogUserActivity(activity, description);
 }
 
 void OpenWithDesktop(const std::filesystem::path& file) {

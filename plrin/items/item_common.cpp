@@ -8,6 +8,7 @@
 #include "suite/plrdata/globals.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/list_format.h"
+#include "suite/siblings/sendto.h"
 #include "plrin/items/frame_services.h"
 #include "plrin/items/picture_store.h"
 
@@ -212,6 +213,26 @@ void PhotoPanel::Open() {
   // Only a picture of our own making, checked to be an image, goes to the desktop's viewer.
   if (!ProbeImage(temp_.path()).IsImage()) return;
   bridge::OpenWithDesktop(temp_.path());
+}
+
+void SendItemListContents(ui::Browse& browse, int list, std::size_t columns, const std::string& sortOrder) {
+  browse.SetHoldAll(true);
+  siblings::SENDTOWINDOWPARAMETERSTYPE p;
+  p.HEADER = "Inventory Items";
+  p.SORTORDER = sortOrder;
+  p.LISTWINDOW = &browse.manager().window();
+  p.LISTCONTROL = list;
+  p.Q = &browse;
+  for (std::size_t i = 0; i < columns && i < siblings::kSendToColumns; ++i) {
+    p.COLUMNTOTALFONTFGCOLOR[i] = p.COLUMNTOTALFONTBGCOLOR[i] = -1;
+    p.COLUMNSUBTOTALFONTFGCOLOR[i] = p.COLUMNSUBTOTALFONTBGCOLOR[i] = -1;
+  }
+  p.TOTALFONTFGCOLOR = 0x800000;
+  p.TOTALFONTBGCOLOR = 0xF0F0F0;
+  p.SUBTOTALFONTFGCOLOR = 0x800000;
+  p.SUBTOTALFONTBGCOLOR = 0xC0FFFF;
+  p.FILENAME = plrdata::APPDATAFOLDER.str() + "\\Brookfax\\Item Price File";
+  siblings::SENDTO_WINDOW(p);
 }
 
 }  // namespace plr::in

@@ -11,6 +11,7 @@
 #include "platform/core/decimal.h"
 #include "platform/data/file_manager.h"
 #include "suite/plrdata/schemas.h"
+#include "platform/ui/browse.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager.h"
 #include "plrin/items/photo.h"
@@ -58,6 +59,12 @@ struct ItemRights {
 };
 // Reads the rights; `notice` shows the file error notice " Getting User Record" on failure.
 ItemRights ReadItemRights(bool notice);
+
+// "Send List Contents To..." of an item list: makes the browse hold every row, then opens the list
+// export titled "Inventory Items" with the sort text, no column totals over the first `columns`
+// columns, the item lists' total colours and the default file "Brookfax\Item Price File" in the
+// application data folder.
+void SendItemListContents(ui::Browse& browse, int list, std::size_t columns, const std::string& sortOrder);
 
 // The column format of a list kept per user (LBFMT) or in a settings file: only the column widths are
 // taken from it, and only when its columns are those of the design (same count, headers and

@@ -14,6 +14,9 @@
 #include "plrin/frame/field_navigator.h"
 #include "plrin/items/frame_services.h"
 #include "plrin/items/items.h"
+#include "plrin/domain/items/item_rules.h"
+#include "plrin/domain/items/item_save.h"
+#include "plrin/domain/items/lookups.h"
 
 namespace plr::in {
 namespace detail {
@@ -205,7 +208,7 @@ void ItemFormWindow::BindControls() {
   w.Bind("LOC:EntryWizard", ui::BindVar(entryWizard_));
   w.Bind("LOC:PhotoFile", ui::BindVar(photoFile_));
   w.Bind("LOC:BundleTotal", ui::BindVar(bundleTotal_));
-  quantityAvailable_ = INM.OnHand.value() - INM.Committed.value();
+  quantityAvailable_ = ItemAvailable(INM);
 }
 
 void ItemFormWindow::PrimeFields() {
@@ -249,30 +252,8 @@ void ItemFormWindow::ReadPrompts() {
 }
 
 void ItemFormWindow::TakeSnapshots() {
-  salesSnapshot_ = StoredSalesPrices(INM.ItemID.str());
-  vendorSnapshot_ = StoredVendorPrices(INM.ItemID.str());
-}
-
-std::vector<SalesPrice> ItemFormWindow::StoredSalesPrices(const std::string& itemId) {
-  std::vector<SalesPrice> out;
-  plrdata::INPRICERecord row;
-  data::FileManager file(plrdata::INPRICESchema(), row);
-  row.ItemID = itemId;
-  file.SetPrefix("KeyItemID", 1);
-  while (file.TryNext() == data::Status::kOk) out.push_back({row.Level, row.Price.value()});
-  return out;
-}
-
-std::vector<VendorPrice> ItemFormWindow::StoredVendorPrices(const std::string& itemId) {
-  std::vector<VendorPrice> out;
-  plrdata::INVENDORRecord row;
-  data::FileManager file(plrdata::INVENDORSchema(), row);
-  row.ItemID = itemId;
-  file.SetPrefix("KeyItemID", 1);
-  while (file.TryNext() == data::Status::kOk) {
-    out.push_back({row.VendorID, row.Price.value(), row.PurchaseUnit.str(), row.Priority});
-  }
-  return out;
+  salesSnapshot_ = domain::StoredSalesPrices(INM.ItemID.str());
+  vendorSnapshot_ = domain::StoredVendorPrices(INM.ItemID.str());
 }
 
 void ItemFormWindow::ApplyTabRights() {
@@ -315,30 +296,10 @@ void ItemFormWindow::SetTitle() {
 }
 
 void ItemFormWindow::FillDescriptions() {
-  plrdata::GLMASTERRecord account;
-  data::FileManager accounts(plrdata::GLMASTERSchema(), account);
-  auto accountName = [&](const core::Text<12>& id) -> std::string {
-    if (id.IsBlank()) return {};
-    account.Account = id;
-    return accounts.TryFetch("KeyAccount") == data::Status::kOk ? account.Description.str() : std::string();
-  };
-  accountDescription_ = accountName(INM.GLAccount);
-  incomeAccountDescription_ = accountName(INM.IncomeAccount);
-  plrdata::INLOCRecord location;
-  data::FileManager locations(plrdata::INLOCSchema(), location);
-  location.LocationID = INM.Location;
-  locationDescription_.clear();
-  if (!INM.Location.IsBlank() && locations.TryFetch("KeyLocationID") == data::Status::kOk) {
-    locationDescription_ = core::Sub(location.Description.str(), 1, 30);
-  }
-  plrdata::INBINRecord area;
-  data::FileManager areas(plrdata::INBINSchema(), area);
-  area.LocationID = INM.Location;
-  area.BinID = INM.Bin;
-  binDescription_.clear();
-  if (!INM.Bin.IsBlank() && areas.TryFetch("KeyLocBin") == data::Status::kOk) {
-    binDescription_ = core::Sub(area.Description.str(), 1, 40);
-  }
+  accountDescription_ = domain::AccountDescription(INM.GLAccount.str()).value_or("");
+  incomeAccountDescription_ = domain::AccountDescription(INM.IncomeAccount.str()).value_or("");
+  locationDescription_ = core::Sub(domain::LocationDescription(INM.Location.str()).value_or(""), 1, 30);
+  binDescription_ = core::Sub(domain::AreaDescription(INM.Location.str(), INM.Bin.str()).value_or(""), 1, 40);
 }
 
 void ItemFormWindow::ShowExemptState() {
@@ -531,7 +492,7 @@ ui::Level ItemFormWindow::TakeAccepted() {
 
 void ItemFormWindow::Reset(bool force) {
   if (HasWindow() && window().acceptAll) return;
-  quantityAvailable_ = INM.OnHand.value() - INM.Committed.value();
+  quantityAvailable_ = ItemAvailable(INM);
   WindowManager::Reset(force);
 }
 

@@ -14,7 +14,7 @@
 #include "platform/ui/edit_in_place.h"
 #include "platform/ui/file_drop.h"
 #include "platform/ui/window_manager.h"
-#include "plrin/items/item_audit.h"
+#include "plrin/domain/items/item_rules.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/photo.h"
 
@@ -141,8 +141,6 @@ class ItemFormWindow : public ui::WindowManager {
   bool WriteCreatedRowKeys();
   bool DeleteItem();
   void RemoveCreatedRows();
-  std::vector<SalesPrice> StoredSalesPrices(const std::string& itemId);
-  std::vector<VendorPrice> StoredVendorPrices(const std::string& itemId);
 
   ItemRecordFile record_;
   ItemRights rights_;

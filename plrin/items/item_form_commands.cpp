@@ -18,6 +18,7 @@
 #include "plrin/items/bundle_explosion.h"
 #include "plrin/items/component_form.h"
 #include "plrin/items/vendor_items.h"
+#include "plrin/domain/items/lookups.h"
 
 namespace plr::in {
 namespace {
@@ -274,34 +275,16 @@ void ItemFormCommands::ShowDescription(Lookup kind) {
   std::string text;
   switch (kind) {
     case Lookup::kAccount:
-    case Lookup::kIncomeAccount: {
-      plrdata::GLMASTERRecord account;
-      data::FileManager accounts(plrdata::GLMASTERSchema(), account);
-      account.Account = kind == Lookup::kAccount ? INM.GLAccount : INM.IncomeAccount;
-      if (!account.Account.IsBlank() && accounts.TryFetch("KeyAccount") == data::Status::kOk) {
-        text = account.Description.str();
-      }
+    case Lookup::kIncomeAccount:
+      text = domain::AccountDescription(kind == Lookup::kAccount ? INM.GLAccount.str() : INM.IncomeAccount.str())
+                 .value_or("");
       break;
-    }
-    case Lookup::kLocation: {
-      plrdata::INLOCRecord location;
-      data::FileManager locations(plrdata::INLOCSchema(), location);
-      location.LocationID = INM.Location;
-      if (!INM.Location.IsBlank() && locations.TryFetch("KeyLocationID") == data::Status::kOk) {
-        text = core::Sub(location.Description.str(), 1, 30);
-      }
+    case Lookup::kLocation:
+      text = core::Sub(domain::LocationDescription(INM.Location.str()).value_or(""), 1, 30);
       break;
-    }
-    case Lookup::kArea: {
-      plrdata::INBINRecord area;
-      data::FileManager areas(plrdata::INBINSchema(), area);
-      area.LocationID = INM.Location;
-      area.BinID = INM.Bin;
-      if (!INM.Bin.IsBlank() && areas.TryFetch("KeyLocBin") == data::Status::kOk) {
-        text = core::Sub(area.Description.str(), 1, 40);
-      }
+    case Lookup::kArea:
+      text = core::Sub(domain::AreaDescription(INM.Location.str(), INM.Bin.str()).value_or(""), 1, 40);
       break;
-    }
   }
   w.SetValue(w.Id(kLookups[static_cast<std::size_t>(kind)].description), text);
 }
@@ -309,25 +292,12 @@ void ItemFormCommands::ShowDescription(Lookup kind) {
 bool ItemFormCommands::Exists(Lookup kind, const std::string& value) {
   switch (kind) {
     case Lookup::kAccount:
-    case Lookup::kIncomeAccount: {
-      plrdata::GLMASTERRecord account;
-      data::FileManager accounts(plrdata::GLMASTERSchema(), account);
-      account.Account = value;
-      return accounts.TryFetch("KeyAccount") == data::Status::kOk;
-    }
-    case Lookup::kLocation: {
-      plrdata::INLOCRecord location;
-      data::FileManager locations(plrdata::INLOCSchema(), location);
-      location.LocationID = value;
-      return locations.TryFetch("KeyLocationID") == data::Status::kOk;
-    }
-    case Lookup::kArea: {
-      // The area id alone, at any location.
-      plrdata::INBINRecord area;
-      data::FileManager areas(plrdata::INBINSchema(), area);
-      area.BinID = value;
-      return areas.TryFetch("KeyBinID") == data::Status::kOk;
-    }
+    case Lookup::kIncomeAccount:
+      return domain::AccountDescription(value).has_value();
+    case Lookup::kLocation:
+      return domain::LocationDescription(value).has_value();
+    case Lookup::kArea:
+      return domain::AreaIdExists(value);  // the area id alone, at any location
   }
   return false;
 }

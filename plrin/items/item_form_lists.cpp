@@ -12,6 +12,7 @@
 #include "plrin/items/bundle_queues.h"
 #include "plrin/items/frame_services.h"
 #include "plrin/items/item_form.h"
+#include "plrin/domain/stock/stock_service.h"
 
 namespace plr::in::detail {
 namespace {
@@ -256,7 +257,8 @@ void ItemFormWindow::SetUpLists() {
     b.compute = [this] {
       const bool home = plrdata::INI.LocationID == INM.Location && plrdata::INI.BinID == INM.Bin;
       defaultMark_.assign(home ? 1 : 0, '*');
-      stockAvailable_ = plrdata::INI.Quantity.value() - plrdata::INI.Committed.value();
+      const domain::StockLevel stock{plrdata::INI.Quantity.value(), plrdata::INI.Committed.value()};
+      stockAvailable_ = stock.available();
     };
   }
   // Assembly components with their descriptions.

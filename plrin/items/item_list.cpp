@@ -17,6 +17,7 @@
 #include "plrin/items/frame_services.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/items.h"
+#include "plrin/domain/items/item_rules.h"
 
 namespace plr::in {
 namespace {
@@ -244,23 +245,7 @@ class ItemListWindow : public ui::WindowManager {
 
   // "Send List Contents To...": from the first export on, the list holds every row of its view.
   void SendTo() {
-    browse_->SetHoldAll(true);
-    siblings::SENDTOWINDOWPARAMETERSTYPE p;
-    p.HEADER = "Inventory Items";
-    p.SORTORDER = sortHeader_ ? sortHeader_->GetSortString() : std::string();
-    p.LISTWINDOW = &window();
-    p.LISTCONTROL = list_;
-    p.Q = browse_.get();
-    for (std::size_t i = 0; i < 9; ++i) {
-      p.COLUMNTOTALFONTFGCOLOR[i] = p.COLUMNTOTALFONTBGCOLOR[i] = -1;
-      p.COLUMNSUBTOTALFONTFGCOLOR[i] = p.COLUMNSUBTOTALFONTBGCOLOR[i] = -1;
-    }
-    p.TOTALFONTFGCOLOR = 8388608;
-    p.TOTALFONTBGCOLOR = 15790320;
-    p.SUBTOTALFONTFGCOLOR = 8388608;
-    p.SUBTOTALFONTBGCOLOR = 12648447;
-    p.FILENAME = plrdata::APPDATAFOLDER.str() + "\\Brookfax\\Item Price File";
-    siblings::SENDTO_WINDOW(p);
+    SendItemListContents(*browse_, list_, 9, sortHeader_ ? sortHeader_->GetSortString() : std::string());
   }
 
   // Duplicates the highlighted item through the item duplication window.
@@ -427,7 +412,7 @@ ItemBrowse::ItemBrowse(ItemListWindow& owner, int list, ui::RowSource& source)
     : Browse(owner, list, source), owner_(owner) {}
 
 void ItemBrowse::SetQueueRecord(ui::ListRow& row) {
-  available = INM.OnHand.value() - INM.Committed.value();
+  available = ItemAvailable(INM);
   level1Price = prices_.Level1Price(INM.ItemID.str());
   Browse::SetQueueRecord(row);
   if (INM.Active == 0) {

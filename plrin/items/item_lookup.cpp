@@ -15,6 +15,7 @@
 #include "plrin/frame/sort_header.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/items.h"
+#include "plrin/domain/items/item_rules.h"
 
 namespace plr::in {
 namespace {
@@ -33,7 +34,7 @@ class LookupBrowse : public ui::Browse {
  public:
   LookupBrowse(LookupWindow& owner, int list, ui::RowSource& source);
   void SetQueueRecord(ui::ListRow& row) override {
-    onHand = INM1.OnHand.value() - INM1.Committed.value();
+    onHand = ItemAvailable(INM1);
     level1Price = prices_.Level1Price(INM1.ItemID.str());
     Browse::SetQueueRecord(row);
     if (INM1.Active == 0) {
@@ -136,23 +137,7 @@ class LookupWindow : public ui::WindowManager {
 
   // "Send List Contents To...": from the first export on, the list holds every filtered item.
   void SendTo() {
-    browse_->SetHoldAll(true);
-    siblings::SENDTOWINDOWPARAMETERSTYPE p;
-    p.HEADER = "Inventory Items";
-    p.SORTORDER = sortHeader_ ? sortHeader_->GetSortString() : std::string();
-    p.LISTWINDOW = &window();
-    p.LISTCONTROL = list_;
-    p.Q = browse_.get();
-    for (std::size_t i = 0; i < 8; ++i) {
-      p.COLUMNTOTALFONTFGCOLOR[i] = p.COLUMNTOTALFONTBGCOLOR[i] = -1;
-      p.COLUMNSUBTOTALFONTFGCOLOR[i] = p.COLUMNSUBTOTALFONTBGCOLOR[i] = -1;
-    }
-    p.TOTALFONTFGCOLOR = 0x800000;
-    p.TOTALFONTBGCOLOR = 0xF0F0F0;
-    p.SUBTOTALFONTFGCOLOR = 0x800000;
-    p.SUBTOTALFONTBGCOLOR = 0xC0FFFF;
-    p.FILENAME = plrdata::APPDATAFOLDER.str() + "\\Brookfax\\Item Price File";
-    siblings::SENDTO_WINDOW(p);
+    SendItemListContents(*browse_, list_, 8, sortHeader_ ? sortHeader_->GetSortString() : std::string());
   }
 
   ui::Level TakeSelected() override {

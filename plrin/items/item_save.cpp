@@ -9,7 +9,8 @@
 #include "plrin/items/frame_services.h"
 #include "plrin/items/item_form.h"
 #include "plrin/items/locations_messages.h"
-#include "plrin/items/locations_rules.h"
+#include "plrin/domain/items/guarded_deletes.h"
+#include "plrin/domain/items/item_save.h"
 #include "plrin/items/picture_store.h"
 
 namespace plr::in::detail {
@@ -170,34 +171,19 @@ bool ItemFormWindow::Refuse(const std::string& text, const std::string& title, c
 }
 
 bool ItemFormWindow::Validate() {
-  if (INM.ItemID.IsBlank()) return Refuse("Item ID is Required", "Required Field", "?INM:ItemID");
-  if (INM.Description.IsBlank())
-    return Refuse("Description is Required", "Required Field", "?INM:Description");
-  if (INM.Unit.IsBlank()) return Refuse("Unit Name is Required", "Required Field", "?INM:Unit");
-  if (INM.GLAccount.IsBlank() && INM.Exempt == 0) return Refuse("", "", "?INM:GLAccount");
-  if (!INM.CostCode.IsBlank()) {
-    plrdata::JCCODERecord code;
-    data::FileManager codes(plrdata::JCCODESchema(), code);
-    const bool valid = ValidCostCode(INM.CostCode.str(), plrdata::COSTCODELEN, [&](std::string_view c) {
-      code.CostCode = c;
-      return codes.TryFetch("KeyCostCode") == data::Status::kOk;
-    });
-    if (!valid) {
-      return Refuse("If used, the cost code field must contain a valid cost code number and cost type.",
-                    "Invalid Cost Code", "?INM:CostCode");
-    }
+  // The photograph is the form's own (a file chosen on it); the item's checks are the domain's.
+  if (const auto refusal = CheckItemFields(INM, plrdata::COSTCODELEN)) {
+    const std::string focus = "?INM:" + refusal->field;
+    return Refuse(refusal->text, refusal->title, focus.c_str());
   }
   if (photoChanged_ && !core::ClipView(photoFile_).empty() && !ProbeImage(core::Clip(photoFile_)).IsImage()) {
     return Refuse("The photograph must be a picture file (BMP, GIF, JPEG or PNG):|" + core::Clip(photoFile_),
                   "Invalid Photograph", "?PHOTOFILE");
   }
   if (Adding()) {
-    plrdata::INMASTERRecord other;
-    data::FileManager items(plrdata::INMASTERSchema(), other);
-    other.ItemID = INM.ItemID;
-    if (items.TryFetch("KeyItemID") == data::Status::kOk) {
-      return Refuse("Item " + INM.ItemID.str() + " already exists in the Item Price File.",
-                    "Duplicate Item ID", "?INM:ItemID");
+    if (const auto duplicate = CheckNewItemId(INM)) {
+      const std::string focus = "?INM:" + duplicate->field;
+      return Refuse(duplicate->text, duplicate->title, focus.c_str());
     }
   }
   return true;
@@ -292,17 +278,7 @@ bool ItemFormWindow::SaveRecord() {
 }
 
 bool ItemFormWindow::WriteSerialFactors() {
-  if (INM.Serialized == 0) return true;
-  plrdata::INVENDORRecord row;
-  data::FileManager vendors(plrdata::INVENDORSchema(), row);
-  row.ItemID = INM.ItemID;
-  vendors.SetPrefix("KeyItemID", 1);
-  while (vendors.TryNext() == data::Status::kOk) {
-    if (row.ConversionFactor == 0) continue;
-    row.ConversionFactor = 0;
-    if (vendors.TryUpdate() != data::Status::kOk) return false;
-  }
-  return true;
+  return INM.Serialized == 0 || domain::ClearSerialFactors(INM.ItemID.str());
 }
 
 bool ItemFormWindow::WritePhoto() {
@@ -346,28 +322,7 @@ bool ItemFormWindow::WritePhoto() {
 }
 
 bool ItemFormWindow::WriteAuditNotes() {
-  const std::string id = INM.ItemID.str();
-  plrdata::APVENDORRecord vendor;
-  data::FileManager vendors(plrdata::APVENDORSchema(), vendor);
-  const auto notes = BuildAuditNotes(
-      salesSnapshot_, StoredSalesPrices(id), vendorSnapshot_, StoredVendorPrices(id),
-      [&](std::uint32_t vendorId) {
-        vendor.VendorID = vendorId;
-        return vendors.TryFetch("KeyVendorID") == data::Status::kOk ? vendor.VendorName.str() : std::string();
-      });
-  plrdata::NOTESRecord note;
-  data::FileManager file(plrdata::NOTESSchema(), note);
-  for (const auto& n : notes) {
-    file.Clear();
-    if (file.TryPrimeRecord() != data::Status::kOk) return false;
-    note.Filename = "INMaster";
-    note.EntityID = id;
-    note.Date = core::Today();
-    note.Heading = n.heading;
-    note.Note = n.text;
-    if (file.TryInsert() != data::Status::kOk) return false;
-  }
-  return true;
+  return domain::WriteAuditNotes(INM.ItemID.str(), salesSnapshot_, vendorSnapshot_);
 }
 
 bool ItemFormWindow::DeleteItem() {

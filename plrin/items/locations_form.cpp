@@ -31,7 +31,7 @@
 #include "plrin/items/locations.h"
 #include "plrin/items/locations_common.h"
 #include "plrin/items/locations_messages.h"
-#include "plrin/items/locations_rules.h"
+#include "plrin/domain/items/guarded_deletes.h"
 
 namespace plr::in {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plrin/items/locations_rules.h"
+#include "plrin/domain/items/guarded_deletes.h"
 
 namespace plr::in {
 

@@ -17,7 +17,6 @@ plrin_embed_window_file(limit_set_view.win kLimitSetViewWindowDefinitions PLRIN_
 plrin_embed_window_file(serial_history.win kSerialHistoryWindowDefinitions PLRIN_SERIAL_HISTORY_WIN_CPP)
 
 list(APPEND PLRIN_SOURCES
-  ${PLRIN_LOCATIONS_DIR}/locations_rules.cpp
   ${PLRIN_LOCATIONS_DIR}/locations_messages.cpp
   ${PLRIN_LOCATIONS_DIR}/locations_common.cpp
   ${PLRIN_LOCATIONS_DIR}/locations_list.cpp

@@ -23,6 +23,7 @@
 #include "plrin/items/frame_services.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/items.h"
+#include "plrin/domain/items/item_rules.h"
 
 namespace plr::in {
 
@@ -109,7 +110,7 @@ class VendorItemsBrowse : public ui::Browse {
       : Browse(manager, list, source) {}
 
   void SetQueueRecord(ui::ListRow& row) override {
-    onHand = INM.OnHand.value() - INM.Committed.value();
+    onHand = ItemAvailable(INM);
     level1Price = prices_.Level1Price(INM.ItemID.str());
     Browse::SetQueueRecord(row);
     const std::string tips[] = {INM.ItemID.str(),

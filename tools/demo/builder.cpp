@@ -30,6 +30,11 @@ double Round(double v, int places) {
   return std::round(v * scale) / scale;
 }
 
+// A cost as the files hold it: the library's decimal, rounded half away from zero to `places`.
+core::Decimal Money(double v, int places) {
+  return core::Decimal::FromDouble(v, places);
+}
+
 // Prices of a dollar or more have cents, smaller ones (wire by the foot) four places.
 double PriceRound(double v) {
   return v >= 1 ? Round(v, 2) : Round(v, 4);
@@ -709,26 +714,26 @@ void Builder::OpeningStock() {
     const double cost = s.cost * rng_.Real(0.9, 1.0);
     if (s.serialized) {
       const int units = rng_.Int(1, 3);
-      for (int u = 0; u < units; ++u) ReceiveUnit(i, item.home, Round(cost, 2), conversion);
-      if (rng_.Chance(0.3)) ReceiveUnit(i, TruckPlace(rng_.Pick(trucks_), item), Round(cost, 2), conversion);
-      item.lastCost = Round(cost, 2);
+      for (int u = 0; u < units; ++u) ReceiveUnit(i, item.home, Money(cost, 2), conversion);
+      if (rng_.Chance(0.3)) ReceiveUnit(i, TruckPlace(rng_.Pick(trucks_), item), Money(cost, 2), conversion);
+      item.lastCost = Money(cost, 2);
       continue;
     }
     const std::int64_t qty = Quantity(item, rng_.Real(4, 12), 0);
     if (s.assemblyType == 'N' && rng_.Chance(0.4) && qty >= 2 * s.roundTo) {
       // Two layers from two earlier receipts.
       const std::int64_t first = std::max<std::int64_t>(s.roundTo, (qty / 2 / s.roundTo) * s.roundTo);
-      Receive(i, item.home, first, Round(cost * 0.97, 4), earlier);
-      Receive(i, item.home, qty - first, Round(cost, 4), conversion);
+      Receive(i, item.home, first, Money(cost * 0.97, 4), earlier);
+      Receive(i, item.home, qty - first, Money(cost, 4), conversion);
     } else {
-      Receive(i, item.home, qty, Round(cost, 4), conversion);
+      Receive(i, item.home, qty, Money(cost, 4), conversion);
     }
-    item.lastCost = Round(cost, 4);
+    item.lastCost = Money(cost, 4);
     if (s.assemblyType != 'N') continue;
     if (warehouses_.size() > 1 && rng_.Chance(0.3)) {
       std::uint16_t other = warehouses_[rng_.Index(warehouses_.size())];
       if (other != places_[item.home].location) {
-        Receive(i, PlaceOf(other, s.homeArea), Quantity(item, rng_.Real(1, 4), 0), Round(cost, 4),
+        Receive(i, PlaceOf(other, s.homeArea), Quantity(item, rng_.Real(1, 4), 0), Money(cost, 4),
                 conversion);
       }
     }
@@ -736,7 +741,7 @@ void Builder::OpeningStock() {
                             s.group == Group::kBoxes || s.group == Group::kSupport ||
                             s.group == Group::kConsumables;
     if (smallParts && rng_.Chance(0.2)) {
-      Receive(i, TruckPlace(rng_.Pick(trucks_), item), Quantity(item, rng_.Real(1, 2), 0), Round(cost, 4),
+      Receive(i, TruckPlace(rng_.Pick(trucks_), item), Quantity(item, rng_.Real(1, 2), 0), Money(cost, 4),
               conversion);
     }
   }
@@ -783,7 +788,7 @@ void Builder::OpenPurchaseOrders() {
       POD.Description = item.model.description;
       POD.Quantity = static_cast<long long>(qty);
       POD.UnitPrice = link->price;
-      POD.ExtPrice = Round(static_cast<double>(qty) * link->price, 2);
+      POD.ExtPrice = (core::Decimal(static_cast<long long>(qty)) * Money(link->price, 4)).Round(2);
       POD.OpenAmount = POD.ExtPrice;
       POD.PurchaseUnit = link->unit;
       POD.LineType = "Inventory";
@@ -810,18 +815,15 @@ void Builder::WriteItems() {
   }
   std::vector<std::int64_t> onHand(items_.size(), 0);
   std::vector<std::int64_t> committed(items_.size(), 0);
-  std::vector<double> openValue(items_.size(), 0);
-  std::vector<std::int64_t> openQty(items_.size(), 0);
+  // The open cost layers of each item, for its average cost.
+  std::vector<std::vector<std::uint32_t>> openLayers(items_.size());
   for (const auto& [key, cell] : cells_) {
     const auto i = static_cast<std::size_t>(key >> kPlaceBits);
     onHand[i] += cell.quantity;
     committed[i] += cell.committed;
   }
-  for (const auto& layer : layers_) {
-    const std::int64_t open = layer.quantity - layer.used;
-    if (open <= 0) continue;
-    openQty[layer.item] += open;
-    openValue[layer.item] += static_cast<double>(open) * layer.cost;
+  for (std::uint32_t l = 0; l < layers_.size(); ++l) {
+    if (layers_[l].quantity > layers_[l].used) openLayers[layers_[l].item].push_back(l);
   }
 
   const core::Date modified = core::MakeDate(12, 1, 2026);
@@ -856,7 +858,7 @@ void Builder::WriteItems() {
     INM.Location = locations_[places_[item.home].location].id;
     INM.Bin = places_[item.home].area;
     INM.ABCRanking = i % 10 < 2 ? "A" : (i % 10 < 5 ? "B" : "C");
-    INM.LastCost = item.lastCost > 0 ? item.lastCost : s.cost;
+    INM.LastCost = item.lastCost > 0 ? item.lastCost : core::Decimal::FromDouble(s.cost, 4);
     INM.EvalMethod = s.serialized ? "SER" : "FIFO";
     INM.Category = s.category;
     INM.Hazardous = s.hazardous ? 1 : 0;
@@ -871,7 +873,7 @@ void Builder::WriteItems() {
     INM.MinStockingLevel = static_cast<long long>(s.issueQty);
     INM.DefaultPickMethod = s.serialized ? "Serialized" : "FIFO";
     INM.Serialized = s.serialized ? 1 : 0;
-    INM.AverageCost = openQty[i] > 0 ? Round(openValue[i] / static_cast<double>(openQty[i]), 4) : s.cost;
+    INM.AverageCost = AverageCost(openLayers[i], s.cost).ToDouble();  // a REAL field
     INM.StandardCost = s.cost;
     INM.UD1 = s.maker;
     INM.UD2 = s.makerPart;
@@ -967,8 +969,8 @@ void Builder::WriteStock() {
     INPU.PurchaseID = static_cast<std::uint32_t>(l + 1);
     INPU.Date = layer.date;
     INPU.Quantity = static_cast<long long>(layer.quantity);
-    INPU.UnitCost = layer.cost;
-    INPU.PurchaseCost = layer.cost;
+    INPU.UnitCost = layer.cost.ToDouble();
+    INPU.PurchaseCost = layer.cost.ToDouble();
     INPU.SerialNo = layer.serial;
     INPU.LocationID = locations_[places_[layer.place].location].id;
     INPU.BinID = places_[layer.place].area;
@@ -1051,7 +1053,7 @@ Cell& Builder::CellAt(std::uint32_t item, std::uint16_t place) {
   return it->second;
 }
 
-void Builder::Receive(std::uint32_t item, std::uint16_t place, std::int64_t qty, double cost,
+void Builder::Receive(std::uint32_t item, std::uint16_t place, std::int64_t qty, const core::Decimal& cost,
                       std::int32_t date) {
   Cell& cell = CellAt(item, place);
   Layer layer;
@@ -1074,29 +1076,63 @@ std::uint32_t Builder::NewSerial(const Item& item, std::int32_t date) {
   return nextSerialID_;
 }
 
-std::uint32_t Builder::ReceiveUnit(std::uint32_t item, std::uint16_t place, double cost, std::int32_t date) {
+std::uint32_t Builder::ReceiveUnit(std::uint32_t item, std::uint16_t place, const core::Decimal& cost,
+                                   std::int32_t date) {
   const std::uint32_t serial = NewSerial(items_[item], date);
   Receive(item, place, 1, cost, date);
   layers_.back().serial = serial;
   return static_cast<std::uint32_t>(layers_.size() - 1);
 }
 
-double Builder::Consume(std::uint32_t item, std::uint16_t place, std::int64_t qty) {
+in::domain::CostLayer Builder::CostLayerOf(std::uint32_t l) const {
+  const Layer& layer = layers_[l];
+  in::domain::CostLayer out;
+  out.purchaseId = l + 1;
+  out.date = core::Date(layer.date);
+  out.quantity = static_cast<long long>(layer.quantity);
+  out.used = static_cast<long long>(layer.used);
+  out.unitCost = layer.cost;
+  return out;
+}
+
+core::Decimal Builder::AverageCost(const std::vector<std::uint32_t>& open, double standard) const {
+  if (open.empty()) return core::Decimal::FromDouble(standard, 4);
+  std::vector<in::domain::CostLayer> layers;
+  layers.reserve(open.size());
+  core::Decimal quantity;
+  for (std::uint32_t l : open) {
+    layers.push_back(CostLayerOf(l));
+    quantity += layers.back().Open();
+  }
+  return in::domain::ValueRemoval(in::domain::CostingMethod::kAverage, layers, quantity).UnitCost();
+}
+
+core::Decimal Builder::Consume(std::uint32_t item, std::uint16_t place, std::int64_t qty) {
   Cell& cell = CellAt(item, place);
   if (qty <= 0 || qty > cell.quantity) throw std::logic_error("demo stock taken beyond what is on hand");
   cell.quantity -= qty;
-  double value = 0;
-  std::int64_t need = qty;
-  while (need > 0) {
-    if (cell.cursor >= cell.layers.size()) throw std::logic_error("demo cost layers exhausted");
-    Layer& layer = layers_[cell.layers[cell.cursor]];
-    const std::int64_t take = std::min(need, layer.quantity - layer.used);
-    layer.used += take;
-    value += static_cast<double>(take) * layer.cost;
-    need -= take;
-    if (layer.used == layer.quantity) ++cell.cursor;
+  // The place's layers from the oldest still open, as many as cover the quantity, valued first in,
+  // first out by the library's costing.
+  std::vector<in::domain::CostLayer> layers;
+  std::int64_t covered = 0;
+  for (std::size_t k = cell.cursor; k < cell.layers.size() && covered < qty; ++k) {
+    const Layer& layer = layers_[cell.layers[k]];
+    if (layer.used >= layer.quantity) continue;
+    layers.push_back(CostLayerOf(cell.layers[k]));
+    covered += layer.quantity - layer.used;
   }
-  return Round(value / static_cast<double>(qty), 4);
+  if (covered < qty) throw std::logic_error("demo cost layers exhausted");
+  const in::domain::RemovalValue value =
+      in::domain::ValueRemoval(in::domain::CostingMethod::kFifo, layers, core::Decimal(static_cast<long long>(qty)));
+  for (const in::domain::LayerTake& take : value.takes) {
+    Layer& layer = layers_[take.purchaseId - 1];
+    layer.used += take.quantity.ToInt64();
+  }
+  while (cell.cursor < cell.layers.size() &&
+         layers_[cell.layers[cell.cursor]].used >= layers_[cell.layers[cell.cursor]].quantity) {
+    ++cell.cursor;
+  }
+  return value.UnitCost();
 }
 
 std::uint32_t Builder::ConsumeUnit(std::uint32_t item, std::uint16_t place) {
@@ -1122,11 +1158,11 @@ std::uint32_t Builder::MoveUnit(std::uint32_t item, std::uint16_t from, std::uin
   return l;
 }
 
-double Builder::CostOn(const Item& item, std::int32_t date) {
+core::Decimal Builder::CostOn(const Item& item, std::int32_t date) {
   // Prices rise about 3% a year.
   const double years = static_cast<double>(date - core::MakeDate(1, 1, 2025)) / 365.0;
   const double cost = item.model.cost * (1 + 0.03 * years) * rng_.Real(0.97, 1.03);
-  return cost >= 1 ? Round(cost, 2) : Round(cost, 4);
+  return Money(cost, cost >= 1 ? 2 : 4);
 }
 
 std::int64_t Builder::Quantity(const Item& item, double scale, std::int64_t cap) {

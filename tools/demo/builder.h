@@ -18,8 +18,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/decimal.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/transaction.h"
+#include "plrin/domain/costing/costing.h"
 #include "tools/demo/catalog.h"
 #include "tools/demo/demo.h"
 #include "tools/demo/random.h"
@@ -58,7 +60,7 @@ struct Item {
   std::vector<VendorLink> vendors;
   double prices[4] = {0, 0, 0, 0};
   int levels = 0;
-  double lastCost = 0;
+  core::Decimal lastCost;  // unit cost of the last receipt (0: none yet)
   std::int64_t onOrder = 0;
   bool active = true;
   bool neverStocked = false;
@@ -69,7 +71,7 @@ struct Layer {
   std::int32_t date = 0;
   std::int64_t quantity = 0;
   std::int64_t used = 0;
-  double cost = 0;
+  core::Decimal cost;  // unit cost, 4 places
   std::uint32_t serial = 0;
   std::uint16_t place = 0;
   char status = ' ';
@@ -158,16 +160,22 @@ class Builder {
   // --- stock (builder.cpp) ---
   Cell& CellAt(std::uint32_t item, std::uint16_t place);
   Cell* FindCell(std::uint32_t item, std::uint16_t place);
-  void Receive(std::uint32_t item, std::uint16_t place, std::int64_t qty, double cost, std::int32_t date);
-  std::uint32_t ReceiveUnit(std::uint32_t item, std::uint16_t place, double cost, std::int32_t date);
-  double Consume(std::uint32_t item, std::uint16_t place, std::int64_t qty);
+  void Receive(std::uint32_t item, std::uint16_t place, std::int64_t qty, const core::Decimal& cost,
+               std::int32_t date);
+  std::uint32_t ReceiveUnit(std::uint32_t item, std::uint16_t place, const core::Decimal& cost, std::int32_t date);
+  // Takes `qty` off the place, first in, first out; answers the unit cost of what was taken.
+  core::Decimal Consume(std::uint32_t item, std::uint16_t place, std::int64_t qty);
+  // A layer as the library's costing reads it (its purchase id: the layer's index + 1).
+  in::domain::CostLayer CostLayerOf(std::uint32_t layer) const;
+  // The average unit cost of the open layers (the standard cost when none is open).
+  core::Decimal AverageCost(const std::vector<std::uint32_t>& openLayers, double standard) const;
   // Takes one free unit off the place; answers its layer.
   std::uint32_t ConsumeUnit(std::uint32_t item, std::uint16_t place);
   std::uint32_t MoveUnit(std::uint32_t item, std::uint16_t from, std::uint16_t to);
   std::uint16_t PlaceOf(std::uint16_t location, const std::string& area) const;
   std::uint16_t TruckPlace(std::uint16_t truck, const Item& item) const;
   std::uint32_t NewSerial(const Item& item, std::int32_t date);
-  double CostOn(const Item& item, std::int32_t date);
+  core::Decimal CostOn(const Item& item, std::int32_t date);
   std::int64_t Quantity(const Item& item, double scale, std::int64_t cap);
   std::uint32_t PopularItem();
   // An item with stock at the location (free stock when `free`); false when none was found.

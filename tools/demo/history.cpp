@@ -229,11 +229,11 @@ std::int64_t Builder::VendorReceipt(Doc& doc, std::int64_t lines) {
     if (link == nullptr) continue;
     const std::uint16_t place = item.home;
     std::int64_t qty = 1;
-    double cost = 0;
+    core::Decimal cost;
     std::uint32_t serial = 0;
     if (item.model.serialized) {
-      cost =
-          Round(link->price * (1 + 0.03 * static_cast<double>(doc.date - businessDays_.front()) / 365.0), 2);
+      cost = core::Decimal::FromDouble(
+          link->price * (1 + 0.03 * static_cast<double>(doc.date - businessDays_.front()) / 365.0), 2);
       serial = layers_[ReceiveUnit(i, place, cost, doc.date)].serial;
       item.lastCost = cost;
     } else {
@@ -256,8 +256,8 @@ std::int64_t Builder::VendorReceipt(Doc& doc, std::int64_t lines) {
     INTD.ItemID = item.model.id;
     INTD.Quantity = static_cast<long long>(qty);
     INTD.ExtQuantity = static_cast<long long>(qty);
-    INTD.UnitCost = cost;
-    INTD.NetSalesPrice = Round(static_cast<double>(qty) * cost, 4);
+    INTD.UnitCost = cost.ToDouble();  // a REAL field
+    INTD.NetSalesPrice = (core::Decimal(static_cast<long long>(qty)) * cost).Round(4);
     INTD.SerialID = serial;
     INTD.VendorCustomerID = vendor.id;
     INTD.Source = "A/P";
@@ -302,7 +302,7 @@ std::int64_t Builder::PickTicket(Doc& doc, std::int64_t lines, int kind) {
     const std::int64_t qty =
         item.model.serialized ? 1 : Quantity(item, rng_.Real(0.3, transfer ? 2.0 : 1.5), cell.quantity);
     std::uint16_t to = 0;
-    double cost = 0;
+    core::Decimal cost;
     std::uint32_t serial = 0;
     BeginLine(doc);
     if (transfer) {
@@ -362,8 +362,8 @@ std::int64_t Builder::PickTicket(Doc& doc, std::int64_t lines, int kind) {
     INTD.ItemID = item.model.id;
     INTD.Quantity = static_cast<long long>(qty);
     INTD.ExtQuantity = static_cast<long long>(qty);
-    INTD.UnitCost = cost;
-    INTD.NetSalesPrice = Round(static_cast<double>(qty) * cost, 4);
+    INTD.UnitCost = cost.ToDouble();  // a REAL field
+    INTD.NetSalesPrice = (core::Decimal(static_cast<long long>(qty)) * cost).Round(4);
     INTD.SerialID = serial;
     INTD.Source = kind == kOtherModule ? "INV" : "TIK";
     INTD.UnitName = item.model.unit;
@@ -426,7 +426,7 @@ std::int64_t Builder::Sale(Doc& doc, std::int64_t lines, bool cash) {
     const Cell& cell = CellAt(i, from);
     const std::int64_t qty = item.model.serialized ? 1 : Quantity(item, rng_.Real(0.1, 0.8), cell.quantity);
     const double price = item.prices[level <= item.levels ? level - 1 : 0];
-    double cost = 0;
+    core::Decimal cost;
     std::uint32_t serial = 0;
     BeginLine(doc);
     std::uint32_t saleLine = 0;
@@ -458,7 +458,7 @@ std::int64_t Builder::Sale(Doc& doc, std::int64_t lines, bool cash) {
       ARD.ExtPrice = Round(static_cast<double>(qty) * price, 2);
       ARD.InventoryLine = 1;
       ARD.SerialID = serial;
-      ARD.UnitCost = Round(cost, 2);
+      ARD.UnitCost = cost.Round(2);
       writer_.Insert(Access.ARDETAIL);
     }
     INTD.LocationFrom = locations_[places_[from].location].id;
@@ -515,7 +515,7 @@ std::int64_t Builder::Adjustment(Doc& doc) {
   std::uint32_t i = 0;
   std::uint16_t place = 0;
   std::int64_t qty = 0;
-  double cost = 0;
+  core::Decimal cost;
   if (add) {
     for (int attempt = 0; attempt < 10; ++attempt) {
       i = PopularItem();
@@ -524,7 +524,7 @@ std::int64_t Builder::Adjustment(Doc& doc) {
     if (items_[i].model.serialized) return 0;
     place = items_[i].home;
     qty = Quantity(items_[i], rng_.Real(0.1, 1.0), 0);
-    cost = items_[i].lastCost > 0 ? items_[i].lastCost : items_[i].model.cost;
+    cost = items_[i].lastCost > 0 ? items_[i].lastCost : core::Decimal::FromDouble(items_[i].model.cost, 4);
     Receive(i, place, qty, cost, doc.date);
   } else {
     if (!PickStock(Warehouse(), false, false, i, place)) return 0;
@@ -544,8 +544,8 @@ std::int64_t Builder::Adjustment(Doc& doc) {
   INTD.ItemID = item.model.id;
   INTD.Quantity = static_cast<long long>(qty);
   INTD.ExtQuantity = static_cast<long long>(qty);
-  INTD.UnitCost = cost;
-  INTD.NetSalesPrice = Round(static_cast<double>(qty) * cost, 4);
+  INTD.UnitCost = cost.ToDouble();  // a REAL field
+  INTD.NetSalesPrice = (core::Decimal(static_cast<long long>(qty)) * cost).Round(4);
   INTD.ValueType = "GL Account";
   INTD.Account = "5900-00";
   INTD.UnitName = item.model.unit;
@@ -809,7 +809,7 @@ void Builder::UnpostedAdjustment(std::int32_t date, bool add) {
   const std::int64_t qty =
       add ? Quantity(item, rng_.Real(0.1, 1.0), 0)
           : Quantity(item, rng_.Real(0.1, 0.5), cell != nullptr ? cell->quantity - cell->committed : 1);
-  const double cost = item.lastCost > 0 ? item.lastCost : item.model.cost;
+  const core::Decimal cost = item.lastCost > 0 ? item.lastCost : core::Decimal::FromDouble(item.model.cost, 4);
   BeginLine(doc);
   INTD.Type = add ? "Add" : "Remove";
   if (add) {
@@ -822,8 +822,8 @@ void Builder::UnpostedAdjustment(std::int32_t date, bool add) {
   INTD.ItemID = item.model.id;
   INTD.Quantity = static_cast<long long>(qty);
   INTD.ExtQuantity = static_cast<long long>(qty);
-  INTD.UnitCost = cost;
-  INTD.NetSalesPrice = Round(static_cast<double>(qty) * cost, 4);
+  INTD.UnitCost = cost.ToDouble();  // a REAL field
+  INTD.NetSalesPrice = (core::Decimal(static_cast<long long>(qty)) * cost).Round(4);
   INTD.ValueType = "GL Account";
   INTD.Account = "5900-00";
   INTD.UnitName = item.model.unit;

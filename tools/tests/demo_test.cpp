@@ -18,6 +18,7 @@
 #include "platform/data/schema.h"
 #include "suite/plrdata/access.h"
 #include "tools/demo/demo.h"
+#include "plrin/domain/costing/costing.h"
 
 namespace plr::demo {
 namespace {
@@ -271,6 +272,33 @@ TEST_F(DemoTest, StockRowsLayersAndCommitmentsAgree) {
   EXPECT_EQ(static_cast<int>(reservedBy.size()), reservedLines);
   for (const char* source : {"TIK", "INV", "A/P", "A/R", "C/S", ""})
     EXPECT_TRUE(sources.count(source)) << source;
+}
+
+// The item's average cost is what the library's costing makes of its open layers (the standard cost
+// when none is open): the generator figures costs with the same decimal arithmetic.
+TEST_F(DemoTest, AverageCostsAreTheLibrarysCostingOfTheOpenLayers) {
+  ASSERT_EQ(data::Company::Open(*first_, {.create = false}), Status::kOk);
+  struct Costs {
+    double average;
+    double standard;
+  };
+  std::map<std::string, Costs> items;
+  ForEachRow(Access.INMASTER, [&] { items[INM.ItemID.str()] = {INM.AverageCost, INM.StandardCost}; });
+  int withLayers = 0;
+  for (const auto& [id, costs] : items) {
+    const auto layers = in::domain::LoadCostLayers(id);
+    core::Decimal open;
+    for (const auto& layer : layers) {
+      if (layer.Open() > core::Decimal(0)) open += layer.Open();
+    }
+    const core::Decimal expected =
+        open.IsZero()
+            ? core::Decimal::FromDouble(costs.standard, 4)
+            : in::domain::ValueRemoval(in::domain::CostingMethod::kAverage, layers, open).UnitCost();
+    EXPECT_EQ(core::Decimal::FromDouble(costs.average, 4), expected) << id;
+    if (!open.IsZero()) ++withLayers;
+  }
+  EXPECT_GT(withLayers, 0);
 }
 
 // Every cross-reference of the history points at a row of the same item: a cost layer reserved by a

@@ -1,4 +1,5 @@
 // The sample module played through the scripted driver: the list and its form over a real file.
+#include "platform/ui/data_adapter.h"
 #include "platform/ui/tests/sample_fixture.h"
 
 namespace plr::ui::sample {
@@ -108,6 +109,43 @@ TEST_F(SampleModule, DeleteAsksFirstAndNoKeepsThePart) {
   EXPECT_EQ(ask.icon, MessageIcon::kQuestion);
   EXPECT_FALSE(Part("BOLT"));
   EXPECT_TRUE(Part("NUT"));
+}
+
+TEST_F(SampleModule, DeleteRefusedWhenAnotherConnectionChangedThePart) {
+  // The form's record as a form reads it: the row in the buffer, its image taken.
+  auto& f = Files();
+  FileManagerRecord record(f.SAMPLE);
+  f.SAM.Code = "BOLT";
+  ASSERT_EQ(f.SAMPLE.Fetch("KeyCode"), data::Status::kOk);
+  record.TakeSnapshot();
+  // Another user (another thread has its own connection and buffers) saves the part first.
+  std::thread other([] {
+    auto& theirs = Files();
+    theirs.SAM.Code = "BOLT";
+    ASSERT_EQ(theirs.SAMPLE.Fetch("KeyCode"), data::Status::kOk);
+    theirs.SAM.Name = "Carriage Bolt";
+    ASSERT_EQ(theirs.SAMPLE.Update(), data::Status::kOk);
+  });
+  other.join();
+  std::string error;
+  EXPECT_EQ(record.Delete(&error), FormFile::Result::kChanged);
+  ASSERT_TRUE(Part("BOLT"));
+  EXPECT_EQ(f.SAM.Name.str(), "Carriage Bolt");  // the buffer shows the part as stored
+  // As stored now, the part is deleted.
+  EXPECT_EQ(record.Delete(&error), FormFile::Result::kOk) << error;
+  EXPECT_FALSE(Part("BOLT"));
+  // Deleted meanwhile by the other user: the form hears the record is gone.
+  f.SAM.Code = "NUT";
+  ASSERT_EQ(f.SAMPLE.Fetch("KeyCode"), data::Status::kOk);
+  record.TakeSnapshot();
+  std::thread remover([] {
+    auto& theirs = Files();
+    theirs.SAM.Code = "NUT";
+    ASSERT_EQ(theirs.SAMPLE.Fetch("KeyCode"), data::Status::kOk);
+    ASSERT_EQ(theirs.SAMPLE.Delete(), data::Status::kOk);
+  });
+  remover.join();
+  EXPECT_EQ(record.Delete(&error), FormFile::Result::kGone);
 }
 
 TEST_F(SampleModule, LookupSelectLeavesTheRowInTheBufferAndCloseAnswersCancelled) {

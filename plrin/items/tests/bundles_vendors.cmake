@@ -6,7 +6,7 @@ plr_test(NAME bundles_vendors_tests
           ${PLRIN_BUNDLES_VENDORS_TESTS}/component_form_test.cpp ${PLRIN_BUNDLES_VENDORS_TESTS}/vendor_forms_test.cpp
           ${PLRIN_BUNDLES_VENDORS_TESTS}/duplicate_item_test.cpp ${PLRIN_BUNDLES_VENDORS_TESTS}/grid_edit_test.cpp
           ${PLRIN_BUNDLES_VENDORS_TESTS}/item_form_commands_test.cpp
-  DEPS plrin SQLite::SQLite3)
+  DEPS plrin plr_testing SQLite::SQLite3)
 
 # Pictures of the windows of these modules (run by hand: bundles_vendors_screens <folder>).
 if(PLR_BUILD_SCREENS AND TARGET plr_ui_qt)

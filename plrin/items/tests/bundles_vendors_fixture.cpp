@@ -1,9 +1,5 @@
 #include "plrin/items/tests/bundles_vendors_fixture.h"
 
-#include <unistd.h>
-
-#include "platform/core/datetime.h"
-#include "platform/data/company.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
@@ -27,22 +23,10 @@ std::vector<Record> RowsOf(const data::FileSchema& schema, const std::string& it
 }  // namespace
 
 void BundlesVendorsTest::SetUp() {
-  static int counter = 0;
-  dir_ = std::filesystem::temp_directory_path() /
-         ("plr_bundles_vendors_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-  std::filesystem::create_directories(dir_);
-  plrdata::RegisterAllFiles();
-  ASSERT_EQ(data::Company::Open(dir_), data::Status::kOk) << data::LastError().Message();
-  env_.settings = std::make_unique<core::IniFile>(dir_ / "plrin.INI");
-  core::SetFixedNow(core::Now{core::MakeDate(3, 14, 2025), core::MakeTime(10, 30)});
-  plrdata::USERID = "ADM";
-  plrdata::INIPATH = dir_.string();
-  plrdata::APPDATAFOLDER = dir_.string();
-  plrdata::INREADONLY = 0;
-  plrdata::GLO = {};
+  CompanyTest::SetUp();
+  if (HasFatalFailure()) return;
+  dir_ = folder();
   plrdata::GLO.LISTBOXGREENBAR = 0xF0FFF0;
-  plrdata::GLOBALREPORTLIMIT = 0;
-  plrdata::PRESERVEWINDOWLOCATIONS = 0;
   env_.options.listGreenBar = 0xF0FFF0;
   SetUser(1);
   AddVendor(7, "Graybar Supply");
@@ -58,16 +42,6 @@ void BundlesVendorsTest::SetUp() {
   system.CostingMethod = "F";
   system.InventoryAccount = "1400";
   ASSERT_EQ(systems.Insert(), data::Status::kOk);
-}
-
-void BundlesVendorsTest::TearDown() {
-  data::Company::Close();
-  core::SetFixedNow(std::nullopt);
-  plrdata::INIPATH.Clear();
-  plrdata::APPDATAFOLDER.Clear();
-  plrdata::INREADONLY = 0;
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 void BundlesVendorsTest::SetUser(std::uint8_t maintainItems, const std::string& tabRights) {

@@ -1,6 +1,6 @@
-// A small company in a temporary folder for the tests of bundles, components and the vendor forms: a
-// user with the item maintenance right, a vendor, items, and helpers that add and read rows through
-// managers of their own (the thread's record buffers are left to the procedures).
+// The company of the tests of bundles, components and the vendor forms (testlib::CompanyTest) with a
+// user with the item maintenance right, a vendor, and helpers that add and read rows through managers
+// of their own (the thread's record buffers are left to the procedures).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,15 +11,13 @@
 #include <vector>
 
 #include "suite/plrdata/access.h"
-#include "platform/ui/environment.h"
-#include "platform/ui/script_driver.h"
+#include "testing/company_fixture.h"
 
 namespace plr::in::testing {
 
-class BundlesVendorsTest : public ::testing::Test {
+class BundlesVendorsTest : public testlib::CompanyTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // --- rows ---
   void AddItem(const std::string& id, const std::string& description, const std::string& type = "N",
@@ -48,10 +46,8 @@ class BundlesVendorsTest : public ::testing::Test {
   std::vector<std::string> MessageTexts() const;
   std::vector<std::string> MessageTitles() const;
 
-  std::filesystem::path dir_;
-  ui::BasicEnvironment env_;
-  ui::ScriptDriver driver_;
-  ui::ScopedServices use_{{&env_, &driver_, &driver_}};
+  std::filesystem::path dir_;              // the company's folder
+  ui::BasicEnvironment& env_ = windows_;  // the window environment of the test
 };
 
 }  // namespace plr::in::testing

@@ -31,28 +31,6 @@ namespace {
 using namespace plr;
 
 // The item form with its commands, as UpdateINMaster attaches them.
-class FormWithCommands : public in::detail::ItemFormWindow {
- public:
-  ui::Level Init() override {
-    const ui::Level l = in::detail::ItemFormWindow::Init();
-    if (l != ui::Level::kBenign) return l;
-    commands_ = std::make_unique<in::ItemFormCommands>(*this);
-    commands_->Opened();
-    return l;
-  }
-  ui::Level TakeEvent() override {
-    const ui::Event& e = event();
-    if (commands_ && e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kMouseRight &&
-        e.control == Id("?LISTBUNDLEITEMS")) {
-      commands_->TakeEvent(e);
-      return ui::Level::kBenign;
-    }
-    return in::detail::ItemFormWindow::TakeEvent();
-  }
-
- private:
-  std::unique_ptr<in::ItemFormCommands> commands_;
-};
 
 void Item(const std::string& id, const std::string& description, const std::string& type,
           const std::string& unit, const std::string& price, bool active = true) {
@@ -248,7 +226,7 @@ int main(int argc, char** argv) {
   plrdata::INM.ItemID = "PANEL-KIT";
   plrdata::Access.INMASTER.Fetch("KeyItemID");
   env.SetRequest(ui::request::kChange);
-  run("item form", [] { FormWithCommands().Run(); });
+  run("item form", [] { in::UpdateINMaster(); });
 
   // The vendor price form of a new row, with a vendor and a purchase unit chosen.
   plrdata::INM.ItemID = "BOX-4SQ";

@@ -1,38 +1,24 @@
 // Item duplication through the scripted driver: what is copied, the refusals before the copy, and the
 // copy as one transaction (a failure after the item insert, files held by another user).
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 #include "platform/data/company.h"
+#include "platform/data/fault_plan.h"
+#include "platform/data/transaction.h"
 #include "suite/plrdata/globals.h"
 #include "plrin/items/duplicate_item.h"
 #include "plrin/items/items.h"
 #include "plrin/items/tests/bundles_vendors_fixture.h"
+#include "testing/another_user.h"
 
 namespace plr::in::testing {
 namespace {
 
 using ui::Window;
-
-// A second connection to the company database, as another program would hold it.
-class OtherUser {
- public:
-  explicit OtherUser(const std::filesystem::path& db) {
-    EXPECT_EQ(sqlite3_open(db.c_str(), &db_), SQLITE_OK);
-    sqlite3_busy_timeout(db_, 5000);
-  }
-  ~OtherUser() { sqlite3_close(db_); }
-  void Run(const std::string& sql) {
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 class Duplication : public BundlesVendorsTest {
  protected:
@@ -123,12 +109,12 @@ TEST_F(Duplication, CopiesTheItemItsComponentsAndPricesWithoutStock) {
 }
 
 TEST_F(Duplication, AFailureAfterTheItemInsertUndoesTheWholeCopy) {
-  {
-    OtherUser other(data::Company::DatabasePath());
-    other.Run(
-        "CREATE TRIGGER fail_copy BEFORE INSERT ON \"INASMBLY\" WHEN NEW.\"ItemID\" = 'KIT-2' "
-        "BEGIN SELECT RAISE(ABORT, 'disk quota exceeded'); END;");
-  }
+  data::FaultPlan::Add({.kind = data::WriteKind::kInsert,
+                        .file = "INASMBLY",
+                        .status = data::Status::kDriverError,
+                        .driverMessage = "disk quota exceeded",
+                        .field = "ItemID",
+                        .value = "KIT-2"});
   Prepare("KIT");
   driver_.In("DuplicateItem").Type("?TargetItemID", "KIT-2").Press("?Proceed");
   driver_.Answer("&OK");
@@ -148,14 +134,19 @@ TEST_F(Duplication, AFailureAfterTheItemInsertUndoesTheWholeCopy) {
 
 TEST_F(Duplication, FilesHeldByAnotherUserWriteNothingAndSaySo) {
   data::Company::SetBusyTimeout(std::chrono::milliseconds(200));
-  OtherUser other(data::Company::DatabasePath());
-  other.Run("BEGIN IMMEDIATE");
+  testlib::AnotherUser other;
+  std::unique_ptr<data::Transaction> held;
+  other.Run([&] {
+    held = std::make_unique<data::Transaction>(
+        std::initializer_list<std::reference_wrapper<data::FileManager>>{plrdata::Access.INMASTER});
+    ASSERT_TRUE(held->Started());
+  });
   Prepare("KIT");
   driver_.In("DuplicateItem").Type("?TargetItemID", "KIT-2").Press("?Proceed");
   driver_.Answer("&OK");
   driver_.In("DuplicateItem").Press("?Cancel").ExpectClose(2);
   DuplicateItem();
-  other.Run("ROLLBACK");
+  other.Run([&] { held.reset(); });
   data::Company::SetBusyTimeout(std::chrono::milliseconds(5000));
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_EQ(MessageTitles(), (std::vector<std::string>{"Files Busy"}));

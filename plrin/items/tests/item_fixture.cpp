@@ -1,9 +1,6 @@
 #include "plrin/items/tests/item_fixture.h"
 
-#include <unistd.h>
-
-#include "platform/core/datetime.h"
-#include "platform/data/company.h"
+#include "platform/core/ini.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
@@ -12,22 +9,11 @@ namespace plr::in::testing {
 using plrdata::Access;
 
 void ItemsTest::SetUp() {
-  static int counter = 0;
-  dir_ = std::filesystem::temp_directory_path() /
-         ("plr_items_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-  std::filesystem::create_directories(dir_);
-  plrdata::RegisterAllFiles();
-  ASSERT_EQ(data::Company::Open(dir_), data::Status::kOk) << data::LastError().Message();
-  env_.settings = std::make_unique<core::IniFile>(dir_ / "plrin.INI");
-  core::SetFixedNow(core::Now{core::MakeDate(3, 14, 2025), core::MakeTime(10, 30)});
-
-  plrdata::USERID = "ADM";
-  plrdata::INIPATH = dir_.string();
-  plrdata::INREADONLY = 0;
+  CompanyTest::SetUp();
+  if (HasFatalFailure()) return;
+  dir_ = folder();
   plrdata::COSTCODELEN = 5;
-  plrdata::GLO = {};
   plrdata::GLO.LOGUSERACTIVITY = 2;
-  plrdata::PRESERVEWINDOWLOCATIONS = 0;
   // Normal layout of the item form (not the entry wizard).
   core::IniFile(dir_ / "PLSetup.ini").Set("Brookfax Pallaro", "ItemEntryWizard", "0");
 
@@ -60,15 +46,6 @@ void ItemsTest::SetUp() {
   plrdata::APV.VendorID = 7;
   plrdata::APV.VendorName = "Graybar Supply";
   ASSERT_EQ(f.APVENDOR.Insert(), data::Status::kOk);
-}
-
-void ItemsTest::TearDown() {
-  data::Company::Close();
-  core::SetFixedNow(std::nullopt);
-  plrdata::INIPATH.Clear();
-  plrdata::INREADONLY = 0;
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 std::uint32_t ItemsTest::AddItem(const std::string& id, const std::string& description, bool active,

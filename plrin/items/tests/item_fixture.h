@@ -1,5 +1,5 @@
-// A small company in a temporary folder for the item procedures: a user with item rights, the system
-// record, ledger accounts, cost codes, a vendor and a few items; the window services of a test.
+// The company of the item procedures' tests (testlib::CompanyTest) with a user with item rights, the
+// system record, ledger accounts, cost codes and a vendor, and helpers that add and read rows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "suite/plrdata/access.h"
-#include "platform/ui/environment.h"
-#include "platform/ui/script_driver.h"
+#include "testing/company_fixture.h"
 
 namespace plr::in::testing {
 
-class ItemsTest : public ::testing::Test {
+class ItemsTest : public testlib::CompanyTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // --- rows ---
   std::uint32_t AddItem(const std::string& id, const std::string& description, bool active = true,
@@ -42,10 +40,8 @@ class ItemsTest : public ::testing::Test {
   // The texts of the messages the driver was asked, in order.
   std::vector<std::string> MessageTexts() const;
 
-  std::filesystem::path dir_;
-  ui::BasicEnvironment env_;
-  ui::ScriptDriver driver_;
-  ui::ScopedServices use_{{&env_, &driver_, &driver_}};
+  std::filesystem::path dir_;              // the company's folder
+  ui::BasicEnvironment& env_ = windows_;  // the window environment of the test
 };
 
 }  // namespace plr::in::testing

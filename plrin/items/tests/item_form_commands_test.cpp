@@ -1,12 +1,12 @@
 // The item form's commands and entry wizard through the scripted driver, on the item form with its
 // commands attached.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <memory>
 
 #include "platform/core/ini.h"
 #include "platform/data/company.h"
+#include "platform/data/fault_plan.h"
 #include "suite/plrdata/globals.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/bundle_explosion.h"
@@ -16,31 +16,6 @@
 #include "plrin/items/tests/bundles_vendors_fixture.h"
 
 namespace plr::in::testing {
-
-// The item form with its commands, as UpdateINMaster attaches them.
-class FormWithCommands : public detail::ItemFormWindow {
- public:
-  ui::Level Init() override {
-    const ui::Level l = detail::ItemFormWindow::Init();
-    if (l != ui::Level::kBenign) return l;
-    commands_ = std::make_unique<ItemFormCommands>(*this);
-    commands_->Opened();
-    return l;
-  }
-  // The right mouse button on the bundle tree opens the tree's menu, not the edit menu.
-  ui::Level TakeEvent() override {
-    const ui::Event& e = event();
-    if (commands_ && e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kMouseRight &&
-        e.control == Id("?LISTBUNDLEITEMS")) {
-      commands_->TakeEvent(e);
-      return ui::Level::kBenign;
-    }
-    return detail::ItemFormWindow::TakeEvent();
-  }
-
- private:
-  std::unique_ptr<ItemFormCommands> commands_;
-};
 
 namespace {
 
@@ -84,14 +59,14 @@ class ItemFormCommandsTest : public BundlesVendorsTest {
     plrdata::INM.ItemID = id;
     EXPECT_EQ(plrdata::Access.INMASTER.Fetch("KeyItemID"), data::Status::kOk);
     env_.SetRequest(request);
-    FormWithCommands form;
-    return form.Run();
+    UpdateINMaster();
+    return env_.Response();
   }
   int OpenNew() {
     plrdata::Access.INMASTER.Clear();
     env_.SetRequest(ui::request::kInsert);
-    FormWithCommands form;
-    return form.Run();
+    UpdateINMaster();
+    return env_.Response();
   }
 };
 
@@ -164,6 +139,42 @@ TEST_F(ItemFormCommandsTest, TheBundleTreeExpandsContractsAndMaintainsComponents
   EXPECT_EQ(rows[1].MemberItemID.str(), "BOX");
 }
 
+TEST_F(ItemFormCommandsTest, AddAndChangeOfAComponentFromTheItemFormCheckTheBundlesThatHoldIt) {
+  // SUB is held by KIT. The ancestors are left stale (SUB alone) before each command: the item
+  // form must gather them again, or KIT would be accepted inside SUB.
+  auto stale = [](Window&) { BundleAncestorsQ.assign(1, BundleAncestorRow{"SUB"}); };
+  driver_.In("UpdateINMaster").Press("?Tab:Assembly").Do(stale, "stale ancestors").Press("?INSERTBUNDLEITEM");
+  driver_.In("UpdateINAsmbly").Type("?INA:MemberItemID", "KIT");
+  driver_.Answer("Add &Item").Answer("&OK");
+  driver_.In("UpdateINAsmbly")
+      .Do([](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id("?INA:MemberItemID"))), ""); })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  driver_.In("UpdateINMaster")
+      .SelectRow("?LISTBUNDLEITEMS", 1)
+      .Do(stale, "stale ancestors")
+      .Press("?CHANGEBUNDLEITEM");
+  driver_.In("UpdateINAsmbly").Type("?INA:MemberItemID", "KIT");
+  driver_.Answer("Add &Item").Answer("&OK");
+  driver_.In("UpdateINAsmbly")
+      .Do([](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id("?INA:MemberItemID"))), "P1"); })
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINMaster").Press("?CANCEL").ExpectClose(2);
+
+  plrdata::INM = {};
+  plrdata::INM.ItemID = "SUB";
+  ASSERT_EQ(plrdata::Access.INMASTER.Fetch("KeyItemID"), data::Status::kOk);
+  env_.SetRequest(ui::request::kChange);
+  UpdateINMaster();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(MessageTitles(), (std::vector<std::string>{"Add Bundle or Parts?", "Recursive Conflict",
+                                                       "Add Bundle or Parts?", "Recursive Conflict"}));
+  std::vector<std::string> members;
+  for (const auto& row : Components("SUB")) members.push_back(row.MemberItemID.str());
+  EXPECT_EQ(members, (std::vector<std::string>{"P1", "P2"}));
+}
+
 TEST_F(ItemFormCommandsTest, ThePrintKeepsTheFormsEditsAndDeletesOnlyItsOwnLimitsRow) {
   static const ProcedureRegistrar fake("PrintINHistory", &FakeHistoryReport);
   gHistoryRows.clear();
@@ -206,16 +217,7 @@ TEST_F(ItemFormCommandsTest, ThePrintKeepsTheFormsEditsAndDeletesOnlyItsOwnLimit
 TEST_F(ItemFormCommandsTest, APrintStopsWhenItsLimitsRowCannotBeWritten) {
   static const ProcedureRegistrar fake("PrintINHistory", &FakeHistoryReport);
   gHistoryRows.clear();
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(data::Company::DatabasePath().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TRIGGER no_limits BEFORE INSERT ON \"POLIMITS\" "
-                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-  }
+  data::FaultPlan::FailNextInsert("POLIMITS", data::Status::kDriverError, "disk full");
   driver_.In("UpdateINMaster").Press("?PRINT");
   driver_.Answer("&Print Now").Answer("&OK");
   driver_.In("UpdateINMaster").Press("?CANCEL").ExpectClose(2);

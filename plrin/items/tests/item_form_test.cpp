@@ -1,6 +1,8 @@
 // The item form played through the scripted driver: what OK writes and refuses, what Cancel removes,
 // rights, prices edited in place and the photograph.
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "platform/core/ini.h"
 #include "suite/plrdata/globals.h"
@@ -9,6 +11,10 @@
 #include "plrin/items/items.h"
 #include "plrin/items/photo.h"
 #include "plrin/items/tests/item_fixture.h"
+#include "platform/data/company.h"
+#include "platform/data/fault_plan.h"
+#include "platform/data/transaction.h"
+#include "testing/another_user.h"
 
 namespace plr::in::testing {
 namespace {
@@ -255,6 +261,68 @@ TEST_F(ItemForm, PriceChangesLeaveAuditNotesAndAnUnchangedItemNoActivity) {
   // The item itself did not change: no activity row, but the change stamp is written.
   EXPECT_TRUE(ActivityRows().empty());
   EXPECT_EQ(Item("BOLT-10")->ModifyDate, core::MakeDate(3, 14, 2025));
+}
+
+TEST_F(ItemForm, ASaveThatFailsWritesNothing) {
+  // A changed description and price make the save write the item, an audit note and an activity
+  // row; each way the save can fail leaves all three as they were and keeps the form open.
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  };
+  testlib::AnotherUser other;
+  std::unique_ptr<data::Transaction> held;
+  const Case cases[] = {
+      {"the item's update fails",
+       [] { data::FaultPlan::FailNextUpdate("INMASTER", data::Status::kDriverError, "disk I/O error"); }},
+      {"the audit note's insert fails",
+       [] { data::FaultPlan::FailNextInsert("NOTES", data::Status::kDriverError, "disk I/O error"); }},
+      {"another user holds the files",
+       [&] {
+         data::Company::SetBusyTimeout(std::chrono::milliseconds(100));
+         other.Run([&] {
+           held = std::make_unique<data::Transaction>(std::initializer_list<std::reference_wrapper<data::FileManager>>{
+               Access.INMASTER});
+           ASSERT_TRUE(held->Started());
+         });
+       }},
+  };
+  plrdata::GLO.LOGUSERACTIVITY = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t asked = driver_.messages().size();
+    driver_.In("UpdateINMaster")
+        .Type("?INM:Description", "Hex bolt 3/8 zinc")
+        .Press("?Tab:Pricing")
+        .SelectRow("?LISTPRICELEVEL", 1)
+        .Press("?CHANGEPRICELEVEL")
+        .Type("?LISTPRICELEVEL:EIP:3", "1.5")
+        .Key("EnterKey")
+        .Do([&](Window&) { c.arrange(); }, c.name)
+        .Press("?OK")
+        .Answer("&OK")
+        .Do([](Window& w) { EXPECT_FALSE(w.closed); }, "the form stays open")
+        .Press("?CANCEL")
+        .ExpectClose(2);
+    OpenForm("BOLT-10", ui::request::kChange);
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    other.Run([&] { held.reset(); });
+    data::Company::SetBusyTimeout(std::chrono::milliseconds(5000));
+    EXPECT_EQ(data::FaultPlan::Pending(), 0);
+    EXPECT_EQ(driver_.messages().size(), asked + 1);
+    EXPECT_EQ(Item("BOLT-10")->Description.str(), "Hex bolt 3/8");
+    EXPECT_TRUE(Item("BOLT-10")->ModifyDate.IsNone());
+    EXPECT_TRUE(Notes("BOLT-10").empty());
+    EXPECT_TRUE(ActivityRows().empty());
+    // The price edited in place was written by its list; the next case starts from the old one.
+    plrdata::INPRICERecord price;
+    data::FileManager prices(plrdata::INPRICESchema(), price);
+    price.ItemID = "BOLT-10";
+    price.Level = 1;
+    ASSERT_EQ(prices.Fetch("KeyItemLevel"), data::Status::kOk);
+    price.Price = core::Decimal::FromString("1.25");
+    ASSERT_EQ(prices.Update(), data::Status::kOk);
+  }
 }
 
 TEST_F(ItemForm, PickMethodFollowsTheCostingMethodOnEverySave) {

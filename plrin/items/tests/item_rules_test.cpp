@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "platform/ui/list_format.h"
-#include "plrin/items/item_audit.h"
+#include "plrin/domain/items/item_rules.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/item_search.h"
 #include "plrin/items/photo.h"

@@ -6,4 +6,4 @@ plr_test(NAME locations_tests
           ${PLRIN_LOCATIONS_TESTS}/locations_test.cpp ${PLRIN_LOCATIONS_TESTS}/bins_test.cpp
           ${PLRIN_LOCATIONS_TESTS}/price_levels_test.cpp ${PLRIN_LOCATIONS_TESTS}/serial_history_test.cpp
           ${PLRIN_LOCATIONS_TESTS}/auto_entry_switch_test.cpp
-  DEPS plrin)
+  DEPS plrin plr_testing)

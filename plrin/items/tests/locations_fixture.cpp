@@ -1,9 +1,5 @@
 #include "plrin/items/tests/locations_fixture.h"
 
-#include <unistd.h>
-
-#include "platform/core/datetime.h"
-#include "platform/data/company.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "plrin/frame/library.h"
@@ -13,36 +9,13 @@ namespace plr::in::testing {
 namespace pd = plr::plrdata;
 
 void LocationsTest::SetUp() {
-  static int counter = 0;
-  dir_ = std::filesystem::temp_directory_path() /
-         ("plr_locations_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-  std::filesystem::create_directories(dir_);
-  pd::RegisterAllFiles();
-  ASSERT_EQ(data::Company::Open(dir_), data::Status::kOk) << data::LastError().Message();
+  CompanyTest::SetUp();
+  if (HasFatalFailure()) return;
+  dir_ = folder();
   // Window positions go to a settings file of the test's own.
   LibraryIni().Init(dir_ / "plrin.INI");
-  core::SetFixedNow(core::Now{core::MakeDate(3, 14, 2025), core::MakeTime(10, 30)});
-
-  pd::USERID = "ADM";
   pd::GNAME = "Pallaro";
-  pd::INIPATH = dir_.string();
-  pd::APPDATAFOLDER = dir_.string();
-  pd::INREADONLY = 0;
-  pd::GLO = {};
-  pd::PRESERVEWINDOWLOCATIONS = 0;
-  pd::GLOBALREQUEST = 0;
-  pd::GLOBALRESPONSE = 0;
   SetUser(1);
-}
-
-void LocationsTest::TearDown() {
-  data::Company::Close();
-  core::SetFixedNow(std::nullopt);
-  pd::INIPATH.Clear();
-  pd::APPDATAFOLDER.Clear();
-  pd::INREADONLY = 0;
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 void LocationsTest::SetUser(std::uint8_t maintainLocations) {

@@ -1,7 +1,8 @@
-// A small company in a temporary folder for the location, area, price level, limit set and serial
-// history tests: a user with the right to maintain locations, and helpers that write and read rows
-// through managers of their own (the thread's record buffers are left to the procedures). Windows
-// run under the scripted driver with the library's own environment (GLOBALREQUEST, GLOBALRESPONSE).
+// The company of the location, area, price level, limit set and serial history tests
+// (testlib::CompanyTest) with a user with the right to maintain locations, and helpers that write and
+// read rows through managers of their own (the thread's record buffers are left to the procedures).
+// Windows run under the scripted driver with the library's own environment (GLOBALREQUEST,
+// GLOBALRESPONSE).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,14 +15,14 @@
 #include <vector>
 
 #include "suite/plrdata/access.h"
-#include "platform/ui/script_driver.h"
+#include "plrin/frame/environment.h"
+#include "testing/company_fixture.h"
 
 namespace plr::in::testing {
 
-class LocationsTest : public ::testing::Test {
+class LocationsTest : public testlib::CompanyTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
  public:
   // --- rows (public: tables of cases fill them through lambdas) ---
@@ -53,9 +54,9 @@ class LocationsTest : public ::testing::Test {
   std::string LastMessage() const;
   std::string LastTitle() const;
 
-  std::filesystem::path dir_;
-  ui::ScriptDriver driver_;
-  ui::ScopedServices use_{{nullptr, &driver_, &driver_}};
+  std::filesystem::path dir_;  // the company's folder
+  LibraryEnvironment library_;
+  ui::ScopedServices use_{{&library_, nullptr, nullptr}};
 };
 
 }  // namespace plr::in::testing

@@ -11,7 +11,7 @@
 #include "suite/siblings/image_data.h"
 #include "suite/siblings/plrmisc.h"
 #include "plrin/items/locations_messages.h"
-#include "plrin/items/locations_rules.h"
+#include "plrin/domain/items/guarded_deletes.h"
 #include "plrin/items/tests/locations_fixture.h"
 
 namespace plr::in::testing {

@@ -1,14 +1,18 @@
-// The item form's rules that need no window: the audit notes on price changes, the price text of the
-// notes, the cost code test and the pick method of the costing method.
+// The rules of saving an item, without a window: the checks before anything is written, the audit
+// notes on price changes, the price text of the notes, the cost code test, the pick method of the
+// costing method and the text of the activity row.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/decimal.h"
+#include "plrin/domain/stock/stock_service.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in {
 
@@ -54,6 +58,27 @@ bool ValidCostCode(std::string_view costCode, int codeLength,
 // The default pick method of an item: "Serialized" for serialized items, otherwise "FIFO" when the
 // company's costing method is 'F' and "LIFO" for every other letter.
 std::string PickMethod(bool serialized, std::string_view costingMethod);
+
+// Why an item cannot be saved: the message (blank: refused without one), its title and the field of
+// the item to go to.
+struct ItemRefusal {
+  std::string text;
+  std::string title;
+  std::string field;  // "ItemID", "Description", ...
+};
+
+// The checks of a save, in order, before anything is written (reading through private buffers; no
+// value when the item passes): an id, a description and a unit are required; a ledger account unless
+// the item is exempt; a cost code, when given, must be valid for cost codes of `costCodeLength`
+// characters.
+std::optional<ItemRefusal> CheckItemFields(const plrdata::INMASTERRecord& item, int costCodeLength);
+// A new item's id must not be stored yet.
+std::optional<ItemRefusal> CheckNewItemId(const plrdata::INMASTERRecord& item);
+
+// The item's quantity available: on hand less committed, as stock levels count it.
+inline core::Decimal ItemAvailable(const plrdata::INMASTERRecord& item) {
+  return domain::StockLevel{item.OnHand.value(), item.Committed.value()}.available();
+}
 
 // "Added item (" or "Changed item (", the id and ") " and the description, cut to 100 characters.
 std::string ItemActivityText(bool added, std::string_view itemId, std::string_view description);

@@ -1,4 +1,4 @@
-#include "plrin/items/locations_rules.h"
+#include "plrin/domain/items/guarded_deletes.h"
 
 #include <memory>
 #include <utility>

@@ -1,7 +1,9 @@
-#include "plrin/items/item_audit.h"
+#include "plrin/domain/items/item_rules.h"
 
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
+#include "platform/data/file_manager.h"
+#include "plrin/domain/items/lookups.h"
 
 namespace plr::in {
 namespace {
@@ -117,6 +119,31 @@ bool ValidCostCode(std::string_view costCode, int codeLength,
 std::string PickMethod(bool serialized, std::string_view costingMethod) {
   if (serialized) return "Serialized";
   return core::ClipView(costingMethod) == "F" ? "FIFO" : "LIFO";
+}
+
+std::optional<ItemRefusal> CheckItemFields(const plrdata::INMASTERRecord& item, int costCodeLength) {
+  if (item.ItemID.IsBlank()) return ItemRefusal{"Item ID is Required", "Required Field", "ItemID"};
+  if (item.Description.IsBlank())
+    return ItemRefusal{"Description is Required", "Required Field", "Description"};
+  if (item.Unit.IsBlank()) return ItemRefusal{"Unit Name is Required", "Required Field", "Unit"};
+  if (item.GLAccount.IsBlank() && item.Exempt == 0) return ItemRefusal{"", "", "GLAccount"};
+  if (!item.CostCode.IsBlank()) {
+    const bool valid = ValidCostCode(item.CostCode.str(), costCodeLength, domain::CostCodeExists);
+    if (!valid) {
+      return ItemRefusal{"If used, the cost code field must contain a valid cost code number and cost type.",
+                         "Invalid Cost Code", "CostCode"};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<ItemRefusal> CheckNewItemId(const plrdata::INMASTERRecord& item) {
+  plrdata::INMASTERRecord other;
+  data::FileManager items(plrdata::INMASTERSchema(), other);
+  other.ItemID = item.ItemID;
+  if (items.TryFetch("KeyItemID") != data::Status::kOk) return std::nullopt;
+  return ItemRefusal{"Item " + item.ItemID.str() + " already exists in the Item Price File.",
+                     "Duplicate Item ID", "ItemID"};
 }
 
 std::string ItemActivityText(bool added, std::string_view itemId, std::string_view description) {

@@ -1,0 +1,81 @@
+#include "plrin/domain/items/lookups.h"
+
+#include "platform/core/text.h"
+#include "platform/data/file_manager.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::in::domain {
+namespace {
+
+bool Blank(std::string_view id) {
+  return core::ClipView(id).empty();
+}
+
+// Reads the record whose key fields hold `set`'s values; its description by `describe`.
+template <class Record, class Set, class Describe>
+Description Find(const data::FileSchema& schema, const char* key, std::string_view id, Set set, Describe describe) {
+  if (Blank(id)) return std::nullopt;
+  Record row{};
+  data::FileManager file(schema, row);
+  set(row);
+  if (file.TryFetch(key) != data::Status::kOk) return std::nullopt;
+  return describe(row);
+}
+
+}  // namespace
+
+Description AccountDescription(std::string_view account) {
+  return Find<plrdata::GLMASTERRecord>(
+      plrdata::GLMASTERSchema(), "KeyAccount", account, [&](auto& r) { r.Account = account; },
+      [](const auto& r) { return r.Description.str(); });
+}
+
+Description LocationDescription(std::string_view location) {
+  return Find<plrdata::INLOCRecord>(
+      plrdata::INLOCSchema(), "KeyLocationID", location, [&](auto& r) { r.LocationID = location; },
+      [](const auto& r) { return r.Description.str(); });
+}
+
+Description AreaDescription(std::string_view location, std::string_view bin) {
+  return Find<plrdata::INBINRecord>(
+      plrdata::INBINSchema(), "KeyLocBin", bin,
+      [&](auto& r) {
+        r.LocationID = location;
+        r.BinID = bin;
+      },
+      [](const auto& r) { return r.Description.str(); });
+}
+
+bool AreaIdExists(std::string_view bin) {
+  return Find<plrdata::INBINRecord>(
+             plrdata::INBINSchema(), "KeyBinID", bin, [&](auto& r) { r.BinID = bin; },
+             [](const auto& r) { return r.Description.str(); })
+      .has_value();
+}
+
+Description ItemDescription(std::string_view item) {
+  return Find<plrdata::INMASTERRecord>(
+      plrdata::INMASTERSchema(), "KeyItemID", item, [&](auto& r) { r.ItemID = item; },
+      [](const auto& r) { return r.Description.str(); });
+}
+
+Description JobDescription(std::string_view job) {
+  return Find<plrdata::JCHEADERRecord>(
+      plrdata::JCHEADERSchema(), "KeyJobID", job, [&](auto& r) { r.JobID = job; },
+      [](const auto& r) { return r.JobName.str(); });
+}
+
+bool CostCodeExists(std::string_view costCode) {
+  return Find<plrdata::JCCODERecord>(
+             plrdata::JCCODESchema(), "KeyCostCode", costCode, [&](auto& r) { r.CostCode = costCode; },
+             [](const auto&) { return std::string(); })
+      .has_value();
+}
+
+Description EquipmentDescription(std::string_view equipment) {
+  return Find<plrdata::EQHEADERRecord>(
+      plrdata::EQHEADERSchema(), "KeyEquipmentID", equipment, [&](auto& r) { r.EquipmentID = equipment; },
+      [](const auto& r) { return r.Description.str(); });
+}
+
+}  // namespace plr::in::domain
