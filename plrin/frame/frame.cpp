@@ -25,11 +25,15 @@ bool RefuseReadOnly() {
   return true;
 }
 
+void ShowFileErrorNotice(std::string_view errorText, std::string_view actionAndFile) {
+  std::string text = core::Clip(errorText);
+  if (!actionAndFile.empty()) text.append(" ").append(actionAndFile);
+  ui::Message(text, {}, ui::MessageIcon::kNone, "&OK");
+}
+
 void ShowFileErrorNotice(std::string_view actionAndFile) {
   const data::ErrorState& e = data::LastError();
-  std::string text = core::Clip(e.text.empty() ? data::ErrorText(e.code) : e.text);
-  text += " " + std::string(actionAndFile);
-  ui::Message(text, {}, ui::MessageIcon::kNone, "&OK");
+  ShowFileErrorNotice(e.text.empty() ? data::ErrorText(e.code) : e.text, actionAndFile);
 }
 
 bool LogUserActivity(std::string_view activity, std::string_view description) {

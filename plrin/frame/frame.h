@@ -26,6 +26,8 @@ bool RefuseReadOnly();
 // The file error notice after a failed file operation: the thread's error text, clipped, a blank
 // and the action and file ("Saving INMaster"), in a plain message box with one OK button.
 void ShowFileErrorNotice(std::string_view actionAndFile);
+// The same notice for an error text the caller holds (trailing blanks dropped; no action when empty).
+void ShowFileErrorNotice(std::string_view errorText, std::string_view actionAndFile);
 
 // The user activity record: when GLO.LOGUSERACTIVITY is 2, adds a USERLOG row with USERID, today's
 // date, the current time, the activity (module area, cut to 40 characters) and the description (cut

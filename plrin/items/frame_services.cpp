@@ -22,12 +22,6 @@ void ShowItemAccessRefusal() {
               "Access Denied", ui::MessageIcon::kExclamation, "&OK", 1, plrdata::GLO.AUDIBLEBEEPS != 0);
 }
 
-void ShowFileErrorNotice(std::string_view errorText, std::string_view suffix) {
-  std::string text = core::Clip(errorText);
-  if (!suffix.empty()) text.append(" ").append(suffix);
-  ui::Message(text, "", ui::MessageIcon::kNone, "&OK");
-}
-
 void ShowLastFileError(std::string_view suffix) {
   in::ShowFileErrorNotice(suffix);
 }

@@ -14,10 +14,7 @@ void ShowReadOnlyRefusal();
 // The item maintenance refusal: warning sound first when audible beeps are on, then "Your user access
 // level is insufficient to make changes to the Item Price File.", titled "Access Denied".
 void ShowItemAccessRefusal();
-// The file error notice: the text without trailing blanks, a blank and the suffix ("Saving
-// INMaster"), in a plain message box with one OK button.
-void ShowFileErrorNotice(std::string_view errorText, std::string_view suffix);
-// The same with the thread's last data error.
+// The frame's file error notice with the thread's last data error.
 void ShowLastFileError(std::string_view suffix);
 
 // Writes a user activity row (USERLOG) when GLO.LOGUSERACTIVITY is 2: user, today, now, the

@@ -6,6 +6,7 @@
 #include "suite/plrdata/file_dates.h"
 #include "suite/plrdata/globals.h"
 #include "platform/ui/prompter.h"
+#include "plrin/frame/frame.h"
 #include "plrin/items/frame_services.h"
 #include "plrin/items/item_form.h"
 #include "plrin/items/locations_messages.h"
@@ -205,7 +206,7 @@ bool ItemFormWindow::SaveRecord() {
   auto fail = [&](std::string_view suffix) {
     const data::ErrorState error = data::LastError();
     tx.Rollback();
-    bridge::ShowFileErrorNotice(error.text, suffix);
+    in::ShowFileErrorNotice(error.text, suffix);
     return false;
   };
   if (Adding() && !WriteCreatedRowKeys()) return fail("Saving INPrice");
@@ -260,7 +261,7 @@ bool ItemFormWindow::SaveRecord() {
       return false;
     default:
       tx.Rollback();
-      bridge::ShowFileErrorNotice(error, "");
+      in::ShowFileErrorNotice(error, "");
       return false;
   }
   // The activity is recorded with the save it describes, once the item has been written.
@@ -340,7 +341,7 @@ bool ItemFormWindow::DeleteItem() {
       ui::Message("This item was deleted by another user.", "Record Deleted", ui::MessageIcon::kExclamation);
       return false;
     case DeleteOutcome::kFailed:
-      bridge::ShowFileErrorNotice(core::Clip(r.error.Message()), "");
+      in::ShowFileErrorNotice(core::Clip(r.error.Message()), "");
       return false;
   }
   return false;
@@ -356,7 +357,7 @@ void ItemFormWindow::RemoveCreatedRows() {
   if (!ok) {
     const data::ErrorState error = data::LastError();
     tx.Rollback();
-    bridge::ShowFileErrorNotice(error.text, "Deleting INPrice");
+    in::ShowFileErrorNotice(error.text, "Deleting INPrice");
     return;
   }
   created_ = {};
