@@ -13,17 +13,15 @@
 // and summed. Ranking floor: one query summing units sold and revenue of posted A/R lines per item
 // of the active items, plus one reading their prices; the library also computes unit costs and
 // margins and sorts, so the floor is a lower bound.
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_common.h"
+#include "bench/common/sqlite_floor.h"
 #include "platform/data/company.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/transaction.h"
@@ -33,33 +31,19 @@
 #include "suite/plrdata/schemas.h"
 
 using namespace plr;  // NOLINT(google-build-using-namespace)
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ItemId;
+using bench::Ms;
 
 namespace {
 
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-std::string ItemId(std::uint32_t n) {
-  char id[32];
-  std::snprintf(id, sizeof id, "ITEM%07u", n);
-  return id;
-}
-
-void Generate(const std::filesystem::path& folder, std::uint32_t items, std::uint32_t lines) {
-  std::filesystem::create_directories(folder);
-  if (data::Company::Open(folder) != data::Status::kOk) {
-    std::fprintf(stderr, "cannot open %s\n", folder.c_str());
-    std::exit(1);
-  }
+void Generate(std::uint32_t items, std::uint32_t lines) {
   plrdata::INMASTERRecord item;
   plrdata::INITEMRecord stock;
   plrdata::INPRICERecord price;
   data::FileManager master(plrdata::INMASTERSchema(), item);
   data::FileManager stocks(plrdata::INITEMSchema(), stock);
   data::FileManager prices(plrdata::INPRICESchema(), price);
-  const auto start = Clock::now();
   const std::uint32_t batch = 5000;
   for (std::uint32_t from = 1; from <= items; from += batch) {
     data::Transaction tx({master, stocks, prices});
@@ -92,7 +76,7 @@ void Generate(const std::filesystem::path& folder, std::uint32_t items, std::uin
       prices.Insert();
     }
     tx.Commit();
-    std::fprintf(stderr, "\r  generated %u of %u items", std::min(from + batch - 1, items), items);
+    bench::Progress(std::min(from + batch - 1, items), items, "items");
   }
   plrdata::INTICKETRecord ticket;
   plrdata::INTKDETRecord line;
@@ -122,11 +106,8 @@ void Generate(const std::filesystem::path& folder, std::uint32_t items, std::uin
       details.Insert();
     }
     tx.Commit();
-    std::fprintf(stderr, "\r  generated %u of %u ticket lines", std::min(from + 50000, lines), lines);
+    bench::Progress(std::min(from + 50000, lines), lines, "ticket lines");
   }
-  std::fprintf(stderr, "\r  generated in %.1f s                        \n", Ms(start, Clock::now()) / 1000);
-  data::Company::Close();
-  std::ofstream(folder / "stock.ready") << items << " " << lines << "\n";
 }
 
 constexpr const char* kStatusFloorSql =
@@ -152,16 +133,11 @@ struct Result {
 // Runs the queries and reads every row; total: the sum of column `sumColumn` of the first query.
 Result RunFloor(const std::filesystem::path& db, std::vector<const char*> queries, int sumColumn) {
   Result r;
-  sqlite3* handle = nullptr;
   const auto t0 = Clock::now();
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::exit(1);
+  sqlite3* handle = bench::OpenReadOnly(db);
   bool first = true;
   for (const char* sql : queries) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(handle, sql, -1, &st, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "floor query: %s\n", sqlite3_errmsg(handle));
-      std::exit(1);
-    }
+    sqlite3_stmt* st = bench::Prepare(handle, sql);
     std::string previous;
     while (sqlite3_step(st) == SQLITE_ROW) {
       if (!first) continue;
@@ -206,40 +182,25 @@ void Compare(const char* name, int rounds, const std::function<Result()>& librar
              double scale) {
   std::printf("%s\n%-6s %12s %12s %10s %16s %16s %10s %10s\n", name, "round", "library ms", "SQL ms", "ratio",
               "library total", "SQL total", "lib rows", "SQL rows");
-  std::vector<double> ratios;
-  for (int round = 0; round < rounds; ++round) {
-    Result lib, sql;
-    if (round % 2 == 0) {
-      lib = library();
-      sql = floor();
-    } else {
-      sql = floor();
-      lib = library();
-    }
-    ratios.push_back(lib.ms / sql.ms);
-    std::printf("%-6d %12.1f %12.1f %9.2fx %16.2f %16.2f %10lld %10lld\n", round + 1, lib.ms, sql.ms, lib.ms / sql.ms,
-                lib.total, sql.total / scale, lib.rows, sql.rows);
-  }
-  std::sort(ratios.begin(), ratios.end());
-  std::printf("median ratio %.2fx\n\n", ratios[ratios.size() / 2]);
+  const double median = bench::CompareRounds<Result>(
+      rounds, library, floor, [&](int round, const Result& lib, const Result& sql, double ratio) {
+        std::printf("%-6d %12.1f %12.1f %9.2fx %16.2f %16.2f %10lld %10lld\n", round, lib.ms, sql.ms, ratio, lib.total,
+                    sql.total / scale, lib.rows, sql.rows);
+      });
+  std::printf("median ratio %.2fx\n\n", median);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder =
-      argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "plr_stock_reports_bench";
-  const std::uint32_t items = argc > 2 ? static_cast<std::uint32_t>(std::stoul(argv[2])) : 100000;
-  const std::uint32_t lines = argc > 3 ? static_cast<std::uint32_t>(std::stoul(argv[3])) : 1000000;
-  const int rounds = argc > 4 ? std::stoi(argv[4]) : 3;
+  const std::filesystem::path folder = bench::FolderArg(argc, argv, 1, "plr_stock_reports_bench");
+  const std::uint32_t items = bench::CountArg(argc, argv, 2, 100000);
+  const std::uint32_t lines = bench::CountArg(argc, argv, 3, 1000000);
+  const int rounds = bench::IntArg(argc, argv, 4, 3);
   const std::string only = argc > 5 ? argv[5] : "";
-  plrdata::RegisterAllFiles();
   const std::filesystem::path company = folder / (std::to_string(items) + "x" + std::to_string(lines));
-  if (!std::filesystem::exists(company / "stock.ready")) Generate(company, items, lines);
-  if (data::Company::Open(company) != data::Status::kOk) {
-    std::fprintf(stderr, "cannot open %s\n", company.c_str());
-    return 1;
-  }
+  bench::OpenKeptCompany(company, "stock.ready", std::to_string(items) + " " + std::to_string(lines),
+                         [&] { Generate(items, lines); });
   const std::filesystem::path db = company / data::Company::kDatabaseName;
   char title[160];
   std::snprintf(title, sizeof title, "stock status: %u items, %u stock rows", items, items * 3);

@@ -1,0 +1,17 @@
+// The hand-written SQLite side of the benchmarks: the company's database opened read-only on a
+// connection of its own, statements prepared; a failure ends the program with a message.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+namespace plr::bench {
+
+sqlite3* OpenReadOnly(const std::filesystem::path& db);
+sqlite3_stmt* Prepare(sqlite3* handle, const char* sql);
+// Column `c` of the row as text ("" for NULL).
+std::string Text(sqlite3_stmt* st, int c);
+
+}  // namespace plr::bench
