@@ -47,6 +47,16 @@ std::uint32_t CountArg(int argc, char** argv, int index, std::uint32_t fallback)
 
 int IntArg(int argc, char** argv, int index, int fallback) { return argc > index ? std::stoi(argv[index]) : fallback; }
 
+KeptCompanyArgs ParseKeptCompanyArgs(int argc, char** argv, const std::string& fallbackFolder, std::uint32_t first,
+                                     std::uint32_t second, int rounds) {
+  KeptCompanyArgs a;
+  a.first = CountArg(argc, argv, 2, first);
+  a.second = CountArg(argc, argv, 3, second);
+  a.rounds = IntArg(argc, argv, 4, rounds);
+  a.company = FolderArg(argc, argv, 1, fallbackFolder) / (std::to_string(a.first) + "x" + std::to_string(a.second));
+  return a;
+}
+
 void Progress(std::uint64_t done, std::uint64_t total, const char* what) {
   std::fprintf(stderr, "\r  generated %llu of %llu %s", static_cast<unsigned long long>(done),
                static_cast<unsigned long long>(total), what);
@@ -73,6 +83,10 @@ void OpenKeptCompany(const std::filesystem::path& folder, const std::string& mar
     std::ofstream(folder / marker) << markerText << "\n";
   }
   OpenCompany(folder);
+}
+
+void OpenKeptCompany(const KeptCompanyArgs& args, const std::string& marker, const std::function<void()>& generate) {
+  OpenKeptCompany(args.company, marker, std::to_string(args.first) + " " + std::to_string(args.second), generate);
 }
 
 ScratchCompany::ScratchCompany(const std::string& prefix) : folder_(prefix) { OpenCompany(folder_.path()); }

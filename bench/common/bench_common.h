@@ -33,6 +33,17 @@ std::filesystem::path FolderArg(int argc, char** argv, int index, const std::str
 std::uint32_t CountArg(int argc, char** argv, int index, std::uint32_t fallback);
 int IntArg(int argc, char** argv, int index, int fallback);
 
+// The command line of a benchmark on a kept company, `[folder] [first] [second] [rounds]`: the
+// company is <folder>/<first>x<second>.
+struct KeptCompanyArgs {
+  std::filesystem::path company;
+  std::uint32_t first = 0;
+  std::uint32_t second = 0;
+  int rounds = 3;
+};
+KeptCompanyArgs ParseKeptCompanyArgs(int argc, char** argv, const std::string& fallbackFolder, std::uint32_t first,
+                                     std::uint32_t second, int rounds = 3);
+
 // "\r  generated <done> of <total> <what>" on the standard error.
 void Progress(std::uint64_t done, std::uint64_t total, const char* what);
 
@@ -43,6 +54,9 @@ void OpenCompany(const std::filesystem::path& folder);
 // `generate`, closed and the marker written (with `markerText`); then it is opened.
 void OpenKeptCompany(const std::filesystem::path& folder, const std::string& marker, const std::string& markerText,
                      const std::function<void()>& generate);
+
+// The same for the company of `args`, its marker text "<first> <second>".
+void OpenKeptCompany(const KeptCompanyArgs& args, const std::string& marker, const std::function<void()>& generate);
 
 // An empty company in a private temporary folder, open while the object lives; closed and removed
 // at the end.

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/common/bench_common.h"
+
 namespace plr::bench {
 
 sqlite3* OpenReadOnly(const std::filesystem::path& db) {
@@ -26,6 +28,18 @@ sqlite3_stmt* Prepare(sqlite3* handle, const char* sql) {
 std::string Text(sqlite3_stmt* st, int c) {
   const unsigned char* t = sqlite3_column_text(st, c);
   return t != nullptr ? reinterpret_cast<const char*>(t) : "";
+}
+
+double TimedQuery(const std::filesystem::path& db, const char* sql, const std::function<void(sqlite3_stmt*)>& row,
+                  const std::function<void(sqlite3_stmt*)>& bind) {
+  const auto start = Clock::now();
+  sqlite3* handle = OpenReadOnly(db);
+  sqlite3_stmt* st = Prepare(handle, sql);
+  if (bind) bind(st);
+  while (sqlite3_step(st) == SQLITE_ROW) row(st);
+  sqlite3_finalize(st);
+  sqlite3_close(handle);
+  return MsSince(start);
 }
 
 }  // namespace plr::bench

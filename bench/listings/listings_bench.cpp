@@ -283,13 +283,11 @@ Result RunBillFloor(const std::filesystem::path& db) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder = bench::FolderArg(argc, argv, 1, "plr_listings_bench");
-  const std::uint32_t items = bench::CountArg(argc, argv, 2, 100000);
-  const std::uint32_t bundles = bench::CountArg(argc, argv, 3, 1000);
-  const int rounds = bench::IntArg(argc, argv, 4, 3);
-  const std::filesystem::path company = folder / (std::to_string(items) + "x" + std::to_string(bundles));
-  bench::OpenKeptCompany(company, "listings.ready", std::to_string(items) + " " + std::to_string(bundles),
-                         [&] { Generate(items, bundles); });
+  const bench::KeptCompanyArgs args = bench::ParseKeptCompanyArgs(argc, argv, "plr_listings_bench", 100000, 1000);
+  const std::uint32_t items = args.first;
+  const std::uint32_t bundles = args.second;
+  const int rounds = args.rounds;
+  bench::OpenKeptCompany(args, "listings.ready", [&] { Generate(items, bundles); });
   const std::uint32_t masterSet = AddSet([](plrdata::POLIMITSRecord& s) {
     s.Report = "IN Master";
     s.PartiallyReconciled = 1;
@@ -299,7 +297,7 @@ int main(int argc, char** argv) {
     s.Sequence = "1";
     s.SortDetail = "B";
   });
-  const std::filesystem::path db = company / data::Company::kDatabaseName;
+  const std::filesystem::path db = args.company / data::Company::kDatabaseName;
   struct Case {
     const char* name;
     std::function<Result()> library;

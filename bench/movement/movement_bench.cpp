@@ -142,31 +142,27 @@ Result RunLibrary(const std::string& item) {
 
 Result RunFloor(const std::filesystem::path& db, const std::string& item) {
   Result r;
-  const auto t0 = Clock::now();
-  sqlite3* handle = bench::OpenReadOnly(db);
-  sqlite3_stmt* st = bench::Prepare(handle, item.empty() ? kFloorAllSql : kFloorOneSql);
-  if (!item.empty()) sqlite3_bind_text(st, 1, item.c_str(), -1, SQLITE_TRANSIENT);
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    r.total += sqlite3_column_double(st, 2);
-    ++r.balances;
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(handle);
-  r.ms = Ms(t0, Clock::now());
+  r.ms = bench::TimedQuery(
+      db, item.empty() ? kFloorAllSql : kFloorOneSql,
+      [&](sqlite3_stmt* st) {
+        r.total += sqlite3_column_double(st, 2);
+        ++r.balances;
+      },
+      [&](sqlite3_stmt* st) {
+        if (!item.empty()) sqlite3_bind_text(st, 1, item.c_str(), -1, SQLITE_TRANSIENT);
+      });
   return r;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder = bench::FolderArg(argc, argv, 1, "plr_movement_bench");
-  const std::uint32_t lines = bench::CountArg(argc, argv, 2, 1000000);
-  const std::uint32_t perItem = bench::CountArg(argc, argv, 3, 100);
-  const int rounds = bench::IntArg(argc, argv, 4, 3);
-  const std::filesystem::path company = folder / (std::to_string(lines) + "x" + std::to_string(perItem));
-  bench::OpenKeptCompany(company, "movement.ready", std::to_string(lines) + " " + std::to_string(perItem),
-                         [&] { Generate(lines, perItem); });
-  const std::filesystem::path db = company / data::Company::kDatabaseName;
+  const bench::KeptCompanyArgs args = bench::ParseKeptCompanyArgs(argc, argv, "plr_movement_bench", 1000000, 100);
+  const std::uint32_t lines = args.first;
+  const std::uint32_t perItem = args.second;
+  const int rounds = args.rounds;
+  bench::OpenKeptCompany(args, "movement.ready", [&] { Generate(lines, perItem); });
+  const std::filesystem::path db = args.company / data::Company::kDatabaseName;
   const std::string one = ItemId(std::max<std::uint32_t>(1, lines / perItem / 2));
   std::printf("history: %u ticket lines, %u per item\n", lines, perItem);
   std::printf("%-10s %-6s %12s %12s %8s %14s %14s %9s\n", "case", "round", "library ms", "SQL ms", "ratio",

@@ -105,16 +105,10 @@ Result RunLibrary() {
 
 Result RunFloor(const std::filesystem::path& db) {
   Result r;
-  const auto t0 = Clock::now();
-  sqlite3* handle = bench::OpenReadOnly(db);
-  sqlite3_stmt* st = bench::Prepare(handle, kFloorSql);
-  if (sqlite3_step(st) == SQLITE_ROW) {
+  r.ms = bench::TimedQuery(db, kFloorSql, [&](sqlite3_stmt* st) {
     r.total = sqlite3_column_double(st, 0);
     r.lines = sqlite3_column_int64(st, 1);
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(handle);
-  r.ms = Ms(t0, Clock::now());
+  });
   r.rss = bench::RssMiB();
   return r;
 }
@@ -122,14 +116,12 @@ Result RunFloor(const std::filesystem::path& db) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder = bench::FolderArg(argc, argv, 1, "plr_valuation_bench");
-  const std::uint32_t items = bench::CountArg(argc, argv, 2, 100000);
-  const std::uint32_t layersPerItem = bench::CountArg(argc, argv, 3, 10);
-  const int rounds = bench::IntArg(argc, argv, 4, 3);
-  const std::filesystem::path company = folder / (std::to_string(items) + "x" + std::to_string(layersPerItem));
-  bench::OpenKeptCompany(company, "valuation.ready", std::to_string(items) + " " + std::to_string(layersPerItem),
-                         [&] { Generate(items, layersPerItem); });
-  const std::filesystem::path db = company / data::Company::kDatabaseName;
+  const bench::KeptCompanyArgs args = bench::ParseKeptCompanyArgs(argc, argv, "plr_valuation_bench", 100000, 10);
+  const std::uint32_t items = args.first;
+  const std::uint32_t layersPerItem = args.second;
+  const int rounds = args.rounds;
+  bench::OpenKeptCompany(args, "valuation.ready", [&] { Generate(items, layersPerItem); });
+  const std::filesystem::path db = args.company / data::Company::kDatabaseName;
   std::printf("valuation: %u items, %u cost layers\n", items, items * layersPerItem);
   std::printf("%-6s %12s %12s %10s %16s %16s %10s\n", "round", "library ms", "SQL ms", "ratio", "library total",
               "SQL total", "RSS MiB");

@@ -193,15 +193,13 @@ void Compare(const char* name, int rounds, const std::function<Result()>& librar
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder = bench::FolderArg(argc, argv, 1, "plr_stock_reports_bench");
-  const std::uint32_t items = bench::CountArg(argc, argv, 2, 100000);
-  const std::uint32_t lines = bench::CountArg(argc, argv, 3, 1000000);
-  const int rounds = bench::IntArg(argc, argv, 4, 3);
+  const bench::KeptCompanyArgs args = bench::ParseKeptCompanyArgs(argc, argv, "plr_stock_reports_bench", 100000, 1000000);
+  const std::uint32_t items = args.first;
+  const std::uint32_t lines = args.second;
+  const int rounds = args.rounds;
   const std::string only = argc > 5 ? argv[5] : "";
-  const std::filesystem::path company = folder / (std::to_string(items) + "x" + std::to_string(lines));
-  bench::OpenKeptCompany(company, "stock.ready", std::to_string(items) + " " + std::to_string(lines),
-                         [&] { Generate(items, lines); });
-  const std::filesystem::path db = company / data::Company::kDatabaseName;
+  bench::OpenKeptCompany(args, "stock.ready", [&] { Generate(items, lines); });
+  const std::filesystem::path db = args.company / data::Company::kDatabaseName;
   char title[160];
   std::snprintf(title, sizeof title, "stock status: %u items, %u stock rows", items, items * 3);
   // Decimals are stored scaled by 10^4.
