@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/data/company.h"
+#include "platform/data/transaction.h"
 #include "suite/plrdata/schemas.h"
 
 namespace plr::bench {
@@ -60,6 +61,25 @@ KeptCompanyArgs ParseKeptCompanyArgs(int argc, char** argv, const std::string& f
 void Progress(std::uint64_t done, std::uint64_t total, const char* what) {
   std::fprintf(stderr, "\r  generated %llu of %llu %s", static_cast<unsigned long long>(done),
                static_cast<unsigned long long>(total), what);
+}
+
+void InBatches(const std::vector<data::FileManager*>& files, std::uint32_t first, std::uint32_t last,
+               std::uint32_t batch, const char* what, const std::function<void(std::uint32_t)>& each) {
+  for (std::uint64_t from = first; from <= last; from += batch) {
+    const std::uint64_t to = std::min<std::uint64_t>(from + batch - 1, last);
+    data::Transaction tx(files, std::chrono::milliseconds(60000));
+    for (std::uint64_t n = from; n <= to; ++n) each(static_cast<std::uint32_t>(n));
+    tx.Commit();
+    Progress(to, last, what);
+  }
+}
+
+void GeneratedItem(plrdata::INMASTERRecord& item, std::uint32_t n) {
+  item = {};
+  item.ItemID = ItemId(n);
+  item.Description = "Generated item " + std::to_string(n);
+  item.Unit = "EA";
+  item.Active = 1;
 }
 
 void OpenCompany(const std::filesystem::path& folder) {

@@ -13,6 +13,11 @@
 #include <vector>
 
 #include "platform/env/temporary.h"
+#include "suite/plrdata/files/inventory_items.h"
+
+namespace plr::data {
+class FileManager;
+}  // namespace plr::data
 
 namespace plr::bench {
 
@@ -46,6 +51,13 @@ KeptCompanyArgs ParseKeptCompanyArgs(int argc, char** argv, const std::string& f
 
 // "\r  generated <done> of <total> <what>" on the standard error.
 void Progress(std::uint64_t done, std::uint64_t total, const char* what);
+
+// Generated rows: calls `each(n)` for n from `first` to `last`, `batch` numbers to a transaction
+// over `files`, with progress after each transaction ("generated <n> of <last> <what>").
+void InBatches(const std::vector<data::FileManager*>& files, std::uint32_t first, std::uint32_t last,
+               std::uint32_t batch, const char* what, const std::function<void(std::uint32_t)>& each);
+// Generated item n: the buffer cleared, ItemId(n), "Generated item <n>", unit EA, active.
+void GeneratedItem(plrdata::INMASTERRecord& item, std::uint32_t n);
 
 // Registers the suite's files and opens the company in `folder` (created when missing).
 void OpenCompany(const std::filesystem::path& folder);

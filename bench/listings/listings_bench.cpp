@@ -71,34 +71,24 @@ void Generate(std::uint32_t items, std::uint32_t bundles) {
     }
     tx.Commit();
   }
-  const std::uint32_t batch = 5000;
-  for (std::uint32_t from = 1; from <= items; from += batch) {
-    data::Transaction tx({master, vendors});
-    for (std::uint32_t n = from; n < from + batch && n <= items; ++n) {
-      item = {};
-      item.ItemID = ItemId(n);
-      item.Description = "Generated item " + std::to_string(n);
-      item.Unit = "EA";
-      item.Active = 1;
-      item.GLAccount = "1200";
-      item.OnHand = static_cast<int>(n % 60);
-      item.DefaultPurchasePrice = core::Decimal::FromParts(static_cast<long long>(1000 + n % 500), 4);
-      master.Insert();
-      for (int v = 0; v < 2; ++v) {
-        vendor = {};
-        vendors.PrimeRecord();
-        vendor.ItemID = item.ItemID;
-        vendor.VendorID = 1001 + (n + static_cast<std::uint32_t>(v) * 7) % 50;
-        vendor.Priority = static_cast<std::uint8_t>(1 + v);
-        vendor.Catalog = "CAT-" + std::to_string(n);
-        vendor.PurchaseUnit = "BOX";
-        vendor.Price = VendorPrice(n, v);
-        vendors.Insert();
-      }
+  bench::InBatches({&master, &vendors}, 1, items, 5000, "items", [&](std::uint32_t n) {
+    bench::GeneratedItem(item, n);
+    item.GLAccount = "1200";
+    item.OnHand = static_cast<int>(n % 60);
+    item.DefaultPurchasePrice = core::Decimal::FromParts(static_cast<long long>(1000 + n % 500), 4);
+    master.Insert();
+    for (int v = 0; v < 2; ++v) {
+      vendor = {};
+      vendors.PrimeRecord();
+      vendor.ItemID = item.ItemID;
+      vendor.VendorID = 1001 + (n + static_cast<std::uint32_t>(v) * 7) % 50;
+      vendor.Priority = static_cast<std::uint8_t>(1 + v);
+      vendor.Catalog = "CAT-" + std::to_string(n);
+      vendor.PurchaseUnit = "BOX";
+      vendor.Price = VendorPrice(n, v);
+      vendors.Insert();
     }
-    tx.Commit();
-    bench::Progress(std::min(from + batch - 1, items), items, "items");
-  }
+  });
   {
     data::Transaction tx({master, components});
     for (std::uint32_t b = 1; b <= bundles; ++b) {

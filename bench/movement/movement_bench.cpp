@@ -47,58 +47,46 @@ void Generate(std::uint32_t lines, std::uint32_t perItem) {
   data::FileManager tickets(plrdata::INTICKETSchema(), ticket);
   data::FileManager details(plrdata::INTKDETSchema(), line);
   const std::uint32_t items = std::max<std::uint32_t>(1, lines / perItem);
-  {
-    data::Transaction tx({master});
-    for (std::uint32_t n = 1; n <= items; ++n) {
-      item = {};
-      item.ItemID = ItemId(n);
-      item.Description = "Generated item " + std::to_string(n);
-      item.Unit = "EA";
-      item.Active = 1;
-      item.AverageCost = 1.5 + n % 40;
-      master.Insert();
+  bench::InBatches({&master}, 1, items, items, "items", [&](std::uint32_t n) {
+    bench::GeneratedItem(item, n);
+    item.AverageCost = 1.5 + n % 40;
+    master.Insert();
+  });
+  // The batches count lines from 1, i from 0.
+  bench::InBatches({&tickets, &details}, 1, lines, 50000, "lines", [&](std::uint32_t nth) {
+    const std::uint32_t i = nth - 1;
+    const std::uint32_t t = i / kLinesPerTicket + 1;
+    if (i % kLinesPerTicket == 0) {
+      ticket = {};
+      ticket.TicketID = t;
+      char number[16];
+      std::snprintf(number, sizeof number, "T%u", t);
+      ticket.TicketNumber = number;
+      ticket.Description = "Generated ticket";
+      ticket.Posted = t % 10 == 0 ? 0 : 1;
+      ticket.Date = core::MakeDate(1, 1, 2024) + static_cast<std::int32_t>(t % 700);
+      ticket.FiscalPeriod = static_cast<std::uint16_t>(1 + t % 24);
+      tickets.Insert();
     }
-    tx.Commit();
-  }
-  const std::uint32_t batch = 50000;
-  for (std::uint32_t from = 0; from < lines; from += batch) {
-    data::Transaction tx({tickets, details});
-    for (std::uint32_t i = from; i < from + batch && i < lines; ++i) {
-      const std::uint32_t t = i / kLinesPerTicket + 1;
-      if (i % kLinesPerTicket == 0) {
-        ticket = {};
-        ticket.TicketID = t;
-        char number[16];
-        std::snprintf(number, sizeof number, "T%u", t);
-        ticket.TicketNumber = number;
-        ticket.Description = "Generated ticket";
-        ticket.Posted = t % 10 == 0 ? 0 : 1;
-        ticket.Date = core::MakeDate(1, 1, 2024) + static_cast<std::int32_t>(t % 700);
-        ticket.FiscalPeriod = static_cast<std::uint16_t>(1 + t % 24);
-        tickets.Insert();
-      }
-      line = {};
-      line.DetailID = i + 1;
-      line.TicketID = t;
-      // Items are spread over the file, as real postings are.
-      line.ItemID = ItemId(1 + (i / 2 * 7919u) % items);
-      const bool add = i % 2 == 0;
-      line.Type = add ? "Add" : "Job";
-      line.Source = add ? "INV" : "TIK";
-      line.Quantity = static_cast<int>(1 + i % 5);
-      line.ExtQuantity = static_cast<int>(1 + i % 5);
-      line.UnitCost = 2.5;
-      line.NetSalesPrice = static_cast<int>(2 * (1 + i % 5));
-      line.LocationFrom = "WH";
-      line.BinFrom = "A1";
-      line.LocationTo = "YARD";
-      line.BinTo = "B1";
-      line.JobID = "J1";
-      details.Insert();
-    }
-    tx.Commit();
-    bench::Progress(std::min(from + batch, lines), lines, "lines");
-  }
+    line = {};
+    line.DetailID = i + 1;
+    line.TicketID = t;
+    // Items are spread over the file, as real postings are.
+    line.ItemID = ItemId(1 + (i / 2 * 7919u) % items);
+    const bool add = i % 2 == 0;
+    line.Type = add ? "Add" : "Job";
+    line.Source = add ? "INV" : "TIK";
+    line.Quantity = static_cast<int>(1 + i % 5);
+    line.ExtQuantity = static_cast<int>(1 + i % 5);
+    line.UnitCost = 2.5;
+    line.NetSalesPrice = static_cast<int>(2 * (1 + i % 5));
+    line.LocationFrom = "WH";
+    line.BinFrom = "A1";
+    line.LocationTo = "YARD";
+    line.BinTo = "B1";
+    line.JobID = "J1";
+    details.Insert();
+  });
 }
 
 // Ending quantity per item and location of the posted ticket and adjustment lines (quantities are

@@ -39,42 +39,33 @@ void Generate(std::uint32_t items, std::uint32_t layersPerItem) {
   data::FileManager master(plrdata::INMASTERSchema(), item);
   data::FileManager layers(plrdata::INPURCHSchema(), layer);
   data::FileManager stocks(plrdata::INITEMSchema(), stock);
-  const std::uint32_t batch = 5000;
-  for (std::uint32_t from = 1; from <= items; from += batch) {
-    data::Transaction tx({master, layers, stocks});
-    for (std::uint32_t n = from; n < from + batch && n <= items; ++n) {
-      item = {};
-      item.ItemID = ItemId(n);
-      item.Description = "Generated item " + std::to_string(n);
-      item.Unit = "EA";
-      item.Active = n % 20 == 0 ? 0 : 1;
-      item.AverageCost = 1.5 + n % 40;
-      item.GLAccount = n % 2 == 0 ? "1200" : "1300";
-      master.Insert();
-      for (std::uint32_t l = 0; l < layersPerItem; ++l) {
-        layer = {};
-        layers.PrimeRecord();
-        layer.ItemID = item.ItemID;
-        layer.Quantity = static_cast<int>(10 + (n + l) % 10);
-        layer.QuantityUsed = static_cast<int>((n * 7 + l) % 10);
-        layer.UnitCost = 1.25 + (n % 50) * 0.5 + l * 0.125;
-        layer.LocationID = "WH";
-        layer.BinID = "A1";
-        layers.Insert();
-      }
-      for (int s = 0; s < (n % 3 == 0 ? 2 : 1); ++s) {
-        stock = {};
-        stocks.PrimeRecord();
-        stock.ItemID = item.ItemID;
-        stock.LocationID = s == 0 ? "WH" : "YARD";
-        stock.BinID = "A1";
-        stock.Quantity = static_cast<int>(1 + n % 60);
-        stocks.Insert();
-      }
+  bench::InBatches({&master, &layers, &stocks}, 1, items, 5000, "items", [&](std::uint32_t n) {
+    bench::GeneratedItem(item, n);
+    item.Active = n % 20 == 0 ? 0 : 1;
+    item.AverageCost = 1.5 + n % 40;
+    item.GLAccount = n % 2 == 0 ? "1200" : "1300";
+    master.Insert();
+    for (std::uint32_t l = 0; l < layersPerItem; ++l) {
+      layer = {};
+      layers.PrimeRecord();
+      layer.ItemID = item.ItemID;
+      layer.Quantity = static_cast<int>(10 + (n + l) % 10);
+      layer.QuantityUsed = static_cast<int>((n * 7 + l) % 10);
+      layer.UnitCost = 1.25 + (n % 50) * 0.5 + l * 0.125;
+      layer.LocationID = "WH";
+      layer.BinID = "A1";
+      layers.Insert();
     }
-    tx.Commit();
-    bench::Progress(std::min(from + batch - 1, items), items, "items");
-  }
+    for (int s = 0; s < (n % 3 == 0 ? 2 : 1); ++s) {
+      stock = {};
+      stocks.PrimeRecord();
+      stock.ItemID = item.ItemID;
+      stock.LocationID = s == 0 ? "WH" : "YARD";
+      stock.BinID = "A1";
+      stock.Quantity = static_cast<int>(1 + n % 60);
+      stocks.Insert();
+    }
+  });
 }
 
 // The same grand total in one query (decimals are stored scaled by 10^4).

@@ -44,70 +44,58 @@ void Generate(std::uint32_t items, std::uint32_t lines) {
   data::FileManager master(plrdata::INMASTERSchema(), item);
   data::FileManager stocks(plrdata::INITEMSchema(), stock);
   data::FileManager prices(plrdata::INPRICESchema(), price);
-  const std::uint32_t batch = 5000;
-  for (std::uint32_t from = 1; from <= items; from += batch) {
-    data::Transaction tx({master, stocks, prices});
-    for (std::uint32_t n = from; n < from + batch && n <= items; ++n) {
-      item = {};
-      item.ItemID = ItemId(n);
-      item.Description = "Generated item " + std::to_string(n);
-      item.Unit = "EA";
-      item.Active = n % 20 == 0 ? 0 : 1;
-      item.Category = "CAT" + std::to_string(n % 30);
-      item.OnHand = static_cast<int>(n % 90);
-      item.OnOrder = static_cast<int>(n % 7);
-      item.Committed = static_cast<int>(n % 5);
-      item.StandardCost = 1.0 + n % 40;
-      master.Insert();
-      for (const char* location : {"WH", "YARD", "SHOP"}) {
-        stock = {};
-        stocks.PrimeRecord();
-        stock.ItemID = item.ItemID;
-        stock.LocationID = location;
-        stock.BinID = "A1";
-        stock.Quantity = static_cast<int>(n % 30);
-        stocks.Insert();
-      }
-      price = {};
-      prices.PrimeRecord();
-      price.ItemID = item.ItemID;
-      price.Level = 1;
-      price.Price = static_cast<int>(5 + n % 60);
-      prices.Insert();
+  bench::InBatches({&master, &stocks, &prices}, 1, items, 5000, "items", [&](std::uint32_t n) {
+    bench::GeneratedItem(item, n);
+    item.Active = n % 20 == 0 ? 0 : 1;
+    item.Category = "CAT" + std::to_string(n % 30);
+    item.OnHand = static_cast<int>(n % 90);
+    item.OnOrder = static_cast<int>(n % 7);
+    item.Committed = static_cast<int>(n % 5);
+    item.StandardCost = 1.0 + n % 40;
+    master.Insert();
+    for (const char* location : {"WH", "YARD", "SHOP"}) {
+      stock = {};
+      stocks.PrimeRecord();
+      stock.ItemID = item.ItemID;
+      stock.LocationID = location;
+      stock.BinID = "A1";
+      stock.Quantity = static_cast<int>(n % 30);
+      stocks.Insert();
     }
-    tx.Commit();
-    bench::Progress(std::min(from + batch - 1, items), items, "items");
-  }
+    price = {};
+    prices.PrimeRecord();
+    price.ItemID = item.ItemID;
+    price.Level = 1;
+    price.Price = static_cast<int>(5 + n % 60);
+    prices.Insert();
+  });
   plrdata::INTICKETRecord ticket;
   plrdata::INTKDETRecord line;
   data::FileManager tickets(plrdata::INTICKETSchema(), ticket);
   data::FileManager details(plrdata::INTKDETSchema(), line);
   const std::uint32_t perTicket = 20;
-  for (std::uint32_t from = 0; from < lines; from += 50000) {
-    data::Transaction tx({tickets, details});
-    for (std::uint32_t l = from; l < from + 50000 && l < lines; ++l) {
-      const std::uint32_t t = l / perTicket + 1;
-      if (l % perTicket == 0) {
-        ticket = {};
-        ticket.TicketID = t;
-        ticket.Posted = t % 10 == 0 ? 0 : 1;
-        ticket.Date = 80000 + static_cast<std::int32_t>(t % 365);
-        ticket.FiscalPeriod = static_cast<std::uint16_t>(1 + t % 12);
-        tickets.Insert();
-      }
-      line = {};
-      line.DetailID = l + 1;
-      line.TicketID = t;
-      line.ItemID = ItemId(1 + (l * 7919u) % items);
-      line.Source = "A/R";
-      line.Quantity = static_cast<int>(1 + l % 4);
-      line.ExtQuantity = static_cast<int>(1 + l % 4);
-      line.UnitCost = 2.5 + l % 50;
-      details.Insert();
+  // The batches count lines from 1, l from 0.
+  bench::InBatches({&tickets, &details}, 1, lines, 50000, "ticket lines", [&](std::uint32_t nth) {
+    const std::uint32_t l = nth - 1;
+    const std::uint32_t t = l / perTicket + 1;
+    if (l % perTicket == 0) {
+      ticket = {};
+      ticket.TicketID = t;
+      ticket.Posted = t % 10 == 0 ? 0 : 1;
+      ticket.Date = 80000 + static_cast<std::int32_t>(t % 365);
+      ticket.FiscalPeriod = static_cast<std::uint16_t>(1 + t % 12);
+      tickets.Insert();
     }
-    tx.Commit();
-    bench::Progress(std::min(from + 50000, lines), lines, "ticket lines");
-  }
+    line = {};
+    line.DetailID = l + 1;
+    line.TicketID = t;
+    line.ItemID = ItemId(1 + (l * 7919u) % items);
+    line.Source = "A/R";
+    line.Quantity = static_cast<int>(1 + l % 4);
+    line.ExtQuantity = static_cast<int>(1 + l % 4);
+    line.UnitCost = 2.5 + l % 50;
+    details.Insert();
+  });
 }
 
 constexpr const char* kStatusFloorSql =
