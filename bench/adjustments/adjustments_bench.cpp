@@ -8,8 +8,6 @@
 //    runs first.
 // 2. The count list built over 100,000 stock rows (5,000 items in 20 areas), beside the walk that
 //    reads each item's stock rows by key, item after item.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_common.h"
 #include "platform/data/company.h"
 #include "platform/data/transaction.h"
 #include "plrin/domain/adjustments/count.h"
@@ -35,10 +34,6 @@ namespace {
 constexpr int kItems = 5000;
 constexpr int kAreas = 20;
 constexpr int kLines = 100000;
-
-double Ms(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 std::string Item(int n) { return "ITEM" + std::to_string(n % kItems); }
 std::string Area(int n) { return "B" + std::to_string(n % kAreas); }
@@ -198,28 +193,18 @@ std::size_t CountRowsByKey() {
   return rows.size();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const auto dir = std::filesystem::temp_directory_path() / ("plr_adjustments_bench_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  pd::RegisterAllFiles();
-  if (data::Company::Open(dir) != data::Status::kOk) {
-    std::fprintf(stderr, "%s\n", data::LastError().Message().c_str());
-    return 1;
-  }
-  auto t0 = std::chrono::steady_clock::now();
+  const bench::ScratchCompany company("plr_adjustments_bench_");
+  const std::filesystem::path& dir = company.path();
+  auto t0 = bench::Clock::now();
   Build();
   const auto file = dir / "import.csv";
   WriteImportFile(file);
   std::printf("built %d items, %d stock rows and a %d-line import file in %.0f ms\n", kItems, kItems * kAreas, kLines,
-              Ms(t0));
+              bench::MsSince(t0));
 
   domain::ImportSource source;
   source.format = domain::ImportFormat::kComma;
@@ -230,52 +215,40 @@ int main(int argc, char** argv) {
   std::size_t good = 0, errors = 0, plainErrors = 0, rows = 0, plainRows = 0;
   for (int r = 0; r < runs; ++r) {
     auto library = [&] {
-      auto s = std::chrono::steady_clock::now();
+      auto s = bench::Clock::now();
       bool opened = false;
       domain::ImportPreview p = domain::PreviewImportFile(file, source, opened);
-      ours.push_back(Ms(s));
+      ours.push_back(bench::MsSince(s));
       good = p.good.size();
       errors = p.errors.size();
     };
     auto baseline = [&] {
-      auto s = std::chrono::steady_clock::now();
+      auto s = bench::Clock::now();
       std::ifstream in(file);
       PlainLookups lookups;
       domain::ImportPreview p = domain::PreviewImport(in, source.Layout(), true, lookups);
-      plain.push_back(Ms(s));
+      plain.push_back(bench::MsSince(s));
       plainErrors = p.errors.size();
     };
     auto countList = [&] {
-      auto s = std::chrono::steady_clock::now();
+      auto s = bench::Clock::now();
       rows = domain::BuildCountList(domain::FirstTicketSet()).rows.size();
-      countOurs.push_back(Ms(s));
+      countOurs.push_back(bench::MsSince(s));
     };
     auto countBaseline = [&] {
-      auto s = std::chrono::steady_clock::now();
+      auto s = bench::Clock::now();
       plainRows = CountRowsByKey();
-      countPlain.push_back(Ms(s));
+      countPlain.push_back(bench::MsSince(s));
     };
-    if (r % 2 == 0) {
-      library();
-      baseline();
-      countList();
-      countBaseline();
-    } else {
-      baseline();
-      library();
-      countBaseline();
-      countList();
-    }
+    bench::Alternate(r, library, baseline);
+    bench::Alternate(r, countList, countBaseline);
   }
   std::printf("import preview of %d lines: %zu good, %zu errors listed (baseline %zu)\n", kLines, good, errors,
               plainErrors);
-  std::printf("  library (remembered lookups)   median %8.1f ms   goal < 5000 ms\n", Median(ours));
-  std::printf("  baseline (lookup per question) median %8.1f ms\n", Median(plain));
+  std::printf("  library (remembered lookups)   median %8.1f ms   goal < 5000 ms\n", bench::Median(ours));
+  std::printf("  baseline (lookup per question) median %8.1f ms\n", bench::Median(plain));
   std::printf("count list over %d stock rows: %zu rows (baseline %zu)\n", kItems * kAreas, rows, plainRows);
-  std::printf("  library (one pass, grouped)    median %8.1f ms\n", Median(countOurs));
-  std::printf("  baseline (rows by key per item) median %8.1f ms\n", Median(countPlain));
-  data::Company::Close();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  std::printf("  library (one pass, grouped)    median %8.1f ms\n", bench::Median(countOurs));
+  std::printf("  baseline (rows by key per item) median %8.1f ms\n", bench::Median(countPlain));
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_common.h"
 #include "platform/core/decimal.h"
 #include "platform/report/engine.h"
 #include "platform/report/run_folder.h"
@@ -186,11 +187,6 @@ std::size_t Design(const std::vector<Item>& items, const rt::Design& design) {
   return r.MakePages().size();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,20 +209,14 @@ int main(int argc, char** argv) {
       timeIt([&] { return Design(items, design); }, designPages, designTimes, designCpu);
     };
     auto runHand = [&] { timeIt([&] { return HandWritten(items); }, handPages, handTimes, handCpu); };
-    if (round % 2 == 0) {
-      runDesign();
-      runHand();
-    } else {
-      runHand();
-      runDesign();
-    }
+    bench::Alternate(round, runDesign, runHand);
   }
   std::cout << rows << " items, " << rounds << " rounds\n"
-            << "design      : " << Median(designTimes) << " s wall, " << Median(designCpu)
+            << "design      : " << bench::Median(designTimes) << " s wall, " << bench::Median(designCpu)
             << " s cpu (medians), " << designPages << " pages\n"
-            << "hand-written: " << Median(handTimes) << " s wall, " << Median(handCpu) << " s cpu (medians), "
+            << "hand-written: " << bench::Median(handTimes) << " s wall, " << bench::Median(handCpu) << " s cpu (medians), "
             << handPages << " pages\n"
-            << "ratio       : " << Median(designTimes) / Median(handTimes) << " wall, "
-            << Median(designCpu) / Median(handCpu) << " cpu\n";
+            << "ratio       : " << bench::Median(designTimes) / bench::Median(handTimes) << " wall, "
+            << bench::Median(designCpu) / bench::Median(handCpu) << " cpu\n";
   return designPages == handPages ? 0 : 1;
 }

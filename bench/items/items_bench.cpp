@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_common.h"
 #include "platform/core/ini.h"
 #include "platform/data/company.h"
 #include "platform/data/sqlite/codec.h"
@@ -35,29 +36,12 @@
 #include "plrin/items/items.h"
 
 using namespace plr;  // NOLINT(google-build-using-namespace)
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ItemId;
+using bench::Ms;
+using bench::RssMiB;
 
 namespace {
-
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// Resident memory of the process in MiB.
-double RssMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
-std::string ItemId(std::uint32_t n) {
-  char id[32];
-  std::snprintf(id, sizeof id, "ITEM%07u", n);
-  return id;
-}
 
 void Generate(const std::filesystem::path& folder, std::uint32_t count) {
   std::filesystem::create_directories(folder);

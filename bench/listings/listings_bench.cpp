@@ -7,18 +7,17 @@
 //   listings_bench [folder] [items] [bundles] [rounds]
 //                    (default: a folder under the system's temporary folder, kept for reuse;
 //                     100000 items, 1000 bundles of 6 components, 3 rounds)
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_common.h"
+#include "bench/common/sqlite_floor.h"
 #include "platform/data/company.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/transaction.h"
@@ -31,28 +30,14 @@
 #include "suite/plrdata/schemas.h"
 
 using namespace plr;  // NOLINT(google-build-using-namespace)
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ItemId;
+using bench::Ms;
+using bench::RssMiB;
+using bench::Text;
 
 namespace {
 
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double RssMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
-std::string ItemId(std::uint32_t n) {
-  char id[32];
-  std::snprintf(id, sizeof id, "ITEM%07u", n);
-  return id;
-}
 std::string BundleId(std::uint32_t n) {
   char id[32];
   std::snprintf(id, sizeof id, "KIT%05u", n);
@@ -67,12 +52,7 @@ core::Decimal VendorPrice(std::uint32_t n, int v) {
   return core::Decimal::FromParts(static_cast<long long>(1250 + (n % 997) * 3 + v * 7), 4);
 }
 
-void Generate(const std::filesystem::path& folder, std::uint32_t items, std::uint32_t bundles) {
-  std::filesystem::create_directories(folder);
-  if (data::Company::Open(folder) != data::Status::kOk) {
-    std::fprintf(stderr, "cannot open %s\n", folder.c_str());
-    std::exit(1);
-  }
+void Generate(std::uint32_t items, std::uint32_t bundles) {
   plrdata::INMASTERRecord item;
   plrdata::INVENDORRecord vendor;
   plrdata::APVENDORRecord ap;
@@ -91,34 +71,24 @@ void Generate(const std::filesystem::path& folder, std::uint32_t items, std::uin
     }
     tx.Commit();
   }
-  const std::uint32_t batch = 5000;
-  for (std::uint32_t from = 1; from <= items; from += batch) {
-    data::Transaction tx({master, vendors});
-    for (std::uint32_t n = from; n < from + batch && n <= items; ++n) {
-      item = {};
-      item.ItemID = ItemId(n);
-      item.Description = "Generated item " + std::to_string(n);
-      item.Unit = "EA";
-      item.Active = 1;
-      item.GLAccount = "1200";
-      item.OnHand = static_cast<int>(n % 60);
-      item.DefaultPurchasePrice = core::Decimal::FromParts(static_cast<long long>(1000 + n % 500), 4);
-      master.Insert();
-      for (int v = 0; v < 2; ++v) {
-        vendor = {};
-        vendors.PrimeRecord();
-        vendor.ItemID = item.ItemID;
-        vendor.VendorID = 1001 + (n + static_cast<std::uint32_t>(v) * 7) % 50;
-        vendor.Priority = static_cast<std::uint8_t>(1 + v);
-        vendor.Catalog = "CAT-" + std::to_string(n);
-        vendor.PurchaseUnit = "BOX";
-        vendor.Price = VendorPrice(n, v);
-        vendors.Insert();
-      }
+  bench::InBatches({&master, &vendors}, 1, items, 5000, "items", [&](std::uint32_t n) {
+    bench::GeneratedItem(item, n);
+    item.GLAccount = "1200";
+    item.OnHand = static_cast<int>(n % 60);
+    item.DefaultPurchasePrice = core::Decimal::FromParts(static_cast<long long>(1000 + n % 500), 4);
+    master.Insert();
+    for (int v = 0; v < 2; ++v) {
+      vendor = {};
+      vendors.PrimeRecord();
+      vendor.ItemID = item.ItemID;
+      vendor.VendorID = 1001 + (n + static_cast<std::uint32_t>(v) * 7) % 50;
+      vendor.Priority = static_cast<std::uint8_t>(1 + v);
+      vendor.Catalog = "CAT-" + std::to_string(n);
+      vendor.PurchaseUnit = "BOX";
+      vendor.Price = VendorPrice(n, v);
+      vendors.Insert();
     }
-    tx.Commit();
-    std::fprintf(stderr, "\r  generated %u of %u items", std::min(from + batch - 1, items), items);
-  }
+  });
   {
     data::Transaction tx({master, components});
     for (std::uint32_t b = 1; b <= bundles; ++b) {
@@ -142,9 +112,6 @@ void Generate(const std::filesystem::path& folder, std::uint32_t items, std::uin
     }
     tx.Commit();
   }
-  std::fprintf(stderr, "\r  generated %u items, %u bundles          \n", items, bundles);
-  data::Company::Close();
-  std::ofstream(folder / "listings.ready") << items << " " << bundles << "\n";
 }
 
 // Keeps nothing: counts the pages printed.
@@ -212,29 +179,6 @@ Result RunLibrary(in::reports::LimitReport& hooks, std::uint32_t set, bool bill,
   return r;
 }
 
-sqlite3* OpenDb(const std::filesystem::path& db) {
-  sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "cannot open %s\n", db.c_str());
-    std::exit(1);
-  }
-  return handle;
-}
-
-sqlite3_stmt* Prepare(sqlite3* handle, const char* sql) {
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(handle, sql, -1, &st, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "floor query: %s\n", sqlite3_errmsg(handle));
-    std::exit(1);
-  }
-  return st;
-}
-
-std::string Text(sqlite3_stmt* st, int c) {
-  const unsigned char* t = sqlite3_column_text(st, c);
-  return t ? reinterpret_cast<const char*>(t) : "";
-}
-
 // Items with their vendors in priority order: one line per item and one per vendor.
 constexpr const char* kMasterSql =
     "SELECT m.ItemID, m.Description, m.Unit, m.OnHand, v.VendorID, a.VendorName, v.Catalog, v.Priority,"
@@ -245,8 +189,8 @@ constexpr const char* kMasterSql =
 Result RunMasterFloor(const std::filesystem::path& db) {
   Result r;
   const auto t0 = Clock::now();
-  sqlite3* handle = OpenDb(db);
-  sqlite3_stmt* st = Prepare(handle, kMasterSql);
+  sqlite3* handle = bench::OpenReadOnly(db);
+  sqlite3_stmt* st = bench::Prepare(handle, kMasterSql);
   std::string previous;
   char line[512];
   while (sqlite3_step(st) == SQLITE_ROW) {
@@ -289,8 +233,8 @@ constexpr const char* kBillSql =
 Result RunBillFloor(const std::filesystem::path& db) {
   Result r;
   const auto t0 = Clock::now();
-  sqlite3* handle = OpenDb(db);
-  sqlite3_stmt* st = Prepare(handle, kBillSql);
+  sqlite3* handle = bench::OpenReadOnly(db);
+  sqlite3_stmt* st = bench::Prepare(handle, kBillSql);
   std::string previous;
   double subtotal = 0;
   long long groups = 0;
@@ -329,18 +273,11 @@ Result RunBillFloor(const std::filesystem::path& db) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder =
-      argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "plr_listings_bench";
-  const std::uint32_t items = argc > 2 ? static_cast<std::uint32_t>(std::stoul(argv[2])) : 100000;
-  const std::uint32_t bundles = argc > 3 ? static_cast<std::uint32_t>(std::stoul(argv[3])) : 1000;
-  const int rounds = argc > 4 ? std::stoi(argv[4]) : 3;
-  plrdata::RegisterAllFiles();
-  const std::filesystem::path company = folder / (std::to_string(items) + "x" + std::to_string(bundles));
-  if (!std::filesystem::exists(company / "listings.ready")) Generate(company, items, bundles);
-  if (data::Company::Open(company) != data::Status::kOk) {
-    std::fprintf(stderr, "cannot open %s\n", company.c_str());
-    return 1;
-  }
+  const bench::KeptCompanyArgs args = bench::ParseKeptCompanyArgs(argc, argv, "plr_listings_bench", 100000, 1000);
+  const std::uint32_t items = args.first;
+  const std::uint32_t bundles = args.second;
+  const int rounds = args.rounds;
+  bench::OpenKeptCompany(args, "listings.ready", [&] { Generate(items, bundles); });
   const std::uint32_t masterSet = AddSet([](plrdata::POLIMITSRecord& s) {
     s.Report = "IN Master";
     s.PartiallyReconciled = 1;
@@ -350,7 +287,7 @@ int main(int argc, char** argv) {
     s.Sequence = "1";
     s.SortDetail = "B";
   });
-  const std::filesystem::path db = company / data::Company::kDatabaseName;
+  const std::filesystem::path db = args.company / data::Company::kDatabaseName;
   struct Case {
     const char* name;
     std::function<Result()> library;
@@ -374,22 +311,12 @@ int main(int argc, char** argv) {
     std::printf("%s: %u items, %u bundles\n", c.name, items, bundles);
     std::printf("%-6s %12s %12s %10s %10s %10s %14s %14s %8s %9s\n", "round", "library ms", "SQL ms", "ratio",
                 "lib lines", "SQL lines", "lib total", "SQL total", "pages", "RSS MiB");
-    std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
-      Result lib, sql;
-      if (round % 2 == 0) {
-        lib = c.library();
-        sql = c.floor();
-      } else {
-        sql = c.floor();
-        lib = c.library();
-      }
-      ratios.push_back(lib.ms / sql.ms);
-      std::printf("%-6d %12.1f %12.1f %9.2fx %10lld %10lld %14.2f %14.2f %8lld %9.1f\n", round + 1, lib.ms, sql.ms,
-                  lib.ms / sql.ms, lib.lines, sql.lines, lib.total, sql.total, lib.pages, lib.rss);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("median ratio %.2fx\n\n", ratios[ratios.size() / 2]);
+    const double median = bench::CompareRounds<Result>(
+        rounds, c.library, c.floor, [](int round, const Result& lib, const Result& sql, double ratio) {
+          std::printf("%-6d %12.1f %12.1f %9.2fx %10lld %10lld %14.2f %14.2f %8lld %9.1f\n", round, lib.ms, sql.ms,
+                      ratio, lib.lines, sql.lines, lib.total, sql.total, lib.pages, lib.rss);
+        });
+    std::printf("median ratio %.2fx\n\n", median);
   }
   data::Company::Close();
   return 0;

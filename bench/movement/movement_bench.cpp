@@ -13,16 +13,14 @@
 //
 // The company is generated on the first run: items "ITEM0000001" ..., tickets of 50 lines each
 // (one in ten unposted), lines alternating "Job" tickets out of WH and "Add" adjustments into YARD.
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_common.h"
+#include "bench/common/sqlite_floor.h"
 #include "platform/core/datetime.h"
 #include "platform/data/company.h"
 #include "platform/data/file_manager.h"
@@ -33,28 +31,15 @@
 #include "suite/plrdata/schemas.h"
 
 using namespace plr;  // NOLINT(google-build-using-namespace)
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ItemId;
+using bench::Ms;
 
 namespace {
 
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-std::string ItemId(std::uint32_t n) {
-  char id[32];
-  std::snprintf(id, sizeof id, "ITEM%07u", n);
-  return id;
-}
-
 constexpr std::uint32_t kLinesPerTicket = 50;
 
-void Generate(const std::filesystem::path& folder, std::uint32_t lines, std::uint32_t perItem) {
-  std::filesystem::create_directories(folder);
-  if (data::Company::Open(folder) != data::Status::kOk) {
-    std::fprintf(stderr, "cannot open %s\n", folder.c_str());
-    std::exit(1);
-  }
+void Generate(std::uint32_t lines, std::uint32_t perItem) {
   plrdata::INMASTERRecord item;
   plrdata::INTICKETRecord ticket;
   plrdata::INTKDETRecord line;
@@ -62,62 +47,46 @@ void Generate(const std::filesystem::path& folder, std::uint32_t lines, std::uin
   data::FileManager tickets(plrdata::INTICKETSchema(), ticket);
   data::FileManager details(plrdata::INTKDETSchema(), line);
   const std::uint32_t items = std::max<std::uint32_t>(1, lines / perItem);
-  const auto start = Clock::now();
-  {
-    data::Transaction tx({master});
-    for (std::uint32_t n = 1; n <= items; ++n) {
-      item = {};
-      item.ItemID = ItemId(n);
-      item.Description = "Generated item " + std::to_string(n);
-      item.Unit = "EA";
-      item.Active = 1;
-      item.AverageCost = 1.5 + n % 40;
-      master.Insert();
+  bench::InBatches({&master}, 1, items, items, "items", [&](std::uint32_t n) {
+    bench::GeneratedItem(item, n);
+    item.AverageCost = 1.5 + n % 40;
+    master.Insert();
+  });
+  // The batches count lines from 1, i from 0.
+  bench::InBatches({&tickets, &details}, 1, lines, 50000, "lines", [&](std::uint32_t nth) {
+    const std::uint32_t i = nth - 1;
+    const std::uint32_t t = i / kLinesPerTicket + 1;
+    if (i % kLinesPerTicket == 0) {
+      ticket = {};
+      ticket.TicketID = t;
+      char number[16];
+      std::snprintf(number, sizeof number, "T%u", t);
+      ticket.TicketNumber = number;
+      ticket.Description = "Generated ticket";
+      ticket.Posted = t % 10 == 0 ? 0 : 1;
+      ticket.Date = core::MakeDate(1, 1, 2024) + static_cast<std::int32_t>(t % 700);
+      ticket.FiscalPeriod = static_cast<std::uint16_t>(1 + t % 24);
+      tickets.Insert();
     }
-    tx.Commit();
-  }
-  const std::uint32_t batch = 50000;
-  for (std::uint32_t from = 0; from < lines; from += batch) {
-    data::Transaction tx({tickets, details});
-    for (std::uint32_t i = from; i < from + batch && i < lines; ++i) {
-      const std::uint32_t t = i / kLinesPerTicket + 1;
-      if (i % kLinesPerTicket == 0) {
-        ticket = {};
-        ticket.TicketID = t;
-        char number[16];
-        std::snprintf(number, sizeof number, "T%u", t);
-        ticket.TicketNumber = number;
-        ticket.Description = "Generated ticket";
-        ticket.Posted = t % 10 == 0 ? 0 : 1;
-        ticket.Date = core::MakeDate(1, 1, 2024) + static_cast<std::int32_t>(t % 700);
-        ticket.FiscalPeriod = static_cast<std::uint16_t>(1 + t % 24);
-        tickets.Insert();
-      }
-      line = {};
-      line.DetailID = i + 1;
-      line.TicketID = t;
-      // Items are spread over the file, as real postings are.
-      line.ItemID = ItemId(1 + (i / 2 * 7919u) % items);
-      const bool add = i % 2 == 0;
-      line.Type = add ? "Add" : "Job";
-      line.Source = add ? "INV" : "TIK";
-      line.Quantity = static_cast<int>(1 + i % 5);
-      line.ExtQuantity = static_cast<int>(1 + i % 5);
-      line.UnitCost = 2.5;
-      line.NetSalesPrice = static_cast<int>(2 * (1 + i % 5));
-      line.LocationFrom = "WH";
-      line.BinFrom = "A1";
-      line.LocationTo = "YARD";
-      line.BinTo = "B1";
-      line.JobID = "J1";
-      details.Insert();
-    }
-    tx.Commit();
-    std::fprintf(stderr, "\r  generated %u of %u lines", std::min(from + batch, lines), lines);
-  }
-  std::fprintf(stderr, "\r  generated %u lines in %.1f s          \n", lines, Ms(start, Clock::now()) / 1000);
-  data::Company::Close();
-  std::ofstream(folder / "movement.ready") << lines << " " << perItem << "\n";
+    line = {};
+    line.DetailID = i + 1;
+    line.TicketID = t;
+    // Items are spread over the file, as real postings are.
+    line.ItemID = ItemId(1 + (i / 2 * 7919u) % items);
+    const bool add = i % 2 == 0;
+    line.Type = add ? "Add" : "Job";
+    line.Source = add ? "INV" : "TIK";
+    line.Quantity = static_cast<int>(1 + i % 5);
+    line.ExtQuantity = static_cast<int>(1 + i % 5);
+    line.UnitCost = 2.5;
+    line.NetSalesPrice = static_cast<int>(2 * (1 + i % 5));
+    line.LocationFrom = "WH";
+    line.BinFrom = "A1";
+    line.LocationTo = "YARD";
+    line.BinTo = "B1";
+    line.JobID = "J1";
+    details.Insert();
+  });
 }
 
 // Ending quantity per item and location of the posted ticket and adjustment lines (quantities are
@@ -161,69 +130,41 @@ Result RunLibrary(const std::string& item) {
 
 Result RunFloor(const std::filesystem::path& db, const std::string& item) {
   Result r;
-  sqlite3* handle = nullptr;
-  const auto t0 = Clock::now();
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "cannot open %s\n", db.c_str());
-    std::exit(1);
-  }
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(handle, item.empty() ? kFloorAllSql : kFloorOneSql, -1, &st, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "floor query: %s\n", sqlite3_errmsg(handle));
-    std::exit(1);
-  }
-  if (!item.empty()) sqlite3_bind_text(st, 1, item.c_str(), -1, SQLITE_TRANSIENT);
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    r.total += sqlite3_column_double(st, 2);
-    ++r.balances;
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(handle);
-  r.ms = Ms(t0, Clock::now());
+  r.ms = bench::TimedQuery(
+      db, item.empty() ? kFloorAllSql : kFloorOneSql,
+      [&](sqlite3_stmt* st) {
+        r.total += sqlite3_column_double(st, 2);
+        ++r.balances;
+      },
+      [&](sqlite3_stmt* st) {
+        if (!item.empty()) sqlite3_bind_text(st, 1, item.c_str(), -1, SQLITE_TRANSIENT);
+      });
   return r;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder = argc > 1
-                                           ? std::filesystem::path(argv[1])
-                                           : std::filesystem::temp_directory_path() / "plr_movement_bench";
-  const std::uint32_t lines = argc > 2 ? static_cast<std::uint32_t>(std::stoul(argv[2])) : 1000000;
-  const std::uint32_t perItem = argc > 3 ? static_cast<std::uint32_t>(std::stoul(argv[3])) : 100;
-  const int rounds = argc > 4 ? std::stoi(argv[4]) : 3;
-  plrdata::RegisterAllFiles();
-  const std::filesystem::path company = folder / (std::to_string(lines) + "x" + std::to_string(perItem));
-  if (!std::filesystem::exists(company / "movement.ready")) Generate(company, lines, perItem);
-  if (data::Company::Open(company) != data::Status::kOk) {
-    std::fprintf(stderr, "cannot open %s\n", company.c_str());
-    return 1;
-  }
+  const bench::KeptCompanyArgs args = bench::ParseKeptCompanyArgs(argc, argv, "plr_movement_bench", 1000000, 100);
+  const std::uint32_t lines = args.first;
+  const std::uint32_t perItem = args.second;
+  const int rounds = args.rounds;
+  bench::OpenKeptCompany(args, "movement.ready", [&] { Generate(lines, perItem); });
+  const std::filesystem::path db = args.company / data::Company::kDatabaseName;
   const std::string one = ItemId(std::max<std::uint32_t>(1, lines / perItem / 2));
   std::printf("history: %u ticket lines, %u per item\n", lines, perItem);
   std::printf("%-10s %-6s %12s %12s %8s %14s %14s %9s\n", "case", "round", "library ms", "SQL ms", "ratio",
               "library qty", "SQL qty", "balances");
   for (const std::string& item : {one, std::string()}) {
-    std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
-      Result lib, sql;
-      if (round % 2 == 0) {
-        lib = RunLibrary(item);
-        sql = RunFloor(company / data::Company::kDatabaseName, item);
-      } else {
-        sql = RunFloor(company / data::Company::kDatabaseName, item);
-        lib = RunLibrary(item);
-      }
-      const double ratio = sql.ms > 0 ? lib.ms / sql.ms : 0;
-      ratios.push_back(ratio);
-      std::printf("%-10s %-6d %12.1f %12.1f %8.2f %14.1f %14.1f %9lld%s\n",
-                  item.empty() ? "all items" : "one item", round + 1, lib.ms, sql.ms, ratio, lib.total,
-                  sql.total, lib.balances,
-                  lib.total == sql.total && lib.balances == sql.balances ? "" : "  MISMATCH");
-    }
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("%-10s median ratio %.2f\n", item.empty() ? "all items" : "one item",
-                ratios[ratios.size() / 2]);
+    const char* name = item.empty() ? "all items" : "one item";
+    const double median = bench::CompareRounds<Result>(
+        rounds, [&] { return RunLibrary(item); }, [&] { return RunFloor(db, item); },
+        [&](int round, const Result& lib, const Result& sql, double ratio) {
+          std::printf("%-10s %-6d %12.1f %12.1f %8.2f %14.1f %14.1f %9lld%s\n", name, round, lib.ms, sql.ms, ratio,
+                      lib.total, sql.total, lib.balances,
+                      lib.total == sql.total && lib.balances == sql.balances ? "" : "  MISMATCH");
+        });
+    std::printf("%-10s median ratio %.2f\n", name, median);
   }
   data::Company::Close();
   return 0;

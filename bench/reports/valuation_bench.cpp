@@ -9,16 +9,14 @@
 // The company is generated on the first run: items "ITEM0000001" ..., one inactive in twenty, each
 // with its layers (quantity 10..19, part used, unit cost from the item number) and one stock row, a
 // second one for every third item.
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_common.h"
+#include "bench/common/sqlite_floor.h"
 #include "platform/data/company.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/transaction.h"
@@ -28,81 +26,46 @@
 #include "suite/plrdata/schemas.h"
 
 using namespace plr;  // NOLINT(google-build-using-namespace)
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ItemId;
+using bench::Ms;
 
 namespace {
 
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double RssMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
-std::string ItemId(std::uint32_t n) {
-  char id[32];
-  std::snprintf(id, sizeof id, "ITEM%07u", n);
-  return id;
-}
-
-void Generate(const std::filesystem::path& folder, std::uint32_t items, std::uint32_t layersPerItem) {
-  std::filesystem::create_directories(folder);
-  if (data::Company::Open(folder) != data::Status::kOk) {
-    std::fprintf(stderr, "cannot open %s\n", folder.c_str());
-    std::exit(1);
-  }
+void Generate(std::uint32_t items, std::uint32_t layersPerItem) {
   plrdata::INMASTERRecord item;
   plrdata::INPURCHRecord layer;
   plrdata::INITEMRecord stock;
   data::FileManager master(plrdata::INMASTERSchema(), item);
   data::FileManager layers(plrdata::INPURCHSchema(), layer);
   data::FileManager stocks(plrdata::INITEMSchema(), stock);
-  const auto start = Clock::now();
-  const std::uint32_t batch = 5000;
-  for (std::uint32_t from = 1; from <= items; from += batch) {
-    data::Transaction tx({master, layers, stocks});
-    for (std::uint32_t n = from; n < from + batch && n <= items; ++n) {
-      item = {};
-      item.ItemID = ItemId(n);
-      item.Description = "Generated item " + std::to_string(n);
-      item.Unit = "EA";
-      item.Active = n % 20 == 0 ? 0 : 1;
-      item.AverageCost = 1.5 + n % 40;
-      item.GLAccount = n % 2 == 0 ? "1200" : "1300";
-      master.Insert();
-      for (std::uint32_t l = 0; l < layersPerItem; ++l) {
-        layer = {};
-        layers.PrimeRecord();
-        layer.ItemID = item.ItemID;
-        layer.Quantity = static_cast<int>(10 + (n + l) % 10);
-        layer.QuantityUsed = static_cast<int>((n * 7 + l) % 10);
-        layer.UnitCost = 1.25 + (n % 50) * 0.5 + l * 0.125;
-        layer.LocationID = "WH";
-        layer.BinID = "A1";
-        layers.Insert();
-      }
-      for (int s = 0; s < (n % 3 == 0 ? 2 : 1); ++s) {
-        stock = {};
-        stocks.PrimeRecord();
-        stock.ItemID = item.ItemID;
-        stock.LocationID = s == 0 ? "WH" : "YARD";
-        stock.BinID = "A1";
-        stock.Quantity = static_cast<int>(1 + n % 60);
-        stocks.Insert();
-      }
+  bench::InBatches({&master, &layers, &stocks}, 1, items, 5000, "items", [&](std::uint32_t n) {
+    bench::GeneratedItem(item, n);
+    item.Active = n % 20 == 0 ? 0 : 1;
+    item.AverageCost = 1.5 + n % 40;
+    item.GLAccount = n % 2 == 0 ? "1200" : "1300";
+    master.Insert();
+    for (std::uint32_t l = 0; l < layersPerItem; ++l) {
+      layer = {};
+      layers.PrimeRecord();
+      layer.ItemID = item.ItemID;
+      layer.Quantity = static_cast<int>(10 + (n + l) % 10);
+      layer.QuantityUsed = static_cast<int>((n * 7 + l) % 10);
+      layer.UnitCost = 1.25 + (n % 50) * 0.5 + l * 0.125;
+      layer.LocationID = "WH";
+      layer.BinID = "A1";
+      layers.Insert();
     }
-    tx.Commit();
-    std::fprintf(stderr, "\r  generated %u of %u items", std::min(from + batch - 1, items), items);
-  }
-  std::fprintf(stderr, "\r  generated %u items in %.1f s          \n", items, Ms(start, Clock::now()) / 1000);
-  data::Company::Close();
-  std::ofstream(folder / "valuation.ready") << items << " " << layersPerItem << "\n";
+    for (int s = 0; s < (n % 3 == 0 ? 2 : 1); ++s) {
+      stock = {};
+      stocks.PrimeRecord();
+      stock.ItemID = item.ItemID;
+      stock.LocationID = s == 0 ? "WH" : "YARD";
+      stock.BinID = "A1";
+      stock.Quantity = static_cast<int>(1 + n % 60);
+      stocks.Insert();
+    }
+  });
 }
 
 // The same grand total in one query (decimals are stored scaled by 10^4).
@@ -127,69 +90,40 @@ Result RunLibrary() {
   r.ms = Ms(t0, Clock::now());
   r.total = v.grandTotal.ToDouble();
   r.lines = static_cast<long long>(v.lines.size());
-  r.rss = RssMiB();
+  r.rss = bench::RssMiB();
   return r;
 }
 
 Result RunFloor(const std::filesystem::path& db) {
   Result r;
-  sqlite3* handle = nullptr;
-  const auto t0 = Clock::now();
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "cannot open %s\n", db.c_str());
-    std::exit(1);
-  }
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(handle, kFloorSql, -1, &st, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "floor query: %s\n", sqlite3_errmsg(handle));
-    std::exit(1);
-  }
-  if (sqlite3_step(st) == SQLITE_ROW) {
+  r.ms = bench::TimedQuery(db, kFloorSql, [&](sqlite3_stmt* st) {
     r.total = sqlite3_column_double(st, 0);
     r.lines = sqlite3_column_int64(st, 1);
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(handle);
-  r.ms = Ms(t0, Clock::now());
-  r.rss = RssMiB();
+  });
+  r.rss = bench::RssMiB();
   return r;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder =
-      argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "plr_valuation_bench";
-  const std::uint32_t items = argc > 2 ? static_cast<std::uint32_t>(std::stoul(argv[2])) : 100000;
-  const std::uint32_t layersPerItem = argc > 3 ? static_cast<std::uint32_t>(std::stoul(argv[3])) : 10;
-  const int rounds = argc > 4 ? std::stoi(argv[4]) : 3;
-  plrdata::RegisterAllFiles();
-  const std::filesystem::path company = folder / (std::to_string(items) + "x" + std::to_string(layersPerItem));
-  if (!std::filesystem::exists(company / "valuation.ready")) Generate(company, items, layersPerItem);
-  if (data::Company::Open(company) != data::Status::kOk) {
-    std::fprintf(stderr, "cannot open %s\n", company.c_str());
-    return 1;
-  }
+  const bench::KeptCompanyArgs args = bench::ParseKeptCompanyArgs(argc, argv, "plr_valuation_bench", 100000, 10);
+  const std::uint32_t items = args.first;
+  const std::uint32_t layersPerItem = args.second;
+  const int rounds = args.rounds;
+  bench::OpenKeptCompany(args, "valuation.ready", [&] { Generate(items, layersPerItem); });
+  const std::filesystem::path db = args.company / data::Company::kDatabaseName;
   std::printf("valuation: %u items, %u cost layers\n", items, items * layersPerItem);
   std::printf("%-6s %12s %12s %10s %16s %16s %10s\n", "round", "library ms", "SQL ms", "ratio", "library total",
               "SQL total", "RSS MiB");
-  std::vector<double> ratios;
-  for (int round = 0; round < rounds; ++round) {
-    Result lib, sql;
-    if (round % 2 == 0) {
-      lib = RunLibrary();
-      sql = RunFloor(company / data::Company::kDatabaseName);
-    } else {
-      sql = RunFloor(company / data::Company::kDatabaseName);
-      lib = RunLibrary();
-    }
-    ratios.push_back(lib.ms / sql.ms);
-    std::printf("%-6d %12.1f %12.1f %9.2fx %16.2f %16.2f %10.1f\n", round + 1, lib.ms, sql.ms, lib.ms / sql.ms,
-                lib.total, sql.total, lib.rss);
-    if (lib.lines != sql.lines) std::printf("  lines differ: %lld against %lld\n", lib.lines, sql.lines);
-  }
-  std::sort(ratios.begin(), ratios.end());
-  std::printf("median ratio %.2fx\n", ratios[ratios.size() / 2]);
+  const double median = bench::CompareRounds<Result>(
+      rounds, RunLibrary, [&] { return RunFloor(db); },
+      [](int round, const Result& lib, const Result& sql, double ratio) {
+        std::printf("%-6d %12.1f %12.1f %9.2fx %16.2f %16.2f %10.1f\n", round, lib.ms, sql.ms, ratio, lib.total,
+                    sql.total, lib.rss);
+        if (lib.lines != sql.lines) std::printf("  lines differ: %lld against %lld\n", lib.lines, sql.lines);
+      });
+  std::printf("median ratio %.2fx\n", median);
   data::Company::Close();
   return 0;
 }

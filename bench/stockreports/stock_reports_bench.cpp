@@ -13,17 +13,15 @@
 // and summed. Ranking floor: one query summing units sold and revenue of posted A/R lines per item
 // of the active items, plus one reading their prices; the library also computes unit costs and
 // margins and sorts, so the floor is a lower bound.
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_common.h"
+#include "bench/common/sqlite_floor.h"
 #include "platform/data/company.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/transaction.h"
@@ -33,100 +31,71 @@
 #include "suite/plrdata/schemas.h"
 
 using namespace plr;  // NOLINT(google-build-using-namespace)
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ItemId;
+using bench::Ms;
 
 namespace {
 
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-std::string ItemId(std::uint32_t n) {
-  char id[32];
-  std::snprintf(id, sizeof id, "ITEM%07u", n);
-  return id;
-}
-
-void Generate(const std::filesystem::path& folder, std::uint32_t items, std::uint32_t lines) {
-  std::filesystem::create_directories(folder);
-  if (data::Company::Open(folder) != data::Status::kOk) {
-    std::fprintf(stderr, "cannot open %s\n", folder.c_str());
-    std::exit(1);
-  }
+void Generate(std::uint32_t items, std::uint32_t lines) {
   plrdata::INMASTERRecord item;
   plrdata::INITEMRecord stock;
   plrdata::INPRICERecord price;
   data::FileManager master(plrdata::INMASTERSchema(), item);
   data::FileManager stocks(plrdata::INITEMSchema(), stock);
   data::FileManager prices(plrdata::INPRICESchema(), price);
-  const auto start = Clock::now();
-  const std::uint32_t batch = 5000;
-  for (std::uint32_t from = 1; from <= items; from += batch) {
-    data::Transaction tx({master, stocks, prices});
-    for (std::uint32_t n = from; n < from + batch && n <= items; ++n) {
-      item = {};
-      item.ItemID = ItemId(n);
-      item.Description = "Generated item " + std::to_string(n);
-      item.Unit = "EA";
-      item.Active = n % 20 == 0 ? 0 : 1;
-      item.Category = "CAT" + std::to_string(n % 30);
-      item.OnHand = static_cast<int>(n % 90);
-      item.OnOrder = static_cast<int>(n % 7);
-      item.Committed = static_cast<int>(n % 5);
-      item.StandardCost = 1.0 + n % 40;
-      master.Insert();
-      for (const char* location : {"WH", "YARD", "SHOP"}) {
-        stock = {};
-        stocks.PrimeRecord();
-        stock.ItemID = item.ItemID;
-        stock.LocationID = location;
-        stock.BinID = "A1";
-        stock.Quantity = static_cast<int>(n % 30);
-        stocks.Insert();
-      }
-      price = {};
-      prices.PrimeRecord();
-      price.ItemID = item.ItemID;
-      price.Level = 1;
-      price.Price = static_cast<int>(5 + n % 60);
-      prices.Insert();
+  bench::InBatches({&master, &stocks, &prices}, 1, items, 5000, "items", [&](std::uint32_t n) {
+    bench::GeneratedItem(item, n);
+    item.Active = n % 20 == 0 ? 0 : 1;
+    item.Category = "CAT" + std::to_string(n % 30);
+    item.OnHand = static_cast<int>(n % 90);
+    item.OnOrder = static_cast<int>(n % 7);
+    item.Committed = static_cast<int>(n % 5);
+    item.StandardCost = 1.0 + n % 40;
+    master.Insert();
+    for (const char* location : {"WH", "YARD", "SHOP"}) {
+      stock = {};
+      stocks.PrimeRecord();
+      stock.ItemID = item.ItemID;
+      stock.LocationID = location;
+      stock.BinID = "A1";
+      stock.Quantity = static_cast<int>(n % 30);
+      stocks.Insert();
     }
-    tx.Commit();
-    std::fprintf(stderr, "\r  generated %u of %u items", std::min(from + batch - 1, items), items);
-  }
+    price = {};
+    prices.PrimeRecord();
+    price.ItemID = item.ItemID;
+    price.Level = 1;
+    price.Price = static_cast<int>(5 + n % 60);
+    prices.Insert();
+  });
   plrdata::INTICKETRecord ticket;
   plrdata::INTKDETRecord line;
   data::FileManager tickets(plrdata::INTICKETSchema(), ticket);
   data::FileManager details(plrdata::INTKDETSchema(), line);
   const std::uint32_t perTicket = 20;
-  for (std::uint32_t from = 0; from < lines; from += 50000) {
-    data::Transaction tx({tickets, details});
-    for (std::uint32_t l = from; l < from + 50000 && l < lines; ++l) {
-      const std::uint32_t t = l / perTicket + 1;
-      if (l % perTicket == 0) {
-        ticket = {};
-        ticket.TicketID = t;
-        ticket.Posted = t % 10 == 0 ? 0 : 1;
-        ticket.Date = 80000 + static_cast<std::int32_t>(t % 365);
-        ticket.FiscalPeriod = static_cast<std::uint16_t>(1 + t % 12);
-        tickets.Insert();
-      }
-      line = {};
-      line.DetailID = l + 1;
-      line.TicketID = t;
-      line.ItemID = ItemId(1 + (l * 7919u) % items);
-      line.Source = "A/R";
-      line.Quantity = static_cast<int>(1 + l % 4);
-      line.ExtQuantity = static_cast<int>(1 + l % 4);
-      line.UnitCost = 2.5 + l % 50;
-      details.Insert();
+  // The batches count lines from 1, l from 0.
+  bench::InBatches({&tickets, &details}, 1, lines, 50000, "ticket lines", [&](std::uint32_t nth) {
+    const std::uint32_t l = nth - 1;
+    const std::uint32_t t = l / perTicket + 1;
+    if (l % perTicket == 0) {
+      ticket = {};
+      ticket.TicketID = t;
+      ticket.Posted = t % 10 == 0 ? 0 : 1;
+      ticket.Date = 80000 + static_cast<std::int32_t>(t % 365);
+      ticket.FiscalPeriod = static_cast<std::uint16_t>(1 + t % 12);
+      tickets.Insert();
     }
-    tx.Commit();
-    std::fprintf(stderr, "\r  generated %u of %u ticket lines", std::min(from + 50000, lines), lines);
-  }
-  std::fprintf(stderr, "\r  generated in %.1f s                        \n", Ms(start, Clock::now()) / 1000);
-  data::Company::Close();
-  std::ofstream(folder / "stock.ready") << items << " " << lines << "\n";
+    line = {};
+    line.DetailID = l + 1;
+    line.TicketID = t;
+    line.ItemID = ItemId(1 + (l * 7919u) % items);
+    line.Source = "A/R";
+    line.Quantity = static_cast<int>(1 + l % 4);
+    line.ExtQuantity = static_cast<int>(1 + l % 4);
+    line.UnitCost = 2.5 + l % 50;
+    details.Insert();
+  });
 }
 
 constexpr const char* kStatusFloorSql =
@@ -152,16 +121,11 @@ struct Result {
 // Runs the queries and reads every row; total: the sum of column `sumColumn` of the first query.
 Result RunFloor(const std::filesystem::path& db, std::vector<const char*> queries, int sumColumn) {
   Result r;
-  sqlite3* handle = nullptr;
   const auto t0 = Clock::now();
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::exit(1);
+  sqlite3* handle = bench::OpenReadOnly(db);
   bool first = true;
   for (const char* sql : queries) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(handle, sql, -1, &st, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "floor query: %s\n", sqlite3_errmsg(handle));
-      std::exit(1);
-    }
+    sqlite3_stmt* st = bench::Prepare(handle, sql);
     std::string previous;
     while (sqlite3_step(st) == SQLITE_ROW) {
       if (!first) continue;
@@ -206,41 +170,24 @@ void Compare(const char* name, int rounds, const std::function<Result()>& librar
              double scale) {
   std::printf("%s\n%-6s %12s %12s %10s %16s %16s %10s %10s\n", name, "round", "library ms", "SQL ms", "ratio",
               "library total", "SQL total", "lib rows", "SQL rows");
-  std::vector<double> ratios;
-  for (int round = 0; round < rounds; ++round) {
-    Result lib, sql;
-    if (round % 2 == 0) {
-      lib = library();
-      sql = floor();
-    } else {
-      sql = floor();
-      lib = library();
-    }
-    ratios.push_back(lib.ms / sql.ms);
-    std::printf("%-6d %12.1f %12.1f %9.2fx %16.2f %16.2f %10lld %10lld\n", round + 1, lib.ms, sql.ms, lib.ms / sql.ms,
-                lib.total, sql.total / scale, lib.rows, sql.rows);
-  }
-  std::sort(ratios.begin(), ratios.end());
-  std::printf("median ratio %.2fx\n\n", ratios[ratios.size() / 2]);
+  const double median = bench::CompareRounds<Result>(
+      rounds, library, floor, [&](int round, const Result& lib, const Result& sql, double ratio) {
+        std::printf("%-6d %12.1f %12.1f %9.2fx %16.2f %16.2f %10lld %10lld\n", round, lib.ms, sql.ms, ratio, lib.total,
+                    sql.total / scale, lib.rows, sql.rows);
+      });
+  std::printf("median ratio %.2fx\n\n", median);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder =
-      argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "plr_stock_reports_bench";
-  const std::uint32_t items = argc > 2 ? static_cast<std::uint32_t>(std::stoul(argv[2])) : 100000;
-  const std::uint32_t lines = argc > 3 ? static_cast<std::uint32_t>(std::stoul(argv[3])) : 1000000;
-  const int rounds = argc > 4 ? std::stoi(argv[4]) : 3;
+  const bench::KeptCompanyArgs args = bench::ParseKeptCompanyArgs(argc, argv, "plr_stock_reports_bench", 100000, 1000000);
+  const std::uint32_t items = args.first;
+  const std::uint32_t lines = args.second;
+  const int rounds = args.rounds;
   const std::string only = argc > 5 ? argv[5] : "";
-  plrdata::RegisterAllFiles();
-  const std::filesystem::path company = folder / (std::to_string(items) + "x" + std::to_string(lines));
-  if (!std::filesystem::exists(company / "stock.ready")) Generate(company, items, lines);
-  if (data::Company::Open(company) != data::Status::kOk) {
-    std::fprintf(stderr, "cannot open %s\n", company.c_str());
-    return 1;
-  }
-  const std::filesystem::path db = company / data::Company::kDatabaseName;
+  bench::OpenKeptCompany(args, "stock.ready", [&] { Generate(items, lines); });
+  const std::filesystem::path db = args.company / data::Company::kDatabaseName;
   char title[160];
   std::snprintf(title, sizeof title, "stock status: %u items, %u stock rows", items, items * 3);
   // Decimals are stored scaled by 10^4.

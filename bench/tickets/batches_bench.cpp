@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/common/bench_common.h"
 #include "platform/core/datetime.h"
 #include "platform/data/company.h"
 #include "platform/data/transaction.h"
@@ -27,7 +28,8 @@
 #include "suite/plrdata/schemas.h"
 
 using namespace plr;  // NOLINT(google-build-using-namespace)
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Ms;
 namespace pd = plr::plrdata;
 
 namespace plr::in {
@@ -36,27 +38,15 @@ void BrowseINBatch();
 
 namespace {
 
-double Ms(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
 std::string Item(int n) {
   char b[32];
   std::snprintf(b, sizeof b, "ITEM%04d", n);
   return b;
 }
 
-void Open(const std::filesystem::path& folder) {
-  std::filesystem::create_directories(folder);
-  if (data::Company::Open(folder) != data::Status::kOk) {
-    std::fprintf(stderr, "cannot open %s: %s\n", folder.c_str(), data::LastError().Message().c_str());
-    std::exit(1);
-  }
-}
-
 // A company with `tickets` unposted tickets of `linesPer` lines in `batches` batches.
 void Generate(const std::filesystem::path& folder, int tickets, int linesPer, int batches) {
-  Open(folder);
+  bench::OpenCompany(folder);
   auto& a = pd::Access;
   data::Transaction tx({a.INBATCH}, std::chrono::milliseconds(60000));
   a.SYSTEMS.Clear();
@@ -124,7 +114,7 @@ void Generate(const std::filesystem::path& folder, int tickets, int linesPer, in
 }
 
 double PostOnce(const std::filesystem::path& folder) {
-  Open(folder);
+  bench::OpenCompany(folder);
   siblings::PostingRequest r;
   r.type = pd::kPostPickTickets;
   r.set = siblings::PostingSet::kFirst;
@@ -141,7 +131,7 @@ double PostOnce(const std::filesystem::path& folder) {
 // The same file work without the rules: each line read and written back, a stock row and a layer
 // updated per line, one ledger row per ticket, in one transaction.
 double BaselineOnce(const std::filesystem::path& folder) {
-  Open(folder);
+  bench::OpenCompany(folder);
   auto& a = pd::Access;
   const auto t0 = Clock::now();
   {
@@ -222,13 +212,8 @@ int main(int argc, char** argv) {
     const auto copyB = base / "b";
     CopyCompany(master, copyA);
     CopyCompany(master, copyB);
-    if (round == 0) {
-      post[round] = PostOnce(copyA);
-      baseline[round] = BaselineOnce(copyB);
-    } else {
-      baseline[round] = BaselineOnce(copyB);
-      post[round] = PostOnce(copyA);
-    }
+    bench::Alternate(
+        round, [&] { post[round] = PostOnce(copyA); }, [&] { baseline[round] = BaselineOnce(copyB); });
   }
   std::printf("posting 10000 lines: %.0f ms, %.0f ms (baseline file work: %.0f ms, %.0f ms)\n", post[0], post[1],
               baseline[0], baseline[1]);
@@ -236,7 +221,7 @@ int main(int argc, char** argv) {
   // --- the batch list over 100,000 tickets ---
   const auto list = base / "list";
   Generate(list, 100000, 0, 100);
-  Open(list);
+  bench::OpenCompany(list);
   ui::BasicEnvironment env;
   ui::ScriptDriver driver;
   ui::ScopedServices use({&env, &driver, &driver});

@@ -9,7 +9,6 @@
 // 2. The ticket form opened on a ticket of 2,000 lines (opened and cancelled under the scripted
 //    driver), beside reading the same lines and their items through file managers.
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +21,8 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/common/bench_common.h"
+#include "bench/common/sqlite_floor.h"
 #include "platform/data/company.h"
 #include "platform/data/transaction.h"
 #include "platform/ui/script_driver.h"
@@ -44,10 +45,6 @@ constexpr int kLinesPerTicket = 10;
 constexpr int kTickets = 100000;  // 1,000,000 lines
 const char* kLocations[] = {"MAIN", "EAST", "WEST"};
 const char* kBins[] = {"A1", "A2", "B1"};
-
-double Ms(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 std::string Item(int n) { return "ITEM" + std::to_string(n % kItems); }
 
@@ -180,60 +177,40 @@ SELECT
   return problems;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const auto dir = std::filesystem::temp_directory_path() / ("plr_tickets_bench_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  pd::RegisterAllFiles();
-  if (data::Company::Open(dir) != data::Status::kOk) {
-    std::fprintf(stderr, "%s\n", data::LastError().Message().c_str());
-    return 1;
-  }
-  auto t0 = std::chrono::steady_clock::now();
+  const bench::ScratchCompany company("plr_tickets_bench_");
+  const std::filesystem::path& dir = company.path();
+  auto t0 = bench::Clock::now();
   Builder b;
   b.Build();
   std::printf("built %lld lines, %zu stock rows in %.0f ms\n", static_cast<long long>(b.lines), b.committed.size(),
-              Ms(t0));
+              bench::MsSince(t0));
 
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(data::Company::DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "open: %s\n", sqlite3_errmsg(db));
-    return 1;
-  }
+  sqlite3* db = bench::OpenReadOnly(data::Company::DatabasePath());
   std::vector<double> ours, sql;
   std::size_t problems = 0;
   std::int64_t sqlProblems = 0;
   for (int r = 0; r < runs; ++r) {
     auto library = [&] {
-      auto s = std::chrono::steady_clock::now();
+      auto s = bench::Clock::now();
       domain::StockInvariantReport report = domain::CheckStockInvariant();
-      ours.push_back(Ms(s));
+      ours.push_back(bench::MsSince(s));
       problems = report.problems.size();
     };
     auto statement = [&] {
-      auto s = std::chrono::steady_clock::now();
+      auto s = bench::Clock::now();
       sqlProblems = SqlCheck(db);
-      sql.push_back(Ms(s));
+      sql.push_back(bench::MsSince(s));
     };
-    if (r % 2 == 0) {
-      library();
-      statement();
-    } else {
-      statement();
-      library();
-    }
+    bench::Alternate(r, library, statement);
   }
   sqlite3_close(db);
   std::printf("invariant check, 1,000,000 lines: library median %.0f ms (%zu problems), one SQL statement "
               "median %.0f ms (%lld problems), ratio %.2f (%d runs)\n",
-              Median(ours), problems, Median(sql), static_cast<long long>(sqlProblems), Median(ours) / Median(sql),
+              bench::Median(ours), problems, bench::Median(sql), static_cast<long long>(sqlProblems), bench::Median(ours) / bench::Median(sql),
               runs);
 
   // 2. The ticket form on a ticket of 2,000 lines.
@@ -290,12 +267,12 @@ int main(int argc, char** argv) {
       files.FetchHeader(big);
       pd::INT = files.header();
       pd::GLOBALREQUEST = 2;
-      auto s = std::chrono::steady_clock::now();
+      auto s = bench::Clock::now();
       in::UpdateINTicket();
-      form.push_back(Ms(s));
+      form.push_back(bench::MsSince(s));
     };
     auto read = [&] {
-      auto s = std::chrono::steady_clock::now();
+      auto s = bench::Clock::now();
       domain::TicketFiles files(domain::FirstTicketSet());
       pd::INMASTERRecord item;
       data::FileManager items(pd::INMASTERSchema(), item);
@@ -304,22 +281,13 @@ int main(int argc, char** argv) {
         item.ItemID = l.ItemID;
         if (items.TryFetch("KeyItemID") == data::Status::kOk) ++n;
       }
-      reads.push_back(Ms(s));
+      reads.push_back(bench::MsSince(s));
       if (n != 2000) std::fprintf(stderr, "read %zu lines\n", n);
     };
-    if (r % 2 == 0) {
-      open();
-      read();
-    } else {
-      read();
-      open();
-    }
+    bench::Alternate(r, open, read);
   }
   std::printf("ticket form on 2,000 lines (%zu rows shown): open and cancel median %.1f ms; reading the lines "
               "and their items median %.1f ms; ratio %.2f\n",
-              rows, Median(form), Median(reads), Median(form) / Median(reads));
-  data::Company::Close();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+              rows, bench::Median(form), bench::Median(reads), bench::Median(form) / bench::Median(reads));
   return 0;
 }

@@ -2,90 +2,41 @@
 //   adjustments_screens <output folder> [<company folder>]
 // Without a company folder a small demo company is made in a temporary folder. Two adjustments and
 // an import source with a file are written first. Not a test: the pictures are for people to look at.
-#include <QApplication>
-
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 
-#include "platform/core/ini.h"
-#include "platform/data/company.h"
-#include "platform/ui/qt/qt_renderer.h"
-#include "platform/ui/script_driver.h"
 #include "plrin/adjustments/adjustment_windows.h"
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/import/import_run.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "tools/demo/demo.h"
-
-namespace {
-
-using namespace plr;  // NOLINT(google-build-using-namespace)
-namespace pd = plr::plrdata;
-namespace domain = plr::in::domain;
-
-std::vector<pd::INITEMRecord> StockRows(std::size_t n) {
-  std::vector<pd::INITEMRecord> out;
-  pd::INITEMRecord row;
-  data::FileManager file(pd::INITEMSchema(), row);
-  if (file.SetFileOrder() != data::Status::kOk) return out;
-  while (out.size() < n && file.TryNext() == data::Status::kOk) {
-    if (row.Quantity > core::Decimal(5)) out.push_back(row);
-  }
-  return out;
-}
-
-}  // namespace
+#include "testing/screens.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: adjustments_screens <output folder> [<company folder>]\n";
-    return 2;
-  }
-  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-  QApplication app(argc, argv);
-  const std::filesystem::path out = argv[1];
-  std::filesystem::create_directories(out);
-  std::filesystem::path company;
-  if (argc > 2) {
-    company = argv[2];
-  } else {
-    company = std::filesystem::temp_directory_path() / ("plr_adjust_screens_" + std::to_string(::getpid()));
-    demo::DemoOptions options;
-    options.replace = true;
-    demo::GenerateCompany(company, options);
-  }
-  pd::RegisterAllFiles();
-  if (data::Company::Open(company) != data::Status::kOk) {
-    std::cerr << data::LastError().Message() << "\n";
-    return 1;
-  }
-  const auto settings =
-      std::filesystem::temp_directory_path() / ("plr_adjust_screens_ini_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(settings);
-  pd::USERID = "ADM";
-  pd::INIPATH = settings.string();
+  using namespace plr;  // NOLINT(google-build-using-namespace)
+  namespace pd = plr::plrdata;
+  namespace domain = plr::in::domain;
+  testlib::Screens s(argc, argv, "adjustments_screens");
+  if (const int rc = s.Open(); rc != 0) return rc;
   pd::COMPANYNAME = "Pallaro Supply Co.";
+  const std::filesystem::path settings = s.settings();
 
-  std::vector<pd::INITEMRecord> stock = StockRows(3);
+  std::vector<pd::INITEMRecord> stock = testlib::StockRowsOnHand(3);
   if (stock.size() < 3) {
     std::cerr << "the company has too little stock\n";
     return 1;
   }
   domain::TicketFiles files(domain::FirstTicketSet());
-  auto store = [&](const pd::INITEMRecord& s, bool addition, const char* qty, const char* text) {
+  auto store = [&](const pd::INITEMRecord& row, bool addition, const char* qty, const char* text) {
     std::uint32_t id = 0;
     domain::CreateAdjustmentHeader(files, id);
     domain::AdjustmentEdit e;
     e.ticketId = id;
     e.addition = addition;
-    e.line.ItemID = s.ItemID;
-    e.line.LocationFrom = s.LocationID;
-    e.line.BinFrom = s.BinID;
+    e.line.ItemID = row.ItemID;
+    e.line.LocationFrom = row.LocationID;
+    e.line.BinFrom = row.BinID;
     e.line.Quantity = core::Decimal::FromString(qty);
     e.line.UnitCost = 12.5;
     e.line.NetSalesPrice = core::Decimal::FromString(qty) * core::Decimal::FromString("12.5");
@@ -113,26 +64,8 @@ int main(int argc, char** argv) {
     limits.Insert();
   }
 
-  ui::BasicEnvironment env;
-  env.options.listGreenBar = 0xE8F4E8;
-  env.settings = std::make_unique<core::IniFile>(settings / "plrin.INI");
-  ui::qt::QtRenderer renderer;
-  renderer.SetShowWindows(false);
-  ui::ScriptDriver driver;
-  driver.SetObserver(&renderer);
-  ui::ScopedServices use({&env, &driver, &driver});
-  int failures = 0;
-  auto grab = [&](const std::string& name) {
-    return [&, name](ui::Window& w) {
-      const std::string path = (out / (name + ".png")).string();
-      if (!renderer.Grab(w, path)) {
-        std::cerr << "cannot grab " << path << "\n";
-        ++failures;
-      } else {
-        std::cout << path << "\n";
-      }
-    };
-  };
+  ui::ScriptDriver& driver = s.driver();
+  const auto grab = [&](const std::string& name) { return s.Grab(name); };
 
   driver.In("BrowseINAdjust").Do(grab("adjustment_list"), "grab").Do([](ui::Window& w) {
     w.Ctl(w.Id("?LIST")).selected = w.Ctl(w.Id("?LIST")).list->RowCount() - 1;
@@ -151,16 +84,6 @@ int main(int argc, char** argv) {
   driver.In("BrowseErrQue").Do(grab("import_error_list"), "grab").Press("?Proceed");
   driver.In("ImportAdjustments").Do(grab("import_preview"), "grab").Press("?CLOSE");
   driver.In("BrowseINAdjust").Press("?CLOSE");
-  try {
-    in::BrowseINAdjust();
-  } catch (const std::exception& e) {
-    std::cerr << "adjustment list: " << e.what() << "\n";
-    ++failures;
-  }
-  data::Company::Close();
-  std::error_code ec;
-  std::filesystem::remove_all(settings, ec);
-  if (argc <= 2) std::filesystem::remove_all(company, ec);
-  if (!driver.Finished()) std::cerr << driver.Remaining();
-  return failures == 0 && driver.Finished() ? 0 : 1;
+  s.Run("adjustment list", [] { in::BrowseINAdjust(); });
+  return s.Finish(true);
 }

@@ -15,6 +15,7 @@
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/memory_output.h"
 
 namespace plr::in::testing {
 namespace {
@@ -226,23 +227,7 @@ TEST_P(AdjustmentWindows, ImportPreviewsListsErrorsAndImportsIntoTheListsSet) {
   ExpectInvariant();
 }
 
-// Prints into memory: the page dumps and export rows of each run.
-class MemoryOutput : public report::ReportOutput {
- public:
-  report::PreviewChoice Preview(const report::PreviewRequest&) override { return {}; }
-  report::OutputResult Print(const report::PrintJob& job) override {
-    printed += report::DumpPages(job.pages);
-    return report::OutputResult::Ok();
-  }
-  report::OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
-                                const std::string&) override {
-    return report::OutputResult::Failed("no PDF here");
-  }
-  report::OutputResult Email(const report::MailJob&) override { return report::OutputResult::Failed("no mail"); }
-  report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
-  report::OutputResult Open(const std::filesystem::path&) override { return report::OutputResult::Ok(); }
-  std::string printed;
-};
+using testlib::MemoryOutput;
 
 TEST_P(AdjustmentWindows, ProofListingPrintsTheListsSetAndRestoresThePreviewOption) {
   domain::TicketFiles files(Set());

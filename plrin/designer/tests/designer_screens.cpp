@@ -4,50 +4,23 @@
 // edit mode; the designer host builds a design of four fields and a group through the designer model
 // (as the canvas does), pictures the designer window and saves the design; the saved design is then
 // run over the company and its first page pictured. Not a test: the pictures are for people.
-#include <unistd.h>
 #include <QApplication>
 #include <QImage>
-
-#include <filesystem>
 #include <iostream>
 
-#include "platform/data/company.h"
 #include "platform/report/designer/designer_window.h"
-#include "platform/report/page_picture.h"
-#include "platform/report/render/render.h"
 #include "platform/report/runtime/designer_model.h"
 #include "plrin/designer/print_item_list_fm.h"
 #include "suite/plrdata/globals.h"
-#include "suite/plrdata/schemas.h"
-#include "tools/demo/demo.h"
+#include "testing/screens.h"
 
 int main(int argc, char** argv) {
   using namespace plr;  // NOLINT(google-build-using-namespace)
   namespace pd = plr::plrdata;
   namespace rt = plr::report::runtime;
-  if (argc < 2) {
-    std::cerr << "usage: designer_screens <output folder> [<company folder>]\n";
-    return 2;
-  }
-  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-  QApplication app(argc, argv);
-  const std::filesystem::path out = argv[1];
-  std::filesystem::create_directories(out);
-  std::filesystem::path company;
-  if (argc > 2) {
-    company = argv[2];
-  } else {
-    company = std::filesystem::temp_directory_path() / ("plr_designer_screens_" + std::to_string(::getpid()));
-    demo::DemoOptions options;
-    options.replace = true;
-    demo::GenerateCompany(company, options);
-  }
-  pd::RegisterAllFiles();
-  if (data::Company::Open(company) != data::Status::kOk) {
-    std::cerr << data::LastError().Message() << "\n";
-    return 1;
-  }
-  pd::USERID = "ADM";
+  testlib::Screens s(argc, argv, "designer_screens");
+  if (const int rc = s.Open(); rc != 0) return rc;
+  const std::filesystem::path& out = s.out();
   pd::COMPANYNAME = "Pallaro Supply Co.";
   rt::FRB.REPORTSEARCHPATH = out.string();
   rt::FRB.REPORTFILENAME = "items_by_category.prd";
@@ -107,8 +80,6 @@ int main(int argc, char** argv) {
   const auto pages = engine.MakePages();
   std::cout << "pages " << pages.size() << "\n";
   if (pages.empty()) return 1;
-  report::RenderPageImage(report::ReadPageFile(pages[0]), 110)
-      .save(QString::fromStdString((out / "preview.png").string()));
-  data::Company::Close();
-  return 0;
+  s.SavePage(pages[0], "preview", 110);
+  return s.Finish();
 }

@@ -20,6 +20,7 @@
 #include "suite/plrdata/files/suite.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/memory_output.h"
 
 namespace plr::in::reports::testing {
 namespace {
@@ -27,22 +28,7 @@ namespace {
 namespace pd = plr::plrdata;
 using core::Decimal;
 
-class PrintedOutput : public report::ReportOutput {
- public:
-  report::PreviewChoice Preview(const report::PreviewRequest&) override { return {}; }
-  report::OutputResult Print(const report::PrintJob& job) override {
-    printed += report::DumpPages(job.pages);
-    return report::OutputResult::Ok();
-  }
-  report::OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
-                                const std::string&) override {
-    return report::OutputResult::Failed("no PDF here");
-  }
-  report::OutputResult Email(const report::MailJob&) override { return report::OutputResult::Failed("no mail"); }
-  report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
-  report::OutputResult Open(const std::filesystem::path&) override { return report::OutputResult::Ok(); }
-  std::string printed;
-};
+using PrintedOutput = testlib::MemoryOutput;
 
 struct Printed {
   int response = 0;

@@ -25,6 +25,7 @@
 #include "platform/ui/window.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/memory_output.h"
 
 namespace plr::in::reports::testing {
 namespace {
@@ -32,27 +33,7 @@ namespace {
 namespace pd = plr::plrdata;
 using core::Decimal;
 
-class MemoryOutput : public report::ReportOutput {
- public:
-  report::PreviewChoice Preview(const report::PreviewRequest& request) override {
-    previewed += report::DumpPages(request.pages);
-    return {};
-  }
-  report::OutputResult Print(const report::PrintJob& job) override {
-    printed += report::DumpPages(job.pages);
-    pages += static_cast<int>(job.pages.size());
-    return report::OutputResult::Ok();
-  }
-  report::OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
-                                const std::string&) override {
-    return report::OutputResult::Failed("no PDF here");
-  }
-  report::OutputResult Email(const report::MailJob&) override { return report::OutputResult::Failed("no mail"); }
-  report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
-  report::OutputResult Open(const std::filesystem::path&) override { return report::OutputResult::Ok(); }
-  std::string printed, previewed;
-  int pages = 0;
-};
+using testlib::MemoryOutput;
 
 struct Outcome {
   int response = 0;

@@ -2,8 +2,6 @@
 // rows and balances (detail and totals only, date and period ranges), profitability by item, by
 // customer and ranked, the pick ticket listing with an assembly ticket, their export rows, the
 // layout conversion of a history set, and one run of each to the previewer and to a PDF.
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +29,7 @@
 #include "suite/plrdata/files/suite.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/run_tool.h"
 
 namespace plr::in::reports::testing {
 namespace {
@@ -721,31 +720,7 @@ class CaptureOutput : public SystemReportOutput {
   bool wantPdf = false;
 };
 
-// Runs a program with an argument list (no shell) and answers its output.
-std::string RunTool(const std::vector<std::string>& args) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 1);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  if (pid > 0) ::waitpid(pid, &status, 0);
-  return out;
-}
+using testlib::RunTool;
 
 TEST_F(MovementTest, EachReportPreviewsPrintsAPdfAndExports) {
   Movements();

@@ -1,17 +1,6 @@
 // Report runs through the frame to every output, and the previewer itself: preview (page dump), direct print, PDF
 // (pdftotext), e-mail to a loopback SMTP listener, export rows; Cancel, nothing to print and a
 // missing set answer 2. Windows are answered by the scripted driver.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
-#include <thread>
-
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
 #include "platform/report/ui/preview_window.h"
@@ -20,117 +9,19 @@
 #include "plrin/reports/tests/reports_fixture.h"
 #include "plrin/reports/valuation.h"
 #include "suite/plrdata/globals.h"
+#include "testing/memory_output.h"
+#include "testing/run_tool.h"
+#include "testing/smtp_listener.h"
 
 namespace plr::in::reports::testing {
 namespace {
 
 namespace pd = plr::plrdata;
 
-// A one-session SMTP server on 127.0.0.1 that keeps the message it is sent.
-class SmtpListener {
- public:
-  SmtpListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 1) != 0) {
-      throw std::runtime_error("cannot listen");
-    }
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~SmtpListener() {
-    Wait();
-    ::close(fd_);
-  }
-  int port() const { return port_; }
-  void Wait() {
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string data;
-
- private:
-  bool ReadLine(int fd, std::string& line) {
-    for (;;) {
-      if (const auto eol = buffer_.find("\r\n"); eol != std::string::npos) {
-        line = buffer_.substr(0, eol);
-        buffer_.erase(0, eol + 2);
-        return true;
-      }
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 10000) <= 0) return false;
-      char chunk[4096];
-      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n <= 0) return false;
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-  static void Send(int fd, const std::string& s) { (void)!::send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
-  void Serve() {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0) return;
-    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return;
-    Send(fd, "220 test ESMTP\r\n");
-    std::string line;
-    while (ReadLine(fd, line)) {
-      const std::string verb = line.substr(0, 4);
-      if (verb == "EHLO" || verb == "HELO") {
-        Send(fd, "250-test\r\n250 8BITMIME\r\n");
-      } else if (verb == "DATA") {
-        Send(fd, "354 go on\r\n");
-        while (ReadLine(fd, line) && line != ".") data += line + "\r\n";
-        Send(fd, "250 queued\r\n");
-      } else if (verb == "QUIT") {
-        Send(fd, "221 bye\r\n");
-        break;
-      } else {
-        Send(fd, "250 ok\r\n");
-      }
-    }
-    ::close(fd);
-  }
-  int fd_ = -1;
-  int port_ = 0;
-  std::string buffer_;
-  std::thread thread_;
-};
-
-// Runs a tool with an argument list (no shell) and answers what it wrote on its output.
-std::string RunTool(const std::vector<std::string>& argv) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 1);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return out;
-}
-
-std::string ReadFile(const std::filesystem::path& f) {
-  std::ifstream in(f);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testlib::MemoryOutput;
+using testlib::ReadFileText;
+using testlib::RunTool;
+using testlib::SmtpListener;
 
 // Records the pages previewed (as dumps) and hands everything else to the library's output.
 class Output : public SystemReportOutput {
@@ -252,7 +143,7 @@ TEST_F(ReportRunTest, ExportWritesRowsAndParameters) {
   driver_.In("ReportPreview").Press("?Export");
   driver_.AnswerFile(file);
   EXPECT_EQ(Valuate(true), 1);
-  const std::string rows = ReadFile(file);
+  const std::string rows = ReadFileText(file);
   EXPECT_EQ(rows.rfind("Brookside Supply\nInventory Valuation Report\n\n\t\t\t\tUnit of\tQuantity", 0), 0u) << rows;
   EXPECT_NE(rows.find("BOLT\tWH\tA1\tHex bolt\tEA\t12.0000\t3.0000\t2.6667\t32.0000\n"), std::string::npos);
   EXPECT_NE(rows.find("\t\t\tGrand Total:\t\t\t\t\t66.0000\n"), std::string::npos);
@@ -315,23 +206,7 @@ TEST_F(ReportRunTest, ItemListingJoinsPricesAndRefusesBadFilters) {
 namespace plr::in::reports::testing {
 namespace {
 
-// Prints into memory: the page dumps of each print.
-class MemoryOutput : public report::ReportOutput {
- public:
-  report::PreviewChoice Preview(const report::PreviewRequest&) override { return {}; }
-  report::OutputResult Print(const report::PrintJob& job) override {
-    printed += report::DumpPages(job.pages);
-    return report::OutputResult::Ok();
-  }
-  report::OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
-                                const std::string&) override {
-    return report::OutputResult::Failed("no PDF here");
-  }
-  report::OutputResult Email(const report::MailJob&) override { return report::OutputResult::Failed("no mail"); }
-  report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
-  report::OutputResult Open(const std::filesystem::path&) override { return report::OutputResult::Ok(); }
-  std::string printed;
-};
+using testlib::MemoryOutput;
 
 // Two runs on two threads keep their own pages, rows and names.
 TEST_F(ReportsTest, TwoRunsOnTwoThreadsDoNotMix) {

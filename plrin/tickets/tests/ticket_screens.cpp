@@ -4,46 +4,22 @@
 // Without a company folder a small demo company is made in a temporary folder. A ticket with lines,
 // an expanded assembly and a note, and an assembly ticket, are written through the ticket service
 // first. Not a test: the pictures are for people to look at.
-#include <QApplication>
-#include <QImage>
-
-#include <unistd.h>
-
-#include <filesystem>
 #include <iostream>
 
-#include "platform/core/ini.h"
-#include "platform/data/company.h"
-#include "platform/report/page_picture.h"
-#include "platform/report/render/render.h"
 #include "platform/report/run_folder.h"
-#include "platform/ui/qt/qt_renderer.h"
-#include "platform/ui/script_driver.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/tickets/pick_ticket_print.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "tools/demo/demo.h"
+#include "testing/screens.h"
 
 namespace {
 
 using namespace plr;  // NOLINT(google-build-using-namespace)
 namespace pd = plr::plrdata;
 namespace domain = plr::in::domain;
-
-// Stock rows with something on hand, for lines that pick real stock.
-std::vector<pd::INITEMRecord> StockRows(std::size_t n) {
-  std::vector<pd::INITEMRecord> out;
-  pd::INITEMRecord row;
-  data::FileManager file(pd::INITEMSchema(), row);
-  if (file.SetFileOrder() != data::Status::kOk) return out;
-  while (out.size() < n && file.TryNext() == data::Status::kOk) {
-    if (row.Quantity > core::Decimal(5)) out.push_back(row);
-  }
-  return out;
-}
 
 std::uint32_t Ticket(domain::TicketFiles& files, const std::string& number, const std::string& type,
                      const std::string& description) {
@@ -77,40 +53,15 @@ domain::TicketLine Line(const pd::INITEMRecord& s, std::uint32_t ticket, std::ui
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: tickets_screens <output folder> [<company folder>]\n";
-    return 2;
-  }
-  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-  QApplication app(argc, argv);
-  const std::filesystem::path out = argv[1];
-  std::filesystem::create_directories(out);
-  std::filesystem::path company;
-  if (argc > 2) {
-    company = argv[2];
-  } else {
-    company = std::filesystem::temp_directory_path() / ("plr_tickets_screens_" + std::to_string(::getpid()));
-    demo::DemoOptions options;
-    options.replace = true;
-    demo::GenerateCompany(company, options);
-  }
-  pd::RegisterAllFiles();
-  if (data::Company::Open(company) != data::Status::kOk) {
-    std::cerr << data::LastError().Message() << "\n";
-    return 1;
-  }
-  const auto settings =
-      std::filesystem::temp_directory_path() / ("plr_tickets_screens_ini_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(settings);
-  pd::USERID = "ADM";
-  pd::INIPATH = settings.string();
+  testlib::Screens s(argc, argv, "tickets_screens");
+  if (const int rc = s.Open(); rc != 0) return rc;
   pd::COMPANYNAME = "Pallaro Supply Co.";
   pd::INB = {};
   pd::INB.BatchID = 1;
   pd::INB.Description = "Monday picks";
 
   // The tickets to show.
-  std::vector<pd::INITEMRecord> stock = StockRows(6);
+  std::vector<pd::INITEMRecord> stock = testlib::StockRowsOnHand(6);
   if (stock.size() < 6) {
     std::cerr << "the company has too little stock\n";
     return 1;
@@ -152,36 +103,13 @@ int main(int argc, char** argv) {
   const std::uint32_t builds = Ticket(files, "1043", "A", "Pump sets for stock");
   assembly(builds, stock[3]);
 
-  ui::BasicEnvironment env;
-  env.options.listGreenBar = 0xE8F4E8;
-  env.settings = std::make_unique<core::IniFile>(settings / "plrin.INI");
-  ui::qt::QtRenderer renderer;
-  renderer.SetShowWindows(false);
-  ui::ScriptDriver driver;
-  driver.SetObserver(&renderer);
-  ui::ScopedServices use({&env, &driver, &driver});
-  int failures = 0;
-  auto grab = [&](const std::string& name) {
-    return [&, name](ui::Window& w) {
-      const std::string path = (out / (name + ".png")).string();
-      if (!renderer.Grab(w, path)) {
-        std::cerr << "cannot grab " << path << "\n";
-        ++failures;
-      } else {
-        std::cout << path << "\n";
-      }
-    };
-  };
+  ui::ScriptDriver& driver = s.driver();
+  const auto grab = [&](const std::string& name) { return s.Grab(name); };
   auto run = [&](std::uint32_t ticket) {
     files.FetchHeader(ticket);
     pd::INT = files.header();
-    env.SetRequest(ui::request::kChange);
-    try {
-      in::UpdateINTicket();
-    } catch (const std::exception& e) {
-      std::cerr << "ticket form: " << e.what() << "\n";
-      ++failures;
-    }
+    s.env().SetRequest(ui::request::kChange);
+    s.Run("ticket form", [] { in::UpdateINTicket(); });
   };
 
   driver.In("UpdateINTicket")
@@ -204,34 +132,18 @@ int main(int argc, char** argv) {
   // The pick ticket in the previewer, as the ticket form's Print shows it.
   driver.In("ReportProgress").Timer();
   driver.In("ReportPreview").Do(grab("pick_ticket_preview"), "grab").Press("?Close");
-  try {
-    if (in::RunPickTicket(domain::FirstTicketSet(), picks, true) != 1) ++failures;
-  } catch (const std::exception& e) {
-    std::cerr << "pick ticket: " << e.what() << "\n";
-    ++failures;
-  }
-  // Its first page alone, at full size.
-  try {
+  s.Run("pick ticket preview", [&] {
+    if (in::RunPickTicket(domain::FirstTicketSet(), picks, true) != 1) s.Fail("pick ticket: not previewed");
+  });
+  // The first page of the pick ticket.
+  s.Run("pick ticket", [&] {
     report::RunFolder folder;
     std::vector<std::filesystem::path> pages = in::BuildPickTicket(domain::FirstTicketSet(), picks, folder);
     if (pages.empty()) {
-      ++failures;
+      s.Fail("pick ticket: no page");
     } else {
-      const QImage image = report::RenderPageImage(report::ReadPageFile(pages.front()), 100);
-      const std::string path = (out / "pick_ticket_page1.png").string();
-      if (image.save(QString::fromStdString(path))) {
-        std::cout << path << "\n";
-      } else {
-        ++failures;
-      }
+      s.SavePage(pages.front(), "pick_ticket_page1", 100);
     }
-  } catch (const std::exception& e) {
-    std::cerr << "pick ticket: " << e.what() << "\n";
-    ++failures;
-  }
-  data::Company::Close();
-  std::error_code ec;
-  std::filesystem::remove_all(settings, ec);
-  if (argc <= 2) std::filesystem::remove_all(company, ec);
-  return failures == 0 && driver.Finished() ? 0 : 1;
+  });
+  return s.Finish(true);
 }

@@ -1,0 +1,126 @@
+#include "bench/common/bench_common.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/data/company.h"
+#include "platform/data/transaction.h"
+#include "suite/plrdata/schemas.h"
+
+namespace plr::bench {
+
+double Ms(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double MsSince(Clock::time_point from) { return Ms(from, Clock::now()); }
+
+double RssMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::string ItemId(std::uint32_t n) {
+  char id[32];
+  std::snprintf(id, sizeof id, "ITEM%07u", n);
+  return id;
+}
+
+std::filesystem::path FolderArg(int argc, char** argv, int index, const std::string& fallbackName) {
+  return argc > index ? std::filesystem::path(argv[index]) : std::filesystem::temp_directory_path() / fallbackName;
+}
+
+std::uint32_t CountArg(int argc, char** argv, int index, std::uint32_t fallback) {
+  return argc > index ? static_cast<std::uint32_t>(std::stoul(argv[index])) : fallback;
+}
+
+int IntArg(int argc, char** argv, int index, int fallback) { return argc > index ? std::stoi(argv[index]) : fallback; }
+
+KeptCompanyArgs ParseKeptCompanyArgs(int argc, char** argv, const std::string& fallbackFolder, std::uint32_t first,
+                                     std::uint32_t second, int rounds) {
+  KeptCompanyArgs a;
+  a.first = CountArg(argc, argv, 2, first);
+  a.second = CountArg(argc, argv, 3, second);
+  a.rounds = IntArg(argc, argv, 4, rounds);
+  a.company = FolderArg(argc, argv, 1, fallbackFolder) / (std::to_string(a.first) + "x" + std::to_string(a.second));
+  return a;
+}
+
+void Progress(std::uint64_t done, std::uint64_t total, const char* what) {
+  std::fprintf(stderr, "\r  generated %llu of %llu %s", static_cast<unsigned long long>(done),
+               static_cast<unsigned long long>(total), what);
+}
+
+void InBatches(const std::vector<data::FileManager*>& files, std::uint32_t first, std::uint32_t last,
+               std::uint32_t batch, const char* what, const std::function<void(std::uint32_t)>& each) {
+  for (std::uint64_t from = first; from <= last; from += batch) {
+    const std::uint64_t to = std::min<std::uint64_t>(from + batch - 1, last);
+    data::Transaction tx(files, std::chrono::milliseconds(60000));
+    for (std::uint64_t n = from; n <= to; ++n) each(static_cast<std::uint32_t>(n));
+    tx.Commit();
+    Progress(to, last, what);
+  }
+}
+
+void GeneratedItem(plrdata::INMASTERRecord& item, std::uint32_t n) {
+  item = {};
+  item.ItemID = ItemId(n);
+  item.Description = "Generated item " + std::to_string(n);
+  item.Unit = "EA";
+  item.Active = 1;
+}
+
+void OpenCompany(const std::filesystem::path& folder) {
+  plrdata::RegisterAllFiles();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (data::Company::Open(folder) != data::Status::kOk) {
+    std::fprintf(stderr, "cannot open %s: %s\n", folder.c_str(), data::LastError().Message().c_str());
+    std::exit(1);
+  }
+}
+
+void OpenKeptCompany(const std::filesystem::path& folder, const std::string& marker, const std::string& markerText,
+                     const std::function<void()>& generate) {
+  if (!std::filesystem::exists(folder / marker)) {
+    OpenCompany(folder);
+    const auto start = Clock::now();
+    generate();
+    std::fprintf(stderr, "\r  generated in %.1f s                              \n", MsSince(start) / 1000);
+    data::Company::Close();
+    std::ofstream(folder / marker) << markerText << "\n";
+  }
+  OpenCompany(folder);
+}
+
+void OpenKeptCompany(const KeptCompanyArgs& args, const std::string& marker, const std::function<void()>& generate) {
+  OpenKeptCompany(args.company, marker, std::to_string(args.first) + " " + std::to_string(args.second), generate);
+}
+
+ScratchCompany::ScratchCompany(const std::string& prefix) : folder_(prefix) { OpenCompany(folder_.path()); }
+
+ScratchCompany::~ScratchCompany() { data::Company::Close(); }
+
+void Alternate(int round, const std::function<void()>& a, const std::function<void()>& b) {
+  if (round % 2 == 0) {
+    a();
+    b();
+  } else {
+    b();
+    a();
+  }
+}
+
+}  // namespace plr::bench

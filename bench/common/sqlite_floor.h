@@ -1,0 +1,23 @@
+// The hand-written SQLite side of the benchmarks: the company's database opened read-only on a
+// connection of its own, statements prepared; a failure ends the program with a message.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace plr::bench {
+
+sqlite3* OpenReadOnly(const std::filesystem::path& db);
+sqlite3_stmt* Prepare(sqlite3* handle, const char* sql);
+// Column `c` of the row as text ("" for NULL).
+std::string Text(sqlite3_stmt* st, int c);
+
+// Opens the database, prepares `sql` (then `bind` sets its parameters, when given), hands every row
+// to `row` and closes it all; answers the milliseconds taken by the whole.
+double TimedQuery(const std::filesystem::path& db, const char* sql, const std::function<void(sqlite3_stmt*)>& row,
+                  const std::function<void(sqlite3_stmt*)>& bind = {});
+
+}  // namespace plr::bench

@@ -1,0 +1,50 @@
+// One report family pictured by a picture program: the saved-limits browse adds a set through the
+// family's limits form (filled by `fill`, pictured as <name>_form), Save and Print runs it and the
+// previewed page is pictured (<name>_preview) and written as <name>.pdf (or the preview closed), then
+// the browse is pictured (<name>_browse) and closed.
+#pragma once
+
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include "platform/ui/script_driver.h"
+#include "plrin/pdf/generator.h"
+#include "testing/screens.h"
+
+namespace plr::in::reports::screens {
+
+struct LimitFamily {
+  std::string name;
+  std::string form;
+  std::function<void(ui::ScriptDriver&)> fill;
+  std::function<void()> browse;
+  bool pdf = true;
+  bool asksTitle = false;  // the run asks for a title first (pictured as <name>_title)
+};
+
+inline void Shoot(testlib::Screens& s, const LimitFamily& f) {
+  ui::ScriptDriver& driver = s.driver();
+  driver.In("SavedLimitsBrowse").Press("?Insert");
+  driver.In(f.form);
+  f.fill(driver);
+  driver.Do(s.Grab(f.name + "_form"), "grab").Press("?SavePrint");
+  driver.In("ReportProgress").Timer();
+  if (f.asksTitle) driver.In("GetUserReportTitle").Do(s.Grab(f.name + "_title"), "grab").Press("?OK");
+  driver.In("ReportPreview").Do(s.Grab(f.name + "_preview"), "grab");
+  if (f.pdf) {
+    driver.Ticking(pdf::PdfReportGenerator::kStatusWindow);  // the PDF is written under its status window
+    driver.Press("?Pdf");
+    driver.AnswerFile((s.out() / (f.name + ".pdf")).string()).Answer("&No");
+  } else {
+    driver.Press("?Close");
+  }
+  driver.In(f.form).Press("?OK").ExpectClose(1);
+  driver.In("SavedLimitsBrowse").Do(s.Grab(f.name + "_browse"), "grab").Press("?Close").ExpectClose(1);
+  if (!s.Run(f.name, f.browse)) {
+    std::cerr << s.driver().Remaining() << "\n";
+    s.ResetDriver();
+  }
+}
+
+}  // namespace plr::in::reports::screens
