@@ -94,6 +94,10 @@ enum KeyFlags : unsigned {
   KeyUnique = 1u << 0,   // refuses a second row with the same key value
   KeyNoCase = 1u << 1,   // text components compare without regard to case
   KeyPrimary = 1u << 2,  // the file's primary key
+  // With KeyUnique: when the key becomes unique over rows already stored (a later layout), rows that
+  // repeat a key value are removed, the first stored kept. Only for keys whose repeats mean nothing
+  // (a favourite added twice); any other key that finds repeats stops the file from opening.
+  KeyMergeRepeats = 1u << 3,
 };
 
 struct KeyPart {

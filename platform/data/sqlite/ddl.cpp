@@ -208,6 +208,19 @@ Status Migrate(Connection& c, const FileSchema& s, const std::string& signature)
       if (rc != SQLITE_OK) return Fail(c, rc, s);
     }
     rc = Run(c, sql);
+    if ((rc & 0xFF) == SQLITE_CONSTRAINT && k.unique() && (k.flags & KeyMergeRepeats) != 0) {
+      // Repeats of a key whose repeats mean nothing: keep the first stored of each, then index.
+      std::string columns;
+      for (std::size_t i = 0; i < k.parts.size(); ++i) {
+        const FieldDef& f = s.fields[static_cast<std::size_t>(k.fieldIndexes[i])];
+        if (i) columns += ", ";
+        columns += Quote(f.name);
+        if (f.IsText() && k.noCase()) columns += " COLLATE PLRNOCASE";
+      }
+      rc = Run(c, "DELETE FROM " + Quote(s.table) + " WHERE rowid NOT IN (SELECT MIN(rowid) FROM " +
+                      Quote(s.table) + " GROUP BY " + columns + ")");
+      if (rc == SQLITE_OK) rc = Run(c, sql);
+    }
     if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
       // The rows already stored hold duplicates of a key that is now unique.
       DriverFailure(c.db(), rc, {s.label, "Creating"});

@@ -373,6 +373,54 @@ TEST_F(StorageTest, TablesFollowLaterLayoutsKeepingTheirRows) {
   EXPECT_EQ(legacy, (std::vector<std::string>{"b=old-b/rewritten", "A=old-A/", "c=old-c/", "d=/"}));
 }
 
+// A key made unique by a later layout: repeats stop the file from opening, unless the key says its
+// repeats mean nothing, when the first stored of each is kept.
+TEST_F(StorageTest, AKeyMadeUniqueOverRepeatsRefusesOrKeepsTheFirst) {
+  const auto layout = [](unsigned flags) {
+    return SchemaBuilder<ItemV1>("REPEATS", "RP")
+        .Field("RecordID", &ItemV1::RecordID)
+        .Field("Code", &ItemV1::Code)
+        .Field("Amount", &ItemV1::Amount)
+        .Field("Legacy", &ItemV1::Legacy)
+        .Key("KeyRecordID", {"RecordID"}, KeyUnique | KeyPrimary)
+        .Key("KeyCode", {"Code"}, flags)
+        .AutoNumber("RecordID")
+        .Build();
+  };
+  static const FileSchema v1 = layout(KeyDuplicates);
+  static const FileSchema strict = layout(KeyUnique);
+  static const FileSchema merging = layout(KeyUnique | KeyMergeRepeats);
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  {
+    ItemV1 r;
+    FileManager fm(v1, r);
+    for (const char* code : {"a", "b", "a", "c", "b"}) {
+      fm.Clear();
+      r.Code = code;
+      r.Legacy = code;
+      ASSERT_EQ(fm.TryInsert(), Status::kOk) << LastError().Description();
+    }
+  }
+  Company::Close();
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  {
+    ItemV1 r;
+    FileManager fm(strict, r);
+    EXPECT_EQ(fm.TryFetch("KeyRecordID"), Status::kDuplicateKey) << "repeats of an ordinary key stop the file";
+  }
+  Company::Close();
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  ItemV1 r;
+  FileManager fm(merging, r);
+  fm.SetOrder("KeyRecordID");
+  std::vector<std::string> got;
+  while (fm.TryNext() == Status::kOk) got.push_back(std::to_string(r.RecordID) + r.Code.str());
+  EXPECT_EQ(got, (std::vector<std::string>{"1a", "2b", "4c"})) << LastError().Description();
+  fm.Clear();
+  r.Code = "a";
+  EXPECT_EQ(fm.TryInsert(), Status::kDuplicateKey);
+}
+
 TEST_F(StorageTest, CaseFreeKeysFoldLatinLettersAsUpperDoes) {
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   ItemRecord r;

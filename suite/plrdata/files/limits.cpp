@@ -6,6 +6,7 @@ namespace plr::plrdata {
 
 using data::KeyPrimary;
 using data::KeyUnique;
+using data::KeyMergeRepeats;
 
 const data::FileSchema& POLIMITSSchema() {
   using Rec = POLIMITSRecord;
@@ -96,8 +97,9 @@ const data::FileSchema& MEMLIMITSchema() {
         .PLR_FIELD(ReportName)
         .PLR_FIELD(ReportTitle)
         .Key("KeyRecordID", {"RecordID"}, KeyUnique | KeyPrimary)
-        // One favourite per set, family and user.
-        .Key("KeySetFamilyUser", {"LimitFile", "LimitID", "ReportName", "UserID"}, KeyUnique)
+        // One favourite per set, family and user; a favourite stored twice before the key existed
+        // is kept once.
+        .Key("KeySetFamilyUser", {"LimitFile", "LimitID", "ReportName", "UserID"}, KeyUnique | KeyMergeRepeats)
         .AutoNumber("RecordID")
         .Build();
   }();
