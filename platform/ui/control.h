@@ -96,6 +96,14 @@ class ListData {
   virtual int ScrollPercent() const { return 0; }
 };
 
+// Rows a window holds in memory (a working queue it fills itself).
+class RowList : public ListData {
+ public:
+  int RowCount() const override { return static_cast<int>(rows.size()); }
+  const ListRow& Row(int index) const override { return rows[static_cast<std::size_t>(index)]; }
+  std::vector<ListRow> rows;
+};
+
 // A cell style of a list (STYLE numbers in list formats with 'Y').
 struct CellStyle {
   Font font;

@@ -37,12 +37,7 @@ namespace pd = plr::plrdata;
 using ui::Level;
 using ui::MessageIcon;
 
-class Rows : public ui::ListData {
- public:
-  int RowCount() const override { return static_cast<int>(rows.size()); }
-  const ui::ListRow& Row(int index) const override { return rows[static_cast<std::size_t>(index)]; }
-  std::vector<ui::ListRow> rows;
-};
+using Rows = ui::RowList;
 
 std::string Num(const core::Decimal& d, const char* picture) { return core::Format(d, picture); }
 

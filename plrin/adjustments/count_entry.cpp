@@ -37,12 +37,7 @@ CountState& State() {
   return s;
 }
 
-class Rows : public ui::ListData {
- public:
-  int RowCount() const override { return static_cast<int>(rows.size()); }
-  const ui::ListRow& Row(int index) const override { return rows[static_cast<std::size_t>(index)]; }
-  std::vector<ui::ListRow> rows;
-};
+using Rows = ui::RowList;
 
 std::string Qty(const core::Decimal& d, bool blankZero = false) {
   if (blankZero && d.IsZero()) return {};

@@ -229,12 +229,7 @@ class HistoryBuilder {
 };
 
 // The rows of a list the window shows from memory.
-class MemoryList : public ui::ListData {
- public:
-  int RowCount() const override { return static_cast<int>(rows.size()); }
-  const ui::ListRow& Row(int index) const override { return rows[static_cast<std::size_t>(index)]; }
-  std::vector<ui::ListRow> rows;
-};
+using MemoryList = ui::RowList;
 
 class ViewSerialHistoryWindow : public ui::WindowManager {
  public:

@@ -51,12 +51,7 @@ namespace {
 
 namespace pd = plr::plrdata;
 
-class MemoryList : public ui::ListData {
- public:
-  int RowCount() const override { return static_cast<int>(rows.size()); }
-  const ui::ListRow& Row(int index) const override { return rows[static_cast<std::size_t>(index)]; }
-  std::vector<ui::ListRow> rows;
-};
+using MemoryList = ui::RowList;
 
 // The form's own part: the job controls shown for the job scope of supply, and the categories whose
 // component detail is not printed, staged until the set is written (each category once).

@@ -27,12 +27,7 @@ using namespace plr::in::tickets;
 using domain::TicketLine;
 using ui::Level;
 
-class Rows : public ui::ListData {
- public:
-  int RowCount() const override { return static_cast<int>(rows.size()); }
-  const ui::ListRow& Row(int index) const override { return rows[static_cast<std::size_t>(index)]; }
-  std::vector<ui::ListRow> rows;
-};
+using Rows = ui::RowList;
 
 class AssemblyForm : public ui::WindowManager {
  public:

@@ -65,12 +65,7 @@ struct TicketRow {
   std::uint8_t status = 0;
 };
 
-class Rows : public ui::ListData {
- public:
-  int RowCount() const override { return static_cast<int>(rows.size()); }
-  const ui::ListRow& Row(int index) const override { return rows[static_cast<std::size_t>(index)]; }
-  std::vector<ui::ListRow> rows;
-};
+using Rows = ui::RowList;
 
 void GreenBar(std::vector<ui::ListRow>& rows) {
   for (std::size_t r = 0; r < rows.size(); ++r) {
