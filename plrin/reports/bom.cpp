@@ -883,9 +883,7 @@ std::string BillOfMaterialsReport::MenuPathOf(const pd::POLIMITSRecord& set) con
 }
 
 std::int64_t BillOfMaterialsReport::NothingToPrintCount() {
-  pd::INMASTERRecord item;
-  data::FileManager master(pd::INMASTERSchema(), item);
-  return master.Records();
+  return RecordsIn(pd::INMASTERSchema());
 }
 
 void BillOfMaterialsReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {

@@ -201,9 +201,7 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
 }
 
 std::int64_t CountWorksheetReport::NothingToPrintCount() {
-  pd::INITEMRecord stock;
-  data::FileManager stocks(pd::INITEMSchema(), stock);
-  return stocks.Records();
+  return RecordsIn(pd::INITEMSchema());
 }
 
 void CountWorksheetReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {

@@ -793,9 +793,7 @@ std::string HistoryReport::Definition() const {
 }
 
 std::int64_t HistoryReport::NothingToPrintCount() {
-  pd::INTKDETRecord line;
-  data::FileManager lines(pd::INTKDETSchema(), line);
-  return lines.Records();
+  return RecordsIn(pd::INTKDETSchema());
 }
 
 void HistoryReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {

@@ -35,9 +35,7 @@ ListingReport::ListingReport() {
 }
 
 std::int64_t ListingReport::NothingToPrintCount() {
-  pd::INMASTERRecord item;
-  data::FileManager master(pd::INMASTERSchema(), item);
-  return master.Records();
+  return RecordsIn(pd::INMASTERSchema());
 }
 
 int RunListing(LimitReport& hooks, bool previewing) {

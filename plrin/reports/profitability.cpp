@@ -242,9 +242,7 @@ std::string ProfitReport::Definition() const {
 }
 
 std::int64_t ProfitReport::NothingToPrintCount() {
-  pd::ARINVRecord inv;
-  data::FileManager f(pd::ARINVSchema(), inv);
-  return f.Records();
+  return RecordsIn(pd::ARINVSchema());
 }
 
 void ProfitReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {

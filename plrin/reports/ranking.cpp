@@ -292,9 +292,7 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
 
 // "Nothing to print" counts the report's own primary file, the items it ranks.
 std::int64_t RankingReport::NothingToPrintCount() {
-  pd::INMASTERRecord item;
-  data::FileManager master(pd::INMASTERSchema(), item);
-  return master.Records();
+  return RecordsIn(pd::INMASTERSchema());
 }
 
 void RankingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {

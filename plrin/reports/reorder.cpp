@@ -59,9 +59,7 @@ std::vector<ReorderLine> ComputeReorder(const StockStatusLimits& limits, const s
 }
 
 std::int64_t ReorderReport::NothingToPrintCount() {
-  pd::INMASTERRecord item;
-  data::FileManager master(pd::INMASTERSchema(), item);
-  return master.Records();
+  return RecordsIn(pd::INMASTERSchema());
 }
 
 void ReorderReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {

@@ -395,4 +395,10 @@ void RelayoutLandscape(report::Report& r) {
   def.body.x = headerX;
 }
 
+std::int64_t RecordsIn(const data::FileSchema& schema) {
+  const std::shared_ptr<void> record = schema.makeRecord();
+  data::FileManager file(schema, record.get());
+  return file.Records();
+}
+
 }  // namespace plr::in::reports

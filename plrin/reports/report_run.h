@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/data/schema.h"
 #include "platform/report/engine.h"
 #include "platform/report/output.h"
 #include "platform/report/progress.h"
@@ -38,6 +39,9 @@
 namespace plr::in::reports {
 
 // Everything one run owns.
+// The number of records of a file: what a report's "nothing to print" counts.
+std::int64_t RecordsIn(const data::FileSchema& schema);
+
 class RunContext {
  public:
   RunContext();

@@ -342,9 +342,7 @@ std::vector<SerialJob> ComputeSerialByJob(const SerialLimits& limits, const std:
 }
 
 std::int64_t SerialTrackingReport::NothingToPrintCount() {
-  pd::INMASTERRecord item;
-  data::FileManager master(pd::INMASTERSchema(), item);
-  return master.Records();
+  return RecordsIn(pd::INMASTERSchema());
 }
 
 void SerialTrackingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {

@@ -189,9 +189,7 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
 }
 
 std::int64_t StockStatusReport::NothingToPrintCount() {
-  pd::INMASTERRecord item;
-  data::FileManager master(pd::INMASTERSchema(), item);
-  return master.Records();
+  return RecordsIn(pd::INMASTERSchema());
 }
 
 void StockStatusReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {

@@ -170,9 +170,7 @@ std::string TicketListReport::Definition() const {
 }
 
 std::int64_t TicketListReport::NothingToPrintCount() {
-  pd::INTICKETRecord t;
-  data::FileManager f(pd::INTICKETSchema(), t);
-  return f.Records();
+  return RecordsIn(pd::INTICKETSchema());
 }
 
 void TicketListReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {

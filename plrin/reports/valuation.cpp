@@ -387,9 +387,7 @@ std::vector<std::string> ValuationLimitLines(const pd::POLIMITSRecord& set) {
 }
 
 std::int64_t ValuationReport::NothingToPrintCount() {
-  pd::INMASTERRecord item;
-  data::FileManager master(pd::INMASTERSchema(), item);
-  return master.Records();
+  return RecordsIn(pd::INMASTERSchema());
 }
 
 void ValuationReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {
