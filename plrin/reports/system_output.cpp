@@ -1,6 +1,7 @@
 #include "plrin/reports/system_output.h"
 
 #include "platform/core/text.h"
+#include "platform/env/env.h"
 #include "platform/kits/mailer.h"
 #include "platform/report/ui/preview_window.h"
 #include "plrin/reports/pdf_output.h"
@@ -21,12 +22,16 @@ report::OutputResult SystemReportOutput::Print(const report::PrintJob& job) {
   // Copies go on the job: the pages repeated, collated; the printer's own count is left alone.
   for (int i = 0; i < std::max(1, job.copies); ++i) pages.insert(pages.end(), job.pages.begin(), job.pages.end());
   std::string error;
-  switch (siblings::CurrentDesktop().PrintPages(pages, {job.title, false}, &error)) {
-    case siblings::PrintOutcome::kPrinted:
+  // The environment's printer (the host installs the Qt one); without one, the desktop in use prints.
+  static siblings::DesktopPrinter desktopPrinter;
+  env::Printer* printer = env::CurrentPrinter();
+  if (printer == nullptr) printer = &desktopPrinter;
+  switch (printer->PrintPages(pages, {job.title, false}, &error)) {
+    case env::PrintOutcome::kPrinted:
       return report::OutputResult::Ok();
-    case siblings::PrintOutcome::kCancelled:
+    case env::PrintOutcome::kCancelled:
       return report::OutputResult::Failed("");
-    case siblings::PrintOutcome::kFailed:
+    case env::PrintOutcome::kFailed:
       break;
   }
   return report::OutputResult::Failed(error);

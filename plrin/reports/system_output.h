@@ -1,5 +1,6 @@
-// The report output the library installs: the previewer window, the desktop's printer, the PDF
-// writer, the e-mailer of the kits (settings from CPCSRPTS.INI in INIPATH) and REPORTEXPORT.
+// The report output the library installs: the previewer window, the environment's printer (else the
+// desktop's), the PDF writer, the e-mailer of the kits (settings from CPCSRPTS.INI in INIPATH) and
+// REPORTEXPORT.
 #pragma once
 
 #include "platform/report/output.h"

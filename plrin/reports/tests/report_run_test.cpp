@@ -1,6 +1,7 @@
 // Report runs through the frame to every output, and the previewer itself: preview (page dump), direct print, PDF
 // (pdftotext), e-mail to a loopback SMTP listener, export rows; Cancel, nothing to print and a
 // missing set answer 2. Windows are answered by the scripted driver.
+#include "platform/env/recording.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
 #include "platform/report/ui/preview_window.h"
@@ -79,6 +80,21 @@ TEST_F(ReportRunTest, DirectPrintPrintsWithoutAPreviewer) {
   EXPECT_EQ(printed[0].request.title, "Inventory Valuation Report");
   EXPECT_NE(printed[0].dump.find("Grand Total:"), std::string::npos);
   EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
+}
+
+// The environment's printer, when one is installed, takes the print instead of the desktop.
+TEST_F(ReportRunTest, DirectPrintGoesToTheInstalledPrinter) {
+  env::RecordingPrinter printer(dir_);
+  env::Services services = env::Installed();
+  services.printer = &printer;
+  const env::ScopedServices installed(services);
+  Progress();
+  EXPECT_EQ(Valuate(false), 1);
+  EXPECT_TRUE(desktop_.printed().empty());
+  const auto printed = printer.printed();
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0].request.title, "Inventory Valuation Report");
+  EXPECT_FALSE(printed[0].pages.empty());
 }
 
 TEST_F(ReportRunTest, PdfFromThePreviewer) {
