@@ -153,6 +153,26 @@ TEST_F(ReportRunTest, EmailSendsThisRunsPdfToTheListener) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Inventory Valuation Report.pdf"));
 }
 
+// The environment's mail sender, when one is installed, sends the report instead of the kits' mailer.
+TEST_F(ReportRunTest, EmailGoesToTheInstalledMailSender) {
+  env::RecordingMailSender sender;
+  env::Services services = env::Installed();
+  services.mail = &sender;
+  const env::ScopedServices installed(services);
+  pd::MM.TOADDRESS = "boss@example.com; clerk@example.com";
+  pd::MM.TONAME = "Boss";
+  pd::MM.SUBJECT = "Valuation";
+  Progress();
+  driver_.In("ReportPreview").Press("?Email");
+  EXPECT_EQ(Valuate(true), 1);
+  const auto sent = sender.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].to, (std::vector<std::string>{"boss@example.com", "clerk@example.com"}));
+  EXPECT_EQ(sent[0].subject, "Valuation");
+  ASSERT_EQ(sent[0].attachments.size(), 1u);
+  EXPECT_EQ(sent[0].attachments[0].filename(), "Inventory Valuation Report.pdf");
+}
+
 TEST_F(ReportRunTest, ExportWritesRowsAndParameters) {
   const std::string file = (dir_ / "valuation.txt").string();
   Progress();
