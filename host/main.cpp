@@ -14,6 +14,7 @@
 #include "host/library.h"
 #include "host/menu_window.h"
 #include "host/session.h"
+#include "platform/env/env.h"
 #include "platform/kits/help.h"
 #include "platform/report/designer/designer_window.h"
 #include "platform/report/runtime/runtime_report.h"
@@ -142,6 +143,11 @@ int Main(QApplication& app) {
   ScreenshotHost screenshotHost(qtHost, options.screenshot);
   siblings::qt::QtDesktop desktop;
   siblings::SetDesktop(&desktop);
+  // The environment's printer is the Qt desktop's, installed here for the whole run.
+  siblings::DesktopPrinter printer(&desktop);
+  env::Services hostServices = env::Installed();
+  hostServices.printer = &printer;
+  const env::ScopedServices installedServices(hostServices);
   // The Qt report designer is the run-time report engine's designer in this program.
   report::runtime::SetDesignerHost(report::designer::RunDesigner);
   ui::WindowHost* host =

@@ -7,7 +7,8 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_DOMAIN_DIR}/tickets/purchase_orders.cpp
   ${PLRIN_DOMAIN_DIR}/stock/stock_service.cpp
   ${PLRIN_DOMAIN_DIR}/stock/stock_invariant.cpp
-  ${PLRIN_DOMAIN_DIR}/costing/costing.cpp)
+  ${PLRIN_DOMAIN_DIR}/costing/costing.cpp
+  ${PLRIN_DOMAIN_DIR}/activity_log.cpp)
 list(APPEND PLRIN_DEPS plr_data plr_plrdata)
 # Adjustments, physical counts and the adjustment import (windowless parts).
 list(APPEND PLRIN_SOURCES

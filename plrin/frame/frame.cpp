@@ -7,6 +7,7 @@
 #include "suite/plrdata/globals.h"
 #include "platform/ui/prompter.h"
 #include "plrin/frame/library.h"
+#include "plrin/domain/activity_log.h"
 
 namespace plr::in {
 
@@ -37,21 +38,7 @@ void ShowFileErrorNotice(std::string_view actionAndFile) {
 }
 
 bool LogUserActivity(std::string_view activity, std::string_view description) {
-  if (plrdata::GLO.LOGUSERACTIVITY != 2) return false;
-  data::FileManager& log = plrdata::Access.USERLOG;
-  // A failed write is not reported: the activity log never holds up the work it records.
-  if (log.TryPrimeRecord() != data::Status::kOk) return false;
-  plrdata::USL.UserID = plrdata::USERID;
-  const core::Now now = core::CurrentNow();
-  plrdata::USL.Date = now.date;
-  plrdata::USL.Time = now.time;
-  plrdata::USL.Activity = activity;
-  plrdata::USL.Description = description;
-  if (log.TryInsert() != data::Status::kOk) {
-    log.CancelPrime();
-    return false;
-  }
-  return true;
+  return domain::LogUserActivity(activity, description);
 }
 
 std::string WindowHelpTopic(std::string_view page, std::string_view anchor) {

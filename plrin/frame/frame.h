@@ -31,7 +31,8 @@ void ShowFileErrorNotice(std::string_view errorText, std::string_view actionAndF
 
 // The user activity record: when GLO.LOGUSERACTIVITY is 2, adds a USERLOG row with USERID, today's
 // date, the current time, the activity (module area, cut to 40 characters) and the description (cut
-// to 100). Answers true when a row was written; a failed write is not reported.
+// to 100). Answers true when a row was written; a failed write is not reported. The writer itself is
+// domain::LogUserActivity (plrin/domain/activity_log.h), shared with the windowless services.
 bool LogUserActivity(std::string_view activity, std::string_view description);
 
 // A window's help topic: "html/IN_" + page + ".htm", followed by "#" + anchor when one is given.

@@ -215,24 +215,32 @@ void PhotoPanel::Open() {
   bridge::OpenWithDesktop(temp_.path());
 }
 
-void SendItemListContents(ui::Browse& browse, int list, std::size_t columns, const std::string& sortOrder) {
-  browse.SetHoldAll(true);
+void OpenListSendTo(ui::Window& window, int listControl, const ui::ListData* rows, const ListSendTo& what) {
   siblings::SENDTOWINDOWPARAMETERSTYPE p;
-  p.HEADER = "Inventory Items";
-  p.SORTORDER = sortOrder;
-  p.LISTWINDOW = &browse.manager().window();
-  p.LISTCONTROL = list;
-  p.Q = &browse;
-  for (std::size_t i = 0; i < columns && i < siblings::kSendToColumns; ++i) {
+  p.HEADER = what.header;
+  p.SORTORDER = what.sortOrder;
+  p.LISTWINDOW = &window;
+  p.LISTCONTROL = listControl;
+  p.Q = rows;
+  for (std::size_t i = 0; i < what.untintedColumns && i < siblings::kSendToColumns; ++i) {
     p.COLUMNTOTALFONTFGCOLOR[i] = p.COLUMNTOTALFONTBGCOLOR[i] = -1;
     p.COLUMNSUBTOTALFONTFGCOLOR[i] = p.COLUMNSUBTOTALFONTBGCOLOR[i] = -1;
   }
-  p.TOTALFONTFGCOLOR = 0x800000;
-  p.TOTALFONTBGCOLOR = 0xF0F0F0;
-  p.SUBTOTALFONTFGCOLOR = 0x800000;
-  p.SUBTOTALFONTBGCOLOR = 0xC0FFFF;
-  p.FILENAME = plrdata::APPDATAFOLDER.str() + "\\Brookfax\\Item Price File";
+  if (what.itemTotalColours) {
+    p.TOTALFONTFGCOLOR = 0x800000;
+    p.TOTALFONTBGCOLOR = 0xF0F0F0;
+    p.SUBTOTALFONTFGCOLOR = 0x800000;
+    p.SUBTOTALFONTBGCOLOR = 0xC0FFFF;
+  }
+  p.FILENAME = what.fileName;
   siblings::SENDTO_WINDOW(p);
+}
+
+void SendItemListContents(ui::Browse& browse, int list, std::size_t columns, const std::string& sortOrder) {
+  browse.SetHoldAll(true);
+  OpenListSendTo(browse.manager().window(), list, &browse,
+                 {"Inventory Items", sortOrder, plrdata::APPDATAFOLDER.str() + "\\Brookfax\\Item Price File",
+                  columns, true});
 }
 
 }  // namespace plr::in

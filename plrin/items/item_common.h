@@ -60,6 +60,21 @@ struct ItemRights {
 // Reads the rights; `notice` shows the file error notice " Getting User Record" on failure.
 ItemRights ReadItemRights(bool notice);
 
+// What a list's "Send List Contents To..." sends besides its rows: the heading, the order text, the
+// default file name (backslashes are folder separators), how many leading columns get no total and
+// subtotal colours (-1), and whether the item lists' total colours are used.
+struct ListSendTo {
+  std::string header;
+  std::string sortOrder;
+  std::string fileName;
+  std::size_t untintedColumns = 0;
+  bool itemTotalColours = false;
+};
+
+// Opens the list export for control `listControl` of `window` with `rows` (the control's own rows
+// when null). Every list's Send To goes through here; the caller makes its browse hold all rows first.
+void OpenListSendTo(ui::Window& window, int listControl, const ui::ListData* rows, const ListSendTo& what);
+
 // "Send List Contents To..." of an item list: makes the browse hold every row, then opens the list
 // export titled "Inventory Items" with the sort text, no column totals over the first `columns`
 // columns, the item lists' total colours and the default file "Brookfax\Item Price File" in the

@@ -3,9 +3,9 @@
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/plrmisc.h"
-#include "suite/siblings/sendto.h"
 #include "platform/ui/prompter.h"
 #include "plrin/frame/library.h"
+#include "plrin/items/item_common.h"
 
 namespace plr::in {
 
@@ -64,14 +64,7 @@ ui::Level AutoEntryHook::TakeEvent(const ui::Event& e) {
 void SendListContents(ui::Browse& browse, const std::string& header, const std::string& fileName,
                       const std::string& sortOrder) {
   browse.SetHoldAll(true);
-  siblings::SENDTOWINDOWPARAMETERSTYPE params;
-  params.HEADER = header;
-  params.SORTORDER = sortOrder;
-  params.LISTWINDOW = &browse.manager().window();
-  params.LISTCONTROL = browse.listControl();
-  params.Q = &browse;
-  params.FILENAME = fileName;
-  siblings::SENDTO_WINDOW(params);
+  OpenListSendTo(browse.manager().window(), browse.listControl(), &browse, {header, sortOrder, fileName});
 }
 
 bool ListContextMenuWantsSendTo() {

@@ -10,7 +10,6 @@
 #include "platform/data/view.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
-#include "suite/siblings/sendto.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/prompter.h"
@@ -46,39 +45,10 @@ void SendListContents(ui::WindowManager& manager, int listControl, ui::Browse* b
                       const std::string& header, const std::string& sortOrder, const std::string& folder) {
   if (browse) browse->SetHoldAll(true);
   ui::Window& w = manager.window();
-  siblings::SENDTOWINDOWPARAMETERSTYPE p;
-  p.VERSION = 3;
-  p.HEADER = header;
-  p.NOCOMINIT = 0;
-  p.FORCENOGREENBAR = 0;
-  p.SORTORDER = sortOrder;
-  p.LISTWINDOW = &w;
-  p.LISTCONTROL = listControl;
-  p.Q = w.Ctl(listControl).list;
   const std::size_t columns = w.Ctl(listControl).format.columns.size();
-  for (std::size_t i = 0; i < columns && i < siblings::kSendToColumns; ++i) {
-    p.COLUMNTOTALFONTFGCOLOR[i] = -1;
-    p.COLUMNTOTALFONTBGCOLOR[i] = -1;
-    p.COLUMNSUBTOTALFONTFGCOLOR[i] = -1;
-    p.COLUMNSUBTOTALFONTBGCOLOR[i] = -1;
-    p.SUBTOTALS[i] = 0;
-  }
-  p.TOTALS = 0;
-  p.SENDTOWHAT = 0;
-  p.FILEFORMAT = 0;
-  p.FILENAME = plrdata::APPDATAFOLDER.str() + folder;
-  p.TOTALFONTSTYLE = 400;
-  p.TOTALFONTSIZE = 10;
-  p.TOTALLINES = 1;
-  p.TOTALFONTFGCOLOR = 0x800000;
-  p.TOTALFONTBGCOLOR = 15790320;
-  p.SUBTOTALFONTSTYLE = 400;
-  p.SUBTOTALFONTSIZE = 10;
-  p.SUBTOTALLINES = 1;
-  p.SUBTOTALFONTFGCOLOR = 0x800000;
-  p.SUBTOTALFONTBGCOLOR = 0xC0FFFF;
   manager.Update();
-  siblings::SENDTO_WINDOW(p);
+  OpenListSendTo(w, listControl, w.Ctl(listControl).list,
+                 {header, sortOrder, plrdata::APPDATAFOLDER.str() + folder, columns, true});
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "plrin/reports/system_output.h"
 
 #include "platform/core/text.h"
+#include "platform/env/env.h"
 #include "platform/kits/mailer.h"
 #include "platform/report/ui/preview_window.h"
 #include "plrin/reports/pdf_output.h"
@@ -21,12 +22,16 @@ report::OutputResult SystemReportOutput::Print(const report::PrintJob& job) {
   // Copies go on the job: the pages repeated, collated; the printer's own count is left alone.
   for (int i = 0; i < std::max(1, job.copies); ++i) pages.insert(pages.end(), job.pages.begin(), job.pages.end());
   std::string error;
-  switch (siblings::CurrentDesktop().PrintPages(pages, {job.title, false}, &error)) {
-    case siblings::PrintOutcome::kPrinted:
+  // The environment's printer (the host installs the Qt one); without one, the desktop in use prints.
+  static siblings::DesktopPrinter desktopPrinter;
+  env::Printer* printer = env::CurrentPrinter();
+  if (printer == nullptr) printer = &desktopPrinter;
+  switch (printer->PrintPages(pages, {job.title, false}, &error)) {
+    case env::PrintOutcome::kPrinted:
       return report::OutputResult::Ok();
-    case siblings::PrintOutcome::kCancelled:
+    case env::PrintOutcome::kCancelled:
       return report::OutputResult::Failed("");
-    case siblings::PrintOutcome::kFailed:
+    case env::PrintOutcome::kFailed:
       break;
   }
   return report::OutputResult::Failed(error);
@@ -37,14 +42,38 @@ report::OutputResult SystemReportOutput::WritePdf(const std::vector<std::filesys
   return WriteReportPdf(pages, out, title);
 }
 
-report::OutputResult SystemReportOutput::Email(const report::MailJob& job) {
+bool SettingsMailSender::Send(const env::Mail& mail, std::string* error) {
   kits::MailSettings settings;
   const std::filesystem::path ini =
       std::filesystem::path(core::Clip(pd::INIPATH.str())) / std::string(kits::MailSettings::kSettingsFileName);
-  if (auto r = kits::MailSettings::Read(ini, settings); !r) return report::OutputResult::Failed(r.message);
-  const kits::MailResult sent =
-      kits::Mailer(settings).SendPdf(job.pdf, job.toAddress, job.toName, job.subject, job.body);
-  return sent ? report::OutputResult::Ok() : report::OutputResult::Failed(sent.message);
+  kits::MailResult r = kits::MailSettings::Read(ini, settings);
+  if (r) {
+    kits::MailMessage message;
+    message.to = mail.to;
+    message.toName = mail.toName;
+    message.subject = mail.subject;
+    message.body = mail.body;
+    message.attachments = mail.attachments;
+    r = kits::Mailer(settings).Send(message);
+  }
+  if (!r && error) *error = r.message;
+  return static_cast<bool>(r);
+}
+
+report::OutputResult SystemReportOutput::Email(const report::MailJob& job) {
+  // The report's PDF attached, the subject and the user's signature as the text.
+  env::Mail mail;
+  mail.to = kits::SplitAddresses(core::ClipView(job.toAddress));
+  mail.toName = core::Clip(job.toName);
+  mail.subject = core::Clip(job.subject);
+  mail.body = core::Clip(job.body);
+  mail.attachments.push_back(job.pdf);
+  // The environment's mail sender when one is installed; else the kits' mailer with the settings.
+  static SettingsMailSender settingsSender;
+  env::MailSender* sender = env::CurrentMailSender();
+  if (sender == nullptr) sender = &settingsSender;
+  std::string error;
+  return sender->Send(mail, &error) ? report::OutputResult::Ok() : report::OutputResult::Failed(error);
 }
 
 report::OutputResult SystemReportOutput::Export(const std::vector<std::string>& rows) {

@@ -95,4 +95,18 @@ std::vector<RecordingDesktop::Printed> RecordingDesktop::printed() const {
   return printed_;
 }
 
+env::PrintOutcome DesktopPrinter::PrintPages(const std::vector<std::filesystem::path>& pages,
+                                             const env::PrintRequest& request, std::string* error) {
+  Desktop& desktop = desktop_ ? *desktop_ : CurrentDesktop();
+  switch (desktop.PrintPages(pages, {request.title, request.preview}, error)) {
+    case PrintOutcome::kPrinted:
+      return env::PrintOutcome::kPrinted;
+    case PrintOutcome::kCancelled:
+      return env::PrintOutcome::kCancelled;
+    case PrintOutcome::kFailed:
+      break;
+  }
+  return env::PrintOutcome::kFailed;
+}
+
 }  // namespace plr::siblings

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/env/env.h"
+
 namespace plr::siblings {
 
 struct PrintRequest {
@@ -79,6 +81,19 @@ class RecordingDesktop : public Desktop {
 // The desktop in use (a SystemDesktop unless one was installed; nullptr goes back to it). The
 // installed desktop must outlive its use.
 Desktop& CurrentDesktop();
+
+// The environment's printer (env::Printer) over a desktop's printing: `desktop`, or the desktop in
+// use at each print when none is given. The host installs one over its Qt desktop; the report output
+// prints through the environment's printer, falling back to one over the desktop in use.
+class DesktopPrinter : public env::Printer {
+ public:
+  explicit DesktopPrinter(Desktop* desktop = nullptr) : desktop_(desktop) {}
+  env::PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages, const env::PrintRequest& request,
+                               std::string* error) override;
+
+ private:
+  Desktop* desktop_;
+};
 void SetDesktop(Desktop* desktop);
 
 // Starts `argv[0]` (looked up on PATH) with the arguments through the environment's launcher

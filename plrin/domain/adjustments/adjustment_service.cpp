@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/data/transaction.h"
+#include "plrin/domain/activity_log.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
@@ -167,15 +168,7 @@ char CompanyCostingLetter() {
 }
 
 void LogAdjustmentActivity(const std::string& description) {
-  if (pd::GLO.LOGUSERACTIVITY != 2) return;
-  pd::USERLOGRecord rec;
-  data::FileManager file(pd::USERLOGSchema(), rec, "UserLog");
-  rec.UserID = pd::USERID.str();
-  rec.Date = core::Today();
-  rec.Time = core::ClockTime();
-  rec.Activity = std::string(kAdjustmentActivity);
-  rec.Description = description;
-  (void)file.TryInsert();
+  (void)LogUserActivity(kAdjustmentActivity, description);
 }
 
 std::string AdjustmentDescription(std::string_view prefix, const std::string& item) {

@@ -3,6 +3,7 @@
 #include "platform/core/datetime.h"
 #include "platform/data/company.h"
 #include "platform/data/transaction.h"
+#include "plrin/domain/activity_log.h"
 #include "plrin/domain/stock/stock_service.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "suite/plrdata/globals.h"
@@ -63,13 +64,7 @@ void Require(const domain::TicketOutcome& o) {
 }
 
 void LogActivity(const std::string& description) {
-  pd::Access.USERLOG.Clear();
-  pd::USL.UserID = pd::USERID;
-  pd::USL.Date = core::Today();
-  pd::USL.Time = core::ClockTime();
-  pd::USL.Activity = "IN Pick Tickets";
-  pd::USL.Description = description;
-  Check(pd::Access.USERLOG.TryInsert(), "Inserting UserLog");
+  Check(domain::WriteActivityRow("IN Pick Tickets", description), "Inserting UserLog");
 }
 
 // Deletes the ticket now in the header buffer with everything under it (inside a transaction).

@@ -1,6 +1,7 @@
 // Report runs through the frame to every output, and the previewer itself: preview (page dump), direct print, PDF
 // (pdftotext), e-mail to a loopback SMTP listener, export rows; Cancel, nothing to print and a
 // missing set answer 2. Windows are answered by the scripted driver.
+#include "platform/env/recording.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
 #include "platform/report/ui/preview_window.h"
@@ -81,6 +82,21 @@ TEST_F(ReportRunTest, DirectPrintPrintsWithoutAPreviewer) {
   EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
 }
 
+// The environment's printer, when one is installed, takes the print instead of the desktop.
+TEST_F(ReportRunTest, DirectPrintGoesToTheInstalledPrinter) {
+  env::RecordingPrinter printer(dir_);
+  env::Services services = env::Installed();
+  services.printer = &printer;
+  const env::ScopedServices installed(services);
+  Progress();
+  EXPECT_EQ(Valuate(false), 1);
+  EXPECT_TRUE(desktop_.printed().empty());
+  const auto printed = printer.printed();
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0].request.title, "Inventory Valuation Report");
+  EXPECT_FALSE(printed[0].pages.empty());
+}
+
 TEST_F(ReportRunTest, PdfFromThePreviewer) {
   const std::string pdf = (dir_ / "valuation.pdf").string();
   Progress();
@@ -135,6 +151,26 @@ TEST_F(ReportRunTest, EmailSendsThisRunsPdfToTheListener) {
   EXPECT_NE(smtp.data.find("application/pdf"), std::string::npos);
   // Nothing was left in the shared PDF folder.
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Inventory Valuation Report.pdf"));
+}
+
+// The environment's mail sender, when one is installed, sends the report instead of the kits' mailer.
+TEST_F(ReportRunTest, EmailGoesToTheInstalledMailSender) {
+  env::RecordingMailSender sender;
+  env::Services services = env::Installed();
+  services.mail = &sender;
+  const env::ScopedServices installed(services);
+  pd::MM.TOADDRESS = "boss@example.com; clerk@example.com";
+  pd::MM.TONAME = "Boss";
+  pd::MM.SUBJECT = "Valuation";
+  Progress();
+  driver_.In("ReportPreview").Press("?Email");
+  EXPECT_EQ(Valuate(true), 1);
+  const auto sent = sender.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].to, (std::vector<std::string>{"boss@example.com", "clerk@example.com"}));
+  EXPECT_EQ(sent[0].subject, "Valuation");
+  ASSERT_EQ(sent[0].attachments.size(), 1u);
+  EXPECT_EQ(sent[0].attachments[0].filename(), "Inventory Valuation Report.pdf");
 }
 
 TEST_F(ReportRunTest, ExportWritesRowsAndParameters) {
