@@ -7,8 +7,7 @@
 #   plr_fuzz_target  a libFuzzer target (only with PLR_FUZZ)
 #   plr_embed_text   a text file compiled into a target as a string constant
 
-# -Wsign-conversion stays off for now: turning it on across the tree is a change of its own.
-set(PLR_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion)
+set(PLR_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion)
 set(PLR_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 if(PLR_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "PLR_FUZZ needs clang with libFuzzer: configure with -DCMAKE_CXX_COMPILER=clang++")

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,7 @@ void WriteImportFile(const std::filesystem::path& file) {
   out << "Item,Location,Area,Quantity,Value,Account,Job,Cost Code,Date\n";
   char buf[200];
   for (int i = 0; i < kLines; ++i) {
-    const char* k = kinds[i % (sizeof(kinds) / sizeof(kinds[0]))];
+    const char* k = kinds[static_cast<std::size_t>(i) % std::size(kinds)];  // i counts up from 0
     std::snprintf(buf, sizeof buf, k, Item(i).c_str());
     out << buf << '\n';
   }

@@ -49,7 +49,7 @@ std::string BundleId(std::uint32_t n) {
 
 // Prices in cents-and-more: item n's vendor price, its default price.
 core::Decimal VendorPrice(std::uint32_t n, int v) {
-  return core::Decimal::FromParts(static_cast<long long>(1250 + (n % 997) * 3 + v * 7), 4);
+  return core::Decimal::FromParts(1250 + static_cast<long long>(n % 997) * 3 + v * 7, 4);
 }
 
 void Generate(std::uint32_t items, std::uint32_t bundles) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 namespace plr::core {
@@ -35,6 +36,15 @@ i128 Signed(u128 magnitude, bool negative) {
 
 [[noreturn]] void ThrowOverflow() {
   throw DecimalOverflow("decimal value exceeds 38 digits");
+}
+
+// 10^k for a place count k in 0..38. Every caller keeps k in that range (wider shifts go in steps);
+// a count outside it is a fault in this file, reported rather than read past the table.
+u128 Pow10(int k) {
+  if (k < 0 || k >= static_cast<int>(kPow10.size())) {
+    throw std::logic_error("decimal power of ten out of range");
+  }
+  return kPow10[static_cast<std::size_t>(k)];
 }
 
 // Unsigned 256-bit integer for the intermediates of multiplication, division and scale alignment.
@@ -154,11 +164,11 @@ U256 DivPow10Round(const U256& n, int k) {
   // grid, so truncating the finer places never changes the rounding decision.
   while (k > 38) {
     const int step = k - 38 > 38 ? 38 : k - 38;
-    q = DivMod(q, kPow10[step], r);
+    q = DivMod(q, Pow10(step), r);
     k -= step;
   }
-  q = DivMod(q, kPow10[k], r);
-  if (r >= kPow10[k] - r) {
+  q = DivMod(q, Pow10(k), r);
+  if (r >= Pow10(k) - r) {
     U256 one = U256::From(1);
     Add(q, one, q);
   }
@@ -174,7 +184,7 @@ struct S256 {
 S256 Widen(i128 mantissa, int extraScale) {
   S256 r;
   r.negative = mantissa < 0;
-  if (!Mul(U256::From(Magnitude(mantissa)), kPow10[extraScale], r.magnitude)) ThrowOverflow();
+  if (!Mul(U256::From(Magnitude(mantissa)), Pow10(extraScale), r.magnitude)) ThrowOverflow();
   return r;
 }
 
@@ -206,8 +216,8 @@ Decimal AddSigned(const Decimal& a, const Decimal& b, bool negateB) {
   i128 x = 0;
   i128 y = 0;
   i128 sum = 0;
-  if (!__builtin_mul_overflow(a.mantissa(), static_cast<i128>(kPow10[scale - a.scale()]), &x) &&
-      !__builtin_mul_overflow(bm, static_cast<i128>(kPow10[scale - b.scale()]), &y) &&
+  if (!__builtin_mul_overflow(a.mantissa(), static_cast<i128>(Pow10(scale - a.scale())), &x) &&
+      !__builtin_mul_overflow(bm, static_cast<i128>(Pow10(scale - b.scale())), &y) &&
       !__builtin_add_overflow(x, y, &sum) && Magnitude(sum) < kLimit) {
     return Decimal::FromParts(sum, scale);
   }
@@ -251,7 +261,7 @@ Decimal Decimal::FromParts(Mantissa mantissa, int scale) {
   if (scale < 0) {
     if (-scale > kMaxDigits) ThrowOverflow();
     i128 m = 0;
-    if (__builtin_mul_overflow(mantissa, static_cast<i128>(kPow10[-scale]), &m) || Magnitude(m) >= kLimit) {
+    if (__builtin_mul_overflow(mantissa, static_cast<i128>(Pow10(-scale)), &m) || Magnitude(m) >= kLimit) {
       ThrowOverflow();
     }
     return FromParts(m, 0);
@@ -297,7 +307,7 @@ Decimal Decimal::FromDouble(double d, int places) {
   const int power = exponent - count + 1;
   if (power >= 0) {
     if (power + count > kMaxDigits) ThrowOverflow();
-    return FromParts(Signed(digits * kPow10[power], negative), 0);
+    return FromParts(Signed(digits * Pow10(power), negative), 0);
   }
   const int scale = -power;
   if (scale - places > 30) return Decimal();
@@ -356,13 +366,13 @@ Decimal Decimal::Round(int places) const {
   if (places == scale_) return *this;
   if (places > scale_) {
     i128 m = 0;
-    if (__builtin_mul_overflow(mantissa_, static_cast<i128>(kPow10[places - scale_]), &m) ||
+    if (__builtin_mul_overflow(mantissa_, static_cast<i128>(Pow10(places - scale_)), &m) ||
         Magnitude(m) >= kLimit) {
       ThrowOverflow();
     }
     return FromParts(m, places);
   }
-  const u128 divisor = kPow10[scale_ - places];
+  const u128 divisor = Pow10(scale_ - places);
   const u128 magnitude = Magnitude(mantissa_);
   u128 q = magnitude / divisor;
   const u128 r = magnitude % divisor;
@@ -380,7 +390,7 @@ Decimal Decimal::Normalized() const {
 }
 
 int Decimal::IntegerDigits() const {
-  u128 whole = Magnitude(mantissa_) / kPow10[scale_];
+  u128 whole = Magnitude(mantissa_) / Pow10(scale_);
   int n = 0;
   while (whole != 0) {
     whole /= 10;
@@ -390,7 +400,7 @@ int Decimal::IntegerDigits() const {
 }
 
 long long Decimal::ToInt64() const {
-  const i128 whole = mantissa_ / static_cast<i128>(kPow10[scale_]);
+  const i128 whole = mantissa_ / static_cast<i128>(Pow10(scale_));
   if (whole > static_cast<i128>(INT64_MAX) || whole < static_cast<i128>(INT64_MIN)) {
     throw DecimalOverflow("decimal value does not fit a 64-bit integer");
   }
@@ -459,15 +469,15 @@ Decimal operator/(const Decimal& a, const Decimal& b) {
   u128 remainder = 0;
   int first = power > 38 ? 38 : power;
   U256 numerator;
-  Mul(U256::From(Magnitude(a.mantissa())), kPow10[first], numerator);
+  Mul(U256::From(Magnitude(a.mantissa())), Pow10(first), numerator);
   U256 quotient = DivMod(numerator, divisor, remainder);
   power -= first;
   while (power > 0) {
     const int step = power > 38 ? 38 : power;
     U256 shifted;
-    if (!Mul(quotient, kPow10[step], shifted)) ThrowOverflow();
+    if (!Mul(quotient, Pow10(step), shifted)) ThrowOverflow();
     U256 rest;
-    Mul(U256::From(remainder), kPow10[step], rest);
+    Mul(U256::From(remainder), Pow10(step), rest);
     const U256 part = DivMod(rest, divisor, remainder);
     if (!Add(shifted, part, quotient)) ThrowOverflow();
     power -= step;
@@ -484,8 +494,8 @@ Decimal operator/(const Decimal& a, const Decimal& b) {
       roundUp = remainder >= divisor - remainder;
     } else {
       u128 r = 0;
-      q = DivMod(quotient, kPow10[drop], r);
-      roundUp = r >= kPow10[drop] - r;
+      q = DivMod(quotient, Pow10(drop), r);
+      roundUp = r >= Pow10(drop) - r;
     }
     if (roundUp) Add(q, U256::From(1), q);
     if (q.FitsLimit()) return Decimal::FromParts(Signed(q.lo, negative), scale - drop);
@@ -503,8 +513,8 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
   const int scale = a.scale() > b.scale() ? a.scale() : b.scale();
   i128 x = 0;
   i128 y = 0;
-  if (!__builtin_mul_overflow(a.mantissa(), static_cast<i128>(kPow10[scale - a.scale()]), &x) &&
-      !__builtin_mul_overflow(b.mantissa(), static_cast<i128>(kPow10[scale - b.scale()]), &y)) {
+  if (!__builtin_mul_overflow(a.mantissa(), static_cast<i128>(Pow10(scale - a.scale())), &x) &&
+      !__builtin_mul_overflow(b.mantissa(), static_cast<i128>(Pow10(scale - b.scale())), &y)) {
     return x <=> y;
   }
   const int c = Compare(Widen(a.mantissa(), scale - a.scale()), Widen(b.mantissa(), scale - b.scale()));

@@ -47,6 +47,17 @@ std::string ReadImageFile(const std::string& file, const std::string& baseFolder
   return buffer.str();
 }
 
+// Band and break references in a definition are ints with -1 for none; callers rule out -1 before
+// following one. A reference outside the list (a definition changed by hand) is reported rather than
+// read past the end.
+template <typename List>
+auto& Entry(List& list, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
+    throw ReportError("band or break reference " + std::to_string(index) + " out of range");
+  }
+  return list[static_cast<std::size_t>(index)];
+}
+
 }  // namespace
 
 std::string FormatValue(const core::Value& value, std::string_view picture) {
@@ -94,7 +105,7 @@ ControlDef& Report::Control(std::string_view equate) {
 BandDef& Report::Band(std::string_view name) {
   const int index = def_.FindBand(name);
   if (index < 0) throw ReportError("report " + def_.name + " has no band " + std::string(name));
-  return def_.bands[index];
+  return Entry(def_.bands, index);
 }
 
 void Report::ForEachControl(const std::function<void(ControlDef&)>& fn) {
@@ -125,7 +136,7 @@ void Report::Print(std::string_view bandName) {
     throw ReportError("report " + def_.name + " is closed; band " + std::string(bandName) + " not printed");
   const int index = def_.FindBand(bandName);
   if (index < 0) throw ReportError("report " + def_.name + " has no band " + std::string(bandName));
-  const BandDef& band = def_.bands[index];
+  const BandDef& band = Entry(def_.bands, index);
   if (band.kind == BandKind::kPageHeader || band.kind == BandKind::kPageFooter) {
     throw ReportError("band " + std::string(bandName) +
                       " is a page band; the engine prints it on every page");
@@ -135,14 +146,15 @@ void Report::Print(std::string_view bandName) {
     // The chain of breaks around the detail, outermost first. Groups of other breaks end here: a
     // detail outside a break closes the groups in print.
     std::vector<int> chain;
-    for (int b = band.breakIndex; b >= 0; b = def_.breaks[b].parent) chain.insert(chain.begin(), b);
+    for (int b = band.breakIndex; b >= 0; b = Entry(def_.breaks, b).parent) chain.insert(chain.begin(), b);
     CloseGroupsNotIn(chain);
     std::size_t first = chain.size();
     for (std::size_t i = 0; i < chain.size(); ++i) {
-      const BreakDef& b = def_.breaks[chain[i]];
+      const BreakDef& b = Entry(def_.breaks, chain[i]);
       const core::Value* v = GetValue(b.use);
       const std::string value = v ? core::ValueToString(*v) : std::string();
-      if (!groups_[chain[i]].open || groups_[chain[i]].value != value) {
+      const Group& g = Entry(groups_, chain[i]);
+      if (!g.open || g.value != value) {
         first = i;
         break;
       }
@@ -150,11 +162,12 @@ void Report::Print(std::string_view bandName) {
     if (first < chain.size()) {
       for (std::size_t i = chain.size(); i-- > first;) CloseGroup(chain[i]);
       for (std::size_t i = first; i < chain.size(); ++i) {
-        const BreakDef& b = def_.breaks[chain[i]];
+        const BreakDef& b = Entry(def_.breaks, chain[i]);
         if (breakHandler_) breakHandler_(b, true);
         const core::Value* v = GetValue(b.use);
-        groups_[chain[i]].open = true;
-        groups_[chain[i]].value = v ? core::ValueToString(*v) : std::string();
+        Group& g = Entry(groups_, chain[i]);
+        g.open = true;
+        g.value = v ? core::ValueToString(*v) : std::string();
         if (b.header >= 0) PrintBandIndex(b.header);
       }
     }
@@ -172,16 +185,16 @@ void Report::CloseGroupsNotIn(const std::vector<int>& chain) {
 }
 
 void Report::CloseGroup(int breakIndex) {
-  Group& g = groups_[breakIndex];
+  Group& g = Entry(groups_, breakIndex);
   if (!g.open) return;
   g.open = false;
-  const BreakDef& b = def_.breaks[breakIndex];
+  const BreakDef& b = Entry(def_.breaks, breakIndex);
   if (breakHandler_) breakHandler_(b, false);
   if (b.footer >= 0) PrintBandIndex(b.footer);
 }
 
 void Report::PrintBandIndex(int index) {
-  const BandDef& band = def_.bands[index];
+  const BandDef& band = Entry(def_.bands, index);
   if (band.hidden) return;
   printed_ = true;
   const bool empty = band.at.height == 0 && band.at.y == 0 && band.controls.empty();
@@ -220,8 +233,8 @@ void Report::StartPage() {
   flowUsed_ = false;
   flowY_ = Body().y;
   const int header = def_.PageHeader();
-  if (header >= 0 && !def_.bands[header].hidden) {
-    const BandDef& band = def_.bands[header];
+  if (header >= 0 && !Entry(def_.bands, header).hidden) {
+    const BandDef& band = Entry(def_.bands, header);
     Render(band, band.at.x, band.at.y);
   }
 }
@@ -229,8 +242,8 @@ void Report::StartPage() {
 void Report::FinishPage() {
   if (!pageOpen_) return;
   const int footer = def_.PageFooter();
-  if (footer >= 0 && !def_.bands[footer].hidden) {
-    const BandDef& band = def_.bands[footer];
+  if (footer >= 0 && !Entry(def_.bands, footer).hidden) {
+    const BandDef& band = Entry(def_.bands, footer);
     Render(band, band.at.x, band.at.y);
   }
   pageOpen_ = false;

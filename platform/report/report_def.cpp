@@ -7,6 +7,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace plr::report {
@@ -147,15 +148,15 @@ class Parser {
   }
 
   std::string OpenBlockName() const {
-    if (band_ >= 0) return std::string(BandKindName(report_->bands[band_].kind)) + " band";
+    if (band_) return std::string(BandKindName(report_->bands[*band_].kind)) + " band";
     if (!breakStack_.empty()) return "break " + report_->breaks[breakStack_.back()].name;
     return "report " + report_->name;
   }
 
   void End(int line) {
     if (!report_) throw DefinitionError(file_, line, "\"end\" without an open block");
-    if (band_ >= 0) {
-      band_ = -1;
+    if (band_) {
+      band_.reset();
     } else if (!breakStack_.empty()) {
       breakStack_.pop_back();
     } else {
@@ -224,13 +225,13 @@ class Parser {
 
   void StartBreak(const std::vector<Token>& tokens, int line) {
     if (!report_) throw DefinitionError(file_, line, "break outside a report");
-    if (band_ >= 0) throw DefinitionError(file_, line, "break inside a band");
+    if (band_) throw DefinitionError(file_, line, "break inside a band");
     BreakDef b;
     std::size_t i = 1;
     if (!TakeName(tokens, i, b.name)) throw DefinitionError(file_, line, "break needs a name");
     CheckUniqueName(b.name, line);
     b.sourceLine = line;
-    b.parent = breakStack_.empty() ? -1 : breakStack_.back();
+    b.parent = breakStack_.empty() ? -1 : static_cast<int>(breakStack_.back());
     for (; i < tokens.size(); ++i) {
       const Token& t = tokens[i];
       Check(t, kBreakAttrs, "break", line);
@@ -239,7 +240,7 @@ class Parser {
     }
     if (b.use.empty()) throw DefinitionError(file_, line, "break " + b.name + " needs use(value)");
     report_->breaks.push_back(std::move(b));
-    breakStack_.push_back(static_cast<int>(report_->breaks.size()) - 1);
+    breakStack_.push_back(report_->breaks.size() - 1);
   }
 
   void CheckUniqueName(const std::string& name, int line) {
@@ -254,7 +255,7 @@ class Parser {
 
   void StartBand(const std::string& kind, const std::vector<Token>& tokens, int line) {
     if (!report_) throw DefinitionError(file_, line, kind + " outside a report");
-    if (band_ >= 0) throw DefinitionError(file_, line, kind + " inside a band");
+    if (band_) throw DefinitionError(file_, line, kind + " inside a band");
     BandDef band;
     const bool inBreak = !breakStack_.empty();
     if (kind == "detail") {
@@ -264,7 +265,7 @@ class Parser {
     } else {
       band.kind = inBreak ? BandKind::kGroupFooter : BandKind::kPageFooter;
     }
-    band.breakIndex = inBreak ? breakStack_.back() : -1;
+    band.breakIndex = inBreak ? static_cast<int>(breakStack_.back()) : -1;
     band.sourceLine = line;
     std::size_t i = 1;
     if (TakeName(tokens, i, band.name)) {
@@ -320,11 +321,11 @@ class Parser {
       }
     }
     report_->bands.push_back(std::move(band));
-    band_ = index;
+    band_ = report_->bands.size() - 1;
   }
 
   void AddControl(const std::string& kindWord, const std::vector<Token>& tokens, int line) {
-    if (band_ < 0) throw DefinitionError(file_, line, kindWord + " outside a band");
+    if (!band_) throw DefinitionError(file_, line, kindWord + " outside a band");
     ControlDef c;
     unsigned allowed = 0;
     if (kindWord == "string") {
@@ -422,7 +423,7 @@ class Parser {
       c.colour = core::kColourBlack;
     }
     NameControl(c, kindWord, line);
-    report_->bands[band_].controls.push_back(std::move(c));
+    report_->bands[*band_].controls.push_back(std::move(c));
   }
 
   static bool HasColourAttr(const std::vector<Token>& tokens) {
@@ -570,8 +571,8 @@ class Parser {
   std::string_view text_;
   std::string file_;
   std::shared_ptr<ReportDef> report_;
-  int band_ = -1;
-  std::vector<int> breakStack_;
+  std::optional<std::size_t> band_;      // the open band, if any
+  std::vector<std::size_t> breakStack_;  // open breaks, innermost last
   int controlCount_ = 0;
   std::vector<std::shared_ptr<ReportDef>> out_;
 };

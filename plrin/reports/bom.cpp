@@ -771,8 +771,8 @@ class BomRun {
   }
 
   // Explodes the level-k bundle `b` (path holds the bundles from the budget line's item down to b).
-  void Explode(const std::string& b, int k, std::vector<std::string>& path, std::vector<Decimal>& mult,
-               const std::string& code, bool bSelected) {
+  void Explode(const std::string& b, std::size_t k, std::vector<std::string>& path,
+               std::vector<Decimal>& mult, const std::string& code, bool bSelected) {
     const bool byBundle = o_.grouping == 'B';
     const std::string kind(1, o_.kindLetter());
     std::vector<const Component*> members;
@@ -791,16 +791,16 @@ class BomRun {
         for (const Decimal& f : mult) m = m * f;
         PQRow row = PlainRow(x, b, m);
         const bool sel = JobSelected(x, path);
-        for (int j = 0; j <= k; ++j) {
+        for (std::size_t j = 0; j <= k; ++j) {
           if (sel) level_[j].amount += row.extended;
           level_[j].quantity += R2(row.quantity);
         }
         if (byBundle && o_.detail && sel) PrintDetail(row);
         rows_.push_back(std::move(row));
-      } else if (k + 1 <= 4) {
+      } else if (k + 1 < level_.size()) {
         level_[k].amount += data_.OwnPrice(x) * q;
-        const std::string head = std::string(static_cast<std::size_t>(5 + k), ' ') + "(" + x + ") " +
-                                 info.description + "  Quantity: " + q.ToText();
+        const std::string head =
+            std::string(5 + k, ' ') + "(" + x + ") " + info.description + "  Quantity: " + q.ToText();
         const bool sel = JobSelected(x, path);
         if (byBundle) {
           if (o_.detail && sel) {

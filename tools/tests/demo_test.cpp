@@ -45,7 +45,7 @@ void ForEachRow(data::FileManager& file, F&& f) {
 std::uint64_t Checksum(data::FileManager& file) {
   std::uint64_t h = 1469598103934665603ull;
   auto mix = [&h](const std::string& s) {
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;  // the byte's value
     h = (h ^ 0x1F) * 1099511628211ull;
   };
   ForEachRow(file, [&] {

@@ -16,6 +16,11 @@
 namespace plr::data::testing {
 namespace {
 
+// The entries [from, to) of list.
+std::vector<std::string> Slice(const std::vector<std::string>& list, std::size_t from, std::size_t to) {
+  return {list.begin() + static_cast<std::ptrdiff_t>(from), list.begin() + static_cast<std::ptrdiff_t>(to)};
+}
+
 class ViewTest : public CompanyTest {
  protected:
   ItemRecord item_;
@@ -210,11 +215,10 @@ TEST_F(ViewTest, PagesAroundAnyPositionMatchTheFullOrder) {
          {std::size_t{0}, std::size_t{1}, std::size_t{59}, std::size_t{118}, std::size_t{119}}) {
       ASSERT_EQ(v.PageBefore(positions[at], 5, rows), Status::kOk);
       const std::size_t from = at >= 5 ? at - 5 : 0;
-      EXPECT_EQ(Ids(v, rows), std::vector<std::string>(expected.begin() + from, expected.begin() + at)) << at;
+      EXPECT_EQ(Ids(v, rows), Slice(expected, from, at)) << at;
       ASSERT_EQ(v.PageAfter(positions[at], 5, rows), Status::kOk);
       const std::size_t to = std::min(at + 6, expected.size());
-      EXPECT_EQ(Ids(v, rows), std::vector<std::string>(expected.begin() + at + 1, expected.begin() + to))
-          << at;
+      EXPECT_EQ(Ids(v, rows), Slice(expected, at + 1, to)) << at;
     }
   }
   v.Order(cases[0].order);

@@ -10,6 +10,11 @@
 namespace plr::report {
 namespace {
 
+// Band references are ints with -1 for none; at() turns a missing band into a test failure.
+const BandDef& BandAt(const ReportDef& def, int index) {
+  return def.bands.at(static_cast<std::size_t>(index));
+}
+
 using testing::ReadAll;
 using testing::TempDir;
 using testing::TestDir;
@@ -199,7 +204,7 @@ TEST_F(EngineTest, RunTimePropertiesChangeThisRunOnly) {
   // The shared definition is unchanged.
   const ReportDef& def = Small();
   EXPECT_FALSE(def.landscape);
-  EXPECT_EQ(def.bands[def.PageHeader()].controls[2].text, "Small Listing");
+  EXPECT_EQ(BandAt(def, def.PageHeader()).controls[2].text, "Small Listing");
 }
 
 TEST_F(EngineTest, MisuseIsReported) {
@@ -212,6 +217,11 @@ TEST_F(EngineTest, MisuseIsReported) {
   EXPECT_TRUE(r.pages().empty());  // nothing printed, no page
   EXPECT_FALSE(r.printed());
   EXPECT_THROW(r.Print("Detail"), ReportError);
+
+  // A band changed by hand to name a break that does not exist is reported, not followed.
+  Report bad(Small(), folder_);
+  bad.Band("Detail").breakIndex = 99;
+  EXPECT_THROW(bad.Print("Detail"), ReportError);
 }
 
 TEST(FormatValueTest, PicturesAsReportControlsShowThem) {

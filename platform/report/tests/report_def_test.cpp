@@ -6,6 +6,11 @@
 namespace plr::report {
 namespace {
 
+// Band references are ints with -1 for none; at() turns a missing band into a test failure.
+const BandDef& BandAt(const ReportDef& def, int index) {
+  return def.bands.at(static_cast<std::size_t>(index));
+}
+
 using testing::TestDir;
 
 TEST(ReportDefTest, LoadsBandsControlsAndBreaks) {
@@ -23,17 +28,17 @@ TEST(ReportDefTest, LoadsBandsControlsAndBreaks) {
 
   ASSERT_GE(def.PageHeader(), 0);
   ASSERT_GE(def.PageFooter(), 0);
-  EXPECT_EQ(def.bands[def.PageHeader()].at, (Rect{500, 500, 7500, 900}));
+  EXPECT_EQ(BandAt(def, def.PageHeader()).at, (Rect{500, 500, 7500, 900}));
 
-  const BandDef& detail = def.bands[def.FindBand("DETAIL")];
+  const BandDef& detail = BandAt(def, def.FindBand("DETAIL"));
   EXPECT_EQ(detail.kind, BandKind::kDetail);
   EXPECT_EQ(detail.at, (Rect{0, 0, 7500, 200}));
   ASSERT_EQ(detail.breakIndex, 0);
   const BreakDef& itemBreak = def.breaks[0];
   EXPECT_EQ(itemBreak.use, "ITEM");
-  EXPECT_EQ(def.bands[itemBreak.header].name, "ItemHeader");
-  EXPECT_EQ(def.bands[itemBreak.header].kind, BandKind::kGroupHeader);
-  EXPECT_EQ(def.bands[itemBreak.footer].kind, BandKind::kGroupFooter);
+  EXPECT_EQ(BandAt(def, itemBreak.header).name, "ItemHeader");
+  EXPECT_EQ(BandAt(def, itemBreak.header).kind, BandKind::kGroupHeader);
+  EXPECT_EQ(BandAt(def, itemBreak.footer).kind, BandKind::kGroupFooter);
 
   // Controls: explicit equates, use-named ones, and numbered ones.
   ASSERT_EQ(detail.controls.size(), 3u);
@@ -41,7 +46,7 @@ TEST(ReportDefTest, LoadsBandsControlsAndBreaks) {
   EXPECT_EQ(detail.controls[2].equate, "?Qty");
   EXPECT_EQ(detail.controls[2].picture, "@n-15.4b");
   EXPECT_EQ(detail.controls[2].align, Align::kRight);
-  const BandDef& header = def.bands[def.PageHeader()];
+  const BandDef& header = BandAt(def, def.PageHeader());
   EXPECT_EQ(header.controls[0].kind, ControlKind::kBox);
   EXPECT_EQ(header.controls[0].background, 0xC0C0C0);
   EXPECT_EQ(header.controls[1].font.style, 700);
@@ -49,10 +54,10 @@ TEST(ReportDefTest, LoadsBandsControlsAndBreaks) {
   EXPECT_EQ(header.controls[6].kind, ControlKind::kLine);
   EXPECT_EQ(header.controls[6].colour, core::kColourBlack);
 
-  const BandDef& pageBreak = def.bands[def.FindBand("PageBreak")];
+  const BandDef& pageBreak = BandAt(def, def.FindBand("PageBreak"));
   EXPECT_TRUE(pageBreak.pageAfter);
   EXPECT_EQ(pageBreak.at.height, 0);
-  const BandDef& footer = def.bands[def.PageFooter()];
+  const BandDef& footer = BandAt(def, def.PageFooter());
   EXPECT_TRUE(footer.controls[2].pageNumber);
 
   const ReportDef& wide = file.Get("WideListing");
