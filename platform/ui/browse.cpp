@@ -147,9 +147,9 @@ void Browse::ApplyRangesAndFilter() {
     order = sorts_[static_cast<std::size_t>(sort_ - 1)].order;
   }
   source_.SetOrder(order);
-  std::vector<RangeSpec> ranges;
+  std::vector<RangeLimit> ranges;
   for (const auto& r : ranges_) {
-    RangeSpec s;
+    RangeLimit s;
     s.field = r.field;
     s.single = r.single;
     s.low = r.low ? r.low->Get() : core::Value();

@@ -61,7 +61,7 @@ std::vector<std::string> ViewRowSource::OrderFields() const {
   return TermFields(view_.File(0).Schema(), order_);
 }
 
-void ViewRowSource::SetRanges(const std::vector<RangeSpec>& ranges) {
+void ViewRowSource::SetRanges(const std::vector<RangeLimit>& ranges) {
   bool same = rangesSet_ && ranges.size() == ranges_.size();
   for (std::size_t i = 0; same && i < ranges.size(); ++i) {
     same = ranges[i].field == ranges_[i].field && ranges[i].single == ranges_[i].single &&

@@ -19,7 +19,7 @@ class ViewRowSource : public RowSource {
 
   void SetOrder(std::string_view keyOrTerms) override;
   std::vector<std::string> OrderFields() const override;
-  void SetRanges(const std::vector<RangeSpec>& ranges) override;
+  void SetRanges(const std::vector<RangeLimit>& ranges) override;
   void SetFilter(std::string_view expression, const std::vector<core::Value>& params) override;
   bool FirstPage(std::size_t count, std::vector<SourceRow>& rows) override;
   bool LastPage(std::size_t count, std::vector<SourceRow>& rows) override;
@@ -48,7 +48,7 @@ class ViewRowSource : public RowSource {
   data::View& view_;
   std::string order_;
   bool orderSet_ = false;
-  std::vector<RangeSpec> ranges_;
+  std::vector<RangeLimit> ranges_;
   bool rangesSet_ = false;
   std::string filter_;
   std::vector<core::Value> params_;

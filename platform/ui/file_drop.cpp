@@ -33,7 +33,7 @@ void FileDrop::SetTarget(BindingPtr target, BindingPtr value) {
 
 void FileDrop::ResetQueue() {
   source_.SetOrder(order_);
-  std::vector<RangeSpec> ranges;
+  std::vector<RangeLimit> ranges;
   for (const auto& [field, value] : ranges_) ranges.push_back({field, value->Get(), core::Value(), true});
   source_.SetRanges(ranges);
   std::vector<core::Value> params;

@@ -24,7 +24,7 @@ struct SourceRow {
   std::vector<core::Value> values;  // the row's values as the source reads them (for inspection)
 };
 
-struct RangeSpec {
+struct RangeLimit {
   std::string field;  // "INP:ItemID"
   core::Value low;
   core::Value high;
@@ -40,7 +40,7 @@ class RowSource {
   // The fields of the current order's terms, in order ("INM:ItemID").
   virtual std::vector<std::string> OrderFields() const = 0;
   // Replace the ranges and the filter (called whenever the browse resets from its values).
-  virtual void SetRanges(const std::vector<RangeSpec>& ranges) = 0;
+  virtual void SetRanges(const std::vector<RangeLimit>& ranges) = 0;
   // An expression filter with ? parameters; an empty expression removes the filter.
   virtual void SetFilter(std::string_view expression, const std::vector<core::Value>& params) = 0;
 

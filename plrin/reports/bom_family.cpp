@@ -177,12 +177,12 @@ class BomFormExtension : public LimitsFormExtension {
 
 void UpdateBOMLimits() {
   RegisterListingWindows();
-  static const LimitsFormSpec spec{
+  static const LimitsFormLayout layout{
       {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"}, {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"}},
       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo", "?POL:CatFrom", "?POL:CatTo", "?POL:JobFrom"},
       {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}}};
   BomFormExtension extension;
-  RunLimitsForm(BomFamily(), spec, extension);
+  RunLimitsForm(BomFamily(), layout, extension);
 }
 PLRIN_PROCEDURE(UpdateBOMLimits);
 

@@ -335,7 +335,7 @@ const ReportFamily& CountFamily() {
 
 void UpdateINCountLimits() {
   RegisterStockReportResources();
-  static const LimitsFormSpec spec{
+  static const LimitsFormLayout layout{
       {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"},
        {"?POL:SelectedCostCodes", "?POL:CostCodeFrom", "?POL:CostCodeTo"},
        {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"}},
@@ -354,7 +354,7 @@ void UpdateINCountLimits() {
         }
       },
       {}};
-  RunLimitsForm(CountFamily(), spec);
+  RunLimitsForm(CountFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINCountLimits);
 

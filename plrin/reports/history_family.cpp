@@ -61,7 +61,7 @@ const ReportFamily& HistoryFamily() {
 
 void UpdateINHistoryLimits() {
   RegisterMovementDefinitions();
-  static const LimitsFormSpec spec{
+  static const LimitsFormLayout layout{
       {{"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"},
        {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"},
        {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo"},
@@ -71,7 +71,7 @@ void UpdateINHistoryLimits() {
        {"?POL:POTo", "INMASTER"},
        {"?POL:CostCodeFrom", "INLOC"},
        {"?POL:CostCodeTo", "INLOC"}}};
-  RunLimitsForm(HistoryFamily(), spec);
+  RunLimitsForm(HistoryFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINHistoryLimits);
 

@@ -78,12 +78,12 @@ class LimitSetRecord : public ui::FileManagerRecord {
 
 class LimitsForm : public ui::WindowManager {
  public:
-  LimitsForm(const ReportFamily& family, const LimitsFormSpec& spec, LimitsFormExtension* extension = nullptr)
+  LimitsForm(const ReportFamily& family, const LimitsFormLayout& layout, LimitsFormExtension* extension = nullptr)
       : WindowManager(family.formProcedure),
         family_(family),
-        spec_(spec),
+        layout_(layout),
         extension_(extension),
-        splitValues_(spec.splits.size()) {
+        splitValues_(layout.splits.size()) {
     record_.extension = extension;
   }
 
@@ -118,14 +118,14 @@ class LimitsForm : public ui::WindowManager {
       w.Disable(Id("?Limits"));
       w.Disable(Id("?LoadDefaults"));
     }
-    for (const char* f : spec_.historyFields) AddHistoryField(Id(f));
-    for (const LookupField& l : spec_.lookups) w.Alert(Id(l.control), ui::key::kF2);
+    for (const char* f : layout_.historyFields) AddHistoryField(Id(f));
+    for (const LookupField& l : layout_.lookups) w.Alert(Id(l.control), ui::key::kF2);
     SetUpTitleCase();
     LoadSplits();
     if (extension_) extension_->Opened(w, !lockedOut_ && request() != ui::request::kView);
     w.Display();
     EnableRanges();
-    if (spec_.opened) spec_.opened(w);
+    if (layout_.opened) layout_.opened(w);
     return Level::kBenign;
   }
 
@@ -140,8 +140,8 @@ class LimitsForm : public ui::WindowManager {
         window().BindControl(c.id, ui::BindField(pd::POLIMITSSchema(), c.use, &pd::POL));
       }
     }
-    for (std::size_t i = 0; i < spec_.splits.size(); ++i) {
-      window().BindControl(Id(spec_.splits[i].control), ui::BindVar(splitValues_[i]));
+    for (std::size_t i = 0; i < layout_.splits.size(); ++i) {
+      window().BindControl(Id(layout_.splits[i].control), ui::BindVar(splitValues_[i]));
     }
   }
 
@@ -150,7 +150,7 @@ class LimitsForm : public ui::WindowManager {
     pd::POL.UserID = pd::USERID;
     pd::POL.Orientation = "P";
     if (family_.defaults) family_.defaults(pd::POL);
-    if (spec_.defaults) spec_.defaults(pd::POL);
+    if (layout_.defaults) layout_.defaults(pd::POL);
   }
 
   Level TakeAccepted() override {
@@ -183,10 +183,10 @@ class LimitsForm : public ui::WindowManager {
       return Level::kBenign;
     }
     if (extension_ && extension_->Accepted(window(), c)) return Level::kBenign;
-    for (const RangeGroup& g : spec_.ranges) {
+    for (const RangeGroup& g : layout_.ranges) {
       if (c == Id(g.check)) EnableRanges();
     }
-    for (const LookupField& l : spec_.lookups) {
+    for (const LookupField& l : layout_.lookups) {
       if (c != Id(l.control) || window().acceptAll) continue;
       window().Update(c);
       const std::string value = core::Clip(core::ValueToString(window().Value(c)));
@@ -195,7 +195,7 @@ class LimitsForm : public ui::WindowManager {
         return Level::kNotify;
       }
     }
-    if (spec_.accepted && !window().acceptAll) spec_.accepted(window(), window().Ctl(c).equate);
+    if (layout_.accepted && !window().acceptAll) layout_.accepted(window(), window().Ctl(c).equate);
     return WindowManager::TakeAccepted();
   }
 
@@ -206,7 +206,7 @@ class LimitsForm : public ui::WindowManager {
       return Level::kBenign;
     }
     if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kF2) {
-      for (const LookupField& l : spec_.lookups) {
+      for (const LookupField& l : layout_.lookups) {
         if (e.control == Id(l.control)) {
           window().Update(e.control);
           Lookup(l);
@@ -219,7 +219,7 @@ class LimitsForm : public ui::WindowManager {
 
   Level TakeSelected() override {
     const int c = event().control;
-    for (const RangeGroup& g : spec_.ranges) {
+    for (const RangeGroup& g : layout_.ranges) {
       if (*g.to == '\0' || c != Id(g.to)) continue;
       ui::Window& w = window();
       w.Update(Id(g.from));
@@ -334,7 +334,7 @@ class LimitsForm : public ui::WindowManager {
 
   void EnableRanges() {
     ui::Window& w = window();
-    for (const RangeGroup& g : spec_.ranges) {
+    for (const RangeGroup& g : layout_.ranges) {
       w.Update(Id(g.check));
       const std::string checked = core::ValueToString(w.Value(Id(g.check)));
       const bool on = !lockedOut_ && request() != ui::request::kView && checked != "0" && !checked.empty();
@@ -358,18 +358,18 @@ class LimitsForm : public ui::WindowManager {
     pd::POL.Report = family_.key;
     pd::POL.UserID = pd::USERID;
     if (family_.defaults) family_.defaults(pd::POL);
-    if (spec_.defaults) spec_.defaults(pd::POL);
+    if (layout_.defaults) layout_.defaults(pd::POL);
     for (auto& v : splitValues_) v = "";
     if (extension_) extension_->DefaultsLoaded(window());
     window().Display();
     EnableRanges();
-    if (spec_.opened) spec_.opened(window());
+    if (layout_.opened) layout_.opened(window());
   }
 
   // A changed set shows its split fields joined; a new one starts them blank.
   void LoadSplits() {
-    for (std::size_t i = 0; i < spec_.splits.size(); ++i) {
-      const SplitField& f = spec_.splits[i];
+    for (std::size_t i = 0; i < layout_.splits.size(); ++i) {
+      const SplitField& f = layout_.splits[i];
       if (request() == ui::request::kInsert) {
         splitValues_[i] = "";
         continue;
@@ -382,8 +382,8 @@ class LimitsForm : public ui::WindowManager {
 
   // The split entries as shown go into their halves (the first 20 characters).
   void StoreSplits() {
-    for (std::size_t i = 0; i < spec_.splits.size(); ++i) {
-      const SplitField& f = spec_.splits[i];
+    for (std::size_t i = 0; i < layout_.splits.size(); ++i) {
+      const SplitField& f = layout_.splits[i];
       window().Update(Id(f.control));
       std::string v = splitValues_[i].str();
       v.resize(20, ' ');
@@ -438,7 +438,7 @@ class LimitsForm : public ui::WindowManager {
   }
 
   const ReportFamily& family_;
-  const LimitsFormSpec& spec_;
+  const LimitsFormLayout& layout_;
   LimitSetRecord record_;
   LimitsFormExtension* extension_ = nullptr;
   bool lockedOut_ = false;
@@ -449,12 +449,12 @@ class LimitsForm : public ui::WindowManager {
 
 }  // namespace
 
-void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec) {
-  LimitsForm(family, spec).Run();
+void RunLimitsForm(const ReportFamily& family, const LimitsFormLayout& layout) {
+  LimitsForm(family, layout).Run();
 }
 
-void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec, LimitsFormExtension& extension) {
-  LimitsForm(family, spec, &extension).Run();
+void RunLimitsForm(const ReportFamily& family, const LimitsFormLayout& layout, LimitsFormExtension& extension) {
+  LimitsForm(family, layout, &extension).Run();
 }
 
 void RegisterReportWindows() {

@@ -46,7 +46,7 @@ struct SplitField {
   core::Text<10> plrdata::POLIMITSRecord::*second;
 };
 
-struct LimitsFormSpec {
+struct LimitsFormLayout {
   std::vector<RangeGroup> ranges;
   std::vector<const char*> historyFields;
   std::vector<LookupField> lookups;
@@ -59,7 +59,7 @@ struct LimitsFormSpec {
   std::function<void(ui::Window&, const std::string& equate)> accepted = {};
 };
 
-void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec);
+void RunLimitsForm(const ReportFamily& family, const LimitsFormLayout& layout);
 
 // What a family's form adds to the pattern's form: controls of its own, and list rows it keeps with
 // the set. Rows are staged while the form is open and written when the set is (OK, or Save and
@@ -80,7 +80,7 @@ class LimitsFormExtension {
   virtual void Closing(ui::Window& w) { (void)w; }
 };
 
-void RunLimitsForm(const ReportFamily& family, const LimitsFormSpec& spec, LimitsFormExtension& extension);
+void RunLimitsForm(const ReportFamily& family, const LimitsFormLayout& layout, LimitsFormExtension& extension);
 
 // Registers the pattern's window definitions (plrin/resources/reports.win).
 void RegisterReportWindows();

@@ -63,12 +63,12 @@ std::function<void(bool)> Runs() {
   };
 }
 
-const LimitsFormSpec& ItemFormSpec() {
-  static const LimitsFormSpec spec{
+const LimitsFormLayout& ItemFormLayout() {
+  static const LimitsFormLayout layout{
       {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"}, {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"}},
       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
       {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}}};
-  return spec;
+  return layout;
 }
 
 }  // namespace
@@ -206,41 +206,41 @@ const ReportFamily& PurchaseListFamily() {
 
 void UpdateINLocListLimits() {
   RegisterListingWindows();
-  static const LimitsFormSpec spec{{{"?POL:SelectedCostCodes", "?POL:CostCodeFrom", "?POL:CostCodeTo"}},
+  static const LimitsFormLayout layout{{{"?POL:SelectedCostCodes", "?POL:CostCodeFrom", "?POL:CostCodeTo"}},
                                    {"?POL:ReportTitle", "?POL:CostCodeFrom", "?POL:CostCodeTo"},
                                    {{"?POL:CostCodeFrom", "INLOC"}, {"?POL:CostCodeTo", "INLOC"}}};
-  RunLimitsForm(LocationListingFamily(), spec);
+  RunLimitsForm(LocationListingFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINLocListLimits);
 
 void UpdateINMasterListLimits() {
   RegisterListingWindows();
   MasterFormExtension extension;
-  RunLimitsForm(MasterListingFamily(), ItemFormSpec(), extension);
+  RunLimitsForm(MasterListingFamily(), ItemFormLayout(), extension);
 }
 PLRIN_PROCEDURE(UpdateINMasterListLimits);
 
 void UpdateINSalesListLimits() {
   RegisterListingWindows();
-  static const LimitsFormSpec spec{
+  static const LimitsFormLayout layout{
       {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"},
        {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"},
        {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"}},
       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
       {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}}};
-  RunLimitsForm(SalesListFamily(), spec);
+  RunLimitsForm(SalesListFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINSalesListLimits);
 
 void UpdateINPriceListLimits() {
   RegisterListingWindows();
-  RunLimitsForm(PriceListFamily(), ItemFormSpec());
+  RunLimitsForm(PriceListFamily(), ItemFormLayout());
 }
 PLRIN_PROCEDURE(UpdateINPriceListLimits);
 
 void UpdateINPurchaseListLimits() {
   RegisterListingWindows();
-  RunLimitsForm(PurchaseListFamily(), ItemFormSpec());
+  RunLimitsForm(PurchaseListFamily(), ItemFormLayout());
 }
 PLRIN_PROCEDURE(UpdateINPurchaseListLimits);
 

@@ -30,13 +30,13 @@ const ReportFamily& ProfitFamily() {
 
 void UpdateINProfitLimits() {
   RegisterMovementDefinitions();
-  static const LimitsFormSpec spec{{{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"},
+  static const LimitsFormLayout layout{{{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"},
                                     {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo"},
                                     {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"},
                                     {"?POL:SelectedVendors", "?POL:VendorFrom", "?POL:VendorTo"}},
                                    {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
                                    {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}}};
-  RunLimitsForm(ProfitFamily(), spec);
+  RunLimitsForm(ProfitFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINProfitLimits);
 

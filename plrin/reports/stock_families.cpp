@@ -83,7 +83,7 @@ const ReportFamily& StockStatusFamily() {
 
 void UpdateINStockStatLimits() {
   RegisterStockReportResources();
-  static const LimitsFormSpec spec{
+  static const LimitsFormLayout layout{
       {kItems, kCategories, {"?POL:SelectedCostCodes", "?POL:CostCodeFrom", "?POL:CostCodeTo"}},
       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo", "?POL:CostCodeFrom", "?POL:CostCodeTo"},
       {kItemFrom, kItemTo, {"?POL:CostCodeFrom", "INLOC"}, {"?POL:CostCodeTo", "INLOC"}},
@@ -91,7 +91,7 @@ void UpdateINStockStatLimits() {
       [](pd::POLIMITSRecord& set) { set.SortDetail = "I"; },
       {},
       {}};
-  RunLimitsForm(StockStatusFamily(), spec);
+  RunLimitsForm(StockStatusFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINStockStatLimits);
 
@@ -119,14 +119,14 @@ const ReportFamily& ReorderFamily() {
 
 void UpdateINReorderLimits() {
   RegisterStockReportResources();
-  static const LimitsFormSpec spec{{kItems, kCategories},
+  static const LimitsFormLayout layout{{kItems, kCategories},
                                    {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
                                    {kItemFrom, kItemTo},
                                    {},
                                    {},
                                    {},
                                    {}};
-  RunLimitsForm(ReorderFamily(), spec);
+  RunLimitsForm(ReorderFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINReorderLimits);
 
@@ -167,7 +167,7 @@ const ReportFamily& SerialFamily() {
 
 void UpdateINSerialLimits() {
   RegisterStockReportResources();
-  static const LimitsFormSpec spec{
+  static const LimitsFormLayout layout{
       {kItems, kCategories, {"?POL:SelectedCostCodes", "?SerialFrom", "?SerialTo"},
        {"?POL:SelectedJobs", "?POL:JobFrom", "?POL:JobTo"}},
       {"?POL:JobFrom", "?POL:JobTo", "?POL:POFrom", "?POL:POTo", "?POL:ReportTitle", "?SerialFrom", "?SerialTo"},
@@ -183,7 +183,7 @@ void UpdateINSerialLimits() {
       [](ui::Window& w, const std::string& equate) {
         if (equate == "?POL:SortDetail" || equate == "?POL:SelectedJobs") EnableJobs(w);
       }};
-  RunLimitsForm(SerialFamily(), spec);
+  RunLimitsForm(SerialFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINSerialLimits);
 
@@ -212,7 +212,7 @@ const ReportFamily& RankingFamily() {
 
 void UpdateINRankingLimits() {
   RegisterStockReportResources();
-  static const LimitsFormSpec spec{
+  static const LimitsFormLayout layout{
       {kItems, kCategories, {"?POL:SelectedVendors", "?POL:VendorFrom", "?POL:VendorTo"},
        {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo"}},
       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
@@ -242,7 +242,7 @@ void UpdateINRankingLimits() {
         }
       },
       {}};
-  RunLimitsForm(RankingFamily(), spec);
+  RunLimitsForm(RankingFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINRankingLimits);
 

@@ -1,6 +1,6 @@
 // The stock report families on the saved-limits pattern: stock status ("IN Stock"), item reorder
 // ("IN Reorder"), the serial number reports ("IN Serial": tracking and by job) and inventory ranking
-// ("IN Ranking Report"). Each family is its descriptor, its limits form spec and its LimitReport
+// ("IN Ranking Report"). Each family is its descriptor, its limits form layout and its LimitReport
 // hooks; the arithmetic of each report is a Compute function without windows or pages (tested as a
 // table, used by the benchmarks).
 //

@@ -30,12 +30,12 @@ const ReportFamily& TicketListFamily() {
 
 void UpdateINTicketListLimits() {
   RegisterMovementDefinitions();
-  static const LimitsFormSpec spec{{{"?POL:SelectedJobs", "?POL:JobFrom", "?POL:JobTo"},
+  static const LimitsFormLayout layout{{{"?POL:SelectedJobs", "?POL:JobFrom", "?POL:JobTo"},
                                     {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"},
                                     {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo"}},
                                    {"?POL:ReportTitle", "?POL:JobFrom", "?POL:JobTo"},
                                    {}};
-  RunLimitsForm(TicketListFamily(), spec);
+  RunLimitsForm(TicketListFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINTicketListLimits);
 

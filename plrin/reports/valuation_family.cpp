@@ -30,7 +30,7 @@ const ReportFamily& ValuationFamily() {
 }
 
 void UpdateINValuationLimits() {
-  static const LimitsFormSpec spec{
+  static const LimitsFormLayout layout{
       {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"},
        {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"},
        {"?POL:SelectedCostCodes", "?POL:CostCodeFrom", "?POL:CostCodeTo"}},
@@ -40,7 +40,7 @@ void UpdateINValuationLimits() {
        {"?POL:POTo", "INMASTER"},
        {"?POL:CostCodeFrom", "INLOC"},
        {"?POL:CostCodeTo", "INLOC"}}};
-  RunLimitsForm(ValuationFamily(), spec);
+  RunLimitsForm(ValuationFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINValuationLimits);
 
