@@ -31,4 +31,5 @@ list(APPEND PLRIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/items/item_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/items/guarded_deletes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/items/lookups.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/items/item_save.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/items/item_save.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/items/item_fills.cpp)

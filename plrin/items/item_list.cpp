@@ -14,6 +14,7 @@
 #include "platform/ui/window_manager.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/sort_header.h"
+#include "plrin/domain/items/item_fills.h"
 #include "plrin/items/frame_services.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/items.h"
@@ -295,97 +296,32 @@ class ItemListWindow : public ui::WindowManager {
             "Confirm Adding DropList Values", ui::MessageIcon::kQuestion, "&Proceed|&Cancel") != 1) {
       return;
     }
-    data::Transaction tx({Access.DROPLIST});
-    if (!tx.Started()) {
-      bridge::ShowLastFileError("Starting transaction DropList");
+    const domain::FillOutcome r = domain::FillCategoryDropList();
+    if (!r.ok) {
+      bridge::ShowLastFileError(r.action);
       return;
     }
-    plrdata::INMASTERRecord item;
-    data::FileManager items(plrdata::INMASTERSchema(), item);
-    plrdata::DROPLISTRecord value;
-    data::FileManager values(plrdata::DROPLISTSchema(), value);
-    long count = 0;
-    items.SetFileOrder();
-    while (items.TryNext() == data::Status::kOk) {
-      if (item.Category.IsBlank()) continue;
-      value.FieldName = "INM Category";
-      value.StringVal = item.Category.str();
-      if (values.TryFetch("KeyFieldValue") == data::Status::kOk) continue;
-      values.Clear();
-      value.FieldName = "INM Category";
-      value.StringVal = item.Category.str();
-      value.UserID = plrdata::USERID;
-      value.DateAdded = core::Today();
-      if (values.TryInsert() != data::Status::kOk) {
-        bridge::ShowLastFileError("Inserting DropList");
-        return;  // rolled back: nothing half done
-      }
-      ++count;
-    }
-    if (tx.Commit() != data::Status::kOk) {
-      bridge::ShowLastFileError("Committing DropList");
-      return;
-    }
+    const long count = r.count;
     ui::Message(count != 0
                     ? "The procedure added " + std::to_string(count) + " entries |" + "to the DropList table."
                     : std::string("The procedure did not add any entries |to the DropList table."),
                 "Process Complete", ui::MessageIcon::kInformation);
   }
 
-  // Ctrl+Alt+F: blank default locations and areas are filled, and all are made upper case. An item
-  // whose location and area would then name no existing area is left as it is; a failed write rolls
-  // the whole fill back.
+  // Ctrl+Alt+F: blank default locations and areas are filled and all made upper case (the domain's
+  // fill: one transaction, rolled back whole on a failed write).
   void FillDefaultLocations() {
     if (ui::Message("This process will make sure the Default Location and |Default Area values for all the "
                     "items in the Item Price |File are filled. |Do you wish to proceed?",
                     "Confirm Filling Default Values", ui::MessageIcon::kQuestion, "&Proceed|&Cancel") != 1) {
       return;
     }
-    data::Transaction tx({Access.INMASTER});
-    if (!tx.Started()) {
-      bridge::ShowLastFileError("Starting transaction INMaster");
+    const domain::FillOutcome r = domain::FillDefaultLocations();
+    if (!r.ok) {
+      bridge::ShowLastFileError(r.action);
       return;
     }
-    plrdata::INMASTERRecord item;
-    data::FileManager items(plrdata::INMASTERSchema(), item);
-    plrdata::INBINRecord area;
-    data::FileManager areas(plrdata::INBINSchema(), area);
-    long count = 0;
-    items.SetFileOrder();
-    while (items.TryNext() == data::Status::kOk) {
-      bool changed = false;
-      auto fix = [&](auto& field, const char* blank) {
-        if (field.IsBlank()) {
-          field = blank;
-          changed = true;
-        } else if (field.Upper() != field.str()) {
-          field = field.Upper();
-          changed = true;
-        }
-      };
-      fix(item.Location, "KVA");
-      fix(item.Bin, "STORE");
-      if (item.Bin == "WAREHOUSE") {
-        item.Bin = "WHSE";
-        changed = true;
-      }
-      if (!changed) continue;
-      area.LocationID = item.Location;
-      area.BinID = item.Bin;
-      if (areas.TryFetch("KeyLocBin") != data::Status::kOk) continue;
-      ++count;
-      const core::Now now = core::CurrentNow();
-      item.ModifyDate = now.date;
-      item.ModifyTime = now.time;
-      if (items.TryUpdate() != data::Status::kOk) {
-        bridge::ShowLastFileError("Saving INMaster");
-        return;  // rolled back: nothing half done
-      }
-    }
-    if (tx.Commit() != data::Status::kOk) {
-      bridge::ShowLastFileError("Committing INMaster");
-      return;
-    }
+    const long count = r.count;
     browse_->ResetFromView();
     ui::Message(count != 0 ? "The procedure modified " + std::to_string(count) + " items |" + "in the file."
                            : std::string("The procedure did not modify any items |in the file."),
