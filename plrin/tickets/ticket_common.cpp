@@ -1,5 +1,7 @@
 #include "plrin/tickets/ticket_common.h"
 
+#include "plrin/domain/items/lookups.h"
+
 #include "platform/data/file_manager.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/event.h"
@@ -72,50 +74,31 @@ ItemFacts ReadItem(const std::string& item) {
   return f;
 }
 
+// The descriptions come from the domain's one set of lookups; a record not on file shows blank.
 std::string LocationDescription(const std::string& location) {
-  if (location.empty()) return {};
-  return Describe<pd::INLOCRecord>(
-      pd::INLOCSchema(), "KeyLocationID", [&](auto& r) { r.LocationID = location; },
-      [](auto& r) { return r.Description.str(); });
+  return domain::LocationDescription(location).value_or("");
 }
 
 std::string AreaDescription(const std::string& location, const std::string& bin) {
-  if (bin.empty()) return {};
-  return Describe<pd::INBINRecord>(
-      pd::INBINSchema(), "KeyLocBin",
-      [&](auto& r) {
-        r.LocationID = location;
-        r.BinID = bin;
-      },
-      [](auto& r) { return r.Description.str(); });
+  return domain::AreaDescription(location, bin).value_or("");
 }
 
 std::string JobName(const std::string& job) {
-  if (job.empty()) return {};
-  return Describe<pd::JCHEADERRecord>(
-      pd::JCHEADERSchema(), "KeyJobID", [&](auto& r) { r.JobID = job; }, [](auto& r) { return r.JobName.str(); });
+  return domain::JobDescription(job).value_or("");
 }
 
 std::string EquipmentDescription(const std::string& equipment) {
-  if (equipment.empty()) return {};
-  return Describe<pd::EQHEADERRecord>(
-      pd::EQHEADERSchema(), "KeyEquipmentID", [&](auto& r) { r.EquipmentID = equipment; },
-      [](auto& r) { return r.Description.str(); });
+  return domain::EquipmentDescription(equipment).value_or("");
 }
 
 std::string CategoryDescription(const std::string& category) {
   if (category.empty()) return {};
-  std::string d = Describe<pd::EQCODERecord>(
-      pd::EQCODESchema(), "KeyCategoryID", [&](auto& r) { r.CategoryID = category; },
-      [](auto& r) { return r.Description.str(); });
+  const std::string d = domain::CostCategoryDescription(category).value_or("");
   return d.empty() ? "Code Not In Dictionary" : d;
 }
 
 std::string AccountDescription(const std::string& account) {
-  if (account.empty()) return {};
-  return Describe<pd::GLMASTERRecord>(
-      pd::GLMASTERSchema(), "KeyAccount", [&](auto& r) { r.Account = account; },
-      [](auto& r) { return r.Description.str(); });
+  return domain::AccountDescription(account).value_or("");
 }
 
 std::string SerialText(std::uint32_t serialId) {
@@ -142,33 +125,20 @@ bool ShowOutcome(const domain::TicketOutcome& outcome) {
   return false;
 }
 
-namespace {
-
-template <class R, class Setup>
-bool Exists(const data::FileSchema& schema, const char* key, Setup setup) {
-  R rec;
-  data::FileManager file(schema, rec);
-  setup(rec);
-  return file.TryFetch(key) == Status::kOk;
-}
-
-}  // namespace
-
 bool LocationExists(const std::string& location) {
-  return Exists<pd::INLOCRecord>(pd::INLOCSchema(), "KeyLocationID", [&](auto& r) { r.LocationID = location; });
+  return domain::LocationDescription(location).has_value();
 }
 bool AreaExists(const std::string& bin) {
-  return Exists<pd::INBINRecord>(pd::INBINSchema(), "KeyBinID", [&](auto& r) { r.BinID = bin; });
+  return domain::AreaIdExists(bin);
 }
 bool JobExists(const std::string& job) {
-  return Exists<pd::JCHEADERRecord>(pd::JCHEADERSchema(), "KeyJobID", [&](auto& r) { r.JobID = job; });
+  return domain::JobDescription(job).has_value();
 }
 bool EquipmentExists(const std::string& equipment) {
-  return Exists<pd::EQHEADERRecord>(pd::EQHEADERSchema(), "KeyEquipmentID",
-                                    [&](auto& r) { r.EquipmentID = equipment; });
+  return domain::EquipmentDescription(equipment).has_value();
 }
 bool AccountExists(const std::string& account) {
-  return Exists<pd::GLMASTERRecord>(pd::GLMASTERSchema(), "KeyAccount", [&](auto& r) { r.Account = account; });
+  return domain::AccountDescription(account).has_value();
 }
 
 bool RunLookup(void (*procedure)()) {

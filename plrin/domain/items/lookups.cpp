@@ -78,4 +78,10 @@ Description EquipmentDescription(std::string_view equipment) {
       [](const auto& r) { return r.Description.str(); });
 }
 
+Description CostCategoryDescription(std::string_view category) {
+  return Find<plrdata::EQCODERecord>(
+      plrdata::EQCODESchema(), "KeyCategoryID", category, [&](auto& r) { r.CategoryID = category; },
+      [](const auto& r) { return r.Description.str(); });
+}
+
 }  // namespace plr::in::domain

@@ -1,5 +1,5 @@
 // The lookups with descriptions the windows show beside an entry: whether a ledger account, a
-// location, an area, an item, a job, a cost code or a piece of equipment is stored, and its
+// location, an area, an item, a job, a cost code, a piece of equipment or a cost category is stored, and its
 // description. Each reads through a private record buffer (the thread's buffers, which forms and
 // lists bind, are never touched) and answers "not found" for a blank id.
 #pragma once
@@ -22,5 +22,6 @@ Description ItemDescription(std::string_view item);      // INMASTER
 Description JobDescription(std::string_view job);        // JCHEADER: the job's name
 bool CostCodeExists(std::string_view costCode);          // JCCODE (the dictionary holds no text)
 Description EquipmentDescription(std::string_view equipment);  // EQHEADER
+Description CostCategoryDescription(std::string_view category);  // EQCODE
 
 }  // namespace plr::in::domain
