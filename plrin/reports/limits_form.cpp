@@ -19,6 +19,8 @@
 #include "plrin/reports/limit_sets.h"
 #include "suite/siblings/plrmisc.h"
 #include "plrin/reports/limits_windows.h"
+
+#include "plrin/domain/items/lookups.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/files/other_modules.h"
 #include "suite/siblings/lookups_more.h"
@@ -277,23 +279,11 @@ class LimitsForm : public ui::WindowManager {
   static bool IsItemLookup(const LookupField& l) { return std::string_view(l.file) == "INMASTER"; }
   static bool IsJobLookup(const LookupField& l) { return std::string_view(l.file) == "JCHEADER"; }
 
-  bool Exists(const LookupField& l, const std::string& value) {
-    if (IsJobLookup(l)) {
-      pd::JCHEADERRecord job;
-      data::FileManager jobs(pd::JCHEADERSchema(), job);
-      job.JobID = value;
-      return jobs.TryFetch("KeyJobID") == data::Status::kOk;
-    }
-    if (IsItemLookup(l)) {
-      pd::INMASTERRecord item;
-      data::FileManager items(pd::INMASTERSchema(), item);
-      item.ItemID = value;
-      return items.TryFetch("KeyItemID") == data::Status::kOk;
-    }
-    pd::INLOCRecord location;
-    data::FileManager locations(pd::INLOCSchema(), location);
-    location.LocationID = value;
-    return locations.TryFetch("KeyLocationID") == data::Status::kOk;
+  // Whether the typed id is on file (the domain's lookups).
+  static bool Exists(const LookupField& l, const std::string& value) {
+    if (IsJobLookup(l)) return domain::JobDescription(value).has_value();
+    if (IsItemLookup(l)) return domain::ItemDescription(value).has_value();
+    return domain::LocationDescription(value).has_value();
   }
 
   // Runs the file's lookup from the field's value; a chosen row's key goes into the field. A view-only
