@@ -131,17 +131,8 @@ class UpdateINBatchWindow : public ui::WindowManager {
 
  private:
   static bool HoldsUnposted(std::uint16_t batch) {
-    for (int s = 0; s < 2; ++s) {
-      data::FileManager& headers = s == 0 ? pd::Access.INTICKET : pd::Access.INTICKB;
-      pd::INTICKETRecord& header = s == 0 ? pd::INT : pd::INTB;
-      headers.Clear();
-      header.BatchID = batch;
-      headers.SetPrefix("KeyBatchID", 1);
-      while (headers.TryNext() == data::Status::kOk) {
-        if (header.Posted == 0) return true;
-      }
-    }
-    return false;
+    return batches::HoldsUnposted(domain::FirstTicketSet(), batch) ||
+           batches::HoldsUnposted(domain::SecondTicketSet(), batch);
   }
 
   BatchRecord record_;

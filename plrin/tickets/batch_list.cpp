@@ -226,17 +226,7 @@ class BatchListWindow : public ui::WindowManager {
     return ids;
   }
 
-  bool HasUnposted(std::uint16_t batch) {
-    data::FileManager& headers = set_.index == 0 ? pd::Access.INTICKET : pd::Access.INTICKB;
-    pd::INTICKETRecord& header = set_.index == 0 ? pd::INT : pd::INTB;
-    headers.Clear();
-    header.BatchID = batch;
-    headers.SetPrefix("KeyBatchID", 1);
-    while (headers.TryNext() == data::Status::kOk) {
-      if (header.Posted == 0) return true;
-    }
-    return false;
-  }
+  bool HasUnposted(std::uint16_t batch) { return batches::HoldsUnposted(set_, batch); }
 
   // Reads every batch again and highlights `keep` (the first batch when it is gone).
   void LoadBatches(std::uint16_t keep) {
@@ -293,8 +283,9 @@ class BatchListWindow : public ui::WindowManager {
     ticketRows_.rows.clear();
     const BatchRow* b = CurrentBatch();
     if (b != nullptr) {
-      data::FileManager& headers = set_.index == 0 ? pd::Access.INTICKET : pd::Access.INTICKB;
-      pd::INTICKETRecord& header = set_.index == 0 ? pd::INT : pd::INTB;
+      const batches::TicketFiles files = batches::Files(set_);
+      data::FileManager& headers = files.headers;
+      pd::INTICKETRecord& header = files.header;
       headers.Clear();
       header.BatchID = b->id;
       headers.SetPrefix("KeyBatchID", 1);
@@ -625,8 +616,9 @@ class BatchListWindow : public ui::WindowManager {
   }
 
   void LoadTicketBuffer(std::uint32_t ticket) {
-    data::FileManager& headers = set_.index == 0 ? pd::Access.INTICKET : pd::Access.INTICKB;
-    pd::INTICKETRecord& header = set_.index == 0 ? pd::INT : pd::INTB;
+    const batches::TicketFiles files = batches::Files(set_);
+    data::FileManager& headers = files.headers;
+    pd::INTICKETRecord& header = files.header;
     headers.Clear();
     header.TicketID = ticket;
     headers.TryFetch("KeyTicketID");

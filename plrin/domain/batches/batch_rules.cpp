@@ -7,6 +7,17 @@
 
 namespace plr::in::batches {
 
+bool HoldsUnposted(const TicketSet& set, std::uint16_t batchId) {
+  const TicketFiles f = Files(set);
+  f.headers.Clear();
+  f.header.BatchID = batchId;
+  f.headers.SetPrefix("KeyBatchID", 1);
+  while (f.headers.TryNext() == data::Status::kOk) {
+    if (f.header.Posted == 0) return true;
+  }
+  return false;
+}
+
 namespace pd = plr::plrdata;
 using data::Status;
 

@@ -12,6 +12,9 @@ namespace plr::in::batches {
 inline constexpr std::uint16_t kFirstBatchID = 1;
 inline constexpr std::uint16_t kLastBatchID = 65533;  // 65534 holds the adjustments
 
+// Whether the batch holds a ticket of the set that is not posted yet.
+bool HoldsUnposted(const TicketSet& set, std::uint16_t batchId);
+
 // The message for a batch id that cannot be saved (empty when it can): out of range, or the id of
 // another batch (`exceptBatchId` is the batch being changed; 0 for a new one).
 std::string CheckBatchId(long long batchId, std::uint16_t exceptBatchId);
