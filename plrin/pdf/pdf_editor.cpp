@@ -358,32 +358,29 @@ int PdfEditor::SetSpecVersion(int version, int) {
   return Ok();
 }
 
-int PdfEditor::SetPageLayout(int layout) {
+// Sets the catalog's name entry `key` to names[choice] (0 removes it); choice outside the names fails.
+int PdfEditor::SetCatalogName(const char* key, const char* what, int choice, const char* const* names, int count) {
   if (NeedDocument() != kOk) return kFailed;
-  static const char* const kLayouts[] = {
-      "", "/SinglePage", "/OneColumn", "/TwoColumnLeft", "/TwoColumnRight", "/TwoPageLeft", "/TwoPageRight"};
-  if (layout < 0 || layout > 6) return Fail("no page layout " + std::to_string(layout));
+  if (choice < 0 || choice >= count) return Fail(std::string("no ") + what + " " + std::to_string(choice));
   QOH root = impl_->qpdf->getRoot();
-  if (layout == 0) {
-    root.removeKey("/PageLayout");
+  if (choice == 0) {
+    root.removeKey(key);
   } else {
-    root.replaceKey("/PageLayout", QOH::newName(kLayouts[layout]));
+    root.replaceKey(key, QOH::newName(names[choice]));
   }
   return Ok();
 }
 
+int PdfEditor::SetPageLayout(int layout) {
+  static const char* const kLayouts[] = {
+      "", "/SinglePage", "/OneColumn", "/TwoColumnLeft", "/TwoColumnRight", "/TwoPageLeft", "/TwoPageRight"};
+  return SetCatalogName("/PageLayout", "page layout", layout, kLayouts, 7);
+}
+
 int PdfEditor::SetPageMode(int mode) {
-  if (NeedDocument() != kOk) return kFailed;
   static const char* const kModes[] = {
       "", "/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen", "/UseOC", "/UseAttachments"};
-  if (mode < 0 || mode > 6) return Fail("no page mode " + std::to_string(mode));
-  QOH root = impl_->qpdf->getRoot();
-  if (mode == 0) {
-    root.removeKey("/PageMode");
-  } else {
-    root.replaceKey("/PageMode", QOH::newName(kModes[mode]));
-  }
-  return Ok();
+  return SetCatalogName("/PageMode", "page mode", mode, kModes, 7);
 }
 
 int PdfEditor::SetViewerPreferences(int flags) {

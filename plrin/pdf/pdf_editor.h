@@ -173,6 +173,7 @@ class PdfEditor : public PdfDocumentBase {
  private:
   struct Impl;
   int NeedDocument();
+  int SetCatalogName(const char* key, const char* what, int choice, const char* const* names, int count);
   int SignWith(void* cert, void* key, void* chain, const SignaturePlacement& placement);
   std::unique_ptr<Impl> impl_;
   AnnotationStyle annotationStyle_;
