@@ -486,6 +486,25 @@ class HistoryBuilder {
     }
   }
 
+  // A line of an unposted sale commits its quantity at its item and location, when those are reported.
+  void AddCommittedSale(const std::string& item, const std::string& location, const std::string& bin,
+                        core::Date date, std::string vendorJob, const char* type, const Decimal& quantity,
+                        std::string description) {
+    const std::string itemId = Clip(item);
+    const std::string at = Clip(location);
+    if (!CommittedLineCounts(itemId, at)) return;
+    HistoryRow row;
+    row.item = itemId;
+    row.location = at;
+    row.area = core::Upper(Clip(bin));
+    row.date = date;
+    row.vendorJob = std::move(vendorJob);
+    row.type = type;
+    row.quantity = -quantity;
+    row.description = std::move(description);
+    Add(std::move(row));
+  }
+
   bool CommittedLineCounts(const std::string& itemId, const std::string& location) {
     if (!l_.LocationSelected(location) || !l_.ItemSelected(itemId)) return false;
     const ItemInfo& info = Item(itemId);
@@ -513,19 +532,9 @@ class HistoryBuilder {
       if (lines.Open() != Status::kOk) continue;
       while (lines.TryNext() == Status::kOk) {
         if (d.InventoryLine == 0) continue;
-        const std::string itemId = Clip(d.ItemID.str());
-        const std::string location = Clip(d.Location.str());
-        if (!CommittedLineCounts(itemId, location)) continue;
-        HistoryRow row;
-        row.item = itemId;
-        row.location = location;
-        row.area = core::Upper(Clip(d.Bin.str()));
-        row.date = h.InvoiceDate;
-        row.vendorJob = "Customer " + std::to_string(h.CustomerID);
-        row.type = "Unposted A/R Invoice";
-        row.quantity = -d.Quantity.value();
-        row.description = number.empty() ? "Billed to " + name : "Inv#: " + number + "  Billed to " + name;
-        Add(std::move(row));
+        AddCommittedSale(d.ItemID.str(), d.Location.str(), d.Bin.str(), h.InvoiceDate,
+                         "Customer " + std::to_string(h.CustomerID), "Unposted A/R Invoice", d.Quantity.value(),
+                         number.empty() ? "Billed to " + name : "Inv#: " + number + "  Billed to " + name);
       }
     }
   }
@@ -557,20 +566,11 @@ class HistoryBuilder {
       if (lines.Open() != Status::kOk) continue;
       while (lines.TryNext() == Status::kOk) {
         if (d.InventoryLine == 0) continue;
-        const std::string itemId = Clip(d.ItemID.str());
-        const std::string location = Clip(d.Location.str());
-        if (!CommittedLineCounts(itemId, location)) continue;
-        HistoryRow row;
-        row.item = itemId;
-        row.location = location;
-        row.area = core::Upper(Clip(d.Bin.str()));
-        row.date = h.Date;
-        row.vendorJob = customer != nullptr ? "Customer " + std::to_string(h.CustomerID) : "Cash Customer";
-        row.type = "Unposted Cash Register";
-        row.quantity = -Decimal::FromDouble(d.Quantity, kQty);
-        row.description = number.empty() ? "Unposted Cash Sale to " + name
-                                         : "Unposted Cash Sale #: " + number + "  Sold to " + name;
-        Add(std::move(row));
+        AddCommittedSale(d.ItemID.str(), d.Location.str(), d.Bin.str(), h.Date,
+                         customer != nullptr ? "Customer " + std::to_string(h.CustomerID) : "Cash Customer",
+                         "Unposted Cash Register", Decimal::FromDouble(d.Quantity, kQty),
+                         number.empty() ? "Unposted Cash Sale to " + name
+                                        : "Unposted Cash Sale #: " + number + "  Sold to " + name);
       }
     }
   }
