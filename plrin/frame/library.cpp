@@ -1,5 +1,7 @@
 #include "plrin/frame/library.h"
 
+#include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -32,12 +34,17 @@ LibrarySetup ProcessSetup() {
   return s;
 }
 
-// Each step of start-up and shut-down runs whatever the one before did; none reports.
+// Each step of start-up and shut-down runs whatever the one before did: none stops the others or
+// shows a message (the library's entry points cannot throw), but a failed step is written to the
+// standard error stream so that it is never lost without a trace.
 template <class F>
 void Quietly(F&& f) noexcept {
   try {
     f();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "plrin: a start-up or shut-down step failed: %s\n", e.what());
   } catch (...) {
+    std::fputs("plrin: a start-up or shut-down step failed\n", stderr);
   }
 }
 
