@@ -209,16 +209,8 @@ void ViewRowSource::SetBufferField(std::string_view field, const core::Value& va
   if (f) const_cast<data::FileManager*>(f)->Set(field, value);
 }
 
-// --- FileManagerRecord ---
-
-bool FileManagerRecord::Prime(bool suppressClear, std::string* error) {
-  const data::Status s = file_.TryPrimeRecord(suppressClear);
-  if (s == data::Status::kOk) return true;
-  if (error) *error = data::LastError().Message();
-  return false;
-}
-
-FormFile::Result FileManagerRecord::Outcome(data::Status status, std::string* error) {
+FormFile::Result FormFileResult(data::Status status, std::string* error) {
+  using Result = FormFile::Result;
   switch (status) {
     case data::Status::kOk:
       return Result::kOk;
@@ -238,35 +230,44 @@ FormFile::Result FileManagerRecord::Outcome(data::Status status, std::string* er
   }
 }
 
+// --- FileManagerRecord ---
+
+bool FileManagerRecord::Prime(bool suppressClear, std::string* error) {
+  const data::Status s = file_.TryPrimeRecord(suppressClear);
+  if (s == data::Status::kOk) return true;
+  if (error) *error = data::LastError().Message();
+  return false;
+}
+
 FormFile::Result FileManagerRecord::Insert(std::string* error) {
-  const Result r = Outcome(file_.TryInsert(), error);
+  const Result r = FormFileResult(file_.TryInsert(), error);
   if (r == Result::kOk) snapshot_ = file_.Snapshot();
   return r;
 }
 
 FormFile::Result FileManagerRecord::Update(std::string* error) {
   const data::Status s = snapshot_.Empty() ? file_.TryUpdate() : file_.TryUpdateIfUnchanged(snapshot_);
-  const Result r = Outcome(s, error);
+  const Result r = FormFileResult(s, error);
   if (r == Result::kOk) snapshot_ = file_.Snapshot();
   return r;
 }
 
 FormFile::Result FileManagerRecord::Delete(std::string* error) {
-  if (snapshot_.Empty()) return Outcome(file_.TryDelete(), error);
+  if (snapshot_.Empty()) return FormFileResult(file_.TryDelete(), error);
   // Deleted only while the stored row still equals the record as it was read, as a change is: the
   // row is read again and compared inside the transaction that deletes it. When another user changed
   // it, the buffer now holds the stored row (what a reload would show) and nothing is deleted.
   data::Transaction transaction({file_});
-  if (!transaction.Started()) return Outcome(transaction.StartStatus(), error);
+  if (!transaction.Started()) return FormFileResult(transaction.StartStatus(), error);
   const data::Status read = file_.Reget(snapshot_.RowId());
-  if (read != data::Status::kOk) return Outcome(read, error);
+  if (read != data::Status::kOk) return FormFileResult(read, error);
   if (!(file_.Snapshot() == snapshot_)) {
     snapshot_ = file_.Snapshot();
     return Result::kChanged;
   }
   const data::Status s = file_.TryDelete();
-  if (s != data::Status::kOk) return Outcome(s, error);
-  return Outcome(transaction.Commit(), error);
+  if (s != data::Status::kOk) return FormFileResult(s, error);
+  return FormFileResult(transaction.Commit(), error);
 }
 
 bool FileManagerRecord::Reload() {

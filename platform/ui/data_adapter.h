@@ -55,6 +55,11 @@ class ViewRowSource : public RowSource {
   bool filterSet_ = false;
 };
 
+// A form file's result for the status of its write: kChanged and kNotFound (kGone) are another
+// user's doing and carry no message; for a duplicate key, a busy database and every failure `error`
+// receives the thread's error message.
+FormFile::Result FormFileResult(data::Status status, std::string* error);
+
 // A form's primary record through a file manager: priming with a reserved auto-number, insert,
 // change refused when another user changed the row since it was read, delete.
 class FileManagerRecord : public FormFile {
@@ -70,7 +75,6 @@ class FileManagerRecord : public FormFile {
   bool Reload() override;
 
  private:
-  Result Outcome(data::Status status, std::string* error);
   data::FileManager& file_;
   data::RecordImage snapshot_;
 };

@@ -15,6 +15,7 @@
 #include "platform/ui/file_drop.h"
 #include "platform/ui/window_manager.h"
 #include "plrin/domain/items/item_rules.h"
+#include "plrin/domain/items/item_save.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/photo.h"
 
@@ -26,10 +27,9 @@ class ListColumnAutoSizer;
 
 namespace plr::in::detail {
 
-// The item record of the form. A change writes only what the form changed, onto the row as it is
-// stored now: the quantities posting and purchase order generation keep up to date (on hand,
-// committed, on order, quantity) are never written back, and a field another user changed since the
-// form read the row is kept, unless the form changed that field too, which refuses the save.
+// The item record of the form. Its writes are the domain's (domain::InsertItem, domain::MergeItem):
+// a change writes only what the form changed, onto the row as it is stored now, and is refused when
+// another user changed a field the form changed too.
 class ItemRecordFile : public ui::FormFile {
  public:
   std::string Label() const override { return "INMaster"; }
@@ -45,20 +45,11 @@ class ItemRecordFile : public ui::FormFile {
   const plrdata::INMASTERRecord& asRead() const { return asRead_; }
   // Whether the form's item differs from the item as read, in the fields the form edits.
   bool Changed() const;
-  // Fields the form shows but never writes.
-  static bool DisplayOnly(std::string_view field);
+  // The item was written: the form shows it as stored and takes it as read.
+  void Saved(const plrdata::INMASTERRecord& stored);
 
  private:
   plrdata::INMASTERRecord asRead_;
-};
-
-// Rows of the item's other files that the form's lists wrote while it was open, by record id: a
-// cancelled new item takes them with it.
-struct CreatedRows {
-  std::vector<std::uint32_t> prices, vendors, conversions, components, notes;
-  bool Empty() const {
-    return prices.empty() && vendors.empty() && conversions.empty() && components.empty() && notes.empty();
-  }
 };
 
 // A list of the form over one file of the item's rows.
@@ -98,7 +89,7 @@ class ItemFormWindow : public ui::WindowManager {
   void Reset(bool force) override;
 
   // --- used by the lists ---
-  CreatedRows& created() { return created_; }
+  domain::CreatedRows& created() { return created_; }
   bool Adding() const { return request() == ui::request::kInsert; }
 
  protected:
@@ -135,16 +126,13 @@ class ItemFormWindow : public ui::WindowManager {
   // Saving (item_save.cpp).
   bool Validate();
   bool Refuse(const std::string& text, const std::string& title, const char* focus);
-  bool WriteSerialFactors();
-  bool WritePhoto();
-  bool WriteAuditNotes();
-  bool WriteCreatedRowKeys();
+  domain::ItemSaveInput SaveInput() const;
   bool DeleteItem();
   void RemoveCreatedRows();
 
   ItemRecordFile record_;
   ItemRights rights_;
-  CreatedRows created_;
+  domain::CreatedRows created_;  // rows the lists wrote for a new item
   std::string costingMethod_;
   std::string inventoryAccount_;
   std::vector<SalesPrice> salesSnapshot_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/core/text.h"
-#include "platform/data/transaction.h"
 #include "suite/plrdata/globals.h"
 #include "platform/ui/prompter.h"
 #include "plrin/frame/column_auto_sizer.h"
@@ -51,24 +50,6 @@ class CategoryCombo : public ui::FileDropCombo {
     return FileDropCombo::TakeEvent(e);
   }
 };
-
-// Moves rows of one file, found by record id, under another owner id (the item id of a new item).
-bool MoveRows(const data::FileSchema& schema, const std::vector<std::uint32_t>& ids, const char* ownerField,
-              const std::string& owner) {
-  auto record = schema.makeRecord();
-  data::FileManager file(schema, record.get());
-  for (std::uint32_t id : ids) {
-    file.Clear();
-    file.Set("RecordID", core::Value(std::int64_t{id}));
-    const data::Status s = file.TryFetch("KeyRecordID");
-    if (s == data::Status::kNotFound) continue;  // deleted again meanwhile
-    if (s != data::Status::kOk) return false;
-    if (core::CompareText(ui::ValueText(file.Get(ownerField)), owner) == 0) continue;
-    file.Set(ownerField, core::Value(owner));
-    if (file.TryUpdate() != data::Status::kOk) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -400,8 +381,7 @@ void ItemFormWindow::RekeyCreatedRows() {
   const std::string id = INM.ItemID.str();
   if (core::CompareText(id, snapshotItem_) == 0) return;
   if (!created_.Empty()) {
-    data::Transaction tx({Access.INPRICE, Access.INVENDOR, Access.INCNVRT, Access.INASMBLY, Access.NOTES});
-    if (!tx.Started() || !WriteCreatedRowKeys() || tx.Commit() != data::Status::kOk) {
+    if (!domain::RekeyCreatedRows(created_, id)) {
       bridge::ShowLastFileError("Saving INPrice");
       INM.ItemID = snapshotItem_;
       window().Display(Id("?INM:ItemID"));
@@ -413,15 +393,6 @@ void ItemFormWindow::RekeyCreatedRows() {
     }
   }
   snapshotItem_ = id;
-}
-
-bool ItemFormWindow::WriteCreatedRowKeys() {
-  const std::string id = INM.ItemID.str();
-  return MoveRows(plrdata::INPRICESchema(), created_.prices, "ItemID", id) &&
-         MoveRows(plrdata::INVENDORSchema(), created_.vendors, "ItemID", id) &&
-         MoveRows(plrdata::INCNVRTSchema(), created_.conversions, "ItemID", id) &&
-         MoveRows(plrdata::INASMBLYSchema(), created_.components, "ItemID", id) &&
-         MoveRows(plrdata::NOTESSchema(), created_.notes, "EntityID", id);
 }
 
 }  // namespace plr::in::detail

@@ -1,18 +1,15 @@
-// UpdateINMaster: saving the item. Every check runs first; then the item's other rows (photograph,
-// audit notes, prompts, vendor factors, activity record) and the item itself are written in one
-// transaction, so a refusal or a failure writes none of them.
+// UpdateINMaster: saving the item. Every check runs first; then domain::SaveItem writes the item's
+// other rows (created rows, vendor factors, prompts, photograph, audit notes), the item itself and the
+// activity row in one transaction, so a refusal or a failure writes none of them; the form shows its
+// outcome.
 #include "platform/core/text.h"
-#include "platform/data/transaction.h"
-#include "suite/plrdata/file_dates.h"
 #include "suite/plrdata/globals.h"
 #include "platform/ui/prompter.h"
 #include "plrin/frame/frame.h"
-#include "plrin/items/frame_services.h"
 #include "plrin/items/item_form.h"
 #include "plrin/items/locations_messages.h"
 #include "plrin/domain/items/guarded_deletes.h"
 #include "plrin/domain/items/item_save.h"
-#include "plrin/items/picture_store.h"
 
 namespace plr::in::detail {
 namespace {
@@ -20,35 +17,9 @@ namespace {
 using plrdata::Access;
 using plrdata::INM;
 
-bool SameValue(const data::FieldDef& f, const void* a, const void* b) {
-  return core::CompareValues(f.get(a), f.get(b)) == 0;
-}
-
-bool AlwaysWritten(std::string_view field) {
-  return field == "ModifyDate" || field == "ModifyTime" || field == "DefaultPickMethod";
-}
-
-// Deletes rows of one file by record id (rows already gone are skipped).
-bool DeleteRows(const data::FileSchema& schema, const std::vector<std::uint32_t>& ids) {
-  auto record = schema.makeRecord();
-  data::FileManager file(schema, record.get());
-  for (std::uint32_t id : ids) {
-    file.Clear();
-    file.Set("RecordID", core::Value(std::int64_t{id}));
-    const data::Status s = file.TryFetch("KeyRecordID");
-    if (s == data::Status::kNotFound) continue;
-    if (s != data::Status::kOk || file.TryDelete() != data::Status::kOk) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // --- the item record ---
-
-bool ItemRecordFile::DisplayOnly(std::string_view field) {
-  return field == "OnHand" || field == "Committed" || field == "OnOrder" || field == "Quantity";
-}
 
 bool ItemRecordFile::Prime(bool suppressClear, std::string* error) {
   if (Access.INMASTER.TryPrimeRecord(suppressClear) == data::Status::kOk) return true;
@@ -65,67 +36,19 @@ void ItemRecordFile::TakeSnapshot() {
 }
 
 ui::FormFile::Result ItemRecordFile::Insert(std::string* error) {
-  switch (Access.INMASTER.TryInsert()) {
-    case data::Status::kOk:
-      asRead_ = INM;
-      return Result::kOk;
-    case data::Status::kDuplicateKey:
-      if (error) *error = "Item " + INM.ItemID.str() + " already exists in the Item Price File.";
-      return Result::kDuplicate;
-    case data::Status::kBusy:
-      if (error) *error = data::LastError().Message();
-      return Result::kBusy;
-    default:
-      if (error) *error = data::LastError().Message();
-      return Result::kError;
-  }
+  plrdata::INMASTERRecord item = INM;
+  const data::Status s = domain::InsertItem(item);
+  if (s == data::Status::kOk) Saved(item);
+  const Result r = ui::FormFileResult(s, error);
+  if (r == Result::kDuplicate && error) *error = ItemExistsText(INM.ItemID.str());
+  return r;
 }
 
 ui::FormFile::Result ItemRecordFile::Update(std::string* error) {
-  const data::FileSchema& schema = plrdata::INMASTERSchema();
-  plrdata::INMASTERRecord stored;
-  data::FileManager file(schema, stored);
-  stored.RecordID = asRead_.RecordID;
-  switch (file.TryFetch("KeyRecordID")) {
-    case data::Status::kOk:
-      break;
-    case data::Status::kNotFound:
-      return Result::kGone;
-    default:
-      if (error) *error = data::LastError().Message();
-      return Result::kError;
-  }
-  const data::RecordImage image = file.Snapshot();
-  for (const auto& f : schema.fields) {
-    if (f.name == "RecordID" || DisplayOnly(f.name)) continue;
-    if (AlwaysWritten(f.name)) {
-      f.set(&stored, f.get(&INM));
-      continue;
-    }
-    if (SameValue(f, &INM, &asRead_)) continue;  // not changed on the form: the stored value stays
-    if (!SameValue(f, &stored, &asRead_) && !SameValue(f, &stored, &INM)) return Result::kChanged;
-    f.set(&stored, f.get(&INM));
-  }
-  const data::Status s = file.TryUpdateIfUnchanged(image);
-  switch (s) {
-    case data::Status::kOk:
-      INM = stored;
-      asRead_ = stored;
-      return Result::kOk;
-    case data::Status::kChanged:
-      return Result::kChanged;
-    case data::Status::kNotFound:
-      return Result::kGone;
-    case data::Status::kDuplicateKey:
-      if (error) *error = data::LastError().Message();
-      return Result::kDuplicate;
-    case data::Status::kBusy:
-      if (error) *error = data::LastError().Message();
-      return Result::kBusy;
-    default:
-      if (error) *error = data::LastError().Message();
-      return Result::kError;
-  }
+  plrdata::INMASTERRecord item = INM;
+  const data::Status s = domain::MergeItem(item, asRead_);
+  if (s == data::Status::kOk) Saved(item);
+  return ui::FormFileResult(s, error);
 }
 
 ui::FormFile::Result ItemRecordFile::Delete(std::string* error) {
@@ -156,11 +79,14 @@ bool ItemRecordFile::Reload() {
 }
 
 bool ItemRecordFile::Changed() const {
-  for (const auto& f : plrdata::INMASTERSchema().fields) {
-    if (f.name == "ModifyDate" || f.name == "ModifyTime") continue;
-    if (!SameValue(f, &INM, &asRead_)) return true;
-  }
-  return false;
+  return domain::ItemChanged(INM, asRead_);
+}
+
+void ItemRecordFile::Saved(const plrdata::INMASTERRecord& stored) {
+  INM = stored;
+  asRead_ = stored;
+  // The number primed for a new item is the stored row's now.
+  Access.INMASTER.CancelPrime();
 }
 
 // --- saving ---
@@ -190,60 +116,34 @@ bool ItemFormWindow::Validate() {
   return true;
 }
 
+domain::ItemSaveInput ItemFormWindow::SaveInput() const {
+  domain::ItemSaveInput input;
+  input.adding = Adding();
+  input.item = INM;
+  input.asRead = record_.asRead();
+  input.created = created_;
+  if (plrdata::USD.RecordID != 0) input.prompts = plrdata::USD;
+  if (photoChanged_) input.photo = core::Clip(photoFile_);
+  input.salesBefore = salesSnapshot_;
+  input.vendorsBefore = vendorSnapshot_;
+  return input;
+}
+
 bool ItemFormWindow::SaveRecord() {
   if (request() == ui::request::kView) return true;
   if (request() == ui::request::kDelete) return DeleteItem();
   if (!Validate()) return false;
   INM.DefaultPickMethod = PickMethod(INM.Serialized != 0, costingMethod_);
-  const bool changed = !Adding() && record_.Changed();
-
-  data::Transaction tx({Access.INMASTER, Access.INVENDOR, Access.INPRICE, Access.INCNVRT, Access.INASMBLY,
-                        Access.IMAGES, Access.NOTES, Access.USERDEF, Access.USERLOG});
-  if (!tx.Started()) {
-    bridge::ShowLastFileError("Saving INMaster");
-    return false;
-  }
-  auto fail = [&](std::string_view suffix) {
-    const data::ErrorState error = data::LastError();
-    tx.Rollback();
-    in::ShowFileErrorNotice(error.text, suffix);
-    return false;
-  };
-  if (Adding() && !WriteCreatedRowKeys()) return fail("Saving INPrice");
-  if (!WriteSerialFactors()) return fail("Saving INVendor");
-  // The prompts of the user-defined fields.
-  {
-    plrdata::USERDEFRecord stored;
-    data::FileManager prompts(plrdata::USERDEFSchema(), stored);
-    stored.RecordID = plrdata::USD.RecordID;
-    if (plrdata::USD.RecordID != 0 && prompts.TryFetch("KeyRecordID") == data::Status::kOk) {
-      const std::uint32_t id = stored.RecordID;
-      stored = plrdata::USD;
-      stored.RecordID = id;
-      if (prompts.TryUpdate() != data::Status::kOk) return fail("Saving UserDef");
-    }
-  }
-  if (!WritePhoto()) {
-    // The photograph's own failures have been shown (a picture that could not be stored, a row
-    // that could not be written).
-    tx.Rollback();
-    return false;
-  }
-  if (!WriteAuditNotes()) return fail("Inserting Notes");
-  const core::Now now = core::CurrentNow();
-  INM.ModifyDate = now.date;
-  INM.ModifyTime = now.time;
-
-  std::string error;
-  const ui::FormFile::Result r = Adding() ? record_.Insert(&error) : record_.Update(&error);
-  switch (r) {
-    case ui::FormFile::Result::kOk:
-      break;
-    case ui::FormFile::Result::kDuplicate:
-      tx.Rollback();
-      return Refuse(error, "Duplicate Item ID", "?INM:ItemID");
-    case ui::FormFile::Result::kChanged:
-      tx.Rollback();
+  const domain::ItemSaveResult r = domain::SaveItem(SaveInput());
+  switch (r.outcome) {
+    case domain::ItemSaveOutcome::kSaved:
+      record_.Saved(r.item);
+      created_ = {};
+      snapshotItem_ = INM.ItemID.str();
+      return true;
+    case domain::ItemSaveOutcome::kDuplicate:
+      return Refuse(r.text, "Duplicate Item ID", "?INM:ItemID");
+    case domain::ItemSaveOutcome::kChanged:
       ui::Message(
           "This item was changed by another user after you opened it, in fields you changed too.|"
           "Your changes have not been saved: the form now shows the item as it is stored.",
@@ -251,79 +151,21 @@ bool ItemFormWindow::SaveRecord() {
       record_.Reload();
       window().Display();
       return false;
-    case ui::FormFile::Result::kGone:
-      tx.Rollback();
+    case domain::ItemSaveOutcome::kGone:
       ui::Message(
           "This item was deleted by another user after you opened it.|Your changes have not been saved.",
           "Record Deleted", ui::MessageIcon::kExclamation);
       SetResponse(ui::response::kCancelled);
       PostClose();
       return false;
-    default:
-      tx.Rollback();
-      in::ShowFileErrorNotice(error, "");
+    case domain::ItemSaveOutcome::kFileError:
+      in::ShowFileErrorNotice(r.text, r.suffix);
+      return false;
+    case domain::ItemSaveOutcome::kPictureRefused:
+      // The sibling library has shown why the picture could not be stored.
       return false;
   }
-  // The activity is recorded with the save it describes, once the item has been written.
-  if (Adding() || changed) {
-    bridge::WriteUserActivity("IN Maintain Item Price File",
-                              ItemActivityText(Adding(), INM.ItemID.str(), INM.Description.str()));
-  }
-  if (tx.Commit() != data::Status::kOk) {
-    bridge::ShowLastFileError("Saving INMaster");
-    return false;
-  }
-  created_ = {};
-  snapshotItem_ = INM.ItemID.str();
-  return true;
-}
-
-bool ItemFormWindow::WriteSerialFactors() {
-  return INM.Serialized == 0 || domain::ClearSerialFactors(INM.ItemID.str());
-}
-
-bool ItemFormWindow::WritePhoto() {
-  if (!photoChanged_) return true;
-  plrdata::IMAGESRecord row;
-  data::FileManager images(plrdata::IMAGESSchema(), row);
-  row.Type = "Item";
-  row.StringID = INM.ItemID;
-  const bool found = images.TryFetch("KeyTypeStringID") == data::Status::kOk;
-  const std::string file = core::Clip(photoFile_);
-  auto failed = [](std::string_view suffix) {
-    bridge::ShowLastFileError(suffix);
-    return false;
-  };
-  if (found && file.empty()) {
-    if (!DeletePictureContent(row) || images.TryDelete() != data::Status::kOk)
-      return failed("Deleting Images");
-    return true;
-  }
-  if (file.empty()) return true;
-  if (found) {
-    row.Description = "Item Photograph";
-    row.Kind = "Bitmap";
-    row.FileName = file;
-    if (images.TryUpdate() != data::Status::kOk) return failed("Saving Images");
-    return StorePictureFile(row);
-  }
-  images.Clear();
-  if (images.TryPrimeRecord() != data::Status::kOk) return failed("Autoincrementing Images");
-  row.Type = "Item";
-  row.StringID = INM.ItemID;
-  row.Description = "Item Photograph";
-  row.Kind = "Bitmap";
-  row.FileName = file;
-  row.FileDate = plrdata::GetFileDate(file);
-  if (row.FileDate.IsNone()) row.FileDate = core::Today();
-  row.FileTime = plrdata::GetFileTime(file);
-  if (row.FileTime.IsNone()) row.FileTime = core::ClockTime();
-  if (images.TryInsert() != data::Status::kOk) return failed("Inserting Images");
-  return StorePictureFile(row);
-}
-
-bool ItemFormWindow::WriteAuditNotes() {
-  return domain::WriteAuditNotes(INM.ItemID.str(), salesSnapshot_, vendorSnapshot_);
+  return false;
 }
 
 bool ItemFormWindow::DeleteItem() {
@@ -348,16 +190,8 @@ bool ItemFormWindow::DeleteItem() {
 }
 
 void ItemFormWindow::RemoveCreatedRows() {
-  data::Transaction tx({Access.INPRICE, Access.INVENDOR, Access.INCNVRT, Access.INASMBLY, Access.NOTES});
-  const bool ok = tx.Started() && DeleteRows(plrdata::INPRICESchema(), created_.prices) &&
-                  DeleteRows(plrdata::INVENDORSchema(), created_.vendors) &&
-                  DeleteRows(plrdata::INCNVRTSchema(), created_.conversions) &&
-                  DeleteRows(plrdata::INASMBLYSchema(), created_.components) &&
-                  DeleteRows(plrdata::NOTESSchema(), created_.notes) && tx.Commit() == data::Status::kOk;
-  if (!ok) {
-    const data::ErrorState error = data::LastError();
-    tx.Rollback();
-    in::ShowFileErrorNotice(error.text, "Deleting INPrice");
+  if (!domain::RemoveCreatedRows(created_)) {
+    in::ShowFileErrorNotice(data::LastError().text, "Deleting INPrice");
     return;
   }
   created_ = {};

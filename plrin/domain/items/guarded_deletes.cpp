@@ -159,20 +159,6 @@ bool DeleteByKey(const data::FileSchema& schema, std::string_view key, const Key
   return true;
 }
 
-// Deletes the rows with these record ids through a unique key on the record id; ids no longer
-// there are skipped.
-bool DeleteByIds(const data::FileSchema& schema, const std::vector<std::uint32_t>& ids) {
-  Scratch s(schema);
-  for (std::uint32_t id : ids) {
-    s.file.Clear();
-    s.file.Set("RecordID", core::Value(static_cast<std::int64_t>(id)));
-    const Status st = s.file.TryFetch("KeyRecordID");
-    if (st == Status::kNotFound) continue;
-    if (st != Status::kOk || s.file.TryDelete() != Status::kOk) return false;
-  }
-  return true;
-}
-
 RecordUse Checked(bool ok, RecordUse use) {
   // A check that cannot read its files cannot clear anything: callers that only look (to word a
   // message) see an empty use and the guarded delete reports the failure itself.
@@ -220,6 +206,23 @@ int DeleteOne(const data::FileSchema& schema, std::string_view key, const KeyVal
 }
 
 }  // namespace
+
+bool ForEachRowById(const data::FileSchema& schema, const std::vector<std::uint32_t>& ids,
+                    const std::function<bool(data::FileManager&)>& row) {
+  Scratch s(schema);
+  for (std::uint32_t id : ids) {
+    s.file.Clear();
+    s.file.Set("RecordID", core::Value(static_cast<std::int64_t>(id)));
+    const Status st = s.file.TryFetch("KeyRecordID");
+    if (st == Status::kNotFound) continue;
+    if (st != Status::kOk || !row(s.file)) return false;
+  }
+  return true;
+}
+
+bool DeleteRowsById(const data::FileSchema& schema, const std::vector<std::uint32_t>& ids) {
+  return ForEachRowById(schema, ids, [](data::FileManager& file) { return file.TryDelete() == Status::kOk; });
+}
 
 RecordUse FindLocationUse(std::string_view locationId) {
   RecordUse use;
@@ -291,7 +294,7 @@ DeleteResult RemoveRowsOf(const std::vector<std::uint32_t>& noteIds,
   auto& a = pd::Access;
   data::Transaction tx({&a.NOTES, &a.INBIN}, data::Company::BusyTimeout());
   if (!tx.Started()) return Failed();
-  if (!DeleteByIds(pd::NOTESSchema(), noteIds) || !DeleteByIds(pd::INBINSchema(), areaIds)) return Failed();
+  if (!DeleteRowsById(pd::NOTESSchema(), noteIds) || !DeleteRowsById(pd::INBINSchema(), areaIds)) return Failed();
   if (tx.Commit() != Status::kOk) return Failed();
   DeleteResult r;
   r.outcome = DeleteOutcome::kDeleted;

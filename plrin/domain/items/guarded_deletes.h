@@ -19,12 +19,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/decimal.h"
 #include "platform/data/status.h"
+
+namespace plr::data {
+class FileManager;
+class FileSchema;
+}  // namespace plr::data
 
 namespace plr::in {
 
@@ -80,6 +86,14 @@ DeleteResult DeleteItem(std::string_view itemId);
 // (rows already gone are skipped). One transaction; kDeleted when done.
 DeleteResult RemoveRowsOf(const std::vector<std::uint32_t>& noteIds,
                           const std::vector<std::uint32_t>& areaIds);
+
+// Hands each row of one file with one of these record ids (found through its unique key on the
+// record id; ids no longer there are skipped) to `row` in a private buffer. False when a read fails
+// or `row` answers false (a failed write; the thread's error state says why).
+bool ForEachRowById(const data::FileSchema& schema, const std::vector<std::uint32_t>& ids,
+                    const std::function<bool(data::FileManager&)>& row);
+// Deletes the rows with these record ids (ids no longer there are skipped).
+bool DeleteRowsById(const data::FileSchema& schema, const std::vector<std::uint32_t>& ids);
 
 // Whether a location with this id is stored.
 bool LocationExists(std::string_view locationId);

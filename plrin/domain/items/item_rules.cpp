@@ -142,8 +142,11 @@ std::optional<ItemRefusal> CheckNewItemId(const plrdata::INMASTERRecord& item) {
   data::FileManager items(plrdata::INMASTERSchema(), other);
   other.ItemID = item.ItemID;
   if (items.TryFetch("KeyItemID") != data::Status::kOk) return std::nullopt;
-  return ItemRefusal{"Item " + item.ItemID.str() + " already exists in the Item Price File.",
-                     "Duplicate Item ID", "ItemID"};
+  return ItemRefusal{ItemExistsText(item.ItemID.str()), "Duplicate Item ID", "ItemID"};
+}
+
+std::string ItemExistsText(std::string_view itemId) {
+  return "Item " + std::string(itemId) + " already exists in the Item Price File.";
 }
 
 std::string ItemActivityText(bool added, std::string_view itemId, std::string_view description) {

@@ -74,6 +74,8 @@ struct ItemRefusal {
 std::optional<ItemRefusal> CheckItemFields(const plrdata::INMASTERRecord& item, int costCodeLength);
 // A new item's id must not be stored yet.
 std::optional<ItemRefusal> CheckNewItemId(const plrdata::INMASTERRecord& item);
+// "Item <id> already exists in the Item Price File."
+std::string ItemExistsText(std::string_view itemId);
 
 // The item's quantity available: on hand less committed, as stock levels count it.
 inline core::Decimal ItemAvailable(const plrdata::INMASTERRecord& item) {
