@@ -10,7 +10,7 @@
 #include "platform/ui/list_format.h"
 #include "suite/siblings/sendto.h"
 #include "plrin/items/frame_services.h"
-#include "plrin/items/picture_store.h"
+#include "plrin/domain/items/picture_store.h"
 
 namespace plr::in {
 

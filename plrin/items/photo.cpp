@@ -13,7 +13,7 @@
 
 #include "platform/data/file_manager.h"
 #include "suite/plrdata/schemas.h"
-#include "plrin/items/picture_store.h"
+#include "plrin/domain/items/picture_store.h"
 
 namespace plr::in {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/ui/prompter.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/items/picture_store.h"
+#include "plrin/domain/items/picture_store.h"
 #include "plrin/reports/report_run.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/globals.h"

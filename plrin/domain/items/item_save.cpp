@@ -6,7 +6,7 @@
 #include "plrin/domain/activity_log.h"
 #include "plrin/domain/items/guarded_deletes.h"
 // The picture bytes' store (windowless; kept in the items folder, shared with the pictures' readers).
-#include "plrin/items/picture_store.h"
+#include "plrin/domain/items/picture_store.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/file_dates.h"
 

@@ -11,7 +11,7 @@
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/items/picture_store.h"
+#include "plrin/domain/items/picture_store.h"
 #include "plrin/reports/listings.h"
 #include "plrin/reports/tests/reports_fixture.h"
 #include "suite/plrdata/files/inventory_items.h"

@@ -1,4 +1,4 @@
-#include "plrin/items/picture_store.h"
+#include "plrin/domain/items/picture_store.h"
 
 #include "suite/plrdata/access.h"
 #include "suite/siblings/image_data.h"
