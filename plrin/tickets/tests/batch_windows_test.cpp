@@ -254,6 +254,83 @@ TEST_F(BatchWindowsTest, DeleteATicketAndMoveByDragAndDrop) {
 namespace plr::in::testing {
 namespace {
 
+// Header clicks order the second set's lists by their own rows (no sort colours); the tag and
+// repeating columns keep the manual order; Shift+click and "Reset to Manual Sort" bring it back.
+TEST_F(BatchWindowsTest, ColumnHeadersOrderTheSecondSetLists) {
+  using Names = std::vector<std::string>;
+  for (const char* d : {"Zinc", "apple", "Mango"}) {
+    const std::uint32_t t = AddTicket(SecondTicketSet(), 1);
+    domain::TicketFiles files(SecondTicketSet());
+    ASSERT_EQ(files.FetchHeader(t), data::Status::kOk);
+    files.header().Description = d;
+    files.header().TicketNumber = std::to_string(10 - t);
+    ASSERT_EQ(files.Headers().TryUpdate(), data::Status::kOk);
+  }
+  driver_.In("BrowseINBatchB")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Week 50", "Shop", "Service"}));
+        EXPECT_EQ(Column(w, "?LIST", 3), (Names{"Zinc", "apple", "Mango"}));
+      })
+      .HeaderClick("?BROWSE:1", 4)
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Service", "Shop", "Week 50"}));
+        EXPECT_EQ(w.Ctl("?BROWSE:1").format.columns[3].header, "Description[+]");
+        EXPECT_EQ(w.Ctl("?BROWSE:1").sortedColumn, 0);  // no sort colours
+        // The highlighted batch stays highlighted.
+        EXPECT_EQ(w.Ctl("?BROWSE:1").selected, 3);
+        EXPECT_EQ(Column(w, "?LIST", 3).size(), 3u);
+      })
+      .HeaderClick("?BROWSE:1", 4)
+      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Week 50", "Shop", "Service"})); })
+      .HeaderClick("?BROWSE:1", 1)
+      .HeaderClick("?BROWSE:1", 3)
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Week 50", "Shop", "Service"}));
+        EXPECT_EQ(w.Ctl("?BROWSE:1").format.columns[3].header, "Description[-]");
+      })
+      .HeaderClick("?BROWSE:1", 4, ui::kShiftMod)
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Week 50", "Shop", "Service"}));
+        EXPECT_EQ(w.Ctl("?BROWSE:1").format.columns[3].header, "Description");
+      })
+      .HeaderClick("?BROWSE:1", 2)
+      .HeaderClick("?BROWSE:1", 2)
+      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Service", "Shop", "Week 50"})); })
+      .Press("?RESTORECUSTOMSORT")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Week 50", "Shop", "Service"}));
+        EXPECT_EQ(w.Ctl("?BROWSE:1").format.columns[1].header, "");
+      })
+      .SelectRow("?BROWSE:1", 1)
+      // The ticket list: text compared without case, numbers as text of the ticket number.
+      .HeaderClick("?LIST", 3)
+      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 3), (Names{"apple", "Mango", "Zinc"})); })
+      .HeaderClick("?LIST", 2)
+      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 3), (Names{"Mango", "apple", "Zinc"})); })
+      .HeaderClick("?LIST", 2, ui::kShiftMod)
+      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 3), (Names{"Zinc", "apple", "Mango"})); })
+      .Press("?CLOSE")
+      .ExpectClose(1);
+  pd::GLOBALREQUEST = 0;
+  BrowseINBatchB();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// The first set's batch list keeps its manual order; only its ticket list sorts.
+TEST_F(BatchWindowsTest, TheFirstSetBatchListHasNoSortHeader) {
+  driver_.In("BrowseINBatch")
+      .HeaderClick("?BROWSE:1", 4)
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (std::vector<std::string>{"Week 50", "Shop", "Service"}));
+        EXPECT_EQ(w.Ctl("?BROWSE:1").format.columns[3].header, "Description");
+      })
+      .HeaderClick("?LIST", 3)
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?LIST").format.columns[2].header, "Description[+]"); })
+      .Press("?CLOSE")
+      .ExpectClose(1);
+  Open();
+}
+
 TEST_F(BatchWindowsTest, TheSecondSetListShowsAndPostsOnlyItsOwnTickets) {
   SetSystem(0, 0, 0, 0, "F");
   AddLayer("BOLT", "WH", "A1", "100", 2.0);
