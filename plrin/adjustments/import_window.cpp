@@ -380,6 +380,10 @@ class SourceForm : public ui::WindowManager {
     list_ = Id("?FieldList");
     w.Ctl(list_).list = &rows_;
     AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
+    // The history key: name, format, date format, header flag and file name of the source saved last.
+    for (const char* c : {"?JCL:ReportTitle", "?JCL:PrintOrder", "?JCL:JobTo", "?JCL:Skip", "?JCL:NameFrom"}) {
+      AddHistoryField(Id(c));
+    }
     w.title = request() == ui::request::kInsert   ? "Adding an Adjustment Import Source  (New)"
               : request() == ui::request::kChange ? "Changing an Adjustment Import Source  (" +
                                                         rec_.ReportTitle.str() + ")"
@@ -528,6 +532,7 @@ class SourceForm : public ui::WindowManager {
     }
     pd::JCL = rec_;
     SetResponse(ui::response::kCompleted);
+    SaveHistory();
     PostClose();
   }
 
