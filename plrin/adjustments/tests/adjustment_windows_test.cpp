@@ -280,6 +280,35 @@ TEST_P(AdjustmentWindows, ImportPreviewsListsErrorsAndImportsIntoTheListsSet) {
   ExpectInvariant();
 }
 
+// The import source form: the history key copies the name, file name and header flag of the source
+// saved last through the form.
+TEST_P(AdjustmentWindows, ImportSourceFormRecallsTheSourceSavedLast) {
+  driver_.In("BrowseINAdjust").Press("?IMPORT");
+  driver_.In("ImportAdjustments").Press("?AddSource");
+  driver_.In("UpdateAdjustmentImport")
+      .Type("?JCL:ReportTitle", "Counts file")
+      .Type("?JCL:NameFrom", "counts.csv")
+      .Press("?JCL:Skip")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("ImportAdjustments").Press("?AddSource");
+  driver_.In("UpdateAdjustmentImport")
+      .KeyOn("?JCL:ReportTitle", "CtrlQuote")
+      .KeyOn("?JCL:NameFrom", "CtrlQuote")
+      .KeyOn("?JCL:Skip", "CtrlQuote")
+      .Do([](Window& w) {
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?JCL:ReportTitle"))), "Counts file");
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?JCL:NameFrom"))), "counts.csv");
+        EXPECT_EQ(core::ValueToString(w.Value(w.Id("?JCL:Skip"))), "1");
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  driver_.In("ImportAdjustments").Press("?CLOSE");
+  driver_.In("BrowseINAdjust").Press("?CLOSE");
+  Call(List(), 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 using testlib::MemoryOutput;
 
 TEST_P(AdjustmentWindows, ProofListingPrintsTheListsSetAndRestoresThePreviewOption) {
