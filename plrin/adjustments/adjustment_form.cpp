@@ -16,6 +16,7 @@
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/form_keys.h"
 #include "plrin/frame/text_case.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/ticket_common.h"
@@ -131,6 +132,7 @@ class AdjustmentForm : public ui::WindowManager {
       AddHistoryField(Id(c));
     }
     textCase_.Add(Id("?TransDescription"), std::string(set_.headerPrefix) + ":Description");
+    keys_.Arm(Id("?OK"));
     ShowItem(false);
     if (item_.serialized) {
       const std::string text = SerialText(line_.SerialID);
@@ -766,6 +768,7 @@ class AdjustmentForm : public ui::WindowManager {
   double averageCost_ = 0, lastCost_ = 0;
   std::vector<domain::SerialChoice> choices_;
   TextCaseMenu textCase_{*this};
+  FormKeys keys_{*this};
 };
 
 }  // namespace

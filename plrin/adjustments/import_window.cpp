@@ -16,6 +16,7 @@
 #include "plrin/domain/import/import_run.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/form_keys.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/access.h"
@@ -384,6 +385,7 @@ class SourceForm : public ui::WindowManager {
     for (const char* c : {"?JCL:ReportTitle", "?JCL:PrintOrder", "?JCL:JobTo", "?JCL:Skip", "?JCL:NameFrom"}) {
       AddHistoryField(Id(c));
     }
+    keys_.Arm(Id("?OK"));
     w.title = request() == ui::request::kInsert   ? "Adding an Adjustment Import Source  (New)"
               : request() == ui::request::kChange ? "Changing an Adjustment Import Source  (" +
                                                         rec_.ReportTitle.str() + ")"
@@ -538,6 +540,7 @@ class SourceForm : public ui::WindowManager {
 
   pd::JCLIMITSRecord rec_;
   Rows rows_;
+  FormKeys keys_{*this};
   int list_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "plrin/domain/stock/stock_service.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/form_keys.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/queue_sort_header.h"
 #include "plrin/items/item_common.h"
@@ -202,6 +203,7 @@ class AssemblyForm : public ui::WindowManager {
     sort_.USESORTCOLORS = 0;
     sizer_.Init();
     sizer_.AddListBox(list_);
+    keys_.Arm(Id("?OK"));
   }
 
   core::Value LineValue(const TicketLine& l, std::string_view field) const {
@@ -328,6 +330,7 @@ class AssemblyForm : public ui::WindowManager {
   int list_ = 0;
   QueueSortHeader sort_{*this, 0, [this] { Refresh(); }};
   ListColumnAutoSizer sizer_{*this};
+  FormKeys keys_{*this};
 };
 
 }  // namespace

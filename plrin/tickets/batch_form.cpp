@@ -10,6 +10,7 @@
 #include "plrin/domain/batches/batch_rules.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/form_keys.h"
 #include "plrin/frame/text_case.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
@@ -77,6 +78,7 @@ class UpdateINBatchWindow : public ui::WindowManager {
     if (pd::INB.Secure != 0 && !(core::Text<10>(pd::USERID.str()) == pd::INB.UserID)) w.Disable(Id("?DISABLEGROUP"));
     if (request() == ui::request::kChange && HoldsUnposted(pd::INB.BatchID)) w.Disable(Id("?INB:BATCHID"));
     textCase_.Add(Id("?INB:DESCRIPTION"), "INB:Description");
+    keys_.Arm(Id("?OK"));
     w.Display();
     return Level::kBenign;
   }
@@ -134,6 +136,7 @@ class UpdateINBatchWindow : public ui::WindowManager {
 
   BatchRecord record_;
   TextCaseMenu textCase_{*this};
+  FormKeys keys_{*this};
   std::string security_;
   std::uint16_t oldId_ = 0;
 };

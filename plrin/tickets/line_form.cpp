@@ -13,6 +13,7 @@
 #include "plrin/domain/stock/stock_service.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/form_keys.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/ticket_common.h"
 #include "plrin/tickets/ticket_windows.h"
@@ -66,6 +67,7 @@ class LineForm : public ui::WindowManager {
     }
     AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
     AddHistoryFields();
+    keys_.Arm(Id("?OK"));
     if (component_) w.Hide(Id("?DestinationGroup"));
     if (manualCogs_) {
       w.Unhide(Id("?LOC:ManualCOGS"));
@@ -486,6 +488,7 @@ class LineForm : public ui::WindowManager {
   std::uint8_t manualCogsBox_ = 0;
   bool manualCogs_ = false;
   std::vector<domain::SerialChoice> choices_;
+  FormKeys keys_{*this};
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "plrin/domain/tickets/purchase_orders.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/form_keys.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/queue_sort_header.h"
 #include "plrin/frame/text_case.h"
@@ -370,6 +371,7 @@ class TicketForm : public ui::WindowManager {
       AddHistoryField(Id(c));
     }
     textCase_.Add(Id("?INT:Description"), std::string(set_.headerPrefix) + ":Description");
+    keys_.Arm(Id("?OK"));
     assemblySort_.LISTCONTROL = assemblyList_;
     assemblySort_.Init({"", "INAH:ItemID", "INAH:Description", "INAH:Quantity"}, nullptr);
     assemblySort_.USESORTCOLORS = 0;
@@ -629,6 +631,7 @@ class TicketForm : public ui::WindowManager {
   std::vector<domain::AssemblyHeader> assemblies_;
   Rows lineRows_, assemblyRows_, noteRows_;
   TextCaseMenu textCase_{*this};
+  FormKeys keys_{*this};
   QueueSortHeader assemblySort_{*this, 0, [this] { Refresh(); }};
   ListColumnAutoSizer sizer_{*this};
   std::string lineCount_, assemblyCount_;

@@ -9,6 +9,7 @@
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/plrmisc.h"
+#include "platform/ui/clipboard.h"
 
 namespace plr::in::testing {
 namespace {
@@ -440,6 +441,43 @@ TEST_P(TicketForms, TheDescriptionTextCaseIsChosenAndKeptPerSet) {
   EXPECT_EQ(driver_.popups()[1].menu.items[0].text, "   small text");
   EXPECT_EQ(driver_.popups()[1].menu.items[2].text, "\u2022 ALL CAPS");
   EXPECT_EQ(driver_.popups()[2].menu.items[1].text, "\u2022 Capitalized Text");
+}
+
+// The form keys of the header and line forms: Enter and the arrow keys move the focus (OK left to
+// its own keys), and the right mouse button on the focused entry offers Copy, Cut and Paste.
+TEST_P(TicketForms, EnterMovesTheFocusAndTheRightButtonOffersTheEditMenu) {
+  ui::MemoryClipboard clipboard;
+  clipboard.SetText("Yard");
+  ui::SetClipboard(&clipboard);
+  auto keys = [](const char* entry) {
+    return [entry](Window& w) {
+      EXPECT_TRUE(w.IsAlerted(w.Id(entry), ui::key::kEnter)) << entry;
+      EXPECT_TRUE(w.IsAlerted(w.Id(entry), ui::key::kDown)) << entry;
+      EXPECT_FALSE(w.IsAlerted(w.Id("?OK"), ui::key::kEnter));
+    };
+  };
+  driver_.In("UpdateINTicket")
+      .Do(keys("?INT:Description"))
+      .Focus("?INT:Description")
+      .RightClick("?INT:Description")
+      .ChoosePopup("&Paste")
+      .Do([](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id("?INT:Description"))), "Yard"); })
+      .KeyOn("?INT:Description", "EnterKey")
+      .Do([](Window& w) { EXPECT_NE(w.focus(), w.Id("?INT:Description")); })
+      .Press("?INSERTDETAIL");
+  driver_.In("UpdateINTkDet")
+      .Do(keys("?INTD:ItemID"))
+      .Focus("?INTD:ItemID")
+      .RightClick("?INTD:ItemID")
+      .ChoosePopup(0)
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  driver_.In("UpdateINTicket").Press("?CANCEL").ExpectClose(2);
+  EXPECT_EQ(Call(TicketProcedure(), ui::request::kInsert), 2);
+  ui::SetClipboard(nullptr);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.popups().size(), 2u);
+  EXPECT_EQ(driver_.popups()[1].menu.items.size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSets, TicketForms, ::testing::Values(0, 1),
