@@ -11,6 +11,7 @@
 #include "plrin/tickets/tests/batches_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/desktop.h"
+#include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
 void BrowseINBatch();
@@ -155,6 +156,28 @@ TEST_F(BatchWindowsTest, BatchFormChecksTheIdAndPlacesANewBatchLast) {
   EXPECT_EQ(b.ReInsert, 1);
   EXPECT_EQ(b.Secure, 2);
   EXPECT_EQ(b.SortID, 4u);
+}
+
+// The batch description's text case: the stored rule applies when the form opens, Ctrl+click
+// chooses another, which is stored for the next form.
+TEST_F(BatchWindowsTest, BatchFormDescriptionTextCase) {
+  siblings::GETCASE("UPRINB:Description");
+  driver_.In("BrowseINBatch").Press("?CHANGEBATCH");
+  driver_.In("UpdateINBatch")
+      .Do([](ui::Window& w) { EXPECT_TRUE(w.Ctl("?INB:DESCRIPTION").upper); })
+      .KeyOn("?INB:DESCRIPTION", "CtrlMouseLeft")
+      .ChoosePopup(2)
+      .Type("?INB:DESCRIPTION", "week fifty")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?INB:DESCRIPTION"))), "Week Fifty");
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  driver_.In("BrowseINBatch").Press("?CLOSE").ExpectClose(1);
+  Open();
+  EXPECT_EQ(siblings::GETCASE("000INB:Description"), "CAP");
+  ASSERT_EQ(driver_.popups().size(), 1u);
+  EXPECT_EQ(driver_.popups()[0].menu.items[2].text, "\u2022 ALL CAPS");
 }
 
 TEST_F(BatchWindowsTest, ProofListingOfTheTaggedBatches) {

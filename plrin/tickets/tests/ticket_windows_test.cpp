@@ -480,6 +480,44 @@ TEST_P(TicketForms, EnterMovesTheFocusAndTheRightButtonOffersTheEditMenu) {
   EXPECT_EQ(driver_.popups()[1].menu.items.size(), 3u);
 }
 
+// Header clicks order the assemblies of a ticket and the components of an assembly; the rows keep
+// pointing at their own records (Change opens the highlighted one).
+TEST_P(TicketForms, AssemblyListsSortByTheirColumnHeaders) {
+  std::uint32_t ticket = AddTicket(Set(), 7, false, "A");
+  std::uint32_t kit = StoreAssembly(Set(), ticket, "KIT", "2");
+  StoreAssembly(Set(), ticket, "BOLT", "1");
+  StoreLine(Set(), ticket, "NUT", "MAIN", "A1", "1", kit);
+  StoreLine(Set(), ticket, "BOLT", "MAIN", "A1", "3", kit);
+  auto column = [](Window& w, const char* list, std::size_t c) {
+    std::vector<std::string> out;
+    const ui::ListData* rows = w.Ctl(w.Id(list)).list;
+    for (int r = 0; r < rows->RowCount(); ++r) out.push_back(core::Clip(rows->Row(r).cells[c].text));
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  driver_.In("UpdateINTicket")
+      .Do([&](Window& w) { EXPECT_EQ(column(w, "?LIST:2", 1), (Names{"KIT", "BOLT"})); })
+      .HeaderClick("?LIST:2", 2)
+      .Do([&](Window& w) {
+        EXPECT_EQ(column(w, "?LIST:2", 1), (Names{"BOLT", "KIT"}));
+        EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).sortedColumn, 0);
+      })
+      .SelectRow("?LIST:2", 2)
+      .Press("?CHANGEASSEMBLY");
+  driver_.In("UpdateINAsHd")
+      .Do([&](Window& w) { EXPECT_EQ(column(w, "?ComponentList", 0), (Names{"NUT", "BOLT"})); })
+      .HeaderClick("?ComponentList", 1)
+      .Do([&](Window& w) { EXPECT_EQ(column(w, "?ComponentList", 0), (Names{"BOLT", "NUT"})); })
+      .HeaderClick("?ComponentList", 1, ui::kShiftMod)
+      .Do([&](Window& w) { EXPECT_EQ(column(w, "?ComponentList", 0), (Names{"NUT", "BOLT"})); })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  driver_.In("UpdateINTicket").Press("?CANCEL").ExpectClose(2);
+  EXPECT_EQ(ChangeTicket(ticket), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ExpectInvariant();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSets, TicketForms, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "First" : "Second"; });
 
