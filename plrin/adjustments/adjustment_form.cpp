@@ -16,6 +16,8 @@
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/form_keys.h"
+#include "plrin/frame/text_case.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/access.h"
@@ -122,6 +124,15 @@ class AdjustmentForm : public ui::WindowManager {
               : request() == ui::request::kChange ? "Changing an Adjustment"
                                                   : "View Record";
     AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
+    // The history key copies these from the last adjustment this form saved on the thread.
+    for (const char* c : {"?INTD:ItemID", "?INTD:LocationFrom", "?INTD:BinFrom", "?INTD:Quantity",
+                          "?LOC:ItemDescription", "?INTD:UnitCost", "?INTD:NetSalesPrice", "?INTD:ValueType",
+                          "?INTD:JobID", "?INTD:Account", "?INTD:CostCode", "?INTD:EquipmentID",
+                          "?INTD:CostCategory", "?INTD:ChangeOrder"}) {
+      AddHistoryField(Id(c));
+    }
+    textCase_.Add(Id("?TransDescription"), std::string(set_.headerPrefix) + ":Description");
+    keys_.Arm(Id("?OK"));
     ShowItem(false);
     if (item_.serialized) {
       const std::string text = SerialText(line_.SerialID);
@@ -732,6 +743,7 @@ class AdjustmentForm : public ui::WindowManager {
       w.Display();
       return;
     }
+    SaveHistory();  // the values as entered, before the stored line (an addition's "To" fields) comes back
     line_ = edit.line;
     SetLineBuffer(set_, line_);
     Channel().transDescription = edit.description;
@@ -755,6 +767,8 @@ class AdjustmentForm : public ui::WindowManager {
       changeOrderDesc_, serialNumber_, serialPicker_;
   double averageCost_ = 0, lastCost_ = 0;
   std::vector<domain::SerialChoice> choices_;
+  TextCaseMenu textCase_{*this};
+  FormKeys keys_{*this};
 };
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "plrin/domain/posting/handoff.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/column_auto_sizer.h"
+#include "plrin/frame/queue_sort_header.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
@@ -59,6 +61,12 @@ class AdjustmentList : public ui::WindowManager {
     if (set_.showRecordCount && pd::GLO.RECORDCOUNTS != 0) w.Unhide(Id("?LOC:RECORDCOUNTDISPLAY"));
     w.Alert(ui::kAltMod | 'I');
     w.Alert(ui::key::kInsert);
+    // Header clicks order the list (no sort colours, the order is not kept); dividers fit columns.
+    sort_.LISTCONTROL = list_;
+    sort_.Init({"INT:Description", "INT:Date", "INTD:Type", "INTD:ItemID", "INTD:Quantity"}, nullptr);
+    sort_.USESORTCOLORS = 0;
+    sizer_.Init();
+    sizer_.AddListBox(list_);
     Load(0);
     return Level::kBenign;
   }
@@ -107,6 +115,7 @@ class AdjustmentList : public ui::WindowManager {
  private:
   void Load(std::uint32_t select) {
     shown_ = domain::UnpostedAdjustments(files_);
+    sort_.SortRows(shown_, RowValue);
     rows_.rows.clear();
     int selected = 0;
     for (const domain::AdjustmentRow& a : shown_) {
@@ -255,12 +264,22 @@ class AdjustmentList : public ui::WindowManager {
     p.LISTWINDOW = &window();
     p.LISTCONTROL = list_;
     p.Q = &rows_;
+    p.SORTORDER = sort_.GetSortString();
     p.SUBTOTALFONTFGCOLOR = 8388608;
     p.TOTALFONTFGCOLOR = 8388608;
     p.SUBTOTALFONTBGCOLOR = 12648447;
     p.TOTALFONTBGCOLOR = 15790320;
     p.FILENAME = core::Clip(pd::APPDATAFOLDER.str()) + "\\Brookfax\\Inventory Adjustment Batch";
     siblings::SENDTO_WINDOW(p);
+  }
+
+  static core::Value RowValue(const domain::AdjustmentRow& a, std::string_view field) {
+    if (field == "INT:DESCRIPTION") return core::Value(a.header.Description.str());
+    if (field == "INT:DATE") return core::Value(static_cast<std::int32_t>(a.header.Date.value));
+    if (!a.line) return core::Value(std::string());
+    if (field == "INTD:TYPE") return core::Value(a.line->Type.str());
+    if (field == "INTD:ITEMID") return core::Value(a.line->ItemID.str());
+    return core::Value(static_cast<const core::Decimal&>(a.line->Quantity));
   }
 
   void Training() {
@@ -274,6 +293,8 @@ class AdjustmentList : public ui::WindowManager {
   std::vector<domain::AdjustmentRow> shown_;
   std::string countText_;
   int list_ = 0;
+  QueueSortHeader sort_{*this, 0, [this] { Load(0); }};
+  ListColumnAutoSizer sizer_{*this};
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "plrin/domain/import/import_run.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/form_keys.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/access.h"
@@ -380,6 +381,11 @@ class SourceForm : public ui::WindowManager {
     list_ = Id("?FieldList");
     w.Ctl(list_).list = &rows_;
     AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
+    // The history key: name, format, date format, header flag and file name of the source saved last.
+    for (const char* c : {"?JCL:ReportTitle", "?JCL:PrintOrder", "?JCL:JobTo", "?JCL:Skip", "?JCL:NameFrom"}) {
+      AddHistoryField(Id(c));
+    }
+    keys_.Arm(Id("?OK"));
     w.title = request() == ui::request::kInsert   ? "Adding an Adjustment Import Source  (New)"
               : request() == ui::request::kChange ? "Changing an Adjustment Import Source  (" +
                                                         rec_.ReportTitle.str() + ")"
@@ -528,11 +534,13 @@ class SourceForm : public ui::WindowManager {
     }
     pd::JCL = rec_;
     SetResponse(ui::response::kCompleted);
+    SaveHistory();
     PostClose();
   }
 
   pd::JCLIMITSRecord rec_;
   Rows rows_;
+  FormKeys keys_{*this};
   int list_ = 0;
 };
 

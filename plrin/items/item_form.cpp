@@ -80,32 +80,11 @@ constexpr const char* kHistoryControls[] = {"?INM:ItemID",
                                             "?INM:AssemblyType",
                                             "?INM:DistributeComponents"};
 
-constexpr ui::KeyCode kCtrlClick = ui::kCtrlMod | ui::key::kMouseLeft;
-
 // The text fields whose case the user chooses (kept by field name with GETCASE).
 std::vector<std::string> CaseFields() {
   std::vector<std::string> fields = {"INM:Description", "INM:Category"};
   for (int n = 1; n <= 15; ++n) fields.push_back("INM:UD" + std::to_string(n));
   return fields;
-}
-
-// "DEF" (as typed), "CAP" (capitalised words) or "UPR" (all capitals) of a control as it stands.
-std::string ControlCase(const ui::Control& c) {
-  if (c.upper) return "UPR";
-  if (c.capitalise) return "CAP";
-  return "DEF";
-}
-
-void ApplyCase(ui::Control& c, std::string_view textCase) {
-  if (textCase == "DEF") {
-    c.upper = c.capitalise = false;
-  } else if (textCase == "CAP") {
-    c.capitalise = true;
-    c.upper = false;
-  } else if (textCase == "UPR") {
-    c.upper = true;
-    c.capitalise = false;
-  }
 }
 
 std::optional<std::string> ReadPictureFile(const std::string& name) {
@@ -378,36 +357,10 @@ void ItemFormWindow::LayOutAssemblyTab() {
   }
 }
 
+// The text fields take their stored case; Ctrl+click offers the case menu, a new choice is kept
+// for every item form.
 void ItemFormWindow::ApplyTextCases() {
-  ui::Window& w = window();
-  for (const auto& field : CaseFields()) {
-    ui::Control& c = w.Ctl("?" + field);
-    const std::string stored = siblings::GETCASE("000" + field);
-    if (!stored.empty()) ApplyCase(c, stored);
-    w.Alert(c.id, kCtrlClick);
-  }
-}
-
-// Ctrl+click on a text field: the menu of its text case; a new choice is kept for every item form.
-void ItemFormWindow::ChooseTextCase(int control) {
-  ui::Window& w = window();
-  ui::Control& c = w.Ctl(control);
-  const std::string field = c.equate.substr(1);
-  std::string current = siblings::GETCASE("000" + field);
-  if (current.empty()) current = ControlCase(c);
-  const char* cases[] = {"DEF", "CAP", "UPR"};
-  const char* names[] = {"small text", "Capitalized Text", "ALL CAPS"};
-  std::string menu;
-  for (int i = 0; i < 3; ++i) {
-    if (i) menu += "|";
-    menu += (current == cases[i] ? "\u2022 " : "   ") + std::string(names[i]);
-  }
-  const int choice = ui::Popup(menu);
-  if (choice < 1 || choice > 3) return;
-  const std::string chosen = cases[choice - 1];
-  ApplyCase(c, chosen);
-  if (chosen != current) siblings::GETCASE(chosen + field);
-  w.Touch();
+  for (const auto& field : CaseFields()) textCase_.Add(window().Find("?" + field), field);
 }
 
 void ItemFormWindow::PressAddOfCurrentTab() {
@@ -444,10 +397,6 @@ void ItemFormWindow::PressAddOfCurrentTab() {
 ui::Level ItemFormWindow::TakeEvent() {
   const ui::Event& e = event();
   if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kMouseRight && EditContextMenu(*this) == 0) {
-    return ui::Level::kBenign;
-  }
-  if (e.kind == ui::EventKind::kAlertKey && e.key == kCtrlClick && e.control != 0) {
-    ChooseTextCase(e.control);
     return ui::Level::kBenign;
   }
   if (e.kind == ui::EventKind::kAlertKey && (e.key == kAltI || e.key == ui::key::kInsert) &&

@@ -18,6 +18,7 @@
 #include "plrin/domain/items/item_save.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/photo.h"
+#include "plrin/frame/text_case.h"
 
 namespace plr::in {
 class BrowseSortHeader;
@@ -110,7 +111,6 @@ class ItemFormWindow : public ui::WindowManager {
   void LayOutAssemblyTab();
   void PressAddOfCurrentTab();
   void ApplyTextCases();
-  void ChooseTextCase(int control);
   // Photograph (item_form.cpp).
   void LoadPhoto();
   void ShowPhoto(bool fromFile);
@@ -172,6 +172,7 @@ class ItemFormWindow : public ui::WindowManager {
   std::unique_ptr<FieldNavigator> navigator_;
   std::unique_ptr<ListColumnAutoSizer> sizer_;
   std::vector<std::unique_ptr<BrowseSortHeader>> sortHeaders_;
+  TextCaseMenu textCase_{*this};  // the Ctrl+click case menu of the text fields
 };
 
 }  // namespace plr::in::detail

@@ -18,6 +18,7 @@
 #include "plrin/items/locations.h"
 #include "plrin/reports/limit_sets.h"
 #include "suite/siblings/plrmisc.h"
+#include "plrin/frame/text_case.h"
 #include "plrin/reports/limits_windows.h"
 
 #include "plrin/domain/items/lookups.h"
@@ -122,7 +123,7 @@ class LimitsForm : public ui::WindowManager {
     }
     for (const char* f : layout_.historyFields) AddHistoryField(Id(f));
     for (const LookupField& l : layout_.lookups) w.Alert(Id(l.control), ui::key::kF2);
-    SetUpTitleCase();
+    titleCase_.Add(Id(kTitle), "ReportTitle");
     LoadSplits();
     if (extension_) extension_->Opened(w, !lockedOut_ && request() != ui::request::kView);
     w.Display();
@@ -203,10 +204,6 @@ class LimitsForm : public ui::WindowManager {
 
   Level TakeFieldEvent() override {
     const ui::Event& e = event();
-    if (e.kind == ui::EventKind::kAlertKey && e.key == kCtrlMouseLeft && e.control == Id(kTitle)) {
-      ChooseTitleCase();
-      return Level::kBenign;
-    }
     if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kF2) {
       for (const LookupField& l : layout_.lookups) {
         if (e.control == Id(l.control)) {
@@ -232,50 +229,6 @@ class LimitsForm : public ui::WindowManager {
 
  private:
   static constexpr const char* kTitle = "?POL:ReportTitle";
-  static constexpr ui::KeyCode kCtrlMouseLeft = ui::kCtrlMod | ui::key::kMouseLeft;
-
-  // The title's text case: the stored one, else the one the control was defined with.
-  void SetUpTitleCase() {
-    ui::Control& title = window().Ctl(Id(kTitle));
-    titleCase_ = siblings::GETCASE("000ReportTitle");
-    if (titleCase_.empty()) titleCase_ = title.upper ? "UPR" : title.capitalise ? "CAP" : "DEF";
-    ApplyTitleCase(titleCase_);
-    window().Alert(Id(kTitle), kCtrlMouseLeft);
-  }
-
-  void ApplyTitleCase(const std::string& which) {
-    ui::Control& title = window().Ctl(Id(kTitle));
-    if (which == "DEF") {
-      title.upper = false;
-      title.capitalise = false;
-    } else if (which == "CAP") {
-      title.capitalise = true;
-    } else if (which == "UPR") {
-      title.upper = true;
-    }
-  }
-
-  // Ctrl and the left mouse button on the title: a menu of the three cases, the current one marked.
-  // The menu text is this window's own.
-  void ChooseTitleCase() {
-    static constexpr const char* kCases[] = {"DEF", "CAP", "UPR"};
-    static constexpr const char* kTexts[] = {"small text", "Capitalized Text", "ALL CAPS"};
-    std::string menu;
-    for (int i = 0; i < 3; ++i) {
-      if (i) menu += "|";
-      menu += (titleCase_ == kCases[i] ? "\u2022 " : "   ") + std::string(kTexts[i]);
-    }
-    const int choice = ui::Popup(menu);
-    if (choice < 1 || choice > 3) return;
-    const std::string chosen = kCases[choice - 1];
-    ApplyTitleCase(chosen);
-    if (chosen != titleCase_) {
-      siblings::GETCASE(chosen + "ReportTitle");
-      titleCase_ = chosen;
-    }
-    window().Touch();
-  }
-
   static bool IsItemLookup(const LookupField& l) { return std::string_view(l.file) == "INMASTER"; }
   static bool IsJobLookup(const LookupField& l) { return std::string_view(l.file) == "JCHEADER"; }
 
@@ -433,7 +386,7 @@ class LimitsForm : public ui::WindowManager {
   LimitsFormExtension* extension_ = nullptr;
   bool lockedOut_ = false;
   bool insertedHere_ = false;
-  std::string titleCase_;
+  TextCaseMenu titleCase_{*this};  // the title's Ctrl+click case menu
   std::deque<core::Text<30>> splitValues_;
 };
 

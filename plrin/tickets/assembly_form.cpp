@@ -11,6 +11,9 @@
 #include "plrin/domain/stock/stock_service.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/form_keys.h"
+#include "plrin/frame/column_auto_sizer.h"
+#include "plrin/frame/queue_sort_header.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/ticket_common.h"
 #include "plrin/tickets/ticket_windows.h"
@@ -60,6 +63,7 @@ class AssemblyForm : public ui::WindowManager {
     AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
     list_ = Id("?ComponentList");
     w.Ctl(list_).list = &rows_;
+    SetUpFormKeys();
     item_ = ReadItem(header_.ItemID.str());
     itemDesc_ = item_.description;
     unitName_ = item_.unit;
@@ -167,6 +171,7 @@ class AssemblyForm : public ui::WindowManager {
   void Refresh() {
     rows_.rows.clear();
     lines_ = files_.LinesOfAssembly(header_.RecordID);
+    sort_.SortRows(lines_, [this](const TicketLine& l, std::string_view field) { return LineValue(l, field); });
     const core::Colour greenBar = env().Options().listGreenBar;
     for (const TicketLine& l : lines_) {
       ui::ListRow r;
@@ -185,6 +190,27 @@ class AssemblyForm : public ui::WindowManager {
     if (list.selected > static_cast<int>(rows_.rows.size())) list.selected = static_cast<int>(rows_.rows.size());
     if (list.selected == 0 && !rows_.rows.empty()) list.selected = 1;
     window().Touch();
+  }
+
+  // The history key on the header fields, the component list's sort header (without sort colours)
+  // and its column fitting.
+  void SetUpFormKeys() {
+    for (const char* c : {"?INAH:ItemID", "?INAH:Quantity", "?INAH:DetailType", "?INAH:Location", "?INAH:Bin"}) {
+      AddHistoryField(Id(c));
+    }
+    sort_.LISTCONTROL = list_;
+    sort_.Init({"INTD:ItemID", "INTD:Description", "INTD:Quantity", "INTD:ExtQuantity"}, nullptr);
+    sort_.USESORTCOLORS = 0;
+    sizer_.Init();
+    sizer_.AddListBox(list_);
+    keys_.Arm(Id("?OK"));
+  }
+
+  core::Value LineValue(const TicketLine& l, std::string_view field) const {
+    if (field == "INTD:ITEMID") return core::Value(l.ItemID.str());
+    if (field == "INTD:DESCRIPTION") return core::Value(ReadItem(l.ItemID.str()).description);
+    if (field == "INTD:QUANTITY") return core::Value(static_cast<const core::Decimal&>(l.Quantity));
+    return core::Value(domain::ComponentExtQuantity(l, header_.Quantity));
   }
 
   std::uint32_t SelectedDetail() {
@@ -289,6 +315,7 @@ class AssemblyForm : public ui::WindowManager {
     header_ = saved;
     AssemblyBuffer(set_) = header_;
     SetResponse(ui::response::kCompleted);
+    SaveHistory();
     PostClose();
   }
 
@@ -301,6 +328,9 @@ class AssemblyForm : public ui::WindowManager {
   Rows rows_;
   std::vector<TicketLine> lines_;
   int list_ = 0;
+  QueueSortHeader sort_{*this, 0, [this] { Refresh(); }};
+  ListColumnAutoSizer sizer_{*this};
+  FormKeys keys_{*this};
 };
 
 }  // namespace

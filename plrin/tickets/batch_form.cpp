@@ -10,6 +10,8 @@
 #include "plrin/domain/batches/batch_rules.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/form_keys.h"
+#include "plrin/frame/text_case.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/plrmisc.h"
@@ -75,11 +77,8 @@ class UpdateINBatchWindow : public ui::WindowManager {
     security_ = kSecurityTexts[pd::INB.Secure <= 2 ? pd::INB.Secure : 0];
     if (pd::INB.Secure != 0 && !(core::Text<10>(pd::USERID.str()) == pd::INB.UserID)) w.Disable(Id("?DISABLEGROUP"));
     if (request() == ui::request::kChange && HoldsUnposted(pd::INB.BatchID)) w.Disable(Id("?INB:BATCHID"));
-    const std::string textCase = siblings::GETCASE("000INB:Description");
-    auto& description = w.Ctl(Id("?INB:DESCRIPTION"));
-    if (textCase == "UPR") description.upper = true;
-    if (textCase == "CAP") description.capitalise = true;
-    if (textCase == "DEF") description.upper = description.capitalise = false;
+    textCase_.Add(Id("?INB:DESCRIPTION"), "INB:Description");
+    keys_.Arm(Id("?OK"));
     w.Display();
     return Level::kBenign;
   }
@@ -136,6 +135,8 @@ class UpdateINBatchWindow : public ui::WindowManager {
   }
 
   BatchRecord record_;
+  TextCaseMenu textCase_{*this};
+  FormKeys keys_{*this};
   std::string security_;
   std::uint16_t oldId_ = 0;
 };

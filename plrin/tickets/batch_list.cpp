@@ -20,6 +20,8 @@
 #include "plrin/domain/posting/handoff.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/column_auto_sizer.h"
+#include "plrin/frame/queue_sort_header.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/plrmisc.h"
@@ -113,6 +115,7 @@ class BatchListWindow : public ui::WindowManager {
     }
     w.Alert(ui::kAltMod | 'I');
     w.Alert(ui::key::kInsert);
+    SetUpColumnHeaders();
     LoadBatches(0);
     return Level::kBenign;
   }
@@ -190,7 +193,10 @@ class BatchListWindow : public ui::WindowManager {
     else if (c == Id("?MOVEDOWN")) Order(batches::MoveType::kDown);
     else if (c == Id("?MOVEBEGIN")) Order(batches::MoveType::kTop);
     else if (c == Id("?MOVEEND")) Order(batches::MoveType::kBottom);
-    else if (c == Id("?RESTORECUSTOMSORT")) LoadBatches(CurrentBatchId());
+    else if (c == Id("?RESTORECUSTOMSORT")) {
+      batchSort_.Reset();
+      LoadBatches(CurrentBatchId());
+    }
     else if (c == Id("?INSERTTICKET")) AddTicket();
     else if (c == Id("?CHANGETICKET")) ChangeTicket();
     else if (c == Id("?DELETETICKET")) DeleteTicket();
@@ -228,6 +234,35 @@ class BatchListWindow : public ui::WindowManager {
 
   bool HasUnposted(std::uint16_t batch) { return batches::HoldsUnposted(set_, batch); }
 
+  // Header clicks order the lists (the second set's batch list too; its tag and repeating columns
+  // stay in the manual order): no sort colours, and the chosen order is not kept. Both lists fit
+  // their columns on a divider double click.
+  void SetUpColumnHeaders() {
+    const std::string prefix(set_.headerPrefix);
+    if (set_.index != 0) {
+      batchSort_.LISTCONTROL = batchList_;
+      batchSort_.Init({"", "INB:BatchID", "", "INB:Description"}, nullptr);
+      batchSort_.USESORTCOLORS = 0;
+    }
+    ticketSort_.LISTCONTROL = ticketList_;
+    ticketSort_.Init({"", prefix + ":TicketNumber", prefix + ":Description", prefix + ":Date"}, nullptr);
+    ticketSort_.USESORTCOLORS = 0;
+    sizer_.Init();
+    sizer_.AddListBox(batchList_);
+    sizer_.AddListBox(ticketList_);
+  }
+
+  static core::Value BatchValue(const BatchRow& b, std::string_view field) {
+    if (field == "INB:BATCHID") return core::Value(static_cast<std::int32_t>(b.id));
+    return core::Value(b.description);
+  }
+
+  static core::Value TicketValue(const TicketRow& t, std::string_view field) {
+    if (field.ends_with(":TICKETNUMBER")) return core::Value(t.number);
+    if (field.ends_with(":DATE")) return core::Value(static_cast<std::int32_t>(t.date.value));
+    return core::Value(t.description);
+  }
+
   // Reads every batch again and highlights `keep` (the first batch when it is gone).
   void LoadBatches(std::uint16_t keep) {
     batches_.clear();
@@ -255,6 +290,7 @@ class BatchListWindow : public ui::WindowManager {
       if ((showTags_ == 1 && !tagged) || (showTags_ == 2 && tagged)) continue;
       shownBatches_.push_back(b);
     }
+    batchSort_.SortRows(shownBatches_, BatchValue);
     batchRows_.rows.clear();
     int select = shownBatches_.empty() ? 0 : 1;
     for (std::size_t i = 0; i < shownBatches_.size(); ++i) {
@@ -295,6 +331,7 @@ class BatchListWindow : public ui::WindowManager {
                             header.Status});
       }
     }
+    ticketSort_.SortRows(tickets_, TicketValue);
     for (const TicketRow& t : tickets_) {
       ui::ListRow row;
       row.cells.resize(4);
@@ -784,6 +821,7 @@ class BatchListWindow : public ui::WindowManager {
     p.LISTWINDOW = &window();
     p.LISTCONTROL = ticketList_;
     p.Q = &ticketRows_;
+    p.SORTORDER = ticketSort_.GetSortString();
     p.SUBTOTALFONTFGCOLOR = 8388608;
     p.TOTALFONTFGCOLOR = 8388608;
     p.SUBTOTALFONTBGCOLOR = 12648447;
@@ -815,6 +853,9 @@ class BatchListWindow : public ui::WindowManager {
   std::string pendingMode_;
   std::uint16_t pendingSource_ = 0;
   std::vector<std::uint32_t> pendingTickets_;
+  QueueSortHeader batchSort_{*this, 0, [this] { FillBatchRows(CurrentBatchId()); }};
+  QueueSortHeader ticketSort_{*this, 0, [this] { LoadTickets(); }};
+  ListColumnAutoSizer sizer_{*this};
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "plrin/domain/stock/stock_service.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/form_keys.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/ticket_common.h"
 #include "plrin/tickets/ticket_windows.h"
@@ -65,6 +66,8 @@ class LineForm : public ui::WindowManager {
         break;
     }
     AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
+    AddHistoryFields();
+    keys_.Arm(Id("?OK"));
     if (component_) w.Hide(Id("?DestinationGroup"));
     if (manualCogs_) {
       w.Unhide(Id("?LOC:ManualCOGS"));
@@ -402,6 +405,21 @@ class LineForm : public ui::WindowManager {
     window().Select(control);
   }
 
+  // The history key copies these fields from the last line this form stored on the thread: item,
+  // quantity and source on a component line; on a ticket line also unit, cost of goods sold, type
+  // and every destination field.
+  void AddHistoryFields() {
+    for (const char* c : {"?INTD:ItemID", "?INTD:Quantity", "?INTD:LocationFrom", "?INTD:BinFrom"}) {
+      AddHistoryField(Id(c));
+    }
+    if (component_) return;
+    for (const char* c : {"?INTD:UnitName", "?INTD:CostOfGoodsSold", "?INTD:Type", "?INTD:JobID", "?INTD:CostCode",
+                          "?INTD:ChangeOrder", "?INTD:EquipmentID", "?INTD:CostCategory", "?INTD:LocationTo",
+                          "?INTD:BinTo", "?INTD:Account"}) {
+      if (int id = window().Find(c)) AddHistoryField(id);
+    }
+  }
+
   void Ok() {
     ui::Window& w = window();
     w.UpdateAll();
@@ -456,6 +474,7 @@ class LineForm : public ui::WindowManager {
     line_ = saved;
     SetLineBuffer(set_, line_);
     SetResponse(ui::response::kCompleted);
+    SaveHistory();
     PostClose();
   }
 
@@ -469,6 +488,7 @@ class LineForm : public ui::WindowManager {
   std::uint8_t manualCogsBox_ = 0;
   bool manualCogs_ = false;
   std::vector<domain::SerialChoice> choices_;
+  FormKeys keys_{*this};
 };
 
 }  // namespace

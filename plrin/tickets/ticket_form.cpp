@@ -17,6 +17,10 @@
 #include "plrin/domain/tickets/purchase_orders.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/form_keys.h"
+#include "plrin/frame/column_auto_sizer.h"
+#include "plrin/frame/queue_sort_header.h"
+#include "plrin/frame/text_case.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/pick_ticket_print.h"
 #include "plrin/tickets/ticket_common.h"
@@ -90,6 +94,7 @@ class TicketForm : public ui::WindowManager {
       if (l.Filled != 0) taggedLines_.insert(l.DetailID);
     }
     if (request() != ui::request::kInsert) w.Disable(Id("?INT:Type"));
+    SetUpFormKeys();
     ShowDefaultField();
     Refresh();
     return Level::kBenign;
@@ -288,6 +293,7 @@ class TicketForm : public ui::WindowManager {
       }
     }
 
+    assemblySort_.SortRows(assemblies_, AssemblyValue);
     assemblyRows_.rows.clear();
     for (const domain::AssemblyHeader& a : assemblies_) {
       ui::ListRow r;
@@ -354,6 +360,30 @@ class TicketForm : public ui::WindowManager {
     }
     w.Touch();
     w.Display();
+  }
+
+  // The history key on the header fields, the description's text case, the sort header of the
+  // assemblies list and the column fitting of the assemblies and notes lists.
+  void SetUpFormKeys() {
+    for (const char* c : {"?INT:TicketNumber", "?INT:Description", "?INT:Date", "?INT:Type", "?INT:DefaultLocFrom",
+                          "?INT:DefaultType", "?INT:DefaultLocTo", "?INT:DefaultJobID", "?INT:DefaultEquipmentID",
+                          "?INT:DefaultAccount"}) {
+      AddHistoryField(Id(c));
+    }
+    textCase_.Add(Id("?INT:Description"), std::string(set_.headerPrefix) + ":Description");
+    keys_.Arm(Id("?OK"));
+    assemblySort_.LISTCONTROL = assemblyList_;
+    assemblySort_.Init({"", "INAH:ItemID", "INAH:Description", "INAH:Quantity"}, nullptr);
+    assemblySort_.USESORTCOLORS = 0;
+    sizer_.Init();
+    sizer_.AddListBox(assemblyList_);
+    sizer_.AddListBox(noteList_);
+  }
+
+  static core::Value AssemblyValue(const domain::AssemblyHeader& a, std::string_view field) {
+    if (field == "INAH:ITEMID") return core::Value(a.ItemID.str());
+    if (field == "INAH:DESCRIPTION") return core::Value(ReadItem(a.ItemID.str()).description);
+    return core::Value(a.Quantity);
   }
 
   static std::string Destination(const TicketLine& l) {
@@ -541,6 +571,7 @@ class TicketForm : public ui::WindowManager {
     }
     if (!Save()) return;
     SetResponse(ui::response::kCompleted);
+    SaveHistory();
     PostClose();
   }
 
@@ -599,6 +630,10 @@ class TicketForm : public ui::WindowManager {
   std::vector<TicketLine> plainLines_;
   std::vector<domain::AssemblyHeader> assemblies_;
   Rows lineRows_, assemblyRows_, noteRows_;
+  TextCaseMenu textCase_{*this};
+  FormKeys keys_{*this};
+  QueueSortHeader assemblySort_{*this, 0, [this] { Refresh(); }};
+  ListColumnAutoSizer sizer_{*this};
   std::string lineCount_, assemblyCount_;
   int lineList_ = 0, assemblyList_ = 0, noteList_ = 0;
 };

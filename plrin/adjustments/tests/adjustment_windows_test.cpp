@@ -15,6 +15,7 @@
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "suite/siblings/plrmisc.h"
 #include "testing/memory_output.h"
 
 namespace plr::in::testing {
@@ -98,6 +99,58 @@ TEST_P(AdjustmentWindows, AddCycleSavesEachCompletedFormAndDropsTheCancelledHead
   EXPECT_EQ(static_cast<const Decimal&>(rows[1].line->Quantity), Decimal(12));
   domain::TicketFiles files(Set());
   EXPECT_EQ(files.Headers().Records(), 2);  // the cancelled form's header is gone
+  ExpectInvariant();
+}
+
+// The history key of the form recalls the line saved last; Ctrl+click on the description chooses
+// its text case under the set's field name; the list's column headers order its rows.
+TEST_P(AdjustmentWindows, HistoryKeyTextCaseAndColumnSort) {
+  using Names = std::vector<std::string>;
+  auto descriptions = [](Window& w) {
+    Names out;
+    const ui::ListData* rows = w.Ctl(w.Id("?LIST")).list;
+    for (int r = 0; r < rows->RowCount(); ++r) out.push_back(rows->Row(r).cells[0].text);
+    return out;
+  };
+  const std::string field = GetParam() == 0 ? "INT:Description" : "INTB:Description";
+  driver_.In("BrowseINAdjust").Press("?INSERT");
+  driver_.In("UpdateINAdjust")
+      .Type("?TransDescription", "Zero count")
+      .Type("?INTD:ItemID", "BOLT")
+      .Type("?INTD:Quantity", "4")
+      .Type("?INTD:Account", "1200")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINAdjust")
+      .Type("?TransDescription", "apple count")
+      .KeyOn("?INTD:ItemID", "CtrlQuote")
+      .KeyOn("?INTD:LocationFrom", "CtrlQuote")
+      .KeyOn("?INTD:BinFrom", "CtrlQuote")
+      .KeyOn("?INTD:Quantity", "CtrlQuote")
+      .KeyOn("?INTD:Account", "CtrlQuote")
+      .Do([](Window& w) {
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?INTD:ItemID"))), "BOLT");
+        EXPECT_EQ(Decimal::FromString(core::ValueToString(w.Value(w.Id("?INTD:Quantity")))), Decimal(4));
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?INTD:Account"))), "1200");
+      })
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINAdjust")
+      .KeyOn("?TransDescription", "CtrlMouseLeft")
+      .ChoosePopup(3)
+      .Do([](Window& w) { EXPECT_TRUE(w.Ctl(w.Id("?TransDescription")).upper); });
+  if (GetParam() == 1) pd::GLO.CONFIRMCANCEL = 0;
+  driver_.Press("?CANCEL").ExpectClose(2);
+  driver_.In("BrowseINAdjust")
+      .Do([&](Window& w) { EXPECT_EQ(descriptions(w), (Names{"Zero count", "apple count"})); })
+      .HeaderClick("?LIST", 1)
+      .Do([&](Window& w) { EXPECT_EQ(descriptions(w), (Names{"apple count", "Zero count"})); })
+      .HeaderClick("?LIST", 1, ui::kShiftMod)
+      .Do([&](Window& w) { EXPECT_EQ(descriptions(w), (Names{"Zero count", "apple count"})); })
+      .Press("?CLOSE");
+  Call(List(), 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(siblings::GETCASE("000" + field), "UPR");
   ExpectInvariant();
 }
 
@@ -225,6 +278,35 @@ TEST_P(AdjustmentWindows, ImportPreviewsListsErrorsAndImportsIntoTheListsSet) {
   EXPECT_EQ(rows[1].line->Type.str(), "Remove");
   EXPECT_EQ(rows[1].line->LocationFrom.str(), "MAIN");
   ExpectInvariant();
+}
+
+// The import source form: the history key copies the name, file name and header flag of the source
+// saved last through the form.
+TEST_P(AdjustmentWindows, ImportSourceFormRecallsTheSourceSavedLast) {
+  driver_.In("BrowseINAdjust").Press("?IMPORT");
+  driver_.In("ImportAdjustments").Press("?AddSource");
+  driver_.In("UpdateAdjustmentImport")
+      .Type("?JCL:ReportTitle", "Counts file")
+      .Type("?JCL:NameFrom", "counts.csv")
+      .Press("?JCL:Skip")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("ImportAdjustments").Press("?AddSource");
+  driver_.In("UpdateAdjustmentImport")
+      .KeyOn("?JCL:ReportTitle", "CtrlQuote")
+      .KeyOn("?JCL:NameFrom", "CtrlQuote")
+      .KeyOn("?JCL:Skip", "CtrlQuote")
+      .Do([](Window& w) {
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?JCL:ReportTitle"))), "Counts file");
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?JCL:NameFrom"))), "counts.csv");
+        EXPECT_EQ(core::ValueToString(w.Value(w.Id("?JCL:Skip"))), "1");
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  driver_.In("ImportAdjustments").Press("?CLOSE");
+  driver_.In("BrowseINAdjust").Press("?CLOSE");
+  Call(List(), 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
 using testlib::MemoryOutput;

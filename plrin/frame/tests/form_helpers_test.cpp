@@ -6,6 +6,8 @@
 #include "platform/ui/window.h"
 #include "plrin/frame/edit_context_menu.h"
 #include "plrin/frame/field_navigator.h"
+#include "plrin/frame/queue_sort_header.h"
+#include "plrin/frame/text_case.h"
 #include "plrin/frame/tests/frame_fixture.h"
 
 namespace plr::in {
@@ -272,6 +274,57 @@ TEST_F(EditMenuTest, ExtraItemsAnswerTheirNumber) {
   EXPECT_EQ(answer, 2);
   ASSERT_EQ(driver_.popups().size(), 1u);
   EXPECT_EQ(driver_.popups()[0].menu.Count(), 5);
+}
+
+}  // namespace
+}  // namespace plr::in
+
+namespace plr::in {
+namespace {
+
+// The text case rules on an entry's switches, and the menu text that marks the rule in force.
+TEST(TextCaseTest, RulesSetTheSwitchesAndTheMenuMarksTheCurrentOne) {
+  struct Case {
+    bool upper, capitalise;
+    const char* rule;
+    bool upperAfter, capitaliseAfter;
+  };
+  const Case cases[] = {
+      {true, true, "DEF", false, false},  {true, false, "CAP", false, true},  {false, false, "UPR", true, false},
+      {false, true, "UPR", true, true},   {true, false, "", true, false},     {false, true, "XYZ", false, true},
+  };
+  for (const Case& c : cases) {
+    ui::Control ctl;
+    ctl.upper = c.upper;
+    ctl.capitalise = c.capitalise;
+    ApplyTextCase(ctl, c.rule);
+    EXPECT_EQ(ctl.upper, c.upperAfter) << c.rule;
+    EXPECT_EQ(ctl.capitalise, c.capitaliseAfter) << c.rule;
+    // Upper case shows whatever else is set; the rule read back is what the entry shows.
+    if (std::string_view(c.rule).size() == 3 && std::string_view(c.rule) != "XYZ") {
+      EXPECT_EQ(ControlTextCase(ctl), c.rule);
+    }
+  }
+  EXPECT_EQ(TextCaseMenuText("DEF"), "\u2022 small text|   Capitalized Text|   ALL CAPS");
+  EXPECT_EQ(TextCaseMenuText("UPR"), "   small text|   Capitalized Text|\u2022 ALL CAPS");
+  EXPECT_EQ(TextCaseMenuText(""), "   small text|   Capitalized Text|   ALL CAPS");
+}
+
+// Order texts of the sort header as a list that sorts its own rows reads them.
+TEST(QueueSortTest, OrderTermsAndStableOrdering) {
+  const std::vector<SortTerm> terms = ParseSortTerms("+UPPER(INB:Description),-INB:BATCHID, +INT:DATE");
+  ASSERT_EQ(terms.size(), 3u);
+  EXPECT_EQ(terms[0].field, "INB:DESCRIPTION");
+  EXPECT_TRUE(terms[0].noCase);
+  EXPECT_FALSE(terms[0].descending);
+  EXPECT_EQ(terms[1].field, "INB:BATCHID");
+  EXPECT_TRUE(terms[1].descending);
+  EXPECT_FALSE(terms[1].noCase);
+  EXPECT_EQ(terms[2].field, "INT:DATE");
+  EXPECT_TRUE(ParseSortTerms("").empty());
+  EXPECT_TRUE(ParseSortTerms(" , ").empty());
+  EXPECT_EQ(CompareForOrder(terms[0], core::Value(std::string("apple")), core::Value(std::string("APPLE"))), 0);
+  EXPECT_LT(CompareForOrder(terms[1], core::Value(std::int32_t{2}), core::Value(std::int32_t{10})), 0);
 }
 
 }  // namespace

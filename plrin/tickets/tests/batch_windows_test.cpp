@@ -11,6 +11,7 @@
 #include "plrin/tickets/tests/batches_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/desktop.h"
+#include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
 void BrowseINBatch();
@@ -157,6 +158,28 @@ TEST_F(BatchWindowsTest, BatchFormChecksTheIdAndPlacesANewBatchLast) {
   EXPECT_EQ(b.SortID, 4u);
 }
 
+// The batch description's text case: the stored rule applies when the form opens, Ctrl+click
+// chooses another, which is stored for the next form.
+TEST_F(BatchWindowsTest, BatchFormDescriptionTextCase) {
+  siblings::GETCASE("UPRINB:Description");
+  driver_.In("BrowseINBatch").Press("?CHANGEBATCH");
+  driver_.In("UpdateINBatch")
+      .Do([](ui::Window& w) { EXPECT_TRUE(w.Ctl("?INB:DESCRIPTION").upper); })
+      .KeyOn("?INB:DESCRIPTION", "CtrlMouseLeft")
+      .ChoosePopup(2)
+      .Type("?INB:DESCRIPTION", "week fifty")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?INB:DESCRIPTION"))), "Week Fifty");
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  driver_.In("BrowseINBatch").Press("?CLOSE").ExpectClose(1);
+  Open();
+  EXPECT_EQ(siblings::GETCASE("000INB:Description"), "CAP");
+  ASSERT_EQ(driver_.popups().size(), 1u);
+  EXPECT_EQ(driver_.popups()[0].menu.items[2].text, "\u2022 ALL CAPS");
+}
+
 TEST_F(BatchWindowsTest, ProofListingOfTheTaggedBatches) {
   AddBatch(4, "ADM", 0, "", 4, "Second");
   const std::uint32_t t2 = AddTicket(FirstTicketSet(), 4);
@@ -253,6 +276,83 @@ TEST_F(BatchWindowsTest, DeleteATicketAndMoveByDragAndDrop) {
 
 namespace plr::in::testing {
 namespace {
+
+// Header clicks order the second set's lists by their own rows (no sort colours); the tag and
+// repeating columns keep the manual order; Shift+click and "Reset to Manual Sort" bring it back.
+TEST_F(BatchWindowsTest, ColumnHeadersOrderTheSecondSetLists) {
+  using Names = std::vector<std::string>;
+  for (const char* d : {"Zinc", "apple", "Mango"}) {
+    const std::uint32_t t = AddTicket(SecondTicketSet(), 1);
+    domain::TicketFiles files(SecondTicketSet());
+    ASSERT_EQ(files.FetchHeader(t), data::Status::kOk);
+    files.header().Description = d;
+    files.header().TicketNumber = std::to_string(10 - t);
+    ASSERT_EQ(files.Headers().TryUpdate(), data::Status::kOk);
+  }
+  driver_.In("BrowseINBatchB")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Week 50", "Shop", "Service"}));
+        EXPECT_EQ(Column(w, "?LIST", 3), (Names{"Zinc", "apple", "Mango"}));
+      })
+      .HeaderClick("?BROWSE:1", 4)
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Service", "Shop", "Week 50"}));
+        EXPECT_EQ(w.Ctl("?BROWSE:1").format.columns[3].header, "Description[+]");
+        EXPECT_EQ(w.Ctl("?BROWSE:1").sortedColumn, 0);  // no sort colours
+        // The highlighted batch stays highlighted.
+        EXPECT_EQ(w.Ctl("?BROWSE:1").selected, 3);
+        EXPECT_EQ(Column(w, "?LIST", 3).size(), 3u);
+      })
+      .HeaderClick("?BROWSE:1", 4)
+      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Week 50", "Shop", "Service"})); })
+      .HeaderClick("?BROWSE:1", 1)
+      .HeaderClick("?BROWSE:1", 3)
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Week 50", "Shop", "Service"}));
+        EXPECT_EQ(w.Ctl("?BROWSE:1").format.columns[3].header, "Description[-]");
+      })
+      .HeaderClick("?BROWSE:1", 4, ui::kShiftMod)
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Week 50", "Shop", "Service"}));
+        EXPECT_EQ(w.Ctl("?BROWSE:1").format.columns[3].header, "Description");
+      })
+      .HeaderClick("?BROWSE:1", 2)
+      .HeaderClick("?BROWSE:1", 2)
+      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Service", "Shop", "Week 50"})); })
+      .Press("?RESTORECUSTOMSORT")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Week 50", "Shop", "Service"}));
+        EXPECT_EQ(w.Ctl("?BROWSE:1").format.columns[1].header, "");
+      })
+      .SelectRow("?BROWSE:1", 1)
+      // The ticket list: text compared without case, numbers as text of the ticket number.
+      .HeaderClick("?LIST", 3)
+      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 3), (Names{"apple", "Mango", "Zinc"})); })
+      .HeaderClick("?LIST", 2)
+      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 3), (Names{"Mango", "apple", "Zinc"})); })
+      .HeaderClick("?LIST", 2, ui::kShiftMod)
+      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 3), (Names{"Zinc", "apple", "Mango"})); })
+      .Press("?CLOSE")
+      .ExpectClose(1);
+  pd::GLOBALREQUEST = 0;
+  BrowseINBatchB();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// The first set's batch list keeps its manual order; only its ticket list sorts.
+TEST_F(BatchWindowsTest, TheFirstSetBatchListHasNoSortHeader) {
+  driver_.In("BrowseINBatch")
+      .HeaderClick("?BROWSE:1", 4)
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (std::vector<std::string>{"Week 50", "Shop", "Service"}));
+        EXPECT_EQ(w.Ctl("?BROWSE:1").format.columns[3].header, "Description");
+      })
+      .HeaderClick("?LIST", 3)
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?LIST").format.columns[2].header, "Description[+]"); })
+      .Press("?CLOSE")
+      .ExpectClose(1);
+  Open();
+}
 
 TEST_F(BatchWindowsTest, TheSecondSetListShowsAndPostsOnlyItsOwnTickets) {
   SetSystem(0, 0, 0, 0, "F");

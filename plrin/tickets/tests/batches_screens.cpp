@@ -1,7 +1,8 @@
 // Pictures of the batch windows on the demo company, drawn by the Qt renderer offscreen:
 //   batches_screens <output folder> [<company folder>]
 // Without a company folder a small demo company is made in a temporary folder. Both batch lists
-// with a tagged batch and a batch claimed by another user, the batch form and the first page of a
+// with a tagged batch and a batch claimed by another user (the second also ordered by its
+// description columns), the batch form and the first page of a
 // proof listing. Not a test: the pictures are for people to look at.
 #include <iostream>
 
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
   driver.In("UpdateINBatch").Do(grab("batch_form"), "grab").Press("?CANCEL").ExpectClose(2);
   driver.In("BrowseINBatch").Press("?CLOSE").ExpectClose(1);
   driver.In("BrowseINBatchB").SelectRow("?BROWSE:1", 4).Press("?DASTAG").Do(grab("batch_list_b"), "grab");
+  // Both lists ordered by a header click on their description columns.
+  driver.HeaderClick("?BROWSE:1", 4).HeaderClick("?LIST", 3).Do(grab("batch_list_b_sorted"), "grab");
   driver.Press("?CLOSE").ExpectClose(1);
   s.Run("batch windows", [] {
     in::BrowseINBatch();

@@ -8,6 +8,8 @@
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "suite/siblings/plrmisc.h"
+#include "platform/ui/clipboard.h"
 
 namespace plr::in::testing {
 namespace {
@@ -337,6 +339,182 @@ TEST_P(TicketForms, GeneratePurchaseOrdersNamesSkippedItemsAndOrdersTheRest) {
   pd::PODETAILRecord pod;
   data::FileManager lines(pd::PODETAILSchema(), pod);
   EXPECT_EQ(lines.Records(), 1);
+  ExpectInvariant();
+}
+
+// The history key (Ctrl+') of the line, header and assembly forms recalls the values last saved
+// through the same form of the set on this thread; a cancelled form leaves them as they were.
+TEST_P(TicketForms, TheHistoryKeyRecallsTheLastSavedValuesOfEachForm) {
+  auto screen = [](const char* equate, const char* expected) {
+    return [equate, expected](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id(equate))), expected) << equate; };
+  };
+  driver_.In("UpdateINTicket").Type("?INT:Description", "Job site").Press("?INSERTDETAIL");
+  driver_.In("UpdateINTkDet")
+      .Type("?INTD:ItemID", "BOLT")
+      .Type("?INTD:Quantity", "5")
+      .Type("?INTD:LocationTo", "EAST")
+      .Type("?INTD:BinTo", "B1")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINTicket").Press("?INSERTDETAIL");
+  driver_.In("UpdateINTkDet")
+      .Type("?INTD:Quantity", "9")
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  driver_.In("UpdateINTicket").Press("?INSERTDETAIL");
+  driver_.In("UpdateINTkDet")
+      .Do(screen("?INTD:ItemID", ""))
+      .KeyOn("?INTD:ItemID", "CtrlQuote")
+      .Do(screen("?INTD:ItemID", "BOLT"))
+      .KeyOn("?INTD:Quantity", "CtrlQuote")
+      .Do([](Window& w) { EXPECT_EQ(Decimal::FromString(core::ValueToString(w.Value(w.Id("?INTD:Quantity")))), Decimal(5)); })
+      .KeyOn("?INTD:BinTo", "CtrlQuote")
+      .Do(screen("?INTD:BinTo", "B1"))
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  driver_.In("UpdateINTicket").Press("?OK").ExpectClose(1);
+  EXPECT_EQ(Call(TicketProcedure(), ui::request::kInsert), 1);
+  driver_.In("UpdateINTicket")
+      .KeyOn("?INT:Description", "CtrlQuote")
+      .Do(screen("?INT:Description", "Job site"))
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(Call(TicketProcedure(), ui::request::kInsert), 2);
+
+  std::uint32_t ticket = AddTicket(Set(), 7, false, "A");
+  std::uint32_t kit = StoreAssembly(Set(), ticket, "KIT", "2");
+  StoreLine(Set(), ticket, "BOLT", "MAIN", "A1", "3", kit);
+  domain::TicketFiles files(Set());
+  ASSERT_EQ(files.FetchAssembly(kit), data::Status::kOk);
+  (GetParam() == 0 ? pd::INAH : pd::INAHB) = files.assembly();
+  driver_.In("UpdateINAsHd").Type("?INAH:Quantity", "4").Press("?OK").ExpectClose(1);
+  EXPECT_EQ(Call(AssemblyProcedure(), ui::request::kChange), 1);
+  ASSERT_EQ(files.FetchAssembly(kit), data::Status::kOk);
+  (GetParam() == 0 ? pd::INAH : pd::INAHB) = files.assembly();
+  driver_.In("UpdateINAsHd")
+      .Type("?INAH:Quantity", "7")
+      .KeyOn("?INAH:Quantity", "CtrlQuote")
+      .Do([](Window& w) { EXPECT_EQ(Decimal::FromString(core::ValueToString(w.Value(w.Id("?INAH:Quantity")))), Decimal(4)); })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(Call(AssemblyProcedure(), ui::request::kChange), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ExpectInvariant();
+}
+
+// The description's text case: Ctrl+click offers the menu with the rule in force marked; a new
+// choice is stored under the set's own field name and applies to the next form of that set only.
+TEST_P(TicketForms, TheDescriptionTextCaseIsChosenAndKeptPerSet) {
+  const std::string mine = GetParam() == 0 ? "INT:Description" : "INTB:Description";
+  const std::string other = GetParam() == 0 ? "INTB:Description" : "INT:Description";
+  driver_.In("UpdateINTicket")
+      .Do([](Window& w) { EXPECT_FALSE(w.Ctl("?INT:Description").upper); })
+      .KeyOn("?INT:Description", "CtrlMouseLeft")
+      .ChoosePopup(3)
+      .Type("?INT:Description", "job site")
+      .Do([](Window& w) {
+        EXPECT_TRUE(w.Ctl("?INT:Description").upper);
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?INT:Description"))), "JOB SITE");
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(Call(TicketProcedure(), ui::request::kInsert), 2);
+  EXPECT_EQ(siblings::GETCASE("000" + mine), "UPR");
+  EXPECT_EQ(siblings::GETCASE("000" + other), "");
+  driver_.In("UpdateINTicket")
+      .Do([](Window& w) { EXPECT_TRUE(w.Ctl("?INT:Description").upper); })
+      .KeyOn("?INT:Description", "CtrlMouseLeft")
+      .ChoosePopup(2)
+      .Do([](Window& w) {
+        EXPECT_FALSE(w.Ctl("?INT:Description").upper);
+        EXPECT_TRUE(w.Ctl("?INT:Description").capitalise);
+      })
+      .KeyOn("?INT:Description", "CtrlMouseLeft")
+      .ChoosePopup(0)
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(Call(TicketProcedure(), ui::request::kInsert), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(siblings::GETCASE("000" + mine), "CAP");
+  ASSERT_EQ(driver_.popups().size(), 3u);
+  EXPECT_EQ(driver_.popups()[0].menu.items[0].text, "\u2022 small text");
+  EXPECT_EQ(driver_.popups()[1].menu.items[0].text, "   small text");
+  EXPECT_EQ(driver_.popups()[1].menu.items[2].text, "\u2022 ALL CAPS");
+  EXPECT_EQ(driver_.popups()[2].menu.items[1].text, "\u2022 Capitalized Text");
+}
+
+// The form keys of the header and line forms: Enter and the arrow keys move the focus (OK left to
+// its own keys), and the right mouse button on the focused entry offers Copy, Cut and Paste.
+TEST_P(TicketForms, EnterMovesTheFocusAndTheRightButtonOffersTheEditMenu) {
+  ui::MemoryClipboard clipboard;
+  clipboard.SetText("Yard");
+  ui::SetClipboard(&clipboard);
+  auto keys = [](const char* entry) {
+    return [entry](Window& w) {
+      EXPECT_TRUE(w.IsAlerted(w.Id(entry), ui::key::kEnter)) << entry;
+      EXPECT_TRUE(w.IsAlerted(w.Id(entry), ui::key::kDown)) << entry;
+      EXPECT_FALSE(w.IsAlerted(w.Id("?OK"), ui::key::kEnter));
+    };
+  };
+  driver_.In("UpdateINTicket")
+      .Do(keys("?INT:Description"))
+      .Focus("?INT:Description")
+      .RightClick("?INT:Description")
+      .ChoosePopup("&Paste")
+      .Do([](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id("?INT:Description"))), "Yard"); })
+      .KeyOn("?INT:Description", "EnterKey")
+      .Do([](Window& w) { EXPECT_NE(w.focus(), w.Id("?INT:Description")); })
+      .Press("?INSERTDETAIL");
+  driver_.In("UpdateINTkDet")
+      .Do(keys("?INTD:ItemID"))
+      .Focus("?INTD:ItemID")
+      .RightClick("?INTD:ItemID")
+      .ChoosePopup(0)
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  driver_.In("UpdateINTicket").Press("?CANCEL").ExpectClose(2);
+  EXPECT_EQ(Call(TicketProcedure(), ui::request::kInsert), 2);
+  ui::SetClipboard(nullptr);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.popups().size(), 2u);
+  EXPECT_EQ(driver_.popups()[1].menu.items.size(), 3u);
+}
+
+// Header clicks order the assemblies of a ticket and the components of an assembly; the rows keep
+// pointing at their own records (Change opens the highlighted one).
+TEST_P(TicketForms, AssemblyListsSortByTheirColumnHeaders) {
+  std::uint32_t ticket = AddTicket(Set(), 7, false, "A");
+  std::uint32_t kit = StoreAssembly(Set(), ticket, "KIT", "2");
+  StoreAssembly(Set(), ticket, "BOLT", "1");
+  StoreLine(Set(), ticket, "NUT", "MAIN", "A1", "1", kit);
+  StoreLine(Set(), ticket, "BOLT", "MAIN", "A1", "3", kit);
+  auto column = [](Window& w, const char* list, std::size_t c) {
+    std::vector<std::string> out;
+    const ui::ListData* rows = w.Ctl(w.Id(list)).list;
+    for (int r = 0; r < rows->RowCount(); ++r) out.push_back(core::Clip(rows->Row(r).cells[c].text));
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  driver_.In("UpdateINTicket")
+      .Do([&](Window& w) { EXPECT_EQ(column(w, "?LIST:2", 1), (Names{"KIT", "BOLT"})); })
+      .HeaderClick("?LIST:2", 2)
+      .Do([&](Window& w) {
+        EXPECT_EQ(column(w, "?LIST:2", 1), (Names{"BOLT", "KIT"}));
+        EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).sortedColumn, 0);
+      })
+      .SelectRow("?LIST:2", 2)
+      .Press("?CHANGEASSEMBLY");
+  driver_.In("UpdateINAsHd")
+      .Do([&](Window& w) { EXPECT_EQ(column(w, "?ComponentList", 0), (Names{"NUT", "BOLT"})); })
+      .HeaderClick("?ComponentList", 1)
+      .Do([&](Window& w) { EXPECT_EQ(column(w, "?ComponentList", 0), (Names{"BOLT", "NUT"})); })
+      .HeaderClick("?ComponentList", 1, ui::kShiftMod)
+      .Do([&](Window& w) { EXPECT_EQ(column(w, "?ComponentList", 0), (Names{"NUT", "BOLT"})); })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  driver_.In("UpdateINTicket").Press("?CANCEL").ExpectClose(2);
+  EXPECT_EQ(ChangeTicket(ticket), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   ExpectInvariant();
 }
 

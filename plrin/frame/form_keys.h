@@ -1,0 +1,46 @@
+// FormKeys: the keys a ticket, batch or adjustment form adds to its window: Enter and the arrow keys
+// move the focus (FieldNavigator, the OK button excluded) and the right mouse button on the focused
+// entry, spin box or combo box opens the edit context menu (EditContextMenu). A right click anywhere
+// else goes on to the form's own handling.
+//
+//   in::FormKeys keys_{*this};   // member of the form
+//   keys_.Arm(Id("?OK"));        // when the window has opened
+#pragma once
+
+#include "platform/ui/window_manager.h"
+#include "plrin/frame/field_navigator.h"
+
+namespace plr::in {
+
+class FormKeys {
+ public:
+  explicit FormKeys(ui::WindowManager& manager);
+  ~FormKeys();
+  FormKeys(const FormKeys&) = delete;
+  FormKeys& operator=(const FormKeys&) = delete;
+
+  // Sets the navigator up over the window's controls (leaving `okControl` alone) and alerts the
+  // right mouse button on the window.
+  void Arm(int okControl);
+  // True when the event was a right click on the focused edit control (the menu has been handled).
+  bool TakeEvent(const ui::Event& event);
+
+ private:
+  class Hook : public ui::WindowComponent {
+   public:
+    explicit Hook(FormKeys& owner) : owner_(owner) {}
+    ui::Level TakeEvent(const ui::Event& e) override {
+      return owner_.TakeEvent(e) ? ui::Level::kNotify : ui::Level::kBenign;
+    }
+
+   private:
+    FormKeys& owner_;
+  };
+
+  ui::WindowManager& wm_;
+  Hook hook_;
+  bool registered_ = false;
+  FieldNavigator navigator_;
+};
+
+}  // namespace plr::in
