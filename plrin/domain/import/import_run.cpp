@@ -176,13 +176,8 @@ AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::
   if (auto refused = ReadOnlyRefusal()) return *refused;
   TicketFiles files(set);
   data::Transaction tx({files.Headers(), files.Lines()}, std::chrono::milliseconds(5000));
+  if (!tx.Started()) return NotStarted(tx);
   AdjustmentOutcome o;
-  if (!tx.Started()) {
-    o.kind = tx.StartStatus() == Status::kBusy ? AdjustmentOutcome::kBusy : AdjustmentOutcome::kFailed;
-    o.error = data::LastError();
-    o.message = o.error.Message();
-    return o;
-  }
   std::unordered_map<std::string, std::string> descriptions;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const ImportLine& in = lines[i];
@@ -236,9 +231,8 @@ AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::
     }
   }
   if (tx.Commit() != Status::kOk) {
-    o.kind = AdjustmentOutcome::kFailed;
-    o.error = data::LastError();
-    o.message = o.error.Message() + "|Nothing was imported.";
+    o = LastErrorOutcome();
+    o.message += "|Nothing was imported.";
     return o;
   }
   return o;

@@ -173,9 +173,7 @@ OrdersOutcome CreatePurchaseOrders(const OrderPlan& plan) {
 
   data::Transaction tx({orders, lines, items}, std::chrono::milliseconds(5000));
   if (!tx.Started()) {
-    out.outcome.kind = tx.StartStatus() == Status::kBusy ? TicketOutcome::kBusy : TicketOutcome::kFailed;
-    out.outcome.error = data::LastError();
-    out.outcome.message = out.outcome.error.Message();
+    out.outcome = NotStarted(tx);
     return out;
   }
   user.UserID = pd::USERID;

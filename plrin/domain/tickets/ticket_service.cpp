@@ -16,22 +16,6 @@ namespace {
 
 constexpr auto kTimeout = std::chrono::milliseconds(5000);
 
-TicketOutcome Busy(const data::Transaction& tx) {
-  TicketOutcome o;
-  o.kind = tx.StartStatus() == Status::kBusy ? TicketOutcome::kBusy : TicketOutcome::kFailed;
-  o.error = data::LastError();
-  o.message = o.error.Message();
-  return o;
-}
-
-TicketOutcome Failed() {
-  TicketOutcome o;
-  o.kind = TicketOutcome::kFailed;
-  o.error = data::LastError();
-  o.message = o.error.Message();
-  return o;
-}
-
 TicketOutcome FromStock(const StockResult& r, const std::string& serialText) {
   if (r.kind == StockResult::kSerialHeld) {
     TicketOutcome o;
@@ -48,7 +32,7 @@ TicketOutcome FromStock(const StockResult& r, const std::string& serialText) {
 }
 
 TicketOutcome Commit(data::Transaction& tx) {
-  if (tx.Commit() != Status::kOk) return Failed();
+  if (tx.Commit() != Status::kOk) return LastErrorOutcome();
   return {};
 }
 
@@ -79,7 +63,7 @@ TicketOutcome DeleteLineIn(TicketFiles& files, std::uint32_t detailId) {
   if (!stored) return {};
   StockResult r = MoveHold(HoldIfCommitting(files, stored), std::nullopt, LineLetter(*stored));
   if (!r.ok()) return FromStock(r, {});
-  if (files.DeleteLineRow(detailId) != Status::kOk) return Failed();
+  if (files.DeleteLineRow(detailId) != Status::kOk) return LastErrorOutcome();
   return {};
 }
 
@@ -88,7 +72,7 @@ TicketOutcome DeleteAssemblyIn(TicketFiles& files, std::uint32_t recordId) {
     TicketOutcome o = DeleteLineIn(files, c.DetailID);
     if (!o.ok()) return o;
   }
-  if (files.FetchAssembly(recordId) == Status::kOk && files.Assemblies().TryDelete() != Status::kOk) return Failed();
+  if (files.FetchAssembly(recordId) == Status::kOk && files.Assemblies().TryDelete() != Status::kOk) return LastErrorOutcome();
   return {};
 }
 
@@ -126,6 +110,20 @@ std::optional<TicketOutcome> ReadOnlyRefusal() {
   return o;
 }
 
+TicketOutcome LastErrorOutcome() {
+  TicketOutcome o;
+  o.kind = TicketOutcome::kFailed;
+  o.error = data::LastError();
+  o.message = o.error.Message();
+  return o;
+}
+
+TicketOutcome NotStarted(const data::Transaction& tx) {
+  TicketOutcome o = LastErrorOutcome();
+  if (tx.StartStatus() == Status::kBusy) o.kind = TicketOutcome::kBusy;
+  return o;
+}
+
 char LineLetter(const TicketLine& line) {
   return line.AssemblyID != 0 ? kComponentLineLetter : kTicketLineLetter;
 }
@@ -142,9 +140,9 @@ LineHold HoldOf(const TicketLine& line) {
 TicketOutcome SaveLine(TicketFiles& files, TicketLine& line, const std::string& serialText) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
-  if (!tx.Started()) return Busy(tx);
+  if (!tx.Started()) return NotStarted(tx);
   TicketLine edited = line;
-  if (line.DetailID == 0 && files.PrimeLine(edited) != Status::kOk) return Failed();
+  if (line.DetailID == 0 && files.PrimeLine(edited) != Status::kOk) return LastErrorOutcome();
   std::optional<TicketLine> stored = files.FetchLine(edited.DetailID);
   if (!serialText.empty()) {
     data::ErrorState error;
@@ -162,7 +160,7 @@ TicketOutcome SaveLine(TicketFiles& files, TicketLine& line, const std::string& 
   }
   StockResult r = MoveHold(HoldIfCommitting(files, stored), HoldIfCommitting(files, edited), LineLetter(edited));
   if (!r.ok()) return FromStock(r, serialText);
-  if (files.StoreLine(edited) != Status::kOk) return Failed();
+  if (files.StoreLine(edited) != Status::kOk) return LastErrorOutcome();
   TicketOutcome o = Commit(tx);
   if (o.ok()) line = edited;
   return o;
@@ -171,7 +169,7 @@ TicketOutcome SaveLine(TicketFiles& files, TicketLine& line, const std::string& 
 TicketOutcome DeleteLine(TicketFiles& files, std::uint32_t detailId) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
-  if (!tx.Started()) return Busy(tx);
+  if (!tx.Started()) return NotStarted(tx);
   TicketOutcome o = DeleteLineIn(files, detailId);
   if (!o.ok()) return o;
   return Commit(tx);
@@ -180,7 +178,7 @@ TicketOutcome DeleteLine(TicketFiles& files, std::uint32_t detailId) {
 TicketOutcome DeleteAssembly(TicketFiles& files, std::uint32_t recordId) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
-  if (!tx.Started()) return Busy(tx);
+  if (!tx.Started()) return NotStarted(tx);
   TicketOutcome o = DeleteAssemblyIn(files, recordId);
   if (!o.ok()) return o;
   return Commit(tx);
@@ -189,7 +187,7 @@ TicketOutcome DeleteAssembly(TicketFiles& files, std::uint32_t recordId) {
 TicketOutcome CancelNewTicket(TicketFiles& files, std::uint32_t ticketId) {
   if (ticketId == 0) return {};
   data::Transaction tx(TxFiles(files), kTimeout);
-  if (!tx.Started()) return Busy(tx);
+  if (!tx.Started()) return NotStarted(tx);
   for (const TicketLine& l : files.LinesOfTicket(ticketId)) {
     TicketOutcome o = DeleteLineIn(files, l.DetailID);
     if (!o.ok()) return o;
@@ -207,9 +205,9 @@ TicketOutcome CancelNewTicket(TicketFiles& files, std::uint32_t ticketId) {
     while (notes.TryNext() == Status::kOk) rows.push_back(notes.CurrentRowId());
   }
   for (std::int64_t row : rows) {
-    if (notes.Reget(row) != Status::kOk || notes.TryDelete() != Status::kOk) return Failed();
+    if (notes.Reget(row) != Status::kOk || notes.TryDelete() != Status::kOk) return LastErrorOutcome();
   }
-  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk) return Failed();
+  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk) return LastErrorOutcome();
   return Commit(tx);
 }
 
@@ -223,16 +221,16 @@ core::Decimal ComponentExtQuantity(const TicketLine& component, const core::Deci
 TicketOutcome SetAssemblyQuantity(TicketFiles& files, std::uint32_t recordId, const core::Decimal& quantity) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
-  if (!tx.Started()) return Busy(tx);
-  if (files.FetchAssembly(recordId) != Status::kOk) return Failed();
+  if (!tx.Started()) return NotStarted(tx);
+  if (files.FetchAssembly(recordId) != Status::kOk) return LastErrorOutcome();
   files.assembly().Quantity = quantity;
-  if (files.Assemblies().TryUpdate() != Status::kOk) return Failed();
+  if (files.Assemblies().TryUpdate() != Status::kOk) return LastErrorOutcome();
   for (TicketLine c : files.LinesOfAssembly(recordId)) {
     LineHold before = HoldOf(c);
     c.ExtQuantity = ComponentExtQuantity(c, quantity);
     StockResult r = MoveHold(before, HoldOf(c), kComponentLineLetter);
     if (!r.ok()) return FromStock(r, {});
-    if (files.StoreLine(c) != Status::kOk) return Failed();
+    if (files.StoreLine(c) != Status::kOk) return LastErrorOutcome();
   }
   return Commit(tx);
 }
@@ -240,7 +238,7 @@ TicketOutcome SetAssemblyQuantity(TicketFiles& files, std::uint32_t recordId, co
 TicketOutcome GenerateComponents(TicketFiles& files, const AssemblyHeader& header) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
-  if (!tx.Started()) return Busy(tx);
+  if (!tx.Started()) return NotStarted(tx);
   if (!files.LinesOfAssembly(header.RecordID).empty()) return {};
   pd::INASMBLYRecord part;
   data::FileManager parts(pd::INASMBLYSchema(), part, "INAsmbly");
@@ -274,10 +272,10 @@ TicketOutcome GenerateComponents(TicketFiles& files, const AssemblyHeader& heade
     }
     for (int i = 0; i < count; ++i) {
       TicketLine l = line;
-      if (files.PrimeLine(l) != Status::kOk) return Failed();
+      if (files.PrimeLine(l) != Status::kOk) return LastErrorOutcome();
       StockResult moved = MoveHold(std::nullopt, HoldOf(l), kComponentLineLetter);
       if (!moved.ok()) return FromStock(moved, {});
-      if (files.StoreLine(l) != Status::kOk) return Failed();
+      if (files.StoreLine(l) != Status::kOk) return LastErrorOutcome();
     }
   }
   return Commit(tx);
@@ -286,7 +284,7 @@ TicketOutcome GenerateComponents(TicketFiles& files, const AssemblyHeader& heade
 TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std::string& serialText) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
-  if (!tx.Started()) return Busy(tx);
+  if (!tx.Started()) return NotStarted(tx);
   AssemblyHeader edited = header;
   edited.SerialID = 0;
   if (IsSerialized(edited.ItemID.str()) && !serialText.empty()) {
@@ -315,13 +313,13 @@ TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std
     } else {
       serials.Clear();
       ser.SerialNo = serialText;
-      if (serials.TryInsert() != Status::kOk) return Failed();
+      if (serials.TryInsert() != Status::kOk) return LastErrorOutcome();
       edited.SerialID = ser.SerialID;
     }
   }
   const bool stored = files.FetchAssembly(edited.RecordID) == Status::kOk;
   files.assembly() = edited;
-  if ((stored ? files.Assemblies().TryUpdate() : files.Assemblies().TryInsert()) != Status::kOk) return Failed();
+  if ((stored ? files.Assemblies().TryUpdate() : files.Assemblies().TryInsert()) != Status::kOk) return LastErrorOutcome();
   edited.RecordID = files.assembly().RecordID;
   for (TicketLine c : files.LinesOfAssembly(edited.RecordID)) {
     const core::Decimal ext = ComponentExtQuantity(c, edited.Quantity);
@@ -330,7 +328,7 @@ TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std
     c.ExtQuantity = ext;
     StockResult r = MoveHold(before, HoldIfCommitting(files, c), kComponentLineLetter);
     if (!r.ok()) return FromStock(r, {});
-    if (files.StoreLine(c) != Status::kOk) return Failed();
+    if (files.StoreLine(c) != Status::kOk) return LastErrorOutcome();
   }
   TicketOutcome o = Commit(tx);
   if (o.ok()) header = edited;
@@ -345,7 +343,7 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
   }
   data::Transaction tx(TxFiles(files), kTimeout);
   if (!tx.Started()) {
-    out.outcome = Busy(tx);
+    out.outcome = NotStarted(tx);
     return out;
   }
   TicketHeader header = save.header;
@@ -372,7 +370,7 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
       if (l.Filled == want) continue;
       l.Filled = want;
       if (files.StoreLine(l) != Status::kOk) {
-        out.outcome = Failed();
+        out.outcome = LastErrorOutcome();
         return out;
       }
     }
@@ -390,12 +388,12 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
       filled += want;
       if (a.Filled == want) continue;
       if (files.FetchAssembly(a.RecordID) != Status::kOk) {
-        out.outcome = Failed();
+        out.outcome = LastErrorOutcome();
         return out;
       }
       files.assembly().Filled = want;
       if (files.Assemblies().TryUpdate() != Status::kOk) {
-        out.outcome = Failed();
+        out.outcome = LastErrorOutcome();
         return out;
       }
     }
@@ -405,7 +403,7 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
     NumberOutcome n = AssignTicketNumber(*save.proposedNumber, header.TicketNumber.str());
     if (!n.ok) {
       data::SetError(n.error);
-      out.outcome = Failed();
+      out.outcome = LastErrorOutcome();
       return out;
     }
     header.TicketNumber = n.number;
@@ -414,7 +412,7 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
   const bool stored = files.FetchHeader(id) == Status::kOk;
   files.header() = header;
   if ((stored ? files.Headers().TryUpdate() : files.Headers().TryInsert()) != Status::kOk) {
-    out.outcome = Failed();
+    out.outcome = LastErrorOutcome();
     return out;
   }
   out.number = header.TicketNumber.str();
@@ -424,9 +422,9 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
 
 TicketOutcome SetAssemblyExpanded(TicketFiles& files, std::uint32_t recordId, bool expanded) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
-  if (files.FetchAssembly(recordId) != Status::kOk) return Failed();
+  if (files.FetchAssembly(recordId) != Status::kOk) return LastErrorOutcome();
   files.assembly().Expanded = expanded ? 1 : 0;
-  if (files.Assemblies().TryUpdate() != Status::kOk) return Failed();
+  if (files.Assemblies().TryUpdate() != Status::kOk) return LastErrorOutcome();
   return {};
 }
 
