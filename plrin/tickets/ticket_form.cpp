@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/datetime.h"
@@ -19,6 +20,7 @@
 #include "plrin/frame/procedures.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/pick_ticket_print.h"
+#include "plrin/tickets/set_form.h"
 #include "plrin/tickets/ticket_common.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
@@ -43,21 +45,19 @@ struct LineRow {
   std::uint32_t assemblyId = 0;
 };
 
+// The default destination's field and prompt of each destination kind.
 constexpr const char* kDefaultFields[] = {"?INT:DefaultLocTo", "?INT:DefaultJobID", "?INT:DefaultEquipmentID",
                                           "?INT:DefaultAccount"};
+constexpr const char* kDefaultPrompts[] = {"Location ID:", "Job ID:", "Equipment ID:", "GL Account:"};
 
-class TicketForm : public ui::WindowManager {
+class TicketForm : public SetForm {
  public:
-  explicit TicketForm(const domain::TicketFileSet& set)
-      : WindowManager(std::string(set.ticketProcedure)), set_(set), files_(set) {}
+  explicit TicketForm(const domain::TicketFileSet& set) : SetForm(std::string(set.ticketProcedure), set) {}
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
     if (request() == ui::request::kInsert) {
-      if (files_.Headers().TryPrimeRecord() != data::Status::kOk) {
-        ui::Message(data::LastError().Message());
-        return Level::kFatal;
-      }
+      if (!PrimeNew(files_.Headers())) return Level::kFatal;
       header_ = {};
       header_.TicketID = files_.header().TicketID;
       header_.Date = core::Today();
@@ -72,10 +72,7 @@ class TicketForm : public ui::WindowManager {
     if (OpenWindow("UpdateINTicket") != Level::kBenign) return Level::kFatal;
     ui::Window& w = window();
     SetHelpTopic(WindowHelpTopic("Pick_Tickets", "in_inventory_insert_or_change_a_pick_ticket"));
-    w.title = std::string(request() == ui::request::kInsert   ? "Adding a Pick Ticket"
-                          : request() == ui::request::kChange ? "Changing a Pick Ticket"
-                                                              : "View Record") +
-              " in Batch (" + std::to_string(pd::INB.BatchID) + ") " + pd::INB.Description.str();
+    w.title = RequestTitle("Adding a Pick Ticket", "Changing a Pick Ticket") + InBatchText();
     if (set_.confirmCancel && env().Options().confirmCancel) confirmCancel_ = true;
     lineList_ = Id("?LIST");
     assemblyList_ = Id("?LIST:2");
@@ -102,10 +99,8 @@ class TicketForm : public ui::WindowManager {
       window().Ctl(noteList_).list = nullptr;
     }
     // A new ticket that was not saved takes its lines, assemblies and notes with it.
-    if (request() == ui::request::kInsert && !stored_ && response() != ui::response::kCompleted &&
-        header_.TicketID != 0) {
-      ShowOutcome(domain::CancelNewTicket(files_, header_.TicketID));
-      files_.Headers().CancelPrime();
+    if (InsertAbandoned() && !stored_ && header_.TicketID != 0) {
+      DiscardNew(domain::CancelNewTicket(files_, header_.TicketID), files_.Headers());
     }
     return WindowManager::Kill();
   }
@@ -141,14 +136,9 @@ class TicketForm : public ui::WindowManager {
     return WindowManager::TakeCloseEvent();
   }
 
-  Level TakeAccepted() override {
-    const int c = event().control;
+  Level Accepted(int c) override {
     ui::Window& w = window();
     const bool view = request() == ui::request::kView;
-    if (c == Id("?OK")) {
-      Ok();
-      return Level::kBenign;
-    }
     if (c == Id("?CANCEL")) {
       if (!confirmCancel_ || view ||
           ui::Message("Are you sure you want to cancel?", "Confirm Cancel", ui::MessageIcon::kQuestion, "&Yes|&No",
@@ -211,22 +201,9 @@ class TicketForm : public ui::WindowManager {
 
   void ShowDefaultField() {
     ui::Window& w = window();
-    const std::string type = header_.DefaultType.str();
-    const char* show = type == "Job"          ? "?INT:DefaultJobID"
-                       : type == "Equipment"  ? "?INT:DefaultEquipmentID"
-                       : type == "GL Account" ? "?INT:DefaultAccount"
-                                              : "?INT:DefaultLocTo";
-    for (const char* f : kDefaultFields) {
-      if (std::string(f) == show) {
-        w.Unhide(Id(f));
-      } else {
-        w.Hide(Id(f));
-      }
-    }
-    w.SetText(Id("?DefaultToPrompt"), type == "Job"          ? "Job ID:"
-                                      : type == "Equipment"  ? "Equipment ID:"
-                                      : type == "GL Account" ? "GL Account:"
-                                                             : "Location ID:");
+    const DestinationKind shown = DestinationOf(header_.DefaultType.str());
+    ShowDestinationControl(kDefaultFields, shown);
+    w.SetText(Id("?DefaultToPrompt"), kDefaultPrompts[shown]);
   }
 
   // Rebuilds the three lists and shows the tabs of the ticket's kind.
@@ -377,30 +354,18 @@ class TicketForm : public ui::WindowManager {
     return assemblies_[static_cast<std::size_t>(row - 1)].RecordID;
   }
 
-  void PrepareCall(int request) {
+  // Runs a form of the ticket's lines or assemblies with the header as on the form.
+  template <class F>
+  void CallForm(int request, F&& form) {
     window().UpdateAll();
     HeaderBuffer(set_) = header_;
-    env().SetRequest(request);
-    env().SetResponse(ui::response::kNone);
-  }
-
-  void EndCall() {
-    env().SetRequest(ui::request::kNone);
-    env().SetResponse(ui::response::kNone);
+    CallWithRequest(request, std::forward<F>(form));
     Refresh();
   }
 
   void RunLine(int request, std::uint32_t detailId) {
-    if (request == ui::request::kChange) {
-      std::optional<TicketLine> line = files_.FetchLine(detailId);
-      if (!line) return;
-      SetLineBuffer(set_, *line);
-    } else {
-      SetLineBuffer(set_, {});
-    }
-    PrepareCall(request);
-    RunLineForm(set_, false);
-    EndCall();
+    if (!LoadLine(request, detailId)) return;
+    CallForm(request, [this] { RunLineForm(set_, false); });
   }
 
   void RunAssembly(int request, std::uint32_t recordId) {
@@ -410,9 +375,7 @@ class TicketForm : public ui::WindowManager {
     } else {
       AssemblyBuffer(set_) = {};
     }
-    PrepareCall(request);
-    RunAssemblyForm(set_);
-    EndCall();
+    CallForm(request, [this] { RunAssemblyForm(set_); });
   }
 
   void ChangeLine() {
@@ -524,21 +487,12 @@ class TicketForm : public ui::WindowManager {
       }
     }
     pd::DECIMALVARIABLE = static_cast<long long>(header_.TicketID);
-    env().SetRequest(ui::request::kNone);
-    env().SetResponse(ui::response::kNone);
-    CallProcedure(set_.printProcedure);
-    env().SetResponse(ui::response::kNone);
+    CallWithRequest(ui::request::kNone, [this] { CallProcedure(set_.printProcedure); });
     Refresh();
   }
 
-  void Ok() {
+  void Ok() override {
     window().UpdateAll();
-    // View mode writes nothing.
-    if (request() == ui::request::kView) {
-      SetResponse(ui::response::kCancelled);
-      PostClose();
-      return;
-    }
     if (!Save()) return;
     SetResponse(ui::response::kCompleted);
     PostClose();
@@ -585,8 +539,6 @@ class TicketForm : public ui::WindowManager {
     return true;
   }
 
-  const domain::TicketFileSet& set_;
-  domain::TicketFiles files_;
   domain::TicketHeader header_;
   domain::TicketHeader opening_;
   std::optional<std::uint32_t> proposed_;
@@ -605,10 +557,7 @@ class TicketForm : public ui::WindowManager {
 
 }  // namespace
 
-void RunTicketForm(const domain::TicketFileSet& set) {
-  tickets::RegisterTicketWindows();
-  TicketForm(set).Run();
-}
+void RunTicketForm(const domain::TicketFileSet& set) { tickets::RunForm<TicketForm>(set); }
 
 void UpdateINTicket() { RunTicketForm(domain::FirstTicketSet()); }
 void UpdateINTickB() { RunTicketForm(domain::SecondTicketSet()); }
