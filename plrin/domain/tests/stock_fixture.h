@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/core/decimal.h"
 #include "platform/data/file_manager.h"
 #include "plrin/domain/stock/stock_invariant.h"
 #include "plrin/domain/tickets/file_set.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in::testing {
 
@@ -37,6 +39,9 @@ class StockTest : public ::testing::Test {
                  std::uint32_t nextPO = 0, const std::string& costing = "F");
   void AddNote(const std::string& file, const std::string& owner);
 
+  // The stock row of an item at a location and area (none when there is none).
+  static std::optional<plrdata::INITEMRecord> StockRow(const std::string& item, const std::string& location,
+                                                       const std::string& bin);
   core::Decimal Committed(const std::string& item, const std::string& location, const std::string& bin);
   bool StockRowExists(const std::string& item, const std::string& location, const std::string& bin);
   // The layer carrying a serial: its status letter and holding line (status "" and 0 when free).

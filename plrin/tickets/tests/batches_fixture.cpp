@@ -1,5 +1,7 @@
 #include "plrin/tickets/tests/batches_fixture.h"
 
+#include <optional>
+
 #include "platform/data/file_manager.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/frame/library.h"
@@ -137,13 +139,8 @@ std::vector<domain::TicketLine> BatchesTest::LinesOf(const domain::TicketFileSet
 }
 
 core::Decimal BatchesTest::OnHand(const std::string& item, const std::string& location, const std::string& bin) {
-  pd::INITEMRecord row;
-  data::FileManager file(pd::INITEMSchema(), row);
-  row.ItemID = item;
-  row.LocationID = location;
-  row.BinID = bin;
-  if (file.TryFetch("KeyItemLocBin") != Status::kOk) return core::Decimal(-999);
-  return row.Quantity;
+  const std::optional<pd::INITEMRecord> row = StockRow(item, location, bin);
+  return row ? core::Decimal(row->Quantity) : core::Decimal(-999);
 }
 
 pd::INMASTERRecord BatchesTest::Item(const std::string& id) {
