@@ -20,6 +20,7 @@
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/posting/handoff.h"
 #include "plrin/frame/frame.h"
+#include "plrin/frame/list_bands.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/access.h"
@@ -121,12 +122,10 @@ class AdjustmentList : public ui::WindowManager {
         const core::Decimal q = a.line->Quantity;
         r.cells[4].text = q.IsZero() ? std::string() : Num(q, "@n-14.2");
       }
-      if (rows_.rows.size() % 2 == 0) {
-        for (auto& cell : r.cells) cell.colours.bg = pd::GLO.LISTBOXGREENBAR;
-      }
       rows_.rows.push_back(std::move(r));
       if (a.header.TicketID == select) selected = static_cast<int>(rows_.rows.size());
     }
+    BandRows(rows_.rows, pd::GLO.LISTBOXGREENBAR);
     ui::Control& list = window().Ctl(list_);
     if (selected != 0) {
       list.selected = selected;

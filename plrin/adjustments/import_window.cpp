@@ -15,6 +15,7 @@
 #include "plrin/adjustments/adjustment_windows.h"
 #include "plrin/domain/import/import_run.h"
 #include "plrin/frame/frame.h"
+#include "plrin/frame/list_bands.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/ticket_common.h"
@@ -35,11 +36,7 @@ constexpr const char* kLockedSource = "*Transactions Exported from Pallaro";
 
 using Rows = ui::RowList;
 
-void GreenBar(std::vector<ui::ListRow>& rows) {
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (auto& cell : rows[r].cells) cell.colours.bg = r % 2 == 0 ? pd::GLO.LISTBOXGREENBAR : -1;
-  }
-}
+void GreenBar(std::vector<ui::ListRow>& rows) { BandRows(rows, pd::GLO.LISTBOXGREENBAR); }
 
 // The import module's shared values: the error list, the answer of BrowseErrQue and the field list
 // of the source form.

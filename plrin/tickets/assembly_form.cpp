@@ -10,6 +10,7 @@
 #include "platform/ui/window_manager.h"
 #include "plrin/domain/stock/stock_service.h"
 #include "plrin/frame/frame.h"
+#include "plrin/frame/list_bands.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/line_entry.h"
@@ -151,7 +152,6 @@ class AssemblyForm : public SetForm {
   void Refresh() {
     rows_.rows.clear();
     lines_ = files_.LinesOfAssembly(header_.RecordID);
-    const core::Colour greenBar = env().Options().listGreenBar;
     for (const TicketLine& l : lines_) {
       ui::ListRow r;
       r.cells.resize(4);
@@ -160,11 +160,9 @@ class AssemblyForm : public SetForm {
       r.cells[2].text = ui::FormatValue(core::Value(static_cast<const core::Decimal&>(l.Quantity)), "@n-11.2");
       r.cells[3].text =
           ui::FormatValue(core::Value(domain::ComponentExtQuantity(l, header_.Quantity)), "@n-11.2");
-      if (rows_.rows.size() % 2 == 0) {
-        for (auto& cell : r.cells) cell.colours.bg = greenBar;
-      }
       rows_.rows.push_back(std::move(r));
     }
+    BandRows(rows_.rows, env().Options().listGreenBar);
     ui::Control& list = window().Ctl(list_);
     if (list.selected > static_cast<int>(rows_.rows.size())) list.selected = static_cast<int>(rows_.rows.size());
     if (list.selected == 0 && !rows_.rows.empty()) list.selected = 1;

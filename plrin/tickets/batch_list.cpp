@@ -19,6 +19,7 @@
 #include "plrin/domain/batches/ticket_ops.h"
 #include "plrin/domain/posting/handoff.h"
 #include "plrin/frame/frame.h"
+#include "plrin/frame/list_bands.h"
 #include "plrin/frame/procedures.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
@@ -67,11 +68,7 @@ struct TicketRow {
 
 using Rows = ui::RowList;
 
-void GreenBar(std::vector<ui::ListRow>& rows) {
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (auto& cell : rows[r].cells) cell.colours.bg = r % 2 == 0 ? pd::GLO.LISTBOXGREENBAR : kNone;
-  }
-}
+void GreenBar(std::vector<ui::ListRow>& rows) { BandRows(rows, pd::GLO.LISTBOXGREENBAR); }
 
 std::string CountText(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " Record" : " Records");

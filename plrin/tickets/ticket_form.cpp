@@ -17,6 +17,7 @@
 #include "platform/ui/window_manager.h"
 #include "plrin/domain/tickets/purchase_orders.h"
 #include "plrin/frame/frame.h"
+#include "plrin/frame/list_bands.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/pick_ticket_print.h"
@@ -199,6 +200,12 @@ class TicketForm : public SetForm {
     if (!tags.erase(id)) tags.insert(id);
   }
 
+  // The tag column of a row: the mark and its icon.
+  static void MarkTag(ui::ListCell& cell, bool tagged) {
+    cell.text = tagged ? "*" : "";
+    cell.icon = tagged ? 2 : 1;
+  }
+
   void ShowDefaultField() {
     ui::Window& w = window();
     const DestinationKind shown = DestinationOf(header_.DefaultType.str());
@@ -209,12 +216,6 @@ class TicketForm : public SetForm {
   // Rebuilds the three lists and shows the tabs of the ticket's kind.
   void Refresh() {
     ui::Window& w = window();
-    const core::Colour greenBar = env().Options().listGreenBar;
-    auto band = [&](ui::ListRow& r, std::size_t n) {
-      if (n % 2 == 0) {
-        for (auto& cell : r.cells) cell.colours.bg = greenBar;
-      }
-    };
     auto text = [](const std::string& v, const char* pic) { return ui::FormatValue(core::Value(v), pic); };
     auto number = [](const core::Decimal& v, const char* pic) { return ui::FormatValue(core::Value(v), pic); };
 
@@ -225,15 +226,12 @@ class TicketForm : public SetForm {
       ItemFacts item = ReadItem(l.ItemID.str());
       ui::ListRow r;
       r.cells.resize(6);
-      const bool tagged = taggedLines_.count(l.DetailID) != 0;
-      r.cells[0].text = tagged ? "*" : "";
-      r.cells[0].icon = tagged ? 2 : 1;
+      MarkTag(r.cells[0], taggedLines_.count(l.DetailID) != 0);
       r.cells[1].text = text(l.ItemID.str(), "@s26");
       r.cells[2].text = text(item.description, "@s60");
       r.cells[3].text = number(l.ExtQuantity, "@n-17.4");
       r.cells[4].text = item.bundle ? std::string("Inventory") : core::Clip(l.LocationFrom.str()) + " " + l.BinFrom.str();
       r.cells[5].text = Destination(l);
-      band(r, lineRows_.rows.size());
       lineRows_.rows.push_back(std::move(r));
       lines_.push_back({0, l.DetailID, 0});
     }
@@ -247,7 +245,6 @@ class TicketForm : public SetForm {
       r.cells[3].text = number(a.Quantity, "@n-17.4");
       r.cells[4].text = core::Clip(a.Location.str()) + " " + a.Bin.str();
       r.cells[5].text = "Assembly";
-      band(r, lineRows_.rows.size());
       lineRows_.rows.push_back(std::move(r));
       lines_.push_back({1, 0, a.RecordID});
       if (a.Expanded == 0) continue;
@@ -259,7 +256,6 @@ class TicketForm : public SetForm {
         cr.cells[2].text = "  " + ReadItem(c.ItemID.str()).description;
         cr.cells[3].text = number(c.Quantity, "@n-17.4");
         cr.cells[4].text = core::Clip(c.LocationFrom.str()) + " " + c.BinFrom.str();
-        band(cr, lineRows_.rows.size());
         lineRows_.rows.push_back(std::move(cr));
         lines_.push_back({2, c.DetailID, a.RecordID});
       }
@@ -269,13 +265,10 @@ class TicketForm : public SetForm {
     for (const domain::AssemblyHeader& a : assemblies_) {
       ui::ListRow r;
       r.cells.resize(4);
-      const bool tagged = taggedAssemblies_.count(a.RecordID) != 0;
-      r.cells[0].text = tagged ? "*" : "";
-      r.cells[0].icon = tagged ? 2 : 1;
+      MarkTag(r.cells[0], taggedAssemblies_.count(a.RecordID) != 0);
       r.cells[1].text = text(a.ItemID.str(), "@s25");
       r.cells[2].text = text(ReadItem(a.ItemID.str()).description, "@s40");
       r.cells[3].text = number(a.Quantity, "@n-16.4");
-      band(r, assemblyRows_.rows.size());
       assemblyRows_.rows.push_back(std::move(r));
     }
 
@@ -291,11 +284,11 @@ class TicketForm : public SetForm {
         r.cells[0].text = ui::FormatValue(core::Value(static_cast<std::int64_t>(note.Date.value)), "@d1b");
         r.cells[1].text = note.Heading.str();
         r.cells[2].text = core::Sub(note.Note.str(), 1, 255);
-        band(r, noteRows_.rows.size());
         noteRows_.rows.push_back(std::move(r));
       }
     }
 
+    for (Rows* rows : {&lineRows_, &assemblyRows_, &noteRows_}) BandRows(rows->rows, env().Options().listGreenBar);
     for (int list : {lineList_, assemblyList_, noteList_}) {
       ui::Control& ctl = w.Ctl(list);
       const int count = ctl.list->RowCount();
