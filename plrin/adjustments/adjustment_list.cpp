@@ -20,13 +20,13 @@
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/posting/handoff.h"
 #include "plrin/frame/frame.h"
-#include "plrin/frame/list_bands.h"
+#include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/items/item_common.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/plrmisc.h"
-#include "suite/siblings/sendto.h"
 
 namespace plr::in {
 
@@ -249,17 +249,9 @@ class AdjustmentList : public ui::WindowManager {
 
   void SendTo() {
     if (rows_.rows.empty()) return;
-    siblings::SENDTOWINDOWPARAMETERSTYPE p;
-    p.HEADER = "Unposted Inventory Adjustments";
-    p.LISTWINDOW = &window();
-    p.LISTCONTROL = list_;
-    p.Q = &rows_;
-    p.SUBTOTALFONTFGCOLOR = 8388608;
-    p.TOTALFONTFGCOLOR = 8388608;
-    p.SUBTOTALFONTBGCOLOR = 12648447;
-    p.TOTALFONTBGCOLOR = 15790320;
-    p.FILENAME = core::Clip(pd::APPDATAFOLDER.str()) + "\\Brookfax\\Inventory Adjustment Batch";
-    siblings::SENDTO_WINDOW(p);
+    OpenListSendTo(window(), list_, &rows_,
+                   {"Unposted Inventory Adjustments", "",
+                    core::Clip(pd::APPDATAFOLDER.str()) + "\\Brookfax\\Inventory Adjustment Batch", 0, true});
   }
 
   void Training() {

@@ -15,7 +15,7 @@
 #include "plrin/adjustments/adjustment_windows.h"
 #include "plrin/domain/import/import_run.h"
 #include "plrin/frame/frame.h"
-#include "plrin/frame/list_bands.h"
+#include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/ticket_common.h"
@@ -151,11 +151,7 @@ class ImportWindow : public ui::WindowManager {
   }
 
  private:
-  const domain::ImportSource* Selected() {
-    const int s = window().Ctl(sources_).selected;
-    if (s < 1 || s > static_cast<int>(list_.size())) return nullptr;
-    return &list_[static_cast<std::size_t>(s - 1)];
-  }
+  const domain::ImportSource* Selected() { return SelectedEntry(window(), sources_, list_); }
 
   void LoadSources(std::uint32_t select) {
     list_ = domain::ImportSources();

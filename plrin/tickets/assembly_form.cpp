@@ -10,7 +10,7 @@
 #include "platform/ui/window_manager.h"
 #include "plrin/domain/stock/stock_service.h"
 #include "plrin/frame/frame.h"
-#include "plrin/frame/list_bands.h"
+#include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/line_entry.h"
@@ -170,9 +170,8 @@ class AssemblyForm : public SetForm {
   }
 
   std::uint32_t SelectedDetail() {
-    const int row = window().Ctl(list_).selected;
-    if (row < 1 || row > static_cast<int>(lines_.size())) return 0;
-    return lines_[static_cast<std::size_t>(row - 1)].DetailID;
+    const TicketLine* line = SelectedEntry(window(), list_, lines_);
+    return line != nullptr ? line->DetailID : 0;
   }
 
   void RunComponent(int request, std::uint32_t detailId) {

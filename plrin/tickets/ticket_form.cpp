@@ -17,7 +17,7 @@
 #include "platform/ui/window_manager.h"
 #include "plrin/domain/tickets/purchase_orders.h"
 #include "plrin/frame/frame.h"
-#include "plrin/frame/list_bands.h"
+#include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/pick_ticket_print.h"
@@ -335,16 +335,11 @@ class TicketForm : public SetForm {
     return {};
   }
 
-  const LineRow* SelectedLine() {
-    const int row = window().Ctl(lineList_).selected;
-    if (row < 1 || row > static_cast<int>(lines_.size())) return nullptr;
-    return &lines_[static_cast<std::size_t>(row - 1)];
-  }
+  const LineRow* SelectedLine() { return SelectedEntry(window(), lineList_, lines_); }
 
   std::uint32_t SelectedAssembly() {
-    const int row = window().Ctl(assemblyList_).selected;
-    if (row < 1 || row > static_cast<int>(assemblies_.size())) return 0;
-    return assemblies_[static_cast<std::size_t>(row - 1)].RecordID;
+    const domain::AssemblyHeader* a = SelectedEntry(window(), assemblyList_, assemblies_);
+    return a != nullptr ? a->RecordID : 0;
   }
 
   // Runs a form of the ticket's lines or assemblies with the header as on the form.
