@@ -346,56 +346,46 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
     out.outcome = NotStarted(tx);
     return out;
   }
+  // A failed step: the transaction rolls everything back and the outcome says why.
+  auto failed = [&out](TicketOutcome o) {
+    out.outcome = std::move(o);
+    return out;
+  };
   TicketHeader header = save.header;
   const std::uint32_t id = header.TicketID;
   const bool assemblies = header.Type == "A";
   int examined = 0, filled = 0;
-  auto tagged = [](const std::vector<std::uint32_t>& v, std::uint32_t x) {
-    return std::find(v.begin(), v.end(), x) != v.end();
+  // The filled flag a line or assembly is to have (tagged on the form), counted for the status.
+  auto fill = [&](const std::vector<std::uint32_t>& tags, std::uint32_t x) -> std::uint8_t {
+    const std::uint8_t want = std::find(tags.begin(), tags.end(), x) != tags.end() ? 1 : 0;
+    ++examined;
+    filled += want;
+    return want;
   };
   if (!assemblies) {
     for (const AssemblyHeader& a : files.AssembliesOf(id)) {
       for (const TicketLine& c : files.LinesOfAssembly(a.RecordID)) {
         TicketOutcome o = DeleteLineIn(files, c.DetailID);
-        if (!o.ok()) {
-          out.outcome = o;
-          return out;
-        }
+        if (!o.ok()) return failed(o);
       }
     }
     for (TicketLine l : files.LinesOfTicket(id)) {
-      const std::uint8_t want = tagged(save.filledLines, l.DetailID) ? 1 : 0;
-      ++examined;
-      filled += want;
+      const std::uint8_t want = fill(save.filledLines, l.DetailID);
       if (l.Filled == want) continue;
       l.Filled = want;
-      if (files.StoreLine(l) != Status::kOk) {
-        out.outcome = LastErrorOutcome();
-        return out;
-      }
+      if (files.StoreLine(l) != Status::kOk) return failed(LastErrorOutcome());
     }
   } else {
     for (const TicketLine& l : files.LinesOfTicket(id)) {
       TicketOutcome o = DeleteLineIn(files, l.DetailID);
-      if (!o.ok()) {
-        out.outcome = o;
-        return out;
-      }
+      if (!o.ok()) return failed(o);
     }
     for (AssemblyHeader a : files.AssembliesOf(id)) {
-      const std::uint8_t want = tagged(save.filledAssemblies, a.RecordID) ? 1 : 0;
-      ++examined;
-      filled += want;
+      const std::uint8_t want = fill(save.filledAssemblies, a.RecordID);
       if (a.Filled == want) continue;
-      if (files.FetchAssembly(a.RecordID) != Status::kOk) {
-        out.outcome = LastErrorOutcome();
-        return out;
-      }
+      if (files.FetchAssembly(a.RecordID) != Status::kOk) return failed(LastErrorOutcome());
       files.assembly().Filled = want;
-      if (files.Assemblies().TryUpdate() != Status::kOk) {
-        out.outcome = LastErrorOutcome();
-        return out;
-      }
+      if (files.Assemblies().TryUpdate() != Status::kOk) return failed(LastErrorOutcome());
     }
   }
   header.Status = static_cast<std::uint8_t>(examined > 0 && filled == examined ? 3 : filled > 0 ? 2 : 1);
@@ -403,8 +393,7 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
     NumberOutcome n = AssignTicketNumber(*save.proposedNumber, header.TicketNumber.str());
     if (!n.ok) {
       data::SetError(n.error);
-      out.outcome = LastErrorOutcome();
-      return out;
+      return failed(LastErrorOutcome());
     }
     header.TicketNumber = n.number;
     out.numberChangedFrom = n.changedFrom;
@@ -412,8 +401,7 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
   const bool stored = files.FetchHeader(id) == Status::kOk;
   files.header() = header;
   if ((stored ? files.Headers().TryUpdate() : files.Headers().TryInsert()) != Status::kOk) {
-    out.outcome = LastErrorOutcome();
-    return out;
+    return failed(LastErrorOutcome());
   }
   out.number = header.TicketNumber.str();
   out.outcome = Commit(tx);
