@@ -166,22 +166,28 @@ TicketOutcome SaveLine(TicketFiles& files, TicketLine& line, const std::string& 
   return o;
 }
 
-TicketOutcome DeleteLine(TicketFiles& files, std::uint32_t detailId) {
+namespace {
+
+// A write of its own: refused for a read-only user, else `step` in one transaction over the ticket
+// files, committed when it succeeds.
+template <class F>
+TicketOutcome WriteAlone(TicketFiles& files, F&& step) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
   if (!tx.Started()) return NotStarted(tx);
-  TicketOutcome o = DeleteLineIn(files, detailId);
+  TicketOutcome o = step();
   if (!o.ok()) return o;
   return Commit(tx);
 }
 
+}  // namespace
+
+TicketOutcome DeleteLine(TicketFiles& files, std::uint32_t detailId) {
+  return WriteAlone(files, [&] { return DeleteLineIn(files, detailId); });
+}
+
 TicketOutcome DeleteAssembly(TicketFiles& files, std::uint32_t recordId) {
-  if (auto refused = ReadOnlyRefusal()) return *refused;
-  data::Transaction tx(TxFiles(files), kTimeout);
-  if (!tx.Started()) return NotStarted(tx);
-  TicketOutcome o = DeleteAssemblyIn(files, recordId);
-  if (!o.ok()) return o;
-  return Commit(tx);
+  return WriteAlone(files, [&] { return DeleteAssemblyIn(files, recordId); });
 }
 
 TicketOutcome CancelNewTicket(TicketFiles& files, std::uint32_t ticketId) {
