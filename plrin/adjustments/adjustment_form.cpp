@@ -186,14 +186,12 @@ class AdjustmentForm : public SetForm {
       ShowItem(true);
     } else if (c == Id("?LookupItem")) {
       if (LookUpItem(line_.ItemID)) ShowItem(true);
-    } else if (c == Id("?INTD:LocationFrom")) {
-      if (!Validate(c, line_.LocationFrom.IsBlank() || LocationExists(line_.LocationFrom.str()),
-                    [this] { return LocationLookup(); })) {
+    } else if (c == Id("?INTD:LocationFrom") || c == Id("?LookupLocation")) {
+      if (!EnteredOrLookedUp(c, "?LookupLocation",
+                             line_.LocationFrom.IsBlank() || LocationExists(line_.LocationFrom.str()),
+                             [this] { return LocationLookup(); })) {
         return Level::kBenign;
       }
-      ShowPlace();
-    } else if (c == Id("?LookupLocation")) {
-      LocationLookup();
       ShowPlace();
     } else if (c == Id("?INTD:BinFrom") || c == Id("?LookupBin")) {
       if (c == Id("?LookupBin")) AreaLookup();
@@ -231,17 +229,16 @@ class AdjustmentForm : public SetForm {
       Total();
     } else if (c == Id("?INTD:ValueType")) {
       ShowOffset();
-    } else if (c == Id("?INTD:JobID")) {
-      if (!line_.JobID.IsBlank() && !JobExists(line_.JobID.str()) && !SearchJob()) {
+    } else if (c == Id("?INTD:JobID") || c == Id("?LookupJob")) {
+      // A typed text that is no job id is searched among the job names first.
+      if (c == Id("?INTD:JobID") && !line_.JobID.IsBlank() && !JobExists(line_.JobID.str()) && !SearchJob()) {
         w.Select(c);
         return Level::kBenign;
       }
-      if (!Validate(c, line_.JobID.IsBlank() || JobExists(line_.JobID.str()), [this] { return JobLookup(); })) {
+      if (!EnteredOrLookedUp(c, "?LookupJob", line_.JobID.IsBlank() || JobExists(line_.JobID.str()),
+                             [this] { return JobLookup(); })) {
         return Level::kBenign;
       }
-      ShowOffset();
-    } else if (c == Id("?LookupJob")) {
-      JobLookup();
       ShowOffset();
     } else if (c == Id("?INTD:CostCode") || c == Id("?LookupCostCode")) {
       if (c == Id("?LookupCostCode")) CostCodeLookup();
