@@ -114,6 +114,14 @@ void StockTest::SetSystem(std::uint8_t autoTicket, std::uint32_t nextTicket, std
   ASSERT_EQ(exists ? file.Update() : file.Insert(), Status::kOk) << data::LastError().Message();
 }
 
+void StockTest::AddComponent(const std::string& parent, const std::string& member, double quantity) {
+  InsertRow<pd::INASMBLYRecord>(pd::INASMBLYSchema(), [&](pd::INASMBLYRecord& row) {
+    row.ItemID = parent;
+    row.MemberItemID = member;
+    row.Quantity = quantity;
+  });
+}
+
 void StockTest::AddNote(const std::string& fileName, const std::string& owner) {
   pd::NOTESRecord row;
   data::FileManager file(pd::NOTESSchema(), row);
