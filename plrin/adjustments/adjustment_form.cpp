@@ -5,6 +5,7 @@
 // SaveAdjustment (serial row or reservation, line, header, activity record in one transaction);
 // Cancel writes nothing.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/picture.h"
@@ -19,12 +20,12 @@
 #include "plrin/frame/form_keys.h"
 #include "plrin/frame/text_case.h"
 #include "plrin/items/item_common.h"
+#include "plrin/tickets/line_entry.h"
+#include "plrin/tickets/set_form.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "suite/siblings/lookups_more.h"
-#include "suite/siblings/plrgl.h"
 
 namespace plr::in {
 
@@ -71,10 +72,10 @@ const OffsetControls kOffsets[] = {
 const char* const kChangeOrderControls[] = {"?ChangeOrderPrompt", "?INTD:ChangeOrder", "?LookupChangeOrder",
                                             "?LOC:ChangeOrderDescription"};
 
-class AdjustmentForm : public ui::WindowManager {
+class AdjustmentForm : public SetForm {
  public:
   explicit AdjustmentForm(const domain::TicketFileSet& set)
-      : WindowManager(set.index == 0 ? "UpdateINAdjust" : "UpdateINAdjustB"), set_(set), files_(set) {}
+      : SetForm(set.index == 0 ? "UpdateINAdjust" : "UpdateINAdjustB", set) {}
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
@@ -120,9 +121,7 @@ class AdjustmentForm : public ui::WindowManager {
     if (OpenWindow("UpdateINAdjust") != Level::kBenign) return Level::kFatal;
     ui::Window& w = window();
     SetHelpTopic(WindowHelpTopic("Adjustments", "in_adjustments_insert_or_change_and_adjustment"));
-    w.title = request() == ui::request::kInsert   ? "Adding an Adjustment"
-              : request() == ui::request::kChange ? "Changing an Adjustment"
-                                                  : "View Record";
+    w.title = RequestTitle("Adding an Adjustment", "Changing an Adjustment");
     AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
     // The history key copies these from the last adjustment this form saved on the thread.
     for (const char* c : {"?INTD:ItemID", "?INTD:LocationFrom", "?INTD:BinFrom", "?INTD:Quantity",
@@ -182,48 +181,28 @@ class AdjustmentForm : public ui::WindowManager {
     w.Bind("LOC:SerialPicker", ui::BindVar(serialPicker_));
   }
 
-  Level TakeAccepted() override {
-    const int c = event().control;
+  Level Accepted(int c) override {
     ui::Window& w = window();
     const bool view = request() == ui::request::kView;
-    if (c == Id("?OK")) {
-      if (view) {
-        SetResponse(ui::response::kCancelled);
-        PostClose();
-        return Level::kBenign;
-      }
-      Ok();
-      return Level::kBenign;
-    }
     const bool entering = !w.acceptAll && !view;
     if (!entering && c != Id("?CANCEL")) return WindowManager::TakeAccepted();
     if (c == Id("?FromTo")) {
       line_.Type = std::string(fromTo_ == "R" ? domain::kAdjustRemove : domain::kAdjustAdd);
       ShowDirection(true);
     } else if (c == Id("?INTD:ItemID")) {
-      if (!Validate(c, line_.ItemID.IsBlank() || ReadItem(line_.ItemID.str()).found, [this] {
-            pd::INM.ItemID = line_.ItemID;
-            if (!RunLookup("BrowseINMaster")) return false;
-            line_.ItemID = pd::INM.ItemID;
-            return true;
-          })) {
+      if (!Validate(c, line_.ItemID.IsBlank() || ReadItem(line_.ItemID.str()).found,
+                    [this] { return LookUpItem(line_.ItemID); })) {
         return Level::kBenign;
       }
       ShowItem(true);
     } else if (c == Id("?LookupItem")) {
-      pd::INM.ItemID = line_.ItemID;
-      if (RunLookup("BrowseINMaster")) {
-        line_.ItemID = pd::INM.ItemID;
-        ShowItem(true);
-      }
-    } else if (c == Id("?INTD:LocationFrom")) {
-      if (!Validate(c, line_.LocationFrom.IsBlank() || LocationExists(line_.LocationFrom.str()),
-                    [this] { return LocationLookup(); })) {
+      if (LookUpItem(line_.ItemID)) ShowItem(true);
+    } else if (c == Id("?INTD:LocationFrom") || c == Id("?LookupLocation")) {
+      if (!EnteredOrLookedUp(c, "?LookupLocation",
+                             line_.LocationFrom.IsBlank() || LocationExists(line_.LocationFrom.str()),
+                             [this] { return LocationLookup(); })) {
         return Level::kBenign;
       }
-      ShowPlace();
-    } else if (c == Id("?LookupLocation")) {
-      LocationLookup();
       ShowPlace();
     } else if (c == Id("?INTD:BinFrom") || c == Id("?LookupBin")) {
       if (c == Id("?LookupBin")) AreaLookup();
@@ -261,17 +240,16 @@ class AdjustmentForm : public ui::WindowManager {
       Total();
     } else if (c == Id("?INTD:ValueType")) {
       ShowOffset();
-    } else if (c == Id("?INTD:JobID")) {
-      if (!line_.JobID.IsBlank() && !JobExists(line_.JobID.str()) && !SearchJob()) {
+    } else if (c == Id("?INTD:JobID") || c == Id("?LookupJob")) {
+      // A typed text that is no job id is searched among the job names first.
+      if (c == Id("?INTD:JobID") && !line_.JobID.IsBlank() && !JobExists(line_.JobID.str()) && !SearchJob()) {
         w.Select(c);
         return Level::kBenign;
       }
-      if (!Validate(c, line_.JobID.IsBlank() || JobExists(line_.JobID.str()), [this] { return JobLookup(); })) {
+      if (!EnteredOrLookedUp(c, "?LookupJob", line_.JobID.IsBlank() || JobExists(line_.JobID.str()),
+                             [this] { return JobLookup(); })) {
         return Level::kBenign;
       }
-      ShowOffset();
-    } else if (c == Id("?LookupJob")) {
-      JobLookup();
       ShowOffset();
     } else if (c == Id("?INTD:CostCode") || c == Id("?LookupCostCode")) {
       if (c == Id("?LookupCostCode")) CostCodeLookup();
@@ -281,39 +259,24 @@ class AdjustmentForm : public ui::WindowManager {
     } else if (c == Id("?LookupChangeOrder")) {
       ChangeOrderLookup();
     } else if (c == Id("?INTD:Account") || c == Id("?LookupAccount")) {
-      if (c == Id("?LookupAccount") ||
-          (!line_.Account.IsBlank() && !AccountExists(line_.Account.str()))) {
-        pd::GLM.Account = line_.Account;
-        if (RunLookup(&siblings::BROWSEGLMASTER)) {
-          line_.Account = pd::GLM.Account;
-        } else if (c != Id("?LookupAccount")) {
-          w.Select(c);
-          return Level::kBenign;
-        }
+      if (!EnteredOrLookedUp(c, "?LookupAccount", line_.Account.IsBlank() || AccountExists(line_.Account.str()),
+                             [this] { return LookUpAccount(line_.Account); })) {
+        return Level::kBenign;
       }
       ShowOffset();
     } else if (c == Id("?INTD:EquipmentID") || c == Id("?LookupEquipment")) {
-      if (c == Id("?LookupEquipment") ||
-          (!line_.EquipmentID.IsBlank() && !EquipmentExists(line_.EquipmentID.str()))) {
-        pd::EQH.EquipmentID = line_.EquipmentID;
-        if (RunLookup(&siblings::BROWSEEQHEADER)) {
-          line_.EquipmentID = pd::EQH.EquipmentID;
-        } else if (c != Id("?LookupEquipment")) {
-          w.Select(c);
-          return Level::kBenign;
-        }
+      if (!EnteredOrLookedUp(c, "?LookupEquipment",
+                             line_.EquipmentID.IsBlank() || EquipmentExists(line_.EquipmentID.str()),
+                             [this] { return LookUpEquipment(line_.EquipmentID); })) {
+        return Level::kBenign;
       }
       ShowOffset();
     } else if (c == Id("?INTD:CostCategory") || c == Id("?LookupCategory")) {
       pd::EQUIPFIELD = line_.EquipmentID;
-      if (c == Id("?LookupCategory") || (!line_.CostCategory.IsBlank() && !CategoryOnFile())) {
-        pd::EQC.CostCategory = line_.CostCategory;
-        if (RunLookup(&siblings::BROWSEEQCOST)) {
-          line_.CostCategory = pd::EQC.CostCategory;
-        } else if (c != Id("?LookupCategory")) {
-          w.Select(c);
-          return Level::kBenign;
-        }
+      if (!EnteredOrLookedUp(c, "?LookupCategory", line_.CostCategory.IsBlank() || CategoryOnFile(), [this] {
+            return LookUpInto(line_.CostCategory, pd::EQC.CostCategory, &siblings::BROWSEEQCOST);
+          })) {
+        return Level::kBenign;
       }
       ShowOffset();
     } else if (c == Id("?SerialPicker")) {
@@ -527,48 +490,26 @@ class AdjustmentForm : public ui::WindowManager {
     w.Touch();
   }
 
-  // The lookup pattern: a value on file (or blank) passes; another opens the lookup; a cancelled
-  // lookup puts the focus back on the field.
+  // A value on file (or blank) passes; another opens the lookup (see KeepOrLookUp).
   template <class L>
   bool Validate(int control, bool onFile, L&& lookup) {
-    if (onFile) return true;
-    if (lookup()) {
-      window().Display();
-      return true;
-    }
-    window().Select(control);
-    return false;
+    return KeepOrLookUp(window(), control, onFile, std::forward<L>(lookup));
   }
 
-  bool LocationLookup() {
-    pd::INL.LocationID = line_.LocationFrom;
-    if (!RunLookup("BrowseINLoc")) return false;
-    line_.LocationFrom = pd::INL.LocationID;
+  // The field's lookup button opens the lookup; a typed value is validated as above.
+  template <class L>
+  bool EnteredOrLookedUp(int control, const char* button, bool onFile, L&& lookup) {
+    if (control != Id(button)) return Validate(control, onFile, std::forward<L>(lookup));
+    lookup();
     return true;
   }
 
-  bool AreaLookup() {
-    pd::JOBFIELD = line_.LocationFrom;
-    pd::REPORTFILTER = line_.ItemID.str();
-    pd::INBN.BinID = line_.BinFrom;
-    if (!RunLookup("BrowseINBinQ")) return false;
-    line_.BinFrom = pd::INBN.BinID;
-    return true;
-  }
-
-  bool JobLookup() {
-    pd::JCH.JobID = line_.JobID;
-    if (!RunLookup(&siblings::BROWSEJCHEADER)) return false;
-    line_.JobID = pd::JCH.JobID;
-    return true;
-  }
-
+  bool LocationLookup() { return LookUpLocation(line_.LocationFrom); }
+  bool AreaLookup() { return LookUpAreaWithStock(line_.LocationFrom, line_.BinFrom, line_.ItemID.str()); }
+  bool JobLookup() { return LookUpJob(line_.JobID); }
   bool CostCodeLookup() {
     pd::JOBFIELD = line_.JobID;
-    pd::JCC.CostCode = line_.CostCode;
-    if (!RunLookup(&siblings::BROWSEJCCOST)) return false;
-    line_.CostCode = pd::JCC.CostCode;
-    return true;
+    return LookUpInto(line_.CostCode, pd::JCC.CostCode, &siblings::BROWSEJCCOST);
   }
 
   // A typed text that is no job id: the jobs whose names contain it (second set: whose ids begin
@@ -696,7 +637,7 @@ class AdjustmentForm : public ui::WindowManager {
     }
   }
 
-  void Ok() {
+  void Ok() override {
     ui::Window& w = window();
     w.UpdateAll();
     if (RefuseReadOnly()) return;
@@ -753,8 +694,6 @@ class AdjustmentForm : public ui::WindowManager {
     PostClose();
   }
 
-  const domain::TicketFileSet& set_;
-  domain::TicketFiles files_;
   TicketLine line_;
   ItemFacts item_;
   char costing_ = ' ';

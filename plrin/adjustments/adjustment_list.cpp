@@ -20,14 +20,15 @@
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/posting/handoff.h"
 #include "plrin/frame/frame.h"
+#include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/queue_sort_header.h"
+#include "plrin/items/item_common.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/plrmisc.h"
-#include "suite/siblings/sendto.h"
 
 namespace plr::in {
 
@@ -130,12 +131,10 @@ class AdjustmentList : public ui::WindowManager {
         const core::Decimal q = a.line->Quantity;
         r.cells[4].text = q.IsZero() ? std::string() : Num(q, "@n-14.2");
       }
-      if (rows_.rows.size() % 2 == 0) {
-        for (auto& cell : r.cells) cell.colours.bg = pd::GLO.LISTBOXGREENBAR;
-      }
       rows_.rows.push_back(std::move(r));
       if (a.header.TicketID == select) selected = static_cast<int>(rows_.rows.size());
     }
+    BandRows(rows_.rows, pd::GLO.LISTBOXGREENBAR);
     ui::Control& list = window().Ctl(list_);
     if (selected != 0) {
       list.selected = selected;
@@ -259,18 +258,9 @@ class AdjustmentList : public ui::WindowManager {
 
   void SendTo() {
     if (rows_.rows.empty()) return;
-    siblings::SENDTOWINDOWPARAMETERSTYPE p;
-    p.HEADER = "Unposted Inventory Adjustments";
-    p.LISTWINDOW = &window();
-    p.LISTCONTROL = list_;
-    p.Q = &rows_;
-    p.SORTORDER = sort_.GetSortString();
-    p.SUBTOTALFONTFGCOLOR = 8388608;
-    p.TOTALFONTFGCOLOR = 8388608;
-    p.SUBTOTALFONTBGCOLOR = 12648447;
-    p.TOTALFONTBGCOLOR = 15790320;
-    p.FILENAME = core::Clip(pd::APPDATAFOLDER.str()) + "\\Brookfax\\Inventory Adjustment Batch";
-    siblings::SENDTO_WINDOW(p);
+    OpenListSendTo(window(), list_, &rows_,
+                   {"Unposted Inventory Adjustments", sort_.GetSortString(),
+                    core::Clip(pd::APPDATAFOLDER.str()) + "\\Brookfax\\Inventory Adjustment Batch", 0, true});
   }
 
   static core::Value RowValue(const domain::AdjustmentRow& a, std::string_view field) {

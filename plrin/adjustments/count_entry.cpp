@@ -14,6 +14,7 @@
 #include "plrin/adjustments/adjustment_windows.h"
 #include "plrin/domain/adjustments/count.h"
 #include "plrin/frame/frame.h"
+#include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/globals.h"
@@ -121,12 +122,7 @@ class CountList : public ui::WindowManager {
   const std::vector<domain::CountRow>& counts() const { return counts_; }
 
  private:
-  int Selected() { return window().Ctl(list_).selected; }
-  domain::CountRow* Current() {
-    const int s = Selected();
-    if (s < 1 || s > static_cast<int>(counts_.size())) return nullptr;
-    return &counts_[static_cast<std::size_t>(s - 1)];
-  }
+  domain::CountRow* Current() { return SelectedEntry(window(), list_, counts_); }
 
   void Show() {
     rows_.rows.clear();

@@ -15,6 +15,7 @@
 #include "plrin/adjustments/adjustment_windows.h"
 #include "plrin/domain/import/import_run.h"
 #include "plrin/frame/frame.h"
+#include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/frame/form_keys.h"
 #include "plrin/items/item_common.h"
@@ -36,11 +37,7 @@ constexpr const char* kLockedSource = "*Transactions Exported from Pallaro";
 
 using Rows = ui::RowList;
 
-void GreenBar(std::vector<ui::ListRow>& rows) {
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (auto& cell : rows[r].cells) cell.colours.bg = r % 2 == 0 ? pd::GLO.LISTBOXGREENBAR : -1;
-  }
-}
+void GreenBar(std::vector<ui::ListRow>& rows) { BandRows(rows, pd::GLO.LISTBOXGREENBAR); }
 
 // The import module's shared values: the error list, the answer of BrowseErrQue and the field list
 // of the source form.
@@ -155,11 +152,7 @@ class ImportWindow : public ui::WindowManager {
   }
 
  private:
-  const domain::ImportSource* Selected() {
-    const int s = window().Ctl(sources_).selected;
-    if (s < 1 || s > static_cast<int>(list_.size())) return nullptr;
-    return &list_[static_cast<std::size_t>(s - 1)];
-  }
+  const domain::ImportSource* Selected() { return SelectedEntry(window(), sources_, list_); }
 
   void LoadSources(std::uint32_t select) {
     list_ = domain::ImportSources();

@@ -10,11 +10,14 @@
 #include "platform/ui/window_manager.h"
 #include "plrin/domain/stock/stock_service.h"
 #include "plrin/frame/frame.h"
+#include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/frame/form_keys.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/queue_sort_header.h"
 #include "plrin/items/item_common.h"
+#include "plrin/tickets/line_entry.h"
+#include "plrin/tickets/set_form.h"
 #include "plrin/tickets/ticket_common.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
@@ -32,18 +35,14 @@ using ui::Level;
 
 using Rows = ui::RowList;
 
-class AssemblyForm : public ui::WindowManager {
+class AssemblyForm : public SetForm {
  public:
-  explicit AssemblyForm(const domain::TicketFileSet& set)
-      : WindowManager(std::string(set.assemblyProcedure)), set_(set), files_(set) {}
+  explicit AssemblyForm(const domain::TicketFileSet& set) : SetForm(std::string(set.assemblyProcedure), set) {}
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
     if (request() == ui::request::kInsert) {
-      if (files_.Assemblies().TryPrimeRecord() != data::Status::kOk) {
-        ui::Message(data::LastError().Message());
-        return Level::kFatal;
-      }
+      if (!PrimeNew(files_.Assemblies())) return Level::kFatal;
       header_ = {};
       header_.RecordID = files_.assembly().RecordID;
       header_.TicketID = HeaderBuffer(set_).TicketID;
@@ -55,11 +54,7 @@ class AssemblyForm : public ui::WindowManager {
     if (OpenWindow("UpdateINAsHd") != Level::kBenign) return Level::kFatal;
     ui::Window& w = window();
     SetHelpTopic(WindowHelpTopic("Pick_Tickets", "in_ipt_insert_or_change_a_pull_ticket_detail_line_item"));
-    const std::string batch = " in Batch (" + std::to_string(pd::INB.BatchID) + ") " + pd::INB.Description.str();
-    w.title = (request() == ui::request::kInsert   ? "Adding an Assembly Ticket"
-               : request() == ui::request::kChange ? "Changing an Assembly Ticket"
-                                                   : "View Record") +
-              batch;
+    w.title = RequestTitle("Adding an Assembly Ticket", "Changing an Assembly Ticket") + InBatchText();
     AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
     list_ = Id("?ComponentList");
     w.Ctl(list_).list = &rows_;
@@ -80,9 +75,8 @@ class AssemblyForm : public ui::WindowManager {
   Level Kill() override {
     if (HasWindow()) window().Ctl(list_).list = nullptr;
     // A new assembly that was not saved takes its generated and added component lines with it.
-    if (request() == ui::request::kInsert && response() != ui::response::kCompleted && header_.RecordID != 0) {
-      ShowOutcome(domain::DeleteAssembly(files_, header_.RecordID));
-      files_.Assemblies().CancelPrime();
+    if (InsertAbandoned() && header_.RecordID != 0) {
+      DiscardNew(domain::DeleteAssembly(files_, header_.RecordID), files_.Assemblies());
     }
     return WindowManager::Kill();
   }
@@ -97,22 +91,13 @@ class AssemblyForm : public ui::WindowManager {
     w.Bind("LOC:SerialNumber", ui::BindVar(serialNumber_));
   }
 
-  Level TakeAccepted() override {
-    const int c = event().control;
+  Level Accepted(int c) override {
     ui::Window& w = window();
     const bool view = request() == ui::request::kView;
-    if (c == Id("?OK")) {
-      Ok();
-      return Level::kBenign;
-    }
     if (c == Id("?INAH:ItemID") && !view) {
       ItemEntered();
     } else if (c == Id("?LookupItem") && !view) {
-      pd::INM.ItemID = header_.ItemID;
-      if (RunLookup("BrowseINMaster")) {
-        header_.ItemID = pd::INM.ItemID;
-        ItemEntered();
-      }
+      if (LookUpItem(header_.ItemID)) ItemEntered();
     } else if (c == Id("?INAH:Quantity")) {
       Refresh();
     } else if (c == Id("?INAH:Location") || c == Id("?INAH:Bin")) {
@@ -172,7 +157,6 @@ class AssemblyForm : public ui::WindowManager {
     rows_.rows.clear();
     lines_ = files_.LinesOfAssembly(header_.RecordID);
     sort_.SortRows(lines_, [this](const TicketLine& l, std::string_view field) { return LineValue(l, field); });
-    const core::Colour greenBar = env().Options().listGreenBar;
     for (const TicketLine& l : lines_) {
       ui::ListRow r;
       r.cells.resize(4);
@@ -181,11 +165,9 @@ class AssemblyForm : public ui::WindowManager {
       r.cells[2].text = ui::FormatValue(core::Value(static_cast<const core::Decimal&>(l.Quantity)), "@n-11.2");
       r.cells[3].text =
           ui::FormatValue(core::Value(domain::ComponentExtQuantity(l, header_.Quantity)), "@n-11.2");
-      if (rows_.rows.size() % 2 == 0) {
-        for (auto& cell : r.cells) cell.colours.bg = greenBar;
-      }
       rows_.rows.push_back(std::move(r));
     }
+    BandRows(rows_.rows, env().Options().listGreenBar);
     ui::Control& list = window().Ctl(list_);
     if (list.selected > static_cast<int>(rows_.rows.size())) list.selected = static_cast<int>(rows_.rows.size());
     if (list.selected == 0 && !rows_.rows.empty()) list.selected = 1;
@@ -214,28 +196,17 @@ class AssemblyForm : public ui::WindowManager {
   }
 
   std::uint32_t SelectedDetail() {
-    const int row = window().Ctl(list_).selected;
-    if (row < 1 || row > static_cast<int>(lines_.size())) return 0;
-    return lines_[static_cast<std::size_t>(row - 1)].DetailID;
+    const TicketLine* line = SelectedEntry(window(), list_, lines_);
+    return line != nullptr ? line->DetailID : 0;
   }
 
   void RunComponent(int request, std::uint32_t detailId) {
-    if (request == ui::request::kChange) {
-      std::optional<TicketLine> line = files_.FetchLine(detailId);
-      if (!line) return;
-      SetLineBuffer(set_, *line);
-    } else {
-      SetLineBuffer(set_, {});
-    }
+    if (!LoadLine(request, detailId)) return;
     // The component form extends by the quantity stored for this assembly (a new one: the form's).
     domain::AssemblyHeader& buffer = AssemblyBuffer(set_);
     buffer = header_;
     if (this->request() != ui::request::kInsert) buffer.Quantity = storedQuantity_;
-    env().SetRequest(request);
-    env().SetResponse(ui::response::kNone);
-    RunLineForm(set_, true);
-    env().SetRequest(ui::request::kNone);
-    env().SetResponse(ui::response::kNone);
+    CallWithRequest(request, [this] { RunLineForm(set_, true); });
     Refresh();
   }
 
@@ -251,14 +222,9 @@ class AssemblyForm : public ui::WindowManager {
     Refresh();
   }
 
-  void Ok() {
+  void Ok() override {
     ui::Window& w = window();
     w.UpdateAll();
-    if (request() == ui::request::kView) {
-      SetResponse(ui::response::kCancelled);
-      PostClose();
-      return;
-    }
     if (RefuseReadOnly()) return;
     if (header_.Quantity == core::Decimal(0)) {
       w.Select(Id("?INAH:Quantity"));
@@ -319,8 +285,6 @@ class AssemblyForm : public ui::WindowManager {
     PostClose();
   }
 
-  const domain::TicketFileSet& set_;
-  domain::TicketFiles files_;
   domain::AssemblyHeader header_;
   core::Decimal storedQuantity_;
   ItemFacts item_;
@@ -335,10 +299,7 @@ class AssemblyForm : public ui::WindowManager {
 
 }  // namespace
 
-void RunAssemblyForm(const domain::TicketFileSet& set) {
-  tickets::RegisterTicketWindows();
-  AssemblyForm(set).Run();
-}
+void RunAssemblyForm(const domain::TicketFileSet& set) { tickets::RunForm<AssemblyForm>(set); }
 
 void UpdateINAsHd() { RunAssemblyForm(domain::FirstTicketSet()); }
 void UpdateINAsHdB() { RunAssemblyForm(domain::SecondTicketSet()); }

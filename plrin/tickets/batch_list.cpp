@@ -19,9 +19,11 @@
 #include "plrin/domain/batches/ticket_ops.h"
 #include "plrin/domain/posting/handoff.h"
 #include "plrin/frame/frame.h"
+#include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/queue_sort_header.h"
+#include "plrin/items/item_common.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/plrmisc.h"
@@ -69,11 +71,7 @@ struct TicketRow {
 
 using Rows = ui::RowList;
 
-void GreenBar(std::vector<ui::ListRow>& rows) {
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (auto& cell : rows[r].cells) cell.colours.bg = r % 2 == 0 ? pd::GLO.LISTBOXGREENBAR : kNone;
-  }
-}
+void GreenBar(std::vector<ui::ListRow>& rows) { BandRows(rows, pd::GLO.LISTBOXGREENBAR); }
 
 std::string CountText(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " Record" : " Records");
@@ -212,19 +210,13 @@ class BatchListWindow : public ui::WindowManager {
   // --- rows ---
 
   std::uint16_t CurrentBatchId() {
-    const int s = window().Ctl(batchList_).selected;
-    if (s < 1 || s > static_cast<int>(shownBatches_.size())) return 0;
-    return shownBatches_[static_cast<std::size_t>(s - 1)].id;
+    const BatchRow* b = CurrentBatch();
+    return b != nullptr ? b->id : 0;
   }
-  const BatchRow* CurrentBatch() {
-    const int s = window().Ctl(batchList_).selected;
-    if (s < 1 || s > static_cast<int>(shownBatches_.size())) return nullptr;
-    return &shownBatches_[static_cast<std::size_t>(s - 1)];
-  }
+  const BatchRow* CurrentBatch() { return SelectedEntry(window(), batchList_, shownBatches_); }
   std::uint32_t CurrentTicketId() {
-    const int s = window().Ctl(ticketList_).selected;
-    if (s < 1 || s > static_cast<int>(tickets_.size())) return 0;
-    return tickets_[static_cast<std::size_t>(s - 1)].id;
+    const TicketRow* t = SelectedEntry(window(), ticketList_, tickets_);
+    return t != nullptr ? t->id : 0;
   }
   std::vector<std::uint16_t> ListedBatchIds() const {
     std::vector<std::uint16_t> ids;
@@ -816,18 +808,10 @@ class BatchListWindow : public ui::WindowManager {
   void SendTo() {
     const BatchRow* b = CurrentBatch();
     if (b == nullptr || tickets_.empty()) return;
-    siblings::SENDTOWINDOWPARAMETERSTYPE p;
-    p.HEADER = "Unposted Pick Tickets in Batch (" + std::to_string(b->id) + ") " + b->description;
-    p.LISTWINDOW = &window();
-    p.LISTCONTROL = ticketList_;
-    p.Q = &ticketRows_;
-    p.SORTORDER = ticketSort_.GetSortString();
-    p.SUBTOTALFONTFGCOLOR = 8388608;
-    p.TOTALFONTFGCOLOR = 8388608;
-    p.SUBTOTALFONTBGCOLOR = 12648447;
-    p.TOTALFONTBGCOLOR = 15790320;
-    p.FILENAME = core::Clip(pd::APPDATAFOLDER.str()) + "\\Brookfax\\Inventory Pick Ticket Batch";
-    siblings::SENDTO_WINDOW(p);
+    OpenListSendTo(window(), ticketList_, &ticketRows_,
+                   {"Unposted Pick Tickets in Batch (" + std::to_string(b->id) + ") " + b->description,
+                    ticketSort_.GetSortString(),
+                    core::Clip(pd::APPDATAFOLDER.str()) + "\\Brookfax\\Inventory Pick Ticket Batch", 0, true});
   }
 
   void Training() {

@@ -5,6 +5,7 @@
 // writes nothing.
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/data/file_manager.h"
@@ -15,13 +16,13 @@
 #include "plrin/frame/procedures.h"
 #include "plrin/frame/form_keys.h"
 #include "plrin/items/item_common.h"
+#include "plrin/tickets/line_entry.h"
+#include "plrin/tickets/set_form.h"
 #include "plrin/tickets/ticket_common.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "suite/siblings/lookups_more.h"
-#include "suite/siblings/plrgl.h"
 
 namespace plr::in {
 
@@ -34,13 +35,10 @@ using ui::Level;
 
 constexpr const char* kDestinationGroups[] = {"?LocationGroup", "?JobGroup", "?EquipmentGroup", "?AccountGroup"};
 
-class LineForm : public ui::WindowManager {
+class LineForm : public SetForm {
  public:
   LineForm(const domain::TicketFileSet& set, bool component)
-      : WindowManager(std::string(component ? set.componentProcedure : set.lineProcedure)),
-        set_(set),
-        component_(component),
-        files_(set) {}
+      : SetForm(std::string(component ? set.componentProcedure : set.lineProcedure), set), component_(component) {}
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
@@ -54,17 +52,8 @@ class LineForm : public ui::WindowManager {
     if (OpenWindow("UpdateINTkDet") != Level::kBenign) return Level::kFatal;
     ui::Window& w = window();
     SetHelpTopic(WindowHelpTopic("Pick_Tickets", "in_ipt_insert_or_change_a_pull_ticket_detail_line_item"));
-    switch (request()) {
-      case ui::request::kInsert:
-        w.title = component_ ? "Adding a Component" : "Adding Pick Ticket Detail";
-        break;
-      case ui::request::kChange:
-        w.title = component_ ? "Changing a Component" : "Changing Pick Ticket Detail";
-        break;
-      default:
-        w.title = "View Record";
-        break;
-    }
+    w.title = component_ ? RequestTitle("Adding a Component", "Changing a Component")
+                         : RequestTitle("Adding Pick Ticket Detail", "Changing Pick Ticket Detail");
     AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
     AddHistoryFields();
     keys_.Arm(Id("?OK"));
@@ -101,53 +90,34 @@ class LineForm : public ui::WindowManager {
     w.Bind("LOC:ManualCOGS", ui::BindVar(manualCogsBox_));
   }
 
-  Level TakeAccepted() override {
-    const int c = event().control;
+  Level Accepted(int c) override {
     ui::Window& w = window();
-    if (c == Id("?OK")) {
-      if (request() == ui::request::kView) {
-        SetResponse(ui::response::kCancelled);
-        PostClose();
-        return Level::kBenign;
-      }
-      Ok();
-      return Level::kBenign;
-    }
     // Lookups of values not on file run only while the user enters fields, not in OK's final pass.
     const bool entering = !w.acceptAll && request() != ui::request::kView;
     if (c == Id("?INTD:ItemID")) {
-      if (entering && !Validate(c, line_.ItemID, ReadItem(line_.ItemID.str()).found, [this] {
-            pd::INM.ItemID = line_.ItemID;
-            if (!RunLookup("BrowseINMaster")) return false;
-            line_.ItemID = pd::INM.ItemID;
-            return true;
-          })) {
+      if (entering && !Validate(c, line_.ItemID, ReadItem(line_.ItemID.str()).found,
+                                [this] { return LookUpItem(line_.ItemID); })) {
         return Level::kBenign;
       }
       ShowItem(true);
     } else if (c == Id("?LookupItem")) {
-      pd::INM.ItemID = line_.ItemID;
-      if (request() != ui::request::kView && RunLookup("BrowseINMaster")) {
-        line_.ItemID = pd::INM.ItemID;
-        ShowItem(true);
-      }
+      if (request() != ui::request::kView && LookUpItem(line_.ItemID)) ShowItem(true);
     } else if (c == Id("?INTD:LocationFrom")) {
       if (entering && !ValidateLocation(c, line_.LocationFrom)) return Level::kBenign;
       ShowSource();
       FillSerials();
     } else if (c == Id("?LookupLocationFrom") && request() != ui::request::kView) {
-      pd::INL.LocationID = line_.LocationFrom;
-      if (RunLookup("BrowseINLoc")) line_.LocationFrom = pd::INL.LocationID;
+      LookUpLocation(line_.LocationFrom);
       ShowSource();
       FillSerials();
     } else if (c == Id("?LookupBinFrom") && request() != ui::request::kView) {
-      if (AreaLookup(line_.LocationFrom, line_.BinFrom, true)) {
+      if (SourceAreaLookup()) {
         ShowSource();
         FillSerials();
       }
     } else if (c == Id("?INTD:BinFrom")) {
-      if (entering && !Validate(c, line_.BinFrom, AreaExists(line_.BinFrom.str()),
-                                [this] { return AreaLookup(line_.LocationFrom, line_.BinFrom, true); })) {
+      if (entering &&
+          !Validate(c, line_.BinFrom, AreaExists(line_.BinFrom.str()), [this] { return SourceAreaLookup(); })) {
         return Level::kBenign;
       }
       ShowSource();
@@ -248,17 +218,7 @@ class LineForm : public ui::WindowManager {
   void ShowDestination(bool chosen) {
     ui::Window& w = window();
     const std::string type = line_.Type.str();
-    const char* show = type == "Job"          ? "?JobGroup"
-                       : type == "Equipment"  ? "?EquipmentGroup"
-                       : type == "GL Account" ? "?AccountGroup"
-                                              : "?LocationGroup";
-    for (const char* g : kDestinationGroups) {
-      if (std::string(g) == show) {
-        w.Unhide(Id(g));
-      } else {
-        w.Hide(Id(g));
-      }
-    }
+    ShowDestinationControl(kDestinationGroups, DestinationOf(type));
     if (item_.bundle) {
       w.Unhide(Id("?BundleMovePrompt"));
     } else {
@@ -315,69 +275,36 @@ class LineForm : public ui::WindowManager {
     w.Touch();
   }
 
-  // The lookup pattern: a blank value or one on file passes; another opens the lookup, whose choice
-  // replaces it; a cancelled lookup puts the focus back on the field (false).
+  // A blank value or one on file passes; another opens the lookup (see KeepOrLookUp).
   template <class T, class L>
   bool Validate(int control, const T& value, bool onFile, L&& lookup) {
-    if (value.IsBlank() || onFile) return true;
-    if (lookup()) {
-      window().Display();
-      return true;
-    }
-    window().Select(control);
-    return false;
+    return KeepOrLookUp(window(), control, value.IsBlank() || onFile, std::forward<L>(lookup));
   }
 
   template <class T>
   bool ValidateLocation(int control, T& field) {
-    return Validate(control, field, LocationExists(field.str()), [&field] {
-      pd::INL.LocationID = field;
-      if (!RunLookup("BrowseINLoc")) return false;
-      field = pd::INL.LocationID;
-      return true;
-    });
+    return Validate(control, field, LocationExists(field.str()), [&field] { return LookUpLocation(field); });
   }
 
-  // The area lookup of a location; `withStock` shows the item's quantities in each area.
-  template <class L, class B>
-  bool AreaLookup(const L& location, B& bin, bool withStock) {
-    pd::JOBFIELD = location;
-    if (withStock) pd::REPORTFILTER = line_.ItemID.str();
-    pd::INBN.BinID = bin;
-    if (!RunLookup(withStock ? "BrowseINBinQ" : "BrowseINBin")) return false;
-    bin = pd::INBN.BinID;
-    return true;
-  }
+  // The areas of the source location, with the item's quantity in each.
+  bool SourceAreaLookup() { return LookUpAreaWithStock(line_.LocationFrom, line_.BinFrom, line_.ItemID.str()); }
 
   bool ValidateDestination(int c) {
     if (c == Id("?INTD:LocationTo")) return ValidateLocation(c, line_.LocationTo);
     if (c == Id("?INTD:BinTo")) {
       return Validate(c, line_.BinTo, AreaExists(line_.BinTo.str()),
-                      [this] { return AreaLookup(line_.LocationTo, line_.BinTo, false); });
+                      [this] { return LookUpArea(line_.LocationTo, line_.BinTo); });
     }
     if (c == Id("?INTD:JobID")) {
-      return Validate(c, line_.JobID, JobExists(line_.JobID.str()), [this] {
-        pd::JCH.JobID = line_.JobID;
-        if (!RunLookup(&siblings::BROWSEJCHEADER)) return false;
-        line_.JobID = pd::JCH.JobID;
-        return true;
-      });
+      return Validate(c, line_.JobID, JobExists(line_.JobID.str()), [this] { return LookUpJob(line_.JobID); });
     }
     if (c == Id("?INTD:EquipmentID")) {
-      return Validate(c, line_.EquipmentID, EquipmentExists(line_.EquipmentID.str()), [this] {
-        pd::EQH.EquipmentID = line_.EquipmentID;
-        if (!RunLookup(&siblings::BROWSEEQHEADER)) return false;
-        line_.EquipmentID = pd::EQH.EquipmentID;
-        return true;
-      });
+      return Validate(c, line_.EquipmentID, EquipmentExists(line_.EquipmentID.str()),
+                      [this] { return LookUpEquipment(line_.EquipmentID); });
     }
     if (c == Id("?INTD:Account")) {
-      return Validate(c, line_.Account, AccountExists(line_.Account.str()), [this] {
-        pd::GLM.Account = line_.Account;
-        if (!RunLookup(&siblings::BROWSEGLMASTER)) return false;
-        line_.Account = pd::GLM.Account;
-        return true;
-      });
+      return Validate(c, line_.Account, AccountExists(line_.Account.str()),
+                      [this] { return LookUpAccount(line_.Account); });
     }
     return true;
   }
@@ -420,7 +347,7 @@ class LineForm : public ui::WindowManager {
     }
   }
 
-  void Ok() {
+  void Ok() override {
     ui::Window& w = window();
     w.UpdateAll();
     if (RefuseReadOnly()) return;
@@ -478,9 +405,7 @@ class LineForm : public ui::WindowManager {
     PostClose();
   }
 
-  const domain::TicketFileSet& set_;
   bool component_;
-  domain::TicketFiles files_;
   TicketLine line_;
   ItemFacts item_;
   std::string openingItem_;
@@ -493,10 +418,7 @@ class LineForm : public ui::WindowManager {
 
 }  // namespace
 
-void RunLineForm(const domain::TicketFileSet& set, bool component) {
-  tickets::RegisterTicketWindows();
-  LineForm(set, component).Run();
-}
+void RunLineForm(const domain::TicketFileSet& set, bool component) { tickets::RunForm<LineForm>(set, component); }
 
 void UpdateINTkDet() { RunLineForm(domain::FirstTicketSet(), false); }
 void UpdateINTkDetB() { RunLineForm(domain::SecondTicketSet(), false); }

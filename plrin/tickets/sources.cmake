@@ -5,6 +5,7 @@ set(PLRIN_TICKETS_WIN_CPP "")
 plr_embed_text(PLRIN_TICKETS_WIN_CPP INPUT ${PLRIN_TICKETS_WIN} NAMESPACE plr::in CONSTANT k_tickets_windows)
 list(APPEND PLRIN_SOURCES
   ${PLRIN_TICKETS_DIR}/ticket_common.cpp
+  ${PLRIN_TICKETS_DIR}/set_form.cpp
   ${PLRIN_TICKETS_DIR}/line_form.cpp
   ${PLRIN_TICKETS_DIR}/assembly_form.cpp
   ${PLRIN_TICKETS_DIR}/ticket_form.cpp

@@ -9,6 +9,7 @@
 #include "platform/ui/window_def.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/tickets/set_form.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/schemas.h"
 
@@ -142,28 +143,13 @@ bool AccountExists(const std::string& account) {
 }
 
 bool RunLookup(void (*procedure)()) {
-  ui::Environment& env = ui::CurrentEnvironment();
-  env.SetRequest(ui::request::kSelect);
-  env.SetResponse(ui::response::kNone);
-  procedure();
-  const bool chosen = env.Response() == ui::response::kCompleted;
-  env.SetRequest(ui::request::kNone);
-  env.SetResponse(ui::response::kNone);
-  return chosen;
+  return CallWithRequest(ui::request::kSelect, procedure) == ui::response::kCompleted;
 }
 
 bool RunLookup(std::string_view procedure) {
-  ui::Environment& env = ui::CurrentEnvironment();
-  env.SetRequest(ui::request::kSelect);
-  env.SetResponse(ui::response::kNone);
-  if (!CallProcedure(procedure)) {
-    env.SetRequest(ui::request::kNone);
-    return false;
-  }
-  const bool chosen = env.Response() == ui::response::kCompleted;
-  env.SetRequest(ui::request::kNone);
-  env.SetResponse(ui::response::kNone);
-  return chosen;
+  bool found = false;
+  const int response = CallWithRequest(ui::request::kSelect, [&] { found = CallProcedure(procedure); });
+  return found && response == ui::response::kCompleted;
 }
 
 }  // namespace plr::in::tickets

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/datetime.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/window_manager.h"
 #include "plrin/domain/tickets/purchase_orders.h"
 #include "plrin/frame/frame.h"
+#include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/frame/form_keys.h"
 #include "plrin/frame/column_auto_sizer.h"
@@ -23,6 +25,7 @@
 #include "plrin/frame/text_case.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/pick_ticket_print.h"
+#include "plrin/tickets/set_form.h"
 #include "plrin/tickets/ticket_common.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
@@ -47,21 +50,19 @@ struct LineRow {
   std::uint32_t assemblyId = 0;
 };
 
+// The default destination's field and prompt of each destination kind.
 constexpr const char* kDefaultFields[] = {"?INT:DefaultLocTo", "?INT:DefaultJobID", "?INT:DefaultEquipmentID",
                                           "?INT:DefaultAccount"};
+constexpr const char* kDefaultPrompts[] = {"Location ID:", "Job ID:", "Equipment ID:", "GL Account:"};
 
-class TicketForm : public ui::WindowManager {
+class TicketForm : public SetForm {
  public:
-  explicit TicketForm(const domain::TicketFileSet& set)
-      : WindowManager(std::string(set.ticketProcedure)), set_(set), files_(set) {}
+  explicit TicketForm(const domain::TicketFileSet& set) : SetForm(std::string(set.ticketProcedure), set) {}
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
     if (request() == ui::request::kInsert) {
-      if (files_.Headers().TryPrimeRecord() != data::Status::kOk) {
-        ui::Message(data::LastError().Message());
-        return Level::kFatal;
-      }
+      if (!PrimeNew(files_.Headers())) return Level::kFatal;
       header_ = {};
       header_.TicketID = files_.header().TicketID;
       header_.Date = core::Today();
@@ -76,10 +77,7 @@ class TicketForm : public ui::WindowManager {
     if (OpenWindow("UpdateINTicket") != Level::kBenign) return Level::kFatal;
     ui::Window& w = window();
     SetHelpTopic(WindowHelpTopic("Pick_Tickets", "in_inventory_insert_or_change_a_pick_ticket"));
-    w.title = std::string(request() == ui::request::kInsert   ? "Adding a Pick Ticket"
-                          : request() == ui::request::kChange ? "Changing a Pick Ticket"
-                                                              : "View Record") +
-              " in Batch (" + std::to_string(pd::INB.BatchID) + ") " + pd::INB.Description.str();
+    w.title = RequestTitle("Adding a Pick Ticket", "Changing a Pick Ticket") + InBatchText();
     if (set_.confirmCancel && env().Options().confirmCancel) confirmCancel_ = true;
     lineList_ = Id("?LIST");
     assemblyList_ = Id("?LIST:2");
@@ -107,10 +105,8 @@ class TicketForm : public ui::WindowManager {
       window().Ctl(noteList_).list = nullptr;
     }
     // A new ticket that was not saved takes its lines, assemblies and notes with it.
-    if (request() == ui::request::kInsert && !stored_ && response() != ui::response::kCompleted &&
-        header_.TicketID != 0) {
-      ShowOutcome(domain::CancelNewTicket(files_, header_.TicketID));
-      files_.Headers().CancelPrime();
+    if (InsertAbandoned() && !stored_ && header_.TicketID != 0) {
+      DiscardNew(domain::CancelNewTicket(files_, header_.TicketID), files_.Headers());
     }
     return WindowManager::Kill();
   }
@@ -146,14 +142,9 @@ class TicketForm : public ui::WindowManager {
     return WindowManager::TakeCloseEvent();
   }
 
-  Level TakeAccepted() override {
-    const int c = event().control;
+  Level Accepted(int c) override {
     ui::Window& w = window();
     const bool view = request() == ui::request::kView;
-    if (c == Id("?OK")) {
-      Ok();
-      return Level::kBenign;
-    }
     if (c == Id("?CANCEL")) {
       if (!confirmCancel_ || view ||
           ui::Message("Are you sure you want to cancel?", "Confirm Cancel", ui::MessageIcon::kQuestion, "&Yes|&No",
@@ -214,35 +205,22 @@ class TicketForm : public ui::WindowManager {
     if (!tags.erase(id)) tags.insert(id);
   }
 
+  // The tag column of a row: the mark and its icon.
+  static void MarkTag(ui::ListCell& cell, bool tagged) {
+    cell.text = tagged ? "*" : "";
+    cell.icon = tagged ? 2 : 1;
+  }
+
   void ShowDefaultField() {
     ui::Window& w = window();
-    const std::string type = header_.DefaultType.str();
-    const char* show = type == "Job"          ? "?INT:DefaultJobID"
-                       : type == "Equipment"  ? "?INT:DefaultEquipmentID"
-                       : type == "GL Account" ? "?INT:DefaultAccount"
-                                              : "?INT:DefaultLocTo";
-    for (const char* f : kDefaultFields) {
-      if (std::string(f) == show) {
-        w.Unhide(Id(f));
-      } else {
-        w.Hide(Id(f));
-      }
-    }
-    w.SetText(Id("?DefaultToPrompt"), type == "Job"          ? "Job ID:"
-                                      : type == "Equipment"  ? "Equipment ID:"
-                                      : type == "GL Account" ? "GL Account:"
-                                                             : "Location ID:");
+    const DestinationKind shown = DestinationOf(header_.DefaultType.str());
+    ShowDestinationControl(kDefaultFields, shown);
+    w.SetText(Id("?DefaultToPrompt"), kDefaultPrompts[shown]);
   }
 
   // Rebuilds the three lists and shows the tabs of the ticket's kind.
   void Refresh() {
     ui::Window& w = window();
-    const core::Colour greenBar = env().Options().listGreenBar;
-    auto band = [&](ui::ListRow& r, std::size_t n) {
-      if (n % 2 == 0) {
-        for (auto& cell : r.cells) cell.colours.bg = greenBar;
-      }
-    };
     auto text = [](const std::string& v, const char* pic) { return ui::FormatValue(core::Value(v), pic); };
     auto number = [](const core::Decimal& v, const char* pic) { return ui::FormatValue(core::Value(v), pic); };
 
@@ -253,15 +231,12 @@ class TicketForm : public ui::WindowManager {
       ItemFacts item = ReadItem(l.ItemID.str());
       ui::ListRow r;
       r.cells.resize(6);
-      const bool tagged = taggedLines_.count(l.DetailID) != 0;
-      r.cells[0].text = tagged ? "*" : "";
-      r.cells[0].icon = tagged ? 2 : 1;
+      MarkTag(r.cells[0], taggedLines_.count(l.DetailID) != 0);
       r.cells[1].text = text(l.ItemID.str(), "@s26");
       r.cells[2].text = text(item.description, "@s60");
       r.cells[3].text = number(l.ExtQuantity, "@n-17.4");
       r.cells[4].text = item.bundle ? std::string("Inventory") : core::Clip(l.LocationFrom.str()) + " " + l.BinFrom.str();
       r.cells[5].text = Destination(l);
-      band(r, lineRows_.rows.size());
       lineRows_.rows.push_back(std::move(r));
       lines_.push_back({0, l.DetailID, 0});
     }
@@ -275,7 +250,6 @@ class TicketForm : public ui::WindowManager {
       r.cells[3].text = number(a.Quantity, "@n-17.4");
       r.cells[4].text = core::Clip(a.Location.str()) + " " + a.Bin.str();
       r.cells[5].text = "Assembly";
-      band(r, lineRows_.rows.size());
       lineRows_.rows.push_back(std::move(r));
       lines_.push_back({1, 0, a.RecordID});
       if (a.Expanded == 0) continue;
@@ -287,7 +261,6 @@ class TicketForm : public ui::WindowManager {
         cr.cells[2].text = "  " + ReadItem(c.ItemID.str()).description;
         cr.cells[3].text = number(c.Quantity, "@n-17.4");
         cr.cells[4].text = core::Clip(c.LocationFrom.str()) + " " + c.BinFrom.str();
-        band(cr, lineRows_.rows.size());
         lineRows_.rows.push_back(std::move(cr));
         lines_.push_back({2, c.DetailID, a.RecordID});
       }
@@ -298,13 +271,10 @@ class TicketForm : public ui::WindowManager {
     for (const domain::AssemblyHeader& a : assemblies_) {
       ui::ListRow r;
       r.cells.resize(4);
-      const bool tagged = taggedAssemblies_.count(a.RecordID) != 0;
-      r.cells[0].text = tagged ? "*" : "";
-      r.cells[0].icon = tagged ? 2 : 1;
+      MarkTag(r.cells[0], taggedAssemblies_.count(a.RecordID) != 0);
       r.cells[1].text = text(a.ItemID.str(), "@s25");
       r.cells[2].text = text(ReadItem(a.ItemID.str()).description, "@s40");
       r.cells[3].text = number(a.Quantity, "@n-16.4");
-      band(r, assemblyRows_.rows.size());
       assemblyRows_.rows.push_back(std::move(r));
     }
 
@@ -320,11 +290,11 @@ class TicketForm : public ui::WindowManager {
         r.cells[0].text = ui::FormatValue(core::Value(static_cast<std::int64_t>(note.Date.value)), "@d1b");
         r.cells[1].text = note.Heading.str();
         r.cells[2].text = core::Sub(note.Note.str(), 1, 255);
-        band(r, noteRows_.rows.size());
         noteRows_.rows.push_back(std::move(r));
       }
     }
 
+    for (Rows* rows : {&lineRows_, &assemblyRows_, &noteRows_}) BandRows(rows->rows, env().Options().listGreenBar);
     for (int list : {lineList_, assemblyList_, noteList_}) {
       ui::Control& ctl = w.Ctl(list);
       const int count = ctl.list->RowCount();
@@ -395,42 +365,25 @@ class TicketForm : public ui::WindowManager {
     return {};
   }
 
-  const LineRow* SelectedLine() {
-    const int row = window().Ctl(lineList_).selected;
-    if (row < 1 || row > static_cast<int>(lines_.size())) return nullptr;
-    return &lines_[static_cast<std::size_t>(row - 1)];
-  }
+  const LineRow* SelectedLine() { return SelectedEntry(window(), lineList_, lines_); }
 
   std::uint32_t SelectedAssembly() {
-    const int row = window().Ctl(assemblyList_).selected;
-    if (row < 1 || row > static_cast<int>(assemblies_.size())) return 0;
-    return assemblies_[static_cast<std::size_t>(row - 1)].RecordID;
+    const domain::AssemblyHeader* a = SelectedEntry(window(), assemblyList_, assemblies_);
+    return a != nullptr ? a->RecordID : 0;
   }
 
-  void PrepareCall(int request) {
+  // Runs a form of the ticket's lines or assemblies with the header as on the form.
+  template <class F>
+  void CallForm(int request, F&& form) {
     window().UpdateAll();
     HeaderBuffer(set_) = header_;
-    env().SetRequest(request);
-    env().SetResponse(ui::response::kNone);
-  }
-
-  void EndCall() {
-    env().SetRequest(ui::request::kNone);
-    env().SetResponse(ui::response::kNone);
+    CallWithRequest(request, std::forward<F>(form));
     Refresh();
   }
 
   void RunLine(int request, std::uint32_t detailId) {
-    if (request == ui::request::kChange) {
-      std::optional<TicketLine> line = files_.FetchLine(detailId);
-      if (!line) return;
-      SetLineBuffer(set_, *line);
-    } else {
-      SetLineBuffer(set_, {});
-    }
-    PrepareCall(request);
-    RunLineForm(set_, false);
-    EndCall();
+    if (!LoadLine(request, detailId)) return;
+    CallForm(request, [this] { RunLineForm(set_, false); });
   }
 
   void RunAssembly(int request, std::uint32_t recordId) {
@@ -440,9 +393,7 @@ class TicketForm : public ui::WindowManager {
     } else {
       AssemblyBuffer(set_) = {};
     }
-    PrepareCall(request);
-    RunAssemblyForm(set_);
-    EndCall();
+    CallForm(request, [this] { RunAssemblyForm(set_); });
   }
 
   void ChangeLine() {
@@ -554,21 +505,12 @@ class TicketForm : public ui::WindowManager {
       }
     }
     pd::DECIMALVARIABLE = static_cast<long long>(header_.TicketID);
-    env().SetRequest(ui::request::kNone);
-    env().SetResponse(ui::response::kNone);
-    CallProcedure(set_.printProcedure);
-    env().SetResponse(ui::response::kNone);
+    CallWithRequest(ui::request::kNone, [this] { CallProcedure(set_.printProcedure); });
     Refresh();
   }
 
-  void Ok() {
+  void Ok() override {
     window().UpdateAll();
-    // View mode writes nothing.
-    if (request() == ui::request::kView) {
-      SetResponse(ui::response::kCancelled);
-      PostClose();
-      return;
-    }
     if (!Save()) return;
     SetResponse(ui::response::kCompleted);
     SaveHistory();
@@ -616,8 +558,6 @@ class TicketForm : public ui::WindowManager {
     return true;
   }
 
-  const domain::TicketFileSet& set_;
-  domain::TicketFiles files_;
   domain::TicketHeader header_;
   domain::TicketHeader opening_;
   std::optional<std::uint32_t> proposed_;
@@ -640,10 +580,7 @@ class TicketForm : public ui::WindowManager {
 
 }  // namespace
 
-void RunTicketForm(const domain::TicketFileSet& set) {
-  tickets::RegisterTicketWindows();
-  TicketForm(set).Run();
-}
+void RunTicketForm(const domain::TicketFileSet& set) { tickets::RunForm<TicketForm>(set); }
 
 void UpdateINTicket() { RunTicketForm(domain::FirstTicketSet()); }
 void UpdateINTickB() { RunTicketForm(domain::SecondTicketSet()); }

@@ -51,6 +51,25 @@ class AdjustmentWindows : public TicketWindowsTest, public ::testing::WithParamI
     return domain::UnpostedAdjustments(files);
   }
 
+  // A removal from MAIN / A1 offset to account 1200, stored as the form's OK stores it; answers it as
+  // stored (its header in ticketId).
+  domain::AdjustmentEdit StoreRemoval(const std::string& item, int quantity, std::uint32_t serial = 0,
+                                      const std::string& description = "") {
+    domain::TicketFiles files(Set());
+    domain::AdjustmentEdit e;
+    EXPECT_TRUE(domain::CreateAdjustmentHeader(files, e.ticketId).ok());
+    e.addition = false;
+    e.line.ItemID = item;
+    e.line.LocationFrom = "MAIN";
+    e.line.BinFrom = "A1";
+    e.line.Quantity = quantity;
+    e.line.SerialID = serial;
+    e.line.Account = "1200";
+    e.description = description;
+    EXPECT_TRUE(domain::SaveAdjustment(files, e, true).ok());
+    return e;
+  }
+
   std::uint32_t saw_ = 0;
 };
 
@@ -312,19 +331,7 @@ TEST_P(AdjustmentWindows, ImportSourceFormRecallsTheSourceSavedLast) {
 using testlib::MemoryOutput;
 
 TEST_P(AdjustmentWindows, ProofListingPrintsTheListsSetAndRestoresThePreviewOption) {
-  domain::TicketFiles files(Set());
-  std::uint32_t id = 0;
-  ASSERT_TRUE(domain::CreateAdjustmentHeader(files, id).ok());
-  domain::AdjustmentEdit e;
-  e.ticketId = id;
-  e.addition = false;
-  e.line.ItemID = "BOLT";
-  e.line.LocationFrom = "MAIN";
-  e.line.BinFrom = "A1";
-  e.line.Quantity = 4;
-  e.line.Account = "1200";
-  e.description = "Scrap";
-  ASSERT_TRUE(domain::SaveAdjustment(files, e, true).ok());
+  StoreRemoval("BOLT", 4, 0, "Scrap");
   MemoryOutput out;
   report::ScopedReportOutput install(out);
   pd::GLO.PRINTPREVIEW = 1;
@@ -341,21 +348,10 @@ TEST_P(AdjustmentWindows, ProofListingPrintsTheListsSetAndRestoresThePreviewOpti
 }
 
 TEST_P(AdjustmentWindows, ADeleteRequestRemovesTheAdjustmentWithoutAWindow) {
-  domain::TicketFiles files(Set());
-  std::uint32_t id = 0;
-  ASSERT_TRUE(domain::CreateAdjustmentHeader(files, id).ok());
-  domain::AdjustmentEdit e;
-  e.ticketId = id;
-  e.addition = false;
-  e.line.ItemID = "SAW";
-  e.line.LocationFrom = "MAIN";
-  e.line.BinFrom = "A1";
-  e.line.Quantity = 1;
-  e.line.SerialID = saw_;
-  e.line.Account = "1200";
-  ASSERT_TRUE(domain::SaveAdjustment(files, e, true).ok());
+  const domain::AdjustmentEdit e = StoreRemoval("SAW", 1, saw_);
   EXPECT_EQ(LayerHolder(saw_).first, "T");
-  ASSERT_EQ(files.FetchHeader(id), data::Status::kOk);
+  domain::TicketFiles files(Set());
+  ASSERT_EQ(files.FetchHeader(e.ticketId), data::Status::kOk);
   tickets::HeaderBuffer(Set()) = files.header();
   tickets::SetLineBuffer(Set(), e.line);
   EXPECT_EQ(Call(GetParam() == 0 ? &UpdateINAdjust : &UpdateINAdjustB, ui::request::kDelete), 1);

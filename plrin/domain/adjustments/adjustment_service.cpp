@@ -17,27 +17,11 @@ namespace {
 
 constexpr auto kTimeout = std::chrono::milliseconds(5000);
 
-AdjustmentOutcome Failed() {
-  AdjustmentOutcome o;
-  o.kind = AdjustmentOutcome::kFailed;
-  o.error = data::LastError();
-  o.message = o.error.Message();
-  return o;
-}
-
 AdjustmentOutcome Refused(std::string title, std::string message) {
   AdjustmentOutcome o;
   o.kind = AdjustmentOutcome::kRefused;
   o.title = std::move(title);
   o.message = std::move(message);
-  return o;
-}
-
-AdjustmentOutcome NotStarted(const data::Transaction& tx) {
-  AdjustmentOutcome o;
-  o.kind = tx.StartStatus() == Status::kBusy ? AdjustmentOutcome::kBusy : AdjustmentOutcome::kFailed;
-  o.error = data::LastError();
-  o.message = o.error.Message();
   return o;
 }
 
@@ -111,14 +95,14 @@ std::optional<AdjustmentOutcome> SettleAdditionSerial(TicketLine& line, const st
     ser.SerialID = own;
     if (serials.TryFetch("KeySerialID") == Status::kOk) {
       ser.SerialNo = text;
-      if (serials.TryUpdate() != Status::kOk) return Failed();
+      if (serials.TryUpdate() != Status::kOk) return LastErrorOutcome();
       line.SerialID = own;
       return std::nullopt;
     }
   }
   serials.Clear();
   ser.SerialNo = text;
-  if (serials.TryInsert() != Status::kOk) return Failed();
+  if (serials.TryInsert() != Status::kOk) return LastErrorOutcome();
   line.SerialID = ser.SerialID;
   return std::nullopt;
 }
@@ -185,15 +169,15 @@ AdjustmentOutcome CreateAdjustmentHeader(TicketFiles& files, std::uint32_t& tick
   data::Transaction tx(TxFiles(files), kTimeout);
   if (!tx.Started()) return NotStarted(tx);
   files.Headers().Clear();
-  if (files.Headers().TryPrimeRecord() != Status::kOk) return Failed();
+  if (files.Headers().TryPrimeRecord() != Status::kOk) return LastErrorOutcome();
   TicketHeader& h = files.header();
   h.BatchID = pd::kAdjustmentBatchID;
   h.Posted = 0;
   h.UserID = pd::USERID.str();
   h.Date = core::Today();
-  if (files.Headers().TryInsert() != Status::kOk) return Failed();
+  if (files.Headers().TryInsert() != Status::kOk) return LastErrorOutcome();
   ticketId = h.TicketID;
-  if (tx.Commit() != Status::kOk) return Failed();
+  if (tx.Commit() != Status::kOk) return LastErrorOutcome();
   return {};
 }
 
@@ -214,7 +198,7 @@ AdjustmentOutcome SaveAdjustment(TicketFiles& files, AdjustmentEdit& edit, bool 
   line.TicketID = edit.ticketId;
   line.AssemblyID = 0;
   line.Source.Clear();
-  if (line.DetailID == 0 && files.PrimeLine(line) != Status::kOk) return Failed();
+  if (line.DetailID == 0 && files.PrimeLine(line) != Status::kOk) return LastErrorOutcome();
   std::optional<TicketLine> stored = isNew ? std::nullopt : files.FetchLine(line.DetailID);
   if (stored && !(stored->TicketID == edit.ticketId)) stored.reset();
 
@@ -243,7 +227,7 @@ AdjustmentOutcome SaveAdjustment(TicketFiles& files, AdjustmentEdit& edit, bool 
                        stored->SerialID == line.SerialID;
     if (!keeps) {
       StockResult r = ReleaseSerial(stored->ItemID.str(), stored->DetailID, stored->SerialID);
-      if (!r.ok()) return Failed();
+      if (!r.ok()) return LastErrorOutcome();
     }
   }
   if (serialized && edit.addition) {
@@ -253,22 +237,22 @@ AdjustmentOutcome SaveAdjustment(TicketFiles& files, AdjustmentEdit& edit, bool 
     if (r.kind == StockResult::kSerialHeld) {
       return Refused("Serial Number", "The serial number chosen is already reserved by another line.");
     }
-    if (!r.ok()) return Failed();
+    if (!r.ok()) return LastErrorOutcome();
   } else {
     line.SerialID = 0;
   }
   // A serial row this adjustment created and no longer names is removed with the change.
   if (std::uint32_t own = OwnSerialRow(stored); own != 0 && !(edit.addition && serialized && line.SerialID == own)) {
-    if (DeleteSerialRow(own) != Status::kOk) return Failed();
+    if (DeleteSerialRow(own) != Status::kOk) return LastErrorOutcome();
   }
 
-  if (files.StoreLine(line) != Status::kOk) return Failed();
-  if (files.FetchHeader(edit.ticketId) != Status::kOk) return Failed();
+  if (files.StoreLine(line) != Status::kOk) return LastErrorOutcome();
+  if (files.FetchHeader(edit.ticketId) != Status::kOk) return LastErrorOutcome();
   std::string description = edit.description;
   if (description.empty()) description = AdjustmentDescription("Adjustment - ", item);
   files.header().Description = description;
   files.header().Date = edit.date;
-  if (files.Headers().TryUpdate() != Status::kOk) return Failed();
+  if (files.Headers().TryUpdate() != Status::kOk) return LastErrorOutcome();
   const bool changed = !stored || !(stored->ItemID == line.ItemID) || !(stored->Type == line.Type) ||
                        !(static_cast<const core::Decimal&>(stored->Quantity) == line.Quantity) ||
                        !(stored->LocationTo == line.LocationTo) || !(stored->LocationFrom == line.LocationFrom) ||
@@ -277,7 +261,7 @@ AdjustmentOutcome SaveAdjustment(TicketFiles& files, AdjustmentEdit& edit, bool 
                        !(stored->Account == line.Account) || !(stored->JobID == line.JobID) ||
                        !(stored->CostCode == line.CostCode) || !(stored->EquipmentID == line.EquipmentID) ||
                        !(stored->CostCategory == line.CostCategory) || stored->SerialID != line.SerialID;
-  if (tx.Commit() != Status::kOk) return Failed();
+  if (tx.Commit() != Status::kOk) return LastErrorOutcome();
   edit.line = line;
   edit.description = description;
   if (isNew) {
@@ -294,9 +278,9 @@ AdjustmentOutcome DeleteAdjustment(TicketFiles& files, std::uint32_t ticketId) {
   if (!tx.Started()) return NotStarted(tx);
   std::string description;
   if (files.FetchHeader(ticketId) == Status::kOk) description = files.header().Description.str();
-  if (DeleteLinesOf(files, ticketId, true) != Status::kOk) return Failed();
-  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk) return Failed();
-  if (tx.Commit() != Status::kOk) return Failed();
+  if (DeleteLinesOf(files, ticketId, true) != Status::kOk) return LastErrorOutcome();
+  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk) return LastErrorOutcome();
+  if (tx.Commit() != Status::kOk) return LastErrorOutcome();
   LogAdjustmentActivity("Deleted adjustment: " + description);
   return {};
 }
@@ -305,9 +289,9 @@ AdjustmentOutcome DiscardNewAdjustment(TicketFiles& files, std::uint32_t ticketI
   if (ticketId == 0) return {};
   data::Transaction tx(TxFiles(files), kTimeout);
   if (!tx.Started()) return NotStarted(tx);
-  if (DeleteLinesOf(files, ticketId, true) != Status::kOk) return Failed();
-  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk) return Failed();
-  if (tx.Commit() != Status::kOk) return Failed();
+  if (DeleteLinesOf(files, ticketId, true) != Status::kOk) return LastErrorOutcome();
+  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk) return LastErrorOutcome();
+  if (tx.Commit() != Status::kOk) return LastErrorOutcome();
   return {};
 }
 

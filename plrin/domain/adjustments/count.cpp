@@ -188,13 +188,8 @@ AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<C
   if (auto refused = ReadOnlyRefusal()) return *refused;
   TicketFiles files(set);
   data::Transaction tx({files.Headers(), files.Lines()}, std::chrono::milliseconds(5000));
+  if (!tx.Started()) return NotStarted(tx);
   AdjustmentOutcome o;
-  if (!tx.Started()) {
-    o.kind = tx.StartStatus() == Status::kBusy ? AdjustmentOutcome::kBusy : AdjustmentOutcome::kFailed;
-    o.error = data::LastError();
-    o.message = o.error.Message();
-    return o;
-  }
   pd::INMASTERRecord item;
   data::FileManager items(pd::INMASTERSchema(), item, "INMaster");
   std::vector<std::size_t> done;
@@ -243,9 +238,8 @@ AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<C
     logged.push_back(h.Description.str());
   }
   if (tx.Commit() != Status::kOk) {
-    o.kind = AdjustmentOutcome::kFailed;
-    o.error = data::LastError();
-    o.message = o.error.Message() + "|No adjustments were created.";
+    o = LastErrorOutcome();
+    o.message += "|No adjustments were created.";
     return o;
   }
   for (std::size_t i : done) {

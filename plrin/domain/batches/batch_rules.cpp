@@ -8,14 +8,7 @@
 namespace plr::in::batches {
 
 bool HoldsUnposted(const TicketSet& set, std::uint16_t batchId) {
-  const TicketFiles f = Files(set);
-  f.headers.Clear();
-  f.header.BatchID = batchId;
-  f.headers.SetPrefix("KeyBatchID", 1);
-  while (f.headers.TryNext() == data::Status::kOk) {
-    if (f.header.Posted == 0) return true;
-  }
-  return false;
+  return !UnpostedTicketIds(set, batchId, 1).empty();
 }
 
 namespace pd = plr::plrdata;
@@ -43,17 +36,8 @@ std::uint32_t HighestSortID() {
 // Moves the unposted tickets of one set from batch `from` to `to`.
 void MoveTickets(const TicketSet& set, std::uint16_t from, std::uint16_t to) {
   TicketFiles f = Files(set);
-  std::vector<std::uint32_t> ids;
-  f.headers.Clear();
-  f.header.BatchID = from;
-  f.headers.SetPrefix("KeyBatchID", 1);
-  while (f.headers.TryNext() == Status::kOk) {
-    if (f.header.Posted == 0) ids.push_back(f.header.TicketID);
-  }
-  for (std::uint32_t id : ids) {
-    f.headers.Clear();
-    f.header.TicketID = id;
-    Check(f.headers.TryFetch("KeyTicketID"), std::string("Getting ") + f.headerLabel);
+  for (std::uint32_t id : UnpostedTicketIds(set, from)) {
+    FetchTicket(f, id);
     f.header.BatchID = to;
     Check(f.headers.TryUpdate(), std::string("Saving ") + f.headerLabel);
   }

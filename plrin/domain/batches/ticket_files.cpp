@@ -13,6 +13,24 @@ TicketFiles Files(const TicketSet& set) {
   return {pd::Access.INTICKB, pd::INTB, pd::Access.INASHDB, pd::INAHB, "INTickB", "INTkDetB", "INAsHdB"};
 }
 
+std::vector<std::uint32_t> UnpostedTicketIds(const TicketSet& set, std::uint16_t batchId, std::size_t most) {
+  const TicketFiles f = Files(set);
+  std::vector<std::uint32_t> ids;
+  f.headers.Clear();
+  f.header.BatchID = batchId;
+  f.headers.SetPrefix("KeyBatchID", 1);
+  while (ids.size() < most && f.headers.TryNext() == data::Status::kOk) {
+    if (f.header.Posted == 0) ids.push_back(f.header.TicketID);
+  }
+  return ids;
+}
+
+void FetchTicket(const TicketFiles& f, std::uint32_t ticketId) {
+  f.headers.Clear();
+  f.header.TicketID = ticketId;
+  Check(f.headers.TryFetch("KeyTicketID"), std::string("Getting ") + f.headerLabel);
+}
+
 void Fail(const std::string& actionAndFile) {
   const auto& e = data::LastError();
   std::string text = e.text.empty() ? std::string(data::ErrorText(e.code)) : e.text;

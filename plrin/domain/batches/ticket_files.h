@@ -3,9 +3,13 @@
 // each of them is written once for both sets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "plrin/domain/tickets/file_set.h"
 #include "suite/plrdata/access.h"
@@ -37,6 +41,33 @@ decltype(auto) WithLines(const TicketSet& set, F&& f) {
   return std::forward<F>(f)(plrdata::Access.INTKDETB, plrdata::INTDB);
 }
 
+// Calls each() for every line of a ticket (`key` "KeyTicketID") or of an assembly ("KeyAssemblyID")
+// `owner`, in key order, with the line in `line` (a line file and buffer from WithLines).
+template <class Line, class F>
+void ForEachLine(data::FileManager& lines, Line& line, std::string_view key, std::uint32_t owner, F&& each) {
+  lines.Clear();
+  if (key == "KeyTicketID") {
+    line.TicketID = owner;
+  } else {
+    line.AssemblyID = owner;
+  }
+  lines.SetPrefix(key, 1);
+  while (lines.TryNext() == data::Status::kOk) each();
+}
+
+// Calls each() for every assembly of a ticket, in key order, with the assembly in the set's buffer.
+template <class F>
+void ForEachAssembly(const TicketFiles& f, std::uint32_t ticketId, F&& each) {
+  f.assemblies.Clear();
+  f.assembly.TicketID = ticketId;
+  f.assemblies.SetPrefix("KeyTicketID", 1);
+  while (f.assemblies.TryNext() == data::Status::kOk) each();
+}
+
+// The tickets of the set in batch `batchId` that are not posted yet, in key order; at most `most`.
+std::vector<std::uint32_t> UnpostedTicketIds(const TicketSet& set, std::uint16_t batchId,
+                                             std::size_t most = std::numeric_limits<std::size_t>::max());
+
 // The owner name of a ticket's notes in NOTES ("INTicket" / "INTickB").
 inline const char* NotesOwner(const TicketSet& set) {
   return set.index == 0 ? "INTicket" : "INTickB";
@@ -51,6 +82,10 @@ struct StepFailure {
 [[noreturn]] void Fail(const std::string& actionAndFile);
 // Throws unless `s` is kOk.
 void Check(data::Status s, const std::string& actionAndFile);
+
+// Reads ticket `ticketId` into the set's header buffer; throws StepFailure ("... Getting INTicket")
+// when it cannot.
+void FetchTicket(const TicketFiles& f, std::uint32_t ticketId);
 
 // The outcome of an operation for the window: ok, or the one message that says why not.
 struct Outcome {

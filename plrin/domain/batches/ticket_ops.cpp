@@ -18,14 +18,7 @@ namespace {
 std::vector<std::uint32_t> LineIdsBy(const TicketSet& set, const char* key, std::uint32_t value) {
   return WithLines(set, [&](data::FileManager& lines, auto& line) {
     std::vector<std::uint32_t> ids;
-    lines.Clear();
-    if (std::string_view(key) == "KeyTicketID") {
-      line.TicketID = value;
-    } else {
-      line.AssemblyID = value;
-    }
-    lines.SetPrefix(key, 1);
-    while (lines.TryNext() == Status::kOk) ids.push_back(line.DetailID);
+    ForEachLine(lines, line, key, value, [&] { ids.push_back(line.DetailID); });
     return ids;
   });
 }
@@ -33,10 +26,7 @@ std::vector<std::uint32_t> LineIdsBy(const TicketSet& set, const char* key, std:
 std::vector<std::uint32_t> AssemblyIds(const TicketSet& set, std::uint32_t ticketId) {
   TicketFiles f = Files(set);
   std::vector<std::uint32_t> ids;
-  f.assemblies.Clear();
-  f.assembly.TicketID = ticketId;
-  f.assemblies.SetPrefix("KeyTicketID", 1);
-  while (f.assemblies.TryNext() == Status::kOk) ids.push_back(f.assembly.RecordID);
+  ForEachAssembly(f, ticketId, [&] { ids.push_back(f.assembly.RecordID); });
   return ids;
 }
 
@@ -81,9 +71,7 @@ void TakeBackTicket(const TicketSet& set, bool logActivity) {
     Check(pd::Access.NOTES.TryFetch("KeyRecordID"), "Getting Notes");
     Check(pd::Access.NOTES.TryDelete(), "Deleting Notes");
   }
-  f.headers.Clear();
-  f.header.TicketID = ticketId;
-  Check(f.headers.TryFetch("KeyTicketID"), std::string("Getting ") + f.headerLabel);
+  FetchTicket(f, ticketId);
   Check(f.headers.TryDelete(), std::string("Deleting ") + f.headerLabel);
   if (logActivity) LogActivity("Deleted pick ticket " + number);
 }
@@ -122,9 +110,7 @@ Outcome DeleteTicket(const TicketSet& set, std::uint32_t ticketId, bool logActiv
   if (!tx.Started()) return Outcome::Error(data::LastError().Message());
   TicketFiles f = Files(set);
   try {
-    f.headers.Clear();
-    f.header.TicketID = ticketId;
-    Check(f.headers.TryFetch("KeyTicketID"), std::string("Getting ") + f.headerLabel);
+    FetchTicket(f, ticketId);
     if (f.header.Posted != 0) return Outcome::Ok();
     TakeBackTicket(set, logActivity);
   } catch (const StepFailure& failure) {
@@ -135,14 +121,7 @@ Outcome DeleteTicket(const TicketSet& set, std::uint32_t ticketId, bool logActiv
 }
 
 Outcome DeleteBatchTickets(const TicketSet& set, std::uint16_t batchId, bool logActivity, int* deleted) {
-  TicketFiles f = Files(set);
-  std::vector<std::uint32_t> ids;
-  f.headers.Clear();
-  f.header.BatchID = batchId;
-  f.headers.SetPrefix("KeyBatchID", 1);
-  while (f.headers.TryNext() == Status::kOk) {
-    if (f.header.Posted == 0) ids.push_back(f.header.TicketID);
-  }
+  const std::vector<std::uint32_t> ids = UnpostedTicketIds(set, batchId);
   int count = 0;
   for (std::uint32_t id : ids) {
     Outcome o = DeleteTicket(set, id, logActivity);
@@ -162,9 +141,7 @@ Outcome MoveTickets(const TicketSet& set, const std::vector<std::uint32_t>& tick
   if (!tx.Started()) return Outcome::Error(data::LastError().Message());
   try {
     for (std::uint32_t id : ticketIds) {
-      f.headers.Clear();
-      f.header.TicketID = id;
-      Check(f.headers.TryFetch("KeyTicketID"), std::string("Getting ") + f.headerLabel);
+      FetchTicket(f, id);
       if (f.header.Posted != 0) continue;
       f.header.BatchID = targetBatch;
       Check(f.headers.TryUpdate(), std::string("Saving ") + f.headerLabel);
@@ -184,16 +161,12 @@ Outcome CopyTickets(const TicketSet& set, const std::vector<std::uint32_t>& tick
   std::vector<std::uint32_t> made;
   try {
     for (std::uint32_t id : ticketIds) {
-      f.headers.Clear();
-      f.header.TicketID = id;
-      Check(f.headers.TryFetch("KeyTicketID"), std::string("Getting ") + f.headerLabel);
+      FetchTicket(f, id);
       if (f.header.Posted != 0) continue;
       const std::vector<std::uint32_t> lines = LineIdsBy(set, "KeyTicketID", id);
       const std::vector<std::uint32_t> assemblies = AssemblyIds(set, id);
       const std::vector<std::uint32_t> notes = NoteIds(set, id);
-      f.headers.Clear();
-      f.header.TicketID = id;
-      Check(f.headers.TryFetch("KeyTicketID"), std::string("Getting ") + f.headerLabel);
+      FetchTicket(f, id);
       f.header.TicketID = 0;
       f.header.BatchID = targetBatch;
       Check(f.headers.TryInsert(), std::string("Inserting ") + f.headerLabel);

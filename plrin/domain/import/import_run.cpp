@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/data/transaction.h"
+#include "plrin/domain/items/lookups.h"
 #include "suite/plrdata/globals.h"
 
 namespace plr::in::domain {
@@ -93,24 +94,16 @@ class CompanyLookups : public ImportLookups {
     items_.emplace(item, found);
     return found;
   }
+  // Locations, areas, jobs, equipment and accounts through the domain's lookups (the values
+  // checked are never blank); every value is read once per run.
   bool LocationExists(const std::string& location) override {
-    return Cached(locations_, location, [&] {
-      locRec_.LocationID = location;
-      return locFile_.TryFetch("KeyLocationID") == Status::kOk;
-    });
+    return Cached(locations_, location, [&] { return LocationDescription(location).has_value(); });
   }
   bool AreaExists(const std::string& location, const std::string& area) override {
-    return Cached(areas_, location + '\x1f' + area, [&] {
-      binRec_.LocationID = location;
-      binRec_.BinID = area;
-      return binFile_.TryFetch("KeyLocBin") == Status::kOk;
-    });
+    return Cached(areas_, location + '\x1f' + area, [&] { return AreaDescription(location, area).has_value(); });
   }
   bool JobExists(const std::string& job) override {
-    return Cached(jobs_, job, [&] {
-      jobRec_.JobID = job;
-      return jobFile_.TryFetch("KeyJobID") == Status::kOk;
-    });
+    return Cached(jobs_, job, [&] { return JobDescription(job).has_value(); });
   }
   bool CostCodeExists(const std::string& job, const std::string& code) override {
     return Cached(codes_, job + '\x1f' + code, [&] {
@@ -120,10 +113,7 @@ class CompanyLookups : public ImportLookups {
     });
   }
   bool EquipmentExists(const std::string& equipment) override {
-    return Cached(equipment_, equipment, [&] {
-      eqRec_.EquipmentID = equipment;
-      return eqFile_.TryFetch("KeyEquipmentID") == Status::kOk;
-    });
+    return Cached(equipment_, equipment, [&] { return EquipmentDescription(equipment).has_value(); });
   }
   bool CategoryExists(const std::string& equipment, const std::string& category) override {
     return Cached(categories_, equipment + '\x1f' + category, [&] {
@@ -132,10 +122,7 @@ class CompanyLookups : public ImportLookups {
     });
   }
   bool AccountExists(const std::string& account) override {
-    return Cached(accounts_, account, [&] {
-      glRec_.Account = account;
-      return glFile_.TryFetch("KeyAccount") == Status::kOk;
-    });
+    return Cached(accounts_, account, [&] { return AccountDescription(account).has_value(); });
   }
 
  private:
@@ -150,20 +137,10 @@ class CompanyLookups : public ImportLookups {
 
   pd::INMASTERRecord itemRec_;
   data::FileManager itemFile_{pd::INMASTERSchema(), itemRec_, "INMaster"};
-  pd::INLOCRecord locRec_;
-  data::FileManager locFile_{pd::INLOCSchema(), locRec_, "INLoc"};
-  pd::INBINRecord binRec_;
-  data::FileManager binFile_{pd::INBINSchema(), binRec_, "INBin"};
-  pd::JCHEADERRecord jobRec_;
-  data::FileManager jobFile_{pd::JCHEADERSchema(), jobRec_, "JCHeader"};
   pd::JCCOSTRecord codeRec_;
   data::FileManager codeFile_{pd::JCCOSTSchema(), codeRec_, "JCCost"};
-  pd::EQHEADERRecord eqRec_;
-  data::FileManager eqFile_{pd::EQHEADERSchema(), eqRec_, "EQHeader"};
   pd::EQCOSTRecord catRec_;
   data::FileManager catFile_{pd::EQCOSTSchema(), catRec_, "EQCost"};
-  pd::GLMASTERRecord glRec_;
-  data::FileManager glFile_{pd::GLMASTERSchema(), glRec_, "GLMaster"};
   std::unordered_map<std::string, std::optional<Item>> items_;
   std::unordered_map<std::string, bool> locations_, areas_, jobs_, codes_, equipment_, categories_, accounts_;
 };
@@ -176,13 +153,8 @@ AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::
   if (auto refused = ReadOnlyRefusal()) return *refused;
   TicketFiles files(set);
   data::Transaction tx({files.Headers(), files.Lines()}, std::chrono::milliseconds(5000));
+  if (!tx.Started()) return NotStarted(tx);
   AdjustmentOutcome o;
-  if (!tx.Started()) {
-    o.kind = tx.StartStatus() == Status::kBusy ? AdjustmentOutcome::kBusy : AdjustmentOutcome::kFailed;
-    o.error = data::LastError();
-    o.message = o.error.Message();
-    return o;
-  }
   std::unordered_map<std::string, std::string> descriptions;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const ImportLine& in = lines[i];
@@ -236,9 +208,8 @@ AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::
     }
   }
   if (tx.Commit() != Status::kOk) {
-    o.kind = AdjustmentOutcome::kFailed;
-    o.error = data::LastError();
-    o.message = o.error.Message() + "|Nothing was imported.";
+    o = LastErrorOutcome();
+    o.message += "|Nothing was imported.";
     return o;
   }
   return o;

@@ -265,14 +265,7 @@ void WriteValued(data::FileManager& lines, Line& line, std::uint32_t detailId, c
 template <class Line>
 std::vector<Line> ReadLines(data::FileManager& lines, Line& line, const char* key, std::uint32_t value) {
   std::vector<Line> out;
-  lines.Clear();
-  if (std::string_view(key) == "KeyTicketID") {
-    line.TicketID = value;
-  } else {
-    line.AssemblyID = value;
-  }
-  lines.SetPrefix(key, 1);
-  while (lines.TryNext() == Status::kOk) out.push_back(line);
+  batches::ForEachLine(lines, line, key, value, [&] { out.push_back(line); });
   return out;
 }
 
@@ -336,10 +329,7 @@ template <class Line>
 void PostAssemblies(Context& c, data::FileManager& lines, Line& line, std::uint32_t ticketId) {
   batches::TicketFiles f = batches::Files(*c.set);
   std::vector<pd::INASHDRecord> assemblies;
-  f.assemblies.Clear();
-  f.assembly.TicketID = ticketId;
-  f.assemblies.SetPrefix("KeyTicketID", 1);
-  while (f.assemblies.TryNext() == Status::kOk) assemblies.push_back(f.assembly);
+  batches::ForEachAssembly(f, ticketId, [&] { assemblies.push_back(f.assembly); });
   for (const pd::INASHDRecord& a : assemblies) {
     Decimal total = 0;
     for (const Line& l : ReadLines(lines, line, "KeyAssemblyID", a.RecordID)) {
@@ -386,15 +376,10 @@ std::uint32_t NextJournal() {
 }
 
 std::vector<std::uint32_t> TicketsToPost(const TicketSet& set, const siblings::PostingRequest& r) {
-  batches::TicketFiles f = batches::Files(set);
   std::vector<std::uint32_t> ids;
   auto take = [&](std::uint16_t batch) {
-    f.headers.Clear();
-    f.header.BatchID = batch;
-    f.headers.SetPrefix("KeyBatchID", 1);
-    while (f.headers.TryNext() == Status::kOk) {
-      if (f.header.Posted == 0) ids.push_back(f.header.TicketID);
-    }
+    const std::vector<std::uint32_t> held = batches::UnpostedTicketIds(set, batch);
+    ids.insert(ids.end(), held.begin(), held.end());
   };
   if (r.type == pd::kPostAdjustments) {
     take(pd::kAdjustmentBatchID);
@@ -408,9 +393,7 @@ std::vector<std::uint32_t> TicketsToPost(const TicketSet& set, const siblings::P
 
 void PostTicket(Context& c, std::uint32_t ticketId, std::uint32_t journal, const char* source) {
   batches::TicketFiles f = batches::Files(*c.set);
-  f.headers.Clear();
-  f.header.TicketID = ticketId;
-  Check(f.headers.TryFetch("KeyTicketID"), std::string("Getting ") + f.headerLabel);
+  batches::FetchTicket(f, ticketId);
   const bool assemblies = f.header.Type == core::Text<1>("A");
   auto& trans = pd::Access.GLTRANS;
   trans.Clear();
@@ -425,9 +408,7 @@ void PostTicket(Context& c, std::uint32_t ticketId, std::uint32_t journal, const
     if (assemblies) PostAssemblies(c, lines, line, ticketId);
     PostDirectLines(c, lines, line, direct, source);
   });
-  f.headers.Clear();
-  f.header.TicketID = ticketId;
-  Check(f.headers.TryFetch("KeyTicketID"), std::string("Getting ") + f.headerLabel);
+  batches::FetchTicket(f, ticketId);
   f.header.Posted = 1;
   f.header.FiscalPeriod = c.period;
   f.header.PeriodText = c.periodText;

@@ -21,14 +21,6 @@ class PurchaseOrdersTest : public StockTest {
     r.AssemblyType = "B";
     ASSERT_EQ(f.Update(), data::Status::kOk);
   }
-  void Component(const std::string& parent, const std::string& member, double qty) {
-    pd::INASMBLYRecord r;
-    data::FileManager f(pd::INASMBLYSchema(), r);
-    r.ItemID = parent;
-    r.MemberItemID = member;
-    r.Quantity = qty;
-    ASSERT_EQ(f.Insert(), data::Status::kOk);
-  }
   void Vendor(std::uint32_t id) {
     pd::APVENDORRecord r;
     data::FileManager f(pd::APVENDORSchema(), r);
@@ -68,10 +60,10 @@ TEST_F(PurchaseOrdersTest, ThreeLevelBundleWithAZeroFactorOrdersTheRestInOneTran
   AddItem("BOLT");
   AddItem("PIPE");
   AddItem("GLUE");
-  Component("TOP", "MID", 2);
-  Component("TOP", "PIPE", 1);
-  Component("MID", "BOLT", 3);
-  Component("MID", "GLUE", 1);
+  AddComponent("TOP", "MID", 2);
+  AddComponent("TOP", "PIPE", 1);
+  AddComponent("MID", "BOLT", 3);
+  AddComponent("MID", "GLUE", 1);
   VendorPrice("BOLT", 10, 1, "BOX", 12, "6");      // boxes of 12
   VendorPrice("BOLT", 20, 1, "EA", 1, "1");        // same priority, later row: not chosen
   VendorPrice("PIPE", 20, 1, "EA", 0, "2.5");      // same unit: the factor does not matter

@@ -114,6 +114,14 @@ void StockTest::SetSystem(std::uint8_t autoTicket, std::uint32_t nextTicket, std
   ASSERT_EQ(exists ? file.Update() : file.Insert(), Status::kOk) << data::LastError().Message();
 }
 
+void StockTest::AddComponent(const std::string& parent, const std::string& member, double quantity) {
+  InsertRow<pd::INASMBLYRecord>(pd::INASMBLYSchema(), [&](pd::INASMBLYRecord& row) {
+    row.ItemID = parent;
+    row.MemberItemID = member;
+    row.Quantity = quantity;
+  });
+}
+
 void StockTest::AddNote(const std::string& fileName, const std::string& owner) {
   pd::NOTESRecord row;
   data::FileManager file(pd::NOTESSchema(), row);
@@ -123,23 +131,24 @@ void StockTest::AddNote(const std::string& fileName, const std::string& owner) {
   ASSERT_EQ(file.Insert(), Status::kOk) << data::LastError().Message();
 }
 
-core::Decimal StockTest::Committed(const std::string& item, const std::string& location, const std::string& bin) {
+std::optional<pd::INITEMRecord> StockTest::StockRow(const std::string& item, const std::string& location,
+                                                    const std::string& bin) {
   pd::INITEMRecord row;
   data::FileManager file(pd::INITEMSchema(), row);
   row.ItemID = item;
   row.LocationID = location;
   row.BinID = bin;
-  if (file.TryFetch("KeyItemLocBin") != Status::kOk) return core::Decimal(-999);
-  return row.Committed;
+  if (file.TryFetch("KeyItemLocBin") != Status::kOk) return std::nullopt;
+  return row;
+}
+
+core::Decimal StockTest::Committed(const std::string& item, const std::string& location, const std::string& bin) {
+  const std::optional<pd::INITEMRecord> row = StockRow(item, location, bin);
+  return row ? core::Decimal(row->Committed) : core::Decimal(-999);
 }
 
 bool StockTest::StockRowExists(const std::string& item, const std::string& location, const std::string& bin) {
-  pd::INITEMRecord row;
-  data::FileManager file(pd::INITEMSchema(), row);
-  row.ItemID = item;
-  row.LocationID = location;
-  row.BinID = bin;
-  return file.TryFetch("KeyItemLocBin") == Status::kOk;
+  return StockRow(item, location, bin).has_value();
 }
 
 std::pair<std::string, std::uint32_t> StockTest::LayerHolder(std::uint32_t serialId) {

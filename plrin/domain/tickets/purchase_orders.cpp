@@ -173,11 +173,15 @@ OrdersOutcome CreatePurchaseOrders(const OrderPlan& plan) {
 
   data::Transaction tx({orders, lines, items}, std::chrono::milliseconds(5000));
   if (!tx.Started()) {
-    out.outcome.kind = tx.StartStatus() == Status::kBusy ? TicketOutcome::kBusy : TicketOutcome::kFailed;
-    out.outcome.error = data::LastError();
-    out.outcome.message = out.outcome.error.Message();
+    out.outcome = NotStarted(tx);
     return out;
   }
+  // A failed step: nothing is kept (the transaction rolls back), so no order is answered.
+  auto failed = [&out](std::string_view step) {
+    out.outcome = Failure(step);
+    out.orderIds.clear();
+    return out;
+  };
   user.UserID = pd::USERID;
   std::string orderedBy;
   if (users.TryFetch("KeyUserID") == Status::kOk) {
@@ -195,9 +199,7 @@ OrdersOutcome CreatePurchaseOrders(const OrderPlan& plan) {
       NumberOutcome number = TakePONumber();
       if (!number.ok) {
         data::SetError(number.error);
-        out.outcome = Failure(" Saving Systems");
-        out.orderIds.clear();
-        return out;
+        return failed(" Saving Systems");
       }
       pom.PONumber = number.number;
       pom.OrderedBy = orderedBy;
@@ -205,11 +207,7 @@ OrdersOutcome CreatePurchaseOrders(const OrderPlan& plan) {
       pom.PODate = now.date;
       pom.OrderFlag1 = 1;
       pom.OrderFlag2 = 1;
-      if (orders.TryInsert() != Status::kOk) {
-        out.outcome = Failure(" Inserting POMaster");
-        out.orderIds.clear();
-        return out;
-      }
+      if (orders.TryInsert() != Status::kOk) return failed(" Inserting POMaster");
       out.orderIds.push_back(pom.POID);
       currentVendor = n.vendorId;
       haveOrder = true;
@@ -219,11 +217,7 @@ OrdersOutcome CreatePurchaseOrders(const OrderPlan& plan) {
     pod.POID = pom.POID;
     pod.ItemID = n.itemId;
     item.ItemID = n.itemId;
-    if (items.TryFetch("KeyItemID") != Status::kOk) {
-      out.outcome = Failure(" Getting INMaster");
-      out.orderIds.clear();
-      return out;
-    }
+    if (items.TryFetch("KeyItemID") != Status::kOk) return failed(" Getting INMaster");
     pod.Description = item.Description.str();
     vendor.ItemID = n.itemId;
     vendor.VendorID = n.vendorId;
@@ -244,28 +238,13 @@ OrdersOutcome CreatePurchaseOrders(const OrderPlan& plan) {
     item.OnOrder = static_cast<const core::Decimal&>(item.OnOrder) + n.quantity;
     item.ModifyDate = now.date;
     item.ModifyTime = now.time;
-    if (items.TryUpdate() != Status::kOk) {
-      out.outcome = Failure(" Saving INMaster");
-      out.orderIds.clear();
-      return out;
-    }
-    if (lines.TryInsert() != Status::kOk) {
-      out.outcome = Failure(" Inserting PODetail");
-      out.orderIds.clear();
-      return out;
-    }
+    if (items.TryUpdate() != Status::kOk) return failed(" Saving INMaster");
+    if (lines.TryInsert() != Status::kOk) return failed(" Inserting PODetail");
     pom.Total = static_cast<const core::Decimal&>(pom.Total) + pod.ExtPrice;
     pom.OpenTotal = static_cast<const core::Decimal&>(pom.OpenTotal) + pod.OpenAmount;
-    if (orders.TryUpdate() != Status::kOk) {
-      out.outcome = Failure(" Updating POMaster");
-      out.orderIds.clear();
-      return out;
-    }
+    if (orders.TryUpdate() != Status::kOk) return failed(" Updating POMaster");
   }
-  if (tx.Commit() != Status::kOk) {
-    out.outcome = Failure(" Committing");
-    out.orderIds.clear();
-  }
+  if (tx.Commit() != Status::kOk) return failed(" Committing");
   return out;
 }
 

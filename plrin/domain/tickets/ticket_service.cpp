@@ -16,22 +16,6 @@ namespace {
 
 constexpr auto kTimeout = std::chrono::milliseconds(5000);
 
-TicketOutcome Busy(const data::Transaction& tx) {
-  TicketOutcome o;
-  o.kind = tx.StartStatus() == Status::kBusy ? TicketOutcome::kBusy : TicketOutcome::kFailed;
-  o.error = data::LastError();
-  o.message = o.error.Message();
-  return o;
-}
-
-TicketOutcome Failed() {
-  TicketOutcome o;
-  o.kind = TicketOutcome::kFailed;
-  o.error = data::LastError();
-  o.message = o.error.Message();
-  return o;
-}
-
 TicketOutcome FromStock(const StockResult& r, const std::string& serialText) {
   if (r.kind == StockResult::kSerialHeld) {
     TicketOutcome o;
@@ -48,7 +32,7 @@ TicketOutcome FromStock(const StockResult& r, const std::string& serialText) {
 }
 
 TicketOutcome Commit(data::Transaction& tx) {
-  if (tx.Commit() != Status::kOk) return Failed();
+  if (tx.Commit() != Status::kOk) return LastErrorOutcome();
   return {};
 }
 
@@ -79,7 +63,7 @@ TicketOutcome DeleteLineIn(TicketFiles& files, std::uint32_t detailId) {
   if (!stored) return {};
   StockResult r = MoveHold(HoldIfCommitting(files, stored), std::nullopt, LineLetter(*stored));
   if (!r.ok()) return FromStock(r, {});
-  if (files.DeleteLineRow(detailId) != Status::kOk) return Failed();
+  if (files.DeleteLineRow(detailId) != Status::kOk) return LastErrorOutcome();
   return {};
 }
 
@@ -88,7 +72,7 @@ TicketOutcome DeleteAssemblyIn(TicketFiles& files, std::uint32_t recordId) {
     TicketOutcome o = DeleteLineIn(files, c.DetailID);
     if (!o.ok()) return o;
   }
-  if (files.FetchAssembly(recordId) == Status::kOk && files.Assemblies().TryDelete() != Status::kOk) return Failed();
+  if (files.FetchAssembly(recordId) == Status::kOk && files.Assemblies().TryDelete() != Status::kOk) return LastErrorOutcome();
   return {};
 }
 
@@ -126,6 +110,20 @@ std::optional<TicketOutcome> ReadOnlyRefusal() {
   return o;
 }
 
+TicketOutcome LastErrorOutcome() {
+  TicketOutcome o;
+  o.kind = TicketOutcome::kFailed;
+  o.error = data::LastError();
+  o.message = o.error.Message();
+  return o;
+}
+
+TicketOutcome NotStarted(const data::Transaction& tx) {
+  TicketOutcome o = LastErrorOutcome();
+  if (tx.StartStatus() == Status::kBusy) o.kind = TicketOutcome::kBusy;
+  return o;
+}
+
 char LineLetter(const TicketLine& line) {
   return line.AssemblyID != 0 ? kComponentLineLetter : kTicketLineLetter;
 }
@@ -142,9 +140,9 @@ LineHold HoldOf(const TicketLine& line) {
 TicketOutcome SaveLine(TicketFiles& files, TicketLine& line, const std::string& serialText) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
-  if (!tx.Started()) return Busy(tx);
+  if (!tx.Started()) return NotStarted(tx);
   TicketLine edited = line;
-  if (line.DetailID == 0 && files.PrimeLine(edited) != Status::kOk) return Failed();
+  if (line.DetailID == 0 && files.PrimeLine(edited) != Status::kOk) return LastErrorOutcome();
   std::optional<TicketLine> stored = files.FetchLine(edited.DetailID);
   if (!serialText.empty()) {
     data::ErrorState error;
@@ -162,34 +160,40 @@ TicketOutcome SaveLine(TicketFiles& files, TicketLine& line, const std::string& 
   }
   StockResult r = MoveHold(HoldIfCommitting(files, stored), HoldIfCommitting(files, edited), LineLetter(edited));
   if (!r.ok()) return FromStock(r, serialText);
-  if (files.StoreLine(edited) != Status::kOk) return Failed();
+  if (files.StoreLine(edited) != Status::kOk) return LastErrorOutcome();
   TicketOutcome o = Commit(tx);
   if (o.ok()) line = edited;
   return o;
 }
 
-TicketOutcome DeleteLine(TicketFiles& files, std::uint32_t detailId) {
+namespace {
+
+// A write of its own: refused for a read-only user, else `step` in one transaction over the ticket
+// files, committed when it succeeds.
+template <class F>
+TicketOutcome WriteAlone(TicketFiles& files, F&& step) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
-  if (!tx.Started()) return Busy(tx);
-  TicketOutcome o = DeleteLineIn(files, detailId);
+  if (!tx.Started()) return NotStarted(tx);
+  TicketOutcome o = step();
   if (!o.ok()) return o;
   return Commit(tx);
 }
 
+}  // namespace
+
+TicketOutcome DeleteLine(TicketFiles& files, std::uint32_t detailId) {
+  return WriteAlone(files, [&] { return DeleteLineIn(files, detailId); });
+}
+
 TicketOutcome DeleteAssembly(TicketFiles& files, std::uint32_t recordId) {
-  if (auto refused = ReadOnlyRefusal()) return *refused;
-  data::Transaction tx(TxFiles(files), kTimeout);
-  if (!tx.Started()) return Busy(tx);
-  TicketOutcome o = DeleteAssemblyIn(files, recordId);
-  if (!o.ok()) return o;
-  return Commit(tx);
+  return WriteAlone(files, [&] { return DeleteAssemblyIn(files, recordId); });
 }
 
 TicketOutcome CancelNewTicket(TicketFiles& files, std::uint32_t ticketId) {
   if (ticketId == 0) return {};
   data::Transaction tx(TxFiles(files), kTimeout);
-  if (!tx.Started()) return Busy(tx);
+  if (!tx.Started()) return NotStarted(tx);
   for (const TicketLine& l : files.LinesOfTicket(ticketId)) {
     TicketOutcome o = DeleteLineIn(files, l.DetailID);
     if (!o.ok()) return o;
@@ -207,9 +211,9 @@ TicketOutcome CancelNewTicket(TicketFiles& files, std::uint32_t ticketId) {
     while (notes.TryNext() == Status::kOk) rows.push_back(notes.CurrentRowId());
   }
   for (std::int64_t row : rows) {
-    if (notes.Reget(row) != Status::kOk || notes.TryDelete() != Status::kOk) return Failed();
+    if (notes.Reget(row) != Status::kOk || notes.TryDelete() != Status::kOk) return LastErrorOutcome();
   }
-  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk) return Failed();
+  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk) return LastErrorOutcome();
   return Commit(tx);
 }
 
@@ -223,16 +227,16 @@ core::Decimal ComponentExtQuantity(const TicketLine& component, const core::Deci
 TicketOutcome SetAssemblyQuantity(TicketFiles& files, std::uint32_t recordId, const core::Decimal& quantity) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
-  if (!tx.Started()) return Busy(tx);
-  if (files.FetchAssembly(recordId) != Status::kOk) return Failed();
+  if (!tx.Started()) return NotStarted(tx);
+  if (files.FetchAssembly(recordId) != Status::kOk) return LastErrorOutcome();
   files.assembly().Quantity = quantity;
-  if (files.Assemblies().TryUpdate() != Status::kOk) return Failed();
+  if (files.Assemblies().TryUpdate() != Status::kOk) return LastErrorOutcome();
   for (TicketLine c : files.LinesOfAssembly(recordId)) {
     LineHold before = HoldOf(c);
     c.ExtQuantity = ComponentExtQuantity(c, quantity);
     StockResult r = MoveHold(before, HoldOf(c), kComponentLineLetter);
     if (!r.ok()) return FromStock(r, {});
-    if (files.StoreLine(c) != Status::kOk) return Failed();
+    if (files.StoreLine(c) != Status::kOk) return LastErrorOutcome();
   }
   return Commit(tx);
 }
@@ -240,7 +244,7 @@ TicketOutcome SetAssemblyQuantity(TicketFiles& files, std::uint32_t recordId, co
 TicketOutcome GenerateComponents(TicketFiles& files, const AssemblyHeader& header) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
-  if (!tx.Started()) return Busy(tx);
+  if (!tx.Started()) return NotStarted(tx);
   if (!files.LinesOfAssembly(header.RecordID).empty()) return {};
   pd::INASMBLYRecord part;
   data::FileManager parts(pd::INASMBLYSchema(), part, "INAsmbly");
@@ -274,10 +278,10 @@ TicketOutcome GenerateComponents(TicketFiles& files, const AssemblyHeader& heade
     }
     for (int i = 0; i < count; ++i) {
       TicketLine l = line;
-      if (files.PrimeLine(l) != Status::kOk) return Failed();
+      if (files.PrimeLine(l) != Status::kOk) return LastErrorOutcome();
       StockResult moved = MoveHold(std::nullopt, HoldOf(l), kComponentLineLetter);
       if (!moved.ok()) return FromStock(moved, {});
-      if (files.StoreLine(l) != Status::kOk) return Failed();
+      if (files.StoreLine(l) != Status::kOk) return LastErrorOutcome();
     }
   }
   return Commit(tx);
@@ -286,7 +290,7 @@ TicketOutcome GenerateComponents(TicketFiles& files, const AssemblyHeader& heade
 TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std::string& serialText) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
-  if (!tx.Started()) return Busy(tx);
+  if (!tx.Started()) return NotStarted(tx);
   AssemblyHeader edited = header;
   edited.SerialID = 0;
   if (IsSerialized(edited.ItemID.str()) && !serialText.empty()) {
@@ -315,13 +319,13 @@ TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std
     } else {
       serials.Clear();
       ser.SerialNo = serialText;
-      if (serials.TryInsert() != Status::kOk) return Failed();
+      if (serials.TryInsert() != Status::kOk) return LastErrorOutcome();
       edited.SerialID = ser.SerialID;
     }
   }
   const bool stored = files.FetchAssembly(edited.RecordID) == Status::kOk;
   files.assembly() = edited;
-  if ((stored ? files.Assemblies().TryUpdate() : files.Assemblies().TryInsert()) != Status::kOk) return Failed();
+  if ((stored ? files.Assemblies().TryUpdate() : files.Assemblies().TryInsert()) != Status::kOk) return LastErrorOutcome();
   edited.RecordID = files.assembly().RecordID;
   for (TicketLine c : files.LinesOfAssembly(edited.RecordID)) {
     const core::Decimal ext = ComponentExtQuantity(c, edited.Quantity);
@@ -330,7 +334,7 @@ TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std
     c.ExtQuantity = ext;
     StockResult r = MoveHold(before, HoldIfCommitting(files, c), kComponentLineLetter);
     if (!r.ok()) return FromStock(r, {});
-    if (files.StoreLine(c) != Status::kOk) return Failed();
+    if (files.StoreLine(c) != Status::kOk) return LastErrorOutcome();
   }
   TicketOutcome o = Commit(tx);
   if (o.ok()) header = edited;
@@ -345,59 +349,49 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
   }
   data::Transaction tx(TxFiles(files), kTimeout);
   if (!tx.Started()) {
-    out.outcome = Busy(tx);
+    out.outcome = NotStarted(tx);
     return out;
   }
+  // A failed step: the transaction rolls everything back and the outcome says why.
+  auto failed = [&out](TicketOutcome o) {
+    out.outcome = std::move(o);
+    return out;
+  };
   TicketHeader header = save.header;
   const std::uint32_t id = header.TicketID;
   const bool assemblies = header.Type == "A";
   int examined = 0, filled = 0;
-  auto tagged = [](const std::vector<std::uint32_t>& v, std::uint32_t x) {
-    return std::find(v.begin(), v.end(), x) != v.end();
+  // The filled flag a line or assembly is to have (tagged on the form), counted for the status.
+  auto fill = [&](const std::vector<std::uint32_t>& tags, std::uint32_t x) -> std::uint8_t {
+    const std::uint8_t want = std::find(tags.begin(), tags.end(), x) != tags.end() ? 1 : 0;
+    ++examined;
+    filled += want;
+    return want;
   };
   if (!assemblies) {
     for (const AssemblyHeader& a : files.AssembliesOf(id)) {
       for (const TicketLine& c : files.LinesOfAssembly(a.RecordID)) {
         TicketOutcome o = DeleteLineIn(files, c.DetailID);
-        if (!o.ok()) {
-          out.outcome = o;
-          return out;
-        }
+        if (!o.ok()) return failed(o);
       }
     }
     for (TicketLine l : files.LinesOfTicket(id)) {
-      const std::uint8_t want = tagged(save.filledLines, l.DetailID) ? 1 : 0;
-      ++examined;
-      filled += want;
+      const std::uint8_t want = fill(save.filledLines, l.DetailID);
       if (l.Filled == want) continue;
       l.Filled = want;
-      if (files.StoreLine(l) != Status::kOk) {
-        out.outcome = Failed();
-        return out;
-      }
+      if (files.StoreLine(l) != Status::kOk) return failed(LastErrorOutcome());
     }
   } else {
     for (const TicketLine& l : files.LinesOfTicket(id)) {
       TicketOutcome o = DeleteLineIn(files, l.DetailID);
-      if (!o.ok()) {
-        out.outcome = o;
-        return out;
-      }
+      if (!o.ok()) return failed(o);
     }
     for (AssemblyHeader a : files.AssembliesOf(id)) {
-      const std::uint8_t want = tagged(save.filledAssemblies, a.RecordID) ? 1 : 0;
-      ++examined;
-      filled += want;
+      const std::uint8_t want = fill(save.filledAssemblies, a.RecordID);
       if (a.Filled == want) continue;
-      if (files.FetchAssembly(a.RecordID) != Status::kOk) {
-        out.outcome = Failed();
-        return out;
-      }
+      if (files.FetchAssembly(a.RecordID) != Status::kOk) return failed(LastErrorOutcome());
       files.assembly().Filled = want;
-      if (files.Assemblies().TryUpdate() != Status::kOk) {
-        out.outcome = Failed();
-        return out;
-      }
+      if (files.Assemblies().TryUpdate() != Status::kOk) return failed(LastErrorOutcome());
     }
   }
   header.Status = static_cast<std::uint8_t>(examined > 0 && filled == examined ? 3 : filled > 0 ? 2 : 1);
@@ -405,8 +399,7 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
     NumberOutcome n = AssignTicketNumber(*save.proposedNumber, header.TicketNumber.str());
     if (!n.ok) {
       data::SetError(n.error);
-      out.outcome = Failed();
-      return out;
+      return failed(LastErrorOutcome());
     }
     header.TicketNumber = n.number;
     out.numberChangedFrom = n.changedFrom;
@@ -414,8 +407,7 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
   const bool stored = files.FetchHeader(id) == Status::kOk;
   files.header() = header;
   if ((stored ? files.Headers().TryUpdate() : files.Headers().TryInsert()) != Status::kOk) {
-    out.outcome = Failed();
-    return out;
+    return failed(LastErrorOutcome());
   }
   out.number = header.TicketNumber.str();
   out.outcome = Commit(tx);
@@ -424,9 +416,9 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
 
 TicketOutcome SetAssemblyExpanded(TicketFiles& files, std::uint32_t recordId, bool expanded) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
-  if (files.FetchAssembly(recordId) != Status::kOk) return Failed();
+  if (files.FetchAssembly(recordId) != Status::kOk) return LastErrorOutcome();
   files.assembly().Expanded = expanded ? 1 : 0;
-  if (files.Assemblies().TryUpdate() != Status::kOk) return Failed();
+  if (files.Assemblies().TryUpdate() != Status::kOk) return LastErrorOutcome();
   return {};
 }
 

@@ -20,6 +20,10 @@
 #include "plrin/domain/stock/stock_service.h"
 #include "plrin/domain/tickets/ticket_files.h"
 
+namespace plr::data {
+class Transaction;
+}
+
 namespace plr::in::domain {
 
 struct TicketOutcome {
@@ -123,5 +127,11 @@ std::string TicketNumberChangeText(const std::string& from, const std::string& t
 
 // Whether the user may write (INREADONLY clear); the refusal outcome otherwise.
 std::optional<TicketOutcome> ReadOnlyRefusal();
+
+// A read or write that failed: kFailed with the thread's last error and its message.
+TicketOutcome LastErrorOutcome();
+// A transaction that did not start: kBusy when its files were held past the timeout, else kFailed;
+// the thread's last error and its message.
+TicketOutcome NotStarted(const data::Transaction& tx);
 
 }  // namespace plr::in::domain

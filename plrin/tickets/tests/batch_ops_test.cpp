@@ -2,6 +2,8 @@
 // invariant check).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/data/company.h"
@@ -20,6 +22,29 @@ using batches::MoveType;
 using core::Decimal;
 using domain::FirstTicketSet;
 using domain::SecondTicketSet;
+
+// Another user's transaction over INBATCH, held from construction to destruction.
+class OtherUserHoldsBatches {
+ public:
+  OtherUserHoldsBatches()
+      : holder_([this] {
+          data::Transaction tx({pd::Access.INBATCH});
+          state_ = 1;
+          while (state_.load() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }) {
+    while (state_.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~OtherUserHoldsBatches() {
+    state_ = 2;
+    holder_.join();
+  }
+  OtherUserHoldsBatches(const OtherUserHoldsBatches&) = delete;
+  OtherUserHoldsBatches& operator=(const OtherUserHoldsBatches&) = delete;
+
+ private:
+  std::atomic<int> state_{0};
+  std::thread holder_;
+};
 
 TEST_F(BatchesTest, BatchIdsAreCheckedBeforeSaving) {
   AddBatch(7);
@@ -109,16 +134,11 @@ TEST_F(BatchesTest, ManualOrderKeepsGappedPositionsAndRollsBackWhenBusy) {
   EXPECT_EQ(BatchOrder(), (std::vector<std::pair<std::uint32_t, std::uint16_t>>{{10, 1}, {20, 3}, {30, 2}}));
 
   // Another user holds the files past the 1 s timeout: the move is refused and nothing changes.
-  std::atomic<int> state{0};
-  std::thread holder([&] {
-    data::Transaction tx({pd::Access.INBATCH});
-    state = 1;
-    while (state.load() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  });
-  while (state.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const batches::OrderOutcome o = batches::MoveBatch(2, MoveType::kTop);
-  state = 2;
-  holder.join();
+  batches::OrderOutcome o;
+  {
+    const OtherUserHoldsBatches held;
+    o = batches::MoveBatch(2, MoveType::kTop);
+  }
   EXPECT_FALSE(o.ok);
   EXPECT_EQ(BatchOrder(), (std::vector<std::pair<std::uint32_t, std::uint16_t>>{{10, 1}, {20, 3}, {30, 2}}));
 }
@@ -222,18 +242,13 @@ TEST_F(TicketOpsTest, TransferWritesNothingWhenItCannotStart) {
   const domain::TicketFileSet& set = FirstTicketSet();
   const Fixture f = Make(set, 1);
   data::Company::SetBusyTimeout(std::chrono::milliseconds(200));
-  std::atomic<int> state{0};
-  std::thread holder([&] {
-    data::Transaction tx({pd::Access.INBATCH});
-    state = 1;
-    while (state.load() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  });
-  while (state.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const batches::Outcome copy = batches::CopyTickets(set, {f.ticket}, 2);
-  const batches::Outcome move = batches::MoveTickets(set, {f.ticket}, 2);
-  const batches::Outcome del = batches::DeleteTicket(set, f.ticket, false);
-  state = 2;
-  holder.join();
+  batches::Outcome copy, move, del;
+  {
+    const OtherUserHoldsBatches held;
+    copy = batches::CopyTickets(set, {f.ticket}, 2);
+    move = batches::MoveTickets(set, {f.ticket}, 2);
+    del = batches::DeleteTicket(set, f.ticket, false);
+  }
   data::Company::SetBusyTimeout(std::chrono::milliseconds(5000));
   EXPECT_FALSE(copy.ok);
   EXPECT_FALSE(move.ok);

@@ -1,5 +1,7 @@
 #include "plrin/tickets/tests/batches_fixture.h"
 
+#include <optional>
+
 #include "platform/data/file_manager.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/frame/library.h"
@@ -32,43 +34,39 @@ void BatchesTest::TearDown() {
 
 void BatchesTest::AddBatch(std::uint16_t id, const std::string& owner, std::uint8_t secure, const std::string& claim,
                            std::uint32_t sortId, const std::string& description) {
-  pd::INBATCHRecord row;
-  data::FileManager file(pd::INBATCHSchema(), row);
-  row.BatchID = id;
-  row.UserID = owner;
-  row.Secure = secure;
-  row.InUseUserID = claim;
-  row.SortID = sortId != 0 ? sortId : id;
-  row.Description = description.empty() ? "Batch " + std::to_string(id) : description;
-  ASSERT_EQ(file.Insert(), Status::kOk) << data::LastError().Message();
+  InsertRow<pd::INBATCHRecord>(pd::INBATCHSchema(), [&](pd::INBATCHRecord& row) {
+    row.BatchID = id;
+    row.UserID = owner;
+    row.Secure = secure;
+    row.InUseUserID = claim;
+    row.SortID = sortId != 0 ? sortId : id;
+    row.Description = description.empty() ? "Batch " + std::to_string(id) : description;
+  });
 }
 
 void BatchesTest::AddNetUser(const std::string& user, const std::string& company, const std::string& activity) {
-  pd::NETUSERRecord row;
-  data::FileManager file(pd::NETUSERSchema(), row);
-  row.UserID = user;
-  row.CompanyID = company;
-  row.Activity = activity;
-  ASSERT_EQ(file.Insert(), Status::kOk) << data::LastError().Message();
+  InsertRow<pd::NETUSERRecord>(pd::NETUSERSchema(), [&](pd::NETUSERRecord& row) {
+    row.UserID = user;
+    row.CompanyID = company;
+    row.Activity = activity;
+  });
 }
 
 void BatchesTest::AddUser(const std::string& user, const std::string& first, const std::string& last,
                           std::uint8_t prePostBackup) {
-  pd::USERFILERecord row;
-  data::FileManager file(pd::USERFILESchema(), row);
-  row.UserID = user;
-  row.FirstName = first;
-  row.LastName = last;
-  row.PrePostBackup = prePostBackup;
-  ASSERT_EQ(file.Insert(), Status::kOk) << data::LastError().Message();
+  InsertRow<pd::USERFILERecord>(pd::USERFILESchema(), [&](pd::USERFILERecord& row) {
+    row.UserID = user;
+    row.FirstName = first;
+    row.LastName = last;
+    row.PrePostBackup = prePostBackup;
+  });
 }
 
 void BatchesTest::AddFiscalPeriod(std::uint16_t period, const std::string& text) {
-  pd::GLFISCALRecord row;
-  data::FileManager file(pd::GLFISCALSchema(), row);
-  row.FiscalPeriod = period;
-  row.PeriodText = text;
-  ASSERT_EQ(file.Insert(), Status::kOk) << data::LastError().Message();
+  InsertRow<pd::GLFISCALRecord>(pd::GLFISCALSchema(), [&](pd::GLFISCALRecord& row) {
+    row.FiscalPeriod = period;
+    row.PeriodText = text;
+  });
 }
 
 std::uint32_t BatchesTest::AddLine(const domain::TicketFileSet& set, std::uint32_t ticketId, const std::string& item,
@@ -137,13 +135,8 @@ std::vector<domain::TicketLine> BatchesTest::LinesOf(const domain::TicketFileSet
 }
 
 core::Decimal BatchesTest::OnHand(const std::string& item, const std::string& location, const std::string& bin) {
-  pd::INITEMRecord row;
-  data::FileManager file(pd::INITEMSchema(), row);
-  row.ItemID = item;
-  row.LocationID = location;
-  row.BinID = bin;
-  if (file.TryFetch("KeyItemLocBin") != Status::kOk) return core::Decimal(-999);
-  return row.Quantity;
+  const std::optional<pd::INITEMRecord> row = StockRow(item, location, bin);
+  return row ? core::Decimal(row->Quantity) : core::Decimal(-999);
 }
 
 pd::INMASTERRecord BatchesTest::Item(const std::string& id) {

@@ -128,12 +128,7 @@ TEST_P(TicketForms, ChangingALineMovesItsCommitmentAndDeletingReleasesIt) {
 }
 
 TEST_P(TicketForms, CancelOfANewAssemblyTicketRemovesItsAssembliesComponentLinesAndNotes) {
-  pd::INASMBLYRecord part;
-  data::FileManager parts(pd::INASMBLYSchema(), part);
-  part.ItemID = "KIT";
-  part.MemberItemID = "NUT";
-  part.Quantity = 2;
-  ASSERT_EQ(parts.Insert(), data::Status::kOk);
+  AddComponent("KIT", "NUT", 2);
   // An assembly ticket: the assembly's component lines are the ticket's lines.
   driver_.In("UpdateINTicket").Press("?INT:Type").Press("?INSERTASSEMBLY");
   driver_.In("UpdateINAsHd")
@@ -194,12 +189,7 @@ TEST_P(TicketForms, AnAssemblyQuantityChangeIsWrittenOnOkAndUndoneByCancel) {
 TEST_P(TicketForms, AnAssemblyWithSerializedComponentsReservesOneLayerPerLine) {
   std::uint32_t sn1 = AddLayer("SAW", "MAIN", "A1", "1", 100, "SN-1");
   std::uint32_t sn2 = AddLayer("SAW", "MAIN", "A1", "1", 100, "SN-2");
-  pd::INASMBLYRecord part;
-  data::FileManager parts(pd::INASMBLYSchema(), part);
-  part.ItemID = "KIT";
-  part.MemberItemID = "SAW";
-  part.Quantity = 1;
-  ASSERT_EQ(parts.Insert(), data::Status::kOk);
+  AddComponent("KIT", "SAW", 1);
   driver_.In("UpdateINTicket").Press("?INT:Type").Press("?INSERTASSEMBLY");
   driver_.In("UpdateINAsHd")
       .Type("?INAH:Quantity", "2")

@@ -1,0 +1,81 @@
+// The base of the forms over a ticket file set (ticket, line, assembly, adjustment): the set and its
+// files, the OK handling, the title of the request and the steps around the forms they call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/data/file_manager.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/window_manager.h"
+#include "plrin/domain/tickets/file_set.h"
+#include "plrin/domain/tickets/ticket_files.h"
+#include "plrin/domain/tickets/ticket_service.h"
+
+namespace plr::in::tickets {
+
+// Calls `procedure` with `request` in the environment (no response yet) and answers the response it
+// left; request and response are cleared after.
+template <class F>
+int CallWithRequest(int request, F&& procedure) {
+  ui::Environment& env = ui::CurrentEnvironment();
+  env.SetRequest(request);
+  env.SetResponse(ui::response::kNone);
+  procedure();
+  const int response = env.Response();
+  env.SetRequest(ui::request::kNone);
+  env.SetResponse(ui::response::kNone);
+  return response;
+}
+
+void RegisterTicketWindows();
+
+// Runs form `Form` built from `args`, the ticket windows registered first.
+template <class Form, class... A>
+void RunForm(A&&... args) {
+  RegisterTicketWindows();
+  Form(std::forward<A>(args)...).Run();
+}
+
+class SetForm : public ui::WindowManager {
+ public:
+  SetForm(std::string procedure, const domain::TicketFileSet& set);
+
+  // ?OK: in view mode the form closes as cancelled; otherwise Ok() runs. Every other control goes
+  // to Accepted.
+  ui::Level TakeAccepted() final;
+
+ protected:
+  virtual void Ok() = 0;
+  virtual ui::Level Accepted(int control) = 0;
+
+  // The request in words: `adding` for an insert, `changing` for a change, else "View Record".
+  std::string RequestTitle(std::string_view adding, std::string_view changing) const;
+  // " in Batch (<id>) <description>" for the batch in the thread's batch buffer.
+  static std::string InBatchText();
+  // Primes a new record of `file` (its id drawn); false, with the message shown, when it cannot.
+  static bool PrimeNew(data::FileManager& file);
+  // An insert that closes without completing: what it wrote is to be removed.
+  bool InsertAbandoned() const;
+  // The end of such an insert: shows the outcome of removing what it wrote, then releases the record
+  // primed in `primed`.
+  static void DiscardNew(const domain::TicketOutcome& removed, data::FileManager& primed);
+  // Leaves a line in the set's line buffer for the line form: the stored line `detailId` for a
+  // change (false when it is not on file), a blank line for an insert.
+  bool LoadLine(int request, std::uint32_t detailId);
+
+  // The destination kinds of a line, in the order the forms list their controls: a location (any
+  // other text too), a job, a piece of equipment, a ledger account.
+  enum DestinationKind : std::size_t { kToLocation, kToJob, kToEquipment, kToAccount, kDestinations };
+  static DestinationKind DestinationOf(std::string_view type);
+  // Shows the control of `controls` (one per destination kind) for `shown` and hides the others.
+  void ShowDestinationControl(const char* const (&controls)[kDestinations], DestinationKind shown);
+
+  const domain::TicketFileSet& set_;
+  domain::TicketFiles files_;
+};
+
+}  // namespace plr::in::tickets
