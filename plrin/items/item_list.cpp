@@ -28,6 +28,24 @@ constexpr ui::KeyCode kCtrlAltD = ui::kCtrlMod | ui::kAltMod | 'D';
 constexpr ui::KeyCode kCtrlAltF = ui::kCtrlMod | ui::kAltMod | 'F';
 constexpr int kWideWidth = 700;
 
+// The hidden fills' questions and closing messages.
+constexpr const char* kFillCategoriesQuestion =
+    "This process will make sure the Category value|for all the items in the Item Price File will|"
+    "appear in the Category Drop-Down list.|Do you wish to proceed?";
+constexpr const char* kFillLocationsQuestion =
+    "This process will make sure the Default Location and |Default Area values for all the "
+    "items in the Item Price |File are filled. |Do you wish to proceed?";
+
+std::string CategoriesAddedText(long count) {
+  return count != 0 ? "The procedure added " + std::to_string(count) + " entries |to the DropList table."
+                    : std::string("The procedure did not add any entries |to the DropList table.");
+}
+
+std::string LocationsFilledText(long count) {
+  return count != 0 ? "The procedure modified " + std::to_string(count) + " items |in the file."
+                    : std::string("The procedure did not modify any items |in the file.");
+}
+
 class ItemListWindow;
 
 // The rows: available quantity, level-1 price, inactive items in green, tips.
@@ -179,44 +197,31 @@ class ItemListWindow : public ItemBrowseWindow {
     return rights_.MayChange();
   }
 
-  // Ctrl+Alt+D: every category in use becomes a value of the "INM Category" drop list.
-  void FillCategoryDropList() {
-    if (ui::Message(
-            "This process will make sure the Category value|for all the items in the Item Price File will|"
-            "appear in the Category Drop-Down list.|Do you wish to proceed?",
-            "Confirm Adding DropList Values", ui::MessageIcon::kQuestion, "&Proceed|&Cancel") != 1) {
-      return;
-    }
-    const domain::FillOutcome r = domain::FillCategoryDropList();
+  // Asks before a fill; on Proceed runs it (a failed fill shows its file error), reloads the list
+  // when the fill changed items, and tells the count in the words of `done`.
+  void RunFill(const char* question, const char* title, domain::FillOutcome (*fill)(), bool changesItems,
+               std::string (*done)(long count)) {
+    if (ui::Message(question, title, ui::MessageIcon::kQuestion, "&Proceed|&Cancel") != 1) return;
+    const domain::FillOutcome r = fill();
     if (!r.ok) {
       bridge::ShowLastFileError(r.action);
       return;
     }
-    const long count = r.count;
-    ui::Message(count != 0
-                    ? "The procedure added " + std::to_string(count) + " entries |" + "to the DropList table."
-                    : std::string("The procedure did not add any entries |to the DropList table."),
-                "Process Complete", ui::MessageIcon::kInformation);
+    if (changesItems) browse_->ResetFromView();
+    ui::Message(done(r.count), "Process Complete", ui::MessageIcon::kInformation);
+  }
+
+  // Ctrl+Alt+D: every category in use becomes a value of the "INM Category" drop list.
+  void FillCategoryDropList() {
+    RunFill(kFillCategoriesQuestion, "Confirm Adding DropList Values", domain::FillCategoryDropList, false,
+            CategoriesAddedText);
   }
 
   // Ctrl+Alt+F: blank default locations and areas are filled and all made upper case (the domain's
   // fill: one transaction, rolled back whole on a failed write).
   void FillDefaultLocations() {
-    if (ui::Message("This process will make sure the Default Location and |Default Area values for all the "
-                    "items in the Item Price |File are filled. |Do you wish to proceed?",
-                    "Confirm Filling Default Values", ui::MessageIcon::kQuestion, "&Proceed|&Cancel") != 1) {
-      return;
-    }
-    const domain::FillOutcome r = domain::FillDefaultLocations();
-    if (!r.ok) {
-      bridge::ShowLastFileError(r.action);
-      return;
-    }
-    const long count = r.count;
-    browse_->ResetFromView();
-    ui::Message(count != 0 ? "The procedure modified " + std::to_string(count) + " items |" + "in the file."
-                           : std::string("The procedure did not modify any items |in the file."),
-                "Process Complete", ui::MessageIcon::kInformation);
+    RunFill(kFillLocationsQuestion, "Confirm Filling Default Values", domain::FillDefaultLocations, true,
+            LocationsFilledText);
   }
 
   ui::ListFormat designFormat_;
