@@ -51,9 +51,9 @@ class AreaLocator : public ui::Locator {
   const std::string& locationId_;
 };
 
-class AreaLookup : public ui::WindowManager {
+class AreaLookup : public SendToListWindow {
  public:
-  AreaLookup(const char* name, bool withQuantities) : WindowManager(name), withQuantities_(withQuantities) {}
+  AreaLookup(const char* name, bool withQuantities) : SendToListWindow(name), withQuantities_(withQuantities) {}
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
@@ -94,26 +94,8 @@ class AreaLookup : public ui::WindowManager {
     }
   }
 
-  Level TakeAccepted() override {
-    if (event().control == Id("?SendTo")) {
-      SendTo();
-      return Level::kBenign;
-    }
-    return WindowManager::TakeAccepted();
-  }
-
-  Level TakeFieldEvent() override {
-    const ui::Event& e = event();
-    if (e.control == Id("?Browse:1") && e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kMouseRight) {
-      if (ListContextMenuWantsSendTo()) SendTo();
-    }
-    return WindowManager::TakeFieldEvent();
-  }
-
-  void Reset(bool force) override {
-    WindowManager::Reset(force);
-    if (HasWindow() && !killed() && browse_) EnableWhileRows(window(), Id("?SendTo"), *browse_);
-  }
+ protected:
+  const ui::Browse* SentBrowse() const override { return browse_.get(); }
 
  private:
   // The quantities of the item in one area.
@@ -162,7 +144,7 @@ class AreaLookup : public ui::WindowManager {
     averageCost_ = core::Decimal::FromDouble(item.AverageCost, 2);
   }
 
-  void SendTo() {
+  void SendTo() override {
     const std::string header =
         withQuantities_ ? "Information for Item " + core::Clip(itemLine_) + " located at " + locationLine_
                         : "Areas at Location " + locationLine_;

@@ -13,11 +13,10 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
-#include "plrin/frame/edit_context_menu.h"
-#include "plrin/frame/field_navigator.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/item_common.h"
+#include "plrin/items/item_row_form.h"
 
 namespace plr::in {
 
@@ -37,12 +36,6 @@ void RegisterWindows() {
     return true;
   }();
   (void)done;
-}
-
-// Refuses a write of the item file's rows to a read-only user or a user without the item maintenance
-// right (with the matching message); true = the write may go on.
-bool MayWrite() {
-  return ReadItemRights(false).MayChange();
 }
 
 const char* const kRecursiveText =
@@ -117,29 +110,18 @@ class PartsMessageWindow : public ui::WindowManager {
   PartsList parts_;
 };
 
-class ComponentForm : public ui::WindowManager {
+class ComponentForm : public ItemRowForm {
  public:
-  ComponentForm() : WindowManager("UpdateINAsmbly"), file_(Access.INASMBLY), navigator_(*this) {}
+  ComponentForm() : ItemRowForm("UpdateINAsmbly", Access.INASMBLY) {
+    // Viewing, OK runs the checks too, and then closes without writing.
+    okChecksWhenViewing_ = true;
+  }
 
   ui::Level Init() override {
     if (auto l = WindowManager::Init(); l != ui::Level::kBenign) return l;
-    SetPrimary(file_);
     // A delete request is carried out here, without the window (after the rights check of SaveRecord).
-    if (OpenWindow("UpdateINAsmbly") != ui::Level::kBenign) return ui::Level::kFatal;
+    if (auto l = OpenForm("Adding a Component", "Changing a Component"); l != ui::Level::kBenign) return l;
     ui::Window& w = window();
-    switch (request()) {
-      case ui::request::kInsert:
-        w.title = "Adding a Component";
-        break;
-      case ui::request::kChange:
-        w.title = "Changing a Component";
-        break;
-      case ui::request::kView:
-        w.title = "View Record";
-        break;
-      default:
-        break;
-    }
     for (const char* c : {"?INA:MemberItemID", "?INA:Quantity", "?INA:UnitName"}) AddHistoryField(Id(c));
     SetProcedure(kItemLookup, [] {
       if (!CallProcedure("BrowseINMasterAlias")) {
@@ -157,13 +139,7 @@ class ComponentForm : public ui::WindowManager {
       if (found_) description_ = INM1.Description.str();
     }
     w.Alert(Id("?INA:MemberItemID"), ui::key::kF2);
-    w.Alert(ui::key::kMouseRight);
-    navigator_.Init();
-    navigator_.ExcludeControl(Id("?OK"));
-    navigator_.SetAlerts(0);
-    autoEntry_.Register("?INA:MemberItemID");
-    autoEntry_.Register("?INA:UnitName");
-    w.Display();
+    FinishOpening({"?INA:MemberItemID", "?INA:UnitName"});
     return ui::Level::kBenign;
   }
 
@@ -180,23 +156,18 @@ class ComponentForm : public ui::WindowManager {
 
   ui::Level TakeEvent() override {
     const ui::Event& e = event();
-    if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kMouseRight) {
-      if (EditContextMenu(*this) >= 0) return ui::Level::kBenign;
-    }
     if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kF2 && e.control == Id("?INA:MemberItemID")) {
       window().Post(ui::EventKind::kAccepted, Id("?CALLLOOKUP"));
       return ui::Level::kBenign;
     }
-    return WindowManager::TakeEvent();
+    return ItemRowForm::TakeEvent();
   }
 
   ui::Level TakeAccepted() override {
     const int c = event().control;
     ui::Window& w = window();
-    if (c == Id("?OK") && !w.acceptAll) {
-      if (!OkChecks()) return ui::Level::kNotify;
-    } else if (c == Id("?INA:MemberItemID")) {
-      const ui::Level l = WindowManager::TakeAccepted();
+    if (c == Id("?INA:MemberItemID")) {
+      const ui::Level l = ItemRowForm::TakeAccepted();
       ComponentAccepted();
       return l;
     } else if (c == Id("?CALLLOOKUP")) {
@@ -211,25 +182,17 @@ class ComponentForm : public ui::WindowManager {
       }
       return ui::Level::kBenign;
     }
-    return WindowManager::TakeAccepted();
+    return ItemRowForm::TakeAccepted();
   }
 
  protected:
-  bool SaveRecord() override {
-    if (request() != ui::request::kView && !MayWrite()) return false;
-    if (!WindowManager::SaveRecord()) return false;
-    if (request() != ui::request::kDelete) {
-      autoEntry_.Remember("?INA:MemberItemID", INA.MemberItemID.str());
-      autoEntry_.Remember("?INA:UnitName", INA.UnitName.str());
-    }
-    return true;
+  void RememberEntries() override {
+    autoEntry_.Remember("?INA:MemberItemID", INA.MemberItemID.str());
+    autoEntry_.Remember("?INA:UnitName", INA.UnitName.str());
   }
 
- private:
-  bool OkChecks() {
+  bool OkChecks() override {
     ui::Window& w = window();
-    Update();
-    if (!MayWrite()) return false;
     if (INA.MemberItemID.IsBlank()) {
       ui::Message("Please enter an Item ID.", "No Item ID Entered", ui::MessageIcon::kExclamation);
       w.Select(Id("?INA:MemberItemID"));
@@ -263,6 +226,7 @@ class ComponentForm : public ui::WindowManager {
     return true;
   }
 
+ private:
   // Reads a component item into the INMASTERALIAS buffer.
   void ReadComponent(const std::string& id) {
     INM1.ItemID = id;
@@ -418,9 +382,6 @@ class ComponentForm : public ui::WindowManager {
     return true;
   }
 
-  ui::FileManagerRecord file_;
-  FieldNavigator navigator_;
-  kits::AutoEntryWindow autoEntry_ = WindowAutoEntry("UpdateINAsmbly");
   std::string description_;
   std::string earlierComponent_;
   bool found_ = false;

@@ -12,11 +12,13 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/frame/form_helpers.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/component_form.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/items.h"
+#include "plrin/domain/items/lookups.h"
 
 namespace plr::in {
 
@@ -27,7 +29,6 @@ namespace {
 using plrdata::Access;
 
 constexpr const char* kProcedure = "DuplicateItem";
-constexpr const char* kPositionKeys[] = {"XPos", "YPos", "Width", "Height"};
 
 void RegisterWindows() {
   static const bool done = [] {
@@ -75,9 +76,7 @@ class DuplicateItemWindow : public ui::WindowManager {
   ui::Level Init() override {
     if (auto l = WindowManager::Init(); l != ui::Level::kBenign) return l;
     SetPlaceAtStart(false);
-    if (core::IniFile* ini = env().Settings()) {
-      for (const char* key : kPositionKeys) kept_.push_back(ini->Get(kProcedure, key));
-    }
+    kept_.Read(*this);
     if (OpenWindow(kProcedure) != ui::Level::kBenign) return ui::Level::kFatal;
     // The window opens where it is designed, whatever was kept.
     window().at = window().definition().at;
@@ -87,20 +86,7 @@ class DuplicateItemWindow : public ui::WindowManager {
     return ui::Level::kBenign;
   }
 
-  ui::Level Kill() override {
-    const bool opened = HasWindow() && window().opened;
-    const ui::Level l = WindowManager::Kill();
-    if (core::IniFile* ini = env().Settings(); ini && opened && kept_.size() == std::size(kPositionKeys)) {
-      for (std::size_t i = 0; i < kept_.size(); ++i) {
-        if (kept_[i]) {
-          ini->Set(kProcedure, kPositionKeys[i], *kept_[i]);
-        } else {
-          ini->Remove(kProcedure, kPositionKeys[i]);
-        }
-      }
-    }
-    return l;
-  }
+  ui::Level Kill() override { return kept_.Kill(*this); }
 
   void BindControls() override {
     ui::Window& w = window();
@@ -138,10 +124,7 @@ class DuplicateItemWindow : public ui::WindowManager {
       w.Select(Id("?TargetItemDescription"));
       return;
     }
-    plrdata::INMASTERRecord item;
-    data::FileManager items(plrdata::INMASTERSchema(), item, "INMaster");
-    item.ItemID = MOD.TargetItemID;
-    if (items.TryFetch("KeyItemID") == data::Status::kOk) {
+    if (domain::ItemDescription(MOD.TargetItemID.str())) {
       ui::Message("Item " + MOD.TargetItemID.str() + " already exists.", "Invalid Item ID",
                   ui::MessageIcon::kInformation);
       w.Select(Id("?TargetItemID"));
@@ -205,7 +188,7 @@ class DuplicateItemWindow : public ui::WindowManager {
   }
 
   kits::AutoEntryWindow autoEntry_ = WindowAutoEntry(kProcedure);
-  std::vector<std::optional<std::string>> kept_;
+  KeptWindowPosition kept_;
 };
 
 }  // namespace

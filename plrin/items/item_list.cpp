@@ -9,16 +9,12 @@
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/plrmisc.h"
 #include "suite/siblings/sendto.h"
-#include "platform/ui/browse.h"
 #include "platform/ui/data_adapter.h"
-#include "platform/ui/window_manager.h"
-#include "plrin/frame/column_auto_sizer.h"
-#include "plrin/frame/sort_header.h"
+#include "platform/ui/prompter.h"
 #include "plrin/domain/items/item_fills.h"
 #include "plrin/items/frame_services.h"
-#include "plrin/items/item_common.h"
+#include "plrin/items/item_browse.h"
 #include "plrin/items/items.h"
-#include "plrin/domain/items/item_rules.h"
 
 namespace plr::in {
 namespace {
@@ -26,18 +22,34 @@ namespace {
 using plrdata::Access;
 using plrdata::INM;
 
-constexpr int kFormProcedure = 1;
 constexpr const char* kListName = "BrowseINMaster";
 constexpr ui::KeyCode kAltI = ui::kAltMod | 'I';
 constexpr ui::KeyCode kCtrlAltD = ui::kCtrlMod | ui::kAltMod | 'D';
 constexpr ui::KeyCode kCtrlAltF = ui::kCtrlMod | ui::kAltMod | 'F';
-constexpr int kNarrowWidth = 520;
 constexpr int kWideWidth = 700;
+
+// The hidden fills' questions and closing messages.
+constexpr const char* kFillCategoriesQuestion =
+    "This process will make sure the Category value|for all the items in the Item Price File will|"
+    "appear in the Category Drop-Down list.|Do you wish to proceed?";
+constexpr const char* kFillLocationsQuestion =
+    "This process will make sure the Default Location and |Default Area values for all the "
+    "items in the Item Price |File are filled. |Do you wish to proceed?";
+
+std::string CategoriesAddedText(long count) {
+  return count != 0 ? "The procedure added " + std::to_string(count) + " entries |to the DropList table."
+                    : std::string("The procedure did not add any entries |to the DropList table.");
+}
+
+std::string LocationsFilledText(long count) {
+  return count != 0 ? "The procedure modified " + std::to_string(count) + " items |in the file."
+                    : std::string("The procedure did not modify any items |in the file.");
+}
 
 class ItemListWindow;
 
 // The rows: available quantity, level-1 price, inactive items in green, tips.
-class ItemBrowse : public ui::Browse {
+class ItemBrowse : public ItemRowBrowse {
  public:
   ItemBrowse(ItemListWindow& owner, int list, ui::RowSource& source);
 
@@ -57,93 +69,30 @@ class ItemBrowse : public ui::Browse {
     Count();
   }
 
-  core::Dec<15, 4> available;
-  core::Dec<15, 2> level1Price;
-
  private:
   void Count();
   ItemListWindow& owner_;
-  PriceReader prices_;
 };
 
-class ItemListWindow : public ui::WindowManager {
+class ItemListWindow : public ItemBrowseWindow {
  public:
-  ItemListWindow() : WindowManager("BrowseINMaster") {}
-
-  ui::Level Init() override {
-    if (auto l = WindowManager::Init(); l != ui::Level::kBenign) return l;
-    displayImage_ = ReadDisplayImage();
-    includeInactive_ = ReadIncludeInactive();
-    if (OpenWindow("BrowseINMaster") != ui::Level::kBenign) return ui::Level::kFatal;
-    ui::Window& w = window();
-    rights_ = ReadItemRights(true);
-    AddListClose(Id("?Close"));
-    list_ = Id("?Browse:1");
-    browse_ = std::make_unique<ItemBrowse>(*this, list_, source_);
-    for (const char* f : {"ItemID", "Description", "Category", "UPC"}) {
-      browse_->AddField(Bind(plrdata::INMASTERSchema(), f, &INM));
-    }
-    browse_->AddField(ui::BindVar(browse_->available));
-    browse_->AddField(Bind(plrdata::INMASTERSchema(), "OnOrder", &INM));
-    browse_->AddField(Bind(plrdata::INMASTERSchema(), "Unit", &INM));
-    browse_->AddField(ui::BindVar(browse_->level1Price));
-    browse_->AddField(Bind(plrdata::INMASTERSchema(), "StandardCost", &INM));
-    locator_.control = Id("?ItemLocator");
-    browse_->AddSortOrder("KeyItemID", &locator_);
-    browse_->SetFilter([this] { return std::string(includeInactive_ ? "" : "INM:Active = 1"); });
-    browse_->AddResetField(ui::BindVar(includeInactive_));
-    browse_->SetButtons(Id("?Insert"), Id("?Change"), Id("?Delete"), Id("?Select:2"));
-    browse_->SetAskProcedure(kFormProcedure);
-    SetProcedure(kFormProcedure, UpdateINMaster);
-    if (!env().Options().recordCounts) w.Hide(Id("?LOC:RecordCountDisplay"));
-
-    ui::Control& list = w.Ctl(list_);
-    designFormat_ = list.format;
-    if (env().Options().preserveWindowLocations) {
-      ApplyStoredListFormat(list, ReadUserListFormat(kListName));
-    } else {
-      w.Hide(Id("?ResetList"));
-    }
-    photo_ = std::make_unique<PhotoPanel>(*this, Id("?Image1"), Id("?ImageRegion"));
-    sizer_ = std::make_unique<ListColumnAutoSizer>(*this);
-    sizer_->Init();
-    sizer_->AddListBox(list_);
-    // Header clicks sort the list; the order terms go to the view's order, never into SQL text.
-    sortHeader_ = std::make_unique<BrowseSortHeader>(*this, *browse_);
-    sortHeader_->Init({"INM:ItemID", "INM:Description", "INM:Category", "INM:UPC", "", "INM:OnOrder",
-                       "INM:Unit", "", "INM:StandardCost"},
-                      &view_);
-    sortHeader_->USESORTCOLORS = 0;
-    // The list opens with the focus, so its keys (Insert, arrows, typing for the locator) work at once.
-    window().SetFocus(list_);
-    return ui::Level::kBenign;
-  }
-
-  // The locator entry shows what has been typed for the locator.
-  ui::BindingPtr LocatorText() {
-    return std::make_shared<ui::FunctionBinding>([this] { return core::Value(locator_.text()); }, nullptr);
+  ItemListWindow() : ItemBrowseWindow({kListName, Access.INMASTER, INM, true, 0, kWideWidth}) {
+    // A forced reset shows the highlighted item's photograph again when it had none on view.
+    retryMissingPhoto_ = true;
   }
 
   void BindControls() override {
+    ItemBrowseWindow::BindControls();
     ui::Window& w = window();
-    // The photograph panel widens the window before it is shown.
-    designWidth_ = w.at.width;
-    if (displayImage_) w.at.width = std::max(w.at.width, kWideWidth);
-    w.Bind("IncludeInactive", ui::BindVar(includeInactive_));
     w.Bind("DisplayImage", ui::BindVar(displayImage_));
     w.Bind("LOC:RecordCountDisplay", ui::BindVar(recordCount_));
-    w.Bind("LOC:ItemLocator", LocatorText());
   }
 
   ui::Level Kill() override {
-    if (HasWindow() && !killed()) {
-      if (photo_) photo_->Hide();
-      WriteListSettings(displayImage_, includeInactive_);
-      if (env().Options().preserveWindowLocations) {
-        WriteUserListFormat(kListName, window().Ctl(list_).format.ToString());
-      }
+    if (HasWindow() && !killed() && env().Options().preserveWindowLocations) {
+      WriteUserListFormat(kListName, window().Ctl(list_).format.ToString());
     }
-    return WindowManager::Kill();
+    return ItemBrowseWindow::Kill();
   }
 
   ui::Level TakeEvent() override {
@@ -162,23 +111,7 @@ class ItemListWindow : public ui::WindowManager {
         return ui::Level::kBenign;
       }
     }
-    return WindowManager::TakeEvent();
-  }
-
-  ui::Level TakeFieldEvent() override {
-    const ui::Event& e = event();
-    // The list's context menu offers the export.
-    if (e.control == list_ && e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kMouseRight &&
-        window().IsEnabled(Id("?SendTo")) && ui::Popup("&Send List Contents To...") == 1) {
-      SendTo();
-    }
-    return WindowManager::TakeFieldEvent();
-  }
-
-  ui::Level TakeSelected() override {
-    // The locator entry only shows what is typed: the typing goes to the list.
-    if (event().control == Id("?ItemLocator")) window().Select(list_);
-    return WindowManager::TakeSelected();
+    return ItemBrowseWindow::TakeEvent();
   }
 
   ui::Level TakeAccepted() override {
@@ -190,63 +123,39 @@ class ItemListWindow : public ui::WindowManager {
       list.format = designFormat_;
       list.formatText = designFormat_.ToString();
       window().Touch();
-    } else if (c == Id("?DisplayImage")) {
-      window().at.width = displayImage_ ? std::max(designWidth_, kWideWidth) : designWidth_;
-      if (!displayImage_) photo_->Hide();
-      window().Post(ui::EventKind::kSized);
-      window().Select(list_);
-    } else if (c == Id("?ImageRegion")) {
-      photo_->Open();
     } else if (c == Id("?Duplicate")) {
       Duplicate();
-    } else if (c == Id("?SendTo")) {
-      SendTo();
     } else if (c == Id("?Training")) {
       siblings::PLAYTRAINING("INItem");
       window().UserPressKey(ui::key::kTab);
     }
-    return WindowManager::TakeAccepted();
+    return ItemBrowseWindow::TakeAccepted();
   }
 
-  void Reset(bool force) override {
-    WindowManager::Reset(force);
-    if (!HasWindow() || window().closed || !photo_) return;
-    // Send To works only while the list has rows.
-    if (browse_->RowCount() > 0) {
-      window().Enable(Id("?SendTo"));
-    } else {
-      window().Disable(Id("?SendTo"));
-    }
-    if (displayImage_) {
-      const std::string id = HighlightedItem();
-      if (id != photo_->shownItem() || (!photo_->Visible() && !id.empty() && force)) {
-        photo_->Show(id);
-      }
-    }
-  }
-
-  const ItemRights& rights() const { return rights_; }
   std::string& recordCount() { return recordCount_; }
-  data::View& view() { return view_; }
+
+ protected:
+  std::unique_ptr<ItemRowBrowse> MakeBrowse(int list) override {
+    return std::make_unique<ItemBrowse>(*this, list, source_);
+  }
+
+  void SetUpOwn() override {
+    ui::Window& w = window();
+    browse_->SetButtons(Id("?Insert"), Id("?Change"), Id("?Delete"), Id("?Select:2"));
+    if (!env().Options().recordCounts) w.Hide(Id("?LOC:RecordCountDisplay"));
+    ui::Control& list = w.Ctl(list_);
+    designFormat_ = list.format;
+    if (env().Options().preserveWindowLocations) {
+      ApplyStoredListFormat(list, ReadUserListFormat(kListName));
+    } else {
+      w.Hide(Id("?ResetList"));
+    }
+  }
 
  private:
   void Press(int control) {
     ui::Window& w = window();
     if (w.IsVisible(control) && w.IsEnabled(control)) w.Post(ui::EventKind::kAccepted, control);
-  }
-
-  std::string HighlightedItem() {
-    const int s = browse_->selected();
-    if (s < 1) return {};
-    const int column = view_.ColumnIndex("INM:ItemID");
-    const auto& values = browse_->Source(s - 1).values;
-    if (column < 0 || static_cast<std::size_t>(column) >= values.size()) return {};
-    return ui::ValueText(values[static_cast<std::size_t>(column)]);
-  }
-
-  // "Send List Contents To...": from the first export on, the list holds every row of its view.
-  void SendTo() {
-    SendItemListContents(*browse_, list_, 9, sortHeader_ ? sortHeader_->GetSortString() : std::string());
   }
 
   // Duplicates the highlighted item through the item duplication window.
@@ -288,82 +197,43 @@ class ItemListWindow : public ui::WindowManager {
     return rights_.MayChange();
   }
 
-  // Ctrl+Alt+D: every category in use becomes a value of the "INM Category" drop list.
-  void FillCategoryDropList() {
-    if (ui::Message(
-            "This process will make sure the Category value|for all the items in the Item Price File will|"
-            "appear in the Category Drop-Down list.|Do you wish to proceed?",
-            "Confirm Adding DropList Values", ui::MessageIcon::kQuestion, "&Proceed|&Cancel") != 1) {
-      return;
-    }
-    const domain::FillOutcome r = domain::FillCategoryDropList();
+  // Asks before a fill; on Proceed runs it (a failed fill shows its file error), reloads the list
+  // when the fill changed items, and tells the count in the words of `done`.
+  void RunFill(const char* question, const char* title, domain::FillOutcome (*fill)(), bool changesItems,
+               std::string (*done)(long count)) {
+    if (ui::Message(question, title, ui::MessageIcon::kQuestion, "&Proceed|&Cancel") != 1) return;
+    const domain::FillOutcome r = fill();
     if (!r.ok) {
       bridge::ShowLastFileError(r.action);
       return;
     }
-    const long count = r.count;
-    ui::Message(count != 0
-                    ? "The procedure added " + std::to_string(count) + " entries |" + "to the DropList table."
-                    : std::string("The procedure did not add any entries |to the DropList table."),
-                "Process Complete", ui::MessageIcon::kInformation);
+    if (changesItems) browse_->ResetFromView();
+    ui::Message(done(r.count), "Process Complete", ui::MessageIcon::kInformation);
+  }
+
+  // Ctrl+Alt+D: every category in use becomes a value of the "INM Category" drop list.
+  void FillCategoryDropList() {
+    RunFill(kFillCategoriesQuestion, "Confirm Adding DropList Values", domain::FillCategoryDropList, false,
+            CategoriesAddedText);
   }
 
   // Ctrl+Alt+F: blank default locations and areas are filled and all made upper case (the domain's
   // fill: one transaction, rolled back whole on a failed write).
   void FillDefaultLocations() {
-    if (ui::Message("This process will make sure the Default Location and |Default Area values for all the "
-                    "items in the Item Price |File are filled. |Do you wish to proceed?",
-                    "Confirm Filling Default Values", ui::MessageIcon::kQuestion, "&Proceed|&Cancel") != 1) {
-      return;
-    }
-    const domain::FillOutcome r = domain::FillDefaultLocations();
-    if (!r.ok) {
-      bridge::ShowLastFileError(r.action);
-      return;
-    }
-    const long count = r.count;
-    browse_->ResetFromView();
-    ui::Message(count != 0 ? "The procedure modified " + std::to_string(count) + " items |" + "in the file."
-                           : std::string("The procedure did not modify any items |in the file."),
-                "Process Complete", ui::MessageIcon::kInformation);
+    RunFill(kFillLocationsQuestion, "Confirm Filling Default Values", domain::FillDefaultLocations, true,
+            LocationsFilledText);
   }
 
-  data::View view_{Access.INMASTER};
-  ui::ViewRowSource source_{view_};
-  ui::IncrementalLocator locator_;
-  std::unique_ptr<ItemBrowse> browse_;
-  std::unique_ptr<PhotoPanel> photo_;
-  std::unique_ptr<ListColumnAutoSizer> sizer_;
-  std::unique_ptr<BrowseSortHeader> sortHeader_;
   ui::ListFormat designFormat_;
-  ItemRights rights_;
-  int list_ = 0;
-  int designWidth_ = kNarrowWidth;
-  std::uint8_t includeInactive_ = 0;
-  std::uint8_t displayImage_ = 0;
   std::string recordCount_;
 };
 
 ItemBrowse::ItemBrowse(ItemListWindow& owner, int list, ui::RowSource& source)
-    : Browse(owner, list, source), owner_(owner) {}
+    : ItemRowBrowse(owner, list, source, INM), owner_(owner) {}
 
 void ItemBrowse::SetQueueRecord(ui::ListRow& row) {
-  available = ItemAvailable(INM);
-  level1Price = prices_.Level1Price(INM.ItemID.str());
-  Browse::SetQueueRecord(row);
-  if (INM.Active == 0) {
-    for (auto& cell : row.cells) {
-      cell.colours.fg = 32768;
-      cell.colours.selectedFg = 65280;
-    }
-  }
-  if (row.cells.size() >= 7) {
-    row.cells[0].tip = INM.ItemID.str();
-    row.cells[1].tip = INM.Description.str();
-    row.cells[2].tip = INM.Category.str();
-    row.cells[5].tip = INM.Description.str();
-    row.cells[6].tip = INM.Description.str();
-  }
+  ItemRowBrowse::SetQueueRecord(row);
+  SetItemTips(row);
 }
 
 bool ItemBrowse::TakeSelect() {

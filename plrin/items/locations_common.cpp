@@ -84,4 +84,25 @@ void EnableWhileRows(ui::Window& window, int button, const ui::Browse& browse) {
   }
 }
 
+ui::Level SendToListWindow::TakeAccepted() {
+  if (event().control == Id("?SendTo")) {
+    SendTo();
+    return ui::Level::kBenign;
+  }
+  return WindowManager::TakeAccepted();
+}
+
+ui::Level SendToListWindow::TakeFieldEvent() {
+  const ui::Event& e = event();
+  if (e.control == Id("?Browse:1") && e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kMouseRight) {
+    if (ListContextMenuWantsSendTo()) SendTo();
+  }
+  return WindowManager::TakeFieldEvent();
+}
+
+void SendToListWindow::Reset(bool force) {
+  WindowManager::Reset(force);
+  if (HasWindow() && !killed() && SentBrowse()) EnableWhileRows(window(), Id("?SendTo"), *SentBrowse());
+}
+
 }  // namespace plr::in

@@ -60,4 +60,19 @@ void PlayTrainingVideo(std::string_view topic);
 // Enables a Send To button only while its list has rows.
 void EnableWhileRows(ui::Window& window, int button, const ui::Browse& browse);
 
+// A list window whose one list ("?Browse:1") is sent with "Send List Contents To...": from the
+// "?SendTo" button, enabled only while the list has rows, and from the list's context menu.
+class SendToListWindow : public ui::WindowManager {
+ public:
+  using WindowManager::WindowManager;
+  ui::Level TakeAccepted() override;
+  ui::Level TakeFieldEvent() override;
+  void Reset(bool force) override;
+
+ protected:
+  virtual void SendTo() = 0;
+  // The list's browse (nullptr until it is set up).
+  virtual const ui::Browse* SentBrowse() const = 0;
+};
+
 }  // namespace plr::in

@@ -26,8 +26,10 @@
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/edit_context_menu.h"
 #include "plrin/frame/field_navigator.h"
+#include "plrin/frame/form_helpers.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/items/item_common.h"
 #include "plrin/items/locations.h"
 #include "plrin/items/locations_common.h"
 #include "plrin/items/locations_messages.h"
@@ -119,8 +121,6 @@ class UpdateINLocWindow : public ui::WindowManager {
   bool SaveRecord() override;
 
  private:
-  void ApplyCase(const std::string& kind);
-  void TextCaseMenu();
   void SendAreas();
   void SendNotes();
   void CheckTypedId();
@@ -143,8 +143,7 @@ class UpdateINLocWindow : public ui::WindowManager {
   std::unique_ptr<ui::Browse> notes_;
   std::unique_ptr<ListSortHeader> areaSort_;
   std::unique_ptr<AutoEntryHook> autoEntry_;
-  std::string caseInForce_;  // "DEF", "CAP", "UPR" or "" (the field's design)
-  std::string acceptedId_;   // the id last accepted in the form
+  std::string acceptedId_;  // the id last accepted in the form
   FieldNavigator navigator_{*this};
   ListColumnAutoSizer sizer_{*this};
 };
@@ -229,19 +228,8 @@ Level UpdateINLocWindow::Init() {
   if (OpenWindow("UpdateINLoc") != Level::kBenign) return Level::kFatal;
   ui::Window& w = window();
   navigator_.ExcludeControl(Id("?OK"));
-  switch (request()) {
-    case ui::request::kView:
-      w.title = "View Record";
-      break;
-    case ui::request::kInsert:
-      w.title = "Adding a Location  (New)";
-      break;
-    case ui::request::kChange:
-      w.title = "Changing a Location  (" + core::Clip(pd::INL.Description.str()) + ")";
-      break;
-    default:
-      break;
-  }
+  SetRequestTitle(w, request(), "Adding a Location  (New)",
+                  "Changing a Location  (" + core::Clip(pd::INL.Description.str()) + ")");
   // A stored location keeps its id: stock rows, tickets and areas name it.
   if (request() != ui::request::kInsert) w.Disable(Id("?INL:LocationID"));
   acceptedId_ = pd::INL.LocationID.str();
@@ -294,7 +282,7 @@ Level UpdateINLocWindow::Init() {
   }
 
   // Text case of the description, as the user chose it last.
-  ApplyCase(core::Clip(siblings::GETCASE(std::string("000") + kCaseField)));
+  ApplyStoredTextCase(w.Ctl(Id("?INL:Description")), kCaseField);
 
   autoEntry_ = std::make_unique<AutoEntryHook>(*this, "UpdateINLoc");
   autoEntry_->Register("?INL:LocationID");
@@ -312,36 +300,6 @@ Level UpdateINLocWindow::Init() {
   w.Alert(ui::key::kMouseRight);
   navigator_.SetAlerts(0);
   return Level::kBenign;
-}
-
-void UpdateINLocWindow::ApplyCase(const std::string& kind) {
-  ui::Control& c = window().Ctl(Id("?INL:Description"));
-  caseInForce_ = kind;
-  if (kind == "CAP") {
-    c.capitalise = true;
-    c.upper = false;
-  } else if (kind == "UPR") {
-    c.capitalise = false;
-    c.upper = true;
-  } else if (kind == "DEF") {
-    c.capitalise = false;
-    c.upper = false;
-  }
-}
-
-void UpdateINLocWindow::TextCaseMenu() {
-  const ui::Control& c = window().Ctl(Id("?INL:Description"));
-  const std::string current = c.upper ? "UPR" : c.capitalise ? "CAP" : "DEF";
-  auto item = [&](const char* kind, const char* text) {
-    return std::string(current == kind ? "\u2022 " : "   ") + text;
-  };
-  const int choice = ui::Popup(item("DEF", "small text") + "|" + item("CAP", "Capitalized Text") + "|" +
-                               item("UPR", "ALL CAPS"));
-  static const char* const kinds[] = {"", "DEF", "CAP", "UPR"};
-  if (choice < 1 || choice > 3) return;
-  const std::string chosen = kinds[choice];
-  ApplyCase(chosen);
-  if (chosen != current) (void)siblings::GETCASE(chosen + kCaseField);
 }
 
 bool UpdateINLocWindow::MayWriteUnderId() {
@@ -416,7 +374,7 @@ Level UpdateINLocWindow::TakeFieldEvent() {
   const ui::Event& e = event();
   if (e.kind == ui::EventKind::kAlertKey) {
     if (e.control == Id("?INL:Description") && e.key == kCtrlClick) {
-      TextCaseMenu();
+      (void)ChooseEntryTextCase(window().Ctl(Id("?INL:Description")), kCaseField);
     } else if (e.key == ui::key::kMouseRight &&
                (e.control == Id("?AreaList") || e.control == Id("?NoteList"))) {
       if (ListContextMenuWantsSendTo()) e.control == Id("?AreaList") ? SendAreas() : SendNotes();

@@ -54,21 +54,9 @@ class LocationBrowse : public ui::Browse {
     if (manager().request() == ui::request::kView) return ui::response::kCancelled;
     switch (request) {
       case ui::request::kInsert:
-        if (pd::INREADONLY != 0) {
-          ShowReadOnlyRefusal();
-          return 0;
-        }
-        if (!mayMaintain_) {
-          ShowLocationAccessRefusal();
-          return 0;
-        }
-        return Browse::Ask(request);
+        return Refused(/*readOnlyToo=*/true) ? 0 : Browse::Ask(request);
       case ui::request::kChange:
-        if (!mayMaintain_) {
-          ShowLocationAccessRefusal();
-          return 0;
-        }
-        return Browse::Ask(request);
+        return Refused(/*readOnlyToo=*/false) ? 0 : Browse::Ask(request);
       case ui::request::kDelete:
         return AskDelete();
       default:
@@ -77,15 +65,22 @@ class LocationBrowse : public ui::Browse {
   }
 
  private:
-  int AskDelete() {
-    if (pd::INREADONLY != 0) {
+  // Refuses a change of the locations to a user without the right to maintain them and, with
+  // `readOnlyToo`, to a read-only user (who is told first); true = refused.
+  bool Refused(bool readOnlyToo) const {
+    if (readOnlyToo && pd::INREADONLY != 0) {
       ShowReadOnlyRefusal();
-      return 0;
+      return true;
     }
     if (!mayMaintain_) {
       ShowLocationAccessRefusal();
-      return 0;
+      return true;
     }
+    return false;
+  }
+
+  int AskDelete() {
+    if (Refused(/*readOnlyToo=*/true)) return 0;
     if (selected() == 0) return 0;
     UpdateViewRecord();
     // A first look for the message; the form's delete checks again in its transaction.
@@ -107,9 +102,9 @@ class LocationBrowse : public ui::Browse {
   const bool& mayMaintain_;
 };
 
-class BrowseINLocWindow : public ui::WindowManager {
+class BrowseINLocWindow : public SendToListWindow {
  public:
-  BrowseINLocWindow() : WindowManager("BrowseINLoc") {}
+  BrowseINLocWindow() : SendToListWindow("BrowseINLoc") {}
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
@@ -160,33 +155,19 @@ class BrowseINLocWindow : public ui::WindowManager {
 
   Level TakeAccepted() override {
     const int c = event().control;
-    if (c == Id("?SendTo")) {
-      SendTo();
-      return Level::kBenign;
-    }
     if (c == Id("?Training")) {
       PlayTrainingVideo("INLoc");
       window().Select(window().NextField(c, false));
       return Level::kBenign;
     }
-    return WindowManager::TakeAccepted();
+    return SendToListWindow::TakeAccepted();
   }
 
-  Level TakeFieldEvent() override {
-    const ui::Event& e = event();
-    if (e.control == Id("?Browse:1") && e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kMouseRight) {
-      if (ListContextMenuWantsSendTo()) SendTo();
-    }
-    return WindowManager::TakeFieldEvent();
-  }
-
-  void Reset(bool force) override {
-    WindowManager::Reset(force);
-    if (HasWindow() && !killed() && browse_) EnableWhileRows(window(), Id("?SendTo"), *browse_);
-  }
+ protected:
+  const ui::Browse* SentBrowse() const override { return browse_.get(); }
 
  private:
-  void SendTo() {
+  void SendTo() override {
     SendListContents(*browse_, window().title,
                      core::Clip(pd::APPDATAFOLDER.str()) + "\\Brookfax\\Inventory Locations", SortText());
   }

@@ -7,6 +7,7 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_ITEMS_DIR}/frame_services.cpp
   ${PLRIN_ITEMS_DIR}/photo.cpp
   ${PLRIN_ITEMS_DIR}/item_common.cpp
+  ${PLRIN_ITEMS_DIR}/item_browse.cpp
   ${PLRIN_ITEMS_DIR}/item_list.cpp
   ${PLRIN_ITEMS_DIR}/item_form.cpp
   ${PLRIN_ITEMS_DIR}/item_form_lists.cpp

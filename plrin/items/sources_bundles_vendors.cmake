@@ -15,6 +15,7 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_BUNDLES_VENDORS_DIR}/bundle_explosion.cpp
   ${PLRIN_BUNDLES_VENDORS_DIR}/update_item.cpp
   ${PLRIN_BUNDLES_VENDORS_DIR}/bundle_tree.cpp
+  ${PLRIN_BUNDLES_VENDORS_DIR}/item_row_form.cpp
   ${PLRIN_BUNDLES_VENDORS_DIR}/component_form.cpp
   ${PLRIN_BUNDLES_VENDORS_DIR}/vendor_items.cpp
   ${PLRIN_BUNDLES_VENDORS_DIR}/vendor_price_form.cpp

@@ -15,14 +15,11 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
-#include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/frame/sort_header.h"
 #include "plrin/items/frame_services.h"
-#include "plrin/items/item_common.h"
+#include "plrin/items/item_browse.h"
 #include "plrin/items/items.h"
-#include "plrin/domain/items/item_rules.h"
 
 namespace plr::in {
 
@@ -61,8 +58,6 @@ using plrdata::INV;
 constexpr const char* kProcedure = "BrowseINVendor";
 constexpr int kNarrowWidth = 470;
 constexpr int kWideWidth = 650;
-constexpr core::Colour kInactiveText = 32768;      // green
-constexpr core::Colour kInactiveSelected = 65280;  // bright green
 constexpr const char* kFormatSection = "Preferences";
 constexpr const char* kFormatKey = "Item Browse Format";
 
@@ -74,39 +69,16 @@ void RegisterWindows() {
   (void)done;
 }
 
-class VendorItemsBrowse : public ui::Browse {
+class VendorItemsBrowse : public ItemRowBrowse {
  public:
   VendorItemsBrowse(ui::WindowManager& manager, int list, ui::RowSource& source)
-      : Browse(manager, list, source) {}
+      : ItemRowBrowse(manager, list, source, INM) {}
 
   void SetQueueRecord(ui::ListRow& row) override {
-    onHand = ItemAvailable(INM);
-    level1Price = prices_.Level1Price(INM.ItemID.str());
-    Browse::SetQueueRecord(row);
-    const std::string tips[] = {INM.ItemID.str(),
-                                INM.Description.str(),
-                                INM.Category.str(),
-                                "",
-                                "",
-                                INM.Description.str(),
-                                INM.Description.str(),
-                                ""};
-    for (std::size_t i = 0; i < row.cells.size(); ++i) {
-      ui::ListCell& cell = row.cells[i];
-      if (i < std::size(tips)) cell.tip = tips[i];
-      cell.style = 0;
-      if (INM.Active == 0) {
-        cell.colours.fg = kInactiveText;
-        cell.colours.selectedFg = kInactiveSelected;
-      }
-    }
+    ItemRowBrowse::SetQueueRecord(row);
+    SetItemTips(row);
+    for (ui::ListCell& cell : row.cells) cell.style = 0;
   }
-
-  core::Dec<15, 4> onHand;
-  core::Dec<15, 2> level1Price;
-
- private:
-  PriceReader prices_;
 };
 
 class VendorItemsWindow : public ui::WindowManager {
@@ -126,12 +98,7 @@ class VendorItemsWindow : public ui::WindowManager {
     view_.Join(Access.INMASTER, {{"INM:ItemID", "INV:ItemID"}}, data::JoinKind::kOuter);
     view_.Join(Access.APVENDOR, {{"APV:VendorID", "INV:VendorID"}}, data::JoinKind::kOuter);
     browse_ = std::make_unique<VendorItemsBrowse>(*this, list_, source_);
-    const auto& m = plrdata::INMASTERSchema();
-    for (const char* f : {"ItemID", "Description", "Category", "UPC"}) browse_->AddField(Bind(m, f, &INM));
-    browse_->AddField(ui::BindVar(browse_->onHand));
-    browse_->AddField(Bind(m, "OnOrder", &INM));
-    browse_->AddField(Bind(m, "Unit", &INM));
-    browse_->AddField(ui::BindVar(browse_->level1Price));
+    std::vector<std::string> sortFields = browse_->AddItemColumns(plrdata::INMASTERSchema(), false);
     locator_.control = Id("?ItemLocator");
     browse_->AddSortOrder("KeyItemVendor", &locator_);
     browse_->SetFilter(
@@ -152,15 +119,7 @@ class VendorItemsWindow : public ui::WindowManager {
       name = "(not found)";
     }
     w.title = "Browse the Item File: Vendor (" + std::to_string(filterVendor_) + ") " + name;
-    photo_ = std::make_unique<PhotoPanel>(*this, Id("?Image1"), Id("?ImageRegion"));
-    sizer_ = std::make_unique<ListColumnAutoSizer>(*this);
-    sizer_->Init();
-    sizer_->AddListBox(list_);
-    sortHeader_ = std::make_unique<BrowseSortHeader>(*this, *browse_);
-    sortHeader_->Init(
-        {"INM:ItemID", "INM:Description", "INM:Category", "INM:UPC", "", "INM:OnOrder", "INM:Unit", ""},
-        &view_);
-    sortHeader_->USESORTCOLORS = 0;
+    panels_.SetUp(*this, *browse_, std::move(sortFields), view_, "INM:ItemID");
     if (!plrdata::GLO.RECORDCOUNTS) w.Hide(Id("?RecordCount"));
     w.at.width = displayImage_ ? kWideWidth : kNarrowWidth;
     // The designed column format, and the one kept in the settings.
@@ -184,7 +143,7 @@ class VendorItemsWindow : public ui::WindowManager {
 
   ui::Level Kill() override {
     if (HasWindow() && !killed()) {
-      if (photo_) photo_->Hide();
+      if (panels_.ready()) panels_.photo().Hide();
       WriteListSettings(displayImage_, includeInactive_);
       if (const auto file = bridge::SuiteSettingsFile("PLSetup.ini"); !file.empty()) {
         core::IniFile(file).Set(kFormatSection, kFormatKey, window().Ctl(list_).format.ToString());
@@ -214,7 +173,7 @@ class VendorItemsWindow : public ui::WindowManager {
       Search();
     } else if (c == Id("?SendTo")) {
       if (browse_->RowCount() > 0) {
-        SendListContents(*this, list_, browse_.get(), "Inventory Items", sortHeader_->GetSortString(),
+        SendListContents(*this, list_, browse_.get(), "Inventory Items", panels_.SortText(),
                          "\\Brookfax\\Item Price File");
       }
     } else if (c == Id("?RestoreFormat")) {
@@ -222,10 +181,7 @@ class VendorItemsWindow : public ui::WindowManager {
       ApplyStoredListFormat(w.Ctl(list_), defaultFormat_);
       w.Touch();
     } else if (c == Id("?DisplayImage")) {
-      w.at.width = displayImage_ ? kWideWidth : kNarrowWidth;
-      if (!displayImage_) photo_->Hide();
-      w.Post(ui::EventKind::kSized);
-      w.Select(list_);
+      panels_.DisplayImageChanged(displayImage_ != 0, kNarrowWidth, kWideWidth);
     }
     return WindowManager::TakeAccepted();
   }
@@ -242,18 +198,8 @@ class VendorItemsWindow : public ui::WindowManager {
     }
     // Send To is offered only while the list has rows.
     browse_->RowCount() > 0 ? w.Enable(Id("?SendTo")) : w.Disable(Id("?SendTo"));
-    if (!photo_ || !displayImage_) return;
-    const int s = browse_->selected();
-    std::string id;
-    if (s >= 1) {
-      const int column = view_.ColumnIndex("INM:ItemID");
-      const auto& values = browse_->Source(s - 1).values;
-      if (column >= 0 && static_cast<std::size_t>(column) < values.size()) {
-        id = ui::ValueText(values[static_cast<std::size_t>(column)]);
-      }
-    }
-    if (id != photo_->shownItem()) {
-      photo_->Show(id);
+    if (!panels_.ready() || !displayImage_) return;
+    if (panels_.ShowHighlightedPhoto(false)) {
       // This window opens no viewer: the picture has no tip and no hand cursor.
       w.Ctl(Id("?ImageRegion")).tip.clear();
       w.Ctl(Id("?ImageRegion")).cursor.clear();
@@ -283,9 +229,7 @@ class VendorItemsWindow : public ui::WindowManager {
   ui::ViewRowSource source_{view_};
   ui::IncrementalLocator locator_;
   std::unique_ptr<VendorItemsBrowse> browse_;
-  std::unique_ptr<PhotoPanel> photo_;
-  std::unique_ptr<ListColumnAutoSizer> sizer_;
-  std::unique_ptr<BrowseSortHeader> sortHeader_;
+  ItemListPanels panels_;
   std::string defaultFormat_;
   std::string recordCount_;
   int list_ = 0;

@@ -12,11 +12,10 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
-#include "plrin/frame/edit_context_menu.h"
-#include "plrin/frame/field_navigator.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/item_common.h"
+#include "plrin/items/item_row_form.h"
 
 namespace plr::in {
 
@@ -70,35 +69,21 @@ class UnitList : public ui::ListData {
   mutable ui::ListRow row_;
 };
 
-class VendorPriceForm : public ui::WindowManager {
+class VendorPriceForm : public ItemRowForm {
  public:
-  VendorPriceForm() : WindowManager("UpdateINVendor"), file_(Access.INVENDOR), navigator_(*this) {}
+  VendorPriceForm() : ItemRowForm("UpdateINVendor", Access.INVENDOR) {}
 
   ui::Level Init() override {
     if (auto l = WindowManager::Init(); l != ui::Level::kBenign) return l;
-    SetPrimary(file_);
     SetProcedure(kVendorLookup, siblings::BROWSEAPVENDOR);
-    if (OpenWindow("UpdateINVendor") != ui::Level::kBenign) return ui::Level::kFatal;
+    if (auto l = OpenForm("Adding a Vendor Price", "Changing a Vendor Price"); l != ui::Level::kBenign) return l;
     ui::Window& w = window();
-    switch (request()) {
-      case ui::request::kInsert:
-        w.title = "Adding a Vendor Price";
-        break;
-      case ui::request::kChange:
-        w.title = "Changing a Vendor Price";
-        break;
-      case ui::request::kView:
-        w.title = "View Record";
-        break;
-      default:
-        break;
-    }
     for (const char* c :
          {"?INV:VendorID", "?INV:Catalog", "?INV:Price", "?INV:MinimumOrder", "?INV:Priority"}) {
       AddHistoryField(Id(c));
     }
     FillUnits();
-    ApplyCase(core::Clip(siblings::GETCASE(std::string("000") + kCaseField)));
+    ApplyStoredTextCase(w.Ctl("?INV:Catalog"), kCaseField);
     itemText_ = INM.ItemID.str() + " - " + INM.Description.str();
     if (request() == ui::request::kChange || request() == ui::request::kView) {
       unitName_ = INV.PurchaseUnit.str();
@@ -116,12 +101,7 @@ class VendorPriceForm : public ui::WindowManager {
     ShowUnitChoice();
     w.Alert(Id("?INV:VendorID"), ui::key::kF2);
     w.Alert(Id("?INV:Catalog"), kCtrlClick);
-    w.Alert(ui::key::kMouseRight);
-    navigator_.Init();
-    navigator_.ExcludeControl(Id("?OK"));
-    navigator_.SetAlerts(0);
-    autoEntry_.Register("?INV:Catalog");
-    w.Display();
+    FinishOpening({"?INV:Catalog"});
     return ui::Level::kBenign;
   }
 
@@ -154,13 +134,12 @@ class VendorPriceForm : public ui::WindowManager {
         TextCaseMenu();
         return ui::Level::kBenign;
       }
-      if (e.key == ui::key::kMouseRight && EditContextMenu(*this) >= 0) return ui::Level::kBenign;
       if (e.key == ui::key::kF2 && e.control == Id("?INV:VendorID")) {
         window().Post(ui::EventKind::kAccepted, Id("?LookupVendor"));
         return ui::Level::kBenign;
       }
     }
-    return WindowManager::TakeEvent();
+    return ItemRowForm::TakeEvent();
   }
 
   ui::Level TakeNewSelection() override {
@@ -171,15 +150,8 @@ class VendorPriceForm : public ui::WindowManager {
   ui::Level TakeAccepted() override {
     const int c = event().control;
     ui::Window& w = window();
-    if (c == Id("?OK") && !w.acceptAll && request() != ui::request::kView) {
-      Update();
-      if (!ReadItemRights(false).MayChange()) return ui::Level::kNotify;
-      if (INV.PurchaseUnit.IsBlank()) {
-        w.Select(Id("?LOC:UnitName"));
-        return ui::Level::kNotify;
-      }
-    } else if (c == Id("?INV:VendorID") && !w.acceptAll) {
-      const ui::Level l = WindowManager::TakeAccepted();
+    if (c == Id("?INV:VendorID") && !w.acceptAll) {
+      const ui::Level l = ItemRowForm::TakeAccepted();
       VendorAccepted();
       return l;
     } else if (c == Id("?LookupVendor")) {
@@ -200,16 +172,17 @@ class VendorPriceForm : public ui::WindowManager {
       UnitChosen();
       return ui::Level::kBenign;
     }
-    return WindowManager::TakeAccepted();
+    return ItemRowForm::TakeAccepted();
   }
 
  protected:
-  bool SaveRecord() override {
-    if (request() != ui::request::kView && !ReadItemRights(false).MayChange()) return false;
-    if (!WindowManager::SaveRecord()) return false;
-    if (request() != ui::request::kDelete) autoEntry_.Remember("?INV:Catalog", INV.Catalog.str());
-    return true;
+  bool OkChecks() override {
+    if (!INV.PurchaseUnit.IsBlank()) return true;
+    window().Select(Id("?LOC:UnitName"));
+    return false;
   }
+
+  void RememberEntries() override { autoEntry_.Remember("?INV:Catalog", INV.Catalog.str()); }
 
  private:
   // The item's own unit, then its purchase units in unit order, each with its factor as stored.
@@ -286,46 +259,17 @@ class VendorPriceForm : public ui::WindowManager {
     }
   }
 
-  void ApplyCase(const std::string& kind) {
-    ui::Control& c = window().Ctl("?INV:Catalog");
-    std::string k = kind;
-    if (k.empty()) k = c.upper ? "UPR" : c.capitalise ? "CAP" : "DEF";
-    if (k == "DEF") {
-      c.upper = false;
-      c.capitalise = false;
-    } else if (k == "CAP") {
-      c.upper = false;
-      c.capitalise = true;
-    } else if (k == "UPR") {
-      c.upper = true;
-      c.capitalise = false;
-    }
-  }
-
+  // Ctrl+click on the catalog number: its text case, which the text follows at once.
   void TextCaseMenu() {
-    const ui::Control& c = window().Ctl("?INV:Catalog");
-    const std::string current = c.upper ? "UPR" : c.capitalise ? "CAP" : "DEF";
-    auto item = [&](const char* kind, const char* text) {
-      return std::string(current == kind ? "\u2022 " : "   ") + text;
-    };
-    const int choice = ui::Popup(item("DEF", "small text") + "|" + item("CAP", "Capitalized Text") + "|" +
-                                 item("UPR", "ALL CAPS"));
-    static const char* const kinds[] = {"", "DEF", "CAP", "UPR"};
-    if (choice < 1 || choice > 3) return;
-    const std::string chosen = kinds[choice];
-    ApplyCase(chosen);
-    if (chosen != current) (void)siblings::GETCASE(chosen + kCaseField);
-    // The field's text follows the case at once.
     ui::Window& w = window();
     const int id = w.Id("?INV:Catalog");
+    const std::string chosen = ChooseEntryTextCase(w.Ctl(id), kCaseField);
+    if (chosen.empty()) return;
     if (chosen == "UPR") INV.Catalog = core::Upper(INV.Catalog.str());
     if (chosen == "CAP") INV.Catalog = ui::CapitaliseWords(INV.Catalog.str());
     w.Display(id);
   }
 
-  ui::FileManagerRecord file_;
-  FieldNavigator navigator_;
-  kits::AutoEntryWindow autoEntry_ = WindowAutoEntry("UpdateINVendor");
   UnitList units_;
   std::string itemText_;
   std::string unitName_;

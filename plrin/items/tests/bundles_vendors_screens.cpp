@@ -15,9 +15,7 @@
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "platform/ui/qt/qt_renderer.h"
-#include "plrin/items/tests/clipped_texts.h"
-#include "platform/ui/script_driver.h"
+#include "plrin/items/tests/screens_session.h"
 #include "plrin/items/component_form.h"
 #include "plrin/items/grid_edit.h"
 #include "plrin/items/item_form.h"
@@ -179,38 +177,11 @@ int main(int argc, char** argv) {
   core::IniFile(company / "PLSetup.ini").Set("Brookfax Pallaro", "ItemEntryWizard", "0");
   MakeCompany();
 
-  ui::BasicEnvironment env;
-  env.options.listGreenBar = 0xE8F4E8;
-  env.options.recordCounts = true;
-  env.settings = std::make_unique<core::IniFile>(company / "plrin.INI");
-  ui::qt::QtRenderer renderer;
-  renderer.SetShowWindows(false);
-  ui::ScriptDriver driver;
-  driver.SetObserver(&renderer);
-  ui::ScopedServices use({&env, &driver, &driver});
-  int failures = 0;
-  auto grab = [&](const std::string& name) {
-    return [&, name](ui::Window& w) {
-      const std::string path = (out / (name + ".png")).string();
-      if (!renderer.Grab(w, path)) {
-        std::cerr << "cannot grab " << path << "\n";
-        ++failures;
-      } else {
-        std::cout << path << "\n";
-        for (const std::string& cut : plr::in::testing::ClippedTexts(renderer.WindowWidget(w))) {
-          std::cout << "  cut: " << cut << "\n";
-        }
-      }
-    };
-  };
-  auto run = [&](const char* what, const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      std::cerr << what << ": " << e.what() << "\n";
-      ++failures;
-    }
-  };
+  in::testing::ScreensSession session(out, company / "plrin.INI");
+  ui::BasicEnvironment& env = session.env;
+  ui::ScriptDriver& driver = session.driver;
+  auto grab = [&](const std::string& name) { return session.Grab(name); };
+  auto run = [&](const char* what, const std::function<void()>& f) { session.Run(what, f); };
 
   // The Assembly tab of a bundle, its tree expanded one level and then fully.
   in::RegisterItemWindows();
@@ -281,6 +252,5 @@ int main(int argc, char** argv) {
   data::Company::Close();
   std::error_code ec;
   std::filesystem::remove_all(company, ec);
-  if (!driver.Finished()) std::cerr << "not played:\n" << driver.Remaining() << "\n";
-  return failures == 0 && driver.Finished() ? 0 : 1;
+  return session.ExitCode();
 }

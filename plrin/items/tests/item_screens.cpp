@@ -16,9 +16,7 @@
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "platform/ui/qt/qt_renderer.h"
-#include "plrin/items/tests/clipped_texts.h"
-#include "platform/ui/script_driver.h"
+#include "plrin/items/tests/screens_session.h"
 #include "plrin/items/items.h"
 #include "tools/demo/demo.h"
 
@@ -77,30 +75,10 @@ int main(int argc, char** argv) {
   plrdata::COSTCODELEN = 5;
   core::IniFile(settings / "PLSetup.ini").Set("Brookfax Pallaro", "ItemEntryWizard", "0");
 
-  ui::BasicEnvironment env;
-  env.options.listGreenBar = 0xE8F4E8;
-  env.options.recordCounts = true;
-  env.settings = std::make_unique<core::IniFile>(settings / "plrin.INI");
-  ui::qt::QtRenderer renderer;
-  renderer.SetShowWindows(false);
-  ui::ScriptDriver driver;
-  driver.SetObserver(&renderer);
-  ui::ScopedServices use({&env, &driver, &driver});
-  int failures = 0;
-  auto grab = [&](const std::string& name) {
-    return [&, name](ui::Window& w) {
-      const std::string path = (out / (name + ".png")).string();
-      if (!renderer.Grab(w, path)) {
-        std::cerr << "cannot grab " << path << "\n";
-        ++failures;
-      } else {
-        std::cout << path << "\n";
-        for (const std::string& cut : plr::in::testing::ClippedTexts(renderer.WindowWidget(w))) {
-          std::cout << "  cut: " << cut << "\n";
-        }
-      }
-    };
-  };
+  in::testing::ScreensSession session(out, settings / "plrin.INI");
+  ui::BasicEnvironment& env = session.env;
+  ui::ScriptDriver& driver = session.driver;
+  auto grab = [&](const std::string& name) { return session.Grab(name); };
 
   in::RegisterItemWindows();
   // A picture for the item's photograph.
@@ -132,12 +110,7 @@ int main(int argc, char** argv) {
     }
     driver.Press("?OK").ExpectClose(1);
     env.SetRequest(ui::request::kChange);
-    try {
-      in::UpdateINMaster();
-    } catch (const std::exception& e) {
-      std::cerr << "item form: " << e.what() << "\n";
-      ++failures;
-    }
+    session.Run("item form", in::UpdateINMaster);
   }
 
   // The item list (with the photograph panel), the word search and the list found by it.
@@ -147,12 +120,7 @@ int main(int argc, char** argv) {
       .Press("?DisplayImage")
       .Press("?Close")
       .ExpectClose(1);
-  try {
-    in::BrowseINMaster();
-  } catch (const std::exception& e) {
-    std::cerr << "item list: " << e.what() << "\n";
-    ++failures;
-  }
+  session.Run("item list", in::BrowseINMaster);
   driver.In("BrowseINMaster").Do(grab("item_list"), "grab").Press("?Search");
   driver.In("SearchINMaster")
       .Type("?SearchText", "thhn 12")
@@ -160,25 +128,15 @@ int main(int argc, char** argv) {
       .Press("?OK")
       .ExpectClose(1);
   driver.In("BrowseINMaster").Do(grab("item_list_found"), "grab").Press("?Close").ExpectClose(1);
-  try {
-    in::BrowseINMaster();
-  } catch (const std::exception& e) {
-    std::cerr << "item list: " << e.what() << "\n";
-    ++failures;
-  }
+  session.Run("item list", in::BrowseINMaster);
 
   // The selection list over the second item buffer.
   driver.In("BrowseINMasterAlias").Do(grab("item_lookup"), "grab").Press("?Close").ExpectClose(2);
   env.SetRequest(ui::request::kSelect);
-  try {
-    in::BrowseINMasterAlias();
-  } catch (const std::exception& e) {
-    std::cerr << "lookup: " << e.what() << "\n";
-    ++failures;
-  }
+  session.Run("lookup", in::BrowseINMasterAlias);
   data::Company::Close();
   std::error_code ec;
   std::filesystem::remove_all(settings, ec);
   if (argc <= 2) std::filesystem::remove_all(company, ec);
-  return failures == 0 && driver.Finished() ? 0 : 1;
+  return session.ExitCode();
 }
