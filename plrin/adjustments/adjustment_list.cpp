@@ -21,6 +21,7 @@
 #include "plrin/domain/posting/handoff.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/list_rows.h"
+#include "plrin/frame/print_menu.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/queue_sort_header.h"
@@ -237,13 +238,15 @@ class AdjustmentList : public ui::WindowManager {
   }
 
   void ProofPopup() {
-    const int choice = ui::Popup(
-        "(~preview.ico)]&Preview the Report to Screen|(~print.ico)]Print Report Directly to Default "
-        "Printer|(~cross.ico)]Cancel");
-    if (choice == 1) Proof(true);
-    if (choice == 2) {
-      pd::GLO.PRINTPREVIEW = 0;
-      Proof(false);
+    switch (AskPrintMenu()) {
+      case PrintMenuChoice::kPreview:
+        Proof(true);
+        break;
+      case PrintMenuChoice::kDirect:
+        PrintDirectly([this] { Proof(false); });
+        break;
+      case PrintMenuChoice::kNone:
+        break;
     }
   }
 

@@ -20,6 +20,7 @@
 #include "plrin/domain/posting/handoff.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/list_rows.h"
+#include "plrin/frame/print_menu.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/queue_sort_header.h"
@@ -571,14 +572,10 @@ class BatchListWindow : public ui::WindowManager {
   }
 
   void ProofPopup() {
-    const int choice = ui::Popup(
-        "(~preview.ico)]&Preview the Report to Screen|(~print.ico)]Print Report Directly to Default "
-        "Printer|(~cross.ico)]Cancel");
-    if (choice == 1) Proof();
-    if (choice == 2) {
-      directPrint_ = true;
-      Proof();
-    }
+    const PrintMenuChoice choice = AskPrintMenu();
+    if (choice == PrintMenuChoice::kNone) return;
+    directPrint_ = choice == PrintMenuChoice::kDirect;
+    Proof();
   }
 
   void Post() {

@@ -25,6 +25,7 @@
 #include "plrin/frame/text_case.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/pick_ticket_print.h"
+#include "plrin/frame/print_menu.h"
 #include "plrin/tickets/set_form.h"
 #include "plrin/tickets/ticket_common.h"
 #include "plrin/tickets/ticket_windows.h"
@@ -127,6 +128,10 @@ class TicketForm : public SetForm {
     }
     if (e.kind == ui::EventKind::kAlertKey && e.control == assemblyList_ && e.key == ui::key::kMouseLeft2) {
       RunAssembly(ui::request::kChange, SelectedAssembly());
+      return Level::kBenign;
+    }
+    if (e.kind == ui::EventKind::kAlertKey && e.control == Id("?PRINT") && e.key == ui::key::kMouseRight) {
+      PrintPopup();
       return Level::kBenign;
     }
     return WindowManager::TakeEvent();
@@ -507,6 +512,20 @@ class TicketForm : public SetForm {
     pd::DECIMALVARIABLE = static_cast<long long>(header_.TicketID);
     CallWithRequest(ui::request::kNone, [this] { CallProcedure(set_.printProcedure); });
     Refresh();
+  }
+
+  // The right-click menu of Print: preview as the button does, or print straight to the default printer.
+  void PrintPopup() {
+    switch (AskPrintMenu()) {
+      case PrintMenuChoice::kPreview:
+        Print();
+        break;
+      case PrintMenuChoice::kDirect:
+        PrintDirectly([this] { Print(); });
+        break;
+      case PrintMenuChoice::kNone:
+        break;
+    }
   }
 
   void Ok() override {

@@ -120,6 +120,35 @@ TEST_F(PickTicketPrint, PrintOnANewTicketSavesItFirstAndCancelThenKeepsIt) {
   ExpectInvariant();
 }
 
+// The right-click menu of Print: the direct choice prints straight to the printer with the preview
+// option cleared for that print only; Cancel prints nothing.
+TEST_F(PickTicketPrint, PrintMenuPrintsDirectlyOnceOrNotAtAll) {
+  const domain::TicketFileSet& s = domain::FirstTicketSet();
+  const std::uint32_t ticket = AddTicket(s, 7);
+  StoreLine(s, ticket, "BOLT", "MAIN", "A1", "2");
+  domain::TicketFiles files(s);
+  ASSERT_EQ(files.FetchHeader(ticket), data::Status::kOk);
+  pd::INT = files.header();
+  driver_.In("UpdateINTicket").KeyOn("?PRINT", "MouseRight").ChoosePopup(3);
+  driver_.In("UpdateINTicket").KeyOn("?PRINT", "MouseRight").ChoosePopup(2);
+  Progress();
+  driver_.In("UpdateINTicket")
+      .Do([this](ui::Window&) {
+        EXPECT_EQ(desktop_.printed().size(), 1u);
+        EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(Call(&UpdateINTicket, ui::request::kChange), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.popups().size(), 2u);
+  EXPECT_EQ(driver_.popups()[0].menu.items[1].text, "Print Report Directly to Default Printer");
+  ASSERT_EQ(desktop_.printed().size(), 1u);
+  EXPECT_EQ(desktop_.printed()[0].request.title, "PrintPickTicket");
+  EXPECT_TRUE(output_.previews.empty());
+  ExpectInvariant();
+}
+
 TEST_F(PickTicketPrint, PreviewOffersPdfAndEmailButNoExportAndWritesThePdf) {
   const domain::TicketFileSet& s = domain::FirstTicketSet();
   const std::uint32_t ticket = AddTicket(s, 7);
