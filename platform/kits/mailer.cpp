@@ -148,19 +148,8 @@ std::string AttachmentDisposition(std::string_view name) {
     const auto u = static_cast<unsigned char>(c);
     plain += (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') ? '_' : c;
   }
-  static const char* const kHex = "0123456789ABCDEF";
-  std::string encoded;
-  for (const char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) || std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos) {
-      encoded += c;
-    } else {
-      encoded += '%';
-      encoded += kHex[u >> 4];
-      encoded += kHex[u & 0xF];
-    }
-  }
-  return "Content-Disposition: attachment;\r\n filename=\"" + plain + "\";\r\n filename*=UTF-8''" + encoded;
+  return "Content-Disposition: attachment;\r\n filename=\"" + plain + "\";\r\n filename*=UTF-8''" +
+         core::PercentEncode(name, "!#$&+-.^_`|~");
 }
 
 // "Display Name" <address>, or the bare address without a name.
