@@ -940,28 +940,10 @@ void Window::UserScroll(int id, EventKind kind, int percent) {
     Post(e);
     return;
   }
-  switch (kind) {
-    case EventKind::kScrollUp:
-      DefaultListKey(id, key::kUp);
-      break;
-    case EventKind::kScrollDown:
-      DefaultListKey(id, key::kDown);
-      break;
-    case EventKind::kPageUp:
-      DefaultListKey(id, key::kPgUp);
-      break;
-    case EventKind::kPageDown:
-      DefaultListKey(id, key::kPgDn);
-      break;
-    case EventKind::kScrollTop:
-      DefaultListKey(id, key::kHome);
-      break;
-    case EventKind::kScrollBottom:
-      DefaultListKey(id, key::kEnd);
-      break;
-    default:
-      Post(e);
-      break;
+  if (const KeyCode k = ScrollKey(kind)) {
+    DefaultListKey(id, k);
+  } else {
+    Post(e);
   }
 }
 
@@ -979,6 +961,25 @@ void Window::UserResize(int width, int height) {
   at.width = width;
   at.height = height;
   Post(EventKind::kSized);
+}
+
+KeyCode ScrollKey(EventKind kind) {
+  switch (kind) {
+    case EventKind::kScrollUp:
+      return key::kUp;
+    case EventKind::kScrollDown:
+      return key::kDown;
+    case EventKind::kPageUp:
+      return key::kPgUp;
+    case EventKind::kPageDown:
+      return key::kPgDn;
+    case EventKind::kScrollTop:
+      return key::kHome;
+    case EventKind::kScrollBottom:
+      return key::kEnd;
+    default:
+      return 0;
+  }
 }
 
 const char* EventName(EventKind kind) {
