@@ -78,6 +78,72 @@ struct Builder::Doc {
   std::string type = "T";
 };
 
+struct Builder::TicketTarget {
+  int kind = kToJob;  // a TicketKind
+  const Job& job;
+  const Equipment& eq;
+  std::size_t account = 0;  // of kShopAccounts
+  std::uint16_t truck = 0;
+};
+
+void Builder::SetLineTarget(const TicketTarget& target, const Item& item, std::uint16_t to) {
+  switch (target.kind) {
+    case kToJob:
+    case kOtherModule:
+      INTD.Type = "Job";
+      INTD.JobID = target.job.id;
+      INTD.CostCode = CostCodeFor(target.job, item);
+      break;
+    case kToEquipment:
+      INTD.Type = "Equipment";
+      INTD.EquipmentID = target.eq.id;
+      INTD.CostCategory = "PARTS";
+      break;
+    case kToAccount:
+      INTD.Type = "GL Account";
+      INTD.Account = kShopAccounts[target.account];
+      break;
+    default:
+      INTD.Type = "Location";
+      INTD.LocationTo = locations_[places_[to].location].id;
+      INTD.BinTo = places_[to].area;
+      break;
+  }
+}
+
+void Builder::SetHeaderTarget(Doc& doc, const TicketTarget& target) const {
+  switch (target.kind) {
+    case kToJob:
+      doc.defaultType = "Job";
+      doc.defaultJob = target.job.id;
+      doc.description = "Material for " + target.job.name;
+      break;
+    case kOtherModule:
+      doc.description = "Job cost material entry - " + target.job.id;
+      break;
+    case kToEquipment:
+      doc.defaultType = "Equipment";
+      doc.defaultEquipment = target.eq.id;
+      doc.description = "Parts for " + target.eq.description;
+      break;
+    case kToAccount:
+      doc.defaultType = "GL Account";
+      doc.defaultAccount = kShopAccounts[target.account];
+      doc.description = kShopAccountTexts[target.account];
+      break;
+    case kRestock:
+      doc.defaultType = "Location";
+      doc.defaultLocTo = locations_[target.truck].id;
+      doc.description = "Restock " + locations_[target.truck].description;
+      break;
+    default:
+      doc.defaultType = "Location";
+      doc.defaultLocTo = locations_[warehouses_[0]].id;
+      doc.description = "Return from " + locations_[target.truck].description;
+      break;
+  }
+}
+
 void Builder::BeginLine(const Doc& doc) {
   INTD = INTKDETRecord{};
   INTD.TicketID = doc.ticketID;
@@ -290,6 +356,7 @@ std::int64_t Builder::PickTicket(Doc& doc, std::int64_t lines, int kind) {
   const Job& job = jobs_[rng_.Index(jobs_.size())];
   const Equipment& eq = equipment_[rng_.Index(equipment_.size())];
   const std::size_t account = rng_.Index(std::size(kShopAccounts));
+  const TicketTarget target{kind, job, eq, account, truck};
   std::int64_t produced = 0;
   for (std::int64_t k = 0; k < lines; ++k) {
     std::uint32_t i = 0;
@@ -330,34 +397,14 @@ std::int64_t Builder::PickTicket(Doc& doc, std::int64_t lines, int kind) {
     }
     INTD.LocationFrom = locations_[places_[from].location].id;
     INTD.BinFrom = places_[from].area;
-    switch (kind) {
-      case kToJob:
-      case kOtherModule:
-        INTD.Type = "Job";
-        INTD.JobID = job.id;
-        INTD.CostCode = CostCodeFor(job, item);
-        if (!job.changeOrders.empty() && rng_.Chance(0.08)) {
-          const ChangeOrder& co = rng_.Pick(job.changeOrders);
-          const auto& line = rng_.Pick(co.lines);
-          INTD.ChangeOrder = co.number;
-          INTD.ChangeOrderID = line.first;
-          INTD.CostCode = line.second;
-        }
-        break;
-      case kToEquipment:
-        INTD.Type = "Equipment";
-        INTD.EquipmentID = eq.id;
-        INTD.CostCategory = rng_.Chance(0.7) ? "PARTS" : "REPAIR";
-        break;
-      case kToAccount:
-        INTD.Type = "GL Account";
-        INTD.Account = kShopAccounts[account];
-        break;
-      default:
-        INTD.Type = "Location";
-        INTD.LocationTo = locations_[places_[to].location].id;
-        INTD.BinTo = places_[to].area;
-        break;
+    SetLineTarget(target, item, to);
+    if (kind == kToEquipment) INTD.CostCategory = rng_.Chance(0.7) ? "PARTS" : "REPAIR";
+    if ((kind == kToJob || kind == kOtherModule) && !job.changeOrders.empty() && rng_.Chance(0.08)) {
+      const ChangeOrder& co = rng_.Pick(job.changeOrders);
+      const auto& line = rng_.Pick(co.lines);
+      INTD.ChangeOrder = co.number;
+      INTD.ChangeOrderID = line.first;
+      INTD.CostCode = line.second;
     }
     INTD.ItemID = item.model.id;
     INTD.Quantity = static_cast<long long>(qty);
@@ -374,36 +421,7 @@ std::int64_t Builder::PickTicket(Doc& doc, std::int64_t lines, int kind) {
   }
   if (produced == 0) return 0;
   doc.defaultLocFrom = locations_[source].id;
-  switch (kind) {
-    case kToJob:
-      doc.defaultType = "Job";
-      doc.defaultJob = job.id;
-      doc.description = "Material for " + job.name;
-      break;
-    case kOtherModule:
-      doc.description = "Job cost material entry - " + job.id;
-      break;
-    case kToEquipment:
-      doc.defaultType = "Equipment";
-      doc.defaultEquipment = eq.id;
-      doc.description = "Parts for " + eq.description;
-      break;
-    case kToAccount:
-      doc.defaultType = "GL Account";
-      doc.defaultAccount = kShopAccounts[account];
-      doc.description = kShopAccountTexts[account];
-      break;
-    case kRestock:
-      doc.defaultType = "Location";
-      doc.defaultLocTo = locations_[truck].id;
-      doc.description = "Restock " + locations_[truck].description;
-      break;
-    default:
-      doc.defaultType = "Location";
-      doc.defaultLocTo = locations_[warehouses_[0]].id;
-      doc.description = "Return from " + locations_[truck].description;
-      break;
-  }
+  SetHeaderTarget(doc, target);
   if (kind != kOtherModule) doc.ticketNumber = std::to_string(++nextTicketNumber_);
   return produced;
 }
@@ -626,6 +644,7 @@ std::int64_t Builder::UnpostedTicket(std::uint16_t batch, std::int64_t lines, st
   const Job& job = jobs_[rng_.Index(jobs_.size())];
   const Equipment& eq = equipment_[rng_.Index(equipment_.size())];
   const std::size_t account = rng_.Index(std::size(kShopAccounts));
+  const TicketTarget target{kind, job, eq, account, truck};
   std::int64_t produced = 0;
   std::int64_t filled = 0;
   for (std::int64_t k = 0; k < lines; ++k) {
@@ -651,29 +670,7 @@ std::int64_t Builder::UnpostedTicket(std::uint16_t batch, std::int64_t lines, st
     cell.committed += qty;
     INTD.LocationFrom = locations_[places_[from].location].id;
     INTD.BinFrom = places_[from].area;
-    switch (kind) {
-      case kToJob:
-        INTD.Type = "Job";
-        INTD.JobID = job.id;
-        INTD.CostCode = CostCodeFor(job, item);
-        break;
-      case kToEquipment:
-        INTD.Type = "Equipment";
-        INTD.EquipmentID = eq.id;
-        INTD.CostCategory = "PARTS";
-        break;
-      case kToAccount:
-        INTD.Type = "GL Account";
-        INTD.Account = kShopAccounts[account];
-        break;
-      default: {
-        const std::uint16_t to = TruckPlace(truck, item);
-        INTD.Type = "Location";
-        INTD.LocationTo = locations_[places_[to].location].id;
-        INTD.BinTo = places_[to].area;
-        break;
-      }
-    }
+    SetLineTarget(target, item, kind == kRestock ? TruckPlace(truck, item) : 0);
     INTD.ItemID = item.model.id;
     INTD.Quantity = static_cast<long long>(qty);
     INTD.ExtQuantity = static_cast<long long>(qty);
@@ -689,28 +686,7 @@ std::int64_t Builder::UnpostedTicket(std::uint16_t batch, std::int64_t lines, st
   ++nextTicketID_;
   doc.ticketNumber = std::to_string(++nextTicketNumber_);
   doc.defaultLocFrom = locations_[source].id;
-  switch (kind) {
-    case kToJob:
-      doc.defaultType = "Job";
-      doc.defaultJob = job.id;
-      doc.description = "Material for " + job.name;
-      break;
-    case kToEquipment:
-      doc.defaultType = "Equipment";
-      doc.defaultEquipment = eq.id;
-      doc.description = "Parts for " + eq.description;
-      break;
-    case kToAccount:
-      doc.defaultType = "GL Account";
-      doc.defaultAccount = kShopAccounts[account];
-      doc.description = kShopAccountTexts[account];
-      break;
-    default:
-      doc.defaultType = "Location";
-      doc.defaultLocTo = locations_[truck].id;
-      doc.description = "Restock " + locations_[truck].description;
-      break;
-  }
+  SetHeaderTarget(doc, target);
   doc.status = static_cast<std::uint8_t>(filled == 0 ? 1 : (filled == produced ? 3 : 2));
   WriteHeader(doc);
   unpostedTickets_.push_back(doc.ticketID);
