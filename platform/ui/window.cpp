@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
@@ -964,22 +965,14 @@ void Window::UserResize(int width, int height) {
 }
 
 KeyCode ScrollKey(EventKind kind) {
-  switch (kind) {
-    case EventKind::kScrollUp:
-      return key::kUp;
-    case EventKind::kScrollDown:
-      return key::kDown;
-    case EventKind::kPageUp:
-      return key::kPgUp;
-    case EventKind::kPageDown:
-      return key::kPgDn;
-    case EventKind::kScrollTop:
-      return key::kHome;
-    case EventKind::kScrollBottom:
-      return key::kEnd;
-    default:
-      return 0;
+  static constexpr std::pair<EventKind, KeyCode> kKeys[] = {
+      {EventKind::kScrollUp, key::kUp},    {EventKind::kScrollDown, key::kDown},
+      {EventKind::kPageUp, key::kPgUp},    {EventKind::kPageDown, key::kPgDn},
+      {EventKind::kScrollTop, key::kHome}, {EventKind::kScrollBottom, key::kEnd}};
+  for (const auto& [event, code] : kKeys) {
+    if (event == kind) return code;
   }
+  return 0;
 }
 
 const char* EventName(EventKind kind) {
