@@ -86,60 +86,67 @@ struct Builder::TicketTarget {
   std::uint16_t truck = 0;
 };
 
-void Builder::SetLineTarget(const TicketTarget& target, const Item& item, std::uint16_t to) {
-  switch (target.kind) {
+namespace {
+// The type of a ticket line for its target kind; the header takes it as its default type.
+const char* TargetType(int kind) {
+  switch (kind) {
     case kToJob:
     case kOtherModule:
-      INTD.Type = "Job";
-      INTD.JobID = target.job.id;
-      INTD.CostCode = CostCodeFor(target.job, item);
-      break;
+      return "Job";
     case kToEquipment:
-      INTD.Type = "Equipment";
-      INTD.EquipmentID = target.eq.id;
-      INTD.CostCategory = "PARTS";
-      break;
+      return "Equipment";
     case kToAccount:
-      INTD.Type = "GL Account";
-      INTD.Account = kShopAccounts[target.account];
-      break;
+      return "GL Account";
     default:
-      INTD.Type = "Location";
-      INTD.LocationTo = locations_[places_[to].location].id;
-      INTD.BinTo = places_[to].area;
-      break;
+      return "Location";
+  }
+}
+}  // namespace
+
+void Builder::SetLineTarget(const TicketTarget& target, const Item& item, std::uint16_t to) {
+  INTD.Type = TargetType(target.kind);
+  if (target.kind == kToJob || target.kind == kOtherModule) {
+    INTD.JobID = target.job.id;
+    INTD.CostCode = CostCodeFor(target.job, item);
+  } else if (target.kind == kToEquipment) {
+    INTD.EquipmentID = target.eq.id;
+    INTD.CostCategory = "PARTS";
+  } else if (target.kind == kToAccount) {
+    INTD.Account = kShopAccounts[target.account];
+  } else {
+    INTD.LocationTo = locations_[places_[to].location].id;
+    INTD.BinTo = places_[to].area;
   }
 }
 
 void Builder::SetHeaderTarget(Doc& doc, const TicketTarget& target) const {
+  // An entry of another module names its job in the description only.
+  if (target.kind == kOtherModule) {
+    doc.description = "Job cost material entry - " + target.job.id;
+    return;
+  }
+  doc.defaultType = TargetType(target.kind);
+  const Location& truck = locations_[target.truck];
   switch (target.kind) {
     case kToJob:
-      doc.defaultType = "Job";
       doc.defaultJob = target.job.id;
       doc.description = "Material for " + target.job.name;
       break;
-    case kOtherModule:
-      doc.description = "Job cost material entry - " + target.job.id;
-      break;
     case kToEquipment:
-      doc.defaultType = "Equipment";
       doc.defaultEquipment = target.eq.id;
       doc.description = "Parts for " + target.eq.description;
       break;
     case kToAccount:
-      doc.defaultType = "GL Account";
       doc.defaultAccount = kShopAccounts[target.account];
       doc.description = kShopAccountTexts[target.account];
       break;
     case kRestock:
-      doc.defaultType = "Location";
-      doc.defaultLocTo = locations_[target.truck].id;
-      doc.description = "Restock " + locations_[target.truck].description;
+      doc.defaultLocTo = truck.id;
+      doc.description = "Restock " + truck.description;
       break;
     default:
-      doc.defaultType = "Location";
       doc.defaultLocTo = locations_[warehouses_[0]].id;
-      doc.description = "Return from " + locations_[target.truck].description;
+      doc.description = "Return from " + truck.description;
       break;
   }
 }
