@@ -78,6 +78,18 @@ struct Builder::Doc {
   std::string type = "T";
 };
 
+namespace {
+// The line's item and unit, its quantity and its value at `cost` a unit.
+void SetLineCost(const Item& item, std::int64_t qty, const core::Decimal& cost) {
+  INTD.ItemID = item.model.id;
+  INTD.Quantity = static_cast<long long>(qty);
+  INTD.ExtQuantity = static_cast<long long>(qty);
+  INTD.UnitCost = cost.ToDouble();  // a REAL field
+  INTD.NetSalesPrice = (core::Decimal(static_cast<long long>(qty)) * cost).Round(4);
+  INTD.UnitName = item.model.unit;
+}
+}  // namespace
+
 struct Builder::TicketTarget {
   int kind = kToJob;  // a TicketKind
   const Job& job;
@@ -149,6 +161,24 @@ void Builder::SetHeaderTarget(Doc& doc, const TicketTarget& target) const {
       doc.description = "Return from " + truck.description;
       break;
   }
+}
+
+void Builder::WriteAdjustmentLine(const Doc& doc, bool add, const Item& item, std::uint16_t place,
+                                  std::int64_t qty, const core::Decimal& cost) {
+  BeginLine(doc);
+  INTD.Type = add ? "Add" : "Remove";
+  if (add) {
+    INTD.LocationTo = locations_[places_[place].location].id;
+    INTD.BinTo = places_[place].area;
+  } else {
+    INTD.LocationFrom = locations_[places_[place].location].id;
+    INTD.BinFrom = places_[place].area;
+  }
+  SetLineCost(item, qty, cost);
+  INTD.ValueType = "GL Account";
+  INTD.Account = "5900-00";
+  writer_.Insert(Access.INTKDET);
+  LineWritten();
 }
 
 void Builder::BeginLine(const Doc& doc) {
@@ -326,15 +356,10 @@ std::int64_t Builder::VendorReceipt(Doc& doc, std::int64_t lines) {
     BeginLine(doc);
     INTD.LocationTo = locations_[places_[place].location].id;
     INTD.BinTo = places_[place].area;
-    INTD.ItemID = item.model.id;
-    INTD.Quantity = static_cast<long long>(qty);
-    INTD.ExtQuantity = static_cast<long long>(qty);
-    INTD.UnitCost = cost.ToDouble();  // a REAL field
-    INTD.NetSalesPrice = (core::Decimal(static_cast<long long>(qty)) * cost).Round(4);
+    SetLineCost(item, qty, cost);
     INTD.SerialID = serial;
     INTD.VendorCustomerID = vendor.id;
     INTD.Source = "A/P";
-    INTD.UnitName = item.model.unit;
     INTD.InvoiceNo = invoice;
     writer_.Insert(Access.INTKDET);
     LineWritten();
@@ -413,14 +438,9 @@ std::int64_t Builder::PickTicket(Doc& doc, std::int64_t lines, int kind) {
       INTD.ChangeOrderID = line.first;
       INTD.CostCode = line.second;
     }
-    INTD.ItemID = item.model.id;
-    INTD.Quantity = static_cast<long long>(qty);
-    INTD.ExtQuantity = static_cast<long long>(qty);
-    INTD.UnitCost = cost.ToDouble();  // a REAL field
-    INTD.NetSalesPrice = (core::Decimal(static_cast<long long>(qty)) * cost).Round(4);
+    SetLineCost(item, qty, cost);
     INTD.SerialID = serial;
     INTD.Source = kind == kOtherModule ? "INV" : "TIK";
-    INTD.UnitName = item.model.unit;
     INTD.Filled = 1;
     writer_.Insert(Access.INTKDET);
     LineWritten();
@@ -557,25 +577,7 @@ std::int64_t Builder::Adjustment(Doc& doc) {
     cost = Consume(i, place, qty);
   }
   const Item& item = items_[i];
-  BeginLine(doc);
-  INTD.Type = add ? "Add" : "Remove";
-  if (add) {
-    INTD.LocationTo = locations_[places_[place].location].id;
-    INTD.BinTo = places_[place].area;
-  } else {
-    INTD.LocationFrom = locations_[places_[place].location].id;
-    INTD.BinFrom = places_[place].area;
-  }
-  INTD.ItemID = item.model.id;
-  INTD.Quantity = static_cast<long long>(qty);
-  INTD.ExtQuantity = static_cast<long long>(qty);
-  INTD.UnitCost = cost.ToDouble();  // a REAL field
-  INTD.NetSalesPrice = (core::Decimal(static_cast<long long>(qty)) * cost).Round(4);
-  INTD.ValueType = "GL Account";
-  INTD.Account = "5900-00";
-  INTD.UnitName = item.model.unit;
-  writer_.Insert(Access.INTKDET);
-  LineWritten();
+  WriteAdjustmentLine(doc, add, item, place, qty, cost);
   doc.batch = kAdjustmentBatchID;
   doc.userID = rng_.Chance(0.7) ? "WHS" : "ADM";
   doc.description = kAdjustmentTexts[rng_.Index(std::size(kAdjustmentTexts))];
@@ -793,25 +795,7 @@ void Builder::UnpostedAdjustment(std::int32_t date, bool add) {
       add ? Quantity(item, rng_.Real(0.1, 1.0), 0)
           : Quantity(item, rng_.Real(0.1, 0.5), cell != nullptr ? cell->quantity - cell->committed : 1);
   const core::Decimal cost = item.lastCost > 0 ? item.lastCost : core::Decimal::FromDouble(item.model.cost, 4);
-  BeginLine(doc);
-  INTD.Type = add ? "Add" : "Remove";
-  if (add) {
-    INTD.LocationTo = locations_[places_[place].location].id;
-    INTD.BinTo = places_[place].area;
-  } else {
-    INTD.LocationFrom = locations_[places_[place].location].id;
-    INTD.BinFrom = places_[place].area;
-  }
-  INTD.ItemID = item.model.id;
-  INTD.Quantity = static_cast<long long>(qty);
-  INTD.ExtQuantity = static_cast<long long>(qty);
-  INTD.UnitCost = cost.ToDouble();  // a REAL field
-  INTD.NetSalesPrice = (core::Decimal(static_cast<long long>(qty)) * cost).Round(4);
-  INTD.ValueType = "GL Account";
-  INTD.Account = "5900-00";
-  INTD.UnitName = item.model.unit;
-  writer_.Insert(Access.INTKDET);
-  LineWritten();
+  WriteAdjustmentLine(doc, add, item, place, qty, cost);
   doc.status = 1;
   WriteHeader(doc);
 }
