@@ -11,6 +11,7 @@
 #include <iostream>
 #include <thread>
 
+#include "host/desktop_services.h"
 #include "host/library.h"
 #include "host/menu_window.h"
 #include "host/session.h"
@@ -143,11 +144,8 @@ int Main(QApplication& app) {
   ScreenshotHost screenshotHost(qtHost, options.screenshot);
   siblings::qt::QtDesktop desktop;
   siblings::SetDesktop(&desktop);
-  // The environment's printer is the Qt desktop's, installed here for the whole run.
-  siblings::DesktopPrinter printer(&desktop);
-  env::Services hostServices = env::Installed();
-  hostServices.printer = &printer;
-  const env::ScopedServices installedServices(hostServices);
+  // The environment's printer (the Qt desktop's) and mail sender (the suite's settings), for the whole run.
+  const DesktopServices desktopServices(desktop);
   // The Qt report designer is the run-time report engine's designer in this program.
   report::runtime::SetDesignerHost(report::designer::RunDesigner);
   ui::WindowHost* host =

@@ -264,50 +264,51 @@ long IniFile::GetLong(std::string_view section, std::string_view key, long defau
   return negative ? -result : result;
 }
 
-bool IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
-  if (!ValidSection(section) || !ValidKey(key) || HasLineBreak(value)) return false;
+bool IniFile::Rewrite(const std::function<bool(std::vector<std::string>&)>& change) {
   std::lock_guard<std::mutex> lock(WriteMutex());
   std::error_code ec;
   if (std::filesystem::is_directory(path_, ec)) return false;
   const FileLock fileLock(path_);
   if (!fileLock.Held()) return false;
   std::vector<std::string> lines = ReadLines();
-  const SectionRange r = FindSection(lines, section);
-  const std::size_t at = FindKey(lines, r, key);
-  if (at != std::string::npos) {
-    // Keep the key as it is spelt in the file.
-    const LineInfo info = Classify(lines[at]);
-    const std::string line = Concat({info.name, "=", StoredValue(value)});
-    if (TrimBlanks(lines[at]) == line) return true;
-    lines[at] = line;
-  } else if (r.found) {
-    // After the section's last entry, before the blank lines and comments that end it.
-    std::size_t insertAt = r.begin + 1;
-    for (std::size_t i = r.begin + 1; i < r.end; ++i) {
-      if (Classify(lines[i]).kind == LineInfo::Kind::kEntry) insertAt = i + 1;
-    }
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                 Concat({key, "=", StoredValue(value)}));
-  } else {
-    if (!lines.empty() && !TrimBlanks(lines.back()).empty()) lines.emplace_back();
-    lines.push_back(Concat({"[", section, "]"}));
-    lines.push_back(Concat({key, "=", StoredValue(value)}));
-  }
+  if (!change(lines)) return true;
   return WriteLines(lines);
 }
 
+bool IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+  if (!ValidSection(section) || !ValidKey(key) || HasLineBreak(value)) return false;
+  return Rewrite([&](std::vector<std::string>& lines) {
+    const SectionRange r = FindSection(lines, section);
+    const std::size_t at = FindKey(lines, r, key);
+    if (at != std::string::npos) {
+      // Keep the key as it is spelt in the file.
+      const LineInfo info = Classify(lines[at]);
+      const std::string line = Concat({info.name, "=", StoredValue(value)});
+      if (TrimBlanks(lines[at]) == line) return false;
+      lines[at] = line;
+    } else if (r.found) {
+      // After the section's last entry, before the blank lines and comments that end it.
+      std::size_t insertAt = r.begin + 1;
+      for (std::size_t i = r.begin + 1; i < r.end; ++i) {
+        if (Classify(lines[i]).kind == LineInfo::Kind::kEntry) insertAt = i + 1;
+      }
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Concat({key, "=", StoredValue(value)}));
+    } else {
+      if (!lines.empty() && !TrimBlanks(lines.back()).empty()) lines.emplace_back();
+      lines.push_back(Concat({"[", section, "]"}));
+      lines.push_back(Concat({key, "=", StoredValue(value)}));
+    }
+    return true;
+  });
+}
+
 bool IniFile::Remove(std::string_view section, std::string_view key) {
-  std::lock_guard<std::mutex> lock(WriteMutex());
-  std::error_code ec;
-  if (std::filesystem::is_directory(path_, ec)) return false;
-  const FileLock fileLock(path_);
-  if (!fileLock.Held()) return false;
-  std::vector<std::string> lines = ReadLines();
-  const SectionRange r = FindSection(lines, section);
-  const std::size_t at = FindKey(lines, r, key);
-  if (at == std::string::npos) return true;
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
-  return WriteLines(lines);
+  return Rewrite([&](std::vector<std::string>& lines) {
+    const std::size_t at = FindKey(lines, FindSection(lines, section), key);
+    if (at == std::string::npos) return false;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
+  });
 }
 
 std::vector<std::string> IniFile::Keys(std::string_view section) const {

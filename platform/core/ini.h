@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ class IniFile {
  private:
   std::vector<std::string> ReadLines() const;
   bool WriteLines(const std::vector<std::string>& lines) const;
+  // Reads the lines, lets `change` edit them and writes them back, all under the process's and the
+  // file's lock. `change` answers false when nothing has to be written (the answer is then true).
+  bool Rewrite(const std::function<bool(std::vector<std::string>&)>& change);
   std::filesystem::path path_;
 };
 

@@ -37,6 +37,9 @@ int CompareText(std::string_view a, std::string_view b);
 int CompareTextNoCase(std::string_view a, std::string_view b);
 // Text of s padded with blanks (or cut) to exactly width code points.
 std::string PadRight(std::string_view s, std::size_t width);
+// s percent-encoded byte by byte: ASCII letters and digits and the characters in `kept` stay, every
+// other byte becomes %XX (upper-case hex). Addresses, file names and headers each keep their own set.
+std::string PercentEncode(std::string_view s, std::string_view kept);
 
 // STRING(N): at most N code points, right-trimmed, compared ignoring trailing blanks.
 template <std::size_t N>

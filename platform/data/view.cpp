@@ -502,23 +502,16 @@ class FilterCompiler {
 
   // A chain of conditions joined by one operator is one flat SQL term ("(a AND b AND c)"): nesting
   // it per condition would make SQL the database's parser refuses after about a hundred of them.
-  std::string Or() {
-    std::string s = And();
-    if (!IsWord("OR")) return s;
+  std::string Or() { return Chain("OR", &FilterCompiler::And); }
+  std::string And() { return Chain("AND", &FilterCompiler::Not); }
+  // Terms of `term` joined by the operator `word`: one term as it is, several in one parenthesis.
+  std::string Chain(const char* word, std::string (FilterCompiler::*term)()) {
+    std::string s = (this->*term)();
+    if (!IsWord(word)) return s;
     s = "(" + s;
-    while (IsWord("OR")) {
+    while (IsWord(word)) {
       Advance();
-      s += " OR " + And();
-    }
-    return s + ")";
-  }
-  std::string And() {
-    std::string s = Not();
-    if (!IsWord("AND")) return s;
-    s = "(" + s;
-    while (IsWord("AND")) {
-      Advance();
-      s += " AND " + Not();
+      s += std::string(" ") + word + " " + (this->*term)();
     }
     return s + ")";
   }

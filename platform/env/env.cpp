@@ -118,6 +118,10 @@ std::vector<std::string> OpenCommand(const std::string& target) {
 }
 
 bool OpenDocument(const std::string& target, std::string* error) {
+  return OpenWith(CurrentOpener(), target, error);
+}
+
+bool OpenWith(const std::string& opener, const std::string& target, std::string* error) {
   if (target.empty()) {
     if (error) *error = "There is nothing to open.";
     return false;
@@ -126,7 +130,7 @@ bool OpenDocument(const std::string& target, std::string* error) {
     if (error) *error = "\"" + target + "\" cannot be opened.";
     return false;
   }
-  return CurrentLauncher().Launch(OpenCommand(target), error);
+  return CurrentLauncher().Launch({opener, target}, error);
 }
 
 std::string MemoryClipboard::Text() {

@@ -69,6 +69,8 @@ std::vector<std::string> ChildEnvironment();
 // Opens a file or an http(s) address with the desktop's opener program through the launcher in
 // use. A target that is empty or starts with "-" (an opener would take it for an option) is refused.
 bool OpenDocument(const std::string& target, std::string* error);
+// The same with a given opener program.
+bool OpenWith(const std::string& opener, const std::string& target, std::string* error);
 // The argument list OpenDocument launches for a target.
 std::vector<std::string> OpenCommand(const std::string& target);
 

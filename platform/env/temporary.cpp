@@ -19,6 +19,13 @@ std::filesystem::path Folder(const std::filesystem::path& given) {
   throw std::filesystem::filesystem_error(what, where, std::error_code(errno, std::generic_category()));
 }
 
+// Takes the path out of an owner, which is left owning nothing.
+std::filesystem::path Take(std::filesystem::path& owned) {
+  std::filesystem::path out = std::move(owned);
+  owned.clear();
+  return out;
+}
+
 }  // namespace
 
 TemporaryFile::TemporaryFile(std::string_view prefix, std::string_view suffix, const std::filesystem::path& folder) {
@@ -36,14 +43,10 @@ TemporaryFile::~TemporaryFile() {
   std::filesystem::remove(path_, ec);
 }
 
-TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept : path_(std::move(other.path_)) {
-  other.path_.clear();
-}
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept : path_(Take(other.path_)) {}
 
 std::filesystem::path TemporaryFile::Release() {
-  std::filesystem::path out = std::move(path_);
-  path_.clear();
-  return out;
+  return Take(path_);
 }
 
 TemporaryFolder::TemporaryFolder(std::string_view prefix, const std::filesystem::path& parent) {
@@ -59,14 +62,10 @@ TemporaryFolder::~TemporaryFolder() {
   std::filesystem::remove_all(path_, ec);
 }
 
-TemporaryFolder::TemporaryFolder(TemporaryFolder&& other) noexcept : path_(std::move(other.path_)) {
-  other.path_.clear();
-}
+TemporaryFolder::TemporaryFolder(TemporaryFolder&& other) noexcept : path_(Take(other.path_)) {}
 
 std::filesystem::path TemporaryFolder::Release() {
-  std::filesystem::path out = std::move(path_);
-  path_.clear();
-  return out;
+  return Take(path_);
 }
 
 }  // namespace plr::env

@@ -10,24 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string PercentEncode(std::string_view s, bool keepSlash) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~' || (keepSlash && c == '/');
-    if (plain) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
-
 // A topic page must stay inside the help folder: relative, no "..", no empty name.
 bool SafeRelative(const fs::path& p) {
   if (p.empty() || p.is_absolute() || p.has_root_name()) return false;
@@ -60,8 +42,8 @@ std::vector<std::string> DesktopHelpOpener::Command(const fs::path& helpFile, st
     if (!SafeRelative(rel)) return {};
     const fs::path target = fs::absolute(helpFile / rel, ec).lexically_normal();
     if (ec) return {};
-    std::string url = "file://" + PercentEncode(target.string(), true);
-    if (!anchor.empty()) url += "#" + PercentEncode(anchor, false);
+    std::string url = "file://" + core::PercentEncode(target.string(), "-._~/");
+    if (!anchor.empty()) url += "#" + core::PercentEncode(anchor, "-._~");
     return {program_, url};
   }
   if (!fs::exists(helpFile, ec)) return {};

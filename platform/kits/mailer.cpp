@@ -43,13 +43,6 @@ class Secret {
   std::string value_;
 };
 
-MailResult Fail(std::string message) {
-  return MailResult{false, std::move(message)};
-}
-MailResult Ok() {
-  return MailResult{true, {}};
-}
-
 std::string Trim(std::string_view s) {
   return core::Clip(core::LeftJustify(s));
 }
@@ -148,19 +141,8 @@ std::string AttachmentDisposition(std::string_view name) {
     const auto u = static_cast<unsigned char>(c);
     plain += (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') ? '_' : c;
   }
-  static const char* const kHex = "0123456789ABCDEF";
-  std::string encoded;
-  for (const char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) || std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos) {
-      encoded += c;
-    } else {
-      encoded += '%';
-      encoded += kHex[u >> 4];
-      encoded += kHex[u & 0xF];
-    }
-  }
-  return "Content-Disposition: attachment;\r\n filename=\"" + plain + "\";\r\n filename*=UTF-8''" + encoded;
+  return "Content-Disposition: attachment;\r\n filename=\"" + plain + "\";\r\n filename*=UTF-8''" +
+         core::PercentEncode(name, "!#$&+-.^_`|~");
 }
 
 // "Display Name" <address>, or the bare address without a name.
@@ -240,24 +222,28 @@ bool LoopbackHost(std::string_view host) {
 MailResult ReadPassword(const MailSettings& settings, Secret& password) {
   if (const char* env = std::getenv(MailSettings::kPasswordVariable); env && *env) {
     password.value() = env;
-    return Ok();
+    return MailResult::Ok();
   }
   if (settings.passwordFile.empty()) {
-    return Fail("No e-mail password is set: set " + std::string(MailSettings::kPasswordVariable) +
-                " or name a PasswordFile in the e-mail settings.");
+    return MailResult::Failed("No e-mail password is set: set " +
+                              std::string(MailSettings::kPasswordVariable) +
+                              " or name a PasswordFile in the e-mail settings.");
   }
   const std::string shown = settings.passwordFile.string();
   const int fd = ::open(settings.passwordFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return Fail("The e-mail password file " + shown + " cannot be read: " + std::strerror(errno));
+  if (fd < 0)
+    return MailResult::Failed("The e-mail password file " + shown +
+                              " cannot be read: " + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return Fail("The e-mail password file " + shown + " is not a plain file.");
+    return MailResult::Failed("The e-mail password file " + shown + " is not a plain file.");
   }
   if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
     ::close(fd);
-    return Fail("The e-mail password file " + shown +
-                " must belong to you and be readable by you only (mode 0600); it was not used.");
+    return MailResult::Failed(
+        "The e-mail password file " + shown +
+        " must belong to you and be readable by you only (mode 0600); it was not used.");
   }
   std::string& out = password.value();
   out.resize(4096);
@@ -265,7 +251,7 @@ MailResult ReadPassword(const MailSettings& settings, Secret& password) {
   ::close(fd);
   if (n < 0) {
     password.Wipe();
-    return Fail("The e-mail password file " + shown + " cannot be read.");
+    return MailResult::Failed("The e-mail password file " + shown + " cannot be read.");
   }
   std::size_t end = static_cast<std::size_t>(n);
   for (std::size_t i = 0; i < end; ++i) {
@@ -273,8 +259,8 @@ MailResult ReadPassword(const MailSettings& settings, Secret& password) {
   }
   explicit_bzero(out.data() + end, out.size() - end);
   out.resize(end);
-  if (out.empty()) return Fail("The e-mail password file " + shown + " is empty.");
-  return Ok();
+  if (out.empty()) return MailResult::Failed("The e-mail password file " + shown + " is empty.");
+  return MailResult::Ok();
 }
 
 void GlobalInit() {
@@ -324,14 +310,16 @@ MailResult MailSettings::Read(const fs::path& settingsFile, MailSettings& out) {
   s.from = Trim(ini.Get(kSection, "From", ""));
   s.fromName = Trim(ini.Get(kSection, "FromName", ""));
   s.user = Trim(ini.Get(kSection, "User", ""));
-  if (s.server.empty()) return Fail("E-mail is not set up: no Server is given" + where + ".");
+  if (s.server.empty()) return MailResult::Failed("E-mail is not set up: no Server is given" + where + ".");
   if (!ValidHost(s.server))
-    return Fail("The e-mail Server \"" + s.server + "\"" + where + " is not a host name.");
-  if (s.from.empty()) return Fail("E-mail is not set up: no From address is given" + where + ".");
+    return MailResult::Failed("The e-mail Server \"" + s.server + "\"" + where + " is not a host name.");
+  if (s.from.empty())
+    return MailResult::Failed("E-mail is not set up: no From address is given" + where + ".");
   if (!ValidMailAddress(s.from))
-    return Fail("The From address \"" + s.from + "\"" + where + " is not valid.");
+    return MailResult::Failed("The From address \"" + s.from + "\"" + where + " is not valid.");
   const long port = ini.GetLong(kSection, "Port", 0);
-  if (port < 0 || port > 65535) return Fail("The e-mail Port" + where + " must lie from 1 to 65535.");
+  if (port < 0 || port > 65535)
+    return MailResult::Failed("The e-mail Port" + where + " must lie from 1 to 65535.");
   s.port = static_cast<int>(port);
   const std::string security = core::Lower(Trim(ini.Get(kSection, "Security", "starttls")));
   if (security == "starttls" || security.empty()) {
@@ -341,7 +329,7 @@ MailResult MailSettings::Read(const fs::path& settingsFile, MailSettings& out) {
   } else if (security == "none") {
     s.security = Security::kNone;
   } else {
-    return Fail("The e-mail Security" + where + " must be starttls, tls or none.");
+    return MailResult::Failed("The e-mail Security" + where + " must be starttls, tls or none.");
   }
   const std::string passwordFile = Trim(ini.Get(kSection, "PasswordFile", ""));
   if (!passwordFile.empty()) {
@@ -351,7 +339,7 @@ MailResult MailSettings::Read(const fs::path& settingsFile, MailSettings& out) {
   const long timeout = ini.GetLong(kSection, "Timeout", 120);
   s.timeoutSeconds = timeout > 0 && timeout <= 3600 ? static_cast<int>(timeout) : 120;
   out = std::move(s);
-  return Ok();
+  return MailResult::Ok();
 }
 
 std::vector<std::string> SplitAddresses(std::string_view field) {
@@ -403,31 +391,33 @@ MailResult Mailer::SendPdf(const fs::path& pdfFile, std::string_view toAddress, 
 
 MailResult Mailer::Send(const MailMessage& message) const {
   const MailSettings& s = settings_;
-  if (!ValidHost(s.server)) return Fail("E-mail is not set up: no valid server is given.");
-  if (!ValidMailAddress(s.from)) return Fail("E-mail is not set up: no valid sender address is given.");
-  if (message.to.empty()) return Fail("The e-mail has no recipient.");
+  if (!ValidHost(s.server)) return MailResult::Failed("E-mail is not set up: no valid server is given.");
+  if (!ValidMailAddress(s.from))
+    return MailResult::Failed("E-mail is not set up: no valid sender address is given.");
+  if (message.to.empty()) return MailResult::Failed("The e-mail has no recipient.");
   for (const auto& to : message.to) {
-    if (!ValidMailAddress(to)) return Fail("\"" + OneLine(to) + "\" is not a valid e-mail address.");
+    if (!ValidMailAddress(to))
+      return MailResult::Failed("\"" + OneLine(to) + "\" is not a valid e-mail address.");
   }
   for (const auto& file : message.attachments) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec) || ::access(file.c_str(), R_OK) != 0) {
-      return Fail("The file to send, " + file.string() + ", cannot be read.");
+      return MailResult::Failed("The file to send, " + file.string() + ", cannot be read.");
     }
   }
 
   Secret password;
   if (!s.user.empty()) {
     if (s.security == MailSettings::Security::kNone && !LoopbackHost(s.server)) {
-      return Fail("The e-mail password would travel unencrypted to " + s.server +
-                  ": set Security to starttls or tls in the e-mail settings.");
+      return MailResult::Failed("The e-mail password would travel unencrypted to " + s.server +
+                                ": set Security to starttls or tls in the e-mail settings.");
     }
     if (MailResult r = ReadPassword(s, password); !r) return r;
   }
 
   GlobalInit();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return Fail("The e-mail could not be prepared.");
+  if (!curl) return MailResult::Failed("The e-mail could not be prepared.");
   CURL* c = curl.get();
 
   const bool ipv6 = s.server.find(':') != std::string::npos;
@@ -452,7 +442,7 @@ MailResult Mailer::Send(const MailMessage& message) const {
   std::unique_ptr<curl_slist, SlistDeleter> rcpt;
   for (const auto& to : message.to) {
     curl_slist* l = curl_slist_append(rcpt.get(), ("<" + to + ">").c_str());
-    if (!l) return Fail("The e-mail could not be prepared.");
+    if (!l) return MailResult::Failed("The e-mail could not be prepared.");
     rcpt.release();
     rcpt.reset(l);
   }
@@ -474,7 +464,7 @@ MailResult Mailer::Send(const MailMessage& message) const {
   std::unique_ptr<curl_slist, SlistDeleter> headers;
   for (const auto& h : headerLines) {
     curl_slist* l = curl_slist_append(headers.get(), h.c_str());
-    if (!l) return Fail("The e-mail could not be prepared.");
+    if (!l) return MailResult::Failed("The e-mail could not be prepared.");
     headers.release();
     headers.reset(l);
   }
@@ -489,14 +479,15 @@ MailResult Mailer::Send(const MailMessage& message) const {
   for (const auto& file : message.attachments) {
     curl_mimepart* part = curl_mime_addpart(mime.get());
     if (curl_mime_filedata(part, file.c_str()) != CURLE_OK) {
-      return Fail("The file to send, " + file.string() + ", cannot be read.");
+      return MailResult::Failed("The file to send, " + file.string() + ", cannot be read.");
     }
     // The file's name goes in a header of our own making, encoded; never as curl would quote it.
     curl_mime_filename(part, nullptr);
-    curl_slist* disposition = curl_slist_append(nullptr, AttachmentDisposition(file.filename().string()).c_str());
+    curl_slist* disposition =
+        curl_slist_append(nullptr, AttachmentDisposition(file.filename().string()).c_str());
     if (!disposition || curl_mime_headers(part, disposition, 1) != CURLE_OK) {
       curl_slist_free_all(disposition);
-      return Fail("The e-mail could not be prepared.");
+      return MailResult::Failed("The e-mail could not be prepared.");
     }
     curl_mime_type(part, ContentType(file).c_str());
     curl_mime_encoder(part, "base64");
@@ -507,9 +498,9 @@ MailResult Mailer::Send(const MailMessage& message) const {
   password.Wipe();
   if (rc != CURLE_OK) {
     const std::string why = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
-    return Fail("The e-mail could not be sent through " + s.server + ": " + why);
+    return MailResult::Failed("The e-mail could not be sent through " + s.server + ": " + why);
   }
-  return Ok();
+  return MailResult::Ok();
 }
 
 }  // namespace plr::kits

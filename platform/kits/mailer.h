@@ -23,13 +23,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/result.h"
+#include "platform/env/env.h"
+
 namespace plr::kits {
 
-struct MailResult {
-  bool ok = false;
-  std::string message;  // what went wrong, for a message box; empty on success
-  explicit operator bool() const { return ok; }
-};
+// Ok, or what went wrong, for a message box.
+using MailResult = core::Result;
 
 struct MailSettings {
   enum class Security { kNone, kStartTls, kTls };
@@ -52,13 +52,9 @@ struct MailSettings {
   static MailResult Read(const std::filesystem::path& settingsFile, MailSettings& out);
 };
 
-struct MailMessage {
-  std::vector<std::string> to;  // recipient addresses
-  std::string toName;           // display name, used when there is one recipient
-  std::string subject;
-  std::string body;  // plain text, UTF-8
-  std::vector<std::filesystem::path> attachments;
-};
+// The environment's message (recipient addresses, the display name used when there is one
+// recipient, subject, plain UTF-8 body, attachments).
+using MailMessage = env::Mail;
 
 class Mailer {
  public:

@@ -12,6 +12,7 @@
 #include <hunspell.hxx>
 #include <system_error>
 
+#include "platform/core/text.h"
 #include "platform/kits/utf8_internal.h"
 
 namespace plr::kits {
@@ -54,19 +55,7 @@ bool ValidLanguage(std::string_view lang) {
 
 // The user id as a file name part: letters, digits, '_' and '-' stay, every other byte becomes %XX.
 std::string FileNamePart(std::string_view id) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char ch : id) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (std::isalnum(c) || c == '_' || c == '-') {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
+  return core::PercentEncode(id, "_-");
 }
 
 std::string Trimmed(std::string_view s) {

@@ -15,15 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/result.h"
+
 namespace plr::report {
 
-struct OutputResult {
-  bool ok = false;
-  std::string message;  // why it failed, for a message box; empty on success
-  explicit operator bool() const { return ok; }
-  static OutputResult Ok() { return {true, {}}; }
-  static OutputResult Failed(std::string why) { return {false, std::move(why)}; }
-};
+// Ok, or why it failed, for a message box.
+using OutputResult = core::Result;
 
 struct PreviewRequest {
   std::vector<std::filesystem::path> pages;

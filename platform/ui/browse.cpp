@@ -219,18 +219,24 @@ void Browse::UpdateViewRecord() {
   }
 }
 
+std::vector<SourceRow> Browse::AllRows() {
+  std::vector<SourceRow> rows;
+  source_.FirstPage(1000, rows);
+  while (!rows.empty()) {
+    std::vector<SourceRow> more;
+    source_.PageAfter(rows.back(), 1000, more);
+    if (more.empty()) break;
+    for (auto& m : more) rows.push_back(std::move(m));
+  }
+  return rows;
+}
+
 void Browse::ResetFromFile() {
   ApplyRangesAndFilter();
   if (Locator* l = CurrentLocator()) l->Reset(*this);
   std::vector<SourceRow> page;
   if (holdAll_) {
-    source_.FirstPage(1000, page);
-    while (!page.empty()) {
-      std::vector<SourceRow> more;
-      source_.PageAfter(page.back(), 1000, more);
-      if (more.empty()) break;
-      for (auto& m : more) page.push_back(std::move(m));
-    }
+    page = AllRows();
   } else {
     source_.FirstPage(static_cast<std::size_t>(pageSize()), page);
   }
@@ -277,13 +283,7 @@ void Browse::ResetFromBuffer() {
   const std::size_t n = static_cast<std::size_t>(pageSize());
   std::vector<SourceRow> page;
   if (holdAll_) {
-    source_.FirstPage(1000, page);
-    while (!page.empty()) {
-      std::vector<SourceRow> more;
-      source_.PageAfter(page.back(), 1000, more);
-      if (more.empty()) break;
-      for (auto& m : more) page.push_back(std::move(m));
-    }
+    page = AllRows();
   } else {
     source_.Locate(source_.BufferOrderValues(), n, page);
     if (page.size() < n) {
@@ -567,7 +567,7 @@ void Browse::PressButton(int control) {
   if (control && w.IsVisible(control) && w.IsEnabled(control)) w.Post(EventKind::kAccepted, control);
 }
 
-bool Browse::TakeKey(KeyCode key) {
+bool Browse::Navigate(KeyCode key) {
   const bool ctrl = HasCtrl(key);
   switch (BaseKey(key)) {
     case key::kUp:
@@ -588,6 +588,15 @@ bool Browse::TakeKey(KeyCode key) {
     case key::kEnd:
       ScrollEnd(true);
       return true;
+    default:
+      return false;
+  }
+}
+
+bool Browse::TakeKey(KeyCode key) {
+  if (Navigate(key)) return true;
+  const bool ctrl = HasCtrl(key);
+  switch (BaseKey(key)) {
     case key::kInsert:
       if (key != key::kInsert) break;
       PressButton(insert_);
@@ -626,22 +635,12 @@ Level Browse::TakeEvent(const Event& e) {
         TakeKey(key::kMouseLeft2);
         return Level::kNotify;
       case EventKind::kScrollUp:
-        ScrollOne(true);
-        return Level::kNotify;
       case EventKind::kScrollDown:
-        ScrollOne(false);
-        return Level::kNotify;
       case EventKind::kPageUp:
-        ScrollPage(true);
-        return Level::kNotify;
       case EventKind::kPageDown:
-        ScrollPage(false);
-        return Level::kNotify;
       case EventKind::kScrollTop:
-        ScrollEnd(false);
-        return Level::kNotify;
       case EventKind::kScrollBottom:
-        ScrollEnd(true);
+        Navigate(ScrollKey(e.kind));
         return Level::kNotify;
       case EventKind::kScrollDrag:
         if (e.row <= 0) ScrollEnd(false);

@@ -138,6 +138,9 @@ class Browse : public WindowComponent, public ListData {
   virtual void TakePageLoaded();
   // Keys on the list that the browse handles (navigation, locator, Insert, Delete, Enter).
   virtual bool TakeKey(KeyCode key);
+  // The navigation keys of TakeKey (Up, Down, PgUp, PgDn, Home, End; Ctrl+PgUp/PgDn to the ends),
+  // also taken by the scroll bar's events. False for any other key.
+  bool Navigate(KeyCode key);
   // Something was dropped on the list (override to move or copy rows).
   virtual void TakeDrop(const Event&) {}
   // Loads the highlighted row into the record buffers.
@@ -170,6 +173,8 @@ class Browse : public WindowComponent, public ListData {
  protected:
   void ApplyRangesAndFilter();
   void Fill(std::vector<SourceRow> rows, int select);
+  // Every row of the view, for a list that holds them all.
+  std::vector<SourceRow> AllRows();
   void PressButton(int control);
   Locator* CurrentLocator();
 

@@ -4,11 +4,16 @@
 
 namespace plr::ui {
 
-Control EditEntry::MakeControl() const {
+Control EditClass::ControlOf(ControlKind kind) const {
   Control c;
-  c.kind = ControlKind::kEntry;
+  c.kind = kind;
   c.picture = picture;
   c.required = required;
+  return c;
+}
+
+Control EditEntry::MakeControl() const {
+  Control c = ControlOf(ControlKind::kEntry);
   c.upper = upper;
   c.capitalise = capitalise;
   c.align = align;
@@ -16,10 +21,7 @@ Control EditEntry::MakeControl() const {
 }
 
 Control EditDropList::MakeControl() const {
-  Control c;
-  c.kind = ControlKind::kDropList;
-  c.picture = picture;
-  c.required = required;
+  Control c = ControlOf(ControlKind::kDropList);
   c.from = items;
   c.vscroll = true;
   return c;

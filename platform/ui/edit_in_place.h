@@ -28,6 +28,10 @@ class EditClass {
   BindingPtr field;  // the record field the column edits
   std::string picture;
   bool required = false;
+
+ protected:
+  // A control of the kind with what every editor sets (picture, required).
+  Control ControlOf(ControlKind kind) const;
 };
 
 // A text or number entry.

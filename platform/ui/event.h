@@ -55,6 +55,9 @@ struct Event {
 };
 
 const char* EventName(EventKind kind);
+// The list navigation key a scroll event stands for (kScrollUp: Up, kPageDown: PgDn, kScrollTop:
+// Home, ...); 0 for any other event.
+KeyCode ScrollKey(EventKind kind);
 
 // What an event handler tells the event loop: go on, stop handling this event, or leave the loop.
 enum class Level { kBenign = 0, kNotify = 1, kFatal = 3 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
@@ -29,6 +30,12 @@ core::Value TextToStored(const std::string& text) {
     return *d;
   }
   return text;
+}
+
+// An event of a control with the key (an alert key, or the modifiers and button of a click), the
+// list row and the column it concerns.
+Event FieldEvent(EventKind kind, int control, KeyCode key, int row = 0, int column = 0) {
+  return Event{kind, control, key, row, column, 0, {}};
 }
 
 }  // namespace
@@ -690,23 +697,13 @@ void Window::UserSelectRow(int id, int row, KeyCode modifiers) {
     Post(EventKind::kSelected, id);
   }
   c.selected = row;
-  Event e;
-  e.kind = EventKind::kNewSelection;
-  e.control = id;
-  e.row = row;
-  e.key = key::kMouseLeft | (modifiers & kModMask);
-  Post(e);
+  Post(FieldEvent(EventKind::kNewSelection, id, key::kMouseLeft | (modifiers & kModMask), row));
 }
 
 void Window::UserDoubleClickRow(int id, int row) {
   UserSelectRow(id, row);
   if (IsAlerted(id, key::kMouseLeft2)) {
-    Event e;
-    e.kind = EventKind::kAlertKey;
-    e.control = id;
-    e.key = key::kMouseLeft2;
-    e.row = row;
-    Post(e);
+    Post(FieldEvent(EventKind::kAlertKey, id, key::kMouseLeft2, row));
   } else {
     Post(EventKind::kAccepted, id);
   }
@@ -741,11 +738,7 @@ void Window::DefaultListKey(int id, KeyCode k) {
   }
   if (row != c.selected) {
     c.selected = row;
-    Event e;
-    e.kind = EventKind::kNewSelection;
-    e.control = id;
-    e.row = row;
-    Post(e);
+    Post(FieldEvent(EventKind::kNewSelection, id, 0, row));
   }
 }
 
@@ -753,11 +746,7 @@ void Window::UserPressKey(KeyCode k) {
   const int id = focus_;
   // A key alerted for the window or the focused control goes to the procedure.
   if (IsAlerted(id, k)) {
-    Event e;
-    e.kind = EventKind::kAlertKey;
-    e.control = id;
-    e.key = k;
-    Post(e);
+    Post(FieldEvent(EventKind::kAlertKey, id, k));
     return;
   }
   // A key that belongs to a control (KEY attribute) presses or selects it.
@@ -786,11 +775,7 @@ void Window::UserPressKey(KeyCode k) {
   // Lists of browses take every other key themselves; Tab and Shift+Tab still move the focus.
   if (fc && fc->kind == ControlKind::kList) {
     if (TakesKeys(id) && k != key::kTab && k != (kShiftMod | key::kTab)) {
-      Event e;
-      e.kind = EventKind::kAlertKey;
-      e.control = id;
-      e.key = k;
-      Post(e);
+      Post(FieldEvent(EventKind::kAlertKey, id, k));
       return;
     }
     switch (BaseKey(k)) {
@@ -855,12 +840,7 @@ void Window::UserHeaderClick(int id, int column, KeyCode modifiers) {
   if (column < 1 || column > static_cast<int>(c.format.columns.size())) {
     throw UserActionError(c.equate + " has no column " + std::to_string(column));
   }
-  Event e;
-  e.kind = EventKind::kHeaderPressed;
-  e.control = id;
-  e.column = column;
-  e.key = key::kMouseLeft | (modifiers & kModMask);
-  Post(e);
+  Post(FieldEvent(EventKind::kHeaderPressed, id, key::kMouseLeft | (modifiers & kModMask), 0, column));
 }
 
 void Window::UserHeaderDividerDoubleClick(int id, int column) {
@@ -870,12 +850,7 @@ void Window::UserHeaderDividerDoubleClick(int id, int column) {
   if (column < 1 || column > static_cast<int>(c.format.columns.size())) {
     throw UserActionError(c.equate + " has no column " + std::to_string(column));
   }
-  Event e;
-  e.kind = EventKind::kHeaderDivider;
-  e.control = id;
-  e.column = column;
-  e.key = key::kMouseLeft2;
-  Post(e);
+  Post(FieldEvent(EventKind::kHeaderDivider, id, key::kMouseLeft2, 0, column));
 }
 
 void Window::UserRightClick(int id, int row) {
@@ -883,12 +858,7 @@ void Window::UserRightClick(int id, int row) {
   Control& c = Ctl(id);
   if (c.kind == ControlKind::kList && row > 0) UserSelectRow(id, row);
   if (IsAlerted(id, key::kMouseRight)) {
-    Event e;
-    e.kind = EventKind::kAlertKey;
-    e.control = id;
-    e.key = key::kMouseRight;
-    e.row = row;
-    Post(e);
+    Post(FieldEvent(EventKind::kAlertKey, id, key::kMouseRight, row));
   }
 }
 
@@ -940,28 +910,10 @@ void Window::UserScroll(int id, EventKind kind, int percent) {
     Post(e);
     return;
   }
-  switch (kind) {
-    case EventKind::kScrollUp:
-      DefaultListKey(id, key::kUp);
-      break;
-    case EventKind::kScrollDown:
-      DefaultListKey(id, key::kDown);
-      break;
-    case EventKind::kPageUp:
-      DefaultListKey(id, key::kPgUp);
-      break;
-    case EventKind::kPageDown:
-      DefaultListKey(id, key::kPgDn);
-      break;
-    case EventKind::kScrollTop:
-      DefaultListKey(id, key::kHome);
-      break;
-    case EventKind::kScrollBottom:
-      DefaultListKey(id, key::kEnd);
-      break;
-    default:
-      Post(e);
-      break;
+  if (const KeyCode k = ScrollKey(kind)) {
+    DefaultListKey(id, k);
+  } else {
+    Post(e);
   }
 }
 
@@ -979,6 +931,17 @@ void Window::UserResize(int width, int height) {
   at.width = width;
   at.height = height;
   Post(EventKind::kSized);
+}
+
+KeyCode ScrollKey(EventKind kind) {
+  static constexpr std::pair<EventKind, KeyCode> kKeys[] = {
+      {EventKind::kScrollUp, key::kUp},    {EventKind::kScrollDown, key::kDown},
+      {EventKind::kPageUp, key::kPgUp},    {EventKind::kPageDown, key::kPgDn},
+      {EventKind::kScrollTop, key::kHome}, {EventKind::kScrollBottom, key::kEnd}};
+  for (const auto& [event, code] : kKeys) {
+    if (event == kind) return code;
+  }
+  return 0;
 }
 
 const char* EventName(EventKind kind) {

@@ -7,6 +7,7 @@
 #include "plrin/reports/pdf_output.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/desktop.h"
+#include "suite/siblings/mail_sender.h"
 #include "suite/siblings/report_export.h"
 
 namespace plr::in::reports {
@@ -42,24 +43,6 @@ report::OutputResult SystemReportOutput::WritePdf(const std::vector<std::filesys
   return WriteReportPdf(pages, out, title);
 }
 
-bool SettingsMailSender::Send(const env::Mail& mail, std::string* error) {
-  kits::MailSettings settings;
-  const std::filesystem::path ini =
-      std::filesystem::path(core::Clip(pd::INIPATH.str())) / std::string(kits::MailSettings::kSettingsFileName);
-  kits::MailResult r = kits::MailSettings::Read(ini, settings);
-  if (r) {
-    kits::MailMessage message;
-    message.to = mail.to;
-    message.toName = mail.toName;
-    message.subject = mail.subject;
-    message.body = mail.body;
-    message.attachments = mail.attachments;
-    r = kits::Mailer(settings).Send(message);
-  }
-  if (!r && error) *error = r.message;
-  return static_cast<bool>(r);
-}
-
 report::OutputResult SystemReportOutput::Email(const report::MailJob& job) {
   // The report's PDF attached, the subject and the user's signature as the text.
   env::Mail mail;
@@ -68,8 +51,8 @@ report::OutputResult SystemReportOutput::Email(const report::MailJob& job) {
   mail.subject = core::Clip(job.subject);
   mail.body = core::Clip(job.body);
   mail.attachments.push_back(job.pdf);
-  // The environment's mail sender when one is installed; else the kits' mailer with the settings.
-  static SettingsMailSender settingsSender;
+  // The environment's mail sender (the host installs the suite's); without one, the same sender here.
+  static siblings::SettingsMailSender settingsSender;
   env::MailSender* sender = env::CurrentMailSender();
   if (sender == nullptr) sender = &settingsSender;
   std::string error;

@@ -1,19 +1,11 @@
 // The report output the library installs: the previewer window, the environment's printer (else the
-// desktop's), the PDF writer, the environment's mail sender (else the kits' mailer with the settings
-// from CPCSRPTS.INI in INIPATH) and REPORTEXPORT.
+// desktop's), the PDF writer, the environment's mail sender (else siblings::SettingsMailSender, the
+// kits' mailer with the settings from CPCSRPTS.INI in INIPATH) and REPORTEXPORT.
 #pragma once
 
-#include "platform/env/env.h"
 #include "platform/report/output.h"
 
 namespace plr::in::reports {
-
-// The mail sender of the library: the kits' mailer with the [Email] settings of CPCSRPTS.INI in
-// INIPATH, read at each send. Report e-mail uses it when the environment has no mail sender installed.
-class SettingsMailSender : public env::MailSender {
- public:
-  bool Send(const env::Mail& mail, std::string* error) override;
-};
 
 class SystemReportOutput : public report::ReportOutput {
  public:

@@ -29,16 +29,7 @@ bool SpawnDetached(const std::vector<std::string>& argv, std::string* error) {
 }
 
 bool SystemDesktop::Open(const std::string& target, std::string* error) {
-  if (target.empty()) {
-    if (error) *error = "There is nothing to open.";
-    return false;
-  }
-  // A target that starts with "-" would be read as an option of the opener.
-  if (target.front() == '-') {
-    if (error) *error = "\"" + target + "\" cannot be opened.";
-    return false;
-  }
-  return SpawnDetached(Command(target), error);
+  return env::OpenWith(opener_, target, error);
 }
 
 bool SystemDesktop::SetClipboardText(const std::string&, std::string* error) {
@@ -97,16 +88,7 @@ std::vector<RecordingDesktop::Printed> RecordingDesktop::printed() const {
 
 env::PrintOutcome DesktopPrinter::PrintPages(const std::vector<std::filesystem::path>& pages,
                                              const env::PrintRequest& request, std::string* error) {
-  Desktop& desktop = desktop_ ? *desktop_ : CurrentDesktop();
-  switch (desktop.PrintPages(pages, {request.title, request.preview}, error)) {
-    case PrintOutcome::kPrinted:
-      return env::PrintOutcome::kPrinted;
-    case PrintOutcome::kCancelled:
-      return env::PrintOutcome::kCancelled;
-    case PrintOutcome::kFailed:
-      break;
-  }
-  return env::PrintOutcome::kFailed;
+  return (desktop_ ? *desktop_ : CurrentDesktop()).PrintPages(pages, request, error);
 }
 
 }  // namespace plr::siblings

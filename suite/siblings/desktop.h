@@ -16,12 +16,9 @@
 
 namespace plr::siblings {
 
-struct PrintRequest {
-  std::string title;     // the document's name in the print queue and the preview's title
-  bool preview = false;  // show the pages first; the user may print them from there
-};
-
-enum class PrintOutcome { kPrinted, kCancelled, kFailed };
+// A print is asked for and answered as the environment's printer is.
+using PrintRequest = env::PrintRequest;
+using PrintOutcome = env::PrintOutcome;
 
 class Desktop {
  public:
@@ -43,7 +40,8 @@ class SystemDesktop : public Desktop {
   bool SetClipboardText(const std::string& text, std::string* error) override;
   PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages, const PrintRequest& request,
                           std::string* error) override;
-  // The argument list Open runs for a target, the opener first.
+  // The argument list Open runs for a target, the opener first (env::OpenWith: the same checks as
+  // env::OpenDocument).
   std::vector<std::string> Command(const std::string& target) const { return {opener_, target}; }
 
  private:

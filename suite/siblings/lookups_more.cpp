@@ -49,6 +49,21 @@ class OwnerLocator : public ui::Locator {
   std::string text_;
 };
 
+// The owner as a cost list shows it above its rows: "<id> - <name>" when the owner's header record
+// is found, else the id alone.
+template <class Header, class Id, class Name>
+std::string OwnerLine(const data::FileSchema& schema, const char* key, Id Header::*idField, Name Header::*nameField,
+                      const std::string& id) {
+  Header header;
+  data::FileManager headers(schema, header);
+  header.*idField = id;
+  if (headers.TryFetch(key) != data::Status::kOk) return id;
+  return id + " - " + (header.*nameField).str();
+}
+std::string JobLine(const std::string& job) {
+  return OwnerLine(pd::JCHEADERSchema(), "KeyJobID", &pd::JCHEADERRecord::JobID, &pd::JCHEADERRecord::JobName, job);
+}
+
 // A lookup list over one file: a locator typed on the list, Select shown when selecting, Close. It
 // opens at the row whose key values are in the file's buffer.
 class Lookup : public ui::WindowManager {
@@ -80,18 +95,29 @@ class Lookup : public ui::WindowManager {
   std::unique_ptr<ui::Browse> browse_;
 };
 
-class JobLookup : public Lookup {
+// The list of a module's header file (jobs, equipment): the id and the name, located by the id.
+class HeaderLookup : public Lookup {
  public:
-  JobLookup() : Lookup("BrowseJCHeader", pd::Access.JCHEADER) {}
+  HeaderLookup(std::string name, data::FileManager& file, const data::FileSchema& schema, void* record,
+               const char* idField, const char* nameField, const char* key)
+      : Lookup(std::move(name), file),
+        schema_(schema),
+        record_(record),
+        fields_{idField, nameField},
+        key_(key) {}
 
  protected:
   void SetUpList(ui::Browse& browse) override {
-    for (const char* f : {"JobID", "JobName"}) browse.AddField(Field(pd::JCHEADERSchema(), f, &pd::JCH));
+    for (const char* f : fields_) browse.AddField(Field(schema_, f, record_));
     locator_.control = Id("?Locator");
-    browse.AddSortOrder("KeyJobID", &locator_);
+    browse.AddSortOrder(key_, &locator_);
   }
 
  private:
+  const data::FileSchema& schema_;
+  void* record_;
+  const char* fields_[2];
+  const char* key_;
   ui::IncrementalLocator locator_;
 };
 
@@ -102,11 +128,7 @@ class JobCostLookup : public Lookup {
  protected:
   void BeforeOpen() override {
     job_ = pd::JOBFIELD.str();
-    jobLine_ = job_;
-    pd::JCHEADERRecord header;
-    data::FileManager jobs(pd::JCHEADERSchema(), header);
-    header.JobID = job_;
-    if (jobs.TryFetch("KeyJobID") == data::Status::kOk) jobLine_ += " - " + header.JobName.str();
+    jobLine_ = JobLine(job_);
     // The list opens at the cost code the caller left, within the job.
     pd::JCC.JobID = job_;
     if (pd::Access.JCCOST.TryFetch("KeyJobCodeType") != data::Status::kOk) pd::JCC.RecordID.Clear();
@@ -137,11 +159,7 @@ class ChangeOrderLookup : public Lookup {
     // Always a selection.
     SetRequest(ui::request::kSelect);
     job_ = pd::JOBFIELD.str();
-    jobLine_ = job_;
-    pd::JCHEADERRecord header;
-    data::FileManager jobs(pd::JCHEADERSchema(), header);
-    header.JobID = job_;
-    if (jobs.TryFetch("KeyJobID") == data::Status::kOk) jobLine_ += " - " + header.JobName.str();
+    jobLine_ = JobLine(job_);
     // Open at the change-order line the caller gave, when it is one of the job's.
     pd::Access.JCCOD.Clear();
     pd::Access.JCCOH.Clear();
@@ -170,22 +188,6 @@ class ChangeOrderLookup : public Lookup {
   std::string jobLine_;
 };
 
-class EquipmentLookup : public Lookup {
- public:
-  EquipmentLookup() : Lookup("BrowseEQHeader", pd::Access.EQHEADER) {}
-
- protected:
-  void SetUpList(ui::Browse& browse) override {
-    for (const char* f : {"EquipmentID", "Description"})
-      browse.AddField(Field(pd::EQHEADERSchema(), f, &pd::EQH));
-    locator_.control = Id("?Locator");
-    browse.AddSortOrder("KeyEquipmentID", &locator_);
-  }
-
- private:
-  ui::IncrementalLocator locator_;
-};
-
 class EquipmentCostLookup : public Lookup {
  public:
   EquipmentCostLookup() : Lookup("BrowseEQCost", pd::Access.EQCOST) {}
@@ -193,12 +195,8 @@ class EquipmentCostLookup : public Lookup {
  protected:
   void BeforeOpen() override {
     equipment_ = pd::EQUIPFIELD.str();
-    equipmentLine_ = equipment_;
-    pd::EQHEADERRecord header;
-    data::FileManager equipment(pd::EQHEADERSchema(), header);
-    header.EquipmentID = equipment_;
-    if (equipment.TryFetch("KeyEquipmentID") == data::Status::kOk)
-      equipmentLine_ += " - " + header.Description.str();
+    equipmentLine_ = OwnerLine(pd::EQHEADERSchema(), "KeyEquipmentID", &pd::EQHEADERRecord::EquipmentID,
+                               &pd::EQHEADERRecord::Description, equipment_);
     pd::EQC.EquipmentID = equipment_;
     pd::EQC.RecordID = core::PadRight(equipment_, 10) + pd::EQC.CostCategory.str();
     if (pd::Access.EQCOST.TryFetch("KeyRecordID") != data::Status::kOk) pd::EQC.RecordID.Clear();
@@ -222,7 +220,8 @@ class EquipmentCostLookup : public Lookup {
 }  // namespace
 
 void BROWSEJCHEADER() {
-  JobLookup().Run();
+  HeaderLookup("BrowseJCHeader", pd::Access.JCHEADER, pd::JCHEADERSchema(), &pd::JCH, "JobID", "JobName", "KeyJobID")
+      .Run();
 }
 
 void BROWSEJCCOST() {
@@ -242,7 +241,9 @@ void LOOKUPCHANGEORDER() {
 }
 
 void BROWSEEQHEADER() {
-  EquipmentLookup().Run();
+  HeaderLookup("BrowseEQHeader", pd::Access.EQHEADER, pd::EQHEADERSchema(), &pd::EQH, "EquipmentID", "Description",
+               "KeyEquipmentID")
+      .Run();
 }
 
 void BROWSEEQCOST() {

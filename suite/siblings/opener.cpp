@@ -30,21 +30,6 @@ bool IsWebAddress(std::string_view s) {
   return true;
 }
 
-std::string UrlEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -85,7 +70,7 @@ std::string MapAddress(std::string_view address) {
   std::string pattern;
   if (auto ini = SetupFile()) pattern = core::Clip(ini->Get("Maps", "Address URL", ""));
   if (pattern.empty() || !IsWebAddress(pattern)) pattern = kDefaultMapAddress;
-  const std::string encoded = UrlEncode(clipped);
+  const std::string encoded = core::PercentEncode(clipped, "-._~");
   const std::size_t at = pattern.find("%s");
   if (at == std::string::npos) return pattern + encoded;
   return pattern.substr(0, at) + encoded + pattern.substr(at + 2);

@@ -191,6 +191,13 @@ class Builder {
   std::int64_t Adjustment(Doc& doc);
   void BeginLine(const Doc& doc);
   void WriteHeader(const Doc& doc);
+  // Where a pick ticket's material goes: the line's type and destination, the header's defaults.
+  struct TicketTarget;
+  void SetLineTarget(const TicketTarget& target, const Item& item, std::uint16_t to);
+  void SetHeaderTarget(Doc& doc, const TicketTarget& target) const;
+  // An adjustment's one line: added to or removed from the place, valued at the cost.
+  void WriteAdjustmentLine(const Doc& doc, bool add, const Item& item, std::uint16_t place, std::int64_t qty,
+                           const core::Decimal& cost);
   void Unposted();
   std::int64_t UnpostedTicket(std::uint16_t batch, std::int64_t lines, std::int32_t date);
   std::int64_t AssemblyTicket(std::uint16_t batch, std::int64_t lines, std::int32_t date);

@@ -78,6 +78,109 @@ struct Builder::Doc {
   std::string type = "T";
 };
 
+namespace {
+// The line's item and unit, its quantity and its value at `cost` a unit.
+void SetLineCost(const Item& item, std::int64_t qty, const core::Decimal& cost) {
+  INTD.ItemID = item.model.id;
+  INTD.Quantity = static_cast<long long>(qty);
+  INTD.ExtQuantity = static_cast<long long>(qty);
+  INTD.UnitCost = cost.ToDouble();  // a REAL field
+  INTD.NetSalesPrice = (core::Decimal(static_cast<long long>(qty)) * cost).Round(4);
+  INTD.UnitName = item.model.unit;
+}
+}  // namespace
+
+struct Builder::TicketTarget {
+  int kind = kToJob;  // a TicketKind
+  const Job& job;
+  const Equipment& eq;
+  std::size_t account = 0;  // of kShopAccounts
+  std::uint16_t truck = 0;
+};
+
+namespace {
+// The type of a ticket line for its target kind; the header takes it as its default type.
+const char* TargetType(int kind) {
+  switch (kind) {
+    case kToJob:
+    case kOtherModule:
+      return "Job";
+    case kToEquipment:
+      return "Equipment";
+    case kToAccount:
+      return "GL Account";
+    default:
+      return "Location";
+  }
+}
+}  // namespace
+
+void Builder::SetLineTarget(const TicketTarget& target, const Item& item, std::uint16_t to) {
+  INTD.Type = TargetType(target.kind);
+  if (target.kind == kToJob || target.kind == kOtherModule) {
+    INTD.JobID = target.job.id;
+    INTD.CostCode = CostCodeFor(target.job, item);
+  } else if (target.kind == kToEquipment) {
+    INTD.EquipmentID = target.eq.id;
+    INTD.CostCategory = "PARTS";
+  } else if (target.kind == kToAccount) {
+    INTD.Account = kShopAccounts[target.account];
+  } else {
+    INTD.LocationTo = locations_[places_[to].location].id;
+    INTD.BinTo = places_[to].area;
+  }
+}
+
+void Builder::SetHeaderTarget(Doc& doc, const TicketTarget& target) const {
+  // An entry of another module names its job in the description only.
+  if (target.kind == kOtherModule) {
+    doc.description = "Job cost material entry - " + target.job.id;
+    return;
+  }
+  doc.defaultType = TargetType(target.kind);
+  const Location& truck = locations_[target.truck];
+  switch (target.kind) {
+    case kToJob:
+      doc.defaultJob = target.job.id;
+      doc.description = "Material for " + target.job.name;
+      break;
+    case kToEquipment:
+      doc.defaultEquipment = target.eq.id;
+      doc.description = "Parts for " + target.eq.description;
+      break;
+    case kToAccount:
+      doc.defaultAccount = kShopAccounts[target.account];
+      doc.description = kShopAccountTexts[target.account];
+      break;
+    case kRestock:
+      doc.defaultLocTo = truck.id;
+      doc.description = "Restock " + truck.description;
+      break;
+    default:
+      doc.defaultLocTo = locations_[warehouses_[0]].id;
+      doc.description = "Return from " + truck.description;
+      break;
+  }
+}
+
+void Builder::WriteAdjustmentLine(const Doc& doc, bool add, const Item& item, std::uint16_t place,
+                                  std::int64_t qty, const core::Decimal& cost) {
+  BeginLine(doc);
+  INTD.Type = add ? "Add" : "Remove";
+  if (add) {
+    INTD.LocationTo = locations_[places_[place].location].id;
+    INTD.BinTo = places_[place].area;
+  } else {
+    INTD.LocationFrom = locations_[places_[place].location].id;
+    INTD.BinFrom = places_[place].area;
+  }
+  SetLineCost(item, qty, cost);
+  INTD.ValueType = "GL Account";
+  INTD.Account = "5900-00";
+  writer_.Insert(Access.INTKDET);
+  LineWritten();
+}
+
 void Builder::BeginLine(const Doc& doc) {
   INTD = INTKDETRecord{};
   INTD.TicketID = doc.ticketID;
@@ -253,15 +356,10 @@ std::int64_t Builder::VendorReceipt(Doc& doc, std::int64_t lines) {
     BeginLine(doc);
     INTD.LocationTo = locations_[places_[place].location].id;
     INTD.BinTo = places_[place].area;
-    INTD.ItemID = item.model.id;
-    INTD.Quantity = static_cast<long long>(qty);
-    INTD.ExtQuantity = static_cast<long long>(qty);
-    INTD.UnitCost = cost.ToDouble();  // a REAL field
-    INTD.NetSalesPrice = (core::Decimal(static_cast<long long>(qty)) * cost).Round(4);
+    SetLineCost(item, qty, cost);
     INTD.SerialID = serial;
     INTD.VendorCustomerID = vendor.id;
     INTD.Source = "A/P";
-    INTD.UnitName = item.model.unit;
     INTD.InvoiceNo = invoice;
     writer_.Insert(Access.INTKDET);
     LineWritten();
@@ -290,6 +388,7 @@ std::int64_t Builder::PickTicket(Doc& doc, std::int64_t lines, int kind) {
   const Job& job = jobs_[rng_.Index(jobs_.size())];
   const Equipment& eq = equipment_[rng_.Index(equipment_.size())];
   const std::size_t account = rng_.Index(std::size(kShopAccounts));
+  const TicketTarget target{kind, job, eq, account, truck};
   std::int64_t produced = 0;
   for (std::int64_t k = 0; k < lines; ++k) {
     std::uint32_t i = 0;
@@ -330,43 +429,18 @@ std::int64_t Builder::PickTicket(Doc& doc, std::int64_t lines, int kind) {
     }
     INTD.LocationFrom = locations_[places_[from].location].id;
     INTD.BinFrom = places_[from].area;
-    switch (kind) {
-      case kToJob:
-      case kOtherModule:
-        INTD.Type = "Job";
-        INTD.JobID = job.id;
-        INTD.CostCode = CostCodeFor(job, item);
-        if (!job.changeOrders.empty() && rng_.Chance(0.08)) {
-          const ChangeOrder& co = rng_.Pick(job.changeOrders);
-          const auto& line = rng_.Pick(co.lines);
-          INTD.ChangeOrder = co.number;
-          INTD.ChangeOrderID = line.first;
-          INTD.CostCode = line.second;
-        }
-        break;
-      case kToEquipment:
-        INTD.Type = "Equipment";
-        INTD.EquipmentID = eq.id;
-        INTD.CostCategory = rng_.Chance(0.7) ? "PARTS" : "REPAIR";
-        break;
-      case kToAccount:
-        INTD.Type = "GL Account";
-        INTD.Account = kShopAccounts[account];
-        break;
-      default:
-        INTD.Type = "Location";
-        INTD.LocationTo = locations_[places_[to].location].id;
-        INTD.BinTo = places_[to].area;
-        break;
+    SetLineTarget(target, item, to);
+    if (kind == kToEquipment) INTD.CostCategory = rng_.Chance(0.7) ? "PARTS" : "REPAIR";
+    if ((kind == kToJob || kind == kOtherModule) && !job.changeOrders.empty() && rng_.Chance(0.08)) {
+      const ChangeOrder& co = rng_.Pick(job.changeOrders);
+      const auto& line = rng_.Pick(co.lines);
+      INTD.ChangeOrder = co.number;
+      INTD.ChangeOrderID = line.first;
+      INTD.CostCode = line.second;
     }
-    INTD.ItemID = item.model.id;
-    INTD.Quantity = static_cast<long long>(qty);
-    INTD.ExtQuantity = static_cast<long long>(qty);
-    INTD.UnitCost = cost.ToDouble();  // a REAL field
-    INTD.NetSalesPrice = (core::Decimal(static_cast<long long>(qty)) * cost).Round(4);
+    SetLineCost(item, qty, cost);
     INTD.SerialID = serial;
     INTD.Source = kind == kOtherModule ? "INV" : "TIK";
-    INTD.UnitName = item.model.unit;
     INTD.Filled = 1;
     writer_.Insert(Access.INTKDET);
     LineWritten();
@@ -374,36 +448,7 @@ std::int64_t Builder::PickTicket(Doc& doc, std::int64_t lines, int kind) {
   }
   if (produced == 0) return 0;
   doc.defaultLocFrom = locations_[source].id;
-  switch (kind) {
-    case kToJob:
-      doc.defaultType = "Job";
-      doc.defaultJob = job.id;
-      doc.description = "Material for " + job.name;
-      break;
-    case kOtherModule:
-      doc.description = "Job cost material entry - " + job.id;
-      break;
-    case kToEquipment:
-      doc.defaultType = "Equipment";
-      doc.defaultEquipment = eq.id;
-      doc.description = "Parts for " + eq.description;
-      break;
-    case kToAccount:
-      doc.defaultType = "GL Account";
-      doc.defaultAccount = kShopAccounts[account];
-      doc.description = kShopAccountTexts[account];
-      break;
-    case kRestock:
-      doc.defaultType = "Location";
-      doc.defaultLocTo = locations_[truck].id;
-      doc.description = "Restock " + locations_[truck].description;
-      break;
-    default:
-      doc.defaultType = "Location";
-      doc.defaultLocTo = locations_[warehouses_[0]].id;
-      doc.description = "Return from " + locations_[truck].description;
-      break;
-  }
+  SetHeaderTarget(doc, target);
   if (kind != kOtherModule) doc.ticketNumber = std::to_string(++nextTicketNumber_);
   return produced;
 }
@@ -532,25 +577,7 @@ std::int64_t Builder::Adjustment(Doc& doc) {
     cost = Consume(i, place, qty);
   }
   const Item& item = items_[i];
-  BeginLine(doc);
-  INTD.Type = add ? "Add" : "Remove";
-  if (add) {
-    INTD.LocationTo = locations_[places_[place].location].id;
-    INTD.BinTo = places_[place].area;
-  } else {
-    INTD.LocationFrom = locations_[places_[place].location].id;
-    INTD.BinFrom = places_[place].area;
-  }
-  INTD.ItemID = item.model.id;
-  INTD.Quantity = static_cast<long long>(qty);
-  INTD.ExtQuantity = static_cast<long long>(qty);
-  INTD.UnitCost = cost.ToDouble();  // a REAL field
-  INTD.NetSalesPrice = (core::Decimal(static_cast<long long>(qty)) * cost).Round(4);
-  INTD.ValueType = "GL Account";
-  INTD.Account = "5900-00";
-  INTD.UnitName = item.model.unit;
-  writer_.Insert(Access.INTKDET);
-  LineWritten();
+  WriteAdjustmentLine(doc, add, item, place, qty, cost);
   doc.batch = kAdjustmentBatchID;
   doc.userID = rng_.Chance(0.7) ? "WHS" : "ADM";
   doc.description = kAdjustmentTexts[rng_.Index(std::size(kAdjustmentTexts))];
@@ -626,6 +653,7 @@ std::int64_t Builder::UnpostedTicket(std::uint16_t batch, std::int64_t lines, st
   const Job& job = jobs_[rng_.Index(jobs_.size())];
   const Equipment& eq = equipment_[rng_.Index(equipment_.size())];
   const std::size_t account = rng_.Index(std::size(kShopAccounts));
+  const TicketTarget target{kind, job, eq, account, truck};
   std::int64_t produced = 0;
   std::int64_t filled = 0;
   for (std::int64_t k = 0; k < lines; ++k) {
@@ -651,29 +679,7 @@ std::int64_t Builder::UnpostedTicket(std::uint16_t batch, std::int64_t lines, st
     cell.committed += qty;
     INTD.LocationFrom = locations_[places_[from].location].id;
     INTD.BinFrom = places_[from].area;
-    switch (kind) {
-      case kToJob:
-        INTD.Type = "Job";
-        INTD.JobID = job.id;
-        INTD.CostCode = CostCodeFor(job, item);
-        break;
-      case kToEquipment:
-        INTD.Type = "Equipment";
-        INTD.EquipmentID = eq.id;
-        INTD.CostCategory = "PARTS";
-        break;
-      case kToAccount:
-        INTD.Type = "GL Account";
-        INTD.Account = kShopAccounts[account];
-        break;
-      default: {
-        const std::uint16_t to = TruckPlace(truck, item);
-        INTD.Type = "Location";
-        INTD.LocationTo = locations_[places_[to].location].id;
-        INTD.BinTo = places_[to].area;
-        break;
-      }
-    }
+    SetLineTarget(target, item, kind == kRestock ? TruckPlace(truck, item) : 0);
     INTD.ItemID = item.model.id;
     INTD.Quantity = static_cast<long long>(qty);
     INTD.ExtQuantity = static_cast<long long>(qty);
@@ -689,28 +695,7 @@ std::int64_t Builder::UnpostedTicket(std::uint16_t batch, std::int64_t lines, st
   ++nextTicketID_;
   doc.ticketNumber = std::to_string(++nextTicketNumber_);
   doc.defaultLocFrom = locations_[source].id;
-  switch (kind) {
-    case kToJob:
-      doc.defaultType = "Job";
-      doc.defaultJob = job.id;
-      doc.description = "Material for " + job.name;
-      break;
-    case kToEquipment:
-      doc.defaultType = "Equipment";
-      doc.defaultEquipment = eq.id;
-      doc.description = "Parts for " + eq.description;
-      break;
-    case kToAccount:
-      doc.defaultType = "GL Account";
-      doc.defaultAccount = kShopAccounts[account];
-      doc.description = kShopAccountTexts[account];
-      break;
-    default:
-      doc.defaultType = "Location";
-      doc.defaultLocTo = locations_[truck].id;
-      doc.description = "Restock " + locations_[truck].description;
-      break;
-  }
+  SetHeaderTarget(doc, target);
   doc.status = static_cast<std::uint8_t>(filled == 0 ? 1 : (filled == produced ? 3 : 2));
   WriteHeader(doc);
   unpostedTickets_.push_back(doc.ticketID);
@@ -810,25 +795,7 @@ void Builder::UnpostedAdjustment(std::int32_t date, bool add) {
       add ? Quantity(item, rng_.Real(0.1, 1.0), 0)
           : Quantity(item, rng_.Real(0.1, 0.5), cell != nullptr ? cell->quantity - cell->committed : 1);
   const core::Decimal cost = item.lastCost > 0 ? item.lastCost : core::Decimal::FromDouble(item.model.cost, 4);
-  BeginLine(doc);
-  INTD.Type = add ? "Add" : "Remove";
-  if (add) {
-    INTD.LocationTo = locations_[places_[place].location].id;
-    INTD.BinTo = places_[place].area;
-  } else {
-    INTD.LocationFrom = locations_[places_[place].location].id;
-    INTD.BinFrom = places_[place].area;
-  }
-  INTD.ItemID = item.model.id;
-  INTD.Quantity = static_cast<long long>(qty);
-  INTD.ExtQuantity = static_cast<long long>(qty);
-  INTD.UnitCost = cost.ToDouble();  // a REAL field
-  INTD.NetSalesPrice = (core::Decimal(static_cast<long long>(qty)) * cost).Round(4);
-  INTD.ValueType = "GL Account";
-  INTD.Account = "5900-00";
-  INTD.UnitName = item.model.unit;
-  writer_.Insert(Access.INTKDET);
-  LineWritten();
+  WriteAdjustmentLine(doc, add, item, place, qty, cost);
   doc.status = 1;
   WriteHeader(doc);
 }

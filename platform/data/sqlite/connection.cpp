@@ -8,6 +8,18 @@ namespace plr::data::sqlite {
 
 namespace {
 std::atomic<bool> damaged{false};
+
+// Compiles a statement to be kept and reused; on failure `stmt` is null.
+int PrepareKept(sqlite3* db, const std::string& sql, sqlite3_stmt** stmt) {
+  *stmt = nullptr;
+  const int rc =
+      sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(*stmt);
+    *stmt = nullptr;
+  }
+  return rc;
+}
 }  // namespace
 
 void NoteDamaged() {
@@ -131,12 +143,7 @@ int Connection::Prepare(const std::string& sql, Statement& out) {
     return SQLITE_OK;
   }
   sqlite3_stmt* stmt = nullptr;
-  const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                    &stmt, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_finalize(stmt);
-    return rc;
-  }
+  if (const int rc = PrepareKept(db_, sql, &stmt); rc != SQLITE_OK) return rc;
   if (it == bySql_.end()) {
     bySql_.emplace(sql, stmt);
     out = Statement(stmt, false);
@@ -148,12 +155,7 @@ int Connection::Prepare(const std::string& sql, Statement& out) {
 
 int Connection::PrepareKeyed(const StatementKey& key, const std::string& sql, bool busy, Statement& out) {
   sqlite3_stmt* stmt = nullptr;
-  const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                    &stmt, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_finalize(stmt);
-    return rc;
-  }
+  if (const int rc = PrepareKept(db_, sql, &stmt); rc != SQLITE_OK) return rc;
   if (busy) {
     out = Statement(stmt, true);
   } else {

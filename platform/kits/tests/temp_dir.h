@@ -1,35 +1,20 @@
 // A private temporary folder for one test, removed with everything in it afterwards.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/env/temporary.h"
+
 namespace plr::kits::testing {
 
-class TempDir {
+// The environment's private temporary folder (0700) in the system's temporary folder.
+class TempDir : public env::TemporaryFolder {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plr-kits-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
+  TempDir() : TemporaryFolder("plr-kits-", std::filesystem::temp_directory_path()) {}
+  std::filesystem::path operator/(std::string_view name) const { return path() / name; }
 };
 
 inline void WriteFile(const std::filesystem::path& file, std::string_view content) {

@@ -13,26 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/env/temporary.h"
+
 namespace plr::report::testing {
 
-class TempDir {
+// The environment's private temporary folder (0700) in the system's temporary folder.
+class TempDir : public env::TemporaryFolder {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plr-report-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
+  TempDir() : TemporaryFolder("plr-report-test-", std::filesystem::temp_directory_path()) {}
+  std::filesystem::path operator/(const std::string& name) const { return path() / name; }
 };
 
 inline std::string ReadAll(const std::filesystem::path& file) {

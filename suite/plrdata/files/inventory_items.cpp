@@ -11,8 +11,8 @@ using data::KeyUnique;
 const data::FileSchema& INMASTERSchema() {
   using Rec = INMASTERRecord;
   static const data::FileSchema schema = [] {
-    return data::SchemaBuilder<Rec>("INMASTER", "INM")
-        .Label("INMaster")
+    data::SchemaBuilder<Rec> b("INMASTER", "INM");
+    b.Label("INMaster")
         .PLR_FIELD(RecordID)
         .PLR_FIELD(ItemID)
         .PLR_FIELD(Description)
@@ -46,22 +46,8 @@ const data::FileSchema& INMASTERSchema() {
         .PLR_FIELD(DefaultPickMethod)
         .PLR_FIELD(Serialized)
         .PLR_FIELD(AverageCost)
-        .PLR_FIELD(StandardCost)
-        .PLR_FIELD(UD1)
-        .PLR_FIELD(UD2)
-        .PLR_FIELD(UD3)
-        .PLR_FIELD(UD4)
-        .PLR_FIELD(UD5)
-        .PLR_FIELD(UD6)
-        .PLR_FIELD(UD7)
-        .PLR_FIELD(UD8)
-        .PLR_FIELD(UD9)
-        .PLR_FIELD(UD10)
-        .PLR_FIELD(UD11)
-        .PLR_FIELD(UD12)
-        .PLR_FIELD(UD13)
-        .PLR_FIELD(UD14)
-        .PLR_FIELD(UD15)
+        .PLR_FIELD(StandardCost);
+    detail::UserDefinedFields(b)
         .PLR_FIELD(Active)
         .PLR_FIELD(Exempt)
         .PLR_FIELD(Labor)
@@ -72,8 +58,8 @@ const data::FileSchema& INMASTERSchema() {
         .PLR_FIELD(DistributeComponents)
         .PLR_FIELD(ModifyDate)
         .PLR_FIELD(ModifyTime)
-        .PLR_FIELD(DefaultQuantityAR)
-        .Key("KeyItemID", {"ItemID"}, KeyUnique | KeyPrimary)
+        .PLR_FIELD(DefaultQuantityAR);
+    return b.Key("KeyItemID", {"ItemID"}, KeyUnique | KeyPrimary)
         .Key("KeyRecordID", {"RecordID"}, KeyUnique)
         // The item list's header clicks (text columns without case).
         .ListOrders({"ItemID", "Description", "Category", "UPC", "OnOrder", "Unit", "StandardCost"},

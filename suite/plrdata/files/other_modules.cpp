@@ -7,30 +7,6 @@ namespace plr::plrdata {
 using data::KeyPrimary;
 using data::KeyUnique;
 
-namespace {
-
-// Adds the user-defined fields UD1..UD15 of a vendor or customer record.
-template <class Rec>
-data::SchemaBuilder<Rec>& UserDefinedFields(data::SchemaBuilder<Rec>& b) {
-  return b.PLR_FIELD(UD1)
-      .PLR_FIELD(UD2)
-      .PLR_FIELD(UD3)
-      .PLR_FIELD(UD4)
-      .PLR_FIELD(UD5)
-      .PLR_FIELD(UD6)
-      .PLR_FIELD(UD7)
-      .PLR_FIELD(UD8)
-      .PLR_FIELD(UD9)
-      .PLR_FIELD(UD10)
-      .PLR_FIELD(UD11)
-      .PLR_FIELD(UD12)
-      .PLR_FIELD(UD13)
-      .PLR_FIELD(UD14)
-      .PLR_FIELD(UD15);
-}
-
-}  // namespace
-
 // --- purchasing ---
 
 const data::FileSchema& POMASTERSchema() {
@@ -102,7 +78,7 @@ const data::FileSchema& APVENDORSchema() {
         .PLR_FIELD(Phone)
         .PLR_FIELD(Email)
         .PLR_FIELD(Contact);
-    return UserDefinedFields(b).Key("KeyVendorID", {"VendorID"}, KeyUnique | KeyPrimary).Build();
+    return detail::UserDefinedFields(b).Key("KeyVendorID", {"VendorID"}, KeyUnique | KeyPrimary).Build();
   }();
   return schema;
 }
@@ -297,7 +273,7 @@ const data::FileSchema& ARCUSTSchema() {
   static const data::FileSchema schema = [] {
     data::SchemaBuilder<Rec> b("ARCUST", "ARC");
     b.Label("ARCust").PLR_FIELD(CustomerID).PLR_FIELD(CustomerName).PLR_FIELD(PriceLevel);
-    return UserDefinedFields(b).Key("KeyCustomerID", {"CustomerID"}, KeyUnique | KeyPrimary).Build();
+    return detail::UserDefinedFields(b).Key("KeyCustomerID", {"CustomerID"}, KeyUnique | KeyPrimary).Build();
   }();
   return schema;
 }

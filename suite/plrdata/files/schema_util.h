@@ -22,4 +22,24 @@ inline data::FileSchema AliasOf(const data::FileSchema& base, std::string name, 
   return alias;
 }
 
+// Adds the user-defined fields UD1..UD15 (of an item, a vendor or a customer record).
+template <class Rec>
+data::SchemaBuilder<Rec>& UserDefinedFields(data::SchemaBuilder<Rec>& b) {
+  return b.PLR_FIELD(UD1)
+      .PLR_FIELD(UD2)
+      .PLR_FIELD(UD3)
+      .PLR_FIELD(UD4)
+      .PLR_FIELD(UD5)
+      .PLR_FIELD(UD6)
+      .PLR_FIELD(UD7)
+      .PLR_FIELD(UD8)
+      .PLR_FIELD(UD9)
+      .PLR_FIELD(UD10)
+      .PLR_FIELD(UD11)
+      .PLR_FIELD(UD12)
+      .PLR_FIELD(UD13)
+      .PLR_FIELD(UD14)
+      .PLR_FIELD(UD15);
+}
+
 }  // namespace plr::plrdata::detail
