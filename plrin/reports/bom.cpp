@@ -313,9 +313,7 @@ class BomRun {
     const std::string title = Clip(BomReportTitle());
     ctx_.title = title;
     r_.SetValue("REPORTTITLE", title);
-    ctx_.ExportLine(Clip(pd::COMPANYNAME.str()));
-    ctx_.ExportLine(title);
-    ctx_.ExportLine("");
+    ExportTitleRows(ctx_, title);
     std::string columns = o_.kindWord() +
                           "\tDescription\tItemID\tSupplier\tSupplier Part #\tUnit\tQuantity\tPrice Per Unit\tExtended Price";
     if (budget) columns += "\tBudget";
@@ -882,10 +880,6 @@ std::string BillOfMaterialsReport::MenuPathOf(const pd::POLIMITSRecord& set) con
              : MenuPath();
 }
 
-std::int64_t BillOfMaterialsReport::NothingToPrintCount() {
-  return RecordsIn(pd::INMASTERSchema());
-}
-
 void BillOfMaterialsReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
   const BomOptions o = BomOptions::Of(set);
   switch (o.type) {
@@ -949,17 +943,13 @@ void BillOfMaterialsReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set)
 }
 
 int PrintBillOfMaterials(bool previewing) {
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
   BillOfMaterialsReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport(hooks, previewing);
 }
 
 void PrintBillOfMaterials() {
-  RunContext ctx;
-  TakeUserOptions(ctx);
   BillOfMaterialsReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport(hooks);
 }
 PLRIN_PROCEDURE(PrintBillOfMaterials);
 

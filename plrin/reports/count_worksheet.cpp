@@ -200,15 +200,9 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
   return lines;
 }
 
-std::int64_t CountWorksheetReport::NothingToPrintCount() {
-  return RecordsIn(pd::INITEMSchema());
-}
-
 void CountWorksheetReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {
   const bool onHand = set.Unreconciled != 0, onOrder = set.PartiallyReconciled != 0;
-  ctx.ExportLine(core::Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Physical Count Worksheet");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   // Both heading rows have the nine columns of the detail rows.
   ctx.Export({"", "", "", "", HeadQ1(onHand), onOrder ? "Quantity" : "", "Unit of", "Physical", ""});
   ctx.Export({"Item ID", "Location", "Area", "Description", onHand ? "On Hand" : "", onOrder ? "On Order" : "",
@@ -292,18 +286,14 @@ void CountWorksheetReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) 
 
 int PrintCountWorksheet(bool previewing) {
   RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
   CountWorksheetReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport(hooks, previewing);
 }
 
 void PrintINCountWorksheet() {
   RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx);
   CountWorksheetReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport(hooks);
 }
 PLRIN_PROCEDURE(PrintINCountWorksheet);
 

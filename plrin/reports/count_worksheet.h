@@ -15,6 +15,7 @@
 #include "platform/core/decimal.h"
 #include "plrin/reports/report_run.h"
 #include "plrin/reports/stock_reports.h"
+#include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/files/limits.h"
 
 namespace plr::in::reports {
@@ -54,7 +55,7 @@ class CountWorksheetReport : public LimitReport {
   std::string Title() const override { return "Physical Count Worksheet"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory Count Worksheet"; }
   std::string DefaultPdfName() const override { return "Physical Count Worksheet.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::INITEMSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;

@@ -787,19 +787,8 @@ void HistoryReport::PrepareSet(pd::POLIMITSRecord& set) {
   ConvertHistoryLayout(set);
 }
 
-std::string HistoryReport::Definition() const {
-  RegisterMovementDefinitions();
-  return "HistoryReport";
-}
-
-std::int64_t HistoryReport::NothingToPrintCount() {
-  return RecordsIn(pd::INTKDETSchema());
-}
-
 void HistoryReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Inventory History Listing");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   if (set.POType == 1) {
     ctx.ExportLine("Item ID\tDescription\t\t\t\tUnit Name\tQuantity on Hand\tAverage Cost\tTotal Value");
   }

@@ -26,6 +26,11 @@ void RegisterMovementDefinitions() {
   });
 }
 
+std::string MovementDefinition(std::string name) {
+  RegisterMovementDefinitions();
+  return name;
+}
+
 const ReportFamily& HistoryFamily() {
   static const ReportFamily family = [] {
     ReportFamily f;
@@ -83,18 +88,14 @@ PLRIN_PROCEDURE(BrowseINHistoryLimits);
 
 int PrintHistory(bool previewing) {
   RegisterMovementDefinitions();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
   HistoryReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport(hooks, previewing);
 }
 
 void PrintINHistory() {
   RegisterMovementDefinitions();
-  RunContext ctx;
-  TakeUserOptions(ctx);
   HistoryReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport(hooks);
 }
 PLRIN_PROCEDURE(PrintINHistory);
 

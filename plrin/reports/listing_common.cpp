@@ -34,14 +34,4 @@ ListingReport::ListingReport() {
   RegisterListingReports();
 }
 
-std::int64_t ListingReport::NothingToPrintCount() {
-  return RecordsIn(pd::INMASTERSchema());
-}
-
-int RunListing(LimitReport& hooks, bool previewing) {
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
-  return RunLimitReport(hooks, ctx);
-}
-
 }  // namespace plr::in::reports

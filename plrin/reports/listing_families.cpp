@@ -59,7 +59,7 @@ template <class Report>
 std::function<void(bool)> Runs() {
   return [](bool previewing) {
     Report hooks;
-    RunListing(hooks, previewing);
+    PrintLimitReport(hooks, previewing);
   };
 }
 

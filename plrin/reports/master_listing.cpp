@@ -125,9 +125,7 @@ std::optional<int> PhotographHeight(const pd::POLIMITSRecord& set) {
 }
 
 void MasterListingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Inventory Item Master Listing");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   if (set.SelectedEquipment == 2) {
     ctx.ExportLine("Item ID\tDescription\tQty On Hand\tVendor Name\tVendor Catalog #\tVendor Price");
   } else {
@@ -314,7 +312,7 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 
 void PrintINMasterListing() {
   MasterListingReport hooks;
-  RunListing(hooks, pd::GLO.PRINTPREVIEW != 0);
+  PrintLimitReport(hooks);
 }
 PLRIN_PROCEDURE(PrintINMasterListing);
 

@@ -25,13 +25,19 @@
 #include "platform/core/datetime.h"
 #include "platform/core/decimal.h"
 #include "plrin/reports/report_run.h"
+#include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/files/limits.h"
+#include "suite/plrdata/files/other_modules.h"
 
 namespace plr::in::reports {
 
 // The extended quantity a ticket line prints with: 0 takes the line quantity, and a positive one on a
 // negative line quantity takes its sign.
 core::Decimal RepairedExtQuantity(const core::Decimal& quantity, const core::Decimal& extQuantity);
+
+// A movement report's definition name, once the families' definitions are registered (a report
+// may run before any family procedure has).
+std::string MovementDefinition(std::string name);
 
 // --- inventory history listing ---
 
@@ -74,11 +80,11 @@ std::vector<std::string> HistoryLimitLines(const plrdata::POLIMITSRecord& set);
 class HistoryReport : public LimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINHistory"; }
-  std::string Definition() const override;  // registers the definitions on first use
+  std::string Definition() const override { return MovementDefinition("HistoryReport"); }
   std::string Title() const override { return "Inventory History Listing"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory History"; }
   std::string DefaultPdfName() const override { return "Inventory History Listing.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::INTKDETSchema(); }
   void PrepareSet(plrdata::POLIMITSRecord& set) override;
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
@@ -121,11 +127,11 @@ std::vector<std::string> ProfitLimitLines(const plrdata::POLIMITSRecord& set);
 class ProfitReport : public LimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINProfit"; }
-  std::string Definition() const override;  // registers the definitions on first use
+  std::string Definition() const override { return MovementDefinition("ProfitReport"); }
   std::string Title() const override { return "Inventory Profitability"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory Profitability"; }
   std::string DefaultPdfName() const override { return "Inventory Profitability Report.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::ARINVSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
@@ -156,11 +162,11 @@ std::vector<std::string> TicketListLimitLines(const plrdata::POLIMITSRecord& set
 class TicketListReport : public LimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINTicketList"; }
-  std::string Definition() const override;  // registers the definitions on first use
+  std::string Definition() const override { return MovementDefinition("TicketListReport"); }
   std::string Title() const override { return "Inventory Pick Ticket Listing"; }
   std::string MenuPath() const override { return "Inventory > Reports > Pick Ticket History"; }
   std::string DefaultPdfName() const override { return "Pick Ticket Listing.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::INTICKETSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;

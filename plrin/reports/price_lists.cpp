@@ -64,9 +64,7 @@ void ItemLimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
 // --- price list by sales level ---
 
 void SalesListReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Price by Sales Level");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.ExportLine("Item ID\tDescription\tUnit Price\tUnit Name");
 }
 
@@ -117,16 +115,14 @@ void SalesListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 
 void PrintINSalesList() {
   SalesListReport hooks;
-  RunListing(hooks, pd::GLO.PRINTPREVIEW != 0);
+  PrintLimitReport(hooks);
 }
 PLRIN_PROCEDURE(PrintINSalesList);
 
 // --- complete item price listing ---
 
 void PriceListReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Complete Item Price Listing");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.ExportLine("Item ID\tDescription\tLevel\tLevel Description\tUnit Price\tUnit Name");
 }
 
@@ -200,7 +196,7 @@ void PriceListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 
 void PrintINPriceList() {
   PriceListReport hooks;
-  RunListing(hooks, pd::GLO.PRINTPREVIEW != 0);
+  PrintLimitReport(hooks);
 }
 PLRIN_PROCEDURE(PrintINPriceList);
 

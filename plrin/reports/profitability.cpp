@@ -236,19 +236,8 @@ std::vector<std::string> ProfitLimitLines(const pd::POLIMITSRecord& s) {
   return out;
 }
 
-std::string ProfitReport::Definition() const {
-  RegisterMovementDefinitions();
-  return "ProfitReport";
-}
-
-std::int64_t ProfitReport::NothingToPrintCount() {
-  return RecordsIn(pd::ARINVSchema());
-}
-
 void ProfitReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Inventory Profitability");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   const char sort = SortLetter(set);
   if (set.SelectedJobs == 0) {
     const std::string prompt = sort == 'I' ? "Customer" : "Item";

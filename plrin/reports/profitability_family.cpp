@@ -48,18 +48,14 @@ PLRIN_PROCEDURE(BrowseINProfitLimits);
 
 int PrintProfit(bool previewing) {
   RegisterMovementDefinitions();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
   ProfitReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport(hooks, previewing);
 }
 
 void PrintINProfit() {
   RegisterMovementDefinitions();
-  RunContext ctx;
-  TakeUserOptions(ctx);
   ProfitReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport(hooks);
 }
 PLRIN_PROCEDURE(PrintINProfit);
 

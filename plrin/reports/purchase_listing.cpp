@@ -26,9 +26,7 @@ bool SkipsItemsWithoutPurchases(const pd::POLIMITSRecord& set) {
 }
 
 void PurchaseListReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Purchase Information Listing");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.ExportLine("Item\t\tVendor\t\t\t\tPurchase\t\tMinimum");
   ctx.ExportLine("ID\tDescription\tPriority\tID\tName\tCatalog #\tUnits\tPrice\tOrder");
 }
@@ -146,7 +144,7 @@ void PurchaseListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 
 void PrintINPurchaseList() {
   PurchaseListReport hooks;
-  RunListing(hooks, pd::GLO.PRINTPREVIEW != 0);
+  PrintLimitReport(hooks);
 }
 PLRIN_PROCEDURE(PrintINPurchaseList);
 

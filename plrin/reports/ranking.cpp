@@ -290,15 +290,8 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
   return out;
 }
 
-// "Nothing to print" counts the report's own primary file, the items it ranks.
-std::int64_t RankingReport::NothingToPrintCount() {
-  return RecordsIn(pd::INMASTERSchema());
-}
-
 void RankingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(core::Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Inventory Ranking Report");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.ExportLine("\t\t\tPer Unit\t\t\t\tActual\t\t\t\t\t");
   ctx.ExportLine("\t\t\tUnit\tUnit\tTarget\tTarget\tUnits\tGross\tCost of\tGross\tGross\tMargin");
   ctx.ExportLine("ItemID\tDescription\tCategory\tPrice\tCost\tProfit\tMargin\tSold\tRevenue\tGoods Sold\tProfit\tMargin\tVariance");
@@ -379,18 +372,14 @@ void RankingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 
 int PrintRanking(bool previewing) {
   RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
   RankingReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport(hooks, previewing);
 }
 
 void PrintINRanking() {
   RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx);
   RankingReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport(hooks);
 }
 PLRIN_PROCEDURE(PrintINRanking);
 

@@ -58,14 +58,8 @@ std::vector<ReorderLine> ComputeReorder(const StockStatusLimits& limits, const s
   return out;
 }
 
-std::int64_t ReorderReport::NothingToPrintCount() {
-  return RecordsIn(pd::INMASTERSchema());
-}
-
 void ReorderReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(core::Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Item Reorder Report");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.Export({"", "", "Unit of", "Quantity", "Quantity", "Quantity", "Total", "Minimum", "Quantity"});
   ctx.Export({"Item ID", "Description", "Measure", "On Hand", "On Order", "Available", "Quantity", "Reorder Point",
               "Needed"});
@@ -99,18 +93,14 @@ void ReorderReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 
 int PrintReorder(bool previewing) {
   RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
   ReorderReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport(hooks, previewing);
 }
 
 void PrintINReorder() {
   RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx);
   ReorderReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport(hooks);
 }
 PLRIN_PROCEDURE(PrintINReorder);
 

@@ -341,14 +341,8 @@ std::vector<SerialJob> ComputeSerialByJob(const SerialLimits& limits, const std:
   return out;
 }
 
-std::int64_t SerialTrackingReport::NothingToPrintCount() {
-  return RecordsIn(pd::INMASTERSchema());
-}
-
 void SerialTrackingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine(Title());
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.ExportLine("Item ID\tSerial Number\tTransaction Type\tDate\tValue\tDescription");
 }
 
@@ -393,9 +387,7 @@ void SerialTrackingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) 
 }
 
 void SerialJobReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine(Title());
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   // As many columns as the rows: the item's description follows its id.
   ctx.ExportLine("Item ID\tItem Description\tSerial Number\tTransaction Type\tDate\tValue\tDescription");
 }
@@ -440,14 +432,12 @@ void SerialJobReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 namespace {
 int RunSerial(bool byJob, std::optional<bool> previewing) {
   RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
   if (byJob) {
     SerialJobReport hooks;
-    return RunLimitReport(hooks, ctx);
+    return PrintLimitReport(hooks, previewing);
   }
   SerialTrackingReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport(hooks, previewing);
 }
 }  // namespace
 

@@ -20,7 +20,9 @@
 
 #include "platform/core/datetime.h"
 #include "platform/core/decimal.h"
+#include "plrin/reports/limit_sets.h"
 #include "plrin/reports/report_run.h"
+#include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/limits.h"
 
 namespace plr::in::reports {
@@ -66,7 +68,7 @@ class StockStatusReport : public LimitReport {
   std::string Title() const override { return "Stock Status Report"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory Stock Status"; }
   std::string DefaultPdfName() const override { return "Stock Status Report.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::INMASTERSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
@@ -94,7 +96,7 @@ class ReorderReport : public LimitReport {
   std::string Title() const override { return "Item Reorder Report"; }
   std::string MenuPath() const override { return "Inventory > Reports > Item Reorder Report"; }
   std::string DefaultPdfName() const override { return "Item Reorder Report.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::INMASTERSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
@@ -159,7 +161,7 @@ class SerialTrackingReport : public LimitReport {
   std::string Title() const override { return "Inventory Serial Number Tracking Report"; }
   std::string MenuPath() const override { return "Inventory > Reports > Serial Number Tracking Report"; }
   std::string DefaultPdfName() const override { return "Serial Number Tracking Report.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::INMASTERSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
@@ -225,7 +227,8 @@ class RankingReport : public LimitReport {
   std::string Title() const override { return "Inventory Ranking Report"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory Ranking Report"; }
   std::string DefaultPdfName() const override { return "Inventory Ranking Report.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  // "Nothing to print" counts the report's own primary file, the items it ranks.
+  const data::FileSchema& CountedFile() const override { return plrdata::INMASTERSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;

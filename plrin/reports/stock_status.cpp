@@ -188,14 +188,8 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
   return sorted;
 }
 
-std::int64_t StockStatusReport::NothingToPrintCount() {
-  return RecordsIn(pd::INMASTERSchema());
-}
-
 void StockStatusReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(core::Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Stock Status Report");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.Export({"", "", "", "", "Unit of", "Quantity", "Quantity", "Quantity", "Total"});
   ctx.Export({"Item ID", "Location", "Area", "Description", "Measure", "On Hand", "On Order", "Available", "Quantity"});
 }
@@ -247,18 +241,14 @@ void StockStatusReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 
 int PrintStockStatus(bool previewing) {
   RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
   StockStatusReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport(hooks, previewing);
 }
 
 void PrintINStockStatus() {
   RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx);
   StockStatusReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport(hooks);
 }
 PLRIN_PROCEDURE(PrintINStockStatus);
 

@@ -164,19 +164,8 @@ std::vector<std::string> TicketListLimitLines(const pd::POLIMITSRecord& s) {
   return out;
 }
 
-std::string TicketListReport::Definition() const {
-  RegisterMovementDefinitions();
-  return "TicketListReport";
-}
-
-std::int64_t TicketListReport::NothingToPrintCount() {
-  return RecordsIn(pd::INTICKETSchema());
-}
-
 void TicketListReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Inventory Pick Ticket Listing");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.ExportLine("Ticket Information\t\t\tTicket Detail Information");
   ctx.ExportLine("Ticket #\tDescription\tDate\tItem ID\tFrom\t\tTo\tQuantity\tPrice");
 }

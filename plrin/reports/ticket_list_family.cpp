@@ -47,18 +47,14 @@ PLRIN_PROCEDURE(BrowseINTicketListLimits);
 
 int PrintTicketList(bool previewing) {
   RegisterMovementDefinitions();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
   TicketListReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport(hooks, previewing);
 }
 
 void PrintINTicketList() {
   RegisterMovementDefinitions();
-  RunContext ctx;
-  TakeUserOptions(ctx);
   TicketListReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport(hooks);
 }
 PLRIN_PROCEDURE(PrintINTicketList);
 

@@ -386,14 +386,8 @@ std::vector<std::string> ValuationLimitLines(const pd::POLIMITSRecord& set) {
   return lines;
 }
 
-std::int64_t ValuationReport::NothingToPrintCount() {
-  return RecordsIn(pd::INMASTERSchema());
-}
-
 void ValuationReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Inventory Valuation Report");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.ExportLine("\t\t\t\tUnit of\tQuantity\tAverage Cost\t\tTotal");
   ctx.ExportLine(set.PartiallyReconciled != 0
                      ? "Item ID\tDescription\t\t\tMeasure\tOn Hand\tOn Hand\tOver Time\tValue"
@@ -497,17 +491,13 @@ void ValuationReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 int PrintValuation(bool previewing) {
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
   ValuationReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport(hooks, previewing);
 }
 
 void PrintINValuation() {
-  RunContext ctx;
-  TakeUserOptions(ctx);
   ValuationReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport(hooks);
 }
 PLRIN_PROCEDURE(PrintINValuation);
 
