@@ -72,7 +72,7 @@ bool CountIncludesInactive(const pd::POLIMITSRecord& set) {
 
 CountLimits CountLimits::Of(const pd::POLIMITSRecord& set) {
   CountLimits l;
-  l.items = {set.SelectedPONumbers == 1, core::Clip(set.POFrom.str()), core::Clip(set.POTo.str())};
+  l.items = TextRange::ItemsOf(set);
   l.locations = {set.SelectedCostCodes == 1, core::Clip(set.CostCodeFrom.str()), core::Clip(set.CostCodeTo.str())};
   l.categories = {set.SelectedCat == 1, core::Clip(set.CatFrom.str()), core::Clip(set.CatTo.str())};
   l.includeInactive = CountIncludesInactive(set);
@@ -112,8 +112,7 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
     data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
     data::View view(master);
     view.Order("KeyItemID");
-    if (limits.items.selected && !limits.items.from.empty()) view.Filter("INM:ItemID >= ?", {limits.items.from});
-    if (limits.items.selected && !limits.items.to.empty()) view.Filter("INM:ItemID <= ?", {limits.items.to});
+    FilterRange(view, limits.items, "INM:ItemID");
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     while (view.TryNext() == Status::kOk) {
       if (tick) tick();
@@ -141,8 +140,7 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
     data::FileManager stocks(pd::INITEMSchema(), stock, "INItem");
     data::View view(stocks);
     view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
-    if (limits.items.selected && !limits.items.from.empty()) view.Filter("INI:ItemID >= ?", {limits.items.from});
-    if (limits.items.selected && !limits.items.to.empty()) view.Filter("INI:ItemID <= ?", {limits.items.to});
+    FilterRange(view, limits.items, "INI:ItemID");
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     while (view.TryNext() == Status::kOk) {
       CountLine l;  // every line starts cleared

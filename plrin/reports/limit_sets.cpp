@@ -7,6 +7,7 @@
 #include "platform/data/file_manager.h"
 #include "platform/data/status.h"
 #include "platform/data/transaction.h"
+#include "platform/data/view.h"
 #include "plrin/frame/frame.h"
 #include "suite/plrdata/files/suite.h"
 #include "suite/plrdata/globals.h"
@@ -44,6 +45,16 @@ void ShowNotice(std::string_view action) {
 }
 
 }  // namespace
+
+TextRange TextRange::ItemsOf(const pd::POLIMITSRecord& set) {
+  return {set.SelectedPONumbers == 1, core::Clip(set.POFrom.str()), core::Clip(set.POTo.str())};
+}
+
+void FilterRange(data::View& view, const TextRange& range, const char* field) {
+  if (!range.selected) return;
+  if (!range.from.empty()) view.Filter(std::string(field) + " >= ?", {range.from});
+  if (!range.to.empty()) view.Filter(std::string(field) + " <= ?", {range.to});
+}
 
 bool ReadLimitSet(std::uint32_t id, pd::POLIMITSRecord& out) {
   pd::POLIMITSRecord row;

@@ -211,8 +211,7 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   data::FileManager master(pd::INMASTERSchema(), item);
   data::View view(master);
   view.Order("KeyItemID");
-  if (set.SelectedPONumbers == 1 && !set.POFrom.IsBlank()) view.Filter("INM:ItemID >= ?", {Clip(set.POFrom.str())});
-  if (set.SelectedPONumbers == 1 && !set.POTo.IsBlank()) view.Filter("INM:ItemID <= ?", {Clip(set.POTo.str())});
+  FilterRange(view, TextRange::ItemsOf(set), "INM:ItemID");
   if (view.Open() != data::Status::kOk) return;
   while (view.TryNext() == data::Status::kOk) {
     ctx.progress().Advance();

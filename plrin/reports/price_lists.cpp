@@ -9,6 +9,7 @@
 #include "platform/data/view.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/reports/band_flow.h"
+#include "plrin/reports/limit_sets.h"
 #include "plrin/reports/listing_common.h"
 #include "plrin/reports/listings.h"
 #include "suite/plrdata/files/inventory_items.h"
@@ -36,8 +37,7 @@ std::unordered_map<std::string, ItemFacts> SelectedItems(const pd::POLIMITSRecor
   data::FileManager master(pd::INMASTERSchema(), item);
   data::View view(master);
   view.Fields({"INM:ItemID", "INM:Description", "INM:Category", "INM:Active"});
-  if (set.SelectedPONumbers == 1 && !set.POFrom.IsBlank()) view.Filter("INM:ItemID >= ?", {Clip(set.POFrom.str())});
-  if (set.SelectedPONumbers == 1 && !set.POTo.IsBlank()) view.Filter("INM:ItemID <= ?", {Clip(set.POTo.str())});
+  FilterRange(view, TextRange::ItemsOf(set), "INM:ItemID");
   if (view.Open() != data::Status::kOk) return items;
   while (view.TryNext() == data::Status::kOk) {
     if (set.Unreconciled == 0 && item.Active == 0) continue;

@@ -8,6 +8,7 @@
 #include "platform/data/view.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/reports/band_flow.h"
+#include "plrin/reports/limit_sets.h"
 #include "plrin/reports/listing_common.h"
 #include "plrin/reports/listings.h"
 #include "suite/plrdata/files/inventory_items.h"
@@ -78,8 +79,7 @@ void PurchaseListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   data::FileManager master(pd::INMASTERSchema(), item);
   data::View view(master);
   view.Order("KeyItemID");
-  if (set.SelectedPONumbers == 1 && !set.POFrom.IsBlank()) view.Filter("INM:ItemID >= ?", {Clip(set.POFrom.str())});
-  if (set.SelectedPONumbers == 1 && !set.POTo.IsBlank()) view.Filter("INM:ItemID <= ?", {Clip(set.POTo.str())});
+  FilterRange(view, TextRange::ItemsOf(set), "INM:ItemID");
   if (view.Open() != data::Status::kOk) return;
   BandFlow flow(r);
   while (view.TryNext() == data::Status::kOk) {

@@ -86,7 +86,7 @@ Decimal Margin(const Decimal& profit, const Decimal& base) {
 
 RankingLimits RankingLimits::Of(const pd::POLIMITSRecord& set) {
   RankingLimits l;
-  l.items = {set.SelectedPONumbers == 1, core::Clip(set.POFrom.str()), core::Clip(set.POTo.str())};
+  l.items = TextRange::ItemsOf(set);
   l.categories = {set.SelectedCat == 1, core::Clip(set.CatFrom.str()), core::Clip(set.CatTo.str())};
   l.includeInactive = set.Unreconciled != 0;
   l.sortByCategory = set.PartiallyReconciled != 0;
@@ -133,8 +133,7 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
     view.Fields({"INM:ItemID", "INM:Description", "INM:Category", "INM:Active", "INM:StandardCost",
                  "INM:AverageCost", "INM:LastCost"});
     view.Order("KeyItemID");
-    if (limits.items.selected && !limits.items.from.empty()) view.Filter("INM:ItemID >= ?", {limits.items.from});
-    if (limits.items.selected && !limits.items.to.empty()) view.Filter("INM:ItemID <= ?", {limits.items.to});
+    FilterRange(view, limits.items, "INM:ItemID");
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     while (view.TryNext() == Status::kOk) {
       if (tick) tick();

@@ -33,8 +33,7 @@ std::vector<ReorderLine> ComputeReorder(const StockStatusLimits& limits, const s
   view.Fields({"INM:ItemID", "INM:Description", "INM:Unit", "INM:Category", "INM:Active", "INM:OnHand",
                "INM:OnOrder", "INM:Committed", "INM:ReOrderLevel"});
   view.Order("KeyItemID");
-  if (limits.items.selected && !limits.items.from.empty()) view.Filter("INM:ItemID >= ?", {limits.items.from});
-  if (limits.items.selected && !limits.items.to.empty()) view.Filter("INM:ItemID <= ?", {limits.items.to});
+  FilterRange(view, limits.items, "INM:ItemID");
   if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
   while (view.TryNext() == Status::kOk) {
     if (tick) tick();

@@ -305,7 +305,7 @@ void SerialLimitLines(RunContext& ctx, const pd::POLIMITSRecord& set, bool byJob
 
 SerialLimits SerialLimits::Of(const pd::POLIMITSRecord& set) {
   SerialLimits l;
-  l.items = {set.SelectedPONumbers == 1, Clip(set.POFrom.str()), Clip(set.POTo.str())};
+  l.items = TextRange::ItemsOf(set);
   l.categories = {set.SelectedCat == 1, Clip(set.CatFrom.str()), Clip(set.CatTo.str())};
   l.serials = {set.SelectedCostCodes != 0, Serial20(set.CostCodeFrom, set.EQFrom), Serial20(set.CostCodeTo, set.EQTo)};
   l.jobs = {set.SelectedJobs != 0, Clip(set.JobFrom.str()), Clip(set.JobTo.str())};

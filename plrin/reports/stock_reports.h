@@ -27,18 +27,6 @@
 
 namespace plr::in::reports {
 
-// A selected text range; a blank From or To is open.
-struct TextRange {
-  bool selected = false;
-  std::string from, to;
-  bool Contains(const std::string& v) const {
-    if (!selected) return true;
-    if (!from.empty() && v < from) return false;
-    if (!to.empty() && v > to) return false;
-    return true;
-  }
-};
-
 // "Selected Categories: A TO B" / "Selected Category: A" when categories are selected; "" otherwise.
 std::string CategoryLine(const plrdata::POLIMITSRecord& set);
 

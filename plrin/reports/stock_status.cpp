@@ -27,14 +27,8 @@ std::string Num(const Decimal& d, const char* picture) {
   return core::LeftJustify(core::Clip(core::Format(d, picture)));
 }
 
-
-void ItemRange(data::View& view, const TextRange& items, const char* field) {
-  if (!items.selected) return;
-  if (!items.from.empty()) view.Filter(std::string(field) + " >= ?", {items.from});
-  if (!items.to.empty()) view.Filter(std::string(field) + " <= ?", {items.to});
-}
-
 }  // namespace
+
 
 std::string CategoryLine(const pd::POLIMITSRecord& set) {
   if (set.SelectedCat == 0) return {};
@@ -45,7 +39,7 @@ std::string CategoryLine(const pd::POLIMITSRecord& set) {
 
 StockStatusLimits StockStatusLimits::Of(const pd::POLIMITSRecord& set) {
   StockStatusLimits l;
-  l.items = {set.SelectedPONumbers == 1, core::Clip(set.POFrom.str()), core::Clip(set.POTo.str())};
+  l.items = TextRange::ItemsOf(set);
   l.locations = {set.SelectedCostCodes != 0, core::Clip(set.CostCodeFrom.str()), core::Clip(set.CostCodeTo.str())};
   l.categories = {set.SelectedCat != 0, core::Clip(set.CatFrom.str()), core::Clip(set.CatTo.str())};
   l.includeInactive = set.Unreconciled != 0;
@@ -70,7 +64,7 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
                                        "INM:Active",  "INM:OnHand",      "INM:OnOrder",  "INM:Committed"};
     if (limits.itemsWithoutStock) fields.insert(fields.end(), {"INM:Location", "INM:Bin"});
     view.Fields(fields);
-    ItemRange(view, limits.items, "INM:ItemID");
+    FilterRange(view, limits.items, "INM:ItemID");
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     while (view.TryNext() == Status::kOk) {
       if (tick) tick();
@@ -112,7 +106,7 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
     data::FileManager stocks(pd::INITEMSchema(), stock, "INItem");
     data::View view(stocks);
     view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
-    ItemRange(view, limits.items, "INI:ItemID");
+    FilterRange(view, limits.items, "INI:ItemID");
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     lines.reserve(items.size() * 3);
     std::string id;
