@@ -783,6 +783,60 @@ std::vector<std::string> HistoryLimitLines(const pd::POLIMITSRecord& s) {
 
 // --- the report ---
 
+namespace {
+
+std::string QuantityText(const Decimal& d) {
+  return Num(d, "@n-19.4");
+}
+
+std::string MoneyText(const Decimal& d) {
+  return Num(d, "@n-19.2");
+}
+
+// A location's or an item's total: its bands and the names of its values.
+struct TotalBands {
+  const char* band;
+  const char* label;  // the export row's text
+  const char* quantity;
+  const char* cost;
+  const char* average;
+  const char* committedBand;  // printed only when some quantity is committed
+  const char* committed;
+  const char* available;
+};
+
+constexpr TotalBands kLocationTotal{"LocationTotal", "Location Total", "TOTALQUANTITY",  "TOTALCOST",
+                                    "TOTALAVERAGE",  "LocationTotal2", "TOTALCOMMITTED", "TOTALAVAILABLE"};
+constexpr TotalBands kItemTotal{"ItemTotal",        "Item Total", "TOTALITEMQUANTITY",  "TOTALITEMCOST",
+                                "TOTALITEMAVERAGE", "ItemTotal2", "TOTALITEMCOMMITTED", "TOTALITEMAVAILABLE"};
+
+void SetTotal(report::Report& r, const TotalBands& t, const Decimal& qty, const Decimal& cost,
+              const Decimal& average) {
+  r.SetValue(t.quantity, qty);
+  r.SetValue(t.cost, cost);
+  r.SetValue(t.average, average);
+}
+
+// Prints a total set by SetTotal with its export row, the committed and available quantities when
+// some quantity is committed, and the blank line after it.
+void PrintTotal(RunContext& ctx, const TotalBands& t, const Decimal& qty, const Decimal& cost,
+                const Decimal& average, const Decimal& committed) {
+  report::Report& r = ctx.report();
+  r.Print(t.band);
+  ctx.Export({"", "", "", "", "", t.label, QuantityText(qty), MoneyText(cost), MoneyText(average)});
+  if (!committed.IsZero()) {
+    r.SetValue(t.committed, committed);
+    r.SetValue(t.available, qty - committed);
+    r.Print(t.committedBand);
+    ctx.Export({"", "", "", "", "", "Less Committed Quantity", QuantityText(committed)});
+    ctx.Export({"", "", "", "", "", "Available Quantity", QuantityText(qty - committed)});
+  }
+  r.Print("BlankLine");
+  ctx.ExportLine("");
+}
+
+}  // namespace
+
 void HistoryReport::PrepareSet(pd::POLIMITSRecord& set) {
   ConvertHistoryLayout(set);
 }
@@ -808,8 +862,8 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   }
   const History h = ComputeHistory(set, [&] { ctx.progress().Advance(); });
   if (h.items.empty() && !summary) return;
-  const auto q = [](const Decimal& d) { return Num(d, "@n-19.4"); };
-  const auto m = [](const Decimal& d) { return Num(d, "@n-19.2"); };
+  const auto q = QuantityText;
+  const auto m = MoneyText;
   const auto quotient = [](const Decimal& a, const Decimal& b) {
     return b.IsZero() ? Decimal(0) : (a / b).Round(kMoney);
   };
@@ -904,24 +958,10 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       itemCost += cost;
       itemCommitted += committed;
       if (summary) continue;
-      r.SetValue("TOTALQUANTITY", qty);
-      r.SetValue("TOTALCOST", cost);
-      r.SetValue("TOTALAVERAGE", average.Round(kMoney));
-      r.Print("LocationTotal");
-      ctx.Export({"", "", "", "", "", "Location Total", q(qty), m(cost), m(average.Round(kMoney))});
-      if (!committed.IsZero()) {
-        r.SetValue("TOTALCOMMITTED", committed);
-        r.SetValue("TOTALAVAILABLE", qty - committed);
-        r.Print("LocationTotal2");
-        ctx.Export({"", "", "", "", "", "Less Committed Quantity", q(committed)});
-        ctx.Export({"", "", "", "", "", "Available Quantity", q(qty - committed)});
-      }
-      r.Print("BlankLine");
-      ctx.ExportLine("");
+      SetTotal(r, kLocationTotal, qty, cost, average.Round(kMoney));
+      PrintTotal(ctx, kLocationTotal, qty, cost, average.Round(kMoney), committed);
     }
-    r.SetValue("TOTALITEMQUANTITY", itemQty);
-    r.SetValue("TOTALITEMCOST", itemCost);
-    r.SetValue("TOTALITEMAVERAGE", average.Round(kMoney));
+    SetTotal(r, kItemTotal, itemQty, itemCost, average.Round(kMoney));
     if (summary) {
       if (!itemQty.IsZero()) {
         grand += itemCost;
@@ -934,17 +974,7 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       }
       continue;
     }
-    r.Print("ItemTotal");
-    ctx.Export({"", "", "", "", "", "Item Total", q(itemQty), m(itemCost), m(average.Round(kMoney))});
-    if (!itemCommitted.IsZero()) {
-      r.SetValue("TOTALITEMCOMMITTED", itemCommitted);
-      r.SetValue("TOTALITEMAVAILABLE", itemQty - itemCommitted);
-      r.Print("ItemTotal2");
-      ctx.Export({"", "", "", "", "", "Less Committed Quantity", q(itemCommitted)});
-      ctx.Export({"", "", "", "", "", "Available Quantity", q(itemQty - itemCommitted)});
-    }
-    r.Print("BlankLine");
-    ctx.ExportLine("");
+    PrintTotal(ctx, kItemTotal, itemQty, itemCost, average.Round(kMoney), itemCommitted);
   }
   if (summary) {
     r.SetValue("GRANDTOTALVALUE", grand);
