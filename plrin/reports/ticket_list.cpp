@@ -65,21 +65,24 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
   if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
   Decimal ticketQty, ticketTotal;
   bool counted = false;
+  // A ticket with counted lines ends with its totals and a space; the next starts from zero.
+  auto closeTicket = [&] {
+    if (!counted) return;
+    TicketListEntry totals;
+    totals.kind = TicketListEntry::kTotals;
+    totals.quantity = ticketQty;
+    totals.price = ticketTotal;
+    out.entries.push_back(totals);
+    TicketListEntry space;
+    space.kind = TicketListEntry::kSpace;
+    out.entries.push_back(space);
+    ticketQty = Decimal(0);
+    ticketTotal = Decimal(0);
+    counted = false;
+  };
   while (v.TryNext() == Status::kOk) {
     if (tick) tick();
-    if (counted) {
-      TicketListEntry totals;
-      totals.kind = TicketListEntry::kTotals;
-      totals.quantity = ticketQty;
-      totals.price = ticketTotal;
-      out.entries.push_back(totals);
-      TicketListEntry space;
-      space.kind = TicketListEntry::kSpace;
-      out.entries.push_back(space);
-      ticketQty = Decimal(0);
-      ticketTotal = Decimal(0);
-      counted = false;
-    }
+    closeTicket();
     int lineCount = 0;
     auto add = [&](TicketListEntry e) {
       e.first = ++lineCount == 1;
@@ -139,16 +142,7 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
       }
     }
   }
-  if (counted) {
-    TicketListEntry totals;
-    totals.kind = TicketListEntry::kTotals;
-    totals.quantity = ticketQty;
-    totals.price = ticketTotal;
-    out.entries.push_back(totals);
-    TicketListEntry space;
-    space.kind = TicketListEntry::kSpace;
-    out.entries.push_back(space);
-  }
+  closeTicket();
   return out;
 }
 
