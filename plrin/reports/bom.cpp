@@ -225,18 +225,11 @@ struct BomOptions {
     o.catTo = Clip(set.CatTo.str());
     o.includeInactive = set.Unreconciled != 0;
     o.title = Clip(set.ReportTitle.str());
-    pd::LIMLISTRecord row;
-    data::FileManager rows(pd::LIMLISTSchema(), row, "LimList");
-    data::View view(rows);
-    view.RangeEquals("LL:LimitFile", std::string(kLimitFile)).RangeEquals("LL:LimitID", set.LimitID);
-    view.Order("KeyLimit");
-    if (view.Open() == Status::kOk) {
-      while (view.TryNext() == Status::kOk) {
-        const std::string kind = Clip(row.LimitType.str());
-        if (kind == "ItemID") o.list.insert(Clip(row.StringValue.str()));
-        if (kind == "INMasterUD") o.ud.emplace_back(static_cast<int>(row.NumericValue), Clip(row.StringValue.str()));
-        if (kind == "Categories") o.excludedCategories.insert(Clip(row.StringValue.str()));
-      }
+    for (const pd::LIMLISTRecord& row : ReadListRows(set.LimitID)) {
+      const std::string kind = Clip(row.LimitType.str());
+      if (kind == "ItemID") o.list.insert(Clip(row.StringValue.str()));
+      if (kind == "INMasterUD") o.ud.emplace_back(static_cast<int>(row.NumericValue), Clip(row.StringValue.str()));
+      if (kind == "Categories") o.excludedCategories.insert(Clip(row.StringValue.str()));
     }
     return o;
   }

@@ -111,24 +111,15 @@ struct Limits {
     l.adjustments = movement::Digits(s.SortDetail.str()) != 0;
     l.po = s.PartiallyReconciled == 1;
     l.committed = s.BarColor != 0 && !l.periods;
-    // The set's list rows.
-    pd::LIMLISTRecord row;
-    data::FileManager rows(pd::LIMLISTSchema(), row);
-    data::View v(rows);
-    v.Order("KeyLimit")
-        .RangeEquals("LL:LimitFile", std::string(kLimitFile))
-        .RangeEquals("LL:LimitID", s.LimitID);
-    if (v.Open() == Status::kOk) {
-      while (v.TryNext() == Status::kOk) {
-        const std::string type = Clip(row.LimitType.str());
-        const std::string value = Clip(row.StringValue.str());
-        if (type == "ItemID") l.itemList.insert(value);
-        if (type == "VendorID") l.vendorList.insert(row.NumericValue);
-        if (type == "CustomerID") l.customerList.insert(row.NumericValue);
-        if (type == "INMasterUD") l.itemUd.push_back({row.NumericValue, value});
-        if (type == "APVendorUD") l.vendorUd.push_back({row.NumericValue, value});
-        if (type == "ARCustUD") l.customerUd.push_back({row.NumericValue, value});
-      }
+    for (const pd::LIMLISTRecord& row : ReadListRows(s.LimitID)) {
+      const std::string type = Clip(row.LimitType.str());
+      const std::string value = Clip(row.StringValue.str());
+      if (type == "ItemID") l.itemList.insert(value);
+      if (type == "VendorID") l.vendorList.insert(row.NumericValue);
+      if (type == "CustomerID") l.customerList.insert(row.NumericValue);
+      if (type == "INMasterUD") l.itemUd.push_back({row.NumericValue, value});
+      if (type == "APVendorUD") l.vendorUd.push_back({row.NumericValue, value});
+      if (type == "ARCustUD") l.customerUd.push_back({row.NumericValue, value});
     }
     return l;
   }
@@ -697,32 +688,22 @@ std::vector<std::string> HistoryLimitLines(const pd::POLIMITSRecord& s) {
   const std::size_t width = Clip(s.Orientation.str()) == "L" ? 70 : 50;
   std::vector<std::string> itemList, vendorList, customerList;
   std::vector<std::string> udLines;
-  {
-    pd::LIMLISTRecord row;
-    data::FileManager rows(pd::LIMLISTSchema(), row);
-    data::View v(rows);
-    v.Order("KeyLimit")
-        .RangeEquals("LL:LimitFile", std::string(kLimitFile))
-        .RangeEquals("LL:LimitID", s.LimitID);
-    if (v.Open() == Status::kOk) {
-      while (v.TryNext() == Status::kOk) {
-        const std::string type = Clip(row.LimitType.str());
-        if (type == "ItemID") itemList.push_back(Clip(row.StringValue.str()));
-        if (type == "VendorID") vendorList.push_back(std::to_string(row.NumericValue));
-        if (type == "CustomerID") customerList.push_back(std::to_string(row.NumericValue));
-        const char* caption = type == "INMasterUD"   ? "Item User Defined:"
-                              : type == "APVendorUD" ? "Vendor User Defined:"
-                              : type == "ARCustUD"   ? "Customer User Defined:"
-                                                     : nullptr;
-        if (caption != nullptr) {
-          const char* file = type == "INMasterUD" ? "INMaster" : type == "APVendorUD" ? "APVendor" : "ARCust";
-          if (row.NumericValue < 1 || row.NumericValue > 15) {
-            udLines.emplace_back(caption);
-          } else {
-            udLines.push_back(std::string(caption) + " " + UdPrompt(file, row.NumericValue) + " = " +
-                              Clip(row.StringValue.str()));
-          }
-        }
+  for (const pd::LIMLISTRecord& row : ReadListRows(s.LimitID)) {
+    const std::string type = Clip(row.LimitType.str());
+    if (type == "ItemID") itemList.push_back(Clip(row.StringValue.str()));
+    if (type == "VendorID") vendorList.push_back(std::to_string(row.NumericValue));
+    if (type == "CustomerID") customerList.push_back(std::to_string(row.NumericValue));
+    const char* caption = type == "INMasterUD"   ? "Item User Defined:"
+                          : type == "APVendorUD" ? "Vendor User Defined:"
+                          : type == "ARCustUD"   ? "Customer User Defined:"
+                                                 : nullptr;
+    if (caption != nullptr) {
+      const char* file = type == "INMasterUD" ? "INMaster" : type == "APVendorUD" ? "APVendor" : "ARCust";
+      if (row.NumericValue < 1 || row.NumericValue > 15) {
+        udLines.emplace_back(caption);
+      } else {
+        udLines.push_back(std::string(caption) + " " + UdPrompt(file, row.NumericValue) + " = " +
+                          Clip(row.StringValue.str()));
       }
     }
   }

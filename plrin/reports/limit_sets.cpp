@@ -105,6 +105,19 @@ void FilterRange(data::View& view, const TextRange& range, const char* field) {
   if (!range.to.empty()) view.Filter(std::string(field) + " <= ?", {range.to});
 }
 
+std::vector<pd::LIMLISTRecord> ReadListRows(std::uint32_t id, std::string_view type) {
+  std::vector<pd::LIMLISTRecord> out;
+  pd::LIMLISTRecord row;
+  data::FileManager rows(pd::LIMLISTSchema(), row, "LimList");
+  data::View view(rows);
+  view.RangeEquals("LL:LimitFile", std::string(kLimitFile)).RangeEquals("LL:LimitID", id);
+  if (!type.empty()) view.RangeEquals("LL:LimitType", std::string(type));
+  view.Order("KeyLimit");
+  if (view.Open() != Status::kOk) return out;
+  while (view.TryNext() == Status::kOk) out.push_back(row);
+  return out;
+}
+
 bool ReadLimitSet(std::uint32_t id, pd::POLIMITSRecord& out) {
   pd::POLIMITSRecord row;
   data::FileManager sets(pd::POLIMITSSchema(), row);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/datetime.h"
 #include "suite/plrdata/files/limits.h"
@@ -53,6 +54,10 @@ struct LimitResult {
   std::string message;    // kBusy, kFailed: the data layer's error text
   explicit operator bool() const { return outcome == LimitOutcome::kOk; }
 };
+
+// The set's list rows (LIMLIST) in key order; with a type, only the rows of that type. Nothing
+// when they cannot be read.
+std::vector<plrdata::LIMLISTRecord> ReadListRows(std::uint32_t id, std::string_view type = {});
 
 // Reads a set by id into `out`; nullopt-like false when there is none.
 bool ReadLimitSet(std::uint32_t id, plrdata::POLIMITSRecord& out);

@@ -56,19 +56,10 @@ VendorLimit VendorLimitOf(const pd::POLIMITSRecord& set) {
     }
     return v;
   }
-  pd::LIMLISTRecord row;
-  data::FileManager rows(pd::LIMLISTSchema(), row);
-  data::View view(rows);
-  view.RangeEquals("LL:LimitFile", std::string(kLimitFile))
-      .RangeEquals("LL:LimitID", set.LimitID)
-      .RangeEquals("LL:LimitType", std::string("VendorID"))
-      .Order("KeyLimit");
   std::vector<std::uint32_t> listed;
-  if (view.Open() == data::Status::kOk) {
-    while (view.TryNext() == data::Status::kOk) {
-      listed.push_back(row.NumericValue);
-      v.ids.insert(row.NumericValue);
-    }
+  for (const pd::LIMLISTRecord& row : ReadListRows(set.LimitID, "VendorID")) {
+    listed.push_back(row.NumericValue);
+    v.ids.insert(row.NumericValue);
   }
   if (listed.size() == 1) {
     v.line = "Vendor " + std::to_string(listed.front());
