@@ -30,7 +30,7 @@ using data::Status;
 constexpr const char* kNoValue = "__________";
 
 std::string Num(const Decimal& d) {
-  return core::LeftJustify(core::Clip(core::Format(d, "@n-19.4")));
+  return ExportNum(d, "@n-19.4");
 }
 
 struct ItemData {

@@ -8,6 +8,7 @@
 #include "platform/core/decimal.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
+#include "plrin/reports/report_run.h"
 #include "suite/plrdata/files/limits.h"
 
 namespace plr::in::reports::listing {
@@ -15,7 +16,7 @@ namespace plr::in::reports::listing {
 inline std::string Clip(std::string_view s) { return core::Clip(s); }
 // A number in an export row: formatted, then left-justified and cut of trailing blanks.
 inline std::string Num(const core::Decimal& d, const char* picture) {
-  return core::LeftJustify(core::Clip(core::Format(d, picture)));
+  return ExportNum(d, picture);
 }
 // Whether a value lies in a range whose blank ends are open.
 inline bool InOpenRange(std::string_view value, std::string_view from, std::string_view to) {

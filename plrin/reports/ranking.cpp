@@ -34,10 +34,6 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
 
-std::string Num(const Decimal& d, const char* picture) {
-  return core::LeftJustify(core::Clip(core::Format(d, picture)));
-}
-
 // "25.40%": a margin in percent with 2 places.
 std::string Percent(const Decimal& d) {
   return core::Clip(core::LeftJustify(core::Format(d, "@n-8.2"))) + "%";
@@ -337,7 +333,7 @@ void RankingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
                " posted tickets without a fiscal period could not be given one (Saving INTicket).");
   }
   report::Report& r = ctx.report();
-  const auto num2 = [](const Decimal& d) { return Num(d, "@n-19.2"); };
+  const auto num2 = [](const Decimal& d) { return ExportNum(d, "@n-19.2"); };
   bool first = true;
   std::string previous;
   for (const RankingLine& source : ranking.lines) {

@@ -19,10 +19,6 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
 
-std::string Num(const Decimal& d, const char* picture) {
-  return core::LeftJustify(core::Clip(core::Format(d, picture)));
-}
-
 }  // namespace
 
 std::vector<ReorderLine> ComputeReorder(const StockStatusLimits& limits, const std::function<void()>& tick) {
@@ -73,7 +69,7 @@ void ReorderReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
 void ReorderReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   const std::vector<ReorderLine> lines = ComputeReorder(StockStatusLimits::Of(set), [&] { ctx.progress().Advance(); });
   report::Report& r = ctx.report();
-  const auto num4 = [](const Decimal& d) { return Num(d, "@n-19.4"); };
+  const auto num4 = [](const Decimal& d) { return ExportNum(d, "@n-19.4"); };
   for (const ReorderLine& l : lines) {
     r.SetValue("INM:ItemID", l.item);
     r.SetValue("INM:Description", l.description);
@@ -86,7 +82,7 @@ void ReorderReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     r.SetValue("QUANTITYNEEDED", l.needed);
     r.Print("Detail");
     ctx.Export({l.item, l.description, l.unit, num4(l.onHand), num4(l.onOrder), num4(l.available), num4(l.total),
-                Num(l.reorderPoint, "@n-19.2"), num4(l.needed)});
+                ExportNum(l.reorderPoint, "@n-19.2"), num4(l.needed)});
   }
 }
 

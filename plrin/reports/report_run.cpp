@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/datetime.h"
+#include "platform/core/picture.h"
 #include "platform/core/text.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/status.h"
@@ -409,6 +410,10 @@ void RelayoutLandscape(report::Report& r) {
   if (headerIndex >= 0) def.bands[static_cast<std::size_t>(headerIndex)].at.x = headerX;
   def.body.y = bodyY;
   def.body.x = headerX;
+}
+
+std::string ExportNum(const core::Decimal& d, const char* picture) {
+  return core::LeftJustify(core::Clip(core::Format(d, picture)));
 }
 
 std::int64_t RecordsIn(const data::FileSchema& schema) {

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/decimal.h"
 #include "platform/data/schema.h"
 #include "platform/report/engine.h"
 #include "platform/report/output.h"
@@ -39,9 +40,13 @@
 
 namespace plr::in::reports {
 
-// Everything one run owns.
 // The number of records of a file: what a report's "nothing to print" counts.
 std::int64_t RecordsIn(const data::FileSchema& schema);
+
+// A number as an export field: formatted by the picture, left-justified, without trailing blanks.
+std::string ExportNum(const core::Decimal& d, const char* picture);
+
+// Everything one run owns.
 
 class RunContext {
  public:

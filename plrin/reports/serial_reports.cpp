@@ -36,10 +36,6 @@ std::string Clip(std::string_view s) {
   return core::Clip(s);
 }
 
-std::string Num(const Decimal& d, const char* picture) {
-  return core::LeftJustify(core::Clip(core::Format(d, picture)));
-}
-
 std::string Serial20(const core::Text<10>& a, const core::Text<10>& b) {
   return Clip(a.str() + std::string(10 - std::min<std::size_t>(10, a.str().size()), ' ') + b.str());
 }
@@ -378,7 +374,7 @@ void SerialTrackingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) 
       for (const SerialRow& row : serial.rows) {
         SetRow(r, item, serial, row);
         r.Print(head ? "SerialHeader" : "Detail");
-        ctx.Export({head ? item.item : "", serial.number, row.type, Date(row.date), Num(row.amount, "@n-19.2"),
+        ctx.Export({head ? item.item : "", serial.number, row.type, Date(row.date), ExportNum(row.amount, "@n-19.2"),
                     row.description});
         head = false;
       }
@@ -422,7 +418,7 @@ void SerialJobReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
           SetRow(r, item, serial, row);
           r.Print("SerialHeader");
           ctx.Export({item.item, item.description, serial.number, row.type, Date(row.date),
-                      Num(row.amount, "@n-19.2"), row.description});
+                      ExportNum(row.amount, "@n-19.2"), row.description});
         }
       }
     }

@@ -23,10 +23,6 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
 
-std::string Num(const Decimal& d, const char* picture) {
-  return core::LeftJustify(core::Clip(core::Format(d, picture)));
-}
-
 }  // namespace
 
 
@@ -201,7 +197,7 @@ void StockStatusReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   const std::vector<StockStatusLine> lines =
       ComputeStockStatus(StockStatusLimits::Of(set), [&] { ctx.progress().Advance(); });
   report::Report& r = ctx.report();
-  const auto num4 = [](const Decimal& d) { return Num(d, "@n-19.4"); };
+  const auto num4 = [](const Decimal& d) { return ExportNum(d, "@n-19.4"); };
   std::size_t i = 0;
   while (i < lines.size()) {
     const std::string item = lines[i].item;

@@ -102,10 +102,6 @@ long double Approx(const Decimal& d) {
   return static_cast<long double>(d.mantissa()) / divisor;
 }
 
-std::string Num(const Decimal& d, const char* picture) {
-  return core::LeftJustify(core::Clip(core::Format(d, picture)));
-}
-
 }  // namespace
 
 ValuationLimits ValuationLimits::Of(const pd::POLIMITSRecord& set) {
@@ -418,7 +414,7 @@ void ValuationReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   // Limits that leave no stock line print nothing at all (not a lone zero grand total), so the
   // run ends with "nothing to print".
   if (v.lines.empty()) return;
-  const auto num4 = [](const Decimal& d) { return Num(d, "@n-19.4"); };
+  const auto num4 = [](const Decimal& d) { return ExportNum(d, "@n-19.4"); };
   auto setLine = [&](const ValuationLine& l) {
     r.SetValue("SQ:ItemID", l.item);
     r.SetValue("SQ:Location", l.location);
