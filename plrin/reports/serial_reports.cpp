@@ -339,11 +339,13 @@ std::vector<SerialJob> ComputeSerialByJob(const SerialLimits& limits, const std:
 
 void SerialTrackingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
   ExportTitleRows(ctx, Title());
-  ctx.ExportLine("Item ID\tSerial Number\tTransaction Type\tDate\tValue\tDescription");
+  // By job, as many columns as the rows: the item's description follows its id.
+  ctx.ExportLine(ByJob() ? "Item ID\tItem Description\tSerial Number\tTransaction Type\tDate\tValue\tDescription"
+                         : "Item ID\tSerial Number\tTransaction Type\tDate\tValue\tDescription");
 }
 
 void SerialTrackingReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  SerialLimitLines(ctx, set, false);
+  SerialLimitLines(ctx, set, ByJob());
 }
 
 void SerialTrackingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
@@ -380,16 +382,6 @@ void SerialTrackingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) 
       }
     }
   }
-}
-
-void SerialJobReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ExportTitleRows(ctx, Title());
-  // As many columns as the rows: the item's description follows its id.
-  ctx.ExportLine("Item ID\tItem Description\tSerial Number\tTransaction Type\tDate\tValue\tDescription");
-}
-
-void SerialJobReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  SerialLimitLines(ctx, set, true);
 }
 
 void SerialJobReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {

@@ -153,6 +153,10 @@ class SerialTrackingReport : public LimitReport {
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
+
+ protected:
+  // The by-job report: its export columns and limit lines differ by this alone.
+  virtual bool ByJob() const { return false; }
 };
 
 class SerialJobReport : public SerialTrackingReport {
@@ -162,9 +166,10 @@ class SerialJobReport : public SerialTrackingReport {
   std::string Title() const override { return "Serialized Items by Job"; }
   std::string MenuPath() const override { return "Inventory > Reports > Serialized Items by Job"; }
   std::string DefaultPdfName() const override { return "Serialized Items by Job.pdf"; }
-  void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
-  void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
+
+ protected:
+  bool ByJob() const override { return true; }
 };
 
 const ReportFamily& SerialFamily();
