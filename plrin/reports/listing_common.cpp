@@ -7,6 +7,7 @@
 #include "plrin/reports/listings.h"
 #include "plrin/reports/listings_resources.h"
 #include "suite/plrdata/files/inventory_items.h"
+#include "suite/plrdata/files/other_modules.h"
 #include "suite/plrdata/schemas.h"
 
 namespace plr::in::reports {
@@ -27,6 +28,17 @@ std::map<int, std::string> listing::PriceLevelNames() {
     if (ec != std::errc() || end != text.data() + text.size()) continue;
     names.try_emplace(level, Clip(row.CatFrom.str()).substr(0, 30));
   }
+  return names;
+}
+
+std::unordered_map<std::uint32_t, std::string> listing::VendorNames() {
+  std::unordered_map<std::uint32_t, std::string> names;
+  pd::APVENDORRecord a;
+  data::FileManager vendors(pd::APVENDORSchema(), a);
+  data::View view(vendors);
+  view.Fields({"APV:VendorID", "APV:VendorName"});
+  if (view.Open() != data::Status::kOk) return names;
+  while (view.TryNext() == data::Status::kOk) names.emplace(a.VendorID, Clip(a.VendorName.str()));
   return names;
 }
 

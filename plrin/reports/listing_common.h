@@ -1,9 +1,11 @@
 // Helpers the listing families share (internal to plrin/reports).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/core/decimal.h"
 #include "platform/core/picture.h"
@@ -34,6 +36,8 @@ inline std::string CategoryLine(const plrdata::POLIMITSRecord& set) {
   const std::string from = Clip(set.CatFrom.str()), to = Clip(set.CatTo.str());
   return from == to ? "Selected Category: " + from : "Selected Categories: " + from + " TO " + to;
 }
+// Vendor names by vendor id (APVENDOR); none when the file cannot be read.
+std::unordered_map<std::uint32_t, std::string> VendorNames();
 // The names of the price levels: the POLIMITS rows of "PriceLevels" (level number as the title,
 // name in CatFrom); the first row of a level wins.
 std::map<int, std::string> PriceLevelNames();

@@ -178,13 +178,7 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     for (auto& [id, list] : vendorRows) {
       std::sort(list.begin(), list.end(), [](const VendorRow& a, const VendorRow& b) { return a.recordId < b.recordId; });
     }
-    pd::APVENDORRecord a;
-    data::FileManager vendors(pd::APVENDORSchema(), a);
-    data::View names_view(vendors);
-    names_view.Fields({"APV:VendorID", "APV:VendorName"});
-    if (names_view.Open() == data::Status::kOk) {
-      while (names_view.TryNext() == data::Status::kOk) names.emplace(a.VendorID, Clip(a.VendorName.str()));
-    }
+    names = VendorNames();
   }
   auto vendorName = [&](std::uint32_t id) {
     auto it = names.find(id);

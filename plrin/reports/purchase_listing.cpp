@@ -65,16 +65,7 @@ void PurchaseListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       }
     }
   }
-  std::unordered_map<std::uint32_t, std::string> names;
-  {
-    pd::APVENDORRecord a;
-    data::FileManager vendors(pd::APVENDORSchema(), a);
-    data::View view(vendors);
-    view.Fields({"APV:VendorID", "APV:VendorName"});
-    if (view.Open() == data::Status::kOk) {
-      while (view.TryNext() == data::Status::kOk) names.emplace(a.VendorID, Clip(a.VendorName.str()));
-    }
-  }
+  const std::unordered_map<std::uint32_t, std::string> names = VendorNames();
   pd::INMASTERRecord item;
   data::FileManager master(pd::INMASTERSchema(), item);
   data::View view(master);
