@@ -112,8 +112,7 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
     data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
     data::View view(master);
     view.Order("KeyItemID");
-    FilterRange(view, limits.items, "INM:ItemID");
-    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    OpenInRange(view, limits.items, "INM:ItemID");
     while (view.TryNext() == Status::kOk) {
       if (tick) tick();
       ItemData d;  // every item starts cleared
@@ -140,8 +139,7 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
     data::FileManager stocks(pd::INITEMSchema(), stock, "INItem");
     data::View view(stocks);
     view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
-    FilterRange(view, limits.items, "INI:ItemID");
-    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    OpenInRange(view, limits.items, "INI:ItemID");
     while (view.TryNext() == Status::kOk) {
       CountLine l;  // every line starts cleared
       l.location = core::Clip(stock.LocationID.str());

@@ -129,8 +129,7 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
     view.Fields({"INM:ItemID", "INM:Description", "INM:Category", "INM:Active", "INM:StandardCost",
                  "INM:AverageCost", "INM:LastCost"});
     view.Order("KeyItemID");
-    FilterRange(view, limits.items, "INM:ItemID");
-    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    OpenInRange(view, limits.items, "INM:ItemID");
     while (view.TryNext() == Status::kOk) {
       if (tick) tick();
       const std::string category = core::Clip(item.Category.str());

@@ -29,8 +29,7 @@ std::vector<ReorderLine> ComputeReorder(const StockStatusLimits& limits, const s
   view.Fields({"INM:ItemID", "INM:Description", "INM:Unit", "INM:Category", "INM:Active", "INM:OnHand",
                "INM:OnOrder", "INM:Committed", "INM:ReOrderLevel"});
   view.Order("KeyItemID");
-  FilterRange(view, limits.items, "INM:ItemID");
-  if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+  OpenInRange(view, limits.items, "INM:ItemID");
   while (view.TryNext() == Status::kOk) {
     if (tick) tick();
     const Decimal point = item.ReOrderLevel.value();

@@ -27,6 +27,10 @@
 
 namespace plr::in::reports {
 
+// Bounds the view's field to the range and opens it; throws the data layer's message when it cannot
+// open (the run reports it).
+void OpenInRange(data::View& view, const TextRange& range, const char* field);
+
 // "Selected Categories: A TO B" / "Selected Category: A" when categories are selected; "" otherwise.
 std::string CategoryLine(const plrdata::POLIMITSRecord& set);
 

@@ -26,6 +26,11 @@ using data::Status;
 }  // namespace
 
 
+void OpenInRange(data::View& view, const TextRange& range, const char* field) {
+  FilterRange(view, range, field);
+  if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+}
+
 std::string CategoryLine(const pd::POLIMITSRecord& set) {
   if (set.SelectedCat == 0) return {};
   const std::string from = core::Clip(set.CatFrom.str());
@@ -60,8 +65,7 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
                                        "INM:Active",  "INM:OnHand",      "INM:OnOrder",  "INM:Committed"};
     if (limits.itemsWithoutStock) fields.insert(fields.end(), {"INM:Location", "INM:Bin"});
     view.Fields(fields);
-    FilterRange(view, limits.items, "INM:ItemID");
-    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    OpenInRange(view, limits.items, "INM:ItemID");
     while (view.TryNext() == Status::kOk) {
       if (tick) tick();
       ItemData d;  // every item starts cleared
@@ -102,8 +106,7 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
     data::FileManager stocks(pd::INITEMSchema(), stock, "INItem");
     data::View view(stocks);
     view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
-    FilterRange(view, limits.items, "INI:ItemID");
-    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    OpenInRange(view, limits.items, "INI:ItemID");
     lines.reserve(items.size() * 3);
     std::string id;
     while (view.TryNext() == Status::kOk) {
