@@ -279,6 +279,22 @@ void SetRow(report::Report& r, const SerialItem& item, const SerialItem::Serial&
   r.SetValue("QAMOUNT", row.amount);
 }
 
+// A space between the groups of a report: printed and exported.
+void PrintSpace(RunContext& ctx) {
+  ctx.report().Print("Space");
+  ctx.ExportLine("");
+}
+
+// An item's header, after a space unless it is the first of its group.
+void PrintItemHeader(RunContext& ctx, const SerialItem& item, bool& first) {
+  if (!first) PrintSpace(ctx);
+  first = false;
+  report::Report& r = ctx.report();
+  r.SetValue("ITEMDESCRIPTION", ItemHeading(item));
+  r.Print("ItemHeader");
+  ctx.ExportLine(Clip(ItemHeading(item)));
+}
+
 std::string Date(core::Date d) {
   return core::Clip(core::LeftJustify(core::FormatDate(d, "@d1b")));
 }
@@ -357,20 +373,10 @@ void SerialTrackingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) 
   report::Report& r = ctx.report();
   bool firstItem = true;
   for (const SerialItem& item : t.items) {
-    if (!firstItem) {
-      r.Print("Space");
-      ctx.ExportLine("");
-    }
-    firstItem = false;
-    r.SetValue("ITEMDESCRIPTION", ItemHeading(item));
-    r.Print("ItemHeader");
-    ctx.ExportLine(Clip(ItemHeading(item)));
+    PrintItemHeader(ctx, item, firstItem);
     bool firstSerial = true;
     for (const SerialItem::Serial& serial : item.serials) {
-      if (!firstSerial) {
-        r.Print("Space");
-        ctx.ExportLine("");
-      }
+      if (!firstSerial) PrintSpace(ctx);
       firstSerial = false;
       bool head = true;
       for (const SerialRow& row : serial.rows) {
@@ -397,14 +403,7 @@ void SerialJobReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     ctx.ExportLine(heading);
     bool firstItem = true;
     for (const SerialItem& item : job.items) {
-      if (!firstItem) {
-        r.Print("Space");
-        ctx.ExportLine("");
-      }
-      firstItem = false;
-      r.SetValue("ITEMDESCRIPTION", ItemHeading(item));
-      r.Print("ItemHeader");
-      ctx.ExportLine(Clip(ItemHeading(item)));
+      PrintItemHeader(ctx, item, firstItem);
       for (const SerialItem::Serial& serial : item.serials) {
         for (const SerialRow& row : serial.rows) {
           SetRow(r, item, serial, row);
