@@ -936,13 +936,11 @@ void BillOfMaterialsReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set)
 }
 
 int PrintBillOfMaterials(bool previewing) {
-  BillOfMaterialsReport hooks;
-  return PrintLimitReport(hooks, previewing);
+  return PrintLimitReport<BillOfMaterialsReport>(previewing);
 }
 
 void PrintBillOfMaterials() {
-  BillOfMaterialsReport hooks;
-  PrintLimitReport(hooks);
+  PrintLimitReport<BillOfMaterialsReport>();
 }
 PLRIN_PROCEDURE(PrintBillOfMaterials);
 

@@ -282,14 +282,12 @@ void CountWorksheetReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) 
 
 int PrintCountWorksheet(bool previewing) {
   RegisterStockReportResources();
-  CountWorksheetReport hooks;
-  return PrintLimitReport(hooks, previewing);
+  return PrintLimitReport<CountWorksheetReport>(previewing);
 }
 
 void PrintINCountWorksheet() {
   RegisterStockReportResources();
-  CountWorksheetReport hooks;
-  PrintLimitReport(hooks);
+  PrintLimitReport<CountWorksheetReport>();
 }
 PLRIN_PROCEDURE(PrintINCountWorksheet);
 

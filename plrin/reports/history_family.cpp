@@ -88,14 +88,12 @@ PLRIN_PROCEDURE(BrowseINHistoryLimits);
 
 int PrintHistory(bool previewing) {
   RegisterMovementDefinitions();
-  HistoryReport hooks;
-  return PrintLimitReport(hooks, previewing);
+  return PrintLimitReport<HistoryReport>(previewing);
 }
 
 void PrintINHistory() {
   RegisterMovementDefinitions();
-  HistoryReport hooks;
-  PrintLimitReport(hooks);
+  PrintLimitReport<HistoryReport>();
 }
 PLRIN_PROCEDURE(PrintINHistory);
 

@@ -116,8 +116,7 @@ void LocationListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set)
 }
 
 void PrintINLocList() {
-  LocationListingReport hooks;
-  PrintLimitReport(hooks);
+  PrintLimitReport<LocationListingReport>();
 }
 PLRIN_PROCEDURE(PrintINLocList);
 

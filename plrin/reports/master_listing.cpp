@@ -295,8 +295,7 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 void PrintINMasterListing() {
-  MasterListingReport hooks;
-  PrintLimitReport(hooks);
+  PrintLimitReport<MasterListingReport>();
 }
 PLRIN_PROCEDURE(PrintINMasterListing);
 

@@ -114,8 +114,7 @@ void SalesListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 void PrintINSalesList() {
-  SalesListReport hooks;
-  PrintLimitReport(hooks);
+  PrintLimitReport<SalesListReport>();
 }
 PLRIN_PROCEDURE(PrintINSalesList);
 
@@ -195,8 +194,7 @@ void PriceListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 void PrintINPriceList() {
-  PriceListReport hooks;
-  PrintLimitReport(hooks);
+  PrintLimitReport<PriceListReport>();
 }
 PLRIN_PROCEDURE(PrintINPriceList);
 

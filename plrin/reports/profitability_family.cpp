@@ -48,14 +48,12 @@ PLRIN_PROCEDURE(BrowseINProfitLimits);
 
 int PrintProfit(bool previewing) {
   RegisterMovementDefinitions();
-  ProfitReport hooks;
-  return PrintLimitReport(hooks, previewing);
+  return PrintLimitReport<ProfitReport>(previewing);
 }
 
 void PrintINProfit() {
   RegisterMovementDefinitions();
-  ProfitReport hooks;
-  PrintLimitReport(hooks);
+  PrintLimitReport<ProfitReport>();
 }
 PLRIN_PROCEDURE(PrintINProfit);
 

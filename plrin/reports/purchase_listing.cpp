@@ -134,8 +134,7 @@ void PurchaseListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 void PrintINPurchaseList() {
-  PurchaseListReport hooks;
-  PrintLimitReport(hooks);
+  PrintLimitReport<PurchaseListReport>();
 }
 PLRIN_PROCEDURE(PrintINPurchaseList);
 

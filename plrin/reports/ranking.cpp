@@ -366,14 +366,12 @@ void RankingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 
 int PrintRanking(bool previewing) {
   RegisterStockReportResources();
-  RankingReport hooks;
-  return PrintLimitReport(hooks, previewing);
+  return PrintLimitReport<RankingReport>(previewing);
 }
 
 void PrintINRanking() {
   RegisterStockReportResources();
-  RankingReport hooks;
-  PrintLimitReport(hooks);
+  PrintLimitReport<RankingReport>();
 }
 PLRIN_PROCEDURE(PrintINRanking);
 

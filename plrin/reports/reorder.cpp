@@ -87,14 +87,12 @@ void ReorderReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 
 int PrintReorder(bool previewing) {
   RegisterStockReportResources();
-  ReorderReport hooks;
-  return PrintLimitReport(hooks, previewing);
+  return PrintLimitReport<ReorderReport>(previewing);
 }
 
 void PrintINReorder() {
   RegisterStockReportResources();
-  ReorderReport hooks;
-  PrintLimitReport(hooks);
+  PrintLimitReport<ReorderReport>();
 }
 PLRIN_PROCEDURE(PrintINReorder);
 

@@ -191,6 +191,12 @@ void TakeUserOptions(RunContext& ctx, std::optional<bool> previewing = std::null
 // RunLimitReport in a context of its own with the user's options (`previewing` as for
 // TakeUserOptions); answers 1 or 2.
 int PrintLimitReport(LimitReport& hooks, std::optional<bool> previewing = std::nullopt);
+// The same for hooks that need nothing but construction.
+template <class Hooks>
+int PrintLimitReport(std::optional<bool> previewing = std::nullopt) {
+  Hooks hooks;
+  return PrintLimitReport(hooks, previewing);
+}
 
 // The first rows of an export: the company name, the report's title and a blank row.
 void ExportTitleRows(RunContext& ctx, std::string_view title);

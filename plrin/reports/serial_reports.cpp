@@ -419,12 +419,8 @@ void SerialJobReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 namespace {
 int RunSerial(bool byJob, std::optional<bool> previewing) {
   RegisterStockReportResources();
-  if (byJob) {
-    SerialJobReport hooks;
-    return PrintLimitReport(hooks, previewing);
-  }
-  SerialTrackingReport hooks;
-  return PrintLimitReport(hooks, previewing);
+  if (byJob) return PrintLimitReport<SerialJobReport>(previewing);
+  return PrintLimitReport<SerialTrackingReport>(previewing);
 }
 }  // namespace
 

@@ -234,14 +234,12 @@ void StockStatusReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 
 int PrintStockStatus(bool previewing) {
   RegisterStockReportResources();
-  StockStatusReport hooks;
-  return PrintLimitReport(hooks, previewing);
+  return PrintLimitReport<StockStatusReport>(previewing);
 }
 
 void PrintINStockStatus() {
   RegisterStockReportResources();
-  StockStatusReport hooks;
-  PrintLimitReport(hooks);
+  PrintLimitReport<StockStatusReport>();
 }
 PLRIN_PROCEDURE(PrintINStockStatus);
 

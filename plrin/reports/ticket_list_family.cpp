@@ -47,14 +47,12 @@ PLRIN_PROCEDURE(BrowseINTicketListLimits);
 
 int PrintTicketList(bool previewing) {
   RegisterMovementDefinitions();
-  TicketListReport hooks;
-  return PrintLimitReport(hooks, previewing);
+  return PrintLimitReport<TicketListReport>(previewing);
 }
 
 void PrintINTicketList() {
   RegisterMovementDefinitions();
-  TicketListReport hooks;
-  PrintLimitReport(hooks);
+  PrintLimitReport<TicketListReport>();
 }
 PLRIN_PROCEDURE(PrintINTicketList);
 

@@ -487,13 +487,11 @@ void ValuationReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 int PrintValuation(bool previewing) {
-  ValuationReport hooks;
-  return PrintLimitReport(hooks, previewing);
+  return PrintLimitReport<ValuationReport>(previewing);
 }
 
 void PrintINValuation() {
-  ValuationReport hooks;
-  PrintLimitReport(hooks);
+  PrintLimitReport<ValuationReport>();
 }
 PLRIN_PROCEDURE(PrintINValuation);
 
