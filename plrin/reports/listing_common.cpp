@@ -4,6 +4,7 @@
 
 #include "platform/data/file_manager.h"
 #include "platform/data/view.h"
+#include "plrin/reports/limit_sets.h"
 #include "plrin/reports/listings.h"
 #include "plrin/reports/listings_resources.h"
 #include "suite/plrdata/files/inventory_items.h"
@@ -29,6 +30,12 @@ std::map<int, std::string> listing::PriceLevelNames() {
     names.try_emplace(level, Clip(row.CatFrom.str()).substr(0, 30));
   }
   return names;
+}
+
+bool listing::OpenSetItems(data::View& view, const pd::POLIMITSRecord& set) {
+  view.Order("KeyItemID");
+  FilterRange(view, TextRange::ItemsOf(set), "INM:ItemID");
+  return view.Open() == data::Status::kOk;
 }
 
 std::unordered_map<std::uint32_t, std::string> listing::VendorNames() {

@@ -13,6 +13,10 @@
 #include "plrin/reports/report_run.h"
 #include "suite/plrdata/files/limits.h"
 
+namespace plr::data {
+class View;
+}
+
 namespace plr::in::reports::listing {
 
 inline std::string Clip(std::string_view s) { return core::Clip(s); }
@@ -36,6 +40,10 @@ inline std::string CategoryLine(const plrdata::POLIMITSRecord& set) {
   const std::string from = Clip(set.CatFrom.str()), to = Clip(set.CatTo.str());
   return from == to ? "Selected Category: " + from : "Selected Categories: " + from + " TO " + to;
 }
+// Orders the view by item id, bounds it to the set's item range and opens it; false when it cannot
+// open (the listing then prints nothing more).
+bool OpenSetItems(data::View& view, const plrdata::POLIMITSRecord& set);
+
 // Vendor names by vendor id (APVENDOR); none when the file cannot be read.
 std::unordered_map<std::uint32_t, std::string> VendorNames();
 // The names of the price levels: the POLIMITS rows of "PriceLevels" (level number as the title,

@@ -195,9 +195,7 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   pd::INMASTERRecord item;
   data::FileManager master(pd::INMASTERSchema(), item);
   data::View view(master);
-  view.Order("KeyItemID");
-  FilterRange(view, TextRange::ItemsOf(set), "INM:ItemID");
-  if (view.Open() != data::Status::kOk) return;
+  if (!OpenSetItems(view, set)) return;
   while (view.TryNext() == data::Status::kOk) {
     ctx.progress().Advance();
     const std::string id = Clip(item.ItemID.str());

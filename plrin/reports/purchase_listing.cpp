@@ -8,7 +8,6 @@
 #include "platform/data/view.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/reports/band_flow.h"
-#include "plrin/reports/limit_sets.h"
 #include "plrin/reports/listing_common.h"
 #include "plrin/reports/listings.h"
 #include "suite/plrdata/files/inventory_items.h"
@@ -69,9 +68,7 @@ void PurchaseListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   pd::INMASTERRecord item;
   data::FileManager master(pd::INMASTERSchema(), item);
   data::View view(master);
-  view.Order("KeyItemID");
-  FilterRange(view, TextRange::ItemsOf(set), "INM:ItemID");
-  if (view.Open() != data::Status::kOk) return;
+  if (!OpenSetItems(view, set)) return;
   BandFlow flow(r);
   while (view.TryNext() == data::Status::kOk) {
     ctx.progress().Advance();
