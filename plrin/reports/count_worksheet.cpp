@@ -281,12 +281,10 @@ void CountWorksheetReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) 
 }
 
 int PrintCountWorksheet(bool previewing) {
-  RegisterStockReportResources();
   return PrintLimitReport<CountWorksheetReport>(previewing);
 }
 
 void PrintINCountWorksheet() {
-  RegisterStockReportResources();
   PrintLimitReport<CountWorksheetReport>();
 }
 PLRIN_PROCEDURE(PrintINCountWorksheet);

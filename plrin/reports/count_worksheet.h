@@ -48,7 +48,7 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
 // The group a line belongs to under the sort order (a blank line or a category header between groups).
 std::string CountGroupKey(const CountLine& line, char sort);
 
-class CountWorksheetReport : public LimitReport {
+class CountWorksheetReport : public StockLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINCountWorksheet"; }
   std::string Definition() const override { return "CountWorksheetReport"; }

@@ -834,7 +834,6 @@ void HistoryReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  RegisterMovementDefinitions();
   report::Report& r = ctx.report();
   const bool summary = set.POType == 1;
   for (const char* e : {"?SumHeadItem", "?SumHeadDescription", "?SumHeadUnit", "?SumHeadQuantity",

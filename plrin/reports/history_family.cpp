@@ -26,11 +26,6 @@ void RegisterMovementDefinitions() {
   });
 }
 
-std::string MovementDefinition(std::string name) {
-  RegisterMovementDefinitions();
-  return name;
-}
-
 const ReportFamily& HistoryFamily() {
   static const ReportFamily family = [] {
     ReportFamily f;
@@ -87,12 +82,10 @@ void BrowseINHistoryLimits() {
 PLRIN_PROCEDURE(BrowseINHistoryLimits);
 
 int PrintHistory(bool previewing) {
-  RegisterMovementDefinitions();
   return PrintLimitReport<HistoryReport>(previewing);
 }
 
 void PrintINHistory() {
-  RegisterMovementDefinitions();
   PrintLimitReport<HistoryReport>();
 }
 PLRIN_PROCEDURE(PrintINHistory);

@@ -35,9 +35,15 @@ namespace plr::in::reports {
 // negative line quantity takes its sign.
 core::Decimal RepairedExtQuantity(const core::Decimal& quantity, const core::Decimal& extQuantity);
 
-// A movement report's definition name, once the families' definitions are registered (a report
-// may run before any family procedure has).
-std::string MovementDefinition(std::string name);
+// Registers the families' report and window definitions (movement.rpt, movement.win).
+void RegisterMovementDefinitions();
+
+// The movement families' hooks: constructing them registers the families' definitions (a report may
+// run before any family procedure has).
+class MovementLimitReport : public LimitReport {
+ public:
+  MovementLimitReport() { RegisterMovementDefinitions(); }
+};
 
 // --- inventory history listing ---
 
@@ -77,10 +83,10 @@ History ComputeHistory(const plrdata::POLIMITSRecord& set, const std::function<v
 // The limit lines after the menu path and the title (`today` ends an open date range).
 std::vector<std::string> HistoryLimitLines(const plrdata::POLIMITSRecord& set);
 
-class HistoryReport : public LimitReport {
+class HistoryReport : public MovementLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINHistory"; }
-  std::string Definition() const override { return MovementDefinition("HistoryReport"); }
+  std::string Definition() const override { return "HistoryReport"; }
   std::string Title() const override { return "Inventory History Listing"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory History"; }
   std::string DefaultPdfName() const override { return "Inventory History Listing.pdf"; }
@@ -124,10 +130,10 @@ struct Profit {
 Profit ComputeProfit(const plrdata::POLIMITSRecord& set, const std::function<void()>& tick = {});
 std::vector<std::string> ProfitLimitLines(const plrdata::POLIMITSRecord& set);
 
-class ProfitReport : public LimitReport {
+class ProfitReport : public MovementLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINProfit"; }
-  std::string Definition() const override { return MovementDefinition("ProfitReport"); }
+  std::string Definition() const override { return "ProfitReport"; }
   std::string Title() const override { return "Inventory Profitability"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory Profitability"; }
   std::string DefaultPdfName() const override { return "Inventory Profitability Report.pdf"; }
@@ -159,10 +165,10 @@ struct TicketListing {
 TicketListing ComputeTicketList(const plrdata::POLIMITSRecord& set, const std::function<void()>& tick = {});
 std::vector<std::string> TicketListLimitLines(const plrdata::POLIMITSRecord& set);
 
-class TicketListReport : public LimitReport {
+class TicketListReport : public MovementLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINTicketList"; }
-  std::string Definition() const override { return MovementDefinition("TicketListReport"); }
+  std::string Definition() const override { return "TicketListReport"; }
   std::string Title() const override { return "Inventory Pick Ticket Listing"; }
   std::string MenuPath() const override { return "Inventory > Reports > Pick Ticket History"; }
   std::string DefaultPdfName() const override { return "Pick Ticket Listing.pdf"; }
@@ -191,8 +197,5 @@ void PrintINTicketList();
 int PrintHistory(bool previewing);
 int PrintProfit(bool previewing);
 int PrintTicketList(bool previewing);
-
-// Registers the families' report and window definitions (movement.rpt, movement.win).
-void RegisterMovementDefinitions();
 
 }  // namespace plr::in::reports

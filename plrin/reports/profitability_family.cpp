@@ -47,12 +47,10 @@ void BrowseINProfitLimits() {
 PLRIN_PROCEDURE(BrowseINProfitLimits);
 
 int PrintProfit(bool previewing) {
-  RegisterMovementDefinitions();
   return PrintLimitReport<ProfitReport>(previewing);
 }
 
 void PrintINProfit() {
-  RegisterMovementDefinitions();
   PrintLimitReport<ProfitReport>();
 }
 PLRIN_PROCEDURE(PrintINProfit);

@@ -365,12 +365,10 @@ void RankingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 int PrintRanking(bool previewing) {
-  RegisterStockReportResources();
   return PrintLimitReport<RankingReport>(previewing);
 }
 
 void PrintINRanking() {
-  RegisterStockReportResources();
   PrintLimitReport<RankingReport>();
 }
 PLRIN_PROCEDURE(PrintINRanking);

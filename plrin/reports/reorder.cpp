@@ -86,12 +86,10 @@ void ReorderReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 int PrintReorder(bool previewing) {
-  RegisterStockReportResources();
   return PrintLimitReport<ReorderReport>(previewing);
 }
 
 void PrintINReorder() {
-  RegisterStockReportResources();
   PrintLimitReport<ReorderReport>();
 }
 PLRIN_PROCEDURE(PrintINReorder);

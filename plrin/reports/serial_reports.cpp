@@ -418,7 +418,6 @@ void SerialJobReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 
 namespace {
 int RunSerial(bool byJob, std::optional<bool> previewing) {
-  RegisterStockReportResources();
   if (byJob) return PrintLimitReport<SerialJobReport>(previewing);
   return PrintLimitReport<SerialTrackingReport>(previewing);
 }

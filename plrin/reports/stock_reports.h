@@ -34,6 +34,12 @@ void OpenInRange(data::View& view, const TextRange& range, const char* field);
 // "Selected Categories: A TO B" / "Selected Category: A" when categories are selected; "" otherwise.
 std::string CategoryLine(const plrdata::POLIMITSRecord& set);
 
+// The stock families' hooks: constructing them registers the families' definitions.
+class StockLimitReport : public LimitReport {
+ public:
+  StockLimitReport();
+};
+
 // --- stock status ---
 
 struct StockStatusLimits {
@@ -53,7 +59,7 @@ struct StockStatusLine {
 std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
                                                 const std::function<void()>& tick = {});
 
-class StockStatusReport : public LimitReport {
+class StockStatusReport : public StockLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINStockStatus"; }
   std::string Definition() const override { return "StockStatusReport"; }
@@ -81,7 +87,7 @@ struct ReorderLine {
 
 std::vector<ReorderLine> ComputeReorder(const StockStatusLimits& limits, const std::function<void()>& tick = {});
 
-class ReorderReport : public LimitReport {
+class ReorderReport : public StockLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINReorder"; }
   std::string Definition() const override { return "ReorderReport"; }
@@ -146,7 +152,7 @@ SerialTracking ComputeSerialTracking(const SerialLimits& limits, const std::func
 // The serialized items by job (nothing written).
 std::vector<SerialJob> ComputeSerialByJob(const SerialLimits& limits, const std::function<void()>& tick = {});
 
-class SerialTrackingReport : public LimitReport {
+class SerialTrackingReport : public StockLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINSerial"; }
   std::string Definition() const override { return "SerialTrackingReport"; }
@@ -217,7 +223,7 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
 // The measure's value of a line ('A'..'J'); 0 for another letter.
 core::Decimal RankingMeasure(const RankingLine& line, char measure);
 
-class RankingReport : public LimitReport {
+class RankingReport : public StockLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINRanking"; }
   std::string Definition() const override { return "RankingReport"; }

@@ -233,12 +233,10 @@ void StockStatusReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 int PrintStockStatus(bool previewing) {
-  RegisterStockReportResources();
   return PrintLimitReport<StockStatusReport>(previewing);
 }
 
 void PrintINStockStatus() {
-  RegisterStockReportResources();
   PrintLimitReport<StockStatusReport>();
 }
 PLRIN_PROCEDURE(PrintINStockStatus);

@@ -46,12 +46,10 @@ void BrowseINTicketListLimits() {
 PLRIN_PROCEDURE(BrowseINTicketListLimits);
 
 int PrintTicketList(bool previewing) {
-  RegisterMovementDefinitions();
   return PrintLimitReport<TicketListReport>(previewing);
 }
 
 void PrintINTicketList() {
-  RegisterMovementDefinitions();
   PrintLimitReport<TicketListReport>();
 }
 PLRIN_PROCEDURE(PrintINTicketList);
