@@ -36,7 +36,6 @@ using core::Decimal;
 using data::Status;
 
 std::string Clip(std::string_view s) { return core::Clip(s); }
-std::string Num(const Decimal& d, const char* picture) { return core::LeftJustify(Clip(core::Format(d, picture))); }
 Decimal R2(const Decimal& d) { return d.Round(2); }
 Decimal R4(const Decimal& d) { return d.Round(4); }
 
@@ -327,8 +326,9 @@ class BomRun {
     r_.Print("Detail");
     ++printed_;
     if (exportIt) {
-      ctx_.Export({"", row.description, row.itemId, row.supplier, row.catalog, row.unit, Num(row.quantity, "@n-15.2"),
-                   Num(row.price, "@n-15.4"), Num(row.extended, "@n-15.2")});
+      ctx_.Export({"", row.description, row.itemId, row.supplier, row.catalog, row.unit,
+                   ExportNum(row.quantity, "@n-15.2"), ExportNum(row.price, "@n-15.4"),
+                   ExportNum(row.extended, "@n-15.2")});
     }
   }
   void PrintHeader(const std::string& title, const Decimal* budget = nullptr, bool exportIt = true) {
@@ -349,14 +349,14 @@ class BomRun {
     r_.SetValue("TOTALBUDGET", budget ? *budget : Decimal(0));
     r_.Print("Subtotal");
     if (exportIt) {
-      ctx_.Export({"", "", text, "", "", "", Num(qty, "@n-15.2"), "", Num(amount, "@n-15.2")});
+      ctx_.Export({"", "", text, "", "", "", ExportNum(qty, "@n-15.2"), "", ExportNum(amount, "@n-15.2")});
     }
   }
   void PrintGrandTotal(const std::string& text, const Decimal& amount) {
     r_.SetValue("TOTALTEXT", text);
     r_.SetValue("GRANDTOTAL", R2(amount));
     r_.Print("GrandTotal");
-    ctx_.Export({"", "", "", "", text, "", "", "", Num(amount, "@n-15.2")});
+    ctx_.Export({"", "", "", "", text, "", "", "", ExportNum(amount, "@n-15.2")});
   }
   std::string Titled(const std::string& id) const { return "(" + id + ") " + data_.Item(id).description; }
 
@@ -738,8 +738,8 @@ class BomRun {
         r_.SetValue("SQBUDGET", budget);
         r_.Print("Summary");
         ++printed_;
-        ctx_.Export({s.description, "", "", "", "", "", Num(s.quantity, "@n-15.2"), Num(s.unitPrice, "@n-15.4"),
-                     Num(s.amount, "@n-15.2")});
+        ctx_.Export({s.description, "", "", "", "", "", ExportNum(s.quantity, "@n-15.2"),
+                     ExportNum(s.unitPrice, "@n-15.4"), ExportNum(s.amount, "@n-15.2")});
         if (s.head) total += s.amount;
       }
       PrintSubtotal("Job " + o_.job + " Grand Total:", Decimal(0), total, true, &totalBudget);

@@ -23,7 +23,6 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
 using movement::Clip;
-using movement::Num;
 
 constexpr int kQty = 4;
 constexpr int kMoney = 2;
@@ -767,11 +766,11 @@ std::vector<std::string> HistoryLimitLines(const pd::POLIMITSRecord& s) {
 namespace {
 
 std::string QuantityText(const Decimal& d) {
-  return Num(d, "@n-19.4");
+  return ExportNum(d, "@n-19.4");
 }
 
 std::string MoneyText(const Decimal& d) {
-  return Num(d, "@n-19.2");
+  return ExportNum(d, "@n-19.2");
 }
 
 // A location's or an item's total: its bands and the names of its values.

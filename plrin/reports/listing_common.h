@@ -20,10 +20,6 @@ class View;
 namespace plr::in::reports::listing {
 
 inline std::string Clip(std::string_view s) { return core::Clip(s); }
-// A number in an export row: formatted, then left-justified and cut of trailing blanks.
-inline std::string Num(const core::Decimal& d, const char* picture) {
-  return ExportNum(d, picture);
-}
 // Whether a value lies in a range whose blank ends are open.
 inline bool InOpenRange(std::string_view value, std::string_view from, std::string_view to) {
   const std::string v = Clip(value), f = Clip(from), t = Clip(to);

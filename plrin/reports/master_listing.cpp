@@ -242,10 +242,10 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       const Decimal available = item.OnHand.value() - item.Committed.value();
       r.SetValue("QUANTITYAVAILABLE", available);
       r.Print("Detail");
-      ctx.Export({id, description, Clip(item.Unit.str()), Clip(item.GLAccount.str()), Num(item.OnHand.value(), "@n-19.4"),
-                  Num(item.OnOrder.value(), "@n-19.4"), Num(available, "@n-19.2"),
-                  Num(item.ReOrderLevel.value(), "@n-19.2"), Num(item.LastCost.value(), "@n-19.4"),
-                  Num(average, "@n-19.4")});
+      ctx.Export({id, description, Clip(item.Unit.str()), Clip(item.GLAccount.str()),
+                  ExportNum(item.OnHand.value(), "@n-19.4"), ExportNum(item.OnOrder.value(), "@n-19.4"),
+                  ExportNum(available, "@n-19.2"), ExportNum(item.ReOrderLevel.value(), "@n-19.2"),
+                  ExportNum(item.LastCost.value(), "@n-19.4"), ExportNum(average, "@n-19.4")});
     } else if (format == 1) {
       r.Print("ShortDetail");
       ctx.Export({id, description});
@@ -253,8 +253,8 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       const VendorRow* v = vendors.empty() ? nullptr : vendors.front();
       setVendor(v);
       r.Print("VendorDetail");
-      ctx.Export({id, description, Num(item.OnHand.value(), "@n-19b"), v ? vendorName(v->vendor) : "",
-                  v ? v->catalog : "", Num(v ? v->price : Decimal(0), "@n-19.2b")});
+      ctx.Export({id, description, ExportNum(item.OnHand.value(), "@n-19b"), v ? vendorName(v->vendor) : "",
+                  v ? v->catalog : "", ExportNum(v ? v->price : Decimal(0), "@n-19.2b")});
     }
     if (photos) {
       // The picture goes to the page as bytes: no file is left behind.
@@ -286,7 +286,7 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
         setVendor(v);
         r.Print("Supplier");
         ctx.Export({"", "Supplier: ", vendorName(v->vendor), "", "Part #:", v->catalog, "Priority:",
-                    std::to_string(v->priority), "Unit:", v->unit, "Price:", Num(v->price, "@n-19.4")});
+                    std::to_string(v->priority), "Unit:", v->unit, "Price:", ExportNum(v->price, "@n-19.4")});
       }
     }
   }

@@ -22,11 +22,6 @@ inline std::string Clip(std::string_view s) {
   return core::Clip(s);
 }
 
-// A number in an export picture, left-justified and clipped.
-inline std::string Num(const core::Decimal& d, const char* picture) {
-  return ExportNum(d, picture);
-}
-
 inline std::string DateText(core::Date d, const char* picture = "@d1") {
   return core::LeftJustify(core::Clip(core::FormatDate(d, picture)));
 }

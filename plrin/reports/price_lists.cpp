@@ -108,7 +108,8 @@ void SalesListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     r.SetValue("INP:Price", price.Price.value());
     r.SetValue("INP:Unit", Clip(price.Unit.str()));
     flow.Print("InDetail");
-    ctx.Export({id, it->second.description, Num(price.Price.value(), "@n-15.2"), Clip(price.Unit.str())});
+    ctx.Export(
+        {id, it->second.description, ExportNum(price.Price.value(), "@n-15.2"), Clip(price.Unit.str())});
   }
   flow.Flush();
 }
@@ -186,7 +187,7 @@ void PriceListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     r.SetValue("SQ:PRICE", e.price);
     r.SetValue("SQ:UNIT", e.unit);
     flow.Print("SlaveQueueDtl");
-    ctx.Export({"", "", std::to_string(e.level), levelName, Num(e.price, "@n-19.4"), e.unit});
+    ctx.Export({"", "", std::to_string(e.level), levelName, ExportNum(e.price, "@n-19.4"), e.unit});
     ++count;
     previous = e.item;
   }

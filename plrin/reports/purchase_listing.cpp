@@ -117,8 +117,8 @@ void PurchaseListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       r.SetValue("PRQ:Price", row.price);
       r.SetValue("PRQ:MinimumOrder", row.minimum);
       flow.Print("VendorBand");
-      ctx.Export({"", "", std::to_string(row.priority), std::to_string(row.vendor), name, row.catalog, row.unit,
-                  Num(row.price, "@n-11.4"), Num(row.minimum, "@n-10.2")});
+      ctx.Export({"", "", std::to_string(row.priority), std::to_string(row.vendor), name, row.catalog,
+                  row.unit, ExportNum(row.price, "@n-11.4"), ExportNum(row.minimum, "@n-10.2")});
     }
     if (rows.empty()) {
       flow.Print("NoPurchase");

@@ -15,7 +15,6 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
 using movement::Clip;
-using movement::Num;
 
 // Where a line's stock goes, by its type; every type gets its own text.
 std::string Destination(const pd::INTKDETRecord& d) {
@@ -172,7 +171,7 @@ void TicketListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   report::Report& r = ctx.report();
   const TicketListing t = ComputeTicketList(set, [&] { ctx.progress().Advance(); });
   if (t.entries.empty()) return;
-  const auto n = [](const Decimal& d) { return Num(d, "@n-15.2"); };
+  const auto n = [](const Decimal& d) { return ExportNum(d, "@n-15.2"); };
   for (const TicketListEntry& e : t.entries) {
     switch (e.kind) {
       case TicketListEntry::kLine:
