@@ -227,7 +227,8 @@ struct BomOptions {
     for (const pd::LIMLISTRecord& row : ReadListRows(set.LimitID)) {
       const std::string kind = Clip(row.LimitType.str());
       if (kind == "ItemID") o.list.insert(Clip(row.StringValue.str()));
-      if (kind == "INMasterUD") o.ud.emplace_back(static_cast<int>(row.NumericValue), Clip(row.StringValue.str()));
+      if (kind == "INMasterUD")
+        o.ud.emplace_back(static_cast<int>(row.NumericValue), Clip(row.StringValue.str()));
       if (kind == "Categories") o.excludedCategories.insert(Clip(row.StringValue.str()));
     }
     return o;

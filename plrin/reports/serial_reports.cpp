@@ -356,8 +356,9 @@ std::vector<SerialJob> ComputeSerialByJob(const SerialLimits& limits, const std:
 void SerialTrackingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
   ExportTitleRows(ctx, Title());
   // By job, as many columns as the rows: the item's description follows its id.
-  ctx.ExportLine(ByJob() ? "Item ID\tItem Description\tSerial Number\tTransaction Type\tDate\tValue\tDescription"
-                         : "Item ID\tSerial Number\tTransaction Type\tDate\tValue\tDescription");
+  ctx.ExportLine(ByJob()
+                     ? "Item ID\tItem Description\tSerial Number\tTransaction Type\tDate\tValue\tDescription"
+                     : "Item ID\tSerial Number\tTransaction Type\tDate\tValue\tDescription");
 }
 
 void SerialTrackingReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
@@ -382,8 +383,8 @@ void SerialTrackingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) 
       for (const SerialRow& row : serial.rows) {
         SetRow(r, item, serial, row);
         r.Print(head ? "SerialHeader" : "Detail");
-        ctx.Export({head ? item.item : "", serial.number, row.type, Date(row.date), ExportNum(row.amount, "@n-19.2"),
-                    row.description});
+        ctx.Export({head ? item.item : "", serial.number, row.type, Date(row.date),
+                    ExportNum(row.amount, "@n-19.2"), row.description});
         head = false;
       }
     }
