@@ -102,17 +102,21 @@ void PdfReportGenerator::ResetSettings() {
   settings_ = fresh;
 }
 
-void PdfReportGenerator::Init(bool reportLandscape, const std::string& fileName, const std::string& folder,
-                              int pdfaLevel) {
-  if (initialised_) return;
-  settings_.orientation = reportLandscape ? 1 : 0;
-  ResetSettings();
+void PdfReportGenerator::ClearDocumentLists() {
   bookmarks_ = PdfBookmarkList();
   watermarks_ = PdfWatermarkList();
   annotations_ = PdfAnnotationList();
   outputFileNames.clear();
   generated_.clear();
   fontsToEmbed.clear();
+}
+
+void PdfReportGenerator::Init(bool reportLandscape, const std::string& fileName, const std::string& folder,
+                              int pdfaLevel) {
+  if (initialised_) return;
+  settings_.orientation = reportLandscape ? 1 : 0;
+  ResetSettings();
+  ClearDocumentLists();
   std::string f = Clip(folder, kNameSize);
   if (f.empty()) {
     std::error_code ec;
@@ -130,12 +134,7 @@ void PdfReportGenerator::Init(bool reportLandscape, const std::string& fileName,
 void PdfReportGenerator::Kill() {
   ResetSettings();
   initialised_ = false;
-  bookmarks_ = PdfBookmarkList();
-  watermarks_ = PdfWatermarkList();
-  annotations_ = PdfAnnotationList();
-  outputFileNames.clear();
-  generated_.clear();
-  fontsToEmbed.clear();
+  ClearDocumentLists();
   signature = SignatureRequest();
   overlay = OverlayRequest();
 }

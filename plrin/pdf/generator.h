@@ -210,6 +210,8 @@ class PdfReportGenerator {
  private:
   friend class PdfGenerationRun;
   void ResetSettings();
+  // Empties what one document collects: bookmarks, watermarks, annotations, file names, fonts.
+  void ClearDocumentLists();
 
   bool initialised_ = false;
   PdfGeneratorSettings settings_;

@@ -33,6 +33,7 @@
 #include <fstream>
 #include <iomanip>
 #include <sstream>
+#include <utility>
 
 namespace plr::in::pdf {
 
@@ -939,6 +940,43 @@ bool OnPlacedPage(const Watermark& wm, int pageNo, int page) {
   }
 }
 
+// Puts a watermark's object (a font or an image) and its graphics state into a page's resources
+// under names the page does not use yet; answers the object's name and the state's.
+std::pair<std::string, std::string> AddWatermarkResources(QPDFPageObjectHelper& ph, const char* kind,
+                                                          const char* prefix, QOH object, QOH gs) {
+  QOH resources = ph.getAttribute("/Resources", true);
+  if (!resources.isDictionary()) {
+    resources = QOH::newDictionary();
+    ph.getObjectHandle().replaceKey("/Resources", resources);
+  }
+  for (const char* k : {kind, "/ExtGState"}) {
+    if (!resources.getKey(k).isDictionary()) resources.replaceKey(k, QOH::newDictionary());
+  }
+  int suffix = 1;
+  const std::string objectName = resources.getUniqueResourceName(prefix, suffix);
+  resources.getKey(kind).replaceKey(objectName, object);
+  suffix = 1;
+  const std::string gsName = resources.getUniqueResourceName("/PlrWmG", suffix);
+  resources.getKey("/ExtGState").replaceKey(gsName, gs);
+  return {objectName, gsName};
+}
+
+// The matrix that turns by `radians` about (cx, cy).
+std::string RotationAbout(double radians, double cx, double cy) {
+  return Num(std::cos(radians)) + " " + Num(std::sin(radians)) + " " + Num(-std::sin(radians)) + " " +
+         Num(std::cos(radians)) + " " + Num(cx) + " " + Num(cy) + " cm ";
+}
+
+// Draws a watermark over the page's content (order type 1) or under it.
+void AddWatermarkContent(QPDF& q, QPDFPageObjectHelper& ph, const std::string& drawing, int orderType) {
+  if (orderType == 1) {
+    ph.addPageContents(q.newStream(drawing), true);
+  } else {
+    ph.addPageContents(q.newStream("q\n"), true);
+    ph.addPageContents(q.newStream("\nQ\n" + drawing), false);
+  }
+}
+
 }  // namespace
 
 int PdfEditor::AddTextWatermark(const Watermark& wm, int page) {
@@ -969,36 +1007,17 @@ int PdfEditor::AddTextWatermark(const Watermark& wm, int page) {
       const int pageNo = static_cast<int>(i) + 1;
       if (!OnPlacedPage(wm, pageNo, page)) continue;
       QPDFPageObjectHelper ph = pages[i];
-      QOH resources = ph.getAttribute("/Resources", true);
-      if (!resources.isDictionary()) {
-        resources = QOH::newDictionary();
-        ph.getObjectHandle().replaceKey("/Resources", resources);
-      }
-      for (const char* kind : {"/Font", "/ExtGState"}) {
-        if (!resources.getKey(kind).isDictionary()) resources.replaceKey(kind, QOH::newDictionary());
-      }
-      int suffix = 1;
-      const std::string fontName = resources.getUniqueResourceName("/PlrWmF", suffix);
-      resources.getKey("/Font").replaceKey(fontName, font);
-      suffix = 1;
-      const std::string gsName = resources.getUniqueResourceName("/PlrWmG", suffix);
-      resources.getKey("/ExtGState").replaceKey(gsName, gs);
+      const auto [fontName, gsName] = AddWatermarkResources(ph, "/Font", "/PlrWmF", font, gs);
       const auto box = ph.getMediaBox().getArrayAsRectangle();
       // Centre of the text's box, then the text rotated about it.
       auto [x, y] = Anchor(box, wm.align, textWidth, size, wm.hOffset, wm.vOffset);
       const double cx = x + textWidth / 2, cy = y + size / 2;
       std::string s = "q " + gsName + " gs " + colour + " rg " + colour + " RG " + Num(wm.lineWidth) + " w ";
-      s += Num(std::cos(radians)) + " " + Num(std::sin(radians)) + " " + Num(-std::sin(radians)) + " " +
-           Num(std::cos(radians)) + " " + Num(cx) + " " + Num(cy) + " cm ";
+      s += RotationAbout(radians, cx, cy);
       s += "BT " + fontName + " " + Num(size) + " Tf " + std::to_string(std::clamp(wm.textMode, 0, 2)) +
            " Tr " + Num(-textWidth / 2) + " " + Num(-size / 3) + " Td " + PdfLiteral(wm.nameText) +
            " Tj ET Q\n";
-      if (wm.orderType == 1) {
-        ph.addPageContents(q.newStream(s), true);
-      } else {
-        ph.addPageContents(q.newStream("q\n"), true);
-        ph.addPageContents(q.newStream("\nQ\n" + s), false);
-      }
+      AddWatermarkContent(q, ph, s, wm.orderType);
     }
   } catch (const std::exception& e) {
     return Fail(std::string("cannot add the watermark: ") + e.what());
@@ -1049,32 +1068,12 @@ int PdfEditor::AddImageWatermark(const Watermark& wm, int page) {
       const int pageNo = static_cast<int>(i) + 1;
       if (!OnPlacedPage(wm, pageNo, page)) continue;
       QPDFPageObjectHelper ph = pages[i];
-      QOH resources = ph.getAttribute("/Resources", true);
-      if (!resources.isDictionary()) {
-        resources = QOH::newDictionary();
-        ph.getObjectHandle().replaceKey("/Resources", resources);
-      }
-      for (const char* kind : {"/XObject", "/ExtGState"}) {
-        if (!resources.getKey(kind).isDictionary()) resources.replaceKey(kind, QOH::newDictionary());
-      }
-      int suffix = 1;
-      const std::string imgName = resources.getUniqueResourceName("/PlrWmI", suffix);
-      resources.getKey("/XObject").replaceKey(imgName, img);
-      suffix = 1;
-      const std::string gsName = resources.getUniqueResourceName("/PlrWmG", suffix);
-      resources.getKey("/ExtGState").replaceKey(gsName, gs);
+      const auto [imgName, gsName] = AddWatermarkResources(ph, "/XObject", "/PlrWmI", img, gs);
       auto [x, y] = Anchor(ph.getMediaBox().getArrayAsRectangle(), wm.align, w, h, wm.hOffset, wm.vOffset);
       const double cx = x + w / 2, cy = y + h / 2;
-      std::string s = "q " + gsName + " gs " + Num(std::cos(radians)) + " " + Num(std::sin(radians)) + " " +
-                      Num(-std::sin(radians)) + " " + Num(std::cos(radians)) + " " + Num(cx) + " " + Num(cy) +
-                      " cm " + Num(w) + " 0 0 " + Num(h) + " " + Num(-w / 2) + " " + Num(-h / 2) + " cm " +
-                      imgName + " Do Q\n";
-      if (wm.orderType == 1) {
-        ph.addPageContents(q.newStream(s), true);
-      } else {
-        ph.addPageContents(q.newStream("q\n"), true);
-        ph.addPageContents(q.newStream("\nQ\n" + s), false);
-      }
+      const std::string s = "q " + gsName + " gs " + RotationAbout(radians, cx, cy) + Num(w) + " 0 0 " +
+                            Num(h) + " " + Num(-w / 2) + " " + Num(-h / 2) + " cm " + imgName + " Do Q\n";
+      AddWatermarkContent(q, ph, s, wm.orderType);
     }
   } catch (const std::exception& e) {
     return Fail(std::string("cannot add the watermark: ") + e.what());

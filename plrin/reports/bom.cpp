@@ -36,7 +36,6 @@ using core::Decimal;
 using data::Status;
 
 std::string Clip(std::string_view s) { return core::Clip(s); }
-std::string Num(const Decimal& d, const char* picture) { return core::LeftJustify(Clip(core::Format(d, picture))); }
 Decimal R2(const Decimal& d) { return d.Round(2); }
 Decimal R4(const Decimal& d) { return d.Round(4); }
 
@@ -225,18 +224,12 @@ struct BomOptions {
     o.catTo = Clip(set.CatTo.str());
     o.includeInactive = set.Unreconciled != 0;
     o.title = Clip(set.ReportTitle.str());
-    pd::LIMLISTRecord row;
-    data::FileManager rows(pd::LIMLISTSchema(), row, "LimList");
-    data::View view(rows);
-    view.RangeEquals("LL:LimitFile", std::string(kLimitFile)).RangeEquals("LL:LimitID", set.LimitID);
-    view.Order("KeyLimit");
-    if (view.Open() == Status::kOk) {
-      while (view.TryNext() == Status::kOk) {
-        const std::string kind = Clip(row.LimitType.str());
-        if (kind == "ItemID") o.list.insert(Clip(row.StringValue.str()));
-        if (kind == "INMasterUD") o.ud.emplace_back(static_cast<int>(row.NumericValue), Clip(row.StringValue.str()));
-        if (kind == "Categories") o.excludedCategories.insert(Clip(row.StringValue.str()));
-      }
+    for (const pd::LIMLISTRecord& row : ReadListRows(set.LimitID)) {
+      const std::string kind = Clip(row.LimitType.str());
+      if (kind == "ItemID") o.list.insert(Clip(row.StringValue.str()));
+      if (kind == "INMasterUD")
+        o.ud.emplace_back(static_cast<int>(row.NumericValue), Clip(row.StringValue.str()));
+      if (kind == "Categories") o.excludedCategories.insert(Clip(row.StringValue.str()));
     }
     return o;
   }
@@ -313,9 +306,7 @@ class BomRun {
     const std::string title = Clip(BomReportTitle());
     ctx_.title = title;
     r_.SetValue("REPORTTITLE", title);
-    ctx_.ExportLine(Clip(pd::COMPANYNAME.str()));
-    ctx_.ExportLine(title);
-    ctx_.ExportLine("");
+    ExportTitleRows(ctx_, title);
     std::string columns = o_.kindWord() +
                           "\tDescription\tItemID\tSupplier\tSupplier Part #\tUnit\tQuantity\tPrice Per Unit\tExtended Price";
     if (budget) columns += "\tBudget";
@@ -336,8 +327,9 @@ class BomRun {
     r_.Print("Detail");
     ++printed_;
     if (exportIt) {
-      ctx_.Export({"", row.description, row.itemId, row.supplier, row.catalog, row.unit, Num(row.quantity, "@n-15.2"),
-                   Num(row.price, "@n-15.4"), Num(row.extended, "@n-15.2")});
+      ctx_.Export({"", row.description, row.itemId, row.supplier, row.catalog, row.unit,
+                   ExportNum(row.quantity, "@n-15.2"), ExportNum(row.price, "@n-15.4"),
+                   ExportNum(row.extended, "@n-15.2")});
     }
   }
   void PrintHeader(const std::string& title, const Decimal* budget = nullptr, bool exportIt = true) {
@@ -358,14 +350,14 @@ class BomRun {
     r_.SetValue("TOTALBUDGET", budget ? *budget : Decimal(0));
     r_.Print("Subtotal");
     if (exportIt) {
-      ctx_.Export({"", "", text, "", "", "", Num(qty, "@n-15.2"), "", Num(amount, "@n-15.2")});
+      ctx_.Export({"", "", text, "", "", "", ExportNum(qty, "@n-15.2"), "", ExportNum(amount, "@n-15.2")});
     }
   }
   void PrintGrandTotal(const std::string& text, const Decimal& amount) {
     r_.SetValue("TOTALTEXT", text);
     r_.SetValue("GRANDTOTAL", R2(amount));
     r_.Print("GrandTotal");
-    ctx_.Export({"", "", "", "", text, "", "", "", Num(amount, "@n-15.2")});
+    ctx_.Export({"", "", "", "", text, "", "", "", ExportNum(amount, "@n-15.2")});
   }
   std::string Titled(const std::string& id) const { return "(" + id + ") " + data_.Item(id).description; }
 
@@ -747,8 +739,8 @@ class BomRun {
         r_.SetValue("SQBUDGET", budget);
         r_.Print("Summary");
         ++printed_;
-        ctx_.Export({s.description, "", "", "", "", "", Num(s.quantity, "@n-15.2"), Num(s.unitPrice, "@n-15.4"),
-                     Num(s.amount, "@n-15.2")});
+        ctx_.Export({s.description, "", "", "", "", "", ExportNum(s.quantity, "@n-15.2"),
+                     ExportNum(s.unitPrice, "@n-15.4"), ExportNum(s.amount, "@n-15.2")});
         if (s.head) total += s.amount;
       }
       PrintSubtotal("Job " + o_.job + " Grand Total:", Decimal(0), total, true, &totalBudget);
@@ -882,10 +874,6 @@ std::string BillOfMaterialsReport::MenuPathOf(const pd::POLIMITSRecord& set) con
              : MenuPath();
 }
 
-std::int64_t BillOfMaterialsReport::NothingToPrintCount() {
-  return RecordsIn(pd::INMASTERSchema());
-}
-
 void BillOfMaterialsReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
   const BomOptions o = BomOptions::Of(set);
   switch (o.type) {
@@ -949,17 +937,11 @@ void BillOfMaterialsReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set)
 }
 
 int PrintBillOfMaterials(bool previewing) {
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
-  BillOfMaterialsReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport<BillOfMaterialsReport>(previewing);
 }
 
 void PrintBillOfMaterials() {
-  RunContext ctx;
-  TakeUserOptions(ctx);
-  BillOfMaterialsReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport<BillOfMaterialsReport>();
 }
 PLRIN_PROCEDURE(PrintBillOfMaterials);
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "plrin/reports/report_run.h"
+#include "suite/plrdata/files/inventory_items.h"
 
 namespace plr::in::reports {
 
@@ -36,7 +37,7 @@ class BillOfMaterialsReport : public LimitReport {
   std::string MenuPath() const override { return "Inventory > Reports > Bill of Materials"; }
   std::string MenuPathOf(const plrdata::POLIMITSRecord& set) const override;
   std::string DefaultPdfName() const override { return "Bill of Materials.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::INMASTERSchema(); }
   void ExportHeading(RunContext&, const plrdata::POLIMITSRecord&) override {}
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;

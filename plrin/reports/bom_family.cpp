@@ -60,15 +60,8 @@ class BomFormExtension : public LimitsFormExtension {
   void Opened(ui::Window& w, bool editable) override {
     categories_.clear();
     if (pd::POL.LimitID != 0) {
-      pd::LIMLISTRecord row;
-      data::FileManager rows(pd::LIMLISTSchema(), row);
-      data::View view(rows);
-      view.RangeEquals("LL:LimitFile", std::string(kLimitFile))
-          .RangeEquals("LL:LimitID", pd::POL.LimitID)
-          .RangeEquals("LL:LimitType", std::string("Categories"))
-          .Order("KeyLimit");
-      if (view.Open() == data::Status::kOk) {
-        while (view.TryNext() == data::Status::kOk) Stage(core::Clip(row.StringValue.str()));
+      for (const pd::LIMLISTRecord& row : ReadListRows(pd::POL.LimitID, "Categories")) {
+        Stage(core::Clip(row.StringValue.str()));
       }
     }
     w.Ctl("?Categories").list = &list_;

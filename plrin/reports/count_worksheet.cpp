@@ -30,7 +30,7 @@ using data::Status;
 constexpr const char* kNoValue = "__________";
 
 std::string Num(const Decimal& d) {
-  return core::LeftJustify(core::Clip(core::Format(d, "@n-19.4")));
+  return ExportNum(d, "@n-19.4");
 }
 
 struct ItemData {
@@ -72,7 +72,7 @@ bool CountIncludesInactive(const pd::POLIMITSRecord& set) {
 
 CountLimits CountLimits::Of(const pd::POLIMITSRecord& set) {
   CountLimits l;
-  l.items = {set.SelectedPONumbers == 1, core::Clip(set.POFrom.str()), core::Clip(set.POTo.str())};
+  l.items = TextRange::ItemsOf(set);
   l.locations = {set.SelectedCostCodes == 1, core::Clip(set.CostCodeFrom.str()), core::Clip(set.CostCodeTo.str())};
   l.categories = {set.SelectedCat == 1, core::Clip(set.CatFrom.str()), core::Clip(set.CatTo.str())};
   l.includeInactive = CountIncludesInactive(set);
@@ -112,9 +112,7 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
     data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
     data::View view(master);
     view.Order("KeyItemID");
-    if (limits.items.selected && !limits.items.from.empty()) view.Filter("INM:ItemID >= ?", {limits.items.from});
-    if (limits.items.selected && !limits.items.to.empty()) view.Filter("INM:ItemID <= ?", {limits.items.to});
-    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    OpenInRange(view, limits.items, "INM:ItemID");
     while (view.TryNext() == Status::kOk) {
       if (tick) tick();
       ItemData d;  // every item starts cleared
@@ -141,9 +139,7 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
     data::FileManager stocks(pd::INITEMSchema(), stock, "INItem");
     data::View view(stocks);
     view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
-    if (limits.items.selected && !limits.items.from.empty()) view.Filter("INI:ItemID >= ?", {limits.items.from});
-    if (limits.items.selected && !limits.items.to.empty()) view.Filter("INI:ItemID <= ?", {limits.items.to});
-    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    OpenInRange(view, limits.items, "INI:ItemID");
     while (view.TryNext() == Status::kOk) {
       CountLine l;  // every line starts cleared
       l.location = core::Clip(stock.LocationID.str());
@@ -200,15 +196,9 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
   return lines;
 }
 
-std::int64_t CountWorksheetReport::NothingToPrintCount() {
-  return RecordsIn(pd::INITEMSchema());
-}
-
 void CountWorksheetReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {
   const bool onHand = set.Unreconciled != 0, onOrder = set.PartiallyReconciled != 0;
-  ctx.ExportLine(core::Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Physical Count Worksheet");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   // Both heading rows have the nine columns of the detail rows.
   ctx.Export({"", "", "", "", HeadQ1(onHand), onOrder ? "Quantity" : "", "Unit of", "Physical", ""});
   ctx.Export({"Item ID", "Location", "Area", "Description", onHand ? "On Hand" : "", onOrder ? "On Order" : "",
@@ -291,19 +281,11 @@ void CountWorksheetReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) 
 }
 
 int PrintCountWorksheet(bool previewing) {
-  RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
-  CountWorksheetReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport<CountWorksheetReport>(previewing);
 }
 
 void PrintINCountWorksheet() {
-  RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx);
-  CountWorksheetReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport<CountWorksheetReport>();
 }
 PLRIN_PROCEDURE(PrintINCountWorksheet);
 

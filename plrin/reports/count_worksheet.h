@@ -15,6 +15,7 @@
 #include "platform/core/decimal.h"
 #include "plrin/reports/report_run.h"
 #include "plrin/reports/stock_reports.h"
+#include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/files/limits.h"
 
 namespace plr::in::reports {
@@ -47,14 +48,14 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
 // The group a line belongs to under the sort order (a blank line or a category header between groups).
 std::string CountGroupKey(const CountLine& line, char sort);
 
-class CountWorksheetReport : public LimitReport {
+class CountWorksheetReport : public StockLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINCountWorksheet"; }
   std::string Definition() const override { return "CountWorksheetReport"; }
   std::string Title() const override { return "Physical Count Worksheet"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory Count Worksheet"; }
   std::string DefaultPdfName() const override { return "Physical Count Worksheet.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::INITEMSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;

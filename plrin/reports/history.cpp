@@ -23,7 +23,6 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
 using movement::Clip;
-using movement::Num;
 
 constexpr int kQty = 4;
 constexpr int kMoney = 2;
@@ -111,24 +110,15 @@ struct Limits {
     l.adjustments = movement::Digits(s.SortDetail.str()) != 0;
     l.po = s.PartiallyReconciled == 1;
     l.committed = s.BarColor != 0 && !l.periods;
-    // The set's list rows.
-    pd::LIMLISTRecord row;
-    data::FileManager rows(pd::LIMLISTSchema(), row);
-    data::View v(rows);
-    v.Order("KeyLimit")
-        .RangeEquals("LL:LimitFile", std::string(kLimitFile))
-        .RangeEquals("LL:LimitID", s.LimitID);
-    if (v.Open() == Status::kOk) {
-      while (v.TryNext() == Status::kOk) {
-        const std::string type = Clip(row.LimitType.str());
-        const std::string value = Clip(row.StringValue.str());
-        if (type == "ItemID") l.itemList.insert(value);
-        if (type == "VendorID") l.vendorList.insert(row.NumericValue);
-        if (type == "CustomerID") l.customerList.insert(row.NumericValue);
-        if (type == "INMasterUD") l.itemUd.push_back({row.NumericValue, value});
-        if (type == "APVendorUD") l.vendorUd.push_back({row.NumericValue, value});
-        if (type == "ARCustUD") l.customerUd.push_back({row.NumericValue, value});
-      }
+    for (const pd::LIMLISTRecord& row : ReadListRows(s.LimitID)) {
+      const std::string type = Clip(row.LimitType.str());
+      const std::string value = Clip(row.StringValue.str());
+      if (type == "ItemID") l.itemList.insert(value);
+      if (type == "VendorID") l.vendorList.insert(row.NumericValue);
+      if (type == "CustomerID") l.customerList.insert(row.NumericValue);
+      if (type == "INMasterUD") l.itemUd.push_back({row.NumericValue, value});
+      if (type == "APVendorUD") l.vendorUd.push_back({row.NumericValue, value});
+      if (type == "ARCustUD") l.customerUd.push_back({row.NumericValue, value});
     }
     return l;
   }
@@ -697,32 +687,22 @@ std::vector<std::string> HistoryLimitLines(const pd::POLIMITSRecord& s) {
   const std::size_t width = Clip(s.Orientation.str()) == "L" ? 70 : 50;
   std::vector<std::string> itemList, vendorList, customerList;
   std::vector<std::string> udLines;
-  {
-    pd::LIMLISTRecord row;
-    data::FileManager rows(pd::LIMLISTSchema(), row);
-    data::View v(rows);
-    v.Order("KeyLimit")
-        .RangeEquals("LL:LimitFile", std::string(kLimitFile))
-        .RangeEquals("LL:LimitID", s.LimitID);
-    if (v.Open() == Status::kOk) {
-      while (v.TryNext() == Status::kOk) {
-        const std::string type = Clip(row.LimitType.str());
-        if (type == "ItemID") itemList.push_back(Clip(row.StringValue.str()));
-        if (type == "VendorID") vendorList.push_back(std::to_string(row.NumericValue));
-        if (type == "CustomerID") customerList.push_back(std::to_string(row.NumericValue));
-        const char* caption = type == "INMasterUD"   ? "Item User Defined:"
-                              : type == "APVendorUD" ? "Vendor User Defined:"
-                              : type == "ARCustUD"   ? "Customer User Defined:"
-                                                     : nullptr;
-        if (caption != nullptr) {
-          const char* file = type == "INMasterUD" ? "INMaster" : type == "APVendorUD" ? "APVendor" : "ARCust";
-          if (row.NumericValue < 1 || row.NumericValue > 15) {
-            udLines.emplace_back(caption);
-          } else {
-            udLines.push_back(std::string(caption) + " " + UdPrompt(file, row.NumericValue) + " = " +
-                              Clip(row.StringValue.str()));
-          }
-        }
+  for (const pd::LIMLISTRecord& row : ReadListRows(s.LimitID)) {
+    const std::string type = Clip(row.LimitType.str());
+    if (type == "ItemID") itemList.push_back(Clip(row.StringValue.str()));
+    if (type == "VendorID") vendorList.push_back(std::to_string(row.NumericValue));
+    if (type == "CustomerID") customerList.push_back(std::to_string(row.NumericValue));
+    const char* caption = type == "INMasterUD"   ? "Item User Defined:"
+                          : type == "APVendorUD" ? "Vendor User Defined:"
+                          : type == "ARCustUD"   ? "Customer User Defined:"
+                                                 : nullptr;
+    if (caption != nullptr) {
+      const char* file = type == "INMasterUD" ? "INMaster" : type == "APVendorUD" ? "APVendor" : "ARCust";
+      if (row.NumericValue < 1 || row.NumericValue > 15) {
+        udLines.emplace_back(caption);
+      } else {
+        udLines.push_back(std::string(caption) + " " + UdPrompt(file, row.NumericValue) + " = " +
+                          Clip(row.StringValue.str()));
       }
     }
   }
@@ -783,23 +763,66 @@ std::vector<std::string> HistoryLimitLines(const pd::POLIMITSRecord& s) {
 
 // --- the report ---
 
+namespace {
+
+std::string QuantityText(const Decimal& d) {
+  return ExportNum(d, "@n-19.4");
+}
+
+std::string MoneyText(const Decimal& d) {
+  return ExportNum(d, "@n-19.2");
+}
+
+// A location's or an item's total: its bands and the names of its values.
+struct TotalBands {
+  const char* band;
+  const char* label;  // the export row's text
+  const char* quantity;
+  const char* cost;
+  const char* average;
+  const char* committedBand;  // printed only when some quantity is committed
+  const char* committed;
+  const char* available;
+};
+
+constexpr TotalBands kLocationTotal{"LocationTotal", "Location Total", "TOTALQUANTITY",  "TOTALCOST",
+                                    "TOTALAVERAGE",  "LocationTotal2", "TOTALCOMMITTED", "TOTALAVAILABLE"};
+constexpr TotalBands kItemTotal{"ItemTotal",        "Item Total", "TOTALITEMQUANTITY",  "TOTALITEMCOST",
+                                "TOTALITEMAVERAGE", "ItemTotal2", "TOTALITEMCOMMITTED", "TOTALITEMAVAILABLE"};
+
+void SetTotal(report::Report& r, const TotalBands& t, const Decimal& qty, const Decimal& cost,
+              const Decimal& average) {
+  r.SetValue(t.quantity, qty);
+  r.SetValue(t.cost, cost);
+  r.SetValue(t.average, average);
+}
+
+// Prints a total set by SetTotal with its export row, the committed and available quantities when
+// some quantity is committed, and the blank line after it.
+void PrintTotal(RunContext& ctx, const TotalBands& t, const Decimal& qty, const Decimal& cost,
+                const Decimal& average, const Decimal& committed) {
+  report::Report& r = ctx.report();
+  r.Print(t.band);
+  ctx.Export({"", "", "", "", "", t.label, QuantityText(qty), MoneyText(cost), MoneyText(average)});
+  if (!committed.IsZero()) {
+    r.SetValue(t.committed, committed);
+    r.SetValue(t.available, qty - committed);
+    r.Print(t.committedBand);
+    ctx.Export({"", "", "", "", "", "Less Committed Quantity", QuantityText(committed)});
+    ctx.Export({"", "", "", "", "", "Available Quantity", QuantityText(qty - committed)});
+  }
+  r.Print("BlankLine");
+  ctx.ExportLine("");
+}
+
+}  // namespace
+
 void HistoryReport::PrepareSet(pd::POLIMITSRecord& set) {
   ConvertHistoryLayout(set);
 }
 
-std::string HistoryReport::Definition() const {
-  RegisterMovementDefinitions();
-  return "HistoryReport";
-}
-
-std::int64_t HistoryReport::NothingToPrintCount() {
-  return RecordsIn(pd::INTKDETSchema());
-}
-
 void HistoryReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Inventory History Listing");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   if (set.POType == 1) {
     ctx.ExportLine("Item ID\tDescription\t\t\t\tUnit Name\tQuantity on Hand\tAverage Cost\tTotal Value");
   }
@@ -810,7 +833,6 @@ void HistoryReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  RegisterMovementDefinitions();
   report::Report& r = ctx.report();
   const bool summary = set.POType == 1;
   for (const char* e : {"?SumHeadItem", "?SumHeadDescription", "?SumHeadUnit", "?SumHeadQuantity",
@@ -819,8 +841,8 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   }
   const History h = ComputeHistory(set, [&] { ctx.progress().Advance(); });
   if (h.items.empty() && !summary) return;
-  const auto q = [](const Decimal& d) { return Num(d, "@n-19.4"); };
-  const auto m = [](const Decimal& d) { return Num(d, "@n-19.2"); };
+  const auto q = QuantityText;
+  const auto m = MoneyText;
   const auto quotient = [](const Decimal& a, const Decimal& b) {
     return b.IsZero() ? Decimal(0) : (a / b).Round(kMoney);
   };
@@ -915,24 +937,10 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       itemCost += cost;
       itemCommitted += committed;
       if (summary) continue;
-      r.SetValue("TOTALQUANTITY", qty);
-      r.SetValue("TOTALCOST", cost);
-      r.SetValue("TOTALAVERAGE", average.Round(kMoney));
-      r.Print("LocationTotal");
-      ctx.Export({"", "", "", "", "", "Location Total", q(qty), m(cost), m(average.Round(kMoney))});
-      if (!committed.IsZero()) {
-        r.SetValue("TOTALCOMMITTED", committed);
-        r.SetValue("TOTALAVAILABLE", qty - committed);
-        r.Print("LocationTotal2");
-        ctx.Export({"", "", "", "", "", "Less Committed Quantity", q(committed)});
-        ctx.Export({"", "", "", "", "", "Available Quantity", q(qty - committed)});
-      }
-      r.Print("BlankLine");
-      ctx.ExportLine("");
+      SetTotal(r, kLocationTotal, qty, cost, average.Round(kMoney));
+      PrintTotal(ctx, kLocationTotal, qty, cost, average.Round(kMoney), committed);
     }
-    r.SetValue("TOTALITEMQUANTITY", itemQty);
-    r.SetValue("TOTALITEMCOST", itemCost);
-    r.SetValue("TOTALITEMAVERAGE", average.Round(kMoney));
+    SetTotal(r, kItemTotal, itemQty, itemCost, average.Round(kMoney));
     if (summary) {
       if (!itemQty.IsZero()) {
         grand += itemCost;
@@ -945,17 +953,7 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       }
       continue;
     }
-    r.Print("ItemTotal");
-    ctx.Export({"", "", "", "", "", "Item Total", q(itemQty), m(itemCost), m(average.Round(kMoney))});
-    if (!itemCommitted.IsZero()) {
-      r.SetValue("TOTALITEMCOMMITTED", itemCommitted);
-      r.SetValue("TOTALITEMAVAILABLE", itemQty - itemCommitted);
-      r.Print("ItemTotal2");
-      ctx.Export({"", "", "", "", "", "Less Committed Quantity", q(itemCommitted)});
-      ctx.Export({"", "", "", "", "", "Available Quantity", q(itemQty - itemCommitted)});
-    }
-    r.Print("BlankLine");
-    ctx.ExportLine("");
+    PrintTotal(ctx, kItemTotal, itemQty, itemCost, average.Round(kMoney), itemCommitted);
   }
   if (summary) {
     r.SetValue("GRANDTOTALVALUE", grand);

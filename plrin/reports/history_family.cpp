@@ -82,19 +82,11 @@ void BrowseINHistoryLimits() {
 PLRIN_PROCEDURE(BrowseINHistoryLimits);
 
 int PrintHistory(bool previewing) {
-  RegisterMovementDefinitions();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
-  HistoryReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport<HistoryReport>(previewing);
 }
 
 void PrintINHistory() {
-  RegisterMovementDefinitions();
-  RunContext ctx;
-  TakeUserOptions(ctx);
-  HistoryReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport<HistoryReport>();
 }
 PLRIN_PROCEDURE(PrintINHistory);
 

@@ -48,17 +48,7 @@ class ItemListingJob : public ReportJob {
     ctx.progress().SetTotal(items_.Records());
     report::Report& r = ctx.OpenReport("ItemListing");
     ctx.title = "Inventory Listing";
-    pd::USERFILERecord user;
-    data::FileManager users(pd::USERFILESchema(), user);
-    user.UserID = pd::USERID;
-    if (users.TryFetch("KeyUserID") == Status::kOk) {
-      ApplyUserFont(r, core::Clip(user.ReportFont.str()), user.ReportFontSize);
-    }
-    ApplyColours(r);
-    r.SetValue("COMPANYNAME", core::Clip(pd::COMPANYNAME.str()));
-    r.SetValue("RUNDATE", core::Today());
-    r.SetValue("RUNTIME", core::ClockTime());
-    r.SetValue("REPORTFOOTERMESSAGE", core::Clip(pd::REPORTFOOTERMESSAGE.str()));
+    ApplyRunLook(r);
     return true;
   }
 

@@ -1,12 +1,14 @@
 #include "plrin/reports/limit_sets.h"
 
 #include <charconv>
+#include <optional>
 #include <vector>
 
 #include "platform/core/text.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/status.h"
 #include "platform/data/transaction.h"
+#include "platform/data/view.h"
 #include "plrin/frame/frame.h"
 #include "suite/plrdata/files/suite.h"
 #include "suite/plrdata/globals.h"
@@ -43,7 +45,78 @@ void ShowNotice(std::string_view action) {
   ShowFileErrorNotice(action);
 }
 
+// A set, its list rows and its favourites, in one transaction.
+struct SetWithRows {
+  pd::POLIMITSRecord set;
+  pd::LIMLISTRecord list;
+  pd::MEMLIMITRecord fav;
+  data::FileManager sets{pd::POLIMITSSchema(), set, "POLimits"};
+  data::FileManager lists{pd::LIMLISTSchema(), list, "LimList"};
+  data::FileManager favs{pd::MEMLIMITSchema(), fav, "MemLimit"};
+  data::Transaction tx{{sets, lists, favs}};
+};
+
+// Reads set `id` in a started transaction; answers the outcome when the transaction did not start or
+// the set could not be read, nothing when it was read.
+std::optional<LimitResult> FetchInTransaction(data::Transaction& tx, data::FileManager& sets,
+                                              pd::POLIMITSRecord& set, std::uint32_t id) {
+  if (!tx.Started()) return Failed(tx.StartStatus());
+  set.LimitID = id;
+  if (const Status s = sets.TryFetch("KeyLimitID"); s != Status::kOk) {
+    if (s == Status::kNotFound) return LimitResult{LimitOutcome::kNotFound, id, {}, {}};
+    return Failed(s);
+  }
+  return std::nullopt;
+}
+
+// The rows of the set's list rows (one key range).
+std::vector<std::int64_t> ListRowsOf(data::FileManager& lists, pd::LIMLISTRecord& list, std::uint32_t id) {
+  std::vector<std::int64_t> rows;
+  list.LimitFile = std::string(kLimitFile);
+  list.LimitID = id;
+  if (lists.SetPrefix("KeyLimit", 2) == Status::kOk) {
+    while (lists.TryNext() == Status::kOk) rows.push_back(lists.CurrentRowId());
+  }
+  return rows;
+}
+
+// The rows of the favourites that name the set (MEMLIMIT has no key on the set: a filtered walk).
+std::vector<std::int64_t> FavouriteRowsOf(data::FileManager& favs, const pd::MEMLIMITRecord& fav,
+                                          std::uint32_t id) {
+  std::vector<std::int64_t> rows;
+  if (favs.SetFileOrder() == Status::kOk) {
+    while (favs.TryNext() == Status::kOk) {
+      if (fav.LimitID == id && core::Clip(fav.LimitFile.str()) == kLimitFile)
+        rows.push_back(favs.CurrentRowId());
+    }
+  }
+  return rows;
+}
+
 }  // namespace
+
+TextRange TextRange::ItemsOf(const pd::POLIMITSRecord& set) {
+  return {set.SelectedPONumbers == 1, core::Clip(set.POFrom.str()), core::Clip(set.POTo.str())};
+}
+
+void FilterRange(data::View& view, const TextRange& range, const char* field) {
+  if (!range.selected) return;
+  if (!range.from.empty()) view.Filter(std::string(field) + " >= ?", {range.from});
+  if (!range.to.empty()) view.Filter(std::string(field) + " <= ?", {range.to});
+}
+
+std::vector<pd::LIMLISTRecord> ReadListRows(std::uint32_t id, std::string_view type) {
+  std::vector<pd::LIMLISTRecord> out;
+  pd::LIMLISTRecord row;
+  data::FileManager rows(pd::LIMLISTSchema(), row, "LimList");
+  data::View view(rows);
+  view.RangeEquals("LL:LimitFile", std::string(kLimitFile)).RangeEquals("LL:LimitID", id);
+  if (!type.empty()) view.RangeEquals("LL:LimitType", std::string(type));
+  view.Order("KeyLimit");
+  if (view.Open() != Status::kOk) return out;
+  while (view.TryNext() == Status::kOk) out.push_back(row);
+  return out;
+}
 
 bool ReadLimitSet(std::uint32_t id, pd::POLIMITSRecord& out) {
   pd::POLIMITSRecord row;
@@ -79,44 +152,21 @@ std::string LockingOwner(const pd::POLIMITSRecord& set, std::string_view user) {
 }
 
 LimitResult DeleteLimitSet(std::uint32_t id, std::string_view user) {
-  pd::POLIMITSRecord set;
-  pd::LIMLISTRecord list;
-  pd::MEMLIMITRecord fav;
-  data::FileManager sets(pd::POLIMITSSchema(), set, "POLimits");
-  data::FileManager lists(pd::LIMLISTSchema(), list, "LimList");
-  data::FileManager favs(pd::MEMLIMITSchema(), fav, "MemLimit");
-  data::Transaction tx({sets, lists, favs});
-  if (!tx.Started()) return Failed(tx.StartStatus());
-  set.LimitID = id;
-  if (const Status s = sets.TryFetch("KeyLimitID"); s != Status::kOk) {
-    if (s == Status::kNotFound) return {LimitOutcome::kNotFound, id, {}, {}};
-    return Failed(s);
-  }
-  if (std::string owner = LockingOwner(set, user); !owner.empty()) {
+  SetWithRows f;
+  if (auto refused = FetchInTransaction(f.tx, f.sets, f.set, id)) return *refused;
+  if (std::string owner = LockingOwner(f.set, user); !owner.empty()) {
     return {LimitOutcome::kLocked, id, owner, {}};
   }
-  if (const Status s = sets.TryDelete(); s != Status::kOk) return Failed(s);
-  // The set's list rows (one key range) ...
-  list.LimitFile = std::string(kLimitFile);
-  list.LimitID = id;
-  if (lists.SetPrefix("KeyLimit", 2) == Status::kOk) {
-    std::vector<std::int64_t> rows;
-    while (lists.TryNext() == Status::kOk) rows.push_back(lists.CurrentRowId());
-    for (const std::int64_t row : rows) {
-      if (lists.Reget(row) != Status::kOk || lists.TryDelete() != Status::kOk) return Failed(Status::kDriverError);
-    }
+  if (const Status s = f.sets.TryDelete(); s != Status::kOk) return Failed(s);
+  for (const std::int64_t row : ListRowsOf(f.lists, f.list, id)) {
+    if (f.lists.Reget(row) != Status::kOk || f.lists.TryDelete() != Status::kOk)
+      return Failed(Status::kDriverError);
   }
-  // ... and the favourites that name it (MEMLIMIT has no key on the set: a filtered walk).
-  std::vector<std::int64_t> favRows;
-  if (favs.SetFileOrder() == Status::kOk) {
-    while (favs.TryNext() == Status::kOk) {
-      if (fav.LimitID == id && core::Clip(fav.LimitFile.str()) == kLimitFile) favRows.push_back(favs.CurrentRowId());
-    }
+  for (const std::int64_t row : FavouriteRowsOf(f.favs, f.fav, id)) {
+    if (f.favs.Reget(row) != Status::kOk || f.favs.TryDelete() != Status::kOk)
+      return Failed(Status::kDriverError);
   }
-  for (const std::int64_t row : favRows) {
-    if (favs.Reget(row) != Status::kOk || favs.TryDelete() != Status::kOk) return Failed(Status::kDriverError);
-  }
-  if (const Status s = tx.Commit(); s != Status::kOk) return Failed(s);
+  if (const Status s = f.tx.Commit(); s != Status::kOk) return Failed(s);
   return Ok(id);
 }
 
@@ -127,12 +177,7 @@ LimitResult DuplicateLimitSet(std::uint32_t id, std::string_view user, core::Dat
   data::FileManager sets(pd::POLIMITSSchema(), set, "POLimits");
   data::FileManager lists(pd::LIMLISTSchema(), list, "LimList");
   data::Transaction tx({sets, lists});
-  if (!tx.Started()) return Failed(tx.StartStatus());
-  set.LimitID = id;
-  if (const Status s = sets.TryFetch("KeyLimitID"); s != Status::kOk) {
-    if (s == Status::kNotFound) return {LimitOutcome::kNotFound, id, {}, {}};
-    return Failed(s);
-  }
+  if (auto refused = FetchInTransaction(tx, sets, set, id)) return *refused;
   const pd::POLIMITSRecord source = set;
   if (const Status s = sets.TryPrimeRecord(); s != Status::kOk) return Failed(s);
   const std::uint32_t newId = set.LimitID;
@@ -169,51 +214,28 @@ LimitResult DuplicateLimitSet(std::uint32_t id, std::string_view user, core::Dat
 }
 
 LimitResult RenumberLimitSet(std::uint32_t id) {
-  pd::POLIMITSRecord set;
-  pd::LIMLISTRecord list;
-  pd::MEMLIMITRecord fav;
-  data::FileManager sets(pd::POLIMITSSchema(), set, "POLimits");
-  data::FileManager lists(pd::LIMLISTSchema(), list, "LimList");
-  data::FileManager favs(pd::MEMLIMITSchema(), fav, "MemLimit");
-  data::Transaction tx({sets, lists, favs});
-  if (!tx.Started()) return Failed(tx.StartStatus());
-  set.LimitID = id;
-  if (const Status s = sets.TryFetch("KeyLimitID"); s != Status::kOk) {
-    if (s == Status::kNotFound) return {LimitOutcome::kNotFound, id, {}, {}};
-    return Failed(s);
+  SetWithRows f;
+  if (auto refused = FetchInTransaction(f.tx, f.sets, f.set, id)) return *refused;
+  const pd::POLIMITSRecord source = f.set;
+  const std::int64_t row = f.sets.CurrentRowId();
+  if (const Status s = f.sets.TryPrimeRecord(); s != Status::kOk) return Failed(s);
+  const std::uint32_t newId = f.set.LimitID;
+  f.sets.CancelPrime();
+  if (const Status s = f.sets.Reget(row); s != Status::kOk) return Failed(s);
+  f.set = source;
+  f.set.LimitID = newId;
+  if (const Status s = f.sets.TryUpdate(); s != Status::kOk) return Failed(s);
+  for (const std::int64_t r : ListRowsOf(f.lists, f.list, id)) {
+    if (const Status s = f.lists.Reget(r); s != Status::kOk) return Failed(s);
+    f.list.LimitID = newId;
+    if (const Status s = f.lists.TryUpdate(); s != Status::kOk) return Failed(s);
   }
-  const pd::POLIMITSRecord source = set;
-  const std::int64_t row = sets.CurrentRowId();
-  if (const Status s = sets.TryPrimeRecord(); s != Status::kOk) return Failed(s);
-  const std::uint32_t newId = set.LimitID;
-  sets.CancelPrime();
-  if (const Status s = sets.Reget(row); s != Status::kOk) return Failed(s);
-  set = source;
-  set.LimitID = newId;
-  if (const Status s = sets.TryUpdate(); s != Status::kOk) return Failed(s);
-  std::vector<std::int64_t> rows;
-  list.LimitFile = std::string(kLimitFile);
-  list.LimitID = id;
-  if (lists.SetPrefix("KeyLimit", 2) == Status::kOk) {
-    while (lists.TryNext() == Status::kOk) rows.push_back(lists.CurrentRowId());
+  for (const std::int64_t r : FavouriteRowsOf(f.favs, f.fav, id)) {
+    if (const Status s = f.favs.Reget(r); s != Status::kOk) return Failed(s);
+    f.fav.LimitID = newId;
+    if (const Status s = f.favs.TryUpdate(); s != Status::kOk) return Failed(s);
   }
-  for (const std::int64_t r : rows) {
-    if (const Status s = lists.Reget(r); s != Status::kOk) return Failed(s);
-    list.LimitID = newId;
-    if (const Status s = lists.TryUpdate(); s != Status::kOk) return Failed(s);
-  }
-  rows.clear();
-  if (favs.SetFileOrder() == Status::kOk) {
-    while (favs.TryNext() == Status::kOk) {
-      if (fav.LimitID == id && core::Clip(fav.LimitFile.str()) == kLimitFile) rows.push_back(favs.CurrentRowId());
-    }
-  }
-  for (const std::int64_t r : rows) {
-    if (const Status s = favs.Reget(r); s != Status::kOk) return Failed(s);
-    fav.LimitID = newId;
-    if (const Status s = favs.TryUpdate(); s != Status::kOk) return Failed(s);
-  }
-  if (const Status s = tx.Commit(); s != Status::kOk) return Failed(s);
+  if (const Status s = f.tx.Commit(); s != Status::kOk) return Failed(s);
   return Ok(newId);
 }
 

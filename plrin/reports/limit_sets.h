@@ -15,13 +15,35 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/datetime.h"
 #include "suite/plrdata/files/limits.h"
 
+namespace plr::data {
+class View;
+}
+
 namespace plr::in::reports {
 
 inline constexpr std::string_view kLimitFile = "POLimits";
+
+// A selected text range of a set; a blank From or To is open.
+struct TextRange {
+  bool selected = false;
+  std::string from, to;
+  bool Contains(const std::string& v) const {
+    if (!selected) return true;
+    if (!from.empty() && v < from) return false;
+    if (!to.empty() && v > to) return false;
+    return true;
+  }
+  // The set's item range: POL:SelectedPONumbers 1 with POFrom and POTo.
+  static TextRange ItemsOf(const plrdata::POLIMITSRecord& set);
+};
+
+// Bounds a view's field to a selected range (bound parameters; a blank bound stays open).
+void FilterRange(data::View& view, const TextRange& range, const char* field);
 
 enum class LimitOutcome { kOk, kNotFound, kLocked, kBusy, kFailed };
 
@@ -32,6 +54,10 @@ struct LimitResult {
   std::string message;    // kBusy, kFailed: the data layer's error text
   explicit operator bool() const { return outcome == LimitOutcome::kOk; }
 };
+
+// The set's list rows (LIMLIST) in key order; with a type, only the rows of that type. Nothing
+// when they cannot be read.
+std::vector<plrdata::LIMLISTRecord> ReadListRows(std::uint32_t id, std::string_view type = {});
 
 // Reads a set by id into `out`; nullopt-like false when there is none.
 bool ReadLimitSet(std::uint32_t id, plrdata::POLIMITSRecord& out);

@@ -4,9 +4,11 @@
 
 #include "platform/data/file_manager.h"
 #include "platform/data/view.h"
+#include "plrin/reports/limit_sets.h"
 #include "plrin/reports/listings.h"
 #include "plrin/reports/listings_resources.h"
 #include "suite/plrdata/files/inventory_items.h"
+#include "suite/plrdata/files/other_modules.h"
 #include "suite/plrdata/schemas.h"
 
 namespace plr::in::reports {
@@ -30,18 +32,25 @@ std::map<int, std::string> listing::PriceLevelNames() {
   return names;
 }
 
+bool listing::OpenSetItems(data::View& view, const pd::POLIMITSRecord& set) {
+  view.Order("KeyItemID");
+  FilterRange(view, TextRange::ItemsOf(set), "INM:ItemID");
+  return view.Open() == data::Status::kOk;
+}
+
+std::unordered_map<std::uint32_t, std::string> listing::VendorNames() {
+  std::unordered_map<std::uint32_t, std::string> names;
+  pd::APVENDORRecord a;
+  data::FileManager vendors(pd::APVENDORSchema(), a);
+  data::View view(vendors);
+  view.Fields({"APV:VendorID", "APV:VendorName"});
+  if (view.Open() != data::Status::kOk) return names;
+  while (view.TryNext() == data::Status::kOk) names.emplace(a.VendorID, Clip(a.VendorName.str()));
+  return names;
+}
+
 ListingReport::ListingReport() {
   RegisterListingReports();
-}
-
-std::int64_t ListingReport::NothingToPrintCount() {
-  return RecordsIn(pd::INMASTERSchema());
-}
-
-int RunListing(LimitReport& hooks, bool previewing) {
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
-  return RunLimitReport(hooks, ctx);
 }
 
 }  // namespace plr::in::reports

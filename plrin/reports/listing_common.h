@@ -1,22 +1,25 @@
 // Helpers the listing families share (internal to plrin/reports).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/core/decimal.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
+#include "plrin/reports/report_run.h"
 #include "suite/plrdata/files/limits.h"
+
+namespace plr::data {
+class View;
+}
 
 namespace plr::in::reports::listing {
 
 inline std::string Clip(std::string_view s) { return core::Clip(s); }
-// A number in an export row: formatted, then left-justified and cut of trailing blanks.
-inline std::string Num(const core::Decimal& d, const char* picture) {
-  return core::LeftJustify(core::Clip(core::Format(d, picture)));
-}
 // Whether a value lies in a range whose blank ends are open.
 inline bool InOpenRange(std::string_view value, std::string_view from, std::string_view to) {
   const std::string v = Clip(value), f = Clip(from), t = Clip(to);
@@ -33,6 +36,12 @@ inline std::string CategoryLine(const plrdata::POLIMITSRecord& set) {
   const std::string from = Clip(set.CatFrom.str()), to = Clip(set.CatTo.str());
   return from == to ? "Selected Category: " + from : "Selected Categories: " + from + " TO " + to;
 }
+// Orders the view by item id, bounds it to the set's item range and opens it; false when it cannot
+// open (the listing then prints nothing more).
+bool OpenSetItems(data::View& view, const plrdata::POLIMITSRecord& set);
+
+// Vendor names by vendor id (APVENDOR); none when the file cannot be read.
+std::unordered_map<std::uint32_t, std::string> VendorNames();
 // The names of the price levels: the POLIMITS rows of "PriceLevels" (level number as the title,
 // name in CatFrom); the first row of a level wins.
 std::map<int, std::string> PriceLevelNames();

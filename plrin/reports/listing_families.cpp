@@ -57,10 +57,7 @@ void Portrait(pd::POLIMITSRecord& set) {
 
 template <class Report>
 std::function<void(bool)> Runs() {
-  return [](bool previewing) {
-    Report hooks;
-    RunListing(hooks, previewing);
-  };
+  return [](bool previewing) { PrintLimitReport<Report>(previewing); };
 }
 
 const LimitsFormLayout& ItemFormLayout() {

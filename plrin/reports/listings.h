@@ -15,13 +15,14 @@
 #include <string>
 
 #include "plrin/reports/report_run.h"
+#include "suite/plrdata/files/inventory_items.h"
 
 namespace plr::in::reports {
 
 class ListingReport : public LimitReport {
  public:
   ListingReport();
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::INMASTERSchema(); }
 };
 
 class LocationListingReport : public ListingReport {
@@ -97,9 +98,6 @@ const ReportFamily& MasterListingFamily();
 const ReportFamily& SalesListFamily();
 const ReportFamily& PriceListFamily();
 const ReportFamily& PurchaseListFamily();
-
-// Runs a listing over the set in REPORTFILTER with a per-call preview flag; answers GLOBALRESPONSE.
-int RunListing(LimitReport& hooks, bool previewing);
 
 // Exported procedures.
 void BrowseINMasterListLimits();

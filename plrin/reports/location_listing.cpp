@@ -18,9 +18,7 @@ namespace pd = plr::plrdata;
 using namespace listing;
 
 void LocationListingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Inventory Location Listing");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   if (set.SelectedPONumbers == 1) {
     ctx.ExportLine("Location\t\tAreas");
     ctx.ExportLine("ID\tDescription\tID\tDescription");
@@ -118,8 +116,7 @@ void LocationListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set)
 }
 
 void PrintINLocList() {
-  LocationListingReport hooks;
-  RunListing(hooks, pd::GLO.PRINTPREVIEW != 0);
+  PrintLimitReport<LocationListingReport>();
 }
 PLRIN_PROCEDURE(PrintINLocList);
 

@@ -56,19 +56,10 @@ VendorLimit VendorLimitOf(const pd::POLIMITSRecord& set) {
     }
     return v;
   }
-  pd::LIMLISTRecord row;
-  data::FileManager rows(pd::LIMLISTSchema(), row);
-  data::View view(rows);
-  view.RangeEquals("LL:LimitFile", std::string(kLimitFile))
-      .RangeEquals("LL:LimitID", set.LimitID)
-      .RangeEquals("LL:LimitType", std::string("VendorID"))
-      .Order("KeyLimit");
   std::vector<std::uint32_t> listed;
-  if (view.Open() == data::Status::kOk) {
-    while (view.TryNext() == data::Status::kOk) {
-      listed.push_back(row.NumericValue);
-      v.ids.insert(row.NumericValue);
-    }
+  for (const pd::LIMLISTRecord& row : ReadListRows(set.LimitID, "VendorID")) {
+    listed.push_back(row.NumericValue);
+    v.ids.insert(row.NumericValue);
   }
   if (listed.size() == 1) {
     v.line = "Vendor " + std::to_string(listed.front());
@@ -125,9 +116,7 @@ std::optional<int> PhotographHeight(const pd::POLIMITSRecord& set) {
 }
 
 void MasterListingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Inventory Item Master Listing");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   if (set.SelectedEquipment == 2) {
     ctx.ExportLine("Item ID\tDescription\tQty On Hand\tVendor Name\tVendor Catalog #\tVendor Price");
   } else {
@@ -189,13 +178,7 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     for (auto& [id, list] : vendorRows) {
       std::sort(list.begin(), list.end(), [](const VendorRow& a, const VendorRow& b) { return a.recordId < b.recordId; });
     }
-    pd::APVENDORRecord a;
-    data::FileManager vendors(pd::APVENDORSchema(), a);
-    data::View names_view(vendors);
-    names_view.Fields({"APV:VendorID", "APV:VendorName"});
-    if (names_view.Open() == data::Status::kOk) {
-      while (names_view.TryNext() == data::Status::kOk) names.emplace(a.VendorID, Clip(a.VendorName.str()));
-    }
+    names = VendorNames();
   }
   auto vendorName = [&](std::uint32_t id) {
     auto it = names.find(id);
@@ -212,10 +195,7 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   pd::INMASTERRecord item;
   data::FileManager master(pd::INMASTERSchema(), item);
   data::View view(master);
-  view.Order("KeyItemID");
-  if (set.SelectedPONumbers == 1 && !set.POFrom.IsBlank()) view.Filter("INM:ItemID >= ?", {Clip(set.POFrom.str())});
-  if (set.SelectedPONumbers == 1 && !set.POTo.IsBlank()) view.Filter("INM:ItemID <= ?", {Clip(set.POTo.str())});
-  if (view.Open() != data::Status::kOk) return;
+  if (!OpenSetItems(view, set)) return;
   while (view.TryNext() == data::Status::kOk) {
     ctx.progress().Advance();
     const std::string id = Clip(item.ItemID.str());
@@ -262,10 +242,10 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       const Decimal available = item.OnHand.value() - item.Committed.value();
       r.SetValue("QUANTITYAVAILABLE", available);
       r.Print("Detail");
-      ctx.Export({id, description, Clip(item.Unit.str()), Clip(item.GLAccount.str()), Num(item.OnHand.value(), "@n-19.4"),
-                  Num(item.OnOrder.value(), "@n-19.4"), Num(available, "@n-19.2"),
-                  Num(item.ReOrderLevel.value(), "@n-19.2"), Num(item.LastCost.value(), "@n-19.4"),
-                  Num(average, "@n-19.4")});
+      ctx.Export({id, description, Clip(item.Unit.str()), Clip(item.GLAccount.str()),
+                  ExportNum(item.OnHand.value(), "@n-19.4"), ExportNum(item.OnOrder.value(), "@n-19.4"),
+                  ExportNum(available, "@n-19.2"), ExportNum(item.ReOrderLevel.value(), "@n-19.2"),
+                  ExportNum(item.LastCost.value(), "@n-19.4"), ExportNum(average, "@n-19.4")});
     } else if (format == 1) {
       r.Print("ShortDetail");
       ctx.Export({id, description});
@@ -273,8 +253,8 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       const VendorRow* v = vendors.empty() ? nullptr : vendors.front();
       setVendor(v);
       r.Print("VendorDetail");
-      ctx.Export({id, description, Num(item.OnHand.value(), "@n-19b"), v ? vendorName(v->vendor) : "",
-                  v ? v->catalog : "", Num(v ? v->price : Decimal(0), "@n-19.2b")});
+      ctx.Export({id, description, ExportNum(item.OnHand.value(), "@n-19b"), v ? vendorName(v->vendor) : "",
+                  v ? v->catalog : "", ExportNum(v ? v->price : Decimal(0), "@n-19.2b")});
     }
     if (photos) {
       // The picture goes to the page as bytes: no file is left behind.
@@ -306,15 +286,14 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
         setVendor(v);
         r.Print("Supplier");
         ctx.Export({"", "Supplier: ", vendorName(v->vendor), "", "Part #:", v->catalog, "Priority:",
-                    std::to_string(v->priority), "Unit:", v->unit, "Price:", Num(v->price, "@n-19.4")});
+                    std::to_string(v->priority), "Unit:", v->unit, "Price:", ExportNum(v->price, "@n-19.4")});
       }
     }
   }
 }
 
 void PrintINMasterListing() {
-  MasterListingReport hooks;
-  RunListing(hooks, pd::GLO.PRINTPREVIEW != 0);
+  PrintLimitReport<MasterListingReport>();
 }
 PLRIN_PROCEDURE(PrintINMasterListing);
 

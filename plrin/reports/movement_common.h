@@ -12,6 +12,7 @@
 #include "platform/core/text.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/status.h"
+#include "plrin/reports/report_run.h"
 #include "suite/plrdata/files/other_modules.h"
 #include "suite/plrdata/schemas.h"
 
@@ -19,11 +20,6 @@ namespace plr::in::reports::movement {
 
 inline std::string Clip(std::string_view s) {
   return core::Clip(s);
-}
-
-// A number in an export picture, left-justified and clipped.
-inline std::string Num(const core::Decimal& d, const char* picture) {
-  return core::LeftJustify(core::Clip(core::Format(d, picture)));
 }
 
 inline std::string DateText(core::Date d, const char* picture = "@d1") {

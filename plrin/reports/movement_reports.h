@@ -25,13 +25,25 @@
 #include "platform/core/datetime.h"
 #include "platform/core/decimal.h"
 #include "plrin/reports/report_run.h"
+#include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/files/limits.h"
+#include "suite/plrdata/files/other_modules.h"
 
 namespace plr::in::reports {
 
 // The extended quantity a ticket line prints with: 0 takes the line quantity, and a positive one on a
 // negative line quantity takes its sign.
 core::Decimal RepairedExtQuantity(const core::Decimal& quantity, const core::Decimal& extQuantity);
+
+// Registers the families' report and window definitions (movement.rpt, movement.win).
+void RegisterMovementDefinitions();
+
+// The movement families' hooks: constructing them registers the families' definitions (a report may
+// run before any family procedure has).
+class MovementLimitReport : public LimitReport {
+ public:
+  MovementLimitReport() { RegisterMovementDefinitions(); }
+};
 
 // --- inventory history listing ---
 
@@ -71,14 +83,14 @@ History ComputeHistory(const plrdata::POLIMITSRecord& set, const std::function<v
 // The limit lines after the menu path and the title (`today` ends an open date range).
 std::vector<std::string> HistoryLimitLines(const plrdata::POLIMITSRecord& set);
 
-class HistoryReport : public LimitReport {
+class HistoryReport : public MovementLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINHistory"; }
-  std::string Definition() const override;  // registers the definitions on first use
+  std::string Definition() const override { return "HistoryReport"; }
   std::string Title() const override { return "Inventory History Listing"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory History"; }
   std::string DefaultPdfName() const override { return "Inventory History Listing.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::INTKDETSchema(); }
   void PrepareSet(plrdata::POLIMITSRecord& set) override;
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
@@ -118,14 +130,14 @@ struct Profit {
 Profit ComputeProfit(const plrdata::POLIMITSRecord& set, const std::function<void()>& tick = {});
 std::vector<std::string> ProfitLimitLines(const plrdata::POLIMITSRecord& set);
 
-class ProfitReport : public LimitReport {
+class ProfitReport : public MovementLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINProfit"; }
-  std::string Definition() const override;  // registers the definitions on first use
+  std::string Definition() const override { return "ProfitReport"; }
   std::string Title() const override { return "Inventory Profitability"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory Profitability"; }
   std::string DefaultPdfName() const override { return "Inventory Profitability Report.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::ARINVSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
@@ -153,14 +165,14 @@ struct TicketListing {
 TicketListing ComputeTicketList(const plrdata::POLIMITSRecord& set, const std::function<void()>& tick = {});
 std::vector<std::string> TicketListLimitLines(const plrdata::POLIMITSRecord& set);
 
-class TicketListReport : public LimitReport {
+class TicketListReport : public MovementLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINTicketList"; }
-  std::string Definition() const override;  // registers the definitions on first use
+  std::string Definition() const override { return "TicketListReport"; }
   std::string Title() const override { return "Inventory Pick Ticket Listing"; }
   std::string MenuPath() const override { return "Inventory > Reports > Pick Ticket History"; }
   std::string DefaultPdfName() const override { return "Pick Ticket Listing.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::INTICKETSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
@@ -185,8 +197,5 @@ void PrintINTicketList();
 int PrintHistory(bool previewing);
 int PrintProfit(bool previewing);
 int PrintTicketList(bool previewing);
-
-// Registers the families' report and window definitions (movement.rpt, movement.win).
-void RegisterMovementDefinitions();
 
 }  // namespace plr::in::reports

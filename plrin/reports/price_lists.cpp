@@ -9,6 +9,7 @@
 #include "platform/data/view.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/reports/band_flow.h"
+#include "plrin/reports/limit_sets.h"
 #include "plrin/reports/listing_common.h"
 #include "plrin/reports/listings.h"
 #include "suite/plrdata/files/inventory_items.h"
@@ -36,8 +37,7 @@ std::unordered_map<std::string, ItemFacts> SelectedItems(const pd::POLIMITSRecor
   data::FileManager master(pd::INMASTERSchema(), item);
   data::View view(master);
   view.Fields({"INM:ItemID", "INM:Description", "INM:Category", "INM:Active"});
-  if (set.SelectedPONumbers == 1 && !set.POFrom.IsBlank()) view.Filter("INM:ItemID >= ?", {Clip(set.POFrom.str())});
-  if (set.SelectedPONumbers == 1 && !set.POTo.IsBlank()) view.Filter("INM:ItemID <= ?", {Clip(set.POTo.str())});
+  FilterRange(view, TextRange::ItemsOf(set), "INM:ItemID");
   if (view.Open() != data::Status::kOk) return items;
   while (view.TryNext() == data::Status::kOk) {
     if (set.Unreconciled == 0 && item.Active == 0) continue;
@@ -64,9 +64,7 @@ void ItemLimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
 // --- price list by sales level ---
 
 void SalesListReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Price by Sales Level");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.ExportLine("Item ID\tDescription\tUnit Price\tUnit Name");
 }
 
@@ -110,23 +108,21 @@ void SalesListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     r.SetValue("INP:Price", price.Price.value());
     r.SetValue("INP:Unit", Clip(price.Unit.str()));
     flow.Print("InDetail");
-    ctx.Export({id, it->second.description, Num(price.Price.value(), "@n-15.2"), Clip(price.Unit.str())});
+    ctx.Export(
+        {id, it->second.description, ExportNum(price.Price.value(), "@n-15.2"), Clip(price.Unit.str())});
   }
   flow.Flush();
 }
 
 void PrintINSalesList() {
-  SalesListReport hooks;
-  RunListing(hooks, pd::GLO.PRINTPREVIEW != 0);
+  PrintLimitReport<SalesListReport>();
 }
 PLRIN_PROCEDURE(PrintINSalesList);
 
 // --- complete item price listing ---
 
 void PriceListReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Complete Item Price Listing");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.ExportLine("Item ID\tDescription\tLevel\tLevel Description\tUnit Price\tUnit Name");
 }
 
@@ -191,7 +187,7 @@ void PriceListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     r.SetValue("SQ:PRICE", e.price);
     r.SetValue("SQ:UNIT", e.unit);
     flow.Print("SlaveQueueDtl");
-    ctx.Export({"", "", std::to_string(e.level), levelName, Num(e.price, "@n-19.4"), e.unit});
+    ctx.Export({"", "", std::to_string(e.level), levelName, ExportNum(e.price, "@n-19.4"), e.unit});
     ++count;
     previous = e.item;
   }
@@ -199,8 +195,7 @@ void PriceListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 void PrintINPriceList() {
-  PriceListReport hooks;
-  RunListing(hooks, pd::GLO.PRINTPREVIEW != 0);
+  PrintLimitReport<PriceListReport>();
 }
 PLRIN_PROCEDURE(PrintINPriceList);
 

@@ -19,7 +19,6 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
 using movement::Clip;
-using movement::Num;
 
 char SortLetter(const pd::POLIMITSRecord& s) {
   const std::string v = Clip(s.SortDetail.str());
@@ -236,19 +235,8 @@ std::vector<std::string> ProfitLimitLines(const pd::POLIMITSRecord& s) {
   return out;
 }
 
-std::string ProfitReport::Definition() const {
-  RegisterMovementDefinitions();
-  return "ProfitReport";
-}
-
-std::int64_t ProfitReport::NothingToPrintCount() {
-  return RecordsIn(pd::ARINVSchema());
-}
-
 void ProfitReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Inventory Profitability");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   const char sort = SortLetter(set);
   if (set.SelectedJobs == 0) {
     const std::string prompt = sort == 'I' ? "Customer" : "Item";
@@ -284,7 +272,7 @@ void ProfitReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     ctx.AddLimitLine("* Cost of Goods Sold figures are estimated, may not be exact.");
     ctx.ShowLimitLines();
   }
-  const auto m = [](const Decimal& d) { return Num(d, "@n-19.2"); };
+  const auto m = [](const Decimal& d) { return ExportNum(d, "@n-19.2"); };
   const auto star = [](bool e) { return std::string(e ? "*" : ""); };
   for (const ProfitGroup& g : p.groups) {
     const std::string itemString = "(" + g.item + ") " + g.itemDescription;

@@ -47,19 +47,11 @@ void BrowseINProfitLimits() {
 PLRIN_PROCEDURE(BrowseINProfitLimits);
 
 int PrintProfit(bool previewing) {
-  RegisterMovementDefinitions();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
-  ProfitReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport<ProfitReport>(previewing);
 }
 
 void PrintINProfit() {
-  RegisterMovementDefinitions();
-  RunContext ctx;
-  TakeUserOptions(ctx);
-  ProfitReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport<ProfitReport>();
 }
 PLRIN_PROCEDURE(PrintINProfit);
 

@@ -26,9 +26,7 @@ bool SkipsItemsWithoutPurchases(const pd::POLIMITSRecord& set) {
 }
 
 void PurchaseListReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Purchase Information Listing");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.ExportLine("Item\t\tVendor\t\t\t\tPurchase\t\tMinimum");
   ctx.ExportLine("ID\tDescription\tPriority\tID\tName\tCatalog #\tUnits\tPrice\tOrder");
 }
@@ -66,23 +64,11 @@ void PurchaseListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       }
     }
   }
-  std::unordered_map<std::uint32_t, std::string> names;
-  {
-    pd::APVENDORRecord a;
-    data::FileManager vendors(pd::APVENDORSchema(), a);
-    data::View view(vendors);
-    view.Fields({"APV:VendorID", "APV:VendorName"});
-    if (view.Open() == data::Status::kOk) {
-      while (view.TryNext() == data::Status::kOk) names.emplace(a.VendorID, Clip(a.VendorName.str()));
-    }
-  }
+  const std::unordered_map<std::uint32_t, std::string> names = VendorNames();
   pd::INMASTERRecord item;
   data::FileManager master(pd::INMASTERSchema(), item);
   data::View view(master);
-  view.Order("KeyItemID");
-  if (set.SelectedPONumbers == 1 && !set.POFrom.IsBlank()) view.Filter("INM:ItemID >= ?", {Clip(set.POFrom.str())});
-  if (set.SelectedPONumbers == 1 && !set.POTo.IsBlank()) view.Filter("INM:ItemID <= ?", {Clip(set.POTo.str())});
-  if (view.Open() != data::Status::kOk) return;
+  if (!OpenSetItems(view, set)) return;
   BandFlow flow(r);
   while (view.TryNext() == data::Status::kOk) {
     ctx.progress().Advance();
@@ -131,8 +117,8 @@ void PurchaseListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       r.SetValue("PRQ:Price", row.price);
       r.SetValue("PRQ:MinimumOrder", row.minimum);
       flow.Print("VendorBand");
-      ctx.Export({"", "", std::to_string(row.priority), std::to_string(row.vendor), name, row.catalog, row.unit,
-                  Num(row.price, "@n-11.4"), Num(row.minimum, "@n-10.2")});
+      ctx.Export({"", "", std::to_string(row.priority), std::to_string(row.vendor), name, row.catalog,
+                  row.unit, ExportNum(row.price, "@n-11.4"), ExportNum(row.minimum, "@n-10.2")});
     }
     if (rows.empty()) {
       flow.Print("NoPurchase");
@@ -145,8 +131,7 @@ void PurchaseListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 void PrintINPurchaseList() {
-  PurchaseListReport hooks;
-  RunListing(hooks, pd::GLO.PRINTPREVIEW != 0);
+  PrintLimitReport<PurchaseListReport>();
 }
 PLRIN_PROCEDURE(PrintINPurchaseList);
 

@@ -34,10 +34,6 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
 
-std::string Num(const Decimal& d, const char* picture) {
-  return core::LeftJustify(core::Clip(core::Format(d, picture)));
-}
-
 // "25.40%": a margin in percent with 2 places.
 std::string Percent(const Decimal& d) {
   return core::Clip(core::LeftJustify(core::Format(d, "@n-8.2"))) + "%";
@@ -86,7 +82,7 @@ Decimal Margin(const Decimal& profit, const Decimal& base) {
 
 RankingLimits RankingLimits::Of(const pd::POLIMITSRecord& set) {
   RankingLimits l;
-  l.items = {set.SelectedPONumbers == 1, core::Clip(set.POFrom.str()), core::Clip(set.POTo.str())};
+  l.items = TextRange::ItemsOf(set);
   l.categories = {set.SelectedCat == 1, core::Clip(set.CatFrom.str()), core::Clip(set.CatTo.str())};
   l.includeInactive = set.Unreconciled != 0;
   l.sortByCategory = set.PartiallyReconciled != 0;
@@ -133,9 +129,7 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
     view.Fields({"INM:ItemID", "INM:Description", "INM:Category", "INM:Active", "INM:StandardCost",
                  "INM:AverageCost", "INM:LastCost"});
     view.Order("KeyItemID");
-    if (limits.items.selected && !limits.items.from.empty()) view.Filter("INM:ItemID >= ?", {limits.items.from});
-    if (limits.items.selected && !limits.items.to.empty()) view.Filter("INM:ItemID <= ?", {limits.items.to});
-    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    OpenInRange(view, limits.items, "INM:ItemID");
     while (view.TryNext() == Status::kOk) {
       if (tick) tick();
       const std::string category = core::Clip(item.Category.str());
@@ -290,15 +284,8 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
   return out;
 }
 
-// "Nothing to print" counts the report's own primary file, the items it ranks.
-std::int64_t RankingReport::NothingToPrintCount() {
-  return RecordsIn(pd::INMASTERSchema());
-}
-
 void RankingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(core::Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Inventory Ranking Report");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.ExportLine("\t\t\tPer Unit\t\t\t\tActual\t\t\t\t\t");
   ctx.ExportLine("\t\t\tUnit\tUnit\tTarget\tTarget\tUnits\tGross\tCost of\tGross\tGross\tMargin");
   ctx.ExportLine("ItemID\tDescription\tCategory\tPrice\tCost\tProfit\tMargin\tSold\tRevenue\tGoods Sold\tProfit\tMargin\tVariance");
@@ -345,7 +332,7 @@ void RankingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
                " posted tickets without a fiscal period could not be given one (Saving INTicket).");
   }
   report::Report& r = ctx.report();
-  const auto num2 = [](const Decimal& d) { return Num(d, "@n-19.2"); };
+  const auto num2 = [](const Decimal& d) { return ExportNum(d, "@n-19.2"); };
   bool first = true;
   std::string previous;
   for (const RankingLine& source : ranking.lines) {
@@ -378,19 +365,11 @@ void RankingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 int PrintRanking(bool previewing) {
-  RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
-  RankingReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport<RankingReport>(previewing);
 }
 
 void PrintINRanking() {
-  RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx);
-  RankingReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport<RankingReport>();
 }
 PLRIN_PROCEDURE(PrintINRanking);
 

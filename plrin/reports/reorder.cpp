@@ -19,10 +19,6 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
 
-std::string Num(const Decimal& d, const char* picture) {
-  return core::LeftJustify(core::Clip(core::Format(d, picture)));
-}
-
 }  // namespace
 
 std::vector<ReorderLine> ComputeReorder(const StockStatusLimits& limits, const std::function<void()>& tick) {
@@ -33,9 +29,7 @@ std::vector<ReorderLine> ComputeReorder(const StockStatusLimits& limits, const s
   view.Fields({"INM:ItemID", "INM:Description", "INM:Unit", "INM:Category", "INM:Active", "INM:OnHand",
                "INM:OnOrder", "INM:Committed", "INM:ReOrderLevel"});
   view.Order("KeyItemID");
-  if (limits.items.selected && !limits.items.from.empty()) view.Filter("INM:ItemID >= ?", {limits.items.from});
-  if (limits.items.selected && !limits.items.to.empty()) view.Filter("INM:ItemID <= ?", {limits.items.to});
-  if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+  OpenInRange(view, limits.items, "INM:ItemID");
   while (view.TryNext() == Status::kOk) {
     if (tick) tick();
     const Decimal point = item.ReOrderLevel.value();
@@ -58,14 +52,8 @@ std::vector<ReorderLine> ComputeReorder(const StockStatusLimits& limits, const s
   return out;
 }
 
-std::int64_t ReorderReport::NothingToPrintCount() {
-  return RecordsIn(pd::INMASTERSchema());
-}
-
 void ReorderReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(core::Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Item Reorder Report");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.Export({"", "", "Unit of", "Quantity", "Quantity", "Quantity", "Total", "Minimum", "Quantity"});
   ctx.Export({"Item ID", "Description", "Measure", "On Hand", "On Order", "Available", "Quantity", "Reorder Point",
               "Needed"});
@@ -80,7 +68,7 @@ void ReorderReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
 void ReorderReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   const std::vector<ReorderLine> lines = ComputeReorder(StockStatusLimits::Of(set), [&] { ctx.progress().Advance(); });
   report::Report& r = ctx.report();
-  const auto num4 = [](const Decimal& d) { return Num(d, "@n-19.4"); };
+  const auto num4 = [](const Decimal& d) { return ExportNum(d, "@n-19.4"); };
   for (const ReorderLine& l : lines) {
     r.SetValue("INM:ItemID", l.item);
     r.SetValue("INM:Description", l.description);
@@ -93,24 +81,16 @@ void ReorderReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     r.SetValue("QUANTITYNEEDED", l.needed);
     r.Print("Detail");
     ctx.Export({l.item, l.description, l.unit, num4(l.onHand), num4(l.onOrder), num4(l.available), num4(l.total),
-                Num(l.reorderPoint, "@n-19.2"), num4(l.needed)});
+                ExportNum(l.reorderPoint, "@n-19.2"), num4(l.needed)});
   }
 }
 
 int PrintReorder(bool previewing) {
-  RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
-  ReorderReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport<ReorderReport>(previewing);
 }
 
 void PrintINReorder() {
-  RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx);
-  ReorderReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport<ReorderReport>();
 }
 PLRIN_PROCEDURE(PrintINReorder);
 

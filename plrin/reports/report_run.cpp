@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/datetime.h"
+#include "platform/core/picture.h"
 #include "platform/core/text.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/status.h"
@@ -267,7 +268,7 @@ class LimitJob : public ReportJob {
   LimitJob(LimitReport& hooks) : hooks_(hooks) {}
   std::string ProcedureName() const override { return hooks_.ProcedureName(); }
   std::string DefaultPdfName() const override { return hooks_.DefaultPdfName(); }
-  std::int64_t NothingToPrintCount() override { return hooks_.NothingToPrintCount(); }
+  std::int64_t NothingToPrintCount() override { return RecordsIn(hooks_.CountedFile()); }
 
   bool Begin(RunContext& ctx) override {
     const std::uint32_t id = ctx.limitId != 0 ? ctx.limitId : LimitIdOfFilter(pd::REPORTFILTER.str());
@@ -283,17 +284,7 @@ class LimitJob : public ReportJob {
     report::Report& r = ctx.OpenReport(hooks_.Definition());
     ctx.title = hooks_.Title();
     if (core::Clip(set_.Orientation.str()) == "L") RelayoutLandscape(r);
-    pd::USERFILERecord user;
-    data::FileManager users(pd::USERFILESchema(), user);
-    user.UserID = pd::USERID;
-    if (users.TryFetch("KeyUserID") == data::Status::kOk) {
-      ApplyUserFont(r, core::Clip(user.ReportFont.str()), user.ReportFontSize);
-    }
-    ApplyColours(r);
-    r.SetValue("COMPANYNAME", core::Clip(pd::COMPANYNAME.str()));
-    r.SetValue("RUNDATE", core::Today());
-    r.SetValue("RUNTIME", core::ClockTime());
-    r.SetValue("REPORTFOOTERMESSAGE", core::Clip(pd::REPORTFOOTERMESSAGE.str()));
+    ApplyRunLook(r);
     ctx.exportRows.clear();
     hooks_.ExportHeading(ctx, set_);
     ctx.limitLines.clear();
@@ -321,12 +312,24 @@ int RunLimitReport(LimitReport& hooks, RunContext& ctx) {
   if (job.missing()) {
     // A set that is not there prints nothing; the user is told as for an empty run.
     if (ctx.previewing) {
-      Say(NothingToPreviewText(hooks.NothingToPrintCount()), "Nothing to Print...");
+      Say(NothingToPreviewText(RecordsIn(hooks.CountedFile())), "Nothing to Print...");
     } else {
       Say("Nothing to Print.", "NOTE...");
     }
   }
   return response;
+}
+
+int PrintLimitReport(LimitReport& hooks, std::optional<bool> previewing) {
+  RunContext ctx;
+  TakeUserOptions(ctx, previewing);
+  return RunLimitReport(hooks, ctx);
+}
+
+void ExportTitleRows(RunContext& ctx, std::string_view title) {
+  ctx.ExportLine(core::Clip(pd::COMPANYNAME.str()));
+  ctx.ExportLine(std::string(title));
+  ctx.ExportLine("");
 }
 
 std::string RangeLine(std::string_view what, bool selected, std::string_view from, std::string_view to) {
@@ -344,6 +347,20 @@ void ApplyUserFont(report::Report& r, std::string_view fontName, int fontSize) {
     const int size = c.font.size != 0 ? c.font.size : reportSize;
     if (!keepSize && size == 8) c.font.size = fontSize;
   });
+}
+
+void ApplyRunLook(report::Report& r) {
+  pd::USERFILERecord user;
+  data::FileManager users(pd::USERFILESchema(), user);
+  user.UserID = pd::USERID;
+  if (users.TryFetch("KeyUserID") == data::Status::kOk) {
+    ApplyUserFont(r, core::Clip(user.ReportFont.str()), user.ReportFontSize);
+  }
+  ApplyColours(r);
+  r.SetValue("COMPANYNAME", core::Clip(pd::COMPANYNAME.str()));
+  r.SetValue("RUNDATE", core::Today());
+  r.SetValue("RUNTIME", core::ClockTime());
+  r.SetValue("REPORTFOOTERMESSAGE", core::Clip(pd::REPORTFOOTERMESSAGE.str()));
 }
 
 void ApplyColours(report::Report& r) {
@@ -393,6 +410,10 @@ void RelayoutLandscape(report::Report& r) {
   if (headerIndex >= 0) def.bands[static_cast<std::size_t>(headerIndex)].at.x = headerX;
   def.body.y = bodyY;
   def.body.x = headerX;
+}
+
+std::string ExportNum(const core::Decimal& d, const char* picture) {
+  return core::LeftJustify(core::Clip(core::Format(d, picture)));
 }
 
 std::int64_t RecordsIn(const data::FileSchema& schema) {

@@ -17,7 +17,8 @@
 //
 // A report family is a ReportFamily descriptor (what its browse and form show and call) plus a
 // LimitReport (its per-report hooks: export heading, limit lines, body, default PDF name, the file
-// "nothing to print" counts). RunLimitReport runs it over the set named in REPORTFILTER.
+// "nothing to print" counts). RunLimitReport runs it over the set named in REPORTFILTER;
+// PrintLimitReport does so with the user's options, as the families' print procedures do.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/decimal.h"
 #include "platform/data/schema.h"
 #include "platform/report/engine.h"
 #include "platform/report/output.h"
@@ -38,9 +40,13 @@
 
 namespace plr::in::reports {
 
-// Everything one run owns.
 // The number of records of a file: what a report's "nothing to print" counts.
 std::int64_t RecordsIn(const data::FileSchema& schema);
+
+// A number as an export field: formatted by the picture, left-justified, without trailing blanks.
+std::string ExportNum(const core::Decimal& d, const char* picture);
+
+// Everything one run owns.
 
 class RunContext {
  public:
@@ -166,7 +172,8 @@ class LimitReport {
   // tells them apart by the set.
   virtual std::string MenuPathOf(const plrdata::POLIMITSRecord&) const { return MenuPath(); }
   virtual std::string DefaultPdfName() const = 0;
-  virtual std::int64_t NothingToPrintCount() = 0;
+  // The file whose records the "nothing to print" text counts.
+  virtual const data::FileSchema& CountedFile() const = 0;
   virtual void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) = 0;
   // The family's limit lines after the menu path and the title line.
   virtual void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) = 0;
@@ -181,6 +188,18 @@ int RunLimitReport(LimitReport& hooks, RunContext& ctx);
 // A context with the user's options: preview from GLO:PRINTPREVIEW unless `previewing` says
 // otherwise, zoom from GLO:PREVIEWZOOM (read only).
 void TakeUserOptions(RunContext& ctx, std::optional<bool> previewing = std::nullopt);
+// RunLimitReport in a context of its own with the user's options (`previewing` as for
+// TakeUserOptions); answers 1 or 2.
+int PrintLimitReport(LimitReport& hooks, std::optional<bool> previewing = std::nullopt);
+// The same for hooks that need nothing but construction.
+template <class Hooks>
+int PrintLimitReport(std::optional<bool> previewing = std::nullopt) {
+  Hooks hooks;
+  return PrintLimitReport(hooks, previewing);
+}
+
+// The first rows of an export: the company name, the report's title and a blank row.
+void ExportTitleRows(RunContext& ctx, std::string_view title);
 
 // The range lines shared by the families: "Selected <what>: FROM TO TO" or "<what>: All".
 std::string RangeLine(std::string_view what, bool selected, std::string_view from, std::string_view to);
@@ -188,6 +207,9 @@ std::string RangeLine(std::string_view what, bool selected, std::string_view fro
 // Report look shared by every run: the user's report font, the colours, the landscape layout.
 void ApplyUserFont(report::Report& r, std::string_view fontName, int fontSize);
 void ApplyColours(report::Report& r);
+// Both of the above (the font of the current user's USERFILE row, when there is one) and the values
+// every page header and footer shows: company name, run date and time, footer message.
+void ApplyRunLook(report::Report& r);
 void RelayoutLandscape(report::Report& r);
 
 }  // namespace plr::in::reports

@@ -36,10 +36,6 @@ std::string Clip(std::string_view s) {
   return core::Clip(s);
 }
 
-std::string Num(const Decimal& d, const char* picture) {
-  return core::LeftJustify(core::Clip(core::Format(d, picture)));
-}
-
 std::string Serial20(const core::Text<10>& a, const core::Text<10>& b) {
   return Clip(a.str() + std::string(10 - std::min<std::size_t>(10, a.str().size()), ' ') + b.str());
 }
@@ -283,6 +279,22 @@ void SetRow(report::Report& r, const SerialItem& item, const SerialItem::Serial&
   r.SetValue("QAMOUNT", row.amount);
 }
 
+// A space between the groups of a report: printed and exported.
+void PrintSpace(RunContext& ctx) {
+  ctx.report().Print("Space");
+  ctx.ExportLine("");
+}
+
+// An item's header, after a space unless it is the first of its group.
+void PrintItemHeader(RunContext& ctx, const SerialItem& item, bool& first) {
+  if (!first) PrintSpace(ctx);
+  first = false;
+  report::Report& r = ctx.report();
+  r.SetValue("ITEMDESCRIPTION", ItemHeading(item));
+  r.Print("ItemHeader");
+  ctx.ExportLine(Clip(ItemHeading(item)));
+}
+
 std::string Date(core::Date d) {
   return core::Clip(core::LeftJustify(core::FormatDate(d, "@d1b")));
 }
@@ -305,7 +317,7 @@ void SerialLimitLines(RunContext& ctx, const pd::POLIMITSRecord& set, bool byJob
 
 SerialLimits SerialLimits::Of(const pd::POLIMITSRecord& set) {
   SerialLimits l;
-  l.items = {set.SelectedPONumbers == 1, Clip(set.POFrom.str()), Clip(set.POTo.str())};
+  l.items = TextRange::ItemsOf(set);
   l.categories = {set.SelectedCat == 1, Clip(set.CatFrom.str()), Clip(set.CatTo.str())};
   l.serials = {set.SelectedCostCodes != 0, Serial20(set.CostCodeFrom, set.EQFrom), Serial20(set.CostCodeTo, set.EQTo)};
   l.jobs = {set.SelectedJobs != 0, Clip(set.JobFrom.str()), Clip(set.JobTo.str())};
@@ -341,19 +353,16 @@ std::vector<SerialJob> ComputeSerialByJob(const SerialLimits& limits, const std:
   return out;
 }
 
-std::int64_t SerialTrackingReport::NothingToPrintCount() {
-  return RecordsIn(pd::INMASTERSchema());
-}
-
 void SerialTrackingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine(Title());
-  ctx.ExportLine("");
-  ctx.ExportLine("Item ID\tSerial Number\tTransaction Type\tDate\tValue\tDescription");
+  ExportTitleRows(ctx, Title());
+  // By job, as many columns as the rows: the item's description follows its id.
+  ctx.ExportLine(ByJob()
+                     ? "Item ID\tItem Description\tSerial Number\tTransaction Type\tDate\tValue\tDescription"
+                     : "Item ID\tSerial Number\tTransaction Type\tDate\tValue\tDescription");
 }
 
 void SerialTrackingReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  SerialLimitLines(ctx, set, false);
+  SerialLimitLines(ctx, set, ByJob());
 }
 
 void SerialTrackingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
@@ -365,43 +374,21 @@ void SerialTrackingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) 
   report::Report& r = ctx.report();
   bool firstItem = true;
   for (const SerialItem& item : t.items) {
-    if (!firstItem) {
-      r.Print("Space");
-      ctx.ExportLine("");
-    }
-    firstItem = false;
-    r.SetValue("ITEMDESCRIPTION", ItemHeading(item));
-    r.Print("ItemHeader");
-    ctx.ExportLine(Clip(ItemHeading(item)));
+    PrintItemHeader(ctx, item, firstItem);
     bool firstSerial = true;
     for (const SerialItem::Serial& serial : item.serials) {
-      if (!firstSerial) {
-        r.Print("Space");
-        ctx.ExportLine("");
-      }
+      if (!firstSerial) PrintSpace(ctx);
       firstSerial = false;
       bool head = true;
       for (const SerialRow& row : serial.rows) {
         SetRow(r, item, serial, row);
         r.Print(head ? "SerialHeader" : "Detail");
-        ctx.Export({head ? item.item : "", serial.number, row.type, Date(row.date), Num(row.amount, "@n-19.2"),
-                    row.description});
+        ctx.Export({head ? item.item : "", serial.number, row.type, Date(row.date),
+                    ExportNum(row.amount, "@n-19.2"), row.description});
         head = false;
       }
     }
   }
-}
-
-void SerialJobReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine(Title());
-  ctx.ExportLine("");
-  // As many columns as the rows: the item's description follows its id.
-  ctx.ExportLine("Item ID\tItem Description\tSerial Number\tTransaction Type\tDate\tValue\tDescription");
-}
-
-void SerialJobReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  SerialLimitLines(ctx, set, true);
 }
 
 void SerialJobReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
@@ -417,20 +404,13 @@ void SerialJobReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     ctx.ExportLine(heading);
     bool firstItem = true;
     for (const SerialItem& item : job.items) {
-      if (!firstItem) {
-        r.Print("Space");
-        ctx.ExportLine("");
-      }
-      firstItem = false;
-      r.SetValue("ITEMDESCRIPTION", ItemHeading(item));
-      r.Print("ItemHeader");
-      ctx.ExportLine(Clip(ItemHeading(item)));
+      PrintItemHeader(ctx, item, firstItem);
       for (const SerialItem::Serial& serial : item.serials) {
         for (const SerialRow& row : serial.rows) {
           SetRow(r, item, serial, row);
           r.Print("SerialHeader");
           ctx.Export({item.item, item.description, serial.number, row.type, Date(row.date),
-                      Num(row.amount, "@n-19.2"), row.description});
+                      ExportNum(row.amount, "@n-19.2"), row.description});
         }
       }
     }
@@ -439,15 +419,8 @@ void SerialJobReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 
 namespace {
 int RunSerial(bool byJob, std::optional<bool> previewing) {
-  RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
-  if (byJob) {
-    SerialJobReport hooks;
-    return RunLimitReport(hooks, ctx);
-  }
-  SerialTrackingReport hooks;
-  return RunLimitReport(hooks, ctx);
+  if (byJob) return PrintLimitReport<SerialJobReport>(previewing);
+  return PrintLimitReport<SerialTrackingReport>(previewing);
 }
 }  // namespace
 

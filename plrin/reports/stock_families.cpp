@@ -65,6 +65,10 @@ void RegisterStockReportResources() {
   }
 }
 
+StockLimitReport::StockLimitReport() {
+  RegisterStockReportResources();
+}
+
 // --- stock status ---
 
 const ReportFamily& StockStatusFamily() {

@@ -20,25 +20,25 @@
 
 #include "platform/core/datetime.h"
 #include "platform/core/decimal.h"
+#include "plrin/reports/limit_sets.h"
 #include "plrin/reports/report_run.h"
+#include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/limits.h"
 
 namespace plr::in::reports {
 
-// A selected text range; a blank From or To is open.
-struct TextRange {
-  bool selected = false;
-  std::string from, to;
-  bool Contains(const std::string& v) const {
-    if (!selected) return true;
-    if (!from.empty() && v < from) return false;
-    if (!to.empty() && v > to) return false;
-    return true;
-  }
-};
+// Bounds the view's field to the range and opens it; throws the data layer's message when it cannot
+// open (the run reports it).
+void OpenInRange(data::View& view, const TextRange& range, const char* field);
 
 // "Selected Categories: A TO B" / "Selected Category: A" when categories are selected; "" otherwise.
 std::string CategoryLine(const plrdata::POLIMITSRecord& set);
+
+// The stock families' hooks: constructing them registers the families' definitions.
+class StockLimitReport : public LimitReport {
+ public:
+  StockLimitReport();
+};
 
 // --- stock status ---
 
@@ -59,14 +59,14 @@ struct StockStatusLine {
 std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
                                                 const std::function<void()>& tick = {});
 
-class StockStatusReport : public LimitReport {
+class StockStatusReport : public StockLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINStockStatus"; }
   std::string Definition() const override { return "StockStatusReport"; }
   std::string Title() const override { return "Stock Status Report"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory Stock Status"; }
   std::string DefaultPdfName() const override { return "Stock Status Report.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::INMASTERSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
@@ -87,14 +87,14 @@ struct ReorderLine {
 
 std::vector<ReorderLine> ComputeReorder(const StockStatusLimits& limits, const std::function<void()>& tick = {});
 
-class ReorderReport : public LimitReport {
+class ReorderReport : public StockLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINReorder"; }
   std::string Definition() const override { return "ReorderReport"; }
   std::string Title() const override { return "Item Reorder Report"; }
   std::string MenuPath() const override { return "Inventory > Reports > Item Reorder Report"; }
   std::string DefaultPdfName() const override { return "Item Reorder Report.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::INMASTERSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
@@ -152,17 +152,21 @@ SerialTracking ComputeSerialTracking(const SerialLimits& limits, const std::func
 // The serialized items by job (nothing written).
 std::vector<SerialJob> ComputeSerialByJob(const SerialLimits& limits, const std::function<void()>& tick = {});
 
-class SerialTrackingReport : public LimitReport {
+class SerialTrackingReport : public StockLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINSerial"; }
   std::string Definition() const override { return "SerialTrackingReport"; }
   std::string Title() const override { return "Inventory Serial Number Tracking Report"; }
   std::string MenuPath() const override { return "Inventory > Reports > Serial Number Tracking Report"; }
   std::string DefaultPdfName() const override { return "Serial Number Tracking Report.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::INMASTERSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
+
+ protected:
+  // The by-job report: its export columns and limit lines differ by this alone.
+  virtual bool ByJob() const { return false; }
 };
 
 class SerialJobReport : public SerialTrackingReport {
@@ -172,9 +176,10 @@ class SerialJobReport : public SerialTrackingReport {
   std::string Title() const override { return "Serialized Items by Job"; }
   std::string MenuPath() const override { return "Inventory > Reports > Serialized Items by Job"; }
   std::string DefaultPdfName() const override { return "Serialized Items by Job.pdf"; }
-  void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
-  void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
+
+ protected:
+  bool ByJob() const override { return true; }
 };
 
 const ReportFamily& SerialFamily();
@@ -218,14 +223,15 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
 // The measure's value of a line ('A'..'J'); 0 for another letter.
 core::Decimal RankingMeasure(const RankingLine& line, char measure);
 
-class RankingReport : public LimitReport {
+class RankingReport : public StockLimitReport {
  public:
   std::string ProcedureName() const override { return "PrintINRanking"; }
   std::string Definition() const override { return "RankingReport"; }
   std::string Title() const override { return "Inventory Ranking Report"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory Ranking Report"; }
   std::string DefaultPdfName() const override { return "Inventory Ranking Report.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  // "Nothing to print" counts the report's own primary file, the items it ranks.
+  const data::FileSchema& CountedFile() const override { return plrdata::INMASTERSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;

@@ -23,18 +23,13 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
 
-std::string Num(const Decimal& d, const char* picture) {
-  return core::LeftJustify(core::Clip(core::Format(d, picture)));
-}
-
-
-void ItemRange(data::View& view, const TextRange& items, const char* field) {
-  if (!items.selected) return;
-  if (!items.from.empty()) view.Filter(std::string(field) + " >= ?", {items.from});
-  if (!items.to.empty()) view.Filter(std::string(field) + " <= ?", {items.to});
-}
-
 }  // namespace
+
+
+void OpenInRange(data::View& view, const TextRange& range, const char* field) {
+  FilterRange(view, range, field);
+  if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+}
 
 std::string CategoryLine(const pd::POLIMITSRecord& set) {
   if (set.SelectedCat == 0) return {};
@@ -45,7 +40,7 @@ std::string CategoryLine(const pd::POLIMITSRecord& set) {
 
 StockStatusLimits StockStatusLimits::Of(const pd::POLIMITSRecord& set) {
   StockStatusLimits l;
-  l.items = {set.SelectedPONumbers == 1, core::Clip(set.POFrom.str()), core::Clip(set.POTo.str())};
+  l.items = TextRange::ItemsOf(set);
   l.locations = {set.SelectedCostCodes != 0, core::Clip(set.CostCodeFrom.str()), core::Clip(set.CostCodeTo.str())};
   l.categories = {set.SelectedCat != 0, core::Clip(set.CatFrom.str()), core::Clip(set.CatTo.str())};
   l.includeInactive = set.Unreconciled != 0;
@@ -70,8 +65,7 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
                                        "INM:Active",  "INM:OnHand",      "INM:OnOrder",  "INM:Committed"};
     if (limits.itemsWithoutStock) fields.insert(fields.end(), {"INM:Location", "INM:Bin"});
     view.Fields(fields);
-    ItemRange(view, limits.items, "INM:ItemID");
-    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    OpenInRange(view, limits.items, "INM:ItemID");
     while (view.TryNext() == Status::kOk) {
       if (tick) tick();
       ItemData d;  // every item starts cleared
@@ -112,8 +106,7 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
     data::FileManager stocks(pd::INITEMSchema(), stock, "INItem");
     data::View view(stocks);
     view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
-    ItemRange(view, limits.items, "INI:ItemID");
-    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    OpenInRange(view, limits.items, "INI:ItemID");
     lines.reserve(items.size() * 3);
     std::string id;
     while (view.TryNext() == Status::kOk) {
@@ -188,14 +181,8 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
   return sorted;
 }
 
-std::int64_t StockStatusReport::NothingToPrintCount() {
-  return RecordsIn(pd::INMASTERSchema());
-}
-
 void StockStatusReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(core::Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Stock Status Report");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.Export({"", "", "", "", "Unit of", "Quantity", "Quantity", "Quantity", "Total"});
   ctx.Export({"Item ID", "Location", "Area", "Description", "Measure", "On Hand", "On Order", "Available", "Quantity"});
 }
@@ -213,7 +200,7 @@ void StockStatusReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   const std::vector<StockStatusLine> lines =
       ComputeStockStatus(StockStatusLimits::Of(set), [&] { ctx.progress().Advance(); });
   report::Report& r = ctx.report();
-  const auto num4 = [](const Decimal& d) { return Num(d, "@n-19.4"); };
+  const auto num4 = [](const Decimal& d) { return ExportNum(d, "@n-19.4"); };
   std::size_t i = 0;
   while (i < lines.size()) {
     const std::string item = lines[i].item;
@@ -246,19 +233,11 @@ void StockStatusReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 int PrintStockStatus(bool previewing) {
-  RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
-  StockStatusReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport<StockStatusReport>(previewing);
 }
 
 void PrintINStockStatus() {
-  RegisterStockReportResources();
-  RunContext ctx;
-  TakeUserOptions(ctx);
-  StockStatusReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport<StockStatusReport>();
 }
 PLRIN_PROCEDURE(PrintINStockStatus);
 

@@ -15,7 +15,6 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
 using movement::Clip;
-using movement::Num;
 
 // Where a line's stock goes, by its type; every type gets its own text.
 std::string Destination(const pd::INTKDETRecord& d) {
@@ -65,21 +64,24 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
   if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
   Decimal ticketQty, ticketTotal;
   bool counted = false;
+  // A ticket with counted lines ends with its totals and a space; the next starts from zero.
+  auto closeTicket = [&] {
+    if (!counted) return;
+    TicketListEntry totals;
+    totals.kind = TicketListEntry::kTotals;
+    totals.quantity = ticketQty;
+    totals.price = ticketTotal;
+    out.entries.push_back(totals);
+    TicketListEntry space;
+    space.kind = TicketListEntry::kSpace;
+    out.entries.push_back(space);
+    ticketQty = Decimal(0);
+    ticketTotal = Decimal(0);
+    counted = false;
+  };
   while (v.TryNext() == Status::kOk) {
     if (tick) tick();
-    if (counted) {
-      TicketListEntry totals;
-      totals.kind = TicketListEntry::kTotals;
-      totals.quantity = ticketQty;
-      totals.price = ticketTotal;
-      out.entries.push_back(totals);
-      TicketListEntry space;
-      space.kind = TicketListEntry::kSpace;
-      out.entries.push_back(space);
-      ticketQty = Decimal(0);
-      ticketTotal = Decimal(0);
-      counted = false;
-    }
+    closeTicket();
     int lineCount = 0;
     auto add = [&](TicketListEntry e) {
       e.first = ++lineCount == 1;
@@ -139,16 +141,7 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
       }
     }
   }
-  if (counted) {
-    TicketListEntry totals;
-    totals.kind = TicketListEntry::kTotals;
-    totals.quantity = ticketQty;
-    totals.price = ticketTotal;
-    out.entries.push_back(totals);
-    TicketListEntry space;
-    space.kind = TicketListEntry::kSpace;
-    out.entries.push_back(space);
-  }
+  closeTicket();
   return out;
 }
 
@@ -164,19 +157,8 @@ std::vector<std::string> TicketListLimitLines(const pd::POLIMITSRecord& s) {
   return out;
 }
 
-std::string TicketListReport::Definition() const {
-  RegisterMovementDefinitions();
-  return "TicketListReport";
-}
-
-std::int64_t TicketListReport::NothingToPrintCount() {
-  return RecordsIn(pd::INTICKETSchema());
-}
-
 void TicketListReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Inventory Pick Ticket Listing");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.ExportLine("Ticket Information\t\t\tTicket Detail Information");
   ctx.ExportLine("Ticket #\tDescription\tDate\tItem ID\tFrom\t\tTo\tQuantity\tPrice");
 }
@@ -189,7 +171,7 @@ void TicketListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   report::Report& r = ctx.report();
   const TicketListing t = ComputeTicketList(set, [&] { ctx.progress().Advance(); });
   if (t.entries.empty()) return;
-  const auto n = [](const Decimal& d) { return Num(d, "@n-15.2"); };
+  const auto n = [](const Decimal& d) { return ExportNum(d, "@n-15.2"); };
   for (const TicketListEntry& e : t.entries) {
     switch (e.kind) {
       case TicketListEntry::kLine:

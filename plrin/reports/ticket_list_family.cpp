@@ -46,19 +46,11 @@ void BrowseINTicketListLimits() {
 PLRIN_PROCEDURE(BrowseINTicketListLimits);
 
 int PrintTicketList(bool previewing) {
-  RegisterMovementDefinitions();
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
-  TicketListReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport<TicketListReport>(previewing);
 }
 
 void PrintINTicketList() {
-  RegisterMovementDefinitions();
-  RunContext ctx;
-  TakeUserOptions(ctx);
-  TicketListReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport<TicketListReport>();
 }
 PLRIN_PROCEDURE(PrintINTicketList);
 

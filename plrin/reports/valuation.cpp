@@ -102,10 +102,6 @@ long double Approx(const Decimal& d) {
   return static_cast<long double>(d.mantissa()) / divisor;
 }
 
-std::string Num(const Decimal& d, const char* picture) {
-  return core::LeftJustify(core::Clip(core::Format(d, picture)));
-}
-
 }  // namespace
 
 ValuationLimits ValuationLimits::Of(const pd::POLIMITSRecord& set) {
@@ -386,14 +382,8 @@ std::vector<std::string> ValuationLimitLines(const pd::POLIMITSRecord& set) {
   return lines;
 }
 
-std::int64_t ValuationReport::NothingToPrintCount() {
-  return RecordsIn(pd::INMASTERSchema());
-}
-
 void ValuationReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  ctx.ExportLine(Clip(pd::COMPANYNAME.str()));
-  ctx.ExportLine("Inventory Valuation Report");
-  ctx.ExportLine("");
+  ExportTitleRows(ctx, Title());
   ctx.ExportLine("\t\t\t\tUnit of\tQuantity\tAverage Cost\t\tTotal");
   ctx.ExportLine(set.PartiallyReconciled != 0
                      ? "Item ID\tDescription\t\t\tMeasure\tOn Hand\tOn Hand\tOver Time\tValue"
@@ -424,7 +414,7 @@ void ValuationReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   // Limits that leave no stock line print nothing at all (not a lone zero grand total), so the
   // run ends with "nothing to print".
   if (v.lines.empty()) return;
-  const auto num4 = [](const Decimal& d) { return Num(d, "@n-19.4"); };
+  const auto num4 = [](const Decimal& d) { return ExportNum(d, "@n-19.4"); };
   auto setLine = [&](const ValuationLine& l) {
     r.SetValue("SQ:ItemID", l.item);
     r.SetValue("SQ:Location", l.location);
@@ -497,17 +487,11 @@ void ValuationReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 int PrintValuation(bool previewing) {
-  RunContext ctx;
-  TakeUserOptions(ctx, previewing);
-  ValuationReport hooks;
-  return RunLimitReport(hooks, ctx);
+  return PrintLimitReport<ValuationReport>(previewing);
 }
 
 void PrintINValuation() {
-  RunContext ctx;
-  TakeUserOptions(ctx);
-  ValuationReport hooks;
-  RunLimitReport(hooks, ctx);
+  PrintLimitReport<ValuationReport>();
 }
 PLRIN_PROCEDURE(PrintINValuation);
 

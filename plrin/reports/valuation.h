@@ -22,6 +22,7 @@
 
 #include "platform/core/decimal.h"
 #include "plrin/reports/report_run.h"
+#include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/limits.h"
 
 namespace plr::in::reports {
@@ -80,7 +81,7 @@ class ValuationReport : public LimitReport {
   std::string Title() const override { return "Inventory Valuation Report"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory Valuation"; }
   std::string DefaultPdfName() const override { return "Inventory Valuation Report.pdf"; }
-  std::int64_t NothingToPrintCount() override;
+  const data::FileSchema& CountedFile() const override { return plrdata::INMASTERSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
