@@ -8,9 +8,7 @@
 #include "suite/plrdata/globals.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/list_format.h"
-#include "suite/siblings/plrmisc.h"
 #include "suite/siblings/sendto.h"
-#include "platform/ui/prompter.h"
 #include "plrin/items/frame_services.h"
 #include "plrin/domain/items/picture_store.h"
 
@@ -87,35 +85,6 @@ void WriteListSettings(std::uint8_t displayImage, std::uint8_t includeInactive) 
   core::IniFile ini(path);
   ini.Set(kSuiteSection, "INImages", displayImage ? "1" : "0");
   ini.Set(kSuiteSection, "INItems", includeInactive ? "1" : "0");
-}
-
-std::string EntryTextCase(const ui::Control& entry) {
-  return entry.upper ? "UPR" : entry.capitalise ? "CAP" : "DEF";
-}
-
-void SetEntryTextCase(ui::Control& entry, std::string_view textCase) {
-  if (textCase != "DEF" && textCase != "CAP" && textCase != "UPR") return;
-  entry.upper = textCase == "UPR";
-  entry.capitalise = textCase == "CAP";
-}
-
-void ApplyStoredTextCase(ui::Control& entry, std::string_view field) {
-  SetEntryTextCase(entry, core::Clip(siblings::GETCASE("000" + std::string(field))));
-}
-
-std::string ChooseEntryTextCase(ui::Control& entry, std::string_view field) {
-  const std::string current = EntryTextCase(entry);
-  auto item = [&](const char* kind, const char* text) {
-    return std::string(current == kind ? "\u2022 " : "   ") + text;
-  };
-  const int choice =
-      ui::Popup(item("DEF", "small text") + "|" + item("CAP", "Capitalized Text") + "|" + item("UPR", "ALL CAPS"));
-  static const char* const kinds[] = {"", "DEF", "CAP", "UPR"};
-  if (choice < 1 || choice > 3) return {};
-  const std::string chosen = kinds[choice];
-  SetEntryTextCase(entry, chosen);
-  if (chosen != current) (void)siblings::GETCASE(chosen + std::string(field));
-  return chosen;
 }
 
 bool ItemRights::MayChange() const {

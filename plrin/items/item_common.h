@@ -47,20 +47,6 @@ std::uint8_t ReadDisplayImage();
 std::uint8_t ReadIncludeInactive();
 void WriteListSettings(std::uint8_t displayImage, std::uint8_t includeInactive);
 
-// The text case of an entry that the user chooses with Ctrl+click, kept per field through GETCASE
-// ("000<field>" reads it, "<case><field>" stores a new choice): "DEF" as typed, "CAP" words
-// capitalised, "UPR" all capitals.
-// The case the entry is set to now.
-std::string EntryTextCase(const ui::Control& entry);
-// Sets the entry to a case; any other text leaves it as it is.
-void SetEntryTextCase(ui::Control& entry, std::string_view textCase);
-// Sets the entry to the case stored for `field` (as it is when none is stored).
-void ApplyStoredTextCase(ui::Control& entry, std::string_view field);
-// The menu "small text|Capitalized Text|ALL CAPS" with the entry's case marked: the entry takes the
-// chosen case, and a case other than the entry's is stored for `field`. Answers the chosen case
-// ("" when the menu was dismissed).
-std::string ChooseEntryTextCase(ui::Control& entry, std::string_view field);
-
 // The current user's item rights, read from USERFILE by USERID through a manager of its own. A user
 // record that cannot be read gives no rights: read-only and no item maintenance.
 struct ItemRights {

@@ -29,6 +29,7 @@
 #include "plrin/frame/form_helpers.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/text_case.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/locations.h"
 #include "plrin/items/locations_common.h"
@@ -43,7 +44,6 @@ using ui::Level;
 
 constexpr int kNotesForm = 1;
 constexpr ui::KeyCode kAltI = ui::kAltMod | 'I';
-constexpr ui::KeyCode kCtrlClick = ui::kCtrlMod | ui::key::kMouseLeft;
 constexpr const char* kCaseField = "INL:Description";
 
 std::vector<std::uint32_t> NoteIdsOf(std::string_view locationId) {
@@ -146,6 +146,7 @@ class UpdateINLocWindow : public ui::WindowManager {
   std::string acceptedId_;  // the id last accepted in the form
   FieldNavigator navigator_{*this};
   ListColumnAutoSizer sizer_{*this};
+  TextCaseMenu textCase_{*this};  // the description's Ctrl+click case menu
 };
 
 // Area commands: refused for a read-only user; an area that stock rows or unposted lines name is
@@ -281,8 +282,8 @@ Level UpdateINLocWindow::Init() {
     }
   }
 
-  // Text case of the description, as the user chose it last.
-  ApplyStoredTextCase(w.Ctl(Id("?INL:Description")), kCaseField);
+  // Text case of the description, as the user chose it last; Ctrl+click opens its menu.
+  textCase_.Add(Id("?INL:Description"), kCaseField);
 
   autoEntry_ = std::make_unique<AutoEntryHook>(*this, "UpdateINLoc");
   autoEntry_->Register("?INL:LocationID");
@@ -373,10 +374,7 @@ Level UpdateINLocWindow::TakeAccepted() {
 Level UpdateINLocWindow::TakeFieldEvent() {
   const ui::Event& e = event();
   if (e.kind == ui::EventKind::kAlertKey) {
-    if (e.control == Id("?INL:Description") && e.key == kCtrlClick) {
-      (void)ChooseEntryTextCase(window().Ctl(Id("?INL:Description")), kCaseField);
-    } else if (e.key == ui::key::kMouseRight &&
-               (e.control == Id("?AreaList") || e.control == Id("?NoteList"))) {
+    if (e.key == ui::key::kMouseRight && (e.control == Id("?AreaList") || e.control == Id("?NoteList"))) {
       if (ListContextMenuWantsSendTo()) e.control == Id("?AreaList") ? SendAreas() : SendNotes();
     }
   }

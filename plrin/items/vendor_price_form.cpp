@@ -14,6 +14,7 @@
 #include "platform/ui/window_manager.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/text_case.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/item_row_form.h"
 
@@ -38,7 +39,6 @@ using plrdata::INV;
 
 constexpr int kVendorLookup = 1;
 constexpr const char* kCaseField = "INV:Catalog";
-constexpr ui::KeyCode kCtrlClick = ui::kCtrlMod | ui::key::kMouseLeft;
 
 void RegisterWindows() {
   static const bool done = [] {
@@ -83,7 +83,7 @@ class VendorPriceForm : public ItemRowForm {
       AddHistoryField(Id(c));
     }
     FillUnits();
-    ApplyStoredTextCase(w.Ctl("?INV:Catalog"), kCaseField);
+    textCase_.Add(Id("?INV:Catalog"), kCaseField);
     itemText_ = INM.ItemID.str() + " - " + INM.Description.str();
     if (request() == ui::request::kChange || request() == ui::request::kView) {
       unitName_ = INV.PurchaseUnit.str();
@@ -100,7 +100,6 @@ class VendorPriceForm : public ItemRowForm {
     }
     ShowUnitChoice();
     w.Alert(Id("?INV:VendorID"), ui::key::kF2);
-    w.Alert(Id("?INV:Catalog"), kCtrlClick);
     FinishOpening({"?INV:Catalog"});
     return ui::Level::kBenign;
   }
@@ -130,8 +129,10 @@ class VendorPriceForm : public ItemRowForm {
   ui::Level TakeEvent() override {
     const ui::Event& e = event();
     if (e.kind == ui::EventKind::kAlertKey) {
-      if (e.key == kCtrlClick && e.control == Id("?INV:Catalog")) {
-        TextCaseMenu();
+      // The form takes the Ctrl+click itself (before the menu's own hook) so that the catalog
+      // number follows the case chosen.
+      if (e.key == TextCaseMenu::kCtrlClick && e.control == Id("?INV:Catalog")) {
+        ChooseCatalogCase();
         return ui::Level::kBenign;
       }
       if (e.key == ui::key::kF2 && e.control == Id("?INV:VendorID")) {
@@ -260,16 +261,17 @@ class VendorPriceForm : public ItemRowForm {
   }
 
   // Ctrl+click on the catalog number: its text case, which the text follows at once.
-  void TextCaseMenu() {
+  void ChooseCatalogCase() {
     ui::Window& w = window();
     const int id = w.Id("?INV:Catalog");
-    const std::string chosen = ChooseEntryTextCase(w.Ctl(id), kCaseField);
+    const std::string chosen = textCase_.Choose(id);
     if (chosen.empty()) return;
     if (chosen == "UPR") INV.Catalog = core::Upper(INV.Catalog.str());
     if (chosen == "CAP") INV.Catalog = ui::CapitaliseWords(INV.Catalog.str());
     w.Display(id);
   }
 
+  TextCaseMenu textCase_{*this};  // the catalog number's Ctrl+click case menu
   UnitList units_;
   std::string itemText_;
   std::string unitName_;

@@ -9,6 +9,7 @@
 #include "plrin/frame/queue_sort_header.h"
 #include "plrin/frame/text_case.h"
 #include "plrin/frame/tests/frame_fixture.h"
+#include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
 namespace {
@@ -308,6 +309,75 @@ TEST(TextCaseTest, RulesSetTheSwitchesAndTheMenuMarksTheCurrentOne) {
   EXPECT_EQ(TextCaseMenuText("DEF"), "\u2022 small text|   Capitalized Text|   ALL CAPS");
   EXPECT_EQ(TextCaseMenuText("UPR"), "   small text|   Capitalized Text|\u2022 ALL CAPS");
   EXPECT_EQ(TextCaseMenuText(""), "   small text|   Capitalized Text|   ALL CAPS");
+}
+
+// The menu over a form's entries: each takes its stored rule when added (else keeps its own), a
+// Ctrl+click on one opens the menu with the rule in force marked, a choice sets the switches and a
+// new rule is stored for the field; a dismissed menu changes nothing. Choose answers the rule for a
+// form that follows the choice itself.
+class TextCaseMenuTest : public test::DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    dir_ = test::NewTempDir("textcase");
+    plrdata::INIPATH = dir_.string();
+  }
+  void TearDown() override {
+    plrdata::INIPATH.Clear();
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(TextCaseMenuTest, StoredRuleAtOpeningAndChoicesStoredForTheField) {
+  ASSERT_EQ(siblings::GETCASE("CAPFRM:Description"), "CAP");
+  test::TestWindow form("FrameForm");
+  TextCaseMenu menu(form);
+  form.init = [&](test::TestWindow& w) {
+    menu.Add(w.Id("?ItemID"), "FRM:ItemID");  // nothing stored: upper case as defined
+    menu.Add(w.Id("?Description"), "FRM:Description");
+    menu.Add(0, "FRM:Missing");
+  };
+  auto marked = [this] {
+    for (const auto& item : driver_.popups().back().menu.items) {
+      if (item.text.rfind("\u2022 ", 0) == 0) return item.text.substr(4);
+    }
+    return std::string();
+  };
+  std::string chosen = "?";
+  driver_.In("FrameForm")
+      .Do([](ui::Window& w) {
+        EXPECT_TRUE(w.Ctl("?ItemID").upper);
+        EXPECT_TRUE(w.Ctl("?Description").capitalise);
+        EXPECT_TRUE(w.IsAlerted(w.Id("?Description"), TextCaseMenu::kCtrlClick));
+      })
+      .KeyOn("?ItemID", "CtrlMouseLeft")
+      .ChoosePopup(1)
+      .Do([&](ui::Window& w) {
+        EXPECT_EQ(marked(), "ALL CAPS");
+        EXPECT_FALSE(w.Ctl("?ItemID").upper);
+        EXPECT_FALSE(w.Ctl("?ItemID").capitalise);
+        EXPECT_EQ(siblings::GETCASE("000FRM:ItemID"), "DEF");
+      })
+      .KeyOn("?Description", "CtrlMouseLeft")
+      .ChoosePopup(0)
+      .Do([&](ui::Window& w) {
+        EXPECT_EQ(marked(), "Capitalized Text");
+        EXPECT_TRUE(w.Ctl("?Description").capitalise);
+        EXPECT_EQ(menu.Rule(w.Id("?Description")), "CAP");
+        chosen = menu.Choose(w.Id("?Description"));
+      })
+      .ChoosePopup(3)
+      .Do([&](ui::Window& w) {
+        EXPECT_EQ(chosen, "UPR");
+        EXPECT_TRUE(w.Ctl("?Description").upper);
+        EXPECT_EQ(menu.Choose(w.Id("?Notes")), "");  // not added: no menu
+      })
+      .Press("?Cancel");
+  form.Run();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(driver_.popups().size(), 3u);
+  EXPECT_EQ(siblings::GETCASE("000FRM:Description"), "UPR");
 }
 
 // Order texts of the sort header as a list that sorts its own rows reads them.
