@@ -11,6 +11,7 @@
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/frame/print_menu.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/limits_windows.h"
 #include "suite/plrdata/access.h"
@@ -139,11 +140,9 @@ class SavedLimitsBrowse : public ui::WindowManager {
   // The right-click menu of Print: preview with the user's option, or print once directly (a
   // per-call flag; the user's preview option is not rewritten).
   void PrintMenu() {
-    const int choice = ui::Popup(
-        "(~preview.ico)]&Preview the Report to Screen|(~print.ico)]Print Report Directly to Default Printer|"
-        "(~cross.ico)]Cancel");
-    if (choice == 1) Print();
-    if (choice == 2) Print(false);
+    const PrintMenuChoice choice = AskPrintMenu();
+    if (choice == PrintMenuChoice::kPreview) Print();
+    if (choice == PrintMenuChoice::kDirect) Print(false);
   }
 
   void Print(std::optional<bool> previewing = std::nullopt) {
