@@ -316,17 +316,7 @@ class AdjustmentProofJob : public reports::ReportJob {
     });
     report::Report& r = ctx.OpenReport("PrintINAdjustProof");
     ctx.title = "Inventory Adjustment Proof Listing";
-    pd::USERFILERecord user;
-    data::FileManager users(pd::USERFILESchema(), user);
-    user.UserID = pd::USERID;
-    if (users.TryFetch("KeyUserID") == data::Status::kOk) {
-      reports::ApplyUserFont(r, core::Clip(user.ReportFont.str()), user.ReportFontSize);
-    }
-    reports::ApplyColours(r);
-    r.SetValue("COMPANYNAME", core::Clip(pd::COMPANYNAME.str()));
-    r.SetValue("RUNDATE", core::Today());
-    r.SetValue("RUNTIME", core::ClockTime());
-    r.SetValue("REPORTFOOTERMESSAGE", core::Clip(pd::REPORTFOOTERMESSAGE.str()));
+    reports::ApplyRunLook(r);
     std::vector<std::string> rows = domain::ProofExportRows(listing_, core::Clip(pd::COMPANYNAME.str()));
     for (std::string& row : rows) ctx.ExportLine(std::move(row));
     ctx.progress().SetTotal(static_cast<std::int64_t>(listing_.rows.size()) + 1);

@@ -349,13 +349,17 @@ void ApplyUserFont(report::Report& r, std::string_view fontName, int fontSize) {
   });
 }
 
-void ApplyRunLook(report::Report& r) {
+void ApplyUsersReportFont(report::Report& r) {
   pd::USERFILERecord user;
   data::FileManager users(pd::USERFILESchema(), user);
   user.UserID = pd::USERID;
   if (users.TryFetch("KeyUserID") == data::Status::kOk) {
     ApplyUserFont(r, core::Clip(user.ReportFont.str()), user.ReportFontSize);
   }
+}
+
+void ApplyRunLook(report::Report& r) {
+  ApplyUsersReportFont(r);
   ApplyColours(r);
   r.SetValue("COMPANYNAME", core::Clip(pd::COMPANYNAME.str()));
   r.SetValue("RUNDATE", core::Today());

@@ -207,6 +207,8 @@ std::string RangeLine(std::string_view what, bool selected, std::string_view fro
 // Report look shared by every run: the user's report font, the colours, the landscape layout.
 void ApplyUserFont(report::Report& r, std::string_view fontName, int fontSize);
 void ApplyColours(report::Report& r);
+// The report font of the current user's USERFILE row (nothing changes when there is no row).
+void ApplyUsersReportFont(report::Report& r);
 // Both of the above (the font of the current user's USERFILE row, when there is one) and the values
 // every page header and footer shows: company name, run date and time, footer message.
 void ApplyRunLook(report::Report& r);

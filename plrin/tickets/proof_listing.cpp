@@ -162,12 +162,7 @@ class ProofJob : public reports::ReportJob {
     report::Report& r = ctx.OpenReport(kDefinitionName);
     r.def().name = ProcedureName();
     ctx.title = ProcedureName();
-    pd::USERFILERecord user;
-    data::FileManager users(pd::USERFILESchema(), user);
-    user.UserID = pd::USERID;
-    if (users.TryFetch("KeyUserID") == data::Status::kOk) {
-      reports::ApplyUserFont(r, core::Clip(user.ReportFont.str()), user.ReportFontSize);
-    }
+    reports::ApplyUsersReportFont(r);
     r.SetValue("COMPANYNAME", core::Value(pd::COMPANYNAME.str()));
     r.SetValue("RUNDATE", core::Value(static_cast<std::int32_t>(core::Today().value)));
     r.SetValue("RUNTIME", core::Value(static_cast<std::int32_t>(core::ClockTime().value)));
