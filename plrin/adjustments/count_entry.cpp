@@ -13,6 +13,7 @@
 #include "platform/ui/window_manager.h"
 #include "plrin/adjustments/adjustment_windows.h"
 #include "plrin/domain/adjustments/count.h"
+#include "plrin/frame/field_navigator.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
@@ -329,8 +330,14 @@ class RowDialog : public ui::WindowManager {
       domain::ItemCosts costs = domain::LoadItemCosts(row_.item);
       row_.unitCost = letter == 'S' ? costs.standardCost : costs.averageCost;
     }
+    if (change_) navigator_.Init();
     if (OpenWindow(name_) != Level::kBenign) return Level::kFatal;
-    if (change_) AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
+    if (change_) {
+      AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
+      // Enter and the arrow keys move between the fields of the count (OK is left to Enter).
+      navigator_.ExcludeControl(Id("?OK"));
+      navigator_.SetAlerts(0);
+    }
     window().Display();
     return Level::kBenign;
   }
@@ -365,6 +372,7 @@ class RowDialog : public ui::WindowManager {
   const char* name_;
   bool change_;
   domain::CountRow row_;
+  FieldNavigator navigator_{*this};
 };
 
 class ConfirmDialog : public ui::WindowManager {

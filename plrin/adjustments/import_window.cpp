@@ -17,6 +17,7 @@
 #include "plrin/frame/frame.h"
 #include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/form_keys.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/ticket_common.h"
@@ -111,6 +112,9 @@ class ImportWindow : public ui::WindowManager {
     sources_ = Id("?SourceList");
     w.Ctl(preview_).list = &previewRows_;
     w.Ctl(sources_).list = &sourceRows_;
+    // A double click on a divider of the source list's header fits the column.
+    sizer_.Init();
+    sizer_.AddListBox(sources_, &sourceRows_);
     AddListClose(Id("?CLOSE"));
     SetHelpTopic("html/GL_Import_Transactions.htm");
     if (pd::GLO.RECORDCOUNTS != 0) w.Unhide(Id("?LOC:RECORDCOUNTDISPLAY"));
@@ -300,6 +304,7 @@ class ImportWindow : public ui::WindowManager {
   std::vector<domain::ImportLine> good_;
   std::vector<char> columns_;
   Rows previewRows_, sourceRows_;
+  ListColumnAutoSizer sizer_{*this};
   std::string countText_;
   int preview_ = 0, sources_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
+#include "platform/ui/text_metrics.h"
 #include "plrin/adjustments/adjustment_windows.h"
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/import/import_run.h"
@@ -297,6 +298,55 @@ TEST_P(AdjustmentWindows, ImportPreviewsListsErrorsAndImportsIntoTheListsSet) {
   EXPECT_EQ(rows[1].line->Type.str(), "Remove");
   EXPECT_EQ(rows[1].line->LocationFrom.str(), "MAIN");
   ExpectInvariant();
+}
+
+// Changing a counted row: Enter and the arrow keys move between the fields of the count (OK is
+// left to its own keys).
+TEST_P(AdjustmentWindows, CountChangeFormMovesTheFocusOnEnter) {
+  driver_.In("BrowseINAdjust").Press("?PHYSICALCOUNT");
+  driver_.In("EnterInventoryCount").SelectRow("?CountList", 1).Press("?Change");
+  driver_.In("EditInventoryCount")
+      .Do([](Window& w) {
+        EXPECT_TRUE(w.IsAlerted(w.Id("?CQ:Counted"), ui::key::kEnter));
+        EXPECT_TRUE(w.IsAlerted(w.Id("?CQ:Counted"), ui::key::kDown));
+        EXPECT_FALSE(w.IsAlerted(w.Id("?OK"), ui::key::kEnter));
+      })
+      .Focus("?CQ:Counted")
+      .KeyOn("?CQ:Counted", "EnterKey")
+      .Do([](Window& w) { EXPECT_EQ(w.focus(), w.Id("?CQ:UnitCost")); })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  driver_.In("EnterInventoryCount").Press("?CANCEL").ExpectClose(2);
+  driver_.In("BrowseINAdjust").Press("?CLOSE");
+  Call(List(), 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// The import window's source list fits its column on a double click on the header's divider.
+TEST_P(AdjustmentWindows, ImportSourceListFitsItsColumn) {
+  ui::EstimatingTextMeasurer estimate;
+  ui::SetTextMeasurer(&estimate);
+  pd::JCLIMITSRecord rec;
+  domain::PrimeImportSource(rec);
+  rec.ReportTitle = "Counts of the north warehouse, every aisle and every shelf";
+  rec.FieldMap = "I00L00A00Q00";
+  data::FileManager limits(pd::JCLIMITSSchema(), rec);
+  ASSERT_EQ(limits.Insert(), data::Status::kOk);
+  int before = 0;
+  driver_.In("BrowseINAdjust").Press("?IMPORT");
+  driver_.In("ImportAdjustments")
+      .Do([&](Window& w) {
+        auto& column = w.Ctl(w.Id("?SourceList")).format.columns[0];
+        column.width = 20;
+        before = column.width;
+      })
+      .DividerDoubleClick("?SourceList", 1)
+      .Do([&](Window& w) { EXPECT_GT(w.Ctl(w.Id("?SourceList")).format.columns[0].width, before); })
+      .Press("?CLOSE");
+  driver_.In("BrowseINAdjust").Press("?CLOSE");
+  Call(List(), 0);
+  ui::SetTextMeasurer(nullptr);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
 // The import source form: the history key copies the name, file name and header flag of the source
