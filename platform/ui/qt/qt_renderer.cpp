@@ -105,6 +105,9 @@ std::string ThemeIconName(std::string_view name) {
   static const std::map<std::string, std::string, std::less<>> kThemeNames = {
       {"lookup", "edit-find"},      {"sendto", "send-to"},          {"map", "mark-location"},
       {"refresh", "view-refresh"},  {"restore", "view-refresh"},    {"training", "video-x-generic"},
+      {"vsmoveup", "go-up"},        {"vsmovebg", "go-top"},         {"vsmovedn", "go-down"},
+      {"vsmovend", "go-bottom"},    {"resetlist", "view-sort-ascending"}, {"fave", "starred"},
+      {"copy", "edit-copy"},
   };
   const auto it = kThemeNames.find(key);
   return it == kThemeNames.end() ? std::string() : it->second;

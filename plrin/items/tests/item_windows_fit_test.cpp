@@ -1,7 +1,9 @@
 // Every window of the item master, as its definition lays it out, drawn by the Qt renderer offscreen
-// at the default font: no prompt, check box, radio button, button or list header shows its text cut.
+// at the default font: no prompt, check box, radio button, button or list header shows its text cut,
+// and every button that names an icon shows one.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 
 #include <filesystem>
@@ -38,13 +40,20 @@ TEST(ItemWindows, EveryTextOfEveryWindowShowsWhole) {
       ui::qt::QtRenderer renderer;
       renderer.SetShowWindows(false);
       renderer.Opened(w);
-      std::vector<std::string> cut;
+      std::vector<std::string> cut, noIcon;
       for (int id = 1; id <= w.ControlCount(); ++id) {
         if (QWidget* widget = renderer.ControlWidget(w, id)) {
           for (std::string& text : CutTexts(widget)) cut.push_back(w.Ctl(id).equate + ": " + text);
+          // A button that names an icon shows one (the theme's or the renderer's own copy).
+          const ui::Control& c = w.Ctl(id);
+          auto* button = qobject_cast<QAbstractButton*>(widget);
+          if (c.kind == ui::ControlKind::kButton && !c.icon.empty() && (button == nullptr || button->icon().isNull())) {
+            noIcon.push_back(c.equate + ": " + c.icon);
+          }
         }
       }
       EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+      EXPECT_TRUE(noIcon.empty()) << ::testing::PrintToString(noIcon);
       renderer.Closed(w, 0);
       ++windows;
     }
