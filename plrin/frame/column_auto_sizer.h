@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ui/window_manager.h"
+#include "plrin/frame/event_hook.h"
 
 namespace plr::in {
 
@@ -46,21 +47,10 @@ class ListColumnAutoSizer {
   std::vector<Registered> QUEUEAUTOSIZELISTBOX;
 
  private:
-  class Hook : public ui::WindowComponent {
-   public:
-    explicit Hook(ListColumnAutoSizer& owner) : owner_(owner) {}
-    ui::Level TakeEvent(const ui::Event& e) override {
-      return owner_.TakeEvent(e) ? ui::Level::kNotify : ui::Level::kBenign;
-    }
-    void Kill() override { owner_.Kill(); }
-
-   private:
-    ListColumnAutoSizer& owner_;
-  };
   const Registered* Find(int listControl) const;
 
   ui::WindowManager& wm_;
-  Hook hook_;
+  EventHook<ListColumnAutoSizer> hook_;
   bool registered_ = false;
 };
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/ui/window_manager.h"
+#include "plrin/frame/event_hook.h"
 
 namespace plr::in {
 
@@ -57,22 +58,11 @@ class FieldNavigator {
   ui::WindowManager& manager() { return wm_; }
 
  private:
-  class Hook : public ui::WindowComponent {
-   public:
-    explicit Hook(FieldNavigator& owner) : owner_(owner) {}
-    ui::Level TakeEvent(const ui::Event& e) override {
-      return owner_.TakeEvent(e) ? ui::Level::kNotify : ui::Level::kBenign;
-    }
-    void Kill() override { owner_.Kill(); }
-
-   private:
-    FieldNavigator& owner_;
-  };
   bool Excluded(int control) const;
   bool Alerted(int control, ui::KeyCode key) const;
 
   ui::WindowManager& wm_;
-  Hook hook_;
+  EventHook<FieldNavigator> hook_;
   bool registered_ = false;
   std::map<int, std::vector<ui::KeyCode>> alerted_;
 };

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/ui/window_manager.h"
+#include "plrin/frame/event_hook.h"
 #include "plrin/frame/field_navigator.h"
 
 namespace plr::in {
@@ -26,19 +27,8 @@ class FormKeys {
   bool TakeEvent(const ui::Event& event);
 
  private:
-  class Hook : public ui::WindowComponent {
-   public:
-    explicit Hook(FormKeys& owner) : owner_(owner) {}
-    ui::Level TakeEvent(const ui::Event& e) override {
-      return owner_.TakeEvent(e) ? ui::Level::kNotify : ui::Level::kBenign;
-    }
-
-   private:
-    FormKeys& owner_;
-  };
-
   ui::WindowManager& wm_;
-  Hook hook_;
+  EventHook<FormKeys> hook_;
   bool registered_ = false;
   FieldNavigator navigator_;
 };

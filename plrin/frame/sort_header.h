@@ -23,6 +23,7 @@
 
 #include "platform/core/colour.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/frame/event_hook.h"
 
 namespace plr::data {
 class View;
@@ -104,18 +105,6 @@ class SortHeader {
   ui::WindowManager& manager() { return wm_; }
 
  private:
-  class Hook : public ui::WindowComponent {
-   public:
-    explicit Hook(SortHeader& owner) : owner_(owner) {}
-    ui::Level TakeEvent(const ui::Event& e) override {
-      return owner_.TakeEvent(e) ? ui::Level::kNotify : ui::Level::kBenign;
-    }
-    void Kill() override { owner_.Kill(); }
-
-   private:
-    SortHeader& owner_;
-  };
-
   void TakeHeaderClick(int column);
   void ApplySort();
   void RestoreHeaders();
@@ -124,7 +113,7 @@ class SortHeader {
   ui::Control& List();
 
   ui::WindowManager& wm_;
-  Hook hook_;
+  EventHook<SortHeader> hook_;
   bool registered_ = false;
   std::vector<std::string> rowFields_;
 };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/ui/window_manager.h"
+#include "plrin/frame/event_hook.h"
 
 namespace plr::in {
 
@@ -51,16 +52,6 @@ class TextCaseMenu {
   bool TakeEvent(const ui::Event& event);
 
  private:
-  class Hook : public ui::WindowComponent {
-   public:
-    explicit Hook(TextCaseMenu& owner) : owner_(owner) {}
-    ui::Level TakeEvent(const ui::Event& e) override {
-      return owner_.TakeEvent(e) ? ui::Level::kNotify : ui::Level::kBenign;
-    }
-
-   private:
-    TextCaseMenu& owner_;
-  };
   struct Entry {
     int control = 0;
     std::string field;
@@ -68,7 +59,7 @@ class TextCaseMenu {
   const Entry* Find(int control) const;
 
   ui::WindowManager& wm_;
-  Hook hook_;
+  EventHook<TextCaseMenu> hook_;
   bool registered_ = false;
   std::vector<Entry> entries_;
 };
