@@ -24,6 +24,7 @@
 #include "plrin/frame/procedures.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/queue_sort_header.h"
+#include "plrin/frame/row_locator.h"
 #include "plrin/items/item_common.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
@@ -243,6 +244,28 @@ class BatchListWindow : public ui::WindowManager {
     sizer_.Init();
     sizer_.AddListBox(batchList_);
     sizer_.AddListBox(ticketList_);
+    // Typing on a list locates in it; Space stays the tag key of both lists.
+    batchLocator_.Arm(batchList_, {ui::key::kSpace});
+    ticketLocator_.Arm(ticketList_, {ui::key::kSpace});
+  }
+
+  // The batch list locates on the manual order (the second set's as it is typed, the first set's by
+  // each character); the ticket list, ranged to one batch, on its batch id by each character. A
+  // column order chosen in a list's header moves its locator to that column.
+  core::Value LocatorBatchValue(std::size_t row, std::string_view field) const {
+    if (row >= shownBatches_.size()) return {};
+    const BatchRow& b = shownBatches_[row];
+    if (field == "INB:SORTID") return core::Value(std::int64_t{b.sortId});
+    return BatchValue(b, field);
+  }
+
+  core::Value LocatorTicketValue(std::size_t row, std::string_view field) {
+    if (row >= tickets_.size()) return {};
+    if (field.ends_with(":BATCHID")) {
+      const BatchRow* b = CurrentBatch();
+      return core::Value(std::int64_t{b != nullptr ? b->id : 0});
+    }
+    return TicketValue(tickets_[row], field);
   }
 
   static core::Value BatchValue(const BatchRow& b, std::string_view field) {
@@ -284,6 +307,7 @@ class BatchListWindow : public ui::WindowManager {
       shownBatches_.push_back(b);
     }
     batchSort_.SortRows(shownBatches_, BatchValue);
+    batchLocator_.Aim(batchSort_.order());
     batchRows_.rows.clear();
     int select = shownBatches_.empty() ? 0 : 1;
     for (std::size_t i = 0; i < shownBatches_.size(); ++i) {
@@ -325,6 +349,7 @@ class BatchListWindow : public ui::WindowManager {
       }
     }
     ticketSort_.SortRows(tickets_, TicketValue);
+    ticketLocator_.Aim(ticketSort_.order());
     for (const TicketRow& t : tickets_) {
       ui::ListRow row;
       row.cells.resize(4);
@@ -837,6 +862,11 @@ class BatchListWindow : public ui::WindowManager {
   QueueSortHeader batchSort_{*this, 0, [this] { FillBatchRows(CurrentBatchId()); }};
   QueueSortHeader ticketSort_{*this, 0, [this] { LoadTickets(); }};
   ListColumnAutoSizer sizer_{*this};
+  RowLocator batchLocator_{*this, set_.index == 0 ? RowLocator::Kind::kStep : RowLocator::Kind::kIncremental,
+                           "INB:SORTID",
+                           [this](std::size_t row, std::string_view field) { return LocatorBatchValue(row, field); }};
+  RowLocator ticketLocator_{*this, RowLocator::Kind::kStep, std::string(set_.headerPrefix) + ":BATCHID",
+                            [this](std::size_t row, std::string_view field) { return LocatorTicketValue(row, field); }};
 };
 
 }  // namespace

@@ -339,6 +339,69 @@ TEST_F(BatchWindowsTest, ColumnHeadersOrderTheSecondSetLists) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// Typing on a list locates in it: the second set's batch list adds the characters up on its manual
+// order (Backspace takes one back), a chosen column order moves the locator to that column, and
+// Space stays the tag key; the ticket list takes each character on its own.
+TEST_F(BatchWindowsTest, TypingOnTheListsLocates) {
+  using Names = std::vector<std::string>;
+  for (const char* d : {"Zinc", "apple", "Mango"}) {
+    const std::uint32_t t = AddTicket(SecondTicketSet(), 1);
+    domain::TicketFiles files(SecondTicketSet());
+    ASSERT_EQ(files.FetchHeader(t), data::Status::kOk);
+    files.header().Description = d;
+    ASSERT_EQ(files.Headers().TryUpdate(), data::Status::kOk);
+  }
+  AddBatch(12, "ADM", 0, "", 12, "Yard");
+  auto selected = [](const char* list, int row) {
+    return [list, row](ui::Window& w) { EXPECT_EQ(w.Ctl(list).selected, row) << list; };
+  };
+  driver_.In("BrowseINBatchB")
+      .Focus("?BROWSE:1")
+      .KeyOn("?BROWSE:1", "3")
+      .Do(selected("?BROWSE:1", 3))
+      .KeyOn("?BROWSE:1", "BackspaceKey")
+      .KeyOn("?BROWSE:1", "1")
+      .KeyOn("?BROWSE:1", "2")
+      .Do(selected("?BROWSE:1", 4))  // "12": sort id 12
+      .KeyOn("?BROWSE:1", "BackspaceKey")
+      .Do(selected("?BROWSE:1", 1))  // "1"
+      .HeaderClick("?BROWSE:1", 4)
+      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Service", "Shop", "Week 50", "Yard"})); })
+      .KeyOn("?BROWSE:1", "W")
+      .Do(selected("?BROWSE:1", 3))
+      .KeyOn("?BROWSE:1", "ShiftX")
+      .Do(selected("?BROWSE:1", 4))  // "WX": after "Week 50"
+      .KeyOn("?BROWSE:1", "BackspaceKey")
+      .KeyOn("?BROWSE:1", "BackspaceKey")
+      .KeyOn("?BROWSE:1", "S")
+      .KeyOn("?BROWSE:1", "H")
+      .Do(selected("?BROWSE:1", 2))
+      .KeyOn("?BROWSE:1", "BackspaceKey")
+      .KeyOn("?BROWSE:1", "BackspaceKey")
+      .KeyOn("?BROWSE:1", "W")
+      .KeyOn("?BROWSE:1", "SpaceKey")  // tags the batch, locates nothing
+      .Do([&](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?BROWSE:1").selected, 3);
+        EXPECT_EQ(w.Ctl("?BROWSE:1").list->Row(2).cells[0].icon, 2);
+      })
+      .KeyOn("?BROWSE:1", "SpaceKey")
+      .SelectRow("?BROWSE:1", 3)  // Week 50: its three tickets
+      .HeaderClick("?LIST", 3)
+      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 3), (Names{"apple", "Mango", "Zinc"})); })
+      .Focus("?LIST")
+      .KeyOn("?LIST", "M")
+      .Do(selected("?LIST", 2))
+      .KeyOn("?LIST", "Z")
+      .Do(selected("?LIST", 3))
+      .KeyOn("?LIST", "A")
+      .Do(selected("?LIST", 1))
+      .Press("?CLOSE")
+      .ExpectClose(1);
+  pd::GLOBALREQUEST = 0;
+  BrowseINBatchB();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 // The first set's batch list keeps its manual order; only its ticket list sorts.
 TEST_F(BatchWindowsTest, TheFirstSetBatchListHasNoSortHeader) {
   driver_.In("BrowseINBatch")
@@ -349,6 +412,12 @@ TEST_F(BatchWindowsTest, TheFirstSetBatchListHasNoSortHeader) {
       })
       .HeaderClick("?LIST", 3)
       .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?LIST").format.columns[2].header, "Description[+]"); })
+      // Its locator takes each character on its own.
+      .Focus("?BROWSE:1")
+      .KeyOn("?BROWSE:1", "3")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?BROWSE:1").selected, 3); })
+      .KeyOn("?BROWSE:1", "2")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?BROWSE:1").selected, 2); })
       .Press("?CLOSE")
       .ExpectClose(1);
   Open();
