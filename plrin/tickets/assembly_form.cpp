@@ -15,6 +15,7 @@
 #include "plrin/frame/form_keys.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/queue_sort_header.h"
+#include "plrin/frame/row_locator.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/line_entry.h"
 #include "plrin/tickets/set_form.h"
@@ -157,6 +158,7 @@ class AssemblyForm : public SetForm {
     rows_.rows.clear();
     lines_ = files_.LinesOfAssembly(header_.RecordID);
     sort_.SortRows(lines_, [this](const TicketLine& l, std::string_view field) { return LineValue(l, field); });
+    locator_.Aim(sort_.order());
     for (const TicketLine& l : lines_) {
       ui::ListRow r;
       r.cells.resize(4);
@@ -186,9 +188,11 @@ class AssemblyForm : public SetForm {
     sizer_.Init();
     sizer_.AddListBox(list_);
     keys_.Arm(Id("?OK"));
+    locator_.Arm(list_);
   }
 
   core::Value LineValue(const TicketLine& l, std::string_view field) const {
+    if (field == "INTD:ASSEMBLYID") return core::Value(std::int64_t{l.AssemblyID});
     if (field == "INTD:ITEMID") return core::Value(l.ItemID.str());
     if (field == "INTD:DESCRIPTION") return core::Value(ReadItem(l.ItemID.str()).description);
     if (field == "INTD:QUANTITY") return core::Value(static_cast<const core::Decimal&>(l.Quantity));
@@ -294,6 +298,11 @@ class AssemblyForm : public SetForm {
   int list_ = 0;
   QueueSortHeader sort_{*this, 0, [this] { Refresh(); }};
   ListColumnAutoSizer sizer_{*this};
+  // The component list's locator: on the assembly (its key) until a column order is chosen.
+  RowLocator locator_{*this, RowLocator::Kind::kStep, "INTD:ASSEMBLYID",
+                      [this](std::size_t row, std::string_view field) {
+                        return row < lines_.size() ? LineValue(lines_[row], field) : core::Value();
+                      }};
   FormKeys keys_{*this};
 };
 

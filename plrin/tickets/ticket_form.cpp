@@ -22,6 +22,7 @@
 #include "plrin/frame/form_keys.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/queue_sort_header.h"
+#include "plrin/frame/row_locator.h"
 #include "plrin/frame/text_case.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/pick_ticket_print.h"
@@ -272,6 +273,7 @@ class TicketForm : public SetForm {
     }
 
     assemblySort_.SortRows(assemblies_, AssemblyValue);
+    assemblyLocator_.Aim(assemblySort_.order());
     assemblyRows_.rows.clear();
     for (const domain::AssemblyHeader& a : assemblies_) {
       ui::ListRow r;
@@ -353,9 +355,11 @@ class TicketForm : public SetForm {
     sizer_.Init();
     sizer_.AddListBox(assemblyList_);
     sizer_.AddListBox(noteList_);
+    assemblyLocator_.Arm(assemblyList_);
   }
 
   static core::Value AssemblyValue(const domain::AssemblyHeader& a, std::string_view field) {
+    if (field == "INAH:TICKETID") return core::Value(std::int64_t{a.TicketID});
     if (field == "INAH:ITEMID") return core::Value(a.ItemID.str());
     if (field == "INAH:DESCRIPTION") return core::Value(ReadItem(a.ItemID.str()).description);
     return core::Value(a.Quantity);
@@ -593,6 +597,11 @@ class TicketForm : public SetForm {
   FormKeys keys_{*this};
   QueueSortHeader assemblySort_{*this, 0, [this] { Refresh(); }};
   ListColumnAutoSizer sizer_{*this};
+  // The assemblies list's step locator: on the ticket (its key) until a column order is chosen.
+  RowLocator assemblyLocator_{*this, RowLocator::Kind::kStep, "INAH:TICKETID",
+                              [this](std::size_t row, std::string_view field) {
+                                return row < assemblies_.size() ? AssemblyValue(assemblies_[row], field) : core::Value();
+                              }};
   std::string lineCount_, assemblyCount_;
   int lineList_ = 0, assemblyList_ = 0, noteList_ = 0;
 };

@@ -470,8 +470,9 @@ TEST_P(TicketForms, EnterMovesTheFocusAndTheRightButtonOffersTheEditMenu) {
   EXPECT_EQ(driver_.popups()[1].menu.items.size(), 3u);
 }
 
-// Header clicks order the assemblies of a ticket and the components of an assembly; the rows keep
-// pointing at their own records (Change opens the highlighted one).
+// Header clicks order the assemblies of a ticket and the components of an assembly, and typing then
+// locates on the chosen column; the rows keep pointing at their own records (Change opens the
+// highlighted one).
 TEST_P(TicketForms, AssemblyListsSortByTheirColumnHeaders) {
   std::uint32_t ticket = AddTicket(Set(), 7, false, "A");
   std::uint32_t kit = StoreAssembly(Set(), ticket, "KIT", "2");
@@ -492,12 +493,18 @@ TEST_P(TicketForms, AssemblyListsSortByTheirColumnHeaders) {
         EXPECT_EQ(column(w, "?LIST:2", 1), (Names{"BOLT", "KIT"}));
         EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).sortedColumn, 0);
       })
-      .SelectRow("?LIST:2", 2)
+      // Typing locates on the column chosen.
+      .SelectRow("?LIST:2", 1)
+      .KeyOn("?LIST:2", "K")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).selected, 2); })
       .Press("?CHANGEASSEMBLY");
   driver_.In("UpdateINAsHd")
       .Do([&](Window& w) { EXPECT_EQ(column(w, "?ComponentList", 0), (Names{"NUT", "BOLT"})); })
       .HeaderClick("?ComponentList", 1)
       .Do([&](Window& w) { EXPECT_EQ(column(w, "?ComponentList", 0), (Names{"BOLT", "NUT"})); })
+      .SelectRow("?ComponentList", 1)
+      .KeyOn("?ComponentList", "N")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?ComponentList")).selected, 2); })
       .HeaderClick("?ComponentList", 1, ui::kShiftMod)
       .Do([&](Window& w) { EXPECT_EQ(column(w, "?ComponentList", 0), (Names{"NUT", "BOLT"})); })
       .Press("?CANCEL")
