@@ -31,11 +31,6 @@ inline bool InOpenRange(std::string_view value, std::string_view from, std::stri
 inline std::string ItemsLine(const plrdata::POLIMITSRecord& set) {
   return "Selected Items: " + Clip(set.POFrom.str()) + " TO " + Clip(set.POTo.str());
 }
-// "Selected Category: X" or "Selected Categories: X TO Y".
-inline std::string CategoryLine(const plrdata::POLIMITSRecord& set) {
-  const std::string from = Clip(set.CatFrom.str()), to = Clip(set.CatTo.str());
-  return from == to ? "Selected Category: " + from : "Selected Categories: " + from + " TO " + to;
-}
 // Orders the view by item id, bounds it to the set's item range and opens it; false when it cannot
 // open (the listing then prints nothing more).
 bool OpenSetItems(data::View& view, const plrdata::POLIMITSRecord& set);

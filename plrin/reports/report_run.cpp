@@ -337,6 +337,13 @@ std::string RangeLine(std::string_view what, bool selected, std::string_view fro
   return "Selected " + std::string(what) + ": " + core::Clip(from) + " TO " + core::Clip(to);
 }
 
+std::string CategoryLine(const pd::POLIMITSRecord& set) {
+  if (set.SelectedCat == 0) return {};
+  const std::string from = core::Clip(set.CatFrom.str());
+  const std::string to = core::Clip(set.CatTo.str());
+  return from != to ? "Selected Categories: " + from + " TO " + to : "Selected Category: " + from;
+}
+
 void ApplyUserFont(report::Report& r, std::string_view fontName, int fontSize) {
   const bool keepName = fontName.empty() || fontName == kReportFont;
   const bool keepSize = fontSize == 0 || fontSize == 8;

@@ -203,6 +203,8 @@ void ExportTitleRows(RunContext& ctx, std::string_view title);
 
 // The range lines shared by the families: "Selected <what>: FROM TO TO" or "<what>: All".
 std::string RangeLine(std::string_view what, bool selected, std::string_view from, std::string_view to);
+// "Selected Categories: A TO B" / "Selected Category: A" when a set selects categories; "" otherwise.
+std::string CategoryLine(const plrdata::POLIMITSRecord& set);
 
 // Report look shared by every run: the user's report font, the colours, the landscape layout.
 void ApplyUserFont(report::Report& r, std::string_view fontName, int fontSize);

@@ -31,9 +31,6 @@ namespace plr::in::reports {
 // open (the run reports it).
 void OpenInRange(data::View& view, const TextRange& range, const char* field);
 
-// "Selected Categories: A TO B" / "Selected Category: A" when categories are selected; "" otherwise.
-std::string CategoryLine(const plrdata::POLIMITSRecord& set);
-
 // The stock families' hooks: constructing them registers the families' definitions.
 class StockLimitReport : public LimitReport {
  public:

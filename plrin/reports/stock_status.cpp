@@ -31,13 +31,6 @@ void OpenInRange(data::View& view, const TextRange& range, const char* field) {
   if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
 }
 
-std::string CategoryLine(const pd::POLIMITSRecord& set) {
-  if (set.SelectedCat == 0) return {};
-  const std::string from = core::Clip(set.CatFrom.str());
-  const std::string to = core::Clip(set.CatTo.str());
-  return from != to ? "Selected Categories: " + from + " TO " + to : "Selected Category: " + from;
-}
-
 StockStatusLimits StockStatusLimits::Of(const pd::POLIMITSRecord& set) {
   StockStatusLimits l;
   l.items = TextRange::ItemsOf(set);
