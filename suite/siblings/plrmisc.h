@@ -10,6 +10,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/core/datetime.h"
+#include "platform/ui/keys.h"
 
 namespace plr::siblings {
 
@@ -80,5 +84,21 @@ std::string PLAYTRAINING(std::string_view topic);
 void DISPLAYMAP();
 // The map address DISPLAYMAP opens for an address (empty when the address is blank).
 std::string MapAddress(std::string_view address);
+
+// --- date keys (EDITDATE) ---
+// The date a date field shows after a date key: `date` is the field's date (0 = none, read as
+// today), `keyCode` the pressed key's code as decimal text ("84" for T). The keys:
+//   "+", "=" and the keypad "+"   the next day;     "-", "_" and the keypad "-"   the day before
+//   "]" the same day a month on;  "[" a month back   "'" the same day a year on;  ";" a year back
+//   (the day is clamped to the length of the month)
+//   T and D   today
+//   W, K      the first (Sunday) and last (Saturday) day of the date's week
+//   M, H      the first and last day of the date's month
+//   Y         the first day of the date's year
+// Any other key, a key text that is not a number, or a result outside the dates the suite keeps
+// answers `date` unchanged.
+core::Date EDITDATE(core::Date date, std::string_view keyCode);
+// The keys EDITDATE changes a date with, for the windows to alert on their date fields.
+const std::vector<ui::KeyCode>& EditDateKeys();
 
 }  // namespace plr::siblings

@@ -1,4 +1,5 @@
 // Text case rules, drop-list values, training videos and maps.
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -175,6 +176,55 @@ TEST(SystemDesktop, OpenersGetNoSecretsInTheirEnvironment) {
   EXPECT_NE(env.find("PLR_OPENER_ENV_OUT="), std::string::npos) << "the opener did not run";
   EXPECT_EQ(env.find("hunter2"), std::string::npos);
   std::filesystem::remove_all(dir);
+}
+
+// The date keys from a Wednesday, 31 January 2024 (a leap year), today being 15 March 2025.
+TEST(EditDate, EachKeyMovesTheDate) {
+  core::SetFixedNow(core::Now{core::MakeDate(3, 15, 2025), core::MakeTime(9, 0)});
+  const core::Date jan31 = core::MakeDate(1, 31, 2024);
+  const core::Date today = core::MakeDate(3, 15, 2025);
+  struct Case {
+    ui::KeyCode key;
+    core::Date from;
+    core::Date expected;
+  };
+  const Case cases[] = {
+      {0xBB, jan31, core::MakeDate(2, 1, 2024)},                  // "="
+      {ui::kShiftMod | 0xBB, jan31, core::MakeDate(2, 1, 2024)},  // "+"
+      {0x6B, jan31, core::MakeDate(2, 1, 2024)},                  // keypad "+"
+      {0xBD, jan31, core::MakeDate(1, 30, 2024)},                 // "-"
+      {ui::kShiftMod | 0xBD, jan31, core::MakeDate(1, 30, 2024)}, // "_"
+      {0x6D, jan31, core::MakeDate(1, 30, 2024)},                 // keypad "-"
+      {0xDD, jan31, core::MakeDate(2, 29, 2024)},                 // "]" clamps to February's end
+      {0xDB, jan31, core::MakeDate(12, 31, 2023)},                // "["
+      {ui::key::kQuote, core::MakeDate(2, 29, 2024), core::MakeDate(2, 28, 2025)},
+      {0xBA, jan31, core::MakeDate(1, 31, 2023)},  // ";"
+      {'T', jan31, today},
+      {'D', jan31, today},
+      {'W', jan31, core::MakeDate(1, 28, 2024)},  // Sunday
+      {'K', jan31, core::MakeDate(2, 3, 2024)},   // Saturday
+      {'M', jan31, core::MakeDate(1, 1, 2024)},
+      {'H', core::MakeDate(2, 10, 2024), core::MakeDate(2, 29, 2024)},
+      {'Y', jan31, core::MakeDate(1, 1, 2024)},
+      {0xBB, 0, core::MakeDate(3, 16, 2025)},  // no date: from today
+      {'Q', jan31, jan31},                     // not a date key
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EDITDATE(c.from, std::to_string(c.key)), c.expected) << ui::KeyName(c.key);
+  }
+  // Every key it changes a date with is one the windows alert.
+  for (const Case& c : cases) {
+    const auto& keys = EditDateKeys();
+    if (c.key == 'Q') continue;
+    EXPECT_NE(std::find(keys.begin(), keys.end(), c.key), keys.end()) << ui::KeyName(c.key);
+  }
+  // Key texts that are not a key code, and a result past the last date kept, leave the date.
+  EXPECT_EQ(EDITDATE(jan31, ""), jan31);
+  EXPECT_EQ(EDITDATE(jan31, "84x"), jan31);
+  EXPECT_EQ(EDITDATE(jan31, "T"), jan31);
+  const core::Date last = 2994626;
+  EXPECT_EQ(EDITDATE(last, std::to_string(0xBB)), last);
+  core::SetFixedNow(std::nullopt);
 }
 
 }  // namespace
