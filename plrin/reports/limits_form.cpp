@@ -2,6 +2,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 #include "platform/core/datetime.h"
 #include "platform/core/text.h"
@@ -123,6 +126,7 @@ class LimitsForm : public ui::WindowManager {
     }
     for (const char* f : layout_.historyFields) AddHistoryField(Id(f));
     for (const LookupField& l : layout_.lookups) w.Alert(Id(l.control), ui::key::kF2);
+    SetUpDateFields();
     titleCase_.Add(Id(kTitle), "ReportTitle");
     LoadSplits();
     if (extension_) extension_->Opened(w, !lockedOut_ && request() != ui::request::kView);
@@ -185,6 +189,7 @@ class LimitsForm : public ui::WindowManager {
       LoadDefaults();
       return Level::kBenign;
     }
+    if (TakeCalendarButton(c)) return Level::kBenign;
     if (extension_ && extension_->Accepted(window(), c)) return Level::kBenign;
     for (const RangeGroup& g : layout_.ranges) {
       if (c == Id(g.check)) EnableRanges();
@@ -204,6 +209,7 @@ class LimitsForm : public ui::WindowManager {
 
   Level TakeFieldEvent() override {
     const ui::Event& e = event();
+    if (TakeDateKey(e)) return Level::kBenign;
     if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kF2) {
       for (const LookupField& l : layout_.lookups) {
         if (e.control == Id(l.control)) {
@@ -286,6 +292,7 @@ class LimitsForm : public ui::WindowManager {
         on ? w.Enable(Id(e)) : w.Disable(Id(e));
       }
     }
+    FollowDateEntries();
   }
 
   void LoadDefaults() {
@@ -379,6 +386,88 @@ class LimitsForm : public ui::WindowManager {
     if (!lockedOut_ && request() != ui::request::kView) record_.Reload();
     window().Display();
   }
+
+  // ---- Date fields: calendar buttons and date keys ----------------------------------------------
+  // A date entry with a calendar button beside it (equate "?Calendar:" + the entry's equate without
+  // its "?", so "?Calendar:POL:DateFrom" for "?POL:DateFrom") is a date field. The button, or F2 in
+  // the entry, updates the record from the window and opens the calendar "Select a Date" on the
+  // field's date; a chosen date replaces the field, a cancelled calendar leaves it. Every other date
+  // key alerted on the entry goes with the field's date to EDITDATE, whose answer replaces the field.
+  // The button is enabled and disabled with its entry (the entry's range group decides).
+  struct DateField {
+    int entry = 0;
+    int button = 0;
+  };
+
+  void SetUpDateFields() {
+    static constexpr std::string_view kPrefix = "?Calendar:";
+    ui::Window& w = window();
+    dateFields_.clear();
+    for (const ui::Control& c : w.controls()) {
+      if (c.kind != ui::ControlKind::kButton || c.equate.size() <= kPrefix.size() || c.equate.rfind(kPrefix, 0) != 0) {
+        continue;
+      }
+      const int entry = w.Find("?" + c.equate.substr(kPrefix.size()));
+      if (entry == 0) continue;
+      dateFields_.push_back({entry, c.id});
+      w.Alert(entry, ui::key::kF2);
+      for (const ui::KeyCode k : siblings::EditDateKeys()) w.Alert(entry, k);
+    }
+  }
+
+  bool DatesEditable() const { return !lockedOut_ && request() != ui::request::kView; }
+
+  static core::Date DateOf(const core::Value& v) {
+    if (const auto* n = std::get_if<std::int64_t>(&v)) return core::Date(static_cast<std::int32_t>(*n));
+    return core::Date(0);
+  }
+
+  void PickDate(const DateField& f) {
+    if (!DatesEditable() || !window().IsEnabled(f.entry)) return;
+    Update();
+    ui::CalendarRequest r;
+    r.date = DateOf(window().Value(f.entry));
+    r.title = "Select a Date";
+    if (const auto chosen = ui::CurrentPrompter().Calendar(r)) {
+      window().SetValue(f.entry, core::Value(static_cast<std::int64_t>(chosen->value)));
+    }
+    Reset(true);
+  }
+
+  bool TakeCalendarButton(int control) {
+    for (const DateField& f : dateFields_) {
+      if (f.button != control) continue;
+      PickDate(f);
+      return true;
+    }
+    return false;
+  }
+
+  bool TakeDateKey(const ui::Event& e) {
+    if (e.kind != ui::EventKind::kAlertKey) return false;
+    for (const DateField& f : dateFields_) {
+      if (f.entry != e.control) continue;
+      if (e.key == ui::key::kF2) {
+        PickDate(f);
+        return true;
+      }
+      if (!DatesEditable()) return true;
+      window().Update(f.entry);
+      const core::Date now = DateOf(window().Value(f.entry));
+      const core::Date edited = siblings::EDITDATE(now, std::to_string(e.key));
+      window().SetValue(f.entry, core::Value(static_cast<std::int64_t>(edited.value)));
+      return true;
+    }
+    return false;
+  }
+
+  void FollowDateEntries() {
+    ui::Window& w = window();
+    for (const DateField& f : dateFields_) w.IsEnabled(f.entry) ? w.Enable(f.button) : w.Disable(f.button);
+  }
+
+  std::vector<DateField> dateFields_;
+  // ---- end of date fields ------------------------------------------------------------------------
 
   const ReportFamily& family_;
   const LimitsFormLayout& layout_;
