@@ -23,10 +23,21 @@ int main(int argc, char** argv) {
        },
        [] { in::reports::BrowseINHistoryLimits(); }, false},
       {"profit", "UpdateINProfitLimits",
-       [](ui::ScriptDriver& d) { d.Type("?POL:ReportTitle", "Profit by item").Press("?Sort:I"); },
+       [](ui::ScriptDriver& d) {
+         d.Type("?POL:ReportTitle", "Profit by item")
+             .Press("?Sort:I")
+             .Press("?POL:SelectedDates")
+             .Type("?POL:DateFrom", "1/1/2020")
+             .Type("?POL:DateTo", "12/31/2030");
+       },
        [] { in::reports::BrowseINProfitLimits(); }, false},
       {"ticket_list", "UpdateINTicketListLimits",
-       [](ui::ScriptDriver& d) { d.Type("?POL:ReportTitle", "All posted tickets"); },
+       [](ui::ScriptDriver& d) {
+         d.Type("?POL:ReportTitle", "All posted tickets")
+             .Press("?POL:SelectedDates")
+             .Type("?POL:DateFrom", "1/1/2020")
+             .Type("?POL:DateTo", "12/31/2030");
+       },
        [] { in::reports::BrowseINTicketListLimits(); }, false},
   };
   for (const LimitFamily& f : families) in::reports::screens::Shoot(s, f);

@@ -21,14 +21,17 @@
 #include "plrin/frame/procedures.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/movement_reports.h"
+#include "plrin/reports/stock_reports.h"
 #include "plrin/reports/system_output.h"
 #include "plrin/reports/tests/reports_fixture.h"
+#include "suite/plrdata/access.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/files/other_modules.h"
 #include "suite/plrdata/files/suite.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "suite/siblings/plrmisc.h"
 #include "testing/run_tool.h"
 
 namespace plr::in::reports::testing {
@@ -921,6 +924,145 @@ TEST_F(MovementTest, OldLayoutSetIsPrintedConvertedAndNeverWritten) {
   EXPECT_NE(FindProcedure("BrowseINHistoryLimits"), nullptr);
   EXPECT_NE(FindProcedure("PrintINProfit"), nullptr);
   EXPECT_NE(FindProcedure("PrintINTicketList"), nullptr);
+}
+
+// Answers through the driver and keeps the calendars the form asked for.
+class CalendarLog : public ui::Prompter {
+ public:
+  explicit CalendarLog(ui::ScriptDriver& driver) : driver_(driver) {}
+  int Message(const ui::MessageRequest& r) override { return driver_.Message(r); }
+  int Popup(const ui::PopupMenu& m) override { return driver_.Popup(m); }
+  std::optional<std::string> FileDialog(const ui::FileDialogRequest& r) override { return driver_.FileDialog(r); }
+  std::optional<core::Date> Calendar(const ui::CalendarRequest& r) override {
+    asked.push_back(r);
+    return driver_.Calendar(r);
+  }
+  std::optional<std::string> ChoosePrinter(const ui::PrinterRequest& r) override { return driver_.ChoosePrinter(r); }
+  std::vector<ui::CalendarRequest> asked;
+
+ private:
+  ui::ScriptDriver& driver_;
+};
+
+// On each limits form with date fields: the calendar buttons sit inside the "Dates" group beside
+// their entries, overlapping nothing; they and the entries follow "Select Dates"; the button opens
+// the calendar on the field's date and a chosen date lands in the field.
+TEST_F(MovementTest, EachDateFormHasCalendarButtonsThatFollowSelectDates) {
+  const struct {
+    const char* window;
+    void (*run)();
+  } forms[] = {{"UpdateINHistoryLimits", UpdateINHistoryLimits},
+               {"UpdateINProfitLimits", UpdateINProfitLimits},
+               {"UpdateINTicketListLimits", UpdateINTicketListLimits},
+               {"UpdateINRankingLimits", UpdateINRankingLimits}};
+  const core::Date chosen = MakeDate(4, 9, 2025);
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.window);
+    CalendarLog calendars(driver_);
+    ui::ScopedServices use({nullptr, &calendars, nullptr});
+    auto enabled = [](bool on) {
+      return [on](ui::Window& w) {
+        for (const char* e : {"?POL:DateFrom", "?POL:DateTo", "?Calendar:POL:DateFrom", "?Calendar:POL:DateTo"}) {
+          EXPECT_EQ(w.IsEnabled(w.Id(e)), on) << e;
+        }
+      };
+    };
+    driver_.In(form.window)
+        .Do([](ui::Window& w) {
+          for (const char* field : {"?POL:DateFrom", "?POL:DateTo"}) {
+            const ui::Control& button = w.Ctl(std::string("?Calendar:") + (field + 1));
+            const ui::Control& entry = w.Ctl(field);
+            EXPECT_EQ(button.text, "...");
+            EXPECT_FALSE(button.tip.empty());
+            EXPECT_EQ(button.parent, entry.parent);
+            EXPECT_EQ(button.at.y, entry.at.y);
+            EXPECT_GE(button.at.x, entry.at.x + entry.at.width) << "right of its entry";
+            const ui::Rect group = w.Ctl(button.parent).at;
+            EXPECT_LE(button.at.x + button.at.width, group.x + group.width) << "inside its group";
+            for (const ui::Control& c : w.controls()) {
+              if (c.id == button.id || c.parent != button.parent) continue;
+              const bool apart = c.at.x + c.at.width <= button.at.x || button.at.x + button.at.width <= c.at.x ||
+                                 c.at.y + c.at.height <= button.at.y || button.at.y + button.at.height <= c.at.y;
+              EXPECT_TRUE(apart) << button.equate << " overlaps " << c.equate;
+            }
+          }
+        })
+        .Do(enabled(false), "disabled while Select Dates is clear")
+        .Press("?POL:SelectedDates")
+        .Do(enabled(true), "enabled once it is set")
+        .Press("?Calendar:POL:DateFrom")
+        .AnswerDate(chosen)
+        .Do([chosen](ui::Window& w) { EXPECT_EQ(w.Value(w.Id("?POL:DateFrom")), core::Value(std::int64_t{chosen})); })
+        .Press("?POL:SelectedDates")
+        .Do(enabled(false), "disabled again")
+        .Press("?Cancel")
+        .ExpectClose(2);
+    pd::POL = {};
+    pd::GLOBALREQUEST = ui::request::kInsert;
+    form.run();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    ASSERT_EQ(calendars.asked.size(), 1u);
+    EXPECT_EQ(calendars.asked[0].title, "Select a Date");
+    EXPECT_EQ(calendars.asked[0].date, 0) << "a new set's From date is none";
+  }
+}
+
+// The ticket listing form's date fields: the calendar button and F2 open the calendar on the
+// field's date, a chosen date replaces it and a cancelled calendar leaves it; the other date keys
+// go through EDITDATE; OK stores what the fields show.
+TEST_F(MovementTest, DateFieldsTakeTheCalendarF2AndDateKeys) {
+  core::SetFixedNow(core::Now{MakeDate(3, 15, 2025), core::MakeTime(9, 0)});
+  const std::uint32_t id = AddSet("Ticket dates", [](pd::POLIMITSRecord& s) {
+    s.Report = kTicketListKey;
+    s.SelectedDates = 1;
+    s.DateFrom = MakeDate(1, 10, 2025);
+  });
+  CalendarLog calendars(driver_);
+  ui::ScopedServices use({nullptr, &calendars, nullptr});
+  auto date = [](const char* field, core::Date d) {
+    return [field, d](ui::Window& w) {
+      EXPECT_EQ(w.Value(w.Id(field)), core::Value(std::int64_t{d})) << field;
+      EXPECT_EQ(Clip(w.Ctl(field).screen), core::LeftJustify(core::FormatDate(d, "@d1b"))) << field;
+    };
+  };
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
+  driver_.In("UpdateINTicketListLimits")
+      .Press("?Calendar:POL:DateFrom")
+      .AnswerDate(MakeDate(2, 3, 2025))
+      .Do(date("?POL:DateFrom", MakeDate(2, 3, 2025)))
+      // F2 on the empty To opens the calendar on no date (today).
+      .Focus("?POL:DateTo")
+      .Key("F2Key")
+      .AnswerDate(MakeDate(2, 28, 2025))
+      .Do(date("?POL:DateTo", MakeDate(2, 28, 2025)))
+      .Press("?Calendar:POL:DateFrom")
+      .AnswerDate(std::nullopt)
+      .Do(date("?POL:DateFrom", MakeDate(2, 3, 2025)))
+      .KeyOn("?POL:DateTo", "F2Key")
+      .AnswerDate(std::nullopt)
+      .Do(date("?POL:DateTo", MakeDate(2, 28, 2025)))
+      // Date keys: T is today, "]" a month on, "-" the day before.
+      .KeyOn("?POL:DateFrom", "T")
+      .Do(date("?POL:DateFrom", MakeDate(3, 15, 2025)))
+      .Focus("?POL:DateTo")
+      .Key(0xDD)
+      .Do(date("?POL:DateTo", MakeDate(3, 28, 2025)))
+      .Key(0xBD)
+      .Do(date("?POL:DateTo", MakeDate(3, 27, 2025)))
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  BrowseINTicketListLimits();
+  core::SetFixedNow(std::nullopt);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(calendars.asked.size(), 4u);
+  const core::Date on[] = {MakeDate(1, 10, 2025), 0, MakeDate(2, 3, 2025), MakeDate(2, 28, 2025)};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(calendars.asked[i].title, "Select a Date");
+    EXPECT_EQ(calendars.asked[i].date, on[i]) << "calendar " << i + 1;
+  }
+  EXPECT_EQ(Read(id).DateFrom, MakeDate(3, 15, 2025));
+  EXPECT_EQ(Read(id).DateTo, MakeDate(3, 27, 2025));
 }
 
 }  // namespace

@@ -26,7 +26,13 @@ int main(int argc, char** argv) {
        [](ui::ScriptDriver& d) { d.Type("?POL:ReportTitle", "Serial numbers by job").Press("?ReportType:J"); },
        [] { in::reports::BrowseINSerialLimits(); }},
       {"ranking", "UpdateINRankingLimits",
-       [](ui::ScriptDriver& d) { d.Type("?POL:ReportTitle", "Best sellers").Press("?Rank:F"); },
+       [](ui::ScriptDriver& d) {
+         d.Type("?POL:ReportTitle", "Best sellers")
+             .Press("?Rank:F")
+             .Press("?POL:SelectedDates")
+             .Type("?POL:DateFrom", "1/1/2020")
+             .Type("?POL:DateTo", "12/31/2030");
+       },
        [] { in::reports::BrowseINRankingLimits(); }},
       {"count_worksheet", "UpdateINCountLimits",
        [](ui::ScriptDriver& d) {
