@@ -77,7 +77,11 @@ TEST_F(BrowseTest, LockedSetOfAnotherUserOpensAsViewPlusPrint) {
   const std::uint32_t id = AddSet("Bob's locked", {}, "BOB", 1);
   driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
   driver_.In("UpdateINValuationLimits")
-      .Do([](ui::Window& w) { EXPECT_FALSE(w.IsEnabled(w.Id("?POL:ReportTitle"))); })
+      .Do([](ui::Window& w) {
+        EXPECT_FALSE(w.IsEnabled(w.Id("?POL:ReportTitle")));
+        EXPECT_FALSE(w.IsEnabled(w.Id("?POL:UserID")));  // nor can the owner be handed on
+        EXPECT_EQ(w.Screen(w.Id("?POL:UserID")), "BOB");
+      })
       .Press("?OK")
       .ExpectClose(2);
   driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
@@ -272,6 +276,19 @@ TEST_F(BrowseTest, OwnerDropListAndCategoryCombos) {
       })
       .Press("?OK")
       .ExpectClose(1);
+  // The history key recalls the category saved last, shown as the combo's item.
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINValuationLimits")
+      .Press("?POL:SelectedCat")
+      .Focus("?POL:CatFrom")
+      .Key(ui::key::kHistory)
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.Screen(w.Id("?POL:CatFrom")), "PIPE");
+        EXPECT_EQ(w.Ctl("?POL:CatFrom").selected, 2);
+        EXPECT_EQ(pd::POL.CatFrom.str(), "PIPE");
+      })
+      .Press("?Cancel")
+      .ExpectClose(2);
   driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
   Browse();
   pd::POLIMITSRecord set;
