@@ -10,10 +10,12 @@
 #include "platform/core/text.h"
 #include "platform/core/value.h"
 #include "platform/data/file_manager.h"
+#include "platform/data/view.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/environment.h"
+#include "platform/ui/file_drop.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
@@ -82,6 +84,52 @@ class LimitSetRecord : public ui::FileManagerRecord {
   }
 };
 
+// A drop list or combo over a file that leaves the file's row buffer as it found it: loading the
+// items and choosing one pass through that buffer, in which other code of the thread may hold a row.
+// A stored value that is not among the items (an owner since removed from the users) shows as it
+// stands, so that reading the screen back never blanks it.
+template <class Base, class Record>
+class KeptBufferDrop : public Base {
+ public:
+  KeptBufferDrop(ui::WindowManager& manager, int control, ui::RowSource& source, Record& buffer)
+      : Base(manager, control, source), buffer_(buffer) {}
+  int control() const { return this->control_; }
+  void ResetQueue() override {
+    const Record kept = buffer_;
+    Base::ResetQueue();
+    buffer_ = kept;
+    Shown();
+  }
+  void TakeNewSelection(int item) override {
+    const Record kept = buffer_;
+    Base::TakeNewSelection(item);
+    buffer_ = kept;
+    Shown();
+  }
+  // The chosen item follows the stored value only when that value has changed (Load Defaults, the
+  // history key): an item the user has just picked, whose selection event is still to come, stays.
+  void Reset(bool force) override {
+    if (force || !this->loaded_ || !this->target_ || core::CompareValues(this->target_->Get(), shown_) != 0) {
+      Base::Reset(force);
+      Shown();
+    }
+  }
+
+ private:
+  // Remembers the value shown; a drop list whose value is not among its items shows it as it stands.
+  void Shown() {
+    if (!this->target_) return;
+    shown_ = this->target_->Get();
+    ui::Control& c = this->wm_.window().Ctl(this->control_);
+    if (c.kind == ui::ControlKind::kDropList && c.selected == 0) c.screen = core::Clip(ui::ValueText(shown_));
+  }
+  Record& buffer_;
+  core::Value shown_;
+};
+
+using OwnerDrop = KeptBufferDrop<ui::FileDrop, pd::USERFILERecord>;
+using CategoryCombo = KeptBufferDrop<ui::FileDropCombo, pd::DROPLISTRecord>;
+
 class LimitsForm : public ui::WindowManager {
  public:
   LimitsForm(const ReportFamily& family, const LimitsFormLayout& layout, LimitsFormExtension* extension = nullptr)
@@ -128,9 +176,12 @@ class LimitsForm : public ui::WindowManager {
     for (const LookupField& l : layout_.lookups) w.Alert(Id(l.control), ui::key::kF2);
     SetUpDateFields();
     titleCase_.Add(Id(kTitle), "ReportTitle");
+    SetUpDrops();
     LoadSplits();
     if (extension_) extension_->Opened(w, !lockedOut_ && request() != ui::request::kView);
     w.Display();
+    if (owner_) owner_->Reset(true);
+    for (auto& c : categories_) c->Reset(true);
     EnableRanges();
     if (layout_.opened) layout_.opened(w);
     return Level::kBenign;
@@ -224,6 +275,10 @@ class LimitsForm : public ui::WindowManager {
 
   Level TakeSelected() override {
     const int c = event().control;
+    // The drop list the category boxes offer, for whatever adds a value to it.
+    for (const auto& combo : categories_) {
+      if (c == combo->control()) pd::REPORTFILTER = kCategoryList;
+    }
     for (const RangeGroup& g : layout_.ranges) {
       if (*g.to == '\0' || c != Id(g.to)) continue;
       ui::Window& w = window();
@@ -235,6 +290,36 @@ class LimitsForm : public ui::WindowManager {
 
  private:
   static constexpr const char* kTitle = "?POL:ReportTitle";
+  static constexpr const char* kCategoryList = "INM Category";
+
+  // The owner drop list lists the users by id; the category combos list the values of the item
+  // category drop list in key order and take a value typed as it stands. Each is set up when the
+  // family's window has it as a drop list or combo.
+  void SetUpDrops() {
+    ui::Window& w = window();
+    if (const int id = w.Find("?POL:UserID"); id != 0 && w.Ctl(id).kind == ui::ControlKind::kDropList) {
+      const auto& s = pd::USERFILESchema();
+      userView_ = std::make_unique<data::View>(pd::Access.USERFILE);
+      userSource_ = std::make_unique<ui::ViewRowSource>(*userView_);
+      owner_ = std::make_unique<OwnerDrop>(*this, id, *userSource_, pd::USR);
+      owner_->SetOrder("KeyUserID");
+      owner_->AddField(ui::BindField(s, "UserID", &pd::USR));
+      owner_->SetTarget(ui::BindField(pd::POLIMITSSchema(), "UserID", &pd::POL), ui::BindField(s, "UserID", &pd::USR));
+    }
+    const auto& s = pd::DROPLISTSchema();
+    for (const char* field : {"CatFrom", "CatTo"}) {
+      const int id = w.Find(std::string("?POL:") + field);
+      if (id == 0 || w.Ctl(id).kind != ui::ControlKind::kCombo) continue;
+      auto& view = categoryViews_.emplace_back(std::make_unique<data::View>(pd::Access.DROPLIST));
+      auto& source = categorySources_.emplace_back(std::make_unique<ui::ViewRowSource>(*view));
+      auto& combo = categories_.emplace_back(std::make_unique<CategoryCombo>(*this, id, *source, pd::DPL));
+      combo->SetOrder("KeyFieldValue");
+      combo->AddRange("DPL:FieldName", std::make_shared<ui::ValueBinding>(core::Value(std::string(kCategoryList))));
+      combo->AddField(ui::BindField(s, "StringVal", &pd::DPL));
+      combo->SetTarget(ui::BindField(pd::POLIMITSSchema(), field, &pd::POL), ui::BindField(s, "StringVal", &pd::DPL));
+    }
+  }
+
   static bool IsItemLookup(const LookupField& l) { return std::string_view(l.file) == "INMASTER"; }
   static bool IsJobLookup(const LookupField& l) { return std::string_view(l.file) == "JCHEADER"; }
 
@@ -477,6 +562,14 @@ class LimitsForm : public ui::WindowManager {
   bool insertedHere_ = false;
   TextCaseMenu titleCase_{*this};  // the title's Ctrl+click case menu
   std::deque<core::Text<30>> splitValues_;
+  // The owner drop list and the category combos; each view is declared before the list over it, so
+  // that it outlives the list.
+  std::unique_ptr<data::View> userView_;
+  std::unique_ptr<ui::ViewRowSource> userSource_;
+  std::unique_ptr<OwnerDrop> owner_;
+  std::vector<std::unique_ptr<data::View>> categoryViews_;
+  std::vector<std::unique_ptr<ui::ViewRowSource>> categorySources_;
+  std::vector<std::unique_ptr<CategoryCombo>> categories_;
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The valuation family's saved-limits browse and limits form through the scripted driver.
+#include "platform/data/file_manager.h"
 #include "platform/ui/window.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/tests/reports_fixture.h"
 #include "plrin/reports/valuation.h"
+#include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/plrmisc.h"
@@ -75,7 +77,11 @@ TEST_F(BrowseTest, LockedSetOfAnotherUserOpensAsViewPlusPrint) {
   const std::uint32_t id = AddSet("Bob's locked", {}, "BOB", 1);
   driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
   driver_.In("UpdateINValuationLimits")
-      .Do([](ui::Window& w) { EXPECT_FALSE(w.IsEnabled(w.Id("?POL:ReportTitle"))); })
+      .Do([](ui::Window& w) {
+        EXPECT_FALSE(w.IsEnabled(w.Id("?POL:ReportTitle")));
+        EXPECT_FALSE(w.IsEnabled(w.Id("?POL:UserID")));  // nor can the owner be handed on
+        EXPECT_EQ(w.Screen(w.Id("?POL:UserID")), "BOB");
+      })
       .Press("?OK")
       .ExpectClose(2);
   driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
@@ -218,6 +224,104 @@ TEST_F(BrowseTest, LoadDefaultsKeepsIdAndTitle) {
   EXPECT_TRUE(set.Orientation.IsBlank());  // prints portrait
   EXPECT_EQ(set.Report.str(), "IN Value");
   EXPECT_EQ(set.ModifyDate, core::MakeDate(3, 14, 2025));
+}
+
+// The owner drop list lists the users and stores the chosen one; the category combos list only the
+// item categories in key order and store a chosen or a typed value; the file buffers the lists read
+// through are left as they were.
+TEST_F(BrowseTest, OwnerDropListAndCategoryCombos) {
+  AddUser("CAT");
+  AddUser("BOB");
+  for (const auto& [list, value] : std::vector<std::pair<std::string, std::string>>{
+           {"INM Category", "VALVES"}, {"INM Unit", "EACH"}, {"INM Category", "FITTINGS"}, {"INM Category", "PIPE"}}) {
+    pd::DROPLISTRecord row;
+    data::FileManager f(pd::DROPLISTSchema(), row);
+    ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
+    row.FieldName = list;
+    row.StringVal = value;
+    ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
+  }
+  auto items = [](ui::Window& w, const char* control) {
+    std::vector<std::string> out;
+    const ui::Control& c = w.Ctl(control);
+    for (int i = 0; i < c.list->RowCount(); ++i) out.push_back(c.list->Row(i).cells.at(0).text);
+    return out;
+  };
+  pd::USR = {};
+  pd::USR.UserID = "ADM";
+  pd::DPL = {};
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINValuationLimits")
+      .Do([&](ui::Window& w) {
+        EXPECT_EQ(items(w, "?POL:UserID"), (std::vector<std::string>{"ADM", "BOB", "CAT"}));
+        EXPECT_EQ(w.Screen(w.Id("?POL:UserID")), "ADM");  // a new set is the user's own
+        EXPECT_EQ(items(w, "?POL:CatFrom"), (std::vector<std::string>{"FITTINGS", "PIPE", "VALVES"}));
+        EXPECT_EQ(items(w, "?POL:CatTo"), items(w, "?POL:CatFrom"));
+      })
+      .Type("?POL:ReportTitle", "Pipes")
+      .Choose("?POL:UserID", "BOB")
+      .Press("?POL:SelectedCat")
+      .Do([](ui::Window&) { pd::REPORTFILTER = "7"; })
+      .Focus("?POL:CatFrom")
+      .Do([](ui::Window&) { EXPECT_EQ(pd::REPORTFILTER.str(), "INM Category"); })
+      .Choose("?POL:CatFrom", "PIPE")
+      .Do([](ui::Window&) { pd::REPORTFILTER = "7"; })
+      .Type("?POL:CatTo", "ZINC")  // not a category: kept as typed
+      .Do([](ui::Window&) {
+        EXPECT_EQ(pd::REPORTFILTER.str(), "INM Category");
+        EXPECT_EQ(pd::POL.UserID.str(), "BOB");
+        EXPECT_EQ(pd::POL.CatFrom.str(), "PIPE");
+        EXPECT_EQ(pd::USR.UserID.str(), "ADM");
+        EXPECT_TRUE(pd::DPL.StringVal.IsBlank());
+      })
+      .Press("?OK")
+      .ExpectClose(1);
+  // The history key recalls the category saved last, shown as the combo's item.
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINValuationLimits")
+      .Press("?POL:SelectedCat")
+      .Focus("?POL:CatFrom")
+      .Key(ui::key::kHistory)
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.Screen(w.Id("?POL:CatFrom")), "PIPE");
+        EXPECT_EQ(w.Ctl("?POL:CatFrom").selected, 2);
+        EXPECT_EQ(pd::POL.CatFrom.str(), "PIPE");
+      })
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  Browse();
+  pd::POLIMITSRecord set;
+  ASSERT_TRUE(ReadLimitSet(1, set));
+  EXPECT_EQ(set.UserID.str(), "BOB");
+  EXPECT_EQ(set.SelectedCat, 1);
+  EXPECT_EQ(set.CatFrom.str(), "PIPE");
+  EXPECT_EQ(set.CatTo.str(), "ZINC");
+}
+
+// An owner who is no longer a user shows and stays as stored; Load Defaults makes the user the owner.
+TEST_F(BrowseTest, OwnerNotAmongTheUsersIsKept) {
+  const std::uint32_t kept = AddSet("Old owner", {}, "OLD");
+  const std::uint32_t reset = AddSet("Reset owner", {}, "OLD");
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
+  driver_.In("UpdateINValuationLimits")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Screen(w.Id("?POL:UserID")), "OLD"); })
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 2).Press("?Change");
+  driver_.In("UpdateINValuationLimits")
+      .Press("?LoadDefaults")
+      .Answer("&Yes")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Screen(w.Id("?POL:UserID")), "ADM"); })
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  Browse();
+  pd::POLIMITSRecord set;
+  ASSERT_TRUE(ReadLimitSet(kept, set));
+  EXPECT_EQ(set.UserID.str(), "OLD");
+  ASSERT_TRUE(ReadLimitSet(reset, set));
+  EXPECT_EQ(set.UserID.str(), "ADM");
 }
 
 TEST_F(BrowseTest, PrintWithoutSetsAsksForAReportFormat) {
