@@ -56,6 +56,13 @@ inline constexpr KeyCode kF9 = 0x78;
 inline constexpr KeyCode kF10 = 0x79;
 inline constexpr KeyCode kF11 = 0x7A;
 inline constexpr KeyCode kF12 = 0x7B;
+inline constexpr KeyCode kPadPlus = 0x6B;   // the number pad's + and -
+inline constexpr KeyCode kPadMinus = 0x6D;
+inline constexpr KeyCode kSemicolon = 0xBA;  // with Shift ":"
+inline constexpr KeyCode kEquals = 0xBB;     // with Shift "+"
+inline constexpr KeyCode kMinus = 0xBD;      // with Shift "_"
+inline constexpr KeyCode kOpenBracket = 0xDB;
+inline constexpr KeyCode kCloseBracket = 0xDD;
 inline constexpr KeyCode kQuote = 0xDE;
 // The field history key: Ctrl with the quote key.
 inline constexpr KeyCode kHistory = kCtrlMod | kQuote;

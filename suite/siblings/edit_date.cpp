@@ -6,14 +6,7 @@
 namespace plr::siblings {
 namespace {
 
-// Desktop key codes of the punctuation keys (US layout) and of the keypad signs.
-constexpr ui::KeyCode kSemicolon = 0xBA;
-constexpr ui::KeyCode kEquals = 0xBB;  // Shift gives "+"
-constexpr ui::KeyCode kMinus = 0xBD;   // Shift gives "_"
-constexpr ui::KeyCode kOpenBracket = 0xDB;
-constexpr ui::KeyCode kCloseBracket = 0xDD;
-constexpr ui::KeyCode kPadPlus = 0x6B;
-constexpr ui::KeyCode kPadMinus = 0x6D;
+using namespace ui::key;  // the punctuation and number pad keys
 
 int DaysInMonth(int month, int year) {
   return core::Day(core::MakeDate(month + 1, 0, year));
@@ -32,7 +25,7 @@ core::Date AddMonths(core::Date d, int months) {
 
 const std::vector<ui::KeyCode>& EditDateKeys() {
   static const std::vector<ui::KeyCode> keys = {
-      kSemicolon, kOpenBracket, kCloseBracket, ui::key::kQuote, kEquals, kMinus, ui::kShiftMod | kEquals,
+      kSemicolon, kOpenBracket, kCloseBracket, kQuote, kEquals, kMinus, ui::kShiftMod | kEquals,
       ui::kShiftMod | kMinus, kPadMinus, kPadPlus, 'D', 'H', 'K', 'M', 'T', 'W', 'Y'};
   return keys;
 }
@@ -61,7 +54,7 @@ core::Date EDITDATE(core::Date date, std::string_view keyCode) {
     case kOpenBracket:
       result = AddMonths(base, -1);
       break;
-    case ui::key::kQuote:
+    case kQuote:
       result = AddMonths(base, 12);
       break;
     case kSemicolon:

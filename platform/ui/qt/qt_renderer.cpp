@@ -383,6 +383,7 @@ void Act(F&& f) {
 
 KeyCode KeyFromQt(int qtKey, int qtModifiers) {
   const KeyCode mods = ModifiersFromQt(Qt::KeyboardModifiers(qtModifiers));
+  const bool keypad = Qt::KeyboardModifiers(qtModifiers).testFlag(Qt::KeypadModifier);
   KeyCode base = 0;
   if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
     base = 'A' + (qtKey - Qt::Key_A);
@@ -441,7 +442,33 @@ KeyCode KeyFromQt(int qtKey, int qtModifiers) {
         base = key::kDelete;
         break;
       case Qt::Key_Apostrophe:
+      case Qt::Key_QuoteDbl:
         base = key::kQuote;
+        break;
+      // Punctuation by the key that types it (the shifted character names the same key).
+      case Qt::Key_Semicolon:
+      case Qt::Key_Colon:
+        base = key::kSemicolon;
+        break;
+      case Qt::Key_Equal:
+        base = key::kEquals;
+        break;
+      case Qt::Key_Plus:
+        base = keypad ? key::kPadPlus : key::kEquals;
+        break;
+      case Qt::Key_Minus:
+        base = keypad ? key::kPadMinus : key::kMinus;
+        break;
+      case Qt::Key_Underscore:
+        base = key::kMinus;
+        break;
+      case Qt::Key_BracketLeft:
+      case Qt::Key_BraceLeft:
+        base = key::kOpenBracket;
+        break;
+      case Qt::Key_BracketRight:
+      case Qt::Key_BraceRight:
+        base = key::kCloseBracket;
         break;
       default:
         return 0;

@@ -464,6 +464,13 @@ TEST(QtKeys, QtKeysMapToTheModelsKeyCodes) {
   EXPECT_EQ(qt::KeyFromQt(Qt::Key_Apostrophe, Qt::ControlModifier), key::kHistory);
   EXPECT_EQ(qt::KeyFromQt(Qt::Key_Backtab, Qt::ShiftModifier), kShiftMod | key::kTab);
   EXPECT_EQ(qt::KeyFromQt(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier), kCtrlMod | kAltMod | 'D');
+  // Punctuation is the key that types it: the shifted character names the same key with Shift.
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_BracketRight, 0), key::kCloseBracket);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Plus, Qt::ShiftModifier), kShiftMod | key::kEquals);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Plus, Qt::KeypadModifier), key::kPadPlus);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Minus, 0), key::kMinus);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Underscore, Qt::ShiftModifier), kShiftMod | key::kMinus);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Colon, Qt::ShiftModifier), kShiftMod | key::kSemicolon);
 }
 
 }  // namespace
