@@ -63,8 +63,8 @@ void UpdateINHistoryLimits() {
   RegisterMovementDefinitions();
   static const LimitsFormLayout layout{
       {{"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"},
-       {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"},
-       {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo"},
+       {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo", false},
+       {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo", false},
        {"?POL:SelectedCostCodes", "?POL:CostCodeFrom", "?POL:CostCodeTo"}},
       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo", "?POL:CostCodeFrom", "?POL:CostCodeTo"},
       {{"?POL:POFrom", "INMASTER"},

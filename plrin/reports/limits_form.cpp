@@ -280,16 +280,23 @@ class LimitsForm : public ui::WindowManager {
       if (c == combo->control()) pd::REPORTFILTER = kCategoryList;
     }
     for (const RangeGroup& g : layout_.ranges) {
-      if (*g.to == '\0' || c != Id(g.to)) continue;
+      if (*g.to == '\0' || !g.toTakesFrom || c != Id(g.to)) continue;
       ui::Window& w = window();
       w.Update(Id(g.from));
-      if (core::Clip(core::ValueToString(w.Value(c))).empty()) w.SetValue(c, w.Value(Id(g.from)));
+      if (IsEmptyValue(w.Value(c))) w.SetValue(c, w.Value(Id(g.from)));
     }
     return WindowManager::TakeSelected();
   }
 
  private:
   static constexpr const char* kTitle = "?POL:ReportTitle";
+
+  // A blank text, or a number or date of 0.
+  static bool IsEmptyValue(const core::Value& v) {
+    if (std::holds_alternative<std::monostate>(v)) return true;
+    if (const auto* text = std::get_if<std::string>(&v)) return core::Clip(*text).empty();
+    return core::CompareValues(v, core::Value(std::int64_t{0})) == 0;
+  }
   static constexpr const char* kCategoryList = "INM Category";
 
   // The owner drop list lists the users by id; the category combos list the values of the item

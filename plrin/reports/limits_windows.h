@@ -29,7 +29,9 @@ void RunSavedLimitsBrowse(const ReportFamily& family);
 struct RangeGroup {
   const char* check;  // equate of the check box
   const char* from;
-  const char* to;     // an empty To takes the From when the focus enters it ("" none)
+  const char* to;     // "" none
+  // An empty To (blank text, number or date 0) takes the From when the focus enters it.
+  bool toTakesFrom = true;
 };
 
 // A field whose value must exist in a file: an unknown value (or F2) opens the file's lookup.

@@ -218,7 +218,7 @@ void UpdateINRankingLimits() {
   RegisterStockReportResources();
   static const LimitsFormLayout layout{
       {kItems, kCategories, {"?POL:SelectedVendors", "?POL:VendorFrom", "?POL:VendorTo"},
-       {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo"}},
+       {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo", false}},
       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
       {kItemFrom, kItemTo},
       {},

@@ -948,13 +948,16 @@ class CalendarLog : public ui::Prompter {
 // their entries, overlapping nothing; they and the entries follow "Select Dates"; the button opens
 // the calendar on the field's date and a chosen date lands in the field.
 TEST_F(MovementTest, EachDateFormHasCalendarButtonsThatFollowSelectDates) {
+  // Profitability and ticket listing fill an empty date To from the From when it is entered; the
+  // history and ranking forms leave it.
   const struct {
     const char* window;
     void (*run)();
-  } forms[] = {{"UpdateINHistoryLimits", UpdateINHistoryLimits},
-               {"UpdateINProfitLimits", UpdateINProfitLimits},
-               {"UpdateINTicketListLimits", UpdateINTicketListLimits},
-               {"UpdateINRankingLimits", UpdateINRankingLimits}};
+    bool toTakesFrom;
+  } forms[] = {{"UpdateINHistoryLimits", UpdateINHistoryLimits, false},
+               {"UpdateINProfitLimits", UpdateINProfitLimits, true},
+               {"UpdateINTicketListLimits", UpdateINTicketListLimits, true},
+               {"UpdateINRankingLimits", UpdateINRankingLimits, false}};
   const core::Date chosen = MakeDate(4, 9, 2025);
   for (const auto& form : forms) {
     SCOPED_TRACE(form.window);
@@ -993,6 +996,11 @@ TEST_F(MovementTest, EachDateFormHasCalendarButtonsThatFollowSelectDates) {
         .Press("?Calendar:POL:DateFrom")
         .AnswerDate(chosen)
         .Do([chosen](ui::Window& w) { EXPECT_EQ(w.Value(w.Id("?POL:DateFrom")), core::Value(std::int64_t{chosen})); })
+        .Focus("?POL:DateTo")
+        .Do([&form, chosen](ui::Window& w) {
+          const core::Date to = form.toTakesFrom ? chosen : core::Date{0};
+          EXPECT_EQ(w.Value(w.Id("?POL:DateTo")), core::Value(std::int64_t{to}));
+        })
         .Press("?POL:SelectedDates")
         .Do(enabled(false), "disabled again")
         .Press("?Cancel")
@@ -1030,8 +1038,9 @@ TEST_F(MovementTest, DateFieldsTakeTheCalendarF2AndDateKeys) {
       .Press("?Calendar:POL:DateFrom")
       .AnswerDate(MakeDate(2, 3, 2025))
       .Do(date("?POL:DateFrom", MakeDate(2, 3, 2025)))
-      // F2 on the empty To opens the calendar on no date (today).
+      // The empty To takes the From when it is entered; F2 opens the calendar on it.
       .Focus("?POL:DateTo")
+      .Do(date("?POL:DateTo", MakeDate(2, 3, 2025)))
       .Key("F2Key")
       .AnswerDate(MakeDate(2, 28, 2025))
       .Do(date("?POL:DateTo", MakeDate(2, 28, 2025)))
@@ -1056,7 +1065,7 @@ TEST_F(MovementTest, DateFieldsTakeTheCalendarF2AndDateKeys) {
   core::SetFixedNow(std::nullopt);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   ASSERT_EQ(calendars.asked.size(), 4u);
-  const core::Date on[] = {MakeDate(1, 10, 2025), 0, MakeDate(2, 3, 2025), MakeDate(2, 28, 2025)};
+  const core::Date on[] = {MakeDate(1, 10, 2025), MakeDate(2, 3, 2025), MakeDate(2, 3, 2025), MakeDate(2, 28, 2025)};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(calendars.asked[i].title, "Select a Date");
     EXPECT_EQ(calendars.asked[i].date, on[i]) << "calendar " << i + 1;
