@@ -62,6 +62,22 @@ class BatchWindowsTest : public BatchesTest {
     BrowseINBatch();
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   }
+  void OpenSecondSet() {
+    pd::GLOBALREQUEST = 0;
+    BrowseINBatchB();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+  // Second-set tickets of batch 1 with these descriptions, numbered downwards from 9.
+  void AddSecondSetTickets(std::initializer_list<const char*> descriptions) {
+    for (const char* d : descriptions) {
+      const std::uint32_t t = AddTicket(SecondTicketSet(), 1);
+      domain::TicketFiles files(SecondTicketSet());
+      ASSERT_EQ(files.FetchHeader(t), data::Status::kOk);
+      files.header().Description = d;
+      files.header().TicketNumber = std::to_string(10 - t);
+      ASSERT_EQ(files.Headers().TryUpdate(), data::Status::kOk);
+    }
+  }
   siblings::RecordingDesktop desktop_;
   CapturingOutput output_;
   report::ScopedReportOutput install_{output_};
@@ -281,14 +297,7 @@ namespace {
 // repeating columns keep the manual order; Shift+click and "Reset to Manual Sort" bring it back.
 TEST_F(BatchWindowsTest, ColumnHeadersOrderTheSecondSetLists) {
   using Names = std::vector<std::string>;
-  for (const char* d : {"Zinc", "apple", "Mango"}) {
-    const std::uint32_t t = AddTicket(SecondTicketSet(), 1);
-    domain::TicketFiles files(SecondTicketSet());
-    ASSERT_EQ(files.FetchHeader(t), data::Status::kOk);
-    files.header().Description = d;
-    files.header().TicketNumber = std::to_string(10 - t);
-    ASSERT_EQ(files.Headers().TryUpdate(), data::Status::kOk);
-  }
+  AddSecondSetTickets({"Zinc", "apple", "Mango"});
   driver_.In("BrowseINBatchB")
       .Do([](ui::Window& w) {
         EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Week 50", "Shop", "Service"}));
@@ -334,9 +343,7 @@ TEST_F(BatchWindowsTest, ColumnHeadersOrderTheSecondSetLists) {
       .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 3), (Names{"Zinc", "apple", "Mango"})); })
       .Press("?CLOSE")
       .ExpectClose(1);
-  pd::GLOBALREQUEST = 0;
-  BrowseINBatchB();
-  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  OpenSecondSet();
 }
 
 // Typing on a list locates in it: the second set's batch list adds the characters up on its manual
@@ -344,13 +351,7 @@ TEST_F(BatchWindowsTest, ColumnHeadersOrderTheSecondSetLists) {
 // Space stays the tag key; the ticket list takes each character on its own.
 TEST_F(BatchWindowsTest, TypingOnTheListsLocates) {
   using Names = std::vector<std::string>;
-  for (const char* d : {"Zinc", "apple", "Mango"}) {
-    const std::uint32_t t = AddTicket(SecondTicketSet(), 1);
-    domain::TicketFiles files(SecondTicketSet());
-    ASSERT_EQ(files.FetchHeader(t), data::Status::kOk);
-    files.header().Description = d;
-    ASSERT_EQ(files.Headers().TryUpdate(), data::Status::kOk);
-  }
+  AddSecondSetTickets({"Zinc", "apple", "Mango"});
   AddBatch(12, "ADM", 0, "", 12, "Yard");
   auto selected = [](const char* list, int row) {
     return [list, row](ui::Window& w) { EXPECT_EQ(w.Ctl(list).selected, row) << list; };
@@ -397,9 +398,7 @@ TEST_F(BatchWindowsTest, TypingOnTheListsLocates) {
       .Do(selected("?LIST", 1))
       .Press("?CLOSE")
       .ExpectClose(1);
-  pd::GLOBALREQUEST = 0;
-  BrowseINBatchB();
-  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  OpenSecondSet();
 }
 
 // The first set's batch list keeps its manual order; only its ticket list sorts.
@@ -436,9 +435,7 @@ TEST_F(BatchWindowsTest, TheSecondSetListShowsAndPostsOnlyItsOwnTickets) {
   driver_.In("ReportProgress").Timer();
   driver_.In("ReportPreview").Press("?Close");
   driver_.In("BrowseINBatchB").Press("?POST").Press("?CLOSE").ExpectClose(1);
-  pd::GLOBALREQUEST = 0;
-  BrowseINBatchB();
-  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  OpenSecondSet();
   ASSERT_EQ(output_.previews.size(), 1u);
   EXPECT_EQ(output_.previews[0].title, "PrintINTicketProofB");
   EXPECT_EQ(Ticket(SecondTicketSet(), b).Posted, 1);
