@@ -1,6 +1,9 @@
 // BROWSEJCHEADER, BROWSEJCCOST and LOOKUPCHANGEORDER of the job cost library, BROWSEEQHEADER and
-// BROWSEEQCOST of the equipment library: lookups over the files of those modules.
+// BROWSEEQCOST of the equipment library, BROWSEGLFISCAL of the ledger library and BROWSEARCUST of the
+// receivables library: lookups over the files of those modules.
 #include "suite/siblings/lookups_more.h"
+#include "suite/siblings/plrar.h"
+#include "suite/siblings/plrgl.h"
 
 #include <memory>
 #include <mutex>
@@ -95,7 +98,8 @@ class Lookup : public ui::WindowManager {
   std::unique_ptr<ui::Browse> browse_;
 };
 
-// The list of a module's header file (jobs, equipment): the id and the name, located by the id.
+// The list of a module's header file (jobs, equipment, fiscal periods, customers): the id and the name,
+// located by the id.
 class HeaderLookup : public Lookup {
  public:
   HeaderLookup(std::string name, data::FileManager& file, const data::FileSchema& schema, void* record,
@@ -248,6 +252,18 @@ void BROWSEEQHEADER() {
 
 void BROWSEEQCOST() {
   EquipmentCostLookup().Run();
+}
+
+void BROWSEGLFISCAL() {
+  HeaderLookup("BrowseGLFiscal", pd::Access.GLFISCAL, pd::GLFISCALSchema(), &pd::GLF, "FiscalPeriod", "Description",
+               "KeyFiscalPeriodDown")
+      .Run();
+}
+
+void BROWSEARCUST() {
+  HeaderLookup("BrowseARCust", pd::Access.ARCUST, pd::ARCUSTSchema(), &pd::ARC, "CustomerID", "CustomerName",
+               "KeyCustomerID")
+      .Run();
 }
 
 namespace detail {

@@ -2,6 +2,8 @@
 // leaves the chosen row in the file's buffer and answers the select contract; the change order
 // lookup answers through TEST, JOBFIELD and REPORTFILTER.
 #include "suite/siblings/lookups_more.h"
+#include "suite/siblings/plrar.h"
+#include "suite/siblings/plrgl.h"
 #include "suite/siblings/tests/fixture.h"
 
 namespace plr::siblings::testing {
@@ -170,6 +172,55 @@ TEST_F(MoreLookupsTest, EquipmentAndItsCostCategories) {
 
   driver_.In("BrowseEQCost").Press("?Close").ExpectClose(1);
   EXPECT_EQ(Call(BROWSEEQCOST, 0), 1);
+}
+
+// The fiscal periods list latest first and the customers by id; each opens at the caller's row,
+// leaves the chosen one in its buffer and answers 2 when closed.
+TEST_F(MoreLookupsTest, FiscalPeriodsAndCustomers) {
+  for (auto [period, text] : {std::pair{1, "January"}, std::pair{3, "March"}, std::pair{2, "February"}}) {
+    Access.GLFISCAL.Clear();
+    pd::GLF.FiscalPeriod = static_cast<std::uint16_t>(period);
+    pd::GLF.Description = text;
+    ASSERT_EQ(Access.GLFISCAL.Insert(), data::Status::kOk);
+  }
+  for (auto [id, name] : {std::pair{42u, "Acme Supply"}, std::pair{7u, "Baker Hardware"}}) {
+    Access.ARCUST.Clear();
+    pd::ARC.CustomerID = id;
+    pd::ARC.CustomerName = name;
+    ASSERT_EQ(Access.ARCUST.Insert(), data::Status::kOk);
+  }
+
+  Access.GLFISCAL.Clear();
+  pd::GLF.FiscalPeriod = 2;
+  driver_.In("BrowseGLFiscal")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, 2), (std::vector<std::string>{"March", "February", "January"}));
+        EXPECT_EQ(w.Ctl("?Browse:1").selected, 2);
+      })
+      .SelectRow("?Browse:1", 1)
+      .Press("?Select")
+      .ExpectClose(1);
+  EXPECT_EQ(Call(BROWSEGLFISCAL, 4), 1);
+  EXPECT_EQ(pd::GLF.FiscalPeriod, 3);
+  EXPECT_EQ(pd::GLF.Description, "March");
+  driver_.In("BrowseGLFiscal").Press("?Close").ExpectClose(2);
+  EXPECT_EQ(Call(BROWSEGLFISCAL, 4), 2);
+
+  Access.ARCUST.Clear();
+  pd::ARC.CustomerID = 42;
+  driver_.In("BrowseARCust")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, 2), (std::vector<std::string>{"Baker Hardware", "Acme Supply"}));
+        EXPECT_EQ(w.Ctl("?Browse:1").selected, 2);
+      })
+      .SelectRow("?Browse:1", 1)
+      .Press("?Select")
+      .ExpectClose(1);
+  EXPECT_EQ(Call(BROWSEARCUST, 4), 1);
+  EXPECT_EQ(pd::ARC.CustomerID, 7u);
+  EXPECT_EQ(pd::ARC.CustomerName, "Baker Hardware");
+  driver_.In("BrowseARCust").Press("?Close").ExpectClose(2);
+  EXPECT_EQ(Call(BROWSEARCUST, 4), 2);
 }
 
 }  // namespace
