@@ -61,16 +61,27 @@ const ReportFamily& HistoryFamily() {
 
 void UpdateINHistoryLimits() {
   RegisterMovementDefinitions();
+  // Items, vendors and customers are limited as "All", a "Range" or a "List"; the other groups by
+  // their check boxes. Only the item and category To take their From when entered empty.
   static const LimitsFormLayout layout{
-      {{"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"},
+      {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo", true, "?EditList:Items"},
+       {"?POL:SelectedVendors", "?POL:VendorFrom", "?POL:VendorTo", false, "?EditList:Vendors"},
+       {"?POL:SelectedEquipment", "?POL:EQFrom", "?POL:EQTo", false, "?EditList:Customers"},
+       {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"},
        {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo", false},
        {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo", false},
        {"?POL:SelectedCostCodes", "?POL:CostCodeFrom", "?POL:CostCodeTo"}},
       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo", "?POL:CostCodeFrom", "?POL:CostCodeTo"},
-      {{"?POL:POFrom", "INMASTER"},
-       {"?POL:POTo", "INMASTER"},
+      {{"?POL:POFrom", "INMASTER", "?Name:POL:POFrom"},
+       {"?POL:POTo", "INMASTER", "?Name:POL:POTo"},
        {"?POL:CostCodeFrom", "INLOC"},
-       {"?POL:CostCodeTo", "INLOC"}}};
+       {"?POL:CostCodeTo", "INLOC"},
+       {"?POL:VendorFrom", "APVENDOR", "?Name:POL:VendorFrom"},
+       {"?POL:VendorTo", "APVENDOR", "?Name:POL:VendorTo"},
+       {"?POL:EQFrom", "ARCUST", "?Name:POL:EQFrom"},
+       {"?POL:EQTo", "ARCUST", "?Name:POL:EQTo"},
+       {"?POL:RefFrom", "GLFISCAL"},
+       {"?POL:RefTo", "GLFISCAL"}}};
   RunLimitsForm(HistoryFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINHistoryLimits);

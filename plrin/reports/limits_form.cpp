@@ -1,9 +1,12 @@
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <utility>
 #include <vector>
 
 #include "platform/core/datetime.h"
@@ -30,6 +33,9 @@
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/files/other_modules.h"
 #include "suite/siblings/lookups_more.h"
+#include "suite/siblings/plrap.h"
+#include "suite/siblings/plrar.h"
+#include "suite/siblings/plrgl.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
@@ -137,7 +143,8 @@ class LimitsForm : public ui::WindowManager {
         family_(family),
         layout_(layout),
         extension_(extension),
-        splitValues_(layout.splits.size()) {
+        splitValues_(layout.splits.size()),
+        names_(layout.lookups.size()) {
     record_.extension = extension;
   }
 
@@ -175,6 +182,7 @@ class LimitsForm : public ui::WindowManager {
     for (const char* f : layout_.historyFields) AddHistoryField(Id(f));
     for (const LookupField& l : layout_.lookups) w.Alert(Id(l.control), ui::key::kF2);
     SetUpDateFields();
+    SetUpFollowers();
     titleCase_.Add(Id(kTitle), "ReportTitle");
     SetUpDrops();
     LoadSplits();
@@ -183,6 +191,8 @@ class LimitsForm : public ui::WindowManager {
     if (owner_) owner_->Reset(true);
     for (auto& c : categories_) c->Reset(true);
     EnableRanges();
+    SetPeriodBounds();
+    RefreshNames();
     if (layout_.opened) layout_.opened(w);
     return Level::kBenign;
   }
@@ -200,6 +210,9 @@ class LimitsForm : public ui::WindowManager {
     }
     for (std::size_t i = 0; i < layout_.splits.size(); ++i) {
       window().BindControl(Id(layout_.splits[i].control), ui::BindVar(splitValues_[i]));
+    }
+    for (std::size_t i = 0; i < layout_.lookups.size(); ++i) {
+      if (*layout_.lookups[i].name != '\0') window().BindControl(Id(layout_.lookups[i].name), ui::BindVar(names_[i]));
     }
   }
 
@@ -245,14 +258,24 @@ class LimitsForm : public ui::WindowManager {
     for (const RangeGroup& g : layout_.ranges) {
       if (c == Id(g.check)) EnableRanges();
     }
-    for (const LookupField& l : layout_.lookups) {
+    for (std::size_t i = 0; i < layout_.lookups.size(); ++i) {
+      const LookupField& l = layout_.lookups[i];
+      const int button = window().Find(std::string("?Lookup:") + (l.control + 1));
+      if (button != 0 && c == button) {
+        window().Update(Id(l.control));
+        Lookup(l);
+        RefreshName(i);
+        return Level::kBenign;
+      }
       if (c != Id(l.control) || window().acceptAll) continue;
       window().Update(c);
-      const std::string value = core::Clip(core::ValueToString(window().Value(c)));
-      if (!value.empty() && !Exists(l, value) && !Lookup(l)) {
+      const core::Value value = window().Value(c);
+      if (IsChecked(l) && !IsEmptyValue(value) && !Describe(l, value) && !Lookup(l)) {
+        RefreshName(i);
         window().Select(c);
         return Level::kNotify;
       }
+      RefreshName(i);
     }
     if (layout_.accepted && !window().acceptAll) layout_.accepted(window(), window().Ctl(c).equate);
     return WindowManager::TakeAccepted();
@@ -262,10 +285,11 @@ class LimitsForm : public ui::WindowManager {
     const ui::Event& e = event();
     if (TakeDateKey(e)) return Level::kBenign;
     if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kF2) {
-      for (const LookupField& l : layout_.lookups) {
-        if (e.control == Id(l.control)) {
+      for (std::size_t i = 0; i < layout_.lookups.size(); ++i) {
+        if (e.control == Id(layout_.lookups[i].control)) {
           window().Update(e.control);
-          Lookup(l);
+          Lookup(layout_.lookups[i]);
+          RefreshName(i);
           return Level::kBenign;
         }
       }
@@ -283,9 +307,22 @@ class LimitsForm : public ui::WindowManager {
       if (*g.to == '\0' || !g.toTakesFrom || c != Id(g.to)) continue;
       ui::Window& w = window();
       w.Update(Id(g.from));
-      if (IsEmptyValue(w.Value(c))) w.SetValue(c, w.Value(Id(g.from)));
+      if (IsEmptyValue(w.Value(c))) {
+        w.SetValue(c, w.Value(Id(g.from)));
+        RefreshNameOf(c);
+      }
     }
     return WindowManager::TakeSelected();
+  }
+
+  // A spin box whose value the arrows changed shows the description of its new value.
+  Level TakeNewSelection() override {
+    const int c = event().control;
+    if (window().Ctl(c).kind == ui::ControlKind::kSpin) {
+      window().Update(c);
+      RefreshNameOf(c);
+    }
+    return WindowManager::TakeNewSelection();
   }
 
  private:
@@ -327,48 +364,152 @@ class LimitsForm : public ui::WindowManager {
     }
   }
 
-  static bool IsItemLookup(const LookupField& l) { return std::string_view(l.file) == "INMASTER"; }
-  static bool IsJobLookup(const LookupField& l) { return std::string_view(l.file) == "JCHEADER"; }
+  static bool Is(const LookupField& l, std::string_view file) { return std::string_view(l.file) == file; }
+  // A fiscal period is taken as typed; every other id is checked when its entry is accepted.
+  static bool IsChecked(const LookupField& l) { return !Is(l, "GLFISCAL"); }
 
-  // Whether the typed id is on file (the domain's lookups).
-  static bool Exists(const LookupField& l, const std::string& value) {
-    if (IsJobLookup(l)) return domain::JobDescription(value).has_value();
-    if (IsItemLookup(l)) return domain::ItemDescription(value).has_value();
-    return domain::LocationDescription(value).has_value();
+  // A value read as a whole number: a number as it stands, a text of digits as its number, anything
+  // else as 0.
+  static std::uint64_t NumberOf(const core::Value& v) {
+    if (const auto* n = std::get_if<std::int64_t>(&v)) return *n > 0 ? static_cast<std::uint64_t>(*n) : 0;
+    const std::string text = core::Clip(core::ValueToString(v));
+    std::uint64_t n = 0;
+    for (const char ch : text) {
+      if (ch < '0' || ch > '9' || n > 0xFFFFFFFFu) return 0;
+      n = n * 10 + static_cast<std::uint64_t>(ch - '0');
+    }
+    return n;
   }
 
-  // Runs the file's lookup from the field's value; a chosen row's key goes into the field. A view-only
-  // form opens no lookup.
+  // The description or name of the id in the file; none when the id is empty or not on file. Read
+  // through record buffers of its own, so that no buffer of the thread changes.
+  static std::optional<std::string> Describe(const LookupField& l, const core::Value& value) {
+    if (IsEmptyValue(value)) return std::nullopt;
+    const std::string text = core::Clip(core::ValueToString(value));
+    if (Is(l, "JCHEADER")) return domain::JobDescription(text);
+    if (Is(l, "INMASTER")) return domain::ItemDescription(text);
+    if (Is(l, "INLOC")) return domain::LocationDescription(text);
+    const std::uint64_t n = NumberOf(value);
+    if (n == 0 || n > 0xFFFFFFFFu) return std::nullopt;
+    if (Is(l, "APVENDOR")) {
+      pd::APVENDORRecord r;
+      data::FileManager f(pd::APVENDORSchema(), r);
+      r.VendorID = static_cast<std::uint32_t>(n);
+      if (f.TryFetch("KeyVendorID") != data::Status::kOk) return std::nullopt;
+      return core::Clip(r.VendorName.str());
+    }
+    if (Is(l, "ARCUST")) {
+      pd::ARCUSTRecord r;
+      data::FileManager f(pd::ARCUSTSchema(), r);
+      r.CustomerID = static_cast<std::uint32_t>(n);
+      if (f.TryFetch("KeyCustomerID") != data::Status::kOk) return std::nullopt;
+      return core::Clip(r.CustomerName.str());
+    }
+    if (Is(l, "GLFISCAL")) {
+      if (n > 0xFFFF) return std::nullopt;
+      pd::GLFISCALRecord r;
+      data::FileManager f(pd::GLFISCALSchema(), r);
+      r.FiscalPeriod = static_cast<std::uint16_t>(n);
+      if (f.TryFetch("KeyFiscalPeriodDown") != data::Status::kOk) return std::nullopt;
+      return core::Clip(r.Description.str());
+    }
+    return std::nullopt;
+  }
+
+  // The text beside a lookup entry follows the id now in the entry.
+  void RefreshName(std::size_t i) {
+    const LookupField& l = layout_.lookups[i];
+    if (*l.name == '\0') return;
+    names_[i] = Describe(l, window().Value(Id(l.control))).value_or("");
+    window().Display(Id(l.name));
+  }
+  void RefreshNameOf(int control) {
+    for (std::size_t i = 0; i < layout_.lookups.size(); ++i) {
+      if (Id(layout_.lookups[i].control) == control) RefreshName(i);
+    }
+  }
+  void RefreshNames() {
+    for (std::size_t i = 0; i < layout_.lookups.size(); ++i) RefreshName(i);
+  }
+
+  // The spin boxes of fiscal periods run from the period of the first stored record of GLFISCAL to
+  // that of the last.
+  void SetPeriodBounds() {
+    std::vector<int> spins;
+    for (const LookupField& l : layout_.lookups) {
+      if (Is(l, "GLFISCAL") && window().Ctl(Id(l.control)).kind == ui::ControlKind::kSpin) spins.push_back(Id(l.control));
+    }
+    if (spins.empty()) return;
+    pd::GLFISCALRecord period;
+    data::FileManager periods(pd::GLFISCALSchema(), period);
+    periods.SetFileOrder();
+    if (periods.TryNext() != data::Status::kOk) return;
+    const long first = period.FiscalPeriod;
+    long last = first;
+    while (periods.TryNext() == data::Status::kOk) last = period.FiscalPeriod;
+    for (const int c : spins) {
+      window().Ctl(c).rangeLow = first;
+      window().Ctl(c).rangeHigh = last;
+    }
+  }
+
+  // Runs the file's lookup at the field's value; a chosen row's id goes into the field (a customer
+  // as its digits when the field is a text). A view-only form opens no lookup.
   bool Lookup(const LookupField& l) {
     if (lockedOut_ || request() == ui::request::kView) return false;
     const int c = Id(l.control);
-    const std::string value = core::Clip(core::ValueToString(window().Value(c)));
+    const core::Value current = window().Value(c);
+    const std::string value = core::Clip(core::ValueToString(current));
+    const std::uint64_t number = NumberOf(current);
+    const auto id32 = static_cast<std::uint32_t>(number > 0xFFFFFFFFu ? 0 : number);
     Update();
     const pd::POLIMITSRecord kept = pd::POL;
-    if (IsJobLookup(l)) {
+    std::function<core::Value()> chosenValue;
+    if (Is(l, "JCHEADER")) {
       pd::JCH = {};
       pd::JCH.JobID = value;
       pd::GLOBALREQUEST = ui::request::kSelect;
       siblings::BROWSEJCHEADER();
-      const bool chosen = pd::GLOBALRESPONSE == ui::response::kCompleted;
-      pd::POL = kept;
-      if (chosen) window().SetValue(c, pd::JCH.JobID.str());
-      window().Display();
-      return chosen;
-    }
-    const bool item = IsItemLookup(l);
-    if (item) {
+      chosenValue = [] { return core::Value(pd::JCH.JobID.str()); };
+    } else if (Is(l, "INMASTER")) {
       pd::INM = {};
       pd::INM.ItemID = value;
-    } else {
+      pd::GLOBALREQUEST = ui::request::kSelect;
+      BrowseINMaster();
+      chosenValue = [] { return core::Value(pd::INM.ItemID.str()); };
+    } else if (Is(l, "INLOC")) {
       pd::INL = {};
       pd::INL.LocationID = value;
+      pd::GLOBALREQUEST = ui::request::kSelect;
+      BrowseINLoc();
+      chosenValue = [] { return core::Value(pd::INL.LocationID.str()); };
+    } else if (Is(l, "APVENDOR")) {
+      pd::APV = {};
+      pd::APV.VendorID = id32;
+      pd::GLOBALREQUEST = ui::request::kSelect;
+      siblings::BROWSEAPVENDOR();
+      chosenValue = [] { return core::Value(std::int64_t{pd::APV.VendorID}); };
+    } else if (Is(l, "ARCUST")) {
+      pd::ARC = {};
+      pd::ARC.CustomerID = id32;
+      pd::GLOBALREQUEST = ui::request::kSelect;
+      siblings::BROWSEARCUST();
+      const bool text = std::holds_alternative<std::string>(current);
+      chosenValue = [text] {
+        return text ? core::Value(std::to_string(pd::ARC.CustomerID)) : core::Value(std::int64_t{pd::ARC.CustomerID});
+      };
+    } else if (Is(l, "GLFISCAL")) {
+      pd::GLF = {};
+      pd::GLF.FiscalPeriod = static_cast<std::uint16_t>(id32 & 0xFFFFu);
+      pd::GLOBALREQUEST = ui::request::kSelect;
+      siblings::BROWSEGLFISCAL();
+      chosenValue = [] { return core::Value(std::int64_t{pd::GLF.FiscalPeriod}); };
+    } else {
+      return false;
     }
-    pd::GLOBALREQUEST = ui::request::kSelect;
-    item ? BrowseINMaster() : BrowseINLoc();
     const bool chosen = pd::GLOBALRESPONSE == ui::response::kCompleted;
     pd::POL = kept;
-    if (chosen) window().SetValue(c, item ? pd::INM.ItemID.str() : pd::INL.LocationID.str());
+    if (chosen) window().SetValue(c, chosenValue());
     window().Display();
     return chosen;
   }
@@ -377,14 +518,17 @@ class LimitsForm : public ui::WindowManager {
     ui::Window& w = window();
     for (const RangeGroup& g : layout_.ranges) {
       w.Update(Id(g.check));
-      const std::string checked = core::ValueToString(w.Value(Id(g.check)));
-      const bool on = !lockedOut_ && request() != ui::request::kView && checked != "0" && !checked.empty();
+      const std::string checked = core::Clip(core::ValueToString(w.Value(Id(g.check))));
+      const bool editable = !lockedOut_ && request() != ui::request::kView;
+      const bool option = *g.list != '\0';
+      const bool on = editable && (option ? checked == "1" : checked != "0" && !checked.empty());
       for (const char* e : {g.from, g.to}) {
         if (*e == '\0') continue;
         on ? w.Enable(Id(e)) : w.Disable(Id(e));
       }
+      if (option) editable && checked == "2" ? w.Enable(Id(g.list)) : w.Disable(Id(g.list));
     }
-    FollowDateEntries();
+    FollowEntries();
   }
 
   void LoadDefaults() {
@@ -405,6 +549,7 @@ class LimitsForm : public ui::WindowManager {
     if (extension_) extension_->DefaultsLoaded(window());
     window().Display();
     EnableRanges();
+    RefreshNames();
     if (layout_.opened) layout_.opened(window());
   }
 
@@ -553,13 +698,30 @@ class LimitsForm : public ui::WindowManager {
     return false;
   }
 
-  void FollowDateEntries() {
-    ui::Window& w = window();
-    for (const DateField& f : dateFields_) w.IsEnabled(f.entry) ? w.Enable(f.button) : w.Disable(f.button);
-  }
-
   std::vector<DateField> dateFields_;
   // ---- end of date fields ------------------------------------------------------------------------
+
+  // The prompt, lookup button and calendar button of an entry ("?Prompt:", "?Lookup:", "?Calendar:"
+  // + the entry's equate without its "?") are enabled and disabled with the entry.
+  void SetUpFollowers() {
+    ui::Window& w = window();
+    followers_.clear();
+    for (const ui::Control& c : w.controls()) {
+      for (const std::string_view prefix : {"?Prompt:", "?Lookup:", "?Calendar:"}) {
+        if (c.equate.size() <= prefix.size() || c.equate.rfind(prefix, 0) != 0) continue;
+        if (const int entry = w.Find("?" + c.equate.substr(prefix.size())); entry != 0) {
+          followers_.emplace_back(entry, c.id);
+        }
+      }
+    }
+  }
+
+  void FollowEntries() {
+    ui::Window& w = window();
+    for (const auto& [entry, follower] : followers_) w.IsEnabled(entry) ? w.Enable(follower) : w.Disable(follower);
+  }
+
+  std::vector<std::pair<int, int>> followers_;
 
   const ReportFamily& family_;
   const LimitsFormLayout& layout_;
@@ -569,6 +731,7 @@ class LimitsForm : public ui::WindowManager {
   bool insertedHere_ = false;
   TextCaseMenu titleCase_{*this};  // the title's Ctrl+click case menu
   std::deque<core::Text<30>> splitValues_;
+  std::deque<std::string> names_;  // the texts beside the lookup entries
   // The owner drop list and the category combos; each view is declared before the list over it, so
   // that it outlives the list.
   std::unique_ptr<data::View> userView_;

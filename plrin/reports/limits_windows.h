@@ -25,19 +25,32 @@ namespace plr::in::reports {
 
 void RunSavedLimitsBrowse(const ReportFamily& family);
 
-// A range group of a form: its check box enables the group's controls.
+// A range group of a form: its check box enables the group's controls. An entry's followers (the
+// controls named "?Prompt:", "?Lookup:" or "?Calendar:" + the entry's equate without its "?") are
+// enabled and disabled with it.
 struct RangeGroup {
-  const char* check;  // equate of the check box
+  const char* check;  // equate of the check box, or of the "All / Range / List" option
   const char* from;
   const char* to;     // "" none
   // An empty To (blank text, number or date 0) takes the From when the focus enters it.
   bool toTakesFrom = true;
+  // The "Edit List" button of an "All" (0) / "Range" (1) / "List" (2) option named by `check`:
+  // "Range" enables the range, "List" this button, "All" neither. "" for a check box.
+  const char* list = "";
 };
 
-// A field whose value must exist in a file: an unknown value (or F2) opens the file's lookup.
+// A field whose value is an id of a file: its lookup opens from the button "?Lookup:" + the entry's
+// equate without its "?", and from F2 in the entry. The id is checked when the entry is accepted
+// (not a fiscal period): a value not on file opens the lookup. An empty value (blank, or 0) passes.
 struct LookupField {
   const char* control;   // "?POL:POFrom"
-  const char* file;      // "INMASTER", "INLOC" or "JCHEADER"
+  // "INMASTER", "INLOC", "JCHEADER", "APVENDOR", "ARCUST" (a number, or a text of its digits) or
+  // "GLFISCAL" (a period number).
+  const char* file;
+  // The text beside the entry showing the id's description or name (blank when the id is empty or
+  // not on file), refreshed at open, after a check or lookup and when the entry's value changes;
+  // "" none.
+  const char* name = "";
 };
 
 // A form entry (not a record field) whose value the set stores in two 10-character halves: shown

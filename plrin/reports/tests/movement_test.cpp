@@ -1074,5 +1074,138 @@ TEST_F(MovementTest, DateFieldsTakeTheCalendarF2AndDateKeys) {
   EXPECT_EQ(Read(id).DateTo, MakeDate(3, 27, 2025));
 }
 
+// The history form's "All / Range / List" options: "Range" enables the group's prompts, entries and
+// lookup buttons, "List" only its "Edit List", "All" neither; the names beside the entries and the
+// user-defined limits buttons stay enabled. "Select Fiscal Periods" takes the period boxes and their
+// lookup buttons with it.
+TEST_F(MovementTest, HistoryFormOptionsEnableTheirRangeOrList) {
+  const struct {
+    const char* radio;
+    const char* from;
+    const char* to;
+    const char* group;
+  } groups[] = {{"?Items:", "POL:POFrom", "POL:POTo", "Items"},
+                {"?Vendors:", "POL:VendorFrom", "POL:VendorTo", "Vendors"},
+                {"?Customers:", "POL:EQFrom", "POL:EQTo", "Customers"}};
+  const struct {
+    const char* value;
+    bool range;
+    bool list;
+  } options[] = {{"1", true, false}, {"2", false, true}, {"0", false, false}};
+  auto expect = [](const char* from, const char* to, const char* group, bool range, bool list) {
+    return [=](ui::Window& w) {
+      for (const char* field : {from, to}) {
+        for (const char* prefix : {"?", "?Prompt:", "?Lookup:"}) {
+          EXPECT_EQ(w.IsEnabled(w.Id(std::string(prefix) + field)), range) << prefix << field;
+        }
+        EXPECT_TRUE(w.IsEnabled(w.Id(std::string("?Name:") + field))) << field;
+      }
+      EXPECT_EQ(w.IsEnabled(w.Id(std::string("?EditList:") + group)), list) << group;
+      EXPECT_TRUE(w.IsEnabled(w.Id(std::string("?UserDefined:") + group))) << group;
+    };
+  };
+  auto periods = [](bool on) {
+    return [on](ui::Window& w) {
+      for (const char* e : {"?POL:RefFrom", "?POL:RefTo", "?Lookup:POL:RefFrom", "?Prompt:POL:RefTo"}) {
+        EXPECT_EQ(w.IsEnabled(w.Id(e)), on) << e;
+      }
+    };
+  };
+  ui::ScriptDriver& d = driver_.In("UpdateINHistoryLimits");
+  for (const auto& g : groups) d.Do(expect(g.from, g.to, g.group, false, false), std::string(g.group) + " on All");
+  d.Do(periods(false), "periods off");
+  for (const auto& g : groups) {
+    for (const auto& o : options) {
+      d.Press(std::string(g.radio) + o.value)
+          .Do(expect(g.from, g.to, g.group, o.range, o.list), std::string(g.group) + " option " + o.value);
+    }
+  }
+  d.Press("?POL:SortDetail").Do(periods(false), "a source switch enables nothing");
+  d.Press("?POL:SelectedRef").Do(periods(true), "periods on").Press("?Cancel").ExpectClose(2);
+  pd::POL = {};
+  pd::GLOBALREQUEST = ui::request::kInsert;
+  UpdateINHistoryLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// The names beside the history form's item, vendor and customer entries: shown at open (blank when
+// not on file), refreshed when an entry is accepted and after a lookup; an unknown vendor opens the
+// vendor lookup, a chosen customer lands as its digits; the period lookup fills its box.
+TEST_F(MovementTest, HistoryFormShowsNamesAndTakesLookups) {
+  AddItem("PIPE", "Black pipe 1in", 2.0);
+  AddItem("VALVE", "Ball valve", 9.0);
+  for (auto [id, name] : {std::pair{7u, "Pipe Mills"}, std::pair{9u, "Valve Works"}}) {
+    pd::APVENDORRecord v;
+    v.VendorID = id;
+    v.VendorName = name;
+    Put(pd::APVENDORSchema(), v);
+  }
+  for (auto [id, name] : {std::pair{5u, "Acme Builders"}, std::pair{42u, "Baker Homes"}}) {
+    pd::ARCUSTRecord c;
+    c.CustomerID = id;
+    c.CustomerName = name;
+    Put(pd::ARCUSTSchema(), c);
+  }
+  for (auto [period, text] : {std::pair{3, "March"}, std::pair{4, "April"}}) {
+    pd::GLFISCALRecord f;
+    f.FiscalPeriod = static_cast<std::uint16_t>(period);
+    f.Description = text;
+    Put(pd::GLFISCALSchema(), f);
+  }
+  const std::uint32_t id = HistorySet([](pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "PIPE";
+    s.POTo = "NOSUCH";
+    s.SelectedVendors = 1;
+    s.VendorFrom = 7;
+    s.SelectedEquipment = 1;
+    s.EQFrom = "5";
+    s.SelectedRef = 1;
+    s.RefFrom = 3;
+  });
+  auto names = [](std::vector<std::pair<const char*, const char*>> expected) {
+    return [expected](ui::Window& w) {
+      for (const auto& [field, name] : expected) {
+        EXPECT_EQ(Clip(w.Ctl(std::string("?Name:POL:") + field).screen), name) << field;
+      }
+    };
+  };
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
+  driver_.In("UpdateINHistoryLimits")
+      .Do(names({{"POFrom", "Black pipe 1in"}, {"POTo", ""}, {"VendorFrom", "Pipe Mills"}, {"VendorTo", ""},
+                 {"EQFrom", "Acme Builders"}, {"EQTo", ""}}),
+          "at open")
+      .Type("?POL:POTo", "VALVE")
+      .Do(names({{"POTo", "Ball valve"}}))
+      .Type("?POL:VendorTo", "8");
+  driver_.In("BrowseAPVendor").SelectRow("?Browse:1", 2).Press("?Select").ExpectClose(1);
+  driver_.In("UpdateINHistoryLimits")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Value(w.Id("?POL:VendorTo")), core::Value(std::int64_t{9})); })
+      .Do(names({{"VendorTo", "Valve Works"}}))
+      .Press("?Lookup:POL:EQTo");
+  driver_.In("BrowseARCust").SelectRow("?Browse:1", 2).Press("?Select").ExpectClose(1);
+  driver_.In("UpdateINHistoryLimits")
+      .Do([](ui::Window& w) { EXPECT_EQ(Clip(w.Ctl("?POL:EQTo").screen), "42"); })
+      .Do(names({{"EQTo", "Baker Homes"}}))
+      .KeyOn("?POL:EQFrom", "F2Key");
+  driver_.In("BrowseARCust").Press("?Close").ExpectClose(2);
+  driver_.In("UpdateINHistoryLimits")
+      .Do(names({{"EQFrom", "Acme Builders"}}), "a cancelled lookup leaves the entry")
+      .Press("?Lookup:POL:RefTo");
+  driver_.In("BrowseGLFiscal").SelectRow("?Browse:1", 1).Press("?Select").ExpectClose(1);
+  driver_.In("UpdateINHistoryLimits")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Value(w.Id("?POL:RefTo")), core::Value(std::int64_t{4})); })
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  BrowseINHistoryLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  const pd::POLIMITSRecord saved = Read(id);
+  EXPECT_EQ(Clip(saved.POTo.str()), "VALVE");
+  EXPECT_EQ(saved.VendorTo, 9u);
+  EXPECT_EQ(Clip(saved.EQTo.str()), "42");
+  EXPECT_EQ(saved.RefTo, 4u);
+}
+
 }  // namespace
 }  // namespace plr::in::reports::testing
