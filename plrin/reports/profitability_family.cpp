@@ -35,7 +35,12 @@ void UpdateINProfitLimits() {
                                     {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"},
                                     {"?POL:SelectedVendors", "?POL:VendorFrom", "?POL:VendorTo"}},
                                    {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
-                                   {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}}};
+                                   {{"?POL:POFrom", "INMASTER"},
+                                    {"?POL:POTo", "INMASTER"},
+                                    {"?POL:RefFrom", "GLFISCAL", "?FPFROMDESC"},
+                                    {"?POL:RefTo", "GLFISCAL", "?FPTODESC"},
+                                    {"?POL:VendorFrom", "ARCUST"},
+                                    {"?POL:VendorTo", "ARCUST"}}};
   RunLimitsForm(ProfitFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINProfitLimits);

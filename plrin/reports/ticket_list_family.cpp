@@ -34,7 +34,7 @@ void UpdateINTicketListLimits() {
                                     {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"},
                                     {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo"}},
                                    {"?POL:ReportTitle", "?POL:JobFrom", "?POL:JobTo"},
-                                   {}};
+                                   {{"?POL:RefFrom", "GLFISCAL", "?FPFROMDESC"}, {"?POL:RefTo", "GLFISCAL", "?FPTODESC"}}};
   RunLimitsForm(TicketListFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINTicketListLimits);

@@ -1207,5 +1207,111 @@ TEST_F(MovementTest, HistoryFormShowsNamesAndTakesLookups) {
   EXPECT_EQ(saved.RefTo, 4u);
 }
 
+// The fiscal period boxes of the profitability, ticket listing and ranking forms: the lookup
+// button fills its box, a cancelled lookup (F2) leaves it; where the form shows descriptions beside
+// the boxes they follow a typed period, a lookup and a To filled from its From (blank when the
+// period is not on file). The boxes run from the first stored period to the last (the ranking form's
+// from the lowest to the highest).
+TEST_F(MovementTest, PeriodBoxesTakeTheLookupAndShowDescriptions) {
+  for (auto [period, text] : {std::pair{1, "January"}, std::pair{6, "June"}, std::pair{2, "February"},
+                              std::pair{4, "April"}, std::pair{5, "May"}}) {
+    pd::GLFISCALRecord f;
+    f.FiscalPeriod = static_cast<std::uint16_t>(period);
+    f.Description = text;
+    Put(pd::GLFISCALSchema(), f);
+  }
+  const struct {
+    const char* window;
+    void (*run)();
+    const char* check;
+    const char* from;
+    const char* to;
+    bool described;  // FPFROMDESC / FPTODESC beside the boxes
+    long low;        // the boxes' bounds
+    long high;
+  } forms[] = {{"UpdateINProfitLimits", UpdateINProfitLimits, "?POL:SelectedRef", "POL:RefFrom", "POL:RefTo", true, 1, 5},
+               {"UpdateINTicketListLimits", UpdateINTicketListLimits, "?POL:SelectedRef", "POL:RefFrom", "POL:RefTo",
+                true, 1, 5},
+               {"UpdateINRankingLimits", UpdateINRankingLimits, "?POL:SelectedVendors", "POL:VendorFrom",
+                "POL:VendorTo", false, 1, 6}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.window);
+    const std::string from = std::string("?") + form.from;
+    const std::string to = std::string("?") + form.to;
+    auto shows = [&form, from, to](std::int64_t fromPeriod, const char* fromText, std::int64_t toPeriod,
+                                   const char* toText) {
+      return [=, &form](ui::Window& w) {
+        EXPECT_EQ(w.Value(w.Id(from)), core::Value(fromPeriod));
+        EXPECT_EQ(w.Value(w.Id(to)), core::Value(toPeriod));
+        if (!form.described) return;
+        EXPECT_EQ(Clip(w.Ctl("?FPFROMDESC").screen), fromText);
+        EXPECT_EQ(Clip(w.Ctl("?FPTODESC").screen), toText);
+      };
+    };
+    driver_.In(form.window)
+        .Do([&form, from](ui::Window& w) {
+          EXPECT_EQ(w.Ctl(from).rangeLow, form.low);
+          EXPECT_EQ(w.Ctl(from).rangeHigh, form.high);
+          EXPECT_FALSE(w.IsEnabled(w.Id("?Lookup:" + from.substr(1))));
+        })
+        .Press(form.check)
+        .Type(from, "2")
+        .Focus(to)
+        .Do(shows(2, "February", 2, "February"), "To takes From")
+        .Type(to, "3")
+        .Do(shows(2, "February", 3, ""), "not on file")
+        .Press("?Lookup:" + to.substr(1));
+    driver_.In("BrowseGLFiscal").SelectRow("?Browse:1", 2).Press("?Select").ExpectClose(1);
+    driver_.In(form.window).Do(shows(2, "February", 5, "May"), "chosen").KeyOn(from, "F2Key");
+    driver_.In("BrowseGLFiscal").Press("?Close").ExpectClose(2);
+    driver_.In(form.window)
+        .Do(shows(2, "February", 5, "May"), "cancelled")
+        .Type(from, "4")
+        .Do(shows(4, "April", 5, "May"), "typed")
+        .Press("?Cancel")
+        .ExpectClose(2);
+    pd::POL = {};
+    pd::GLOBALREQUEST = ui::request::kInsert;
+    form.run();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
+// The profitability form's customer entries: an id not on file opens the customer lookup and the
+// chosen customer lands in the entry; the lookup button with a cancel leaves the entry.
+TEST_F(MovementTest, ProfitFormLooksCustomersUp) {
+  for (auto [id, name] : {std::pair{5u, "Acme Builders"}, std::pair{42u, "Baker Homes"}}) {
+    pd::ARCUSTRecord c;
+    c.CustomerID = id;
+    c.CustomerName = name;
+    Put(pd::ARCUSTSchema(), c);
+  }
+  auto customers = [](std::int64_t from, std::int64_t to) {
+    return [=](ui::Window& w) {
+      EXPECT_EQ(w.Value(w.Id("?POL:VendorFrom")), core::Value(from));
+      EXPECT_EQ(w.Value(w.Id("?POL:VendorTo")), core::Value(to));
+    };
+  };
+  driver_.In("UpdateINProfitLimits")
+      .Do([](ui::Window& w) { EXPECT_FALSE(w.IsEnabled(w.Id("?Lookup:POL:VendorFrom"))); })
+      .Press("?POL:SelectedVendors")
+      .Type("?POL:VendorFrom", "77");
+  driver_.In("BrowseARCust").SelectRow("?Browse:1", 2).Press("?Select").ExpectClose(1);
+  driver_.In("UpdateINProfitLimits")
+      .Do(customers(42, 0), "chosen")
+      .Type("?POL:VendorTo", "5")
+      .Do(customers(42, 5), "on file: no lookup")
+      .Press("?Lookup:POL:VendorTo");
+  driver_.In("BrowseARCust")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?Browse:1").selected, 1) << "opens at the entry's customer"; })
+      .Press("?Close")
+      .ExpectClose(2);
+  driver_.In("UpdateINProfitLimits").Do(customers(42, 5), "cancelled").Press("?Cancel").ExpectClose(2);
+  pd::POL = {};
+  pd::GLOBALREQUEST = ui::request::kInsert;
+  UpdateINProfitLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 }  // namespace
 }  // namespace plr::in::reports::testing
