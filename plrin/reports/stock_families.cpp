@@ -220,7 +220,10 @@ void UpdateINRankingLimits() {
       {kItems, kCategories, {"?POL:SelectedVendors", "?POL:VendorFrom", "?POL:VendorTo"},
        {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo", false}},
       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
-      {kItemFrom, kItemTo, {"?POL:VendorFrom", "GLFISCAL"}, {"?POL:VendorTo", "GLFISCAL"}},
+      {{"?POL:POFrom", "INMASTER", "?Name:POL:POFrom"},
+       {"?POL:POTo", "INMASTER", "?Name:POL:POTo"},
+       {"?POL:VendorFrom", "GLFISCAL"},
+       {"?POL:VendorTo", "GLFISCAL"}},
       {},
       [](pd::POLIMITSRecord& set) {
         set.Sequence = "A";

@@ -1313,5 +1313,33 @@ TEST_F(MovementTest, ProfitFormLooksCustomersUp) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// The ranking form shows each item's description beside its entry, after a typed id and after the
+// lookup button.
+TEST_F(MovementTest, RankingFormDescribesItsItems) {
+  AddItem("BOLT", "Hex bolt", 0.5);
+  AddItem("PIPE", "Black pipe 1in", 2.0);
+  auto names = [](const char* from, const char* to) {
+    return [=](ui::Window& w) {
+      EXPECT_EQ(Clip(w.Ctl("?Name:POL:POFrom").screen), from);
+      EXPECT_EQ(Clip(w.Ctl("?Name:POL:POTo").screen), to);
+    };
+  };
+  driver_.In("UpdateINRankingLimits")
+      .Press("?POL:SelectedPONumbers")
+      .Type("?POL:POFrom", "PIPE")
+      .Do(names("Black pipe 1in", ""))
+      .Press("?Lookup:POL:POTo");
+  driver_.In("BrowseINMaster").SelectRow("?Browse:1", 1).Press("?Select:2").ExpectClose(1);
+  driver_.In("UpdateINRankingLimits")
+      .Do([](ui::Window& w) { EXPECT_EQ(Clip(w.Ctl("?POL:POTo").screen), "BOLT"); })
+      .Do(names("Black pipe 1in", "Hex bolt"))
+      .Press("?Cancel")
+      .ExpectClose(2);
+  pd::POL = {};
+  pd::GLOBALREQUEST = ui::request::kInsert;
+  UpdateINRankingLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 }  // namespace
 }  // namespace plr::in::reports::testing
