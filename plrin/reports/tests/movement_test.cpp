@@ -1341,5 +1341,30 @@ TEST_F(MovementTest, RankingFormDescribesItsItems) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// Period boxes left at 0 while periods are on file: the new set is written with no periods.
+TEST_F(MovementTest, UntouchedPeriodBoxesSaveAsNone) {
+  for (int period : {4, 5}) {
+    pd::GLFISCALRecord f;
+    f.FiscalPeriod = static_cast<std::uint16_t>(period);
+    Put(pd::GLFISCALSchema(), f);
+  }
+  const struct {
+    const char* window;
+    void (*run)();
+  } forms[] = {{"UpdateINHistoryLimits", UpdateINHistoryLimits},
+               {"UpdateINProfitLimits", UpdateINProfitLimits},
+               {"UpdateINTicketListLimits", UpdateINTicketListLimits},
+               {"UpdateINRankingLimits", UpdateINRankingLimits}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.window);
+    driver_.In(form.window).Type("?POL:ReportTitle", form.window).Press("?OK").ExpectClose(1);
+    pd::POL = {};
+    pd::GLOBALREQUEST = ui::request::kInsert;
+    form.run();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    EXPECT_EQ(pd::POL.RefFrom + pd::POL.RefTo + pd::POL.VendorFrom + pd::POL.VendorTo, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace plr::in::reports::testing
