@@ -395,8 +395,12 @@ void WindowManager::Place() {
   if (opts.preserveWindowLocations && ini) {
     window_->at.x = static_cast<int>(ini->GetLong(procedureName_, kKeyX, window_->at.x));
     window_->at.y = static_cast<int>(ini->GetLong(procedureName_, kKeyY, window_->at.y));
-    window_->at.width = static_cast<int>(ini->GetLong(procedureName_, kKeyWidth, window_->at.width));
-    window_->at.height = static_cast<int>(ini->GetLong(procedureName_, kKeyHeight, window_->at.height));
+    // Only a window the user can resize takes its stored size: a fixed window keeps the size its
+    // definition gives it (a size stored before the window was laid out anew would cut it).
+    if (window_->definition().resizable) {
+      window_->at.width = static_cast<int>(ini->GetLong(procedureName_, kKeyWidth, window_->at.width));
+      window_->at.height = static_cast<int>(ini->GetLong(procedureName_, kKeyHeight, window_->at.height));
+    }
   }
 }
 

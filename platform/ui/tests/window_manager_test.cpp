@@ -223,6 +223,27 @@ TEST_F(WindowManagerTest, PositionIsKeptAlwaysAndRestoredOnlyWhenPreserved) {
   std::filesystem::remove_all(dir);
 }
 
+// A fixed window keeps the size of its definition whatever size was stored for it.
+TEST_F(WindowManagerTest, AFixedWindowKeepsItsOwnSizeWhenPositionsArePreserved) {
+  auto dir = std::filesystem::temp_directory_path() / ("plr_ui_size_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  env_.settings = std::make_unique<core::IniFile>(dir / "plrin.INI");
+  env_.settings->Set("BrowseThings", "XPos", "30");
+  env_.settings->Set("BrowseThings", "Width", "120");
+  env_.settings->Set("BrowseThings", "Height", "80");
+  env_.options.preserveWindowLocations = true;
+  driver_.In("ListW")
+      .Do([](Window& w) {
+        EXPECT_EQ(w.at.x, 30);
+        EXPECT_EQ(w.at.width, 200);
+        EXPECT_EQ(w.at.height, 150);
+      })
+      .Press("?Close");
+  ThingList().Run();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(WindowManagerTest, OpenMaxGivesListWindowsTheMaximumHeight) {
   env_.options.openMax = true;
   env_.options.maxHeight = 400;
