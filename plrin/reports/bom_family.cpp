@@ -171,7 +171,8 @@ class BomFormExtension : public LimitsFormExtension {
 void UpdateBOMLimits() {
   RegisterListingWindows();
   static const LimitsFormLayout layout{
-      {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"}, {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"}},
+      {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo", true, "?EditList:Items"},
+       {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"}},
       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo", "?POL:CatFrom", "?POL:CatTo", "?POL:JobFrom"},
       {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}}};
   BomFormExtension extension;

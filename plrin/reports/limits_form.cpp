@@ -57,6 +57,7 @@ class LimitSetRecord : public ui::FileManagerRecord {
   Result Insert(std::string* error) override { return Staged(FileManagerRecord::Insert(error)); }
   Result Update(std::string* error) override { return Staged(FileManagerRecord::Update(error)); }
   LimitsFormExtension* extension = nullptr;
+  siblings::LimitListStage* lists = nullptr;
   Result Delete(std::string* error) override {
     const LimitResult r = DeleteLimitSet(pd::POL.LimitID, pd::USERID.str());
     switch (r.outcome) {
@@ -78,11 +79,17 @@ class LimitSetRecord : public ui::FileManagerRecord {
   }
 
  private:
-  // The set is written: the family's staged rows follow it. Their failure is said; the set stays.
+  // The set is written: the list rows staged by the list editors and the family's own staged rows
+  // follow it. Their failure is said; the set stays.
   Result Staged(Result r) {
-    if (r != Result::kOk || extension == nullptr) return r;
+    if (r != Result::kOk) return r;
     std::string why;
-    if (!extension->Written(pd::POL.LimitID, &why)) {
+    if (lists != nullptr && !lists->Write(pd::POL.LimitID, &why)) {
+      ui::Message("The report limits were saved, but their lists could not be.|" + why, "Save",
+                  ui::MessageIcon::kExclamation, "&OK");
+      return r;
+    }
+    if (extension != nullptr && !extension->Written(pd::POL.LimitID, &why)) {
       ui::Message("The report limits were saved, but their lists could not be.|" + why, "Save",
                   ui::MessageIcon::kExclamation, "&OK");
     }
@@ -146,6 +153,7 @@ class LimitsForm : public ui::WindowManager {
         splitValues_(layout.splits.size()),
         names_(layout.lookups.size()) {
     record_.extension = extension;
+    record_.lists = &lists_;
   }
 
   Level Init() override {
@@ -254,6 +262,7 @@ class LimitsForm : public ui::WindowManager {
       return Level::kBenign;
     }
     if (TakeCalendarButton(c)) return Level::kBenign;
+    if (TakeListButton(c)) return Level::kBenign;
     if (extension_ && extension_->Accepted(window(), c)) return Level::kBenign;
     for (const RangeGroup& g : layout_.ranges) {
       if (c == Id(g.check)) EnableRanges();
@@ -623,6 +632,57 @@ class LimitsForm : public ui::WindowManager {
     if (!lockedOut_ && request() != ui::request::kView) record_.Reload();
     window().Display();
   }
+
+  // ---- List editors ---------------------------------------------------------------------------
+  // The buttons "?EditList:" + group and "?UserDefined:" + group (group "Items", "Vendors" or
+  // "Customers") open the sibling library's editor of the set's list of ids or user-defined field
+  // tests. The editors keep their rows in the form's stage: they reach the file when the set is
+  // written (OK, or Save and Print), under the set's id, and a cancelled form writes none.
+  bool TakeListButton(int control) {
+    static constexpr std::string_view kEditList = "?EditList:";
+    static constexpr std::string_view kUserDefined = "?UserDefined:";
+    const std::string& equate = window().Ctl(control).equate;
+    const bool list = equate.rfind(kEditList, 0) == 0;
+    const bool userDefined = equate.rfind(kUserDefined, 0) == 0;
+    if (!list && !userDefined) return false;
+    const std::string group = equate.substr(list ? kEditList.size() : kUserDefined.size());
+    struct Kinds {
+      const char* group;
+      const char* list;
+      const char* userDefined;
+    };
+    static constexpr Kinds kKinds[] = {{"Items", "ItemID", "INMasterUD"},
+                                       {"Vendors", "VendorID", "APVendorUD"},
+                                       {"Customers", "CustomerID", "ARCustUD"}};
+    const Kinds* kinds = nullptr;
+    for (const Kinds& k : kKinds) {
+      if (group == k.group) kinds = &k;
+    }
+    if (kinds == nullptr) return false;
+    if (lockedOut_ || request() == ui::request::kView) return true;
+    Update();
+    const pd::POLIMITSRecord kept = pd::POL;
+    const auto keptRequest = pd::GLOBALREQUEST;
+    {
+      siblings::ScopedLimitListStage use(lists_);
+      pd::JOBFIELD = std::string(kLimitFile);
+      if (list) {
+        pd::REPORTFILTER = kinds->list;
+        siblings::UPDATELIMLIST();
+      } else {
+        pd::DECIMALVARIABLE = core::Decimal(static_cast<long long>(pd::POL.LimitID));
+        pd::REPORTFILTER = kinds->userDefined;
+        siblings::BROWSELIMLISTUD();
+      }
+    }
+    pd::POL = kept;
+    pd::GLOBALREQUEST = keptRequest;
+    window().Display();
+    return true;
+  }
+
+  siblings::LimitListStage lists_;
+  // ---- end of list editors -----------------------------------------------------------------------
 
   // ---- Date fields: calendar buttons and date keys ----------------------------------------------
   // A date entry with a calendar button beside it (equate "?Calendar:" + the entry's equate without

@@ -14,6 +14,7 @@
 
 #include "platform/core/datetime.h"
 #include "platform/ui/keys.h"
+#include "suite/plrdata/files/limits.h"
 
 namespace plr::siblings {
 
@@ -100,5 +101,67 @@ std::string MapAddress(std::string_view address);
 core::Date EDITDATE(core::Date date, std::string_view keyCode);
 // The keys EDITDATE changes a date with, for the windows to alert on their date fields.
 const std::vector<ui::KeyCode>& EditDateKeys();
+
+// --- list limits of a saved limit set (LIMLIST) ---
+// The rows of a set are LIMLIST rows under (LL:LimitFile = JOBFIELD, "POLimits"; LL:LimitID = the
+// set's id; LL:LimitType = the kind).
+//
+// UPDATELIMLIST edits the list of the kind in REPORTFILTER of the set in the POLIMITS buffer
+// (POL:LimitID): "ItemID" rows hold an item id in LL:StringValue; "VendorID" and "CustomerID" rows
+// the id, a whole number from 1, in LL:NumericValue.
+// BROWSELIMLISTUD edits the user-defined field tests of the kind in REPORTFILTER ("INMasterUD",
+// "APVendorUD", "ARCustUD") of the set whose id is in DECIMALVARIABLE: the field number (1 to 15)
+// in LL:NumericValue, the value the field must hold in LL:StringValue; the field's prompt is shown
+// from USERDEF ("INMaster", "APVendor", "ARCust").
+//
+// Each is a list with entries below it: Add, Change (the selected row) and Delete (the selected
+// row); a blank value, an id that is not a whole number and a field number outside 1..15 are
+// refused with a message, and so is a row already in the list. OK keeps the list and answers
+// GLOBALRESPONSE 1; Cancel drops this visit's changes and answers 2. The list is kept in LIMLIST
+// (the kind's rows replaced in one transaction; a failure is said and the window stays open), or,
+// while a LimitListStage is installed on the thread, in that stage.
+void UPDATELIMLIST();
+void BROWSELIMLISTUD();
+
+// The list rows of one set, kept by a caller until it writes the set: a limits form whose new set
+// has no id yet, and whose rows must not reach the file when it is cancelled.
+class LimitListStage {
+ public:
+  // The rows of a kind as staged; the first time a kind is asked for, the rows on file under
+  // (file, id, kind), none when the id is 0.
+  std::vector<plrdata::LIMLISTRecord> Rows(std::string_view file, std::uint32_t id, std::string_view kind);
+  // Stages the rows of a kind (their file, id and kind are set when written).
+  void Keep(std::string_view file, std::string_view kind, std::vector<plrdata::LIMLISTRecord> rows);
+  // Writes every staged kind under the set's id, replacing the rows of those kinds on file, in one
+  // transaction. False with the reason when it could not be done (nothing of it is kept then).
+  bool Write(std::uint32_t id, std::string* error);
+  bool empty() const { return kinds_.empty(); }
+
+ private:
+  struct Kind {
+    std::string file, kind;
+    std::vector<plrdata::LIMLISTRecord> rows;
+  };
+  std::vector<Kind> kinds_;
+};
+
+// Installs a stage for the list editors of the thread while it lives (the previous one after).
+class ScopedLimitListStage {
+ public:
+  explicit ScopedLimitListStage(LimitListStage& stage);
+  ~ScopedLimitListStage();
+  ScopedLimitListStage(const ScopedLimitListStage&) = delete;
+  ScopedLimitListStage& operator=(const ScopedLimitListStage&) = delete;
+
+ private:
+  LimitListStage* previous_;
+};
+
+// The rows on file under (file, id, kind) in key order.
+std::vector<plrdata::LIMLISTRecord> ReadLimitList(std::string_view file, std::uint32_t id, std::string_view kind);
+// Replaces the rows on file under (file, id, kind) with `rows`, in one transaction (nested in the
+// caller's when one is open). False with the reason when it could not be done.
+bool WriteLimitList(std::string_view file, std::uint32_t id, std::string_view kind,
+                    const std::vector<plrdata::LIMLISTRecord>& rows, std::string* error);
 
 }  // namespace plr::siblings

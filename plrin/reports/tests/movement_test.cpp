@@ -1128,6 +1128,76 @@ TEST_F(MovementTest, HistoryFormOptionsEnableTheirRangeOrList) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// The list buttons open the list editors with the set's file, kind and id; rows added there are
+// written with the set (not before), under its id, and the listing is limited to them; rows added in
+// a form that is then cancelled never reach the file.
+TEST_F(MovementTest, HistoryFormListEditorsLimitTheListing) {
+  Movements();
+  auto shared = [](const char* kind, std::int64_t id) {
+    return [=](ui::Window&) {
+      EXPECT_EQ(pd::JOBFIELD.str(), "POLimits");
+      EXPECT_EQ(pd::REPORTFILTER.str(), kind);
+      if (id >= 0) {
+        EXPECT_EQ(pd::DECIMALVARIABLE.value().ToInt64(), id);
+      }
+    };
+  };
+  auto onFile = [] {
+    pd::LIMLISTRecord row;
+    data::FileManager f(pd::LIMLISTSchema(), row);
+    f.SetFileOrder();
+    std::vector<std::string> out;
+    while (f.TryNext() == data::Status::kOk) {
+      out.push_back(std::to_string(row.LimitID) + " " + Clip(row.LimitType.str()) + " " + Clip(row.StringValue.str()));
+    }
+    return out;
+  };
+  driver_.In("UpdateINHistoryLimits").Type("?POL:ReportTitle", "Listed items").Press("?Items:2").Press("?EditList:Items");
+  driver_.In("UpdateLimList")
+      .Do(shared("ItemID", -1), "list editor's values")
+      .Type("?Value", "O'RING")
+      .Press("?Add")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINHistoryLimits").Press("?UserDefined:Customers");
+  driver_.In("BrowseLimListUD").Do(shared("ARCustUD", -1), "user-defined editor's values").Press("?Cancel").ExpectClose(2);
+  driver_.In("UpdateINHistoryLimits")
+      .Do([&](ui::Window&) { EXPECT_TRUE(onFile().empty()); }, "nothing written before the set")
+      .Press("?OK")
+      .ExpectClose(1);
+  pd::POL = {};
+  pd::GLOBALREQUEST = ui::request::kInsert;
+  UpdateINHistoryLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  const std::uint32_t id = pd::POL.LimitID;
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(onFile(), (std::vector<std::string>{std::to_string(id) + " ItemID O'RING"}));
+  EXPECT_EQ(Rows(ComputeHistory(Read(id))), (std::vector<std::string>{"O'RING WH A1 Pick Ticket -6.00 -12.00"}));
+
+  // A changed set's editor starts from its rows; a cancelled form keeps the file as it was.
+  driver_.In("UpdateINHistoryLimits").Press("?EditList:Items");
+  driver_.In("UpdateLimList")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?List").list->RowCount(), 1); })
+      .Type("?Value", "PIPE")
+      .Press("?Add")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINHistoryLimits").Press("?UserDefined:Items");
+  driver_.In("BrowseLimListUD")
+      .Do(shared("INMasterUD", id), "the set's id")
+      .Type("?Field", "1")
+      .Type("?Value", "X")
+      .Press("?Add")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINHistoryLimits").Press("?Cancel").ExpectClose(2);
+  pd::POL = Read(id);
+  pd::GLOBALREQUEST = ui::request::kChange;
+  UpdateINHistoryLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(onFile(), (std::vector<std::string>{std::to_string(id) + " ItemID O'RING"}));
+}
+
 // The names beside the history form's item, vendor and customer entries: shown at open (blank when
 // not on file), refreshed when an entry is accepted and after a lookup; an unknown vendor opens the
 // vendor lookup, a chosen customer lands as its digits; the period lookup fills its box.

@@ -982,6 +982,34 @@ TEST_F(CountTest, CountFormKeepsTheTwoOptionsApart) {
   EXPECT_TRUE(CountLimits::Of(set).showOnHand);
 }
 
+// The count form's "User Defined" button edits the set's item user-defined tests; the worksheet
+// applies them once the set is written.
+TEST_F(CountTest, CountFormUserDefinedButtonLimitsTheWorksheet) {
+  const std::uint32_t id = Set("IN Count", [](pd::POLIMITSRecord&) {});
+  driver_.In("UpdateINCountLimits").Press("?UserDefined:Items");
+  driver_.In("BrowseLimListUD")
+      .Do([id](ui::Window&) {
+        EXPECT_EQ(pd::JOBFIELD.str(), "POLimits");
+        EXPECT_EQ(pd::REPORTFILTER.str(), "INMasterUD");
+        EXPECT_EQ(pd::DECIMALVARIABLE.value().ToInt64(), id);
+      })
+      .Type("?Field", "1")
+      .Type("?Value", "red")
+      .Press("?Add")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINCountLimits").Press("?OK").ExpectClose(1);
+  ASSERT_TRUE(ReadLimitSet(id, pd::POL));
+  pd::GLOBALREQUEST = ui::request::kChange;
+  UpdateINCountLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  pd::POLIMITSRecord set;
+  ASSERT_TRUE(ReadLimitSet(id, set));
+  std::vector<std::string> items;
+  for (const CountLine& l : ComputeCountWorksheet(CountLimits::Of(set))) items.push_back(l.item);
+  EXPECT_EQ(items, (std::vector<std::string>{"BOLT", "BOLT"}));
+}
+
 // Fiscal periods are plain integers: the limit line reads the period's text, and the form's period
 // boxes run from the lowest to the highest period on file.
 TEST_F(RankingTest, FiscalPeriodLineAndSpinBounds) {
