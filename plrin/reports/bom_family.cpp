@@ -173,7 +173,7 @@ void UpdateBOMLimits() {
   static const LimitsFormLayout layout{
       {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"}, {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"}},
       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo", "?POL:CatFrom", "?POL:CatTo", "?POL:JobFrom"},
-      {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}}};
+      {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}, {"?POL:JobFrom", "JCHEADER"}}};
   BomFormExtension extension;
   RunLimitsForm(BomFamily(), layout, extension);
 }
