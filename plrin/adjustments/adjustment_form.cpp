@@ -4,6 +4,7 @@
 // finds jobs by name and offers the serials a removal may take. OK hands everything to the domain's
 // SaveAdjustment (serial row or reservation, line, header, activity record in one transaction);
 // Cancel writes nothing.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -515,23 +516,9 @@ class AdjustmentForm : public SetForm {
   // A typed text that is no job id: the jobs whose names contain it (second set: whose ids begin
   // with it first); one is taken, several are offered, none leaves the job lookup to the caller.
   bool SearchJob() {
-    std::vector<std::string> hits =
-        domain::JobNameSearch(domain::AllJobs(), line_.JobID.str(), set_.jobSearchByIdFirst);
-    if (hits.empty()) return true;
-    std::string chosen;
-    if (hits.size() == 1) {
-      chosen = hits.front();
-    } else {
-      std::string menu;
-      for (std::size_t i = 0; i < hits.size() && i < 40; ++i) {
-        if (!menu.empty()) menu += "|";
-        menu += hits[i];
-      }
-      const int pick = ui::Popup(menu);
-      if (pick < 1) return false;
-      chosen = hits[static_cast<std::size_t>(pick - 1)];
-    }
-    line_.JobID = chosen.substr(0, chosen.find(" - "));
+    const std::optional<std::string> chosen = SearchJobByName(line_.JobID.str(), set_.jobSearchByIdFirst);
+    if (!chosen) return true;
+    line_.JobID = *chosen;
     return !line_.JobID.IsBlank();
   }
 
@@ -579,62 +566,16 @@ class AdjustmentForm : public SetForm {
     return file.TryFetch("KeyJobCodeType") == data::Status::kOk;
   }
 
-  void ShowChangeOrder() {
-    changeOrderDesc_.clear();
-    auto co = domain::ShowChangeOrder(line_.ChangeOrderID);
-    if (!co) return;
-    changeOrderDesc_ = co->description;
-    if (line_.ChangeOrder.IsBlank()) line_.ChangeOrder = co->number;
-    if (!(line_.CostCode == co->costCode)) line_.CostCode = co->costCode;
-  }
+  void ShowChangeOrder() { ShowLineChangeOrder(line_, changeOrderDesc_); }
 
   void ChangeOrderAccepted() {
-    if (line_.ChangeOrder.IsBlank()) {
-      line_.ChangeOrderID = 0;
-      changeOrderDesc_.clear();
-      return;
-    }
-    if (line_.JobID.IsBlank()) {
-      ui::Message("Please select a job before entering a change order.", "No Job Selected",
-                  MessageIcon::kInformation);
-      return;
-    }
-    if (line_.CostCode.IsBlank()) {
-      ChangeOrderLookup();
-      return;
-    }
-    const std::uint32_t id =
-        domain::FindChangeOrder(line_.JobID.str(), line_.ChangeOrder.str(), line_.CostCode.str());
-    if (id == 0) {
-      ui::Message("No change orders were found for cost code " + line_.CostCode.str() + ".", "Not Found",
-                  MessageIcon::kInformation);
-      line_.ChangeOrder.Clear();
-      line_.ChangeOrderID = 0;
-      changeOrderDesc_.clear();
-      return;
-    }
-    line_.ChangeOrderID = id;
-    ShowChangeOrder();
+    if (TakeTypedChangeOrder(line_, changeOrderDesc_) == ChangeOrderTyped::kLookup) ChangeOrderLookup();
   }
 
   void ChangeOrderLookup() {
-    if (line_.JobID.IsBlank()) {
-      ui::Message("Please select a job before entering a change order.", "No Job Selected",
-                  MessageIcon::kInformation);
-      return;
-    }
-    pd::TEST = static_cast<std::int32_t>(line_.ChangeOrderID);
-    pd::JOBFIELD = line_.JobID;
-    siblings::LOOKUPCHANGEORDER();
-    if (pd::TEST != 0) {
-      line_.ChangeOrderID = static_cast<std::uint32_t>(pd::TEST);
-      line_.ChangeOrder = pd::JOBFIELD.str();
-      line_.CostCode = pd::REPORTFILTER.str();
-      pd::TEST = 0;
-      ShowChangeOrder();
-      ShowOffset();
-      window().Select(Id("?INTD:ChangeOrder"));
-    }
+    if (!LookUpChangeOrder(line_, changeOrderDesc_)) return;
+    ShowOffset();
+    window().Select(Id("?INTD:ChangeOrder"));
   }
 
   void Ok() override {

@@ -174,7 +174,7 @@ void UpdateBOMLimits() {
       {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo", true, "?EditList:Items"},
        {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"}},
       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo", "?POL:CatFrom", "?POL:CatTo", "?POL:JobFrom"},
-      {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}}};
+      {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}, {"?POL:JobFrom", "JCHEADER"}}};
   BomFormExtension extension;
   RunLimitsForm(BomFamily(), layout, extension);
 }

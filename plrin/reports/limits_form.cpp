@@ -30,6 +30,7 @@
 #include "plrin/reports/limits_windows.h"
 
 #include "plrin/domain/items/lookups.h"
+#include "plrin/tickets/line_entry.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/files/other_modules.h"
 #include "suite/siblings/lookups_more.h"
@@ -278,6 +279,10 @@ class LimitsForm : public ui::WindowManager {
       }
       if (c != Id(l.control) || window().acceptAll) continue;
       window().Update(c);
+      if (Is(l, "JCHEADER") && !SearchJobEntry(c)) {
+        RefreshName(i);
+        return Level::kNotify;
+      }
       const core::Value value = window().Value(c);
       if (IsChecked(l) && !IsEmptyValue(value) && !Describe(l, value) && !Lookup(l)) {
         RefreshName(i);
@@ -424,6 +429,31 @@ class LimitsForm : public ui::WindowManager {
     }
     return std::nullopt;
   }
+
+  // ---- job search by name (job entries of the serial and bill of materials forms) ----
+  // A typed text that is no job id: the shared job search by name (ids beginning with the text,
+  // else names containing it) puts a single candidate, or the one chosen among several, into the
+  // entry; a cancelled choice returns the focus to the entry (false). With no candidate the text
+  // stays for the job check. A text that is not a stored job is then padded with "0" up to the
+  // length of a job id (JOBIDLEN); a stored job id stays as it is.
+  bool SearchJobEntry(int control) {
+    std::string text = core::Clip(core::ValueToString(window().Value(control)));
+    if (text.empty() || domain::JobDescription(text)) return true;
+    if (const std::optional<std::string> chosen = tickets::SearchJobByName(text, true)) {
+      if (chosen->empty()) {
+        window().SetValue(control, core::Value(std::string()));
+        window().Select(control);
+        return false;
+      }
+      text = *chosen;
+    }
+    if (!domain::JobDescription(text) && pd::JOBIDLEN > 0 && text.size() < static_cast<std::size_t>(pd::JOBIDLEN)) {
+      text.append(static_cast<std::size_t>(pd::JOBIDLEN) - text.size(), '0');
+    }
+    window().SetValue(control, core::Value(text));
+    return true;
+  }
+  // ---- end of job search by name ----
 
   // The text beside a lookup entry follows the id now in the entry.
   void RefreshName(std::size_t i) {

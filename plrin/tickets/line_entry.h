@@ -2,7 +2,9 @@
 // field is entered: the lookups of its ids and the pattern that keeps a value on file or looks one up.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/window.h"
 #include "plrin/tickets/ticket_common.h"
@@ -68,5 +70,33 @@ bool KeepOrLookUp(ui::Window& w, int control, bool passes, L&& lookup) {
   w.Select(control);
   return false;
 }
+
+// --- job search by name and change orders (ticket and adjustment lines; the limits forms too) ---
+
+// The job search by name of a job entry whose text is no job id (see domain::JobNameSearch): no
+// candidate answers nullopt (the text stays and the job check follows); one candidate is taken;
+// several are offered in one popup list (the first 40) and the chosen line's job id is answered, ""
+// when the choice was cancelled. Every form that searches jobs by name chooses through this list.
+std::optional<std::string> SearchJobByName(std::string_view typed, bool idsFirst);
+
+// "Please select a job before entering a change order." titled "No Job Selected".
+void NoJobSelected();
+
+// The change order of a job line shown: `description` takes the change order's text; a blank
+// number takes the change order's; the line's cost code takes the change order's (true when it
+// changed, so that the cost code is handled again).
+bool ShowLineChangeOrder(domain::TicketLine& line, std::string& description);
+
+// A change order number typed on a job line: blank clears the change order; without a job "No Job
+// Selected" (kNoJob); with a blank cost code the lookup is to open (kLookup); otherwise the job's
+// change order of that number for the line's cost code is taken (kFound, shown) or "Not Found" is
+// shown and the change order cleared (kNotFound).
+enum class ChangeOrderTyped { kCleared, kNoJob, kLookup, kNotFound, kFound };
+ChangeOrderTyped TakeTypedChangeOrder(domain::TicketLine& line, std::string& description);
+
+// The change-order lookup of a job line: without a job "No Job Selected" (false); otherwise
+// LOOKUPCHANGEORDER at the line's change order; a chosen line sets the change-order line id, the
+// number and the cost code and is shown (true).
+bool LookUpChangeOrder(domain::TicketLine& line, std::string& description);
 
 }  // namespace plr::in::tickets

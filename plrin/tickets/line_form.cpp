@@ -3,6 +3,7 @@
 // descriptions and the serial choices, checks what OK needs, and hands the line to the ticket
 // service, which stores it with its commitment and serial reservation in one transaction. Cancel
 // writes nothing.
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -34,6 +35,9 @@ using domain::TicketLine;
 using ui::Level;
 
 constexpr const char* kDestinationGroups[] = {"?LocationGroup", "?JobGroup", "?EquipmentGroup", "?AccountGroup"};
+// Shown with a job destination when the company uses change orders.
+constexpr const char* kChangeOrderControls[] = {"?ChangeOrderPrompt", "?INTD:ChangeOrder", "?LookupChangeOrder",
+                                                "?LOC:ChangeOrderDescription"};
 
 class LineForm : public SetForm {
  public:
@@ -88,6 +92,7 @@ class LineForm : public SetForm {
     w.Bind("LOC:ToDesc2", ui::BindVar(toDesc2_));
     w.Bind("LOC:SerialNumber", ui::BindVar(serialNumber_));
     w.Bind("LOC:ManualCOGS", ui::BindVar(manualCogsBox_));
+    w.Bind("LOC:ChangeOrderDescription", ui::BindVar(changeOrderDesc_));
   }
 
   Level Accepted(int c) override {
@@ -139,10 +144,15 @@ class LineForm : public SetForm {
         line_.CostOfGoodsSold = 0;
         w.Disable(Id("?INTD:CostOfGoodsSold"));
       }
+    } else if (c == Id("?INTD:ChangeOrder")) {
+      if (entering && TakeTypedChangeOrder(line_, changeOrderDesc_) == ChangeOrderTyped::kLookup) ChangeOrderLookup();
+    } else if (c == Id("?LookupChangeOrder")) {
+      if (request() != ui::request::kView) ChangeOrderLookup();
     } else if (c == Id("?INTD:LocationTo") || c == Id("?INTD:BinTo") || c == Id("?INTD:JobID") ||
                c == Id("?INTD:CostCode") || c == Id("?INTD:EquipmentID") || c == Id("?INTD:CostCategory") ||
                c == Id("?INTD:Account")) {
       if (entering && !ValidateDestination(c)) return Level::kBenign;
+      if (entering && c == Id("?INTD:CostCode")) CostCodeAccepted();
       ShowDestination(false);
     }
     w.Display();
@@ -171,6 +181,7 @@ class LineForm : public SetForm {
     data::FileManager file(pd::SYSTEMSSchema(), sys);
     if (file.SetFileOrder() == data::Status::kOk && file.TryNext() == data::Status::kOk) {
       manualCogs_ = sys.ManualCOGS != 0 && !component_;
+      changeOrders_ = sys.ChangeOrders != 0 && !component_;
     }
   }
 
@@ -241,9 +252,13 @@ class LineForm : public SetForm {
       }
       if (type != "GL Account") line_.Account.Clear();
     }
+    for (const char* e : kChangeOrderControls) {
+      type == "Job" && changeOrders_ ? w.Unhide(Id(e)) : w.Hide(Id(e));
+    }
     if (type == "Job") {
       toDesc1_ = JobName(line_.JobID.str());
       toDesc2_.clear();
+      ShowLineChangeOrder(line_, changeOrderDesc_);
     } else if (type == "Equipment") {
       toDesc1_ = EquipmentDescription(line_.EquipmentID.str());
       toDesc2_ = CategoryDescription(line_.CostCategory.str());
@@ -296,6 +311,16 @@ class LineForm : public SetForm {
                       [this] { return LookUpArea(line_.LocationTo, line_.BinTo); });
     }
     if (c == Id("?INTD:JobID")) {
+      // A text that is no job id is first searched for among the jobs' ids and names.
+      if (!line_.JobID.IsBlank() && !JobExists(line_.JobID.str())) {
+        if (const std::optional<std::string> chosen = SearchJobByName(line_.JobID.str(), true)) {
+          line_.JobID = *chosen;
+          if (line_.JobID.IsBlank()) {
+            window().Select(c);
+            return false;
+          }
+        }
+      }
       return Validate(c, line_.JobID, JobExists(line_.JobID.str()), [this] { return LookUpJob(line_.JobID); });
     }
     if (c == Id("?INTD:EquipmentID")) {
@@ -307,6 +332,26 @@ class LineForm : public SetForm {
                       [this] { return LookUpAccount(line_.Account); });
     }
     return true;
+  }
+
+  // The change order follows the cost code: one just chosen through the change-order lookup (left in
+  // TEST) is kept without its number; otherwise the change order is cleared.
+  void CostCodeAccepted() {
+    if (pd::TEST != 0) {
+      line_.ChangeOrderID = static_cast<std::uint32_t>(pd::TEST);
+      pd::TEST = 0;
+    } else {
+      line_.ChangeOrderID = 0;
+    }
+    line_.ChangeOrder.Clear();
+    ShowLineChangeOrder(line_, changeOrderDesc_);
+  }
+
+  void ChangeOrderLookup() {
+    if (!LookUpChangeOrder(line_, changeOrderDesc_)) return;
+    ShowDestination(false);
+    window().Display();
+    window().Select(Id("?INTD:ChangeOrder"));
   }
 
   // The warning before picking more than the area holds; No clears what was entered.
@@ -412,6 +457,8 @@ class LineForm : public SetForm {
   std::string itemDesc_, locationFromDesc_, binFromDesc_, toDesc1_, toDesc2_, serialNumber_;
   std::uint8_t manualCogsBox_ = 0;
   bool manualCogs_ = false;
+  bool changeOrders_ = false;
+  std::string changeOrderDesc_;
   std::vector<domain::SerialChoice> choices_;
   FormKeys keys_{*this};
 };

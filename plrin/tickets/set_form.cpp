@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "platform/ui/prompter.h"
+#include "plrin/domain/items/jobs.h"
+#include "plrin/tickets/line_entry.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/access.h"
 
@@ -77,6 +79,87 @@ bool SetForm::LoadLine(int request, std::uint32_t detailId) {
   std::optional<domain::TicketLine> line = files_.FetchLine(detailId);
   if (!line) return false;
   SetLineBuffer(set_, *line);
+  return true;
+}
+
+// --- job search by name and change orders ---
+
+std::optional<std::string> SearchJobByName(std::string_view typed, bool idsFirst) {
+  const std::vector<std::string> hits = domain::JobNameSearch(domain::AllJobs(), typed, idsFirst);
+  if (hits.empty()) return std::nullopt;
+  std::string chosen;
+  if (hits.size() == 1) {
+    chosen = hits.front();
+  } else {
+    std::string menu;
+    for (std::size_t i = 0; i < hits.size() && i < 40; ++i) {
+      if (!menu.empty()) menu += "|";
+      menu += hits[i];
+    }
+    const int pick = ui::Popup(menu);
+    if (pick < 1 || static_cast<std::size_t>(pick) > hits.size()) return std::string();
+    chosen = hits[static_cast<std::size_t>(pick - 1)];
+  }
+  std::string id = chosen.substr(0, chosen.find(" - "));
+  while (!id.empty() && id.back() == ' ') id.pop_back();
+  return id;
+}
+
+void NoJobSelected() {
+  ui::Message("Please select a job before entering a change order.", "No Job Selected",
+              ui::MessageIcon::kInformation);
+}
+
+bool ShowLineChangeOrder(domain::TicketLine& line, std::string& description) {
+  description.clear();
+  auto co = domain::ShowChangeOrder(line.ChangeOrderID);
+  if (!co) return false;
+  description = co->description;
+  if (line.ChangeOrder.IsBlank()) line.ChangeOrder = co->number;
+  if (line.CostCode == co->costCode) return false;
+  line.CostCode = co->costCode;
+  return true;
+}
+
+ChangeOrderTyped TakeTypedChangeOrder(domain::TicketLine& line, std::string& description) {
+  if (line.ChangeOrder.IsBlank()) {
+    line.ChangeOrderID = 0;
+    description.clear();
+    return ChangeOrderTyped::kCleared;
+  }
+  if (line.JobID.IsBlank()) {
+    NoJobSelected();
+    return ChangeOrderTyped::kNoJob;
+  }
+  if (line.CostCode.IsBlank()) return ChangeOrderTyped::kLookup;
+  const std::uint32_t id = domain::FindChangeOrder(line.JobID.str(), line.ChangeOrder.str(), line.CostCode.str());
+  if (id == 0) {
+    ui::Message("No change orders were found for cost code " + line.CostCode.str() + ".", "Not Found",
+                ui::MessageIcon::kInformation);
+    line.ChangeOrder.Clear();
+    line.ChangeOrderID = 0;
+    description.clear();
+    return ChangeOrderTyped::kNotFound;
+  }
+  line.ChangeOrderID = id;
+  ShowLineChangeOrder(line, description);
+  return ChangeOrderTyped::kFound;
+}
+
+bool LookUpChangeOrder(domain::TicketLine& line, std::string& description) {
+  if (line.JobID.IsBlank()) {
+    NoJobSelected();
+    return false;
+  }
+  pd::TEST = static_cast<std::int32_t>(line.ChangeOrderID);
+  pd::JOBFIELD = line.JobID;
+  siblings::LOOKUPCHANGEORDER();
+  if (pd::TEST == 0) return false;
+  line.ChangeOrderID = static_cast<std::uint32_t>(pd::TEST);
+  line.ChangeOrder = pd::JOBFIELD.str();
+  line.CostCode = pd::REPORTFILTER.str();
+  pd::TEST = 0;
+  ShowLineChangeOrder(line, description);
   return true;
 }
 

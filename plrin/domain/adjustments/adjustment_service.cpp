@@ -136,12 +136,6 @@ Status DeleteLinesOf(TicketFiles& files, std::uint32_t ticketId, bool releaseSer
   return Status::kOk;
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 char CompanyCostingLetter() {
@@ -359,36 +353,6 @@ std::optional<std::string> ValuationPrompt(char costingLetter) {
   }
 }
 
-std::vector<std::string> JobNameSearch(const std::vector<JobRow>& jobs, std::string_view typed, bool idsFirst) {
-  std::string text(typed);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  std::vector<std::string> out;
-  if (text.empty()) return out;
-  std::vector<JobRow> sorted = jobs;
-  std::sort(sorted.begin(), sorted.end(), [](const JobRow& a, const JobRow& b) { return a.id < b.id; });
-  if (idsFirst) {
-    for (const JobRow& j : sorted) {
-      if (j.id.rfind(text, 0) == 0) out.push_back(j.id + " - " + j.name);
-    }
-    if (!out.empty()) return out;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const JobRow& a, const JobRow& b) { return a.name < b.name; });
-  }
-  const std::string needle = Lower(text);
-  for (const JobRow& j : sorted) {
-    if (Lower(j.name).find(needle) != std::string::npos) out.push_back(j.id + " - " + j.name);
-  }
-  return out;
-}
-
-std::vector<JobRow> AllJobs() {
-  std::vector<JobRow> out;
-  pd::JCHEADERRecord rec;
-  data::FileManager file(pd::JCHEADERSchema(), rec, "JCHeader");
-  if (file.SetOrder("KeyJobID") != Status::kOk) return out;
-  while (file.TryNext() == Status::kOk) out.push_back({rec.JobID.str(), rec.JobName.str()});
-  return out;
-}
-
 std::string CompleteCostCode(std::string_view code, int n) {
   std::string c(code);
   while (!c.empty() && c.back() == ' ') c.pop_back();
@@ -402,46 +366,6 @@ std::string CompleteCostCode(std::string_view code, int n) {
     if (pos != std::string_view::npos) c.back() = to[pos];
   }
   return c;
-}
-
-std::optional<ChangeOrderFacts> ShowChangeOrder(std::uint32_t changeOrderId) {
-  if (changeOrderId == 0) return std::nullopt;
-  pd::JCCODRecord line;
-  data::FileManager lines(pd::JCCODSchema(), line, "JCCOD");
-  line.CODID = changeOrderId;
-  if (lines.TryFetch("KeyCODID") != Status::kOk) return std::nullopt;
-  pd::JCCOHRecord head;
-  data::FileManager heads(pd::JCCOHSchema(), head, "JCCOH");
-  head.COID = line.COID;
-  if (heads.TryFetch("KeyCOID") != Status::kOk) return std::nullopt;
-  return ChangeOrderFacts{head.Description.str(), head.ChangeOrder.str(), line.CostCode.str()};
-}
-
-std::uint32_t FindChangeOrder(const std::string& job, const std::string& number, const std::string& costCode) {
-  pd::JCCOHRecord head;
-  data::FileManager heads(pd::JCCOHSchema(), head, "JCCOH");
-  pd::JCCODRecord line;
-  data::FileManager lines(pd::JCCODSchema(), line, "JCCOD");
-  head.JobID = job;
-  std::vector<std::uint32_t> headers;
-  if (heads.SetPrefix("KeyJobID", 1) == Status::kOk) {
-    while (heads.TryNext() == Status::kOk) {
-      if (head.ChangeOrder == number) headers.push_back(head.COID);
-    }
-  }
-  std::uint32_t found = 0;
-  for (std::uint32_t co : headers) {
-    lines.Clear();
-    line.COID = co;
-    if (lines.SetPrefix("KeyCOID", 1) != Status::kOk) continue;
-    while (lines.TryNext() == Status::kOk) {
-      if (line.CostCode == costCode) {
-        found = line.CODID;
-        break;
-      }
-    }
-  }
-  return found;
 }
 
 std::vector<AdjustmentRow> UnpostedAdjustments(TicketFiles& files) {

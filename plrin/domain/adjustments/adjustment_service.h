@@ -27,6 +27,7 @@
 #include "platform/core/datetime.h"
 #include "platform/core/decimal.h"
 #include "plrin/domain/costing/costing.h"
+#include "plrin/domain/items/jobs.h"
 #include "plrin/domain/stock/stock_service.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "plrin/domain/tickets/ticket_service.h"
@@ -84,29 +85,9 @@ std::vector<SerialChoice> FillSerialList(const StockPlace& place, std::uint32_t 
 // The valuation text of a removal shown on the form (nullopt for an unknown letter).
 std::optional<std::string> ValuationPrompt(char costingLetter);
 
-// Job search by name: the candidate lines "id - name" for a typed text. By name contains (case
-// ignored); with `idsFirst`, jobs whose id begins with the text, and names only when none does.
-struct JobRow {
-  std::string id;
-  std::string name;
-};
-std::vector<std::string> JobNameSearch(const std::vector<JobRow>& jobs, std::string_view typed, bool idsFirst);
-std::vector<JobRow> AllJobs();
-
 // Cost code completion with n = COSTCODELEN: n characters get "L"; n characters and one of
 // "1 2 3 . 6 9" become n characters and "L M S E G B"; anything else stays.
 std::string CompleteCostCode(std::string_view code, int n);
-
-// The change order of a line: description, number and cost code (nullopt when the change-order
-// line or its header is missing).
-struct ChangeOrderFacts {
-  std::string description;
-  std::string number;
-  std::string costCode;
-};
-std::optional<ChangeOrderFacts> ShowChangeOrder(std::uint32_t changeOrderId);
-// The change-order line id of a job's change order number for a cost code (0 when none).
-std::uint32_t FindChangeOrder(const std::string& job, const std::string& number, const std::string& costCode);
 
 // SYS:CostingMethod of the company (blank when no system row).
 char CompanyCostingLetter();

@@ -556,6 +556,98 @@ TEST_F(TicketWindowsTest, TheTwinsDifferInCancelConfirmationAndRecordCounts) {
 namespace plr::in::testing {
 namespace {
 
+// A job line's change order: the lookup and a typed number need a job ("No Job Selected"); the
+// lookup's choice sets the change-order line id, number and cost code; a typed number is looked for
+// under the line's cost code; the line is stored with its change order.
+TEST_F(TicketWindowsTest, AJobLineTakesItsChangeOrder) {
+  AddItem("BOLT");
+  AddStock("BOLT", "WEST", "C1", "10");
+  SetSystem(0, 1);
+  {
+    pd::SYSTEMSRecord sys;
+    data::FileManager file(pd::SYSTEMSSchema(), sys);
+    ASSERT_EQ(file.SetFileOrder(), data::Status::kOk);
+    ASSERT_EQ(file.TryNext(), data::Status::kOk);
+    sys.ChangeOrders = 1;
+    ASSERT_EQ(file.Update(), data::Status::kOk);
+  }
+  InsertRow<pd::JCHEADERRecord>(pd::JCHEADERSchema(), [](pd::JCHEADERRecord& j) {
+    j.JobID = "J100";
+    j.JobName = "Hospital Wing";
+  });
+  InsertRow<pd::JCCOHRecord>(pd::JCCOHSchema(), [](pd::JCCOHRecord& h) {
+    h.JobID = "J100";
+    h.COID = 1;
+    h.ChangeOrder = "CO-1";
+    h.Description = "Extra outlets";
+  });
+  for (auto [id, code] : {std::pair{11u, "16120M"}, std::pair{12u, "16100L"}}) {
+    InsertRow<pd::JCCODRecord>(pd::JCCODSchema(), [id, code](pd::JCCODRecord& d) {
+      d.COID = 1;
+      d.CODID = id;
+      d.CostCode = code;
+    });
+  }
+  std::uint32_t ticket = AddTicket(domain::FirstTicketSet(), 7);
+  pd::INT = {};
+  pd::INT.TicketID = ticket;
+  auto screen = [](const char* e, const char* text) {
+    return [e, text](ui::Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id(e))), text) << e; };
+  };
+  driver_.In("UpdateINTkDet")
+      .Do([](ui::Window& w) { EXPECT_TRUE(w.Ctl("?INTD:ChangeOrder").hidden); })
+      .Type("?INTD:ItemID", "BOLT")
+      .Type("?INTD:LocationFrom", "WEST")
+      .Type("?INTD:BinFrom", "C1")
+      .Type("?INTD:Quantity", "2")
+      .Choose("?INTD:Type", "Job")
+      .Do([](ui::Window& w) {
+        EXPECT_FALSE(w.Ctl("?INTD:ChangeOrder").hidden);
+        EXPECT_FALSE(w.Ctl("?LookupChangeOrder").hidden);
+      })
+      .Press("?LookupChangeOrder")
+      .Answer("OK")  // no job yet
+      .Type("?INTD:ChangeOrder", "CO-1")
+      .Answer("OK")  // no job yet
+      .Type("?INTD:JobID", "hosp")
+      .Do(screen("?INTD:JobID", "J100"))
+      .Press("?LookupChangeOrder");
+  driver_.In("LookupChangeOrder").SelectRow("?Browse:1", 2).Press("?Select").ExpectClose(1);
+  driver_.In("UpdateINTkDet")
+      .Do(screen("?INTD:ChangeOrder", "CO-1"))
+      .Do(screen("?INTD:CostCode", "16120M"))
+      .Do(screen("?LOC:ChangeOrderDescription", "Extra outlets"))
+      .Do([](ui::Window& w) { EXPECT_EQ(w.focus(), w.Id("?INTD:ChangeOrder")); })
+      // Another cost code drops the change order; a typed number is found for the line's cost code.
+      .Type("?INTD:CostCode", "16100L")
+      .Do(screen("?INTD:ChangeOrder", ""))
+      .Do(screen("?LOC:ChangeOrderDescription", ""))
+      .Type("?INTD:ChangeOrder", "CO-9")
+      .Answer("OK")  // not found
+      .Do(screen("?INTD:ChangeOrder", ""))
+      .Type("?INTD:ChangeOrder", "CO-1")
+      .Do(screen("?LOC:ChangeOrderDescription", "Extra outlets"))
+      .Press("?OK")
+      .ExpectClose(1);
+  EXPECT_EQ(Call(&UpdateINTkDet, ui::request::kInsert), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.messages().size(), 3u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(driver_.messages()[i].request.title, "No Job Selected");
+    EXPECT_EQ(driver_.messages()[i].request.text, "Please select a job before entering a change order.");
+  }
+  EXPECT_EQ(driver_.messages()[2].request.title, "Not Found");
+  EXPECT_EQ(driver_.messages()[2].request.text, "No change orders were found for cost code 16100L.");
+  const std::vector<domain::TicketLine> lines = Lines(domain::FirstTicketSet(), ticket);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].JobID.str(), "J100");
+  EXPECT_EQ(lines[0].ChangeOrderID, 12u);
+  EXPECT_EQ(lines[0].ChangeOrder.str(), "CO-1");
+  EXPECT_EQ(lines[0].CostCode.str(), "16100L");
+  EXPECT_EQ(Committed("BOLT", "WEST", "C1"), Decimal(2));
+  ExpectInvariant();
+}
+
 // A source location not on file opens the location lookup: a cancelled lookup returns to the field,
 // a chosen location replaces the typed value.
 TEST_F(TicketWindowsTest, AnUnknownLocationOpensTheLookup) {
