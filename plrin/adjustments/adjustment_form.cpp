@@ -545,15 +545,7 @@ class AdjustmentForm : public SetForm {
       ShowOffset();
       return false;
     }
-    if (pd::TEST != 0) {
-      line_.ChangeOrderID = static_cast<std::uint32_t>(pd::TEST);
-      pd::TEST = 0;
-    } else {
-      line_.ChangeOrderID = 0;
-    }
-    line_.ChangeOrder.Clear();
-    changeOrderDesc_.clear();
-    ShowChangeOrder();
+    FollowCostCodeChangeOrder(line_, changeOrderDesc_);
     ShowOffset();
     return true;
   }

@@ -94,6 +94,11 @@ bool ShowLineChangeOrder(domain::TicketLine& line, std::string& description);
 enum class ChangeOrderTyped { kCleared, kNoJob, kLookup, kNotFound, kFound };
 ChangeOrderTyped TakeTypedChangeOrder(domain::TicketLine& line, std::string& description);
 
+// A cost code accepted on a job line: the change order just chosen through the change-order lookup
+// (its line id left in TEST, which is cleared) is kept without its number; otherwise the change
+// order is cleared. The change order is then shown.
+void FollowCostCodeChangeOrder(domain::TicketLine& line, std::string& description);
+
 // The change-order lookup of a job line: without a job "No Job Selected" (false); otherwise
 // LOOKUPCHANGEORDER at the line's change order; a chosen line sets the change-order line id, the
 // number and the cost code and is shown (true).

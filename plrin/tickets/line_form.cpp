@@ -334,18 +334,8 @@ class LineForm : public SetForm {
     return true;
   }
 
-  // The change order follows the cost code: one just chosen through the change-order lookup (left in
-  // TEST) is kept without its number; otherwise the change order is cleared.
-  void CostCodeAccepted() {
-    if (pd::TEST != 0) {
-      line_.ChangeOrderID = static_cast<std::uint32_t>(pd::TEST);
-      pd::TEST = 0;
-    } else {
-      line_.ChangeOrderID = 0;
-    }
-    line_.ChangeOrder.Clear();
-    ShowLineChangeOrder(line_, changeOrderDesc_);
-  }
+  // The change order follows the cost code.
+  void CostCodeAccepted() { FollowCostCodeChangeOrder(line_, changeOrderDesc_); }
 
   void ChangeOrderLookup() {
     if (!LookUpChangeOrder(line_, changeOrderDesc_)) return;

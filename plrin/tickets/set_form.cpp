@@ -121,6 +121,17 @@ bool ShowLineChangeOrder(domain::TicketLine& line, std::string& description) {
   return true;
 }
 
+void FollowCostCodeChangeOrder(domain::TicketLine& line, std::string& description) {
+  if (pd::TEST != 0) {
+    line.ChangeOrderID = static_cast<std::uint32_t>(pd::TEST);
+    pd::TEST = 0;
+  } else {
+    line.ChangeOrderID = 0;
+  }
+  line.ChangeOrder.Clear();
+  ShowLineChangeOrder(line, description);
+}
+
 ChangeOrderTyped TakeTypedChangeOrder(domain::TicketLine& line, std::string& description) {
   if (line.ChangeOrder.IsBlank()) {
     line.ChangeOrderID = 0;
