@@ -16,6 +16,7 @@
 #include "platform/ui/window_manager.h"
 #include "plrin/adjustments/adjustment_windows.h"
 #include "plrin/domain/adjustments/adjustment_service.h"
+#include "plrin/domain/items/jobs.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/frame/form_keys.h"
@@ -461,12 +462,8 @@ class AdjustmentForm : public SetForm {
 
   std::string CostCodeDescription() {
     if (line_.CostCode.IsBlank()) return {};
-    pd::JCCOSTRecord rec;
-    data::FileManager file(pd::JCCOSTSchema(), rec);
-    rec.JobID = line_.JobID;
-    rec.CostCode = line_.CostCode;
-    if (file.TryFetch("KeyJobCodeType") != data::Status::kOk) return {};
-    return rec.Description.str();
+    const auto budget = domain::JobBudgetLine(line_.JobID.str(), line_.CostCode.str());
+    return budget ? budget->description : std::string();
   }
 
   bool CategoryOnFile() {
@@ -533,12 +530,10 @@ class AdjustmentForm : public SetForm {
         return false;
       }
     }
-    pd::JCCOSTRecord rec;
-    data::FileManager file(pd::JCCOSTSchema(), rec);
-    rec.JobID = line_.JobID;
-    rec.CostCode = line_.CostCode;
-    if (!line_.CostCode.IsBlank() && file.TryFetch("KeyJobCodeType") == data::Status::kOk && rec.Inactive != 0) {
-      ui::Message("Cost Code " + line_.CostCode.str() + " - " + rec.Description.str() + "|has been marked inactive.",
+    const auto budget =
+        line_.CostCode.IsBlank() ? std::nullopt : domain::JobBudgetLine(line_.JobID.str(), line_.CostCode.str());
+    if (budget && budget->inactive) {
+      ui::Message("Cost Code " + line_.CostCode.str() + " - " + budget->description + "|has been marked inactive.",
                   "Cannot Select Inactive Cost Code", MessageIcon::kHand);
       line_.CostCode.Clear();
       w.Select(Id("?INTD:CostCode"));
@@ -550,13 +545,7 @@ class AdjustmentForm : public SetForm {
     return true;
   }
 
-  bool JobHasCostCode() {
-    pd::JCCOSTRecord rec;
-    data::FileManager file(pd::JCCOSTSchema(), rec);
-    rec.JobID = line_.JobID;
-    rec.CostCode = line_.CostCode;
-    return file.TryFetch("KeyJobCodeType") == data::Status::kOk;
-  }
+  bool JobHasCostCode() { return domain::JobBudgetLine(line_.JobID.str(), line_.CostCode.str()).has_value(); }
 
   void ShowChangeOrder() { ShowLineChangeOrder(line_, changeOrderDesc_); }
 

@@ -12,6 +12,7 @@
 #include "platform/data/file_manager.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/domain/items/jobs.h"
 #include "plrin/domain/stock/stock_service.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
@@ -78,6 +79,7 @@ class LineForm : public SetForm {
     }
     ShowSource();
     ShowDestination(false);
+    if (request() == ui::request::kInsert) ApplyItemDefaultCostCode();
     w.Display();
     return Level::kBenign;
   }
@@ -105,8 +107,12 @@ class LineForm : public SetForm {
         return Level::kBenign;
       }
       ShowItem(true);
+      if (entering) ApplyItemDefaultCostCode();
     } else if (c == Id("?LookupItem")) {
-      if (request() != ui::request::kView && LookUpItem(line_.ItemID)) ShowItem(true);
+      if (request() != ui::request::kView && LookUpItem(line_.ItemID)) {
+        ShowItem(true);
+        ApplyItemDefaultCostCode();
+      }
     } else if (c == Id("?INTD:LocationFrom")) {
       if (entering && !ValidateLocation(c, line_.LocationFrom)) return Level::kBenign;
       ShowSource();
@@ -154,6 +160,7 @@ class LineForm : public SetForm {
       if (entering && !ValidateDestination(c)) return Level::kBenign;
       if (entering && c == Id("?INTD:CostCode")) CostCodeAccepted();
       ShowDestination(false);
+      if (entering && c == Id("?INTD:JobID")) ApplyItemDefaultCostCode();
     }
     w.Display();
     return WindowManager::TakeAccepted();
@@ -332,6 +339,22 @@ class LineForm : public SetForm {
                       [this] { return LookUpAccount(line_.Account); });
     }
     return true;
+  }
+
+  // A job line without a cost code takes the item's default cost code when the job has a budget line
+  // for it (shown beside the job); otherwise the user is told and the cost code stays blank.
+  void ApplyItemDefaultCostCode() {
+    if (component_ || line_.Type.str() != "Job" || line_.JobID.IsBlank() || !line_.CostCode.IsBlank()) return;
+    const std::string code = core::Clip(item_.costCode);
+    if (code.empty()) return;
+    if (const auto budget = domain::JobBudgetLine(line_.JobID.str(), code)) {
+      line_.CostCode = code;
+      toDesc2_ = budget->description;
+      return;
+    }
+    ui::Message("The default cost code for Item " + core::Clip(line_.ItemID.str()) + "|is " + code +
+                    ".  This cost code has not |been budgeted on Job " + core::Clip(line_.JobID.str()) + ".",
+                "Cost Code Not Found", ui::MessageIcon::kExclamation);
   }
 
   // The change order follows the cost code.

@@ -72,6 +72,7 @@ ItemFacts ReadItem(const std::string& item) {
   f.bin = rec.Bin.str();
   f.serialized = rec.Serialized != 0;
   f.bundle = rec.AssemblyType == "B";
+  f.costCode = rec.CostCode.str();
   return f;
 }
 

@@ -31,6 +31,7 @@ struct ItemFacts {
   std::string bin;
   bool serialized = false;
   bool bundle = false;
+  std::string costCode;  // the item's default cost code on job lines
 };
 ItemFacts ReadItem(const std::string& item);
 std::string LocationDescription(const std::string& location);

@@ -63,6 +63,15 @@ std::optional<ChangeOrderFacts> ShowChangeOrder(std::uint32_t changeOrderId) {
   return ChangeOrderFacts{head.Description.str(), head.ChangeOrder.str(), line.CostCode.str()};
 }
 
+std::optional<BudgetLine> JobBudgetLine(std::string_view job, std::string_view costCode) {
+  plrdata::JCCOSTRecord rec;
+  data::FileManager file(plrdata::JCCOSTSchema(), rec);
+  rec.JobID = job;
+  rec.CostCode = costCode;
+  if (file.TryFetch("KeyJobCodeType") != data::Status::kOk) return std::nullopt;
+  return BudgetLine{rec.Description.str(), rec.Inactive != 0};
+}
+
 std::uint32_t FindChangeOrder(const std::string& job, const std::string& number, const std::string& costCode) {
   pd::JCCOHRecord head;
   data::FileManager heads(pd::JCCOHSchema(), head, "JCCOH");

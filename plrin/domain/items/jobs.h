@@ -22,6 +22,14 @@ std::vector<std::string> JobNameSearch(const std::vector<JobRow>& jobs, std::str
 // Every job of JCHEADER (id and name), in job id order.
 std::vector<JobRow> AllJobs();
 
+// A job's budget line for a cost code (JCCOST by job and cost code); nullopt when the job has no
+// budget line for it.
+struct BudgetLine {
+  std::string description;
+  bool inactive = false;
+};
+std::optional<BudgetLine> JobBudgetLine(std::string_view job, std::string_view costCode);
+
 // The change order of a line: description, number and cost code (nullopt when the change-order
 // line or its header is missing).
 struct ChangeOrderFacts {

@@ -648,6 +648,62 @@ TEST_F(TicketWindowsTest, AJobLineTakesItsChangeOrder) {
   ExpectInvariant();
 }
 
+// A job line without a cost code takes the item's default cost code when the job has it budgeted;
+// a job without that budget line says so and leaves the cost code blank.
+TEST_F(TicketWindowsTest, AJobLineTakesTheItemsDefaultCostCode) {
+  AddItem("BOLT");
+  AddStock("BOLT", "WEST", "C1", "10");
+  {
+    pd::INMASTERRecord item;
+    data::FileManager file(pd::INMASTERSchema(), item);
+    item.ItemID = "BOLT";
+    ASSERT_EQ(file.TryFetch("KeyItemID"), data::Status::kOk);
+    item.CostCode = "16100L";
+    ASSERT_EQ(file.Update(), data::Status::kOk);
+  }
+  for (auto [job, name] : {std::pair{"J100", "Hospital Wing"}, std::pair{"J200", "Parking Deck"}}) {
+    InsertRow<pd::JCHEADERRecord>(pd::JCHEADERSchema(), [job, name](pd::JCHEADERRecord& j) {
+      j.JobID = job;
+      j.JobName = name;
+    });
+  }
+  InsertRow<pd::JCCOSTRecord>(pd::JCCOSTSchema(), [](pd::JCCOSTRecord& c) {
+    c.RecordID = "J100-16100L";
+    c.JobID = "J100";
+    c.CostCode = "16100L";
+    c.Description = "Rough-in labour";
+  });
+  std::uint32_t ticket = AddTicket(domain::FirstTicketSet(), 7);
+  pd::INT = {};
+  pd::INT.TicketID = ticket;
+  driver_.In("UpdateINTkDet")
+      .Type("?INTD:ItemID", "BOLT")
+      .Type("?INTD:LocationFrom", "WEST")
+      .Type("?INTD:BinFrom", "C1")
+      .Type("?INTD:Quantity", "1")
+      .Choose("?INTD:Type", "Job")
+      .Type("?INTD:JobID", "J200")
+      .Answer("OK")  // not budgeted on J200
+      .Do([](ui::Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id("?INTD:CostCode"))), ""); })
+      .Type("?INTD:JobID", "J100")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?INTD:CostCode"))), "16100L");
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?LOC:ToDesc2"))), "Rough-in labour");
+      })
+      .Press("?OK")
+      .ExpectClose(1);
+  EXPECT_EQ(Call(&UpdateINTkDet, ui::request::kInsert), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.messages().size(), 1u);
+  EXPECT_EQ(driver_.messages()[0].request.title, "Cost Code Not Found");
+  EXPECT_EQ(driver_.messages()[0].request.text,
+            "The default cost code for Item BOLT|is 16100L.  This cost code has not |been budgeted on Job J200.");
+  const std::vector<domain::TicketLine> lines = Lines(domain::FirstTicketSet(), ticket);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].CostCode.str(), "16100L");
+  ExpectInvariant();
+}
+
 // A source location not on file opens the location lookup: a cancelled lookup returns to the field,
 // a chosen location replaces the typed value.
 TEST_F(TicketWindowsTest, AnUnknownLocationOpensTheLookup) {
