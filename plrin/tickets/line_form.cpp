@@ -62,6 +62,9 @@ class LineForm : public SetForm {
     AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
     AddHistoryFields();
     keys_.Arm(Id("?OK"));
+    for (const char* e : kLookupEntries) {
+      if (const int id = w.Find(e)) w.Alert(id, ui::key::kF2);
+    }
     if (component_) w.Hide(Id("?DestinationGroup"));
     if (manualCogs_) {
       w.Unhide(Id("?LOC:ManualCOGS"));
@@ -95,6 +98,17 @@ class LineForm : public SetForm {
     w.Bind("LOC:SerialNumber", ui::BindVar(serialNumber_));
     w.Bind("LOC:ManualCOGS", ui::BindVar(manualCogsBox_));
     w.Bind("LOC:ChangeOrderDescription", ui::BindVar(changeOrderDesc_));
+  }
+
+  // F2 in an entry with a lookup opens it, as the item's lookup button does for the item.
+  Level TakeFieldEvent() override {
+    const ui::Event& e = event();
+    if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kF2 && request() != ui::request::kView &&
+        RunFieldLookup(e.control)) {
+      window().Display();
+      return Level::kBenign;
+    }
+    return SetForm::TakeFieldEvent();
   }
 
   Level Accepted(int c) override {
@@ -355,6 +369,43 @@ class LineForm : public SetForm {
     ui::Message("The default cost code for Item " + core::Clip(line_.ItemID.str()) + "|is " + code +
                     ".  This cost code has not |been budgeted on Job " + core::Clip(line_.JobID.str()) + ".",
                 "Cost Code Not Found", ui::MessageIcon::kExclamation);
+  }
+
+  static constexpr const char* kLookupEntries[] = {
+      "?INTD:ItemID", "?INTD:LocationFrom", "?INTD:BinFrom", "?INTD:LocationTo", "?INTD:BinTo",
+      "?INTD:JobID",  "?INTD:EquipmentID",  "?INTD:Account", "?INTD:ChangeOrder"};
+
+  // The lookup of an entry, with what follows a choice there; false for an entry without one.
+  bool RunFieldLookup(int c) {
+    if (c == Id("?INTD:ItemID")) {
+      if (LookUpItem(line_.ItemID)) {
+        ShowItem(true);
+        ApplyItemDefaultCostCode();
+      }
+    } else if (c == Id("?INTD:LocationFrom") || c == Id("?INTD:BinFrom")) {
+      const bool chosen = c == Id("?INTD:BinFrom") ? SourceAreaLookup() : LookUpLocation(line_.LocationFrom);
+      if (chosen) {
+        ShowSource();
+        FillSerials();
+      }
+    } else if (c == Id("?INTD:JobID")) {
+      if (LookUpJob(line_.JobID)) {
+        ShowDestination(false);
+        ApplyItemDefaultCostCode();
+      }
+    } else if (c == Id("?INTD:ChangeOrder")) {
+      ChangeOrderLookup();
+    } else if (c == Id("?INTD:LocationTo") || c == Id("?INTD:BinTo") || c == Id("?INTD:EquipmentID") ||
+               c == Id("?INTD:Account")) {
+      if (c == Id("?INTD:LocationTo")) LookUpLocation(line_.LocationTo);
+      if (c == Id("?INTD:BinTo")) LookUpArea(line_.LocationTo, line_.BinTo);
+      if (c == Id("?INTD:EquipmentID")) LookUpEquipment(line_.EquipmentID);
+      if (c == Id("?INTD:Account")) LookUpAccount(line_.Account);
+      ShowDestination(false);
+    } else {
+      return false;
+    }
+    return true;
   }
 
   // The change order follows the cost code.

@@ -725,6 +725,10 @@ TEST_F(TicketWindowsTest, AnUnknownLocationOpensTheLookup) {
       })
       .Type("?INTD:BinFrom", "C1")
       .Type("?INTD:Quantity", "2")
+      // F2 opens the lookup of the entry it is pressed in.
+      .KeyOn("?INTD:LocationTo", "F2Key");
+  driver_.In("BrowseINLoc").Press("?Close").ExpectClose(2);
+  driver_.In("UpdateINTkDet")
       .Type("?INTD:LocationTo", "EAST")
       .Type("?INTD:BinTo", "B1")
       .Press("?OK")
