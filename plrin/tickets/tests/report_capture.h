@@ -1,11 +1,8 @@
 // Test helpers for the ticket prints run in the report frame: an output that records what was
 // previewed and hands everything to the library's own output (the previewer window of the scripted
 // driver, the recording desktop's printer, the PDF writer), the GUI application the PDF writer
-// needs, and a tool run with an argument list.
+// needs; tools are run through the shared test library's RunTool.
 #pragma once
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QGuiApplication>
 #include <string>
@@ -13,6 +10,7 @@
 
 #include "platform/report/page_picture.h"
 #include "plrin/reports/system_output.h"
+#include "testing/run_tool.h"
 
 namespace plr::in::testing {
 
@@ -39,30 +37,6 @@ inline void EnsureGuiApp() {
   new QGuiApplication(argc, argv);
 }
 
-// Runs a tool (no shell) and answers what it wrote on its output.
-inline std::string RunTool(const std::vector<std::string>& argv) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 1);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return out;
-}
+using testlib::RunTool;
 
 }  // namespace plr::in::testing
