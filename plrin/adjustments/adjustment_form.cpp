@@ -304,12 +304,9 @@ class AdjustmentForm : public SetForm {
 
  private:
   void ReadSystem() {
-    pd::SYSTEMSRecord sys;
-    data::FileManager file(pd::SYSTEMSSchema(), sys);
-    if (file.SetFileOrder() == data::Status::kOk && file.TryNext() == data::Status::kOk) {
-      costing_ = sys.CostingMethod.IsBlank() ? ' ' : sys.CostingMethod.str()[0];
-      changeOrders_ = sys.ChangeOrders != 0;
-    }
+    const domain::LineSettings settings = domain::ReadLineSettings();
+    costing_ = settings.costing;
+    changeOrders_ = settings.changeOrders;
   }
 
   core::Decimal Quantity() const { return line_.Quantity; }

@@ -198,12 +198,9 @@ class LineForm : public SetForm {
   }
 
   void ReadSystem() {
-    pd::SYSTEMSRecord sys;
-    data::FileManager file(pd::SYSTEMSSchema(), sys);
-    if (file.SetFileOrder() == data::Status::kOk && file.TryNext() == data::Status::kOk) {
-      manualCogs_ = sys.ManualCOGS != 0 && !component_;
-      changeOrders_ = sys.ChangeOrders != 0 && !component_;
-    }
+    const domain::LineSettings settings = domain::ReadLineSettings();
+    manualCogs_ = settings.manualCogs && !component_;
+    changeOrders_ = settings.changeOrders && !component_;
   }
 
   // Item facts on the form; `entered`: the user entered or changed the item, so its default source

@@ -422,6 +422,17 @@ TicketOutcome SetAssemblyExpanded(TicketFiles& files, std::uint32_t recordId, bo
   return {};
 }
 
+LineSettings ReadLineSettings() {
+  pd::SYSTEMSRecord sys;
+  data::FileManager file(pd::SYSTEMSSchema(), sys);
+  LineSettings s;
+  if (file.SetFileOrder() != data::Status::kOk || file.TryNext() != data::Status::kOk) return s;
+  s.manualCogs = sys.ManualCOGS != 0;
+  s.changeOrders = sys.ChangeOrders != 0;
+  s.costing = sys.CostingMethod.IsBlank() ? ' ' : sys.CostingMethod.str()[0];
+  return s;
+}
+
 std::optional<std::uint32_t> ProposedTicketNumber() {
   SystemRow sys;
   if (!sys.Read() || sys.rec.AutoTicketNumber == 0) return std::nullopt;

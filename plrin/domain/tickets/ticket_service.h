@@ -102,7 +102,16 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save);
 // Writes an assembly's expanded flag (the ticket form's tree state).
 TicketOutcome SetAssemblyExpanded(TicketFiles& files, std::uint32_t recordId, bool expanded);
 
-// --- numbering (SYSTEMS) ---
+// --- company settings and numbering (SYSTEMS) ---
+
+// The company settings the ticket and adjustment line forms follow (the first SYSTEMS row; all off
+// when there is none): manual cost of goods sold, change orders and the costing method's letter.
+struct LineSettings {
+  bool manualCogs = false;
+  bool changeOrders = false;
+  char costing = ' ';
+};
+LineSettings ReadLineSettings();
 
 // The number a new ticket is offered when automatic numbering is on (nullopt when off).
 std::optional<std::uint32_t> ProposedTicketNumber();
