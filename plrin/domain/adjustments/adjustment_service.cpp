@@ -139,10 +139,7 @@ Status DeleteLinesOf(TicketFiles& files, std::uint32_t ticketId, bool releaseSer
 }  // namespace
 
 char CompanyCostingLetter() {
-  pd::SYSTEMSRecord rec;
-  data::FileManager file(pd::SYSTEMSSchema(), rec, "Systems");
-  if (file.SetFileOrder() != Status::kOk || file.TryNext() != Status::kOk) return ' ';
-  return rec.CostingMethod.IsBlank() ? ' ' : rec.CostingMethod.str()[0];
+  return ReadLineSettings().costing;
 }
 
 void LogAdjustmentActivity(const std::string& description) {
