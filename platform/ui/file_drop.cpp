@@ -65,11 +65,13 @@ void FileDrop::ResetQueue() {
 }
 
 void FileDrop::ShowTarget() {
-  // The item whose value is the target's shows as chosen.
+  // The item whose value is the target's shows as chosen; a drop list whose value is none of its
+  // items shows the value as it stands (a stored value is never blanked by being read back).
   Control& c = wm_.window().Ctl(control_);
   c.selected = 0;
   if (!target_ || !value_) return;
   const core::Value current = target_->Get();
+  shown_ = current;
   for (std::size_t i = 0; i < rows_.size() && i < values_.size(); ++i) {
     if (core::CompareValues(values_[i], current) == 0) {
       c.selected = static_cast<int>(i) + 1;
@@ -77,6 +79,7 @@ void FileDrop::ShowTarget() {
       break;
     }
   }
+  if (c.kind == ControlKind::kDropList && c.selected == 0) c.screen = core::Clip(ValueText(current));
   wm_.window().Touch();
 }
 
@@ -98,7 +101,10 @@ Level FileDrop::TakeEvent(const Event& e) {
 void FileDrop::Reset(bool force) {
   if (!loaded_ || force) {
     ResetQueue();
-  } else {
+  } else if (target_ && core::CompareValues(target_->Get(), shown_) != 0) {
+    // The chosen item follows the target only when the target has changed (Load Defaults, the
+    // history key, a record read): an item the user has just picked, whose selection event is still
+    // to come, stays picked.
     ShowTarget();
   }
 }

@@ -52,6 +52,7 @@ class FileDrop : public WindowComponent, public ListData {
   std::vector<ListRow> rows_;
   std::vector<core::Value> values_;  // the value field of each item
   bool loaded_ = false;
+  core::Value shown_;  // the target's value when it was last shown
   // Drop lists hold at most this many items.
   static constexpr std::size_t kMaxItems = 10000;
 };

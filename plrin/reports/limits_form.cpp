@@ -100,8 +100,6 @@ class LimitSetRecord : public ui::FileManagerRecord {
 
 // A drop list or combo over a file that leaves the file's row buffer as it found it: loading the
 // items and choosing one pass through that buffer, in which other code of the thread may hold a row.
-// A stored value that is not among the items (an owner since removed from the users) shows as it
-// stands, so that reading the screen back never blanks it.
 template <class Base, class Record>
 class KeptBufferDrop : public Base {
  public:
@@ -112,33 +110,15 @@ class KeptBufferDrop : public Base {
     const Record kept = buffer_;
     Base::ResetQueue();
     buffer_ = kept;
-    Shown();
   }
   void TakeNewSelection(int item) override {
     const Record kept = buffer_;
     Base::TakeNewSelection(item);
     buffer_ = kept;
-    Shown();
-  }
-  // The chosen item follows the stored value only when that value has changed (Load Defaults, the
-  // history key): an item the user has just picked, whose selection event is still to come, stays.
-  void Reset(bool force) override {
-    if (force || !this->loaded_ || !this->target_ || core::CompareValues(this->target_->Get(), shown_) != 0) {
-      Base::Reset(force);
-      Shown();
-    }
   }
 
  private:
-  // Remembers the value shown; a drop list whose value is not among its items shows it as it stands.
-  void Shown() {
-    if (!this->target_) return;
-    shown_ = this->target_->Get();
-    ui::Control& c = this->wm_.window().Ctl(this->control_);
-    if (c.kind == ui::ControlKind::kDropList && c.selected == 0) c.screen = core::Clip(ui::ValueText(shown_));
-  }
   Record& buffer_;
-  core::Value shown_;
 };
 
 using OwnerDrop = KeptBufferDrop<ui::FileDrop, pd::USERFILERecord>;
