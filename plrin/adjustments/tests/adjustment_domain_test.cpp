@@ -13,6 +13,7 @@
 #include "plrin/domain/tests/stock_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/stock_rows.h"
 
 namespace plr::in::testing {
 namespace {
@@ -457,15 +458,8 @@ TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
 
 TEST_P(AdjustmentTest, ImportReadsTheChosenFileInPlace) {
   {
-    pd::INLOCRecord l;
-    data::FileManager f(pd::INLOCSchema(), l);
-    l.LocationID = "MAIN";
-    ASSERT_EQ(f.Insert(), Status::kOk);
-    pd::INBINRecord b;
-    data::FileManager fb(pd::INBINSchema(), b);
-    b.LocationID = "MAIN";
-    b.BinID = "A1";
-    ASSERT_EQ(fb.Insert(), Status::kOk);
+    testlib::AddLocation("MAIN");
+    testlib::AddArea("MAIN", "A1");
     pd::GLMASTERRecord g;
     data::FileManager fg(pd::GLMASTERSchema(), g);
     g.Account = "1200";

@@ -8,6 +8,7 @@
 #include "plrin/domain/items/lookups.h"
 #include "platform/data/fault_plan.h"
 #include "testing/company_fixture.h"
+#include "testing/stock_rows.h"
 
 namespace plr::in::domain {
 namespace {
@@ -99,17 +100,8 @@ TEST_F(Lookups, DescriptionsOfStoredRecordsAndNoneForBlankOrMissingIds) {
   account.Account = "1400";
   account.Description = "Inventory";
   ASSERT_EQ(accounts.Insert(), data::Status::kOk);
-  plrdata::INLOCRecord location;
-  data::FileManager locations(plrdata::INLOCSchema(), location);
-  location.LocationID = "MAIN";
-  location.Description = "Main warehouse";
-  ASSERT_EQ(locations.Insert(), data::Status::kOk);
-  plrdata::INBINRecord area;
-  data::FileManager areas(plrdata::INBINSchema(), area);
-  area.LocationID = "MAIN";
-  area.BinID = "A-1";
-  area.Description = "Aisle one";
-  ASSERT_EQ(areas.Insert(), data::Status::kOk);
+  testlib::AddLocation("MAIN", "Main warehouse");
+  testlib::AddArea("MAIN", "A-1", "Aisle one");
 
   EXPECT_EQ(AccountDescription("1400"), "Inventory");
   EXPECT_EQ(AccountDescription("9999"), std::nullopt);

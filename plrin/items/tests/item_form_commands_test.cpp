@@ -14,6 +14,7 @@
 #include "plrin/items/item_form_commands.h"
 #include "plrin/items/items.h"
 #include "plrin/items/tests/bundles_vendors_fixture.h"
+#include "testing/stock_rows.h"
 
 namespace plr::in::testing {
 
@@ -240,20 +241,8 @@ TEST_F(ItemFormCommandsTest, AReportThatIsNotBuiltInSaysSo) {
 }
 
 TEST_F(ItemFormCommandsTest, EntriesAreValidatedThroughTheirLookups) {
-  plrdata::INLOCRecord location;
-  data::FileManager locations(plrdata::INLOCSchema(), location);
-  for (const char* id : {"MAIN", "TRUCK"}) {
-    location = {};
-    location.LocationID = id;
-    location.Description = std::string(id) + " location";
-    ASSERT_EQ(locations.Insert(), data::Status::kOk);
-  }
-  plrdata::INBINRecord area;
-  data::FileManager areas(plrdata::INBINSchema(), area);
-  area.LocationID = "TRUCK";
-  area.BinID = "A1";
-  area.Description = "Front shelf";
-  ASSERT_EQ(areas.Insert(), data::Status::kOk);
+  for (const char* id : {"MAIN", "TRUCK"}) testlib::AddLocation(id, std::string(id) + " location");
+  testlib::AddArea("TRUCK", "A1", "Front shelf");
   driver_.In("UpdateINMaster").Type("?INM:GLAccount", "9999");
   driver_.In("BrowseGLMaster").SelectRow("?Browse:1", 2).Press("?Select").ExpectClose(1);
   driver_.In("UpdateINMaster")

@@ -7,6 +7,7 @@
 #include "suite/plrdata/globals.h"
 #include "plrin/items/items.h"
 #include "plrin/items/tests/item_fixture.h"
+#include "testing/stock_rows.h"
 
 namespace plr::in::testing {
 namespace {
@@ -225,19 +226,8 @@ TEST_F(ItemList, ReadOnlyUserAndUserWithoutItemRightsAreRefused) {
 // like every other change of the list: refused for a read-only user, a user without the item right
 // and a list opened to view or to select; the fill writes only a location and area that exist.
 TEST_F(ItemList, HiddenFillsAreRefusedWithoutTheRightToChangeAndWriteOnlyExistingAreas) {
-  {
-    plrdata::INLOCRecord location;
-    data::FileManager locations(plrdata::INLOCSchema(), location);
-    location.LocationID = "KVA";
-    location.Description = "Main store";
-    ASSERT_EQ(locations.Insert(), data::Status::kOk);
-    plrdata::INBINRecord area;
-    data::FileManager areas(plrdata::INBINSchema(), area);
-    area.LocationID = "KVA";
-    area.BinID = "STORE";
-    area.Description = "Store room";
-    ASSERT_EQ(areas.Insert(), data::Status::kOk);
-  }
+  testlib::AddLocation("KVA", "Main store");
+  testlib::AddArea("KVA", "STORE", "Store room");
   {
     plrdata::INMASTERRecord item;
     data::FileManager items(plrdata::INMASTERSchema(), item);

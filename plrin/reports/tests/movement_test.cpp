@@ -84,6 +84,61 @@ class MovementTest : public ReportsTest {
     if (fill) fill(d);
     Put(pd::INTKDETSchema(), d);
   }
+  static void Vendor(std::uint32_t id, const std::string& name) {
+    pd::APVENDORRecord v;
+    v.VendorID = id;
+    v.VendorName = name;
+    Put(pd::APVENDORSchema(), v);
+  }
+  static void Customer(std::uint32_t id, const std::string& name, std::uint8_t priceLevel = 0) {
+    pd::ARCUSTRecord c;
+    c.CustomerID = id;
+    c.CustomerName = name;
+    c.PriceLevel = priceLevel;
+    Put(pd::ARCUSTSchema(), c);
+  }
+  // A fiscal period; an empty text leaves the description blank.
+  static void Period(int period, const std::string& text = "") {
+    pd::GLFISCALRecord f;
+    f.FiscalPeriod = static_cast<std::uint16_t>(period);
+    f.Description = text;
+    Put(pd::GLFISCALSchema(), f);
+  }
+  // A receivables invoice line; its unit price is the extended price over the quantity.
+  void InvoiceLine(std::uint32_t invoice, const std::string& item, const std::string& qty,
+                   const std::string& price, const std::string& cost, bool text = false,
+                   bool inventory = true) {
+    pd::ARDETAILRecord d;
+    d.DetailID = ++invoiceLine_;
+    d.InvoiceID = invoice;
+    d.ItemID = item;
+    d.Quantity = Decimal::FromString(qty);
+    d.ExtPrice = Decimal::FromString(price);
+    d.UnitPrice = Decimal::FromString(price) / Decimal::FromString(qty);
+    d.UnitCost = Decimal::FromString(cost);
+    d.TextFlag = text ? 1 : 0;
+    d.InventoryLine = inventory ? 1 : 0;
+    Put(pd::ARDETAILSchema(), d);
+  }
+  // A list row of a limit set other than an item id.
+  static void LimitRow(std::uint32_t set, const std::string& type, const std::string& value,
+                       std::uint32_t numeric) {
+    pd::LIMLISTRecord row;
+    data::FileManager f(pd::LIMLISTSchema(), row);
+    ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
+    row.LimitFile = "POLimits";
+    row.LimitID = set;
+    row.LimitType = type;
+    row.NumericValue = numeric;
+    row.StringValue = value;
+    ASSERT_EQ(f.Insert(), data::Status::kOk);
+  }
+  // The item range PIPE to PIPE.
+  static void OnlyPipe(pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "PIPE";
+    s.POTo = "PIPE";
+  }
 
   // The movements of the history cases (item PIPE, locations WH and YARD).
   void Movements() {
@@ -105,15 +160,8 @@ class MovementTest : public ReportsTest {
       item.Bin = "a1";
       ASSERT_EQ(f.Update(), data::Status::kOk);
     }
-    pd::APVENDORRecord v;
-    v.VendorID = 7;
-    v.VendorName = "Pipe Mills";
-    Put(pd::APVENDORSchema(), v);
-    pd::ARCUSTRecord c;
-    c.CustomerID = 5;
-    c.CustomerName = "Acme Builders";
-    c.PriceLevel = 2;
-    Put(pd::ARCUSTSchema(), c);
+    Vendor(7, "Pipe Mills");
+    Customer(5, "Acme Builders", 2);
     // A purchase posted through a payables invoice (journal of seven digits).
     pd::APINVRecord api;
     api.VendorID = 7;
@@ -269,6 +317,7 @@ class MovementTest : public ReportsTest {
   }
 
   std::uint32_t detail_ = 0;
+  std::uint32_t invoiceLine_ = 0;
 };
 
 // --- history ---
@@ -290,19 +339,13 @@ TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
       "PIPE YARD B2 Pick Ticket 2.00 4.00"};
   const std::vector<Case> cases = {
       {"one item, no range",
-       [](pd::POLIMITSRecord& s) {
-         s.SelectedPONumbers = 1;
-         s.POFrom = "PIPE";
-         s.POTo = "PIPE";
-       },
+       OnlyPipe,
        allPipeRows,
        {"PIPE/WH start 0.00 0.00 end 9.00 20.00 committed 2.00",
         "PIPE/YARD start 0.00 0.00 end 2.00 4.00 committed 0.00"}},
       {"dates 3/2 to 3/31: the purchase and the receipt form the beginning balance",
        [](pd::POLIMITSRecord& s) {
-         s.SelectedPONumbers = 1;
-         s.POFrom = "PIPE";
-         s.POTo = "PIPE";
+         OnlyPipe(s);
          s.SelectedDates = 1;
          s.DateFrom = MakeDate(3, 2, 2025);
          s.DateTo = MakeDate(3, 31, 2025);
@@ -330,9 +373,7 @@ TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
       {"location YARD without adjustments: the transfer's receiving side, and the receipt delivered to YARD "
        "under the item's own location",
        [](pd::POLIMITSRecord& s) {
-         s.SelectedPONumbers = 1;
-         s.POFrom = "PIPE";
-         s.POTo = "PIPE";
+         OnlyPipe(s);
          s.SelectedCostCodes = 1;
          s.CostCodeFrom = "YARD";
          s.CostCodeTo = "YARD";
@@ -348,27 +389,9 @@ TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
   };
   for (const Case& c : cases) {
     const std::uint32_t id = HistorySet(c.fill);
-    if (std::string(c.name).find("period") != std::string::npos) {
-      pd::LIMLISTRecord row;
-      data::FileManager f(pd::LIMLISTSchema(), row);
-      ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
-      row.LimitFile = "POLimits";
-      row.LimitID = id;
-      row.LimitType = "ItemID";
-      row.StringValue = "PIPE";
-      ASSERT_EQ(f.Insert(), data::Status::kOk);
-    }
+    if (std::string(c.name).find("period") != std::string::npos) AddListRow(id, "PIPE");
     if (std::string(c.name).find("quote") != std::string::npos) {
-      pd::LIMLISTRecord row;
-      data::FileManager f(pd::LIMLISTSchema(), row);
-      for (const char* v : {"O'RING", "OLD"}) {
-        ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
-        row.LimitFile = "POLimits";
-        row.LimitID = id;
-        row.LimitType = "ItemID";
-        row.StringValue = v;
-        ASSERT_EQ(f.Insert(), data::Status::kOk);
-      }
+      for (const char* v : {"O'RING", "OLD"}) AddListRow(id, v);
     }
     const History h = ComputeHistory(Read(id));
     EXPECT_EQ(Rows(h), c.rows) << c.name;
@@ -378,11 +401,7 @@ TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
 
 TEST_F(MovementTest, HistoryDescriptionsAndRepairsAreInMemory) {
   Movements();
-  const History h = ComputeHistory(Read(HistorySet([](pd::POLIMITSRecord& s) {
-    s.SelectedPONumbers = 1;
-    s.POFrom = "PIPE";
-    s.POTo = "PIPE";
-  })));
+  const History h = ComputeHistory(Read(HistorySet(OnlyPipe)));
   std::vector<std::string> texts;
   for (const HistoryRow& r : h.rows)
     texts.push_back(r.vendorJob + "|" + r.description + "|" + std::to_string(r.journal));
@@ -420,23 +439,13 @@ TEST_F(MovementTest, CustomerUserDefinedLimitAndCashCustomer) {
     ASSERT_EQ(f.Update(), data::Status::kOk);
   }
   const std::uint32_t id = HistorySet([](pd::POLIMITSRecord& s) {
-    s.SelectedPONumbers = 1;
-    s.POFrom = "PIPE";
-    s.POTo = "PIPE";
+    OnlyPipe(s);
     s.FullyReconciled = 0;
     s.Sequence = "";
     s.SortDetail = "";
     s.PartiallyReconciled = 0;
   });
-  pd::LIMLISTRecord row;
-  data::FileManager f(pd::LIMLISTSchema(), row);
-  ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
-  row.LimitFile = "POLimits";
-  row.LimitID = id;
-  row.LimitType = "ARCustUD";
-  row.NumericValue = 1;
-  row.StringValue = "GOLD";
-  ASSERT_EQ(f.Insert(), data::Status::kOk);
+  LimitRow(id, "ARCustUD", "GOLD", 1);
   const History h = ComputeHistory(Read(id));
   const std::vector<std::string> expected = {"PIPE WH A1 A/R Invoice -2.00 -4.00",
                                              "PIPE WH A1 Unposted A/R Invoice -2.00 0.00"};
@@ -513,13 +522,7 @@ class ProfitTest : public MovementTest {
     pd::SYSTEMSRecord sys;
     sys.CostingMethod = "A";
     Put(pd::SYSTEMSSchema(), sys);
-    for (auto [id, name] : {std::pair{5u, "Acme Builders"}, std::pair{3u, "Zeta Homes"}}) {
-      pd::ARCUSTRecord c;
-      c.CustomerID = id;
-      c.CustomerName = name;
-      c.PriceLevel = 2;
-      Put(pd::ARCUSTSchema(), c);
-    }
+    for (auto [id, name] : {std::pair{5u, "Acme Builders"}, std::pair{3u, "Zeta Homes"}}) Customer(id, name, 2);
     Invoice(1, 5, "INV-9");
     InvoiceLine(1, "PIPE", "2", "10", "2");
     InvoiceLine(1, "BOLT", "10", "5", "0");  // estimated from the average cost
@@ -540,21 +543,6 @@ class ProfitTest : public MovementTest {
     a.FiscalPeriod = 3;
     Put(pd::ARINVSchema(), a);
   }
-  void InvoiceLine(std::uint32_t invoice, const std::string& item, const std::string& qty,
-                   const std::string& price, const std::string& cost, bool text = false,
-                   bool inventory = true) {
-    pd::ARDETAILRecord d;
-    d.DetailID = ++line_;
-    d.InvoiceID = invoice;
-    d.ItemID = item;
-    d.Quantity = Decimal::FromString(qty);
-    d.ExtPrice = Decimal::FromString(price);
-    d.UnitPrice = Decimal::FromString(price) / Decimal::FromString(qty);
-    d.UnitCost = Decimal::FromString(cost);
-    d.TextFlag = text ? 1 : 0;
-    d.InventoryLine = inventory ? 1 : 0;
-    Put(pd::ARDETAILSchema(), d);
-  }
   static std::vector<std::string> Groups(const Profit& p) {
     std::vector<std::string> out;
     for (const ProfitGroup& g : p.groups) {
@@ -564,7 +552,6 @@ class ProfitTest : public MovementTest {
     out.push_back("grand " + Q(p.grandPrice) + " " + Q(p.grandCost) + " " + Q(p.grandMargin));
     return out;
   }
-  std::uint32_t line_ = 0;
 };
 
 TEST_F(ProfitTest, GroupsAndRankings) {
@@ -730,19 +717,9 @@ TEST_F(MovementTest, EachReportPreviewsPrintsAPdfAndExports) {
   pd::SYSTEMSRecord sys;
   sys.CostingMethod = "A";
   Put(pd::SYSTEMSSchema(), sys);
-  pd::ARDETAILRecord d;
-  d.DetailID = 1;
-  d.InvoiceID = 1;
-  d.ItemID = "PIPE";
-  d.Quantity = Decimal(2);
-  d.ExtPrice = Decimal(10);
-  d.UnitPrice = Decimal(5);
-  d.InventoryLine = 1;
-  Put(pd::ARDETAILSchema(), d);
+  InvoiceLine(1, "PIPE", "2", "10", "0");
   const std::uint32_t history = HistorySet([](pd::POLIMITSRecord& s) {
-    s.SelectedPONumbers = 1;
-    s.POFrom = "PIPE";
-    s.POTo = "PIPE";
+    OnlyPipe(s);
     s.SelectedDates = 1;
     s.DateFrom = MakeDate(3, 2, 2025);
     s.DateTo = MakeDate(3, 31, 2025);
@@ -897,9 +874,7 @@ TEST_F(MovementTest, OldLayoutSetIsPrintedConvertedAndNeverWritten) {
   Movements();
   const std::uint32_t id = AddSet("History List From Item Entry", [](pd::POLIMITSRecord& s) {
     s.Report = kHistoryKey;
-    s.SelectedPONumbers = 1;
-    s.POFrom = "PIPE";
-    s.POTo = "PIPE";
+    OnlyPipe(s);
     s.SortDetail = "I";
     s.SelectedEquipment = 1;
     s.SelectedRef = 1;
@@ -1204,24 +1179,9 @@ TEST_F(MovementTest, HistoryFormListEditorsLimitTheListing) {
 TEST_F(MovementTest, HistoryFormShowsNamesAndTakesLookups) {
   AddItem("PIPE", "Black pipe 1in", 2.0);
   AddItem("VALVE", "Ball valve", 9.0);
-  for (auto [id, name] : {std::pair{7u, "Pipe Mills"}, std::pair{9u, "Valve Works"}}) {
-    pd::APVENDORRecord v;
-    v.VendorID = id;
-    v.VendorName = name;
-    Put(pd::APVENDORSchema(), v);
-  }
-  for (auto [id, name] : {std::pair{5u, "Acme Builders"}, std::pair{42u, "Baker Homes"}}) {
-    pd::ARCUSTRecord c;
-    c.CustomerID = id;
-    c.CustomerName = name;
-    Put(pd::ARCUSTSchema(), c);
-  }
-  for (auto [period, text] : {std::pair{3, "March"}, std::pair{4, "April"}}) {
-    pd::GLFISCALRecord f;
-    f.FiscalPeriod = static_cast<std::uint16_t>(period);
-    f.Description = text;
-    Put(pd::GLFISCALSchema(), f);
-  }
+  for (auto [id, name] : {std::pair{7u, "Pipe Mills"}, std::pair{9u, "Valve Works"}}) Vendor(id, name);
+  for (auto [id, name] : {std::pair{5u, "Acme Builders"}, std::pair{42u, "Baker Homes"}}) Customer(id, name);
+  for (auto [period, text] : {std::pair{3, "March"}, std::pair{4, "April"}}) Period(period, text);
   const std::uint32_t id = HistorySet([](pd::POLIMITSRecord& s) {
     s.SelectedPONumbers = 1;
     s.POFrom = "PIPE";
@@ -1285,10 +1245,7 @@ TEST_F(MovementTest, HistoryFormShowsNamesAndTakesLookups) {
 TEST_F(MovementTest, PeriodBoxesTakeTheLookupAndShowDescriptions) {
   for (auto [period, text] : {std::pair{1, "January"}, std::pair{6, "June"}, std::pair{2, "February"},
                               std::pair{4, "April"}, std::pair{5, "May"}}) {
-    pd::GLFISCALRecord f;
-    f.FiscalPeriod = static_cast<std::uint16_t>(period);
-    f.Description = text;
-    Put(pd::GLFISCALSchema(), f);
+    Period(period, text);
   }
   const struct {
     const char* window;
@@ -1350,12 +1307,7 @@ TEST_F(MovementTest, PeriodBoxesTakeTheLookupAndShowDescriptions) {
 // The profitability form's customer entries: an id not on file opens the customer lookup and the
 // chosen customer lands in the entry; the lookup button with a cancel leaves the entry.
 TEST_F(MovementTest, ProfitFormLooksCustomersUp) {
-  for (auto [id, name] : {std::pair{5u, "Acme Builders"}, std::pair{42u, "Baker Homes"}}) {
-    pd::ARCUSTRecord c;
-    c.CustomerID = id;
-    c.CustomerName = name;
-    Put(pd::ARCUSTSchema(), c);
-  }
+  for (auto [id, name] : {std::pair{5u, "Acme Builders"}, std::pair{42u, "Baker Homes"}}) Customer(id, name);
   auto customers = [](std::int64_t from, std::int64_t to) {
     return [=](ui::Window& w) {
       EXPECT_EQ(w.Value(w.Id("?POL:VendorFrom")), core::Value(from));
@@ -1413,11 +1365,7 @@ TEST_F(MovementTest, RankingFormDescribesItsItems) {
 
 // Period boxes left at 0 while periods are on file: the new set is written with no periods.
 TEST_F(MovementTest, UntouchedPeriodBoxesSaveAsNone) {
-  for (int period : {4, 5}) {
-    pd::GLFISCALRecord f;
-    f.FiscalPeriod = static_cast<std::uint16_t>(period);
-    Put(pd::GLFISCALSchema(), f);
-  }
+  for (int period : {4, 5}) Period(period);
   const struct {
     const char* window;
     void (*run)();

@@ -95,6 +95,15 @@ class StockReportsTest : public ReportsTest {
       if (fill) fill(r);
     });
   }
+  // A ticket header; a period of 0 leaves the period to its ledger transaction.
+  void Ticket(std::uint32_t id, core::Date date, bool posted, int period = 0) {
+    Insert<pd::INTICKETRecord>(pd::INTICKETSchema(), [&](pd::INTICKETRecord& t) {
+      t.TicketID = id;
+      t.Date = date;
+      t.Posted = posted ? 1 : 0;
+      t.FiscalPeriod = static_cast<std::uint16_t>(period);
+    });
+  }
   std::uint32_t Set(const std::string& family, const std::function<void(pd::POLIMITSRecord&)>& fill = {}) {
     return AddSet("Test set", [&](pd::POLIMITSRecord& s) {
       s.Report = family;
@@ -384,14 +393,6 @@ class RankingTest : public StockReportsTest {
       l.UnitCost = cost;
     });
   }
-  void Ticket(std::uint32_t id, core::Date date, bool posted, int period) {
-    Insert<pd::INTICKETRecord>(pd::INTICKETSchema(), [&](pd::INTICKETRecord& t) {
-      t.TicketID = id;
-      t.Date = date;
-      t.Posted = posted ? 1 : 0;
-      t.FiscalPeriod = static_cast<std::uint16_t>(period);
-    });
-  }
   void Sale(std::uint32_t ticket, const char* item, const char* qty, const char* ext, double unit, std::uint32_t gl) {
     Insert<pd::INTKDETRecord>(pd::INTKDETSchema(), [&](pd::INTKDETRecord& l) {
       l.TicketID = ticket;
@@ -539,14 +540,8 @@ class SerialTest : public StockReportsTest {
     });
     Item("LENS", [](pd::INMASTERRecord& r) { r.Serialized = 1; });
     Item("TRIPOD");  // not serialized
-    Insert<pd::INSERIALRecord>(pd::INSERIALSchema(), [](pd::INSERIALRecord& s) {
-      s.SerialID = 1;
-      s.SerialNo = "SN-001";
-    });
-    Insert<pd::INSERIALRecord>(pd::INSERIALSchema(), [](pd::INSERIALRecord& s) {
-      s.SerialID = 2;
-      s.SerialNo = "SN-002";
-    });
+    Serial(1, "SN-001");
+    Serial(2, "SN-002");
     Insert<pd::APVENDORRecord>(pd::APVENDORSchema(), [](pd::APVENDORRecord& v) {
       v.VendorID = 7;
       v.VendorName = "Acme Supply";
@@ -640,26 +635,23 @@ class SerialTest : public StockReportsTest {
       i.Posted = 0;
       i.CustomerID = 9;
     });
-    Insert<pd::ARDETAILRecord>(pd::ARDETAILSchema(), [](pd::ARDETAILRecord& d) {
-      d.DetailID = 1;
-      d.InvoiceID = 1;
-      d.ItemID = kCamera;
-      d.SerialID = 1;
-      d.ExtPrice = D("900");
-    });
-    Insert<pd::ARDETAILRecord>(pd::ARDETAILSchema(), [](pd::ARDETAILRecord& d) {
-      d.DetailID = 2;
-      d.InvoiceID = 2;
-      d.ItemID = kCamera;
-      d.SerialID = 2;
-      d.ExtPrice = D("1");
+    CameraSale(1, 1, 1, "900");
+    CameraSale(2, 2, 2, "1");
+  }
+  void Serial(std::uint32_t id, const std::string& number) {
+    Insert<pd::INSERIALRecord>(pd::INSERIALSchema(), [&](pd::INSERIALRecord& s) {
+      s.SerialID = id;
+      s.SerialNo = number;
     });
   }
-  void Ticket(std::uint32_t id, core::Date date, bool posted) {
-    Insert<pd::INTICKETRecord>(pd::INTICKETSchema(), [&](pd::INTICKETRecord& t) {
-      t.TicketID = id;
-      t.Date = date;
-      t.Posted = posted ? 1 : 0;
+  // A receivables invoice line selling the camera with the given serial number.
+  void CameraSale(std::uint32_t detail, std::uint32_t invoice, std::uint32_t serial, const char* price) {
+    Insert<pd::ARDETAILRecord>(pd::ARDETAILSchema(), [&](pd::ARDETAILRecord& d) {
+      d.DetailID = detail;
+      d.InvoiceID = invoice;
+      d.ItemID = kCamera;
+      d.SerialID = serial;
+      d.ExtPrice = D(price);
     });
   }
   void Line(std::uint32_t ticket, const std::function<void(pd::INTKDETRecord&)>& fill) {

@@ -5,6 +5,7 @@
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/stock_rows.h"
 
 namespace plr::in::testing {
 
@@ -26,20 +27,9 @@ void TicketWindowsTest::SetUp() {
   user.LastName = "Lind";
   ASSERT_EQ(users.Insert(), data::Status::kOk);
   // The locations and areas the scenarios pick from and move to.
-  pd::INLOCRecord loc;
-  data::FileManager locations(pd::INLOCSchema(), loc);
-  pd::INBINRecord bin;
-  data::FileManager bins(pd::INBINSchema(), bin);
   for (auto [l, b] : {std::pair<const char*, const char*>{"MAIN", "A1"}, {"EAST", "B1"}, {"WEST", "C1"}}) {
-    loc = {};
-    loc.LocationID = l;
-    loc.Description = std::string(l) + " warehouse";
-    ASSERT_EQ(locations.Insert(), data::Status::kOk);
-    bin = {};
-    bin.LocationID = l;
-    bin.BinID = b;
-    bin.Description = std::string("Area ") + b;
-    ASSERT_EQ(bins.Insert(), data::Status::kOk);
+    testlib::AddLocation(l, std::string(l) + " warehouse");
+    testlib::AddArea(l, b, std::string("Area ") + b);
   }
 }
 
