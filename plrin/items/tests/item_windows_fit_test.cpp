@@ -1,10 +1,17 @@
-// Every window of the item master, as its definition lays it out, drawn by the Qt renderer offscreen
-// at the default font: no prompt, check box, radio button, button or list header shows its text cut,
-// and every button that names an icon shows one.
+// Every window of the item master and of the sibling libraries it opens (lookups, list editors), as
+// its definition lays it out, drawn by the Qt renderer offscreen at the default font: no prompt, check
+// box, radio button, button or list header shows its text cut, and every button that names an icon
+// shows one. With PLR_WINDOW_PICTURES set to a folder, each window is also saved there as it opens,
+// <file>_<window>.png, to be looked at by hand.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <memory>
@@ -25,10 +32,13 @@ TEST(ItemWindows, EveryTextOfEveryWindowShowsWhole) {
   char* argv[] = {program, nullptr};
   QApplication app(argc, argv);
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(PLRIN_RESOURCE_DIR)) {
-    if (entry.path().extension() == ".win") files.push_back(entry.path());
+  for (const char* dir : {PLRIN_RESOURCE_DIR, SIBLINGS_RESOURCE_DIR}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().extension() == ".win") files.push_back(entry.path());
+    }
   }
-  ASSERT_GE(files.size(), 10u);  // every definition file of the item master
+  ASSERT_GE(files.size(), 12u);  // every definition file of the item master and of the siblings
+  const char* pictures = std::getenv("PLR_WINDOW_PICTURES");
   int windows = 0;
   for (const auto& file : files) {
     const ui::ResourceFile defs = ui::ResourceFile::Load(file.string());
@@ -52,13 +62,19 @@ TEST(ItemWindows, EveryTextOfEveryWindowShowsWhole) {
           }
         }
       }
+      if (pictures != nullptr) {
+        QWidget* top = renderer.WindowWidget(w);
+        const std::filesystem::path png =
+            std::filesystem::path(pictures) / (file.stem().string() + "_" + name + ".png");
+        if (top != nullptr) top->grab().save(QString::fromStdString(png.string()));
+      }
       EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
       EXPECT_TRUE(noIcon.empty()) << ::testing::PrintToString(noIcon);
       renderer.Closed(w, 0);
       ++windows;
     }
   }
-  EXPECT_GE(windows, 19);
+  EXPECT_GE(windows, 35);
 }
 
 }  // namespace
