@@ -103,6 +103,7 @@ class AdjustmentForm : public SetForm {
       ch.transactionDate = core::Today();
     } else {
       line_ = LineBuffer(set_);
+      asRead_ = line_;
       if (ch.ticketId == 0) ch.ticketId = line_.TicketID;
       if (request() == ui::request::kChange && files_.FetchHeader(line_.TicketID) == data::Status::kOk) {
         ch.transDescription = files_.header().Description.str();
@@ -597,8 +598,15 @@ class AdjustmentForm : public SetForm {
       w.Select(Id("?SerialPicker"));
       return;
     }
+    if (request() == ui::request::kChange) edit.asRead = asRead_;
     domain::AdjustmentOutcome o = domain::SaveAdjustment(files_, edit, request() == ui::request::kInsert);
     if (!ShowOutcome(o)) {
+      // Posted or changed by another user since the form read it: nothing can be saved from it.
+      if (o.kind == domain::AdjustmentOutcome::kStale) {
+        SetResponse(ui::response::kCancelled);
+        PostClose();
+        return;
+      }
       if (o.kind == domain::AdjustmentOutcome::kRefused) FillSerials();
       w.Display();
       return;
@@ -614,6 +622,7 @@ class AdjustmentForm : public SetForm {
   }
 
   TicketLine line_;
+  TicketLine asRead_;  // a change: the stored line as read
   ItemFacts item_;
   char costing_ = ' ';
   bool changeOrders_ = false;

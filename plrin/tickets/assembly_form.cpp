@@ -3,6 +3,7 @@
 // their commitments); a quantity change is shown at once and written at OK with the components'
 // new extended quantities, so Cancel leaves them as stored. Cancel of a new assembly removes the
 // component lines it wrote. View mode writes nothing.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ class AssemblyForm : public SetForm {
       header_.Quantity = 1;
     } else {
       header_ = AssemblyBuffer(set_);
+      asRead_ = header_;
     }
     storedQuantity_ = header_.Quantity;
     if (OpenWindow("UpdateINAsHd") != Level::kBenign) return Level::kFatal;
@@ -75,8 +77,9 @@ class AssemblyForm : public SetForm {
 
   Level Kill() override {
     if (HasWindow()) window().Ctl(list_).list = nullptr;
-    // A new assembly that was not saved takes its generated and added component lines with it.
-    if (InsertAbandoned() && header_.RecordID != 0) {
+    // A new assembly that was not saved takes its generated and added component lines with it (not
+    // one whose ticket another user posted meanwhile).
+    if (InsertAbandoned() && !stale_ && header_.RecordID != 0) {
       DiscardNew(domain::DeleteAssembly(files_, header_.RecordID), files_.Assemblies());
     }
     return WindowManager::Kill();
@@ -149,7 +152,9 @@ class AssemblyForm : public SetForm {
     }
     if (!item_.found || !files_.LinesOfAssembly(header_.RecordID).empty()) return;
     if (RefuseReadOnly()) return;
-    ShowOutcome(domain::GenerateComponents(files_, header_));
+    const domain::TicketInEntry ticket = TicketInEntry(set_);
+    ShowOutcome(domain::GenerateComponents(files_, header_, &ticket));
+    TakeStoredHeader();
     Refresh();
   }
 
@@ -211,7 +216,15 @@ class AssemblyForm : public SetForm {
     buffer = header_;
     if (this->request() != ui::request::kInsert) buffer.Quantity = storedQuantity_;
     CallWithRequest(request, [this] { RunLineForm(set_, true); });
+    TakeStoredHeader();
     Refresh();
+  }
+
+  // A new assembly is stored with its first component lines: from then on the form saves over the
+  // stored header as read then.
+  void TakeStoredHeader() {
+    if (asRead_ || files_.FetchAssembly(header_.RecordID) != data::Status::kOk) return;
+    asRead_ = files_.assembly();
   }
 
   void DeleteComponent() {
@@ -281,7 +294,17 @@ class AssemblyForm : public SetForm {
       return;
     }
     domain::AssemblyHeader saved = header_;
-    if (!ShowOutcome(domain::SaveAssembly(files_, saved, core::Clip(serialNumber_)))) return;
+    const domain::TicketInEntry ticket = TicketInEntry(set_);
+    const domain::TicketOutcome o = domain::SaveAssembly(files_, saved, core::Clip(serialNumber_), asRead_, &ticket);
+    if (!ShowOutcome(o)) {
+      // Posted or changed by another user since the form read it: nothing can be saved from it.
+      if (o.kind == domain::TicketOutcome::kStale) {
+        stale_ = true;
+        SetResponse(ui::response::kCancelled);
+        PostClose();
+      }
+      return;
+    }
     header_ = saved;
     AssemblyBuffer(set_) = header_;
     SetResponse(ui::response::kCompleted);
@@ -290,6 +313,8 @@ class AssemblyForm : public SetForm {
   }
 
   domain::AssemblyHeader header_;
+  std::optional<domain::AssemblyHeader> asRead_;  // the stored header as read (none while not stored)
+  bool stale_ = false;
   core::Decimal storedQuantity_;
   ItemFacts item_;
   std::string itemDesc_, unitName_, toDesc1_, toDesc2_, serialNumber_;

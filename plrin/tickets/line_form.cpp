@@ -52,6 +52,7 @@ class LineForm : public SetForm {
       Prime(header);
     } else {
       line_ = LineBuffer(set_);
+      asRead_ = line_;
     }
     ReadSystem();
     if (OpenWindow("UpdateINTkDet") != Level::kBenign) return Level::kFatal;
@@ -498,8 +499,20 @@ class LineForm : public SetForm {
       line_.ExtQuantity = line_.Quantity;
     }
     TicketLine saved = line_;
-    domain::TicketOutcome o = domain::SaveLine(files_, saved, serial);
+    const domain::TicketInEntry ticket = TicketInEntry(set_);
+    domain::LineContext context;
+    context.serialText = serial;
+    if (request() == ui::request::kChange) context.asRead = asRead_;
+    context.ticket = &ticket;
+    if (component_) context.assembly = &AssemblyBuffer(set_);
+    domain::TicketOutcome o = domain::SaveLine(files_, saved, context);
     if (!ShowOutcome(o)) {
+      // Posted or changed by another user since the form read it: nothing can be saved from it.
+      if (o.kind == domain::TicketOutcome::kStale) {
+        SetResponse(ui::response::kCancelled);
+        PostClose();
+        return;
+      }
       if (o.kind == domain::TicketOutcome::kRefused) FillSerials();
       w.Display();
       return;
@@ -513,6 +526,7 @@ class LineForm : public SetForm {
 
   bool component_;
   TicketLine line_;
+  TicketLine asRead_;  // a change: the stored line as read
   ItemFacts item_;
   std::string openingItem_;
   std::string itemDesc_, locationFromDesc_, binFromDesc_, toDesc1_, toDesc2_, serialNumber_;

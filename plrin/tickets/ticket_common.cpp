@@ -46,6 +46,17 @@ void SetLineBuffer(const domain::TicketFileSet& set, const domain::TicketLine& l
 }
 
 namespace {
+thread_local std::optional<std::uint32_t> proposals[domain::kTicketSetCount];
+}  // namespace
+
+domain::TicketInEntry TicketInEntry(const domain::TicketFileSet& set) {
+  return {HeaderBuffer(set), proposals[set.index]};
+}
+void SetTicketProposal(const domain::TicketFileSet& set, std::optional<std::uint32_t> proposed) {
+  proposals[set.index] = proposed;
+}
+
+namespace {
 
 template <class R, class Setup, class Take>
 std::string Describe(const data::FileSchema& schema, const char* key, Setup setup, Take take) {
@@ -115,6 +126,7 @@ bool ShowOutcome(const domain::TicketOutcome& outcome) {
     case domain::TicketOutcome::kOk:
       return true;
     case domain::TicketOutcome::kRefused:
+    case domain::TicketOutcome::kStale:
       ui::Message(outcome.message, outcome.title,
                   outcome.title == "Insufficient Access" ? ui::MessageIcon::kInformation
                                                          : ui::MessageIcon::kExclamation);

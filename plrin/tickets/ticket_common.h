@@ -2,6 +2,8 @@
 // line names, lookups and the message for a service outcome.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,13 @@ domain::TicketHeader& HeaderBuffer(const domain::TicketFileSet& set);
 domain::AssemblyHeader& AssemblyBuffer(const domain::TicketFileSet& set);
 domain::TicketLine LineBuffer(const domain::TicketFileSet& set);
 void SetLineBuffer(const domain::TicketFileSet& set, const domain::TicketLine& line);
+
+// The ticket the line and assembly forms work under: the set's header buffer (the ticket form leaves
+// its header there before it runs them) with, while a new ticket is entered, the number it was
+// offered (kept by the ticket form through SetTicketProposal), so the first line or assembly stored
+// stores the new ticket's header with it.
+domain::TicketInEntry TicketInEntry(const domain::TicketFileSet& set);
+void SetTicketProposal(const domain::TicketFileSet& set, std::optional<std::uint32_t> proposed);
 
 // Descriptions ("" when the row is missing).
 struct ItemFacts {

@@ -72,8 +72,10 @@ class TicketForm : public SetForm {
       header_.BatchID = pd::INB.BatchID;
       proposed_ = domain::ProposedTicketNumber();
       if (proposed_ && *proposed_ != 0) header_.TicketNumber = std::to_string(*proposed_);
+      SetTicketProposal(set_, proposed_);
     } else {
       header_ = HeaderBuffer(set_);
+      asRead_ = header_;
     }
     opening_ = header_;
     if (OpenWindow("UpdateINTicket") != Level::kBenign) return Level::kFatal;
@@ -106,9 +108,11 @@ class TicketForm : public SetForm {
       window().Ctl(assemblyList_).list = nullptr;
       window().Ctl(noteList_).list = nullptr;
     }
-    // A new ticket that was not saved takes its lines, assemblies and notes with it.
-    if (InsertAbandoned() && !stored_ && header_.TicketID != 0) {
-      DiscardNew(domain::CancelNewTicket(files_, header_.TicketID), files_.Headers());
+    // A new ticket that was not saved takes its header (stored with its first line), lines,
+    // assemblies and notes with it, in one transaction.
+    SetTicketProposal(set_, std::nullopt);
+    if (InsertAbandoned() && !stored_ && !stale_ && header_.TicketID != 0) {
+      DiscardNew(domain::RemoveTicket(files_, header_.TicketID), files_.Headers());
     }
     return WindowManager::Kill();
   }
@@ -387,7 +391,23 @@ class TicketForm : public SetForm {
     window().UpdateAll();
     HeaderBuffer(set_) = header_;
     CallWithRequest(request, std::forward<F>(form));
+    TakeStoredHeader();
     Refresh();
+  }
+
+  // A new ticket's header is stored with its first line or assembly, with its number: the form goes
+  // on over the stored header (saved over as read then) and shows the number it took.
+  void TakeStoredHeader() {
+    if (asRead_ || files_.FetchHeader(header_.TicketID) != data::Status::kOk) return;
+    const domain::TicketHeader stored = files_.header();
+    if (!(stored.TicketNumber == header_.TicketNumber)) {
+      ui::Message(domain::TicketNumberChangeText(header_.TicketNumber.str(), stored.TicketNumber.str()),
+                  "Ticket Number Change", ui::MessageIcon::kInformation);
+      header_.TicketNumber = stored.TicketNumber;
+    }
+    proposed_.reset();
+    SetTicketProposal(set_, std::nullopt);
+    asRead_ = stored;
   }
 
   void RunLine(int request, std::uint32_t detailId) {
@@ -556,14 +576,27 @@ class TicketForm : public SetForm {
     save.proposedNumber = proposed_;
     save.filledLines.assign(taggedLines_.begin(), taggedLines_.end());
     save.filledAssemblies.assign(taggedAssemblies_.begin(), taggedAssemblies_.end());
+    save.asRead = asRead_;
     domain::TicketSaved saved = domain::SaveTicket(files_, save);
-    if (!ShowOutcome(saved.outcome)) return false;
+    if (!ShowOutcome(saved.outcome)) {
+      // Posted or changed by another user since the form read it: the form closes, leaving the
+      // ticket as stored.
+      if (saved.outcome.kind == domain::TicketOutcome::kStale) {
+        stale_ = true;
+        SetResponse(ui::response::kCancelled);
+        PostClose();
+      }
+      return false;
+    }
     if (saved.numberChangedFrom) {
       ui::Message(domain::TicketNumberChangeText(*saved.numberChangedFrom, saved.number), "Ticket Number Change",
                   ui::MessageIcon::kInformation);
     }
     header_.TicketNumber = saved.number;
     if (files_.FetchHeader(header_.TicketID) == data::Status::kOk) header_ = files_.header();
+    asRead_ = header_;
+    proposed_.reset();
+    SetTicketProposal(set_, std::nullopt);
     if (save.isNew) {
       stored_ = true;
       LogUserActivity(set_.activityText, "Added pick ticket " + saved.number);
@@ -583,9 +616,11 @@ class TicketForm : public SetForm {
 
   domain::TicketHeader header_;
   domain::TicketHeader opening_;
+  std::optional<domain::TicketHeader> asRead_;  // the stored header as read (none while not stored)
   std::optional<std::uint32_t> proposed_;
   bool confirmCancel_ = false;
   bool stored_ = false;  // a new ticket was stored (by Print): Cancel keeps it
+  bool stale_ = false;   // posted or changed by another user meanwhile: Cancel leaves it as stored
   // Working lists of this window.
   std::set<std::uint32_t> taggedLines_;
   std::set<std::uint32_t> taggedAssemblies_;

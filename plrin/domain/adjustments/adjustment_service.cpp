@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/data/transaction.h"
+#include "plrin/domain/same_record.h"
 #include "plrin/domain/activity_log.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
@@ -121,6 +122,12 @@ void ClearOtherOffsets(TicketLine& line) {
   if (!(line.ValueType == kOffsetAccount)) line.Account.Clear();
 }
 
+// Inside a transaction: the refusal of a write to adjustment `ticketId` posted meanwhile.
+std::optional<AdjustmentOutcome> PostedRefusal(TicketFiles& files, std::uint32_t ticketId) {
+  if (files.FetchHeader(ticketId) != Status::kOk || files.header().Posted == 0) return std::nullopt;
+  return PostedMeanwhile(files.header());
+}
+
 Status DeleteLinesOf(TicketFiles& files, std::uint32_t ticketId, bool releaseSerials) {
   for (const TicketLine& l : files.LinesOfTicket(ticketId)) {
     if (releaseSerials && l.SerialID != 0) {
@@ -184,6 +191,8 @@ AdjustmentOutcome SaveAdjustment(TicketFiles& files, AdjustmentEdit& edit, bool 
   }
   data::Transaction tx(TxFiles(files), kTimeout);
   if (!tx.Started()) return NotStarted(tx);
+  if (files.FetchHeader(edit.ticketId) != Status::kOk) return ChangedMeanwhile("adjustment", true);
+  if (files.header().Posted != 0) return PostedMeanwhile(files.header());
 
   TicketLine line = edit.line;
   line.TicketID = edit.ticketId;
@@ -191,6 +200,10 @@ AdjustmentOutcome SaveAdjustment(TicketFiles& files, AdjustmentEdit& edit, bool 
   line.Source.Clear();
   if (line.DetailID == 0 && files.PrimeLine(line) != Status::kOk) return LastErrorOutcome();
   std::optional<TicketLine> stored = isNew ? std::nullopt : files.FetchLine(line.DetailID);
+  if (edit.asRead) {
+    if (!stored) return ChangedMeanwhile("adjustment", true);
+    if (!SameRecord(pd::INTKDETSchema(), *stored, *edit.asRead)) return ChangedMeanwhile("adjustment", false);
+  }
   if (stored && !(stored->TicketID == edit.ticketId)) stored.reset();
 
   line.ExtQuantity = static_cast<const core::Decimal&>(line.Quantity);
@@ -267,6 +280,7 @@ AdjustmentOutcome DeleteAdjustment(TicketFiles& files, std::uint32_t ticketId) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
   if (!tx.Started()) return NotStarted(tx);
+  if (auto o = PostedRefusal(files, ticketId)) return *o;
   std::string description;
   if (files.FetchHeader(ticketId) == Status::kOk) description = files.header().Description.str();
   if (DeleteLinesOf(files, ticketId, true) != Status::kOk) return LastErrorOutcome();
@@ -280,6 +294,7 @@ AdjustmentOutcome DiscardNewAdjustment(TicketFiles& files, std::uint32_t ticketI
   if (ticketId == 0) return {};
   data::Transaction tx(TxFiles(files), kTimeout);
   if (!tx.Started()) return NotStarted(tx);
+  if (auto o = PostedRefusal(files, ticketId)) return *o;
   if (DeleteLinesOf(files, ticketId, true) != Status::kOk) return LastErrorOutcome();
   if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk) return LastErrorOutcome();
   if (tx.Commit() != Status::kOk) return LastErrorOutcome();

@@ -52,6 +52,7 @@ struct AdjustmentEdit {
   std::string serialNumber;      // addition of a serialized item: the serial text typed
   std::string description;       // TransDescription; blank gives "Adjustment - " + item description
   core::Date date;               // TransactionDate
+  std::optional<TicketLine> asRead;  // a change: the stored line as the form read it
 };
 
 // Creates the header of a new adjustment (batch 65534, unposted, today, the current user) and
@@ -61,7 +62,8 @@ AdjustmentOutcome CreateAdjustmentHeader(TicketFiles& files, std::uint32_t& tick
 // The checks of the form's OK that refuse with a message (read-only, serial number missing); the
 // focus-only checks of required entries are the window's. Then, in one transaction: the serial row
 // or reservation, the line (offset fields of the other kinds cleared), the header's date and
-// description, and the activity record. `edit.line` comes back as stored.
+// description, and the activity record. `edit.line` comes back as stored. An adjustment posted
+// meanwhile, or a stored line that differs from `edit.asRead`, refuses (kStale); so do the deletes.
 AdjustmentOutcome SaveAdjustment(TicketFiles& files, AdjustmentEdit& edit, bool isNew);
 
 // Deletes an adjustment: releases its serial reservation, deletes its lines (and the serial row it

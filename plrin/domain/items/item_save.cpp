@@ -7,6 +7,7 @@
 #include "plrin/domain/items/guarded_deletes.h"
 // The picture bytes' store (windowless; kept in the items folder, shared with the pictures' readers).
 #include "plrin/domain/items/picture_store.h"
+#include "plrin/domain/same_record.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/file_dates.h"
 
@@ -14,10 +15,6 @@ namespace plr::in::domain {
 namespace {
 
 using data::Status;
-
-bool SameValue(const data::FieldDef& f, const void* a, const void* b) {
-  return core::CompareValues(f.get(a), f.get(b)) == 0;
-}
 
 // Fields every save writes, whatever the row as stored holds: the change stamp and the pick method
 // the costing method decides.

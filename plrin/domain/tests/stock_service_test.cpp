@@ -171,7 +171,7 @@ TEST_P(TicketStockTest, CancelOfANewTicketRemovesEverythingItWrote) {
   EXPECT_EQ(files.FetchLine(serial.DetailID)->ExtQuantity, core::Decimal(1));
   ExpectInvariant();
 
-  ASSERT_TRUE(domain::CancelNewTicket(files, ticket).ok());
+  ASSERT_TRUE(domain::RemoveTicket(files, ticket).ok());
   EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(0));
   EXPECT_EQ(Committed("SAW", "MAIN", "A1"), core::Decimal(0));
   EXPECT_EQ(LayerHolder(sn), (std::pair<std::string, std::uint32_t>{"", 0}));

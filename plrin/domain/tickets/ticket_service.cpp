@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "platform/data/transaction.h"
+#include "plrin/domain/same_record.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
@@ -55,6 +56,56 @@ bool Commits(TicketFiles& files, const TicketLine& line) {
 std::optional<LineHold> HoldIfCommitting(TicketFiles& files, const std::optional<TicketLine>& line) {
   if (!line || !Commits(files, *line)) return std::nullopt;
   return HoldOf(*line);
+}
+
+// Inside a transaction: the refusal of a write under ticket `ticketId` when its stored header is
+// posted (nothing when the ticket is not stored).
+std::optional<TicketOutcome> PostedRefusal(TicketFiles& files, std::uint32_t ticketId) {
+  if (ticketId == 0 || files.FetchHeader(ticketId) != Status::kOk || files.header().Posted == 0) return std::nullopt;
+  return PostedMeanwhile(files.header());
+}
+
+// The ticket an assembly belongs to (0 when the assembly is not stored).
+std::uint32_t TicketOfAssembly(TicketFiles& files, std::uint32_t recordId) {
+  return files.FetchAssembly(recordId) == Status::kOk ? files.assembly().TicketID : 0;
+}
+
+// Inside a transaction, before a line or assembly is written under ticket `ticketId`: a posted
+// ticket refuses; a ticket not stored yet is stored from `entry` (the new ticket's form) with its
+// number, so the line never stands without its ticket.
+std::optional<TicketOutcome> SettleTicket(TicketFiles& files, std::uint32_t ticketId, const TicketInEntry* entry) {
+  if (ticketId == 0) return std::nullopt;
+  if (files.FetchHeader(ticketId) == Status::kOk) {
+    if (files.header().Posted != 0) return PostedMeanwhile(files.header());
+    return std::nullopt;
+  }
+  if (entry == nullptr || entry->header.TicketID != ticketId) return std::nullopt;
+  TicketHeader header = entry->header;
+  if (entry->proposedNumber) {
+    NumberOutcome n = AssignTicketNumber(*entry->proposedNumber, header.TicketNumber.str());
+    if (!n.ok) {
+      data::SetError(n.error);
+      return LastErrorOutcome();
+    }
+    header.TicketNumber = n.number;
+  }
+  header.Status = 1;
+  files.header() = header;
+  if (files.Headers().TryInsert() != Status::kOk) return LastErrorOutcome();
+  return std::nullopt;
+}
+
+// The same for the assembly a component line is written under: a stored one's ticket is settled; one
+// not stored yet is stored from `entry` (the new assembly's form) after its ticket.
+std::optional<TicketOutcome> SettleAssembly(TicketFiles& files, std::uint32_t recordId, const AssemblyHeader* entry,
+                                            const TicketInEntry* ticket) {
+  if (recordId == 0) return std::nullopt;
+  if (files.FetchAssembly(recordId) == Status::kOk) return SettleTicket(files, files.assembly().TicketID, ticket);
+  if (entry == nullptr || entry->RecordID != recordId) return std::nullopt;
+  if (auto o = SettleTicket(files, entry->TicketID, ticket)) return o;
+  files.assembly() = *entry;
+  if (files.Assemblies().TryInsert() != Status::kOk) return LastErrorOutcome();
+  return std::nullopt;
 }
 
 // Deletes one line inside an open transaction.
@@ -110,6 +161,30 @@ std::optional<TicketOutcome> ReadOnlyRefusal() {
   return o;
 }
 
+TicketOutcome PostedMeanwhile(const TicketHeader& stored) {
+  TicketOutcome o;
+  o.kind = TicketOutcome::kStale;
+  if (stored.BatchID == pd::kAdjustmentBatchID) {
+    o.title = "Adjustment Posted";
+    o.message = "This adjustment was posted by another user; nothing was saved.";
+  } else {
+    o.title = "Ticket Posted";
+    const std::string number = stored.TicketNumber.Clip();
+    o.message = (number.empty() ? std::string("This ticket") : "Ticket " + number) +
+                " was posted by another user; nothing was saved.";
+  }
+  return o;
+}
+
+TicketOutcome ChangedMeanwhile(std::string_view what, bool deleted) {
+  TicketOutcome o;
+  o.kind = TicketOutcome::kStale;
+  o.title = deleted ? "Record Deleted" : "Record Changed";
+  o.message = "This " + std::string(what) + " was " + (deleted ? "deleted" : "changed") +
+              " by another user after you opened it; nothing was saved.";
+  return o;
+}
+
 TicketOutcome LastErrorOutcome() {
   TicketOutcome o;
   o.kind = TicketOutcome::kFailed;
@@ -138,12 +213,34 @@ LineHold HoldOf(const TicketLine& line) {
 }
 
 TicketOutcome SaveLine(TicketFiles& files, TicketLine& line, const std::string& serialText) {
+  LineContext context;
+  context.serialText = serialText;
+  return SaveLine(files, line, context);
+}
+
+TicketOutcome SaveLine(TicketFiles& files, TicketLine& line, const LineContext& context) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
   if (!tx.Started()) return NotStarted(tx);
+  const std::string& serialText = context.serialText;
   TicketLine edited = line;
   if (line.DetailID == 0 && files.PrimeLine(edited) != Status::kOk) return LastErrorOutcome();
   std::optional<TicketLine> stored = files.FetchLine(edited.DetailID);
+  if (context.asRead) {
+    if (!stored) return ChangedMeanwhile("line", true);
+    if (!SameRecord(pd::INTKDETSchema(), *stored, *context.asRead)) return ChangedMeanwhile("line", false);
+  }
+  // The line's owners: the stored line's (it may not move from a posted ticket) and the edited one's,
+  // stored first when they are the new ticket or assembly being entered.
+  if (stored) {
+    const std::uint32_t was = stored->AssemblyID != 0 ? TicketOfAssembly(files, stored->AssemblyID) : stored->TicketID;
+    if (auto o = PostedRefusal(files, was)) return *o;
+  }
+  if (edited.AssemblyID != 0) {
+    if (auto o = SettleAssembly(files, edited.AssemblyID, context.assembly, context.ticket)) return *o;
+  } else if (auto o = SettleTicket(files, edited.TicketID, context.ticket)) {
+    return *o;
+  }
   if (!serialText.empty()) {
     data::ErrorState error;
     std::uint32_t id = SettleSerial(edited.SerialID, serialText, error);
@@ -183,17 +280,27 @@ TicketOutcome WriteAlone(TicketFiles& files, F&& step) {
 }  // namespace
 
 TicketOutcome DeleteLine(TicketFiles& files, std::uint32_t detailId) {
-  return WriteAlone(files, [&] { return DeleteLineIn(files, detailId); });
+  return WriteAlone(files, [&] {
+    if (std::optional<TicketLine> stored = files.FetchLine(detailId)) {
+      const std::uint32_t ticket = stored->AssemblyID != 0 ? TicketOfAssembly(files, stored->AssemblyID) : stored->TicketID;
+      if (auto o = PostedRefusal(files, ticket)) return *o;
+    }
+    return DeleteLineIn(files, detailId);
+  });
 }
 
 TicketOutcome DeleteAssembly(TicketFiles& files, std::uint32_t recordId) {
-  return WriteAlone(files, [&] { return DeleteAssemblyIn(files, recordId); });
+  return WriteAlone(files, [&] {
+    if (auto o = PostedRefusal(files, TicketOfAssembly(files, recordId))) return *o;
+    return DeleteAssemblyIn(files, recordId);
+  });
 }
 
-TicketOutcome CancelNewTicket(TicketFiles& files, std::uint32_t ticketId) {
+TicketOutcome RemoveTicket(TicketFiles& files, std::uint32_t ticketId) {
   if (ticketId == 0) return {};
   data::Transaction tx(TxFiles(files), kTimeout);
   if (!tx.Started()) return NotStarted(tx);
+  if (auto o = PostedRefusal(files, ticketId)) return *o;
   for (const TicketLine& l : files.LinesOfTicket(ticketId)) {
     TicketOutcome o = DeleteLineIn(files, l.DetailID);
     if (!o.ok()) return o;
@@ -229,6 +336,8 @@ TicketOutcome SetAssemblyQuantity(TicketFiles& files, std::uint32_t recordId, co
   data::Transaction tx(TxFiles(files), kTimeout);
   if (!tx.Started()) return NotStarted(tx);
   if (files.FetchAssembly(recordId) != Status::kOk) return LastErrorOutcome();
+  if (auto o = PostedRefusal(files, files.assembly().TicketID)) return *o;
+  if (files.FetchAssembly(recordId) != Status::kOk) return LastErrorOutcome();
   files.assembly().Quantity = quantity;
   if (files.Assemblies().TryUpdate() != Status::kOk) return LastErrorOutcome();
   for (TicketLine c : files.LinesOfAssembly(recordId)) {
@@ -241,11 +350,12 @@ TicketOutcome SetAssemblyQuantity(TicketFiles& files, std::uint32_t recordId, co
   return Commit(tx);
 }
 
-TicketOutcome GenerateComponents(TicketFiles& files, const AssemblyHeader& header) {
+TicketOutcome GenerateComponents(TicketFiles& files, const AssemblyHeader& header, const TicketInEntry* ticket) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
   if (!tx.Started()) return NotStarted(tx);
   if (!files.LinesOfAssembly(header.RecordID).empty()) return {};
+  if (auto o = SettleAssembly(files, header.RecordID, &header, ticket)) return *o;
   pd::INASMBLYRecord part;
   data::FileManager parts(pd::INASMBLYSchema(), part, "INAsmbly");
   pd::INMASTERRecord item;
@@ -287,10 +397,19 @@ TicketOutcome GenerateComponents(TicketFiles& files, const AssemblyHeader& heade
   return Commit(tx);
 }
 
-TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std::string& serialText) {
+TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std::string& serialText,
+                           const std::optional<AssemblyHeader>& asRead, const TicketInEntry* ticket) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
   if (!tx.Started()) return NotStarted(tx);
+  if (files.FetchAssembly(header.RecordID) == Status::kOk) {
+    if (auto o = PostedRefusal(files, files.assembly().TicketID)) return *o;
+    if (files.FetchAssembly(header.RecordID) != Status::kOk) return LastErrorOutcome();
+    if (asRead && !SameRecord(pd::INASHDSchema(), files.assembly(), *asRead)) return ChangedMeanwhile("assembly", false);
+  } else if (asRead) {
+    return ChangedMeanwhile("assembly", true);
+  }
+  if (auto o = SettleTicket(files, header.TicketID, ticket)) return *o;
   AssemblyHeader edited = header;
   edited.SerialID = 0;
   if (IsSerialized(edited.ItemID.str()) && !serialText.empty()) {
@@ -359,6 +478,15 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
   };
   TicketHeader header = save.header;
   const std::uint32_t id = header.TicketID;
+  const bool stored = files.FetchHeader(id) == Status::kOk;
+  if (stored) {
+    if (files.header().Posted != 0) return failed(PostedMeanwhile(files.header()));
+    if (save.asRead && !SameRecord(pd::INTICKETSchema(), files.header(), *save.asRead)) {
+      return failed(ChangedMeanwhile("ticket", false));
+    }
+  } else if (save.asRead) {
+    return failed(ChangedMeanwhile("ticket", true));
+  }
   const bool assemblies = header.Type == "A";
   int examined = 0, filled = 0;
   // The filled flag a line or assembly is to have (tagged on the form), counted for the status.
@@ -395,7 +523,8 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
     }
   }
   header.Status = static_cast<std::uint8_t>(examined > 0 && filled == examined ? 3 : filled > 0 ? 2 : 1);
-  if (save.isNew && save.proposedNumber) {
+  // A new ticket's number is taken when its header is first stored (here, or with its first line).
+  if (save.isNew && save.proposedNumber && !stored) {
     NumberOutcome n = AssignTicketNumber(*save.proposedNumber, header.TicketNumber.str());
     if (!n.ok) {
       data::SetError(n.error);
@@ -404,7 +533,7 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
     header.TicketNumber = n.number;
     out.numberChangedFrom = n.changedFrom;
   }
-  const bool stored = files.FetchHeader(id) == Status::kOk;
+  if (stored && files.FetchHeader(id) != Status::kOk) return failed(LastErrorOutcome());
   files.header() = header;
   if ((stored ? files.Headers().TryUpdate() : files.Headers().TryInsert()) != Status::kOk) {
     return failed(LastErrorOutcome());
@@ -415,11 +544,13 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
 }
 
 TicketOutcome SetAssemblyExpanded(TicketFiles& files, std::uint32_t recordId, bool expanded) {
-  if (auto refused = ReadOnlyRefusal()) return *refused;
-  if (files.FetchAssembly(recordId) != Status::kOk) return LastErrorOutcome();
-  files.assembly().Expanded = expanded ? 1 : 0;
-  if (files.Assemblies().TryUpdate() != Status::kOk) return LastErrorOutcome();
-  return {};
+  return WriteAlone(files, [&] {
+    if (auto o = PostedRefusal(files, TicketOfAssembly(files, recordId))) return *o;
+    if (files.FetchAssembly(recordId) != Status::kOk) return LastErrorOutcome();
+    files.assembly().Expanded = expanded ? 1 : 0;
+    if (files.Assemblies().TryUpdate() != Status::kOk) return LastErrorOutcome();
+    return TicketOutcome{};
+  });
 }
 
 LineSettings ReadLineSettings() {
