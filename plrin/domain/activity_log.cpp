@@ -2,21 +2,22 @@
 
 #include "platform/core/datetime.h"
 #include "platform/data/file_manager.h"
-#include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in::domain {
 
 data::Status WriteActivityRow(std::string_view activity, std::string_view description) {
-  data::FileManager& log = plrdata::Access.USERLOG;
+  plrdata::USERLOGRecord row;
+  data::FileManager log(plrdata::USERLOGSchema(), row, "UserLog");
   const data::Status primed = log.TryPrimeRecord();
   if (primed != data::Status::kOk) return primed;
-  plrdata::USL.UserID = plrdata::USERID;
+  row.UserID = plrdata::USERID;
   const core::Now now = core::CurrentNow();
-  plrdata::USL.Date = now.date;
-  plrdata::USL.Time = now.time;
-  plrdata::USL.Activity = activity;
-  plrdata::USL.Description = description;
+  row.Date = now.date;
+  row.Time = now.time;
+  row.Activity = activity;
+  row.Description = description;
   const data::Status inserted = log.TryInsert();
   if (inserted != data::Status::kOk) log.CancelPrime();
   return inserted;

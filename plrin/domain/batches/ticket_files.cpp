@@ -14,13 +14,13 @@ TicketFiles Files(const TicketSet& set) {
 }
 
 std::vector<std::uint32_t> UnpostedTicketIds(const TicketSet& set, std::uint16_t batchId, std::size_t most) {
-  const TicketFiles f = Files(set);
+  pd::INTICKETRecord header;
+  data::FileManager headers(set.headerSchema(), header, std::string(set.headerFile));
   std::vector<std::uint32_t> ids;
-  f.headers.Clear();
-  f.header.BatchID = batchId;
-  f.headers.SetPrefix("KeyBatchID", 1);
-  while (ids.size() < most && f.headers.TryNext() == data::Status::kOk) {
-    if (f.header.Posted == 0) ids.push_back(f.header.TicketID);
+  header.BatchID = batchId;
+  headers.SetPrefix("KeyBatchID", 1);
+  while (ids.size() < most && headers.TryNext() == data::Status::kOk) {
+    if (header.Posted == 0) ids.push_back(header.TicketID);
   }
   return ids;
 }
@@ -31,11 +31,15 @@ void FetchTicket(const TicketFiles& f, std::uint32_t ticketId) {
   Check(f.headers.TryFetch("KeyTicketID"), std::string("Getting ") + f.headerLabel);
 }
 
-void Fail(const std::string& actionAndFile) {
+std::string FailureText(const std::string& actionAndFile) {
   const auto& e = data::LastError();
   std::string text = e.text.empty() ? std::string(data::ErrorText(e.code)) : e.text;
   if (text.empty()) text = "Error";
-  throw StepFailure{text + " " + actionAndFile};
+  return text + " " + actionAndFile;
+}
+
+void Fail(const std::string& actionAndFile) {
+  throw StepFailure{FailureText(actionAndFile)};
 }
 
 void Check(data::Status s, const std::string& actionAndFile) {

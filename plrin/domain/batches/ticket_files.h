@@ -64,7 +64,8 @@ void ForEachAssembly(const TicketFiles& f, std::uint32_t ticketId, F&& each) {
   while (f.assemblies.TryNext() == data::Status::kOk) each();
 }
 
-// The tickets of the set in batch `batchId` that are not posted yet, in key order; at most `most`.
+// The tickets of the set in batch `batchId` that are not posted yet, in key order; at most `most`
+// (read through a file manager of its own).
 std::vector<std::uint32_t> UnpostedTicketIds(const TicketSet& set, std::uint16_t batchId,
                                              std::size_t most = std::numeric_limits<std::size_t>::max());
 
@@ -78,7 +79,9 @@ inline const char* NotesOwner(const TicketSet& set) {
 struct StepFailure {
   std::string message;
 };
-// Throws StepFailure with the thread's last error and the action and file named.
+// The message of a failed step: the thread's last error and the action and file named.
+std::string FailureText(const std::string& actionAndFile);
+// Throws StepFailure with FailureText.
 [[noreturn]] void Fail(const std::string& actionAndFile);
 // Throws unless `s` is kOk.
 void Check(data::Status s, const std::string& actionAndFile);

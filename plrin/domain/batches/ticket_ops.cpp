@@ -1,130 +1,88 @@
 #include "plrin/domain/batches/ticket_ops.h"
 
-#include "platform/core/datetime.h"
 #include "platform/data/company.h"
 #include "platform/data/transaction.h"
 #include "plrin/domain/activity_log.h"
 #include "plrin/domain/stock/stock_service.h"
+#include "plrin/domain/tickets/ticket_files.h"
 #include "plrin/domain/tickets/ticket_service.h"
-#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in::batches {
 
 namespace pd = plr::plrdata;
 using data::Status;
 
+// Every operation reads and writes through file managers of its own (domain::TicketFiles and local
+// ones), so no thread buffer a window shows is touched, and answers its outcome: a failed step
+// returns, and the transaction's guard rolls back what the operation wrote.
 namespace {
 
-std::vector<std::uint32_t> LineIdsBy(const TicketSet& set, const char* key, std::uint32_t value) {
-  return WithLines(set, [&](data::FileManager& lines, auto& line) {
-    std::vector<std::uint32_t> ids;
-    ForEachLine(lines, line, key, value, [&] { ids.push_back(line.DetailID); });
-    return ids;
-  });
+Outcome FromTicket(const domain::TicketOutcome& o) {
+  if (o.ok()) return Outcome::Ok();
+  return Outcome::Error(o.message.empty() ? o.error.Message() : o.message);
 }
 
-std::vector<std::uint32_t> AssemblyIds(const TicketSet& set, std::uint32_t ticketId) {
-  TicketFiles f = Files(set);
-  std::vector<std::uint32_t> ids;
-  ForEachAssembly(f, ticketId, [&] { ids.push_back(f.assembly.RecordID); });
-  return ids;
+Outcome StepFailed(const std::string& actionAndFile) { return Outcome::Error(FailureText(actionAndFile)); }
+
+Outcome Committed(data::Transaction& tx) {
+  if (tx.Commit() != Status::kOk) return Outcome::Error(data::LastError().Message());
+  return Outcome::Ok();
 }
 
-std::vector<std::uint32_t> NoteIds(const TicketSet& set, std::uint32_t ticketId) {
-  std::vector<std::uint32_t> ids;
-  auto& notes = pd::Access.NOTES;
+std::vector<data::FileManager*> TxFiles(domain::TicketFiles& files, data::FileManager& notes) {
+  return {&files.Headers(), &files.Lines(), &files.Assemblies(), &notes};
+}
+
+// The notes of a ticket, read through `notes` (buffer `note`).
+std::vector<pd::NOTESRecord> NotesOf(const TicketSet& set, data::FileManager& notes, pd::NOTESRecord& note,
+                                     std::uint32_t ticketId) {
+  std::vector<pd::NOTESRecord> out;
   notes.Clear();
-  pd::NOTE.Filename = NotesOwner(set);
-  pd::NOTE.EntityID = std::to_string(ticketId);
-  notes.SetPrefix("KeyEntityID", 2);
-  while (notes.TryNext() == Status::kOk) ids.push_back(pd::NOTE.RecordID);
-  return ids;
-}
-
-void FetchLine(const TicketSet& set, std::uint32_t detailId) {
-  WithLines(set, [&](data::FileManager& lines, auto& line) {
-    lines.Clear();
-    line.DetailID = detailId;
-    Check(lines.TryFetch("KeyDetailID"), std::string("Getting ") + Files(set).lineLabel);
-  });
-}
-
-void Require(const domain::TicketOutcome& o) {
-  if (!o.ok()) throw StepFailure{o.message.empty() ? o.error.Message() : o.message};
-}
-
-void LogActivity(const std::string& description) {
-  Check(domain::WriteActivityRow("IN Pick Tickets", description), "Inserting UserLog");
-}
-
-// Deletes the ticket now in the header buffer with everything under it (inside a transaction).
-void TakeBackTicket(const TicketSet& set, bool logActivity) {
-  TicketFiles f = Files(set);
-  const std::uint32_t ticketId = f.header.TicketID;
-  const std::string number = f.header.TicketNumber.str();
-  domain::TicketFiles files(set);
-  for (std::uint32_t d : LineIdsBy(set, "KeyTicketID", ticketId)) Require(domain::DeleteLine(files, d));
-  for (std::uint32_t a : AssemblyIds(set, ticketId)) Require(domain::DeleteAssembly(files, a));
-  for (std::uint32_t n : NoteIds(set, ticketId)) {
-    pd::Access.NOTES.Clear();
-    pd::NOTE.RecordID = n;
-    Check(pd::Access.NOTES.TryFetch("KeyRecordID"), "Getting Notes");
-    Check(pd::Access.NOTES.TryDelete(), "Deleting Notes");
+  note.Filename = std::string(set.notesOwner);
+  note.EntityID = std::to_string(ticketId);
+  if (notes.SetPrefix("KeyEntityID", 2) == Status::kOk) {
+    while (notes.TryNext() == Status::kOk) out.push_back(note);
   }
-  FetchTicket(f, ticketId);
-  Check(f.headers.TryDelete(), std::string("Deleting ") + f.headerLabel);
-  if (logActivity) LogActivity("Deleted pick ticket " + number);
+  return out;
 }
 
-std::vector<data::FileManager*> TicketTxFiles(const TicketSet& set) {
-  TicketFiles f = Files(set);
-  return WithLines(set, [&](data::FileManager& lines, auto&) {
-    return std::vector<data::FileManager*>{&f.headers, &lines, &f.assemblies, &pd::Access.NOTES,
-                                           &pd::Access.INITEM, &pd::Access.INPURCH, &pd::Access.INMASTER,
-                                           &pd::Access.USERLOG};
-  });
+// Reads ticket `ticketId` for a write: the refusal when it is not on file or was posted meanwhile.
+std::optional<Outcome> ReadForWrite(domain::TicketFiles& files, std::uint32_t ticketId) {
+  if (files.FetchHeader(ticketId) != Status::kOk) return StepFailed("Getting " + std::string(files.Set().headerFile));
+  if (files.header().Posted != 0) return FromTicket(domain::PostedMeanwhile(files.header()));
+  return std::nullopt;
 }
 
-// Copies the line now in the buffer as a new line of `ticketId` / `assemblyId`: serial 0 and its
-// quantity committed.
-void CopyLineInBuffer(const TicketSet& set, std::uint32_t ticketId, std::uint32_t assemblyId) {
-  WithLines(set, [&](data::FileManager& lines, auto& line) {
-    line.TicketID = ticketId;
-    line.AssemblyID = assemblyId;
-    line.DetailID = 0;
-    line.SerialID = 0;
-    line.GLTransID = 0;
-    Check(lines.TryInsert(), std::string("Inserting ") + Files(set).lineLabel);
-    if (!line.ItemID.IsBlank()) {
-      const domain::StockResult r = domain::AddCommitment(
-          domain::StockPlace{line.ItemID.str(), line.LocationFrom.str(), line.BinFrom.str()}, line.ExtQuantity.value());
-      if (!r.ok()) throw StepFailure{r.error.Message()};
-    }
-  });
+// Deletes one ticket in its own transaction. A ticket posted meanwhile refuses, or is passed over
+// when `passPosted` (deleting whatever is still unposted in a batch).
+Outcome DeleteOne(const TicketSet& set, std::uint32_t ticketId, bool logActivity, bool passPosted) {
+  domain::TicketFiles files(set);
+  pd::NOTESRecord note;
+  data::FileManager notes(pd::NOTESSchema(), note, "Notes");
+  data::Transaction tx(TxFiles(files, notes), data::Company::BusyTimeout());
+  if (!tx.Started()) return Outcome::Error(data::LastError().Message());
+  if (files.FetchHeader(ticketId) == Status::kOk && files.header().Posted != 0 && passPosted) return Outcome::Ok();
+  if (auto refused = ReadForWrite(files, ticketId)) return *refused;
+  const std::string number = files.header().TicketNumber.str();
+  if (Outcome o = FromTicket(domain::RemoveTicket(files, ticketId)); !o.ok) return o;
+  if (logActivity && domain::WriteActivityRow("IN Pick Tickets", "Deleted pick ticket " + number) != Status::kOk) {
+    return StepFailed("Inserting UserLog");
+  }
+  return Committed(tx);
 }
 
 }  // namespace
 
 Outcome DeleteTicket(const TicketSet& set, std::uint32_t ticketId, bool logActivity) {
-  data::Transaction tx(TicketTxFiles(set), data::Company::BusyTimeout());
-  if (!tx.Started()) return Outcome::Error(data::LastError().Message());
-  TicketFiles f = Files(set);
-  try {
-    FetchTicket(f, ticketId);
-    if (f.header.Posted != 0) return Outcome::Ok();
-    TakeBackTicket(set, logActivity);
-  } catch (const StepFailure& failure) {
-    return Outcome::Error(failure.message);
-  }
-  if (tx.Commit() != Status::kOk) return Outcome::Error(data::LastError().Message());
-  return Outcome::Ok();
+  return DeleteOne(set, ticketId, logActivity, false);
 }
 
 Outcome DeleteBatchTickets(const TicketSet& set, std::uint16_t batchId, bool logActivity, int* deleted) {
   const std::vector<std::uint32_t> ids = UnpostedTicketIds(set, batchId);
   int count = 0;
   for (std::uint32_t id : ids) {
-    Outcome o = DeleteTicket(set, id, logActivity);
+    Outcome o = DeleteOne(set, id, logActivity, true);
     if (!o.ok) {
       if (deleted != nullptr) *deleted = count;
       return o;
@@ -136,74 +94,93 @@ Outcome DeleteBatchTickets(const TicketSet& set, std::uint16_t batchId, bool log
 }
 
 Outcome MoveTickets(const TicketSet& set, const std::vector<std::uint32_t>& ticketIds, std::uint16_t targetBatch) {
-  TicketFiles f = Files(set);
-  data::Transaction tx({f.headers}, data::Company::BusyTimeout());
+  domain::TicketFiles files(set);
+  data::Transaction tx({files.Headers()}, data::Company::BusyTimeout());
   if (!tx.Started()) return Outcome::Error(data::LastError().Message());
-  try {
-    for (std::uint32_t id : ticketIds) {
-      FetchTicket(f, id);
-      if (f.header.Posted != 0) continue;
-      f.header.BatchID = targetBatch;
-      Check(f.headers.TryUpdate(), std::string("Saving ") + f.headerLabel);
-    }
-  } catch (const StepFailure& failure) {
-    return Outcome::Error(failure.message);
+  for (std::uint32_t id : ticketIds) {
+    if (auto refused = ReadForWrite(files, id)) return *refused;
+    files.header().BatchID = targetBatch;
+    if (files.Headers().TryUpdate() != Status::kOk) return StepFailed("Saving " + std::string(set.headerFile));
   }
-  if (tx.Commit() != Status::kOk) return Outcome::Error(data::LastError().Message());
+  return Committed(tx);
+}
+
+namespace {
+
+// Stores a copy of `line` under a new ticket or assembly: a new id, no serial, no ledger link, its
+// quantity committed.
+Outcome CopyLine(domain::TicketFiles& files, domain::TicketLine line, std::uint32_t ticketId,
+                 std::uint32_t assemblyId) {
+  line.TicketID = ticketId;
+  line.AssemblyID = assemblyId;
+  line.DetailID = 0;
+  line.SerialID = 0;
+  line.GLTransID = 0;
+  const std::string inserting = "Inserting " + std::string(files.Set().lineFile);
+  if (files.PrimeLine(line) != Status::kOk || files.StoreLine(line) != Status::kOk) return StepFailed(inserting);
+  if (line.ItemID.IsBlank()) return Outcome::Ok();
+  const domain::StockResult r = domain::AddCommitment(
+      domain::StockPlace{line.ItemID.str(), line.LocationFrom.str(), line.BinFrom.str()}, line.ExtQuantity.value());
+  return r.ok() ? Outcome::Ok() : Outcome::Error(r.error.Message());
+}
+
+// Copies ticket `ticketId` (read into files.header()) into batch `targetBatch`; answers the new id in
+// `made`.
+Outcome CopyOne(domain::TicketFiles& files, data::FileManager& notes, pd::NOTESRecord& note, std::uint32_t ticketId,
+                std::uint16_t targetBatch, std::uint32_t& made) {
+  const TicketSet& set = files.Set();
+  domain::TicketHeader header = files.header();
+  const std::vector<domain::TicketLine> lines = files.LinesOfTicket(ticketId);
+  const std::vector<domain::AssemblyHeader> assemblies = files.AssembliesOf(ticketId);
+  const std::vector<pd::NOTESRecord> copied = NotesOf(set, notes, note, ticketId);
+  header.TicketID = 0;
+  header.BatchID = targetBatch;
+  files.header() = header;
+  if (files.Headers().TryInsert() != Status::kOk) return StepFailed("Inserting " + std::string(set.headerFile));
+  made = files.header().TicketID;
+  for (const domain::TicketLine& l : lines) {
+    if (Outcome o = CopyLine(files, l, made, 0); !o.ok) return o;
+  }
+  for (const domain::AssemblyHeader& a : assemblies) {
+    const std::vector<domain::TicketLine> parts = files.LinesOfAssembly(a.RecordID);
+    files.assembly() = a;
+    files.assembly().RecordID = 0;
+    files.assembly().TicketID = made;
+    files.assembly().SerialID = 0;
+    if (files.Assemblies().TryInsert() != Status::kOk) {
+      return StepFailed("Inserting " + std::string(set.assemblyFile));
+    }
+    const std::uint32_t newAssembly = files.assembly().RecordID;
+    for (const domain::TicketLine& l : parts) {
+      if (Outcome o = CopyLine(files, l, 0, newAssembly); !o.ok) return o;
+    }
+  }
+  for (const pd::NOTESRecord& n : copied) {
+    note = n;
+    note.RecordID = 0;
+    note.EntityID = std::to_string(made);
+    if (notes.TryInsert() != Status::kOk) return StepFailed("Inserting Notes");
+  }
   return Outcome::Ok();
 }
 
+}  // namespace
+
 Outcome CopyTickets(const TicketSet& set, const std::vector<std::uint32_t>& ticketIds, std::uint16_t targetBatch,
                     std::vector<std::uint32_t>* newIds) {
-  data::Transaction tx(TicketTxFiles(set), data::Company::BusyTimeout());
+  domain::TicketFiles files(set);
+  pd::NOTESRecord note;
+  data::FileManager notes(pd::NOTESSchema(), note, "Notes");
+  data::Transaction tx(TxFiles(files, notes), data::Company::BusyTimeout());
   if (!tx.Started()) return Outcome::Error(data::LastError().Message());
-  TicketFiles f = Files(set);
   std::vector<std::uint32_t> made;
-  try {
-    for (std::uint32_t id : ticketIds) {
-      FetchTicket(f, id);
-      if (f.header.Posted != 0) continue;
-      const std::vector<std::uint32_t> lines = LineIdsBy(set, "KeyTicketID", id);
-      const std::vector<std::uint32_t> assemblies = AssemblyIds(set, id);
-      const std::vector<std::uint32_t> notes = NoteIds(set, id);
-      FetchTicket(f, id);
-      f.header.TicketID = 0;
-      f.header.BatchID = targetBatch;
-      Check(f.headers.TryInsert(), std::string("Inserting ") + f.headerLabel);
-      const std::uint32_t newTicket = f.header.TicketID;
-      made.push_back(newTicket);
-      for (std::uint32_t d : lines) {
-        FetchLine(set, d);
-        CopyLineInBuffer(set, newTicket, 0);
-      }
-      for (std::uint32_t a : assemblies) {
-        const std::vector<std::uint32_t> parts = LineIdsBy(set, "KeyAssemblyID", a);
-        f.assemblies.Clear();
-        f.assembly.RecordID = a;
-        Check(f.assemblies.TryFetch("KeyRecordID"), std::string("Getting ") + f.assemblyLabel);
-        f.assembly.RecordID = 0;
-        f.assembly.TicketID = newTicket;
-        f.assembly.SerialID = 0;
-        Check(f.assemblies.TryInsert(), std::string("Inserting ") + f.assemblyLabel);
-        const std::uint32_t newAssembly = f.assembly.RecordID;
-        for (std::uint32_t d : parts) {
-          FetchLine(set, d);
-          CopyLineInBuffer(set, 0, newAssembly);
-        }
-      }
-      for (std::uint32_t n : notes) {
-        pd::Access.NOTES.Clear();
-        pd::NOTE.RecordID = n;
-        Check(pd::Access.NOTES.TryFetch("KeyRecordID"), "Getting Notes");
-        pd::NOTE.RecordID = 0;
-        pd::NOTE.EntityID = std::to_string(newTicket);
-        Check(pd::Access.NOTES.TryInsert(), "Inserting Notes");
-      }
-    }
-  } catch (const StepFailure& failure) {
-    return Outcome::Error(failure.message);
+  for (std::uint32_t id : ticketIds) {
+    if (auto refused = ReadForWrite(files, id)) return *refused;
+    std::uint32_t copy = 0;
+    if (Outcome o = CopyOne(files, notes, note, id, targetBatch, copy); !o.ok) return o;
+    made.push_back(copy);
   }
-  if (tx.Commit() != Status::kOk) return Outcome::Error(data::LastError().Message());
+  if (Outcome o = Committed(tx); !o.ok) return o;
   if (newIds != nullptr) newIds->insert(newIds->end(), made.begin(), made.end());
   return Outcome::Ok();
 }
