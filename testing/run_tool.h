@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plr::testlib {
@@ -46,6 +48,30 @@ inline std::string ReadFileText(const std::filesystem::path& file) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// A second workstation as a process of its own: starts this test program again, running only the
+// tests `gtestFilter` names, with `env` added to its environment (the test there reads what it is to
+// do from it). Answers the child's process id (-1 when it could not be started).
+inline pid_t StartThisProgram(const std::string& gtestFilter,
+                              const std::vector<std::pair<std::string, std::string>>& env) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    const std::string filter = "--gtest_filter=" + gtestFilter;
+    char self[] = "/proc/self/exe";
+    std::vector<char*> argv = {self, const_cast<char*>(filter.c_str()), nullptr};
+    ::execv(self, argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Waits for a child process; answers its wait status (see WIFEXITED, WIFSIGNALED).
+inline int WaitForProcess(pid_t pid) {
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  return status;
 }
 
 }  // namespace plr::testlib

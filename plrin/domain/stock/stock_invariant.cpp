@@ -85,10 +85,20 @@ StockInvariantReport CheckStockInvariant() {
     TicketFiles files(set);
     const std::string hp = std::string(set.headerPrefix) + ":";
     const std::string ap = std::string(set.assemblyPrefix) + ":";
+    std::unordered_set<std::uint32_t> tickets;  // every stored header, posted or not
     std::unordered_set<std::uint32_t> openTickets;
     std::unordered_set<std::uint32_t> openAdjustments;  // hold serials, commit nothing
+    // A line or assembly whose ticket (or assembly) is not on file is shown in no list, so nobody
+    // could release what it holds.
+    auto orphan = [&](std::string_view what, std::uint32_t id, std::string_view file, std::string_view owner,
+                      std::uint32_t ownerId) {
+      report.problems.push_back(std::string(what) + " " + std::to_string(id) + " of " + std::string(file) +
+                                " belongs to " + std::string(owner) + " " + std::to_string(ownerId) +
+                                ", which is not on file");
+    };
     if (!Walk(files.Headers(), {hp + "TicketID", hp + "Posted", hp + "BatchID"}, [&] {
           const TicketHeader& h = files.header();
+          tickets.insert(h.TicketID);
           if (h.Posted != 0) return;
           if (h.BatchID != pd::kAdjustmentBatchID) {
             openTickets.insert(h.TicketID);
@@ -98,15 +108,24 @@ StockInvariantReport CheckStockInvariant() {
         })) {
       unreadable(set.headerFile);
     }
+    std::unordered_set<std::uint32_t> assemblies;
     std::unordered_set<std::uint32_t> openAssemblies;
     if (!Walk(files.Assemblies(), {ap + "RecordID", ap + "TicketID"}, [&] {
-          if (openTickets.count(files.assembly().TicketID) != 0) openAssemblies.insert(files.assembly().RecordID);
+          const AssemblyHeader& a = files.assembly();
+          assemblies.insert(a.RecordID);
+          if (tickets.count(a.TicketID) == 0) orphan("assembly", a.RecordID, set.assemblyFile, "ticket", a.TicketID);
+          if (openTickets.count(a.TicketID) != 0) openAssemblies.insert(a.RecordID);
         })) {
       unreadable(set.assemblyFile);
     }
     std::string key;
     const bool read = files.ForEachLineStock([&](const TicketFiles::LineStock& l) {
       ++report.linesRead;
+      if (l.assemblyId != 0 && assemblies.count(l.assemblyId) == 0) {
+        orphan("line", l.detailId, set.lineFile, "assembly", l.assemblyId);
+      } else if (l.assemblyId == 0 && l.ticketId != 0 && tickets.count(l.ticketId) == 0) {
+        orphan("line", l.detailId, set.lineFile, "ticket", l.ticketId);
+      }
       const bool open = l.assemblyId != 0 ? openAssemblies.count(l.assemblyId) != 0
                                           : (l.ticketId != 0 && openTickets.count(l.ticketId) != 0);
       const bool adjustment = l.assemblyId == 0 && openAdjustments.count(l.ticketId) != 0;

@@ -6,7 +6,9 @@
 //   carries must have nothing committed;
 //   no serial is held by two unposted lines, and every reserved cost layer is held by an unposted
 //   line of its item that carries its serial (ticket lines, and the lines of unposted adjustments,
-//   which hold the serial of a removal but commit nothing).
+//   which hold the serial of a removal but commit nothing);
+//   every line and assembly belongs to a stored ticket (a component line to a stored assembly): one
+//   that does not is listed nowhere, so what it holds could never be released.
 //
 // Tests run it after every scenario that moves stock; the benchmark runs it over a million lines.
 // It reads through private buffers and writes nothing.
