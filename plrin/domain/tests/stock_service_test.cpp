@@ -253,6 +253,46 @@ TEST_P(TicketStockTest, TheBuiltUnitsSerialIsReusedOnlyWhenNoOpenLayerCarriesIt)
   ExpectInvariant();
 }
 
+// The first line of a new ticket stores the ticket's header with it, taking the counter's number
+// (another user took the one the form offered); a stored header is not written again.
+TEST_P(TicketStockTest, ANewTicketsFirstLineStoresItsHeaderWithItsNumber) {
+  AddItem("BOLT");
+  SetSystem(1, 41);
+  TicketFiles files(Set());
+  ASSERT_EQ(files.Headers().TryPrimeRecord(), data::Status::kOk);
+  domain::TicketInEntry entry;
+  entry.header.TicketID = files.header().TicketID;
+  entry.header.BatchID = 3;
+  entry.header.Type = "T";
+  entry.header.TicketNumber = "41";
+  entry.header.Description = "As on the form";
+  entry.proposedNumber = 41;
+  {
+    data::Transaction tx({files.Headers()});
+    ASSERT_TRUE(domain::AssignTicketNumber(41, "41").ok);  // another user's ticket
+    ASSERT_EQ(tx.Commit(), data::Status::kOk);
+  }
+  domain::LineContext context;
+  context.ticket = &entry;
+  TicketLine line = Line(entry.header.TicketID, "BOLT", "MAIN", "A1", "2");
+  ASSERT_TRUE(domain::SaveLine(files, line, context).ok());
+  ASSERT_EQ(files.FetchHeader(entry.header.TicketID), data::Status::kOk);
+  EXPECT_EQ(files.header().TicketNumber.str(), "42");
+  EXPECT_EQ(files.header().Description.str(), "As on the form");
+  EXPECT_EQ(files.header().BatchID, 3);
+  TicketLine second = Line(entry.header.TicketID, "BOLT", "MAIN", "A1", "1");
+  entry.header.Description = "Not written again";
+  ASSERT_TRUE(domain::SaveLine(files, second, context).ok());
+  ASSERT_EQ(files.FetchHeader(entry.header.TicketID), data::Status::kOk);
+  EXPECT_EQ(files.header().Description.str(), "As on the form");
+  EXPECT_EQ(domain::ProposedTicketNumber(), std::optional<std::uint32_t>(43));
+  ExpectInvariant();
+  ASSERT_TRUE(domain::RemoveTicket(files, entry.header.TicketID).ok());
+  EXPECT_EQ(Rows<pd::INTICKETRecord>(Set().headerSchema()), 0);
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(0));
+  ExpectInvariant();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSets, TicketStockTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "First" : "Second"; });
 
@@ -271,6 +311,25 @@ TEST_F(StockTest, InvariantNamesWhatIsOutOfStep) {
   domain::StockInvariantReport r = domain::CheckStockInvariant();
   ASSERT_EQ(r.problems.size(), 1u) << r.Text();
   EXPECT_EQ(r.problems[0], "item BOLT at MAIN/A1: committed 4.0000, unposted lines 0");
+
+  // Rows whose ticket or assembly is not on file: listed nowhere, so nothing could release them.
+  InsertRow<pd::INTKDETRecord>(pd::INTKDETSchema(), [](pd::INTKDETRecord& row) {
+    row.DetailID = 50;
+    row.TicketID = 999;
+  });
+  InsertRow<pd::INASHDRecord>(pd::INASHDSchema(), [](pd::INASHDRecord& row) {
+    row.RecordID = 60;
+    row.TicketID = 998;
+  });
+  InsertRow<pd::INTKDETRecord>(pd::INTKDETSchema(), [](pd::INTKDETRecord& row) {
+    row.DetailID = 51;
+    row.AssemblyID = 61;
+  });
+  r = domain::CheckStockInvariant();
+  ASSERT_EQ(r.problems.size(), 4u) << r.Text();
+  EXPECT_EQ(r.problems[0], "assembly 60 of INAsHd belongs to ticket 998, which is not on file");
+  EXPECT_EQ(r.problems[1], "line 50 of INTkDet belongs to ticket 999, which is not on file");
+  EXPECT_EQ(r.problems[2], "line 51 of INTkDet belongs to assembly 61, which is not on file");
 }
 
 TEST_F(StockTest, TicketNumbersAreHandedOutOnceAcrossConnections) {

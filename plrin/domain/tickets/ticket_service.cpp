@@ -226,15 +226,15 @@ TicketOutcome SaveLine(TicketFiles& files, TicketLine& line, const LineContext& 
   TicketLine edited = line;
   if (line.DetailID == 0 && files.PrimeLine(edited) != Status::kOk) return LastErrorOutcome();
   std::optional<TicketLine> stored = files.FetchLine(edited.DetailID);
-  if (context.asRead) {
-    if (!stored) return ChangedMeanwhile("line", true);
-    if (!SameRecord(pd::INTKDETSchema(), *stored, *context.asRead)) return ChangedMeanwhile("line", false);
-  }
   // The line's owners: the stored line's (it may not move from a posted ticket) and the edited one's,
   // stored first when they are the new ticket or assembly being entered.
   if (stored) {
     const std::uint32_t was = stored->AssemblyID != 0 ? TicketOfAssembly(files, stored->AssemblyID) : stored->TicketID;
     if (auto o = PostedRefusal(files, was)) return *o;
+  }
+  if (context.asRead) {
+    if (!stored) return ChangedMeanwhile("line", true);
+    if (!SameRecord(pd::INTKDETSchema(), *stored, *context.asRead)) return ChangedMeanwhile("line", false);
   }
   if (edited.AssemblyID != 0) {
     if (auto o = SettleAssembly(files, edited.AssemblyID, context.assembly, context.ticket)) return *o;
