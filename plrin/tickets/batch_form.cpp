@@ -41,8 +41,8 @@ class BatchRecord : public ui::FileManagerRecord {
     asRead_ = pd::Access.INBATCH.Snapshot();
     oldId_ = pd::INB.BatchID;
   }
-  Result Insert(std::string* error) override { return Outcome(batches::InsertBatch(), error); }
-  Result Update(std::string* error) override { return Outcome(batches::ChangeBatch(oldId_, asRead_), error); }
+  Result Insert(std::string* error) override { return Outcome(batches::InsertBatch(pd::INB), error); }
+  Result Update(std::string* error) override { return Outcome(batches::ChangeBatch(pd::INB, oldId_, asRead_), error); }
 
  private:
   static Result Outcome(const batches::Outcome& o, std::string* error) {

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/data/file_manager.h"
 #include "platform/data/transaction.h"
+#include "plrin/domain/tickets/ticket_files.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in::batches {
 
@@ -14,33 +17,37 @@ bool HoldsUnposted(const TicketSet& set, std::uint16_t batchId) {
 namespace pd = plr::plrdata;
 using data::Status;
 
+// Every rule reads and writes through file managers of its own and answers its outcome; the thread's
+// INB buffer (the batch form's record) is read only where a function says so.
 namespace {
 
+struct BatchFile {
+  pd::INBATCHRecord row;
+  data::FileManager file{pd::INBATCHSchema(), row, "INBatch"};
+};
+
 bool BatchExists(std::uint16_t id) {
-  pd::INBATCHRecord keep = pd::INB;
-  pd::Access.INBATCH.Clear();
-  pd::INB.BatchID = id;
-  const bool found = pd::Access.INBATCH.TryFetch("KeyBatchID") == Status::kOk;
-  pd::INB = keep;
-  return found;
+  BatchFile b;
+  b.row.BatchID = id;
+  return b.file.TryFetch("KeyBatchID") == Status::kOk;
 }
 
 std::uint32_t HighestSortID() {
-  pd::INBATCHRecord keep = pd::INB;
-  std::uint32_t highest = 0;
-  if (pd::Access.INBATCH.TryLast("KeySortID") == Status::kOk) highest = pd::INB.SortID;
-  pd::INB = keep;
-  return highest;
+  BatchFile b;
+  return b.file.TryLast("KeySortID") == Status::kOk ? b.row.SortID : 0;
 }
 
-// Moves the unposted tickets of one set from batch `from` to `to`.
-void MoveTickets(const TicketSet& set, std::uint16_t from, std::uint16_t to) {
-  TicketFiles f = Files(set);
+// Moves the unposted tickets of one set from batch `from` to `to` (inside the caller's transaction).
+Outcome MoveTickets(const TicketSet& set, std::uint16_t from, std::uint16_t to) {
+  domain::TicketFiles files(set);
   for (std::uint32_t id : UnpostedTicketIds(set, from)) {
-    FetchTicket(f, id);
-    f.header.BatchID = to;
-    Check(f.headers.TryUpdate(), std::string("Saving ") + f.headerLabel);
+    if (files.FetchHeader(id) != Status::kOk) return Outcome::Error(FailureText("Getting " + std::string(set.headerFile)));
+    files.header().BatchID = to;
+    if (files.Headers().TryUpdate() != Status::kOk) {
+      return Outcome::Error(FailureText("Saving " + std::string(set.headerFile)));
+    }
   }
+  return Outcome::Ok();
 }
 
 }  // namespace
@@ -56,53 +63,41 @@ std::string CheckBatchId(long long batchId, std::uint16_t exceptBatchId) {
   return {};
 }
 
-Outcome InsertBatch() {
-  data::Transaction tx({pd::Access.INBATCH});
+Outcome InsertBatch(pd::INBATCHRecord& batch) {
+  BatchFile b;
+  data::Transaction tx({b.file});
   if (!tx.Started()) return Outcome::Error(data::LastError().Message());
-  if (std::string m = CheckBatchId(pd::INB.BatchID, 0); !m.empty()) return Outcome::Error(m);
-  pd::INB.SortID = HighestSortID() + 1;
-  if (pd::Access.INBATCH.TryInsert() != Status::kOk) return Outcome::Error(data::LastError().Message());
+  if (std::string m = CheckBatchId(batch.BatchID, 0); !m.empty()) return Outcome::Error(m);
+  b.row = batch;
+  b.row.SortID = HighestSortID() + 1;
+  if (b.file.TryInsert() != Status::kOk) return Outcome::Error(data::LastError().Message());
   if (tx.Commit() != Status::kOk) return Outcome::Error(data::LastError().Message());
+  batch = b.row;
   return Outcome::Ok();
 }
 
-Outcome ChangeBatch(std::uint16_t oldId, const data::RecordImage& asRead) {
-  data::Transaction tx({pd::Access.INBATCH, pd::Access.INTICKET, pd::Access.INTICKB});
+Outcome ChangeBatch(const pd::INBATCHRecord& edited, std::uint16_t oldId, const data::RecordImage& asRead) {
+  BatchFile b;
+  data::Transaction tx({b.file});
   if (!tx.Started()) return Outcome::Error(data::LastError().Message());
-  if (std::string m = CheckBatchId(pd::INB.BatchID, oldId); !m.empty()) return Outcome::Error(m);
-  const pd::INBATCHRecord edited = pd::INB;
-  try {
-    if (edited.BatchID != oldId) {
-      MoveTickets(domain::FirstTicketSet(), oldId, edited.BatchID);
-      MoveTickets(domain::SecondTicketSet(), oldId, edited.BatchID);
+  if (std::string m = CheckBatchId(edited.BatchID, oldId); !m.empty()) return Outcome::Error(m);
+  if (edited.BatchID != oldId) {
+    for (const TicketSet* set : {&domain::FirstTicketSet(), &domain::SecondTicketSet()}) {
+      if (Outcome o = MoveTickets(*set, oldId, edited.BatchID); !o.ok) return o;
     }
-    pd::INB = edited;
-    pd::Access.INBATCH.Reget(asRead.RowId());
-    pd::INB = edited;
-    const Status s = pd::Access.INBATCH.TryUpdateIfUnchanged(asRead);
-    if (s == Status::kChanged) return Outcome::Error("Record Changed");
-    Check(s, "Saving INBatch");
-  } catch (const StepFailure& f) {
-    pd::INB = edited;
-    return Outcome::Error(f.message);
   }
+  b.row = edited;
+  const Status s = b.file.TryUpdateIfUnchanged(asRead);
+  if (s == Status::kChanged) return Outcome::Error("Record Changed");
+  if (s != Status::kOk) return Outcome::Error(FailureText("Saving INBatch"));
   if (tx.Commit() != Status::kOk) return Outcome::Error(data::LastError().Message());
-  return Outcome::Ok();
-}
-
-Outcome DeleteBatchRecord(std::uint16_t batchId) {
-  pd::Access.INBATCH.Clear();
-  pd::INB.BatchID = batchId;
-  if (pd::Access.INBATCH.TryFetch("KeyBatchID") != Status::kOk ||
-      pd::Access.INBATCH.TryDelete() != Status::kOk) {
-    return Outcome::Error(data::LastError().Message() + "");
-  }
   return Outcome::Ok();
 }
 
 OrderOutcome MoveBatch(std::uint16_t batchId, MoveType type) {
   OrderOutcome out;
-  auto& file = pd::Access.INBATCH;
+  BatchFile b;
+  data::FileManager& file = b.file;
   data::Transaction tx({file}, std::chrono::milliseconds(1000));
   if (!tx.Started()) {
     out.ok = false;
@@ -114,7 +109,7 @@ OrderOutcome MoveBatch(std::uint16_t batchId, MoveType type) {
   std::vector<std::pair<std::uint32_t, std::uint16_t>> order;
   file.Clear();
   file.SetOrder("KeySortID");
-  while (file.TryNext() == Status::kOk) order.emplace_back(pd::INB.SortID, pd::INB.BatchID);
+  while (file.TryNext() == Status::kOk) order.emplace_back(b.row.SortID, b.row.BatchID);
   std::size_t at = order.size();
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (order[i].second == batchId) at = i;
@@ -133,32 +128,37 @@ OrderOutcome MoveBatch(std::uint16_t batchId, MoveType type) {
   }
   const std::size_t end = one ? (backwards ? at - 1 : at + 1) : (backwards ? 0 : order.size() - 1);
   const std::uint32_t park = order.back().first + 1;
-  std::string stage;
-  auto write = [&](std::uint16_t id, std::uint32_t sortId, const char* st) {
-    stage = st;
+  // One write of the move; on failure the stage and message say where, and the transaction's guard
+  // rolls the whole move back.
+  auto write = [&](std::uint16_t id, std::uint32_t sortId, const char* stage) {
     file.Clear();
-    pd::INB.BatchID = id;
-    Check(file.TryFetch("KeyBatchID"), "Getting INBatch");
-    pd::INB.SortID = sortId;
-    Check(file.TryUpdate(), "Saving INBatch");
-  };
-  try {
-    write(batchId, park, "Put Swap Out");
-    // Every batch between shifts one place towards the moving batch's old position.
-    if (backwards) {
-      for (std::size_t i = at; i > end; --i) write(order[i - 1].second, order[i].first, "Shift Stage");
+    b.row.BatchID = id;
+    std::string failed;
+    if (file.TryFetch("KeyBatchID") != Status::kOk) {
+      failed = FailureText("Getting INBatch");
     } else {
-      for (std::size_t i = at; i < end; ++i) write(order[i + 1].second, order[i].first, "Shift Stage");
+      b.row.SortID = sortId;
+      if (file.TryUpdate() != Status::kOk) failed = FailureText("Saving INBatch");
     }
-    write(batchId, order[end].first, "Final Move");
-  } catch (const StepFailure& f) {
-    tx.Rollback();
+    if (failed.empty()) return true;
     out.ok = false;
     out.stage = stage;
-    out.message = "Record swap error: \r" + f.message + "\rINBatch, INB:KeySortID\rKey Field INB:SortID = " +
-                  std::to_string(pd::INB.SortID) + "\rSection = " + stage + "\r";
-    return out;
+    out.message = "Record swap error: \r" + failed + "\rINBatch, INB:KeySortID\rKey Field INB:SortID = " +
+                  std::to_string(b.row.SortID) + "\rSection = " + stage + "\r";
+    return false;
+  };
+  if (!write(batchId, park, "Put Swap Out")) return out;
+  // Every batch between shifts one place towards the moving batch's old position.
+  if (backwards) {
+    for (std::size_t i = at; i > end; --i) {
+      if (!write(order[i - 1].second, order[i].first, "Shift Stage")) return out;
+    }
+  } else {
+    for (std::size_t i = at; i < end; ++i) {
+      if (!write(order[i + 1].second, order[i].first, "Shift Stage")) return out;
+    }
   }
+  if (!write(batchId, order[end].first, "Final Move")) return out;
   if (tx.Commit() != Status::kOk) {
     out.ok = false;
     out.stage = "Commit";

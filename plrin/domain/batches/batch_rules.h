@@ -1,5 +1,6 @@
 // Batch records: the id rules of the batch form, saving a new or changed batch, and the manual
-// order of the batch lists.
+// order of the batch lists. Each reads and writes through file managers of its own and answers its
+// outcome.
 #pragma once
 
 #include <cstdint>
@@ -19,15 +20,13 @@ bool HoldsUnposted(const TicketSet& set, std::uint16_t batchId);
 // another batch (`exceptBatchId` is the batch being changed; 0 for a new one).
 std::string CheckBatchId(long long batchId, std::uint16_t exceptBatchId);
 
-// Adds the batch in the thread's INB buffer in one transaction, giving it the manual-order position
-// after the highest one; the id check runs inside the transaction too.
-Outcome InsertBatch();
-// Saves the changed batch in the INB buffer (read earlier with `asRead`), whose id was `oldId`. A
-// new id moves every unposted ticket of both file sets with it, in the same transaction. A change
-// by another station since the form read the batch is refused ("Record Changed").
-Outcome ChangeBatch(std::uint16_t oldId, const data::RecordImage& asRead);
-// Deletes the batch record.
-Outcome DeleteBatchRecord(std::uint16_t batchId);
+// Adds `batch` in one transaction, giving it the manual-order position after the highest one (the
+// id check runs inside the transaction too); `batch` comes back as stored.
+Outcome InsertBatch(plrdata::INBATCHRecord& batch);
+// Saves the changed batch `edited` (read earlier with `asRead`), whose id was `oldId`. A new id
+// moves every unposted ticket of both file sets with it, in the same transaction. A change by
+// another station since the form read the batch is refused ("Record Changed").
+Outcome ChangeBatch(const plrdata::INBATCHRecord& edited, std::uint16_t oldId, const data::RecordImage& asRead);
 
 // Manual order: 1 up one, 2 down one, 3 to the top, 4 to the bottom.
 enum class MoveType : std::uint8_t { kUp = 1, kDown = 2, kTop = 3, kBottom = 4 };

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/data/file_manager.h"
+#include "suite/plrdata/schemas.h"
+
 namespace plr::in::batches {
 
 namespace pd = plr::plrdata;
@@ -11,27 +14,33 @@ namespace {
 
 constexpr int kAttempts = 20;
 
-// Reads the batch into the thread's INB buffer; true when found.
-bool FetchBatch(std::uint16_t batchId) {
-  pd::Access.INBATCH.Clear();
-  pd::INB.BatchID = batchId;
-  return pd::Access.INBATCH.TryFetch("KeyBatchID") == Status::kOk;
-}
+// The batch file through a buffer and manager of its own (the thread's INB buffer, which forms and
+// lists show, is never touched).
+struct BatchFile {
+  pd::INBATCHRecord row;
+  data::FileManager file{pd::INBATCHSchema(), row, "INBatch"};
+  // Reads the batch; true when found.
+  bool Fetch(std::uint16_t batchId) {
+    file.Clear();
+    row.BatchID = batchId;
+    return file.TryFetch("KeyBatchID") == Status::kOk;
+  }
+};
 
 // Sets INB:InUseUserID to `to` when `allowed(current claim)` holds, as one conditional update;
 // repeats the read when another station changed the row in between.
 template <class Allowed>
 ClaimResult ChangeClaim(std::uint16_t batchId, const std::string& to, Allowed allowed) {
+  BatchFile b;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (!FetchBatch(batchId)) {
+    if (!b.Fetch(batchId)) {
       return data::ErrorCode() == static_cast<int>(Status::kNotFound) ? ClaimResult::kNoBatch : ClaimResult::kFailed;
     }
-    const std::string current = pd::INB.InUseUserID.str();
-    if (!allowed(current)) return ClaimResult::kHeldByOther;
-    if (core::Text<3>(to) == pd::INB.InUseUserID) return ClaimResult::kDone;
-    const data::RecordImage asRead = pd::Access.INBATCH.Snapshot();
-    pd::INB.InUseUserID = to;
-    const Status s = pd::Access.INBATCH.TryUpdateIfUnchanged(asRead);
+    if (!allowed(b.row.InUseUserID.str())) return ClaimResult::kHeldByOther;
+    if (core::Text<3>(to) == b.row.InUseUserID) return ClaimResult::kDone;
+    const data::RecordImage asRead = b.file.Snapshot();
+    b.row.InUseUserID = to;
+    const Status s = b.file.TryUpdateIfUnchanged(asRead);
     if (s == Status::kOk) return ClaimResult::kDone;
     if (s == Status::kNotFound) return ClaimResult::kNoBatch;
     if (s != Status::kChanged) return ClaimResult::kFailed;
@@ -56,33 +65,23 @@ ClaimResult TakeOverClaim(std::uint16_t batchId, const std::string& user, const 
 }
 
 ClaimResult ReleaseClaim(std::uint16_t batchId, const std::string& user) {
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (!FetchBatch(batchId)) {
-      return data::ErrorCode() == static_cast<int>(Status::kNotFound) ? ClaimResult::kNoBatch : ClaimResult::kFailed;
-    }
-    if (pd::INB.InUseUserID.IsBlank()) return ClaimResult::kDone;
-    if (!Same(pd::INB.InUseUserID.str(), user)) return ClaimResult::kHeldByOther;
-    const data::RecordImage asRead = pd::Access.INBATCH.Snapshot();
-    pd::INB.InUseUserID = "";
-    const Status s = pd::Access.INBATCH.TryUpdateIfUnchanged(asRead);
-    if (s == Status::kOk) return ClaimResult::kDone;
-    if (s == Status::kNotFound) return ClaimResult::kNoBatch;
-    if (s != Status::kChanged) return ClaimResult::kFailed;
-  }
-  return ClaimResult::kHeldByOther;
+  // Only the user's own claim is released; a free batch is already as asked.
+  return ChangeClaim(batchId, "", [&](const std::string& c) { return c.empty() || Same(c, user); });
 }
 
 bool ReadBatch(std::uint16_t batchId, pd::INBATCHRecord& out) {
-  if (!FetchBatch(batchId)) return false;
-  out = pd::INB;
+  BatchFile b;
+  if (!b.Fetch(batchId)) return false;
+  out = b.row;
   return true;
 }
 
 bool LoggedIn(const std::string& holder, const std::string& company) {
-  pd::Access.NETUSER.Clear();
-  pd::NET.UserID = holder;
-  pd::NET.CompanyID = company;
-  return pd::Access.NETUSER.TryFetch("KeyUserCompany") == Status::kOk;
+  pd::NETUSERRecord row;
+  data::FileManager users(pd::NETUSERSchema(), row, "NetUser");
+  row.UserID = holder;
+  row.CompanyID = company;
+  return users.TryFetch("KeyUserCompany") == Status::kOk;
 }
 
 bool SecureForOthers(const pd::INBATCHRecord& batch, const std::string& user) {

@@ -62,14 +62,15 @@ TEST_F(BatchesTest, BatchIdsAreCheckedBeforeSaving) {
 
   // A new batch takes the position after the highest one; a duplicate is refused with nothing written.
   AddBatch(3, "ADM", 0, "", 40);
-  pd::INB = {};
-  pd::INB.BatchID = 9;
-  pd::INB.UserID = "ADM";
-  ASSERT_TRUE(batches::InsertBatch().ok);
+  pd::INBATCHRecord batch;
+  batch.BatchID = 9;
+  batch.UserID = "ADM";
+  ASSERT_TRUE(batches::InsertBatch(batch).ok);
+  EXPECT_EQ(batch.SortID, 41u);
   EXPECT_EQ(Batch(9).SortID, 41u);
-  pd::INB = {};
-  pd::INB.BatchID = 9;
-  EXPECT_FALSE(batches::InsertBatch().ok);
+  batch = {};
+  batch.BatchID = 9;
+  EXPECT_FALSE(batches::InsertBatch(batch).ok);
   EXPECT_EQ(BatchOrder().size(), 3u);
 }
 
@@ -83,7 +84,7 @@ TEST_F(BatchesTest, ChangingTheBatchIdMovesItsUnpostedTicketsOfBothSets) {
   ASSERT_EQ(pd::Access.INBATCH.Fetch("KeyBatchID"), data::Status::kOk);
   const data::RecordImage asRead = pd::Access.INBATCH.Snapshot();
   pd::INB.BatchID = 6;
-  ASSERT_TRUE(batches::ChangeBatch(5, asRead).ok);
+  ASSERT_TRUE(batches::ChangeBatch(pd::INB, 5, asRead).ok);
   EXPECT_EQ(Ticket(FirstTicketSet(), a).BatchID, 6);
   EXPECT_EQ(Ticket(FirstTicketSet(), posted).BatchID, 5);
   EXPECT_EQ(Ticket(SecondTicketSet(), b).BatchID, 6);
