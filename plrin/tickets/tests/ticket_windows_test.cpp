@@ -364,14 +364,7 @@ TEST_P(TicketForms, TheHistoryKeyRecallsTheLastSavedValuesOfEachForm) {
   auto screen = [](const char* equate, const char* expected) {
     return [equate, expected](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id(equate))), expected) << equate; };
   };
-  driver_.In("UpdateINTicket").Type("?INT:Description", "Job site").Press("?INSERTDETAIL");
-  driver_.In("UpdateINTkDet")
-      .Type("?INTD:ItemID", "BOLT")
-      .Type("?INTD:Quantity", "5")
-      .Type("?INTD:LocationTo", "EAST")
-      .Type("?INTD:BinTo", "B1")
-      .Press("?OK")
-      .ExpectClose(1);
+  EnterANewTicketsFirstLine();
   driver_.In("UpdateINTicket").Press("?INSERTDETAIL");
   driver_.In("UpdateINTkDet")
       .Type("?INTD:Quantity", "9")
