@@ -1,5 +1,8 @@
 #include "platform/data/fault_plan.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <mutex>
@@ -79,6 +82,37 @@ std::optional<PlannedFault> FaultPlan::Take(WriteKind kind, const FileSchema& sc
   std::lock_guard lock(gMutex);
   for (auto it = gPlan.begin(); it != gPlan.end(); ++it) {
     if (!Matches(*it, kind, schema, label, record)) continue;
+    if (it->after > 0) {
+      --it->after;
+      return std::nullopt;
+    }
+    PlannedFault fault = *it;
+    if (it->times > 0 && --it->times == 0) gPlan.erase(it);
+    gAny = !gPlan.empty();
+    return fault;
+  }
+  return std::nullopt;
+}
+
+Status FaultPlan::Fail(const PlannedFault& fault, std::string_view label, std::string_view action) {
+  ErrorState e;
+  e.code = static_cast<int>(fault.status);
+  e.driverMessage = fault.driverMessage;
+  e.driverCode = fault.driverCode != 0 ? fault.driverCode : (fault.status == Status::kDriverError ? SQLITE_ABORT : 0);
+  e.file = std::string(label);
+  e.action = std::string(action);
+  SetError(std::move(e));
+  return fault.status;
+}
+
+std::optional<PlannedFault> FaultPlan::TakeCommit(const std::vector<std::string>& labels) {
+  if (!gAny.load(std::memory_order_relaxed)) return std::nullopt;
+  std::lock_guard lock(gMutex);
+  for (auto it = gPlan.begin(); it != gPlan.end(); ++it) {
+    if (it->kind != WriteKind::kCommit) continue;
+    if (std::none_of(labels.begin(), labels.end(), [&](const std::string& l) { return SameName(it->file, l); })) {
+      continue;
+    }
     if (it->after > 0) {
       --it->after;
       return std::nullopt;
