@@ -45,6 +45,25 @@ bool Matches(const PlannedFault& f, WriteKind kind, const FileSchema& schema, st
   return false;
 }
 
+// The first planned fault `match` accepts, used up (a fault let through `after` times first).
+template <class Match>
+std::optional<PlannedFault> TakeMatching(Match&& match) {
+  if (!gAny.load(std::memory_order_relaxed)) return std::nullopt;
+  std::lock_guard lock(gMutex);
+  for (auto it = gPlan.begin(); it != gPlan.end(); ++it) {
+    if (!match(*it)) continue;
+    if (it->after > 0) {
+      --it->after;
+      return std::nullopt;
+    }
+    PlannedFault fault = *it;
+    if (it->times > 0 && --it->times == 0) gPlan.erase(it);
+    gAny = !gPlan.empty();
+    return fault;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void FaultPlan::Add(PlannedFault fault) {
@@ -78,20 +97,7 @@ int FaultPlan::Pending() {
 
 std::optional<PlannedFault> FaultPlan::Take(WriteKind kind, const FileSchema& schema, std::string_view label,
                                             const void* record) {
-  if (!gAny.load(std::memory_order_relaxed)) return std::nullopt;
-  std::lock_guard lock(gMutex);
-  for (auto it = gPlan.begin(); it != gPlan.end(); ++it) {
-    if (!Matches(*it, kind, schema, label, record)) continue;
-    if (it->after > 0) {
-      --it->after;
-      return std::nullopt;
-    }
-    PlannedFault fault = *it;
-    if (it->times > 0 && --it->times == 0) gPlan.erase(it);
-    gAny = !gPlan.empty();
-    return fault;
-  }
-  return std::nullopt;
+  return TakeMatching([&](const PlannedFault& f) { return Matches(f, kind, schema, label, record); });
 }
 
 Status FaultPlan::Fail(const PlannedFault& fault, std::string_view label, std::string_view action) {
@@ -106,23 +112,10 @@ Status FaultPlan::Fail(const PlannedFault& fault, std::string_view label, std::s
 }
 
 std::optional<PlannedFault> FaultPlan::TakeCommit(const std::vector<std::string>& labels) {
-  if (!gAny.load(std::memory_order_relaxed)) return std::nullopt;
-  std::lock_guard lock(gMutex);
-  for (auto it = gPlan.begin(); it != gPlan.end(); ++it) {
-    if (it->kind != WriteKind::kCommit) continue;
-    if (std::none_of(labels.begin(), labels.end(), [&](const std::string& l) { return SameName(it->file, l); })) {
-      continue;
-    }
-    if (it->after > 0) {
-      --it->after;
-      return std::nullopt;
-    }
-    PlannedFault fault = *it;
-    if (it->times > 0 && --it->times == 0) gPlan.erase(it);
-    gAny = !gPlan.empty();
-    return fault;
-  }
-  return std::nullopt;
+  return TakeMatching([&](const PlannedFault& f) {
+    return f.kind == WriteKind::kCommit &&
+           std::any_of(labels.begin(), labels.end(), [&](const std::string& l) { return SameName(f.file, l); });
+  });
 }
 
 }  // namespace plr::data
