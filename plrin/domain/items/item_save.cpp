@@ -8,6 +8,7 @@
 // The picture bytes' store (windowless; kept in the items folder, shared with the pictures' readers).
 #include "plrin/domain/items/picture_store.h"
 #include "suite/plrdata/access.h"
+#include "suite/plrdata/classlib/error_class.h"
 #include "suite/plrdata/file_dates.h"
 
 namespace plr::in::domain {
@@ -63,6 +64,9 @@ ItemSaveResult Outcome(ItemSaveOutcome outcome, std::string text = {}, std::stri
 }
 
 ItemSaveResult FileError(std::string text, std::string suffix) {
+  // What keeps the company from being written (the disk is full, ...) follows on a line of its own.
+  const std::string cause = plrdata::ErrorClass::CauseSentence(data::LastError());
+  if (!suffix.empty() && !cause.empty()) suffix += "|" + cause;
   return Outcome(ItemSaveOutcome::kFileError, std::move(text), std::move(suffix));
 }
 
