@@ -240,6 +240,11 @@ TEST_F(StorageTest, ValuesOutOfTheirFieldsRangeMakeThatRowAFileError) {
     // Named once, with the field and the row.
     EXPECT_EQ(handler.errors[0].Message(), std::string("File System Error Reading Item: the value stored in IT:") +
                                                c.column + " of row " + badRow + " is out of range");
+    // Pages read over it again (the next page, the probes at the ends of a list) tell it no more.
+    std::vector<ViewRow> probe;
+    ASSERT_EQ(v.PageAfter(rows[0].position, 1, probe), Status::kOk);
+    ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
+    EXPECT_EQ(handler.errors.size(), 1u);
     ASSERT_EQ(v.Open(), Status::kOk);
     std::vector<Status> steps;
     for (Status s; (s = v.TryNext()) != Status::kEndOfFile;) steps.push_back(s);
