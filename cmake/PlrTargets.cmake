@@ -111,6 +111,12 @@ endfunction()
 # Seconds a test program may run before CTest stops it; a hang fails fast instead of holding CI.
 set(PLR_TEST_TIMEOUT 60 CACHE STRING "Seconds each test program may run")
 
+# The user's settings folder of test programs (XDG_CONFIG_HOME): in the build tree, so that what
+# the library keeps for its user (plrin.INI, the auto-entry file) is never written to the user's
+# home or to the folder the tests run in.
+set(PLR_TEST_CONFIG_HOME ${PROJECT_BINARY_DIR}/test-config)
+file(MAKE_DIRECTORY ${PLR_TEST_CONFIG_HOME}/plrin)
+
 # plr_test(NAME <target> SOURCES ... DEPS ... [TIMEOUT <seconds>]): one GoogleTest executable
 # registered with CTest.
 function(plr_test)
@@ -127,7 +133,7 @@ function(plr_test)
   plr_apply_flags(${A_NAME})
   add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1)
   set_tests_properties(${A_NAME} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLR_SOURCE_DIR=${PROJECT_SOURCE_DIR};PLR_BUILD_DIR=${PROJECT_BINARY_DIR}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLR_SOURCE_DIR=${PROJECT_SOURCE_DIR};PLR_BUILD_DIR=${PROJECT_BINARY_DIR};XDG_CONFIG_HOME=${PLR_TEST_CONFIG_HOME}"
     TIMEOUT ${A_TIMEOUT})
 endfunction()
 

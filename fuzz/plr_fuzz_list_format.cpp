@@ -1,5 +1,6 @@
 // Fuzz target: list format strings. Any input parses or is refused with a message; what parses
-// writes back (ToString) to a format that parses again.
+// writes back (ToString) to a format that parses again into the same format (written again, the
+// same text).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error.empty()) std::abort();
     return 0;
   }
-  if (!plr::ui::ListFormat::Parse(format->ToString(), &error)) std::abort();
+  const std::string written = format->ToString();
+  auto again = plr::ui::ListFormat::Parse(written, &error);
+  if (!again || again->ToString() != written) std::abort();
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "platform/data/fault_plan.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <mutex>
@@ -42,6 +45,25 @@ bool Matches(const PlannedFault& f, WriteKind kind, const FileSchema& schema, st
   return false;
 }
 
+// The first planned fault `match` accepts, used up (a fault let through `after` times first).
+template <class Match>
+std::optional<PlannedFault> TakeMatching(Match&& match) {
+  if (!gAny.load(std::memory_order_relaxed)) return std::nullopt;
+  std::lock_guard lock(gMutex);
+  for (auto it = gPlan.begin(); it != gPlan.end(); ++it) {
+    if (!match(*it)) continue;
+    if (it->after > 0) {
+      --it->after;
+      return std::nullopt;
+    }
+    PlannedFault fault = *it;
+    if (it->times > 0 && --it->times == 0) gPlan.erase(it);
+    gAny = !gPlan.empty();
+    return fault;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void FaultPlan::Add(PlannedFault fault) {
@@ -75,20 +97,25 @@ int FaultPlan::Pending() {
 
 std::optional<PlannedFault> FaultPlan::Take(WriteKind kind, const FileSchema& schema, std::string_view label,
                                             const void* record) {
-  if (!gAny.load(std::memory_order_relaxed)) return std::nullopt;
-  std::lock_guard lock(gMutex);
-  for (auto it = gPlan.begin(); it != gPlan.end(); ++it) {
-    if (!Matches(*it, kind, schema, label, record)) continue;
-    if (it->after > 0) {
-      --it->after;
-      return std::nullopt;
-    }
-    PlannedFault fault = *it;
-    if (it->times > 0 && --it->times == 0) gPlan.erase(it);
-    gAny = !gPlan.empty();
-    return fault;
-  }
-  return std::nullopt;
+  return TakeMatching([&](const PlannedFault& f) { return Matches(f, kind, schema, label, record); });
+}
+
+Status FaultPlan::Fail(const PlannedFault& fault, std::string_view label, std::string_view action) {
+  ErrorState e;
+  e.code = static_cast<int>(fault.status);
+  e.driverMessage = fault.driverMessage;
+  e.driverCode = fault.driverCode != 0 ? fault.driverCode : (fault.status == Status::kDriverError ? SQLITE_ABORT : 0);
+  e.file = std::string(label);
+  e.action = std::string(action);
+  SetError(std::move(e));
+  return fault.status;
+}
+
+std::optional<PlannedFault> FaultPlan::TakeCommit(const std::vector<std::string>& labels) {
+  return TakeMatching([&](const PlannedFault& f) {
+    return f.kind == WriteKind::kCommit &&
+           std::any_of(labels.begin(), labels.end(), [&](const std::string& l) { return SameName(f.file, l); });
+  });
 }
 
 }  // namespace plr::data

@@ -2,12 +2,15 @@
 // manager's insert, update and delete asks the plan before it writes; a planned fault fails that
 // write with its status and error details as a failure of the database would (nothing is written,
 // the error state names the file and the action), so tests of what a failed save leaves behind need
-// no triggers in the database. The plan is empty, and costs one atomic read per write, in the program.
+// no triggers in the database. A planned commit fault fails the commit of a transaction over the file
+// (kCommit): the transaction is rolled back and the error state is that of a failed commit. The plan
+// is empty, and costs one atomic read per write, in the program.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/data/status.h"
 
@@ -15,7 +18,7 @@ namespace plr::data {
 
 class FileSchema;
 
-enum class WriteKind { kInsert, kUpdate, kDelete };
+enum class WriteKind { kInsert, kUpdate, kDelete, kCommit };
 
 struct PlannedFault {
   WriteKind kind = WriteKind::kInsert;
@@ -26,6 +29,7 @@ struct PlannedFault {
   std::string value;                     // ... holds this value (as text, trailing blanks ignored)
   int after = 0;                         // matching writes let through before the first failure
   int times = 1;                         // failures in all; -1: every matching write from then on
+  int driverCode = 0;                    // the driver's code for kDriverError (SQLITE_FULL); 0: an abort
 };
 
 class FaultPlan {
@@ -42,6 +46,10 @@ class FaultPlan {
   // For the file managers: the fault planned for this write of `record`, used up by the call.
   static std::optional<PlannedFault> Take(WriteKind kind, const FileSchema& schema, std::string_view label,
                                           const void* record);
+  // Sets the error state a failure of the database would leave for `fault` and answers its status.
+  static Status Fail(const PlannedFault& fault, std::string_view label, std::string_view action);
+  // For transactions: the commit fault planned for a transaction over files labelled `labels`.
+  static std::optional<PlannedFault> TakeCommit(const std::vector<std::string>& labels);
 };
 
 // Clears the plan when it starts and when it ends.

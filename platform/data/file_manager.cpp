@@ -22,17 +22,6 @@ constexpr const char* kSaving = "Saving";
 constexpr const char* kDeleting = "Deleting";
 constexpr const char* kAutoincrementing = "Autoincrementing";
 
-// A write failed by the fault plan: the error state a failure of the database would leave.
-Status PlannedFailure(const PlannedFault& fault, std::string_view label, const char* action) {
-  ErrorState e;
-  e.code = static_cast<int>(fault.status);
-  e.driverMessage = fault.driverMessage;
-  e.driverCode = fault.status == Status::kDriverError ? SQLITE_ABORT : 0;
-  e.file = std::string(label);
-  e.action = action;
-  SetError(std::move(e));
-  return fault.status;
-}
 
 enum Op : std::uint64_t {
   kOpFetch = 1,
@@ -601,7 +590,7 @@ Status FileManager::InsertImpl(bool report) {
     if (r != Status::kOk) return report ? Report(r) : r;
   }
   if (auto fault = FaultPlan::Take(WriteKind::kInsert, s, label_, buffer_)) {
-    const Status r = PlannedFailure(*fault, label_, kInserting);
+    const Status r = FaultPlan::Fail(*fault, label_, kInserting);
     return report ? Report(r) : r;
   }
   Statement st;
@@ -652,7 +641,7 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
   Connection* c = WriteConnectionFor(s, {label_, kSaving});
   if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
   if (auto fault = FaultPlan::Take(WriteKind::kUpdate, s, label_, buffer_)) {
-    const Status r = PlannedFailure(*fault, label_, kSaving);
+    const Status r = FaultPlan::Fail(*fault, label_, kSaving);
     return report ? Report(r) : r;
   }
   const std::size_t n = s.fields.size();
@@ -731,7 +720,7 @@ Status FileManager::DeleteImpl(bool report) {
   Connection* c = WriteConnectionFor(s, {label_, kDeleting});
   if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
   if (auto fault = FaultPlan::Take(WriteKind::kDelete, s, label_, buffer_)) {
-    const Status r = PlannedFailure(*fault, label_, kDeleting);
+    const Status r = FaultPlan::Fail(*fault, label_, kDeleting);
     return report ? Report(r) : r;
   }
   Statement st;

@@ -69,6 +69,9 @@ std::string ErrorState::Cause() const {
       // The data layer's own notice says what follows; the driver's words do not.
       if (driverMessage.find("Restore it from a backup") != std::string::npos) return driverMessage;
       return "the company database is damaged. Restore it from a backup";
+    case SQLITE_MISMATCH:
+      // A stored value out of its field's range: the data layer's message names the field and the row.
+      return driverMessage;
     default:
       return {};
   }

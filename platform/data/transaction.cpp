@@ -1,6 +1,7 @@
 #include "platform/data/transaction.h"
 
 #include "platform/data/company.h"
+#include "platform/data/fault_plan.h"
 #include "platform/data/sqlite/connection.h"
 
 namespace plr::data {
@@ -87,11 +88,13 @@ Status Transaction::Commit() {
   int& depth = c->transactionDepth();
   int rc = SQLITE_OK;
   if (level_ == 1) {
-    rc = c->Exec("COMMIT");
+    const std::optional<PlannedFault> fault = FaultPlan::TakeCommit(files_);
+    rc = fault ? SQLITE_ABORT : c->Exec("COMMIT");
     if (rc != SQLITE_OK) {
       std::string label;
       for (const auto& f : files_) label += (label.empty() ? "" : ", ") + f;
-      const Status s = sqlite::DriverFailure(c->db(), rc, {label, kCommitting});
+      const Status s = fault ? FaultPlan::Fail(*fault, label, kCommitting)
+                             : sqlite::DriverFailure(c->db(), rc, {label, kCommitting});
       const ErrorState kept = LastError();
       c->NoteWrite();
       c->Exec("ROLLBACK");

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "platform/core/text.h"
@@ -30,6 +31,9 @@ std::string UpperAscii(std::string_view s) {
 }  // namespace
 
 struct View::Impl {
+  // The unreadable values this view has reported (file, field and row, as the message names them):
+  // each is told once, however often pages are read over it.
+  std::set<std::string> reportedUnreadable;
   struct File {
     FileManager* manager;
     JoinKind kind;
@@ -1105,9 +1109,11 @@ Status LoadRows(View& view, View::Impl& m, const View::Impl::Row* from, bool inc
   }
   if (unreadable) {
     SetError(*unreadable);
-    ErrorHandler* handler = m.files[0].manager->Errors();
-    if (handler == nullptr) handler = DefaultErrorHandler();
-    if (handler != nullptr) handler->TakeFileError(LastError());
+    if (m.reportedUnreadable.insert(unreadable->file + '\n' + unreadable->driverMessage).second) {
+      ErrorHandler* handler = m.files[0].manager->Errors();
+      if (handler == nullptr) handler = DefaultErrorHandler();
+      if (handler != nullptr) handler->TakeFileError(LastError());
+    }
   }
   return Status::kOk;
 }

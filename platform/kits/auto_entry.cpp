@@ -37,6 +37,28 @@ void Bind(sqlite3_stmt* s, int index, std::string_view text) {
   sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+// Opens the data file (creating it with `create`) and makes its table ready; nullptr with `error`
+// set when it cannot be opened or is not an auto-entry file (which is left as it was).
+sqlite3* OpenDataFile(const std::filesystem::path& file, bool create, std::string& error) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    error = "Auto entry file " + file.string() + " cannot be opened: " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  char* msg = nullptr;
+  if (sqlite3_exec(db, kSchema, nullptr, nullptr, &msg) != SQLITE_OK) {
+    error = "Auto entry file " + file.string() + ": " + (msg ? msg : sqlite3_errmsg(db));
+    sqlite3_free(msg);
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  return db;
+}
+
 std::string Name(std::string_view s) {
   return core::Upper(core::LeftJustify(core::ClipView(s)));
 }
@@ -70,18 +92,16 @@ bool AutoEntry::InitGlobals(const std::filesystem::path& dataFile) {
   CloseLocked();
   dataFile_ = dataFile;
   error_.clear();
-  const int rc = sqlite3_open_v2(dataFile.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    error_ = "Auto entry file " + dataFile.string() +
-             " cannot be opened: " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
-    CloseLocked();
-    return false;
+  std::error_code ec;
+  if (std::filesystem::exists(dataFile, ec)) {
+    db_ = OpenDataFile(dataFile, false, error_);
+    return db_ != nullptr;
   }
-  sqlite3_busy_timeout(db_, 5000);
-  // A file of another kind fails here (not a database) and is left as it was.
-  if (!Exec(kSchema)) {
-    CloseLocked();
+  // A missing file is made when the first value is remembered, not before: using the library
+  // leaves no file behind until auto entry is used.
+  const std::filesystem::path folder = dataFile.parent_path().empty() ? "." : dataFile.parent_path();
+  if (!std::filesystem::is_directory(folder, ec)) {
+    error_ = "Auto entry file " + dataFile.string() + " cannot be opened: its folder does not exist";
     return false;
   }
   return true;
@@ -100,6 +120,7 @@ bool AutoEntry::Status() const {
 void AutoEntry::CloseWindow() {
   std::lock_guard lock(mutex_);
   CloseLocked();
+  dataFile_.clear();  // nothing is offered or remembered until a later InitGlobals
 }
 
 std::filesystem::path AutoEntry::DataFile() const {
@@ -116,8 +137,18 @@ std::vector<std::string> AutoEntry::Offer(std::string_view section, std::string_
                                           std::string_view prefix, std::size_t limit) const {
   std::vector<std::string> out;
   std::lock_guard lock(mutex_);
-  if (!on_ || !db_ || limit == 0) return out;
-  Stmt s = Prepare(db_, "SELECT value FROM AutoEntry WHERE section = ?1 AND control = ?2 ORDER BY used DESC");
+  if (!on_ || limit == 0) return out;
+  // A data file another process made since InitGlobals is read without being kept open.
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> made(nullptr, sqlite3_close_v2);
+  sqlite3* db = db_;
+  std::error_code ec;
+  if (db == nullptr && error_.empty() && !dataFile_.empty() && std::filesystem::exists(dataFile_, ec)) {
+    std::string ignored;
+    made.reset(OpenDataFile(dataFile_, false, ignored));
+    db = made.get();
+  }
+  if (db == nullptr) return out;
+  Stmt s = Prepare(db, "SELECT value FROM AutoEntry WHERE section = ?1 AND control = ?2 ORDER BY used DESC");
   if (!s) return out;
   Bind(s.get(), 1, core::ClipView(section));
   Bind(s.get(), 2, core::ClipView(control));
@@ -131,14 +162,21 @@ std::vector<std::string> AutoEntry::Offer(std::string_view section, std::string_
       if (out.size() >= limit) break;
     }
   }
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) error_ = sqlite3_errmsg(db_);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) error_ = sqlite3_errmsg(db);
+  s.reset();
   return out;
 }
 
 bool AutoEntry::Remember(std::string_view section, std::string_view control, std::string_view value) {
   const std::string_view v = core::ClipView(value);
   std::lock_guard lock(mutex_);
-  if (!on_ || !db_ || v.empty()) return false;
+  if (!on_ || v.empty() || dataFile_.empty()) return false;
+  if (!db_) {
+    // The data file is made now, unless InitGlobals found it unusable.
+    if (!error_.empty()) return false;
+    db_ = OpenDataFile(dataFile_, true, error_);
+    if (!db_) return false;
+  }
   if (!Exec("BEGIN IMMEDIATE")) return false;
   Stmt upsert = Prepare(db_,
                         "INSERT INTO AutoEntry(section, control, value, used)"

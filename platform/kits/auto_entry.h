@@ -36,9 +36,10 @@ class AutoEntry {
   AutoEntry(const AutoEntry&) = delete;
   AutoEntry& operator=(const AutoEntry&) = delete;
 
-  // Opens (creating when missing) the data file; a file opened before is closed first. False, with
-  // ErrorText(), when the file cannot be opened or is not an auto-entry file: then nothing is offered
-  // or remembered until a later InitGlobals succeeds.
+  // Opens the data file; a file opened before is closed first. A missing file is created when the
+  // first value is remembered, not before. False, with ErrorText(), when the file cannot be opened,
+  // is not an auto-entry file or its folder does not exist: then nothing is offered or remembered
+  // until a later InitGlobals succeeds.
   bool InitGlobals(const std::filesystem::path& dataFile);
   // Auto entry on or off for every window of the process. It starts on.
   void SetStatus(bool on);

@@ -11,6 +11,7 @@ class Scanner {
   bool AtEnd() const { return pos_ >= s_.size(); }
   char Peek() const { return AtEnd() ? '\0' : s_[pos_]; }
   char Next() { return AtEnd() ? '\0' : s_[pos_++]; }
+  void Back() { --pos_; }
   std::size_t pos() const { return pos_; }
   bool TakeNumber(int* out) {
     std::size_t start = pos_;
@@ -84,6 +85,11 @@ bool ParseModifiers(Scanner& sc, ListColumn& col, std::string* error) {
     const char c = sc.Peek();
     if (std::isdigit(static_cast<unsigned char>(c)) || c == '[' || c == ']') return true;
     sc.Next();
+    // A sign before digits starts the next column (a negative width), wherever it follows.
+    if (c == '-' && std::isdigit(static_cast<unsigned char>(sc.Peek()))) {
+      sc.Back();
+      return true;
+    }
     switch (c) {
       case '|':
         col.rightBorder = true;

@@ -265,7 +265,8 @@ class ImportWindow : public ui::WindowManager {
     bool opened = false;
     domain::ImportPreview p = domain::PreviewImportFile(source.fileName, source, opened);
     if (!opened) {
-      ui::Message("The import file " + source.fileName + " cannot be read.", "Import", MessageIcon::kExclamation);
+      ui::Message(p.refused.empty() ? "The import file " + source.fileName + " cannot be read." : p.refused,
+                  "Import", MessageIcon::kExclamation);
       return;
     }
     good_ = std::move(p.good);

@@ -4,6 +4,7 @@
 #include "platform/core/text.h"
 #include "platform/kits/help.h"
 #include "suite/plrdata/access.h"
+#include "suite/plrdata/classlib/error_class.h"
 #include "suite/plrdata/globals.h"
 #include "platform/ui/prompter.h"
 #include "plrin/frame/library.h"
@@ -33,8 +34,12 @@ void ShowFileErrorNotice(std::string_view errorText, std::string_view actionAndF
 }
 
 void ShowFileErrorNotice(std::string_view actionAndFile) {
-  const data::ErrorState& e = data::LastError();
-  ShowFileErrorNotice(e.text.empty() ? data::ErrorText(e.code) : e.text, actionAndFile);
+  // The error handler's text for the thread's error, told against `actionAndFile`: what keeps the
+  // company from being written (the disk is full, ...) follows on a line of its own.
+  data::ErrorState e = data::LastError();
+  e.action = core::Clip(actionAndFile);
+  e.file.clear();
+  ui::Message(plrdata::ErrorClass::FileErrorText(e), {}, ui::MessageIcon::kNone, "&OK");
 }
 
 bool LogUserActivity(std::string_view activity, std::string_view description) {

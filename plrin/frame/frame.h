@@ -24,7 +24,8 @@ void ShowReadOnlyRefusal();
 bool RefuseReadOnly();
 
 // The file error notice after a failed file operation: the thread's error text, clipped, a blank
-// and the action and file ("Saving INMaster"), in a plain message box with one OK button.
+// and the action and file ("Saving INMaster"), and on a line of its own what keeps the company from
+// being written when the driver said ("The disk is full."), in a plain message box with one OK button.
 void ShowFileErrorNotice(std::string_view actionAndFile);
 // The same notice for an error text the caller holds (trailing blanks dropped; no action when empty).
 void ShowFileErrorNotice(std::string_view errorText, std::string_view actionAndFile);

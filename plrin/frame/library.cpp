@@ -1,6 +1,9 @@
 #include "plrin/frame/library.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -19,15 +22,9 @@
 namespace plr::in {
 namespace {
 
-std::filesystem::path CurrentFolder() {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::current_path(ec);
-  return ec ? std::filesystem::path(".") : p;
-}
-
 LibrarySetup ProcessSetup() {
   LibrarySetup s;
-  s.folder = CurrentFolder();
+  s.folder = UserSettingsFolder();
   s.arguments = ProcessArguments();
   s.siblings = DefaultSiblings();
   s.processWide = true;
@@ -64,6 +61,16 @@ std::vector<SiblingLibrary> DefaultSiblings() {
   return {{"plrdata", {}, {}}, {"plrmisc", {}, {}}, {"plrjc", {}, {}}, {"plrap", {}, {}},
           {"plrar", {}, {}},   {"plreq", {}, {}},   {"plrgl", {}, {}}};
 #endif
+}
+
+std::filesystem::path UserSettingsFolder() {
+  // Never the current folder: what the library keeps belongs to the user, wherever it runs.
+  if (const char* v = std::getenv("XDG_CONFIG_HOME"); v && *v == '/') return std::filesystem::path(v) / "plrin";
+  if (const char* home = std::getenv("HOME"); home && *home == '/') {
+    return std::filesystem::path(home) / ".config" / "plrin";
+  }
+  std::error_code ec;
+  return std::filesystem::temp_directory_path(ec) / ("plrin-" + std::to_string(::getuid()));
 }
 
 std::filesystem::path AutoEntryDataFile(const std::filesystem::path& folder) {

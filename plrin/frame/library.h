@@ -1,9 +1,10 @@
 // The library's life: load, PLRIN_INIT, PLRIN_KILL and unload.
 //
 // Loading libplrin.so constructs the process's Library: its own error manager, its own settings
-// manager over "plrin.INI" in the current folder, the fuzzy matcher and the auto-entry object (data
-// file "EasyAutoEntry.tps" in the current folder), the spelling language, the global queues, and
-// the library's window environment. PLRIN_INIT adopts the host's managers, points the calling
+// manager over "plrin.INI" in the user's folder (UserSettingsFolder()), the fuzzy matcher and the
+// auto-entry object (data file "EasyAutoEntry.tps" in the user's folder until the company's data
+// folder is known), the spelling language, the global queues, and the library's window environment.
+// Loading creates no file: each is made when it is first written, never in the current folder. PLRIN_INIT adopts the host's managers, points the calling
 // thread's file managers at the error manager in use and initialises the sibling libraries;
 // PLRIN_KILL shuts them down; unloading releases everything the load made. Each of INIT and KILL
 // runs once per process; neither flag is ever cleared.
@@ -39,7 +40,7 @@ struct SiblingLibrary {
 std::vector<SiblingLibrary> DefaultSiblings();
 
 struct LibrarySetup {
-  // The current folder: the settings file, the auto-entry data file and the trace log are in it.
+  // The user's folder: the settings file, the auto-entry data file and the trace log are in it.
   std::filesystem::path folder;
   // The program's command line without the program's name (trace switches).
   std::vector<std::string> arguments;
@@ -100,6 +101,9 @@ plrdata::IniClass& LibraryIni();
 kits::AutoEntry& LibraryAutoEntry();
 kits::FuzzyClass& LibraryFuzzyMatcher();
 
+// The user's folder of the library's settings, auto-entry data and trace log: $XDG_CONFIG_HOME/plrin,
+// else ~/.config/plrin (the host's settings folder). Never the current folder.
+std::filesystem::path UserSettingsFolder();
 // The auto-entry data file of a folder: the folder followed by "EasyAutoEntry.tps".
 std::filesystem::path AutoEntryDataFile(const std::filesystem::path& folder);
 // The process's command line without the program's name (from /proc/self/cmdline).

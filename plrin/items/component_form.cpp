@@ -8,6 +8,7 @@
 #include "platform/core/text.h"
 #include "platform/data/transaction.h"
 #include "suite/plrdata/access.h"
+#include "suite/plrdata/classlib/error_class.h"
 #include "suite/plrdata/globals.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/prompter.h"
@@ -352,7 +353,7 @@ class ComponentForm : public ItemRowForm {
     data::FileManager rows(plrdata::INASMBLYSchema(), row, "INAsmbly");
     data::Transaction tx({rows});
     if (!tx.Started()) {
-      ShowFilesBusyMessage();
+      ShowTransactionRefused();
       return false;
     }
     const core::Text<25> parent = INA.ItemID;
@@ -422,10 +423,19 @@ bool IsBundleAncestor(std::string_view itemId) {
                      [&](const BundleAncestorRow& r) { return r.RQITEMID == itemId; });
 }
 
-void ShowFilesBusyMessage() {
-  ui::Message(
-      "The inventory files are in use by another user.|Nothing was saved; please try again in a moment.",
-      "Files Busy", ui::MessageIcon::kExclamation);
+void ShowTransactionRefused() {
+  const data::ErrorState& e = data::LastError();
+  if (e.status() == data::Status::kBusy) {
+    ui::Message(
+        "The inventory files are in use by another user.|Nothing was saved; please try again in a moment.",
+        "Files Busy", ui::MessageIcon::kExclamation);
+    return;
+  }
+  // The company cannot be written (damaged, read-only, disk full): waiting would not help.
+  const std::string cause = plrdata::ErrorClass::CauseSentence(e);
+  ui::Message("The inventory files cannot be written.|" + (cause.empty() ? e.Message() : cause) +
+                  "|Nothing was saved.",
+              "File Error", ui::MessageIcon::kExclamation);
 }
 
 void UpdateINAsmbly() {

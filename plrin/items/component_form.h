@@ -28,7 +28,9 @@ void FillBundleAncestors(const std::string& itemId);
 // Whether an item id is in BundleAncestorsQ.
 bool IsBundleAncestor(std::string_view itemId);
 
-// The message of a multi-row change whose transaction could not start: nothing was written.
-void ShowFilesBusyMessage();
+// The message of a multi-row change whose transaction could not start: nothing was written. Files
+// held by another user are busy (try again); a company that cannot be written (damaged, read-only,
+// disk full) says why, from the thread's error state.
+void ShowTransactionRefused();
 
 }  // namespace plr::in

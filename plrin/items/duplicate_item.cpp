@@ -145,7 +145,7 @@ class DuplicateItemWindow : public ui::WindowManager {
     data::FileManager items(plrdata::INMASTERSchema(), item, "INMaster");
     data::Transaction tx({items, Access.INASMBLY, Access.INPRICE, Access.INVENDOR, Access.USERLOG});
     if (!tx.Started()) {
-      ShowFilesBusyMessage();
+      ShowTransactionRefused();
       return false;
     }
     auto fail = [&](const std::string& actionAndFile) {

@@ -143,6 +143,8 @@ std::string ReadUserListFormat(std::string_view listName) {
 }
 
 void WriteUserListFormat(std::string_view listName, std::string_view format) {
+  // A read-only session writes nothing (its company may not be writable at all).
+  if (plrdata::INREADONLY != 0) return;
   plrdata::LBFMTRecord row;
   data::FileManager formats(plrdata::LBFMTSchema(), row);
   row.UserID = plrdata::USERID;

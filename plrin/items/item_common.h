@@ -85,7 +85,8 @@ void SendItemListContents(ui::Browse& browse, int list, std::size_t columns, con
 // taken from it, and only when its columns are those of the design (same count, headers and
 // pictures). Answers whether it was applied.
 bool ApplyStoredListFormat(ui::Control& list, std::string_view stored);
-// The user's LBFMT format of a list ("" when none), and storing it (insert or update).
+// The user's LBFMT format of a list ("" when none), and storing it (insert or update; nothing in a
+// read-only session).
 std::string ReadUserListFormat(std::string_view listName);
 void WriteUserListFormat(std::string_view listName, std::string_view format);
 

@@ -52,6 +52,37 @@ constexpr std::size_t kSignatureBytes = 16384;
 constexpr long long kByteRangePlaceholder = 9999999999LL;
 // The largest written file that is read back to be signed.
 constexpr std::uintmax_t kMaxSignedFile = 512u * 1024u * 1024u;
+// An input document is refused above this size, or with more pages than kMaxInputPages (counted in
+// its page tree before the pages are listed: a small file may claim a great many).
+constexpr std::uintmax_t kMaxInputFile = 512u * 1024u * 1024u;
+constexpr std::size_t kMaxInputPages = 20000;
+
+// The page objects of a page tree, counted no further than `limit` + 1 (and no deeper than 64 levels,
+// each tree node visited once): whether the tree stays within `limit` pages.
+bool PageTreeWithin(QOH root, std::size_t limit) {
+  std::vector<std::pair<QOH, int>> stack{{root, 0}};
+  std::vector<QPDFObjGen> seen;
+  std::size_t pages = 0;
+  std::size_t visited = 0;
+  while (!stack.empty()) {
+    auto [node, depth] = stack.back();
+    stack.pop_back();
+    if (++visited > 4 * limit + 64 || depth > 64) return false;
+    QOH kids = node.isDictionary() ? node.getKey("/Kids") : QOH::newNull();
+    if (!kids.isArray()) {
+      if (++pages > limit) return false;
+      continue;
+    }
+    if (node.isIndirect()) {
+      if (std::find(seen.begin(), seen.end(), node.getObjGen()) != seen.end()) return false;
+      seen.push_back(node.getObjGen());
+    }
+    const int n = kids.getArrayNItems();
+    if (n < 0 || static_cast<std::size_t>(n) > 4 * limit + 64) return false;
+    for (int i = 0; i < n; ++i) stack.emplace_back(kids.getArrayItem(i), depth + 1);
+  }
+  return true;
+}
 
 std::string Num(double v) {
   std::ostringstream out;
@@ -296,10 +327,18 @@ int PdfEditor::ReadDocument(bool useOwnName, const std::string& name, std::strin
   if (file.empty()) return Fail("no file name to read");
   Secret pw;
   if (!passwordOmitted) pw.value.assign(password);
+  std::error_code ec;
+  if (const std::uintmax_t size = fs::file_size(file, ec); !ec && size > kMaxInputFile) {
+    return Fail("cannot read " + file + ": it is larger than " + std::to_string(kMaxInputFile / (1024 * 1024)) +
+                " MB");
+  }
   auto q = std::make_shared<QPDF>();
   q->setSuppressWarnings(true);
   try {
     q->processFile(file.c_str(), passwordOmitted ? nullptr : pw.value.c_str());
+    if (!PageTreeWithin(q->getRoot().getKey("/Pages"), kMaxInputPages)) {
+      return Fail("cannot read " + file + ": it has more than " + std::to_string(kMaxInputPages) + " pages");
+    }
     q->getAllPages();  // the page tree is sound
   } catch (const QPDFExc& e) {
     if (e.getErrorCode() == qpdf_e_password)

@@ -88,6 +88,13 @@ std::filesystem::path BackupCompany(const std::filesystem::path& folder,
   for (int n = 2; std::filesystem::exists(target, ec); ++n) {
     target = folder / ("company-" + Stamp() + "-" + std::to_string(n) + ".db");
   }
+  // A backup that does not complete leaves nothing in the folder: neither the file nor the driver's
+  // journal of it (which a failed rollback on a full disk leaves behind).
+  auto removeBackup = [&] {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      std::filesystem::remove(target.string() + suffix, ec);
+    }
+  };
   sqlite3* source = nullptr;
   sqlite3* dest = nullptr;
   auto closeAll = [&] {
@@ -111,14 +118,14 @@ std::filesystem::path BackupCompany(const std::filesystem::path& folder,
   if (sqlite3_open_v2(target.c_str(), &dest, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     std::string m = dest != nullptr ? sqlite3_errmsg(dest) : "cannot open the backup file";
     closeAll();
-    std::filesystem::remove(target, ec);
+    removeBackup();
     return fail(m);
   }
   sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main");
   if (backup == nullptr) {
     std::string m = sqlite3_errmsg(dest);
     closeAll();
-    std::filesystem::remove(target, ec);
+    removeBackup();
     return fail(m);
   }
   int rc = SQLITE_OK;
@@ -139,7 +146,7 @@ std::filesystem::path BackupCompany(const std::filesystem::path& folder,
   std::string message = sqlite3_errmsg(dest);
   closeAll();
   if (stopped || rc != SQLITE_DONE || finalCode != SQLITE_OK) {
-    std::filesystem::remove(target, ec);
+    removeBackup();
     return fail(stopped ? std::string("The backup was cancelled.") : message);
   }
   return target;

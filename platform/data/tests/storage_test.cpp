@@ -9,6 +9,7 @@
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
+#include "testing/small_file_system.h"
 
 namespace plr::data::testing {
 namespace {
@@ -185,6 +186,7 @@ TEST_F(StorageTest, ValuesOutOfTheirFieldsRangeMakeThatRowAFileError) {
     FileManager items(ItemSchema(), r);
     items.SetErrors(&handler);
     handler.errors.clear();
+    std::string badRow;
     {
       Transaction tx({items});
       ASSERT_TRUE(tx.Started());
@@ -202,6 +204,11 @@ TEST_F(StorageTest, ValuesOutOfTheirFieldsRangeMakeThatRowAFileError) {
       const std::string sql =
           std::string("UPDATE ITEM SET ") + c.column + " = " + c.value + " WHERE ItemID = 'B'";
       ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+      auto keep = [](void* out, int, char** values, char**) {
+        *static_cast<std::string*>(out) = values[0];
+        return 0;
+      };
+      ASSERT_EQ(sqlite3_exec(raw, "SELECT rowid FROM ITEM WHERE ItemID = 'B'", keep, &badRow, nullptr), SQLITE_OK);
       sqlite3_close(raw);
     }
     // Record by record: the bad row answers a file error, the others are read.
@@ -230,7 +237,14 @@ TEST_F(StorageTest, ValuesOutOfTheirFieldsRangeMakeThatRowAFileError) {
     ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
     EXPECT_EQ(rows.size(), 2u);
     ASSERT_EQ(handler.errors.size(), 1u);
-    EXPECT_EQ(handler.errors[0].Message(), "File System Error Reading Item");
+    // Named once, with the field and the row.
+    EXPECT_EQ(handler.errors[0].Message(), std::string("File System Error Reading Item: the value stored in IT:") +
+                                               c.column + " of row " + badRow + " is out of range");
+    // Pages read over it again (the next page, the probes at the ends of a list) tell it no more.
+    std::vector<ViewRow> probe;
+    ASSERT_EQ(v.PageAfter(rows[0].position, 1, probe), Status::kOk);
+    ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
+    EXPECT_EQ(handler.errors.size(), 1u);
     ASSERT_EQ(v.Open(), Status::kOk);
     std::vector<Status> steps;
     for (Status s; (s = v.TryNext()) != Status::kEndOfFile;) steps.push_back(s);
@@ -288,6 +302,40 @@ TEST(ErrorMessages, NameTheCauseOfAFailure) {
             "File System Error Committing INMaster: the company database is damaged. Restore it from a backup");
   EXPECT_EQ(error(35, 0), "Record Not Found Committing INMaster");
   EXPECT_EQ(error(90, SQLITE_CONSTRAINT_CHECK), "File System Error Committing INMaster");
+}
+
+// On a full disk the failed write or commit names its cause, from the driver's own code, and what
+// was committed before stays readable.
+TEST_F(StorageTest, AFullDiskIsNamedAsTheCauseOfAFailedCommit) {
+  const std::optional<std::string> said = testlib::OnSmallFileSystem(384 * 1024, [](const std::filesystem::path& dir) {
+    if (Company::Open(dir) != Status::kOk) return "not opened: " + LastError().Message();
+    ItemRecord r;
+    FileManager items(ItemSchema(), r);
+    int committed = 0;
+    for (int t = 0; t < 1000; ++t) {
+      Transaction tx({items});
+      if (!tx.Started()) return "not started: " + LastError().Message();
+      for (int i = 0; i < 20; ++i) {
+        items.Clear();
+        r.ItemID = "item" + std::to_string(t * 20 + i);
+        r.Description = std::string(60, 'd');
+        if (items.TryInsert() != Status::kOk) return LastError().Message() + "|" + std::to_string(committed);
+      }
+      if (tx.Commit() != Status::kOk) {
+        const std::string message = LastError().Message();
+        r.ItemID = "item0";
+        if (items.TryFetch("KeyItemID") != Status::kOk) return message + "|lost";
+        return message + "|" + std::to_string(committed);
+      }
+      committed += 20;
+    }
+    return std::string("never full");
+  });
+  if (!said) GTEST_SKIP() << "this machine allows no private mount namespace";
+  const std::size_t bar = said->find('|');
+  ASSERT_NE(bar, std::string::npos) << *said;
+  EXPECT_EQ(said->substr(0, bar), "File System Error Committing Item: the disk is full");
+  EXPECT_GT(std::stoi(said->substr(bar + 1)), 0) << *said;
 }
 
 // A later layout of a file: a field added, a decimal widened, a key added and one made case-free.

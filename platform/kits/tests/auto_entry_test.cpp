@@ -120,6 +120,25 @@ TEST_F(AutoEntryTest, ProcessesWritingAtOnceLoseNothing) {
   }
 }
 
+// The data file is made when the first value is remembered: pointing at a folder writes nothing.
+// A file another process made meanwhile is read.
+TEST(AutoEntry, TheDataFileIsMadeWhenFirstUsed) {
+  TempDir dir;
+  const auto file = dir / "EasyAutoEntry.tps";
+  AutoEntry kit;
+  ASSERT_TRUE(kit.InitGlobals(file));
+  EXPECT_TRUE(kit.Offer("S", "?C", "").empty());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  AutoEntry other;
+  ASSERT_TRUE(other.InitGlobals(file));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  ASSERT_TRUE(kit.Remember("S", "?C", "Bolt"));
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(other.Offer("S", "?C", "b"), std::vector<std::string>{"Bolt"});
+  ASSERT_TRUE(other.Remember("S", "?C", "Nut"));
+  EXPECT_EQ(kit.Offer("S", "?C", ""), (std::vector<std::string>{"Nut", "Bolt"}));
+}
+
 TEST(AutoEntry, AFileOfAnotherKindIsReportedAndLeftAlone) {
   TempDir dir;
   const auto file = dir / "EasyAutoEntry.tps";

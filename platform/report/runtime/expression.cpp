@@ -111,6 +111,7 @@ struct Expression::Node {
   int pos = 0;
   core::Value value;
   int slot = -1;
+  int height = 1;  // nodes on the longest path down from this one
   std::vector<std::unique_ptr<Node>> args;
 };
 
@@ -210,15 +211,24 @@ class Parser {
     n->pos = pos;
     return n;
   }
-  static NodeP Binary(Op op, int pos, NodeP a, NodeP b) {
+  NodeP Binary(Op op, int pos, NodeP a, NodeP b) const {
     NodeP n = Make(op, pos);
     n->args.push_back(std::move(a));
     n->args.push_back(std::move(b));
-    return n;
+    return Grown(std::move(n));
   }
 
+  // Parsing recurses and evaluation walks the tree: both are bounded, a chain of operators
+  // (1+1+...) counting like nested parentheses.
+  static constexpr int kMaxNesting = 256;
   void Enter(int depth) const {
-    if (depth > 256) Fail("the expression is nested too deeply");
+    if (depth > kMaxNesting) Fail("the expression is nested too deeply");
+  }
+  // `n` with its height taken from its arguments.
+  NodeP Grown(NodeP n) const {
+    for (const NodeP& a : n->args) n->height = std::max(n->height, a->height + 1);
+    if (n->height > kMaxNesting) Fail("the expression is nested too deeply");
+    return n;
   }
 
   NodeP Or(int d) {
@@ -247,7 +257,7 @@ class Parser {
       Advance();
       NodeP n = Make(Op::kNot, p);
       n->args.push_back(Not(d + 1));
-      return n;
+      return Grown(std::move(n));
     }
     return Cmp(d + 1);
   }
@@ -306,7 +316,7 @@ class Parser {
       Advance();
       NodeP n = Make(Op::kNeg, p);
       n->args.push_back(Unary(d + 1));
-      return n;
+      return Grown(std::move(n));
     }
     return Primary(d + 1);
   }
@@ -379,7 +389,7 @@ class Parser {
       throw ExpressionError(std::string(fn->name) + " takes " + std::to_string(fn->args) + " argument(s)",
                             name.pos);
     }
-    return n;
+    return Grown(std::move(n));
   }
 
   std::string_view src_;
@@ -406,7 +416,23 @@ struct Evaluator {
     return core::CompareValues(core::Value(ToText(a)), core::Value(ToText(c)));
   }
 
+  // Every failure of an evaluation is an expression error at its node: a number beyond what a
+  // decimal holds ("the number is too large") as much as a text compared with a number.
   core::Value Eval(const Expression::Node& n) {
+    try {
+      return EvalNode(n);
+    } catch (const core::DecimalOverflow&) {
+      throw ExpressionError("the number is too large", n.pos);
+    } catch (const std::domain_error& e) {
+      throw ExpressionError(e.what(), n.pos);
+    } catch (const std::invalid_argument& e) {
+      throw ExpressionError(e.what(), n.pos);
+    } catch (const std::out_of_range& e) {
+      throw ExpressionError(e.what(), n.pos);
+    }
+  }
+
+  core::Value EvalNode(const Expression::Node& n) {
     if (--budget < 0) throw ExpressionError("the expression takes too long to evaluate", n.pos);
     auto arg = [&](std::size_t i) { return Eval(*n.args[i]); };
     switch (n.op) {

@@ -499,11 +499,18 @@ bool RuntimeReport::PrintDialog() {
 
 void RuntimeReport::SetImage(const DesignObject& object, ControlDef& control) {
   if (object.text.empty() || object.text[0] == '=') return;
-  // Only a file in the design's folder (the design file format refuses other names).
+  // Only a file in the design's folder (the design file format refuses other names). Links are
+  // resolved first: a link in the folder to a file outside it is not followed.
   const std::filesystem::path base =
       FILENAME.empty() ? std::filesystem::path(SEARCHPATH) : std::filesystem::path(FILENAME).parent_path();
-  const std::filesystem::path file = base / object.text;
   std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::canonical(base.empty() ? "." : base, ec);
+  if (ec) return;
+  const std::filesystem::path file = std::filesystem::canonical(folder / object.text, ec);
+  if (ec) return;
+  const std::filesystem::path inside = file.lexically_relative(folder);
+  if (inside.empty() || *inside.begin() == ".." || *inside.begin() == ".") return;
+  if (!std::filesystem::is_regular_file(file, ec)) return;
   const auto size = std::filesystem::file_size(file, ec);
   if (ec || size > kMaxImageBytes) return;
   std::ifstream in(file, std::ios::binary);

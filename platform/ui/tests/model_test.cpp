@@ -96,6 +96,23 @@ TEST(ListFormat, BadFieldNumbersAreMalformedFormats) {
   }
 }
 
+// What parses is written back in a form that parses into the same format: a negative width may
+// follow any column or group, not only a picture.
+TEST(ListFormat, WhatParsesIsWrittenBackAsTheSameFormat) {
+  for (const char* text : {"0[0]~h~@s5~@-1", "10L~a~-5L", "[5L]|M-3R@s2@", "7C(1)T(x)-2L"}) {
+    std::string error;
+    auto fmt = ListFormat::Parse(text, &error);
+    ASSERT_TRUE(fmt.has_value()) << text << ": " << error;
+    const std::string written = fmt->ToString();
+    auto again = ListFormat::Parse(written, &error);
+    ASSERT_TRUE(again.has_value()) << text << " -> " << written << ": " << error;
+    EXPECT_EQ(again->ToString(), written) << text;
+    ASSERT_EQ(again->columns.size(), fmt->columns.size()) << text;
+    EXPECT_EQ(again->columns.back().width, fmt->columns.back().width) << text;
+  }
+  EXPECT_FALSE(ListFormat::Parse("10L~a~-").has_value());
+}
+
 TEST(ListFormat, RejectsMalformedFormats) {
   for (const char* bad : {"L(2)|M", "40L(2)|M~Open", "40L(2)@s15", "40L(2)|MX", "[40L|M"}) {
     std::string error;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "plrin/domain/adjustments/adjustment_proof.h"
 #include "plrin/domain/adjustments/adjustment_service.h"
@@ -492,6 +493,97 @@ TEST_P(AdjustmentTest, ImportReadsTheChosenFileInPlace) {
   }
   PreviewImportFile(dir_ / "missing.csv", sources[0], opened);
   EXPECT_FALSE(opened);
+}
+
+// An import reads no more than its limits: a line longer than the limit is an error line (the lines
+// after it are read), a file larger than the limit is refused unread with the reason.
+TEST_P(AdjustmentTest, ImportFilesAndLinesHaveSizeLimits) {
+  ImportLayout layout;
+  layout.entries = ParseFieldMap("I00L00A00Q00U00a00", true);
+  std::istringstream in("1001," + std::string(200000, 'x') + "\nNOPE,MAIN,A1,1,1,1200\n");
+  std::unique_ptr<ImportLookups> lookups = MakeCompanyLookups();
+  const ImportPreview p = PreviewImport(in, layout, false, *lookups);
+  ASSERT_EQ(p.errors.size(), 2u);
+  EXPECT_EQ(p.errors[0].line, 1u);
+  EXPECT_EQ(p.errors[0].reason, "Line too long (more than 8192 characters)");
+  EXPECT_EQ(p.errors[1].line, 2u);
+
+  const std::filesystem::path big = dir_ / "big.csv";
+  std::ofstream(big) << "1001,MAIN,A1,1,1,1200\n";
+  std::filesystem::resize_file(big, kMaxImportFileBytes + 1);  // sparse: nothing is written
+  ImportSource source;
+  source.fieldMap = "I00L00A00Q00U00a00";
+  bool opened = true;
+  const ImportPreview refused = PreviewImportFile(big, source, opened);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(refused.refused, "The import file " + big.string() + " is larger than 64 MB: it is not imported.");
+  EXPECT_TRUE(refused.good.empty() && refused.errors.empty());
+}
+
+// Amounts one digit wider than the ticket line's fields (DECIMAL(15,4): 11 integer digits) never
+// throw out of a write path: the import preview lists the line as an error, the import write and
+// the count creation refuse with the reason and write nothing.
+TEST_P(AdjustmentTest, AmountsTooWideForTheLineAreRefusedOnEveryWritePath) {
+  {
+    testlib::AddLocation("MAIN");
+    testlib::AddArea("MAIN", "A1");
+    pd::GLMASTERRecord g;
+    data::FileManager fg(pd::GLMASTERSchema(), g);
+    g.Account = "1200";
+    ASSERT_EQ(fg.Insert(), Status::kOk);
+  }
+  const struct {
+    const char* quantity;
+    const char* unitValue;
+    const char* reason;  // empty: the amounts fit
+  } cases[] = {
+      {"100000000000", "1", "quantity too large"},
+      {"-100000000000", "1", "quantity too large"},
+      {"1000000", "1000000", "quantity too large for its value"},
+      {"1", "100000000000", "unit value too large"},
+      {"99999999999", "1", ""},
+  };
+  ImportLayout layout;
+  layout.entries = ParseFieldMap("I00L00A00Q00U00a00", true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.quantity) + " x " + c.unitValue);
+    std::istringstream file(std::string("1001,MAIN,A1,") + c.quantity + "," + c.unitValue + ",1200\n");
+    std::unique_ptr<ImportLookups> lookups = MakeCompanyLookups();
+    const ImportPreview preview = PreviewImport(file, layout, false, *lookups);
+    if (*c.reason == '\0') {
+      EXPECT_EQ(preview.good.size(), 1u);
+      EXPECT_TRUE(preview.errors.empty());
+      continue;
+    }
+    ASSERT_EQ(preview.errors.size(), 1u);
+    EXPECT_EQ(preview.errors[0].reason, std::string("Item ID (1001) ") + c.reason);
+    EXPECT_TRUE(preview.good.empty());
+
+    ImportLine line;
+    line.item = "1001";
+    line.location = "MAIN";
+    line.area = "A1";
+    line.quantity = D(c.quantity);
+    line.unitValue = D(c.unitValue);
+    line.account = "1200";
+    AdjustmentOutcome o;
+    ASSERT_NO_THROW(o = WriteImportedAdjustments(Set(), {line}));
+    EXPECT_FALSE(o.ok());
+    EXPECT_NE(o.message.find(c.reason), std::string::npos) << o.message;
+
+    CountList list = BuildCountList(Set());
+    CountRow& row = list.rows.front();
+    ASSERT_EQ(row.item + "@" + row.location + "/" + row.bin, "1001@MAIN/A1");
+    EnterCount(row, row.current + D(c.quantity));
+    row.unitCost = D(c.unitValue);
+    int created = -1;
+    ASSERT_NO_THROW(o = CreateCountAdjustments(Set(), list.rows, core::Today(), created));
+    EXPECT_FALSE(o.ok());
+    EXPECT_EQ(created, 0);
+    EXPECT_NE(o.message.find(c.reason), std::string::npos) << o.message;
+    EXPECT_EQ((Rows<pd::INTICKETRecord>(Set().headerSchema())), 0);
+  }
+  ExpectInvariant();
 }
 
 }  // namespace

@@ -364,6 +364,32 @@ TEST_F(ItemListTest, ImagesGivenByAnExpressionAreNotLoaded) {
   EXPECT_EQ(c.imageData, "PNGDATA");
 }
 
+// A link in the design's folder is resolved before the folder check: one to a file outside the
+// folder is not followed, one to a file inside it is.
+TEST_F(ItemListTest, AnImageLinkOutOfTheDesignFolderIsNotFollowed) {
+  const std::filesystem::path designs = dir_ / "designs";
+  std::filesystem::create_directories(designs);
+  std::ofstream(dir_ / "secret.txt", std::ios::binary) << "SECRET";
+  std::ofstream(designs / "logo.png", std::ios::binary) << "PNGDATA";
+  std::filesystem::create_symlink(dir_ / "secret.txt", designs / "outside.png");
+  std::filesystem::create_symlink(designs / "logo.png", designs / "inside.png");
+  std::filesystem::create_directory_symlink(dir_, designs / "up");
+  ItemListReport r;
+  r.SEARCHPATH = designs.string();
+  rt::DesignObject o;
+  o.kind = rt::ObjectKind::kImage;
+  for (const char* name : {"outside.png", "up/secret.txt"}) {
+    report::ControlDef c;
+    o.text = name;
+    r.SetImage(o, c);
+    EXPECT_TRUE(c.imageData.empty()) << name;
+  }
+  report::ControlDef c;
+  o.text = "inside.png";
+  r.SetImage(o, c);
+  EXPECT_EQ(c.imageData, "PNGDATA");
+}
+
 TEST_F(ItemListTest, EditModeIsOneShotAndOneDesignerPerProcess) {
   // A designer is open elsewhere: nothing opens, the request is cleared, the answer is 2.
   int opened = 0;

@@ -199,6 +199,15 @@ AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<C
     if (row.adjustment.IsZero() || row.serialized) continue;
     const core::Decimal difference = row.counted - ReadStock({row.item, row.location, row.bin}).onHand;
     if (difference.IsZero()) continue;
+    // A difference, or its value (unit cost x difference), too wide for the line's fields refuses
+    // the creation before anything is built of it.
+    if (const std::string refused = AdjustmentAmountsRefusal(difference, row.unitCost); !refused.empty()) {
+      o.kind = AdjustmentOutcome::kRefused;
+      o.title = "Adjustments Not Created";
+      o.message = "The adjustment of item " + row.item + " at " + row.location + "/" + row.bin +
+                  " cannot be stored: " + refused + ".|No adjustments were created.";
+      return o;
+    }
     items.Clear();
     item.ItemID = row.item;
     (void)items.TryFetch("KeyItemID");

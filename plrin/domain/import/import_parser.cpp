@@ -247,6 +247,26 @@ ImportLine ParseImportLine(std::string_view raw, const ImportLayout& layout) {
   return out;
 }
 
+std::string AdjustmentAmountsRefusal(const core::Decimal& quantity, const core::Decimal& unitValue) {
+  auto fits = [](const core::Decimal& v) {
+    try {
+      (void)LineAmount(v);
+      return true;
+    } catch (const core::DecimalOverflow&) {
+      return false;
+    }
+  };
+  if (!fits(quantity)) return "quantity too large";
+  if (quantity <= core::Decimal(0)) return {};  // a removal takes its value from the cost layers
+  if (!fits(unitValue)) return "unit value too large";
+  try {
+    if (!fits(quantity * unitValue)) return "quantity too large for its value";
+  } catch (const core::DecimalOverflow&) {
+    return "quantity too large for its value";
+  }
+  return {};
+}
+
 std::string CheckImportLine(ImportLine& line, ImportLookups& lookups) {
   if (line.error == "Unclosed Quote") return line.error;
   if (line.item.empty()) return "Missing Item ID";
@@ -262,6 +282,9 @@ std::string CheckImportLine(ImportLine& line, ImportLookups& lookups) {
   if (!lookups.AreaExists(line.location, line.area)) return "Area " + line.area + " Not Found at " + line.location;
   if (line.quantity.IsZero()) return tag + " Missing Quantity";
   if (line.quantity > core::Decimal(0) && line.unitValue.IsZero()) return tag + " Missing Unit Value";
+  if (std::string refused = AdjustmentAmountsRefusal(line.quantity, line.unitValue); !refused.empty()) {
+    return tag + " " + refused;
+  }
   if (!line.error.empty()) return line.error;
   if (!line.job.empty()) {
     if (!lookups.JobExists(line.job)) return "Job: " + line.job + " Not Found";

@@ -122,13 +122,21 @@ class ImportLookups {
   virtual bool AccountExists(const std::string& account) = 0;
 };
 
+// The amounts of an adjustment line: its quantity and, for an addition, its value per unit and their
+// product. Each must fit the ticket line's fields (DECIMAL(15,4)): an amount one digit wider would
+// throw out of the write. Answers the reason a line is refused ("quantity too large"), empty when
+// the amounts fit.
+std::string AdjustmentAmountsRefusal(const core::Decimal& quantity, const core::Decimal& unitValue);
+using LineAmount = core::Dec<15, 4>;  // the ticket line's Quantity, ExtQuantity and NetSalesPrice
+
 // The checks of a line, in order; empty when the line is good. The line takes the item's default
 // location and area when its own are blank, and a numeric cost code gets "L" appended.
 //
 // Offsets: a line with an offset account is offset to that account; an addition without one may be
 // offset to its job (with cost code) or equipment (with category); a removal is always offset to a
 // ledger account, so a removal without one, or an addition without any offset, is refused with
-// "Missing GL Account".
+// "Missing GL Account". Amounts that do not fit the line's fields refuse the line (see
+// AdjustmentAmountsRefusal).
 std::string CheckImportLine(ImportLine& line, ImportLookups& lookups);
 
 }  // namespace plr::in::domain

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/data/transaction.h"
@@ -12,6 +13,11 @@ namespace plr::in::domain {
 
 namespace pd = plr::plrdata;
 using data::Status;
+
+static_assert(std::is_same_v<decltype(TicketLine::Quantity), LineAmount> &&
+                  std::is_same_v<decltype(TicketLine::NetSalesPrice), LineAmount> &&
+                  std::is_same_v<decltype(plrdata::INTKDETBRecord::UnitCost), LineAmount>,
+              "the import's amount check follows the ticket line's fields");
 
 ImportLayout ImportSource::Layout() const {
   ImportLayout l;
@@ -50,13 +56,44 @@ void PrimeImportSource(pd::JCLIMITSRecord& rec) {
   rec.PrintOrder = "C";
 }
 
+namespace {
+
+// The next line of `in` into `text`, at most `limit` characters of it (the rest of a longer line is
+// passed over unread into memory); false at the end of the stream.
+bool ReadBoundedLine(std::istream& in, std::string& text, std::size_t limit, bool& tooLong) {
+  text.clear();
+  tooLong = false;
+  std::streambuf* buffer = in.rdbuf();
+  if (buffer == nullptr) return false;
+  bool any = false;
+  for (int c; (c = buffer->sbumpc()) != std::char_traits<char>::eof();) {
+    any = true;
+    if (c == '\n') return true;
+    if (text.size() < limit) {
+      text.push_back(static_cast<char>(c));
+    } else {
+      tooLong = true;
+    }
+  }
+  in.setstate(std::ios::eofbit);
+  return any;
+}
+
+}  // namespace
+
 ImportPreview PreviewImport(std::istream& in, const ImportLayout& layout, bool headerRow, ImportLookups& lookups) {
   ImportPreview out;
   std::string text;
   std::uint32_t number = 0;
-  while (std::getline(in, text)) {
+  bool tooLong = false;
+  while (ReadBoundedLine(in, text, kMaxImportLineLength, tooLong)) {
     ++number;
     if (headerRow && number == 1) continue;
+    if (tooLong) {
+      out.errors.push_back({number, "Line too long (more than " + std::to_string(kMaxImportLineLength) +
+                                        " characters)"});
+      continue;
+    }
     std::size_t last = text.find_last_not_of(" \r\t");
     if (last == std::string::npos) continue;
     ImportLine line = ParseImportLine(text, layout);
@@ -72,6 +109,15 @@ ImportPreview PreviewImport(std::istream& in, const ImportLayout& layout, bool h
 }
 
 ImportPreview PreviewImportFile(const std::filesystem::path& file, const ImportSource& source, bool& opened) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (!ec && size > kMaxImportFileBytes) {
+    opened = false;
+    ImportPreview refused;
+    refused.refused = "The import file " + file.string() + " is larger than " +
+                      std::to_string(kMaxImportFileBytes / (1024 * 1024)) + " MB: it is not imported.";
+    return refused;
+  }
   std::ifstream in(file, std::ios::binary);
   opened = static_cast<bool>(in);
   if (!opened) return {};
@@ -158,6 +204,14 @@ AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::
   std::unordered_map<std::string, std::string> descriptions;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const ImportLine& in = lines[i];
+    // Amounts too wide for the line's fields refuse the import before anything is built of them.
+    if (const std::string refused = AdjustmentAmountsRefusal(in.quantity, in.unitValue); !refused.empty()) {
+      o.kind = AdjustmentOutcome::kRefused;
+      o.title = "Import Failed";
+      o.message = "Line " + std::to_string(i + 1) + " (item " + in.item + ") could not be stored: " + refused +
+                  ".|Nothing was imported.";
+      return o;
+    }
     TicketHeader h;
     h.UserID = pd::USERID.str();
     h.Date = in.date.IsNone() ? core::Today() : in.date;

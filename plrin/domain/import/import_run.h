@@ -43,12 +43,19 @@ struct ImportError {
 struct ImportPreview {
   std::vector<ImportLine> good;
   std::vector<ImportError> errors;
+  std::string refused;  // why the file was not read (too large); empty when it was
 };
 
+// What an import reads at most: a file of kMaxImportFileBytes, lines of kMaxImportLineLength
+// characters (a field map describes at most 500 characters of map, fields of at most 99). A longer
+// line is an error line, read no further than the limit; a larger file is refused unread.
+inline constexpr std::uintmax_t kMaxImportFileBytes = 64u * 1024u * 1024u;
+inline constexpr std::size_t kMaxImportLineLength = 8192;
+
 // Reads lines from a stream: line 1 is skipped with a header row, blank lines are skipped, every
-// other line is read and checked.
+// other line is read and checked ("Line too long" past kMaxImportLineLength).
 ImportPreview PreviewImport(std::istream& in, const ImportLayout& layout, bool headerRow, ImportLookups& lookups);
-// The same over a file; `opened` is false when it cannot be read.
+// The same over a file; `opened` is false when it cannot be read or is refused (see `refused`).
 ImportPreview PreviewImportFile(const std::filesystem::path& file, const ImportSource& source, bool& opened);
 
 // Looks up the company's files, remembering each answer for the run.

@@ -9,6 +9,7 @@
 #include "plrin/domain/items/picture_store.h"
 #include "plrin/domain/same_record.h"
 #include "suite/plrdata/access.h"
+#include "suite/plrdata/classlib/error_class.h"
 #include "suite/plrdata/file_dates.h"
 
 namespace plr::in::domain {
@@ -60,6 +61,9 @@ ItemSaveResult Outcome(ItemSaveOutcome outcome, std::string text = {}, std::stri
 }
 
 ItemSaveResult FileError(std::string text, std::string suffix) {
+  // What keeps the company from being written (the disk is full, ...) follows on a line of its own.
+  const std::string cause = plrdata::ErrorClass::CauseSentence(data::LastError());
+  if (!suffix.empty() && !cause.empty()) suffix += "|" + cause;
   return Outcome(ItemSaveOutcome::kFileError, std::move(text), std::move(suffix));
 }
 

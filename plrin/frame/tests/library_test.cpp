@@ -113,6 +113,9 @@ TEST_F(LibraryTest, LoadMakesTheOwnManagersAndObjects) {
   EXPECT_EQ(&lib.Ini(), &lib.OwnIni());
   EXPECT_EQ(lib.OwnIni().Path(), folder_ / "plrin.INI");
   EXPECT_EQ(lib.AutoEntry().DataFile(), folder_ / "EasyAutoEntry.tps");
+  // Loading creates no file: the auto-entry file is made when a value is first remembered.
+  EXPECT_TRUE(std::filesystem::is_empty(folder_));
+  EXPECT_TRUE(lib.AutoEntry().Remember("S", "?C", "typed"));
   EXPECT_TRUE(std::filesystem::exists(folder_ / "EasyAutoEntry.tps"));
   EXPECT_EQ(lib.FuzzyMatcher().GetOption(kits::FuzzyClass::kIgnoreCase), 1);
   EXPECT_EQ(lib.FuzzyMatcher().GetOption(kits::FuzzyClass::kWordOnly), 0);
@@ -219,6 +222,17 @@ TEST(AutoEntryDataFileTest, OneSeparatorBeforeTheFileName) {
   EXPECT_EQ(AutoEntryDataFile("/data/company").string(), "/data/company/EasyAutoEntry.tps");
   EXPECT_EQ(AutoEntryDataFile("/data/company/").string(), "/data/company/EasyAutoEntry.tps");
   EXPECT_EQ(AutoEntryDataFile("/").string(), "/EasyAutoEntry.tps");
+}
+
+// The process's library keeps its files in the user's folder, never in the current folder, and
+// loading it wrote nothing there.
+TEST(ProcessLibraryTest, KeepsItsFilesInTheUsersFolderNotTheCurrentOne) {
+  std::error_code ec;
+  const std::filesystem::path current = std::filesystem::current_path(ec);
+  EXPECT_NE(ThisLibrary().Folder(), current);
+  EXPECT_EQ(ThisLibrary().Folder(), UserSettingsFolder());
+  EXPECT_NE(UserSettingsFolder(), std::filesystem::path());
+  EXPECT_FALSE(std::filesystem::exists(current / "EasyAutoEntry.tps"));
 }
 
 TEST(ProcessLibraryTest, LoadedWithItsGlobals) {

@@ -28,6 +28,10 @@ TEST(AutoEntrySwitchTest, FollowsTheUsersOptionAndTheDataFolder) {
   EXPECT_FALSE(kit.Status());
   // Trailing blanks of the data folder do not reach the file name.
   EXPECT_EQ(kit.DataFile(), folder / "EasyAutoEntry.tps");
+  // The file is made when a value is first remembered, in the company's data folder.
+  EXPECT_FALSE(std::filesystem::exists(folder / "EasyAutoEntry.tps"));
+  kit.SetStatus(true);
+  ASSERT_TRUE(kit.Remember("S", "?C", "typed"));
   EXPECT_TRUE(std::filesystem::exists(folder / "EasyAutoEntry.tps"));
 
   pd::GLO.EASYAUTOENTRY = 1;

@@ -8,6 +8,7 @@
 
 #include "platform/data/company.h"
 #include "platform/data/fault_plan.h"
+#include "platform/data/sqlite/connection.h"
 #include "platform/data/transaction.h"
 #include "suite/plrdata/globals.h"
 #include "plrin/items/duplicate_item.h"
@@ -151,6 +152,48 @@ TEST_F(Duplication, FilesHeldByAnotherUserWriteNothingAndSaySo) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_EQ(MessageTitles(), (std::vector<std::string>{"Files Busy"}));
   EXPECT_FALSE(Item("KIT-2"));
+}
+
+// A company that cannot be written is never reported as busy: the commit that finds the disk full,
+// and the transaction a damaged company refuses, say why; nothing is copied.
+TEST_F(Duplication, AFailureOfTheCompanyNamesItsCauseNotABusyFile) {
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    const char* title;
+    const char* text;
+  } cases[] = {
+      {"full disk at commit",
+       [] {
+         data::PlannedFault full;
+         full.kind = data::WriteKind::kCommit;
+         full.file = "INMaster";
+         full.driverCode = SQLITE_FULL;
+         data::FaultPlan::Add(full);
+       },
+       "", "File System Error Committing INMaster|The disk is full."},
+      {"damaged company", [] { data::sqlite::NoteDamaged(); }, "File Error",
+       "The inventory files cannot be written.|The company database is damaged; nothing more is written to it. "
+       "Restore it from a backup.|Nothing was saved."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t shown = driver_.messages().size();
+    c.arrange();
+    Prepare("KIT");
+    driver_.In("DuplicateItem").Type("?TargetItemID", "KIT-2").Press("?Proceed");
+    driver_.Answer("&OK");
+    driver_.In("DuplicateItem").Press("?Cancel").ExpectClose(2);
+    DuplicateItem();
+    data::sqlite::ForgetDamaged();
+    data::FaultPlan::Clear();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    ASSERT_EQ(driver_.messages().size(), shown + 1);
+    EXPECT_EQ(driver_.messages()[shown].request.title, c.title);
+    EXPECT_EQ(driver_.messages()[shown].request.text, c.text);
+    EXPECT_FALSE(Item("KIT-2"));
+    EXPECT_TRUE(Components("KIT-2").empty());
+  }
 }
 
 TEST_F(Duplication, AnExistingOrMissingTargetIsRefusedBeforeAnythingIsWritten) {

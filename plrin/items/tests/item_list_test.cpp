@@ -50,9 +50,10 @@ TEST_F(ItemList, ARowThatCannotBeReadIsReportedAndTheListGoesOn) {
   BrowseINMaster();
   data::SetDefaultErrorHandler(before);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
-  ASSERT_FALSE(recorder.errors.empty());
-  EXPECT_EQ(recorder.errors[0].Message(), "File System Error Reading INMaster");
-  EXPECT_NE(recorder.errors[0].driverMessage.find("INM:OnHand"), std::string::npos);
+  // Told once, naming the field and the row.
+  ASSERT_EQ(recorder.errors.size(), 1u);
+  EXPECT_EQ(recorder.errors[0].Message(),
+            "File System Error Reading INMaster: the value stored in INM:OnHand of row 2 is out of range");
 }
 
 TEST_F(ItemList, AddAnItemEndToEnd) {
@@ -384,6 +385,22 @@ TEST_F(ItemList, AStoredColumnFormatThatDoesNotFitTheListIsIgnoredAndReplacedOnC
   row.ListBox = "BrowseINMaster";
   ASSERT_EQ(formats.Fetch("KeyUserListBox"), data::Status::kOk);
   EXPECT_EQ(row.Format.str(), design);
+}
+
+// A read-only session writes nothing, not even the user's column widths when the list closes.
+TEST_F(ItemList, AReadOnlySessionKeepsNoListFormat) {
+  env_.options.preserveWindowLocations = true;
+  plrdata::INREADONLY = 1;
+  driver_.In("BrowseINMaster").Press("?Close").ExpectClose(1);
+  BrowseINMaster();
+  plrdata::INREADONLY = 0;
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_TRUE(driver_.messages().empty());
+  plrdata::LBFMTRecord row;
+  data::FileManager formats(plrdata::LBFMTSchema(), row);
+  row.UserID = "ADM";
+  row.ListBox = "BrowseINMaster";
+  EXPECT_EQ(formats.TryFetch("KeyUserListBox"), data::Status::kNotFound);
 }
 
 }  // namespace

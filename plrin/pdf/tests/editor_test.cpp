@@ -106,6 +106,32 @@ TEST(PdfEditor, DocumentInformationVersionAndViewerSettings) {
   EXPECT_TRUE(test::QpdfCheck(out));
 }
 
+// A small input whose page tree claims a great many pages (each level repeats the one below) is
+// refused before its pages are listed, with the reason; a file above the size limit is refused unread.
+TEST(PdfEditor, AnInputClaimingTooManyPagesIsRefused) {
+  TempFolder dir;
+  auto kids = [](int object) {
+    std::string out;
+    for (int i = 0; i < 60; ++i) out += std::to_string(object) + " 0 R ";
+    return out;
+  };
+  const fs::path bomb = dir / "bomb.pdf";
+  std::ofstream(bomb, std::ios::binary)
+      << "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+      << "2 0 obj << /Type /Pages /Kids [" << kids(3) << "] /Count 216000 >> endobj\n"
+      << "3 0 obj << /Type /Pages /Kids [" << kids(4) << "] /Count 3600 >> endobj\n"
+      << "4 0 obj << /Type /Pages /Kids [" << kids(5) << "] /Count 60 >> endobj\n"
+      << "5 0 obj << /Type /Page /MediaBox [0 0 612 792] >> endobj\n"
+      << "trailer << /Root 1 0 R >>\n%%EOF\n";
+  PdfEditor e;
+  ASSERT_EQ(e.Init(), kOk);
+  EXPECT_EQ(e.ReadDocument(false, bomb.string()), kFailed);
+  EXPECT_EQ(e.LastMessage(), "cannot read " + bomb.string() + ": it has more than 20000 pages");
+  const auto ordinary = MakePdf(dir, "two.pdf", 2, "Doc");
+  ASSERT_EQ(e.ReadDocument(false, ordinary.string()), kOk) << e.LastMessage();
+  EXPECT_EQ(e.PageCount(), 2);
+}
+
 TEST(PdfEditor, InsertPagesAndOverlay) {
   TempFolder dir;
   const auto five = MakePdf(dir, "five.pdf", 5, "Body");

@@ -15,6 +15,7 @@
 #include "plrin/tickets/tests/batches_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/posting.h"
+#include "testing/small_file_system.h"
 
 namespace plr::in::testing {
 namespace {
@@ -269,6 +270,23 @@ TEST_F(PostingTest, HandoffRefusesWithoutOwnLoginAndWhenTheBackupFails) {
   posting::PostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, {});
   EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// A backup that fails on a full disk says so and leaves nothing in the backup folder, not even the
+// driver's journal of the file it was writing.
+TEST_F(PostingTest, ABackupThatFailsOnAFullDiskLeavesNothingBehind) {
+  Company("F");
+  const std::optional<std::string> said = testlib::OnSmallFileSystem(96 * 1024, [](const std::filesystem::path& dir) {
+    std::string error;
+    const auto file = siblings::BackupCompany(dir / "Backups", {}, &error);
+    std::string out = (file.empty() ? "failed: " : "made: ") + error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "Backups")) {
+      out += "|" + entry.path().filename().string();
+    }
+    return out;
+  });
+  if (!said) GTEST_SKIP() << "this machine allows no private mount namespace";
+  EXPECT_EQ(*said, "failed: database or disk is full");
 }
 
 TEST_F(PostingTest, BackupFileOpens) {

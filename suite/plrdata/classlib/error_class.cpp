@@ -38,12 +38,15 @@ std::string ErrorClass::FileErrorText(const data::ErrorState& error) {
   if (!error.file.empty()) suffix += (suffix.empty() ? "" : " ") + error.file;
   if (!suffix.empty()) text += " " + suffix;
   // What keeps the company from being written (disk full, read-only, locked, damaged) on a line of its own.
-  if (const std::string cause = error.Cause(); !cause.empty()) {
-    std::string line = cause;
-    line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
-    text += "|" + line + ".";
-  }
+  if (const std::string cause = CauseSentence(error); !cause.empty()) text += "|" + cause;
   return text;
+}
+
+std::string ErrorClass::CauseSentence(const data::ErrorState& error) {
+  std::string line = error.Cause();
+  if (line.empty()) return line;
+  line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+  return line + ".";
 }
 
 void ErrorClass::TakeFileError(const data::ErrorState& error) {

@@ -41,6 +41,9 @@ class ErrorClass : public data::ErrorHandler {
 
   // The text of a file error: the runtime's error text, clipped, a blank, the action and the file.
   static std::string FileErrorText(const data::ErrorState& error);
+  // What keeps the company from being written (error.Cause()) as a sentence of its own ("The disk
+  // is full."); empty when there is none.
+  static std::string CauseSentence(const data::ErrorState& error);
   // Shows the file error notice through the prompter (one OK button); processing goes on.
   void TakeFileError(const data::ErrorState& error) override;
   // Number of file errors shown so far (process-wide).

@@ -74,15 +74,55 @@ TEST(RuntimeExpression, FailsAtRunTimeSafely) {
   EXPECT_THROW(r.Eval("Count / 0"), ExpressionError);
   // A long expression runs out of its budget instead of running on.
   std::string big = "Count";
-  for (int i = 0; i < 500; ++i) big += " + Count";
+  for (int i = 0; i < 200; ++i) big += " + Count";
   const Expression e = Expression::Compile(big, r.b);
-  EXPECT_THROW(e.Evaluate(r.b, 500), ExpressionError);
+  EXPECT_THROW(e.Evaluate(r.b, 200), ExpressionError);
   EXPECT_NO_THROW(e.Evaluate(r.b, 10000));
   // Reasonable nesting compiles; nesting deep enough to exhaust the stack is refused.
   EXPECT_NO_THROW(Expression::Compile(std::string(30, '(') + "1" + std::string(30, ')'), r.b));
   EXPECT_THROW(Expression::Compile(std::string(500, '(') + "1" + std::string(500, ')'), r.b),
                ExpressionError);
   EXPECT_THROW(Expression::Compile(std::string(5000, ' ') + "1", r.b), ExpressionError);
+}
+
+// A number beyond what a decimal holds is an expression error, as every failure of an evaluation
+// is; a chain of operators counts toward the nesting limit like parentheses do, so a long one is
+// refused when it is compiled instead of exhausting the stack when it is evaluated or freed.
+TEST(RuntimeExpression, OverflowAndLongOperatorChainsAreExpressionErrors) {
+  Row r;
+  r.qty = 1e300;
+  const std::pair<std::string, const char*> failing[] = {
+      {"9999999999999999999999 * 99999999999999999999999999", "the number is too large"},
+      {"INM:OnHand + 1", "the number is too large"},
+  };
+  for (const auto& [text, want] : failing) {
+    const Expression e = Expression::Compile(text, r.b);
+    try {
+      e.Evaluate(r.b);
+      ADD_FAILURE() << text << " evaluated";
+    } catch (const ExpressionError& error) {
+      EXPECT_EQ(error.what(), std::string(want)) << text;
+    } catch (const std::exception& other) {
+      ADD_FAILURE() << text << " threw " << other.what();
+    }
+    EXPECT_THROW(e.Test(r.b), ExpressionError) << text;
+  }
+  for (const char* op : {"+", "*", "&", " AND ", " OR ", "-"}) {
+    // 2,000 terms, or as many as the longest expression holds.
+    std::string chain = "1";
+    while (chain.size() + std::string(op).size() + 1 <= kMaxExpressionLength && chain.size() < 3999) {
+      chain += std::string(op) + "1";
+    }
+    try {
+      Expression::Compile(chain, r.b);
+      ADD_FAILURE() << "a long chain of " << op << " compiled";
+    } catch (const ExpressionError& e) {
+      EXPECT_EQ(e.what(), std::string("the expression is nested too deeply")) << op;
+    }
+  }
+  std::string negations;
+  for (int i = 0; i < 1000; ++i) negations += "-";
+  EXPECT_THROW(Expression::Compile(negations + "1", r.b), ExpressionError);
 }
 
 }  // namespace
