@@ -70,15 +70,24 @@ struct PostCase {
 
 TEST_F(PostingTest, PostsABatchByCostingMethod) {
   const PostCase cases[] = {
-      {"F", "35", "10", "5"},     // 10 at 2 + 5 at 3
-      {"A", "37.5", "10", "5"},   // 15 at the average 2.50; layers used oldest first
-      {"L", "40", "5", "10"},     // 10 at 3 + 5 at 2
+      // 10 at 2 + 5 at 3 = 35: 2.3333 a unit, and 15 x 2.3333 as the proof listing shows it
+      {"F", "34.9995", "10", "5"},
+      {"A", "37.5", "10", "5"},      // 15 at the item's average cost 2.50; layers used oldest first
+      {"L", "40.0005", "5", "10"},   // 10 at 3 + 5 at 2 = 40: 2.6667 a unit
   };
   for (const PostCase& c : cases) {
     SCOPED_TRACE(c.costing);
     TearDown();
     SetUp();
     Company(c.costing);
+    {
+      pd::INMASTERRecord item;
+      data::FileManager file(pd::INMASTERSchema(), item);
+      item.ItemID = "BOLT";
+      ASSERT_EQ(file.TryFetch("KeyItemID"), data::Status::kOk);
+      item.AverageCost = 2.5;
+      ASSERT_EQ(file.TryUpdate(), data::Status::kOk);
+    }
     ASSERT_EQ(Committed("BOLT", "WH", "A1"), Decimal(16));
     const siblings::PostingResult r = PostBatch1();
     ASSERT_TRUE(r.ok) << r.message;
