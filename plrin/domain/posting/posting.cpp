@@ -24,11 +24,6 @@ using data::Status;
 
 namespace {
 
-std::function<void(std::uint32_t)>& Hook() {
-  static std::function<void(std::uint32_t)> hook;
-  return hook;
-}
-
 Decimal FromDouble(double v) {
   return Decimal::FromDouble(v, 4);
 }
@@ -253,11 +248,6 @@ std::vector<Line> ReadLines(data::FileManager& lines, Line& line, const char* ke
   return out;
 }
 
-void LineDone(Context& c, std::uint32_t detailId) {
-  ++c.lines;
-  if (Hook()) Hook()(detailId);
-}
-
 // Posts the direct lines of a ticket (pick ticket lines or an adjustment's line).
 template <class Line>
 void PostDirectLines(Context& c, data::FileManager& lines, Line& line, const std::vector<Line>& direct,
@@ -278,7 +268,7 @@ void PostDirectLines(Context& c, data::FileManager& lines, Line& line, const std
     }
     ReleaseCommitment(c, item, l.LocationFrom.str(), l.BinFrom.str(), l.ExtQuantity.value());
     WriteValued(lines, line, l.DetailID, v, c, source);
-    LineDone(c, l.DetailID);
+    ++c.lines;
   }
 }
 
@@ -326,7 +316,7 @@ void PostAssemblies(Context& c, data::FileManager& lines, Line& line, std::uint3
       WriteValued(lines, line, l.DetailID, v, c, "INV");
       WriteHistory(lines, line, c, ticketId, "Remove", item, l.LocationFrom.str(), l.BinFrom.str(), {}, {}, qty, v,
                    l.SerialID);
-      LineDone(c, l.DetailID);
+      ++c.lines;
     }
     const Decimal qty = a.Quantity.value();
     if (a.ItemID.IsBlank() || qty <= Decimal(0)) continue;
@@ -402,10 +392,6 @@ void PostTicket(Context& c, std::uint32_t ticketId, std::uint32_t journal, const
 }
 
 }  // namespace
-
-void SetLineHook(std::function<void(std::uint32_t detailId)> hook) {
-  Hook() = std::move(hook);
-}
 
 siblings::PostingResult Post(const siblings::PostingRequest& request) {
   siblings::PostingResult result;

@@ -17,17 +17,10 @@
 // The engine registers itself with plrmisc when the library loads.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-
 #include "suite/siblings/posting.h"
 
 namespace plr::in::posting {
 
 siblings::PostingResult Post(const siblings::PostingRequest& request);
-
-// Test seam: called after each line is posted, inside the transaction, with the line's detail id;
-// throwing batches::StepFailure from it makes the posting fail there. Empty = none.
-void SetLineHook(std::function<void(std::uint32_t detailId)> hook);
 
 }  // namespace plr::in::posting

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/core/ini.h"
+#include "platform/data/fault_plan.h"
 #include "plrin/domain/batches/ticket_files.h"
 #include "plrin/domain/posting/handoff.h"
 #include "plrin/domain/posting/posting.h"
@@ -128,14 +129,19 @@ TEST_F(PostingTest, PostsABatchByCostingMethod) {
 
 TEST_F(PostingTest, AnInjectedFailureRollsBackEverything) {
   Company("F");
-  int seen = 0;
-  posting::SetLineHook([&](std::uint32_t) {
-    if (++seen == 2) throw batches::StepFailure{"Disk full Saving INTkDetB"};
-  });
+  data::ScopedFaultPlan plan;
+  // The second line's write fails, after the first line and its stock are written.
+  data::FaultPlan::Add({.kind = data::WriteKind::kUpdate,
+                        .file = "INTKDETB",
+                        .status = data::Status::kDriverError,
+                        .driverMessage = "disk full",
+                        .field = {},
+                        .value = {},
+                        .after = 1});
   const siblings::PostingResult r = PostBatch1();
-  posting::SetLineHook({});
+  EXPECT_EQ(data::FaultPlan::Pending(), 0);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.message, "Disk full Saving INTkDetB");
+  EXPECT_NE(r.message.find("Saving INTkDetB"), std::string::npos) << r.message;
   EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(20));
   EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(16));
   EXPECT_EQ(Layers("BOLT")[0].QuantityUsed, Decimal(0));
@@ -145,7 +151,7 @@ TEST_F(PostingTest, AnInjectedFailureRollsBackEverything) {
   ExpectInvariant();
 
   // Through POSTINGCONTROL: the failure is shown and POSTTYPE stays as it was.
-  posting::SetLineHook([](std::uint32_t) { throw batches::StepFailure{"Disk full"}; });
+  data::FaultPlan::FailNextUpdate("INTKDETB", data::Status::kDriverError, "disk full");
   pd::POSTTYPE = pd::kPostPickTickets;
   driver_.Answer("&OK");
   siblings::PostingRequest req;
@@ -153,7 +159,7 @@ TEST_F(PostingTest, AnInjectedFailureRollsBackEverything) {
   req.set = siblings::PostingSet::kSecond;
   req.batches = {1};
   siblings::POSTINGCONTROL(req);
-  posting::SetLineHook({});
+  EXPECT_EQ(data::FaultPlan::Pending(), 0);
   EXPECT_EQ(pd::POSTTYPE, pd::kPostPickTickets);
   // Nothing to post (batch 3 is empty): no 99 either.
   driver_.Answer("&OK");
