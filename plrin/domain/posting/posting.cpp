@@ -365,6 +365,28 @@ std::vector<std::uint32_t> TicketsToPost(const TicketSet& set, const siblings::P
   return ids;
 }
 
+// The tagged batches are claimed by the posting user (tagging takes the claim). Read again inside the
+// posting's transaction, so no other station changes them before the commit: a batch whose claim
+// was released or taken over meanwhile stops the posting.
+void CheckClaims(const std::vector<std::int32_t>& batchIds, const core::Text<3>& user) {
+  pd::INBATCHRecord batch;
+  data::FileManager file(pd::INBATCHSchema(), batch, "INBatch");
+  for (std::int32_t b : batchIds) {
+    if (b <= 0 || b >= pd::kAdjustmentBatchID) continue;
+    batch.BatchID = static_cast<std::uint16_t>(b);
+    const Status s = file.TryFetch("KeyBatchID");
+    if (s == Status::kNotFound) continue;
+    Check(s, "Getting INBatch");
+    const std::string id = std::to_string(b);
+    if (batch.InUseUserID.IsBlank()) {
+      throw StepFailure{"Your claim on batch " + id + " was released. Tag the batch again to post it."};
+    }
+    if (!(batch.InUseUserID == user)) {
+      throw StepFailure{"Batch " + id + " was taken over by " + batch.InUseUserID.str() + "."};
+    }
+  }
+}
+
 void PostTicket(Context& c, std::uint32_t ticketId, std::uint32_t journal, const char* source) {
   batches::TicketFiles f = batches::Files(*c.set);
   batches::FetchTicket(f, ticketId);
@@ -424,6 +446,9 @@ siblings::PostingResult Post(const siblings::PostingRequest& request) {
       c.method = *method;
     }
     c.commits = request.type == pd::kPostPickTickets;
+    if (request.type == pd::kPostPickTickets) {
+      CheckClaims(request.batches, request.user.empty() ? pd::USERID : core::Text<3>(request.user));
+    }
     const std::vector<std::uint32_t> tickets = TicketsToPost(*c.set, request);
     if (tickets.empty()) {
       result.message = request.type == pd::kPostAdjustments ? "There are no unposted adjustments to post."

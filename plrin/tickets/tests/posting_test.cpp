@@ -36,7 +36,7 @@ class PostingTest : public BatchesTest {
     AddLayer("BOLT", "WH", "A1", "10", 2.0, "", core::MakeDate(1, 5, 2025));
     AddLayer("BOLT", "WH", "A1", "10", 3.0, "", core::MakeDate(2, 5, 2025));
     saw_ = AddLayer("SAW", "WH", "A1", "1", 150.0, "SN-1");
-    AddBatch(1);
+    AddBatch(1, "ADM", 0, "ADM");  // tagged (and so claimed) for posting
     AddBatch(2);
     ticket_ = AddTicket(SecondTicketSet(), 1);
     job_ = AddLine(SecondTicketSet(), ticket_, "BOLT", "WH", "A1", "15", "Job");
@@ -172,6 +172,52 @@ TEST_F(PostingTest, AnInjectedFailureRollsBackEverything) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// Posting reads the claims of the batches it posts inside its transaction: a batch another station
+// took over, or whose claim was released, since it was tagged stops the posting.
+TEST_F(PostingTest, ABatchNoLongerClaimedByThePosterIsNotPosted) {
+  Company("F");
+  const auto setClaim = [](const char* holder) {
+    pd::INBATCHRecord batch;
+    data::FileManager file(pd::INBATCHSchema(), batch);
+    batch.BatchID = 1;
+    ASSERT_EQ(file.TryFetch("KeyBatchID"), data::Status::kOk);
+    batch.InUseUserID = holder;
+    ASSERT_EQ(file.TryUpdate(), data::Status::kOk);
+  };
+  struct Case {
+    const char* holder;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"WHS", "Batch 1 was taken over by WHS."},
+      {"", "Your claim on batch 1 was released. Tag the batch again to post it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holder);
+    setClaim(c.holder);
+    const siblings::PostingResult r = PostBatch1();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
+    EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(20));
+    EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(16));
+    EXPECT_EQ(Rows<pd::GLTRANSRecord>(pd::GLTRANSSchema()), 0);
+    ExpectInvariant();
+  }
+  // Another user's request names its own claim; the claim back with the poster posts.
+  siblings::PostingRequest other;
+  other.type = pd::kPostPickTickets;
+  other.set = siblings::PostingSet::kSecond;
+  other.batches = {1};
+  other.user = "WHS";
+  setClaim("ADM");
+  EXPECT_EQ(posting::Post(other).message, "Batch 1 was taken over by ADM.");
+  const siblings::PostingResult r = PostBatch1();
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 1);
+  ExpectInvariant();
+}
+
 TEST_F(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements) {
   SetSystem(0, 0, 0, 0, "F");
   AddItem("BOLT");
@@ -203,7 +249,7 @@ TEST_F(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements)
   EXPECT_EQ(LinesOf(FirstTicketSet(), adj)[0].Source, core::Text<3>("INV"));
   EXPECT_EQ(Layers("BOLT").size(), 2u);
 
-  AddBatch(1);
+  AddBatch(1, "ADM", 0, "ADM");
   const std::uint32_t build = AddTicket(FirstTicketSet(), 1, false, "A");
   const std::uint32_t kit = AddAssembly(FirstTicketSet(), build, "KIT", "2", "WH", "K1");
   AddLine(FirstTicketSet(), build, "BOLT", "WH", "A1", "6", "", "", kit);

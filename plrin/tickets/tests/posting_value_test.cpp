@@ -157,7 +157,7 @@ TEST_P(PostingValueTest, PostedValueIsTheProofListingsAndUsesTheLayersTheLetterN
       {'A', "serial", "1.4", "1.4", {"0", "1"}},
       {'C', "serial", "2.2", "2.2", {"0", "1"}},
   };
-  AddBatch(1);
+  AddBatch(1, "ADM", 0, "ADM");  // claimed, as tagging does
   int n = 0;
   for (const ValueCase& c : cases) {
     const std::string what = c.what;
@@ -214,7 +214,7 @@ TEST_P(PostingValueTest, ReportedFiguresPostAsTheProofShowsThem) {
       {'F', false, "8", "15.5"}, {'L', false, "8", "15.5"}, {'A', false, "6", "8.4"},
       {'C', false, "6", "13.2"}, {'A', true, "12", "16.8"},
   };
-  AddBatch(1);
+  AddBatch(1, "ADM", 0, "ADM");  // claimed, as tagging does
   int n = 0;
   for (const Repro& x : repros) {
     SCOPED_TRACE(std::string(1, x.letter) + " " + x.qty);
@@ -257,7 +257,7 @@ TEST_P(PostingValueTest, StockReceivedIsDatedWithItsTicketsDate) {
   AddLayer("BOLT", "MAIN", "A1", "10", 2.0, "", core::MakeDate(1, 1, 2025));
   AddStock("BOLT", "EAST", "A1", "5");
   AddLayer("BOLT", "EAST", "A1", "5", 9.0, "", core::MakeDate(3, 10, 2025));  // received in between
-  AddBatch(1);
+  AddBatch(1, "ADM", 0, "ADM");  // claimed, as tagging does
   // The adjustment is dated March 5; posting runs on March 14 (the fixture's clock).
   domain::TicketFiles files(Set());
   std::uint32_t adj = 0;
