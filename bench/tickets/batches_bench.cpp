@@ -60,6 +60,7 @@ void Generate(const std::filesystem::path& folder, int tickets, int linesPer, in
     a.INBATCH.Clear();
     pd::INB.BatchID = static_cast<std::uint16_t>(b);
     pd::INB.UserID = "ADM";
+    if (b == 1) pd::INB.InUseUserID = "ADM";  // tagged for posting
     pd::INB.Description = "Batch " + std::to_string(b);
     pd::INB.SortID = static_cast<std::uint32_t>(b);
     a.INBATCH.Insert();

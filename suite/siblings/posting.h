@@ -24,6 +24,7 @@ struct PostingRequest {
   PostingSet set = PostingSet::kFirst;
   std::vector<std::int32_t> batches;  // type 11: the tagged batch ids
   core::Date date;                    // posting date; 0 = today
+  std::string user;                   // type 11: who must hold every batch's claim; blank = USERID
 };
 
 struct PostingResult {

@@ -1099,12 +1099,8 @@ core::Decimal Builder::AverageCost(const std::vector<std::uint32_t>& open, doubl
   if (open.empty()) return core::Decimal::FromDouble(standard, 4);
   std::vector<in::domain::CostLayer> layers;
   layers.reserve(open.size());
-  core::Decimal quantity;
-  for (std::uint32_t l : open) {
-    layers.push_back(CostLayerOf(l));
-    quantity += layers.back().Open();
-  }
-  return in::domain::ValueRemoval(in::domain::CostingMethod::kAverage, layers, quantity).UnitCost();
+  for (std::uint32_t l : open) layers.push_back(CostLayerOf(l));
+  return in::domain::OpenLayersAverage(layers).value_or(core::Decimal::FromDouble(standard, 4));
 }
 
 core::Decimal Builder::Consume(std::uint32_t item, std::uint16_t place, std::int64_t qty) {

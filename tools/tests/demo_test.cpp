@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -286,17 +287,11 @@ TEST_F(DemoTest, AverageCostsAreTheLibrarysCostingOfTheOpenLayers) {
   ForEachRow(Access.INMASTER, [&] { items[INM.ItemID.str()] = {INM.AverageCost, INM.StandardCost}; });
   int withLayers = 0;
   for (const auto& [id, costs] : items) {
-    const auto layers = in::domain::LoadCostLayers(id);
-    core::Decimal open;
-    for (const auto& layer : layers) {
-      if (layer.Open() > core::Decimal(0)) open += layer.Open();
-    }
-    const core::Decimal expected =
-        open.IsZero()
-            ? core::Decimal::FromDouble(costs.standard, 4)
-            : in::domain::ValueRemoval(in::domain::CostingMethod::kAverage, layers, open).UnitCost();
+    const std::optional<core::Decimal> average =
+        in::domain::OpenLayersAverage(in::domain::LoadCostLayers(id));
+    const core::Decimal expected = average.value_or(core::Decimal::FromDouble(costs.standard, 4));
     EXPECT_EQ(core::Decimal::FromDouble(costs.average, 4), expected) << id;
-    if (!open.IsZero()) ++withLayers;
+    if (average) ++withLayers;
   }
   EXPECT_GT(withLayers, 0);
 }

@@ -279,14 +279,14 @@ TEST(ProofValuation, PerCostingLetter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.letter) + " " + c.quantity);
-    ProofValue v = ValueProofRemoval(c.letter, layers, costs, D(c.quantity));
+    const RemovalValue v = ValueRemoval(ProofCostingMethod(c.letter), layers, D(c.quantity), costs);
     EXPECT_EQ(v.unitCost, D(c.unit));
-    EXPECT_EQ(v.total, D(c.total));
+    EXPECT_EQ(v.cost, D(c.total));
   }
   // A used-up layer is passed over; a partly used one gives its remainder.
   layers[0].used = D("10");
   layers[1].used = D("5");
-  EXPECT_EQ(ValueProofRemoval('F', layers, costs, D("5")).unitCost, D("2.00"));
+  EXPECT_EQ(ValueRemoval(ProofCostingMethod('F'), layers, D("5"), costs).unitCost, D("2.00"));
 }
 
 TEST_P(AdjustmentTest, ProofListingOfTheCallingSet) {

@@ -23,53 +23,16 @@ std::string DateText(core::Date d) {
 
 }  // namespace
 
-ProofValue ValueProofRemoval(char costingLetter, const std::vector<CostLayer>& layers, const ItemCosts& costs,
-                             const core::Decimal& quantity) {
-  ProofValue v;
-  core::Decimal unit;
-  switch (costingLetter) {
-    case 'S':
-      unit = costs.standardCost;
-      break;
-    case 'A':
-      unit = costs.averageCost;
-      break;
-    case 'C':
-      unit = costs.lastCost;
-      break;
-    default: {
-      // 'F' oldest first; 'L' (and an unknown letter) newest first.
-      core::Decimal remaining = quantity;
-      core::Decimal value;
-      auto take = [&](const CostLayer& l) {
-        if (!(l.used < l.quantity)) return false;
-        const core::Decimal open = l.quantity - l.used;
-        if (open >= remaining) {
-          value += l.unitCost * remaining;
-          remaining = 0;
-          return true;
-        }
-        value += l.unitCost * open;
-        remaining -= open;
-        return false;
-      };
-      if (costingLetter == 'F') {
-        for (auto it = layers.begin(); it != layers.end() && !take(*it);) ++it;
-      } else {
-        for (auto it = layers.rbegin(); it != layers.rend() && !take(*it);) ++it;
-      }
-      unit = quantity.IsZero() ? core::Decimal(0) : value / quantity;
-      break;
-    }
-  }
-  v.unitCost = unit.Round(4);
-  v.total = (quantity * v.unitCost).Round(4);
-  return v;
+CostingMethod ProofCostingMethod(char costingLetter) {
+  // An unknown letter walks the layers newest first, as 'L' does.
+  return CompanyCostingMethod(costingLetter).value_or(CostingMethod::kLifo);
 }
 
 ProofListing BuildAdjustmentProof(const TicketFileSet& set) {
   ProofListing out;
-  const char letter = CompanyCostingLetter();
+  const CostingMethod method = ProofCostingMethod(CompanyCostingLetter());
+  const bool itemCost = method == CostingMethod::kStandard || method == CostingMethod::kAverage ||
+                        method == CostingMethod::kLastCost;
   TicketFiles files(set);
   for (const AdjustmentRow& a : UnpostedAdjustments(files)) {
     if (!a.line) continue;
@@ -84,12 +47,13 @@ ProofListing BuildAdjustmentProof(const TicketFileSet& set) {
     if (l.Type == kAdjustRemove) {
       r.location = l.LocationFrom.str();
       r.bin = l.BinFrom.str();
+      // The layers only say what would be used: S, A and C value at the item's cost.
       std::vector<CostLayer> layers;
-      if (letter != 'S' && letter != 'A' && letter != 'C') layers = LoadCostLayers(r.item);
-      ProofValue v = ValueProofRemoval(letter, layers, LoadItemCosts(r.item), quantity);
+      if (!itemCost) layers = LoadCostLayers(r.item);
+      const RemovalValue v = ValueRemoval(method, layers, quantity, LoadItemCosts(r.item), l.SerialID);
       r.quantity = -quantity;
       r.unitCost = v.unitCost;
-      r.total = -v.total;
+      r.total = -v.cost;
     } else {
       r.location = l.LocationTo.str();
       r.bin = l.BinTo.str();

@@ -1,10 +1,11 @@
 // The adjustment proof listing's rows: every unposted adjustment of a file set with its value.
 //
-// Additions print where the stock goes and their stored value. Removals are valued from the item's
-// cost layers without changing them: 'F' consumes the oldest open layers first, 'L' the newest first
-// (each walk from the end of the item's layers); 'S', 'A' and 'C' companies value removals at the
-// item's standard, average and last cost, as the adjustment form tells the user. A quantity the
-// layers do not cover is valued at 0. Removals print negative quantities and values.
+// Additions print where the stock goes and their stored value. Removals are valued by the costing
+// service (costing.h), the function posting values them with, from the item's cost layers of every
+// location as they stand (each removal as if it were alone; nothing is changed): 'F' the oldest open
+// layers first, 'L' the newest first, a serialized removal its serial's layer, the part no layer
+// covers at 0; 'S', 'A' and 'C' at the item's standard, average and last cost. Removals print
+// negative quantities and values.
 //
 // The listing reads committed data only: it holds no transaction while it reads.
 #pragma once
@@ -19,13 +20,8 @@
 
 namespace plr::in::domain {
 
-struct ProofValue {
-  core::Decimal unitCost;  // 4 places
-  core::Decimal total;     // quantity x unit cost, 4 places
-};
-// Values a removal of `quantity` by the costing letter; `layers` oldest first.
-ProofValue ValueProofRemoval(char costingLetter, const std::vector<CostLayer>& layers, const ItemCosts& costs,
-                             const core::Decimal& quantity);
+// The method the listing values removals by: the company's, and an unknown letter newest first.
+CostingMethod ProofCostingMethod(char costingLetter);
 
 struct ProofRow {
   std::string description;

@@ -304,29 +304,8 @@ AdjustmentOutcome DiscardNewAdjustment(TicketFiles& files, std::uint32_t ticketI
 core::Decimal DefaultUnitValue(char costingLetter, const std::vector<CostLayer>& layers, const ItemCosts& costs,
                                const core::Decimal& current) {
   core::Decimal value = current;
-  auto open = [](const CostLayer& l) { return l.used < l.quantity; };
-  switch (costingLetter) {
-    case 'L': {
-      auto it = std::find_if(layers.begin(), layers.end(), open);
-      if (it != layers.end()) value = it->unitCost;
-      break;
-    }
-    case 'F': {
-      auto it = std::find_if(layers.rbegin(), layers.rend(), open);
-      if (it != layers.rend()) value = it->unitCost;
-      break;
-    }
-    case 'S':
-      value = costs.standardCost;
-      break;
-    case 'A':
-      value = costs.averageCost;
-      break;
-    case 'C':
-      value = costs.lastCost;
-      break;
-    default:
-      break;
+  if (const auto method = CostingMethodFromLetter(costingLetter)) {
+    value = AddedUnitCost(*method, layers, costs).value_or(current);
   }
   if (value.IsZero()) value = costs.standardCost;
   return value;

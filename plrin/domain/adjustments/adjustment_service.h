@@ -72,10 +72,10 @@ AdjustmentOutcome DeleteAdjustment(TicketFiles& files, std::uint32_t ticketId);
 // Removes the header of a new adjustment whose form was cancelled (and any line stored under it).
 AdjustmentOutcome DiscardNewAdjustment(TicketFiles& files, std::uint32_t ticketId);
 
-// The default value per unit of an addition by the costing letter: 'L' the oldest open layer's
-// cost, 'F' the newest open layer's (the layer the method consumes last); 'S', 'A', 'C' the item's
-// standard, average and last cost; any other letter, or no open layer, keeps `current`; a result
-// of 0 becomes the standard cost. `layers` oldest first.
+// The default value per unit of an addition by the costing letter, from the costing service's rule
+// for it (AddedUnitCost: 'L' the oldest open layer's cost, 'F' the newest open layer's, the layer the
+// method consumes last; 'S', 'A', 'C' the item's standard, average and last cost); any other letter,
+// or no open layer, keeps `current`; a result of 0 becomes the standard cost.
 core::Decimal DefaultUnitValue(char costingLetter, const std::vector<CostLayer>& layers, const ItemCosts& costs,
                                const core::Decimal& current);
 // The same from the stored layers and item.

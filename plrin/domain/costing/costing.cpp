@@ -21,79 +21,92 @@ std::optional<CostingMethod> CostingMethodFromLetter(char letter) {
   }
 }
 
-core::Decimal RemovalValue::UnitCost() const {
-  if (quantity == core::Decimal(0)) return core::Decimal(0);
-  return (cost / quantity).Round(4);
+std::optional<CostingMethod> CompanyCostingMethod(char letter) {
+  if (letter == ' ' || letter == '\0') return CostingMethod::kFifo;
+  return CostingMethodFromLetter(letter);
 }
 
 namespace {
+
+// One rule per letter: the order the layers are used in, and whether the layers used give the
+// value or the item's cost does.
+struct Rule {
+  bool newestFirst = false;
+  core::Decimal ItemCosts::*itemCost = nullptr;  // null: valued from the layers used
+};
+
+Rule RuleOf(CostingMethod method) {
+  switch (method) {
+    case CostingMethod::kFifo: return {false, nullptr};
+    case CostingMethod::kLifo: return {true, nullptr};
+    case CostingMethod::kStandard: return {false, &ItemCosts::standardCost};
+    case CostingMethod::kAverage: return {false, &ItemCosts::averageCost};
+    case CostingMethod::kLastCost: return {false, &ItemCosts::lastCost};
+  }
+  return {};
+}
 
 bool Older(const CostLayer& a, const CostLayer& b) {
   if (a.date != b.date) return a.date < b.date;
   return a.purchaseId < b.purchaseId;
 }
 
-RemovalValue Consume(std::vector<CostLayer> open, const core::Decimal& quantity, bool newestFirst,
-                     const core::Decimal& fallback) {
-  std::sort(open.begin(), open.end(), Older);
+// The open layers in the order the rule uses them.
+std::vector<const CostLayer*> OpenInOrder(const std::vector<CostLayer>& layers, bool newestFirst) {
+  std::vector<const CostLayer*> open;
+  for (const CostLayer& l : layers) {
+    if (l.Open() > core::Decimal(0)) open.push_back(&l);
+  }
+  std::sort(open.begin(), open.end(), [](const CostLayer* a, const CostLayer* b) { return Older(*a, *b); });
   if (newestFirst) std::reverse(open.begin(), open.end());
-  RemovalValue v;
-  v.quantity = quantity;
-  core::Decimal left = quantity;
-  core::Decimal lastUnit = fallback;
-  for (const CostLayer& l : open) {
-    if (left <= core::Decimal(0)) break;
-    core::Decimal take = std::min(left, l.Open());
-    v.takes.push_back({l.purchaseId, take, l.unitCost});
-    v.cost += take * l.unitCost;
-    lastUnit = l.unitCost;
-    left -= take;
-  }
-  if (left > core::Decimal(0)) {
-    v.shortfall = left;
-    v.cost += left * lastUnit;
-  }
-  return v;
+  return open;
 }
 
 }  // namespace
 
 RemovalValue ValueRemoval(CostingMethod method, const std::vector<CostLayer>& layers,
-                          const core::Decimal& quantity, const ItemCosts& costs) {
-  std::vector<CostLayer> open;
-  for (const CostLayer& l : layers) {
-    if (l.Open() > core::Decimal(0)) open.push_back(l);
-  }
+                          const core::Decimal& quantity, const ItemCosts& costs, std::uint32_t serial) {
+  const Rule rule = RuleOf(method);
   RemovalValue v;
   v.quantity = quantity;
-  switch (method) {
-    case CostingMethod::kFifo:
-      return Consume(std::move(open), quantity, false, costs.lastCost);
-    case CostingMethod::kLifo:
-      return Consume(std::move(open), quantity, true, costs.lastCost);
-    case CostingMethod::kStandard:
-      v.cost = quantity * costs.standardCost;
-      return v;
-    case CostingMethod::kAverage: {
-      core::Decimal qty, value;
-      for (const CostLayer& l : open) {
-        qty += l.Open();
-        value += l.Open() * l.unitCost;
-      }
-      core::Decimal unit = qty > core::Decimal(0) ? (value / qty).Round(4) : costs.averageCost;
-      v.cost = quantity * unit;
-      return v;
-    }
-    case CostingMethod::kLastCost: {
-      core::Decimal unit = costs.lastCost;
-      if (!layers.empty()) {
-        unit = std::max_element(layers.begin(), layers.end(), Older)->unitCost;
-      }
-      v.cost = quantity * unit;
-      return v;
-    }
+  core::Decimal left = quantity;
+  core::Decimal found;  // value of the layers used
+  for (const CostLayer* l : OpenInOrder(layers, rule.newestFirst)) {
+    if (left <= core::Decimal(0)) break;
+    if (serial != 0 && l->serialNo != serial) continue;
+    const core::Decimal take = std::min(left, l->Open());
+    v.takes.push_back({l->purchaseId, take, l->unitCost});
+    found += take * l->unitCost;
+    left -= take;
   }
+  if (left > core::Decimal(0)) v.shortfall = left;
+  if (rule.itemCost != nullptr) {
+    v.unitCost = (costs.*rule.itemCost).Round(4);
+  } else if (!quantity.IsZero()) {
+    v.unitCost = (found / quantity).Round(4);
+  }
+  v.cost = (quantity * v.unitCost).Round(4);
   return v;
+}
+
+std::optional<core::Decimal> AddedUnitCost(CostingMethod method, const std::vector<CostLayer>& layers,
+                                           const ItemCosts& costs) {
+  const Rule rule = RuleOf(method);
+  if (rule.itemCost != nullptr) return costs.*rule.itemCost;
+  const std::vector<const CostLayer*> open = OpenInOrder(layers, rule.newestFirst);
+  if (open.empty()) return std::nullopt;
+  return open.back()->unitCost;
+}
+
+std::optional<core::Decimal> OpenLayersAverage(const std::vector<CostLayer>& layers) {
+  core::Decimal qty, value;
+  for (const CostLayer& l : layers) {
+    if (l.Open() <= core::Decimal(0)) continue;
+    qty += l.Open();
+    value += l.Open() * l.unitCost;
+  }
+  if (qty <= core::Decimal(0)) return std::nullopt;
+  return (value / qty).Round(4);
 }
 
 std::vector<CostLayer> LoadCostLayers(const std::string& item, const std::string* location, const std::string* bin) {
@@ -111,6 +124,7 @@ std::vector<CostLayer> LoadCostLayers(const std::string& item, const std::string
     l.quantity = rec.Quantity;
     l.used = rec.QuantityUsed;
     l.unitCost = core::Decimal::FromDouble(rec.UnitCost, 4);
+    l.serialNo = rec.SerialNo;
     out.push_back(l);
   }
   return out;

@@ -1,18 +1,22 @@
-// Costing of stock removals on exact decimals.
+// Costing of stock removals on exact decimals: the one place where a removal gets its value.
 //
-// A removal of a quantity of an item is valued from its open cost layers (INPURCH rows with
-// quantity left: Quantity - QuantityUsed > 0) by the company's costing method, the letter of
-// SYS:CostingMethod:
+// The adjustment proof listing, the adjustment form's default value per unit, and posting (pick
+// ticket lines, adjustments, assembly components and transfers) all value through this file, one
+// rule per letter of SYS:CostingMethod:
 //
-//   F  first in, first out: the oldest layers are consumed first (by date, then layer id)
-//   L  last in, first out: the newest layers first
-//   S  standard cost: the item's standard cost per unit
-//   A  average cost: the average unit cost of what is left in the open layers, weighted by quantity
-//   C  last cost: the unit cost of the newest layer (the item's last cost when it has none)
+//   F  first in, first out: the open layers (INPURCH rows with Quantity - QuantityUsed > 0) are used
+//      oldest first (by date, then layer id) and value the removal
+//   L  last in, first out: the same, newest first
+//   S  standard cost: INM:StandardCost per unit; layers are used oldest first only to mark use
+//   A  average cost: INM:AverageCost per unit; layers used oldest first
+//   C  last cost: INM:LastCost per unit; layers used oldest first
 //
-// F and L name the layers they consume (posting marks them used); a quantity the open layers do not
-// cover is the shortfall, valued at the unit cost of the last layer consumed (the fallback cost when
-// none was). Costs are rounded to 4 places per unit and the total to 2 places only by the caller.
+// A serialized removal uses exactly the open layer of its serial (and for F and L is valued at that
+// layer's cost). The part of a removal no open layer covers uses nothing and is valued at 0. The
+// unit cost is the value found divided by the whole quantity, rounded to 4 places, and the value is
+// quantity x unit cost rounded to 4 places: the figures the proof listing prints and posting books.
+// The proof listing values each removal from the layers as they stand; posting values each removal
+// after the ones posted before it.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +39,8 @@ enum class CostingMethod : char {
 
 // The method of a SYS:CostingMethod letter (upper or lower case); nullopt for any other letter.
 std::optional<CostingMethod> CostingMethodFromLetter(char letter);
+// The company's method: a blank letter is first in, first out; nullopt for an unknown letter.
+std::optional<CostingMethod> CompanyCostingMethod(char letter);
 
 struct CostLayer {
   std::uint32_t purchaseId = 0;
@@ -42,6 +48,7 @@ struct CostLayer {
   core::Decimal quantity;  // received
   core::Decimal used;      // consumed already
   core::Decimal unitCost;
+  std::uint32_t serialNo = 0;  // INPU:SerialNo (0: not serialized)
   core::Decimal Open() const { return quantity - used; }
 };
 
@@ -53,27 +60,39 @@ struct LayerTake {
 
 struct RemovalValue {
   core::Decimal quantity;   // asked
-  core::Decimal cost;       // total value of the removal
-  core::Decimal shortfall;  // part not covered by open layers (F and L)
-  std::vector<LayerTake> takes;  // F and L: what each layer gives, in consumption order
-  core::Decimal UnitCost() const;  // cost / quantity (0 for a zero quantity), 4 places
+  core::Decimal unitCost;   // value per unit, 4 places
+  core::Decimal cost;       // quantity x unitCost, 4 places
+  core::Decimal shortfall;  // part no open layer covers (uses nothing; valued at 0 by F and L)
+  std::vector<LayerTake> takes;  // the layers the removal uses up, in the order used
+  core::Decimal UnitCost() const { return unitCost; }
 };
 
-// Item costs the methods without layers fall back on.
+// Item costs the methods S, A and C value at.
 struct ItemCosts {
   core::Decimal standardCost;
   core::Decimal lastCost;
-  core::Decimal averageCost;  // used by A when no layer is open
+  core::Decimal averageCost;
 };
 
-// Values the removal of `quantity` (>= 0) from `layers` (any order; closed layers are skipped).
+// Values the removal of `quantity` (>= 0) from `layers` (any order; closed layers are skipped);
+// `serial` (INPU:SerialNo) names the layer of a serialized removal.
 RemovalValue ValueRemoval(CostingMethod method, const std::vector<CostLayer>& layers,
-                          const core::Decimal& quantity, const ItemCosts& costs = {});
+                          const core::Decimal& quantity, const ItemCosts& costs = {},
+                          std::uint32_t serial = 0);
+
+// The cost per unit the method gives stock added now: S, A and C the item's cost; F the newest and
+// L the oldest open layer's (the layer the method uses last); nullopt when F or L find no open layer.
+std::optional<core::Decimal> AddedUnitCost(CostingMethod method, const std::vector<CostLayer>& layers,
+                                           const ItemCosts& costs);
+
+// The average unit cost of the open layers weighted by what is left in them, 4 places (nullopt when
+// none is open): the item's average cost after stock is added.
+std::optional<core::Decimal> OpenLayersAverage(const std::vector<CostLayer>& layers);
 
 // The cost layers of an item from INPURCH (optionally of one location and area), oldest first.
 std::vector<CostLayer> LoadCostLayers(const std::string& item, const std::string* location = nullptr,
                                       const std::string* bin = nullptr);
-// The item's fallback costs from INMASTER (zeros when the item is missing).
+// The item's costs from INMASTER (zeros when the item is missing).
 ItemCosts LoadItemCosts(const std::string& item);
 
 }  // namespace plr::in::domain

@@ -1,6 +1,7 @@
 #include "plrin/domain/posting/posting.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,6 @@ using core::Decimal;
 using data::Status;
 
 namespace {
-
-std::function<void(std::uint32_t)>& Hook() {
-  static std::function<void(std::uint32_t)> hook;
-  return hook;
-}
 
 Decimal FromDouble(double v) {
   return Decimal::FromDouble(v, 4);
@@ -60,6 +56,7 @@ struct Context {
   std::uint16_t period = 0;
   std::string periodText;
   std::uint32_t glTrans = 0;
+  core::Date ticketDate;  // the ticket's own date (else the posting date): the date of its new layers
   int lines = 0;
 };
 
@@ -106,21 +103,33 @@ void ReleaseCommitment(const Context& c, const std::string& item, const std::str
   if (!r.ok()) throw StepFailure{r.error.Message()};
 }
 
-// Marks what a removal took from the layers as used.
-void UseLayers(const std::vector<domain::LayerTake>& takes) {
+// Marks what a removal took from the layers as used. The layer of a serial is used up whole, its
+// reservation cleared, and it keeps the id of the line that used it (INPU:DetailID) as a trace.
+void UseLayers(const std::vector<domain::LayerTake>& takes, std::uint32_t serial, std::uint32_t detailId) {
   auto& layers = pd::Access.INPURCH;
   for (const domain::LayerTake& t : takes) {
     layers.Clear();
     pd::INPU.PurchaseID = t.purchaseId;
     Check(layers.TryFetch("KeyPurchaseID"), "Getting INPurch");
-    pd::INPU.QuantityUsed = pd::INPU.QuantityUsed.value() + t.quantity;
+    if (serial != 0) {
+      pd::INPU.QuantityUsed = pd::INPU.Quantity.value();
+      pd::INPU.QuantityReserved = 0;
+      pd::INPU.Status = "";
+      pd::INPU.DetailID = detailId;
+    } else {
+      pd::INPU.QuantityUsed = pd::INPU.QuantityUsed.value() + t.quantity;
+    }
     Check(layers.TryUpdate(), "Saving INPurch");
   }
 }
 
-// The open layer of a serial: used up by a removal, or moved by a transfer. Answers its cost.
-Decimal UseSerialLayer(const std::string& item, std::uint32_t serial, std::uint32_t detailId, bool transfer,
-                       const std::string& toLoc, const std::string& toBin) {
+[[noreturn]] void SerialNotInStock(const std::string& item, std::uint32_t serial) {
+  throw StepFailure{"The serial number " + std::to_string(serial) + " of item " + item + " is not in stock."};
+}
+
+// A transfer moves the open layer of its serial to the destination, freed, with its cost.
+Decimal MoveSerialLayer(const std::string& item, std::uint32_t serial, const std::string& toLoc,
+                        const std::string& toBin) {
   auto& layers = pd::Access.INPURCH;
   layers.Clear();
   pd::INPU.ItemID = item;
@@ -132,22 +141,15 @@ Decimal UseSerialLayer(const std::string& item, std::uint32_t serial, std::uint3
       break;
     }
   }
-  if (found == 0) {
-    throw StepFailure{"The serial number " + std::to_string(serial) + " of item " + item + " is not in stock."};
-  }
+  if (found == 0) SerialNotInStock(item, serial);
   layers.Clear();
   pd::INPU.PurchaseID = found;
   Check(layers.TryFetch("KeyPurchaseID"), "Getting INPurch");
   pd::INPU.QuantityReserved = 0;
   pd::INPU.Status = "";
-  if (transfer) {
-    pd::INPU.LocationID = toLoc;
-    pd::INPU.BinID = toBin;
-    pd::INPU.DetailID = 0;
-  } else {
-    pd::INPU.QuantityUsed = pd::INPU.Quantity.value();
-    pd::INPU.DetailID = detailId;
-  }
+  pd::INPU.LocationID = toLoc;
+  pd::INPU.BinID = toBin;
+  pd::INPU.DetailID = 0;
   Check(layers.TryUpdate(), "Saving INPurch");
   return FromDouble(pd::INPU.UnitCost);
 }
@@ -157,7 +159,7 @@ void AddLayer(const Context& c, const std::string& item, const std::string& loc,
   auto& layers = pd::Access.INPURCH;
   layers.Clear();
   pd::INPU.ItemID = item;
-  pd::INPU.Date = c.date;
+  pd::INPU.Date = c.ticketDate;
   pd::INPU.Quantity = qty;
   pd::INPU.UnitCost = unit.ToDouble();
   pd::INPU.PurchaseCost = unit;
@@ -169,21 +171,10 @@ void AddLayer(const Context& c, const std::string& item, const std::string& loc,
 
 // Last cost := unit; average cost over the item's open layers.
 void UpdateCosts(const std::string& item, const Decimal& unit) {
-  auto& layers = pd::Access.INPURCH;
-  Decimal qty = 0;
-  Decimal value = 0;
-  layers.Clear();
-  pd::INPU.ItemID = item;
-  layers.SetPrefix("KeyItemID", 1);
-  while (layers.TryNext() == Status::kOk) {
-    const Decimal open = pd::INPU.Quantity.value() - pd::INPU.QuantityUsed.value();
-    if (open <= Decimal(0)) continue;
-    qty += open;
-    value += open * FromDouble(pd::INPU.UnitCost);
-  }
+  const std::optional<Decimal> average = domain::OpenLayersAverage(domain::LoadCostLayers(item));
   FetchItem(item);
   pd::INM.LastCost = unit;
-  if (qty > Decimal(0)) pd::INM.AverageCost = (value / qty).Round(4).ToDouble();
+  if (average) pd::INM.AverageCost = average->ToDouble();
   Check(pd::Access.INMASTER.TryUpdate(), "Saving INMaster");
 }
 
@@ -196,28 +187,16 @@ Decimal Round4(const Decimal& d) {
   return d.Round(4);
 }
 
-// A removal of `qty` at a place, valued by the company's costing method; F and L use up the layers
-// they value, S, A and C use up layers oldest first.
+// A removal of `qty` at a place, valued and its layers used by the costing service (the function
+// the proof listing values it with): the uncovered part is valued at 0 and uses nothing.
 Valued Removal(const Context& c, const std::string& item, const std::string& loc, const std::string& bin,
                const Decimal& qty, std::uint32_t serial, std::uint32_t detailId) {
-  Valued v;
-  if (serial != 0) {
-    v.unit = UseSerialLayer(item, serial, detailId, false, {}, {});
-    v.value = Round4(v.unit * qty);
-  } else {
-    const std::vector<domain::CostLayer> layers = domain::LoadCostLayers(item);
-    const domain::ItemCosts costs = domain::LoadItemCosts(item);
-    const domain::RemovalValue valued = domain::ValueRemoval(c.method, layers, qty, costs);
-    if (c.method == domain::CostingMethod::kFifo || c.method == domain::CostingMethod::kLifo) {
-      UseLayers(valued.takes);
-    } else {
-      UseLayers(domain::ValueRemoval(domain::CostingMethod::kFifo, layers, qty, costs).takes);
-    }
-    v.unit = valued.UnitCost();
-    v.value = Round4(valued.cost);
-  }
+  const domain::RemovalValue valued =
+      domain::ValueRemoval(c.method, domain::LoadCostLayers(item), qty, domain::LoadItemCosts(item), serial);
+  if (serial != 0 && valued.takes.empty()) SerialNotInStock(item, serial);
+  UseLayers(valued.takes, serial, detailId);
   MoveOnHand(item, loc, bin, -qty);
-  return v;
+  return {valued.unitCost, valued.cost};
 }
 
 // A transfer between places; the value travels with the stock.
@@ -226,7 +205,7 @@ Valued Transfer(const Context& c, const std::string& item, const std::string& fr
                 std::uint32_t detailId) {
   Valued v;
   if (serial != 0) {
-    v.unit = UseSerialLayer(item, serial, detailId, true, toLoc, toBin);
+    v.unit = MoveSerialLayer(item, serial, toLoc, toBin);
     v.value = Round4(v.unit * qty);
     MoveOnHand(item, fromLoc, fromBin, -qty);
   } else {
@@ -269,11 +248,6 @@ std::vector<Line> ReadLines(data::FileManager& lines, Line& line, const char* ke
   return out;
 }
 
-void LineDone(Context& c, std::uint32_t detailId) {
-  ++c.lines;
-  if (Hook()) Hook()(detailId);
-}
-
 // Posts the direct lines of a ticket (pick ticket lines or an adjustment's line).
 template <class Line>
 void PostDirectLines(Context& c, data::FileManager& lines, Line& line, const std::vector<Line>& direct,
@@ -294,7 +268,7 @@ void PostDirectLines(Context& c, data::FileManager& lines, Line& line, const std
     }
     ReleaseCommitment(c, item, l.LocationFrom.str(), l.BinFrom.str(), l.ExtQuantity.value());
     WriteValued(lines, line, l.DetailID, v, c, source);
-    LineDone(c, l.DetailID);
+    ++c.lines;
   }
 }
 
@@ -342,7 +316,7 @@ void PostAssemblies(Context& c, data::FileManager& lines, Line& line, std::uint3
       WriteValued(lines, line, l.DetailID, v, c, "INV");
       WriteHistory(lines, line, c, ticketId, "Remove", item, l.LocationFrom.str(), l.BinFrom.str(), {}, {}, qty, v,
                    l.SerialID);
-      LineDone(c, l.DetailID);
+      ++c.lines;
     }
     const Decimal qty = a.Quantity.value();
     if (a.ItemID.IsBlank() || qty <= Decimal(0)) continue;
@@ -391,10 +365,33 @@ std::vector<std::uint32_t> TicketsToPost(const TicketSet& set, const siblings::P
   return ids;
 }
 
+// The tagged batches are claimed by the posting user (tagging takes the claim). Read again inside the
+// posting's transaction, so no other station changes them before the commit: a batch whose claim
+// was released or taken over meanwhile stops the posting.
+void CheckClaims(const std::vector<std::int32_t>& batchIds, const core::Text<3>& user) {
+  pd::INBATCHRecord batch;
+  data::FileManager file(pd::INBATCHSchema(), batch, "INBatch");
+  for (std::int32_t b : batchIds) {
+    if (b <= 0 || b >= pd::kAdjustmentBatchID) continue;
+    batch.BatchID = static_cast<std::uint16_t>(b);
+    const Status s = file.TryFetch("KeyBatchID");
+    if (s == Status::kNotFound) continue;
+    Check(s, "Getting INBatch");
+    const std::string id = std::to_string(b);
+    if (batch.InUseUserID.IsBlank()) {
+      throw StepFailure{"Your claim on batch " + id + " was released. Tag the batch again to post it."};
+    }
+    if (!(batch.InUseUserID == user)) {
+      throw StepFailure{"Batch " + id + " was taken over by " + batch.InUseUserID.str() + "."};
+    }
+  }
+}
+
 void PostTicket(Context& c, std::uint32_t ticketId, std::uint32_t journal, const char* source) {
   batches::TicketFiles f = batches::Files(*c.set);
   batches::FetchTicket(f, ticketId);
   const bool assemblies = f.header.Type == core::Text<1>("A");
+  c.ticketDate = f.header.Date.IsNone() ? c.date : f.header.Date;
   auto& trans = pd::Access.GLTRANS;
   trans.Clear();
   pd::GLT.FiscalPeriod = static_cast<int>(c.period);
@@ -417,10 +414,6 @@ void PostTicket(Context& c, std::uint32_t ticketId, std::uint32_t journal, const
 }
 
 }  // namespace
-
-void SetLineHook(std::function<void(std::uint32_t detailId)> hook) {
-  Hook() = std::move(hook);
-}
 
 siblings::PostingResult Post(const siblings::PostingRequest& request) {
   siblings::PostingResult result;
@@ -448,11 +441,14 @@ siblings::PostingResult Post(const siblings::PostingRequest& request) {
     pd::Access.SYSTEMS.Clear();
     pd::Access.SYSTEMS.SetFileOrder();
     if (pd::Access.SYSTEMS.TryNext() == Status::kOk && !pd::SYS.CostingMethod.IsBlank()) {
-      const auto method = domain::CostingMethodFromLetter(pd::SYS.CostingMethod.str()[0]);
+      const auto method = domain::CompanyCostingMethod(pd::SYS.CostingMethod.str()[0]);
       if (!method) throw StepFailure{"The costing method \"" + pd::SYS.CostingMethod.str() + "\" is not known."};
       c.method = *method;
     }
     c.commits = request.type == pd::kPostPickTickets;
+    if (request.type == pd::kPostPickTickets) {
+      CheckClaims(request.batches, request.user.empty() ? pd::USERID : core::Text<3>(request.user));
+    }
     const std::vector<std::uint32_t> tickets = TicketsToPost(*c.set, request);
     if (tickets.empty()) {
       result.message = request.type == pd::kPostAdjustments ? "There are no unposted adjustments to post."

@@ -26,45 +26,82 @@ TEST(Costing, ValuesARemovalByEveryMethod) {
   struct Case {
     CostingMethod method;
     const char* quantity;
+    const char* unit;
     const char* cost;
     const char* shortfall;
+    std::vector<std::pair<std::uint32_t, const char*>> takes;  // layer, quantity used
   };
   domain::ItemCosts costs{D("9.75"), D("13"), D("8")};
-  // Open layers, oldest first: 3 at 10, 2 at 11, 4 at 12.5; the newest (99) is closed.
+  // Open layers, oldest first: 3 at 10 (layer 1), 2 at 11 (2), 4 at 12.5 (3); layer 4 is closed.
   const Case cases[] = {
-      {CostingMethod::kFifo, "4", "41", "0"},         // 3 x 10 + 1 x 11
-      {CostingMethod::kLifo, "5", "61", "0"},         // 4 x 12.5 + 1 x 11
-      {CostingMethod::kFifo, "11", "127", "2"},       // 102 from the layers, 2 short at 12.5
-      {CostingMethod::kLifo, "0", "0", "0"},
-      {CostingMethod::kStandard, "3", "29.25", "0"},  // the item's standard cost
-      {CostingMethod::kAverage, "2", "22.6666", "0"},  // 102 / 9 = 11.3333 per unit
-      {CostingMethod::kLastCost, "2", "198", "0"},    // the newest layer, even when used up
+      {CostingMethod::kFifo, "4", "10.25", "41", "0", {{1, "3"}, {2, "1"}}},
+      {CostingMethod::kLifo, "5", "12.2", "61", "0", {{3, "4"}, {2, "1"}}},
+      // 102 from the layers; the 2 no layer covers are valued at 0 and use nothing.
+      {CostingMethod::kFifo, "11", "9.2727", "101.9997", "2", {{1, "3"}, {2, "2"}, {3, "4"}}},
+      {CostingMethod::kLifo, "11", "9.2727", "101.9997", "2", {{3, "4"}, {2, "2"}, {1, "3"}}},
+      {CostingMethod::kLifo, "0", "0", "0", "0", {}},
+      // S, A and C: the item's cost; layers used oldest first only to mark use.
+      {CostingMethod::kStandard, "3", "9.75", "29.25", "0", {{1, "3"}}},
+      {CostingMethod::kAverage, "4", "8", "32", "0", {{1, "3"}, {2, "1"}}},
+      {CostingMethod::kLastCost, "2", "13", "26", "0", {{1, "2"}}},
+      {CostingMethod::kAverage, "10", "8", "80", "1", {{1, "3"}, {2, "2"}, {3, "4"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, static_cast<char>(c.method)) + " " + c.quantity);
     domain::RemovalValue v = domain::ValueRemoval(c.method, Layers(), D(c.quantity), costs);
+    EXPECT_EQ(v.unitCost, D(c.unit));
     EXPECT_EQ(v.cost, D(c.cost));
     EXPECT_EQ(v.shortfall, D(c.shortfall));
+    ASSERT_EQ(v.takes.size(), c.takes.size());
+    for (std::size_t i = 0; i < c.takes.size(); ++i) {
+      EXPECT_EQ(v.takes[i].purchaseId, c.takes[i].first);
+      EXPECT_EQ(v.takes[i].quantity, D(c.takes[i].second));
+    }
   }
-  domain::RemovalValue fifo = domain::ValueRemoval(CostingMethod::kFifo, Layers(), D("4"), costs);
-  ASSERT_EQ(fifo.takes.size(), 2u);
-  EXPECT_EQ(fifo.takes[0].purchaseId, 1u);
-  EXPECT_EQ(fifo.takes[0].quantity, D("3"));
-  EXPECT_EQ(fifo.takes[1].purchaseId, 2u);
-  EXPECT_EQ(fifo.UnitCost(), D("10.25"));
+}
+
+TEST(Costing, ASerializedRemovalUsesItsSerialsLayer) {
+  std::vector<CostLayer> layers = Layers();
+  layers[0].serialNo = 7;  // layer 3, the newest open one
+  layers[1].serialNo = 8;
+  domain::ItemCosts costs{D("9.75"), D("13"), D("8")};
+  for (CostingMethod m : {CostingMethod::kFifo, CostingMethod::kLifo}) {
+    domain::RemovalValue v = domain::ValueRemoval(m, layers, D("1"), costs, 7);
+    ASSERT_EQ(v.takes.size(), 1u);
+    EXPECT_EQ(v.takes[0].purchaseId, 3u);
+    EXPECT_EQ(v.cost, D("12.5"));
+  }
+  domain::RemovalValue standard = domain::ValueRemoval(CostingMethod::kStandard, layers, D("1"), costs, 7);
+  ASSERT_EQ(standard.takes.size(), 1u);
+  EXPECT_EQ(standard.takes[0].purchaseId, 3u);
+  EXPECT_EQ(standard.cost, D("9.75"));
+  // A serial no open layer carries uses nothing and, by F, is valued at 0.
+  domain::RemovalValue gone = domain::ValueRemoval(CostingMethod::kFifo, layers, D("1"), costs, 9);
+  EXPECT_TRUE(gone.takes.empty());
+  EXPECT_EQ(gone.cost, D("0"));
+  EXPECT_EQ(gone.shortfall, D("1"));
 }
 
 TEST(Costing, LettersAndFallbacks) {
   EXPECT_EQ(domain::CostingMethodFromLetter('F'), CostingMethod::kFifo);
   EXPECT_EQ(domain::CostingMethodFromLetter('c'), CostingMethod::kLastCost);
   EXPECT_FALSE(domain::CostingMethodFromLetter('X').has_value());
+  EXPECT_EQ(domain::CompanyCostingMethod(' '), CostingMethod::kFifo);
+  EXPECT_FALSE(domain::CompanyCostingMethod('X').has_value());
   domain::ItemCosts costs{D("1"), D("2"), D("3")};
   EXPECT_EQ(domain::ValueRemoval(CostingMethod::kAverage, {}, D("2"), costs).cost, D("6"));
   EXPECT_EQ(domain::ValueRemoval(CostingMethod::kLastCost, {}, D("2"), costs).cost, D("4"));
   domain::RemovalValue none = domain::ValueRemoval(CostingMethod::kFifo, {}, D("2"), costs);
-  EXPECT_EQ(none.cost, D("4"));
+  EXPECT_EQ(none.cost, D("0"));
   EXPECT_EQ(none.shortfall, D("2"));
-  EXPECT_EQ(none.UnitCost(), D("2"));
+  EXPECT_EQ(none.UnitCost(), D("0"));
+  // The cost stock added now gets: the layer the method uses last, or the item's cost.
+  EXPECT_EQ(domain::AddedUnitCost(CostingMethod::kFifo, Layers(), costs), D("12.5"));
+  EXPECT_EQ(domain::AddedUnitCost(CostingMethod::kLifo, Layers(), costs), D("10"));
+  EXPECT_EQ(domain::AddedUnitCost(CostingMethod::kAverage, Layers(), costs), D("3"));
+  EXPECT_FALSE(domain::AddedUnitCost(CostingMethod::kFifo, {}, costs).has_value());
+  EXPECT_EQ(domain::OpenLayersAverage(Layers()), D("11.3333"));  // 102 / 9
+  EXPECT_FALSE(domain::OpenLayersAverage({}).has_value());
 }
 
 TEST_F(StockTest, CostLayersComeFromTheStoredFile) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/core/ini.h"
+#include "platform/data/fault_plan.h"
 #include "plrin/domain/batches/ticket_files.h"
 #include "plrin/domain/posting/handoff.h"
 #include "plrin/domain/posting/posting.h"
@@ -36,7 +37,7 @@ class PostingTest : public BatchesTest {
     AddLayer("BOLT", "WH", "A1", "10", 2.0, "", core::MakeDate(1, 5, 2025));
     AddLayer("BOLT", "WH", "A1", "10", 3.0, "", core::MakeDate(2, 5, 2025));
     saw_ = AddLayer("SAW", "WH", "A1", "1", 150.0, "SN-1");
-    AddBatch(1);
+    AddBatch(1, "ADM", 0, "ADM");  // tagged (and so claimed) for posting
     AddBatch(2);
     ticket_ = AddTicket(SecondTicketSet(), 1);
     job_ = AddLine(SecondTicketSet(), ticket_, "BOLT", "WH", "A1", "15", "Job");
@@ -71,15 +72,24 @@ struct PostCase {
 
 TEST_F(PostingTest, PostsABatchByCostingMethod) {
   const PostCase cases[] = {
-      {"F", "35", "10", "5"},     // 10 at 2 + 5 at 3
-      {"A", "37.5", "10", "5"},   // 15 at the average 2.50; layers used oldest first
-      {"L", "40", "5", "10"},     // 10 at 3 + 5 at 2
+      // 10 at 2 + 5 at 3 = 35: 2.3333 a unit, and 15 x 2.3333 as the proof listing shows it
+      {"F", "34.9995", "10", "5"},
+      {"A", "37.5", "10", "5"},      // 15 at the item's average cost 2.50; layers used oldest first
+      {"L", "40.0005", "5", "10"},   // 10 at 3 + 5 at 2 = 40: 2.6667 a unit
   };
   for (const PostCase& c : cases) {
     SCOPED_TRACE(c.costing);
     TearDown();
     SetUp();
     Company(c.costing);
+    {
+      pd::INMASTERRecord item;
+      data::FileManager file(pd::INMASTERSchema(), item);
+      item.ItemID = "BOLT";
+      ASSERT_EQ(file.TryFetch("KeyItemID"), data::Status::kOk);
+      item.AverageCost = 2.5;
+      ASSERT_EQ(file.TryUpdate(), data::Status::kOk);
+    }
     ASSERT_EQ(Committed("BOLT", "WH", "A1"), Decimal(16));
     const siblings::PostingResult r = PostBatch1();
     ASSERT_TRUE(r.ok) << r.message;
@@ -120,14 +130,19 @@ TEST_F(PostingTest, PostsABatchByCostingMethod) {
 
 TEST_F(PostingTest, AnInjectedFailureRollsBackEverything) {
   Company("F");
-  int seen = 0;
-  posting::SetLineHook([&](std::uint32_t) {
-    if (++seen == 2) throw batches::StepFailure{"Disk full Saving INTkDetB"};
-  });
+  data::ScopedFaultPlan plan;
+  // The second line's write fails, after the first line and its stock are written.
+  data::FaultPlan::Add({.kind = data::WriteKind::kUpdate,
+                        .file = "INTKDETB",
+                        .status = data::Status::kDriverError,
+                        .driverMessage = "disk full",
+                        .field = {},
+                        .value = {},
+                        .after = 1});
   const siblings::PostingResult r = PostBatch1();
-  posting::SetLineHook({});
+  EXPECT_EQ(data::FaultPlan::Pending(), 0);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.message, "Disk full Saving INTkDetB");
+  EXPECT_NE(r.message.find("Saving INTkDetB"), std::string::npos) << r.message;
   EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(20));
   EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(16));
   EXPECT_EQ(Layers("BOLT")[0].QuantityUsed, Decimal(0));
@@ -137,7 +152,7 @@ TEST_F(PostingTest, AnInjectedFailureRollsBackEverything) {
   ExpectInvariant();
 
   // Through POSTINGCONTROL: the failure is shown and POSTTYPE stays as it was.
-  posting::SetLineHook([](std::uint32_t) { throw batches::StepFailure{"Disk full"}; });
+  data::FaultPlan::FailNextUpdate("INTKDETB", data::Status::kDriverError, "disk full");
   pd::POSTTYPE = pd::kPostPickTickets;
   driver_.Answer("&OK");
   siblings::PostingRequest req;
@@ -145,7 +160,7 @@ TEST_F(PostingTest, AnInjectedFailureRollsBackEverything) {
   req.set = siblings::PostingSet::kSecond;
   req.batches = {1};
   siblings::POSTINGCONTROL(req);
-  posting::SetLineHook({});
+  EXPECT_EQ(data::FaultPlan::Pending(), 0);
   EXPECT_EQ(pd::POSTTYPE, pd::kPostPickTickets);
   // Nothing to post (batch 3 is empty): no 99 either.
   driver_.Answer("&OK");
@@ -156,6 +171,52 @@ TEST_F(PostingTest, AnInjectedFailureRollsBackEverything) {
   siblings::POSTINGCONTROL(req);
   EXPECT_EQ(pd::POSTTYPE, pd::kPostingDone);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// Posting reads the claims of the batches it posts inside its transaction: a batch another station
+// took over, or whose claim was released, since it was tagged stops the posting.
+TEST_F(PostingTest, ABatchNoLongerClaimedByThePosterIsNotPosted) {
+  Company("F");
+  const auto setClaim = [](const char* holder) {
+    pd::INBATCHRecord batch;
+    data::FileManager file(pd::INBATCHSchema(), batch);
+    batch.BatchID = 1;
+    ASSERT_EQ(file.TryFetch("KeyBatchID"), data::Status::kOk);
+    batch.InUseUserID = holder;
+    ASSERT_EQ(file.TryUpdate(), data::Status::kOk);
+  };
+  struct Case {
+    const char* holder;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"WHS", "Batch 1 was taken over by WHS."},
+      {"", "Your claim on batch 1 was released. Tag the batch again to post it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holder);
+    setClaim(c.holder);
+    const siblings::PostingResult r = PostBatch1();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
+    EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(20));
+    EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(16));
+    EXPECT_EQ(Rows<pd::GLTRANSRecord>(pd::GLTRANSSchema()), 0);
+    ExpectInvariant();
+  }
+  // Another user's request names its own claim; the claim back with the poster posts.
+  siblings::PostingRequest other;
+  other.type = pd::kPostPickTickets;
+  other.set = siblings::PostingSet::kSecond;
+  other.batches = {1};
+  other.user = "WHS";
+  setClaim("ADM");
+  EXPECT_EQ(posting::Post(other).message, "Batch 1 was taken over by ADM.");
+  const siblings::PostingResult r = PostBatch1();
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 1);
+  ExpectInvariant();
 }
 
 TEST_F(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements) {
@@ -189,7 +250,7 @@ TEST_F(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements)
   EXPECT_EQ(LinesOf(FirstTicketSet(), adj)[0].Source, core::Text<3>("INV"));
   EXPECT_EQ(Layers("BOLT").size(), 2u);
 
-  AddBatch(1);
+  AddBatch(1, "ADM", 0, "ADM");
   const std::uint32_t build = AddTicket(FirstTicketSet(), 1, false, "A");
   const std::uint32_t kit = AddAssembly(FirstTicketSet(), build, "KIT", "2", "WH", "K1");
   AddLine(FirstTicketSet(), build, "BOLT", "WH", "A1", "6", "", "", kit);
