@@ -68,6 +68,16 @@ class AdjustmentTest : public StockTest, public ::testing::WithParamInterface<in
     return f.TryFetch("KeySerialID") == Status::kOk ? s.SerialNo.str() : "<none>";
   }
 
+  // What an import line of 1001 at MAIN/A1 offset to account 1200 looks up.
+  void AddImportPlaces() {
+    testlib::AddLocation("MAIN");
+    testlib::AddArea("MAIN", "A1");
+    pd::GLMASTERRecord g;
+    data::FileManager fg(pd::GLMASTERSchema(), g);
+    g.Account = "1200";
+    EXPECT_EQ(fg.Insert(), Status::kOk);
+  }
+
   std::uint32_t x_ = 0, y_ = 0;
 };
 
@@ -458,14 +468,7 @@ TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
 }
 
 TEST_P(AdjustmentTest, ImportReadsTheChosenFileInPlace) {
-  {
-    testlib::AddLocation("MAIN");
-    testlib::AddArea("MAIN", "A1");
-    pd::GLMASTERRecord g;
-    data::FileManager fg(pd::GLMASTERSchema(), g);
-    g.Account = "1200";
-    ASSERT_EQ(fg.Insert(), Status::kOk);
-  }
+  AddImportPlaces();
   const std::filesystem::path file = dir_ / "counts.csv";
   std::ofstream(file) << "item,loc,area,qty,value,account\n1001,MAIN,A1,5,2.50,1200\n1001,,,-3,,1200\n"
                          "S100,MAIN,A1,1,1,1200\nNOPE,MAIN,A1,1,1,1200\n";
@@ -524,14 +527,7 @@ TEST_P(AdjustmentTest, ImportFilesAndLinesHaveSizeLimits) {
 // throw out of a write path: the import preview lists the line as an error, the import write and
 // the count creation refuse with the reason and write nothing.
 TEST_P(AdjustmentTest, AmountsTooWideForTheLineAreRefusedOnEveryWritePath) {
-  {
-    testlib::AddLocation("MAIN");
-    testlib::AddArea("MAIN", "A1");
-    pd::GLMASTERRecord g;
-    data::FileManager fg(pd::GLMASTERSchema(), g);
-    g.Account = "1200";
-    ASSERT_EQ(fg.Insert(), Status::kOk);
-  }
+  AddImportPlaces();
   const struct {
     const char* quantity;
     const char* unitValue;
