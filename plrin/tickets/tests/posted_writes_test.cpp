@@ -52,7 +52,7 @@ class PostedWrites : public BatchesTest, public ::testing::WithParamInterface<in
     AddItem("KIT");
     AddStock("BOLT", "WH", "A1", "1000");
     AddLayer("BOLT", "WH", "A1", "1000", 2.0);
-    AddBatch(1);
+    AddBatch(1, "ADM", 0, "ADM");  // tagged (and so claimed) for posting
     AddBatch(2);
     ticket_ = AddTicket(Set(), 1);
     domain::TicketFiles files(Set());
