@@ -86,6 +86,52 @@ TEST_F(PickTicketPrint, QuantitiesTakeThePlacesOfTheMostPreciseLineComponentsInc
   ExpectInvariant();
 }
 
+// Pages of 32 lines: a full page that is not the last ends with the continuation band, and the
+// page text follows the line count; the notes come after the ticket's own lines and before the
+// component lines.
+TEST_F(PickTicketPrint, PagesHoldThirtyTwoLinesAndContinue) {
+  struct Case {
+    int own;
+    int components;
+    bool note;
+    std::size_t pages;
+  };
+  for (const Case c : {Case{32, 0, false, 1}, Case{33, 0, false, 2}, Case{0, 40, false, 2}, Case{0, 0, false, 1},
+                       Case{2, 2, true, 1}}) {
+    SCOPED_TRACE(std::to_string(c.own) + "+" + std::to_string(c.components));
+    const domain::TicketFileSet& s = domain::SecondTicketSet();
+    const std::uint32_t ticket = AddTicket(s, 7);
+    for (int i = 0; i < c.own; ++i) StoreLine(s, ticket, "BOLT", "MAIN", "A1", "1");
+    if (c.components > 0) {
+      const std::uint32_t kit = StoreAssembly(s, ticket, "KIT", "1");
+      for (int i = 0; i < c.components; ++i) StoreLine(s, ticket, "NUT", "MAIN", "A1", "1", kit);
+    }
+    if (c.note) AddNote(std::string(s.notesOwner), std::to_string(ticket));
+    report::RunFolder folder;
+    const std::vector<std::filesystem::path> pages = BuildPickTicket(s, ticket, folder);
+    ASSERT_EQ(pages.size(), c.pages);
+    const std::string first = report::DumpPages({pages[0]});
+    const std::string last = report::DumpPages({pages.back()});
+    const std::string total = std::to_string(c.pages);
+    EXPECT_NE(first.find("\"1 of " + total + "\""), std::string::npos) << first;
+    EXPECT_NE(last.find("\"" + total + " of " + total + "\""), std::string::npos) << last;
+    EXPECT_EQ(first.find("Continued on next page.") != std::string::npos, c.pages > 1) << first;
+    EXPECT_EQ(last.find("Continued on next page."), std::string::npos) << last;
+    EXPECT_NE(last.find("Filled by:"), std::string::npos) << last;
+    if (c.note) {
+      // The note band: after the ticket's own lines, before the component lines.
+      const std::size_t note = first.find("\"Note (note):\"");
+      ASSERT_NE(note, std::string::npos) << first;
+      EXPECT_LT(first.rfind("(BOLT)"), note) << first;
+      EXPECT_LT(note, first.find("(NUT)")) << first;
+    }
+  }
+  EXPECT_EQ(PickTicketPages(0), 1);
+  EXPECT_EQ(PickTicketPages(64), 2);
+  EXPECT_EQ(PickTicketPages(65), 3);
+  ExpectInvariant();
+}
+
 TEST_F(PickTicketPrint, PrintOnANewTicketSavesItFirstAndCancelThenKeepsIt) {
   driver_.In("UpdateINTicket").Press("?INSERTDETAIL");
   driver_.In("UpdateINTkDet")
