@@ -557,7 +557,27 @@ class LineForm : public SetForm {
     SetLineBuffer(set_, line_);
     SetResponse(ui::response::kCompleted);
     SaveHistory();
+    if (request() == ui::request::kInsert && pd::INB.ReInsert == 1) {
+      StartNextLine();
+      return;
+    }
     PostClose();
+  }
+
+  // Repetitive insert (the batch's choice): a completed new line is followed by the next new line of
+  // the same ticket or assembly, primed as the first was.
+  void StartNextLine() {
+    ui::Window& w = window();
+    Prime(HeaderBuffer(set_));
+    openingItem_.clear();
+    serialNumber_.clear();
+    changeOrderDesc_.clear();
+    ShowItem(false);
+    ShowSource();
+    ShowDestination(false);
+    FillSerials();
+    w.Select(Id("?INTD:ItemID"));
+    w.Display();
   }
 
   bool component_;
