@@ -334,6 +334,11 @@ class TicketForm : public SetForm {
       pd::NOTE.RecordID = *id;
       if (pd::Access.NOTES.TryFetch("KeyRecordID") != data::Status::kOk) return;
     }
+    if (request == ui::request::kDelete &&
+        ui::Message("Are you sure you want to delete the highlighted record?", "Confirm Delete",
+                    ui::MessageIcon::kQuestion, "&Yes|&No", 2) != 1) {
+      return;
+    }
     pd::JOBFIELD = std::string(set_.notesOwner);
     pd::REPORTFILTER = std::to_string(header_.TicketID);
     CallWithRequest(request, &siblings::UPDATENOTES);

@@ -298,5 +298,113 @@ TEST_P(TicketEntry, TheAssemblyFormChecksWhatItBuildsAndWhere) {
   ExpectInvariant();
 }
 
+// The ticket form's own entries: the date takes the calendar and the date keys; the number pad
+// chooses the default destination kind; the notes tab adds, changes and deletes the ticket's notes
+// and the Notes... button lists them under the ticket's title. The date is stored at OK.
+TEST_P(TicketEntry, TheTicketFormKeepsItsNotesDatesAndDefaultKind) {
+  StoreLine(Set(), ticket_, "NUT", "MAIN", "A1", "1");
+  domain::TicketFiles files(Set());
+  ASSERT_EQ(files.FetchHeader(ticket_), data::Status::kOk);
+  files.header().TicketNumber = "T-41";
+  files.header().Date = core::MakeDate(3, 10, 2026);
+  ASSERT_EQ(files.Headers().Update(), data::Status::kOk);
+  HeaderBuffer() = files.header();
+  auto date = [](Window& w) { return std::get<std::int64_t>(w.Value(w.Id("?INT:Date"))); };
+  const std::int64_t march10 = core::MakeDate(3, 10, 2026).value;
+  driver_.In("UpdateINTicket")
+      .Focus("?INT:Date")
+      .Key(ui::key::kPadPlus)
+      .Do([&](Window& w) { EXPECT_EQ(date(w), march10 + 1); })
+      .Press("?POPCALENDAR")
+      .AnswerDate(core::MakeDate(4, 2, 2026))
+      .Do([&](Window& w) { EXPECT_EQ(date(w), core::MakeDate(4, 2, 2026).value); })
+      .Focus("?INT:DefaultType")
+      .Key(0x65)  // the number pad's 5: "Job"
+      .Do([](Window& w) {
+        EXPECT_TRUE(w.IsVisible(w.Id("?INT:DefaultJobID")));
+        EXPECT_TRUE(w.IsVisible(w.Id("?CALLLOOKUP:3")));
+        EXPECT_FALSE(w.IsVisible(w.Id("?INT:DefaultLocTo")));
+      })
+      .Key(0x61)  // 1: "Location"
+      .Do([](Window& w) { EXPECT_TRUE(w.IsVisible(w.Id("?INT:DefaultLocTo"))); })
+      .Press("?TAB3")
+      .Press("?INSERTNOTE");
+  driver_.In("UpdateNotes").Type("?NOTE:Heading", "Dock").Type("?NOTE:Note", "North door").Press("?OK").ExpectClose(1);
+  driver_.In("UpdateINTicket")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST:3")).list->RowCount(), 1); })
+      .Press("?CHANGENOTE");
+  driver_.In("UpdateNotes").Type("?NOTE:Heading", "Dock 2").Press("?OK").ExpectClose(1);
+  driver_.In("UpdateINTicket")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST:3")).list->Row(0).cells[1].text, "Dock 2"); })
+      .Press("?NOTES");
+  driver_.In("BrowseNote")
+      .Do([](Window& w) {
+        EXPECT_EQ(w.title, "Notes for Unposted Inventory Pick Ticket T-41");
+        EXPECT_EQ(w.Ctl("?Browse:1").list->RowCount(), 1);
+      })
+      .Press("?Insert");
+  driver_.In("UpdateNotes").Type("?NOTE:Heading", "Second").Press("?OK").ExpectClose(1);
+  driver_.In("BrowseNote").Press("?Close").ExpectClose(1);
+  driver_.In("UpdateINTicket")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST:3")).list->RowCount(), 2); })
+      .SelectRow("?LIST:3", 1)
+      .Press("?DELETENOTE")
+      .Answer("&No")
+      .Press("?DELETENOTE")
+      .Answer("&Yes")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST:3")).list->RowCount(), 1); })
+      .Press("?OK")
+      .ExpectClose(1);
+  EXPECT_EQ(Call(TicketProcedure(), ui::request::kChange), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(files.FetchHeader(ticket_), data::Status::kOk);
+  EXPECT_EQ(files.header().Date, core::MakeDate(4, 2, 2026));
+  EXPECT_EQ(Rows<pd::NOTESRecord>(pd::NOTESSchema()), 1);
+  ExpectInvariant();
+}
+
+// Repetitive insert on the batch: a completed new line (and a new component line) is followed by
+// the next one, primed afresh from the ticket's defaults; each completed line keeps its commitment.
+TEST_P(TicketEntry, RepetitiveInsertStartsTheNextLineAfterEachCompletedOne) {
+  pd::INB.ReInsert = 1;
+  HeaderBuffer().DefaultLocFrom = "MAIN";
+  for (const char* qty : {"2", "3"}) {
+    driver_.In("UpdateINTkDet")
+        .Do(Shows("?INTD:ItemID", ""))
+        .Do(Shows("?INTD:LocationFrom", "MAIN"))
+        .Type("?INTD:ItemID", "NUT")
+        .Type("?INTD:BinFrom", "A1")
+        .Type("?INTD:Quantity", qty)
+        .Type("?INTD:LocationTo", "EAST")
+        .Type("?INTD:BinTo", "B1")
+        .Press("?OK");
+  }
+  driver_.In("UpdateINTkDet").Do(Shows("?INTD:Quantity", "")).Press("?CANCEL").ExpectClose(2);
+  Call(LineProcedure(), ui::request::kInsert);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(Lines(Set(), ticket_).size(), 2u);
+  EXPECT_EQ(Committed("NUT", "MAIN", "A1"), Decimal(5));
+
+  // Component lines of an assembly the same way.
+  const std::uint32_t kit = StoreAssembly(Set(), ticket_, "KIT", "2");
+  domain::TicketFiles files(Set());
+  ASSERT_EQ(files.FetchAssembly(kit), data::Status::kOk);
+  (GetParam() == 0 ? pd::INAH : pd::INAHB) = files.assembly();
+  for (int i = 0; i < 2; ++i) {
+    driver_.In("UpdateINTkDet")
+        .Type("?INTD:ItemID", "NUT")
+        .Type("?INTD:LocationFrom", "MAIN")
+        .Type("?INTD:BinFrom", "A1")
+        .Type("?INTD:Quantity", "1")
+        .Press("?OK");
+  }
+  driver_.In("UpdateINTkDet").Press("?CANCEL").ExpectClose(2);
+  Call(GetParam() == 0 ? &UpdateINTkDetA : &UpdateINTkDetBA, ui::request::kInsert);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(files.LinesOfAssembly(kit).size(), 2u);
+  EXPECT_EQ(Committed("NUT", "MAIN", "A1"), Decimal(9));
+  ExpectInvariant();
+}
+
 }  // namespace
 }  // namespace plr::in::testing
