@@ -151,6 +151,18 @@ class TicketForm : public SetForm {
       RunAssembly(ui::request::kChange, SelectedAssembly());
       return Level::kBenign;
     }
+    // Space on the assemblies list tags as the button does.
+    if (e.kind == ui::EventKind::kAlertKey && e.control == assemblyList_ && e.key == ui::key::kSpace) {
+      window().Post(ui::EventKind::kAccepted, Id("?DASTAG:2"));
+      return Level::kBenign;
+    }
+    // Insert and Alt+I add a row on the showing tab.
+    if (e.kind == ui::EventKind::kAlertKey && (e.key == ui::key::kInsert || e.key == (ui::kAltMod | 'I'))) {
+      static constexpr const char* kAdd[] = {"?INSERTDETAIL", "?INSERTASSEMBLY", "?INSERTNOTE"};
+      const int tab = window().Ctl(Id("?Sheet")).selected;
+      if (tab >= 1 && tab <= 3) window().Post(ui::EventKind::kAccepted, Id(kAdd[tab - 1]));
+      return Level::kBenign;
+    }
     if (e.kind == ui::EventKind::kAlertKey && e.control == Id("?PRINT") && e.key == ui::key::kMouseRight) {
       PrintPopup();
       return Level::kBenign;
@@ -221,6 +233,15 @@ class TicketForm : public SetForm {
       DeleteAssembly(SelectedAssembly());
     } else if (c == Id("?DASTAG:2")) {
       if (std::uint32_t id = SelectedAssembly()) Toggle(taggedAssemblies_, id);
+      Refresh();
+    } else if (c == Id("?DASREVTAG:2")) {
+      for (const domain::AssemblyHeader& a : assemblies_) Toggle(taggedAssemblies_, a.RecordID);
+      Refresh();
+    } else if (c == Id("?DASSHOWTAG:2")) {
+      static constexpr const char* kLabels[] = {"Show All", "Showing Tagged", "Showing UnTagged"};
+      tagFilter_ = static_cast<TagFilter>((tagFilter_ + 1) % 3);
+      w.SetText(c, kLabels[tagFilter_]);
+      w.Ctl(c).tip = kLabels[tagFilter_];
       Refresh();
     } else if (c == Id("?DASTAGALL:2") || c == Id("?DASUNTAGALL:2")) {
       taggedAssemblies_.clear();
@@ -396,7 +417,11 @@ class TicketForm : public SetForm {
     assemblySort_.SortRows(assemblies_, AssemblyValue);
     assemblyLocator_.Aim(assemblySort_.order());
     assemblyRows_.rows.clear();
+    shownAssemblies_.clear();
     for (const domain::AssemblyHeader& a : assemblies_) {
+      const bool tagged = taggedAssemblies_.count(a.RecordID) != 0;
+      if ((tagFilter_ == kShowingTagged && !tagged) || (tagFilter_ == kShowingUntagged && tagged)) continue;
+      shownAssemblies_.push_back(a);
       ui::ListRow r;
       r.cells.resize(4);
       MarkTag(r.cells[0], taggedAssemblies_.count(a.RecordID) != 0);
@@ -478,6 +503,8 @@ class TicketForm : public SetForm {
                  {"?INT:DefaultEquipmentID", "?CALLLOOKUP:4"},
                  {"?INT:DefaultAccount", "?CALLLOOKUP:5"}});
     ArmDestinationKeys("?INT:DefaultType");
+    window().Alert(ui::key::kInsert);
+    window().Alert(ui::kAltMod | 'I');
     window().Alert(Id("?INT:Date"), ui::key::kF2);
     for (const ui::KeyCode k : siblings::EditDateKeys()) window().Alert(Id("?INT:Date"), k);
     assemblySort_.LISTCONTROL = assemblyList_;
@@ -508,7 +535,7 @@ class TicketForm : public SetForm {
   const LineRow* SelectedLine() { return SelectedEntry(window(), lineList_, lines_); }
 
   std::uint32_t SelectedAssembly() {
-    const domain::AssemblyHeader* a = SelectedEntry(window(), assemblyList_, assemblies_);
+    const domain::AssemblyHeader* a = SelectedEntry(window(), assemblyList_, shownAssemblies_);
     return a != nullptr ? a->RecordID : 0;
   }
 
@@ -724,6 +751,9 @@ class TicketForm : public SetForm {
   std::vector<LineRow> lines_;
   std::vector<TicketLine> plainLines_;
   std::vector<domain::AssemblyHeader> assemblies_;
+  std::vector<domain::AssemblyHeader> shownAssemblies_;  // the assemblies tab's rows, as filtered
+  // The assemblies tab's tag filter, cycled by "sho&W tags".
+  enum TagFilter { kShowAll, kShowingTagged, kShowingUntagged } tagFilter_ = kShowAll;
   std::vector<std::uint32_t> noteIds_;  // the notes tab's rows
   Rows lineRows_, assemblyRows_, noteRows_;
   TextCaseMenu textCase_{*this};
@@ -733,7 +763,8 @@ class TicketForm : public SetForm {
   // The assemblies list's step locator: on the ticket (its key) until a column order is chosen.
   RowLocator assemblyLocator_{*this, RowLocator::Kind::kStep, "INAH:TICKETID",
                               [this](std::size_t row, std::string_view field) {
-                                return row < assemblies_.size() ? AssemblyValue(assemblies_[row], field) : core::Value();
+                                return row < shownAssemblies_.size() ? AssemblyValue(shownAssemblies_[row], field)
+                                                                     : core::Value();
                               }};
   std::string lineCount_, assemblyCount_;
   int lineList_ = 0, assemblyList_ = 0, noteList_ = 0;

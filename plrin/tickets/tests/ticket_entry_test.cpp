@@ -406,5 +406,52 @@ TEST_P(TicketEntry, RepetitiveInsertStartsTheNextLineAfterEachCompletedOne) {
   ExpectInvariant();
 }
 
+// The assemblies tab's tags: Space tags the highlighted assembly, "&Rev tags" reverses them,
+// "sho&W tags" cycles Show All / Showing Tagged / Showing UnTagged; Insert adds on the showing tab;
+// OK stores the filled tags.
+TEST_P(TicketEntry, TheAssembliesTabTagsReversesAndFilters) {
+  const std::uint32_t ticket = AddTicket(Set(), 7, false, "A");
+  std::vector<std::uint32_t> kits;
+  for (const char* item : {"KIT", "BOLT", "NUT"}) {
+    kits.push_back(StoreAssembly(Set(), ticket, item, "1"));
+    StoreLine(Set(), ticket, "NUT", "MAIN", "A1", "1", kits.back());
+  }
+  domain::TicketFiles files(Set());
+  ASSERT_EQ(files.FetchHeader(ticket), data::Status::kOk);
+  HeaderBuffer() = files.header();
+  auto rows = [](int n) {
+    return [n](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).list->RowCount(), n); };
+  };
+  auto label = [](const char* text) {
+    return [text](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?DASSHOWTAG:2")).text, text); };
+  };
+  driver_.In("UpdateINTicket")
+      .SelectRow("?LIST:2", 1)
+      .KeyOn("?LIST:2", "Space")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).list->Row(0).cells[0].text, "*"); })
+      .Press("?DASREVTAG:2")
+      .Press("?DASSHOWTAG:2")
+      .Do(label("Showing Tagged"))
+      .Do(rows(2))
+      .Press("?DASSHOWTAG:2")
+      .Do(label("Showing UnTagged"))
+      .Do(rows(1))
+      .Press("?DASSHOWTAG:2")
+      .Do(label("Show All"))
+      .Do(rows(3))
+      .Key(ui::key::kInsert);
+  driver_.In("UpdateINAsHd")
+      .Do([](Window& w) { EXPECT_EQ(w.title.rfind("Adding an Assembly Ticket", 0), 0u); })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  driver_.In("UpdateINTicket").Do(rows(3)).Press("?OK").ExpectClose(1);
+  EXPECT_EQ(Call(TicketProcedure(), ui::request::kChange), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  int filled = 0;
+  for (const domain::AssemblyHeader& a : files.AssembliesOf(ticket)) filled += a.Filled != 0 ? 1 : 0;
+  EXPECT_EQ(filled, 2);
+  ExpectInvariant();
+}
+
 }  // namespace
 }  // namespace plr::in::testing
