@@ -86,17 +86,19 @@ class TicketEntry : public TicketWindowsTest, public ::testing::WithParamInterfa
 INSTANTIATE_TEST_SUITE_P(BothSets, TicketEntry, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "First" : "Second"; });
 
+// A bad id typed in a field of a destination type: the lookup it opens and OK's message.
+struct BadId {
+  const char* type;
+  const char* field;
+  const char* bad;
+  const char* lookup;
+  const char* message;
+};
+
 // Every id of a line, by destination type: the bad value opens the field's lookup, cancelling it
 // leaves the value and the focus, and OK names the id and stores nothing.
 TEST_P(TicketEntry, TheLineFormRefusesIdsNotOnFile) {
-  struct Case {
-    const char* type;
-    const char* field;
-    const char* bad;
-    const char* lookup;
-    const char* message;
-  };
-  const Case cases[] = {
+  const BadId cases[] = {
       {"Location", "?INTD:ItemID", "NOPE", "BrowseINMaster", "Item NOPE is not on file."},
       {"Location", "?INTD:LocationFrom", "NORTH", "BrowseINLoc", "Location NORTH is not on file."},
       {"Location", "?INTD:BinFrom", "Z9", "BrowseINBinQ", "Area Z9 is not on file."},
@@ -108,7 +110,7 @@ TEST_P(TicketEntry, TheLineFormRefusesIdsNotOnFile) {
       {"Equipment", "?INTD:CostCategory", "ZZ", "BrowseEQCost", "Cost Category ZZ is not on file."},
       {"GL Account", "?INTD:Account", "9999", "BrowseGLMaster", "GL Account 9999 is not on file."},
   };
-  for (const Case& c : cases) {
+  for (const BadId& c : cases) {
     SCOPED_TRACE(c.field);
     const std::string type = c.type;
     driver_.In("UpdateINTkDet")
@@ -181,14 +183,7 @@ TEST_P(TicketEntry, TheLineFormCompletesAndChecksTheCostCode) {
 // file before anything else; a line primed with such a default is refused at its own OK; F2 and the
 // lookup button open the lookup directly.
 TEST_P(TicketEntry, TheTicketFormRefusesDefaultsNotOnFile) {
-  struct Case {
-    const char* type;
-    const char* field;
-    const char* bad;
-    const char* lookup;
-    const char* message;
-  };
-  const Case cases[] = {
+  const BadId cases[] = {
       {"Location", "?INT:DefaultLocFrom", "NORTH", "BrowseINLoc", "Location NORTH is not on file."},
       {"Location", "?INT:DefaultLocTo", "NORTH", "BrowseINLoc", "Location NORTH is not on file."},
       {"Job", "?INT:DefaultJobID", "NOPE", "BrowseJCHeader", "Job NOPE is not on file."},
@@ -196,7 +191,7 @@ TEST_P(TicketEntry, TheTicketFormRefusesDefaultsNotOnFile) {
       {"GL Account", "?INT:DefaultAccount", "9999", "BrowseGLMaster", "GL Account 9999 is not on file."},
   };
   const std::int64_t headers = Rows<pd::INTICKETRecord>(Set().headerSchema());
-  for (const Case& c : cases) {
+  for (const BadId& c : cases) {
     SCOPED_TRACE(c.field);
     const std::string field = c.field;
     driver_.In("UpdateINTicket").Choose("?INT:DefaultType", c.type).Type(c.field, c.bad);
