@@ -85,6 +85,8 @@ struct Heading {
 
 // Lines of the ticket a page holds; the continuation band ends each full page.
 constexpr int kLinesPerPage = 32;
+// Where the heading's ticket number, date and page captions begin.
+constexpr int kRightBlockX = 4700;
 
 Heading ReadHeading() {
   Heading h;
@@ -172,13 +174,18 @@ void PlaceLogo(const Heading& h, report::Report& r) {
     logo.at.height = logo.at.height * static_cast<int>(h.scale) / 100;
     logo.at.width = logo.at.width * static_cast<int>(h.scale) / 100;
     if (h.position == "C") {
-      // Beside the company text, which moves to the right of the picture.
+      // Beside the company text, which moves to the right of the picture and stops short of the
+      // ticket's number, date and page.
       logo.at.x -= 270;
-      for (const char* c : kCompanyText) r.Control(c).at.x = logo.at.x + logo.at.width + 100;
+      for (const char* c : kCompanyText) {
+        report::ControlDef& text = r.Control(c);
+        text.at.x = logo.at.x + logo.at.width + 100;
+        text.at.width = std::max(0, std::min(text.at.width, kRightBlockX - 100 - text.at.x));
+      }
     }
   }
   if (h.position == "L" || h.position == "B") {
-    for (const char* c : kCompanyText) r.Control(c).at.width = 0;
+    for (const char* c : kCompanyText) r.Control(c).hidden = true;
   }
 }
 

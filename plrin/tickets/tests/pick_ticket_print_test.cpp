@@ -3,6 +3,9 @@
 // before it prints.
 #include "platform/report/page_picture.h"
 #include "platform/report/run_folder.h"
+#include <fstream>
+
+#include "plrin/domain/items/picture_store.h"
 #include "plrin/pdf/generator.h"
 #include "plrin/tickets/tests/report_capture.h"
 #include "suite/siblings/desktop.h"
@@ -130,6 +133,60 @@ TEST_F(PickTicketPrint, PagesHoldThirtyTwoLinesAndContinue) {
   EXPECT_EQ(PickTicketPages(64), 2);
   EXPECT_EQ(PickTicketPages(65), 3);
   ExpectInvariant();
+}
+
+// The logo of the heading: its row's scale (50 to 250 percent, anything else 100) sizes it; "C"
+// places it beside the company text, "L" prints it alone, "N" prints the text alone.
+TEST_F(PickTicketPrint, TheLogoTakesItsScaleAndPlacement) {
+  const std::string png =
+      std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x01\x08\x06\0\0\0", 24) +
+      std::string("\xf4\x22\x7f\x8a\0\0\0\x0dIDATx\x9c\x63\x60\x60\x60\xf8\x0f\0\x01\x04\x01\0\x5f\x2c\xd7\x42\0\0\0\0IEND\xae\x42\x60\x82", 41);
+  const auto file = dir_ / "logo.png";
+  std::ofstream(file, std::ios::binary) << png;
+  {
+    pd::SYSTEMSRecord sys;
+    data::FileManager systems(pd::SYSTEMSSchema(), sys);
+    ASSERT_EQ(systems.SetFileOrder(), data::Status::kOk);
+    ASSERT_EQ(systems.TryNext(), data::Status::kOk);
+    sys.InvoiceLogoID = "LOGO";
+    ASSERT_EQ(systems.Update(), data::Status::kOk);
+  }
+  pd::IMAGESRecord row;
+  data::FileManager images(pd::IMAGESSchema(), row);
+  row.Type = "ARInvoice";
+  row.StringID = "LOGO";
+  row.FileName = file.string();
+  ASSERT_EQ(images.Insert(), data::Status::kOk);
+  ASSERT_TRUE(StorePictureFile(row));
+  const domain::TicketFileSet& s = domain::FirstTicketSet();
+  const std::uint32_t ticket = AddTicket(s, 7);
+  struct Case {
+    std::uint32_t scale;
+    const char* position;
+    bool logo;
+    bool text;
+  };
+  for (const Case c : {Case{200, "C", true, true}, Case{300, "C", true, true}, Case{100, "L", true, false},
+                       Case{100, "N", false, true}}) {
+    SCOPED_TRACE(std::string(c.position) + std::to_string(c.scale));
+    row.Scale = c.scale;
+    row.Position = c.position;
+    ASSERT_EQ(images.Update(), data::Status::kOk);
+    report::RunFolder folder;
+    const std::string dump = report::DumpPages(BuildPickTicket(s, ticket, folder));
+    const std::size_t image = dump.find("image ");
+    EXPECT_EQ(image != std::string::npos, c.logo) << dump;
+    EXPECT_EQ(dump.find("\"Pallaro Supply\"") != std::string::npos, c.text) << dump;
+    if (c.logo) {
+      // 850 high at 100 percent; "C" moves it 270 to the left, the company text beside it.
+      const bool doubled = c.scale == 200;
+      const std::string at = c.position == std::string("C") ? "image 230,400 " : "image 500,400 ";
+      EXPECT_EQ(dump.substr(image, at.size() + 9), at + (doubled ? "3000x1700" : "1500x850 ")) << dump;
+      if (c.text) {
+        EXPECT_NE(dump.find(std::string("text ") + (doubled ? "3330" : "1830") + ",400 "), std::string::npos) << dump;
+      }
+    }
+  }
 }
 
 TEST_F(PickTicketPrint, PrintOnANewTicketSavesItFirstAndCancelThenKeepsIt) {
