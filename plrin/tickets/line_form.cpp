@@ -246,6 +246,7 @@ class LineForm : public SetForm {
       ShowSource();
       FillSerials();
     }
+    ShowBundleNotes();
     w.Display();
   }
 
@@ -254,17 +255,22 @@ class LineForm : public SetForm {
     binFromDesc_ = AreaDescription(line_.LocationFrom.str(), line_.BinFrom.str());
   }
 
+  // A bundle moves its components to the destination location; on a job, components that carry a
+  // cost code of their own use theirs.
+  void ShowBundleNotes() {
+    ui::Window& w = window();
+    const DestinationKind kind = DestinationOf(line_.Type.str());
+    const bool moveNote = item_.bundle && !component_ && kind == kToLocation;
+    const bool costCodeNote = item_.bundle && !component_ && item_.distributeComponents && kind == kToJob;
+    moveNote ? w.Unhide(Id("?BundleMovePrompt")) : w.Hide(Id("?BundleMovePrompt"));
+    costCodeNote ? w.Unhide(Id("?BundleCostCodePrompt")) : w.Hide(Id("?BundleCostCodePrompt"));
+  }
+
   void ShowDestination(bool chosen) {
     ui::Window& w = window();
     const std::string type = line_.Type.str();
     ShowDestinationControl(kDestinationGroups, DestinationOf(type));
-    // A bundle moves its components to the destination location; on a job, components that carry a
-    // cost code of their own use theirs.
-    const DestinationKind kind = DestinationOf(type);
-    const bool moveNote = item_.bundle && kind == kToLocation;
-    const bool costCodeNote = item_.bundle && item_.distributeComponents && kind == kToJob;
-    moveNote ? w.Unhide(Id("?BundleMovePrompt")) : w.Hide(Id("?BundleMovePrompt"));
-    costCodeNote ? w.Unhide(Id("?BundleCostCodePrompt")) : w.Hide(Id("?BundleCostCodePrompt"));
+    ShowBundleNotes();
     if (chosen) {
       if (type != "Location") {
         line_.LocationTo.Clear();

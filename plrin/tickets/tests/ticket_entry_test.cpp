@@ -448,5 +448,41 @@ TEST_P(TicketEntry, TheAssembliesTabTagsReversesAndFilters) {
   ExpectInvariant();
 }
 
+// A bundle line has no source; its destination notes say where its components go: to the
+// destination location, or, on a job, under the line's cost code unless a component has its own.
+TEST_P(TicketEntry, ABundleLineShowsWhereItsComponentsGo) {
+  AddItem("PACK");
+  {
+    pd::INMASTERRecord item;
+    data::FileManager file(pd::INMASTERSchema(), item);
+    item.ItemID = "PACK";
+    ASSERT_EQ(file.TryFetch("KeyItemID"), data::Status::kOk);
+    item.AssemblyType = "B";
+    item.DistributeComponents = 1;
+    ASSERT_EQ(file.Update(), data::Status::kOk);
+  }
+  auto visible = [](bool source, bool move, bool costCode) {
+    return [=](Window& w) {
+      EXPECT_EQ(w.IsVisible(w.Id("?SourceGroup")), source);
+      EXPECT_EQ(w.IsVisible(w.Id("?BundleMovePrompt")), move);
+      EXPECT_EQ(w.IsVisible(w.Id("?BundleCostCodePrompt")), costCode);
+    };
+  };
+  driver_.In("UpdateINTkDet")
+      .Do(visible(true, false, false))
+      .Type("?INTD:ItemID", "PACK")
+      .Do(visible(false, true, false))
+      .Choose("?INTD:Type", "Job")
+      .Do(visible(false, false, true))
+      .Choose("?INTD:Type", "GL Account")
+      .Do(visible(false, false, false))
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(Call(LineProcedure(), ui::request::kInsert), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_TRUE(Lines(Set(), ticket_).empty());
+  ExpectInvariant();
+}
+
 }  // namespace
 }  // namespace plr::in::testing
