@@ -276,9 +276,10 @@ class AdjustmentForm : public SetForm {
       ShowOffset();
     } else if (c == Id("?INTD:CostCategory") || c == Id("?LookupCategory")) {
       pd::EQUIPFIELD = line_.EquipmentID;
-      if (!EnteredOrLookedUp(c, "?LookupCategory", line_.CostCategory.IsBlank() || CategoryOnFile(), [this] {
-            return LookUpInto(line_.CostCategory, pd::EQC.CostCategory, &siblings::BROWSEEQCOST);
-          })) {
+      if (!EnteredOrLookedUp(c, "?LookupCategory",
+                             line_.CostCategory.IsBlank() ||
+                                 CategoryExists(line_.EquipmentID.str(), line_.CostCategory.str()),
+                             [this] { return LookUpCostCategory(line_.EquipmentID, line_.CostCategory); })) {
         return Level::kBenign;
       }
       ShowOffset();
@@ -444,7 +445,7 @@ class AdjustmentForm : public SetForm {
     description2_.clear();
     if (kind == "Job") {
       description1_ = JobName(line_.JobID.str());
-      description2_ = CostCodeDescription();
+      description2_ = CostCodeDescription(line_);
       if (auto co = domain::ShowChangeOrder(line_.ChangeOrderID)) changeOrderDesc_ = co->description;
     } else if (kind == "Equipment") {
       description1_ = EquipmentDescription(line_.EquipmentID.str());
@@ -458,18 +459,6 @@ class AdjustmentForm : public SetForm {
     description1_ = core::Text<20>(description1_).str();
   }
 
-  std::string CostCodeDescription() {
-    if (line_.CostCode.IsBlank()) return {};
-    const auto budget = domain::JobBudgetLine(line_.JobID.str(), line_.CostCode.str());
-    return budget ? budget->description : std::string();
-  }
-
-  bool CategoryOnFile() {
-    pd::EQCOSTRecord rec;
-    data::FileManager file(pd::EQCOSTSchema(), rec);
-    rec.RecordID = core::Text<10>(line_.EquipmentID.str()).Padded() + line_.CostCategory.str();
-    return file.TryFetch("KeyRecordID") == data::Status::kOk;
-  }
 
   void FillSerials() {
     ui::Window& w = window();
@@ -503,10 +492,7 @@ class AdjustmentForm : public SetForm {
   bool LocationLookup() { return LookUpLocation(line_.LocationFrom); }
   bool AreaLookup() { return LookUpAreaWithStock(line_.LocationFrom, line_.BinFrom, line_.ItemID.str()); }
   bool JobLookup() { return LookUpJob(line_.JobID); }
-  bool CostCodeLookup() {
-    pd::JOBFIELD = line_.JobID;
-    return LookUpInto(line_.CostCode, pd::JCC.CostCode, &siblings::BROWSEJCCOST);
-  }
+  bool CostCodeLookup() { return LookUpCostCode(line_.JobID, line_.CostCode); }
 
   // A typed text that is no job id: the jobs whose names contain it (second set: whose ids begin
   // with it first); one is taken, several are offered, none leaves the job lookup to the caller.
@@ -519,31 +505,10 @@ class AdjustmentForm : public SetForm {
 
   // Completion, validation, inactive check and the change order reset of a cost code.
   bool CostCodeAccepted() {
-    ui::Window& w = window();
-    pd::JOBFIELD = line_.JobID;
-    line_.CostCode = domain::CompleteCostCode(line_.CostCode.str(), pd::COSTCODELEN);
-    if (!line_.CostCode.IsBlank() && CostCodeDescription().empty() && !JobHasCostCode()) {
-      if (!CostCodeLookup()) {
-        w.Select(Id("?INTD:CostCode"));
-        return false;
-      }
-    }
-    const auto budget =
-        line_.CostCode.IsBlank() ? std::nullopt : domain::JobBudgetLine(line_.JobID.str(), line_.CostCode.str());
-    if (budget && budget->inactive) {
-      ui::Message("Cost Code " + line_.CostCode.str() + " - " + budget->description + "|has been marked inactive.",
-                  "Cannot Select Inactive Cost Code", MessageIcon::kHand);
-      line_.CostCode.Clear();
-      w.Select(Id("?INTD:CostCode"));
-      ShowOffset();
-      return false;
-    }
-    FollowCostCodeChangeOrder(line_, changeOrderDesc_);
+    const bool kept = TakeCostCode(window(), Id("?INTD:CostCode"), line_, 'L', changeOrderDesc_);
     ShowOffset();
-    return true;
+    return kept;
   }
-
-  bool JobHasCostCode() { return domain::JobBudgetLine(line_.JobID.str(), line_.CostCode.str()).has_value(); }
 
   void ShowChangeOrder() { ShowLineChangeOrder(line_, changeOrderDesc_); }
 

@@ -58,7 +58,8 @@ class AssemblyForm : public SetForm {
     ui::Window& w = window();
     SetHelpTopic(WindowHelpTopic("Pick_Tickets", "in_ipt_insert_or_change_a_pull_ticket_detail_line_item"));
     w.title = RequestTitle("Adding an Assembly Ticket", "Changing an Assembly Ticket") + InBatchText();
-    AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
+    SetCancelControl(Id("?CANCEL"));
+    PairLookups({{"?INAH:ItemID", "?LookupItem"}, {"?INAH:Location", "?LookupLocation"}, {"?INAH:Bin", "?LookupBin"}});
     list_ = Id("?ComponentList");
     w.Ctl(list_).list = &rows_;
     SetUpFormKeys();
@@ -95,16 +96,38 @@ class AssemblyForm : public SetForm {
     w.Bind("LOC:SerialNumber", ui::BindVar(serialNumber_));
   }
 
+  // The second set's form asks before leaving an insert or change when the user wants to be asked.
+  bool ConfirmCancel() override {
+    if (!set_.confirmCancel || response() == ui::response::kCompleted) return true;
+    if (request() != ui::request::kInsert && request() != ui::request::kChange) return true;
+    if (!env().Options().confirmCancel) return true;
+    return ui::Message("Are you sure you want to cancel?", "Confirm Cancel", ui::MessageIcon::kQuestion, "&Yes|&No",
+                       2) == 1;
+  }
+
   Level Accepted(int c) override {
     ui::Window& w = window();
     const bool view = request() == ui::request::kView;
+    // A typed id is tried directly and opens its lookup when it is not on file (not in OK's pass).
+    const bool entering = !view && !w.acceptAll;
     if (c == Id("?INAH:ItemID") && !view) {
+      if (entering && !KeepOrLookUp(w, c, header_.ItemID.IsBlank() || ReadItem(header_.ItemID.str()).found,
+                                    [this] { return LookUpItem(header_.ItemID); })) {
+        return Level::kBenign;
+      }
       ItemEntered();
     } else if (c == Id("?LookupItem") && !view) {
       if (LookUpItem(header_.ItemID)) ItemEntered();
     } else if (c == Id("?INAH:Quantity")) {
       Refresh();
     } else if (c == Id("?INAH:Location") || c == Id("?INAH:Bin")) {
+      if (entering && !PlaceOnFile(c)) return Level::kBenign;
+      ShowPlace();
+    } else if (c == Id("?LookupLocation") && !view) {
+      LookUpLocation(header_.Location);
+      ShowPlace();
+    } else if (c == Id("?LookupBin") && !view) {
+      LookUpArea(header_.Location, header_.Bin);
       ShowPlace();
     } else if (c == Id("?InsertComponent") && !view) {
       if (!RefuseReadOnly()) RunComponent(ui::request::kInsert, 0);
@@ -128,6 +151,18 @@ class AssemblyForm : public SetForm {
   }
 
  private:
+  // A location or area entered: on file (or blank), or the lookup's choice; false when the lookup
+  // was cancelled (the focus is back on the field).
+  bool PlaceOnFile(int c) {
+    ui::Window& w = window();
+    if (c == Id("?INAH:Location")) {
+      return KeepOrLookUp(w, c, header_.Location.IsBlank() || LocationExists(header_.Location.str()),
+                          [this] { return LookUpLocation(header_.Location); });
+    }
+    return KeepOrLookUp(w, c, header_.Bin.IsBlank() || AreaExists(header_.Bin.str()),
+                        [this] { return LookUpArea(header_.Location, header_.Bin); });
+  }
+
   void ShowPlace() {
     toDesc1_ = LocationDescription(header_.Location.str());
     toDesc2_ = AreaDescription(header_.Location.str(), header_.Bin.str());
@@ -140,7 +175,10 @@ class AssemblyForm : public SetForm {
     unitName_ = item_.unit;
     if (!item_.location.empty()) {
       header_.Location = item_.location;
-      if (!item_.bin.empty()) header_.Bin = item_.bin;
+      if (!item_.bin.empty()) {
+        header_.Bin = item_.bin;
+        if (request() != ui::request::kView) PlaceOnFile(Id("?INAH:Bin"));
+      }
     }
     ShowPlace();
     if (item_.serialized) {
@@ -251,6 +289,16 @@ class AssemblyForm : public SetForm {
       w.Select(Id("?INAH:Location"));
       return;
     }
+    // The field lookups do not run in OK's pass: what is built, and where, must be on file.
+    if (header_.ItemID.IsBlank()) {
+      w.Select(Id("?INAH:ItemID"));
+      return;
+    }
+    if (!AllOnFile(w, {{Id("?INAH:ItemID"), "Item", header_.ItemID.str(), ReadItem(header_.ItemID.str()).found},
+                       {Id("?INAH:Location"), "Location", header_.Location.str(), LocationExists(header_.Location.str())},
+                       {Id("?INAH:Bin"), "Area", header_.Bin.str(), AreaExists(header_.Bin.str())}})) {
+      return;
+    }
     lines_ = files_.LinesOfAssembly(header_.RecordID);
     if (lines_.empty()) {
       ui::Message("This assembly cannot be saved without any component items in the list box.", "Cannot Save",
@@ -271,17 +319,21 @@ class AssemblyForm : public SetForm {
       return;
     }
     bool missingSerial = false;
+    bool overQuantity = false;
     for (const TicketLine& l : lines_) {
       ItemFacts part = ReadItem(l.ItemID.str());
-      if (part.serialized && l.SerialID == 0) missingSerial = true;
       const core::Decimal ext = domain::ComponentExtQuantity(l, header_.Quantity);
+      if (part.serialized && l.SerialID == 0) missingSerial = true;
+      if (part.serialized && ext > core::Decimal(1)) overQuantity = true;
       domain::StockLevel level = domain::ReadStock({l.ItemID.str(), l.LocationFrom.str(), l.BinFrom.str()});
       if (!level.exists || level.onHand < ext) {
-        const std::string text = "This assembly requires item " + l.ItemID.str() + " in a quantity of " +
-                                 ext.ToText() + " from area " + l.BinFrom.str() + " in location " +
-                                 l.LocationFrom.str() + ".  However, this area and location shows an available " +
-                                 "quantity of " + level.onHand.ToText() + ".  Do you want to continue?";
-        if (ui::Message(text, "Insufficient Quantity", ui::MessageIcon::kQuestion, "&Yes|&No", 2,
+        const std::string text =
+            "This assembly requires item " + core::Clip(l.ItemID.str()) + " in a quantity of " + ext.ToText() +
+            " from area " + core::Clip(l.BinFrom.str()) + " in location " + core::Clip(l.LocationFrom.str()) +
+            ".  However, this area and location shows an available quantity of " + level.onHand.ToText() +
+            ".  Picking from this area will result in a NEGATIVE QUANTITY at this area!||Are you CERTAIN you "
+            "wish to pick from this location and area?.";
+        if (ui::Message(text, "Confirm Selection", ui::MessageIcon::kQuestion, "&Yes|&No", 2,
                         pd::GLO.AUDIBLEBEEPS != 0) != 1) {
           return;
         }
@@ -291,6 +343,13 @@ class AssemblyForm : public SetForm {
       ui::Message("One or more of the component items require serial numbers.  This record cannot be saved until "
                   "serial numbers are selected.  Please select serial number before attempting to proceed.",
                   "Serial Number Warning", ui::MessageIcon::kExclamation);
+      return;
+    }
+    if (overQuantity) {
+      ui::Message("One or more of the component line items require serial numbers.  These serialized items cannot be "
+                  "saved with a quantity of more than 1.  Please reduce the quantity of any serialized component "
+                  "items to 1.  You may find it necessary to insert the same component item multiple times.",
+                  "Serial Quantity Warning", ui::MessageIcon::kExclamation);
       return;
     }
     domain::AssemblyHeader saved = header_;

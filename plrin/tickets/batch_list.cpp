@@ -344,6 +344,10 @@ class BatchListWindow : public ui::WindowManager {
       headers.SetPrefix("KeyBatchID", 1);
       while (headers.TryNext() == data::Status::kOk) {
         if (header.Posted != 0) continue;
+        // The tag filter keeps the selected tickets only.
+        if (ticketFilter_ && std::find(ticketMarks_.begin(), ticketMarks_.end(), header.TicketID) == ticketMarks_.end()) {
+          continue;
+        }
         tickets_.push_back({header.TicketID, header.TicketNumber.str(), header.Description.str(), header.Date,
                             header.Status});
       }
@@ -721,7 +725,9 @@ class BatchListWindow : public ui::WindowManager {
     const bool marked = std::find(ticketMarks_.begin(), ticketMarks_.end(), t) != ticketMarks_.end();
     std::string menu = "Move Selected\tDrag+Drop|Copy Selected\tDrag+Ctrl+Drop|-|";
     menu += t == 0 ? "~Select" : (marked ? "Deselect" : "Select");
-    menu += "|Invert|Select All|Deselect All|-|Send List Contents To...";
+    // While the filter shows the selected tickets only, the whole list cannot be (de)selected.
+    menu += ticketFilter_ ? "|Invert|~Select All|~Deselect All|Filter Off" : "|Invert|Select All|Deselect All|Filter On";
+    menu += "|-|Send List Contents To...";
     switch (ui::Popup(menu)) {
       case 1:
         Pending("Move");
@@ -753,6 +759,10 @@ class BatchListWindow : public ui::WindowManager {
         LoadTickets();
         break;
       case 7:
+        ticketFilter_ = !ticketFilter_;
+        LoadTickets();
+        break;
+      case 8:
         SendTo();
         break;
       default:
@@ -847,6 +857,7 @@ class BatchListWindow : public ui::WindowManager {
   std::vector<BatchRow> shownBatches_;
   std::vector<TicketRow> tickets_;
   std::vector<std::uint32_t> ticketMarks_;
+  bool ticketFilter_ = false;  // the ticket list shows the selected tickets only
   Rows batchRows_;
   Rows ticketRows_;
   std::string batchCount_;

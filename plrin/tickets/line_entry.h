@@ -2,6 +2,7 @@
 // field is entered: the lookups of its ids and the pattern that keeps a value on file or looks one up.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,18 @@ template <class F>
 bool LookUpAccount(F& account) {
   return LookUpInto(account, plrdata::GLM.Account, &siblings::BROWSEGLMASTER);
 }
+// The budget lines of `job`.
+template <class J, class F>
+bool LookUpCostCode(const J& job, F& code) {
+  plrdata::JOBFIELD = job;
+  return LookUpInto(code, plrdata::JCC.CostCode, &siblings::BROWSEJCCOST);
+}
+// The cost categories of `equipment`.
+template <class E, class F>
+bool LookUpCostCategory(const E& equipment, F& category) {
+  plrdata::EQUIPFIELD = equipment;
+  return LookUpInto(category, plrdata::EQC.CostCategory, &siblings::BROWSEEQCOST);
+}
 
 // The entry of a looked-up field: a value that passes (blank or on file) is kept; another opens the
 // lookup, whose choice replaces it; a cancelled lookup puts the focus back on the field (false).
@@ -70,6 +83,32 @@ bool KeepOrLookUp(ui::Window& w, int control, bool passes, L&& lookup) {
   w.Select(control);
   return false;
 }
+
+// An id a form's OK checks against its file: the entry, what the id names ("Location") and whether
+// it passes (blank ids pass unless the form requires them elsewhere).
+struct OnFileCheck {
+  int control = 0;
+  std::string_view what;
+  std::string value;
+  bool onFile = true;
+};
+// OK's check of the ids a form was given: the first one not on file is named in "<what> <id> is not
+// on file." titled "Not On File" and gets the focus (false); true when every id passes. The field
+// lookups do not run in OK's final pass, so this keeps a value the user left after a cancelled
+// lookup from being stored.
+bool AllOnFile(ui::Window& w, std::initializer_list<OnFileCheck> checks);
+
+// A cost code entered on a job line: the short form is completed (`appended` after exactly
+// COSTCODELEN characters, see domain::CompleteCostCode); a code the job has no budget line for
+// opens the job's cost code lookup (cancelled: focus back, false); an inactive budget line is
+// refused with "Cannot Select Inactive Cost Code", the code cleared and focused (false); otherwise
+// the change order follows the cost code (true).
+bool TakeCostCode(ui::Window& w, int control, domain::TicketLine& line, char appended, std::string& changeOrderDesc);
+// "Cost Code <code> - <description>|has been marked inactive." titled "Cannot Select Inactive Cost
+// Code" when the job's budget line for the code is inactive (true).
+bool RefuseInactiveCostCode(const domain::TicketLine& line);
+// The description of a job line's budget line ("" when none).
+std::string CostCodeDescription(const domain::TicketLine& line);
 
 // --- job search by name and change orders (ticket and adjustment lines; the limits forms too) ---
 

@@ -12,6 +12,7 @@
 #include "platform/data/file_manager.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/items/jobs.h"
 #include "plrin/domain/stock/stock_service.h"
 #include "plrin/frame/frame.h"
@@ -34,6 +35,9 @@ namespace pd = plr::plrdata;
 using namespace plr::in::tickets;
 using domain::TicketLine;
 using ui::Level;
+
+// The cost type a cost code typed as its number alone takes on a ticket line.
+constexpr char kFullCostType = 'M';
 
 constexpr const char* kDestinationGroups[] = {"?LocationGroup", "?JobGroup", "?EquipmentGroup", "?AccountGroup"};
 // Shown with a job destination when the company uses change orders.
@@ -63,9 +67,18 @@ class LineForm : public SetForm {
     AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
     AddHistoryFields();
     keys_.Arm(Id("?OK"));
-    for (const char* e : kLookupEntries) {
-      if (const int id = w.Find(e)) w.Alert(id, ui::key::kF2);
-    }
+    PairLookups({{"?INTD:ItemID", "?LookupItem"},
+                 {"?INTD:LocationFrom", "?LookupLocationFrom"},
+                 {"?INTD:BinFrom", "?LookupBinFrom"},
+                 {"?INTD:LocationTo", "?LookupLocationTo"},
+                 {"?INTD:BinTo", "?LookupBinTo"},
+                 {"?INTD:JobID", "?LookupJob"},
+                 {"?INTD:CostCode", "?LookupCostCode"},
+                 {"?INTD:ChangeOrder", "?LookupChangeOrder"},
+                 {"?INTD:EquipmentID", "?LookupEquipment"},
+                 {"?INTD:CostCategory", "?LookupCategory"},
+                 {"?INTD:Account", "?LookupAccount"}});
+    ArmDestinationKeys("?INTD:Type");
     if (component_) w.Hide(Id("?DestinationGroup"));
     if (manualCogs_) {
       w.Unhide(Id("?LOC:ManualCOGS"));
@@ -99,17 +112,6 @@ class LineForm : public SetForm {
     w.Bind("LOC:SerialNumber", ui::BindVar(serialNumber_));
     w.Bind("LOC:ManualCOGS", ui::BindVar(manualCogsBox_));
     w.Bind("LOC:ChangeOrderDescription", ui::BindVar(changeOrderDesc_));
-  }
-
-  // F2 in an entry with a lookup opens it, as the item's lookup button does for the item.
-  Level TakeFieldEvent() override {
-    const ui::Event& e = event();
-    if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kF2 && request() != ui::request::kView &&
-        RunFieldLookup(e.control)) {
-      window().Display();
-      return Level::kBenign;
-    }
-    return SetForm::TakeFieldEvent();
   }
 
   Level Accepted(int c) override {
@@ -169,13 +171,21 @@ class LineForm : public SetForm {
       if (entering && TakeTypedChangeOrder(line_, changeOrderDesc_) == ChangeOrderTyped::kLookup) ChangeOrderLookup();
     } else if (c == Id("?LookupChangeOrder")) {
       if (request() != ui::request::kView) ChangeOrderLookup();
+    } else if (c == Id("?INTD:CostCode")) {
+      line_.CostCode = domain::CompleteCostCode(line_.CostCode.str(), pd::COSTCODELEN, kFullCostType);
+      const bool kept = !entering || TakeCostCode(w, c, line_, kFullCostType, changeOrderDesc_);
+      ShowDestination(false);
+      if (!kept) {
+        w.Display();
+        return Level::kBenign;
+      }
     } else if (c == Id("?INTD:LocationTo") || c == Id("?INTD:BinTo") || c == Id("?INTD:JobID") ||
-               c == Id("?INTD:CostCode") || c == Id("?INTD:EquipmentID") || c == Id("?INTD:CostCategory") ||
-               c == Id("?INTD:Account")) {
+               c == Id("?INTD:EquipmentID") || c == Id("?INTD:CostCategory") || c == Id("?INTD:Account")) {
       if (entering && !ValidateDestination(c)) return Level::kBenign;
-      if (entering && c == Id("?INTD:CostCode")) CostCodeAccepted();
       ShowDestination(false);
       if (entering && c == Id("?INTD:JobID")) ApplyItemDefaultCostCode();
+    } else if (request() != ui::request::kView && DestinationLookup(c)) {
+      ShowDestination(false);
     }
     w.Display();
     return WindowManager::TakeAccepted();
@@ -237,6 +247,7 @@ class LineForm : public SetForm {
       ShowSource();
       FillSerials();
     }
+    ShowBundleNotes();
     w.Display();
   }
 
@@ -245,15 +256,22 @@ class LineForm : public SetForm {
     binFromDesc_ = AreaDescription(line_.LocationFrom.str(), line_.BinFrom.str());
   }
 
+  // A bundle moves its components to the destination location; on a job, components that carry a
+  // cost code of their own use theirs.
+  void ShowBundleNotes() {
+    ui::Window& w = window();
+    const DestinationKind kind = DestinationOf(line_.Type.str());
+    const bool moveNote = item_.bundle && !component_ && kind == kToLocation;
+    const bool costCodeNote = item_.bundle && !component_ && item_.distributeComponents && kind == kToJob;
+    moveNote ? w.Unhide(Id("?BundleMovePrompt")) : w.Hide(Id("?BundleMovePrompt"));
+    costCodeNote ? w.Unhide(Id("?BundleCostCodePrompt")) : w.Hide(Id("?BundleCostCodePrompt"));
+  }
+
   void ShowDestination(bool chosen) {
     ui::Window& w = window();
     const std::string type = line_.Type.str();
     ShowDestinationControl(kDestinationGroups, DestinationOf(type));
-    if (item_.bundle) {
-      w.Unhide(Id("?BundleMovePrompt"));
-    } else {
-      w.Hide(Id("?BundleMovePrompt"));
-    }
+    ShowBundleNotes();
     if (chosen) {
       if (type != "Location") {
         line_.LocationTo.Clear();
@@ -276,7 +294,7 @@ class LineForm : public SetForm {
     }
     if (type == "Job") {
       toDesc1_ = JobName(line_.JobID.str());
-      toDesc2_.clear();
+      toDesc2_ = CostCodeDescription(line_);
       ShowLineChangeOrder(line_, changeOrderDesc_);
     } else if (type == "Equipment") {
       toDesc1_ = EquipmentDescription(line_.EquipmentID.str());
@@ -350,6 +368,10 @@ class LineForm : public SetForm {
       return Validate(c, line_.Account, AccountExists(line_.Account.str()),
                       [this] { return LookUpAccount(line_.Account); });
     }
+    if (c == Id("?INTD:CostCategory")) {
+      return Validate(c, line_.CostCategory, CategoryExists(line_.EquipmentID.str(), line_.CostCategory.str()),
+                      [this] { return LookUpCostCategory(line_.EquipmentID, line_.CostCategory); });
+    }
     return true;
   }
 
@@ -369,45 +391,34 @@ class LineForm : public SetForm {
                 "Cost Code Not Found", ui::MessageIcon::kExclamation);
   }
 
-  static constexpr const char* kLookupEntries[] = {
-      "?INTD:ItemID", "?INTD:LocationFrom", "?INTD:BinFrom", "?INTD:LocationTo", "?INTD:BinTo",
-      "?INTD:JobID",  "?INTD:EquipmentID",  "?INTD:Account", "?INTD:ChangeOrder"};
-
-  // The lookup of an entry, with what follows a choice there; false for an entry without one.
-  bool RunFieldLookup(int c) {
-    if (c == Id("?INTD:ItemID")) {
-      if (LookUpItem(line_.ItemID)) {
-        ShowItem(true);
-        ApplyItemDefaultCostCode();
-      }
-    } else if (c == Id("?INTD:LocationFrom") || c == Id("?INTD:BinFrom")) {
-      const bool chosen = c == Id("?INTD:BinFrom") ? SourceAreaLookup() : LookUpLocation(line_.LocationFrom);
-      if (chosen) {
-        ShowSource();
-        FillSerials();
-      }
-    } else if (c == Id("?INTD:JobID")) {
+  // The lookup buttons of the destination fields; a choice is handled as the field entered. False
+  // for another control.
+  bool DestinationLookup(int c) {
+    ui::Window& w = window();
+    if (c == Id("?LookupLocationTo")) {
+      LookUpLocation(line_.LocationTo);
+    } else if (c == Id("?LookupBinTo")) {
+      LookUpArea(line_.LocationTo, line_.BinTo);
+    } else if (c == Id("?LookupJob")) {
       if (LookUpJob(line_.JobID)) {
         ShowDestination(false);
         ApplyItemDefaultCostCode();
       }
-    } else if (c == Id("?INTD:ChangeOrder")) {
-      ChangeOrderLookup();
-    } else if (c == Id("?INTD:LocationTo") || c == Id("?INTD:BinTo") || c == Id("?INTD:EquipmentID") ||
-               c == Id("?INTD:Account")) {
-      if (c == Id("?INTD:LocationTo")) LookUpLocation(line_.LocationTo);
-      if (c == Id("?INTD:BinTo")) LookUpArea(line_.LocationTo, line_.BinTo);
-      if (c == Id("?INTD:EquipmentID")) LookUpEquipment(line_.EquipmentID);
-      if (c == Id("?INTD:Account")) LookUpAccount(line_.Account);
-      ShowDestination(false);
+    } else if (c == Id("?LookupCostCode")) {
+      if (LookUpCostCode(line_.JobID, line_.CostCode)) {
+        TakeCostCode(w, Id("?INTD:CostCode"), line_, kFullCostType, changeOrderDesc_);
+      }
+    } else if (c == Id("?LookupEquipment")) {
+      LookUpEquipment(line_.EquipmentID);
+    } else if (c == Id("?LookupCategory")) {
+      LookUpCostCategory(line_.EquipmentID, line_.CostCategory);
+    } else if (c == Id("?LookupAccount")) {
+      LookUpAccount(line_.Account);
     } else {
       return false;
     }
     return true;
   }
-
-  // The change order follows the cost code.
-  void CostCodeAccepted() { FollowCostCodeChangeOrder(line_, changeOrderDesc_); }
 
   void ChangeOrderLookup() {
     if (!LookUpChangeOrder(line_, changeOrderDesc_)) return;
@@ -454,10 +465,53 @@ class LineForm : public SetForm {
     }
   }
 
+  // OK's check of the ids on the line: the field lookups do not run in the final pass, so a value
+  // left after a cancelled lookup is refused here, as is an inactive cost code.
+  bool IdsOnFile() {
+    ui::Window& w = window();
+    if (line_.ItemID.IsBlank()) {
+      w.Select(Id("?INTD:ItemID"));
+      return false;
+    }
+    auto blankOr = [](const auto& field, bool onFile) { return field.IsBlank() || onFile; };
+    const std::string type = component_ ? std::string() : line_.Type.str();
+    const bool job = type == "Job", equipment = type == "Equipment";
+    if (!AllOnFile(w, {{Id("?INTD:ItemID"), "Item", line_.ItemID.str(), ReadItem(line_.ItemID.str()).found},
+                       {Id("?INTD:LocationFrom"), "Location", line_.LocationFrom.str(),
+                        blankOr(line_.LocationFrom, LocationExists(line_.LocationFrom.str()))},
+                       {Id("?INTD:BinFrom"), "Area", line_.BinFrom.str(),
+                        blankOr(line_.BinFrom, AreaExists(line_.BinFrom.str()))}})) {
+      return false;
+    }
+    if (component_) return true;
+    if (!AllOnFile(w, {{Id("?INTD:LocationTo"), "Location", line_.LocationTo.str(),
+                        type != "Location" || LocationExists(line_.LocationTo.str())},
+                       {Id("?INTD:BinTo"), "Area", line_.BinTo.str(), type != "Location" || AreaExists(line_.BinTo.str())},
+                       {Id("?INTD:JobID"), "Job", line_.JobID.str(), !job || JobExists(line_.JobID.str())},
+                       {Id("?INTD:CostCode"), "Cost Code", line_.CostCode.str(),
+                        !job || domain::JobBudgetLine(line_.JobID.str(), line_.CostCode.str()).has_value()},
+                       {Id("?INTD:EquipmentID"), "Equipment", line_.EquipmentID.str(),
+                        !equipment || EquipmentExists(line_.EquipmentID.str())},
+                       {Id("?INTD:CostCategory"), "Cost Category", line_.CostCategory.str(),
+                        !equipment || CategoryExists(line_.EquipmentID.str(), line_.CostCategory.str())},
+                       {Id("?INTD:Account"), "GL Account", line_.Account.str(),
+                        type != "GL Account" || AccountExists(line_.Account.str())}})) {
+      return false;
+    }
+    if (job && RefuseInactiveCostCode(line_)) {
+      w.Select(Id("?INTD:CostCode"));
+      return false;
+    }
+    return true;
+  }
+
   void Ok() override {
     ui::Window& w = window();
     w.UpdateAll();
     if (RefuseReadOnly()) return;
+    if (!component_ && line_.Type.str() == "Job") {
+      line_.CostCode = domain::CompleteCostCode(line_.CostCode.str(), pd::COSTCODELEN, kFullCostType);
+    }
     if (line_.Quantity == core::Decimal(0)) {
       w.Select(Id("?INTD:Quantity"));
       return;
@@ -481,6 +535,7 @@ class LineForm : public SetForm {
         return;
       }
     }
+    if (!IdsOnFile()) return;
     item_ = ReadItem(line_.ItemID.str());
     std::string serial;
     if (item_.serialized) {
@@ -521,7 +576,27 @@ class LineForm : public SetForm {
     SetLineBuffer(set_, line_);
     SetResponse(ui::response::kCompleted);
     SaveHistory();
+    if (request() == ui::request::kInsert && pd::INB.ReInsert == 1) {
+      StartNextLine();
+      return;
+    }
     PostClose();
+  }
+
+  // Repetitive insert (the batch's choice): a completed new line is followed by the next new line of
+  // the same ticket or assembly, primed as the first was.
+  void StartNextLine() {
+    ui::Window& w = window();
+    Prime(HeaderBuffer(set_));
+    openingItem_.clear();
+    serialNumber_.clear();
+    changeOrderDesc_.clear();
+    ShowItem(false);
+    ShowSource();
+    ShowDestination(false);
+    FillSerials();
+    w.Select(Id("?INTD:ItemID"));
+    w.Display();
   }
 
   bool component_;

@@ -78,7 +78,15 @@ std::string Destination(const TicketLine& l) {
 struct Heading {
   std::string lines[4];
   std::string logo;  // bytes, empty when none
+  std::string position;   // of the logo row found: "C" beside the text, "L" logo alone, "N" text alone, "B" neither
+  std::string alignment;  // "A": the logo above the company text
+  std::uint32_t scale = 100;
 };
+
+// Lines of the ticket a page holds; the continuation band ends each full page.
+constexpr int kLinesPerPage = 32;
+// Where the heading's ticket number, date and page captions begin.
+constexpr int kRightBlockX = 4700;
 
 Heading ReadHeading() {
   Heading h;
@@ -107,16 +115,21 @@ Heading ReadHeading() {
     img.StringID = sys.InvoiceLogoID;
     found = images.TryFetch("KeyTypeStringID");
   }
-  if (found == Status::kOk && !img.FileName.IsBlank() && !(img.Position == "N") && !(img.Position == "B")) {
+  if (found != Status::kOk) return h;
+  h.position = core::Clip(img.Position.str());
+  h.alignment = core::Clip(img.Alignment.str());
+  h.scale = img.Scale < 50 || img.Scale > 250 ? 100 : img.Scale;
+  if (!img.FileName.IsBlank() && h.position != "N" && h.position != "B") {
     if (auto bytes = LoadPictureContent(img)) h.logo = std::move(*bytes);
   }
   return h;
 }
 
-// What one ticket prints, read once for the counting pass and the printing pass.
+// What one ticket prints: its own lines, then (after the notes) its assemblies' component lines.
 struct PickTicketData {
   domain::TicketHeader header;
   std::vector<PrintedLine> printed;
+  std::size_t ownLines = 0;  // the first ones of `printed`
   int places = 0;
   std::vector<std::pair<std::string, std::string>> notes;
   Heading heading;
@@ -128,6 +141,7 @@ std::optional<PickTicketData> ReadPickTicket(const domain::TicketFileSet& set, s
   PickTicketData d;
   d.header = files.header();
   for (const TicketLine& l : files.LinesOfTicket(ticketId)) d.printed.push_back({l, l.ExtQuantity, Destination(l)});
+  d.ownLines = d.printed.size();
   for (const domain::AssemblyHeader& a : files.AssembliesOf(ticketId)) {
     for (const TicketLine& c : files.LinesOfAssembly(a.RecordID)) {
       d.printed.push_back(
@@ -148,19 +162,40 @@ std::optional<PickTicketData> ReadPickTicket(const domain::TicketFileSet& set, s
   return d;
 }
 
-// Lays the ticket out on `r` (not closed); `pages` is the page count shown ("1 of 3").
-void LayOut(const PickTicketData& d, const domain::TicketFileSet& set, report::Report& r, int pages) {
-  r.def().name = std::string(set.printProcedure);
-  r.Control("?QUANTITYNEEDED").picture = "@n-14." + std::to_string(d.places);
-  if (!d.heading.logo.empty()) {
+// The heading's logo: scaled by its row's percentage and placed beside the company text ("C"), or
+// alone with the company text hidden ("L" and "B" hide the text).
+void PlaceLogo(const Heading& h, report::Report& r) {
+  static constexpr const char* kCompanyText[] = {"?COMPNAME", "?COMPANYLINEONE", "?COMPANYLINETWO",
+                                                 "?COMPANYLINETHREE", "?COMPANYLINEFOUR"};
+  if (!h.logo.empty()) {
     report::ControlDef& logo = r.Control("?IMAGE1");
-    logo.imageData = d.heading.logo;
+    logo.imageData = h.logo;
     logo.hidden = false;
-    for (const char* c : {"?COMPNAME", "?COMPANYLINEONE", "?COMPANYLINETWO", "?COMPANYLINETHREE",
-                          "?COMPANYLINEFOUR"}) {
-      r.Control(c).at.x += 1600;
+    logo.at.height = logo.at.height * static_cast<int>(h.scale) / 100;
+    logo.at.width = logo.at.width * static_cast<int>(h.scale) / 100;
+    if (h.position == "C") {
+      // Beside the company text, which moves to the right of the picture and stops short of the
+      // ticket's number, date and page.
+      logo.at.x -= 270;
+      for (const char* c : kCompanyText) {
+        report::ControlDef& text = r.Control(c);
+        text.at.x = logo.at.x + logo.at.width + 100;
+        text.at.width = std::max(0, std::min(text.at.width, kRightBlockX - 100 - text.at.x));
+      }
     }
   }
+  if (h.position == "L" || h.position == "B") {
+    for (const char* c : kCompanyText) r.Control(c).hidden = true;
+  }
+}
+
+// Lays the ticket out on `r` (not closed): its own lines, its notes, its assemblies' component
+// lines and the closing band. Every 32 lines (notes not counted) the continuation band ends the
+// page, and the page text ("2 of 3") follows that count.
+void LayOut(const PickTicketData& d, const domain::TicketFileSet& set, report::Report& r) {
+  r.def().name = std::string(set.printProcedure);
+  r.Control("?QUANTITYNEEDED").picture = "@n-14." + std::to_string(d.places);
+  PlaceLogo(d.heading, r);
   r.SetValue("COMPNAME", core::Value(pd::COMPANYNAME.str()));
   r.SetValue("COMPANYLINEONE", core::Value(d.heading.lines[0]));
   r.SetValue("COMPANYLINETWO", core::Value(d.heading.lines[1]));
@@ -170,11 +205,14 @@ void LayOut(const PickTicketData& d, const domain::TicketFileSet& set, report::R
   r.SetValue("TICKETDATE", core::Value(static_cast<std::int64_t>(d.header.Date.value)));
   r.SetValue("TICKETDESCRIPTION", core::Value(d.header.Description.str()));
   r.SetValue("REPORTFOOTERMESSAGE", core::Value(pd::REPORTFOOTERMESSAGE.str()));
-  auto pageText = [&] {
-    r.SetValue("PAGEOFPAGE", core::Value(std::to_string(r.pageNumber() + 1) + " of " + std::to_string(pages)));
+  const int lineCount = static_cast<int>(d.printed.size());
+  const int pages = PickTicketPages(lineCount);
+  auto pageText = [&](int page) {
+    r.SetValue("PAGEOFPAGE", core::Value(std::to_string(page) + " of " + std::to_string(pages)));
   };
-  pageText();
-  for (const PrintedLine& p : d.printed) {
+  pageText(1);
+  int printed = 0;
+  auto printLine = [&](const PrintedLine& p) {
     const tickets::ItemFacts item = tickets::ReadItem(p.line.ItemID.str());
     pd::INMASTERRecord rec;
     data::FileManager items(pd::INMASTERSchema(), rec);
@@ -192,27 +230,22 @@ void LayOut(const PickTicketData& d, const domain::TicketFileSet& set, report::R
                                                : std::string()));
     r.SetValue("WEIGHT", core::Value(weight));
     r.SetValue("UNIT", core::Value(item.unit));
-    pageText();
     r.Print("INVOICEDET");
-  }
+    ++printed;
+    if (printed < lineCount && printed % kLinesPerPage == 0) {
+      r.Print("FALSEFTR");
+      pageText(printed / kLinesPerPage + 1);
+    }
+  };
+  for (std::size_t i = 0; i < d.ownLines; ++i) printLine(d.printed[i]);
   if (!d.notes.empty()) r.Print("SPACE");
   for (const auto& [noteHeading, text] : d.notes) {
     r.SetValue("NOTEHEADING", core::Value(noteHeading));
     r.SetValue("NOTETEXT", core::Value(text));
-    pageText();
     r.Print("NOTEDETAIL");
   }
-  pageText();
+  for (std::size_t i = d.ownLines; i < d.printed.size(); ++i) printLine(d.printed[i]);
   r.Print("INVOICEFTR");
-}
-
-// The page count: the ticket laid out once in a scratch folder of the run.
-int CountPages(const PickTicketData& d, const domain::TicketFileSet& set, report::RunFolder& folder) {
-  report::RunFolder scratch(folder.path(), "count-");
-  report::Report counting(Definition(), scratch);
-  LayOut(d, set, counting, 1);
-  counting.Close();
-  return std::max(1, counting.pageNumber());
 }
 
 // The pick ticket as a job of the report run frame: read in Begin, laid out in one step.
@@ -235,11 +268,10 @@ class PickTicketJob : public reports::ReportJob {
   }
   bool missing() const { return missing_; }
   bool Step(reports::RunContext& ctx, int) override {
-    const int pages = CountPages(*data_, set_, ctx.folder());
     RegisterDefinition();
     report::Report& r = ctx.OpenReport(kDefinitionName);
     ctx.title = std::string(set_.printProcedure);
-    LayOut(*data_, set_, r, pages);
+    LayOut(*data_, set_, r);
     return true;
   }
 
@@ -256,9 +288,8 @@ std::vector<std::filesystem::path> BuildPickTicket(const domain::TicketFileSet& 
                                                    report::RunFolder& folder) {
   const std::optional<PickTicketData> d = ReadPickTicket(set, ticketId);
   if (!d) return {};
-  const int pages = CountPages(*d, set, folder);
   report::Report run(Definition(), folder);
-  LayOut(*d, set, run, pages);
+  LayOut(*d, set, run);
   run.Close();
   return run.pages();
 }
@@ -280,6 +311,8 @@ int RunPickTicket(const domain::TicketFileSet& set, std::uint32_t ticketId, std:
   ui::CurrentEnvironment().SetResponse(response == 1 ? ui::response::kCompleted : ui::response::kCancelled);
   return response;
 }
+
+int PickTicketPages(int lines) { return std::max(1, (lines + kLinesPerPage - 1) / kLinesPerPage); }
 
 namespace {
 

@@ -3,10 +3,11 @@
 // and per component line of the ticket's assemblies, the notes and the closing band. It runs in the
 // report run frame (progress, preview or direct print, PDF, e-mail) like every report.
 //
-// The quantity picture takes as many places as the most precise printed quantity needs, component
-// lines included. The logo's bytes go straight into the report (no file, no shared file name).
-// The page count is known before the first page prints: the ticket is laid out once to count the
-// pages, then printed.
+// The ticket's own lines print first, then its notes, then its assemblies' component lines. The
+// quantity picture takes as many places as the most precise printed quantity needs, component lines
+// included. The logo's bytes go straight into the report (no file, no shared file name), scaled by
+// its row's percentage (50 to 250, else 100). Pages hold 32 lines (notes not counted): a full page
+// ends with "Continued on next page." and the page text "n of P" follows that count.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,9 @@ namespace plr::in {
 
 void PrintPickTicket();
 void PrintPickTicketB();
+
+// The pages of a pick ticket of `lines` printed lines: one per 32, at least one.
+int PickTicketPages(int lines);
 
 // Lays out the pick ticket of `ticketId` into page files of `folder`; answers them in order (none
 // when the ticket is not on file).

@@ -1,9 +1,11 @@
 #include "plrin/tickets/set_form.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "platform/ui/prompter.h"
+#include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/items/jobs.h"
 #include "plrin/tickets/line_entry.h"
 #include "plrin/tickets/ticket_common.h"
@@ -12,6 +14,13 @@
 namespace plr::in::tickets {
 
 namespace pd = plr::plrdata;
+
+namespace {
+// The number pad's 1, 5 and decimal point (their virtual key codes).
+constexpr ui::KeyCode kPad1 = 0x61;
+constexpr ui::KeyCode kPad5 = 0x65;
+constexpr ui::KeyCode kPadPoint = 0x6E;
+}  // namespace
 
 SetForm::SetForm(std::string procedure, const domain::TicketFileSet& set)
     : WindowManager(std::move(procedure)), set_(set), files_(set) {}
@@ -26,6 +35,45 @@ ui::Level SetForm::TakeAccepted() {
     Ok();
   }
   return ui::Level::kBenign;
+}
+
+void SetForm::PairLookups(std::initializer_list<std::pair<const char*, const char*>> pairs) {
+  ui::Window& w = window();
+  for (const auto& [entry, button] : pairs) {
+    const int e = w.Find(entry);
+    const int b = w.Find(button);
+    if (e == 0 || b == 0) continue;
+    w.Alert(e, ui::key::kF2);
+    lookupButtons_.emplace_back(e, b);
+  }
+}
+
+void SetForm::ArmDestinationKeys(const char* typeList) {
+  ui::Window& w = window();
+  const int list = w.Find(typeList);
+  if (list == 0) return;
+  for (const ui::KeyCode k : {kPad1, kPad5, kPadPoint}) w.Alert(list, k);
+  destinationLists_.push_back(list);
+}
+
+ui::Level SetForm::TakeFieldEvent() {
+  const ui::Event& e = event();
+  if (e.kind == ui::EventKind::kAlertKey && request() != ui::request::kView &&
+      std::find(destinationLists_.begin(), destinationLists_.end(), e.control) != destinationLists_.end()) {
+    const char* type = e.key == kPad1 ? "Location" : e.key == kPad5 ? "Job" : "Equipment";
+    window().SetValue(e.control, core::Value(std::string(type)));
+    window().Post(ui::EventKind::kAccepted, e.control);
+    return ui::Level::kBenign;
+  }
+  if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kF2 && request() != ui::request::kView) {
+    for (const auto& [entry, button] : lookupButtons_) {
+      if (e.control != entry) continue;
+      window().UpdateAll();
+      window().Post(ui::EventKind::kAccepted, button);
+      return ui::Level::kBenign;
+    }
+  }
+  return WindowManager::TakeFieldEvent();
 }
 
 std::string SetForm::RequestTitle(std::string_view adding, std::string_view changing) const {
@@ -79,6 +127,50 @@ bool SetForm::LoadLine(int request, std::uint32_t detailId) {
   std::optional<domain::TicketLine> line = files_.FetchLine(detailId);
   if (!line) return false;
   SetLineBuffer(set_, *line);
+  return true;
+}
+
+bool AllOnFile(ui::Window& w, std::initializer_list<OnFileCheck> checks) {
+  for (const OnFileCheck& c : checks) {
+    if (c.onFile) continue;
+    ui::Message(std::string(c.what) + " " + core::Clip(c.value) + " is not on file.", "Not On File",
+                ui::MessageIcon::kExclamation);
+    w.Select(c.control);
+    return false;
+  }
+  return true;
+}
+
+std::string CostCodeDescription(const domain::TicketLine& line) {
+  if (line.CostCode.IsBlank()) return {};
+  const auto budget = domain::JobBudgetLine(line.JobID.str(), line.CostCode.str());
+  return budget ? budget->description : std::string();
+}
+
+bool RefuseInactiveCostCode(const domain::TicketLine& line) {
+  if (line.CostCode.IsBlank()) return false;
+  const auto budget = domain::JobBudgetLine(line.JobID.str(), line.CostCode.str());
+  if (!budget || !budget->inactive) return false;
+  ui::Message("Cost Code " + core::Clip(line.CostCode.str()) + " - " + core::Clip(budget->description) +
+                  "|has been marked inactive.",
+              "Cannot Select Inactive Cost Code", ui::MessageIcon::kHand);
+  return true;
+}
+
+bool TakeCostCode(ui::Window& w, int control, domain::TicketLine& line, char appended, std::string& changeOrderDesc) {
+  pd::JOBFIELD = line.JobID;
+  line.CostCode = domain::CompleteCostCode(line.CostCode.str(), pd::COSTCODELEN, appended);
+  if (!line.CostCode.IsBlank() && !domain::JobBudgetLine(line.JobID.str(), line.CostCode.str()) &&
+      !LookUpCostCode(line.JobID, line.CostCode)) {
+    w.Select(control);
+    return false;
+  }
+  if (RefuseInactiveCostCode(line)) {
+    line.CostCode.Clear();
+    w.Select(control);
+    return false;
+  }
+  FollowCostCodeChangeOrder(line, changeOrderDesc);
   return true;
 }
 

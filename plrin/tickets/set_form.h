@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/data/file_manager.h"
 #include "platform/ui/environment.h"
@@ -47,6 +49,8 @@ class SetForm : public ui::WindowManager {
   // ?OK: in view mode the form closes as cancelled; otherwise Ok() runs. Every other control goes
   // to Accepted.
   ui::Level TakeAccepted() final;
+  // F2 in an entry paired with a lookup button presses the button (the screen saved first).
+  ui::Level TakeFieldEvent() override;
 
  protected:
   virtual void Ok() = 0;
@@ -74,8 +78,20 @@ class SetForm : public ui::WindowManager {
   // Shows the control of `controls` (one per destination kind) for `shown` and hides the others.
   void ShowDestinationControl(const char* const (&controls)[kDestinations], DestinationKind shown);
 
+  // The number pad's 1, 5 and decimal point on a destination type drop list choose "Location",
+  // "Job" and "Equipment" (the choice is then taken as the list's own).
+  void ArmDestinationKeys(const char* typeList);
+
+  // Pairs entries with their lookup buttons for F2 (`pairs`: entry, button); call when the window
+  // is open. Entries the window lacks are skipped.
+  void PairLookups(std::initializer_list<std::pair<const char*, const char*>> pairs);
+
   const domain::TicketFileSet& set_;
   domain::TicketFiles files_;
+
+ private:
+  std::vector<std::pair<int, int>> lookupButtons_;  // entry, button
+  std::vector<int> destinationLists_;
 };
 
 }  // namespace plr::in::tickets

@@ -83,6 +83,7 @@ ItemFacts ReadItem(const std::string& item) {
   f.bin = rec.Bin.str();
   f.serialized = rec.Serialized != 0;
   f.bundle = rec.AssemblyType == "B";
+  f.distributeComponents = rec.DistributeComponents != 0;
   f.costCode = rec.CostCode.str();
   return f;
 }
@@ -153,6 +154,12 @@ bool EquipmentExists(const std::string& equipment) {
 }
 bool AccountExists(const std::string& account) {
   return domain::AccountDescription(account).has_value();
+}
+bool CategoryExists(const std::string& equipment, const std::string& category) {
+  pd::EQCOSTRecord rec;
+  data::FileManager file(pd::EQCOSTSchema(), rec);
+  rec.RecordID = core::Text<10>(equipment).Padded() + category;
+  return file.TryFetch("KeyRecordID") == data::Status::kOk;
 }
 
 bool RunLookup(void (*procedure)()) {

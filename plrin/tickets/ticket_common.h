@@ -40,6 +40,7 @@ struct ItemFacts {
   std::string bin;
   bool serialized = false;
   bool bundle = false;
+  bool distributeComponents = false;  // a bundle whose components go out as lines of their own
   std::string costCode;  // the item's default cost code on job lines
 };
 ItemFacts ReadItem(const std::string& item);
@@ -65,5 +66,7 @@ bool AreaExists(const std::string& bin);  // by area id alone, as the forms vali
 bool JobExists(const std::string& job);
 bool EquipmentExists(const std::string& equipment);
 bool AccountExists(const std::string& account);
+// A cost category of a piece of equipment (EQCOST by equipment and category).
+bool CategoryExists(const std::string& equipment, const std::string& category);
 
 }  // namespace plr::in::tickets

@@ -27,12 +27,14 @@
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/pick_ticket_print.h"
 #include "plrin/frame/print_menu.h"
+#include "plrin/tickets/line_entry.h"
 #include "plrin/tickets/set_form.h"
 #include "plrin/tickets/ticket_common.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
 
@@ -56,6 +58,7 @@ struct LineRow {
 constexpr const char* kDefaultFields[] = {"?INT:DefaultLocTo", "?INT:DefaultJobID", "?INT:DefaultEquipmentID",
                                           "?INT:DefaultAccount"};
 constexpr const char* kDefaultPrompts[] = {"Location ID:", "Job ID:", "Equipment ID:", "GL Account:"};
+constexpr const char* kDefaultButtons[] = {"?CALLLOOKUP:2", "?CALLLOOKUP:3", "?CALLLOOKUP:4", "?CALLLOOKUP:5"};
 
 class TicketForm : public SetForm {
  public:
@@ -102,6 +105,23 @@ class TicketForm : public SetForm {
     return Level::kBenign;
   }
 
+  // F2 and the date keys on the date; the rest (F2 on the defaults) as every set form takes them.
+  Level TakeFieldEvent() override {
+    const ui::Event& e = event();
+    if (e.kind == ui::EventKind::kAlertKey && e.control == Id("?INT:Date")) {
+      if (request() == ui::request::kView) return Level::kBenign;
+      window().Update(e.control);
+      if (e.key == ui::key::kF2) {
+        PickDate();
+      } else {
+        header_.Date = siblings::EDITDATE(header_.Date, std::to_string(e.key));
+      }
+      window().Display();
+      return Level::kBenign;
+    }
+    return SetForm::TakeFieldEvent();
+  }
+
   Level Kill() override {
     if (HasWindow()) {
       window().Ctl(lineList_).list = nullptr;
@@ -133,6 +153,18 @@ class TicketForm : public SetForm {
     }
     if (e.kind == ui::EventKind::kAlertKey && e.control == assemblyList_ && e.key == ui::key::kMouseLeft2) {
       RunAssembly(ui::request::kChange, SelectedAssembly());
+      return Level::kBenign;
+    }
+    // Space on the assemblies list tags as the button does.
+    if (e.kind == ui::EventKind::kAlertKey && e.control == assemblyList_ && e.key == ui::key::kSpace) {
+      window().Post(ui::EventKind::kAccepted, Id("?DASTAG:2"));
+      return Level::kBenign;
+    }
+    // Insert and Alt+I add a row on the showing tab.
+    if (e.kind == ui::EventKind::kAlertKey && (e.key == ui::key::kInsert || e.key == (ui::kAltMod | 'I'))) {
+      static constexpr const char* kAdd[] = {"?INSERTDETAIL", "?INSERTASSEMBLY", "?INSERTNOTE"};
+      const int tab = window().Ctl(Id("?Sheet")).selected;
+      if (tab >= 1 && tab <= 3) window().Post(ui::EventKind::kAccepted, Id(kAdd[tab - 1]));
       return Level::kBenign;
     }
     if (e.kind == ui::EventKind::kAlertKey && e.control == Id("?PRINT") && e.key == ui::key::kMouseRight) {
@@ -168,6 +200,17 @@ class TicketForm : public SetForm {
       Refresh();
     } else if (c == Id("?INT:DefaultType")) {
       ShowDefaultField();
+    } else if (!view && DefaultEntered(c)) {
+      w.Display();
+      return Level::kBenign;
+    } else if (c == Id("?POPCALENDAR") && !view) {
+      PickDate();
+    } else if (c == Id("?NOTES")) {
+      BrowseNotes();
+    } else if ((c == Id("?INSERTNOTE") || c == Id("?CHANGENOTE") || c == Id("?DELETENOTE")) && !view) {
+      RunNote(c == Id("?INSERTNOTE")   ? ui::request::kInsert
+              : c == Id("?CHANGENOTE") ? ui::request::kChange
+                                       : ui::request::kDelete);
     } else if (c == Id("?INSERTDETAIL") && !view) {
       if (!RefuseReadOnly()) RunLine(ui::request::kInsert, 0);
     } else if (c == Id("?CHANGEDETAIL") && !view) {
@@ -194,6 +237,15 @@ class TicketForm : public SetForm {
       DeleteAssembly(SelectedAssembly());
     } else if (c == Id("?DASTAG:2")) {
       if (std::uint32_t id = SelectedAssembly()) Toggle(taggedAssemblies_, id);
+      Refresh();
+    } else if (c == Id("?DASREVTAG:2")) {
+      for (const domain::AssemblyHeader& a : assemblies_) Toggle(taggedAssemblies_, a.RecordID);
+      Refresh();
+    } else if (c == Id("?DASSHOWTAG:2")) {
+      static constexpr const char* kLabels[] = {"Show All", "Showing Tagged", "Showing UnTagged"};
+      tagFilter_ = static_cast<TagFilter>((tagFilter_ + 1) % 3);
+      w.SetText(c, kLabels[tagFilter_]);
+      w.Ctl(c).tip = kLabels[tagFilter_];
       Refresh();
     } else if (c == Id("?DASTAGALL:2") || c == Id("?DASUNTAGALL:2")) {
       taggedAssemblies_.clear();
@@ -225,7 +277,97 @@ class TicketForm : public SetForm {
     ui::Window& w = window();
     const DestinationKind shown = DestinationOf(header_.DefaultType.str());
     ShowDestinationControl(kDefaultFields, shown);
+    ShowDestinationControl(kDefaultButtons, shown);
     w.SetText(Id("?DefaultToPrompt"), kDefaultPrompts[shown]);
+  }
+
+  // A default entered or its lookup button: a typed value not on file opens the lookup (cancelled:
+  // the focus goes back to the field, false); a button opens its lookup directly. False for another
+  // control.
+  bool DefaultEntered(int c) {
+    ui::Window& w = window();
+    auto take = [&](const char* entry, const char* button, bool onFile, auto&& lookup) {
+      if (c == Id(button)) {
+        lookup();
+        return true;
+      }
+      if (c != Id(entry)) return false;
+      KeepOrLookUp(w, c, onFile, lookup);
+      return true;
+    };
+    auto& h = header_;
+    return take("?INT:DefaultLocFrom", "?CALLLOOKUP", h.DefaultLocFrom.IsBlank() || LocationExists(h.DefaultLocFrom.str()),
+                [&] { return LookUpLocation(h.DefaultLocFrom); }) ||
+           take("?INT:DefaultLocTo", "?CALLLOOKUP:2", h.DefaultLocTo.IsBlank() || LocationExists(h.DefaultLocTo.str()),
+                [&] { return LookUpLocation(h.DefaultLocTo); }) ||
+           take("?INT:DefaultJobID", "?CALLLOOKUP:3", h.DefaultJobID.IsBlank() || JobExists(h.DefaultJobID.str()),
+                [&] { return LookUpJob(h.DefaultJobID); }) ||
+           take("?INT:DefaultEquipmentID", "?CALLLOOKUP:4",
+                h.DefaultEquipmentID.IsBlank() || EquipmentExists(h.DefaultEquipmentID.str()),
+                [&] { return LookUpEquipment(h.DefaultEquipmentID); }) ||
+           take("?INT:DefaultAccount", "?CALLLOOKUP:5", h.DefaultAccount.IsBlank() || AccountExists(h.DefaultAccount.str()),
+                [&] { return LookUpAccount(h.DefaultAccount); });
+  }
+
+  // OK's check of the defaults a ticket of lines gives its new lines: each one given is on file.
+  bool DefaultsOnFile() {
+    if (header_.Type == "A") return true;
+    const domain::TicketHeader& h = header_;
+    const DestinationKind kind = DestinationOf(h.DefaultType.str());
+    auto blankOr = [](const auto& field, bool onFile) { return field.IsBlank() || onFile; };
+    return AllOnFile(
+        window(),
+        {{Id("?INT:DefaultLocFrom"), "Location", h.DefaultLocFrom.str(),
+          blankOr(h.DefaultLocFrom, LocationExists(h.DefaultLocFrom.str()))},
+         {Id("?INT:DefaultLocTo"), "Location", h.DefaultLocTo.str(),
+          kind != kToLocation || blankOr(h.DefaultLocTo, LocationExists(h.DefaultLocTo.str()))},
+         {Id("?INT:DefaultJobID"), "Job", h.DefaultJobID.str(),
+          kind != kToJob || blankOr(h.DefaultJobID, JobExists(h.DefaultJobID.str()))},
+         {Id("?INT:DefaultEquipmentID"), "Equipment", h.DefaultEquipmentID.str(),
+          kind != kToEquipment || blankOr(h.DefaultEquipmentID, EquipmentExists(h.DefaultEquipmentID.str()))},
+         {Id("?INT:DefaultAccount"), "GL Account", h.DefaultAccount.str(),
+          kind != kToAccount || blankOr(h.DefaultAccount, AccountExists(h.DefaultAccount.str()))}});
+  }
+
+  // The calendar "Select a Date" on the ticket's date; a chosen date replaces it.
+  void PickDate() {
+    window().Update(Id("?INT:Date"));
+    ui::CalendarRequest r;
+    r.date = header_.Date;
+    r.title = "Select a Date";
+    if (const auto chosen = ui::CurrentPrompter().Calendar(r)) header_.Date = *chosen;
+    window().Display();
+  }
+
+  // Notes...: the notes list of the ticket.
+  void BrowseNotes() {
+    window().UpdateAll();
+    pd::JOBFIELD = std::string(set_.notesOwner);
+    pd::REPORTFILTER = core::Text<15>(std::to_string(header_.TicketID)).Padded() +
+                       "Notes for Unposted Inventory Pick Ticket " + core::Clip(header_.TicketNumber.str());
+    CallWithRequest(ui::request::kNone, &siblings::BROWSENOTE);
+    Refresh();
+  }
+
+  // Add, Change and Delete on the notes tab: the note form with the tab's request (Add and Delete
+  // refused to a read-only user).
+  void RunNote(int request) {
+    if (request != ui::request::kChange && RefuseReadOnly()) return;
+    if (request != ui::request::kInsert) {
+      const std::uint32_t* id = SelectedEntry(window(), noteList_, noteIds_);
+      if (id == nullptr) return;
+      pd::NOTE.RecordID = *id;
+      if (pd::Access.NOTES.TryFetch("KeyRecordID") != data::Status::kOk) return;
+    }
+    if (request == ui::request::kDelete &&
+        ui::Message("Are you sure you want to delete the highlighted record?", "Confirm Delete",
+                    ui::MessageIcon::kQuestion, "&Yes|&No", 2) != 1) {
+      return;
+    }
+    pd::JOBFIELD = std::string(set_.notesOwner);
+    pd::REPORTFILTER = std::to_string(header_.TicketID);
+    CallWithRequest(request, &siblings::UPDATENOTES);
+    Refresh();
   }
 
   // Rebuilds the three lists and shows the tabs of the ticket's kind.
@@ -279,7 +421,11 @@ class TicketForm : public SetForm {
     assemblySort_.SortRows(assemblies_, AssemblyValue);
     assemblyLocator_.Aim(assemblySort_.order());
     assemblyRows_.rows.clear();
+    shownAssemblies_.clear();
     for (const domain::AssemblyHeader& a : assemblies_) {
+      const bool tagged = taggedAssemblies_.count(a.RecordID) != 0;
+      if ((tagFilter_ == kShowingTagged && !tagged) || (tagFilter_ == kShowingUntagged && tagged)) continue;
+      shownAssemblies_.push_back(a);
       ui::ListRow r;
       r.cells.resize(4);
       MarkTag(r.cells[0], taggedAssemblies_.count(a.RecordID) != 0);
@@ -290,6 +436,7 @@ class TicketForm : public SetForm {
     }
 
     noteRows_.rows.clear();
+    noteIds_.clear();
     pd::NOTESRecord note;
     data::FileManager notes(pd::NOTESSchema(), note);
     note.Filename = std::string(set_.notesOwner);
@@ -302,6 +449,7 @@ class TicketForm : public SetForm {
         r.cells[1].text = note.Heading.str();
         r.cells[2].text = core::Sub(note.Note.str(), 1, 255);
         noteRows_.rows.push_back(std::move(r));
+        noteIds_.push_back(note.RecordID);
       }
     }
 
@@ -353,6 +501,16 @@ class TicketForm : public SetForm {
     }
     textCase_.Add(Id("?INT:Description"), std::string(set_.headerPrefix) + ":Description");
     keys_.Arm(Id("?OK"));
+    PairLookups({{"?INT:DefaultLocFrom", "?CALLLOOKUP"},
+                 {"?INT:DefaultLocTo", "?CALLLOOKUP:2"},
+                 {"?INT:DefaultJobID", "?CALLLOOKUP:3"},
+                 {"?INT:DefaultEquipmentID", "?CALLLOOKUP:4"},
+                 {"?INT:DefaultAccount", "?CALLLOOKUP:5"}});
+    ArmDestinationKeys("?INT:DefaultType");
+    window().Alert(ui::key::kInsert);
+    window().Alert(ui::kAltMod | 'I');
+    window().Alert(Id("?INT:Date"), ui::key::kF2);
+    for (const ui::KeyCode k : siblings::EditDateKeys()) window().Alert(Id("?INT:Date"), k);
     assemblySort_.LISTCONTROL = assemblyList_;
     assemblySort_.Init({"", "INAH:ItemID", "INAH:Description", "INAH:Quantity"}, nullptr);
     assemblySort_.USESORTCOLORS = 0;
@@ -381,7 +539,7 @@ class TicketForm : public SetForm {
   const LineRow* SelectedLine() { return SelectedEntry(window(), lineList_, lines_); }
 
   std::uint32_t SelectedAssembly() {
-    const domain::AssemblyHeader* a = SelectedEntry(window(), assemblyList_, assemblies_);
+    const domain::AssemblyHeader* a = SelectedEntry(window(), assemblyList_, shownAssemblies_);
     return a != nullptr ? a->RecordID : 0;
   }
 
@@ -563,6 +721,7 @@ class TicketForm : public SetForm {
   // Every check, then the service's one transaction; true when stored.
   bool Save() {
     if (RefuseReadOnly()) return false;
+    if (!DefaultsOnFile()) return false;
     const bool kindA = header_.Type == "A";
     if ((kindA && files_.AssembliesOf(header_.TicketID).empty()) ||
         (!kindA && files_.LinesOfTicket(header_.TicketID).empty())) {
@@ -627,6 +786,10 @@ class TicketForm : public SetForm {
   std::vector<LineRow> lines_;
   std::vector<TicketLine> plainLines_;
   std::vector<domain::AssemblyHeader> assemblies_;
+  std::vector<domain::AssemblyHeader> shownAssemblies_;  // the assemblies tab's rows, as filtered
+  // The assemblies tab's tag filter, cycled by "sho&W tags".
+  enum TagFilter { kShowAll, kShowingTagged, kShowingUntagged } tagFilter_ = kShowAll;
+  std::vector<std::uint32_t> noteIds_;  // the notes tab's rows
   Rows lineRows_, assemblyRows_, noteRows_;
   TextCaseMenu textCase_{*this};
   FormKeys keys_{*this};
@@ -635,7 +798,8 @@ class TicketForm : public SetForm {
   // The assemblies list's step locator: on the ticket (its key) until a column order is chosen.
   RowLocator assemblyLocator_{*this, RowLocator::Kind::kStep, "INAH:TICKETID",
                               [this](std::size_t row, std::string_view field) {
-                                return row < assemblies_.size() ? AssemblyValue(assemblies_[row], field) : core::Value();
+                                return row < shownAssemblies_.size() ? AssemblyValue(shownAssemblies_[row], field)
+                                                                     : core::Value();
                               }};
   std::string lineCount_, assemblyCount_;
   int lineList_ = 0, assemblyList_ = 0, noteList_ = 0;

@@ -344,12 +344,12 @@ std::optional<std::string> ValuationPrompt(char costingLetter) {
   }
 }
 
-std::string CompleteCostCode(std::string_view code, int n) {
+std::string CompleteCostCode(std::string_view code, int n, char appended) {
   std::string c(code);
   while (!c.empty() && c.back() == ' ') c.pop_back();
   const auto len = static_cast<int>(c.size());
   if (n <= 0) return c;
-  if (len == n) return c + "L";
+  if (len == n) return c + appended;
   if (len == n + 1) {
     static constexpr std::string_view from = "123.69";
     static constexpr std::string_view to = "LMSEGB";

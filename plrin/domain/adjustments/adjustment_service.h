@@ -87,9 +87,10 @@ std::vector<SerialChoice> FillSerialList(const StockPlace& place, std::uint32_t 
 // The valuation text of a removal shown on the form (nullopt for an unknown letter).
 std::optional<std::string> ValuationPrompt(char costingLetter);
 
-// Cost code completion with n = COSTCODELEN: n characters get "L"; n characters and one of
-// "1 2 3 . 6 9" become n characters and "L M S E G B"; anything else stays.
-std::string CompleteCostCode(std::string_view code, int n);
+// Cost code completion with n = COSTCODELEN: n characters get `appended` (adjustments "L", ticket
+// lines "M"); n characters and one of "1 2 3 . 6 9" become n characters and "L M S E G B"; anything
+// else stays.
+std::string CompleteCostCode(std::string_view code, int n, char appended = 'L');
 
 // SYS:CostingMethod of the company (blank when no system row).
 char CompanyCostingLetter();

@@ -287,6 +287,33 @@ TEST_F(BatchWindowsTest, DeleteATicketAndMoveByDragAndDrop) {
   ExpectInvariant();
 }
 
+// The ticket list's tag menu: "Filter On" shows the selected tickets only (selecting or clearing the
+// whole list is then unavailable), "Filter Off" shows them all again.
+TEST_F(BatchWindowsTest, TheTicketTagFilterShowsTheSelectedTicketsOnly) {
+  AddTicket(FirstTicketSet(), 1);
+  AddTicket(FirstTicketSet(), 1);
+  auto rows = [](std::size_t n) { return [n](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 1).size(), n); }; };
+  driver_.In("BrowseINBatch")
+      .Do(rows(3))
+      .SelectRow("?LIST", 2)
+      .KeyOn("?LIST", "Space")
+      .RightClick("?LIST", 2)
+      .ChoosePopup("Filter On")
+      .Do(rows(1))
+      .RightClick("?LIST", 1)
+      .ChoosePopup("Filter Off")
+      .Do(rows(3))
+      .Press("?CLOSE")
+      .ExpectClose(1);
+  Open();
+  ASSERT_EQ(driver_.popups().size(), 2u);
+  const ui::PopupMenu& filtered = driver_.popups()[1].menu;
+  const int selectAll = filtered.NumberOf("Select All");
+  ASSERT_NE(selectAll, 0);
+  EXPECT_TRUE(filtered.Find(selectAll)->disabled);
+  ExpectInvariant();
+}
+
 }  // namespace
 }  // namespace plr::in::testing
 

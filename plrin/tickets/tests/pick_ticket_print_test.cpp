@@ -3,6 +3,9 @@
 // before it prints.
 #include "platform/report/page_picture.h"
 #include "platform/report/run_folder.h"
+#include <fstream>
+
+#include "plrin/domain/items/picture_store.h"
 #include "plrin/pdf/generator.h"
 #include "plrin/tickets/tests/report_capture.h"
 #include "suite/siblings/desktop.h"
@@ -84,6 +87,106 @@ TEST_F(PickTicketPrint, QuantitiesTakeThePlacesOfTheMostPreciseLineComponentsInc
     EXPECT_NE(dump.find("\"Pallaro Supply\""), std::string::npos) << dump;
   }
   ExpectInvariant();
+}
+
+// Pages of 32 lines: a full page that is not the last ends with the continuation band, and the
+// page text follows the line count; the notes come after the ticket's own lines and before the
+// component lines.
+TEST_F(PickTicketPrint, PagesHoldThirtyTwoLinesAndContinue) {
+  struct Case {
+    int own;
+    int components;
+    bool note;
+    std::size_t pages;
+  };
+  for (const Case c : {Case{32, 0, false, 1}, Case{33, 0, false, 2}, Case{0, 40, false, 2}, Case{0, 0, false, 1},
+                       Case{2, 2, true, 1}}) {
+    SCOPED_TRACE(std::to_string(c.own) + "+" + std::to_string(c.components));
+    const domain::TicketFileSet& s = domain::SecondTicketSet();
+    const std::uint32_t ticket = AddTicket(s, 7);
+    for (int i = 0; i < c.own; ++i) StoreLine(s, ticket, "BOLT", "MAIN", "A1", "1");
+    if (c.components > 0) {
+      const std::uint32_t kit = StoreAssembly(s, ticket, "KIT", "1");
+      for (int i = 0; i < c.components; ++i) StoreLine(s, ticket, "NUT", "MAIN", "A1", "1", kit);
+    }
+    if (c.note) AddNote(std::string(s.notesOwner), std::to_string(ticket));
+    report::RunFolder folder;
+    const std::vector<std::filesystem::path> pages = BuildPickTicket(s, ticket, folder);
+    ASSERT_EQ(pages.size(), c.pages);
+    const std::string first = report::DumpPages({pages[0]});
+    const std::string last = report::DumpPages({pages.back()});
+    const std::string total = std::to_string(c.pages);
+    EXPECT_NE(first.find("\"1 of " + total + "\""), std::string::npos) << first;
+    EXPECT_NE(last.find("\"" + total + " of " + total + "\""), std::string::npos) << last;
+    EXPECT_EQ(first.find("Continued on next page.") != std::string::npos, c.pages > 1) << first;
+    EXPECT_EQ(last.find("Continued on next page."), std::string::npos) << last;
+    EXPECT_NE(last.find("Filled by:"), std::string::npos) << last;
+    if (c.note) {
+      // The note band: after the ticket's own lines, before the component lines.
+      const std::size_t note = first.find("\"Note (note):\"");
+      ASSERT_NE(note, std::string::npos) << first;
+      EXPECT_LT(first.rfind("(BOLT)"), note) << first;
+      EXPECT_LT(note, first.find("(NUT)")) << first;
+    }
+  }
+  EXPECT_EQ(PickTicketPages(0), 1);
+  EXPECT_EQ(PickTicketPages(64), 2);
+  EXPECT_EQ(PickTicketPages(65), 3);
+  ExpectInvariant();
+}
+
+// The logo of the heading: its row's scale (50 to 250 percent, anything else 100) sizes it; "C"
+// places it beside the company text, "L" prints it alone, "N" prints the text alone.
+TEST_F(PickTicketPrint, TheLogoTakesItsScaleAndPlacement) {
+  const std::string png =
+      std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x01\x08\x06\0\0\0", 24) +
+      std::string("\xf4\x22\x7f\x8a\0\0\0\x0dIDATx\x9c\x63\x60\x60\x60\xf8\x0f\0\x01\x04\x01\0\x5f\x2c\xd7\x42\0\0\0\0IEND\xae\x42\x60\x82", 41);
+  const auto file = dir_ / "logo.png";
+  std::ofstream(file, std::ios::binary) << png;
+  {
+    pd::SYSTEMSRecord sys;
+    data::FileManager systems(pd::SYSTEMSSchema(), sys);
+    ASSERT_EQ(systems.SetFileOrder(), data::Status::kOk);
+    ASSERT_EQ(systems.TryNext(), data::Status::kOk);
+    sys.InvoiceLogoID = "LOGO";
+    ASSERT_EQ(systems.Update(), data::Status::kOk);
+  }
+  pd::IMAGESRecord row;
+  data::FileManager images(pd::IMAGESSchema(), row);
+  row.Type = "ARInvoice";
+  row.StringID = "LOGO";
+  row.FileName = file.string();
+  ASSERT_EQ(images.Insert(), data::Status::kOk);
+  ASSERT_TRUE(StorePictureFile(row));
+  const domain::TicketFileSet& s = domain::FirstTicketSet();
+  const std::uint32_t ticket = AddTicket(s, 7);
+  struct Case {
+    std::uint32_t scale;
+    const char* position;
+    bool logo;
+    bool text;
+  };
+  for (const Case c : {Case{200, "C", true, true}, Case{300, "C", true, true}, Case{100, "L", true, false},
+                       Case{100, "N", false, true}}) {
+    SCOPED_TRACE(std::string(c.position) + std::to_string(c.scale));
+    row.Scale = c.scale;
+    row.Position = c.position;
+    ASSERT_EQ(images.Update(), data::Status::kOk);
+    report::RunFolder folder;
+    const std::string dump = report::DumpPages(BuildPickTicket(s, ticket, folder));
+    const std::size_t image = dump.find("image ");
+    EXPECT_EQ(image != std::string::npos, c.logo) << dump;
+    EXPECT_EQ(dump.find("\"Pallaro Supply\"") != std::string::npos, c.text) << dump;
+    if (c.logo) {
+      // 850 high at 100 percent; "C" moves it 270 to the left, the company text beside it.
+      const bool doubled = c.scale == 200;
+      const std::string at = c.position == std::string("C") ? "image 230,400 " : "image 500,400 ";
+      EXPECT_EQ(dump.substr(image, at.size() + 9), at + (doubled ? "3000x1700" : "1500x850 ")) << dump;
+      if (c.text) {
+        EXPECT_NE(dump.find(std::string("text ") + (doubled ? "3330" : "1830") + ",400 "), std::string::npos) << dump;
+      }
+    }
+  }
 }
 
 TEST_F(PickTicketPrint, PrintOnANewTicketSavesItFirstAndCancelThenKeepsIt) {

@@ -68,8 +68,23 @@ int main(int argc, char** argv) {
   }
   domain::TicketFiles files(domain::FirstTicketSet());
   const std::uint32_t picks = Ticket(files, "1042", "T", "Materials for the Riverside job");
+  // The first line goes to a job's active budget line (cost code and its description on the line form).
+  pd::JCCOSTRecord budget;
+  {
+    data::FileManager budgets(pd::JCCOSTSchema(), budget);
+    budgets.SetFileOrder();
+    while (budgets.TryNext() == data::Status::kOk && budget.Inactive != 0) {
+    }
+  }
   for (int i = 0; i < 3; ++i) {
     domain::TicketLine l = Line(stock[static_cast<std::size_t>(i)], picks, 0, 2 + i);
+    if (i == 0 && !budget.JobID.IsBlank()) {
+      l.Type = "Job";
+      l.LocationTo.Clear();
+      l.BinTo.Clear();
+      l.JobID = budget.JobID;
+      l.CostCode = budget.CostCode;
+    }
     domain::SaveLine(files, l);
   }
   auto assembly = [&](std::uint32_t ticket, const pd::INITEMRecord& built) {
@@ -102,6 +117,12 @@ int main(int argc, char** argv) {
   }
   const std::uint32_t builds = Ticket(files, "1043", "A", "Pump sets for stock");
   assembly(builds, stock[3]);
+  // A ticket of 40 lines: two pages, the first ending with the continuation band.
+  const std::uint32_t longTicket = Ticket(files, "1044", "T", "Restocking the service vans");
+  for (int i = 0; i < 40; ++i) {
+    domain::TicketLine l = Line(stock[static_cast<std::size_t>(i % 6)], longTicket, 0, 1);
+    domain::SaveLine(files, l);
+  }
 
   ui::ScriptDriver& driver = s.driver();
   const auto grab = [&](const std::string& name) { return s.Grab(name); };
@@ -143,6 +164,13 @@ int main(int argc, char** argv) {
       s.Fail("pick ticket: no page");
     } else {
       s.SavePage(pages.front(), "pick_ticket_page1", 100);
+    }
+    pages = in::BuildPickTicket(domain::FirstTicketSet(), longTicket, folder);
+    if (pages.size() != 2) {
+      s.Fail("pick ticket of 40 lines: not two pages");
+    } else {
+      s.SavePage(pages[0], "pick_ticket_long_page1", 100);
+      s.SavePage(pages[1], "pick_ticket_long_page2", 100);
     }
   });
   return s.Finish(true);

@@ -670,6 +670,12 @@ TEST_F(TicketWindowsTest, AJobLineTakesItsChangeOrder) {
       d.CODID = id;
       d.CostCode = code;
     });
+    // The job's budget lines the cost codes are checked against.
+    InsertRow<pd::JCCOSTRecord>(pd::JCCOSTSchema(), [code](pd::JCCOSTRecord& c) {
+      c.RecordID = std::string("J100-") + code;
+      c.JobID = "J100";
+      c.CostCode = code;
+    });
   }
   std::uint32_t ticket = AddTicket(domain::FirstTicketSet(), 7);
   pd::INT = {};
