@@ -212,6 +212,7 @@ std::map<std::string, std::int64_t> Builder::Run() {
   WriteItems();
   WriteStock();
   WriteNotes();
+  WriteReportSets();
   writer_.Commit();
   return writer_.Rows();
 }

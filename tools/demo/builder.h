@@ -165,6 +165,8 @@ class Builder {
   void WriteItems();
   void WriteStock();
   void WriteNotes();
+  // One saved limit set per report family (report_sets.cpp).
+  void WriteReportSets();
 
   // --- stock (builder.cpp) ---
   Cell& CellAt(std::uint32_t item, std::uint16_t place);

@@ -18,31 +18,18 @@
 #include "platform/data/schema.h"
 #include "suite/plrdata/access.h"
 #include "plrin/domain/costing/costing.h"
-#include "plrin/domain/stock/stock_invariant.h"
-#include "plrin/reports/movement_reports.h"
-#include "plrin/reports/valuation.h"
 #include "tools/demo/demo.h"
+#include "tools/tests/demo_test_util.h"
 
 namespace plr::demo {
 namespace {
 
 namespace fs = std::filesystem;
 using data::Status;
+using testutil::FreshFolder;
+using testutil::ForEachRow;
+using testutil::Place;
 using namespace plr::plrdata;  // NOLINT(google-build-using-namespace): record buffers and Access
-
-fs::path FreshFolder(const std::string& name) {
-  std::random_device rd;
-  const fs::path folder = fs::temp_directory_path() / ("plr_demo_test_" + std::to_string(rd())) / name;
-  fs::create_directories(folder.parent_path());
-  return folder;
-}
-
-// Reads every row of a file in the order rows were added.
-template <class F>
-void ForEachRow(data::FileManager& file, F&& f) {
-  ASSERT_EQ(file.SetFileOrder(), Status::kOk) << file.Schema().name;
-  while (file.TryNext() == Status::kOk) f();
-}
 
 // FNV-1a over every field of every row, in file order.
 std::uint64_t Checksum(data::FileManager& file) {
@@ -205,8 +192,6 @@ TEST_F(DemoTest, AFailedRunRemovesItsWorkAndReopensTheCurrentCompany) {
   EXPECT_GT(Access.INMASTER.Records(), 0);
 }
 
-using Place = std::tuple<std::string, std::string, std::string>;  // item, location, area
-
 TEST_F(DemoTest, StockRowsLayersAndCommitmentsAgree) {
   ASSERT_EQ(data::Company::Open(*first_, {.create = false}), Status::kOk);
   std::set<std::pair<std::string, std::string>> areas;
@@ -275,80 +260,6 @@ TEST_F(DemoTest, StockRowsLayersAndCommitmentsAgree) {
   EXPECT_EQ(static_cast<int>(reservedBy.size()), reservedLines);
   for (const char* source : {"TIK", "INV", "A/P", "A/R", "C/S", ""})  // "": unposted adjustments
     EXPECT_TRUE(sources.count(source)) << source;
-}
-
-// Every report foots to the item file: the stock is what the posted history made it. For every item
-// and location the history listing ends at the quantity on hand, and its value at the open cost
-// layers' (within the cents each printed row rounds away); the valuation values exactly the open
-// layers; the commitments are the unposted lines (the stock invariant).
-TEST_F(DemoTest, ReportsFootToTheItemFile) {
-  ASSERT_EQ(data::Company::Open(*first_, {.create = false}), Status::kOk);
-  const in::domain::StockInvariantReport invariant = in::domain::CheckStockInvariant();
-  EXPECT_TRUE(invariant.ok()) << invariant.Text();
-
-  using ItemLocation = std::pair<std::string, std::string>;
-  std::map<ItemLocation, core::Decimal> onHand;
-  std::map<Place, core::Decimal> stockRows;
-  ForEachRow(Access.INITEM, [&] {
-    onHand[{INI.ItemID.str(), INI.LocationID.str()}] += INI.Quantity;
-    stockRows[{INI.ItemID.str(), INI.LocationID.str(), INI.BinID.str()}] += INI.Quantity;
-  });
-  std::map<std::string, core::Decimal> layerValue;  // item -> open quantity x unit cost
-  ForEachRow(Access.INPURCH, [&] {
-    const core::Decimal open = core::Decimal(INPU.Quantity) - core::Decimal(INPU.QuantityUsed);
-    if (!open.IsZero()) layerValue[INPU.ItemID.str()] += open * core::Decimal::FromDouble(INPU.UnitCost, 4);
-  });
-
-  // The history listing over everything, inactive items too.
-  plrdata::POLIMITSRecord set{};
-  in::reports::HistoryFamily().defaults(set);
-  set.Unreconciled = 1;
-  const in::reports::History history = in::reports::ComputeHistory(set);
-  std::map<ItemLocation, core::Decimal> ending;
-  for (const auto& b : history.locations) ending[{b.item, b.location}] = b.endQuantity;
-  for (const auto& [place, qty] : onHand) {
-    EXPECT_EQ(ending[place], qty) << place.first << " at " << place.second;
-  }
-  for (const auto& [place, qty] : ending) {
-    EXPECT_TRUE(qty.IsZero() || onHand.count(place)) << place.first << " at " << place.second;
-  }
-  std::map<std::string, std::size_t> rowsOfItem;
-  for (const auto& row : history.rows) ++rowsOfItem[row.item];
-  int itemsWithHistory = 0;
-  for (const auto& b : history.items) {
-    ++itemsWithHistory;
-    // Each row's amount is rounded to cents; a transfer's two sides may differ by a rounding more.
-    const core::Decimal slack = core::Decimal::FromString("0.01") * core::Decimal(static_cast<long long>(rowsOfItem[b.item]));
-    EXPECT_LE((b.endAmount - layerValue[b.item]).Abs(), slack)
-        << b.item << ": history ends at " << b.endAmount.ToString() << ", layers hold "
-        << layerValue[b.item].ToString();
-  }
-  for (const auto& b : history.locations) {
-    EXPECT_FALSE(b.endQuantity > core::Decimal(0) && b.endAmount.IsNegative()) << b.item << " at " << b.location;
-  }
-  EXPECT_GT(itemsWithHistory, 200);
-
-  // The valuation: every stock row at its quantity, the item's lines together worth its open layers.
-  in::reports::ValuationLimits all;
-  all.includeInactive = true;
-  const in::reports::Valuation valuation = in::reports::ComputeValuation(all);
-  std::map<Place, core::Decimal> valued;
-  std::map<std::string, core::Decimal> itemValue;
-  std::map<std::string, int> itemLines;
-  for (const auto& line : valuation.lines) {
-    valued[{line.item, line.location, line.area}] += line.quantity;
-    itemValue[line.item] += line.value;
-    ++itemLines[line.item];
-  }
-  for (const auto& [place, qty] : stockRows) {
-    if (qty.IsZero()) continue;
-    EXPECT_EQ(valued[place], qty) << std::get<0>(place) << " at " << std::get<1>(place);
-  }
-  for (const auto& [item, value] : layerValue) {
-    // Each line's value is rounded on its own.
-    const core::Decimal slack = core::Decimal::FromString("0.01") * core::Decimal(itemLines[item]);
-    EXPECT_LE((itemValue[item] - value).Abs(), slack) << item;
-  }
 }
 
 // The item's average cost is what the library's costing makes of its open layers (the standard cost
