@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -140,6 +141,9 @@ struct Equipment {
   std::string description;
   std::vector<std::string> categories;
 };
+
+// Writes the demo's design of the user-designed item list (report_sets.cpp).
+void WriteItemListDesign(const std::filesystem::path& file);
 
 class Builder {
  public:

@@ -213,6 +213,7 @@ DemoSummary GenerateCompany(const fs::path& folder, const DemoOptions& options) 
     fs::rename(staging / "company.db", target / "company.db", ec);
     if (ec) throw DemoError("Cannot move the company into " + target.string() + ": " + ec.message());
     movedIn = true;
+    detail::WriteItemListDesign(target / kReportDesignFolder / kItemListDesign);
     if (options.progress) options.progress("Marking the company ready");
     fs::rename(staging / kReadyMarker, target / kReadyMarker, ec);
     if (ec) throw DemoError("Cannot write " + (target / kReadyMarker).string() + ": " + ec.message());

@@ -1,8 +1,10 @@
 // The demo company's saved report limits: one set per report family, owned by ADM, so that every
-// report prints from the company at once (from its browse, or from the host with the set chosen).
+// report prints from the company at once (from its browse, or from the host with the set chosen);
+// and a design of the user-designed item list.
 #include <string>
 
 #include "platform/core/datetime.h"
+#include "platform/report/runtime/design_file.h"
 #include "plrin/reports/bom.h"
 #include "plrin/reports/count_worksheet.h"
 #include "plrin/reports/listings.h"
@@ -69,6 +71,66 @@ void Builder::WriteReportSets() {
     if (s.form != nullptr) s.form(POL);
     writer_.Insert(Access.POLIMITS);
   }
+}
+
+namespace {
+
+namespace rt = plr::report::runtime;
+
+rt::DesignObject Object(rt::ObjectKind kind, int x, int width, const std::string& text,
+                        const std::string& picture = {}, report::Align align = report::Align::kLeft) {
+  rt::DesignObject o;
+  o.kind = kind;
+  o.at = {x, 0, width, 180};
+  o.text = text;
+  o.picture = picture;
+  o.align = align;
+  return o;
+}
+
+}  // namespace
+
+void WriteItemListDesign(const std::filesystem::path& file) {
+  using K = rt::ObjectKind;
+  const auto right = report::Align::kRight;
+  rt::Design d;
+  d.reportType = "PrintItemListFM";
+  d.name = "Items with vendor prices";
+  d.order = "+INM:Category,+INM:ItemID";
+  d.groups.push_back({"Category", "INM:Category"});
+  // Columns across the 7.5 inches between the margins; ids of 22 characters fit their column.
+  rt::DesignObject title = Object(K::kText, 0, 7500, "Items with Vendor Prices");
+  title.font.size = 12;
+  title.font.style = report::kFontBold;
+  rt::DesignObject company = Object(K::kField, 0, 7500, "CompanyName", "@s50");
+  title.at.y = 200;
+  title.at.height = 240;
+  std::vector<rt::DesignObject> headings = {
+      Object(K::kText, 0, 1800, "Item ID"),          Object(K::kText, 1850, 2550, "Description"),
+      Object(K::kText, 4450, 850, "On Hand", {}, right), Object(K::kText, 5350, 500, "Unit"),
+      Object(K::kText, 5900, 600, "Vendor", {}, right), Object(K::kText, 6550, 950, "Vendor Price", {}, right)};
+  for (auto& h : headings) {
+    h.at.y = 560;
+    h.font.style = report::kFontBold;
+  }
+  std::vector<rt::DesignObject> header = {company, title};
+  header.insert(header.end(), headings.begin(), headings.end());
+  rt::DesignObject category = Object(K::kField, 0, 4000, "INM:Category", "@s30");
+  category.font.style = report::kFontBold;
+  d.bands = {
+      {rt::BandType::kPageHeader, -1, 800, false, header},
+      {rt::BandType::kGroupHeader, 0, 260, false, {category}},
+      {rt::BandType::kDetail,
+       -1,
+       200,
+       false,
+       {Object(K::kField, 0, 1800, "INM:ItemID", "@s25"), Object(K::kField, 1850, 2550, "INM:Description", "@s60"),
+        Object(K::kField, 4450, 850, "INM:OnHand", "@n-12.2", right), Object(K::kField, 5350, 500, "INM:Unit", "@s8"),
+        Object(K::kField, 5900, 600, "INV:VendorID", "@n_7b", right),
+        Object(K::kField, 6550, 950, "INV:Price", "@n-12.4b", right)}},
+  };
+  std::filesystem::create_directories(file.parent_path());
+  rt::SaveDesignFile(file, d);
 }
 
 }  // namespace plr::demo::detail

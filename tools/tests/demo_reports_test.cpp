@@ -1,4 +1,5 @@
 // The demo company's reports: every report foots to the item file, every family prints its saved set.
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +12,10 @@
 #include "platform/core/decimal.h"
 #include "platform/data/company.h"
 #include "platform/report/output.h"
+#include "platform/report/runtime/runtime_report.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/script_driver.h"
+#include "plrin/designer/print_item_list_fm.h"
 #include "plrin/domain/stock/stock_invariant.h"
 #include "plrin/reports/bom.h"
 #include "plrin/reports/count_worksheet.h"
@@ -19,6 +24,7 @@
 #include "plrin/reports/stock_reports.h"
 #include "plrin/reports/valuation.h"
 #include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
 #include "testing/memory_output.h"
 #include "tools/demo/demo.h"
 #include "tools/tests/demo_test_util.h"
@@ -165,6 +171,36 @@ TEST_F(DemoReportsTest, EveryReportFamilyHasASetThatPrints) {
     EXPECT_EQ(rp::RunLimitReport(*family.report, ctx), 1);
     EXPECT_GT(out.pages, 0);
   }
+}
+
+// The demo's design of the user-designed item list prints the items under their categories.
+TEST_F(DemoReportsTest, TheItemListDesignPrints) {
+  if (QGuiApplication::instance() == nullptr) {
+    static int argc = 1;
+    static char name[] = "demo_report_tests";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+  }
+  ASSERT_EQ(data::Company::Open(*folder_, {.create = false}), Status::kOk);
+  namespace rt = report::runtime;
+  rt::FRB.REPORTEDITACTION = 0;
+  rt::FRB.REPORTSEARCHPATH = (*folder_ / kReportDesignFolder).string();
+  rt::FRB.REPORTFILENAME = kItemListDesign;
+  USERID = "ADM";
+  PDFPATH = folder_->parent_path().string();
+  testlib::MemoryOutput out;
+  report::ScopedReportOutput install(out);
+  ui::ScriptDriver driver;  // the progress window runs unattended
+  ui::ScopedServices use({nullptr, &driver, &driver});
+  driver.Ticking("ReportProgress");
+  in::designer::PrintItemListFM();
+  EXPECT_EQ(GLOBALRESPONSE, 1);
+  EXPECT_NE(out.previewed.find("Items with Vendor Prices"), std::string::npos);
+  ASSERT_EQ(Access.INMASTER.SetFileOrder(), Status::kOk);
+  ASSERT_EQ(Access.INMASTER.TryNext(), Status::kOk);
+  EXPECT_NE(out.previewed.find("\"" + INM.ItemID.str() + "\""), std::string::npos) << INM.ItemID.str();
+  rt::FRB.REPORTSEARCHPATH.clear();
+  rt::FRB.REPORTFILENAME.clear();
 }
 
 }  // namespace
