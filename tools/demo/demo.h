@@ -32,6 +32,8 @@ inline constexpr const char* kDemoMark = "company.demo";
 // The folder of a company's report designs, and the demo's design of the user-designed item list in it.
 inline constexpr const char* kReportDesignFolder = "reports";
 inline constexpr const char* kItemListDesign = "Items with vendor prices.prd";
+// The company id the demo company opens under (the file "company.id" of its folder names it).
+inline constexpr const char* kDemoCompanyId = "DEMO";
 inline constexpr std::uint64_t kDefaultSeed = 20260101;
 
 enum class DemoSize {
