@@ -18,6 +18,7 @@
 #include "host/session.h"
 #include "platform/env/env.h"
 #include "platform/kits/help.h"
+#include "platform/ui/prompter.h"
 #include "platform/report/designer/designer_window.h"
 #include "platform/report/runtime/runtime_report.h"
 #include "suite/plrdata/globals.h"
@@ -37,7 +38,9 @@ class HostEnvironment : public siblings::SharedValuesEnvironment {
  public:
   using SharedValuesEnvironment::SharedValuesEnvironment;
   void ShowHelp(ui::WindowManager&, std::string_view topic) override {
-    kits::ActiveHelpOpener().Open(plrdata::HELPNAME, topic);
+    if (!kits::ActiveHelpOpener().Open(plrdata::HELPNAME, topic)) {
+      ui::Message(kits::MissingHelpText(plrdata::HELPNAME, topic), "Help", ui::MessageIcon::kInformation);
+    }
   }
   void Beep() override { QApplication::beep(); }
 };
