@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 #include <thread>
 
 #include "host/desktop_services.h"
@@ -17,6 +18,7 @@
 #include "host/session.h"
 #include "platform/env/env.h"
 #include "platform/kits/help.h"
+#include "platform/ui/prompter.h"
 #include "platform/report/designer/designer_window.h"
 #include "platform/report/runtime/runtime_report.h"
 #include "suite/plrdata/globals.h"
@@ -36,7 +38,9 @@ class HostEnvironment : public siblings::SharedValuesEnvironment {
  public:
   using SharedValuesEnvironment::SharedValuesEnvironment;
   void ShowHelp(ui::WindowManager&, std::string_view topic) override {
-    kits::ActiveHelpOpener().Open(plrdata::HELPNAME, topic);
+    if (!kits::ActiveHelpOpener().Open(plrdata::HELPNAME, topic)) {
+      ui::Message(kits::MissingHelpText(plrdata::HELPNAME, topic), "Help", ui::MessageIcon::kInformation);
+    }
   }
   void Beep() override { QApplication::beep(); }
 };
@@ -83,20 +87,27 @@ class ScreenshotHost : public ui::WindowHost {
   bool ok_ = false;
 };
 
-int Main(QApplication& app) {
+// The program's own arguments: Qt's options (which QApplication takes) are left out.
+std::vector<std::string> OwnArguments(int argc, char** argv) {
+  static const std::set<std::string> withValue = {"-platform", "-platformpluginpath", "-platformtheme",
+                                                   "-plugin",   "-qwindowgeometry",    "-qwindowtitle",
+                                                   "-qwindowicon", "-style", "-stylesheet", "-display",
+                                                   "-geometry", "-title", "-session"};
+  static const std::set<std::string> flags = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
   std::vector<std::string> args;
-  const QStringList qtArgs = QCoreApplication::arguments();
-  for (int i = 1; i < qtArgs.size(); ++i) args.push_back(qtArgs[i].toStdString());
-  const ParsedCommandLine parsed = ParseCommandLine(args);
-  if (parsed.help) {
-    std::cout << Usage();
-    return 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (withValue.count(a)) {
+      ++i;
+      continue;
+    }
+    if (flags.count(a)) continue;
+    args.push_back(a);
   }
-  if (!parsed.options) {
-    std::cerr << "plrhost: " << parsed.error << "\n" << Usage();
-    return 2;
-  }
-  const HostOptions& options = *parsed.options;
+  return args;
+}
+
+int Main(QApplication& app, const HostOptions& options) {
   const bool unattended = !options.screenshot.empty();
   auto report = [&](const std::string& title, const std::string& text) {
     std::cerr << "plrhost: " << text << "\n";
@@ -168,7 +179,8 @@ int Main(QApplication& app) {
   if (!options.run.empty()) {
     const std::string name = library->Resolve(options.run);
     if (name.empty()) {
-      std::cerr << "plrhost: " << UnknownProcedure(options.run).what() << "\n";
+      std::cerr << "plrhost: " << UnknownProcedure(options.run).what() << " The procedures are:\n";
+      for (const std::string& known : library->ProcedureNames()) std::cerr << "  " << known << "\n";
       rc = 2;
     } else {
       try {
@@ -218,7 +230,17 @@ int Main(QApplication& app) {
 }  // namespace plr::host
 
 int main(int argc, char** argv) {
+  // The command line is checked before Qt starts: help and usage need no display.
+  const plr::host::ParsedCommandLine parsed = plr::host::ParseCommandLine(plr::host::OwnArguments(argc, argv));
+  if (parsed.help) {
+    std::cout << plr::host::Usage();
+    return 0;
+  }
+  if (!parsed.options) {
+    std::cerr << "plrhost: " << parsed.error << "\n" << plr::host::Usage();
+    return 2;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName("plrhost");
-  return plr::host::Main(app);
+  return plr::host::Main(app, *parsed.options);
 }

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -10,11 +11,13 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <set>
 
 #include "host/catalog.h"
 #include "host/library.h"
 #include "platform/core/text.h"
+#include "platform/report/runtime/runtime_report.h"
 #include "suite/plrdata/globals.h"
 
 namespace plr::host {
@@ -22,6 +25,7 @@ namespace plr::host {
 namespace {
 
 constexpr int kNameRole = Qt::UserRole + 1;
+constexpr int kEntryRole = Qt::UserRole + 2;  // index into DocumentedProcedures(), -1 none
 
 QString ResponseText(int response) {
   switch (response) {
@@ -49,52 +53,58 @@ MenuWindow::MenuWindow(const PlrinLibrary& library, std::function<int(const std:
   auto* layout = new QVBoxLayout(central);
   tree_ = new QTreeWidget(central);
   tree_->setColumnCount(2);
-  tree_->setHeaderLabels({"Procedure", "Status"});
+  tree_->setHeaderLabels({"Procedure", "Identifier"});
   tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   tree_->setRootIsDecorated(true);
+  tree_->setAlternatingRowColors(true);
   layout->addWidget(tree_);
 
-  // Documented procedures by area; those the library does not export are shown disabled.
+  // The procedures by area under their names; those the library does not export are shown disabled.
   std::set<std::string> documented;
   std::map<std::string, QTreeWidgetItem*> areas;
-  for (const std::string& area : ProcedureAreas()) {
-    auto* item = new QTreeWidgetItem(tree_, {QString::fromStdString(area)});
+  auto addArea = [this](const QString& title) {
+    auto* item = new QTreeWidgetItem(tree_, {title});
     item->setFlags(Qt::ItemIsEnabled);
     QFont f = item->font(0);
     f.setBold(true);
     item->setFont(0, f);
-    areas[area] = item;
-  }
-  for (const DocumentedProcedure& p : DocumentedProcedures()) {
+    item->setFirstColumnSpanned(true);
+    return item;
+  };
+  for (const std::string& area : ProcedureAreas()) areas[area] = addArea(QString::fromStdString(area));
+  const auto& entries = DocumentedProcedures();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const DocumentedProcedure& p = entries[i];
     documented.insert(core::Lower(p.name));
     const std::string exported = library.Resolve(p.name);
-    auto* item = new QTreeWidgetItem(areas[p.area], {p.name, exported.empty() ? "not in this library" : ""});
+    auto* item = new QTreeWidgetItem(areas[p.area], {p.title, p.name});
     if (exported.empty()) {
       item->setFlags(Qt::NoItemFlags);
-      item->setToolTip(0, "The inventory library does not export this procedure yet.");
+      item->setToolTip(0, "The inventory library does not export this procedure.");
       ++disabled_;
     } else {
       item->setData(0, kNameRole, QString::fromStdString(exported));
+      item->setData(0, kEntryRole, static_cast<int>(i));
       ++enabled_;
     }
   }
-  // Exported procedures the menu does not document.
+  // Exported procedures the menu does not list: the library's own helpers.
   QTreeWidgetItem* other = nullptr;
   for (const std::string& name : library.ProcedureNames()) {
     if (documented.count(core::Lower(name))) continue;
-    if (!other) {
-      other = new QTreeWidgetItem(tree_, {"Other Procedures"});
-      other->setFlags(Qt::ItemIsEnabled);
-    }
-    auto* item = new QTreeWidgetItem(other, {QString::fromStdString(name)});
+    if (!other) other = addArea("Other Procedures");
+    auto* item = new QTreeWidgetItem(other, {QString::fromStdString(ReadableName(name)), QString::fromStdString(name)});
     item->setData(0, kNameRole, QString::fromStdString(name));
+    item->setData(0, kEntryRole, -1);
     ++enabled_;
   }
   tree_->expandAll();
 
   auto* row = new QHBoxLayout();
-  row->addWidget(new QLabel("&Request:", central));
+  auto* requestLabel = new QLabel("&Request:", central);
+  row->addWidget(requestLabel);
   request_ = new QComboBox(central);
+  requestLabel->setBuddy(request_);  // the label's "&" marks its key, it is not shown
   request_->addItem("0 - none", 0);
   request_->addItem("1 - insert", 1);
   request_->addItem("2 - change", 2);
@@ -110,16 +120,16 @@ MenuWindow::MenuWindow(const PlrinLibrary& library, std::function<int(const std:
 
   answer_ = new QLabel(this);
   statusBar()->addWidget(answer_, 1);
-  answer_->setText(QString("%1 of %2 documented procedures are in %3")
-                       .arg(enabled_ - (other ? other->childCount() : 0))
-                       .arg(static_cast<int>(DocumentedProcedures().size()))
+  answer_->setText(QString("%1 procedures of %2; the Enter key or a double click runs one")
+                       .arg(enabled_)
                        .arg(QString::fromStdString(library.file().filename().string())));
 
   connect(run_, &QPushButton::clicked, this, [this] { RunCurrent(); });
   connect(tree_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem*, int) { RunCurrent(); });
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
   UpdateButtons();
-  resize(560, 640);
+  tree_->resizeColumnToContents(0);
+  resize(640, 720);
 }
 
 void MenuWindow::UpdateButtons() {
@@ -127,20 +137,74 @@ void MenuWindow::UpdateButtons() {
   run_->setEnabled(!running_ && item && !item->data(0, kNameRole).toString().isEmpty());
 }
 
+bool MenuWindow::Prepare(int entry, const QString& title) {
+  if (entry < 0) return true;
+  const DocumentedProcedure& p = DocumentedProcedures()[static_cast<std::size_t>(entry)];
+  auto& frb = report::runtime::FRB;
+  const std::filesystem::path folder = core::Clip(plrdata::DATAPATH.str());
+  switch (p.action) {
+    case MenuAction::kCall:
+      return true;
+    case MenuAction::kSavedSet: {
+      const std::vector<SavedSet> sets = SavedSetsOf(p.family);
+      if (sets.empty()) {
+        QMessageBox::information(this, title,
+                                 "There is no saved set of this report yet. Add one in the report's list "
+                                 "of saved sets, then print it from there or from here.");
+        return false;
+      }
+      std::size_t chosen = 0;
+      if (sets.size() > 1) {
+        QStringList names;
+        for (const SavedSet& s : sets) {
+          names << QString::fromStdString(s.title + (s.owner.empty() ? "" : "  (" + s.owner + ")"));
+        }
+        bool ok = false;
+        const QString name = QInputDialog::getItem(this, title, "Saved set to print:", names, 0, false, &ok);
+        if (!ok) return false;
+        chosen = static_cast<std::size_t>(names.indexOf(name));
+      }
+      plrdata::REPORTFILTER = std::to_string(sets[chosen].id);
+      return true;
+    }
+    case MenuAction::kDesign:
+    case MenuAction::kDesigner: {
+      const std::filesystem::path design = FirstDesign(folder);
+      if (design.empty() && p.action == MenuAction::kDesign) {
+        QMessageBox::information(this, title,
+                                 QString::fromStdString("There is no report design in " +
+                                                        DesignFolder(folder).string() +
+                                                        ". Make one with the report designer."));
+        return false;
+      }
+      std::error_code ec;
+      std::filesystem::create_directories(DesignFolder(folder), ec);
+      frb.REPORTSEARCHPATH = DesignFolder(folder).string();
+      frb.REPORTFILENAME = design.filename().string();
+      frb.REPORTEDITACTION = p.action == MenuAction::kDesigner ? 1 : 0;
+      return true;
+    }
+  }
+  return true;
+}
+
 void MenuWindow::RunCurrent() {
   QTreeWidgetItem* item = tree_->currentItem();
   if (running_ || !item) return;
   const QString name = item->data(0, kNameRole).toString();
   if (name.isEmpty()) return;
-  const int request = request_->currentData().toInt();
+  const int entry = item->data(0, kEntryRole).toInt();
+  if (!Prepare(entry, item->text(0))) return;
+  const bool plainCall = entry < 0 || DocumentedProcedures()[static_cast<std::size_t>(entry)].action == MenuAction::kCall;
+  const int request = plainCall ? request_->currentData().toInt() : 0;
   // Procedures are modal: the menu waits until the called procedure returns.
   running_ = true;
   setEnabled(false);
-  answer_->setText("Running " + name + " ...");
+  answer_->setText("Running " + item->text(0) + " ...");
   QString text;
   try {
     const int response = call_(name.toStdString(), request);
-    text = name + " answered " + ResponseText(response);
+    text = item->text(0) + " (" + name + ") answered " + ResponseText(response);
   } catch (const std::exception& e) {
     text = name + " failed";
     QMessageBox::warning(this, "Procedure Failed", name + " failed: " + QString::fromUtf8(e.what()));

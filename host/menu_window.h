@@ -1,5 +1,7 @@
-// The host's main window: the inventory library's procedures by area, the request a procedure is
-// called with, and the answer of the last call.
+// The host's main window: the inventory library's procedures by area under their names (the
+// identifier beside), the request a procedure is called with, and the answer of the last call. A
+// report that prints a saved set has the set chosen first; the user-designed list and the report
+// designer work on the company's designs (its folder "reports").
 #pragma once
 
 #include <QMainWindow>
@@ -28,6 +30,8 @@ class MenuWindow : public QMainWindow {
 
  private:
   void RunCurrent();
+  // What an entry needs before its call (a set chosen, the design named); false when it cannot run.
+  bool Prepare(int entry, const QString& title);
   void UpdateButtons();
 
   std::function<int(const std::string&, int)> call_;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 
 #include "platform/core/ini.h"
@@ -202,6 +203,14 @@ std::string Usage() {
          "folder)\n";
 }
 
+std::string CompanyIdOf(const std::filesystem::path& dataFolder) {
+  std::ifstream in(dataFolder / kCompanyIdFile);
+  std::string line;
+  if (!in || !std::getline(in, line)) return {};
+  const std::size_t first = line.find_first_not_of(" \t");
+  return first == std::string::npos ? std::string() : core::Clip(line.substr(first));
+}
+
 HostFolders DefaultFolders(const std::filesystem::path& programFolder) {
   HostFolders f;
   f.appData = EnvFolder("XDG_DATA_HOME", ".local/share") / "plrin";
@@ -221,6 +230,14 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
       std::filesystem::weakly_canonical(std::filesystem::absolute(options.data), ec);
   if (ec || !std::filesystem::is_regular_file(data / data::Company::kDatabaseName)) {
     if (error) *error = "There is no company in " + options.data.string() + ".";
+    return false;
+  }
+  // A company folder that names its company id (the file "company.id") opens under that id only.
+  const std::string known = CompanyIdOf(data);
+  if (!known.empty() && core::Upper(known) != core::Upper(options.company)) {
+    if (error)
+      *error = "There is no company " + options.company + " in " + options.data.string() + ": it holds company " +
+               known + ". Start with --company " + known + ".";
     return false;
   }
   if (!MakeFolder(folders.appData, true, error) || !MakeFolder(folders.ini, true, error)) return false;

@@ -44,6 +44,11 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 std::string Usage();
 
+// The file of a company folder naming its company id (first line); the folder opens under that id only.
+inline constexpr const char* kCompanyIdFile = "company.id";
+// The id the folder names; empty when it names none.
+std::string CompanyIdOf(const std::filesystem::path& dataFolder);
+
 struct HostFolders {
   std::filesystem::path appData;
   std::filesystem::path ini;

@@ -2,6 +2,8 @@
 // and calls PLRIN_INIT and PLRIN_KILL once each.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "host/catalog.h"
 #include "host/library.h"
 #include "suite/plrdata/globals.h"
@@ -59,14 +61,27 @@ TEST(PlrinLibrary, AMissingOrForeignFileIsRefusedWithAClearMessage) {
   }
 }
 
-TEST(Catalog, ListsTheSixtyDocumentedProceduresOnceEach) {
-  std::set<std::string> names;
-  for (const auto& p : DocumentedProcedures()) EXPECT_TRUE(names.insert(p.name).second) << p.name;
-  EXPECT_EQ(names.size(), 60u);
+TEST(Catalog, NamesEveryEntryOnceInAKnownAreaAndReportsNameTheirFamily) {
+  std::set<std::string> titles;
+  std::set<std::pair<std::string, MenuAction>> entries;
   const auto areas = ProcedureAreas();
   for (const auto& p : DocumentedProcedures()) {
+    EXPECT_TRUE(titles.insert(p.title).second) << p.title;
+    EXPECT_TRUE(entries.insert({p.name, p.action}).second) << p.name;
     EXPECT_NE(std::find(areas.begin(), areas.end(), p.area), areas.end()) << p.name;
+    EXPECT_EQ(p.action == MenuAction::kSavedSet, std::string(p.family).size() > 0) << p.name;
   }
+}
+
+TEST(Catalog, ReadableNamesSplitIdentifiersIntoWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"BrowseErrQue", "Browse err que"},
+      {"UpdateINTkDetBA", "Update IN tk det BA"},
+      {"FrameTestProcedure", "Frame test procedure"},
+      {"UpdateAdjustmentImportItem", "Update adjustment import item"},
+      {"Print2Copies", "Print2 copies"},
+  };
+  for (const auto& [identifier, name] : cases) EXPECT_EQ(ReadableName(identifier), name) << identifier;
 }
 
 }  // namespace

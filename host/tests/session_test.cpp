@@ -1,11 +1,14 @@
 // The host's command line and the user's session: the shared values a session sets from the
 // company, the user and the user's preferences, and the logged-in record it keeps.
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <random>
 
+#include "host/catalog.h"
 #include "host/session.h"
 #include "platform/core/ini.h"
 #include "platform/data/company.h"
@@ -218,7 +221,7 @@ TEST_F(SessionTest, ALoginRowWhoseLeaseLapsedIsTakenOver) {
   }
 }
 
-TEST_F(SessionTest, RefusesAnUnknownUserAndAFolderWithoutACompany) {
+TEST_F(SessionTest, RefusesAnUnknownUserOrCompanyAndAFolderWithoutACompany) {
   Session session;
   std::string error;
   options_.user = "BOB";
@@ -226,11 +229,48 @@ TEST_F(SessionTest, RefusesAnUnknownUserAndAFolderWithoutACompany) {
   EXPECT_EQ(error, "User BOB is not a user of company HARB.");
   EXPECT_FALSE(data::Company::IsOpen());
 
+  // A folder naming its company id opens under that id only (in any case).
   options_.user = "ADM";
+  { std::ofstream(data_ / kCompanyIdFile) << "HARB\n"; }
+  options_.company = "XYZ";
+  EXPECT_FALSE(session.Open(options_, folders_, &error));
+  EXPECT_EQ(error, "There is no company XYZ in " + data_.string() + ": it holds company HARB. Start with --company HARB.");
+  EXPECT_FALSE(data::Company::IsOpen());
+  options_.company = "harb";
+  EXPECT_TRUE(session.Open(options_, folders_, &error)) << error;
+  session.Close();
+  options_.company = "HARB";
+
   options_.data = root_ / "nothing-here";
   EXPECT_FALSE(session.Open(options_, folders_, &error));
   EXPECT_EQ(error, "There is no company in " + options_.data.string() + ".");
   EXPECT_FALSE(std::filesystem::exists(options_.data)) << "no company is created";
+}
+
+// The menu's report entries: a family's saved sets by title, and the company's first design.
+TEST_F(SessionTest, FindsAFamilysSavedSetsAndTheCompanysDesign) {
+  ASSERT_EQ(data::Company::Open(data_), data::Status::kOk);
+  for (const auto& [id, report, title] : std::vector<std::tuple<std::uint32_t, const char*, const char*>>{
+           {7, "IN Value", "Warehouse"}, {8, "IN Stock", "Other family"}, {9, "IN Value", "All items"}}) {
+    Access.POLIMITS.Clear();
+    plrdata::POL.LimitID = id;
+    plrdata::POL.Report = report;
+    plrdata::POL.ReportTitle = title;
+    plrdata::POL.UserID = "ADM";
+    ASSERT_EQ(Access.POLIMITS.Insert(), data::Status::kOk);
+  }
+  const std::vector<SavedSet> sets = SavedSetsOf("IN Value");
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0].id, 9u);
+  EXPECT_EQ(sets[0].title, "All items");
+  EXPECT_EQ(sets[1].id, 7u);
+  EXPECT_TRUE(SavedSetsOf("IN History List").empty());
+  data::Company::Close();
+
+  EXPECT_TRUE(FirstDesign(data_).empty());
+  std::filesystem::create_directories(DesignFolder(data_));
+  for (const char* name : {"b.prd", "a.prd", "0.txt"}) std::ofstream(DesignFolder(data_) / name) << "{}";
+  EXPECT_EQ(FirstDesign(data_), DesignFolder(data_) / "a.prd");
 }
 
 }  // namespace

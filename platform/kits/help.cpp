@@ -42,6 +42,7 @@ std::vector<std::string> DesktopHelpOpener::Command(const fs::path& helpFile, st
     if (!SafeRelative(rel)) return {};
     const fs::path target = fs::absolute(helpFile / rel, ec).lexically_normal();
     if (ec) return {};
+    if (!fs::is_regular_file(target, ec)) return {};  // no page installed for the topic
     std::string url = "file://" + core::PercentEncode(target.string(), "-._~/");
     if (!anchor.empty()) url += "#" + core::PercentEncode(anchor, "-._~");
     return {program_, url};
@@ -97,6 +98,14 @@ void Help::Init(std::string_view helpFile, int number) {
 
 void Help::SetTopic(std::string_view topic) {
   topic_ = core::Clip(topic);
+}
+
+std::string MissingHelpText(std::string_view helpFile, std::string_view topic) {
+  const std::string file = core::Clip(helpFile);
+  if (file.empty()) return "No help is installed.";
+  const std::string page(topic.substr(0, topic.find('#')));
+  return "No help page is installed for this window" + (page.empty() ? std::string() : " (" + page + ")") +
+         ".|Help is looked for in " + file + ".";
 }
 
 bool Help::Show() const {

@@ -6,7 +6,8 @@
 // opener with SetActiveHelpOpener and read back what was opened.
 //
 // With the desktop opener, a help file that is a folder opens the topic's page inside it as a
-// file:// address with its anchor; a help file that is a single file is opened as it is.
+// file:// address with its anchor (nothing when the page is not installed); a help file that is a
+// single file is opened as it is. When nothing opens, the caller tells the user (MissingHelpText).
 #pragma once
 
 #include <filesystem>
@@ -57,6 +58,9 @@ class RecordingHelpOpener : public HelpOpener {
 // goes back to the desktop opener. The installed opener must outlive its use.
 HelpOpener& ActiveHelpOpener();
 void SetActiveHelpOpener(HelpOpener* opener);
+
+// What to tell the user when Show could not open the topic: no help installed, or no page for it.
+std::string MissingHelpText(std::string_view helpFile, std::string_view topic);
 
 // "html/IN_" + page + ".htm", followed by "#" + anchor when an anchor is given.
 std::string HelpTopic(std::string_view page, std::string_view anchor = {});

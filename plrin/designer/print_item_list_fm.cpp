@@ -219,6 +219,20 @@ void ItemListReport::OutputPages() {
 
 // 3. Design files: the engine's own operations.
 bool ItemListReport::LoadReport() {
+  // A design that is not there is refused naming the file looked for, as an error.
+  const std::string file = core::Clip(FILENAME);
+  if (file.empty()) {
+    Tell("No report design is named, so the item list cannot print.|Choose a design made with the report "
+         "designer (a \".prd\" file).",
+         "Report", ui::MessageIcon::kHand);
+    return false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    Tell("The report design " + file + " does not exist, so the item list cannot print.", "Report",
+         ui::MessageIcon::kHand);
+    return false;
+  }
   return RuntimeReport::LoadReport();
 }
 bool ItemListReport::SaveReport() {
@@ -391,7 +405,7 @@ void PrintItemListFM() {
                          "ReportManager") +
                  kReportType + "\"!",
              rt::NLS("Different report type", "Другой вид отчета", "ReportTypeCaption", "ReportManager"),
-             ui::MessageIcon::kQuestion, true);
+             ui::MessageIcon::kHand, true);  // a refusal: the error icon, not a question
       } else {
         engine.MAXPROCESSEDRECORDS = pd::Access.INVENDOR.Records();
         if (engine.PRINTPREVIEWFLAG != 0 || rt::FRB.USESAVEDDEVMODE != 0 || engine.PrintDialog()) {

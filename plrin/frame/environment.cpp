@@ -2,6 +2,7 @@
 
 #include "platform/core/text.h"
 #include "platform/kits/help.h"
+#include "platform/ui/prompter.h"
 #include "suite/plrdata/globals.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager.h"
@@ -111,7 +112,10 @@ void LibraryEnvironment::ShowHelp(ui::WindowManager&, std::string_view topic) {
   kits::Help help;
   help.Init(plrdata::HELPNAME, 123);
   help.SetTopic(topic);
-  help.Show();
+  // Never nothing: when no page opens the user is told so.
+  if (!help.Show()) {
+    ui::Message(kits::MissingHelpText(plrdata::HELPNAME, topic), "Help", ui::MessageIcon::kInformation);
+  }
 }
 
 namespace {

@@ -204,8 +204,6 @@ std::map<std::string, std::int64_t> Builder::Run() {
 
   Progress("Catalog of " + std::to_string(plan_.items) + " items");
   PrepareItems();
-  OpeningStock();
-
   History();
   Unposted();
   OpenPurchaseOrders();
@@ -214,6 +212,7 @@ std::map<std::string, std::int64_t> Builder::Run() {
   WriteItems();
   WriteStock();
   WriteNotes();
+  WriteReportSets();
   writer_.Commit();
   return writer_.Rows();
 }
@@ -700,14 +699,17 @@ void Builder::PrepareItems() {
   rng_.Shuffle(popular_);
 }
 
-void Builder::OpeningStock() {
+void Builder::OpeningStock(std::uint64_t maxLayers) {
   const std::int32_t conversion = core::MakeDate(12, 31, 2024);
   const std::int32_t earlier = core::MakeDate(11, 15, 2024);
+  // An item takes at most four layers: items beyond what the line budget allows start without stock.
+  constexpr std::uint64_t kMostLayersPerItem = 4;
   for (std::uint32_t i = 0; i < items_.size(); ++i) {
     Item& item = items_[i];
     const ItemModel& s = item.model;
     if (s.assemblyType == 'B') continue;
-    if (s.assemblyType == 'N' && !s.serialized && rng_.Chance(0.03)) {
+    if (layers_.size() + kMostLayersPerItem > maxLayers ||
+        (s.assemblyType == 'N' && !s.serialized && rng_.Chance(0.03))) {
       item.neverStocked = true;  // a new item, not yet received
       continue;
     }
@@ -745,6 +747,7 @@ void Builder::OpeningStock() {
               conversion);
     }
   }
+  openingLayers_ = layers_.size();
 }
 
 void Builder::OpenPurchaseOrders() {
@@ -1103,7 +1106,7 @@ core::Decimal Builder::AverageCost(const std::vector<std::uint32_t>& open, doubl
   return in::domain::OpenLayersAverage(layers).value_or(core::Decimal::FromDouble(standard, 4));
 }
 
-core::Decimal Builder::Consume(std::uint32_t item, std::uint16_t place, std::int64_t qty) {
+Taken Builder::Consume(std::uint32_t item, std::uint16_t place, std::int64_t qty) {
   Cell& cell = CellAt(item, place);
   if (qty <= 0 || qty > cell.quantity) throw std::logic_error("demo stock taken beyond what is on hand");
   cell.quantity -= qty;
@@ -1128,7 +1131,7 @@ core::Decimal Builder::Consume(std::uint32_t item, std::uint16_t place, std::int
          layers_[cell.layers[cell.cursor]].used >= layers_[cell.layers[cell.cursor]].quantity) {
     ++cell.cursor;
   }
-  return value.UnitCost();
+  return {value.UnitCost(), value.cost.Round(4)};
 }
 
 std::uint32_t Builder::ConsumeUnit(std::uint32_t item, std::uint16_t place) {

@@ -2,7 +2,8 @@
 //
 // It keeps the stock in memory while it runs: one cell per item, location and area with its quantity
 // on hand, its committed quantity and its cost layers. Opening stock is taken over from the previous
-// system as cost layers on the conversion date; then about two years of posted documents move it
+// system as cost layers on the conversion date, each written as a posted "Opening balance"
+// adjustment line; then about two years of posted documents move it
 // (vendor receipts, pick tickets to jobs, equipment, ledger accounts and trucks, receivables and cash
 // sales, adjustments), each line consuming its layers first in, first out; unposted tickets commit
 // stock and reserve serial numbers last. The stock rows, cost layers and item totals written at the
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -78,6 +80,13 @@ struct Layer {
   std::uint32_t detail = 0;
 };
 
+// What a removal took: its unit cost (4 places) and its value (the layers' exact cost, 4 places), as
+// the library's posting values a removal.
+struct Taken {
+  core::Decimal unit;
+  core::Decimal value;
+};
+
 // Stock of one item at one location and area.
 struct Cell {
   std::int64_t quantity = 0;
@@ -133,6 +142,9 @@ struct Equipment {
   std::vector<std::string> categories;
 };
 
+// Writes the demo's design of the user-designed item list (report_sets.cpp).
+void WriteItemListDesign(const std::filesystem::path& file);
+
 class Builder {
  public:
   Builder(const DemoPlan& plan, const DemoOptions& options);
@@ -151,11 +163,14 @@ class Builder {
   void WriteSuiteFiles();
   void WriteSystem();
   void PrepareItems();
-  void OpeningStock();
+  // Opening stock as cost layers, at most `maxLayers` of them (each becomes a posted line).
+  void OpeningStock(std::uint64_t maxLayers);
   void OpenPurchaseOrders();
   void WriteItems();
   void WriteStock();
   void WriteNotes();
+  // One saved limit set per report family (report_sets.cpp).
+  void WriteReportSets();
 
   // --- stock (builder.cpp) ---
   Cell& CellAt(std::uint32_t item, std::uint16_t place);
@@ -163,8 +178,8 @@ class Builder {
   void Receive(std::uint32_t item, std::uint16_t place, std::int64_t qty, const core::Decimal& cost,
                std::int32_t date);
   std::uint32_t ReceiveUnit(std::uint32_t item, std::uint16_t place, const core::Decimal& cost, std::int32_t date);
-  // Takes `qty` off the place, first in, first out; answers the unit cost of what was taken.
-  core::Decimal Consume(std::uint32_t item, std::uint16_t place, std::int64_t qty);
+  // Takes `qty` off the place, first in, first out; answers the unit cost and value of what was taken.
+  Taken Consume(std::uint32_t item, std::uint16_t place, std::int64_t qty);
   // A layer as the library's costing reads it (its purchase id: the layer's index + 1).
   in::domain::CostLayer CostLayerOf(std::uint32_t layer) const;
   // The average unit cost of the open layers (the standard cost when none is open).
@@ -185,6 +200,12 @@ class Builder {
   // --- history (history.cpp) ---
   void History();
   struct Doc;
+  // The opening layers as posted adjustments ("Opening balance"), one per layer, oldest first, so
+  // that the posted history of every place adds up to its stock; answers the lines written.
+  std::int64_t OpeningReceipts();
+  // A posted document's date and fiscal period and its next ticket, ledger transaction and journal.
+  void StartDoc(Doc& doc, std::int32_t date) const;
+  void FinishDoc(const Doc& doc);
   std::int64_t VendorReceipt(Doc& doc, std::int64_t lines);
   std::int64_t PickTicket(Doc& doc, std::int64_t lines, int kind);
   std::int64_t Sale(Doc& doc, std::int64_t lines, bool cash);
@@ -197,7 +218,7 @@ class Builder {
   void SetHeaderTarget(Doc& doc, const TicketTarget& target) const;
   // An adjustment's one line: added to or removed from the place, valued at the cost.
   void WriteAdjustmentLine(const Doc& doc, bool add, const Item& item, std::uint16_t place, std::int64_t qty,
-                           const core::Decimal& cost);
+                           const Taken& cost, std::uint32_t serial = 0);
   void Unposted();
   std::int64_t UnpostedTicket(std::uint16_t batch, std::int64_t lines, std::int32_t date);
   std::int64_t AssemblyTicket(std::uint16_t batch, std::int64_t lines, std::int32_t date);
@@ -214,6 +235,7 @@ class Builder {
   std::vector<Item> items_;
   std::vector<std::uint32_t> popular_;  // stocked items in order of popularity
   std::vector<Layer> layers_;
+  std::size_t openingLayers_ = 0;  // layers_[0, openingLayers_) are the opening stock
   std::unordered_map<std::uint64_t, Cell> cells_;
   std::vector<std::vector<std::uint64_t>> cellsByLocation_;
   std::deque<std::uint32_t> reorder_;

@@ -29,6 +29,11 @@ inline constexpr const char* kReadyMarker = "company.ready";
 // into the folder begins, and kept). A marked folder without the ready marker holds a half-made
 // demo company, which a later run makes again without --replace.
 inline constexpr const char* kDemoMark = "company.demo";
+// The folder of a company's report designs, and the demo's design of the user-designed item list in it.
+inline constexpr const char* kReportDesignFolder = "reports";
+inline constexpr const char* kItemListDesign = "Items with vendor prices.prd";
+// The company id the demo company opens under (the file "company.id" of its folder names it).
+inline constexpr const char* kDemoCompanyId = "DEMO";
 inline constexpr std::uint64_t kDefaultSeed = 20260101;
 
 enum class DemoSize {

@@ -213,6 +213,13 @@ DemoSummary GenerateCompany(const fs::path& folder, const DemoOptions& options) 
     fs::rename(staging / "company.db", target / "company.db", ec);
     if (ec) throw DemoError("Cannot move the company into " + target.string() + ": " + ec.message());
     movedIn = true;
+    detail::WriteItemListDesign(target / kReportDesignFolder / kItemListDesign);
+    {
+      std::ofstream id(target / "company.id", std::ios::trunc);
+      id << kDemoCompanyId << "\n";
+      id.close();
+      if (!id) throw DemoError("Cannot write " + (target / "company.id").string());
+    }
     if (options.progress) options.progress("Marking the company ready");
     fs::rename(staging / kReadyMarker, target / kReadyMarker, ec);
     if (ec) throw DemoError("Cannot write " + (target / kReadyMarker).string() + ": " + ec.message());

@@ -79,13 +79,20 @@ struct Builder::Doc {
 };
 
 namespace {
-// The line's item and unit, its quantity and its value at `cost` a unit.
-void SetLineCost(const Item& item, std::int64_t qty, const core::Decimal& cost) {
+// A quantity at `unit` a unit, valued as the library's posting values an addition.
+Taken AtCost(std::int64_t qty, const core::Decimal& unit) {
+  return {unit.Round(4), (core::Decimal(static_cast<long long>(qty)) * unit).Round(4)};
+}
+
+// The line's item and unit, its quantity, unit cost and value (as posting writes them: the value is
+// also the line's cost of goods sold).
+void SetLineCost(const Item& item, std::int64_t qty, const Taken& cost) {
   INTD.ItemID = item.model.id;
   INTD.Quantity = static_cast<long long>(qty);
   INTD.ExtQuantity = static_cast<long long>(qty);
-  INTD.UnitCost = cost.ToDouble();  // a REAL field
-  INTD.NetSalesPrice = (core::Decimal(static_cast<long long>(qty)) * cost).Round(4);
+  INTD.UnitCost = cost.unit.ToDouble();  // a REAL field
+  INTD.NetSalesPrice = cost.value;
+  INTD.CostOfGoodsSold = cost.value.Round(2);
   INTD.UnitName = item.model.unit;
 }
 }  // namespace
@@ -164,7 +171,7 @@ void Builder::SetHeaderTarget(Doc& doc, const TicketTarget& target) const {
 }
 
 void Builder::WriteAdjustmentLine(const Doc& doc, bool add, const Item& item, std::uint16_t place,
-                                  std::int64_t qty, const core::Decimal& cost) {
+                                  std::int64_t qty, const Taken& cost, std::uint32_t serial) {
   BeginLine(doc);
   INTD.Type = add ? "Add" : "Remove";
   if (add) {
@@ -175,6 +182,8 @@ void Builder::WriteAdjustmentLine(const Doc& doc, bool add, const Item& item, st
     INTD.BinFrom = places_[place].area;
   }
   SetLineCost(item, qty, cost);
+  INTD.SerialID = serial;
+  if (doc.posted) INTD.Source = "INV";  // posting marks an adjustment's line as an inventory entry
   INTD.ValueType = "GL Account";
   INTD.Account = "5900-00";
   writer_.Insert(Access.INTKDET);
@@ -224,6 +233,47 @@ std::int64_t UnpostedLineCount(std::uint64_t ticketLines) {
 }
 }  // namespace
 
+void Builder::StartDoc(Doc& doc, std::int32_t date) const {
+  doc.date = date;
+  const int year = core::Year(date);
+  const int month = core::Month(date);
+  // The conversion before the first fiscal period belongs to none (period 0).
+  if (year >= 2025) {
+    doc.period = static_cast<std::uint16_t>((year - 2025) * 12 + month);
+    doc.periodText = Digits(static_cast<std::uint64_t>(month), 2) + "/" +
+                     Digits(static_cast<std::uint64_t>(year % 100), 2);
+  }
+  doc.ticketID = nextTicketID_ + 1;
+  doc.glTrans = nextGLTrans_ + 1;
+  doc.journal = nextJournal_ + 1;
+}
+
+void Builder::FinishDoc(const Doc& doc) {
+  ++nextTicketID_;
+  ++nextGLTrans_;
+  ++nextJournal_;
+  WriteHeader(doc);
+}
+
+std::int64_t Builder::OpeningReceipts() {
+  std::vector<std::uint32_t> order(openingLayers_);
+  for (std::uint32_t l = 0; l < order.size(); ++l) order[l] = l;
+  std::stable_sort(order.begin(), order.end(),
+                   [this](std::uint32_t a, std::uint32_t b) { return layers_[a].date < layers_[b].date; });
+  for (std::uint32_t l : order) {
+    const Layer& layer = layers_[l];
+    Doc doc;
+    StartDoc(doc, layer.date);
+    doc.batch = kAdjustmentBatchID;
+    doc.userID = "ADM";
+    doc.description = "Opening balance";
+    WriteAdjustmentLine(doc, true, items_[layer.item], layer.place, layer.quantity,
+                        AtCost(layer.quantity, layer.cost), layer.serial);
+    FinishDoc(doc);
+  }
+  return static_cast<std::int64_t>(order.size());
+}
+
 void Builder::History() {
   nextTicketNumber_ = 1000;
   nextAPInvoice_ = 410000;
@@ -231,22 +281,18 @@ void Builder::History() {
   nextCashSale_ = 70000;
   nextProgress_ = std::max<std::uint64_t>(1, plan_.ticketLines / 20);
   const auto total = static_cast<std::int64_t>(plan_.ticketLines) - UnpostedLineCount(plan_.ticketLines);
-  std::int64_t posted = 0;
+  // The stock taken over comes first: each of its layers is a posted line of the budget.
+  OpeningStock(static_cast<std::uint64_t>(total));
+  std::int64_t posted = OpeningReceipts();
+  const std::int64_t opening = posted;
   bool forceReceipt = false;
   const std::int32_t firstDay = businessDays_.front();
   while (posted < total) {
-    const auto dayIndex = static_cast<std::size_t>(static_cast<double>(posted) / static_cast<double>(total) *
-                                                   static_cast<double>(businessDays_.size()));
+    const auto dayIndex =
+        static_cast<std::size_t>(static_cast<double>(posted - opening) / static_cast<double>(total - opening) *
+                                 static_cast<double>(businessDays_.size()));
     Doc doc;
-    doc.date = businessDays_[std::min(dayIndex, businessDays_.size() - 1)];
-    const int year = core::Year(doc.date);
-    const int month = core::Month(doc.date);
-    doc.period = static_cast<std::uint16_t>((year - 2025) * 12 + month);
-    doc.periodText = Digits(static_cast<std::uint64_t>(month), 2) + "/" +
-                     Digits(static_cast<std::uint64_t>(year % 100), 2);
-    doc.ticketID = nextTicketID_ + 1;
-    doc.glTrans = nextGLTrans_ + 1;
-    doc.journal = nextJournal_ + 1;
+    StartDoc(doc, businessDays_[std::min(dayIndex, businessDays_.size() - 1)]);
     const DocKind kind = forceReceipt ? kReceipt : static_cast<DocKind>(rng_.Weighted(kDocWeights));
     const std::int64_t left = total - posted;
     std::int64_t produced = 0;
@@ -290,10 +336,7 @@ void Builder::History() {
       continue;
     }
     forceReceipt = false;
-    ++nextTicketID_;
-    ++nextGLTrans_;
-    ++nextJournal_;
-    WriteHeader(doc);
+    FinishDoc(doc);
     posted += produced;
   }
 }
@@ -332,25 +375,28 @@ std::int64_t Builder::VendorReceipt(Doc& doc, std::int64_t lines) {
     if (link == nullptr) continue;
     const std::uint16_t place = item.home;
     std::int64_t qty = 1;
-    core::Decimal cost;
+    Taken cost;
     std::uint32_t serial = 0;
     if (item.model.serialized) {
-      cost = core::Decimal::FromDouble(
+      const core::Decimal unit = core::Decimal::FromDouble(
           link->price * (1 + 0.03 * static_cast<double>(doc.date - businessDays_.front()) / 365.0), 2);
-      serial = layers_[ReceiveUnit(i, place, cost, doc.date)].serial;
-      item.lastCost = cost;
+      serial = layers_[ReceiveUnit(i, place, unit, doc.date)].serial;
+      item.lastCost = unit;
+      cost = AtCost(qty, unit);
     } else {
       const Cell* cell = FindCell(i, place);
       if (rng_.Chance(0.02) && cell != nullptr && cell->quantity > 0) {
         // A return to the vendor.
         qty = -std::min<std::int64_t>(cell->quantity, std::max(link->factor, item.model.issueQty));
         cost = Consume(i, place, -qty);
+        cost.value = -cost.value;  // the line's quantity is negative
       } else {
         const std::int64_t wanted = Quantity(item, rng_.Real(2, 6), 0);
         qty = (wanted + link->factor - 1) / link->factor * link->factor;
-        cost = CostOn(item, doc.date);
-        Receive(i, place, qty, cost, doc.date);
-        item.lastCost = cost;
+        const core::Decimal unit = CostOn(item, doc.date);
+        Receive(i, place, qty, unit, doc.date);
+        item.lastCost = unit;
+        cost = AtCost(qty, unit);
       }
     }
     BeginLine(doc);
@@ -401,23 +447,23 @@ std::int64_t Builder::PickTicket(Doc& doc, std::int64_t lines, int kind) {
     const std::int64_t qty =
         item.model.serialized ? 1 : Quantity(item, rng_.Real(0.3, transfer ? 2.0 : 1.5), cell.quantity);
     std::uint16_t to = 0;
-    core::Decimal cost;
+    Taken cost;
     std::uint32_t serial = 0;
     BeginLine(doc);
     if (transfer) {
       to = kind == kRestock ? TruckPlace(truck, item) : item.home;
       if (item.model.serialized) {
         const std::uint32_t l = MoveUnit(i, from, to);
-        cost = layers_[l].cost;
+        cost = AtCost(qty, layers_[l].cost);
         serial = layers_[l].serial;
       } else {
         cost = Consume(i, from, qty);
-        Receive(i, to, qty, cost, doc.date);
+        Receive(i, to, qty, cost.unit, doc.date);
       }
     } else if (item.model.serialized) {
       // Used up by a posted line: the layer holds no reservation, so it names no line.
       const std::uint32_t l = ConsumeUnit(i, from);
-      cost = layers_[l].cost;
+      cost = AtCost(qty, layers_[l].cost);
       serial = layers_[l].serial;
     } else {
       cost = Consume(i, from, qty);
@@ -471,7 +517,7 @@ std::int64_t Builder::Sale(Doc& doc, std::int64_t lines, bool cash) {
     const Cell& cell = CellAt(i, from);
     const std::int64_t qty = item.model.serialized ? 1 : Quantity(item, rng_.Real(0.1, 0.8), cell.quantity);
     const double price = item.prices[level <= item.levels ? level - 1 : 0];
-    core::Decimal cost;
+    Taken cost;
     std::uint32_t serial = 0;
     BeginLine(doc);
     std::uint32_t saleLine = 0;
@@ -488,7 +534,7 @@ std::int64_t Builder::Sale(Doc& doc, std::int64_t lines, bool cash) {
       // A unit sold on account names its receivables line; a cash sale is no receivables line.
       const std::uint32_t l = ConsumeUnit(i, from);
       if (!cash) layers_[l].detail = saleLine;
-      cost = layers_[l].cost;
+      cost = AtCost(qty, layers_[l].cost);
       serial = layers_[l].serial;
     } else {
       cost = Consume(i, from, qty);
@@ -503,20 +549,16 @@ std::int64_t Builder::Sale(Doc& doc, std::int64_t lines, bool cash) {
       ARD.ExtPrice = Round(static_cast<double>(qty) * price, 2);
       ARD.InventoryLine = 1;
       ARD.SerialID = serial;
-      ARD.UnitCost = cost.Round(2);
+      ARD.UnitCost = cost.unit.Round(2);
       writer_.Insert(Access.ARDETAIL);
     }
     INTD.LocationFrom = locations_[places_[from].location].id;
     INTD.BinFrom = places_[from].area;
-    INTD.ItemID = item.model.id;
-    INTD.Quantity = static_cast<long long>(qty);
-    INTD.ExtQuantity = static_cast<long long>(qty);
-    INTD.UnitCost = price;  // the value per unit of a sale is its price
-    INTD.NetSalesPrice = Round(static_cast<double>(qty) * price, 4);
+    // The line carries the cost of what left the place (its price is on the sale's own line).
+    SetLineCost(item, qty, cost);
     INTD.SerialID = serial;
     INTD.VendorCustomerID = customer != nullptr ? customer->id : 0;
     INTD.Source = cash ? "C/S" : "A/R";
-    INTD.UnitName = item.model.unit;
     INTD.InvoiceNo = number;
     if (cash) INTD.CSDetailID = saleLine;
     writer_.Insert(Access.INTKDET);
@@ -560,7 +602,7 @@ std::int64_t Builder::Adjustment(Doc& doc) {
   std::uint32_t i = 0;
   std::uint16_t place = 0;
   std::int64_t qty = 0;
-  core::Decimal cost;
+  Taken cost;
   if (add) {
     for (int attempt = 0; attempt < 10; ++attempt) {
       i = PopularItem();
@@ -569,8 +611,10 @@ std::int64_t Builder::Adjustment(Doc& doc) {
     if (items_[i].model.serialized) return 0;
     place = items_[i].home;
     qty = Quantity(items_[i], rng_.Real(0.1, 1.0), 0);
-    cost = items_[i].lastCost > 0 ? items_[i].lastCost : core::Decimal::FromDouble(items_[i].model.cost, 4);
-    Receive(i, place, qty, cost, doc.date);
+    const core::Decimal unit =
+        items_[i].lastCost > 0 ? items_[i].lastCost : core::Decimal::FromDouble(items_[i].model.cost, 4);
+    Receive(i, place, qty, unit, doc.date);
+    cost = AtCost(qty, unit);
   } else {
     if (!PickStock(Warehouse(), false, false, i, place)) return 0;
     qty = Quantity(items_[i], rng_.Real(0.1, 0.6), CellAt(i, place).quantity);
@@ -794,8 +838,8 @@ void Builder::UnpostedAdjustment(std::int32_t date, bool add) {
   const std::int64_t qty =
       add ? Quantity(item, rng_.Real(0.1, 1.0), 0)
           : Quantity(item, rng_.Real(0.1, 0.5), cell != nullptr ? cell->quantity - cell->committed : 1);
-  const core::Decimal cost = item.lastCost > 0 ? item.lastCost : core::Decimal::FromDouble(item.model.cost, 4);
-  WriteAdjustmentLine(doc, add, item, place, qty, cost);
+  const core::Decimal unit = item.lastCost > 0 ? item.lastCost : core::Decimal::FromDouble(item.model.cost, 4);
+  WriteAdjustmentLine(doc, add, item, place, qty, AtCost(qty, unit));
   doc.status = 1;
   WriteHeader(doc);
 }

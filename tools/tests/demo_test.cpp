@@ -18,29 +18,19 @@
 #include "platform/data/company.h"
 #include "platform/data/schema.h"
 #include "suite/plrdata/access.h"
-#include "tools/demo/demo.h"
 #include "plrin/domain/costing/costing.h"
+#include "tools/demo/demo.h"
+#include "tools/tests/demo_test_util.h"
 
 namespace plr::demo {
 namespace {
 
 namespace fs = std::filesystem;
 using data::Status;
+using testutil::FreshFolder;
+using testutil::ForEachRow;
+using testutil::Place;
 using namespace plr::plrdata;  // NOLINT(google-build-using-namespace): record buffers and Access
-
-fs::path FreshFolder(const std::string& name) {
-  std::random_device rd;
-  const fs::path folder = fs::temp_directory_path() / ("plr_demo_test_" + std::to_string(rd())) / name;
-  fs::create_directories(folder.parent_path());
-  return folder;
-}
-
-// Reads every row of a file in the order rows were added.
-template <class F>
-void ForEachRow(data::FileManager& file, F&& f) {
-  ASSERT_EQ(file.SetFileOrder(), Status::kOk) << file.Schema().name;
-  while (file.TryNext() == Status::kOk) f();
-}
 
 // FNV-1a over every field of every row, in file order.
 std::uint64_t Checksum(data::FileManager& file) {
@@ -203,8 +193,6 @@ TEST_F(DemoTest, AFailedRunRemovesItsWorkAndReopensTheCurrentCompany) {
   EXPECT_GT(Access.INMASTER.Records(), 0);
 }
 
-using Place = std::tuple<std::string, std::string, std::string>;  // item, location, area
-
 TEST_F(DemoTest, StockRowsLayersAndCommitmentsAgree) {
   ASSERT_EQ(data::Company::Open(*first_, {.create = false}), Status::kOk);
   std::set<std::pair<std::string, std::string>> areas;
@@ -271,7 +259,7 @@ TEST_F(DemoTest, StockRowsLayersAndCommitmentsAgree) {
   for (const auto& [place, qty] : committed) EXPECT_EQ(lineCommitments[place], qty) << std::get<0>(place);
   for (const auto& [place, qty] : lineCommitments) EXPECT_TRUE(committed.count(place)) << std::get<0>(place);
   EXPECT_EQ(static_cast<int>(reservedBy.size()), reservedLines);
-  for (const char* source : {"TIK", "INV", "A/P", "A/R", "C/S", ""})
+  for (const char* source : {"TIK", "INV", "A/P", "A/R", "C/S", ""})  // "": unposted adjustments
     EXPECT_TRUE(sources.count(source)) << source;
 }
 

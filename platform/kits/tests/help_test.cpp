@@ -41,7 +41,8 @@ TEST(Help, F1OpensTheWindowsTopicThroughTheActiveOpener) {
 TEST(Help, DesktopOpenerCommandStaysInsideTheHelpFolder) {
   TempDir dir;
   const auto folder = dir / "help dir";
-  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(folder / "html");
+  testing::WriteFile(folder / "html" / "IN_Item List.htm", "<html></html>");
   testing::WriteFile(dir / "plrin.chm", "x");
   const std::string url = "file://" + dir.path().string() + "/help%20dir/html/IN_Item%20List.htm";
   DesktopHelpOpener opener;
@@ -58,6 +59,7 @@ TEST(Help, DesktopOpenerCommandStaysInsideTheHelpFolder) {
       {folder, "html/../../x.htm", {}},
       {folder, "/etc/passwd", {}},
       {folder, "", {}},
+      {folder, "html/IN_Not Installed.htm", {}},  // no page for the topic: nothing opens
       {dir / "missing.chm", "html/IN_Items.htm", {}},
       {"", "html/IN_Items.htm", {}},
   };
@@ -70,7 +72,9 @@ TEST(Help, DesktopOpenerCommandStaysInsideTheHelpFolder) {
 TEST(Help, DesktopOpenerPassesTheAddressAsOneArgumentWithoutAShell) {
   TempDir dir;
   const auto folder = dir / "help";
-  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(folder / "html");
+  testing::WriteFile(folder / "html" / "IN_Item List;x.htm", "<html></html>");
+  testing::WriteFile(folder / "html" / "IN_Items.htm", "<html></html>");
   const auto script = dir / "opener.sh";
   const auto out = dir / "args.txt";
   testing::WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" + out.string() + ".tmp\"\nmv \"" +
@@ -88,6 +92,13 @@ TEST(Help, DesktopOpenerPassesTheAddressAsOneArgumentWithoutAShell) {
 
   DesktopHelpOpener missing((dir / "no-such-opener").string());
   EXPECT_FALSE(missing.Open(folder, "html/IN_Items.htm"));
+}
+
+TEST(Help, TheMissingHelpTextNamesThePageAndWhereHelpIsLookedFor) {
+  EXPECT_EQ(MissingHelpText("/opt/plr/help ", "html/IN_Items.htm#insert"),
+            "No help page is installed for this window (html/IN_Items.htm).|Help is looked for in /opt/plr/help.");
+  EXPECT_EQ(MissingHelpText("/opt/plr/help", ""), "No help page is installed for this window.|Help is looked for in /opt/plr/help.");
+  EXPECT_EQ(MissingHelpText("", "html/IN_Items.htm"), "No help is installed.");
 }
 
 }  // namespace

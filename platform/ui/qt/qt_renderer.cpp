@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -838,9 +839,20 @@ struct QtRenderer::View {
             win.UserSelectRow(id, index.row() + 1, ModifiersFromQt(QApplication::keyboardModifiers()));
           });
         });
-        QObject::connect(view, &QTableView::doubleClicked, view, [&win, id](const QModelIndex& index) {
-          Act([&] { win.UserDoubleClickRow(id, index.row() + 1); });
-        });
+        // A double click on a row acts as the row's Enter. Taken from the viewport's own event: the
+        // first click's selection resets the model, after which the view no longer reports the
+        // double click of the row it pressed (QAbstractItemView::doubleClicked stays silent).
+        view->viewport()->installEventFilter(new EventHook(
+            [&win, id, view](QEvent* e) {
+              if (e->type() != QEvent::MouseButtonDblClick) return false;
+              auto* me = static_cast<QMouseEvent*>(e);
+              if (me->button() != Qt::LeftButton) return false;
+              const QModelIndex index = view->indexAt(me->position().toPoint());
+              if (!index.isValid()) return false;
+              Act([&] { win.UserDoubleClickRow(id, index.row() + 1); });
+              return true;
+            },
+            view));
         QObject::connect(
             view->horizontalHeader(), &QHeaderView::sectionClicked, view, [&win, id](int section) {
               Act([&] {

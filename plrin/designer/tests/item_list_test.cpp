@@ -284,6 +284,26 @@ TEST_F(ItemListTest, ADesignOfAnotherTypeIsNotPrinted) {
       (dir_ / "vendors.prd").string() +
           " File contain report of type \"PrintVendorList\". Required report type: \"PrintItemListFM\"!");
   EXPECT_EQ(driver_.messages()[0].request.title, "Different report type");
+  EXPECT_EQ(driver_.messages()[0].request.icon, ui::MessageIcon::kHand);
+}
+
+// A design that is not named, or not there, is refused as an error naming the file looked for.
+TEST_F(ItemListTest, AMissingDesignIsRefusedNamingTheFile) {
+  Output out;
+  report::ScopedReportOutput useOut(out);
+  driver_.Answer(1).Answer(1);
+  PrintItemListFM();
+  rt::FRB.REPORTFILENAME = "gone.prd";
+  PrintItemListFM();
+  EXPECT_EQ(pd::GLOBALRESPONSE, 2);
+  EXPECT_TRUE(out.previews.empty());
+  ASSERT_EQ(driver_.messages().size(), 2u);
+  EXPECT_EQ(driver_.messages()[0].request.text,
+            "No report design is named, so the item list cannot print.|Choose a design made with the report "
+            "designer (a \".prd\" file).");
+  EXPECT_EQ(driver_.messages()[1].request.text,
+            "The report design " + (dir_ / "gone.prd").string() + " does not exist, so the item list cannot print.");
+  for (const auto& m : driver_.messages()) EXPECT_EQ(m.request.icon, ui::MessageIcon::kHand);
 }
 
 TEST_F(ItemListTest, BadDesignFilesAreRefusedWithTheirMessage) {

@@ -189,6 +189,17 @@ TEST_F(WindowFrameTest, HelpOpensTheWindowsTopic) {
   EXPECT_EQ(opened[0].helpFile, "/opt/pallaro/help");
   EXPECT_EQ(opened[0].topic, "html/IN_FrameList.htm");
   EXPECT_EQ(WindowHelpTopic("ItemForm", "prices"), "html/IN_ItemForm.htm#prices");
+
+  // No page installed for the topic: the user is told so, nothing is opened.
+  plrdata::HELPNAME = std::filesystem::temp_directory_path().string();
+  driver_.In("FrameList").Press("?Help").Answer(1).Press("?Close");
+  TestWindow("FrameList").Run();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.messages().size(), 1u);
+  EXPECT_EQ(driver_.messages()[0].request.text,
+            "No help page is installed for this window (html/IN_FrameList.htm).|Help is looked for in " +
+                std::filesystem::temp_directory_path().string() + ".");
+  plrdata::HELPNAME = "";
 }
 
 TEST_F(WindowFrameTest, F7ChecksTheFocusedFieldAndOffersTheWords) {

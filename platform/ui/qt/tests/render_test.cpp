@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTest>
 
 #include <memory>
 #include <set>
@@ -138,6 +139,31 @@ TEST_F(Render, EveryWindowOfTheSampleRendersAndFollowsTheModel) {
       .Key("EscKey")
       .Press("?Close");
   EditSampleInPlace();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// A double click of the mouse on a row opens it as Enter does: the click before it selects the row
+// (and refreshes the list), then the double click changes it.
+TEST_F(Render, ADoubleClickOnARowOpensIt) {
+  QTableView* view = nullptr;
+  QPoint at;
+  driver_.In("BrowseSample")
+      .Do(
+          [&](Window& w) {
+            view = static_cast<QTableView*>(renderer_.ControlWidget(w, w.Id("?Browse:1")));
+            ASSERT_NE(view, nullptr);
+            at = view->visualRect(view->model()->index(1, 1)).center();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+          },
+          "click the second row")
+      .Do([&](Window&) { QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at); },
+          "double-click the second row");
+  driver_.In("UpdateSample")
+      .Do([](Window& w) { EXPECT_EQ(core::Clip(w.Ctl(w.Id("?SAM:Code")).screen), "NUT"); }, "the row's form")
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("BrowseSample").Press("?Close").ExpectClose(1);
+  BrowseSample();
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
