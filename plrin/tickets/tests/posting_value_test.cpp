@@ -3,6 +3,7 @@
 // sets; stock received gets a layer dated with its ticket's own date.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,23 +85,29 @@ class PostingValueTest : public BatchesTest, public ::testing::WithParamInterfac
     }
   }
 
-  // An adjustment removing `qty` of `item` at MAIN/A1 (a serialized one names SN-2), saved as the
-  // adjustment form saves it. Answers the line id.
-  std::uint32_t AddRemoval(const std::string& item, const char* qty, bool serial) {
+  // An adjustment of `qty` of `item` at MAIN/A1, saved as the adjustment form saves it: a removal (a
+  // serialized one names SN-2), or with `unit` an addition at that value a unit. Answers the line id.
+  std::uint32_t AddAdjustment(const std::string& item, const char* qty, bool serial = false,
+                              std::optional<double> unit = std::nullopt,
+                              core::Date date = core::Date(core::MakeDate(3, 10, 2025))) {
     domain::TicketFiles files(Set());
     std::uint32_t ticket = 0;
     EXPECT_TRUE(domain::CreateAdjustmentHeader(files, ticket).ok());
     domain::AdjustmentEdit e;
     e.ticketId = ticket;
-    e.addition = false;
+    e.addition = unit.has_value();
     e.line.ItemID = item;
-    e.line.LocationFrom = "MAIN";
-    e.line.BinFrom = "A1";
+    (e.addition ? e.line.LocationTo : e.line.LocationFrom) = "MAIN";
+    (e.addition ? e.line.BinTo : e.line.BinFrom) = "A1";
     e.line.Quantity = D(qty);
+    if (unit) {
+      e.line.UnitCost = *unit;
+      e.line.NetSalesPrice = (D(qty) * Decimal::FromDouble(*unit, 4)).Round(4);
+    }
     e.line.ValueType = std::string(domain::kOffsetAccount);
     e.line.Account = "1200";
     if (serial) e.line.SerialID = sn2_;
-    e.date = core::MakeDate(3, 10, 2025);
+    e.date = date;
     const domain::AdjustmentOutcome o = domain::SaveAdjustment(files, e, true);
     EXPECT_TRUE(o.ok()) << o.message;
     return e.line.DetailID;
@@ -177,7 +184,7 @@ TEST_P(PostingValueTest, PostedValueIsTheProofListingsAndUsesTheLayersTheLetterN
         detail = AddLine(Set(), ticket, item, "MAIN", "A1", qty, "Job", serial ? p + "SN-2" : "");
         ASSERT_NE(detail, 0u);
       } else {
-        detail = AddRemoval(item, qty, serial);
+        detail = AddAdjustment(item, qty, serial);
         const domain::ProofListing proof = domain::BuildAdjustmentProof(Set());
         ASSERT_EQ(proof.rows.size(), 1u);
         EXPECT_EQ(proof.rows[0].unitCost, D(c.unit));
@@ -237,7 +244,7 @@ TEST_P(PostingValueTest, ReportedFiguresPostAsTheProofShowsThem) {
     if (x.pick) {
       detail = AddLine(Set(), AddTicket(Set(), 1), item, "MAIN", "A1", x.qty);
     } else {
-      detail = AddRemoval(item, x.qty, false);
+      detail = AddAdjustment(item, x.qty, false);
       EXPECT_EQ(domain::BuildAdjustmentProof(Set()).totalValue, -D(x.value));
     }
     const siblings::PostingResult r = PostType(x.pick ? pd::kPostPickTickets : pd::kPostAdjustments);
@@ -259,22 +266,7 @@ TEST_P(PostingValueTest, StockReceivedIsDatedWithItsTicketsDate) {
   AddLayer("BOLT", "EAST", "A1", "5", 9.0, "", core::MakeDate(3, 10, 2025));  // received in between
   AddBatch(1, "ADM", 0, "ADM");  // claimed, as tagging does
   // The adjustment is dated March 5; posting runs on March 14 (the fixture's clock).
-  domain::TicketFiles files(Set());
-  std::uint32_t adj = 0;
-  ASSERT_TRUE(domain::CreateAdjustmentHeader(files, adj).ok());
-  domain::AdjustmentEdit e;
-  e.ticketId = adj;
-  e.addition = true;
-  e.line.ItemID = "BOLT";
-  e.line.LocationTo = "MAIN";
-  e.line.BinTo = "A1";
-  e.line.Quantity = 2;
-  e.line.UnitCost = 4.0;
-  e.line.NetSalesPrice = 8;
-  e.line.ValueType = std::string(domain::kOffsetAccount);
-  e.line.Account = "1200";
-  e.date = core::MakeDate(3, 5, 2025);
-  ASSERT_TRUE(domain::SaveAdjustment(files, e, true).ok());
+  AddAdjustment("BOLT", "2", false, 4.0, core::Date(core::MakeDate(3, 5, 2025)));
   ASSERT_TRUE(PostType(pd::kPostAdjustments).ok);
   std::vector<domain::CostLayer> layers = domain::LoadCostLayers("BOLT");
   ASSERT_EQ(layers.size(), 3u);
