@@ -54,7 +54,8 @@ class Poster {
  public:
   explicit Poster(const siblings::PostingRequest& request)
       : request_(request),
-        set_(request.set == siblings::PostingSet::kFirst ? domain::FirstTicketSet() : domain::SecondTicketSet()),
+        set_(request.set == siblings::PostingSet::kFirst ? domain::FirstTicketSet()
+                                                         : domain::SecondTicketSet()),
         tickets_(set_) {}
 
   siblings::PostingResult Run();
@@ -77,9 +78,9 @@ class Poster {
   bool PostAssemblies(std::uint32_t ticketId);
   bool PostDirectLines(const std::vector<TicketLine>& direct);
   bool WriteValued(TicketLine line, const Valued& v, const char* source);
-  bool WriteHistory(std::uint32_t ticketId, const char* type, const std::string& item, const std::string& fromLoc,
-                    const std::string& fromBin, const std::string& toLoc, const std::string& toBin,
-                    const Decimal& qty, const Valued& v, std::uint32_t serial);
+  bool WriteHistory(std::uint32_t ticketId, const char* type, const std::string& item,
+                    const std::string& fromLoc, const std::string& fromBin, const std::string& toLoc,
+                    const std::string& toBin, const Decimal& qty, const Valued& v, std::uint32_t serial);
   bool WriteItems();
 
   ItemState* Item(const std::string& item);
@@ -171,8 +172,8 @@ bool Poster::UseLayers(ItemState& state, const std::vector<domain::LayerTake>& t
   return true;
 }
 
-bool Poster::AddLayer(ItemState& state, const std::string& item, const std::string& loc, const std::string& bin,
-                      const Decimal& qty, const Decimal& unit, std::uint32_t serial) {
+bool Poster::AddLayer(ItemState& state, const std::string& item, const std::string& loc,
+                      const std::string& bin, const Decimal& qty, const Decimal& unit, std::uint32_t serial) {
   layers_.Clear();
   layer_.ItemID = item;
   layer_.Date = ticketDate_;
@@ -193,8 +194,9 @@ bool Poster::AddLayer(ItemState& state, const std::string& item, const std::stri
 // A removal of `qty` at a place, valued and its layers used by the costing service (the function
 // the proof listing values it with): the uncovered part is valued at 0 and uses nothing. The stock
 // row moves once, with the commitment `release` the line held.
-bool Poster::Removal(const std::string& item, const std::string& loc, const std::string& bin, const Decimal& qty,
-                     const Decimal& release, std::uint32_t serial, std::uint32_t detailId, Valued& v) {
+bool Poster::Removal(const std::string& item, const std::string& loc, const std::string& bin,
+                     const Decimal& qty, const Decimal& release, std::uint32_t serial, std::uint32_t detailId,
+                     Valued& v) {
   ItemState* state = Item(item);
   if (state == nullptr) return false;
   const domain::RemovalValue valued = domain::ValueRemoval(method_, state->layers, qty, state->costs, serial);
@@ -216,7 +218,8 @@ bool Poster::Transfer(const TicketLine& l, const Decimal& release, Valued& v) {
   if (l.SerialID == 0) {
     if (!Removal(item, l.LocationFrom.str(), l.BinFrom.str(), qty, release, 0, l.DetailID, v)) return false;
     ItemState* state = Item(item);
-    if (state == nullptr || !AddLayer(*state, item, l.LocationTo.str(), l.BinTo.str(), qty, v.unit, 0)) return false;
+    if (state == nullptr || !AddLayer(*state, item, l.LocationTo.str(), l.BinTo.str(), qty, v.unit, 0))
+      return false;
     state->onHand += qty;
   } else {
     ItemState* state = Item(item);
@@ -227,7 +230,8 @@ bool Poster::Transfer(const TicketLine& l, const Decimal& release, Valued& v) {
       ++i;
     }
     if (i == state->layers.size()) {
-      return Fail("The serial number " + std::to_string(l.SerialID) + " of item " + item + " is not in stock.");
+      return Fail("The serial number " + std::to_string(l.SerialID) + " of item " + item +
+                  " is not in stock.");
     }
     if (!Ok(layers_.Reget(state->rows[i]))) return false;
     layer_.QuantityReserved = 0;
@@ -238,15 +242,16 @@ bool Poster::Transfer(const TicketLine& l, const Decimal& release, Valued& v) {
     if (!Ok(layers_.TryUpdate())) return false;
     v.unit = state->layers[i].unitCost;
     v.value = (v.unit * qty).Round(4);
-    if (!Ok(domain::PostMovement({item, l.LocationFrom.str(), l.BinFrom.str()}, -qty, -release))) return false;
+    if (!Ok(domain::PostMovement({item, l.LocationFrom.str(), l.BinFrom.str()}, -qty, -release)))
+      return false;
   }
   return Ok(domain::PostMovement({item, l.LocationTo.str(), l.BinTo.str()}, qty, Decimal(0)));
 }
 
 // Stock received gets its own layer; the item's last cost becomes its unit cost and its average
 // cost is figured again over its open layers.
-bool Poster::Addition(const std::string& item, const std::string& loc, const std::string& bin, const Decimal& qty,
-                      const Decimal& unit, std::uint32_t serial, Valued& v) {
+bool Poster::Addition(const std::string& item, const std::string& loc, const std::string& bin,
+                      const Decimal& qty, const Decimal& unit, std::uint32_t serial, Valued& v) {
   ItemState* state = Item(item);
   if (state == nullptr) return false;
   v = {unit.Round(4), (unit * qty).Round(4)};
@@ -298,7 +303,8 @@ bool Poster::PostDirectLines(const std::vector<TicketLine>& direct) {
     Valued v;
     bool ok = true;
     if (type == "Add") {
-      ok = Addition(item, l.LocationTo.str(), l.BinTo.str(), qty, domain::LineUnitCost(set_, l), l.SerialID, v) &&
+      ok = Addition(item, l.LocationTo.str(), l.BinTo.str(), qty, domain::LineUnitCost(set_, l), l.SerialID,
+                    v) &&
            Ok(domain::PostMovement({item, l.LocationFrom.str(), l.BinFrom.str()}, Decimal(0), -release));
     } else if (type == "Location") {
       ok = Transfer(l, release, v);
@@ -314,7 +320,8 @@ bool Poster::PostDirectLines(const std::vector<TicketLine>& direct) {
 // A history line of source "INV" on the ticket for a movement of an assembly build.
 bool Poster::WriteHistory(std::uint32_t ticketId, const char* type, const std::string& item,
                           const std::string& fromLoc, const std::string& fromBin, const std::string& toLoc,
-                          const std::string& toBin, const Decimal& qty, const Valued& v, std::uint32_t serial) {
+                          const std::string& toBin, const Decimal& qty, const Valued& v,
+                          std::uint32_t serial) {
   TicketLine line;
   line.TicketID = ticketId;
   line.Type = type;
@@ -357,7 +364,8 @@ bool Poster::PostAssemblies(std::uint32_t ticketId) {
     const Decimal qty = a.Quantity.value();
     if (a.ItemID.IsBlank() || qty <= Decimal(0)) continue;
     Valued v;
-    if (!Addition(a.ItemID.str(), a.Location.str(), a.Bin.str(), qty, (total / qty).Round(4), a.SerialID, v) ||
+    if (!Addition(a.ItemID.str(), a.Location.str(), a.Bin.str(), qty, (total / qty).Round(4), a.SerialID,
+                  v) ||
         !WriteHistory(ticketId, "Add", a.ItemID.str(), {}, {}, a.Location.str(), a.Bin.str(), qty, v,
                       a.SerialID)) {
       return false;
@@ -477,9 +485,9 @@ siblings::PostingResult Poster::Run() {
   date_ = request_.date.IsNone() ? core::Today() : request_.date;
   commits_ = request_.type == pd::kPostPickTickets;
   source_ = request_.type == pd::kPostAdjustments ? "INV" : "TIK";
-  data::Transaction tx({tickets_.Headers(), tickets_.Lines(), tickets_.Assemblies(), layers_, items_, trans_file_,
-                        batches_},
-                       data::Company::BusyTimeout());
+  data::Transaction tx(
+      {tickets_.Headers(), tickets_.Lines(), tickets_.Assemblies(), layers_, items_, trans_file_, batches_},
+      data::Company::BusyTimeout());
   if (!tx.Started()) return failed(data::LastError().Message());
   std::vector<std::uint32_t> tickets;
   const core::Text<3> user = request_.user.empty() ? pd::USERID : core::Text<3>(request_.user);
@@ -487,8 +495,9 @@ siblings::PostingResult Poster::Run() {
   try {
     ok = ReadMethod() && (!commits_ || CheckClaims(user)) && TicketsToPost(tickets);
     if (ok && tickets.empty()) {
-      result.message = request_.type == pd::kPostAdjustments ? "There are no unposted adjustments to post."
-                                                             : "The tagged batches hold no unposted pick tickets.";
+      result.message = request_.type == pd::kPostAdjustments
+                           ? "There are no unposted adjustments to post."
+                           : "The tagged batches hold no unposted pick tickets.";
       return result;
     }
     std::uint32_t journal = 0;
