@@ -109,6 +109,17 @@ std::optional<core::Decimal> OpenLayersAverage(const std::vector<CostLayer>& lay
   return (value / qty).Round(4);
 }
 
+CostLayer CostLayerOf(const pd::INPURCHRecord& row) {
+  CostLayer l;
+  l.purchaseId = row.PurchaseID;
+  l.date = row.Date;
+  l.quantity = row.Quantity;
+  l.used = row.QuantityUsed;
+  l.unitCost = core::Decimal::FromDouble(row.UnitCost, 4);
+  l.serialNo = row.SerialNo;
+  return l;
+}
+
 std::vector<CostLayer> LoadCostLayers(const std::string& item, const std::string* location, const std::string* bin) {
   std::vector<CostLayer> out;
   pd::INPURCHRecord rec;
@@ -118,14 +129,7 @@ std::vector<CostLayer> LoadCostLayers(const std::string& item, const std::string
   while (file.TryNext() == Status::kOk) {
     if (location && !(rec.LocationID == *location)) continue;
     if (bin && !(rec.BinID == *bin)) continue;
-    CostLayer l;
-    l.purchaseId = rec.PurchaseID;
-    l.date = rec.Date;
-    l.quantity = rec.Quantity;
-    l.used = rec.QuantityUsed;
-    l.unitCost = core::Decimal::FromDouble(rec.UnitCost, 4);
-    l.serialNo = rec.SerialNo;
-    out.push_back(l);
+    out.push_back(CostLayerOf(rec));
   }
   return out;
 }

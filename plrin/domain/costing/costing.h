@@ -27,6 +27,10 @@
 #include "platform/core/datetime.h"
 #include "platform/core/decimal.h"
 
+namespace plr::plrdata {
+struct INPURCHRecord;
+}
+
 namespace plr::in::domain {
 
 enum class CostingMethod : char {
@@ -89,6 +93,8 @@ std::optional<core::Decimal> AddedUnitCost(CostingMethod method, const std::vect
 // none is open): the item's average cost after stock is added.
 std::optional<core::Decimal> OpenLayersAverage(const std::vector<CostLayer>& layers);
 
+// A stored layer (INPURCH row) as the costing sees it.
+CostLayer CostLayerOf(const plrdata::INPURCHRecord& row);
 // The cost layers of an item from INPURCH (optionally of one location and area), oldest first.
 std::vector<CostLayer> LoadCostLayers(const std::string& item, const std::string* location = nullptr,
                                       const std::string* bin = nullptr);

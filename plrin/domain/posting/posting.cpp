@@ -1,46 +1,30 @@
 #include "plrin/domain/posting/posting.h"
 
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/data/company.h"
+#include "platform/data/file_manager.h"
 #include "platform/data/transaction.h"
-#include "plrin/domain/batches/ticket_files.h"
+#include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/costing/costing.h"
 #include "plrin/domain/stock/stock_service.h"
+#include "plrin/domain/tickets/ticket_files.h"
 #include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in::posting {
 
 namespace pd = plr::plrdata;
-using batches::Check;
-using batches::Fail;
-using batches::StepFailure;
-using batches::TicketSet;
 using core::Decimal;
 using data::Status;
+using domain::TicketLine;
 
 namespace {
-
-Decimal FromDouble(double v) {
-  return Decimal::FromDouble(v, 4);
-}
-void SetUnit(double& field, const Decimal& v) {
-  field = v.ToDouble();
-}
-template <int D, int P>
-void SetUnit(core::Dec<D, P>& field, const Decimal& v) {
-  field = v;
-}
-Decimal UnitOf(double v) {
-  return FromDouble(v);
-}
-template <int D, int P>
-Decimal UnitOf(const core::Dec<D, P>& v) {
-  return v.value();
-}
 
 std::string Two(int v) {
   char b[8];
@@ -48,237 +32,297 @@ std::string Two(int v) {
   return b;
 }
 
-struct Context {
-  const TicketSet* set = &domain::FirstTicketSet();
-  domain::CostingMethod method = domain::CostingMethod::kFifo;
-  bool commits = true;  // pick ticket lines hold commitments; adjustment lines do not
-  core::Date date;
-  std::uint16_t period = 0;
-  std::string periodText;
-  std::uint32_t glTrans = 0;
-  core::Date ticketDate;  // the ticket's own date (else the posting date): the date of its new layers
-  int lines = 0;
-};
-
-// --- stock ---
-
-void FetchItem(const std::string& item) {
-  pd::Access.INMASTER.Clear();
-  pd::INM.ItemID = item;
-  Check(pd::Access.INMASTER.TryFetch("KeyItemID"), "Getting INMaster (" + item + ")");
-}
-
-// On hand at a place and on the item; the stock row is created when there is none.
-void MoveOnHand(const std::string& item, const std::string& loc, const std::string& bin, const Decimal& delta) {
-  auto& stock = pd::Access.INITEM;
-  stock.Clear();
-  pd::INI.ItemID = item;
-  pd::INI.LocationID = loc;
-  pd::INI.BinID = bin;
-  const Status s = stock.TryFetch("KeyItemLocBin");
-  if (s == Status::kOk) {
-    pd::INI.Quantity = pd::INI.Quantity.value() + delta;
-    Check(stock.TryUpdate(), "Saving INItem");
-  } else if (s == Status::kNotFound) {
-    stock.Clear();
-    pd::INI.ItemID = item;
-    pd::INI.LocationID = loc;
-    pd::INI.BinID = bin;
-    pd::INI.Quantity = delta;
-    Check(stock.TryInsert(), "Inserting INItem");
-  } else {
-    Fail("Getting INItem");
-  }
-  FetchItem(item);
-  pd::INM.OnHand = pd::INM.OnHand.value() + delta;
-  Check(pd::Access.INMASTER.TryUpdate(), "Saving INMaster");
-}
-
-// Takes back the commitment an unposted pick ticket line held at its item, location and area
-// (adjustment lines commit nothing).
-void ReleaseCommitment(const Context& c, const std::string& item, const std::string& loc, const std::string& bin,
-                       const Decimal& qty) {
-  if (!c.commits || qty.IsZero() || item.empty()) return;
-  const domain::StockResult r = domain::AddCommitment(domain::StockPlace{item, loc, bin}, -qty);
-  if (!r.ok()) throw StepFailure{r.error.Message()};
-}
-
-// Marks what a removal took from the layers as used. The layer of a serial is used up whole, its
-// reservation cleared, and it keeps the id of the line that used it (INPU:DetailID) as a trace.
-void UseLayers(const std::vector<domain::LayerTake>& takes, std::uint32_t serial, std::uint32_t detailId) {
-  auto& layers = pd::Access.INPURCH;
-  for (const domain::LayerTake& t : takes) {
-    layers.Clear();
-    pd::INPU.PurchaseID = t.purchaseId;
-    Check(layers.TryFetch("KeyPurchaseID"), "Getting INPurch");
-    if (serial != 0) {
-      pd::INPU.QuantityUsed = pd::INPU.Quantity.value();
-      pd::INPU.QuantityReserved = 0;
-      pd::INPU.Status = "";
-      pd::INPU.DetailID = detailId;
-    } else {
-      pd::INPU.QuantityUsed = pd::INPU.QuantityUsed.value() + t.quantity;
-    }
-    Check(layers.TryUpdate(), "Saving INPurch");
-  }
-}
-
-[[noreturn]] void SerialNotInStock(const std::string& item, std::uint32_t serial) {
-  throw StepFailure{"The serial number " + std::to_string(serial) + " of item " + item + " is not in stock."};
-}
-
-// A transfer moves the open layer of its serial to the destination, freed, with its cost.
-Decimal MoveSerialLayer(const std::string& item, std::uint32_t serial, const std::string& toLoc,
-                        const std::string& toBin) {
-  auto& layers = pd::Access.INPURCH;
-  layers.Clear();
-  pd::INPU.ItemID = item;
-  layers.SetPrefix("KeyItemID", 1);
-  std::uint32_t found = 0;
-  while (layers.TryNext() == Status::kOk) {
-    if (pd::INPU.SerialNo == serial && pd::INPU.QuantityUsed.value() < pd::INPU.Quantity.value()) {
-      found = pd::INPU.PurchaseID;
-      break;
-    }
-  }
-  if (found == 0) SerialNotInStock(item, serial);
-  layers.Clear();
-  pd::INPU.PurchaseID = found;
-  Check(layers.TryFetch("KeyPurchaseID"), "Getting INPurch");
-  pd::INPU.QuantityReserved = 0;
-  pd::INPU.Status = "";
-  pd::INPU.LocationID = toLoc;
-  pd::INPU.BinID = toBin;
-  pd::INPU.DetailID = 0;
-  Check(layers.TryUpdate(), "Saving INPurch");
-  return FromDouble(pd::INPU.UnitCost);
-}
-
-void AddLayer(const Context& c, const std::string& item, const std::string& loc, const std::string& bin,
-              const Decimal& qty, const Decimal& unit, std::uint32_t serial) {
-  auto& layers = pd::Access.INPURCH;
-  layers.Clear();
-  pd::INPU.ItemID = item;
-  pd::INPU.Date = c.ticketDate;
-  pd::INPU.Quantity = qty;
-  pd::INPU.UnitCost = unit.ToDouble();
-  pd::INPU.PurchaseCost = unit;
-  pd::INPU.SerialNo = serial;
-  pd::INPU.LocationID = loc;
-  pd::INPU.BinID = bin;
-  Check(layers.TryInsert(), "Inserting INPurch");
-}
-
-// Last cost := unit; average cost over the item's open layers.
-void UpdateCosts(const std::string& item, const Decimal& unit) {
-  const std::optional<Decimal> average = domain::OpenLayersAverage(domain::LoadCostLayers(item));
-  FetchItem(item);
-  pd::INM.LastCost = unit;
-  if (average) pd::INM.AverageCost = average->ToDouble();
-  Check(pd::Access.INMASTER.TryUpdate(), "Saving INMaster");
-}
-
 struct Valued {
   Decimal unit;
   Decimal value;
 };
 
-Decimal Round4(const Decimal& d) {
-  return d.Round(4);
+// An item as the posting has left it so far: its layers and costs are read once per posting and
+// kept up to date here; the item row is written once, at the end, with what changed.
+struct ItemState {
+  std::vector<domain::CostLayer> layers;  // every layer of the item, as posted so far
+  std::vector<std::int64_t> rows;         // the storage row of each layer
+  domain::ItemCosts costs;
+  std::int64_t row = 0;  // the INMASTER row
+  Decimal onHand;        // added to INM:OnHand
+  bool costsChanged = false;
+};
+
+// The posting of one request over files of its own (the thread's record buffers are left alone).
+// Every step answers false with `failure_` set at the first error; Run rolls everything back then.
+class Poster {
+ public:
+  explicit Poster(const siblings::PostingRequest& request)
+      : request_(request),
+        set_(request.set == siblings::PostingSet::kFirst ? domain::FirstTicketSet()
+                                                         : domain::SecondTicketSet()),
+        tickets_(set_) {}
+
+  siblings::PostingResult Run();
+
+ private:
+  bool Fail(std::string message) {
+    failure_ = std::move(message);
+    return false;
+  }
+  bool FileFailure() { return Fail(data::LastError().Message()); }
+  bool Ok(Status s) { return s == Status::kOk || FileFailure(); }
+  bool Ok(const domain::StockResult& r) { return r.ok() || Fail(r.error.Message()); }
+
+  bool ReadMethod();
+  bool CheckClaims(const core::Text<3>& user);
+  bool TicketsToPost(std::vector<std::uint32_t>& ids);
+  bool FindPeriod();
+  bool NextJournal(std::uint32_t& journal);
+  bool PostTicket(std::uint32_t ticketId, std::uint32_t journal);
+  bool PostAssemblies(std::uint32_t ticketId);
+  bool PostDirectLines(const std::vector<TicketLine>& direct);
+  bool WriteValued(TicketLine line, const Valued& v, const char* source);
+  bool WriteHistory(std::uint32_t ticketId, const char* type, const std::string& item,
+                    const std::string& fromLoc, const std::string& fromBin, const std::string& toLoc,
+                    const std::string& toBin, const Decimal& qty, const Valued& v, std::uint32_t serial);
+  bool WriteItems();
+
+  ItemState* Item(const std::string& item);
+  bool Removal(const std::string& item, const std::string& loc, const std::string& bin, const Decimal& qty,
+               const Decimal& release, std::uint32_t serial, std::uint32_t detailId, Valued& v);
+  bool Transfer(const TicketLine& l, const Decimal& release, Valued& v);
+  bool Addition(const std::string& item, const std::string& loc, const std::string& bin, const Decimal& qty,
+                const Decimal& unit, std::uint32_t serial, Valued& v);
+  bool UseLayers(ItemState& state, const std::vector<domain::LayerTake>& takes, std::uint32_t serial,
+                 std::uint32_t detailId);
+  bool AddLayer(ItemState& state, const std::string& item, const std::string& loc, const std::string& bin,
+                const Decimal& qty, const Decimal& unit, std::uint32_t serial);
+
+  const siblings::PostingRequest& request_;
+  const domain::TicketFileSet& set_;
+  domain::TicketFiles tickets_;
+  pd::INPURCHRecord layer_;
+  data::FileManager layers_{pd::INPURCHSchema(), layer_, "INPurch"};
+  pd::INMASTERRecord item_;
+  data::FileManager items_{pd::INMASTERSchema(), item_, "INMaster"};
+  pd::GLTRANSRecord trans_;
+  data::FileManager trans_file_{pd::GLTRANSSchema(), trans_, "GLTrans"};
+  pd::INBATCHRecord batch_;
+  data::FileManager batches_{pd::INBATCHSchema(), batch_, "INBatch"};
+
+  std::map<std::string, ItemState> states_;
+  domain::CostingMethod method_ = domain::CostingMethod::kFifo;
+  bool commits_ = true;  // pick ticket lines hold commitments; adjustment lines do not
+  const char* source_ = "TIK";
+  core::Date date_;
+  core::Date ticketDate_;  // the ticket's own date (else the posting date): the date of its new layers
+  std::uint16_t period_ = 0;
+  std::string periodText_;
+  std::uint32_t glTrans_ = 0;
+  int lines_ = 0;
+  std::string failure_;
+};
+
+// --- items and layers ---
+
+ItemState* Poster::Item(const std::string& item) {
+  auto it = states_.find(item);
+  if (it != states_.end()) return &it->second;
+  ItemState state;
+  items_.Clear();
+  item_.ItemID = item;
+  const Status s = items_.TryFetch("KeyItemID");
+  if (s != Status::kOk) {
+    Fail(data::LastError().Message() + " (" + item + ")");
+    return nullptr;
+  }
+  state.row = items_.CurrentRowId();
+  state.costs.standardCost = Decimal::FromDouble(item_.StandardCost, 4);
+  state.costs.lastCost = item_.LastCost;
+  state.costs.averageCost = Decimal::FromDouble(item_.AverageCost, 4);
+  layers_.Clear();
+  layer_.ItemID = item;
+  if (layers_.SetPrefix("KeyItemDate", 1) != Status::kOk) {
+    FileFailure();
+    return nullptr;
+  }
+  while (layers_.TryNext() == Status::kOk) {
+    state.layers.push_back(domain::CostLayerOf(layer_));
+    state.rows.push_back(layers_.CurrentRowId());
+  }
+  return &states_.emplace(item, std::move(state)).first->second;
 }
+
+// Marks what a removal took from the layers as used. The layer of a serial is used up whole, its
+// reservation cleared, and it keeps the id of the line that used it (INPU:DetailID) as a trace.
+bool Poster::UseLayers(ItemState& state, const std::vector<domain::LayerTake>& takes, std::uint32_t serial,
+                       std::uint32_t detailId) {
+  for (const domain::LayerTake& t : takes) {
+    std::size_t i = 0;
+    while (i < state.layers.size() && state.layers[i].purchaseId != t.purchaseId) ++i;
+    if (i == state.layers.size()) return Fail("Record Not Found Getting INPurch");
+    if (!Ok(layers_.Reget(state.rows[i]))) return false;
+    if (serial != 0) {
+      layer_.QuantityUsed = layer_.Quantity;
+      layer_.QuantityReserved = 0;
+      layer_.Status = "";
+      layer_.DetailID = detailId;
+    } else {
+      layer_.QuantityUsed = layer_.QuantityUsed.value() + t.quantity;
+    }
+    if (!Ok(layers_.TryUpdate())) return false;
+    state.layers[i].used = layer_.QuantityUsed.value();
+  }
+  return true;
+}
+
+bool Poster::AddLayer(ItemState& state, const std::string& item, const std::string& loc,
+                      const std::string& bin, const Decimal& qty, const Decimal& unit, std::uint32_t serial) {
+  layers_.Clear();
+  layer_.ItemID = item;
+  layer_.Date = ticketDate_;
+  layer_.Quantity = qty;
+  layer_.UnitCost = unit.ToDouble();
+  layer_.PurchaseCost = unit;
+  layer_.SerialNo = serial;
+  layer_.LocationID = loc;
+  layer_.BinID = bin;
+  if (!Ok(layers_.TryInsert())) return false;
+  state.layers.push_back(domain::CostLayerOf(layer_));
+  state.rows.push_back(layers_.CurrentRowId());
+  return true;
+}
+
+// --- movements ---
 
 // A removal of `qty` at a place, valued and its layers used by the costing service (the function
-// the proof listing values it with): the uncovered part is valued at 0 and uses nothing.
-Valued Removal(const Context& c, const std::string& item, const std::string& loc, const std::string& bin,
-               const Decimal& qty, std::uint32_t serial, std::uint32_t detailId) {
-  const domain::RemovalValue valued =
-      domain::ValueRemoval(c.method, domain::LoadCostLayers(item), qty, domain::LoadItemCosts(item), serial);
-  if (serial != 0 && valued.takes.empty()) SerialNotInStock(item, serial);
-  UseLayers(valued.takes, serial, detailId);
-  MoveOnHand(item, loc, bin, -qty);
-  return {valued.unitCost, valued.cost};
-}
-
-// A transfer between places; the value travels with the stock.
-Valued Transfer(const Context& c, const std::string& item, const std::string& fromLoc, const std::string& fromBin,
-                const std::string& toLoc, const std::string& toBin, const Decimal& qty, std::uint32_t serial,
-                std::uint32_t detailId) {
-  Valued v;
-  if (serial != 0) {
-    v.unit = MoveSerialLayer(item, serial, toLoc, toBin);
-    v.value = Round4(v.unit * qty);
-    MoveOnHand(item, fromLoc, fromBin, -qty);
-  } else {
-    v = Removal(c, item, fromLoc, fromBin, qty, 0, detailId);
-    AddLayer(c, item, toLoc, toBin, qty, v.unit, 0);
+// the proof listing values it with): the uncovered part is valued at 0 and uses nothing. The stock
+// row moves once, with the commitment `release` the line held.
+bool Poster::Removal(const std::string& item, const std::string& loc, const std::string& bin,
+                     const Decimal& qty, const Decimal& release, std::uint32_t serial, std::uint32_t detailId,
+                     Valued& v) {
+  ItemState* state = Item(item);
+  if (state == nullptr) return false;
+  const domain::RemovalValue valued = domain::ValueRemoval(method_, state->layers, qty, state->costs, serial);
+  if (serial != 0 && valued.takes.empty()) {
+    return Fail("The serial number " + std::to_string(serial) + " of item " + item + " is not in stock.");
   }
-  MoveOnHand(item, toLoc, toBin, qty);
-  return v;
+  if (!UseLayers(*state, valued.takes, serial, detailId)) return false;
+  if (!Ok(domain::PostMovement({item, loc, bin}, -qty, -release))) return false;
+  state->onHand -= qty;
+  v = {valued.unitCost, valued.cost};
+  return true;
 }
 
-Valued Addition(const Context& c, const std::string& item, const std::string& loc, const std::string& bin,
-                const Decimal& qty, const Decimal& unit, std::uint32_t serial) {
-  Valued v{Round4(unit), Round4(unit * qty)};
-  AddLayer(c, item, loc, bin, qty, v.unit, serial);
-  MoveOnHand(item, loc, bin, qty);
-  UpdateCosts(item, v.unit);
-  return v;
+// A transfer between places; the value travels with the stock: a serial's layer moves (freed) with
+// its cost, other stock is removed at the source and gets a layer at the destination.
+bool Poster::Transfer(const TicketLine& l, const Decimal& release, Valued& v) {
+  const std::string item = l.ItemID.str();
+  const Decimal qty = l.Quantity.value();
+  if (l.SerialID == 0) {
+    if (!Removal(item, l.LocationFrom.str(), l.BinFrom.str(), qty, release, 0, l.DetailID, v)) return false;
+    ItemState* state = Item(item);
+    if (state == nullptr || !AddLayer(*state, item, l.LocationTo.str(), l.BinTo.str(), qty, v.unit, 0))
+      return false;
+    state->onHand += qty;
+  } else {
+    ItemState* state = Item(item);
+    if (state == nullptr) return false;
+    std::size_t i = 0;
+    while (i < state->layers.size() &&
+           !(state->layers[i].serialNo == l.SerialID && state->layers[i].Open() > Decimal(0))) {
+      ++i;
+    }
+    if (i == state->layers.size()) {
+      return Fail("The serial number " + std::to_string(l.SerialID) + " of item " + item +
+                  " is not in stock.");
+    }
+    if (!Ok(layers_.Reget(state->rows[i]))) return false;
+    layer_.QuantityReserved = 0;
+    layer_.Status = "";
+    layer_.LocationID = l.LocationTo;
+    layer_.BinID = l.BinTo;
+    layer_.DetailID = 0;
+    if (!Ok(layers_.TryUpdate())) return false;
+    v.unit = state->layers[i].unitCost;
+    v.value = (v.unit * qty).Round(4);
+    if (!Ok(domain::PostMovement({item, l.LocationFrom.str(), l.BinFrom.str()}, -qty, -release)))
+      return false;
+  }
+  return Ok(domain::PostMovement({item, l.LocationTo.str(), l.BinTo.str()}, qty, Decimal(0)));
+}
+
+// Stock received gets its own layer; the item's last cost becomes its unit cost and its average
+// cost is figured again over its open layers.
+bool Poster::Addition(const std::string& item, const std::string& loc, const std::string& bin,
+                      const Decimal& qty, const Decimal& unit, std::uint32_t serial, Valued& v) {
+  ItemState* state = Item(item);
+  if (state == nullptr) return false;
+  v = {unit.Round(4), (unit * qty).Round(4)};
+  if (!AddLayer(*state, item, loc, bin, qty, v.unit, serial)) return false;
+  if (!Ok(domain::PostMovement({item, loc, bin}, qty, Decimal(0)))) return false;
+  state->onHand += qty;
+  state->costs.lastCost = v.unit;
+  if (const std::optional<Decimal> average = domain::OpenLayersAverage(state->layers)) {
+    state->costs.averageCost = *average;
+  }
+  state->costsChanged = true;
+  return true;
+}
+
+// On hand, and the costs additions changed, written once per item.
+bool Poster::WriteItems() {
+  for (const auto& [id, state] : states_) {
+    if (state.onHand.IsZero() && !state.costsChanged) continue;
+    if (!Ok(items_.Reget(state.row))) return false;
+    item_.OnHand = item_.OnHand.value() + state.onHand;
+    if (state.costsChanged) {
+      item_.LastCost = state.costs.lastCost;
+      item_.AverageCost = state.costs.averageCost.ToDouble();
+    }
+    if (!Ok(items_.TryUpdate())) return false;
+  }
+  return true;
 }
 
 // --- lines ---
 
-template <class Line>
-void WriteValued(data::FileManager& lines, Line& line, std::uint32_t detailId, const Valued& v, const Context& c,
-                 const char* source) {
-  lines.Clear();
-  line.DetailID = detailId;
-  Check(lines.TryFetch("KeyDetailID"), "Getting " + lines.Label());
-  SetUnit(line.UnitCost, v.unit);
+bool Poster::WriteValued(TicketLine line, const Valued& v, const char* source) {
+  line.UnitCost = v.unit.ToDouble();
   line.NetSalesPrice = v.value;
   line.CostOfGoodsSold = v.value;
-  line.GLTransID = c.glTrans;
+  line.GLTransID = glTrans_;
   if (line.Source.IsBlank()) line.Source = source;
-  Check(lines.TryUpdate(), "Saving " + lines.Label());
-}
-
-template <class Line>
-std::vector<Line> ReadLines(data::FileManager& lines, Line& line, const char* key, std::uint32_t value) {
-  std::vector<Line> out;
-  batches::ForEachLine(lines, line, key, value, [&] { out.push_back(line); });
-  return out;
+  return Ok(tickets_.StoreLine(line));
 }
 
 // Posts the direct lines of a ticket (pick ticket lines or an adjustment's line).
-template <class Line>
-void PostDirectLines(Context& c, data::FileManager& lines, Line& line, const std::vector<Line>& direct,
-                     const char* source) {
-  for (const Line& l : direct) {
+bool Poster::PostDirectLines(const std::vector<TicketLine>& direct) {
+  for (const TicketLine& l : direct) {
     const std::string item = l.ItemID.str();
     if (item.empty()) continue;
     const std::string type = l.Type.str();
     const Decimal qty = l.Quantity.value();
+    const Decimal release = commits_ ? l.ExtQuantity.value() : Decimal(0);
     Valued v;
+    bool ok = true;
     if (type == "Add") {
-      v = Addition(c, item, l.LocationTo.str(), l.BinTo.str(), qty, UnitOf(l.UnitCost), l.SerialID);
+      ok = Addition(item, l.LocationTo.str(), l.BinTo.str(), qty, domain::LineUnitCost(set_, l), l.SerialID,
+                    v) &&
+           Ok(domain::PostMovement({item, l.LocationFrom.str(), l.BinFrom.str()}, Decimal(0), -release));
     } else if (type == "Location") {
-      v = Transfer(c, item, l.LocationFrom.str(), l.BinFrom.str(), l.LocationTo.str(), l.BinTo.str(), qty,
-                   l.SerialID, l.DetailID);
+      ok = Transfer(l, release, v);
     } else {
-      v = Removal(c, item, l.LocationFrom.str(), l.BinFrom.str(), qty, l.SerialID, l.DetailID);
+      ok = Removal(item, l.LocationFrom.str(), l.BinFrom.str(), qty, release, l.SerialID, l.DetailID, v);
     }
-    ReleaseCommitment(c, item, l.LocationFrom.str(), l.BinFrom.str(), l.ExtQuantity.value());
-    WriteValued(lines, line, l.DetailID, v, c, source);
-    ++c.lines;
+    if (!ok || !WriteValued(l, v, source_)) return false;
+    ++lines_;
   }
+  return true;
 }
 
 // A history line of source "INV" on the ticket for a movement of an assembly build.
-template <class Line>
-void WriteHistory(data::FileManager& lines, Line& line, const Context& c, std::uint32_t ticketId, const char* type,
-                  const std::string& item, const std::string& fromLoc, const std::string& fromBin,
-                  const std::string& toLoc, const std::string& toBin, const Decimal& qty, const Valued& v,
-                  std::uint32_t serial) {
-  lines.Clear();
+bool Poster::WriteHistory(std::uint32_t ticketId, const char* type, const std::string& item,
+                          const std::string& fromLoc, const std::string& fromBin, const std::string& toLoc,
+                          const std::string& toBin, const Decimal& qty, const Valued& v,
+                          std::uint32_t serial) {
+  TicketLine line;
   line.TicketID = ticketId;
   line.Type = type;
   line.ItemID = item;
@@ -288,210 +332,206 @@ void WriteHistory(data::FileManager& lines, Line& line, const Context& c, std::u
   line.BinTo = toBin;
   line.Quantity = qty;
   line.ExtQuantity = qty;
-  SetUnit(line.UnitCost, v.unit);
+  line.UnitCost = v.unit.ToDouble();
   line.NetSalesPrice = v.value;
   line.CostOfGoodsSold = v.value;
   line.SerialID = serial;
   line.Source = "INV";
-  line.GLTransID = c.glTrans;
+  line.GLTransID = glTrans_;
   line.Filled = 1;
-  Check(lines.TryInsert(), "Inserting " + lines.Label());
+  return Ok(tickets_.StoreLine(line));
 }
 
 // Builds the assemblies of an "assemblies to be created" ticket.
-template <class Line>
-void PostAssemblies(Context& c, data::FileManager& lines, Line& line, std::uint32_t ticketId) {
-  batches::TicketFiles f = batches::Files(*c.set);
-  std::vector<pd::INASHDRecord> assemblies;
-  batches::ForEachAssembly(f, ticketId, [&] { assemblies.push_back(f.assembly); });
-  for (const pd::INASHDRecord& a : assemblies) {
+bool Poster::PostAssemblies(std::uint32_t ticketId) {
+  for (const domain::AssemblyHeader& a : tickets_.AssembliesOf(ticketId)) {
     Decimal total = 0;
-    for (const Line& l : ReadLines(lines, line, "KeyAssemblyID", a.RecordID)) {
+    for (const TicketLine& l : tickets_.LinesOfAssembly(a.RecordID)) {
       const std::string item = l.ItemID.str();
       if (item.empty()) continue;
       const Decimal qty = l.ExtQuantity.value();
-      const Valued v = Removal(c, item, l.LocationFrom.str(), l.BinFrom.str(), qty, l.SerialID, l.DetailID);
+      Valued v;
+      if (!Removal(item, l.LocationFrom.str(), l.BinFrom.str(), qty, commits_ ? qty : Decimal(0), l.SerialID,
+                   l.DetailID, v) ||
+          !WriteValued(l, v, "INV") ||
+          !WriteHistory(ticketId, "Remove", item, l.LocationFrom.str(), l.BinFrom.str(), {}, {}, qty, v,
+                        l.SerialID)) {
+        return false;
+      }
       total += v.value;
-      ReleaseCommitment(c, item, l.LocationFrom.str(), l.BinFrom.str(), qty);
-      WriteValued(lines, line, l.DetailID, v, c, "INV");
-      WriteHistory(lines, line, c, ticketId, "Remove", item, l.LocationFrom.str(), l.BinFrom.str(), {}, {}, qty, v,
-                   l.SerialID);
-      ++c.lines;
+      ++lines_;
     }
     const Decimal qty = a.Quantity.value();
     if (a.ItemID.IsBlank() || qty <= Decimal(0)) continue;
-    const Decimal unit = Round4(total / qty);
-    const Valued v = Addition(c, a.ItemID.str(), a.Location.str(), a.Bin.str(), qty, unit, a.SerialID);
-    WriteHistory(lines, line, c, ticketId, "Add", a.ItemID.str(), {}, {}, a.Location.str(), a.Bin.str(), qty, v,
-                 a.SerialID);
-  }
-}
-
-void FindPeriod(Context& c) {
-  const core::Ymd d = core::SplitDate(c.date);
-  c.periodText = Two(d.month) + "/" + Two(d.year);
-  auto& fiscal = pd::Access.GLFISCAL;
-  fiscal.Clear();
-  fiscal.SetOrder("KeyFiscalPeriodDown");
-  while (fiscal.TryNext() == Status::kOk) {
-    if (pd::GLF.PeriodText == core::Text<5>(c.periodText)) {
-      c.period = pd::GLF.FiscalPeriod;
-      return;
+    Valued v;
+    if (!Addition(a.ItemID.str(), a.Location.str(), a.Bin.str(), qty, (total / qty).Round(4), a.SerialID,
+                  v) ||
+        !WriteHistory(ticketId, "Add", a.ItemID.str(), {}, {}, a.Location.str(), a.Bin.str(), qty, v,
+                      a.SerialID)) {
+      return false;
     }
   }
-  throw StepFailure{"There is no fiscal period for " + c.periodText + "."};
+  return true;
 }
 
-std::uint32_t NextJournal() {
-  auto& trans = pd::Access.GLTRANS;
-  trans.Clear();
-  if (trans.TryLast("KeyJournalNo") != Status::kOk) return 1;
-  return static_cast<std::uint32_t>(pd::GLT.JournalNo.value().ToDouble()) + 1;
-}
+// --- tickets ---
 
-std::vector<std::uint32_t> TicketsToPost(const TicketSet& set, const siblings::PostingRequest& r) {
-  std::vector<std::uint32_t> ids;
-  auto take = [&](std::uint16_t batch) {
-    const std::vector<std::uint32_t> held = batches::UnpostedTicketIds(set, batch);
-    ids.insert(ids.end(), held.begin(), held.end());
-  };
-  if (r.type == pd::kPostAdjustments) {
-    take(pd::kAdjustmentBatchID);
-  } else {
-    for (std::int32_t b : r.batches) {
-      if (b > 0 && b < pd::kAdjustmentBatchID) take(static_cast<std::uint16_t>(b));
-    }
-  }
-  return ids;
+bool Poster::ReadMethod() {
+  const char letter = domain::CompanyCostingLetter();
+  const std::optional<domain::CostingMethod> method = domain::CompanyCostingMethod(letter);
+  if (!method) return Fail(std::string("The costing method \"") + letter + "\" is not known.");
+  method_ = *method;
+  return true;
 }
 
 // The tagged batches are claimed by the posting user (tagging takes the claim). Read again inside the
 // posting's transaction, so no other station changes them before the commit: a batch whose claim
 // was released or taken over meanwhile stops the posting.
-void CheckClaims(const std::vector<std::int32_t>& batchIds, const core::Text<3>& user) {
-  pd::INBATCHRecord batch;
-  data::FileManager file(pd::INBATCHSchema(), batch, "INBatch");
-  for (std::int32_t b : batchIds) {
+bool Poster::CheckClaims(const core::Text<3>& user) {
+  for (std::int32_t b : request_.batches) {
     if (b <= 0 || b >= pd::kAdjustmentBatchID) continue;
-    batch.BatchID = static_cast<std::uint16_t>(b);
-    const Status s = file.TryFetch("KeyBatchID");
+    batches_.Clear();
+    batch_.BatchID = static_cast<std::uint16_t>(b);
+    const Status s = batches_.TryFetch("KeyBatchID");
     if (s == Status::kNotFound) continue;
-    Check(s, "Getting INBatch");
+    if (!Ok(s)) return false;
     const std::string id = std::to_string(b);
-    if (batch.InUseUserID.IsBlank()) {
-      throw StepFailure{"Your claim on batch " + id + " was released. Tag the batch again to post it."};
+    if (batch_.InUseUserID.IsBlank()) {
+      return Fail("Your claim on batch " + id + " was released. Tag the batch again to post it.");
     }
-    if (!(batch.InUseUserID == user)) {
-      throw StepFailure{"Batch " + id + " was taken over by " + batch.InUseUserID.str() + "."};
+    if (!(batch_.InUseUserID == user)) {
+      return Fail("Batch " + id + " was taken over by " + batch_.InUseUserID.str() + ".");
     }
   }
+  return true;
 }
 
-void PostTicket(Context& c, std::uint32_t ticketId, std::uint32_t journal, const char* source) {
-  batches::TicketFiles f = batches::Files(*c.set);
-  batches::FetchTicket(f, ticketId);
-  const bool assemblies = f.header.Type == core::Text<1>("A");
-  c.ticketDate = f.header.Date.IsNone() ? c.date : f.header.Date;
-  auto& trans = pd::Access.GLTRANS;
-  trans.Clear();
-  pd::GLT.FiscalPeriod = static_cast<int>(c.period);
-  pd::GLT.PeriodText = c.periodText;
-  pd::GLT.JournalNo = static_cast<long long>(journal);
-  Check(trans.TryInsert(), "Inserting GLTrans");
-  c.glTrans = pd::GLT.RecordID;
-  batches::WithLines(*c.set, [&](data::FileManager& lines, auto& line) {
-    // The ticket's own lines are read first: the history lines of its assembly builds join it.
-    const auto direct = ReadLines(lines, line, "KeyTicketID", ticketId);
-    if (assemblies) PostAssemblies(c, lines, line, ticketId);
-    PostDirectLines(c, lines, line, direct, source);
-  });
-  batches::FetchTicket(f, ticketId);
-  f.header.Posted = 1;
-  f.header.FiscalPeriod = c.period;
-  f.header.PeriodText = c.periodText;
-  if (f.header.Date.IsNone()) f.header.Date = c.date;
-  Check(f.headers.TryUpdate(), std::string("Saving ") + f.headerLabel);
+bool Poster::TicketsToPost(std::vector<std::uint32_t>& ids) {
+  auto take = [&](std::uint16_t batch) {
+    data::FileManager& headers = tickets_.Headers();
+    headers.Clear();
+    tickets_.header().BatchID = batch;
+    if (headers.SetPrefix("KeyBatchID", 1) != Status::kOk) return FileFailure();
+    while (headers.TryNext() == Status::kOk) {
+      if (tickets_.header().Posted == 0) ids.push_back(tickets_.header().TicketID);
+    }
+    return true;
+  };
+  if (request_.type == pd::kPostAdjustments) return take(pd::kAdjustmentBatchID);
+  for (std::int32_t b : request_.batches) {
+    if (b > 0 && b < pd::kAdjustmentBatchID && !take(static_cast<std::uint16_t>(b))) return false;
+  }
+  return true;
+}
+
+bool Poster::FindPeriod() {
+  const core::Ymd d = core::SplitDate(date_);
+  periodText_ = Two(d.month) + "/" + Two(d.year);
+  pd::GLFISCALRecord fiscal;
+  data::FileManager file(pd::GLFISCALSchema(), fiscal, "GLFiscal");
+  file.SetOrder("KeyFiscalPeriodDown");
+  while (file.TryNext() == Status::kOk) {
+    if (fiscal.PeriodText == core::Text<5>(periodText_)) {
+      period_ = fiscal.FiscalPeriod;
+      return true;
+    }
+  }
+  return Fail("There is no fiscal period for " + periodText_ + ".");
+}
+
+bool Poster::NextJournal(std::uint32_t& journal) {
+  trans_file_.Clear();
+  journal = 1;
+  if (trans_file_.TryLast("KeyJournalNo") == Status::kOk) {
+    journal = static_cast<std::uint32_t>(trans_.JournalNo.value().ToDouble()) + 1;
+  }
+  return true;
+}
+
+bool Poster::PostTicket(std::uint32_t ticketId, std::uint32_t journal) {
+  if (!Ok(tickets_.FetchHeader(ticketId))) return false;
+  const bool assemblies = tickets_.header().Type == core::Text<1>("A");
+  ticketDate_ = tickets_.header().Date.IsNone() ? date_ : tickets_.header().Date;
+  trans_file_.Clear();
+  trans_.FiscalPeriod = static_cast<int>(period_);
+  trans_.PeriodText = periodText_;
+  trans_.JournalNo = static_cast<long long>(journal);
+  if (!Ok(trans_file_.TryInsert())) return false;
+  glTrans_ = trans_.RecordID;
+  // The ticket's own lines are read first: the history lines of its assembly builds join it.
+  const std::vector<TicketLine> direct = tickets_.LinesOfTicket(ticketId);
+  if (assemblies && !PostAssemblies(ticketId)) return false;
+  if (!PostDirectLines(direct)) return false;
+  if (!Ok(tickets_.FetchHeader(ticketId))) return false;
+  domain::TicketHeader& header = tickets_.header();
+  header.Posted = 1;
+  header.FiscalPeriod = period_;
+  header.PeriodText = periodText_;
+  if (header.Date.IsNone()) header.Date = date_;
+  return Ok(tickets_.Headers().TryUpdate());
+}
+
+siblings::PostingResult Poster::Run() {
+  siblings::PostingResult result;
+  auto failed = [&](std::string message) {
+    result = {};
+    result.ok = false;
+    result.message = std::move(message);
+    return result;
+  };
+  if (request_.type != pd::kPostPickTickets && request_.type != pd::kPostAdjustments) {
+    return failed("Unknown posting type " + std::to_string(request_.type) + ".");
+  }
+  date_ = request_.date.IsNone() ? core::Today() : request_.date;
+  commits_ = request_.type == pd::kPostPickTickets;
+  source_ = request_.type == pd::kPostAdjustments ? "INV" : "TIK";
+  data::Transaction tx(
+      {tickets_.Headers(), tickets_.Lines(), tickets_.Assemblies(), layers_, items_, trans_file_, batches_},
+      data::Company::BusyTimeout());
+  if (!tx.Started()) return failed(data::LastError().Message());
+  std::vector<std::uint32_t> tickets;
+  const core::Text<3> user = request_.user.empty() ? pd::USERID : core::Text<3>(request_.user);
+  bool ok = false;
+  try {
+    ok = ReadMethod() && (!commits_ || CheckClaims(user)) && TicketsToPost(tickets);
+    if (ok && tickets.empty()) {
+      result.message = request_.type == pd::kPostAdjustments
+                           ? "There are no unposted adjustments to post."
+                           : "The tagged batches hold no unposted pick tickets.";
+      return result;
+    }
+    std::uint32_t journal = 0;
+    ok = ok && FindPeriod() && NextJournal(journal);
+    for (std::size_t i = 0; ok && i < tickets.size(); ++i) {
+      ok = PostTicket(tickets[i], journal++);
+      if (ok) ++result.tickets;
+    }
+    ok = ok && WriteItems();
+    for (std::size_t i = 0; ok && commits_ && i < request_.batches.size(); ++i) {
+      batches_.Clear();
+      batch_.BatchID = static_cast<std::uint16_t>(request_.batches[i]);
+      if (batches_.TryFetch("KeyBatchID") != Status::kOk) continue;
+      batch_.DateLastPosting = date_;
+      ok = Ok(batches_.TryUpdate());
+    }
+  } catch (const core::DecimalOverflow& overflow) {
+    tx.Rollback();
+    return failed(std::string("A value is too large to post: ") + overflow.what());
+  }
+  if (!ok) {
+    tx.Rollback();
+    return failed(failure_);
+  }
+  if (tx.Commit() != Status::kOk) return failed(data::LastError().Message());
+  result.lines = lines_;
+  return result;
 }
 
 }  // namespace
 
 siblings::PostingResult Post(const siblings::PostingRequest& request) {
-  siblings::PostingResult result;
-  if (request.type != pd::kPostPickTickets && request.type != pd::kPostAdjustments) {
-    result.ok = false;
-    result.message = "Unknown posting type " + std::to_string(request.type) + ".";
-    return result;
-  }
-  Context c;
-  c.set = request.set == siblings::PostingSet::kFirst ? &domain::FirstTicketSet() : &domain::SecondTicketSet();
-  c.date = request.date.IsNone() ? core::Today() : request.date;
-  batches::TicketFiles f = batches::Files(*c.set);
-  std::vector<data::FileManager*> files = batches::WithLines(*c.set, [&](data::FileManager& lines, auto&) {
-    return std::vector<data::FileManager*>{&f.headers,           &lines,           &f.assemblies,
-                                           &pd::Access.INITEM,   &pd::Access.INPURCH, &pd::Access.INMASTER,
-                                           &pd::Access.GLTRANS,  &pd::Access.INBATCH};
-  });
-  data::Transaction tx(files, data::Company::BusyTimeout());
-  if (!tx.Started()) {
-    result.ok = false;
-    result.message = data::LastError().Message();
-    return result;
-  }
-  try {
-    pd::Access.SYSTEMS.Clear();
-    pd::Access.SYSTEMS.SetFileOrder();
-    if (pd::Access.SYSTEMS.TryNext() == Status::kOk && !pd::SYS.CostingMethod.IsBlank()) {
-      const auto method = domain::CompanyCostingMethod(pd::SYS.CostingMethod.str()[0]);
-      if (!method) throw StepFailure{"The costing method \"" + pd::SYS.CostingMethod.str() + "\" is not known."};
-      c.method = *method;
-    }
-    c.commits = request.type == pd::kPostPickTickets;
-    if (request.type == pd::kPostPickTickets) {
-      CheckClaims(request.batches, request.user.empty() ? pd::USERID : core::Text<3>(request.user));
-    }
-    const std::vector<std::uint32_t> tickets = TicketsToPost(*c.set, request);
-    if (tickets.empty()) {
-      result.message = request.type == pd::kPostAdjustments ? "There are no unposted adjustments to post."
-                                                            : "The tagged batches hold no unposted pick tickets.";
-      return result;
-    }
-    FindPeriod(c);
-    std::uint32_t journal = NextJournal();
-    const char* source = request.type == pd::kPostAdjustments ? "INV" : "TIK";
-    for (std::uint32_t id : tickets) {
-      PostTicket(c, id, journal++, source);
-      ++result.tickets;
-    }
-    if (request.type == pd::kPostPickTickets) {
-      for (std::int32_t b : request.batches) {
-        pd::Access.INBATCH.Clear();
-        pd::INB.BatchID = static_cast<std::uint16_t>(b);
-        if (pd::Access.INBATCH.TryFetch("KeyBatchID") != Status::kOk) continue;
-        pd::INB.DateLastPosting = c.date;
-        Check(pd::Access.INBATCH.TryUpdate(), "Saving INBatch");
-      }
-    }
-  } catch (const StepFailure& failure) {
-    tx.Rollback();
-    result = {};
-    result.ok = false;
-    result.message = failure.message;
-    return result;
-  } catch (const core::DecimalOverflow& overflow) {
-    tx.Rollback();
-    result = {};
-    result.ok = false;
-    result.message = std::string("A value is too large to post: ") + overflow.what();
-    return result;
-  }
-  if (tx.Commit() != Status::kOk) {
-    result = {};
-    result.ok = false;
-    result.message = data::LastError().Message();
-    return result;
-  }
-  result.lines = c.lines;
-  return result;
+  Poster poster(request);
+  return poster.Run();
 }
 
 namespace {

@@ -12,7 +12,12 @@
 // open layers. Each ticket gets a ledger transaction (GLTRANS) and its lines carry it with their unit
 // cost and value; tickets are marked posted with their fiscal period. Assembly builds are written to
 // the ticket as history lines of source "INV" (the components removed and the assembly added). Any
-// failure rolls back everything.
+// failure rolls back everything and is answered in the result's message.
+//
+// The engine works through file managers and buffers of its own (the calling thread's record
+// buffers are left as they were). Each item's row and layers are read once per posting and kept
+// current in memory; a line writes its stock row once (on hand and commitment together), each layer
+// it uses once and itself once; each item's row is written once, at the end.
 //
 // The engine registers itself with plrmisc when the library loads.
 #pragma once

@@ -70,7 +70,12 @@ StockLevel ReadStock(const StockPlace& place) {
 
 StockResult AddCommitment(const StockPlace& place, const core::Decimal& delta) {
   assert(data::Transaction::Depth() > 0 && "commitments are written inside the line's transaction");
-  if (IsBlankPlace(place) || delta == core::Decimal(0)) return {};
+  return PostMovement(place, core::Decimal(0), delta);
+}
+
+StockResult PostMovement(const StockPlace& place, const core::Decimal& onHand, const core::Decimal& committed) {
+  assert(data::Transaction::Depth() > 0 && "stock is moved inside the caller's transaction");
+  if (IsBlankPlace(place) || (onHand == core::Decimal(0) && committed == core::Decimal(0))) return {};
   pd::INITEMRecord rec;
   data::FileManager file(pd::INITEMSchema(), rec, "INItem");
   rec.ItemID = place.item;
@@ -78,7 +83,8 @@ StockResult AddCommitment(const StockPlace& place, const core::Decimal& delta) {
   rec.BinID = place.bin;
   Status s = file.TryFetch("KeyItemLocBin");
   if (s == Status::kOk) {
-    rec.Committed = static_cast<const core::Decimal&>(rec.Committed) + delta;
+    rec.Quantity = static_cast<const core::Decimal&>(rec.Quantity) + onHand;
+    rec.Committed = static_cast<const core::Decimal&>(rec.Committed) + committed;
     return file.TryUpdate() == Status::kOk ? StockResult{} : Failed();
   }
   if (s != Status::kNotFound) return Failed();
@@ -86,8 +92,8 @@ StockResult AddCommitment(const StockPlace& place, const core::Decimal& delta) {
   rec.ItemID = place.item;
   rec.LocationID = place.location;
   rec.BinID = place.bin;
-  rec.Quantity = 0;
-  rec.Committed = delta;
+  rec.Quantity = onHand;
+  rec.Committed = committed;
   return file.TryInsert() == Status::kOk ? StockResult{} : Failed();
 }
 

@@ -76,6 +76,9 @@ StockLevel ReadStock(const StockPlace& place);
 
 // Adds `delta` to INI:Committed at `place`, creating the row (quantity 0) when missing.
 StockResult AddCommitment(const StockPlace& place, const core::Decimal& delta);
+// Posting's move at `place`: adds `onHand` to INI:Quantity and `committed` to INI:Committed in one
+// write, creating the row when missing (nothing for a blank item or two zeros).
+StockResult PostMovement(const StockPlace& place, const core::Decimal& onHand, const core::Decimal& committed);
 
 // Moves a line's commitment and reservation from `before` (nullopt for a new line) to `after`
 // (nullopt for a deleted line). `letter` is 'T' for ticket lines, 'A' for component lines.

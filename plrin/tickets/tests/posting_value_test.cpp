@@ -3,6 +3,7 @@
 // sets; stock received gets a layer dated with its ticket's own date.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,23 +85,29 @@ class PostingValueTest : public BatchesTest, public ::testing::WithParamInterfac
     }
   }
 
-  // An adjustment removing `qty` of `item` at MAIN/A1 (a serialized one names SN-2), saved as the
-  // adjustment form saves it. Answers the line id.
-  std::uint32_t AddRemoval(const std::string& item, const char* qty, bool serial) {
+  // An adjustment of `qty` of `item` at MAIN/A1, saved as the adjustment form saves it: a removal (a
+  // serialized one names SN-2), or with `unit` an addition at that value a unit. Answers the line id.
+  std::uint32_t AddAdjustment(const std::string& item, const char* qty, bool serial = false,
+                              std::optional<double> unit = std::nullopt,
+                              core::Date date = core::Date(core::MakeDate(3, 10, 2025))) {
     domain::TicketFiles files(Set());
     std::uint32_t ticket = 0;
     EXPECT_TRUE(domain::CreateAdjustmentHeader(files, ticket).ok());
     domain::AdjustmentEdit e;
     e.ticketId = ticket;
-    e.addition = false;
+    e.addition = unit.has_value();
     e.line.ItemID = item;
-    e.line.LocationFrom = "MAIN";
-    e.line.BinFrom = "A1";
+    (e.addition ? e.line.LocationTo : e.line.LocationFrom) = "MAIN";
+    (e.addition ? e.line.BinTo : e.line.BinFrom) = "A1";
     e.line.Quantity = D(qty);
+    if (unit) {
+      e.line.UnitCost = *unit;
+      e.line.NetSalesPrice = (D(qty) * Decimal::FromDouble(*unit, 4)).Round(4);
+    }
     e.line.ValueType = std::string(domain::kOffsetAccount);
     e.line.Account = "1200";
     if (serial) e.line.SerialID = sn2_;
-    e.date = core::MakeDate(3, 10, 2025);
+    e.date = date;
     const domain::AdjustmentOutcome o = domain::SaveAdjustment(files, e, true);
     EXPECT_TRUE(o.ok()) << o.message;
     return e.line.DetailID;
@@ -136,12 +143,12 @@ struct ValueCase {
 TEST_P(PostingValueTest, PostedValueIsTheProofListingsAndUsesTheLayersTheLetterNames) {
   // covered: 3 BOLT; partly: 8 BOLT (5 open); none: 2 NUT; serial: SAW SN-2.
   const ValueCase cases[] = {
-      {'F', "covered", "3", "9", {"3", "5"}},                // 3 at 3.00, oldest first
-      {'L', "covered", "3.1667", "9.5001", {"2", "6"}},      // 1 at 3.50 + 2 at 3.00, newest first
-      {'S', "covered", "2.5", "7.5", {"3", "5"}},            // standard; layers oldest first
-      {'A', "covered", "1.4", "4.2", {"3", "5"}},            // average
-      {'C', "covered", "2.2", "6.6", {"3", "5"}},            // last cost
-      {'F', "partly", "1.9375", "15.5", {"4", "6"}},         // 4 at 3.00 + 1 at 3.50, 3 uncovered at 0
+      {'F', "covered", "3", "9", {"3", "5"}},            // 3 at 3.00, oldest first
+      {'L', "covered", "3.1667", "9.5001", {"2", "6"}},  // 1 at 3.50 + 2 at 3.00, newest first
+      {'S', "covered", "2.5", "7.5", {"3", "5"}},        // standard; layers oldest first
+      {'A', "covered", "1.4", "4.2", {"3", "5"}},        // average
+      {'C', "covered", "2.2", "6.6", {"3", "5"}},        // last cost
+      {'F', "partly", "1.9375", "15.5", {"4", "6"}},     // 4 at 3.00 + 1 at 3.50, 3 uncovered at 0
       {'L', "partly", "1.9375", "15.5", {"4", "6"}},
       {'S', "partly", "2.5", "20", {"4", "6"}},
       {'A', "partly", "1.4", "11.2", {"4", "6"}},
@@ -177,7 +184,7 @@ TEST_P(PostingValueTest, PostedValueIsTheProofListingsAndUsesTheLayersTheLetterN
         detail = AddLine(Set(), ticket, item, "MAIN", "A1", qty, "Job", serial ? p + "SN-2" : "");
         ASSERT_NE(detail, 0u);
       } else {
-        detail = AddRemoval(item, qty, serial);
+        detail = AddAdjustment(item, qty, serial);
         const domain::ProofListing proof = domain::BuildAdjustmentProof(Set());
         ASSERT_EQ(proof.rows.size(), 1u);
         EXPECT_EQ(proof.rows[0].unitCost, D(c.unit));
@@ -237,7 +244,7 @@ TEST_P(PostingValueTest, ReportedFiguresPostAsTheProofShowsThem) {
     if (x.pick) {
       detail = AddLine(Set(), AddTicket(Set(), 1), item, "MAIN", "A1", x.qty);
     } else {
-      detail = AddRemoval(item, x.qty, false);
+      detail = AddAdjustment(item, x.qty, false);
       EXPECT_EQ(domain::BuildAdjustmentProof(Set()).totalValue, -D(x.value));
     }
     const siblings::PostingResult r = PostType(x.pick ? pd::kPostPickTickets : pd::kPostAdjustments);
@@ -257,24 +264,9 @@ TEST_P(PostingValueTest, StockReceivedIsDatedWithItsTicketsDate) {
   AddLayer("BOLT", "MAIN", "A1", "10", 2.0, "", core::MakeDate(1, 1, 2025));
   AddStock("BOLT", "EAST", "A1", "5");
   AddLayer("BOLT", "EAST", "A1", "5", 9.0, "", core::MakeDate(3, 10, 2025));  // received in between
-  AddBatch(1, "ADM", 0, "ADM");  // claimed, as tagging does
+  AddBatch(1, "ADM", 0, "ADM");                                               // claimed, as tagging does
   // The adjustment is dated March 5; posting runs on March 14 (the fixture's clock).
-  domain::TicketFiles files(Set());
-  std::uint32_t adj = 0;
-  ASSERT_TRUE(domain::CreateAdjustmentHeader(files, adj).ok());
-  domain::AdjustmentEdit e;
-  e.ticketId = adj;
-  e.addition = true;
-  e.line.ItemID = "BOLT";
-  e.line.LocationTo = "MAIN";
-  e.line.BinTo = "A1";
-  e.line.Quantity = 2;
-  e.line.UnitCost = 4.0;
-  e.line.NetSalesPrice = 8;
-  e.line.ValueType = std::string(domain::kOffsetAccount);
-  e.line.Account = "1200";
-  e.date = core::MakeDate(3, 5, 2025);
-  ASSERT_TRUE(domain::SaveAdjustment(files, e, true).ok());
+  AddAdjustment("BOLT", "2", false, 4.0, core::Date(core::MakeDate(3, 5, 2025)));
   ASSERT_TRUE(PostType(pd::kPostAdjustments).ok);
   std::vector<domain::CostLayer> layers = domain::LoadCostLayers("BOLT");
   ASSERT_EQ(layers.size(), 3u);
