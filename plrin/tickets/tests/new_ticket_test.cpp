@@ -1,6 +1,7 @@
-// A new ticket's header is stored in the transaction of its first line, with its number: no stored
-// line is ever without its ticket, whether the form is open, cancelled or its process killed. Both
-// ticket file sets; the stock invariant after every scenario.
+// The ticket forms against other users: a new ticket's header is stored in the transaction of its
+// first line, with its number, so no stored line is ever without its ticket, whether the form is
+// open, cancelled or its process killed; a ticket posted while its forms are open is not written.
+// Both ticket file sets; the stock invariant after every scenario.
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -8,8 +9,10 @@
 #include <vector>
 
 #include "platform/data/company.h"
+#include "platform/data/transaction.h"
 #include "plrin/domain/batches/ticket_files.h"
 #include "plrin/domain/batches/ticket_ops.h"
+#include "plrin/domain/stock/stock_service.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/tickets/tests/ticket_fixture.h"
 #include "plrin/tickets/ticket_windows.h"
@@ -103,6 +106,50 @@ TEST_P(NewTickets, ANewTicketLeftOpenByAKilledProcessIsListedWithItsLineAndCanBe
   ASSERT_TRUE(batches::DeleteTicket(Set(), ids[0], false).ok);
   EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(0));
   EXPECT_EQ(Rows<pd::INTKDETBRecord>(Set().lineSchema()), 0);
+  ExpectInvariant();
+}
+
+// The forms of a ticket another user posts while they are open: the line form's OK and the ticket
+// form's OK show the refusal, close, and write nothing.
+TEST_P(NewTickets, FormsOfATicketPostedWhileTheyAreOpenShowTheRefusalAndWriteNothing) {
+  const std::uint32_t ticket = AddTicket(Set(), 7);
+  const domain::TicketLine line = StoreLine(Set(), ticket, "BOLT", "MAIN", "A1", "5");
+  domain::TicketFiles files(Set());
+  ASSERT_EQ(files.FetchHeader(ticket), data::Status::kOk);
+  files.header().TicketNumber = "T-9";
+  ASSERT_EQ(files.Headers().TryUpdate(), data::Status::kOk);
+  // Another user posts the ticket: the posted flag, and the commitment its line held released.
+  auto postElsewhere = [&](Window&) {
+    domain::TicketFiles other(Set());
+    data::Transaction tx({other.Headers()});
+    ASSERT_TRUE(tx.Started());
+    ASSERT_EQ(other.FetchHeader(ticket), data::Status::kOk);
+    other.header().Posted = 1;
+    ASSERT_EQ(other.Headers().TryUpdate(), data::Status::kOk);
+    ASSERT_TRUE(domain::AddCommitment({"BOLT", "MAIN", "A1"}, Decimal(-5)).ok());
+    ASSERT_EQ(tx.Commit(), data::Status::kOk);
+  };
+  driver_.In("UpdateINTicket").Type("?INT:Description", "Changed here").Press("?CHANGEDETAIL");
+  driver_.In("UpdateINTkDet")
+      .Do(postElsewhere)
+      .Type("?INTD:Quantity", "6")
+      .Press("?OK")
+      .Answer("&OK")
+      .ExpectClose(2);
+  driver_.In("UpdateINTicket").Press("?OK").Answer("&OK").ExpectClose(2);
+  (GetParam() == 0 ? pd::INT : pd::INTB) = files.header();
+  EXPECT_EQ(Call(TicketProcedure(), ui::request::kChange), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.messages().size(), 2u);
+  for (const auto& m : driver_.messages()) {
+    EXPECT_EQ(m.request.text, "Ticket T-9 was posted by another user; nothing was saved.");
+    EXPECT_EQ(m.request.title, "Ticket Posted");
+  }
+  ASSERT_EQ(Lines(Set(), ticket).size(), 1u);
+  EXPECT_EQ(Lines(Set(), ticket)[0].ExtQuantity, line.ExtQuantity);
+  ASSERT_EQ(files.FetchHeader(ticket), data::Status::kOk);
+  EXPECT_TRUE(files.header().Description.IsBlank());
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(0));
   ExpectInvariant();
 }
 
