@@ -154,7 +154,9 @@ TEST_P(NewTickets, FormsOfATicketPostedWhileTheyAreOpenShowTheRefusalAndWriteNot
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSets, NewTickets, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "First" : "Second"; });
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return p.param == 0 ? "First" : "Second";
+                         });
 
 }  // namespace
 }  // namespace plr::in::testing
