@@ -23,7 +23,9 @@ Outcome FromTicket(const domain::TicketOutcome& o) {
   return Outcome::Error(o.message.empty() ? o.error.Message() : o.message);
 }
 
-Outcome StepFailed(const std::string& actionAndFile) { return Outcome::Error(FailureText(actionAndFile)); }
+Outcome StepFailed(const std::string& actionAndFile) {
+  return Outcome::Error(FailureText(actionAndFile));
+}
 
 Outcome Committed(data::Transaction& tx) {
   if (tx.Commit() != Status::kOk) return Outcome::Error(data::LastError().Message());
@@ -49,7 +51,8 @@ std::vector<pd::NOTESRecord> NotesOf(const TicketSet& set, data::FileManager& no
 
 // Reads ticket `ticketId` for a write: the refusal when it is not on file or was posted meanwhile.
 std::optional<Outcome> ReadForWrite(domain::TicketFiles& files, std::uint32_t ticketId) {
-  if (files.FetchHeader(ticketId) != Status::kOk) return StepFailed("Getting " + std::string(files.Set().headerFile));
+  if (files.FetchHeader(ticketId) != Status::kOk)
+    return StepFailed("Getting " + std::string(files.Set().headerFile));
   if (files.header().Posted != 0) return FromTicket(domain::PostedMeanwhile(files.header()));
   return std::nullopt;
 }
@@ -62,11 +65,13 @@ Outcome DeleteOne(const TicketSet& set, std::uint32_t ticketId, bool logActivity
   data::FileManager notes(pd::NOTESSchema(), note, "Notes");
   data::Transaction tx(TxFiles(files, notes), data::Company::BusyTimeout());
   if (!tx.Started()) return Outcome::Error(data::LastError().Message());
-  if (files.FetchHeader(ticketId) == Status::kOk && files.header().Posted != 0 && passPosted) return Outcome::Ok();
+  if (files.FetchHeader(ticketId) == Status::kOk && files.header().Posted != 0 && passPosted)
+    return Outcome::Ok();
   if (auto refused = ReadForWrite(files, ticketId)) return *refused;
   const std::string number = files.header().TicketNumber.str();
   if (Outcome o = FromTicket(domain::RemoveTicket(files, ticketId)); !o.ok) return o;
-  if (logActivity && domain::WriteActivityRow("IN Pick Tickets", "Deleted pick ticket " + number) != Status::kOk) {
+  if (logActivity &&
+      domain::WriteActivityRow("IN Pick Tickets", "Deleted pick ticket " + number) != Status::kOk) {
     return StepFailed("Inserting UserLog");
   }
   return Committed(tx);
@@ -93,14 +98,16 @@ Outcome DeleteBatchTickets(const TicketSet& set, std::uint16_t batchId, bool log
   return Outcome::Ok();
 }
 
-Outcome MoveTickets(const TicketSet& set, const std::vector<std::uint32_t>& ticketIds, std::uint16_t targetBatch) {
+Outcome MoveTickets(const TicketSet& set, const std::vector<std::uint32_t>& ticketIds,
+                    std::uint16_t targetBatch) {
   domain::TicketFiles files(set);
   data::Transaction tx({files.Headers()}, data::Company::BusyTimeout());
   if (!tx.Started()) return Outcome::Error(data::LastError().Message());
   for (std::uint32_t id : ticketIds) {
     if (auto refused = ReadForWrite(files, id)) return *refused;
     files.header().BatchID = targetBatch;
-    if (files.Headers().TryUpdate() != Status::kOk) return StepFailed("Saving " + std::string(set.headerFile));
+    if (files.Headers().TryUpdate() != Status::kOk)
+      return StepFailed("Saving " + std::string(set.headerFile));
   }
   return Committed(tx);
 }
@@ -117,17 +124,19 @@ Outcome CopyLine(domain::TicketFiles& files, domain::TicketLine line, std::uint3
   line.SerialID = 0;
   line.GLTransID = 0;
   const std::string inserting = "Inserting " + std::string(files.Set().lineFile);
-  if (files.PrimeLine(line) != Status::kOk || files.StoreLine(line) != Status::kOk) return StepFailed(inserting);
+  if (files.PrimeLine(line) != Status::kOk || files.StoreLine(line) != Status::kOk)
+    return StepFailed(inserting);
   if (line.ItemID.IsBlank()) return Outcome::Ok();
   const domain::StockResult r = domain::AddCommitment(
-      domain::StockPlace{line.ItemID.str(), line.LocationFrom.str(), line.BinFrom.str()}, line.ExtQuantity.value());
+      domain::StockPlace{line.ItemID.str(), line.LocationFrom.str(), line.BinFrom.str()},
+      line.ExtQuantity.value());
   return r.ok() ? Outcome::Ok() : Outcome::Error(r.error.Message());
 }
 
 // Copies ticket `ticketId` (read into files.header()) into batch `targetBatch`; answers the new id in
 // `made`.
-Outcome CopyOne(domain::TicketFiles& files, data::FileManager& notes, pd::NOTESRecord& note, std::uint32_t ticketId,
-                std::uint16_t targetBatch, std::uint32_t& made) {
+Outcome CopyOne(domain::TicketFiles& files, data::FileManager& notes, pd::NOTESRecord& note,
+                std::uint32_t ticketId, std::uint16_t targetBatch, std::uint32_t& made) {
   const TicketSet& set = files.Set();
   domain::TicketHeader header = files.header();
   const std::vector<domain::TicketLine> lines = files.LinesOfTicket(ticketId);
@@ -136,7 +145,8 @@ Outcome CopyOne(domain::TicketFiles& files, data::FileManager& notes, pd::NOTESR
   header.TicketID = 0;
   header.BatchID = targetBatch;
   files.header() = header;
-  if (files.Headers().TryInsert() != Status::kOk) return StepFailed("Inserting " + std::string(set.headerFile));
+  if (files.Headers().TryInsert() != Status::kOk)
+    return StepFailed("Inserting " + std::string(set.headerFile));
   made = files.header().TicketID;
   for (const domain::TicketLine& l : lines) {
     if (Outcome o = CopyLine(files, l, made, 0); !o.ok) return o;
@@ -166,8 +176,8 @@ Outcome CopyOne(domain::TicketFiles& files, data::FileManager& notes, pd::NOTESR
 
 }  // namespace
 
-Outcome CopyTickets(const TicketSet& set, const std::vector<std::uint32_t>& ticketIds, std::uint16_t targetBatch,
-                    std::vector<std::uint32_t>* newIds) {
+Outcome CopyTickets(const TicketSet& set, const std::vector<std::uint32_t>& ticketIds,
+                    std::uint16_t targetBatch, std::vector<std::uint32_t>* newIds) {
   domain::TicketFiles files(set);
   pd::NOTESRecord note;
   data::FileManager notes(pd::NOTESSchema(), note, "Notes");

@@ -31,7 +31,9 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using domain::TicketOutcome;
 
-const domain::TicketFileSet& SetOf(int index) { return *domain::AllTicketSets()[index]; }
+const domain::TicketFileSet& SetOf(int index) {
+  return *domain::AllTicketSets()[index];
+}
 
 // Saves `asRead` with one more unit, as the line form does with the line it read.
 TicketOutcome SaveOneMore(domain::TicketFiles& files, const domain::TicketLine& asRead) {
@@ -125,12 +127,14 @@ TEST_P(PostedWrites, EveryWriteOfATicketPostedMeanwhileIsRefused) {
     const char* what;
     std::function<TicketOutcome()> write;
   } writes[] = {
-      {"new line", [&] {
+      {"new line",
+       [&] {
          domain::TicketLine l = lineAsRead;
          l.DetailID = 0;
          return domain::SaveLine(files, l);
        }},
-      {"component line", [&] {
+      {"component line",
+       [&] {
          domain::TicketLine l = postedPart;
          l.Quantity = 9;
          return domain::SaveLine(files, l);
@@ -138,7 +142,8 @@ TEST_P(PostedWrites, EveryWriteOfATicketPostedMeanwhileIsRefused) {
       {"delete line", [&] { return domain::DeleteLine(files, line_); }},
       {"delete component", [&] { return domain::DeleteLine(files, part); }},
       {"remove ticket", [&] { return domain::RemoveTicket(files, ticket_); }},
-      {"save assembly", [&] {
+      {"save assembly",
+       [&] {
          domain::AssemblyHeader a = assemblyAsRead;
          a.Quantity = 3;
          return domain::SaveAssembly(files, a, "", assemblyAsRead);
@@ -151,7 +156,8 @@ TEST_P(PostedWrites, EveryWriteOfATicketPostedMeanwhileIsRefused) {
     SCOPED_TRACE(w.what);
     const TicketOutcome o = w.write();
     EXPECT_EQ(o.kind, TicketOutcome::kStale);
-    EXPECT_NE(o.message.find("was posted by another user; nothing was saved."), std::string::npos) << o.message;
+    EXPECT_NE(o.message.find("was posted by another user; nothing was saved."), std::string::npos)
+        << o.message;
   }
   // The batch list's operations on the tickets it listed before the posting.
   const struct {
@@ -159,7 +165,10 @@ TEST_P(PostedWrites, EveryWriteOfATicketPostedMeanwhileIsRefused) {
     std::function<batches::Outcome()> op;
   } ops[] = {
       {"delete ticket", [&] { return batches::DeleteTicket(Set(), ticket_, true); }},
-      {"move", [&] { return batches::MoveTickets(Set(), {ticket_, build}, 2); }},
+      {"move",
+       [&] {
+         return batches::MoveTickets(Set(), {ticket_, build}, 2);
+       }},
       {"copy", [&] { return batches::CopyTickets(Set(), {ticket_}, 2); }},
   };
   for (const auto& op : ops) {
@@ -269,7 +278,8 @@ TEST(PostedWritesStation, SavesALineWhileItsBatchIsPosted) {
   pd::USERID = "SECOND";
   pd::INREADONLY = 0;
   const domain::TicketFileSet& set = SetOf(std::atoi(std::getenv("PLR_STATION_SET")));
-  const auto detailId = static_cast<std::uint32_t>(std::strtoul(std::getenv("PLR_STATION_LINE"), nullptr, 10));
+  const auto detailId =
+      static_cast<std::uint32_t>(std::strtoul(std::getenv("PLR_STATION_LINE"), nullptr, 10));
   const std::filesystem::path folder(company);
   domain::TicketFiles files(set);
   int stored = 0, refused = 0, other = 0;
@@ -333,7 +343,9 @@ TEST_P(PostedWrites, TwoProcessesSavingAndPostingNeverLandASaveOnThePostedTicket
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSets, PostedWrites, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "First" : "Second"; });
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return p.param == 0 ? "First" : "Second";
+                         });
 
 }  // namespace
 }  // namespace plr::in::testing

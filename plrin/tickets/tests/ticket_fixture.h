@@ -21,6 +21,9 @@ class TicketWindowsTest : public StockTest {
   std::uint32_t StoreAssembly(const domain::TicketFileSet& set, std::uint32_t ticket, const std::string& item,
                               const std::string& qty);
   std::vector<domain::TicketLine> Lines(const domain::TicketFileSet& set, std::uint32_t ticket);
+  // Scripts a new ticket ("Job site") whose first line takes 5 BOLT from its item's default place
+  // to EAST/B1 through the line form; the ticket form stays open for the caller's script.
+  void EnterNewTicketFirstLine();
 
   ui::ScriptDriver driver_;
   ui::ScopedServices use_{{nullptr, &driver_, &driver_}};

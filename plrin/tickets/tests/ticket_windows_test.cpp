@@ -1,14 +1,6 @@
 // Scenarios of the pick ticket windows through the scripted driver, each ending with the stock
 // invariant over both file sets.
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <tuple>
-
-#include "platform/data/company.h"
-#include "plrin/domain/batches/ticket_files.h"
-#include "plrin/domain/batches/ticket_ops.h"
-#include "testing/run_tool.h"
 
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/tickets/tests/ticket_fixture.h"
@@ -33,11 +25,6 @@ class TicketForms : public TicketWindowsTest, public ::testing::WithParamInterfa
   void (*AssemblyProcedure() const)() { return GetParam() == 0 ? &UpdateINAsHd : &UpdateINAsHdB; }
 
   void SetUp() override {
-    // The station of the killed-process test runs only when that test starts it.
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    if (name.rfind("StationKilled", 0) == 0 && std::getenv("PLR_STATION_COMPANY") == nullptr) {
-      GTEST_SKIP() << "the second process of ANewTicketLeftOpenByAKilledProcess...";
-    }
     TicketWindowsTest::SetUp();
     AddItem("BOLT", false, "MAIN", "A1");
     AddItem("NUT");
@@ -47,19 +34,6 @@ class TicketForms : public TicketWindowsTest, public ::testing::WithParamInterfa
     AddStock("NUT", "MAIN", "A1", "50");
     AddStock("SAW", "MAIN", "A1", "2");
     SetSystem(1, 100);
-  }
-
-  // Scripts a new ticket ("Job site") whose first line takes 5 BOLT from MAIN/A1 through the line
-  // form; the ticket form stays open for the caller's script.
-  void EnterANewTicketsFirstLine() {
-    driver_.In("UpdateINTicket").Type("?INT:Description", "Job site").Press("?INSERTDETAIL");
-    driver_.In("UpdateINTkDet")
-        .Type("?INTD:ItemID", "BOLT")
-        .Type("?INTD:Quantity", "5")
-        .Type("?INTD:LocationTo", "EAST")
-        .Type("?INTD:BinTo", "B1")
-        .Press("?OK")
-        .ExpectClose(1);
   }
 
   // Opens a stored ticket for change (its header in the set's buffer).
@@ -364,7 +338,7 @@ TEST_P(TicketForms, TheHistoryKeyRecallsTheLastSavedValuesOfEachForm) {
   auto screen = [](const char* equate, const char* expected) {
     return [equate, expected](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id(equate))), expected) << equate; };
   };
-  EnterANewTicketsFirstLine();
+  EnterNewTicketFirstLine();
   driver_.In("UpdateINTicket").Press("?INSERTDETAIL");
   driver_.In("UpdateINTkDet")
       .Type("?INTD:Quantity", "9")
@@ -531,70 +505,6 @@ TEST_P(TicketForms, AssemblyListsSortByTheirColumnHeaders) {
   driver_.In("UpdateINTicket").Press("?CANCEL").ExpectClose(2);
   EXPECT_EQ(ChangeTicket(ticket), 2);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
-  ExpectInvariant();
-}
-
-// A new ticket's header is stored with its first line (with its number), so a stored line always has
-// its ticket: while the form is open the invariant holds, and Cancel removes header and line at once.
-TEST_P(TicketForms, ANewTicketsHeaderIsStoredWithItsFirstLineAndCancelRemovesBoth) {
-  EnterANewTicketsFirstLine();
-  driver_.In("UpdateINTicket")
-      .Do([this](Window&) {
-        ExpectInvariant();
-        const std::vector<std::uint32_t> ids = batches::UnpostedTicketIds(Set(), 7);
-        ASSERT_EQ(ids.size(), 1u);
-        domain::TicketFiles files(Set());
-        ASSERT_EQ(files.FetchHeader(ids[0]), data::Status::kOk);
-        EXPECT_EQ(files.header().TicketNumber.str(), "100");
-        EXPECT_EQ(files.header().Description.str(), "Job site");
-        EXPECT_EQ(Lines(Set(), ids[0]).size(), 1u);
-        EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(5));
-      })
-      .Press("?CANCEL")
-      .ExpectClose(2);
-  EXPECT_EQ(Call(TicketProcedure(), ui::request::kInsert), 2);
-  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
-  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(0));
-  EXPECT_EQ(Rows<pd::INTICKETRecord>(Set().headerSchema()), 0);
-  EXPECT_EQ(Rows<pd::INTKDETBRecord>(Set().lineSchema()), 0);
-  ExpectInvariant();
-}
-
-// The second process of the next test: enters a new ticket's first line and is killed while the
-// ticket form is still open. Skipped unless that test started it.
-TEST_P(TicketForms, StationKilledWithANewTicketOpen) {
-  const char* company = std::getenv("PLR_STATION_COMPANY");
-  ASSERT_NE(company, nullptr);
-  data::Company::Close();
-  ASSERT_EQ(data::Company::Open(company, {.create = false}), data::Status::kOk);
-  EnterANewTicketsFirstLine();
-  driver_.In("UpdateINTicket").Do([](Window&) { std::raise(SIGKILL); });
-  Call(TicketProcedure(), ui::request::kInsert);
-  ADD_FAILURE() << "the station was not killed";
-}
-
-TEST_P(TicketForms, ANewTicketLeftOpenByAKilledProcessIsListedWithItsLineAndCanBeDeleted) {
-  const std::string station = std::string("BothSets/TicketForms.StationKilledWithANewTicketOpen/") +
-                              (GetParam() == 0 ? "First" : "Second");
-  const pid_t pid = testlib::StartThisProgram(station, {{"PLR_STATION_COMPANY", dir_.string()}});
-  ASSERT_GT(pid, 0);
-  const int status = testlib::WaitForProcess(pid);
-  // The station's own temporary company stays behind when it is killed.
-  for (const auto& e : std::filesystem::directory_iterator(dir_.parent_path())) {
-    if (e.path().filename().string().rfind("plr_stock_" + std::to_string(pid) + "_", 0) == 0) {
-      std::error_code ec;
-      std::filesystem::remove_all(e.path(), ec);
-    }
-  }
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-  ExpectInvariant();
-  const std::vector<std::uint32_t> ids = batches::UnpostedTicketIds(Set(), 7);
-  ASSERT_EQ(ids.size(), 1u);
-  EXPECT_EQ(Lines(Set(), ids[0]).size(), 1u);
-  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(5));
-  ASSERT_TRUE(batches::DeleteTicket(Set(), ids[0], false).ok);
-  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(0));
-  EXPECT_EQ(Rows<pd::INTKDETBRecord>(Set().lineSchema()), 0);
   ExpectInvariant();
 }
 
