@@ -26,11 +26,11 @@
 #include "plrin/items/locations.h"
 #include "plrin/reports/limit_sets.h"
 #include "suite/siblings/plrmisc.h"
+#include "plrin/frame/job_search.h"
 #include "plrin/frame/text_case.h"
 #include "plrin/reports/limits_windows.h"
 
 #include "plrin/domain/items/lookups.h"
-#include "plrin/tickets/line_entry.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/files/other_modules.h"
 #include "suite/siblings/lookups_more.h"
@@ -419,7 +419,7 @@ class LimitsForm : public ui::WindowManager {
   bool SearchJobEntry(int control) {
     std::string text = core::Clip(core::ValueToString(window().Value(control)));
     if (text.empty() || domain::JobDescription(text)) return true;
-    if (const std::optional<std::string> chosen = tickets::SearchJobByName(text, true)) {
+    if (const std::optional<std::string> chosen = SearchJobByName(text, true)) {
       if (chosen->empty()) {
         window().SetValue(control, core::Value(std::string()));
         window().Select(control);
