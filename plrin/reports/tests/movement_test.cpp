@@ -839,7 +839,7 @@ TEST_F(MovementTest, HistoryBrowseAndForm) {
       .Press("?Insert");
   driver_.In("UpdateINHistoryLimits")
       .Do([](ui::Window& w) {
-        EXPECT_EQ(w.title, "Adding Inventory History Listing  (New)");
+        EXPECT_EQ(w.title, "Adding an Inventory History List  (New)");
         EXPECT_EQ(w.Ctl("?POL:ReportTitle").screen, "");
       })
       .Type("?POL:ReportTitle", "Monthly history")
