@@ -397,6 +397,12 @@ TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
     EXPECT_EQ(Rows(h), c.rows) << c.name;
     EXPECT_EQ(Balances(h), c.balances) << c.name;
   }
+  // An empty item list under "List" limits no item: the set prints as with "All".
+  const History listed = ComputeHistory(Read(HistorySet([](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 2; })));
+  const History all = ComputeHistory(Read(HistorySet([](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 0; })));
+  EXPECT_FALSE(Rows(all).empty());
+  EXPECT_EQ(Rows(listed), Rows(all));
+  EXPECT_EQ(Balances(listed), Balances(all));
 }
 
 TEST_F(MovementTest, HistoryDescriptionsAndRepairsAreInMemory) {
