@@ -481,11 +481,12 @@ class LimitsForm : public ui::WindowManager {
     window().Display(name);
   }
 
-  // Every control that edits a field of the set (or a split field) keeps its last saved value for
-  // the history key: entries, check boxes, options, drop lists, combos and spin boxes alike.
+  // Every control that edits a field of the set (or a split or number field) keeps its last saved
+  // value for the history key: entries, check boxes, options, drop lists, combos and spins alike.
   void SetUpHistory() {
     for (const char* f : layout_.historyFields) AddHistoryField(Id(f));
     for (const SplitField& f : layout_.splits) AddHistoryField(Id(f.control));
+    for (const NumberTextField& f : layout_.numbers) AddHistoryField(Id(f.control));
     for (const ui::Control& c : window().controls()) {
       if (c.use.rfind("POL:", 0) != 0) continue;
       switch (c.kind) {

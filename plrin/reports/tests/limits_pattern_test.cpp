@@ -378,5 +378,51 @@ TEST_F(LimitsPatternTest, MasterListingVendorListIsEditedAndWrittenWithTheSet) {
   EXPECT_EQ(vendorRows(set.LimitID), (std::vector<std::uint32_t>{7})) << "the cancelled change wrote nothing";
 }
 
+// The history key recalls the value saved last in every control that edits a field: a check box,
+// an option, a spin box and a number entry as well as an entry.
+TEST_F(LimitsPatternTest, TheHistoryKeyRecallsChecksOptionsSpinsAndNumbers) {
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINSalesListLimits")
+      .Type("?POL:ReportTitle", "Levels")
+      .Press("?POL:SelectedRef")
+      .Type("?POL:RefTo", "4")
+      .Press("?Orientation:L")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINSalesListLimits")
+      .KeyOn("?POL:SelectedRef", "CtrlQuote")
+      .KeyOn("?POL:Orientation", "CtrlQuote")
+      .Press("?POL:SelectedRef")
+      .Press("?POL:SelectedRef")
+      .KeyOn("?POL:RefTo", "CtrlQuote")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(core::ValueToString(w.Value(w.Id("?POL:SelectedRef"))), "1");
+        EXPECT_EQ(core::Clip(core::ValueToString(w.Value(w.Id("?POL:Orientation")))), "L");
+        EXPECT_EQ(core::ValueToString(w.Value(w.Id("?POL:RefTo"))), "4");
+      })
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  pd::GLOBALREQUEST = 0;
+  BrowseINSalesListLimits();
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINMasterListLimits")
+      .Type("?POL:ReportTitle", "Photos")
+      .Type("?ImageSize", "1.5")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINMasterListLimits")
+      .KeyOn("?ImageSize", "CtrlQuote")
+      .Do([](ui::Window& w) { EXPECT_EQ(core::Clip(w.Ctl("?ImageSize").screen), "1.50\""); })
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  pd::GLOBALREQUEST = 0;
+  BrowseINMasterListLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 }  // namespace
 }  // namespace plr::in::reports::testing
