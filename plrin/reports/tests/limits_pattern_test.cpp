@@ -424,5 +424,36 @@ TEST_F(LimitsPatternTest, TheHistoryKeyRecallsChecksOptionsSpinsAndNumbers) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// The bill of materials form words its item scope of supply and first sorting for assemblies while
+// "Report on Assemblies" is chosen; the job's lookup and name show only for the job scope of supply.
+TEST_F(LimitsPatternTest, BillOfMaterialsFormFollowsBundlesOrAssemblies) {
+  const auto texts = [](const char* type, const char* sort) {
+    return [type, sort](ui::Window& w) {
+      EXPECT_EQ(w.Ctl("?Type:2").text, type);
+      EXPECT_EQ(w.Ctl("?Sort:B").text, sort);
+    };
+  };
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateBOMLimits")
+      .Do(texts("Item Scope of Supply (shows associated bundles)", "by Bundle Item"))
+      .Do([](ui::Window& w) {
+        for (const char* e : {"?POL:JobFrom", "?Lookup:POL:JobFrom", "?Name:POL:JobFrom"}) EXPECT_TRUE(w.Ctl(e).hidden) << e;
+      })
+      .Press("?Kind:1")
+      .Do(texts("Item Scope of Supply (shows associated assemblies)", "by Assembly Item"))
+      .Press("?Type:3")
+      .Do([](ui::Window& w) {
+        for (const char* e : {"?POL:JobFrom", "?Lookup:POL:JobFrom", "?Name:POL:JobFrom"}) EXPECT_FALSE(w.Ctl(e).hidden) << e;
+      })
+      .Press("?Kind:0")
+      .Do(texts("Item Scope of Supply (shows associated bundles)", "by Bundle Item"))
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  pd::GLOBALREQUEST = 0;
+  BrowseBOMLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 }  // namespace
 }  // namespace plr::in::reports::testing
