@@ -184,7 +184,7 @@ std::string BuildNumber(const std::string& intDigits, const std::string& fractio
   return out;
 }
 
-std::string FormatNumber(const Decimal& value, const Picture& p) {
+std::string FormatNumberBody(const Decimal& value, const Picture& p) {
   Decimal v;
   try {
     v = value.Round(p.places);
@@ -203,6 +203,15 @@ std::string FormatNumber(const Decimal& value, const Picture& p) {
   if (out.empty() && p.grouping) out = BuildNumber(digits, fraction, negative, p, false);
   if (out.empty()) return Hashes(p.width);
   return out;
+}
+
+// The number, then the picture's text after it ("@n-7.2~\"~b" shows 1.25"); a number shown blank
+// shows no text either.
+std::string FormatNumber(const Decimal& value, const Picture& p) {
+  std::string out = FormatNumberBody(value, p);
+  if (p.suffix.empty()) return out;
+  if (core::ClipView(out).empty()) return out + std::string(Utf8Length(p.suffix), ' ');
+  return out + p.suffix;
 }
 
 // --- patterns ---
@@ -482,8 +491,20 @@ Picture Picture::Parse(std::string_view picture) {
       p.width = width;
       return p;
     }
-    case 'n':
-      return ParseNumber(s);
+    case 'n': {
+      // A text between two tildes is shown after the number ("@n-7.2~\"~b").
+      std::string suffix;
+      std::string rest(s);
+      if (const auto open = rest.find('~'); open != std::string::npos) {
+        const auto close = rest.find('~', open + 1);
+        if (close == std::string::npos) return p;
+        suffix = rest.substr(open + 1, close - open - 1);
+        rest.erase(open, close - open + 1);
+      }
+      Picture n = ParseNumber(rest);
+      if (n.kind == Kind::kNumber) n.suffix = std::move(suffix);
+      return n;
+    }
     case 'd':
       return ParseDateOrTime(s, Kind::kDate);
     case 't':
@@ -817,6 +838,15 @@ std::optional<Time> DeformatTime(std::string_view text, std::string_view picture
   return t;
 }
 
+std::string_view WithoutSuffix(std::string_view text, const Picture& picture) {
+  std::string_view t = ClipView(text);
+  if (!picture.suffix.empty() && t.size() >= picture.suffix.size() &&
+      t.substr(t.size() - picture.suffix.size()) == picture.suffix) {
+    t.remove_suffix(picture.suffix.size());
+  }
+  return t;
+}
+
 std::optional<Decimal> Deformat(std::string_view text, std::string_view picture) {
   const Picture p = Picture::Parse(picture);
   switch (p.kind) {
@@ -845,7 +875,7 @@ std::optional<Decimal> Deformat(std::string_view text, std::string_view picture)
       return Decimal(value);
     }
     default:
-      return DeformatNumber(text);
+      return DeformatNumber(WithoutSuffix(text, p));
   }
 }
 

@@ -2,13 +2,14 @@
 //
 // Pictures used by the system:
 //   @s<n>            text of n characters (cut, left aligned)
-//   @n[$][-|(][_|0|*]<w>[.<d>][-|)][b]   numbers: width w (everything included), d places,
+//   @n[$][-|(][_|0|*]<w>[.<d>][-|)][~text~][b]   numbers: width w (everything included), d places,
 //                    "-" leading minus (or "-"/"()" around the places: trailing minus or
 //                    parentheses), "_" blank-filled without thousands separators, "0" zero-filled
 //                    ("@n03" gives "007"), "b" blank when zero, "$" currency sign. The plain
 //                    picture groups thousands with ","; when the grouped number does not fit the
 //                    width but the plain digits do, the digits are shown without separators. A
 //                    negative value under a picture without a sign still shows its "-".
+//                    "~text~" is shown after the number (not counted in w; blank when the number is).
 //   @d1 .. @d18 [b]  dates (d1 mm/dd/yy, d2 mm/dd/yyyy, ...; b blank when zero)
 //   @t1 .. @t8 [b]   times (t1 hh:mm, t3 hh:mmXM, t4 hh:mm:ss, ...)
 //   @p...p           patterns: "#" a digit, "<" a digit shown blank while leading zeros last,
@@ -44,6 +45,7 @@ struct Picture {
   bool parentheses = false;   // number pictures: negative values in parentheses ("@n(12.2)")
   bool leadingZero = false;   // dates and times: "@d01", "@t01" keep a leading zero in the first part
   char separator = 0;         // dates and times: separator other than the default ('.', '-', ' ', ',')
+  std::string suffix;         // number pictures: the text shown after the number ("@n-7.2~\"~b": '"')
 
   static Picture Parse(std::string_view picture);
 };
@@ -63,6 +65,8 @@ std::optional<Decimal> DeformatNumber(std::string_view text);
 // is not a date. An empty text reads as date 0.
 std::optional<Date> DeformatDate(std::string_view text, std::string_view picture = "@d1");
 std::optional<Time> DeformatTime(std::string_view text, std::string_view picture = "@t1");
+// A text shown in the picture's form without the text the picture shows after its number.
+std::string_view WithoutSuffix(std::string_view text, const Picture& picture);
 // DEFORMAT for any picture: the number, day number or time number that a text shown or typed in
 // the picture's form stands for (a pattern picture gives the number its digits make); nullopt when
 // the text does not read as one. String pictures read the text as a number.

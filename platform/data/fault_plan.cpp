@@ -84,6 +84,10 @@ void FaultPlan::FailNextDelete(std::string_view file, Status status, std::string
   Add({WriteKind::kDelete, std::string(file), status, std::move(driverMessage), {}, {}, 0, 1});
 }
 
+void FaultPlan::FailNextFetch(std::string_view file, Status status, std::string driverMessage) {
+  Add({WriteKind::kFetch, std::string(file), status, std::move(driverMessage), {}, {}, 0, 1});
+}
+
 void FaultPlan::Clear() {
   std::lock_guard lock(gMutex);
   gPlan.clear();

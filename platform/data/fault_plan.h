@@ -1,5 +1,6 @@
 // Planned write failures for tests: "fail the next insert into INASMBLY with status 90". Every file
-// manager's insert, update and delete asks the plan before it writes; a planned fault fails that
+// manager's insert, update and delete asks the plan before it writes, and its keyed read (fetch)
+// before it reads; a planned fault fails that
 // write with its status and error details as a failure of the database would (nothing is written,
 // the error state names the file and the action), so tests of what a failed save leaves behind need
 // no triggers in the database. A planned commit fault fails the commit of a transaction over the file
@@ -18,7 +19,9 @@ namespace plr::data {
 
 class FileSchema;
 
-enum class WriteKind { kInsert, kUpdate, kDelete, kCommit };
+// kFetch: a keyed read (Fetch, TryFetch); a planned fault fails it as a read error of the database.
+// kCommit: the commit of a transaction over the file.
+enum class WriteKind { kInsert, kUpdate, kDelete, kCommit, kFetch };
 
 struct PlannedFault {
   WriteKind kind = WriteKind::kInsert;
@@ -39,6 +42,7 @@ class FaultPlan {
   static void FailNextInsert(std::string_view file, Status status, std::string driverMessage = {});
   static void FailNextUpdate(std::string_view file, Status status, std::string driverMessage = {});
   static void FailNextDelete(std::string_view file, Status status, std::string driverMessage = {});
+  static void FailNextFetch(std::string_view file, Status status, std::string driverMessage = {});
   static void Clear();
   // Planned failures not yet used up (a fault with times -1 counts as one).
   static int Pending();

@@ -127,6 +127,10 @@ Status FileManager::FetchImpl(int k, const std::vector<core::Value>* values, boo
   const KeyDef& key = s.keys[static_cast<std::size_t>(k)];
   Connection* c = ThreadConnectionFor(s, {label_, kGetting});
   if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
+  if (auto fault = FaultPlan::Take(WriteKind::kFetch, s, label_, buffer_)) {
+    const Status r = PlannedFailure(*fault, label_, kGetting);
+    return report ? Report(r) : r;
+  }
   Statement st;
   int rc = c->Prepare(
       {&s, Code(kOpFetch, static_cast<std::uint64_t>(k))},

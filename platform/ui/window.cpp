@@ -83,8 +83,9 @@ std::optional<core::Value> DeformatValue(std::string_view text, std::string_view
   const core::Picture pic = core::Picture::Parse(picture);
   switch (pic.kind) {
     case core::Picture::Kind::kNumber: {
-      if (core::ClipView(text).empty()) return core::Value(core::Decimal());
-      auto d = core::DeformatNumber(text);
+      const std::string_view number = core::WithoutSuffix(text, pic);
+      if (core::ClipView(number).empty()) return core::Value(core::Decimal());
+      auto d = core::DeformatNumber(number);
       if (!d) return std::nullopt;
       return core::Value(*d);
     }

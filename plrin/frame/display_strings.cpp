@@ -1,5 +1,6 @@
 #include "plrin/frame/display_strings.h"
 
+#include <mutex>
 #include <system_error>
 
 #include "platform/core/ini.h"
@@ -22,10 +23,10 @@ std::filesystem::path DisplayStringsFile(std::string_view fileName) {
   return folder / file;
 }
 
-void LoadPreviewDisplayStrings(std::string_view askText, std::string_view askTitle, std::string_view userText,
-                               std::string_view fileName) {
+DisplayStrings LoadPreviewDisplayStrings(std::string_view askText, std::string_view askTitle,
+                                         std::string_view userText, std::string_view fileName) {
   const core::IniFile ini(DisplayStringsFile(fileName));
-  DisplayStrings& s = PreviewDisplayStrings;
+  DisplayStrings s;
   auto read = [&](auto& target, std::string_view key, std::string_view defaultValue) {
     target = ini.Get(kDisplayStringsSection, key, defaultValue);
   };
@@ -61,10 +62,14 @@ void LoadPreviewDisplayStrings(std::string_view askText, std::string_view askTit
   read(s.ButtonYes, "ButtonYes", "&Yes");
   read(s.ButtonYesNoIgnore, "ButtonYesNoIgnore", "&Yes|&No|&Ignore");
   read(s.ButtonOk, "ButtonOk", "&Ok");
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  PreviewDisplayStrings = s;
+  return s;
 }
 
-void LoadReportDisplayStrings() {
-  LoadPreviewDisplayStrings(kDefaultAskText, kDefaultAskTitle, "", kPreviewSettingsFile);
+DisplayStrings LoadReportDisplayStrings() {
+  return LoadPreviewDisplayStrings(kDefaultAskText, kDefaultAskTitle, "", kPreviewSettingsFile);
 }
 
 }  // namespace plr::in

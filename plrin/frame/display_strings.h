@@ -56,13 +56,14 @@ inline constexpr std::string_view kPreviewSettingsFile = "CPCSRPTS.INI";
 inline constexpr std::string_view kDefaultAskText = "Do you wish to PREVIEW this Report?";
 inline constexpr std::string_view kDefaultAskTitle = "Preview";
 
-// Reads the strings: askText, askTitle and userText are the defaults of "AskPrvwDialogText",
-// "AskPrvwDialogTitle" and "ProgWinUsrText"; fileName is the settings file (at most 62 characters
-// are used; blank: "WIN.INI").
-void LoadPreviewDisplayStrings(std::string_view askText, std::string_view askTitle, std::string_view userText,
-                               std::string_view fileName);
+// Reads the strings into PreviewDisplayStrings and answers them: askText, askTitle and userText are
+// the defaults of "AskPrvwDialogText", "AskPrvwDialogTitle" and "ProgWinUsrText"; fileName is the
+// settings file (at most 62 characters are used; blank: "WIN.INI"). A report keeps the answer for
+// its run, so that a report starting on another thread changes nothing of it.
+DisplayStrings LoadPreviewDisplayStrings(std::string_view askText, std::string_view askTitle,
+                                         std::string_view userText, std::string_view fileName);
 // What every report calls.
-void LoadReportDisplayStrings();
+DisplayStrings LoadReportDisplayStrings();
 // Where a settings file of that name is read from.
 std::filesystem::path DisplayStringsFile(std::string_view fileName);
 

@@ -13,7 +13,7 @@
 #include "platform/core/decimal.h"
 #include "platform/core/text.h"
 #include "suite/plrdata/globals.h"
-#include "plrin/items/bundle_queues.h"
+#include "plrin/domain/items/bundle_queues.h"
 
 namespace plr::in {
 

@@ -7,7 +7,7 @@
 #include "platform/ui/control.h"
 #include "platform/ui/event.h"
 #include "platform/ui/window_manager.h"
-#include "plrin/items/bundle_queues.h"
+#include "plrin/domain/items/bundle_queues.h"
 
 namespace plr::in {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plrin/items/bundle_queues.h"
+#include "plrin/domain/items/bundle_queues.h"
 
 namespace plr::in {
 

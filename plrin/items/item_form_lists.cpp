@@ -8,7 +8,7 @@
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/field_navigator.h"
 #include "plrin/frame/sort_header.h"
-#include "plrin/items/bundle_queues.h"
+#include "plrin/domain/items/bundle_queues.h"
 #include "plrin/items/frame_services.h"
 #include "plrin/items/item_form.h"
 #include "plrin/domain/stock/stock_service.h"

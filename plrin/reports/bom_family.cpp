@@ -34,7 +34,6 @@ const ReportFamily& BomFamily() {
     f.formHelp = "html/IN_Item_Master_Listing.htm";
     f.favouriteName = "I/N Bill of Materials";
     f.files = {"INMASTER", "INPURCH", "LIMLIST", "MEMLIMIT", "POLIMITS", "USERFILE"};
-    f.duplicateCopiesListRows = true;
     f.defaults = [](plrdata::POLIMITSRecord& set) {
       set.Sequence = "1";
       set.SortDetail = "B";
@@ -151,15 +150,24 @@ class BomFormExtension : public LimitsFormExtension {
     w.Touch();
   }
 
-  // The job entry and "Exclude Sub-Components" belong to the job scope of supply; the stored values
-  // stay when another type is chosen.
+  // The job entry (with its lookup button and name) and "Exclude Sub-Components" belong to the job
+  // scope of supply; the stored values stay when another type is chosen. Reporting on assemblies
+  // words the item scope of supply and the first sorting for assemblies.
   void Rules(ui::Window& w, bool fromWindow = true) {
-    if (fromWindow) w.Update(w.Find("?POL:Sequence"));
+    if (fromWindow) {
+      w.Update(w.Find("?POL:Sequence"));
+      w.Update(w.Find("?POL:SelectedRef"));
+    }
     const bool job = core::Clip(pd::POL.Sequence.str()) == "3";
-    for (const char* e : {"?JobPrompt", "?POL:JobFrom", "?POL:PartiallyReconciled"}) {
+    for (const char* e :
+         {"?JobPrompt", "?POL:JobFrom", "?Lookup:POL:JobFrom", "?Name:POL:JobFrom", "?POL:PartiallyReconciled"}) {
       const int id = w.Find(e);
       job ? w.Unhide(id) : w.Hide(id);
     }
+    const bool assemblies = pd::POL.SelectedRef == 1;
+    w.SetText(w.Find("?Type:2"), assemblies ? "Item Scope of Supply (shows associated assemblies)"
+                                            : "Item Scope of Supply (shows associated bundles)");
+    w.SetText(w.Find("?Sort:B"), assemblies ? "by Assembly Item" : "by Bundle Item");
   }
 
   std::vector<std::string> categories_;

@@ -306,8 +306,6 @@ const ReportFamily& CountFamily() {
     f.formHelp = "html/IN_Count_Worksheet.htm#in_insert_or_change_an_inventory_count_listing";
     f.favouriteName = "I/N Physical Count Worksheet";
     f.files = {"INITEM", "INMASTER", "MEMLIMIT", "POLIMITS", "USERFILE"};
-    f.printMenu = PrintMenuStyle::kMenu;
-    f.duplicateCopiesListRows = false;
     f.report = [](bool previewing) { PrintCountWorksheet(previewing); };
     f.form = [] { UpdateINCountLimits(); };
     return f;

@@ -125,7 +125,8 @@ struct Limits {
 
   bool ItemSelected(const std::string& id) const {
     if (items == 1) return (itemFrom.empty() || id >= itemFrom) && (itemTo.empty() || id <= itemTo);
-    if (items == 2) return itemList.count(id) != 0;
+    // An empty item list limits nothing: the ticket-line filter gets no item clause then.
+    if (items == 2) return itemList.empty() || itemList.count(id) != 0;
     return true;
   }
   bool LocationSelected(const std::string& loc) const {
@@ -256,7 +257,7 @@ class HistoryBuilder {
                 "INT:TicketID",          "INT:Description",   "INT:Posted",         "INT:Date",
                 "INT:FiscalPeriod"});
     };
-    if (l_.items == 2) {
+    if (l_.items == 2 && !l_.itemList.empty()) {
       // A list: one keyed read per listed item (bound values, any number of items).
       for (const std::string& id : l_.itemList) {
         data::View v(lines);

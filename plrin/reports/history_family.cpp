@@ -36,13 +36,11 @@ const ReportFamily& HistoryFamily() {
     f.formProcedure = "UpdateINHistoryLimits";
     f.formWindow = "UpdateINHistoryLimits";
     f.formCaption = "Inventory History Limits";
-    f.addingCaption = "Adding Inventory History Listing";
-    f.changingCaption = "Changing Inventory History Listing";
-    f.formHelp = "html/IN_Inventory_History.htm#insert_or_change";
+    f.addingCaption = "Adding an Inventory History List";
+    f.changingCaption = "Changing an Inventory History List";
+    f.formHelp = "html/IN_Inventory_History.htm#in_insert_or_change_an_inventory_history_listing";
     f.favouriteName = "I/N History Report";
     f.files = {"APVENDOR", "GLTRANS", "INPURCH", "INSERIAL", "INTICKET", "MEMLIMIT", "POLIMITS", "USERFILE"};
-    f.printMenu = PrintMenuStyle::kMenu;
-    f.duplicateCopiesListRows = false;
     f.report = [](bool previewing) { PrintHistory(previewing); };
     f.form = [] { UpdateINHistoryLimits(); };
     f.defaults = [](plrdata::POLIMITSRecord& s) {

@@ -118,13 +118,18 @@ std::vector<pd::LIMLISTRecord> ReadListRows(std::uint32_t id, std::string_view t
   return out;
 }
 
-bool ReadLimitSet(std::uint32_t id, pd::POLIMITSRecord& out) {
+data::Status FetchLimitSet(std::uint32_t id, pd::POLIMITSRecord& out) {
+  if (id == 0) return Status::kNotFound;
   pd::POLIMITSRecord row;
   data::FileManager sets(pd::POLIMITSSchema(), row);
   row.LimitID = id;
-  if (id == 0 || sets.TryFetch("KeyLimitID") != Status::kOk) return false;
-  out = row;
-  return true;
+  const Status read = sets.TryFetch("KeyLimitID");
+  if (read == Status::kOk) out = row;
+  return read;
+}
+
+bool ReadLimitSet(std::uint32_t id, pd::POLIMITSRecord& out) {
+  return FetchLimitSet(id, out) == Status::kOk;
 }
 
 std::uint32_t LimitIdOfFilter(std::string_view filter) {

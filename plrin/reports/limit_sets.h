@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/datetime.h"
+#include "platform/data/status.h"
 #include "suite/plrdata/files/limits.h"
 
 namespace plr::data {
@@ -59,8 +60,11 @@ struct LimitResult {
 // when they cannot be read.
 std::vector<plrdata::LIMLISTRecord> ReadListRows(std::uint32_t id, std::string_view type = {});
 
-// Reads a set by id into `out`; nullopt-like false when there is none.
+// Reads a set by id into `out`; false when there is none or it cannot be read.
 bool ReadLimitSet(std::uint32_t id, plrdata::POLIMITSRecord& out);
+// The same telling the two apart: kOk, kNotFound (no such set, or the id 0), or the status of a read
+// that failed (the thread's error state then describes it); `out` changes only on kOk.
+data::Status FetchLimitSet(std::uint32_t id, plrdata::POLIMITSRecord& out);
 // The id in REPORTFILTER (decimal digits, blanks around them allowed); 0 when it holds none.
 std::uint32_t LimitIdOfFilter(std::string_view filter);
 

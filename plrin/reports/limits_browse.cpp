@@ -1,6 +1,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/core/datetime.h"
 #include "platform/core/text.h"
@@ -11,7 +12,9 @@
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/print_menu.h"
+#include "plrin/frame/sort_header.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/limits_windows.h"
 #include "suite/plrdata/access.h"
@@ -91,6 +94,13 @@ class SavedLimitsBrowse : public ui::WindowManager {
     browse_->SetAskProcedure(kLimitsForm);
     SetProcedure(kLimitsForm, family_.form);
     browse_->SetGreenBar(pd::GLO.LISTBOXGREENBAR);
+    // Column header sorting (the order is never saved) and column fitting; both see every event
+    // before the browse.
+    sortHeader_ = std::make_unique<BrowseSortHeader>(*this, *browse_);
+    sortHeader_->Init({"POL:ReportTitle", "POL:UserID", "POL:ModifyDate"}, &view_);
+    sortHeader_->USESORTCOLORS = 0;
+    sizer_.Init();
+    sizer_.AddListBox(Id("?Browse:1"));
     w.Alert(kAltI);
     return Level::kBenign;
   }
@@ -102,10 +112,11 @@ class SavedLimitsBrowse : public ui::WindowManager {
       return Level::kBenign;
     }
     if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kMouseRight && e.control == Id("?Print")) {
+      // The click itself never prints: a print runs through the accepted event of Print it posts.
       if (family_.printMenu == PrintMenuStyle::kMenu) {
         PrintMenu();
       } else {
-        Print();
+        window().Post(ui::EventKind::kAccepted, Id("?Print"));
       }
       return Level::kBenign;
     }
@@ -115,7 +126,9 @@ class SavedLimitsBrowse : public ui::WindowManager {
   Level TakeAccepted() override {
     const int c = event().control;
     if (c == Id("?Print")) {
-      Print();
+      // A print the menu asked to go to the printer: once, without the preview.
+      const bool direct = std::exchange(printDirectly_, false);
+      direct ? Print(false) : Print();
     } else if (c == Id("?Duplicate")) {
       Duplicate();
     } else if (c == Id("?Favorite")) {
@@ -141,8 +154,9 @@ class SavedLimitsBrowse : public ui::WindowManager {
   // per-call flag; the user's preview option is not rewritten).
   void PrintMenu() {
     const PrintMenuChoice choice = AskPrintMenu();
-    if (choice == PrintMenuChoice::kPreview) Print();
-    if (choice == PrintMenuChoice::kDirect) Print(false);
+    if (choice == PrintMenuChoice::kNone) return;
+    printDirectly_ = choice == PrintMenuChoice::kDirect;
+    window().Post(ui::EventKind::kAccepted, Id("?Print"));
   }
 
   void Print(std::optional<bool> previewing = std::nullopt) {
@@ -165,8 +179,8 @@ class SavedLimitsBrowse : public ui::WindowManager {
 
   void Duplicate() {
     if (!Highlighted()) return;
-    const LimitResult copy =
-        DuplicateLimitSet(pd::POL.LimitID, pd::USERID.str(), core::Today(), family_.duplicateCopiesListRows);
+    // The copy takes the set's list rows too, so that it prints what its original prints.
+    const LimitResult copy = DuplicateLimitSet(pd::POL.LimitID, pd::USERID.str(), core::Today(), true);
     if (!copy) {
       ui::Message(copy.message + " Inserting POLimits", "", ui::MessageIcon::kNone, "&OK");
       browse_->ResetFromFile();
@@ -195,12 +209,17 @@ class SavedLimitsBrowse : public ui::WindowManager {
   }
 
   const ReportFamily& family_;
-  core::Text<20> key_;
+  // The family key as POL:Report holds it (30 characters: "IN Profitability Report" is longer
+  // than 20, and a shorter value would match none of the family's sets).
+  core::Text<30> key_;
   std::int32_t favourite_ = 0;
   data::View view_{pd::Access.POLIMITS};
   ui::ViewRowSource source_{view_};
   ui::IncrementalLocator locator_;
   std::unique_ptr<LimitSetBrowse> browse_;
+  std::unique_ptr<BrowseSortHeader> sortHeader_;
+  ListColumnAutoSizer sizer_{*this};
+  bool printDirectly_ = false;
 };
 
 }  // namespace

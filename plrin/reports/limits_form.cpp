@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/datetime.h"
+#include "platform/core/decimal.h"
 #include "platform/core/text.h"
 #include "platform/core/value.h"
 #include "platform/data/file_manager.h"
@@ -26,11 +27,12 @@
 #include "plrin/items/locations.h"
 #include "plrin/reports/limit_sets.h"
 #include "suite/siblings/plrmisc.h"
+#include "plrin/frame/form_keys.h"
+#include "plrin/frame/job_search.h"
 #include "plrin/frame/text_case.h"
 #include "plrin/reports/limits_windows.h"
 
 #include "plrin/domain/items/lookups.h"
-#include "plrin/tickets/line_entry.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/files/other_modules.h"
 #include "suite/siblings/lookups_more.h"
@@ -132,6 +134,7 @@ class LimitsForm : public ui::WindowManager {
         layout_(layout),
         extension_(extension),
         splitValues_(layout.splits.size()),
+        numberValues_(layout.numbers.size()),
         names_(layout.lookups.size()) {
     record_.extension = extension;
     record_.lists = &lists_;
@@ -168,13 +171,15 @@ class LimitsForm : public ui::WindowManager {
       w.Disable(Id("?Limits"));
       w.Disable(Id("?LoadDefaults"));
     }
-    for (const char* f : layout_.historyFields) AddHistoryField(Id(f));
+    SetUpHistory();
     for (const LookupField& l : layout_.lookups) w.Alert(Id(l.control), ui::key::kF2);
+    w.Alert(ui::key::kF10);
     SetUpDateFields();
     SetUpFollowers();
     titleCase_.Add(Id(kTitle), "ReportTitle");
     SetUpDrops();
     LoadSplits();
+    LoadNumbers();
     if (extension_) extension_->Opened(w, !lockedOut_ && request() != ui::request::kView);
     w.Display();
     if (owner_) owner_->Reset(true);
@@ -183,7 +188,20 @@ class LimitsForm : public ui::WindowManager {
     SetPeriodBounds();
     RefreshNames();
     if (layout_.opened) layout_.opened(w);
+    FollowEntries();
+    // Enter and the arrow keys move between the fields (never onto OK); the right mouse button on an
+    // entry offers Copy, Cut and Paste.
+    keys_.Arm(Id("?OK"));
     return Level::kBenign;
+  }
+
+  Level TakeEvent() override {
+    const ui::Event& e = event();
+    if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kF10) {
+      window().Post(ui::EventKind::kAccepted, Id("?OK"));
+      return Level::kBenign;
+    }
+    return WindowManager::TakeEvent();
   }
 
   Level Kill() override {
@@ -200,8 +218,11 @@ class LimitsForm : public ui::WindowManager {
     for (std::size_t i = 0; i < layout_.splits.size(); ++i) {
       window().BindControl(Id(layout_.splits[i].control), ui::BindVar(splitValues_[i]));
     }
+    for (std::size_t i = 0; i < layout_.numbers.size(); ++i) {
+      window().BindControl(Id(layout_.numbers[i].control), ui::BindVar(numberValues_[i]));
+    }
     for (std::size_t i = 0; i < layout_.lookups.size(); ++i) {
-      if (*layout_.lookups[i].name != '\0') window().BindControl(Id(layout_.lookups[i].name), ui::BindVar(names_[i]));
+      if (const int name = NameControl(layout_.lookups[i]); name != 0) window().BindControl(name, ui::BindVar(names_[i]));
     }
   }
 
@@ -222,7 +243,7 @@ class LimitsForm : public ui::WindowManager {
         PostClose();
         return Level::kBenign;
       }
-      if (!Valid()) return Level::kNotify;
+      if (!StoreNumbers() || !Valid()) return Level::kNotify;
       pd::POL.ModifyDate = core::Today();
       StoreSplits();
       return WindowManager::TakeAccepted();
@@ -243,8 +264,14 @@ class LimitsForm : public ui::WindowManager {
       return Level::kBenign;
     }
     if (TakeCalendarButton(c)) return Level::kBenign;
+    for (const NumberTextField& f : layout_.numbers) {
+      if (c == Id(f.control) && !window().acceptAll && !NumberShown(f)) return Level::kNotify;
+    }
     if (TakeListButton(c)) return Level::kBenign;
-    if (extension_ && extension_->Accepted(window(), c)) return Level::kBenign;
+    if (extension_ && extension_->Accepted(window(), c)) {
+      FollowEntries();
+      return Level::kBenign;
+    }
     for (const RangeGroup& g : layout_.ranges) {
       if (c == Id(g.check)) EnableRanges();
     }
@@ -271,7 +298,10 @@ class LimitsForm : public ui::WindowManager {
       }
       RefreshName(i);
     }
-    if (layout_.accepted && !window().acceptAll) layout_.accepted(window(), window().Ctl(c).equate);
+    if (!window().acceptAll) {
+      if (layout_.accepted) layout_.accepted(window(), window().Ctl(c).equate);
+      FollowEntries();
+    }
     return WindowManager::TakeAccepted();
   }
 
@@ -419,7 +449,7 @@ class LimitsForm : public ui::WindowManager {
   bool SearchJobEntry(int control) {
     std::string text = core::Clip(core::ValueToString(window().Value(control)));
     if (text.empty() || domain::JobDescription(text)) return true;
-    if (const std::optional<std::string> chosen = tickets::SearchJobByName(text, true)) {
+    if (const std::optional<std::string> chosen = SearchJobByName(text, true)) {
       if (chosen->empty()) {
         window().SetValue(control, core::Value(std::string()));
         window().Select(control);
@@ -435,12 +465,44 @@ class LimitsForm : public ui::WindowManager {
   }
   // ---- end of job search by name ----
 
+  // The text beside a lookup entry: the one the layout names, else "?Name:" + the entry's equate
+  // without its "?" when the window has it; 0 none.
+  int NameControl(const LookupField& l) {
+    if (*l.name != '\0') return Id(l.name);
+    return window().Find(std::string("?Name:") + (l.control + 1));
+  }
+
   // The text beside a lookup entry follows the id now in the entry.
   void RefreshName(std::size_t i) {
     const LookupField& l = layout_.lookups[i];
-    if (*l.name == '\0') return;
+    const int name = NameControl(l);
+    if (name == 0) return;
     names_[i] = Describe(l, window().Value(Id(l.control))).value_or("");
-    window().Display(Id(l.name));
+    window().Display(name);
+  }
+
+  // Every control that edits a field of the set (or a split or number field) keeps its last saved
+  // value for the history key: entries, check boxes, options, drop lists, combos and spins alike.
+  void SetUpHistory() {
+    for (const char* f : layout_.historyFields) AddHistoryField(Id(f));
+    for (const SplitField& f : layout_.splits) AddHistoryField(Id(f.control));
+    for (const NumberTextField& f : layout_.numbers) AddHistoryField(Id(f.control));
+    for (const ui::Control& c : window().controls()) {
+      if (c.use.rfind("POL:", 0) != 0) continue;
+      switch (c.kind) {
+        case ui::ControlKind::kEntry:
+        case ui::ControlKind::kText:
+        case ui::ControlKind::kCheck:
+        case ui::ControlKind::kOption:
+        case ui::ControlKind::kDropList:
+        case ui::ControlKind::kCombo:
+        case ui::ControlKind::kSpin:
+          AddHistoryField(c.id);
+          break;
+        default:
+          break;
+      }
+    }
   }
   void RefreshNameOf(int control) {
     for (std::size_t i = 0; i < layout_.lookups.size(); ++i) {
@@ -565,11 +627,13 @@ class LimitsForm : public ui::WindowManager {
     if (family_.defaults) family_.defaults(pd::POL);
     if (layout_.defaults) layout_.defaults(pd::POL);
     for (auto& v : splitValues_) v = "";
+    for (auto& v : numberValues_) v = core::Decimal();
     if (extension_) extension_->DefaultsLoaded(window());
     window().Display();
     EnableRanges();
     RefreshNames();
     if (layout_.opened) layout_.opened(window());
+    FollowEntries();
   }
 
   // A changed set shows its split fields joined; a new one starts them blank.
@@ -584,6 +648,36 @@ class LimitsForm : public ui::WindowManager {
       first.resize(10, ' ');
       splitValues_[i] = core::Clip(first + (pd::POL.*f.second).str());
     }
+  }
+
+  // The number entries show the numbers their texts hold (a text that is no number shows 0).
+  void LoadNumbers() {
+    for (std::size_t i = 0; i < layout_.numbers.size(); ++i) {
+      const auto read = core::Decimal::Parse(core::Clip((pd::POL.*layout_.numbers[i].field).str()));
+      numberValues_[i] = read.value_or(core::Decimal());
+    }
+  }
+
+  // The number entry's value read from the window; false (the refusal said, the focus on the entry)
+  // when it is no number or below 0.
+  bool NumberShown(const NumberTextField& f) {
+    const int c = Id(f.control);
+    const bool read = window().Update(c);
+    const auto i = static_cast<std::size_t>(&f - layout_.numbers.data());
+    if (read && !numberValues_[i].IsNegative()) return true;
+    ui::Message(f.refusal, family_.formCaption, ui::MessageIcon::kExclamation, "&OK");
+    window().Select(c);
+    return false;
+  }
+
+  // The number entries as shown go into their texts; false when one is refused.
+  bool StoreNumbers() {
+    if (lockedOut_ || request() == ui::request::kView) return true;
+    for (std::size_t i = 0; i < layout_.numbers.size(); ++i) {
+      if (!NumberShown(layout_.numbers[i])) return false;
+      pd::POL.*layout_.numbers[i].field = numberValues_[i].ToText();
+    }
+    return true;
   }
 
   // The split entries as shown go into their halves (the first 20 characters).
@@ -615,7 +709,7 @@ class LimitsForm : public ui::WindowManager {
     // The range shown is the range stored and printed, as with OK.
     StoreSplits();
     if (!lockedOut_ && request() != ui::request::kView) {
-      if (!Valid()) return;
+      if (!StoreNumbers() || !Valid()) return;
       std::string error;
       ui::FormFile::Result r;
       if (request() == ui::request::kInsert && !insertedHere_) {
@@ -772,7 +866,8 @@ class LimitsForm : public ui::WindowManager {
   // ---- end of date fields ------------------------------------------------------------------------
 
   // The prompt, lookup button and calendar button of an entry ("?Prompt:", "?Lookup:", "?Calendar:"
-  // + the entry's equate without its "?") are enabled and disabled with the entry.
+  // + the entry's equate without its "?") are enabled and disabled with the entry, also after a
+  // family's own steps have enabled or disabled it. The name beside it stays readable.
   void SetUpFollowers() {
     ui::Window& w = window();
     followers_.clear();
@@ -800,7 +895,9 @@ class LimitsForm : public ui::WindowManager {
   bool lockedOut_ = false;
   bool insertedHere_ = false;
   TextCaseMenu titleCase_{*this};  // the title's Ctrl+click case menu
+  FormKeys keys_{*this};
   std::deque<core::Text<30>> splitValues_;
+  std::deque<core::Decimal> numberValues_;
   std::deque<std::string> names_;  // the texts beside the lookup entries
   // The owner drop list and the category combos; each view is declared before the list over it, so
   // that it outlives the list.

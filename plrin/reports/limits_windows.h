@@ -61,6 +61,17 @@ struct SplitField {
   core::Text<10> plrdata::POLIMITSRecord::*second;
 };
 
+// A form entry showing as a number what the set stores as text (the master listing's photograph
+// height in POL:EQFrom): read when the window opens (a text that is no number shows 0), written
+// back in plain digits before every write (OK and Save and Print), 0 after Load Defaults. A value
+// that does not read as a number, or a negative one, is refused with `refusal` when the entry is
+// accepted and before a write, and nothing is written.
+struct NumberTextField {
+  const char* control;  // "?ImageSize"
+  core::Text<10> plrdata::POLIMITSRecord::*field;
+  const char* refusal;
+};
+
 struct LimitsFormLayout {
   std::vector<RangeGroup> ranges;
   std::vector<const char*> historyFields;
@@ -72,6 +83,7 @@ struct LimitsFormLayout {
   // (after the pattern's own handling; the equate of the control).
   std::function<void(ui::Window&)> opened = {};
   std::function<void(ui::Window&, const std::string& equate)> accepted = {};
+  std::vector<NumberTextField> numbers = {};
 };
 
 void RunLimitsForm(const ReportFamily& family, const LimitsFormLayout& layout);

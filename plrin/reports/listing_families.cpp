@@ -14,7 +14,8 @@ namespace pd = plr::plrdata;
 namespace {
 
 // The master listing form's rules: "Show only top priority vendor" only with supplier lines; the
-// supplier pricing format has neither; the vendor range only with "Range".
+// supplier pricing format has neither. (The vendor range and list follow "Vendors" as every range
+// of the pattern does.)
 class MasterFormExtension : public LimitsFormExtension {
  public:
   void Opened(ui::Window& w, bool editable) override {
@@ -42,7 +43,6 @@ class MasterFormExtension : public LimitsFormExtension {
     }
     Enable(w, "?POL:PartiallyReconciled", !supplierFormat);
     Enable(w, "?POL:Sequence", !supplierFormat && supplierLines);
-    for (const char* e : {"?POL:VendorFrom", "?POL:VendorTo"}) Enable(w, e, pd::POL.SelectedVendors == 1);
   }
   void Enable(ui::Window& w, const char* equate, bool on) {
     const int id = w.Find(equate);
@@ -108,12 +108,7 @@ const ReportFamily& MasterListingFamily() {
     f.formHelp = "html/IN_Item_Master_Listing.htm#in_reports_item_master_listing_insert_or_change";
     f.favouriteName = "I/N Item Master Listing";
     f.files = {"INMASTER", "INPURCH", "LIMLIST", "MEMLIMIT", "POLIMITS", "USERFILE"};
-    f.duplicateCopiesListRows = true;
     f.defaults = Portrait;
-    f.validate = [](const pd::POLIMITSRecord& set) -> std::string {
-      if (!PhotographHeight(set)) return "The photograph height must be a number of inches, 0 or more.";
-      return {};
-    };
     f.report = Runs<MasterListingReport>();
     f.form = [] { UpdateINMasterListLimits(); };
     return f;
@@ -212,8 +207,24 @@ PLRIN_PROCEDURE(UpdateINLocListLimits);
 
 void UpdateINMasterListLimits() {
   RegisterListingWindows();
+  // The items and categories of every item listing; the vendors as a range or a list of their own
+  // ("Edit List": the set's "VendorID" rows); the photograph height as a number of inches.
+  static const LimitsFormLayout layout{
+      {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"},
+       {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"},
+       {"?POL:SelectedVendors", "?POL:VendorFrom", "?POL:VendorTo", false, "?EditList:Vendors"}},
+      {},
+      {{"?POL:POFrom", "INMASTER"},
+       {"?POL:POTo", "INMASTER"},
+       {"?POL:VendorFrom", "APVENDOR"},
+       {"?POL:VendorTo", "APVENDOR"}},
+      {},
+      {},
+      {},
+      {},
+      {{"?ImageSize", &pd::POLIMITSRecord::EQFrom, "The photograph height must be a number of inches, 0 or more."}}};
   MasterFormExtension extension;
-  RunLimitsForm(MasterListingFamily(), ItemFormLayout(), extension);
+  RunLimitsForm(MasterListingFamily(), layout, extension);
 }
 PLRIN_PROCEDURE(UpdateINMasterListLimits);
 

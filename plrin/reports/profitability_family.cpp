@@ -20,7 +20,6 @@ const ReportFamily& ProfitFamily() {
     f.formHelp = "html/IN_Profitability_Report.htm#insert_or_change";
     f.favouriteName = "I/N Profitability Report";
     f.files = {"APVENDOR", "GLTRANS", "INPURCH", "INSERIAL", "INTICKET", "MEMLIMIT", "POLIMITS", "USERFILE"};
-    f.printMenu = PrintMenuStyle::kMenu;
     f.report = [](bool previewing) { PrintProfit(previewing); };
     f.form = [] { UpdateINProfitLimits(); };
     return f;

@@ -15,6 +15,7 @@
 #include "suite/plrdata/files/suite.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "plrin/frame/file_error_message.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/report_resources.h"
 #include "plrin/reports/system_output.h"
@@ -112,6 +113,15 @@ std::string NothingToPreviewText(std::int64_t records) {
   return "Your Limits have excluded all " + std::to_string(records) + " records!";
 }
 
+void SayNothingToPrint(const RunContext& ctx, std::int64_t records) {
+  const DisplayStrings& s = ctx.strings;
+  if (ctx.previewing) {
+    ui::Message(NothingToPreviewText(records), "Nothing to Print...", ui::MessageIcon::kExclamation, s.ButtonOk.str());
+  } else {
+    ui::Message(s.NothingToPrntText.str(), s.NothingToPrntTitle.str(), ui::MessageIcon::kExclamation, s.ButtonOk.str());
+  }
+}
+
 void TakeUserOptions(RunContext& ctx, std::optional<bool> previewing) {
   ctx.previewing = previewing.value_or(pd::GLO.PRINTPREVIEW != 0);
   ctx.zoom = pd::GLO.PREVIEWZOOM >= 2 ? std::clamp(static_cast<int>(pd::GLO.PREVIEWZOOM), 10, 400) : 100;
@@ -121,6 +131,7 @@ void TakeUserOptions(RunContext& ctx, std::optional<bool> previewing) {
 int RunReport(ReportJob& job, RunContext& ctx) {
   pd::GLOBALREQUEST = 0;
   pd::GLOBALRESPONSE = 0;
+  ctx.strings = LoadReportDisplayStrings();
   ctx.procedureName = job.ProcedureName();
   if (ctx.pdfName.empty()) {
     ctx.pdfName = std::filesystem::path(core::Clip(pd::PDFPATH.str())) / job.DefaultPdfName();
@@ -132,8 +143,17 @@ int RunReport(ReportJob& job, RunContext& ctx) {
   GuardedJob work(job, ctx);
   report::ProgressOutcome outcome;
   if (ctx.showProgress) {
+    const DisplayStrings& s = ctx.strings;
     report::ProgressTexts texts;
-    texts.title = ctx.previewing ? "Generating Report" : "Printing Report";
+    texts.title = (ctx.previewing ? s.ProgWinTitlePrvw : s.ProgWinTitlePrnt).str();
+    texts.userText = s.ProgWinUsrText.str();
+    texts.percentText = s.ProgWinPctText.str();
+    texts.cancelTitle = s.CancelAreYouSureTitle.str();
+    texts.cancelText = s.CancelAreYouSureText.str();
+    texts.partialTitle = s.CancelPrvwPartialTitle.str();
+    texts.partialText = s.CancelPrvwPartialText.str();
+    texts.buttonYesNo = s.ButtonYesNo.str();
+    texts.buttonYesNoIgnore = s.ButtonYesNoIgnore.str();
     outcome = report::RunProgressWindow(ctx.progress(), work, texts, ctx.previewing);
   } else {
     outcome = report::RunWithoutWindow(ctx.progress(), work);
@@ -161,11 +181,7 @@ int RunReport(ReportJob& job, RunContext& ctx) {
   const bool noOutput = output == nullptr;
   if (completed) {
     if (pages.empty()) {
-      if (ctx.previewing) {
-        Say(NothingToPreviewText(job.NothingToPrintCount()), "Nothing to Print...");
-      } else {
-        Say("Nothing to Print.", "NOTE...");
-      }
+      SayNothingToPrint(ctx, job.NothingToPrintCount());
     } else if (noOutput) {
       Say("No report output is available.", "Report");
     } else if (ctx.previewing) {
@@ -272,8 +288,14 @@ class LimitJob : public ReportJob {
 
   bool Begin(RunContext& ctx) override {
     const std::uint32_t id = ctx.limitId != 0 ? ctx.limitId : LimitIdOfFilter(pd::REPORTFILTER.str());
-    if (!ReadLimitSet(id, set_)) {
+    const data::Status read = FetchLimitSet(id, set_);
+    if (read == data::Status::kNotFound) {
       missing_ = true;
+      return false;
+    }
+    if (read != data::Status::kOk) {
+      // Kept to be told once the progress window has closed: the error state of this read.
+      readError_ = data::LastError();
       return false;
     }
     hooks_.PrepareSet(set_);
@@ -297,11 +319,13 @@ class LimitJob : public ReportJob {
   }
 
   bool missing() const { return missing_; }
+  const std::optional<data::ErrorState>& readError() const { return readError_; }
 
  private:
   LimitReport& hooks_;
   plrdata::POLIMITSRecord set_;
   bool missing_ = false;
+  std::optional<data::ErrorState> readError_;
 };
 
 }  // namespace
@@ -309,13 +333,15 @@ class LimitJob : public ReportJob {
 int RunLimitReport(LimitReport& hooks, RunContext& ctx) {
   LimitJob job(hooks);
   const int response = RunReport(job, ctx);
+  if (job.readError()) {
+    // The set could not be read: the file error, never a "nothing to print" that blames the limits.
+    const FileErrorMessage m = BuildFileErrorMessage(kRecordRetrievalError, "POLimits", *job.readError());
+    ui::Message(m.text, m.title, ui::MessageIcon::kExclamation, "&OK");
+    return response;
+  }
   if (job.missing()) {
     // A set that is not there prints nothing; the user is told as for an empty run.
-    if (ctx.previewing) {
-      Say(NothingToPreviewText(RecordsIn(hooks.CountedFile())), "Nothing to Print...");
-    } else {
-      Say("Nothing to Print.", "NOTE...");
-    }
+    SayNothingToPrint(ctx, RecordsIn(hooks.CountedFile()));
   }
   return response;
 }

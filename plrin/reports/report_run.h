@@ -36,6 +36,7 @@
 #include "platform/report/output.h"
 #include "platform/report/progress.h"
 #include "platform/report/run_folder.h"
+#include "plrin/frame/display_strings.h"
 #include "suite/plrdata/files/limits.h"
 
 namespace plr::in::reports {
@@ -63,6 +64,9 @@ class RunContext {
   std::uint32_t limitId = 0;  // the limit set to print; 0: the id in REPORTFILTER (read at the start)
 
   // --- the run's state ---
+  // The display strings of the previewer's settings file (progress window, "nothing to print"),
+  // read when the run starts.
+  DisplayStrings strings;
   std::string procedureName;                // also the report's title when its definition has none
   std::string title;                        // the report's name as printed
   std::filesystem::path pdfName;            // where a requested PDF goes
@@ -126,6 +130,9 @@ int RunReport(ReportJob& job, RunContext& ctx);
 
 // The "nothing to print" text of a preview by the number of records of the counted file.
 std::string NothingToPreviewText(std::int64_t records);
+// Tells that a run made no page: previewing, "Nothing to Print..." with the text above; printing
+// directly, the display strings' "nothing to print" notice.
+void SayNothingToPrint(const RunContext& ctx, std::int64_t records);
 
 // --- the saved-limits report pattern ---
 
@@ -145,8 +152,8 @@ struct ReportFamily {
   std::string formHelp;
   std::string favouriteName;     // ML:ReportName of its favourites ("I/N Valuation Report")
   std::vector<std::string> files;  // files its report reads
-  PrintMenuStyle printMenu = PrintMenuStyle::kPrintAtOnce;
-  bool duplicateCopiesListRows = false;
+  // The right mouse button on Print: the print menu, or (valuation) a print at once.
+  PrintMenuStyle printMenu = PrintMenuStyle::kMenu;
   // The values a new set gets beyond family key, owner and portrait orientation; Load Defaults
   // gives the same values (without it Load Defaults leaves every other field blank).
   std::function<void(plrdata::POLIMITSRecord&)> defaults;

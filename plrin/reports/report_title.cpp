@@ -9,7 +9,9 @@
 #include "platform/ui/browse.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/sort_header.h"
 #include "plrin/reports/bom.h"
 #include "plrin/reports/listings_resources.h"
 #include "suite/plrdata/access.h"
@@ -63,6 +65,11 @@ class CategoryPicker : public ui::WindowManager {
     browse_->AddSortOrder("KeyFieldName");
     browse_->AddRange("DPL:FieldName", ui::BindVar(fieldName_));
     browse_->SetGreenBar(pd::GLO.LISTBOXGREENBAR);
+    sortHeader_ = std::make_unique<BrowseSortHeader>(*this, *browse_);
+    sortHeader_->Init({"DPL:StringVal"}, &view_);
+    sortHeader_->USESORTCOLORS = 0;
+    sizer_.Init();
+    sizer_.AddListBox(Id("?Browse:1"));
     SetHelpTopic("SelectCategories");
     return Level::kBenign;
   }
@@ -102,6 +109,8 @@ class CategoryPicker : public ui::WindowManager {
   data::View view_{pd::Access.DROPLIST};
   ui::ViewRowSource source_{view_};
   std::unique_ptr<ui::Browse> browse_;
+  std::unique_ptr<BrowseSortHeader> sortHeader_;
+  ListColumnAutoSizer sizer_{*this};
 };
 
 }  // namespace

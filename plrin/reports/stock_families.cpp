@@ -41,8 +41,6 @@ ReportFamily Family(const char* key, const char* browse, const char* caption, co
   f.formHelp = formHelp;
   f.favouriteName = favourite;
   f.files = std::move(files);
-  f.printMenu = PrintMenuStyle::kMenu;
-  f.duplicateCopiesListRows = false;
   return f;
 }
 

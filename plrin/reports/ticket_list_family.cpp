@@ -15,12 +15,12 @@ const ReportFamily& TicketListFamily() {
     f.formProcedure = "UpdateINTicketListLimits";
     f.formWindow = "UpdateINTicketListLimits";
     f.formCaption = "Ticket Listing Limits";
-    f.addingCaption = "Adding Pick Ticket History Listing";
-    f.changingCaption = "Changing Pick Ticket History Listing";
-    f.formHelp = "html/IN_Pick_Ticket_History.htm#insert_or_change";
+    f.addingCaption = "Adding a Pick Ticket History Listing";
+    // The caption as the procedure has always shown it.
+    f.changingCaption = "Changing a Pick Ticket Hisrory Listing";
+    f.formHelp = "html/IN_Pick_Ticket_History.htm#InsertOrChange";
     f.favouriteName = "IN Ticket List";
     f.files = {"MEMLIMIT", "POLIMITS", "USERFILE"};
-    f.printMenu = PrintMenuStyle::kMenu;
     f.report = [](bool previewing) { PrintTicketList(previewing); };
     f.form = [] { UpdateINTicketListLimits(); };
     return f;

@@ -21,7 +21,6 @@ const ReportFamily& ValuationFamily() {
     f.favouriteName = "I/N Valuation Report";
     f.files = {"POLIMITS", "GLFISCAL", "INITEM", "INMASTER", "INPURCH", "INTICKET", "USERFILE", "MEMLIMIT"};
     f.printMenu = PrintMenuStyle::kPrintAtOnce;
-    f.duplicateCopiesListRows = false;
     f.report = [](bool previewing) { PrintValuation(previewing); };
     f.form = [] { UpdateINValuationLimits(); };
     return f;

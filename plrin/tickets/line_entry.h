@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/ui/window.h"
+#include "plrin/frame/job_search.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
@@ -112,11 +113,9 @@ std::string CostCodeDescription(const domain::TicketLine& line);
 
 // --- job search by name and change orders (ticket and adjustment lines; the limits forms too) ---
 
-// The job search by name of a job entry whose text is no job id (see domain::JobNameSearch): no
-// candidate answers nullopt (the text stays and the job check follows); one candidate is taken;
-// several are offered in one popup list (the first 40) and the chosen line's job id is answered, ""
-// when the choice was cancelled. Every form that searches jobs by name chooses through this list.
-std::optional<std::string> SearchJobByName(std::string_view typed, bool idsFirst);
+// The job search by name of a job entry is the frame's (plrin/frame/job_search.h), shared with the
+// limits forms; the line forms name it as before.
+using in::SearchJobByName;
 
 // "Please select a job before entering a change order." titled "No Job Selected".
 void NoJobSelected();

@@ -174,28 +174,7 @@ bool TakeCostCode(ui::Window& w, int control, domain::TicketLine& line, char app
   return true;
 }
 
-// --- job search by name and change orders ---
-
-std::optional<std::string> SearchJobByName(std::string_view typed, bool idsFirst) {
-  const std::vector<std::string> hits = domain::JobNameSearch(domain::AllJobs(), typed, idsFirst);
-  if (hits.empty()) return std::nullopt;
-  std::string chosen;
-  if (hits.size() == 1) {
-    chosen = hits.front();
-  } else {
-    std::string menu;
-    for (std::size_t i = 0; i < hits.size() && i < 40; ++i) {
-      if (!menu.empty()) menu += "|";
-      menu += hits[i];
-    }
-    const int pick = ui::Popup(menu);
-    if (pick < 1 || static_cast<std::size_t>(pick) > hits.size()) return std::string();
-    chosen = hits[static_cast<std::size_t>(pick - 1)];
-  }
-  std::string id = chosen.substr(0, chosen.find(" - "));
-  while (!id.empty() && id.back() == ' ') id.pop_back();
-  return id;
-}
+// --- change orders ---
 
 void NoJobSelected() {
   ui::Message("Please select a job before entering a change order.", "No Job Selected",

@@ -107,6 +107,20 @@ TEST(PictureTest, NumberPicturesFromOtherTypes) {
   EXPECT_EQ(LeftJustify(Clip(Format(D("-1234.5"), "n-19.2"))), "-1,234.50");
 }
 
+// A text between tildes follows the number (the photograph height "1.25\""); a number shown blank
+// shows no text either, and the text reads back as the number.
+TEST(PictureTest, NumberPicturesWithATextAfterTheNumber) {
+  EXPECT_EQ(Format(D("1.25"), "@n-7.2~\"~b"), "   1.25\"");
+  EXPECT_EQ(Format(D("-2"), "@n-7.2~\"~b"), "  -2.00\"");
+  EXPECT_EQ(Format(D("0"), "@n-7.2~\"~b"), "        ");
+  EXPECT_EQ(Format(D("0"), "@n-7.2~ in~"), "   0.00 in");
+  EXPECT_EQ(Picture::Parse("@n-7.2~\"~b").suffix, "\"");
+  EXPECT_EQ(Picture::Parse("@n-7.2~\"b").kind, Picture::Kind::kInvalid);  // no closing tilde
+  EXPECT_EQ(Deformat("   1.25\"", "@n-7.2~\"~b"), D("1.25"));
+  EXPECT_EQ(Deformat("2.5", "@n-7.2~\"~b"), D("2.5"));
+  EXPECT_FALSE(Deformat("two\"", "@n-7.2~\"~b"));
+}
+
 TEST(PictureTest, PriceTextOfTheItemForm) {
   // "n$9.4", leading blanks removed, then up to two trailing zeros dropped.
   const auto price = [](std::string_view v) {

@@ -56,6 +56,25 @@ TEST_F(FaultPlanTest, MatchesByRecordValueCountsAndKinds) {
   EXPECT_EQ(FaultPlan::Pending(), 0);
 }
 
+// A keyed read fails as the database would: the row stays unread and the error state names the
+// file and the read; reads of other keys or values, and the next read, go through.
+TEST_F(FaultPlanTest, FailsAKeyedReadOfTheNamedRecord) {
+  AddItem(items_, "A");
+  AddItem(items_, "B");
+  FaultPlan::Add({WriteKind::kFetch, "item", Status::kDriverError, "disk I/O error", "ItemID", "B", 0, 1});
+  item_.ItemID = "A";
+  EXPECT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  item_.ItemID = "B";
+  item_.Description = "";
+  EXPECT_EQ(items_.TryFetch("KeyItemID"), Status::kDriverError);
+  EXPECT_EQ(LastError().driverMessage, "disk I/O error");
+  EXPECT_EQ(LastError().action, "Getting");
+  EXPECT_TRUE(item_.Description.IsBlank());
+  EXPECT_EQ(items_.TryFetch("KeyItemID"), Status::kOk) << "used up";
+  FaultPlan::FailNextFetch("ITEM", Status::kBusy);
+  EXPECT_EQ(items_.TryFetch("KeyItemID"), Status::kBusy);
+}
+
 // What the triggers in tests did: a save of several rows in one transaction that fails part way
 // leaves nothing behind.
 TEST_F(FaultPlanTest, AFailedWriteInATransactionLeavesNothing) {

@@ -14,14 +14,6 @@ namespace {
 
 namespace pd = plr::plrdata;
 
-// Titles of the browse's rows as shown.
-std::vector<std::string> Titles(ui::Window& w) {
-  std::vector<std::string> out;
-  const ui::Control& list = w.Ctl("?Browse:1");
-  for (int i = 0; i < list.list->RowCount(); ++i) out.push_back(list.list->Row(i).cells.at(0).text);
-  return out;
-}
-
 class BrowseTest : public ReportsTest {
  protected:
   void Browse() {
@@ -109,8 +101,8 @@ TEST_F(BrowseTest, DuplicateFavouritesAndFavouriteMode) {
       .ExpectClose(1);
   Browse();
   EXPECT_EQ(Count<pd::MEMLIMITRecord>(pd::MEMLIMITSchema()), 1);
-  // The valuation family does not copy list rows.
-  EXPECT_EQ(Count<pd::LIMLISTRecord>(pd::LIMLISTSchema()), 1);
+  // The copy takes the set's list rows (every family's Duplicate does).
+  EXPECT_EQ(Count<pd::LIMLISTRecord>(pd::LIMLISTSchema()), 2);
 
   // Favourite mode: the one set, without Add, Delete and Add to Favorites; the value is cleared.
   pd::GLOBALREPORTLIMIT = static_cast<std::int32_t>(id);

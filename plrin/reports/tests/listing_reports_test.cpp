@@ -339,14 +339,13 @@ TEST_F(ListingTest, MasterListingFormatsPhotographAndSupplierLines) {
               (std::vector<std::string>{"BOLT\tHex bolt\t10\t(10) Acme\tC10\t0.25"}));
     EXPECT_EQ(p.limits.back(), "Vendor: 10");
   }
-  // Photograph heights: blank one inch, negative refused.
+  // Photograph heights: blank one inch, negative refused (the form refuses it before any write).
   pd::POLIMITSRecord set;
   EXPECT_EQ(PhotographHeight(set), 1000);
   set.EQFrom = "2.5";
   EXPECT_EQ(PhotographHeight(set), 2500);
   set.EQFrom = "-1";
   EXPECT_FALSE(PhotographHeight(set));
-  EXPECT_NE(MasterListingFamily().validate(set), "");
 }
 
 TEST_F(ListingTest, BrowsesAndFormsAreRegistered) {
@@ -357,8 +356,6 @@ TEST_F(ListingTest, BrowsesAndFormsAreRegistered) {
         "PrintINSalesList", "PrintINPurchaseList", "PrintINPriceList"}) {
     EXPECT_TRUE(FindProcedure(name)) << name;
   }
-  EXPECT_TRUE(MasterListingFamily().duplicateCopiesListRows);
-  EXPECT_FALSE(PriceListFamily().duplicateCopiesListRows);
 }
 
 }  // namespace
@@ -367,8 +364,9 @@ TEST_F(ListingTest, BrowsesAndFormsAreRegistered) {
 namespace plr::in::reports::testing {
 namespace {
 
-// The master listing form: supplier options follow the format; a negative photograph height is
-// refused and nothing is written; the height typed is stored by Save and Print.
+// The master listing form: supplier options follow the format; a negative or unreadable photograph
+// height is refused and nothing is written; the height typed shows in inches and is stored by Save
+// and Print.
 TEST_F(ListingTest, MasterListingFormRulesAndPhotographHeight) {
   pd::GLOBALREPORTLIMIT = 0;
   Item("BOLT", "Hex bolt");
@@ -390,10 +388,14 @@ TEST_F(ListingTest, MasterListingFormRulesAndPhotographHeight) {
       .Press("?Vendors:1")
       .Do([](ui::Window& w) { EXPECT_TRUE(w.IsEnabled(w.Id("?POL:VendorFrom"))); })
       .Press("?Format:0")
-      .Type("?POL:EQFrom", "-2")
+      .Type("?ImageSize", "-2")
+      .Answer("&OK")
       .Press("?OK")
       .Answer("&OK")
-      .Type("?POL:EQFrom", "2.5")
+      .Type("?ImageSize", "two")
+      .Answer("&OK")
+      .Type("?ImageSize", "2.5")
+      .Do([](ui::Window& w) { EXPECT_EQ(core::Clip(w.Ctl(w.Id("?ImageSize")).screen), "2.50\""); })
       .Press("?SavePrint");
   driver_.In("ReportProgress").Timer();
   driver_.Answer(1);  // the vendor range 0 to 0 leaves nothing to print

@@ -397,6 +397,12 @@ TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
     EXPECT_EQ(Rows(h), c.rows) << c.name;
     EXPECT_EQ(Balances(h), c.balances) << c.name;
   }
+  // An empty item list under "List" limits no item: the set prints as with "All".
+  const History listed = ComputeHistory(Read(HistorySet([](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 2; })));
+  const History all = ComputeHistory(Read(HistorySet([](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 0; })));
+  EXPECT_FALSE(Rows(all).empty());
+  EXPECT_EQ(Rows(listed), Rows(all));
+  EXPECT_EQ(Balances(listed), Balances(all));
 }
 
 TEST_F(MovementTest, HistoryDescriptionsAndRepairsAreInMemory) {
@@ -839,7 +845,7 @@ TEST_F(MovementTest, HistoryBrowseAndForm) {
       .Press("?Insert");
   driver_.In("UpdateINHistoryLimits")
       .Do([](ui::Window& w) {
-        EXPECT_EQ(w.title, "Adding Inventory History Listing  (New)");
+        EXPECT_EQ(w.title, "Adding an Inventory History List  (New)");
         EXPECT_EQ(w.Ctl("?POL:ReportTitle").screen, "");
       })
       .Type("?POL:ReportTitle", "Monthly history")

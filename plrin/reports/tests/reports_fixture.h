@@ -12,10 +12,19 @@
 
 #include "platform/data/file_manager.h"
 #include "platform/ui/script_driver.h"
+#include "platform/ui/window.h"
 #include "suite/plrdata/files/limits.h"
 #include "suite/siblings/desktop.h"
 
 namespace plr::in::reports::testing {
+
+// The first column of a saved-limits browse's rows as shown (the sets' titles).
+inline std::vector<std::string> Titles(ui::Window& w) {
+  std::vector<std::string> out;
+  const ui::Control& list = w.Ctl("?Browse:1");
+  for (int i = 0; i < list.list->RowCount(); ++i) out.push_back(list.list->Row(i).cells.at(0).text);
+  return out;
+}
 
 class ReportsTest : public ::testing::Test {
  protected:

@@ -1,0 +1,459 @@
+// The saved-limits pattern over every report family, through the scripted driver: the browse sorts
+// by each column and fits its columns; the form moves on with Enter, presses OK with F10, opens each
+// lookup from its button and from F2 and shows the name of the id typed; and the pattern's report
+// frame: a limit set that cannot be read, display strings from the settings file, Duplicate copying
+// list rows, the master listing's vendor list.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/data/fault_plan.h"
+#include "platform/data/file_manager.h"
+#include "platform/report/output.h"
+#include "platform/ui/text_metrics.h"
+#include "platform/ui/window.h"
+#include "plrin/reports/bom.h"
+#include "plrin/reports/count_worksheet.h"
+#include "plrin/reports/limit_sets.h"
+#include "plrin/reports/listings.h"
+#include "plrin/reports/movement_reports.h"
+#include "plrin/reports/stock_reports.h"
+#include "plrin/reports/tests/reports_fixture.h"
+#include "plrin/reports/valuation.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/files/other_modules.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+#include "testing/memory_output.h"
+
+namespace plr::in::reports::testing {
+namespace {
+
+namespace pd = plr::plrdata;
+using PrintedOutput = testlib::MemoryOutput;
+
+// A lookup of a form: the entry, the window its lookup opens, an id on file and the name shown
+// beside the entry for it ("" when the form shows none).
+struct Lookup {
+  const char* entry;
+  const char* window;
+  const char* value;
+  const char* name;
+};
+
+struct Family {
+  const char* name;
+  const ReportFamily& (*family)();
+  void (*browse)();
+  const char* form;
+  // Opens the ranges whose entries the lookups name.
+  std::function<void(ui::ScriptDriver&)> open;
+  std::vector<Lookup> lookups;
+};
+
+const Lookup kItemFrom{"?POL:POFrom", "BrowseINMaster", "BOLT", "Hex bolt"};
+const Lookup kItemTo{"?POL:POTo", "BrowseINMaster", "BOLT", "Hex bolt"};
+const Lookup kLocationFrom{"?POL:CostCodeFrom", "BrowseINLoc", "WH", "Main warehouse"};
+const Lookup kLocationTo{"?POL:CostCodeTo", "BrowseINLoc", "WH", "Main warehouse"};
+const Lookup kJobFrom{"?POL:JobFrom", "BrowseJCHeader", "J100", "Hospital Wing"};
+const Lookup kVendorFrom{"?POL:VendorFrom", "BrowseAPVendor", "7", "Acme Supply"};
+const Lookup kVendorTo{"?POL:VendorTo", "BrowseAPVendor", "7", "Acme Supply"};
+
+Lookup Unnamed(Lookup l) {
+  l.name = "";
+  return l;
+}
+
+void Checks(ui::ScriptDriver& d, std::initializer_list<const char*> checks) {
+  for (const char* c : checks) d.Press(c);
+}
+
+const std::vector<Family>& Families() {
+  static const std::vector<Family> families = {
+      {"valuation", &ValuationFamily, &BrowseINValuationLimits, "UpdateINValuationLimits",
+       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers", "?POL:SelectedCostCodes"}); },
+       {kItemFrom, kItemTo, kLocationFrom, kLocationTo}},
+      {"stock status", &StockStatusFamily, &BrowseINStockStatLimits, "UpdateINStockStatLimits",
+       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers", "?POL:SelectedCostCodes"}); },
+       {kItemFrom, kItemTo, kLocationFrom, kLocationTo}},
+      {"reorder", &ReorderFamily, &BrowseINReorderLimits, "UpdateINReorderLimits",
+       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers"}); },
+       {kItemFrom, kItemTo}},
+      {"serial", &SerialFamily, &BrowseINSerialLimits, "UpdateINSerialLimits",
+       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers", "?ReportType:J", "?POL:SelectedJobs"}); },
+       {kItemFrom, kItemTo, kJobFrom}},
+      {"ranking", &RankingFamily, &BrowseINRankingLimits, "UpdateINRankingLimits",
+       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers"}); },
+       {kItemFrom, kItemTo}},
+      {"count worksheet", &CountFamily, &BrowseINCountLimits, "UpdateINCountLimits",
+       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers", "?POL:SelectedCostCodes"}); },
+       {Unnamed(kItemFrom), Unnamed(kLocationFrom)}},
+      {"history", &HistoryFamily, &BrowseINHistoryLimits, "UpdateINHistoryLimits",
+       [](ui::ScriptDriver& d) { Checks(d, {"?Items:1"}); },
+       {kItemFrom, kItemTo}},
+      {"profitability", &ProfitFamily, &BrowseINProfitLimits, "UpdateINProfitLimits",
+       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers"}); },
+       {Unnamed(kItemFrom), Unnamed(kItemTo)}},
+      {"ticket list", &TicketListFamily, &BrowseINTicketListLimits, "UpdateINTicketListLimits", {}, {}},
+      {"location listing", &LocationListingFamily, &BrowseINLocListLimits, "UpdateINLocListLimits",
+       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedCostCodes"}); },
+       {kLocationFrom, kLocationTo}},
+      {"master listing", &MasterListingFamily, &BrowseINMasterListLimits, "UpdateINMasterListLimits",
+       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers", "?Vendors:1"}); },
+       {Unnamed(kItemFrom), Unnamed(kItemTo), kVendorFrom, kVendorTo}},
+      {"sales price list", &SalesListFamily, &BrowseINSalesListLimits, "UpdateINSalesListLimits",
+       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers"}); },
+       {kItemFrom, kItemTo}},
+      {"price list", &PriceListFamily, &BrowseINPriceListLimits, "UpdateINPriceListLimits",
+       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers"}); },
+       {kItemFrom, kItemTo}},
+      {"purchase list", &PurchaseListFamily, &BrowseINPurchaseListLimits, "UpdateINPurchaseListLimits",
+       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers"}); },
+       {kItemFrom, kItemTo}},
+      {"bill of materials", &BomFamily, &BrowseBOMLimits, "UpdateBOMLimits",
+       [](ui::ScriptDriver& d) { Checks(d, {"?Items:1", "?Type:3"}); },
+       {kItemFrom, kItemTo, kJobFrom}},
+  };
+  return families;
+}
+
+class LimitsPatternTest : public ReportsTest {
+ protected:
+  void SetUp() override {
+    ReportsTest::SetUp();
+    pd::GLO.CONFIRMCANCEL = 0;
+    pd::GLOBALREPORTLIMIT = 0;
+    AddItem("BOLT", "Hex bolt", 1.0);
+    {
+      pd::INLOCRecord loc;
+      data::FileManager f(pd::INLOCSchema(), loc);
+      loc.LocationID = "WH";
+      loc.Description = "Main warehouse";
+      ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
+    }
+    {
+      pd::JCHEADERRecord job;
+      data::FileManager f(pd::JCHEADERSchema(), job);
+      job.JobID = "J100";
+      job.JobName = "Hospital Wing";
+      ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
+    }
+    {
+      pd::APVENDORRecord vendor;
+      data::FileManager f(pd::APVENDORSchema(), vendor);
+      vendor.VendorID = 7;
+      vendor.VendorName = "Acme Supply";
+      ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
+    }
+  }
+
+  std::uint32_t AddFamilySet(const Family& f, const std::string& title, const std::string& owner, core::Date date) {
+    return AddSet(
+        title,
+        [&](pd::POLIMITSRecord& set) {
+          set.Report = f.family().key;
+          set.ModifyDate = date;
+        },
+        owner);
+  }
+
+  void Run(const Family& f) {
+    pd::GLOBALREQUEST = 0;
+    f.browse();
+    EXPECT_TRUE(driver_.Finished()) << f.name << ": " << driver_.Remaining();
+  }
+};
+
+// Every family's browse sorts by each of its columns (a second click reverses) and fits a column to
+// its widest cell; a right click on Print starts no run by itself.
+TEST_F(LimitsPatternTest, EveryBrowseSortsByEachColumnAndFitsItsColumns) {
+  ui::EstimatingTextMeasurer estimate;
+  ui::SetTextMeasurer(&estimate);
+  for (const Family& f : Families()) {
+    SCOPED_TRACE(f.name);
+    AddFamilySet(f, "Alpha", "ZED", core::MakeDate(3, 1, 2025));
+    AddFamilySet(f, "Beta", "ADM", core::MakeDate(1, 1, 2025));
+    AddFamilySet(f, "Gamma", "BOB", core::MakeDate(2, 1, 2025));
+    using Rows = std::vector<std::string>;
+    driver_.In("SavedLimitsBrowse")
+        .HeaderClick("?Browse:1", 2)
+        .Do([](ui::Window& w) { EXPECT_EQ(Titles(w), (Rows{"Beta", "Gamma", "Alpha"})); }, "by user")
+        .HeaderClick("?Browse:1", 3)
+        .Do([](ui::Window& w) { EXPECT_EQ(Titles(w), (Rows{"Beta", "Gamma", "Alpha"})); }, "by date")
+        .HeaderClick("?Browse:1", 3)
+        .Do([](ui::Window& w) { EXPECT_EQ(Titles(w), (Rows{"Alpha", "Gamma", "Beta"})); }, "by date down")
+        .HeaderClick("?Browse:1", 1)
+        .Do([](ui::Window& w) { EXPECT_EQ(Titles(w), (Rows{"Alpha", "Beta", "Gamma"})); }, "by title")
+        .HeaderClick("?Browse:1", 1)
+        .Do([](ui::Window& w) { EXPECT_EQ(Titles(w), (Rows{"Gamma", "Beta", "Alpha"})); }, "by title down")
+        .DividerDoubleClick("?Browse:1", 2)
+        .Do([](ui::Window& w) {
+          // "User ID" (7 characters of 4 units) is wider than any owner here.
+          EXPECT_EQ(w.Ctl("?Browse:1").format.columns[1].width, 7 * 4 + 2 + 4);
+        });
+    // The print menu's Cancel runs nothing (the valuation family prints at once instead).
+    if (f.family().printMenu == PrintMenuStyle::kMenu) driver_.RightClick("?Print").ChoosePopup(0);
+    driver_.Press("?Close").ExpectClose(1);
+    Run(f);
+    data::FileManager sets(pd::POLIMITSSchema(), pd::POL);
+    sets.SetFileOrder();
+    std::vector<std::int64_t> rows;
+    while (sets.TryNext() == data::Status::kOk) rows.push_back(sets.CurrentRowId());
+    for (const std::int64_t row : rows) {
+      ASSERT_EQ(sets.Reget(row), data::Status::kOk);
+      ASSERT_EQ(sets.TryDelete(), data::Status::kOk);
+    }
+  }
+  ui::SetTextMeasurer(nullptr);
+}
+
+// Every family's form: Enter moves on from the title, each lookup opens from its button (beside its
+// entry) and from F2, the name of the id typed appears beside the entry, and F10 presses OK.
+TEST_F(LimitsPatternTest, EveryFormMovesOnLooksUpNamesAndTakesF10) {
+  for (const Family& f : Families()) {
+    SCOPED_TRACE(f.name);
+    driver_.In("SavedLimitsBrowse").Press("?Insert");
+    driver_.In(f.form)
+        .Do([](ui::Window& w) {
+          EXPECT_EQ(w.Ctl(w.focus()).equate, "?POL:ReportTitle") << "the form starts on its title";
+        })
+        .Type("?POL:ReportTitle", std::string("Set of ") + f.name)
+        .KeyOn("?POL:ReportTitle", "EnterKey")
+        .Do([](ui::Window& w) { EXPECT_NE(w.Ctl(w.focus()).equate, "?POL:ReportTitle") << "Enter moves on"; });
+    if (f.open) f.open(driver_);
+    for (const Lookup& l : f.lookups) {
+      const std::string bare = std::string(l.entry).substr(1);
+      driver_.In(f.form)
+          .Do([l, bare](ui::Window& w) {
+            const int button = w.Find("?Lookup:" + bare);
+            ASSERT_NE(button, 0) << l.entry << " has a lookup button";
+            const ui::Control& entry = w.Ctl(l.entry);
+            const ui::Control& b = w.Ctl(button);
+            EXPECT_EQ(b.at.y, entry.at.y) << l.entry << ": the button is beside its entry";
+            EXPECT_GE(b.at.x, entry.at.x + entry.at.width) << l.entry;
+            EXPECT_TRUE(w.IsEnabled(button)) << l.entry;
+          })
+          .Press("?Lookup:" + bare);
+      driver_.In(l.window).Press("?Close").ExpectClose(2);
+      driver_.In(f.form).KeyOn(l.entry, "F2Key");
+      driver_.In(l.window).Press("?Close").ExpectClose(2);
+      driver_.In(f.form).Type(l.entry, l.value);
+      if (*l.name != '\0') {
+        driver_.In(f.form).Do([l, bare](ui::Window& w) {
+          const int name = w.Find("?Name:" + bare);
+          ASSERT_NE(name, 0) << l.entry << " shows a name";
+          EXPECT_EQ(core::Clip(w.Ctl(name).screen), l.name) << l.entry;
+        });
+      }
+    }
+    driver_.In(f.form).Key("F10Key").ExpectClose(1);
+    driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+    Run(f);
+    pd::POLIMITSRecord set;
+    data::FileManager sets(pd::POLIMITSSchema(), set);
+    set.Report = f.family().key;
+    bool found = false;
+    sets.SetFileOrder();
+    while (sets.TryNext() == data::Status::kOk) found |= core::Clip(set.ReportTitle.str()) == std::string("Set of ") + f.name;
+    EXPECT_TRUE(found) << "F10 wrote the set";
+  }
+}
+
+// A limit set that cannot be read (other than "not found") shows the file error and answers 2; it
+// is never told as limits that excluded every record.
+TEST_F(LimitsPatternTest, AReadErrorOfTheLimitSetShowsTheFileError) {
+  const std::uint32_t id = AddSet("Year end");
+  PrintedOutput out;
+  report::ScopedReportOutput install(out);
+  pd::REPORTFILTER = std::to_string(id);
+  data::ScopedFaultPlan plan;
+  data::FaultPlan::FailNextFetch("POLIMITS", data::Status::kDriverError, "disk I/O error");
+  driver_.Answer("&OK");
+  pd::GLO.PRINTPREVIEW = 1;
+  PrintINValuation();
+  EXPECT_EQ(pd::GLOBALRESPONSE, 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.messages().size(), 1u);
+  EXPECT_EQ(driver_.messages()[0].request.title, "Record Retrieval Error");
+  EXPECT_NE(driver_.messages()[0].request.text.find("disk I/O error"), std::string::npos);
+  EXPECT_NE(driver_.messages()[0].request.text.find("POLimits"), std::string::npos);
+  EXPECT_TRUE(out.previewed.empty());
+}
+
+// The progress window and the "nothing to print" notice take their texts from the previewer's
+// settings file; without one they are the built-in texts.
+TEST_F(LimitsPatternTest, DisplayStringsComeFromTheSettingsFile) {
+  PrintedOutput out;
+  report::ScopedReportOutput install(out);
+  pd::INIPATH = dir_.string();
+  pd::GLO.PRINTPREVIEW = 0;
+  pd::REPORTFILTER = "999";  // no such set: nothing to print
+  driver_.Answer(1);
+  PrintINValuation();
+  ASSERT_EQ(driver_.messages().size(), 1u);
+  EXPECT_EQ(driver_.messages()[0].request.title, "NOTE...");
+  EXPECT_EQ(driver_.messages()[0].request.text, "Nothing to Print.");
+  {
+    std::ofstream ini(dir_ / "CPCSRPTS.INI");
+    ini << "[DISPLAY STRINGS 2.0]\nNothingToPrntTitle=Empty\nNothingToPrntText=No pages at all.\nButtonOk=&Fine\n";
+  }
+  driver_.Answer("&Fine");
+  PrintINValuation();
+  ASSERT_EQ(driver_.messages().size(), 2u);
+  EXPECT_EQ(driver_.messages()[1].request.title, "Empty");
+  EXPECT_EQ(driver_.messages()[1].request.text, "No pages at all.");
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  pd::INIPATH = "";
+}
+
+// Duplicate copies the set's list rows in every family, so a copy prints what its original prints.
+TEST_F(LimitsPatternTest, DuplicateCopiesTheListRowsOfEveryFamily) {
+  for (const Family& f : Families()) {
+    SCOPED_TRACE(f.name);
+    const std::uint32_t id = AddFamilySet(f, "Listed", "ADM", core::MakeDate(1, 1, 2025));
+    AddListRow(id, "BOLT");
+    driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Duplicate").Press("?Close").ExpectClose(1);
+    Run(f);
+    std::uint32_t copy = 0;
+    pd::POLIMITSRecord set;
+    data::FileManager sets(pd::POLIMITSSchema(), set);
+    sets.SetFileOrder();
+    while (sets.TryNext() == data::Status::kOk) {
+      if (core::Clip(set.ReportTitle.str()) == "Copy of Listed" && set.Report == f.family().key) copy = set.LimitID;
+    }
+    ASSERT_NE(copy, 0u);
+    const auto rows = ReadListRows(copy, "ItemID");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(core::Clip(rows[0].StringValue.str()), "BOLT");
+    EXPECT_EQ(ReadListRows(id, "ItemID").size(), 1u) << "the original keeps its rows";
+  }
+}
+
+// The master listing's vendor list: "List" opens "Edit List" (and closes the range); the rows the
+// editor takes are written with the set on OK, shown again when the set is changed, and a cancelled
+// form writes none.
+TEST_F(LimitsPatternTest, MasterListingVendorListIsEditedAndWrittenWithTheSet) {
+  const auto vendorRows = [](std::uint32_t id) {
+    std::vector<std::uint32_t> out;
+    for (const auto& row : ReadListRows(id, "VendorID")) out.push_back(row.NumericValue);
+    return out;
+  };
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINMasterListLimits")
+      .Type("?POL:ReportTitle", "Acme items")
+      .Do([](ui::Window& w) { EXPECT_FALSE(w.IsEnabled(w.Id("?EditList:Vendors"))); })
+      .Press("?Vendors:2")
+      .Do([](ui::Window& w) {
+        EXPECT_TRUE(w.IsEnabled(w.Id("?EditList:Vendors")));
+        EXPECT_FALSE(w.IsEnabled(w.Id("?POL:VendorFrom")));
+        EXPECT_FALSE(w.IsEnabled(w.Id("?Lookup:POL:VendorFrom")));
+      })
+      .Press("?EditList:Vendors");
+  driver_.In("UpdateLimList").Type("?Value", "7").Press("?Add").Press("?OK").ExpectClose(1);
+  driver_.In("UpdateINMasterListLimits").Press("?OK").ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
+  driver_.In("UpdateINMasterListLimits").Press("?EditList:Vendors");
+  driver_.In("UpdateLimList")
+      .Do([](ui::Window& w) {
+        const ui::Control& list = w.Ctl("?List");
+        ASSERT_EQ(list.list->RowCount(), 1);
+        EXPECT_EQ(core::Clip(list.list->Row(0).cells.at(0).text), "7");
+      })
+      .Type("?Value", "9")
+      .Press("?Add")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINMasterListLimits").Press("?Cancel").ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  pd::GLOBALREQUEST = 0;
+  BrowseINMasterListLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  pd::POLIMITSRecord set;
+  data::FileManager sets(pd::POLIMITSSchema(), set);
+  ASSERT_EQ(sets.SetFileOrder(), data::Status::kOk);
+  ASSERT_EQ(sets.TryNext(), data::Status::kOk);
+  EXPECT_EQ(set.SelectedVendors, 2);
+  EXPECT_EQ(vendorRows(set.LimitID), (std::vector<std::uint32_t>{7})) << "the cancelled change wrote nothing";
+}
+
+// The history key recalls the value saved last in every control that edits a field: a check box,
+// an option, a spin box and a number entry as well as an entry.
+TEST_F(LimitsPatternTest, TheHistoryKeyRecallsChecksOptionsSpinsAndNumbers) {
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINSalesListLimits")
+      .Type("?POL:ReportTitle", "Levels")
+      .Press("?POL:SelectedRef")
+      .Type("?POL:RefTo", "4")
+      .Press("?Orientation:L")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINSalesListLimits")
+      .KeyOn("?POL:SelectedRef", "CtrlQuote")
+      .KeyOn("?POL:Orientation", "CtrlQuote")
+      .Press("?POL:SelectedRef")
+      .Press("?POL:SelectedRef")
+      .KeyOn("?POL:RefTo", "CtrlQuote")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(core::ValueToString(w.Value(w.Id("?POL:SelectedRef"))), "1");
+        EXPECT_EQ(core::Clip(core::ValueToString(w.Value(w.Id("?POL:Orientation")))), "L");
+        EXPECT_EQ(core::ValueToString(w.Value(w.Id("?POL:RefTo"))), "4");
+      })
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  pd::GLOBALREQUEST = 0;
+  BrowseINSalesListLimits();
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINMasterListLimits")
+      .Type("?POL:ReportTitle", "Photos")
+      .Type("?ImageSize", "1.5")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINMasterListLimits")
+      .KeyOn("?ImageSize", "CtrlQuote")
+      .Do([](ui::Window& w) { EXPECT_EQ(core::Clip(w.Ctl("?ImageSize").screen), "1.50\""); })
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  pd::GLOBALREQUEST = 0;
+  BrowseINMasterListLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// The bill of materials form words its item scope of supply and first sorting for assemblies while
+// "Report on Assemblies" is chosen; the job's lookup and name show only for the job scope of supply.
+TEST_F(LimitsPatternTest, BillOfMaterialsFormFollowsBundlesOrAssemblies) {
+  const auto texts = [](const char* type, const char* sort) {
+    return [type, sort](ui::Window& w) {
+      EXPECT_EQ(w.Ctl("?Type:2").text, type);
+      EXPECT_EQ(w.Ctl("?Sort:B").text, sort);
+    };
+  };
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateBOMLimits")
+      .Do(texts("Item Scope of Supply (shows associated bundles)", "by Bundle Item"))
+      .Do([](ui::Window& w) {
+        for (const char* e : {"?POL:JobFrom", "?Lookup:POL:JobFrom", "?Name:POL:JobFrom"}) EXPECT_TRUE(w.Ctl(e).hidden) << e;
+      })
+      .Press("?Kind:1")
+      .Do(texts("Item Scope of Supply (shows associated assemblies)", "by Assembly Item"))
+      .Press("?Type:3")
+      .Do([](ui::Window& w) {
+        for (const char* e : {"?POL:JobFrom", "?Lookup:POL:JobFrom", "?Name:POL:JobFrom"}) EXPECT_FALSE(w.Ctl(e).hidden) << e;
+      })
+      .Press("?Kind:0")
+      .Do(texts("Item Scope of Supply (shows associated bundles)", "by Bundle Item"))
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  pd::GLOBALREQUEST = 0;
+  BrowseBOMLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+}  // namespace
+}  // namespace plr::in::reports::testing
