@@ -128,7 +128,7 @@ Status FileManager::FetchImpl(int k, const std::vector<core::Value>* values, boo
   Connection* c = ThreadConnectionFor(s, {label_, kGetting});
   if (c == nullptr) return report ? Report(LastError().status()) : LastError().status();
   if (auto fault = FaultPlan::Take(WriteKind::kFetch, s, label_, buffer_)) {
-    const Status r = PlannedFailure(*fault, label_, kGetting);
+    const Status r = FaultPlan::Fail(*fault, label_, kGetting);
     return report ? Report(r) : r;
   }
   Statement st;
