@@ -20,6 +20,12 @@
 //   Close() ends every group. Totals are the procedure's: the break handler is called right before
 //   each automatic group header or footer so the procedure can set them.
 //
+// - Texts keep to their control's box, as the printed page shows them (widths of text_width.h): a
+//   string wider than its box is cut at the last character that fits; a number that does not fit
+//   shows a row of "#" (the overflow marks of its picture), never some of its digits. A text control
+//   wraps its lines at blanks and shows the lines its box holds; one marked "grow" shows all of them,
+//   its box and its band growing down by what the lines need.
+//
 // Each finished page goes to a page file named by the run's page namer (normally
 // RunFolder::NextPageFileName); only the page in print is held in memory.
 #pragma once
@@ -116,6 +122,11 @@ class Report {
   void Render(const BandDef& band, int originX, int originY);
   Font Resolve(const BandDef& band, const ControlDef& c) const;
   std::string ControlText(const ControlDef& c) const;
+  bool ShowsNumber(const ControlDef& c) const;
+  // The lines a text control shows and the height of its box (grown when the control grows).
+  std::vector<std::string> TextLines(const BandDef& band, const ControlDef& c, int& height) const;
+  // The band's height with its growing texts.
+  int BandHeight(const BandDef& band) const;
   std::string ImageBytes(const ControlDef& c);
   Rect Body() const;
   void CloseGroupsNotIn(const std::vector<int>& chain);

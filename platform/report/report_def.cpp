@@ -68,6 +68,7 @@ enum Attr : unsigned {
   kWidth = 1u << 13,
   kRound = 1u << 14,
   kImage = 1u << 15,
+  kGrow = 1u << 16,
 };
 
 struct AttrName {
@@ -95,6 +96,7 @@ constexpr AttrName kAttrNames[] = {
     {"width", kWidth},
     {"round", kRound},
     {"image", kImage},
+    {"grow", kGrow},
 };
 
 constexpr unsigned kReportAttrs = kAt | kFont | kPaper | kLandscape;
@@ -102,6 +104,7 @@ constexpr unsigned kPageBandAttrs = kAt | kFont | kHide;
 constexpr unsigned kFlowBandAttrs = kAt | kFont | kHide | kPageBefore | kPageAfter;
 constexpr unsigned kBreakAttrs = kUse;
 constexpr unsigned kStringAttrs = kAt | kUse | kPicture | kFont | kColor | kAlign | kHide | kPageNo;
+constexpr unsigned kTextAttrs = kStringAttrs | kGrow;
 constexpr unsigned kLineAttrs = kAt | kColor | kWidth | kHide;
 constexpr unsigned kBoxAttrs = kAt | kColor | kFill | kWidth | kRound | kHide;
 constexpr unsigned kImageAttrs = kAt | kImage | kHide;
@@ -333,7 +336,7 @@ class Parser {
       allowed = kStringAttrs;
     } else if (kindWord == "text") {
       c.kind = ControlKind::kText;
-      allowed = kStringAttrs;
+      allowed = kTextAttrs;
     } else if (kindWord == "line") {
       c.kind = ControlKind::kLine;
       allowed = kLineAttrs;
@@ -406,6 +409,10 @@ class Parser {
         case kRound:
           NoArgs(t, line);
           c.round = true;
+          break;
+        case kGrow:
+          NoArgs(t, line);
+          c.grow = true;
           break;
         case kImage:
           c.image = OneArg(t, line);

@@ -63,7 +63,8 @@
 // Controls (at(x,y,w,h) relative to their band):
 //   string [?Equate] ["text"]   use(Value) picture(@pic) font(...) color(fg[,bg]) left|right|center|
 //                               decimal hide pageno (shows the page number through its picture)
-//   text   [?Equate] ["text"]   as string, the text wraps inside its box
+//   text   [?Equate] ["text"]   as string, the text wraps inside its box; grow: the box (and its band)
+//                               grows down to hold every line
 //   line   [?Equate]            from (x,y) to (x+w,y+h); color(c) width(n)
 //   box    [?Equate]            color(border) fill(colour) width(n) round hide
 //   image  [?Equate]            image(file): a PNG or JPEG file, relative to the definition's folder
@@ -123,6 +124,7 @@ struct ControlDef {
   bool hidden = false;
   bool pageNumber = false;  // shows the page number
   bool round = false;       // boxes with rounded corners
+  bool grow = false;        // texts: the box grows to hold every wrapped line
   std::string image;        // image file (resolved against the definition's folder)
   std::string imageData;    // image bytes set at run time; used before `image` when not empty
   int sourceLine = 0;

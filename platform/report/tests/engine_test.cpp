@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/datetime.h"
 #include "platform/report/engine.h"
 #include "platform/report/run_folder.h"
+#include "platform/report/text_width.h"
 #include "platform/report/tests/test_util.h"
 
 namespace plr::report {
@@ -245,6 +248,90 @@ TEST(FormatValueTest, PicturesAsReportControlsShowThem) {
     SCOPED_TRACE(c.picture);
     EXPECT_EQ(FormatValue(c.value, c.picture), c.expected);
   }
+}
+
+// Texts keep to their boxes: strings are cut, numbers that do not fit show overflow marks, texts
+// wrap and show the lines their box holds, or grow with their band when marked so.
+TEST(EngineFitTest, TextsKeepToTheirBoxes) {
+  constexpr const char* kDef = R"rpt(
+report Fit at(500,500,7500,9000) font("Arial Narrow",8) paper(letter)
+  detail Row at(,,7500,170)
+    string ?Id use(ID) at(0,0,600,167)
+    string ?Amount use(AMOUNT) picture(@n-15.2) at(700,0,400,167) right
+    string ?Plain use(PLAIN) at(1200,0,400,167) right
+    text ?Note use(NOTE) at(2000,0,800,167)
+    text ?Grown use(NOTE) at(3000,0,800,167) grow
+    string ?After "after" at(4000,0,800,167)
+  end
+  detail Next at(,,7500,170)
+    string "next" at(0,0,600,167)
+  end
+end
+)rpt";
+  const ReportResourceFile file = ReportResourceFile::Parse(kDef, "fit.rpt");
+  TempDir temp;
+  RunFolder folder(temp.path());
+  Report r(file.Get("Fit"), folder);
+  const std::string id = "ELEC-WIRE-THHN-12-BLK-500";  // 25 characters, wider than 0.6"
+  r.SetValue("ID", id);
+  r.SetValue("AMOUNT", core::Decimal::FromString("123456789.25"));
+  r.SetValue("PLAIN", core::Decimal::FromString("7.5"));
+  const std::string note = "Copper building wire, stranded, 600 volt, black, on a five hundred foot reel";
+  r.SetValue("NOTE", note);
+  r.Print("Row");
+  r.Print("Next");
+  r.Close();
+  const std::vector<TextRun> texts = Texts(ReadPageFile(r.pages().at(0)));
+  auto at = [&](int x) -> const TextRun& {
+    for (const auto& t : texts) {
+      if (t.at.x == 500 + x) return t;
+    }
+    ADD_FAILURE() << "no text at " << x;
+    return texts.front();
+  };
+  const TextRun& cut = at(0);
+  EXPECT_FALSE(cut.text.empty());
+  EXPECT_LT(cut.text.size(), id.size());
+  EXPECT_EQ(id.rfind(cut.text, 0), 0u) << cut.text;  // the start of the id
+  EXPECT_LE(TextWidth(cut.text, "Arial Narrow", 8, kFontNormal), 600);
+  EXPECT_GT(TextWidth(id.substr(0, cut.text.size() + 1), "Arial Narrow", 8, kFontNormal), 600);
+
+  const TextRun& marks = at(700);
+  EXPECT_EQ(marks.text.find_first_not_of('#'), std::string::npos) << marks.text;  // never some digits
+  EXPECT_GE(marks.text.size(), 3u);
+  EXPECT_LE(TextWidth(marks.text, "Arial Narrow", 8, kFontNormal), 400);
+  EXPECT_EQ(at(1200).text, "7.5");  // a number that fits is shown as it is
+
+  // The plain text shows the lines its box holds; the growing one all of them, and its band grows.
+  const TextRun& held = at(2000);
+  EXPECT_EQ(held.text.find('\n'), std::string::npos) << held.text;
+  EXPECT_EQ(note.rfind(held.text, 0), 0u);
+  const TextRun& grown = at(3000);
+  const auto lines = static_cast<int>(std::count(grown.text.begin(), grown.text.end(), '\n')) + 1;
+  EXPECT_GE(lines, 4);
+  std::string joined = grown.text;
+  std::replace(joined.begin(), joined.end(), '\n', ' ');
+  EXPECT_EQ(joined, note);  // broken at blanks, nothing lost
+  EXPECT_EQ(grown.at.height, lines * LineHeight("Arial Narrow", 8, kFontNormal));
+  for (const auto& t : texts) {
+    if (t.text != "next") continue;
+    EXPECT_EQ(t.at.y, 500 + 170 + grown.at.height - 167);  // below the grown band, its room kept
+  }
+}
+
+TEST(TextWidthTest, MeasuresAsTheLiberationFontsDraw) {
+  // "Item ID" in bold Arial Narrow 8 and a digit of Arial 10 (advance widths of the font files).
+  EXPECT_NEAR(TextWidth("0", "Arial", 10, kFontNormal), 77, 1);  // 1139/2048 of 10 points
+  EXPECT_LT(TextWidth("Item ID", "Arial Narrow", 8, kFontNormal),
+            TextWidth("Item ID", "Arial Narrow", 8, kFontBold));
+  EXPECT_LT(TextWidth("Item ID", "Arial Narrow", 8, kFontNormal), TextWidth("Item ID", "Arial", 8, kFontNormal));
+  EXPECT_EQ(TextWidth("", "Arial", 8, kFontNormal), 0);
+  EXPECT_EQ(FitText("abc", "Arial", 8, kFontNormal, 0), "");
+  EXPECT_EQ(FitText("\xC3\xA9t\xC3\xA9", "Arial", 8, kFontNormal, 10000), "\xC3\xA9t\xC3\xA9");
+  // A word longer than the line breaks inside it; line breaks of the text stay.
+  const std::vector<std::string> lines = WrapText("ABCDEFGHIJKLMNOP\nx", "Arial", 8, kFontNormal, 300);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.back(), "x");
 }
 
 TEST_F(EngineTest, TextDumpOfASmallReportMatchesTheGoldenFile) {
