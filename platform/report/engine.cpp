@@ -80,6 +80,24 @@ std::string FormatValue(const core::Value& value, std::string_view picture) {
   return padded ? Trim(std::move(text)) : TrimRight(std::move(text));
 }
 
+namespace {
+
+// Moves an element down the page by `dy`.
+void Shift(PageElement& e, int dy) {
+  if (auto* t = std::get_if<TextRun>(&e)) {
+    t->at.y += dy;
+  } else if (auto* l = std::get_if<LineElement>(&e)) {
+    l->y1 += dy;
+    l->y2 += dy;
+  } else if (auto* b = std::get_if<BoxElement>(&e)) {
+    b->at.y += dy;
+  } else if (auto* i = std::get_if<ImageElement>(&e)) {
+    i->at.y += dy;
+  }
+}
+
+}  // namespace
+
 Report::Report(const ReportDef& def, PageNamer namer)
     : def_(def), namer_(std::move(namer)), imageLoader_(ReadImageFile), groups_(def.breaks.size()) {}
 
@@ -214,12 +232,39 @@ void Report::PlaceFlowBand(const BandDef& band) {
   const Rect body = Body();
   const int needed = band.at.y + BandHeight(band);
   if (flowUsed_ && flowY_ + needed > body.y + body.height) {
+    // Bands kept with this one go along when they did not begin the page.
+    const bool carry =
+        (keepNext_ || band.withPrior) && keepY_ > body.y && flowY_ - keepY_ + needed <= body.height;
+    std::vector<PageElement> carried;
+    int carriedHeight = 0;
+    if (carry) {
+      carried.assign(std::make_move_iterator(page_.elements.begin() + static_cast<std::ptrdiff_t>(keepElement_)),
+                     std::make_move_iterator(page_.elements.end()));
+      page_.elements.resize(keepElement_);
+      carriedHeight = flowY_ - keepY_;
+    }
+    const int oldY = keepY_;
     FinishPage();
     StartPage();
+    if (carry) {
+      const int dy = flowY_ - oldY;
+      for (PageElement& e : carried) Shift(e, dy);
+      keepElement_ = page_.elements.size();
+      keepY_ = flowY_;
+      page_.elements.insert(page_.elements.end(), std::make_move_iterator(carried.begin()),
+                            std::make_move_iterator(carried.end()));
+      flowY_ += carriedHeight;
+      flowUsed_ = true;
+    }
+  }
+  if (!keepNext_ || !flowUsed_) {
+    keepElement_ = page_.elements.size();
+    keepY_ = flowY_;
   }
   Render(band, body.x + band.at.x, flowY_ + band.at.y);
   flowY_ += needed;
   flowUsed_ = true;
+  keepNext_ = band.withNext;
 }
 
 void Report::StartPage() {
@@ -233,6 +278,7 @@ void Report::StartPage() {
   pageOpen_ = true;
   flowUsed_ = false;
   flowY_ = Body().y;
+  keepY_ = -1;
   const int header = def_.PageHeader();
   if (header >= 0 && !Entry(def_.bands, header).hidden) {
     const BandDef& band = Entry(def_.bands, header);

@@ -9,6 +9,9 @@
 //   that does not fit in what is left of the body moves to a new page (a band taller than the whole
 //   body is printed alone on its page). "pagebefore" starts a new page before the band,
 //   "pageafter" makes the next band start one.
+//   A band marked "withnext" and the band printed after it, and a band marked "withprior" and the
+//   band before it, share a page: when the later one does not fit, the earlier moves to the new page
+//   with it (unless it began the page itself).
 // - A page starts when the first band is printed on it: the page header prints at its place with
 //   the values of that moment. A page ends when a band needs a new one, on NewPage() and on Close():
 //   the page footer prints with the values of that moment, then the page is written as a page file.
@@ -143,6 +146,12 @@ class Report {
   bool pageOpen_ = false;
   bool flowUsed_ = false;
   int flowY_ = 0;
+  // Where the flowing bands that may move to the next page with the band printed next begin on the
+  // page in print: the first element and the flow position. keepNext_ when a "withnext" band asks
+  // for it; otherwise they are the last band's, moved only for a "withprior" band.
+  std::size_t keepElement_ = 0;
+  int keepY_ = -1;
+  bool keepNext_ = false;
   int pageNumber_ = 0;
   bool printed_ = false;
   bool closed_ = false;

@@ -69,6 +69,8 @@ enum Attr : unsigned {
   kRound = 1u << 14,
   kImage = 1u << 15,
   kGrow = 1u << 16,
+  kWithNext = 1u << 17,
+  kWithPrior = 1u << 18,
 };
 
 struct AttrName {
@@ -97,11 +99,13 @@ constexpr AttrName kAttrNames[] = {
     {"round", kRound},
     {"image", kImage},
     {"grow", kGrow},
+    {"withnext", kWithNext},
+    {"withprior", kWithPrior},
 };
 
 constexpr unsigned kReportAttrs = kAt | kFont | kPaper | kLandscape;
 constexpr unsigned kPageBandAttrs = kAt | kFont | kHide;
-constexpr unsigned kFlowBandAttrs = kAt | kFont | kHide | kPageBefore | kPageAfter;
+constexpr unsigned kFlowBandAttrs = kAt | kFont | kHide | kPageBefore | kPageAfter | kWithNext | kWithPrior;
 constexpr unsigned kBreakAttrs = kUse;
 constexpr unsigned kStringAttrs = kAt | kUse | kPicture | kFont | kColor | kAlign | kHide | kPageNo;
 constexpr unsigned kTextAttrs = kStringAttrs | kGrow;
@@ -300,6 +304,14 @@ class Parser {
         case kPageAfter:
           NoArgs(t, line);
           band.pageAfter = true;
+          break;
+        case kWithNext:
+          NoArgs(t, line);
+          band.withNext = true;
+          break;
+        case kWithPrior:
+          NoArgs(t, line);
+          band.withPrior = true;
           break;
         default:
           break;

@@ -54,7 +54,10 @@
 //                             with x,y offsets in the flow and h its height.
 //   footer [Name]             the page footer (absolute, printed when a page ends) or group footer.
 //   detail <Name>             a band the procedure prints; at(x,y,w,h) as a group band;
-//                             pagebefore: starts on a new page; pageafter: the next band starts a new page.
+//                             pagebefore: starts on a new page; pageafter: the next band starts a new page;
+//                             withnext: never ends a page, the band after it goes on its page (a
+//                             heading stays with its lines); withprior: never starts a page, the band
+//                             before it comes along (a total stays with its last line).
 //   break <Name> use(Value)   group break: holds one header, one footer, details and inner breaks.
 //                             When a detail inside it is printed and Value differs from the value of
 //                             the group in print, the open groups' footers and the new groups' headers
@@ -141,6 +144,8 @@ struct BandDef {
   bool hidden = false;
   bool pageBefore = false;
   bool pageAfter = false;
+  bool withNext = false;   // stays on the page of the band printed after it
+  bool withPrior = false;  // stays on the page of the band printed before it
   std::vector<ControlDef> controls;
   int breakIndex = -1;  // innermost enclosing break (index into ReportDef::breaks), -1 none
   int sourceLine = 0;

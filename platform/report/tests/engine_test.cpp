@@ -319,6 +319,71 @@ end
   }
 }
 
+// A heading never ends a page without its first line, a total never starts one without its last.
+TEST(EngineKeepTest, HeadingsAndTotalsStayWithTheirLines) {
+  constexpr const char* kDef = R"rpt(
+report Keep at(500,500,7500,1000) font("Arial",8) paper(letter)
+  detail Heading at(,,7500,200) withnext
+    string use(TEXT) at(0,0,2000,167)
+  end
+  detail Line at(,,7500,200)
+    string use(TEXT) at(0,0,2000,167)
+  end
+  detail Total at(,,7500,200) withprior
+    string use(TEXT) at(0,0,2000,167)
+  end
+end
+)rpt";
+  const ReportResourceFile file = ReportResourceFile::Parse(kDef, "keep.rpt");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> bands;  // band, text
+    std::vector<std::vector<std::string>> pages;            // texts per page, top down
+  };
+  const Case cases[] = {
+      {"heading at the foot moves down",
+       {{"Line", "1"}, {"Line", "2"}, {"Line", "3"}, {"Line", "4"}, {"Heading", "H"}, {"Line", "5"}},
+       {{"1", "2", "3", "4"}, {"H", "5"}}},
+      {"total at the head brings its last line",
+       {{"Line", "1"}, {"Line", "2"}, {"Line", "3"}, {"Line", "4"}, {"Line", "5"}, {"Total", "T"}},
+       {{"1", "2", "3", "4"}, {"5", "T"}}},
+      {"two headings move together",
+       {{"Line", "1"}, {"Line", "2"}, {"Line", "3"}, {"Heading", "H"}, {"Heading", "I"}, {"Line", "5"}},
+       {{"1", "2", "3"}, {"H", "I", "5"}}},
+      {"a heading that began the page stays",
+       {{"Heading", "H"}, {"Line", "1"}, {"Line", "2"}, {"Line", "3"}, {"Line", "4"}, {"Line", "5"}},
+       {{"H", "1", "2", "3", "4"}, {"5"}}},
+      {"lines that fit are not moved",
+       {{"Heading", "H"}, {"Line", "1"}, {"Total", "T"}, {"Heading", "I"}, {"Line", "2"}, {"Line", "3"}},
+       {{"H", "1", "T", "I", "2"}, {"3"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    RunFolder folder(temp.path());
+    Report r(file.Get("Keep"), folder);
+    for (const auto& [band, text] : c.bands) {
+      r.SetValue("TEXT", std::string(text));
+      r.Print(band);
+    }
+    r.Close();
+    std::vector<std::vector<std::string>> pages;
+    for (const auto& path : r.pages()) {
+      std::vector<TextRun> texts = Texts(ReadPageFile(path));
+      std::stable_sort(texts.begin(), texts.end(), [](const TextRun& a, const TextRun& b) { return a.at.y < b.at.y; });
+      std::vector<std::string> shown;
+      int y = 500;
+      for (const TextRun& t : texts) {
+        EXPECT_EQ(t.at.y, y) << t.text;  // one below the other from the top of the body
+        y += 200;
+        shown.push_back(t.text);
+      }
+      pages.push_back(shown);
+    }
+    EXPECT_EQ(pages, c.pages);
+  }
+}
+
 TEST(TextWidthTest, MeasuresAsTheLiberationFontsDraw) {
   // "Item ID" in bold Arial Narrow 8 and a digit of Arial 10 (advance widths of the font files).
   EXPECT_NEAR(TextWidth("0", "Arial", 10, kFontNormal), 77, 1);  // 1139/2048 of 10 points
