@@ -346,7 +346,8 @@ bool Report::ShowsNumber(const ControlDef& c) const {
                std::holds_alternative<core::Decimal>(*v));
 }
 
-std::vector<std::string> Report::TextLines(const BandDef& band, const ControlDef& c, int& height) const {
+std::vector<std::string> Report::TextLines(const BandDef& band, const ControlDef& c, int& height,
+                                           bool* cut) const {
   const Font f = Resolve(band, c);
   const std::string text = ControlText(c);
   std::vector<std::string> lines =
@@ -357,7 +358,10 @@ std::vector<std::string> Report::TextLines(const BandDef& band, const ControlDef
   } else {
     height = c.at.height;
     const auto room = static_cast<std::size_t>(std::max(1, c.at.height / std::max(1, lineHeight)));
-    if (lines.size() > room) lines.resize(room);
+    if (lines.size() > room) {
+      lines.resize(room);
+      if (cut) *cut = true;
+    }
   }
   return lines;
 }
@@ -395,12 +399,13 @@ void Report::Render(const BandDef& band, int originX, int originY) {
         const Font f = Resolve(band, c);
         t.at = at;
         if (c.kind == ControlKind::kText) {
-          const std::vector<std::string> lines = TextLines(band, c, t.at.height);
+          const std::vector<std::string> lines = TextLines(band, c, t.at.height, &t.cut);
           for (std::size_t i = 0; i < lines.size(); ++i) t.text += (i > 0 ? "\n" : "") + lines[i];
           while (!t.text.empty() && (t.text.back() == '\n' || t.text.back() == ' ')) t.text.pop_back();
         } else {
           t.text = ControlText(c);
           if (at.width > 0 && TextWidth(t.text, f.name, f.size, f.style) > at.width) {
+            t.cut = true;
             if (ShowsNumber(c)) {
               const std::string marks = FitText(std::string(t.text.size(), '#'), f.name, f.size, f.style, at.width);
               t.text = marks.empty() ? "#" : marks;

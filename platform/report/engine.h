@@ -127,7 +127,9 @@ class Report {
   std::string ControlText(const ControlDef& c) const;
   bool ShowsNumber(const ControlDef& c) const;
   // The lines a text control shows and the height of its box (grown when the control grows).
-  std::vector<std::string> TextLines(const BandDef& band, const ControlDef& c, int& height) const;
+  // `cut` is set when lines were left out.
+  std::vector<std::string> TextLines(const BandDef& band, const ControlDef& c, int& height,
+                                     bool* cut = nullptr) const;
   // The band's height with its growing texts.
   int BandHeight(const BandDef& band) const;
   std::string ImageBytes(const ControlDef& c);

@@ -301,12 +301,17 @@ end
   EXPECT_GE(marks.text.size(), 3u);
   EXPECT_LE(TextWidth(marks.text, "Arial Narrow", 8, kFontNormal), 400);
   EXPECT_EQ(at(1200).text, "7.5");  // a number that fits is shown as it is
+  EXPECT_TRUE(cut.cut);
+  EXPECT_TRUE(marks.cut);
+  EXPECT_FALSE(at(1200).cut);
 
   // The plain text shows the lines its box holds; the growing one all of them, and its band grows.
   const TextRun& held = at(2000);
   EXPECT_EQ(held.text.find('\n'), std::string::npos) << held.text;
   EXPECT_EQ(note.rfind(held.text, 0), 0u);
+  EXPECT_TRUE(held.cut);
   const TextRun& grown = at(3000);
+  EXPECT_FALSE(grown.cut);
   const auto lines = static_cast<int>(std::count(grown.text.begin(), grown.text.end(), '\n')) + 1;
   EXPECT_GE(lines, 4);
   std::string joined = grown.text;
