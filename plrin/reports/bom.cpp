@@ -245,6 +245,10 @@ bool PassesUserFields(const BomItem& item, const BomOptions& o) {
   return true;
 }
 
+// Where the description column ends, short of the item id column (a level-indented description
+// starts further left and gets wider).
+constexpr int kDescriptionEnd = 1790;
+
 class BomRun {
  public:
   BomRun(RunContext& ctx, const pd::POLIMITSRecord& set, bool askTitle)
@@ -256,7 +260,7 @@ class BomRun {
     r_.SetValue("KINDWORD", o_.kindWord());
     r_.SetValue("REPORTSUBTITLE", std::string());
     if (o_.type == '3' && o_.grouping == 'C') {
-      if (auto* d = r_.FindControl("?PQDescription")) d->at.width = 2280 - d->at.x;
+      if (auto* d = r_.FindControl("?PQDescription")) d->at.width = kDescriptionEnd - d->at.x;
     }
     descriptionX_ = r_.Control("?PQDescription").at.x;
     switch (o_.type) {
@@ -610,7 +614,7 @@ class BomRun {
         row.extended = s->SQExtendedPrice.value();
         report::ControlDef& desc = r_.Control("?PQDescription");
         desc.at.x = level * 100;
-        desc.at.width = 2200 - desc.at.x;
+        desc.at.width = kDescriptionEnd - desc.at.x;
         PrintDetail(row);
         if (level == 1) total += row.extended;
       }
