@@ -17,6 +17,7 @@
 #include "platform/data/view.h"
 #include "plrin/frame/globals.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/domain/tickets/purchase_orders.h"
 #include "plrin/items/bundle_explosion.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/listings_resources.h"
@@ -52,7 +53,7 @@ struct BomItem {
 struct Vendor {
   std::uint32_t id = 0;  // 0: none
   std::string name, catalog;
-  Decimal price;
+  Decimal price;  // per stock unit of the item
 };
 
 struct Component {
@@ -131,7 +132,9 @@ class BomData {
           Vendor v;
           v.id = row.VendorID;
           v.catalog = Clip(row.Catalog.str());
-          v.price = row.Price.value();
+          // The vendor prices its purchase unit; the bill counts the item's own units.
+          v.price = domain::StockUnitPrice(row.Price.value(), Clip(row.PurchaseUnit.str()) == Item(id).unit,
+                                           row.ConversionFactor);
           preferred[id] = std::move(v);
         }
       }
