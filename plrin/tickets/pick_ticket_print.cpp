@@ -238,7 +238,7 @@ class PickTicketJob : public reports::ReportJob {
     const int pages = CountPages(*data_, set_, ctx.folder());
     RegisterDefinition();
     report::Report& r = ctx.OpenReport(kDefinitionName);
-    ctx.title = std::string(set_.printProcedure);
+    ctx.title = r.def().title;  // the previewer's caption and the PDF's title
     LayOut(*data_, set_, r, pages);
     return true;
   }
