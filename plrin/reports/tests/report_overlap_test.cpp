@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,12 +15,14 @@
 #include <vector>
 
 #include <QGuiApplication>
+#include <QImage>
 
 #include "platform/data/company.h"
 #include "platform/data/file_manager.h"
 #include "platform/env/temporary.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
+#include "platform/report/render/render.h"
 #include "platform/report/text_width.h"
 #include "platform/ui/script_driver.h"
 #include "plrin/adjustments/adjustment_windows.h"
@@ -124,6 +127,16 @@ std::vector<std::string> PageFaults(const report::PagePicture& page) {
 class CheckingOutput : public report::ReportOutput {
  public:
   report::PreviewChoice Preview(const report::PreviewRequest& request) override {
+    // PLR_REPORT_PICTURES=<folder> keeps each report's first page as a picture and its PDF there.
+    if (const char* folder = std::getenv("PLR_REPORT_PICTURES"); folder != nullptr && !request.pages.empty()) {
+      std::string name = report;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      const std::filesystem::path out(folder);
+      std::filesystem::create_directories(out);
+      report::RenderPageImage(report::ReadPageFile(request.pages.front()), 110)
+          .save(QString::fromStdString((out / (name + ".png")).string()));
+      report::WritePdf(request.pages, out / (name + ".pdf"), {request.title, "plrin"});
+    }
     for (const auto& file : request.pages) {
       const report::PagePicture page = report::ReadPageFile(file);
       ++pages;
