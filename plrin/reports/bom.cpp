@@ -250,7 +250,7 @@ bool PassesUserFields(const BomItem& item, const BomOptions& o) {
 
 // Where the description column ends, short of the item id column (a level-indented description
 // starts further left and gets wider).
-constexpr int kDescriptionEnd = 1790;
+constexpr int kDescriptionEnd = 1740;
 
 class BomRun {
  public:

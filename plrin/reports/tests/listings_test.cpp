@@ -385,8 +385,8 @@ TEST_F(BomTest, ItemScopeOfSupplyLevelsIndentsAndTotals) {
     EXPECT_EQ(Body(r), c.rows);
     if (c.detail == 1) {
       // Level 1 at 100, level 2 at 200 from the left of the body, each ending short of the item id.
-      const std::regex level1("text 600,[0-9]+ 1690x167 left [^\n]*\"Hex nut\"");
-      const std::regex level2("text 700,[0-9]+ 1590x167 left [^\n]*\"Hex nut\"");
+      const std::regex level1("text 600,[0-9]+ 1640x167 left [^\n]*\"Hex nut\"");
+      const std::regex level2("text 700,[0-9]+ 1540x167 left [^\n]*\"Hex nut\"");
       EXPECT_TRUE(std::regex_search(r.printed, level1));
       EXPECT_TRUE(std::regex_search(r.printed, level2));
     }
