@@ -7,6 +7,7 @@
 
 #include "platform/core/picture.h"
 #include "platform/report/run_folder.h"
+#include "platform/report/text_width.h"
 
 namespace plr::report {
 
@@ -78,6 +79,24 @@ std::string FormatValue(const core::Value& value, std::string_view picture) {
                       p.kind == core::Picture::Kind::kTime || p.kind == core::Picture::Kind::kPattern;
   return padded ? Trim(std::move(text)) : TrimRight(std::move(text));
 }
+
+namespace {
+
+// Moves an element down the page by `dy`.
+void Shift(PageElement& e, int dy) {
+  if (auto* t = std::get_if<TextRun>(&e)) {
+    t->at.y += dy;
+  } else if (auto* l = std::get_if<LineElement>(&e)) {
+    l->y1 += dy;
+    l->y2 += dy;
+  } else if (auto* b = std::get_if<BoxElement>(&e)) {
+    b->at.y += dy;
+  } else if (auto* i = std::get_if<ImageElement>(&e)) {
+    i->at.y += dy;
+  }
+}
+
+}  // namespace
 
 Report::Report(const ReportDef& def, PageNamer namer)
     : def_(def), namer_(std::move(namer)), imageLoader_(ReadImageFile), groups_(def.breaks.size()) {}
@@ -211,14 +230,41 @@ void Report::PrintBandIndex(int index) {
 void Report::PlaceFlowBand(const BandDef& band) {
   if (!pageOpen_) StartPage();
   const Rect body = Body();
-  const int needed = band.at.y + band.at.height;
+  const int needed = band.at.y + BandHeight(band);
   if (flowUsed_ && flowY_ + needed > body.y + body.height) {
+    // Bands kept with this one go along when they did not begin the page.
+    const bool carry =
+        (keepNext_ || band.withPrior) && keepY_ > body.y && flowY_ - keepY_ + needed <= body.height;
+    std::vector<PageElement> carried;
+    int carriedHeight = 0;
+    if (carry) {
+      carried.assign(std::make_move_iterator(page_.elements.begin() + static_cast<std::ptrdiff_t>(keepElement_)),
+                     std::make_move_iterator(page_.elements.end()));
+      page_.elements.resize(keepElement_);
+      carriedHeight = flowY_ - keepY_;
+    }
+    const int oldY = keepY_;
     FinishPage();
     StartPage();
+    if (carry) {
+      const int dy = flowY_ - oldY;
+      for (PageElement& e : carried) Shift(e, dy);
+      keepElement_ = page_.elements.size();
+      keepY_ = flowY_;
+      page_.elements.insert(page_.elements.end(), std::make_move_iterator(carried.begin()),
+                            std::make_move_iterator(carried.end()));
+      flowY_ += carriedHeight;
+      flowUsed_ = true;
+    }
+  }
+  if (!keepNext_ || !flowUsed_) {
+    keepElement_ = page_.elements.size();
+    keepY_ = flowY_;
   }
   Render(band, body.x + band.at.x, flowY_ + band.at.y);
   flowY_ += needed;
   flowUsed_ = true;
+  keepNext_ = band.withNext;
 }
 
 void Report::StartPage() {
@@ -232,6 +278,7 @@ void Report::StartPage() {
   pageOpen_ = true;
   flowUsed_ = false;
   flowY_ = Body().y;
+  keepY_ = -1;
   const int header = def_.PageHeader();
   if (header >= 0 && !Entry(def_.bands, header).hidden) {
     const BandDef& band = Entry(def_.bands, header);
@@ -291,6 +338,46 @@ std::string Report::ControlText(const ControlDef& c) const {
   return c.picture.empty() ? TrimRight(c.text) : FormatValue(core::Value(c.text), c.picture);
 }
 
+bool Report::ShowsNumber(const ControlDef& c) const {
+  if (c.pageNumber) return false;
+  if (!c.picture.empty()) return core::Picture::Parse(c.picture).kind == core::Picture::Kind::kNumber;
+  const core::Value* v = c.use.empty() ? nullptr : GetValue(c.use);
+  return v && (std::holds_alternative<std::int64_t>(*v) || std::holds_alternative<double>(*v) ||
+               std::holds_alternative<core::Decimal>(*v));
+}
+
+std::vector<std::string> Report::TextLines(const BandDef& band, const ControlDef& c, int& height,
+                                           bool* cut) const {
+  const Font f = Resolve(band, c);
+  const std::string text = ControlText(c);
+  std::vector<std::string> lines =
+      c.at.width > 0 ? WrapText(text, f.name, f.size, f.style, c.at.width) : std::vector<std::string>{text};
+  const int lineHeight = LineHeight(f.name, f.size, f.style);
+  if (c.grow) {
+    height = std::max(c.at.height, static_cast<int>(lines.size()) * lineHeight);
+  } else {
+    height = c.at.height;
+    const auto room = static_cast<std::size_t>(std::max(1, c.at.height / std::max(1, lineHeight)));
+    if (lines.size() > room) {
+      lines.resize(room);
+      if (cut) *cut = true;
+    }
+  }
+  return lines;
+}
+
+int Report::BandHeight(const BandDef& band) const {
+  int height = band.at.height;
+  for (const ControlDef& c : band.controls) {
+    if (c.hidden || c.kind != ControlKind::kText || !c.grow) continue;
+    int grown = 0;
+    TextLines(band, c, grown);
+    // The band keeps the room it has below the box.
+    height = std::max(height, band.at.height + grown - c.at.height);
+  }
+  return height;
+}
+
 std::string Report::ImageBytes(const ControlDef& c) {
   if (!c.imageData.empty()) return c.imageData;
   if (c.image.empty() || !imageLoader_) return {};
@@ -309,10 +396,25 @@ void Report::Render(const BandDef& band, int originX, int originY) {
       case ControlKind::kString:
       case ControlKind::kText: {
         TextRun t;
-        t.text = ControlText(c);
-        if (t.text.empty() && c.background == core::kNoColour) break;
         const Font f = Resolve(band, c);
         t.at = at;
+        if (c.kind == ControlKind::kText) {
+          const std::vector<std::string> lines = TextLines(band, c, t.at.height, &t.cut);
+          for (std::size_t i = 0; i < lines.size(); ++i) t.text += (i > 0 ? "\n" : "") + lines[i];
+          while (!t.text.empty() && (t.text.back() == '\n' || t.text.back() == ' ')) t.text.pop_back();
+        } else {
+          t.text = ControlText(c);
+          if (at.width > 0 && TextWidth(t.text, f.name, f.size, f.style) > at.width) {
+            t.cut = true;
+            if (ShowsNumber(c)) {
+              const std::string marks = FitText(std::string(t.text.size(), '#'), f.name, f.size, f.style, at.width);
+              t.text = marks.empty() ? "#" : marks;
+            } else {
+              t.text = FitText(t.text, f.name, f.size, f.style, at.width);
+            }
+          }
+        }
+        if (t.text.empty() && c.background == core::kNoColour) break;
         t.align = c.align;
         t.wrap = c.kind == ControlKind::kText;
         t.fontName = f.name;

@@ -9,6 +9,9 @@
 //   that does not fit in what is left of the body moves to a new page (a band taller than the whole
 //   body is printed alone on its page). "pagebefore" starts a new page before the band,
 //   "pageafter" makes the next band start one.
+//   A band marked "withnext" and the band printed after it, and a band marked "withprior" and the
+//   band before it, share a page: when the later one does not fit, the earlier moves to the new page
+//   with it (unless it began the page itself).
 // - A page starts when the first band is printed on it: the page header prints at its place with
 //   the values of that moment. A page ends when a band needs a new one, on NewPage() and on Close():
 //   the page footer prints with the values of that moment, then the page is written as a page file.
@@ -19,6 +22,12 @@
 //   then the headers of the groups that begin. A detail outside the break ends its group, and
 //   Close() ends every group. Totals are the procedure's: the break handler is called right before
 //   each automatic group header or footer so the procedure can set them.
+//
+// - Texts keep to their control's box, as the printed page shows them (widths of text_width.h): a
+//   string wider than its box is cut at the last character that fits; a number that does not fit
+//   shows a row of "#" (the overflow marks of its picture), never some of its digits. A text control
+//   wraps its lines at blanks and shows the lines its box holds; one marked "grow" shows all of them,
+//   its box and its band growing down by what the lines need.
 //
 // Each finished page goes to a page file named by the run's page namer (normally
 // RunFolder::NextPageFileName); only the page in print is held in memory.
@@ -116,6 +125,13 @@ class Report {
   void Render(const BandDef& band, int originX, int originY);
   Font Resolve(const BandDef& band, const ControlDef& c) const;
   std::string ControlText(const ControlDef& c) const;
+  bool ShowsNumber(const ControlDef& c) const;
+  // The lines a text control shows and the height of its box (grown when the control grows).
+  // `cut` is set when lines were left out.
+  std::vector<std::string> TextLines(const BandDef& band, const ControlDef& c, int& height,
+                                     bool* cut = nullptr) const;
+  // The band's height with its growing texts.
+  int BandHeight(const BandDef& band) const;
   std::string ImageBytes(const ControlDef& c);
   Rect Body() const;
   void CloseGroupsNotIn(const std::vector<int>& chain);
@@ -132,6 +148,12 @@ class Report {
   bool pageOpen_ = false;
   bool flowUsed_ = false;
   int flowY_ = 0;
+  // Where the flowing bands that may move to the next page with the band printed next begin on the
+  // page in print: the first element and the flow position. keepNext_ when a "withnext" band asks
+  // for it; otherwise they are the last band's, moved only for a "withprior" band.
+  std::size_t keepElement_ = 0;
+  int keepY_ = -1;
+  bool keepNext_ = false;
   int pageNumber_ = 0;
   bool printed_ = false;
   bool closed_ = false;

@@ -106,7 +106,7 @@ void EncodeElement(Writer& w, const PageElement& element) {
     kind = kText;
     body.RectOut(t->at);
     body.U8(static_cast<std::uint8_t>(t->align));
-    body.U8(t->wrap ? 1 : 0);
+    body.U8(static_cast<std::uint8_t>((t->wrap ? 1 : 0) | (t->cut ? 2 : 0)));
     body.Str(t->fontName);
     body.I32(t->fontSize);
     body.I32(t->fontStyle);
@@ -198,7 +198,9 @@ PagePicture DecodePage(const std::string& bytes, const std::string& what) {
         if (align > static_cast<std::uint8_t>(Align::kDecimal))
           throw PageFileError(what + ": bad text alignment");
         t.align = static_cast<Align>(align);
-        t.wrap = (body.U8() & 1) != 0;
+        const std::uint8_t flags = body.U8();
+        t.wrap = (flags & 1) != 0;
+        t.cut = (flags & 2) != 0;
         t.fontName = body.Str();
         t.fontSize = body.I32();
         t.fontStyle = body.I32();
@@ -355,6 +357,7 @@ std::string DumpPage(const PagePicture& page) {
           << ' ' << Hex(t->colour);
       if (t->background >= 0) out << " bg=" << Hex(t->background);
       if (t->wrap) out << " wrap";
+      if (t->cut) out << " cut";
       out << ' ' << Quote(t->text) << '\n';
     } else if (const auto* l = std::get_if<LineElement>(&e)) {
       out << "line " << Pos(l->x1, l->y1) << ' ' << Pos(l->x2, l->y2) << " width=" << l->width << ' '

@@ -16,7 +16,8 @@
 //         26   u32      number of elements
 //         30   elements, each: u8 kind, u32 byte length of the body that follows, body
 // A string is a u32 byte length and UTF-8 bytes. Element bodies:
-//   1 text   i32 x, y, w, h; u8 align (0 left, 1 right, 2 center, 3 decimal); u8 flags (1 wrap);
+//   1 text   i32 x, y, w, h; u8 align (0 left, 1 right, 2 center, 3 decimal); u8 flags (1 wrap, 2 cut: the
+//            text was cut to fit its box);
 //            string font name; i32 size (points); i32 style; i32 colour; i32 background; string text
 //   2 line   i32 x1, y1, x2, y2; i32 width; i32 colour
 //   3 box    i32 x, y, w, h; i32 width; i32 border colour; i32 fill colour; u8 flags (1 round)
@@ -50,6 +51,7 @@ struct TextRun {
   Rect at;
   Align align = Align::kLeft;
   bool wrap = false;
+  bool cut = false;  // the text (or its number) did not fit its box and was cut (or shown as "#")
   std::string fontName;
   int fontSize = 8;
   int fontStyle = kFontNormal;
@@ -115,7 +117,7 @@ std::optional<PageHeader> ReadPageHeader(const std::filesystem::path& path);
 // Text dump, one line per element, for tests and diagnostics:
 //   page 1 size 8500x11000 portrait
 //   text 500,600 2000x167 left "Arial Narrow" 8 400 0x000000 "Inventory Valuation Report"
-//   text 500,800 1000x167 right "Arial Narrow" 8 700 0x000000 bg=0xC0C0C0 wrap "Total"
+//   text 500,800 1000x167 right "Arial Narrow" 8 700 0x000000 bg=0xC0C0C0 wrap cut "Total"
 //   line 500,1000 8000,1000 width=10 0x000000
 //   box 500,500 7500x450 width=10 0xC0C0C0 fill=0xC0C0C0 round
 //   image 0,0 1000x500 bytes=1234 hash=1f2e3d4c

@@ -68,6 +68,9 @@ enum Attr : unsigned {
   kWidth = 1u << 13,
   kRound = 1u << 14,
   kImage = 1u << 15,
+  kGrow = 1u << 16,
+  kWithNext = 1u << 17,
+  kWithPrior = 1u << 18,
 };
 
 struct AttrName {
@@ -95,13 +98,17 @@ constexpr AttrName kAttrNames[] = {
     {"width", kWidth},
     {"round", kRound},
     {"image", kImage},
+    {"grow", kGrow},
+    {"withnext", kWithNext},
+    {"withprior", kWithPrior},
 };
 
 constexpr unsigned kReportAttrs = kAt | kFont | kPaper | kLandscape;
 constexpr unsigned kPageBandAttrs = kAt | kFont | kHide;
-constexpr unsigned kFlowBandAttrs = kAt | kFont | kHide | kPageBefore | kPageAfter;
+constexpr unsigned kFlowBandAttrs = kAt | kFont | kHide | kPageBefore | kPageAfter | kWithNext | kWithPrior;
 constexpr unsigned kBreakAttrs = kUse;
 constexpr unsigned kStringAttrs = kAt | kUse | kPicture | kFont | kColor | kAlign | kHide | kPageNo;
+constexpr unsigned kTextAttrs = kStringAttrs | kGrow;
 constexpr unsigned kLineAttrs = kAt | kColor | kWidth | kHide;
 constexpr unsigned kBoxAttrs = kAt | kColor | kFill | kWidth | kRound | kHide;
 constexpr unsigned kImageAttrs = kAt | kImage | kHide;
@@ -298,6 +305,14 @@ class Parser {
           NoArgs(t, line);
           band.pageAfter = true;
           break;
+        case kWithNext:
+          NoArgs(t, line);
+          band.withNext = true;
+          break;
+        case kWithPrior:
+          NoArgs(t, line);
+          band.withPrior = true;
+          break;
         default:
           break;
       }
@@ -333,7 +348,7 @@ class Parser {
       allowed = kStringAttrs;
     } else if (kindWord == "text") {
       c.kind = ControlKind::kText;
-      allowed = kStringAttrs;
+      allowed = kTextAttrs;
     } else if (kindWord == "line") {
       c.kind = ControlKind::kLine;
       allowed = kLineAttrs;
@@ -406,6 +421,10 @@ class Parser {
         case kRound:
           NoArgs(t, line);
           c.round = true;
+          break;
+        case kGrow:
+          NoArgs(t, line);
+          c.grow = true;
           break;
         case kImage:
           c.image = OneArg(t, line);

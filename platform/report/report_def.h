@@ -54,7 +54,10 @@
 //                             with x,y offsets in the flow and h its height.
 //   footer [Name]             the page footer (absolute, printed when a page ends) or group footer.
 //   detail <Name>             a band the procedure prints; at(x,y,w,h) as a group band;
-//                             pagebefore: starts on a new page; pageafter: the next band starts a new page.
+//                             pagebefore: starts on a new page; pageafter: the next band starts a new page;
+//                             withnext: never ends a page, the band after it goes on its page (a
+//                             heading stays with its lines); withprior: never starts a page, the band
+//                             before it comes along (a total stays with its last line).
 //   break <Name> use(Value)   group break: holds one header, one footer, details and inner breaks.
 //                             When a detail inside it is printed and Value differs from the value of
 //                             the group in print, the open groups' footers and the new groups' headers
@@ -63,7 +66,8 @@
 // Controls (at(x,y,w,h) relative to their band):
 //   string [?Equate] ["text"]   use(Value) picture(@pic) font(...) color(fg[,bg]) left|right|center|
 //                               decimal hide pageno (shows the page number through its picture)
-//   text   [?Equate] ["text"]   as string, the text wraps inside its box
+//   text   [?Equate] ["text"]   as string, the text wraps inside its box; grow: the box (and its band)
+//                               grows down to hold every line
 //   line   [?Equate]            from (x,y) to (x+w,y+h); color(c) width(n)
 //   box    [?Equate]            color(border) fill(colour) width(n) round hide
 //   image  [?Equate]            image(file): a PNG or JPEG file, relative to the definition's folder
@@ -123,6 +127,7 @@ struct ControlDef {
   bool hidden = false;
   bool pageNumber = false;  // shows the page number
   bool round = false;       // boxes with rounded corners
+  bool grow = false;        // texts: the box grows to hold every wrapped line
   std::string image;        // image file (resolved against the definition's folder)
   std::string imageData;    // image bytes set at run time; used before `image` when not empty
   int sourceLine = 0;
@@ -139,6 +144,8 @@ struct BandDef {
   bool hidden = false;
   bool pageBefore = false;
   bool pageAfter = false;
+  bool withNext = false;   // stays on the page of the band printed after it
+  bool withPrior = false;  // stays on the page of the band printed before it
   std::vector<ControlDef> controls;
   int breakIndex = -1;  // innermost enclosing break (index into ReportDef::breaks), -1 none
   int sourceLine = 0;

@@ -17,6 +17,7 @@
 #include "platform/data/view.h"
 #include "plrin/frame/globals.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/domain/tickets/purchase_orders.h"
 #include "plrin/items/bundle_explosion.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/listings_resources.h"
@@ -52,7 +53,7 @@ struct BomItem {
 struct Vendor {
   std::uint32_t id = 0;  // 0: none
   std::string name, catalog;
-  Decimal price;
+  Decimal price;  // per stock unit of the item
 };
 
 struct Component {
@@ -131,7 +132,9 @@ class BomData {
           Vendor v;
           v.id = row.VendorID;
           v.catalog = Clip(row.Catalog.str());
-          v.price = row.Price.value();
+          // The vendor prices its purchase unit; the bill counts the item's own units.
+          v.price = domain::StockUnitPrice(row.Price.value(), Clip(row.PurchaseUnit.str()) == Item(id).unit,
+                                           row.ConversionFactor);
           preferred[id] = std::move(v);
         }
       }
@@ -245,6 +248,10 @@ bool PassesUserFields(const BomItem& item, const BomOptions& o) {
   return true;
 }
 
+// Where the description column ends, short of the item id column (a level-indented description
+// starts further left and gets wider).
+constexpr int kDescriptionEnd = 1740;
+
 class BomRun {
  public:
   BomRun(RunContext& ctx, const pd::POLIMITSRecord& set, bool askTitle)
@@ -256,7 +263,7 @@ class BomRun {
     r_.SetValue("KINDWORD", o_.kindWord());
     r_.SetValue("REPORTSUBTITLE", std::string());
     if (o_.type == '3' && o_.grouping == 'C') {
-      if (auto* d = r_.FindControl("?PQDescription")) d->at.width = 2280 - d->at.x;
+      if (auto* d = r_.FindControl("?PQDescription")) d->at.width = kDescriptionEnd - d->at.x;
     }
     descriptionX_ = r_.Control("?PQDescription").at.x;
     switch (o_.type) {
@@ -610,7 +617,7 @@ class BomRun {
         row.extended = s->SQExtendedPrice.value();
         report::ControlDef& desc = r_.Control("?PQDescription");
         desc.at.x = level * 100;
-        desc.at.width = 2200 - desc.at.x;
+        desc.at.width = kDescriptionEnd - desc.at.x;
         PrintDetail(row);
         if (level == 1) total += row.extended;
       }

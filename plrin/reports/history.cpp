@@ -833,8 +833,25 @@ void HistoryReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
   for (std::string& line : HistoryLimitLines(set)) ctx.AddLimitLine(std::move(line));
 }
 
+std::vector<std::string> HistoryFooterLines(const std::vector<std::string>& limitLines) {
+  constexpr std::size_t kFooterRows = 4;
+  std::vector<std::string> out;
+  for (const std::string& line : limitLines) {
+    if (line == "Includes the following items:") {
+      while (out.size() % kFooterRows != 0) out.emplace_back();
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
 void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   report::Report& r = ctx.report();
+  // The page shows the limit lines in the footer's columns; the export keeps them as they are.
+  const std::vector<std::string> footer = HistoryFooterLines(ctx.limitLines);
+  for (std::size_t n = 1; n <= 12; ++n) {
+    r.SetValue("LIMIT" + std::to_string(n), n <= footer.size() ? footer[n - 1] : std::string());
+  }
   const bool summary = set.POType == 1;
   for (const char* e : {"?SumHeadItem", "?SumHeadDescription", "?SumHeadUnit", "?SumHeadQuantity",
                         "?SumHeadAverage", "?SumHeadValue", "?SumHeadRule"}) {

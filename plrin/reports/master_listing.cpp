@@ -82,28 +82,6 @@ struct VendorRow {
   Decimal price;
 };
 
-// Lines a text takes when wrapped at word boundaries within `width` characters.
-int WrappedLines(const std::string& text, std::size_t width) {
-  int lines = 1;
-  std::size_t used = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = std::min(text.find(' ', at), text.size());
-    const std::size_t word = end - at;
-    if (used > 0 && used + 1 + word > width) {
-      ++lines;
-      used = 0;
-    }
-    used += (used > 0 ? 1 : 0) + word;
-    while (used > width) {  // a word longer than the line breaks inside
-      ++lines;
-      used -= width;
-    }
-    at = end + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
 std::optional<int> PhotographHeight(const pd::POLIMITSRecord& set) {
@@ -218,17 +196,6 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       average = Decimal::FromDouble(it->second.second / it->second.first).Round(4);
     }
     const std::string description = Clip(item.Description.str());
-    // The description wraps within its column: the line grows by the lines it takes.
-    auto fit = [&](const char* band, std::size_t charsPerLine) {
-      const int lines = WrappedLines(description, charsPerLine);
-      r.Band(band).at.height = 170 * lines;
-      for (report::ControlDef& c : r.Band(band).controls) {
-        if (c.kind == report::ControlKind::kText) c.at.height = 167 * lines;
-      }
-    };
-    fit("Detail", 28);
-    fit("ShortDetail", 100);
-    fit("VendorDetail", 50);
     r.SetValue("INM:ItemID", id);
     r.SetValue("INM:Description", description);
     r.SetValue("INM:Unit", Clip(item.Unit.str()));

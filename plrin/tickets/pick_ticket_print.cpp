@@ -270,7 +270,7 @@ class PickTicketJob : public reports::ReportJob {
   bool Step(reports::RunContext& ctx, int) override {
     RegisterDefinition();
     report::Report& r = ctx.OpenReport(kDefinitionName);
-    ctx.title = std::string(set_.printProcedure);
+    ctx.title = r.def().title;  // the previewer's caption and the PDF's title
     LayOut(*data_, set_, r);
     return true;
   }

@@ -161,7 +161,7 @@ class ProofJob : public reports::ReportJob {
     RegisterDefinition();
     report::Report& r = ctx.OpenReport(kDefinitionName);
     r.def().name = ProcedureName();
-    ctx.title = ProcedureName();
+    ctx.title = r.def().title;  // the previewer's caption and the PDF's title
     reports::ApplyUsersReportFont(r);
     r.SetValue("COMPANYNAME", core::Value(pd::COMPANYNAME.str()));
     r.SetValue("RUNDATE", core::Value(static_cast<std::int32_t>(core::Today().value)));

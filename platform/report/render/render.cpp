@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -45,6 +46,8 @@ QFont MakeFont(const TextRun& t, double deviceDpi) {
   font.setUnderline((t.fontStyle & kFontUnderline) != 0);
   font.setStrikeOut((t.fontStyle & kFontStrikeout) != 0);
   font.setKerning(false);
+  // Unhinted glyphs take the widths the engine laid the page out with (text_width.h) at every zoom.
+  font.setHintingPreference(QFont::PreferNoHinting);
   return font;
 }
 
@@ -52,7 +55,14 @@ void DrawText(QPainter& painter, const TextRun& t, double deviceDpi) {
   const QRectF rect = ToRectF(t.at);
   if (t.background != core::kNoColour) painter.fillRect(rect, ToQColor(t.background));
   if (t.text.empty()) return;
-  painter.setFont(MakeFont(t, deviceDpi));
+  const QFont font = MakeFont(t, deviceDpi);
+  painter.save();
+  // A text never leaves its box sideways (the engine has cut it to fit; this keeps a font that
+  // measures otherwise inside too). A box lower than one line still shows that line.
+  const QFontMetricsF metrics(font, painter.device());
+  painter.setClipRect(QRectF(rect.x(), rect.y(), rect.width(), std::max(rect.height(), metrics.height())),
+                      Qt::IntersectClip);
+  painter.setFont(font);
   painter.setPen(t.colour == core::kNoColour ? QColor(Qt::black) : ToQColor(t.colour));
   int flags = Qt::AlignTop | Qt::TextDontClip;
   switch (t.align) {
@@ -69,6 +79,7 @@ void DrawText(QPainter& painter, const TextRun& t, double deviceDpi) {
   }
   flags |= t.wrap ? Qt::TextWordWrap : Qt::TextSingleLine;
   painter.drawText(rect, flags, QString::fromStdString(t.text));
+  painter.restore();
 }
 
 QPen PenFor(core::Colour colour, int width) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/datetime.h"
 #include "platform/report/engine.h"
 #include "platform/report/run_folder.h"
+#include "platform/report/text_width.h"
 #include "platform/report/tests/test_util.h"
 
 namespace plr::report {
@@ -245,6 +248,160 @@ TEST(FormatValueTest, PicturesAsReportControlsShowThem) {
     SCOPED_TRACE(c.picture);
     EXPECT_EQ(FormatValue(c.value, c.picture), c.expected);
   }
+}
+
+// Texts keep to their boxes: strings are cut, numbers that do not fit show overflow marks, texts
+// wrap and show the lines their box holds, or grow with their band when marked so.
+TEST(EngineFitTest, TextsKeepToTheirBoxes) {
+  constexpr const char* kDef = R"rpt(
+report Fit at(500,500,7500,9000) font("Arial Narrow",8) paper(letter)
+  detail Row at(,,7500,170)
+    string ?Id use(ID) at(0,0,600,167)
+    string ?Amount use(AMOUNT) picture(@n-15.2) at(700,0,400,167) right
+    string ?Plain use(PLAIN) at(1200,0,400,167) right
+    text ?Note use(NOTE) at(2000,0,800,167)
+    text ?Grown use(NOTE) at(3000,0,800,167) grow
+    string ?After "after" at(4000,0,800,167)
+  end
+  detail Next at(,,7500,170)
+    string "next" at(0,0,600,167)
+  end
+end
+)rpt";
+  const ReportResourceFile file = ReportResourceFile::Parse(kDef, "fit.rpt");
+  TempDir temp;
+  RunFolder folder(temp.path());
+  Report r(file.Get("Fit"), folder);
+  const std::string id = "ELEC-WIRE-THHN-12-BLK-500";  // 25 characters, wider than 0.6"
+  r.SetValue("ID", id);
+  r.SetValue("AMOUNT", core::Decimal::FromString("123456789.25"));
+  r.SetValue("PLAIN", core::Decimal::FromString("7.5"));
+  const std::string note = "Copper building wire, stranded, 600 volt, black, on a five hundred foot reel";
+  r.SetValue("NOTE", note);
+  r.Print("Row");
+  r.Print("Next");
+  r.Close();
+  const std::vector<TextRun> texts = Texts(ReadPageFile(r.pages().at(0)));
+  auto at = [&](int x) -> const TextRun& {
+    for (const auto& t : texts) {
+      if (t.at.x == 500 + x) return t;
+    }
+    ADD_FAILURE() << "no text at " << x;
+    return texts.front();
+  };
+  const TextRun& cut = at(0);
+  EXPECT_FALSE(cut.text.empty());
+  EXPECT_LT(cut.text.size(), id.size());
+  EXPECT_EQ(id.rfind(cut.text, 0), 0u) << cut.text;  // the start of the id
+  EXPECT_LE(TextWidth(cut.text, "Arial Narrow", 8, kFontNormal), 600);
+  EXPECT_GT(TextWidth(id.substr(0, cut.text.size() + 1), "Arial Narrow", 8, kFontNormal), 600);
+
+  const TextRun& marks = at(700);
+  EXPECT_EQ(marks.text.find_first_not_of('#'), std::string::npos) << marks.text;  // never some digits
+  EXPECT_GE(marks.text.size(), 3u);
+  EXPECT_LE(TextWidth(marks.text, "Arial Narrow", 8, kFontNormal), 400);
+  EXPECT_EQ(at(1200).text, "7.5");  // a number that fits is shown as it is
+  EXPECT_TRUE(cut.cut);
+  EXPECT_TRUE(marks.cut);
+  EXPECT_FALSE(at(1200).cut);
+
+  // The plain text shows the lines its box holds; the growing one all of them, and its band grows.
+  const TextRun& held = at(2000);
+  EXPECT_EQ(held.text.find('\n'), std::string::npos) << held.text;
+  EXPECT_EQ(note.rfind(held.text, 0), 0u);
+  EXPECT_TRUE(held.cut);
+  const TextRun& grown = at(3000);
+  EXPECT_FALSE(grown.cut);
+  const auto lines = static_cast<int>(std::count(grown.text.begin(), grown.text.end(), '\n')) + 1;
+  EXPECT_GE(lines, 4);
+  std::string joined = grown.text;
+  std::replace(joined.begin(), joined.end(), '\n', ' ');
+  EXPECT_EQ(joined, note);  // broken at blanks, nothing lost
+  EXPECT_EQ(grown.at.height, lines * LineHeight("Arial Narrow", 8, kFontNormal));
+  for (const auto& t : texts) {
+    if (t.text != "next") continue;
+    EXPECT_EQ(t.at.y, 500 + 170 + grown.at.height - 167);  // below the grown band, its room kept
+  }
+}
+
+// A heading never ends a page without its first line, a total never starts one without its last.
+TEST(EngineKeepTest, HeadingsAndTotalsStayWithTheirLines) {
+  constexpr const char* kDef = R"rpt(
+report Keep at(500,500,7500,1000) font("Arial",8) paper(letter)
+  detail Heading at(,,7500,200) withnext
+    string use(TEXT) at(0,0,2000,167)
+  end
+  detail Line at(,,7500,200)
+    string use(TEXT) at(0,0,2000,167)
+  end
+  detail Total at(,,7500,200) withprior
+    string use(TEXT) at(0,0,2000,167)
+  end
+end
+)rpt";
+  const ReportResourceFile file = ReportResourceFile::Parse(kDef, "keep.rpt");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> bands;  // band, text
+    std::vector<std::vector<std::string>> pages;            // texts per page, top down
+  };
+  const Case cases[] = {
+      {"heading at the foot moves down",
+       {{"Line", "1"}, {"Line", "2"}, {"Line", "3"}, {"Line", "4"}, {"Heading", "H"}, {"Line", "5"}},
+       {{"1", "2", "3", "4"}, {"H", "5"}}},
+      {"total at the head brings its last line",
+       {{"Line", "1"}, {"Line", "2"}, {"Line", "3"}, {"Line", "4"}, {"Line", "5"}, {"Total", "T"}},
+       {{"1", "2", "3", "4"}, {"5", "T"}}},
+      {"two headings move together",
+       {{"Line", "1"}, {"Line", "2"}, {"Line", "3"}, {"Heading", "H"}, {"Heading", "I"}, {"Line", "5"}},
+       {{"1", "2", "3"}, {"H", "I", "5"}}},
+      {"a heading that began the page stays",
+       {{"Heading", "H"}, {"Line", "1"}, {"Line", "2"}, {"Line", "3"}, {"Line", "4"}, {"Line", "5"}},
+       {{"H", "1", "2", "3", "4"}, {"5"}}},
+      {"lines that fit are not moved",
+       {{"Heading", "H"}, {"Line", "1"}, {"Total", "T"}, {"Heading", "I"}, {"Line", "2"}, {"Line", "3"}},
+       {{"H", "1", "T", "I", "2"}, {"3"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    RunFolder folder(temp.path());
+    Report r(file.Get("Keep"), folder);
+    for (const auto& [band, text] : c.bands) {
+      r.SetValue("TEXT", std::string(text));
+      r.Print(band);
+    }
+    r.Close();
+    std::vector<std::vector<std::string>> pages;
+    for (const auto& path : r.pages()) {
+      std::vector<TextRun> texts = Texts(ReadPageFile(path));
+      std::stable_sort(texts.begin(), texts.end(), [](const TextRun& a, const TextRun& b) { return a.at.y < b.at.y; });
+      std::vector<std::string> shown;
+      int y = 500;
+      for (const TextRun& t : texts) {
+        EXPECT_EQ(t.at.y, y) << t.text;  // one below the other from the top of the body
+        y += 200;
+        shown.push_back(t.text);
+      }
+      pages.push_back(shown);
+    }
+    EXPECT_EQ(pages, c.pages);
+  }
+}
+
+TEST(TextWidthTest, MeasuresAsTheLiberationFontsDraw) {
+  // "Item ID" in bold Arial Narrow 8 and a digit of Arial 10 (advance widths of the font files).
+  EXPECT_NEAR(TextWidth("0", "Arial", 10, kFontNormal), 77, 1);  // 1139/2048 of 10 points
+  EXPECT_LT(TextWidth("Item ID", "Arial Narrow", 8, kFontNormal),
+            TextWidth("Item ID", "Arial Narrow", 8, kFontBold));
+  EXPECT_LT(TextWidth("Item ID", "Arial Narrow", 8, kFontNormal), TextWidth("Item ID", "Arial", 8, kFontNormal));
+  EXPECT_EQ(TextWidth("", "Arial", 8, kFontNormal), 0);
+  EXPECT_EQ(FitText("abc", "Arial", 8, kFontNormal, 0), "");
+  EXPECT_EQ(FitText("\xC3\xA9t\xC3\xA9", "Arial", 8, kFontNormal, 10000), "\xC3\xA9t\xC3\xA9");
+  // A word longer than the line breaks inside it; line breaks of the text stay.
+  const std::vector<std::string> lines = WrapText("ABCDEFGHIJKLMNOP\nx", "Arial", 8, kFontNormal, 300);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.back(), "x");
 }
 
 TEST_F(EngineTest, TextDumpOfASmallReportMatchesTheGoldenFile) {

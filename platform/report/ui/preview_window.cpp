@@ -9,6 +9,7 @@
 #include "platform/report/page_picture.h"
 #include "platform/report/render/render.h"
 #include "platform/report/run_folder.h"
+#include "platform/ui/text_metrics.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
 
@@ -29,7 +30,7 @@ window ReportPreview "Preview" at(0,0,560,380) font("Segoe UI",9) resize
   button ?Email "Email Report (pdf)" at(276,4,88,14) icon(eml.ico) tip("Email Report (pdf)")
   button ?Pdf "Generate PDF File" at(366,4,86,14) icon(pdf.ico) tip("Generate PDF File")
   button ?Export "Export This Report" at(454,4,100,14) icon(export.ico) tip("Export This Report")
-  image ?Page at(4,22,270,350)
+  image ?Page at(4,22,552,336)
   button ?Close "Close" at(508,362,46,14) key(EscKey)
 end
 )win";
@@ -51,6 +52,13 @@ class PreviewWindow : public ui::WindowManager {
     choice_.zoom = zoom_;
   }
 
+  // The page opens as wide as the window and follows its width until a zoom is chosen.
+  ui::Level TakeWindowEvent() override {
+    const ui::Level rv = WindowManager::TakeWindowEvent();
+    if (event().kind == ui::EventKind::kSized && fitWidth_) SetZoom(FitZoom(), true);
+    return rv;
+  }
+
   ui::Level Init() override {
     if (auto l = WindowManager::Init(); l != ui::Level::kBenign) return l;
     if (OpenWindow("ReportPreview") != ui::Level::kBenign) return ui::Level::kFatal;
@@ -60,7 +68,15 @@ class PreviewWindow : public ui::WindowManager {
     if (!request_.offerPdf) w.Hide(Id("?Pdf"));
     if (!request_.offerExport) w.Hide(Id("?Export"));
     imageControl_ = Id("?Page");
-    baseWidth_ = w.Ctl(imageControl_).at.width;
+    margin_ = w.Ctl(imageControl_).at.x;
+    // Dialog units to the inch on this screen: ten digits of a 12-point monospaced font (0.6 em
+    // each) are one inch wide.
+    ui::Font inch;
+    inch.name = "Liberation Mono";
+    inch.size = 12;
+    unitsPerInch_ = std::max(1, ui::CurrentTextMeasurer().Width(w, inch, "0000000000"));
+    zoom_ = FitZoom();
+    choice_.zoom = zoom_;
     ShowPage(1);
     return ui::Level::kBenign;
   }
@@ -71,8 +87,8 @@ class PreviewWindow : public ui::WindowManager {
     else if (c == Id("?Previous")) ShowPage(page_ - 1);
     else if (c == Id("?Next")) ShowPage(page_ + 1);
     else if (c == Id("?Last")) ShowPage(PageCount());
-    else if (c == Id("?ZoomIn")) SetZoom(NextZoom(true));
-    else if (c == Id("?ZoomOut")) SetZoom(NextZoom(false));
+    else if (c == Id("?ZoomIn")) SetZoom(NextZoom(true), false);
+    else if (c == Id("?ZoomOut")) SetZoom(NextZoom(false), false);
     else if (c == Id("?Print")) Finish(choice_.print);
     else if (c == Id("?Email")) Finish(choice_.email);
     else if (c == Id("?Pdf")) Finish(choice_.pdf);
@@ -111,7 +127,24 @@ class PreviewWindow : public ui::WindowManager {
     return best;
   }
 
-  void SetZoom(int zoom) {
+  // Width of the first page in inches (letter when there is none).
+  double PageInches() const {
+    if (PageCount() > 0) {
+      if (const auto h = ReadPageHeader(request_.pages.front()); h && h->width > 0 && h->unitsPerInch > 0) {
+        return static_cast<double>(h->width) / h->unitsPerInch;
+      }
+    }
+    return 8.5;
+  }
+
+  // The zoom at which the page fills the window's width.
+  int FitZoom() {
+    const int room = std::max(40, window().at.width - 2 * margin_);
+    return std::clamp(static_cast<int>(room * 100.0 / (PageInches() * unitsPerInch_)), 10, 400);
+  }
+
+  void SetZoom(int zoom, bool fitWidth) {
+    fitWidth_ = fitWidth;
     zoom_ = std::clamp(zoom, 10, 400);
     choice_.zoom = zoom_;
     ShowPage(page_);
@@ -128,9 +161,10 @@ class PreviewWindow : public ui::WindowManager {
     if (PageCount() == 0) return;
     const PagePicture picture = ReadPageFile(request_.pages[static_cast<std::size_t>(page_ - 1)]);
     ui::Control& image = w.Ctl(imageControl_);
-    // The control keeps the page's proportions; the zoom scales it (within the window).
+    // At 100% the page has its real size on the screen; the control keeps its proportions.
+    const double inches = static_cast<double>(picture.header.width) / std::max(1, picture.header.unitsPerInch);
     const double ratio = picture.header.width > 0 ? static_cast<double>(picture.header.height) / picture.header.width : 1.3;
-    image.at.width = std::clamp(baseWidth_ * zoom_ / 100, 40, 1600);
+    image.at.width = std::clamp(static_cast<int>(inches * unitsPerInch_ * zoom_ / 100.0 + 0.5), 40, 4000);
     image.at.height = static_cast<int>(image.at.width * ratio);
     const auto key = std::make_pair(page_, zoom_);
     auto it = files_.find(key);
@@ -151,7 +185,9 @@ class PreviewWindow : public ui::WindowManager {
   int page_ = 1;
   int zoom_ = 100;
   int imageControl_ = 0;
-  int baseWidth_ = 200;
+  int margin_ = 4;           // dialog units left of the page (and kept right of it)
+  int unitsPerInch_ = 53;    // dialog units to the inch on the screen
+  bool fitWidth_ = true;     // the zoom follows the window's width
   std::unique_ptr<RunFolder> folder_;  // the drawn pages; removed when the previewer closes
   std::map<std::pair<int, int>, std::filesystem::path> files_;
 };

@@ -3,6 +3,10 @@
 // File", "Export This Report"). The page is drawn into a private image file that the window's image
 // control shows, so the window runs under the Qt renderer and under the scripted driver alike.
 //
+// At 100% a page has its real size on the screen (the window's dialog units to the inch come from
+// the text measurer: ten digits of a 12-point monospaced font make an inch). The page opens as wide
+// as the window and follows the window's width until the user zooms in or out.
+//
 // The previewer only answers what the user chose; the report run prints, writes the PDF, mails or
 // exports afterwards. Pressing an extra button marks it and closes the previewer (not printing).
 #pragma once

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <cctype>
 #include <fstream>
 #include <thread>
 
@@ -184,12 +185,18 @@ TEST_F(ItemListTest, DictionaryNamesEveryFieldAndBindsIt) {
     if (e.kind != 5) continue;
     ++fields;
     EXPECT_GE(r.bindings.Find(e.name), 0) << e.name;
+    // Captions split names at word boundaries: no word starts inside another ("GLA ccount").
+    for (std::size_t at = 0; (at = e.caption.find(' ', at)) != std::string::npos; ++at) {
+      if (at + 1 < e.caption.size()) {
+        EXPECT_FALSE(std::islower(static_cast<unsigned char>(e.caption[at + 1]))) << e.caption;
+      }
+    }
   }
   EXPECT_EQ(fields, 50);  // 41 item fields, 8 vendor fields, the company name
   EXPECT_EQ(entries.front().caption, "@ProcessedFiles");
   EXPECT_EQ(entries.front().name, "PrintItemListFM");
-  EXPECT_EQ(entries[16].caption, "ABCR anking");
-  EXPECT_EQ(entries[21].caption, "GLA ccount");
+  EXPECT_EQ(entries[16].caption, "ABC Ranking");  // a run of capitals stays one word
+  EXPECT_EQ(entries[21].caption, "GL Account");
   EXPECT_EQ(entries.back().name, "CompanyName");
 }
 

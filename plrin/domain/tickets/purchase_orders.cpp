@@ -154,6 +154,11 @@ core::Decimal PurchaseQuantity(const core::Decimal& stockQuantity, bool sameUnit
   return (stockQuantity / f).Round(4);
 }
 
+core::Decimal StockUnitPrice(const core::Decimal& purchasePrice, bool sameUnit, double factor) {
+  if (sameUnit || factor == 1.0 || factor <= 0) return purchasePrice;
+  return purchasePrice / core::Decimal::FromDouble(factor);
+}
+
 OrdersOutcome CreatePurchaseOrders(const OrderPlan& plan) {
   OrdersOutcome out;
   if (auto refused = ReadOnlyRefusal()) {

@@ -39,6 +39,9 @@ OrderPlan PlanPurchaseOrders(TicketFiles& files, std::uint32_t ticketId);
 
 // The quantity in purchase units for a stock quantity (rounded up to whole units above a factor 1).
 core::Decimal PurchaseQuantity(const core::Decimal& stockQuantity, bool sameUnit, double factor);
+// A vendor's price per purchase unit as a price per stock unit (the purchase unit holds `factor`
+// stock units); the price as it is when the units are the same or the factor is unusable (0 or less).
+core::Decimal StockUnitPrice(const core::Decimal& purchasePrice, bool sameUnit, double factor);
 
 struct OrdersOutcome {
   TicketOutcome outcome;

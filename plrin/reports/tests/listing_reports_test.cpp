@@ -211,7 +211,7 @@ TEST_F(ListingTest, PriceListsTwoAcrossWithLevelHeadingsAndSubCentPrices) {
       ASSERT_FALSE(at.empty()) << level;
       rows.push_back(at[0].substr(0, at[0].find(',')));
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"3200", "5712", "3198", "5710", "3198"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"3450", "5850", "3450", "5850", "3450"}));
   }
 }
 

@@ -89,7 +89,8 @@ class BomTest : public ReportsTest {
     v.VendorName = name;
     ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
   }
-  void VendorPrice(const std::string& item, std::uint32_t vendor, int priority, const std::string& price) {
+  void VendorPrice(const std::string& item, std::uint32_t vendor, int priority, const std::string& price,
+                   const std::string& purchaseUnit = "", double factor = 0) {
     pd::INVENDORRecord v;
     data::FileManager f(pd::INVENDORSchema(), v);
     ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
@@ -97,6 +98,8 @@ class BomTest : public ReportsTest {
     v.VendorID = vendor;
     v.Priority = static_cast<std::uint8_t>(priority);
     v.Price = Decimal::FromString(price);
+    v.PurchaseUnit = purchaseUnit;
+    v.ConversionFactor = factor;
     v.Catalog = "C-" + item;
     ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
   }
@@ -203,6 +206,33 @@ TEST_F(BomTest, ComponentBillByBundle) {
   EXPECT_EQ(Body(r), expected);
   EXPECT_NE(r.printed.find("\"Grand Total:\""), std::string::npos);
   EXPECT_NE(r.printed.find("\"102.12\""), std::string::npos);
+}
+
+// A vendor prices its purchase unit (a 1,000-foot reel); the bill counts the item's own unit (feet),
+// converted with the vendor's factor as purchase orders do. Without a usable factor the price stays.
+TEST_F(BomTest, VendorPricesPerPurchaseUnitArePricedPerStockUnit) {
+  Item("KIT3", "Cable kit", "B", "KITS", "0");
+  Item("CABLE", "Cable", "", "PIPE", "0");
+  Item("CLIP", "Clip", "", "PIPE", "0");
+  Item("TAPE", "Tape", "", "PIPE", "0");
+  VendorPrice("CABLE", 10, 1, "630.00", "REEL", 1000);
+  VendorPrice("CLIP", 10, 1, "12.00", "BOX", 0);  // no factor: as it is
+  VendorPrice("TAPE", 10, 1, "2.00", "EA", 25);   // same unit: as it is
+  Component("KIT3", "CABLE", 150);
+  Component("KIT3", "CLIP", 2);
+  Component("KIT3", "TAPE", 1);
+  const Outcome r = Print(Set([](pd::POLIMITSRecord&) {}));
+  ASSERT_EQ(r.response, 1);
+  const std::vector<std::string> body = Body(r);
+  auto row = [&](const std::string& id) {
+    for (const std::string& line : body) {
+      if (line.find("\t" + id + "\t") != std::string::npos) return line;
+    }
+    return std::string("none for ") + id;
+  };
+  EXPECT_NE(row("CABLE").find("\t150.00\t0.6300\t94.50"), std::string::npos) << row("CABLE");
+  EXPECT_NE(row("CLIP").find("\t2.00\t12.0000\t24.00"), std::string::npos) << row("CLIP");
+  EXPECT_NE(row("TAPE").find("\t1.00\t2.0000\t2.00"), std::string::npos) << row("TAPE");
 }
 
 TEST_F(BomTest, ExcludedCategoryHidesComponentLinesButCountsThem) {
@@ -354,9 +384,9 @@ TEST_F(BomTest, ItemScopeOfSupplyLevelsIndentsAndTotals) {
     EXPECT_EQ(r.title, "Project Final Assembly Bill of Materials");
     EXPECT_EQ(Body(r), c.rows);
     if (c.detail == 1) {
-      // Level 1 at 100, level 2 at 200 from the left of the body, each ending at 2200.
-      const std::regex level1("text 600,[0-9]+ 2100x167 left [^\n]*\"Hex nut\"");
-      const std::regex level2("text 700,[0-9]+ 2000x167 left [^\n]*\"Hex nut\"");
+      // Level 1 at 100, level 2 at 200 from the left of the body, each ending short of the item id.
+      const std::regex level1("text 600,[0-9]+ 1640x167 left [^\n]*\"Hex nut\"");
+      const std::regex level2("text 700,[0-9]+ 1540x167 left [^\n]*\"Hex nut\"");
       EXPECT_TRUE(std::regex_search(r.printed, level1));
       EXPECT_TRUE(std::regex_search(r.printed, level2));
     }

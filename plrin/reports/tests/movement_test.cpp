@@ -502,6 +502,17 @@ TEST_F(MovementTest, HistoryLimitLines) {
                                              "Inactive Items Excluded",
                                              "Includes the following items:", "     Sales via Cash Register"};
   EXPECT_EQ(HistoryLimitLines(s), expected);
+  // On the page the list of included movements starts a footer column (four lines each) of its own.
+  std::vector<std::string> shown = {"Inventory > Reports > Inventory History", "Inventory History Listing"};
+  shown.insert(shown.end(), expected.begin(), expected.end());
+  const std::vector<std::string> footer = HistoryFooterLines(shown);
+  ASSERT_EQ(footer.size(), 10u);
+  EXPECT_EQ(footer[4], "Inactive Items Excluded");
+  for (std::size_t i = 5; i < 8; ++i) EXPECT_EQ(footer[i], "");
+  EXPECT_EQ(footer[8], "Includes the following items:");
+  EXPECT_EQ(footer[9], "     Sales via Cash Register");
+  shown.erase(shown.begin());  // already at the top of a column: nothing added
+  EXPECT_EQ(HistoryFooterLines(shown), shown);
   // An item list wraps at 50 characters; no trailing comma.
   const std::uint32_t id = AddSet("list");
   for (int i = 0; i < 30; ++i) AddListRow(id, "ITEM" + std::to_string(100 + i));

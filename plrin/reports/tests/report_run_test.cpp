@@ -320,6 +320,10 @@ TEST_F(ReportsTest, PreviewerNavigatesZoomsAndAnswers) {
         EXPECT_EQ(w.Ctl("?PageText").text, "Page 1 of " + count);
         EXPECT_FALSE(w.IsEnabled(w.Id("?Previous")));
         EXPECT_TRUE(std::filesystem::exists(w.Ctl("?Page").icon));
+        // The page opens as wide as the window: 552 dialog units at 54 to the inch (the estimate
+        // without a display) make 120% of a letter page.
+        EXPECT_EQ(w.Ctl("?ZoomText").text, "120%");
+        EXPECT_NEAR(w.Ctl("?Page").at.width, 552, 5);
       })
       .Press("?Next")
       .Do([&](ui::Window& w) { EXPECT_EQ(w.Ctl("?PageText").text, "Page 2 of " + count); })

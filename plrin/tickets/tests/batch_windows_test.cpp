@@ -227,7 +227,7 @@ TEST_F(BatchWindowsTest, ProofListingOfTheTaggedBatches) {
   driver_.In("BrowseINBatch").Press("?CLOSE").ExpectClose(1);
   Open();
   ASSERT_EQ(output_.previews.size(), 1u);
-  EXPECT_EQ(output_.previews[0].title, "PrintINTicketProof");
+  EXPECT_EQ(output_.previews[0].title, "Inventory Pick Ticket Proof Listing");
   EXPECT_NE(output_.previews[0].dump.find("Inventory Pick Ticket Proof Listing"), std::string::npos);
   EXPECT_NE(output_.previews[0].dump.find("3.5000"), std::string::npos) << output_.previews[0].dump;
   EXPECT_EQ(pd::GLOBALRESPONSE, 1);
@@ -250,7 +250,7 @@ TEST_F(BatchWindowsTest, ProofListingOfTheTaggedBatches) {
   EXPECT_EQ(pd::GLOBALRESPONSE, 1);
   const auto printed = desktop_.printed();
   ASSERT_EQ(printed.size(), 1u);
-  EXPECT_EQ(printed[0].request.title, "PrintINTicketProof");
+  EXPECT_EQ(printed[0].request.title, "Inventory Pick Ticket Proof Listing");
   EXPECT_NE(printed[0].dump.find("Grand Totals:"), std::string::npos);
   EXPECT_EQ(output_.previews.size(), 1u);
 }
@@ -464,7 +464,7 @@ TEST_F(BatchWindowsTest, TheSecondSetListShowsAndPostsOnlyItsOwnTickets) {
   driver_.In("BrowseINBatchB").Press("?POST").Press("?CLOSE").ExpectClose(1);
   OpenSecondSet();
   ASSERT_EQ(output_.previews.size(), 1u);
-  EXPECT_EQ(output_.previews[0].title, "PrintINTicketProofB");
+  EXPECT_EQ(output_.previews[0].title, "Inventory Pick Ticket Proof Listing");
   EXPECT_EQ(Ticket(SecondTicketSet(), b).Posted, 1);
   EXPECT_EQ(Ticket(FirstTicketSet(), ticket_).Posted, 0);
   EXPECT_EQ(OnHand("BOLT", "WH", "A1"), core::Decimal(95));

@@ -81,7 +81,8 @@ TEST_F(PickTicketPrint, QuantitiesTakeThePlacesOfTheMostPreciseLineComponentsInc
     EXPECT_NE(dump.find("\"2.500\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"1.125\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Asmbly at Loc: "), std::string::npos) << dump;
-    EXPECT_NE(dump.find("\"Move to Loc: EAST  Area: B1\""), std::string::npos) << dump;
+    // The destination wraps at a blank within its column.
+    EXPECT_NE(dump.find("wrap \"Move to Loc: EAST\\nArea: B1\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"1 of 1\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Note (note):\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Pallaro Supply\""), std::string::npos) << dump;
@@ -247,7 +248,7 @@ TEST_F(PickTicketPrint, PrintMenuPrintsDirectlyOnceOrNotAtAll) {
   ASSERT_EQ(driver_.popups().size(), 2u);
   EXPECT_EQ(driver_.popups()[0].menu.items[1].text, "Print Report Directly to Default Printer");
   ASSERT_EQ(desktop_.printed().size(), 1u);
-  EXPECT_EQ(desktop_.printed()[0].request.title, "PrintPickTicket");
+  EXPECT_EQ(desktop_.printed()[0].request.title, "Pick Ticket");
   EXPECT_TRUE(output_.previews.empty());
   ExpectInvariant();
 }
@@ -270,7 +271,7 @@ TEST_F(PickTicketPrint, PreviewOffersPdfAndEmailButNoExportAndWritesThePdf) {
   driver_.AnswerFile(pdfFile).Answer("&No");
   EXPECT_EQ(Print(s, ticket), 1);
   ASSERT_EQ(output_.previews.size(), 1u);
-  EXPECT_EQ(output_.previews[0].title, "PrintPickTicket");
+  EXPECT_EQ(output_.previews[0].title, "Pick Ticket");
   EXPECT_EQ(output_.previews[0].pages, 2u);
   EXPECT_NE(output_.previews[0].dump.find("\"1 of 2\""), std::string::npos);
   EXPECT_NE(output_.previews[0].dump.find("\"2 of 2\""), std::string::npos);
@@ -290,7 +291,7 @@ TEST_F(PickTicketPrint, DirectPrintPrintFromThePreviewerAndATicketNotOnFile) {
   Progress();
   EXPECT_EQ(Print(s, ticket), 1);
   ASSERT_EQ(desktop_.printed().size(), 1u);
-  EXPECT_EQ(desktop_.printed()[0].request.title, "PrintPickTicketB");
+  EXPECT_EQ(desktop_.printed()[0].request.title, "Pick Ticket");
   EXPECT_FALSE(desktop_.printed()[0].request.preview);
   EXPECT_NE(desktop_.printed()[0].dump.find("PICK TICKET"), std::string::npos);
   EXPECT_TRUE(output_.previews.empty());
@@ -301,7 +302,7 @@ TEST_F(PickTicketPrint, DirectPrintPrintFromThePreviewerAndATicketNotOnFile) {
   driver_.In("ReportPreview").Press("?Print");
   EXPECT_EQ(Print(s, ticket), 1);
   ASSERT_EQ(desktop_.printed().size(), 2u);
-  EXPECT_EQ(desktop_.printed()[1].request.title, "PrintPickTicketB");
+  EXPECT_EQ(desktop_.printed()[1].request.title, "Pick Ticket");
   EXPECT_EQ(output_.previews.size(), 1u);
   output_.previews.clear();
 

@@ -1,0 +1,31 @@
+// Widths of texts as the renderer draws them, for the engine's layout (clipping, overflow marks,
+// wrapping), without a display.
+//
+// Reports name the Windows fonts they were designed with and are drawn with their metric twins of
+// fonts-liberation (render.h: FontFamilyFor), without kerning and without hinting, so a text's width
+// is the sum of its characters' advance widths at the font size. The advance widths below are those
+// of the Liberation fonts (Latin-1), read from their metric tables; a character outside that range
+// counts as wide as an "M", a safe over-estimate for the few such texts reports hold.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plr::report {
+
+// Width of `text` (UTF-8) in thousandths of an inch, in the font named by a definition (its
+// Liberation twin) at `points`, bold when the style's weight is 600 or more.
+int TextWidth(std::string_view text, std::string_view fontName, int points, int style);
+// Distance from one line of text to the next in thousandths of an inch.
+int LineHeight(std::string_view fontName, int points, int style);
+
+// The longest start of `text` (whole UTF-8 characters) no wider than `width`.
+std::string FitText(std::string_view text, std::string_view fontName, int points, int style, int width);
+
+// `text` broken into lines no wider than `width`: at blanks where it can, inside a word longer than
+// a line; line breaks in the text are kept. Never returns no line.
+std::vector<std::string> WrapText(std::string_view text, std::string_view fontName, int points, int style,
+                                  int width);
+
+}  // namespace plr::report

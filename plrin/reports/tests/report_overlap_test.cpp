@@ -1,0 +1,288 @@
+// Every report of the library printed on the small demo company: no text of a page is drawn over
+// another, none leaves the page, and its columns fit their data: no heading (bold) and no single
+// word (an id, a number, a unit, a code) is cut to its box or shown as overflow marks; only texts of
+// several words (descriptions, names) may be cut. A text's ink is where the renderer puts it: its
+// measured width aligned in its box and cut to the box, one line height per line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include "platform/data/company.h"
+#include "platform/data/file_manager.h"
+#include "platform/env/temporary.h"
+#include "platform/report/output.h"
+#include "platform/report/page_picture.h"
+#include "platform/report/render/render.h"
+#include "platform/report/text_width.h"
+#include "platform/ui/script_driver.h"
+#include "plrin/adjustments/adjustment_windows.h"
+#include "plrin/domain/tickets/file_set.h"
+#include "plrin/reports/bom.h"
+#include "plrin/reports/count_worksheet.h"
+#include "plrin/reports/item_listing.h"
+#include "plrin/reports/listings.h"
+#include "plrin/reports/movement_reports.h"
+#include "plrin/reports/report_run.h"
+#include "plrin/reports/stock_reports.h"
+#include "plrin/reports/valuation.h"
+#include "plrin/tickets/batch_list.h"
+#include "plrin/tickets/pick_ticket_print.h"
+#include "suite/plrdata/files/inventory_tickets.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+#include "suite/siblings/desktop.h"
+#include "tools/demo/demo.h"
+
+namespace plr::in::reports {
+namespace {
+
+namespace pd = plr::plrdata;
+
+struct Ink {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  std::string text;
+};
+
+// Where a text run's letters are drawn.
+Ink InkOf(const report::TextRun& t) {
+  std::vector<std::string> lines;
+  std::istringstream in(t.text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  int width = 0;
+  for (const std::string& line : lines) {
+    width = std::max(width, report::TextWidth(line, t.fontName, t.fontSize, t.fontStyle));
+  }
+  width = std::min(width, t.at.width);
+  Ink ink;
+  ink.text = t.text;
+  switch (t.align) {
+    case report::Align::kLeft:
+      ink.left = t.at.x;
+      break;
+    case report::Align::kRight:
+    case report::Align::kDecimal:
+      ink.left = t.at.x + t.at.width - width;
+      break;
+    case report::Align::kCenter:
+      ink.left = t.at.x + (t.at.width - width) / 2.0;
+      break;
+  }
+  ink.right = ink.left + width;
+  ink.top = t.at.y;
+  // The letters fill about the height of the font: a line less its gap below.
+  const int lineHeight = report::LineHeight(t.fontName, t.fontSize, t.fontStyle);
+  ink.bottom = ink.top + static_cast<double>(lineHeight) * (static_cast<double>(lines.size()) - 1) +
+               t.fontSize * 1000.0 / 72.0;
+  return ink;
+}
+
+std::string Where(const Ink& i) {
+  std::ostringstream s;
+  s << "\"" << i.text << "\" at " << i.left << "," << i.top << "-" << i.right << "," << i.bottom;
+  return s.str();
+}
+
+// The faults of one page, one line each.
+std::vector<std::string> PageFaults(const report::PagePicture& page) {
+  std::vector<Ink> inks;
+  for (const auto& element : page.elements) {
+    const auto* t = std::get_if<report::TextRun>(&element);
+    if (t == nullptr || t->text.find_first_not_of(" \n") == std::string::npos) continue;
+    inks.push_back(InkOf(*t));
+  }
+  std::vector<std::string> faults;
+  for (const Ink& a : inks) {
+    if (a.left < 0 || a.right > page.header.width || a.bottom > page.header.height) {
+      faults.push_back("off the page: " + Where(a));
+    }
+  }
+  for (const auto& element : page.elements) {
+    const auto* t = std::get_if<report::TextRun>(&element);
+    if (t == nullptr || !t->cut) continue;
+    const bool heading = (t->fontStyle & 0x0FFF) >= 700;
+    if (heading || t->text.find(' ') == std::string::npos) faults.push_back("cut: " + Where(InkOf(*t)));
+  }
+  std::sort(inks.begin(), inks.end(), [](const Ink& a, const Ink& b) { return a.top < b.top; });
+  for (std::size_t i = 0; i < inks.size(); ++i) {
+    for (std::size_t j = i + 1; j < inks.size() && inks[j].top < inks[i].bottom; ++j) {
+      const Ink& a = inks[i];
+      const Ink& b = inks[j];
+      if (a.left < b.right && b.left < a.right) faults.push_back(Where(a) + " over " + Where(b));
+    }
+  }
+  return faults;
+}
+
+// Checks every page previewed; printing and PDF are not needed.
+class CheckingOutput : public report::ReportOutput {
+ public:
+  report::PreviewChoice Preview(const report::PreviewRequest& request) override {
+    // PLR_REPORT_PICTURES=<folder> keeps each report's first page as a picture and its PDF there.
+    if (const char* folder = std::getenv("PLR_REPORT_PICTURES"); folder != nullptr && !request.pages.empty()) {
+      std::string name = report;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      const std::filesystem::path out(folder);
+      std::filesystem::create_directories(out);
+      report::RenderPageImage(report::ReadPageFile(request.pages.front()), 110)
+          .save(QString::fromStdString((out / (name + ".png")).string()));
+      report::WritePdf(request.pages, out / (name + ".pdf"), {request.title, "plrin"});
+    }
+    for (const auto& file : request.pages) {
+      const report::PagePicture page = report::ReadPageFile(file);
+      ++pages;
+      for (const std::string& f : PageFaults(page)) {
+        faults.push_back(report + " page " + std::to_string(page.header.pageNumber) + ": " + f);
+      }
+    }
+    return {};
+  }
+  report::OutputResult Print(const report::PrintJob&) override { return report::OutputResult::Ok(); }
+  report::OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
+                                const std::string&) override {
+    return report::OutputResult::Failed("no PDF here");
+  }
+  report::OutputResult Email(const report::MailJob&) override { return report::OutputResult::Failed("no mail"); }
+  report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
+  report::OutputResult Open(const std::filesystem::path&) override { return report::OutputResult::Ok(); }
+
+  std::string report;
+  int pages = 0;
+  std::vector<std::string> faults;
+};
+
+class ReportOverlapTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "report_overlap_tests";
+    static char* argv[] = {name, nullptr};
+    if (QGuiApplication::instance() == nullptr) new QGuiApplication(argc, argv);
+    company_ = new env::TemporaryFolder("plr_overlap_");
+    demo::DemoOptions options;
+    options.replace = true;
+    demo::GenerateCompany(company_->path(), options);
+  }
+  static void TearDownTestSuite() {
+    delete company_;
+    company_ = nullptr;
+  }
+
+  void SetUp() override {
+    pd::RegisterAllFiles();
+    ASSERT_EQ(data::Company::Open(company_->path()), data::Status::kOk) << data::LastError().Message();
+    pd::USERID = "ADM";
+    pd::COMPANYNAME = "Brookside Electrical Contractors, Inc.";
+    pd::INIPATH = settings_.path().string();
+    pd::PDFPATH = settings_.path().string();
+    pd::GLO = {};
+    pd::GLO.PRINTPREVIEW = 1;
+    pd::REPORTSHADINGCOLOR = 0xE8E0D0;
+    driver_.Ticking("ReportProgress");
+    siblings::SetDesktop(&desktop_);
+  }
+  void TearDown() override {
+    siblings::SetDesktop(nullptr);
+    data::Company::Close();
+    pd::INIPATH.Clear();
+    pd::PDFPATH.Clear();
+  }
+
+  // A set of the family with its defaults, changed by `fill`.
+  std::uint32_t AddSet(const ReportFamily& family, const std::function<void(pd::POLIMITSRecord&)>& fill = {}) {
+    pd::POLIMITSRecord set;
+    data::FileManager f(pd::POLIMITSSchema(), set);
+    EXPECT_EQ(f.PrimeRecord(), data::Status::kOk);
+    set.Report = family.key;
+    set.ReportTitle = "Overlap " + family.key;
+    set.UserID = "ADM";
+    set.Orientation = "P";
+    if (family.defaults) family.defaults(set);
+    if (fill) fill(set);
+    EXPECT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
+    return set.LimitID;
+  }
+
+  void RunFamily(const std::string& what, const ReportFamily& family,
+                 const std::function<void(pd::POLIMITSRecord&)>& fill = {}) {
+    pd::REPORTFILTER = std::to_string(AddSet(family, fill));
+    Run(what, [&] { family.report(true); });
+  }
+
+  void Run(const std::string& what, const std::function<void()>& run) {
+    output_.report = what;
+    const int before = output_.pages;
+    run();
+    EXPECT_TRUE(driver_.Finished()) << what << ": " << driver_.Remaining();
+    EXPECT_GT(output_.pages, before) << what << " printed nothing";
+  }
+
+  static env::TemporaryFolder* company_;
+  env::TemporaryFolder settings_{"plr_overlap_ini_"};
+  ui::ScriptDriver driver_;
+  ui::ScopedServices use_{{nullptr, &driver_, &driver_}};
+  siblings::RecordingDesktop desktop_;
+  CheckingOutput output_;
+  report::ScopedReportOutput install_{output_};
+};
+
+env::TemporaryFolder* ReportOverlapTest::company_ = nullptr;
+
+TEST_F(ReportOverlapTest, NoTextOfAnyReportIsDrawnOverAnother) {
+  RunFamily("valuation", ValuationFamily());
+  RunFamily("stock status", StockStatusFamily());
+  RunFamily("reorder", ReorderFamily());
+  RunFamily("serial numbers", SerialFamily());
+  RunFamily("ranking", RankingFamily());
+  RunFamily("count worksheet", CountFamily());
+  RunFamily("history", HistoryFamily());
+  RunFamily("profitability", ProfitFamily());
+  RunFamily("pick ticket listing", TicketListFamily());
+  RunFamily("master listing", MasterListingFamily());
+  RunFamily("master listing with suppliers", MasterListingFamily(),
+            [](pd::POLIMITSRecord& s) { s.PartiallyReconciled = 1; });
+  RunFamily("master listing by vendor", MasterListingFamily(),
+            [](pd::POLIMITSRecord& s) { s.SelectedEquipment = 2; });
+  RunFamily("location listing", LocationListingFamily());
+  RunFamily("price by sales level", SalesListFamily());
+  RunFamily("complete price list", PriceListFamily());
+  RunFamily("purchase information", PurchaseListFamily());
+  driver_.In("GetUserReportTitle").Press("?OK");
+  RunFamily("bill of materials", BomFamily());
+  Run("inventory listing", [] { PrintItemListing("", true); });
+
+  // The unposted tickets: their proof listing and the pick ticket of the first.
+  std::vector<std::int32_t> batches;  // batch ids as the tagged list holds them
+  std::uint32_t ticket = 0;
+  {
+    pd::INTICKETRecord t;
+    data::FileManager tickets(pd::INTICKETSchema(), t);
+    tickets.SetFileOrder();
+    while (tickets.Next() == data::Status::kOk) {
+      if (t.Posted != 0) continue;
+      if (ticket == 0) ticket = t.TicketID;
+      const std::int32_t batch = t.BatchID;
+      if (std::find(batches.begin(), batches.end(), batch) == batches.end()) batches.push_back(batch);
+    }
+  }
+  ASSERT_NE(ticket, 0u) << "the demo company has no unposted ticket";
+  Run("ticket proof", [&] { PrintTicketProof(domain::FirstTicketSet(), batches, true); });
+  Run("pick ticket", [&] { RunPickTicket(domain::FirstTicketSet(), ticket, true); });
+  Run("adjustment proof", [] { PrintAdjustmentProof(domain::FirstTicketSet(), true); });
+
+  std::string all;
+  for (const std::string& f : output_.faults) all += f + "\n";
+  EXPECT_TRUE(output_.faults.empty()) << output_.faults.size() << " faults:\n" << all;
+}
+
+}  // namespace
+}  // namespace plr::in::reports
