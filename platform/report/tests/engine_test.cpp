@@ -16,7 +16,6 @@ const BandDef& BandAt(const ReportDef& def, int index) {
   return def.bands.at(static_cast<std::size_t>(index));
 }
 
-using testing::ReadAll;
 using testing::TempDir;
 using testing::TestDir;
 
