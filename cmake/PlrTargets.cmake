@@ -13,6 +13,14 @@ if(PLR_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "PLR_FUZZ needs clang with libFuzzer: configure with -DCMAKE_CXX_COMPILER=clang++")
 endif()
 
+# Fails the configuration when a helper was given an argument it does not know: a misspelt keyword
+# (SOURCE for SOURCES) would otherwise be dropped without a word.
+macro(plr_no_unparsed helper prefix)
+  if(${prefix}_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${helper}: unknown arguments: ${${prefix}_UNPARSED_ARGUMENTS}")
+  endif()
+endmacro()
+
 function(plr_apply_flags target)
   target_compile_options(${target} PRIVATE ${PLR_WARNINGS})
   if(PLR_WERROR)
@@ -41,6 +49,7 @@ endfunction()
 # (procedure tables) are never dropped by the linker.
 function(plr_library)
   cmake_parse_arguments(A "STATIC;SHARED;HIDDEN;WHOLE_ARCHIVE" "NAME" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  plr_no_unparsed(plr_library A)
   set(code ${A_NAME})
   if(A_WHOLE_ARCHIVE)
     if(NOT A_STATIC)
@@ -76,6 +85,7 @@ endfunction()
 # points and nothing else.
 function(plr_module)
   cmake_parse_arguments(A "" "NAME;OUTPUT_NAME" "EXPORTS;SOURCES;DEPS" ${ARGN})
+  plr_no_unparsed(plr_module A)
   if(NOT A_SOURCES)
     set(A_SOURCES ${PLR_CMAKE_DIR}/module_anchor.cpp)
   endif()
@@ -102,6 +112,7 @@ endfunction()
 # plr_executable(NAME <target> SOURCES ... DEPS ...): a program.
 function(plr_executable)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  plr_no_unparsed(plr_executable A)
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
   target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -121,6 +132,7 @@ file(MAKE_DIRECTORY ${PLR_TEST_CONFIG_HOME}/plrin)
 # registered with CTest.
 function(plr_test)
   cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  plr_no_unparsed(plr_test A)
   if(NOT PLR_BUILD_TESTS)
     return()
   endif()
@@ -148,6 +160,7 @@ endfunction()
 # over the seeds of fuzz/seeds/<name>/ and random mutations of them, in every test run.
 function(plr_fuzz_target)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  plr_no_unparsed(plr_fuzz_target A)
   if(NOT PLR_FUZZ)
     if(PLR_BUILD_TESTS)
       set(target fuzz_smoke_${A_NAME})
@@ -176,6 +189,7 @@ endfunction()
 # The source is regenerated when the file changes (window and report definitions compiled in).
 function(plr_embed_text out_var)
   cmake_parse_arguments(A "" "INPUT;NAMESPACE;FUNCTION;CONSTANT" "" ${ARGN})
+  plr_no_unparsed(plr_embed_text A)
   if(A_FUNCTION)
     set(form FUNCTION)
     set(symbol ${A_FUNCTION})
@@ -194,4 +208,72 @@ function(plr_embed_text out_var)
     DEPENDS ${A_INPUT} ${PLR_CMAKE_DIR}/embed_text.cmake
     COMMENT "Embedding ${base}")
   set(${out_var} ${${out_var}} ${output} PARENT_SCOPE)
+endfunction()
+
+# plr_windowless(TARGET <static library> FOLDER <dir> ALLOW <prefix> ... [FORBID <target> ...])
+# Keeps a layer free of windows by the build, not by habit:
+#   - every header and source under FOLDER (tests/ folders aside) may include only the project headers
+#     whose path starts with one of the ALLOW prefixes, and no Qt header; checked before the target
+#     builds (cmake/check_includes.cmake), so a stray include fails the build with its file and line;
+#   - the target's link closure may not reach a FORBID target (default: the window, report, kit and
+#     Qt libraries); checked when CMake configures;
+#   - <target>_windowless links every object of the target into a module with --no-undefined against
+#     its own dependencies alone, so a call into a library it does not link fails the build.
+function(plr_windowless)
+  cmake_parse_arguments(A "" "TARGET;FOLDER" "ALLOW;FORBID" ${ARGN})
+  plr_no_unparsed(plr_windowless A)
+  if(NOT A_FORBID)
+    set(A_FORBID plr_ui plr_ui_qt plr_report plr_report_render plr_report_ui plr_report_qt plr_report_runtime
+                 plr_report_designer plr_kits plr_siblings plr_siblings_qt plr_plrdata_classlib
+                 Qt6::Widgets Qt6::Gui Qt6::PrintSupport)
+  endif()
+  # The link closure, walked through linked and interface libraries.
+  set(seen "")
+  set(queue ${A_TARGET})
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current IN_LIST A_FORBID)
+      message(FATAL_ERROR "${A_TARGET} must not link ${current}: it is a windowless layer")
+    endif()
+    set(next "")
+    get_target_property(type ${current} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(linked ${current} LINK_LIBRARIES)
+      if(linked)
+        list(APPEND next ${linked})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND next ${interface})
+    endif()
+    foreach(item ${next})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+      string(REGEX REPLACE "^\\$<LINK_LIBRARY:[A-Z_]+,(.*)>$" "\\1" item "${item}")
+      if(NOT item MATCHES "^\\$<|^::@")
+        list(APPEND queue ${item})
+      endif()
+    endforeach()
+  endwhile()
+  # Includes, checked before the target compiles.
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${A_FOLDER}/*.h ${A_FOLDER}/*.cpp)
+  list(FILTER files EXCLUDE REGEX "/tests/")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${A_TARGET}_includes.stamp)
+  list(JOIN A_ALLOW "," allow)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${A_FOLDER} -DALLOW=${allow} -DSTAMP=${stamp}
+            -P ${PLR_CMAKE_DIR}/check_includes.cmake
+    DEPENDS ${files} ${PLR_CMAKE_DIR}/check_includes.cmake
+    COMMENT "Checking that ${A_TARGET} includes no window header")
+  add_custom_target(${A_TARGET}_includes DEPENDS ${stamp})
+  add_dependencies(${A_TARGET} ${A_TARGET}_includes)
+  # Symbols: the whole library in a module that must resolve everything from its own dependencies.
+  add_library(${A_TARGET}_windowless MODULE ${PLR_CMAKE_DIR}/module_anchor.cpp)
+  target_link_libraries(${A_TARGET}_windowless PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${A_TARGET}>")
+  target_link_options(${A_TARGET}_windowless PRIVATE "LINKER:--no-undefined")
+  plr_apply_flags(${A_TARGET}_windowless)
 endfunction()

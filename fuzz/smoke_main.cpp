@@ -4,6 +4,7 @@
 // an abort of the entry fails the test.
 //
 //   plr_fuzz_smoke_<target> <seed folder> [mutations per seed]
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -52,8 +53,13 @@ std::string Mutate(std::string m, std::mt19937& rng) {
 int main(int argc, char** argv) {
   std::vector<std::string> seeds;
   if (argc > 1 && std::filesystem::is_directory(argv[1])) {
-    for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
-      std::ifstream in(entry.path(), std::ios::binary);
+    // In name order: the directory's own order differs between file systems, and the mutations of
+    // one run must be the same on every machine so a failure repeats.
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(argv[1])) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+      std::ifstream in(file, std::ios::binary);
       seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
   }

@@ -30,6 +30,10 @@ bool Updating() {
 
 }  // namespace
 
+std::filesystem::path SourceFile(std::string_view fromRoot) {
+  return std::filesystem::path(PLR_TESTING_SOURCE_DIR) / fromRoot;
+}
+
 ::testing::AssertionResult MatchesGolden(std::string_view actual, const std::filesystem::path& golden) {
   if (Updating()) {
     std::error_code ec;

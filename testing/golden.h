@@ -16,4 +16,8 @@ namespace plr::testlib {
 // naming the file and the first line that differs, with both versions of it.
 ::testing::AssertionResult MatchesGolden(std::string_view actual, const std::filesystem::path& golden);
 
+// A golden file of the source tree by its path from the repository's root
+// ("plrin/reports/tests/golden/valuation.txt").
+std::filesystem::path SourceFile(std::string_view fromRoot);
+
 }  // namespace plr::testlib

@@ -141,6 +141,15 @@ int CompareTextNoCase(std::string_view a, std::string_view b) {
   return ComparePadded(Upper(a), Upper(b));
 }
 
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y && std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
+}
+
 std::string PadRight(std::string_view s, std::size_t width) {
   std::string out(Utf8Prefix(s, width));
   const std::size_t length = Utf8Length(out);

@@ -35,6 +35,9 @@ long InString(std::string_view needle, std::string_view haystack, long start = 1
 int CompareText(std::string_view a, std::string_view b);
 // The same, ignoring case.
 int CompareTextNoCase(std::string_view a, std::string_view b);
+// True when a and b are the same text but for the case of ASCII letters (names, keywords, equates;
+// blanks count).
+bool EqualNoCase(std::string_view a, std::string_view b);
 // Text of s padded with blanks (or cut) to exactly width code points.
 std::string PadRight(std::string_view s, std::size_t width);
 // s percent-encoded byte by byte: ASCII letters and digits and the characters in `kept` stay, every

@@ -12,14 +12,7 @@ namespace plr::data {
 
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
+using core::EqualNoCase;
 
 // Splits "PRE:Name" into its prefix and name; a name without colon has an empty prefix. Answers
 // false when the prefix is given and is not `prefix`.

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/text.h"
 #include "platform/deflang/error.h"
 #include "platform/deflang/geometry.h"
 
@@ -63,6 +64,6 @@ bool Equivalent(const std::vector<Statement>& a, const std::vector<Statement>& b
 
 // Case-free comparison of words (ASCII letters), as the definitions compare kinds and attributes.
 std::string Lower(std::string_view text);
-bool EqualNoCase(std::string_view a, std::string_view b);
+using core::EqualNoCase;
 
 }  // namespace plr::deflang

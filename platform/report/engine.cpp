@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/core/picture.h"
+#include "platform/core/text.h"
 #include "platform/report/run_folder.h"
 #include "platform/report/text_width.h"
 
@@ -23,9 +24,7 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && Lower(a) == Lower(b);
-}
+using core::EqualNoCase;
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();

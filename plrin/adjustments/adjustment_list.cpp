@@ -19,6 +19,7 @@
 #include "plrin/domain/adjustments/adjustment_proof.h"
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/posting/handoff.h"
+#include "plrin/tickets/posting_window.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/list_rows.h"
 #include "plrin/frame/print_menu.h"
@@ -253,9 +254,9 @@ class AdjustmentList : public ui::WindowManager {
   void Post() {
     if (RefuseReadOnly()) return;
     window().UpdateAll();
-    posting::PostingHandoff(posting::kAdjustmentCase,
-                            set_.index == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond, {},
-                            [this] { Load(0); });
+    RunPostingHandoff(posting::kAdjustmentCase,
+                      set_.index == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond, {},
+                      [this] { Load(0); });
     if (pd::POSTTYPE == pd::kPostingDone) Load(0);
   }
 

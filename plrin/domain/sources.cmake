@@ -1,4 +1,7 @@
-# plrin/domain: the windowless domain layer (stock, costing, tickets), appended to PLRIN_SOURCES.
+# plrin/domain: the windowless domain layer (stock, costing, tickets, items, adjustments, batches,
+# posting). What this file appends to PLRIN_SOURCES and PLRIN_DEPS becomes the library plrin_domain
+# (plrin/CMakeLists.txt), which links no window: the data layer, the suite's data library and the
+# sibling library's windowless part only.
 set(PLRIN_DOMAIN_DIR ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND PLRIN_SOURCES
   ${PLRIN_DOMAIN_DIR}/tickets/file_set.cpp
@@ -9,7 +12,7 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_DOMAIN_DIR}/stock/stock_invariant.cpp
   ${PLRIN_DOMAIN_DIR}/costing/costing.cpp
   ${PLRIN_DOMAIN_DIR}/activity_log.cpp)
-list(APPEND PLRIN_DEPS plr_data plr_plrdata)
+list(APPEND PLRIN_DEPS plr_data plr_plrdata plr_siblings_data)
 # Adjustments, physical counts and the adjustment import (windowless parts).
 list(APPEND PLRIN_SOURCES
   ${PLRIN_DOMAIN_DIR}/adjustments/adjustment_service.cpp

@@ -9,7 +9,7 @@ list(APPEND PLRIN_SOURCES
   ${FRAME_DIR}/edit_context_menu.cpp ${FRAME_DIR}/text_case.cpp ${FRAME_DIR}/queue_sort_header.cpp
   ${FRAME_DIR}/form_keys.cpp ${FRAME_DIR}/form_helpers.cpp ${FRAME_DIR}/print_menu.cpp
   ${FRAME_DIR}/row_locator.cpp ${FRAME_DIR}/job_search.cpp)
-list(APPEND PLRIN_DEPS plr_plrdata plr_kits plr_report plr_ui)
+list(APPEND PLRIN_DEPS plr_plrdata plr_plrdata_classlib plr_kits plr_report plr_ui)
 if(TARGET plr_siblings)
   list(APPEND PLRIN_DEPS plr_siblings)
   set_property(SOURCE ${FRAME_DIR}/library.cpp APPEND PROPERTY COMPILE_DEFINITIONS PLRIN_HAVE_SIBLINGS)

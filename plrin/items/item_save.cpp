@@ -162,7 +162,7 @@ bool ItemFormWindow::SaveRecord() {
       in::ShowFileErrorNotice(r.text, r.suffix);
       return false;
     case domain::ItemSaveOutcome::kPictureRefused:
-      // The sibling library has shown why the picture could not be stored.
+      if (!r.text.empty()) ui::Message(r.text, "Picture", ui::MessageIcon::kExclamation);
       return false;
   }
   return false;

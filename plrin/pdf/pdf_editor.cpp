@@ -8,14 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/bio.h>
-#include <openssl/cms.h>
 #include <openssl/crypto.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/pkcs12.h>
-#include <openssl/x509.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -32,8 +25,11 @@
 #include <ctime>
 #include <fstream>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <utility>
+
+#include "plrin/pdf/pdf_signing.h"
 
 namespace plr::in::pdf {
 
@@ -47,9 +43,8 @@ void Wipe(std::string& secret) {
 
 namespace {
 
-// Reserved bytes for the DER signature inside /Contents (written as twice as many hex digits).
-constexpr std::size_t kSignatureBytes = 16384;
-constexpr long long kByteRangePlaceholder = 9999999999LL;
+using signing::kByteRangePlaceholder;
+using signing::kSignatureBytes;
 // The largest written file that is read back to be signed.
 constexpr std::uintmax_t kMaxSignedFile = 512u * 1024u * 1024u;
 // An input document is refused above this size, or with more pages than kMaxInputPages (counted in
@@ -241,15 +236,6 @@ std::string MakeTemp(const fs::path& beside, std::string& error) {
   return pattern;
 }
 
-std::string OpenSslError() {
-  const unsigned long e = ERR_get_error();
-  ERR_clear_error();
-  if (e == 0) return "unknown error";
-  char buf[256];
-  ERR_error_string_n(e, buf, sizeof buf);
-  return buf;
-}
-
 struct Secret {
   std::string value;
   ~Secret() { Wipe(value); }
@@ -271,22 +257,14 @@ struct PdfEditor::Impl {
   Secret ownerPassword;
   Secret userPassword;
   // A pending signature: key material until the document is written.
-  X509* cert = nullptr;
-  EVP_PKEY* key = nullptr;
-  STACK_OF(X509) * chain = nullptr;
+  std::optional<signing::SigningKey> signingKey;
   QOH sigDict;
   int resourceCounter = 0;
 
   void DropSignature() {
-    if (key) EVP_PKEY_free(key);
-    if (cert) X509_free(cert);
-    if (chain) sk_X509_pop_free(chain, X509_free);
-    key = nullptr;
-    cert = nullptr;
-    chain = nullptr;
+    signingKey.reset();
     sigDict = QOH();
   }
-  ~Impl() { DropSignature(); }
 };
 
 PdfEditor::PdfEditor() = default;
@@ -564,18 +542,10 @@ int PdfEditor::SignWithCertificate(const fs::path& certificateFile, const fs::pa
   if (!ReadWholeFile(keyFile, keyBytes.value, error, 1024 * 1024)) return Fail(error);
   Secret pw;
   pw.value.assign(keyPassword);
-  BIO* cb = BIO_new_mem_buf(certBytes.data(), static_cast<int>(certBytes.size()));
-  X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
-  BIO_free(cb);
-  if (!cert) return Fail("cannot read the certificate " + certificateFile.string() + ": " + OpenSslError());
-  BIO* kb = BIO_new_mem_buf(keyBytes.value.data(), static_cast<int>(keyBytes.value.size()));
-  EVP_PKEY* key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, pw.value.empty() ? nullptr : pw.value.data());
-  BIO_free(kb);
-  if (!key) {
-    X509_free(cert);
-    return Fail("cannot read the private key " + keyFile.string() + " (wrong password?)");
-  }
-  return SignWith(cert, key, nullptr, placement);
+  auto key = signing::ReadPemKey(certBytes, keyBytes.value, pw.value, certificateFile.string(), keyFile.string(),
+                                 error);
+  if (!key) return Fail(error);
+  return SignWith(std::move(*key), placement);
 }
 
 int PdfEditor::SignWithPfx(const fs::path& pfxFile, std::string_view pfxPassword,
@@ -586,52 +556,19 @@ int PdfEditor::SignWithPfx(const fs::path& pfxFile, std::string_view pfxPassword
   if (!ReadWholeFile(pfxFile, bytes.value, error, 1024 * 1024)) return Fail(error);
   Secret pw;
   pw.value.assign(pfxPassword);
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.value.data());
-  PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.value.size()));
-  if (!p12) return Fail("cannot read the PKCS#12 file " + pfxFile.string());
-  X509* cert = nullptr;
-  EVP_PKEY* key = nullptr;
-  STACK_OF(X509)* chain = nullptr;
-  const int parsed = PKCS12_parse(p12, pw.value.c_str(), &key, &cert, &chain);
-  PKCS12_free(p12);
-  if (!parsed || !cert || !key) {
-    if (key) EVP_PKEY_free(key);
-    if (cert) X509_free(cert);
-    if (chain) sk_X509_pop_free(chain, X509_free);
-    ERR_clear_error();
-    return Fail("cannot open the PKCS#12 file " + pfxFile.string() + " (wrong password?)");
-  }
-  return SignWith(cert, key, chain, placement);
+  auto key = signing::ReadPfxKey(bytes.value, pw.value, pfxFile.string(), error);
+  if (!key) return Fail(error);
+  return SignWith(std::move(*key), placement);
 }
 
-int PdfEditor::SignWith(void* certPtr, void* keyPtr, void* chainPtr, const SignaturePlacement& placement) {
-  auto* cert = static_cast<X509*>(certPtr);
-  auto* key = static_cast<EVP_PKEY*>(keyPtr);
-  auto* chain = static_cast<STACK_OF(X509)*>(chainPtr);
-  auto drop = [&] {
-    EVP_PKEY_free(key);
-    X509_free(cert);
-    if (chain) sk_X509_pop_free(chain, X509_free);
-  };
-  if (impl_->encryptKind != kNoEncryption) {
-    drop();
-    return Fail("an encrypted document is not signed");
-  }
-  if (X509_check_private_key(cert, key) != 1) {
-    drop();
-    ERR_clear_error();
-    return Fail("the private key does not belong to the certificate");
-  }
+int PdfEditor::SignWith(signing::SigningKey&& key, const SignaturePlacement& placement) {
+  if (impl_->encryptKind != kNoEncryption) return Fail("an encrypted document is not signed");
   try {
     QPDF& q = *impl_->qpdf;
     auto pages = QPDFPageDocumentHelper(q).getAllPages();
-    if (pages.empty()) {
-      drop();
-      return Fail("the document has no pages to sign");
-    }
+    if (pages.empty()) return Fail("the document has no pages to sign");
     const int pageNo = placement.page == -1 ? static_cast<int>(pages.size()) : placement.page;
     if (pageNo < 1 || pageNo > static_cast<int>(pages.size())) {
-      drop();
       return Fail("no page " + std::to_string(placement.page) + " to sign on");
     }
     impl_->DropSignature();
@@ -668,13 +605,9 @@ int PdfEditor::SignWith(void* certPtr, void* keyPtr, void* chainPtr, const Signa
     widget.replaceKey("/P", page);
     if (r > l && t > b && !placement.imageFile.empty()) {
       std::string data, error;
-      if (!ReadWholeFile(placement.imageFile, data, error)) {
-        drop();
-        return Fail(error);
-      }
+      if (!ReadWholeFile(placement.imageFile, data, error)) return Fail(error);
       QImage image;
       if (!image.loadFromData(reinterpret_cast<const uchar*>(data.data()), static_cast<int>(data.size()))) {
-        drop();
         return Fail("cannot read the image " + placement.imageFile);
       }
       image = image.convertToFormat(QImage::Format_RGB888);
@@ -726,11 +659,8 @@ int PdfEditor::SignWith(void* certPtr, void* keyPtr, void* chainPtr, const Signa
     fields.appendItem(widget);
     acro.replaceKey("/SigFlags", QOH::newInteger(3));
     impl_->sigDict = sig;
-    impl_->cert = cert;
-    impl_->key = key;
-    impl_->chain = chain;
+    impl_->signingKey = std::move(key);
   } catch (const std::exception& e) {
-    drop();
     return Fail(std::string("cannot prepare the signature: ") + e.what());
   }
   return Ok();
@@ -740,50 +670,11 @@ namespace {
 
 // Fills the byte range and the CMS signature into a written file. Answers an error text, empty
 // when done.
-std::string FillSignature(const std::string& file, X509* cert, EVP_PKEY* key, STACK_OF(X509) * chain) {
+std::string SignWrittenFile(const std::string& file, const signing::SigningKey& key) {
   std::string bytes, error;
   if (!ReadWholeFile(file, bytes, error, kMaxSignedFile)) return error;
-  const std::string ph = std::to_string(kByteRangePlaceholder);
-  const std::string marker = ph + " " + ph + " " + ph;
-  const auto rangeAt = bytes.find(marker);
-  if (rangeAt == std::string::npos) return "the signature's byte range was not found in the written file";
-  const auto open = bytes.rfind('[', rangeAt);
-  const auto close = bytes.find(']', rangeAt);
-  const std::string zeros(64, '0');
-  auto contentsAt = bytes.find("<" + zeros, rangeAt);
-  if (contentsAt == std::string::npos) contentsAt = bytes.rfind("<" + zeros, rangeAt);
-  if (open == std::string::npos || close == std::string::npos || contentsAt == std::string::npos) {
-    return "the signature's contents were not found in the written file";
-  }
-  const auto contentsEnd = bytes.find('>', contentsAt);
-  if (contentsEnd == std::string::npos || contentsEnd - contentsAt - 1 != kSignatureBytes * 2) {
-    return "the signature's contents have an unexpected size in the written file";
-  }
-  const std::size_t a = contentsAt, b = contentsEnd + 1, c = bytes.size() - b;
-  std::string range = "[0 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c);
-  const std::size_t width = close - open;  // up to the closing bracket
-  if (range.size() > width) return "the signature's byte range does not fit";
-  range.append(width - range.size(), ' ');
-  bytes.replace(open, width, range);
-  // Sign everything but the contents' hex string.
-  std::string signedData = bytes.substr(0, a) + bytes.substr(b);
-  BIO* in = BIO_new_mem_buf(signedData.data(), static_cast<int>(signedData.size()));
-  CMS_ContentInfo* cms = CMS_sign(cert, key, chain, in, CMS_DETACHED | CMS_BINARY);
-  BIO_free(in);
-  if (!cms) return "cannot make the signature: " + OpenSslError();
-  unsigned char* der = nullptr;
-  const int derLen = i2d_CMS_ContentInfo(cms, &der);
-  CMS_ContentInfo_free(cms);
-  if (derLen <= 0 || static_cast<std::size_t>(derLen) > kSignatureBytes) {
-    OPENSSL_free(der);
-    return "the signature does not fit its reserved space";
-  }
-  static const char kHex[] = "0123456789abcdef";
-  for (int i = 0; i < derLen; ++i) {
-    bytes[a + 1 + static_cast<std::size_t>(i) * 2] = kHex[der[i] >> 4];
-    bytes[a + 2 + static_cast<std::size_t>(i) * 2] = kHex[der[i] & 0xF];
-  }
-  OPENSSL_free(der);
+  error = signing::FillSignature(bytes, key);
+  if (!error.empty()) return error;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.flush();
@@ -835,7 +726,7 @@ int PdfEditor::Write(bool useOwnName, const std::string& name, bool keepOpen) {
     }
     w.write();
     if (signing) {
-      const std::string e = FillSignature(temp, d.cert, d.key, d.chain);
+      const std::string e = d.signingKey ? SignWrittenFile(temp, *d.signingKey) : "no key to sign with";
       if (!e.empty()) throw std::runtime_error(e);
     }
   } catch (const std::exception& e) {

@@ -12,7 +12,8 @@
 // than the kind allows (32 bytes for AES-128, 127 bytes for AES-256) is an error, not cut short.
 //
 // Signing puts a signature field on a page and, when the document is written, a detached CMS
-// signature (OpenSSL) over the written bytes, as viewers verify it. A signed document is not
+// signature (OpenSSL, pdf_signing.h: key material held by owning handles) over the written bytes,
+// as viewers verify it. A signed document is not
 // encrypted by this editor (the call that would combine them fails).
 //
 // Result convention as PdfWriter's: 0 success, -1 failure, LastMessage() says why. Page numbers
@@ -30,6 +31,10 @@
 #include "plrin/pdf/pdf_writer.h"
 
 namespace plr::in::pdf {
+
+namespace signing {
+struct SigningKey;  // pdf_signing.h
+}
 
 // Encryption kinds of PdfEditor::Encrypt.
 inline constexpr int kNoEncryption = 0;
@@ -174,7 +179,7 @@ class PdfEditor : public PdfDocumentBase {
   struct Impl;
   int NeedDocument();
   int SetCatalogName(const char* key, const char* what, int choice, const char* const* names, int count);
-  int SignWith(void* cert, void* key, void* chain, const SignaturePlacement& placement);
+  int SignWith(signing::SigningKey&& key, const SignaturePlacement& placement);
   std::unique_ptr<Impl> impl_;
   AnnotationStyle annotationStyle_;
 };

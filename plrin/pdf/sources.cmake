@@ -8,6 +8,7 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_PDF_DIR}/file_name_parts.cpp
   ${PLRIN_PDF_DIR}/pdf_writer.cpp
   ${PLRIN_PDF_DIR}/pdf_editor.cpp
+  ${PLRIN_PDF_DIR}/pdf_signing.cpp
   ${PLRIN_PDF_DIR}/markers.cpp
   ${PLRIN_PDF_DIR}/generator.cpp)
 list(APPEND PLRIN_DEPS plr_report plr_report_render plr_ui qpdf::libqpdf OpenSSL::Crypto)

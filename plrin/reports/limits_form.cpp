@@ -31,6 +31,7 @@
 #include "plrin/frame/job_search.h"
 #include "plrin/frame/text_case.h"
 #include "plrin/reports/limits_windows.h"
+#include "plrin/reports/report_resources.h"
 
 #include "plrin/domain/items/lookups.h"
 #include "suite/plrdata/access.h"
@@ -41,10 +42,6 @@
 #include "suite/siblings/plrgl.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-
-namespace plr::in {
-extern const char* const kReportWindowDefinitions;
-}
 
 namespace plr::in::reports {
 namespace {
@@ -692,8 +689,6 @@ class LimitsForm : public ui::WindowManager {
     }
   }
 
-  // Writes the set (unless it is another user's locked set) and prints it; a failed write prints
-  // nothing. The form stays open.
   // The family's check of the values shown; a refusal is said and nothing is written.
   bool Valid() {
     if (!family_.validate) return true;
@@ -704,6 +699,8 @@ class LimitsForm : public ui::WindowManager {
     return false;
   }
 
+  // Writes the set (unless it is another user's locked set) and prints it; a failed write prints
+  // nothing. The form stays open.
   void SaveAndPrint() {
     Update();
     // The range shown is the range stored and printed, as with OK.

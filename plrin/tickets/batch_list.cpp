@@ -18,6 +18,7 @@
 #include "plrin/domain/batches/claims.h"
 #include "plrin/domain/batches/ticket_ops.h"
 #include "plrin/domain/posting/handoff.h"
+#include "plrin/tickets/posting_window.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/list_rows.h"
 #include "plrin/frame/print_menu.h"
@@ -611,11 +612,15 @@ class BatchListWindow : public ui::WindowManager {
     if (RefuseReadOnly()) return;
     pd::Access.USERFILE.Clear();
     pd::USR.UserID = pd::USERID;
-    if (pd::Access.USERFILE.TryFetch("KeyUserID") != data::Status::kOk) ShowFileErrorNotice("Getting User Record");
+    // A posting that cannot read the user's own row does not go ahead.
+    if (pd::Access.USERFILE.TryFetch("KeyUserID") != data::Status::kOk) {
+      ShowFileErrorNotice("Getting User Record");
+      return;
+    }
     if (!EnsureTagged("Posting")) return;
-    posting::PostingHandoff(posting::kPickTicketCase,
-                            set_.index == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond,
-                            tags_.Ids(), [this] { LoadBatches(CurrentBatchId()); });
+    RunPostingHandoff(posting::kPickTicketCase,
+                      set_.index == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond, tags_.Ids(),
+                      [this] { LoadBatches(CurrentBatchId()); });
     if (pd::POSTTYPE == pd::kPostingDone) {
       pd::POSTTYPE = 0;
       tags_.UntagAll();

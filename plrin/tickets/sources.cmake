@@ -25,5 +25,6 @@ endforeach()
 list(APPEND PLRIN_SOURCES
   ${PLRIN_BATCHES_DIR}/batch_list.cpp
   ${PLRIN_BATCHES_DIR}/batch_form.cpp
-  ${PLRIN_BATCHES_DIR}/proof_listing.cpp)
+  ${PLRIN_BATCHES_DIR}/proof_listing.cpp
+  ${PLRIN_BATCHES_DIR}/posting_window.cpp)
 list(APPEND PLRIN_DEPS plr_report plr_ui plr_siblings)

@@ -1,4 +1,5 @@
-// Where stored pictures keep their bytes.
+// Where stored pictures keep their bytes, and the windowless store over them (library
+// plr_siblings_data, which the inventory library's domain layer links without any window).
 //
 // The IMAGES row of a picture names its owner and the file it came from; its fields are texts and
 // numbers and cannot hold the picture's bytes. The bytes live in the file IMAGEDATA of the same
@@ -7,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/core/text.h"
 #include "platform/data/file_manager.h"
@@ -36,5 +39,16 @@ ImageDataFiles& ThreadImageData();
 
 // The stored bytes of a picture (empty when none are stored); false when they cannot be read.
 bool ReadStoredImage(std::uint32_t imageRecordId, std::string& bytes);
+// Stores the bytes of the file `fileName` as the picture of the IMAGES row `imageRecordId` (it must
+// have its record id), replacing what that row held. False when the file cannot be read or stored,
+// with `why` the text for the user (empty when no file is named); what was stored before is kept then.
+bool StoreImageFile(std::uint32_t imageRecordId, const std::string& fileName, std::string& why);
+// Removes the stored bytes of an IMAGES row (for callers deleting the row).
+bool DeleteStoredImage(std::uint32_t imageRecordId);
+// Deletes the pictures of an owner (the IMAGES rows of `type` and `stringId`) with their stored
+// bytes, in one transaction (nested in the caller's when one is open, so an owner's delete and its
+// pictures' go together). False when any of it cannot be deleted; the thread's error state says why
+// and nothing of this call is kept.
+bool DeleteOwnerPictures(std::string_view type, std::string_view stringId);
 
 }  // namespace plr::siblings

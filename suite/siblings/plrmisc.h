@@ -15,6 +15,7 @@
 #include "platform/core/datetime.h"
 #include "platform/ui/keys.h"
 #include "suite/plrdata/files/limits.h"
+#include "suite/siblings/image_data.h"
 
 namespace plr::siblings {
 
@@ -65,13 +66,7 @@ bool STOREIMAGEFILE();
 void EXTRACTIMAGEFILE();
 // Removes the temporary files EXTRACTIMAGEFILE made that still exist.
 void RemoveExtractedImages();
-// Removes the stored bytes of an IMAGES row (for callers deleting the row).
-bool DeleteStoredImage(std::uint32_t imageRecordId);
-// Deletes the pictures of an owner (the IMAGES rows of `type` and `stringId`) with their stored
-// bytes, in one transaction (nested in the caller's when one is open, so an owner's delete and its
-// pictures' go together). False when any of it cannot be deleted; the thread's error state says why
-// and nothing of this call is kept.
-bool DeleteOwnerPictures(std::string_view type, std::string_view stringId);
+// DeleteStoredImage and DeleteOwnerPictures: image_data.h.
 
 // --- desktop ---
 // Plays the training video of a topic ("INItem", "INLoc"): the file or http(s) address set in

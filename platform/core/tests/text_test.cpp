@@ -52,6 +52,15 @@ TEST(TextTest, CompareTextPadsTheShorterWithBlanks) {
   EXPECT_LT(CompareTextNoCase("apple", "BANANA"), 0);
 }
 
+// Names, keywords and equates: the case of letters aside, the same text; blanks and length count.
+TEST(TextTest, EqualNoCaseIgnoresOnlyTheCaseOfLetters) {
+  EXPECT_TRUE(EqualNoCase("?INM:ItemID", "?inm:itemid"));
+  EXPECT_TRUE(EqualNoCase("", ""));
+  EXPECT_FALSE(EqualNoCase("Key", "Key "));
+  EXPECT_FALSE(EqualNoCase("Key", "Kez"));
+  EXPECT_FALSE(EqualNoCase("[", "{"));  // not letters: no case to ignore
+}
+
 TEST(TextTest, ClipAndLeftJustify) {
   EXPECT_EQ(Clip("  ab  "), "  ab");
   EXPECT_EQ(Clip("    "), "");

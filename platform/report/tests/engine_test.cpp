@@ -9,6 +9,7 @@
 #include "platform/report/run_folder.h"
 #include "platform/report/text_width.h"
 #include "platform/report/tests/test_util.h"
+#include "testing/golden.h"
 
 namespace plr::report {
 namespace {
@@ -18,7 +19,6 @@ const BandDef& BandAt(const ReportDef& def, int index) {
   return def.bands.at(static_cast<std::size_t>(index));
 }
 
-using testing::ReadAll;
 using testing::TempDir;
 using testing::TestDir;
 
@@ -426,11 +426,7 @@ TEST_F(EngineTest, TextDumpOfASmallReportMatchesTheGoldenFile) {
   wide.Close();
 
   std::string dump = DumpPages(r.pages()) + DumpPages(wide.pages());
-  const std::string goldenPath = TestDir() + "/golden/small_listing.txt";
-  if (std::getenv("PLR_UPDATE_GOLDEN")) {
-    std::ofstream(goldenPath, std::ios::binary) << dump;
-  }
-  EXPECT_EQ(dump, ReadAll(goldenPath)) << "run with PLR_UPDATE_GOLDEN=1 to accept a deliberate change";
+  EXPECT_TRUE(testlib::MatchesGolden(dump, TestDir() + "/golden/small_listing.txt"));
 }
 
 // --- the run folder ---

@@ -19,6 +19,7 @@
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/golden.h"
 
 namespace plr::in::designer {
 namespace {
@@ -224,11 +225,7 @@ TEST_F(ItemListTest, RunsADesignWithGroupTotalsFilterAndOrder) {
   ASSERT_EQ(out.previews.size(), 1u);
   ASSERT_EQ(out.prints.size(), 1u);
   EXPECT_EQ(out.prints[0].copies, 2);
-  const std::string golden = std::string(PLR_DESIGNER_TEST_DIR) + "/golden/value_by_category.txt";
-  std::ifstream in(golden);
-  const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::ofstream(std::string(PLR_DESIGNER_OUT_DIR) + "/value_by_category.txt") << out.dump;
-  EXPECT_EQ(out.dump, want);
+  EXPECT_TRUE(testlib::MatchesGolden(out.dump, std::string(PLR_DESIGNER_TEST_DIR) + "/golden/value_by_category.txt"));
   // The record buffers are left as the last row left them, the company name unchanged.
   EXPECT_EQ(core::Clip(pd::COMPANYNAME.str()), "Brookside Supply");
 }

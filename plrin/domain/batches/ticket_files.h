@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,9 +76,11 @@ inline const char* NotesOwner(const TicketSet& set) {
 }
 
 // A failed step of a multi-record operation: the message shown to the user ("Record Not Found
-// Deleting INTkDet"). Thrown inside transactions so the guard rolls everything back.
-struct StepFailure {
-  std::string message;
+// Deleting INTkDet"). Thrown inside a transaction so the guard rolls everything back, and caught by
+// the function that opened it, which answers an outcome (the error rule, docs/ARCHITECTURE.md).
+struct StepFailure : std::runtime_error {
+  explicit StepFailure(const std::string& text) : std::runtime_error(text), message(text) {}
+  std::string message;  // what() as a string
 };
 // The message of a failed step: the thread's last error and the action and file named.
 std::string FailureText(const std::string& actionAndFile);

@@ -9,7 +9,7 @@
 #include "platform/data/view.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/schemas.h"
-#include "suite/siblings/plrmisc.h"
+#include "suite/siblings/image_data.h"
 
 namespace plr::in {
 namespace {

@@ -98,8 +98,9 @@ std::optional<ItemSaveResult> WritePhoto(std::string_view itemId, const std::str
   if ((found ? images.TryUpdate() : images.TryInsert()) != Status::kOk) {
     return FileError(LastErrorText(), found ? "Saving Images" : "Inserting Images");
   }
-  // The sibling library stores the bytes; when it cannot, it has told the user why.
-  if (!StorePictureFile(row)) return Outcome(ItemSaveOutcome::kPictureRefused);
+  // The sibling library's store keeps the bytes; when it cannot, the outcome says why.
+  std::string why;
+  if (!StorePictureFile(row, &why)) return Outcome(ItemSaveOutcome::kPictureRefused, std::move(why));
   return std::nullopt;
 }
 

@@ -95,13 +95,13 @@ enum class ItemSaveOutcome {
   kChanged,         // another user changed a field the form changed too
   kGone,            // another user deleted the item
   kFileError,       // a transaction or write failed (see `text` and `suffix`)
-  kPictureRefused,  // the picture could not be stored; the sibling library has shown why
+  kPictureRefused,  // the picture could not be stored: `text` says why (title "Picture")
 };
 
 struct ItemSaveResult {
   ItemSaveOutcome outcome = ItemSaveOutcome::kFileError;
   plrdata::INMASTERRecord item;  // kSaved: the item as stored
-  std::string text;              // kDuplicate: the refusal; kFileError: the error text
+  std::string text;              // kDuplicate: the refusal; kFileError: the error text; kPictureRefused: why
   std::string suffix;            // kFileError: the action and file after it ("Saving INPrice"), or empty
 };
 

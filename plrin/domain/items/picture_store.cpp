@@ -1,8 +1,8 @@
 #include "plrin/domain/items/picture_store.h"
 
-#include "suite/plrdata/access.h"
+#include <utility>
+
 #include "suite/siblings/image_data.h"
-#include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
 
@@ -12,12 +12,10 @@ std::optional<std::string> LoadPictureContent(const plrdata::IMAGESRecord& row) 
   return bytes;
 }
 
-bool StorePictureFile(const plrdata::IMAGESRecord& row) {
-  // The sibling library stores the file named in the IMAGES buffer's row.
-  const plrdata::IMAGESRecord keep = plrdata::IMG;
-  plrdata::IMG = row;
-  const bool stored = siblings::STOREIMAGEFILE();
-  plrdata::IMG = keep;
+bool StorePictureFile(const plrdata::IMAGESRecord& row, std::string* why) {
+  std::string reason;
+  const bool stored = siblings::StoreImageFile(row.RecordID, row.FileName.str(), reason);
+  if (why != nullptr) *why = std::move(reason);
   return stored;
 }
 

@@ -5,7 +5,7 @@
 #include "platform/core/ini.h"
 #include "platform/data/company.h"
 #include "platform/data/transaction.h"
-#include "platform/ui/prompter.h"
+#include "platform/data/file_manager.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/files/schema_util.h"
 #include "suite/plrdata/globals.h"
@@ -150,8 +150,26 @@ bool EndActivity(const std::string& user, const std::string& company) {
   return tx.Commit() == Status::kOk;
 }
 
-void PostingHandoff(const HandoffCase& which, siblings::PostingSet set, const std::vector<std::int32_t>& batches,
-                    const std::function<void()>& refresh) {
+std::string_view HandoffTitle(HandoffKind kind) {
+  switch (kind) {
+    case HandoffKind::kOk:
+    case HandoffKind::kBackupFailed:
+      return {};
+    case HandoffKind::kBusy:
+      return "Please Wait ...";
+    case HandoffKind::kNotLoggedIn:
+      return "Not Logged In";
+    case HandoffKind::kFailed:
+      return "Posting";
+    case HandoffKind::kFileError:
+    case HandoffKind::kNotCleared:
+      return "File Error";
+  }
+  return {};
+}
+
+HandoffOutcome PostingHandoff(const HandoffCase& which, siblings::PostingSet set,
+                              const std::vector<std::int32_t>& batches, const HandoffSteps& steps) {
   const std::string user = pd::USERID.str();
   const std::string company = pd::COMPANYID.str();
   const ActivityOutcome begun = BeginActivity(user, company, which.activity);
@@ -159,39 +177,37 @@ void PostingHandoff(const HandoffCase& which, siblings::PostingSet set, const st
     case ActivityResult::kRecorded:
       break;
     case ActivityResult::kBusy:
-      ui::Message(begun.message, "Please Wait ...", ui::MessageIcon::kInformation);
-      return;
+      return HandoffOutcome::Refused(HandoffKind::kBusy, begun.message);
     case ActivityResult::kNotLoggedIn:
-      ui::Message(begun.message, "Not Logged In", ui::MessageIcon::kExclamation);
-      return;
+      return HandoffOutcome::Refused(HandoffKind::kNotLoggedIn, begun.message);
     case ActivityResult::kFailed:
-      ui::Message(begun.message, "Posting", ui::MessageIcon::kExclamation);
-      return;
+      return HandoffOutcome::Refused(HandoffKind::kFailed, begun.message);
   }
   // Announce the posting to the other workstations.
   const std::filesystem::path control(pd::CONTROLPATH.str().empty() ? std::string(".") : pd::CONTROLPATH.str());
   core::IniFile(control / "NetNotify.ini").Set(company, "Posting Alert", "0");
 
-  bool go = true;
-  pd::Access.USERFILE.Clear();
-  pd::USR.UserID = user;
-  if (pd::Access.USERFILE.TryFetch("KeyUserID") != Status::kOk) {
-    ui::Message(data::LastError().Message() + "", "File Error", ui::MessageIcon::kExclamation);
-  } else if (pd::USR.PrePostBackup != 0) {
-    go = siblings::PREPOSTBACKUP();
-  }
-  if (go) {
+  // The user's own row says whether a backup comes first: a posting that cannot read it does not
+  // go ahead (it would skip a backup the user asked for).
+  HandoffOutcome out;
+  plrdata::USERFILERecord own;
+  data::FileManager users(plrdata::USERFILESchema(), own);
+  own.UserID = user;
+  if (users.TryFetch("KeyUserID") != Status::kOk) {
+    out = HandoffOutcome::FileError(HandoffKind::kFileError);
+  } else if (own.PrePostBackup != 0 && !(steps.backup && steps.backup())) {
+    out = HandoffOutcome::Refused(HandoffKind::kBackupFailed, {});
+  } else {
     pd::POSTTYPE = which.type;
     siblings::PostingRequest request;
     request.type = which.type;
     request.set = set;
     request.batches = batches;
-    siblings::POSTINGCONTROL(request);
-    if (pd::POSTTYPE == pd::kPostingDone && refresh) refresh();
+    if (steps.post) steps.post(request);
+    if (pd::POSTTYPE == pd::kPostingDone && steps.refresh) steps.refresh();
   }
-  if (!EndActivity(user, company)) {
-    ui::Message(data::LastError().Message() + " Saving NetUser", "File Error", ui::MessageIcon::kExclamation);
-  }
+  if (!EndActivity(user, company) && out.ok()) out = HandoffOutcome::FileError(HandoffKind::kNotCleared, " Saving NetUser");
+  return out;
 }
 
 }  // namespace plr::in::posting

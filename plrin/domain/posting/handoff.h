@@ -6,17 +6,21 @@
 // start in the file NETSTAMP (user, company, date, time); an activity whose stamp is older than the
 // lease was left by a workstation that stopped without clearing it, and is cleared by the next
 // check. An activity without a stamp (written by another program) always blocks. Posting is refused
-// when the user's own NETUSER row is missing, and when a requested backup did not complete.
+// when the user's own NETUSER row is missing, when the user's own USERFILE row cannot be read (it
+// says whether a backup comes first), and when a requested backup did not complete. Windowless: the
+// lists show the outcome (plrin/tickets/posting_window.h).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/datetime.h"
 #include "platform/core/text.h"
+#include "platform/data/outcome.h"
 #include "platform/data/schema.h"
 #include "suite/siblings/posting.h"
 
@@ -60,11 +64,35 @@ ActivityOutcome BeginActivity(const std::string& user, const std::string& compan
 // Clears the user's activity and stamp (only the user's own row is touched).
 bool EndActivity(const std::string& user, const std::string& company);
 
+// How the hand-off ended. Every end but kOk posted nothing; the window shows `message` under the
+// kind's title (HandoffTitle).
+enum class HandoffKind : std::uint8_t {
+  kOk,            // the request went to the posting step (which reports a failed posting itself)
+  kBusy,          // another user of the company is posting: "Please Wait ..."
+  kNotLoggedIn,   // the own NETUSER row is missing: "Not Logged In"
+  kFailed,        // the activity could not be recorded: "Posting"
+  kFileError,     // the user's own row could not be read: "File Error"
+  kBackupFailed,  // the requested pre-posting backup did not complete (the backup step has said why)
+  kNotCleared,    // the activity could not be cleared afterwards: "File Error" (the posting went ahead)
+};
+using HandoffOutcome = data::Outcome<HandoffKind>;
+// The title of the message that shows a hand-off's outcome; empty when nothing is to be shown.
+std::string_view HandoffTitle(HandoffKind kind);
+
+// The steps of the hand-off that belong to the sibling library and talk to the user: the window
+// passes PREPOSTBACKUP and POSTINGCONTROL, tests pass their own.
+struct HandoffSteps {
+  std::function<bool()> backup;                               // false: the backup did not complete
+  std::function<void(const siblings::PostingRequest&)> post;  // sets POSTTYPE to 99 when it posted
+  std::function<void()> refresh;                              // after a posting that posted
+};
+
 // The whole hand-off after the caller's own preconditions (read-only, tags): activity step,
-// "Posting Alert" := "0", backup when the user asks for it (a backup that did not complete stops
-// the posting), POSTTYPE := type and POSTINGCONTROL with the set and batches given, `refresh` when
-// POSTTYPE is 99, and the activity cleared again. Messages go through the prompter.
-void PostingHandoff(const HandoffCase& which, siblings::PostingSet set, const std::vector<std::int32_t>& batches,
-                    const std::function<void()>& refresh);
+// "Posting Alert" := "0", the user's own row read (a read failure stops the posting), the backup
+// when the user asks for it (a backup that did not complete stops the posting), POSTTYPE := type and
+// the posting step with the set and batches given, `refresh` when POSTTYPE is 99, and the activity
+// cleared again. Shows nothing: the caller shows the outcome.
+HandoffOutcome PostingHandoff(const HandoffCase& which, siblings::PostingSet set,
+                              const std::vector<std::int32_t>& batches, const HandoffSteps& steps);
 
 }  // namespace plr::in::posting

@@ -534,14 +534,4 @@ siblings::PostingResult Post(const siblings::PostingRequest& request) {
   return poster.Run();
 }
 
-namespace {
-// Hands the engine to plrmisc while the library is loaded: registered when it loads, withdrawn when
-// it unloads, so plrmisc never keeps a function of an unloaded library.
-struct EngineRegistration {
-  EngineRegistration() { siblings::SetPostingEngine(&Post); }
-  ~EngineRegistration() { siblings::SetPostingEngine(nullptr); }
-};
-const EngineRegistration kRegistration;
-}  // namespace
-
 }  // namespace plr::in::posting

@@ -315,8 +315,6 @@ TEST_F(SaveItemTest, AFailedWriteInAnyFileWritesNothing) {
         c.adding ? NewItem() : Change([](plrdata::INMASTERRecord& i) { i.Description = "Hex bolt zinc"; });
     const bool refused = c.suffix == nullptr;
     const std::size_t asked = driver_.messages().size();
-    // The sibling library shows why it could not store the picture.
-    if (refused) driver_.Answer("&OK");
     const std::string before = Everything();
     data::PlannedFault fault;
     fault.kind = c.kind;
@@ -328,8 +326,9 @@ TEST_F(SaveItemTest, AFailedWriteInAnyFileWritesNothing) {
     EXPECT_EQ(data::FaultPlan::Pending(), 0);
     EXPECT_EQ(r.outcome, refused ? ItemSaveOutcome::kPictureRefused : ItemSaveOutcome::kFileError);
     EXPECT_EQ(r.suffix, refused ? "" : c.suffix);
-    EXPECT_EQ(r.text.empty(), refused) << r.text;
-    EXPECT_EQ(driver_.messages().size(), asked + (refused ? 1u : 0u));
+    // Every outcome says why; the domain shows nothing itself.
+    EXPECT_FALSE(r.text.empty());
+    EXPECT_EQ(driver_.messages().size(), asked);
     EXPECT_EQ(Everything(), before);
   }
   // The activity row alone never holds up a save: without it the item is saved all the same.

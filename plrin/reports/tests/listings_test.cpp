@@ -25,6 +25,7 @@
 #include "platform/ui/window.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/golden.h"
 #include "testing/memory_output.h"
 
 namespace plr::in::reports::testing {
@@ -206,6 +207,8 @@ TEST_F(BomTest, ComponentBillByBundle) {
   EXPECT_EQ(Body(r), expected);
   EXPECT_NE(r.printed.find("\"Grand Total:\""), std::string::npos);
   EXPECT_NE(r.printed.find("\"102.12\""), std::string::npos);
+  // The whole page, so a layout change shows as a reviewed difference (PLR_UPDATE_GOLDEN=1).
+  EXPECT_TRUE(testlib::MatchesGolden(r.printed, testlib::SourceFile("plrin/reports/tests/golden/bill_of_materials.txt")));
 }
 
 // A vendor prices its purchase unit (a 1,000-foot reel); the bill counts the item's own unit (feet),

@@ -32,6 +32,7 @@
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/plrmisc.h"
+#include "testing/golden.h"
 #include "testing/run_tool.h"
 
 namespace plr::in::reports::testing {
@@ -815,6 +816,12 @@ TEST_F(MovementTest, EachReportPreviewsPrintsAPdfAndExports) {
           << c.name << ": " << row;
     }
     if (std::getenv("MOVEMENT_DUMP")) std::cout << out.previewed;
+    // The whole page, so a layout change shows as a reviewed difference (PLR_UPDATE_GOLDEN=1).
+    std::string golden = c.name;
+    std::replace(golden.begin(), golden.end(), ' ', '_');
+    EXPECT_TRUE(testlib::MatchesGolden(out.previewed,
+                                       testlib::SourceFile("plrin/reports/tests/golden/" + golden + ".txt")))
+        << c.name;
   }
   // A PDF of each report, read back as text.
   HistoryReport historyHooks;

@@ -10,6 +10,7 @@
 #include "plrin/reports/tests/reports_fixture.h"
 #include "plrin/reports/valuation.h"
 #include "suite/plrdata/globals.h"
+#include "testing/golden.h"
 #include "testing/memory_output.h"
 #include "testing/run_tool.h"
 #include "testing/smtp_listener.h"
@@ -68,6 +69,8 @@ TEST_F(ReportRunTest, PreviewShowsThePagesAndAnswersOne) {
                            "Report Title: Monthly valuation", "Items: All", "Inactive Items Excluded"}) {
     EXPECT_NE(dump.find(text), std::string::npos) << text;
   }
+  // The whole page, so a layout change shows as a reviewed difference (PLR_UPDATE_GOLDEN=1).
+  EXPECT_TRUE(testlib::MatchesGolden(dump, testlib::SourceFile("plrin/reports/tests/golden/valuation.txt")));
   // The user's options are read, never written.
   EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
 }

@@ -29,6 +29,7 @@
 #include "suite/plrdata/files/suite.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/golden.h"
 
 namespace plr::in::reports::testing {
 namespace {
@@ -255,6 +256,9 @@ TEST_F(StockReportsTest, StockStatusRunCountsItemQuantitiesOnce) {
             "Selected Items: BOLT TO CAP\nSelected Locations: A TO\n");
   EXPECT_NE(output_.previewed.find("Totals for Item BOLT:"), std::string::npos) << output_.previewed;
   EXPECT_NE(output_.previewed.find("18.0000"), std::string::npos);
+  // The whole page, so a layout change shows as a reviewed difference (PLR_UPDATE_GOLDEN=1).
+  EXPECT_TRUE(testlib::MatchesGolden(output_.previewed,
+                                     testlib::SourceFile("plrin/reports/tests/golden/stock_status.txt")));
 }
 
 // --- reorder ---

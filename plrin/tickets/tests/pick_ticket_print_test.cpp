@@ -16,6 +16,7 @@
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/golden.h"
 
 namespace plr::in::testing {
 namespace {
@@ -86,6 +87,10 @@ TEST_F(PickTicketPrint, QuantitiesTakeThePlacesOfTheMostPreciseLineComponentsInc
     EXPECT_NE(dump.find("\"1 of 1\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Note (note):\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("\"Pallaro Supply\""), std::string::npos) << dump;
+    // The whole page of each file set, so a layout change shows as a reviewed difference
+    // (PLR_UPDATE_GOLDEN=1).
+    EXPECT_TRUE(testlib::MatchesGolden(
+        dump, testlib::SourceFile("plrin/tickets/tests/golden/pick_ticket_" + std::to_string(set + 1) + ".txt")));
   }
   ExpectInvariant();
 }

@@ -13,6 +13,7 @@
 #include "plrin/domain/posting/handoff.h"
 #include "plrin/domain/posting/posting.h"
 #include "plrin/domain/tickets/ticket_service.h"
+#include "plrin/tickets/posting_window.h"
 #include "plrin/tickets/tests/batches_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/posting.h"
@@ -302,7 +303,7 @@ TEST_F(PostingTest, HandoffPostsAndClearsTheActivity) {
   AddUser("ADM", "Ada", "Moss");
   AddNetUser("ADM");
   int refreshed = 0;
-  posting::PostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, [&] { ++refreshed; });
+  RunPostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, [&] { ++refreshed; });
   EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(pd::POSTTYPE, pd::kPostingDone);
   EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 1);
@@ -317,7 +318,7 @@ TEST_F(PostingTest, HandoffRefusesWithoutOwnLoginAndWhenTheBackupFails) {
   Company("F");
   AddUser("ADM", "Ada", "Moss", 1);
   driver_.Answer("&OK");
-  posting::PostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, {});
+  RunPostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, {});
   EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
   ASSERT_EQ(driver_.messages().size(), 1u);
   EXPECT_EQ(driver_.messages()[0].request.title, "Not Logged In");
@@ -328,7 +329,7 @@ TEST_F(PostingTest, HandoffRefusesWithoutOwnLoginAndWhenTheBackupFails) {
   pd::DATAPATH = (dir_ / "file-not-folder").string();
   { std::ofstream(dir_ / "file-not-folder") << "x"; }
   driver_.Answer("&OK");
-  posting::PostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, {});
+  RunPostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, {});
   EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }

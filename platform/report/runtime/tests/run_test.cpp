@@ -7,6 +7,7 @@
 #include "platform/report/tests/test_util.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/script_driver.h"
+#include "testing/golden.h"
 
 namespace plr::report::runtime {
 namespace {
@@ -16,14 +17,8 @@ using testing::GroupedDesign;
 using testing::RecordingOutput;
 using testing::TableReport;
 
-std::string Golden(const std::string& name) {
-  return report::testing::ReadAll(std::string(PLR_RUNTIME_TEST_DIR) + "/golden/" + name);
-}
-
 void CheckGolden(const std::string& name, const std::string& got) {
-  const std::string out = std::string(PLR_RUNTIME_OUT_DIR) + "/" + name;
-  std::ofstream(out) << got;
-  EXPECT_EQ(got, Golden(name)) << "page dump written to " << out;
+  EXPECT_TRUE(testlib::MatchesGolden(got, std::string(PLR_RUNTIME_TEST_DIR) + "/golden/" + name));
 }
 
 TEST(RuntimeRun, GroupTotalsFilterAndOrderGiveTheExpectedPages) {
