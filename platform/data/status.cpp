@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cctype>
 
 namespace plr::data {
 
@@ -75,6 +76,13 @@ std::string ErrorState::Cause() const {
     default:
       return {};
   }
+}
+
+std::string ErrorState::CauseSentence() const {
+  std::string line = Cause();
+  if (line.empty()) return line;
+  line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+  return line + ".";
 }
 
 std::string ErrorState::Description() const {

@@ -51,6 +51,8 @@ struct ErrorState {
   // the disk is full, the database is read-only or locked by another program, the disk failed, the
   // database is damaged. Empty when the failure has no such cause.
   std::string Cause() const;
+  // The cause as a sentence of its own ("The disk is full."); empty when there is no cause.
+  std::string CauseSentence() const;
   // The description of a file error: for code 90 the driver's message and code ("disk I/O error (10)"),
   // otherwise the runtime's text and code ("Record Not Found (35)").
   std::string Description() const;

@@ -9,7 +9,6 @@
 #include "plrin/domain/items/picture_store.h"
 #include "plrin/domain/same_record.h"
 #include "suite/plrdata/access.h"
-#include "suite/plrdata/classlib/error_class.h"
 #include "suite/plrdata/file_dates.h"
 
 namespace plr::in::domain {
@@ -62,7 +61,7 @@ ItemSaveResult Outcome(ItemSaveOutcome outcome, std::string text = {}, std::stri
 
 ItemSaveResult FileError(std::string text, std::string suffix) {
   // What keeps the company from being written (the disk is full, ...) follows on a line of its own.
-  const std::string cause = plrdata::ErrorClass::CauseSentence(data::LastError());
+  const std::string cause = data::LastError().CauseSentence();
   if (!suffix.empty() && !cause.empty()) suffix += "|" + cause;
   return Outcome(ItemSaveOutcome::kFileError, std::move(text), std::move(suffix));
 }

@@ -42,12 +42,7 @@ std::string ErrorClass::FileErrorText(const data::ErrorState& error) {
   return text;
 }
 
-std::string ErrorClass::CauseSentence(const data::ErrorState& error) {
-  std::string line = error.Cause();
-  if (line.empty()) return line;
-  line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
-  return line + ".";
-}
+std::string ErrorClass::CauseSentence(const data::ErrorState& error) { return error.CauseSentence(); }
 
 void ErrorClass::TakeFileError(const data::ErrorState& error) {
   {
