@@ -79,11 +79,20 @@ std::string FormatValue(const core::Value& value, std::string_view picture) {
   return padded ? Trim(std::move(text)) : TrimRight(std::move(text));
 }
 
+Report::Report(const ReportDef& def, PageWriter writer)
+    : def_(def), writePage_(std::move(writer)), imageLoader_(ReadImageFile), groups_(def.breaks.size()) {}
+
 Report::Report(const ReportDef& def, PageNamer namer)
-    : def_(def), namer_(std::move(namer)), imageLoader_(ReadImageFile), groups_(def.breaks.size()) {}
+    : Report(def, PageWriter([namer = std::move(namer)](int page, const PagePicture& picture) {
+        std::filesystem::path path = namer(page);
+        WritePageFile(path, picture);
+        return path;
+      })) {}
 
 Report::Report(const ReportDef& def, RunFolder& folder)
-    : Report(def, [&folder](int page) { return folder.NextPageFileName(page); }) {}
+    : Report(def, PageWriter([&folder](int page, const PagePicture& picture) {
+        return folder.WriteNextPage(page, EncodePage(picture));
+      })) {}
 
 Report::~Report() = default;
 
@@ -248,9 +257,7 @@ void Report::FinishPage() {
   }
   pageOpen_ = false;
   flowUsed_ = false;
-  const std::filesystem::path path = namer_(pageNumber_);
-  WritePageFile(path, page_);
-  pages_.push_back(path);
+  pages_.push_back(writePage_(pageNumber_, page_));
   page_.elements.clear();
 }
 

@@ -20,8 +20,8 @@
 //   Close() ends every group. Totals are the procedure's: the break handler is called right before
 //   each automatic group header or footer so the procedure can set them.
 //
-// Each finished page goes to a page file named by the run's page namer (normally
-// RunFolder::NextPageFileName); only the page in print is held in memory.
+// Each finished page goes to a page file made by the run's page writer (normally
+// RunFolder::WriteNextPage); only the page in print is held in memory.
 #pragma once
 
 #include <filesystem>
@@ -49,6 +49,8 @@ class ReportError : public std::runtime_error {
 
 // Names and creates the file of page `page` (from 1).
 using PageNamer = std::function<std::filesystem::path(int page)>;
+// Writes page `page` (from 1) to a new page file and answers its path.
+using PageWriter = std::function<std::filesystem::path(int page, const PagePicture& picture)>;
 // Bytes of an image file named in a definition, or "" when it cannot be read.
 using ImageLoader = std::function<std::string(const std::string& file, const std::string& baseFolder)>;
 // Called right before the engine prints a group's header (header true) or footer by itself.
@@ -61,7 +63,8 @@ std::string FormatValue(const core::Value& value, std::string_view picture);
 class Report {
  public:
   Report(const ReportDef& def, PageNamer namer);
-  // Pages go to files in the run's folder.
+  Report(const ReportDef& def, PageWriter writer);
+  // Pages go to files in the run's folder, each written once as it is created.
   Report(const ReportDef& def, RunFolder& folder);
   ~Report();
   Report(const Report&) = delete;
@@ -122,7 +125,7 @@ class Report {
   void CloseGroup(int breakIndex);
 
   ReportDef def_;
-  PageNamer namer_;
+  PageWriter writePage_;
   ImageLoader imageLoader_;
   BreakHandler breakHandler_;
   std::map<std::string, core::Value, std::less<>> values_;

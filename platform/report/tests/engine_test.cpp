@@ -303,7 +303,12 @@ TEST(RunFolderTest, PrivateUniqueAndRemovedAfterTheRun) {
     Report r(ReportResourceFile::Load(TestDir() + "/sample.rpt").Get("SmallListing"), folder);
     r.Print("Note");
     r.Close();
-    EXPECT_TRUE(std::filesystem::exists(r.pages()[0]));
+    // The engine writes each page through the descriptor that created it: a free name, private,
+    // and the whole page read back.
+    ASSERT_EQ(r.pages().size(), 1u);
+    EXPECT_EQ(r.pages()[0].filename(), "page0001-3.plp");
+    EXPECT_EQ(ModeOf(r.pages()[0]), 0600u);
+    EXPECT_FALSE(ReadPageFile(r.pages()[0]).elements.empty());
   }
   EXPECT_FALSE(std::filesystem::exists(kept));
   EXPECT_TRUE(std::filesystem::is_empty(base.path()));
