@@ -31,8 +31,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/core/picture.h"
 #include "platform/core/value.h"
 #include "platform/report/page_picture.h"
 #include "platform/report/report_def.h"
@@ -59,6 +61,8 @@ using BreakHandler = std::function<void(const BreakDef& group, bool header)>;
 // A value shown through a picture, as a report control shows it: number, date, time and pattern
 // pictures lose the blanks they pad with; string pictures and plain texts keep leading blanks.
 std::string FormatValue(const core::Value& value, std::string_view picture);
+// The same with the picture parsed already (`parsed` is core::Picture::Parse(picture)).
+std::string FormatValue(const core::Value& value, std::string_view picture, const core::Picture& parsed);
 
 class Report {
  public:
@@ -111,6 +115,25 @@ class Report {
     bool open = false;
     std::string value;
   };
+  // Value names hash and compare without case, so looking one up builds no lowered copy.
+  struct NoCaseHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const;
+  };
+  struct NoCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  // What the engine works out once per run for a control: its parsed picture and its resolved font,
+  // each kept with what it came from, so that a control the procedure changes is worked out again.
+  struct ControlLook {
+    std::string picture;
+    core::Picture parsed;
+    bool resolved = false;
+    Font layers[3];  // the control's, the band's and the report's font when `font` was resolved
+    Font font;
+  };
+  ControlLook& Look(const ControlDef& c) const;
 
   void PrintBandIndex(int index);
   void PlaceFlowBand(const BandDef& band);
@@ -128,7 +151,8 @@ class Report {
   PageWriter writePage_;
   ImageLoader imageLoader_;
   BreakHandler breakHandler_;
-  std::map<std::string, core::Value, std::less<>> values_;
+  std::unordered_map<std::string, core::Value, NoCaseHash, NoCaseEqual> values_;
+  mutable std::unordered_map<const ControlDef*, ControlLook> looks_;
   std::map<std::string, std::string, std::less<>> imageCache_;
   std::vector<Group> groups_;
   PagePicture page_;

@@ -207,6 +207,35 @@ TEST_F(EngineTest, RunTimePropertiesChangeThisRunOnly) {
   EXPECT_EQ(BandAt(def, def.PageHeader()).controls[2].text, "Small Listing");
 }
 
+// The engine works out each control's picture and font once per run; a control, band or report
+// changed between two bands still prints with what it has when its band prints.
+TEST_F(EngineTest, ChangesBetweenBandsApplyToTheNextBand) {
+  Report r(Small(), folder_);
+  Detail(r, "A", "Apple", "7");
+  r.Control("?Qty").picture = "@n-8.1";
+  r.Control("?Qty").font.size = 11;
+  Detail(r, "A", "Apple", "8");
+  r.Band("Detail").font.name = "Courier New";
+  r.def().font.colour = core::kColourBlue;
+  // Value names are not case-sensitive.
+  r.SetValue("qty", core::Decimal::FromString("9"));
+  r.SetValue("Item", std::string("A"));
+  r.Print("Detail");
+  r.Close();
+  const auto texts = Texts(ReadPageFile(r.pages()[0]));
+  EXPECT_EQ(TextsAt(texts, 6000), (std::vector<std::string>{"Quantity", "7.0000", "8.0", "9.0"}));
+  ASSERT_NE(FindText(texts, "7.0000"), nullptr);
+  EXPECT_EQ(FindText(texts, "7.0000")->fontSize, 8);
+  EXPECT_EQ(FindText(texts, "7.0000")->fontName, "Arial Narrow");
+  ASSERT_NE(FindText(texts, "8.0"), nullptr);
+  EXPECT_EQ(FindText(texts, "8.0")->fontSize, 11);
+  EXPECT_EQ(FindText(texts, "8.0")->fontName, "Arial Narrow");
+  ASSERT_NE(FindText(texts, "9.0"), nullptr);
+  EXPECT_EQ(FindText(texts, "9.0")->fontName, "Courier New");
+  EXPECT_EQ(FindText(texts, "9.0")->colour, core::kColourBlue);
+  EXPECT_EQ(FindText(texts, "7.0000")->colour, core::kColourBlack);
+}
+
 TEST_F(EngineTest, MisuseIsReported) {
   Report r(Small(), folder_);
   EXPECT_THROW(r.Print("NoSuchBand"), ReportError);
