@@ -343,13 +343,17 @@ Font Report::Resolve(const BandDef& band, const ControlDef& c) const {
 }
 
 std::string Report::ControlText(const ControlDef& c) const {
-  const core::Picture& picture = Look(c).parsed;
+  ControlLook& look = Look(c);
+  const core::Picture& picture = look.parsed;
   if (c.pageNumber) {
     return FormatValue(core::Value(static_cast<std::int64_t>(pageNumber_)), c.picture, picture);
   }
   if (!c.use.empty()) {
-    const core::Value* v = GetValue(c.use);
-    return v ? FormatValue(*v, c.picture, picture) : std::string();
+    if (look.value == nullptr || look.use != c.use) {
+      look.use = c.use;
+      look.value = GetValue(c.use);
+    }
+    return look.value ? FormatValue(*look.value, c.picture, picture) : std::string();
   }
   return c.picture.empty() ? TrimRight(c.text) : FormatValue(core::Value(c.text), c.picture, picture);
 }

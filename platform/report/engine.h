@@ -132,6 +132,10 @@ class Report {
     bool resolved = false;
     Font layers[3];  // the control's, the band's and the report's font when `font` was resolved
     Font font;
+    // The value of the control's use name once it is set (values are never removed, and the map
+    // keeps its entries in place).
+    std::string use;
+    const core::Value* value = nullptr;
   };
   ControlLook& Look(const ControlDef& c) const;
 

@@ -221,9 +221,13 @@ TEST_F(EngineTest, ChangesBetweenBandsApplyToTheNextBand) {
   r.SetValue("qty", core::Decimal::FromString("9"));
   r.SetValue("Item", std::string("A"));
   r.Print("Detail");
+  // A control that shows another value from now on.
+  r.Control("?Qty").use = "Qty2";
+  r.SetValue("QTY2", core::Decimal::FromString("3"));
+  r.Print("Detail");
   r.Close();
   const auto texts = Texts(ReadPageFile(r.pages()[0]));
-  EXPECT_EQ(TextsAt(texts, 6000), (std::vector<std::string>{"Quantity", "7.0000", "8.0", "9.0"}));
+  EXPECT_EQ(TextsAt(texts, 6000), (std::vector<std::string>{"Quantity", "7.0000", "8.0", "9.0", "3.0"}));
   ASSERT_NE(FindText(texts, "7.0000"), nullptr);
   EXPECT_EQ(FindText(texts, "7.0000")->fontSize, 8);
   EXPECT_EQ(FindText(texts, "7.0000")->fontName, "Arial Narrow");
