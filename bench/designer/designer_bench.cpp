@@ -211,12 +211,23 @@ int main(int argc, char** argv) {
     auto runHand = [&] { timeIt([&] { return HandWritten(items); }, handPages, handTimes, handCpu); };
     bench::Alternate(round, runDesign, runHand);
   }
-  std::cout << rows << " items, " << rounds << " rounds\n"
-            << "design      : " << bench::Median(designTimes) << " s wall, " << bench::Median(designCpu)
-            << " s cpu (medians), " << designPages << " pages\n"
-            << "hand-written: " << bench::Median(handTimes) << " s wall, " << bench::Median(handCpu) << " s cpu (medians), "
-            << handPages << " pages\n"
+  auto range = [](const std::vector<double>& v) {
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return " (" + std::to_string(*lo) + " .. " + std::to_string(*hi) + ")";
+  };
+  std::vector<double> wallRatios, cpuRatios;
+  for (std::size_t i = 0; i < designTimes.size(); ++i) {
+    wallRatios.push_back(designTimes[i] / handTimes[i]);
+    cpuRatios.push_back(designCpu[i] / handCpu[i]);
+  }
+  std::cout << rows << " items, " << rounds << " rounds; medians (min .. max)\n"
+            << "design      : " << bench::Median(designTimes) << range(designTimes) << " s wall, "
+            << bench::Median(designCpu) << range(designCpu) << " s cpu, " << designPages << " pages\n"
+            << "hand-written: " << bench::Median(handTimes) << range(handTimes) << " s wall, "
+            << bench::Median(handCpu) << range(handCpu) << " s cpu, " << handPages << " pages\n"
             << "ratio       : " << bench::Median(designTimes) / bench::Median(handTimes) << " wall, "
-            << bench::Median(designCpu) / bench::Median(handCpu) << " cpu\n";
+            << bench::Median(designCpu) / bench::Median(handCpu) << " cpu (of medians); per round "
+            << bench::Median(wallRatios) << range(wallRatios) << " wall, " << bench::Median(cpuRatios)
+            << range(cpuRatios) << " cpu\n";
   return designPages == handPages ? 0 : 1;
 }

@@ -100,8 +100,7 @@ std::vector<std::filesystem::path> PrintRowsByHand(RunFolder& folder, int rows) 
   };
   auto finish = [&] {
     text(7000, 10200, 1000, 167, "Page: " + std::to_string(page.header.pageNumber), Align::kRight);
-    files.push_back(folder.path() / ("hand" + std::to_string(page.header.pageNumber) + ".page"));
-    WritePageFile(files.back(), page);
+    files.push_back(folder.WriteNextPage(page.header.pageNumber, EncodePage(page)));
   };
   int number = 1, onPage = 0;
   start(number);

@@ -11,7 +11,8 @@
 // Stock status floor: one query listing the same lines (stock rows of the active items with their
 // item's description, unit, on order and available, in item and location order), read to the end
 // and summed. Ranking floor: one query summing units sold and revenue of posted A/R lines per item
-// of the active items, plus one reading their prices; the library also computes unit costs and
+// of the active items (lines read in file order, posted tickets as a set), plus one reading their
+// prices; the library also computes unit costs and
 // margins and sorts, so the floor is a lower bound.
 #include <algorithm>
 #include <cstdio>
@@ -103,11 +104,14 @@ constexpr const char* kStatusFloorSql =
     " FROM INITEM i JOIN INMASTER m ON m.ItemID = i.ItemID WHERE m.Active <> 0"
     " ORDER BY i.ItemID, i.LocationID, i.BinID";
 
+// The good plan: ticket lines in file order (no walk of the item index with a table seek per line),
+// posted tickets and active items as sets, one sort for the grouping.
 constexpr const char* kRankingSalesSql =
     "SELECT d.ItemID, SUM(CASE WHEN d.ExtQuantity = 0 THEN d.Quantity ELSE d.ExtQuantity END),"
     " SUM(d.UnitCost * CASE WHEN d.ExtQuantity = 0 THEN d.Quantity ELSE d.ExtQuantity END)"
-    " FROM INTKDET d JOIN INTICKET t ON t.TicketID = d.TicketID JOIN INMASTER m ON m.ItemID = d.ItemID"
-    " WHERE d.Source = 'A/R' AND t.Posted <> 0 AND m.Active <> 0 GROUP BY d.ItemID";
+    " FROM INTKDET d NOT INDEXED WHERE d.Source = 'A/R'"
+    " AND d.TicketID IN (SELECT TicketID FROM INTICKET WHERE Posted <> 0)"
+    " AND d.ItemID IN (SELECT ItemID FROM INMASTER WHERE Active <> 0) GROUP BY d.ItemID";
 constexpr const char* kRankingPriceSql =
     "SELECT m.ItemID, m.Description, m.Category, m.StandardCost, p.Price FROM INMASTER m"
     " LEFT JOIN INPRICE p ON p.ItemID = m.ItemID AND p.Level = 1 WHERE m.Active <> 0 ORDER BY m.ItemID";

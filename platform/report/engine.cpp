@@ -61,18 +61,25 @@ auto& Entry(List& list, int index) {
 }  // namespace
 
 std::string FormatValue(const core::Value& value, std::string_view picture) {
+  return FormatValue(value, picture, picture.empty() ? core::Picture() : core::Picture::Parse(picture));
+}
+
+std::string FormatValue(const core::Value& value, std::string_view picture, const core::Picture& p) {
   if (std::holds_alternative<std::monostate>(value)) return {};
   if (picture.empty()) return TrimRight(core::ValueToString(value));
-  const core::Picture p = core::Picture::Parse(picture);
   std::string text;
   if (const auto* i = std::get_if<std::int64_t>(&value)) {
-    text = core::Format(static_cast<long long>(*i), picture);
+    text = core::Format(core::Decimal(static_cast<long long>(*i)), p);
   } else if (const auto* d = std::get_if<double>(&value)) {
     text = core::Format(*d, picture);
   } else if (const auto* dec = std::get_if<core::Decimal>(&value)) {
     text = core::Format(*dec, p);
   } else if (const auto* s = std::get_if<std::string>(&value)) {
-    text = core::Format(std::string_view(*s), picture);
+    if (p.kind == core::Picture::Kind::kString && p.width > 0) {
+      text = core::PadRight(*s, static_cast<std::size_t>(p.width));
+    } else {
+      text = core::Format(std::string_view(*s), picture);
+    }
   }
   const bool padded = p.kind == core::Picture::Kind::kNumber || p.kind == core::Picture::Kind::kDate ||
                       p.kind == core::Picture::Kind::kTime || p.kind == core::Picture::Kind::kPattern;
@@ -97,11 +104,20 @@ void Shift(PageElement& e, int dy) {
 
 }  // namespace
 
+Report::Report(const ReportDef& def, PageWriter writer)
+    : def_(def), writePage_(std::move(writer)), imageLoader_(ReadImageFile), groups_(def.breaks.size()) {}
+
 Report::Report(const ReportDef& def, PageNamer namer)
-    : def_(def), namer_(std::move(namer)), imageLoader_(ReadImageFile), groups_(def.breaks.size()) {}
+    : Report(def, PageWriter([namer = std::move(namer)](int page, const PagePicture& picture) {
+        std::filesystem::path path = namer(page);
+        WritePageFile(path, picture);
+        return path;
+      })) {}
 
 Report::Report(const ReportDef& def, RunFolder& folder)
-    : Report(def, [&folder](int page) { return folder.NextPageFileName(page); }) {}
+    : Report(def, PageWriter([&folder](int page, const PagePicture& picture) {
+        return folder.WriteNextPage(page, EncodePage(picture));
+      })) {}
 
 Report::~Report() = default;
 
@@ -132,13 +148,49 @@ void Report::ForEachControl(const std::function<void(ControlDef&)>& fn) {
   }
 }
 
+namespace {
+
+char FoldCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+}  // namespace
+
+std::size_t Report::NoCaseHash::operator()(std::string_view s) const {
+  std::size_t h = 14695981039346656037ull;
+  for (const char c : s) h = (h ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211ull;
+  return h;
+}
+
+bool Report::NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
 void Report::SetValue(std::string_view name, core::Value value) {
-  values_[Lower(name)] = std::move(value);
+  const auto it = values_.find(name);
+  if (it != values_.end()) {
+    it->second = std::move(value);
+  } else {
+    values_.emplace(std::string(name), std::move(value));
+  }
 }
 
 const core::Value* Report::GetValue(std::string_view name) const {
-  const auto it = values_.find(Lower(name));
+  const auto it = values_.find(name);
   return it == values_.end() ? nullptr : &it->second;
+}
+
+Report::ControlLook& Report::Look(const ControlDef& c) const {
+  ControlLook& look = looks_[&c];
+  if (look.picture != c.picture) {
+    look.picture = c.picture;
+    look.parsed = c.picture.empty() ? core::Picture() : core::Picture::Parse(c.picture);
+  }
+  return look;
 }
 
 Rect Report::Body() const {
@@ -294,9 +346,7 @@ void Report::FinishPage() {
   }
   pageOpen_ = false;
   flowUsed_ = false;
-  const std::filesystem::path path = namer_(pageNumber_);
-  WritePageFile(path, page_);
-  pages_.push_back(path);
+  pages_.push_back(writePage_(pageNumber_, page_));
   page_.elements.clear();
 }
 
@@ -314,6 +364,10 @@ void Report::Close() {
 }
 
 Font Report::Resolve(const BandDef& band, const ControlDef& c) const {
+  ControlLook& look = Look(c);
+  if (look.resolved && look.layers[0] == c.font && look.layers[1] == band.font && look.layers[2] == def_.font) {
+    return look.font;
+  }
   Font f;
   for (const Font* layer : {&c.font, &band.font, &def_.font}) {
     if (f.name.empty()) f.name = layer->name;
@@ -325,21 +379,33 @@ Font Report::Resolve(const BandDef& band, const ControlDef& c) const {
   if (f.size <= 0) f.size = kDefaultFontSize;
   if (f.colour == core::kNoColour) f.colour = core::kColourBlack;
   if (f.style == 0) f.style = kFontNormal;
+  look.layers[0] = c.font;
+  look.layers[1] = band.font;
+  look.layers[2] = def_.font;
+  look.font = f;
+  look.resolved = true;
   return f;
 }
 
 std::string Report::ControlText(const ControlDef& c) const {
-  if (c.pageNumber) return FormatValue(core::Value(static_cast<std::int64_t>(pageNumber_)), c.picture);
-  if (!c.use.empty()) {
-    const core::Value* v = GetValue(c.use);
-    return v ? FormatValue(*v, c.picture) : std::string();
+  ControlLook& look = Look(c);
+  const core::Picture& picture = look.parsed;
+  if (c.pageNumber) {
+    return FormatValue(core::Value(static_cast<std::int64_t>(pageNumber_)), c.picture, picture);
   }
-  return c.picture.empty() ? TrimRight(c.text) : FormatValue(core::Value(c.text), c.picture);
+  if (!c.use.empty()) {
+    if (look.value == nullptr || look.use != c.use) {
+      look.use = c.use;
+      look.value = GetValue(c.use);
+    }
+    return look.value ? FormatValue(*look.value, c.picture, picture) : std::string();
+  }
+  return c.picture.empty() ? TrimRight(c.text) : FormatValue(core::Value(c.text), c.picture, picture);
 }
 
 bool Report::ShowsNumber(const ControlDef& c) const {
   if (c.pageNumber) return false;
-  if (!c.picture.empty()) return core::Picture::Parse(c.picture).kind == core::Picture::Kind::kNumber;
+  if (!c.picture.empty()) return Look(c).parsed.kind == core::Picture::Kind::kNumber;
   const core::Value* v = c.use.empty() ? nullptr : GetValue(c.use);
   return v && (std::holds_alternative<std::int64_t>(*v) || std::holds_alternative<double>(*v) ||
                std::holds_alternative<core::Decimal>(*v));

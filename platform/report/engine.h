@@ -29,8 +29,8 @@
 //   wraps its lines at blanks and shows the lines its box holds; one marked "grow" shows all of them,
 //   its box and its band growing down by what the lines need.
 //
-// Each finished page goes to a page file named by the run's page namer (normally
-// RunFolder::NextPageFileName); only the page in print is held in memory.
+// Each finished page goes to a page file made by the run's page writer (normally
+// RunFolder::WriteNextPage); only the page in print is held in memory.
 #pragma once
 
 #include <filesystem>
@@ -40,8 +40,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/core/picture.h"
 #include "platform/core/value.h"
 #include "platform/report/page_picture.h"
 #include "platform/report/report_def.h"
@@ -58,6 +60,8 @@ class ReportError : public std::runtime_error {
 
 // Names and creates the file of page `page` (from 1).
 using PageNamer = std::function<std::filesystem::path(int page)>;
+// Writes page `page` (from 1) to a new page file and answers its path.
+using PageWriter = std::function<std::filesystem::path(int page, const PagePicture& picture)>;
 // Bytes of an image file named in a definition, or "" when it cannot be read.
 using ImageLoader = std::function<std::string(const std::string& file, const std::string& baseFolder)>;
 // Called right before the engine prints a group's header (header true) or footer by itself.
@@ -66,11 +70,14 @@ using BreakHandler = std::function<void(const BreakDef& group, bool header)>;
 // A value shown through a picture, as a report control shows it: number, date, time and pattern
 // pictures lose the blanks they pad with; string pictures and plain texts keep leading blanks.
 std::string FormatValue(const core::Value& value, std::string_view picture);
+// The same with the picture parsed already (`parsed` is core::Picture::Parse(picture)).
+std::string FormatValue(const core::Value& value, std::string_view picture, const core::Picture& parsed);
 
 class Report {
  public:
   Report(const ReportDef& def, PageNamer namer);
-  // Pages go to files in the run's folder.
+  Report(const ReportDef& def, PageWriter writer);
+  // Pages go to files in the run's folder, each written once as it is created.
   Report(const ReportDef& def, RunFolder& folder);
   ~Report();
   Report(const Report&) = delete;
@@ -117,6 +124,29 @@ class Report {
     bool open = false;
     std::string value;
   };
+  // Value names hash and compare without case, so looking one up builds no lowered copy.
+  struct NoCaseHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const;
+  };
+  struct NoCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  // What the engine works out once per run for a control: its parsed picture and its resolved font,
+  // each kept with what it came from, so that a control the procedure changes is worked out again.
+  struct ControlLook {
+    std::string picture;
+    core::Picture parsed;
+    bool resolved = false;
+    Font layers[3];  // the control's, the band's and the report's font when `font` was resolved
+    Font font;
+    // The value of the control's use name once it is set (values are never removed, and the map
+    // keeps its entries in place).
+    std::string use;
+    const core::Value* value = nullptr;
+  };
+  ControlLook& Look(const ControlDef& c) const;
 
   void PrintBandIndex(int index);
   void PlaceFlowBand(const BandDef& band);
@@ -138,10 +168,11 @@ class Report {
   void CloseGroup(int breakIndex);
 
   ReportDef def_;
-  PageNamer namer_;
+  PageWriter writePage_;
   ImageLoader imageLoader_;
   BreakHandler breakHandler_;
-  std::map<std::string, core::Value, std::less<>> values_;
+  std::unordered_map<std::string, core::Value, NoCaseHash, NoCaseEqual> values_;
+  mutable std::unordered_map<const ControlDef*, ControlLook> looks_;
   std::map<std::string, std::string, std::less<>> imageCache_;
   std::vector<Group> groups_;
   PagePicture page_;

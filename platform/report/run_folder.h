@@ -34,6 +34,10 @@ class RunFolder {
   // Creates a new, empty page file for page `page` and returns its path: "page0001.plp", or with a
   // suffix when that name is taken ("page0001-2.plp"). Throws RunFolderError when it cannot.
   std::filesystem::path NextPageFileName(int page);
+  // Creates the next page file for page `page` as NextPageFileName does and writes `bytes` into it
+  // through the same descriptor; answers its path. Throws RunFolderError (the file removed) when it
+  // cannot be created or written in full.
+  std::filesystem::path WriteNextPage(int page, std::string_view bytes);
 
   // Hands the folder over: it is no longer removed by this object; the caller owns it.
   std::filesystem::path Release();
@@ -41,6 +45,9 @@ class RunFolder {
   void Remove() noexcept;
 
  private:
+  // Creates the page file exclusively; `fd` receives its open descriptor.
+  std::filesystem::path CreatePageFile(int page, int& fd);
+
   std::filesystem::path path_;
   bool owned_ = false;
 };

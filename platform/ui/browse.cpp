@@ -163,7 +163,7 @@ void Browse::ApplyRangesAndFilter() {
   for (auto& f : resetFields_) f.last = f.value->Get();
 }
 
-void Browse::Fill(std::vector<SourceRow> rows, int select) {
+void Browse::Fill(std::vector<SourceRow> rows, int select, PageEnd known) {
   source_rows_ = std::move(rows);
   rows_.clear();
   rows_.reserve(source_rows_.size());
@@ -176,12 +176,21 @@ void Browse::Fill(std::vector<SourceRow> rows, int select) {
   if (holdAll_ || source_rows_.empty()) {
     atTop_ = atBottom_ = true;
   } else {
+    // Is there anything above / below the page? Known without asking for a first / last page.
     std::vector<SourceRow> probe;
-    source_.PageBefore(source_rows_.front(), 1, probe);
-    atTop_ = probe.empty();
-    probe.clear();
-    source_.PageAfter(source_rows_.back(), 1, probe);
-    atBottom_ = probe.empty();
+    if (known == PageEnd::kFirst) {
+      atTop_ = true;
+    } else {
+      source_.PageBefore(source_rows_.front(), 1, probe);
+      atTop_ = probe.empty();
+      probe.clear();
+    }
+    if (known == PageEnd::kLast) {
+      atBottom_ = true;
+    } else {
+      source_.PageAfter(source_rows_.back(), 1, probe);
+      atBottom_ = probe.empty();
+    }
   }
   loaded_ = true;
   TakePageLoaded();
@@ -240,7 +249,7 @@ void Browse::ResetFromFile() {
   } else {
     source_.FirstPage(static_cast<std::size_t>(pageSize()), page);
   }
-  Fill(std::move(page), 1);
+  Fill(std::move(page), 1, PageEnd::kFirst);
 }
 
 void Browse::ResetFromView() {
@@ -262,11 +271,13 @@ void Browse::ResetFromView() {
     }
   }
   std::vector<SourceRow> page;
+  PageEnd known = PageEnd::kUnknown;
   if (anchor) {
     std::vector<SourceRow> before;
     source_.PageBefore(*anchor, 1, before);
     if (before.empty()) {
       source_.FirstPage(n, page);
+      known = PageEnd::kFirst;
     } else {
       source_.PageAfter(before.front(), n, page);
     }
@@ -274,8 +285,9 @@ void Browse::ResetFromView() {
   if (page.size() < n) {
     page.clear();
     source_.LastPage(n, page);
+    known = PageEnd::kLast;
   }
-  Fill(std::move(page), keep);
+  Fill(std::move(page), keep, known);
 }
 
 void Browse::ResetFromBuffer() {
@@ -373,6 +385,7 @@ void Browse::ScrollPage(bool up) {
   }
   std::vector<SourceRow> page;
   const int keep = selected();
+  PageEnd known = PageEnd::kUnknown;
   if (up) {
     source_.PageBefore(source_rows_.front(), static_cast<std::size_t>(n), page);
     if (page.empty()) {
@@ -382,6 +395,7 @@ void Browse::ScrollPage(bool up) {
     if (static_cast<int>(page.size()) < n) {
       page.clear();
       source_.FirstPage(static_cast<std::size_t>(n), page);
+      known = PageEnd::kFirst;
     }
   } else {
     source_.PageAfter(source_rows_.back(), static_cast<std::size_t>(n), page);
@@ -392,9 +406,10 @@ void Browse::ScrollPage(bool up) {
     if (static_cast<int>(page.size()) < n) {
       page.clear();
       source_.LastPage(static_cast<std::size_t>(n), page);
+      known = PageEnd::kLast;
     }
   }
-  Fill(std::move(page), keep);
+  Fill(std::move(page), keep, known);
 }
 
 void Browse::ScrollEnd(bool bottom) {
@@ -409,7 +424,7 @@ void Browse::ScrollEnd(bool bottom) {
     source_.FirstPage(static_cast<std::size_t>(pageSize()), page);
   }
   const int select = bottom ? static_cast<int>(page.size()) : 1;
-  Fill(std::move(page), select);
+  Fill(std::move(page), select, bottom ? PageEnd::kLast : PageEnd::kFirst);
 }
 
 void Browse::SetSort(int order, bool force) {

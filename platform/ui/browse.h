@@ -172,7 +172,10 @@ class Browse : public WindowComponent, public ListData {
 
  protected:
   void ApplyRangesAndFilter();
-  void Fill(std::vector<SourceRow> rows, int select);
+  // Which end of the view a page is known to start or finish at (a first or last page), so that
+  // Fill need not look beyond it.
+  enum class PageEnd { kUnknown, kFirst, kLast };
+  void Fill(std::vector<SourceRow> rows, int select, PageEnd known = PageEnd::kUnknown);
   // Every row of the view, for a list that holds them all.
   std::vector<SourceRow> AllRows();
   void PressButton(int control);

@@ -210,6 +210,39 @@ TEST_F(EngineTest, RunTimePropertiesChangeThisRunOnly) {
   EXPECT_EQ(BandAt(def, def.PageHeader()).controls[2].text, "Small Listing");
 }
 
+// The engine works out each control's picture and font once per run; a control, band or report
+// changed between two bands still prints with what it has when its band prints.
+TEST_F(EngineTest, ChangesBetweenBandsApplyToTheNextBand) {
+  Report r(Small(), folder_);
+  Detail(r, "A", "Apple", "7");
+  r.Control("?Qty").picture = "@n-8.1";
+  r.Control("?Qty").font.size = 11;
+  Detail(r, "A", "Apple", "8");
+  r.Band("Detail").font.name = "Courier New";
+  r.def().font.colour = core::kColourBlue;
+  // Value names are not case-sensitive.
+  r.SetValue("qty", core::Decimal::FromString("9"));
+  r.SetValue("Item", std::string("A"));
+  r.Print("Detail");
+  // A control that shows another value from now on.
+  r.Control("?Qty").use = "Qty2";
+  r.SetValue("QTY2", core::Decimal::FromString("3"));
+  r.Print("Detail");
+  r.Close();
+  const auto texts = Texts(ReadPageFile(r.pages()[0]));
+  EXPECT_EQ(TextsAt(texts, 6000), (std::vector<std::string>{"Quantity", "7.0000", "8.0", "9.0", "3.0"}));
+  ASSERT_NE(FindText(texts, "7.0000"), nullptr);
+  EXPECT_EQ(FindText(texts, "7.0000")->fontSize, 8);
+  EXPECT_EQ(FindText(texts, "7.0000")->fontName, "Arial Narrow");
+  ASSERT_NE(FindText(texts, "8.0"), nullptr);
+  EXPECT_EQ(FindText(texts, "8.0")->fontSize, 11);
+  EXPECT_EQ(FindText(texts, "8.0")->fontName, "Arial Narrow");
+  ASSERT_NE(FindText(texts, "9.0"), nullptr);
+  EXPECT_EQ(FindText(texts, "9.0")->fontName, "Courier New");
+  EXPECT_EQ(FindText(texts, "9.0")->colour, core::kColourBlue);
+  EXPECT_EQ(FindText(texts, "7.0000")->colour, core::kColourBlack);
+}
+
 TEST_F(EngineTest, MisuseIsReported) {
   Report r(Small(), folder_);
   EXPECT_THROW(r.Print("NoSuchBand"), ReportError);
@@ -456,7 +489,12 @@ TEST(RunFolderTest, PrivateUniqueAndRemovedAfterTheRun) {
     Report r(ReportResourceFile::Load(TestDir() + "/sample.rpt").Get("SmallListing"), folder);
     r.Print("Note");
     r.Close();
-    EXPECT_TRUE(std::filesystem::exists(r.pages()[0]));
+    // The engine writes each page through the descriptor that created it: a free name, private,
+    // and the whole page read back.
+    ASSERT_EQ(r.pages().size(), 1u);
+    EXPECT_EQ(r.pages()[0].filename(), "page0001-3.plp");
+    EXPECT_EQ(ModeOf(r.pages()[0]), 0600u);
+    EXPECT_FALSE(ReadPageFile(r.pages()[0]).elements.empty());
   }
   EXPECT_FALSE(std::filesystem::exists(kept));
   EXPECT_TRUE(std::filesystem::is_empty(base.path()));
