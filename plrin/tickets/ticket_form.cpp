@@ -155,6 +155,11 @@ class TicketForm : public SetForm {
       RunAssembly(ui::request::kChange, SelectedAssembly());
       return Level::kBenign;
     }
+    // A click in the tag column of the assemblies list tags as the button does; the list still
+    // sees the selection.
+    if (e.control == assemblyList_ && e.IsClickInColumn(1)) {
+      window().Post(ui::EventKind::kAccepted, Id("?DASTAG:2"));
+    }
     // Space on the assemblies list tags as the button does.
     if (e.kind == ui::EventKind::kAlertKey && e.control == assemblyList_ && e.key == ui::key::kSpace) {
       window().Post(ui::EventKind::kAccepted, Id("?DASTAG:2"));

@@ -836,7 +836,8 @@ struct QtRenderer::View {
         }
         QObject::connect(view, &QTableView::clicked, view, [&win, id](const QModelIndex& index) {
           Act([&] {
-            win.UserSelectRow(id, index.row() + 1, ModifiersFromQt(QApplication::keyboardModifiers()));
+            win.UserSelectRow(id, index.row() + 1, ModifiersFromQt(QApplication::keyboardModifiers()),
+                              index.column() + 1);
           });
         });
         // A double click on a row acts as the row's Enter. Taken from the viewport's own event: the

@@ -167,6 +167,34 @@ TEST_F(Render, ADoubleClickOnARowOpensIt) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// A mouse click on a row tells the list's selection event which column it landed in (lists that
+// act on a click in one column, such as a tag column, read it).
+TEST_F(Render, ARowClickSaysWhichColumnItLandedIn) {
+  driver_.In("BrowseSample")
+      .Do(
+          [&](Window& w) {
+            auto* view = static_cast<QTableView*>(renderer_.ControlWidget(w, w.Id("?Browse:1")));
+            ASSERT_NE(view, nullptr);
+            for (int column : {1, 0}) {
+              SCOPED_TRACE(column);
+              QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                view->visualRect(view->model()->index(1, column)).center());
+              ASSERT_FALSE(w.pending().empty());
+              const Event& e = w.pending().back();
+              EXPECT_EQ(e.kind, EventKind::kNewSelection);
+              EXPECT_EQ(e.row, 2);
+              EXPECT_EQ(e.column, column + 1);
+              EXPECT_EQ(BaseKey(e.key), key::kMouseLeft);
+            }
+          },
+          "click the second row's second and first column")
+      .In("BrowseSample")
+      .Press("?Close")
+      .ExpectClose(1);
+  BrowseSample();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 // Edit controls shown by the renderer on their own (no procedure): the test plays the procedure.
 constexpr const char* kEditWindow = R"(
 window EditSample "Edit" at(0,0,220,130)
