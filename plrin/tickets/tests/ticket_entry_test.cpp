@@ -314,13 +314,13 @@ TEST_P(TicketEntry, TheTicketFormKeepsItsNotesDatesAndDefaultKind) {
       .AnswerDate(core::MakeDate(4, 2, 2026))
       .Do([&](Window& w) { EXPECT_EQ(date(w), core::MakeDate(4, 2, 2026).value); })
       .Focus("?INT:DefaultType")
-      .Key(0x65)  // the number pad's 5: "Job"
+      .Key(ui::key::kPad5)  // "Job"
       .Do([](Window& w) {
         EXPECT_TRUE(w.IsVisible(w.Id("?INT:DefaultJobID")));
         EXPECT_TRUE(w.IsVisible(w.Id("?CALLLOOKUP:3")));
         EXPECT_FALSE(w.IsVisible(w.Id("?INT:DefaultLocTo")));
       })
-      .Key(0x61)  // 1: "Location"
+      .Key(ui::key::kPad1)  // "Location"
       .Do([](Window& w) { EXPECT_TRUE(w.IsVisible(w.Id("?INT:DefaultLocTo"))); })
       .Press("?TAB3")
       .Press("?INSERTNOTE");

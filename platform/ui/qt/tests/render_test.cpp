@@ -525,6 +525,39 @@ TEST(QtKeys, QtKeysMapToTheModelsKeyCodes) {
   EXPECT_EQ(qt::KeyFromQt(Qt::Key_Minus, 0), key::kMinus);
   EXPECT_EQ(qt::KeyFromQt(Qt::Key_Underscore, Qt::ShiftModifier), kShiftMod | key::kMinus);
   EXPECT_EQ(qt::KeyFromQt(Qt::Key_Colon, Qt::ShiftModifier), kShiftMod | key::kSemicolon);
+  // The number pad's digits and decimal point are keys of their own; a pad digit still types its digit.
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_5, Qt::KeypadModifier), key::kPad5);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_0, Qt::KeypadModifier), key::kPad0);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_9, Qt::KeypadModifier | Qt::ControlModifier), kCtrlMod | key::kPad9);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_5, 0), '5');
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Period, Qt::KeypadModifier), key::kPadPoint);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Comma, Qt::KeypadModifier), key::kPadPoint);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Period, 0), 0);
+  EXPECT_EQ(KeyChar(key::kPad5), '5');
+  EXPECT_EQ(KeyChar(kCtrlMod | key::kPad5), 0);
+  EXPECT_EQ(ParseKey("Pad5Key"), key::kPad5);
+  EXPECT_EQ(ParseKey("PadPointKey"), key::kPadPoint);
+  EXPECT_EQ(KeyName(key::kPad1), "Pad1Key");
+}
+
+// A number pad key pressed on a drop list that alerts it reaches the model as that key.
+TEST_F(EditWidgets, NumberPadKeysReachTheModelAsTheirOwnKeys) {
+  const int kind = w_.Id("?Kind");
+  w_.Alert(kind, key::kPad5);
+  w_.Alert(kind, key::kPadPoint);
+  w_.SetFocus(kind);
+  QWidget* combo = Widget("?Kind");
+  ASSERT_NE(combo, nullptr);
+  for (auto [qtKey, expected] : {std::pair{Qt::Key_5, key::kPad5}, std::pair{Qt::Key_Period, key::kPadPoint}}) {
+    SCOPED_TRACE(expected);
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::KeypadModifier);
+    QApplication::sendEvent(combo, &press);
+    std::vector<Event> events = TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, EventKind::kAlertKey);
+    EXPECT_EQ(events[0].control, kind);
+    EXPECT_EQ(events[0].key, expected);
+  }
 }
 
 }  // namespace
