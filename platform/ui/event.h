@@ -47,11 +47,16 @@ struct Event {
   int control = 0;        // 0 for window events
   KeyCode key = 0;        // alert key, or the modifier bits (and mouse button) of a click or drop
   int row = 0;            // list row (1-based within the page) of a click or drop; scroll percent
-  int column = 0;         // list column of a header click or divider double click
+  int column = 0;         // list column (1-based) of a row click, header click or divider double click;
+                          // 0 for a row chosen by key
   int sourceControl = 0;  // the control a drop came from
   std::string dragId;     // the drag id of a drag or drop
 
   bool IsField() const { return control != 0; }
+  // A left click on a list row that landed in the given column (1-based).
+  bool IsClickInColumn(int listColumn) const {
+    return kind == EventKind::kNewSelection && BaseKey(key) == key::kMouseLeft && column == listColumn;
+  }
 };
 
 const char* EventName(EventKind kind);

@@ -14,7 +14,7 @@ struct NamedKey {
   KeyCode code;
 };
 
-constexpr std::array<NamedKey, 30> kNamed = {{
+constexpr std::array<NamedKey, 43> kNamed = {{
     {"MouseLeft", key::kMouseLeft},
     {"MouseRight", key::kMouseRight},
     {"MouseCenter", key::kMouseCenter},
@@ -45,6 +45,19 @@ constexpr std::array<NamedKey, 30> kNamed = {{
     {"PageUp", key::kPgUp},
     {"PageDown", key::kPgDn},
     {"Del", key::kDelete},
+    {"Pad0", key::kPad0},
+    {"Pad1", key::kPad0 + 1},
+    {"Pad2", key::kPad0 + 2},
+    {"Pad3", key::kPad0 + 3},
+    {"Pad4", key::kPad0 + 4},
+    {"Pad5", key::kPad0 + 5},
+    {"Pad6", key::kPad0 + 6},
+    {"Pad7", key::kPad0 + 7},
+    {"Pad8", key::kPad0 + 8},
+    {"Pad9", key::kPad0 + 9},
+    {"PadPoint", key::kPadPoint},
+    {"PadPlus", key::kPadPlus},
+    {"PadMinus", key::kPadMinus},
 }};
 
 using core::EqualNoCase;
@@ -80,12 +93,15 @@ std::optional<KeyCode> ParseBase(std::string_view name) {
 bool IsCharKey(KeyCode k) {
   if ((k & (kCtrlMod | kAltMod)) != 0) return false;
   const KeyCode b = BaseKey(k);
-  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || b == key::kSpace;
+  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || b == key::kSpace ||
+         (b >= key::kPad0 && b <= key::kPad9);
 }
 
 char KeyChar(KeyCode k) {
   if (!IsCharKey(k)) return 0;
-  return static_cast<char>(BaseKey(k));
+  const KeyCode b = BaseKey(k);
+  if (b >= key::kPad0 && b <= key::kPad9) return static_cast<char>('0' + (b - key::kPad0));
+  return static_cast<char>(b);
 }
 
 KeyCode CharKey(char c) {

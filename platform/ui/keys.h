@@ -4,7 +4,8 @@
 // 0x7B F12, 0x0D Enter ...) or a mouse button, plus modifier bits Shift 0x100, Ctrl 0x200 and
 // Alt 0x400. Ctrl+left click is therefore 513 and Shift+left click 257.
 // Names follow the runtime's constants: "F10Key", "InsertKey", "AltI", "CtrlAltD", "MouseLeft2",
-// "CtrlQuote", "EnterKey", "ShiftTab".
+// "CtrlQuote", "EnterKey", "ShiftTab"; the number pad's keys are "Pad0Key".."Pad9Key", "PadPointKey",
+// "PadPlusKey" and "PadMinusKey".
 #pragma once
 
 #include <optional>
@@ -56,8 +57,14 @@ inline constexpr KeyCode kF9 = 0x78;
 inline constexpr KeyCode kF10 = 0x79;
 inline constexpr KeyCode kF11 = 0x7A;
 inline constexpr KeyCode kF12 = 0x7B;
-inline constexpr KeyCode kPadPlus = 0x6B;   // the number pad's + and -
+// The number pad's digits (kPad0 + n), + and - and decimal point; a pad digit types its digit.
+inline constexpr KeyCode kPad0 = 0x60;
+inline constexpr KeyCode kPad1 = 0x61;
+inline constexpr KeyCode kPad5 = 0x65;
+inline constexpr KeyCode kPad9 = 0x69;
+inline constexpr KeyCode kPadPlus = 0x6B;
 inline constexpr KeyCode kPadMinus = 0x6D;
+inline constexpr KeyCode kPadPoint = 0x6E;
 inline constexpr KeyCode kSemicolon = 0xBA;  // with Shift ":"
 inline constexpr KeyCode kEquals = 0xBB;     // with Shift "+"
 inline constexpr KeyCode kMinus = 0xBD;      // with Shift "_"

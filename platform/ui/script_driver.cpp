@@ -82,6 +82,12 @@ ScriptDriver& ScriptDriver::SelectRow(std::string equate, int row, KeyCode modif
       [equate, row, modifiers](Window& w) { w.UserSelectRow(w.Id(equate), row, modifiers); });
 }
 
+ScriptDriver& ScriptDriver::ClickCell(std::string equate, int row, int column, KeyCode modifiers) {
+  return AddWindowStep(
+      "click row " + std::to_string(row) + " column " + std::to_string(column) + " of " + equate,
+      [equate, row, column, modifiers](Window& w) { w.UserSelectRow(w.Id(equate), row, modifiers, column); });
+}
+
 ScriptDriver& ScriptDriver::DoubleClickRow(std::string equate, int row) {
   return AddWindowStep("double-click row " + std::to_string(row) + " of " + equate,
                        [equate, row](Window& w) { w.UserDoubleClickRow(w.Id(equate), row); });

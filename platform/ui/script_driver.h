@@ -63,6 +63,8 @@ class ScriptDriver : public WindowHost, public Prompter {
   ScriptDriver& KeyOn(std::string equate, std::string keyName);  // focus the control, then the key
   ScriptDriver& Focus(std::string equate);
   ScriptDriver& SelectRow(std::string equate, int row, KeyCode modifiers = 0);
+  // A left click on a row in a given column (1-based), as a mouse gives it.
+  ScriptDriver& ClickCell(std::string equate, int row, int column, KeyCode modifiers = 0);
   ScriptDriver& DoubleClickRow(std::string equate, int row);
   ScriptDriver& HeaderClick(std::string equate, int column, KeyCode modifiers = 0);
   ScriptDriver& DividerDoubleClick(std::string equate, int column);

@@ -683,7 +683,7 @@ void Window::UserChooseText(int id, std::string_view itemText) {
   throw UserActionError("cannot choose \"" + std::string(itemText) + "\" in " + c.equate + ": no such item");
 }
 
-void Window::UserSelectRow(int id, int row, KeyCode modifiers) {
+void Window::UserSelectRow(int id, int row, KeyCode modifiers, int column) {
   Control& c = Ctl(id);
   if (c.kind != ControlKind::kList)
     throw UserActionError("cannot select a row of " + c.equate + ": not a list");
@@ -698,7 +698,7 @@ void Window::UserSelectRow(int id, int row, KeyCode modifiers) {
     Post(EventKind::kSelected, id);
   }
   c.selected = row;
-  Post(FieldEvent(EventKind::kNewSelection, id, key::kMouseLeft | (modifiers & kModMask), row));
+  Post(FieldEvent(EventKind::kNewSelection, id, key::kMouseLeft | (modifiers & kModMask), row, column));
 }
 
 void Window::UserDoubleClickRow(int id, int row) {

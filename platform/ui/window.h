@@ -152,7 +152,8 @@ class Window {
   void UserClick(int id);                        // button, check, radio, tab, region, menu item
   void UserChoose(int id, int item);             // drop list or combo item (1-based)
   void UserChooseText(int id, std::string_view itemText);
-  void UserSelectRow(int id, int row, KeyCode modifiers = 0);  // list row of the page (1-based)
+  // Clicks a list row of the page (1-based), in a column (1-based; 0: not known, as from a key).
+  void UserSelectRow(int id, int row, KeyCode modifiers = 0, int column = 0);
   void UserDoubleClickRow(int id, int row);
   void UserPressKey(KeyCode key);  // on the control with the focus
   void UserFocus(int id);          // clicks into a control

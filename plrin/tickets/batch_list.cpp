@@ -159,6 +159,8 @@ class BatchListWindow : public ui::WindowManager {
     if (event().control == batchList_) {
       ticketMarks_.clear();
       LoadTickets();
+      // A click in the tag column tags as Space does.
+      if (event().IsClickInColumn(1)) ToggleTag();
     }
     return WindowManager::TakeNewSelection();
   }

@@ -15,13 +15,6 @@ namespace plr::in::tickets {
 
 namespace pd = plr::plrdata;
 
-namespace {
-// The number pad's 1, 5 and decimal point (their virtual key codes).
-constexpr ui::KeyCode kPad1 = 0x61;
-constexpr ui::KeyCode kPad5 = 0x65;
-constexpr ui::KeyCode kPadPoint = 0x6E;
-}  // namespace
-
 SetForm::SetForm(std::string procedure, const domain::TicketFileSet& set)
     : WindowManager(std::move(procedure)), set_(set), files_(set) {}
 
@@ -52,7 +45,7 @@ void SetForm::ArmDestinationKeys(const char* typeList) {
   ui::Window& w = window();
   const int list = w.Find(typeList);
   if (list == 0) return;
-  for (const ui::KeyCode k : {kPad1, kPad5, kPadPoint}) w.Alert(list, k);
+  for (const ui::KeyCode k : {ui::key::kPad1, ui::key::kPad5, ui::key::kPadPoint}) w.Alert(list, k);
   destinationLists_.push_back(list);
 }
 
@@ -60,7 +53,7 @@ ui::Level SetForm::TakeFieldEvent() {
   const ui::Event& e = event();
   if (e.kind == ui::EventKind::kAlertKey && request() != ui::request::kView &&
       std::find(destinationLists_.begin(), destinationLists_.end(), e.control) != destinationLists_.end()) {
-    const char* type = e.key == kPad1 ? "Location" : e.key == kPad5 ? "Job" : "Equipment";
+    const char* type = e.key == ui::key::kPad1 ? "Location" : e.key == ui::key::kPad5 ? "Job" : "Equipment";
     window().SetValue(e.control, core::Value(std::string(type)));
     window().Post(ui::EventKind::kAccepted, e.control);
     return ui::Level::kBenign;

@@ -155,6 +155,12 @@ class TicketForm : public SetForm {
       RunAssembly(ui::request::kChange, SelectedAssembly());
       return Level::kBenign;
     }
+    // A click in the first column of a bundle header expands or collapses it; a click in the tag
+    // column of the assemblies list tags as the button does. The lists still see the selection.
+    if (e.control == lineList_ && e.IsClickInColumn(1)) ToggleExpanded();
+    if (e.control == assemblyList_ && e.IsClickInColumn(1)) {
+      window().Post(ui::EventKind::kAccepted, Id("?DASTAG:2"));
+    }
     // Space on the assemblies list tags as the button does.
     if (e.kind == ui::EventKind::kAlertKey && e.control == assemblyList_ && e.key == ui::key::kSpace) {
       window().Post(ui::EventKind::kAccepted, Id("?DASTAG:2"));
@@ -393,7 +399,9 @@ class TicketForm : public SetForm {
       lines_.push_back({0, l.DetailID, 0});
     }
     assemblies_ = files_.AssembliesOf(header_.TicketID);
+    // Among the lines only bundle headers show, each with its components when expanded.
     for (const domain::AssemblyHeader& a : assemblies_) {
+      if (a.Bundle == 0) continue;
       ItemFacts item = ReadItem(a.ItemID.str());
       ui::ListRow r;
       r.cells.resize(6);

@@ -389,7 +389,7 @@ KeyCode KeyFromQt(int qtKey, int qtModifiers) {
   if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
     base = 'A' + (qtKey - Qt::Key_A);
   else if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
-    base = '0' + (qtKey - Qt::Key_0);
+    base = (keypad ? key::kPad0 : '0') + (qtKey - Qt::Key_0);
   else if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
     base = key::kF1 + (qtKey - Qt::Key_F1);
   else {
@@ -459,6 +459,12 @@ KeyCode KeyFromQt(int qtKey, int qtModifiers) {
         break;
       case Qt::Key_Minus:
         base = keypad ? key::kPadMinus : key::kMinus;
+        break;
+      // The number pad's decimal point (a comma on some layouts); elsewhere these keys name none.
+      case Qt::Key_Period:
+      case Qt::Key_Comma:
+        if (!keypad) return 0;
+        base = key::kPadPoint;
         break;
       case Qt::Key_Underscore:
         base = key::kMinus;
@@ -836,7 +842,8 @@ struct QtRenderer::View {
         }
         QObject::connect(view, &QTableView::clicked, view, [&win, id](const QModelIndex& index) {
           Act([&] {
-            win.UserSelectRow(id, index.row() + 1, ModifiersFromQt(QApplication::keyboardModifiers()));
+            win.UserSelectRow(id, index.row() + 1, ModifiersFromQt(QApplication::keyboardModifiers()),
+                              index.column() + 1);
           });
         });
         // A double click on a row acts as the row's Enter. Taken from the viewport's own event: the

@@ -497,7 +497,9 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
     return want;
   };
   if (!assemblies) {
+    // A pick ticket keeps its bundle headers' components; those of assemblies to be built go.
     for (const AssemblyHeader& a : files.AssembliesOf(id)) {
+      if (a.Bundle != 0) continue;
       for (const TicketLine& c : files.LinesOfAssembly(a.RecordID)) {
         TicketOutcome o = DeleteLineIn(files, c.DetailID);
         if (!o.ok()) return failed(o);

@@ -85,6 +85,14 @@ class BatchWindowsTest : public BatchesTest {
 };
 
 TEST_F(BatchWindowsTest, ListsBatchesWithTheSecurityDisplayAndTagsWithClaims) {
+  auto tagged = [this](bool on) {
+    return [this, on](ui::Window& w) {
+      EXPECT_EQ(w.Ctl("?BROWSE:1").list->Row(0).cells[0].icon, on ? 2 : 1);
+      if (on) {
+        EXPECT_EQ(Claim(1), "ADM");
+      }
+    };
+  };
   driver_.In("BrowseINBatch")
       .Do([](ui::Window& w) {
         EXPECT_EQ(Column(w, "?BROWSE:1", 4), (std::vector<std::string>{"Week 50", "Shop", "Service"}));
@@ -95,10 +103,14 @@ TEST_F(BatchWindowsTest, ListsBatchesWithTheSecurityDisplayAndTagsWithClaims) {
         EXPECT_EQ(w.Ctl("?TICKETGROUP").text, "Tickets in Highlighted Batch");
       })
       .Press("?DASTAG")
-      .Do([this](ui::Window& w) {
-        EXPECT_EQ(w.Ctl("?BROWSE:1").list->Row(0).cells[0].icon, 2);
-        EXPECT_EQ(Claim(1), "ADM");
-      })
+      .Do(tagged(true))
+      // A click in the tag column tags and untags as the button does; elsewhere it only selects.
+      .ClickCell("?BROWSE:1", 1, 4)
+      .Do(tagged(true))
+      .ClickCell("?BROWSE:1", 1, 1)
+      .Do(tagged(false))
+      .ClickCell("?BROWSE:1", 1, 1)
+      .Do(tagged(true))
       .SelectRow("?BROWSE:1", 2)
       .Do([](ui::Window& w) {
         EXPECT_EQ(w.Ctl("?TICKETGROUP").text, "Tickets in Highlighted Batch can only be modified by user WHS");

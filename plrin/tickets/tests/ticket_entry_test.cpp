@@ -314,13 +314,13 @@ TEST_P(TicketEntry, TheTicketFormKeepsItsNotesDatesAndDefaultKind) {
       .AnswerDate(core::MakeDate(4, 2, 2026))
       .Do([&](Window& w) { EXPECT_EQ(date(w), core::MakeDate(4, 2, 2026).value); })
       .Focus("?INT:DefaultType")
-      .Key(0x65)  // the number pad's 5: "Job"
+      .Key(ui::key::kPad5)  // "Job"
       .Do([](Window& w) {
         EXPECT_TRUE(w.IsVisible(w.Id("?INT:DefaultJobID")));
         EXPECT_TRUE(w.IsVisible(w.Id("?CALLLOOKUP:3")));
         EXPECT_FALSE(w.IsVisible(w.Id("?INT:DefaultLocTo")));
       })
-      .Key(0x61)  // 1: "Location"
+      .Key(ui::key::kPad1)  // "Location"
       .Do([](Window& w) { EXPECT_TRUE(w.IsVisible(w.Id("?INT:DefaultLocTo"))); })
       .Press("?TAB3")
       .Press("?INSERTNOTE");
@@ -401,7 +401,8 @@ TEST_P(TicketEntry, RepetitiveInsertStartsTheNextLineAfterEachCompletedOne) {
   ExpectInvariant();
 }
 
-// The assemblies tab's tags: Space tags the highlighted assembly, "&Rev tags" reverses them,
+// The assemblies tab's tags: Space or a click in the tag column tags the highlighted assembly,
+// "&Rev tags" reverses them,
 // "sho&W tags" cycles Show All / Showing Tagged / Showing UnTagged; Insert adds on the showing tab;
 // OK stores the filled tags.
 TEST_P(TicketEntry, TheAssembliesTabTagsReversesAndFilters) {
@@ -420,10 +421,22 @@ TEST_P(TicketEntry, TheAssembliesTabTagsReversesAndFilters) {
   auto label = [](const char* text) {
     return [text](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?DASSHOWTAG:2")).text, text); };
   };
+  auto mark = [](int row, const char* text) {
+    return [row, text](Window& w) {
+      EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).list->Row(row - 1).cells[0].text, text);
+    };
+  };
   driver_.In("UpdateINTicket")
       .SelectRow("?LIST:2", 1)
       .KeyOn("?LIST:2", "Space")
       .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).list->Row(0).cells[0].text, "*"); })
+      // A click in the tag column tags as Space does; a click elsewhere on the row only selects it.
+      .ClickCell("?LIST:2", 2, 2)
+      .Do(mark(2, ""))
+      .ClickCell("?LIST:2", 2, 1)
+      .Do(mark(2, "*"))
+      .ClickCell("?LIST:2", 2, 1)
+      .Do(mark(2, ""))
       .Press("?DASREVTAG:2")
       .Press("?DASSHOWTAG:2")
       .Do(label("Showing Tagged"))

@@ -64,7 +64,7 @@ domain::TicketLine TicketWindowsTest::StoreLine(const domain::TicketFileSet& set
 }
 
 std::uint32_t TicketWindowsTest::StoreAssembly(const domain::TicketFileSet& set, std::uint32_t ticket,
-                                               const std::string& item, const std::string& qty) {
+                                               const std::string& item, const std::string& qty, bool bundle) {
   domain::TicketFiles files(set);
   files.assembly() = {};
   files.assembly().TicketID = ticket;
@@ -72,6 +72,7 @@ std::uint32_t TicketWindowsTest::StoreAssembly(const domain::TicketFileSet& set,
   files.assembly().Quantity = core::Decimal::FromString(qty);
   files.assembly().Location = "MAIN";
   files.assembly().Bin = "A1";
+  files.assembly().Bundle = bundle ? 1 : 0;
   EXPECT_EQ(files.Assemblies().TryInsert(), data::Status::kOk);
   return files.assembly().RecordID;
 }

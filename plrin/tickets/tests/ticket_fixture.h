@@ -18,8 +18,9 @@ class TicketWindowsTest : public StockTest {
   domain::TicketLine StoreLine(const domain::TicketFileSet& set, std::uint32_t ticket, const std::string& item,
                                const std::string& loc, const std::string& bin, const std::string& qty,
                                std::uint32_t assembly = 0);
+  // An assembly to be built, or with `bundle` a bundle header shown among a pick ticket's lines.
   std::uint32_t StoreAssembly(const domain::TicketFileSet& set, std::uint32_t ticket, const std::string& item,
-                              const std::string& qty);
+                              const std::string& qty, bool bundle = false);
   std::vector<domain::TicketLine> Lines(const domain::TicketFileSet& set, std::uint32_t ticket);
   // Scripts a new ticket ("Job site") whose first line takes 5 BOLT from its item's default place
   // to EAST/B1 through the line form; the ticket form stays open for the caller's script.

@@ -87,13 +87,15 @@ int main(int argc, char** argv) {
     }
     domain::SaveLine(files, l);
   }
-  auto assembly = [&](std::uint32_t ticket, const pd::INITEMRecord& built) {
+  // A bundle header among a pick ticket's lines, or an assembly to be built.
+  auto assembly = [&](std::uint32_t ticket, const pd::INITEMRecord& built, bool bundle) {
     files.assembly() = {};
     files.assembly().TicketID = ticket;
     files.assembly().ItemID = built.ItemID;
     files.assembly().Quantity = 2;
     files.assembly().Location = built.LocationID;
     files.assembly().Bin = built.BinID;
+    files.assembly().Bundle = bundle ? 1 : 0;
     files.assembly().Expanded = 1;
     files.assembly().Filled = 1;
     files.Assemblies().TryInsert();
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
       domain::SaveLine(files, l);
     }
   };
-  assembly(picks, stock[3]);
+  assembly(picks, stock[3], true);
   {
     pd::NOTESRecord note;
     data::FileManager notes(pd::NOTESSchema(), note);
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
     notes.Insert();
   }
   const std::uint32_t builds = Ticket(files, "1043", "A", "Pump sets for stock");
-  assembly(builds, stock[3]);
+  assembly(builds, stock[3], false);
   // A ticket of 40 lines: two pages, the first ending with the continuation band.
   const std::uint32_t longTicket = Ticket(files, "1044", "T", "Restocking the service vans");
   for (int i = 0; i < 40; ++i) {

@@ -252,10 +252,53 @@ TEST_P(TicketForms, OkOnAnAssemblyTicketRemovesItsPlainLinesWithTheirCommitments
   ExpectInvariant();
 }
 
+// Among a pick ticket's lines only bundle headers show: a click in a header's first column expands
+// or collapses it at once (a click elsewhere only selects), and OK keeps the bundle's components
+// while it drops those of an assembly to be built.
+TEST_P(TicketForms, BundleHeadersAmongTheLinesExpandByAClickAndKeepTheirComponents) {
+  std::uint32_t ticket = AddTicket(Set(), 7);
+  StoreLine(Set(), ticket, "BOLT", "MAIN", "A1", "5");
+  const std::uint32_t bundle = StoreAssembly(Set(), ticket, "KIT", "1", true);
+  StoreLine(Set(), ticket, "NUT", "MAIN", "A1", "1", bundle);
+  StoreLine(Set(), ticket, "NUT", "MAIN", "A1", "1", bundle);
+  const std::uint32_t build = StoreAssembly(Set(), ticket, "KIT", "1");
+  StoreLine(Set(), ticket, "NUT", "MAIN", "A1", "3", build);
+  EXPECT_EQ(Committed("NUT", "MAIN", "A1"), Decimal(5));
+  domain::TicketFiles files(Set());
+  auto shows = [&](int rows, const char* sign, std::uint8_t stored) {
+    return [&files, bundle, rows, sign, stored](Window& w) {
+      const ui::ListData* list = w.Ctl(w.Id("?LIST")).list;
+      ASSERT_EQ(list->RowCount(), rows);
+      EXPECT_EQ(list->Row(1).cells[1].text.substr(0, 1), sign);
+      ASSERT_EQ(files.FetchAssembly(bundle), data::Status::kOk);
+      EXPECT_EQ(files.assembly().Expanded, stored);
+    };
+  };
+  driver_.In("UpdateINTicket")
+      .Do(shows(2, "+", 0))
+      .ClickCell("?LIST", 2, 2)
+      .Do(shows(2, "+", 0))
+      .ClickCell("?LIST", 2, 1)
+      .Do(shows(4, "-", 1))
+      .ClickCell("?LIST", 2, 1)
+      .Do(shows(2, "+", 0))
+      .ClickCell("?LIST", 2, 1)
+      .Press("?OK")
+      .ExpectClose(1);
+  EXPECT_EQ(ChangeTicket(ticket), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(files.LinesOfAssembly(bundle).size(), 2u);
+  EXPECT_TRUE(files.LinesOfAssembly(build).empty());
+  EXPECT_EQ(Committed("NUT", "MAIN", "A1"), Decimal(2));
+  ASSERT_EQ(files.FetchAssembly(bundle), data::Status::kOk);
+  EXPECT_EQ(files.assembly().Expanded, 1);
+  ExpectInvariant();
+}
+
 TEST_P(TicketForms, ReadOnlyUsersAndViewModeWriteNothing) {
   std::uint32_t ticket = AddTicket(Set(), 7);
   StoreLine(Set(), ticket, "BOLT", "MAIN", "A1", "5");
-  std::uint32_t kit = StoreAssembly(Set(), ticket, "KIT", "1");
+  std::uint32_t kit = StoreAssembly(Set(), ticket, "KIT", "1", true);
   pd::INREADONLY = 1;
   const std::string refusal = "User ADM has read only privileges|in the Inventory module.";
   driver_.In("UpdateINTicket")

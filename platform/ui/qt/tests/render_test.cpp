@@ -167,6 +167,34 @@ TEST_F(Render, ADoubleClickOnARowOpensIt) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// A mouse click on a row tells the list's selection event which column it landed in (lists that
+// act on a click in one column, such as a tag column, read it).
+TEST_F(Render, ARowClickSaysWhichColumnItLandedIn) {
+  driver_.In("BrowseSample")
+      .Do(
+          [&](Window& w) {
+            auto* view = static_cast<QTableView*>(renderer_.ControlWidget(w, w.Id("?Browse:1")));
+            ASSERT_NE(view, nullptr);
+            for (int column : {1, 0}) {
+              SCOPED_TRACE(column);
+              QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                view->visualRect(view->model()->index(1, column)).center());
+              ASSERT_FALSE(w.pending().empty());
+              const Event& e = w.pending().back();
+              EXPECT_EQ(e.kind, EventKind::kNewSelection);
+              EXPECT_EQ(e.row, 2);
+              EXPECT_EQ(e.column, column + 1);
+              EXPECT_EQ(BaseKey(e.key), key::kMouseLeft);
+            }
+          },
+          "click the second row's second and first column")
+      .In("BrowseSample")
+      .Press("?Close")
+      .ExpectClose(1);
+  BrowseSample();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 // Edit controls shown by the renderer on their own (no procedure): the test plays the procedure.
 constexpr const char* kEditWindow = R"(
 window EditSample "Edit" at(0,0,220,130)
@@ -497,6 +525,39 @@ TEST(QtKeys, QtKeysMapToTheModelsKeyCodes) {
   EXPECT_EQ(qt::KeyFromQt(Qt::Key_Minus, 0), key::kMinus);
   EXPECT_EQ(qt::KeyFromQt(Qt::Key_Underscore, Qt::ShiftModifier), kShiftMod | key::kMinus);
   EXPECT_EQ(qt::KeyFromQt(Qt::Key_Colon, Qt::ShiftModifier), kShiftMod | key::kSemicolon);
+  // The number pad's digits and decimal point are keys of their own; a pad digit still types its digit.
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_5, Qt::KeypadModifier), key::kPad5);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_0, Qt::KeypadModifier), key::kPad0);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_9, Qt::KeypadModifier | Qt::ControlModifier), kCtrlMod | key::kPad9);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_5, 0), '5');
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Period, Qt::KeypadModifier), key::kPadPoint);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Comma, Qt::KeypadModifier), key::kPadPoint);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Period, 0), 0);
+  EXPECT_EQ(KeyChar(key::kPad5), '5');
+  EXPECT_EQ(KeyChar(kCtrlMod | key::kPad5), 0);
+  EXPECT_EQ(ParseKey("Pad5Key"), key::kPad5);
+  EXPECT_EQ(ParseKey("PadPointKey"), key::kPadPoint);
+  EXPECT_EQ(KeyName(key::kPad1), "Pad1Key");
+}
+
+// A number pad key pressed on a drop list that alerts it reaches the model as that key.
+TEST_F(EditWidgets, NumberPadKeysReachTheModelAsTheirOwnKeys) {
+  const int kind = w_.Id("?Kind");
+  w_.Alert(kind, key::kPad5);
+  w_.Alert(kind, key::kPadPoint);
+  w_.SetFocus(kind);
+  QWidget* combo = Widget("?Kind");
+  ASSERT_NE(combo, nullptr);
+  for (auto [qtKey, expected] : {std::pair{Qt::Key_5, key::kPad5}, std::pair{Qt::Key_Period, key::kPadPoint}}) {
+    SCOPED_TRACE(expected);
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::KeypadModifier);
+    QApplication::sendEvent(combo, &press);
+    std::vector<Event> events = TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, EventKind::kAlertKey);
+    EXPECT_EQ(events[0].control, kind);
+    EXPECT_EQ(events[0].key, expected);
+  }
 }
 
 }  // namespace
