@@ -18,12 +18,6 @@ constexpr int kDefaultMargin = 500;
 constexpr const char* kDefaultFontName = "Arial";
 constexpr int kDefaultFontSize = 10;
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 using core::EqualNoCase;
 
 std::string TrimRight(std::string s) {
