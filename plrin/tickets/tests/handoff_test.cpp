@@ -30,7 +30,7 @@ class HandoffTest : public BatchesTest {
     AddItem("BOLT");
     AddStock("BOLT", "WH", "A1", "20");
     AddLayer("BOLT", "WH", "A1", "20", 2.0);
-    AddBatch(1);
+    AddBatch(1, "ADM", 0, "ADM");  // tagged (and so claimed) for posting
     ticket_ = AddTicket(SecondTicketSet(), 1);
     AddLine(SecondTicketSet(), ticket_, "BOLT", "WH", "A1", "5", "Job");
   }
