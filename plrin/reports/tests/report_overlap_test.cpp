@@ -242,6 +242,7 @@ TEST_F(ReportOverlapTest, NoTextOfAnyReportIsDrawnOverAnother) {
   RunFamily("stock status", StockStatusFamily());
   RunFamily("reorder", ReorderFamily());
   RunFamily("serial numbers", SerialFamily());
+  RunFamily("serial numbers by job", SerialFamily(), [](pd::POLIMITSRecord& s) { s.SortDetail = "J"; });
   RunFamily("ranking", RankingFamily());
   RunFamily("count worksheet", CountFamily());
   RunFamily("history", HistoryFamily());
