@@ -283,7 +283,12 @@ TEST(PostedWritesStation, SavesALineWhileItsBatchIsPosted) {
   const std::filesystem::path folder(company);
   domain::TicketFiles files(set);
   int stored = 0, refused = 0, other = 0;
-  for (int i = 0; i < 300; ++i) {
+  // Saves go on until 20 more have been tried after the other station said it posted (bounded in
+  // time), so saves race the posting itself and some always come after it, however fast either is.
+  int afterPosted = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (afterPosted < 20 && std::chrono::steady_clock::now() < deadline) {
+    if (std::filesystem::exists(folder / "posted")) ++afterPosted;
     std::optional<domain::TicketLine> line = files.FetchLine(detailId);
     ASSERT_TRUE(line.has_value());
     const TicketOutcome o = SaveOneMore(files, *line);
@@ -316,12 +321,12 @@ TEST_P(PostedWrites, TwoProcessesSavingAndPostingNeverLandASaveOnThePostedTicket
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const siblings::PostingResult posted = Post(pd::kPostPickTickets);
+  std::ofstream(dir_ / "posted") << "posted\n";
   const int status = testlib::WaitForProcess(pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ASSERT_TRUE(posted.ok) << posted.message;
   int stored = 0, refused = 0, other = 0;
   std::ifstream(dir_ / "station.txt") >> stored >> refused >> other;
-  EXPECT_EQ(stored + refused + other, 300);
   EXPECT_GT(stored, 0);
   EXPECT_GT(refused, 0);
   // The race's figures, for the record.
