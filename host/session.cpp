@@ -199,8 +199,8 @@ std::string Usage() {
          "  --run         call one procedure and end (procedure names in any case)\n"
          "  --request     the request handed to that procedure (0, 1, 2, 3, 4 or 6)\n"
          "  --screenshot  save a picture of the first window when it has opened, then end\n"
-         "  /net...       the library's trace switches, passed through to it (trace log in the current "
-         "folder)\n";
+         "  /net...       the library's trace switches, passed through to it (trace log in the user's "
+         "settings folder, $XDG_CONFIG_HOME/plrin)\n";
 }
 
 std::string CompanyIdOf(const std::filesystem::path& dataFolder) {
