@@ -67,15 +67,7 @@ class TicketForm : public SetForm {
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
     if (request() == ui::request::kInsert) {
-      if (!PrimeNew(files_.Headers())) return Level::kFatal;
-      header_ = {};
-      header_.TicketID = files_.header().TicketID;
-      header_.Date = core::Today();
-      header_.Type = "T";
-      header_.BatchID = pd::INB.BatchID;
-      proposed_ = domain::ProposedTicketNumber();
-      if (proposed_ && *proposed_ != 0) header_.TicketNumber = std::to_string(*proposed_);
-      SetTicketProposal(set_, proposed_);
+      if (!PrimeNewTicket()) return Level::kFatal;
     } else {
       header_ = HeaderBuffer(set_);
       asRead_ = header_;
@@ -723,7 +715,42 @@ class TicketForm : public SetForm {
     if (!Save()) return;
     SetResponse(ui::response::kCompleted);
     SaveHistory();
+    if (request() == ui::request::kInsert && pd::INB.ReInsert == 1) {
+      StartNextTicket();
+      return;
+    }
     PostClose();
+  }
+
+  // A new ticket of the batch: its record reserved, dated today, the next number offered.
+  bool PrimeNewTicket() {
+    if (!PrimeNew(files_.Headers())) return false;
+    header_ = {};
+    header_.TicketID = files_.header().TicketID;
+    header_.Date = core::Today();
+    header_.Type = "T";
+    header_.BatchID = pd::INB.BatchID;
+    proposed_ = domain::ProposedTicketNumber();
+    if (proposed_ && *proposed_ != 0) header_.TicketNumber = std::to_string(*proposed_);
+    SetTicketProposal(set_, proposed_);
+    return true;
+  }
+
+  // Repetitive insert (the batch's choice): a completed new ticket is followed by the next new
+  // ticket of the batch, primed as the first was; Cancel then removes only the ticket in entry.
+  void StartNextTicket() {
+    if (!PrimeNewTicket()) {
+      PostClose();
+      return;
+    }
+    asRead_.reset();
+    opening_ = header_;
+    stored_ = false;
+    taggedLines_.clear();
+    taggedAssemblies_.clear();
+    Refresh();
+    window().Select(Id("?INT:TicketNumber"));
+    window().Display();
   }
 
   // Every check, then the service's one transaction; true when stored.

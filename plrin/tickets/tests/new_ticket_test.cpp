@@ -47,6 +47,44 @@ class NewTickets : public TicketWindowsTest, public ::testing::WithParamInterfac
 
 // A new ticket's header is stored with its first line (with its number), so a stored line always has
 // its ticket: while the form is open the invariant holds, and Cancel removes header and line at once.
+// Repetitive insert on the batch: OK on a new ticket stores it and the form stays open on the next
+// new ticket, offered the next number; Cancel of that one removes only it.
+TEST_P(NewTickets, RepetitiveInsertStartsTheNextTicketAfterACompletedOne) {
+  pd::INB.BatchID = 7;
+  pd::INB.ReInsert = 1;
+  driver_.In("UpdateINTicket").Type("?INT:Description", "Job site").Press("?INSERTDETAIL");
+  driver_.In("UpdateINTkDet")
+      .Type("?INTD:ItemID", "BOLT")
+      .Type("?INTD:Quantity", "5")
+      .Type("?INTD:LocationTo", "EAST")
+      .Type("?INTD:BinTo", "B1")
+      .Press("?OK");
+  driver_.In("UpdateINTkDet").Press("?CANCEL").ExpectClose(2);
+  driver_.In("UpdateINTicket")
+      .Press("?OK")
+      .Do([this](Window&) {
+        const std::vector<std::uint32_t> ids = batches::UnpostedTicketIds(Set(), 7);
+        ASSERT_EQ(ids.size(), 1u);
+        EXPECT_EQ(Lines(Set(), ids[0]).size(), 1u);
+      })
+      .Do([](Window& w) {
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?INT:TicketNumber"))), "101");
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?INT:Description"))), "");
+        EXPECT_EQ(w.Ctl(w.Id("?LIST")).list->RowCount(), 0);
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  Call(TicketProcedure(), ui::request::kInsert);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  const std::vector<std::uint32_t> ids = batches::UnpostedTicketIds(Set(), 7);
+  ASSERT_EQ(ids.size(), 1u);
+  domain::TicketFiles files(Set());
+  ASSERT_EQ(files.FetchHeader(ids[0]), data::Status::kOk);
+  EXPECT_EQ(files.header().TicketNumber.str(), "100");
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(5));
+  ExpectInvariant();
+}
+
 TEST_P(NewTickets, ANewTicketsHeaderIsStoredWithItsFirstLineAndCancelRemovesBoth) {
   EnterNewTicketFirstLine();
   driver_.In("UpdateINTicket")
