@@ -35,6 +35,7 @@
 #include "plrin/reports/report_run.h"
 #include "plrin/reports/stock_reports.h"
 #include "plrin/reports/valuation.h"
+#include "testing/memory_output.h"
 #include "plrin/tickets/batch_list.h"
 #include "plrin/tickets/pick_ticket_print.h"
 #include "suite/plrdata/files/inventory_tickets.h"
@@ -123,8 +124,8 @@ std::vector<std::string> PageFaults(const report::PagePicture& page) {
   return faults;
 }
 
-// Checks every page previewed; printing and PDF are not needed.
-class CheckingOutput : public report::ReportOutput {
+// Checks every page previewed; the rest is the test library's output into memory.
+class CheckingOutput : public testlib::MemoryOutput {
  public:
   report::PreviewChoice Preview(const report::PreviewRequest& request) override {
     // PLR_REPORT_PICTURES=<folder> keeps each report's first page as a picture and its PDF there.
@@ -139,24 +140,16 @@ class CheckingOutput : public report::ReportOutput {
     }
     for (const auto& file : request.pages) {
       const report::PagePicture page = report::ReadPageFile(file);
-      ++pages;
+      ++checked;
       for (const std::string& f : PageFaults(page)) {
         faults.push_back(report + " page " + std::to_string(page.header.pageNumber) + ": " + f);
       }
     }
     return {};
   }
-  report::OutputResult Print(const report::PrintJob&) override { return report::OutputResult::Ok(); }
-  report::OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
-                                const std::string&) override {
-    return report::OutputResult::Failed("no PDF here");
-  }
-  report::OutputResult Email(const report::MailJob&) override { return report::OutputResult::Failed("no mail"); }
-  report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
-  report::OutputResult Open(const std::filesystem::path&) override { return report::OutputResult::Ok(); }
 
   std::string report;
-  int pages = 0;
+  int checked = 0;  // pages previewed and checked
   std::vector<std::string> faults;
 };
 
@@ -220,10 +213,10 @@ class ReportOverlapTest : public ::testing::Test {
 
   void Run(const std::string& what, const std::function<void()>& run) {
     output_.report = what;
-    const int before = output_.pages;
+    const int before = output_.checked;
     run();
     EXPECT_TRUE(driver_.Finished()) << what << ": " << driver_.Remaining();
-    EXPECT_GT(output_.pages, before) << what << " printed nothing";
+    EXPECT_GT(output_.checked, before) << what << " printed nothing";
   }
 
   static env::TemporaryFolder* company_;
