@@ -52,13 +52,7 @@ class NewTickets : public TicketWindowsTest, public ::testing::WithParamInterfac
 TEST_P(NewTickets, RepetitiveInsertStartsTheNextTicketAfterACompletedOne) {
   pd::INB.BatchID = 7;
   pd::INB.ReInsert = 1;
-  driver_.In("UpdateINTicket").Type("?INT:Description", "Job site").Press("?INSERTDETAIL");
-  driver_.In("UpdateINTkDet")
-      .Type("?INTD:ItemID", "BOLT")
-      .Type("?INTD:Quantity", "5")
-      .Type("?INTD:LocationTo", "EAST")
-      .Type("?INTD:BinTo", "B1")
-      .Press("?OK");
+  EnterNewTicketFirstLine(false);
   driver_.In("UpdateINTkDet").Press("?CANCEL").ExpectClose(2);
   driver_.In("UpdateINTicket")
       .Press("?OK")

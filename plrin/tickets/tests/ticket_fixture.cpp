@@ -82,15 +82,15 @@ std::vector<domain::TicketLine> TicketWindowsTest::Lines(const domain::TicketFil
   return files.LinesOfTicket(ticket);
 }
 
-void TicketWindowsTest::EnterNewTicketFirstLine() {
+void TicketWindowsTest::EnterNewTicketFirstLine(bool closes) {
   driver_.In("UpdateINTicket").Type("?INT:Description", "Job site").Press("?INSERTDETAIL");
-  driver_.In("UpdateINTkDet")
-      .Type("?INTD:ItemID", "BOLT")
-      .Type("?INTD:Quantity", "5")
-      .Type("?INTD:LocationTo", "EAST")
-      .Type("?INTD:BinTo", "B1")
-      .Press("?OK")
-      .ExpectClose(1);
+  auto& line = driver_.In("UpdateINTkDet")
+                   .Type("?INTD:ItemID", "BOLT")
+                   .Type("?INTD:Quantity", "5")
+                   .Type("?INTD:LocationTo", "EAST")
+                   .Type("?INTD:BinTo", "B1")
+                   .Press("?OK");
+  if (closes) line.ExpectClose(1);
 }
 
 }  // namespace plr::in::testing

@@ -24,7 +24,9 @@ class TicketWindowsTest : public StockTest {
   std::vector<domain::TicketLine> Lines(const domain::TicketFileSet& set, std::uint32_t ticket);
   // Scripts a new ticket ("Job site") whose first line takes 5 BOLT from its item's default place
   // to EAST/B1 through the line form; the ticket form stays open for the caller's script.
-  void EnterNewTicketFirstLine();
+  // A new ticket's description and its first line; the line form closes unless the batch inserts
+  // repetitively (`closes` false), when it stays open for the next line.
+  void EnterNewTicketFirstLine(bool closes = true);
 
   ui::ScriptDriver driver_;
   ui::ScopedServices use_{{nullptr, &driver_, &driver_}};
