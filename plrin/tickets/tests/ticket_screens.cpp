@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <iostream>
 
+#include "platform/report/output.h"
 #include "platform/report/run_folder.h"
 #include "plrin/domain/items/picture_store.h"
+#include "plrin/pdf/generator.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/tickets/pick_ticket_print.h"
 #include "plrin/tickets/ticket_windows.h"
@@ -224,6 +226,12 @@ int main(int argc, char** argv) {
       } else {
         s.SavePage(pages[0], name + "_page1", 100);
         s.SavePage(pages[1], name + "_page2", 100);
+        // And as the PDF the previewer writes.
+        s.driver().Ticking(in::pdf::PdfReportGenerator::kStatusWindow);
+        report::ReportOutput* output = report::CurrentReportOutput();
+        if (output == nullptr || !output->WritePdf(pages, s.out() / (name + ".pdf"), "Pick Ticket").ok) {
+          s.Fail(name + ": no PDF");
+        }
       }
     }
     images.Delete();
