@@ -12,9 +12,9 @@
 #include "platform/ui/environment.h"
 #include "platform/ui/event.h"
 #include "platform/ui/prompter.h"
+#include "plrin/domain/items/picture_store.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/domain/items/picture_store.h"
 #include "plrin/reports/report_run.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/globals.h"
@@ -163,8 +163,8 @@ std::optional<PickTicketData> ReadPickTicket(const domain::TicketFileSet& set, s
   return d;
 }
 
-constexpr const char* kCompanyText[] = {"?COMPNAME", "?COMPANYLINEONE", "?COMPANYLINETWO", "?COMPANYLINETHREE",
-                                        "?COMPANYLINEFOUR"};
+constexpr const char* kCompanyText[] = {"?COMPNAME", "?COMPANYLINEONE", "?COMPANYLINETWO",
+                                        "?COMPANYLINETHREE", "?COMPANYLINEFOUR"};
 // The least a line band may shrink to: one text line at its usual print, two at the smallest.
 constexpr int kLeastLineBand = 167;
 constexpr int kSmallestPoints = 5;
@@ -185,7 +185,10 @@ void PlaceLogoAbove(report::ControlDef& logo, report::Report& r) {
                                def.bands[static_cast<std::size_t>(def.FindBand("FALSEFTR"))].at.height);
   const int nameY = r.Control("?COMPNAME").at.y;
   int textBottom = 0;
-  for (const char* c : kCompanyText) textBottom = std::max(textBottom, r.Control(c).at.y + r.Control(c).at.height);
+  for (const char* c : kCompanyText) {
+    const report::ControlDef& text = r.Control(c);
+    textBottom = std::max(textBottom, text.at.y + text.at.height);
+  }
   // What stands below the company text: the ticket's description row and the column heads.
   const int tableY = r.Control("?TicketDescription").at.y;
   const int clearance = tableY - textBottom;

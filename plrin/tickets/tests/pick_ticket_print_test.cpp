@@ -176,8 +176,8 @@ TEST_F(PickTicketPrint, TheLogoTakesItsScaleAndPlacement) {
     std::uint32_t scale;
     const char* position;
     const char* alignment;
-    const char* image;  // "x,y wxh" on the page, empty when none
-    const char* name;   // where the company name starts, empty when hidden
+    const char* image;        // "x,y wxh" on the page, empty when none
+    const char* name;         // where the company name starts, empty when hidden
     const char* description;  // where the ticket's description caption starts
     const char* firstLine;    // the first line band's item text: place, size and print
   };
@@ -214,7 +214,8 @@ TEST_F(PickTicketPrint, TheLogoTakesItsScaleAndPlacement) {
       if (name != std::string::npos) {
         EXPECT_EQ(dump.substr(dump.rfind("\ntext ", name) + 6, std::string(c.name).size()), c.name) << dump;
       }
-      EXPECT_NE(dump.find(std::string("text ") + c.description + " 1100x167 left \"Arial\" 8 400 0x000000 \"DESCRIPTION:\""),
+      EXPECT_NE(dump.find(std::string("text ") + c.description +
+                          " 1100x167 left \"Arial\" 8 400 0x000000 \"DESCRIPTION:\""),
                 std::string::npos)
           << dump;
       EXPECT_NE(dump.find(std::string("text ") + c.firstLine), std::string::npos) << dump;

@@ -15,8 +15,8 @@
 #include "platform/report/output.h"
 #include "platform/report/run_folder.h"
 #include "plrin/domain/items/picture_store.h"
-#include "plrin/pdf/generator.h"
 #include "plrin/domain/tickets/ticket_service.h"
+#include "plrin/pdf/generator.h"
 #include "plrin/tickets/pick_ticket_print.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
@@ -219,7 +219,8 @@ int main(int argc, char** argv) {
       row.Alignment = alignment;
       images.Update();
       report::RunFolder folder;
-      const std::vector<std::filesystem::path> pages = in::BuildPickTicket(domain::FirstTicketSet(), longTicket, folder);
+      const std::vector<std::filesystem::path> pages =
+          in::BuildPickTicket(domain::FirstTicketSet(), longTicket, folder);
       const std::string name = std::string("pick_ticket_logo_") + (*alignment == 'A' ? "above" : "beside");
       if (pages.size() != 2) {
         s.Fail(name + ": not two pages");
