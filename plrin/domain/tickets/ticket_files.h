@@ -28,6 +28,11 @@ using AssemblyHeader = plrdata::INASHDRecord;
 TicketLine FromSecondSet(const plrdata::INTKDETBRecord& line);
 plrdata::INTKDETBRecord ToSecondSet(const TicketLine& line);
 
+// Whether an assembly of a pick ticket is a bundle header, as its set marks one.
+inline bool IsBundleHeader(const TicketFileSet& set, const AssemblyHeader& a) {
+  return (set.bundleByFilled ? a.Filled : a.Bundle) != 0;
+}
+
 // The value per unit of a line as a decimal (second set: exact to four places).
 core::Decimal LineUnitCost(const TicketFileSet& set, const TicketLine& line);
 

@@ -440,6 +440,34 @@ TEST_F(BatchWindowsTest, TypingOnTheListsLocates) {
   OpenSecondSet();
 }
 
+// Space on the proof button tags and untags the highlighted batch (with its claim) as Space on the
+// batch list does, and prints nothing; in both sets' windows.
+TEST_F(BatchWindowsTest, SpaceOnTheProofButtonTagsTheHighlightedBatch) {
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "second set" : "first set");
+    auto tagged = [this](bool on) {
+      return [this, on](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?BROWSE:1").list->Row(0).cells[0].icon, on ? 2 : 1);
+        EXPECT_EQ(Claim(1), on ? "ADM" : "");
+      };
+    };
+    driver_.In(second ? "BrowseINBatchB" : "BrowseINBatch")
+        .KeyOn("?PROOFLIST", "Space")
+        .Do(tagged(true))
+        .KeyOn("?PROOFLIST", "Space")
+        .Do(tagged(false))
+        .Press("?CLOSE")
+        .ExpectClose(1);
+    if (second) {
+      OpenSecondSet();
+    } else {
+      Open();
+    }
+    EXPECT_TRUE(output_.previews.empty());
+    EXPECT_TRUE(desktop_.printed().empty());
+  }
+}
+
 // The first set's batch list keeps its manual order; only its ticket list sorts.
 TEST_F(BatchWindowsTest, TheFirstSetBatchListHasNoSortHeader) {
   driver_.In("BrowseINBatch")

@@ -142,7 +142,9 @@ TEST_F(PickTicketPrint, PagesHoldThirtyTwoLinesAndContinue) {
 }
 
 // The logo of the heading: its row's scale (50 to 250 percent, anything else 100) sizes it; "C"
-// places it beside the company text, "L" prints it alone, "N" prints the text alone.
+// places it beside the company text (100 clear of it), "C" with alignment "A" above it, "L" prints
+// it alone, "N" prints the text alone. Above the text the heading grows and the lines make room, so
+// a page still holds 32 of them; in both file sets.
 TEST_F(PickTicketPrint, TheLogoTakesItsScaleAndPlacement) {
   const std::string png =
       std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x01\x08\x06\0\0\0", 24) +
@@ -164,35 +166,83 @@ TEST_F(PickTicketPrint, TheLogoTakesItsScaleAndPlacement) {
   row.FileName = file.string();
   ASSERT_EQ(images.Insert(), data::Status::kOk);
   ASSERT_TRUE(StorePictureFile(row));
-  const domain::TicketFileSet& s = domain::FirstTicketSet();
-  const std::uint32_t ticket = AddTicket(s, 7);
+  auto logoRow = [&](std::uint32_t scale, const char* position, const char* alignment) {
+    row.Scale = scale;
+    row.Position = position;
+    row.Alignment = alignment;
+    ASSERT_EQ(images.Update(), data::Status::kOk);
+  };
   struct Case {
     std::uint32_t scale;
     const char* position;
-    bool logo;
-    bool text;
+    const char* alignment;
+    const char* image;        // "x,y wxh" on the page, empty when none
+    const char* name;         // where the company name starts, empty when hidden
+    const char* description;  // where the ticket's description caption starts
+    const char* firstLine;    // the first line band's item text: place, size and print
   };
-  for (const Case c : {Case{200, "C", true, true}, Case{300, "C", true, true}, Case{100, "L", true, false},
-                       Case{100, "N", false, true}}) {
-    SCOPED_TRACE(std::string(c.position) + std::to_string(c.scale));
-    row.Scale = c.scale;
-    row.Position = c.position;
-    ASSERT_EQ(images.Update(), data::Status::kOk);
-    report::RunFolder folder;
-    const std::string dump = report::DumpPages(BuildPickTicket(s, ticket, folder));
-    const std::size_t image = dump.find("image ");
-    EXPECT_EQ(image != std::string::npos, c.logo) << dump;
-    EXPECT_EQ(dump.find("\"Pallaro Supply\"") != std::string::npos, c.text) << dump;
-    if (c.logo) {
-      // 850 high at 100 percent; "C" moves it 270 to the left, the company text beside it.
-      const bool doubled = c.scale == 200;
-      const std::string at = c.position == std::string("C") ? "image 230,400 " : "image 500,400 ";
-      EXPECT_EQ(dump.substr(image, at.size() + 9), at + (doubled ? "3000x1700" : "1500x850 ")) << dump;
-      if (c.text) {
-        EXPECT_NE(dump.find(std::string("text ") + (doubled ? "3330" : "1830") + ",400 "), std::string::npos) << dump;
+  // The heading band starts at 500,400; the text 750 in; the body at 2500. Above the text the
+  // heading grows by the picture's height + 650, the line band takes what is left for 32 lines and
+  // the closing band, with its print as small as its two text lines need; 250 percent there is
+  // shortened to the tallest picture that leaves lines of 167.
+  const Case cases[] = {
+      {200, "C", "", "230,400 3000x1700", "3330,400", "500,1500", "500,2500 2700x225 left \"Arial\" 7"},
+      {300, "C", "", "230,400 1500x850 ", "1830,400", "500,1500", "500,2500 2700x225 left \"Arial\" 7"},
+      {100, "C", "A", "500,950 1500x850 ", "500,1900", "500,3000", "500,4000 2700x181 left \"Arial\" 5"},
+      {50, "C", "A", "500,950 750x425 ", "500,1475", "500,2575", "500,3575 2700x194 left \"Arial\" 6"},
+      {250, "C", "A", "500,950 2304x1306", "500,2356", "500,3456", "500,4456 2700x167 left \"Arial\" 5"},
+      {100, "L", "", "500,400 1500x850 ", "", "500,1500", "500,2500 2700x225 left \"Arial\" 7"},
+      {100, "L", "A", "500,400 1500x850 ", "", "500,1500", "500,2500 2700x225 left \"Arial\" 7"},
+      {100, "N", "", "", "1250,400", "500,1500", "500,2500 2700x225 left \"Arial\" 7"},
+  };
+  for (int set = 0; set < domain::kTicketSetCount; ++set) {
+    const domain::TicketFileSet& s = *domain::AllTicketSets()[set];
+    const std::uint32_t ticket = AddTicket(s, 7);
+    StoreLine(s, ticket, "BOLT", "MAIN", "A1", "1");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(set) + c.position + c.alignment + std::to_string(c.scale));
+      logoRow(c.scale, c.position, c.alignment);
+      report::RunFolder folder;
+      const std::string dump = report::DumpPages(BuildPickTicket(s, ticket, folder));
+      const std::size_t image = dump.find("image ");
+      ASSERT_EQ(image != std::string::npos, *c.image != '\0') << dump;
+      if (image != std::string::npos) {
+        EXPECT_EQ(dump.substr(image + 6, std::string(c.image).size()), c.image) << dump;
       }
+      const std::size_t name = dump.find("\"Pallaro Supply\"");
+      ASSERT_EQ(name != std::string::npos, *c.name != '\0') << dump;
+      if (name != std::string::npos) {
+        EXPECT_EQ(dump.substr(dump.rfind("\ntext ", name) + 6, std::string(c.name).size()), c.name) << dump;
+      }
+      EXPECT_NE(dump.find(std::string("text ") + c.description +
+                          " 1100x167 left \"Arial\" 8 400 0x000000 \"DESCRIPTION:\""),
+                std::string::npos)
+          << dump;
+      EXPECT_NE(dump.find(std::string("text ") + c.firstLine), std::string::npos) << dump;
+    }
+    // The page rule holds under the tallest heading: 32 lines fit one page, the 33rd continues.
+    logoRow(250, "C", "A");
+    for (int i = 1; i < 32; ++i) StoreLine(s, ticket, "BOLT", "MAIN", "A1", "1");
+    {
+      report::RunFolder folder;
+      const std::vector<std::filesystem::path> pages = BuildPickTicket(s, ticket, folder);
+      ASSERT_EQ(pages.size(), 1u);
+      const std::string dump = report::DumpPages(pages);
+      EXPECT_NE(dump.find("\"1 of 1\""), std::string::npos) << dump;
+      EXPECT_NE(dump.find("Filled by:"), std::string::npos) << dump;
+    }
+    StoreLine(s, ticket, "BOLT", "MAIN", "A1", "1");
+    {
+      report::RunFolder folder;
+      const std::vector<std::filesystem::path> pages = BuildPickTicket(s, ticket, folder);
+      ASSERT_EQ(pages.size(), 2u);
+      EXPECT_NE(report::DumpPages({pages[0]}).find("Continued on next page."), std::string::npos);
+      const std::string last = report::DumpPages({pages[1]});
+      EXPECT_NE(last.find("\"2 of 2\""), std::string::npos) << last;
+      EXPECT_NE(last.find("Filled by:"), std::string::npos) << last;
     }
   }
+  ExpectInvariant();
 }
 
 TEST_F(PickTicketPrint, PrintOnANewTicketSavesItFirstAndCancelThenKeepsIt) {

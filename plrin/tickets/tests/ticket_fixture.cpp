@@ -72,7 +72,8 @@ std::uint32_t TicketWindowsTest::StoreAssembly(const domain::TicketFileSet& set,
   files.assembly().Quantity = core::Decimal::FromString(qty);
   files.assembly().Location = "MAIN";
   files.assembly().Bin = "A1";
-  files.assembly().Bundle = bundle ? 1 : 0;
+  // A bundle header is marked as its set marks one.
+  if (bundle) (set.bundleByFilled ? files.assembly().Filled : files.assembly().Bundle) = 1;
   EXPECT_EQ(files.Assemblies().TryInsert(), data::Status::kOk);
   return files.assembly().RecordID;
 }
