@@ -11,10 +11,9 @@
 #include "plrin/domain/adjustments/count.h"
 #include "plrin/domain/import/import_run.h"
 #include "platform/data/fault_plan.h"
-#include "plrin/domain/tests/stock_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "testing/stock_rows.h"
+#include "testing/stock_fixture.h"
 
 namespace plr::in::testing {
 namespace {
@@ -22,6 +21,7 @@ namespace {
 namespace pd = plr::plrdata;
 using namespace plr::in::domain;
 using data::Status;
+using testlib::StockTest;
 
 core::Decimal D(const char* s) { return core::Decimal::FromString(s); }
 
@@ -469,7 +469,7 @@ TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
 
 TEST_P(AdjustmentTest, ImportReadsTheChosenFileInPlace) {
   AddImportPlaces();
-  const std::filesystem::path file = dir_ / "counts.csv";
+  const std::filesystem::path file = folder() / "counts.csv";
   std::ofstream(file) << "item,loc,area,qty,value,account\n1001,MAIN,A1,5,2.50,1200\n1001,,,-3,,1200\n"
                          "S100,MAIN,A1,1,1,1200\nNOPE,MAIN,A1,1,1,1200\n";
   pd::JCLIMITSRecord rec;
@@ -491,10 +491,10 @@ TEST_P(AdjustmentTest, ImportReadsTheChosenFileInPlace) {
   EXPECT_EQ(p.errors[0].reason, "Serialized item: enter its adjustment in the adjustment form");
   EXPECT_EQ(p.errors[1].reason, "Item ID (NOPE) does not exist in item price file.");
   // Nothing is copied next to the company's data.
-  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder())) {
     EXPECT_NE(entry.path().filename().string(), "Import.txt");
   }
-  PreviewImportFile(dir_ / "missing.csv", sources[0], opened);
+  PreviewImportFile(folder() / "missing.csv", sources[0], opened);
   EXPECT_FALSE(opened);
 }
 
@@ -511,7 +511,7 @@ TEST_P(AdjustmentTest, ImportFilesAndLinesHaveSizeLimits) {
   EXPECT_EQ(p.errors[0].reason, "Line too long (more than 8192 characters)");
   EXPECT_EQ(p.errors[1].line, 2u);
 
-  const std::filesystem::path big = dir_ / "big.csv";
+  const std::filesystem::path big = folder() / "big.csv";
   std::ofstream(big) << "1001,MAIN,A1,1,1,1200\n";
   std::filesystem::resize_file(big, kMaxImportFileBytes + 1);  // sparse: nothing is written
   ImportSource source;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "plrin/domain/costing/costing.h"
-#include "plrin/domain/tests/stock_fixture.h"
+#include "testing/stock_fixture.h"
 
 namespace plr::in::testing {
 namespace {
@@ -9,6 +9,7 @@ namespace {
 using core::Decimal;
 using domain::CostingMethod;
 using domain::CostLayer;
+using testlib::StockTest;
 
 Decimal D(const char* s) { return Decimal::FromString(s); }
 

@@ -1,14 +1,15 @@
 // Purchase orders from a ticket: bundles broken down, one order per vendor, numbers and quantities on
 // order in one transaction.
-#include "plrin/domain/tests/stock_fixture.h"
 #include "plrin/domain/tickets/purchase_orders.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/stock_fixture.h"
 
 namespace plr::in::testing {
 namespace {
 
 namespace pd = plr::plrdata;
 using core::Decimal;
+using testlib::StockTest;
 
 class PurchaseOrdersTest : public StockTest {
  protected:

@@ -2,11 +2,12 @@
 #include <algorithm>
 #include <thread>
 
-#include "plrin/domain/tests/stock_fixture.h"
-#include "plrin/domain/tickets/ticket_service.h"
 #include "platform/data/transaction.h"
+#include "plrin/domain/stock/stock_invariant.h"
+#include "plrin/domain/tickets/ticket_service.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/stock_fixture.h"
 
 namespace plr::in::testing {
 namespace {
@@ -15,6 +16,7 @@ namespace pd = plr::plrdata;
 using domain::TicketFiles;
 using domain::TicketLine;
 using domain::TicketOutcome;
+using testlib::StockTest;
 
 class TicketStockTest : public StockTest, public ::testing::WithParamInterface<int> {
  protected:

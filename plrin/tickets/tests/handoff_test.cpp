@@ -52,7 +52,7 @@ class HandoffTest : public BatchesTest {
   // program would: the row can no longer be read.
   void DamageOwnRow() {
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_ / data::Company::kDatabaseName).c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((folder() / data::Company::kDatabaseName).c_str(), &raw), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(raw, "UPDATE USERFILE SET PrePostBackup = 9999 WHERE UserID = 'ADM'", nullptr, nullptr,
                            nullptr),
               SQLITE_OK);

@@ -119,16 +119,14 @@ TEST_P(NewTickets, StationKilledWithANewTicketOpen) {
 TEST_P(NewTickets, ANewTicketLeftOpenByAKilledProcessIsListedWithItsLineAndCanBeDeleted) {
   const std::string station = std::string("BothSets/NewTickets.StationKilledWithANewTicketOpen/") +
                               (GetParam() == 0 ? "First" : "Second");
-  const pid_t pid = testlib::StartThisProgram(station, {{"PLR_STATION_COMPANY", dir_.string()}});
+  // The station's own temporary folders stay behind when it is killed: they go into this company's
+  // folder, removed with it.
+  const std::filesystem::path stationTemp = folder() / "station";
+  std::filesystem::create_directories(stationTemp);
+  const pid_t pid = testlib::StartThisProgram(
+      station, {{"PLR_STATION_COMPANY", folder().string()}, {"TMPDIR", stationTemp.string()}});
   ASSERT_GT(pid, 0);
   const int status = testlib::WaitForProcess(pid);
-  // The station's own temporary company stays behind when it is killed.
-  for (const auto& e : std::filesystem::directory_iterator(dir_.parent_path())) {
-    if (e.path().filename().string().rfind("plr_stock_" + std::to_string(pid) + "_", 0) == 0) {
-      std::error_code ec;
-      std::filesystem::remove_all(e.path(), ec);
-    }
-  }
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   ExpectInvariant();
   const std::vector<std::uint32_t> ids = batches::UnpostedTicketIds(Set(), 7);

@@ -310,23 +310,23 @@ TEST(PostedWritesStation, SavesALineWhileItsBatchIsPosted) {
 // posting moved and valued, and the stock invariant holds.
 TEST_P(PostedWrites, TwoProcessesSavingAndPostingNeverLandASaveOnThePostedTicket) {
   const pid_t pid = testlib::StartThisProgram("PostedWritesStation.SavesALineWhileItsBatchIsPosted",
-                                              {{"PLR_STATION_COMPANY", dir_.string()},
+                                              {{"PLR_STATION_COMPANY", folder().string()},
                                                {"PLR_STATION_SET", std::to_string(GetParam())},
                                                {"PLR_STATION_LINE", std::to_string(line_)}});
   ASSERT_GT(pid, 0);
   // Post once the second workstation has stored its first save.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-  while (!std::filesystem::exists(dir_ / "station.ready") && !std::filesystem::exists(dir_ / "station.txt") &&
+  while (!std::filesystem::exists(folder() / "station.ready") && !std::filesystem::exists(folder() / "station.txt") &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const siblings::PostingResult posted = Post(pd::kPostPickTickets);
-  std::ofstream(dir_ / "posted") << "posted\n";
+  std::ofstream(folder() / "posted") << "posted\n";
   const int status = testlib::WaitForProcess(pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ASSERT_TRUE(posted.ok) << posted.message;
   int stored = 0, refused = 0, other = 0;
-  std::ifstream(dir_ / "station.txt") >> stored >> refused >> other;
+  std::ifstream(folder() / "station.txt") >> stored >> refused >> other;
   EXPECT_GT(stored, 0);
   EXPECT_GT(refused, 0);
   // The race's figures, for the record.

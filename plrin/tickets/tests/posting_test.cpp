@@ -290,7 +290,7 @@ TEST_F(PostingTest, ActivityCheckAndLease) {
   EXPECT_EQ(posting::BeginActivity("WHS", "PAL", "posting Inventory Adjustments").result,
             posting::ActivityResult::kBusy);
   // ADM's workstation stops without clearing: after the lease WHS clears it and goes ahead.
-  core::SetFixedNow(core::Now{core::MakeDate(3, 14, 2025), core::MakeTime(12, 31)});
+  environment_.clock.Set({core::MakeDate(3, 14, 2025), core::MakeTime(12, 31)});
   r = posting::BeginActivity("WHS", "PAL", "posting Inventory Adjustments");
   EXPECT_EQ(r.result, posting::ActivityResult::kRecorded) << r.message;
   // A user without a NETUSER row may not post.
@@ -307,7 +307,7 @@ TEST_F(PostingTest, HandoffPostsAndClearsTheActivity) {
   EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(pd::POSTTYPE, pd::kPostingDone);
   EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 1);
-  EXPECT_EQ(core::IniFile(dir_ / "NetNotify.ini").Get("PAL", "Posting Alert").value_or(""), "0");
+  EXPECT_EQ(core::IniFile(folder() / "NetNotify.ini").Get("PAL", "Posting Alert").value_or(""), "0");
   // The activity is clear again: another user may post.
   EXPECT_EQ(posting::BeginActivity("WHS", "PAL", "x").result, posting::ActivityResult::kNotLoggedIn);
   AddNetUser("WHS");
@@ -325,9 +325,9 @@ TEST_F(PostingTest, HandoffRefusesWithoutOwnLoginAndWhenTheBackupFails) {
 
   // With a backup folder that cannot be made, nothing is posted.
   AddNetUser("ADM");
-  std::filesystem::create_directories(dir_ / "blocker");
-  pd::DATAPATH = (dir_ / "file-not-folder").string();
-  { std::ofstream(dir_ / "file-not-folder") << "x"; }
+  std::filesystem::create_directories(folder() / "blocker");
+  pd::DATAPATH = (folder() / "file-not-folder").string();
+  { std::ofstream(folder() / "file-not-folder") << "x"; }
   driver_.Answer("&OK");
   RunPostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, {});
   EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
@@ -355,7 +355,7 @@ TEST_F(PostingTest, BackupFileOpens) {
   Company("F");
   std::string error;
   int last = -1;
-  const auto file = siblings::BackupCompany(dir_ / "Backups", [&](int p) {
+  const auto file = siblings::BackupCompany(folder() / "Backups", [&](int p) {
     last = p;
     return true;
   }, &error);
