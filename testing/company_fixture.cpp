@@ -5,14 +5,45 @@
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "testing/shared_values.h"
+#include "testing/test_server.h"
 
 namespace plr::testlib {
+
+std::string_view BackendName(Backend backend) {
+  return backend == Backend::kPostgres ? "PostgreSQL" : "SQLite";
+}
+
+void PrintTo(Backend backend, std::ostream* os) {
+  *os << BackendName(backend);
+}
+
+bool PostgresBuiltIn() {
+#if defined(PLR_DATA_POSTGRES)
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::string BackendCaseName(Backend backend, std::string_view what) {
+  std::string name(what);
+  if (!name.empty()) name += "_";
+  return name + std::string(BackendName(backend));
+}
 
 void CompanyTest::SetUp() {
   environment_.clock.Set({core::MakeDate(3, 14, 2025), core::MakeTime(10, 30)});
   folder_.emplace("plr_company_");
   ResetSharedValues();
   plrdata::RegisterAllFiles();
+  if (backend() == Backend::kPostgres) {
+    if (!PostgresBuiltIn()) GTEST_SKIP() << "the data layer is built without PostgreSQL";
+    const std::optional<std::string> server = TestServer();
+    if (!server) GTEST_SKIP() << "no PostgreSQL test server (PLR_TEST_PG, PLR_TEST_PG_FILE)";
+    server_ = *server;
+    schema_ = UniqueSchemaName();
+    ASSERT_TRUE(WriteServerSettings(folder().string(), server_, schema_));
+  }
   ASSERT_EQ(data::Company::Open(folder()), data::Status::kOk) << data::LastError().Message();
   windows_.settings = std::make_unique<core::IniFile>(folder() / "plrin.INI");
   plrdata::USERID = "ADM";
@@ -25,6 +56,10 @@ void CompanyTest::SetUp() {
 
 void CompanyTest::TearDown() {
   data::Company::Close();
+  if (!schema_.empty()) {
+    std::string error;
+    EXPECT_TRUE(DropSchema(server_, schema_, &error)) << error;
+  }
   ResetSharedValues();
   folder_.reset();
 }
