@@ -24,4 +24,8 @@ void StockTest::ExpectInvariant() {
   EXPECT_TRUE(r.ok()) << r.Text();
 }
 
+std::string SetOnBackendName(const ::testing::TestParamInfo<std::tuple<int, Backend>>& info) {
+  return BackendCaseName(std::get<1>(info.param), std::get<0>(info.param) == 0 ? "First" : "Second");
+}
+
 }  // namespace plr::testlib

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "plrin/domain/tickets/file_set.h"
 #include "testing/company_fixture.h"
@@ -25,5 +26,12 @@ class StockTest : public CompanyTest, public StockRows {
   // Every scenario that moves stock ends with this.
   static void ExpectInvariant();
 };
+
+// Suites over both ticket file sets (0: the first, 1: the second) and both backends:
+//   class LineTest : public testlib::OnBackendsWith<testlib::StockTest, int> {};   // param(): the set
+//   INSTANTIATE_TEST_SUITE_P(BothSets, LineTest, testlib::SetsOnBackends(), testlib::SetOnBackendName);
+inline auto SetsOnBackends() { return ::testing::Combine(::testing::Values(0, 1), Backends()); }
+// "First_SQLite", "Second_PostgreSQL", ...
+std::string SetOnBackendName(const ::testing::TestParamInfo<std::tuple<int, Backend>>& info);
 
 }  // namespace plr::testlib

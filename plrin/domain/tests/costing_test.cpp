@@ -105,7 +105,11 @@ TEST(Costing, LettersAndFallbacks) {
   EXPECT_FALSE(domain::OpenLayersAverage({}).has_value());
 }
 
-TEST_F(StockTest, CostLayersComeFromTheStoredFile) {
+// The stock company on both backends.
+class StoredLayersTest : public testlib::OnBackends<StockTest> {};
+PLR_INSTANTIATE_ON_BACKENDS(StoredLayersTest);
+
+TEST_P(StoredLayersTest, CostLayersComeFromTheStoredFile) {
   AddItem("BOLT");
   AddLayer("BOLT", "MAIN", "A1", "2", 4.25, "", core::MakeDate(2, 1, 2025));
   AddLayer("BOLT", "EAST", "A1", "3", 5.5, "", core::MakeDate(1, 1, 2025));

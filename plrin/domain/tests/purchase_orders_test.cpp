@@ -11,7 +11,7 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using testlib::StockTest;
 
-class PurchaseOrdersTest : public StockTest {
+class PurchaseOrdersTest : public testlib::OnBackends<StockTest> {
  protected:
   void Bundle(const std::string& id) {
     AddItem(id);
@@ -51,7 +51,9 @@ class PurchaseOrdersTest : public StockTest {
   }
 };
 
-TEST_F(PurchaseOrdersTest, ThreeLevelBundleWithAZeroFactorOrdersTheRestInOneTransaction) {
+PLR_INSTANTIATE_ON_BACKENDS(PurchaseOrdersTest);
+
+TEST_P(PurchaseOrdersTest, ThreeLevelBundleWithAZeroFactorOrdersTheRestInOneTransaction) {
   SetSystem(1, 1, 1, 500);
   Vendor(10);
   Vendor(20);
