@@ -140,7 +140,8 @@ set(PLR_TEST_PG_STATE ${PROJECT_BINARY_DIR}/pg-cluster)
 # executable registered with CTest; it runs with the test run's PostgreSQL cluster. BACKENDS (suites
 # over both backends, testing/company_fixture.h): the cases on PostgreSQL, whose names end in
 # "PostgreSQL", run as the CTest test <target>_postgres of their own, so each part has its own time
-# limit and the two run in parallel.
+# limit and the two run in parallel. Without PLR_DATA_POSTGRES on plr_data there are no such cases
+# to run (they would skip), and <target>_postgres is not registered.
 function(plr_test)
   cmake_parse_arguments(A "BACKENDS" "NAME;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   plr_no_unparsed(plr_test A)
@@ -157,8 +158,11 @@ function(plr_test)
   set(tests ${A_NAME})
   if(A_BACKENDS)
     add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1 --gtest_filter=-*PostgreSQL)
-    add_test(NAME ${A_NAME}_postgres COMMAND ${A_NAME} --gtest_brief=1 --gtest_filter=*PostgreSQL)
-    list(APPEND tests ${A_NAME}_postgres)
+    get_target_property(data_definitions plr_data INTERFACE_COMPILE_DEFINITIONS)
+    if(data_definitions MATCHES "PLR_DATA_POSTGRES")
+      add_test(NAME ${A_NAME}_postgres COMMAND ${A_NAME} --gtest_brief=1 --gtest_filter=*PostgreSQL)
+      list(APPEND tests ${A_NAME}_postgres)
+    endif()
   else()
     add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1)
   endif()

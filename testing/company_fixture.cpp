@@ -37,12 +37,19 @@ void CompanyTest::SetUp() {
   ResetSharedValues();
   plrdata::RegisterAllFiles();
   if (backend() == Backend::kPostgres) {
-    if (!PostgresBuiltIn()) GTEST_SKIP() << "the data layer is built without PostgreSQL";
     const std::optional<std::string> server = TestServer();
-    if (!server) GTEST_SKIP() << "no PostgreSQL test server (PLR_TEST_PG, PLR_TEST_PG_FILE)";
-    server_ = *server;
-    schema_ = UniqueSchemaName();
-    ASSERT_TRUE(WriteServerSettings(folder().string(), server_, schema_));
+    const char* missing = !PostgresBuiltIn() ? "the data layer is built without PostgreSQL"
+                          : !server          ? "no PostgreSQL test server (PLR_TEST_PG, PLR_TEST_PG_FILE)"
+                                             : nullptr;
+    if (missing != nullptr) {
+      // The case is skipped, but the company is still opened (on SQLite), so the set-up of the
+      // fixtures deriving from this one runs as always and the test body is what is skipped.
+      [missing] { GTEST_SKIP() << missing; }();
+    } else {
+      server_ = *server;
+      schema_ = UniqueSchemaName();
+      ASSERT_TRUE(WriteServerSettings(folder().string(), server_, schema_));
+    }
   }
   ASSERT_EQ(data::Company::Open(folder()), data::Status::kOk) << data::LastError().Message();
   windows_.settings = std::make_unique<core::IniFile>(folder() / "plrin.INI");

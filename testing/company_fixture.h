@@ -12,7 +12,8 @@
 // backends: OnBackends<Fixture> takes the backend as its test parameter, and on PostgreSQL the
 // folder's server.ini names the test server (testing/test_server.h) and a schema of the test's own,
 // dropped at the end. The PostgreSQL cases skip when the data layer is built without PostgreSQL
-// (PLR_DATA_POSTGRES) or no test server is named.
+// (PLR_DATA_POSTGRES) or no test server is named; their set-up then still runs, on SQLite, so
+// derived fixtures need no check of their own.
 //
 //   class ClaimTest : public testlib::OnBackends<BatchesTest> {};
 //   TEST_P(ClaimTest, ...) { ... }

@@ -14,7 +14,7 @@ using data::Status;
 
 void BatchesTest::SetUp() {
   StockTest::SetUp();
-  if (HasFatalFailure() || IsSkipped()) return;
+  if (HasFatalFailure()) return;
   pd::COMPANYID = "PAL";
   LibraryIni().Init(folder() / "plrin.INI");
   AddFiscalPeriod(3, "03/25");

@@ -45,7 +45,7 @@ TicketOutcome SaveOneMore(domain::TicketFiles& files, const domain::TicketLine& 
   return domain::SaveLine(files, edited, context);
 }
 
-class PostedWrites : public BatchesTest, public ::testing::WithParamInterface<int> {
+class PostedWrites : public testlib::OnBackendsWith<BatchesTest, int> {
  protected:
   void SetUp() override {
     BatchesTest::SetUp();
@@ -63,11 +63,11 @@ class PostedWrites : public BatchesTest, public ::testing::WithParamInterface<in
     ASSERT_EQ(files.Headers().TryUpdate(), data::Status::kOk);
     line_ = AddLine(Set(), ticket_, "BOLT", "WH", "A1", "5", "Job");
   }
-  const domain::TicketFileSet& Set() const { return SetOf(GetParam()); }
+  const domain::TicketFileSet& Set() const { return SetOf(param()); }
   siblings::PostingResult Post(std::uint8_t type) {
     siblings::PostingRequest r;
     r.type = type;
-    r.set = GetParam() == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond;
+    r.set = param() == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond;
     r.batches = {1};
     return posting::Post(r);
   }
@@ -311,7 +311,7 @@ TEST(PostedWritesStation, SavesALineWhileItsBatchIsPosted) {
 TEST_P(PostedWrites, TwoProcessesSavingAndPostingNeverLandASaveOnThePostedTicket) {
   const pid_t pid = testlib::StartThisProgram("PostedWritesStation.SavesALineWhileItsBatchIsPosted",
                                               {{"PLR_STATION_COMPANY", folder().string()},
-                                               {"PLR_STATION_SET", std::to_string(GetParam())},
+                                               {"PLR_STATION_SET", std::to_string(param())},
                                                {"PLR_STATION_LINE", std::to_string(line_)}});
   ASSERT_GT(pid, 0);
   // Post once the second workstation has stored its first save.
@@ -347,10 +347,7 @@ TEST_P(PostedWrites, TwoProcessesSavingAndPostingNeverLandASaveOnThePostedTicket
   ExpectInvariant();
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSets, PostedWrites, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                           return p.param == 0 ? "First" : "Second";
-                         });
+INSTANTIATE_TEST_SUITE_P(BothSets, PostedWrites, testlib::SetsOnBackends(), testlib::SetOnBackendName);
 
 }  // namespace
 }  // namespace plr::in::testing

@@ -13,7 +13,7 @@ namespace pd = plr::plrdata;
 
 void TicketWindowsTest::SetUp() {
   StockTest::SetUp();
-  if (HasFatalFailure() || IsSkipped()) return;
+  if (HasFatalFailure()) return;
   LibraryIni().Init(folder() / "plrin.INI");
   pd::INB = {};
   pd::INB.BatchID = 7;
