@@ -1,6 +1,7 @@
 // Adjustments over a small company: the convention, the serial rules of a changed adjustment, the
 // default value per unit, the proof valuation, count entry and import (each all-or-nothing), in
-// both ticket file sets. Every scenario that moves stock ends with the stock invariant.
+// both ticket file sets on both backends. Every scenario that moves stock ends with the stock
+// invariant.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -25,9 +26,9 @@ using testlib::StockTest;
 
 core::Decimal D(const char* s) { return core::Decimal::FromString(s); }
 
-class AdjustmentTest : public StockTest, public ::testing::WithParamInterface<int> {
+class AdjustmentTest : public testlib::OnBackendsWith<StockTest, int> {
  protected:
-  const TicketFileSet& Set() const { return GetParam() == 0 ? FirstTicketSet() : SecondTicketSet(); }
+  const TicketFileSet& Set() const { return param() == 0 ? FirstTicketSet() : SecondTicketSet(); }
 
   void SetUp() override {
     StockTest::SetUp();
@@ -81,7 +82,7 @@ class AdjustmentTest : public StockTest, public ::testing::WithParamInterface<in
   std::uint32_t x_ = 0, y_ = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(BothSets, AdjustmentTest, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(BothSets, AdjustmentTest, testlib::SetsOnBackends(), testlib::SetOnBackendName);
 
 TEST_P(AdjustmentTest, ConventionForAddAndRemoveEachOffsetKindAndSerial) {
   for (bool addition : {true, false}) {
@@ -335,7 +336,7 @@ TEST_P(AdjustmentTest, ProofListingOfTheCallingSet) {
   EXPECT_NE(rows[4].find("\t-15.0000\t1.3333\t-20.00"), std::string::npos) << rows[4];
   EXPECT_EQ(rows[6], "\t\t\t\t\t\tTotals:\t-13.0000\t\t-11.80");
   // The other set's listing does not see these.
-  EXPECT_TRUE(BuildAdjustmentProof(GetParam() == 0 ? SecondTicketSet() : FirstTicketSet()).rows.empty());
+  EXPECT_TRUE(BuildAdjustmentProof(param() == 0 ? SecondTicketSet() : FirstTicketSet()).rows.empty());
 }
 
 TEST_P(AdjustmentTest, CountListOmissionRuleAndOneAdjustmentPerDifference) {
@@ -361,7 +362,7 @@ TEST_P(AdjustmentTest, CountListOmissionRuleAndOneAdjustmentPerDifference) {
   std::vector<std::string> places;
   for (const CountRow& r : list.rows) places.push_back(r.item + "@" + r.location + "/" + r.bin);
   EXPECT_EQ(places, (std::vector<std::string>{"1001@EAST/E1", "1001@MAIN/A1", "3001@NORTH/N1", "S100@MAIN/A1"}));
-  EXPECT_FALSE(BuildCountList(GetParam() == 0 ? SecondTicketSet() : FirstTicketSet()).omitted);
+  EXPECT_FALSE(BuildCountList(param() == 0 ? SecondTicketSet() : FirstTicketSet()).omitted);
 
   // Counts typed: 1001 EAST 7 -> 5 (remove 2), MAIN 10 -> 12.5 at 4.1 (add 2.5), 3001 stays,
   // S100 2 -> 1 (serialized: named, not created).
@@ -463,7 +464,7 @@ TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
   EXPECT_EQ(adj[2].line->Type.str(), "Remove");
   EXPECT_EQ(static_cast<const core::Decimal&>(adj[2].line->Quantity), D("4"));
   // The import wrote the calling set only.
-  EXPECT_EQ((Rows<pd::INTICKETRecord>((GetParam() == 0 ? SecondTicketSet() : FirstTicketSet()).headerSchema())), 0);
+  EXPECT_EQ((Rows<pd::INTICKETRecord>((param() == 0 ? SecondTicketSet() : FirstTicketSet()).headerSchema())), 0);
   ExpectInvariant();
 }
 
