@@ -48,7 +48,9 @@ void PrintTo(Backend backend, std::ostream* os);
 // True when the data layer is built with its PostgreSQL backend.
 bool PostgresBuiltIn();
 // Both backends, for INSTANTIATE_TEST_SUITE_P.
-inline auto Backends() { return ::testing::Values(Backend::kSqlite, Backend::kPostgres); }
+inline auto Backends() {
+  return ::testing::Values(Backend::kSqlite, Backend::kPostgres);
+}
 // The name of a case over the backends: the backend's name, after `what` when given ("First_SQLite").
 std::string BackendCaseName(Backend backend, std::string_view what = "");
 

@@ -20,8 +20,8 @@ namespace plr::testlib {
 class StockTest : public CompanyTest, public StockRows {
  public:
   // A ticket header of a set in a batch, dated 1 March 2025; answers its id.
-  static std::uint32_t AddTicket(const in::domain::TicketFileSet& set, std::uint16_t batch = 1, bool posted = false,
-                                 const std::string& type = "T");
+  static std::uint32_t AddTicket(const in::domain::TicketFileSet& set, std::uint16_t batch = 1,
+                                 bool posted = false, const std::string& type = "T");
 
   // Every scenario that moves stock ends with this.
   static void ExpectInvariant();
@@ -30,7 +30,9 @@ class StockTest : public CompanyTest, public StockRows {
 // Suites over both ticket file sets (0: the first, 1: the second) and both backends:
 //   class LineTest : public testlib::OnBackendsWith<testlib::StockTest, int> {};   // param(): the set
 //   INSTANTIATE_TEST_SUITE_P(BothSets, LineTest, testlib::SetsOnBackends(), testlib::SetOnBackendName);
-inline auto SetsOnBackends() { return ::testing::Combine(::testing::Values(0, 1), Backends()); }
+inline auto SetsOnBackends() {
+  return ::testing::Combine(::testing::Values(0, 1), Backends());
+}
 // "First_SQLite", "Second_PostgreSQL", ...
 std::string SetOnBackendName(const ::testing::TestParamInfo<std::tuple<int, Backend>>& info);
 

@@ -22,7 +22,8 @@ void AddArea(const std::string& location, const std::string& bin, const std::str
   });
 }
 
-void StockRows::AddItem(const std::string& id, bool serialized, const std::string& location, const std::string& bin) {
+void StockRows::AddItem(const std::string& id, bool serialized, const std::string& location,
+                        const std::string& bin) {
   InsertRow<pd::INMASTERRecord>(pd::INMASTERSchema(), [&](pd::INMASTERRecord& row) {
     row.ItemID = id;
     row.Description = id + " description";
@@ -48,9 +49,9 @@ void StockRows::AddStock(const std::string& item, const std::string& location, c
   });
 }
 
-std::uint32_t StockRows::AddLayer(const std::string& item, const std::string& location, const std::string& bin,
-                                  const std::string& quantity, double unitCost, const std::string& serial,
-                                  std::int32_t date) {
+std::uint32_t StockRows::AddLayer(const std::string& item, const std::string& location,
+                                  const std::string& bin, const std::string& quantity, double unitCost,
+                                  const std::string& serial, std::int32_t date) {
   std::uint32_t serialId = 0;
   if (!serial.empty()) {
     pd::INSERIALRecord s;
@@ -113,7 +114,8 @@ std::optional<pd::INITEMRecord> StockRows::StockRow(const std::string& item, con
   return row;
 }
 
-core::Decimal StockRows::Committed(const std::string& item, const std::string& location, const std::string& bin) {
+core::Decimal StockRows::Committed(const std::string& item, const std::string& location,
+                                   const std::string& bin) {
   const std::optional<pd::INITEMRecord> row = StockRow(item, location, bin);
   return row ? core::Decimal(row->Committed) : core::Decimal(-999);
 }

@@ -42,7 +42,8 @@ struct StockRows {
   static std::optional<plrdata::INITEMRecord> StockRow(const std::string& item, const std::string& location,
                                                        const std::string& bin);
   // The committed quantity of a stock row (-999 when there is no row).
-  static core::Decimal Committed(const std::string& item, const std::string& location, const std::string& bin);
+  static core::Decimal Committed(const std::string& item, const std::string& location,
+                                 const std::string& bin);
   static bool StockRowExists(const std::string& item, const std::string& location, const std::string& bin);
   // The layer carrying a serial: its status letter and holding line (status "" and 0 when free).
   static std::pair<std::string, std::uint32_t> LayerHolder(std::uint32_t serialId);

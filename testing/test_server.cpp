@@ -32,12 +32,14 @@ std::string UniqueSchemaName() {
   return "plr_t" + std::to_string(::getpid()) + "_" + std::to_string(++count);
 }
 
-bool WriteServerSettings(const std::string& folder, const std::string& connection, const std::string& schema) {
+bool WriteServerSettings(const std::string& folder, const std::string& connection,
+                         const std::string& schema) {
   core::IniFile settings(std::filesystem::path(folder) / "server.ini");
   return settings.Set("Server", "Connection", connection) && settings.Set("Server", "Schema", schema);
 }
 
-std::optional<std::string> ServerQuery(const std::string& connection, const std::string& sql, std::string* error) {
+std::optional<std::string> ServerQuery(const std::string& connection, const std::string& sql,
+                                       std::string* error) {
 #if defined(PLR_TESTING_LIBPQ)
   const std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(connection.c_str()), &PQfinish);
   if (PQstatus(conn.get()) != CONNECTION_OK) {

@@ -22,7 +22,8 @@ bool WriteServerSettings(const std::string& folder, const std::string& connectio
 // Runs one statement on the server and answers the first column of its first row ("" when it
 // answers no rows); nullopt with `error` set when it fails, or when the test library is built
 // without libpq.
-std::optional<std::string> ServerQuery(const std::string& connection, const std::string& sql, std::string* error);
+std::optional<std::string> ServerQuery(const std::string& connection, const std::string& sql,
+                                       std::string* error);
 // Drops a schema and everything in it (nothing when there is no such schema).
 bool DropSchema(const std::string& connection, const std::string& schema, std::string* error);
 

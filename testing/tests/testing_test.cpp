@@ -108,7 +108,8 @@ TEST_P(FixtureTest, TheCompanyLivesWhereItsBackendSays) {
   EXPECT_EQ(schema().rfind("plr_t", 0), 0u) << schema();
   EXPECT_FALSE(std::filesystem::exists(folder() / data::Company::kDatabaseName));
   std::string error;
-  EXPECT_EQ(ServerQuery(*TestServer(), "SELECT count(*) FROM pg_namespace WHERE nspname = '" + schema() + "'", &error),
+  EXPECT_EQ(ServerQuery(*TestServer(), "SELECT count(*) FROM pg_namespace WHERE nspname = '" + schema() + "'",
+                        &error),
             "1")
       << error;
 }
@@ -129,8 +130,8 @@ TEST(TestServer, DropsSchemasWithWhatTheyHold) {
   if (!server) GTEST_SKIP() << "no PostgreSQL test server";
   const std::string count = "SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'plr_dq%'";
   std::string error;
-  for (const char* create : {"CREATE SCHEMA plr_dq1", "CREATE TABLE plr_dq1.t (a int)", "INSERT INTO plr_dq1.t VALUES (1)",
-                             "CREATE SCHEMA \"plr_dq\"\"2\""}) {
+  for (const char* create : {"CREATE SCHEMA plr_dq1", "CREATE TABLE plr_dq1.t (a int)",
+                             "INSERT INTO plr_dq1.t VALUES (1)", "CREATE SCHEMA \"plr_dq\"\"2\""}) {
     ASSERT_TRUE(ServerQuery(*server, create, &error)) << create << ": " << error;
   }
   EXPECT_EQ(ServerQuery(*server, count, &error), "2") << error;

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/data/fault_plan.h"
 #include "plrin/domain/adjustments/adjustment_proof.h"
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/adjustments/count.h"
 #include "plrin/domain/import/import_run.h"
-#include "platform/data/fault_plan.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "testing/stock_fixture.h"
@@ -464,7 +464,8 @@ TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
   EXPECT_EQ(adj[2].line->Type.str(), "Remove");
   EXPECT_EQ(static_cast<const core::Decimal&>(adj[2].line->Quantity), D("4"));
   // The import wrote the calling set only.
-  EXPECT_EQ((Rows<pd::INTICKETRecord>((param() == 0 ? SecondTicketSet() : FirstTicketSet()).headerSchema())), 0);
+  EXPECT_EQ((Rows<pd::INTICKETRecord>((param() == 0 ? SecondTicketSet() : FirstTicketSet()).headerSchema())),
+            0);
   ExpectInvariant();
 }
 

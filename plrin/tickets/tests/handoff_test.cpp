@@ -71,8 +71,8 @@ class HandoffDamagedRowTest : public HandoffCompany {
   void DamageOwnRow() {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open((folder() / data::Company::kDatabaseName).c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "UPDATE USERFILE SET PrePostBackup = 9999 WHERE UserID = 'ADM'", nullptr, nullptr,
-                           nullptr),
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE USERFILE SET PrePostBackup = 9999 WHERE UserID = 'ADM'", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(raw);
   }

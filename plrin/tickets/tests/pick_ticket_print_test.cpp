@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "plrin/domain/items/picture_store.h"
-#include "plrin/pdf/generator.h"
-#include "plrin/tickets/tests/report_capture.h"
 #include "plrin/domain/tickets/ticket_service.h"
+#include "plrin/pdf/generator.h"
 #include "plrin/tickets/pick_ticket_print.h"
+#include "plrin/tickets/tests/report_capture.h"
 #include "plrin/tickets/tests/ticket_fixture.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"

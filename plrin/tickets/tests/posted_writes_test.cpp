@@ -316,8 +316,8 @@ TEST_P(PostedWrites, TwoProcessesSavingAndPostingNeverLandASaveOnThePostedTicket
   ASSERT_GT(pid, 0);
   // Post once the second workstation has stored its first save.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-  while (!std::filesystem::exists(folder() / "station.ready") && !std::filesystem::exists(folder() / "station.txt") &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (!std::filesystem::exists(folder() / "station.ready") &&
+         !std::filesystem::exists(folder() / "station.txt") && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const siblings::PostingResult posted = Post(pd::kPostPickTickets);
