@@ -69,7 +69,10 @@ bool DropSchema(const std::string& connection, const std::string& schema, std::s
   std::string quoted = "\"";
   for (char c : schema) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   quoted += "\"";
-  return ServerQuery(connection, "DROP SCHEMA IF EXISTS " + quoted + " CASCADE", error).has_value();
+  // A connection a test left open inside a transaction would hold the drop forever: it gives up
+  // after a bounded wait and says why instead.
+  return ServerQuery(connection, "SET lock_timeout = '15s'; DROP SCHEMA IF EXISTS " + quoted + " CASCADE", error)
+      .has_value();
 }
 
 }  // namespace plr::testlib
