@@ -71,7 +71,8 @@ bool DropSchema(const std::string& connection, const std::string& schema, std::s
   quoted += "\"";
   // A connection a test left open inside a transaction would hold the drop forever: it gives up
   // after a bounded wait and says why instead.
-  return ServerQuery(connection, "SET lock_timeout = '15s'; DROP SCHEMA IF EXISTS " + quoted + " CASCADE", error)
+  return ServerQuery(connection, "SET lock_timeout = '15s'; DROP SCHEMA IF EXISTS " + quoted + " CASCADE",
+                     error)
       .has_value();
 }
 
