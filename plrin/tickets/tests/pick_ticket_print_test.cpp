@@ -6,11 +6,10 @@
 #include <fstream>
 
 #include "plrin/domain/items/picture_store.h"
-#include "plrin/pdf/generator.h"
-#include "plrin/tickets/tests/report_capture.h"
-#include "suite/siblings/desktop.h"
 #include "plrin/domain/tickets/ticket_service.h"
+#include "plrin/pdf/generator.h"
 #include "plrin/tickets/pick_ticket_print.h"
+#include "plrin/tickets/tests/report_capture.h"
 #include "plrin/tickets/tests/ticket_fixture.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
@@ -31,10 +30,9 @@ class PickTicketPrint : public TicketWindowsTest {
     EnsureGuiApp();
     // The PDF writer's status window works on its timer; tests let it run.
     driver_.Ticking(pdf::PdfReportGenerator::kStatusWindow);
-    siblings::SetDesktop(&desktop_);
     pd::GLO = {};
     pd::GLO.PRINTPREVIEW = 1;
-    pd::PDFPATH = dir_.string();
+    pd::PDFPATH = folder().string();
     pd::REPORTSHADINGCOLOR = -1;
     AddItem("BOLT", false, "MAIN", "A1");
     AddItem("NUT");
@@ -42,11 +40,6 @@ class PickTicketPrint : public TicketWindowsTest {
     AddStock("BOLT", "MAIN", "A1", "50");
     SetSystem(1, 100);
     pd::COMPANYNAME = "Pallaro Supply";
-  }
-  void TearDown() override {
-    siblings::SetDesktop(nullptr);
-    pd::PDFPATH.Clear();
-    TicketWindowsTest::TearDown();
   }
   // Runs the print procedure of a set on a ticket as the ticket form does.
   int Print(const domain::TicketFileSet& s, std::uint32_t ticket) {
@@ -63,7 +56,7 @@ class PickTicketPrint : public TicketWindowsTest {
   void Progress() { driver_.In("ReportProgress").Timer(); }
   CapturingOutput output_;
   report::ScopedReportOutput install_{output_};
-  siblings::RecordingDesktop desktop_;
+  DesktopPrinting printing_;
 };
 
 TEST_F(PickTicketPrint, QuantitiesTakeThePlacesOfTheMostPreciseLineComponentsIncluded) {
@@ -149,7 +142,7 @@ TEST_F(PickTicketPrint, TheLogoTakesItsScaleAndPlacement) {
   const std::string png =
       std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x01\x08\x06\0\0\0", 24) +
       std::string("\xf4\x22\x7f\x8a\0\0\0\x0dIDATx\x9c\x63\x60\x60\x60\xf8\x0f\0\x01\x04\x01\0\x5f\x2c\xd7\x42\0\0\0\0IEND\xae\x42\x60\x82", 41);
-  const auto file = dir_ / "logo.png";
+  const auto file = folder() / "logo.png";
   std::ofstream(file, std::ios::binary) << png;
   {
     pd::SYSTEMSRecord sys;
@@ -293,7 +286,7 @@ TEST_F(PickTicketPrint, PrintMenuPrintsDirectlyOnceOrNotAtAll) {
   Progress();
   driver_.In("UpdateINTicket")
       .Do([this](ui::Window&) {
-        EXPECT_EQ(desktop_.printed().size(), 1u);
+        EXPECT_EQ(printing_.desktop.printed().size(), 1u);
         EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
       })
       .Press("?CANCEL")
@@ -302,8 +295,8 @@ TEST_F(PickTicketPrint, PrintMenuPrintsDirectlyOnceOrNotAtAll) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   ASSERT_EQ(driver_.popups().size(), 2u);
   EXPECT_EQ(driver_.popups()[0].menu.items[1].text, "Print Report Directly to Default Printer");
-  ASSERT_EQ(desktop_.printed().size(), 1u);
-  EXPECT_EQ(desktop_.printed()[0].request.title, "Pick Ticket");
+  ASSERT_EQ(printing_.desktop.printed().size(), 1u);
+  EXPECT_EQ(printing_.desktop.printed()[0].request.title, "Pick Ticket");
   EXPECT_TRUE(output_.previews.empty());
   ExpectInvariant();
 }
@@ -313,7 +306,7 @@ TEST_F(PickTicketPrint, PreviewOffersPdfAndEmailButNoExportAndWritesThePdf) {
   const std::uint32_t ticket = AddTicket(s, 7);
   // 40 lines: two pages, each with its own "page of pages".
   for (int i = 0; i < 40; ++i) StoreLine(s, ticket, "BOLT", "MAIN", "A1", "1");
-  const std::string pdfFile = (dir_ / "ticket.pdf").string();
+  const std::string pdfFile = (folder() / "ticket.pdf").string();
   Progress();
   driver_.In("ReportPreview")
       .Do([](ui::Window& w) {
@@ -333,7 +326,7 @@ TEST_F(PickTicketPrint, PreviewOffersPdfAndEmailButNoExportAndWritesThePdf) {
   const std::string text = RunTool({"pdftotext", "-layout", pdfFile, "-"});
   EXPECT_NE(text.find("PICK TICKET"), std::string::npos) << text;
   EXPECT_NE(text.find("2 of 2"), std::string::npos) << text;
-  EXPECT_TRUE(desktop_.opened().empty());
+  EXPECT_TRUE(printing_.desktop.opened().empty());
   // The user's preview option is read, never written.
   EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
 }
@@ -345,10 +338,10 @@ TEST_F(PickTicketPrint, DirectPrintPrintFromThePreviewerAndATicketNotOnFile) {
   pd::GLO.PRINTPREVIEW = 0;
   Progress();
   EXPECT_EQ(Print(s, ticket), 1);
-  ASSERT_EQ(desktop_.printed().size(), 1u);
-  EXPECT_EQ(desktop_.printed()[0].request.title, "Pick Ticket");
-  EXPECT_FALSE(desktop_.printed()[0].request.preview);
-  EXPECT_NE(desktop_.printed()[0].dump.find("PICK TICKET"), std::string::npos);
+  ASSERT_EQ(printing_.desktop.printed().size(), 1u);
+  EXPECT_EQ(printing_.desktop.printed()[0].request.title, "Pick Ticket");
+  EXPECT_FALSE(printing_.desktop.printed()[0].request.preview);
+  EXPECT_NE(printing_.desktop.printed()[0].dump.find("PICK TICKET"), std::string::npos);
   EXPECT_TRUE(output_.previews.empty());
 
   // Print from the previewer: the same job.
@@ -356,15 +349,15 @@ TEST_F(PickTicketPrint, DirectPrintPrintFromThePreviewerAndATicketNotOnFile) {
   Progress();
   driver_.In("ReportPreview").Press("?Print");
   EXPECT_EQ(Print(s, ticket), 1);
-  ASSERT_EQ(desktop_.printed().size(), 2u);
-  EXPECT_EQ(desktop_.printed()[1].request.title, "Pick Ticket");
+  ASSERT_EQ(printing_.desktop.printed().size(), 2u);
+  EXPECT_EQ(printing_.desktop.printed()[1].request.title, "Pick Ticket");
   EXPECT_EQ(output_.previews.size(), 1u);
   output_.previews.clear();
 
   // A ticket that is not on file prints nothing, says so, and answers 2.
   driver_.Answer("&Ok");
   EXPECT_EQ(Print(s, ticket + 100), 2);
-  EXPECT_EQ(desktop_.printed().size(), 2u);
+  EXPECT_EQ(printing_.desktop.printed().size(), 2u);
   EXPECT_TRUE(output_.previews.empty());
 }
 

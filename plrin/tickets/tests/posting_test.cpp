@@ -27,7 +27,7 @@ using core::Decimal;
 using domain::FirstTicketSet;
 using domain::SecondTicketSet;
 
-class PostingTest : public BatchesTest {
+class PostingCompany : public BatchesTest {
  protected:
   void Company(const std::string& costing) {
     SetSystem(0, 0, 0, 0, costing);
@@ -64,6 +64,12 @@ class PostingTest : public BatchesTest {
   std::uint32_t transfer_ = 0;
 };
 
+// The posting scenarios, on both backends.
+class PostingTest : public testlib::OnBackends<PostingCompany> {};
+PLR_INSTANTIATE_ON_BACKENDS(PostingTest);
+// The pre-posting backup as a file of the embedded database (SQLite only).
+class PostingBackupFileTest : public PostingCompany {};
+
 struct PostCase {
   const char* costing;
   const char* value;       // value of the 15 bolts
@@ -71,7 +77,7 @@ struct PostCase {
   const char* usedSecond;
 };
 
-TEST_F(PostingTest, PostsABatchByCostingMethod) {
+TEST_P(PostingTest, PostsABatchByCostingMethod) {
   const PostCase cases[] = {
       // 10 at 2 + 5 at 3 = 35: 2.3333 a unit, and 15 x 2.3333 as the proof listing shows it
       {"F", "34.9995", "10", "5"},
@@ -129,7 +135,7 @@ TEST_F(PostingTest, PostsABatchByCostingMethod) {
   }
 }
 
-TEST_F(PostingTest, AnInjectedFailureRollsBackEverything) {
+TEST_P(PostingTest, AnInjectedFailureRollsBackEverything) {
   Company("F");
   data::ScopedFaultPlan plan;
   // The second line's write fails, after the first line and its stock are written.
@@ -176,7 +182,7 @@ TEST_F(PostingTest, AnInjectedFailureRollsBackEverything) {
 
 // Posting reads the claims of the batches it posts inside its transaction: a batch another station
 // took over, or whose claim was released, since it was tagged stops the posting.
-TEST_F(PostingTest, ABatchNoLongerClaimedByThePosterIsNotPosted) {
+TEST_P(PostingTest, ABatchNoLongerClaimedByThePosterIsNotPosted) {
   Company("F");
   const auto setClaim = [](const char* holder) {
     pd::INBATCHRecord batch;
@@ -220,7 +226,7 @@ TEST_F(PostingTest, ABatchNoLongerClaimedByThePosterIsNotPosted) {
   ExpectInvariant();
 }
 
-TEST_F(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements) {
+TEST_P(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements) {
   SetSystem(0, 0, 0, 0, "F");
   AddItem("BOLT");
   AddItem("KIT");
@@ -274,7 +280,7 @@ TEST_F(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements)
   ExpectInvariant();
 }
 
-TEST_F(PostingTest, ActivityCheckAndLease) {
+TEST_P(PostingTest, ActivityCheckAndLease) {
   AddUser("WHS", "Wanda", "Hale");
   AddNetUser("ADM");
   AddNetUser("WHS", "PAL", "posting Inventory Adjustments");
@@ -290,7 +296,7 @@ TEST_F(PostingTest, ActivityCheckAndLease) {
   EXPECT_EQ(posting::BeginActivity("WHS", "PAL", "posting Inventory Adjustments").result,
             posting::ActivityResult::kBusy);
   // ADM's workstation stops without clearing: after the lease WHS clears it and goes ahead.
-  core::SetFixedNow(core::Now{core::MakeDate(3, 14, 2025), core::MakeTime(12, 31)});
+  environment_.clock.Set({core::MakeDate(3, 14, 2025), core::MakeTime(12, 31)});
   r = posting::BeginActivity("WHS", "PAL", "posting Inventory Adjustments");
   EXPECT_EQ(r.result, posting::ActivityResult::kRecorded) << r.message;
   // A user without a NETUSER row may not post.
@@ -298,7 +304,7 @@ TEST_F(PostingTest, ActivityCheckAndLease) {
             posting::ActivityResult::kNotLoggedIn);
 }
 
-TEST_F(PostingTest, HandoffPostsAndClearsTheActivity) {
+TEST_P(PostingTest, HandoffPostsAndClearsTheActivity) {
   Company("F");
   AddUser("ADM", "Ada", "Moss");
   AddNetUser("ADM");
@@ -307,14 +313,14 @@ TEST_F(PostingTest, HandoffPostsAndClearsTheActivity) {
   EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(pd::POSTTYPE, pd::kPostingDone);
   EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 1);
-  EXPECT_EQ(core::IniFile(dir_ / "NetNotify.ini").Get("PAL", "Posting Alert").value_or(""), "0");
+  EXPECT_EQ(core::IniFile(folder() / "NetNotify.ini").Get("PAL", "Posting Alert").value_or(""), "0");
   // The activity is clear again: another user may post.
   EXPECT_EQ(posting::BeginActivity("WHS", "PAL", "x").result, posting::ActivityResult::kNotLoggedIn);
   AddNetUser("WHS");
   EXPECT_EQ(posting::BeginActivity("WHS", "PAL", "x").result, posting::ActivityResult::kRecorded);
 }
 
-TEST_F(PostingTest, HandoffRefusesWithoutOwnLoginAndWhenTheBackupFails) {
+TEST_P(PostingTest, HandoffRefusesWithoutOwnLoginAndWhenTheBackupFails) {
   Company("F");
   AddUser("ADM", "Ada", "Moss", 1);
   driver_.Answer("&OK");
@@ -325,9 +331,9 @@ TEST_F(PostingTest, HandoffRefusesWithoutOwnLoginAndWhenTheBackupFails) {
 
   // With a backup folder that cannot be made, nothing is posted.
   AddNetUser("ADM");
-  std::filesystem::create_directories(dir_ / "blocker");
-  pd::DATAPATH = (dir_ / "file-not-folder").string();
-  { std::ofstream(dir_ / "file-not-folder") << "x"; }
+  std::filesystem::create_directories(folder() / "blocker");
+  pd::DATAPATH = (folder() / "file-not-folder").string();
+  { std::ofstream(folder() / "file-not-folder") << "x"; }
   driver_.Answer("&OK");
   RunPostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, {});
   EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
@@ -336,7 +342,7 @@ TEST_F(PostingTest, HandoffRefusesWithoutOwnLoginAndWhenTheBackupFails) {
 
 // A backup that fails on a full disk says so and leaves nothing in the backup folder, not even the
 // driver's journal of the file it was writing.
-TEST_F(PostingTest, ABackupThatFailsOnAFullDiskLeavesNothingBehind) {
+TEST_F(PostingBackupFileTest, ABackupThatFailsOnAFullDiskLeavesNothingBehind) {
   Company("F");
   const std::optional<std::string> said = testlib::OnSmallFileSystem(96 * 1024, [](const std::filesystem::path& dir) {
     std::string error;
@@ -351,11 +357,11 @@ TEST_F(PostingTest, ABackupThatFailsOnAFullDiskLeavesNothingBehind) {
   EXPECT_EQ(*said, "failed: database or disk is full");
 }
 
-TEST_F(PostingTest, BackupFileOpens) {
+TEST_F(PostingBackupFileTest, BackupFileOpens) {
   Company("F");
   std::string error;
   int last = -1;
-  const auto file = siblings::BackupCompany(dir_ / "Backups", [&](int p) {
+  const auto file = siblings::BackupCompany(folder() / "Backups", [&](int p) {
     last = p;
     return true;
   }, &error);

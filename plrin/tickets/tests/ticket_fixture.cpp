@@ -13,10 +13,8 @@ namespace pd = plr::plrdata;
 
 void TicketWindowsTest::SetUp() {
   StockTest::SetUp();
-  LibraryIni().Init(dir_ / "plrin.INI");
-  pd::INIPATH = dir_.string();
-  pd::APPDATAFOLDER = dir_.string();
-  pd::PRESERVEWINDOWLOCATIONS = 0;
+  if (HasFatalFailure()) return;
+  LibraryIni().Init(folder() / "plrin.INI");
   pd::INB = {};
   pd::INB.BatchID = 7;
   pd::INB.Description = "Monday picks";
