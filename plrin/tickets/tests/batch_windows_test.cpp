@@ -457,7 +457,7 @@ TEST_F(BatchWindowsTest, SpaceOnTheProofButtonTagsTheHighlightedBatch) {
       Open();
     }
     EXPECT_TRUE(output_.previews.empty());
-    EXPECT_TRUE(desktop_.printed().empty());
+    EXPECT_TRUE(printing_.desktop.printed().empty());
   }
 }
 
