@@ -105,6 +105,7 @@ struct View::Impl {
   std::vector<OrderPart> orderParts;  // terms, then the row ids that make a row's place unique
   std::vector<const FieldDef*> orderFields;
   std::vector<std::size_t> tieFiles;  // files whose row ids follow the terms in the order
+  bool tieDescending = false;         // those row ids run downwards (terms whose first one descends)
   int served = -1;                    // 1: an index serves the order; 0: the sorted copy is used
   std::string sortTable, sortCreate, sortFill;
   bool sortBuilt = false;
@@ -263,11 +264,13 @@ View& View::Order(std::string_view keyOrTerms) {
   Impl& m = *impl_;
   Close();
   std::vector<Impl::Term> terms;
+  int primaryKey = -1;
   std::string_view text = core::ClipView(keyOrTerms);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   if (!text.empty()) {
     const FileSchema& primary = m.Schema(0);
     const int k = primary.KeyIndex(text);
+    primaryKey = k;
     if (k >= 0) {
       const KeyDef& key = primary.keys[static_cast<std::size_t>(k)];
       for (std::size_t i = 0; i < key.parts.size(); ++i) {
@@ -307,6 +310,10 @@ View& View::Order(std::string_view keyOrTerms) {
     }
   }
   m.orderText = std::string(text);
+  // Ties under terms follow the first term's direction: one index of a list order (first part
+  // ascending, then the row id) then serves the order and its reverse. A key's ties keep file order,
+  // as its index holds them.
+  m.tieDescending = !terms.empty() && terms.front().descending && primaryKey < 0;
   m.terms = std::move(terms);
   m.built = false;
   return *this;
@@ -744,11 +751,11 @@ void Build(View& view, View::Impl& m) {
     m.orderParts.push_back({TermSql(m, t), t.noCase, t.descending});
     m.orderFields.push_back(&m.FieldOf(t.file, t.field));
   }
-  m.orderParts.push_back({"t0.rowid", false, false});
+  m.orderParts.push_back({"t0.rowid", false, m.tieDescending});
   m.tieFiles = {0};
   for (std::size_t i = 1; i < m.files.size(); ++i) {
     if (m.files[i].single) continue;
-    m.orderParts.push_back({"COALESCE(" + m.Alias(static_cast<int>(i)) + ".rowid, 0)", false, false});
+    m.orderParts.push_back({"COALESCE(" + m.Alias(static_cast<int>(i)) + ".rowid, 0)", false, m.tieDescending});
     m.tieFiles.push_back(i);
   }
 
@@ -835,7 +842,7 @@ void Build(View& view, View::Impl& m) {
                     m.Alias(static_cast<int>(i)) + " ON " + m.Alias(static_cast<int>(i)) + ".rowid = s." + r;
     }
   }
-  for (std::size_t f : m.tieFiles) parts.push_back({"s.r" + std::to_string(f), false, false});
+  for (std::size_t f : m.tieFiles) parts.push_back({"s.r" + std::to_string(f), false, m.tieDescending});
   // The key of the copy is the order itself: rows go in already sorted, and seeks use it directly.
   std::string key;
   for (const auto& p : parts) {
