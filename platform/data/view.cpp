@@ -1037,11 +1037,11 @@ View::Impl::Row RowAt(const View::Impl& m, sqlite3_stmt* st) {
   return r;
 }
 
-// Whether a stored value fits its field (see StoredFits); sets the file error naming it otherwise.
-bool CheckStored(const View::Impl& m, const ViewColumn& c, std::int64_t rowId, const core::Value& stored) {
+// `fits`: whether a stored value fits its field (see StoredFits); sets the file error naming it
+// otherwise.
+bool CheckStored(const View::Impl& m, const ViewColumn& c, std::int64_t rowId, bool fits) {
+  if (fits) return true;
   const FieldDef& f = m.FieldOf(c.file, c.field);
-  if (std::holds_alternative<std::monostate>(stored) || StorageOf(f) == Storage::kText || StoredFits(f, stored))
-    return true;
   const FileManager& fm = *m.files[static_cast<std::size_t>(c.file)].manager;
   BadValueFailure(fm.Schema().prefix + ":" + f.name, rowId, {fm.Label(), "Reading"});
   return false;
@@ -1062,8 +1062,7 @@ ViewRow PageRow(const View& view, const View::Impl& m, sqlite3_stmt* st, bool* r
     const int col = first + static_cast<int>(i);
     if (rowId == 0) {
       out.values.emplace_back();  // no joined row
-    } else if (StorageOf(m.FieldOf(c.file, c.field)) != Storage::kText &&
-               !CheckStored(m, c, rowId, ColumnStored(st, col))) {
+    } else if (!CheckStored(m, c, rowId, ColumnFits(st, col, m.FieldOf(c.file, c.field)))) {
       if (readable) *readable = false;
       out.values.emplace_back();
     } else {
@@ -1256,20 +1255,6 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
   return Status::kOk;
 }
 
-// The stored value of a cell.
-core::Value CellStored(const View::Impl::Cell& cell, const std::string& text) {
-  switch (cell.type) {
-    case SQLITE_INTEGER:
-      return core::Value(cell.i);
-    case SQLITE_FLOAT:
-      return core::Value(cell.d);
-    case SQLITE_TEXT:
-      return core::Value(std::string(text.data() + cell.offset, cell.length));
-    default:
-      return core::Value();
-  }
-}
-
 void SetFromCell(const FieldDef& f, const View::Impl::Cell& cell, const std::string& text, void* record) {
   switch (cell.type) {
     case SQLITE_INTEGER:
@@ -1340,8 +1325,10 @@ Status Step(View& view, View::Impl& m, bool forward) {
     if (rowId == 0) continue;
     void* record = m.files[static_cast<std::size_t>(c.file)].manager->Buffer();
     const FieldDef& f = m.FieldOf(c.file, c.field);
-    if (cells[i].type != SQLITE_NULL && StorageOf(f) != Storage::kText &&
-        !CheckStored(m, c, rowId, CellStored(cells[i], m.page.text))) {
+    const View::Impl::Cell& cell = cells[i];
+    if (cell.type != SQLITE_NULL &&
+        !CheckStored(m, c, rowId,
+                     StoredFits(f, cell.type, cell.i, cell.d, std::string_view(m.page.text).substr(cell.offset, cell.length)))) {
       f.clear(record);
       readable = false;
       continue;
