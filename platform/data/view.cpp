@@ -128,6 +128,12 @@ struct View::Impl {
     p.rowIds_ = row.rowIds;
     return p;
   }
+  static Position PositionOf(Row&& row) {
+    Position p;
+    p.orderValues_ = std::move(row.order);
+    p.rowIds_ = std::move(row.rowIds);
+    return p;
+  }
   // The row a position stands for; ok = false when the position does not belong to this order.
   static Row RowOf(const Impl& m, const Position& p, bool& ok) {
     Row row;
@@ -932,32 +938,43 @@ bool NeedsSort(View::Impl& m, Connection* c) {
   return sort;
 }
 
-// A value of a column in the form FieldDef::get answers it.
-core::Value ColumnValue(sqlite3_stmt* st, int col, const FieldDef& f) {
+// A value of a column in the form FieldDef::get answers it; `fits` tells whether the stored value
+// fits the field (see StoredFits). The column is read once, for the check and the value.
+core::Value ColumnValue(sqlite3_stmt* st, int col, const FieldDef& f, bool& fits) {
+  const Storage storage = StorageOf(f);
   const int type = sqlite3_column_type(st, col);
+  fits = true;
   switch (type) {
     case SQLITE_NULL:
       return core::Value();
-    case SQLITE_INTEGER:
-      if (StorageOf(f) == Storage::kInteger) {
-        const std::int64_t v = sqlite3_column_int64(st, col);
+    case SQLITE_INTEGER: {
+      const std::int64_t v = sqlite3_column_int64(st, col);
+      if (storage != Storage::kText) fits = StoredFits(f, type, v, 0, {});
+      if (storage == Storage::kInteger) {
         if (f.type == FieldType::kDecimal) return core::Value(core::Decimal::FromParts(v, f.places));
         return core::Value(v);
       }
       break;
-    case SQLITE_FLOAT:
-      if (StorageOf(f) == Storage::kReal) return core::Value(sqlite3_column_double(st, col));
+    }
+    case SQLITE_FLOAT: {
+      const double d = sqlite3_column_double(st, col);
+      if (storage != Storage::kText) fits = StoredFits(f, type, 0, d, {});
+      if (storage == Storage::kReal) return core::Value(d);
       break;
+    }
     case SQLITE_TEXT: {
       const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
       const std::string_view text(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, col)));
-      if (StorageOf(f) == Storage::kText) return core::Value(std::string(text));
-      if (StorageOf(f) == Storage::kWide) return core::Value(DecodeWide(text, f.places));
+      if (storage == Storage::kText) return core::Value(std::string(text));
+      fits = StoredFits(f, type, 0, 0, text);
+      if (storage == Storage::kWide) return fits ? core::Value(DecodeWide(text, f.places)) : core::Value();
       break;
     }
     default:
+      fits = ColumnFits(st, col, f);
       break;
   }
+  if (!fits) return core::Value();
   return DecodeValue(f, ColumnStored(st, col));
 }
 
@@ -1062,14 +1079,16 @@ ViewRow PageRow(const View& view, const View::Impl& m, sqlite3_stmt* st, bool* r
     const int col = first + static_cast<int>(i);
     if (rowId == 0) {
       out.values.emplace_back();  // no joined row
-    } else if (!CheckStored(m, c, rowId, ColumnFits(st, col, m.FieldOf(c.file, c.field)))) {
+      continue;
+    }
+    bool fits = true;
+    out.values.push_back(ColumnValue(st, col, m.FieldOf(c.file, c.field), fits));
+    if (!CheckStored(m, c, rowId, fits)) {
       if (readable) *readable = false;
-      out.values.emplace_back();
-    } else {
-      out.values.push_back(ColumnValue(st, col, m.FieldOf(c.file, c.field)));
+      out.values.back() = core::Value();
     }
   }
-  out.position = View::Impl::PositionOf(pos);
+  out.position = View::Impl::PositionOf(std::move(pos));
   return out;
 }
 
