@@ -46,8 +46,8 @@ struct ItemState {
   std::int64_t row = 0;  // the INMASTER row
   Decimal onHand;        // added to INM:OnHand
   bool costsChanged = false;
-  bool distributes = false;   // INM:DistributeComponents: a bundle's job components take their own cost codes
-  core::Text<14> costCode;    // INM:CostCode, the item's default cost code
+  bool distributes = false;  // INM:DistributeComponents: a bundle's job components take their own cost codes
+  core::Text<14> costCode;   // INM:CostCode, the item's default cost code
 };
 
 // The posting of one request over files of its own (the thread's record buffers are left alone).

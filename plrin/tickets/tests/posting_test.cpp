@@ -282,10 +282,10 @@ TEST_F(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements)
 TEST_F(PostingTest, BundleComponentsPostToTheHeadersDestinationAsTheProofShows) {
   struct Case {
     bool second;
-    const char* kind;      // INAH:DetailType
-    bool distributes;      // INM:DistributeComponents of the bundle
-    const char* type;      // the kind of the booked lines
-    const char* boltTo;    // proof destination of each component (a job's ends with its blank change order)
+    const char* kind;    // INAH:DetailType
+    bool distributes;    // INM:DistributeComponents of the bundle
+    const char* type;    // the kind of the booked lines
+    const char* boltTo;  // proof destination of each component (a job's ends with its blank change order)
     const char* nutTo;
   };
   const Case cases[] = {
@@ -323,7 +323,7 @@ TEST_F(PostingTest, BundleComponentsPostToTheHeadersDestinationAsTheProofShows) 
     AddLayer("NUT", "WH", "B2", "5", 1.5, "", core::MakeDate(1, 5, 2025));
     AddBatch(1, "ADM", 0, "ADM");
     const std::uint32_t ticket = AddTicket(set, 1);
-    const std::uint32_t line = AddLine(set, ticket, "BOLT", "WH", "A1", "5", "Job");  // job and cost code blank
+    const std::uint32_t line = AddLine(set, ticket, "BOLT", "WH", "A1", "5", "Job");
     const std::uint32_t kit = AddAssembly(set, ticket, "KIT", "2", "WH", "A1");
     {
       domain::TicketFiles files(set);
@@ -391,10 +391,10 @@ TEST_F(PostingTest, BundleComponentsPostToTheHeadersDestinationAsTheProofShows) 
       EXPECT_EQ(h.GLTransID, lines[0].GLTransID);
       EXPECT_NE(h.GLTransID, 0u);
       const std::string to = bolt ? c.boltTo : c.nutTo;
-      const std::string dest = h.Type.str() == "Job"         ? "Job: " + h.JobID.str() + " " + h.CostCode.str() + " "
-                               : h.Type.str() == "Equipment" ? "Equipment: " + h.EquipmentID.str() + " " +
-                                                                   h.CostCategory.str()
-                                                             : "Account: " + h.Account.str();
+      const std::string dest = h.Type.str() == "Job" ? "Job: " + h.JobID.str() + " " + h.CostCode.str() + " "
+                               : h.Type.str() == "Equipment"
+                                   ? "Equipment: " + h.EquipmentID.str() + " " + h.CostCategory.str()
+                                   : "Account: " + h.Account.str();
       EXPECT_EQ(dest, to);
     }
     // The component lines carry their values too, and the ticket is posted.
