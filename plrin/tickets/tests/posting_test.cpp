@@ -13,6 +13,7 @@
 #include "plrin/domain/posting/handoff.h"
 #include "plrin/domain/posting/posting.h"
 #include "plrin/domain/tickets/ticket_service.h"
+#include "plrin/tickets/batch_list.h"
 #include "plrin/tickets/posting_window.h"
 #include "plrin/tickets/tests/batches_fixture.h"
 #include "suite/plrdata/globals.h"
@@ -278,6 +279,137 @@ TEST_P(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements)
   EXPECT_EQ(history[1].Type, core::Text<10>("Add"));
   EXPECT_EQ(history[1].NetSalesPrice, Decimal(12));
   ExpectInvariant();
+}
+
+// A pick ticket's bundle header posts its component lines as removals from their own sources to the
+// destination the header carries, releasing what they committed, valued and recorded like any
+// line; the proof listing shows each component with the destination posting books. A bundle that
+// distributes its components sends a job component with a cost code of its own there.
+TEST_P(PostingTest, BundleComponentsPostToTheHeadersDestinationAsTheProofShows) {
+  struct Case {
+    bool second;
+    const char* kind;    // INAH:DetailType
+    bool distributes;    // INM:DistributeComponents of the bundle
+    const char* type;    // the kind of the booked lines
+    const char* boltTo;  // proof destination of each component (a job's ends with its blank change order)
+    const char* nutTo;
+  };
+  const Case cases[] = {
+      {false, "Job", true, "Job", "Job: J1 100M ", "Job: J1 200M "},
+      {true, "Job", false, "Job", "Job: J1 100M ", "Job: J1 100M "},
+      {true, "G/L Account", true, "GL Account", "Account: 5000", "Account: 5000"},
+      {false, "Equipment", false, "Equipment", "Equipment: EQ1 FUEL", "Equipment: EQ1 FUEL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.second ? "second set, " : "first set, ") + c.kind);
+    TearDown();
+    SetUp();
+    const domain::TicketFileSet& set = c.second ? SecondTicketSet() : FirstTicketSet();
+    SetSystem(0, 0, 0, 0, "F");
+    AddItem("BOLT");
+    AddItem("NUT");
+    AddItem("KIT");
+    auto setItem = [](const char* id, auto&& change) {
+      pd::INMASTERRecord item;
+      data::FileManager file(pd::INMASTERSchema(), item);
+      item.ItemID = id;
+      ASSERT_EQ(file.TryFetch("KeyItemID"), data::Status::kOk);
+      change(item);
+      ASSERT_EQ(file.TryUpdate(), data::Status::kOk);
+    };
+    setItem("KIT", [&](pd::INMASTERRecord& i) {
+      i.AssemblyType = "B";
+      i.DistributeComponents = c.distributes ? 1 : 0;
+    });
+    setItem("NUT", [](pd::INMASTERRecord& i) { i.CostCode = "200M"; });
+    AddStock("BOLT", "WH", "A1", "20");
+    AddStock("NUT", "WH", "B2", "5");
+    AddLayer("BOLT", "WH", "A1", "10", 2.0, "", core::MakeDate(1, 5, 2025));
+    AddLayer("BOLT", "WH", "A1", "10", 3.0, "", core::MakeDate(2, 5, 2025));
+    AddLayer("NUT", "WH", "B2", "5", 1.5, "", core::MakeDate(1, 5, 2025));
+    AddBatch(1, "ADM", 0, "ADM");
+    const std::uint32_t ticket = AddTicket(set, 1);
+    const std::uint32_t line = AddLine(set, ticket, "BOLT", "WH", "A1", "5", "Job");
+    const std::uint32_t kit = AddAssembly(set, ticket, "KIT", "2", "WH", "A1");
+    {
+      domain::TicketFiles files(set);
+      ASSERT_EQ(files.FetchAssembly(kit), data::Status::kOk);
+      domain::AssemblyHeader& a = files.assembly();
+      (set.bundleByFilled ? a.Filled : a.Bundle) = 1;
+      a.DetailType = c.kind;
+      a.JobID = "J1";
+      a.CostCode = "100M";
+      a.EquipmentID = "EQ1";
+      a.CostCategory = "FUEL";
+      a.Account = "5000";
+      ASSERT_EQ(files.Assemblies().TryUpdate(), data::Status::kOk);
+    }
+    const std::uint32_t bolts = AddLine(set, ticket, "BOLT", "WH", "A1", "4", "", "", kit);
+    const std::uint32_t nuts = AddLine(set, ticket, "NUT", "WH", "B2", "2", "", "", kit);
+    ASSERT_EQ(Committed("BOLT", "WH", "A1"), Decimal(9));
+    ASSERT_EQ(Committed("NUT", "WH", "B2"), Decimal(2));
+
+    // The proof: the line, the bundle header (not counted), its components (counted).
+    const std::vector<ProofRow> proof = BuildTicketProof(set, {1});
+    ASSERT_EQ(proof.size(), 6u);
+    EXPECT_EQ(proof[1].item, "KIT");
+    EXPECT_EQ(proof[1].fromLocation, "Components");
+    EXPECT_EQ(proof[2].item, "   BOLT");
+    EXPECT_EQ(proof[2].destination, c.boltTo);
+    EXPECT_EQ(proof[3].item, "   NUT");
+    EXPECT_EQ(proof[3].fromArea, "B2");
+    EXPECT_EQ(proof[3].destination, c.nutTo);
+    EXPECT_TRUE(proof[4].ticketTotal);
+    EXPECT_EQ(proof[4].quantity, "11.0000");
+
+    siblings::PostingRequest request;
+    request.type = pd::kPostPickTickets;
+    request.set = c.second ? siblings::PostingSet::kSecond : siblings::PostingSet::kFirst;
+    request.batches = {1};
+    const siblings::PostingResult r = posting::Post(request);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.lines, 3);
+    EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(11));
+    EXPECT_EQ(OnHand("NUT", "WH", "B2"), Decimal(3));
+    EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(0));
+    EXPECT_EQ(Committed("NUT", "WH", "B2"), Decimal(0));
+    EXPECT_EQ(Item("BOLT").OnHand, Decimal(-9));  // the item rows started at 0 on hand
+    EXPECT_EQ(Item("NUT").OnHand, Decimal(-2));
+    EXPECT_EQ(Layers("BOLT")[0].QuantityUsed, Decimal(9));  // FIFO: the line's 5, then the bundle's 4
+    EXPECT_EQ(Layers("NUT")[0].QuantityUsed, Decimal(2));
+    EXPECT_EQ(Layers("KIT").size(), 0u);
+    // The ticket: its line, then one history line per component, booked as the proof showed.
+    const std::vector<domain::TicketLine> lines = LinesOf(set, ticket);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].DetailID, line);
+    for (std::size_t i = 1; i < 3; ++i) {
+      const domain::TicketLine& h = lines[i];
+      const bool bolt = i == 1;
+      SCOPED_TRACE(h.ItemID.str());
+      EXPECT_EQ(h.ItemID, core::Text<25>(bolt ? "BOLT" : "NUT"));
+      EXPECT_EQ(h.Type, core::Text<10>(c.type));
+      EXPECT_EQ(h.Source, core::Text<3>("INV"));
+      EXPECT_EQ(h.AssemblyID, 0u);
+      EXPECT_EQ(h.Quantity, Decimal(bolt ? 4 : 2));
+      EXPECT_EQ(h.LocationFrom, core::Text<10>("WH"));
+      EXPECT_EQ(h.BinFrom, core::Text<10>(bolt ? "A1" : "B2"));
+      EXPECT_EQ(h.NetSalesPrice, Decimal(bolt ? 8 : 3));  // 4 at 2, 2 at 1.50
+      EXPECT_EQ(h.GLTransID, lines[0].GLTransID);
+      EXPECT_NE(h.GLTransID, 0u);
+      const std::string to = bolt ? c.boltTo : c.nutTo;
+      const std::string dest = h.Type.str() == "Job" ? "Job: " + h.JobID.str() + " " + h.CostCode.str() + " "
+                               : h.Type.str() == "Equipment"
+                                   ? "Equipment: " + h.EquipmentID.str() + " " + h.CostCategory.str()
+                                   : "Account: " + h.Account.str();
+      EXPECT_EQ(dest, to);
+    }
+    // The component lines carry their values too, and the ticket is posted.
+    domain::TicketFiles files(set);
+    EXPECT_EQ(files.FetchLine(bolts).value_or(domain::TicketLine{}).NetSalesPrice, Decimal(8));
+    EXPECT_EQ(files.FetchLine(nuts).value_or(domain::TicketLine{}).NetSalesPrice, Decimal(3));
+    EXPECT_EQ(Ticket(set, ticket).Posted, 1);
+    ExpectInvariant();
+  }
 }
 
 TEST_P(PostingTest, ActivityCheckAndLease) {
