@@ -11,6 +11,7 @@
 // with its layers (quantity 10..19, part used, unit cost from the item number) and one stock row, a
 // second one for every third item.
 #include <algorithm>
+#include <deque>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -101,7 +102,8 @@ Result RunLibrary() {
 
 Result RunFloor(const std::filesystem::path& db) {
   Result r;
-  std::vector<in::reports::ValuationLine> lines;
+  // Lines kept where they are made (the count is not known ahead).
+  std::deque<in::reports::ValuationLine> lines;
   core::Decimal total;
   r.ms = bench::TimedQuery(db, kFloorSql, [&](sqlite3_stmt* st) {
     in::reports::ValuationLine l;
