@@ -6,9 +6,9 @@
 // (pages made and printed to an output that keeps nothing). With PLR_BENCH_PAGES=<folder> both
 // sides leave the dump of their second page there (library-*.txt, floor-*.txt) to compare.
 //
-//   listings_bench [folder] [items] [bundles] [rounds]
+//   listings_bench [folder] [items] [bundles] [rounds] [master|bill]
 //                    (default: a folder under the system's temporary folder, kept for reuse;
-//                     100000 items, 1000 bundles of 6 components, 3 rounds)
+//                     100000 items, 1000 bundles of 6 components, 3 rounds, both reports)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -165,14 +165,17 @@ std::uint32_t AddSet(const std::function<void(plrdata::POLIMITSRecord&)>& fill) 
   return set.LimitID;
 }
 
+// A direct print, as the print procedure makes it (no export rows kept) or, with `rows`, keeping
+// the export rows that count the lines (and the bill's total) to check the floor by.
 // `heading`: the export's heading rows, not counted as lines.
-Result RunLibrary(in::reports::LimitReport& hooks, std::uint32_t set, bool bill, std::size_t heading) {
+Result RunReport(in::reports::LimitReport& hooks, std::uint32_t set, bool bill, std::size_t heading, bool rows) {
   Result r;
   CountingOutput out(bill ? "library-bill.txt" : "library-master.txt");
   report::ScopedReportOutput install(out);
   in::reports::RunContext ctx;
   ctx.limitId = set;
   ctx.previewing = false;
+  ctx.exportRowsKept = rows;
   ctx.showProgress = false;
   const auto t0 = Clock::now();
   in::reports::RunLimitReport(hooks, ctx);
@@ -190,6 +193,16 @@ Result RunLibrary(in::reports::LimitReport& hooks, std::uint32_t set, bool bill,
     }
   }
   return r;
+}
+
+// Out of line, so that an instruction count can collect the timed side alone
+// (valgrind --tool=callgrind --toggle-collect='*RunLibrary*').
+[[gnu::noinline]] Result RunLibrary(in::reports::LimitReport& hooks, std::uint32_t set, bool bill,
+                                    std::size_t heading) {
+  return RunReport(hooks, set, bill, heading, false);
+}
+Result CheckLibrary(in::reports::LimitReport& hooks, std::uint32_t set, bool bill, std::size_t heading) {
+  return RunReport(hooks, set, bill, heading, true);
 }
 
 // A number in its picture as a page shows it: without the picture's padding.
@@ -536,6 +549,7 @@ int main(int argc, char** argv) {
     const char* name;
     std::function<Result()> library;
     std::function<Result()> floor;
+    std::function<Result()> check;
   };
   const Case cases[] = {
       {"master listing",
@@ -546,6 +560,10 @@ int main(int argc, char** argv) {
        [&] {
          in::reports::MasterListingReport hooks;
          return RunMasterFloor(db, LimitLinesOf(hooks, masterSet, {"Supplier Information Included"}));
+       },
+       [&] {
+         in::reports::MasterListingReport hooks;
+         return CheckLibrary(hooks, masterSet, false, 5);
        }},
       {"component bill",
        [&] {
@@ -557,9 +575,15 @@ int main(int argc, char** argv) {
          return RunBillFloor(db, LimitLinesOf(hooks, billSet,
                                              {"Bill of Materials Report", "Reporting on \"Bundle\" Items",
                                               "Includes All Items"}));
+       },
+       [&] {
+         in::reports::BillOfMaterialsReport hooks(false);
+         return CheckLibrary(hooks, billSet, true, 4);
        }},
   };
+  const std::string only = argc > 5 ? argv[5] : "";
   for (const Case& c : cases) {
+    if (!only.empty() && std::string(c.name).find(only) == std::string::npos) continue;
     std::printf("%s: %u items, %u bundles\n", c.name, items, bundles);
     std::printf("%-6s %12s %12s %10s %10s %10s %14s %14s %9s %9s %9s\n", "round", "library ms", "floor ms", "ratio",
                 "lib lines", "fl. lines", "lib total", "floor total", "lib pages", "fl. pages", "RSS MiB");
@@ -568,7 +592,9 @@ int main(int argc, char** argv) {
           std::printf("%-6d %12.1f %12.1f %9.2fx %10lld %10lld %14.2f %14.2f %9lld %9lld %9.1f\n", round, lib.ms,
                       sql.ms, ratio, lib.lines, sql.lines, lib.total, sql.total, lib.pages, sql.pages, lib.rss);
         });
-    std::printf("median ratio %.2fx\n\n", median);
+    const Result check = c.check();
+    std::printf("median ratio %.2fx; check run keeping the export rows: %lld lines, total %.2f\n\n", median,
+                check.lines, check.total);
   }
   data::Company::Close();
   return 0;
