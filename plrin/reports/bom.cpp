@@ -90,13 +90,7 @@ class BomData {
       pd::INMASTERRecord item;
       data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
       data::View view(master);
-      std::vector<std::string> fields = {"INM:ItemID",   "INM:Description",  "INM:Unit",
-                                         "INM:Category", "INM:AssemblyType", "INM:Active",
-                                         "INM:DefaultPurchasePrice"};
-      if (withUserFields) {
-        for (int i = 1; i <= 15; ++i) fields.push_back("INM:UD" + std::to_string(i));
-      }
-      view.Fields(fields).Order("KeyItemID");
+      view.Fields(ItemFields()).Order("KeyItemID");
       if (kind != 0) view.Filter("INM:AssemblyType = ?", {std::string(1, kind)});
       if (view.Open() == Status::kOk) {
         while (view.TryNext() == Status::kOk) {
@@ -128,14 +122,27 @@ class BomData {
       }
     }
     {
+      // A component bill reads each component's item with it (the item file joined), so that no
+      // member is fetched on its own.
       pd::INASMBLYRecord row;
       data::FileManager rows(pd::INASMBLYSchema(), row, "INAsmbly");
+      pd::INMASTERRecord member;
+      data::FileManager members(pd::INMASTERSchema(), member, "INMaster");
       data::View view(rows);
-      view.Fields({"INA:ItemID", "INA:RecordID", "INA:MemberItemID", "INA:Quantity", "INA:UnitName"});
+      std::vector<std::string> fields = {"INA:ItemID", "INA:RecordID", "INA:MemberItemID", "INA:Quantity",
+                                         "INA:UnitName"};
+      if (!complete_) {
+        view.Join(members, {{"INM:ItemID", "INA:MemberItemID"}});
+        for (const std::string& f : ItemFields()) fields.push_back(f);
+      }
+      view.Fields(fields);
       if (view.Open() == Status::kOk) {
         while (view.TryNext() == Status::kOk) {
-          components_[Clip(row.ItemID.str())].push_back(
-              {row.RecordID, Clip(row.MemberItemID.str()), row.Quantity, Clip(row.UnitName.str())});
+          std::string id = Clip(row.MemberItemID.str());
+          // A member not on file joins no row: it is remembered as none.
+          if (!complete_) items_.try_emplace(id, member.ItemID.IsBlank() ? BomItem{} : ItemOf(member));
+          components_[Clip(row.ItemID.str())].push_back({row.RecordID, std::move(id), row.Quantity,
+                                                          Clip(row.UnitName.str())});
         }
       }
       for (auto& [id, list] : components_) {
@@ -177,6 +184,17 @@ class BomData {
  private:
   // Priorities start at 999: a row needs a smaller number to be chosen.
   static constexpr int kNoPriority = 999;
+
+  // The item fields a BomItem keeps.
+  std::vector<std::string> ItemFields() const {
+    std::vector<std::string> fields = {"INM:ItemID",   "INM:Description",  "INM:Unit",
+                                       "INM:Category", "INM:AssemblyType", "INM:Active",
+                                       "INM:DefaultPurchasePrice"};
+    if (withUserFields_) {
+      for (int i = 1; i <= 15; ++i) fields.push_back("INM:UD" + std::to_string(i));
+    }
+    return fields;
+  }
 
   BomItem ItemOf(const pd::INMASTERRecord& item) const {
     BomItem b;
