@@ -404,7 +404,7 @@ class BomRun {
     r_.SetValue("PQExtended", R2(row.extended));
     r_.Print("Detail");
     ++printed_;
-    if (exportIt) {
+    if (exportIt && ctx_.exportRowsKept) {
       ctx_.Export({"", row.description, row.itemId, row.supplier, row.catalog, row.unit,
                    ExportNum(row.quantity, "@n-15.2"), ExportNum(row.price, "@n-15.4"),
                    ExportNum(row.extended, "@n-15.2")});
@@ -427,7 +427,7 @@ class BomRun {
     }
     r_.SetValue("TOTALBUDGET", budget ? *budget : Decimal(0));
     r_.Print("Subtotal");
-    if (exportIt) {
+    if (exportIt && ctx_.exportRowsKept) {
       ctx_.Export({"", "", text, "", "", "", ExportNum(qty, "@n-15.2"), "", ExportNum(amount, "@n-15.2")});
     }
   }
