@@ -90,8 +90,14 @@ class BomData {
       pd::INMASTERRecord item;
       data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
       data::View view(master);
-      view.Fields(ItemFields()).Order("KeyItemID");
-      if (kind != 0) view.Filter("INM:AssemblyType = ?", {std::string(1, kind)});
+      view.Fields(ItemFields());
+      // The items of one kind are found in one pass over the file in file order (a walk of the
+      // item index would seek every item's row), then put in id order, the key's order.
+      if (kind != 0) {
+        view.Filter("INM:AssemblyType = ?", {std::string(1, kind)});
+      } else {
+        view.Order("KeyItemID");
+      }
       if (view.Open() == Status::kOk) {
         while (view.TryNext() == Status::kOk) {
           std::string id = Clip(item.ItemID.str());
@@ -99,6 +105,7 @@ class BomData {
           items_.emplace(std::move(id), ItemOf(item));
         }
       }
+      if (kind != 0) std::sort(order.begin(), order.end());
     }
     {
       pd::APVENDORRecord vendor;
