@@ -252,7 +252,8 @@ std::vector<std::string> LimitLinesOf(in::reports::LimitReport& hooks, std::uint
   data::FileManager sets(plrdata::POLIMITSSchema(), row);
   row.LimitID = set;
   sets.TryFetch("KeyLimitID");
-  std::vector<std::string> lines = {hooks.MenuPathOf(row), "Report Title: " + core::Clip(row.ReportTitle.str())};
+  std::vector<std::string> lines = {hooks.MenuPathOf(row),
+                                    "Report Title: " + core::Clip(row.ReportTitle.str())};
   lines.insert(lines.end(), own.begin(), own.end());
   return lines;
 }
@@ -265,6 +266,38 @@ core::Decimal Wide(sqlite3_stmt* st, int c) {
   const unsigned char* t = sqlite3_column_text(st, c);
   return data::sqlite::DecodeWide(t != nullptr ? reinterpret_cast<const char*>(t) : "", 15);
 }
+
+// A column heading of a page header: bold, left or right aligned, 167 high.
+struct Heading {
+  int x, y, w;
+  const char* text;
+  bool right;
+};
+
+template <std::size_t N>
+void Headings(bench::HandPages& p, const Heading (&headings)[N]) {
+  for (const Heading& h : headings) {
+    p.Text(h.x, h.y, h.w, 167, h.text, h.right ? report::Align::kRight : report::Align::kLeft,
+           report::kFontBold);
+  }
+}
+
+constexpr Heading kMasterHeadings[] = {
+    {500, 1300, 1200, "Item ID", false},      {1700, 1300, 1400, "Description", false},
+    {3110, 1140, 400, "Unit of", false},      {3110, 1300, 400, "Measure", false},
+    {3520, 1300, 530, "GL Account", false},   {4060, 1140, 600, "Quantity", true},
+    {4060, 1300, 600, "On Hand", true},       {4670, 1140, 600, "Quantity", true},
+    {4670, 1300, 600, "On Order", true},      {5280, 1140, 600, "Quantity", true},
+    {5280, 1300, 600, "Available", true},     {5890, 1140, 680, "Minimum", true},
+    {5890, 1300, 680, "Reorder Point", true}, {6580, 1300, 700, "Latest Cost", true},
+    {7290, 1300, 710, "Average Cost", true}};
+
+constexpr Heading kBillHeadings[] = {
+    {500, 1300, 500, "Bundle", false},           {1021, 1300, 1220, "Description", false},
+    {2300, 1300, 1190, "Item ID", false},        {3500, 1300, 1090, "Supplier", false},
+    {4600, 1300, 670, "Supplier Part #", false}, {5290, 1300, 310, "Unit", false},
+    {5600, 1300, 550, "Quantity", true},         {6150, 1300, 650, "Price Per Unit", true},
+    {6800, 1300, 700, "Extended Price", true}};
 
 // Items with their open cost layers summed and their vendors (with names) in priority order: one
 // detail row per item, one supplier row per vendor.
@@ -288,27 +321,12 @@ Result RunMasterFloor(const std::filesystem::path& db, const std::vector<std::st
     for (const int y : {30, 170, 310, 450}) frame.slots.push_back({x, y, 2450});
   }
   for (const int y : {30, 170, 310, 450}) frame.slots.push_back({5000, y, 1450});
-  const auto bold = report::kFontBold;
   const auto right = report::Align::kRight;
   bench::HandPages pages(
       folder, 1500, 1500 + 8135,
       [&](bench::HandPages& p) {
         frame.Header(p);
-        p.Text(500, 1300, 1200, 167, "Item ID", report::Align::kLeft, bold);
-        p.Text(1700, 1300, 1400, 167, "Description", report::Align::kLeft, bold);
-        p.Text(3110, 1140, 400, 167, "Unit of", report::Align::kLeft, bold);
-        p.Text(3110, 1300, 400, 167, "Measure", report::Align::kLeft, bold);
-        p.Text(3520, 1300, 530, 167, "GL Account", report::Align::kLeft, bold);
-        p.Text(4060, 1140, 600, 167, "Quantity", right, bold);
-        p.Text(4060, 1300, 600, 167, "On Hand", right, bold);
-        p.Text(4670, 1140, 600, 167, "Quantity", right, bold);
-        p.Text(4670, 1300, 600, 167, "On Order", right, bold);
-        p.Text(5280, 1140, 600, 167, "Quantity", right, bold);
-        p.Text(5280, 1300, 600, 167, "Available", right, bold);
-        p.Text(5890, 1140, 680, 167, "Minimum", right, bold);
-        p.Text(5890, 1300, 680, 167, "Reorder Point", right, bold);
-        p.Text(6580, 1300, 700, 167, "Latest Cost", right, bold);
-        p.Text(7290, 1300, 710, 167, "Average Cost", right, bold);
+        Headings(p, kMasterHeadings);
         p.Line(500, 1480, 8000, 1480, 10);
       },
       [&](bench::HandPages& p) { frame.Footer(p); });
@@ -398,15 +416,7 @@ Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::stri
       folder, 1500, 1500 + 8000,
       [&](bench::HandPages& p) {
         frame.Header(p);
-        p.Text(500, 1300, 500, 167, "Bundle", left, bold);
-        p.Text(1021, 1300, 1220, 167, "Description", left, bold);
-        p.Text(2300, 1300, 1190, 167, "Item ID", left, bold);
-        p.Text(3500, 1300, 1090, 167, "Supplier", left, bold);
-        p.Text(4600, 1300, 670, 167, "Supplier Part #", left, bold);
-        p.Text(5290, 1300, 310, 167, "Unit", left, bold);
-        p.Text(5600, 1300, 550, 167, "Quantity", right, bold);
-        p.Text(6150, 1300, 650, 167, "Price Per Unit", right, bold);
-        p.Text(6800, 1300, 700, 167, "Extended Price", right, bold);
+        Headings(p, kBillHeadings);
         p.Line(500, 1480, 7500, 1480, 10);
       },
       [&](bench::HandPages& p) { frame.Footer(p); });
