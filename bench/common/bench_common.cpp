@@ -148,10 +148,12 @@ void PrintSummary(const std::vector<double>& libraryWall, const std::vector<doub
   auto ofMedians = [](const std::vector<double>& a, const std::vector<double>& b) {
     return Median(b) > 0 ? Median(a) / Median(b) : 0;
   };
-  std::printf("wall ms: library %s, floor %s; ratio of medians %.2fx, per round %s\n", Range(libraryWall).c_str(),
-              Range(floorWall).c_str(), ofMedians(libraryWall, floorWall), Range(ratios(libraryWall, floorWall)).c_str());
-  std::printf("cpu ms:  library %s, floor %s; ratio of medians %.2fx, per round %s\n", Range(libraryCpu).c_str(),
-              Range(floorCpu).c_str(), ofMedians(libraryCpu, floorCpu), Range(ratios(libraryCpu, floorCpu)).c_str());
+  std::printf("wall ms: library %s, floor %s; ratio of medians %.2fx, per round %s\n",
+              Range(libraryWall).c_str(), Range(floorWall).c_str(), ofMedians(libraryWall, floorWall),
+              Range(ratios(libraryWall, floorWall)).c_str());
+  std::printf("cpu ms:  library %s, floor %s; ratio of medians %.2fx, per round %s\n",
+              Range(libraryCpu).c_str(), Range(floorCpu).c_str(), ofMedians(libraryCpu, floorCpu),
+              Range(ratios(libraryCpu, floorCpu)).c_str());
 }
 
 }  // namespace plr::bench

@@ -7,7 +7,11 @@
 namespace plr::bench {
 
 HandPages::HandPages(report::RunFolder& folder, int bodyTop, int bodyBottom, Draw start, Draw finish)
-    : folder_(folder), bodyTop_(bodyTop), bodyBottom_(bodyBottom), start_(std::move(start)), finish_(std::move(finish)) {
+    : folder_(folder),
+      bodyTop_(bodyTop),
+      bodyBottom_(bodyBottom),
+      start_(std::move(start)),
+      finish_(std::move(finish)) {
   page_.header.pageNumber = 0;
   Start();
 }
@@ -35,8 +39,8 @@ int HandPages::Row(int height, int keep) {
   return top;
 }
 
-void HandPages::Text(int x, int y, int w, int h, std::string text, report::Align align, int style, const char* font,
-                     int size) {
+void HandPages::Text(int x, int y, int w, int h, std::string text, report::Align align, int style,
+                     const char* font, int size) {
   if (text.empty()) return;
   report::TextRun r;
   r.at = report::Rect{x, y, w, h};

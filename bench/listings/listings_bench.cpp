@@ -21,9 +21,9 @@
 #include "bench/common/bench_common.h"
 #include "bench/common/hand_pages.h"
 #include "bench/common/sqlite_floor.h"
-#include "platform/data/company.h"
 #include "platform/core/datetime.h"
 #include "platform/core/picture.h"
+#include "platform/data/company.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/transaction.h"
@@ -168,7 +168,8 @@ std::uint32_t AddSet(const std::function<void(plrdata::POLIMITSRecord&)>& fill) 
 // A direct print, as the print procedure makes it (no export rows kept) or, with `rows`, keeping
 // the export rows that count the lines (and the bill's total) to check the floor by.
 // `heading`: the export's heading rows, not counted as lines.
-Result RunReport(in::reports::LimitReport& hooks, std::uint32_t set, bool bill, std::size_t heading, bool rows) {
+Result RunReport(in::reports::LimitReport& hooks, std::uint32_t set, bool bill, std::size_t heading,
+                 bool rows) {
   Result r;
   CountingOutput out(bill ? "library-bill.txt" : "library-master.txt");
   report::ScopedReportOutput install(out);
@@ -302,7 +303,8 @@ constexpr Heading kBillHeadings[] = {
 // Items with their open cost layers summed and their vendors (with names) in priority order: one
 // detail row per item, one supplier row per vendor.
 constexpr const char* kMasterSql =
-    "WITH c AS (SELECT ItemID, SUM(Quantity - QuantityUsed) AS q, SUM((Quantity - QuantityUsed) * UnitCost) AS v"
+    "WITH c AS (SELECT ItemID, SUM(Quantity - QuantityUsed) AS q, SUM((Quantity - QuantityUsed) * UnitCost) "
+    "AS v"
     "  FROM INPURCH GROUP BY ItemID)"
     " SELECT m.ItemID, m.Description, m.Unit, m.GLAccount, m.OnHand, m.OnOrder, m.Committed, m.ReOrderLevel,"
     "  m.LastCost, c.q, c.v, v.VendorID, a.VendorName, v.Catalog, v.Priority, v.PurchaseUnit, v.Price"
@@ -343,7 +345,8 @@ Result RunMasterFloor(const std::filesystem::path& db, const std::vector<std::st
       const core::Decimal onHand = Scaled(st, 4, 4);
       core::Decimal average;
       if (sqlite3_column_double(st, 9) != 0) {
-        average = core::Decimal::FromDouble(sqlite3_column_double(st, 10) / sqlite3_column_double(st, 9)).Round(4);
+        average =
+            core::Decimal::FromDouble(sqlite3_column_double(st, 10) / sqlite3_column_double(st, 9)).Round(4);
       }
       const int y = pages.Row(170);
       pages.Text(500, y, 1200, 167, id);
@@ -390,9 +393,11 @@ Result RunMasterFloor(const std::filesystem::path& db, const std::vector<std::st
 // with its own data; the preferred vendor of an item (lowest priority number below 999, then the
 // first added) found through the vendor file's item index.
 constexpr const char* kBillSql =
-    "SELECT b.ItemID, b.Description, b.Unit, b.DefaultPurchasePrice, a.MemberItemID, a.Quantity, m.Description,"
+    "SELECT b.ItemID, b.Description, b.Unit, b.DefaultPurchasePrice, a.MemberItemID, a.Quantity, "
+    "m.Description,"
     "  m.Unit, m.DefaultPurchasePrice, m.AssemblyType"
-    " FROM INMASTER b LEFT JOIN INASMBLY a ON a.ItemID = b.ItemID LEFT JOIN INMASTER m ON m.ItemID = a.MemberItemID"
+    " FROM INMASTER b LEFT JOIN INASMBLY a ON a.ItemID = b.ItemID LEFT JOIN INMASTER m ON m.ItemID = "
+    "a.MemberItemID"
     " WHERE b.AssemblyType = 'B' ORDER BY b.ItemID, a.RecordID";
 constexpr const char* kVendorSql =
     "SELECT v.VendorID, a.VendorName, v.Price, v.PurchaseUnit, v.ConversionFactor FROM INVENDOR v"
@@ -430,15 +435,16 @@ Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::stri
   sqlite3_stmt* vendorSt = bench::Prepare(handle, kVendorSql);
   // The item's price per its own unit and the supplier text: from its preferred vendor, else its
   // default purchase price and "None Selected".
-  auto priceOf = [&](const char* id, const std::string& unit, const core::Decimal& fallback, core::Decimal& price,
-                     std::string& supplier) {
+  auto priceOf = [&](const char* id, const std::string& unit, const core::Decimal& fallback,
+                     core::Decimal& price, std::string& supplier) {
     sqlite3_bind_text(vendorSt, 1, id, -1, SQLITE_TRANSIENT);
     bool found = false;
     if (sqlite3_step(vendorSt) == SQLITE_ROW && sqlite3_column_int64(vendorSt, 0) != 0) {
       found = true;
       price = Wide(vendorSt, 2);
       const double factor = sqlite3_column_double(vendorSt, 4);
-      if (Text(vendorSt, 3) != unit && factor != 1.0 && factor > 0) price = price / core::Decimal::FromDouble(factor);
+      if (Text(vendorSt, 3) != unit && factor != 1.0 && factor > 0)
+        price = price / core::Decimal::FromDouble(factor);
       supplier = "(" + std::to_string(sqlite3_column_int64(vendorSt, 0)) + ") " + Text(vendorSt, 1);
     } else {
       price = fallback;
@@ -512,7 +518,8 @@ Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::stri
     std::string supplier;
     priceOf(member.c_str(), unit, Wide(st, 8), price, supplier);
     const core::Decimal extended = (exact * price).Round(2);
-    group.push_back({Text(st, 6), std::move(member), std::move(supplier), std::move(unit), exact, price, extended});
+    group.push_back(
+        {Text(st, 6), std::move(member), std::move(supplier), std::move(unit), exact, price, extended});
     sub += extended;
     grand += extended;
     qty += exact.Round(2);
@@ -583,8 +590,8 @@ int main(int argc, char** argv) {
        [&] {
          in::reports::BillOfMaterialsReport hooks(false);
          return RunBillFloor(db, LimitLinesOf(hooks, billSet,
-                                             {"Bill of Materials Report", "Reporting on \"Bundle\" Items",
-                                              "Includes All Items"}));
+                                              {"Bill of Materials Report", "Reporting on \"Bundle\" Items",
+                                               "Includes All Items"}));
        },
        [&] {
          in::reports::BillOfMaterialsReport hooks(false);
@@ -595,12 +602,14 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) {
     if (!only.empty() && std::string(c.name).find(only) == std::string::npos) continue;
     std::printf("%s: %u items, %u bundles\n", c.name, items, bundles);
-    std::printf("%-6s %12s %12s %10s %10s %10s %14s %14s %9s %9s %9s\n", "round", "library ms", "floor ms", "ratio",
-                "lib lines", "fl. lines", "lib total", "floor total", "lib pages", "fl. pages", "RSS MiB");
+    std::printf("%-6s %12s %12s %10s %10s %10s %14s %14s %9s %9s %9s\n", "round", "library ms", "floor ms",
+                "ratio", "lib lines", "fl. lines", "lib total", "floor total", "lib pages", "fl. pages",
+                "RSS MiB");
     const double median = bench::CompareRounds<Result>(
         rounds, c.library, c.floor, [](int round, const Result& lib, const Result& sql, double ratio) {
-          std::printf("%-6d %12.1f %12.1f %9.2fx %10lld %10lld %14.2f %14.2f %9lld %9lld %9.1f\n", round, lib.ms,
-                      sql.ms, ratio, lib.lines, sql.lines, lib.total, sql.total, lib.pages, sql.pages, lib.rss);
+          std::printf("%-6d %12.1f %12.1f %9.2fx %10lld %10lld %14.2f %14.2f %9lld %9lld %9.1f\n", round,
+                      lib.ms, sql.ms, ratio, lib.lines, sql.lines, lib.total, sql.total, lib.pages, sql.pages,
+                      lib.rss);
         });
     const Result check = c.check();
     std::printf("median ratio %.2fx; check run keeping the export rows: %lld lines, total %.2f\n\n", median,

@@ -90,8 +90,8 @@ std::vector<std::filesystem::path> PrintRowsByHand(RunFolder& folder, int rows) 
     pages.Text(1800, y, 3000, 167, "Galvanised hex bolt M8 x 40");
     pages.Text(4900, y, 500, 167, "EA");
     pages.Text(5500, y, 1000, 167, plr::core::Format(qty, "@n-15.4b"), Align::kRight);
-    pages.Text(6700, y, 1200, 167, plr::core::Format(plr::core::Decimal::FromString("12.35") * qty, "@n-15.2b"),
-               Align::kRight);
+    pages.Text(6700, y, 1200, 167,
+               plr::core::Format(plr::core::Decimal::FromString("12.35") * qty, "@n-15.2b"), Align::kRight);
   }
   return pages.Close();
 }

@@ -11,8 +11,8 @@
 // with its layers (quantity 10..19, part used, unit cost from the item number) and one stock row, a
 // second one for every third item.
 #include <algorithm>
-#include <deque>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -75,7 +75,8 @@ void Generate(std::uint32_t items, std::uint32_t layersPerItem) {
 // location order; C++ fills the same line records the library answers and totals them. Decimals are
 // stored scaled by 10^4.
 constexpr const char* kFloorSql =
-    "WITH c AS (SELECT ItemID, SUM((Quantity - QuantityUsed) * UnitCost) AS v, SUM(Quantity - QuantityUsed) AS q"
+    "WITH c AS (SELECT ItemID, SUM((Quantity - QuantityUsed) * UnitCost) AS v, SUM(Quantity - QuantityUsed) "
+    "AS q"
     "  FROM INPURCH WHERE PackingSlipQty = 0 AND Quantity <> QuantityUsed GROUP BY ItemID)"
     " SELECT i.ItemID, i.LocationID, i.BinID, i.Quantity, m.Description, m.Unit, m.GLAccount, m.AverageCost,"
     "  c.v, c.q"
@@ -120,7 +121,8 @@ Result RunFloor(const std::filesystem::path& db) {
     const double layerQuantity = sqlite3_column_double(st, 9);
     if (layerQuantity != 0) {
       l.averageOverTime = core::Decimal::FromDouble(layerValue / layerQuantity, 4);
-      l.value = core::Decimal::FromDouble(static_cast<double>(quantity) * layerValue / layerQuantity / 1e4, 4);
+      l.value =
+          core::Decimal::FromDouble(static_cast<double>(quantity) * layerValue / layerQuantity / 1e4, 4);
     }
     total += l.value;
     lines.push_back(std::move(l));

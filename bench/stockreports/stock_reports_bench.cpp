@@ -10,13 +10,12 @@
 //
 // Stock status floor: one query reading the same rows (stock rows of the active items with their
 // item's description, unit, on order and available, in item and location order) into the same
-// line records the library answers. Ranking floor: one query summing units sold and revenue of posted A/R lines per item
-// of the active items (lines read in file order, posted tickets as a set), plus one reading their
-// prices; the library also computes unit costs and
-// margins and sorts, so the floor is a lower bound.
+// line records the library answers. Ranking floor: one query summing units sold and revenue of posted A/R
+// lines per item of the active items (lines read in file order, posted tickets as a set), plus one reading
+// their prices; the library also computes unit costs and margins and sorts, so the floor is a lower bound.
 #include <algorithm>
-#include <deque>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -218,7 +217,9 @@ int main(int argc, char** argv) {
   char title[160];
   std::snprintf(title, sizeof title, "stock status: %u items, %u stock rows", items, items * 3);
   // Decimals are stored scaled by 10^4.
-  if (only != "ranking") Compare(title, rounds, RunStatus, [&] { return RunStatusFloor(db); }, 10000.0);
+  if (only != "ranking")
+    Compare(
+        title, rounds, RunStatus, [&] { return RunStatusFloor(db); }, 10000.0);
   std::snprintf(title, sizeof title, "ranking: %u items, %u ticket lines", items, lines);
   if (only != "status") Compare(title, rounds, RunRanking, [&] { return RunFloor(db, {kRankingSalesSql, kRankingPriceSql}, 1); }, 10000.0);
   data::Company::Close();

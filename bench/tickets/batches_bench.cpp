@@ -10,12 +10,12 @@
 // line, in one transaction. The two runs alternate which goes first; each runs on a fresh copy.
 // batch list: BrowseINBatch opened (through the scripted driver, no display) over 100,000 unposted
 // tickets in 100 batches, the first page shown, then closed.
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "bench/common/bench_common.h"
 #include "platform/core/datetime.h"

@@ -113,7 +113,9 @@ class BomData {
       data::View view(vendors);
       view.Fields({"APV:VendorID", "APV:VendorName"});
       if (view.Open() == Status::kOk) {
-        while (view.TryNext() == Status::kOk) vendorNames_.emplace(vendor.VendorID, Clip(vendor.VendorName.str()));
+        while (view.TryNext() == Status::kOk) {
+          vendorNames_.emplace(vendor.VendorID, Clip(vendor.VendorName.str()));
+        }
       }
     }
     if (complete_) {
@@ -148,8 +150,8 @@ class BomData {
           std::string id = Clip(row.MemberItemID.str());
           // A member not on file joins no row: it is remembered as none.
           if (!complete_) items_.try_emplace(id, member.ItemID.IsBlank() ? BomItem{} : ItemOf(member));
-          components_[Clip(row.ItemID.str())].push_back({row.RecordID, std::move(id), row.Quantity,
-                                                          Clip(row.UnitName.str())});
+          components_[Clip(row.ItemID.str())].push_back(
+              {row.RecordID, std::move(id), row.Quantity, Clip(row.UnitName.str())});
         }
       }
       for (auto& [id, list] : components_) {
@@ -194,9 +196,9 @@ class BomData {
 
   // The item fields a BomItem keeps.
   std::vector<std::string> ItemFields() const {
-    std::vector<std::string> fields = {"INM:ItemID",   "INM:Description",  "INM:Unit",
-                                       "INM:Category", "INM:AssemblyType", "INM:Active",
-                                       "INM:DefaultPurchasePrice"};
+    std::vector<std::string> fields = {
+        "INM:ItemID", "INM:Description",         "INM:Unit", "INM:Category", "INM:AssemblyType",
+        "INM:Active", "INM:DefaultPurchasePrice"};
     if (withUserFields_) {
       for (int i = 1; i <= 15; ++i) fields.push_back("INM:UD" + std::to_string(i));
     }
@@ -231,8 +233,9 @@ class BomData {
     v.id = vendorRow_.VendorID;
     v.catalog = Clip(vendorRow_.Catalog.str());
     // The vendor prices its purchase unit; the bill counts the item's own units.
-    v.price = domain::StockUnitPrice(vendorRow_.Price.value(), Clip(vendorRow_.PurchaseUnit.str()) == Item(id).unit,
-                                     vendorRow_.ConversionFactor);
+    v.price =
+        domain::StockUnitPrice(vendorRow_.Price.value(), Clip(vendorRow_.PurchaseUnit.str()) == Item(id).unit,
+                               vendorRow_.ConversionFactor);
     v.name = NameOf(v.id);
   }
 
@@ -332,7 +335,11 @@ constexpr int kDescriptionEnd = 1740;
 class BomRun {
  public:
   BomRun(RunContext& ctx, const pd::POLIMITSRecord& set, bool askTitle)
-      : ctx_(ctx), r_(ctx.report()), set_(set), o_(BomOptions::Of(set)), data_(!o_.ud.empty(), o_.type == '1' ? o_.kindLetter() : char{0}),
+      : ctx_(ctx),
+        r_(ctx.report()),
+        set_(set),
+        o_(BomOptions::Of(set)),
+        data_(!o_.ud.empty(), o_.type == '1' ? o_.kindLetter() : char{0}),
         askTitle_(askTitle) {
     SelectItems();
   }

@@ -147,8 +147,8 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     pd::INVENDORRecord v;
     data::FileManager rows(pd::INVENDORSchema(), v);
     data::View view(rows);
-    view.Fields({"INV:ItemID", "INV:RecordID", "INV:VendorID", "INV:Priority", "INV:Catalog", "INV:PurchaseUnit",
-                 "INV:Price"});
+    view.Fields({"INV:ItemID", "INV:RecordID", "INV:VendorID", "INV:Priority", "INV:Catalog",
+                 "INV:PurchaseUnit", "INV:Price"});
     if (view.Open() == data::Status::kOk) {
       while (view.TryNext() == data::Status::kOk) {
         vendorRows[Clip(v.ItemID.str())].push_back(
