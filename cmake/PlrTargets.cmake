@@ -128,10 +128,22 @@ set(PLR_TEST_TIMEOUT 60 CACHE STRING "Seconds each test program may run")
 set(PLR_TEST_CONFIG_HOME ${PROJECT_BINARY_DIR}/test-config)
 file(MAKE_DIRECTORY ${PLR_TEST_CONFIG_HOME}/plrin)
 
-# plr_test(NAME <target> SOURCES ... DEPS ... [TIMEOUT <seconds>]): one GoogleTest executable
-# registered with CTest.
+# The throwaway PostgreSQL cluster of a test run (scripts/pg-test-cluster): the CTest fixture
+# pg_cluster starts it before the first test program and removes it after the last, also when tests
+# fail. Test programs find its connection string in the file PLR_TEST_PG_FILE names (the
+# environment's PLR_TEST_PG, when set, names another server instead); with no cluster the file is
+# missing and the PostgreSQL cases skip, except under CI=true, where the start fails the run.
+# (The fixture's two tests are added in testing/CMakeLists.txt.)
+set(PLR_TEST_PG_STATE ${PROJECT_BINARY_DIR}/pg-cluster)
+
+# plr_test(NAME <target> SOURCES ... DEPS ... [TIMEOUT <seconds>] [BACKENDS]): one GoogleTest
+# executable registered with CTest; it runs with the test run's PostgreSQL cluster. BACKENDS (suites
+# over both backends, testing/company_fixture.h): the cases on PostgreSQL, whose names end in
+# "PostgreSQL", run as the CTest test <target>_postgres of their own, so each part has its own time
+# limit and the two run in parallel. Without PLR_DATA_POSTGRES on plr_data there are no such cases
+# to run (they would skip), and <target>_postgres is not registered.
 function(plr_test)
-  cmake_parse_arguments(A "" "NAME;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "BACKENDS" "NAME;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   plr_no_unparsed(plr_test A)
   if(NOT PLR_BUILD_TESTS)
     return()
@@ -143,9 +155,20 @@ function(plr_test)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   plr_apply_flags(${A_NAME})
-  add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1)
-  set_tests_properties(${A_NAME} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLR_SOURCE_DIR=${PROJECT_SOURCE_DIR};PLR_BUILD_DIR=${PROJECT_BINARY_DIR};XDG_CONFIG_HOME=${PLR_TEST_CONFIG_HOME}"
+  set(tests ${A_NAME})
+  if(A_BACKENDS)
+    add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1 --gtest_filter=-*PostgreSQL)
+    get_target_property(data_definitions plr_data INTERFACE_COMPILE_DEFINITIONS)
+    if(data_definitions MATCHES "PLR_DATA_POSTGRES")
+      add_test(NAME ${A_NAME}_postgres COMMAND ${A_NAME} --gtest_brief=1 --gtest_filter=*PostgreSQL)
+      list(APPEND tests ${A_NAME}_postgres)
+    endif()
+  else()
+    add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1)
+  endif()
+  set_tests_properties(${tests} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLR_SOURCE_DIR=${PROJECT_SOURCE_DIR};PLR_BUILD_DIR=${PROJECT_BINARY_DIR};XDG_CONFIG_HOME=${PLR_TEST_CONFIG_HOME};PLR_TEST_PG_FILE=${PLR_TEST_PG_STATE}/conninfo"
+    FIXTURES_REQUIRED pg_cluster
     TIMEOUT ${A_TIMEOUT})
 endfunction()
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 #include "platform/data/company.h"
@@ -121,6 +122,38 @@ void Alternate(int round, const std::function<void()>& a, const std::function<vo
     b();
     a();
   }
+}
+
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+std::string Range(const std::vector<double>& values) {
+  if (values.empty()) return "-";
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  char text[96];
+  std::snprintf(text, sizeof text, "%.2f (%.2f .. %.2f)", Median(values), *low, *high);
+  return text;
+}
+
+void PrintSummary(const std::vector<double>& libraryWall, const std::vector<double>& floorWall,
+                  const std::vector<double>& libraryCpu, const std::vector<double>& floorCpu) {
+  auto ratios = [](const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> out;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) out.push_back(b[i] > 0 ? a[i] / b[i] : 0);
+    return out;
+  };
+  auto ofMedians = [](const std::vector<double>& a, const std::vector<double>& b) {
+    return Median(b) > 0 ? Median(a) / Median(b) : 0;
+  };
+  std::printf("wall ms: library %s, floor %s; ratio of medians %.2fx, per round %s\n",
+              Range(libraryWall).c_str(), Range(floorWall).c_str(), ofMedians(libraryWall, floorWall),
+              Range(ratios(libraryWall, floorWall)).c_str());
+  std::printf("cpu ms:  library %s, floor %s; ratio of medians %.2fx, per round %s\n",
+              Range(libraryCpu).c_str(), Range(floorCpu).c_str(), ofMedians(libraryCpu, floorCpu),
+              Range(ratios(libraryCpu, floorCpu)).c_str());
 }
 
 }  // namespace plr::bench

@@ -87,20 +87,43 @@ class ScratchCompany {
 // Runs the two sides of round `round`: `a` first in even rounds, `b` first in odd ones.
 void Alternate(int round, const std::function<void()>& a, const std::function<void()>& b);
 
+// Processor time of the process so far, in milliseconds.
+double CpuMs();
+// "median (min .. max)" of the values.
+std::string Range(const std::vector<double>& values);
+// Prints the summary of a comparison: the wall and processor times of each side and their ratios
+// (of the medians, and the median and range of the per-round ratios).
+void PrintSummary(const std::vector<double>& libraryWall, const std::vector<double>& floorWall,
+                  const std::vector<double>& libraryCpu, const std::vector<double>& floorCpu);
+
 // `rounds` rounds of the library against the floor (alternating which runs first); `row` receives
-// each round's results (round from 1, its ratio of times). Answers the median ratio. Result has a
-// member `ms`.
+// each round's results (round from 1, its ratio of times). Prints the summary of wall and processor
+// times; answers the median ratio of wall times. Result has a member `ms`.
 template <class Result>
 double CompareRounds(int rounds, const std::function<Result()>& library, const std::function<Result()>& floor,
                      const std::function<void(int, const Result&, const Result&, double)>& row) {
-  std::vector<double> ratios;
+  std::vector<double> ratios, libWall, floorWall, libCpu, floorCpu;
   for (int round = 0; round < rounds; ++round) {
     Result lib, sql;
-    Alternate(round, [&] { lib = library(); }, [&] { sql = floor(); });
+    Alternate(
+        round,
+        [&] {
+          const double cpu = CpuMs();
+          lib = library();
+          libCpu.push_back(CpuMs() - cpu);
+        },
+        [&] {
+          const double cpu = CpuMs();
+          sql = floor();
+          floorCpu.push_back(CpuMs() - cpu);
+        });
     const double ratio = sql.ms > 0 ? lib.ms / sql.ms : 0;
     ratios.push_back(ratio);
+    libWall.push_back(lib.ms);
+    floorWall.push_back(sql.ms);
     row(round + 1, lib, sql, ratio);
   }
+  PrintSummary(libWall, floorWall, libCpu, floorCpu);
   return ratios.empty() ? 0 : Median(ratios);
 }
 

@@ -416,14 +416,19 @@ int main(int argc, char** argv) {
 
     const std::string col = std::string("\"") + o.term + "\"" + (o.noCase ? " COLLATE PLRNOCASE" : "");
     const std::string p1 = std::string("?1") + (o.noCase ? " COLLATE PLRNOCASE" : "");
+    // Ties run in file order, or in reverse file order under a descending order term (one index
+    // serves both directions); a key's ties keep file order.
+    const bool tieDown = o.descending && std::string(o.view).find(':') != std::string::npos;
     const std::string dir = o.descending ? " DESC" : " ASC";
     const std::string back = o.descending ? " ASC" : " DESC";
-    sqlite3_stmt* first = prepare(rowsSql + " ORDER BY " + col + dir + ", rowid ASC LIMIT 30");
-    sqlite3_stmt* last = prepare(rowsSql + " ORDER BY " + col + back + ", rowid DESC LIMIT 30");
-    sqlite3_stmt* equal = prepare(rowsSql + " WHERE " + col + " = " + p1 + " AND rowid > ?2 ORDER BY " + col +
-                                  dir + ", rowid ASC LIMIT ?3");
+    const std::string tie = tieDown ? ", rowid DESC" : ", rowid ASC";
+    const std::string tieBack = tieDown ? ", rowid ASC" : ", rowid DESC";
+    sqlite3_stmt* first = prepare(rowsSql + " ORDER BY " + col + dir + tie + " LIMIT 30");
+    sqlite3_stmt* last = prepare(rowsSql + " ORDER BY " + col + back + tieBack + " LIMIT 30");
+    sqlite3_stmt* equal = prepare(rowsSql + " WHERE " + col + " = " + p1 + (tieDown ? " AND rowid < ?2" : " AND rowid > ?2") +
+                                  " ORDER BY " + col + dir + tie + " LIMIT ?3");
     sqlite3_stmt* past = prepare(rowsSql + " WHERE " + col + (o.descending ? " < " : " > ") + p1 +
-                                 " ORDER BY " + col + dir + ", rowid ASC LIMIT ?3");
+                                 " ORDER BY " + col + dir + tie + " LIMIT ?3");
     const core::Value stored = sqlite::EncodeValue(ItemSchema().Field(o.term), middleValue);
     auto check = [](std::size_t n) {
       if (n != 30) std::exit(4);
@@ -457,7 +462,7 @@ int main(int argc, char** argv) {
       const std::string term = std::string(descending ? "-" : "+") + (f.IsText() ? "UPPER(INM:" : "(INM:") + field + ")";
       const std::string viewTerm = f.IsText() ? term : std::string(descending ? "-" : "+") + "INM:" + field;
       const std::string sql = rowsSql + " ORDER BY \"" + field + "\"" + (f.IsText() ? " COLLATE PLRNOCASE" : "") +
-                              (descending ? " DESC" : " ASC") + ", rowid ASC LIMIT 30";
+                              (descending ? " DESC, rowid DESC" : " ASC, rowid ASC") + " LIMIT 30";
       std::vector<ViewRow> rows;
       Compare("header click, first page, " + viewTerm, 5, 20,
               [&](int) {

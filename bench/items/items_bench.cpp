@@ -199,7 +199,7 @@ void ClickHeaders(const std::filesystem::path& folder) {
   for (const Header& h : kHeaders) {
     for (int click = 0; click < 2; ++click) {
       orders.push_back(std::string("\"") + h.field + "\"" + (h.text ? " COLLATE PLRNOCASE" : "") +
-                       (click ? " DESC" : " ASC") + ", rowid ASC");
+                       (click ? " DESC, rowid DESC" : " ASC, rowid ASC"));
     }
   }
   std::vector<double> ours(orders.size()), theirs(orders.size());

@@ -1,12 +1,14 @@
 // The item master listing (detail format with supplier lines) over 100,000 items with two vendors
-// each, and the component bill of materials of 1,000 bundles, each against a hand-written floor: one
-// SQL query reading the same rows, with the lines formatted as text in C++, in the same run,
-// alternating which side runs first. The library side is the whole report run (pages made and
-// printed to an output that keeps nothing).
+// each, and the component bill of materials of 1,000 bundles, each against a hand-written floor that
+// draws the same pages: one SQL query reading the same rows, the values formatted with the report's
+// pictures and the page pictures (header, rows, footer) built directly and written as page files,
+// in the same run, alternating which side runs first. The library side is the whole report run
+// (pages made and printed to an output that keeps nothing). With PLR_BENCH_PAGES=<folder> both
+// sides leave the dump of their second page there (library-*.txt, floor-*.txt) to compare.
 //
-//   listings_bench [folder] [items] [bundles] [rounds]
+//   listings_bench [folder] [items] [bundles] [rounds] [master|bill]
 //                    (default: a folder under the system's temporary folder, kept for reuse;
-//                     100000 items, 1000 bundles of 6 components, 3 rounds)
+//                     100000 items, 1000 bundles of 6 components, 3 rounds, both reports)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,16 +19,22 @@
 #include <vector>
 
 #include "bench/common/bench_common.h"
+#include "bench/common/hand_pages.h"
 #include "bench/common/sqlite_floor.h"
+#include "platform/core/datetime.h"
+#include "platform/core/picture.h"
 #include "platform/data/company.h"
 #include "platform/data/file_manager.h"
+#include "platform/data/sqlite/codec.h"
 #include "platform/data/transaction.h"
 #include "platform/report/output.h"
+#include "platform/report/run_folder.h"
 #include "plrin/reports/bom.h"
 #include "plrin/reports/listings.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/limits.h"
 #include "suite/plrdata/files/other_modules.h"
+#include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
 using namespace plr;  // NOLINT(google-build-using-namespace)
@@ -114,12 +122,14 @@ void Generate(std::uint32_t items, std::uint32_t bundles) {
   }
 }
 
-// Keeps nothing: counts the pages printed.
+// Keeps nothing: counts the pages printed (and dumps the second when asked).
 class CountingOutput : public report::ReportOutput {
  public:
+  explicit CountingOutput(std::string dumpName) : dumpName_(std::move(dumpName)) {}
   report::PreviewChoice Preview(const report::PreviewRequest&) override { return {}; }
   report::OutputResult Print(const report::PrintJob& job) override {
     pages = static_cast<long long>(job.pages.size());
+    if (job.pages.size() > 1) bench::DumpPageWhenAsked(job.pages[1], dumpName_);
     return report::OutputResult::Ok();
   }
   report::OutputResult WritePdf(const std::vector<std::filesystem::path>&, const std::filesystem::path&,
@@ -130,6 +140,9 @@ class CountingOutput : public report::ReportOutput {
   report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
   report::OutputResult Open(const std::filesystem::path&) override { return report::OutputResult::Ok(); }
   long long pages = 0;
+
+ private:
+  std::string dumpName_;
 };
 
 struct Result {
@@ -152,14 +165,18 @@ std::uint32_t AddSet(const std::function<void(plrdata::POLIMITSRecord&)>& fill) 
   return set.LimitID;
 }
 
+// A direct print, as the print procedure makes it (no export rows kept) or, with `rows`, keeping
+// the export rows that count the lines (and the bill's total) to check the floor by.
 // `heading`: the export's heading rows, not counted as lines.
-Result RunLibrary(in::reports::LimitReport& hooks, std::uint32_t set, bool bill, std::size_t heading) {
+Result RunReport(in::reports::LimitReport& hooks, std::uint32_t set, bool bill, std::size_t heading,
+                 bool rows) {
   Result r;
-  CountingOutput out;
+  CountingOutput out(bill ? "library-bill.txt" : "library-master.txt");
   report::ScopedReportOutput install(out);
   in::reports::RunContext ctx;
   ctx.limitId = set;
   ctx.previewing = false;
+  ctx.exportRowsKept = rows;
   ctx.showProgress = false;
   const auto t0 = Clock::now();
   in::reports::RunLimitReport(hooks, ctx);
@@ -179,93 +196,350 @@ Result RunLibrary(in::reports::LimitReport& hooks, std::uint32_t set, bool bill,
   return r;
 }
 
-// Items with their vendors in priority order: one line per item and one per vendor.
+// Out of line, so that an instruction count can collect the timed side alone
+// (valgrind --tool=callgrind --toggle-collect='*RunLibrary*').
+[[gnu::noinline]] Result RunLibrary(in::reports::LimitReport& hooks, std::uint32_t set, bool bill,
+                                    std::size_t heading) {
+  return RunReport(hooks, set, bill, heading, false);
+}
+Result CheckLibrary(in::reports::LimitReport& hooks, std::uint32_t set, bool bill, std::size_t heading) {
+  return RunReport(hooks, set, bill, heading, true);
+}
+
+// A number in its picture as a page shows it: without the picture's padding.
+std::string Num(const core::Decimal& d, const core::Picture& picture) {
+  return core::LeftJustify(core::Clip(core::Format(d, picture)));
+}
+
+// What both listings' pages share: the shaded title block (company, title, run date and time) and
+// the footer (rule, limit lines in their slots, page number, footer message), at the places the
+// report definitions give them (band origin plus control position).
+struct Frame {
+  std::string company = core::Clip(plrdata::COMPANYNAME.str());
+  std::string title;
+  std::string date = core::LeftJustify(core::FormatDate(core::Today(), "@d1"));
+  std::string time = core::LeftJustify(core::FormatTime(core::ClockTime(), "@t3"));
+  std::string message = core::Clip(plrdata::REPORTFOOTERMESSAGE.str());
+  std::vector<std::string> limits;
+  struct Slot {
+    int x, y, w;
+  };
+  std::vector<Slot> slots;
+  core::Picture pageNumber = core::Picture::Parse("@pPage: <<<#p");
+
+  void Header(bench::HandPages& p) const {
+    if (plrdata::REPORTSHADINGCOLOR != -1) {
+      p.Box(500, 500, 7500, 480, plrdata::REPORTSHADINGCOLOR, plrdata::REPORTSHADINGCOLOR);
+    }
+    p.Text(550, 530, 4500, 250, company, report::Align::kLeft, report::kFontBold, "Arial", 12);
+    p.Text(550, 770, 5000, 200, title, report::Align::kLeft, report::kFontBold, "Arial", 10);
+    p.Text(6700, 560, 1250, 167, date, report::Align::kRight);
+    p.Text(6700, 760, 1250, 167, time, report::Align::kRight);
+  }
+  void Footer(bench::HandPages& p) const {
+    p.Line(500, 9560, 8000, 9560, 10);
+    for (std::size_t i = 0; i < limits.size() && i < slots.size(); ++i) {
+      p.Text(500 + slots[i].x, 9560 + slots[i].y, slots[i].w, 140, limits[i]);
+    }
+    p.Text(7000, 9590, 1000, 167, Num(core::Decimal(p.page()), pageNumber), report::Align::kRight);
+    p.Text(7000, 10150, 1000, 140, message, report::Align::kRight);
+  }
+};
+
+// The limit lines the run shows for a set: its menu path and title, then the family's own.
+std::vector<std::string> LimitLinesOf(in::reports::LimitReport& hooks, std::uint32_t set,
+                                      const std::vector<std::string>& own) {
+  plrdata::POLIMITSRecord row;
+  data::FileManager sets(plrdata::POLIMITSSchema(), row);
+  row.LimitID = set;
+  sets.TryFetch("KeyLimitID");
+  std::vector<std::string> lines = {hooks.MenuPathOf(row),
+                                    "Report Title: " + core::Clip(row.ReportTitle.str())};
+  lines.insert(lines.end(), own.begin(), own.end());
+  return lines;
+}
+
+// A decimal column stored as a scaled integer, and one of 31 digits stored as text.
+core::Decimal Scaled(sqlite3_stmt* st, int c, int places) {
+  return core::Decimal::FromParts(sqlite3_column_int64(st, c), places);
+}
+core::Decimal Wide(sqlite3_stmt* st, int c) {
+  const unsigned char* t = sqlite3_column_text(st, c);
+  return data::sqlite::DecodeWide(t != nullptr ? reinterpret_cast<const char*>(t) : "", 15);
+}
+
+// A column heading of a page header: bold, left or right aligned, 167 high.
+struct Heading {
+  int x, y, w;
+  const char* text;
+  bool right;
+};
+
+template <std::size_t N>
+void Headings(bench::HandPages& p, const Heading (&headings)[N]) {
+  for (const Heading& h : headings) {
+    p.Text(h.x, h.y, h.w, 167, h.text, h.right ? report::Align::kRight : report::Align::kLeft,
+           report::kFontBold);
+  }
+}
+
+constexpr Heading kMasterHeadings[] = {
+    {500, 1300, 1200, "Item ID", false},      {1700, 1300, 1400, "Description", false},
+    {3110, 1140, 400, "Unit of", false},      {3110, 1300, 400, "Measure", false},
+    {3520, 1300, 530, "GL Account", false},   {4060, 1140, 600, "Quantity", true},
+    {4060, 1300, 600, "On Hand", true},       {4670, 1140, 600, "Quantity", true},
+    {4670, 1300, 600, "On Order", true},      {5280, 1140, 600, "Quantity", true},
+    {5280, 1300, 600, "Available", true},     {5890, 1140, 680, "Minimum", true},
+    {5890, 1300, 680, "Reorder Point", true}, {6580, 1300, 700, "Latest Cost", true},
+    {7290, 1300, 710, "Average Cost", true}};
+
+constexpr Heading kBillHeadings[] = {
+    {500, 1300, 500, "Bundle", false},           {1021, 1300, 1220, "Description", false},
+    {2300, 1300, 1190, "Item ID", false},        {3500, 1300, 1090, "Supplier", false},
+    {4600, 1300, 670, "Supplier Part #", false}, {5290, 1300, 310, "Unit", false},
+    {5600, 1300, 550, "Quantity", true},         {6150, 1300, 650, "Price Per Unit", true},
+    {6800, 1300, 700, "Extended Price", true}};
+
+// Items with their open cost layers summed and their vendors (with names) in priority order: one
+// detail row per item, one supplier row per vendor.
 constexpr const char* kMasterSql =
-    "SELECT m.ItemID, m.Description, m.Unit, m.OnHand, v.VendorID, a.VendorName, v.Catalog, v.Priority,"
-    " CAST(substr(v.Price, 2) AS REAL)"
-    " FROM INMASTER m LEFT JOIN INVENDOR v ON v.ItemID = m.ItemID LEFT JOIN APVENDOR a ON a.VendorID = v.VendorID"
+    "WITH c AS (SELECT ItemID, SUM(Quantity - QuantityUsed) AS q, SUM((Quantity - QuantityUsed) * UnitCost) "
+    "AS v"
+    "  FROM INPURCH GROUP BY ItemID)"
+    " SELECT m.ItemID, m.Description, m.Unit, m.GLAccount, m.OnHand, m.OnOrder, m.Committed, m.ReOrderLevel,"
+    "  m.LastCost, c.q, c.v, v.VendorID, a.VendorName, v.Catalog, v.Priority, v.PurchaseUnit, v.Price"
+    " FROM INMASTER m LEFT JOIN c ON c.ItemID = m.ItemID LEFT JOIN INVENDOR v ON v.ItemID = m.ItemID"
+    " LEFT JOIN APVENDOR a ON a.VendorID = v.VendorID"
     " ORDER BY m.ItemID, v.Priority, v.RecordID";
 
-Result RunMasterFloor(const std::filesystem::path& db) {
+Result RunMasterFloor(const std::filesystem::path& db, const std::vector<std::string>& limits) {
   Result r;
   const auto t0 = Clock::now();
+  report::RunFolder folder;
+  Frame frame;
+  frame.title = "Inventory Item Master Listing";
+  frame.limits = limits;
+  for (const int x : {0, 2500}) {
+    for (const int y : {30, 170, 310, 450}) frame.slots.push_back({x, y, 2450});
+  }
+  for (const int y : {30, 170, 310, 450}) frame.slots.push_back({5000, y, 1450});
+  const auto right = report::Align::kRight;
+  bench::HandPages pages(
+      folder, 1500, 1500 + 8135,
+      [&](bench::HandPages& p) {
+        frame.Header(p);
+        Headings(p, kMasterHeadings);
+        p.Line(500, 1480, 8000, 1480, 10);
+      },
+      [&](bench::HandPages& p) { frame.Footer(p); });
+  const core::Picture n4 = core::Picture::Parse("@n-15.4");
+  const core::Picture n2 = core::Picture::Parse("@n-15.2");
+  const core::Picture n3 = core::Picture::Parse("@n3");
+  const core::Picture price4 = core::Picture::Parse("@n-19.4b");
   sqlite3* handle = bench::OpenReadOnly(db);
   sqlite3_stmt* st = bench::Prepare(handle, kMasterSql);
   std::string previous;
-  char line[512];
   while (sqlite3_step(st) == SQLITE_ROW) {
-    const std::string id = Text(st, 0);
+    std::string id = Text(st, 0);
     if (id != previous) {
-      std::snprintf(line, sizeof line, "%s\t%s\t%s\t%.4f", id.c_str(), Text(st, 1).c_str(), Text(st, 2).c_str(),
-                    sqlite3_column_double(st, 3) / 1e4);
+      const core::Decimal onHand = Scaled(st, 4, 4);
+      core::Decimal average;
+      if (sqlite3_column_double(st, 9) != 0) {
+        average =
+            core::Decimal::FromDouble(sqlite3_column_double(st, 10) / sqlite3_column_double(st, 9)).Round(4);
+      }
+      const int y = pages.Row(170);
+      pages.Text(500, y, 1200, 167, id);
+      pages.Text(1700, y, 1400, 167, Text(st, 1));
+      pages.Wrap();
+      pages.Text(3110, y, 400, 167, Text(st, 2));
+      pages.Text(3520, y, 530, 167, Text(st, 3));
+      pages.Text(4060, y, 600, 167, Num(onHand, n4), right);
+      pages.Text(4670, y, 600, 167, Num(Scaled(st, 5, 4), n4), right);
+      pages.Text(5280, y, 600, 167, Num(onHand - Scaled(st, 6, 4), n4), right);
+      pages.Text(5890, y, 680, 167, Num(Scaled(st, 7, 2), n2), right);
+      pages.Text(6580, y, 700, 167, Num(Scaled(st, 8, 4), n4), right);
+      pages.Text(7290, y, 710, 167, Num(average, n4), right);
       ++r.lines;
-      previous = id;
+      previous = std::move(id);
     }
-    if (sqlite3_column_type(st, 4) != SQLITE_NULL) {
-      std::snprintf(line, sizeof line, "\tSupplier: \t(%lld) %s\t\tPart #:\t%s\tPriority:\t%d\tPrice:\t%.4f",
-                    static_cast<long long>(sqlite3_column_int64(st, 4)), Text(st, 5).c_str(), Text(st, 6).c_str(),
-                    sqlite3_column_int(st, 7), sqlite3_column_double(st, 8) / 1e15);
+    if (sqlite3_column_type(st, 11) != SQLITE_NULL) {
+      const int y = pages.Row(170);
+      pages.Text(1700, y, 450, 167, "Supplier:");
+      pages.Text(2150, y, 1800, 167,
+                 ("(" + std::to_string(sqlite3_column_int64(st, 11)) + ") " + Text(st, 12)).substr(0, 50));
+      pages.Text(3950, y, 400, 167, "Part #:");
+      pages.Text(4350, y, 900, 167, Text(st, 13));
+      pages.Text(5250, y, 450, 167, "Priority:");
+      pages.Text(5700, y, 200, 167, Num(core::Decimal(sqlite3_column_int(st, 14)), n3), right);
+      pages.Text(5950, y, 300, 167, "Unit:");
+      pages.Text(6250, y, 450, 167, Text(st, 15));
+      pages.Text(6700, y, 350, 167, "Price:");
+      pages.Text(7050, y, 950, 167, Num(Wide(st, 16), price4), right);
       ++r.lines;
     }
   }
   sqlite3_finalize(st);
   sqlite3_close(handle);
+  const std::vector<std::filesystem::path> files = pages.Close();
   r.ms = Ms(t0, Clock::now());
+  r.pages = static_cast<long long>(files.size());
+  if (files.size() > 1) bench::DumpPageWhenAsked(files[1], "floor-master.txt");
   r.rss = RssMiB();
   return r;
 }
 
-// Bundles with their price row and their components priced by the preferred vendor (lowest
-// priority, first row), else the default purchase price.
+// The bundles in id order with their components in the order they were added, each member
+// with its own data; the preferred vendor of an item (lowest priority number below 999, then the
+// first added) found through the vendor file's item index.
 constexpr const char* kBillSql =
-    "WITH pv AS (SELECT ItemID, VendorID, Price FROM (SELECT ItemID, VendorID, Price, ROW_NUMBER() OVER"
-    "  (PARTITION BY ItemID ORDER BY Priority, RecordID) AS rn FROM INVENDOR) WHERE rn = 1 AND VendorID <> 0)"
-    " SELECT b.ItemID, b.Description, 0 AS kind, NULL, 1.0, COALESCE(CAST(substr(pv.Price, 2) AS REAL) / 1e15, CAST(substr(b.DefaultPurchasePrice, 2) AS REAL) / 1e15),"
-    "  pv.VendorID, b.RecordID AS seq, 0 AS row"
-    " FROM INMASTER b LEFT JOIN pv ON pv.ItemID = b.ItemID WHERE b.AssemblyType = 'B'"
-    " UNION ALL"
-    " SELECT b.ItemID, m.Description, 1, a.MemberItemID, a.Quantity,"
-    "  COALESCE(CAST(substr(pv.Price, 2) AS REAL) / 1e15, CAST(substr(m.DefaultPurchasePrice, 2) AS REAL) / 1e15), pv.VendorID, b.RecordID, a.RecordID"
-    " FROM INMASTER b JOIN INASMBLY a ON a.ItemID = b.ItemID JOIN INMASTER m ON m.ItemID = a.MemberItemID"
-    " LEFT JOIN pv ON pv.ItemID = a.MemberItemID WHERE b.AssemblyType = 'B'"
-    " ORDER BY 1, 3, 9";
+    "SELECT b.ItemID, b.Description, b.Unit, b.DefaultPurchasePrice, a.MemberItemID, a.Quantity, "
+    "m.Description,"
+    "  m.Unit, m.DefaultPurchasePrice, m.AssemblyType"
+    " FROM INMASTER b LEFT JOIN INASMBLY a ON a.ItemID = b.ItemID LEFT JOIN INMASTER m ON m.ItemID = "
+    "a.MemberItemID"
+    " WHERE b.AssemblyType = 'B' ORDER BY b.ItemID, a.RecordID";
+constexpr const char* kVendorSql =
+    "SELECT v.VendorID, a.VendorName, v.Price, v.PurchaseUnit, v.ConversionFactor FROM INVENDOR v"
+    " LEFT JOIN APVENDOR a ON a.VendorID = v.VendorID WHERE v.ItemID = ? AND v.Priority < 999"
+    " ORDER BY v.Priority, v.RecordID LIMIT 1";
 
-Result RunBillFloor(const std::filesystem::path& db) {
+Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::string>& limits) {
   Result r;
   const auto t0 = Clock::now();
+  report::RunFolder folder;
+  Frame frame;
+  frame.title = "Component Bill of Materials";
+  frame.limits = limits;
+  for (const int x : {0, 3750}) {
+    for (const int y : {30, 170, 310, 450, 590}) frame.slots.push_back({x, y, x == 0 ? 3700 : 2700});
+  }
+  const auto bold = report::kFontBold;
+  const auto left = report::Align::kLeft;
+  const auto right = report::Align::kRight;
+  bench::HandPages pages(
+      folder, 1500, 1500 + 8000,
+      [&](bench::HandPages& p) {
+        frame.Header(p);
+        Headings(p, kBillHeadings);
+        p.Line(500, 1480, 7500, 1480, 10);
+      },
+      [&](bench::HandPages& p) { frame.Footer(p); });
+  const core::Picture q2 = core::Picture::Parse("@n-15.2b");
+  const core::Picture p4 = core::Picture::Parse("@n-15.4b");
+  const core::Picture e2 = core::Picture::Parse("@n-21.2b");
+  const core::Picture t2 = core::Picture::Parse("@n-20.2");
+  const core::Picture s2 = core::Picture::Parse("@n-21.2");
   sqlite3* handle = bench::OpenReadOnly(db);
   sqlite3_stmt* st = bench::Prepare(handle, kBillSql);
-  std::string previous;
-  double subtotal = 0;
+  sqlite3_stmt* vendorSt = bench::Prepare(handle, kVendorSql);
+  // The item's price per its own unit and the supplier text: from its preferred vendor, else its
+  // default purchase price and "None Selected".
+  auto priceOf = [&](const char* id, const std::string& unit, const core::Decimal& fallback,
+                     core::Decimal& price, std::string& supplier) {
+    sqlite3_bind_text(vendorSt, 1, id, -1, SQLITE_TRANSIENT);
+    bool found = false;
+    if (sqlite3_step(vendorSt) == SQLITE_ROW && sqlite3_column_int64(vendorSt, 0) != 0) {
+      found = true;
+      price = Wide(vendorSt, 2);
+      const double factor = sqlite3_column_double(vendorSt, 4);
+      if (Text(vendorSt, 3) != unit && factor != 1.0 && factor > 0)
+        price = price / core::Decimal::FromDouble(factor);
+      supplier = "(" + std::to_string(sqlite3_column_int64(vendorSt, 0)) + ") " + Text(vendorSt, 1);
+    } else {
+      price = fallback;
+      supplier = "None Selected";
+    }
+    sqlite3_reset(vendorSt);
+    return found;
+  };
+  // A bundle's rows are drawn when the bundle ends: its header stays with its first row, its last
+  // row with its subtotal (and the last subtotal with the grand total).
+  struct BillRow {
+    std::string description, item, supplier, unit;
+    core::Decimal qty, price, extended;
+  };
+  std::vector<BillRow> group;
+  std::string current, title;
+  core::Decimal sub, qty, grand;
   long long groups = 0;
-  char line[512];
-  auto close = [&] {
-    std::snprintf(line, sizeof line, "\t\t(%s) Total:\t\t\t\t\t\t%.2f", previous.c_str(), subtotal);
+  auto close = [&](bool last) {
+    int y = pages.Row(230, 170);
+    pages.Text(500, y + 40, 6900, 167, title, left, bold);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      const BillRow& row = group[i];
+      y = pages.Row(170, i + 1 == group.size() ? 260 : 0);
+      pages.Text(1021, y, 1220, 167, row.description);
+      pages.Text(2300, y, 1190, 167, row.item);
+      pages.Text(3500, y, 1090, 167, row.supplier);
+      pages.Text(5290, y, 310, 167, row.unit);
+      pages.Text(5600, y, 550, 167, Num(row.qty.Round(2), q2), right);
+      pages.Text(6150, y, 650, 167, Num(row.price.Round(4), p4), right);
+      pages.Text(6800, y, 700, 167, Num(row.extended.Round(2), e2), right);
+      ++r.lines;
+    }
+    group.clear();
+    y = pages.Row(260, last && groups > 1 ? 260 : 0);
+    pages.Line(5600, y + 10, 7500, y + 10, 5);
+    pages.Text(1021, y + 40, 4500, 167, title + " Total:", left, bold);
+    pages.Text(5250, y + 40, 900, 167, Num(qty, t2), right);
+    pages.Text(6800, y + 40, 700, 167, Num(sub, s2), right, bold);
     ++r.lines;
-    subtotal = 0;
+    sub = qty = core::Decimal(0);
   };
   while (sqlite3_step(st) == SQLITE_ROW) {
-    const std::string bundle = Text(st, 0);
-    if (bundle != previous) {
-      if (groups++ > 0) close();
-      previous = bundle;
+    std::string bundle = Text(st, 0);
+    if (groups == 0 || bundle != current) {
+      if (groups++ > 0) close(false);
+      current = std::move(bundle);
+      title = "(" + current + ") " + Text(st, 1);
+      std::string unit = Text(st, 2);
+      core::Decimal price;
+      std::string supplier;
+      const core::Decimal own = Wide(st, 3);
+      const bool vendor = priceOf(current.c_str(), unit, own, price, supplier);
+      if (vendor || !own.IsZero()) {
+        group.push_back({vendor ? "Price from Highest Priority Vendor" : "Default Purchase Price", current,
+                         std::move(supplier), std::move(unit), core::Decimal(1), price, price});
+        sub += price;
+        grand += price;
+        qty += core::Decimal(1);
+      }
     }
-    const bool component = sqlite3_column_int(st, 2) == 1;
-    const double price = sqlite3_column_double(st, 5);
-    const bool vendor = sqlite3_column_type(st, 6) != SQLITE_NULL;
-    if (!component && !vendor && price == 0) continue;  // no price row
-    const double extended = component ? std::round(sqlite3_column_double(st, 4) * price * 100) / 100 : price;
-    std::snprintf(line, sizeof line, "\t%s\t%s\t%.2f\t%.4f\t%.2f", Text(st, 1).c_str(), Text(st, 3).c_str(),
-                  sqlite3_column_double(st, 4), price, extended);
-    ++r.lines;
-    subtotal += extended;
-    r.total += extended;
+    if (sqlite3_column_type(st, 4) == SQLITE_NULL) continue;
+    std::string member = Text(st, 4);
+    if (Text(st, 9) == "B") {
+      group.push_back({Text(st, 6), std::move(member), "(This is a Bundle Item)", "", {}, {}, {}});
+      continue;
+    }
+    std::string unit = Text(st, 7);
+    const core::Decimal exact = core::Decimal::FromDouble(sqlite3_column_double(st, 5));
+    core::Decimal price;
+    std::string supplier;
+    priceOf(member.c_str(), unit, Wide(st, 8), price, supplier);
+    const core::Decimal extended = (exact * price).Round(2);
+    group.push_back(
+        {Text(st, 6), std::move(member), std::move(supplier), std::move(unit), exact, price, extended});
+    sub += extended;
+    grand += extended;
+    qty += exact.Round(2);
   }
-  if (groups > 0) close();
-  if (groups > 1) ++r.lines;
+  if (groups > 0) close(true);
+  if (groups > 1) {
+    const int y = pages.Row(260);
+    pages.Line(5600, y + 10, 7500, y + 10, 10);
+    pages.Text(3450, y + 40, 2000, 167, "Grand Total:", left, bold);
+    pages.Text(6800, y + 40, 700, 167, Num(grand.Round(2), s2), right, bold);
+    ++r.lines;
+  }
+  r.total = grand.ToDouble();
+  sqlite3_finalize(vendorSt);
   sqlite3_finalize(st);
   sqlite3_close(handle);
+  const std::vector<std::filesystem::path> files = pages.Close();
   r.ms = Ms(t0, Clock::now());
+  r.pages = static_cast<long long>(files.size());
+  if (files.size() > 1) bench::DumpPageWhenAsked(files[1], "floor-bill.txt");
   r.rss = RssMiB();
   return r;
 }
@@ -292,6 +566,7 @@ int main(int argc, char** argv) {
     const char* name;
     std::function<Result()> library;
     std::function<Result()> floor;
+    std::function<Result()> check;
   };
   const Case cases[] = {
       {"master listing",
@@ -299,24 +574,46 @@ int main(int argc, char** argv) {
          in::reports::MasterListingReport hooks;
          return RunLibrary(hooks, masterSet, false, 5);
        },
-       [&] { return RunMasterFloor(db); }},
+       [&] {
+         in::reports::MasterListingReport hooks;
+         return RunMasterFloor(db, LimitLinesOf(hooks, masterSet, {"Supplier Information Included"}));
+       },
+       [&] {
+         in::reports::MasterListingReport hooks;
+         return CheckLibrary(hooks, masterSet, false, 5);
+       }},
       {"component bill",
        [&] {
          in::reports::BillOfMaterialsReport hooks(false);
          return RunLibrary(hooks, billSet, true, 4);
        },
-       [&] { return RunBillFloor(db); }},
+       [&] {
+         in::reports::BillOfMaterialsReport hooks(false);
+         return RunBillFloor(db, LimitLinesOf(hooks, billSet,
+                                              {"Bill of Materials Report", "Reporting on \"Bundle\" Items",
+                                               "Includes All Items"}));
+       },
+       [&] {
+         in::reports::BillOfMaterialsReport hooks(false);
+         return CheckLibrary(hooks, billSet, true, 4);
+       }},
   };
+  const std::string only = argc > 5 ? argv[5] : "";
   for (const Case& c : cases) {
+    if (!only.empty() && std::string(c.name).find(only) == std::string::npos) continue;
     std::printf("%s: %u items, %u bundles\n", c.name, items, bundles);
-    std::printf("%-6s %12s %12s %10s %10s %10s %14s %14s %8s %9s\n", "round", "library ms", "SQL ms", "ratio",
-                "lib lines", "SQL lines", "lib total", "SQL total", "pages", "RSS MiB");
+    std::printf("%-6s %12s %12s %10s %10s %10s %14s %14s %9s %9s %9s\n", "round", "library ms", "floor ms",
+                "ratio", "lib lines", "fl. lines", "lib total", "floor total", "lib pages", "fl. pages",
+                "RSS MiB");
     const double median = bench::CompareRounds<Result>(
         rounds, c.library, c.floor, [](int round, const Result& lib, const Result& sql, double ratio) {
-          std::printf("%-6d %12.1f %12.1f %9.2fx %10lld %10lld %14.2f %14.2f %8lld %9.1f\n", round, lib.ms, sql.ms,
-                      ratio, lib.lines, sql.lines, lib.total, sql.total, lib.pages, lib.rss);
+          std::printf("%-6d %12.1f %12.1f %9.2fx %10lld %10lld %14.2f %14.2f %9lld %9lld %9.1f\n", round,
+                      lib.ms, sql.ms, ratio, lib.lines, sql.lines, lib.total, sql.total, lib.pages, sql.pages,
+                      lib.rss);
         });
-    std::printf("median ratio %.2fx\n\n", median);
+    const Result check = c.check();
+    std::printf("median ratio %.2fx; check run keeping the export rows: %lld lines, total %.2f\n\n", median,
+                check.lines, check.total);
   }
   data::Company::Close();
   return 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/common/hand_pages.h"
 #include "platform/core/picture.h"
 #include "platform/report/engine.h"
 #include "platform/report/page_picture.h"
@@ -71,57 +72,28 @@ void BM_PrintBands(benchmark::State& state) {
 BENCHMARK(BM_PrintBands)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 std::vector<std::filesystem::path> PrintRowsByHand(RunFolder& folder, int rows) {
-  std::vector<std::filesystem::path> files;
-  PagePicture page;
-  auto text = [&](int x, int y, int w, int h, std::string t, Align align = Align::kLeft, int size = 8,
-                  const char* font = "Arial Narrow", int style = kFontNormal) {
-    TextRun r;
-    r.at = Rect{x, y, w, h};
-    r.align = align;
-    r.fontName = font;
-    r.fontSize = size;
-    r.fontStyle = style;
-    r.text = std::move(t);
-    page.elements.emplace_back(std::move(r));
-  };
-  auto start = [&](int number) {
-    page = PagePicture();
-    page.header.pageNumber = number;
-    BoxElement box;
-    box.at = Rect{500, 500, 7500, 450};
-    box.colour = 0xC0C0C0;
-    box.fill = 0xC0C0C0;
-    page.elements.emplace_back(box);
-    text(550, 550, 4000, 250, "Brookside Supply", Align::kLeft, 12, "Arial", 700);
-    text(4500, 550, 3400, 250, "Listing", Align::kRight, 12, "Arial", 700);
-    LineElement line;
-    line.x1 = 500, line.y1 = 1380, line.x2 = 8000, line.y2 = 1380;
-    page.elements.emplace_back(line);
-  };
-  auto finish = [&] {
-    text(7000, 10200, 1000, 167, "Page: " + std::to_string(page.header.pageNumber), Align::kRight);
-    files.push_back(folder.WriteNextPage(page.header.pageNumber, EncodePage(page)));
-  };
-  int number = 1, onPage = 0;
-  start(number);
+  plr::bench::HandPages pages(
+      folder, 1500, 1500 + 8500,
+      [](plr::bench::HandPages& p) {
+        p.Box(500, 500, 7500, 450, 0xC0C0C0, 0xC0C0C0);
+        p.Text(550, 550, 4000, 250, "Brookside Supply", Align::kLeft, 700, "Arial", 12);
+        p.Text(4500, 550, 3400, 250, "Listing", Align::kRight, 700, "Arial", 12);
+        p.Line(500, 1380, 8000, 1380, 10);
+      },
+      [](plr::bench::HandPages& p) {
+        p.Text(7000, 10200, 1000, 167, "Page: " + std::to_string(p.page()), Align::kRight);
+      });
   for (int i = 0; i < rows; ++i) {
-    if (onPage == 50) {
-      finish();
-      start(++number);
-      onPage = 0;
-    }
-    const int y = 1500 + onPage * 167;
+    const int y = pages.Row(167);
     const plr::core::Decimal qty(i % 97);
-    text(500, y, 1200, 167, "ITEM-" + std::to_string(i));
-    text(1800, y, 3000, 167, "Galvanised hex bolt M8 x 40");
-    text(4900, y, 500, 167, "EA");
-    text(5500, y, 1000, 167, plr::core::Format(qty, "@n-15.4b"), Align::kRight);
-    text(6700, y, 1200, 167, plr::core::Format(plr::core::Decimal::FromString("12.35") * qty, "@n-15.2b"),
-         Align::kRight);
-    ++onPage;
+    pages.Text(500, y, 1200, 167, "ITEM-" + std::to_string(i));
+    pages.Text(1800, y, 3000, 167, "Galvanised hex bolt M8 x 40");
+    pages.Text(4900, y, 500, 167, "EA");
+    pages.Text(5500, y, 1000, 167, plr::core::Format(qty, "@n-15.4b"), Align::kRight);
+    pages.Text(6700, y, 1200, 167,
+               plr::core::Format(plr::core::Decimal::FromString("12.35") * qty, "@n-15.2b"), Align::kRight);
   }
-  finish();
-  return files;
+  return pages.Close();
 }
 
 void BM_PrintBandsByHand(benchmark::State& state) {

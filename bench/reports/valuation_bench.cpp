@@ -1,6 +1,7 @@
-// Inventory valuation over a large company against the SQL floor: one hand-written query that
-// computes the same grand total (open layer value over open layer quantity per item, times the
-// stock on hand of the active items), in the same run, alternating which side runs first.
+// Inventory valuation over a large company against a hand-written floor producing the same lines
+// (each stock row of an active item with its item's data, its average cost over time from the open
+// cost layers and its value) and their grand total, in the same run, alternating which side runs
+// first.
 //
 //   valuation_bench [folder] [items] [layers per item] [rounds]
 //                     (default: a folder under the system's temporary folder, kept for reuse;
@@ -11,6 +12,7 @@
 // second one for every third item.
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,13 +70,18 @@ void Generate(std::uint32_t items, std::uint32_t layersPerItem) {
   });
 }
 
-// The same grand total in one query (decimals are stored scaled by 10^4).
+// The same lines by hand: one query joins each stock row of an active item to its item and to the
+// open value and quantity of the item's layers (summed in one pass over the layers), in item and
+// location order; C++ fills the same line records the library answers and totals them. Decimals are
+// stored scaled by 10^4.
 constexpr const char* kFloorSql =
-    "WITH c AS (SELECT ItemID, SUM((Quantity - QuantityUsed) * UnitCost) AS v, SUM(Quantity - QuantityUsed) AS q"
+    "WITH c AS (SELECT ItemID, SUM((Quantity - QuantityUsed) * UnitCost) AS v, SUM(Quantity - QuantityUsed) "
+    "AS q"
     "  FROM INPURCH WHERE PackingSlipQty = 0 AND Quantity <> QuantityUsed GROUP BY ItemID)"
-    " SELECT SUM(CASE WHEN c.q <> 0 THEN i.Quantity * c.v / c.q ELSE 0 END) / 10000.0, COUNT(*)"
+    " SELECT i.ItemID, i.LocationID, i.BinID, i.Quantity, m.Description, m.Unit, m.GLAccount, m.AverageCost,"
+    "  c.v, c.q"
     " FROM INITEM i JOIN INMASTER m ON m.ItemID = i.ItemID LEFT JOIN c ON c.ItemID = i.ItemID"
-    " WHERE i.Quantity <> 0 AND m.Active <> 0";
+    " WHERE i.Quantity <> 0 AND m.Active <> 0 ORDER BY i.ItemID, i.LocationID";
 
 struct Result {
   double ms = 0;
@@ -96,10 +103,32 @@ Result RunLibrary() {
 
 Result RunFloor(const std::filesystem::path& db) {
   Result r;
+  // Lines kept where they are made (the count is not known ahead).
+  std::deque<in::reports::ValuationLine> lines;
+  core::Decimal total;
   r.ms = bench::TimedQuery(db, kFloorSql, [&](sqlite3_stmt* st) {
-    r.total = sqlite3_column_double(st, 0);
-    r.lines = sqlite3_column_int64(st, 1);
+    in::reports::ValuationLine l;
+    l.item = bench::Text(st, 0);
+    l.location = bench::Text(st, 1);
+    l.area = bench::Text(st, 2);
+    const std::int64_t quantity = sqlite3_column_int64(st, 3);
+    l.quantity = core::Decimal::FromParts(quantity, 4);
+    l.description = bench::Text(st, 4);
+    l.unit = bench::Text(st, 5);
+    l.account = bench::Text(st, 6);
+    l.itemAverage = core::Decimal::FromDouble(sqlite3_column_double(st, 7), 4);
+    const double layerValue = sqlite3_column_double(st, 8);
+    const double layerQuantity = sqlite3_column_double(st, 9);
+    if (layerQuantity != 0) {
+      l.averageOverTime = core::Decimal::FromDouble(layerValue / layerQuantity, 4);
+      l.value =
+          core::Decimal::FromDouble(static_cast<double>(quantity) * layerValue / layerQuantity / 1e4, 4);
+    }
+    total += l.value;
+    lines.push_back(std::move(l));
   });
+  r.total = total.ToDouble();
+  r.lines = static_cast<long long>(lines.size());
   r.rss = bench::RssMiB();
   return r;
 }

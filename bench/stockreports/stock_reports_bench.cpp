@@ -8,14 +8,14 @@
 // The company: items "ITEM0000001" ..., one inactive in twenty, each with three stock rows (WH, YARD,
 // SHOP); tickets of 20 lines each, nine in ten posted; A/R ticket lines spread over the items.
 //
-// Stock status floor: one query listing the same lines (stock rows of the active items with their
-// item's description, unit, on order and available, in item and location order), read to the end
-// and summed. Ranking floor: one query summing units sold and revenue of posted A/R lines per item
-// of the active items (lines read in file order, posted tickets as a set), plus one reading their
-// prices; the library also computes unit costs and
-// margins and sorts, so the floor is a lower bound.
+// Stock status floor: one query reading the same rows (stock rows of the active items with their
+// item's description, unit, on order and available, in item and location order) into the same
+// line records the library answers. Ranking floor: one query summing units sold and revenue of posted A/R
+// lines per item of the active items (lines read in file order, posted tickets as a set), plus one reading
+// their prices; the library also computes unit costs and margins and sorts, so the floor is a lower bound.
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -146,6 +146,28 @@ Result RunFloor(const std::filesystem::path& db, std::vector<const char*> querie
   return r;
 }
 
+Result RunStatusFloor(const std::filesystem::path& db) {
+  Result r;
+  // Lines kept where they are made (the count is not known ahead).
+  std::deque<in::reports::StockStatusLine> lines;
+  r.ms = bench::TimedQuery(db, kStatusFloorSql, [&](sqlite3_stmt* st) {
+    in::reports::StockStatusLine l;
+    l.item = bench::Text(st, 0);
+    l.location = bench::Text(st, 1);
+    l.area = bench::Text(st, 2);
+    l.onHand = core::Decimal::FromParts(sqlite3_column_int64(st, 3), 4);
+    l.description = bench::Text(st, 4);
+    l.unit = bench::Text(st, 5);
+    l.onOrder = core::Decimal::FromParts(sqlite3_column_int64(st, 6), 4);
+    l.available = core::Decimal::FromParts(sqlite3_column_int64(st, 7), 4);
+    r.total += l.onHand.ToDouble();
+    lines.push_back(std::move(l));
+  });
+  r.rows = static_cast<long long>(lines.size());
+  r.total *= 10000.0;  // as the other floors' totals, in stored units
+  return r;
+}
+
 Result RunStatus() {
   Result r;
   const auto t0 = Clock::now();
@@ -195,7 +217,9 @@ int main(int argc, char** argv) {
   char title[160];
   std::snprintf(title, sizeof title, "stock status: %u items, %u stock rows", items, items * 3);
   // Decimals are stored scaled by 10^4.
-  if (only != "ranking") Compare(title, rounds, RunStatus, [&] { return RunFloor(db, {kStatusFloorSql}, 3); }, 10000.0);
+  if (only != "ranking")
+    Compare(
+        title, rounds, RunStatus, [&] { return RunStatusFloor(db); }, 10000.0);
   std::snprintf(title, sizeof title, "ranking: %u items, %u ticket lines", items, lines);
   if (only != "status") Compare(title, rounds, RunRanking, [&] { return RunFloor(db, {kRankingSalesSql, kRankingPriceSql}, 1); }, 10000.0);
   data::Company::Close();

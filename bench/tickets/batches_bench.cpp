@@ -1,6 +1,8 @@
 // Posting and the batch list on large ticket files.
 //
-//   batches_bench [folder]   (default: a fresh folder under the system's temporary folder, removed after)
+//   batches_bench [folder] [rounds] [posting]
+//     (default: a fresh folder under the system's temporary folder, removed after; 5 rounds; with
+//      "posting" the batch list is left out)
 //
 // posting: a batch of 1,000 tickets with 10,000 lines (100 items, FIFO, each item with 20 cost
 // layers) is posted through the posting engine, against a baseline doing the same file work without
@@ -8,11 +10,12 @@
 // line, in one transaction. The two runs alternate which goes first; each runs on a fresh copy.
 // batch list: BrowseINBatch opened (through the scripted driver, no display) over 100,000 unposted
 // tickets in 100 batches, the first page shown, then closed.
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "bench/common/bench_common.h"
 #include "platform/core/datetime.h"
@@ -114,7 +117,12 @@ void Generate(const std::filesystem::path& folder, int tickets, int linesPer, in
   data::Company::Close();
 }
 
-double PostOnce(const std::filesystem::path& folder) {
+// Wall and processor milliseconds of one side.
+struct Times {
+  double wall = 0, cpu = 0;
+};
+
+Times PostOnce(const std::filesystem::path& folder) {
   bench::OpenCompany(folder);
   siblings::PostingRequest r;
   r.type = pd::kPostPickTickets;
@@ -122,19 +130,22 @@ double PostOnce(const std::filesystem::path& folder) {
   r.batches = {1};
   r.date = core::MakeDate(3, 14, 2025);
   const auto t0 = Clock::now();
+  const double cpu0 = bench::CpuMs();
   const siblings::PostingResult out = in::posting::Post(r);
+  const double cpu1 = bench::CpuMs();
   const auto t1 = Clock::now();
   if (!out.ok || out.lines != 10000) std::fprintf(stderr, "posting: %s (%d lines)\n", out.message.c_str(), out.lines);
   data::Company::Close();
-  return Ms(t0, t1);
+  return {Ms(t0, t1), cpu1 - cpu0};
 }
 
 // The same file work without the rules: each line read and written back, a stock row and a layer
 // updated per line, one ledger row per ticket, in one transaction.
-double BaselineOnce(const std::filesystem::path& folder) {
+Times BaselineOnce(const std::filesystem::path& folder) {
   bench::OpenCompany(folder);
   auto& a = pd::Access;
   const auto t0 = Clock::now();
+  const double cpu0 = bench::CpuMs();
   {
     data::Transaction tx({a.INTICKET}, std::chrono::milliseconds(60000));
     std::vector<std::uint32_t> tickets;
@@ -180,9 +191,10 @@ double BaselineOnce(const std::filesystem::path& folder) {
     }
     tx.Commit();
   }
+  const double cpu1 = bench::CpuMs();
   const auto t1 = Clock::now();
   data::Company::Close();
-  return Ms(t0, t1);
+  return {Ms(t0, t1), cpu1 - cpu0};
 }
 
 void CopyCompany(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -204,20 +216,40 @@ int main(int argc, char** argv) {
   pd::USERID = "ADM";
   pd::COMPANYID = "PAL";
 
+  const int rounds = bench::IntArg(argc, argv, 2, 5);
+  const bool postingOnly = argc > 3 && std::string(argv[3]) == "posting";
+
   // --- posting 10,000 lines ---
   const auto master = base / "posting";
   Generate(master, 1000, 10, 1);
-  double post[2] = {0, 0}, baseline[2] = {0, 0};
-  for (int round = 0; round < 2; ++round) {
+  std::vector<double> post, baseline, postCpu, baselineCpu;
+  for (int round = 0; round < rounds; ++round) {
     const auto copyA = base / "a";
     const auto copyB = base / "b";
     CopyCompany(master, copyA);
     CopyCompany(master, copyB);
     bench::Alternate(
-        round, [&] { post[round] = PostOnce(copyA); }, [&] { baseline[round] = BaselineOnce(copyB); });
+        round,
+        [&] {
+          const Times t = PostOnce(copyA);
+          post.push_back(t.wall);
+          postCpu.push_back(t.cpu);
+        },
+        [&] {
+          const Times t = BaselineOnce(copyB);
+          baseline.push_back(t.wall);
+          baselineCpu.push_back(t.cpu);
+        });
   }
-  std::printf("posting 10000 lines: %.0f ms, %.0f ms (baseline file work: %.0f ms, %.0f ms)\n", post[0], post[1],
-              baseline[0], baseline[1]);
+  // Microseconds a line (10,000 lines).
+  std::vector<double> perLine;
+  for (const double ms : post) perLine.push_back(ms * 1000.0 / 10000.0);
+  std::printf("posting 10000 lines, %d rounds: %s us a line (wall)\n", rounds, bench::Range(perLine).c_str());
+  bench::PrintSummary(post, baseline, postCpu, baselineCpu);
+  if (postingOnly) {
+    if (own) std::filesystem::remove_all(base);
+    return 0;
+  }
 
   // --- the batch list over 100,000 tickets ---
   const auto list = base / "list";

@@ -124,9 +124,10 @@ class FileSchema {
   std::string label;   // the name messages use ("INMaster"); the file name unless set
   std::vector<FieldDef> fields;
   std::vector<KeyDef> keys;
-  // Orders the file's lists offer (header clicks), each served by an index of its own; every declared
-  // order appears twice, as declared and with every part reversed, so that both directions read an
-  // index forwards with rows of equal values in file order. Not keys: they cannot be fetched by name.
+  // Orders the file's lists offer (header clicks), each served by one index in both directions: the
+  // declared parts with the first one ascending, then (implicitly) the row id, so that the index read
+  // backwards gives the reversed order with its ties reversed too, as the view orders them. Not keys:
+  // they cannot be fetched by name.
   std::vector<KeyDef> orders;
   int autoNumberField = -1;  // index into fields; -1 = none
   std::size_t recordSize = 0;
@@ -320,8 +321,8 @@ class SchemaBuilder {
     return *this;
   }
 
-  // An order a list of the file offers: an index is kept for it in both directions, so the first
-  // page in that order is a seek, not a sort of the file. KeyNoCase: text parts compare without case
+  // An order a list of the file offers: one index serves it in both directions, so the first page
+  // in that order (or reversed) is a seek, not a sort of the file. KeyNoCase: text parts compare without case
   // (as a header click on a text column orders). Costs file size and insert time like a key.
   SchemaBuilder& ListOrder(std::initializer_list<KeyPart> parts, unsigned flags = KeyDuplicates) {
     KeyDef k;
@@ -355,23 +356,23 @@ class SchemaBuilder {
     }
     schema_.orders.clear();
     for (const auto& declared : orders_) {
-      for (const bool reversed : {false, true}) {
-        KeyDef k = declared;
-        k.name = "order";
-        for (auto& p : k.parts) {
-          if (reversed) p.descending = !p.descending;
-          const int i = schema_.FieldIndex(p.field);
-          if (i < 0)
-            throw std::logic_error(schema_.name + ": list order names unknown field " + p.field);
-          k.fieldIndexes.push_back(i);
-          k.name += (p.descending ? "-" : "+") + p.field;
-        }
-        bool text = false;
-        for (int i : k.fieldIndexes) text = text || schema_.fields[static_cast<std::size_t>(i)].IsText();
-        if (!text) k.flags &= ~static_cast<unsigned>(KeyNoCase);
-        if (k.noCase()) k.name += "~nocase";
-        schema_.orders.push_back(std::move(k));
+      // Stored with the first part ascending: read forwards it serves the order that starts
+      // ascending, read backwards the reversed one (see View::Order on the row ids of ties).
+      KeyDef k = declared;
+      k.name = "order";
+      const bool reversed = !k.parts.empty() && k.parts.front().descending;
+      for (auto& p : k.parts) {
+        if (reversed) p.descending = !p.descending;
+        const int i = schema_.FieldIndex(p.field);
+        if (i < 0) throw std::logic_error(schema_.name + ": list order names unknown field " + p.field);
+        k.fieldIndexes.push_back(i);
+        k.name += (p.descending ? "-" : "+") + p.field;
       }
+      bool text = false;
+      for (int i : k.fieldIndexes) text = text || schema_.fields[static_cast<std::size_t>(i)].IsText();
+      if (!text) k.flags &= ~static_cast<unsigned>(KeyNoCase);
+      if (k.noCase()) k.name += "~nocase";
+      schema_.orders.push_back(std::move(k));
     }
     if (!autoNumber_.empty()) {
       schema_.autoNumberField = schema_.FieldIndex(autoNumber_);

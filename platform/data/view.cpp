@@ -106,6 +106,7 @@ struct View::Impl {
   std::vector<OrderPart> orderParts;  // terms, then the row ids that make a row's place unique
   std::vector<const FieldDef*> orderFields;
   std::vector<std::size_t> tieFiles;  // files whose row ids follow the terms in the order
+  bool tieDescending = false;         // those row ids run downwards (terms whose first one descends)
   int served = -1;                    // 1: an index serves the order; 0: the sorted copy is used
   std::string sortTable, sortCreate, sortFill;
   bool sortBuilt = false;
@@ -126,6 +127,12 @@ struct View::Impl {
     Position p;
     p.orderValues_ = row.order;
     p.rowIds_ = row.rowIds;
+    return p;
+  }
+  static Position PositionOf(Row&& row) {
+    Position p;
+    p.orderValues_ = std::move(row.order);
+    p.rowIds_ = std::move(row.rowIds);
     return p;
   }
   // The row a position stands for; ok = false when the position does not belong to this order.
@@ -264,11 +271,13 @@ View& View::Order(std::string_view keyOrTerms) {
   Impl& m = *impl_;
   Close();
   std::vector<Impl::Term> terms;
+  int primaryKey = -1;
   std::string_view text = core::ClipView(keyOrTerms);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   if (!text.empty()) {
     const FileSchema& primary = m.Schema(0);
     const int k = primary.KeyIndex(text);
+    primaryKey = k;
     if (k >= 0) {
       const KeyDef& key = primary.keys[static_cast<std::size_t>(k)];
       for (std::size_t i = 0; i < key.parts.size(); ++i) {
@@ -308,6 +317,10 @@ View& View::Order(std::string_view keyOrTerms) {
     }
   }
   m.orderText = std::string(text);
+  // Ties under terms follow the first term's direction: one index of a list order (first part
+  // ascending, then the row id) then serves the order and its reverse. A key's ties keep file order,
+  // as its index holds them.
+  m.tieDescending = !terms.empty() && terms.front().descending && primaryKey < 0;
   m.terms = std::move(terms);
   m.built = false;
   return *this;
@@ -745,11 +758,11 @@ void Build(View& view, View::Impl& m) {
     m.orderParts.push_back({TermSql(m, t), t.noCase, t.descending});
     m.orderFields.push_back(&m.FieldOf(t.file, t.field));
   }
-  m.orderParts.push_back({"t0.rowid", false, false});
+  m.orderParts.push_back({"t0.rowid", false, m.tieDescending});
   m.tieFiles = {0};
   for (std::size_t i = 1; i < m.files.size(); ++i) {
     if (m.files[i].single) continue;
-    m.orderParts.push_back({"COALESCE(" + m.Alias(static_cast<int>(i)) + ".rowid, 0)", false, false});
+    m.orderParts.push_back({"COALESCE(" + m.Alias(static_cast<int>(i)) + ".rowid, 0)", false, m.tieDescending});
     m.tieFiles.push_back(i);
   }
 
@@ -836,7 +849,7 @@ void Build(View& view, View::Impl& m) {
                     m.Alias(static_cast<int>(i)) + " ON " + m.Alias(static_cast<int>(i)) + ".rowid = s." + r;
     }
   }
-  for (std::size_t f : m.tieFiles) parts.push_back({"s.r" + std::to_string(f), false, false});
+  for (std::size_t f : m.tieFiles) parts.push_back({"s.r" + std::to_string(f), false, m.tieDescending});
   // The key of the copy is the order itself: rows go in already sorted, and seeks use it directly.
   std::string key;
   for (const auto& p : parts) {
@@ -911,31 +924,42 @@ bool NeedsSort(View::Impl& m, Connection* c) {
   return c->PlanSortsAll(sql);
 }
 
-// A value of a column in the form FieldDef::get answers it.
-core::Value ColumnValue(const db::Cursor& st, int col, const FieldDef& f) {
+// A value of a column in the form FieldDef::get answers it; `fits` tells whether the stored value
+// fits the field (see StoredFits). The column is read once, for the check and the value.
+core::Value ColumnValue(const db::Cursor& st, int col, const FieldDef& f, bool& fits) {
+  const Storage storage = StorageOf(f);
   const int type = st.ColumnType(col);
+  fits = true;
   switch (type) {
     case kTypeNull:
       return core::Value();
-    case kTypeInteger:
-      if (StorageOf(f) == Storage::kInteger) {
-        const std::int64_t v = st.ColumnInt64(col);
+    case kTypeInteger: {
+      const std::int64_t v = st.ColumnInt64(col);
+      if (storage != Storage::kText) fits = StoredFits(f, type, v, 0, {});
+      if (storage == Storage::kInteger) {
         if (f.type == FieldType::kDecimal) return core::Value(core::Decimal::FromParts(v, f.places));
         return core::Value(v);
       }
       break;
-    case kTypeFloat:
-      if (StorageOf(f) == Storage::kReal) return core::Value(st.ColumnDouble(col));
+    }
+    case kTypeFloat: {
+      const double d = st.ColumnDouble(col);
+      if (storage != Storage::kText) fits = StoredFits(f, type, 0, d, {});
+      if (storage == Storage::kReal) return core::Value(d);
       break;
+    }
     case kTypeText: {
       const std::string_view text = st.ColumnText(col);
-      if (StorageOf(f) == Storage::kText) return core::Value(std::string(text));
-      if (StorageOf(f) == Storage::kWide) return core::Value(DecodeWide(text, f.places));
+      if (storage == Storage::kText) return core::Value(std::string(text));
+      fits = StoredFits(f, type, 0, 0, text);
+      if (storage == Storage::kWide) return fits ? core::Value(DecodeWide(text, f.places)) : core::Value();
       break;
     }
     default:
+      fits = ColumnFits(st, col, f);
       break;
   }
+  if (!fits) return core::Value();
   return DecodeValue(f, ColumnStored(st, col));
 }
 
@@ -1015,11 +1039,11 @@ View::Impl::Row RowAt(const View::Impl& m, const db::Cursor& st) {
   return r;
 }
 
-// Whether a stored value fits its field (see StoredFits); sets the file error naming it otherwise.
-bool CheckStored(const View::Impl& m, const ViewColumn& c, std::int64_t rowId, const core::Value& stored) {
+// `fits`: whether a stored value fits its field (see StoredFits); sets the file error naming it
+// otherwise.
+bool CheckStored(const View::Impl& m, const ViewColumn& c, std::int64_t rowId, bool fits) {
+  if (fits) return true;
   const FieldDef& f = m.FieldOf(c.file, c.field);
-  if (std::holds_alternative<std::monostate>(stored) || StorageOf(f) == Storage::kText || StoredFits(f, stored))
-    return true;
   const FileManager& fm = *m.files[static_cast<std::size_t>(c.file)].manager;
   BadValueFailure(fm.Schema().prefix + ":" + f.name, rowId, {fm.Label(), "Reading"});
   return false;
@@ -1040,15 +1064,16 @@ ViewRow PageRow(const View& view, const View::Impl& m, const db::Cursor& st, boo
     const int col = first + static_cast<int>(i);
     if (rowId == 0) {
       out.values.emplace_back();  // no joined row
-    } else if (StorageOf(m.FieldOf(c.file, c.field)) != Storage::kText &&
-               !CheckStored(m, c, rowId, ColumnStored(st, col))) {
+      continue;
+    }
+    bool fits = true;
+    out.values.push_back(ColumnValue(st, col, m.FieldOf(c.file, c.field), fits));
+    if (!CheckStored(m, c, rowId, fits)) {
       if (readable) *readable = false;
-      out.values.emplace_back();
-    } else {
-      out.values.push_back(ColumnValue(st, col, m.FieldOf(c.file, c.field)));
+      out.values.back() = core::Value();
     }
   }
-  out.position = View::Impl::PositionOf(pos);
+  out.position = View::Impl::PositionOf(std::move(pos));
   return out;
 }
 
@@ -1231,20 +1256,6 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
   return Status::kOk;
 }
 
-// The stored value of a cell.
-core::Value CellStored(const View::Impl::Cell& cell, const std::string& text) {
-  switch (cell.type) {
-    case kTypeInteger:
-      return core::Value(cell.i);
-    case kTypeFloat:
-      return core::Value(cell.d);
-    case kTypeText:
-      return core::Value(std::string(text.data() + cell.offset, cell.length));
-    default:
-      return core::Value();
-  }
-}
-
 void SetFromCell(const FieldDef& f, const View::Impl::Cell& cell, const std::string& text, void* record) {
   switch (cell.type) {
     case kTypeInteger:
@@ -1315,8 +1326,10 @@ Status Step(View& view, View::Impl& m, bool forward) {
     if (rowId == 0) continue;
     void* record = m.files[static_cast<std::size_t>(c.file)].manager->Buffer();
     const FieldDef& f = m.FieldOf(c.file, c.field);
-    if (cells[i].type != kTypeNull && StorageOf(f) != Storage::kText &&
-        !CheckStored(m, c, rowId, CellStored(cells[i], m.page.text))) {
+    const View::Impl::Cell& cell = cells[i];
+    if (cell.type != kTypeNull &&
+        !CheckStored(m, c, rowId,
+                     StoredFits(f, cell.type, cell.i, cell.d, std::string_view(m.page.text).substr(cell.offset, cell.length)))) {
       f.clear(record);
       readable = false;
       continue;

@@ -103,7 +103,8 @@ class View {
   View& Fields(const std::vector<std::string>& names);
   // A key of the primary file ("KeyItemID", "INM:KeyItemID") or order terms
   // ("+UPPER(INM:ITEMID),-INM:ONORDER"; a term without sign is ascending). Rows equal in every term keep file
-  // order. Empty = file order.
+  // order, except under terms whose first one is descending: there they come in reverse file order, so
+  // that a reversed list is the same list read from the other end. Empty = file order.
   View& Order(std::string_view keyOrTerms);
   // Rows whose field equals the value / lies between low and high (inclusive). Ranges add up.
   View& RangeEquals(std::string_view field, core::Value value);

@@ -179,7 +179,12 @@ const core::Value* Report::GetValue(std::string_view name) const {
 }
 
 Report::ControlLook& Report::Look(const ControlDef& c) const {
-  ControlLook& look = looks_[&c];
+  // A control is looked at a few times in a row (its font, then its text): the last one is kept.
+  if (lastLookOf_ != &c) {
+    lastLookOf_ = &c;
+    lastLook_ = &looks_[&c];
+  }
+  ControlLook& look = *lastLook_;
   if (look.picture != c.picture) {
     look.picture = c.picture;
     look.parsed = c.picture.empty() ? core::Picture() : core::Picture::Parse(c.picture);

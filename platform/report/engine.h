@@ -172,7 +172,9 @@ class Report {
   ImageLoader imageLoader_;
   BreakHandler breakHandler_;
   std::unordered_map<std::string, core::Value, NoCaseHash, NoCaseEqual> values_;
-  mutable std::unordered_map<const ControlDef*, ControlLook> looks_;
+  mutable std::unordered_map<const ControlDef*, ControlLook> looks_;  // entries stay in place
+  mutable const ControlDef* lastLookOf_ = nullptr;
+  mutable ControlLook* lastLook_ = nullptr;
   std::map<std::string, std::string, std::less<>> imageCache_;
   std::vector<Group> groups_;
   PagePicture page_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <string>
 
 namespace plr::report {
 
@@ -31,24 +32,34 @@ constexpr FontMetrics kFonts[] = {
 };
 // clang-format on
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+// Whether `s` holds `word` (lower-case letters), letter case aside, without a copy of `s`.
+bool HasWordNoCase(std::string_view s, std::string_view word) {
+  const auto it = std::search(s.begin(), s.end(), word.begin(), word.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+  });
+  return it != s.end();
+}
+
+int FamilyOf(std::string_view fontName) {
+  if (HasWordNoCase(fontName, "narrow")) return 0;
+  if (HasWordNoCase(fontName, "times") || HasWordNoCase(fontName, "serif")) {
+    return HasWordNoCase(fontName, "sans") ? 1 : 2;
+  }
+  if (HasWordNoCase(fontName, "courier") || HasWordNoCase(fontName, "mono")) return 3;
+  return 1;  // Liberation Sans: Arial and every other name
 }
 
 const FontMetrics& MetricsFor(std::string_view fontName, int style) {
-  const std::string key = Lower(fontName);
-  int family = 1;  // Liberation Sans: Arial and every other name
-  if (key.find("narrow") != std::string::npos) {
-    family = 0;
-  } else if (key.find("times") != std::string::npos || key.find("serif") != std::string::npos) {
-    family = key.find("sans") != std::string::npos ? 1 : 2;
-  } else if (key.find("courier") != std::string::npos || key.find("mono") != std::string::npos) {
-    family = 3;
+  // A report measures every text it places, nearly always in the font of the one before: the
+  // family of the last name is kept (per thread).
+  thread_local std::string lastName;
+  thread_local int lastFamily = -1;
+  if (lastFamily < 0 || fontName != lastName) {
+    lastName.assign(fontName);
+    lastFamily = FamilyOf(fontName);
   }
   const bool bold = (style & 0x0FFF) >= 600;
-  return kFonts[family * 2 + (bold ? 1 : 0)];
+  return kFonts[lastFamily * 2 + (bold ? 1 : 0)];
 }
 
 // Decodes one UTF-8 character at `at` (advancing it); a broken byte counts as one character.

@@ -74,36 +74,38 @@ struct PQRow {
   Decimal budget;
 };
 
-// The files the report reads, loaded once per run: items, their preferred vendors, vendor names and
-// the component rows by parent.
+// The files the report reads, once per run: items, their preferred vendors, vendor names and the
+// component rows by parent. A bill over every selected item reads the item and vendor files whole;
+// a component bill (`kind` given) starts from the items of that kind only, and reads any other item
+// and each item's vendors by key when first asked for, so its cost follows its bundles, not the
+// size of the item file.
 class BomData {
  public:
-  explicit BomData(bool withUserFields) {
+  BomData(bool withUserFields, char kind)
+      : withUserFields_(withUserFields),
+        complete_(kind == 0),
+        master_(pd::INMASTERSchema(), item_, "INMaster"),
+        vendorRows_(pd::INVENDORSchema(), vendorRow_, "INVendor") {
     {
       pd::INMASTERRecord item;
       data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
       data::View view(master);
-      view.Order("KeyItemID");
+      view.Fields(ItemFields());
+      // The items of one kind are found in one pass over the file in file order (a walk of the
+      // item index would seek every item's row), then put in id order, the key's order.
+      if (kind != 0) {
+        view.Filter("INM:AssemblyType = ?", {std::string(1, kind)});
+      } else {
+        view.Order("KeyItemID");
+      }
       if (view.Open() == Status::kOk) {
         while (view.TryNext() == Status::kOk) {
-          BomItem b;
-          b.description = Clip(item.Description.str());
-          b.unit = Clip(item.Unit.str());
-          b.category = Clip(item.Category.str());
-          b.type = Clip(item.AssemblyType.str());
-          b.active = item.Active != 0;
-          b.defaultPrice = item.DefaultPurchasePrice.value();
-          if (withUserFields) {
-            const core::Text<40>* uds[] = {&item.UD1,  &item.UD2,  &item.UD3,  &item.UD4,  &item.UD5,
-                                           &item.UD6,  &item.UD7,  &item.UD8,  &item.UD9,  &item.UD10,
-                                           &item.UD11, &item.UD12, &item.UD13, &item.UD14, &item.UD15};
-            for (std::size_t i = 0; i < 15; ++i) b.ud[i] = Clip(uds[i]->str());
-          }
           std::string id = Clip(item.ItemID.str());
           order.push_back(id);
-          items.emplace(std::move(id), std::move(b));
+          items_.emplace(std::move(id), ItemOf(item));
         }
       }
+      if (kind != 0) std::sort(order.begin(), order.end());
     }
     {
       pd::APVENDORRecord vendor;
@@ -111,49 +113,48 @@ class BomData {
       data::View view(vendors);
       view.Fields({"APV:VendorID", "APV:VendorName"});
       if (view.Open() == Status::kOk) {
-        while (view.TryNext() == Status::kOk) vendorNames.emplace(vendor.VendorID, Clip(vendor.VendorName.str()));
+        while (view.TryNext() == Status::kOk) {
+          vendorNames_.emplace(vendor.VendorID, Clip(vendor.VendorName.str()));
+        }
       }
     }
-    {
-      // Vendor choice: the row with the smallest priority number; among equal priorities the first in
-      // key order (item id, then the order the rows were added). Priorities start at 999.
-      pd::INVENDORRecord row;
-      data::FileManager rows(pd::INVENDORSchema(), row, "INVendor");
-      data::View view(rows);
+    if (complete_) {
+      data::View view(vendorRows_);
+      view.Fields({"INV:ItemID", "INV:RecordID", "INV:VendorID", "INV:Priority", "INV:Catalog", "INV:Price",
+                   "INV:PurchaseUnit", "INV:ConversionFactor"});
       if (view.Open() == Status::kOk) {
         std::unordered_map<std::string, std::pair<int, std::uint32_t>> best;  // priority, record id
         while (view.TryNext() == Status::kOk) {
-          const std::string id = Clip(row.ItemID.str());
-          auto [at, added] = best.try_emplace(id, 999, 0);
-          const bool better = row.Priority < at->second.first ||
-                              (row.Priority == at->second.first && row.RecordID < at->second.second);
-          if (!better) continue;
-          at->second = {row.Priority, row.RecordID};
-          Vendor v;
-          v.id = row.VendorID;
-          v.catalog = Clip(row.Catalog.str());
-          // The vendor prices its purchase unit; the bill counts the item's own units.
-          v.price = domain::StockUnitPrice(row.Price.value(), Clip(row.PurchaseUnit.str()) == Item(id).unit,
-                                           row.ConversionFactor);
-          preferred[id] = std::move(v);
+          const std::string id = Clip(vendorRow_.ItemID.str());
+          Offer(best.try_emplace(id, kNoPriority, 0).first->second, id, preferred_[id]);
         }
-      }
-      for (auto& [id, v] : preferred) {
-        if (v.id == 0) continue;
-        if (auto n = vendorNames.find(v.id); n != vendorNames.end()) v.name = n->second;
       }
     }
     {
+      // A component bill reads each component's item with it (the item file joined), so that no
+      // member is fetched on its own.
       pd::INASMBLYRecord row;
       data::FileManager rows(pd::INASMBLYSchema(), row, "INAsmbly");
+      pd::INMASTERRecord member;
+      data::FileManager members(pd::INMASTERSchema(), member, "INMaster");
       data::View view(rows);
+      std::vector<std::string> fields = {"INA:ItemID", "INA:RecordID", "INA:MemberItemID", "INA:Quantity",
+                                         "INA:UnitName"};
+      if (!complete_) {
+        view.Join(members, {{"INM:ItemID", "INA:MemberItemID"}});
+        for (const std::string& f : ItemFields()) fields.push_back(f);
+      }
+      view.Fields(fields);
       if (view.Open() == Status::kOk) {
         while (view.TryNext() == Status::kOk) {
-          components[Clip(row.ItemID.str())].push_back(
-              {row.RecordID, Clip(row.MemberItemID.str()), row.Quantity, Clip(row.UnitName.str())});
+          std::string id = Clip(row.MemberItemID.str());
+          // A member not on file joins no row: it is remembered as none.
+          if (!complete_) items_.try_emplace(id, member.ItemID.IsBlank() ? BomItem{} : ItemOf(member));
+          components_[Clip(row.ItemID.str())].push_back(
+              {row.RecordID, std::move(id), row.Quantity, Clip(row.UnitName.str())});
         }
       }
-      for (auto& [id, list] : components) {
+      for (auto& [id, list] : components_) {
         std::sort(list.begin(), list.end(),
                   [](const Component& a, const Component& b) { return a.recordId < b.recordId; });
       }
@@ -161,19 +162,24 @@ class BomData {
   }
 
   const BomItem& Item(const std::string& id) const {
+    if (auto it = items_.find(id); it != items_.end()) return it->second;
     static const BomItem kNone;
-    auto it = items.find(id);
-    return it == items.end() ? kNone : it->second;
+    if (complete_) return kNone;
+    item_.ItemID = id;
+    // An item that is not on file is remembered as none.
+    BomItem found = master_.TryFetch("KeyItemID") == Status::kOk ? ItemOf(item_) : BomItem{};
+    return items_.emplace(id, std::move(found)).first->second;
   }
   // The preferred vendor, or nullptr when there is none (or the chosen row names vendor 0).
   const Vendor* VendorOf(const std::string& id) const {
-    auto it = preferred.find(id);
-    return it == preferred.end() || it->second.id == 0 ? nullptr : &it->second;
+    auto it = preferred_.find(id);
+    if (it == preferred_.end() && !complete_) it = preferred_.emplace(id, ReadPreferred(id)).first;
+    return it == preferred_.end() || it->second.id == 0 ? nullptr : &it->second;
   }
   const std::vector<Component>& ComponentsOf(const std::string& id) const {
     static const std::vector<Component> kNone;
-    auto it = components.find(id);
-    return it == components.end() ? kNone : it->second;
+    auto it = components_.find(id);
+    return it == components_.end() ? kNone : it->second;
   }
   std::string SupplierOf(const Vendor& v) const { return "(" + std::to_string(v.id) + ") " + v.name; }
   // A bundle's own price: its vendor's price, else its default purchase price, to cents.
@@ -182,11 +188,85 @@ class BomData {
     return R2(Item(id).defaultPrice);
   }
 
-  std::vector<std::string> order;  // item ids in key order
-  std::unordered_map<std::string, BomItem> items;
-  std::unordered_map<std::string, Vendor> preferred;
-  std::unordered_map<std::uint32_t, std::string> vendorNames;
-  std::unordered_map<std::string, std::vector<Component>> components;
+  std::vector<std::string> order;  // the items read up front, in key order
+
+ private:
+  // Priorities start at 999: a row needs a smaller number to be chosen.
+  static constexpr int kNoPriority = 999;
+
+  // The item fields a BomItem keeps.
+  std::vector<std::string> ItemFields() const {
+    std::vector<std::string> fields = {
+        "INM:ItemID", "INM:Description",         "INM:Unit", "INM:Category", "INM:AssemblyType",
+        "INM:Active", "INM:DefaultPurchasePrice"};
+    if (withUserFields_) {
+      for (int i = 1; i <= 15; ++i) fields.push_back("INM:UD" + std::to_string(i));
+    }
+    return fields;
+  }
+
+  BomItem ItemOf(const pd::INMASTERRecord& item) const {
+    BomItem b;
+    b.description = Clip(item.Description.str());
+    b.unit = Clip(item.Unit.str());
+    b.category = Clip(item.Category.str());
+    b.type = Clip(item.AssemblyType.str());
+    b.active = item.Active != 0;
+    b.defaultPrice = item.DefaultPurchasePrice.value();
+    if (withUserFields_) {
+      const core::Text<40>* uds[] = {&item.UD1,  &item.UD2,  &item.UD3,  &item.UD4,  &item.UD5,
+                                     &item.UD6,  &item.UD7,  &item.UD8,  &item.UD9,  &item.UD10,
+                                     &item.UD11, &item.UD12, &item.UD13, &item.UD14, &item.UD15};
+      for (std::size_t i = 0; i < 15; ++i) b.ud[i] = Clip(uds[i]->str());
+    }
+    return b;
+  }
+
+  // Vendor choice: the row with the smallest priority number; among equal priorities the first in
+  // key order (item id, then the order the rows were added). `best` is the choice so far for the
+  // item of the vendor row in the buffer, `v` its vendor.
+  void Offer(std::pair<int, std::uint32_t>& best, const std::string& id, Vendor& v) const {
+    const bool better = vendorRow_.Priority < best.first ||
+                        (vendorRow_.Priority == best.first && vendorRow_.RecordID < best.second);
+    if (!better) return;
+    best = {vendorRow_.Priority, vendorRow_.RecordID};
+    v.id = vendorRow_.VendorID;
+    v.catalog = Clip(vendorRow_.Catalog.str());
+    // The vendor prices its purchase unit; the bill counts the item's own units.
+    v.price =
+        domain::StockUnitPrice(vendorRow_.Price.value(), Clip(vendorRow_.PurchaseUnit.str()) == Item(id).unit,
+                               vendorRow_.ConversionFactor);
+    v.name = NameOf(v.id);
+  }
+
+  // The preferred vendor among the item's own vendor rows (vendor 0 when it has none).
+  Vendor ReadPreferred(const std::string& id) const {
+    Vendor v;
+    std::pair<int, std::uint32_t> best{kNoPriority, 0};
+    vendorRows_.Clear();
+    vendorRow_.ItemID = id;
+    if (vendorRows_.SetPrefix("KeyItemID", 1) != Status::kOk) return v;
+    while (vendorRows_.TryNext() == Status::kOk) Offer(best, id, v);
+    return v;
+  }
+
+  std::string NameOf(std::uint32_t vendor) const {
+    if (vendor == 0) return {};
+    auto n = vendorNames_.find(vendor);
+    return n == vendorNames_.end() ? std::string() : n->second;
+  }
+
+  bool withUserFields_;
+  bool complete_;  // every item and vendor was read up front: one not found is none
+  // Read on demand (a component bill), so kept beside the caches they fill.
+  mutable pd::INMASTERRecord item_;
+  mutable data::FileManager master_;
+  mutable pd::INVENDORRecord vendorRow_;
+  mutable data::FileManager vendorRows_;
+  mutable std::unordered_map<std::string, BomItem> items_;
+  mutable std::unordered_map<std::string, Vendor> preferred_;
+  std::unordered_map<std::uint32_t, std::string> vendorNames_;
+  std::unordered_map<std::string, std::vector<Component>> components_;
 };
 
 // The set's options.
@@ -255,7 +335,12 @@ constexpr int kDescriptionEnd = 1740;
 class BomRun {
  public:
   BomRun(RunContext& ctx, const pd::POLIMITSRecord& set, bool askTitle)
-      : ctx_(ctx), r_(ctx.report()), set_(set), o_(BomOptions::Of(set)), data_(!o_.ud.empty()), askTitle_(askTitle) {
+      : ctx_(ctx),
+        r_(ctx.report()),
+        set_(set),
+        o_(BomOptions::Of(set)),
+        data_(!o_.ud.empty(), o_.type == '1' ? o_.kindLetter() : char{0}),
+        askTitle_(askTitle) {
     SelectItems();
   }
 
@@ -333,7 +418,7 @@ class BomRun {
     r_.SetValue("PQExtended", R2(row.extended));
     r_.Print("Detail");
     ++printed_;
-    if (exportIt) {
+    if (exportIt && ctx_.exportRowsKept) {
       ctx_.Export({"", row.description, row.itemId, row.supplier, row.catalog, row.unit,
                    ExportNum(row.quantity, "@n-15.2"), ExportNum(row.price, "@n-15.4"),
                    ExportNum(row.extended, "@n-15.2")});
@@ -356,7 +441,7 @@ class BomRun {
     }
     r_.SetValue("TOTALBUDGET", budget ? *budget : Decimal(0));
     r_.Print("Subtotal");
-    if (exportIt) {
+    if (exportIt && ctx_.exportRowsKept) {
       ctx_.Export({"", "", text, "", "", "", ExportNum(qty, "@n-15.2"), "", ExportNum(amount, "@n-15.2")});
     }
   }

@@ -147,6 +147,8 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     pd::INVENDORRecord v;
     data::FileManager rows(pd::INVENDORSchema(), v);
     data::View view(rows);
+    view.Fields({"INV:ItemID", "INV:RecordID", "INV:VendorID", "INV:Priority", "INV:Catalog",
+                 "INV:PurchaseUnit", "INV:Price"});
     if (view.Open() == data::Status::kOk) {
       while (view.TryNext() == data::Status::kOk) {
         vendorRows[Clip(v.ItemID.str())].push_back(
@@ -173,6 +175,9 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   pd::INMASTERRecord item;
   data::FileManager master(pd::INMASTERSchema(), item);
   data::View view(master);
+  // Only the fields the entries and the limits use.
+  view.Fields({"INM:ItemID", "INM:Description", "INM:Unit", "INM:GLAccount", "INM:OnHand", "INM:OnOrder",
+               "INM:Committed", "INM:ReOrderLevel", "INM:LastCost", "INM:Active", "INM:Category"});
   if (!OpenSetItems(view, set)) return;
   while (view.TryNext() == data::Status::kOk) {
     ctx.progress().Advance();
@@ -209,19 +214,23 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       const Decimal available = item.OnHand.value() - item.Committed.value();
       r.SetValue("QUANTITYAVAILABLE", available);
       r.Print("Detail");
-      ctx.Export({id, description, Clip(item.Unit.str()), Clip(item.GLAccount.str()),
-                  ExportNum(item.OnHand.value(), "@n-19.4"), ExportNum(item.OnOrder.value(), "@n-19.4"),
-                  ExportNum(available, "@n-19.2"), ExportNum(item.ReOrderLevel.value(), "@n-19.2"),
-                  ExportNum(item.LastCost.value(), "@n-19.4"), ExportNum(average, "@n-19.4")});
+      if (ctx.exportRowsKept) {
+        ctx.Export({id, description, Clip(item.Unit.str()), Clip(item.GLAccount.str()),
+                    ExportNum(item.OnHand.value(), "@n-19.4"), ExportNum(item.OnOrder.value(), "@n-19.4"),
+                    ExportNum(available, "@n-19.2"), ExportNum(item.ReOrderLevel.value(), "@n-19.2"),
+                    ExportNum(item.LastCost.value(), "@n-19.4"), ExportNum(average, "@n-19.4")});
+      }
     } else if (format == 1) {
       r.Print("ShortDetail");
-      ctx.Export({id, description});
+      if (ctx.exportRowsKept) ctx.Export({id, description});
     } else if (format == 2) {
       const VendorRow* v = vendors.empty() ? nullptr : vendors.front();
       setVendor(v);
       r.Print("VendorDetail");
-      ctx.Export({id, description, ExportNum(item.OnHand.value(), "@n-19b"), v ? vendorName(v->vendor) : "",
-                  v ? v->catalog : "", ExportNum(v ? v->price : Decimal(0), "@n-19.2b")});
+      if (ctx.exportRowsKept) {
+        ctx.Export({id, description, ExportNum(item.OnHand.value(), "@n-19b"), v ? vendorName(v->vendor) : "",
+                    v ? v->catalog : "", ExportNum(v ? v->price : Decimal(0), "@n-19.2b")});
+      }
     }
     if (photos) {
       // The picture goes to the page as bytes: no file is left behind.
@@ -252,8 +261,11 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
         if (Clip(set.Sequence.str()) == "1" && v->priority != best) continue;
         setVendor(v);
         r.Print("Supplier");
-        ctx.Export({"", "Supplier: ", vendorName(v->vendor), "", "Part #:", v->catalog, "Priority:",
-                    std::to_string(v->priority), "Unit:", v->unit, "Price:", ExportNum(v->price, "@n-19.4")});
+        if (ctx.exportRowsKept) {
+          ctx.Export({"", "Supplier: ", vendorName(v->vendor), "", "Part #:", v->catalog,
+                      "Priority:", std::to_string(v->priority), "Unit:", v->unit,
+                      "Price:", ExportNum(v->price, "@n-19.4")});
+        }
       }
     }
   }

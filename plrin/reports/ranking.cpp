@@ -8,7 +8,9 @@
 // A posted ticket without a fiscal period gets its ledger transaction's period, each in a short
 // transaction of its own with its result checked.
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/core/picture.h"
@@ -57,6 +59,12 @@ struct Ticket {
 
 struct Sales {
   Decimal units, revenue;
+};
+
+// Item ids looked up by the text of a row's field without a copy of it.
+struct IdHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
 };
 
 // Gives a ticket the fiscal period of its ledger transaction: one short transaction, result checked.
@@ -119,9 +127,10 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
   struct ItemRow {
     RankingLine line;
     Decimal standard, average, last;
+    Sales sales;
   };
   std::vector<ItemRow> rows;
-  std::unordered_map<std::string, std::size_t> index;
+  std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> index;
   {
     pd::INMASTERRecord item;
     data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
@@ -156,7 +165,7 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
     view.Filter("INP:Level = ?", {static_cast<std::int64_t>(limits.priceLevel)});
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     while (view.TryNext() == Status::kOk) {
-      auto it = index.find(core::Clip(price.ItemID.str()));
+      auto it = index.find(core::ClipView(price.ItemID.str()));
       if (it != index.end()) rows[it->second].line.unitPrice = price.Price.value().Round(4);
     }
   }
@@ -172,8 +181,9 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
     view.Filter("INPU:QuantityUsed < INPU:Quantity");
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     while (view.TryNext() == Status::kOk) {
-      std::string id = core::Clip(layer.ItemID.str());
-      if (index.count(id) == 0) continue;
+      const std::string_view layerId = core::ClipView(layer.ItemID.str());
+      if (index.find(layerId) == index.end()) continue;
+      std::string id(layerId);
       domain::CostLayer l;
       l.purchaseId = layer.PurchaseID;
       l.date = layer.Date;
@@ -204,7 +214,6 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
     r.line.unitCost = cost.Round(4);
   }
   // Sales: posted A/R ticket lines of the ranked items.
-  std::unordered_map<std::string, Sales> sales;
   {
     std::unordered_map<std::uint32_t, Ticket> tickets;
     {
@@ -227,8 +236,8 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
     view.Filter("INTD:Source = ?", {std::string("A/R")});
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     while (view.TryNext() == Status::kOk) {
-      const std::string id = core::Clip(line.ItemID.str());
-      if (index.count(id) == 0) continue;  // lines of items left out are not read
+      const auto row = index.find(core::ClipView(line.ItemID.str()));
+      if (row == index.end()) continue;  // lines of items left out are not read
       auto t = tickets.find(line.TicketID);
       if (t == tickets.end() || !t->second.posted) continue;
       Ticket& ticket = t->second;
@@ -255,7 +264,7 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
         if (ticket.period < limits.periodFrom) continue;
         if (limits.periodTo != 0 && ticket.period > limits.periodTo) continue;
       }
-      Sales& s = sales[id];
+      Sales& s = rows[row->second].sales;
       s.units += quantity;
       s.revenue = (s.revenue + Decimal::FromDouble(line.UnitCost, 4) * quantity).Round(2);
     }
@@ -264,23 +273,27 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
     RankingLine& l = r.line;
     l.targetProfit = l.unitPrice - l.unitCost;
     l.targetMargin = l.unitPrice > Decimal(0) ? Margin(l.targetProfit, l.unitPrice) : Decimal(0);
-    if (auto s = sales.find(l.item); s != sales.end()) {
-      l.unitsSold = s->second.units;
-      l.grossRevenue = s->second.revenue;
-    }
+    l.unitsSold = r.sales.units;
+    l.grossRevenue = r.sales.revenue;
     l.costOfGoodsSold = (l.unitsSold * l.unitCost).Round(2);
     l.grossProfit = l.grossRevenue - l.costOfGoodsSold;
     l.grossMargin = Margin(l.grossProfit, l.grossRevenue);
     l.marginVariance = l.grossMargin - l.targetMargin;
-    out.lines.push_back(std::move(l));
   }
+  // Sorted through an index, so each line moves once.
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   const char m = limits.measure;
   if (m >= 'A' && m <= 'J') {
-    std::stable_sort(out.lines.begin(), out.lines.end(), [&](const RankingLine& a, const RankingLine& b) {
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+      const RankingLine& a = rows[x].line;
+      const RankingLine& b = rows[y].line;
       if (limits.sortByCategory && a.category != b.category) return a.category < b.category;
       return RankingMeasure(a, m) > RankingMeasure(b, m);
     });
   }
+  out.lines.reserve(rows.size());
+  for (const std::size_t i : order) out.lines.push_back(std::move(rows[i].line));
   return out;
 }
 

@@ -78,7 +78,7 @@ report::Report& RunContext::OpenReport(std::string_view definition) {
 }
 
 void RunContext::Export(const std::vector<std::string>& fields) {
-  exportRows.push_back(report::JoinRow(fields));
+  if (exportRowsKept) exportRows.push_back(report::JoinRow(fields));
 }
 
 void RunContext::AddLimitLine(std::string line) {
@@ -349,6 +349,8 @@ int RunLimitReport(LimitReport& hooks, RunContext& ctx) {
 int PrintLimitReport(LimitReport& hooks, std::optional<bool> previewing) {
   RunContext ctx;
   TakeUserOptions(ctx, previewing);
+  // Export is offered by the previewer only.
+  ctx.exportRowsKept = ctx.previewing;
   return RunLimitReport(hooks, ctx);
 }
 

@@ -71,6 +71,9 @@ class RunContext {
   std::string title;                        // the report's name as printed
   std::filesystem::path pdfName;            // where a requested PDF goes
   std::vector<std::string> exportRows;      // TAB-separated rows
+  // Whether the run keeps its export rows: a run printed straight to the printer with the user's
+  // options offers no export, so it keeps none (and a body may skip making them).
+  bool exportRowsKept = true;
   std::vector<std::string> limitLines;      // in print order; LIMIT1..LIMIT12 show the first twelve
   bool pdfRequested = false;
   bool pdfView = false;
@@ -88,9 +91,11 @@ class RunContext {
   report::RunFolder& folder() { return *folder_; }
   report::ProgressModel& progress() { return progress_; }
 
-  // Export rows: fields joined with TABs.
+  // Export rows: fields joined with TABs (nothing when the run keeps no export rows).
   void Export(const std::vector<std::string>& fields);
-  void ExportLine(std::string line) { exportRows.push_back(std::move(line)); }
+  void ExportLine(std::string line) {
+    if (exportRowsKept) exportRows.push_back(std::move(line));
+  }
   // Adds a limit line (cut to 100 characters; lines past the fourteenth are dropped).
   void AddLimitLine(std::string line);
   // Copies LIMIT1..LIMIT12 into the report.
@@ -196,7 +201,7 @@ int RunLimitReport(LimitReport& hooks, RunContext& ctx);
 // otherwise, zoom from GLO:PREVIEWZOOM (read only).
 void TakeUserOptions(RunContext& ctx, std::optional<bool> previewing = std::nullopt);
 // RunLimitReport in a context of its own with the user's options (`previewing` as for
-// TakeUserOptions); answers 1 or 2.
+// TakeUserOptions; a run printed directly keeps no export rows); answers 1 or 2.
 int PrintLimitReport(LimitReport& hooks, std::optional<bool> previewing = std::nullopt);
 // The same for hooks that need nothing but construction.
 template <class Hooks>

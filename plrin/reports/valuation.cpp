@@ -322,16 +322,17 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
       out.lines.push_back(std::move(l));
     }
   }
-  {
+  const auto before = [](const ValuationLine& x, const ValuationLine& y) {
+    const int c = x.item.compare(y.item);
+    return c != 0 ? c < 0 : x.location < y.location;
+  };
+  // Stock rows are usually read in item and location order already: then nothing moves.
+  if (!std::is_sorted(out.lines.begin(), out.lines.end(), before)) {
     // Sorted through an index, so the lines themselves move once.
     std::vector<std::size_t> order(out.lines.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      const ValuationLine& x = out.lines[a];
-      const ValuationLine& y = out.lines[b];
-      const int c = x.item.compare(y.item);
-      return c != 0 ? c < 0 : x.location < y.location;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return before(out.lines[a], out.lines[b]); });
     std::vector<ValuationLine> sorted;
     sorted.reserve(order.size());
     for (const std::size_t i : order) sorted.push_back(std::move(out.lines[i]));

@@ -175,6 +175,8 @@ class BatchListWindow : public ui::WindowManager {
       if (e.control == ticketList_ && e.key == ui::key::kSpace) MarkTicket();
       if (e.control == ticketList_ && e.key == ui::key::kMouseRight) TicketPopup();
       if (e.control == Id("?PROOFLIST") && e.key == ui::key::kMouseRight) ProofPopup();
+      // Space on the proof button tags the highlighted batch, as on the lists; it prints nothing.
+      if (e.control == Id("?PROOFLIST") && e.key == ui::key::kSpace) ToggleTag();
     }
     if (e.kind == ui::EventKind::kDrop && e.control == batchList_ && e.dragId == "List") Drop(e.row, e.key);
     return WindowManager::TakeFieldEvent();

@@ -8,12 +8,13 @@
 #include "platform/report/engine.h"
 #include "platform/report/report_def.h"
 #include "platform/report/run_folder.h"
+#include "platform/report/text_width.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/event.h"
 #include "platform/ui/prompter.h"
+#include "plrin/domain/items/picture_store.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/domain/items/picture_store.h"
 #include "plrin/reports/report_run.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/globals.h"
@@ -162,24 +163,88 @@ std::optional<PickTicketData> ReadPickTicket(const domain::TicketFileSet& set, s
   return d;
 }
 
-// The heading's logo: scaled by its row's percentage and placed beside the company text ("C"), or
-// alone with the company text hidden ("L" and "B" hide the text).
+constexpr const char* kCompanyText[] = {"?COMPNAME", "?COMPANYLINEONE", "?COMPANYLINETWO",
+                                        "?COMPANYLINETHREE", "?COMPANYLINEFOUR"};
+// The least a line band may shrink to: one text line at its usual print, two at the smallest.
+constexpr int kLeastLineBand = 167;
+constexpr int kSmallestPoints = 5;
+
+// The logo above the company text ("C" with alignment "A"): the picture stands at 550 and the
+// company text 100 below it, in the picture's column. The heading grows by what the text then needs
+// below its usual place, moving the ticket's description and the column heads down with it, and the
+// body starts that much lower. So that a page still holds 32 lines and the closing band, the line
+// band gets lower and its print smaller, as far as its texts keep their two lines; a logo so tall
+// that even the lowest bands would not fit is shortened (keeping its shape) to leave them room.
+void PlaceLogoAbove(report::ControlDef& logo, report::Report& r) {
+  constexpr int kLogoTop = 550;
+  constexpr int kGap = 100;
+  report::ReportDef& def = r.def();
+  report::BandDef& heading = def.bands[static_cast<std::size_t>(def.PageHeader())];
+  report::BandDef& line = def.bands[static_cast<std::size_t>(def.FindBand("INVOICEDET"))];
+  const int closing = std::max(def.bands[static_cast<std::size_t>(def.FindBand("INVOICEFTR"))].at.height,
+                               def.bands[static_cast<std::size_t>(def.FindBand("FALSEFTR"))].at.height);
+  const int nameY = r.Control("?COMPNAME").at.y;
+  int textBottom = 0;
+  for (const char* c : kCompanyText) {
+    const report::ControlDef& text = r.Control(c);
+    textBottom = std::max(textBottom, text.at.y + text.at.height);
+  }
+  // What stands below the company text: the ticket's description row and the column heads.
+  const int tableY = r.Control("?TicketDescription").at.y;
+  const int clearance = tableY - textBottom;
+  auto growth = [&](int logoHeight) {
+    return std::max(0, kLogoTop + logoHeight + kGap + (textBottom - nameY) + clearance - tableY);
+  };
+  const int room = def.body.height - (kLinesPerPage * kLeastLineBand + closing);
+  if (growth(logo.at.height) > room && logo.at.height > 0) {
+    const int height = std::max(1, logo.at.height - (growth(logo.at.height) - room));
+    logo.at.width = logo.at.width * height / logo.at.height;
+    logo.at.height = height;
+  }
+  const int grow = growth(logo.at.height);
+  for (report::ControlDef& c : heading.controls) {
+    if (c.at.y >= tableY) c.at.y += grow;
+  }
+  logo.at.y = kLogoTop;
+  const int dy = logo.at.height + kLogoTop + kGap - nameY;
+  for (const char* c : kCompanyText) {
+    report::ControlDef& text = r.Control(c);
+    text.at.x = logo.at.x;
+    text.at.y += dy;
+    text.at.width = kRightBlockX - 100 - text.at.x;
+  }
+  heading.at.height += grow;
+  def.body.y += grow;
+  def.body.height -= grow;
+  const int fits = (def.body.height - closing) / kLinesPerPage;
+  if (fits < line.at.height) {
+    line.at.height = std::max(kLeastLineBand, fits);
+    while (line.font.size > kSmallestPoints &&
+           2 * report::LineHeight(line.font.name, line.font.size, report::kFontNormal) > line.at.height) {
+      --line.font.size;
+    }
+    for (report::ControlDef& c : line.controls) c.at.height = std::min(c.at.height, line.at.height);
+  }
+}
+
+// The heading's logo, scaled by its row's percentage: beside the company text ("C"), above it ("C"
+// with alignment "A"), or alone with the company text hidden ("L"; "B" hides both).
 void PlaceLogo(const Heading& h, report::Report& r) {
-  static constexpr const char* kCompanyText[] = {"?COMPNAME", "?COMPANYLINEONE", "?COMPANYLINETWO",
-                                                 "?COMPANYLINETHREE", "?COMPANYLINEFOUR"};
   if (!h.logo.empty()) {
     report::ControlDef& logo = r.Control("?IMAGE1");
     logo.imageData = h.logo;
     logo.hidden = false;
     logo.at.height = logo.at.height * static_cast<int>(h.scale) / 100;
     logo.at.width = logo.at.width * static_cast<int>(h.scale) / 100;
-    if (h.position == "C") {
-      // Beside the company text, which moves to the right of the picture and stops short of the
-      // ticket's number, date and page.
+    if (h.position == "C" && h.alignment == "A") {
+      PlaceLogoAbove(logo, r);
+    } else if (h.position == "C") {
+      // Beside the company text: the text moves right by the picture's width less 920, which
+      // leaves it 100 clear of the picture, and stops short of the ticket's number, date and page.
       logo.at.x -= 270;
       for (const char* c : kCompanyText) {
         report::ControlDef& text = r.Control(c);
-        text.at.x = logo.at.x + logo.at.width + 100;
+        text.at.x += logo.at.width - 920;
         text.at.width = std::max(0, std::min(text.at.width, kRightBlockX - 100 - text.at.x));
       }
     }

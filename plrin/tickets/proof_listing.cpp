@@ -39,6 +39,21 @@ std::string Destination(const domain::TicketLine& l) {
   return {};
 }
 
+// What the proof needs of an item for a bundle's components: whether it distributes them and its
+// default cost code (a missing item neither distributes nor has one).
+struct ItemCostFacts {
+  bool distributes = false;
+  core::Text<14> costCode;
+};
+
+ItemCostFacts ReadItemCostFacts(const std::string& id) {
+  pd::INMASTERRecord item;
+  data::FileManager file(pd::INMASTERSchema(), item);
+  item.ItemID = id;
+  if (file.TryFetch("KeyItemID") != data::Status::kOk) return {};
+  return {item.DistributeComponents != 0, item.CostCode};
+}
+
 }  // namespace
 
 std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set, const std::vector<std::int32_t>& batches) {
@@ -108,6 +123,27 @@ std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set, const s
           r.fromArea = l.BinFrom.str();
           r.destination = Destination(l);
           add(r, l.Quantity.value(), true);
+        }
+        // Bundle headers with their components, each shown as posting books it.
+        for (const domain::AssemblyHeader& a : files.AssembliesOf(h.TicketID)) {
+          if (!domain::IsBundleHeader(set, a)) continue;
+          const bool distributes = ReadItemCostFacts(a.ItemID.str()).distributes;
+          ProofRow r;
+          r.item = a.ItemID.str();
+          r.fromLocation = "Components";
+          r.fromArea = "Below";
+          r.destination = Destination(domain::BundleComponentLine(a, {}, false, {}));
+          add(r, a.Quantity.value(), false);
+          for (const domain::TicketLine& c : files.LinesOfAssembly(a.RecordID)) {
+            const domain::TicketLine booked =
+                domain::BundleComponentLine(a, c, distributes, ReadItemCostFacts(c.ItemID.str()).costCode);
+            ProofRow p;
+            p.item = "   " + c.ItemID.str();
+            p.fromLocation = c.LocationFrom.str();
+            p.fromArea = c.BinFrom.str();
+            p.destination = Destination(booked);
+            add(p, c.ExtQuantity.value(), true);
+          }
         }
       }
     }

@@ -393,7 +393,7 @@ class TicketForm : public SetForm {
     assemblies_ = files_.AssembliesOf(header_.TicketID);
     // Among the lines only bundle headers show, each with its components when expanded.
     for (const domain::AssemblyHeader& a : assemblies_) {
-      if (a.Bundle == 0) continue;
+      if (!domain::IsBundleHeader(files_.Set(), a)) continue;
       ItemFacts item = ReadItem(a.ItemID.str());
       ui::ListRow r;
       r.cells.resize(6);

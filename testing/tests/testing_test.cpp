@@ -1,12 +1,13 @@
-// The shared test library on itself: the company fixture, the reset of the shared values, another
-// user on a connection of its own, the fault plan through the suite's files, golden files and the
-// Qt application.
+// The shared test library on itself: the company fixture on both backends, the reset of the shared
+// values, another user on a connection of its own, the fault plan through the suite's files, the
+// test server, golden files and the Qt application.
 #include <QApplication>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/core/ini.h"
 #include "platform/data/company.h"
 #include "platform/data/transaction.h"
 #include "suite/plrdata/access.h"
@@ -16,6 +17,7 @@
 #include "testing/golden.h"
 #include "testing/qt_application.h"
 #include "testing/shared_values.h"
+#include "testing/test_server.h"
 
 namespace plr::testlib {
 namespace {
@@ -23,7 +25,7 @@ namespace {
 using plrdata::Access;
 using plrdata::INM;
 
-class FixtureTest : public CompanyTest {
+class FixtureTest : public OnBackends<CompanyTest> {
  protected:
   data::Status AddItem(const char* id) {
     Access.INMASTER.Clear();
@@ -33,7 +35,7 @@ class FixtureTest : public CompanyTest {
   }
 };
 
-TEST_F(FixtureTest, StartsWithAnEmptyCompanyAFixedClockAndTheUsersValues) {
+TEST_P(FixtureTest, StartsWithAnEmptyCompanyAFixedClockAndTheUsersValues) {
   EXPECT_EQ(Access.INMASTER.Records(), 0);
   EXPECT_EQ(core::Today(), core::MakeDate(3, 14, 2025));
   EXPECT_EQ(plrdata::USERID.str(), "ADM");
@@ -49,7 +51,7 @@ TEST_F(FixtureTest, StartsWithAnEmptyCompanyAFixedClockAndTheUsersValues) {
   EXPECT_EQ(plrdata::USERID.str(), "");
 }
 
-TEST_F(FixtureTest, AnotherUserWritesThroughAConnectionOfItsOwn) {
+TEST_P(FixtureTest, AnotherUserWritesThroughAConnectionOfItsOwn) {
   ASSERT_EQ(AddItem("MINE"), data::Status::kOk);
   AnotherUser other;
   // The other user's thread has its own record buffers and connection: it sees the committed row.
@@ -77,7 +79,7 @@ TEST_F(FixtureTest, AnotherUserWritesThroughAConnectionOfItsOwn) {
   EXPECT_THROW(other.Run([] { throw std::runtime_error("thrown there"); }), std::runtime_error);
 }
 
-TEST_F(FixtureTest, TheFaultPlanFailsTheSuitesWrites) {
+TEST_P(FixtureTest, TheFaultPlanFailsTheSuitesWrites) {
   data::FaultPlan::FailNextInsert("INMASTER", data::Status::kDriverError, "disk full");
   EXPECT_EQ(AddItem("A"), data::Status::kDriverError);
   EXPECT_EQ(data::LastError().driverMessage, "disk full");
@@ -86,9 +88,59 @@ TEST_F(FixtureTest, TheFaultPlanFailsTheSuitesWrites) {
   // The fixture's plan is emptied when the test ends, used or not.
 }
 
-TEST_F(FixtureTest, NothingOfTheLastTestIsLeft) {
+TEST_P(FixtureTest, NothingOfTheLastTestIsLeft) {
   EXPECT_EQ(data::FaultPlan::Pending(), 0);
   EXPECT_EQ(Access.INMASTER.Records(), 0);
+}
+
+// SQLite keeps the company in company.db in the folder; on PostgreSQL the folder's server.ini names
+// the test server and a schema of the test's own.
+TEST_P(FixtureTest, TheCompanyLivesWhereItsBackendSays) {
+  if (GetParam() == Backend::kSqlite) {
+    EXPECT_TRUE(std::filesystem::exists(folder() / data::Company::kDatabaseName));
+    EXPECT_FALSE(std::filesystem::exists(folder() / "server.ini"));
+    EXPECT_EQ(schema(), "");
+    return;
+  }
+  const core::IniFile settings(folder() / "server.ini");
+  EXPECT_EQ(settings.Get("Server", "Connection"), TestServer());
+  EXPECT_EQ(settings.Get("Server", "Schema"), schema());
+  EXPECT_EQ(schema().rfind("plr_t", 0), 0u) << schema();
+  EXPECT_FALSE(std::filesystem::exists(folder() / data::Company::kDatabaseName));
+  std::string error;
+  EXPECT_EQ(ServerQuery(*TestServer(), "SELECT count(*) FROM pg_namespace WHERE nspname = '" + schema() + "'",
+                        &error),
+            "1")
+      << error;
+}
+
+PLR_INSTANTIATE_ON_BACKENDS(FixtureTest);
+
+TEST(Backends, NameTheCases) {
+  EXPECT_EQ(::testing::PrintToString(Backend::kPostgres), "PostgreSQL");
+  EXPECT_EQ(BackendCaseName(Backend::kSqlite), "SQLite");
+  EXPECT_EQ(BackendCaseName(Backend::kPostgres, "First"), "First_PostgreSQL");
+  EXPECT_NE(UniqueSchemaName(), UniqueSchemaName());
+}
+
+// The fixtures' direct work on the test server: a schema made and dropped with all it holds, a
+// name with a quote in it included; a failing statement answers the server's message.
+TEST(TestServer, DropsSchemasWithWhatTheyHold) {
+  const std::optional<std::string> server = TestServer();
+  if (!server) GTEST_SKIP() << "no PostgreSQL test server";
+  const std::string count = "SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'plr_dq%'";
+  std::string error;
+  for (const char* create : {"CREATE SCHEMA plr_dq1", "CREATE TABLE plr_dq1.t (a int)",
+                             "INSERT INTO plr_dq1.t VALUES (1)", "CREATE SCHEMA \"plr_dq\"\"2\""}) {
+    ASSERT_TRUE(ServerQuery(*server, create, &error)) << create << ": " << error;
+  }
+  EXPECT_EQ(ServerQuery(*server, count, &error), "2") << error;
+  EXPECT_TRUE(DropSchema(*server, "plr_dq1", &error)) << error;
+  EXPECT_TRUE(DropSchema(*server, "plr_dq\"2", &error)) << error;
+  EXPECT_TRUE(DropSchema(*server, "plr_dq1", &error)) << error;  // gone already: nothing to do
+  EXPECT_EQ(ServerQuery(*server, count, &error), "0") << error;
+  EXPECT_FALSE(ServerQuery(*server, "SELECT * FROM no_such_table", &error));
+  EXPECT_NE(error.find("no_such_table"), std::string::npos) << error;
 }
 
 TEST(Golden, ComparesLineByLineAndWritesOnRequest) {

@@ -326,46 +326,75 @@ bool IntegerRange(const FieldDef& f, std::int64_t& low, std::int64_t& high) {
 }  // namespace
 
 bool StoredFits(const FieldDef& f, const core::Value& stored) {
+  if (const auto* i = std::get_if<std::int64_t>(&stored)) return StoredFits(f, SQLITE_INTEGER, *i, 0, {});
+  if (const auto* d = std::get_if<double>(&stored)) return StoredFits(f, SQLITE_FLOAT, 0, *d, {});
+  if (const auto* t = std::get_if<std::string>(&stored)) return StoredFits(f, SQLITE_TEXT, 0, 0, *t);
+  return true;  // null: the field is cleared
+}
+
+bool StoredFits(const FieldDef& f, int type, std::int64_t i, double d, std::string_view t) {
   const Storage storage = StorageOf(f);
   if (storage == Storage::kText) return true;
   std::int64_t low = 0, high = 0;
-  const bool integer = IntegerRange(f, low, high);
-  if (const auto* i = std::get_if<std::int64_t>(&stored)) {
-    if (integer) return *i >= low && *i <= high;
-    if (storage == Storage::kInteger) {  // a decimal of up to 18 digits, stored scaled
-      const std::int64_t limit = static_cast<std::int64_t>(Pow10(f.size));
-      return *i > -limit && *i < limit;
+  switch (type) {
+    case SQLITE_INTEGER: {
+      if (IntegerRange(f, low, high)) return i >= low && i <= high;
+      if (storage == Storage::kInteger) {  // a decimal of up to 18 digits, stored scaled
+        const std::int64_t limit = static_cast<std::int64_t>(Pow10(f.size));
+        return i > -limit && i < limit;
+      }
+      if (storage == Storage::kWide) return f.size - f.places >= 19;  // any 64-bit integer fits
+      return true;                                                    // reals
     }
-    if (storage == Storage::kWide) return f.size - f.places >= 19;  // any 64-bit integer fits
-    return true;                                                    // reals
-  }
-  if (const auto* d = std::get_if<double>(&stored)) {
-    if (f.type == FieldType::kReal) return true;
-    if (!std::isfinite(*d)) return false;
-    if (f.type == FieldType::kSReal) return std::fabs(*d) <= std::numeric_limits<float>::max();
-    if (integer) return *d >= static_cast<double>(low) && *d <= static_cast<double>(high);
-    // Decimals: the integer part within the field's digits (stored scaled when they are integers).
-    const int digits = storage == Storage::kInteger ? f.size : f.size - f.places;
-    return std::fabs(*d) < std::pow(10.0, digits);
-  }
-  if (const auto* t = std::get_if<std::string>(&stored)) {
-    // A wide decimal's text is its sign letter and exactly its digits; other texts read as 0.
-    if (storage == Storage::kWide && !t->empty() && ((*t)[0] == 'P' || (*t)[0] == 'N'))
-      return t->size() == static_cast<std::size_t>(f.size) + 1;
-    if (storage == Storage::kWide) return true;
-    // A text in a number column reads as the number it starts with.
-    try {
-      return StoredFits(f, core::Value(detail::ValueAsDecimal(stored).ToDouble()));
-    } catch (const std::exception&) {
-      return false;
+    case SQLITE_FLOAT: {
+      if (f.type == FieldType::kReal) return true;
+      if (!std::isfinite(d)) return false;
+      if (f.type == FieldType::kSReal) return std::fabs(d) <= std::numeric_limits<float>::max();
+      if (IntegerRange(f, low, high)) return d >= static_cast<double>(low) && d <= static_cast<double>(high);
+      // Decimals: the integer part within the field's digits (stored scaled when they are integers).
+      const int digits = storage == Storage::kInteger ? f.size : f.size - f.places;
+      return std::fabs(d) < std::pow(10.0, digits);
     }
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+      // A wide decimal's text is its sign letter and exactly its digits; other texts read as 0.
+      if (storage == Storage::kWide && !t.empty() && (t[0] == 'P' || t[0] == 'N'))
+        return t.size() == static_cast<std::size_t>(f.size) + 1;
+      if (storage == Storage::kWide) return true;
+      // A text in a number column reads as the number it starts with.
+      try {
+        return StoredFits(f, SQLITE_FLOAT, 0, detail::ValueAsDecimal(core::Value(std::string(t))).ToDouble(), {});
+      } catch (const std::exception&) {
+        return false;
+      }
+    default:
+      return true;  // null: the field is cleared
   }
-  return true;  // null: the field is cleared
+}
+
+bool ColumnFits(const db::Cursor& stmt, int col, const FieldDef& f) {
+  if (StorageOf(f) == Storage::kText) return true;
+  const int type = stmt.ColumnType(col);
+  switch (type) {
+    case SQLITE_INTEGER:
+      return StoredFits(f, type, stmt.ColumnInt64(col), 0, {});
+    case SQLITE_FLOAT:
+      return StoredFits(f, type, 0, stmt.ColumnDouble(col), {});
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+      return StoredFits(f, type, 0, 0, stmt.ColumnText(col));
+    default:
+      return true;
+  }
+}
+
+bool ColumnFits(sqlite3_stmt* stmt, int col, const FieldDef& f) {
+  return ColumnFits(Cursor(stmt, false), col, f);
 }
 
 bool ColumnToField(const db::Cursor& stmt, int col, const FieldDef& f, void* record) {
   const int type = stmt.ColumnType(col);
-  if (type != db::kTypeNull && StorageOf(f) != Storage::kText && !StoredFits(f, ColumnStored(stmt, col))) {
+  if (type != db::kTypeNull && !ColumnFits(stmt, col, f)) {
     f.clear(record);
     return false;
   }

@@ -60,6 +60,11 @@ core::Value ColumnStored(sqlite3_stmt* stmt, int col);
 // A value that does not fit was written by another program or read from a damaged page; it is
 // never wrapped, rounded into range or thrown out of a read.
 bool StoredFits(const FieldDef& f, const core::Value& stored);
+// The same for a stored value as SQLite types it (SQLITE_INTEGER: `i`, SQLITE_FLOAT: `d`, SQLITE_TEXT:
+// `t`), and for a result column, without copying it.
+bool StoredFits(const FieldDef& f, int type, std::int64_t i, double d, std::string_view t);
+bool ColumnFits(const db::Cursor& stmt, int col, const FieldDef& f);
+bool ColumnFits(sqlite3_stmt* stmt, int col, const FieldDef& f);
 // Reads a column into the field; false (and the field cleared) when the value does not fit it.
 [[nodiscard]] bool ColumnToField(const db::Cursor& stmt, int col, const FieldDef& f, void* record);
 

@@ -158,8 +158,9 @@ TEST_P(ViewTest, PagesAroundAnyPositionMatchTheFullOrder) {
     }
     ASSERT_EQ(tx.Commit(), Status::kOk);
   }
-  // Orders through the sorted copy (mixed directions) and through the indexes of the declared list
-  // orders (case-free category both ways, with long runs of equal values); ties keep file order.
+  // Orders through the sorted copy (mixed directions) and through the index of the declared list
+  // order (case-free category both ways, with long runs of equal values); ties keep file order, or
+  // reverse it where the first term descends.
   struct Case {
     const char* order;
     std::function<bool(const Expect&, const Expect&)> less;
@@ -174,6 +175,22 @@ TEST_P(ViewTest, PagesAroundAnyPositionMatchTheFullOrder) {
        [](const Expect& a, const Expect& b) { return core::CompareTextNoCase(a.category, b.category) > 0; }},
       {"+UPPER(IT:Category)",
        [](const Expect& a, const Expect& b) { return core::CompareTextNoCase(a.category, b.category) < 0; }},
+      {"+IT:OnOrder,-UPPER(IT:Category)",
+       [](const Expect& a, const Expect& b) {
+         if (a.onOrder != b.onOrder) return a.onOrder < b.onOrder;
+         return core::CompareTextNoCase(a.category, b.category) > 0;
+       }},
+  };
+  // The rows in a case's order: a stable sort of the rows in file order, or in reverse file order
+  // where ties run backwards.
+  auto sorted = [&](const Case& c) {
+    std::vector<std::size_t> order(all.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (c.order[0] == '-') std::reverse(order.begin(), order.end());
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return c.less(all[x], all[y]); });
+    std::vector<std::string> ids;
+    for (auto i : order) ids.push_back(all[i].id);
+    return ids;
   };
   View v(items_);
   std::vector<std::string> expected;
@@ -181,11 +198,7 @@ TEST_P(ViewTest, PagesAroundAnyPositionMatchTheFullOrder) {
   std::vector<ViewRow> rows;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.order);
-    std::vector<std::size_t> order(all.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return c.less(all[x], all[y]); });
-    expected.clear();
-    for (auto i : order) expected.push_back(all[i].id);
+    expected = sorted(c);
 
     v.Order(c.order);
     ASSERT_EQ(v.FirstPage(7, rows), Status::kOk);
@@ -224,15 +237,8 @@ TEST_P(ViewTest, PagesAroundAnyPositionMatchTheFullOrder) {
   }
   v.Order(cases[0].order);
   ASSERT_EQ(v.FirstPage(1, rows), Status::kOk);
-  expected.clear();
+  expected = sorted(cases[0]);
   positions.clear();
-  {
-    std::vector<std::size_t> order(all.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t x, std::size_t y) { return cases[0].less(all[x], all[y]); });
-    for (auto i : order) expected.push_back(all[i].id);
-  }
   ASSERT_EQ(v.FirstPage(200, rows), Status::kOk);
   for (const auto& r : rows) positions.push_back(r.position);
 
@@ -250,8 +256,21 @@ TEST_P(ViewTest, PagesAroundAnyPositionMatchTheFullOrder) {
   EXPECT_EQ(n, expected.size());
 }
 
-TEST_P(ViewTest, DeclaredListOrdersHaveAnIndexForEachDirection) {
-  AddItem(items_, "A", "x");
+// One index serves a declared list order both ways: the reversed list is the list read from the other
+// end, ties included.
+TEST_P(ViewTest, DeclaredListOrdersHaveOneIndexForBothDirections) {
+  for (const char* id : {"A", "B", "C", "D", "E"}) AddItem(items_, id, std::string(id) < "C" ? "x" : "Y");
+  AddItem(items_, "F", "X");
+  View v(items_);
+  std::vector<ViewRow> rows;
+  v.Order("+UPPER(IT:Category)");
+  ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
+  std::vector<std::string> up = Ids(v, rows);
+  EXPECT_EQ(up, (std::vector<std::string>{"A", "B", "F", "C", "D", "E"}));
+  v.Order("-UPPER(IT:Category)");
+  ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
+  std::reverse(up.begin(), up.end());
+  EXPECT_EQ(Ids(v, rows), up);
   std::vector<std::string> indexes;
   if (OnServer()) {
     // The server keeps the definitions it was given, and has an index under each name.
@@ -281,7 +300,6 @@ TEST_P(ViewTest, DeclaredListOrdersHaveAnIndexForEachDirection) {
   }
   EXPECT_EQ(indexes, (std::vector<std::string>{
                          "CREATE INDEX \"ITEM:order+Category~nocase\" ON \"ITEM\" (\"Category\" COLLATE PLRNOCASE)",
-                         "CREATE INDEX \"ITEM:order-Category~nocase\" ON \"ITEM\" (\"Category\" COLLATE PLRNOCASE DESC)",
                      }));
 }
 

@@ -1,20 +1,20 @@
 // Adjustments over a small company: the convention, the serial rules of a changed adjustment, the
 // default value per unit, the proof valuation, count entry and import (each all-or-nothing), in
-// both ticket file sets. Every scenario that moves stock ends with the stock invariant.
+// both ticket file sets on both backends. Every scenario that moves stock ends with the stock
+// invariant.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "platform/data/fault_plan.h"
 #include "plrin/domain/adjustments/adjustment_proof.h"
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/adjustments/count.h"
 #include "plrin/domain/import/import_run.h"
-#include "platform/data/fault_plan.h"
-#include "plrin/domain/tests/stock_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "testing/stock_rows.h"
+#include "testing/stock_fixture.h"
 
 namespace plr::in::testing {
 namespace {
@@ -22,12 +22,13 @@ namespace {
 namespace pd = plr::plrdata;
 using namespace plr::in::domain;
 using data::Status;
+using testlib::StockTest;
 
 core::Decimal D(const char* s) { return core::Decimal::FromString(s); }
 
-class AdjustmentTest : public StockTest, public ::testing::WithParamInterface<int> {
+class AdjustmentTest : public testlib::OnBackendsWith<StockTest, int> {
  protected:
-  const TicketFileSet& Set() const { return GetParam() == 0 ? FirstTicketSet() : SecondTicketSet(); }
+  const TicketFileSet& Set() const { return param() == 0 ? FirstTicketSet() : SecondTicketSet(); }
 
   void SetUp() override {
     StockTest::SetUp();
@@ -81,7 +82,7 @@ class AdjustmentTest : public StockTest, public ::testing::WithParamInterface<in
   std::uint32_t x_ = 0, y_ = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(BothSets, AdjustmentTest, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(BothSets, AdjustmentTest, testlib::SetsOnBackends(), testlib::SetOnBackendName);
 
 TEST_P(AdjustmentTest, ConventionForAddAndRemoveEachOffsetKindAndSerial) {
   for (bool addition : {true, false}) {
@@ -335,7 +336,7 @@ TEST_P(AdjustmentTest, ProofListingOfTheCallingSet) {
   EXPECT_NE(rows[4].find("\t-15.0000\t1.3333\t-20.00"), std::string::npos) << rows[4];
   EXPECT_EQ(rows[6], "\t\t\t\t\t\tTotals:\t-13.0000\t\t-11.80");
   // The other set's listing does not see these.
-  EXPECT_TRUE(BuildAdjustmentProof(GetParam() == 0 ? SecondTicketSet() : FirstTicketSet()).rows.empty());
+  EXPECT_TRUE(BuildAdjustmentProof(param() == 0 ? SecondTicketSet() : FirstTicketSet()).rows.empty());
 }
 
 TEST_P(AdjustmentTest, CountListOmissionRuleAndOneAdjustmentPerDifference) {
@@ -361,7 +362,7 @@ TEST_P(AdjustmentTest, CountListOmissionRuleAndOneAdjustmentPerDifference) {
   std::vector<std::string> places;
   for (const CountRow& r : list.rows) places.push_back(r.item + "@" + r.location + "/" + r.bin);
   EXPECT_EQ(places, (std::vector<std::string>{"1001@EAST/E1", "1001@MAIN/A1", "3001@NORTH/N1", "S100@MAIN/A1"}));
-  EXPECT_FALSE(BuildCountList(GetParam() == 0 ? SecondTicketSet() : FirstTicketSet()).omitted);
+  EXPECT_FALSE(BuildCountList(param() == 0 ? SecondTicketSet() : FirstTicketSet()).omitted);
 
   // Counts typed: 1001 EAST 7 -> 5 (remove 2), MAIN 10 -> 12.5 at 4.1 (add 2.5), 3001 stays,
   // S100 2 -> 1 (serialized: named, not created).
@@ -463,13 +464,14 @@ TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
   EXPECT_EQ(adj[2].line->Type.str(), "Remove");
   EXPECT_EQ(static_cast<const core::Decimal&>(adj[2].line->Quantity), D("4"));
   // The import wrote the calling set only.
-  EXPECT_EQ((Rows<pd::INTICKETRecord>((GetParam() == 0 ? SecondTicketSet() : FirstTicketSet()).headerSchema())), 0);
+  EXPECT_EQ((Rows<pd::INTICKETRecord>((param() == 0 ? SecondTicketSet() : FirstTicketSet()).headerSchema())),
+            0);
   ExpectInvariant();
 }
 
 TEST_P(AdjustmentTest, ImportReadsTheChosenFileInPlace) {
   AddImportPlaces();
-  const std::filesystem::path file = dir_ / "counts.csv";
+  const std::filesystem::path file = folder() / "counts.csv";
   std::ofstream(file) << "item,loc,area,qty,value,account\n1001,MAIN,A1,5,2.50,1200\n1001,,,-3,,1200\n"
                          "S100,MAIN,A1,1,1,1200\nNOPE,MAIN,A1,1,1,1200\n";
   pd::JCLIMITSRecord rec;
@@ -491,10 +493,10 @@ TEST_P(AdjustmentTest, ImportReadsTheChosenFileInPlace) {
   EXPECT_EQ(p.errors[0].reason, "Serialized item: enter its adjustment in the adjustment form");
   EXPECT_EQ(p.errors[1].reason, "Item ID (NOPE) does not exist in item price file.");
   // Nothing is copied next to the company's data.
-  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder())) {
     EXPECT_NE(entry.path().filename().string(), "Import.txt");
   }
-  PreviewImportFile(dir_ / "missing.csv", sources[0], opened);
+  PreviewImportFile(folder() / "missing.csv", sources[0], opened);
   EXPECT_FALSE(opened);
 }
 
@@ -511,7 +513,7 @@ TEST_P(AdjustmentTest, ImportFilesAndLinesHaveSizeLimits) {
   EXPECT_EQ(p.errors[0].reason, "Line too long (more than 8192 characters)");
   EXPECT_EQ(p.errors[1].line, 2u);
 
-  const std::filesystem::path big = dir_ / "big.csv";
+  const std::filesystem::path big = folder() / "big.csv";
   std::ofstream(big) << "1001,MAIN,A1,1,1,1200\n";
   std::filesystem::resize_file(big, kMaxImportFileBytes + 1);  // sparse: nothing is written
   ImportSource source;

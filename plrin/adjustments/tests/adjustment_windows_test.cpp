@@ -266,7 +266,7 @@ TEST_P(AdjustmentWindows, CountListSortsByHeaderAndShiftClickRestores) {
 }
 
 TEST_P(AdjustmentWindows, ImportPreviewsListsErrorsAndImportsIntoTheListsSet) {
-  const auto file = dir_ / "adjust.csv";
+  const auto file = folder() / "adjust.csv";
   std::ofstream(file) << "BOLT,MAIN,A1,5,2.50,1200\nNOPE,MAIN,A1,1,1,1200\nBOLT,,,-3,,1200\n";
   pd::JCLIMITSRecord rec;
   domain::PrimeImportSource(rec);

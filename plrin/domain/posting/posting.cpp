@@ -46,6 +46,8 @@ struct ItemState {
   std::int64_t row = 0;  // the INMASTER row
   Decimal onHand;        // added to INM:OnHand
   bool costsChanged = false;
+  bool distributes = false;  // INM:DistributeComponents: a bundle's job components take their own cost codes
+  core::Text<14> costCode;   // INM:CostCode, the item's default cost code
 };
 
 // The posting of one request over files of its own (the thread's record buffers are left alone).
@@ -76,11 +78,13 @@ class Poster {
   bool NextJournal(std::uint32_t& journal);
   bool PostTicket(std::uint32_t ticketId, std::uint32_t journal);
   bool PostAssemblies(std::uint32_t ticketId);
+  bool PostBundles(std::uint32_t ticketId);
   bool PostDirectLines(const std::vector<TicketLine>& direct);
   bool WriteValued(TicketLine line, const Valued& v, const char* source);
   bool WriteHistory(std::uint32_t ticketId, const char* type, const std::string& item,
                     const std::string& fromLoc, const std::string& fromBin, const std::string& toLoc,
                     const std::string& toBin, const Decimal& qty, const Valued& v, std::uint32_t serial);
+  bool WriteHistoryLine(std::uint32_t ticketId, TicketLine line, const Valued& v);
   bool WriteItems();
 
   ItemState* Item(const std::string& item);
@@ -136,6 +140,8 @@ ItemState* Poster::Item(const std::string& item) {
   state.costs.standardCost = Decimal::FromDouble(item_.StandardCost, 4);
   state.costs.lastCost = item_.LastCost;
   state.costs.averageCost = Decimal::FromDouble(item_.AverageCost, 4);
+  state.distributes = item_.DistributeComponents != 0;
+  state.costCode = item_.CostCode;
   layers_.Clear();
   layer_.ItemID = item;
   if (layers_.SetPrefix("KeyItemDate", 1) != Status::kOk) {
@@ -323,7 +329,6 @@ bool Poster::WriteHistory(std::uint32_t ticketId, const char* type, const std::s
                           const std::string& toBin, const Decimal& qty, const Valued& v,
                           std::uint32_t serial) {
   TicketLine line;
-  line.TicketID = ticketId;
   line.Type = type;
   line.ItemID = item;
   line.LocationFrom = fromLoc;
@@ -332,10 +337,19 @@ bool Poster::WriteHistory(std::uint32_t ticketId, const char* type, const std::s
   line.BinTo = toBin;
   line.Quantity = qty;
   line.ExtQuantity = qty;
+  line.SerialID = serial;
+  return WriteHistoryLine(ticketId, line, v);
+}
+
+// A movement written to the ticket as a history line of source "INV", with its value: the line's
+// item, quantity, places, destination and serial as given.
+bool Poster::WriteHistoryLine(std::uint32_t ticketId, TicketLine line, const Valued& v) {
+  line.TicketID = ticketId;
+  line.DetailID = 0;
+  line.AssemblyID = 0;
   line.UnitCost = v.unit.ToDouble();
   line.NetSalesPrice = v.value;
   line.CostOfGoodsSold = v.value;
-  line.SerialID = serial;
   line.Source = "INV";
   line.GLTransID = glTrans_;
   line.Filled = 1;
@@ -369,6 +383,38 @@ bool Poster::PostAssemblies(std::uint32_t ticketId) {
         !WriteHistory(ticketId, "Add", a.ItemID.str(), {}, {}, a.Location.str(), a.Bin.str(), qty, v,
                       a.SerialID)) {
       return false;
+    }
+  }
+  return true;
+}
+
+// Posts the bundle headers of a pick ticket: each component line is a removal from its own source,
+// valued like any removal and releasing what it committed, booked to the destination the header
+// carries (domain::BundleComponentLine, what the proof listing shows) as a history line of the
+// ticket. The component line itself keeps its value as an assembly component does.
+bool Poster::PostBundles(std::uint32_t ticketId) {
+  for (const domain::AssemblyHeader& a : tickets_.AssembliesOf(ticketId)) {
+    if (!domain::IsBundleHeader(set_, a)) continue;
+    const std::vector<TicketLine> components = tickets_.LinesOfAssembly(a.RecordID);
+    if (components.empty()) continue;
+    const ItemState* bundle = Item(a.ItemID.str());
+    if (bundle == nullptr) return false;
+    const bool distributes = bundle->distributes;
+    for (const TicketLine& l : components) {
+      const std::string item = l.ItemID.str();
+      if (item.empty()) continue;
+      const Decimal qty = l.ExtQuantity.value();
+      const ItemState* own = Item(item);
+      if (own == nullptr) return false;
+      TicketLine booked = domain::BundleComponentLine(a, l, distributes, own->costCode);
+      booked.Quantity = qty;
+      Valued v;
+      if (!Removal(item, l.LocationFrom.str(), l.BinFrom.str(), qty, commits_ ? qty : Decimal(0), l.SerialID,
+                   l.DetailID, v) ||
+          !WriteValued(l, v, "INV") || !WriteHistoryLine(ticketId, booked, v)) {
+        return false;
+      }
+      ++lines_;
     }
   }
   return true;
@@ -462,6 +508,7 @@ bool Poster::PostTicket(std::uint32_t ticketId, std::uint32_t journal) {
   const std::vector<TicketLine> direct = tickets_.LinesOfTicket(ticketId);
   if (assemblies && !PostAssemblies(ticketId)) return false;
   if (!PostDirectLines(direct)) return false;
+  if (!assemblies && !PostBundles(ticketId)) return false;
   if (!Ok(tickets_.FetchHeader(ticketId))) return false;
   domain::TicketHeader& header = tickets_.header();
   header.Posted = 1;

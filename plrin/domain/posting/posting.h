@@ -11,7 +11,10 @@
 // date when it has none). Additions set the item's last cost and recompute its average cost over its
 // open layers. Each ticket gets a ledger transaction (GLTRANS) and its lines carry it with their unit
 // cost and value; tickets are marked posted with their fiscal period. Assembly builds are written to
-// the ticket as history lines of source "INV" (the components removed and the assembly added). Any
+// the ticket as history lines of source "INV" (the components removed and the assembly added). The
+// component lines of a pick ticket's bundle headers are removals from their own sources, releasing
+// their commitments, booked to the destination the header carries (domain::BundleComponentLine, as
+// the proof listing shows them) and written to the ticket as history lines of source "INV". Any
 // failure rolls back everything and is answered in the result's message.
 //
 // The engine works through file managers and buffers of its own (the calling thread's record

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "plrin/domain/costing/costing.h"
-#include "plrin/domain/tests/stock_fixture.h"
+#include "testing/stock_fixture.h"
 
 namespace plr::in::testing {
 namespace {
@@ -9,6 +9,7 @@ namespace {
 using core::Decimal;
 using domain::CostingMethod;
 using domain::CostLayer;
+using testlib::StockTest;
 
 Decimal D(const char* s) { return Decimal::FromString(s); }
 
@@ -104,7 +105,11 @@ TEST(Costing, LettersAndFallbacks) {
   EXPECT_FALSE(domain::OpenLayersAverage({}).has_value());
 }
 
-TEST_F(StockTest, CostLayersComeFromTheStoredFile) {
+// The stock company on both backends.
+class StoredLayersTest : public testlib::OnBackends<StockTest> {};
+PLR_INSTANTIATE_ON_BACKENDS(StoredLayersTest);
+
+TEST_P(StoredLayersTest, CostLayersComeFromTheStoredFile) {
   AddItem("BOLT");
   AddLayer("BOLT", "MAIN", "A1", "2", 4.25, "", core::MakeDate(2, 1, 2025));
   AddLayer("BOLT", "EAST", "A1", "3", 5.5, "", core::MakeDate(1, 1, 2025));

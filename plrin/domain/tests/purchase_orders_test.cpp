@@ -1,16 +1,17 @@
 // Purchase orders from a ticket: bundles broken down, one order per vendor, numbers and quantities on
 // order in one transaction.
-#include "plrin/domain/tests/stock_fixture.h"
 #include "plrin/domain/tickets/purchase_orders.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/stock_fixture.h"
 
 namespace plr::in::testing {
 namespace {
 
 namespace pd = plr::plrdata;
 using core::Decimal;
+using testlib::StockTest;
 
-class PurchaseOrdersTest : public StockTest {
+class PurchaseOrdersTest : public testlib::OnBackends<StockTest> {
  protected:
   void Bundle(const std::string& id) {
     AddItem(id);
@@ -50,7 +51,9 @@ class PurchaseOrdersTest : public StockTest {
   }
 };
 
-TEST_F(PurchaseOrdersTest, ThreeLevelBundleWithAZeroFactorOrdersTheRestInOneTransaction) {
+PLR_INSTANTIATE_ON_BACKENDS(PurchaseOrdersTest);
+
+TEST_P(PurchaseOrdersTest, ThreeLevelBundleWithAZeroFactorOrdersTheRestInOneTransaction) {
   SetSystem(1, 1, 1, 500);
   Vendor(10);
   Vendor(20);

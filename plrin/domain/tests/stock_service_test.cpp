@@ -1,12 +1,14 @@
-// Commitments and serial reservations through the ticket service, over both ticket file sets.
+// Commitments and serial reservations through the ticket service, over both ticket file sets, and
+// the stock invariant and ticket numbering, all on both backends.
 #include <algorithm>
 #include <thread>
 
-#include "plrin/domain/tests/stock_fixture.h"
-#include "plrin/domain/tickets/ticket_service.h"
 #include "platform/data/transaction.h"
+#include "plrin/domain/stock/stock_invariant.h"
+#include "plrin/domain/tickets/ticket_service.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/stock_fixture.h"
 
 namespace plr::in::testing {
 namespace {
@@ -15,10 +17,11 @@ namespace pd = plr::plrdata;
 using domain::TicketFiles;
 using domain::TicketLine;
 using domain::TicketOutcome;
+using testlib::StockTest;
 
-class TicketStockTest : public StockTest, public ::testing::WithParamInterface<int> {
+class TicketStockTest : public testlib::OnBackendsWith<StockTest, int> {
  protected:
-  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[GetParam()]; }
+  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[param()]; }
 
   TicketLine Line(std::uint32_t ticket, const std::string& item, const std::string& loc, const std::string& bin,
                   const std::string& qty) {
@@ -293,10 +296,13 @@ TEST_P(TicketStockTest, ANewTicketsFirstLineStoresItsHeaderWithItsNumber) {
   ExpectInvariant();
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSets, TicketStockTest, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "First" : "Second"; });
+INSTANTIATE_TEST_SUITE_P(BothSets, TicketStockTest, testlib::SetsOnBackends(), testlib::SetOnBackendName);
 
-TEST_F(StockTest, InvariantNamesWhatIsOutOfStep) {
+// The stock company on both backends.
+class StockCompanyTest : public testlib::OnBackends<StockTest> {};
+PLR_INSTANTIATE_ON_BACKENDS(StockCompanyTest);
+
+TEST_P(StockCompanyTest, InvariantNamesWhatIsOutOfStep) {
   AddItem("BOLT");
   AddStock("BOLT", "MAIN", "A1", "10", "4");
   std::uint32_t posted = AddTicket(domain::FirstTicketSet(), 1, true);
@@ -332,7 +338,7 @@ TEST_F(StockTest, InvariantNamesWhatIsOutOfStep) {
   EXPECT_EQ(r.problems[2], "line 51 of INTkDet belongs to assembly 61, which is not on file");
 }
 
-TEST_F(StockTest, TicketNumbersAreHandedOutOnceAcrossConnections) {
+TEST_P(StockCompanyTest, TicketNumbersAreHandedOutOnceAcrossConnections) {
   SetSystem(1, 41, 1, 7);
   EXPECT_EQ(domain::ProposedTicketNumber(), std::optional<std::uint32_t>(41));
   constexpr int kThreads = 4;
@@ -360,7 +366,7 @@ TEST_F(StockTest, TicketNumbersAreHandedOutOnceAcrossConnections) {
   EXPECT_EQ(domain::ProposedTicketNumber(), std::optional<std::uint32_t>(45));
 }
 
-TEST_F(StockTest, TypedTicketNumbersKeepTheCounterAndZeroStaysBlank) {
+TEST_P(StockCompanyTest, TypedTicketNumbersKeepTheCounterAndZeroStaysBlank) {
   SetSystem(1, 0);
   data::Transaction tx({});
   domain::NumberOutcome blank = domain::AssignTicketNumber(0, "");

@@ -35,6 +35,7 @@ const TicketFileSet& FirstTicketSet() {
       .confirmCancel = false,
       .showRecordCount = true,
       .jobSearchByIdFirst = false,
+      .bundleByFilled = false,
       .activityText = "IN Pick Tickets",
       .setName = "",
   };
@@ -70,6 +71,7 @@ const TicketFileSet& SecondTicketSet() {
       .confirmCancel = true,
       .showRecordCount = false,
       .jobSearchByIdFirst = true,
+      .bundleByFilled = true,
       .activityText = "IN Pick Tickets",
       .setName = "",
   };

@@ -72,6 +72,35 @@ plrdata::INTKDETBRecord ToSecondSet(const TicketLine& line) {
   return out;
 }
 
+TicketLine BundleComponentLine(const AssemblyHeader& bundle, const TicketLine& component, bool distribute,
+                               const core::Text<14>& ownCostCode) {
+  TicketLine line = component;
+  line.LocationTo = {};
+  line.BinTo = {};
+  line.JobID = {};
+  line.CostCode = {};
+  line.ChangeOrder = {};
+  line.ChangeOrderID = 0;
+  line.EquipmentID = {};
+  line.CostCategory = {};
+  line.Account = {};
+  line.Type = {};
+  const std::string kind = bundle.DetailType.str();
+  if (kind == "G/L Account") {
+    line.Type = "GL Account";
+    line.Account = bundle.Account;
+  } else if (kind == "Job") {
+    line.Type = "Job";
+    line.JobID = bundle.JobID;
+    line.CostCode = distribute && !ownCostCode.IsBlank() ? ownCostCode : bundle.CostCode;
+  } else if (kind == "Equipment") {
+    line.Type = "Equipment";
+    line.EquipmentID = bundle.EquipmentID;
+    line.CostCategory = bundle.CostCategory;
+  }
+  return line;
+}
+
 core::Decimal LineUnitCost(const TicketFileSet& set, const TicketLine& line) {
   return Second(set) ? core::Decimal::FromDouble(line.UnitCost, 4) : core::Decimal::FromDouble(line.UnitCost);
 }

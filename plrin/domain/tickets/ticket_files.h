@@ -28,6 +28,21 @@ using AssemblyHeader = plrdata::INASHDRecord;
 TicketLine FromSecondSet(const plrdata::INTKDETBRecord& line);
 plrdata::INTKDETBRecord ToSecondSet(const TicketLine& line);
 
+// Whether an assembly of a pick ticket is a bundle header, as its set marks one.
+inline bool IsBundleHeader(const TicketFileSet& set, const AssemblyHeader& a) {
+  return (set.bundleByFilled ? a.Filled : a.Bundle) != 0;
+}
+
+// What a bundle header's component line books when its pick ticket is posted (and what the proof
+// listing shows for it): its extended quantity taken from its own source to the destination the
+// header carries. INAH:DetailType "G/L Account", "Job" or "Equipment" gives the kind ("GL Account",
+// "Job", "Equipment") with the header's account, job and cost code, or equipment and cost category.
+// When the bundle item distributes its components (INM:DistributeComponents), a job component takes
+// its own item's default cost code (`ownCostCode`, INM:CostCode) when it has one. Any other kind
+// books a plain removal. The line keeps its ids, source and serial.
+TicketLine BundleComponentLine(const AssemblyHeader& bundle, const TicketLine& component, bool distribute,
+                               const core::Text<14>& ownCostCode);
+
 // The value per unit of a line as a decimal (second set: exact to four places).
 core::Decimal LineUnitCost(const TicketFileSet& set, const TicketLine& line);
 

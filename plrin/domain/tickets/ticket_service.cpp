@@ -499,7 +499,7 @@ TicketSaved SaveTicket(TicketFiles& files, const TicketSave& save) {
   if (!assemblies) {
     // A pick ticket keeps its bundle headers' components; those of assemblies to be built go.
     for (const AssemblyHeader& a : files.AssembliesOf(id)) {
-      if (a.Bundle != 0) continue;
+      if (IsBundleHeader(files.Set(), a)) continue;
       for (const TicketLine& c : files.LinesOfAssembly(a.RecordID)) {
         TicketOutcome o = DeleteLineIn(files, c.DetailID);
         if (!o.ok()) return failed(o);

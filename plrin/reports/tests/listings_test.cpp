@@ -211,6 +211,26 @@ TEST_F(BomTest, ComponentBillByBundle) {
   EXPECT_TRUE(testlib::MatchesGolden(r.printed, testlib::SourceFile("plrin/reports/tests/golden/bill_of_materials.txt")));
 }
 
+// The component bill reads its members with the component rows: a member that is not on the item
+// file still prints (no description, no unit, no price) and counts its quantity.
+TEST_F(BomTest, ComponentBillListsAMemberMissingFromTheItemFile) {
+  Component("KIT2", "GONE", 1);
+  const Outcome r = Print(Set([](pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "KIT2";
+    s.POTo = "KIT2";
+  }));
+  ASSERT_EQ(r.response, 1);
+  const std::vector<std::string> expected = {
+      "(KIT2) Kit two",
+      "\tHex bolt\tBOLT\t(10) Acme\t\tEA\t2.00\t0.2500\t0.50",
+      "\tWasher\tWASH\t(20) Zenith\t\tEA\t3.00\t0.0500\t0.15",
+      "\t\tGONE\tNone Selected\t\t\t1.00\t0.0000\t0.00",
+      "\t\t(KIT2) Kit two Total:\t\t\t\t6.00\t\t0.65",
+  };
+  EXPECT_EQ(Body(r), expected);
+}
+
 // A vendor prices its purchase unit (a 1,000-foot reel); the bill counts the item's own unit (feet),
 // converted with the vendor's factor as purchase orders do. Without a usable factor the price stays.
 TEST_F(BomTest, VendorPricesPerPurchaseUnitArePricedPerStockUnit) {

@@ -16,7 +16,11 @@ using batches::ClaimResult;
 using batches::TagPrompts;
 using batches::TagResult;
 
-TEST_F(BatchesTest, ClaimsByTwoConnectionsAreConditional) {
+// Batch claims and tags on both backends.
+class ClaimsTest : public testlib::OnBackends<BatchesTest> {};
+PLR_INSTANTIATE_ON_BACKENDS(ClaimsTest);
+
+TEST_P(ClaimsTest, ClaimsByTwoConnectionsAreConditional) {
   AddBatch(1);
   ASSERT_EQ(batches::ClaimBatch(1, "ADM"), ClaimResult::kDone);
   // Another workstation (its own connection on its own thread) can neither claim nor release it.
@@ -54,7 +58,7 @@ TEST_F(BatchesTest, ClaimsByTwoConnectionsAreConditional) {
   EXPECT_EQ(Claim(2), a == ClaimResult::kDone ? "AAA" : "BBB");
 }
 
-TEST_F(BatchesTest, TakeOverNeedsTheHolderThatWasNamed) {
+TEST_P(ClaimsTest, TakeOverNeedsTheHolderThatWasNamed) {
   AddBatch(1, "ADM", 0, "WHS");
   EXPECT_EQ(batches::TakeOverClaim(1, "ADM", "OTH"), ClaimResult::kHeldByOther);
   EXPECT_EQ(Claim(1), "WHS");
@@ -75,7 +79,7 @@ struct TagCase {
   bool asked;
 };
 
-TEST_F(BatchesTest, TagRules) {
+TEST_P(ClaimsTest, TagRules) {
   const TagCase cases[] = {
       {"own open batch", "ADM", 0, "", false, false, false, TagResult::kTagged, "ADM", false},
       {"own secure batch", "ADM", 2, "", false, false, false, TagResult::kTagged, "ADM", false},
@@ -116,7 +120,7 @@ TEST_F(BatchesTest, TagRules) {
   }
 }
 
-TEST_F(BatchesTest, RevTagsAppliesTheTagRulesAndUntagAllReleasesOnlyOwnClaims) {
+TEST_P(ClaimsTest, RevTagsAppliesTheTagRulesAndUntagAllReleasesOnlyOwnClaims) {
   AddNetUser("WHS");
   AddBatch(1);                    // tagged below
   AddBatch(2, "ADM", 0, "WHS");   // held by a logged-in user: asks, Cancel
@@ -152,7 +156,7 @@ TEST_F(BatchesTest, RevTagsAppliesTheTagRulesAndUntagAllReleasesOnlyOwnClaims) {
   EXPECT_EQ(readOnly.UntagAll(), TagResult::kReadOnly);
 }
 
-TEST_F(BatchesTest, TagAllTagsNothingWhenOneBatchIsHeldAndSkipsOthersSecureBatches) {
+TEST_P(ClaimsTest, TagAllTagsNothingWhenOneBatchIsHeldAndSkipsOthersSecureBatches) {
   AddBatch(1);
   AddBatch(2, "WHS", 0);
   AddBatch(3, "WHS", 2);

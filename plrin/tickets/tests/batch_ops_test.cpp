@@ -46,7 +46,11 @@ class OtherUserHoldsBatches {
   std::thread holder_;
 };
 
-TEST_F(BatchesTest, BatchIdsAreCheckedBeforeSaving) {
+// Batch ids and order on both backends.
+class BatchOpsTest : public testlib::OnBackends<BatchesTest> {};
+PLR_INSTANTIATE_ON_BACKENDS(BatchOpsTest);
+
+TEST_P(BatchOpsTest, BatchIdsAreCheckedBeforeSaving) {
   AddBatch(7);
   struct Case {
     long long id;
@@ -74,7 +78,7 @@ TEST_F(BatchesTest, BatchIdsAreCheckedBeforeSaving) {
   EXPECT_EQ(BatchOrder().size(), 3u);
 }
 
-TEST_F(BatchesTest, ChangingTheBatchIdMovesItsUnpostedTicketsOfBothSets) {
+TEST_P(BatchOpsTest, ChangingTheBatchIdMovesItsUnpostedTicketsOfBothSets) {
   AddBatch(5);
   const std::uint32_t a = AddTicket(FirstTicketSet(), 5);
   const std::uint32_t posted = AddTicket(FirstTicketSet(), 5, true);
@@ -103,7 +107,7 @@ std::vector<std::uint32_t> Positions(const std::vector<std::pair<std::uint32_t, 
   return p;
 }
 
-TEST_F(BatchesTest, ManualOrder) {
+TEST_P(BatchOpsTest, ManualOrder) {
   for (std::uint16_t id = 1; id <= 5; ++id) AddBatch(id);
   struct Case {
     std::uint16_t batch;
@@ -127,7 +131,7 @@ TEST_F(BatchesTest, ManualOrder) {
   }
 }
 
-TEST_F(BatchesTest, ManualOrderKeepsGappedPositionsAndRollsBackWhenBusy) {
+TEST_P(BatchOpsTest, ManualOrderKeepsGappedPositionsAndRollsBackWhenBusy) {
   AddBatch(1, "ADM", 0, "", 10);
   AddBatch(2, "ADM", 0, "", 20);
   AddBatch(3, "ADM", 0, "", 30);
@@ -152,7 +156,7 @@ struct Fixture {
   std::uint32_t part = 0;
 };
 
-class TicketOpsTest : public BatchesTest {
+class TicketOpsTest : public testlib::OnBackends<BatchesTest> {
  protected:
   Fixture Make(const domain::TicketFileSet& set, std::uint16_t batch) {
     Fixture f;
@@ -183,7 +187,9 @@ class TicketOpsTest : public BatchesTest {
   std::int64_t NotesRows() { return Rows<pd::NOTESRecord>(pd::NOTESSchema()); }
 };
 
-TEST_F(TicketOpsTest, DeleteTicketAndBatchTakeBackEverything) {
+PLR_INSTANTIATE_ON_BACKENDS(TicketOpsTest);
+
+TEST_P(TicketOpsTest, DeleteTicketAndBatchTakeBackEverything) {
   for (const domain::TicketFileSet* set : {&FirstTicketSet(), &SecondTicketSet()}) {
     SCOPED_TRACE(set->headerFile);
     const Fixture f = Make(*set, 1);
@@ -212,7 +218,7 @@ TEST_F(TicketOpsTest, DeleteTicketAndBatchTakeBackEverything) {
   }
 }
 
-TEST_F(TicketOpsTest, CopyCommitsWithoutSerialsAndCopiesAssemblies) {
+TEST_P(TicketOpsTest, CopyCommitsWithoutSerialsAndCopiesAssemblies) {
   const domain::TicketFileSet& set = SecondTicketSet();
   const Fixture f = Make(set, 1);
   std::vector<std::uint32_t> made;
@@ -239,7 +245,7 @@ TEST_F(TicketOpsTest, CopyCommitsWithoutSerialsAndCopiesAssemblies) {
   ExpectInvariant();
 }
 
-TEST_F(TicketOpsTest, TransferWritesNothingWhenItCannotStart) {
+TEST_P(TicketOpsTest, TransferWritesNothingWhenItCannotStart) {
   const domain::TicketFileSet& set = FirstTicketSet();
   const Fixture f = Make(set, 1);
   data::Company::SetBusyTimeout(std::chrono::milliseconds(200));
@@ -260,7 +266,7 @@ TEST_F(TicketOpsTest, TransferWritesNothingWhenItCannotStart) {
   ExpectInvariant();
 }
 
-TEST_F(TicketOpsTest, ACopyFailingPartWayRollsBackEverything) {
+TEST_P(TicketOpsTest, ACopyFailingPartWayRollsBackEverything) {
   const domain::TicketFileSet& set = FirstTicketSet();
   const Fixture f = Make(set, 1);
   // The second ticket id does not exist: the copy of the first is rolled back with it.

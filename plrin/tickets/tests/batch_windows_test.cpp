@@ -6,11 +6,10 @@
 
 #include "plrin/domain/batches/claims.h"
 #include "plrin/pdf/generator.h"
-#include "plrin/tickets/tests/report_capture.h"
 #include "plrin/tickets/batch_list.h"
 #include "plrin/tickets/tests/batches_fixture.h"
+#include "plrin/tickets/tests/report_capture.h"
 #include "suite/plrdata/globals.h"
-#include "suite/siblings/desktop.h"
 #include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
@@ -40,9 +39,8 @@ class BatchWindowsTest : public BatchesTest {
     BatchesTest::SetUp();
     EnsureGuiApp();
     driver_.Ticking(pdf::PdfReportGenerator::kStatusWindow);
-    pd::PDFPATH = dir_.string();
+    pd::PDFPATH = folder().string();
     pd::COMPANYNAME = "Brookside Supply";
-    siblings::SetDesktop(&desktop_);
     AddItem("BOLT");
     AddStock("BOLT", "WH", "A1", "100");
     AddBatch(1, "ADM", 0, "", 1, "Week 50");
@@ -51,11 +49,6 @@ class BatchWindowsTest : public BatchesTest {
     ticket_ = AddTicket(FirstTicketSet(), 1);
     AddLine(FirstTicketSet(), ticket_, "BOLT", "WH", "A1", "1.5");
     AddLine(FirstTicketSet(), ticket_, "BOLT", "WH", "A1", "2");
-  }
-  void TearDown() override {
-    siblings::SetDesktop(nullptr);
-    pd::PDFPATH.Clear();
-    BatchesTest::TearDown();
   }
   void Open(int request = 0) {
     pd::GLOBALREQUEST = static_cast<std::uint8_t>(request);
@@ -78,7 +71,7 @@ class BatchWindowsTest : public BatchesTest {
       ASSERT_EQ(files.Headers().TryUpdate(), data::Status::kOk);
     }
   }
-  siblings::RecordingDesktop desktop_;
+  DesktopPrinting printing_;
   CapturingOutput output_;
   report::ScopedReportOutput install_{output_};
   std::uint32_t ticket_ = 0;
@@ -227,7 +220,7 @@ TEST_F(BatchWindowsTest, ProofListingOfTheTaggedBatches) {
 
   // Through the window: tag the highlighted batch on the way, preview it in the previewer (all
   // three output buttons), print from there and export the rows.
-  const std::string exportFile = (dir_ / "proof.txt").string();
+  const std::string exportFile = (folder() / "proof.txt").string();
   driver_.In("BrowseINBatch").Press("?PROOFLIST");
   driver_.In("ReportProgress").Timer();
   driver_.In("ReportPreview")
@@ -260,7 +253,7 @@ TEST_F(BatchWindowsTest, ProofListingOfTheTaggedBatches) {
   PrintTicketProof(FirstTicketSet(), {1}, false);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_EQ(pd::GLOBALRESPONSE, 1);
-  const auto printed = desktop_.printed();
+  const auto printed = printing_.desktop.printed();
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_EQ(printed[0].request.title, "Inventory Pick Ticket Proof Listing");
   EXPECT_NE(printed[0].dump.find("Grand Totals:"), std::string::npos);
@@ -438,6 +431,34 @@ TEST_F(BatchWindowsTest, TypingOnTheListsLocates) {
       .Press("?CLOSE")
       .ExpectClose(1);
   OpenSecondSet();
+}
+
+// Space on the proof button tags and untags the highlighted batch (with its claim) as Space on the
+// batch list does, and prints nothing; in both sets' windows.
+TEST_F(BatchWindowsTest, SpaceOnTheProofButtonTagsTheHighlightedBatch) {
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second ? "second set" : "first set");
+    auto tagged = [this](bool on) {
+      return [this, on](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?BROWSE:1").list->Row(0).cells[0].icon, on ? 2 : 1);
+        EXPECT_EQ(Claim(1), on ? "ADM" : "");
+      };
+    };
+    driver_.In(second ? "BrowseINBatchB" : "BrowseINBatch")
+        .KeyOn("?PROOFLIST", "Space")
+        .Do(tagged(true))
+        .KeyOn("?PROOFLIST", "Space")
+        .Do(tagged(false))
+        .Press("?CLOSE")
+        .ExpectClose(1);
+    if (second) {
+      OpenSecondSet();
+    } else {
+      Open();
+    }
+    EXPECT_TRUE(output_.previews.empty());
+    EXPECT_TRUE(printing_.desktop.printed().empty());
+  }
 }
 
 // The first set's batch list keeps its manual order; only its ticket list sorts.

@@ -14,22 +14,10 @@ using data::Status;
 
 void BatchesTest::SetUp() {
   StockTest::SetUp();
+  if (HasFatalFailure()) return;
   pd::COMPANYID = "PAL";
-  pd::CONTROLPATH = dir_.string();
-  pd::DATAPATH = dir_.string();
-  pd::POSTTYPE = 0;
-  pd::APPDATAFOLDER = dir_.string();
-  pd::INIPATH = dir_.string();
-  pd::PRESERVEWINDOWLOCATIONS = 0;
-  LibraryIni().Init(dir_ / "plrin.INI");
+  LibraryIni().Init(folder() / "plrin.INI");
   AddFiscalPeriod(3, "03/25");
-}
-
-void BatchesTest::TearDown() {
-  pd::POSTTYPE = 0;
-  pd::APPDATAFOLDER.Clear();
-  pd::INIPATH.Clear();
-  StockTest::TearDown();
 }
 
 void BatchesTest::AddBatch(std::uint16_t id, const std::string& owner, std::uint8_t secure, const std::string& claim,

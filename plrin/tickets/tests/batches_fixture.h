@@ -7,18 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/environment.h"
-#include "platform/ui/script_driver.h"
-#include "plrin/domain/tests/stock_fixture.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/stock_fixture.h"
 
 namespace plr::in::testing {
 
-class BatchesTest : public StockTest {
+class BatchesTest : public testlib::StockTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
  public:
   void AddBatch(std::uint16_t id, const std::string& owner = "ADM", std::uint8_t secure = 0,
@@ -43,10 +40,6 @@ class BatchesTest : public StockTest {
   core::Decimal OnHand(const std::string& item, const std::string& location, const std::string& bin);
   plrdata::INMASTERRecord Item(const std::string& id);
   std::vector<plrdata::INPURCHRecord> Layers(const std::string& item);
-
-  ui::BasicEnvironment env_;
-  ui::ScriptDriver driver_;
-  ui::ScopedServices use_{{&env_, &driver_, &driver_}};
 };
 
 // Sorted (sort id, batch id) of every batch.

@@ -22,7 +22,7 @@ namespace pd = plr::plrdata;
 using domain::SecondTicketSet;
 using posting::HandoffKind;
 
-class HandoffTest : public BatchesTest {
+class HandoffCompany : public BatchesTest {
  protected:
   void SetUp() override {
     BatchesTest::SetUp();
@@ -48,16 +48,6 @@ class HandoffTest : public BatchesTest {
     steps.refresh = [this] { calls_.push_back("refresh"); };
     return posting::PostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, steps);
   }
-  // Leaves the user's own row with a value its field cannot hold, as a damaged page or another
-  // program would: the row can no longer be read.
-  void DamageOwnRow() {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_ / data::Company::kDatabaseName).c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "UPDATE USERFILE SET PrePostBackup = 9999 WHERE UserID = 'ADM'", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
-    sqlite3_close(raw);
-  }
   // Whether the own activity was cleared: another logged-in user may begin one.
   static bool ActivityCleared() {
     const bool begun = posting::BeginActivity("WHS", "PAL", "x").result == posting::ActivityResult::kRecorded;
@@ -69,7 +59,26 @@ class HandoffTest : public BatchesTest {
   std::vector<std::string> calls_;
 };
 
-TEST_F(HandoffTest, StepsRunInOrderAndOnlyWhenAllowed) {
+// The hand-off on both backends.
+class HandoffTest : public testlib::OnBackends<HandoffCompany> {};
+PLR_INSTANTIATE_ON_BACKENDS(HandoffTest);
+
+// A row damaged in the embedded database's file (SQLite only).
+class HandoffDamagedRowTest : public HandoffCompany {
+ protected:
+  // Leaves the user's own row with a value its field cannot hold, as a damaged page or another
+  // program would: the row can no longer be read.
+  void DamageOwnRow() {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((folder() / data::Company::kDatabaseName).c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE USERFILE SET PrePostBackup = 9999 WHERE UserID = 'ADM'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+  }
+};
+
+TEST_P(HandoffTest, StepsRunInOrderAndOnlyWhenAllowed) {
   struct Case {
     const char* name;
     std::uint8_t backupAsked;
@@ -108,7 +117,7 @@ TEST_F(HandoffTest, StepsRunInOrderAndOnlyWhenAllowed) {
   }
 }
 
-TEST_F(HandoffTest, AnUnreadableOwnRowStopsThePostingBeforeTheBackup) {
+TEST_F(HandoffDamagedRowTest, AnUnreadableOwnRowStopsThePostingBeforeTheBackup) {
   AddUser("ADM", "Ada", "Moss", 1);
   AddNetUser("ADM");
   AddNetUser("WHS");
@@ -135,7 +144,7 @@ TEST_F(HandoffTest, AnUnreadableOwnRowStopsThePostingBeforeTheBackup) {
   ExpectInvariant();
 }
 
-TEST_F(HandoffTest, ABusyCompanyIsShownAndNothingRuns) {
+TEST_P(HandoffTest, ABusyCompanyIsShownAndNothingRuns) {
   AddUser("ADM", "Ada", "Moss");
   AddUser("WHS", "Wanda", "Hale");
   AddNetUser("ADM");

@@ -1,7 +1,7 @@
 // The ticket forms against other users: a new ticket's header is stored in the transaction of its
 // first line, with its number, so no stored line is ever without its ticket, whether the form is
 // open, cancelled or its process killed; a ticket posted while its forms are open is not written.
-// Both ticket file sets; the stock invariant after every scenario.
+// Both ticket file sets on both backends; the stock invariant after every scenario.
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -27,10 +27,10 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using ui::Window;
 
-class NewTickets : public TicketWindowsTest, public ::testing::WithParamInterface<int> {
+class NewTickets : public testlib::OnBackendsWith<TicketWindowsTest, int> {
  protected:
-  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[GetParam()]; }
-  void (*TicketProcedure() const)() { return GetParam() == 0 ? &UpdateINTicket : &UpdateINTickB; }
+  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[param()]; }
+  void (*TicketProcedure() const)() { return param() == 0 ? &UpdateINTicket : &UpdateINTickB; }
 
   void SetUp() override {
     // The station of the killed-process test runs only when that test starts it.
@@ -117,18 +117,16 @@ TEST_P(NewTickets, StationKilledWithANewTicketOpen) {
 }
 
 TEST_P(NewTickets, ANewTicketLeftOpenByAKilledProcessIsListedWithItsLineAndCanBeDeleted) {
-  const std::string station = std::string("BothSets/NewTickets.StationKilledWithANewTicketOpen/") +
-                              (GetParam() == 0 ? "First" : "Second");
-  const pid_t pid = testlib::StartThisProgram(station, {{"PLR_STATION_COMPANY", dir_.string()}});
+  const std::string station = "BothSets/NewTickets.StationKilledWithANewTicketOpen/" +
+                              testlib::BackendCaseName(backend(), param() == 0 ? "First" : "Second");
+  // The station's own temporary folders stay behind when it is killed: they go into this company's
+  // folder, removed with it.
+  const std::filesystem::path stationTemp = folder() / "station";
+  std::filesystem::create_directories(stationTemp);
+  const pid_t pid = testlib::StartThisProgram(
+      station, {{"PLR_STATION_COMPANY", folder().string()}, {"TMPDIR", stationTemp.string()}});
   ASSERT_GT(pid, 0);
   const int status = testlib::WaitForProcess(pid);
-  // The station's own temporary company stays behind when it is killed.
-  for (const auto& e : std::filesystem::directory_iterator(dir_.parent_path())) {
-    if (e.path().filename().string().rfind("plr_stock_" + std::to_string(pid) + "_", 0) == 0) {
-      std::error_code ec;
-      std::filesystem::remove_all(e.path(), ec);
-    }
-  }
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   ExpectInvariant();
   const std::vector<std::uint32_t> ids = batches::UnpostedTicketIds(Set(), 7);
@@ -169,7 +167,7 @@ TEST_P(NewTickets, FormsOfATicketPostedWhileTheyAreOpenShowTheRefusalAndWriteNot
       .Answer("&OK")
       .ExpectClose(2);
   driver_.In("UpdateINTicket").Press("?OK").Answer("&OK").ExpectClose(2);
-  (GetParam() == 0 ? pd::INT : pd::INTB) = files.header();
+  (param() == 0 ? pd::INT : pd::INTB) = files.header();
   EXPECT_EQ(Call(TicketProcedure(), ui::request::kChange), 2);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   ASSERT_EQ(driver_.messages().size(), 2u);
@@ -185,10 +183,7 @@ TEST_P(NewTickets, FormsOfATicketPostedWhileTheyAreOpenShowTheRefusalAndWriteNot
   ExpectInvariant();
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSets, NewTickets, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                           return p.param == 0 ? "First" : "Second";
-                         });
+INSTANTIATE_TEST_SUITE_P(BothSets, NewTickets, testlib::SetsOnBackends(), testlib::SetOnBackendName);
 
 }  // namespace
 }  // namespace plr::in::testing

@@ -6,11 +6,10 @@
 #include <fstream>
 
 #include "plrin/domain/items/picture_store.h"
-#include "plrin/pdf/generator.h"
-#include "plrin/tickets/tests/report_capture.h"
-#include "suite/siblings/desktop.h"
 #include "plrin/domain/tickets/ticket_service.h"
+#include "plrin/pdf/generator.h"
 #include "plrin/tickets/pick_ticket_print.h"
+#include "plrin/tickets/tests/report_capture.h"
 #include "plrin/tickets/tests/ticket_fixture.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
@@ -31,10 +30,9 @@ class PickTicketPrint : public TicketWindowsTest {
     EnsureGuiApp();
     // The PDF writer's status window works on its timer; tests let it run.
     driver_.Ticking(pdf::PdfReportGenerator::kStatusWindow);
-    siblings::SetDesktop(&desktop_);
     pd::GLO = {};
     pd::GLO.PRINTPREVIEW = 1;
-    pd::PDFPATH = dir_.string();
+    pd::PDFPATH = folder().string();
     pd::REPORTSHADINGCOLOR = -1;
     AddItem("BOLT", false, "MAIN", "A1");
     AddItem("NUT");
@@ -42,11 +40,6 @@ class PickTicketPrint : public TicketWindowsTest {
     AddStock("BOLT", "MAIN", "A1", "50");
     SetSystem(1, 100);
     pd::COMPANYNAME = "Pallaro Supply";
-  }
-  void TearDown() override {
-    siblings::SetDesktop(nullptr);
-    pd::PDFPATH.Clear();
-    TicketWindowsTest::TearDown();
   }
   // Runs the print procedure of a set on a ticket as the ticket form does.
   int Print(const domain::TicketFileSet& s, std::uint32_t ticket) {
@@ -63,7 +56,7 @@ class PickTicketPrint : public TicketWindowsTest {
   void Progress() { driver_.In("ReportProgress").Timer(); }
   CapturingOutput output_;
   report::ScopedReportOutput install_{output_};
-  siblings::RecordingDesktop desktop_;
+  DesktopPrinting printing_;
 };
 
 TEST_F(PickTicketPrint, QuantitiesTakeThePlacesOfTheMostPreciseLineComponentsIncluded) {
@@ -142,12 +135,14 @@ TEST_F(PickTicketPrint, PagesHoldThirtyTwoLinesAndContinue) {
 }
 
 // The logo of the heading: its row's scale (50 to 250 percent, anything else 100) sizes it; "C"
-// places it beside the company text, "L" prints it alone, "N" prints the text alone.
+// places it beside the company text (100 clear of it), "C" with alignment "A" above it, "L" prints
+// it alone, "N" prints the text alone. Above the text the heading grows and the lines make room, so
+// a page still holds 32 of them; in both file sets.
 TEST_F(PickTicketPrint, TheLogoTakesItsScaleAndPlacement) {
   const std::string png =
       std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x01\x08\x06\0\0\0", 24) +
       std::string("\xf4\x22\x7f\x8a\0\0\0\x0dIDATx\x9c\x63\x60\x60\x60\xf8\x0f\0\x01\x04\x01\0\x5f\x2c\xd7\x42\0\0\0\0IEND\xae\x42\x60\x82", 41);
-  const auto file = dir_ / "logo.png";
+  const auto file = folder() / "logo.png";
   std::ofstream(file, std::ios::binary) << png;
   {
     pd::SYSTEMSRecord sys;
@@ -164,35 +159,83 @@ TEST_F(PickTicketPrint, TheLogoTakesItsScaleAndPlacement) {
   row.FileName = file.string();
   ASSERT_EQ(images.Insert(), data::Status::kOk);
   ASSERT_TRUE(StorePictureFile(row));
-  const domain::TicketFileSet& s = domain::FirstTicketSet();
-  const std::uint32_t ticket = AddTicket(s, 7);
+  auto logoRow = [&](std::uint32_t scale, const char* position, const char* alignment) {
+    row.Scale = scale;
+    row.Position = position;
+    row.Alignment = alignment;
+    ASSERT_EQ(images.Update(), data::Status::kOk);
+  };
   struct Case {
     std::uint32_t scale;
     const char* position;
-    bool logo;
-    bool text;
+    const char* alignment;
+    const char* image;        // "x,y wxh" on the page, empty when none
+    const char* name;         // where the company name starts, empty when hidden
+    const char* description;  // where the ticket's description caption starts
+    const char* firstLine;    // the first line band's item text: place, size and print
   };
-  for (const Case c : {Case{200, "C", true, true}, Case{300, "C", true, true}, Case{100, "L", true, false},
-                       Case{100, "N", false, true}}) {
-    SCOPED_TRACE(std::string(c.position) + std::to_string(c.scale));
-    row.Scale = c.scale;
-    row.Position = c.position;
-    ASSERT_EQ(images.Update(), data::Status::kOk);
-    report::RunFolder folder;
-    const std::string dump = report::DumpPages(BuildPickTicket(s, ticket, folder));
-    const std::size_t image = dump.find("image ");
-    EXPECT_EQ(image != std::string::npos, c.logo) << dump;
-    EXPECT_EQ(dump.find("\"Pallaro Supply\"") != std::string::npos, c.text) << dump;
-    if (c.logo) {
-      // 850 high at 100 percent; "C" moves it 270 to the left, the company text beside it.
-      const bool doubled = c.scale == 200;
-      const std::string at = c.position == std::string("C") ? "image 230,400 " : "image 500,400 ";
-      EXPECT_EQ(dump.substr(image, at.size() + 9), at + (doubled ? "3000x1700" : "1500x850 ")) << dump;
-      if (c.text) {
-        EXPECT_NE(dump.find(std::string("text ") + (doubled ? "3330" : "1830") + ",400 "), std::string::npos) << dump;
+  // The heading band starts at 500,400; the text 750 in; the body at 2500. Above the text the
+  // heading grows by the picture's height + 650, the line band takes what is left for 32 lines and
+  // the closing band, with its print as small as its two text lines need; 250 percent there is
+  // shortened to the tallest picture that leaves lines of 167.
+  const Case cases[] = {
+      {200, "C", "", "230,400 3000x1700", "3330,400", "500,1500", "500,2500 2700x225 left \"Arial\" 7"},
+      {300, "C", "", "230,400 1500x850 ", "1830,400", "500,1500", "500,2500 2700x225 left \"Arial\" 7"},
+      {100, "C", "A", "500,950 1500x850 ", "500,1900", "500,3000", "500,4000 2700x181 left \"Arial\" 5"},
+      {50, "C", "A", "500,950 750x425 ", "500,1475", "500,2575", "500,3575 2700x194 left \"Arial\" 6"},
+      {250, "C", "A", "500,950 2304x1306", "500,2356", "500,3456", "500,4456 2700x167 left \"Arial\" 5"},
+      {100, "L", "", "500,400 1500x850 ", "", "500,1500", "500,2500 2700x225 left \"Arial\" 7"},
+      {100, "L", "A", "500,400 1500x850 ", "", "500,1500", "500,2500 2700x225 left \"Arial\" 7"},
+      {100, "N", "", "", "1250,400", "500,1500", "500,2500 2700x225 left \"Arial\" 7"},
+  };
+  for (int set = 0; set < domain::kTicketSetCount; ++set) {
+    const domain::TicketFileSet& s = *domain::AllTicketSets()[set];
+    const std::uint32_t ticket = AddTicket(s, 7);
+    StoreLine(s, ticket, "BOLT", "MAIN", "A1", "1");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(set) + c.position + c.alignment + std::to_string(c.scale));
+      logoRow(c.scale, c.position, c.alignment);
+      report::RunFolder folder;
+      const std::string dump = report::DumpPages(BuildPickTicket(s, ticket, folder));
+      const std::size_t image = dump.find("image ");
+      ASSERT_EQ(image != std::string::npos, *c.image != '\0') << dump;
+      if (image != std::string::npos) {
+        EXPECT_EQ(dump.substr(image + 6, std::string(c.image).size()), c.image) << dump;
       }
+      const std::size_t name = dump.find("\"Pallaro Supply\"");
+      ASSERT_EQ(name != std::string::npos, *c.name != '\0') << dump;
+      if (name != std::string::npos) {
+        EXPECT_EQ(dump.substr(dump.rfind("\ntext ", name) + 6, std::string(c.name).size()), c.name) << dump;
+      }
+      EXPECT_NE(dump.find(std::string("text ") + c.description +
+                          " 1100x167 left \"Arial\" 8 400 0x000000 \"DESCRIPTION:\""),
+                std::string::npos)
+          << dump;
+      EXPECT_NE(dump.find(std::string("text ") + c.firstLine), std::string::npos) << dump;
+    }
+    // The page rule holds under the tallest heading: 32 lines fit one page, the 33rd continues.
+    logoRow(250, "C", "A");
+    for (int i = 1; i < 32; ++i) StoreLine(s, ticket, "BOLT", "MAIN", "A1", "1");
+    {
+      report::RunFolder folder;
+      const std::vector<std::filesystem::path> pages = BuildPickTicket(s, ticket, folder);
+      ASSERT_EQ(pages.size(), 1u);
+      const std::string dump = report::DumpPages(pages);
+      EXPECT_NE(dump.find("\"1 of 1\""), std::string::npos) << dump;
+      EXPECT_NE(dump.find("Filled by:"), std::string::npos) << dump;
+    }
+    StoreLine(s, ticket, "BOLT", "MAIN", "A1", "1");
+    {
+      report::RunFolder folder;
+      const std::vector<std::filesystem::path> pages = BuildPickTicket(s, ticket, folder);
+      ASSERT_EQ(pages.size(), 2u);
+      EXPECT_NE(report::DumpPages({pages[0]}).find("Continued on next page."), std::string::npos);
+      const std::string last = report::DumpPages({pages[1]});
+      EXPECT_NE(last.find("\"2 of 2\""), std::string::npos) << last;
+      EXPECT_NE(last.find("Filled by:"), std::string::npos) << last;
     }
   }
+  ExpectInvariant();
 }
 
 TEST_F(PickTicketPrint, PrintOnANewTicketSavesItFirstAndCancelThenKeepsIt) {
@@ -243,7 +286,7 @@ TEST_F(PickTicketPrint, PrintMenuPrintsDirectlyOnceOrNotAtAll) {
   Progress();
   driver_.In("UpdateINTicket")
       .Do([this](ui::Window&) {
-        EXPECT_EQ(desktop_.printed().size(), 1u);
+        EXPECT_EQ(printing_.desktop.printed().size(), 1u);
         EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
       })
       .Press("?CANCEL")
@@ -252,8 +295,8 @@ TEST_F(PickTicketPrint, PrintMenuPrintsDirectlyOnceOrNotAtAll) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   ASSERT_EQ(driver_.popups().size(), 2u);
   EXPECT_EQ(driver_.popups()[0].menu.items[1].text, "Print Report Directly to Default Printer");
-  ASSERT_EQ(desktop_.printed().size(), 1u);
-  EXPECT_EQ(desktop_.printed()[0].request.title, "Pick Ticket");
+  ASSERT_EQ(printing_.desktop.printed().size(), 1u);
+  EXPECT_EQ(printing_.desktop.printed()[0].request.title, "Pick Ticket");
   EXPECT_TRUE(output_.previews.empty());
   ExpectInvariant();
 }
@@ -263,7 +306,7 @@ TEST_F(PickTicketPrint, PreviewOffersPdfAndEmailButNoExportAndWritesThePdf) {
   const std::uint32_t ticket = AddTicket(s, 7);
   // 40 lines: two pages, each with its own "page of pages".
   for (int i = 0; i < 40; ++i) StoreLine(s, ticket, "BOLT", "MAIN", "A1", "1");
-  const std::string pdfFile = (dir_ / "ticket.pdf").string();
+  const std::string pdfFile = (folder() / "ticket.pdf").string();
   Progress();
   driver_.In("ReportPreview")
       .Do([](ui::Window& w) {
@@ -283,7 +326,7 @@ TEST_F(PickTicketPrint, PreviewOffersPdfAndEmailButNoExportAndWritesThePdf) {
   const std::string text = RunTool({"pdftotext", "-layout", pdfFile, "-"});
   EXPECT_NE(text.find("PICK TICKET"), std::string::npos) << text;
   EXPECT_NE(text.find("2 of 2"), std::string::npos) << text;
-  EXPECT_TRUE(desktop_.opened().empty());
+  EXPECT_TRUE(printing_.desktop.opened().empty());
   // The user's preview option is read, never written.
   EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1);
 }
@@ -295,10 +338,10 @@ TEST_F(PickTicketPrint, DirectPrintPrintFromThePreviewerAndATicketNotOnFile) {
   pd::GLO.PRINTPREVIEW = 0;
   Progress();
   EXPECT_EQ(Print(s, ticket), 1);
-  ASSERT_EQ(desktop_.printed().size(), 1u);
-  EXPECT_EQ(desktop_.printed()[0].request.title, "Pick Ticket");
-  EXPECT_FALSE(desktop_.printed()[0].request.preview);
-  EXPECT_NE(desktop_.printed()[0].dump.find("PICK TICKET"), std::string::npos);
+  ASSERT_EQ(printing_.desktop.printed().size(), 1u);
+  EXPECT_EQ(printing_.desktop.printed()[0].request.title, "Pick Ticket");
+  EXPECT_FALSE(printing_.desktop.printed()[0].request.preview);
+  EXPECT_NE(printing_.desktop.printed()[0].dump.find("PICK TICKET"), std::string::npos);
   EXPECT_TRUE(output_.previews.empty());
 
   // Print from the previewer: the same job.
@@ -306,15 +349,15 @@ TEST_F(PickTicketPrint, DirectPrintPrintFromThePreviewerAndATicketNotOnFile) {
   Progress();
   driver_.In("ReportPreview").Press("?Print");
   EXPECT_EQ(Print(s, ticket), 1);
-  ASSERT_EQ(desktop_.printed().size(), 2u);
-  EXPECT_EQ(desktop_.printed()[1].request.title, "Pick Ticket");
+  ASSERT_EQ(printing_.desktop.printed().size(), 2u);
+  EXPECT_EQ(printing_.desktop.printed()[1].request.title, "Pick Ticket");
   EXPECT_EQ(output_.previews.size(), 1u);
   output_.previews.clear();
 
   // A ticket that is not on file prints nothing, says so, and answers 2.
   driver_.Answer("&Ok");
   EXPECT_EQ(Print(s, ticket + 100), 2);
-  EXPECT_EQ(desktop_.printed().size(), 2u);
+  EXPECT_EQ(printing_.desktop.printed().size(), 2u);
   EXPECT_TRUE(output_.previews.empty());
 }
 

@@ -45,7 +45,7 @@ TicketOutcome SaveOneMore(domain::TicketFiles& files, const domain::TicketLine& 
   return domain::SaveLine(files, edited, context);
 }
 
-class PostedWrites : public BatchesTest, public ::testing::WithParamInterface<int> {
+class PostedWrites : public testlib::OnBackendsWith<BatchesTest, int> {
  protected:
   void SetUp() override {
     BatchesTest::SetUp();
@@ -63,11 +63,11 @@ class PostedWrites : public BatchesTest, public ::testing::WithParamInterface<in
     ASSERT_EQ(files.Headers().TryUpdate(), data::Status::kOk);
     line_ = AddLine(Set(), ticket_, "BOLT", "WH", "A1", "5", "Job");
   }
-  const domain::TicketFileSet& Set() const { return SetOf(GetParam()); }
+  const domain::TicketFileSet& Set() const { return SetOf(param()); }
   siblings::PostingResult Post(std::uint8_t type) {
     siblings::PostingRequest r;
     r.type = type;
-    r.set = GetParam() == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond;
+    r.set = param() == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond;
     r.batches = {1};
     return posting::Post(r);
   }
@@ -310,23 +310,23 @@ TEST(PostedWritesStation, SavesALineWhileItsBatchIsPosted) {
 // posting moved and valued, and the stock invariant holds.
 TEST_P(PostedWrites, TwoProcessesSavingAndPostingNeverLandASaveOnThePostedTicket) {
   const pid_t pid = testlib::StartThisProgram("PostedWritesStation.SavesALineWhileItsBatchIsPosted",
-                                              {{"PLR_STATION_COMPANY", dir_.string()},
-                                               {"PLR_STATION_SET", std::to_string(GetParam())},
+                                              {{"PLR_STATION_COMPANY", folder().string()},
+                                               {"PLR_STATION_SET", std::to_string(param())},
                                                {"PLR_STATION_LINE", std::to_string(line_)}});
   ASSERT_GT(pid, 0);
   // Post once the second workstation has stored its first save.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-  while (!std::filesystem::exists(dir_ / "station.ready") && !std::filesystem::exists(dir_ / "station.txt") &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (!std::filesystem::exists(folder() / "station.ready") &&
+         !std::filesystem::exists(folder() / "station.txt") && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const siblings::PostingResult posted = Post(pd::kPostPickTickets);
-  std::ofstream(dir_ / "posted") << "posted\n";
+  std::ofstream(folder() / "posted") << "posted\n";
   const int status = testlib::WaitForProcess(pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ASSERT_TRUE(posted.ok) << posted.message;
   int stored = 0, refused = 0, other = 0;
-  std::ifstream(dir_ / "station.txt") >> stored >> refused >> other;
+  std::ifstream(folder() / "station.txt") >> stored >> refused >> other;
   EXPECT_GT(stored, 0);
   EXPECT_GT(refused, 0);
   // The race's figures, for the record.
@@ -347,10 +347,7 @@ TEST_P(PostedWrites, TwoProcessesSavingAndPostingNeverLandASaveOnThePostedTicket
   ExpectInvariant();
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSets, PostedWrites, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                           return p.param == 0 ? "First" : "Second";
-                         });
+INSTANTIATE_TEST_SUITE_P(BothSets, PostedWrites, testlib::SetsOnBackends(), testlib::SetOnBackendName);
 
 }  // namespace
 }  // namespace plr::in::testing

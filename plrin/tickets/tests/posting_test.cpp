@@ -13,6 +13,7 @@
 #include "plrin/domain/posting/handoff.h"
 #include "plrin/domain/posting/posting.h"
 #include "plrin/domain/tickets/ticket_service.h"
+#include "plrin/tickets/batch_list.h"
 #include "plrin/tickets/posting_window.h"
 #include "plrin/tickets/tests/batches_fixture.h"
 #include "suite/plrdata/globals.h"
@@ -27,7 +28,7 @@ using core::Decimal;
 using domain::FirstTicketSet;
 using domain::SecondTicketSet;
 
-class PostingTest : public BatchesTest {
+class PostingCompany : public BatchesTest {
  protected:
   void Company(const std::string& costing) {
     SetSystem(0, 0, 0, 0, costing);
@@ -64,6 +65,12 @@ class PostingTest : public BatchesTest {
   std::uint32_t transfer_ = 0;
 };
 
+// The posting scenarios, on both backends.
+class PostingTest : public testlib::OnBackends<PostingCompany> {};
+PLR_INSTANTIATE_ON_BACKENDS(PostingTest);
+// The pre-posting backup as a file of the embedded database (SQLite only).
+class PostingBackupFileTest : public PostingCompany {};
+
 struct PostCase {
   const char* costing;
   const char* value;       // value of the 15 bolts
@@ -71,7 +78,7 @@ struct PostCase {
   const char* usedSecond;
 };
 
-TEST_F(PostingTest, PostsABatchByCostingMethod) {
+TEST_P(PostingTest, PostsABatchByCostingMethod) {
   const PostCase cases[] = {
       // 10 at 2 + 5 at 3 = 35: 2.3333 a unit, and 15 x 2.3333 as the proof listing shows it
       {"F", "34.9995", "10", "5"},
@@ -129,7 +136,7 @@ TEST_F(PostingTest, PostsABatchByCostingMethod) {
   }
 }
 
-TEST_F(PostingTest, AnInjectedFailureRollsBackEverything) {
+TEST_P(PostingTest, AnInjectedFailureRollsBackEverything) {
   Company("F");
   data::ScopedFaultPlan plan;
   // The second line's write fails, after the first line and its stock are written.
@@ -176,7 +183,7 @@ TEST_F(PostingTest, AnInjectedFailureRollsBackEverything) {
 
 // Posting reads the claims of the batches it posts inside its transaction: a batch another station
 // took over, or whose claim was released, since it was tagged stops the posting.
-TEST_F(PostingTest, ABatchNoLongerClaimedByThePosterIsNotPosted) {
+TEST_P(PostingTest, ABatchNoLongerClaimedByThePosterIsNotPosted) {
   Company("F");
   const auto setClaim = [](const char* holder) {
     pd::INBATCHRecord batch;
@@ -220,7 +227,7 @@ TEST_F(PostingTest, ABatchNoLongerClaimedByThePosterIsNotPosted) {
   ExpectInvariant();
 }
 
-TEST_F(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements) {
+TEST_P(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements) {
   SetSystem(0, 0, 0, 0, "F");
   AddItem("BOLT");
   AddItem("KIT");
@@ -274,7 +281,138 @@ TEST_F(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements)
   ExpectInvariant();
 }
 
-TEST_F(PostingTest, ActivityCheckAndLease) {
+// A pick ticket's bundle header posts its component lines as removals from their own sources to the
+// destination the header carries, releasing what they committed, valued and recorded like any
+// line; the proof listing shows each component with the destination posting books. A bundle that
+// distributes its components sends a job component with a cost code of its own there.
+TEST_P(PostingTest, BundleComponentsPostToTheHeadersDestinationAsTheProofShows) {
+  struct Case {
+    bool second;
+    const char* kind;    // INAH:DetailType
+    bool distributes;    // INM:DistributeComponents of the bundle
+    const char* type;    // the kind of the booked lines
+    const char* boltTo;  // proof destination of each component (a job's ends with its blank change order)
+    const char* nutTo;
+  };
+  const Case cases[] = {
+      {false, "Job", true, "Job", "Job: J1 100M ", "Job: J1 200M "},
+      {true, "Job", false, "Job", "Job: J1 100M ", "Job: J1 100M "},
+      {true, "G/L Account", true, "GL Account", "Account: 5000", "Account: 5000"},
+      {false, "Equipment", false, "Equipment", "Equipment: EQ1 FUEL", "Equipment: EQ1 FUEL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.second ? "second set, " : "first set, ") + c.kind);
+    TearDown();
+    SetUp();
+    const domain::TicketFileSet& set = c.second ? SecondTicketSet() : FirstTicketSet();
+    SetSystem(0, 0, 0, 0, "F");
+    AddItem("BOLT");
+    AddItem("NUT");
+    AddItem("KIT");
+    auto setItem = [](const char* id, auto&& change) {
+      pd::INMASTERRecord item;
+      data::FileManager file(pd::INMASTERSchema(), item);
+      item.ItemID = id;
+      ASSERT_EQ(file.TryFetch("KeyItemID"), data::Status::kOk);
+      change(item);
+      ASSERT_EQ(file.TryUpdate(), data::Status::kOk);
+    };
+    setItem("KIT", [&](pd::INMASTERRecord& i) {
+      i.AssemblyType = "B";
+      i.DistributeComponents = c.distributes ? 1 : 0;
+    });
+    setItem("NUT", [](pd::INMASTERRecord& i) { i.CostCode = "200M"; });
+    AddStock("BOLT", "WH", "A1", "20");
+    AddStock("NUT", "WH", "B2", "5");
+    AddLayer("BOLT", "WH", "A1", "10", 2.0, "", core::MakeDate(1, 5, 2025));
+    AddLayer("BOLT", "WH", "A1", "10", 3.0, "", core::MakeDate(2, 5, 2025));
+    AddLayer("NUT", "WH", "B2", "5", 1.5, "", core::MakeDate(1, 5, 2025));
+    AddBatch(1, "ADM", 0, "ADM");
+    const std::uint32_t ticket = AddTicket(set, 1);
+    const std::uint32_t line = AddLine(set, ticket, "BOLT", "WH", "A1", "5", "Job");
+    const std::uint32_t kit = AddAssembly(set, ticket, "KIT", "2", "WH", "A1");
+    {
+      domain::TicketFiles files(set);
+      ASSERT_EQ(files.FetchAssembly(kit), data::Status::kOk);
+      domain::AssemblyHeader& a = files.assembly();
+      (set.bundleByFilled ? a.Filled : a.Bundle) = 1;
+      a.DetailType = c.kind;
+      a.JobID = "J1";
+      a.CostCode = "100M";
+      a.EquipmentID = "EQ1";
+      a.CostCategory = "FUEL";
+      a.Account = "5000";
+      ASSERT_EQ(files.Assemblies().TryUpdate(), data::Status::kOk);
+    }
+    const std::uint32_t bolts = AddLine(set, ticket, "BOLT", "WH", "A1", "4", "", "", kit);
+    const std::uint32_t nuts = AddLine(set, ticket, "NUT", "WH", "B2", "2", "", "", kit);
+    ASSERT_EQ(Committed("BOLT", "WH", "A1"), Decimal(9));
+    ASSERT_EQ(Committed("NUT", "WH", "B2"), Decimal(2));
+
+    // The proof: the line, the bundle header (not counted), its components (counted).
+    const std::vector<ProofRow> proof = BuildTicketProof(set, {1});
+    ASSERT_EQ(proof.size(), 6u);
+    EXPECT_EQ(proof[1].item, "KIT");
+    EXPECT_EQ(proof[1].fromLocation, "Components");
+    EXPECT_EQ(proof[2].item, "   BOLT");
+    EXPECT_EQ(proof[2].destination, c.boltTo);
+    EXPECT_EQ(proof[3].item, "   NUT");
+    EXPECT_EQ(proof[3].fromArea, "B2");
+    EXPECT_EQ(proof[3].destination, c.nutTo);
+    EXPECT_TRUE(proof[4].ticketTotal);
+    EXPECT_EQ(proof[4].quantity, "11.0000");
+
+    siblings::PostingRequest request;
+    request.type = pd::kPostPickTickets;
+    request.set = c.second ? siblings::PostingSet::kSecond : siblings::PostingSet::kFirst;
+    request.batches = {1};
+    const siblings::PostingResult r = posting::Post(request);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.lines, 3);
+    EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(11));
+    EXPECT_EQ(OnHand("NUT", "WH", "B2"), Decimal(3));
+    EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(0));
+    EXPECT_EQ(Committed("NUT", "WH", "B2"), Decimal(0));
+    EXPECT_EQ(Item("BOLT").OnHand, Decimal(-9));  // the item rows started at 0 on hand
+    EXPECT_EQ(Item("NUT").OnHand, Decimal(-2));
+    EXPECT_EQ(Layers("BOLT")[0].QuantityUsed, Decimal(9));  // FIFO: the line's 5, then the bundle's 4
+    EXPECT_EQ(Layers("NUT")[0].QuantityUsed, Decimal(2));
+    EXPECT_EQ(Layers("KIT").size(), 0u);
+    // The ticket: its line, then one history line per component, booked as the proof showed.
+    const std::vector<domain::TicketLine> lines = LinesOf(set, ticket);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].DetailID, line);
+    for (std::size_t i = 1; i < 3; ++i) {
+      const domain::TicketLine& h = lines[i];
+      const bool bolt = i == 1;
+      SCOPED_TRACE(h.ItemID.str());
+      EXPECT_EQ(h.ItemID, core::Text<25>(bolt ? "BOLT" : "NUT"));
+      EXPECT_EQ(h.Type, core::Text<10>(c.type));
+      EXPECT_EQ(h.Source, core::Text<3>("INV"));
+      EXPECT_EQ(h.AssemblyID, 0u);
+      EXPECT_EQ(h.Quantity, Decimal(bolt ? 4 : 2));
+      EXPECT_EQ(h.LocationFrom, core::Text<10>("WH"));
+      EXPECT_EQ(h.BinFrom, core::Text<10>(bolt ? "A1" : "B2"));
+      EXPECT_EQ(h.NetSalesPrice, Decimal(bolt ? 8 : 3));  // 4 at 2, 2 at 1.50
+      EXPECT_EQ(h.GLTransID, lines[0].GLTransID);
+      EXPECT_NE(h.GLTransID, 0u);
+      const std::string to = bolt ? c.boltTo : c.nutTo;
+      const std::string dest = h.Type.str() == "Job" ? "Job: " + h.JobID.str() + " " + h.CostCode.str() + " "
+                               : h.Type.str() == "Equipment"
+                                   ? "Equipment: " + h.EquipmentID.str() + " " + h.CostCategory.str()
+                                   : "Account: " + h.Account.str();
+      EXPECT_EQ(dest, to);
+    }
+    // The component lines carry their values too, and the ticket is posted.
+    domain::TicketFiles files(set);
+    EXPECT_EQ(files.FetchLine(bolts).value_or(domain::TicketLine{}).NetSalesPrice, Decimal(8));
+    EXPECT_EQ(files.FetchLine(nuts).value_or(domain::TicketLine{}).NetSalesPrice, Decimal(3));
+    EXPECT_EQ(Ticket(set, ticket).Posted, 1);
+    ExpectInvariant();
+  }
+}
+
+TEST_P(PostingTest, ActivityCheckAndLease) {
   AddUser("WHS", "Wanda", "Hale");
   AddNetUser("ADM");
   AddNetUser("WHS", "PAL", "posting Inventory Adjustments");
@@ -290,7 +428,7 @@ TEST_F(PostingTest, ActivityCheckAndLease) {
   EXPECT_EQ(posting::BeginActivity("WHS", "PAL", "posting Inventory Adjustments").result,
             posting::ActivityResult::kBusy);
   // ADM's workstation stops without clearing: after the lease WHS clears it and goes ahead.
-  core::SetFixedNow(core::Now{core::MakeDate(3, 14, 2025), core::MakeTime(12, 31)});
+  environment_.clock.Set({core::MakeDate(3, 14, 2025), core::MakeTime(12, 31)});
   r = posting::BeginActivity("WHS", "PAL", "posting Inventory Adjustments");
   EXPECT_EQ(r.result, posting::ActivityResult::kRecorded) << r.message;
   // A user without a NETUSER row may not post.
@@ -298,7 +436,7 @@ TEST_F(PostingTest, ActivityCheckAndLease) {
             posting::ActivityResult::kNotLoggedIn);
 }
 
-TEST_F(PostingTest, HandoffPostsAndClearsTheActivity) {
+TEST_P(PostingTest, HandoffPostsAndClearsTheActivity) {
   Company("F");
   AddUser("ADM", "Ada", "Moss");
   AddNetUser("ADM");
@@ -307,14 +445,14 @@ TEST_F(PostingTest, HandoffPostsAndClearsTheActivity) {
   EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(pd::POSTTYPE, pd::kPostingDone);
   EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 1);
-  EXPECT_EQ(core::IniFile(dir_ / "NetNotify.ini").Get("PAL", "Posting Alert").value_or(""), "0");
+  EXPECT_EQ(core::IniFile(folder() / "NetNotify.ini").Get("PAL", "Posting Alert").value_or(""), "0");
   // The activity is clear again: another user may post.
   EXPECT_EQ(posting::BeginActivity("WHS", "PAL", "x").result, posting::ActivityResult::kNotLoggedIn);
   AddNetUser("WHS");
   EXPECT_EQ(posting::BeginActivity("WHS", "PAL", "x").result, posting::ActivityResult::kRecorded);
 }
 
-TEST_F(PostingTest, HandoffRefusesWithoutOwnLoginAndWhenTheBackupFails) {
+TEST_P(PostingTest, HandoffRefusesWithoutOwnLoginAndWhenTheBackupFails) {
   Company("F");
   AddUser("ADM", "Ada", "Moss", 1);
   driver_.Answer("&OK");
@@ -325,9 +463,9 @@ TEST_F(PostingTest, HandoffRefusesWithoutOwnLoginAndWhenTheBackupFails) {
 
   // With a backup folder that cannot be made, nothing is posted.
   AddNetUser("ADM");
-  std::filesystem::create_directories(dir_ / "blocker");
-  pd::DATAPATH = (dir_ / "file-not-folder").string();
-  { std::ofstream(dir_ / "file-not-folder") << "x"; }
+  std::filesystem::create_directories(folder() / "blocker");
+  pd::DATAPATH = (folder() / "file-not-folder").string();
+  { std::ofstream(folder() / "file-not-folder") << "x"; }
   driver_.Answer("&OK");
   RunPostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, {});
   EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
@@ -336,7 +474,7 @@ TEST_F(PostingTest, HandoffRefusesWithoutOwnLoginAndWhenTheBackupFails) {
 
 // A backup that fails on a full disk says so and leaves nothing in the backup folder, not even the
 // driver's journal of the file it was writing.
-TEST_F(PostingTest, ABackupThatFailsOnAFullDiskLeavesNothingBehind) {
+TEST_F(PostingBackupFileTest, ABackupThatFailsOnAFullDiskLeavesNothingBehind) {
   Company("F");
   const std::optional<std::string> said = testlib::OnSmallFileSystem(96 * 1024, [](const std::filesystem::path& dir) {
     std::string error;
@@ -351,11 +489,11 @@ TEST_F(PostingTest, ABackupThatFailsOnAFullDiskLeavesNothingBehind) {
   EXPECT_EQ(*said, "failed: database or disk is full");
 }
 
-TEST_F(PostingTest, BackupFileOpens) {
+TEST_F(PostingBackupFileTest, BackupFileOpens) {
   Company("F");
   std::string error;
   int last = -1;
-  const auto file = siblings::BackupCompany(dir_ / "Backups", [&](int p) {
+  const auto file = siblings::BackupCompany(folder() / "Backups", [&](int p) {
     last = p;
     return true;
   }, &error);

@@ -1,6 +1,6 @@
 // Posting books what the proof listing shows: every removal is valued by the costing service, one
 // rule per costing letter, whether it is an adjustment or a pick ticket line, in both ticket file
-// sets; stock received gets a layer dated with its ticket's own date.
+// sets on both backends; stock received gets a layer dated with its ticket's own date.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -26,13 +26,13 @@ Decimal D(const char* s) {
   return Decimal::FromString(s);
 }
 
-class PostingValueTest : public BatchesTest, public ::testing::WithParamInterface<int> {
+class PostingValueTest : public testlib::OnBackendsWith<BatchesTest, int> {
  protected:
   const domain::TicketFileSet& Set() const {
-    return GetParam() == 0 ? domain::FirstTicketSet() : domain::SecondTicketSet();
+    return param() == 0 ? domain::FirstTicketSet() : domain::SecondTicketSet();
   }
   siblings::PostingSet PostingSetOf() const {
-    return GetParam() == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond;
+    return param() == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond;
   }
 
   static void SetCosts(const std::string& item, double standard, double average, const char* last) {
@@ -130,7 +130,7 @@ class PostingValueTest : public BatchesTest, public ::testing::WithParamInterfac
   std::uint32_t sn2_ = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(BothSets, PostingValueTest, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(BothSets, PostingValueTest, testlib::SetsOnBackends(), testlib::SetOnBackendName);
 
 struct ValueCase {
   char letter;

@@ -1,15 +1,19 @@
 // Test helpers for the ticket prints run in the report frame: an output that records what was
 // previewed and hands everything to the library's own output (the previewer window of the scripted
 // driver, the recording desktop's printer, the PDF writer), the GUI application the PDF writer
-// needs; tools are run through the shared test library's RunTool.
+// needs; tools are run through the shared test library's RunTool. DesktopPrinting makes a recording
+// desktop the environment's printer too (the company fixture's recording printer would take the
+// prints otherwise).
 #pragma once
 
 #include <QGuiApplication>
 #include <string>
 #include <vector>
 
+#include "platform/env/env.h"
 #include "platform/report/page_picture.h"
 #include "plrin/reports/system_output.h"
+#include "suite/siblings/desktop.h"
 #include "testing/run_tool.h"
 
 namespace plr::in::testing {
@@ -36,6 +40,27 @@ inline void EnsureGuiApp() {
   static char* argv[] = {name, nullptr};
   new QGuiApplication(argc, argv);
 }
+
+// The recording desktop installed as the desktop and, through a desktop printer, as the
+// environment's printer, for the life of the object.
+class DesktopPrinting {
+ public:
+  DesktopPrinting() { siblings::SetDesktop(&desktop); }
+  ~DesktopPrinting() { siblings::SetDesktop(nullptr); }
+  DesktopPrinting(const DesktopPrinting&) = delete;
+  DesktopPrinting& operator=(const DesktopPrinting&) = delete;
+
+  siblings::RecordingDesktop desktop;
+
+ private:
+  static env::Services WithPrinter(env::Printer* printer) {
+    env::Services services = env::Installed();
+    services.printer = printer;
+    return services;
+  }
+  siblings::DesktopPrinter printer_{&desktop};
+  env::ScopedServices installed_{WithPrinter(&printer_)};
+};
 
 using testlib::RunTool;
 

@@ -13,10 +13,8 @@ namespace pd = plr::plrdata;
 
 void TicketWindowsTest::SetUp() {
   StockTest::SetUp();
-  LibraryIni().Init(dir_ / "plrin.INI");
-  pd::INIPATH = dir_.string();
-  pd::APPDATAFOLDER = dir_.string();
-  pd::PRESERVEWINDOWLOCATIONS = 0;
+  if (HasFatalFailure()) return;
+  LibraryIni().Init(folder() / "plrin.INI");
   pd::INB = {};
   pd::INB.BatchID = 7;
   pd::INB.Description = "Monday picks";
@@ -72,7 +70,8 @@ std::uint32_t TicketWindowsTest::StoreAssembly(const domain::TicketFileSet& set,
   files.assembly().Quantity = core::Decimal::FromString(qty);
   files.assembly().Location = "MAIN";
   files.assembly().Bin = "A1";
-  files.assembly().Bundle = bundle ? 1 : 0;
+  // A bundle header is marked as its set marks one.
+  if (bundle) (set.bundleByFilled ? files.assembly().Filled : files.assembly().Bundle) = 1;
   EXPECT_EQ(files.Assemblies().TryInsert(), data::Status::kOk);
   return files.assembly().RecordID;
 }

@@ -1,14 +1,16 @@
-// The stock company of the domain tests with the scripted driver and the library's window
-// environment, for the pick ticket windows.
+// The stock company of the domain tests (testlib::StockTest, with its scripted driver) and the
+// library's window environment (request, response and options from the shared values), for the
+// pick ticket windows.
 #pragma once
 
-#include "platform/ui/script_driver.h"
-#include "plrin/domain/tests/stock_fixture.h"
+#include "platform/ui/environment.h"
 #include "plrin/domain/tickets/ticket_files.h"
+#include "plrin/frame/environment.h"
+#include "testing/stock_fixture.h"
 
 namespace plr::in::testing {
 
-class TicketWindowsTest : public StockTest {
+class TicketWindowsTest : public testlib::StockTest {
  protected:
   void SetUp() override;
 
@@ -28,8 +30,8 @@ class TicketWindowsTest : public StockTest {
   // repetitively (`closes` false), when it stays open for the next line.
   void EnterNewTicketFirstLine(bool closes = true);
 
-  ui::ScriptDriver driver_;
-  ui::ScopedServices use_{{nullptr, &driver_, &driver_}};
+  LibraryEnvironment library_;
+  ui::ScopedServices use_{{&library_, nullptr, nullptr}};
 };
 
 }  // namespace plr::in::testing

@@ -4,10 +4,19 @@
 // Without a company folder a small demo company is made in a temporary folder. A ticket with lines,
 // an expanded assembly and a note, and an assembly ticket, are written through the ticket service
 // first. Not a test: the pictures are for people to look at.
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <filesystem>
 #include <iostream>
 
+#include "platform/report/output.h"
 #include "platform/report/run_folder.h"
+#include "plrin/domain/items/picture_store.h"
 #include "plrin/domain/tickets/ticket_service.h"
+#include "plrin/pdf/generator.h"
 #include "plrin/tickets/pick_ticket_print.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
@@ -174,6 +183,60 @@ int main(int argc, char** argv) {
       s.SavePage(pages[0], "pick_ticket_long_page1", 100);
       s.SavePage(pages[1], "pick_ticket_long_page2", 100);
     }
+  });
+  // The long ticket under the company's logo: beside the company text, then above it (the heading
+  // grows and the lines make room for 32 a page).
+  s.Run("pick ticket logo", [&] {
+    QImage picture(600, 340, QImage::Format_RGB32);
+    picture.fill(QColor(30, 90, 160));
+    {
+      QPainter painter(&picture);
+      painter.setPen(Qt::white);
+      painter.setFont(QFont("Arial", 60, QFont::Bold));
+      painter.drawText(picture.rect(), Qt::AlignCenter, "LOGO");
+    }
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "tickets_screens_logo.png";
+    picture.save(QString::fromStdString(file.string()));
+    pd::SYSTEMSRecord sys;
+    data::FileManager systems(pd::SYSTEMSSchema(), sys);
+    if (systems.SetFileOrder() != data::Status::kOk || systems.TryNext() != data::Status::kOk) {
+      s.Fail("pick ticket logo: no company record");
+      return;
+    }
+    sys.UseUniversalLogo = 0;
+    sys.InvoiceLogoID = "LOGO";
+    systems.Update();
+    pd::IMAGESRecord row;
+    data::FileManager images(pd::IMAGESSchema(), row);
+    row.Type = "ARInvoice";
+    row.StringID = "LOGO";
+    row.FileName = file.string();
+    row.Position = "C";
+    row.Scale = 100;
+    images.Insert();
+    in::StorePictureFile(row);
+    for (const char* alignment : {"", "A"}) {
+      row.Alignment = alignment;
+      images.Update();
+      report::RunFolder folder;
+      const std::vector<std::filesystem::path> pages =
+          in::BuildPickTicket(domain::FirstTicketSet(), longTicket, folder);
+      const std::string name = std::string("pick_ticket_logo_") + (*alignment == 'A' ? "above" : "beside");
+      if (pages.size() != 2) {
+        s.Fail(name + ": not two pages");
+      } else {
+        s.SavePage(pages[0], name + "_page1", 100);
+        s.SavePage(pages[1], name + "_page2", 100);
+        // And as the PDF the previewer writes.
+        s.driver().Ticking(in::pdf::PdfReportGenerator::kStatusWindow);
+        report::ReportOutput* output = report::CurrentReportOutput();
+        if (output == nullptr || !output->WritePdf(pages, s.out() / (name + ".pdf"), "Pick Ticket").ok) {
+          s.Fail(name + ": no PDF");
+        }
+      }
+    }
+    images.Delete();
+    std::filesystem::remove(file);
   });
   return s.Finish(true);
 }

@@ -252,9 +252,10 @@ TEST_P(TicketForms, OkOnAnAssemblyTicketRemovesItsPlainLinesWithTheirCommitments
   ExpectInvariant();
 }
 
-// Among a pick ticket's lines only bundle headers show: a click in a header's first column expands
-// or collapses it at once (a click elsewhere only selects), and OK keeps the bundle's components
-// while it drops those of an assembly to be built.
+// Among a pick ticket's lines only bundle headers show (the first set marks them with the bundle
+// flag, the second with the filled flag; the other set's mark makes no bundle): a click in a
+// header's first column expands or collapses it at once (a click elsewhere only selects), and OK
+// keeps the bundle's components while it drops those of an assembly to be built.
 TEST_P(TicketForms, BundleHeadersAmongTheLinesExpandByAClickAndKeepTheirComponents) {
   std::uint32_t ticket = AddTicket(Set(), 7);
   StoreLine(Set(), ticket, "BOLT", "MAIN", "A1", "5");
@@ -265,6 +266,11 @@ TEST_P(TicketForms, BundleHeadersAmongTheLinesExpandByAClickAndKeepTheirComponen
   StoreLine(Set(), ticket, "NUT", "MAIN", "A1", "3", build);
   EXPECT_EQ(Committed("NUT", "MAIN", "A1"), Decimal(5));
   domain::TicketFiles files(Set());
+  const std::uint32_t otherMark = StoreAssembly(Set(), ticket, "KIT", "1");
+  ASSERT_EQ(files.FetchAssembly(otherMark), data::Status::kOk);
+  (Set().bundleByFilled ? files.assembly().Bundle : files.assembly().Filled) = 1;
+  ASSERT_EQ(files.Assemblies().TryUpdate(), data::Status::kOk);
+  StoreLine(Set(), ticket, "NUT", "MAIN", "A1", "4", otherMark);
   auto shows = [&](int rows, const char* sign, std::uint8_t stored) {
     return [&files, bundle, rows, sign, stored](Window& w) {
       const ui::ListData* list = w.Ctl(w.Id("?LIST")).list;
@@ -289,6 +295,7 @@ TEST_P(TicketForms, BundleHeadersAmongTheLinesExpandByAClickAndKeepTheirComponen
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_EQ(files.LinesOfAssembly(bundle).size(), 2u);
   EXPECT_TRUE(files.LinesOfAssembly(build).empty());
+  EXPECT_TRUE(files.LinesOfAssembly(otherMark).empty());
   EXPECT_EQ(Committed("NUT", "MAIN", "A1"), Decimal(2));
   ASSERT_EQ(files.FetchAssembly(bundle), data::Status::kOk);
   EXPECT_EQ(files.assembly().Expanded, 1);

@@ -115,6 +115,14 @@ struct INASHDRecord {
   std::uint32_t SerialID = 0;
   std::uint8_t Reserved65 = 0;
   core::Text<11> DetailType;
+  // Where a bundle header's components go when its pick ticket is posted, by DetailType: the
+  // ledger account, the job and cost code, or the equipment and cost category (the stretch of the
+  // layout that the library making bundle headers writes; the assembly form leaves it alone).
+  core::Text<10> JobID;
+  core::Text<14> CostCode;
+  core::Text<10> EquipmentID;
+  core::Text<10> CostCategory;
+  core::Text<12> Account;
   std::uint8_t Bundle = 0;
   std::uint8_t Filled = 0;
   std::uint8_t Expanded = 0;

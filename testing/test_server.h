@@ -1,0 +1,30 @@
+// The PostgreSQL server of the tests and what the fixtures do on it directly (through libpq, never
+// through the data layer under test).
+//
+// The server: the libpq connection string in the environment's PLR_TEST_PG, else the first line of
+// the file PLR_TEST_PG_FILE names. The test run's own cluster (scripts/pg-test-cluster, started by
+// the CTest fixture pg_cluster) writes that file; without a cluster it is missing and there is no
+// test server.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace plr::testlib {
+
+std::optional<std::string> TestServer();
+// A schema name no other test of the run takes ("plr_t<process id>_<count>").
+std::string UniqueSchemaName();
+// Writes the server settings that make `folder` a server company: server.ini, section [Server],
+// Connection= and Schema=. False when the file cannot be written.
+bool WriteServerSettings(const std::string& folder, const std::string& connection, const std::string& schema);
+
+// Runs one statement on the server and answers the first column of its first row ("" when it
+// answers no rows); nullopt with `error` set when it fails, or when the test library is built
+// without libpq.
+std::optional<std::string> ServerQuery(const std::string& connection, const std::string& sql,
+                                       std::string* error);
+// Drops a schema and everything in it (nothing when there is no such schema).
+bool DropSchema(const std::string& connection, const std::string& schema, std::string* error);
+
+}  // namespace plr::testlib
