@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 
 #include "platform/data/db.h"
@@ -69,8 +70,14 @@ std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
 }
 
 std::string TestServer() {
-  const char* conninfo = std::getenv("PLR_TEST_PG");
-  return conninfo != nullptr ? conninfo : "";
+  if (const char* conninfo = std::getenv("PLR_TEST_PG"); conninfo != nullptr && *conninfo != '\0') return conninfo;
+  // The test run's own cluster writes its connection string to the file PLR_TEST_PG_FILE names.
+  const char* file = std::getenv("PLR_TEST_PG_FILE");
+  if (file == nullptr || *file == '\0') return {};
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
 }
 
 std::string MakeServerCompany(const std::filesystem::path& folder) {

@@ -53,8 +53,9 @@ const FileSchema& PriceSchema();
 // The backends a company can be on; the data layer's suites run on each.
 enum class Backend { kEmbedded, kServer };
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
-// The server of the tests: PLR_TEST_PG, a libpq connection string of a throwaway cluster (empty
-// when unset: the server cases are skipped).
+// The server of the tests: PLR_TEST_PG, a libpq connection string of a throwaway cluster, else the
+// first line of the file PLR_TEST_PG_FILE names (the test run's own cluster); empty when neither
+// names one: the server cases are skipped.
 std::string TestServer();
 // Makes `folder` a company on the test server in a fresh schema (its server.ini); the schema's name.
 std::string MakeServerCompany(const std::filesystem::path& folder);
