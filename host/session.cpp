@@ -145,6 +145,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (a == "--data") {
       if (!value(v)) return out;
       o.data = v;
+    } else if (a == "--server") {
+      if (!value(o.server)) return out;
+    } else if (a == "--schema") {
+      if (!value(o.schema)) return out;
     } else if (a == "--user") {
       if (!value(o.user)) return out;
     } else if (a == "--company") {
@@ -175,6 +179,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     out.error = "--data, --user and --company are required.";
     return out;
   }
+  if (!o.schema.empty() && o.server.empty()) {
+    out.error = "--schema goes with --server.";
+    return out;
+  }
+  if (std::string why; !o.server.empty() && !data::ConnectionWithoutPassword(o.server, &why)) {
+    out.error = why;
+    return out;
+  }
   if (o.user.size() > 3 || !IsIdText(o.user)) {
     out.error = "The user id " + o.user + " is not valid (up to 3 letters or digits).";
     return out;
@@ -188,11 +200,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string Usage() {
-  return "Usage: plrhost --data <company folder> --user <user id> --company <company id>\n"
+  return "Usage: plrhost --data <company folder> [--server <URI> [--schema <name>]] --user <user id> "
+         "--company <company id>\n"
          "               [--lib <libplrin.so>] [--run <procedure> [--request <n>]] [--screenshot "
          "<file.png>]\n"
          "               [/netnolog | /nettalklog | /nettalklogerrors | /neterrors | /netall]\n"
-         "  --data        the company's data folder (it holds company.db)\n"
+         "  --data        the company's data folder (it holds company.db, or server.ini naming the server)\n"
+         "  --server      keep the company on this PostgreSQL server (libpq URI without the password; it is\n"
+         "                written to the data folder's server.ini)\n"
+         "  --schema      the company's schema on the server (default: the data folder's name)\n"
          "  --user        the user id of the company's user file\n"
          "  --company     the company id\n"
          "  --lib         the inventory library (default: libplrin.so beside the program)\n"
@@ -228,7 +244,9 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   std::error_code ec;
   const std::filesystem::path data =
       std::filesystem::weakly_canonical(std::filesystem::absolute(options.data), ec);
-  if (ec || !std::filesystem::is_regular_file(data / data::Company::kDatabaseName)) {
+  if (!ec && !options.server.empty() && !data::UseServer(data, options.server, options.schema, error)) return false;
+  if (ec || (!std::filesystem::is_regular_file(data / data::Company::kDatabaseName) &&
+             !std::filesystem::is_regular_file(data / data::Company::kServerSettingsName))) {
     if (error) *error = "There is no company in " + options.data.string() + ".";
     return false;
   }

@@ -23,6 +23,10 @@ namespace plr::host {
 
 struct HostOptions {
   std::filesystem::path data;
+  // --server: the company of the data folder is on this server (written to its server.ini first);
+  // --schema: its schema there (default: the folder's name).
+  std::string server;
+  std::string schema;
   std::string user;
   std::string company;
   std::filesystem::path lib;         // empty: libplrin.so beside the program

@@ -1,26 +1,31 @@
 #include "platform/data/company.h"
 
 #include <atomic>
+#include <cctype>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_map>
 
-#include "platform/data/sqlite/connection.h"
+#include <sys/stat.h>
+
+#include "platform/core/ini.h"
+#include "platform/data/db.h"
 #include "platform/data/sqlite/ddl.h"
 
 namespace plr::data {
 
 namespace {
 
-using sqlite::Connection;
-using sqlite::Where;
+using db::Connection;
+using db::Location;
+using db::Where;
 
 struct CompanyState {
   std::mutex mu;
   std::filesystem::path folder;
-  std::filesystem::path database;
+  Location location;
   bool open = false;
   std::atomic<std::uint64_t> generation{0};
   std::atomic<long long> busyMs{5000};
@@ -63,48 +68,28 @@ const std::string& SignatureOf(const FileSchema& schema) {
   return it->second;
 }
 
-// Runs PRAGMA quick_check on a freshly opened database for at most `budget`. False when it found
-// damage (or the driver reported it); true when the file is sound or the time ran out first.
-bool PassesQuickCheck(sqlite3* db, std::chrono::milliseconds budget) {
-  if (budget.count() <= 0) return true;
-  struct Clock {
-    std::chrono::steady_clock::time_point end;
-  } clock{std::chrono::steady_clock::now() + budget};
-  sqlite3_progress_handler(
-      db, 1000,
-      [](void* p) -> int { return std::chrono::steady_clock::now() > static_cast<Clock*>(p)->end ? 1 : 0; },
-      &clock);
-  sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
-  bool sound = true;
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      sound = text != nullptr && std::string_view(text) == "ok";
-    }
+// Sets the error state for a connection that could not be opened.
+Status OpenFailure(int rc, std::string message, const Location& location, Where where) {
+  Status s = db::CodeFailure(rc, std::move(message), where);
+  if ((rc & 0xFF) == db::kNotFound && location.Server()) {
+    ErrorState e = LastError();
+    e.code = static_cast<int>(Status::kFileNotFound);
+    SetError(e);
+    return Status::kFileNotFound;
   }
-  const int primary = rc & 0xFF;
-  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) sound = false;
-  sqlite3_finalize(st);
-  sqlite3_progress_handler(db, 0, nullptr, nullptr);
-  return sound;
-}
-
-Status OpenFailure(sqlite3* db, int rc, const std::filesystem::path& path) {
-  const std::string file = path.string();
-  Status s = sqlite::DriverFailure(db, rc, {file, "Opening"});
-  if ((rc & 0xFF) == SQLITE_CANTOPEN) {
+  if ((rc & 0xFF) == db::kCantOpen && !location.Server()) {
     std::error_code ec;
     ErrorState e = LastError();
-    e.code =
-        static_cast<int>(std::filesystem::exists(path, ec) ? Status::kAccessDenied : Status::kFileNotFound);
+    e.code = static_cast<int>(std::filesystem::exists(location.database, ec) ? Status::kAccessDenied
+                                                                             : Status::kFileNotFound);
     e.text.clear();
     SetError(e);
     s = static_cast<Status>(e.code);
   }
   return s;
 }
+
+constexpr const char* kServerSection = "Server";
 
 }  // namespace
 
@@ -128,10 +113,95 @@ std::vector<const FileSchema*> RegisteredFiles() {
   return st.files;
 }
 
+bool ConnectionWithoutPassword(std::string_view connection, std::string* error) {
+  // A URI's user information ("postgresql://user:secret@host") or a "password" keyword.
+  bool has = false;
+  const auto scheme = connection.find("://");
+  if (scheme != std::string_view::npos) {
+    const std::string_view rest = connection.substr(scheme + 3);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?"));
+    const auto at = authority.rfind('@');
+    if (at != std::string_view::npos && authority.substr(0, at).find(':') != std::string_view::npos) has = true;
+    const auto query = rest.find('?');
+    if (query != std::string_view::npos) {
+      std::string q(rest.substr(query));
+      for (auto& ch : q) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (q.find("password=") != std::string::npos) has = true;
+    }
+  } else {
+    std::string lower(connection);
+    for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (std::size_t at = lower.find("password"); at != std::string::npos; at = lower.find("password", at + 1)) {
+      const bool start = at == 0 || lower[at - 1] == ' ' || lower[at - 1] == '\t';
+      std::size_t after = at + 8;
+      while (after < lower.size() && lower[after] == ' ') ++after;
+      if (start && after < lower.size() && lower[after] == '=') has = true;
+    }
+  }
+  if (has && error != nullptr) {
+    *error = "The connection must not hold the password; give it in a password file of mode 0600.";
+  }
+  return !has;
+}
+
+std::optional<ServerSettings> ReadServerSettings(const std::filesystem::path& folder, std::string* error) {
+  std::error_code ec;
+  const std::filesystem::path path = folder / Company::kServerSettingsName;
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
+  core::IniFile ini(path);
+  ServerSettings s;
+  s.connection = ini.Get(kServerSection, "Connection", "");
+  s.schema = ini.Get(kServerSection, "Schema", "");
+  s.passwordFile = ini.Get(kServerSection, "PasswordFile", "");
+  std::string why;
+  if (s.connection.empty()) {
+    why = path.string() + " names no Connection in [Server].";
+  } else if (s.schema.empty()) {
+    why = path.string() + " names no Schema in [Server].";
+  } else {
+    ConnectionWithoutPassword(s.connection, &why);
+  }
+  if (!why.empty() && error != nullptr) *error = why;
+  return s;
+}
+
+bool WriteServerSettings(const std::filesystem::path& folder, const ServerSettings& settings, std::string* error) {
+  if (!ConnectionWithoutPassword(settings.connection, error)) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  core::IniFile ini(folder / Company::kServerSettingsName);
+  const bool ok = ini.Set(kServerSection, "Connection", settings.connection) &&
+                  ini.Set(kServerSection, "Schema", settings.schema) &&
+                  (settings.passwordFile.empty() ? ini.Remove(kServerSection, "PasswordFile")
+                                                 : ini.Set(kServerSection, "PasswordFile", settings.passwordFile.string()));
+  if (!ok && error != nullptr) *error = "The settings file cannot be written in " + folder.string() + ".";
+  return ok;
+}
+
+std::string SchemaNameOf(const std::filesystem::path& folder) {
+  std::filesystem::path name = folder.filename();
+  if (name.empty()) name = folder.parent_path().filename();
+  std::string schema;
+  for (const char ch : name.string()) {
+    const auto c = static_cast<unsigned char>(ch);
+    schema += std::isalnum(c) != 0 ? static_cast<char>(std::tolower(c)) : '_';
+  }
+  return schema.empty() ? std::string("company") : schema;
+}
+
+bool UseServer(const std::filesystem::path& folder, const std::string& connection, std::string schema,
+               std::string* error) {
+  if (schema.empty()) schema = SchemaNameOf(folder);
+  ServerSettings settings;
+  if (auto old = ReadServerSettings(folder, nullptr)) settings.passwordFile = old->passwordFile;
+  settings.connection = connection;
+  settings.schema = schema;
+  return WriteServerSettings(folder, settings, error);
+}
+
 Status Company::Open(const std::filesystem::path& folder, CompanyOptions options) {
   CompanyState& st = State();
   std::error_code ec;
-  const std::filesystem::path path = folder / kDatabaseName;
   if (!std::filesystem::is_directory(folder, ec)) {
     ErrorState e;
     e.code = static_cast<int>(Status::kFileNotFound);
@@ -140,35 +210,39 @@ Status Company::Open(const std::filesystem::path& folder, CompanyOptions options
     SetError(e);
     return Status::kFileNotFound;
   }
-  if (!options.create && !std::filesystem::exists(path, ec)) {
-    return sqlite::Failure(Status::kFileNotFound, {path.string(), "Opening"});
+  Location location;
+  std::string settingsError;
+  if (auto server = ReadServerSettings(folder, &settingsError)) {
+    if (!settingsError.empty()) return db::CodeFailure(db::kCantOpen, settingsError, {folder.string(), "Opening"});
+    location.kind = Location::Kind::kServer;
+    location.connection = server->connection;
+    location.schema = server->schema;
+    location.passwordFile = server->passwordFile;
+  } else {
+    location.database = folder / kDatabaseName;
+    if (!options.create && !std::filesystem::exists(location.database, ec)) {
+      return db::Failure(Status::kFileNotFound, {location.database.string(), "Opening"});
+    }
   }
+  const std::string name = location.Describe();
   // Damage found in the file being opened is its own; when it cannot be opened the current
   // company keeps what was known of it.
-  const bool wasDamaged = sqlite::Damaged();
-  sqlite::ForgetDamaged();
+  const bool wasDamaged = db::Damaged();
+  db::ForgetDamaged();
   struct KeepDamage {
     bool was;
     bool opened = false;
     ~KeepDamage() {
-      if (!opened && was) sqlite::NoteDamaged();
-      if (!opened && !was) sqlite::ForgetDamaged();
+      if (!opened && was) db::NoteDamaged();
+      if (!opened && !was) db::ForgetDamaged();
     }
   } keepDamage{wasDamaged};
 
-  sqlite3* db = nullptr;
-  int rc = sqlite::OpenDatabase(path, options.create, options.busyTimeout, &db);
-  if (rc == SQLITE_OK) {
-    // WAL lets readers go on while one user writes; the setting stays with the database.
-    rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-  }
-  if (rc != SQLITE_OK) {
-    const Status s = OpenFailure(db, rc, path);
-    sqlite3_close_v2(db);
-    return s;
-  }
-  auto conn = std::make_unique<Connection>(db, 0);
-  Status s = sqlite::EnsureMeta(*conn, {path.string(), "Opening"});
+  std::unique_ptr<Connection> conn;
+  std::string message;
+  const int rc = db::Open(location, options.create, true, options.busyTimeout, conn, message);
+  if (rc != db::kOk) return OpenFailure(rc, std::move(message), location, {name, "Opening"});
+  Status s = conn->EnsureMeta({name, "Opening"});
   if (s != Status::kOk) return s;
 
   // Bring the registered files up to date.
@@ -177,19 +251,20 @@ Status Company::Open(const std::filesystem::path& folder, CompanyOptions options
   for (const FileSchema* f : files) {
     const std::string& signature = SignatureOf(*f);
     if (ensured.count(f->table)) continue;
-    s = sqlite::EnsureTable(*conn, *f);
+    s = conn->EnsureTable(*f);
     if (s != Status::kOk) return s;
     ensured[f->table] = signature;
   }
 
-  const bool damaged = !PassesQuickCheck(conn->db(), options.damageCheck);
+  const bool damaged = !conn->QuickCheck(options.damageCheck);
 
   std::uint64_t generation = 0;
   {
     std::lock_guard lock(st.mu);
     st.folder = folder;
-    st.database = path;
+    st.location = location;
     st.open = true;
+    db::SetNoCaseOnBothSides(location.Server());
     st.ensured = std::move(ensured);
     st.busyMs = options.busyTimeout.count();
     generation = ++st.generation;
@@ -201,8 +276,8 @@ Status Company::Open(const std::filesystem::path& folder, CompanyOptions options
   keepDamage.opened = true;
   ClearError();
   if (damaged) {
-    sqlite::NoteDamaged();
-    sqlite::DamagedFailure({path.string(), "Opening"});
+    db::NoteDamaged();
+    db::DamagedFailure({name, "Opening"});
   }
   return Status::kOk;
 }
@@ -213,16 +288,16 @@ void Company::Close() {
     std::lock_guard lock(st.mu);
     st.open = false;
     st.folder.clear();
-    st.database.clear();
+    st.location = Location();
     st.ensured.clear();
     ++st.generation;
   }
   ConnectionOwner::Reset();
-  sqlite::ForgetDamaged();
+  db::ForgetDamaged();
 }
 
 bool Company::Damaged() {
-  return sqlite::Damaged();
+  return db::Damaged();
 }
 
 bool Company::IsOpen() {
@@ -240,7 +315,19 @@ std::filesystem::path Company::Folder() {
 std::filesystem::path Company::DatabasePath() {
   CompanyState& st = State();
   std::lock_guard lock(st.mu);
-  return st.database;
+  return st.location.database;
+}
+
+bool Company::OnServer() {
+  CompanyState& st = State();
+  std::lock_guard lock(st.mu);
+  return st.open && st.location.Server();
+}
+
+ServerSettings Company::Server() {
+  CompanyState& st = State();
+  std::lock_guard lock(st.mu);
+  return {st.location.connection, st.location.schema, st.location.passwordFile};
 }
 
 std::chrono::milliseconds Company::BusyTimeout() {
@@ -253,11 +340,11 @@ void Company::SetBusyTimeout(std::chrono::milliseconds timeout) {
 }
 
 Status Company::Ensure(const FileSchema& schema) {
-  Connection* c = sqlite::ThreadConnectionFor(schema, {schema.label, "Creating"});
+  Connection* c = db::ThreadConnectionFor(schema, {schema.label, "Creating"});
   return c != nullptr ? Status::kOk : static_cast<Status>(LastError().code);
 }
 
-namespace sqlite {
+namespace db {
 
 Connection* ThreadConnection(Where where) {
   CompanyState& st = State();
@@ -275,28 +362,24 @@ Connection* ThreadConnection(Where where) {
     return threadConnection;
   }
   ConnectionOwner::Reset();
-  std::filesystem::path path;
+  Location location;
   {
     std::lock_guard lock(st.mu);
     if (!st.open) {
       Failure(Status::kNotOpen, where);
       return nullptr;
     }
-    path = st.database;
+    location = st.location;
   }
-  sqlite3* db = nullptr;
-  const int rc = OpenDatabase(path, false, std::chrono::milliseconds(st.busyMs.load()), &db);
-  if (rc != SQLITE_OK) {
-    const Status s = OpenFailure(db, rc, path);
-    ErrorState e = LastError();
-    e.file = std::string(where.file);
-    e.action = std::string(where.action);
-    SetError(e);
-    (void)s;
-    sqlite3_close_v2(db);
+  std::unique_ptr<Connection> conn;
+  std::string message;
+  const int rc = db::Open(location, false, false, std::chrono::milliseconds(st.busyMs.load()), conn, message);
+  if (rc != kOk) {
+    OpenFailure(rc, std::move(message), location, where);
     return nullptr;
   }
-  Adopt(std::make_unique<Connection>(db, generation));
+  conn->SetGeneration(generation);
+  Adopt(std::move(conn));
   threadConnection->SetBusyTimeout(std::chrono::milliseconds(st.busyMs.load()));
   return threadConnection;
 }
@@ -324,7 +407,7 @@ Connection* ThreadConnectionFor(const FileSchema& schema, Where where) {
     DamagedFailure(where);
     return nullptr;
   }
-  if (EnsureTable(*c, schema) != Status::kOk) {
+  if (c->EnsureTable(schema) != Status::kOk) {
     ErrorState e = LastError();
     e.action = std::string(where.action);
     SetError(e);
@@ -338,6 +421,6 @@ Connection* ThreadConnectionFor(const FileSchema& schema, Where where) {
   return c;
 }
 
-}  // namespace sqlite
+}  // namespace db
 
 }  // namespace plr::data

@@ -1,14 +1,27 @@
 // The company database and the registry of file schemas.
 //
-// All files of a company live in one SQLite database, "company.db" in the company's data folder
-// (the DATAPATH of the suite). Company::Open makes a folder the process's current company; every
-// thread then opens its own connection to it on first use (WAL mode, so readers never wait for a
-// writer). Tables, columns and indexes of the registered files are created when missing; a
-// schema version per table lets later versions of a file add fields and keys.
+// All files of a company live in one database. By default it is the embedded SQLite database
+// "company.db" in the company's data folder (the DATAPATH of the suite). A data folder holding the
+// settings file "server.ini" keeps its files on a PostgreSQL server instead, in one schema of a
+// database there:
+//
+//   [Server]
+//   Connection=host=db.office port=5432 dbname=plr user=clerk   (libpq string or URI; no password)
+//   Schema=acme                                                 (one schema per company)
+//   PasswordFile=/home/clerk/.plr-acme.pass                     (optional; must be mode 0600)
+//
+// Without PasswordFile the client library's own means apply (PGPASSFILE, ~/.pgpass). The password
+// is never written in the settings, on a command line or in a message.
+//
+// Company::Open makes a folder the process's current company; every thread then opens its own
+// connection to it on first use (WAL mode on SQLite, so readers never wait for a writer). Tables,
+// columns and indexes of the registered files are created when missing; a schema version per
+// table lets later versions of a file add fields and keys.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,9 +47,32 @@ struct CompanyOptions {
   std::chrono::milliseconds damageCheck{300};
 };
 
+// Where a server company lives: the [Server] section of the data folder's server.ini.
+struct ServerSettings {
+  std::string connection;             // libpq connection string or URI, without the password
+  std::string schema;                 // the company's schema in that database
+  std::filesystem::path passwordFile;  // optional: a file of mode 0600 holding the password
+};
+// Reads the folder's server.ini: nullopt when the folder has none; `error` says why a present file
+// cannot be used (no connection or schema, a password in the connection string).
+std::optional<ServerSettings> ReadServerSettings(const std::filesystem::path& folder, std::string* error);
+// Writes the folder's server.ini (creating the folder). False with `error` set when it cannot.
+bool WriteServerSettings(const std::filesystem::path& folder, const ServerSettings& settings, std::string* error);
+// Makes `folder` a server company (the --server option of the programs): writes its server.ini
+// with `connection` and `schema` (empty: the folder's name in lower case, other characters than
+// letters, digits and '_' as '_'). False with `error` set when the connection holds a password or
+// the file cannot be written.
+bool UseServer(const std::filesystem::path& folder, const std::string& connection, std::string schema,
+               std::string* error);
+// The schema a folder's company gets by default: the folder's name as UseServer makes it.
+std::string SchemaNameOf(const std::filesystem::path& folder);
+// Checks a connection string or URI: false with `error` set when it holds a password.
+bool ConnectionWithoutPassword(std::string_view connection, std::string* error);
+
 class Company {
  public:
   static constexpr const char* kDatabaseName = "company.db";
+  static constexpr const char* kServerSettingsName = "server.ini";
 
   // Makes `folder` the current company: opens (or creates) its database, checks it is a database
   // of ours, switches it to WAL mode and brings the tables of the registered files up to date.
@@ -52,9 +88,13 @@ class Company {
   // found it so. Nothing more is written to it then (writes and transactions answer kDriverError
   // telling the user to restore a backup); reading goes on as far as the file allows.
   static bool Damaged();
-  // Data folder of the current company (empty when none) and the database file in it.
+  // Data folder of the current company (empty when none) and the database file in it (empty for
+  // a server company).
   static std::filesystem::path Folder();
   static std::filesystem::path DatabasePath();
+  // True when the current company's files are on a server; its settings then.
+  static bool OnServer();
+  static ServerSettings Server();
 
   // Default timeout of transactions and of writes waiting for another user.
   static std::chrono::milliseconds BusyTimeout();

@@ -1,7 +1,5 @@
 #include "platform/data/fault_plan.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/value.h"
+#include "platform/data/db.h"
 #include "platform/data/schema.h"
 
 namespace plr::data {
@@ -108,7 +107,7 @@ Status FaultPlan::Fail(const PlannedFault& fault, std::string_view label, std::s
   ErrorState e;
   e.code = static_cast<int>(fault.status);
   e.driverMessage = fault.driverMessage;
-  e.driverCode = fault.driverCode != 0 ? fault.driverCode : (fault.status == Status::kDriverError ? SQLITE_ABORT : 0);
+  e.driverCode = fault.driverCode != 0 ? fault.driverCode : (fault.status == Status::kDriverError ? db::kAbort : 0);
   e.file = std::string(label);
   e.action = std::string(action);
   SetError(std::move(e));

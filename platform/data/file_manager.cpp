@@ -6,13 +6,14 @@
 #include "platform/core/text.h"
 #include "platform/data/fault_plan.h"
 #include "platform/data/sqlite/codec.h"
-#include "platform/data/sqlite/connection.h"
+#include "platform/data/db.h"
 #include "platform/data/sqlite/keyset.h"
 
 namespace plr::data {
 
 namespace {
 
+using namespace db;      // NOLINT(google-build-using-namespace)
 using namespace sqlite;  // NOLINT(google-build-using-namespace)
 
 constexpr const char* kGetting = "Getting";
@@ -66,7 +67,7 @@ std::vector<OrderPart> KeyParts(const FileSchema& s, const KeyDef& k, bool withR
 // fit its field (another program's or a damaged page's) leaves the field cleared and makes the read
 // a file error naming the field and the row (column 0); the other fields are read.
 // ReadFieldsQuietly answers the first field that did not fit (nullptr when all did) and records no error.
-const FieldDef* ReadFieldsQuietly(const FileSchema& s, sqlite3_stmt* st, void* record) {
+const FieldDef* ReadFieldsQuietly(const FileSchema& s, const db::Cursor& st, void* record) {
   const FieldDef* bad = nullptr;
   for (std::size_t i = 0; i < s.fields.size(); ++i) {
     if (!ColumnToField(st, static_cast<int>(i + 1), s.fields[i], record) && bad == nullptr) bad = &s.fields[i];
@@ -74,10 +75,10 @@ const FieldDef* ReadFieldsQuietly(const FileSchema& s, sqlite3_stmt* st, void* r
   return bad;
 }
 
-Status ReadFields(const FileSchema& s, sqlite3_stmt* st, void* record, Where where) {
+Status ReadFields(const FileSchema& s, const db::Cursor& st, void* record, Where where) {
   const FieldDef* bad = ReadFieldsQuietly(s, st, record);
   if (bad == nullptr) return Status::kOk;
-  return BadValueFailure(s.prefix + ":" + bad->name, sqlite3_column_int64(st, 0), where);
+  return BadValueFailure(s.prefix + ":" + bad->name, st.ColumnInt64(0), where);
 }
 
 bool AutoNumberIndexed(const FileSchema& s) {
@@ -143,27 +144,27 @@ Status FileManager::FetchImpl(int k, const std::vector<core::Value>* values, boo
                OrderBy(KeyParts(s, key, true), true) + " LIMIT 1";
       },
       st);
-  if (rc == SQLITE_OK) {
+  if (rc == kOk) {
     for (std::size_t i = 0; i < key.parts.size(); ++i) {
       if (values != nullptr) {
-        BindStored(st.get(), static_cast<int>(i + 1), (*values)[i]);
+        BindStored(*st, static_cast<int>(i + 1), (*values)[i]);
       } else {
-        BindField(st.get(), static_cast<int>(i + 1), s.fields[static_cast<std::size_t>(key.fieldIndexes[i])],
+        BindField(*st, static_cast<int>(i + 1), s.fields[static_cast<std::size_t>(key.fieldIndexes[i])],
                   buffer_);
       }
     }
-    rc = sqlite3_step(st.get());
+    rc = st->Step();
   }
   Status result;
-  if (rc == SQLITE_ROW) {
-    currentRowId_ = sqlite3_column_int64(st.get(), 0);
-    const Status read = ReadFields(s, st.get(), buffer_, {label_, kGetting});
+  if (rc == kRow) {
+    currentRowId_ = st->ColumnInt64(0);
+    const Status read = ReadFields(s, *st, buffer_, {label_, kGetting});
     return report ? Report(read) : read;
   }
-  if (rc == SQLITE_DONE) {
+  if (rc == kDone) {
     result = Failure(Status::kNotFound, {label_, kGetting});
   } else {
-    result = DriverFailure(c->db(), rc, {label_, kGetting});
+    result = c->Fail(rc, {label_, kGetting});
   }
   return report ? Report(result) : result;
 }
@@ -309,7 +310,7 @@ Status FileManager::Seek(bool forward, bool report) {
   // State of the statement: 0 = from the end, 1 = at or after a value, 2 = after a row.
   const std::uint64_t state = at_ == At::kValue ? 1 : (at_ == At::kRow ? 2 : 0);
   Statement st;
-  int rc = SQLITE_OK;
+  int rc = kOk;
   int limitParam = 1;
   if (mode_ == Mode::kFile) {
     limitParam = state == 2 ? 2 : 1;
@@ -322,7 +323,7 @@ Status FileManager::Seek(bool forward, bool report) {
                  std::to_string(limitParam);
         },
         st);
-    if (rc == SQLITE_OK && state == 2) sqlite3_bind_int64(st.get(), 1, positionRowId_);
+    if (rc == kOk && state == 2) st->BindInt64(1, positionRowId_);
   } else {
     const KeyDef& key = s.keys[static_cast<std::size_t>(key_)];
     const int n = static_cast<int>(key.parts.size());
@@ -347,23 +348,23 @@ Status FileManager::Seek(bool forward, bool report) {
           return sql + " ORDER BY " + OrderBy(all, forward) + " LIMIT ?" + std::to_string(limitParam);
         },
         st);
-    if (rc == SQLITE_OK) {
+    if (rc == kOk) {
       int p = 1;
-      for (const auto& v : prefixValues_) BindStored(st.get(), p++, v);
+      for (const auto& v : prefixValues_) BindStored(*st, p++, v);
       if (state == 1) {
         for (int i = prefix_; i < components_; ++i)
-          BindStored(st.get(), p++, position_[static_cast<std::size_t>(i)]);
+          BindStored(*st, p++, position_[static_cast<std::size_t>(i)]);
       } else if (state == 2) {
-        for (int i = prefix_; i < n; ++i) BindStored(st.get(), p++, position_[static_cast<std::size_t>(i)]);
-        sqlite3_bind_int64(st.get(), p, positionRowId_);
+        for (int i = prefix_; i < n; ++i) BindStored(*st, p++, position_[static_cast<std::size_t>(i)]);
+        st->BindInt64(p, positionRowId_);
       }
     }
   }
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_int64(st.get(), limitParam, static_cast<sqlite3_int64>(ahead_.batch));
+  if (rc == kOk) {
+    st->BindInt64(limitParam, static_cast<std::int64_t>(ahead_.batch));
     const KeyDef* key = mode_ == Mode::kKey ? &s.keys[static_cast<std::size_t>(key_)] : nullptr;
     ahead_.keyValues.clear();
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    while ((rc = st->Step()) == kRow) {
       const std::size_t r = ahead_.count++;
       if (ahead_.records.size() <= r) {
         ahead_.records.push_back(s.makeRecord());
@@ -372,14 +373,14 @@ Status FileManager::Seek(bool forward, bool report) {
       if (ahead_.badFields.size() <= r) ahead_.badFields.push_back(nullptr);
       // A row that cannot be read is still a position: it is reported when it is taken, and the
       // walk goes on past it.
-      ahead_.badFields[r] = ReadFieldsQuietly(s, st.get(), ahead_.records[r].get());
-      ahead_.rowIds[r] = sqlite3_column_int64(st.get(), 0);
+      ahead_.badFields[r] = ReadFieldsQuietly(s, *st, ahead_.records[r].get());
+      ahead_.rowIds[r] = st->ColumnInt64(0);
       if (key != nullptr) {
-        for (int f : key->fieldIndexes) ahead_.keyValues.push_back(ColumnStored(st.get(), f + 1));
+        for (int f : key->fieldIndexes) ahead_.keyValues.push_back(ColumnStored(*st, f + 1));
       }
     }
   }
-  if (rc == SQLITE_DONE && ahead_.count > 0) {
+  if (rc == kDone && ahead_.count > 0) {
     ahead_.ended = ahead_.count < ahead_.batch;
     ahead_.connection = c;
     ahead_.generation = c->generation();
@@ -388,11 +389,11 @@ Status FileManager::Seek(bool forward, bool report) {
     return report ? Report(read) : read;
   }
   DropAhead();
-  if (rc == SQLITE_DONE) {
+  if (rc == kDone) {
     at_ = forward ? At::kEnd : At::kStart;
     return Failure(Status::kEndOfFile, {label_, kReading});
   }
-  const Status e = DriverFailure(c->db(), rc, {label_, kReading});
+  const Status e = c->Fail(rc, {label_, kReading});
   return report ? Report(e) : e;
 }
 
@@ -437,52 +438,54 @@ Status FileManager::Reserve(std::int64_t& number) {
   // statement with a trigger inside a transaction gets a statement journal whose buffer is allocated
   // and freed on every call, so the heap shrank and grew again at every numbered insert. Outside a
   // transaction the pair runs in one of its own, so no other user takes a number between the two.
-  const bool own = sqlite3_get_autocommit(c->db()) != 0;
-  int rc = own ? c->Exec("BEGIN IMMEDIATE") : SQLITE_OK;
-  if (rc != SQLITE_OK) return DriverFailure(c->db(), rc, {label_, kAutoincrementing});
+  const bool own = !c->InTransaction();
+  int rc = own ? c->BeginWrite(std::chrono::milliseconds(c->busyTimeoutMs())) : kOk;
+  if (rc != kOk) return c->Fail(rc, {label_, kAutoincrementing});
   {
     Statement update;
     rc = c->Prepare(
         {&s, Code(kOpReserve)},
         [&] {
           // The highest number stored counts as used, so numbers given explicitly are never handed out.
-          const std::string next = AutoNumberIndexed(s) ? "max(next, (SELECT COALESCE(MAX(" + Quote(f.name) +
-                                                              "), 0) FROM " + Quote(s.table) + ") + 1)"
-                                                        : "next";
+          const std::string stored =
+              "(SELECT COALESCE(MAX(" + Quote(f.name) + "), 0) FROM " + Quote(s.table) + ") + 1";
+          const std::string next = AutoNumberIndexed(s)
+                                       ? "CASE WHEN next > " + stored + " THEN next ELSE " + stored + " END"
+                                       : "next";
           return "UPDATE plr_autonumber SET next = " + next + " + 1 WHERE tbl = ?1";
         },
         update);
-    if (rc == SQLITE_OK) {
-      sqlite3_bind_text(update.get(), 1, s.table.data(), static_cast<int>(s.table.size()), SQLITE_STATIC);
-      rc = sqlite3_step(update.get());
+    if (rc == kOk) {
+      update->BindText(1, s.table);
+      rc = update->Step();
     }
   }
   bool found = false;
-  if (rc == SQLITE_DONE) {
+  if (rc == kDone) {
     Statement read;
     rc = c->Prepare({&s, Code(kOpReserve, 0, 1)},
                     [] { return std::string("SELECT next - 1 FROM plr_autonumber WHERE tbl = ?1"); }, read);
-    if (rc == SQLITE_OK) {
-      sqlite3_bind_text(read.get(), 1, s.table.data(), static_cast<int>(s.table.size()), SQLITE_STATIC);
-      rc = sqlite3_step(read.get());
-      if (rc == SQLITE_ROW) {
+    if (rc == kOk) {
+      read->BindText(1, s.table);
+      rc = read->Step();
+      if (rc == kRow) {
         found = true;
-        number = sqlite3_column_int64(read.get(), 0);
-        rc = SQLITE_DONE;
+        number = read->ColumnInt64(0);
+        rc = kDone;
       }
     }
   }
-  if (rc == SQLITE_DONE && own) rc = c->Exec("COMMIT");
-  if (rc == SQLITE_DONE || rc == SQLITE_OK) {
+  if (rc == kDone && own) rc = c->Exec("COMMIT");
+  if (rc == kDone || rc == kOk) {
     if (found) {
       c->NoteWrite();
       return Status::kOk;
     }
-    rc = SQLITE_DONE;
+    rc = kDone;
   }
-  const Status failed = rc == SQLITE_DONE ? Failure(Status::kDriverError, {label_, kAutoincrementing})
-                                          : DriverFailure(c->db(), rc, {label_, kAutoincrementing});
-  if (own && sqlite3_get_autocommit(c->db()) == 0) {
+  const Status failed = rc == kDone ? Failure(Status::kDriverError, {label_, kAutoincrementing})
+                                          : c->Fail(rc, {label_, kAutoincrementing});
+  if (own && c->InTransaction()) {
     const ErrorState kept = LastError();
     c->Exec("ROLLBACK");
     SetError(kept);
@@ -499,12 +502,12 @@ Status FileManager::Bump(std::int64_t number) {
   int rc = c->Prepare(
       {&s, Code(kOpBump)},
       [] { return std::string("UPDATE plr_autonumber SET next = ?2 WHERE tbl = ?1 AND next < ?2"); }, st);
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_text(st.get(), 1, s.table.data(), static_cast<int>(s.table.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(st.get(), 2, number + 1);
-    rc = sqlite3_step(st.get());
+  if (rc == kOk) {
+    st->BindText(1, s.table);
+    st->BindInt64(2, number + 1);
+    rc = st->Step();
   }
-  if (rc != SQLITE_DONE) return DriverFailure(c->db(), rc, {label_, kInserting});
+  if (rc != kDone) return c->Fail(rc, {label_, kInserting});
   return Status::kOk;
 }
 
@@ -556,13 +559,13 @@ Status FileManager::DuplicateKey(std::int64_t exceptRowId, const char* action) {
                  std::to_string(parts.size() + 1) + " LIMIT 1";
         },
         st);
-    if (rc != SQLITE_OK) continue;
+    if (rc != kOk) continue;
     for (std::size_t i = 0; i < key.parts.size(); ++i) {
-      BindField(st.get(), static_cast<int>(i + 1), s.fields[static_cast<std::size_t>(key.fieldIndexes[i])],
+      BindField(*st, static_cast<int>(i + 1), s.fields[static_cast<std::size_t>(key.fieldIndexes[i])],
                 buffer_);
     }
-    sqlite3_bind_int64(st.get(), static_cast<int>(key.parts.size() + 1), exceptRowId);
-    if (sqlite3_step(st.get()) == SQLITE_ROW) {
+    st->BindInt64(static_cast<int>(key.parts.size() + 1), exceptRowId);
+    if (st->Step() == kRow) {
       ErrorState e = driver;
       e.code = static_cast<int>(Status::kDuplicateKey);
       e.text.clear();
@@ -609,18 +612,18 @@ Status FileManager::InsertImpl(bool report) {
         return "INSERT INTO " + Quote(s.table) + " (" + cols + ") VALUES (" + marks + ")";
       },
       st);
-  if (rc == SQLITE_OK) {
+  if (rc == kOk) {
     for (std::size_t i = 0; i < s.fields.size(); ++i)
-      BindField(st.get(), static_cast<int>(i + 1), s.fields[i], buffer_);
-    rc = sqlite3_step(st.get());
+      BindField(*st, static_cast<int>(i + 1), s.fields[i], buffer_);
+    rc = st->Step();
   }
-  if (rc == SQLITE_DONE) {
+  if (rc == kDone) {
     c->NoteWrite();
-    currentRowId_ = sqlite3_last_insert_rowid(c->db());
+    currentRowId_ = c->LastInsertRowId();
     primedNumber_ = 0;
     return Status::kOk;
   }
-  Status r = DriverFailure(c->db(), rc, {label_, kInserting});
+  Status r = c->Fail(rc, {label_, kInserting});
   if (r == Status::kDuplicateKey) {
     st = Statement();
     r = DuplicateKey(0, kInserting);
@@ -664,20 +667,20 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
         return sql;
       },
       st);
-  if (rc == SQLITE_OK) {
-    for (std::size_t i = 0; i < n; ++i) BindField(st.get(), static_cast<int>(i + 1), s.fields[i], buffer_);
-    sqlite3_bind_int64(st.get(), static_cast<int>(n + 1), rowId);
+  if (rc == kOk) {
+    for (std::size_t i = 0; i < n; ++i) BindField(*st, static_cast<int>(i + 1), s.fields[i], buffer_);
+    st->BindInt64(static_cast<int>(n + 1), rowId);
     if (asRead != nullptr) {
       for (std::size_t i = 0; i < n && i < asRead->values_.size(); ++i) {
-        BindStored(st.get(), static_cast<int>(n + 2 + i), asRead->values_[i]);
+        BindStored(*st, static_cast<int>(n + 2 + i), asRead->values_[i]);
       }
     }
-    rc = sqlite3_step(st.get());
+    rc = st->Step();
   }
   Status r = Status::kOk;
-  if (rc == SQLITE_DONE) {
+  if (rc == kDone) {
     c->NoteWrite();
-    if (sqlite3_changes(c->db()) > 0) {
+    if (c->Changes() > 0) {
       currentRowId_ = rowId;
       return Status::kOk;
     }
@@ -687,13 +690,13 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
     if (asRead != nullptr &&
         c->Prepare(
             {&s, Code(kOpExists)}, [&] { return "SELECT 1 FROM " + Quote(s.table) + " WHERE rowid = ?1"; },
-            probe) == SQLITE_OK) {
-      sqlite3_bind_int64(probe.get(), 1, rowId);
-      exists = sqlite3_step(probe.get()) == SQLITE_ROW;
+            probe) == kOk) {
+      probe->BindInt64(1, rowId);
+      exists = probe->Step() == kRow;
     }
     r = Failure(exists ? Status::kChanged : Status::kNotFound, {label_, kSaving});
   } else {
-    r = DriverFailure(c->db(), rc, {label_, kSaving});
+    r = c->Fail(rc, {label_, kSaving});
     if (r == Status::kDuplicateKey) {
       st = Statement();
       r = DuplicateKey(rowId, kSaving);
@@ -730,19 +733,19 @@ Status FileManager::DeleteImpl(bool report) {
   Statement st;
   int rc = c->Prepare(
       {&s, Code(kOpDelete)}, [&] { return "DELETE FROM " + Quote(s.table) + " WHERE rowid = ?1"; }, st);
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_int64(st.get(), 1, currentRowId_);
-    rc = sqlite3_step(st.get());
+  if (rc == kOk) {
+    st->BindInt64(1, currentRowId_);
+    rc = st->Step();
   }
   Status r;
-  if (rc == SQLITE_DONE) {
+  if (rc == kDone) {
     c->NoteWrite();
-    const bool deleted = sqlite3_changes(c->db()) > 0;
+    const bool deleted = c->Changes() > 0;
     currentRowId_ = 0;
     if (deleted) return Status::kOk;
     r = Failure(Status::kNotFound, {label_, kDeleting});
   } else {
-    r = DriverFailure(c->db(), rc, {label_, kDeleting});
+    r = c->Fail(rc, {label_, kDeleting});
   }
   return report ? Report(r) : r;
 }
@@ -763,9 +766,9 @@ std::int64_t FileManager::Records() {
   Statement st;
   int rc = c->Prepare(
       {&s, Code(kOpCount)}, [&] { return "SELECT count(*) FROM " + Quote(s.table); }, st);
-  if (rc == SQLITE_OK) rc = sqlite3_step(st.get());
-  if (rc == SQLITE_ROW) return sqlite3_column_int64(st.get(), 0);
-  DriverFailure(c->db(), rc, {label_, kReading});
+  if (rc == kOk) rc = st->Step();
+  if (rc == kRow) return st->ColumnInt64(0);
+  c->Fail(rc, {label_, kReading});
   return 0;
 }
 
@@ -785,16 +788,16 @@ Status FileManager::Reget(std::int64_t rowId) {
   int rc = c->Prepare(
       {&s, Code(kOpReget)},
       [&] { return "SELECT " + SelectList(s) + " FROM " + Quote(s.table) + " WHERE rowid = ?1"; }, st);
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_int64(st.get(), 1, rowId);
-    rc = sqlite3_step(st.get());
+  if (rc == kOk) {
+    st->BindInt64(1, rowId);
+    rc = st->Step();
   }
-  if (rc == SQLITE_ROW) {
+  if (rc == kRow) {
     currentRowId_ = rowId;
-    return ReadFields(s, st.get(), buffer_, {label_, kGetting});
+    return ReadFields(s, *st, buffer_, {label_, kGetting});
   }
-  if (rc == SQLITE_DONE) return Failure(Status::kNotFound, {label_, kGetting});
-  return DriverFailure(c->db(), rc, {label_, kGetting});
+  if (rc == kDone) return Failure(Status::kNotFound, {label_, kGetting});
+  return c->Fail(rc, {label_, kGetting});
 }
 
 }  // namespace plr::data

@@ -1,9 +1,9 @@
 #include "platform/data/status.h"
 
-#include <sqlite3.h>
-
 #include <atomic>
 #include <cctype>
+
+#include "platform/data/db.h"
 
 namespace plr::data {
 
@@ -51,26 +51,26 @@ std::string ErrorState::Message() const {
 
 std::string ErrorState::Cause() const {
   switch (driverCode & 0xFF) {
-    case SQLITE_FULL:
+    case db::kFull:
       return "the disk is full";
-    case SQLITE_READONLY:
+    case db::kReadOnly:
       return "the company database is read-only";
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
+    case db::kPerm:
+    case db::kAuth:
       return "there is no permission to write the company database";
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
+    case db::kBusy:
+    case db::kLocked:
       return "another user or program has the company database locked";
-    case SQLITE_IOERR:
+    case db::kIoErr:
       return "the disk could not be read or written";
-    case SQLITE_CANTOPEN:
+    case db::kCantOpen:
       return "the company database cannot be opened";
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
+    case db::kCorrupt:
+    case db::kNotADb:
       // The data layer's own notice says what follows; the driver's words do not.
       if (driverMessage.find("Restore it from a backup") != std::string::npos) return driverMessage;
       return "the company database is damaged. Restore it from a backup";
-    case SQLITE_MISMATCH:
+    case db::kMismatch:
       // A stored value out of its field's range: the data layer's message names the field and the row.
       return driverMessage;
     default:

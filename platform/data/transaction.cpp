@@ -2,7 +2,7 @@
 
 #include "platform/data/company.h"
 #include "platform/data/fault_plan.h"
-#include "platform/data/sqlite/connection.h"
+#include "platform/data/db.h"
 
 namespace plr::data {
 
@@ -27,7 +27,7 @@ Transaction::Transaction(std::initializer_list<std::reference_wrapper<FileManage
   for (FileManager* f : list) files_.push_back(f->Label());
   // Tables are made ready before the database is taken.
   for (FileManager* f : list) {
-    if (sqlite::ThreadConnectionFor(f->Schema(), {f->Label(), kStarting}) == nullptr) {
+    if (db::ThreadConnectionFor(f->Schema(), {f->Label(), kStarting}) == nullptr) {
       start_ = LastError().status();
       return;
     }
@@ -38,7 +38,7 @@ Transaction::Transaction(std::initializer_list<std::reference_wrapper<FileManage
 Transaction::Transaction(std::vector<FileManager*> files, std::chrono::milliseconds timeout) {
   for (FileManager* f : files) files_.push_back(f->Label());
   for (FileManager* f : files) {
-    if (sqlite::ThreadConnectionFor(f->Schema(), {f->Label(), kStarting}) == nullptr) {
+    if (db::ThreadConnectionFor(f->Schema(), {f->Label(), kStarting}) == nullptr) {
       start_ = LastError().status();
       return;
     }
@@ -53,23 +53,21 @@ Transaction::~Transaction() {
 void Transaction::Start(std::chrono::milliseconds timeout) {
   std::string label;
   for (const auto& f : files_) label += (label.empty() ? "" : ", ") + f;
-  sqlite::Connection* c = sqlite::Damaged() ? nullptr : sqlite::ThreadConnection({label, kStarting});
-  if (c == nullptr && sqlite::Damaged()) sqlite::DamagedFailure({label, kStarting});
+  db::Connection* c = db::Damaged() ? nullptr : db::ThreadConnection({label, kStarting});
+  if (c == nullptr && db::Damaged()) db::DamagedFailure({label, kStarting});
   if (c == nullptr) {
     start_ = LastError().status();
     return;
   }
   int& depth = c->transactionDepth();
-  int rc = SQLITE_OK;
+  int rc = db::kOk;
   if (depth == 0) {
-    c->SetBusyTimeout(timeout);
-    rc = c->Exec("BEGIN IMMEDIATE");
-    c->SetBusyTimeout(Company::BusyTimeout());
+    rc = c->BeginWrite(timeout);
   } else {
-    rc = c->Exec(("SAVEPOINT " + Savepoint(depth)).c_str());
+    rc = c->Exec("SAVEPOINT " + Savepoint(depth));
   }
-  if (rc != SQLITE_OK) {
-    start_ = sqlite::DriverFailure(c->db(), rc, {label, kStarting});
+  if (rc != db::kOk) {
+    start_ = c->Fail(rc, {label, kStarting});
     return;
   }
   ++depth;
@@ -80,21 +78,21 @@ void Transaction::Start(std::chrono::milliseconds timeout) {
 
 Status Transaction::Commit() {
   if (!active_) return start_ == Status::kOk ? Status::kOk : start_;
-  sqlite::Connection* c = sqlite::ExistingThreadConnection();
+  db::Connection* c = db::ExistingThreadConnection();
   if (c == nullptr) {
     active_ = false;
-    return sqlite::Failure(Status::kNotOpen, {files_.empty() ? "" : files_.front(), kCommitting});
+    return db::Failure(Status::kNotOpen, {files_.empty() ? "" : files_.front(), kCommitting});
   }
   int& depth = c->transactionDepth();
-  int rc = SQLITE_OK;
+  int rc = db::kOk;
   if (level_ == 1) {
     const std::optional<PlannedFault> fault = FaultPlan::TakeCommit(files_);
-    rc = fault ? SQLITE_ABORT : c->Exec("COMMIT");
-    if (rc != SQLITE_OK) {
+    rc = fault ? db::kAbort : c->Exec("COMMIT");
+    if (rc != db::kOk) {
       std::string label;
       for (const auto& f : files_) label += (label.empty() ? "" : ", ") + f;
       const Status s = fault ? FaultPlan::Fail(*fault, label, kCommitting)
-                             : sqlite::DriverFailure(c->db(), rc, {label, kCommitting});
+                             : c->Fail(rc, {label, kCommitting});
       const ErrorState kept = LastError();
       c->NoteWrite();
       c->Exec("ROLLBACK");
@@ -104,10 +102,10 @@ Status Transaction::Commit() {
       return s;
     }
   } else {
-    rc = c->Exec(("RELEASE " + Savepoint(level_ - 1)).c_str());
-    if (rc != SQLITE_OK) {
+    rc = c->Exec("RELEASE " + Savepoint(level_ - 1));
+    if (rc != db::kOk) {
       const Status s =
-          sqlite::DriverFailure(c->db(), rc, {files_.empty() ? "" : files_.front(), kCommitting});
+          c->Fail(rc, {files_.empty() ? "" : files_.front(), kCommitting});
       Rollback();
       return s;
     }
@@ -120,7 +118,7 @@ Status Transaction::Commit() {
 void Transaction::Rollback() {
   if (!active_) return;
   active_ = false;
-  sqlite::Connection* c = sqlite::ExistingThreadConnection();
+  db::Connection* c = db::ExistingThreadConnection();
   if (c == nullptr) return;
   int& depth = c->transactionDepth();
   c->NoteWrite();
@@ -128,13 +126,13 @@ void Transaction::Rollback() {
     c->Exec("ROLLBACK");
   } else {
     const std::string sp = Savepoint(level_ - 1);
-    c->Exec(("ROLLBACK TO " + sp + "; RELEASE " + sp).c_str());
+    c->Exec("ROLLBACK TO " + sp + "; RELEASE " + sp);
   }
   depth = level_ - 1;
 }
 
 int Transaction::Depth() {
-  sqlite::Connection* c = sqlite::ExistingThreadConnection();
+  db::Connection* c = db::ExistingThreadConnection();
   return c != nullptr ? c->transactionDepth() : 0;
 }
 

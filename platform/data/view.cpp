@@ -10,13 +10,14 @@
 
 #include "platform/core/text.h"
 #include "platform/data/sqlite/codec.h"
-#include "platform/data/sqlite/connection.h"
+#include "platform/data/db.h"
 #include "platform/data/sqlite/keyset.h"
 
 namespace plr::data {
 
 namespace {
 
+using namespace db;      // NOLINT(google-build-using-namespace)
 using namespace sqlite;  // NOLINT(google-build-using-namespace)
 
 constexpr char kMarker = '\x01';  // stands for the next parameter until the SQL is numbered
@@ -71,7 +72,7 @@ struct View::Impl {
     std::int64_t i = 0;
     double d = 0;
     std::uint32_t offset = 0, length = 0;
-    int type = SQLITE_NULL;
+    int type = kTypeNull;
   };
   struct StreamPage {
     std::vector<Cell> cells;           // rows x columns
@@ -802,7 +803,7 @@ void Build(View& view, View::Impl& m) {
     bool noCase = false;
     for (const auto& t : m.terms) noCase = noCase || (t.file == col.file && t.field == col.field && t.noCase);
     const std::string collate = noCase ? " COLLATE PLRNOCASE" : "";
-    const std::string sql = m.ColumnSql(col.file, col.field);
+    const std::string sql = m.ColumnSql(col.file, col.field) + (NoCaseOnBothSides() ? collate : "");
     where += where.empty() ? "" : " AND ";
     if (r.equal) {
       where += sql + " = ?" + std::to_string(next++) + collate;
@@ -869,38 +870,31 @@ void DropSorted(View::Impl& m) {
   m.sortBuilt = false;
   Connection* c = ExistingThreadConnection();
   if (c != nullptr && c == m.sortConnection && c->generation() == m.sortGeneration) {
-    c->Exec(("DROP TABLE IF EXISTS temp." + Quote(m.sortTable)).c_str());
+    c->Exec("DROP TABLE IF EXISTS temp." + Quote(m.sortTable));
   }
-}
-
-std::int64_t DataVersion(Connection* c) {
-  Statement st;
-  if (c->Prepare(std::string("PRAGMA data_version"), st) != SQLITE_OK || sqlite3_step(st.get()) != SQLITE_ROW)
-    return -1;
-  return sqlite3_column_int64(st.get(), 0);
 }
 
 // Makes sure the sorted copy exists; with `refresh`, also that it reflects every change since it was taken.
 Status EnsureSorted(View::Impl& m, Connection* c, bool refresh) {
   const bool same = m.sortBuilt && m.sortConnection == c && m.sortGeneration == c->generation();
-  const std::int64_t version = DataVersion(c);
+  const std::int64_t version = c->DataVersion();
   if (same && (!refresh || (m.sortWrites == c->writes() && m.sortVersion == version))) return Status::kOk;
   const std::string& label = m.files[0].manager->Label();
-  int rc = c->Exec(("DROP TABLE IF EXISTS temp." + Quote(m.sortTable)).c_str());
-  if (rc == SQLITE_OK) rc = c->Exec(m.sortCreate.c_str());
-  if (rc == SQLITE_OK) {
+  int rc = c->Exec("DROP TABLE IF EXISTS temp." + Quote(m.sortTable));
+  if (rc == kOk) rc = c->Exec(m.sortCreate);
+  if (rc == kOk) {
     Statement st;
     rc = c->Prepare(m.sortFill, st);
-    if (rc == SQLITE_OK) {
+    if (rc == kOk) {
       int p = 1;
-      for (const auto& v : m.baseParams) BindStored(st.get(), p++, v);
-      rc = sqlite3_step(st.get());
-      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+      for (const auto& v : m.baseParams) BindStored(*st, p++, v);
+      rc = st->Step();
+      if (rc == kDone) rc = kOk;
     }
   }
-  if (rc != SQLITE_OK) {
-    const Status s = DriverFailure(c->db(), rc, {label, "Reading"});
-    c->Exec(("DROP TABLE IF EXISTS temp." + Quote(m.sortTable)).c_str());
+  if (rc != kOk) {
+    const Status s = c->Fail(rc, {label, "Reading"});
+    c->Exec("DROP TABLE IF EXISTS temp." + Quote(m.sortTable));
     m.sortBuilt = false;
     return s;
   }
@@ -924,31 +918,23 @@ Connection* ReadConnection(View::Impl& m) {
 
 // Whether the order needs a sort of every row (no index serves it).
 bool NeedsSort(View::Impl& m, Connection* c) {
-  std::string sql = "EXPLAIN QUERY PLAN " + m.plain.select;
+  std::string sql = m.plain.select;
   if (!m.plain.where.empty()) sql += " WHERE " + m.plain.where;
   sql += " ORDER BY " + OrderBy(m.plain.parts, true) + " LIMIT 30";
-  Statement st;
-  if (c->Prepare(sql, st) != SQLITE_OK) return false;
-  bool sort = false;
-  while (sqlite3_step(st.get()) == SQLITE_ROW) {
-    const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 3));
-    if (detail != nullptr && std::string_view(detail).find("B-TREE FOR ORDER BY") != std::string_view::npos)
-      sort = true;
-  }
-  return sort;
+  return c->PlanSortsAll(sql);
 }
 
 // A value of a column in the form FieldDef::get answers it; `fits` tells whether the stored value
 // fits the field (see StoredFits). The column is read once, for the check and the value.
-core::Value ColumnValue(sqlite3_stmt* st, int col, const FieldDef& f, bool& fits) {
+core::Value ColumnValue(const db::Cursor& st, int col, const FieldDef& f, bool& fits) {
   const Storage storage = StorageOf(f);
-  const int type = sqlite3_column_type(st, col);
+  const int type = st.ColumnType(col);
   fits = true;
   switch (type) {
-    case SQLITE_NULL:
+    case kTypeNull:
       return core::Value();
-    case SQLITE_INTEGER: {
-      const std::int64_t v = sqlite3_column_int64(st, col);
+    case kTypeInteger: {
+      const std::int64_t v = st.ColumnInt64(col);
       if (storage != Storage::kText) fits = StoredFits(f, type, v, 0, {});
       if (storage == Storage::kInteger) {
         if (f.type == FieldType::kDecimal) return core::Value(core::Decimal::FromParts(v, f.places));
@@ -956,15 +942,14 @@ core::Value ColumnValue(sqlite3_stmt* st, int col, const FieldDef& f, bool& fits
       }
       break;
     }
-    case SQLITE_FLOAT: {
-      const double d = sqlite3_column_double(st, col);
+    case kTypeFloat: {
+      const double d = st.ColumnDouble(col);
       if (storage != Storage::kText) fits = StoredFits(f, type, 0, d, {});
       if (storage == Storage::kReal) return core::Value(d);
       break;
     }
-    case SQLITE_TEXT: {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-      const std::string_view text(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, col)));
+    case kTypeText: {
+      const std::string_view text = st.ColumnText(col);
       if (storage == Storage::kText) return core::Value(std::string(text));
       fits = StoredFits(f, type, 0, 0, text);
       if (storage == Storage::kWide) return fits ? core::Value(DecodeWide(text, f.places)) : core::Value();
@@ -1025,29 +1010,29 @@ Status Query(View& view, View::Impl& m, const View::Impl::Row* from, bool inclus
     sql += tail;
     Statement st;
     int rc = c->Prepare(sql, st);
-    if (rc != SQLITE_OK) return DriverFailure(c->db(), rc, {label, "Reading"});
+    if (rc != kOk) return c->Fail(rc, {label, "Reading"});
     int p = 1;
     if (shape.bindBase) {
-      for (const auto& v : m.baseParams) BindStored(st.get(), p++, v);
+      for (const auto& v : m.baseParams) BindStored(*st, p++, v);
     }
-    for (std::size_t i = 0; i < partCount; ++i) BindStored(st.get(), p++, positionValues[i]);
-    sqlite3_bind_int64(st.get(), p, static_cast<sqlite3_int64>(count - read));
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    for (std::size_t i = 0; i < partCount; ++i) BindStored(*st, p++, positionValues[i]);
+    st->BindInt64(p, static_cast<std::int64_t>(count - read));
+    while ((rc = st->Step()) == kRow) {
       ++read;
-      row(st.get());
+      row(*st);
     }
-    if (rc != SQLITE_DONE) return DriverFailure(c->db(), rc, {label, "Reading"});
+    if (rc != kDone) return c->Fail(rc, {label, "Reading"});
     if (read >= count) break;
   }
   return Status::kOk;
 }
 
 // The position of the statement's current row.
-View::Impl::Row RowAt(const View::Impl& m, sqlite3_stmt* st) {
+View::Impl::Row RowAt(const View::Impl& m, const db::Cursor& st) {
   View::Impl::Row r;
   const std::size_t files = m.files.size();
   r.rowIds.resize(files);
-  for (std::size_t i = 0; i < files; ++i) r.rowIds[i] = sqlite3_column_int64(st, static_cast<int>(i));
+  for (std::size_t i = 0; i < files; ++i) r.rowIds[i] = st.ColumnInt64(static_cast<int>(i));
   r.order.reserve(m.terms.size());
   for (std::size_t i = 0; i < m.terms.size(); ++i)
     r.order.push_back(ColumnStored(st, static_cast<int>(files + i)));
@@ -1066,7 +1051,7 @@ bool CheckStored(const View::Impl& m, const ViewColumn& c, std::int64_t rowId, b
 
 // The page row of the statement's current row; `readable` is false (and the thread's error state
 // names the value) when a value does not fit its field.
-ViewRow PageRow(const View& view, const View::Impl& m, sqlite3_stmt* st, bool* readable = nullptr) {
+ViewRow PageRow(const View& view, const View::Impl& m, const db::Cursor& st, bool* readable = nullptr) {
   View::Impl::Row pos = RowAt(m, st);
   ViewRow out;
   const auto& columns = view.Columns();
@@ -1113,7 +1098,7 @@ Status LoadRows(View& view, View::Impl& m, const View::Impl::Row* from, bool inc
     std::size_t read = 0;
     std::size_t kept = 0;
     const Status s = Query(view, m, continuing ? &last : from, continuing ? false : inclusive, forward, step,
-                           continuing ? nullptr : locator, true, [&](sqlite3_stmt* st) {
+                           continuing ? nullptr : locator, true, [&](const db::Cursor& st) {
                              ++read;
                              bool readable = true;
                              ViewRow row = PageRow(view, m, st, &readable);
@@ -1219,7 +1204,7 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
     View::Impl::Row last;
     const bool refresh = !m.streamSnapshot;
     const Status s = Query(view, m, fromRow ? &from : nullptr, false, forward, kStreamPage, nullptr, refresh,
-                           [&](sqlite3_stmt* st) {
+                           [&](const db::Cursor& st) {
                              ++read;
                              if (!m.predicates.empty()) {
                                const ViewRow row = PageRow(view, m, st);
@@ -1230,29 +1215,26 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
                                if (!Accepted(view, m, row)) return;
                              }
                              for (std::size_t i = 0; i < files; ++i)
-                               page.rowIds.push_back(sqlite3_column_int64(st, static_cast<int>(i)));
+                               page.rowIds.push_back(st.ColumnInt64(static_cast<int>(i)));
                              for (std::size_t i = 0; i < terms; ++i)
                                page.order.push_back(ColumnStored(st, static_cast<int>(files + i)));
                              for (std::size_t i = 0; i < columns; ++i) {
                                View::Impl::Cell cell;
                                const int col = first + static_cast<int>(i);
-                               cell.type = sqlite3_column_type(st, col);
+                               cell.type = st.ColumnType(col);
                                switch (cell.type) {
-                                 case SQLITE_INTEGER:
-                                   cell.i = sqlite3_column_int64(st, col);
+                                 case kTypeInteger:
+                                   cell.i = st.ColumnInt64(col);
                                    break;
-                                 case SQLITE_FLOAT:
-                                   cell.d = sqlite3_column_double(st, col);
+                                 case kTypeFloat:
+                                   cell.d = st.ColumnDouble(col);
                                    break;
-                                 case SQLITE_TEXT:
-                                 case SQLITE_BLOB: {
-                                   const auto* p =
-                                       reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-                                   const int n = sqlite3_column_bytes(st, col);
+                                 case kTypeText: {
+                                   const std::string_view text = st.ColumnText(col);
                                    cell.offset = static_cast<std::uint32_t>(page.text.size());
-                                   cell.length = static_cast<std::uint32_t>(n);
-                                   page.text.append(p ? p : "", static_cast<std::size_t>(n));
-                                   cell.type = SQLITE_TEXT;
+                                   cell.length = static_cast<std::uint32_t>(text.size());
+                                   page.text.append(text);
+                                   cell.type = kTypeText;
                                    break;
                                  }
                                  default:
@@ -1276,21 +1258,21 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
 
 void SetFromCell(const FieldDef& f, const View::Impl::Cell& cell, const std::string& text, void* record) {
   switch (cell.type) {
-    case SQLITE_INTEGER:
+    case kTypeInteger:
       if (f.setScaled && StorageOf(f) == Storage::kInteger) {
         f.setScaled(record, cell.i);
         return;
       }
       f.set(record, DecodeValue(f, core::Value(cell.i)));
       return;
-    case SQLITE_FLOAT:
+    case kTypeFloat:
       if (f.setReal) {
         f.setReal(record, cell.d);
         return;
       }
       f.set(record, DecodeValue(f, core::Value(cell.d)));
       return;
-    case SQLITE_TEXT: {
+    case kTypeText: {
       const std::string_view t(text.data() + cell.offset, cell.length);
       if (f.setText && StorageOf(f) == Storage::kText) {
         f.setText(record, t);
@@ -1345,7 +1327,7 @@ Status Step(View& view, View::Impl& m, bool forward) {
     void* record = m.files[static_cast<std::size_t>(c.file)].manager->Buffer();
     const FieldDef& f = m.FieldOf(c.file, c.field);
     const View::Impl::Cell& cell = cells[i];
-    if (cell.type != SQLITE_NULL &&
+    if (cell.type != kTypeNull &&
         !CheckStored(m, c, rowId,
                      StoredFits(f, cell.type, cell.i, cell.d, std::string_view(m.page.text).substr(cell.offset, cell.length)))) {
       f.clear(record);
@@ -1427,16 +1409,16 @@ Status View::Count(std::int64_t& count) {
   if (!m.plain.where.empty()) sql += " WHERE " + m.plain.where;
   Statement st;
   int rc = c->Prepare(sql, st);
-  if (rc == SQLITE_OK) {
+  if (rc == kOk) {
     int p = 1;
-    for (const auto& v : m.baseParams) BindStored(st.get(), p++, v);
-    rc = sqlite3_step(st.get());
+    for (const auto& v : m.baseParams) BindStored(*st, p++, v);
+    rc = st->Step();
   }
-  if (rc == SQLITE_ROW) {
-    count = sqlite3_column_int64(st.get(), 0);
+  if (rc == kRow) {
+    count = st->ColumnInt64(0);
     return Status::kOk;
   }
-  return Report(DriverFailure(c->db(), rc, {m.files[0].manager->Label(), "Reading"}), "Reading");
+  return Report(c->Fail(rc, {m.files[0].manager->Label(), "Reading"}), "Reading");
 }
 
 std::function<Status(std::int64_t&)> View::CountTask() {
@@ -1456,16 +1438,16 @@ std::function<Status(std::int64_t&)> View::CountTask() {
     }
     Statement st;
     int rc = c->Prepare(sql, st);
-    if (rc == SQLITE_OK) {
+    if (rc == kOk) {
       int p = 1;
-      for (const auto& v : params) BindStored(st.get(), p++, v);
-      rc = sqlite3_step(st.get());
+      for (const auto& v : params) BindStored(*st, p++, v);
+      rc = st->Step();
     }
-    if (rc == SQLITE_ROW) {
-      count = sqlite3_column_int64(st.get(), 0);
+    if (rc == kRow) {
+      count = st->ColumnInt64(0);
       return Status::kOk;
     }
-    return DriverFailure(c->db(), rc, {label, "Reading"});
+    return c->Fail(rc, {label, "Reading"});
   };
 }
 

@@ -1,15 +1,13 @@
 #include "suite/siblings/posting.h"
 
-#include <sqlite3.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <system_error>
 #include <utility>
 
 #include "platform/data/company.h"
+#include "platform/data/copy.h"
 #include "platform/ui/prompter.h"
 #include "suite/plrdata/globals.h"
 
@@ -88,67 +86,8 @@ std::filesystem::path BackupCompany(const std::filesystem::path& folder,
   for (int n = 2; std::filesystem::exists(target, ec); ++n) {
     target = folder / ("company-" + Stamp() + "-" + std::to_string(n) + ".db");
   }
-  // A backup that does not complete leaves nothing in the folder: neither the file nor the driver's
-  // journal of it (which a failed rollback on a full disk leaves behind).
-  auto removeBackup = [&] {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-      std::filesystem::remove(target.string() + suffix, ec);
-    }
-  };
-  sqlite3* source = nullptr;
-  sqlite3* dest = nullptr;
-  auto closeAll = [&] {
-    if (dest != nullptr) sqlite3_close(dest);
-    if (source != nullptr) sqlite3_close(source);
-    dest = source = nullptr;
-  };
-  const std::string sourcePath = data::Company::DatabasePath().string();
-  if (sqlite3_open_v2(sourcePath.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    std::string m = source != nullptr ? sqlite3_errmsg(source) : "cannot open the company database";
-    closeAll();
-    return fail(m);
-  }
-  // The file is created here, exclusively, readable only by the user.
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (fd < 0) {
-    closeAll();
-    return fail("The backup file cannot be created: " + target.string());
-  }
-  ::close(fd);
-  if (sqlite3_open_v2(target.c_str(), &dest, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    std::string m = dest != nullptr ? sqlite3_errmsg(dest) : "cannot open the backup file";
-    closeAll();
-    removeBackup();
-    return fail(m);
-  }
-  sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main");
-  if (backup == nullptr) {
-    std::string m = sqlite3_errmsg(dest);
-    closeAll();
-    removeBackup();
-    return fail(m);
-  }
-  int rc = SQLITE_OK;
-  bool stopped = false;
-  do {
-    rc = sqlite3_backup_step(backup, 256);
-    const int total = sqlite3_backup_pagecount(backup);
-    const int left = sqlite3_backup_remaining(backup);
-    const int percent = total > 0 ? (total - left) * 100 / total : 100;
-    if (progress && !progress(percent)) {
-      stopped = true;
-      break;
-    }
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(50);
-  } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-  sqlite3_backup_finish(backup);
-  const int finalCode = sqlite3_errcode(dest);
-  std::string message = sqlite3_errmsg(dest);
-  closeAll();
-  if (stopped || rc != SQLITE_DONE || finalCode != SQLITE_OK) {
-    removeBackup();
-    return fail(stopped ? std::string("The backup was cancelled.") : message);
-  }
+  // A backup that does not complete leaves nothing in the folder (the data layer removes it).
+  if (!data::BackupCurrentCompany(target, progress, error)) return {};
   return target;
 }
 

@@ -1,6 +1,7 @@
 // plr_demo: creates the demo company.
 //
 //   plr_demo --out <folder> --size small|large|custom [--items N --ticket-lines M] [--seed S] [--replace]
+//            [--server <URI> [--schema <name>]]
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/data/company.h"
+#include "platform/data/copy.h"
 #include "tools/demo/demo.h"
 
 namespace {
@@ -18,7 +21,9 @@ constexpr const char* kUsage =
     "  small   300 items, 4,000 ticket lines (the host's demo company)\n"
     "  large   100,000 items, 1,000,000 ticket lines (the benchmarks' company)\n"
     "  custom  --items (40 to 1,000,000; default 300) and --ticket-lines (default ten per item)\n"
-    "  --replace  replace a company already in the folder\n";
+    "  --replace  replace a company already in the folder\n"
+    "  --server   put the company on this PostgreSQL server (libpq URI without the password); the folder\n"
+    "             gets a server.ini naming it. --schema: its schema there (default: the folder's name)\n";
 
 bool ParseNumber(std::string_view text, std::uint64_t& out) {
   if (text.empty()) return false;
@@ -31,12 +36,36 @@ int Fail(const std::string& message) {
   return 2;
 }
 
+// Moves the company made in `folder` to the server: its files are copied into the schema (all or
+// nothing), then the folder's server.ini names the server and its company.db goes.
+void MoveToServer(const std::filesystem::path& folder, const std::string& server, std::string schema) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path staging = folder;
+  staging += ".server";
+  fs::remove_all(staging, ec);
+  fs::create_directories(staging, ec);
+  std::string error;
+  if (schema.empty()) schema = plr::data::SchemaNameOf(folder);
+  bool ok = plr::data::UseServer(staging, server, schema, &error) &&
+            plr::data::CopyCompany(folder, staging, {}, nullptr, &error);
+  if (ok) {
+    fs::rename(staging / plr::data::Company::kServerSettingsName, folder / plr::data::Company::kServerSettingsName, ec);
+    ok = !ec;
+    if (!ok) error = "the server settings cannot be written in " + folder.string() + ": " + ec.message();
+  }
+  fs::remove_all(staging, ec);
+  if (!ok) throw plr::demo::DemoError("The company cannot be put on the server: " + error);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    fs::remove(folder / (std::string(plr::data::Company::kDatabaseName) + suffix), ec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using plr::demo::DemoSize;
   plr::demo::DemoOptions options;
-  std::string out;
+  std::string out, server, schema;
   bool sizeGiven = false;
   bool countsGiven = false;
   for (int a = 1; a < argc; ++a) {
@@ -77,6 +106,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--seed") {
       if (!value(v) || !ParseNumber(v, n)) return Fail("--seed needs a number");
       options.seed = n;
+    } else if (arg == "--server") {
+      if (!value(v) || v.empty()) return Fail("--server needs a connection string or URI");
+      server = std::string(v);
+    } else if (arg == "--schema") {
+      if (!value(v) || v.empty()) return Fail("--schema needs a name");
+      schema = std::string(v);
     } else if (arg == "--replace") {
       options.replace = true;
     } else {
@@ -87,6 +122,8 @@ int main(int argc, char** argv) {
   if (!sizeGiven) return Fail("--size is required");
   if (countsGiven && options.size != DemoSize::kCustom)
     return Fail("--items and --ticket-lines go with --size custom");
+  if (!schema.empty() && server.empty()) return Fail("--schema goes with --server");
+  if (std::string why; !server.empty() && !plr::data::ConnectionWithoutPassword(server, &why)) return Fail(why);
 
   try {
     const plr::demo::DemoPlan plan = plr::demo::PlanFor(options);
@@ -101,6 +138,7 @@ int main(int argc, char** argv) {
       };
     }
     const plr::demo::DemoSummary summary = plr::demo::GenerateCompany(out, options);
+    if (!server.empty()) MoveToServer(summary.folder, server, schema);
     std::int64_t rows = 0;
     for (const auto& [file, count] : summary.rows) rows += count;
     std::printf("Demo company in %s: %u items, %llu ticket lines, %lld rows in %.1f s\n",

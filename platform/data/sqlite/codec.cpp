@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/core/text.h"
+#include "platform/data/sqlite/connection.h"
 
 namespace plr::data::sqlite {
 
@@ -190,37 +191,59 @@ core::Value EncodeField(const FieldDef& f, const void* record) {
   return EncodeValue(f, f.get(record));
 }
 
-void BindStored(sqlite3_stmt* stmt, int index, const core::Value& stored) {
+// A stored value of a column in the form `tag` describes, as a field value.
+core::Value DecodeTagged(const std::string& tag, const core::Value& stored) {
+  if (tag.empty()) return stored;
+  switch (tag[0]) {
+    case 'I':
+      if (tag.size() > 1) {
+        const int places = std::stoi(tag.substr(1));
+        if (const auto* i = std::get_if<std::int64_t>(&stored))
+          return core::Value(core::Decimal::FromParts(*i, places));
+      }
+      return stored;
+    case 'W': {
+      const auto dot = tag.find('.');
+      const int places = dot == std::string::npos ? 0 : std::stoi(tag.substr(dot + 1));
+      if (const auto* s = std::get_if<std::string>(&stored)) return core::Value(DecodeWide(*s, places));
+      return stored;
+    }
+    default:
+      return stored;
+  }
+}
+
+void BindStored(db::Cursor& stmt, int index, const core::Value& stored) {
   switch (stored.index()) {
     case 1:
-      sqlite3_bind_int64(stmt, index, std::get<std::int64_t>(stored));
+      stmt.BindInt64(index, std::get<std::int64_t>(stored));
       break;
     case 2:
-      sqlite3_bind_double(stmt, index, std::get<double>(stored));
+      stmt.BindDouble(index, std::get<double>(stored));
       break;
     case 3: {
       const std::string s = std::get<core::Decimal>(stored).ToString();
-      sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      stmt.BindText(index, s);
       break;
     }
     case 4: {
       const auto& s = std::get<std::string>(stored);
-      sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      stmt.BindText(index, s);
       break;
     }
     default:
-      sqlite3_bind_null(stmt, index);
+      stmt.BindNull(index);
       break;
   }
 }
 
-void BindField(sqlite3_stmt* stmt, int index, const FieldDef& f, const void* record) {
+void BindField(db::Cursor& stmt, int index, const FieldDef& f, const void* record) {
   switch (StorageOf(f)) {
     case Storage::kText:
       if (f.getText) {
         std::string_view t = f.getText(record);
         if (IsStringField(f)) t = core::ClipView(t);
-        sqlite3_bind_text(stmt, index, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        stmt.BindText(index, t);
         return;
       }
       break;
@@ -228,14 +251,14 @@ void BindField(sqlite3_stmt* stmt, int index, const FieldDef& f, const void* rec
       if (f.getScaled) {
         std::int64_t v = 0;
         if (f.getScaled(record, v)) {
-          sqlite3_bind_int64(stmt, index, v);
+          stmt.BindInt64(index, v);
           return;
         }
       }
       break;
     case Storage::kReal:
       if (f.getReal) {
-        sqlite3_bind_double(stmt, index, f.getReal(record));
+        stmt.BindDouble(index, f.getReal(record));
         return;
       }
       break;
@@ -245,21 +268,32 @@ void BindField(sqlite3_stmt* stmt, int index, const FieldDef& f, const void* rec
   BindStored(stmt, index, EncodeValue(f, f.get(record)));
 }
 
-core::Value ColumnStored(sqlite3_stmt* stmt, int col) {
-  switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_INTEGER:
-      return core::Value(static_cast<std::int64_t>(sqlite3_column_int64(stmt, col)));
-    case SQLITE_FLOAT:
-      return core::Value(sqlite3_column_double(stmt, col));
-    case SQLITE_TEXT:
-    case SQLITE_BLOB: {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-      const int n = sqlite3_column_bytes(stmt, col);
-      return core::Value(std::string(p ? p : "", static_cast<std::size_t>(n)));
-    }
+core::Value ColumnStored(const db::Cursor& stmt, int col) {
+  switch (stmt.ColumnType(col)) {
+    case db::kTypeInteger:
+      return core::Value(stmt.ColumnInt64(col));
+    case db::kTypeFloat:
+      return core::Value(stmt.ColumnDouble(col));
+    case db::kTypeText:
+    case SQLITE_BLOB:
+      return core::Value(std::string(stmt.ColumnText(col)));
     default:
       return core::Value();
   }
+}
+
+void BindStored(sqlite3_stmt* stmt, int index, const core::Value& stored) {
+  Cursor c(stmt, false);
+  BindStored(c, index, stored);
+}
+
+void BindField(sqlite3_stmt* stmt, int index, const FieldDef& f, const void* record) {
+  Cursor c(stmt, false);
+  BindField(c, index, f, record);
+}
+
+core::Value ColumnStored(sqlite3_stmt* stmt, int col) {
+  return ColumnStored(Cursor(stmt, false), col);
 }
 
 namespace {
@@ -338,62 +372,59 @@ bool StoredFits(const FieldDef& f, int type, std::int64_t i, double d, std::stri
   }
 }
 
-bool ColumnFits(sqlite3_stmt* stmt, int col, const FieldDef& f) {
+bool ColumnFits(const db::Cursor& stmt, int col, const FieldDef& f) {
   if (StorageOf(f) == Storage::kText) return true;
-  const int type = sqlite3_column_type(stmt, col);
+  const int type = stmt.ColumnType(col);
   switch (type) {
     case SQLITE_INTEGER:
-      return StoredFits(f, type, sqlite3_column_int64(stmt, col), 0, {});
+      return StoredFits(f, type, stmt.ColumnInt64(col), 0, {});
     case SQLITE_FLOAT:
-      return StoredFits(f, type, 0, sqlite3_column_double(stmt, col), {});
+      return StoredFits(f, type, 0, stmt.ColumnDouble(col), {});
     case SQLITE_TEXT:
-    case SQLITE_BLOB: {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-      return StoredFits(f, type, 0, 0,
-                        std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col))));
-    }
+    case SQLITE_BLOB:
+      return StoredFits(f, type, 0, 0, stmt.ColumnText(col));
     default:
       return true;
   }
 }
 
-bool ColumnToField(sqlite3_stmt* stmt, int col, const FieldDef& f, void* record) {
-  const int type = sqlite3_column_type(stmt, col);
-  if (type != SQLITE_NULL && !ColumnFits(stmt, col, f)) {
+bool ColumnFits(sqlite3_stmt* stmt, int col, const FieldDef& f) {
+  return ColumnFits(Cursor(stmt, false), col, f);
+}
+
+bool ColumnToField(const db::Cursor& stmt, int col, const FieldDef& f, void* record) {
+  const int type = stmt.ColumnType(col);
+  if (type != db::kTypeNull && !ColumnFits(stmt, col, f)) {
     f.clear(record);
     return false;
   }
   switch (StorageOf(f)) {
     case Storage::kText:
-      if (f.setText && type == SQLITE_TEXT) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        const int n = sqlite3_column_bytes(stmt, col);
-        f.setText(record, std::string_view(p ? p : "", static_cast<std::size_t>(n)));
+      if (f.setText && type == db::kTypeText) {
+        f.setText(record, stmt.ColumnText(col));
         return true;
       }
       break;
     case Storage::kInteger:
-      if (f.setScaled && type == SQLITE_INTEGER) {
-        f.setScaled(record, sqlite3_column_int64(stmt, col));
+      if (f.setScaled && type == db::kTypeInteger) {
+        f.setScaled(record, stmt.ColumnInt64(col));
         return true;
       }
       break;
     case Storage::kReal:
-      if (f.setReal && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
-        f.setReal(record, sqlite3_column_double(stmt, col));
+      if (f.setReal && (type == db::kTypeFloat || type == db::kTypeInteger)) {
+        f.setReal(record, stmt.ColumnDouble(col));
         return true;
       }
       break;
     case Storage::kWide:
-      if (f.setDecimal && type == SQLITE_TEXT) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        const int n = sqlite3_column_bytes(stmt, col);
-        f.setDecimal(record, DecodeWide(std::string_view(p ? p : "", static_cast<std::size_t>(n)), f.places));
+      if (f.setDecimal && type == db::kTypeText) {
+        f.setDecimal(record, DecodeWide(stmt.ColumnText(col), f.places));
         return true;
       }
       break;
   }
-  if (type == SQLITE_NULL) {
+  if (type == db::kTypeNull) {
     f.clear(record);
     return true;
   }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/core/value.h"
+#include "platform/data/db.h"
 #include "platform/data/schema.h"
 
 namespace plr::data::sqlite {
@@ -42,7 +43,15 @@ core::Value EncodeField(const FieldDef& f, const void* record);
 std::string EncodeWide(const core::Decimal& d, int digits, int places);
 core::Decimal DecodeWide(std::string_view s, int places);
 
-// Binding and reading.
+// A value stored in the form an encoding tag describes (EncodingTag of the field as it was), as a
+// field value: to convert a column whose stored form changed.
+core::Value DecodeTagged(const std::string& tag, const core::Value& stored);
+
+// Binding and reading (on a statement of either backend; the sqlite3_stmt forms for tools that use
+// the embedded engine directly).
+void BindStored(db::Cursor& stmt, int index, const core::Value& stored);
+void BindField(db::Cursor& stmt, int index, const FieldDef& f, const void* record);
+core::Value ColumnStored(const db::Cursor& stmt, int col);
 void BindStored(sqlite3_stmt* stmt, int index, const core::Value& stored);
 void BindField(sqlite3_stmt* stmt, int index, const FieldDef& f, const void* record);
 core::Value ColumnStored(sqlite3_stmt* stmt, int col);
@@ -54,9 +63,10 @@ bool StoredFits(const FieldDef& f, const core::Value& stored);
 // The same for a stored value as SQLite types it (SQLITE_INTEGER: `i`, SQLITE_FLOAT: `d`, SQLITE_TEXT:
 // `t`), and for a result column, without copying it.
 bool StoredFits(const FieldDef& f, int type, std::int64_t i, double d, std::string_view t);
+bool ColumnFits(const db::Cursor& stmt, int col, const FieldDef& f);
 bool ColumnFits(sqlite3_stmt* stmt, int col, const FieldDef& f);
 // Reads a column into the field; false (and the field cleared) when the value does not fit it.
-[[nodiscard]] bool ColumnToField(sqlite3_stmt* stmt, int col, const FieldDef& f, void* record);
+[[nodiscard]] bool ColumnToField(const db::Cursor& stmt, int col, const FieldDef& f, void* record);
 
 // Collation PLRNOCASE (texts compared as the runtime compares them without regard to case) and the
 // SQL function plr_upper(x); registered on every connection.

@@ -1,177 +1,148 @@
 #include "platform/data/sqlite/connection.h"
 
-#include <atomic>
-
 #include "platform/data/sqlite/codec.h"
+#include "platform/data/sqlite/ddl.h"
 
 namespace plr::data::sqlite {
 
-namespace {
-std::atomic<bool> damaged{false};
-
-// Compiles a statement to be kept and reused; on failure `stmt` is null.
-int PrepareKept(sqlite3* db, const std::string& sql, sqlite3_stmt** stmt) {
-  *stmt = nullptr;
-  const int rc =
-      sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_finalize(*stmt);
-    *stmt = nullptr;
-  }
-  return rc;
-}
-}  // namespace
-
-void NoteDamaged() {
-  damaged.store(true);
-}
-void ForgetDamaged() {
-  damaged.store(false);
-}
-bool Damaged() {
-  return damaged.load();
-}
-
-Status DamagedFailure(Where where) {
-  ErrorState e;
-  e.code = static_cast<int>(Status::kDriverError);
-  e.driverMessage = kDamagedMessage;
-  e.driverCode = SQLITE_CORRUPT;
-  e.file = std::string(where.file);
-  e.action = std::string(where.action);
-  SetError(std::move(e));
-  return Status::kDriverError;
-}
-
-Connection* WriteConnectionFor(const FileSchema& schema, Where where) {
-  if (Damaged()) {
-    DamagedFailure(where);
-    return nullptr;
-  }
-  return ThreadConnectionFor(schema, where);
-}
-
 Status DriverFailure(sqlite3* db, int rc, Where where) {
-  ErrorState e;
-  const int primary = rc & 0xFF;
-  // The driver found the file damaged: nothing more is written to it.
-  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) NoteDamaged();
-  switch (primary) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      e.code = static_cast<int>(Status::kBusy);
-      break;
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-      e.code = static_cast<int>(Status::kAccessDenied);
-      break;
-    case SQLITE_CONSTRAINT:
-      e.code = (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
-                   ? static_cast<int>(Status::kDuplicateKey)
-                   : static_cast<int>(Status::kDriverError);
-      break;
-    default:
-      e.code = static_cast<int>(Status::kDriverError);
-      break;
-  }
   const char* message = nullptr;
   if (db != nullptr && sqlite3_errcode(db) != SQLITE_OK) message = sqlite3_errmsg(db);
-  e.driverMessage = message != nullptr ? message : sqlite3_errstr(rc);
-  e.driverCode = rc;
-  e.file = std::string(where.file);
-  e.action = std::string(where.action);
-  SetError(std::move(e));
-  return static_cast<Status>(LastError().code);
-}
-
-Status Failure(Status s, Where where, std::string key) {
-  ErrorState e;
-  e.code = static_cast<int>(s);
-  e.file = std::string(where.file);
-  e.action = std::string(where.action);
-  e.key = std::move(key);
-  SetError(std::move(e));
-  return s;
-}
-
-Status BadValueFailure(std::string_view field, std::int64_t rowId, Where where) {
-  ErrorState e;
-  e.code = static_cast<int>(Status::kDriverError);
-  e.driverMessage = "the value stored in " + std::string(field) + " of row " + std::to_string(rowId) +
-                    " is out of range";
-  e.driverCode = SQLITE_MISMATCH;
-  e.file = std::string(where.file);
-  e.action = std::string(where.action);
-  SetError(std::move(e));
-  return Status::kDriverError;
-}
-
-void Statement::Release() {
-  if (stmt_ == nullptr) return;
-  if (owned_) {
-    sqlite3_finalize(stmt_);
-  } else {
-    sqlite3_reset(stmt_);
-  }
-  stmt_ = nullptr;
+  return db::CodeFailure(rc, message != nullptr ? message : sqlite3_errstr(rc), where);
 }
 
 Connection::~Connection() {
-  for (auto& [sql, stmt] : bySql_) sqlite3_finalize(stmt);
-  for (auto& [key, stmt] : byKey_) sqlite3_finalize(stmt);
-  if (transactionDepth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  DropStatements();
+  if (transactionDepth() > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close_v2(db_);
 }
 
-int Connection::Prepare(const std::string& sql, Statement& out) {
-  auto it = bySql_.find(sql);
-  if (it == bySql_.end() && bySql_.size() >= 256) {
-    // Statements of views come and go with their definitions: keep the cache bounded.
-    for (auto i = bySql_.begin(); i != bySql_.end();) {
-      if (sqlite3_stmt_busy(i->second)) {
-        ++i;
-      } else {
-        sqlite3_finalize(i->second);
-        i = bySql_.erase(i);
-      }
-    }
-    it = bySql_.end();
-  }
-  if (it != bySql_.end() && !sqlite3_stmt_busy(it->second)) {
-    out = Statement(it->second, false);
-    return SQLITE_OK;
-  }
+int Connection::Compile(const std::string& sql, std::unique_ptr<db::Cursor>& out) {
   sqlite3_stmt* stmt = nullptr;
-  if (const int rc = PrepareKept(db_, sql, &stmt); rc != SQLITE_OK) return rc;
-  if (it == bySql_.end()) {
-    bySql_.emplace(sql, stmt);
-    out = Statement(stmt, false);
-  } else {
-    out = Statement(stmt, true);
+  const int rc =
+      sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return rc;
   }
+  out = std::make_unique<Cursor>(stmt, true);
   return SQLITE_OK;
 }
 
-int Connection::PrepareKeyed(const StatementKey& key, const std::string& sql, bool busy, Statement& out) {
-  sqlite3_stmt* stmt = nullptr;
-  if (const int rc = PrepareKept(db_, sql, &stmt); rc != SQLITE_OK) return rc;
-  if (busy) {
-    out = Statement(stmt, true);
-  } else {
-    byKey_.emplace(key, stmt);
-    out = Statement(stmt, false);
-  }
-  return SQLITE_OK;
+int Connection::Exec(const std::string& sql) {
+  return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
-int Connection::Exec(const char* sql) {
-  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-}
-
-void Connection::SetBusyTimeout(std::chrono::milliseconds timeout) {
-  busyMs_ = timeout.count();
+int Connection::BeginWrite(std::chrono::milliseconds timeout) {
+  const long long kept = busyTimeoutMs();
   sqlite3_busy_timeout(db_, static_cast<int>(timeout.count()));
+  const int rc = Exec("BEGIN IMMEDIATE");
+  sqlite3_busy_timeout(db_, static_cast<int>(kept));
+  return rc;
+}
+
+std::string Connection::ErrorMessage(int rc) {
+  const char* message = nullptr;
+  if (sqlite3_errcode(db_) != SQLITE_OK) message = sqlite3_errmsg(db_);
+  return message != nullptr ? message : sqlite3_errstr(rc);
+}
+
+std::int64_t Connection::DataVersion() {
+  Statement st;
+  if (Prepare(std::string("PRAGMA data_version"), st) != SQLITE_OK || st->Step() != SQLITE_ROW) return -1;
+  return st->ColumnInt64(0);
+}
+
+bool Connection::PlanSortsAll(const std::string& select) {
+  Statement st;
+  if (Prepare("EXPLAIN QUERY PLAN " + select, st) != SQLITE_OK) return false;
+  bool sort = false;
+  while (st->Step() == SQLITE_ROW) {
+    if (st->ColumnText(3).find("B-TREE FOR ORDER BY") != std::string_view::npos) sort = true;
+  }
+  return sort;
+}
+
+void Connection::ApplyBusyTimeout(std::chrono::milliseconds timeout) {
+  sqlite3_busy_timeout(db_, static_cast<int>(timeout.count()));
+}
+
+Status Connection::EnsureMeta(Where where) {
+  return sqlite::EnsureMeta(*this, where);
+}
+
+Status Connection::EnsureTable(const FileSchema& schema) {
+  return sqlite::EnsureTable(*this, schema);
+}
+
+// Runs PRAGMA quick_check for at most `budget`. False when it found damage (or the driver reported
+// it); true when the file is sound or the time ran out first.
+bool Connection::QuickCheck(std::chrono::milliseconds budget) {
+  if (budget.count() <= 0) return true;
+  struct Clock {
+    std::chrono::steady_clock::time_point end;
+  } clock{std::chrono::steady_clock::now() + budget};
+  sqlite3_progress_handler(
+      db_, 1000,
+      [](void* p) -> int { return std::chrono::steady_clock::now() > static_cast<Clock*>(p)->end ? 1 : 0; },
+      &clock);
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &st, nullptr);
+  bool sound = true;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sound = text != nullptr && std::string_view(text) == "ok";
+    }
+  }
+  const int primary = rc & 0xFF;
+  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) sound = false;
+  sqlite3_finalize(st);
+  sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  return sound;
+}
+
+int Connection::Indexes(const std::string& table, std::vector<std::pair<std::string, std::string>>& out) {
+  Statement st;
+  int rc = Prepare(std::string("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql "
+                               "IS NOT NULL ORDER BY name"),
+                   st);
+  if (rc != SQLITE_OK) return rc;
+  st->BindText(1, table);
+  while ((rc = st->Step()) == SQLITE_ROW) out.emplace_back(st->ColumnText(0), st->ColumnText(1));
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int Connection::CreateTable(const std::string& table, const std::vector<FieldDef>& columns) {
+  std::string sql = "CREATE TABLE " + Quote(table) + " (\"plr_row\" INTEGER PRIMARY KEY AUTOINCREMENT";
+  for (const auto& f : columns) sql += ", " + Quote(f.name) + " " + ColumnDeclaration(f);
+  return Exec(sql + ")");
+}
+
+int Connection::LastRowId(const std::string& table, std::int64_t& out) {
+  out = 0;
+  Statement st;
+  int rc = Prepare(std::string("SELECT seq FROM sqlite_sequence WHERE name = ?1"), st);
+  if (rc != SQLITE_OK) return rc;
+  st->BindText(1, table);
+  rc = st->Step();
+  if (rc == SQLITE_ROW) out = st->ColumnInt64(0);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int Connection::RowsCopied(const std::string& table, std::int64_t lastRowId) {
+  // AUTOINCREMENT keeps the highest row id given in sqlite_sequence.
+  Statement st;
+  int rc = Prepare("INSERT OR REPLACE INTO sqlite_sequence(rowid, name, seq) SELECT (SELECT rowid FROM "
+                   "sqlite_sequence WHERE name = ?1), ?1, max(?2, (SELECT COALESCE(MAX(rowid), 0) FROM " +
+                       Quote(table) + "))",
+                   st);
+  if (rc != SQLITE_OK) return rc;
+  st->BindText(1, table);
+  st->BindInt64(2, lastRowId);
+  rc = st->Step();
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 int OpenDatabase(const std::filesystem::path& path, bool create, std::chrono::milliseconds busyTimeout,
@@ -195,14 +166,23 @@ int OpenDatabase(const std::filesystem::path& path, bool create, std::chrono::mi
   return rc;
 }
 
-std::string Quote(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
+int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
+                   std::chrono::milliseconds busyTimeout, std::unique_ptr<db::Connection>& out,
+                   std::string& message) {
+  sqlite3* raw = nullptr;
+  int rc = OpenDatabase(path, create, busyTimeout, &raw);
+  // WAL lets readers go on while one user writes; the setting stays with the database.
+  if (rc == SQLITE_OK && opening) rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    const char* m = raw != nullptr && sqlite3_errcode(raw) != SQLITE_OK ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    message = m != nullptr ? m : "";
+    sqlite3_close_v2(raw);
+    return rc;
   }
-  out += '"';
-  return out;
+  auto c = std::make_unique<Connection>(raw, 0);
+  c->SetBusyTimeout(busyTimeout);
+  out = std::move(c);
+  return SQLITE_OK;
 }
 
 }  // namespace plr::data::sqlite

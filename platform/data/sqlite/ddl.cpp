@@ -23,21 +23,17 @@ int Query(Connection& c, const std::string& sql, const std::vector<std::string>&
   Statement st;
   int rc = c.Prepare(sql, st);
   if (rc != SQLITE_OK) return rc;
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    sqlite3_bind_text(st.get(), static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
-                      SQLITE_TRANSIENT);
-  }
-  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) row(st.get());
+  for (std::size_t i = 0; i < params.size(); ++i) st->BindText(static_cast<int>(i + 1), params[i]);
+  while ((rc = st->Step()) == SQLITE_ROW) row(*st);
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 int Run(Connection& c, const std::string& sql, const std::vector<std::string>& params = {}) {
-  return Query(c, sql, params, [](sqlite3_stmt*) {});
+  return Query(c, sql, params, [](const db::Cursor&) {});
 }
 
-std::string Text(sqlite3_stmt* st, int col) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-  return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))) : std::string();
+std::string Text(const db::Cursor& st, int col) {
+  return std::string(st.ColumnText(col));
 }
 
 std::string TableSql(const FileSchema& s, const std::string& table,
@@ -47,28 +43,6 @@ std::string TableSql(const FileSchema& s, const std::string& table,
   for (const auto& [name, decl] : extra) sql += ", " + Quote(name) + " " + decl;
   sql += ")";
   return sql;
-}
-
-// A stored value of a column in the form `tag` describes, as a field value.
-core::Value FromTag(const std::string& tag, const core::Value& stored) {
-  if (tag.empty()) return stored;
-  switch (tag[0]) {
-    case 'I':
-      if (tag.size() > 1) {
-        const int places = std::stoi(tag.substr(1));
-        if (const auto* i = std::get_if<std::int64_t>(&stored))
-          return core::Value(core::Decimal::FromParts(*i, places));
-      }
-      return stored;
-    case 'W': {
-      const auto dot = tag.find('.');
-      const int places = dot == std::string::npos ? 0 : std::stoi(tag.substr(dot + 1));
-      if (const auto* s = std::get_if<std::string>(&stored)) return core::Value(DecodeWide(*s, places));
-      return stored;
-    }
-    default:
-      return stored;
-  }
 }
 
 struct Existing {
@@ -120,19 +94,19 @@ Status Rebuild(Connection& c, const FileSchema& s, const std::vector<Existing>& 
   Statement select;
   rc = c.Prepare("SELECT " + list + " FROM " + Quote(table), select);
   if (rc != SQLITE_OK) return Fail(c, rc, s);
-  while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+  while ((rc = select->Step()) == SQLITE_ROW) {
     for (std::size_t i = 0; i < cols.size(); ++i) {
-      core::Value v = ColumnStored(select.get(), static_cast<int>(i));
+      core::Value v = ColumnStored(*select, static_cast<int>(i));
       if (defs[i] != nullptr) {
         auto tag = oldTags.find(cols[i]);
         if (tag != oldTags.end() && tag->second != EncodingTag(*defs[i])) {
-          v = EncodeValue(*defs[i], FromTag(tag->second, v));
+          v = EncodeValue(*defs[i], DecodeTagged(tag->second, v));
         }
       }
-      BindStored(insert.get(), static_cast<int>(i + 1), v);
+      BindStored(*insert, static_cast<int>(i + 1), v);
     }
-    const int irc = sqlite3_step(insert.get());
-    sqlite3_reset(insert.get());
+    const int irc = insert->Step();
+    insert->Reset();
     if (irc != SQLITE_DONE) return Fail(c, irc, s);
   }
   if (rc != SQLITE_DONE) return Fail(c, rc, s);
@@ -146,7 +120,7 @@ Status Migrate(Connection& c, const FileSchema& s, const std::string& signature)
   const std::string& table = s.table;
   bool exists = false;
   int rc = Query(c, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?", {table},
-                 [&](sqlite3_stmt*) { exists = true; });
+                 [&](const db::Cursor&) { exists = true; });
   if (rc != SQLITE_OK) return Fail(c, rc, s);
 
   if (!exists) {
@@ -156,16 +130,16 @@ Status Migrate(Connection& c, const FileSchema& s, const std::string& signature)
     std::vector<Existing> existing;
     // Declarations as they stand, so that a rebuilt table keeps the columns it does not know.
     rc = Query(c, "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(?)", {table},
-               [&](sqlite3_stmt* st) {
+               [&](const db::Cursor& st) {
                  std::string decl = Text(st, 1);
-                 if (sqlite3_column_int(st, 2) != 0) decl += " NOT NULL";
-                 if (sqlite3_column_type(st, 3) != SQLITE_NULL) decl += " DEFAULT " + Text(st, 3);
+                 if (st.ColumnInt64(2) != 0) decl += " NOT NULL";
+                 if (st.ColumnType(3) != SQLITE_NULL) decl += " DEFAULT " + Text(st, 3);
                  existing.push_back({Text(st, 0), decl});
                });
     if (rc != SQLITE_OK) return Fail(c, rc, s);
     std::map<std::string, std::string> oldTags;
     rc = Query(c, "SELECT col, encoding FROM plr_columns WHERE tbl=?", {table},
-               [&](sqlite3_stmt* st) { oldTags[Text(st, 0)] = Text(st, 1); });
+               [&](const db::Cursor& st) { oldTags[Text(st, 0)] = Text(st, 1); });
     if (rc != SQLITE_OK) return Fail(c, rc, s);
     std::set<std::string> have;
     for (const auto& e : existing) have.insert(e.name);
@@ -190,7 +164,7 @@ Status Migrate(Connection& c, const FileSchema& s, const std::string& signature)
   // Indexes: one per key, named after the table; ours that no key names any more are dropped.
   std::map<std::string, std::string> indexes;
   rc = Query(c, "SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=? AND sql IS NOT NULL",
-             {table}, [&](sqlite3_stmt* st) { indexes[Text(st, 0)] = Text(st, 1); });
+             {table}, [&](const db::Cursor& st) { indexes[Text(st, 0)] = Text(st, 1); });
   if (rc != SQLITE_OK) return Fail(c, rc, s);
   std::set<std::string> wanted;
   std::vector<const KeyDef*> all;
@@ -283,7 +257,7 @@ std::string Signature(const FileSchema& schema) {
 }
 
 Status EnsureMeta(Connection& c, Where where) {
-  const int rc = sqlite3_exec(c.db(), kMetaSql, nullptr, nullptr, nullptr);
+  const int rc = c.Exec(kMetaSql);
   if (rc != SQLITE_OK) return DriverFailure(c.db(), rc, where);
   return Status::kOk;
 }
@@ -293,7 +267,7 @@ Status EnsureTable(Connection& c, const FileSchema& s) {
   auto current = [&](std::string& out) {
     out.clear();
     return Query(c, "SELECT signature FROM plr_files WHERE tbl=?", {s.table},
-                 [&](sqlite3_stmt* st) { out = Text(st, 0); });
+                 [&](const db::Cursor& st) { out = Text(st, 0); });
   };
   std::string stored;
   int rc = current(stored);

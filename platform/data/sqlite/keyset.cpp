@@ -1,8 +1,15 @@
 #include "platform/data/sqlite/keyset.h"
 
+#include "platform/data/db.h"
+
 namespace plr::data::sqlite {
 
 namespace {
+
+// The term as the left operand of a comparison (see db::NoCaseOnBothSides).
+std::string Operand(const OrderPart& p) {
+  return p.noCase && db::NoCaseOnBothSides() ? p.expr + " COLLATE PLRNOCASE" : p.expr;
+}
 
 std::string Param(const OrderPart& p, int n) {
   std::string s = "?" + std::to_string(n);
@@ -16,9 +23,9 @@ struct Run {
 };
 
 std::string Lhs(const std::vector<OrderPart>& parts, const Run& r) {
-  if (r.end - r.begin == 1) return parts[r.begin].expr;
+  if (r.end - r.begin == 1) return Operand(parts[r.begin]);
   std::string s = "(";
-  for (std::size_t i = r.begin; i < r.end; ++i) s += (i > r.begin ? ", " : "") + parts[i].expr;
+  for (std::size_t i = r.begin; i < r.end; ++i) s += (i > r.begin ? ", " : "") + Operand(parts[i]);
   return s + ")";
 }
 
@@ -84,7 +91,7 @@ std::vector<std::string> AfterParts(const std::vector<OrderPart>& parts, bool fo
     for (std::size_t e = 0; e < j; ++e) cond += Equal(parts[e], firstParam + static_cast<int>(e)) + " AND ";
     const bool ascending = parts[j].descending != forward;
     const bool orEqual = inclusive && j + 1 == parts.size();
-    cond += parts[j].expr + (ascending ? (orEqual ? " >= " : " > ") : (orEqual ? " <= " : " < ")) +
+    cond += Operand(parts[j]) + (ascending ? (orEqual ? " >= " : " > ") : (orEqual ? " <= " : " < ")) +
             Param(parts[j], firstParam + static_cast<int>(j));
     out.push_back(std::move(cond));
   }
@@ -92,7 +99,7 @@ std::vector<std::string> AfterParts(const std::vector<OrderPart>& parts, bool fo
 }
 
 std::string Equal(const OrderPart& part, int param) {
-  return part.expr + " = " + Param(part, param);
+  return Operand(part) + " = " + Param(part, param);
 }
 
 }  // namespace plr::data::sqlite

@@ -19,7 +19,7 @@ class FaultPlanTest : public CompanyTest {
   FileManager prices_{PriceSchema(), price_};
 };
 
-TEST_F(FaultPlanTest, FailsTheNextInsertIntoTheNamedFileOnly) {
+TEST_P(FaultPlanTest, FailsTheNextInsertIntoTheNamedFileOnly) {
   FaultPlan::FailNextInsert("price", Status::kDriverError, "disk quota exceeded");
   AddItem(items_, "A");  // another file writes on
   prices_.Clear();
@@ -35,7 +35,7 @@ TEST_F(FaultPlanTest, FailsTheNextInsertIntoTheNamedFileOnly) {
   EXPECT_EQ(prices_.Records(), 1);
 }
 
-TEST_F(FaultPlanTest, MatchesByRecordValueCountsAndKinds) {
+TEST_P(FaultPlanTest, MatchesByRecordValueCountsAndKinds) {
   AddItem(items_, "A");
   AddItem(items_, "B");
   FaultPlan::Add({WriteKind::kUpdate, "ITEM", Status::kBusy, "", "ItemID", "B", 0, -1});
@@ -58,7 +58,7 @@ TEST_F(FaultPlanTest, MatchesByRecordValueCountsAndKinds) {
 
 // A keyed read fails as the database would: the row stays unread and the error state names the
 // file and the read; reads of other keys or values, and the next read, go through.
-TEST_F(FaultPlanTest, FailsAKeyedReadOfTheNamedRecord) {
+TEST_P(FaultPlanTest, FailsAKeyedReadOfTheNamedRecord) {
   AddItem(items_, "A");
   AddItem(items_, "B");
   FaultPlan::Add({WriteKind::kFetch, "item", Status::kDriverError, "disk I/O error", "ItemID", "B", 0, 1});
@@ -77,7 +77,7 @@ TEST_F(FaultPlanTest, FailsAKeyedReadOfTheNamedRecord) {
 
 // What the triggers in tests did: a save of several rows in one transaction that fails part way
 // leaves nothing behind.
-TEST_F(FaultPlanTest, AFailedWriteInATransactionLeavesNothing) {
+TEST_P(FaultPlanTest, AFailedWriteInATransactionLeavesNothing) {
   FaultPlan::Add({WriteKind::kInsert, "PRICE", Status::kDriverError, "disk I/O error", "Level", "2", 0, 1});
   {
     Transaction tx({items_, prices_});
@@ -96,6 +96,8 @@ TEST_F(FaultPlanTest, AFailedWriteInATransactionLeavesNothing) {
   EXPECT_EQ(items_.Records(), 0);
   EXPECT_EQ(prices_.Records(), 0);
 }
+
+PLR_ON_BOTH_BACKENDS(FaultPlanTest);
 
 }  // namespace
 }  // namespace plr::data::testing

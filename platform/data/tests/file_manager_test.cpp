@@ -43,7 +43,7 @@ class FileManagerTest : public CompanyTest {
   FileManager items_{ItemSchema(), item_};
 };
 
-TEST_F(FileManagerTest, KeysOrderTextsIgnoringTrailingBlanksAndByCaseRule) {
+TEST_P(FileManagerTest, KeysOrderTextsIgnoringTrailingBlanksAndByCaseRule) {
   for (const char* id : {"b", "AB", "A", "a b", "ab", "Ab"}) AddItem(items_, id);
   // Trailing blanks carry no meaning: "A  " is the item "A", a duplicate of the unique key.
   item_.ItemID = std::string("A  ");
@@ -63,7 +63,7 @@ TEST_F(FileManagerTest, KeysOrderTextsIgnoringTrailingBlanksAndByCaseRule) {
   EXPECT_EQ(item_.ItemID.str(), "AB") << "first row of the key value in key order";
 }
 
-TEST_F(FileManagerTest, KeysOrderDecimalsNumericallyAcrossComponents) {
+TEST_P(FileManagerTest, KeysOrderDecimalsNumericallyAcrossComponents) {
   const std::vector<std::pair<const char*, const char*>> rows = {{"B", "10"},
                                                                  {"A", "2"},
                                                                  {"B", "-0.5"},
@@ -101,7 +101,7 @@ TEST_F(FileManagerTest, KeysOrderDecimalsNumericallyAcrossComponents) {
   EXPECT_EQ(got, expected);
 }
 
-TEST_F(FileManagerTest, PrefixWalksBothWaysAndRunsPastEitherEnd) {
+TEST_P(FileManagerTest, PrefixWalksBothWaysAndRunsPastEitherEnd) {
   AddItem(items_, "a1", "A", "1");
   AddItem(items_, "b3", "B", "3");
   AddItem(items_, "b1", "B", "1");
@@ -160,7 +160,7 @@ TEST_F(FileManagerTest, PrefixWalksBothWaysAndRunsPastEitherEnd) {
   EXPECT_EQ(items_.TryNext(), Status::kEndOfFile);
 }
 
-TEST_F(FileManagerTest, WalkContinuesAcrossDuplicatesAndDeletes) {
+TEST_P(FileManagerTest, WalkContinuesAcrossDuplicatesAndDeletes) {
   for (int i = 0; i < 5; ++i) AddItem(items_, "d" + std::to_string(i), "X", "7");
   items_.Clear();
   item_.Category = "X";
@@ -174,7 +174,7 @@ TEST_F(FileManagerTest, WalkContinuesAcrossDuplicatesAndDeletes) {
   EXPECT_EQ(items_.Records(), 0);
 }
 
-TEST_F(FileManagerTest, LongWalksReadAheadAndSeeThisThreadsWritesAtOnce) {
+TEST_P(FileManagerTest, LongWalksReadAheadAndSeeThisThreadsWritesAtOnce) {
   // Enough rows for several batches read ahead, walked both ways and turned round in the middle.
   std::vector<std::string> ids;
   for (int i = 0; i < 300; ++i) {
@@ -216,7 +216,7 @@ TEST_F(FileManagerTest, LongWalksReadAheadAndSeeThisThreadsWritesAtOnce) {
   EXPECT_EQ(next, (std::vector<std::string>{"k201a", "k203", "k204"}));
 }
 
-TEST_F(FileManagerTest, FileOrderIsTheOrderRowsWereAdded) {
+TEST_P(FileManagerTest, FileOrderIsTheOrderRowsWereAdded) {
   for (const char* id : {"z", "m", "a", "q"}) AddItem(items_, id);
   items_.SetFileOrder();
   EXPECT_EQ(Walk(items_, Id), (std::vector<std::string>{"z", "m", "a", "q"}));
@@ -225,7 +225,7 @@ TEST_F(FileManagerTest, FileOrderIsTheOrderRowsWereAdded) {
   EXPECT_EQ(items_.Records(), 4);
 }
 
-TEST_F(FileManagerTest, PrimedNumbersAreNeverHandedOutTwice) {
+TEST_P(FileManagerTest, PrimedNumbersAreNeverHandedOutTwice) {
   ASSERT_EQ(items_.TryPrimeRecord(), Status::kOk);
   EXPECT_EQ(item_.RecordID, 1u);
   EXPECT_EQ(item_.Active, 1) << "initial value";
@@ -256,7 +256,7 @@ TEST_F(FileManagerTest, PrimedNumbersAreNeverHandedOutTwice) {
   EXPECT_EQ(other.RecordID, 12u);
 }
 
-TEST_F(FileManagerTest, DuplicateKeysAreRefusedNamingTheKey) {
+TEST_P(FileManagerTest, DuplicateKeysAreRefusedNamingTheKey) {
   RecordingHandler handler;
   items_.SetErrors(&handler);
   AddItem(items_, "dup");
@@ -295,7 +295,7 @@ TEST_F(FileManagerTest, DuplicateKeysAreRefusedNamingTheKey) {
   EXPECT_EQ(handler.errors.size(), 2u);
 }
 
-TEST_F(FileManagerTest, WritesNeedACurrentRecord) {
+TEST_P(FileManagerTest, WritesNeedACurrentRecord) {
   items_.Clear();
   EXPECT_EQ(items_.TryUpdate(), Status::kEndOfFile);
   EXPECT_EQ(items_.TryDelete(), Status::kEndOfFile);
@@ -309,7 +309,7 @@ TEST_F(FileManagerTest, WritesNeedACurrentRecord) {
   EXPECT_EQ(items_.TryDelete(), Status::kNotFound);
 }
 
-TEST_F(FileManagerTest, RecordReadAndWrittenBackKeepsEveryField) {
+TEST_P(FileManagerTest, RecordReadAndWrittenBackKeepsEveryField) {
   items_.Clear();
   item_.ItemID = "ALL";
   item_.Description = "Déjà vu, 25 characters or more of text";
@@ -351,7 +351,7 @@ TEST_F(FileManagerTest, RecordReadAndWrittenBackKeepsEveryField) {
   EXPECT_EQ(read.ModifyTime.value, written.ModifyTime.value);
 }
 
-TEST_F(FileManagerTest, FetchByCompositeValue) {
+TEST_P(FileManagerTest, FetchByCompositeValue) {
   PriceRecord price;
   FileManager prices(PriceSchema(), price);
   AddItem(items_, "WIDGET");
@@ -362,7 +362,7 @@ TEST_F(FileManagerTest, FetchByCompositeValue) {
   EXPECT_THROW(items_.TryFetch("NoSuchKey"), std::out_of_range);
 }
 
-TEST_F(FileManagerTest, ChangeDetectionStopsALostUpdateFromAnotherConnection) {
+TEST_P(FileManagerTest, ChangeDetectionStopsALostUpdateFromAnotherConnection) {
   AddItem(items_, "shared", "", "5");
   item_.ItemID = "shared";
   ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
@@ -402,7 +402,7 @@ TEST_F(FileManagerTest, ChangeDetectionStopsALostUpdateFromAnotherConnection) {
   EXPECT_EQ(items_.TryUpdateIfUnchanged(before), Status::kNotFound);
 }
 
-TEST_F(FileManagerTest, GenericFieldAccessAndErrors) {
+TEST_P(FileManagerTest, GenericFieldAccessAndErrors) {
   items_.Clear();
   items_.Set("IT:ItemID", core::Value(std::string("gen")));
   items_.Set("OnHand", core::Value(core::Decimal::FromString("1.23456")));
@@ -413,6 +413,8 @@ TEST_F(FileManagerTest, GenericFieldAccessAndErrors) {
   EXPECT_EQ(ErrorText(35), "Record Not Found");
   EXPECT_EQ(ErrorText(33), "Record Not Available");
 }
+
+PLR_ON_BOTH_BACKENDS(FileManagerTest);
 
 }  // namespace
 }  // namespace plr::data::testing

@@ -1,7 +1,11 @@
 #include "platform/data/tests/test_schemas.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <random>
+
+#include "platform/data/db.h"
 
 namespace plr::data::testing {
 
@@ -61,12 +65,50 @@ const FileSchema& PriceSchema() {
   return schema;
 }
 
+std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+  return info.param == Backend::kServer ? "Server" : "Embedded";
+}
+
+std::string TestServer() {
+  if (const char* conninfo = std::getenv("PLR_TEST_PG"); conninfo != nullptr && *conninfo != '\0') return conninfo;
+  // The test run's own cluster writes its connection string to the file PLR_TEST_PG_FILE names.
+  const char* file = std::getenv("PLR_TEST_PG_FILE");
+  if (file == nullptr || *file == '\0') return {};
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+std::string MakeServerCompany(const std::filesystem::path& folder) {
+  static std::atomic<int> counter{0};
+  std::random_device rd;
+  const std::string schema = "plr_test_" + std::to_string(rd()) + "_" + std::to_string(counter++);
+  std::string error;
+  EXPECT_TRUE(WriteServerSettings(folder, {TestServer(), schema, {}}, &error)) << error;
+  return schema;
+}
+
+void DropServerCompany(const std::string& schema) {
+  db::Location where;
+  where.kind = db::Location::Kind::kServer;
+  where.connection = TestServer();
+  where.schema = schema;
+  std::unique_ptr<db::Connection> c;
+  std::string message;
+  if (db::Open(where, false, false, std::chrono::milliseconds(5000), c, message) == db::kOk) {
+    c->Exec("DROP SCHEMA IF EXISTS " + db::Quote(schema) + " CASCADE");
+  }
+}
+
 void CompanyTest::SetUp() {
   static std::atomic<int> counter{0};
   std::random_device rd;
+  if (OnServer() && TestServer().empty()) GTEST_SKIP() << "PLR_TEST_PG names no server";
   folder_ = std::filesystem::temp_directory_path() /
             ("plr_data_test_" + std::to_string(rd()) + "_" + std::to_string(counter++));
   std::filesystem::create_directories(folder_);
+  if (OnServer()) schema_ = MakeServerCompany(folder_);
   RegisterFile(ItemSchema());
   RegisterFile(ItemAliasSchema());
   RegisterFile(PriceSchema());
@@ -75,6 +117,7 @@ void CompanyTest::SetUp() {
 
 void CompanyTest::TearDown() {
   Company::Close();
+  if (!schema_.empty()) DropServerCompany(schema_);
   std::error_code ec;
   std::filesystem::remove_all(folder_, ec);
 }

@@ -50,13 +50,35 @@ struct PriceRecord {
 // PRICE (prefix PR): keys KeyItemLevel (ItemID, Level; unique), KeyRecordID (unique).
 const FileSchema& PriceSchema();
 
-// A company in a fresh temporary folder, opened for the test and removed afterwards.
-class CompanyTest : public ::testing::Test {
+// The backends a company can be on; the data layer's suites run on each.
+enum class Backend { kEmbedded, kServer };
+std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
+// The server of the tests: PLR_TEST_PG, a libpq connection string of a throwaway cluster, else the
+// first line of the file PLR_TEST_PG_FILE names (the test run's own cluster); empty when neither
+// names one: the server cases are skipped.
+std::string TestServer();
+// Makes `folder` a company on the test server in a fresh schema (its server.ini); the schema's name.
+std::string MakeServerCompany(const std::filesystem::path& folder);
+// Drops a schema made by MakeServerCompany with everything in it.
+void DropServerCompany(const std::string& schema);
+
+// A company in a fresh temporary folder (on the backend of the test's parameter), opened for the
+// test and removed afterwards.
+class CompanyTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override;
   void TearDown() override;
+  bool OnServer() const { return GetParam() == Backend::kServer; }
   std::filesystem::path folder_;
+  std::string schema_;  // on the server: the company's schema
 };
+
+// Runs the suite of a CompanyTest fixture on both backends.
+#define PLR_ON_BOTH_BACKENDS(Fixture)                                                             \
+  INSTANTIATE_TEST_SUITE_P(Backends, Fixture,                                                      \
+                           ::testing::Values(::plr::data::testing::Backend::kEmbedded,             \
+                                             ::plr::data::testing::Backend::kServer),              \
+                           ::plr::data::testing::BackendName)
 
 // Inserts an item through a manager; fails the test on error.
 void AddItem(FileManager& items, std::string_view id, std::string_view category = "",

@@ -64,7 +64,7 @@ class OtherUser {
   std::thread thread_;
 };
 
-TEST_F(TransactionTest, CommitKeepsAndRollbackUndoesEveryWrite) {
+TEST_P(TransactionTest, CommitKeepsAndRollbackUndoesEveryWrite) {
   {
     Transaction tx({items_, prices_});
     ASSERT_TRUE(tx.Started());
@@ -110,7 +110,7 @@ TEST_F(TransactionTest, CommitKeepsAndRollbackUndoesEveryWrite) {
   EXPECT_EQ(items_.TryFetch("KeyItemID"), Status::kNotFound);
 }
 
-TEST_F(TransactionTest, RefusedWithBusyWhenAnotherUserHoldsTheFilesPastTheTimeout) {
+TEST_P(TransactionTest, RefusedWithBusyWhenAnotherUserHoldsTheFilesPastTheTimeout) {
   OtherUser other;
   ASSERT_TRUE(other.Started());
   const auto start = std::chrono::steady_clock::now();
@@ -135,7 +135,7 @@ TEST_F(TransactionTest, RefusedWithBusyWhenAnotherUserHoldsTheFilesPastTheTimeou
   EXPECT_EQ(items_.Records(), 0);
 }
 
-TEST_F(TransactionTest, WaitsForAnotherUserWithinTheTimeout) {
+TEST_P(TransactionTest, WaitsForAnotherUserWithinTheTimeout) {
   auto other = std::make_unique<OtherUser>();
   std::thread releaser([&] {
     std::this_thread::sleep_for(150ms);
@@ -148,6 +148,8 @@ TEST_F(TransactionTest, WaitsForAnotherUserWithinTheTimeout) {
   EXPECT_EQ(tx.Commit(), Status::kOk);
   other.reset();
 }
+
+PLR_ON_BOTH_BACKENDS(TransactionTest);
 
 }  // namespace
 }  // namespace plr::data::testing

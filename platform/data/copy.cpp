@@ -1,0 +1,507 @@
+#include "platform/data/copy.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "platform/data/company.h"
+#include "platform/data/db.h"
+
+namespace plr::data {
+
+namespace {
+
+constexpr std::int64_t kBatch = 2000;
+constexpr std::chrono::milliseconds kWait{10000};
+
+// Where the company of a data folder lives.
+db::Location LocationOf(const std::filesystem::path& folder, std::string* error) {
+  db::Location where;
+  std::string why;
+  if (auto server = ReadServerSettings(folder, &why)) {
+    if (!why.empty() && error != nullptr) *error = why;
+    where.kind = db::Location::Kind::kServer;
+    where.connection = server->connection;
+    where.schema = server->schema;
+    where.passwordFile = server->passwordFile;
+  } else {
+    where.database = folder / Company::kDatabaseName;
+  }
+  return where;
+}
+
+// A field standing for a stored form (an encoding tag: "T", "C", "R", "I", "I4", "W31.15").
+FieldDef FieldOfTag(const std::string& name, const std::string& tag) {
+  FieldDef f;
+  f.name = name;
+  if (tag == "C") {
+    f.type = FieldType::kCString;
+  } else if (tag == "R") {
+    f.type = FieldType::kReal;
+  } else if (!tag.empty() && tag[0] == 'W') {
+    f.type = FieldType::kDecimal;
+    const auto dot = tag.find('.');
+    f.size = std::stoi(tag.substr(1, dot - 1));
+    f.places = dot == std::string::npos ? 0 : std::stoi(tag.substr(dot + 1));
+  } else if (!tag.empty() && tag[0] == 'I') {
+    f.type = tag.size() > 1 ? FieldType::kDecimal : FieldType::kLong;
+    f.size = 18;
+    f.places = tag.size() > 1 ? std::stoi(tag.substr(1)) : 0;
+  } else {
+    f.type = FieldType::kString;
+  }
+  return f;
+}
+
+// FNV-1a over the stored values of the rows, each value with its kind.
+struct Checksum {
+  std::uint64_t h = 1469598103934665603ull;
+  void Add(std::string_view bytes) {
+    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  void Add(const db::Cursor& st, int col) {
+    switch (st.ColumnType(col)) {
+      case db::kTypeInteger:
+        Add("i" + std::to_string(st.ColumnInt64(col)) + ";");
+        break;
+      case db::kTypeFloat: {
+        char b[40];
+        std::snprintf(b, sizeof b, "r%.17g;", st.ColumnDouble(col));
+        Add(b);
+        break;
+      }
+      case db::kTypeNull:
+        Add("n;");
+        break;
+      default: {
+        const std::string_view t = st.ColumnText(col);
+        Add("t" + std::to_string(t.size()) + ":");
+        Add(t);
+        break;
+      }
+    }
+  }
+};
+
+struct Table {
+  std::string name;
+  std::vector<FieldDef> columns;
+  std::int64_t rows = 0;
+};
+
+class Copier {
+ public:
+  Copier(db::Connection& from, db::Connection& to, const CopyOptions& options)
+      : from_(from), to_(to), options_(options) {
+    to_.KeepTransactionOnFailedWrite(false);
+  }
+
+  bool Run(std::vector<CopiedFile>* report, std::string* error);
+
+ private:
+  bool Fail(db::Connection& c, int rc, const std::string& what) {
+    error_ = what + ": " + c.ErrorMessage(rc);
+    return false;
+  }
+  bool Query(db::Connection& c, const std::string& sql, const std::function<void(const db::Cursor&)>& row,
+             const std::vector<std::string>& params = {}) {
+    db::Statement st;
+    int rc = c.Prepare(sql, st);
+    if (rc != db::kOk) return Fail(c, rc, "Reading the company");
+    for (std::size_t i = 0; i < params.size(); ++i) st->BindText(static_cast<int>(i + 1), params[i]);
+    while ((rc = st->Step()) == db::kRow) row(*st);
+    if (rc != db::kDone) return Fail(c, rc, "Reading the company");
+    return true;
+  }
+  bool Tables();
+  bool CopyRows(const Table& t, CopiedFile& file);
+  bool Sum(db::Connection& c, const Table& t, CopiedFile& file);
+  bool Meta();
+
+  db::Connection& from_;
+  db::Connection& to_;
+  const CopyOptions& options_;
+  std::vector<Table> tables_;
+  std::int64_t total_ = 0, done_ = 0;
+  int percent_ = -1;
+  std::string error_;
+};
+
+bool Copier::Tables() {
+  std::map<std::string, Table> byName;
+  if (!Query(from_, "SELECT tbl FROM plr_files", [&](const db::Cursor& st) {
+        const std::string name(st.ColumnText(0));
+        byName[name].name = name;
+      }))
+    return false;
+  if (!Query(from_, "SELECT tbl, col, encoding FROM plr_columns", [&](const db::Cursor& st) {
+        auto it = byName.find(std::string(st.ColumnText(0)));
+        if (it != byName.end())
+          it->second.columns.push_back(FieldOfTag(std::string(st.ColumnText(1)), std::string(st.ColumnText(2))));
+      }))
+    return false;
+  for (auto& [name, t] : byName) {
+    if (!Query(from_, "SELECT count(*) FROM " + db::Quote(name), [&](const db::Cursor& st) { t.rows = st.ColumnInt64(0); }))
+      return false;
+    total_ += t.rows;
+    tables_.push_back(std::move(t));
+  }
+  return true;
+}
+
+std::string SelectOf(const Table& t) {
+  std::string sql = "SELECT rowid";
+  for (const auto& f : t.columns) sql += ", " + db::Quote(f.name);
+  return sql + " FROM " + db::Quote(t.name) + " WHERE rowid > ?1 ORDER BY rowid LIMIT " + std::to_string(kBatch);
+}
+
+bool Copier::CopyRows(const Table& t, CopiedFile& file) {
+  std::string cols = "rowid", marks = "?1";
+  for (std::size_t i = 0; i < t.columns.size(); ++i) {
+    cols += ", " + db::Quote(t.columns[i].name);
+    marks += ", ?" + std::to_string(i + 2);
+  }
+  db::Statement insert;
+  int rc = to_.Prepare("INSERT INTO " + db::Quote(t.name) + " (" + cols + ") VALUES (" + marks + ")", insert);
+  if (rc != db::kOk) return Fail(to_, rc, "Copying " + t.name);
+  Checksum sum;
+  std::int64_t last = 0;
+  for (;;) {
+    db::Statement select;
+    rc = from_.Prepare(SelectOf(t), select);
+    if (rc != db::kOk) return Fail(from_, rc, "Reading " + t.name);
+    select->BindInt64(1, last);
+    std::int64_t n = 0;
+    while ((rc = select->Step()) == db::kRow) {
+      ++n;
+      last = select->ColumnInt64(0);
+      for (int c = 0; c <= static_cast<int>(t.columns.size()); ++c) {
+        sum.Add(*select, c);
+        switch (select->ColumnType(c)) {
+          case db::kTypeInteger:
+            insert->BindInt64(c + 1, select->ColumnInt64(c));
+            break;
+          case db::kTypeFloat:
+            insert->BindDouble(c + 1, select->ColumnDouble(c));
+            break;
+          case db::kTypeNull:
+            insert->BindNull(c + 1);
+            break;
+          default:
+            insert->BindText(c + 1, select->ColumnText(c));
+            break;
+        }
+      }
+      const int irc = insert->Step();
+      insert->Reset();
+      if (irc != db::kDone) return Fail(to_, irc, "Copying " + t.name);
+      ++file.rows;
+      if (options_.progress && total_ > 0) {
+        const int percent = static_cast<int>(++done_ * 100 / total_);
+        if (percent != percent_) {
+          percent_ = percent;
+          if (!options_.progress(percent)) {
+            error_ = "The copy was cancelled.";
+            return false;
+          }
+        }
+      }
+    }
+    if (rc != db::kDone) return Fail(from_, rc, "Reading " + t.name);
+    if (n < kBatch) break;
+  }
+  file.checksum = sum.h;
+  std::int64_t lastRowId = 0;
+  rc = from_.LastRowId(t.name, lastRowId);
+  if (rc != db::kOk) return Fail(from_, rc, "Reading " + t.name);
+  rc = to_.RowsCopied(t.name, lastRowId);
+  if (rc != db::kOk) return Fail(to_, rc, "Copying " + t.name);
+  std::vector<std::pair<std::string, std::string>> indexes;
+  rc = from_.Indexes(t.name, indexes);
+  if (rc != db::kOk) return Fail(from_, rc, "Reading the indexes of " + t.name);
+  for (const auto& [name, sql] : indexes) {
+    rc = to_.CreateIndex(t.name, name, sql);
+    if (rc != db::kOk) return Fail(to_, rc, "Indexing " + t.name);
+  }
+  return true;
+}
+
+// Counts and sums the rows of a table as `c` holds them.
+bool Copier::Sum(db::Connection& c, const Table& t, CopiedFile& file) {
+  Checksum sum;
+  std::int64_t last = 0, rows = 0;
+  for (;;) {
+    std::int64_t n = 0;
+    db::Statement select;
+    int rc = c.Prepare(SelectOf(t), select);
+    if (rc != db::kOk) return Fail(c, rc, "Checking " + t.name);
+    select->BindInt64(1, last);
+    while ((rc = select->Step()) == db::kRow) {
+      ++n;
+      last = select->ColumnInt64(0);
+      for (int col = 0; col <= static_cast<int>(t.columns.size()); ++col) sum.Add(*select, col);
+    }
+    if (rc != db::kDone) return Fail(c, rc, "Checking " + t.name);
+    rows += n;
+    if (n < kBatch) break;
+  }
+  file.rows = rows;
+  file.checksum = sum.h;
+  return true;
+}
+
+bool Copier::Meta() {
+  struct Row {
+    std::vector<std::pair<int, std::string>> texts;
+    std::vector<std::pair<int, std::int64_t>> numbers;
+  };
+  auto copy = [&](const std::string& select, const std::string& insert, int columns, std::vector<bool> numeric) {
+    db::Statement st;
+    int rc = to_.Prepare(insert, st);
+    if (rc != db::kOk) return Fail(to_, rc, "Copying the file list");
+    bool ok = true;
+    const bool read = Query(from_, select, [&](const db::Cursor& row) {
+      if (!ok) return;
+      for (int c = 0; c < columns; ++c) {
+        if (numeric[static_cast<std::size_t>(c)]) {
+          st->BindInt64(c + 1, row.ColumnInt64(c));
+        } else {
+          st->BindText(c + 1, row.ColumnText(c));
+        }
+      }
+      const int irc = st->Step();
+      st->Reset();
+      if (irc != db::kDone) ok = Fail(to_, irc, "Copying the file list");
+    });
+    return read && ok;
+  };
+  return copy("SELECT tbl, signature, version FROM plr_files",
+              "INSERT INTO plr_files(tbl, signature, version) VALUES (?1, ?2, ?3)", 3, {false, false, true}) &&
+         copy("SELECT tbl, col, encoding FROM plr_columns",
+              "INSERT INTO plr_columns(tbl, col, encoding) VALUES (?1, ?2, ?3)", 3, {false, false, false}) &&
+         copy("SELECT tbl, next FROM plr_autonumber", "INSERT INTO plr_autonumber(tbl, next) VALUES (?1, ?2)", 2,
+              {false, true});
+}
+
+bool Copier::Run(std::vector<CopiedFile>* report, std::string* error) {
+  auto finish = [&](bool ok) {
+    if (!ok && error != nullptr) *error = error_;
+    return ok;
+  };
+  if (to_.EnsureMeta({"", "Creating"}) != Status::kOk) {
+    error_ = "The target cannot be prepared: " + LastError().Message();
+    return finish(false);
+  }
+  std::int64_t files = 0;
+  if (!Query(to_, "SELECT count(*) FROM plr_files", [&](const db::Cursor& st) { files = st.ColumnInt64(0); }))
+    return finish(false);
+  if (files > 0) {
+    error_ = "The target already holds a company; it is not overwritten.";
+    return finish(false);
+  }
+  // One consistent state of the source; one transaction on the target.
+  int rc = from_.BeginRead();
+  if (rc != db::kOk) return finish(Fail(from_, rc, "Reading the company"));
+  rc = to_.BeginWrite(kWait);
+  if (rc != db::kOk) {
+    from_.Exec("ROLLBACK");
+    return finish(Fail(to_, rc, "Writing the target"));
+  }
+  std::vector<CopiedFile> copied;
+  bool ok = Tables() && Meta();
+  for (std::size_t i = 0; ok && i < tables_.size(); ++i) {
+    const Table& t = tables_[i];
+    CopiedFile file{t.name};
+    ok = to_.CreateTable(t.name, t.columns) == db::kOk || Fail(to_, db::kError, "Creating " + t.name);
+    if (ok) ok = CopyRows(t, file);
+    if (ok) {
+      CopiedFile check{t.name};
+      ok = Sum(to_, t, check);
+      if (ok && (check.rows != t.rows || file.rows != t.rows || check.checksum != file.checksum)) {
+        error_ = "The copy of " + t.name + " does not match its source (" + std::to_string(check.rows) + " of " +
+                 std::to_string(t.rows) + " rows); nothing was copied.";
+        ok = false;
+      }
+    }
+    copied.push_back(file);
+  }
+  from_.Exec("ROLLBACK");
+  if (ok) {
+    rc = to_.Exec("COMMIT");
+    if (rc != db::kOk) ok = Fail(to_, rc, "Committing the copy");
+  } else {
+    to_.Exec("ROLLBACK");
+  }
+  if (ok && report != nullptr) *report = std::move(copied);
+  return finish(ok);
+}
+
+bool OpenLocation(const db::Location& where, bool create, std::unique_ptr<db::Connection>& out, std::string* error) {
+  std::string message;
+  const int rc = db::Open(where, create, true, kWait, out, message);
+  if (rc == db::kOk) return true;
+  if (error != nullptr) *error = where.Describe() + " cannot be opened: " + message;
+  return false;
+}
+
+void RemoveDatabaseFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix, ec);
+}
+
+// The embedded engine's online backup of the current company into `target` (created here).
+bool BackupEmbedded(const std::filesystem::path& target, const std::function<bool(int percent)>& progress,
+                    std::string* error) {
+  auto fail = [&](std::string m) {
+    if (error != nullptr) *error = std::move(m);
+    return false;
+  };
+  sqlite3* source = nullptr;
+  sqlite3* dest = nullptr;
+  auto closeAll = [&] {
+    if (dest != nullptr) sqlite3_close(dest);
+    if (source != nullptr) sqlite3_close(source);
+    dest = source = nullptr;
+  };
+  const std::string sourcePath = Company::DatabasePath().string();
+  if (sqlite3_open_v2(sourcePath.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    std::string m = source != nullptr ? sqlite3_errmsg(source) : "cannot open the company database";
+    closeAll();
+    return fail(m);
+  }
+  // The file is created here, exclusively, readable only by the user.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) {
+    closeAll();
+    return fail("The backup file cannot be created: " + target.string());
+  }
+  ::close(fd);
+  if (sqlite3_open_v2(target.c_str(), &dest, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    std::string m = dest != nullptr ? sqlite3_errmsg(dest) : "cannot open the backup file";
+    closeAll();
+    RemoveDatabaseFile(target);
+    return fail(m);
+  }
+  sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main");
+  if (backup == nullptr) {
+    std::string m = sqlite3_errmsg(dest);
+    closeAll();
+    RemoveDatabaseFile(target);
+    return fail(m);
+  }
+  int rc = SQLITE_OK;
+  bool stopped = false;
+  do {
+    rc = sqlite3_backup_step(backup, 256);
+    const int total = sqlite3_backup_pagecount(backup);
+    const int left = sqlite3_backup_remaining(backup);
+    const int percent = total > 0 ? (total - left) * 100 / total : 100;
+    if (progress && !progress(percent)) {
+      stopped = true;
+      break;
+    }
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(50);
+  } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+  sqlite3_backup_finish(backup);
+  const int finalCode = sqlite3_errcode(dest);
+  std::string message = sqlite3_errmsg(dest);
+  closeAll();
+  if (stopped || rc != SQLITE_DONE || finalCode != SQLITE_OK) {
+    RemoveDatabaseFile(target);
+    return fail(stopped ? std::string("The backup was cancelled.") : message);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CopyCompany(const std::filesystem::path& from, const std::filesystem::path& to, const CopyOptions& options,
+                 std::vector<CopiedFile>* report, std::string* error) {
+  std::string why;
+  const db::Location source = LocationOf(from, &why);
+  const db::Location target = LocationOf(to, &why);
+  std::error_code ec;
+  if (!why.empty() || !std::filesystem::is_directory(from, ec)) {
+    if (error != nullptr) *error = why.empty() ? "There is no company in " + from.string() + "." : why;
+    return false;
+  }
+  if (!source.Server() && !std::filesystem::exists(source.database, ec)) {
+    if (error != nullptr) *error = "There is no company in " + from.string() + ".";
+    return false;
+  }
+  if (source.Server() == target.Server() &&
+      (source.Server() ? source.connection == target.connection && source.schema == target.schema
+                       : std::filesystem::equivalent(from, to, ec))) {
+    if (error != nullptr) *error = "The source and the target are the same company.";
+    return false;
+  }
+  const bool made = !target.Server() && !std::filesystem::exists(target.database, ec);
+  if (!target.Server()) std::filesystem::create_directories(to, ec);
+  std::unique_ptr<db::Connection> src, dst;
+  if (!OpenLocation(source, false, src, error) || !OpenLocation(target, true, dst, error)) {
+    dst.reset();
+    if (made) RemoveDatabaseFile(target.database);
+    return false;
+  }
+  Copier copier(*src, *dst, options);
+  const bool ok = copier.Run(report, error);
+  dst.reset();
+  src.reset();
+  if (!ok && made) RemoveDatabaseFile(target.database);
+  if (!ok) return false;
+  // The company's other files (its id, its settings) go with it.
+  for (const auto& entry : std::filesystem::directory_iterator(from, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file(ec) || name.rfind(Company::kDatabaseName, 0) == 0 ||
+        name == Company::kServerSettingsName || (name.size() > 5 && name.substr(name.size() - 5) == ".lock"))
+      continue;
+    if (!std::filesystem::exists(to / name, ec)) std::filesystem::copy_file(entry.path(), to / name, ec);
+  }
+  return true;
+}
+
+bool BackupCurrentCompany(const std::filesystem::path& target, const std::function<bool(int percent)>& progress,
+                          std::string* error) {
+  if (!Company::OnServer()) return BackupEmbedded(target, progress, error);
+  std::error_code ec;
+  if (std::filesystem::exists(target, ec)) {
+    if (error != nullptr) *error = "The backup file cannot be created: " + target.string();
+    return false;
+  }
+  const ServerSettings server = Company::Server();
+  db::Location source;
+  source.kind = db::Location::Kind::kServer;
+  source.connection = server.connection;
+  source.schema = server.schema;
+  source.passwordFile = server.passwordFile;
+  db::Location copy;
+  copy.database = target;
+  // The file is created here, exclusively, readable only by the user.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) {
+    if (error != nullptr) *error = "The backup file cannot be created: " + target.string();
+    return false;
+  }
+  ::close(fd);
+  std::unique_ptr<db::Connection> src, dst;
+  bool ok = OpenLocation(source, false, src, error) && OpenLocation(copy, true, dst, error);
+  if (ok) {
+    CopyOptions options;
+    options.progress = progress;
+    Copier copier(*src, *dst, options);
+    ok = copier.Run(nullptr, error);
+  }
+  dst.reset();
+  src.reset();
+  if (!ok) RemoveDatabaseFile(target);
+  return ok;
+}
+
+}  // namespace plr::data

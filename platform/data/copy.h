@@ -1,0 +1,40 @@
+// Copying a company between backends: every file (table) with its rows, row ids, indexes and
+// numbering, from one data folder to another (an embedded company.db or a schema on a server).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plr::data {
+
+struct CopiedFile {
+  std::string table;
+  std::int64_t rows = 0;
+  std::uint64_t checksum = 0;  // of every stored value of every row, in row id order
+};
+
+struct CopyOptions {
+  // Called with the percent done; answering false stops the copy (nothing is kept).
+  std::function<bool(int percent)> progress;
+};
+
+// Copies the company of the data folder `from` into the data folder `to` (its server.ini names a
+// server company; without one the copy is a new company.db there). The target must hold no
+// company yet. The copy is one transaction: all of it or nothing. Each file's rows are counted and
+// summed (a checksum of their stored values) on both sides before the copy is committed; any
+// difference undoes it. Other files of the source folder (the company's id and settings) are copied
+// beside it when the target lacks them. False with `error` set when the copy was not made.
+bool CopyCompany(const std::filesystem::path& from, const std::filesystem::path& to, const CopyOptions& options,
+                 std::vector<CopiedFile>* report, std::string* error);
+
+// Copies the current company into a new embedded database file `target` (which must not exist): the
+// complete, restorable copy made before posting. On the embedded backend the engine's online
+// backup copies the pages; on a server the files are copied as CopyCompany does. Nothing is left
+// at `target` when the copy did not complete.
+bool BackupCurrentCompany(const std::filesystem::path& target, const std::function<bool(int percent)>& progress,
+                          std::string* error);
+
+}  // namespace plr::data

@@ -1,0 +1,282 @@
+// The data layer's backend interface: a connection to the company's database, statements with bound
+// parameters, result codes, and the translation of failures into Status and error state.
+//
+// Two backends implement it: platform/data/sqlite (the embedded default: company.db in the data
+// folder) and platform/data/postgres (a company's schema on a PostgreSQL server, see company.h).
+// File managers, views and transactions are written against this interface only; their SQL is one
+// dialect (the embedded engine's), which a backend translates where its server differs (parameter
+// marks, the PLRNOCASE collation, temporary tables). No SQL text is ever built from values: every
+// value is bound to a parameter.
+//
+// Result codes are the data layer's own and keep the embedded engine's numbers, so that a driver
+// code shown in a message means the same whichever backend answered.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/data/schema.h"
+#include "platform/data/status.h"
+
+namespace plr::data::db {
+
+// Result codes (primary codes in the low byte; extended codes above it).
+inline constexpr int kOk = 0;
+inline constexpr int kError = 1;
+inline constexpr int kPerm = 3;
+inline constexpr int kAbort = 4;
+inline constexpr int kBusy = 5;
+inline constexpr int kLocked = 6;
+inline constexpr int kNoMem = 7;
+inline constexpr int kReadOnly = 8;
+inline constexpr int kInterrupt = 9;
+inline constexpr int kIoErr = 10;
+inline constexpr int kCorrupt = 11;
+inline constexpr int kNotFound = 12;
+inline constexpr int kFull = 13;
+inline constexpr int kCantOpen = 14;
+inline constexpr int kConstraint = 19;
+inline constexpr int kMismatch = 20;
+inline constexpr int kAuth = 23;
+inline constexpr int kNotADb = 26;
+inline constexpr int kRow = 100;
+inline constexpr int kDone = 101;
+inline constexpr int kConstraintCheck = kConstraint | (1 << 8);
+inline constexpr int kConstraintPrimaryKey = kConstraint | (6 << 8);
+inline constexpr int kConstraintUnique = kConstraint | (8 << 8);
+inline constexpr int kIoErrWrite = kIoErr | (3 << 8);
+
+// Column types of a result row.
+inline constexpr int kTypeInteger = 1;
+inline constexpr int kTypeFloat = 2;
+inline constexpr int kTypeText = 3;
+inline constexpr int kTypeNull = 5;
+
+// What a failure is reported against.
+struct Where {
+  std::string_view file;
+  std::string_view action;
+};
+
+// Sets the thread's error state for an outcome that is not a driver failure.
+Status Failure(Status s, Where where, std::string key = {});
+// Sets the thread's error state for a driver result code with the driver's message and answers its Status.
+Status CodeFailure(int rc, std::string message, Where where);
+
+// Damage of the company database: noted when the driver answers kCorrupt or kNotADb or the check
+// at open finds it; forgotten when a company is opened or closed. While noted, nothing is written:
+// WriteConnectionFor and transactions answer kDriverError with kDamagedMessage.
+inline constexpr const char* kDamagedMessage =
+    "the company database is damaged; nothing more is written to it. Restore it from a backup";
+void NoteDamaged();
+void ForgetDamaged();
+bool Damaged();
+Status DamagedFailure(Where where);
+
+// Sets the thread's error state for a row holding a value its field cannot take (see StoredFits):
+// a file system error naming the field and the row, as for a damaged page.
+Status BadValueFailure(std::string_view field, std::int64_t rowId, Where where);
+
+// A compiled statement of a backend: parameters are numbered from 1, result columns from 0.
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+  virtual void BindNull(int index) = 0;
+  virtual void BindInt64(int index, std::int64_t v) = 0;
+  virtual void BindDouble(int index, double v) = 0;
+  virtual void BindText(int index, std::string_view v) = 0;
+  // kRow (a result row is available), kDone, or a failure code.
+  virtual int Step() = 0;
+  virtual int ColumnType(int col) const = 0;
+  virtual std::int64_t ColumnInt64(int col) const = 0;
+  virtual double ColumnDouble(int col) const = 0;
+  virtual std::string_view ColumnText(int col) const = 0;
+  // Ends the statement's run; its bindings are kept.
+  virtual void Reset() = 0;
+  // A run is in progress (stepped and not yet reset).
+  virtual bool Busy() const = 0;
+};
+
+// A statement in use: reset (and destroyed when it was not cached) when it goes out of scope, so
+// no read stays open between operations.
+class Statement {
+ public:
+  Statement() = default;
+  Statement(Cursor* cursor, bool owned) : cursor_(cursor), owned_(owned) {}
+  Statement(Statement&& o) noexcept : cursor_(o.cursor_), owned_(o.owned_) { o.cursor_ = nullptr; }
+  Statement& operator=(Statement&& o) noexcept {
+    if (this != &o) {
+      Release();
+      cursor_ = o.cursor_;
+      owned_ = o.owned_;
+      o.cursor_ = nullptr;
+    }
+    return *this;
+  }
+  ~Statement() { Release(); }
+  Cursor* get() const { return cursor_; }
+  Cursor* operator->() const { return cursor_; }
+  Cursor& operator*() const { return *cursor_; }
+  explicit operator bool() const { return cursor_ != nullptr; }
+
+ private:
+  void Release();
+  Cursor* cursor_ = nullptr;
+  bool owned_ = false;
+};
+
+// Key of a statement prepared for one file: the schema and an operation code.
+struct StatementKey {
+  const void* owner;
+  std::uint64_t code;
+  friend bool operator==(const StatementKey&, const StatementKey&) = default;
+};
+struct StatementKeyHash {
+  std::size_t operator()(const StatementKey& k) const noexcept {
+    return std::hash<const void*>()(k.owner) ^ (std::hash<std::uint64_t>()(k.code) * 0x9E3779B97F4A7C15ull);
+  }
+};
+
+// Where a company's files live.
+struct Location {
+  enum class Kind : std::uint8_t { kEmbedded, kServer };
+  Kind kind = Kind::kEmbedded;
+  std::filesystem::path database;  // kEmbedded: the database file
+  std::string connection;          // kServer: libpq connection string (never holds the password)
+  std::string schema;              // kServer: the company's schema
+  std::filesystem::path passwordFile;  // kServer: optional password file (mode 0600)
+  bool Server() const { return kind == Kind::kServer; }
+  // The database file, or "<schema> on <host/database>" for messages.
+  std::string Describe() const;
+};
+
+// A connection of the calling thread to the company's database.
+class Connection {
+ public:
+  explicit Connection(std::uint64_t generation) : generation_(generation) {}
+  virtual ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  std::uint64_t generation() const { return generation_; }
+  void SetGeneration(std::uint64_t generation) { generation_ = generation; }
+
+  // A cached statement for `sql`; a fresh one when the cached one is in use.
+  int Prepare(const std::string& sql, Statement& out);
+  // A cached statement found by key; `build` makes its SQL on first use.
+  template <class Build>
+  int Prepare(const StatementKey& key, Build&& build, Statement& out) {
+    auto it = byKey_.find(key);
+    if (it != byKey_.end() && !it->second->Busy()) {
+      out = Statement(it->second.get(), false);
+      return kOk;
+    }
+    return PrepareKeyed(key, build(), it != byKey_.end(), out);
+  }
+  // Runs SQL without results (several statements separated by ';').
+  virtual int Exec(const std::string& sql) = 0;
+  // Starts a transaction that reads one consistent state of the company.
+  virtual int BeginRead() = 0;
+  // Starts the outermost transaction holding the company for writing, waiting up to `timeout` for
+  // another user's writing transaction to end (kBusy after it).
+  virtual int BeginWrite(std::chrono::milliseconds timeout) = 0;
+  // True while a transaction is open on the connection.
+  virtual bool InTransaction() = 0;
+  // Rows changed by the last INSERT, UPDATE or DELETE, and the row id the last INSERT gave.
+  virtual std::int64_t Changes() = 0;
+  virtual std::int64_t LastInsertRowId() = 0;
+  // The driver's message for the last failure.
+  virtual std::string ErrorMessage(int rc) = 0;
+  // True when the server would sort every row the query selects to answer it (no index serves its order).
+  virtual bool PlanSortsAll(const std::string& select) = 0;
+  // A number that changes whenever another connection commits a change to the database.
+  virtual std::int64_t DataVersion() = 0;
+
+  // Creates the data layer's own tables when they are missing, and brings the table of a file up
+  // to date: creates it, adds missing columns, rebuilds it when a field's stored form changed,
+  // creates, replaces and drops its indexes, and records the new schema version.
+  virtual Status EnsureMeta(Where where) = 0;
+  virtual Status EnsureTable(const FileSchema& schema) = 0;
+  // Looks for damage for at most `budget`: false when some was found.
+  virtual bool QuickCheck(std::chrono::milliseconds budget) = 0;
+
+  // For copying a company between backends: the indexes of a table (name and the CREATE statement
+  // in the data layer's dialect), a table of the given columns (fields standing for the stored forms)
+  // with its row id, an index, and the end of a copy of a table's rows with their row ids (the next
+  // row id follows `lastRowId` and every copied one).
+  virtual int Indexes(const std::string& table, std::vector<std::pair<std::string, std::string>>& out) = 0;
+  virtual int CreateTable(const std::string& table, const std::vector<FieldDef>& columns) = 0;
+  virtual int CreateIndex(const std::string& table, const std::string& name, const std::string& sql) = 0;
+  virtual int RowsCopied(const std::string& table, std::int64_t lastRowId) = 0;
+  // The highest row id the table has given (rows since deleted included): row ids are never reused.
+  virtual int LastRowId(const std::string& table, std::int64_t& out) = 0;
+
+  // With false, a failed write inside a transaction may leave the transaction unusable (for bulk
+  // copies, which undo everything on any failure); by default it leaves it as it was.
+  virtual void KeepTransactionOnFailedWrite(bool keep) { (void)keep; }
+
+  // Sets the thread's error state for a result code of this connection and answers its Status.
+  Status Fail(int rc, Where where);
+
+  // Files whose tables are known to be up to date on this connection.
+  std::unordered_set<const FileSchema*>& ensured() { return ensured_; }
+  int& transactionDepth() { return transactionDepth_; }
+  // Counts the writes this connection made to the files (and rollbacks), so that work derived from
+  // the data (a view's sorted order) knows when to be redone.
+  std::uint64_t writes() const { return writes_; }
+  void NoteWrite() { ++writes_; }
+  void SetBusyTimeout(std::chrono::milliseconds timeout);
+  long long busyTimeoutMs() const { return busyMs_; }
+
+ protected:
+  // Compiles `sql` into a cursor kept for reuse; on failure `out` is empty.
+  virtual int Compile(const std::string& sql, std::unique_ptr<Cursor>& out) = 0;
+  virtual void ApplyBusyTimeout(std::chrono::milliseconds timeout) = 0;
+  // Frees every cached statement (before the backend closes its connection).
+  void DropStatements();
+
+ private:
+  int PrepareKeyed(const StatementKey& key, const std::string& sql, bool busy, Statement& out);
+  std::uint64_t generation_;
+  std::unordered_map<std::string, std::unique_ptr<Cursor>> bySql_;
+  std::unordered_map<StatementKey, std::unique_ptr<Cursor>, StatementKeyHash> byKey_;
+  std::unordered_set<const FileSchema*> ensured_;
+  int transactionDepth_ = 0;
+  std::uint64_t writes_ = 0;
+  long long busyMs_ = -1;
+};
+
+// Opens a connection to the company's database. `create`: make the database (embedded) or the
+// schema (server) when missing; `opening`: the company is being opened (rather than a further
+// connection of a thread). On failure `message` holds the driver's message.
+int Open(const Location& where, bool create, bool opening, std::chrono::milliseconds busyTimeout,
+         std::unique_ptr<Connection>& out, std::string& message);
+
+// The calling thread's connection to the current company, opened on first use; its tables for
+// `schema` are made up to date on first use of the file. nullptr with the error state set when
+// there is no company or the database cannot be opened.
+Connection* ThreadConnection(Where where);
+Connection* ThreadConnectionFor(const FileSchema& schema, Where where);
+// ThreadConnectionFor for a write: nullptr (and the error state set) when the database is damaged.
+Connection* WriteConnectionFor(const FileSchema& schema, Where where);
+// The calling thread's connection when it has one (never opens one).
+Connection* ExistingThreadConnection();
+
+// True when the current company's backend compares case-free texts through a key of the text rather
+// than a collation: a comparison then names PLRNOCASE on both of its operands (the embedded engine
+// takes it from either, and its planner seeks row values only when the column is left bare).
+bool NoCaseOnBothSides();
+void SetNoCaseOnBothSides(bool both);
+
+// Quoted SQL identifier.
+std::string Quote(std::string_view name);
+
+}  // namespace plr::data::db

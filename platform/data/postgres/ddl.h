@@ -1,0 +1,20 @@
+// Tables, columns and indexes of the files in a company's schema on the server.
+#pragma once
+
+#include <string>
+
+#include "platform/data/db.h"
+#include "platform/data/schema.h"
+
+namespace plr::data::postgres {
+
+// Column declaration on the server: texts under the byte order of collation "C" (as the embedded
+// engine compares them), integers as bigint, reals as double precision.
+std::string ColumnDeclaration(const FieldDef& f);
+
+// The data layer's own tables and the case-free key functions.
+Status EnsureMeta(db::Connection& c, db::Where where);
+// Brings the table of a file up to date (as the embedded backend does).
+Status EnsureTable(db::Connection& c, const FileSchema& schema);
+
+}  // namespace plr::data::postgres

@@ -1,0 +1,89 @@
+// plr_company: moves a company between the embedded database and a database server.
+//
+//   plr_company copy --from <data folder> --to <data folder> [--server <URI> [--schema <name>]]
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/data/company.h"
+#include "platform/data/copy.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: plr_company copy --from <data folder> --to <data folder> [--server <URI> [--schema <name>]]\n"
+    "  Copies every file of the company in --from into the company of --to, which must hold none yet.\n"
+    "  A data folder whose server.ini names a server keeps its company there; any other keeps\n"
+    "  company.db. --server writes the --to folder's server.ini first (schema: --schema, or the\n"
+    "  folder's name). The password is never given here: use a password file of mode 0600 named by\n"
+    "  PasswordFile= in server.ini, or the client's own (PGPASSFILE, ~/.pgpass).\n"
+    "  The copy is all or nothing; each file's rows are counted and checked on both sides.\n";
+
+int Fail(const std::string& message) {
+  std::cerr << "plr_company: " << message << "\n" << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Fail("a command is required");
+  const std::string_view command = argv[1];
+  if (command == "--help" || command == "-h") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (command != "copy") return Fail("unknown command \"" + std::string(command) + "\"");
+  std::string from, to, server, schema;
+  for (int a = 2; a < argc; ++a) {
+    const std::string_view arg = argv[a];
+    auto value = [&](std::string& into) {
+      if (a + 1 >= argc || argv[a + 1][0] == '\0') return false;
+      into = argv[++a];
+      return true;
+    };
+    if (arg == "--from") {
+      if (!value(from)) return Fail("--from needs a folder");
+    } else if (arg == "--to") {
+      if (!value(to)) return Fail("--to needs a folder");
+    } else if (arg == "--server") {
+      if (!value(server)) return Fail("--server needs a connection string or URI");
+    } else if (arg == "--schema") {
+      if (!value(schema)) return Fail("--schema needs a name");
+    } else {
+      return Fail("unknown argument \"" + std::string(arg) + "\"");
+    }
+  }
+  if (from.empty() || to.empty()) return Fail("--from and --to are required");
+  if (!schema.empty() && server.empty()) return Fail("--schema goes with --server");
+  std::string error;
+  if (!server.empty() && !plr::data::UseServer(to, server, schema, &error)) {
+    std::cerr << "plr_company: " << error << "\n";
+    return 1;
+  }
+  plr::data::CopyOptions options;
+  int shown = -1;
+  options.progress = [&shown](int percent) {
+    if (percent / 10 != shown / 10) {
+      shown = percent;
+      std::printf("%3d %%\n", percent);
+      std::fflush(stdout);
+    }
+    return true;
+  };
+  std::vector<plr::data::CopiedFile> report;
+  if (!plr::data::CopyCompany(from, to, options, &report, &error)) {
+    std::cerr << "plr_company: " << error << "\nNothing was copied.\n";
+    return 1;
+  }
+  long long rows = 0;
+  for (const auto& f : report) {
+    std::printf("%-24s %10lld rows  checksum %016llx\n", f.table.c_str(), static_cast<long long>(f.rows),
+                static_cast<unsigned long long>(f.checksum));
+    rows += f.rows;
+  }
+  std::printf("Copied %zu files, %lld rows, from %s to %s.\n", report.size(), rows, from.c_str(), to.c_str());
+  return 0;
+}
