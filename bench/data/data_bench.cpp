@@ -32,57 +32,104 @@ namespace {
 
 // --- the two files (the layouts of the item master and of the ticket lines) ---
 
-#define ITEM_FIELDS(X)                                                                                       \
-  X(std::uint32_t, RecordID)                                                                                 \
-  X(core::Text<25>, ItemID)                                                                                  \
-  X(core::Text<60>, Description) X(core::Dec<31 COMMA 0>, UPC) X(core::Text<8>, Unit)                        \
-      X(core::Text<8>, SellUnit1) X(core::Text<8>, SellUnit2) X(core::Text<8>, SellUnit3)                    \
-          X(core::Dec<15 COMMA 4>, Quantity) X(core::Text<15>, SerialNo) X(core::Dec<15 COMMA 3>, Weight)    \
-              X(core::Dec<3 COMMA 0>, Warehouse) X(core::Text<10>, Location) X(core::Text<10>, Bin) X(       \
-                  core::Text<25>, AltItemID) X(core::Text<2>, ABCRanking) X(core::Dec<15 COMMA 4>, LastCost) \
-                  X(core::Text<5>, EvalMethod) X(core::Text<30>, Category) X(std::uint8_t, Hazardous) X(     \
-                      core::Text<12>, GLAccount) X(core::Text<12>, IncomeAccount) X(std::uint8_t, Taxable)   \
-                      X(core::Text<14>, CostCode) X(core::Dec<15 COMMA 4>, OnHand) X(                        \
-                          core::Dec<15 COMMA 4>, OnOrder) X(core::Dec<15 COMMA 4>, Committed)                \
-                          X(core::Dec<15 COMMA 2>, ReOrderLevel) X(core::Dec<15 COMMA 4>, MinStockingLevel)  \
-                              X(core::Date, DateChanged) X(core::Text<10>, DefaultPickMethod)                \
-                                  X(std::uint8_t, Serialized) X(double, AverageCost) X(double, StandardCost) \
-                                      X(core::Text<40>, UD1) X(core::Text<40>, UD2) X(core::Text<40>, UD3)   \
-                                          X(core::Text<40>, UD4) X(core::Text<40>, UD5)                      \
-                                              X(core::Text<40>, UD6) X(core::Text<40>, UD7)                  \
-                                                  X(core::Text<40>, UD8) X(core::Text<40>, UD9) X(           \
-                                                      core::Text<40>, UD10) X(core::Text<40>, UD11)          \
-                                                      X(core::Text<40>, UD12) X(core::Text<40>, UD13) X(     \
-                                                          core::Text<40>, UD14) X(core::Text<40>, UD15)      \
-                                                          X(std::uint8_t, Active) X(std::uint8_t, Exempt) X( \
-                                                              std::uint8_t, Labor)                           \
-                                                              X(core::Text<1>, AssemblyType) X(              \
-                                                                  core::Text<100>, POSScreenMsg)             \
-                                                                  X(core::Text<100>, POSPrintMsg) X(         \
-                                                                      core::Dec<31 COMMA 15>,                \
-                                                                      DefaultPurchasePrice)                  \
-                                                                      X(std::uint8_t, DistributeComponents)  \
-                                                                          X(core::Date, ModifyDate)          \
-                                                                              X(core::Time, ModifyTime)      \
-                                                                                  X(core::Dec<15 COMMA 4>,   \
-                                                                                    DefaultQuantityAR)
+// clang-format off
+#define ITEM_FIELDS(X) \
+  X(std::uint32_t, RecordID) \
+  X(core::Text<25>, ItemID) \
+  X(core::Text<60>, Description) \
+  X(core::Dec<31 COMMA 0>, UPC) \
+  X(core::Text<8>, Unit) \
+  X(core::Text<8>, SellUnit1) \
+  X(core::Text<8>, SellUnit2) \
+  X(core::Text<8>, SellUnit3) \
+  X(core::Dec<15 COMMA 4>, Quantity) \
+  X(core::Text<15>, SerialNo) \
+  X(core::Dec<15 COMMA 3>, Weight) \
+  X(core::Dec<3 COMMA 0>, Warehouse) \
+  X(core::Text<10>, Location) \
+  X(core::Text<10>, Bin) \
+  X(core::Text<25>, AltItemID) \
+  X(core::Text<2>, ABCRanking) \
+  X(core::Dec<15 COMMA 4>, LastCost) \
+  X(core::Text<5>, EvalMethod) \
+  X(core::Text<30>, Category) \
+  X(std::uint8_t, Hazardous) \
+  X(core::Text<12>, GLAccount) \
+  X(core::Text<12>, IncomeAccount) \
+  X(std::uint8_t, Taxable) \
+  X(core::Text<14>, CostCode) \
+  X(core::Dec<15 COMMA 4>, OnHand) \
+  X(core::Dec<15 COMMA 4>, OnOrder) \
+  X(core::Dec<15 COMMA 4>, Committed) \
+  X(core::Dec<15 COMMA 2>, ReOrderLevel) \
+  X(core::Dec<15 COMMA 4>, MinStockingLevel) \
+  X(core::Date, DateChanged) \
+  X(core::Text<10>, DefaultPickMethod) \
+  X(std::uint8_t, Serialized) \
+  X(double, AverageCost) \
+  X(double, StandardCost) \
+  X(core::Text<40>, UD1) \
+  X(core::Text<40>, UD2) \
+  X(core::Text<40>, UD3) \
+  X(core::Text<40>, UD4) \
+  X(core::Text<40>, UD5) \
+  X(core::Text<40>, UD6) \
+  X(core::Text<40>, UD7) \
+  X(core::Text<40>, UD8) \
+  X(core::Text<40>, UD9) \
+  X(core::Text<40>, UD10) \
+  X(core::Text<40>, UD11) \
+  X(core::Text<40>, UD12) \
+  X(core::Text<40>, UD13) \
+  X(core::Text<40>, UD14) \
+  X(core::Text<40>, UD15) \
+  X(std::uint8_t, Active) \
+  X(std::uint8_t, Exempt) \
+  X(std::uint8_t, Labor) \
+  X(core::Text<1>, AssemblyType) \
+  X(core::Text<100>, POSScreenMsg) \
+  X(core::Text<100>, POSPrintMsg) \
+  X(core::Dec<31 COMMA 15>, DefaultPurchasePrice) \
+  X(std::uint8_t, DistributeComponents) \
+  X(core::Date, ModifyDate) \
+  X(core::Time, ModifyTime) \
+  X(core::Dec<15 COMMA 4>, DefaultQuantityAR)
+// clang-format on
 
-#define LINE_FIELDS(X)                                                                                      \
-  X(std::uint32_t, TicketID)                                                                                \
-  X(std::uint32_t, DetailID)                                                                                \
-  X(std::uint32_t, AssemblyID) X(core::Text<10>, Type) X(std::uint32_t, Reserved22)                         \
-      X(core::Text<10>, LocationFrom) X(core::Text<10>, BinFrom) X(core::Text<10>, LocationTo)              \
-          X(core::Text<10>, BinTo) X(core::Text<10>, JobID) X(core::Text<14>, CostCode)                     \
-              X(core::Text<10>, ChangeOrder) X(std::uint32_t, ChangeOrderID) X(core::Text<10>, EquipmentID) \
-                  X(core::Text<10>, CostCategory) X(core::Text<25>, ItemID)                                 \
-                      X(core::Dec<15 COMMA 4>, Quantity) X(core::Dec<15 COMMA 4>, ExtQuantity)              \
-                          X(double, UnitCost) X(core::Dec<15 COMMA 4>, NetSalesPrice)                       \
-                              X(core::Text<12>, Account) X(std::uint32_t, SerialID)                         \
-                                  X(core::Text<10>, ValueType) X(std::uint32_t, VendorCustomerID)           \
-                                      X(core::Text<3>, Source) X(std::uint32_t, GLTransID)                  \
-                                          X(core::Dec<15 COMMA 2>, CostOfGoodsSold)                         \
-                                              X(core::Text<8>, UnitName) X(core::Text<30>, InvoiceNo)       \
-                                                  X(std::uint8_t, Filled) X(std::uint32_t, CSDetailID)
+// clang-format off
+#define LINE_FIELDS(X) \
+  X(std::uint32_t, TicketID) \
+  X(std::uint32_t, DetailID) \
+  X(std::uint32_t, AssemblyID) \
+  X(core::Text<10>, Type) \
+  X(std::uint32_t, Reserved22) \
+  X(core::Text<10>, LocationFrom) \
+  X(core::Text<10>, BinFrom) \
+  X(core::Text<10>, LocationTo) \
+  X(core::Text<10>, BinTo) \
+  X(core::Text<10>, JobID) \
+  X(core::Text<14>, CostCode) \
+  X(core::Text<10>, ChangeOrder) \
+  X(std::uint32_t, ChangeOrderID) \
+  X(core::Text<10>, EquipmentID) \
+  X(core::Text<10>, CostCategory) \
+  X(core::Text<25>, ItemID) \
+  X(core::Dec<15 COMMA 4>, Quantity) \
+  X(core::Dec<15 COMMA 4>, ExtQuantity) \
+  X(double, UnitCost) \
+  X(core::Dec<15 COMMA 4>, NetSalesPrice) \
+  X(core::Text<12>, Account) \
+  X(std::uint32_t, SerialID) \
+  X(core::Text<10>, ValueType) \
+  X(std::uint32_t, VendorCustomerID) \
+  X(core::Text<3>, Source) \
+  X(std::uint32_t, GLTransID) \
+  X(core::Dec<15 COMMA 2>, CostOfGoodsSold) \
+  X(core::Text<8>, UnitName) \
+  X(core::Text<30>, InvoiceNo) \
+  X(std::uint8_t, Filled) \
+  X(std::uint32_t, CSDetailID)
+// clang-format on
 
 #define COMMA ,
 #define DECLARE(T, name) T name{};
