@@ -17,7 +17,8 @@ namespace {
 // afterwards; libFuzzer may end the process without running destructors), else the temporary folder.
 std::filesystem::path WorkFolder() {
   const char* work = std::getenv("PLR_FUZZ_WORK");
-  return work != nullptr && *work != '\0' ? std::filesystem::path(work) : std::filesystem::temp_directory_path();
+  return work != nullptr && *work != '\0' ? std::filesystem::path(work)
+                                          : std::filesystem::temp_directory_path();
 }
 
 std::string_view Line(std::string_view& rest) {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/report/runtime/design_file.h"
 #include "platform/core/decimal.h"
+#include "platform/report/runtime/design_file.h"
 #include "platform/report/runtime/expression.h"
 
 namespace rt = plr::report::runtime;

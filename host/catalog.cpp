@@ -76,22 +76,26 @@ const std::vector<DocumentedProcedure>& DocumentedProcedures() {
       {"BrowseINHistoryLimits", kMovement, "Inventory history listing"},
       {"PrintINHistory", kMovement, "Inventory history listing: print a saved set", kSet, "IN History List"},
       {"BrowseINProfitLimits", kMovement, "Profitability report"},
-      {"PrintINProfit", kMovement, "Profitability report: print a saved set", kSet, "IN Profitability Report"},
+      {"PrintINProfit", kMovement, "Profitability report: print a saved set", kSet,
+       "IN Profitability Report"},
       {"BrowseINTicketListLimits", kMovement, "Pick ticket history listing"},
-      {"PrintINTicketList", kMovement, "Pick ticket history listing: print a saved set", kSet, "IN Ticket List"},
+      {"PrintINTicketList", kMovement, "Pick ticket history listing: print a saved set", kSet,
+       "IN Ticket List"},
       {"BrowseINMasterListLimits", kListings, "Item master listing"},
       {"PrintINMasterListing", kListings, "Item master listing: print a saved set", kSet, "IN Master"},
       {"BrowseINLocListLimits", kListings, "Location listing"},
       {"PrintINLocList", kListings, "Location listing: print a saved set", kSet, "IN Location"},
       {"BrowseINSalesListLimits", kListings, "Price list by sales level"},
-      {"PrintINSalesList", kListings, "Price list by sales level: print a saved set", kSet, "IN Sales Level List"},
+      {"PrintINSalesList", kListings, "Price list by sales level: print a saved set", kSet,
+       "IN Sales Level List"},
       {"BrowseINPurchaseListLimits", kListings, "Purchase information listing"},
       {"PrintINPurchaseList", kListings, "Purchase information listing: print a saved set", kSet,
        "IN Purchase List"},
       {"BrowseINPriceListLimits", kListings, "Complete item price list"},
       {"PrintINPriceList", kListings, "Complete item price list: print a saved set", kSet, "IN Price List"},
       {"BrowseBOMLimits", kListings, "Bill of materials"},
-      {"PrintBillOfMaterials", kListings, "Bill of materials: print a saved set", kSet, "IN Bill of Materials"},
+      {"PrintBillOfMaterials", kListings, "Bill of materials: print a saved set", kSet,
+       "IN Bill of Materials"},
       {"GetUserReportTitle", kListings, "Report title"},
       {"SelectCategories", kListings, "Select categories"},
       {"PrintItemListFM", kListings, "User-designed item list", MenuAction::kDesign},
@@ -112,7 +116,8 @@ std::string ReadableName(const std::string& identifier) {
     const auto c = static_cast<unsigned char>(identifier[i]);
     if (i > 0 && std::isupper(c)) {
       const auto prev = static_cast<unsigned char>(identifier[i - 1]);
-      const bool nextLower = i + 1 < identifier.size() && std::islower(static_cast<unsigned char>(identifier[i + 1]));
+      const bool nextLower =
+          i + 1 < identifier.size() && std::islower(static_cast<unsigned char>(identifier[i + 1]));
       if (std::islower(prev) || std::isdigit(prev) || (std::isupper(prev) && nextLower)) out += ' ';
     }
     out += static_cast<char>(c);
@@ -124,9 +129,8 @@ std::string ReadableName(const std::string& identifier) {
     std::size_t end = out.find(' ', start);
     if (end == std::string::npos) end = out.size();
     std::string word = out.substr(start, end - start);
-    const bool allCaps = std::all_of(word.begin(), word.end(), [](char ch) {
-      return !std::islower(static_cast<unsigned char>(ch));
-    });
+    const bool allCaps = std::all_of(word.begin(), word.end(),
+                                     [](char ch) { return !std::islower(static_cast<unsigned char>(ch)); });
     if (!result.empty() && !allCaps) word = core::Lower(word);
     if (!result.empty()) result += ' ';
     result += word;
@@ -144,7 +148,8 @@ std::vector<SavedSet> SavedSetsOf(const std::string& family) {
     if (core::Clip(set.Report.str()) != family) continue;
     out.push_back({set.LimitID, core::Clip(set.ReportTitle.str()), core::Clip(set.UserID.str())});
   }
-  std::stable_sort(out.begin(), out.end(), [](const SavedSet& a, const SavedSet& b) { return a.title < b.title; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const SavedSet& a, const SavedSet& b) { return a.title < b.title; });
   return out;
 }
 

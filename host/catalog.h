@@ -12,10 +12,10 @@
 namespace plr::host {
 
 enum class MenuAction {
-  kCall,       // call the procedure with the request chosen
-  kSavedSet,   // choose one of the family's saved sets, then print it
-  kDesign,     // print the company's design of the user-designed list
-  kDesigner,   // open the report designer over that design
+  kCall,      // call the procedure with the request chosen
+  kSavedSet,  // choose one of the family's saved sets, then print it
+  kDesign,    // print the company's design of the user-designed list
+  kDesigner,  // open the report designer over that design
 };
 
 struct DocumentedProcedure {

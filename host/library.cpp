@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 
 #include "platform/core/text.h"
-#include "suite/plrdata/globals.h"
 #include "plrin/frame/exports.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::host {
 

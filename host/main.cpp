@@ -18,16 +18,16 @@
 #include "host/session.h"
 #include "platform/env/env.h"
 #include "platform/kits/help.h"
-#include "platform/ui/prompter.h"
 #include "platform/report/designer/designer_window.h"
 #include "platform/report/runtime/runtime_report.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/qt/qt_prompter.h"
+#include "platform/ui/qt/qt_renderer.h"
+#include "platform/ui/window.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/net_user.h"
 #include "suite/siblings/qt/qt_desktop.h"
 #include "suite/siblings/shared_environment.h"
-#include "platform/ui/qt/qt_prompter.h"
-#include "platform/ui/qt/qt_renderer.h"
-#include "platform/ui/window.h"
 
 namespace plr::host {
 namespace {
@@ -89,10 +89,13 @@ class ScreenshotHost : public ui::WindowHost {
 
 // The program's own arguments: Qt's options (which QApplication takes) are left out.
 std::vector<std::string> OwnArguments(int argc, char** argv) {
-  static const std::set<std::string> withValue = {"-platform", "-platformpluginpath", "-platformtheme",
-                                                   "-plugin",   "-qwindowgeometry",    "-qwindowtitle",
-                                                   "-qwindowicon", "-style", "-stylesheet", "-display",
-                                                   "-geometry", "-title", "-session"};
+  static const std::set<std::string> withValue = {"-platform",        "-platformpluginpath",
+                                                  "-platformtheme",   "-plugin",
+                                                  "-qwindowgeometry", "-qwindowtitle",
+                                                  "-qwindowicon",     "-style",
+                                                  "-stylesheet",      "-display",
+                                                  "-geometry",        "-title",
+                                                  "-session"};
   static const std::set<std::string> flags = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
@@ -231,7 +234,8 @@ int Main(QApplication& app, const HostOptions& options) {
 
 int main(int argc, char** argv) {
   // The command line is checked before Qt starts: help and usage need no display.
-  const plr::host::ParsedCommandLine parsed = plr::host::ParseCommandLine(plr::host::OwnArguments(argc, argv));
+  const plr::host::ParsedCommandLine parsed =
+      plr::host::ParseCommandLine(plr::host::OwnArguments(argc, argv));
   if (parsed.help) {
     std::cout << plr::host::Usage();
     return 0;

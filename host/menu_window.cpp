@@ -93,7 +93,8 @@ MenuWindow::MenuWindow(const PlrinLibrary& library, std::function<int(const std:
   for (const std::string& name : library.ProcedureNames()) {
     if (documented.count(core::Lower(name))) continue;
     if (!other) other = addArea("Other Procedures");
-    auto* item = new QTreeWidgetItem(other, {QString::fromStdString(ReadableName(name)), QString::fromStdString(name)});
+    auto* item = new QTreeWidgetItem(
+        other, {QString::fromStdString(ReadableName(name)), QString::fromStdString(name)});
     item->setData(0, kNameRole, QString::fromStdString(name));
     item->setData(0, kEntryRole, -1);
     ++enabled_;
@@ -171,10 +172,10 @@ bool MenuWindow::Prepare(int entry, const QString& title) {
     case MenuAction::kDesigner: {
       const std::filesystem::path design = FirstDesign(folder);
       if (design.empty() && p.action == MenuAction::kDesign) {
-        QMessageBox::information(this, title,
-                                 QString::fromStdString("There is no report design in " +
-                                                        DesignFolder(folder).string() +
-                                                        ". Make one with the report designer."));
+        QMessageBox::information(
+            this, title,
+            QString::fromStdString("There is no report design in " + DesignFolder(folder).string() +
+                                   ". Make one with the report designer."));
         return false;
       }
       std::error_code ec;
@@ -195,7 +196,8 @@ void MenuWindow::RunCurrent() {
   if (name.isEmpty()) return;
   const int entry = item->data(0, kEntryRole).toInt();
   if (!Prepare(entry, item->text(0))) return;
-  const bool plainCall = entry < 0 || DocumentedProcedures()[static_cast<std::size_t>(entry)].action == MenuAction::kCall;
+  const bool plainCall =
+      entry < 0 || DocumentedProcedures()[static_cast<std::size_t>(entry)].action == MenuAction::kCall;
   const int request = plainCall ? request_->currentData().toInt() : 0;
   // Procedures are modal: the menu waits until the called procedure returns.
   running_ = true;

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -12,8 +12,8 @@
 #include "platform/core/ini.h"
 #include "platform/core/text.h"
 #include "platform/data/company.h"
-#include "platform/kits/net_trace.h"
 #include "platform/data/transaction.h"
+#include "platform/kits/net_trace.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/net_user.h"
@@ -244,7 +244,8 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   std::error_code ec;
   const std::filesystem::path data =
       std::filesystem::weakly_canonical(std::filesystem::absolute(options.data), ec);
-  if (!ec && !options.server.empty() && !data::UseServer(data, options.server, options.schema, error)) return false;
+  if (!ec && !options.server.empty() && !data::UseServer(data, options.server, options.schema, error))
+    return false;
   if (ec || (!std::filesystem::is_regular_file(data / data::Company::kDatabaseName) &&
              !std::filesystem::is_regular_file(data / data::Company::kServerSettingsName))) {
     if (error) *error = "There is no company in " + options.data.string() + ".";
@@ -254,8 +255,8 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   const std::string known = CompanyIdOf(data);
   if (!known.empty() && core::Upper(known) != core::Upper(options.company)) {
     if (error)
-      *error = "There is no company " + options.company + " in " + options.data.string() + ": it holds company " +
-               known + ". Start with --company " + known + ".";
+      *error = "There is no company " + options.company + " in " + options.data.string() +
+               ": it holds company " + known + ". Start with --company " + known + ".";
     return false;
   }
   if (!MakeFolder(folders.appData, true, error) || !MakeFolder(folders.ini, true, error)) return false;
@@ -311,7 +312,8 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   // Logged in: a NETUSER row for this user and company, stamped with its lease and renewed while the
   // session lives (Renew). A row already there from a live session of the same user stays as it is
   // and is not ours to remove; rows of sessions that are gone (stale leases) are cleared first.
-  if (data::Company::Damaged()) return OpenReadOnly("the company database is damaged. Restore it from a backup");
+  if (data::Company::Damaged())
+    return OpenReadOnly("the company database is damaged. Restore it from a backup");
   // A short wait: a company another program keeps locked is opened for looking rather than not at all.
   plrdata::NETUSERRecord row;
   data::FileManager logins(plrdata::NETUSERSchema(), row);

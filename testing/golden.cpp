@@ -45,8 +45,8 @@ std::filesystem::path SourceFile(std::string_view fromRoot) {
   }
   std::ifstream in(golden, std::ios::binary);
   if (!in) {
-    return ::testing::AssertionFailure() << "no golden file " << golden
-                                         << " (run with PLR_UPDATE_GOLDEN=1 to write it)";
+    return ::testing::AssertionFailure()
+           << "no golden file " << golden << " (run with PLR_UPDATE_GOLDEN=1 to write it)";
   }
   std::ostringstream ss;
   ss << in.rdbuf();

@@ -27,7 +27,9 @@ class MemoryOutput : public report::ReportOutput {
                                 const std::string&) override {
     return report::OutputResult::Failed("no PDF here");
   }
-  report::OutputResult Email(const report::MailJob&) override { return report::OutputResult::Failed("no mail"); }
+  report::OutputResult Email(const report::MailJob&) override {
+    return report::OutputResult::Failed("no mail");
+  }
   report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
   report::OutputResult Open(const std::filesystem::path&) override { return report::OutputResult::Ok(); }
 

@@ -17,7 +17,8 @@
 
 namespace plr::testlib {
 
-Screens::Screens(int argc, char** argv, std::string program) : args_(argv, argv + argc), program_(std::move(program)) {}
+Screens::Screens(int argc, char** argv, std::string program)
+    : args_(argv, argv + argc), program_(std::move(program)) {}
 
 Screens::~Screens() {
   services_.reset();

@@ -89,7 +89,8 @@ class SmtpListener {
       commands.push_back(line);
       const std::string verb = line.substr(0, 4);
       if (verb == "EHLO" || verb == "HELO") {
-        Send(fd, offerAuth_ ? "250-test\r\n250-AUTH PLAIN\r\n250 8BITMIME\r\n" : "250-test\r\n250 8BITMIME\r\n");
+        Send(fd,
+             offerAuth_ ? "250-test\r\n250-AUTH PLAIN\r\n250 8BITMIME\r\n" : "250-test\r\n250 8BITMIME\r\n");
       } else if (verb == "AUTH") {
         if (line.size() > 11) {
           authLine = line.substr(11);

@@ -36,8 +36,12 @@ constexpr int kItems = 5000;
 constexpr int kAreas = 20;
 constexpr int kLines = 100000;
 
-std::string Item(int n) { return "ITEM" + std::to_string(n % kItems); }
-std::string Area(int n) { return "B" + std::to_string(n % kAreas); }
+std::string Item(int n) {
+  return "ITEM" + std::to_string(n % kItems);
+}
+std::string Area(int n) {
+  return "B" + std::to_string(n % kAreas);
+}
 
 void Build() {
   pd::INMASTERRecord item;
@@ -94,20 +98,20 @@ void Build() {
 // One good line and one line per reason, in turn.
 void WriteImportFile(const std::filesystem::path& file) {
   const char* kinds[] = {
-      "%s,MAIN,B1,5,2.50,1200,,,",       // good addition
-      "%s,MAIN,B2,-3,,1200,,,",          // good removal
-      ",MAIN,B1,5,2.50,1200,,,",         // Missing Item ID
-      "NOPE%s,MAIN,B1,5,2.50,1200,,,",   // not on file
-      "%s,WEST,B1,5,2.50,1200,,,",       // location not found
-      "%s,MAIN,Z9,5,2.50,1200,,,",       // area not found
-      "%s,MAIN,B1,0,2.50,1200,,,",       // Missing Quantity
-      "%s,MAIN,B1,5,,1200,,,",           // Missing Unit Value
-      "%s,MAIN,B1,5,2.50,,J9,0100,",     // job not found
-      "%s,MAIN,B1,5,2.50,,J1,,",         // No Cost Code
-      "%s,MAIN,B1,5,2.50,,J1,0200,",     // cost code not found
-      "%s,MAIN,B1,5,2.50,9999,,,",       // account not found
-      "%s,MAIN,B1,5,2.50,,,,",           // Missing GL Account
-      "%s,\"MAIN,B1,5,2.50,1200,,,",     // Unclosed Quote
+      "%s,MAIN,B1,5,2.50,1200,,,",          // good addition
+      "%s,MAIN,B2,-3,,1200,,,",             // good removal
+      ",MAIN,B1,5,2.50,1200,,,",            // Missing Item ID
+      "NOPE%s,MAIN,B1,5,2.50,1200,,,",      // not on file
+      "%s,WEST,B1,5,2.50,1200,,,",          // location not found
+      "%s,MAIN,Z9,5,2.50,1200,,,",          // area not found
+      "%s,MAIN,B1,0,2.50,1200,,,",          // Missing Quantity
+      "%s,MAIN,B1,5,,1200,,,",              // Missing Unit Value
+      "%s,MAIN,B1,5,2.50,,J9,0100,",        // job not found
+      "%s,MAIN,B1,5,2.50,,J1,,",            // No Cost Code
+      "%s,MAIN,B1,5,2.50,,J1,0200,",        // cost code not found
+      "%s,MAIN,B1,5,2.50,9999,,,",          // account not found
+      "%s,MAIN,B1,5,2.50,,,,",              // Missing GL Account
+      "%s,\"MAIN,B1,5,2.50,1200,,,",        // Unclosed Quote
       "%s,MAIN,B1,5,2.50,1200,,,13/45/24",  // Invalid Date
   };
   std::ofstream out(file);
@@ -204,8 +208,8 @@ int main(int argc, char** argv) {
   Build();
   const auto file = dir / "import.csv";
   WriteImportFile(file);
-  std::printf("built %d items, %d stock rows and a %d-line import file in %.0f ms\n", kItems, kItems * kAreas, kLines,
-              bench::MsSince(t0));
+  std::printf("built %d items, %d stock rows and a %d-line import file in %.0f ms\n", kItems, kItems * kAreas,
+              kLines, bench::MsSince(t0));
 
   domain::ImportSource source;
   source.format = domain::ImportFormat::kComma;
@@ -244,8 +248,8 @@ int main(int argc, char** argv) {
     bench::Alternate(r, library, baseline);
     bench::Alternate(r, countList, countBaseline);
   }
-  std::printf("import preview of %d lines: %zu good, %zu errors listed (baseline %zu)\n", kLines, good, errors,
-              plainErrors);
+  std::printf("import preview of %d lines: %zu good, %zu errors listed (baseline %zu)\n", kLines, good,
+              errors, plainErrors);
   std::printf("  library (remembered lookups)   median %8.1f ms   goal < 5000 ms\n", bench::Median(ours));
   std::printf("  baseline (lookup per question) median %8.1f ms\n", bench::Median(plain));
   std::printf("count list over %d stock rows: %zu rows (baseline %zu)\n", kItems * kAreas, rows, plainRows);

@@ -22,10 +22,10 @@
 #include "platform/data/company.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/transaction.h"
+#include "plrin/items/bundle_explosion.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "plrin/items/bundle_explosion.h"
 
 using namespace plr;  // NOLINT(google-build-using-namespace)
 
@@ -91,12 +91,16 @@ class HandExplosion {
   explicit HandExplosion(const std::filesystem::path& db) {
     sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
     data::sqlite::RegisterFunctions(db_);
-    sqlite3_prepare_v2(db_, "SELECT MemberItemID, Quantity, UnitName, RecordID FROM INASMBLY WHERE ItemID = ?1 "
-                       "ORDER BY rowid", -1, &rows_, nullptr);
-    sqlite3_prepare_v2(db_, "SELECT Description, AssemblyType, DefaultPurchasePrice FROM INMASTER WHERE ItemID = ?1",
-                       -1, &item_, nullptr);
-    sqlite3_prepare_v2(db_, "SELECT VendorID, Priority, Price, Catalog FROM INVENDOR WHERE ItemID = ?1 ORDER BY rowid",
-                       -1, &vendors_, nullptr);
+    sqlite3_prepare_v2(db_,
+                       "SELECT MemberItemID, Quantity, UnitName, RecordID FROM INASMBLY WHERE ItemID = ?1 "
+                       "ORDER BY rowid",
+                       -1, &rows_, nullptr);
+    sqlite3_prepare_v2(
+        db_, "SELECT Description, AssemblyType, DefaultPurchasePrice FROM INMASTER WHERE ItemID = ?1", -1,
+        &item_, nullptr);
+    sqlite3_prepare_v2(
+        db_, "SELECT VendorID, Priority, Price, Catalog FROM INVENDOR WHERE ItemID = ?1 ORDER BY rowid", -1,
+        &vendors_, nullptr);
     sqlite3_prepare_v2(db_, "SELECT VendorName FROM APVENDOR WHERE VendorID = ?1", -1, &name_, nullptr);
   }
   ~HandExplosion() {
@@ -109,7 +113,8 @@ class HandExplosion {
     children_.clear();
     std::vector<std::string> path{root};
     Explode(root, 1, 1.0, path);
-    std::stable_sort(nodes_.begin(), nodes_.end(), [](const Node& a, const Node& b) { return a.path < b.path; });
+    std::stable_sort(nodes_.begin(), nodes_.end(),
+                     [](const Node& a, const Node& b) { return a.path < b.path; });
     double total = 0;
     for (const Node& n : nodes_) total += n.level == 1 ? n.quantity * n.price : 0;
     total_ = total;
@@ -143,7 +148,8 @@ class HandExplosion {
     std::vector<Row> rows;
     sqlite3_bind_text(rows_, 1, parent.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(rows_) == SQLITE_ROW) {
-      rows.push_back({Text(rows_, 0), Text(rows_, 2), static_cast<double>(sqlite3_column_int64(rows_, 1)) / 1e4,
+      rows.push_back({Text(rows_, 0), Text(rows_, 2),
+                      static_cast<double>(sqlite3_column_int64(rows_, 1)) / 1e4,
                       sqlite3_column_int64(rows_, 3)});
     }
     sqlite3_reset(rows_);
@@ -212,7 +218,8 @@ double Median(std::vector<double> v) {
 }
 
 // Runs BuildSourceQ and the hand-written explosion in turn; medians in milliseconds.
-void Run(int runs, HandExplosion& hand, double& ours, double& theirs, std::size_t* nodes, std::size_t* handNodes) {
+void Run(int runs, HandExplosion& hand, double& ours, double& theirs, std::size_t* nodes,
+         std::size_t* handNodes) {
   plrdata::INM = {};
   plrdata::INM.ItemID = "ROOT";
   plrdata::INM.AssemblyType = "B";
@@ -282,8 +289,10 @@ int main(int argc, char** argv) {
     tx.Commit();
   }
   Run(runs, hand, ours, theirs, &nodes, &handNodes);
-  std::printf("same bundle, %d component rows in the file: median %.1f ms per BuildSourceQ, hand-written %.1f ms x%.2f\n",
-              w.made, ours, theirs, ours / theirs);
+  std::printf(
+      "same bundle, %d component rows in the file: median %.1f ms per BuildSourceQ, hand-written %.1f ms "
+      "x%.2f\n",
+      w.made, ours, theirs, ours / theirs);
   data::Company::Close();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -16,7 +16,9 @@ double Ms(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-double MsSince(Clock::time_point from) { return Ms(from, Clock::now()); }
+double MsSince(Clock::time_point from) {
+  return Ms(from, Clock::now());
+}
 
 double RssMiB() {
   std::ifstream status("/proc/self/status");
@@ -40,22 +42,26 @@ std::string ItemId(std::uint32_t n) {
 }
 
 std::filesystem::path FolderArg(int argc, char** argv, int index, const std::string& fallbackName) {
-  return argc > index ? std::filesystem::path(argv[index]) : std::filesystem::temp_directory_path() / fallbackName;
+  return argc > index ? std::filesystem::path(argv[index])
+                      : std::filesystem::temp_directory_path() / fallbackName;
 }
 
 std::uint32_t CountArg(int argc, char** argv, int index, std::uint32_t fallback) {
   return argc > index ? static_cast<std::uint32_t>(std::stoul(argv[index])) : fallback;
 }
 
-int IntArg(int argc, char** argv, int index, int fallback) { return argc > index ? std::stoi(argv[index]) : fallback; }
+int IntArg(int argc, char** argv, int index, int fallback) {
+  return argc > index ? std::stoi(argv[index]) : fallback;
+}
 
-KeptCompanyArgs ParseKeptCompanyArgs(int argc, char** argv, const std::string& fallbackFolder, std::uint32_t first,
-                                     std::uint32_t second, int rounds) {
+KeptCompanyArgs ParseKeptCompanyArgs(int argc, char** argv, const std::string& fallbackFolder,
+                                     std::uint32_t first, std::uint32_t second, int rounds) {
   KeptCompanyArgs a;
   a.first = CountArg(argc, argv, 2, first);
   a.second = CountArg(argc, argv, 3, second);
   a.rounds = IntArg(argc, argv, 4, rounds);
-  a.company = FolderArg(argc, argv, 1, fallbackFolder) / (std::to_string(a.first) + "x" + std::to_string(a.second));
+  a.company =
+      FolderArg(argc, argv, 1, fallbackFolder) / (std::to_string(a.first) + "x" + std::to_string(a.second));
   return a;
 }
 
@@ -93,8 +99,8 @@ void OpenCompany(const std::filesystem::path& folder) {
   }
 }
 
-void OpenKeptCompany(const std::filesystem::path& folder, const std::string& marker, const std::string& markerText,
-                     const std::function<void()>& generate) {
+void OpenKeptCompany(const std::filesystem::path& folder, const std::string& marker,
+                     const std::string& markerText, const std::function<void()>& generate) {
   if (!std::filesystem::exists(folder / marker)) {
     OpenCompany(folder);
     const auto start = Clock::now();
@@ -106,13 +112,19 @@ void OpenKeptCompany(const std::filesystem::path& folder, const std::string& mar
   OpenCompany(folder);
 }
 
-void OpenKeptCompany(const KeptCompanyArgs& args, const std::string& marker, const std::function<void()>& generate) {
-  OpenKeptCompany(args.company, marker, std::to_string(args.first) + " " + std::to_string(args.second), generate);
+void OpenKeptCompany(const KeptCompanyArgs& args, const std::string& marker,
+                     const std::function<void()>& generate) {
+  OpenKeptCompany(args.company, marker, std::to_string(args.first) + " " + std::to_string(args.second),
+                  generate);
 }
 
-ScratchCompany::ScratchCompany(const std::string& prefix) : folder_(prefix) { OpenCompany(folder_.path()); }
+ScratchCompany::ScratchCompany(const std::string& prefix) : folder_(prefix) {
+  OpenCompany(folder_.path());
+}
 
-ScratchCompany::~ScratchCompany() { data::Company::Close(); }
+ScratchCompany::~ScratchCompany() {
+  data::Company::Close();
+}
 
 void Alternate(int round, const std::function<void()>& a, const std::function<void()>& b) {
   if (round % 2 == 0) {

@@ -46,8 +46,8 @@ struct KeptCompanyArgs {
   std::uint32_t second = 0;
   int rounds = 3;
 };
-KeptCompanyArgs ParseKeptCompanyArgs(int argc, char** argv, const std::string& fallbackFolder, std::uint32_t first,
-                                     std::uint32_t second, int rounds = 3);
+KeptCompanyArgs ParseKeptCompanyArgs(int argc, char** argv, const std::string& fallbackFolder,
+                                     std::uint32_t first, std::uint32_t second, int rounds = 3);
 
 // "\r  generated <done> of <total> <what>" on the standard error.
 void Progress(std::uint64_t done, std::uint64_t total, const char* what);
@@ -64,11 +64,12 @@ void OpenCompany(const std::filesystem::path& folder);
 
 // A company kept for reuse: when `folder` holds no file `marker`, the company is opened, filled by
 // `generate`, closed and the marker written (with `markerText`); then it is opened.
-void OpenKeptCompany(const std::filesystem::path& folder, const std::string& marker, const std::string& markerText,
-                     const std::function<void()>& generate);
+void OpenKeptCompany(const std::filesystem::path& folder, const std::string& marker,
+                     const std::string& markerText, const std::function<void()>& generate);
 
 // The same for the company of `args`, its marker text "<first> <second>".
-void OpenKeptCompany(const KeptCompanyArgs& args, const std::string& marker, const std::function<void()>& generate);
+void OpenKeptCompany(const KeptCompanyArgs& args, const std::string& marker,
+                     const std::function<void()>& generate);
 
 // An empty company in a private temporary folder, open while the object lives; closed and removed
 // at the end.

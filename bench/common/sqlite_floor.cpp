@@ -30,7 +30,8 @@ std::string Text(sqlite3_stmt* st, int c) {
   return t != nullptr ? reinterpret_cast<const char*>(t) : "";
 }
 
-double TimedQuery(const std::filesystem::path& db, const char* sql, const std::function<void(sqlite3_stmt*)>& row,
+double TimedQuery(const std::filesystem::path& db, const char* sql,
+                  const std::function<void(sqlite3_stmt*)>& row,
                   const std::function<void(sqlite3_stmt*)>& bind) {
   const auto start = Clock::now();
   sqlite3* handle = OpenReadOnly(db);

@@ -17,7 +17,8 @@ std::string Text(sqlite3_stmt* st, int c);
 
 // Opens the database, prepares `sql` (then `bind` sets its parameters, when given), hands every row
 // to `row` and closes it all; answers the milliseconds taken by the whole.
-double TimedQuery(const std::filesystem::path& db, const char* sql, const std::function<void(sqlite3_stmt*)>& row,
+double TimedQuery(const std::filesystem::path& db, const char* sql,
+                  const std::function<void(sqlite3_stmt*)>& row,
                   const std::function<void(sqlite3_stmt*)>& bind = {});
 
 }  // namespace plr::bench

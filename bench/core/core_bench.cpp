@@ -11,8 +11,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -99,7 +99,8 @@ BENCHMARK(FormatParsedPicture);
 std::string Picture20(const char* digits, std::size_t n) {
   const bool negative = n > 0 && digits[0] == '-';
   const char* begin = digits + (negative ? 1 : 0);
-  const char* dot = static_cast<const char*>(std::memchr(begin, '.', n - static_cast<std::size_t>(begin - digits)));
+  const char* dot =
+      static_cast<const char*>(std::memchr(begin, '.', n - static_cast<std::size_t>(begin - digits)));
   const std::size_t whole = static_cast<std::size_t>(dot - begin);
   char out[32];
   char* o = out;
@@ -118,7 +119,8 @@ std::string Picture20(const char* digits, std::size_t n) {
 // The value rounded to 4 places as digits with std::to_chars.
 std::string ToChars4(const Decimal& d) {
   const long long m = static_cast<long long>(d.Round(4).mantissa());
-  const unsigned long long a = m < 0 ? 0ULL - static_cast<unsigned long long>(m) : static_cast<unsigned long long>(m);
+  const unsigned long long a =
+      m < 0 ? 0ULL - static_cast<unsigned long long>(m) : static_cast<unsigned long long>(m);
   char buf[48];
   char* p = buf;
   if (m < 0) *p++ = '-';

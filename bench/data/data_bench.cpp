@@ -143,7 +143,8 @@ struct LineRec {
 };
 
 // The item list's header orders (text columns without case), as the item master declares them.
-#define ITEM_ORDERS {"ItemID", "Description", "Category", "UPC", "OnOrder", "Unit", "StandardCost"}
+#define ITEM_ORDERS \
+  { "ItemID", "Description", "Category", "UPC", "OnOrder", "Unit", "StandardCost" }
 
 const FileSchema& ItemSchema() {
   using Rec = ItemRec;
@@ -280,7 +281,8 @@ const char* const kCategories[] = {"Fittings", "pipe", "Wire & Cable", "Boxes", 
 void FillItem(ItemRec& item, int i, std::mt19937& rng) {
   item = ItemRec{};
   item.ItemID = ItemId(i);
-  item.Description = "Item number " + std::to_string(rng() % 1000000) + (i % 3 ? " copper fitting" : " Steel pipe");
+  item.Description =
+      "Item number " + std::to_string(rng() % 1000000) + (i % 3 ? " copper fitting" : " Steel pipe");
   item.UPC = core::Decimal::FromParts(static_cast<core::Decimal::Mantissa>(rng()) * 1000, 0);
   item.Unit = i % 4 ? "EA" : (i % 8 ? "ft" : "BOX");
   item.Category = kCategories[i % 6];
@@ -335,7 +337,8 @@ int main(int argc, char** argv) {
   if (argc > 2) gItems = std::stoi(argv[2]);
   if (argc > 3) gOnly = argv[3];
   const std::filesystem::path folder =
-      (argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "plr_data_bench") /
+      (argc > 1 ? std::filesystem::path(argv[1])
+                : std::filesystem::temp_directory_path() / "plr_data_bench") /
       ("items_" + std::to_string(gItems));
   std::filesystem::create_directories(folder);
   RegisterFile(ItemSchema());
@@ -378,8 +381,11 @@ int main(int argc, char** argv) {
   if (plainItems.Records() != gItems) {
     std::printf("copying the items into the file without header orders...\n");
     std::fflush(stdout);
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE; DELETE FROM INMASTERPLAIN; INSERT INTO INMASTERPLAIN SELECT * FROM INMASTER; "
-                     "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_exec(
+            db,
+            "BEGIN IMMEDIATE; DELETE FROM INMASTERPLAIN; INSERT INTO INMASTERPLAIN SELECT * FROM INMASTER; "
+            "COMMIT",
+            nullptr, nullptr, nullptr) != SQLITE_OK) {
       std::fprintf(stderr, "copy: %s\n", sqlite3_errmsg(db));
       return 1;
     }
@@ -414,7 +420,8 @@ int main(int argc, char** argv) {
   // Keyed fetch of random items.
   std::vector<std::string> ids;
   std::mt19937 rng(7);
-  for (int i = 0; i < 20000; ++i) ids.push_back(ItemId(static_cast<int>(rng() % static_cast<unsigned>(gItems))));
+  for (int i = 0; i < 20000; ++i)
+    ids.push_back(ItemId(static_cast<int>(rng() % static_cast<unsigned>(gItems))));
   sqlite3_stmt* fetch = prepare(rowsSql + " WHERE ItemID = ?1 LIMIT 1");
   ItemRec handItem;
   Compare(
@@ -436,8 +443,8 @@ int main(int argc, char** argv) {
   // directions, first the rows equal to the position's value, then the rows past it.
   struct Order {
     const char* name;
-    const char* view;    // order of the view
-    const char* term;    // field of the order
+    const char* view;  // order of the view
+    const char* term;  // field of the order
     bool noCase, descending;
   };
   const Order orders[] = {
@@ -454,7 +461,8 @@ int main(int argc, char** argv) {
     std::vector<ViewRow> rows;
     // The row in the middle, found once by walking pages of 1,000.
     Check(view.FirstPage(1000, rows), "page");
-    for (int i = 0; i < gItems / 2000 - 1; ++i) Check(view.PageAfter(rows.back().position, 1000, rows), "page");
+    for (int i = 0; i < gItems / 2000 - 1; ++i)
+      Check(view.PageAfter(rows.back().position, 1000, rows), "page");
     const Position middle = rows.back().position;
     const core::Value middleValue = view.Value(rows.back(), std::string("INM:") + o.term);
     item.ItemID = std::get<std::string>(view.Value(rows.back(), "INM:ItemID"));
@@ -472,8 +480,9 @@ int main(int argc, char** argv) {
     const std::string tieBack = tieDown ? ", rowid ASC" : ", rowid DESC";
     sqlite3_stmt* first = prepare(rowsSql + " ORDER BY " + col + dir + tie + " LIMIT 30");
     sqlite3_stmt* last = prepare(rowsSql + " ORDER BY " + col + back + tieBack + " LIMIT 30");
-    sqlite3_stmt* equal = prepare(rowsSql + " WHERE " + col + " = " + p1 + (tieDown ? " AND rowid < ?2" : " AND rowid > ?2") +
-                                  " ORDER BY " + col + dir + tie + " LIMIT ?3");
+    sqlite3_stmt* equal =
+        prepare(rowsSql + " WHERE " + col + " = " + p1 + (tieDown ? " AND rowid < ?2" : " AND rowid > ?2") +
+                " ORDER BY " + col + dir + tie + " LIMIT ?3");
     sqlite3_stmt* past = prepare(rowsSql + " WHERE " + col + (o.descending ? " < " : " > ") + p1 +
                                  " ORDER BY " + col + dir + tie + " LIMIT ?3");
     const core::Value stored = sqlite::EncodeValue(ItemSchema().Field(o.term), middleValue);
@@ -481,23 +490,26 @@ int main(int argc, char** argv) {
       if (n != 30) std::exit(4);
     };
     const int ops = 2000;
-    Compare(std::string("page of 30, start, ") + o.name, 5, ops, [&](int) { Check(view.FirstPage(30, rows), "page"); },
-            [&](int) { check(readHand(first)); });
-    Compare(std::string("page of 30, middle, ") + o.name, 5, ops,
-            [&](int) { Check(view.PageAfter(middle, 30, rows), "page"); },
-            [&](int) {
-              std::size_t n = 0;
-              for (sqlite3_stmt* st : {equal, past}) {
-                sqlite::BindStored(st, 1, stored);
-                sqlite3_bind_int64(st, 2, middleId);
-                sqlite3_bind_int64(st, 3, static_cast<sqlite3_int64>(30 - n));
-                n += readHand(st);
-                if (n == 30) break;
-              }
-              check(n);
-            });
-    Compare(std::string("page of 30, end, ") + o.name, 5, ops,
-            [&](int) { Check(view.LastPage(30, rows), "page"); }, [&](int) { check(readHand(last)); });
+    Compare(
+        std::string("page of 30, start, ") + o.name, 5, ops,
+        [&](int) { Check(view.FirstPage(30, rows), "page"); }, [&](int) { check(readHand(first)); });
+    Compare(
+        std::string("page of 30, middle, ") + o.name, 5, ops,
+        [&](int) { Check(view.PageAfter(middle, 30, rows), "page"); },
+        [&](int) {
+          std::size_t n = 0;
+          for (sqlite3_stmt* st : {equal, past}) {
+            sqlite::BindStored(st, 1, stored);
+            sqlite3_bind_int64(st, 2, middleId);
+            sqlite3_bind_int64(st, 3, static_cast<sqlite3_int64>(30 - n));
+            n += readHand(st);
+            if (n == 30) break;
+          }
+          check(n);
+        });
+    Compare(
+        std::string("page of 30, end, ") + o.name, 5, ops,
+        [&](int) { Check(view.LastPage(30, rows), "page"); }, [&](int) { check(readHand(last)); });
     for (sqlite3_stmt* st : {first, last, equal, past}) sqlite3_finalize(st);
   }
 
@@ -506,23 +518,26 @@ int main(int argc, char** argv) {
   for (const char* field : ITEM_ORDERS) {
     const FieldDef& f = ItemSchema().Field(field);
     for (const bool descending : {false, true}) {
-      const std::string term = std::string(descending ? "-" : "+") + (f.IsText() ? "UPPER(INM:" : "(INM:") + field + ")";
+      const std::string term =
+          std::string(descending ? "-" : "+") + (f.IsText() ? "UPPER(INM:" : "(INM:") + field + ")";
       const std::string viewTerm = f.IsText() ? term : std::string(descending ? "-" : "+") + "INM:" + field;
-      const std::string sql = rowsSql + " ORDER BY \"" + field + "\"" + (f.IsText() ? " COLLATE PLRNOCASE" : "") +
+      const std::string sql = rowsSql + " ORDER BY \"" + field + "\"" +
+                              (f.IsText() ? " COLLATE PLRNOCASE" : "") +
                               (descending ? " DESC, rowid DESC" : " ASC, rowid ASC") + " LIMIT 30";
       std::vector<ViewRow> rows;
-      Compare("header click, first page, " + viewTerm, 5, 20,
-              [&](int) {
-                View v(items);
-                v.Order(viewTerm);
-                Check(v.FirstPage(30, rows), "page");
-                if (rows.size() != 30) std::exit(5);
-              },
-              [&](int) {
-                sqlite3_stmt* st = prepare(sql);
-                if (readHand(st) != 30) std::exit(5);
-                sqlite3_finalize(st);
-              });
+      Compare(
+          "header click, first page, " + viewTerm, 5, 20,
+          [&](int) {
+            View v(items);
+            v.Order(viewTerm);
+            Check(v.FirstPage(30, rows), "page");
+            if (rows.size() != 30) std::exit(5);
+          },
+          [&](int) {
+            sqlite3_stmt* st = prepare(sql);
+            if (readHand(st) != 30) std::exit(5);
+            sqlite3_finalize(st);
+          });
     }
   }
 
@@ -642,8 +657,10 @@ int main(int argc, char** argv) {
       marks += i ? ", ?" : "?";
     }
     auto handInsert = [&](const char* table) {
-      sqlite3_stmt* number = prepare("UPDATE plr_autonumber SET next = next + 1 WHERE tbl = ?1 RETURNING next - 1");
-      sqlite3_stmt* insert = prepare(std::string("INSERT INTO \"") + table + "\" (" + cols + ") VALUES (" + marks + ")");
+      sqlite3_stmt* number =
+          prepare("UPDATE plr_autonumber SET next = next + 1 WHERE tbl = ?1 RETURNING next - 1");
+      sqlite3_stmt* insert =
+          prepare(std::string("INSERT INTO \"") + table + "\" (" + cols + ") VALUES (" + marks + ")");
       sqlite3_bind_text(number, 1, table, -1, SQLITE_STATIC);
       sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
       for (ItemRec& r : fresh) {
@@ -671,11 +688,13 @@ int main(int argc, char** argv) {
       }
       tx.Rollback();
     };
-    Compare("2,000 numbered inserts (per item)", 5, 1, [&](int) { ourInsert(items, item); },
-            [&](int) { handInsert("INMASTER"); });
+    Compare(
+        "2,000 numbered inserts (per item)", 5, 1, [&](int) { ourInsert(items, item); },
+        [&](int) { handInsert("INMASTER"); });
     // The price of the header orders: the same inserts into the file without them.
-    Compare("2,000 numbered inserts: with header orders / without", 5, 1, [&](int) { ourInsert(items, item); },
-            [&](int) { ourInsert(plainItems, plainItem); });
+    Compare(
+        "2,000 numbered inserts: with header orders / without", 5, 1, [&](int) { ourInsert(items, item); },
+        [&](int) { ourInsert(plainItems, plainItem); });
   }
 
   if (sumOurs != sumHand * 1.0 && std::abs(sumOurs - sumHand) > 1e-3 * std::abs(sumHand))

@@ -29,11 +29,11 @@
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
+#include "platform/ui/script_driver.h"
+#include "plrin/items/items.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "platform/ui/script_driver.h"
-#include "plrin/items/items.h"
 
 using namespace plr;  // NOLINT(google-build-using-namespace)
 using bench::Clock;
@@ -132,8 +132,8 @@ Run OpenList(const std::string& target, bool recordCounts) {
 struct Hand {
   sqlite3* db = nullptr;
   explicit Hand(const std::filesystem::path& folder) {
-    if (sqlite3_open_v2((folder / data::Company::kDatabaseName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2((folder / data::Company::kDatabaseName).c_str(), &db, SQLITE_OPEN_READONLY,
+                        nullptr) != SQLITE_OK) {
       std::fprintf(stderr, "cannot open the database by hand\n");
       std::exit(1);
     }
@@ -148,7 +148,8 @@ struct Hand {
     sqlite3_stmt* st = nullptr;
     sqlite3_stmt* price = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-    sqlite3_prepare_v2(db, "SELECT Price FROM INPRICE WHERE ItemID = ?1 AND Level = 1 LIMIT 1", -1, &price, nullptr);
+    sqlite3_prepare_v2(db, "SELECT Price FROM INPRICE WHERE ItemID = ?1 AND Level = 1 LIMIT 1", -1, &price,
+                       nullptr);
     sqlite3_bind_int(st, 1, rows);
     std::string keep;
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -159,7 +160,8 @@ struct Hand {
         else
           (void)sqlite3_column_int64(st, c);
       }
-      sqlite3_bind_text(price, 1, reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(price, 1, reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), -1,
+                        SQLITE_TRANSIENT);
       if (sqlite3_step(price) == SQLITE_ROW) (void)sqlite3_column_int64(price, 0);
       sqlite3_reset(price);
     }
@@ -183,8 +185,8 @@ struct Header {
   const char* field;
   bool text;
 };
-constexpr Header kHeaders[] = {{1, "ItemID", true},  {2, "Description", true}, {3, "Category", true},
-                               {4, "UPC", false},    {6, "OnOrder", false},    {7, "Unit", true},
+constexpr Header kHeaders[] = {{1, "ItemID", true},       {2, "Description", true}, {3, "Category", true},
+                               {4, "UPC", false},         {6, "OnOrder", false},    {7, "Unit", true},
                                {9, "StandardCost", false}};
 
 // Clicks every sortable header twice (ascending, then descending), timing each click to the page
@@ -205,7 +207,8 @@ void ClickHeaders(const std::filesystem::path& folder) {
   std::vector<double> ours(orders.size()), theirs(orders.size());
   int pageRows = 0;
   auto handPage = [&](std::size_t i) {
-    theirs[i] = hand.Page("SELECT * FROM INMASTER WHERE Active = 1 ORDER BY " + orders[i] + " LIMIT ?1", pageRows);
+    theirs[i] =
+        hand.Page("SELECT * FROM INMASTER WHERE Active = 1 ORDER BY " + orders[i] + " LIMIT ?1", pageRows);
   };
   Clock::time_point t0;
   driver.In("BrowseINMaster").Do([&](ui::Window& w) {
@@ -237,7 +240,8 @@ int main(int argc, char** argv) {
   std::vector<std::uint32_t> counts;
   for (int i = 2; i < argc; ++i) counts.push_back(static_cast<std::uint32_t>(std::stoul(argv[i])));
   const bool demo = std::filesystem::exists(base / "company.ready");
-  if (counts.empty()) counts = demo ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{100000, 1000000};
+  if (counts.empty())
+    counts = demo ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{100000, 1000000};
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   plrdata::RegisterAllFiles();
   plrdata::USERID = "ADM";
@@ -288,7 +292,8 @@ int main(int argc, char** argv) {
     }
     {
       Hand hand(folder);
-      const double first = hand.Page("SELECT * FROM INMASTER WHERE Active = 1 ORDER BY ItemID, rowid LIMIT ?1", 20);
+      const double first =
+          hand.Page("SELECT * FROM INMASTER WHERE Active = 1 ORDER BY ItemID, rowid LIMIT ?1", 20);
       std::int64_t n = 0;
       const double handCount = hand.Count(n);
       data::View v(plrdata::Access.INMASTER);
@@ -298,9 +303,10 @@ int main(int argc, char** argv) {
       const auto t0 = Clock::now();
       task(ours);
       const double oursCount = Ms(t0, Clock::now());
-      std::printf("hand-written first page %.1f ms; record count (on the counting thread) %.1f ms, "
-                  "hand-written %.1f ms (%lld rows)\n",
-                  first, oursCount, handCount, static_cast<long long>(ours));
+      std::printf(
+          "hand-written first page %.1f ms; record count (on the counting thread) %.1f ms, "
+          "hand-written %.1f ms (%lld rows)\n",
+          first, oursCount, handCount, static_cast<long long>(ours));
     }
     ClickHeaders(folder);
     std::filesystem::remove_all(ini);

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -106,7 +106,8 @@ void Generate(std::uint32_t items, std::uint32_t bundles) {
       item.Unit = "KIT";
       item.Active = 1;
       item.AssemblyType = "B";
-      item.DefaultPurchasePrice = core::Decimal::FromParts(static_cast<long long>(b % 3 == 0 ? 0 : 50000 + b), 4);
+      item.DefaultPurchasePrice =
+          core::Decimal::FromParts(static_cast<long long>(b % 3 == 0 ? 0 : 50000 + b), 4);
       master.Insert();
       for (std::uint32_t c = 0; c < 6; ++c) {
         component = {};
@@ -547,7 +548,8 @@ Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::KeptCompanyArgs args = bench::ParseKeptCompanyArgs(argc, argv, "plr_listings_bench", 100000, 1000);
+  const bench::KeptCompanyArgs args =
+      bench::ParseKeptCompanyArgs(argc, argv, "plr_listings_bench", 100000, 1000);
   const std::uint32_t items = args.first;
   const std::uint32_t bundles = args.second;
   const int rounds = args.rounds;

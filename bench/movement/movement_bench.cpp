@@ -145,7 +145,8 @@ Result RunFloor(const std::filesystem::path& db, const std::string& item) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::KeptCompanyArgs args = bench::ParseKeptCompanyArgs(argc, argv, "plr_movement_bench", 1000000, 100);
+  const bench::KeptCompanyArgs args =
+      bench::ParseKeptCompanyArgs(argc, argv, "plr_movement_bench", 1000000, 100);
   const std::uint32_t lines = args.first;
   const std::uint32_t perItem = args.second;
   const int rounds = args.rounds;
@@ -160,8 +161,8 @@ int main(int argc, char** argv) {
     const double median = bench::CompareRounds<Result>(
         rounds, [&] { return RunLibrary(item); }, [&] { return RunFloor(db, item); },
         [&](int round, const Result& lib, const Result& sql, double ratio) {
-          std::printf("%-10s %-6d %12.1f %12.1f %8.2f %14.1f %14.1f %9lld%s\n", name, round, lib.ms, sql.ms, ratio,
-                      lib.total, sql.total, lib.balances,
+          std::printf("%-10s %-6d %12.1f %12.1f %8.2f %14.1f %14.1f %9lld%s\n", name, round, lib.ms, sql.ms,
+                      ratio, lib.total, sql.total, lib.balances,
                       lib.total == sql.total && lib.balances == sql.balances ? "" : "  MISMATCH");
         });
     std::printf("%-10s median ratio %.2f\n", name, median);

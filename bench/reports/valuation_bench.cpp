@@ -136,20 +136,21 @@ Result RunFloor(const std::filesystem::path& db) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::KeptCompanyArgs args = bench::ParseKeptCompanyArgs(argc, argv, "plr_valuation_bench", 100000, 10);
+  const bench::KeptCompanyArgs args =
+      bench::ParseKeptCompanyArgs(argc, argv, "plr_valuation_bench", 100000, 10);
   const std::uint32_t items = args.first;
   const std::uint32_t layersPerItem = args.second;
   const int rounds = args.rounds;
   bench::OpenKeptCompany(args, "valuation.ready", [&] { Generate(items, layersPerItem); });
   const std::filesystem::path db = args.company / data::Company::kDatabaseName;
   std::printf("valuation: %u items, %u cost layers\n", items, items * layersPerItem);
-  std::printf("%-6s %12s %12s %10s %16s %16s %10s\n", "round", "library ms", "SQL ms", "ratio", "library total",
-              "SQL total", "RSS MiB");
+  std::printf("%-6s %12s %12s %10s %16s %16s %10s\n", "round", "library ms", "SQL ms", "ratio",
+              "library total", "SQL total", "RSS MiB");
   const double median = bench::CompareRounds<Result>(
       rounds, RunLibrary, [&] { return RunFloor(db); },
       [](int round, const Result& lib, const Result& sql, double ratio) {
-        std::printf("%-6d %12.1f %12.1f %9.2fx %16.2f %16.2f %10.1f\n", round, lib.ms, sql.ms, ratio, lib.total,
-                    sql.total, lib.rss);
+        std::printf("%-6d %12.1f %12.1f %9.2fx %16.2f %16.2f %10.1f\n", round, lib.ms, sql.ms, ratio,
+                    lib.total, sql.total, lib.rss);
         if (lib.lines != sql.lines) std::printf("  lines differ: %lld against %lld\n", lib.lines, sql.lines);
       });
   std::printf("median ratio %.2fx\n", median);

@@ -100,7 +100,8 @@ void Generate(std::uint32_t items, std::uint32_t lines) {
 }
 
 constexpr const char* kStatusFloorSql =
-    "SELECT i.ItemID, i.LocationID, i.BinID, i.Quantity, m.Description, m.Unit, m.OnOrder, m.OnHand - m.Committed"
+    "SELECT i.ItemID, i.LocationID, i.BinID, i.Quantity, m.Description, m.Unit, m.OnOrder, m.OnHand - "
+    "m.Committed"
     " FROM INITEM i JOIN INMASTER m ON m.ItemID = i.ItemID WHERE m.Active <> 0"
     " ORDER BY i.ItemID, i.LocationID, i.BinID";
 
@@ -192,14 +193,14 @@ Result RunRanking() {
   return r;
 }
 
-void Compare(const char* name, int rounds, const std::function<Result()>& library, const std::function<Result()>& floor,
-             double scale) {
+void Compare(const char* name, int rounds, const std::function<Result()>& library,
+             const std::function<Result()>& floor, double scale) {
   std::printf("%s\n%-6s %12s %12s %10s %16s %16s %10s %10s\n", name, "round", "library ms", "SQL ms", "ratio",
               "library total", "SQL total", "lib rows", "SQL rows");
   const double median = bench::CompareRounds<Result>(
       rounds, library, floor, [&](int round, const Result& lib, const Result& sql, double ratio) {
-        std::printf("%-6d %12.1f %12.1f %9.2fx %16.2f %16.2f %10lld %10lld\n", round, lib.ms, sql.ms, ratio, lib.total,
-                    sql.total / scale, lib.rows, sql.rows);
+        std::printf("%-6d %12.1f %12.1f %9.2fx %16.2f %16.2f %10lld %10lld\n", round, lib.ms, sql.ms, ratio,
+                    lib.total, sql.total / scale, lib.rows, sql.rows);
       });
   std::printf("median ratio %.2fx\n\n", median);
 }
@@ -207,7 +208,8 @@ void Compare(const char* name, int rounds, const std::function<Result()>& librar
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bench::KeptCompanyArgs args = bench::ParseKeptCompanyArgs(argc, argv, "plr_stock_reports_bench", 100000, 1000000);
+  const bench::KeptCompanyArgs args =
+      bench::ParseKeptCompanyArgs(argc, argv, "plr_stock_reports_bench", 100000, 1000000);
   const std::uint32_t items = args.first;
   const std::uint32_t lines = args.second;
   const int rounds = args.rounds;
@@ -221,7 +223,13 @@ int main(int argc, char** argv) {
     Compare(
         title, rounds, RunStatus, [&] { return RunStatusFloor(db); }, 10000.0);
   std::snprintf(title, sizeof title, "ranking: %u items, %u ticket lines", items, lines);
-  if (only != "status") Compare(title, rounds, RunRanking, [&] { return RunFloor(db, {kRankingSalesSql, kRankingPriceSql}, 1); }, 10000.0);
+  if (only != "status")
+    Compare(
+        title, rounds, RunRanking,
+        [&] {
+          return RunFloor(db, {kRankingSalesSql, kRankingPriceSql}, 1);
+        },
+        10000.0);
   data::Company::Close();
   return 0;
 }

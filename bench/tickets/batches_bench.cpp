@@ -134,7 +134,8 @@ Times PostOnce(const std::filesystem::path& folder) {
   const siblings::PostingResult out = in::posting::Post(r);
   const double cpu1 = bench::CpuMs();
   const auto t1 = Clock::now();
-  if (!out.ok || out.lines != 10000) std::fprintf(stderr, "posting: %s (%d lines)\n", out.message.c_str(), out.lines);
+  if (!out.ok || out.lines != 10000)
+    std::fprintf(stderr, "posting: %s (%d lines)\n", out.message.c_str(), out.lines);
   data::Company::Close();
   return {Ms(t0, t1), cpu1 - cpu0};
 }
@@ -261,10 +262,7 @@ int main(int argc, char** argv) {
   in::LibraryIni().Init(base / "plrin.INI");
   for (int run = 0; run < 3; ++run) {
     Clock::time_point shown;
-    driver.In("BrowseINBatch")
-        .Do([&](ui::Window&) { shown = Clock::now(); })
-        .Press("?CLOSE")
-        .ExpectClose(1);
+    driver.In("BrowseINBatch").Do([&](ui::Window&) { shown = Clock::now(); }).Press("?CLOSE").ExpectClose(1);
     const auto t0 = Clock::now();
     in::BrowseINBatch();
     std::printf("batch list over 100000 tickets, first page shown: %.1f ms\n", Ms(t0, shown));

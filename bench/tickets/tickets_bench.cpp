@@ -46,7 +46,9 @@ constexpr int kTickets = 100000;  // 1,000,000 lines
 const char* kLocations[] = {"MAIN", "EAST", "WEST"};
 const char* kBins[] = {"A1", "A2", "B1"};
 
-std::string Item(int n) { return "ITEM" + std::to_string(n % kItems); }
+std::string Item(int n) {
+  return "ITEM" + std::to_string(n % kItems);
+}
 
 struct Builder {
   std::map<std::tuple<std::string, std::string, std::string>, core::Decimal> committed;
@@ -186,8 +188,8 @@ int main(int argc, char** argv) {
   auto t0 = bench::Clock::now();
   Builder b;
   b.Build();
-  std::printf("built %lld lines, %zu stock rows in %.0f ms\n", static_cast<long long>(b.lines), b.committed.size(),
-              bench::MsSince(t0));
+  std::printf("built %lld lines, %zu stock rows in %.0f ms\n", static_cast<long long>(b.lines),
+              b.committed.size(), bench::MsSince(t0));
 
   sqlite3* db = bench::OpenReadOnly(data::Company::DatabasePath());
   std::vector<double> ours, sql;
@@ -208,10 +210,11 @@ int main(int argc, char** argv) {
     bench::Alternate(r, library, statement);
   }
   sqlite3_close(db);
-  std::printf("invariant check, 1,000,000 lines: library median %.0f ms (%zu problems), one SQL statement "
-              "median %.0f ms (%lld problems), ratio %.2f (%d runs)\n",
-              bench::Median(ours), problems, bench::Median(sql), static_cast<long long>(sqlProblems), bench::Median(ours) / bench::Median(sql),
-              runs);
+  std::printf(
+      "invariant check, 1,000,000 lines: library median %.0f ms (%zu problems), one SQL statement "
+      "median %.0f ms (%lld problems), ratio %.2f (%d runs)\n",
+      bench::Median(ours), problems, bench::Median(sql), static_cast<long long>(sqlProblems),
+      bench::Median(ours) / bench::Median(sql), runs);
 
   // 2. The ticket form on a ticket of 2,000 lines.
   in::LibraryIni().Init(dir / "plrin.INI");
@@ -286,8 +289,9 @@ int main(int argc, char** argv) {
     };
     bench::Alternate(r, open, read);
   }
-  std::printf("ticket form on 2,000 lines (%zu rows shown): open and cancel median %.1f ms; reading the lines "
-              "and their items median %.1f ms; ratio %.2f\n",
-              rows, bench::Median(form), bench::Median(reads), bench::Median(form) / bench::Median(reads));
+  std::printf(
+      "ticket form on 2,000 lines (%zu rows shown): open and cancel median %.1f ms; reading the lines "
+      "and their items median %.1f ms; ratio %.2f\n",
+      rows, bench::Median(form), bench::Median(reads), bench::Median(form) / bench::Median(reads));
   return 0;
 }

@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/data/company.h"
 #include "platform/data/sqlite/codec.h"
@@ -107,14 +107,15 @@ int main(int argc, char** argv) {
   sqlite3_stmt* afterSt = nullptr;
   data::sqlite::RegisterFunctions(db);
   // KeyCode compares without case: the same collation, so the key's index serves.
-  sqlite3_prepare_v2(db,
-                     "SELECT rowid, Code, Name, Qty FROM SAMPLE ORDER BY Code COLLATE PLRNOCASE, rowid LIMIT ?1", -1,
-                     &firstSt, nullptr);
-  sqlite3_prepare_v2(db,
-                     "SELECT rowid, Code, Name, Qty FROM SAMPLE WHERE Code COLLATE PLRNOCASE = ?1 AND rowid > ?2 "
-                     "UNION ALL SELECT * FROM (SELECT rowid, Code, Name, Qty FROM SAMPLE WHERE Code COLLATE "
-                     "PLRNOCASE > ?1 ORDER BY Code COLLATE PLRNOCASE, rowid LIMIT ?3) LIMIT ?3",
-                     -1, &afterSt, nullptr);
+  sqlite3_prepare_v2(
+      db, "SELECT rowid, Code, Name, Qty FROM SAMPLE ORDER BY Code COLLATE PLRNOCASE, rowid LIMIT ?1", -1,
+      &firstSt, nullptr);
+  sqlite3_prepare_v2(
+      db,
+      "SELECT rowid, Code, Name, Qty FROM SAMPLE WHERE Code COLLATE PLRNOCASE = ?1 AND rowid > ?2 "
+      "UNION ALL SELECT * FROM (SELECT rowid, Code, Name, Qty FROM SAMPLE WHERE Code COLLATE "
+      "PLRNOCASE > ?1 ORDER BY Code COLLATE PLRNOCASE, rowid LIMIT ?3) LIMIT ?3",
+      -1, &afterSt, nullptr);
   std::string lastCode;
   sqlite3_int64 lastRow = 0;
   auto handPage = [&](sqlite3_stmt* st, int n) {
@@ -165,15 +166,16 @@ int main(int argc, char** argv) {
       timeOurs();
     }
   }
-  std::printf("time to first page: %.2f ms (first), median %.2f ms; hand-written median %.3f ms\n", ours[0],
-              [](std::vector<double> v) {
-                std::sort(v.begin(), v.end());
-                return v[v.size() / 2];
-              }(std::vector<double>(ours.begin() + 1, ours.end())),
-              [](std::vector<double> v) {
-                std::sort(v.begin(), v.end());
-                return v[v.size() / 2];
-              }(hand));
+  std::printf(
+      "time to first page: %.2f ms (first), median %.2f ms; hand-written median %.3f ms\n", ours[0],
+      [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+      }(std::vector<double>(ours.begin() + 1, ours.end())),
+      [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+      }(hand));
 
   t0 = Clock::now();
   browse.ScrollEnd(true);

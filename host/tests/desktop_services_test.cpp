@@ -24,7 +24,8 @@ TEST(DesktopServices, InstallsThePrinterOverTheDesktopAndTheSuitesMailSender) {
 
     ASSERT_NE(env::CurrentPrinter(), nullptr);
     std::string error;
-    EXPECT_EQ(env::CurrentPrinter()->PrintPages({}, {"Stock Levels", false}, &error), env::PrintOutcome::kCancelled);
+    EXPECT_EQ(env::CurrentPrinter()->PrintPages({}, {"Stock Levels", false}, &error),
+              env::PrintOutcome::kCancelled);
     ASSERT_EQ(desktop.printed().size(), 1u);
     EXPECT_EQ(desktop.printed()[0].request.title, "Stock Levels");
 
@@ -36,8 +37,8 @@ TEST(DesktopServices, InstallsThePrinterOverTheDesktopAndTheSuitesMailSender) {
     EXPECT_NE(error.find((ini.path() / "CPCSRPTS.INI").string()), std::string::npos) << error;
     // The settings are read at the send: written now, they take effect.
     testlib::SmtpListener smtp;
-    std::ofstream(ini.path() / "CPCSRPTS.INI") << "[Email]\nServer=127.0.0.1\nPort=" << smtp.port()
-                                               << "\nSecurity=none\nFrom=reports@example.com\n";
+    std::ofstream(ini.path() / "CPCSRPTS.INI")
+        << "[Email]\nServer=127.0.0.1\nPort=" << smtp.port() << "\nSecurity=none\nFrom=reports@example.com\n";
     EXPECT_TRUE(sender->Send({{"boss@example.com"}, "Boss", "Valuation", "Body", {}}, &error)) << error;
     smtp.Wait();
     EXPECT_NE(smtp.data.find("Subject: Valuation"), std::string::npos) << smtp.data;

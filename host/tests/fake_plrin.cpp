@@ -3,8 +3,8 @@
 // (100 each); a procedure writes its name and request into REPORTFILTER.
 #include <string>
 
-#include "suite/plrdata/globals.h"
 #include "plrin/frame/exports.h"
+#include "suite/plrdata/globals.h"
 
 namespace {
 

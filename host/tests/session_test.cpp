@@ -2,9 +2,9 @@
 // company, the user and the user's preferences, and the logged-in record it keeps.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <fstream>
 
 #include <random>
 
@@ -33,7 +33,8 @@ TEST(CommandLine, TakesTheDocumentedOptionsAndRefusesOthers) {
   EXPECT_EQ(ok.options->lib, "/opt/libplrin.so");
   EXPECT_TRUE(ParseCommandLine({"--help"}).help);
   // The library's trace switches go through to it.
-  const std::vector<std::string> trace{"/netnolog", "/nettalklog", "/NETTALKLOGERRORS", "/neterrors", "/netall=1"};
+  const std::vector<std::string> trace{"/netnolog", "/nettalklog", "/NETTALKLOGERRORS", "/neterrors",
+                                       "/netall=1"};
   std::vector<std::string> withTrace{"--data", "demo", "--user", "ADM", "--company", "DEMO"};
   withTrace.insert(withTrace.end(), trace.begin(), trace.end());
   auto traced = ParseCommandLine(withTrace);
@@ -234,7 +235,8 @@ TEST_F(SessionTest, RefusesAnUnknownUserOrCompanyAndAFolderWithoutACompany) {
   { std::ofstream(data_ / kCompanyIdFile) << "HARB\n"; }
   options_.company = "XYZ";
   EXPECT_FALSE(session.Open(options_, folders_, &error));
-  EXPECT_EQ(error, "There is no company XYZ in " + data_.string() + ": it holds company HARB. Start with --company HARB.");
+  EXPECT_EQ(error, "There is no company XYZ in " + data_.string() +
+                       ": it holds company HARB. Start with --company HARB.");
   EXPECT_FALSE(data::Company::IsOpen());
   options_.company = "harb";
   EXPECT_TRUE(session.Open(options_, folders_, &error)) << error;

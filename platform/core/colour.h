@@ -12,9 +12,15 @@ struct Rgb {
   int r = 0, g = 0, b = 0;
 };
 
-constexpr bool IsColour(Colour c) { return c >= 0; }
-constexpr Colour MakeColour(int r, int g, int b) { return (b << 16) | (g << 8) | r; }
-constexpr Rgb ToRgb(Colour c) { return Rgb{c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF}; }
+constexpr bool IsColour(Colour c) {
+  return c >= 0;
+}
+constexpr Colour MakeColour(int r, int g, int b) {
+  return (b << 16) | (g << 8) | r;
+}
+constexpr Rgb ToRgb(Colour c) {
+  return Rgb{c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF};
+}
 
 // Named colours the window and report definitions use.
 inline constexpr Colour kColourBlack = 0x000000;

@@ -16,7 +16,7 @@ namespace plr::core {
 struct Date {
   std::int32_t value = 0;
   constexpr Date() = default;
-  constexpr Date(std::int32_t v) : value(v) {}  // NOLINT(google-explicit-constructor)
+  constexpr Date(std::int32_t v) : value(v) {}               // NOLINT(google-explicit-constructor)
   constexpr operator std::int32_t() const { return value; }  // NOLINT
   constexpr bool IsNone() const { return value == 0; }
 };
@@ -25,7 +25,7 @@ struct Date {
 struct Time {
   std::int32_t value = 0;
   constexpr Time() = default;
-  constexpr Time(std::int32_t v) : value(v) {}  // NOLINT(google-explicit-constructor)
+  constexpr Time(std::int32_t v) : value(v) {}               // NOLINT(google-explicit-constructor)
   constexpr operator std::int32_t() const { return value; }  // NOLINT
   constexpr bool IsNone() const { return value == 0; }
 };

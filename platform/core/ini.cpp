@@ -292,7 +292,8 @@ bool IniFile::Set(std::string_view section, std::string_view key, std::string_vi
       for (std::size_t i = r.begin + 1; i < r.end; ++i) {
         if (Classify(lines[i]).kind == LineInfo::Kind::kEntry) insertAt = i + 1;
       }
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Concat({key, "=", StoredValue(value)}));
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                   Concat({key, "=", StoredValue(value)}));
     } else {
       if (!lines.empty() && !TrimBlanks(lines.back()).empty()) lines.emplace_back();
       lines.push_back(Concat({"[", section, "]"}));

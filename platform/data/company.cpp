@@ -121,7 +121,8 @@ bool ConnectionWithoutPassword(std::string_view connection, std::string* error) 
     const std::string_view rest = connection.substr(scheme + 3);
     const std::string_view authority = rest.substr(0, rest.find_first_of("/?"));
     const auto at = authority.rfind('@');
-    if (at != std::string_view::npos && authority.substr(0, at).find(':') != std::string_view::npos) has = true;
+    if (at != std::string_view::npos && authority.substr(0, at).find(':') != std::string_view::npos)
+      has = true;
     const auto query = rest.find('?');
     if (query != std::string_view::npos) {
       std::string q(rest.substr(query));
@@ -131,7 +132,8 @@ bool ConnectionWithoutPassword(std::string_view connection, std::string* error) 
   } else {
     std::string lower(connection);
     for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    for (std::size_t at = lower.find("password"); at != std::string::npos; at = lower.find("password", at + 1)) {
+    for (std::size_t at = lower.find("password"); at != std::string::npos;
+         at = lower.find("password", at + 1)) {
       const bool start = at == 0 || lower[at - 1] == ' ' || lower[at - 1] == '\t';
       std::size_t after = at + 8;
       while (after < lower.size() && lower[after] == ' ') ++after;
@@ -165,15 +167,17 @@ std::optional<ServerSettings> ReadServerSettings(const std::filesystem::path& fo
   return s;
 }
 
-bool WriteServerSettings(const std::filesystem::path& folder, const ServerSettings& settings, std::string* error) {
+bool WriteServerSettings(const std::filesystem::path& folder, const ServerSettings& settings,
+                         std::string* error) {
   if (!ConnectionWithoutPassword(settings.connection, error)) return false;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   core::IniFile ini(folder / Company::kServerSettingsName);
   const bool ok = ini.Set(kServerSection, "Connection", settings.connection) &&
                   ini.Set(kServerSection, "Schema", settings.schema) &&
-                  (settings.passwordFile.empty() ? ini.Remove(kServerSection, "PasswordFile")
-                                                 : ini.Set(kServerSection, "PasswordFile", settings.passwordFile.string()));
+                  (settings.passwordFile.empty()
+                       ? ini.Remove(kServerSection, "PasswordFile")
+                       : ini.Set(kServerSection, "PasswordFile", settings.passwordFile.string()));
   if (!ok && error != nullptr) *error = "The settings file cannot be written in " + folder.string() + ".";
   return ok;
 }
@@ -213,7 +217,8 @@ Status Company::Open(const std::filesystem::path& folder, CompanyOptions options
   Location location;
   std::string settingsError;
   if (auto server = ReadServerSettings(folder, &settingsError)) {
-    if (!settingsError.empty()) return db::CodeFailure(db::kCantOpen, settingsError, {folder.string(), "Opening"});
+    if (!settingsError.empty())
+      return db::CodeFailure(db::kCantOpen, settingsError, {folder.string(), "Opening"});
     location.kind = Location::Kind::kServer;
     location.connection = server->connection;
     location.schema = server->schema;

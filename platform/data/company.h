@@ -49,15 +49,16 @@ struct CompanyOptions {
 
 // Where a server company lives: the [Server] section of the data folder's server.ini.
 struct ServerSettings {
-  std::string connection;             // libpq connection string or URI, without the password
-  std::string schema;                 // the company's schema in that database
+  std::string connection;              // libpq connection string or URI, without the password
+  std::string schema;                  // the company's schema in that database
   std::filesystem::path passwordFile;  // optional: a file of mode 0600 holding the password
 };
 // Reads the folder's server.ini: nullopt when the folder has none; `error` says why a present file
 // cannot be used (no connection or schema, a password in the connection string).
 std::optional<ServerSettings> ReadServerSettings(const std::filesystem::path& folder, std::string* error);
 // Writes the folder's server.ini (creating the folder). False with `error` set when it cannot.
-bool WriteServerSettings(const std::filesystem::path& folder, const ServerSettings& settings, std::string* error);
+bool WriteServerSettings(const std::filesystem::path& folder, const ServerSettings& settings,
+                         std::string* error);
 // Makes `folder` a server company (the --server option of the programs): writes its server.ini
 // with `connection` and `schema` (empty: the folder's name in lower case, other characters than
 // letters, digits and '_' as '_'). False with `error` set when the connection holds a password or

@@ -144,11 +144,13 @@ bool Copier::Tables() {
   if (!Query(from_, "SELECT tbl, col, encoding FROM plr_columns", [&](const db::Cursor& st) {
         auto it = byName.find(std::string(st.ColumnText(0)));
         if (it != byName.end())
-          it->second.columns.push_back(FieldOfTag(std::string(st.ColumnText(1)), std::string(st.ColumnText(2))));
+          it->second.columns.push_back(
+              FieldOfTag(std::string(st.ColumnText(1)), std::string(st.ColumnText(2))));
       }))
     return false;
   for (auto& [name, t] : byName) {
-    if (!Query(from_, "SELECT count(*) FROM " + db::Quote(name), [&](const db::Cursor& st) { t.rows = st.ColumnInt64(0); }))
+    if (!Query(from_, "SELECT count(*) FROM " + db::Quote(name),
+               [&](const db::Cursor& st) { t.rows = st.ColumnInt64(0); }))
       return false;
     total_ += t.rows;
     tables_.push_back(std::move(t));
@@ -159,7 +161,8 @@ bool Copier::Tables() {
 std::string SelectOf(const Table& t) {
   std::string sql = "SELECT rowid";
   for (const auto& f : t.columns) sql += ", " + db::Quote(f.name);
-  return sql + " FROM " + db::Quote(t.name) + " WHERE rowid > ?1 ORDER BY rowid LIMIT " + std::to_string(kBatch);
+  return sql + " FROM " + db::Quote(t.name) + " WHERE rowid > ?1 ORDER BY rowid LIMIT " +
+         std::to_string(kBatch);
 }
 
 bool Copier::CopyRows(const Table& t, CopiedFile& file) {
@@ -262,7 +265,8 @@ bool Copier::Meta() {
     std::vector<std::pair<int, std::string>> texts;
     std::vector<std::pair<int, std::int64_t>> numbers;
   };
-  auto copy = [&](const std::string& select, const std::string& insert, int columns, std::vector<bool> numeric) {
+  auto copy = [&](const std::string& select, const std::string& insert, int columns,
+                  std::vector<bool> numeric) {
     db::Statement st;
     int rc = to_.Prepare(insert, st);
     if (rc != db::kOk) return Fail(to_, rc, "Copying the file list");
@@ -283,11 +287,12 @@ bool Copier::Meta() {
     return read && ok;
   };
   return copy("SELECT tbl, signature, version FROM plr_files",
-              "INSERT INTO plr_files(tbl, signature, version) VALUES (?1, ?2, ?3)", 3, {false, false, true}) &&
+              "INSERT INTO plr_files(tbl, signature, version) VALUES (?1, ?2, ?3)", 3,
+              {false, false, true}) &&
          copy("SELECT tbl, col, encoding FROM plr_columns",
               "INSERT INTO plr_columns(tbl, col, encoding) VALUES (?1, ?2, ?3)", 3, {false, false, false}) &&
-         copy("SELECT tbl, next FROM plr_autonumber", "INSERT INTO plr_autonumber(tbl, next) VALUES (?1, ?2)", 2,
-              {false, true});
+         copy("SELECT tbl, next FROM plr_autonumber", "INSERT INTO plr_autonumber(tbl, next) VALUES (?1, ?2)",
+              2, {false, true});
 }
 
 bool Copier::Run(std::vector<CopiedFile>* report, std::string* error) {
@@ -325,8 +330,8 @@ bool Copier::Run(std::vector<CopiedFile>* report, std::string* error) {
       CopiedFile check{t.name};
       ok = Sum(to_, t, check);
       if (ok && (check.rows != t.rows || file.rows != t.rows || check.checksum != file.checksum)) {
-        error_ = "The copy of " + t.name + " does not match its source (" + std::to_string(check.rows) + " of " +
-                 std::to_string(t.rows) + " rows); nothing was copied.";
+        error_ = "The copy of " + t.name + " does not match its source (" + std::to_string(check.rows) +
+                 " of " + std::to_string(t.rows) + " rows); nothing was copied.";
         ok = false;
       }
     }
@@ -343,7 +348,8 @@ bool Copier::Run(std::vector<CopiedFile>* report, std::string* error) {
   return finish(ok);
 }
 
-bool OpenLocation(const db::Location& where, bool create, std::unique_ptr<db::Connection>& out, std::string* error) {
+bool OpenLocation(const db::Location& where, bool create, std::unique_ptr<db::Connection>& out,
+                  std::string* error) {
   std::string message;
   const int rc = db::Open(where, create, true, kWait, out, message);
   if (rc == db::kOk) return true;
@@ -353,7 +359,8 @@ bool OpenLocation(const db::Location& where, bool create, std::unique_ptr<db::Co
 
 void RemoveDatabaseFile(const std::filesystem::path& file) {
   std::error_code ec;
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix, ec);
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    std::filesystem::remove(file.string() + suffix, ec);
 }
 
 // The embedded engine's online backup of the current company into `target` (created here).
@@ -422,8 +429,8 @@ bool BackupEmbedded(const std::filesystem::path& target, const std::function<boo
 
 }  // namespace
 
-bool CopyCompany(const std::filesystem::path& from, const std::filesystem::path& to, const CopyOptions& options,
-                 std::vector<CopiedFile>* report, std::string* error) {
+bool CopyCompany(const std::filesystem::path& from, const std::filesystem::path& to,
+                 const CopyOptions& options, std::vector<CopiedFile>* report, std::string* error) {
   std::string why;
   const db::Location source = LocationOf(from, &why);
   const db::Location target = LocationOf(to, &why);
@@ -467,8 +474,8 @@ bool CopyCompany(const std::filesystem::path& from, const std::filesystem::path&
   return true;
 }
 
-bool BackupCurrentCompany(const std::filesystem::path& target, const std::function<bool(int percent)>& progress,
-                          std::string* error) {
+bool BackupCurrentCompany(const std::filesystem::path& target,
+                          const std::function<bool(int percent)>& progress, std::string* error) {
   if (!Company::OnServer()) return BackupEmbedded(target, progress, error);
   std::error_code ec;
   if (std::filesystem::exists(target, ec)) {

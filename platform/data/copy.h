@@ -27,14 +27,14 @@ struct CopyOptions {
 // summed (a checksum of their stored values) on both sides before the copy is committed; any
 // difference undoes it. Other files of the source folder (the company's id and settings) are copied
 // beside it when the target lacks them. False with `error` set when the copy was not made.
-bool CopyCompany(const std::filesystem::path& from, const std::filesystem::path& to, const CopyOptions& options,
-                 std::vector<CopiedFile>* report, std::string* error);
+bool CopyCompany(const std::filesystem::path& from, const std::filesystem::path& to,
+                 const CopyOptions& options, std::vector<CopiedFile>* report, std::string* error);
 
 // Copies the current company into a new embedded database file `target` (which must not exist): the
 // complete, restorable copy made before posting. On the embedded backend the engine's online
 // backup copies the pages; on a server the files are copied as CopyCompany does. Nothing is left
 // at `target` when the copy did not complete.
-bool BackupCurrentCompany(const std::filesystem::path& target, const std::function<bool(int percent)>& progress,
-                          std::string* error);
+bool BackupCurrentCompany(const std::filesystem::path& target,
+                          const std::function<bool(int percent)>& progress, std::string* error);
 
 }  // namespace plr::data

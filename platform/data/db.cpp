@@ -59,8 +59,9 @@ Status CodeFailure(int rc, std::string message, Where where) {
       e.code = static_cast<int>(Status::kAccessDenied);
       break;
     case kConstraint:
-      e.code = (rc == kConstraintUnique || rc == kConstraintPrimaryKey) ? static_cast<int>(Status::kDuplicateKey)
-                                                                        : static_cast<int>(Status::kDriverError);
+      e.code = (rc == kConstraintUnique || rc == kConstraintPrimaryKey)
+                   ? static_cast<int>(Status::kDuplicateKey)
+                   : static_cast<int>(Status::kDriverError);
       break;
     default:
       e.code = static_cast<int>(Status::kDriverError);
@@ -87,8 +88,8 @@ Status Failure(Status s, Where where, std::string key) {
 Status BadValueFailure(std::string_view field, std::int64_t rowId, Where where) {
   ErrorState e;
   e.code = static_cast<int>(Status::kDriverError);
-  e.driverMessage = "the value stored in " + std::string(field) + " of row " + std::to_string(rowId) +
-                    " is out of range";
+  e.driverMessage =
+      "the value stored in " + std::string(field) + " of row " + std::to_string(rowId) + " is out of range";
   e.driverCode = kMismatch;
   e.file = std::string(where.file);
   e.action = std::string(where.action);

@@ -149,9 +149,9 @@ struct StatementKeyHash {
 struct Location {
   enum class Kind : std::uint8_t { kEmbedded, kServer };
   Kind kind = Kind::kEmbedded;
-  std::filesystem::path database;  // kEmbedded: the database file
-  std::string connection;          // kServer: libpq connection string (never holds the password)
-  std::string schema;              // kServer: the company's schema
+  std::filesystem::path database;      // kEmbedded: the database file
+  std::string connection;              // kServer: libpq connection string (never holds the password)
+  std::string schema;                  // kServer: the company's schema
   std::filesystem::path passwordFile;  // kServer: optional password file (mode 0600)
   bool Server() const { return kind == Kind::kServer; }
   // The database file, or "<schema> on <host/database>" for messages.

@@ -34,7 +34,8 @@ std::string_view Clipped(std::string_view s) {
 bool Matches(const PlannedFault& f, WriteKind kind, const FileSchema& schema, std::string_view label,
              const void* record) {
   if (f.kind != kind) return false;
-  if (!SameName(f.file, schema.table) && !SameName(f.file, schema.name) && !SameName(f.file, label)) return false;
+  if (!SameName(f.file, schema.table) && !SameName(f.file, schema.name) && !SameName(f.file, label))
+    return false;
   if (f.field.empty()) return true;
   for (const FieldDef& field : schema.fields) {
     if (!SameName(field.name, f.field)) continue;
@@ -107,7 +108,8 @@ Status FaultPlan::Fail(const PlannedFault& fault, std::string_view label, std::s
   ErrorState e;
   e.code = static_cast<int>(fault.status);
   e.driverMessage = fault.driverMessage;
-  e.driverCode = fault.driverCode != 0 ? fault.driverCode : (fault.status == Status::kDriverError ? db::kAbort : 0);
+  e.driverCode =
+      fault.driverCode != 0 ? fault.driverCode : (fault.status == Status::kDriverError ? db::kAbort : 0);
   e.file = std::string(label);
   e.action = std::string(action);
   SetError(std::move(e));
@@ -117,7 +119,8 @@ Status FaultPlan::Fail(const PlannedFault& fault, std::string_view label, std::s
 std::optional<PlannedFault> FaultPlan::TakeCommit(const std::vector<std::string>& labels) {
   return TakeMatching([&](const PlannedFault& f) {
     return f.kind == WriteKind::kCommit &&
-           std::any_of(labels.begin(), labels.end(), [&](const std::string& l) { return SameName(f.file, l); });
+           std::any_of(labels.begin(), labels.end(),
+                       [&](const std::string& l) { return SameName(f.file, l); });
   });
 }
 

@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "platform/core/text.h"
+#include "platform/data/db.h"
 #include "platform/data/fault_plan.h"
 #include "platform/data/sqlite/codec.h"
-#include "platform/data/db.h"
 #include "platform/data/sqlite/keyset.h"
 
 namespace plr::data {
@@ -22,7 +22,6 @@ constexpr const char* kInserting = "Inserting";
 constexpr const char* kSaving = "Saving";
 constexpr const char* kDeleting = "Deleting";
 constexpr const char* kAutoincrementing = "Autoincrementing";
-
 
 enum Op : std::uint64_t {
   kOpFetch = 1,
@@ -70,7 +69,8 @@ std::vector<OrderPart> KeyParts(const FileSchema& s, const KeyDef& k, bool withR
 const FieldDef* ReadFieldsQuietly(const FileSchema& s, const db::Cursor& st, void* record) {
   const FieldDef* bad = nullptr;
   for (std::size_t i = 0; i < s.fields.size(); ++i) {
-    if (!ColumnToField(st, static_cast<int>(i + 1), s.fields[i], record) && bad == nullptr) bad = &s.fields[i];
+    if (!ColumnToField(st, static_cast<int>(i + 1), s.fields[i], record) && bad == nullptr)
+      bad = &s.fields[i];
   }
   return bad;
 }
@@ -463,8 +463,9 @@ Status FileManager::Reserve(std::int64_t& number) {
   bool found = false;
   if (rc == kDone) {
     Statement read;
-    rc = c->Prepare({&s, Code(kOpReserve, 0, 1)},
-                    [] { return std::string("SELECT next - 1 FROM plr_autonumber WHERE tbl = ?1"); }, read);
+    rc = c->Prepare(
+        {&s, Code(kOpReserve, 0, 1)},
+        [] { return std::string("SELECT next - 1 FROM plr_autonumber WHERE tbl = ?1"); }, read);
     if (rc == kOk) {
       read->BindText(1, s.table);
       rc = read->Step();
@@ -484,7 +485,7 @@ Status FileManager::Reserve(std::int64_t& number) {
     rc = kDone;
   }
   const Status failed = rc == kDone ? Failure(Status::kDriverError, {label_, kAutoincrementing})
-                                          : c->Fail(rc, {label_, kAutoincrementing});
+                                    : c->Fail(rc, {label_, kAutoincrementing});
   if (own && c->InTransaction()) {
     const ErrorState kept = LastError();
     c->Exec("ROLLBACK");

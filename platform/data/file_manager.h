@@ -178,7 +178,8 @@ class FileManager {
   Status DuplicateKey(std::int64_t exceptRowId, const char* action);
   int KeyOf(std::string_view key) const;
   void DropAhead();
-  Status TakeAhead();  // the next row read ahead becomes the current one (a file error when it could not be read)
+  Status
+  TakeAhead();  // the next row read ahead becomes the current one (a file error when it could not be read)
 
   const FileSchema* schema_;
   void* buffer_;

@@ -215,7 +215,8 @@ void Set(T& m, const core::Value& v) {
     // A number that does not fit the field is refused, never wrapped.
     const std::int64_t i = ValueAsInt(v);
     if (i < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-        (i > 0 && static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))) {
+        (i > 0 &&
+         static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))) {
       throw std::out_of_range("value does not fit the field");
     }
     m = static_cast<T>(i);

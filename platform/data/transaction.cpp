@@ -1,8 +1,8 @@
 #include "platform/data/transaction.h"
 
 #include "platform/data/company.h"
-#include "platform/data/fault_plan.h"
 #include "platform/data/db.h"
+#include "platform/data/fault_plan.h"
 
 namespace plr::data {
 
@@ -91,8 +91,8 @@ Status Transaction::Commit() {
     if (rc != db::kOk) {
       std::string label;
       for (const auto& f : files_) label += (label.empty() ? "" : ", ") + f;
-      const Status s = fault ? FaultPlan::Fail(*fault, label, kCommitting)
-                             : c->Fail(rc, {label, kCommitting});
+      const Status s =
+          fault ? FaultPlan::Fail(*fault, label, kCommitting) : c->Fail(rc, {label, kCommitting});
       const ErrorState kept = LastError();
       c->NoteWrite();
       c->Exec("ROLLBACK");
@@ -104,8 +104,7 @@ Status Transaction::Commit() {
   } else {
     rc = c->Exec("RELEASE " + Savepoint(level_ - 1));
     if (rc != db::kOk) {
-      const Status s =
-          c->Fail(rc, {files_.empty() ? "" : files_.front(), kCommitting});
+      const Status s = c->Fail(rc, {files_.empty() ? "" : files_.front(), kCommitting});
       Rollback();
       return s;
     }

@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "platform/core/text.h"
-#include "platform/data/sqlite/codec.h"
 #include "platform/data/db.h"
+#include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/keyset.h"
 
 namespace plr::data {
@@ -762,7 +762,8 @@ void Build(View& view, View::Impl& m) {
   m.tieFiles = {0};
   for (std::size_t i = 1; i < m.files.size(); ++i) {
     if (m.files[i].single) continue;
-    m.orderParts.push_back({"COALESCE(" + m.Alias(static_cast<int>(i)) + ".rowid, 0)", false, m.tieDescending});
+    m.orderParts.push_back(
+        {"COALESCE(" + m.Alias(static_cast<int>(i)) + ".rowid, 0)", false, m.tieDescending});
     m.tieFiles.push_back(i);
   }
 
@@ -1329,7 +1330,8 @@ Status Step(View& view, View::Impl& m, bool forward) {
     const View::Impl::Cell& cell = cells[i];
     if (cell.type != kTypeNull &&
         !CheckStored(m, c, rowId,
-                     StoredFits(f, cell.type, cell.i, cell.d, std::string_view(m.page.text).substr(cell.offset, cell.length)))) {
+                     StoredFits(f, cell.type, cell.i, cell.d,
+                                std::string_view(m.page.text).substr(cell.offset, cell.length)))) {
       f.clear(record);
       readable = false;
       continue;

@@ -24,7 +24,8 @@ struct Font {
   std::string name;                       // empty: inherited
   int size = 0;                           // points; 0 inherited
   core::Colour colour = core::kNoColour;  // -1 inherited
-  int style = 0;    // weight (400 normal, 700 bold) plus kFontItalic, kFontUnderline, kFontStrikeout; 0 inherited
+  int style =
+      0;  // weight (400 normal, 700 bold) plus kFontItalic, kFontUnderline, kFontStrikeout; 0 inherited
   int charset = 0;  // windows only; reports ignore it
   bool IsSet() const { return !name.empty() || size > 0 || colour != core::kNoColour || style != 0; }
   friend bool operator==(const Font&, const Font&) = default;

@@ -353,5 +353,4 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-
 }  // namespace plr::deflang

@@ -108,8 +108,8 @@ class Printer {
  public:
   virtual ~Printer() = default;
   // Prints page files of the report engine (asking for the printer). kFailed sets `error`.
-  virtual PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages, const PrintRequest& request,
-                                  std::string* error) = 0;
+  virtual PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages,
+                                  const PrintRequest& request, std::string* error) = 0;
 };
 
 // --- mail ---
@@ -135,9 +135,9 @@ struct Services {
   Clock* clock = nullptr;
   Launcher* launcher = nullptr;
   Clipboard* clipboard = nullptr;
-  Printer* printer = nullptr;  // nullptr: none (printing fails with "No printer is available.")
-  MailSender* mail = nullptr;  // nullptr: none (sending fails with "E-mail is not set up.")
-  std::string opener;          // the desktop's opener program; empty: "xdg-open"
+  Printer* printer = nullptr;             // nullptr: none (printing fails with "No printer is available.")
+  MailSender* mail = nullptr;             // nullptr: none (sending fails with "E-mail is not set up.")
+  std::string opener;                     // the desktop's opener program; empty: "xdg-open"
   std::filesystem::path temporaryFolder;  // empty: the system's (TMPDIR, else /tmp)
 };
 

@@ -28,7 +28,8 @@ std::filesystem::path Take(std::filesystem::path& owned) {
 
 }  // namespace
 
-TemporaryFile::TemporaryFile(std::string_view prefix, std::string_view suffix, const std::filesystem::path& folder) {
+TemporaryFile::TemporaryFile(std::string_view prefix, std::string_view suffix,
+                             const std::filesystem::path& folder) {
   std::string pattern = (Folder(folder) / (std::string(prefix) + "XXXXXX")).string() + std::string(suffix);
   // mkstemps creates the file exclusively with mode 0600.
   const int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));

@@ -103,15 +103,15 @@ Report::Report(const ReportDef& def, PageWriter writer)
 
 Report::Report(const ReportDef& def, PageNamer namer)
     : Report(def, PageWriter([namer = std::move(namer)](int page, const PagePicture& picture) {
-        std::filesystem::path path = namer(page);
-        WritePageFile(path, picture);
-        return path;
-      })) {}
+               std::filesystem::path path = namer(page);
+               WritePageFile(path, picture);
+               return path;
+             })) {}
 
 Report::Report(const ReportDef& def, RunFolder& folder)
     : Report(def, PageWriter([&folder](int page, const PagePicture& picture) {
-        return folder.WriteNextPage(page, EncodePage(picture));
-      })) {}
+               return folder.WriteNextPage(page, EncodePage(picture));
+             })) {}
 
 Report::~Report() = default;
 
@@ -288,8 +288,9 @@ void Report::PlaceFlowBand(const BandDef& band) {
     std::vector<PageElement> carried;
     int carriedHeight = 0;
     if (carry) {
-      carried.assign(std::make_move_iterator(page_.elements.begin() + static_cast<std::ptrdiff_t>(keepElement_)),
-                     std::make_move_iterator(page_.elements.end()));
+      carried.assign(
+          std::make_move_iterator(page_.elements.begin() + static_cast<std::ptrdiff_t>(keepElement_)),
+          std::make_move_iterator(page_.elements.end()));
       page_.elements.resize(keepElement_);
       carriedHeight = flowY_ - keepY_;
     }
@@ -364,7 +365,8 @@ void Report::Close() {
 
 Font Report::Resolve(const BandDef& band, const ControlDef& c) const {
   ControlLook& look = Look(c);
-  if (look.resolved && look.layers[0] == c.font && look.layers[1] == band.font && look.layers[2] == def_.font) {
+  if (look.resolved && look.layers[0] == c.font && look.layers[1] == band.font &&
+      look.layers[2] == def_.font) {
     return look.font;
   }
   Font f;
@@ -471,7 +473,8 @@ void Report::Render(const BandDef& band, int originX, int originY) {
           if (at.width > 0 && TextWidth(t.text, f.name, f.size, f.style) > at.width) {
             t.cut = true;
             if (ShowsNumber(c)) {
-              const std::string marks = FitText(std::string(t.text.size(), '#'), f.name, f.size, f.style, at.width);
+              const std::string marks =
+                  FitText(std::string(t.text.size(), '#'), f.name, f.size, f.style, at.width);
               t.text = marks.empty() ? "#" : marks;
             } else {
               t.text = FitText(t.text, f.name, f.size, f.style, at.width);

@@ -63,8 +63,8 @@ class ReportOutput {
   virtual OutputResult Print(const PrintJob& job) = 0;
   // Writes the pages, in order and each with its own size, as one PDF file. A failed write leaves
   // no file at `out`.
-  virtual OutputResult WritePdf(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& out,
-                                const std::string& title) = 0;
+  virtual OutputResult WritePdf(const std::vector<std::filesystem::path>& pages,
+                                const std::filesystem::path& out, const std::string& title) = 0;
   virtual OutputResult Email(const MailJob& job) = 0;
   // Writes export rows (TAB-separated fields, one row a line) where the user chooses.
   virtual OutputResult Export(const std::vector<std::string>& rows) = 0;

@@ -230,7 +230,7 @@ class Browse : public WindowComponent, public ListData {
     std::shared_ptr<PendingCount> state;
   };
   std::vector<Counter> counters_;  // counting threads not yet joined
-  int savedTimer_ = -1;                    // the window's own timer while a count is out
+  int savedTimer_ = -1;            // the window's own timer while a count is out
 };
 
 }  // namespace plr::ui

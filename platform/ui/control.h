@@ -124,10 +124,10 @@ struct Control {
   core::Colour fill = core::kNoColour;  // boxes and panels
   std::string picture;                  // "@s15", "@n-14.4b", "@d1"
   std::string tip;
-  std::string icon;    // button and tab icons; image file of an image control
-  std::string cursor;  // mouse cursor over the control
+  std::string icon;       // button and tab icons; image file of an image control
+  std::string cursor;     // mouse cursor over the control
   std::string stdAction;  // standard action: "Close", "Help", "Cut", "Copy", "Paste" ...
-  KeyCode key = 0;     // the key that presses a button or selects a control
+  KeyCode key = 0;        // the key that presses a button or selects a control
   std::vector<KeyCode> alerts;
   bool hidden = false;
   bool disabled = false;
@@ -160,17 +160,17 @@ struct Control {
   std::vector<std::string> dropIds;  // lists and regions: what may be dropped here
 
   // --- run-time state ---
-  std::string screen;                  // what the control shows (entries, strings, combos, checks "1"/"")
-  int selStart = 0;  // entries, spins, combos: first selected character, or the cursor position when
-                     // nothing is selected (1-based; 0 = unknown, taken as 1)
-  int selEnd = 0;    // last selected character (1-based); 0 = nothing selected
-  int selected = 0;                    // list: highlighted row of the page (1-based, 0 none); sheet: tab
-                                       // number; drop list: item number; progress and spin: value
-  BindingPtr binding;                  // resolved use
-  ListData* list = nullptr;            // rows of a list, drop list or combo drop-down (not owned)
-  std::vector<CellStyle> styles;       // list cell styles (index = style number)
-  std::vector<std::string> iconTable;  // list icons (index = icon number, 0 unused)
-  int sortedColumn = 0;                // list column marked as sorted (1-based, 0 none)
+  std::string screen;        // what the control shows (entries, strings, combos, checks "1"/"")
+  int selStart = 0;          // entries, spins, combos: first selected character, or the cursor position when
+                             // nothing is selected (1-based; 0 = unknown, taken as 1)
+  int selEnd = 0;            // last selected character (1-based); 0 = nothing selected
+  int selected = 0;          // list: highlighted row of the page (1-based, 0 none); sheet: tab
+                             // number; drop list: item number; progress and spin: value
+  BindingPtr binding;        // resolved use
+  ListData* list = nullptr;  // rows of a list, drop list or combo drop-down (not owned)
+  std::vector<CellStyle> styles;               // list cell styles (index = style number)
+  std::vector<std::string> iconTable;          // list icons (index = icon number, 0 unused)
+  int sortedColumn = 0;                        // list column marked as sorted (1-based, 0 none)
   std::vector<core::Colour> headerBackground;  // per list column; empty = none
   std::vector<core::Colour> columnBackground;
 };

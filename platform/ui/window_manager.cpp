@@ -132,7 +132,8 @@ void WindowManager::Ask() {
 
 Level WindowManager::TakeEvent() {
   const std::vector<WindowComponent*>* routed = nullptr;
-  if (auto it = routes_.find(event_.control); event_.control != 0 && it != routes_.end()) routed = &it->second;
+  if (auto it = routes_.find(event_.control); event_.control != 0 && it != routes_.end())
+    routed = &it->second;
   if (routed) {
     for (std::size_t i = 0; i < routed->size(); ++i) {
       const Level l = (*routed)[i]->TakeEvent(event_);

@@ -134,9 +134,9 @@ class WindowManager {
   // components routed to its control (RouteControl, in the order routed), then to the other
   // components by priority (higher first; attachment order among equals), then to the procedure.
   // The first component that answers anything but kBenign ends the event's handling.
-  static constexpr int kPriorityFirst = 100;   // a window's own commands over the lists they drive
+  static constexpr int kPriorityFirst = 100;  // a window's own commands over the lists they drive
   static constexpr int kPriorityNormal = 0;
-  static constexpr int kPriorityLast = -100;   // watchers that must see what the others left
+  static constexpr int kPriorityLast = -100;  // watchers that must see what the others left
   void AddItem(WindowComponent& component, int priority = kPriorityNormal);
   void RemoveItem(WindowComponent& component);
   // Events of `control` go to `component` before any other component; the component must be added.
@@ -208,8 +208,8 @@ class WindowManager {
   int request_ = 0;
   int response_ = 0;
   Event event_;
-  std::vector<WindowComponent*> components_;  // by priority, higher first
-  std::vector<int> priorities_;               // of components_, index for index
+  std::vector<WindowComponent*> components_;             // by priority, higher first
+  std::vector<int> priorities_;                          // of components_, index for index
   std::map<int, std::vector<WindowComponent*>> routes_;  // control -> components that see it first
   std::map<int, int> closeButtons_;
   std::map<int, std::function<void()>> procedures_;

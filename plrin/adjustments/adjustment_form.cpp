@@ -17,9 +17,9 @@
 #include "plrin/adjustments/adjustment_windows.h"
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/items/jobs.h"
+#include "plrin/frame/form_keys.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/frame/form_keys.h"
 #include "plrin/frame/text_case.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/line_entry.h"
@@ -56,7 +56,9 @@ using domain::TicketLine;
 using ui::Level;
 using ui::MessageIcon;
 
-std::string Plain(const core::Decimal& d) { return d.ToText(); }
+std::string Plain(const core::Decimal& d) {
+  return d.ToText();
+}
 
 struct OffsetControls {
   const char* kind;
@@ -127,10 +129,10 @@ class AdjustmentForm : public SetForm {
     w.title = RequestTitle("Adding an Adjustment", "Changing an Adjustment");
     AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
     // The history key copies these from the last adjustment this form saved on the thread.
-    for (const char* c : {"?INTD:ItemID", "?INTD:LocationFrom", "?INTD:BinFrom", "?INTD:Quantity",
-                          "?LOC:ItemDescription", "?INTD:UnitCost", "?INTD:NetSalesPrice", "?INTD:ValueType",
-                          "?INTD:JobID", "?INTD:Account", "?INTD:CostCode", "?INTD:EquipmentID",
-                          "?INTD:CostCategory", "?INTD:ChangeOrder"}) {
+    for (const char* c :
+         {"?INTD:ItemID", "?INTD:LocationFrom", "?INTD:BinFrom", "?INTD:Quantity", "?LOC:ItemDescription",
+          "?INTD:UnitCost", "?INTD:NetSalesPrice", "?INTD:ValueType", "?INTD:JobID", "?INTD:Account",
+          "?INTD:CostCode", "?INTD:EquipmentID", "?INTD:CostCategory", "?INTD:ChangeOrder"}) {
       AddHistoryField(Id(c));
     }
     textCase_.Add(Id("?TransDescription"), std::string(set_.headerPrefix) + ":Description");
@@ -218,18 +220,19 @@ class AdjustmentForm : public SetForm {
       }
       ShowPlace();
       FillSerials();
-      if (c == Id("?INTD:BinFrom") &&
-          !Validate(c, line_.BinFrom.IsBlank() || AreaExists(line_.BinFrom.str()), [this] { return AreaLookup(); })) {
+      if (c == Id("?INTD:BinFrom") && !Validate(c, line_.BinFrom.IsBlank() || AreaExists(line_.BinFrom.str()),
+                                                [this] { return AreaLookup(); })) {
         return Level::kBenign;
       }
     } else if (c == Id("?INTD:Quantity")) {
       if (fromTo_ == "R") {
         domain::StockLevel level = StockHere();
         if (level.exists && level.onHand < Quantity()) {
-          ui::Message("You have entered a quantity of " + Plain(Quantity()) + ", but area " + line_.BinFrom.str() +
-                          " in location " + line_.LocationFrom.str() + " shows an available quantity of " +
-                          Plain(level.onHand) + ".||You cannot pick from this location and area.",
-                      "Insufficient Quantity", MessageIcon::kExclamation, "&OK", 1, pd::GLO.AUDIBLEBEEPS != 0);
+          ui::Message(
+              "You have entered a quantity of " + Plain(Quantity()) + ", but area " + line_.BinFrom.str() +
+                  " in location " + line_.LocationFrom.str() + " shows an available quantity of " +
+                  Plain(level.onHand) + ".||You cannot pick from this location and area.",
+              "Insufficient Quantity", MessageIcon::kExclamation, "&OK", 1, pd::GLO.AUDIBLEBEEPS != 0);
           w.Display();
           return Level::kBenign;
         }
@@ -262,7 +265,8 @@ class AdjustmentForm : public SetForm {
     } else if (c == Id("?LookupChangeOrder")) {
       ChangeOrderLookup();
     } else if (c == Id("?INTD:Account") || c == Id("?LookupAccount")) {
-      if (!EnteredOrLookedUp(c, "?LookupAccount", line_.Account.IsBlank() || AccountExists(line_.Account.str()),
+      if (!EnteredOrLookedUp(c, "?LookupAccount",
+                             line_.Account.IsBlank() || AccountExists(line_.Account.str()),
                              [this] { return LookUpAccount(line_.Account); })) {
         return Level::kBenign;
       }
@@ -319,12 +323,13 @@ class AdjustmentForm : public SetForm {
   }
 
   bool ConfirmNegative(const domain::StockLevel& level) {
-    return ui::Message("You have entered a quantity of " + Plain(Quantity()) + ", but area " + line_.BinFrom.str() +
-                           " in location " + line_.LocationFrom.str() + " shows an available quantity of " +
-                           Plain(level.onHand) +
-                           ".  Picking from this area will result in a NEGATIVE QUANTITY at this area!||Are you "
-                           "CERTAIN you wish to pick from this location and area?.",
-                       "Confirm Selection", MessageIcon::kQuestion, "&Yes|&No", 2, pd::GLO.AUDIBLEBEEPS != 0) == 1;
+    return ui::Message(
+               "You have entered a quantity of " + Plain(Quantity()) + ", but area " + line_.BinFrom.str() +
+                   " in location " + line_.LocationFrom.str() + " shows an available quantity of " +
+                   Plain(level.onHand) +
+                   ".  Picking from this area will result in a NEGATIVE QUANTITY at this area!||Are you "
+                   "CERTAIN you wish to pick from this location and area?.",
+               "Confirm Selection", MessageIcon::kQuestion, "&Yes|&No", 2, pd::GLO.AUDIBLEBEEPS != 0) == 1;
   }
 
   void Total() {
@@ -399,7 +404,8 @@ class AdjustmentForm : public SetForm {
   void ShowDirection(bool switched) {
     ui::Window& w = window();
     if (fromTo_ == "R") {
-      for (const char* c : {"?UnitCostPrompt", "?INTD:UnitCost", "?TotalPrompt", "?INTD:NetSalesPrice"}) w.Hide(Id(c));
+      for (const char* c : {"?UnitCostPrompt", "?INTD:UnitCost", "?TotalPrompt", "?INTD:NetSalesPrice"})
+        w.Hide(Id(c));
       if (switched) ReadSystem();
       if (auto text = domain::ValuationPrompt(costing_)) valuation_ = *text;
       if (valuation_.empty()) valuation_ = *domain::ValuationPrompt('F');
@@ -458,7 +464,6 @@ class AdjustmentForm : public SetForm {
     }
     description1_ = core::Text<20>(description1_).str();
   }
-
 
   void FillSerials() {
     ui::Window& w = window();
@@ -530,7 +535,8 @@ class AdjustmentForm : public SetForm {
       if (missing) w.Select(Id(control));
       return missing;
     };
-    if (require(line_.ItemID.IsBlank(), "?INTD:ItemID") || require(line_.LocationFrom.IsBlank(), "?INTD:LocationFrom") ||
+    if (require(line_.ItemID.IsBlank(), "?INTD:ItemID") ||
+        require(line_.LocationFrom.IsBlank(), "?INTD:LocationFrom") ||
         require(line_.BinFrom.IsBlank(), "?INTD:BinFrom")) {
       return;
     }
@@ -595,8 +601,8 @@ class AdjustmentForm : public SetForm {
   std::string fromTo_ = "A";
   std::string description_;
   core::Date date_;
-  std::string itemDesc_, locationDesc_, binDesc_, unitName_, costTitle_, valuation_, description1_, description2_,
-      changeOrderDesc_, serialNumber_, serialPicker_;
+  std::string itemDesc_, locationDesc_, binDesc_, unitName_, costTitle_, valuation_, description1_,
+      description2_, changeOrderDesc_, serialNumber_, serialPicker_;
   double averageCost_ = 0, lastCost_ = 0;
   std::vector<domain::SerialChoice> choices_;
   TextCaseMenu textCase_{*this};
@@ -605,10 +611,16 @@ class AdjustmentForm : public SetForm {
 
 }  // namespace
 
-void RunAdjustmentForm(const domain::TicketFileSet& set) { AdjustmentForm(set).Run(); }
+void RunAdjustmentForm(const domain::TicketFileSet& set) {
+  AdjustmentForm(set).Run();
+}
 
-void UpdateINAdjust() { RunAdjustmentForm(domain::FirstTicketSet()); }
-void UpdateINAdjustB() { RunAdjustmentForm(domain::SecondTicketSet()); }
+void UpdateINAdjust() {
+  RunAdjustmentForm(domain::FirstTicketSet());
+}
+void UpdateINAdjustB() {
+  RunAdjustmentForm(domain::SecondTicketSet());
+}
 PLRIN_PROCEDURE(UpdateINAdjust);
 PLRIN_PROCEDURE(UpdateINAdjustB);
 

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <mutex>
 #include "platform/core/picture.h"
 #include "platform/report/engine.h"
 #include "platform/report/run_folder.h"
-#include "plrin/reports/report_run.h"
-#include "suite/plrdata/schemas.h"
-#include <mutex>
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_manager.h"
@@ -19,17 +17,19 @@
 #include "plrin/domain/adjustments/adjustment_proof.h"
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/posting/handoff.h"
-#include "plrin/tickets/posting_window.h"
+#include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/list_rows.h"
 #include "plrin/frame/print_menu.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/queue_sort_header.h"
 #include "plrin/items/item_common.h"
+#include "plrin/reports/report_run.h"
+#include "plrin/tickets/posting_window.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 #include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
@@ -44,7 +44,9 @@ using ui::MessageIcon;
 
 using Rows = ui::RowList;
 
-std::string Num(const core::Decimal& d, const char* picture) { return core::Format(d, picture); }
+std::string Num(const core::Decimal& d, const char* picture) {
+  return core::Format(d, picture);
+}
 
 class AdjustmentList : public ui::WindowManager {
  public:
@@ -103,15 +105,24 @@ class AdjustmentList : public ui::WindowManager {
 
   Level TakeAccepted() override {
     const int c = event().control;
-    if (c == Id("?INSERT")) Add();
-    else if (c == Id("?CHANGE")) Change();
-    else if (c == Id("?DELETE")) Delete();
-    else if (c == Id("?IMPORT")) Import();
-    else if (c == Id("?PHYSICALCOUNT")) Count();
-    else if (c == Id("?PROOF")) Proof(true);
-    else if (c == Id("?POST")) Post();
-    else if (c == Id("?SENDTO")) SendTo();
-    else if (c == Id("?TRAINING")) Training();
+    if (c == Id("?INSERT"))
+      Add();
+    else if (c == Id("?CHANGE"))
+      Change();
+    else if (c == Id("?DELETE"))
+      Delete();
+    else if (c == Id("?IMPORT"))
+      Import();
+    else if (c == Id("?PHYSICALCOUNT"))
+      Count();
+    else if (c == Id("?PROOF"))
+      Proof(true);
+    else if (c == Id("?POST"))
+      Post();
+    else if (c == Id("?SENDTO"))
+      SendTo();
+    else if (c == Id("?TRAINING"))
+      Training();
     return WindowManager::TakeAccepted();
   }
 
@@ -366,12 +377,22 @@ int PrintAdjustmentProof(const domain::TicketFileSet& set, bool preview) {
   return reports::RunReport(job, ctx);
 }
 
-void RunAdjustmentList(const domain::TicketFileSet& set) { AdjustmentList(set).Run(); }
+void RunAdjustmentList(const domain::TicketFileSet& set) {
+  AdjustmentList(set).Run();
+}
 
-void BrowseINAdjust() { RunAdjustmentList(domain::FirstTicketSet()); }
-void BrowseINAdjustB() { RunAdjustmentList(domain::SecondTicketSet()); }
-void PrintINAdjustProof() { PrintAdjustmentProof(domain::FirstTicketSet(), pd::GLO.PRINTPREVIEW != 0); }
-void PrintINAdjustProofB() { PrintAdjustmentProof(domain::SecondTicketSet(), pd::GLO.PRINTPREVIEW != 0); }
+void BrowseINAdjust() {
+  RunAdjustmentList(domain::FirstTicketSet());
+}
+void BrowseINAdjustB() {
+  RunAdjustmentList(domain::SecondTicketSet());
+}
+void PrintINAdjustProof() {
+  PrintAdjustmentProof(domain::FirstTicketSet(), pd::GLO.PRINTPREVIEW != 0);
+}
+void PrintINAdjustProofB() {
+  PrintAdjustmentProof(domain::SecondTicketSet(), pd::GLO.PRINTPREVIEW != 0);
+}
 PLRIN_PROCEDURE(BrowseINAdjust);
 PLRIN_PROCEDURE(BrowseINAdjustB);
 PLRIN_PROCEDURE(PrintINAdjustProof);

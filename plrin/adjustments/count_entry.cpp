@@ -91,19 +91,20 @@ class CountList : public ui::WindowManager {
 
   Level TakeFieldEvent() override {
     const ui::Event& e = event();
-    if (e.kind == ui::EventKind::kAlertKey && e.control == list_ && e.key == ui::key::kMouseLeft2) ChangeRow();
+    if (e.kind == ui::EventKind::kAlertKey && e.control == list_ && e.key == ui::key::kMouseLeft2)
+      ChangeRow();
     if (e.kind == ui::EventKind::kHeaderPressed && e.control == list_) HeaderClicked(e.column, e.key);
     return WindowManager::TakeFieldEvent();
   }
 
   Level TakeCloseEvent() override {
-    if (!created_ && std::any_of(counts_.begin(), counts_.end(), [](const domain::CountRow& r) {
-          return !r.adjustment.IsZero();
-        })) {
-      if (ui::Message("Current quantities have been added for one|or more items for which adjustment entries have|"
-                      "not yet been created.  If you close this window|now, these entries will be lost.  Are you "
-                      "sure|you want to close the window and lose these|entries?",
-                      "Confirm Losing Entries", MessageIcon::kQuestion, "&Yes|&No", 2) != 1) {
+    if (!created_ && std::any_of(counts_.begin(), counts_.end(),
+                                 [](const domain::CountRow& r) { return !r.adjustment.IsZero(); })) {
+      if (ui::Message(
+              "Current quantities have been added for one|or more items for which adjustment entries have|"
+              "not yet been created.  If you close this window|now, these entries will be lost.  Are you "
+              "sure|you want to close the window and lose these|entries?",
+              "Confirm Losing Entries", MessageIcon::kQuestion, "&Yes|&No", 2) != 1) {
         SetResponse(ui::response::kNone);
         return Level::kNotify;
       }
@@ -113,9 +114,12 @@ class CountList : public ui::WindowManager {
 
   Level TakeAccepted() override {
     const int c = event().control;
-    if (c == Id("?LOC:QuantityEdit")) EntryAccepted();
-    else if (c == Id("?Change")) ChangeRow();
-    else if (c == Id("?OK")) Create();
+    if (c == Id("?LOC:QuantityEdit"))
+      EntryAccepted();
+    else if (c == Id("?Change"))
+      ChangeRow();
+    else if (c == Id("?OK"))
+      Create();
     return WindowManager::TakeAccepted();
   }
 
@@ -184,12 +188,18 @@ class CountList : public ui::WindowManager {
     title(c) = plain + (descending ? "[-]" : "[+]");
     auto key = [c](const Row& r) {
       switch (c) {
-        case 1: return std::make_tuple(r.item, r.location, r.bin, std::string(), std::string());
-        case 2: return std::make_tuple(r.description, r.location, r.bin, std::string(), std::string());
-        case 3: return std::make_tuple(r.location, r.bin, r.item, std::string(), std::string());
-        case 4: return std::make_tuple(r.bin, r.item, std::string(), std::string(), std::string());
-        case 5: return std::make_tuple(r.category, r.item, r.location, r.bin, std::string());
-        default: return std::make_tuple(r.unit, r.category, r.item, r.location, r.bin);
+        case 1:
+          return std::make_tuple(r.item, r.location, r.bin, std::string(), std::string());
+        case 2:
+          return std::make_tuple(r.description, r.location, r.bin, std::string(), std::string());
+        case 3:
+          return std::make_tuple(r.location, r.bin, r.item, std::string(), std::string());
+        case 4:
+          return std::make_tuple(r.bin, r.item, std::string(), std::string(), std::string());
+        case 5:
+          return std::make_tuple(r.category, r.item, r.location, r.bin, std::string());
+        default:
+          return std::make_tuple(r.unit, r.category, r.item, r.location, r.bin);
       }
     };
     // The first key follows the direction; the others stay ascending.
@@ -245,9 +255,10 @@ class CountList : public ui::WindowManager {
     domain::Question q = domain::MissingCostQuestion(review.missingCost);
     if (!q.title.empty() && ui::Message(q.text, q.title, MessageIcon::kQuestion, "&Yes|&No", 1) == 1) return;
     if (!review.anyAdjustment) {
-      ui::Message("Inventory Adjustments cannot be created until physical|quantities are entered for one or more "
-                  "items displayed|in the list.",
-                  "Unable to Create Adjustments", MessageIcon::kInformation);
+      ui::Message(
+          "Inventory Adjustments cannot be created until physical|quantities are entered for one or more "
+          "items displayed|in the list.",
+          "Unable to Create Adjustments", MessageIcon::kInformation);
       return;
     }
     const std::string notice = domain::CountNotice(review);
@@ -258,10 +269,11 @@ class CountList : public ui::WindowManager {
     }
     core::Date date = core::Today();
     if (set_.index == 0) {
-      if (ui::Message("A batch of Inventory Adjustments will now be created|from the entries made on this screen.  "
-                      "The values now|displayed in this window will be reset to zero, so make|certain you are ready "
-                      "to proceed before confirming.||Proceed with Creation of Adjustments?",
-                      "Confirm Adjustment Creation", MessageIcon::kQuestion, "&Yes|&No", 2) != 1) {
+      if (ui::Message(
+              "A batch of Inventory Adjustments will now be created|from the entries made on this screen.  "
+              "The values now|displayed in this window will be reset to zero, so make|certain you are ready "
+              "to proceed before confirming.||Proceed with Creation of Adjustments?",
+              "Confirm Adjustment Creation", MessageIcon::kQuestion, "&Yes|&No", 2) != 1) {
         return;
       }
     } else {
@@ -278,7 +290,8 @@ class CountList : public ui::WindowManager {
     percent_ = 100;
     window().Hide(Id("?Progress"));
     if (!o.ok()) {
-      ui::Message(o.message, o.title.empty() ? "Adjustments Not Created" : o.title, MessageIcon::kExclamation);
+      ui::Message(o.message, o.title.empty() ? "Adjustments Not Created" : o.title,
+                  MessageIcon::kExclamation);
       Show();
       return;
     }
@@ -425,13 +438,25 @@ class ConfirmDialog : public ui::WindowManager {
 
 }  // namespace
 
-void RunCountEntry(const domain::TicketFileSet& set) { CountList(set).Run(); }
+void RunCountEntry(const domain::TicketFileSet& set) {
+  CountList(set).Run();
+}
 
-void EnterInventoryCount() { RunCountEntry(domain::FirstTicketSet()); }
-void EnterInventoryCountB() { RunCountEntry(domain::SecondTicketSet()); }
-void EditInventoryCount() { RowDialog("EditInventoryCount", true).Run(); }
-void EditUnitCost() { RowDialog("EditUnitCost", false).Run(); }
-void ConfirmAdjustmentCreation() { ConfirmDialog().Run(); }
+void EnterInventoryCount() {
+  RunCountEntry(domain::FirstTicketSet());
+}
+void EnterInventoryCountB() {
+  RunCountEntry(domain::SecondTicketSet());
+}
+void EditInventoryCount() {
+  RowDialog("EditInventoryCount", true).Run();
+}
+void EditUnitCost() {
+  RowDialog("EditUnitCost", false).Run();
+}
+void ConfirmAdjustmentCreation() {
+  ConfirmDialog().Run();
+}
 PLRIN_PROCEDURE(EnterInventoryCount);
 PLRIN_PROCEDURE(EnterInventoryCountB);
 PLRIN_PROCEDURE(EditInventoryCount);

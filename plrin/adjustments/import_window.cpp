@@ -10,21 +10,21 @@
 #include "platform/core/picture.h"
 #include "platform/data/file_manager.h"
 #include "platform/ui/environment.h"
+#include "platform/ui/list_format.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_manager.h"
 #include "plrin/adjustments/adjustment_windows.h"
 #include "plrin/domain/import/import_run.h"
+#include "plrin/frame/column_auto_sizer.h"
+#include "plrin/frame/form_keys.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/frame/column_auto_sizer.h"
-#include "plrin/frame/form_keys.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "platform/ui/list_format.h"
 
 namespace plr::in {
 
@@ -38,7 +38,9 @@ constexpr const char* kLockedSource = "*Transactions Exported from Pallaro";
 
 using Rows = ui::RowList;
 
-void GreenBar(std::vector<ui::ListRow>& rows) { BandRows(rows, pd::GLO.LISTBOXGREENBAR); }
+void GreenBar(std::vector<ui::ListRow>& rows) {
+  BandRows(rows, pd::GLO.LISTBOXGREENBAR);
+}
 
 // The import module's shared values: the error list, the answer of BrowseErrQue and the field list
 // of the source form.
@@ -73,28 +75,47 @@ struct Column {
   char align;
   const char* picture;
 };
-const Column kColumns[] = {{'I', "Item ID", 40, 'L', "@s10"},         {'L', "Location", 40, 'L', "@s10"},
-                           {'A', "Area", 40, 'L', "@s10"},            {'Q', "Quantity", 49, 'R', "@n-18.2b"},
-                           {'U', "Unit Value", 49, 'R', "@n-18.2b"},  {'D', "Date", 40, 'R', "@d1b"},
-                           {'a', "Offset Account", 45, 'L', "@s10"},  {'j', "Offset Job", 40, 'L', "@s10"},
-                           {'c', "Offset Cost Code", 40, 'L', "@s10"}, {'e', "Offset Equipment", 40, 'L', "@s10"},
-                           {'g', "Offset EQ Category", 40, 'L', "@s10"}, {'d', "Description", 80, 'L', "@s40"}};
+const Column kColumns[] = {{'I', "Item ID", 40, 'L', "@s10"},
+                           {'L', "Location", 40, 'L', "@s10"},
+                           {'A', "Area", 40, 'L', "@s10"},
+                           {'Q', "Quantity", 49, 'R', "@n-18.2b"},
+                           {'U', "Unit Value", 49, 'R', "@n-18.2b"},
+                           {'D', "Date", 40, 'R', "@d1b"},
+                           {'a', "Offset Account", 45, 'L', "@s10"},
+                           {'j', "Offset Job", 40, 'L', "@s10"},
+                           {'c', "Offset Cost Code", 40, 'L', "@s10"},
+                           {'e', "Offset Equipment", 40, 'L', "@s10"},
+                           {'g', "Offset EQ Category", 40, 'L', "@s10"},
+                           {'d', "Description", 80, 'L', "@s40"}};
 
 std::string Cell(const domain::ImportLine& l, char code) {
   switch (code) {
-    case 'I': return l.item;
-    case 'L': return l.location;
-    case 'A': return l.area;
-    case 'Q': return l.quantity.IsZero() ? std::string() : core::Format(l.quantity, "@n-18.2");
-    case 'U': return l.unitValue.IsZero() ? std::string() : core::Format(l.unitValue, "@n-18.2");
-    case 'D': return l.date.IsNone() ? std::string() : core::FormatDate(l.date, "@d1");
-    case 'a': return l.account;
-    case 'j': return l.job;
-    case 'c': return l.costCode;
-    case 'e': return l.equipment;
-    case 'g': return l.category;
-    case 'd': return l.description;
-    default: return {};
+    case 'I':
+      return l.item;
+    case 'L':
+      return l.location;
+    case 'A':
+      return l.area;
+    case 'Q':
+      return l.quantity.IsZero() ? std::string() : core::Format(l.quantity, "@n-18.2");
+    case 'U':
+      return l.unitValue.IsZero() ? std::string() : core::Format(l.unitValue, "@n-18.2");
+    case 'D':
+      return l.date.IsNone() ? std::string() : core::FormatDate(l.date, "@d1");
+    case 'a':
+      return l.account;
+    case 'j':
+      return l.job;
+    case 'c':
+      return l.costCode;
+    case 'e':
+      return l.equipment;
+    case 'g':
+      return l.category;
+    case 'd':
+      return l.description;
+    default:
+      return {};
   }
 }
 
@@ -147,11 +168,16 @@ class ImportWindow : public ui::WindowManager {
 
   Level TakeAccepted() override {
     const int c = event().control;
-    if (c == Id("?Preview")) Preview();
-    else if (c == Id("?Import")) Import();
-    else if (c == Id("?AddSource")) EditSource(ui::request::kInsert);
-    else if (c == Id("?ChangeSource")) EditSource(ui::request::kChange);
-    else if (c == Id("?DeleteSource")) EditSource(ui::request::kDelete);
+    if (c == Id("?Preview"))
+      Preview();
+    else if (c == Id("?Import"))
+      Import();
+    else if (c == Id("?AddSource"))
+      EditSource(ui::request::kInsert);
+    else if (c == Id("?ChangeSource"))
+      EditSource(ui::request::kChange);
+    else if (c == Id("?DeleteSource"))
+      EditSource(ui::request::kDelete);
     return WindowManager::TakeAccepted();
   }
 
@@ -171,7 +197,9 @@ class ImportWindow : public ui::WindowManager {
     }
     GreenBar(sourceRows_.rows);
     ui::Control& c = window().Ctl(sources_);
-    c.selected = selected != 0 ? selected : (list_.empty() ? 0 : std::clamp(c.selected, 1, static_cast<int>(list_.size())));
+    c.selected = selected != 0
+                     ? selected
+                     : (list_.empty() ? 0 : std::clamp(c.selected, 1, static_cast<int>(list_.size())));
     window().Touch();
     Layout();
   }
@@ -293,9 +321,10 @@ class ImportWindow : public ui::WindowManager {
     ShowPreview();
     window().Disable(Id("?Import"));
     window().Enable(Id("?Preview"));
-    ui::Message("The import process has been completed, transactions now|appear in the Inventory Adjustments "
-                "procedure window,|and are ready for proof listing, editing and posting.",
-                "Process Complete");
+    ui::Message(
+        "The import process has been completed, transactions now|appear in the Inventory Adjustments "
+        "procedure window,|and are ready for proof listing, editing and posting.",
+        "Process Complete");
     SetResponse(ui::response::kCompleted);
     PostClose();
   }
@@ -381,14 +410,15 @@ class SourceForm : public ui::WindowManager {
     w.Ctl(list_).list = &rows_;
     AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
     // The history key: name, format, date format, header flag and file name of the source saved last.
-    for (const char* c : {"?JCL:ReportTitle", "?JCL:PrintOrder", "?JCL:JobTo", "?JCL:Skip", "?JCL:NameFrom"}) {
+    for (const char* c :
+         {"?JCL:ReportTitle", "?JCL:PrintOrder", "?JCL:JobTo", "?JCL:Skip", "?JCL:NameFrom"}) {
       AddHistoryField(Id(c));
     }
     keys_.Arm(Id("?OK"));
-    w.title = request() == ui::request::kInsert   ? "Adding an Adjustment Import Source  (New)"
-              : request() == ui::request::kChange ? "Changing an Adjustment Import Source  (" +
-                                                        rec_.ReportTitle.str() + ")"
-                                                  : "View Record";
+    w.title = request() == ui::request::kInsert ? "Adding an Adjustment Import Source  (New)"
+              : request() == ui::request::kChange
+                  ? "Changing an Adjustment Import Source  (" + rec_.ReportTitle.str() + ")"
+                  : "View Record";
     if (rec_.ReportTitle == kLockedSource) {
       w.Disable(Id("?Group1"));
       w.Disable(Id("?Group2"));
@@ -487,13 +517,14 @@ class SourceForm : public ui::WindowManager {
       rows_.rows.push_back(std::move(r));
     }
     GreenBar(rows_.rows);
-    const char* text =
-        fixed ? "30R(2)|M~Field #~@n3@30L(2)|M~Column~@s2@120L(2)|M~Field Contents~@s30@30R(2)|M~Length~@n3@40R(2)|M~"
-                "Start Position~@n3@"
-              : "30R(2)|M~Field #~@n3@30L(2)|M~Column~@s2@120L(2)|M~Field Contents~@s30@";
+    const char* text = fixed ? "30R(2)|M~Field #~@n3@30L(2)|M~Column~@s2@120L(2)|M~Field "
+                               "Contents~@s30@30R(2)|M~Length~@n3@40R(2)|M~"
+                               "Start Position~@n3@"
+                             : "30R(2)|M~Field #~@n3@30L(2)|M~Column~@s2@120L(2)|M~Field Contents~@s30@";
     if (auto f = ui::ListFormat::Parse(text)) w.Ctl(list_).format = *f;
     ui::Control& list = w.Ctl(list_);
-    if (list.selected > static_cast<int>(rows_.rows.size())) list.selected = static_cast<int>(rows_.rows.size());
+    if (list.selected > static_cast<int>(rows_.rows.size()))
+      list.selected = static_cast<int>(rows_.rows.size());
     if (list.selected == 0 && !rows_.rows.empty()) list.selected = 1;
     w.Touch();
     w.Display();
@@ -602,12 +633,22 @@ class FieldDialog : public ui::WindowManager {
 
 }  // namespace
 
-void RunImport(const domain::TicketFileSet& set) { ImportWindow(set).Run(); }
+void RunImport(const domain::TicketFileSet& set) {
+  ImportWindow(set).Run();
+}
 
-void ImportAdjustments() { RunImport(domain::FirstTicketSet()); }
-void BrowseErrQue() { ErrorList().Run(); }
-void UpdateAdjustmentImport() { SourceForm().Run(); }
-void UpdateAdjustmentImportItem() { FieldDialog().Run(); }
+void ImportAdjustments() {
+  RunImport(domain::FirstTicketSet());
+}
+void BrowseErrQue() {
+  ErrorList().Run();
+}
+void UpdateAdjustmentImport() {
+  SourceForm().Run();
+}
+void UpdateAdjustmentImportItem() {
+  FieldDialog().Run();
+}
 PLRIN_PROCEDURE(ImportAdjustments);
 PLRIN_PROCEDURE(BrowseErrQue);
 PLRIN_PROCEDURE(UpdateAdjustmentImport);

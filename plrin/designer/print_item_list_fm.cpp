@@ -222,9 +222,10 @@ bool ItemListReport::LoadReport() {
   // A design that is not there is refused naming the file looked for, as an error.
   const std::string file = core::Clip(FILENAME);
   if (file.empty()) {
-    Tell("No report design is named, so the item list cannot print.|Choose a design made with the report "
-         "designer (a \".prd\" file).",
-         "Report", ui::MessageIcon::kHand);
+    Tell(
+        "No report design is named, so the item list cannot print.|Choose a design made with the report "
+        "designer (a \".prd\" file).",
+        "Report", ui::MessageIcon::kHand);
     return false;
   }
   std::error_code ec;

@@ -3,12 +3,12 @@
 #include "platform/core/text.h"
 #include "platform/kits/help.h"
 #include "platform/ui/prompter.h"
-#include "suite/plrdata/globals.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/globals.h"
 #include "plrin/frame/library.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in {
 

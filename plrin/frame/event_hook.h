@@ -16,7 +16,7 @@ class EventHook : public ui::WindowComponent {
     return owner_.TakeEvent(e) ? ui::Level::kNotify : ui::Level::kBenign;
   }
   void Kill() override {
-    if constexpr (requires(Owner& o) { o.Kill(); }) owner_.Kill();
+    if constexpr (requires(Owner & o) { o.Kill(); }) owner_.Kill();
   }
 
  private:

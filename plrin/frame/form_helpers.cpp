@@ -11,7 +11,8 @@ constexpr const char* kPositionKeys[] = {"XPos", "YPos", "Width", "Height"};
 
 }  // namespace
 
-void SetRequestTitle(ui::Window& window, int request, const std::string& adding, const std::string& changing) {
+void SetRequestTitle(ui::Window& window, int request, const std::string& adding,
+                     const std::string& changing) {
   switch (request) {
     case ui::request::kInsert:
       window.title = adding;

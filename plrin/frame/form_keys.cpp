@@ -23,7 +23,8 @@ void FormKeys::Arm(int okControl) {
 }
 
 bool FormKeys::TakeEvent(const ui::Event& event) {
-  if (event.kind != ui::EventKind::kAlertKey || event.key != ui::key::kMouseRight || !wm_.HasWindow()) return false;
+  if (event.kind != ui::EventKind::kAlertKey || event.key != ui::key::kMouseRight || !wm_.HasWindow())
+    return false;
   const ui::Window& w = wm_.window();
   const int focus = w.focus();
   if (focus == 0 || event.control != focus) return false;

@@ -3,12 +3,12 @@
 #include "platform/core/datetime.h"
 #include "platform/core/text.h"
 #include "platform/kits/help.h"
+#include "platform/ui/prompter.h"
+#include "plrin/domain/activity_log.h"
+#include "plrin/frame/library.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/classlib/error_class.h"
 #include "suite/plrdata/globals.h"
-#include "platform/ui/prompter.h"
-#include "plrin/frame/library.h"
-#include "plrin/domain/activity_log.h"
 
 namespace plr::in {
 

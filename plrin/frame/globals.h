@@ -12,8 +12,8 @@
 #include "platform/core/colour.h"
 #include "platform/core/decimal.h"
 #include "platform/core/text.h"
-#include "suite/plrdata/globals.h"
 #include "plrin/domain/items/bundle_queues.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in {
 

@@ -9,10 +9,10 @@
 #include <iterator>
 #include <system_error>
 
-#include "suite/plrdata/access.h"
 #include "plrin/frame/environment.h"
 #include "plrin/frame/globals.h"
 #include "plrin/frame/metafile_names.h"
+#include "suite/plrdata/access.h"
 
 #if defined(PLRIN_HAVE_SIBLINGS) && __has_include("suite/siblings/siblings.h")
 #include "suite/siblings/siblings.h"
@@ -65,7 +65,8 @@ std::vector<SiblingLibrary> DefaultSiblings() {
 
 std::filesystem::path UserSettingsFolder() {
   // Never the current folder: what the library keeps belongs to the user, wherever it runs.
-  if (const char* v = std::getenv("XDG_CONFIG_HOME"); v && *v == '/') return std::filesystem::path(v) / "plrin";
+  if (const char* v = std::getenv("XDG_CONFIG_HOME"); v && *v == '/')
+    return std::filesystem::path(v) / "plrin";
   if (const char* home = std::getenv("HOME"); home && *home == '/') {
     return std::filesystem::path(home) / ".config" / "plrin";
   }

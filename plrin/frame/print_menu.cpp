@@ -6,8 +6,9 @@
 namespace plr::in {
 
 PrintMenuChoice AskPrintMenu() {
-  switch (ui::Popup("(~preview.ico)]&Preview the Report to Screen|(~print.ico)]Print Report Directly to Default "
-                    "Printer|(~cross.ico)]Cancel")) {
+  switch (
+      ui::Popup("(~preview.ico)]&Preview the Report to Screen|(~print.ico)]Print Report Directly to Default "
+                "Printer|(~cross.ico)]Cancel")) {
     case 1:
       return PrintMenuChoice::kPreview;
     case 2:

@@ -75,7 +75,8 @@ void RowLocator::Locate() {
   core::Value typed(text_);
   SortTerm term = term_;
   const core::Value sample = value_(0, term.field);
-  const bool numeric = !std::holds_alternative<std::string>(sample) && !std::holds_alternative<std::monostate>(sample);
+  const bool numeric =
+      !std::holds_alternative<std::string>(sample) && !std::holds_alternative<std::monostate>(sample);
   if (numeric) {
     if (const auto number = core::Decimal::Parse(text_)) {
       typed = core::Value(*number);

@@ -1,9 +1,9 @@
 #include "plrin/items/auto_entry_switch.h"
 
 #include "platform/core/text.h"
-#include "suite/plrdata/globals.h"
 #include "plrin/frame/library.h"
 #include "plrin/frame/procedures.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in {
 

@@ -10,17 +10,17 @@
 
 #include "platform/core/text.h"
 #include "platform/data/view.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/domain/items/lookups.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/locations.h"
 #include "plrin/items/locations_common.h"
-#include "plrin/domain/items/lookups.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in {
 namespace {
@@ -53,7 +53,8 @@ class AreaLocator : public ui::Locator {
 
 class AreaLookup : public SendToListWindow {
  public:
-  AreaLookup(const char* name, bool withQuantities) : SendToListWindow(name), withQuantities_(withQuantities) {}
+  AreaLookup(const char* name, bool withQuantities)
+      : SendToListWindow(name), withQuantities_(withQuantities) {}
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;

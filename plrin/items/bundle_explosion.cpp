@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/data/file_manager.h"
+#include "plrin/frame/procedures.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
-#include "plrin/frame/procedures.h"
 
 namespace plr::in {
 

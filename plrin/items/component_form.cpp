@@ -7,9 +7,6 @@
 
 #include "platform/core/text.h"
 #include "platform/data/transaction.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/classlib/error_class.h"
-#include "suite/plrdata/globals.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
@@ -18,6 +15,9 @@
 #include "plrin/frame/procedures.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/item_row_form.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/classlib/error_class.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in {
 

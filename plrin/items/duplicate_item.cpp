@@ -7,18 +7,18 @@
 
 #include "platform/core/text.h"
 #include "platform/data/transaction.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/domain/items/lookups.h"
 #include "plrin/frame/form_helpers.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/component_form.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/items.h"
-#include "plrin/domain/items/lookups.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in {
 

@@ -3,13 +3,13 @@
 #include "platform/core/datetime.h"
 #include "platform/core/text.h"
 #include "platform/data/status.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
-#include "suite/siblings/plrmisc.h"
 #include "platform/ui/prompter.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/frame/shell_open.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/plrmisc.h"
 
 namespace plr::in::bridge {
 

@@ -7,8 +7,6 @@
 
 #include "platform/core/text.h"
 #include "platform/data/view.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/edit_in_place.h"
@@ -20,6 +18,8 @@
 #include "plrin/frame/procedures.h"
 #include "plrin/frame/sort_header.h"
 #include "plrin/items/item_common.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in {
 

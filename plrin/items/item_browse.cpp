@@ -22,8 +22,8 @@ std::vector<std::string> ItemRowBrowse::AddItemColumns(const data::FileSchema& s
   AddField(Bind(schema, "OnOrder", &item_));
   AddField(Bind(schema, "Unit", &item_));
   AddField(ui::BindVar(level1Price));
-  std::vector<std::string> fields{p + "ItemID", p + "Description", p + "Category", p + "UPC", "",
-                                  p + "OnOrder", p + "Unit",        ""};
+  std::vector<std::string> fields{p + "ItemID", p + "Description", p + "Category", p + "UPC",
+                                  "",           p + "OnOrder",     p + "Unit",     ""};
   if (withCost) {
     AddField(Bind(schema, "StandardCost", &item_));
     fields.push_back(p + "StandardCost");
@@ -37,22 +37,23 @@ void ItemRowBrowse::SetQueueRecord(ui::ListRow& row) {
   Browse::SetQueueRecord(row);
   if (item_.Active == 0) {
     for (auto& cell : row.cells) {
-      cell.colours.fg = 32768;           // green
-      cell.colours.selectedFg = 65280;   // bright green
+      cell.colours.fg = 32768;          // green
+      cell.colours.selectedFg = 65280;  // bright green
     }
   }
 }
 
 void ItemRowBrowse::SetItemTips(ui::ListRow& row) const {
-  const std::string tips[] = {item_.ItemID.str(), item_.Description.str(), item_.Category.str(), "", "",
+  const std::string tips[] = {item_.ItemID.str(),      item_.Description.str(), item_.Category.str(), "", "",
                               item_.Description.str(), item_.Description.str()};
   for (std::size_t i = 0; i < row.cells.size() && i < std::size(tips); ++i) row.cells[i].tip = tips[i];
 }
 
 // --- the panels ---
 
-void ItemListPanels::SetUp(ui::WindowManager& manager, ui::Browse& browse, std::vector<std::string> sortFields,
-                           const data::View& view, std::string itemColumn) {
+void ItemListPanels::SetUp(ui::WindowManager& manager, ui::Browse& browse,
+                           std::vector<std::string> sortFields, const data::View& view,
+                           std::string itemColumn) {
   wm_ = &manager;
   browse_ = &browse;
   view_ = &view;

@@ -84,12 +84,12 @@ class ItemListPanels {
 class ItemBrowseWindow : public ui::WindowManager {
  public:
   struct Twin {
-    const char* name;                 // the procedure and its window
-    data::FileManager& file;          // Access.INMASTER or Access.INMASTERALIAS
-    plrdata::INMASTERRecord& item;    // its record buffer
-    bool withCost;                    // the Standard Cost column
-    int narrowWidth;                  // the window's width without photos (0: as designed)
-    int wideWidth;                    // with photos
+    const char* name;               // the procedure and its window
+    data::FileManager& file;        // Access.INMASTER or Access.INMASTERALIAS
+    plrdata::INMASTERRecord& item;  // its record buffer
+    bool withCost;                  // the Standard Cost column
+    int narrowWidth;                // the window's width without photos (0: as designed)
+    int wideWidth;                  // with photos
   };
   // The number of the item form for Add, Change and Delete.
   static constexpr int kFormProcedure = 1;

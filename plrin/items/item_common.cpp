@@ -4,13 +4,13 @@
 
 #include "platform/core/ini.h"
 #include "platform/core/text.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/list_format.h"
-#include "suite/siblings/sendto.h"
-#include "plrin/items/frame_services.h"
 #include "plrin/domain/items/picture_store.h"
+#include "plrin/items/frame_services.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/sendto.h"
 
 namespace plr::in {
 

@@ -10,11 +10,11 @@
 
 #include "platform/core/decimal.h"
 #include "platform/data/file_manager.h"
-#include "suite/plrdata/schemas.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager.h"
 #include "plrin/items/photo.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in {
 

@@ -7,16 +7,16 @@
 
 #include "platform/core/text.h"
 #include "platform/data/transaction.h"
-#include "suite/plrdata/globals.h"
-#include "suite/siblings/plrmisc.h"
 #include "platform/ui/prompter.h"
+#include "plrin/domain/items/item_rules.h"
+#include "plrin/domain/items/item_save.h"
+#include "plrin/domain/items/lookups.h"
 #include "plrin/frame/edit_context_menu.h"
 #include "plrin/frame/field_navigator.h"
 #include "plrin/items/frame_services.h"
 #include "plrin/items/items.h"
-#include "plrin/domain/items/item_rules.h"
-#include "plrin/domain/items/item_save.h"
-#include "plrin/domain/items/lookups.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
 namespace detail {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/data/view.h"
-#include "suite/plrdata/access.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/edit_in_place.h"
@@ -16,9 +15,10 @@
 #include "platform/ui/window_manager.h"
 #include "plrin/domain/items/item_rules.h"
 #include "plrin/domain/items/item_save.h"
+#include "plrin/frame/text_case.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/photo.h"
-#include "plrin/frame/text_case.h"
+#include "suite/plrdata/access.h"
 
 namespace plr::in {
 class BrowseSortHeader;

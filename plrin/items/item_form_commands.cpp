@@ -6,19 +6,19 @@
 #include <functional>
 
 #include "platform/core/text.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
-#include "suite/siblings/plrgl.h"
-#include "suite/siblings/plrjc.h"
-#include "suite/siblings/plrmisc.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/prompter.h"
+#include "plrin/domain/items/lookups.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/bundle_explosion.h"
 #include "plrin/items/component_form.h"
 #include "plrin/items/vendor_items.h"
-#include "plrin/domain/items/lookups.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/plrgl.h"
+#include "suite/siblings/plrjc.h"
+#include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
 namespace {
@@ -276,8 +276,9 @@ void ItemFormCommands::ShowDescription(Lookup kind) {
   switch (kind) {
     case Lookup::kAccount:
     case Lookup::kIncomeAccount:
-      text = domain::AccountDescription(kind == Lookup::kAccount ? INM.GLAccount.str() : INM.IncomeAccount.str())
-                 .value_or("");
+      text =
+          domain::AccountDescription(kind == Lookup::kAccount ? INM.GLAccount.str() : INM.IncomeAccount.str())
+              .value_or("");
       break;
     case Lookup::kLocation:
       text = core::Sub(domain::LocationDescription(INM.Location.str()).value_or(""), 1, 30);

@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "platform/core/text.h"
-#include "suite/plrdata/globals.h"
 #include "platform/ui/prompter.h"
+#include "plrin/domain/items/bundle_queues.h"
+#include "plrin/domain/stock/stock_service.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/field_navigator.h"
 #include "plrin/frame/sort_header.h"
-#include "plrin/domain/items/bundle_queues.h"
 #include "plrin/items/frame_services.h"
 #include "plrin/items/item_form.h"
-#include "plrin/domain/stock/stock_service.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in::detail {
 namespace {

@@ -5,16 +5,16 @@
 #include "platform/core/text.h"
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
-#include "suite/siblings/plrmisc.h"
-#include "suite/siblings/sendto.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/prompter.h"
 #include "plrin/domain/items/item_fills.h"
 #include "plrin/items/frame_services.h"
 #include "plrin/items/item_browse.h"
 #include "plrin/items/items.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/plrmisc.h"
+#include "suite/siblings/sendto.h"
 
 namespace plr::in {
 namespace {

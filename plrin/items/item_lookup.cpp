@@ -5,9 +5,9 @@
 
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/prompter.h"
-#include "suite/plrdata/access.h"
 #include "plrin/items/item_browse.h"
 #include "plrin/items/items.h"
+#include "suite/plrdata/access.h"
 
 namespace plr::in {
 namespace {
@@ -33,7 +33,8 @@ class LookupBrowse : public ItemRowBrowse {
 class LookupWindow : public ItemBrowseWindow {
  public:
   LookupWindow()
-      : ItemBrowseWindow({"BrowseINMasterAlias", Access.INMASTERALIAS, INM1, false, kNarrowWidth, kWideWidth}) {}
+      : ItemBrowseWindow(
+            {"BrowseINMasterAlias", Access.INMASTERALIAS, INM1, false, kNarrowWidth, kWideWidth}) {}
 
   void BindControls() override {
     ItemBrowseWindow::BindControls();

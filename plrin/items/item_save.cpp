@@ -2,14 +2,14 @@
 // other rows (created rows, vendor factors, prompts, photograph, audit notes), the item itself and the
 // activity row in one transaction, so a refusal or a failure writes none of them; the form shows its
 // outcome.
+#include "plrin/domain/items/item_save.h"
 #include "platform/core/text.h"
-#include "suite/plrdata/globals.h"
 #include "platform/ui/prompter.h"
+#include "plrin/domain/items/guarded_deletes.h"
 #include "plrin/frame/frame.h"
 #include "plrin/items/item_form.h"
 #include "plrin/items/locations_messages.h"
-#include "plrin/domain/items/guarded_deletes.h"
-#include "plrin/domain/items/item_save.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in::detail {
 namespace {

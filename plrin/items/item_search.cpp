@@ -7,10 +7,10 @@
 
 #include "platform/core/text.h"
 #include "platform/data/view.h"
-#include "suite/plrdata/access.h"
 #include "platform/ui/window_manager.h"
 #include "plrin/frame/field_navigator.h"
 #include "plrin/items/items.h"
+#include "suite/plrdata/access.h"
 
 namespace plr::in {
 

@@ -2,8 +2,8 @@
 #include "plrin/items/item_wizard.h"
 
 #include "platform/core/ini.h"
-#include "suite/plrdata/access.h"
 #include "plrin/items/frame_services.h"
+#include "suite/plrdata/access.h"
 
 namespace plr::in {
 namespace {

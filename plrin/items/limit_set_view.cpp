@@ -6,8 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/schemas.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
@@ -15,6 +13,8 @@
 #include "plrin/frame/library.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/locations_common.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in {
 

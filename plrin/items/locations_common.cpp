@@ -1,11 +1,11 @@
 #include "plrin/items/locations_common.h"
 
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/schemas.h"
-#include "suite/siblings/plrmisc.h"
 #include "platform/ui/prompter.h"
 #include "plrin/frame/library.h"
 #include "plrin/items/item_common.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/schemas.h"
+#include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
 

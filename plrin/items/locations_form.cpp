@@ -15,14 +15,12 @@
 
 #include "platform/core/text.h"
 #include "platform/data/view.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
-#include "suite/siblings/plrmisc.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/edit_in_place.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/domain/items/guarded_deletes.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/edit_context_menu.h"
 #include "plrin/frame/field_navigator.h"
@@ -34,7 +32,9 @@
 #include "plrin/items/locations.h"
 #include "plrin/items/locations_common.h"
 #include "plrin/items/locations_messages.h"
-#include "plrin/domain/items/guarded_deletes.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
 namespace {

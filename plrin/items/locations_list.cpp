@@ -4,18 +4,18 @@
 #include <string>
 
 #include "platform/data/view.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/domain/items/guarded_deletes.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/locations.h"
 #include "plrin/items/locations_common.h"
 #include "plrin/items/locations_messages.h"
-#include "plrin/domain/items/guarded_deletes.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in {
 namespace {

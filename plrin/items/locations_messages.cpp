@@ -1,8 +1,8 @@
 #include "plrin/items/locations_messages.h"
 
 #include "platform/core/text.h"
-#include "suite/plrdata/globals.h"
 #include "platform/ui/prompter.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in {
 namespace {

@@ -12,8 +12,8 @@
 #include <system_error>
 
 #include "platform/data/file_manager.h"
-#include "suite/plrdata/schemas.h"
 #include "plrin/domain/items/picture_store.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in {
 namespace {

@@ -4,8 +4,6 @@
 #include <string>
 
 #include "platform/core/text.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
@@ -15,6 +13,8 @@
 #include "plrin/frame/procedures.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/item_row_form.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in {
 
@@ -44,7 +44,8 @@ class PurchaseUnitForm : public ItemRowForm {
     if (auto l = WindowManager::Init(); l != ui::Level::kBenign) return l;
     // The window keeps no position of its own: what is stored under its name stays as it was.
     kept_.Read(*this);
-    if (auto l = OpenForm("Adding a Conversion Factor", "Changing a Conversion Factor"); l != ui::Level::kBenign) {
+    if (auto l = OpenForm("Adding a Conversion Factor", "Changing a Conversion Factor");
+        l != ui::Level::kBenign) {
       return l;
     }
     ui::Window& w = window();

@@ -12,11 +12,11 @@
 #include <set>
 
 #include "platform/core/text.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/schemas.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
 #include "plrin/frame/procedures.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in {
 

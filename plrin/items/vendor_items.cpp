@@ -8,8 +8,6 @@
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
 #include "platform/data/view.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/prompter.h"
@@ -20,6 +18,8 @@
 #include "plrin/items/frame_services.h"
 #include "plrin/items/item_browse.h"
 #include "plrin/items/items.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in {
 

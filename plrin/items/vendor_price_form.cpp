@@ -4,10 +4,6 @@
 #include <vector>
 
 #include "platform/core/text.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
-#include "suite/siblings/plrap.h"
-#include "suite/siblings/plrmisc.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
@@ -17,6 +13,10 @@
 #include "plrin/frame/text_case.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/item_row_form.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/plrap.h"
+#include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
 
@@ -76,7 +76,8 @@ class VendorPriceForm : public ItemRowForm {
   ui::Level Init() override {
     if (auto l = WindowManager::Init(); l != ui::Level::kBenign) return l;
     SetProcedure(kVendorLookup, siblings::BROWSEAPVENDOR);
-    if (auto l = OpenForm("Adding a Vendor Price", "Changing a Vendor Price"); l != ui::Level::kBenign) return l;
+    if (auto l = OpenForm("Adding a Vendor Price", "Changing a Vendor Price"); l != ui::Level::kBenign)
+      return l;
     ui::Window& w = window();
     for (const char* c :
          {"?INV:VendorID", "?INV:Catalog", "?INV:Price", "?INV:MinimumOrder", "?INV:Priority"}) {

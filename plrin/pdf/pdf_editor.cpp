@@ -307,8 +307,8 @@ int PdfEditor::ReadDocument(bool useOwnName, const std::string& name, std::strin
   if (!passwordOmitted) pw.value.assign(password);
   std::error_code ec;
   if (const std::uintmax_t size = fs::file_size(file, ec); !ec && size > kMaxInputFile) {
-    return Fail("cannot read " + file + ": it is larger than " + std::to_string(kMaxInputFile / (1024 * 1024)) +
-                " MB");
+    return Fail("cannot read " + file + ": it is larger than " +
+                std::to_string(kMaxInputFile / (1024 * 1024)) + " MB");
   }
   auto q = std::make_shared<QPDF>();
   q->setSuppressWarnings(true);
@@ -377,7 +377,8 @@ int PdfEditor::SetSpecVersion(int version, int) {
 }
 
 // Sets the catalog's name entry `key` to names[choice] (0 removes it); choice outside the names fails.
-int PdfEditor::SetCatalogName(const char* key, const char* what, int choice, const char* const* names, int count) {
+int PdfEditor::SetCatalogName(const char* key, const char* what, int choice, const char* const* names,
+                              int count) {
   if (NeedDocument() != kOk) return kFailed;
   if (choice < 0 || choice >= count) return Fail(std::string("no ") + what + " " + std::to_string(choice));
   QOH root = impl_->qpdf->getRoot();
@@ -542,8 +543,8 @@ int PdfEditor::SignWithCertificate(const fs::path& certificateFile, const fs::pa
   if (!ReadWholeFile(keyFile, keyBytes.value, error, 1024 * 1024)) return Fail(error);
   Secret pw;
   pw.value.assign(keyPassword);
-  auto key = signing::ReadPemKey(certBytes, keyBytes.value, pw.value, certificateFile.string(), keyFile.string(),
-                                 error);
+  auto key = signing::ReadPemKey(certBytes, keyBytes.value, pw.value, certificateFile.string(),
+                                 keyFile.string(), error);
   if (!key) return Fail(error);
   return SignWith(std::move(*key), placement);
 }

@@ -76,8 +76,8 @@ std::optional<SigningKey> ReadPemKey(const std::string& certificate, const std::
   return k;
 }
 
-std::optional<SigningKey> ReadPfxKey(const std::string& bytes, const std::string& password, const std::string& name,
-                                     std::string& error) {
+std::optional<SigningKey> ReadPfxKey(const std::string& bytes, const std::string& password,
+                                     const std::string& name, std::string& error) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::unique_ptr<PKCS12, Pkcs12Free> p12(d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())));
   if (!p12) {
@@ -125,9 +125,10 @@ std::string FillSignature(std::string& bytes, const SigningKey& key) {
   // Sign everything but the contents' hex string.
   const std::string signedData = bytes.substr(0, a) + bytes.substr(b);
   const BioPtr in = MemoryBio(signedData);
-  const std::unique_ptr<CMS_ContentInfo, CmsFree> cms(
-      in ? CMS_sign(key.certificate.get(), key.key.get(), key.chain.get(), in.get(), CMS_DETACHED | CMS_BINARY)
-         : nullptr);
+  const std::unique_ptr<CMS_ContentInfo, CmsFree> cms(in ? CMS_sign(key.certificate.get(), key.key.get(),
+                                                                    key.chain.get(), in.get(),
+                                                                    CMS_DETACHED | CMS_BINARY)
+                                                         : nullptr);
   if (!cms) return "cannot make the signature: " + OpenSslError();
   unsigned char* derBytes = nullptr;
   const int derLen = i2d_CMS_ContentInfo(cms.get(), &derBytes);

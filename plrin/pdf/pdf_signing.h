@@ -42,8 +42,8 @@ std::optional<SigningKey> ReadPemKey(const std::string& certificate, const std::
                                      const std::string& keyName, std::string& error);
 // The key, certificate and chain of a PKCS#12 file's bytes; nullopt with `error` set when they
 // cannot be read (a wrong password among the causes) or do not belong together.
-std::optional<SigningKey> ReadPfxKey(const std::string& bytes, const std::string& password, const std::string& name,
-                                     std::string& error);
+std::optional<SigningKey> ReadPfxKey(const std::string& bytes, const std::string& password,
+                                     const std::string& name, std::string& error);
 
 // Fills the byte range and the CMS signature into the bytes of a written document whose signature
 // dictionary holds the placeholders. Answers an error text, empty when done.

@@ -15,9 +15,9 @@
 #include "platform/data/file_manager.h"
 #include "platform/data/status.h"
 #include "platform/data/view.h"
+#include "plrin/domain/tickets/purchase_orders.h"
 #include "plrin/frame/globals.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/domain/tickets/purchase_orders.h"
 #include "plrin/items/bundle_explosion.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/listings_resources.h"
@@ -36,9 +36,15 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
 
-std::string Clip(std::string_view s) { return core::Clip(s); }
-Decimal R2(const Decimal& d) { return d.Round(2); }
-Decimal R4(const Decimal& d) { return d.Round(4); }
+std::string Clip(std::string_view s) {
+  return core::Clip(s);
+}
+Decimal R2(const Decimal& d) {
+  return d.Round(2);
+}
+Decimal R4(const Decimal& d) {
+  return d.Round(4);
+}
 
 constexpr const char* kBundleItemText = "(This is a Bundle Item)";
 constexpr const char* kItemEntry2 = "Bill of Materials from Item Entry 2";
@@ -283,9 +289,9 @@ struct BomOptions {
   std::string catFrom, catTo;
   bool includeInactive = false;
   std::string title;
-  std::set<std::string> list;                     // "ItemID" rows
-  std::vector<std::pair<int, std::string>> ud;    // "INMasterUD" rows
-  std::set<std::string> excludedCategories;       // "Categories" rows
+  std::set<std::string> list;                   // "ItemID" rows
+  std::vector<std::pair<int, std::string>> ud;  // "INMasterUD" rows
+  std::set<std::string> excludedCategories;     // "Categories" rows
   char kindLetter() const { return assemblies ? 'A' : 'B'; }
   std::string kindWord() const { return assemblies ? "Assembly" : "Bundle"; }
 
@@ -399,8 +405,9 @@ class BomRun {
     ctx_.title = title;
     r_.SetValue("REPORTTITLE", title);
     ExportTitleRows(ctx_, title);
-    std::string columns = o_.kindWord() +
-                          "\tDescription\tItemID\tSupplier\tSupplier Part #\tUnit\tQuantity\tPrice Per Unit\tExtended Price";
+    std::string columns =
+        o_.kindWord() +
+        "\tDescription\tItemID\tSupplier\tSupplier Part #\tUnit\tQuantity\tPrice Per Unit\tExtended Price";
     if (budget) columns += "\tBudget";
     ctx_.ExportLine(columns);
   }
@@ -560,12 +567,14 @@ class BomRun {
   }
 
   void DropBundleRows() {
-    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [](const PQRow& r) { return r.supplier == kBundleItemText; }),
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
+                               [](const PQRow& r) { return r.supplier == kBundleItemText; }),
                 rows_.end());
   }
 
   void ByComponent() {
-    std::stable_sort(rows_.begin(), rows_.end(), [](const PQRow& a, const PQRow& b) { return a.itemId < b.itemId; });
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [](const PQRow& a, const PQRow& b) { return a.itemId < b.itemId; });
     DropBundleRows();
     Decimal grand, sub, qty;
     std::string current;
@@ -693,7 +702,8 @@ class BomRun {
         const BomItem& member = data_.Item(row.itemId);
         row.description = member.description;
         row.unit = member.unit;
-        if (s->SQVendorID != 0) row.supplier = "(" + std::to_string(s->SQVendorID) + ") " + Clip(s->SQVendorName.str());
+        if (s->SQVendorID != 0)
+          row.supplier = "(" + std::to_string(s->SQVendorID) + ") " + Clip(s->SQVendorName.str());
         row.vendorId = s->SQVendorID;
         row.vendorName = Clip(s->SQVendorName.str());
         row.catalog = Clip(s->SQVendorCatalog.str());
@@ -810,7 +820,8 @@ class BomRun {
         if (selected) totalBudget += budget;
       }
       if (byBundle && o_.detail) {
-        PrintSubtotal("Job " + o_.job + " Grand Total:", level_[0].quantity, level_[0].amount, true, &totalBudget);
+        PrintSubtotal("Job " + o_.job + " Grand Total:", level_[0].quantity, level_[0].amount, true,
+                      &totalBudget);
       }
     }
     level_[0] = {};
@@ -943,7 +954,8 @@ std::string ItemLine(const std::string& prefix, const std::string& id) {
   pd::INMASTERRecord item;
   data::FileManager master(pd::INMASTERSchema(), item);
   item.ItemID = id;
-  const std::string description = master.TryFetch("KeyItemID") == Status::kOk ? Clip(item.Description.str()) : "";
+  const std::string description =
+      master.TryFetch("KeyItemID") == Status::kOk ? Clip(item.Description.str()) : "";
   return prefix + "(" + id + ") " + description;
 }
 

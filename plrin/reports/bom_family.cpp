@@ -9,13 +9,13 @@
 #include "platform/data/view.h"
 #include "platform/ui/prompter.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/reports/bom.h"
 #include "plrin/reports/limit_sets.h"
+#include "plrin/reports/limits_windows.h"
+#include "plrin/reports/listings_resources.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "plrin/reports/bom.h"
-#include "plrin/reports/limits_windows.h"
-#include "plrin/reports/listings_resources.h"
 
 namespace plr::in::reports {
 
@@ -76,7 +76,8 @@ class BomFormExtension : public LimitsFormExtension {
     if (control == w.Find("?AddCategory")) {
       pd::GLOBALREQUEST = ui::request::kSelect;
       SelectCategories();
-      if (pd::GLOBALRESPONSE == ui::response::kCompleted) Stage(core::Clip(pd::DPL.StringVal.str()).substr(0, 30));
+      if (pd::GLOBALRESPONSE == ui::response::kCompleted)
+        Stage(core::Clip(pd::DPL.StringVal.str()).substr(0, 30));
       Show(w);
       return true;
     }
@@ -159,8 +160,8 @@ class BomFormExtension : public LimitsFormExtension {
       w.Update(w.Find("?POL:SelectedRef"));
     }
     const bool job = core::Clip(pd::POL.Sequence.str()) == "3";
-    for (const char* e :
-         {"?JobPrompt", "?POL:JobFrom", "?Lookup:POL:JobFrom", "?Name:POL:JobFrom", "?POL:PartiallyReconciled"}) {
+    for (const char* e : {"?JobPrompt", "?POL:JobFrom", "?Lookup:POL:JobFrom", "?Name:POL:JobFrom",
+                          "?POL:PartiallyReconciled"}) {
       const int id = w.Find(e);
       job ? w.Unhide(id) : w.Hide(id);
     }

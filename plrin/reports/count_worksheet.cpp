@@ -61,7 +61,9 @@ bool PassesUserDefined(const pd::INMASTERRecord& item, const CountLimits& limits
   return true;
 }
 
-std::string HeadQ1(bool on) { return on ? "Quantity" : ""; }
+std::string HeadQ1(bool on) {
+  return on ? "Quantity" : "";
+}
 
 }  // namespace
 
@@ -73,7 +75,8 @@ bool CountIncludesInactive(const pd::POLIMITSRecord& set) {
 CountLimits CountLimits::Of(const pd::POLIMITSRecord& set) {
   CountLimits l;
   l.items = TextRange::ItemsOf(set);
-  l.locations = {set.SelectedCostCodes == 1, core::Clip(set.CostCodeFrom.str()), core::Clip(set.CostCodeTo.str())};
+  l.locations = {set.SelectedCostCodes == 1, core::Clip(set.CostCodeFrom.str()),
+                 core::Clip(set.CostCodeTo.str())};
   l.categories = {set.SelectedCat == 1, core::Clip(set.CatFrom.str()), core::Clip(set.CatTo.str())};
   l.includeInactive = CountIncludesInactive(set);
   l.showOnHand = set.Unreconciled != 0;
@@ -97,10 +100,14 @@ CountLimits CountLimits::Of(const pd::POLIMITSRecord& set) {
 
 std::string CountGroupKey(const CountLine& l, char sort) {
   switch (sort) {
-    case 'L': return l.location;
-    case 'D': return l.description;
-    case 'C': return l.category;
-    default: return l.item;
+    case 'L':
+      return l.location;
+    case 'D':
+      return l.description;
+    case 'C':
+      return l.category;
+    default:
+      return l.item;
   }
 }
 
@@ -130,7 +137,8 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
     }
   }
   auto selected = [&](const ItemData& d) {
-    return (limits.includeInactive || d.active) && limits.categories.Contains(d.category) && d.passesUserDefined;
+    return (limits.includeInactive || d.active) && limits.categories.Contains(d.category) &&
+           d.passesUserDefined;
   };
   std::vector<CountLine> lines;
   std::unordered_set<std::string> listed;
@@ -185,10 +193,14 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
   std::stable_sort(lines.begin(), lines.end(), [sort](const CountLine& a, const CountLine& b) {
     auto key = [sort](const CountLine& l) {
       switch (sort) {
-        case 'L': return std::tie(l.location, l.item, l.area, l.area);
-        case 'D': return std::tie(l.description, l.location, l.area, l.area);
-        case 'C': return std::tie(l.category, l.item, l.location, l.area);
-        default: return std::tie(l.item, l.location, l.area, l.area);
+        case 'L':
+          return std::tie(l.location, l.item, l.area, l.area);
+        case 'D':
+          return std::tie(l.description, l.location, l.area, l.area);
+        case 'C':
+          return std::tie(l.category, l.item, l.location, l.area);
+        default:
+          return std::tie(l.item, l.location, l.area, l.area);
       }
     };
     return key(a) < key(b);
@@ -201,8 +213,8 @@ void CountWorksheetReport::ExportHeading(RunContext& ctx, const pd::POLIMITSReco
   ExportTitleRows(ctx, Title());
   // Both heading rows have the nine columns of the detail rows.
   ctx.Export({"", "", "", "", HeadQ1(onHand), onOrder ? "Quantity" : "", "Unit of", "Physical", ""});
-  ctx.Export({"Item ID", "Location", "Area", "Description", onHand ? "On Hand" : "", onOrder ? "On Order" : "",
-              "Measure", "Count", "Comments"});
+  ctx.Export({"Item ID", "Location", "Area", "Description", onHand ? "On Hand" : "",
+              onOrder ? "On Order" : "", "Measure", "Count", "Comments"});
 }
 
 void CountWorksheetReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {

@@ -44,7 +44,8 @@ struct CountLine {
 };
 
 // The worksheet lines in print order.
-std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const std::function<void()>& tick = {});
+std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits,
+                                             const std::function<void()>& tick = {});
 // The group a line belongs to under the sort order (a blank line or a category header between groups).
 std::string CountGroupKey(const CountLine& line, char sort);
 

@@ -524,7 +524,8 @@ class HistoryBuilder {
       while (lines.TryNext() == Status::kOk) {
         if (d.InventoryLine == 0) continue;
         AddCommittedSale(d.ItemID.str(), d.Location.str(), d.Bin.str(), h.InvoiceDate,
-                         "Customer " + std::to_string(h.CustomerID), "Unposted A/R Invoice", d.Quantity.value(),
+                         "Customer " + std::to_string(h.CustomerID), "Unposted A/R Invoice",
+                         d.Quantity.value(),
                          number.empty() ? "Billed to " + name : "Inv#: " + number + "  Billed to " + name);
       }
     }

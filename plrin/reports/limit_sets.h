@@ -50,9 +50,9 @@ enum class LimitOutcome { kOk, kNotFound, kLocked, kBusy, kFailed };
 
 struct LimitResult {
   LimitOutcome outcome = LimitOutcome::kFailed;
-  std::uint32_t id = 0;   // the set written (duplicate, temporary set)
-  std::string owner;      // kLocked: the owner who holds the lock
-  std::string message;    // kBusy, kFailed: the data layer's error text
+  std::uint32_t id = 0;  // the set written (duplicate, temporary set)
+  std::string owner;     // kLocked: the owner who holds the lock
+  std::string message;   // kBusy, kFailed: the data layer's error text
   explicit operator bool() const { return outcome == LimitOutcome::kOk; }
 };
 

@@ -6,8 +6,8 @@
 #include "platform/core/datetime.h"
 #include "platform/core/text.h"
 #include "platform/data/view.h"
-#include "platform/ui/browse.h"
 #include "platform/ui/binding.h"
+#include "platform/ui/browse.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
@@ -196,8 +196,9 @@ class SavedLimitsBrowse : public ui::WindowManager {
     switch (AddFavourite(pd::POL.LimitID, pd::USERID.str(), family_.favouriteName, pd::POL.ReportTitle.str(),
                          &error)) {
       case FavouriteOutcome::kAlreadyAdded:
-        ui::Message("This report has already been added to your Favorite Report list.", "Report Already Added",
-                    ui::MessageIcon::kExclamation, "&OK", 1, pd::GLO.AUDIBLEBEEPS != 0);
+        ui::Message("This report has already been added to your Favorite Report list.",
+                    "Report Already Added", ui::MessageIcon::kExclamation, "&OK", 1,
+                    pd::GLO.AUDIBLEBEEPS != 0);
         break;
       case FavouriteOutcome::kAdded:
         ui::Message("This report has now been added to your Favorite Report list", "Report Added");

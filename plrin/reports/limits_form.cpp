@@ -15,7 +15,6 @@
 #include "platform/core/value.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/view.h"
-#include "suite/plrdata/files/inventory_items.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/environment.h"
@@ -23,25 +22,26 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
-#include "plrin/items/items.h"
-#include "plrin/items/locations.h"
-#include "plrin/reports/limit_sets.h"
-#include "suite/siblings/plrmisc.h"
 #include "plrin/frame/form_keys.h"
 #include "plrin/frame/job_search.h"
 #include "plrin/frame/text_case.h"
+#include "plrin/items/items.h"
+#include "plrin/items/locations.h"
+#include "plrin/reports/limit_sets.h"
 #include "plrin/reports/limits_windows.h"
 #include "plrin/reports/report_resources.h"
+#include "suite/plrdata/files/inventory_items.h"
+#include "suite/siblings/plrmisc.h"
 
 #include "plrin/domain/items/lookups.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/files/other_modules.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 #include "suite/siblings/lookups_more.h"
 #include "suite/siblings/plrap.h"
 #include "suite/siblings/plrar.h"
 #include "suite/siblings/plrgl.h"
-#include "suite/plrdata/globals.h"
-#include "suite/plrdata/schemas.h"
 
 namespace plr::in::reports {
 namespace {
@@ -69,7 +69,8 @@ class LimitSetRecord : public ui::FileManagerRecord {
         if (error) *error = r.message;
         return Result::kBusy;
       case LimitOutcome::kLocked:
-        if (error) *error = "This report is locked and can only be modified or deleted by user " + r.owner + ".";
+        if (error)
+          *error = "This report is locked and can only be modified or deleted by user " + r.owner + ".";
         return Result::kError;
       case LimitOutcome::kFailed:
         break;
@@ -125,7 +126,8 @@ using CategoryCombo = KeptBufferDrop<ui::FileDropCombo, pd::DROPLISTRecord>;
 
 class LimitsForm : public ui::WindowManager {
  public:
-  LimitsForm(const ReportFamily& family, const LimitsFormLayout& layout, LimitsFormExtension* extension = nullptr)
+  LimitsForm(const ReportFamily& family, const LimitsFormLayout& layout,
+             LimitsFormExtension* extension = nullptr)
       : WindowManager(family.formProcedure),
         family_(family),
         layout_(layout),
@@ -219,7 +221,8 @@ class LimitsForm : public ui::WindowManager {
       window().BindControl(Id(layout_.numbers[i].control), ui::BindVar(numberValues_[i]));
     }
     for (std::size_t i = 0; i < layout_.lookups.size(); ++i) {
-      if (const int name = NameControl(layout_.lookups[i]); name != 0) window().BindControl(name, ui::BindVar(names_[i]));
+      if (const int name = NameControl(layout_.lookups[i]); name != 0)
+        window().BindControl(name, ui::BindVar(names_[i]));
     }
   }
 
@@ -369,7 +372,8 @@ class LimitsForm : public ui::WindowManager {
       owner_ = std::make_unique<OwnerDrop>(*this, id, *userSource_, pd::USR);
       owner_->SetOrder("KeyUserID");
       owner_->AddField(ui::BindField(s, "UserID", &pd::USR));
-      owner_->SetTarget(ui::BindField(pd::POLIMITSSchema(), "UserID", &pd::POL), ui::BindField(s, "UserID", &pd::USR));
+      owner_->SetTarget(ui::BindField(pd::POLIMITSSchema(), "UserID", &pd::POL),
+                        ui::BindField(s, "UserID", &pd::USR));
     }
     const auto& s = pd::DROPLISTSchema();
     for (const char* field : {"CatFrom", "CatTo"}) {
@@ -379,9 +383,11 @@ class LimitsForm : public ui::WindowManager {
       auto& source = categorySources_.emplace_back(std::make_unique<ui::ViewRowSource>(*view));
       auto& combo = categories_.emplace_back(std::make_unique<CategoryCombo>(*this, id, *source, pd::DPL));
       combo->SetOrder("KeyFieldValue");
-      combo->AddRange("DPL:FieldName", std::make_shared<ui::ValueBinding>(core::Value(std::string(kCategoryList))));
+      combo->AddRange("DPL:FieldName",
+                      std::make_shared<ui::ValueBinding>(core::Value(std::string(kCategoryList))));
       combo->AddField(ui::BindField(s, "StringVal", &pd::DPL));
-      combo->SetTarget(ui::BindField(pd::POLIMITSSchema(), field, &pd::POL), ui::BindField(s, "StringVal", &pd::DPL));
+      combo->SetTarget(ui::BindField(pd::POLIMITSSchema(), field, &pd::POL),
+                       ui::BindField(s, "StringVal", &pd::DPL));
     }
   }
 
@@ -454,7 +460,8 @@ class LimitsForm : public ui::WindowManager {
       }
       text = *chosen;
     }
-    if (!domain::JobDescription(text) && pd::JOBIDLEN > 0 && text.size() < static_cast<std::size_t>(pd::JOBIDLEN)) {
+    if (!domain::JobDescription(text) && pd::JOBIDLEN > 0 &&
+        text.size() < static_cast<std::size_t>(pd::JOBIDLEN)) {
       text.append(static_cast<std::size_t>(pd::JOBIDLEN) - text.size(), '0');
     }
     window().SetValue(control, core::Value(text));
@@ -515,7 +522,8 @@ class LimitsForm : public ui::WindowManager {
   void SetPeriodBounds() {
     std::vector<int> spins;
     for (const LookupField& l : layout_.lookups) {
-      if (Is(l, "GLFISCAL") && window().Ctl(Id(l.control)).kind == ui::ControlKind::kSpin) spins.push_back(Id(l.control));
+      if (Is(l, "GLFISCAL") && window().Ctl(Id(l.control)).kind == ui::ControlKind::kSpin)
+        spins.push_back(Id(l.control));
     }
     if (spins.empty()) return;
     pd::GLFISCALRecord period;
@@ -574,7 +582,8 @@ class LimitsForm : public ui::WindowManager {
       siblings::BROWSEARCUST();
       const bool text = std::holds_alternative<std::string>(current);
       chosenValue = [text] {
-        return text ? core::Value(std::to_string(pd::ARC.CustomerID)) : core::Value(std::int64_t{pd::ARC.CustomerID});
+        return text ? core::Value(std::to_string(pd::ARC.CustomerID))
+                    : core::Value(std::int64_t{pd::ARC.CustomerID});
       };
     } else if (Is(l, "GLFISCAL")) {
       pd::GLF = {};
@@ -604,7 +613,7 @@ class LimitsForm : public ui::WindowManager {
         if (*e == '\0') continue;
         on ? w.Enable(Id(e)) : w.Disable(Id(e));
       }
-      if (option) editable && checked == "2" ? w.Enable(Id(g.list)) : w.Disable(Id(g.list));
+      if (option) editable&& checked == "2" ? w.Enable(Id(g.list)) : w.Disable(Id(g.list));
     }
     FollowEntries();
   }
@@ -720,8 +729,8 @@ class LimitsForm : public ui::WindowManager {
         r = record_.Update(&error);
       }
       if (r != ui::FormFile::Result::kOk) {
-        ui::Message("The report limits could not be saved, so nothing was printed.|" + error, "Save and Print",
-                    ui::MessageIcon::kExclamation, "&OK");
+        ui::Message("The report limits could not be saved, so nothing was printed.|" + error,
+                    "Save and Print", ui::MessageIcon::kExclamation, "&OK");
         return;
       }
       record_.TakeSnapshot();
@@ -802,7 +811,8 @@ class LimitsForm : public ui::WindowManager {
     ui::Window& w = window();
     dateFields_.clear();
     for (const ui::Control& c : w.controls()) {
-      if (c.kind != ui::ControlKind::kButton || c.equate.size() <= kPrefix.size() || c.equate.rfind(kPrefix, 0) != 0) {
+      if (c.kind != ui::ControlKind::kButton || c.equate.size() <= kPrefix.size() ||
+          c.equate.rfind(kPrefix, 0) != 0) {
         continue;
       }
       const int entry = w.Find("?" + c.equate.substr(kPrefix.size()));
@@ -880,7 +890,8 @@ class LimitsForm : public ui::WindowManager {
 
   void FollowEntries() {
     ui::Window& w = window();
-    for (const auto& [entry, follower] : followers_) w.IsEnabled(entry) ? w.Enable(follower) : w.Disable(follower);
+    for (const auto& [entry, follower] : followers_)
+      w.IsEnabled(entry) ? w.Enable(follower) : w.Disable(follower);
   }
 
   std::vector<std::pair<int, int>> followers_;
@@ -912,7 +923,8 @@ void RunLimitsForm(const ReportFamily& family, const LimitsFormLayout& layout) {
   LimitsForm(family, layout).Run();
 }
 
-void RunLimitsForm(const ReportFamily& family, const LimitsFormLayout& layout, LimitsFormExtension& extension) {
+void RunLimitsForm(const ReportFamily& family, const LimitsFormLayout& layout,
+                   LimitsFormExtension& extension) {
   LimitsForm(family, layout, &extension).Run();
 }
 
@@ -921,7 +933,8 @@ void RegisterReportWindows() {
   // Under a lock: two threads opening their first report windows add the definitions once.
   static std::mutex mutex;
   std::lock_guard lock(mutex);
-  if (registry.Find("SavedLimitsBrowse") == nullptr) registry.AddText(kReportWindowDefinitions, "reports.win");
+  if (registry.Find("SavedLimitsBrowse") == nullptr)
+    registry.AddText(kReportWindowDefinitions, "reports.win");
 }
 
 }  // namespace plr::in::reports

@@ -31,7 +31,7 @@ void RunSavedLimitsBrowse(const ReportFamily& family);
 struct RangeGroup {
   const char* check;  // equate of the check box, or of the "All / Range / List" option
   const char* from;
-  const char* to;     // "" none
+  const char* to;  // "" none
   // An empty To (blank text, number or date 0) takes the From when the focus enters it.
   bool toTakesFrom = true;
   // The "Edit List" button of an "All" (0) / "Range" (1) / "List" (2) option named by `check`:
@@ -43,7 +43,7 @@ struct RangeGroup {
 // equate without its "?", and from F2 in the entry. The id is checked when the entry is accepted
 // (not a fiscal period): a value not on file opens the lookup. An empty value (blank, or 0) passes.
 struct LookupField {
-  const char* control;   // "?POL:POFrom"
+  const char* control;  // "?POL:POFrom"
   // "INMASTER", "INLOC", "JCHEADER", "APVENDOR", "ARCUST" (a number, or a text of its digits) or
   // "GLFISCAL" (a period number).
   const char* file;
@@ -107,7 +107,8 @@ class LimitsFormExtension {
   virtual void Closing(ui::Window& w) { (void)w; }
 };
 
-void RunLimitsForm(const ReportFamily& family, const LimitsFormLayout& layout, LimitsFormExtension& extension);
+void RunLimitsForm(const ReportFamily& family, const LimitsFormLayout& layout,
+                   LimitsFormExtension& extension);
 
 // Registers the pattern's window definitions (plrin/resources/reports.win).
 void RegisterReportWindows();

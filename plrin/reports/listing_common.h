@@ -19,7 +19,9 @@ class View;
 
 namespace plr::in::reports::listing {
 
-inline std::string Clip(std::string_view s) { return core::Clip(s); }
+inline std::string Clip(std::string_view s) {
+  return core::Clip(s);
+}
 // Whether a value lies in a range whose blank ends are open.
 inline bool InOpenRange(std::string_view value, std::string_view from, std::string_view to) {
   const std::string v = Clip(value), f = Clip(from), t = Clip(to);

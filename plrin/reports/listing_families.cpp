@@ -1,11 +1,11 @@
 // The descriptors of the five listing families: what their saved-limits browses and limits forms
 // show and call. Everything else is the pattern's.
 #include "platform/core/text.h"
-#include "suite/plrdata/access.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/reports/limits_windows.h"
 #include "plrin/reports/listings.h"
 #include "plrin/reports/listings_resources.h"
+#include "suite/plrdata/access.h"
 
 namespace plr::in::reports {
 
@@ -46,7 +46,7 @@ class MasterFormExtension : public LimitsFormExtension {
   }
   void Enable(ui::Window& w, const char* equate, bool on) {
     const int id = w.Find(equate);
-    on && editable_ ? w.Enable(id) : w.Disable(id);
+    on&& editable_ ? w.Enable(id) : w.Disable(id);
   }
   bool editable_ = true;
 };
@@ -61,10 +61,10 @@ std::function<void(bool)> Runs() {
 }
 
 const LimitsFormLayout& ItemFormLayout() {
-  static const LimitsFormLayout layout{
-      {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"}, {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"}},
-      {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
-      {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}}};
+  static const LimitsFormLayout layout{{{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"},
+                                        {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"}},
+                                       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
+                                       {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}}};
   return layout;
 }
 
@@ -199,8 +199,8 @@ const ReportFamily& PurchaseListFamily() {
 void UpdateINLocListLimits() {
   RegisterListingWindows();
   static const LimitsFormLayout layout{{{"?POL:SelectedCostCodes", "?POL:CostCodeFrom", "?POL:CostCodeTo"}},
-                                   {"?POL:ReportTitle", "?POL:CostCodeFrom", "?POL:CostCodeTo"},
-                                   {{"?POL:CostCodeFrom", "INLOC"}, {"?POL:CostCodeTo", "INLOC"}}};
+                                       {"?POL:ReportTitle", "?POL:CostCodeFrom", "?POL:CostCodeTo"},
+                                       {{"?POL:CostCodeFrom", "INLOC"}, {"?POL:CostCodeTo", "INLOC"}}};
   RunLimitsForm(LocationListingFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINLocListLimits);
@@ -222,7 +222,8 @@ void UpdateINMasterListLimits() {
       {},
       {},
       {},
-      {{"?ImageSize", &pd::POLIMITSRecord::EQFrom, "The photograph height must be a number of inches, 0 or more."}}};
+      {{"?ImageSize", &pd::POLIMITSRecord::EQFrom,
+        "The photograph height must be a number of inches, 0 or more."}}};
   MasterFormExtension extension;
   RunLimitsForm(MasterListingFamily(), layout, extension);
 }
@@ -230,12 +231,11 @@ PLRIN_PROCEDURE(UpdateINMasterListLimits);
 
 void UpdateINSalesListLimits() {
   RegisterListingWindows();
-  static const LimitsFormLayout layout{
-      {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"},
-       {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"},
-       {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"}},
-      {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
-      {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}}};
+  static const LimitsFormLayout layout{{{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"},
+                                        {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"},
+                                        {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"}},
+                                       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
+                                       {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}}};
   RunLimitsForm(SalesListFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINSalesListLimits);
@@ -252,15 +252,25 @@ void UpdateINPurchaseListLimits() {
 }
 PLRIN_PROCEDURE(UpdateINPurchaseListLimits);
 
-void BrowseINLocListLimits() { RunSavedLimitsBrowse(LocationListingFamily()); }
+void BrowseINLocListLimits() {
+  RunSavedLimitsBrowse(LocationListingFamily());
+}
 PLRIN_PROCEDURE(BrowseINLocListLimits);
-void BrowseINMasterListLimits() { RunSavedLimitsBrowse(MasterListingFamily()); }
+void BrowseINMasterListLimits() {
+  RunSavedLimitsBrowse(MasterListingFamily());
+}
 PLRIN_PROCEDURE(BrowseINMasterListLimits);
-void BrowseINSalesListLimits() { RunSavedLimitsBrowse(SalesListFamily()); }
+void BrowseINSalesListLimits() {
+  RunSavedLimitsBrowse(SalesListFamily());
+}
 PLRIN_PROCEDURE(BrowseINSalesListLimits);
-void BrowseINPriceListLimits() { RunSavedLimitsBrowse(PriceListFamily()); }
+void BrowseINPriceListLimits() {
+  RunSavedLimitsBrowse(PriceListFamily());
+}
 PLRIN_PROCEDURE(BrowseINPriceListLimits);
-void BrowseINPurchaseListLimits() { RunSavedLimitsBrowse(PurchaseListFamily()); }
+void BrowseINPurchaseListLimits() {
+  RunSavedLimitsBrowse(PurchaseListFamily());
+}
 PLRIN_PROCEDURE(BrowseINPurchaseListLimits);
 
 }  // namespace plr::in::reports

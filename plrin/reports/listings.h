@@ -66,7 +66,9 @@ class PriceListReport : public ListingReport {
   std::string ProcedureName() const override { return "PrintINPriceList"; }
   std::string Definition() const override { return "PriceList"; }
   std::string Title() const override { return "Complete Item Price Listing"; }
-  std::string MenuPath() const override { return "Inventory > Reports > Inventory Complete Item Price Listing"; }
+  std::string MenuPath() const override {
+    return "Inventory > Reports > Inventory Complete Item Price Listing";
+  }
   std::string DefaultPdfName() const override { return "Item Price Listing.pdf"; }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;

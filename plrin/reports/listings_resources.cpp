@@ -14,13 +14,14 @@ namespace plr::in::reports {
 
 void RegisterListingWindows() {
   static std::once_flag once;
-  std::call_once(once, [] { ui::ResourceRegistry::Instance().AddText(kListingWindowDefinitions, "listings.win"); });
+  std::call_once(once,
+                 [] { ui::ResourceRegistry::Instance().AddText(kListingWindowDefinitions, "listings.win"); });
 }
 
 void RegisterListingReports() {
   static std::once_flag once;
-  std::call_once(once,
-                 [] { report::ReportRegistry::Instance().AddText(kListingReportDefinitions, "listings.rpt"); });
+  std::call_once(
+      once, [] { report::ReportRegistry::Instance().AddText(kListingReportDefinitions, "listings.rpt"); });
 }
 
 }  // namespace plr::in::reports

@@ -29,7 +29,8 @@ void LocationListingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRec
 
 void LocationListingReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
   if (set.SelectedCostCodes == 1) {
-    ctx.AddLimitLine("Selected Locations: " + Clip(set.CostCodeFrom.str()) + " TO " + Clip(set.CostCodeTo.str()));
+    ctx.AddLimitLine("Selected Locations: " + Clip(set.CostCodeFrom.str()) + " TO " +
+                     Clip(set.CostCodeTo.str()));
   }
   if (set.SelectedPONumbers == 1) ctx.AddLimitLine("Areas Included");
 }

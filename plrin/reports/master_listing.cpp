@@ -100,7 +100,8 @@ void MasterListingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecor
   } else {
     ctx.ExportLine("\t\tUnit of\t\tQuantity\tQuantity\tQuantity\tMinimum");
     ctx.ExportLine(
-        "Item ID\tDescription\tMeasure\tGL Account\tOn Hand\tOn Order\tAvailable\tReorder Point\tLatest Cost\tAverage "
+        "Item ID\tDescription\tMeasure\tGL Account\tOn Hand\tOn Order\tAvailable\tReorder Point\tLatest "
+        "Cost\tAverage "
         "Cost");
   }
 }
@@ -151,12 +152,13 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
                  "INV:PurchaseUnit", "INV:Price"});
     if (view.Open() == data::Status::kOk) {
       while (view.TryNext() == data::Status::kOk) {
-        vendorRows[Clip(v.ItemID.str())].push_back(
-            {v.RecordID, v.VendorID, v.Priority, Clip(v.Catalog.str()), Clip(v.PurchaseUnit.str()), v.Price.value()});
+        vendorRows[Clip(v.ItemID.str())].push_back({v.RecordID, v.VendorID, v.Priority, Clip(v.Catalog.str()),
+                                                    Clip(v.PurchaseUnit.str()), v.Price.value()});
       }
     }
     for (auto& [id, list] : vendorRows) {
-      std::sort(list.begin(), list.end(), [](const VendorRow& a, const VendorRow& b) { return a.recordId < b.recordId; });
+      std::sort(list.begin(), list.end(),
+                [](const VendorRow& a, const VendorRow& b) { return a.recordId < b.recordId; });
     }
     names = VendorNames();
   }
@@ -183,7 +185,8 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     ctx.progress().Advance();
     const std::string id = Clip(item.ItemID.str());
     if (set.Unreconciled == 0 && item.Active == 0) continue;
-    if (set.SelectedCat != 0 && !InOpenRange(item.Category.str(), set.CatFrom.str(), set.CatTo.str())) continue;
+    if (set.SelectedCat != 0 && !InOpenRange(item.Category.str(), set.CatFrom.str(), set.CatTo.str()))
+      continue;
     if (set.FullyReconciled == 1 && item.OnHand.value().IsZero()) continue;
     std::vector<const VendorRow*> vendors;  // the item's vendors that pass the vendor limit
     if (vendorsUsed) {

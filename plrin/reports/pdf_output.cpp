@@ -5,8 +5,8 @@
 
 namespace plr::in::reports {
 
-report::OutputResult WriteReportPdf(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& out,
-                                    const std::string& title) {
+report::OutputResult WriteReportPdf(const std::vector<std::filesystem::path>& pages,
+                                    const std::filesystem::path& out, const std::string& title) {
   if (pages.empty()) return report::OutputResult::Failed("There are no pages to write.");
   pdf::PdfReportGenerator gen;
   // Pages keep their own size and orientation; the file goes exactly where the caller asked.

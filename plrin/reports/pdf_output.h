@@ -10,7 +10,7 @@
 namespace plr::in::reports {
 
 // Writes the pages as one PDF (each page its own size, in order). A failure leaves no file at `out`.
-report::OutputResult WriteReportPdf(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& out,
-                                    const std::string& title);
+report::OutputResult WriteReportPdf(const std::vector<std::filesystem::path>& pages,
+                                    const std::filesystem::path& out, const std::string& title);
 
 }  // namespace plr::in::reports

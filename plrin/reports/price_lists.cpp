@@ -41,7 +41,8 @@ std::unordered_map<std::string, ItemFacts> SelectedItems(const pd::POLIMITSRecor
   if (view.Open() != data::Status::kOk) return items;
   while (view.TryNext() == data::Status::kOk) {
     if (set.Unreconciled == 0 && item.Active == 0) continue;
-    if (set.SelectedCat != 0 && !InOpenRange(item.Category.str(), set.CatFrom.str(), set.CatTo.str())) continue;
+    if (set.SelectedCat != 0 && !InOpenRange(item.Category.str(), set.CatFrom.str(), set.CatTo.str()))
+      continue;
     items.emplace(Clip(item.ItemID.str()),
                   ItemFacts{Clip(item.Description.str()), Clip(item.Category.str()), item.Active != 0});
   }
@@ -134,7 +135,8 @@ void PriceListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   report::Report& r = ctx.report();
   // The captions over the columns take the shading colour as their background, white without one.
   for (const char* e : {"?ItemString", "?SalesLevelsString"}) {
-    if (auto* c = r.FindControl(e)) c->background = pd::REPORTSHADINGCOLOR == -1 ? 0xFFFFFF : pd::REPORTSHADINGCOLOR;
+    if (auto* c = r.FindControl(e))
+      c->background = pd::REPORTSHADINGCOLOR == -1 ? 0xFFFFFF : pd::REPORTSHADINGCOLOR;
   }
   const auto names = PriceLevelNames();
   const auto items = SelectedItems(set);

@@ -30,16 +30,16 @@ const ReportFamily& ProfitFamily() {
 void UpdateINProfitLimits() {
   RegisterMovementDefinitions();
   static const LimitsFormLayout layout{{{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"},
-                                    {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo"},
-                                    {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"},
-                                    {"?POL:SelectedVendors", "?POL:VendorFrom", "?POL:VendorTo"}},
-                                   {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
-                                   {{"?POL:POFrom", "INMASTER"},
-                                    {"?POL:POTo", "INMASTER"},
-                                    {"?POL:RefFrom", "GLFISCAL", "?FPFROMDESC"},
-                                    {"?POL:RefTo", "GLFISCAL", "?FPTODESC"},
-                                    {"?POL:VendorFrom", "ARCUST"},
-                                    {"?POL:VendorTo", "ARCUST"}}};
+                                        {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo"},
+                                        {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"},
+                                        {"?POL:SelectedVendors", "?POL:VendorFrom", "?POL:VendorTo"}},
+                                       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
+                                       {{"?POL:POFrom", "INMASTER"},
+                                        {"?POL:POTo", "INMASTER"},
+                                        {"?POL:RefFrom", "GLFISCAL", "?FPFROMDESC"},
+                                        {"?POL:RefTo", "GLFISCAL", "?FPTODESC"},
+                                        {"?POL:VendorFrom", "ARCUST"},
+                                        {"?POL:VendorTo", "ARCUST"}}};
   RunLimitsForm(ProfitFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINProfitLimits);

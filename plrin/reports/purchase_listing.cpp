@@ -72,17 +72,20 @@ void PurchaseListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   BandFlow flow(r);
   while (view.TryNext() == data::Status::kOk) {
     ctx.progress().Advance();
-    if (set.SelectedCat != 0 && !InOpenRange(item.Category.str(), set.CatFrom.str(), set.CatTo.str())) continue;
+    if (set.SelectedCat != 0 && !InOpenRange(item.Category.str(), set.CatFrom.str(), set.CatTo.str()))
+      continue;
     if (item.Active == 0 && set.Unreconciled == 0) continue;
     const std::string id = Clip(item.ItemID.str());
     const std::string description = Clip(item.Description.str());
     std::vector<Row> rows;
     if (!item.DefaultPurchasePrice.value().IsZero()) {
-      rows.push_back({0, 0, 0, "", Clip(item.Unit.str()).substr(0, 5), item.DefaultPurchasePrice.value().Round(4), {}});
+      rows.push_back(
+          {0, 0, 0, "", Clip(item.Unit.str()).substr(0, 5), item.DefaultPurchasePrice.value().Round(4), {}});
     }
     if (auto it = byItem.find(id); it != byItem.end()) {
       std::vector<Row> found = it->second;
-      std::sort(found.begin(), found.end(), [](const Row& a, const Row& b) { return a.recordId < b.recordId; });
+      std::sort(found.begin(), found.end(),
+                [](const Row& a, const Row& b) { return a.recordId < b.recordId; });
       for (Row& v : found) {
         const bool duplicate =
             std::any_of(rows.begin(), rows.end(), [&](const Row& x) { return x.vendor == v.vendor; });
@@ -122,7 +125,8 @@ void PurchaseListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     }
     if (rows.empty()) {
       flow.Print("NoPurchase");
-      ctx.Export({id, description, "******************** No Purchase Information Available ********************"});
+      ctx.Export(
+          {id, description, "******************** No Purchase Information Available ********************"});
     }
     flow.Print("Spacing");
     ctx.ExportLine("");

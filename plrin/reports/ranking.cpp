@@ -108,17 +108,28 @@ RankingLimits RankingLimits::Of(const pd::POLIMITSRecord& set) {
 
 Decimal RankingMeasure(const RankingLine& l, char measure) {
   switch (measure) {
-    case 'A': return l.unitPrice;
-    case 'B': return l.unitCost;
-    case 'C': return l.targetProfit;
-    case 'D': return l.targetMargin;
-    case 'E': return l.unitsSold;
-    case 'F': return l.grossRevenue;
-    case 'G': return l.costOfGoodsSold;
-    case 'H': return l.grossProfit;
-    case 'I': return l.grossMargin;
-    case 'J': return l.marginVariance;
-    default: return Decimal(0);
+    case 'A':
+      return l.unitPrice;
+    case 'B':
+      return l.unitCost;
+    case 'C':
+      return l.targetProfit;
+    case 'D':
+      return l.targetMargin;
+    case 'E':
+      return l.unitsSold;
+    case 'F':
+      return l.grossRevenue;
+    case 'G':
+      return l.costOfGoodsSold;
+    case 'H':
+      return l.grossProfit;
+    case 'I':
+      return l.grossMargin;
+    case 'J':
+      return l.marginVariance;
+    default:
+      return Decimal(0);
   }
 }
 
@@ -177,7 +188,8 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
     pd::INPURCHRecord layer;
     data::FileManager file(pd::INPURCHSchema(), layer, "INPurch");
     data::View view(file);
-    view.Fields({"INPU:ItemID", "INPU:PurchaseID", "INPU:Date", "INPU:Quantity", "INPU:QuantityUsed", "INPU:UnitCost"});
+    view.Fields({"INPU:ItemID", "INPU:PurchaseID", "INPU:Date", "INPU:Quantity", "INPU:QuantityUsed",
+                 "INPU:UnitCost"});
     view.Filter("INPU:QuantityUsed < INPU:Quantity");
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     while (view.TryNext() == Status::kOk) {
@@ -223,7 +235,8 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
       view.Fields({"INT:TicketID", "INT:Posted", "INT:Date", "INT:FiscalPeriod"});
       if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
       while (view.TryNext() == Status::kOk) {
-        tickets[ticket.TicketID] = {file.CurrentRowId(), ticket.Posted != 0, ticket.Date, ticket.FiscalPeriod};
+        tickets[ticket.TicketID] = {file.CurrentRowId(), ticket.Posted != 0, ticket.Date,
+                                    ticket.FiscalPeriod};
       }
     }
     pd::GLTRANSRecord gl;
@@ -255,7 +268,8 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
           }
         }
       }
-      const Decimal quantity = line.ExtQuantity.value().IsZero() ? line.Quantity.value() : line.ExtQuantity.value();
+      const Decimal quantity =
+          line.ExtQuantity.value().IsZero() ? line.Quantity.value() : line.ExtQuantity.value();
       if (limits.datesSelected) {
         if (ticket.date < limits.dateFrom) continue;
         if (!limits.dateTo.IsNone() && limits.dateTo < ticket.date) continue;
@@ -301,15 +315,18 @@ void RankingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
   ExportTitleRows(ctx, Title());
   ctx.ExportLine("\t\t\tPer Unit\t\t\t\tActual\t\t\t\t\t");
   ctx.ExportLine("\t\t\tUnit\tUnit\tTarget\tTarget\tUnits\tGross\tCost of\tGross\tGross\tMargin");
-  ctx.ExportLine("ItemID\tDescription\tCategory\tPrice\tCost\tProfit\tMargin\tSold\tRevenue\tGoods Sold\tProfit\tMargin\tVariance");
+  ctx.ExportLine(
+      "ItemID\tDescription\tCategory\tPrice\tCost\tProfit\tMargin\tSold\tRevenue\tGoods "
+      "Sold\tProfit\tMargin\tVariance");
 }
 
 void RankingReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  static constexpr const char* kRanked[] = {"Unit Price",   "Unit Cost",     "Target Profit",        "Target Margin",
-                                            "Units Sold",   "Gross Revenue", "Cost Of Goods Sold",   "Gross Profit",
-                                            "Gross Margin", "Margin Variance"};
+  static constexpr const char* kRanked[] = {
+      "Unit Price",    "Unit Cost",          "Target Profit", "Target Margin", "Units Sold",
+      "Gross Revenue", "Cost Of Goods Sold", "Gross Profit",  "Gross Margin",  "Margin Variance"};
   const std::string m = set.Sequence.str();
-  if (!m.empty() && m[0] >= 'A' && m[0] <= 'J') ctx.AddLimitLine(std::string("Ranked by ") + kRanked[m[0] - 'A']);
+  if (!m.empty() && m[0] >= 'A' && m[0] <= 'J')
+    ctx.AddLimitLine(std::string("Ranked by ") + kRanked[m[0] - 'A']);
   ctx.AddLimitLine(set.SelectedPONumbers == 1 ? RangeLine("Items", true, set.POFrom.str(), set.POTo.str())
                                               : "Selected Items: ALL");
   if (set.SelectedVendors == 1) {
@@ -317,7 +334,8 @@ void RankingReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
       pd::GLFISCALRecord f;
       data::FileManager fiscal(pd::GLFISCALSchema(), f);
       f.FiscalPeriod = static_cast<std::uint16_t>(period);
-      return fiscal.TryFetch("KeyFiscalPeriodDown") == Status::kOk ? core::Clip(f.PeriodText.str()) : std::string();
+      return fiscal.TryFetch("KeyFiscalPeriodDown") == Status::kOk ? core::Clip(f.PeriodText.str())
+                                                                   : std::string();
     };
     const std::uint32_t from = set.VendorFrom, to = set.VendorTo;
     ctx.AddLimitLine(from != to ? "Fiscal Periods: (" + std::to_string(from) + ")" + text(from) + " to (" +

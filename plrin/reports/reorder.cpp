@@ -55,18 +55,20 @@ std::vector<ReorderLine> ComputeReorder(const StockStatusLimits& limits, const s
 void ReorderReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
   ExportTitleRows(ctx, Title());
   ctx.Export({"", "", "Unit of", "Quantity", "Quantity", "Quantity", "Total", "Minimum", "Quantity"});
-  ctx.Export({"Item ID", "Description", "Measure", "On Hand", "On Order", "Available", "Quantity", "Reorder Point",
-              "Needed"});
+  ctx.Export({"Item ID", "Description", "Measure", "On Hand", "On Order", "Available", "Quantity",
+              "Reorder Point", "Needed"});
 }
 
 void ReorderReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  if (set.SelectedPONumbers == 1) ctx.AddLimitLine(RangeLine("Items", true, set.POFrom.str(), set.POTo.str()));
+  if (set.SelectedPONumbers == 1)
+    ctx.AddLimitLine(RangeLine("Items", true, set.POFrom.str(), set.POTo.str()));
   if (std::string c = CategoryLine(set); !c.empty()) ctx.AddLimitLine(std::move(c));
   if (set.Unreconciled == 0) ctx.AddLimitLine("Inactive Items Excluded");
 }
 
 void ReorderReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  const std::vector<ReorderLine> lines = ComputeReorder(StockStatusLimits::Of(set), [&] { ctx.progress().Advance(); });
+  const std::vector<ReorderLine> lines =
+      ComputeReorder(StockStatusLimits::Of(set), [&] { ctx.progress().Advance(); });
   report::Report& r = ctx.report();
   const auto num4 = [](const Decimal& d) { return ExportNum(d, "@n-19.4"); };
   for (const ReorderLine& l : lines) {
@@ -80,8 +82,8 @@ void ReorderReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     r.SetValue("INM:ReOrderLevel", l.reorderPoint);
     r.SetValue("QUANTITYNEEDED", l.needed);
     r.Print("Detail");
-    ctx.Export({l.item, l.description, l.unit, num4(l.onHand), num4(l.onOrder), num4(l.available), num4(l.total),
-                ExportNum(l.reorderPoint, "@n-19.2"), num4(l.needed)});
+    ctx.Export({l.item, l.description, l.unit, num4(l.onHand), num4(l.onOrder), num4(l.available),
+                num4(l.total), ExportNum(l.reorderPoint, "@n-19.2"), num4(l.needed)});
   }
 }
 

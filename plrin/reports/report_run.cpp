@@ -12,13 +12,13 @@
 #include "platform/report/ui/progress_window.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
-#include "suite/plrdata/files/suite.h"
-#include "suite/plrdata/globals.h"
-#include "suite/plrdata/schemas.h"
 #include "plrin/frame/file_error_message.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/report_resources.h"
 #include "plrin/reports/system_output.h"
+#include "suite/plrdata/files/suite.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in::reports {
 namespace {
@@ -29,7 +29,8 @@ constexpr std::size_t kLimitLinesKept = 14;
 constexpr int kLimitLinesShown = 12;
 constexpr std::string_view kReportFont = "Arial Narrow";
 
-void Say(const std::string& text, const std::string& title, ui::MessageIcon icon = ui::MessageIcon::kExclamation) {
+void Say(const std::string& text, const std::string& title,
+         ui::MessageIcon icon = ui::MessageIcon::kExclamation) {
   ui::Message(text, title, icon, "&Ok");
 }
 
@@ -37,8 +38,12 @@ void Say(const std::string& text, const std::string& title, ui::MessageIcon icon
 class GuardedJob : public report::ProgressWork {
  public:
   GuardedJob(ReportJob& job, RunContext& ctx) : job_(job), ctx_(ctx) {}
-  bool Begin() override { return Guard([&] { return job_.Begin(ctx_); }); }
-  bool Step(int rows) override { return Guard([&] { return job_.Step(ctx_, rows); }); }
+  bool Begin() override {
+    return Guard([&] { return job_.Begin(ctx_); });
+  }
+  bool Step(int rows) override {
+    return Guard([&] { return job_.Step(ctx_, rows); });
+  }
   bool HasPages() const override { return ctx_.reportOpen() && ctx_.report().printed(); }
   const std::string& failure() const { return failure_; }
 
@@ -116,9 +121,11 @@ std::string NothingToPreviewText(std::int64_t records) {
 void SayNothingToPrint(const RunContext& ctx, std::int64_t records) {
   const DisplayStrings& s = ctx.strings;
   if (ctx.previewing) {
-    ui::Message(NothingToPreviewText(records), "Nothing to Print...", ui::MessageIcon::kExclamation, s.ButtonOk.str());
+    ui::Message(NothingToPreviewText(records), "Nothing to Print...", ui::MessageIcon::kExclamation,
+                s.ButtonOk.str());
   } else {
-    ui::Message(s.NothingToPrntText.str(), s.NothingToPrntTitle.str(), ui::MessageIcon::kExclamation, s.ButtonOk.str());
+    ui::Message(s.NothingToPrntText.str(), s.NothingToPrntTitle.str(), ui::MessageIcon::kExclamation,
+                s.ButtonOk.str());
   }
 }
 
@@ -236,13 +243,14 @@ int RunReport(ReportJob& job, RunContext& ctx) {
         ctx.pdfWritten = ctx.pdfName;
         delivered = true;
       } else {
-        Say("The PDF file could not be written" + std::string(ctx.emailRequested ? ", so nothing was e-mailed" : "") +
-                ".|" + r.message,
+        Say("The PDF file could not be written" +
+                std::string(ctx.emailRequested ? ", so nothing was e-mailed" : "") + ".|" + r.message,
             "PDF");
       }
     }
     if (ctx.pdfMade && ctx.pdfView && !ctx.emailRequested) {
-      if (auto r = output->Open(ctx.pdfWritten); !r) Say("The PDF file could not be opened.|" + r.message, "PDF");
+      if (auto r = output->Open(ctx.pdfWritten); !r)
+        Say("The PDF file could not be opened.|" + r.message, "PDF");
     }
     if (ctx.pdfMade && ctx.emailRequested) {
       pd::USERFILERecord user;

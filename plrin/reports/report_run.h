@@ -57,31 +57,31 @@ class RunContext {
   RunContext& operator=(const RunContext&) = delete;
 
   // --- set before the run (defaults from the user's options) ---
-  bool previewing = true;   // a per-call flag: false prints directly
-  int zoom = 100;           // the previewer's starting zoom
-  bool showProgress = true;  // false: no progress window (background runs, benchmarks)
-  int copies = 1;            // copies of a direct print or a print from the previewer
+  bool previewing = true;     // a per-call flag: false prints directly
+  int zoom = 100;             // the previewer's starting zoom
+  bool showProgress = true;   // false: no progress window (background runs, benchmarks)
+  int copies = 1;             // copies of a direct print or a print from the previewer
   std::uint32_t limitId = 0;  // the limit set to print; 0: the id in REPORTFILTER (read at the start)
 
   // --- the run's state ---
   // The display strings of the previewer's settings file (progress window, "nothing to print"),
   // read when the run starts.
   DisplayStrings strings;
-  std::string procedureName;                // also the report's title when its definition has none
-  std::string title;                        // the report's name as printed
-  std::filesystem::path pdfName;            // where a requested PDF goes
-  std::vector<std::string> exportRows;      // TAB-separated rows
+  std::string procedureName;            // also the report's title when its definition has none
+  std::string title;                    // the report's name as printed
+  std::filesystem::path pdfName;        // where a requested PDF goes
+  std::vector<std::string> exportRows;  // TAB-separated rows
   // Whether the run keeps its export rows: a run printed straight to the printer with the user's
   // options offers no export, so it keeps none (and a body may skip making them).
   bool exportRowsKept = true;
-  std::vector<std::string> limitLines;      // in print order; LIMIT1..LIMIT12 show the first twelve
+  std::vector<std::string> limitLines;  // in print order; LIMIT1..LIMIT12 show the first twelve
   bool pdfRequested = false;
   bool pdfView = false;
   bool emailRequested = false;
   bool exportRequested = false;
   bool pdfMade = false;
-  std::filesystem::path pdfWritten;         // the PDF this run wrote
-  std::vector<std::string> notices;         // failures of the body reported once, after the run
+  std::filesystem::path pdfWritten;  // the PDF this run wrote
+  std::vector<std::string> notices;  // failures of the body reported once, after the run
 
   // The running report; OpenReport must have been called.
   report::Report& report() { return *report_; }
@@ -145,17 +145,17 @@ enum class PrintMenuStyle { kPrintAtOnce, kMenu };
 
 // What a family's browse and form show and call.
 struct ReportFamily {
-  std::string key;               // POL:Report of its sets ("IN Value")
-  std::string browseProcedure;   // "BrowseINValuationLimits"
-  std::string browseCaption;     // "Inventory Valuation Report"
-  std::string browseHelp;        // "html/IN_Inventory_Valuation.htm"
-  std::string formProcedure;     // "UpdateINValuationLimits"
-  std::string formWindow;        // the form's window definition
-  std::string formCaption;       // "Inventory Valuation"
-  std::string addingCaption;     // "Adding a Valuation Report"
-  std::string changingCaption;   // "Changing a Valuation Report"
+  std::string key;              // POL:Report of its sets ("IN Value")
+  std::string browseProcedure;  // "BrowseINValuationLimits"
+  std::string browseCaption;    // "Inventory Valuation Report"
+  std::string browseHelp;       // "html/IN_Inventory_Valuation.htm"
+  std::string formProcedure;    // "UpdateINValuationLimits"
+  std::string formWindow;       // the form's window definition
+  std::string formCaption;      // "Inventory Valuation"
+  std::string addingCaption;    // "Adding a Valuation Report"
+  std::string changingCaption;  // "Changing a Valuation Report"
   std::string formHelp;
-  std::string favouriteName;     // ML:ReportName of its favourites ("I/N Valuation Report")
+  std::string favouriteName;       // ML:ReportName of its favourites ("I/N Valuation Report")
   std::vector<std::string> files;  // files its report reads
   // The right mouse button on Print: the print menu, or (valuation) a print at once.
   PrintMenuStyle printMenu = PrintMenuStyle::kMenu;
@@ -168,7 +168,7 @@ struct ReportFamily {
   // The refusal of a set's values ("" when they are fine): OK and Save and Print write nothing
   // while it refuses.
   std::function<std::string(const plrdata::POLIMITSRecord&)> validate;
-  std::function<void()> form;    // the limits form procedure
+  std::function<void()> form;                   // the limits form procedure
   std::function<void(bool previewing)> report;  // the report over the set in REPORTFILTER
 };
 
@@ -177,9 +177,9 @@ class LimitReport {
  public:
   virtual ~LimitReport() = default;
   virtual std::string ProcedureName() const = 0;
-  virtual std::string Definition() const = 0;    // report definition name
-  virtual std::string Title() const = 0;         // "Inventory Valuation Report"
-  virtual std::string MenuPath() const = 0;      // first limit line
+  virtual std::string Definition() const = 0;  // report definition name
+  virtual std::string Title() const = 0;       // "Inventory Valuation Report"
+  virtual std::string MenuPath() const = 0;    // first limit line
   // The first limit line for one set (default: MenuPath()); a family reached from several menus
   // tells them apart by the set.
   virtual std::string MenuPathOf(const plrdata::POLIMITSRecord&) const { return MenuPath(); }

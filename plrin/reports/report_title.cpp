@@ -36,9 +36,10 @@ class ReportTitleWindow : public ui::WindowManager {
   }
 
   void BindControls() override {
-    window().BindControl(Id("?ReportTitle"), std::make_unique<ui::FunctionBinding>(
-                                                 [] { return core::Value(BomReportTitle()); },
-                                                 [](const core::Value& v) { BomReportTitle() = ui::ValueText(v); }));
+    window().BindControl(Id("?ReportTitle"),
+                         std::make_unique<ui::FunctionBinding>(
+                             [] { return core::Value(BomReportTitle()); },
+                             [](const core::Value& v) { BomReportTitle() = ui::ValueText(v); }));
   }
 
   Level TakeAccepted() override {

@@ -18,10 +18,10 @@
 #include "platform/data/view.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/reports/stock_reports.h"
+#include "suite/plrdata/access.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/files/other_modules.h"
-#include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
@@ -59,7 +59,8 @@ struct SerialFiles {
 };
 
 template <typename Rec, typename Fn>
-void ReadAll(const data::FileSchema& schema, std::vector<std::string> fields, Fn fn, const char* filter = nullptr) {
+void ReadAll(const data::FileSchema& schema, std::vector<std::string> fields, Fn fn,
+             const char* filter = nullptr) {
   Rec rec;
   data::FileManager file(schema, rec);
   data::View view(file);
@@ -107,13 +108,15 @@ SerialFiles ReadSerialFiles(const SerialLimits& limits) {
 }
 
 // The row a ticket line gives (nullopt for lines the reports pass over). Every row starts cleared.
-std::optional<SerialRow> SourceRow(const pd::INTKDETRecord& line, const Ticket& ticket, const SerialFiles& f) {
+std::optional<SerialRow> SourceRow(const pd::INTKDETRecord& line, const Ticket& ticket,
+                                   const SerialFiles& f) {
   SerialRow row;
   row.serial = line.SerialID;
   row.item = Clip(line.ItemID.str());
   const std::string source = Clip(line.Source.str());
   const std::string type = Clip(line.Type.str());
-  const std::string from = "Moved from Loc: " + Clip(line.LocationFrom.str()) + " Area: " + Clip(line.BinFrom.str());
+  const std::string from =
+      "Moved from Loc: " + Clip(line.LocationFrom.str()) + " Area: " + Clip(line.BinFrom.str());
   if (source == "A/P") {
     row.type = line.ExtQuantity.value().IsNegative() ? "Returned Purchase" : "Original Purchase";
     const std::string invoice = Clip(line.InvoiceNo.str());
@@ -135,7 +138,8 @@ std::optional<SerialRow> SourceRow(const pd::INTKDETRecord& line, const Ticket& 
     row.description = "Added to Loc: " + Clip(line.LocationTo.str()) + " Area: " + Clip(line.BinTo.str());
   } else if (type == "Remove") {
     row.type = "Adjustment";
-    row.description = "Removed from Loc: " + Clip(line.LocationFrom.str()) + " Area: " + Clip(line.BinFrom.str());
+    row.description =
+        "Removed from Loc: " + Clip(line.LocationFrom.str()) + " Area: " + Clip(line.BinFrom.str());
   } else if (type == "Job") {
     row.type = "Pick Ticket";
     row.description = from + " to Job: " + Clip(line.JobID.str()) + " Code: " + Clip(line.CostCode.str());
@@ -144,7 +148,8 @@ std::optional<SerialRow> SourceRow(const pd::INTKDETRecord& line, const Ticket& 
     row.description = from + " to Account: " + Clip(line.Account.str());
   } else if (type == "Equipment") {
     row.type = "Pick Ticket";
-    row.description = from + " to Equip: " + Clip(line.EquipmentID.str()) + " Code: " + Clip(line.CostCategory.str());
+    row.description =
+        from + " to Equip: " + Clip(line.EquipmentID.str()) + " Code: " + Clip(line.CostCategory.str());
   } else if (type == "Location") {
     row.type = "Transfer";
     row.description = from + " to Loc: " + Clip(line.LocationTo.str()) + " Area: " + Clip(line.BinTo.str());
@@ -260,7 +265,8 @@ std::vector<SerialItem> Group(std::vector<SerialRow> rows, const SerialFiles& f,
       out.push_back(std::move(item));
     }
     auto& serials = out.back().serials;
-    if (serials.empty() || serials.back().id != row.serial) serials.push_back({row.serial, number->second, {}});
+    if (serials.empty() || serials.back().id != row.serial)
+      serials.push_back({row.serial, number->second, {}});
     serials.back().rows.push_back(std::move(row));
   }
   return out;
@@ -270,7 +276,8 @@ std::string ItemHeading(const SerialItem& item) {
   return ("(" + item.item + ") " + item.description).substr(0, 40);
 }
 
-void SetRow(report::Report& r, const SerialItem& item, const SerialItem::Serial& serial, const SerialRow& row) {
+void SetRow(report::Report& r, const SerialItem& item, const SerialItem::Serial& serial,
+            const SerialRow& row) {
   r.SetValue("INS:SerialNo", serial.number);
   r.SetValue("QITEM", item.item);
   r.SetValue("QTYPE", row.type);
@@ -319,7 +326,8 @@ SerialLimits SerialLimits::Of(const pd::POLIMITSRecord& set) {
   SerialLimits l;
   l.items = TextRange::ItemsOf(set);
   l.categories = {set.SelectedCat == 1, Clip(set.CatFrom.str()), Clip(set.CatTo.str())};
-  l.serials = {set.SelectedCostCodes != 0, Serial20(set.CostCodeFrom, set.EQFrom), Serial20(set.CostCodeTo, set.EQTo)};
+  l.serials = {set.SelectedCostCodes != 0, Serial20(set.CostCodeFrom, set.EQFrom),
+               Serial20(set.CostCodeTo, set.EQTo)};
   l.jobs = {set.SelectedJobs != 0, Clip(set.JobFrom.str()), Clip(set.JobTo.str())};
   l.includeInactive = set.Unreconciled != 0;
   return l;
@@ -368,8 +376,9 @@ void SerialTrackingReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord&
 void SerialTrackingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   const SerialTracking t = ComputeSerialTracking(SerialLimits::Of(set), [&] { ctx.progress().Advance(); });
   if (t.failedRepairs > 0) {
-    ctx.Notice(std::to_string(t.failedRepairs) +
-               " serialized ticket lines with a zero extended quantity could not be corrected (Saving INTkDet).");
+    ctx.Notice(
+        std::to_string(t.failedRepairs) +
+        " serialized ticket lines with a zero extended quantity could not be corrected (Saving INTkDet).");
   }
   report::Report& r = ctx.report();
   bool firstItem = true;
@@ -392,7 +401,8 @@ void SerialTrackingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) 
 }
 
 void SerialJobReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  const std::vector<SerialJob> jobs = ComputeSerialByJob(SerialLimits::Of(set), [&] { ctx.progress().Advance(); });
+  const std::vector<SerialJob> jobs =
+      ComputeSerialByJob(SerialLimits::Of(set), [&] { ctx.progress().Advance(); });
   report::Report& r = ctx.report();
   bool firstJob = true;
   for (const SerialJob& job : jobs) {

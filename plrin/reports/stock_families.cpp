@@ -10,8 +10,8 @@
 #include "plrin/frame/procedures.h"
 #include "plrin/reports/limits_windows.h"
 #include "plrin/reports/stock_reports.h"
-#include "suite/plrdata/files/other_modules.h"
 #include "suite/plrdata/access.h"
+#include "suite/plrdata/files/other_modules.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
@@ -25,9 +25,9 @@ namespace {
 
 namespace pd = plr::plrdata;
 
-ReportFamily Family(const char* key, const char* browse, const char* caption, const char* help, const char* form,
-                    const char* formCaption, const char* adding, const char* changing, const char* formHelp,
-                    const char* favourite, std::vector<std::string> files) {
+ReportFamily Family(const char* key, const char* browse, const char* caption, const char* help,
+                    const char* form, const char* formCaption, const char* adding, const char* changing,
+                    const char* formHelp, const char* favourite, std::vector<std::string> files) {
   ReportFamily f;
   f.key = key;
   f.browseProcedure = browse;
@@ -53,9 +53,8 @@ const LookupField kItemTo{"?POL:POTo", "INMASTER"};
 
 void RegisterStockReportResources() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    report::ReportRegistry::Instance().AddText(kStockReportDefinitions, "stock_reports.rpt");
-  });
+  std::call_once(
+      once, [] { report::ReportRegistry::Instance().AddText(kStockReportDefinitions, "stock_reports.rpt"); });
   RegisterReportWindows();
   auto& windows = ui::ResourceRegistry::Instance();
   if (windows.Find("UpdateINStockStatLimits") == nullptr) {
@@ -71,11 +70,12 @@ StockLimitReport::StockLimitReport() {
 
 const ReportFamily& StockStatusFamily() {
   static const ReportFamily family = [] {
-    ReportFamily f = Family("IN Stock", "BrowseINStockStatLimits", "Inventory Stock Status",
-                            "html/IN_Stock_Status.htm", "UpdateINStockStatLimits", "Inventory Stock Status",
-                            "Adding a Stock Status  Listing", "Changing a Stock Status  Listing",
-                            "html/IN_Stock_Status.htm#in_issl_insert_or_change_an_stock_status_listing_defined",
-                            "I/N Stock Status Report", {"INITEM", "INMASTER", "MEMLIMIT", "POLIMITS", "USERFILE"});
+    ReportFamily f =
+        Family("IN Stock", "BrowseINStockStatLimits", "Inventory Stock Status", "html/IN_Stock_Status.htm",
+               "UpdateINStockStatLimits", "Inventory Stock Status", "Adding a Stock Status  Listing",
+               "Changing a Stock Status  Listing",
+               "html/IN_Stock_Status.htm#in_issl_insert_or_change_an_stock_status_listing_defined",
+               "I/N Stock Status Report", {"INITEM", "INMASTER", "MEMLIMIT", "POLIMITS", "USERFILE"});
     f.report = [](bool previewing) { PrintStockStatus(previewing); };
     f.form = [] { UpdateINStockStatLimits(); };
     return f;
@@ -122,12 +122,12 @@ const ReportFamily& ReorderFamily() {
 void UpdateINReorderLimits() {
   RegisterStockReportResources();
   static const LimitsFormLayout layout{{kItems, kCategories},
-                                   {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
-                                   {kItemFrom, kItemTo},
-                                   {},
-                                   {},
-                                   {},
-                                   {}};
+                                       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
+                                       {kItemFrom, kItemTo},
+                                       {},
+                                       {},
+                                       {},
+                                       {}};
   RunLimitsForm(ReorderFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINReorderLimits);
@@ -153,12 +153,13 @@ void EnableJobs(ui::Window& w) {
 
 const ReportFamily& SerialFamily() {
   static const ReportFamily family = [] {
-    ReportFamily f = Family("IN Serial", "BrowseINSerialLimits", "Inventory Serial Number Report",
-                            "html/IN_Serial_Number_Tracking.htm", "UpdateINSerialLimits", "Serial Number Report",
-                            "Adding a Serial Number Report", "Changing a Serial Number Report",
-                            "html/IN_Serial_Number_Tracking.htm#in_serial_number_tracking_report_screen",
-                            "I/N Serial Number Report",
-                            {"GLFISCAL", "INITEM", "INMASTER", "INPURCH", "INTICKET", "MEMLIMIT", "POLIMITS", "USERFILE"});
+    ReportFamily f =
+        Family("IN Serial", "BrowseINSerialLimits", "Inventory Serial Number Report",
+               "html/IN_Serial_Number_Tracking.htm", "UpdateINSerialLimits", "Serial Number Report",
+               "Adding a Serial Number Report", "Changing a Serial Number Report",
+               "html/IN_Serial_Number_Tracking.htm#in_serial_number_tracking_report_screen",
+               "I/N Serial Number Report",
+               {"GLFISCAL", "INITEM", "INMASTER", "INPURCH", "INTICKET", "MEMLIMIT", "POLIMITS", "USERFILE"});
     // The set in the buffer names its report: 'J' by job, anything else tracking.
     f.report = [](bool previewing) { PrintSerial(previewing); };
     f.form = [] { UpdateINSerialLimits(); };
@@ -170,9 +171,12 @@ const ReportFamily& SerialFamily() {
 void UpdateINSerialLimits() {
   RegisterStockReportResources();
   static const LimitsFormLayout layout{
-      {kItems, kCategories, {"?POL:SelectedCostCodes", "?SerialFrom", "?SerialTo"},
+      {kItems,
+       kCategories,
+       {"?POL:SelectedCostCodes", "?SerialFrom", "?SerialTo"},
        {"?POL:SelectedJobs", "?POL:JobFrom", "?POL:JobTo"}},
-      {"?POL:JobFrom", "?POL:JobTo", "?POL:POFrom", "?POL:POTo", "?POL:ReportTitle", "?SerialFrom", "?SerialTo"},
+      {"?POL:JobFrom", "?POL:JobTo", "?POL:POFrom", "?POL:POTo", "?POL:ReportTitle", "?SerialFrom",
+       "?SerialTo"},
       {kItemFrom, kItemTo, {"?POL:JobFrom", "JCHEADER"}, {"?POL:JobTo", "JCHEADER"}},
       {{"?SerialFrom", &pd::POLIMITSRecord::CostCodeFrom, &pd::POLIMITSRecord::EQFrom},
        {"?SerialTo", &pd::POLIMITSRecord::CostCodeTo, &pd::POLIMITSRecord::EQTo}},
@@ -199,12 +203,12 @@ PLRIN_PROCEDURE(BrowseINSerialLimits);
 
 const ReportFamily& RankingFamily() {
   static const ReportFamily family = [] {
-    ReportFamily f = Family("IN Ranking Report", "BrowseINRankingLimits", "Inventory Ranking Report",
-                            "html/IN_Ranking_Report.htm", "UpdateINRankingLimits", "Inventory Ranking Report",
-                            "Adding an Inventory Ranking Report", "Changing an Inventory Ranking Report",
-                            "html/IN_Ranking_Report.htm#insert_or_change", "I/N Ranking Report",
-                            {"APVENDOR", "GLTRANS", "INPURCH", "INSERIAL", "INTICKET", "MEMLIMIT", "POLIMITS",
-                             "USERFILE"});
+    ReportFamily f = Family(
+        "IN Ranking Report", "BrowseINRankingLimits", "Inventory Ranking Report",
+        "html/IN_Ranking_Report.htm", "UpdateINRankingLimits", "Inventory Ranking Report",
+        "Adding an Inventory Ranking Report", "Changing an Inventory Ranking Report",
+        "html/IN_Ranking_Report.htm#insert_or_change", "I/N Ranking Report",
+        {"APVENDOR", "GLTRANS", "INPURCH", "INSERIAL", "INTICKET", "MEMLIMIT", "POLIMITS", "USERFILE"});
     f.report = [](bool previewing) { PrintRanking(previewing); };
     f.form = [] { UpdateINRankingLimits(); };
     return f;
@@ -214,39 +218,41 @@ const ReportFamily& RankingFamily() {
 
 void UpdateINRankingLimits() {
   RegisterStockReportResources();
-  static const LimitsFormLayout layout{
-      {kItems, kCategories, {"?POL:SelectedVendors", "?POL:VendorFrom", "?POL:VendorTo"},
-       {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo", false}},
-      {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
-      {{"?POL:POFrom", "INMASTER", "?Name:POL:POFrom"},
-       {"?POL:POTo", "INMASTER", "?Name:POL:POTo"},
-       {"?POL:VendorFrom", "GLFISCAL"},
-       {"?POL:VendorTo", "GLFISCAL"}},
-      {},
-      [](pd::POLIMITSRecord& set) {
-        set.Sequence = "A";
-        set.FullyReconciled = 1;
-      },
-      [](ui::Window& w) {
-        // The period boxes run from the lowest to the highest fiscal period on file.
-        pd::GLFISCALRecord period;
-        data::FileManager periods(pd::GLFISCALSchema(), period);
-        long low = 0, high = 0;
-        bool any = false;
-        periods.SetFileOrder();
-        while (periods.TryNext() == data::Status::kOk) {
-          const long p = period.FiscalPeriod;
-          low = any ? std::min(low, p) : p;
-          high = any ? std::max(high, p) : p;
-          any = true;
-        }
-        if (!any) return;
-        for (const char* e : {"?POL:VendorFrom", "?POL:VendorTo"}) {
-          w.Ctl(e).rangeLow = low;
-          w.Ctl(e).rangeHigh = high;
-        }
-      },
-      {}};
+  static const LimitsFormLayout layout{{kItems,
+                                        kCategories,
+                                        {"?POL:SelectedVendors", "?POL:VendorFrom", "?POL:VendorTo"},
+                                        {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo", false}},
+                                       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo"},
+                                       {{"?POL:POFrom", "INMASTER", "?Name:POL:POFrom"},
+                                        {"?POL:POTo", "INMASTER", "?Name:POL:POTo"},
+                                        {"?POL:VendorFrom", "GLFISCAL"},
+                                        {"?POL:VendorTo", "GLFISCAL"}},
+                                       {},
+                                       [](pd::POLIMITSRecord& set) {
+                                         set.Sequence = "A";
+                                         set.FullyReconciled = 1;
+                                       },
+                                       [](ui::Window& w) {
+                                         // The period boxes run from the lowest to the highest fiscal period
+                                         // on file.
+                                         pd::GLFISCALRecord period;
+                                         data::FileManager periods(pd::GLFISCALSchema(), period);
+                                         long low = 0, high = 0;
+                                         bool any = false;
+                                         periods.SetFileOrder();
+                                         while (periods.TryNext() == data::Status::kOk) {
+                                           const long p = period.FiscalPeriod;
+                                           low = any ? std::min(low, p) : p;
+                                           high = any ? std::max(high, p) : p;
+                                           any = true;
+                                         }
+                                         if (!any) return;
+                                         for (const char* e : {"?POL:VendorFrom", "?POL:VendorTo"}) {
+                                           w.Ctl(e).rangeLow = low;
+                                           w.Ctl(e).rangeHigh = high;
+                                         }
+                                       },
+                                       {}};
   RunLimitsForm(RankingFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINRankingLimits);

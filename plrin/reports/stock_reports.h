@@ -82,7 +82,8 @@ struct ReorderLine {
   core::Decimal onHand, onOrder, available, total, reorderPoint, needed;
 };
 
-std::vector<ReorderLine> ComputeReorder(const StockStatusLimits& limits, const std::function<void()>& tick = {});
+std::vector<ReorderLine> ComputeReorder(const StockStatusLimits& limits,
+                                        const std::function<void()>& tick = {});
 
 class ReorderReport : public StockLimitReport {
  public:

@@ -25,7 +25,6 @@ using data::Status;
 
 }  // namespace
 
-
 void OpenInRange(data::View& view, const TextRange& range, const char* field) {
   FilterRange(view, range, field);
   if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
@@ -34,14 +33,16 @@ void OpenInRange(data::View& view, const TextRange& range, const char* field) {
 StockStatusLimits StockStatusLimits::Of(const pd::POLIMITSRecord& set) {
   StockStatusLimits l;
   l.items = TextRange::ItemsOf(set);
-  l.locations = {set.SelectedCostCodes != 0, core::Clip(set.CostCodeFrom.str()), core::Clip(set.CostCodeTo.str())};
+  l.locations = {set.SelectedCostCodes != 0, core::Clip(set.CostCodeFrom.str()),
+                 core::Clip(set.CostCodeTo.str())};
   l.categories = {set.SelectedCat != 0, core::Clip(set.CatFrom.str()), core::Clip(set.CatTo.str())};
   l.includeInactive = set.Unreconciled != 0;
   l.itemsWithoutStock = set.FullyReconciled == 1;
   return l;
 }
 
-std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits, const std::function<void()>& tick) {
+std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
+                                                const std::function<void()>& tick) {
   // The items of the range with what the lines need of them, by id.
   struct ItemData {
     std::string id, description, unit, location, area;
@@ -54,8 +55,8 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
     pd::INMASTERRecord item;
     data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
     data::View view(master);
-    std::vector<std::string> fields = {"INM:ItemID",  "INM:Description", "INM:Unit",     "INM:Category",
-                                       "INM:Active",  "INM:OnHand",      "INM:OnOrder",  "INM:Committed"};
+    std::vector<std::string> fields = {"INM:ItemID", "INM:Description", "INM:Unit",    "INM:Category",
+                                       "INM:Active", "INM:OnHand",      "INM:OnOrder", "INM:Committed"};
     if (limits.itemsWithoutStock) fields.insert(fields.end(), {"INM:Location", "INM:Bin"});
     view.Fields(fields);
     OpenInRange(view, limits.items, "INM:ItemID");
@@ -151,13 +152,14 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
   };
   if (std::is_sorted(lines.begin(), lines.end(), before)) return lines;
   // Stock rows usually come grouped by item in item order: then only each item's rows are sorted.
-  const bool grouped = std::adjacent_find(lines.begin(), lines.end(), [](const StockStatusLine& a,
-                                                                         const StockStatusLine& b) {
-                         return b.item < a.item;
-                       }) == lines.end();
+  const bool grouped =
+      std::adjacent_find(lines.begin(), lines.end(), [](const StockStatusLine& a, const StockStatusLine& b) {
+        return b.item < a.item;
+      }) == lines.end();
   if (grouped) {
     for (auto from = lines.begin(); from != lines.end();) {
-      auto to = std::find_if(from, lines.end(), [&](const StockStatusLine& l) { return l.item != from->item; });
+      auto to =
+          std::find_if(from, lines.end(), [&](const StockStatusLine& l) { return l.item != from->item; });
       std::stable_sort(from, to, before);
       from = to;
     }
@@ -177,11 +179,13 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
 void StockStatusReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
   ExportTitleRows(ctx, Title());
   ctx.Export({"", "", "", "", "Unit of", "Quantity", "Quantity", "Quantity", "Total"});
-  ctx.Export({"Item ID", "Location", "Area", "Description", "Measure", "On Hand", "On Order", "Available", "Quantity"});
+  ctx.Export({"Item ID", "Location", "Area", "Description", "Measure", "On Hand", "On Order", "Available",
+              "Quantity"});
 }
 
 void StockStatusReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
-  if (set.SelectedPONumbers == 1) ctx.AddLimitLine(RangeLine("Items", true, set.POFrom.str(), set.POTo.str()));
+  if (set.SelectedPONumbers == 1)
+    ctx.AddLimitLine(RangeLine("Items", true, set.POFrom.str(), set.POTo.str()));
   if (set.SelectedCostCodes != 0) {
     ctx.AddLimitLine(RangeLine("Locations", true, set.CostCodeFrom.str(), set.CostCodeTo.str()));
   }

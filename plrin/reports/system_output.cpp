@@ -21,7 +21,8 @@ report::PreviewChoice SystemReportOutput::Preview(const report::PreviewRequest& 
 report::OutputResult SystemReportOutput::Print(const report::PrintJob& job) {
   std::vector<std::filesystem::path> pages;
   // Copies go on the job: the pages repeated, collated; the printer's own count is left alone.
-  for (int i = 0; i < std::max(1, job.copies); ++i) pages.insert(pages.end(), job.pages.begin(), job.pages.end());
+  for (int i = 0; i < std::max(1, job.copies); ++i)
+    pages.insert(pages.end(), job.pages.begin(), job.pages.end());
   std::string error;
   // The environment's printer (the host installs the Qt one); without one, the desktop in use prints.
   static siblings::DesktopPrinter desktopPrinter;
@@ -39,7 +40,8 @@ report::OutputResult SystemReportOutput::Print(const report::PrintJob& job) {
 }
 
 report::OutputResult SystemReportOutput::WritePdf(const std::vector<std::filesystem::path>& pages,
-                                                  const std::filesystem::path& out, const std::string& title) {
+                                                  const std::filesystem::path& out,
+                                                  const std::string& title) {
   return WriteReportPdf(pages, out, title);
 }
 

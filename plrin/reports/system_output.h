@@ -11,8 +11,8 @@ class SystemReportOutput : public report::ReportOutput {
  public:
   report::PreviewChoice Preview(const report::PreviewRequest& request) override;
   report::OutputResult Print(const report::PrintJob& job) override;
-  report::OutputResult WritePdf(const std::vector<std::filesystem::path>& pages, const std::filesystem::path& out,
-                                const std::string& title) override;
+  report::OutputResult WritePdf(const std::vector<std::filesystem::path>& pages,
+                                const std::filesystem::path& out, const std::string& title) override;
   report::OutputResult Email(const report::MailJob& job) override;
   report::OutputResult Export(const std::vector<std::string>& rows) override;
   report::OutputResult Open(const std::filesystem::path& file) override;

@@ -30,11 +30,12 @@ const ReportFamily& TicketListFamily() {
 
 void UpdateINTicketListLimits() {
   RegisterMovementDefinitions();
-  static const LimitsFormLayout layout{{{"?POL:SelectedJobs", "?POL:JobFrom", "?POL:JobTo"},
-                                    {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"},
-                                    {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo"}},
-                                   {"?POL:ReportTitle", "?POL:JobFrom", "?POL:JobTo"},
-                                   {{"?POL:RefFrom", "GLFISCAL", "?FPFROMDESC"}, {"?POL:RefTo", "GLFISCAL", "?FPTODESC"}}};
+  static const LimitsFormLayout layout{
+      {{"?POL:SelectedJobs", "?POL:JobFrom", "?POL:JobTo"},
+       {"?POL:SelectedRef", "?POL:RefFrom", "?POL:RefTo"},
+       {"?POL:SelectedDates", "?POL:DateFrom", "?POL:DateTo"}},
+      {"?POL:ReportTitle", "?POL:JobFrom", "?POL:JobTo"},
+      {{"?POL:RefFrom", "GLFISCAL", "?FPFROMDESC"}, {"?POL:RefTo", "GLFISCAL", "?FPTODESC"}}};
   RunLimitsForm(TicketListFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINTicketListLimits);

@@ -10,12 +10,12 @@
 #include "platform/data/status.h"
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
+#include "plrin/frame/procedures.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/files/other_modules.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "plrin/frame/procedures.h"
 
 namespace plr::in::reports {
 namespace {
@@ -34,10 +34,11 @@ std::string Clip(std::string_view s) {
 struct ItemCost {
   std::string id, description, unit, account;
   double averageCost = 0;  // INM:AverageCost as stored
-  Decimal quantity;  // open layer quantity
-  Decimal value;     // open layer value (set from `sum` after the layer pass)
-  long double sum = 0;  // layer quantity x unit cost (REAL, as the costs are stored)
-  core::Decimal::Mantissa open4 = 0;  // open layer quantity in ten-thousandths, added to `quantity` at the end
+  Decimal quantity;        // open layer quantity
+  Decimal value;           // open layer value (set from `sum` after the layer pass)
+  long double sum = 0;     // layer quantity x unit cost (REAL, as the costs are stored)
+  core::Decimal::Mantissa open4 =
+      0;  // open layer quantity in ten-thousandths, added to `quantity` at the end
   bool selected = false;
 };
 
@@ -55,7 +56,8 @@ class ItemIndex {
   std::vector<ItemCost>& items() { return items_; }
   void Sort() {
     const auto byId = [](const ItemCost& a, const ItemCost& b) { return a.id < b.id; };
-    if (!std::is_sorted(items_.begin(), items_.end(), byId)) std::stable_sort(items_.begin(), items_.end(), byId);
+    if (!std::is_sorted(items_.begin(), items_.end(), byId))
+      std::stable_sort(items_.begin(), items_.end(), byId);
   }
   ItemCost* Find(std::string_view id) {
     for (std::size_t i = cursor_; i < items_.size() && i < cursor_ + 2; ++i) {
@@ -163,7 +165,8 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
     pd::INPURCHRecord layer;
     data::FileManager layers(pd::INPURCHSchema(), layer, "INPurch");
     data::View view(layers);
-    view.Fields({"INPU:ItemID", "INPU:Quantity", "INPU:QuantityUsed", "INPU:UnitCost", "INPU:PackingSlipQty"});
+    view.Fields(
+        {"INPU:ItemID", "INPU:Quantity", "INPU:QuantityUsed", "INPU:UnitCost", "INPU:PackingSlipQty"});
     view.Filter("INPU:PackingSlipQty = 0 AND INPU:Quantity <> INPU:QuantityUsed");
     // File order (the cheapest stream); layers of one item usually follow each other, so the item
     // last found is tried first.
@@ -203,8 +206,8 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
     pd::PODETAILRecord line;
     data::FileManager lines(pd::PODETAILSchema(), line, "PODetail");
     data::View view(layers);
-    std::vector<std::string> fields = {"INPU:ItemID",  "INPU:Quantity",       "INPU:QuantityUsed",
-                                      "INPU:UnitCost", "INPU:PackingSlipQty", "INPU:PODetailID"};
+    std::vector<std::string> fields = {"INPU:ItemID",   "INPU:Quantity",       "INPU:QuantityUsed",
+                                       "INPU:UnitCost", "INPU:PackingSlipQty", "INPU:PODetailID"};
     if (limits.excludePackingSlip) fields.insert(fields.end(), {"INPU:LocationID", "INPU:BinID"});
     view.Fields(fields);
     view.Filter("INPU:PackingSlipQty <> 0");
@@ -357,8 +360,8 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
           a.description = kNoAccountTitle;
         } else {
           account.Account = l.account;
-          a.description =
-              accounts.TryFetch("KeyAccount") == Status::kOk ? Clip(account.Description.str()) : "Account Not Found";
+          a.description = accounts.TryFetch("KeyAccount") == Status::kOk ? Clip(account.Description.str())
+                                                                         : "Account Not Found";
         }
         out.accounts.push_back(std::move(a));
       }
@@ -372,14 +375,16 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
 std::vector<std::string> ValuationLimitLines(const pd::POLIMITSRecord& set) {
   std::vector<std::string> lines;
   lines.push_back(RangeLine("Items", set.SelectedPONumbers == 1, set.POFrom.str(), set.POTo.str()));
-  lines.push_back(RangeLine("Locations", set.SelectedCostCodes != 0, set.CostCodeFrom.str(), set.CostCodeTo.str()));
+  lines.push_back(
+      RangeLine("Locations", set.SelectedCostCodes != 0, set.CostCodeFrom.str(), set.CostCodeTo.str()));
   if (set.SelectedCat != 0) {
     const std::string from = Clip(set.CatFrom.str());
     const std::string to = Clip(set.CatTo.str());
     lines.push_back(from != to ? "Selected Categories: " + from + " TO " + to : "Selected Category: " + from);
   }
   if (set.Unreconciled == 0) lines.emplace_back("Inactive Items Excluded");
-  if (set.FullyReconciled != 0) lines.emplace_back("Quantites from POs Reconciled by Packing Slip are Excluded");
+  if (set.FullyReconciled != 0)
+    lines.emplace_back("Quantites from POs Reconciled by Packing Slip are Excluded");
   return lines;
 }
 
@@ -459,8 +464,9 @@ void ValuationReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     }
   } else {
     for (const ValuationAccount& a : v.accounts) {
-      const std::string title = a.account.empty() ? std::string("Inventory Account ") + kNoAccountTitle
-                                                  : "Inventory Account " + a.account + " (" + a.description + ")";
+      const std::string title = a.account.empty()
+                                    ? std::string("Inventory Account ") + kNoAccountTitle
+                                    : "Inventory Account " + a.account + " (" + a.description + ")";
       r.SetValue("ACCOUNTTITLE", title);
       r.Print("AccountTitle");
       ctx.ExportLine(title);

@@ -29,16 +29,15 @@ const ReportFamily& ValuationFamily() {
 }
 
 void UpdateINValuationLimits() {
-  static const LimitsFormLayout layout{
-      {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"},
-       {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"},
-       {"?POL:SelectedCostCodes", "?POL:CostCodeFrom", "?POL:CostCodeTo"}},
-      {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo", "?POL:CatFrom", "?POL:CatTo", "?POL:CostCodeFrom",
-       "?POL:CostCodeTo"},
-      {{"?POL:POFrom", "INMASTER"},
-       {"?POL:POTo", "INMASTER"},
-       {"?POL:CostCodeFrom", "INLOC"},
-       {"?POL:CostCodeTo", "INLOC"}}};
+  static const LimitsFormLayout layout{{{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo"},
+                                        {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"},
+                                        {"?POL:SelectedCostCodes", "?POL:CostCodeFrom", "?POL:CostCodeTo"}},
+                                       {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo", "?POL:CatFrom",
+                                        "?POL:CatTo", "?POL:CostCodeFrom", "?POL:CostCodeTo"},
+                                       {{"?POL:POFrom", "INMASTER"},
+                                        {"?POL:POTo", "INMASTER"},
+                                        {"?POL:CostCodeFrom", "INLOC"},
+                                        {"?POL:CostCodeTo", "INLOC"}}};
   RunLimitsForm(ValuationFamily(), layout);
 }
 PLRIN_PROCEDURE(UpdateINValuationLimits);

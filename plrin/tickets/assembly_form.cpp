@@ -10,11 +10,11 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_manager.h"
 #include "plrin/domain/stock/stock_service.h"
+#include "plrin/frame/column_auto_sizer.h"
+#include "plrin/frame/form_keys.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/frame/form_keys.h"
-#include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/queue_sort_header.h"
 #include "plrin/frame/row_locator.h"
 #include "plrin/items/item_common.h"
@@ -39,7 +39,8 @@ using Rows = ui::RowList;
 
 class AssemblyForm : public SetForm {
  public:
-  explicit AssemblyForm(const domain::TicketFileSet& set) : SetForm(std::string(set.assemblyProcedure), set) {}
+  explicit AssemblyForm(const domain::TicketFileSet& set)
+      : SetForm(std::string(set.assemblyProcedure), set) {}
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
@@ -59,7 +60,9 @@ class AssemblyForm : public SetForm {
     SetHelpTopic(WindowHelpTopic("Pick_Tickets", "in_ipt_insert_or_change_a_pull_ticket_detail_line_item"));
     w.title = RequestTitle("Adding an Assembly Ticket", "Changing an Assembly Ticket") + InBatchText();
     SetCancelControl(Id("?CANCEL"));
-    PairLookups({{"?INAH:ItemID", "?LookupItem"}, {"?INAH:Location", "?LookupLocation"}, {"?INAH:Bin", "?LookupBin"}});
+    PairLookups({{"?INAH:ItemID", "?LookupItem"},
+                 {"?INAH:Location", "?LookupLocation"},
+                 {"?INAH:Bin", "?LookupBin"}});
     list_ = Id("?ComponentList");
     w.Ctl(list_).list = &rows_;
     SetUpFormKeys();
@@ -101,8 +104,8 @@ class AssemblyForm : public SetForm {
     if (!set_.confirmCancel || response() == ui::response::kCompleted) return true;
     if (request() != ui::request::kInsert && request() != ui::request::kChange) return true;
     if (!env().Options().confirmCancel) return true;
-    return ui::Message("Are you sure you want to cancel?", "Confirm Cancel", ui::MessageIcon::kQuestion, "&Yes|&No",
-                       2) == 1;
+    return ui::Message("Are you sure you want to cancel?", "Confirm Cancel", ui::MessageIcon::kQuestion,
+                       "&Yes|&No", 2) == 1;
   }
 
   Level Accepted(int c) override {
@@ -200,21 +203,24 @@ class AssemblyForm : public SetForm {
   void Refresh() {
     rows_.rows.clear();
     lines_ = files_.LinesOfAssembly(header_.RecordID);
-    sort_.SortRows(lines_, [this](const TicketLine& l, std::string_view field) { return LineValue(l, field); });
+    sort_.SortRows(lines_,
+                   [this](const TicketLine& l, std::string_view field) { return LineValue(l, field); });
     locator_.Aim(sort_.order());
     for (const TicketLine& l : lines_) {
       ui::ListRow r;
       r.cells.resize(4);
       r.cells[0].text = ui::FormatValue(core::Value(l.ItemID.str()), "@s15");
       r.cells[1].text = ui::FormatValue(core::Value(ReadItem(l.ItemID.str()).description), "@s40");
-      r.cells[2].text = ui::FormatValue(core::Value(static_cast<const core::Decimal&>(l.Quantity)), "@n-11.2");
+      r.cells[2].text =
+          ui::FormatValue(core::Value(static_cast<const core::Decimal&>(l.Quantity)), "@n-11.2");
       r.cells[3].text =
           ui::FormatValue(core::Value(domain::ComponentExtQuantity(l, header_.Quantity)), "@n-11.2");
       rows_.rows.push_back(std::move(r));
     }
     BandRows(rows_.rows, env().Options().listGreenBar);
     ui::Control& list = window().Ctl(list_);
-    if (list.selected > static_cast<int>(rows_.rows.size())) list.selected = static_cast<int>(rows_.rows.size());
+    if (list.selected > static_cast<int>(rows_.rows.size()))
+      list.selected = static_cast<int>(rows_.rows.size());
     if (list.selected == 0 && !rows_.rows.empty()) list.selected = 1;
     window().Touch();
   }
@@ -222,7 +228,8 @@ class AssemblyForm : public SetForm {
   // The history key on the header fields, the component list's sort header (without sort colours)
   // and its column fitting.
   void SetUpFormKeys() {
-    for (const char* c : {"?INAH:ItemID", "?INAH:Quantity", "?INAH:DetailType", "?INAH:Location", "?INAH:Bin"}) {
+    for (const char* c :
+         {"?INAH:ItemID", "?INAH:Quantity", "?INAH:DetailType", "?INAH:Location", "?INAH:Bin"}) {
       AddHistoryField(Id(c));
     }
     sort_.LISTCONTROL = list_;
@@ -294,9 +301,11 @@ class AssemblyForm : public SetForm {
       w.Select(Id("?INAH:ItemID"));
       return;
     }
-    if (!AllOnFile(w, {{Id("?INAH:ItemID"), "Item", header_.ItemID.str(), ReadItem(header_.ItemID.str()).found},
-                       {Id("?INAH:Location"), "Location", header_.Location.str(), LocationExists(header_.Location.str())},
-                       {Id("?INAH:Bin"), "Area", header_.Bin.str(), AreaExists(header_.Bin.str())}})) {
+    if (!AllOnFile(w,
+                   {{Id("?INAH:ItemID"), "Item", header_.ItemID.str(), ReadItem(header_.ItemID.str()).found},
+                    {Id("?INAH:Location"), "Location", header_.Location.str(),
+                     LocationExists(header_.Location.str())},
+                    {Id("?INAH:Bin"), "Area", header_.Bin.str(), AreaExists(header_.Bin.str())}})) {
       return;
     }
     lines_ = files_.LinesOfAssembly(header_.RecordID);
@@ -328,8 +337,9 @@ class AssemblyForm : public SetForm {
       domain::StockLevel level = domain::ReadStock({l.ItemID.str(), l.LocationFrom.str(), l.BinFrom.str()});
       if (!level.exists || level.onHand < ext) {
         const std::string text =
-            "This assembly requires item " + core::Clip(l.ItemID.str()) + " in a quantity of " + ext.ToText() +
-            " from area " + core::Clip(l.BinFrom.str()) + " in location " + core::Clip(l.LocationFrom.str()) +
+            "This assembly requires item " + core::Clip(l.ItemID.str()) + " in a quantity of " +
+            ext.ToText() + " from area " + core::Clip(l.BinFrom.str()) + " in location " +
+            core::Clip(l.LocationFrom.str()) +
             ".  However, this area and location shows an available quantity of " + level.onHand.ToText() +
             ".  Picking from this area will result in a NEGATIVE QUANTITY at this area!||Are you CERTAIN you "
             "wish to pick from this location and area?.";
@@ -340,21 +350,24 @@ class AssemblyForm : public SetForm {
       }
     }
     if (missingSerial) {
-      ui::Message("One or more of the component items require serial numbers.  This record cannot be saved until "
-                  "serial numbers are selected.  Please select serial number before attempting to proceed.",
-                  "Serial Number Warning", ui::MessageIcon::kExclamation);
+      ui::Message(
+          "One or more of the component items require serial numbers.  This record cannot be saved until "
+          "serial numbers are selected.  Please select serial number before attempting to proceed.",
+          "Serial Number Warning", ui::MessageIcon::kExclamation);
       return;
     }
     if (overQuantity) {
-      ui::Message("One or more of the component line items require serial numbers.  These serialized items cannot be "
-                  "saved with a quantity of more than 1.  Please reduce the quantity of any serialized component "
-                  "items to 1.  You may find it necessary to insert the same component item multiple times.",
-                  "Serial Quantity Warning", ui::MessageIcon::kExclamation);
+      ui::Message(
+          "One or more of the component line items require serial numbers.  These serialized items cannot be "
+          "saved with a quantity of more than 1.  Please reduce the quantity of any serialized component "
+          "items to 1.  You may find it necessary to insert the same component item multiple times.",
+          "Serial Quantity Warning", ui::MessageIcon::kExclamation);
       return;
     }
     domain::AssemblyHeader saved = header_;
     const domain::TicketInEntry ticket = TicketInEntry(set_);
-    const domain::TicketOutcome o = domain::SaveAssembly(files_, saved, core::Clip(serialNumber_), asRead_, &ticket);
+    const domain::TicketOutcome o =
+        domain::SaveAssembly(files_, saved, core::Clip(serialNumber_), asRead_, &ticket);
     if (!ShowOutcome(o)) {
       // Posted or changed by another user since the form read it: nothing can be saved from it.
       if (o.kind == domain::TicketOutcome::kStale) {
@@ -392,10 +405,16 @@ class AssemblyForm : public SetForm {
 
 }  // namespace
 
-void RunAssemblyForm(const domain::TicketFileSet& set) { tickets::RunForm<AssemblyForm>(set); }
+void RunAssemblyForm(const domain::TicketFileSet& set) {
+  tickets::RunForm<AssemblyForm>(set);
+}
 
-void UpdateINAsHd() { RunAssemblyForm(domain::FirstTicketSet()); }
-void UpdateINAsHdB() { RunAssemblyForm(domain::SecondTicketSet()); }
+void UpdateINAsHd() {
+  RunAssemblyForm(domain::FirstTicketSet());
+}
+void UpdateINAsHdB() {
+  RunAssemblyForm(domain::SecondTicketSet());
+}
 
 PLRIN_PROCEDURE(UpdateINAsHd);
 PLRIN_PROCEDURE(UpdateINAsHdB);

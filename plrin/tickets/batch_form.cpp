@@ -8,9 +8,9 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_manager.h"
 #include "plrin/domain/batches/batch_rules.h"
+#include "plrin/frame/form_keys.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/frame/form_keys.h"
 #include "plrin/frame/text_case.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
@@ -42,7 +42,9 @@ class BatchRecord : public ui::FileManagerRecord {
     oldId_ = pd::INB.BatchID;
   }
   Result Insert(std::string* error) override { return Outcome(batches::InsertBatch(pd::INB), error); }
-  Result Update(std::string* error) override { return Outcome(batches::ChangeBatch(pd::INB, oldId_, asRead_), error); }
+  Result Update(std::string* error) override {
+    return Outcome(batches::ChangeBatch(pd::INB, oldId_, asRead_), error);
+  }
 
  private:
   static Result Outcome(const batches::Outcome& o, std::string* error) {
@@ -75,7 +77,8 @@ class UpdateINBatchWindow : public ui::WindowManager {
       AddHistoryField(Id(c));
     }
     security_ = kSecurityTexts[pd::INB.Secure <= 2 ? pd::INB.Secure : 0];
-    if (pd::INB.Secure != 0 && !(core::Text<10>(pd::USERID.str()) == pd::INB.UserID)) w.Disable(Id("?DISABLEGROUP"));
+    if (pd::INB.Secure != 0 && !(core::Text<10>(pd::USERID.str()) == pd::INB.UserID))
+      w.Disable(Id("?DISABLEGROUP"));
     if (request() == ui::request::kChange && HoldsUnposted(pd::INB.BatchID)) w.Disable(Id("?INB:BATCHID"));
     textCase_.Add(Id("?INB:DESCRIPTION"), "INB:Description");
     keys_.Arm(Id("?OK"));

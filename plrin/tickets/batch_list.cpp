@@ -18,15 +18,15 @@
 #include "plrin/domain/batches/claims.h"
 #include "plrin/domain/batches/ticket_ops.h"
 #include "plrin/domain/posting/handoff.h"
-#include "plrin/tickets/posting_window.h"
+#include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/list_rows.h"
 #include "plrin/frame/print_menu.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/queue_sort_header.h"
 #include "plrin/frame/row_locator.h"
 #include "plrin/items/item_common.h"
+#include "plrin/tickets/posting_window.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/plrmisc.h"
@@ -74,7 +74,9 @@ struct TicketRow {
 
 using Rows = ui::RowList;
 
-void GreenBar(std::vector<ui::ListRow>& rows) { BandRows(rows, pd::GLO.LISTBOXGREENBAR); }
+void GreenBar(std::vector<ui::ListRow>& rows) {
+  BandRows(rows, pd::GLO.LISTBOXGREENBAR);
+}
 
 std::string CountText(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " Record" : " Records");
@@ -184,32 +186,53 @@ class BatchListWindow : public ui::WindowManager {
 
   Level TakeAccepted() override {
     const int c = event().control;
-    if (c == Id("?INSERTBATCH")) AddBatch();
-    else if (c == Id("?CHANGEBATCH")) ChangeBatch();
-    else if (c == Id("?DELETEBATCH")) DeleteBatch();
-    else if (c == Id("?DASTAG")) ToggleTag();
-    else if (c == Id("?DASTAGALL")) TagAll();
-    else if (c == Id("?DASUNTAGALL")) UntagAll();
-    else if (c == Id("?DASREVTAG")) RevTags();
-    else if (c == Id("?DASSHOWTAG")) ShowTags();
-    else if (c == Id("?PROOFLIST")) Proof();
-    else if (c == Id("?POST")) Post();
-    else if (c == Id("?MOVEUP")) Order(batches::MoveType::kUp);
-    else if (c == Id("?MOVEDOWN")) Order(batches::MoveType::kDown);
-    else if (c == Id("?MOVEBEGIN")) Order(batches::MoveType::kTop);
-    else if (c == Id("?MOVEEND")) Order(batches::MoveType::kBottom);
+    if (c == Id("?INSERTBATCH"))
+      AddBatch();
+    else if (c == Id("?CHANGEBATCH"))
+      ChangeBatch();
+    else if (c == Id("?DELETEBATCH"))
+      DeleteBatch();
+    else if (c == Id("?DASTAG"))
+      ToggleTag();
+    else if (c == Id("?DASTAGALL"))
+      TagAll();
+    else if (c == Id("?DASUNTAGALL"))
+      UntagAll();
+    else if (c == Id("?DASREVTAG"))
+      RevTags();
+    else if (c == Id("?DASSHOWTAG"))
+      ShowTags();
+    else if (c == Id("?PROOFLIST"))
+      Proof();
+    else if (c == Id("?POST"))
+      Post();
+    else if (c == Id("?MOVEUP"))
+      Order(batches::MoveType::kUp);
+    else if (c == Id("?MOVEDOWN"))
+      Order(batches::MoveType::kDown);
+    else if (c == Id("?MOVEBEGIN"))
+      Order(batches::MoveType::kTop);
+    else if (c == Id("?MOVEEND"))
+      Order(batches::MoveType::kBottom);
     else if (c == Id("?RESTORECUSTOMSORT")) {
       batchSort_.Reset();
       LoadBatches(CurrentBatchId());
-    }
-    else if (c == Id("?INSERTTICKET")) AddTicket();
-    else if (c == Id("?CHANGETICKET")) ChangeTicket();
-    else if (c == Id("?DELETETICKET")) DeleteTicket();
-    else if (c == Id("?COPYSELECTED")) Pending("Copy");
-    else if (c == Id("?MOVESELECTED")) Pending("Move");
-    else if (c == Id("?PASTEITEMS")) Paste();
-    else if (c == Id("?SENDTO")) SendTo();
-    else if (c == Id("?TRAINING")) Training();
+    } else if (c == Id("?INSERTTICKET"))
+      AddTicket();
+    else if (c == Id("?CHANGETICKET"))
+      ChangeTicket();
+    else if (c == Id("?DELETETICKET"))
+      DeleteTicket();
+    else if (c == Id("?COPYSELECTED"))
+      Pending("Copy");
+    else if (c == Id("?MOVESELECTED"))
+      Pending("Move");
+    else if (c == Id("?PASTEITEMS"))
+      Paste();
+    else if (c == Id("?SENDTO"))
+      SendTo();
+    else if (c == Id("?TRAINING"))
+      Training();
     return WindowManager::TakeAccepted();
   }
 
@@ -350,7 +373,8 @@ class BatchListWindow : public ui::WindowManager {
       while (headers.TryNext() == data::Status::kOk) {
         if (header.Posted != 0) continue;
         // The tag filter keeps the selected tickets only.
-        if (ticketFilter_ && std::find(ticketMarks_.begin(), ticketMarks_.end(), header.TicketID) == ticketMarks_.end()) {
+        if (ticketFilter_ &&
+            std::find(ticketMarks_.begin(), ticketMarks_.end(), header.TicketID) == ticketMarks_.end()) {
           continue;
         }
         tickets_.push_back({header.TicketID, header.TicketNumber.str(), header.Description.str(), header.Date,
@@ -373,13 +397,17 @@ class BatchListWindow : public ui::WindowManager {
     window().Ctl(ticketList_).selected = tickets_.empty() ? 0 : 1;
     ticketCount_ = CountText(tickets_.size());
     SecurityDisplay();
-    if (tickets_.empty()) window().Disable(Id("?SENDTO"));
-    else if (window().IsEnabled(Id("?TICKETGROUP"))) window().Enable(Id("?SENDTO"));
+    if (tickets_.empty())
+      window().Disable(Id("?SENDTO"));
+    else if (window().IsEnabled(Id("?TICKETGROUP")))
+      window().Enable(Id("?SENDTO"));
     const bool counts = pd::GLO.RECORDCOUNTS == 1;
     if (window().Find("?LOC:RECORDCOUNTDISPLAY") != 0) {
       for (const char* c : {"?LOC:RECORDCOUNTDISPLAY", "?LOC:RECORDCOUNTDISPLAY2"}) {
-        if (counts) window().Unhide(Id(c));
-        else window().Hide(Id(c));
+        if (counts)
+          window().Unhide(Id(c));
+        else
+          window().Hide(Id(c));
       }
     }
     window().Display();
@@ -413,15 +441,18 @@ class BatchListWindow : public ui::WindowManager {
     return !b.InUseUserID.IsBlank() && !(b.InUseUserID == pd::USERID);
   }
   std::string LongInUseText(const std::string& holder) const {
-    return "This batch is flagged as being in use by|user " + holder + ".  If you suspect that user " + holder +
-           "|is not currently using the batch, please check.|If you are certain there are no other users entering "
+    return "This batch is flagged as being in use by|user " + holder + ".  If you suspect that user " +
+           holder +
+           "|is not currently using the batch, please check.|If you are certain there are no other users "
+           "entering "
            "|or posting in this batch, you may select Proceed.";
   }
   bool AskProceed(const std::string& text) {
     return ui::Message(text, "Batch In Use", MessageIcon::kExclamation, "&Cancel|&Proceed", 1) == 2;
   }
   batches::TagPrompts Prompts() {
-    return batches::TagPrompts{[this](const std::string& holder) { return AskProceed(LongInUseText(holder)); }};
+    return batches::TagPrompts{
+        [this](const std::string& holder) { return AskProceed(LongInUseText(holder)); }};
   }
 
   // Claims the batch for the ticket form; released at the first event after the form returns.
@@ -433,11 +464,11 @@ class BatchListWindow : public ui::WindowManager {
     if (ClaimedByOther(b) && !tags_.Contains(batch)) {
       const bool ask = shortWarning || batches::LoggedIn(holder, pd::COMPANYID.str());
       if (ask) {
-        const std::string text = shortWarning
-                                     ? "This batch is flagged as being in use by another user.|If you are certain "
-                                       "there are no other users entering |or posting in this batch, you may select "
-                                       "Proceed."
-                                     : LongInUseText(holder);
+        const std::string text =
+            shortWarning ? "This batch is flagged as being in use by another user.|If you are certain "
+                           "there are no other users entering |or posting in this batch, you may select "
+                           "Proceed."
+                         : LongInUseText(holder);
         if (!AskProceed(text)) return false;
       }
       r = batches::TakeOverClaim(batch, pd::USERID.str(), holder);
@@ -483,8 +514,10 @@ class BatchListWindow : public ui::WindowManager {
     if (!LoadBatchBuffer()) return;
     const std::uint16_t id = pd::INB.BatchID;
     const int req = pd::INREADONLY != 0 ? ui::request::kView : ui::request::kChange;
-    if (Run(kBatchForm, req) == ui::response::kCompleted && req == ui::request::kChange) LoadBatches(pd::INB.BatchID);
-    else LoadBatches(id);
+    if (Run(kBatchForm, req) == ui::response::kCompleted && req == ui::request::kChange)
+      LoadBatches(pd::INB.BatchID);
+    else
+      LoadBatches(id);
   }
 
   void DeleteBatch() {
@@ -497,8 +530,10 @@ class BatchListWindow : public ui::WindowManager {
       return;
     }
     const int answer = ui::Message(
-        "This will delete any unposted Pick Tickets contained in the highlighted Batch.  If you desire, it can also "
-        "delete the batch itself.||Do you wish to delete just the pick tickets, or both the pick tickets and the "
+        "This will delete any unposted Pick Tickets contained in the highlighted Batch.  If you desire, it "
+        "can also "
+        "delete the batch itself.||Do you wish to delete just the pick tickets, or both the pick tickets and "
+        "the "
         "batch?",
         "Confirm Pick Ticket Batch Delete", MessageIcon::kQuestion, "&Pick Tickets|&Batch|&Cancel", 3);
     if (answer != 1 && answer != 2) return;
@@ -516,7 +551,8 @@ class BatchListWindow : public ui::WindowManager {
       if (tags_.Contains(batch.id)) tags_.Toggle(batch.id, Prompts());
       pd::Access.INBATCH.Clear();
       pd::INB.BatchID = batch.id;
-      if (pd::Access.INBATCH.TryFetch("KeyBatchID") == data::Status::kOk) Run(kBatchForm, ui::request::kDelete);
+      if (pd::Access.INBATCH.TryFetch("KeyBatchID") == data::Status::kOk)
+        Run(kBatchForm, ui::request::kDelete);
     }
     LoadBatches(batch.id);
   }
@@ -623,8 +659,8 @@ class BatchListWindow : public ui::WindowManager {
     }
     if (!EnsureTagged("Posting")) return;
     RunPostingHandoff(posting::kPickTicketCase,
-                      set_.index == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond, tags_.Ids(),
-                      [this] { LoadBatches(CurrentBatchId()); });
+                      set_.index == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond,
+                      tags_.Ids(), [this] { LoadBatches(CurrentBatchId()); });
     if (pd::POSTTYPE == pd::kPostingDone) {
       pd::POSTTYPE = 0;
       tags_.UntagAll();
@@ -651,7 +687,8 @@ class BatchListWindow : public ui::WindowManager {
     if (RefuseReadOnly()) return;
     if (!LoadBatchBuffer()) {
       ui::Message("You cannot enter pick tickets unless a valid batch is created and highlighted.",
-                  "Missing Pick Ticket Batch", MessageIcon::kExclamation, "&OK", 1, pd::GLO.AUDIBLEBEEPS != 0);
+                  "Missing Pick Ticket Batch", MessageIcon::kExclamation, "&OK", 1,
+                  pd::GLO.AUDIBLEBEEPS != 0);
       return;
     }
     const std::uint16_t batch = pd::INB.BatchID;
@@ -722,8 +759,10 @@ class BatchListWindow : public ui::WindowManager {
     const std::uint32_t t = CurrentTicketId();
     if (t == 0) return;
     auto it = std::find(ticketMarks_.begin(), ticketMarks_.end(), t);
-    if (it == ticketMarks_.end()) ticketMarks_.push_back(t);
-    else ticketMarks_.erase(it);
+    if (it == ticketMarks_.end())
+      ticketMarks_.push_back(t);
+    else
+      ticketMarks_.erase(it);
     const int s = window().Ctl(ticketList_).selected;
     LoadTickets();
     window().Ctl(ticketList_).selected = s;
@@ -735,7 +774,8 @@ class BatchListWindow : public ui::WindowManager {
     std::string menu = "Move Selected\tDrag+Drop|Copy Selected\tDrag+Ctrl+Drop|-|";
     menu += t == 0 ? "~Select" : (marked ? "Deselect" : "Select");
     // While the filter shows the selected tickets only, the whole list cannot be (de)selected.
-    menu += ticketFilter_ ? "|Invert|~Select All|~Deselect All|Filter Off" : "|Invert|Select All|Deselect All|Filter On";
+    menu += ticketFilter_ ? "|Invert|~Select All|~Deselect All|Filter Off"
+                          : "|Invert|Select All|Deselect All|Filter On";
     menu += "|-|Send List Contents To...";
     switch (ui::Popup(menu)) {
       case 1:
@@ -788,7 +828,8 @@ class BatchListWindow : public ui::WindowManager {
   std::vector<std::uint32_t> Selection() {
     std::vector<std::uint32_t> ids;
     for (const TicketRow& r : tickets_) {
-      if (std::find(ticketMarks_.begin(), ticketMarks_.end(), r.id) != ticketMarks_.end()) ids.push_back(r.id);
+      if (std::find(ticketMarks_.begin(), ticketMarks_.end(), r.id) != ticketMarks_.end())
+        ids.push_back(r.id);
     }
     if (ids.empty() && CurrentTicketId() != 0) ids.push_back(CurrentTicketId());
     return ids;
@@ -849,10 +890,11 @@ class BatchListWindow : public ui::WindowManager {
   void SendTo() {
     const BatchRow* b = CurrentBatch();
     if (b == nullptr || tickets_.empty()) return;
-    OpenListSendTo(window(), ticketList_, &ticketRows_,
-                   {"Unposted Pick Tickets in Batch (" + std::to_string(b->id) + ") " + b->description,
-                    ticketSort_.GetSortString(),
-                    core::Clip(pd::APPDATAFOLDER.str()) + "\\Brookfax\\Inventory Pick Ticket Batch", 0, true});
+    OpenListSendTo(
+        window(), ticketList_, &ticketRows_,
+        {"Unposted Pick Tickets in Batch (" + std::to_string(b->id) + ") " + b->description,
+         ticketSort_.GetSortString(),
+         core::Clip(pd::APPDATAFOLDER.str()) + "\\Brookfax\\Inventory Pick Ticket Batch", 0, true});
   }
 
   void Training() {
@@ -882,11 +924,12 @@ class BatchListWindow : public ui::WindowManager {
   QueueSortHeader batchSort_{*this, 0, [this] { FillBatchRows(CurrentBatchId()); }};
   QueueSortHeader ticketSort_{*this, 0, [this] { LoadTickets(); }};
   ListColumnAutoSizer sizer_{*this};
-  RowLocator batchLocator_{*this, set_.index == 0 ? RowLocator::Kind::kStep : RowLocator::Kind::kIncremental,
-                           "INB:SORTID",
-                           [this](std::size_t row, std::string_view field) { return LocatorBatchValue(row, field); }};
-  RowLocator ticketLocator_{*this, RowLocator::Kind::kStep, std::string(set_.headerPrefix) + ":BATCHID",
-                            [this](std::size_t row, std::string_view field) { return LocatorTicketValue(row, field); }};
+  RowLocator batchLocator_{
+      *this, set_.index == 0 ? RowLocator::Kind::kStep : RowLocator::Kind::kIncremental, "INB:SORTID",
+      [this](std::size_t row, std::string_view field) { return LocatorBatchValue(row, field); }};
+  RowLocator ticketLocator_{
+      *this, RowLocator::Kind::kStep, std::string(set_.headerPrefix) + ":BATCHID",
+      [this](std::size_t row, std::string_view field) { return LocatorTicketValue(row, field); }};
 };
 
 }  // namespace

@@ -15,7 +15,8 @@ void RunBatchList(const domain::TicketFileSet& set);
 
 // Prints the proof listing of the unposted tickets of `batches` (ascending ids) of a file set: to
 // the previewer when `preview`, else straight to the printer. The tags stay the caller's.
-void PrintTicketProof(const domain::TicketFileSet& set, const std::vector<std::int32_t>& batches, bool preview);
+void PrintTicketProof(const domain::TicketFileSet& set, const std::vector<std::int32_t>& batches,
+                      bool preview);
 
 // The rows the proof listing prints (also what its export rows carry), for tests and the print.
 struct ProofRow {
@@ -31,6 +32,7 @@ struct ProofRow {
   std::string destination;
   std::string quantity;  // with 4 places, minus sign allowed
 };
-std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set, const std::vector<std::int32_t>& batches);
+std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set,
+                                       const std::vector<std::int32_t>& batches);
 
 }  // namespace plr::in

@@ -104,7 +104,8 @@ bool AllOnFile(ui::Window& w, std::initializer_list<OnFileCheck> checks);
 // opens the job's cost code lookup (cancelled: focus back, false); an inactive budget line is
 // refused with "Cannot Select Inactive Cost Code", the code cleared and focused (false); otherwise
 // the change order follows the cost code (true).
-bool TakeCostCode(ui::Window& w, int control, domain::TicketLine& line, char appended, std::string& changeOrderDesc);
+bool TakeCostCode(ui::Window& w, int control, domain::TicketLine& line, char appended,
+                  std::string& changeOrderDesc);
 // "Cost Code <code> - <description>|has been marked inactive." titled "Cannot Select Inactive Cost
 // Code" when the job's budget line for the code is inactive (true).
 bool RefuseInactiveCostCode(const domain::TicketLine& line);

@@ -15,9 +15,9 @@
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/items/jobs.h"
 #include "plrin/domain/stock/stock_service.h"
+#include "plrin/frame/form_keys.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/frame/form_keys.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/line_entry.h"
 #include "plrin/tickets/set_form.h"
@@ -39,15 +39,17 @@ using ui::Level;
 // The cost type a cost code typed as its number alone takes on a ticket line.
 constexpr char kFullCostType = 'M';
 
-constexpr const char* kDestinationGroups[] = {"?LocationGroup", "?JobGroup", "?EquipmentGroup", "?AccountGroup"};
+constexpr const char* kDestinationGroups[] = {"?LocationGroup", "?JobGroup", "?EquipmentGroup",
+                                              "?AccountGroup"};
 // Shown with a job destination when the company uses change orders.
-constexpr const char* kChangeOrderControls[] = {"?ChangeOrderPrompt", "?INTD:ChangeOrder", "?LookupChangeOrder",
-                                                "?LOC:ChangeOrderDescription"};
+constexpr const char* kChangeOrderControls[] = {"?ChangeOrderPrompt", "?INTD:ChangeOrder",
+                                                "?LookupChangeOrder", "?LOC:ChangeOrderDescription"};
 
 class LineForm : public SetForm {
  public:
   LineForm(const domain::TicketFileSet& set, bool component)
-      : SetForm(std::string(component ? set.componentProcedure : set.lineProcedure), set), component_(component) {}
+      : SetForm(std::string(component ? set.componentProcedure : set.lineProcedure), set),
+        component_(component) {}
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
@@ -144,8 +146,8 @@ class LineForm : public SetForm {
         FillSerials();
       }
     } else if (c == Id("?INTD:BinFrom")) {
-      if (entering &&
-          !Validate(c, line_.BinFrom, AreaExists(line_.BinFrom.str()), [this] { return SourceAreaLookup(); })) {
+      if (entering && !Validate(c, line_.BinFrom, AreaExists(line_.BinFrom.str()),
+                                [this] { return SourceAreaLookup(); })) {
         return Level::kBenign;
       }
       ShowSource();
@@ -168,7 +170,8 @@ class LineForm : public SetForm {
         w.Disable(Id("?INTD:CostOfGoodsSold"));
       }
     } else if (c == Id("?INTD:ChangeOrder")) {
-      if (entering && TakeTypedChangeOrder(line_, changeOrderDesc_) == ChangeOrderTyped::kLookup) ChangeOrderLookup();
+      if (entering && TakeTypedChangeOrder(line_, changeOrderDesc_) == ChangeOrderTyped::kLookup)
+        ChangeOrderLookup();
     } else if (c == Id("?LookupChangeOrder")) {
       if (request() != ui::request::kView) ChangeOrderLookup();
     } else if (c == Id("?INTD:CostCode")) {
@@ -339,7 +342,9 @@ class LineForm : public SetForm {
   }
 
   // The areas of the source location, with the item's quantity in each.
-  bool SourceAreaLookup() { return LookUpAreaWithStock(line_.LocationFrom, line_.BinFrom, line_.ItemID.str()); }
+  bool SourceAreaLookup() {
+    return LookUpAreaWithStock(line_.LocationFrom, line_.BinFrom, line_.ItemID.str());
+  }
 
   bool ValidateDestination(int c) {
     if (c == Id("?INTD:LocationTo")) return ValidateLocation(c, line_.LocationTo);
@@ -358,7 +363,8 @@ class LineForm : public SetForm {
           }
         }
       }
-      return Validate(c, line_.JobID, JobExists(line_.JobID.str()), [this] { return LookUpJob(line_.JobID); });
+      return Validate(c, line_.JobID, JobExists(line_.JobID.str()),
+                      [this] { return LookUpJob(line_.JobID); });
     }
     if (c == Id("?INTD:EquipmentID")) {
       return Validate(c, line_.EquipmentID, EquipmentExists(line_.EquipmentID.str()),
@@ -369,7 +375,8 @@ class LineForm : public SetForm {
                       [this] { return LookUpAccount(line_.Account); });
     }
     if (c == Id("?INTD:CostCategory")) {
-      return Validate(c, line_.CostCategory, CategoryExists(line_.EquipmentID.str(), line_.CostCategory.str()),
+      return Validate(c, line_.CostCategory,
+                      CategoryExists(line_.EquipmentID.str(), line_.CostCategory.str()),
                       [this] { return LookUpCostCategory(line_.EquipmentID, line_.CostCategory); });
     }
     return true;
@@ -429,13 +436,16 @@ class LineForm : public SetForm {
 
   // The warning before picking more than the area holds; No clears what was entered.
   void WarnShortStock(int control) {
-    if (request() == ui::request::kView || line_.BinFrom.IsBlank() || !(line_.Quantity > core::Decimal(0))) return;
-    domain::StockLevel level = domain::ReadStock({line_.ItemID.str(), line_.LocationFrom.str(), line_.BinFrom.str()});
+    if (request() == ui::request::kView || line_.BinFrom.IsBlank() || !(line_.Quantity > core::Decimal(0)))
+      return;
+    domain::StockLevel level =
+        domain::ReadStock({line_.ItemID.str(), line_.LocationFrom.str(), line_.BinFrom.str()});
     if (!(level.onHand < static_cast<const core::Decimal&>(line_.Quantity))) return;
-    const std::string text = "You have entered a quantity of " + core::Decimal(line_.Quantity).ToText() + ", |" +
-                             "but area " + line_.BinFrom.str() + " in location " + line_.LocationFrom.str() + "|" +
-                             "shows an available quantity of " + level.onHand.ToText() + ".|" +
-                             "Picking from this area will result in|" + "a NEGATIVE QUANTITY at this area!||" +
+    const std::string text = "You have entered a quantity of " + core::Decimal(line_.Quantity).ToText() +
+                             ", |" + "but area " + line_.BinFrom.str() + " in location " +
+                             line_.LocationFrom.str() + "|" + "shows an available quantity of " +
+                             level.onHand.ToText() + ".|" + "Picking from this area will result in|" +
+                             "a NEGATIVE QUANTITY at this area!||" +
                              "Are you CERTAIN you wish to pick from|" + "this location and area?.";
     if (ui::Message(text, "Confirm Selection", ui::MessageIcon::kQuestion, "&Yes|&No", 2,
                     pd::GLO.AUDIBLEBEEPS != 0) == 1) {
@@ -458,9 +468,9 @@ class LineForm : public SetForm {
       AddHistoryField(Id(c));
     }
     if (component_) return;
-    for (const char* c : {"?INTD:UnitName", "?INTD:CostOfGoodsSold", "?INTD:Type", "?INTD:JobID", "?INTD:CostCode",
-                          "?INTD:ChangeOrder", "?INTD:EquipmentID", "?INTD:CostCategory", "?INTD:LocationTo",
-                          "?INTD:BinTo", "?INTD:Account"}) {
+    for (const char* c : {"?INTD:UnitName", "?INTD:CostOfGoodsSold", "?INTD:Type", "?INTD:JobID",
+                          "?INTD:CostCode", "?INTD:ChangeOrder", "?INTD:EquipmentID", "?INTD:CostCategory",
+                          "?INTD:LocationTo", "?INTD:BinTo", "?INTD:Account"}) {
       if (int id = window().Find(c)) AddHistoryField(id);
     }
   }
@@ -486,7 +496,8 @@ class LineForm : public SetForm {
     if (component_) return true;
     if (!AllOnFile(w, {{Id("?INTD:LocationTo"), "Location", line_.LocationTo.str(),
                         type != "Location" || LocationExists(line_.LocationTo.str())},
-                       {Id("?INTD:BinTo"), "Area", line_.BinTo.str(), type != "Location" || AreaExists(line_.BinTo.str())},
+                       {Id("?INTD:BinTo"), "Area", line_.BinTo.str(),
+                        type != "Location" || AreaExists(line_.BinTo.str())},
                        {Id("?INTD:JobID"), "Job", line_.JobID.str(), !job || JobExists(line_.JobID.str())},
                        {Id("?INTD:CostCode"), "Cost Code", line_.CostCode.str(),
                         !job || domain::JobBudgetLine(line_.JobID.str(), line_.CostCode.str()).has_value()},
@@ -615,12 +626,22 @@ class LineForm : public SetForm {
 
 }  // namespace
 
-void RunLineForm(const domain::TicketFileSet& set, bool component) { tickets::RunForm<LineForm>(set, component); }
+void RunLineForm(const domain::TicketFileSet& set, bool component) {
+  tickets::RunForm<LineForm>(set, component);
+}
 
-void UpdateINTkDet() { RunLineForm(domain::FirstTicketSet(), false); }
-void UpdateINTkDetB() { RunLineForm(domain::SecondTicketSet(), false); }
-void UpdateINTkDetA() { RunLineForm(domain::FirstTicketSet(), true); }
-void UpdateINTkDetBA() { RunLineForm(domain::SecondTicketSet(), true); }
+void UpdateINTkDet() {
+  RunLineForm(domain::FirstTicketSet(), false);
+}
+void UpdateINTkDetB() {
+  RunLineForm(domain::SecondTicketSet(), false);
+}
+void UpdateINTkDetA() {
+  RunLineForm(domain::FirstTicketSet(), true);
+}
+void UpdateINTkDetBA() {
+  RunLineForm(domain::SecondTicketSet(), true);
+}
 
 PLRIN_PROCEDURE(UpdateINTkDet);
 PLRIN_PROCEDURE(UpdateINTkDetB);

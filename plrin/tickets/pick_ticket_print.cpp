@@ -71,15 +71,18 @@ std::string Destination(const TicketLine& l) {
     const std::string d = tickets::AccountDescription(l.Account.str());
     return "Account: (" + core::Clip(l.Account.str()) + ") " + d;
   }
-  if (type == "Location") return "Move to Loc: " + core::Clip(l.LocationTo.str()) + "  Area: " + l.BinTo.str();
-  if (type == "Equipment") return "Equip: " + core::Clip(l.EquipmentID.str()) + "  Code: " + l.CostCategory.str();
+  if (type == "Location")
+    return "Move to Loc: " + core::Clip(l.LocationTo.str()) + "  Area: " + l.BinTo.str();
+  if (type == "Equipment")
+    return "Equip: " + core::Clip(l.EquipmentID.str()) + "  Code: " + l.CostCategory.str();
   return {};
 }
 
 struct Heading {
   std::string lines[4];
   std::string logo;  // bytes, empty when none
-  std::string position;   // of the logo row found: "C" beside the text, "L" logo alone, "N" text alone, "B" neither
+  std::string
+      position;  // of the logo row found: "C" beside the text, "L" logo alone, "N" text alone, "B" neither
   std::string alignment;  // "A": the logo above the company text
   std::uint32_t scale = 100;
 };
@@ -96,7 +99,8 @@ Heading ReadHeading() {
   if (systems.SetFileOrder() != Status::kOk || systems.TryNext() != Status::kOk) return h;
   const std::string a1 = core::Sub(sys.Address1.str(), 1, 30);
   const std::string a2 = core::Sub(sys.Address2.str(), 1, 30);
-  const std::string city = core::Clip(sys.City.str()) + ", " + core::Clip(sys.State.str()) + "  " + core::Clip(sys.Zip.str());
+  const std::string city =
+      core::Clip(sys.City.str()) + ", " + core::Clip(sys.State.str()) + "  " + core::Clip(sys.Zip.str());
   const std::string phone = sys.PrintPhone != 0 ? "Phone: " + sys.Phone.str() : std::string();
   std::vector<std::string> lines;
   if (!core::Clip(a1).empty()) lines.push_back(a1);
@@ -141,7 +145,8 @@ std::optional<PickTicketData> ReadPickTicket(const domain::TicketFileSet& set, s
   if (files.FetchHeader(ticketId) != Status::kOk) return std::nullopt;
   PickTicketData d;
   d.header = files.header();
-  for (const TicketLine& l : files.LinesOfTicket(ticketId)) d.printed.push_back({l, l.ExtQuantity, Destination(l)});
+  for (const TicketLine& l : files.LinesOfTicket(ticketId))
+    d.printed.push_back({l, l.ExtQuantity, Destination(l)});
   d.ownLines = d.printed.size();
   for (const domain::AssemblyHeader& a : files.AssembliesOf(ticketId)) {
     for (const TicketLine& c : files.LinesOfAssembly(a.RecordID)) {
@@ -156,7 +161,8 @@ std::optional<PickTicketData> ReadPickTicket(const domain::TicketFileSet& set, s
   note.EntityID = std::to_string(ticketId);
   if (file.SetPrefix("KeyEntityID", 2) == Status::kOk) {
     while (file.TryNext() == Status::kOk) {
-      d.notes.emplace_back(note.Heading.IsBlank() ? "Note:" : "Note (" + note.Heading.str() + "):", note.Note.str());
+      d.notes.emplace_back(note.Heading.IsBlank() ? "Note:" : "Note (" + note.Heading.str() + "):",
+                           note.Note.str());
     }
   }
   d.heading = ReadHeading();
@@ -282,16 +288,18 @@ void LayOut(const PickTicketData& d, const domain::TicketFileSet& set, report::R
     pd::INMASTERRecord rec;
     data::FileManager items(pd::INMASTERSchema(), rec);
     rec.ItemID = p.line.ItemID;
-    const core::Decimal weight = items.TryFetch("KeyItemID") == Status::kOk ? core::Decimal(rec.Weight) : core::Decimal(0);
+    const core::Decimal weight =
+        items.TryFetch("KeyItemID") == Status::kOk ? core::Decimal(rec.Weight) : core::Decimal(0);
     // Up to 100 characters, wrapped within the item column.
     r.SetValue("LOCITEMIDDESC",
-               core::Value(core::Clip(core::Sub("(" + core::Clip(p.line.ItemID.str()) + ") " + item.description, 1, 100))));
+               core::Value(core::Clip(
+                   core::Sub("(" + core::Clip(p.line.ItemID.str()) + ") " + item.description, 1, 100))));
     r.SetValue("QUANTITYNEEDED", core::Value(p.quantity));
     // Up to 40 characters, wrapped within the column (two lines at the band's font).
     r.SetValue("MOVETO", core::Value(core::Clip(core::Sub(p.destination, 1, 40))));
     r.SetValue("LOCATIONAREA", core::Value(!p.line.LocationFrom.IsBlank() && !p.line.BinFrom.IsBlank()
-                                               ? "Loc: " + core::Clip(p.line.LocationFrom.str()) + "  Area: " +
-                                                     p.line.BinFrom.str()
+                                               ? "Loc: " + core::Clip(p.line.LocationFrom.str()) +
+                                                     "  Area: " + p.line.BinFrom.str()
                                                : std::string()));
     r.SetValue("WEIGHT", core::Value(weight));
     r.SetValue("UNIT", core::Value(item.unit));
@@ -377,20 +385,27 @@ int RunPickTicket(const domain::TicketFileSet& set, std::uint32_t ticketId, std:
   return response;
 }
 
-int PickTicketPages(int lines) { return std::max(1, (lines + kLinesPerPage - 1) / kLinesPerPage); }
+int PickTicketPages(int lines) {
+  return std::max(1, (lines + kLinesPerPage - 1) / kLinesPerPage);
+}
 
 namespace {
 
 void PrintTicket(const domain::TicketFileSet& set) {
   ui::CurrentEnvironment().SetRequest(ui::request::kNone);
-  const auto ticketId = static_cast<std::uint32_t>(static_cast<const core::Decimal&>(pd::DECIMALVARIABLE).ToInt64());
+  const auto ticketId =
+      static_cast<std::uint32_t>(static_cast<const core::Decimal&>(pd::DECIMALVARIABLE).ToInt64());
   RunPickTicket(set, ticketId);
 }
 
 }  // namespace
 
-void PrintPickTicket() { PrintTicket(domain::FirstTicketSet()); }
-void PrintPickTicketB() { PrintTicket(domain::SecondTicketSet()); }
+void PrintPickTicket() {
+  PrintTicket(domain::FirstTicketSet());
+}
+void PrintPickTicketB() {
+  PrintTicket(domain::SecondTicketSet());
+}
 
 PLRIN_PROCEDURE(PrintPickTicket);
 PLRIN_PROCEDURE(PrintPickTicketB);

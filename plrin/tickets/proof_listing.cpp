@@ -7,8 +7,8 @@
 
 #include "platform/core/datetime.h"
 #include "platform/core/picture.h"
-#include "platform/report/engine.h"
 #include "platform/data/file_manager.h"
+#include "platform/report/engine.h"
 #include "platform/report/report_def.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "plrin/frame/procedures.h"
@@ -56,7 +56,8 @@ ItemCostFacts ReadItemCostFacts(const std::string& id) {
 
 }  // namespace
 
-std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set, const std::vector<std::int32_t>& batches) {
+std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set,
+                                       const std::vector<std::int32_t>& batches) {
   std::vector<ProofRow> rows;
   domain::TicketFiles files(set);
   Decimal total = 0;
@@ -181,7 +182,9 @@ class ProofJob : public reports::ReportJob {
  public:
   ProofJob(const domain::TicketFileSet& set, std::vector<std::int32_t> batches)
       : set_(set), batches_(std::move(batches)) {}
-  std::string ProcedureName() const override { return set_.index == 0 ? "PrintINTicketProof" : "PrintINTicketProofB"; }
+  std::string ProcedureName() const override {
+    return set_.index == 0 ? "PrintINTicketProof" : "PrintINTicketProofB";
+  }
   std::string DefaultPdfName() const override { return "Pick Ticket Proof Listing.pdf"; }
   std::int64_t NothingToPrintCount() override {
     domain::TicketFiles files(set_);
@@ -266,7 +269,8 @@ class ProofJob : public reports::ReportJob {
 
 }  // namespace
 
-void PrintTicketProof(const domain::TicketFileSet& set, const std::vector<std::int32_t>& batches, bool preview) {
+void PrintTicketProof(const domain::TicketFileSet& set, const std::vector<std::int32_t>& batches,
+                      bool preview) {
   ProofJob job(set, batches);
   reports::RunContext ctx;
   reports::TakeUserOptions(ctx, preview);

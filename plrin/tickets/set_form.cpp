@@ -150,7 +150,8 @@ bool RefuseInactiveCostCode(const domain::TicketLine& line) {
   return true;
 }
 
-bool TakeCostCode(ui::Window& w, int control, domain::TicketLine& line, char appended, std::string& changeOrderDesc) {
+bool TakeCostCode(ui::Window& w, int control, domain::TicketLine& line, char appended,
+                  std::string& changeOrderDesc) {
   pd::JOBFIELD = line.JobID;
   line.CostCode = domain::CompleteCostCode(line.CostCode.str(), pd::COSTCODELEN, appended);
   if (!line.CostCode.IsBlank() && !domain::JobBudgetLine(line.JobID.str(), line.CostCode.str()) &&
@@ -207,7 +208,8 @@ ChangeOrderTyped TakeTypedChangeOrder(domain::TicketLine& line, std::string& des
     return ChangeOrderTyped::kNoJob;
   }
   if (line.CostCode.IsBlank()) return ChangeOrderTyped::kLookup;
-  const std::uint32_t id = domain::FindChangeOrder(line.JobID.str(), line.ChangeOrder.str(), line.CostCode.str());
+  const std::uint32_t id =
+      domain::FindChangeOrder(line.JobID.str(), line.ChangeOrder.str(), line.CostCode.str());
   if (id == 0) {
     ui::Message("No change orders were found for cost code " + line.CostCode.str() + ".", "Not Found",
                 ui::MessageIcon::kInformation);

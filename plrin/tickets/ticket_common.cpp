@@ -30,7 +30,9 @@ void RegisterTicketWindows() {
   (void)done;
 }
 
-domain::TicketHeader& HeaderBuffer(const domain::TicketFileSet& set) { return set.index == 0 ? pd::INT : pd::INTB; }
+domain::TicketHeader& HeaderBuffer(const domain::TicketFileSet& set) {
+  return set.index == 0 ? pd::INT : pd::INTB;
+}
 domain::AssemblyHeader& AssemblyBuffer(const domain::TicketFileSet& set) {
   return set.index == 0 ? pd::INAH : pd::INAHB;
 }

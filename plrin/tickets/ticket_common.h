@@ -41,7 +41,7 @@ struct ItemFacts {
   bool serialized = false;
   bool bundle = false;
   bool distributeComponents = false;  // a bundle whose components go out as lines of their own
-  std::string costCode;  // the item's default cost code on job lines
+  std::string costCode;               // the item's default cost code on job lines
 };
 ItemFacts ReadItem(const std::string& item);
 std::string LocationDescription(const std::string& location);

@@ -16,18 +16,18 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_manager.h"
 #include "plrin/domain/tickets/purchase_orders.h"
+#include "plrin/frame/column_auto_sizer.h"
+#include "plrin/frame/form_keys.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/list_rows.h"
+#include "plrin/frame/print_menu.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/frame/form_keys.h"
-#include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/queue_sort_header.h"
 #include "plrin/frame/row_locator.h"
 #include "plrin/frame/text_case.h"
 #include "plrin/items/item_common.h"
-#include "plrin/tickets/pick_ticket_print.h"
-#include "plrin/frame/print_menu.h"
 #include "plrin/tickets/line_entry.h"
+#include "plrin/tickets/pick_ticket_print.h"
 #include "plrin/tickets/set_form.h"
 #include "plrin/tickets/ticket_common.h"
 #include "plrin/tickets/ticket_windows.h"
@@ -58,7 +58,8 @@ struct LineRow {
 constexpr const char* kDefaultFields[] = {"?INT:DefaultLocTo", "?INT:DefaultJobID", "?INT:DefaultEquipmentID",
                                           "?INT:DefaultAccount"};
 constexpr const char* kDefaultPrompts[] = {"Location ID:", "Job ID:", "Equipment ID:", "GL Account:"};
-constexpr const char* kDefaultButtons[] = {"?CALLLOOKUP:2", "?CALLLOOKUP:3", "?CALLLOOKUP:4", "?CALLLOOKUP:5"};
+constexpr const char* kDefaultButtons[] = {"?CALLLOOKUP:2", "?CALLLOOKUP:3", "?CALLLOOKUP:4",
+                                           "?CALLLOOKUP:5"};
 
 class TicketForm : public SetForm {
  public:
@@ -175,8 +176,8 @@ class TicketForm : public SetForm {
   Level TakeCloseEvent() override {
     if (event().kind != ui::EventKind::kCloseDown && response() == ui::response::kNone && confirmCancel_ &&
         request() != ui::request::kView &&
-        ui::Message("Are you sure you want to cancel?", "Confirm Cancel", ui::MessageIcon::kQuestion, "&Yes|&No",
-                    2) != 1) {
+        ui::Message("Are you sure you want to cancel?", "Confirm Cancel", ui::MessageIcon::kQuestion,
+                    "&Yes|&No", 2) != 1) {
       return Level::kNotify;
     }
     return WindowManager::TakeCloseEvent();
@@ -187,8 +188,8 @@ class TicketForm : public SetForm {
     const bool view = request() == ui::request::kView;
     if (c == Id("?CANCEL")) {
       if (!confirmCancel_ || view ||
-          ui::Message("Are you sure you want to cancel?", "Confirm Cancel", ui::MessageIcon::kQuestion, "&Yes|&No",
-                      2) == 1) {
+          ui::Message("Are you sure you want to cancel?", "Confirm Cancel", ui::MessageIcon::kQuestion,
+                      "&Yes|&No", 2) == 1) {
         SetResponse(ui::response::kCancelled);
         PostClose();
       }
@@ -294,16 +295,20 @@ class TicketForm : public SetForm {
       return true;
     };
     auto& h = header_;
-    return take("?INT:DefaultLocFrom", "?CALLLOOKUP", h.DefaultLocFrom.IsBlank() || LocationExists(h.DefaultLocFrom.str()),
+    return take("?INT:DefaultLocFrom", "?CALLLOOKUP",
+                h.DefaultLocFrom.IsBlank() || LocationExists(h.DefaultLocFrom.str()),
                 [&] { return LookUpLocation(h.DefaultLocFrom); }) ||
-           take("?INT:DefaultLocTo", "?CALLLOOKUP:2", h.DefaultLocTo.IsBlank() || LocationExists(h.DefaultLocTo.str()),
+           take("?INT:DefaultLocTo", "?CALLLOOKUP:2",
+                h.DefaultLocTo.IsBlank() || LocationExists(h.DefaultLocTo.str()),
                 [&] { return LookUpLocation(h.DefaultLocTo); }) ||
-           take("?INT:DefaultJobID", "?CALLLOOKUP:3", h.DefaultJobID.IsBlank() || JobExists(h.DefaultJobID.str()),
+           take("?INT:DefaultJobID", "?CALLLOOKUP:3",
+                h.DefaultJobID.IsBlank() || JobExists(h.DefaultJobID.str()),
                 [&] { return LookUpJob(h.DefaultJobID); }) ||
            take("?INT:DefaultEquipmentID", "?CALLLOOKUP:4",
                 h.DefaultEquipmentID.IsBlank() || EquipmentExists(h.DefaultEquipmentID.str()),
                 [&] { return LookUpEquipment(h.DefaultEquipmentID); }) ||
-           take("?INT:DefaultAccount", "?CALLLOOKUP:5", h.DefaultAccount.IsBlank() || AccountExists(h.DefaultAccount.str()),
+           take("?INT:DefaultAccount", "?CALLLOOKUP:5",
+                h.DefaultAccount.IsBlank() || AccountExists(h.DefaultAccount.str()),
                 [&] { return LookUpAccount(h.DefaultAccount); });
   }
 
@@ -372,7 +377,9 @@ class TicketForm : public SetForm {
   void Refresh() {
     ui::Window& w = window();
     auto text = [](const std::string& v, const char* pic) { return ui::FormatValue(core::Value(v), pic); };
-    auto number = [](const core::Decimal& v, const char* pic) { return ui::FormatValue(core::Value(v), pic); };
+    auto number = [](const core::Decimal& v, const char* pic) {
+      return ui::FormatValue(core::Value(v), pic);
+    };
 
     lines_.clear();
     lineRows_.rows.clear();
@@ -385,7 +392,8 @@ class TicketForm : public SetForm {
       r.cells[1].text = text(l.ItemID.str(), "@s26");
       r.cells[2].text = text(item.description, "@s60");
       r.cells[3].text = number(l.ExtQuantity, "@n-17.4");
-      r.cells[4].text = item.bundle ? std::string("Inventory") : core::Clip(l.LocationFrom.str()) + " " + l.BinFrom.str();
+      r.cells[4].text =
+          item.bundle ? std::string("Inventory") : core::Clip(l.LocationFrom.str()) + " " + l.BinFrom.str();
       r.cells[5].text = Destination(l);
       lineRows_.rows.push_back(std::move(r));
       lines_.push_back({0, l.DetailID, 0});
@@ -453,7 +461,8 @@ class TicketForm : public SetForm {
       }
     }
 
-    for (Rows* rows : {&lineRows_, &assemblyRows_, &noteRows_}) BandRows(rows->rows, env().Options().listGreenBar);
+    for (Rows* rows : {&lineRows_, &assemblyRows_, &noteRows_})
+      BandRows(rows->rows, env().Options().listGreenBar);
     for (int list : {lineList_, assemblyList_, noteList_}) {
       ui::Control& ctl = w.Ctl(list);
       const int count = ctl.list->RowCount();
@@ -494,9 +503,9 @@ class TicketForm : public SetForm {
   // The history key on the header fields, the description's text case, the sort header of the
   // assemblies list and the column fitting of the assemblies and notes lists.
   void SetUpFormKeys() {
-    for (const char* c : {"?INT:TicketNumber", "?INT:Description", "?INT:Date", "?INT:Type", "?INT:DefaultLocFrom",
-                          "?INT:DefaultType", "?INT:DefaultLocTo", "?INT:DefaultJobID", "?INT:DefaultEquipmentID",
-                          "?INT:DefaultAccount"}) {
+    for (const char* c : {"?INT:TicketNumber", "?INT:Description", "?INT:Date", "?INT:Type",
+                          "?INT:DefaultLocFrom", "?INT:DefaultType", "?INT:DefaultLocTo", "?INT:DefaultJobID",
+                          "?INT:DefaultEquipmentID", "?INT:DefaultAccount"}) {
       AddHistoryField(Id(c));
     }
     textCase_.Add(Id("?INT:Description"), std::string(set_.headerPrefix) + ":Description");
@@ -599,9 +608,10 @@ class TicketForm : public SetForm {
     const LineRow* r = SelectedLine();
     if (!r) return;
     if (r->type == 2) {
-      ui::Message("You cannot delete an individual component from this screen.  Please edit the Bundle Header "
-                  "record if you wish to delete a component.",
-                  "Cannot Delete", ui::MessageIcon::kExclamation);
+      ui::Message(
+          "You cannot delete an individual component from this screen.  Please edit the Bundle Header "
+          "record if you wish to delete a component.",
+          "Cannot Delete", ui::MessageIcon::kExclamation);
       return;
     }
     if (ui::Message("Are you sure you want to delete the highlighted record?", "Confirm Delete",
@@ -649,9 +659,11 @@ class TicketForm : public SetForm {
     if (!plan.skipped.empty()) {
       std::string names;
       for (const std::string& s : plan.skipped) names += (names.empty() ? "" : ", ") + s;
-      ui::Message("These items have no usable conversion factor for their vendor's purchase unit and are not "
-                  "ordered: " + names + ".",
-                  "Items Not Ordered", ui::MessageIcon::kExclamation);
+      ui::Message(
+          "These items have no usable conversion factor for their vendor's purchase unit and are not "
+          "ordered: " +
+              names + ".",
+          "Items Not Ordered", ui::MessageIcon::kExclamation);
     }
     if (plan.needs.empty()) {
       ui::Message("No purchase orders can be created.", "Process Complete", ui::MessageIcon::kInformation);
@@ -660,22 +672,24 @@ class TicketForm : public SetForm {
     const int n = plan.VendorCount();
     const bool one = n == 1;
     const std::string ask =
-        one ? std::string("The system has determined a Purchase Order|can be created for 1 Vendor. Would you like|"
-                          "to create the purchase order at this time?")
+        one ? std::string(
+                  "The system has determined a Purchase Order|can be created for 1 Vendor. Would you like|"
+                  "to create the purchase order at this time?")
             : "The system has determined that Purchase Orders|can be created for " + std::to_string(n) +
                   " Vendors. Would you like|" + "to create those purchase orders at this time?";
-    if (ui::Message(ask, one ? "Create Purchase Order?" : "Create Purchase Orders?", ui::MessageIcon::kQuestion,
-                    "&Yes|&No") != 1) {
+    if (ui::Message(ask, one ? "Create Purchase Order?" : "Create Purchase Orders?",
+                    ui::MessageIcon::kQuestion, "&Yes|&No") != 1) {
       return;
     }
     domain::OrdersOutcome made = domain::CreatePurchaseOrders(plan);
     if (!ShowOutcome(made.outcome)) return;
-    ui::Message(made.orderIds.size() > 1
-                    ? "The purchase orders have been created and can be viewed |and edited using the Purchase "
-                      "Orders menu option."
-                    : "A purchase order has been created and can be viewed |and edited using the Purchase Orders "
-                      "menu option.",
-                "Process Complete", ui::MessageIcon::kInformation);
+    ui::Message(
+        made.orderIds.size() > 1
+            ? "The purchase orders have been created and can be viewed |and edited using the Purchase "
+              "Orders menu option."
+            : "A purchase order has been created and can be viewed |and edited using the Purchase Orders "
+              "menu option.",
+        "Process Complete", ui::MessageIcon::kInformation);
   }
 
   // Print: a ticket being entered is saved first, completely (checks, number, transaction), and
@@ -783,8 +797,8 @@ class TicketForm : public SetForm {
       return false;
     }
     if (saved.numberChangedFrom) {
-      ui::Message(domain::TicketNumberChangeText(*saved.numberChangedFrom, saved.number), "Ticket Number Change",
-                  ui::MessageIcon::kInformation);
+      ui::Message(domain::TicketNumberChangeText(*saved.numberChangedFrom, saved.number),
+                  "Ticket Number Change", ui::MessageIcon::kInformation);
     }
     header_.TicketNumber = saved.number;
     if (files_.FetchHeader(header_.TicketID) == data::Status::kOk) header_ = files_.header();
@@ -797,7 +811,8 @@ class TicketForm : public SetForm {
     } else if (!(header_.Description == opening_.Description && header_.Date == opening_.Date &&
                  header_.TicketNumber == opening_.TicketNumber && header_.Type == opening_.Type &&
                  header_.DefaultLocFrom == opening_.DefaultLocFrom &&
-                 header_.DefaultType == opening_.DefaultType && header_.DefaultLocTo == opening_.DefaultLocTo &&
+                 header_.DefaultType == opening_.DefaultType &&
+                 header_.DefaultLocTo == opening_.DefaultLocTo &&
                  header_.DefaultJobID == opening_.DefaultJobID &&
                  header_.DefaultEquipmentID == opening_.DefaultEquipmentID &&
                  header_.DefaultAccount == opening_.DefaultAccount && header_.Status == opening_.Status)) {
@@ -831,21 +846,26 @@ class TicketForm : public SetForm {
   QueueSortHeader assemblySort_{*this, 0, [this] { Refresh(); }};
   ListColumnAutoSizer sizer_{*this};
   // The assemblies list's step locator: on the ticket (its key) until a column order is chosen.
-  RowLocator assemblyLocator_{*this, RowLocator::Kind::kStep, "INAH:TICKETID",
-                              [this](std::size_t row, std::string_view field) {
-                                return row < shownAssemblies_.size() ? AssemblyValue(shownAssemblies_[row], field)
-                                                                     : core::Value();
-                              }};
+  RowLocator assemblyLocator_{
+      *this, RowLocator::Kind::kStep, "INAH:TICKETID", [this](std::size_t row, std::string_view field) {
+        return row < shownAssemblies_.size() ? AssemblyValue(shownAssemblies_[row], field) : core::Value();
+      }};
   std::string lineCount_, assemblyCount_;
   int lineList_ = 0, assemblyList_ = 0, noteList_ = 0;
 };
 
 }  // namespace
 
-void RunTicketForm(const domain::TicketFileSet& set) { tickets::RunForm<TicketForm>(set); }
+void RunTicketForm(const domain::TicketFileSet& set) {
+  tickets::RunForm<TicketForm>(set);
+}
 
-void UpdateINTicket() { RunTicketForm(domain::FirstTicketSet()); }
-void UpdateINTickB() { RunTicketForm(domain::SecondTicketSet()); }
+void UpdateINTicket() {
+  RunTicketForm(domain::FirstTicketSet());
+}
+void UpdateINTickB() {
+  RunTicketForm(domain::SecondTicketSet());
+}
 
 PLRIN_PROCEDURE(UpdateINTicket);
 PLRIN_PROCEDURE(UpdateINTickB);

@@ -86,8 +86,8 @@ Desktop& CurrentDesktop();
 class DesktopPrinter : public env::Printer {
  public:
   explicit DesktopPrinter(Desktop* desktop = nullptr) : desktop_(desktop) {}
-  env::PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages, const env::PrintRequest& request,
-                               std::string* error) override;
+  env::PrintOutcome PrintPages(const std::vector<std::filesystem::path>& pages,
+                               const env::PrintRequest& request, std::string* error) override;
 
  private:
   Desktop* desktop_;

@@ -1,11 +1,11 @@
 // UPDATEDROPLIST: the value form of a drop-down list kept in DROPLIST.
 #include "platform/core/datetime.h"
+#include "platform/ui/data_adapter.h"
+#include "platform/ui/window_manager.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/plrmisc.h"
 #include "suite/siblings/resources.h"
-#include "platform/ui/data_adapter.h"
-#include "platform/ui/window_manager.h"
 
 namespace plr::siblings {
 

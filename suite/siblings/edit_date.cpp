@@ -24,9 +24,23 @@ core::Date AddMonths(core::Date d, int months) {
 }  // namespace
 
 const std::vector<ui::KeyCode>& EditDateKeys() {
-  static const std::vector<ui::KeyCode> keys = {
-      kSemicolon, kOpenBracket, kCloseBracket, kQuote, kEquals, kMinus, ui::kShiftMod | kEquals,
-      ui::kShiftMod | kMinus, kPadMinus, kPadPlus, 'D', 'H', 'K', 'M', 'T', 'W', 'Y'};
+  static const std::vector<ui::KeyCode> keys = {kSemicolon,
+                                                kOpenBracket,
+                                                kCloseBracket,
+                                                kQuote,
+                                                kEquals,
+                                                kMinus,
+                                                ui::kShiftMod | kEquals,
+                                                ui::kShiftMod | kMinus,
+                                                kPadMinus,
+                                                kPadPlus,
+                                                'D',
+                                                'H',
+                                                'K',
+                                                'M',
+                                                'T',
+                                                'W',
+                                                'Y'};
   return keys;
 }
 

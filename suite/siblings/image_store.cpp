@@ -179,7 +179,8 @@ bool DeleteOwnerPictures(std::string_view type, std::string_view stringId) {
   row.StringID = stringId;
   data::Status s = images.SetPrefix("KeyTypeStringID", 2);
   if (s == data::Status::kOk) {
-    while ((s = images.TryNext()) == data::Status::kOk) owned.emplace_back(images.CurrentRowId(), row.RecordID);
+    while ((s = images.TryNext()) == data::Status::kOk)
+      owned.emplace_back(images.CurrentRowId(), row.RecordID);
     if (s == data::Status::kEndOfFile) s = data::Status::kOk;
   }
   for (std::size_t i = 0; s == data::Status::kOk && i < owned.size(); ++i) {

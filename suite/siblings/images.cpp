@@ -14,11 +14,11 @@
 
 #include "platform/data/company.h"
 #include "platform/env/env.h"
+#include "platform/ui/prompter.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/image_data.h"
 #include "suite/siblings/plrmisc.h"
-#include "platform/ui/prompter.h"
 
 namespace plr::siblings {
 

@@ -179,7 +179,8 @@ class LimitListEditor : public ui::WindowManager {
       }
       list_.rows.push_back(std::move(row));
     }
-    window().Ctl("?List").selected = rows_.empty() ? 0 : std::clamp(select, 1, static_cast<int>(rows_.size()));
+    window().Ctl("?List").selected =
+        rows_.empty() ? 0 : std::clamp(select, 1, static_cast<int>(rows_.size()));
     Fill();
   }
 
@@ -195,7 +196,8 @@ class LimitListEditor : public ui::WindowManager {
 
   void ShowPrompt() {
     if (!userDefined_) return;
-    prompt_ = field_ >= 1 && field_ <= 15 ? UserDefinedPrompt(promptFile_, static_cast<std::uint32_t>(field_)) : "";
+    prompt_ =
+        field_ >= 1 && field_ <= 15 ? UserDefinedPrompt(promptFile_, static_cast<std::uint32_t>(field_)) : "";
     window().Display(Id("?Prompt"));
   }
 
@@ -217,8 +219,9 @@ class LimitListEditor : public ui::WindowManager {
       return;
     }
     if (value.empty()) {
-      Refuse(userDefined_ ? "Enter the value the user defined field must hold." : "Enter a value for the list.",
-             "?Value");
+      Refuse(
+          userDefined_ ? "Enter the value the user defined field must hold." : "Enter a value for the list.",
+          "?Value");
       return;
     }
     if (numeric_) {
@@ -237,7 +240,8 @@ class LimitListEditor : public ui::WindowManager {
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
       if (static_cast<int>(i) + 1 == at) continue;
-      if (rows_[i].NumericValue == row.NumericValue && core::Clip(rows_[i].StringValue.str()) == row.StringValue.str()) {
+      if (rows_[i].NumericValue == row.NumericValue &&
+          core::Clip(rows_[i].StringValue.str()) == row.StringValue.str()) {
         Refuse("This value is already in the list.", "?Value");
         return;
       }
@@ -331,7 +335,8 @@ bool WriteLimitList(std::string_view file, std::uint32_t id, std::string_view ki
   return tx.Commit() == data::Status::kOk || Fail(error);
 }
 
-std::vector<pd::LIMLISTRecord> LimitListStage::Rows(std::string_view file, std::uint32_t id, std::string_view kind) {
+std::vector<pd::LIMLISTRecord> LimitListStage::Rows(std::string_view file, std::uint32_t id,
+                                                    std::string_view kind) {
   for (const Kind& k : kinds_) {
     if (k.file == file && k.kind == kind) return k.rows;
   }

@@ -4,9 +4,9 @@
 
 #include "platform/core/datetime.h"
 #include "platform/core/picture.h"
-#include "suite/plrdata/globals.h"
 #include "platform/report/engine.h"
 #include "platform/report/run_folder.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::siblings::detail {
 

@@ -4,15 +4,15 @@
 
 #include "platform/core/text.h"
 #include "platform/data/view.h"
+#include "platform/ui/browse.h"
+#include "platform/ui/data_adapter.h"
+#include "platform/ui/window_manager.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/plrap.h"
 #include "suite/siblings/plrgl.h"
 #include "suite/siblings/plrjc.h"
 #include "suite/siblings/resources.h"
-#include "platform/ui/browse.h"
-#include "platform/ui/data_adapter.h"
-#include "platform/ui/window_manager.h"
 
 namespace plr::siblings {
 

@@ -10,12 +10,12 @@
 
 #include "platform/core/text.h"
 #include "platform/data/view.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::siblings {
 
@@ -55,8 +55,8 @@ class OwnerLocator : public ui::Locator {
 // The owner as a cost list shows it above its rows: "<id> - <name>" when the owner's header record
 // is found, else the id alone.
 template <class Header, class Id, class Name>
-std::string OwnerLine(const data::FileSchema& schema, const char* key, Id Header::*idField, Name Header::*nameField,
-                      const std::string& id) {
+std::string OwnerLine(const data::FileSchema& schema, const char* key, Id Header::*idField,
+                      Name Header::*nameField, const std::string& id) {
   Header header;
   data::FileManager headers(schema, header);
   header.*idField = id;
@@ -64,7 +64,8 @@ std::string OwnerLine(const data::FileSchema& schema, const char* key, Id Header
   return id + " - " + (header.*nameField).str();
 }
 std::string JobLine(const std::string& job) {
-  return OwnerLine(pd::JCHEADERSchema(), "KeyJobID", &pd::JCHEADERRecord::JobID, &pd::JCHEADERRecord::JobName, job);
+  return OwnerLine(pd::JCHEADERSchema(), "KeyJobID", &pd::JCHEADERRecord::JobID, &pd::JCHEADERRecord::JobName,
+                   job);
 }
 
 // A lookup list over one file: a locator typed on the list, Select shown when selecting, Close. It
@@ -224,7 +225,8 @@ class EquipmentCostLookup : public Lookup {
 }  // namespace
 
 void BROWSEJCHEADER() {
-  HeaderLookup("BrowseJCHeader", pd::Access.JCHEADER, pd::JCHEADERSchema(), &pd::JCH, "JobID", "JobName", "KeyJobID")
+  HeaderLookup("BrowseJCHeader", pd::Access.JCHEADER, pd::JCHEADERSchema(), &pd::JCH, "JobID", "JobName",
+               "KeyJobID")
       .Run();
 }
 
@@ -245,8 +247,8 @@ void LOOKUPCHANGEORDER() {
 }
 
 void BROWSEEQHEADER() {
-  HeaderLookup("BrowseEQHeader", pd::Access.EQHEADER, pd::EQHEADERSchema(), &pd::EQH, "EquipmentID", "Description",
-               "KeyEquipmentID")
+  HeaderLookup("BrowseEQHeader", pd::Access.EQHEADER, pd::EQHEADERSchema(), &pd::EQH, "EquipmentID",
+               "Description", "KeyEquipmentID")
       .Run();
 }
 
@@ -255,8 +257,8 @@ void BROWSEEQCOST() {
 }
 
 void BROWSEGLFISCAL() {
-  HeaderLookup("BrowseGLFiscal", pd::Access.GLFISCAL, pd::GLFISCALSchema(), &pd::GLF, "FiscalPeriod", "Description",
-               "KeyFiscalPeriodDown")
+  HeaderLookup("BrowseGLFiscal", pd::Access.GLFISCAL, pd::GLFISCALSchema(), &pd::GLF, "FiscalPeriod",
+               "Description", "KeyFiscalPeriodDown")
       .Run();
 }
 

@@ -6,14 +6,14 @@
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
 #include "platform/data/view.h"
+#include "platform/ui/browse.h"
+#include "platform/ui/data_adapter.h"
+#include "platform/ui/window_manager.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/list_print.h"
 #include "suite/siblings/plrmisc.h"
 #include "suite/siblings/resources.h"
-#include "platform/ui/browse.h"
-#include "platform/ui/data_adapter.h"
-#include "platform/ui/window_manager.h"
 
 namespace plr::siblings {
 

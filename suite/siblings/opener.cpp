@@ -3,11 +3,11 @@
 
 #include "platform/core/ini.h"
 #include "platform/core/text.h"
+#include "platform/ui/prompter.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/desktop.h"
 #include "suite/siblings/plrmisc.h"
-#include "platform/ui/prompter.h"
 
 namespace plr::siblings {
 
@@ -29,7 +29,6 @@ bool IsWebAddress(std::string_view s) {
   }
   return true;
 }
-
 
 }  // namespace
 

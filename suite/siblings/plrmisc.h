@@ -153,7 +153,8 @@ class ScopedLimitListStage {
 };
 
 // The rows on file under (file, id, kind) in key order.
-std::vector<plrdata::LIMLISTRecord> ReadLimitList(std::string_view file, std::uint32_t id, std::string_view kind);
+std::vector<plrdata::LIMLISTRecord> ReadLimitList(std::string_view file, std::uint32_t id,
+                                                  std::string_view kind);
 // Replaces the rows on file under (file, id, kind) with `rows`, in one transaction (nested in the
 // caller's when one is open). False with the reason when it could not be done.
 bool WriteLimitList(std::string_view file, std::uint32_t id, std::string_view kind,

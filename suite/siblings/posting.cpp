@@ -95,7 +95,8 @@ bool PREPOSTBACKUP(const std::function<bool(int percent)>& progress) {
   std::string error;
   const std::filesystem::path made = BackupCompany(BackupFolder(), progress, &error);
   if (made.empty()) {
-    ui::Message("The backup before posting did not complete:|" + error, "Backup Error", ui::MessageIcon::kExclamation);
+    ui::Message("The backup before posting did not complete:|" + error, "Backup Error",
+                ui::MessageIcon::kExclamation);
     return false;
   }
   return true;

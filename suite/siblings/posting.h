@@ -20,7 +20,7 @@ namespace plr::siblings {
 enum class PostingSet : std::uint8_t { kFirst, kSecond };
 
 struct PostingRequest {
-  std::uint8_t type = 0;              // 11 pick tickets of `batches`, 13 unposted adjustments
+  std::uint8_t type = 0;  // 11 pick tickets of `batches`, 13 unposted adjustments
   PostingSet set = PostingSet::kFirst;
   std::vector<std::int32_t> batches;  // type 11: the tagged batch ids
   core::Date date;                    // posting date; 0 = today

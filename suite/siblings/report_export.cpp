@@ -15,7 +15,8 @@ std::filesystem::path lastFile;  // the file of the last export of the session
 
 }  // namespace
 
-ReportExportResult WriteReportExport(const std::vector<std::string>& rows, const std::filesystem::path& file) {
+ReportExportResult WriteReportExport(const std::vector<std::string>& rows,
+                                     const std::filesystem::path& file) {
   ReportExportResult result;
   result.file = file;
   try {

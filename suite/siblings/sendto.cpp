@@ -12,13 +12,13 @@
 
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window_manager.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/desktop.h"
 #include "suite/siblings/list_print.h"
 #include "suite/siblings/resources.h"
-#include "platform/ui/prompter.h"
-#include "platform/ui/window.h"
-#include "platform/ui/window_manager.h"
 
 namespace plr::siblings {
 

@@ -1,8 +1,8 @@
 // The shared test library on itself: the company fixture on both backends, the reset of the shared
 // values, another user on a connection of its own, the fault plan through the suite's files, the
 // test server, golden files and the Qt application.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include <cstdlib>
 #include <fstream>

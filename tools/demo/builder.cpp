@@ -1121,8 +1121,8 @@ Taken Builder::Consume(std::uint32_t item, std::uint16_t place, std::int64_t qty
     covered += layer.quantity - layer.used;
   }
   if (covered < qty) throw std::logic_error("demo cost layers exhausted");
-  const in::domain::RemovalValue value =
-      in::domain::ValueRemoval(in::domain::CostingMethod::kFifo, layers, core::Decimal(static_cast<long long>(qty)));
+  const in::domain::RemovalValue value = in::domain::ValueRemoval(in::domain::CostingMethod::kFifo, layers,
+                                                                  core::Decimal(static_cast<long long>(qty)));
   for (const in::domain::LayerTake& take : value.takes) {
     Layer& layer = layers_[take.purchaseId - 1];
     layer.used += take.quantity.ToInt64();

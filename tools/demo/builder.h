@@ -177,7 +177,8 @@ class Builder {
   Cell* FindCell(std::uint32_t item, std::uint16_t place);
   void Receive(std::uint32_t item, std::uint16_t place, std::int64_t qty, const core::Decimal& cost,
                std::int32_t date);
-  std::uint32_t ReceiveUnit(std::uint32_t item, std::uint16_t place, const core::Decimal& cost, std::int32_t date);
+  std::uint32_t ReceiveUnit(std::uint32_t item, std::uint16_t place, const core::Decimal& cost,
+                            std::int32_t date);
   // Takes `qty` off the place, first in, first out; answers the unit cost and value of what was taken.
   Taken Consume(std::uint32_t item, std::uint16_t place, std::int64_t qty);
   // A layer as the library's costing reads it (its purchase id: the layer's index + 1).

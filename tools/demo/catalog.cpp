@@ -866,7 +866,7 @@ std::string Cut(const std::string& s, std::size_t n) {
 }
 
 ItemModel MakeItem(const Family& f, int familyIndex, const Base& b, std::uint32_t variant, Rng& rng,
-                  std::uint32_t serial) {
+                   std::uint32_t serial) {
   ItemModel s;
   s.id = variant == 0 ? b.id : b.id + "-" + VariantCode(variant);
   s.unit = b.unit.empty() ? f.unit : b.unit;
@@ -911,7 +911,7 @@ ItemModel MakeItem(const Family& f, int familyIndex, const Base& b, std::uint32_
 // Takes `count` items from the families in turn: each family's products in a shuffled order, then
 // the next makers' lines of every product.
 std::vector<ItemModel> TakeRoundRobin(const std::vector<Family>& families, int firstFamily,
-                                     std::uint32_t count, Rng& rng) {
+                                      std::uint32_t count, Rng& rng) {
   // Products the kits are made of come first, one of each kind, so that even a small company can
   // build its kits from the right parts.
   static const char* const kEssential[] = {
@@ -997,7 +997,8 @@ const std::vector<std::string>& Categories() {
 }
 
 std::vector<ItemModel> BuildCatalog(Rng& rng, std::uint32_t count) {
-  if (count < 40 || count > 1000000) throw std::invalid_argument("the demo catalog holds 40 to 1,000,000 items");
+  if (count < 40 || count > 1000000)
+    throw std::invalid_argument("the demo catalog holds 40 to 1,000,000 items");
   const std::vector<Family> families = {ThhnWire(),     FeederWire(), Cable(),     LowVoltage(),
                                         Conduit(),      Fittings(),   Boxes(),     Devices(),
                                         Plates(),       Fixtures(),   Lamps(),     Breakers(),

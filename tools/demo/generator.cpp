@@ -154,7 +154,8 @@ DemoSummary GenerateCompany(const fs::path& folder, const DemoOptions& options) 
   const bool existed = fs::exists(target, ec);
   if (existed && !fs::is_directory(target, ec)) throw DemoError(target.string() + " is not a folder.");
   // A demo company whose switch was cut off (marked as the generator's, not ready) is made again.
-  const bool halfMade = existed && fs::exists(target / kDemoMark, ec) && !fs::exists(target / kReadyMarker, ec);
+  const bool halfMade =
+      existed && fs::exists(target / kDemoMark, ec) && !fs::exists(target / kReadyMarker, ec);
   if (existed && !options.replace && !halfMade && fs::exists(target / "company.db", ec)) {
     throw DemoError(target.string() +
                     " already holds a company database; remove it or choose another folder.");

@@ -288,9 +288,9 @@ void Builder::History() {
   bool forceReceipt = false;
   const std::int32_t firstDay = businessDays_.front();
   while (posted < total) {
-    const auto dayIndex =
-        static_cast<std::size_t>(static_cast<double>(posted - opening) / static_cast<double>(total - opening) *
-                                 static_cast<double>(businessDays_.size()));
+    const auto dayIndex = static_cast<std::size_t>(static_cast<double>(posted - opening) /
+                                                   static_cast<double>(total - opening) *
+                                                   static_cast<double>(businessDays_.size()));
     Doc doc;
     StartDoc(doc, businessDays_[std::min(dayIndex, businessDays_.size() - 1)]);
     const DocKind kind = forceReceipt ? kReceipt : static_cast<DocKind>(rng_.Weighted(kDocWeights));
@@ -838,7 +838,8 @@ void Builder::UnpostedAdjustment(std::int32_t date, bool add) {
   const std::int64_t qty =
       add ? Quantity(item, rng_.Real(0.1, 1.0), 0)
           : Quantity(item, rng_.Real(0.1, 0.5), cell != nullptr ? cell->quantity - cell->committed : 1);
-  const core::Decimal unit = item.lastCost > 0 ? item.lastCost : core::Decimal::FromDouble(item.model.cost, 4);
+  const core::Decimal unit =
+      item.lastCost > 0 ? item.lastCost : core::Decimal::FromDouble(item.model.cost, 4);
   WriteAdjustmentLine(doc, add, item, place, qty, AtCost(qty, unit));
   doc.status = 1;
   WriteHeader(doc);

@@ -50,7 +50,8 @@ void MoveToServer(const std::filesystem::path& folder, const std::string& server
   bool ok = plr::data::UseServer(staging, server, schema, &error) &&
             plr::data::CopyCompany(folder, staging, {}, nullptr, &error);
   if (ok) {
-    fs::rename(staging / plr::data::Company::kServerSettingsName, folder / plr::data::Company::kServerSettingsName, ec);
+    fs::rename(staging / plr::data::Company::kServerSettingsName,
+               folder / plr::data::Company::kServerSettingsName, ec);
     ok = !ec;
     if (!ok) error = "the server settings cannot be written in " + folder.string() + ": " + ec.message();
   }
@@ -123,7 +124,8 @@ int main(int argc, char** argv) {
   if (countsGiven && options.size != DemoSize::kCustom)
     return Fail("--items and --ticket-lines go with --size custom");
   if (!schema.empty() && server.empty()) return Fail("--schema goes with --server");
-  if (std::string why; !server.empty() && !plr::data::ConnectionWithoutPassword(server, &why)) return Fail(why);
+  if (std::string why; !server.empty() && !plr::data::ConnectionWithoutPassword(server, &why))
+    return Fail(why);
 
   try {
     const plr::demo::DemoPlan plan = plr::demo::PlanFor(options);

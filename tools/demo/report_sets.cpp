@@ -29,8 +29,12 @@ struct DemoSet {
   void (*form)(POLIMITSRecord&);
 };
 
-void StockForm(POLIMITSRecord& set) { set.SortDetail = "I"; }
-void SerialForm(POLIMITSRecord& set) { set.SortDetail = "T"; }
+void StockForm(POLIMITSRecord& set) {
+  set.SortDetail = "I";
+}
+void SerialForm(POLIMITSRecord& set) {
+  set.SortDetail = "T";
+}
 void RankingForm(POLIMITSRecord& set) {
   set.Sequence = "A";
   set.FullyReconciled = 1;
@@ -105,10 +109,12 @@ void WriteItemListDesign(const std::filesystem::path& file) {
   rt::DesignObject company = Object(K::kField, 0, 7500, "CompanyName", "@s50");
   title.at.y = 200;
   title.at.height = 240;
-  std::vector<rt::DesignObject> headings = {
-      Object(K::kText, 0, 1800, "Item ID"),          Object(K::kText, 1850, 2550, "Description"),
-      Object(K::kText, 4450, 850, "On Hand", {}, right), Object(K::kText, 5350, 500, "Unit"),
-      Object(K::kText, 5900, 600, "Vendor", {}, right), Object(K::kText, 6550, 950, "Vendor Price", {}, right)};
+  std::vector<rt::DesignObject> headings = {Object(K::kText, 0, 1800, "Item ID"),
+                                            Object(K::kText, 1850, 2550, "Description"),
+                                            Object(K::kText, 4450, 850, "On Hand", {}, right),
+                                            Object(K::kText, 5350, 500, "Unit"),
+                                            Object(K::kText, 5900, 600, "Vendor", {}, right),
+                                            Object(K::kText, 6550, 950, "Vendor Price", {}, right)};
   for (auto& h : headings) {
     h.at.y = 560;
     h.font.style = report::kFontBold;
@@ -124,8 +130,10 @@ void WriteItemListDesign(const std::filesystem::path& file) {
        -1,
        200,
        false,
-       {Object(K::kField, 0, 1800, "INM:ItemID", "@s25"), Object(K::kField, 1850, 2550, "INM:Description", "@s60"),
-        Object(K::kField, 4450, 850, "INM:OnHand", "@n-12.2", right), Object(K::kField, 5350, 500, "INM:Unit", "@s8"),
+       {Object(K::kField, 0, 1800, "INM:ItemID", "@s25"),
+        Object(K::kField, 1850, 2550, "INM:Description", "@s60"),
+        Object(K::kField, 4450, 850, "INM:OnHand", "@n-12.2", right),
+        Object(K::kField, 5350, 500, "INM:Unit", "@s8"),
         Object(K::kField, 5900, 600, "INV:VendorID", "@n_7b", right),
         Object(K::kField, 6550, 950, "INV:Price", "@n-12.4b", right)}},
   };

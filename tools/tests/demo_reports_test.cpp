@@ -1,6 +1,6 @@
 // The demo company's reports: every report foots to the item file, every family prints its saved set.
-#include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 
 #include <cstdint>
 #include <filesystem>
@@ -97,13 +97,15 @@ TEST_F(DemoReportsTest, ReportsFootToTheItemFile) {
   for (const auto& b : history.items) {
     ++itemsWithHistory;
     // Each row's amount is rounded to cents; a transfer's two sides may differ by a rounding more.
-    const core::Decimal slack = core::Decimal::FromString("0.01") * core::Decimal(static_cast<long long>(rowsOfItem[b.item]));
+    const core::Decimal slack =
+        core::Decimal::FromString("0.01") * core::Decimal(static_cast<long long>(rowsOfItem[b.item]));
     EXPECT_LE((b.endAmount - layerValue[b.item]).Abs(), slack)
         << b.item << ": history ends at " << b.endAmount.ToString() << ", layers hold "
         << layerValue[b.item].ToString();
   }
   for (const auto& b : history.locations) {
-    EXPECT_FALSE(b.endQuantity > core::Decimal(0) && b.endAmount.IsNegative()) << b.item << " at " << b.location;
+    EXPECT_FALSE(b.endQuantity > core::Decimal(0) && b.endAmount.IsNegative())
+        << b.item << " at " << b.location;
   }
   EXPECT_GT(itemsWithHistory, 200);
 

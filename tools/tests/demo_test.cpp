@@ -17,8 +17,8 @@
 #include "platform/core/decimal.h"
 #include "platform/data/company.h"
 #include "platform/data/schema.h"
-#include "suite/plrdata/access.h"
 #include "plrin/domain/costing/costing.h"
+#include "suite/plrdata/access.h"
 #include "tools/demo/demo.h"
 #include "tools/tests/demo_test_util.h"
 
@@ -27,8 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using data::Status;
-using testutil::FreshFolder;
 using testutil::ForEachRow;
+using testutil::FreshFolder;
 using testutil::Place;
 using namespace plr::plrdata;  // NOLINT(google-build-using-namespace): record buffers and Access
 

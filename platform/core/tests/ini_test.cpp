@@ -207,7 +207,8 @@ TEST_F(IniFileTest, TwoProcessesUpdatingOneFileKeepEachOthersKeys) {
     if (children[p] == 0) {
       IniFile ini(path_);
       bool ok = true;
-      for (int i = 0; i < kKeys; ++i) ok = ini.Set("Keys", "P" + std::to_string(p) + "K" + std::to_string(i), "1") && ok;
+      for (int i = 0; i < kKeys; ++i)
+        ok = ini.Set("Keys", "P" + std::to_string(p) + "K" + std::to_string(i), "1") && ok;
       ::_exit(ok ? 0 : 1);
     }
   }

@@ -467,8 +467,8 @@ TEST(DeformatTimeTest, TypedTimes) {
 // What any time picture shows reads back through the same picture as the time it showed (to the
 // minute for the pictures without seconds): every style, separator, leading zero and blank form.
 TEST(DeformatTimeTest, EveryTimePictureReadsBackWhatItShows) {
-  const Hms times[] = {{0, 0, 0, 0}, {0, 5, 9, 0}, {9, 5, 7, 0}, {11, 59, 59, 0}, {12, 0, 0, 0},
-                       {12, 30, 1, 0}, {17, 30, 15, 0}, {23, 59, 59, 0}};
+  const Hms times[] = {{0, 0, 0, 0},  {0, 5, 9, 0},   {9, 5, 7, 0},    {11, 59, 59, 0},
+                       {12, 0, 0, 0}, {12, 30, 1, 0}, {17, 30, 15, 0}, {23, 59, 59, 0}};
   for (int style = 1; style <= 8; ++style) {
     const bool seconds = style == 4 || style == 5 || style == 6 || style == 8;
     for (const char* separator : {"", ".", "-", "_", "`"}) {

@@ -58,7 +58,8 @@ int CodeOfState(std::string_view state) {
   if (state == "25006") return db::kReadOnly;
   if (state == "42501") return db::kPerm;
   if (state.substr(0, 2) == "28") return db::kAuth;
-  if (state.substr(0, 2) == "08" || state == "57P01" || state == "57P02" || state == "57P03") return db::kIoErr;
+  if (state.substr(0, 2) == "08" || state == "57P01" || state == "57P02" || state == "57P03")
+    return db::kIoErr;
   if (state == "25P02") return db::kAbort;
   if (state.substr(0, 2) == "22") return db::kMismatch;
   return db::kError;
@@ -69,7 +70,10 @@ class Connection;
 class Cursor final : public db::Cursor {
  public:
   Cursor(Connection& c, std::string name, int params, bool write, bool returnsRowId)
-      : c_(c), name_(std::move(name)), params_(static_cast<std::size_t>(params)), write_(write),
+      : c_(c),
+        name_(std::move(name)),
+        params_(static_cast<std::size_t>(params)),
+        write_(write),
         returnsRowId_(returnsRowId) {}
   ~Cursor() override;
 
@@ -171,8 +175,8 @@ class Connection final : public db::Connection {
   int Query(const std::string& sql, const std::vector<std::string>& params, PGresult** out) {
     std::vector<const char*> values;
     for (const auto& p : params) values.push_back(p.c_str());
-    PGresult* r = PQexecParams(pg_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                               nullptr, 0);
+    PGresult* r = PQexecParams(pg_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                               nullptr, nullptr, 0);
     const int rc = Check(r);
     if (rc != db::kOk || out == nullptr) {
       PQclear(r);
@@ -205,11 +209,12 @@ class Connection final : public db::Connection {
     if (rc != db::kOk) return rc;
     // Writers of one company follow each other (the company's advisory lock, held to the end of
     // the transaction); the wait for it is bounded by the transaction's timeout.
-    rc = Query("SELECT set_config('lock_timeout', $1, true), pg_advisory_xact_lock($2::bigint), "
-               "set_config('lock_timeout', $3, true)",
-               {std::to_string(timeout.count()) + "ms", std::to_string(LockKey(schema_)),
-                std::to_string(busyTimeoutMs() < 0 ? 0 : busyTimeoutMs()) + "ms"},
-               nullptr);
+    rc = Query(
+        "SELECT set_config('lock_timeout', $1, true), pg_advisory_xact_lock($2::bigint), "
+        "set_config('lock_timeout', $3, true)",
+        {std::to_string(timeout.count()) + "ms", std::to_string(LockKey(schema_)),
+         std::to_string(busyTimeoutMs() < 0 ? 0 : busyTimeoutMs()) + "ms"},
+        nullptr);
     if (rc != db::kOk) {
       const std::string kept = message_;
       PQclear(PQexec(pg_, "ROLLBACK"));
@@ -274,11 +279,13 @@ class Connection final : public db::Connection {
     PGresult* r = nullptr;
     int rc = Query("SELECT COALESCE(MAX(rowid), 0) FROM " + db::Quote(table), {}, &r);
     if (rc != db::kOk) return rc;
-    const std::int64_t highest = std::max<std::int64_t>(std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10), lastRowId);
+    const std::int64_t highest =
+        std::max<std::int64_t>(std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10), lastRowId);
     PQclear(r);
     // Marked as given, so that LastRowId reads it back (a sequence starts at 1: none given yet).
-    return Query("SELECT setval(pg_get_serial_sequence($1, 'rowid'), GREATEST($2::bigint, 1), $2::bigint > 0)",
-                 {db::Quote(table), std::to_string(highest)}, nullptr);
+    return Query(
+        "SELECT setval(pg_get_serial_sequence($1, 'rowid'), GREATEST($2::bigint, 1), $2::bigint > 0)",
+        {db::Quote(table), std::to_string(highest)}, nullptr);
   }
 
   // The result code of a command's result (kOk when it succeeded); keeps the server's message.
@@ -335,7 +342,8 @@ class Connection final : public db::Connection {
 
 Cursor::~Cursor() {
   Reset();
-  if (!c_.closing() && PQstatus(c_.pg()) == CONNECTION_OK && PQtransactionStatus(c_.pg()) != PQTRANS_INERROR) {
+  if (!c_.closing() && PQstatus(c_.pg()) == CONNECTION_OK &&
+      PQtransactionStatus(c_.pg()) != PQTRANS_INERROR) {
     PQclear(PQexec(c_.pg(), ("DEALLOCATE " + name_).c_str()));
   }
 }
@@ -364,7 +372,8 @@ int Cursor::Step() {
 }
 
 int Cursor::ColumnType(int col) const {
-  if (!result_ || row_ < 0 || row_ >= PQntuples(result_) || PQgetisnull(result_, row_, col)) return db::kTypeNull;
+  if (!result_ || row_ < 0 || row_ >= PQntuples(result_) || PQgetisnull(result_, row_, col))
+    return db::kTypeNull;
   switch (PQftype(result_, col)) {
     case kBoolOid:
     case kInt8Oid:
@@ -390,7 +399,8 @@ std::int64_t Cursor::ColumnInt64(int col) const {
   if (v == "t") return 1;
   if (v == "f") return 0;
   const std::string s(v);
-  if (s.find_first_of(".eE") != std::string::npos) return static_cast<std::int64_t>(std::strtod(s.c_str(), nullptr));
+  if (s.find_first_of(".eE") != std::string::npos)
+    return static_cast<std::int64_t>(std::strtod(s.c_str(), nullptr));
   return std::strtoll(s.c_str(), nullptr, 10);
 }
 
@@ -426,7 +436,8 @@ int OpenConnection(const db::Location& where, bool create, bool, std::chrono::mi
     PQfinish(pg);
     return db::kCantOpen;
   }
-  PQsetNoticeProcessor(pg, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      pg, [](void*, const char*) {}, nullptr);
   auto c = std::make_unique<Connection>(pg, where.schema);
   PGresult* r = nullptr;
   int rc = c->Query("SELECT 1 FROM pg_namespace WHERE nspname = $1", {where.schema}, &r);
@@ -439,7 +450,8 @@ int OpenConnection(const db::Location& where, bool create, bool, std::chrono::mi
     }
     if (!exists) rc = c->Exec("CREATE SCHEMA IF NOT EXISTS " + db::Quote(where.schema));
   }
-  if (rc == db::kOk) rc = c->Query("SELECT set_config('search_path', $1, false)", {db::Quote(where.schema)}, nullptr);
+  if (rc == db::kOk)
+    rc = c->Query("SELECT set_config('search_path', $1, false)", {db::Quote(where.schema)}, nullptr);
   if (rc != db::kOk) {
     message = c->ErrorMessage(rc);
     return rc;

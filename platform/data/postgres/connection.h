@@ -16,8 +16,9 @@
 
 namespace plr::data::postgres {
 
-int OpenConnection(const db::Location& where, bool create, bool opening, std::chrono::milliseconds busyTimeout,
-                   std::unique_ptr<db::Connection>& out, std::string& message);
+int OpenConnection(const db::Location& where, bool create, bool opening,
+                   std::chrono::milliseconds busyTimeout, std::unique_ptr<db::Connection>& out,
+                   std::string& message);
 
 // The data layer's result code for a server error (its SQLSTATE).
 int CodeOfState(std::string_view sqlstate);

@@ -22,7 +22,8 @@ constexpr const char* kMetaSql =
     "version BIGINT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS plr_columns(tbl TEXT COLLATE \"C\" NOT NULL, col TEXT COLLATE \"C\" NOT NULL,"
     " encoding TEXT NOT NULL, PRIMARY KEY(tbl, col));"
-    "CREATE TABLE IF NOT EXISTS plr_indexes(name TEXT COLLATE \"C\" PRIMARY KEY, tbl TEXT COLLATE \"C\" NOT NULL,"
+    "CREATE TABLE IF NOT EXISTS plr_indexes(name TEXT COLLATE \"C\" PRIMARY KEY, tbl TEXT COLLATE \"C\" NOT "
+    "NULL,"
     " sql TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS plr_autonumber(tbl TEXT COLLATE \"C\" PRIMARY KEY, next BIGINT NOT NULL);";
 
@@ -93,7 +94,8 @@ Status Migrate(db::Connection& c, const FileSchema& s, const std::string& signat
     for (const auto& f : s.fields) {
       auto tag = oldTags.find(f.name);
       if (!have.count(f.name)) {
-        rc = c.Exec("ALTER TABLE " + Quote(table) + " ADD COLUMN " + Quote(f.name) + " " + ColumnDeclaration(f));
+        rc = c.Exec("ALTER TABLE " + Quote(table) + " ADD COLUMN " + Quote(f.name) + " " +
+                    ColumnDeclaration(f));
       } else if (tag != oldTags.end() && tag->second != EncodingTag(f)) {
         rc = Convert(c, s, f, tag->second);
       }
@@ -182,7 +184,8 @@ std::string ColumnDeclaration(const FieldDef& f) {
     case Storage::kReal:
       return "DOUBLE PRECISION NOT NULL DEFAULT 0";
     case Storage::kWide:
-      return "TEXT COLLATE \"C\" NOT NULL DEFAULT '" + sqlite::EncodeWide(core::Decimal(), f.size, f.places) + "'";
+      return "TEXT COLLATE \"C\" NOT NULL DEFAULT '" + sqlite::EncodeWide(core::Decimal(), f.size, f.places) +
+             "'";
     case Storage::kInteger:
       break;
   }

@@ -7,7 +7,8 @@ namespace plr::data::postgres {
 namespace {
 
 bool IsWordChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
 }
 
 bool WordIs(std::string_view word, std::string_view upper) {
@@ -162,10 +163,15 @@ std::string FunctionsSql() {
     upper += static_cast<char>(0xC3);
     upper += static_cast<char>(0x80 | (up & 0x3F));
   }
-  return "CREATE OR REPLACE FUNCTION plr_upper(x text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
-         "AS $f$ SELECT translate(x, '" + lower + "', '" + upper + "') $f$;"
-         "CREATE OR REPLACE FUNCTION plr_nocase(x text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
-         "AS $f$ SELECT rtrim(translate(x, '" + lower + "', '" + upper + "'), ' ') $f$;";
+  return "CREATE OR REPLACE FUNCTION plr_upper(x text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL "
+         "SAFE "
+         "AS $f$ SELECT translate(x, '" +
+         lower + "', '" + upper +
+         "') $f$;"
+         "CREATE OR REPLACE FUNCTION plr_nocase(x text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL "
+         "SAFE "
+         "AS $f$ SELECT rtrim(translate(x, '" +
+         lower + "', '" + upper + "'), ' ') $f$;";
 }
 
 }  // namespace plr::data::postgres

@@ -363,7 +363,8 @@ bool StoredFits(const FieldDef& f, int type, std::int64_t i, double d, std::stri
       if (storage == Storage::kWide) return true;
       // A text in a number column reads as the number it starts with.
       try {
-        return StoredFits(f, SQLITE_FLOAT, 0, detail::ValueAsDecimal(core::Value(std::string(t))).ToDouble(), {});
+        return StoredFits(f, SQLITE_FLOAT, 0, detail::ValueAsDecimal(core::Value(std::string(t))).ToDouble(),
+                          {});
       } catch (const std::exception&) {
         return false;
       }

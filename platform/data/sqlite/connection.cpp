@@ -19,8 +19,8 @@ Connection::~Connection() {
 
 int Connection::Compile(const std::string& sql, std::unique_ptr<db::Cursor>& out) {
   sqlite3_stmt* stmt = nullptr;
-  const int rc =
-      sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                    &stmt, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
     return rc;
@@ -105,9 +105,10 @@ bool Connection::QuickCheck(std::chrono::milliseconds budget) {
 
 int Connection::Indexes(const std::string& table, std::vector<std::pair<std::string, std::string>>& out) {
   Statement st;
-  int rc = Prepare(std::string("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql "
-                               "IS NOT NULL ORDER BY name"),
-                   st);
+  int rc = Prepare(
+      std::string("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql "
+                  "IS NOT NULL ORDER BY name"),
+      st);
   if (rc != SQLITE_OK) return rc;
   st->BindText(1, table);
   while ((rc = st->Step()) == SQLITE_ROW) out.emplace_back(st->ColumnText(0), st->ColumnText(1));
@@ -134,10 +135,11 @@ int Connection::LastRowId(const std::string& table, std::int64_t& out) {
 int Connection::RowsCopied(const std::string& table, std::int64_t lastRowId) {
   // AUTOINCREMENT keeps the highest row id given in sqlite_sequence.
   Statement st;
-  int rc = Prepare("INSERT OR REPLACE INTO sqlite_sequence(rowid, name, seq) SELECT (SELECT rowid FROM "
-                   "sqlite_sequence WHERE name = ?1), ?1, max(?2, (SELECT COALESCE(MAX(rowid), 0) FROM " +
-                       Quote(table) + "))",
-                   st);
+  int rc = Prepare(
+      "INSERT OR REPLACE INTO sqlite_sequence(rowid, name, seq) SELECT (SELECT rowid FROM "
+      "sqlite_sequence WHERE name = ?1), ?1, max(?2, (SELECT COALESCE(MAX(rowid), 0) FROM " +
+          Quote(table) + "))",
+      st);
   if (rc != SQLITE_OK) return rc;
   st->BindText(1, table);
   st->BindInt64(2, lastRowId);
@@ -172,9 +174,11 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
   sqlite3* raw = nullptr;
   int rc = OpenDatabase(path, create, busyTimeout, &raw);
   // WAL lets readers go on while one user writes; the setting stays with the database.
-  if (rc == SQLITE_OK && opening) rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK && opening)
+    rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
-    const char* m = raw != nullptr && sqlite3_errcode(raw) != SQLITE_OK ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    const char* m =
+        raw != nullptr && sqlite3_errcode(raw) != SQLITE_OK ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     message = m != nullptr ? m : "";
     sqlite3_close_v2(raw);
     return rc;

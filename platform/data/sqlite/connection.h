@@ -13,23 +13,24 @@
 
 namespace plr::data::sqlite {
 
+using db::BadValueFailure;
+using db::Damaged;
 using db::DamagedFailure;
 using db::Failure;
-using db::Quote;
-using db::BadValueFailure;
-using db::Statement;
-using db::StatementKey;
-using db::Damaged;
 using db::ForgetDamaged;
 using db::NoteDamaged;
+using db::Quote;
+using db::Statement;
+using db::StatementKey;
 using db::Where;
 
 static_assert(db::kBusy == SQLITE_BUSY && db::kCorrupt == SQLITE_CORRUPT && db::kFull == SQLITE_FULL &&
-              db::kConstraintUnique == SQLITE_CONSTRAINT_UNIQUE &&
-              db::kConstraintPrimaryKey == SQLITE_CONSTRAINT_PRIMARYKEY && db::kRow == SQLITE_ROW &&
-              db::kDone == SQLITE_DONE && db::kNotADb == SQLITE_NOTADB && db::kCantOpen == SQLITE_CANTOPEN &&
-              db::kMismatch == SQLITE_MISMATCH && db::kTypeInteger == SQLITE_INTEGER &&
-              db::kTypeFloat == SQLITE_FLOAT && db::kTypeText == SQLITE_TEXT && db::kTypeNull == SQLITE_NULL,
+                  db::kConstraintUnique == SQLITE_CONSTRAINT_UNIQUE &&
+                  db::kConstraintPrimaryKey == SQLITE_CONSTRAINT_PRIMARYKEY && db::kRow == SQLITE_ROW &&
+                  db::kDone == SQLITE_DONE && db::kNotADb == SQLITE_NOTADB &&
+                  db::kCantOpen == SQLITE_CANTOPEN && db::kMismatch == SQLITE_MISMATCH &&
+                  db::kTypeInteger == SQLITE_INTEGER && db::kTypeFloat == SQLITE_FLOAT &&
+                  db::kTypeText == SQLITE_TEXT && db::kTypeNull == SQLITE_NULL,
               "the data layer's result codes are the embedded engine's");
 
 // A statement of the embedded engine (owning it or not).
@@ -86,7 +87,9 @@ class Connection final : public db::Connection {
   bool QuickCheck(std::chrono::milliseconds budget) override;
   int Indexes(const std::string& table, std::vector<std::pair<std::string, std::string>>& out) override;
   int CreateTable(const std::string& table, const std::vector<FieldDef>& columns) override;
-  int CreateIndex(const std::string&, const std::string&, const std::string& sql) override { return Exec(sql); }
+  int CreateIndex(const std::string&, const std::string&, const std::string& sql) override {
+    return Exec(sql);
+  }
   int RowsCopied(const std::string& table, std::int64_t lastRowId) override;
   int LastRowId(const std::string& table, std::int64_t& out) override;
 

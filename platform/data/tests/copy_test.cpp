@@ -35,7 +35,8 @@ class CopyTest : public CompanyTest {
       price_.ItemID = id;
       price_.Level = static_cast<std::uint8_t>(n);
       price_.Price = core::Decimal::FromString("1.5");
-      ASSERT_EQ(prices_.TryInsert(), Status::kOk) << LastError().Message() << " " << LastError().driverMessage;
+      ASSERT_EQ(prices_.TryInsert(), Status::kOk)
+          << LastError().Message() << " " << LastError().driverMessage;
       ++n;
     }
     ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
@@ -70,7 +71,8 @@ class CopyTest : public CompanyTest {
                     std::to_string(item_.RecordID) + "|" + std::to_string(items_.CurrentRowId()));
     }
     prices_.SetOrder("KeyItemLevel");
-    while (prices_.TryNext() == Status::kOk) out.push_back(price_.ItemID.str() + "/" + std::to_string(price_.Level));
+    while (prices_.TryNext() == Status::kOk)
+      out.push_back(price_.ItemID.str() + "/" + std::to_string(price_.Level));
     return out;
   }
 

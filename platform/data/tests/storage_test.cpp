@@ -208,7 +208,8 @@ TEST_F(StorageTest, ValuesOutOfTheirFieldsRangeMakeThatRowAFileError) {
         *static_cast<std::string*>(out) = values[0];
         return 0;
       };
-      ASSERT_EQ(sqlite3_exec(raw, "SELECT rowid FROM ITEM WHERE ItemID = 'B'", keep, &badRow, nullptr), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(raw, "SELECT rowid FROM ITEM WHERE ItemID = 'B'", keep, &badRow, nullptr),
+                SQLITE_OK);
       sqlite3_close(raw);
     }
     // Record by record: the bad row answers a file error, the others are read.
@@ -238,8 +239,9 @@ TEST_F(StorageTest, ValuesOutOfTheirFieldsRangeMakeThatRowAFileError) {
     EXPECT_EQ(rows.size(), 2u);
     ASSERT_EQ(handler.errors.size(), 1u);
     // Named once, with the field and the row.
-    EXPECT_EQ(handler.errors[0].Message(), std::string("File System Error Reading Item: the value stored in IT:") +
-                                               c.column + " of row " + badRow + " is out of range");
+    EXPECT_EQ(handler.errors[0].Message(),
+              std::string("File System Error Reading Item: the value stored in IT:") + c.column + " of row " +
+                  badRow + " is out of range");
     // Pages read over it again (the next page, the probes at the ends of a list) tell it no more.
     std::vector<ViewRow> probe;
     ASSERT_EQ(v.PageAfter(rows[0].position, 1, probe), Status::kOk);
@@ -293,13 +295,16 @@ TEST(ErrorMessages, NameTheCauseOfAFailure) {
     return e.Message();
   };
   EXPECT_EQ(error(90, SQLITE_FULL), "File System Error Committing INMaster: the disk is full");
-  EXPECT_EQ(error(5, SQLITE_READONLY_DBMOVED), "Access Denied Committing INMaster: the company database is read-only");
-  EXPECT_EQ(error(32, SQLITE_BUSY_SNAPSHOT),
-            "File Is Already Locked Committing INMaster: another user or program has the company database locked");
+  EXPECT_EQ(error(5, SQLITE_READONLY_DBMOVED),
+            "Access Denied Committing INMaster: the company database is read-only");
+  EXPECT_EQ(
+      error(32, SQLITE_BUSY_SNAPSHOT),
+      "File Is Already Locked Committing INMaster: another user or program has the company database locked");
   EXPECT_EQ(error(90, SQLITE_IOERR_WRITE),
             "File System Error Committing INMaster: the disk could not be read or written");
-  EXPECT_EQ(error(90, SQLITE_CORRUPT),
-            "File System Error Committing INMaster: the company database is damaged. Restore it from a backup");
+  EXPECT_EQ(
+      error(90, SQLITE_CORRUPT),
+      "File System Error Committing INMaster: the company database is damaged. Restore it from a backup");
   EXPECT_EQ(error(35, 0), "Record Not Found Committing INMaster");
   EXPECT_EQ(error(90, SQLITE_CONSTRAINT_CHECK), "File System Error Committing INMaster");
 }
@@ -307,30 +312,32 @@ TEST(ErrorMessages, NameTheCauseOfAFailure) {
 // On a full disk the failed write or commit names its cause, from the driver's own code, and what
 // was committed before stays readable.
 TEST_F(StorageTest, AFullDiskIsNamedAsTheCauseOfAFailedCommit) {
-  const std::optional<std::string> said = testlib::OnSmallFileSystem(384 * 1024, [](const std::filesystem::path& dir) {
-    if (Company::Open(dir) != Status::kOk) return "not opened: " + LastError().Message();
-    ItemRecord r;
-    FileManager items(ItemSchema(), r);
-    int committed = 0;
-    for (int t = 0; t < 1000; ++t) {
-      Transaction tx({items});
-      if (!tx.Started()) return "not started: " + LastError().Message();
-      for (int i = 0; i < 20; ++i) {
-        items.Clear();
-        r.ItemID = "item" + std::to_string(t * 20 + i);
-        r.Description = std::string(60, 'd');
-        if (items.TryInsert() != Status::kOk) return LastError().Message() + "|" + std::to_string(committed);
-      }
-      if (tx.Commit() != Status::kOk) {
-        const std::string message = LastError().Message();
-        r.ItemID = "item0";
-        if (items.TryFetch("KeyItemID") != Status::kOk) return message + "|lost";
-        return message + "|" + std::to_string(committed);
-      }
-      committed += 20;
-    }
-    return std::string("never full");
-  });
+  const std::optional<std::string> said =
+      testlib::OnSmallFileSystem(384 * 1024, [](const std::filesystem::path& dir) {
+        if (Company::Open(dir) != Status::kOk) return "not opened: " + LastError().Message();
+        ItemRecord r;
+        FileManager items(ItemSchema(), r);
+        int committed = 0;
+        for (int t = 0; t < 1000; ++t) {
+          Transaction tx({items});
+          if (!tx.Started()) return "not started: " + LastError().Message();
+          for (int i = 0; i < 20; ++i) {
+            items.Clear();
+            r.ItemID = "item" + std::to_string(t * 20 + i);
+            r.Description = std::string(60, 'd');
+            if (items.TryInsert() != Status::kOk)
+              return LastError().Message() + "|" + std::to_string(committed);
+          }
+          if (tx.Commit() != Status::kOk) {
+            const std::string message = LastError().Message();
+            r.ItemID = "item0";
+            if (items.TryFetch("KeyItemID") != Status::kOk) return message + "|lost";
+            return message + "|" + std::to_string(committed);
+          }
+          committed += 20;
+        }
+        return std::string("never full");
+      });
   if (!said) GTEST_SKIP() << "this machine allows no private mount namespace";
   const std::size_t bar = said->find('|');
   ASSERT_NE(bar, std::string::npos) << *said;
@@ -454,7 +461,8 @@ TEST_F(StorageTest, AKeyMadeUniqueOverRepeatsRefusesOrKeepsTheFirst) {
   {
     ItemV1 r;
     FileManager fm(strict, r);
-    EXPECT_EQ(fm.TryFetch("KeyRecordID"), Status::kDuplicateKey) << "repeats of an ordinary key stop the file";
+    EXPECT_EQ(fm.TryFetch("KeyRecordID"), Status::kDuplicateKey)
+        << "repeats of an ordinary key stop the file";
   }
   Company::Close();
   ASSERT_EQ(Company::Open(folder_), Status::kOk);

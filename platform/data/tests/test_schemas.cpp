@@ -70,7 +70,8 @@ std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
 }
 
 std::string TestServer() {
-  if (const char* conninfo = std::getenv("PLR_TEST_PG"); conninfo != nullptr && *conninfo != '\0') return conninfo;
+  if (const char* conninfo = std::getenv("PLR_TEST_PG"); conninfo != nullptr && *conninfo != '\0')
+    return conninfo;
   // The test run's own cluster writes its connection string to the file PLR_TEST_PG_FILE names.
   const char* file = std::getenv("PLR_TEST_PG_FILE");
   if (file == nullptr || *file == '\0') return {};

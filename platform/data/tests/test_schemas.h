@@ -74,11 +74,11 @@ class CompanyTest : public ::testing::TestWithParam<Backend> {
 };
 
 // Runs the suite of a CompanyTest fixture on both backends.
-#define PLR_ON_BOTH_BACKENDS(Fixture)                                                             \
-  INSTANTIATE_TEST_SUITE_P(Backends, Fixture,                                                      \
-                           ::testing::Values(::plr::data::testing::Backend::kEmbedded,             \
-                                             ::plr::data::testing::Backend::kServer),              \
-                           ::plr::data::testing::BackendName)
+#define PLR_ON_BOTH_BACKENDS(Fixture)                                                                      \
+  INSTANTIATE_TEST_SUITE_P(                                                                                \
+      Backends, Fixture,                                                                                   \
+      ::testing::Values(::plr::data::testing::Backend::kEmbedded, ::plr::data::testing::Backend::kServer), \
+      ::plr::data::testing::BackendName)
 
 // Inserts an item through a manager; fails the test on error.
 void AddItem(FileManager& items, std::string_view id, std::string_view category = "",

@@ -187,7 +187,8 @@ TEST_P(ViewTest, PagesAroundAnyPositionMatchTheFullOrder) {
     std::vector<std::size_t> order(all.size());
     std::iota(order.begin(), order.end(), 0);
     if (c.order[0] == '-') std::reverse(order.begin(), order.end());
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return c.less(all[x], all[y]); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return c.less(all[x], all[y]); });
     std::vector<std::string> ids;
     for (auto i : order) ids.push_back(all[i].id);
     return ids;
@@ -277,30 +278,33 @@ TEST_P(ViewTest, DeclaredListOrdersHaveOneIndexForBothDirections) {
     db::Connection* c = db::ThreadConnection({"ITEM", "Reading"});
     ASSERT_NE(c, nullptr);
     db::Statement st;
-    ASSERT_EQ(c->Prepare(std::string("SELECT i.sql FROM plr_indexes AS i JOIN pg_indexes AS p ON p.indexname = "
-                                     "i.name AND p.schemaname = current_schema() WHERE i.name LIKE 'ITEM:order%' "
-                                     "ORDER BY i.name COLLATE \"C\""),
-                         st),
-              db::kOk);
+    ASSERT_EQ(
+        c->Prepare(std::string("SELECT i.sql FROM plr_indexes AS i JOIN pg_indexes AS p ON p.indexname = "
+                               "i.name AND p.schemaname = current_schema() WHERE i.name LIKE 'ITEM:order%' "
+                               "ORDER BY i.name COLLATE \"C\""),
+                   st),
+        db::kOk);
     while (st->Step() == db::kRow) indexes.emplace_back(st->ColumnText(0));
   } else {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2((folder_ / Company::kDatabaseName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
               SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT sql FROM sqlite_master WHERE type = 'index' AND name LIKE 'ITEM:order%' "
-                                 "ORDER BY name",
-                                 -1, &st, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db,
+                           "SELECT sql FROM sqlite_master WHERE type = 'index' AND name LIKE 'ITEM:order%' "
+                           "ORDER BY name",
+                           -1, &st, nullptr),
+        SQLITE_OK);
     while (sqlite3_step(st) == SQLITE_ROW)
       indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     sqlite3_close(db);
   }
-  EXPECT_EQ(indexes, (std::vector<std::string>{
-                         "CREATE INDEX \"ITEM:order+Category~nocase\" ON \"ITEM\" (\"Category\" COLLATE PLRNOCASE)",
-                     }));
+  EXPECT_EQ(indexes,
+            (std::vector<std::string>{
+                "CREATE INDEX \"ITEM:order+Category~nocase\" ON \"ITEM\" (\"Category\" COLLATE PLRNOCASE)",
+            }));
 }
 
 TEST_P(ViewTest, LocatorFindsTheFirstRowAtOrPastTheTypedValue) {

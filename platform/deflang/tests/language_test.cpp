@@ -62,7 +62,8 @@ TEST(DefinitionLanguage, ErrorsNameFileLineAndColumn) {
       EXPECT_EQ(e.line(), c.line);
       EXPECT_EQ(e.column(), c.column);
       EXPECT_NE(e.message().find(c.says), std::string::npos) << e.what();
-      const std::string where = "t.def:" + std::to_string(c.line) + (c.column ? ":" + std::to_string(c.column) : "");
+      const std::string where =
+          "t.def:" + std::to_string(c.line) + (c.column ? ":" + std::to_string(c.column) : "");
       EXPECT_EQ(std::string(e.what()).rfind(where + ": ", 0), 0u) << e.what();
     }
   }
@@ -74,7 +75,8 @@ TEST(DefinitionLanguage, WritingBackGivesAnEquivalentText) {
       "  break B use(ITEM)\n"
       "    detail D at(,,7500,167) pageafter\n"
       "      string ?S use(SQ:Qty) picture(\"@pPage: <<<#p\") at(5000,0,1000,167) right\n"
-      "      string f(a\"#\",x) g((1),(2)) h(\"\") this-is-a-long-word-to-make-the-statement-wrap-over-the-width "
+      "      string f(a\"#\",x) g((1),(2)) h(\"\") "
+      "this-is-a-long-word-to-make-the-statement-wrap-over-the-width "
       "and-another-one-after-it\n"
       "    end\n"
       "  end\n"
@@ -112,7 +114,8 @@ TEST(DefinitionLanguage, NoInputCrashesIt) {
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     try {
       const auto statements = Parse(text, "fuzz");
-      EXPECT_TRUE(Equivalent(statements, Parse(Write(statements), "written"))) << testing::PrintToString(text);
+      EXPECT_TRUE(Equivalent(statements, Parse(Write(statements), "written")))
+          << testing::PrintToString(text);
     } catch (const DefinitionError&) {
     }
   }

@@ -95,9 +95,11 @@ TEST(Help, DesktopOpenerPassesTheAddressAsOneArgumentWithoutAShell) {
 }
 
 TEST(Help, TheMissingHelpTextNamesThePageAndWhereHelpIsLookedFor) {
-  EXPECT_EQ(MissingHelpText("/opt/plr/help ", "html/IN_Items.htm#insert"),
-            "No help page is installed for this window (html/IN_Items.htm).|Help is looked for in /opt/plr/help.");
-  EXPECT_EQ(MissingHelpText("/opt/plr/help", ""), "No help page is installed for this window.|Help is looked for in /opt/plr/help.");
+  EXPECT_EQ(
+      MissingHelpText("/opt/plr/help ", "html/IN_Items.htm#insert"),
+      "No help page is installed for this window (html/IN_Items.htm).|Help is looked for in /opt/plr/help.");
+  EXPECT_EQ(MissingHelpText("/opt/plr/help", ""),
+            "No help page is installed for this window.|Help is looked for in /opt/plr/help.");
   EXPECT_EQ(MissingHelpText("", "html/IN_Items.htm"), "No help is installed.");
 }
 

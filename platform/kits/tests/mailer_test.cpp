@@ -130,7 +130,8 @@ TEST_F(MailerTest, AttachmentNamesAreEncodedAndLongHeadersFolded) {
     ASSERT_TRUE(r.ok) << r.message;
     const std::string& d = server.data;
     EXPECT_EQ(d.find("\r\nX-Injected:"), std::string::npos) << d;
-    EXPECT_NE(d.find("filename*=UTF-8''Report%0D%0AX-Injected%3A%20yes%20%22q%22%20%C3%A9.pdf"), std::string::npos)
+    EXPECT_NE(d.find("filename*=UTF-8''Report%0D%0AX-Injected%3A%20yes%20%22q%22%20%C3%A9.pdf"),
+              std::string::npos)
         << d;
     EXPECT_NE(d.find("filename=\"Report__X-Injected: yes _q_ __.pdf\""), std::string::npos) << d;
     std::size_t longest = 0;

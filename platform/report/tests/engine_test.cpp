@@ -7,8 +7,8 @@
 #include "platform/core/datetime.h"
 #include "platform/report/engine.h"
 #include "platform/report/run_folder.h"
-#include "platform/report/text_width.h"
 #include "platform/report/tests/test_util.h"
+#include "platform/report/text_width.h"
 #include "testing/golden.h"
 
 namespace plr::report {
@@ -376,7 +376,7 @@ end
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> bands;  // band, text
-    std::vector<std::vector<std::string>> pages;            // texts per page, top down
+    std::vector<std::vector<std::string>> pages;             // texts per page, top down
   };
   const Case cases[] = {
       {"heading at the foot moves down",
@@ -408,7 +408,8 @@ end
     std::vector<std::vector<std::string>> pages;
     for (const auto& path : r.pages()) {
       std::vector<TextRun> texts = Texts(ReadPageFile(path));
-      std::stable_sort(texts.begin(), texts.end(), [](const TextRun& a, const TextRun& b) { return a.at.y < b.at.y; });
+      std::stable_sort(texts.begin(), texts.end(),
+                       [](const TextRun& a, const TextRun& b) { return a.at.y < b.at.y; });
       std::vector<std::string> shown;
       int y = 500;
       for (const TextRun& t : texts) {
@@ -427,7 +428,8 @@ TEST(TextWidthTest, MeasuresAsTheLiberationFontsDraw) {
   EXPECT_NEAR(TextWidth("0", "Arial", 10, kFontNormal), 77, 1);  // 1139/2048 of 10 points
   EXPECT_LT(TextWidth("Item ID", "Arial Narrow", 8, kFontNormal),
             TextWidth("Item ID", "Arial Narrow", 8, kFontBold));
-  EXPECT_LT(TextWidth("Item ID", "Arial Narrow", 8, kFontNormal), TextWidth("Item ID", "Arial", 8, kFontNormal));
+  EXPECT_LT(TextWidth("Item ID", "Arial Narrow", 8, kFontNormal),
+            TextWidth("Item ID", "Arial", 8, kFontNormal));
   EXPECT_EQ(TextWidth("", "Arial", 8, kFontNormal), 0);
   EXPECT_EQ(FitText("abc", "Arial", 8, kFontNormal, 0), "");
   EXPECT_EQ(FitText("\xC3\xA9t\xC3\xA9", "Arial", 8, kFontNormal, 10000), "\xC3\xA9t\xC3\xA9");

@@ -75,7 +75,8 @@ TEST_F(OutputTest, PdfIsValidWithRealTextAndPageSizes) {
   const auto pdf = temp_ / "small.pdf";
   WritePdf(SmallPages(), pdf, PdfOptions{"Small Listing", "plrin"});
   // A copy in the build folder for a person to look at.
-  std::filesystem::copy_file(pdf, OutDir() + "/report_small.pdf", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(pdf, OutDir() + "/report_small.pdf",
+                             std::filesystem::copy_options::overwrite_existing);
   const auto check = RunCommand({"qpdf", "--check", pdf.string()});
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos) << check.out;

@@ -83,16 +83,26 @@ class PreviewWindow : public ui::WindowManager {
 
   ui::Level TakeAccepted() override {
     const int c = event().control;
-    if (c == Id("?First")) ShowPage(1);
-    else if (c == Id("?Previous")) ShowPage(page_ - 1);
-    else if (c == Id("?Next")) ShowPage(page_ + 1);
-    else if (c == Id("?Last")) ShowPage(PageCount());
-    else if (c == Id("?ZoomIn")) SetZoom(NextZoom(true), false);
-    else if (c == Id("?ZoomOut")) SetZoom(NextZoom(false), false);
-    else if (c == Id("?Print")) Finish(choice_.print);
-    else if (c == Id("?Email")) Finish(choice_.email);
-    else if (c == Id("?Pdf")) Finish(choice_.pdf);
-    else if (c == Id("?Export")) Finish(choice_.exportRows);
+    if (c == Id("?First"))
+      ShowPage(1);
+    else if (c == Id("?Previous"))
+      ShowPage(page_ - 1);
+    else if (c == Id("?Next"))
+      ShowPage(page_ + 1);
+    else if (c == Id("?Last"))
+      ShowPage(PageCount());
+    else if (c == Id("?ZoomIn"))
+      SetZoom(NextZoom(true), false);
+    else if (c == Id("?ZoomOut"))
+      SetZoom(NextZoom(false), false);
+    else if (c == Id("?Print"))
+      Finish(choice_.print);
+    else if (c == Id("?Email"))
+      Finish(choice_.email);
+    else if (c == Id("?Pdf"))
+      Finish(choice_.pdf);
+    else if (c == Id("?Export"))
+      Finish(choice_.exportRows);
     else if (c == Id("?Close")) {
       SetResponse(ui::response::kCancelled);
       PostClose();
@@ -162,8 +172,10 @@ class PreviewWindow : public ui::WindowManager {
     const PagePicture picture = ReadPageFile(request_.pages[static_cast<std::size_t>(page_ - 1)]);
     ui::Control& image = w.Ctl(imageControl_);
     // At 100% the page has its real size on the screen; the control keeps its proportions.
-    const double inches = static_cast<double>(picture.header.width) / std::max(1, picture.header.unitsPerInch);
-    const double ratio = picture.header.width > 0 ? static_cast<double>(picture.header.height) / picture.header.width : 1.3;
+    const double inches =
+        static_cast<double>(picture.header.width) / std::max(1, picture.header.unitsPerInch);
+    const double ratio =
+        picture.header.width > 0 ? static_cast<double>(picture.header.height) / picture.header.width : 1.3;
     image.at.width = std::clamp(static_cast<int>(inches * unitsPerInch_ * zoom_ / 100.0 + 0.5), 40, 4000);
     image.at.height = static_cast<int>(image.at.width * ratio);
     const auto key = std::make_pair(page_, zoom_);
@@ -185,9 +197,9 @@ class PreviewWindow : public ui::WindowManager {
   int page_ = 1;
   int zoom_ = 100;
   int imageControl_ = 0;
-  int margin_ = 4;           // dialog units left of the page (and kept right of it)
-  int unitsPerInch_ = 53;    // dialog units to the inch on the screen
-  bool fitWidth_ = true;     // the zoom follows the window's width
+  int margin_ = 4;                     // dialog units left of the page (and kept right of it)
+  int unitsPerInch_ = 53;              // dialog units to the inch on the screen
+  bool fitWidth_ = true;               // the zoom follows the window's width
   std::unique_ptr<RunFolder> folder_;  // the drawn pages; removed when the previewer closes
   std::map<std::pair<int, int>, std::filesystem::path> files_;
 };

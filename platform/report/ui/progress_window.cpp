@@ -29,7 +29,11 @@ void RegisterProgressWindows() {
 class ProgressWindow : public ui::WindowManager {
  public:
   ProgressWindow(ProgressModel& progress, ProgressWork& work, const ProgressTexts& texts, bool previewing)
-      : WindowManager("ReportProgress"), progress_(progress), work_(work), texts_(texts), previewing_(previewing) {}
+      : WindowManager("ReportProgress"),
+        progress_(progress),
+        work_(work),
+        texts_(texts),
+        previewing_(previewing) {}
 
   ui::Level Init() override {
     if (auto l = WindowManager::Init(); l != ui::Level::kBenign) return l;
@@ -82,7 +86,8 @@ class ProgressWindow : public ui::WindowManager {
  private:
   void AskCancel() {
     if (ended_) return;
-    if (ui::Message(texts_.cancelText, texts_.cancelTitle, ui::MessageIcon::kQuestion, texts_.buttonYesNo, 2) != 1) {
+    if (ui::Message(texts_.cancelText, texts_.cancelTitle, ui::MessageIcon::kQuestion, texts_.buttonYesNo,
+                    2) != 1) {
       return;
     }
     rowsPerTick_ = 1;

@@ -12,7 +12,7 @@
 namespace plr::ui::qt {
 
 struct DialogUnits {
-  double x = 1.5;  // pixels of one horizontal dialog unit
+  double x = 1.5;    // pixels of one horizontal dialog unit
   double y = 1.625;  // pixels of one vertical dialog unit
 };
 

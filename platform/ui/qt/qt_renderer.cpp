@@ -16,9 +16,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -99,15 +99,24 @@ KeyCode ModifiersFromQt(Qt::KeyboardModifiers m) {
 // The freedesktop theme name of an icon a window definition names by file ("Lookup.ico" ->
 // "edit-find"); "" for a name that has none.
 std::string ThemeIconName(std::string_view name) {
-  if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos)
+    name.remove_prefix(slash + 1);
   if (const auto dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
   std::string key(name);
   for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   static const std::map<std::string, std::string, std::less<>> kThemeNames = {
-      {"lookup", "edit-find"},      {"sendto", "send-to"},          {"map", "mark-location"},
-      {"refresh", "view-refresh"},  {"restore", "view-refresh"},    {"training", "video-x-generic"},
-      {"vsmoveup", "go-up"},        {"vsmovebg", "go-top"},         {"vsmovedn", "go-down"},
-      {"vsmovend", "go-bottom"},    {"resetlist", "view-sort-ascending"}, {"fave", "starred"},
+      {"lookup", "edit-find"},
+      {"sendto", "send-to"},
+      {"map", "mark-location"},
+      {"refresh", "view-refresh"},
+      {"restore", "view-refresh"},
+      {"training", "video-x-generic"},
+      {"vsmoveup", "go-up"},
+      {"vsmovebg", "go-top"},
+      {"vsmovedn", "go-down"},
+      {"vsmovend", "go-bottom"},
+      {"resetlist", "view-sort-ascending"},
+      {"fave", "starred"},
       {"copy", "edit-copy"},
   };
   const auto it = kThemeNames.find(key);

@@ -19,7 +19,8 @@ struct Seen {
 
 class Recorder : public WindowComponent {
  public:
-  Recorder(std::string name, Seen& seen, int consumes = 0) : name_(std::move(name)), seen_(seen), consumes_(consumes) {}
+  Recorder(std::string name, Seen& seen, int consumes = 0)
+      : name_(std::move(name)), seen_(seen), consumes_(consumes) {}
   Level TakeEvent(const Event& e) override {
     if (e.kind != EventKind::kAccepted) return Level::kBenign;
     seen_.order.push_back(name_ + ":" + std::to_string(e.control));

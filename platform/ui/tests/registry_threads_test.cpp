@@ -26,7 +26,10 @@ std::string ModuleText(const std::string& window, const std::string& title) {
 class SmallProcedure : public WindowManager {
  public:
   SmallProcedure(std::string window, std::string module, std::string text)
-      : WindowManager(window), window_(std::move(window)), module_(std::move(module)), text_(std::move(text)) {}
+      : WindowManager(window),
+        window_(std::move(window)),
+        module_(std::move(module)),
+        text_(std::move(text)) {}
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
     ResourceRegistry::Instance().AddTextOnce(text_, module_);

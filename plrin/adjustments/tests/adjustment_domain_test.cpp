@@ -24,7 +24,9 @@ using namespace plr::in::domain;
 using data::Status;
 using testlib::StockTest;
 
-core::Decimal D(const char* s) { return core::Decimal::FromString(s); }
+core::Decimal D(const char* s) {
+  return core::Decimal::FromString(s);
+}
 
 class AdjustmentTest : public testlib::OnBackendsWith<StockTest, int> {
  protected:
@@ -88,7 +90,8 @@ TEST_P(AdjustmentTest, ConventionForAddAndRemoveEachOffsetKindAndSerial) {
   for (bool addition : {true, false}) {
     for (bool serialized : {false, true}) {
       for (std::string_view offset : {kOffsetAccount, kOffsetJob, kOffsetEquipment}) {
-        SCOPED_TRACE(std::string(addition ? "add " : "remove ") + (serialized ? "serial " : "") + std::string(offset));
+        SCOPED_TRACE(std::string(addition ? "add " : "remove ") + (serialized ? "serial " : "") +
+                     std::string(offset));
         TicketFiles files(Set());
         const std::uint32_t ticket = NewHeader(files);
         AdjustmentEdit e = Edit(ticket, serialized ? "S100" : "1001", addition, serialized ? "1" : "4");
@@ -107,11 +110,12 @@ TEST_P(AdjustmentTest, ConventionForAddAndRemoveEachOffsetKindAndSerial) {
         EXPECT_EQ(files.header().BatchID, pd::kAdjustmentBatchID);
         EXPECT_EQ(files.header().Posted, 0);
         EXPECT_EQ(files.header().Date, core::MakeDate(3, 10, 2025));
-        EXPECT_EQ(files.header().Description.str(), std::string("Adjustment - ") + (serialized ? "S100" : "1001") +
-                                                        " description");
+        EXPECT_EQ(files.header().Description.str(),
+                  std::string("Adjustment - ") + (serialized ? "S100" : "1001") + " description");
         EXPECT_EQ(l.TicketID, ticket);
         EXPECT_EQ(l.Type.str(), addition ? "Add" : "Remove");
-        EXPECT_EQ(static_cast<const core::Decimal&>(l.ExtQuantity), static_cast<const core::Decimal&>(l.Quantity));
+        EXPECT_EQ(static_cast<const core::Decimal&>(l.ExtQuantity),
+                  static_cast<const core::Decimal&>(l.Quantity));
         EXPECT_TRUE(l.Source.IsBlank());
         EXPECT_EQ(l.AssemblyID, 0u);
         if (addition) {
@@ -255,14 +259,14 @@ TEST(DefaultUnitValue, PerCostingLetter) {
       {2, core::MakeDate(3, 1, 2025), D("5"), D("0"), D("2.00")},
       {3, core::MakeDate(6, 1, 2025), D("5"), D("1"), D("3.00")},
   };
-  ItemCosts costs{D("4.50"), D("3.25"), D("2.75")};  // standard, last, average
+  ItemCosts costs{D("4.50"), D("3.25"), D("2.75")};                    // standard, last, average
   EXPECT_EQ(DefaultUnitValue('F', layers, costs, D("9")), D("3.00"));  // newest open layer
   EXPECT_EQ(DefaultUnitValue('L', layers, costs, D("9")), D("2.00"));  // oldest open layer
   EXPECT_EQ(DefaultUnitValue('S', layers, costs, D("9")), D("4.50"));
   EXPECT_EQ(DefaultUnitValue('A', layers, costs, D("9")), D("2.75"));
   EXPECT_EQ(DefaultUnitValue('C', layers, costs, D("9")), D("3.25"));
   EXPECT_EQ(DefaultUnitValue('X', layers, costs, D("9")), D("9"));
-  EXPECT_EQ(DefaultUnitValue('F', {}, costs, D("7")), D("7"));   // no open layer keeps the value
+  EXPECT_EQ(DefaultUnitValue('F', {}, costs, D("7")), D("7"));     // no open layer keeps the value
   EXPECT_EQ(DefaultUnitValue('F', {}, costs, D("0")), D("4.50"));  // ... and 0 becomes the standard cost
   EXPECT_EQ(DefaultUnitValue('S', {}, ItemCosts{}, D("7")), D("0"));
 }
@@ -361,7 +365,8 @@ TEST_P(AdjustmentTest, CountListOmissionRuleAndOneAdjustmentPerDifference) {
   EXPECT_TRUE(list.omitted);
   std::vector<std::string> places;
   for (const CountRow& r : list.rows) places.push_back(r.item + "@" + r.location + "/" + r.bin);
-  EXPECT_EQ(places, (std::vector<std::string>{"1001@EAST/E1", "1001@MAIN/A1", "3001@NORTH/N1", "S100@MAIN/A1"}));
+  EXPECT_EQ(places,
+            (std::vector<std::string>{"1001@EAST/E1", "1001@MAIN/A1", "3001@NORTH/N1", "S100@MAIN/A1"}));
   EXPECT_FALSE(BuildCountList(param() == 0 ? SecondTicketSet() : FirstTicketSet()).omitted);
 
   // Counts typed: 1001 EAST 7 -> 5 (remove 2), MAIN 10 -> 12.5 at 4.1 (add 2.5), 3001 stays,
@@ -521,7 +526,8 @@ TEST_P(AdjustmentTest, ImportFilesAndLinesHaveSizeLimits) {
   bool opened = true;
   const ImportPreview refused = PreviewImportFile(big, source, opened);
   EXPECT_FALSE(opened);
-  EXPECT_EQ(refused.refused, "The import file " + big.string() + " is larger than 64 MB: it is not imported.");
+  EXPECT_EQ(refused.refused,
+            "The import file " + big.string() + " is larger than 64 MB: it is not imported.");
   EXPECT_TRUE(refused.good.empty() && refused.errors.empty());
 }
 
@@ -591,8 +597,10 @@ namespace plr::in::domain {
 namespace {
 
 TEST(JobNameSearch, NamesContainingTheTextAndIdsFirstInTheSecondSet) {
-  const std::vector<JobRow> jobs = {{"J200", "Riverside Clinic"}, {"J100", "Oak Street School"},
-                                    {"RIV1", "Harbour Works"},    {"J300", "Riverbank Homes"}};
+  const std::vector<JobRow> jobs = {{"J200", "Riverside Clinic"},
+                                    {"J100", "Oak Street School"},
+                                    {"RIV1", "Harbour Works"},
+                                    {"J300", "Riverbank Homes"}};
   EXPECT_EQ(JobNameSearch(jobs, "river", false),
             (std::vector<std::string>{"J200 - Riverside Clinic", "J300 - Riverbank Homes"}));
   EXPECT_EQ(JobNameSearch(jobs, "SCHOOL  ", false), (std::vector<std::string>{"J100 - Oak Street School"}));
@@ -608,9 +616,17 @@ TEST(CostCodeCompletion, ByLengthAndLastCharacter) {
     const char* typed;
     const char* completed;
   };
-  const Case cases[] = {{"0100", "0100L"}, {"01002", "0100M"}, {"01001", "0100L"}, {"01003", "0100S"},
-                        {"0100.", "0100E"}, {"01006", "0100G"}, {"01009", "0100B"}, {"01007", "01007"},
-                        {"010077", "010077"}, {"010", "010"}, {"", ""}};
+  const Case cases[] = {{"0100", "0100L"},
+                        {"01002", "0100M"},
+                        {"01001", "0100L"},
+                        {"01003", "0100S"},
+                        {"0100.", "0100E"},
+                        {"01006", "0100G"},
+                        {"01009", "0100B"},
+                        {"01007", "01007"},
+                        {"010077", "010077"},
+                        {"010", "010"},
+                        {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(CompleteCostCode(c.typed, 4), c.completed) << c.typed;
 }
 

@@ -67,13 +67,14 @@ int main(int argc, char** argv) {
   ui::ScriptDriver& driver = s.driver();
   const auto grab = [&](const std::string& name) { return s.Grab(name); };
 
-  driver.In("BrowseINAdjust").Do(grab("adjustment_list"), "grab").Do([](ui::Window& w) {
-    w.Ctl(w.Id("?LIST")).selected = w.Ctl(w.Id("?LIST")).list->RowCount() - 1;
-  }).Press("?CHANGE");
+  driver.In("BrowseINAdjust")
+      .Do(grab("adjustment_list"), "grab")
+      .Do([](ui::Window& w) { w.Ctl(w.Id("?LIST")).selected = w.Ctl(w.Id("?LIST")).list->RowCount() - 1; })
+      .Press("?CHANGE");
   driver.In("UpdateINAdjust").Do(grab("adjustment_form_add"), "grab").Press("?CANCEL").ExpectClose(2);
-  driver.In("BrowseINAdjust").Do([](ui::Window& w) {
-    w.Ctl(w.Id("?LIST")).selected = w.Ctl(w.Id("?LIST")).list->RowCount();
-  }).Press("?CHANGE");
+  driver.In("BrowseINAdjust")
+      .Do([](ui::Window& w) { w.Ctl(w.Id("?LIST")).selected = w.Ctl(w.Id("?LIST")).list->RowCount(); })
+      .Press("?CHANGE");
   driver.In("UpdateINAdjust").Do(grab("adjustment_form_remove"), "grab").Press("?CANCEL").ExpectClose(2);
   driver.In("BrowseINAdjust").Press("?PHYSICALCOUNT");
   driver.In("EnterInventoryCount").Do(grab("count_entry"), "grab").Press("?CANCEL");

@@ -11,8 +11,8 @@
 #include "plrin/adjustments/adjustment_windows.h"
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/import/import_run.h"
-#include "plrin/tickets/ticket_common.h"
 #include "plrin/tickets/tests/ticket_fixture.h"
+#include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
@@ -155,18 +155,23 @@ TEST_P(AdjustmentWindows, HistoryKeyTextCaseAndColumnSort) {
       })
       .Press("?OK")
       .ExpectClose(1);
-  driver_.In("UpdateINAdjust")
-      .KeyOn("?TransDescription", "CtrlMouseLeft")
-      .ChoosePopup(3)
-      .Do([](Window& w) { EXPECT_TRUE(w.Ctl(w.Id("?TransDescription")).upper); });
+  driver_.In("UpdateINAdjust").KeyOn("?TransDescription", "CtrlMouseLeft").ChoosePopup(3).Do([](Window& w) {
+    EXPECT_TRUE(w.Ctl(w.Id("?TransDescription")).upper);
+  });
   if (GetParam() == 1) pd::GLO.CONFIRMCANCEL = 0;
   driver_.Press("?CANCEL").ExpectClose(2);
   driver_.In("BrowseINAdjust")
-      .Do([&](Window& w) { EXPECT_EQ(descriptions(w), (Names{"Zero count", "apple count"})); })
+      .Do([&](Window& w) {
+        EXPECT_EQ(descriptions(w), (Names{"Zero count", "apple count"}));
+      })
       .HeaderClick("?LIST", 1)
-      .Do([&](Window& w) { EXPECT_EQ(descriptions(w), (Names{"apple count", "Zero count"})); })
+      .Do([&](Window& w) {
+        EXPECT_EQ(descriptions(w), (Names{"apple count", "Zero count"}));
+      })
       .HeaderClick("?LIST", 1, ui::kShiftMod)
-      .Do([&](Window& w) { EXPECT_EQ(descriptions(w), (Names{"Zero count", "apple count"})); })
+      .Do([&](Window& w) {
+        EXPECT_EQ(descriptions(w), (Names{"Zero count", "apple count"}));
+      })
       .Press("?CLOSE");
   Call(List(), 0);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
@@ -241,7 +246,9 @@ TEST_P(AdjustmentWindows, CountEntryTurnsDifferencesIntoAdjustments) {
 }
 
 TEST_P(AdjustmentWindows, CountListSortsByHeaderAndShiftClickRestores) {
-  auto header = [](Window& w, int c) { return w.Ctl(w.Id("?CountList")).format.columns[static_cast<std::size_t>(c)].header; };
+  auto header = [](Window& w, int c) {
+    return w.Ctl(w.Id("?CountList")).format.columns[static_cast<std::size_t>(c)].header;
+  };
   auto first = [](Window& w) { return w.Ctl(w.Id("?CountList")).list->Row(0).cells[1].text; };
   driver_.In("EnterInventoryCount")
       .HeaderClick("?CountList", 3)
@@ -387,9 +394,7 @@ TEST_P(AdjustmentWindows, ProofListingPrintsTheListsSetAndRestoresThePreviewOpti
   pd::GLO.PRINTPREVIEW = 1;
   driver_.In("BrowseINAdjust").RightClick("?PROOF").ChoosePopup(2);
   driver_.In("ReportProgress").Timer();
-  driver_.In("BrowseINAdjust")
-      .Do([](Window&) { EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1); })
-      .Press("?CLOSE");
+  driver_.In("BrowseINAdjust").Do([](Window&) { EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1); }).Press("?CLOSE");
   Call(List(), 0);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_NE(out.printed.find("Inventory Adjustment Proof Listing"), std::string::npos);

@@ -11,7 +11,9 @@
 namespace plr::in::domain {
 namespace {
 
-core::Decimal D(const char* s) { return core::Decimal::FromString(s); }
+core::Decimal D(const char* s) {
+  return core::Decimal::FromString(s);
+}
 
 ImportLayout Layout(ImportFormat f, const std::string& map, const std::string& dateFormat = "MM/DD/YYYY") {
   ImportLayout l;
@@ -45,19 +47,26 @@ TEST(ImportLineReading, FormatsAsATable) {
     const char* unitValue;
   };
   const Case cases[] = {
-      {ImportFormat::kComma, "I00L00A00Q00U00a00", "1001,MAIN,A1,5,2.50,1200", "1001", "MAIN", "A1", "", "", "5", "2.5"},
-      {ImportFormat::kComma, "I00L00A00Q00U00a00", "1001,MAIN,A1,-3,,1200", "1001", "MAIN", "A1", "", "", "-3", "0"},
+      {ImportFormat::kComma, "I00L00A00Q00U00a00", "1001,MAIN,A1,5,2.50,1200", "1001", "MAIN", "A1", "", "",
+       "5", "2.5"},
+      {ImportFormat::kComma, "I00L00A00Q00U00a00", "1001,MAIN,A1,-3,,1200", "1001", "MAIN", "A1", "", "",
+       "-3", "0"},
       // A quoted field keeps its comma; a doubled quote inside it is one quote.
-      {ImportFormat::kComma, "I00d00Q00", "\"10,01\",\"6\"\" pipe\",2", "10,01", "", "", "6\" pipe", "", "2", "0"},
-      {ImportFormat::kComma, "I00d00Q00", "1001,\"open quote,2", "1001", "", "", "open quote,2", "Unclosed Quote", "0", "0"},
+      {ImportFormat::kComma, "I00d00Q00", "\"10,01\",\"6\"\" pipe\",2", "10,01", "", "", "6\" pipe", "", "2",
+       "0"},
+      {ImportFormat::kComma, "I00d00Q00", "1001,\"open quote,2", "1001", "", "", "open quote,2",
+       "Unclosed Quote", "0", "0"},
       // The item id is text: leading zeros and signs stay, trailing blanks go.
       {ImportFormat::kComma, "I00Q00", "0012-A   ,1", "0012-A", "", "", "", "", "1", "0"},
       // Two quantity columns add up; 4 places are kept; formatting characters are ignored.
-      {ImportFormat::kComma, "I00Q00Q00U00", "1001,1.2345,\"1,000\",$3.125", "1001", "", "", "", "", "1001.2345", "3.125"},
+      {ImportFormat::kComma, "I00Q00Q00U00", "1001,1.2345,\"1,000\",$3.125", "1001", "", "", "", "",
+       "1001.2345", "3.125"},
       {ImportFormat::kComma, "I00Q00", "1001,0.00004", "1001", "", "", "", "", "0", "0"},
-      {ImportFormat::kTab, "I00L00A00Q00", "1001\tMAIN\t\"A1\"\t-4\r", "1001", "MAIN", "A1", "", "", "-4", "0"},
+      {ImportFormat::kTab, "I00L00A00Q00", "1001\tMAIN\t\"A1\"\t-4\r", "1001", "MAIN", "A1", "", "", "-4",
+       "0"},
       {ImportFormat::kTab, "I00L00A00Q00", "1001\tMAIN", "1001", "MAIN", "", "", "", "0", "0"},
-      {ImportFormat::kFixed, "I06L04A02Q05U06", "1001  MAINA1   12  1.50", "1001", "MAIN", "A1", "", "", "12", "1.5"},
+      {ImportFormat::kFixed, "I06L04A02Q05U06", "1001  MAINA1   12  1.50", "1001", "MAIN", "A1", "", "", "12",
+       "1.5"},
       {ImportFormat::kFixed, "I06L04A02Q05", "1001", "1001", "", "", "", "", "0", "0"},
       {ImportFormat::kComma, "I00###Q00", "1001,7", "1001", "", "", "", "", "0", "0"},
   };
@@ -81,16 +90,26 @@ TEST(ImportDates, EachOfTheFourteenFormats) {
     int month, day, year;  // 0 = invalid
   };
   const Case cases[] = {
-      {"MM/DD/YY", "12/31/24", 12, 31, 2024},     {"MM-DD-YY", "02-29-24", 2, 29, 2024},
-      {"MMDDYY", "070499", 7, 4, 1999},           {"MM/DD/YYYY", "1/2/2025", 1, 2, 2025},
-      {"MM-DD-YYYY", "03-15-2025", 3, 15, 2025},  {"MMDDYYYY", "03152025", 3, 15, 2025},
-      {"DD/MM/YY", "31/12/24", 12, 31, 2024},     {"DD-MM-YY", "01-02-25", 2, 1, 2025},
-      {"DDMMYY", "150325", 3, 15, 2025},          {"DD/MM/YYYY", "31/12/2025", 12, 31, 2025},
-      {"DD-MM-YYYY", "29-02-2024", 2, 29, 2024},  {"DDMMYYYY", "01012026", 1, 1, 2026},
-      {"YYYY-MM-DD", "2024-02-29", 2, 29, 2024},  {"YYYYMMDD", "20240229", 2, 29, 2024},
-      {"YYYYMMDD", "20230229", 0, 0, 0},          {"MM/DD/YYYY", "13/01/2025", 0, 0, 0},
-      {"DD/MM/YYYY", "32/01/2025", 0, 0, 0},      {"MM/DD/YYYY", "01-02-2025", 0, 0, 0},
-      {"MMDDYY", "0704", 0, 0, 0},                {"YYYY-MM-DD", "24-02-01", 0, 0, 0},
+      {"MM/DD/YY", "12/31/24", 12, 31, 2024},
+      {"MM-DD-YY", "02-29-24", 2, 29, 2024},
+      {"MMDDYY", "070499", 7, 4, 1999},
+      {"MM/DD/YYYY", "1/2/2025", 1, 2, 2025},
+      {"MM-DD-YYYY", "03-15-2025", 3, 15, 2025},
+      {"MMDDYYYY", "03152025", 3, 15, 2025},
+      {"DD/MM/YY", "31/12/24", 12, 31, 2024},
+      {"DD-MM-YY", "01-02-25", 2, 1, 2025},
+      {"DDMMYY", "150325", 3, 15, 2025},
+      {"DD/MM/YYYY", "31/12/2025", 12, 31, 2025},
+      {"DD-MM-YYYY", "29-02-2024", 2, 29, 2024},
+      {"DDMMYYYY", "01012026", 1, 1, 2026},
+      {"YYYY-MM-DD", "2024-02-29", 2, 29, 2024},
+      {"YYYYMMDD", "20240229", 2, 29, 2024},
+      {"YYYYMMDD", "20230229", 0, 0, 0},
+      {"MM/DD/YYYY", "13/01/2025", 0, 0, 0},
+      {"DD/MM/YYYY", "32/01/2025", 0, 0, 0},
+      {"MM/DD/YYYY", "01-02-2025", 0, 0, 0},
+      {"MMDDYY", "0704", 0, 0, 0},
+      {"YYYY-MM-DD", "24-02-01", 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + c.text);
@@ -122,9 +141,13 @@ class FakeLookups : public ImportLookups {
   bool LocationExists(const std::string& l) override { return l == "MAIN" || l == "EAST"; }
   bool AreaExists(const std::string& l, const std::string& a) override { return l == "MAIN" && a == "A1"; }
   bool JobExists(const std::string& j) override { return j == "J1"; }
-  bool CostCodeExists(const std::string& j, const std::string& c) override { return j == "J1" && c == "0100L"; }
+  bool CostCodeExists(const std::string& j, const std::string& c) override {
+    return j == "J1" && c == "0100L";
+  }
   bool EquipmentExists(const std::string& e) override { return e == "TRUCK"; }
-  bool CategoryExists(const std::string& e, const std::string& c) override { return e == "TRUCK" && c == "FUEL"; }
+  bool CategoryExists(const std::string& e, const std::string& c) override {
+    return e == "TRUCK" && c == "FUEL";
+  }
   bool AccountExists(const std::string& a) override { return a == "1200"; }
 };
 
@@ -157,9 +180,9 @@ TEST(ImportChecks, EveryReasonInOrder) {
       {"1001,MAIN,A1,5,1", "Missing GL Account"},
       {"1001,MAIN,A1,-5,,,J1,0100", "Missing GL Account"},  // removals are offset to an account
       {"1001,MAIN,A1,5,1,1200,,,,,12/31/2024", ""},
-      {"1001,,,-5,,1200", ""},                              // defaults of the item
-      {"1001,MAIN,A1,5,1,,J1,0100", ""},                    // numeric cost code gets "L"
-      {"1001,MAIN,A1,5,1,,J1,0000000000", ""},              // "0000000000" is not looked up
+      {"1001,,,-5,,1200", ""},                  // defaults of the item
+      {"1001,MAIN,A1,5,1,,J1,0100", ""},        // numeric cost code gets "L"
+      {"1001,MAIN,A1,5,1,,J1,0000000000", ""},  // "0000000000" is not looked up
       {"1001,MAIN,A1,5,1,,,,TRUCK,FUEL", ""},
   };
   FakeLookups lookups;

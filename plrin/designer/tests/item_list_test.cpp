@@ -225,7 +225,8 @@ TEST_F(ItemListTest, RunsADesignWithGroupTotalsFilterAndOrder) {
   ASSERT_EQ(out.previews.size(), 1u);
   ASSERT_EQ(out.prints.size(), 1u);
   EXPECT_EQ(out.prints[0].copies, 2);
-  EXPECT_TRUE(testlib::MatchesGolden(out.dump, std::string(PLR_DESIGNER_TEST_DIR) + "/golden/value_by_category.txt"));
+  EXPECT_TRUE(
+      testlib::MatchesGolden(out.dump, std::string(PLR_DESIGNER_TEST_DIR) + "/golden/value_by_category.txt"));
   // The record buffers are left as the last row left them, the company name unchanged.
   EXPECT_EQ(core::Clip(pd::COMPANYNAME.str()), "Brookside Supply");
 }
@@ -305,8 +306,8 @@ TEST_F(ItemListTest, AMissingDesignIsRefusedNamingTheFile) {
   EXPECT_EQ(driver_.messages()[0].request.text,
             "No report design is named, so the item list cannot print.|Choose a design made with the report "
             "designer (a \".prd\" file).");
-  EXPECT_EQ(driver_.messages()[1].request.text,
-            "The report design " + (dir_ / "gone.prd").string() + " does not exist, so the item list cannot print.");
+  EXPECT_EQ(driver_.messages()[1].request.text, "The report design " + (dir_ / "gone.prd").string() +
+                                                    " does not exist, so the item list cannot print.");
   for (const auto& m : driver_.messages()) EXPECT_EQ(m.request.icon, ui::MessageIcon::kHand);
 }
 

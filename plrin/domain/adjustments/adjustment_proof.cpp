@@ -73,10 +73,11 @@ std::vector<std::string> ProofExportRows(const ProofListing& listing, const std:
   out.push_back(companyName);
   out.push_back("Inventory Adjustment Proof Listing");
   out.push_back("");
-  out.push_back("Description\tDate\tType\tItem ID\tLocation\tArea\tGL Account\tQuantity\tUnit Value\tTotal Value");
+  out.push_back(
+      "Description\tDate\tType\tItem ID\tLocation\tArea\tGL Account\tQuantity\tUnit Value\tTotal Value");
   for (const ProofRow& r : listing.rows) {
-    out.push_back(r.description + "\t" + DateText(r.date) + "\t" + r.type + "\t" + r.item + "\t" + r.location + "\t" +
-                  r.bin + "\t" + r.account + "\t" + Number(r.quantity, "@n-19.4") + "\t" +
+    out.push_back(r.description + "\t" + DateText(r.date) + "\t" + r.type + "\t" + r.item + "\t" +
+                  r.location + "\t" + r.bin + "\t" + r.account + "\t" + Number(r.quantity, "@n-19.4") + "\t" +
                   Number(r.unitCost, "@n-19.4") + "\t" + Number(r.total, "@n-19.2"));
   }
   out.push_back("\t\t\t\t\t\tTotals:\t" + Number(listing.totalQuantity, "@n-19.4") + "\t\t" +

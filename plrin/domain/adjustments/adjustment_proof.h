@@ -33,7 +33,7 @@ struct ProofRow {
   std::string account;
   core::Decimal quantity;  // negative for removals
   core::Decimal unitCost;
-  core::Decimal total;     // negative for removals
+  core::Decimal total;  // negative for removals
 };
 struct ProofListing {
   std::vector<ProofRow> rows;

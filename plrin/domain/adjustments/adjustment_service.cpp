@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "platform/data/transaction.h"
-#include "plrin/domain/same_record.h"
 #include "plrin/domain/activity_log.h"
+#include "plrin/domain/same_record.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
@@ -26,9 +26,13 @@ AdjustmentOutcome Refused(std::string title, std::string message) {
   return o;
 }
 
-std::vector<data::FileManager*> TxFiles(TicketFiles& files) { return {&files.Headers(), &files.Lines()}; }
+std::vector<data::FileManager*> TxFiles(TicketFiles& files) {
+  return {&files.Headers(), &files.Lines()};
+}
 
-bool IsAddition(const TicketLine& line) { return line.Type == kAdjustAdd; }
+bool IsAddition(const TicketLine& line) {
+  return line.Type == kAdjustAdd;
+}
 
 // Whether any cost layer carries a serial id (a stock serial: its row must never change from here).
 bool LayerCarries(std::uint32_t serialId) {
@@ -55,7 +59,8 @@ bool SerialTextInUse(const std::string& text) {
     rec.SerialNo = id;
     if (layers.SetPrefix("KeySerialNo", 1) != Status::kOk) continue;
     while (layers.TryNext() == Status::kOk) {
-      if (rec.SerialNo == id && static_cast<const core::Decimal&>(rec.QuantityUsed) < rec.Quantity) return true;
+      if (rec.SerialNo == id && static_cast<const core::Decimal&>(rec.QuantityUsed) < rec.Quantity)
+        return true;
     }
   }
   return false;
@@ -77,7 +82,8 @@ Status DeleteSerialRow(std::uint32_t serialId) {
 }
 
 // Settles the serial row of a serialized addition; answers the serial id or an outcome.
-std::optional<AdjustmentOutcome> SettleAdditionSerial(TicketLine& line, const std::optional<TicketLine>& stored,
+std::optional<AdjustmentOutcome> SettleAdditionSerial(TicketLine& line,
+                                                      const std::optional<TicketLine>& stored,
                                                       const std::string& text) {
   pd::INSERIALRecord ser;
   data::FileManager serials(pd::INSERIALSchema(), ser, "INSerial");
@@ -227,8 +233,8 @@ AdjustmentOutcome SaveAdjustment(TicketFiles& files, AdjustmentEdit& edit, bool 
   // The stored line's reservation goes whenever the saved line is no longer a serialized removal of
   // that serial of that item.
   if (stored && !IsAddition(*stored) && stored->SerialID != 0) {
-    const bool keeps = !edit.addition && serialized && stored->ItemID == line.ItemID &&
-                       stored->SerialID == line.SerialID;
+    const bool keeps =
+        !edit.addition && serialized && stored->ItemID == line.ItemID && stored->SerialID == line.SerialID;
     if (!keeps) {
       StockResult r = ReleaseSerial(stored->ItemID.str(), stored->DetailID, stored->SerialID);
       if (!r.ok()) return LastErrorOutcome();
@@ -246,7 +252,8 @@ AdjustmentOutcome SaveAdjustment(TicketFiles& files, AdjustmentEdit& edit, bool 
     line.SerialID = 0;
   }
   // A serial row this adjustment created and no longer names is removed with the change.
-  if (std::uint32_t own = OwnSerialRow(stored); own != 0 && !(edit.addition && serialized && line.SerialID == own)) {
+  if (std::uint32_t own = OwnSerialRow(stored);
+      own != 0 && !(edit.addition && serialized && line.SerialID == own)) {
     if (DeleteSerialRow(own) != Status::kOk) return LastErrorOutcome();
   }
 
@@ -259,11 +266,12 @@ AdjustmentOutcome SaveAdjustment(TicketFiles& files, AdjustmentEdit& edit, bool 
   if (files.Headers().TryUpdate() != Status::kOk) return LastErrorOutcome();
   const bool changed = !stored || !(stored->ItemID == line.ItemID) || !(stored->Type == line.Type) ||
                        !(static_cast<const core::Decimal&>(stored->Quantity) == line.Quantity) ||
-                       !(stored->LocationTo == line.LocationTo) || !(stored->LocationFrom == line.LocationFrom) ||
-                       !(stored->BinTo == line.BinTo) || !(stored->BinFrom == line.BinFrom) ||
-                       stored->UnitCost != line.UnitCost || !(stored->ValueType == line.ValueType) ||
-                       !(stored->Account == line.Account) || !(stored->JobID == line.JobID) ||
-                       !(stored->CostCode == line.CostCode) || !(stored->EquipmentID == line.EquipmentID) ||
+                       !(stored->LocationTo == line.LocationTo) ||
+                       !(stored->LocationFrom == line.LocationFrom) || !(stored->BinTo == line.BinTo) ||
+                       !(stored->BinFrom == line.BinFrom) || stored->UnitCost != line.UnitCost ||
+                       !(stored->ValueType == line.ValueType) || !(stored->Account == line.Account) ||
+                       !(stored->JobID == line.JobID) || !(stored->CostCode == line.CostCode) ||
+                       !(stored->EquipmentID == line.EquipmentID) ||
                        !(stored->CostCategory == line.CostCategory) || stored->SerialID != line.SerialID;
   if (tx.Commit() != Status::kOk) return LastErrorOutcome();
   edit.line = line;
@@ -284,7 +292,8 @@ AdjustmentOutcome DeleteAdjustment(TicketFiles& files, std::uint32_t ticketId) {
   std::string description;
   if (files.FetchHeader(ticketId) == Status::kOk) description = files.header().Description.str();
   if (DeleteLinesOf(files, ticketId, true) != Status::kOk) return LastErrorOutcome();
-  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk) return LastErrorOutcome();
+  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk)
+    return LastErrorOutcome();
   if (tx.Commit() != Status::kOk) return LastErrorOutcome();
   LogAdjustmentActivity("Deleted adjustment: " + description);
   return {};
@@ -296,13 +305,14 @@ AdjustmentOutcome DiscardNewAdjustment(TicketFiles& files, std::uint32_t ticketI
   if (!tx.Started()) return NotStarted(tx);
   if (auto o = PostedRefusal(files, ticketId)) return *o;
   if (DeleteLinesOf(files, ticketId, true) != Status::kOk) return LastErrorOutcome();
-  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk) return LastErrorOutcome();
+  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk)
+    return LastErrorOutcome();
   if (tx.Commit() != Status::kOk) return LastErrorOutcome();
   return {};
 }
 
-core::Decimal DefaultUnitValue(char costingLetter, const std::vector<CostLayer>& layers, const ItemCosts& costs,
-                               const core::Decimal& current) {
+core::Decimal DefaultUnitValue(char costingLetter, const std::vector<CostLayer>& layers,
+                               const ItemCosts& costs, const core::Decimal& current) {
   core::Decimal value = current;
   if (const auto method = CostingMethodFromLetter(costingLetter)) {
     value = AddedUnitCost(*method, layers, costs).value_or(current);
@@ -317,7 +327,8 @@ core::Decimal DefaultUnitValue(char costingLetter, const std::string& item, cons
   return DefaultUnitValue(costingLetter, layers, LoadItemCosts(item), current);
 }
 
-std::vector<SerialChoice> FillSerialList(const StockPlace& place, std::uint32_t detailId, std::uint32_t ownSerial) {
+std::vector<SerialChoice> FillSerialList(const StockPlace& place, std::uint32_t detailId,
+                                         std::uint32_t ownSerial) {
   std::vector<SerialChoice> out = SerialChoices(place, detailId, ownSerial, kTicketLineLetter);
   for (SerialChoice& c : out) c.serialNo = core::Text<20>(c.serialNo).str();
   return out;

@@ -46,12 +46,12 @@ using AdjustmentOutcome = TicketOutcome;
 // What the adjustment form holds at OK. The location and area are in LocationFrom/BinFrom whatever
 // the direction (the form edits one place); SaveAdjustment moves them for an addition.
 struct AdjustmentEdit {
-  std::uint32_t ticketId = 0;    // the header (created by CreateAdjustmentHeader)
-  TicketLine line;               // DetailID 0 for a new line
+  std::uint32_t ticketId = 0;  // the header (created by CreateAdjustmentHeader)
+  TicketLine line;             // DetailID 0 for a new line
   bool addition = true;
-  std::string serialNumber;      // addition of a serialized item: the serial text typed
-  std::string description;       // TransDescription; blank gives "Adjustment - " + item description
-  core::Date date;               // TransactionDate
+  std::string serialNumber;          // addition of a serialized item: the serial text typed
+  std::string description;           // TransDescription; blank gives "Adjustment - " + item description
+  core::Date date;                   // TransactionDate
   std::optional<TicketLine> asRead;  // a change: the stored line as the form read it
 };
 
@@ -76,13 +76,14 @@ AdjustmentOutcome DiscardNewAdjustment(TicketFiles& files, std::uint32_t ticketI
 // for it (AddedUnitCost: 'L' the oldest open layer's cost, 'F' the newest open layer's, the layer the
 // method consumes last; 'S', 'A', 'C' the item's standard, average and last cost); any other letter,
 // or no open layer, keeps `current`; a result of 0 becomes the standard cost.
-core::Decimal DefaultUnitValue(char costingLetter, const std::vector<CostLayer>& layers, const ItemCosts& costs,
-                               const core::Decimal& current);
+core::Decimal DefaultUnitValue(char costingLetter, const std::vector<CostLayer>& layers,
+                               const ItemCosts& costs, const core::Decimal& current);
 // The same from the stored layers and item.
 core::Decimal DefaultUnitValue(char costingLetter, const std::string& item, const core::Decimal& current);
 
 // The serials a removal may take at its place: free layers not consumed, or the one this line holds.
-std::vector<SerialChoice> FillSerialList(const StockPlace& place, std::uint32_t detailId, std::uint32_t ownSerial);
+std::vector<SerialChoice> FillSerialList(const StockPlace& place, std::uint32_t detailId,
+                                         std::uint32_t ownSerial);
 
 // The valuation text of a removal shown on the form (nullopt for an unknown letter).
 std::optional<std::string> ValuationPrompt(char costingLetter);

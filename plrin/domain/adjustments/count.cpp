@@ -104,7 +104,8 @@ CountList BuildCountList(const TicketFileSet& set) {
   }
   if (!touched.empty()) {
     const std::size_t before = out.rows.size();
-    std::erase_if(out.rows, [&](const CountRow& r) { return touched.count(PlaceKey(r.item, r.location, r.bin)) != 0; });
+    std::erase_if(out.rows,
+                  [&](const CountRow& r) { return touched.count(PlaceKey(r.item, r.location, r.bin)) != 0; });
     out.omitted = out.rows.size() != before;
   }
   std::sort(out.rows.begin(), out.rows.end(), [](const CountRow& a, const CountRow& b) {
@@ -147,12 +148,14 @@ Question MissingCostQuestion(const std::vector<const CountRow*>& rows) {
   }
   if (rows.size() == 1) {
     q.title = "Enter Unit Cost";
-    q.text = "The following item has been selected to receive an additive|adjustment; however, no unit cost has "
-             "been entered.|" +
-             list + "||Would you like to enter that unit cost now?";
+    q.text =
+        "The following item has been selected to receive an additive|adjustment; however, no unit cost has "
+        "been entered.|" +
+        list + "||Would you like to enter that unit cost now?";
   } else {
     q.title = "Enter Unit Costs";
-    q.text = "The following " + std::to_string(rows.size()) + " items have been selected to receive additive|" +
+    q.text = "The following " + std::to_string(rows.size()) +
+             " items have been selected to receive additive|" +
              "adjustments; however, no unit costs have been entered.|" + list +
              "||Would you like to enter unit costs now?";
   }
@@ -182,8 +185,8 @@ std::string CountNotice(const CountReview& review) {
   return text;
 }
 
-AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<CountRow>& rows, core::Date date,
-                                         int& created) {
+AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<CountRow>& rows,
+                                         core::Date date, int& created) {
   created = 0;
   if (auto refused = ReadOnlyRefusal()) return *refused;
   TicketFiles files(set);
@@ -239,8 +242,9 @@ AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<C
       o.kind = AdjustmentOutcome::kFailed;
       o.error = data::LastError();
       o.title = "Adjustments Not Created";
-      o.message = "The adjustment of item " + row.item + " could not be stored: " +
-                  std::string(data::ErrorText(static_cast<int>(s))) + "|No adjustments were created.";
+      o.message = "The adjustment of item " + row.item +
+                  " could not be stored: " + std::string(data::ErrorText(static_cast<int>(s))) +
+                  "|No adjustments were created.";
       return o;
     }
     done.push_back(i);

@@ -29,7 +29,7 @@ struct CountRow {
   std::string bin;
   std::string category;
   std::string unit;
-  core::Decimal current;     // on hand when the list was built
+  core::Decimal current;  // on hand when the list was built
   core::Decimal counted;
   core::Decimal adjustment;  // counted - current; 0 when nothing is to be adjusted
   core::Decimal unitCost;    // value per unit of an addition
@@ -68,7 +68,7 @@ std::string CountNotice(const CountReview& review);
 // Creates the adjustments of the counted differences against the on hand of this moment, dated
 // `date`, in one transaction; rows created are reset (count and adjustment 0). `created` answers
 // how many adjustments were written.
-AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<CountRow>& rows, core::Date date,
-                                         int& created);
+AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<CountRow>& rows,
+                                         core::Date date, int& created);
 
 }  // namespace plr::in::domain

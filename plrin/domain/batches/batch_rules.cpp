@@ -41,7 +41,8 @@ std::uint32_t HighestSortID() {
 Outcome MoveTickets(const TicketSet& set, std::uint16_t from, std::uint16_t to) {
   domain::TicketFiles files(set);
   for (std::uint32_t id : UnpostedTicketIds(set, from)) {
-    if (files.FetchHeader(id) != Status::kOk) return Outcome::Error(FailureText("Getting " + std::string(set.headerFile)));
+    if (files.FetchHeader(id) != Status::kOk)
+      return Outcome::Error(FailureText("Getting " + std::string(set.headerFile)));
     files.header().BatchID = to;
     if (files.Headers().TryUpdate() != Status::kOk) {
       return Outcome::Error(FailureText("Saving " + std::string(set.headerFile)));
@@ -143,8 +144,9 @@ OrderOutcome MoveBatch(std::uint16_t batchId, MoveType type) {
     if (failed.empty()) return true;
     out.ok = false;
     out.stage = stage;
-    out.message = "Record swap error: \r" + failed + "\rINBatch, INB:KeySortID\rKey Field INB:SortID = " +
-                  std::to_string(b.row.SortID) + "\rSection = " + stage + "\r";
+    out.message = "Record swap error: \r" + failed +
+                  "\rINBatch, INB:KeySortID\rKey Field INB:SortID = " + std::to_string(b.row.SortID) +
+                  "\rSection = " + stage + "\r";
     return false;
   };
   if (!write(batchId, park, "Put Swap Out")) return out;

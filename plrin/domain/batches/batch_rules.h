@@ -26,16 +26,17 @@ Outcome InsertBatch(plrdata::INBATCHRecord& batch);
 // Saves the changed batch `edited` (read earlier with `asRead`), whose id was `oldId`. A new id
 // moves every unposted ticket of both file sets with it, in the same transaction. A change by
 // another station since the form read the batch is refused ("Record Changed").
-Outcome ChangeBatch(const plrdata::INBATCHRecord& edited, std::uint16_t oldId, const data::RecordImage& asRead);
+Outcome ChangeBatch(const plrdata::INBATCHRecord& edited, std::uint16_t oldId,
+                    const data::RecordImage& asRead);
 
 // Manual order: 1 up one, 2 down one, 3 to the top, 4 to the bottom.
 enum class MoveType : std::uint8_t { kUp = 1, kDown = 2, kTop = 3, kBottom = 4 };
 struct OrderOutcome {
   bool ok = true;
-  bool moved = false;       // false: already first / last
+  bool moved = false;        // false: already first / last
   std::uint32_t sortId = 0;  // the batch's position afterwards
-  std::string stage;        // on failure: "Put Swap Out", "Shift Stage", "Final Move", "Start"
-  std::string message;      // on failure: the whole "Record swap error" text
+  std::string stage;         // on failure: "Put Swap Out", "Shift Stage", "Final Move", "Start"
+  std::string message;       // on failure: the whole "Record swap error" text
 };
 // Moves the batch within one transaction of 1 second over INBATCH; every write is checked, and any
 // failure rolls the whole move back. The set of positions in use stays the same.

@@ -34,7 +34,8 @@ ClaimResult ChangeClaim(std::uint16_t batchId, const std::string& to, Allowed al
   BatchFile b;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (!b.Fetch(batchId)) {
-      return data::ErrorCode() == static_cast<int>(Status::kNotFound) ? ClaimResult::kNoBatch : ClaimResult::kFailed;
+      return data::ErrorCode() == static_cast<int>(Status::kNotFound) ? ClaimResult::kNoBatch
+                                                                      : ClaimResult::kFailed;
     }
     if (!allowed(b.row.InUseUserID.str())) return ClaimResult::kHeldByOther;
     if (core::Text<3>(to) == b.row.InUseUserID) return ClaimResult::kDone;
@@ -174,7 +175,8 @@ TagResult BatchTags::Reverse(const std::vector<std::uint16_t>& batches, const Ta
     const bool was = std::binary_search(before.begin(), before.end(), static_cast<std::int32_t>(id));
     if (was != Contains(id)) continue;  // already changed (listed twice)
     const TagResult r = Toggle(id, prompts);
-    if (r != TagResult::kTagged && r != TagResult::kUntagged && refusals != nullptr) refusals->emplace_back(id, r);
+    if (r != TagResult::kTagged && r != TagResult::kUntagged && refusals != nullptr)
+      refusals->emplace_back(id, r);
   }
   return TagResult::kTagged;
 }
@@ -183,7 +185,8 @@ TagResult BatchTags::UntagAll() {
   if (readOnly_) return TagResult::kReadOnly;
   TagResult result = TagResult::kUntagged;
   for (std::int32_t id : ids_) {
-    if (ReleaseClaim(static_cast<std::uint16_t>(id), user_) == ClaimResult::kFailed) result = TagResult::kFailed;
+    if (ReleaseClaim(static_cast<std::uint16_t>(id), user_) == ClaimResult::kFailed)
+      result = TagResult::kFailed;
   }
   ids_.clear();
   return result;

@@ -49,10 +49,10 @@ struct TagPrompts {
 enum class TagResult : std::uint8_t {
   kTagged,
   kUntagged,
-  kReadOnly,        // read-only user: refused
-  kSecureRefused,   // "This batch can only be tagged by user ..."
-  kCancelled,       // the user chose Cancel on "Batch In Use"
-  kHeldByOther,     // the claim changed hands while asking: refused
+  kReadOnly,       // read-only user: refused
+  kSecureRefused,  // "This batch can only be tagged by user ..."
+  kCancelled,      // the user chose Cancel on "Batch In Use"
+  kHeldByOther,    // the claim changed hands while asking: refused
   kNoBatch,
   kFailed,
 };

@@ -27,8 +27,8 @@ struct TicketFiles {
   plrdata::INTICKETRecord& header;
   data::FileManager& assemblies;
   plrdata::INASHDRecord& assembly;
-  const char* headerLabel;  // "INTicket" / "INTickB" (also the notes' owner file name)
-  const char* lineLabel;    // "INTkDet" / "INTkDetB"
+  const char* headerLabel;    // "INTicket" / "INTickB" (also the notes' owner file name)
+  const char* lineLabel;      // "INTkDet" / "INTkDetB"
   const char* assemblyLabel;  // "INAsDet" / "INAsHdB"
 };
 

@@ -21,15 +21,18 @@ namespace plr::in::batches {
 // refuses.
 Outcome DeleteTicket(const TicketSet& set, std::uint32_t ticketId, bool logActivity);
 // Deletes every unposted ticket of the batch, one transaction per ticket (a ticket posted meanwhile is
-// passed over); stops at the first failure (the tickets before it stay deleted). `deleted` counts the tickets deleted.
-Outcome DeleteBatchTickets(const TicketSet& set, std::uint16_t batchId, bool logActivity, int* deleted = nullptr);
+// passed over); stops at the first failure (the tickets before it stay deleted). `deleted` counts the tickets
+// deleted.
+Outcome DeleteBatchTickets(const TicketSet& set, std::uint16_t batchId, bool logActivity,
+                           int* deleted = nullptr);
 
 // Moves the tickets to the target batch (their lines, assemblies and notes follow them).
-Outcome MoveTickets(const TicketSet& set, const std::vector<std::uint32_t>& ticketIds, std::uint16_t targetBatch);
+Outcome MoveTickets(const TicketSet& set, const std::vector<std::uint32_t>& ticketIds,
+                    std::uint16_t targetBatch);
 // Copies the tickets into the target batch: new ticket ids, the same ticket numbers, lines with new
 // ids, serial id 0 and their quantities committed, assemblies with their component lines, notes.
 // The ids of the new tickets are appended to `newIds` when given.
-Outcome CopyTickets(const TicketSet& set, const std::vector<std::uint32_t>& ticketIds, std::uint16_t targetBatch,
-                    std::vector<std::uint32_t>* newIds = nullptr);
+Outcome CopyTickets(const TicketSet& set, const std::vector<std::uint32_t>& ticketIds,
+                    std::uint16_t targetBatch, std::vector<std::uint32_t>* newIds = nullptr);
 
 }  // namespace plr::in::batches

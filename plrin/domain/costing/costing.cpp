@@ -12,12 +12,23 @@ using data::Status;
 
 std::optional<CostingMethod> CostingMethodFromLetter(char letter) {
   switch (letter) {
-    case 'F': case 'f': return CostingMethod::kFifo;
-    case 'L': case 'l': return CostingMethod::kLifo;
-    case 'S': case 's': return CostingMethod::kStandard;
-    case 'A': case 'a': return CostingMethod::kAverage;
-    case 'C': case 'c': return CostingMethod::kLastCost;
-    default: return std::nullopt;
+    case 'F':
+    case 'f':
+      return CostingMethod::kFifo;
+    case 'L':
+    case 'l':
+      return CostingMethod::kLifo;
+    case 'S':
+    case 's':
+      return CostingMethod::kStandard;
+    case 'A':
+    case 'a':
+      return CostingMethod::kAverage;
+    case 'C':
+    case 'c':
+      return CostingMethod::kLastCost;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -37,11 +48,16 @@ struct Rule {
 
 Rule RuleOf(CostingMethod method) {
   switch (method) {
-    case CostingMethod::kFifo: return {false, nullptr};
-    case CostingMethod::kLifo: return {true, nullptr};
-    case CostingMethod::kStandard: return {false, &ItemCosts::standardCost};
-    case CostingMethod::kAverage: return {false, &ItemCosts::averageCost};
-    case CostingMethod::kLastCost: return {false, &ItemCosts::lastCost};
+    case CostingMethod::kFifo:
+      return {false, nullptr};
+    case CostingMethod::kLifo:
+      return {true, nullptr};
+    case CostingMethod::kStandard:
+      return {false, &ItemCosts::standardCost};
+    case CostingMethod::kAverage:
+      return {false, &ItemCosts::averageCost};
+    case CostingMethod::kLastCost:
+      return {false, &ItemCosts::lastCost};
   }
   return {};
 }
@@ -120,7 +136,8 @@ CostLayer CostLayerOf(const pd::INPURCHRecord& row) {
   return l;
 }
 
-std::vector<CostLayer> LoadCostLayers(const std::string& item, const std::string* location, const std::string* bin) {
+std::vector<CostLayer> LoadCostLayers(const std::string& item, const std::string* location,
+                                      const std::string* bin) {
   std::vector<CostLayer> out;
   pd::INPURCHRecord rec;
   data::FileManager file(pd::INPURCHSchema(), rec, "INPurch");

@@ -63,10 +63,10 @@ struct LayerTake {
 };
 
 struct RemovalValue {
-  core::Decimal quantity;   // asked
-  core::Decimal unitCost;   // value per unit, 4 places
-  core::Decimal cost;       // quantity x unitCost, 4 places
-  core::Decimal shortfall;  // part no open layer covers (uses nothing; valued at 0 by F and L)
+  core::Decimal quantity;        // asked
+  core::Decimal unitCost;        // value per unit, 4 places
+  core::Decimal cost;            // quantity x unitCost, 4 places
+  core::Decimal shortfall;       // part no open layer covers (uses nothing; valued at 0 by F and L)
   std::vector<LayerTake> takes;  // the layers the removal uses up, in the order used
   core::Decimal UnitCost() const { return unitCost; }
 };

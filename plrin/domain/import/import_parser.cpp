@@ -125,7 +125,8 @@ std::optional<core::Date> ParseImportDate(std::string_view text, std::string_vie
     a = text.substr(0, 2);
     b = text.substr(2, 2);
     c = text.substr(4);
-    return FromParts(WholeNumber(monthFirst ? a : b), WholeNumber(monthFirst ? b : a), WholeNumber(c), want == 6);
+    return FromParts(WholeNumber(monthFirst ? a : b), WholeNumber(monthFirst ? b : a), WholeNumber(c),
+                     want == 6);
   }
   if (format == "YYYY-MM-DD") {
     if (!Split3(text, '-', a, b, c) || a.size() != 4) return std::nullopt;
@@ -133,8 +134,8 @@ std::optional<core::Date> ParseImportDate(std::string_view text, std::string_vie
   }
   if (format == "YYYYMMDD") {
     if (text.size() != 8 || !AllDigits(text)) return std::nullopt;
-    return FromParts(WholeNumber(text.substr(4, 2)), WholeNumber(text.substr(6, 2)), WholeNumber(text.substr(0, 4)),
-                     false);
+    return FromParts(WholeNumber(text.substr(4, 2)), WholeNumber(text.substr(6, 2)),
+                     WholeNumber(text.substr(0, 4)), false);
   }
   return core::Date(0);
 }
@@ -158,7 +159,8 @@ ImportLine ParseImportLine(std::string_view raw, const ImportLayout& layout) {
     if (layout.format == ImportFormat::kFixed) {
       if (pos < line.size()) text = std::string(line.substr(pos, static_cast<std::size_t>(e.length)));
       pos += static_cast<std::size_t>(e.length);
-      if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+      if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
     } else if (pos <= line.size()) {
       if (layout.format == ImportFormat::kComma && pos < line.size() && line[pos] == '"') {
         // Quoted field: "" inside is one quote; the field ends at the closing quote.
@@ -191,7 +193,8 @@ ImportLine ParseImportLine(std::string_view raw, const ImportLayout& layout) {
         std::size_t end = line.find(sep, pos);
         if (end == std::string_view::npos) end = line.size();
         text = std::string(line.substr(pos, end - pos));
-        if (layout.format == ImportFormat::kTab && text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        if (layout.format == ImportFormat::kTab && text.size() >= 2 && text.front() == '"' &&
+            text.back() == '"') {
           text = text.substr(1, text.size() - 2);
         }
         pos = end + 1;
@@ -279,7 +282,8 @@ std::string CheckImportLine(ImportLine& line, ImportLookups& lookups) {
   if (line.location.empty()) return tag + " Missing Location.";
   if (line.area.empty()) return tag + " Missing Area.";
   if (!lookups.LocationExists(line.location)) return "Location " + line.location + " Not Found";
-  if (!lookups.AreaExists(line.location, line.area)) return "Area " + line.area + " Not Found at " + line.location;
+  if (!lookups.AreaExists(line.location, line.area))
+    return "Area " + line.area + " Not Found at " + line.location;
   if (line.quantity.IsZero()) return tag + " Missing Quantity";
   if (line.quantity > core::Decimal(0) && line.unitValue.IsZero()) return tag + " Missing Unit Value";
   if (std::string refused = AdjustmentAmountsRefusal(line.quantity, line.unitValue); !refused.empty()) {

@@ -29,8 +29,8 @@ inline constexpr int kMaxMapLength = 500;
 inline constexpr int kMaxFieldLength = 99;
 
 inline constexpr std::array<std::string_view, 14> kImportDateFormats = {
-    "MM/DD/YY",   "MM-DD-YY",   "MMDDYY",   "MM/DD/YYYY", "MM-DD-YYYY", "MMDDYYYY",   "DD/MM/YY",
-    "DD-MM-YY",   "DDMMYY",     "DD/MM/YYYY", "DD-MM-YYYY", "DDMMYYYY", "YYYY-MM-DD", "YYYYMMDD"};
+    "MM/DD/YY", "MM-DD-YY", "MMDDYY",     "MM/DD/YYYY", "MM-DD-YYYY", "MMDDYYYY",   "DD/MM/YY",
+    "DD-MM-YY", "DDMMYY",   "DD/MM/YYYY", "DD-MM-YYYY", "DDMMYYYY",   "YYYY-MM-DD", "YYYYMMDD"};
 
 // The field names of the map codes, in the order the field dialog offers them.
 struct ImportField {
@@ -88,7 +88,7 @@ struct ImportLine {
   std::string equipment;
   std::string category;
   std::string description;
-  std::string error;        // a reading error ("Unclosed Quote", "Invalid Date"); empty when read
+  std::string error;  // a reading error ("Unclosed Quote", "Invalid Date"); empty when read
 };
 
 // Reads one line (trailing blanks and a carriage return are ignored).

@@ -81,7 +81,8 @@ bool ReadBoundedLine(std::istream& in, std::string& text, std::size_t limit, boo
 
 }  // namespace
 
-ImportPreview PreviewImport(std::istream& in, const ImportLayout& layout, bool headerRow, ImportLookups& lookups) {
+ImportPreview PreviewImport(std::istream& in, const ImportLayout& layout, bool headerRow,
+                            ImportLookups& lookups) {
   ImportPreview out;
   std::string text;
   std::uint32_t number = 0;
@@ -90,8 +91,8 @@ ImportPreview PreviewImport(std::istream& in, const ImportLayout& layout, bool h
     ++number;
     if (headerRow && number == 1) continue;
     if (tooLong) {
-      out.errors.push_back({number, "Line too long (more than " + std::to_string(kMaxImportLineLength) +
-                                        " characters)"});
+      out.errors.push_back(
+          {number, "Line too long (more than " + std::to_string(kMaxImportLineLength) + " characters)"});
       continue;
     }
     std::size_t last = text.find_last_not_of(" \r\t");
@@ -135,7 +136,8 @@ class CompanyLookups : public ImportLookups {
     std::optional<Item> found;
     itemRec_.ItemID = item;
     if (itemFile_.TryFetch("KeyItemID") == Status::kOk) {
-      found = Item{itemRec_.Location.str(), itemRec_.Bin.str(), itemRec_.Description.str(), itemRec_.Serialized != 0};
+      found = Item{itemRec_.Location.str(), itemRec_.Bin.str(), itemRec_.Description.str(),
+                   itemRec_.Serialized != 0};
     }
     items_.emplace(item, found);
     return found;
@@ -146,7 +148,8 @@ class CompanyLookups : public ImportLookups {
     return Cached(locations_, location, [&] { return LocationDescription(location).has_value(); });
   }
   bool AreaExists(const std::string& location, const std::string& area) override {
-    return Cached(areas_, location + '\x1f' + area, [&] { return AreaDescription(location, area).has_value(); });
+    return Cached(areas_, location + '\x1f' + area,
+                  [&] { return AreaDescription(location, area).has_value(); });
   }
   bool JobExists(const std::string& job) override {
     return Cached(jobs_, job, [&] { return JobDescription(job).has_value(); });
@@ -193,7 +196,9 @@ class CompanyLookups : public ImportLookups {
 
 }  // namespace
 
-std::unique_ptr<ImportLookups> MakeCompanyLookups() { return std::make_unique<CompanyLookups>(); }
+std::unique_ptr<ImportLookups> MakeCompanyLookups() {
+  return std::make_unique<CompanyLookups>();
+}
 
 AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::vector<ImportLine>& lines) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
@@ -208,8 +213,8 @@ AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::
     if (const std::string refused = AdjustmentAmountsRefusal(in.quantity, in.unitValue); !refused.empty()) {
       o.kind = AdjustmentOutcome::kRefused;
       o.title = "Import Failed";
-      o.message = "Line " + std::to_string(i + 1) + " (item " + in.item + ") could not be stored: " + refused +
-                  ".|Nothing was imported.";
+      o.message = "Line " + std::to_string(i + 1) + " (item " + in.item +
+                  ") could not be stored: " + refused + ".|Nothing was imported.";
       return o;
     }
     TicketHeader h;
@@ -219,7 +224,8 @@ AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::
       h.Description = in.description;
     } else {
       auto it = descriptions.find(in.item);
-      if (it == descriptions.end()) it = descriptions.emplace(in.item, AdjustmentDescription("Adjustment - ", in.item)).first;
+      if (it == descriptions.end())
+        it = descriptions.emplace(in.item, AdjustmentDescription("Adjustment - ", in.item)).first;
       h.Description = it->second;
     }
     TicketLine l;
@@ -256,7 +262,8 @@ AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::
       o.error = data::LastError();
       o.title = "Import Failed";
       o.message = "Line " + std::to_string(i + 1) + " (item " + in.item + ") could not be stored: " +
-                  (o.error.Message().empty() ? std::string(data::ErrorText(static_cast<int>(s))) : o.error.Message()) +
+                  (o.error.Message().empty() ? std::string(data::ErrorText(static_cast<int>(s)))
+                                             : o.error.Message()) +
                   "|Nothing was imported.";
       return o;
     }

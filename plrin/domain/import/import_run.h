@@ -54,7 +54,8 @@ inline constexpr std::size_t kMaxImportLineLength = 8192;
 
 // Reads lines from a stream: line 1 is skipped with a header row, blank lines are skipped, every
 // other line is read and checked ("Line too long" past kMaxImportLineLength).
-ImportPreview PreviewImport(std::istream& in, const ImportLayout& layout, bool headerRow, ImportLookups& lookups);
+ImportPreview PreviewImport(std::istream& in, const ImportLayout& layout, bool headerRow,
+                            ImportLookups& lookups);
 // The same over a file; `opened` is false when it cannot be read or is refused (see `refused`).
 ImportPreview PreviewImportFile(const std::filesystem::path& file, const ImportSource& source, bool& opened);
 

@@ -294,7 +294,8 @@ DeleteResult RemoveRowsOf(const std::vector<std::uint32_t>& noteIds,
   auto& a = pd::Access;
   data::Transaction tx({&a.NOTES, &a.INBIN}, data::Company::BusyTimeout());
   if (!tx.Started()) return Failed();
-  if (!DeleteRowsById(pd::NOTESSchema(), noteIds) || !DeleteRowsById(pd::INBINSchema(), areaIds)) return Failed();
+  if (!DeleteRowsById(pd::NOTESSchema(), noteIds) || !DeleteRowsById(pd::INBINSchema(), areaIds))
+    return Failed();
   if (tx.Commit() != Status::kOk) return Failed();
   DeleteResult r;
   r.outcome = DeleteOutcome::kDeleted;

@@ -106,7 +106,8 @@ std::optional<ItemSaveResult> WritePhoto(std::string_view itemId, const std::str
 // The outcome of the item's own write that is not kOk.
 ItemSaveResult ItemWriteOutcome(bool adding, Status s, std::string_view itemId) {
   if (s == Status::kDuplicateKey) {
-    return Outcome(ItemSaveOutcome::kDuplicate, adding ? ItemExistsText(itemId) : data::LastError().Message());
+    return Outcome(ItemSaveOutcome::kDuplicate,
+                   adding ? ItemExistsText(itemId) : data::LastError().Message());
   }
   if (!adding && s == Status::kChanged) return Outcome(ItemSaveOutcome::kChanged);
   if (!adding && s == Status::kNotFound) return Outcome(ItemSaveOutcome::kGone);
@@ -249,15 +250,18 @@ bool RemoveCreatedRows(const CreatedRows& rows) {
 
 ItemSaveResult SaveItem(const ItemSaveInput& input) {
   auto& a = plrdata::Access;
-  data::Transaction tx({a.INMASTER, a.INVENDOR, a.INPRICE, a.INCNVRT, a.INASMBLY, a.IMAGES, a.NOTES, a.USERDEF,
-                        a.USERLOG});
+  data::Transaction tx(
+      {a.INMASTER, a.INVENDOR, a.INPRICE, a.INCNVRT, a.INASMBLY, a.IMAGES, a.NOTES, a.USERDEF, a.USERLOG});
   if (!tx.Started()) return FileError(LastErrorText(), "Saving INMaster");
   // Every return before the commit rolls the transaction back (its destructor).
   plrdata::INMASTERRecord item = input.item;
   const std::string id = item.ItemID.str();
-  if (input.adding && !MoveCreatedRows(input.created, id)) return FileError(data::LastError().text, "Saving INPrice");
-  if (item.Serialized != 0 && !ClearSerialFactors(id)) return FileError(data::LastError().text, "Saving INVendor");
-  if (input.prompts && !WritePrompts(*input.prompts)) return FileError(data::LastError().text, "Saving UserDef");
+  if (input.adding && !MoveCreatedRows(input.created, id))
+    return FileError(data::LastError().text, "Saving INPrice");
+  if (item.Serialized != 0 && !ClearSerialFactors(id))
+    return FileError(data::LastError().text, "Saving INVendor");
+  if (input.prompts && !WritePrompts(*input.prompts))
+    return FileError(data::LastError().text, "Saving UserDef");
   if (input.photo) {
     if (auto refused = WritePhoto(id, *input.photo)) return std::move(*refused);
   }

@@ -79,10 +79,10 @@ bool RemoveCreatedRows(const CreatedRows& rows);
 // --- the save ---
 
 struct ItemSaveInput {
-  bool adding = false;                  // a new item (else a change of a stored one)
-  plrdata::INMASTERRecord item;         // the item as on the form
-  plrdata::INMASTERRecord asRead;       // a change: the item as the form read it
-  CreatedRows created;                  // a new item: rows its lists wrote, moved under its id
+  bool adding = false;                            // a new item (else a change of a stored one)
+  plrdata::INMASTERRecord item;                   // the item as on the form
+  plrdata::INMASTERRecord asRead;                 // a change: the item as the form read it
+  CreatedRows created;                            // a new item: rows its lists wrote, moved under its id
   std::optional<plrdata::USERDEFRecord> prompts;  // the prompts row, written over the stored row
   std::optional<std::string> photo;     // the photograph's file name when it changed; empty: removed
   std::vector<SalesPrice> salesBefore;  // the prices when the form opened (for the audit notes)

@@ -20,7 +20,8 @@ std::string Upper(std::string_view s) {
 }
 }  // namespace
 
-std::vector<std::string> JobNameSearch(const std::vector<JobRow>& jobs, std::string_view typed, bool idsFirst) {
+std::vector<std::string> JobNameSearch(const std::vector<JobRow>& jobs, std::string_view typed,
+                                       bool idsFirst) {
   std::string text(typed);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   std::vector<std::string> out;
@@ -32,7 +33,8 @@ std::vector<std::string> JobNameSearch(const std::vector<JobRow>& jobs, std::str
       if (j.id.rfind(text, 0) == 0) out.push_back(j.id + " - " + j.name);
     }
     if (!out.empty()) return out;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const JobRow& a, const JobRow& b) { return a.name < b.name; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const JobRow& a, const JobRow& b) { return a.name < b.name; });
   }
   const std::string needle = Upper(text);
   for (const JobRow& j : sorted) {
@@ -72,7 +74,8 @@ std::optional<BudgetLine> JobBudgetLine(std::string_view job, std::string_view c
   return BudgetLine{rec.Description.str(), rec.Inactive != 0};
 }
 
-std::uint32_t FindChangeOrder(const std::string& job, const std::string& number, const std::string& costCode) {
+std::uint32_t FindChangeOrder(const std::string& job, const std::string& number,
+                              const std::string& costCode) {
   pd::JCCOHRecord head;
   data::FileManager heads(pd::JCCOHSchema(), head, "JCCOH");
   pd::JCCODRecord line;

@@ -18,7 +18,8 @@ struct JobRow {
   std::string id;
   std::string name;
 };
-std::vector<std::string> JobNameSearch(const std::vector<JobRow>& jobs, std::string_view typed, bool idsFirst);
+std::vector<std::string> JobNameSearch(const std::vector<JobRow>& jobs, std::string_view typed,
+                                       bool idsFirst);
 // Every job of JCHEADER (id and name), in job id order.
 std::vector<JobRow> AllJobs();
 

@@ -13,7 +13,8 @@ bool Blank(std::string_view id) {
 
 // Reads the record whose key fields hold `set`'s values; its description by `describe`.
 template <class Record, class Set, class Describe>
-Description Find(const data::FileSchema& schema, const char* key, std::string_view id, Set set, Describe describe) {
+Description Find(const data::FileSchema& schema, const char* key, std::string_view id, Set set,
+                 Describe describe) {
   if (Blank(id)) return std::nullopt;
   Record row{};
   data::FileManager file(schema, row);

@@ -13,15 +13,15 @@ namespace plr::in::domain {
 // The description of a stored record; no value when there is no such record.
 using Description = std::optional<std::string>;
 
-Description AccountDescription(std::string_view account);                   // GLMASTER
-Description LocationDescription(std::string_view location);                 // INLOC
+Description AccountDescription(std::string_view account);                      // GLMASTER
+Description LocationDescription(std::string_view location);                    // INLOC
 Description AreaDescription(std::string_view location, std::string_view bin);  // INBIN
 // Whether an area with this id is stored at any location.
 bool AreaIdExists(std::string_view bin);
-Description ItemDescription(std::string_view item);      // INMASTER
-Description JobDescription(std::string_view job);        // JCHEADER: the job's name
-bool CostCodeExists(std::string_view costCode);          // JCCODE (the dictionary holds no text)
-Description EquipmentDescription(std::string_view equipment);  // EQHEADER
+Description ItemDescription(std::string_view item);              // INMASTER
+Description JobDescription(std::string_view job);                // JCHEADER: the job's name
+bool CostCodeExists(std::string_view costCode);                  // JCCODE (the dictionary holds no text)
+Description EquipmentDescription(std::string_view equipment);    // EQHEADER
 Description CostCategoryDescription(std::string_view category);  // EQCODE
 
 }  // namespace plr::in::domain

@@ -4,8 +4,8 @@
 
 #include "platform/core/ini.h"
 #include "platform/data/company.h"
-#include "platform/data/transaction.h"
 #include "platform/data/file_manager.h"
+#include "platform/data/transaction.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/files/schema_util.h"
 #include "suite/plrdata/globals.h"
@@ -17,15 +17,15 @@ using data::Status;
 
 const data::FileSchema& NETSTAMPSchema() {
   using Rec = NETSTAMPRecord;
-  static const data::FileSchema schema = data::SchemaBuilder<Rec>("NETSTAMP", "NETS")
-                                             .Label("NetStamp")
-                                             .PLR_FIELD(UserID)
-                                             .PLR_FIELD(CompanyID)
-                                             .PLR_FIELD(Date)
-                                             .PLR_FIELD(Time)
-                                             .Key("KeyUserCompany", {"UserID", "CompanyID"},
-                                                  data::KeyUnique | data::KeyPrimary)
-                                             .Build();
+  static const data::FileSchema schema =
+      data::SchemaBuilder<Rec>("NETSTAMP", "NETS")
+          .Label("NetStamp")
+          .PLR_FIELD(UserID)
+          .PLR_FIELD(CompanyID)
+          .PLR_FIELD(Date)
+          .PLR_FIELD(Time)
+          .Key("KeyUserCompany", {"UserID", "CompanyID"}, data::KeyUnique | data::KeyPrimary)
+          .Build();
   return schema;
 }
 
@@ -60,8 +60,8 @@ std::string BlockMessage(const std::string& user, const std::string& activity) {
 
 }  // namespace
 
-ActivityOutcome BeginActivity(const std::string& user, const std::string& company, const std::string& activity,
-                              std::chrono::minutes lease) {
+ActivityOutcome BeginActivity(const std::string& user, const std::string& company,
+                              const std::string& activity, std::chrono::minutes lease) {
   ActivityOutcome out;
   auto& net = pd::Access.NETUSER;
   data::Transaction tx({net, Stamps});
@@ -184,7 +184,8 @@ HandoffOutcome PostingHandoff(const HandoffCase& which, siblings::PostingSet set
       return HandoffOutcome::Refused(HandoffKind::kFailed, begun.message);
   }
   // Announce the posting to the other workstations.
-  const std::filesystem::path control(pd::CONTROLPATH.str().empty() ? std::string(".") : pd::CONTROLPATH.str());
+  const std::filesystem::path control(pd::CONTROLPATH.str().empty() ? std::string(".")
+                                                                    : pd::CONTROLPATH.str());
   core::IniFile(control / "NetNotify.ini").Set(company, "Posting Alert", "0");
 
   // The user's own row says whether a backup comes first: a posting that cannot read it does not
@@ -206,7 +207,8 @@ HandoffOutcome PostingHandoff(const HandoffCase& which, siblings::PostingSet set
     if (steps.post) steps.post(request);
     if (pd::POSTTYPE == pd::kPostingDone && steps.refresh) steps.refresh();
   }
-  if (!EndActivity(user, company) && out.ok()) out = HandoffOutcome::FileError(HandoffKind::kNotCleared, " Saving NetUser");
+  if (!EndActivity(user, company) && out.ok())
+    out = HandoffOutcome::FileError(HandoffKind::kNotCleared, " Saving NetUser");
   return out;
 }
 

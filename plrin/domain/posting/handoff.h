@@ -36,7 +36,7 @@ struct NETSTAMPRecord {
 const data::FileSchema& NETSTAMPSchema();
 
 struct HandoffCase {
-  std::uint8_t type = 11;                              // 11 pick tickets, 13 adjustments
+  std::uint8_t type = 11;                                   // 11 pick tickets, 13 adjustments
   const char* activity = "posting Inventory Pick Tickets";  // "posting Inventory Adjustments"
 };
 inline constexpr HandoffCase kPickTicketCase{11, "posting Inventory Pick Tickets"};
@@ -46,10 +46,10 @@ inline constexpr HandoffCase kAdjustmentCase{13, "posting Inventory Adjustments"
 inline constexpr std::chrono::minutes kActivityLease{120};
 
 enum class ActivityResult : std::uint8_t {
-  kRecorded,      // no one else busy; the own activity is recorded
-  kBusy,          // another user of the company is busy (`blocker` and `message` say who)
-  kNotLoggedIn,   // the own NETUSER row is missing
-  kFailed,        // a file error (message)
+  kRecorded,     // no one else busy; the own activity is recorded
+  kBusy,         // another user of the company is busy (`blocker` and `message` say who)
+  kNotLoggedIn,  // the own NETUSER row is missing
+  kFailed,       // a file error (message)
 };
 struct ActivityOutcome {
   ActivityResult result = ActivityResult::kRecorded;
@@ -59,8 +59,8 @@ struct ActivityOutcome {
 
 // The atomic step: refuses while another user of the company records an activity (stale ones
 // cleared), otherwise records `activity` for the user with a stamp.
-ActivityOutcome BeginActivity(const std::string& user, const std::string& company, const std::string& activity,
-                              std::chrono::minutes lease = kActivityLease);
+ActivityOutcome BeginActivity(const std::string& user, const std::string& company,
+                              const std::string& activity, std::chrono::minutes lease = kActivityLease);
 // Clears the user's activity and stamp (only the user's own row is touched).
 bool EndActivity(const std::string& user, const std::string& company);
 

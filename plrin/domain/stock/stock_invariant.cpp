@@ -78,7 +78,9 @@ StockInvariantReport CheckStockInvariant() {
   std::unordered_map<std::string, core::Decimal> expected;
   std::unordered_map<std::uint32_t, HeldSerial> serialHolder;
   std::unordered_set<std::string> lineSerials;  // (item, line, serial) of unposted serialized lines
-  auto unreadable = [&](std::string_view file) { report.problems.push_back("cannot read " + std::string(file)); };
+  auto unreadable = [&](std::string_view file) {
+    report.problems.push_back("cannot read " + std::string(file));
+  };
 
   for (int s = 0; s < kTicketSetCount; ++s) {
     const TicketFileSet& set = *AllTicketSets()[s];
@@ -113,7 +115,8 @@ StockInvariantReport CheckStockInvariant() {
     if (!Walk(files.Assemblies(), {ap + "RecordID", ap + "TicketID"}, [&] {
           const AssemblyHeader& a = files.assembly();
           assemblies.insert(a.RecordID);
-          if (tickets.count(a.TicketID) == 0) orphan("assembly", a.RecordID, set.assemblyFile, "ticket", a.TicketID);
+          if (tickets.count(a.TicketID) == 0)
+            orphan("assembly", a.RecordID, set.assemblyFile, "ticket", a.TicketID);
           if (openTickets.count(a.TicketID) != 0) openAssemblies.insert(a.RecordID);
         })) {
       unreadable(set.assemblyFile);
@@ -160,8 +163,8 @@ StockInvariantReport CheckStockInvariant() {
           expected.erase(it);
         }
         if (!(static_cast<const core::Decimal&>(stock.Committed) == want)) {
-          report.problems.push_back(Describe(key) + ": committed " + stock.Committed.ToString() + ", unposted lines " +
-                                    want.ToString());
+          report.problems.push_back(Describe(key) + ": committed " + stock.Committed.ToString() +
+                                    ", unposted lines " + want.ToString());
         }
       })) {
     unreadable("INItem");
@@ -185,7 +188,8 @@ StockInvariantReport CheckStockInvariant() {
               if (lineSerials.count(SerialKey(layer.ItemID.str(), layer.DetailID, layer.SerialNo)) == 0) {
                 report.problems.push_back("layer " + std::to_string(layer.PurchaseID) + " of item " +
                                           layer.ItemID.str() + " is reserved for line " +
-                                          std::to_string(layer.DetailID) + ", which does not hold its serial");
+                                          std::to_string(layer.DetailID) +
+                                          ", which does not hold its serial");
               }
             })) {
     unreadable("INPurch");

@@ -21,7 +21,9 @@ StockResult Failed() {
   return r;
 }
 
-bool IsBlankPlace(const StockPlace& p) { return p.item.empty(); }
+bool IsBlankPlace(const StockPlace& p) {
+  return p.item.empty();
+}
 
 struct Layers {
   pd::INPURCHRecord rec;
@@ -73,7 +75,8 @@ StockResult AddCommitment(const StockPlace& place, const core::Decimal& delta) {
   return PostMovement(place, core::Decimal(0), delta);
 }
 
-StockResult PostMovement(const StockPlace& place, const core::Decimal& onHand, const core::Decimal& committed) {
+StockResult PostMovement(const StockPlace& place, const core::Decimal& onHand,
+                         const core::Decimal& committed) {
   assert(data::Transaction::Depth() > 0 && "stock is moved inside the caller's transaction");
   if (IsBlankPlace(place) || (onHand == core::Decimal(0) && committed == core::Decimal(0))) return {};
   pd::INITEMRecord rec;
@@ -144,7 +147,8 @@ StockResult ReleaseSerial(const std::string& item, std::uint32_t detailId, std::
   return {};
 }
 
-StockResult MoveHold(const std::optional<LineHold>& before, const std::optional<LineHold>& after, char letter) {
+StockResult MoveHold(const std::optional<LineHold>& before, const std::optional<LineHold>& after,
+                     char letter) {
   // Reservation first: a refusal must leave everything as it was (the caller rolls back anyway).
   if (after && after->serialId != 0) {
     std::uint32_t previous = 0;
@@ -170,8 +174,9 @@ StockResult MoveHold(const std::optional<LineHold>& before, const std::optional<
   return {};
 }
 
-std::vector<SerialChoice> SerialChoices(const StockPlace& place, std::uint32_t detailId, std::uint32_t ownSerial,
-                                        char letter, const std::set<std::uint32_t>& used) {
+std::vector<SerialChoice> SerialChoices(const StockPlace& place, std::uint32_t detailId,
+                                        std::uint32_t ownSerial, char letter,
+                                        const std::set<std::uint32_t>& used) {
   std::vector<SerialChoice> out;
   Layers layers;
   pd::INSERIALRecord ser;
@@ -199,7 +204,8 @@ std::vector<SerialChoice> SerialChoices(const StockPlace& place, std::uint32_t d
   return out;
 }
 
-std::uint32_t SettleSerial(std::uint32_t currentSerialId, const std::string& serialText, data::ErrorState& error) {
+std::uint32_t SettleSerial(std::uint32_t currentSerialId, const std::string& serialText,
+                           data::ErrorState& error) {
   pd::INSERIALRecord ser;
   data::FileManager serials(pd::INSERIALSchema(), ser, "INSerial");
   if (currentSerialId != 0) {

@@ -59,10 +59,10 @@ struct StockResult {
 
 // One row of a line form's serial choice list.
 struct SerialChoice {
-  std::string serialNo;        // INS:SerialNo
+  std::string serialNo;  // INS:SerialNo
   std::uint32_t purchaseId = 0;
   std::uint32_t serialId = 0;
-  bool heldByLine = false;     // the layer is reserved by the asking line
+  bool heldByLine = false;  // the layer is reserved by the asking line
 };
 
 // Quantity on hand, committed and available (on hand - committed) at a place; zeros when no row.
@@ -78,12 +78,14 @@ StockLevel ReadStock(const StockPlace& place);
 StockResult AddCommitment(const StockPlace& place, const core::Decimal& delta);
 // Posting's move at `place`: adds `onHand` to INI:Quantity and `committed` to INI:Committed in one
 // write, creating the row when missing (nothing for a blank item or two zeros).
-StockResult PostMovement(const StockPlace& place, const core::Decimal& onHand, const core::Decimal& committed);
+StockResult PostMovement(const StockPlace& place, const core::Decimal& onHand,
+                         const core::Decimal& committed);
 
 // Moves a line's commitment and reservation from `before` (nullopt for a new line) to `after`
 // (nullopt for a deleted line). `letter` is 'T' for ticket lines, 'A' for component lines.
 // The reservation is checked first: kSerialHeld writes nothing.
-StockResult MoveHold(const std::optional<LineHold>& before, const std::optional<LineHold>& after, char letter);
+StockResult MoveHold(const std::optional<LineHold>& before, const std::optional<LineHold>& after,
+                     char letter);
 
 // Reserves the layers of `item` carrying `serialId` for line `detailId` (free or already this
 // line's), releasing any other layer this line held. kSerialHeld when a layer of that serial is
@@ -97,14 +99,16 @@ StockResult ReleaseSerial(const std::string& item, std::uint32_t detailId, std::
 // The free serialized layers at a place for a line (and the one it holds): not consumed, not held by
 // another line, status blank or the line's letter, serial not in `used` unless it is the line's own.
 // Sorted by serial number text.
-std::vector<SerialChoice> SerialChoices(const StockPlace& place, std::uint32_t detailId, std::uint32_t ownSerial,
-                                        char letter, const std::set<std::uint32_t>& used = {});
+std::vector<SerialChoice> SerialChoices(const StockPlace& place, std::uint32_t detailId,
+                                        std::uint32_t ownSerial, char letter,
+                                        const std::set<std::uint32_t>& used = {});
 
 // Finds or creates the INSERIAL row for a serial text: the line's current serial id is kept when its
 // row carries that text; otherwise a row with that text is looked up, else created (a stored serial
 // row is never renamed from a line: its layers and history keep their number).
 // Answers the serial id (0 on failure, with `error` set).
-std::uint32_t SettleSerial(std::uint32_t currentSerialId, const std::string& serialText, data::ErrorState& error);
+std::uint32_t SettleSerial(std::uint32_t currentSerialId, const std::string& serialText,
+                           data::ErrorState& error);
 
 // Whether an item is serialized (INM:Serialized).
 bool IsSerialized(const std::string& item);

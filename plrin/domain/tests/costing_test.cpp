@@ -11,7 +11,9 @@ using domain::CostingMethod;
 using domain::CostLayer;
 using testlib::StockTest;
 
-Decimal D(const char* s) { return Decimal::FromString(s); }
+Decimal D(const char* s) {
+  return Decimal::FromString(s);
+}
 
 std::vector<CostLayer> Layers() {
   // Out of order on purpose; the second layer is partly used, the fourth closed.

@@ -2,11 +2,11 @@
 // descriptions and the writes of a save (audit notes, serial factors).
 #include <gtest/gtest.h>
 
-#include "suite/plrdata/access.h"
+#include "platform/data/fault_plan.h"
 #include "plrin/domain/items/item_rules.h"
 #include "plrin/domain/items/item_save.h"
 #include "plrin/domain/items/lookups.h"
-#include "platform/data/fault_plan.h"
+#include "suite/plrdata/access.h"
 #include "testing/company_fixture.h"
 #include "testing/stock_rows.h"
 

@@ -192,7 +192,8 @@ TEST_F(SaveItemTest, ANewItemTakesItsRowsPromptsPhotographNotesAndActivityRow) {
   EXPECT_EQ(OwnedBy(plrdata::INPRICESchema(), "ItemID", "NEW-1", "Price").size(), 1u);
   EXPECT_EQ(OwnedBy(plrdata::INVENDORSchema(), "ItemID", "NEW-1", "ConversionFactor"),
             std::vector<std::string>{"0"});
-  EXPECT_EQ(OwnedBy(plrdata::INCNVRTSchema(), "ItemID", "NEW-1", "PurchaseUnit"), std::vector<std::string>{"BOX"});
+  EXPECT_EQ(OwnedBy(plrdata::INCNVRTSchema(), "ItemID", "NEW-1", "PurchaseUnit"),
+            std::vector<std::string>{"BOX"});
   EXPECT_EQ(OwnedBy(plrdata::INASMBLYSchema(), "ItemID", "NEW-1", "MemberItemID"),
             std::vector<std::string>{"BOLT-10"});
   const auto headings = OwnedBy(plrdata::NOTESSchema(), "EntityID", "NEW-1", "Heading");

@@ -29,8 +29,8 @@ class PurchaseOrdersTest : public testlib::OnBackends<StockTest> {
     r.VendorName = "Vendor " + std::to_string(id);
     ASSERT_EQ(f.Insert(), data::Status::kOk);
   }
-  void VendorPrice(const std::string& item, std::uint32_t vendor, std::uint8_t priority, const std::string& unit,
-                   double factor, const char* price) {
+  void VendorPrice(const std::string& item, std::uint32_t vendor, std::uint8_t priority,
+                   const std::string& unit, double factor, const char* price) {
     pd::INVENDORRecord r;
     data::FileManager f(pd::INVENDORSchema(), r);
     r.ItemID = item;
@@ -67,10 +67,10 @@ TEST_P(PurchaseOrdersTest, ThreeLevelBundleWithAZeroFactorOrdersTheRestInOneTran
   AddComponent("TOP", "PIPE", 1);
   AddComponent("MID", "BOLT", 3);
   AddComponent("MID", "GLUE", 1);
-  VendorPrice("BOLT", 10, 1, "BOX", 12, "6");      // boxes of 12
-  VendorPrice("BOLT", 20, 1, "EA", 1, "1");        // same priority, later row: not chosen
-  VendorPrice("PIPE", 20, 1, "EA", 0, "2.5");      // same unit: the factor does not matter
-  VendorPrice("GLUE", 20, 1, "CASE", 0, "9");      // cannot be converted: skipped
+  VendorPrice("BOLT", 10, 1, "BOX", 12, "6");  // boxes of 12
+  VendorPrice("BOLT", 20, 1, "EA", 1, "1");    // same priority, later row: not chosen
+  VendorPrice("PIPE", 20, 1, "EA", 0, "2.5");  // same unit: the factor does not matter
+  VendorPrice("GLUE", 20, 1, "CASE", 0, "9");  // cannot be converted: skipped
   AddStock("BOLT", "MAIN", "A1", "100");
   domain::TicketFiles files(domain::FirstTicketSet());
   std::uint32_t ticket = AddTicket(domain::FirstTicketSet());
@@ -121,7 +121,8 @@ TEST(PurchaseQuantity, ConvertsToPurchaseUnits) {
   for (const Case& c : {Case{"10", false, 12, "1"}, Case{"10", false, 4, "3"}, Case{"12", false, 4, "3"},
                         Case{"10", false, 0.5, "20"}, Case{"10", false, 1, "10"}, Case{"10", true, 0, "10"},
                         Case{"10", false, 0, "0"}}) {
-    EXPECT_EQ(domain::PurchaseQuantity(Decimal::FromString(c.stock), c.same, c.factor), Decimal::FromString(c.want))
+    EXPECT_EQ(domain::PurchaseQuantity(Decimal::FromString(c.stock), c.same, c.factor),
+              Decimal::FromString(c.want))
         << c.stock << " / " << c.factor;
   }
 }

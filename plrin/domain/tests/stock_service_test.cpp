@@ -23,8 +23,8 @@ class TicketStockTest : public testlib::OnBackendsWith<StockTest, int> {
  protected:
   const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[param()]; }
 
-  TicketLine Line(std::uint32_t ticket, const std::string& item, const std::string& loc, const std::string& bin,
-                  const std::string& qty) {
+  TicketLine Line(std::uint32_t ticket, const std::string& item, const std::string& loc,
+                  const std::string& bin, const std::string& qty) {
     TicketLine l;
     l.TicketID = ticket;
     l.Type = "Job";

@@ -47,8 +47,8 @@ struct TicketFileSet {
   std::string_view notesOwner;  // "INTicket" / "INTickB"
 
   // Behaviour that differs between the sets' forms.
-  bool confirmCancel = true;      // the ticket form asks before cancelling when GLO:CONFIRMCANCEL is set
-  bool showRecordCount = false;   // the ticket form shows its lists' row counts when GLO:RECORDCOUNTS is set
+  bool confirmCancel = true;     // the ticket form asks before cancelling when GLO:CONFIRMCANCEL is set
+  bool showRecordCount = false;  // the ticket form shows its lists' row counts when GLO:RECORDCOUNTS is set
   bool jobSearchByIdFirst = false;  // a typed job id is matched as an id prefix before the job names
   // A pick ticket's bundle headers (the assemblies listed among its lines, whose components stay):
   // marked by INAH:Bundle in the first set, by INAHB:Filled in the second, whose layout has no

@@ -29,7 +29,8 @@ class Planner {
   Planner() {
     if (assemblies_.SetFileOrder() == Status::kOk) {
       while (assemblies_.TryNext() == Status::kOk) {
-        components_[asm_.ItemID.str()].push_back({asm_.MemberItemID.str(), core::Decimal::FromDouble(asm_.Quantity)});
+        components_[asm_.ItemID.str()].push_back(
+            {asm_.MemberItemID.str(), core::Decimal::FromDouble(asm_.Quantity)});
       }
     }
     for (auto& [parent, rows] : components_) {

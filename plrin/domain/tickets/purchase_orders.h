@@ -29,8 +29,8 @@ struct OrderNeed {
 };
 
 struct OrderPlan {
-  std::vector<OrderNeed> needs;       // by vendor, then in order of first need
-  std::vector<std::string> skipped;   // items left out: no usable conversion factor
+  std::vector<OrderNeed> needs;      // by vendor, then in order of first need
+  std::vector<std::string> skipped;  // items left out: no usable conversion factor
   int VendorCount() const;
 };
 

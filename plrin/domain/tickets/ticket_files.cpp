@@ -56,7 +56,9 @@ void CopyLine(const From& f, To& t) {
   t.CSDetailID = f.CSDetailID;
 }
 
-bool Second(const TicketFileSet& set) { return set.unitCost == UnitCostKind::kDecimal; }
+bool Second(const TicketFileSet& set) {
+  return set.unitCost == UnitCostKind::kDecimal;
+}
 
 }  // namespace
 
@@ -197,8 +199,8 @@ std::vector<TicketLine> TicketFiles::LinesOfTicket(std::uint32_t ticketId) {
 bool TicketFiles::ForEachLineStock(const std::function<void(const LineStock&)>& f) {
   const std::string p = std::string(set_->linePrefix) + ":";
   data::View view(*lines_);
-  view.Fields({p + "TicketID", p + "DetailID", p + "AssemblyID", p + "SerialID", p + "ItemID", p + "LocationFrom",
-               p + "BinFrom", p + "ExtQuantity"});
+  view.Fields({p + "TicketID", p + "DetailID", p + "AssemblyID", p + "SerialID", p + "ItemID",
+               p + "LocationFrom", p + "BinFrom", p + "ExtQuantity"});
   if (view.Open() != data::Status::kOk) return false;
   auto walk = [&](const auto& l) {
     LineStock s;

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <string_view>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/data/file_manager.h"
@@ -71,7 +71,7 @@ class TicketFiles {
   // Stores a line: inserted when its id names no row yet, else written over the stored row.
   data::Status StoreLine(const TicketLine& line);
   data::Status DeleteLineRow(std::uint32_t detailId);
-  std::vector<TicketLine> LinesOfTicket(std::uint32_t ticketId);    // ticket lines, not components
+  std::vector<TicketLine> LinesOfTicket(std::uint32_t ticketId);  // ticket lines, not components
   std::vector<TicketLine> LinesOfAssembly(std::uint32_t assemblyId);
 
   // The fields of a line that commit stock, as whole-file walks read them.

@@ -61,7 +61,8 @@ std::optional<LineHold> HoldIfCommitting(TicketFiles& files, const std::optional
 // Inside a transaction: the refusal of a write under ticket `ticketId` when its stored header is
 // posted (nothing when the ticket is not stored).
 std::optional<TicketOutcome> PostedRefusal(TicketFiles& files, std::uint32_t ticketId) {
-  if (ticketId == 0 || files.FetchHeader(ticketId) != Status::kOk || files.header().Posted == 0) return std::nullopt;
+  if (ticketId == 0 || files.FetchHeader(ticketId) != Status::kOk || files.header().Posted == 0)
+    return std::nullopt;
   return PostedMeanwhile(files.header());
 }
 
@@ -73,7 +74,8 @@ std::uint32_t TicketOfAssembly(TicketFiles& files, std::uint32_t recordId) {
 // Inside a transaction, before a line or assembly is written under ticket `ticketId`: a posted
 // ticket refuses; a ticket not stored yet is stored from `entry` (the new ticket's form) with its
 // number, so the line never stands without its ticket.
-std::optional<TicketOutcome> SettleTicket(TicketFiles& files, std::uint32_t ticketId, const TicketInEntry* entry) {
+std::optional<TicketOutcome> SettleTicket(TicketFiles& files, std::uint32_t ticketId,
+                                          const TicketInEntry* entry) {
   if (ticketId == 0) return std::nullopt;
   if (files.FetchHeader(ticketId) == Status::kOk) {
     if (files.header().Posted != 0) return PostedMeanwhile(files.header());
@@ -97,10 +99,11 @@ std::optional<TicketOutcome> SettleTicket(TicketFiles& files, std::uint32_t tick
 
 // The same for the assembly a component line is written under: a stored one's ticket is settled; one
 // not stored yet is stored from `entry` (the new assembly's form) after its ticket.
-std::optional<TicketOutcome> SettleAssembly(TicketFiles& files, std::uint32_t recordId, const AssemblyHeader* entry,
-                                            const TicketInEntry* ticket) {
+std::optional<TicketOutcome> SettleAssembly(TicketFiles& files, std::uint32_t recordId,
+                                            const AssemblyHeader* entry, const TicketInEntry* ticket) {
   if (recordId == 0) return std::nullopt;
-  if (files.FetchAssembly(recordId) == Status::kOk) return SettleTicket(files, files.assembly().TicketID, ticket);
+  if (files.FetchAssembly(recordId) == Status::kOk)
+    return SettleTicket(files, files.assembly().TicketID, ticket);
   if (entry == nullptr || entry->RecordID != recordId) return std::nullopt;
   if (auto o = SettleTicket(files, entry->TicketID, ticket)) return o;
   files.assembly() = *entry;
@@ -123,15 +126,18 @@ TicketOutcome DeleteAssemblyIn(TicketFiles& files, std::uint32_t recordId) {
     TicketOutcome o = DeleteLineIn(files, c.DetailID);
     if (!o.ok()) return o;
   }
-  if (files.FetchAssembly(recordId) == Status::kOk && files.Assemblies().TryDelete() != Status::kOk) return LastErrorOutcome();
+  if (files.FetchAssembly(recordId) == Status::kOk && files.Assemblies().TryDelete() != Status::kOk)
+    return LastErrorOutcome();
   return {};
 }
 
 std::optional<std::uint64_t> NumberOf(const std::string& text) {
   std::string digits;
   for (char c : text) {
-    if (c >= '0' && c <= '9') digits += c;
-    else if (c != ' ' && c != ',') return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digits += c;
+    else if (c != ' ' && c != ',')
+      return std::nullopt;
   }
   if (digits.empty()) return 0;
   std::uint64_t v = 0;
@@ -140,14 +146,14 @@ std::optional<std::uint64_t> NumberOf(const std::string& text) {
   return v;
 }
 
-std::string CounterText(std::uint32_t n) { return n == 0 ? std::string() : std::to_string(n); }
+std::string CounterText(std::uint32_t n) {
+  return n == 0 ? std::string() : std::to_string(n);
+}
 
 struct SystemRow {
   pd::SYSTEMSRecord rec;
   data::FileManager file{pd::SYSTEMSSchema(), rec, "Systems"};
-  bool Read() {
-    return file.SetFileOrder() == Status::kOk && file.TryNext() == Status::kOk;
-  }
+  bool Read() { return file.SetFileOrder() == Status::kOk && file.TryNext() == Status::kOk; }
 };
 
 }  // namespace
@@ -229,7 +235,8 @@ TicketOutcome SaveLine(TicketFiles& files, TicketLine& line, const LineContext& 
   // The line's owners: the stored line's (it may not move from a posted ticket) and the edited one's,
   // stored first when they are the new ticket or assembly being entered.
   if (stored) {
-    const std::uint32_t was = stored->AssemblyID != 0 ? TicketOfAssembly(files, stored->AssemblyID) : stored->TicketID;
+    const std::uint32_t was =
+        stored->AssemblyID != 0 ? TicketOfAssembly(files, stored->AssemblyID) : stored->TicketID;
     if (auto o = PostedRefusal(files, was)) return *o;
   }
   if (context.asRead) {
@@ -255,7 +262,8 @@ TicketOutcome SaveLine(TicketFiles& files, TicketLine& line, const LineContext& 
   } else {
     edited.SerialID = 0;
   }
-  StockResult r = MoveHold(HoldIfCommitting(files, stored), HoldIfCommitting(files, edited), LineLetter(edited));
+  StockResult r =
+      MoveHold(HoldIfCommitting(files, stored), HoldIfCommitting(files, edited), LineLetter(edited));
   if (!r.ok()) return FromStock(r, serialText);
   if (files.StoreLine(edited) != Status::kOk) return LastErrorOutcome();
   TicketOutcome o = Commit(tx);
@@ -282,7 +290,8 @@ TicketOutcome WriteAlone(TicketFiles& files, F&& step) {
 TicketOutcome DeleteLine(TicketFiles& files, std::uint32_t detailId) {
   return WriteAlone(files, [&] {
     if (std::optional<TicketLine> stored = files.FetchLine(detailId)) {
-      const std::uint32_t ticket = stored->AssemblyID != 0 ? TicketOfAssembly(files, stored->AssemblyID) : stored->TicketID;
+      const std::uint32_t ticket =
+          stored->AssemblyID != 0 ? TicketOfAssembly(files, stored->AssemblyID) : stored->TicketID;
       if (auto o = PostedRefusal(files, ticket)) return *o;
     }
     return DeleteLineIn(files, detailId);
@@ -320,7 +329,8 @@ TicketOutcome RemoveTicket(TicketFiles& files, std::uint32_t ticketId) {
   for (std::int64_t row : rows) {
     if (notes.Reget(row) != Status::kOk || notes.TryDelete() != Status::kOk) return LastErrorOutcome();
   }
-  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk) return LastErrorOutcome();
+  if (files.FetchHeader(ticketId) == Status::kOk && files.Headers().TryDelete() != Status::kOk)
+    return LastErrorOutcome();
   return Commit(tx);
 }
 
@@ -350,7 +360,8 @@ TicketOutcome SetAssemblyQuantity(TicketFiles& files, std::uint32_t recordId, co
   return Commit(tx);
 }
 
-TicketOutcome GenerateComponents(TicketFiles& files, const AssemblyHeader& header, const TicketInEntry* ticket) {
+TicketOutcome GenerateComponents(TicketFiles& files, const AssemblyHeader& header,
+                                 const TicketInEntry* ticket) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   data::Transaction tx(TxFiles(files), kTimeout);
   if (!tx.Started()) return NotStarted(tx);
@@ -405,7 +416,8 @@ TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std
   if (files.FetchAssembly(header.RecordID) == Status::kOk) {
     if (auto o = PostedRefusal(files, files.assembly().TicketID)) return *o;
     if (files.FetchAssembly(header.RecordID) != Status::kOk) return LastErrorOutcome();
-    if (asRead && !SameRecord(pd::INASHDSchema(), files.assembly(), *asRead)) return ChangedMeanwhile("assembly", false);
+    if (asRead && !SameRecord(pd::INASHDSchema(), files.assembly(), *asRead))
+      return ChangedMeanwhile("assembly", false);
   } else if (asRead) {
     return ChangedMeanwhile("assembly", true);
   }
@@ -424,7 +436,8 @@ TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std
       bool inUse = false;
       if (layers.SetPrefix("KeySerialNo", 1) == Status::kOk) {
         while (layers.TryNext() == Status::kOk) {
-          if (static_cast<const core::Decimal&>(layer.Quantity) - layer.QuantityUsed > core::Decimal(0)) inUse = true;
+          if (static_cast<const core::Decimal&>(layer.Quantity) - layer.QuantityUsed > core::Decimal(0))
+            inUse = true;
         }
       }
       if (inUse) {
@@ -444,7 +457,8 @@ TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std
   }
   const bool stored = files.FetchAssembly(edited.RecordID) == Status::kOk;
   files.assembly() = edited;
-  if ((stored ? files.Assemblies().TryUpdate() : files.Assemblies().TryInsert()) != Status::kOk) return LastErrorOutcome();
+  if ((stored ? files.Assemblies().TryUpdate() : files.Assemblies().TryInsert()) != Status::kOk)
+    return LastErrorOutcome();
   edited.RecordID = files.assembly().RecordID;
   for (TicketLine c : files.LinesOfAssembly(edited.RecordID)) {
     const core::Decimal ext = ComponentExtQuantity(c, edited.Quantity);

@@ -62,11 +62,11 @@ struct TicketInEntry {
 
 // What a line's form hands over with the line.
 struct LineContext {
-  std::string serialText;                     // see SaveLine
-  std::optional<TicketLine> asRead;           // a change: the line as the form read it
-  const TicketInEntry* ticket = nullptr;      // the ticket being entered (stored with the line when new)
-  const AssemblyHeader* assembly = nullptr;   // a component line's assembly as its form holds it (stored
-                                              // with the line when not stored yet)
+  std::string serialText;                    // see SaveLine
+  std::optional<TicketLine> asRead;          // a change: the line as the form read it
+  const TicketInEntry* ticket = nullptr;     // the ticket being entered (stored with the line when new)
+  const AssemblyHeader* assembly = nullptr;  // a component line's assembly as its form holds it (stored
+                                             // with the line when not stored yet)
 };
 
 // Stores a line from its form's OK. `serialText` is the serial typed or chosen for a serialized
@@ -117,7 +117,7 @@ TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std
 // --- tickets ---
 
 struct TicketSave {
-  TicketHeader header;                  // as the form shows it
+  TicketHeader header;  // as the form shows it
   bool isNew = false;
   std::optional<std::uint32_t> proposedNumber;  // the automatic number offered when the form opened
   std::vector<std::uint32_t> filledLines;       // DetailIDs tagged filled
@@ -126,7 +126,7 @@ struct TicketSave {
 };
 struct TicketSaved {
   TicketOutcome outcome;
-  std::string number;                      // the number stored
+  std::string number;  // the number stored
   std::optional<std::string> numberChangedFrom;
 };
 // Stores a ticket from its form's OK, after the form's checks, in one transaction: the lines of the
@@ -153,7 +153,7 @@ LineSettings ReadLineSettings();
 std::optional<std::uint32_t> ProposedTicketNumber();
 
 struct NumberOutcome {
-  std::string number;           // the number the ticket is stored with
+  std::string number;                      // the number the ticket is stored with
   std::optional<std::string> changedFrom;  // set when another user took the proposed number
   bool ok = true;
   data::ErrorState error;

@@ -7,8 +7,8 @@
 #include "plrin/frame/edit_context_menu.h"
 #include "plrin/frame/field_navigator.h"
 #include "plrin/frame/queue_sort_header.h"
-#include "plrin/frame/text_case.h"
 #include "plrin/frame/tests/frame_fixture.h"
+#include "plrin/frame/text_case.h"
 #include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
@@ -291,8 +291,9 @@ TEST(TextCaseTest, RulesSetTheSwitchesAndTheMenuMarksTheCurrentOne) {
     bool upperAfter, capitaliseAfter;
   };
   const Case cases[] = {
-      {true, true, "DEF", false, false},  {true, false, "CAP", false, true},  {false, false, "UPR", true, false},
-      {false, true, "UPR", true, true},   {true, false, "", true, false},     {false, true, "XYZ", false, true},
+      {true, true, "DEF", false, false},  {true, false, "CAP", false, true},
+      {false, false, "UPR", true, false}, {false, true, "UPR", true, true},
+      {true, false, "", true, false},     {false, true, "XYZ", false, true},
   };
   for (const Case& c : cases) {
     ui::Control ctl;
@@ -393,7 +394,8 @@ TEST(QueueSortTest, OrderTermsAndStableOrdering) {
   EXPECT_EQ(terms[2].field, "INT:DATE");
   EXPECT_TRUE(ParseSortTerms("").empty());
   EXPECT_TRUE(ParseSortTerms(" , ").empty());
-  EXPECT_EQ(CompareForOrder(terms[0], core::Value(std::string("apple")), core::Value(std::string("APPLE"))), 0);
+  EXPECT_EQ(CompareForOrder(terms[0], core::Value(std::string("apple")), core::Value(std::string("APPLE"))),
+            0);
   EXPECT_LT(CompareForOrder(terms[1], core::Value(std::int32_t{2}), core::Value(std::int32_t{10})), 0);
 }
 

@@ -12,15 +12,15 @@
 
 #include "platform/data/company.h"
 #include "platform/data/view.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
-#include "suite/plrdata/schemas.h"
 #include "platform/ui/browse.h"
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/script_driver.h"
 #include "platform/ui/window_def.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/sort_header.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in::test {
 

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "suite/plrdata/access.h"
 #include "plrin/frame/environment.h"
 #include "plrin/frame/exports.h"
 #include "plrin/frame/globals.h"
 #include "plrin/frame/library.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/frame/tests/frame_fixture.h"
+#include "suite/plrdata/access.h"
 
 #if defined(PLRIN_HAVE_SIBLINGS) && __has_include("suite/siblings/siblings.h")
 #include "suite/siblings/siblings.h"

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "suite/plrdata/classlib/error_class.h"
 #include "plrin/frame/file_error_message.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/tests/frame_fixture.h"
+#include "suite/plrdata/classlib/error_class.h"
 
 namespace plr::in {
 namespace {

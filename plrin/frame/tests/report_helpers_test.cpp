@@ -6,11 +6,11 @@
 #include <fstream>
 
 #include "platform/core/datetime.h"
-#include "suite/plrdata/globals.h"
 #include "plrin/frame/display_strings.h"
 #include "plrin/frame/metafile_names.h"
 #include "plrin/frame/shell_open.h"
 #include "plrin/frame/tests/frame_fixture.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in {
 namespace {

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/kits/help.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
 #include "platform/ui/window.h"
 #include "plrin/frame/environment.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/globals.h"
 #include "plrin/frame/library.h"
 #include "plrin/frame/tests/frame_fixture.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in {
 namespace {

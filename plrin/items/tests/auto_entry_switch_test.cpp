@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "suite/plrdata/globals.h"
 #include "plrin/frame/library.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/auto_entry_switch.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in::testing {
 namespace {

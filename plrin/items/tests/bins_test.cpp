@@ -1,9 +1,9 @@
 // The area lookups, plain and with an item's quantities, through the scripted driver.
 #include "platform/core/text.h"
-#include "suite/plrdata/globals.h"
-#include "suite/plrdata/schemas.h"
 #include "plrin/items/locations.h"
 #include "plrin/items/tests/locations_fixture.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in::testing {
 namespace {

@@ -64,8 +64,9 @@ void BundlesVendorsTest::AddVendor(std::uint32_t id, const std::string& name) {
   ASSERT_EQ(vendors.Insert(), data::Status::kOk) << data::LastError().Message();
 }
 
-void BundlesVendorsTest::AddItem(const std::string& id, const std::string& description, const std::string& type,
-                         const std::string& unit, const std::string& defaultPrice) {
+void BundlesVendorsTest::AddItem(const std::string& id, const std::string& description,
+                                 const std::string& type, const std::string& unit,
+                                 const std::string& defaultPrice) {
   plrdata::INMASTERRecord item;
   data::FileManager items(plrdata::INMASTERSchema(), item);
   item.ItemID = id;
@@ -78,8 +79,8 @@ void BundlesVendorsTest::AddItem(const std::string& id, const std::string& descr
   ASSERT_EQ(items.Insert(), data::Status::kOk) << data::LastError().Message();
 }
 
-std::uint32_t BundlesVendorsTest::AddComponent(const std::string& parent, const std::string& member, double quantity,
-                                       const std::string& unit) {
+std::uint32_t BundlesVendorsTest::AddComponent(const std::string& parent, const std::string& member,
+                                               double quantity, const std::string& unit) {
   plrdata::INASMBLYRecord row;
   data::FileManager rows(plrdata::INASMBLYSchema(), row);
   row.ItemID = parent;
@@ -90,9 +91,9 @@ std::uint32_t BundlesVendorsTest::AddComponent(const std::string& parent, const 
   return row.RecordID;
 }
 
-void BundlesVendorsTest::AddVendorPrice(const std::string& item, std::uint32_t vendor, const std::string& price,
-                                int priority, const std::string& unit, double factor,
-                                const std::string& catalog) {
+void BundlesVendorsTest::AddVendorPrice(const std::string& item, std::uint32_t vendor,
+                                        const std::string& price, int priority, const std::string& unit,
+                                        double factor, const std::string& catalog) {
   plrdata::INVENDORRecord row;
   data::FileManager rows(plrdata::INVENDORSchema(), row);
   row.ItemID = item;

@@ -46,7 +46,7 @@ class BundlesVendorsTest : public testlib::CompanyTest {
   std::vector<std::string> MessageTexts() const;
   std::vector<std::string> MessageTitles() const;
 
-  std::filesystem::path dir_;              // the company's folder
+  std::filesystem::path dir_;             // the company's folder
   ui::BasicEnvironment& env_ = windows_;  // the window environment of the test
 };
 

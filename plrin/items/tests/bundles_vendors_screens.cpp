@@ -12,17 +12,17 @@
 
 #include "platform/core/ini.h"
 #include "platform/data/company.h"
-#include "suite/plrdata/access.h"
-#include "suite/plrdata/globals.h"
-#include "suite/plrdata/schemas.h"
-#include "plrin/items/tests/screens_session.h"
 #include "plrin/items/component_form.h"
 #include "plrin/items/grid_edit.h"
 #include "plrin/items/item_form.h"
 #include "plrin/items/item_form_commands.h"
 #include "plrin/items/items.h"
+#include "plrin/items/tests/screens_session.h"
 #include "plrin/items/vendor_items.h"
 #include "plrin/items/vendor_price_form.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 
 namespace {
 

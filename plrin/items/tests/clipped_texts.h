@@ -36,7 +36,8 @@ inline std::vector<std::string> CutTexts(QWidget* widget) {
     }
   } else if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
     auto* b = static_cast<QAbstractButton*>(widget);
-    if (!b->text().isEmpty() && b->sizeHint().width() > b->width()) cut.push_back(Shown(b->text()).toStdString());
+    if (!b->text().isEmpty() && b->sizeHint().width() > b->width())
+      cut.push_back(Shown(b->text()).toStdString());
   } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
     const QString text = Shown(button->text());
     int need = fm.horizontalAdvance(text) + 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin) / 2 + 4;

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/ini.h"
-#include "suite/plrdata/globals.h"
 #include "plrin/items/component_form.h"
 #include "plrin/items/item_wizard.h"
 #include "plrin/items/items.h"
 #include "plrin/items/tests/bundles_vendors_fixture.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in::testing {
 namespace {

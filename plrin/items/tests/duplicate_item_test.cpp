@@ -10,10 +10,10 @@
 #include "platform/data/fault_plan.h"
 #include "platform/data/sqlite/connection.h"
 #include "platform/data/transaction.h"
-#include "suite/plrdata/globals.h"
 #include "plrin/items/duplicate_item.h"
 #include "plrin/items/items.h"
 #include "plrin/items/tests/bundles_vendors_fixture.h"
+#include "suite/plrdata/globals.h"
 #include "testing/another_user.h"
 
 namespace plr::in::testing {
@@ -173,7 +173,8 @@ TEST_F(Duplication, AFailureOfTheCompanyNamesItsCauseNotABusyFile) {
        },
        "", "File System Error Committing INMaster|The disk is full."},
       {"damaged company", [] { data::sqlite::NoteDamaged(); }, "File Error",
-       "The inventory files cannot be written.|The company database is damaged; nothing more is written to it. "
+       "The inventory files cannot be written.|The company database is damaged; nothing more is written to "
+       "it. "
        "Restore it from a backup.|Nothing was saved."},
   };
   for (const auto& c : cases) {

@@ -1,10 +1,10 @@
 // Item grid editing and the queue cell-editing window through the scripted driver.
 #include <gtest/gtest.h>
 
-#include "suite/plrdata/globals.h"
 #include "plrin/items/grid_edit.h"
 #include "plrin/items/queue_cell_edit.h"
 #include "plrin/items/tests/bundles_vendors_fixture.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in::testing {
 namespace {

@@ -40,7 +40,7 @@ class ItemsTest : public testlib::CompanyTest {
   // The texts of the messages the driver was asked, in order.
   std::vector<std::string> MessageTexts() const;
 
-  std::filesystem::path dir_;              // the company's folder
+  std::filesystem::path dir_;             // the company's folder
   ui::BasicEnvironment& env_ = windows_;  // the window environment of the test
 };
 

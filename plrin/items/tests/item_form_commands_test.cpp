@@ -7,13 +7,13 @@
 #include "platform/core/ini.h"
 #include "platform/data/company.h"
 #include "platform/data/fault_plan.h"
-#include "suite/plrdata/globals.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/bundle_explosion.h"
 #include "plrin/items/item_form.h"
 #include "plrin/items/item_form_commands.h"
 #include "plrin/items/items.h"
 #include "plrin/items/tests/bundles_vendors_fixture.h"
+#include "suite/plrdata/globals.h"
 #include "testing/stock_rows.h"
 
 namespace plr::in::testing {
@@ -314,7 +314,8 @@ TEST_F(ItemFormCommandsTest, TagAllTagsTheNotesOfAnIdLongerThanTwentyCharacters)
   AddItem(id, "Stranded wire, red", "N", "FT");
   AddItem(twin, "Stranded wire, black", "N", "FT");
   std::vector<std::int32_t> own;
-  for (const auto& [entity, heading] : {std::pair{id, "First"}, std::pair{id, "Second"}, std::pair{twin, "Other"}}) {
+  for (const auto& [entity, heading] :
+       {std::pair{id, "First"}, std::pair{id, "Second"}, std::pair{twin, "Other"}}) {
     plrdata::NOTESRecord note;
     data::FileManager notes(plrdata::NOTESSchema(), note);
     note.Filename = "INMaster";

@@ -5,15 +5,15 @@
 #include <memory>
 
 #include "platform/core/ini.h"
-#include "suite/plrdata/globals.h"
-#include "suite/siblings/image_data.h"
+#include "platform/data/company.h"
+#include "platform/data/fault_plan.h"
+#include "platform/data/transaction.h"
 #include "plrin/frame/shell_open.h"
 #include "plrin/items/items.h"
 #include "plrin/items/photo.h"
 #include "plrin/items/tests/item_fixture.h"
-#include "platform/data/company.h"
-#include "platform/data/fault_plan.h"
-#include "platform/data/transaction.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/image_data.h"
 #include "testing/another_user.h"
 
 namespace plr::in::testing {
@@ -281,8 +281,8 @@ TEST_F(ItemForm, ASaveThatFailsWritesNothing) {
        [&] {
          data::Company::SetBusyTimeout(std::chrono::milliseconds(100));
          other.Run([&] {
-           held = std::make_unique<data::Transaction>(std::initializer_list<std::reference_wrapper<data::FileManager>>{
-               Access.INMASTER});
+           held = std::make_unique<data::Transaction>(
+               std::initializer_list<std::reference_wrapper<data::FileManager>>{Access.INMASTER});
            ASSERT_TRUE(held->Started());
          });
        }},

@@ -4,9 +4,9 @@
 
 #include "platform/core/ini.h"
 #include "platform/data/company.h"
-#include "suite/plrdata/globals.h"
 #include "plrin/items/items.h"
 #include "plrin/items/tests/item_fixture.h"
+#include "suite/plrdata/globals.h"
 #include "testing/stock_rows.h"
 
 namespace plr::in::testing {
@@ -340,11 +340,13 @@ TEST_F(ItemList, HeaderClicksSortTheListByTheColumn) {
   driver_.In("BrowseINMaster")
       .HeaderClick("?Browse:1", 2)
       .Do([](Window& w) {
-        EXPECT_EQ(Column(w, "?Browse:1", 2), (std::vector<std::string>{"Flat washer", "Hex bolt 3/8", "Hex nut 3/8"}));
+        EXPECT_EQ(Column(w, "?Browse:1", 2),
+                  (std::vector<std::string>{"Flat washer", "Hex bolt 3/8", "Hex nut 3/8"}));
       })
       .HeaderClick("?Browse:1", 2)
       .Do([](Window& w) {
-        EXPECT_EQ(Column(w, "?Browse:1", 2), (std::vector<std::string>{"Hex nut 3/8", "Hex bolt 3/8", "Flat washer"}));
+        EXPECT_EQ(Column(w, "?Browse:1", 2),
+                  (std::vector<std::string>{"Hex nut 3/8", "Hex bolt 3/8", "Flat washer"}));
       })
       .HeaderClick("?Browse:1", 2, ui::kShiftMod)
       .Do([](Window& w) {

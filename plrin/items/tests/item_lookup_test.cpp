@@ -1,7 +1,7 @@
 // The item selection list over the second item buffer and the word search window.
-#include "suite/plrdata/globals.h"
 #include "plrin/items/items.h"
 #include "plrin/items/tests/item_fixture.h"
+#include "suite/plrdata/globals.h"
 
 namespace plr::in::testing {
 namespace {
@@ -28,7 +28,8 @@ TEST_F(ItemLookup, SelectLeavesTheItemInTheAliasBufferAndTheCallersItemAlone) {
   driver_.In("BrowseINMasterAlias")
       .Do([](Window& w) {
         EXPECT_EQ(w.title, "Select From the Item File");
-        EXPECT_EQ(Column(w, "?Browse:1", 1), (std::vector<std::string>{"BOLT-10", "LONG-ITEM-ID-OF-25-CHARS1"}));
+        EXPECT_EQ(Column(w, "?Browse:1", 1),
+                  (std::vector<std::string>{"BOLT-10", "LONG-ITEM-ID-OF-25-CHARS1"}));
         EXPECT_EQ(Column(w, "?Browse:1", 5)[0], "6.0000");
         EXPECT_EQ(Column(w, "?Browse:1", 8), (std::vector<std::string>{"1.25", ""}));
         EXPECT_FALSE(w.IsVisible(w.Id("?Insert")));

@@ -130,7 +130,8 @@ TEST(Pictures, AbsurdSizesAreNoPicture) {
     return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(w, 4) + std::string(h, 4);
   };
   auto bmp = [](const char* w, const char* h) {
-    return std::string("BM") + std::string(16, '\0') + std::string(w, 4) + std::string(h, 4) + std::string(4, '\0');
+    return std::string("BM") + std::string(16, '\0') + std::string(w, 4) + std::string(h, 4) +
+           std::string(4, '\0');
   };
   const struct {
     std::string bytes;
@@ -141,7 +142,7 @@ TEST(Pictures, AbsurdSizesAreNoPicture) {
       {png("\0\0\0\x10", "\xff\xff\xff\xff"), false, 0, 0},
       {png("\0\x01\0\0", "\0\0\0\x10"), false, 0, 0},  // 65536
       {png("\0\0\xff\xff", "\0\0\xff\xff"), true, 65535, 65535},
-      {bmp("\x10\0\0\0", "\0\0\0\x80"), false, 0, 0},  // height INT_MIN
+      {bmp("\x10\0\0\0", "\0\0\0\x80"), false, 0, 0},         // height INT_MIN
       {bmp("\x10\0\0\0", "\xf0\xff\xff\xff"), true, 16, 16},  // top-down
   };
   for (const auto& c : cases) {
@@ -173,7 +174,8 @@ TEST(Pictures, ThePrivateFolderGoesWithTheProcess) {
   ::close(fds[1]);
   std::string folder;
   char buffer[512];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) folder.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    folder.append(buffer, static_cast<std::size_t>(n));
   ::close(fds[0]);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -13,11 +13,11 @@
 
 #include "platform/core/ini.h"
 #include "platform/data/company.h"
+#include "plrin/items/items.h"
+#include "plrin/items/tests/screens_session.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "plrin/items/tests/screens_session.h"
-#include "plrin/items/items.h"
 #include "tools/demo/demo.h"
 
 namespace {

@@ -57,7 +57,8 @@ TEST(ItemWindows, EveryTextOfEveryWindowShowsWhole) {
           // A button that names an icon shows one (the theme's or the renderer's own copy).
           const ui::Control& c = w.Ctl(id);
           auto* button = qobject_cast<QAbstractButton*>(widget);
-          if (c.kind == ui::ControlKind::kButton && !c.icon.empty() && (button == nullptr || button->icon().isNull())) {
+          if (c.kind == ui::ControlKind::kButton && !c.icon.empty() &&
+              (button == nullptr || button->icon().isNull())) {
             noIcon.push_back(c.equate + ": " + c.icon);
           }
         }

@@ -1,8 +1,8 @@
 #include "plrin/items/tests/locations_fixture.h"
 
+#include "plrin/frame/library.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "plrin/frame/library.h"
 
 namespace plr::in::testing {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "suite/plrdata/access.h"
 #include "plrin/frame/environment.h"
+#include "suite/plrdata/access.h"
 #include "testing/company_fixture.h"
 
 namespace plr::in::testing {

@@ -7,12 +7,12 @@
 
 #include "platform/data/company.h"
 #include "platform/data/transaction.h"
+#include "plrin/domain/items/guarded_deletes.h"
+#include "plrin/items/locations_messages.h"
+#include "plrin/items/tests/locations_fixture.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/image_data.h"
 #include "suite/siblings/plrmisc.h"
-#include "plrin/items/locations_messages.h"
-#include "plrin/domain/items/guarded_deletes.h"
-#include "plrin/items/tests/locations_fixture.h"
 
 namespace plr::in::testing {
 namespace {

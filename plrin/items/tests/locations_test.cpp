@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "plrin/items/tests/locations_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/plrmisc.h"
-#include "plrin/items/tests/locations_fixture.h"
 
 namespace plr::in::testing {
 namespace {

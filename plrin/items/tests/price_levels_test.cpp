@@ -1,9 +1,9 @@
 // Price level names edited in place, and the limit set view form the list names as its form.
 #include "plrin/items/price_levels.h"
-#include "suite/plrdata/globals.h"
-#include "suite/plrdata/schemas.h"
 #include "plrin/items/limit_set_view.h"
 #include "plrin/items/tests/locations_fixture.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::in::testing {
 namespace {

@@ -21,7 +21,8 @@ namespace plr::in::testing {
 
 class ScreensSession {
  public:
-  ScreensSession(std::filesystem::path out, const std::filesystem::path& settingsFile) : out_(std::move(out)) {
+  ScreensSession(std::filesystem::path out, const std::filesystem::path& settingsFile)
+      : out_(std::move(out)) {
     env.options.listGreenBar = 0xE8F4E8;
     env.options.recordCounts = true;
     env.settings = std::make_unique<core::IniFile>(settingsFile);
@@ -39,7 +40,8 @@ class ScreensSession {
         return;
       }
       std::cout << path << "\n";
-      for (const std::string& cut : ClippedTexts(renderer.WindowWidget(w))) std::cout << "  cut: " << cut << "\n";
+      for (const std::string& cut : ClippedTexts(renderer.WindowWidget(w)))
+        std::cout << "  cut: " << cut << "\n";
     };
   }
 

@@ -1,9 +1,9 @@
 // The serial number history of an item, and its window through the scripted driver.
 #include "plrin/items/serial_history.h"
 #include "platform/core/text.h"
+#include "plrin/items/tests/locations_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
-#include "plrin/items/tests/locations_fixture.h"
 
 namespace plr::in::testing {
 namespace {

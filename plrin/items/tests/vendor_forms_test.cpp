@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/ini.h"
-#include "suite/plrdata/globals.h"
-#include "suite/siblings/plrmisc.h"
 #include "plrin/items/purchase_unit_form.h"
 #include "plrin/items/tests/bundles_vendors_fixture.h"
 #include "plrin/items/vendor_items.h"
 #include "plrin/items/vendor_price_form.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/plrmisc.h"
 
 namespace plr::in::testing {
 namespace {

@@ -21,7 +21,9 @@ class BrowseTest : public ReportsTest {
     BrowseINValuationLimits();
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   }
-  std::string LastMessage() const { return driver_.messages().empty() ? "" : driver_.messages().back().request.text; }
+  std::string LastMessage() const {
+    return driver_.messages().empty() ? "" : driver_.messages().back().request.text;
+  }
 };
 
 TEST_F(BrowseTest, AddChangeAndDeleteThroughTheForm) {
@@ -44,7 +46,9 @@ TEST_F(BrowseTest, AddChangeAndDeleteThroughTheForm) {
       .Press("?OK")
       .ExpectClose(1);
   driver_.In("SavedLimitsBrowse")
-      .Do([](ui::Window& w) { EXPECT_EQ(Titles(w), (std::vector<std::string>{"Bob's locked", "Year end"})); })
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Titles(w), (std::vector<std::string>{"Bob's locked", "Year end"}));
+      })
       // Another known user's locked set is not deleted.
       .SelectRow("?Browse:1", 1)
       .Press("?Delete")
@@ -88,7 +92,9 @@ TEST_F(BrowseTest, DuplicateFavouritesAndFavouriteMode) {
   AddListRow(id, "BOLT");
   driver_.In("SavedLimitsBrowse")
       .Press("?Duplicate")  // nothing highlighted yet after the list opened? the first row is
-      .Do([](ui::Window& w) { EXPECT_EQ(Titles(w), (std::vector<std::string>{"Copy of Monthly", "Monthly"})); })
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Titles(w), (std::vector<std::string>{"Copy of Monthly", "Monthly"}));
+      })
       .SelectRow("?Browse:1", 2)
       .Press("?Favorite")
       .Answer(1)
@@ -152,9 +158,7 @@ TEST_F(BrowseTest, SaveAndPrintOnANewSetWritesItOnceOrNotAtAll) {
 TEST_F(BrowseTest, UnknownItemOpensTheLookup) {
   AddItem("BOLT", "Hex bolt", 1.0);
   driver_.In("SavedLimitsBrowse").Press("?Insert");
-  driver_.In("UpdateINValuationLimits")
-      .Press("?POL:SelectedPONumbers")
-      .Type("?POL:POFrom", "NOSUCH");
+  driver_.In("UpdateINValuationLimits").Press("?POL:SelectedPONumbers").Type("?POL:POFrom", "NOSUCH");
   driver_.In("BrowseINMaster").Press("?Close").ExpectClose(2);
   driver_.In("UpdateINValuationLimits")
       .Do([](ui::Window& w) { EXPECT_EQ(w.focus(), w.Id("?POL:POFrom")); })
@@ -191,12 +195,15 @@ TEST_F(BrowseTest, TitleCaseMenuStoresTheChoice) {
 
 TEST_F(BrowseTest, LoadDefaultsKeepsIdAndTitle) {
   const std::string title(40, 'V');
-  const std::uint32_t id = AddSet(title, [](pd::POLIMITSRecord& s) {
-    s.SelectedPONumbers = 1;
-    s.POFrom = "BOLT";
-    s.PartiallyReconciled = 1;
-    s.Orientation = "L";
-  }, "ADM", 1);
+  const std::uint32_t id = AddSet(
+      title,
+      [](pd::POLIMITSRecord& s) {
+        s.SelectedPONumbers = 1;
+        s.POFrom = "BOLT";
+        s.PartiallyReconciled = 1;
+        s.Orientation = "L";
+      },
+      "ADM", 1);
   driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
   driver_.In("UpdateINValuationLimits")
       .Press("?LoadDefaults")
@@ -224,8 +231,11 @@ TEST_F(BrowseTest, LoadDefaultsKeepsIdAndTitle) {
 TEST_F(BrowseTest, OwnerDropListAndCategoryCombos) {
   AddUser("CAT");
   AddUser("BOB");
-  for (const auto& [list, value] : std::vector<std::pair<std::string, std::string>>{
-           {"INM Category", "VALVES"}, {"INM Unit", "EACH"}, {"INM Category", "FITTINGS"}, {"INM Category", "PIPE"}}) {
+  for (const auto& [list, value] :
+       std::vector<std::pair<std::string, std::string>>{{"INM Category", "VALVES"},
+                                                        {"INM Unit", "EACH"},
+                                                        {"INM Category", "FITTINGS"},
+                                                        {"INM Category", "PIPE"}}) {
     pd::DROPLISTRecord row;
     data::FileManager f(pd::DROPLISTSchema(), row);
     ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);

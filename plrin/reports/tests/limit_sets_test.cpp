@@ -40,7 +40,8 @@ TEST_F(ReportsTest, DeleteFollowsTheLockAndTakesListRowsAndFavourites) {
 TEST_F(ReportsTest, DuplicateMakesAnUnlockedCopyWithNewIdAndListRows) {
   AddUser("BOB");
   const std::string longTitle(40, 'T');
-  const std::uint32_t id = AddSet(longTitle, [](pd::POLIMITSRecord& s) { s.POFrom = "BOLT"; }, "BOB", 1);
+  const std::uint32_t id = AddSet(
+      longTitle, [](pd::POLIMITSRecord& s) { s.POFrom = "BOLT"; }, "BOB", 1);
   AddListRow(id, "BOLT");
   AddListRow(id, "NUT");
   const LimitResult copy = DuplicateLimitSet(id, "ADM", core::MakeDate(3, 14, 2025), true);

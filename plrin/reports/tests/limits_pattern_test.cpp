@@ -72,48 +72,102 @@ void Checks(ui::ScriptDriver& d, std::initializer_list<const char*> checks) {
 
 const std::vector<Family>& Families() {
   static const std::vector<Family> families = {
-      {"valuation", &ValuationFamily, &BrowseINValuationLimits, "UpdateINValuationLimits",
-       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers", "?POL:SelectedCostCodes"}); },
+      {"valuation",
+       &ValuationFamily,
+       &BrowseINValuationLimits,
+       "UpdateINValuationLimits",
+       [](ui::ScriptDriver& d) {
+         Checks(d, {"?POL:SelectedPONumbers", "?POL:SelectedCostCodes"});
+       },
        {kItemFrom, kItemTo, kLocationFrom, kLocationTo}},
-      {"stock status", &StockStatusFamily, &BrowseINStockStatLimits, "UpdateINStockStatLimits",
-       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers", "?POL:SelectedCostCodes"}); },
+      {"stock status",
+       &StockStatusFamily,
+       &BrowseINStockStatLimits,
+       "UpdateINStockStatLimits",
+       [](ui::ScriptDriver& d) {
+         Checks(d, {"?POL:SelectedPONumbers", "?POL:SelectedCostCodes"});
+       },
        {kItemFrom, kItemTo, kLocationFrom, kLocationTo}},
-      {"reorder", &ReorderFamily, &BrowseINReorderLimits, "UpdateINReorderLimits",
+      {"reorder",
+       &ReorderFamily,
+       &BrowseINReorderLimits,
+       "UpdateINReorderLimits",
        [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers"}); },
        {kItemFrom, kItemTo}},
-      {"serial", &SerialFamily, &BrowseINSerialLimits, "UpdateINSerialLimits",
-       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers", "?ReportType:J", "?POL:SelectedJobs"}); },
+      {"serial",
+       &SerialFamily,
+       &BrowseINSerialLimits,
+       "UpdateINSerialLimits",
+       [](ui::ScriptDriver& d) {
+         Checks(d, {"?POL:SelectedPONumbers", "?ReportType:J", "?POL:SelectedJobs"});
+       },
        {kItemFrom, kItemTo, kJobFrom}},
-      {"ranking", &RankingFamily, &BrowseINRankingLimits, "UpdateINRankingLimits",
+      {"ranking",
+       &RankingFamily,
+       &BrowseINRankingLimits,
+       "UpdateINRankingLimits",
        [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers"}); },
        {kItemFrom, kItemTo}},
-      {"count worksheet", &CountFamily, &BrowseINCountLimits, "UpdateINCountLimits",
-       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers", "?POL:SelectedCostCodes"}); },
+      {"count worksheet",
+       &CountFamily,
+       &BrowseINCountLimits,
+       "UpdateINCountLimits",
+       [](ui::ScriptDriver& d) {
+         Checks(d, {"?POL:SelectedPONumbers", "?POL:SelectedCostCodes"});
+       },
        {Unnamed(kItemFrom), Unnamed(kLocationFrom)}},
-      {"history", &HistoryFamily, &BrowseINHistoryLimits, "UpdateINHistoryLimits",
+      {"history",
+       &HistoryFamily,
+       &BrowseINHistoryLimits,
+       "UpdateINHistoryLimits",
        [](ui::ScriptDriver& d) { Checks(d, {"?Items:1"}); },
        {kItemFrom, kItemTo}},
-      {"profitability", &ProfitFamily, &BrowseINProfitLimits, "UpdateINProfitLimits",
+      {"profitability",
+       &ProfitFamily,
+       &BrowseINProfitLimits,
+       "UpdateINProfitLimits",
        [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers"}); },
        {Unnamed(kItemFrom), Unnamed(kItemTo)}},
       {"ticket list", &TicketListFamily, &BrowseINTicketListLimits, "UpdateINTicketListLimits", {}, {}},
-      {"location listing", &LocationListingFamily, &BrowseINLocListLimits, "UpdateINLocListLimits",
+      {"location listing",
+       &LocationListingFamily,
+       &BrowseINLocListLimits,
+       "UpdateINLocListLimits",
        [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedCostCodes"}); },
        {kLocationFrom, kLocationTo}},
-      {"master listing", &MasterListingFamily, &BrowseINMasterListLimits, "UpdateINMasterListLimits",
-       [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers", "?Vendors:1"}); },
+      {"master listing",
+       &MasterListingFamily,
+       &BrowseINMasterListLimits,
+       "UpdateINMasterListLimits",
+       [](ui::ScriptDriver& d) {
+         Checks(d, {"?POL:SelectedPONumbers", "?Vendors:1"});
+       },
        {Unnamed(kItemFrom), Unnamed(kItemTo), kVendorFrom, kVendorTo}},
-      {"sales price list", &SalesListFamily, &BrowseINSalesListLimits, "UpdateINSalesListLimits",
+      {"sales price list",
+       &SalesListFamily,
+       &BrowseINSalesListLimits,
+       "UpdateINSalesListLimits",
        [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers"}); },
        {kItemFrom, kItemTo}},
-      {"price list", &PriceListFamily, &BrowseINPriceListLimits, "UpdateINPriceListLimits",
+      {"price list",
+       &PriceListFamily,
+       &BrowseINPriceListLimits,
+       "UpdateINPriceListLimits",
        [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers"}); },
        {kItemFrom, kItemTo}},
-      {"purchase list", &PurchaseListFamily, &BrowseINPurchaseListLimits, "UpdateINPurchaseListLimits",
+      {"purchase list",
+       &PurchaseListFamily,
+       &BrowseINPurchaseListLimits,
+       "UpdateINPurchaseListLimits",
        [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers"}); },
        {kItemFrom, kItemTo}},
-      {"bill of materials", &BomFamily, &BrowseBOMLimits, "UpdateBOMLimits",
-       [](ui::ScriptDriver& d) { Checks(d, {"?Items:1", "?Type:3"}); },
+      {"bill of materials",
+       &BomFamily,
+       &BrowseBOMLimits,
+       "UpdateBOMLimits",
+       [](ui::ScriptDriver& d) {
+         Checks(d, {"?Items:1", "?Type:3"});
+       },
        {kItemFrom, kItemTo, kJobFrom}},
   };
   return families;
@@ -149,7 +203,8 @@ class LimitsPatternTest : public ReportsTest {
     }
   }
 
-  std::uint32_t AddFamilySet(const Family& f, const std::string& title, const std::string& owner, core::Date date) {
+  std::uint32_t AddFamilySet(const Family& f, const std::string& title, const std::string& owner,
+                             core::Date date) {
     return AddSet(
         title,
         [&](pd::POLIMITSRecord& set) {
@@ -179,15 +234,35 @@ TEST_F(LimitsPatternTest, EveryBrowseSortsByEachColumnAndFitsItsColumns) {
     using Rows = std::vector<std::string>;
     driver_.In("SavedLimitsBrowse")
         .HeaderClick("?Browse:1", 2)
-        .Do([](ui::Window& w) { EXPECT_EQ(Titles(w), (Rows{"Beta", "Gamma", "Alpha"})); }, "by user")
+        .Do(
+            [](ui::Window& w) {
+              EXPECT_EQ(Titles(w), (Rows{"Beta", "Gamma", "Alpha"}));
+            },
+            "by user")
         .HeaderClick("?Browse:1", 3)
-        .Do([](ui::Window& w) { EXPECT_EQ(Titles(w), (Rows{"Beta", "Gamma", "Alpha"})); }, "by date")
+        .Do(
+            [](ui::Window& w) {
+              EXPECT_EQ(Titles(w), (Rows{"Beta", "Gamma", "Alpha"}));
+            },
+            "by date")
         .HeaderClick("?Browse:1", 3)
-        .Do([](ui::Window& w) { EXPECT_EQ(Titles(w), (Rows{"Alpha", "Gamma", "Beta"})); }, "by date down")
+        .Do(
+            [](ui::Window& w) {
+              EXPECT_EQ(Titles(w), (Rows{"Alpha", "Gamma", "Beta"}));
+            },
+            "by date down")
         .HeaderClick("?Browse:1", 1)
-        .Do([](ui::Window& w) { EXPECT_EQ(Titles(w), (Rows{"Alpha", "Beta", "Gamma"})); }, "by title")
+        .Do(
+            [](ui::Window& w) {
+              EXPECT_EQ(Titles(w), (Rows{"Alpha", "Beta", "Gamma"}));
+            },
+            "by title")
         .HeaderClick("?Browse:1", 1)
-        .Do([](ui::Window& w) { EXPECT_EQ(Titles(w), (Rows{"Gamma", "Beta", "Alpha"})); }, "by title down")
+        .Do(
+            [](ui::Window& w) {
+              EXPECT_EQ(Titles(w), (Rows{"Gamma", "Beta", "Alpha"}));
+            },
+            "by title down")
         .DividerDoubleClick("?Browse:1", 2)
         .Do([](ui::Window& w) {
           // "User ID" (7 characters of 4 units) is wider than any owner here.
@@ -221,7 +296,9 @@ TEST_F(LimitsPatternTest, EveryFormMovesOnLooksUpNamesAndTakesF10) {
         })
         .Type("?POL:ReportTitle", std::string("Set of ") + f.name)
         .KeyOn("?POL:ReportTitle", "EnterKey")
-        .Do([](ui::Window& w) { EXPECT_NE(w.Ctl(w.focus()).equate, "?POL:ReportTitle") << "Enter moves on"; });
+        .Do([](ui::Window& w) {
+          EXPECT_NE(w.Ctl(w.focus()).equate, "?POL:ReportTitle") << "Enter moves on";
+        });
     if (f.open) f.open(driver_);
     for (const Lookup& l : f.lookups) {
       const std::string bare = std::string(l.entry).substr(1);
@@ -256,7 +333,8 @@ TEST_F(LimitsPatternTest, EveryFormMovesOnLooksUpNamesAndTakesF10) {
     set.Report = f.family().key;
     bool found = false;
     sets.SetFileOrder();
-    while (sets.TryNext() == data::Status::kOk) found |= core::Clip(set.ReportTitle.str()) == std::string("Set of ") + f.name;
+    while (sets.TryNext() == data::Status::kOk)
+      found |= core::Clip(set.ReportTitle.str()) == std::string("Set of ") + f.name;
     EXPECT_TRUE(found) << "F10 wrote the set";
   }
 }
@@ -297,7 +375,8 @@ TEST_F(LimitsPatternTest, DisplayStringsComeFromTheSettingsFile) {
   EXPECT_EQ(driver_.messages()[0].request.text, "Nothing to Print.");
   {
     std::ofstream ini(dir_ / "CPCSRPTS.INI");
-    ini << "[DISPLAY STRINGS 2.0]\nNothingToPrntTitle=Empty\nNothingToPrntText=No pages at all.\nButtonOk=&Fine\n";
+    ini << "[DISPLAY STRINGS 2.0]\nNothingToPrntTitle=Empty\nNothingToPrntText=No pages at "
+           "all.\nButtonOk=&Fine\n";
   }
   driver_.Answer("&Fine");
   PrintINValuation();
@@ -314,14 +393,19 @@ TEST_F(LimitsPatternTest, DuplicateCopiesTheListRowsOfEveryFamily) {
     SCOPED_TRACE(f.name);
     const std::uint32_t id = AddFamilySet(f, "Listed", "ADM", core::MakeDate(1, 1, 2025));
     AddListRow(id, "BOLT");
-    driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Duplicate").Press("?Close").ExpectClose(1);
+    driver_.In("SavedLimitsBrowse")
+        .SelectRow("?Browse:1", 1)
+        .Press("?Duplicate")
+        .Press("?Close")
+        .ExpectClose(1);
     Run(f);
     std::uint32_t copy = 0;
     pd::POLIMITSRecord set;
     data::FileManager sets(pd::POLIMITSSchema(), set);
     sets.SetFileOrder();
     while (sets.TryNext() == data::Status::kOk) {
-      if (core::Clip(set.ReportTitle.str()) == "Copy of Listed" && set.Report == f.family().key) copy = set.LimitID;
+      if (core::Clip(set.ReportTitle.str()) == "Copy of Listed" && set.Report == f.family().key)
+        copy = set.LimitID;
     }
     ASSERT_NE(copy, 0u);
     const auto rows = ReadListRows(copy, "ItemID");
@@ -437,13 +521,15 @@ TEST_F(LimitsPatternTest, BillOfMaterialsFormFollowsBundlesOrAssemblies) {
   driver_.In("UpdateBOMLimits")
       .Do(texts("Item Scope of Supply (shows associated bundles)", "by Bundle Item"))
       .Do([](ui::Window& w) {
-        for (const char* e : {"?POL:JobFrom", "?Lookup:POL:JobFrom", "?Name:POL:JobFrom"}) EXPECT_TRUE(w.Ctl(e).hidden) << e;
+        for (const char* e : {"?POL:JobFrom", "?Lookup:POL:JobFrom", "?Name:POL:JobFrom"})
+          EXPECT_TRUE(w.Ctl(e).hidden) << e;
       })
       .Press("?Kind:1")
       .Do(texts("Item Scope of Supply (shows associated assemblies)", "by Assembly Item"))
       .Press("?Type:3")
       .Do([](ui::Window& w) {
-        for (const char* e : {"?POL:JobFrom", "?Lookup:POL:JobFrom", "?Name:POL:JobFrom"}) EXPECT_FALSE(w.Ctl(e).hidden) << e;
+        for (const char* e : {"?POL:JobFrom", "?Lookup:POL:JobFrom", "?Name:POL:JobFrom"})
+          EXPECT_FALSE(w.Ctl(e).hidden) << e;
       })
       .Press("?Kind:0")
       .Do(texts("Item Scope of Supply (shows associated bundles)", "by Bundle Item"))

@@ -10,8 +10,8 @@
 #include "platform/data/file_manager.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
-#include "plrin/frame/procedures.h"
 #include "plrin/domain/items/picture_store.h"
+#include "plrin/frame/procedures.h"
 #include "plrin/reports/listings.h"
 #include "plrin/reports/tests/reports_fixture.h"
 #include "suite/plrdata/files/inventory_items.h"
@@ -177,13 +177,24 @@ TEST_F(ListingTest, PriceListsTwoAcrossWithLevelHeadingsAndSubCentPrices) {
   Level(2, "Wholesale");
   {
     SalesListReport hooks;
-    const Printed p = Print(hooks, Set("IN Sales Level List", [](pd::POLIMITSRecord& s) { s.Unreconciled = 0; }));
+    const Printed p =
+        Print(hooks, Set("IN Sales Level List", [](pd::POLIMITSRecord& s) { s.Unreconciled = 0; }));
     ASSERT_EQ(p.response, 1);
-    const std::vector<std::string> expected = {"1 (Level 1 Price)", "BOLT\tHex bolt\t12.35\t", "NUT\tHex nut\t0.00\t",
-                                               "", "2 (Wholesale)", "BOLT\tHex bolt\t10.00\t", "",
-                                               "3 (Level 3 Price)", "BOLT\tHex bolt\t9.00\t", "",
-                                               "4 (Level 4 Price)", "BOLT\tHex bolt\t8.00\t", "",
-                                               "5 (Level 5 Price)", "BOLT\tHex bolt\t7.00\t"};
+    const std::vector<std::string> expected = {"1 (Level 1 Price)",
+                                               "BOLT\tHex bolt\t12.35\t",
+                                               "NUT\tHex nut\t0.00\t",
+                                               "",
+                                               "2 (Wholesale)",
+                                               "BOLT\tHex bolt\t10.00\t",
+                                               "",
+                                               "3 (Level 3 Price)",
+                                               "BOLT\tHex bolt\t9.00\t",
+                                               "",
+                                               "4 (Level 4 Price)",
+                                               "BOLT\tHex bolt\t8.00\t",
+                                               "",
+                                               "5 (Level 5 Price)",
+                                               "BOLT\tHex bolt\t7.00\t"};
     EXPECT_EQ(std::vector<std::string>(p.rows.begin() + 4, p.rows.end()), expected);
     // Two across: NUT beside BOLT on the level 1 line.
     const auto bolt = p.At("BOLT");
@@ -198,15 +209,24 @@ TEST_F(ListingTest, PriceListsTwoAcrossWithLevelHeadingsAndSubCentPrices) {
   {
     PriceListReport hooks;
     const Printed p = Print(hooks, Set("IN Price List"));
-    const std::vector<std::string> expected = {
-        "BOLT\tHex bolt", "\t\t1\tLevel 1 Price\t12.3457\t", "\t\t2\tWholesale\t10.0000\t", "\t\t3\tLevel 3 Price\t9.0000\t",
-        "\t\t4\tLevel 4 Price\t8.0000\t", "\t\t5\tLevel 5 Price\t7.0000\t", "", "NUT\tHex nut",
-        "\t\t1\tLevel 1 Price\t0.0045\t", "", "OLD\tOld part", "\t\t1\tLevel 1 Price\t1.0000\t"};
+    const std::vector<std::string> expected = {"BOLT\tHex bolt",
+                                               "\t\t1\tLevel 1 Price\t12.3457\t",
+                                               "\t\t2\tWholesale\t10.0000\t",
+                                               "\t\t3\tLevel 3 Price\t9.0000\t",
+                                               "\t\t4\tLevel 4 Price\t8.0000\t",
+                                               "\t\t5\tLevel 5 Price\t7.0000\t",
+                                               "",
+                                               "NUT\tHex nut",
+                                               "\t\t1\tLevel 1 Price\t0.0045\t",
+                                               "",
+                                               "OLD\tOld part",
+                                               "\t\t1\tLevel 1 Price\t1.0000\t"};
     EXPECT_EQ(std::vector<std::string>(p.rows.begin() + 4, p.rows.end()), expected);
     EXPECT_EQ(p.At("0.0045").size(), 1u);  // sub-cent prices keep their places
     // Five levels: two beside the item, then indent and two, indent and one.
     std::vector<std::string> rows;
-    for (const char* level : {"Level 1 Price", "Wholesale", "Level 3 Price", "Level 4 Price", "Level 5 Price"}) {
+    for (const char* level :
+         {"Level 1 Price", "Wholesale", "Level 3 Price", "Level 4 Price", "Level 5 Price"}) {
       const auto at = p.At(level);
       ASSERT_FALSE(at.empty()) << level;
       rows.push_back(at[0].substr(0, at[0].find(',')));
@@ -246,16 +266,19 @@ TEST_F(ListingTest, PurchaseListingByPriorityAndByVendor) {
     ASSERT_EQ(p.response, 1);
     EXPECT_EQ(std::vector<std::string>(p.rows.begin() + 5, p.rows.begin() + 10), c.bolt);
     // WASH has no purchase rows: the no-purchase line.
-    EXPECT_NE(std::find(p.rows.begin(), p.rows.end(),
-                        "WASH\tWasher\t******************** No Purchase Information Available ********************"),
-              p.rows.end());
+    EXPECT_NE(
+        std::find(
+            p.rows.begin(), p.rows.end(),
+            "WASH\tWasher\t******************** No Purchase Information Available ********************"),
+        p.rows.end());
   }
   // Skip stored apart from Include Inactive; a set stored before reads it from the shared field.
   struct Skip {
     std::uint8_t marker, skip, inactive;
     bool skips;
   };
-  for (const Skip& s : {Skip{1, 1, 0, true}, Skip{1, 0, 1, false}, Skip{0, 0, 1, true}, Skip{0, 1, 0, false}}) {
+  for (const Skip& s :
+       {Skip{1, 1, 0, true}, Skip{1, 0, 1, false}, Skip{0, 0, 1, true}, Skip{0, 1, 0, false}}) {
     pd::POLIMITSRecord set;
     set.FullyReconciled = s.marker;
     set.PartiallyReconciled = s.skip;
@@ -286,7 +309,10 @@ TEST_F(ListingTest, MasterListingFormatsPhotographAndSupplierLines) {
   // A one-pixel PNG as BOLT's photograph.
   const std::string png =
       std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x01\x08\x06\0\0\0", 24) +
-      std::string("\xf4\x22\x7f\x8a\0\0\0\x0dIDATx\x9c\x63\x60\x60\x60\xf8\x0f\0\x01\x04\x01\0\x5f\x2c\xd7\x42\0\0\0\0IEND\xae\x42\x60\x82", 41);
+      std::string(
+          "\xf4\x22\x7f\x8a\0\0\0\x0dIDATx\x9c\x63\x60\x60\x60\xf8\x0f\0\x01\x04\x01\0\x5f\x2c\xd7\x42\0\0\0"
+          "\0IEND\xae\x42\x60\x82",
+          41);
   {
     const auto file = dir_ / "bolt.png";
     std::ofstream(file, std::ios::binary) << png;
@@ -349,11 +375,11 @@ TEST_F(ListingTest, MasterListingFormatsPhotographAndSupplierLines) {
 }
 
 TEST_F(ListingTest, BrowsesAndFormsAreRegistered) {
-  for (const char* name :
-       {"BrowseINMasterListLimits", "BrowseINLocListLimits", "BrowseINSalesListLimits", "BrowseINPurchaseListLimits",
-        "BrowseINPriceListLimits", "UpdateINMasterListLimits", "UpdateINLocListLimits", "UpdateINSalesListLimits",
-        "UpdateINPurchaseListLimits", "UpdateINPriceListLimits", "PrintINMasterListing", "PrintINLocList",
-        "PrintINSalesList", "PrintINPurchaseList", "PrintINPriceList"}) {
+  for (const char* name : {"BrowseINMasterListLimits", "BrowseINLocListLimits", "BrowseINSalesListLimits",
+                           "BrowseINPurchaseListLimits", "BrowseINPriceListLimits",
+                           "UpdateINMasterListLimits", "UpdateINLocListLimits", "UpdateINSalesListLimits",
+                           "UpdateINPurchaseListLimits", "UpdateINPriceListLimits", "PrintINMasterListing",
+                           "PrintINLocList", "PrintINSalesList", "PrintINPurchaseList", "PrintINPriceList"}) {
     EXPECT_TRUE(FindProcedure(name)) << name;
   }
 }
@@ -408,7 +434,8 @@ TEST_F(ListingTest, MasterListingFormRulesAndPhotographHeight) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   // The refusal was said; the height typed before Save and Print is the one stored.
   bool refused = false;
-  for (const auto& m : driver_.messages()) refused |= m.request.text.find("photograph height") != std::string::npos;
+  for (const auto& m : driver_.messages())
+    refused |= m.request.text.find("photograph height") != std::string::npos;
   EXPECT_TRUE(refused);
   pd::POLIMITSRecord set;
   data::FileManager sets(pd::POLIMITSSchema(), set);

@@ -12,19 +12,32 @@ int main(int argc, char** argv) {
   testlib::Screens s(argc, argv, "listing_screens");
   if (const int rc = s.Open(); rc != 0) return rc;
   s.UseReportValues("Brookside Supply");
-  auto title = [](const char* name) { return [name](ui::ScriptDriver& d) { d.Type("?POL:ReportTitle", std::string("Demo ") + name); }; };
+  auto title = [](const char* name) {
+    return [name](ui::ScriptDriver& d) { d.Type("?POL:ReportTitle", std::string("Demo ") + name); };
+  };
   const LimitFamily families[] = {
       {"bom", "UpdateBOMLimits", title("bom"), [] { in::reports::BrowseBOMLimits(); }, true, true},
       {"master", "UpdateINMasterListLimits",
-       [&](ui::ScriptDriver& d) { title("master")(d); d.Press("?POL:PartiallyReconciled"); },
+       [&](ui::ScriptDriver& d) {
+         title("master")(d);
+         d.Press("?POL:PartiallyReconciled");
+       },
        [] { in::reports::BrowseINMasterListLimits(); }},
       {"locations", "UpdateINLocListLimits",
-       [&](ui::ScriptDriver& d) { title("locations")(d); d.Press("?POL:SelectedPONumbers"); },
+       [&](ui::ScriptDriver& d) {
+         title("locations")(d);
+         d.Press("?POL:SelectedPONumbers");
+       },
        [] { in::reports::BrowseINLocListLimits(); }},
-      {"sales_levels", "UpdateINSalesListLimits", title("sales_levels"), [] { in::reports::BrowseINSalesListLimits(); }},
-      {"price_list", "UpdateINPriceListLimits", title("price_list"), [] { in::reports::BrowseINPriceListLimits(); }},
+      {"sales_levels", "UpdateINSalesListLimits", title("sales_levels"),
+       [] { in::reports::BrowseINSalesListLimits(); }},
+      {"price_list", "UpdateINPriceListLimits", title("price_list"),
+       [] { in::reports::BrowseINPriceListLimits(); }},
       {"purchase", "UpdateINPurchaseListLimits",
-       [&](ui::ScriptDriver& d) { title("purchase")(d); d.Press("?Sort:P"); },
+       [&](ui::ScriptDriver& d) {
+         title("purchase")(d);
+         d.Press("?Sort:P");
+       },
        [] { in::reports::BrowseINPurchaseListLimits(); }},
   };
   for (const LimitFamily& f : families) in::reports::screens::Shoot(s, f);

@@ -8,21 +8,21 @@
 #include <vector>
 
 #include "platform/core/decimal.h"
+#include "platform/core/value.h"
 #include "platform/data/file_manager.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
+#include "platform/ui/window.h"
 #include "plrin/frame/globals.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/bundle_explosion.h"
 #include "plrin/reports/bom.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/tests/reports_fixture.h"
+#include "suite/plrdata/access.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/other_modules.h"
 #include "suite/plrdata/files/suite.h"
-#include "suite/plrdata/access.h"
-#include "platform/core/value.h"
-#include "platform/ui/window.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "testing/golden.h"
@@ -38,7 +38,7 @@ using testlib::MemoryOutput;
 
 struct Outcome {
   int response = 0;
-  std::vector<std::string> rows;   // export rows
+  std::vector<std::string> rows;  // export rows
   std::vector<std::string> limits;
   std::string title;
   std::string printed;
@@ -113,7 +113,8 @@ class BomTest : public ReportsTest {
     c.Quantity = quantity;
     ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
   }
-  void ListRow(std::uint32_t set, const std::string& kind, const std::string& value, std::uint32_t number = 0) {
+  void ListRow(std::uint32_t set, const std::string& kind, const std::string& value,
+               std::uint32_t number = 0) {
     pd::LIMLISTRecord row;
     data::FileManager f(pd::LIMLISTSchema(), row);
     ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
@@ -139,7 +140,8 @@ class BomTest : public ReportsTest {
     job.JobID = "J1";
     job.JobName = "Main St";
     ASSERT_EQ(jobs.Insert(), data::Status::kOk);
-    auto line = [](const char* code, const char* description, const char* item, const char* qty, const char* budget) {
+    auto line = [](const char* code, const char* description, const char* item, const char* qty,
+                   const char* budget) {
       pd::JCCOSTRecord l;
       data::FileManager lines(pd::JCCOSTSchema(), l);
       l.RecordID = std::string("J1") + code;
@@ -175,7 +177,8 @@ class BomTest : public ReportsTest {
   }
   // The export rows after the four heading rows.
   static std::vector<std::string> Body(const Outcome& r) {
-    return r.rows.size() > 4 ? std::vector<std::string>(r.rows.begin() + 4, r.rows.end()) : std::vector<std::string>{};
+    return r.rows.size() > 4 ? std::vector<std::string>(r.rows.begin() + 4, r.rows.end())
+                             : std::vector<std::string>{};
   }
 };
 
@@ -186,7 +189,8 @@ TEST_F(BomTest, ComponentBillByBundle) {
   EXPECT_EQ(r.rows[0], "Brookside Supply");
   EXPECT_EQ(r.rows[1], "Component Bill of Materials");
   EXPECT_EQ(r.rows[3],
-            "Bundle\tDescription\tItemID\tSupplier\tSupplier Part #\tUnit\tQuantity\tPrice Per Unit\tExtended Price");
+            "Bundle\tDescription\tItemID\tSupplier\tSupplier Part #\tUnit\tQuantity\tPrice Per "
+            "Unit\tExtended Price");
   const std::vector<std::string> expected = {
       "(KIT1) Kit one",
       "\tPrice from Highest Priority Vendor\tKIT1\t(10) Acme\t\tEA\t1.00\t100.0000\t100.00",
@@ -208,7 +212,8 @@ TEST_F(BomTest, ComponentBillByBundle) {
   EXPECT_NE(r.printed.find("\"Grand Total:\""), std::string::npos);
   EXPECT_NE(r.printed.find("\"102.12\""), std::string::npos);
   // The whole page, so a layout change shows as a reviewed difference (PLR_UPDATE_GOLDEN=1).
-  EXPECT_TRUE(testlib::MatchesGolden(r.printed, testlib::SourceFile("plrin/reports/tests/golden/bill_of_materials.txt")));
+  EXPECT_TRUE(testlib::MatchesGolden(
+      r.printed, testlib::SourceFile("plrin/reports/tests/golden/bill_of_materials.txt")));
 }
 
 // The component bill reads its members with the component rows: a member that is not on the item
@@ -318,11 +323,21 @@ TEST_F(BomTest, SelectionOpenRangesInactiveAndLimitLines) {
     std::vector<std::string> headers;  // bundle headers printed
   };
   const Case cases[] = {
-      {"blank To runs to the end", [](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 1; s.POFrom = "KIT2"; },
+      {"blank To runs to the end",
+       [](pd::POLIMITSRecord& s) {
+         s.SelectedPONumbers = 1;
+         s.POFrom = "KIT2";
+       },
        {"(KIT2) Kit two", "(KIT3) Old kit", "(SUB1) Sub kit"}},
-      {"inactive excluded", [](pd::POLIMITSRecord& s) { s.Unreconciled = 0; },
+      {"inactive excluded",
+       [](pd::POLIMITSRecord& s) { s.Unreconciled = 0; },
        {"(KIT1) Kit one", "(KIT2) Kit two", "(SUB1) Sub kit"}},
-      {"category range", [](pd::POLIMITSRecord& s) { s.SelectedCat = 1; s.CatFrom = "OLD"; s.CatTo = "OLD"; },
+      {"category range",
+       [](pd::POLIMITSRecord& s) {
+         s.SelectedCat = 1;
+         s.CatFrom = "OLD";
+         s.CatTo = "OLD";
+       },
        {"(KIT3) Old kit"}},
       {"list", [](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 2; }, {"(KIT2) Kit two"}},
   };
@@ -375,7 +390,9 @@ TEST_F(BomTest, UserDefinedLimitsSelectBundles) {
   const Outcome r = Print(set);
   ASSERT_FALSE(Body(r).empty());
   EXPECT_EQ(Body(r).front(), "(KIT2) Kit two");
-  EXPECT_EQ(std::count_if(r.rows.begin(), r.rows.end(), [](const std::string& s) { return s.find("Total:") != s.npos; }), 1);
+  EXPECT_EQ(std::count_if(r.rows.begin(), r.rows.end(),
+                          [](const std::string& s) { return s.find("Total:") != s.npos; }),
+            1);
 }
 
 TEST_F(BomTest, ItemScopeOfSupplyLevelsIndentsAndTotals) {
@@ -440,12 +457,15 @@ TEST_F(BomTest, JobScopeOfSupplyDetailAndSummary) {
       {1,
        {"Job (J1) Main St", "     Cost Code: (200) Bolts  Item: (BOLT) Hex bolt",
         "\tHex bolt\tBOLT\t(10) Acme\tC-BOLT\tEA\t10.00\t0.2500\t2.50",
-        "     Cost Code: (300) Kits  Item: (KIT1) Kit one", "\tHex bolt\tBOLT\t(10) Acme\tC-BOLT\tEA\t8.00\t0.2500\t2.00",
+        "     Cost Code: (300) Kits  Item: (KIT1) Kit one",
+        "\tHex bolt\tBOLT\t(10) Acme\tC-BOLT\tEA\t8.00\t0.2500\t2.00",
         "\tHex nut\tNUT\tNot Specified\t\tEA\t5.00\t0.1050\t0.53", "      (SUB1) Sub kit  Quantity: 1",
-        "\tHex nut\tNUT\tNot Specified\t\tEA\t4.00\t0.1050\t0.42", "\t\t(SUB1) Sub kit Total:\t\t\t\t4.00\t\t0.42",
-        "\t\t(KIT1) Kit one Total:\t\t\t\t17.00\t\t102.95", "\t\tJob J1 Grand Total:\t\t\t\t27.00\t\t205.45"}},
+        "\tHex nut\tNUT\tNot Specified\t\tEA\t4.00\t0.1050\t0.42",
+        "\t\t(SUB1) Sub kit Total:\t\t\t\t4.00\t\t0.42", "\t\t(KIT1) Kit one Total:\t\t\t\t17.00\t\t102.95",
+        "\t\tJob J1 Grand Total:\t\t\t\t27.00\t\t205.45"}},
       {0,
-       {"Job (J1) Main St", "     Cost Code: (300) Kits  Item: (KIT1) Kit one\t\t\t\t\t\t2.00\t51.4750\t102.95",
+       {"Job (J1) Main St",
+        "     Cost Code: (300) Kits  Item: (KIT1) Kit one\t\t\t\t\t\t2.00\t51.4750\t102.95",
         "      (SUB1) Sub kit  Quantity: 1\t\t\t\t\t\t1.00\t0.4200\t0.42",
         "\t\tJob J1 Grand Total:\t\t\t\t0.00\t\t102.95"}},
   };
@@ -460,7 +480,7 @@ TEST_F(BomTest, JobScopeOfSupplyDetailAndSummary) {
     EXPECT_EQ(r.title, "Bill of Materials for Job (J1) Main St");
     EXPECT_EQ(r.rows[3].substr(r.rows[3].size() - 7), "\tBudget");
     EXPECT_EQ(Body(r), c.rows);
-    EXPECT_NE(r.printed.find("\"805.00\""), std::string::npos);  // total budget
+    EXPECT_NE(r.printed.find("\"805.00\""), std::string::npos);   // total budget
     EXPECT_NE(r.printed.find("(100) Labor"), std::string::npos);  // a line without item, all items
     EXPECT_NE(std::find(r.limits.begin(), r.limits.end(), "for Job (J1) Main St"), r.limits.end());
   }
@@ -480,7 +500,8 @@ TEST_F(BomTest, ItemFormSetsPrintTheFormsTree) {
     const char* title;
     std::size_t lines;  // detail rows printed
   };
-  for (const Case& c : {Case{"Bill of Materials from Item Entry 2", 3}, Case{"Bill of Materials from Item Entry", 4}}) {
+  for (const Case& c :
+       {Case{"Bill of Materials from Item Entry 2", 3}, Case{"Bill of Materials from Item Entry", 4}}) {
     SCOPED_TRACE(c.title);
     const auto set = Set([&](pd::POLIMITSRecord& s) {
       s.ReportTitle = c.title;
@@ -495,7 +516,8 @@ TEST_F(BomTest, ItemFormSetsPrintTheFormsTree) {
     const Outcome r = Print(set);
     EXPECT_EQ(r.limits.front(), "Inventory > Maintain Item Price File > Assembly Tab");
     const auto body = Body(r);
-    EXPECT_EQ(std::count_if(body.begin(), body.end(), [](const std::string& row) { return row.rfind("\t", 0) == 0; }),
+    EXPECT_EQ(std::count_if(body.begin(), body.end(),
+                            [](const std::string& row) { return row.rfind("\t", 0) == 0; }),
               static_cast<long>(c.lines) + 1);  // and the total
   }
 }
@@ -516,12 +538,15 @@ TEST_F(BomTest, JobScopeAppliesInactiveItemsAsItsLimitLinesSay) {
     s.FullyReconciled = 1;
     s.Unreconciled = 0;
   });
-  const std::vector<std::string> expected = {
-      "Job (J1) Main St", "     Cost Code: (200) Bolts  Item: (BOLT) Hex bolt",
-      "\tHex bolt\tBOLT\t(10) Acme\tC-BOLT\tEA\t10.00\t0.2500\t2.50",
-      "     Cost Code: (300) Kits  Item: (KIT1) Kit one", "\tHex bolt\tBOLT\t(10) Acme\tC-BOLT\tEA\t8.00\t0.2500\t2.00",
-      "      (SUB1) Sub kit  Quantity: 1", "\t\t(SUB1) Sub kit Total:\t\t\t\t4.00\t\t0.00",
-      "\t\t(KIT1) Kit one Total:\t\t\t\t17.00\t\t102.00", "\t\tJob J1 Grand Total:\t\t\t\t27.00\t\t204.50"};
+  const std::vector<std::string> expected = {"Job (J1) Main St",
+                                             "     Cost Code: (200) Bolts  Item: (BOLT) Hex bolt",
+                                             "\tHex bolt\tBOLT\t(10) Acme\tC-BOLT\tEA\t10.00\t0.2500\t2.50",
+                                             "     Cost Code: (300) Kits  Item: (KIT1) Kit one",
+                                             "\tHex bolt\tBOLT\t(10) Acme\tC-BOLT\tEA\t8.00\t0.2500\t2.00",
+                                             "      (SUB1) Sub kit  Quantity: 1",
+                                             "\t\t(SUB1) Sub kit Total:\t\t\t\t4.00\t\t0.00",
+                                             "\t\t(KIT1) Kit one Total:\t\t\t\t17.00\t\t102.00",
+                                             "\t\tJob J1 Grand Total:\t\t\t\t27.00\t\t204.50"};
   EXPECT_EQ(Body(Print(set)), expected);
 }
 
@@ -589,7 +614,8 @@ class BomFormTest : public ReportsTest {
     data::FileManager rows(pd::LIMLISTSchema(), row);
     if (rows.SetFileOrder() != data::Status::kOk) return out;
     while (rows.TryNext() == data::Status::kOk) {
-      if (row.LimitID == set && row.LimitType.str().rfind("Categories", 0) == 0) out.push_back(core::Clip(row.StringValue.str()));
+      if (row.LimitID == set && row.LimitType.str().rfind("Categories", 0) == 0)
+        out.push_back(core::Clip(row.StringValue.str()));
     }
     return out;
   }
@@ -673,11 +699,14 @@ TEST_F(BomFormTest, NewSetDefaultsJobControlsAndStagedCategories) {
 
 TEST_F(BomFormTest, LockedSetOfAnotherUserPrintsWithoutWriting) {
   AddUser("BOB");
-  const std::uint32_t id = AddSet("Bob's kits", [](pd::POLIMITSRecord& s) {
-    s.Report = kBomFamilyKey;
-    s.Sequence = "1";
-    s.SortDetail = "B";
-  }, "BOB", 1);
+  const std::uint32_t id = AddSet(
+      "Bob's kits",
+      [](pd::POLIMITSRecord& s) {
+        s.Report = kBomFamilyKey;
+        s.Sequence = "1";
+        s.SortDetail = "B";
+      },
+      "BOB", 1);
   driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
   driver_.In("UpdateBOMLimits")
       .Do([](ui::Window& w) { EXPECT_FALSE(w.IsEnabled(w.Id("?AddCategory"))); })

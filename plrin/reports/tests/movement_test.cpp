@@ -399,8 +399,10 @@ TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
     EXPECT_EQ(Balances(h), c.balances) << c.name;
   }
   // An empty item list under "List" limits no item: the set prints as with "All".
-  const History listed = ComputeHistory(Read(HistorySet([](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 2; })));
-  const History all = ComputeHistory(Read(HistorySet([](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 0; })));
+  const History listed =
+      ComputeHistory(Read(HistorySet([](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 2; })));
+  const History all =
+      ComputeHistory(Read(HistorySet([](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 0; })));
   EXPECT_FALSE(Rows(all).empty());
   EXPECT_EQ(Rows(listed), Rows(all));
   EXPECT_EQ(Balances(listed), Balances(all));
@@ -540,7 +542,8 @@ class ProfitTest : public MovementTest {
     pd::SYSTEMSRecord sys;
     sys.CostingMethod = "A";
     Put(pd::SYSTEMSSchema(), sys);
-    for (auto [id, name] : {std::pair{5u, "Acme Builders"}, std::pair{3u, "Zeta Homes"}}) Customer(id, name, 2);
+    for (auto [id, name] : {std::pair{5u, "Acme Builders"}, std::pair{3u, "Zeta Homes"}})
+      Customer(id, name, 2);
     Invoice(1, 5, "INV-9");
     InvoiceLine(1, "PIPE", "2", "10", "2");
     InvoiceLine(1, "BOLT", "10", "5", "0");  // estimated from the average cost
@@ -931,12 +934,16 @@ class CalendarLog : public ui::Prompter {
   explicit CalendarLog(ui::ScriptDriver& driver) : driver_(driver) {}
   int Message(const ui::MessageRequest& r) override { return driver_.Message(r); }
   int Popup(const ui::PopupMenu& m) override { return driver_.Popup(m); }
-  std::optional<std::string> FileDialog(const ui::FileDialogRequest& r) override { return driver_.FileDialog(r); }
+  std::optional<std::string> FileDialog(const ui::FileDialogRequest& r) override {
+    return driver_.FileDialog(r);
+  }
   std::optional<core::Date> Calendar(const ui::CalendarRequest& r) override {
     asked.push_back(r);
     return driver_.Calendar(r);
   }
-  std::optional<std::string> ChoosePrinter(const ui::PrinterRequest& r) override { return driver_.ChoosePrinter(r); }
+  std::optional<std::string> ChoosePrinter(const ui::PrinterRequest& r) override {
+    return driver_.ChoosePrinter(r);
+  }
   std::vector<ui::CalendarRequest> asked;
 
  private:
@@ -964,7 +971,8 @@ TEST_F(MovementTest, EachDateFormHasCalendarButtonsThatFollowSelectDates) {
     ui::ScopedServices use({nullptr, &calendars, nullptr});
     auto enabled = [](bool on) {
       return [on](ui::Window& w) {
-        for (const char* e : {"?POL:DateFrom", "?POL:DateTo", "?Calendar:POL:DateFrom", "?Calendar:POL:DateTo"}) {
+        for (const char* e :
+             {"?POL:DateFrom", "?POL:DateTo", "?Calendar:POL:DateFrom", "?Calendar:POL:DateTo"}) {
           EXPECT_EQ(w.IsEnabled(w.Id(e)), on) << e;
         }
       };
@@ -983,8 +991,9 @@ TEST_F(MovementTest, EachDateFormHasCalendarButtonsThatFollowSelectDates) {
             EXPECT_LE(button.at.x + button.at.width, group.x + group.width) << "inside its group";
             for (const ui::Control& c : w.controls()) {
               if (c.id == button.id || c.parent != button.parent) continue;
-              const bool apart = c.at.x + c.at.width <= button.at.x || button.at.x + button.at.width <= c.at.x ||
-                                 c.at.y + c.at.height <= button.at.y || button.at.y + button.at.height <= c.at.y;
+              const bool apart =
+                  c.at.x + c.at.width <= button.at.x || button.at.x + button.at.width <= c.at.x ||
+                  c.at.y + c.at.height <= button.at.y || button.at.y + button.at.height <= c.at.y;
               EXPECT_TRUE(apart) << button.equate << " overlaps " << c.equate;
             }
           }
@@ -994,7 +1003,9 @@ TEST_F(MovementTest, EachDateFormHasCalendarButtonsThatFollowSelectDates) {
         .Do(enabled(true), "enabled once it is set")
         .Press("?Calendar:POL:DateFrom")
         .AnswerDate(chosen)
-        .Do([chosen](ui::Window& w) { EXPECT_EQ(w.Value(w.Id("?POL:DateFrom")), core::Value(std::int64_t{chosen})); })
+        .Do([chosen](ui::Window& w) {
+          EXPECT_EQ(w.Value(w.Id("?POL:DateFrom")), core::Value(std::int64_t{chosen}));
+        })
         .Focus("?POL:DateTo")
         .Do([&form, chosen](ui::Window& w) {
           const core::Date to = form.toTakesFrom ? chosen : core::Date{0};
@@ -1064,7 +1075,8 @@ TEST_F(MovementTest, DateFieldsTakeTheCalendarF2AndDateKeys) {
   core::SetFixedNow(std::nullopt);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   ASSERT_EQ(calendars.asked.size(), 4u);
-  const core::Date on[] = {MakeDate(1, 10, 2025), MakeDate(2, 3, 2025), MakeDate(2, 3, 2025), MakeDate(2, 28, 2025)};
+  const core::Date on[] = {MakeDate(1, 10, 2025), MakeDate(2, 3, 2025), MakeDate(2, 3, 2025),
+                           MakeDate(2, 28, 2025)};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(calendars.asked[i].title, "Select a Date");
     EXPECT_EQ(calendars.asked[i].date, on[i]) << "calendar " << i + 1;
@@ -1111,7 +1123,8 @@ TEST_F(MovementTest, HistoryFormOptionsEnableTheirRangeOrList) {
     };
   };
   ui::ScriptDriver& d = driver_.In("UpdateINHistoryLimits");
-  for (const auto& g : groups) d.Do(expect(g.from, g.to, g.group, false, false), std::string(g.group) + " on All");
+  for (const auto& g : groups)
+    d.Do(expect(g.from, g.to, g.group, false, false), std::string(g.group) + " on All");
   d.Do(periods(false), "periods off");
   for (const auto& g : groups) {
     for (const auto& o : options) {
@@ -1147,11 +1160,15 @@ TEST_F(MovementTest, HistoryFormListEditorsLimitTheListing) {
     f.SetFileOrder();
     std::vector<std::string> out;
     while (f.TryNext() == data::Status::kOk) {
-      out.push_back(std::to_string(row.LimitID) + " " + Clip(row.LimitType.str()) + " " + Clip(row.StringValue.str()));
+      out.push_back(std::to_string(row.LimitID) + " " + Clip(row.LimitType.str()) + " " +
+                    Clip(row.StringValue.str()));
     }
     return out;
   };
-  driver_.In("UpdateINHistoryLimits").Type("?POL:ReportTitle", "Listed items").Press("?Items:2").Press("?EditList:Items");
+  driver_.In("UpdateINHistoryLimits")
+      .Type("?POL:ReportTitle", "Listed items")
+      .Press("?Items:2")
+      .Press("?EditList:Items");
   driver_.In("UpdateLimList")
       .Do(shared("ItemID", -1), "list editor's values")
       .Type("?Value", "O'RING")
@@ -1159,7 +1176,10 @@ TEST_F(MovementTest, HistoryFormListEditorsLimitTheListing) {
       .Press("?OK")
       .ExpectClose(1);
   driver_.In("UpdateINHistoryLimits").Press("?UserDefined:Customers");
-  driver_.In("BrowseLimListUD").Do(shared("ARCustUD", -1), "user-defined editor's values").Press("?Cancel").ExpectClose(2);
+  driver_.In("BrowseLimListUD")
+      .Do(shared("ARCustUD", -1), "user-defined editor's values")
+      .Press("?Cancel")
+      .ExpectClose(2);
   driver_.In("UpdateINHistoryLimits")
       .Do([&](ui::Window&) { EXPECT_TRUE(onFile().empty()); }, "nothing written before the set")
       .Press("?OK")
@@ -1171,7 +1191,8 @@ TEST_F(MovementTest, HistoryFormListEditorsLimitTheListing) {
   const std::uint32_t id = pd::POL.LimitID;
   ASSERT_NE(id, 0u);
   EXPECT_EQ(onFile(), (std::vector<std::string>{std::to_string(id) + " ItemID O'RING"}));
-  EXPECT_EQ(Rows(ComputeHistory(Read(id))), (std::vector<std::string>{"O'RING WH A1 Pick Ticket -6.00 -12.00"}));
+  EXPECT_EQ(Rows(ComputeHistory(Read(id))),
+            (std::vector<std::string>{"O'RING WH A1 Pick Ticket -6.00 -12.00"}));
 
   // A changed set's editor starts from its rows; a cancelled form keeps the file as it was.
   driver_.In("UpdateINHistoryLimits").Press("?EditList:Items");
@@ -1226,8 +1247,12 @@ TEST_F(MovementTest, HistoryFormShowsNamesAndTakesLookups) {
   };
   driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
   driver_.In("UpdateINHistoryLimits")
-      .Do(names({{"POFrom", "Black pipe 1in"}, {"POTo", ""}, {"VendorFrom", "Pipe Mills"}, {"VendorTo", ""},
-                 {"EQFrom", "Acme Builders"}, {"EQTo", ""}}),
+      .Do(names({{"POFrom", "Black pipe 1in"},
+                 {"POTo", ""},
+                 {"VendorFrom", "Pipe Mills"},
+                 {"VendorTo", ""},
+                 {"EQFrom", "Acme Builders"},
+                 {"EQTo", ""}}),
           "at open")
       .Type("?POL:POTo", "VALVE")
       .Do(names({{"POTo", "Ball valve"}}))
@@ -1280,9 +1305,10 @@ TEST_F(MovementTest, PeriodBoxesTakeTheLookupAndShowDescriptions) {
     bool described;  // FPFROMDESC / FPTODESC beside the boxes
     long low;        // the boxes' bounds
     long high;
-  } forms[] = {{"UpdateINProfitLimits", UpdateINProfitLimits, "?POL:SelectedRef", "POL:RefFrom", "POL:RefTo", true, 1, 5},
-               {"UpdateINTicketListLimits", UpdateINTicketListLimits, "?POL:SelectedRef", "POL:RefFrom", "POL:RefTo",
+  } forms[] = {{"UpdateINProfitLimits", UpdateINProfitLimits, "?POL:SelectedRef", "POL:RefFrom", "POL:RefTo",
                 true, 1, 5},
+               {"UpdateINTicketListLimits", UpdateINTicketListLimits, "?POL:SelectedRef", "POL:RefFrom",
+                "POL:RefTo", true, 1, 5},
                {"UpdateINRankingLimits", UpdateINRankingLimits, "?POL:SelectedVendors", "POL:VendorFrom",
                 "POL:VendorTo", false, 1, 6}};
   for (const auto& form : forms) {

@@ -48,8 +48,8 @@ TEST_F(ReportLookTest, UserFontReplacesNameAndTheSizeEightOnly) {
     int companySize;
   };
   const Case cases[] = {
-      {"", 0, "", 0, 12},              // nothing set: unchanged
-      {"Arial Narrow", 8, "", 0, 12},  // the report's own font: unchanged
+      {"", 0, "", 0, 12},                // nothing set: unchanged
+      {"Arial Narrow", 8, "", 0, 12},    // the report's own font: unchanged
       {"Arial Narrow", 10, "", 10, 12},  // the name stays the report's
       {"Times New Roman", 0, "Times New Roman", 0, 12},
   };

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -35,13 +35,13 @@
 #include "plrin/reports/report_run.h"
 #include "plrin/reports/stock_reports.h"
 #include "plrin/reports/valuation.h"
-#include "testing/memory_output.h"
 #include "plrin/tickets/batch_list.h"
 #include "plrin/tickets/pick_ticket_print.h"
 #include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/desktop.h"
+#include "testing/memory_output.h"
 #include "tools/demo/demo.h"
 
 namespace plr::in::reports {
@@ -129,7 +129,8 @@ class CheckingOutput : public testlib::MemoryOutput {
  public:
   report::PreviewChoice Preview(const report::PreviewRequest& request) override {
     // PLR_REPORT_PICTURES=<folder> keeps each report's first page as a picture and its PDF there.
-    if (const char* folder = std::getenv("PLR_REPORT_PICTURES"); folder != nullptr && !request.pages.empty()) {
+    if (const char* folder = std::getenv("PLR_REPORT_PICTURES");
+        folder != nullptr && !request.pages.empty()) {
       std::string name = report;
       std::replace(name.begin(), name.end(), ' ', '_');
       const std::filesystem::path out(folder);
@@ -191,7 +192,8 @@ class ReportOverlapTest : public ::testing::Test {
   }
 
   // A set of the family with its defaults, changed by `fill`.
-  std::uint32_t AddSet(const ReportFamily& family, const std::function<void(pd::POLIMITSRecord&)>& fill = {}) {
+  std::uint32_t AddSet(const ReportFamily& family,
+                       const std::function<void(pd::POLIMITSRecord&)>& fill = {}) {
     pd::POLIMITSRecord set;
     data::FileManager f(pd::POLIMITSSchema(), set);
     EXPECT_EQ(f.PrimeRecord(), data::Status::kOk);

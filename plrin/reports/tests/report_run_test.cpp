@@ -1,6 +1,6 @@
-// Report runs through the frame to every output, and the previewer itself: preview (page dump), direct print, PDF
-// (pdftotext), e-mail to a loopback SMTP listener, export rows; Cancel, nothing to print and a
-// missing set answer 2. Windows are answered by the scripted driver.
+// Report runs through the frame to every output, and the previewer itself: preview (page dump), direct print,
+// PDF (pdftotext), e-mail to a loopback SMTP listener, export rows; Cancel, nothing to print and a missing
+// set answer 2. Windows are answered by the scripted driver.
 #include "platform/env/recording.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
@@ -63,9 +63,9 @@ TEST_F(ReportRunTest, PreviewShowsThePagesAndAnswersOne) {
       .Press("?Close");
   EXPECT_EQ(Valuate(true), 1);
   const std::string& dump = output_.previewed;
-  for (const char* text : {"Inventory Valuation Report", "Brookside Supply", "Item BOLT Total:", "Grand Total:",
-                           "66.00", "32.00", "2.6667", "No Master Record Found", "ZZZZZZZZZZZZZZZZZZZZZZZZ",
-                           "washer", "Inventory > Reports > Inventory Valuation",
+  for (const char* text : {"Inventory Valuation Report", "Brookside Supply", "Item BOLT Total:",
+                           "Grand Total:", "66.00", "32.00", "2.6667", "No Master Record Found",
+                           "ZZZZZZZZZZZZZZZZZZZZZZZZ", "washer", "Inventory > Reports > Inventory Valuation",
                            "Report Title: Monthly valuation", "Items: All", "Inactive Items Excluded"}) {
     EXPECT_NE(dump.find(text), std::string::npos) << text;
   }
@@ -126,7 +126,8 @@ TEST_F(ReportRunTest, FailedPdfIsNotOpenedAndOneMessageSaysWhy) {
   driver_.AnswerFile((dir_ / "no-such-folder" / "x.pdf").string()).Answer("&Yes").Answer("&Ok");
   EXPECT_EQ(Valuate(true), 1);  // it was previewed
   EXPECT_EQ(driver_.messages().back().request.title, "PDF");
-  EXPECT_NE(driver_.messages().back().request.text.find("The PDF file could not be written"), std::string::npos);
+  EXPECT_NE(driver_.messages().back().request.text.find("The PDF file could not be written"),
+            std::string::npos);
   EXPECT_TRUE(desktop_.opened().empty());
 }
 
@@ -140,8 +141,8 @@ TEST_F(ReportRunTest, FailedDirectPrintAnswersTwo) {
 
 TEST_F(ReportRunTest, EmailSendsThisRunsPdfToTheListener) {
   SmtpListener smtp;
-  std::ofstream(dir_ / "CPCSRPTS.INI") << "[Email]\nServer=127.0.0.1\nPort=" << smtp.port()
-                                       << "\nSecurity=none\nFrom=reports@example.com\n";
+  std::ofstream(dir_ / "CPCSRPTS.INI")
+      << "[Email]\nServer=127.0.0.1\nPort=" << smtp.port() << "\nSecurity=none\nFrom=reports@example.com\n";
   pd::MM.TOADDRESS = "boss@example.com";
   pd::MM.TONAME = "Boss";
   pd::MM.SUBJECT = "Valuation";
@@ -183,12 +184,14 @@ TEST_F(ReportRunTest, ExportWritesRowsAndParameters) {
   driver_.AnswerFile(file);
   EXPECT_EQ(Valuate(true), 1);
   const std::string rows = ReadFileText(file);
-  EXPECT_EQ(rows.rfind("Brookside Supply\nInventory Valuation Report\n\n\t\t\t\tUnit of\tQuantity", 0), 0u) << rows;
+  EXPECT_EQ(rows.rfind("Brookside Supply\nInventory Valuation Report\n\n\t\t\t\tUnit of\tQuantity", 0), 0u)
+      << rows;
   EXPECT_NE(rows.find("BOLT\tWH\tA1\tHex bolt\tEA\t12.0000\t3.0000\t2.6667\t32.0000\n"), std::string::npos);
   EXPECT_NE(rows.find("\t\t\tGrand Total:\t\t\t\t\t66.0000\n"), std::string::npos);
-  EXPECT_NE(rows.find("\nReport Parameters:\nInventory > Reports > Inventory Valuation\nReport Title: Monthly "
-                      "valuation\nItems: All\nLocations: All\nInactive Items Excluded\n"),
-            std::string::npos);
+  EXPECT_NE(
+      rows.find("\nReport Parameters:\nInventory > Reports > Inventory Valuation\nReport Title: Monthly "
+                "valuation\nItems: All\nLocations: All\nInactive Items Excluded\n"),
+      std::string::npos);
 }
 
 TEST_F(ReportRunTest, CancelNothingToPrintAndMissingSetAnswerTwo) {

@@ -131,7 +131,8 @@ void ReportsTest::AddPrice(const std::string& item, int level, const std::string
   ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
 }
 
-std::uint32_t ReportsTest::AddSet(const std::string& title, const std::function<void(pd::POLIMITSRecord&)>& fill,
+std::uint32_t ReportsTest::AddSet(const std::string& title,
+                                  const std::function<void(pd::POLIMITSRecord&)>& fill,
                                   const std::string& owner, std::uint8_t locked) {
   pd::POLIMITSRecord set;
   data::FileManager f(pd::POLIMITSSchema(), set);

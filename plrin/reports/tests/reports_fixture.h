@@ -35,14 +35,15 @@ class ReportsTest : public ::testing::Test {
   void AddUser(const std::string& id, const std::string& signature = "");
   void AddItem(const std::string& id, const std::string& description, double averageCost,
                const std::string& account = "1200", const std::string& category = "PIPE", bool active = true);
-  void AddLayer(const std::string& item, const std::string& quantity, const std::string& used, double unitCost,
-                const std::string& packingSlip = "0", std::uint32_t poDetail = 0,
+  void AddLayer(const std::string& item, const std::string& quantity, const std::string& used,
+                double unitCost, const std::string& packingSlip = "0", std::uint32_t poDetail = 0,
                 const std::string& location = "WH", const std::string& area = "A1");
   void AddStock(const std::string& item, const std::string& location, const std::string& area,
                 const std::string& quantity);
   void AddAccount(const std::string& account, const std::string& description);
   void AddPrice(const std::string& item, int level, const std::string& price);
-  std::uint32_t AddSet(const std::string& title, const std::function<void(plrdata::POLIMITSRecord&)>& fill = {},
+  std::uint32_t AddSet(const std::string& title,
+                       const std::function<void(plrdata::POLIMITSRecord&)>& fill = {},
                        const std::string& owner = "ADM", std::uint8_t locked = 0);
   void AddListRow(std::uint32_t set, const std::string& value);
   template <typename R>

@@ -14,7 +14,9 @@ int main(int argc, char** argv) {
   s.UseReportValues("Brookside Supply");
   const LimitFamily families[] = {
       {"stock_status", "UpdateINStockStatLimits",
-       [](ui::ScriptDriver& d) { d.Type("?POL:ReportTitle", "Main warehouse stock").Press("?POL:Unreconciled"); },
+       [](ui::ScriptDriver& d) {
+         d.Type("?POL:ReportTitle", "Main warehouse stock").Press("?POL:Unreconciled");
+       },
        [] { in::reports::BrowseINStockStatLimits(); }},
       {"reorder", "UpdateINReorderLimits",
        [](ui::ScriptDriver& d) { d.Type("?POL:ReportTitle", "Items to reorder"); },
@@ -23,7 +25,9 @@ int main(int argc, char** argv) {
        [](ui::ScriptDriver& d) { d.Type("?POL:ReportTitle", "Serial numbers").Press("?POL:Unreconciled"); },
        [] { in::reports::BrowseINSerialLimits(); }},
       {"serial_job", "UpdateINSerialLimits",
-       [](ui::ScriptDriver& d) { d.Type("?POL:ReportTitle", "Serial numbers by job").Press("?ReportType:J"); },
+       [](ui::ScriptDriver& d) {
+         d.Type("?POL:ReportTitle", "Serial numbers by job").Press("?ReportType:J");
+       },
        [] { in::reports::BrowseINSerialLimits(); }},
       {"ranking", "UpdateINRankingLimits",
        [](ui::ScriptDriver& d) {

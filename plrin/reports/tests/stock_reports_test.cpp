@@ -4,8 +4,8 @@
 // serial report choice, the serial form's stored range).
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <QImage>
@@ -179,7 +179,8 @@ void StockFixture(StockReportsTest& t) {
 std::string StatusLines(const std::vector<StockStatusLine>& lines) {
   std::string out;
   for (const StockStatusLine& l : lines) {
-    out += l.item + "@" + l.location + "=" + T(l.onHand, 0) + "/" + T(l.onOrder, 0) + "/" + T(l.available, 0) + " ";
+    out += l.item + "@" + l.location + "=" + T(l.onHand, 0) + "/" + T(l.onOrder, 0) + "/" +
+           T(l.available, 0) + " ";
   }
   return out;
 }
@@ -202,28 +203,43 @@ TEST_F(StockReportsTest, StockStatusLines) {
        "ZZZZZZZZZZZZZZZZZZZZZZZZZ@WH=1/0/1 washer@WH=0/0/0 "},
       {"items without stock at their default location",
        [](StockStatusLimits& l) { l.itemsWithoutStock = true; },
-       "BOLT@WH=5/10/6 BOLT@YARD=3/10/6 CAP@YARD=6/0/6 GHOST@WH=7/0/0 NUT@WH=4/0/4 PIPE@YARD=2/0/2 VALVE@WH=1/0/0 "
+       "BOLT@WH=5/10/6 BOLT@YARD=3/10/6 CAP@YARD=6/0/6 GHOST@WH=7/0/0 NUT@WH=4/0/4 PIPE@YARD=2/0/2 "
+       "VALVE@WH=1/0/0 "
        "ZZZZZZZZZZZZZZZZZZZZZZZZZ@WH=1/0/1 washer@WH=0/0/0 "},
       {"location WH: PIPE (default WH) listed by its item, CAP (default YARD) not",
        [](StockStatusLimits& l) {
          l.itemsWithoutStock = true;
          l.locations = {true, "WH", "WH"};
        },
-       "BOLT@WH=5/10/6 GHOST@WH=7/0/0 NUT@WH=4/0/4 PIPE@WH=2/0/2 VALVE@WH=1/0/0 ZZZZZZZZZZZZZZZZZZZZZZZZZ@WH=1/0/1 "
+       "BOLT@WH=5/10/6 GHOST@WH=7/0/0 NUT@WH=4/0/4 PIPE@WH=2/0/2 VALVE@WH=1/0/0 "
+       "ZZZZZZZZZZZZZZZZZZZZZZZZZ@WH=1/0/1 "
        "washer@WH=0/0/0 "},
-      {"locations from X, blank To open", [](StockStatusLimits& l) { l.locations = {true, "X", ""}; },
+      {"locations from X, blank To open",
+       [](StockStatusLimits& l) {
+         l.locations = {true, "X", ""};
+       },
        "BOLT@YARD=3/10/6 CAP@YARD=6/0/6 PIPE@YARD=2/0/2 "},
       {"items from P, blank To open",
-       [](StockStatusLimits& l) { l.items = {true, "P", ""}; },
+       [](StockStatusLimits& l) {
+         l.items = {true, "P", ""};
+       },
        "PIPE@YARD=2/0/2 VALVE@WH=1/0/0 ZZZZZZZZZZZZZZZZZZZZZZZZZ@WH=1/0/1 washer@WH=0/0/0 "},
       {"item range off ignores a stored range",
-       [](StockStatusLimits& l) { l.items = {false, "P", "Q"}; },
+       [](StockStatusLimits& l) {
+         l.items = {false, "P", "Q"};
+       },
        "BOLT@WH=5/10/6 BOLT@YARD=3/10/6 CAP@YARD=6/0/6 GHOST@WH=7/0/0 PIPE@YARD=2/0/2 VALVE@WH=1/0/0 "
        "ZZZZZZZZZZZZZZZZZZZZZZZZZ@WH=1/0/1 washer@WH=0/0/0 "},
       {"one category leaves the missing item out",
-       [](StockStatusLimits& l) { l.categories = {true, "HARDWARE", "HARDWARE"}; },
+       [](StockStatusLimits& l) {
+         l.categories = {true, "HARDWARE", "HARDWARE"};
+       },
        "BOLT@WH=5/10/6 BOLT@YARD=3/10/6 "},
-      {"From above To finds nothing", [](StockStatusLimits& l) { l.items = {true, "Q", "B"}; }, ""},
+      {"From above To finds nothing",
+       [](StockStatusLimits& l) {
+         l.items = {true, "Q", "B"};
+       },
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,12 +289,12 @@ TEST_F(StockReportsTest, ReorderQuantityNeeded) {
     bool active;
   };
   const std::vector<Row> rows = {
-      {"A", "10", "4", "3", "0", true},    // needed 3
-      {"B", "10", "6", "4", "0", true},    // needed 0: not listed
-      {"C", "0", "-5", "0", "0", true},    // no reorder point
-      {"D", "5", "-2", "0", "1", true},    // total -2, needed 7, available -3
-      {"E", "5", "3", "0", "9", true},     // committed never makes an item print: needed 2, available -6
-      {"F", "5", "0", "0", "0", false},    // inactive
+      {"A", "10", "4", "3", "0", true},  // needed 3
+      {"B", "10", "6", "4", "0", true},  // needed 0: not listed
+      {"C", "0", "-5", "0", "0", true},  // no reorder point
+      {"D", "5", "-2", "0", "1", true},  // total -2, needed 7, available -3
+      {"E", "5", "3", "0", "9", true},   // committed never makes an item print: needed 2, available -6
+      {"F", "5", "0", "0", "0", false},  // inactive
       {"ZZZZZZZZZZZZZZZZZZZZZZZZZ", "1", "0", "0", "0", true},
   };
   for (const Row& r : rows) {
@@ -295,16 +311,19 @@ TEST_F(StockReportsTest, ReorderQuantityNeeded) {
     l.includeInactive = inactive;
     std::string out;
     for (const ReorderLine& x : ComputeReorder(l)) {
-      out += x.item + " total " + T(x.total, 0) + " needed " + T(x.needed, 0) + " available " + T(x.available, 0) + "; ";
+      out += x.item + " total " + T(x.total, 0) + " needed " + T(x.needed, 0) + " available " +
+             T(x.available, 0) + "; ";
     }
     return out;
   };
-  EXPECT_EQ(lines(false),
-            "A total 7 needed 3 available 4; D total -2 needed 7 available -3; E total 3 needed 2 available -6; "
-            "ZZZZZZZZZZZZZZZZZZZZZZZZZ total 0 needed 1 available 0; ");
-  EXPECT_EQ(lines(true),
-            "A total 7 needed 3 available 4; D total -2 needed 7 available -3; E total 3 needed 2 available -6; "
-            "F total 0 needed 5 available 0; ZZZZZZZZZZZZZZZZZZZZZZZZZ total 0 needed 1 available 0; ");
+  EXPECT_EQ(
+      lines(false),
+      "A total 7 needed 3 available 4; D total -2 needed 7 available -3; E total 3 needed 2 available -6; "
+      "ZZZZZZZZZZZZZZZZZZZZZZZZZ total 0 needed 1 available 0; ");
+  EXPECT_EQ(
+      lines(true),
+      "A total 7 needed 3 available 4; D total -2 needed 7 available -3; E total 3 needed 2 available -6; "
+      "F total 0 needed 5 available 0; ZZZZZZZZZZZZZZZZZZZZZZZZZ total 0 needed 1 available 0; ");
   const std::uint32_t set = Set("IN Reorder", [](pd::POLIMITSRecord& s) {
     s.Unreconciled = 0;
     s.SelectedPONumbers = 1;
@@ -397,7 +416,8 @@ class RankingTest : public StockReportsTest {
       l.UnitCost = cost;
     });
   }
-  void Sale(std::uint32_t ticket, const char* item, const char* qty, const char* ext, double unit, std::uint32_t gl) {
+  void Sale(std::uint32_t ticket, const char* item, const char* qty, const char* ext, double unit,
+            std::uint32_t gl) {
     Insert<pd::INTKDETRecord>(pd::INTKDETSchema(), [&](pd::INTKDETRecord& l) {
       l.TicketID = ticket;
       l.ItemID = item;
@@ -450,10 +470,10 @@ TEST_F(RankingTest, EachMeasureWithAndWithoutTheCategorySort) {
     const char* order;  // without the category sort; with it SAW (no category) comes first
   };
   const std::vector<Case> cases = {
-      {'A', "SAW HAMMER DRILL "},  {'B', "DRILL SAW HAMMER "}, {'C', "SAW HAMMER DRILL "},
-      {'D', "HAMMER SAW DRILL "},  {'E', "HAMMER SAW DRILL "}, {'F', "SAW DRILL HAMMER "},
-      {'G', "SAW DRILL HAMMER "},  {'H', "DRILL SAW HAMMER "}, {'I', "DRILL HAMMER SAW "},
-      {'J', "DRILL HAMMER SAW "},  {' ', "DRILL HAMMER SAW "},
+      {'A', "SAW HAMMER DRILL "}, {'B', "DRILL SAW HAMMER "}, {'C', "SAW HAMMER DRILL "},
+      {'D', "HAMMER SAW DRILL "}, {'E', "HAMMER SAW DRILL "}, {'F', "SAW DRILL HAMMER "},
+      {'G', "SAW DRILL HAMMER "}, {'H', "DRILL SAW HAMMER "}, {'I', "DRILL HAMMER SAW "},
+      {'J', "DRILL HAMMER SAW "}, {' ', "DRILL HAMMER SAW "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.measure));
@@ -469,8 +489,9 @@ TEST_F(RankingTest, EachMeasureWithAndWithoutTheCategorySort) {
 }
 
 TEST_F(RankingTest, UnitCostByCostingMethod) {
-  const std::vector<std::pair<const char*, const char*>> cases = {
-      {"F", "12.0000"}, {"L", "8.0000"}, {"S", "9.0000"}, {"A", "10.0000"}, {"C", "11.0000"}, {"X", "9.0000"}};
+  const std::vector<std::pair<const char*, const char*>> cases = {{"F", "12.0000"}, {"L", "8.0000"},
+                                                                  {"S", "9.0000"},  {"A", "10.0000"},
+                                                                  {"C", "11.0000"}, {"X", "9.0000"}};
   for (const auto& [letter, cost] : cases) {
     SCOPED_TRACE(letter);
     Costing(letter);
@@ -515,17 +536,19 @@ TEST_F(RankingTest, RunPrintsPercentMarginsAndNoneCategories) {
     s.FullyReconciled = 1;
   });
   EXPECT_EQ(Run(PrintRanking, set, "ranking"), 1);
-  EXPECT_EQ(Rows(3),
-            "\t\t\tPer Unit\t\t\t\tActual\t\t\t\t\t\n"
-            "\t\t\tUnit\tUnit\tTarget\tTarget\tUnits\tGross\tCost of\tGross\tGross\tMargin\n"
-            "ItemID\tDescription\tCategory\tPrice\tCost\tProfit\tMargin\tSold\tRevenue\tGoods Sold\tProfit\tMargin\tVariance\n"
-            "SAW\tItem SAW\t- None -\t50.00\t30.00\t20.00\t40.00%\t2.00\t120.00\t60.00\t60.00\t50.00%\t10.00%\n"
-            "\n"
-            "DRILL\tItem DRILL\tTOOLS\t0.00\t40.00\t-40.00\t0.00%\t1.00\t100.00\t40.00\t60.00\t60.00%\t60.00%\n"
-            "HAMMER\tItem HAMMER\tTOOLS\t20.00\t12.00\t8.00\t40.00%\t3.00\t80.00\t36.00\t44.00\t55.00%\t15.00%\n"
-            "\nReport Parameters:\nInventory > Reports > Inventory Ranking Report\nReport Title: Test set\n"
-            "Ranked by Gross Revenue\nSelected Items: ALL\nFiscal Periods: All\nDates: All\n"
-            "Inactive Items Excluded\n");
+  EXPECT_EQ(
+      Rows(3),
+      "\t\t\tPer Unit\t\t\t\tActual\t\t\t\t\t\n"
+      "\t\t\tUnit\tUnit\tTarget\tTarget\tUnits\tGross\tCost of\tGross\tGross\tMargin\n"
+      "ItemID\tDescription\tCategory\tPrice\tCost\tProfit\tMargin\tSold\tRevenue\tGoods "
+      "Sold\tProfit\tMargin\tVariance\n"
+      "SAW\tItem SAW\t- None -\t50.00\t30.00\t20.00\t40.00%\t2.00\t120.00\t60.00\t60.00\t50.00%\t10.00%\n"
+      "\n"
+      "DRILL\tItem DRILL\tTOOLS\t0.00\t40.00\t-40.00\t0.00%\t1.00\t100.00\t40.00\t60.00\t60.00%\t60.00%\n"
+      "HAMMER\tItem HAMMER\tTOOLS\t20.00\t12.00\t8.00\t40.00%\t3.00\t80.00\t36.00\t44.00\t55.00%\t15.00%\n"
+      "\nReport Parameters:\nInventory > Reports > Inventory Ranking Report\nReport Title: Test set\n"
+      "Ranked by Gross Revenue\nSelected Items: ALL\nFiscal Periods: All\nDates: All\n"
+      "Inactive Items Excluded\n");
   EXPECT_NE(output_.previewed.find("\"55.00%\""), std::string::npos) << output_.previewed;
   EXPECT_NE(output_.previewed.find("\"- None -\""), std::string::npos);
 }
@@ -682,18 +705,20 @@ TEST_F(SerialTest, TrackingFollowsAUnitBoughtMovedSoldAndReturned) {
   const std::uint32_t set = Set("IN Serial", [](pd::POLIMITSRecord& s) { s.SortDetail = "T"; });
   pd::POL.SortDetail = "T";
   EXPECT_EQ(Run(PrintSerial, set, "serial_tracking"), 1);
-  EXPECT_EQ(Rows(3),
-            "Item ID\tSerial Number\tTransaction Type\tDate\tValue\tDescription\n"
-            "(PROFESSIONAL-CAMERA-BODYX) Camera body\n"
-            "PROFESSIONAL-CAMERA-BODYX\tSN-001\tOriginal Purchase\t1/05/25\t500.00\tInv: P-1 Vendor (7) Acme Supply\n"
-            "\tSN-001\tReturned Purchase\t1/05/25\t500.00\tVendor (7) Acme Supply\n"
-            "\tSN-001\tTransfer\t1/10/25\t0.00\tMoved from Loc: WH Area: A1 to Loc: YARD Area: B1\n"
-            "\tSN-001\tPick Ticket\t1/20/25\t500.00\tMoved from Loc: YARD Area: B1 to Job: J100 Code: 100-10\n"
-            "\tSN-001\tA/R Invoice\t2/01/25\t900.00\tInv: INV-7 Customer (9) Jones\n"
-            "\n"
-            "PROFESSIONAL-CAMERA-BODYX\tSN-002\tAdjustment\t1/07/25\t480.00\tAdded to Loc: WH Area: A1\n"
-            "\nReport Parameters:\nInventory > Reports > Serial Number Tracking Report\nReport Title: Test set\n"
-            "Items: All\n");
+  EXPECT_EQ(
+      Rows(3),
+      "Item ID\tSerial Number\tTransaction Type\tDate\tValue\tDescription\n"
+      "(PROFESSIONAL-CAMERA-BODYX) Camera body\n"
+      "PROFESSIONAL-CAMERA-BODYX\tSN-001\tOriginal Purchase\t1/05/25\t500.00\tInv: P-1 Vendor (7) Acme "
+      "Supply\n"
+      "\tSN-001\tReturned Purchase\t1/05/25\t500.00\tVendor (7) Acme Supply\n"
+      "\tSN-001\tTransfer\t1/10/25\t0.00\tMoved from Loc: WH Area: A1 to Loc: YARD Area: B1\n"
+      "\tSN-001\tPick Ticket\t1/20/25\t500.00\tMoved from Loc: YARD Area: B1 to Job: J100 Code: 100-10\n"
+      "\tSN-001\tA/R Invoice\t2/01/25\t900.00\tInv: INV-7 Customer (9) Jones\n"
+      "\n"
+      "PROFESSIONAL-CAMERA-BODYX\tSN-002\tAdjustment\t1/07/25\t480.00\tAdded to Loc: WH Area: A1\n"
+      "\nReport Parameters:\nInventory > Reports > Serial Number Tracking Report\nReport Title: Test set\n"
+      "Items: All\n");
   // The posted line's zero extended quantity was set to its quantity; the unposted one's was not.
   EXPECT_EQ(ExtQuantities(), "1 1 1 -1 1 1 0 ");
 }
@@ -705,7 +730,8 @@ TEST_F(SerialTest, SerialRangeAndItemLimits) {
     fill(limits);
     std::string out;
     for (const SerialItem& i : ComputeSerialTracking(limits).items) {
-      for (const SerialItem::Serial& s : i.serials) out += s.number + ":" + std::to_string(s.rows.size()) + " ";
+      for (const SerialItem::Serial& s : i.serials)
+        out += s.number + ":" + std::to_string(s.rows.size()) + " ";
     }
     return out;
   };
@@ -723,10 +749,12 @@ TEST_F(SerialTest, ByJobListsThePickAndTheSaleOfTheJob) {
             "Item ID\tItem Description\tSerial Number\tTransaction Type\tDate\tValue\tDescription\n"
             "Job: J100 - Hall\n"
             "(PROFESSIONAL-CAMERA-BODYX) Camera body\n"
-            "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tReturned Purchase\t1/05/25\t500.00\tVendor (7) Acme Supply\n"
+            "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tReturned Purchase\t1/05/25\t500.00\tVendor (7) "
+            "Acme Supply\n"
             "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tPick Ticket\t1/20/25\t500.00\t"
             "Moved from Loc: YARD Area: B1 to Job: J100 Code: 100-10\n"
-            "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tA/R Invoice\t2/01/25\t900.00\tInv: INV-7 Customer (9) Jones\n"
+            "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tA/R Invoice\t2/01/25\t900.00\tInv: INV-7 "
+            "Customer (9) Jones\n"
             "\nReport Parameters:\nInventory > Reports > Serialized Items by Job\nReport Title: Test set\n"
             "Items: All\n");
   // Nothing is written by this report.
@@ -789,13 +817,14 @@ TEST_F(CountTest, SortOrdersAndSelection) {
     const char* lines;
   };
   const std::vector<Case> cases = {
-      {"by item: two areas of one item stay together",
-       [](CountLimits& l) { l.sort = 'I'; },
+      {"by item: two areas of one item stay together", [](CountLimits& l) { l.sort = 'I'; },
        "BOLT@WH/A1=5 BOLT@WH/A2=3 | CAP@WH/A3=2 | NUT@YARD/B1=0 "},
-      {"by location", [](CountLimits& l) { l.sort = 'L'; }, "BOLT@WH/A1=5 BOLT@WH/A2=3 CAP@WH/A3=2 | NUT@YARD/B1=0 "},
+      {"by location", [](CountLimits& l) { l.sort = 'L'; },
+       "BOLT@WH/A1=5 BOLT@WH/A2=3 CAP@WH/A3=2 | NUT@YARD/B1=0 "},
       {"by description", [](CountLimits& l) { l.sort = 'D'; },
        "NUT@YARD/B1=0 | CAP@WH/A3=2 | BOLT@WH/A1=5 BOLT@WH/A2=3 "},
-      {"by category, items without stock", [](CountLimits& l) {
+      {"by category, items without stock",
+       [](CountLimits& l) {
          l.sort = 'C';
          l.itemsWithoutStock = true;
        },
@@ -804,8 +833,13 @@ TEST_F(CountTest, SortOrdersAndSelection) {
        "BOLT@WH/A1=0 BOLT@WH/A2=0 | CAP@WH/A3=0 | NUT@YARD/B1=0 "},
       {"inactive excluded", [](CountLimits& l) { l.includeInactive = false; },
        "BOLT@WH/A1=5 BOLT@WH/A2=3 | NUT@YARD/B1=0 "},
-      {"location WH, blank To open", [](CountLimits& l) { l.locations = {true, "X", ""}; }, "NUT@YARD/B1=0 "},
-      {"user-defined field 1 = red", [](CountLimits& l) {
+      {"location WH, blank To open",
+       [](CountLimits& l) {
+         l.locations = {true, "X", ""};
+       },
+       "NUT@YARD/B1=0 "},
+      {"user-defined field 1 = red",
+       [](CountLimits& l) {
          l.userDefinedOn = true;
          l.userDefined = {{1, "red"}, {99, "ignored"}};
        },
@@ -847,19 +881,21 @@ TEST_F(CountTest, WorksheetInBothOrientations) {
       s.Orientation = orientation;
     });
     EXPECT_EQ(Run(PrintCountWorksheet, set, std::string("count_worksheet_") + orientation), 1);
-    EXPECT_EQ(Rows(3),
-              "\t\t\t\tQuantity\tQuantity\tUnit of\tPhysical\t\n"
-              "Item ID\tLocation\tArea\tDescription\tOn Hand\tOn Order\tMeasure\tCount\tComments\n"
-              "Category: HARDWARE\n"
-              "BOLT\tWH\tA1\tHex bolt\t5.0000\t10.0000\tEA\t________\t____________________\n"
-              "BOLT\tWH\tA2\tHex bolt\t3.0000\t10.0000\tEA\t________\t____________________\n"
-              "NUT\tYARD\tB1\tAcorn nut\t0.0000\t0.0000\tEA\t________\t____________________\n"
-              "\nReport Parameters:\nInventory > Reports > Inventory Count Worksheet\nReport Title: Test set\n"
-              "Sorted by Category\nShow Quantity On Hand\nShow Quantity On Order\nInactive Items Excluded\n");
+    EXPECT_EQ(
+        Rows(3),
+        "\t\t\t\tQuantity\tQuantity\tUnit of\tPhysical\t\n"
+        "Item ID\tLocation\tArea\tDescription\tOn Hand\tOn Order\tMeasure\tCount\tComments\n"
+        "Category: HARDWARE\n"
+        "BOLT\tWH\tA1\tHex bolt\t5.0000\t10.0000\tEA\t________\t____________________\n"
+        "BOLT\tWH\tA2\tHex bolt\t3.0000\t10.0000\tEA\t________\t____________________\n"
+        "NUT\tYARD\tB1\tAcorn nut\t0.0000\t0.0000\tEA\t________\t____________________\n"
+        "\nReport Parameters:\nInventory > Reports > Inventory Count Worksheet\nReport Title: Test set\n"
+        "Sorted by Category\nShow Quantity On Hand\nShow Quantity On Order\nInactive Items Excluded\n");
     const bool landscape = std::string(orientation) == "L";
     EXPECT_NE(output_.previewed.find(landscape ? "landscape" : "portrait"), std::string::npos);
     // The description column moves right by the landscape factor.
-    EXPECT_NE(output_.previewed.find(landscape ? "text 3256," : "text 2620,"), std::string::npos) << output_.previewed;
+    EXPECT_NE(output_.previewed.find(landscape ? "text 3256," : "text 2620,"), std::string::npos)
+        << output_.previewed;
   }
 }
 
@@ -870,10 +906,7 @@ TEST_F(CountTest, WorksheetInBothOrientations) {
 TEST_F(StockReportsTest, PrintMenuPreviewsOrPrintsDirectly) {
   StockFixture(*this);
   Set("IN Stock");
-  driver_.In("SavedLimitsBrowse")
-      .SelectRow("?Browse:1", 1)
-      .RightClick("?Print")
-      .ChoosePopup(2);
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).RightClick("?Print").ChoosePopup(2);
   driver_.In("ReportProgress").Timer();
   driver_.In("SavedLimitsBrowse").RightClick("?Print").ChoosePopup(1);
   driver_.In("ReportProgress").Timer();
@@ -904,7 +937,7 @@ TEST_F(SerialTest, SerialBrowsePrintsTheReportTheSetNames) {
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
     ASSERT_GT(output_.rows.size(), 2u);
     EXPECT_EQ(output_.rows[1], std::string(type) == "J" ? "Serialized Items by Job"
-                                                         : "Inventory Serial Number Tracking Report");
+                                                        : "Inventory Serial Number Tracking Report");
     DeleteLimitSet(id, "ADM");
   }
 }
@@ -1009,7 +1042,8 @@ TEST_F(CountTest, CountFormUserDefinedButtonLimitsTheWorksheet) {
 // Fiscal periods are plain integers: the limit line reads the period's text, and the form's period
 // boxes run from the lowest to the highest period on file.
 TEST_F(RankingTest, FiscalPeriodLineAndSpinBounds) {
-  for (const auto& [period, text] : std::vector<std::pair<int, const char*>>{{3, "MAR"}, {5, "MAY"}, {15, "ADJ"}}) {
+  for (const auto& [period, text] :
+       std::vector<std::pair<int, const char*>>{{3, "MAR"}, {5, "MAY"}, {15, "ADJ"}}) {
     Insert<pd::GLFISCALRecord>(pd::GLFISCALSchema(), [&](pd::GLFISCALRecord& f) {
       f.FiscalPeriod = static_cast<std::uint16_t>(period);
       f.PeriodText = text;

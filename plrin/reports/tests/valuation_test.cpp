@@ -40,13 +40,11 @@ TEST_F(ReportsTest, ValuationArithmetic) {
        "BOLT:WH=32.0000 BOLT:YARD=8.0000 GHOST:WH=0.0000 NUT:WH=0.0000 PIPE:WH=16.0000 "
        "ZZZZZZZZZZZZZZZZZZZZZZZZ:WH=5.0000 washer:WH=5.0000 ",
        "66.0000"},
-      {"item average cost",
-       [](ValuationLimits& l) { l.basis = 1; },
+      {"item average cost", [](ValuationLimits& l) { l.basis = 1; },
        "BOLT:WH=36.0000 BOLT:YARD=9.0000 GHOST:WH=0.0000 NUT:WH=-1.0000 PIPE:WH=20.0000 "
        "ZZZZZZZZZZZZZZZZZZZZZZZZ:WH=5.0000 washer:WH=5.0000 ",
        "74.0000"},
-      {"inactive included",
-       [](ValuationLimits& l) { l.includeInactive = true; },
+      {"inactive included", [](ValuationLimits& l) { l.includeInactive = true; },
        "BOLT:WH=32.0000 BOLT:YARD=8.0000 GHOST:WH=0.0000 NUT:WH=0.0000 PIPE:WH=16.0000 VALVE:WH=25.0000 "
        "ZZZZZZZZZZZZZZZZZZZZZZZZ:WH=5.0000 washer:WH=5.0000 ",
        "91.0000"},
@@ -104,9 +102,11 @@ TEST_F(ReportsTest, SubtotalsByAccountCountItemsWithoutAccount) {
   limits.subtotalByAccount = true;
   const Valuation v = ComputeValuation(limits);
   std::string accounts;
-  for (const ValuationAccount& a : v.accounts) accounts += a.account + "(" + a.description + ")=" + Text(a.value) + " ";
-  EXPECT_EQ(accounts, "1200(Inventory - Pipe)=40.0000 ((no inventory account))=16.0000 "
-                      "1300(Inventory - Valves)=10.0000 ");
+  for (const ValuationAccount& a : v.accounts)
+    accounts += a.account + "(" + a.description + ")=" + Text(a.value) + " ";
+  EXPECT_EQ(accounts,
+            "1200(Inventory - Pipe)=40.0000 ((no inventory account))=16.0000 "
+            "1300(Inventory - Valves)=10.0000 ");
   EXPECT_EQ(Text(v.grandTotal), "66.0000");
   // One line per item, its quantities summed over locations.
   EXPECT_EQ(v.lines[0].item, "BOLT");

@@ -86,9 +86,12 @@ TEST_P(ClaimsTest, TagRules) {
       {"other's open batch", "WHS", 0, "", false, false, false, TagResult::kTagged, "ADM", false},
       {"other's batch security 1", "WHS", 1, "", false, false, false, TagResult::kSecureRefused, "", false},
       {"other's batch security 2", "WHS", 2, "", false, false, false, TagResult::kSecureRefused, "", false},
-      {"claimed by logged-in user, Cancel", "ADM", 0, "WHS", true, false, false, TagResult::kCancelled, "WHS", true},
-      {"claimed by logged-in user, Proceed", "ADM", 0, "WHS", true, true, false, TagResult::kTagged, "ADM", true},
-      {"claimed by user not logged in", "ADM", 0, "OLD", false, false, false, TagResult::kTagged, "ADM", false},
+      {"claimed by logged-in user, Cancel", "ADM", 0, "WHS", true, false, false, TagResult::kCancelled, "WHS",
+       true},
+      {"claimed by logged-in user, Proceed", "ADM", 0, "WHS", true, true, false, TagResult::kTagged, "ADM",
+       true},
+      {"claimed by user not logged in", "ADM", 0, "OLD", false, false, false, TagResult::kTagged, "ADM",
+       false},
       {"own claim", "ADM", 0, "ADM", false, false, false, TagResult::kTagged, "ADM", false},
       {"read-only user", "ADM", 0, "", false, false, true, TagResult::kReadOnly, "", false},
   };
@@ -122,10 +125,10 @@ TEST_P(ClaimsTest, TagRules) {
 
 TEST_P(ClaimsTest, RevTagsAppliesTheTagRulesAndUntagAllReleasesOnlyOwnClaims) {
   AddNetUser("WHS");
-  AddBatch(1);                    // tagged below
-  AddBatch(2, "ADM", 0, "WHS");   // held by a logged-in user: asks, Cancel
-  AddBatch(3, "WHS", 1);          // another user's secure batch: refused
-  AddBatch(4);                    // free: tagged and claimed
+  AddBatch(1);                   // tagged below
+  AddBatch(2, "ADM", 0, "WHS");  // held by a logged-in user: asks, Cancel
+  AddBatch(3, "WHS", 1);         // another user's secure batch: refused
+  AddBatch(4);                   // free: tagged and claimed
   BatchTags tags("ADM", "PAL", false);
   TagPrompts cancel{[](const std::string&) { return false; }};
   ASSERT_EQ(tags.Toggle(1, cancel), TagResult::kTagged);

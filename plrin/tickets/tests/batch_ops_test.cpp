@@ -56,8 +56,8 @@ TEST_P(BatchOpsTest, BatchIdsAreCheckedBeforeSaving) {
     long long id;
     std::uint16_t except;
     bool ok;
-  } const cases[] = {{0, 0, false}, {1, 0, true}, {65533, 0, true}, {65534, 0, false}, {65535, 0, false},
-                     {70000, 0, false}, {7, 0, false}, {7, 7, true}};
+  } const cases[] = {{0, 0, false},     {1, 0, true},      {65533, 0, true}, {65534, 0, false},
+                     {65535, 0, false}, {70000, 0, false}, {7, 0, false},    {7, 7, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     EXPECT_EQ(batches::CheckBatchId(c.id, c.except).empty(), c.ok);
@@ -115,10 +115,10 @@ TEST_P(BatchOpsTest, ManualOrder) {
     std::vector<std::uint16_t> after;
     bool moved;
   } const cases[] = {
-      {1, MoveType::kUp, {1, 2, 3, 4, 5}, false},     {5, MoveType::kDown, {1, 2, 3, 4, 5}, false},
-      {1, MoveType::kTop, {1, 2, 3, 4, 5}, false},    {5, MoveType::kBottom, {1, 2, 3, 4, 5}, false},
-      {3, MoveType::kTop, {3, 1, 2, 4, 5}, true},     {3, MoveType::kBottom, {1, 2, 4, 5, 3}, true},
-      {4, MoveType::kUp, {1, 4, 2, 5, 3}, true},      {1, MoveType::kDown, {4, 1, 2, 5, 3}, true},
+      {1, MoveType::kUp, {1, 2, 3, 4, 5}, false},  {5, MoveType::kDown, {1, 2, 3, 4, 5}, false},
+      {1, MoveType::kTop, {1, 2, 3, 4, 5}, false}, {5, MoveType::kBottom, {1, 2, 3, 4, 5}, false},
+      {3, MoveType::kTop, {3, 1, 2, 4, 5}, true},  {3, MoveType::kBottom, {1, 2, 4, 5, 3}, true},
+      {4, MoveType::kUp, {1, 4, 2, 5, 3}, true},   {1, MoveType::kDown, {4, 1, 2, 5, 3}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.batch) + " type " + std::to_string(static_cast<int>(c.type)));

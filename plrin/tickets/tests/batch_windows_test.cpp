@@ -106,7 +106,8 @@ TEST_F(BatchWindowsTest, ListsBatchesWithTheSecurityDisplayAndTagsWithClaims) {
       .Do(tagged(true))
       .SelectRow("?BROWSE:1", 2)
       .Do([](ui::Window& w) {
-        EXPECT_EQ(w.Ctl("?TICKETGROUP").text, "Tickets in Highlighted Batch can only be modified by user WHS");
+        EXPECT_EQ(w.Ctl("?TICKETGROUP").text,
+                  "Tickets in Highlighted Batch can only be modified by user WHS");
         EXPECT_FALSE(w.IsEnabled(w.Id("?LIST")));
         EXPECT_TRUE(w.IsVisible(w.Id("?LIST")));
       })
@@ -142,7 +143,10 @@ TEST_F(BatchWindowsTest, ReadOnlyUsersAreRefusedTagsTransfersAndOrder) {
       .Answer("&OK")
       .Press("?CHANGEBATCH");
   // Change opens the form to view only.
-  driver_.In("UpdateINBatch").Do([](ui::Window& w) { EXPECT_EQ(w.title, "View Record"); }).Press("?CANCEL").ExpectClose(2);
+  driver_.In("UpdateINBatch")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.title, "View Record"); })
+      .Press("?CANCEL")
+      .ExpectClose(2);
   driver_.In("BrowseINBatch").Press("?CLOSE").ExpectClose(1);
   Open();
   for (const auto& m : driver_.messages()) EXPECT_EQ(m.request.title, "Insufficient Access");
@@ -189,9 +193,7 @@ TEST_F(BatchWindowsTest, BatchFormDescriptionTextCase) {
       .KeyOn("?INB:DESCRIPTION", "CtrlMouseLeft")
       .ChoosePopup(2)
       .Type("?INB:DESCRIPTION", "week fifty")
-      .Do([](ui::Window& w) {
-        EXPECT_EQ(core::Clip(w.Screen(w.Id("?INB:DESCRIPTION"))), "Week Fifty");
-      })
+      .Do([](ui::Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id("?INB:DESCRIPTION"))), "Week Fifty"); })
       .Press("?CANCEL")
       .ExpectClose(2);
   driver_.In("BrowseINBatch").Press("?CLOSE").ExpectClose(1);
@@ -211,8 +213,8 @@ TEST_F(BatchWindowsTest, ProofListingOfTheTaggedBatches) {
   std::vector<std::string> quantities;
   for (const ProofRow& r : rows) quantities.push_back(r.quantity);
   // Quantities and totals keep their 4 places.
-  EXPECT_EQ(quantities, (std::vector<std::string>{"1.5000", "2.0000", "3.5000", "1.5000", "2.0001", "3.5001",
-                                                  "7.0001"}));
+  EXPECT_EQ(quantities,
+            (std::vector<std::string>{"1.5000", "2.0000", "3.5000", "1.5000", "2.0001", "3.5001", "7.0001"}));
   EXPECT_TRUE(rows[0].first);
   EXPECT_FALSE(rows[1].first);
   EXPECT_EQ(rows[1].ticketNumber, "");
@@ -242,7 +244,8 @@ TEST_F(BatchWindowsTest, ProofListingOfTheTaggedBatches) {
   EXPECT_EQ(text.str(),
             "Brookside Supply\nInventory Ticket Proof Listing\n\n\tTicket Information\t\t\tTicket Detail "
             "Information\nTicket #\tDescription\tDate\tItem ID\tFrom\t\tTo\tQuantity\n" +
-                Ticket(FirstTicketSet(), ticket_).TicketNumber.str() + "\t\t3/01/25\tBOLT\tWH\tA1\tJob:\t1.5000\n" +
+                Ticket(FirstTicketSet(), ticket_).TicketNumber.str() +
+                "\t\t3/01/25\tBOLT\tWH\tA1\tJob:\t1.5000\n" +
                 "\t\t\tBOLT\tWH\tA1\tJob:\t2.0000\n\t\t\t\t\t\tTicket Total:\t3.5000\n\n"
                 "\t\t\t\t\t\tGrand Total:\t3.5000\n");
   EXPECT_EQ(Claim(1), "");
@@ -297,7 +300,9 @@ TEST_F(BatchWindowsTest, DeleteATicketAndMoveByDragAndDrop) {
 TEST_F(BatchWindowsTest, TheTicketTagFilterShowsTheSelectedTicketsOnly) {
   AddTicket(FirstTicketSet(), 1);
   AddTicket(FirstTicketSet(), 1);
-  auto rows = [](std::size_t n) { return [n](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 1).size(), n); }; };
+  auto rows = [](std::size_t n) {
+    return [n](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 1).size(), n); };
+  };
   driver_.In("BrowseINBatch")
       .Do(rows(3))
       .SelectRow("?LIST", 2)
@@ -345,7 +350,9 @@ TEST_F(BatchWindowsTest, ColumnHeadersOrderTheSecondSetLists) {
         EXPECT_EQ(Column(w, "?LIST", 3).size(), 3u);
       })
       .HeaderClick("?BROWSE:1", 4)
-      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Week 50", "Shop", "Service"})); })
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Week 50", "Shop", "Service"}));
+      })
       .HeaderClick("?BROWSE:1", 1)
       .HeaderClick("?BROWSE:1", 3)
       .Do([](ui::Window& w) {
@@ -359,7 +366,9 @@ TEST_F(BatchWindowsTest, ColumnHeadersOrderTheSecondSetLists) {
       })
       .HeaderClick("?BROWSE:1", 2)
       .HeaderClick("?BROWSE:1", 2)
-      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Service", "Shop", "Week 50"})); })
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Service", "Shop", "Week 50"}));
+      })
       .Press("?RESTORECUSTOMSORT")
       .Do([](ui::Window& w) {
         EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Week 50", "Shop", "Service"}));
@@ -368,11 +377,17 @@ TEST_F(BatchWindowsTest, ColumnHeadersOrderTheSecondSetLists) {
       .SelectRow("?BROWSE:1", 1)
       // The ticket list: text compared without case, numbers as text of the ticket number.
       .HeaderClick("?LIST", 3)
-      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 3), (Names{"apple", "Mango", "Zinc"})); })
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?LIST", 3), (Names{"apple", "Mango", "Zinc"}));
+      })
       .HeaderClick("?LIST", 2)
-      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 3), (Names{"Mango", "apple", "Zinc"})); })
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?LIST", 3), (Names{"Mango", "apple", "Zinc"}));
+      })
       .HeaderClick("?LIST", 2, ui::kShiftMod)
-      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 3), (Names{"Zinc", "apple", "Mango"})); })
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?LIST", 3), (Names{"Zinc", "apple", "Mango"}));
+      })
       .Press("?CLOSE")
       .ExpectClose(1);
   OpenSecondSet();
@@ -399,7 +414,9 @@ TEST_F(BatchWindowsTest, TypingOnTheListsLocates) {
       .KeyOn("?BROWSE:1", "BackspaceKey")
       .Do(selected("?BROWSE:1", 1))  // "1"
       .HeaderClick("?BROWSE:1", 4)
-      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Service", "Shop", "Week 50", "Yard"})); })
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?BROWSE:1", 4), (Names{"Service", "Shop", "Week 50", "Yard"}));
+      })
       .KeyOn("?BROWSE:1", "W")
       .Do(selected("?BROWSE:1", 3))
       .KeyOn("?BROWSE:1", "ShiftX")
@@ -420,7 +437,9 @@ TEST_F(BatchWindowsTest, TypingOnTheListsLocates) {
       .KeyOn("?BROWSE:1", "SpaceKey")
       .SelectRow("?BROWSE:1", 3)  // Week 50: its three tickets
       .HeaderClick("?LIST", 3)
-      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, "?LIST", 3), (Names{"apple", "Mango", "Zinc"})); })
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, "?LIST", 3), (Names{"apple", "Mango", "Zinc"}));
+      })
       .Focus("?LIST")
       .KeyOn("?LIST", "M")
       .Do(selected("?LIST", 2))

@@ -20,8 +20,8 @@ void BatchesTest::SetUp() {
   AddFiscalPeriod(3, "03/25");
 }
 
-void BatchesTest::AddBatch(std::uint16_t id, const std::string& owner, std::uint8_t secure, const std::string& claim,
-                           std::uint32_t sortId, const std::string& description) {
+void BatchesTest::AddBatch(std::uint16_t id, const std::string& owner, std::uint8_t secure,
+                           const std::string& claim, std::uint32_t sortId, const std::string& description) {
   InsertRow<pd::INBATCHRecord>(pd::INBATCHSchema(), [&](pd::INBATCHRecord& row) {
     row.BatchID = id;
     row.UserID = owner;
@@ -32,7 +32,8 @@ void BatchesTest::AddBatch(std::uint16_t id, const std::string& owner, std::uint
   });
 }
 
-void BatchesTest::AddNetUser(const std::string& user, const std::string& company, const std::string& activity) {
+void BatchesTest::AddNetUser(const std::string& user, const std::string& company,
+                             const std::string& activity) {
   InsertRow<pd::NETUSERRecord>(pd::NETUSERSchema(), [&](pd::NETUSERRecord& row) {
     row.UserID = user;
     row.CompanyID = company;
@@ -57,10 +58,11 @@ void BatchesTest::AddFiscalPeriod(std::uint16_t period, const std::string& text)
   });
 }
 
-std::uint32_t BatchesTest::AddLine(const domain::TicketFileSet& set, std::uint32_t ticketId, const std::string& item,
-                                   const std::string& location, const std::string& bin, const std::string& qty,
-                                   const std::string& type, const std::string& serial, std::uint32_t assemblyId,
-                                   const std::string& to, const std::string& toBin) {
+std::uint32_t BatchesTest::AddLine(const domain::TicketFileSet& set, std::uint32_t ticketId,
+                                   const std::string& item, const std::string& location,
+                                   const std::string& bin, const std::string& qty, const std::string& type,
+                                   const std::string& serial, std::uint32_t assemblyId, const std::string& to,
+                                   const std::string& toBin) {
   domain::TicketFiles files(set);
   domain::TicketLine line;
   line.TicketID = assemblyId != 0 ? 0 : ticketId;
@@ -80,8 +82,8 @@ std::uint32_t BatchesTest::AddLine(const domain::TicketFileSet& set, std::uint32
 }
 
 std::uint32_t BatchesTest::AddAssembly(const domain::TicketFileSet& set, std::uint32_t ticketId,
-                                       const std::string& item, const std::string& qty, const std::string& location,
-                                       const std::string& bin) {
+                                       const std::string& item, const std::string& qty,
+                                       const std::string& location, const std::string& bin) {
   pd::INASHDRecord row;
   data::FileManager file(set.assemblySchema(), row);
   row.TicketID = ticketId;
@@ -107,7 +109,8 @@ pd::INTICKETRecord BatchesTest::Ticket(const domain::TicketFileSet& set, std::ui
   return files.header();
 }
 
-std::vector<pd::INTICKETRecord> BatchesTest::TicketsOf(const domain::TicketFileSet& set, std::uint16_t batch) {
+std::vector<pd::INTICKETRecord> BatchesTest::TicketsOf(const domain::TicketFileSet& set,
+                                                       std::uint16_t batch) {
   std::vector<pd::INTICKETRecord> out;
   pd::INTICKETRecord row;
   data::FileManager file(set.headerSchema(), row);
@@ -117,12 +120,14 @@ std::vector<pd::INTICKETRecord> BatchesTest::TicketsOf(const domain::TicketFileS
   return out;
 }
 
-std::vector<domain::TicketLine> BatchesTest::LinesOf(const domain::TicketFileSet& set, std::uint32_t ticketId) {
+std::vector<domain::TicketLine> BatchesTest::LinesOf(const domain::TicketFileSet& set,
+                                                     std::uint32_t ticketId) {
   domain::TicketFiles files(set);
   return files.LinesOfTicket(ticketId);
 }
 
-core::Decimal BatchesTest::OnHand(const std::string& item, const std::string& location, const std::string& bin) {
+core::Decimal BatchesTest::OnHand(const std::string& item, const std::string& location,
+                                  const std::string& bin) {
   const std::optional<pd::INITEMRecord> row = StockRow(item, location, bin);
   return row ? core::Decimal(row->Quantity) : core::Decimal(-999);
 }

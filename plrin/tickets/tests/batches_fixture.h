@@ -20,7 +20,8 @@ class BatchesTest : public testlib::StockTest {
  public:
   void AddBatch(std::uint16_t id, const std::string& owner = "ADM", std::uint8_t secure = 0,
                 const std::string& claim = "", std::uint32_t sortId = 0, const std::string& description = "");
-  void AddNetUser(const std::string& user, const std::string& company = "PAL", const std::string& activity = "");
+  void AddNetUser(const std::string& user, const std::string& company = "PAL",
+                  const std::string& activity = "");
   void AddUser(const std::string& user, const std::string& first, const std::string& last,
                std::uint8_t prePostBackup = 0);
   void AddFiscalPeriod(std::uint16_t period, const std::string& text);
@@ -28,7 +29,8 @@ class BatchesTest : public testlib::StockTest {
   std::uint32_t AddLine(const domain::TicketFileSet& set, std::uint32_t ticketId, const std::string& item,
                         const std::string& location, const std::string& bin, const std::string& qty,
                         const std::string& type = "Job", const std::string& serial = "",
-                        std::uint32_t assemblyId = 0, const std::string& to = "", const std::string& toBin = "");
+                        std::uint32_t assemblyId = 0, const std::string& to = "",
+                        const std::string& toBin = "");
   std::uint32_t AddAssembly(const domain::TicketFileSet& set, std::uint32_t ticketId, const std::string& item,
                             const std::string& qty, const std::string& location, const std::string& bin);
 

@@ -71,10 +71,7 @@ int main(int argc, char** argv) {
   ui::ScriptDriver& driver = s.driver();
   const auto grab = [&](const std::string& name) { return s.Grab(name); };
 
-  driver.In("BrowseINBatch")
-      .Press("?DASTAG")
-      .Do(grab("batch_list"), "grab")
-      .Press("?PROOFLIST");
+  driver.In("BrowseINBatch").Press("?DASTAG").Do(grab("batch_list"), "grab").Press("?PROOFLIST");
   // The proof listing of the tagged batches in the previewer.
   driver.In("ReportProgress").Timer();
   driver.In("ReportPreview")

@@ -1,9 +1,9 @@
 // The pick ticket print: what it lays out, its run in the report frame (previewer with PDF and
 // e-mail but no export, direct print, a ticket not on file), and the ticket form saving a new ticket
 // before it prints.
+#include <fstream>
 #include "platform/report/page_picture.h"
 #include "platform/report/run_folder.h"
-#include <fstream>
 
 #include "plrin/domain/items/picture_store.h"
 #include "plrin/domain/tickets/ticket_service.h"
@@ -82,8 +82,8 @@ TEST_F(PickTicketPrint, QuantitiesTakeThePlacesOfTheMostPreciseLineComponentsInc
     EXPECT_NE(dump.find("\"Pallaro Supply\""), std::string::npos) << dump;
     // The whole page of each file set, so a layout change shows as a reviewed difference
     // (PLR_UPDATE_GOLDEN=1).
-    EXPECT_TRUE(testlib::MatchesGolden(
-        dump, testlib::SourceFile("plrin/tickets/tests/golden/pick_ticket_" + std::to_string(set + 1) + ".txt")));
+    EXPECT_TRUE(testlib::MatchesGolden(dump, testlib::SourceFile("plrin/tickets/tests/golden/pick_ticket_" +
+                                                                 std::to_string(set + 1) + ".txt")));
   }
   ExpectInvariant();
 }
@@ -98,8 +98,8 @@ TEST_F(PickTicketPrint, PagesHoldThirtyTwoLinesAndContinue) {
     bool note;
     std::size_t pages;
   };
-  for (const Case c : {Case{32, 0, false, 1}, Case{33, 0, false, 2}, Case{0, 40, false, 2}, Case{0, 0, false, 1},
-                       Case{2, 2, true, 1}}) {
+  for (const Case c : {Case{32, 0, false, 1}, Case{33, 0, false, 2}, Case{0, 40, false, 2},
+                       Case{0, 0, false, 1}, Case{2, 2, true, 1}}) {
     SCOPED_TRACE(std::to_string(c.own) + "+" + std::to_string(c.components));
     const domain::TicketFileSet& s = domain::SecondTicketSet();
     const std::uint32_t ticket = AddTicket(s, 7);
@@ -141,7 +141,10 @@ TEST_F(PickTicketPrint, PagesHoldThirtyTwoLinesAndContinue) {
 TEST_F(PickTicketPrint, TheLogoTakesItsScaleAndPlacement) {
   const std::string png =
       std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x01\x08\x06\0\0\0", 24) +
-      std::string("\xf4\x22\x7f\x8a\0\0\0\x0dIDATx\x9c\x63\x60\x60\x60\xf8\x0f\0\x01\x04\x01\0\x5f\x2c\xd7\x42\0\0\0\0IEND\xae\x42\x60\x82", 41);
+      std::string(
+          "\xf4\x22\x7f\x8a\0\0\0\x0dIDATx\x9c\x63\x60\x60\x60\xf8\x0f\0\x01\x04\x01\0\x5f\x2c\xd7\x42\0\0\0"
+          "\0IEND\xae\x42\x60\x82",
+          41);
   const auto file = folder() / "logo.png";
   std::ofstream(file, std::ios::binary) << png;
   {

@@ -43,7 +43,8 @@ class PostingCompany : public BatchesTest {
     AddBatch(2);
     ticket_ = AddTicket(SecondTicketSet(), 1);
     job_ = AddLine(SecondTicketSet(), ticket_, "BOLT", "WH", "A1", "15", "Job");
-    transfer_ = AddLine(SecondTicketSet(), ticket_, "SAW", "WH", "A1", "1", "Location", "SN-1", 0, "TRUCK", "T1");
+    transfer_ =
+        AddLine(SecondTicketSet(), ticket_, "SAW", "WH", "A1", "1", "Location", "SN-1", 0, "TRUCK", "T1");
     other_ = AddTicket(SecondTicketSet(), 2);
     AddLine(SecondTicketSet(), other_, "BOLT", "WH", "A1", "1", "Job");
   }
@@ -73,8 +74,8 @@ class PostingBackupFileTest : public PostingCompany {};
 
 struct PostCase {
   const char* costing;
-  const char* value;       // value of the 15 bolts
-  const char* usedFirst;   // QuantityUsed of the January and February layers afterwards
+  const char* value;      // value of the 15 bolts
+  const char* usedFirst;  // QuantityUsed of the January and February layers afterwards
   const char* usedSecond;
 };
 
@@ -82,8 +83,8 @@ TEST_P(PostingTest, PostsABatchByCostingMethod) {
   const PostCase cases[] = {
       // 10 at 2 + 5 at 3 = 35: 2.3333 a unit, and 15 x 2.3333 as the proof listing shows it
       {"F", "34.9995", "10", "5"},
-      {"A", "37.5", "10", "5"},      // 15 at the item's average cost 2.50; layers used oldest first
-      {"L", "40.0005", "5", "10"},   // 10 at 3 + 5 at 2 = 40: 2.6667 a unit
+      {"A", "37.5", "10", "5"},     // 15 at the item's average cost 2.50; layers used oldest first
+      {"L", "40.0005", "5", "10"},  // 10 at 3 + 5 at 2 = 40: 2.6667 a unit
   };
   for (const PostCase& c : cases) {
     SCOPED_TRACE(c.costing);
@@ -419,7 +420,8 @@ TEST_P(PostingTest, ActivityCheckAndLease) {
   AddNetUser("OTH", "XYZ", "posting Inventory Pick Tickets");  // another company never blocks
   auto r = posting::BeginActivity("ADM", "PAL", "posting Inventory Pick Tickets");
   EXPECT_EQ(r.result, posting::ActivityResult::kBusy);
-  EXPECT_EQ(r.message, "Right now Wanda H. is posting Inventory Adjustments.|You may post when they are finished.");
+  EXPECT_EQ(r.message,
+            "Right now Wanda H. is posting Inventory Adjustments.|You may post when they are finished.");
 
   // WHS ends; ADM begins (stamped); WHS is refused while ADM's activity stands.
   ASSERT_TRUE(posting::EndActivity("WHS", "PAL"));
@@ -476,15 +478,16 @@ TEST_P(PostingTest, HandoffRefusesWithoutOwnLoginAndWhenTheBackupFails) {
 // driver's journal of the file it was writing.
 TEST_F(PostingBackupFileTest, ABackupThatFailsOnAFullDiskLeavesNothingBehind) {
   Company("F");
-  const std::optional<std::string> said = testlib::OnSmallFileSystem(96 * 1024, [](const std::filesystem::path& dir) {
-    std::string error;
-    const auto file = siblings::BackupCompany(dir / "Backups", {}, &error);
-    std::string out = (file.empty() ? "failed: " : "made: ") + error;
-    for (const auto& entry : std::filesystem::directory_iterator(dir / "Backups")) {
-      out += "|" + entry.path().filename().string();
-    }
-    return out;
-  });
+  const std::optional<std::string> said =
+      testlib::OnSmallFileSystem(96 * 1024, [](const std::filesystem::path& dir) {
+        std::string error;
+        const auto file = siblings::BackupCompany(dir / "Backups", {}, &error);
+        std::string out = (file.empty() ? "failed: " : "made: ") + error;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "Backups")) {
+          out += "|" + entry.path().filename().string();
+        }
+        return out;
+      });
   if (!said) GTEST_SKIP() << "this machine allows no private mount namespace";
   EXPECT_EQ(*said, "failed: database or disk is full");
 }
@@ -493,10 +496,13 @@ TEST_F(PostingBackupFileTest, BackupFileOpens) {
   Company("F");
   std::string error;
   int last = -1;
-  const auto file = siblings::BackupCompany(folder() / "Backups", [&](int p) {
-    last = p;
-    return true;
-  }, &error);
+  const auto file = siblings::BackupCompany(
+      folder() / "Backups",
+      [&](int p) {
+        last = p;
+        return true;
+      },
+      &error);
   ASSERT_FALSE(file.empty()) << error;
   EXPECT_EQ(last, 100);
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::others_read,
@@ -506,11 +512,13 @@ TEST_F(PostingBackupFileTest, BackupFileOpens) {
   // The company's indexes use the data layer's own collation: a checker needs it too.
   ASSERT_EQ(data::sqlite::RegisterFunctions(db), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
   EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
   sqlite3_finalize(st);
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM INBATCH", -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM INBATCH", -1, &st, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(st, 0), 2);
   sqlite3_finalize(st);

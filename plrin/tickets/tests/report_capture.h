@@ -27,7 +27,8 @@ class CapturingOutput : public reports::SystemReportOutput {
     std::size_t pages = 0;
   };
   report::PreviewChoice Preview(const report::PreviewRequest& request) override {
-    previews.push_back({request.title, report::DumpPages(request.pages), request.offerExport, request.pages.size()});
+    previews.push_back(
+        {request.title, report::DumpPages(request.pages), request.offerExport, request.pages.size()});
     return SystemReportOutput::Preview(request);
   }
   std::vector<Shown> previews;

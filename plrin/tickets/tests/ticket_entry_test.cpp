@@ -46,7 +46,8 @@ class TicketEntry : public TicketWindowsTest, public ::testing::WithParamInterfa
       j.JobID = "J100";
       j.JobName = "Hospital Wing";
     });
-    for (auto [code, text, inactive] : {std::tuple{"16100M", "Rough-in labour", 0}, {"16200M", "Old work", 1}}) {
+    for (auto [code, text, inactive] :
+         {std::tuple{"16100M", "Rough-in labour", 0}, {"16200M", "Old work", 1}}) {
       InsertRow<pd::JCCOSTRecord>(pd::JCCOSTSchema(), [code, text, inactive](pd::JCCOSTRecord& c) {
         c.RecordID = std::string("J100-") + code;
         c.JobID = "J100";
@@ -84,7 +85,9 @@ class TicketEntry : public TicketWindowsTest, public ::testing::WithParamInterfa
 };
 
 INSTANTIATE_TEST_SUITE_P(BothSets, TicketEntry, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "First" : "Second"; });
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return p.param == 0 ? "First" : "Second";
+                         });
 
 // A bad id typed in a field of a destination type: the lookup it opens and OK's message.
 struct BadId {
@@ -282,10 +285,11 @@ TEST_P(TicketEntry, TheAssemblyFormChecksWhatItBuildsAndWhere) {
   EXPECT_EQ(m[0].request.text, "Location NORTH is not on file.");
   EXPECT_EQ(m[1].request.text, "Area Z9 is not on file.");
   EXPECT_EQ(m[2].request.title, "Confirm Selection");
-  EXPECT_EQ(m[2].request.text,
-            "This assembly requires item NUT in a quantity of 2 from area  in location .  However, this area and "
-            "location shows an available quantity of 0.  Picking from this area will result in a NEGATIVE "
-            "QUANTITY at this area!||Are you CERTAIN you wish to pick from this location and area?.");
+  EXPECT_EQ(
+      m[2].request.text,
+      "This assembly requires item NUT in a quantity of 2 from area  in location .  However, this area and "
+      "location shows an available quantity of 0.  Picking from this area will result in a NEGATIVE "
+      "QUANTITY at this area!||Are you CERTAIN you wish to pick from this location and area?.");
   EXPECT_EQ(m.size(), GetParam() == 1 ? 5u : 3u);
   EXPECT_EQ(Rows<pd::INASHDRecord>(Set().assemblySchema()), 0);
   EXPECT_EQ(Rows<pd::INTKDETBRecord>(Set().lineSchema()), 0);
@@ -324,7 +328,11 @@ TEST_P(TicketEntry, TheTicketFormKeepsItsNotesDatesAndDefaultKind) {
       .Do([](Window& w) { EXPECT_TRUE(w.IsVisible(w.Id("?INT:DefaultLocTo"))); })
       .Press("?TAB3")
       .Press("?INSERTNOTE");
-  driver_.In("UpdateNotes").Type("?NOTE:Heading", "Dock").Type("?NOTE:Note", "North door").Press("?OK").ExpectClose(1);
+  driver_.In("UpdateNotes")
+      .Type("?NOTE:Heading", "Dock")
+      .Type("?NOTE:Note", "North door")
+      .Press("?OK")
+      .ExpectClose(1);
   driver_.In("UpdateINTicket")
       .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST:3")).list->RowCount(), 1); })
       .Press("?CHANGENOTE");
@@ -415,16 +423,13 @@ TEST_P(TicketEntry, TheAssembliesTabTagsReversesAndFilters) {
   domain::TicketFiles files(Set());
   ASSERT_EQ(files.FetchHeader(ticket), data::Status::kOk);
   HeaderBuffer() = files.header();
-  auto rows = [](int n) {
-    return [n](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).list->RowCount(), n); };
-  };
+  auto rows = [](int n) { return [n](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).list->RowCount(), n); }; };
   auto label = [](const char* text) {
     return [text](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?DASSHOWTAG:2")).text, text); };
   };
   auto mark = [](int row, const char* text) {
-    return [row, text](Window& w) {
-      EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).list->Row(row - 1).cells[0].text, text);
-    };
+    return
+        [row, text](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).list->Row(row - 1).cells[0].text, text); };
   };
   driver_.In("UpdateINTicket")
       .SelectRow("?LIST:2", 1)

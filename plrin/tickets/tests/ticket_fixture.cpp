@@ -76,7 +76,8 @@ std::uint32_t TicketWindowsTest::StoreAssembly(const domain::TicketFileSet& set,
   return files.assembly().RecordID;
 }
 
-std::vector<domain::TicketLine> TicketWindowsTest::Lines(const domain::TicketFileSet& set, std::uint32_t ticket) {
+std::vector<domain::TicketLine> TicketWindowsTest::Lines(const domain::TicketFileSet& set,
+                                                         std::uint32_t ticket) {
   domain::TicketFiles files(set);
   return files.LinesOfTicket(ticket);
 }

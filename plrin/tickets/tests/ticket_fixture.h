@@ -17,9 +17,9 @@ class TicketWindowsTest : public testlib::StockTest {
   // Opens a procedure with a request (the batch in the INBATCH buffer) and answers the response.
   int Call(void (*procedure)(), int request);
   // A stored line of a set through the service (commitment included).
-  domain::TicketLine StoreLine(const domain::TicketFileSet& set, std::uint32_t ticket, const std::string& item,
-                               const std::string& loc, const std::string& bin, const std::string& qty,
-                               std::uint32_t assembly = 0);
+  domain::TicketLine StoreLine(const domain::TicketFileSet& set, std::uint32_t ticket,
+                               const std::string& item, const std::string& loc, const std::string& bin,
+                               const std::string& qty, std::uint32_t assembly = 0);
   // An assembly to be built, or with `bundle` a bundle header shown among a pick ticket's lines.
   std::uint32_t StoreAssembly(const domain::TicketFileSet& set, std::uint32_t ticket, const std::string& item,
                               const std::string& qty, bool bundle = false);

@@ -156,7 +156,10 @@ int main(int argc, char** argv) {
   driver.In("UpdateINTicket").Press("?CANCEL").ExpectClose(2);
   run(picks);
 
-  driver.In("UpdateINTicket").Press("?TAB2").Do(grab("ticket_form_assemblies"), "grab").Press("?CHANGEASSEMBLY");
+  driver.In("UpdateINTicket")
+      .Press("?TAB2")
+      .Do(grab("ticket_form_assemblies"), "grab")
+      .Press("?CHANGEASSEMBLY");
   driver.In("UpdateINAsHd").Do(grab("assembly_form"), "grab").Press("?CANCEL").ExpectClose(2);
   driver.In("UpdateINTicket").Press("?CANCEL").ExpectClose(2);
   run(builds);

@@ -2,6 +2,7 @@
 // invariant over both file sets.
 #include <tuple>
 
+#include "platform/ui/clipboard.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/tickets/tests/ticket_fixture.h"
 #include "plrin/tickets/ticket_windows.h"
@@ -9,7 +10,6 @@
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/plrmisc.h"
-#include "platform/ui/clipboard.h"
 
 namespace plr::in::testing {
 namespace {
@@ -120,7 +120,8 @@ TEST_P(TicketForms, ChangingALineMovesItsCommitmentAndDeletingReleasesIt) {
       .ExpectClose(2);
   EXPECT_EQ(ChangeTicket(ticket), 2);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
-  EXPECT_EQ(driver_.messages().back().request.text, "This ticket cannot be saved with no line items attached.");
+  EXPECT_EQ(driver_.messages().back().request.text,
+            "This ticket cannot be saved with no line items attached.");
   EXPECT_EQ(Committed("NUT", "WEST", "C1"), Decimal(0));
   EXPECT_TRUE(Lines(Set(), ticket).empty());
   (void)line;
@@ -145,7 +146,8 @@ TEST_P(TicketForms, CancelOfANewAssemblyTicketRemovesItsAssembliesComponentLines
         EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).list->RowCount(), 1);
         EXPECT_FALSE(w.IsEnabled(w.Id("?INT:Type")));
         EXPECT_EQ(Committed("NUT", "", ""), Decimal(6));  // NUT has no default source
-        AddNote(std::string(Set().notesOwner), std::to_string((GetParam() == 0 ? pd::INT : pd::INTB).TicketID));
+        AddNote(std::string(Set().notesOwner),
+                std::to_string((GetParam() == 0 ? pd::INT : pd::INTB).TicketID));
       })
       .Press("?CANCEL")
       .ExpectClose(2);
@@ -169,9 +171,7 @@ TEST_P(TicketForms, AnAssemblyQuantityChangeIsWrittenOnOkAndUndoneByCancel) {
   (GetParam() == 0 ? pd::INAH : pd::INAHB) = files.assembly();
   driver_.In("UpdateINAsHd")
       .Type("?INAH:Quantity", "5")
-      .Do([](Window& w) {
-        EXPECT_EQ(w.Ctl(w.Id("?ComponentList")).list->Row(0).cells[3].text, "15.00");
-      })
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?ComponentList")).list->Row(0).cells[3].text, "15.00"); })
       .Press("?CANCEL")
       .ExpectClose(2);
   EXPECT_EQ(Call(AssemblyProcedure(), ui::request::kChange), 2);
@@ -350,8 +350,8 @@ TEST_P(TicketForms, GeneratePurchaseOrdersNamesSkippedItemsAndOrdersTheRest) {
   ASSERT_EQ(apVendors.Insert(), data::Status::kOk);
   pd::INVENDORRecord v;
   data::FileManager vendors(pd::INVENDORSchema(), v);
-  for (auto [item, unit, factor] : {std::tuple<const char*, const char*, double>{"BOLT", "EA", 1},
-                                    {"NUT", "BAG", 0}}) {
+  for (auto [item, unit, factor] :
+       {std::tuple<const char*, const char*, double>{"BOLT", "EA", 1}, {"NUT", "BAG", 0}}) {
     v = {};
     v.ItemID = item;
     v.VendorID = 3;
@@ -375,7 +375,8 @@ TEST_P(TicketForms, GeneratePurchaseOrdersNamesSkippedItemsAndOrdersTheRest) {
   EXPECT_NE(m[0].request.text.find("NUT"), std::string::npos);
   EXPECT_EQ(m[1].request.title, "Create Purchase Order?");
   EXPECT_EQ(m[2].request.text,
-            "A purchase order has been created and can be viewed |and edited using the Purchase Orders menu option.");
+            "A purchase order has been created and can be viewed |and edited using the Purchase Orders menu "
+            "option.");
   pd::PODETAILRecord pod;
   data::FileManager lines(pd::PODETAILSchema(), pod);
   EXPECT_EQ(lines.Records(), 1);
@@ -386,21 +387,21 @@ TEST_P(TicketForms, GeneratePurchaseOrdersNamesSkippedItemsAndOrdersTheRest) {
 // through the same form of the set on this thread; a cancelled form leaves them as they were.
 TEST_P(TicketForms, TheHistoryKeyRecallsTheLastSavedValuesOfEachForm) {
   auto screen = [](const char* equate, const char* expected) {
-    return [equate, expected](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id(equate))), expected) << equate; };
+    return
+        [equate, expected](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id(equate))), expected) << equate; };
   };
   EnterNewTicketFirstLine();
   driver_.In("UpdateINTicket").Press("?INSERTDETAIL");
-  driver_.In("UpdateINTkDet")
-      .Type("?INTD:Quantity", "9")
-      .Press("?CANCEL")
-      .ExpectClose(2);
+  driver_.In("UpdateINTkDet").Type("?INTD:Quantity", "9").Press("?CANCEL").ExpectClose(2);
   driver_.In("UpdateINTicket").Press("?INSERTDETAIL");
   driver_.In("UpdateINTkDet")
       .Do(screen("?INTD:ItemID", ""))
       .KeyOn("?INTD:ItemID", "CtrlQuote")
       .Do(screen("?INTD:ItemID", "BOLT"))
       .KeyOn("?INTD:Quantity", "CtrlQuote")
-      .Do([](Window& w) { EXPECT_EQ(Decimal::FromString(core::ValueToString(w.Value(w.Id("?INTD:Quantity")))), Decimal(5)); })
+      .Do([](Window& w) {
+        EXPECT_EQ(Decimal::FromString(core::ValueToString(w.Value(w.Id("?INTD:Quantity")))), Decimal(5));
+      })
       .KeyOn("?INTD:BinTo", "CtrlQuote")
       .Do(screen("?INTD:BinTo", "B1"))
       .Press("?CANCEL")
@@ -427,7 +428,9 @@ TEST_P(TicketForms, TheHistoryKeyRecallsTheLastSavedValuesOfEachForm) {
   driver_.In("UpdateINAsHd")
       .Type("?INAH:Quantity", "7")
       .KeyOn("?INAH:Quantity", "CtrlQuote")
-      .Do([](Window& w) { EXPECT_EQ(Decimal::FromString(core::ValueToString(w.Value(w.Id("?INAH:Quantity")))), Decimal(4)); })
+      .Do([](Window& w) {
+        EXPECT_EQ(Decimal::FromString(core::ValueToString(w.Value(w.Id("?INAH:Quantity")))), Decimal(4));
+      })
       .Press("?CANCEL")
       .ExpectClose(2);
   EXPECT_EQ(Call(AssemblyProcedure(), ui::request::kChange), 2);
@@ -530,7 +533,9 @@ TEST_P(TicketForms, AssemblyListsSortByTheirColumnHeaders) {
   };
   using Names = std::vector<std::string>;
   driver_.In("UpdateINTicket")
-      .Do([&](Window& w) { EXPECT_EQ(column(w, "?LIST:2", 1), (Names{"KIT", "BOLT"})); })
+      .Do([&](Window& w) {
+        EXPECT_EQ(column(w, "?LIST:2", 1), (Names{"KIT", "BOLT"}));
+      })
       .HeaderClick("?LIST:2", 2)
       .Do([&](Window& w) {
         EXPECT_EQ(column(w, "?LIST:2", 1), (Names{"BOLT", "KIT"}));
@@ -542,14 +547,20 @@ TEST_P(TicketForms, AssemblyListsSortByTheirColumnHeaders) {
       .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).selected, 2); })
       .Press("?CHANGEASSEMBLY");
   driver_.In("UpdateINAsHd")
-      .Do([&](Window& w) { EXPECT_EQ(column(w, "?ComponentList", 0), (Names{"NUT", "BOLT"})); })
+      .Do([&](Window& w) {
+        EXPECT_EQ(column(w, "?ComponentList", 0), (Names{"NUT", "BOLT"}));
+      })
       .HeaderClick("?ComponentList", 1)
-      .Do([&](Window& w) { EXPECT_EQ(column(w, "?ComponentList", 0), (Names{"BOLT", "NUT"})); })
+      .Do([&](Window& w) {
+        EXPECT_EQ(column(w, "?ComponentList", 0), (Names{"BOLT", "NUT"}));
+      })
       .SelectRow("?ComponentList", 1)
       .KeyOn("?ComponentList", "N")
       .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?ComponentList")).selected, 2); })
       .HeaderClick("?ComponentList", 1, ui::kShiftMod)
-      .Do([&](Window& w) { EXPECT_EQ(column(w, "?ComponentList", 0), (Names{"NUT", "BOLT"})); })
+      .Do([&](Window& w) {
+        EXPECT_EQ(column(w, "?ComponentList", 0), (Names{"NUT", "BOLT"}));
+      })
       .Press("?CANCEL")
       .ExpectClose(2);
   driver_.In("UpdateINTicket").Press("?CANCEL").ExpectClose(2);
@@ -559,7 +570,9 @@ TEST_P(TicketForms, AssemblyListsSortByTheirColumnHeaders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSets, TicketForms, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "First" : "Second"; });
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return p.param == 0 ? "First" : "Second";
+                         });
 
 }  // namespace
 }  // namespace plr::in::testing
@@ -745,8 +758,9 @@ TEST_F(TicketWindowsTest, AJobLineTakesTheItemsDefaultCostCode) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   ASSERT_EQ(driver_.messages().size(), 1u);
   EXPECT_EQ(driver_.messages()[0].request.title, "Cost Code Not Found");
-  EXPECT_EQ(driver_.messages()[0].request.text,
-            "The default cost code for Item BOLT|is 16100L.  This cost code has not |been budgeted on Job J200.");
+  EXPECT_EQ(
+      driver_.messages()[0].request.text,
+      "The default cost code for Item BOLT|is 16100L.  This cost code has not |been budgeted on Job J200.");
   const std::vector<domain::TicketLine> lines = Lines(domain::FirstTicketSet(), ticket);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].CostCode.str(), "16100L");

@@ -42,7 +42,9 @@ std::string ErrorClass::FileErrorText(const data::ErrorState& error) {
   return text;
 }
 
-std::string ErrorClass::CauseSentence(const data::ErrorState& error) { return error.CauseSentence(); }
+std::string ErrorClass::CauseSentence(const data::ErrorState& error) {
+  return error.CauseSentence();
+}
 
 void ErrorClass::TakeFileError(const data::ErrorState& error) {
   {

@@ -4,9 +4,9 @@
 
 namespace plr::plrdata {
 
+using data::KeyMergeRepeats;
 using data::KeyPrimary;
 using data::KeyUnique;
-using data::KeyMergeRepeats;
 
 const data::FileSchema& POLIMITSSchema() {
   using Rec = POLIMITSRecord;
@@ -99,7 +99,8 @@ const data::FileSchema& MEMLIMITSchema() {
         .Key("KeyRecordID", {"RecordID"}, KeyUnique | KeyPrimary)
         // One favourite per set, family and user; a favourite stored twice before the key existed
         // is kept once.
-        .Key("KeySetFamilyUser", {"LimitFile", "LimitID", "ReportName", "UserID"}, KeyUnique | KeyMergeRepeats)
+        .Key("KeySetFamilyUser", {"LimitFile", "LimitID", "ReportName", "UserID"},
+             KeyUnique | KeyMergeRepeats)
         .AutoNumber("RecordID")
         .Build();
   }();

@@ -20,12 +20,12 @@ TEST(NetUserLease, AStampOlderThanTheLeaseIsStale) {
     std::uint32_t renewed;
     bool stale;
   } cases[] = {
-      {0, false},                // no lease kept: cannot tell
-      {now, false},              // just renewed
-      {now - lease, false},      // at the end of its lease
-      {now - lease - 1, true},   // past it
-      {now - 86400, true},       // a day old
-      {now + 3600, false},       // another clock ahead of ours
+      {0, false},               // no lease kept: cannot tell
+      {now, false},             // just renewed
+      {now - lease, false},     // at the end of its lease
+      {now - lease - 1, true},  // past it
+      {now - 86400, true},      // a day old
+      {now + 3600, false},      // another clock ahead of ours
   };
   for (const auto& c : cases) {
     NETUSERRecord row;
@@ -39,8 +39,8 @@ TEST(NetUserLease, AStampOlderThanTheLeaseIsStale) {
 
 TEST(NetUserLease, StaleRowsOfTheCompanyAreCleared) {
   std::random_device rd;
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("plr_netuser_" + std::to_string(::getpid()) + std::to_string(rd()));
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("plr_netuser_" + std::to_string(::getpid()) + std::to_string(rd()));
   std::filesystem::create_directories(folder);
   ASSERT_EQ(data::Company::Open(folder), data::Status::kOk);
   const std::uint32_t now = 1'800'000'000;

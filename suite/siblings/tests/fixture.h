@@ -13,11 +13,11 @@
 
 #include "platform/core/datetime.h"
 #include "platform/data/company.h"
+#include "platform/ui/script_driver.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/siblings.h"
-#include "platform/ui/script_driver.h"
 
 namespace plr::siblings::testing {
 

@@ -22,7 +22,8 @@ class LimitListsTest : public SiblingsTest {
     pd::USD.U3 = "Colour";
     ASSERT_EQ(Access.USERDEF.Insert(), data::Status::kOk);
   }
-  static void Row(const char* file, std::uint32_t id, const char* kind, const char* text, std::uint32_t number) {
+  static void Row(const char* file, std::uint32_t id, const char* kind, const char* text,
+                  std::uint32_t number) {
     Access.LIMLIST.Clear();
     ASSERT_EQ(Access.LIMLIST.TryPrimeRecord(), data::Status::kOk);
     pd::LL.LimitFile = file;
@@ -81,7 +82,9 @@ TEST_F(LimitListsTest, ItemListIsEditedUnderTheSetAndKind) {
       .SelectRow("?List", 3)
       .Press("?Delete")
       .Answer(1)
-      .Do([](ui::Window& w) { EXPECT_EQ(Column(w, 0), (std::vector<std::string>{"C-300", "A-200"})); })
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Column(w, 0), (std::vector<std::string>{"C-300", "A-200"}));
+      })
       .Press("?OK")
       .ExpectClose(1);
   EXPECT_EQ(Call(UPDATELIMLIST), 1);
@@ -91,7 +94,12 @@ TEST_F(LimitListsTest, ItemListIsEditedUnderTheSetAndKind) {
   EXPECT_EQ(OnFile(8, "ItemID"), (std::vector<std::string>{"OTHER-SET"}));
 
   // Cancel leaves the file as it was.
-  driver_.In("UpdateLimList").SelectRow("?List", 1).Press("?Delete").Answer(1).Press("?Cancel").ExpectClose(2);
+  driver_.In("UpdateLimList")
+      .SelectRow("?List", 1)
+      .Press("?Delete")
+      .Answer(1)
+      .Press("?Cancel")
+      .ExpectClose(2);
   EXPECT_EQ(Call(UPDATELIMLIST), 2);
   EXPECT_EQ(OnFile(7, "ItemID"), (std::vector<std::string>{"C-300", "A-200"}));
 }
@@ -104,9 +112,14 @@ TEST_F(LimitListsTest, VendorAndCustomerIdsAreNumbers) {
   ui::ScriptDriver& d = driver_.In("UpdateLimList");
   d.Do([](ui::Window& w) { EXPECT_EQ(Column(w, 0), (std::vector<std::string>{"42"})); });
   for (const char* bad : {"ABC", "0", "4294967296", "-5"}) {
-    d.Type("?Value", bad).Press("?Add").Answer(1).Do(
-        [this](ui::Window&) { EXPECT_EQ(LastMessage(), "The ID must be a whole number from 1 to 4294967295."); },
-        bad);
+    d.Type("?Value", bad)
+        .Press("?Add")
+        .Answer(1)
+        .Do(
+            [this](ui::Window&) {
+              EXPECT_EQ(LastMessage(), "The ID must be a whole number from 1 to 4294967295.");
+            },
+            bad);
   }
   d.Type("?Value", " 17").Press("?Add").Press("?OK").ExpectClose(1);
   EXPECT_EQ(Call(UPDATELIMLIST), 1);
@@ -126,13 +139,17 @@ TEST_F(LimitListsTest, UserDefinedTestsTakeAFieldNumberAndAValue) {
       .Type("?Value", "RED")
       .Press("?Add")
       .Answer(1)
-      .Do([this](ui::Window&) { EXPECT_EQ(LastMessage(), "The user defined field number must be from 1 to 15."); })
+      .Do([this](ui::Window&) {
+        EXPECT_EQ(LastMessage(), "The user defined field number must be from 1 to 15.");
+      })
       .Type("?Field", "3")
       .Do([](ui::Window& w) { EXPECT_EQ(w.Screen(w.Id("?Prompt")), "Colour"); })
       .Type("?Value", "")
       .Press("?Add")
       .Answer(1)
-      .Do([this](ui::Window&) { EXPECT_EQ(LastMessage(), "Enter the value the user defined field must hold."); })
+      .Do([this](ui::Window&) {
+        EXPECT_EQ(LastMessage(), "Enter the value the user defined field must hold.");
+      })
       .Type("?Value", "RED")
       .Press("?Add")
       .Type("?Field", "5")

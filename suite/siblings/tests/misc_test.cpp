@@ -189,14 +189,14 @@ TEST(EditDate, EachKeyMovesTheDate) {
     core::Date expected;
   };
   const Case cases[] = {
-      {0xBB, jan31, core::MakeDate(2, 1, 2024)},                  // "="
-      {ui::kShiftMod | 0xBB, jan31, core::MakeDate(2, 1, 2024)},  // "+"
-      {0x6B, jan31, core::MakeDate(2, 1, 2024)},                  // keypad "+"
-      {0xBD, jan31, core::MakeDate(1, 30, 2024)},                 // "-"
-      {ui::kShiftMod | 0xBD, jan31, core::MakeDate(1, 30, 2024)}, // "_"
-      {0x6D, jan31, core::MakeDate(1, 30, 2024)},                 // keypad "-"
-      {0xDD, jan31, core::MakeDate(2, 29, 2024)},                 // "]" clamps to February's end
-      {0xDB, jan31, core::MakeDate(12, 31, 2023)},                // "["
+      {0xBB, jan31, core::MakeDate(2, 1, 2024)},                   // "="
+      {ui::kShiftMod | 0xBB, jan31, core::MakeDate(2, 1, 2024)},   // "+"
+      {0x6B, jan31, core::MakeDate(2, 1, 2024)},                   // keypad "+"
+      {0xBD, jan31, core::MakeDate(1, 30, 2024)},                  // "-"
+      {ui::kShiftMod | 0xBD, jan31, core::MakeDate(1, 30, 2024)},  // "_"
+      {0x6D, jan31, core::MakeDate(1, 30, 2024)},                  // keypad "-"
+      {0xDD, jan31, core::MakeDate(2, 29, 2024)},                  // "]" clamps to February's end
+      {0xDB, jan31, core::MakeDate(12, 31, 2023)},                 // "["
       {ui::key::kQuote, core::MakeDate(2, 29, 2024), core::MakeDate(2, 28, 2025)},
       {0xBA, jan31, core::MakeDate(1, 31, 2023)},  // ";"
       {'T', jan31, today},

@@ -1,8 +1,8 @@
 // The list export writes every row of a list to TAB- and comma-separated files, the clipboard and
 // the printer, with the heading and sort order it is given.
-#include "suite/siblings/tests/fixture.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_def.h"
+#include "suite/siblings/tests/fixture.h"
 
 namespace plr::siblings::testing {
 namespace {

@@ -415,7 +415,8 @@ TEST(IconButtons, ButtonsShowTheIconTheyNameWithTheirTextAsTip) {
   const ResourceFile defs = ResourceFile::Parse(
       "window Icons \"Icons\" at(0,0,200,60)\n"
       "  button ?Lookup \"...\" icon(\"Lookup.ico\") at(4,4,12,12)\n"
-      "  button ?SendTo \"Send To...\" icon(\"sendto.ico\") at(20,4,70,14) tip(\"Send List Contents To...\")\n"
+      "  button ?SendTo \"Send To...\" icon(\"sendto.ico\") at(20,4,70,14) tip(\"Send List Contents "
+      "To...\")\n"
       "  button ?Map \"Map\" icon(\"map.ico\") at(94,4,24,12)\n"
       "  button ?Training \"Play training video\" icon(\"Training.ico\") at(4,20,14,14)\n"
       "  button ?Restore \"Restore\" icon(\"refresh.ico\") at(20,20,14,14)\n"
@@ -548,7 +549,8 @@ TEST_F(EditWidgets, NumberPadKeysReachTheModelAsTheirOwnKeys) {
   w_.SetFocus(kind);
   QWidget* combo = Widget("?Kind");
   ASSERT_NE(combo, nullptr);
-  for (auto [qtKey, expected] : {std::pair{Qt::Key_5, key::kPad5}, std::pair{Qt::Key_Period, key::kPadPoint}}) {
+  for (auto [qtKey, expected] :
+       {std::pair{Qt::Key_5, key::kPad5}, std::pair{Qt::Key_Period, key::kPadPoint}}) {
     SCOPED_TRACE(expected);
     QKeyEvent press(QEvent::KeyPress, qtKey, Qt::KeypadModifier);
     QApplication::sendEvent(combo, &press);
