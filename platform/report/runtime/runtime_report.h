@@ -166,18 +166,21 @@ class MemoryTable {
   void Sort(const std::string& order);
   void Rewind() { next_ = 0; }
   bool Next();
+  // The current, saved and previous rows are positions in the rows (which stay as they are during
+  // a run), so making a row current or keeping it copies nothing.
   void Save() {
-    previous_.swap(saved_);
+    previous_ = saved_;
     saved_ = current_;
   }
   void Restore() { current_ = saved_; }
   void RestorePrevious() { current_ = previous_; }
 
  private:
+  static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
   std::vector<std::string> columns_;
   std::vector<std::vector<core::Value>> rows_;
   std::size_t next_ = 0;
-  std::vector<core::Value> current_, saved_, previous_;
+  std::size_t current_ = kNoRow, saved_ = kNoRow, previous_ = kNoRow;  // kNoRow: every value empty
 };
 
 }  // namespace plr::report::runtime
