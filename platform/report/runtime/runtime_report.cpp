@@ -713,6 +713,8 @@ void MemoryTable::Sort(const std::string& order) {
   auto compare = [&](const Key& k, std::size_t x, std::size_t y) {
     if (k.text.empty()) return core::CompareValues(*k.cell[x], *k.cell[y]);
     if (k.prefix[x] != k.prefix[y]) return k.prefix[x] < k.prefix[y] ? -1 : 1;
+    // Equal first eight bytes of texts no longer than that: equal texts, without reading them.
+    if (k.text[x].size() <= 8 && k.text[y].size() <= 8) return 0;
     return CompareKeys(k.text[x], k.text[y]);
   };
   struct Entry {
