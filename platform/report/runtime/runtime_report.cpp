@@ -646,13 +646,22 @@ void RuntimeReport::OpenOutput() {}
 void RuntimeReport::CloseOutput() {}
 
 // ---------------------------------------------------------------------------------------------
+void MemoryTable::Add(std::vector<core::Value> row) {
+  const std::size_t width = columns_.size();
+  if (count_ % kChunkRows == 0) {
+    chunks_.emplace_back();
+    chunks_.back().reserve(kChunkRows * width);
+  }
+  row.resize(width);
+  std::vector<core::Value>& chunk = chunks_.back();
+  chunk.insert(chunk.end(), std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
+  ++count_;
+}
+
 void MemoryTable::Bind(Bindings& b) {
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    b.Bind(columns_[i], [this, i]() -> core::Value {
-      if (current_ >= rows_.size()) return core::Value{};
-      const std::vector<core::Value>& row = rows_[current_];
-      return i < row.size() ? row[i] : core::Value{};
-    });
+    b.Bind(columns_[i],
+           [this, i]() -> core::Value { return current_ < count_ ? Cell(current_, i) : core::Value{}; });
   }
 }
 
@@ -683,21 +692,21 @@ void MemoryTable::Sort(const std::string& order) {
     if (c == columns_.size()) throw std::invalid_argument("unknown order name \"" + t.name + "\"");
     keys.push_back({c, t.descending, t.upper, {}, {}, {}, {}});
   }
-  if (keys.empty() || rows_.size() < 2) return;
-  static const core::Value kEmpty;
+  if (keys.empty() || count_ < 2) return;
+  const std::size_t width = columns_.size();
   for (Key& k : keys) {
-    k.cell.reserve(rows_.size());
+    k.cell.reserve(count_);
     bool texts = true;
-    for (const std::vector<core::Value>& row : rows_) {
-      k.cell.push_back(k.column < row.size() ? &row[k.column] : &kEmpty);
+    for (std::size_t row = 0; row < count_; ++row) {
+      k.cell.push_back(&Cell(row, k.column));
       texts = texts && std::holds_alternative<std::string>(*k.cell.back());
     }
     if (k.upper) {
-      k.upperText.reserve(rows_.size());
+      k.upperText.reserve(count_);
       for (const core::Value* v : k.cell) k.upperText.push_back(upper(core::ValueToString(*v)));
       k.text.assign(k.upperText.begin(), k.upperText.end());
     } else if (texts) {
-      k.text.reserve(rows_.size());
+      k.text.reserve(count_);
       for (const core::Value* v : k.cell) k.text.emplace_back(std::get<std::string>(*v));
     }
     // Texts compare as if padded with spaces without end, so the padded first eight bytes order
@@ -722,7 +731,7 @@ void MemoryTable::Sort(const std::string& order) {
     std::size_t row;
   };
   const Key& first = keys.front();
-  std::vector<Entry> entries(rows_.size());
+  std::vector<Entry> entries(count_);
   for (std::size_t i = 0; i < entries.size(); ++i)
     entries[i] = {first.prefix.empty() ? 0 : first.prefix[i], i};
   std::stable_sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
@@ -733,14 +742,28 @@ void MemoryTable::Sort(const std::string& order) {
     }
     return false;
   });
-  std::vector<std::vector<core::Value>> sorted;
-  sorted.reserve(rows_.size());
-  for (const Entry& e : entries) sorted.push_back(std::move(rows_[e.row]));
-  rows_ = std::move(sorted);
+  // Rows move into their places along the cycles of the order, in the blocks they are in.
+  std::vector<bool> placed(count_);
+  std::vector<core::Value> held(width);
+  auto move = [&](std::size_t to, std::size_t from) {
+    for (std::size_t c = 0; c < width; ++c) Cell(to, c) = std::move(Cell(from, c));
+  };
+  for (std::size_t start = 0; start < count_; ++start) {
+    if (placed[start] || entries[start].row == start) continue;
+    for (std::size_t c = 0; c < width; ++c) held[c] = std::move(Cell(start, c));
+    std::size_t to = start;
+    while (entries[to].row != start) {
+      move(to, entries[to].row);
+      placed[to] = true;
+      to = entries[to].row;
+    }
+    for (std::size_t c = 0; c < width; ++c) Cell(to, c) = std::move(held[c]);
+    placed[to] = true;
+  }
 }
 
 bool MemoryTable::Next() {
-  if (next_ >= rows_.size()) {
+  if (next_ >= count_) {
     current_ = kNoRow;
     return false;
   }

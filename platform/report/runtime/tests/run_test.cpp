@@ -122,6 +122,21 @@ TEST(RuntimeRun, HeldRowsSortInTheOrderOfTheirTerms) {
     EXPECT_EQ(got, c.expected);
     EXPECT_EQ(b.Get(b.Find("K")), Value()) << "no row is current after the last";
   }
+  // Rows across several blocks, in an order of many cycles: each row keeps its own values.
+  MemoryTable many({"K", "N"});
+  const std::int64_t n = 700;
+  for (std::int64_t i = 0; i < n; ++i)
+    many.Add({Value(std::int64_t{i * 389 % n}), Value(std::to_string(i * 389 % n))});
+  Bindings b;
+  many.Bind(b);
+  many.Sort("-K");
+  many.Rewind();
+  for (std::int64_t want = n - 1; want >= 0; --want) {
+    ASSERT_TRUE(many.Next());
+    ASSERT_EQ(b.Get(b.Find("K")), Value(want));
+    ASSERT_EQ(b.Get(b.Find("N")), Value(std::to_string(want)));
+  }
+  EXPECT_FALSE(many.Next());
   MemoryTable table({"K"});
   EXPECT_THROW(table.Sort("+Other"), std::invalid_argument);
 }
