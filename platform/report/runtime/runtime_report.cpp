@@ -668,7 +668,7 @@ void MemoryTable::Bind(Bindings& b) {
 void MemoryTable::Sort(const std::string& order) {
   // Each term's key is taken once per row: a text column as views of its texts (an UPPER term as
   // its upper-case texts) with their first eight bytes as a number, other columns as their values.
-  // The rows are sorted as (first key's number, position) pairs and moved once into that order.
+  // The rows are sorted as (first key's number, position) pairs, then moved into place.
   struct Key {
     std::size_t column;
     bool descending;
