@@ -398,6 +398,23 @@ class Parser {
   Token tok_;
 };
 
+// Runs `work` with every failure turned into an expression error at `pos`: a number beyond what a
+// decimal holds ("the number is too large") as much as a text compared with a number.
+template <typename Work>
+core::Value Guarded(int pos, Work&& work) {
+  try {
+    return work();
+  } catch (const core::DecimalOverflow&) {
+    throw ExpressionError("the number is too large", pos);
+  } catch (const std::domain_error& e) {
+    throw ExpressionError(e.what(), pos);
+  } catch (const std::invalid_argument& e) {
+    throw ExpressionError(e.what(), pos);
+  } catch (const std::out_of_range& e) {
+    throw ExpressionError(e.what(), pos);
+  }
+}
+
 struct Evaluator {
   const Bindings& b;
   int budget;
@@ -416,20 +433,9 @@ struct Evaluator {
     return core::CompareValues(core::Value(ToText(a)), core::Value(ToText(c)));
   }
 
-  // Every failure of an evaluation is an expression error at its node: a number beyond what a
-  // decimal holds ("the number is too large") as much as a text compared with a number.
+  // Every failure of an evaluation is an expression error at its node.
   core::Value Eval(const Expression::Node& n) {
-    try {
-      return EvalNode(n);
-    } catch (const core::DecimalOverflow&) {
-      throw ExpressionError("the number is too large", n.pos);
-    } catch (const std::domain_error& e) {
-      throw ExpressionError(e.what(), n.pos);
-    } catch (const std::invalid_argument& e) {
-      throw ExpressionError(e.what(), n.pos);
-    } catch (const std::out_of_range& e) {
-      throw ExpressionError(e.what(), n.pos);
-    }
+    return Guarded(n.pos, [&] { return EvalNode(n); });
   }
 
   core::Value EvalNode(const Expression::Node& n) {
@@ -583,6 +589,9 @@ bool Expression::IsPageNumber() const {
 
 core::Value Expression::Evaluate(const Bindings& bindings, int budget, int page) const {
   if (!root_) return {};
+  // A bare name (most fields of a design) is its bound value.
+  if (root_->op == Op::kName && budget >= 1)
+    return Guarded(root_->pos, [&] { return bindings.Get(root_->slot); });
   Evaluator ev{bindings, budget, page};
   return ev.Eval(*root_);
 }

@@ -1,6 +1,8 @@
 #include "platform/report/runtime/runtime_report.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -8,6 +10,7 @@
 #include <thread>
 
 #include "platform/core/decimal.h"
+#include "platform/core/text.h"
 #include "platform/report/output.h"
 #include "platform/report/runtime/design_file.h"
 #include "platform/report/ui/progress_window.h"
@@ -46,6 +49,16 @@ std::string BandName(const DesignBand& b) {
 
 Font ToFont(const DesignFont& f) {
   return Font{f.name, f.size, f.colour, f.style};
+}
+
+// The padded text order of core::CompareText, with its common case (texts that differ within their
+// common length) worked out here: sorting compares keys many times over.
+int CompareKeys(std::string_view a, std::string_view b) {
+  // memcmp compares bytes as unsigned char, as the padded order does.
+  const std::size_t n = std::min(a.size(), b.size());
+  const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+  if (c != 0) return c;
+  return a.size() == b.size() ? 0 : core::CompareText(a, b);
 }
 
 }  // namespace
@@ -101,9 +114,17 @@ std::vector<DictionaryEntry> ParseDictionary(const std::string& text) {
 // ---------------------------------------------------------------------------------------------
 // What a run needs of the design, compiled once.
 struct RuntimeReport::Plan {
+  // An expression of the design, compiled once; objects and groups with the same text share it,
+  // and its value is worked out once per row (kept until the current row changes).
+  struct Shared {
+    std::string text;
+    Expression expr;
+    std::uint64_t row = 0;  // the row `value` belongs to (0: none yet)
+    core::Value value;
+  };
   struct Obj {
     std::string use;  // the value name in the report ("" for objects without a value)
-    Expression expr;
+    int expr = -1;    // index in exprs, -1 none
     TotalKind total = TotalKind::kNone;
     core::Decimal sum;
     std::int64_t count = 0;
@@ -117,11 +138,13 @@ struct RuntimeReport::Plan {
   };
   ReportDef def;
   std::vector<Band> bands;
-  std::vector<Expression> groups;
+  std::vector<Shared> exprs;
+  std::uint64_t row = 1;    // changes whenever the data slots may have changed the current row
+  std::vector<int> groups;  // index in exprs per group
   std::vector<int> groupHeader, groupFooter;  // band indices per group, -1 none
   int detail = -1, summary = -1, pageHeader = -1, pageFooter = -1;
   Expression filter;
-  std::vector<std::string> keys;  // group values of the current row
+  std::vector<std::string> keys, nextKeys;  // group values of the last row printed and of this one
   bool any = false;
   bool done = false;
 };
@@ -164,7 +187,16 @@ bool RuntimeReport::Prepare() {
   }
   p.groupHeader.assign(design.groups.size(), -1);
   p.groupFooter.assign(design.groups.size(), -1);
-  for (const DesignGroup& g : design.groups) p.groups.push_back(Expression::Compile(g.expression, bindings));
+  auto share = [&](const std::string& text) {
+    for (std::size_t i = 0; i < p.exprs.size(); ++i) {
+      if (p.exprs[i].text == text) return static_cast<int>(i);
+    }
+    Expression e = Expression::Compile(text, bindings);
+    if (e.empty()) return -1;
+    p.exprs.push_back({text, std::move(e), 0, {}});
+    return static_cast<int>(p.exprs.size() - 1);
+  };
+  for (const DesignGroup& g : design.groups) p.groups.push_back(share(g.expression));
   if (!FILTER.empty() && FILTER[0] == '=') {
     // A computed filter: its value is the filter. One that cannot be worked out selects nothing.
     try {
@@ -220,11 +252,11 @@ bool RuntimeReport::Prepare() {
         case ObjectKind::kExpression:
           c.kind = ControlKind::kString;
           c.picture = o.picture;
-          po.expr = Expression::Compile(o.text, bindings);
-          if (po.expr.IsPageNumber()) {
+          po.expr = share(o.text);
+          if (po.expr >= 0 && p.exprs[static_cast<std::size_t>(po.expr)].expr.IsPageNumber()) {
             c.pageNumber = true;
             if (c.picture.empty()) c.picture = "@n_5";
-            po.expr = Expression();
+            po.expr = -1;
           } else {
             c.use = use;
             po.use = use;
@@ -241,7 +273,7 @@ bool RuntimeReport::Prepare() {
         case ObjectKind::kImage:
           c.kind = ControlKind::kImage;
           if (!o.text.empty() && o.text[0] == '=') {
-            po.expr = Expression::Compile(o.text.substr(1), bindings);
+            po.expr = share(o.text.substr(1));
             po.image = true;
           }
           SetImage(o, c);
@@ -282,23 +314,38 @@ struct RuntimeReport::Work : ProgressWork {
   std::string failure;
   explicit Work(RuntimeReport& report) : r(report) {}
 
+  // The value of a shared expression for the current row (nothing for -1).
+  const core::Value& ValueOf(int expr) {
+    static const core::Value kNone;
+    if (expr < 0) return kNone;
+    Plan& p = *r.plan_;
+    Plan::Shared& e = p.exprs[static_cast<std::size_t>(expr)];
+    if (e.row != p.row) {
+      e.value = e.expr.Evaluate(r.bindings);
+      e.row = p.row;
+    }
+    return e.value;
+  }
+  // The data slots may change the current row: values worked out before are not used again.
+  void RowChanged() { ++r.plan_->row; }
+
   void SetValues(Plan::Band& b) {
     for (std::size_t i = 0; i < b.objs.size(); ++i) {
       Plan::Obj& o = b.objs[i];
       if (o.image) {
-        const core::Value v = o.expr.Evaluate(r.bindings);
+        const core::Value& v = ValueOf(o.expr);
         const std::string* bytes = std::get_if<std::string>(&v);
         r.report_->def().bands[static_cast<std::size_t>(&b - r.plan_->bands.data())].controls[i].imageData =
             bytes != nullptr && bytes->size() <= kMaxImageBytes ? *bytes : std::string();
         continue;
       }
-      if (o.use.empty() || o.expr.empty()) continue;
+      if (o.use.empty() || o.expr < 0) continue;
       if (o.total == TotalKind::kSum) {
         r.report_->SetValue(o.use, o.sum);
       } else if (o.total == TotalKind::kCount) {
         r.report_->SetValue(o.use, core::Decimal(static_cast<long long>(o.count)));
       } else {
-        r.report_->SetValue(o.use, o.expr.Evaluate(r.bindings));
+        r.report_->SetValue(o.use, ValueOf(o.expr));
       }
     }
   }
@@ -324,8 +371,8 @@ struct RuntimeReport::Work : ProgressWork {
   void Accumulate(int index) {
     if (index < 0) return;
     for (Plan::Obj& o : r.plan_->bands[static_cast<std::size_t>(index)].objs) {
-      if (o.total == TotalKind::kNone || o.expr.empty()) continue;
-      const core::Value v = o.expr.Evaluate(r.bindings);
+      if (o.total == TotalKind::kNone || o.expr < 0) continue;
+      const core::Value& v = ValueOf(o.expr);
       ++o.count;
       if (o.total == TotalKind::kSum) {
         if (const auto* d = std::get_if<core::Decimal>(&v))
@@ -351,9 +398,12 @@ struct RuntimeReport::Work : ProgressWork {
     Plan& p = *r.plan_;
     try {
       for (int k = 0; k < rows; ++k) {
-        if (!r.NextRecord()) {
+        const bool more = r.NextRecord();
+        RowChanged();
+        if (!more) {
           if (p.any) {
             r.RestoreRecords();  // the last row, for the closing footers and the summary
+            RowChanged();
             FootersFrom(0);
             PrintBand(p.summary);
           }
@@ -362,9 +412,10 @@ struct RuntimeReport::Work : ProgressWork {
         }
         if (!p.filter.Test(r.bindings)) continue;
         r.SaveRecords();
-        std::vector<std::string> keys;
-        keys.reserve(p.groups.size());
-        for (const Expression& g : p.groups) keys.push_back(core::ValueToString(g.Evaluate(r.bindings)));
+        RowChanged();
+        std::vector<std::string>& keys = p.nextKeys;
+        keys.resize(p.groups.size());
+        for (std::size_t g = 0; g < keys.size(); ++g) keys[g] = core::ValueToString(ValueOf(p.groups[g]));
         std::size_t changed = 0;
         if (p.any) {
           changed = p.groups.size();
@@ -376,12 +427,14 @@ struct RuntimeReport::Work : ProgressWork {
           }
           if (changed < p.groups.size()) {
             r.RestorePreviousRecords();
+            RowChanged();
             FootersFrom(changed);
             r.RestoreRecords();
+            RowChanged();
           }
         }
         for (std::size_t g = changed; g < p.groups.size(); ++g) PrintBand(p.groupHeader[g]);
-        p.keys = std::move(keys);
+        p.keys.swap(keys);
         p.any = true;
         for (int f : p.groupFooter) Accumulate(f);
         Accumulate(p.summary);
@@ -593,54 +646,128 @@ void RuntimeReport::OpenOutput() {}
 void RuntimeReport::CloseOutput() {}
 
 // ---------------------------------------------------------------------------------------------
+void MemoryTable::Add(std::vector<core::Value> row) {
+  const std::size_t width = columns_.size();
+  if (count_ % kChunkRows == 0) {
+    chunks_.emplace_back();
+    chunks_.back().reserve(kChunkRows * width);
+  }
+  row.resize(width);
+  std::vector<core::Value>& chunk = chunks_.back();
+  chunk.insert(chunk.end(), std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
+  ++count_;
+}
+
 void MemoryTable::Bind(Bindings& b) {
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     b.Bind(columns_[i],
-           [this, i]() -> core::Value { return i < current_.size() ? current_[i] : core::Value{}; });
+           [this, i]() -> core::Value { return current_ < count_ ? Cell(current_, i) : core::Value{}; });
   }
 }
 
 void MemoryTable::Sort(const std::string& order) {
+  // Each term's key is taken once per row: a text column as views of its texts (an UPPER term as
+  // its upper-case texts) with their first eight bytes as a number, other columns as their values.
+  // The rows are sorted as (first key's number, position) pairs, then moved into place.
   struct Key {
     std::size_t column;
     bool descending;
     bool upper;
+    std::vector<std::string> upperText;    // UPPER terms: the key of each row
+    std::vector<std::string_view> text;    // the key of each row when every key is a text
+    std::vector<std::uint64_t> prefix;     // with its first eight bytes, padded with spaces
+    std::vector<const core::Value*> cell;  // the value of each row
+  };
+  auto upper = [](std::string s) {
+    for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
   };
   std::vector<Key> keys;
   for (const OrderTerm& t : ParseOrder(order)) {
     std::size_t c = columns_.size();
+    const std::string name = upper(t.name);
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-      std::string a = columns_[i], b = t.name;
-      for (char& ch : a) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      for (char& ch : b) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      if (a == b) c = i;
+      if (upper(columns_[i]) == name) c = i;
     }
     if (c == columns_.size()) throw std::invalid_argument("unknown order name \"" + t.name + "\"");
-    keys.push_back({c, t.descending, t.upper});
+    keys.push_back({c, t.descending, t.upper, {}, {}, {}, {}});
   }
-  std::stable_sort(rows_.begin(), rows_.end(), [&](const auto& x, const auto& y) {
+  if (keys.empty() || count_ < 2) return;
+  const std::size_t width = columns_.size();
+  for (Key& k : keys) {
+    k.cell.reserve(count_);
+    bool texts = true;
+    for (std::size_t row = 0; row < count_; ++row) {
+      k.cell.push_back(&Cell(row, k.column));
+      texts = texts && std::holds_alternative<std::string>(*k.cell.back());
+    }
+    if (k.upper) {
+      k.upperText.reserve(count_);
+      for (const core::Value* v : k.cell) k.upperText.push_back(upper(core::ValueToString(*v)));
+      k.text.assign(k.upperText.begin(), k.upperText.end());
+    } else if (texts) {
+      k.text.reserve(count_);
+      for (const core::Value* v : k.cell) k.text.emplace_back(std::get<std::string>(*v));
+    }
+    // Texts compare as if padded with spaces without end, so the padded first eight bytes order
+    // them wherever they differ.
+    k.prefix.reserve(k.text.size());
+    for (const std::string_view t : k.text) {
+      std::uint64_t p = 0;
+      for (std::size_t i = 0; i < 8; ++i)
+        p = p << 8 | (i < t.size() ? static_cast<unsigned char>(t[i]) : ' ');
+      k.prefix.push_back(p);
+    }
+  }
+  auto compare = [&](const Key& k, std::size_t x, std::size_t y) {
+    if (k.text.empty()) return core::CompareValues(*k.cell[x], *k.cell[y]);
+    if (k.prefix[x] != k.prefix[y]) return k.prefix[x] < k.prefix[y] ? -1 : 1;
+    // Equal first eight bytes of texts no longer than that: equal texts, without reading them.
+    if (k.text[x].size() <= 8 && k.text[y].size() <= 8) return 0;
+    return CompareKeys(k.text[x], k.text[y]);
+  };
+  struct Entry {
+    std::uint64_t first;  // the first key's prefix (0 when it is not a text)
+    std::size_t row;
+  };
+  const Key& first = keys.front();
+  std::vector<Entry> entries(count_);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    entries[i] = {first.prefix.empty() ? 0 : first.prefix[i], i};
+  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
+    if (x.first != y.first) return first.descending ? x.first > y.first : x.first < y.first;
     for (const Key& k : keys) {
-      int r = 0;
-      if (k.upper) {
-        std::string a = core::ValueToString(x[k.column]), b = core::ValueToString(y[k.column]);
-        for (char& ch : a) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        for (char& ch : b) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        r = core::CompareValues(core::Value(a), core::Value(b));
-      } else {
-        r = core::CompareValues(x[k.column], y[k.column]);
-      }
+      const int r = compare(k, x.row, y.row);
       if (r != 0) return k.descending ? r > 0 : r < 0;
     }
     return false;
   });
+  // Rows move into their places along the cycles of the order, in the blocks they are in.
+  std::vector<bool> placed(count_);
+  std::vector<core::Value> held(width);
+  auto move = [&](std::size_t to, std::size_t from) {
+    for (std::size_t c = 0; c < width; ++c) Cell(to, c) = std::move(Cell(from, c));
+  };
+  for (std::size_t start = 0; start < count_; ++start) {
+    if (placed[start] || entries[start].row == start) continue;
+    for (std::size_t c = 0; c < width; ++c) held[c] = std::move(Cell(start, c));
+    std::size_t to = start;
+    while (entries[to].row != start) {
+      move(to, entries[to].row);
+      placed[to] = true;
+      to = entries[to].row;
+    }
+    for (std::size_t c = 0; c < width; ++c) Cell(to, c) = std::move(held[c]);
+    placed[to] = true;
+  }
 }
 
 bool MemoryTable::Next() {
-  if (next_ >= rows_.size()) {
-    current_.assign(columns_.size(), core::Value{});
+  if (next_ >= count_) {
+    current_ = kNoRow;
     return false;
   }
-  current_ = rows_[next_++];
+  current_ = next_++;
   return true;
 }
 

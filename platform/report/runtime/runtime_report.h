@@ -159,25 +159,36 @@ class RuntimeReport {
 class MemoryTable {
  public:
   explicit MemoryTable(std::vector<std::string> columns) : columns_(std::move(columns)) {}
-  void Add(std::vector<core::Value> row) { rows_.push_back(std::move(row)); }
-  std::size_t size() const { return rows_.size(); }
+  // Adds a row: one value per column (missing values are empty, values beyond the columns unused).
+  void Add(std::vector<core::Value> row);
+  std::size_t size() const { return count_; }
   void Bind(Bindings& b);
   // Sorts by the order terms (stable); throws std::invalid_argument for an unknown name.
   void Sort(const std::string& order);
   void Rewind() { next_ = 0; }
   bool Next();
+  // The current, saved and previous rows are positions in the rows (which stay as they are during
+  // a run), so making a row current or keeping it copies nothing.
   void Save() {
-    previous_.swap(saved_);
+    previous_ = saved_;
     saved_ = current_;
   }
   void Restore() { current_ = saved_; }
   void RestorePrevious() { current_ = previous_; }
 
  private:
+  static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
   std::vector<std::string> columns_;
-  std::vector<std::vector<core::Value>> rows_;
+  // The rows one after another, kChunkRows rows to a block of values (a row is columns_.size()
+  // values), so a run reads them along memory and adding rows never moves those added before.
+  static constexpr std::size_t kChunkRows = 256;
+  core::Value& Cell(std::size_t row, std::size_t column) {
+    return chunks_[row / kChunkRows][(row % kChunkRows) * columns_.size() + column];
+  }
+  std::vector<std::vector<core::Value>> chunks_;
+  std::size_t count_ = 0;
   std::size_t next_ = 0;
-  std::vector<core::Value> current_, saved_, previous_;
+  std::size_t current_ = kNoRow, saved_ = kNoRow, previous_ = kNoRow;  // kNoRow: every value empty
 };
 
 }  // namespace plr::report::runtime

@@ -64,6 +64,83 @@ TEST(RuntimeRun, GroupFooterShowsTheLastRowOfItsGroupAcrossPages) {
   EXPECT_NE(dump.find("\"120\""), std::string::npos);     // the count in the summary
 }
 
+// Sorting held rows: texts in the padded order (trailing spaces ignored, a shorter text as if
+// padded with spaces) also where they differ only after their first eight bytes, UPPER terms
+// without regard to case, numbers before texts, descending terms, and rows equal in every term
+// kept in the order they were added.
+TEST(RuntimeRun, HeldRowsSortInTheOrderOfTheirTerms) {
+  struct Case {
+    const char* order;
+    std::vector<std::pair<core::Value, core::Value>> rows;  // (K, N): N names the row
+    std::vector<std::string> expected;                      // N in sorted order
+  };
+  using core::Decimal;
+  using core::Value;
+  const std::vector<Case> cases = {
+      {"+K", {{Value("ITEM-000000002"), Value("a")}, {Value("ITEM-000000001"), Value("b")}}, {"b", "a"}},
+      {"+K",
+       {{Value("AB "), Value("a")},
+        {Value("AB!"), Value("b")},
+        {Value("AB"), Value("c")},
+        {Value("AB\x10"), Value("d")}},
+       {"d", "a", "c", "b"}},
+      {"+K",
+       {{Value("LONGER-TEXT-2 "), Value("a")},
+        {Value("LONGER-TEXT-1"), Value("b")},
+        {Value("LONGER-TEXT-2"), Value("c")}},
+       {"b", "a", "c"}},
+      {"-K", {{Value("X"), Value("a")}, {Value("Y"), Value("b")}, {Value("X"), Value("c")}}, {"b", "a", "c"}},
+      {"+UPPER(K)",
+       {{Value("b"), Value("a")}, {Value("B"), Value("b")}, {Value("a"), Value("c")}},
+       {"c", "a", "b"}},
+      {"+K", {{Value("b"), Value("a")}, {Value("B"), Value("b")}, {Value("a"), Value("c")}}, {"b", "c", "a"}},
+      {"+K",
+       {{Value(Decimal(10)), Value("a")},
+        {Value("1"), Value("b")},
+        {Value(std::int64_t{2}), Value("c")},
+        {Value(), Value("d")}},
+       {"d", "c", "a", "b"}},
+      {"+K,-N",
+       {{Value("SAME-PREFIX-1"), Value("a")},
+        {Value("SAME-PREFIX-1"), Value("b")},
+        {Value("SAME-PREFIX-0"), Value("c")}},
+       {"c", "b", "a"}},
+      {"-UPPER(K),+N",
+       {{Value(std::int64_t{5}), Value("b")}, {Value(std::int64_t{40}), Value("a")}},
+       {"b", "a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order);
+    MemoryTable table({"K", "N"});
+    for (const auto& [k, n] : c.rows) table.Add({k, n});
+    Bindings b;
+    table.Bind(b);
+    table.Sort(c.order);
+    table.Rewind();
+    std::vector<std::string> got;
+    while (table.Next()) got.push_back(core::ValueToString(b.Get(b.Find("N"))));
+    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(b.Get(b.Find("K")), Value()) << "no row is current after the last";
+  }
+  // Rows across several blocks, in an order of many cycles: each row keeps its own values.
+  MemoryTable many({"K", "N"});
+  const std::int64_t n = 700;
+  for (std::int64_t i = 0; i < n; ++i)
+    many.Add({Value(std::int64_t{i * 389 % n}), Value(std::to_string(i * 389 % n))});
+  Bindings b;
+  many.Bind(b);
+  many.Sort("-K");
+  many.Rewind();
+  for (std::int64_t want = n - 1; want >= 0; --want) {
+    ASSERT_TRUE(many.Next());
+    ASSERT_EQ(b.Get(b.Find("K")), Value(want));
+    ASSERT_EQ(b.Get(b.Find("N")), Value(std::to_string(want)));
+  }
+  EXPECT_FALSE(many.Next());
+  MemoryTable table({"K"});
+  EXPECT_THROW(table.Sort("+Other"), std::invalid_argument);
+}
+
 TEST(RuntimeRun, NothingSelectedAndBadFiltersMakeNoPages) {
   ui::BasicEnvironment env;
   ui::ScriptDriver driver;
