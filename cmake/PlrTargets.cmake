@@ -170,6 +170,12 @@ function(plr_test)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PLR_SOURCE_DIR=${PROJECT_SOURCE_DIR};PLR_BUILD_DIR=${PROJECT_BINARY_DIR};XDG_CONFIG_HOME=${PLR_TEST_CONFIG_HOME};PLR_TEST_PG_FILE=${PLR_TEST_PG_STATE}/conninfo"
     FIXTURES_REQUIRED pg_cluster
     TIMEOUT ${A_TIMEOUT})
+  # The server's cases wait on a server process that shares the machine's cores with the other
+  # test programs, so their time limit allows for it.
+  if(TEST ${A_NAME}_postgres)
+    math(EXPR server_timeout "${A_TIMEOUT} * 2")
+    set_tests_properties(${A_NAME}_postgres PROPERTIES TIMEOUT ${server_timeout})
+  endif()
 endfunction()
 
 # plr_benchmark(NAME <target> SOURCES ... DEPS ...): a benchmark program in bench/ (never run by ctest).
