@@ -279,4 +279,21 @@ void SetNoCaseOnBothSides(bool both);
 // Quoted SQL identifier.
 std::string Quote(std::string_view name);
 
+// Ends a change of a table's layout made inside the savepoint plr_migrate (`nested`) or a write
+// transaction of its own: commits when `result` is kOk, and otherwise, or when the commit fails
+// (reported through `fail(rc)`), rolls back keeping the error state of the failure.
+template <class FailFn>
+Status EndMigration(Connection& c, bool nested, Status result, FailFn&& fail) {
+  if (result == Status::kOk) {
+    const int rc = c.Exec(nested ? "RELEASE SAVEPOINT plr_migrate" : "COMMIT");
+    if (rc != kOk) result = fail(rc);
+  }
+  if (result != Status::kOk) {
+    const ErrorState kept = LastError();
+    c.Exec(nested ? "ROLLBACK TO SAVEPOINT plr_migrate; RELEASE SAVEPOINT plr_migrate" : "ROLLBACK");
+    SetError(kept);
+  }
+  return result;
+}
+
 }  // namespace plr::data::db

@@ -237,16 +237,7 @@ Status EnsureTable(db::Connection& c, const FileSchema& s) {
   } else if (stored != signature) {
     result = Migrate(c, s, signature);
   }
-  if (result == Status::kOk) {
-    rc = c.Exec(nested ? "RELEASE SAVEPOINT plr_migrate" : "COMMIT");
-    if (rc != db::kOk) result = Fail(c, rc, s);
-  }
-  if (result != Status::kOk) {
-    const ErrorState kept = LastError();
-    c.Exec(nested ? "ROLLBACK TO SAVEPOINT plr_migrate; RELEASE SAVEPOINT plr_migrate" : "ROLLBACK");
-    SetError(kept);
-  }
-  return result;
+  return db::EndMigration(c, nested, result, [&](int failed) { return Fail(c, failed, s); });
 }
 
 }  // namespace plr::data::postgres

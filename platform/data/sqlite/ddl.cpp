@@ -286,16 +286,7 @@ Status EnsureTable(Connection& c, const FileSchema& s) {
       result = Migrate(c, s, signature);
     }
   }
-  if (result == Status::kOk) {
-    rc = c.Exec(nested ? "RELEASE plr_migrate" : "COMMIT");
-    if (rc != SQLITE_OK) result = Fail(c, rc, s);
-  }
-  if (result != Status::kOk) {
-    const ErrorState kept = LastError();
-    c.Exec(nested ? "ROLLBACK TO plr_migrate; RELEASE plr_migrate" : "ROLLBACK");
-    SetError(kept);
-  }
-  return result;
+  return db::EndMigration(c, nested, result, [&](int failed) { return Fail(c, failed, s); });
 }
 
 }  // namespace plr::data::sqlite
