@@ -111,10 +111,7 @@ Status Migrate(db::Connection& c, const FileSchema& s, const std::string& signat
   });
   if (rc != db::kOk) return Fail(c, rc, s);
   std::set<std::string> wanted;
-  std::vector<const KeyDef*> all;
-  for (const auto& k : s.keys) all.push_back(&k);
-  for (const auto& k : s.orders) all.push_back(&k);
-  for (const KeyDef* kp : all) {
+  for (const KeyDef* kp : sqlite::IndexedKeys(s)) {
     const KeyDef& k = *kp;
     const std::string name = sqlite::IndexName(s, k);
     const std::string sql = sqlite::IndexSql(s, k);

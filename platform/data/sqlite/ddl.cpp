@@ -167,10 +167,7 @@ Status Migrate(Connection& c, const FileSchema& s, const std::string& signature)
              {table}, [&](const db::Cursor& st) { indexes[Text(st, 0)] = Text(st, 1); });
   if (rc != SQLITE_OK) return Fail(c, rc, s);
   std::set<std::string> wanted;
-  std::vector<const KeyDef*> all;
-  for (const auto& k : s.keys) all.push_back(&k);
-  for (const auto& k : s.orders) all.push_back(&k);
-  for (const KeyDef* kp : all) {
+  for (const KeyDef* kp : IndexedKeys(s)) {
     const KeyDef& k = *kp;
     const std::string name = IndexName(s, k);
     const std::string sql = IndexSql(s, k);
@@ -227,6 +224,13 @@ Status Migrate(Connection& c, const FileSchema& s, const std::string& signature)
 }
 
 }  // namespace
+
+std::vector<const KeyDef*> IndexedKeys(const FileSchema& schema) {
+  std::vector<const KeyDef*> all;
+  for (const auto& k : schema.keys) all.push_back(&k);
+  for (const auto& k : schema.orders) all.push_back(&k);
+  return all;
+}
 
 std::string IndexName(const FileSchema& schema, const KeyDef& key) {
   return schema.table + ":" + key.name;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/data/schema.h"
 #include "platform/data/sqlite/connection.h"
@@ -12,6 +13,8 @@ namespace plr::data::sqlite {
 // Name of the index of a key ("INMASTER:KeyItemID") and its CREATE statement.
 std::string IndexName(const FileSchema& schema, const KeyDef& key);
 std::string IndexSql(const FileSchema& schema, const KeyDef& key);
+// Every index a file has: its keys, then its list orders.
+std::vector<const KeyDef*> IndexedKeys(const FileSchema& schema);
 // Description of the stored form of a file; two schemas over one table must have the same one.
 std::string Signature(const FileSchema& schema);
 
