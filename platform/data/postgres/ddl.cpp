@@ -124,15 +124,7 @@ Status Migrate(db::Connection& c, const FileSchema& s, const std::string& signat
     if ((rc & 0xFF) == db::kConstraint) c.Exec("ROLLBACK TO SAVEPOINT plr_index");
     if ((rc & 0xFF) == db::kConstraint && k.unique() && (k.flags & KeyMergeRepeats) != 0) {
       // Repeats of a key whose repeats mean nothing: keep the first stored of each, then index.
-      std::string columns;
-      for (std::size_t i = 0; i < k.parts.size(); ++i) {
-        const FieldDef& f = s.fields[static_cast<std::size_t>(k.fieldIndexes[i])];
-        if (i) columns += ", ";
-        columns += Quote(f.name);
-        if (f.IsText() && k.noCase()) columns += " COLLATE PLRNOCASE";
-      }
-      rc = c.Exec("DELETE FROM " + Quote(s.table) + " WHERE rowid NOT IN (SELECT MIN(rowid) FROM " +
-                  Quote(s.table) + " GROUP BY " + columns + ")");
+      rc = c.Exec(sqlite::DropRepeatsSql(s, k));
       if (rc == db::kOk) rc = c.Exec(sql);
     }
     if ((rc & 0xFF) == db::kConstraint) {

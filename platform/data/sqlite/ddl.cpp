@@ -181,15 +181,7 @@ Status Migrate(Connection& c, const FileSchema& s, const std::string& signature)
     rc = Run(c, sql);
     if ((rc & 0xFF) == SQLITE_CONSTRAINT && k.unique() && (k.flags & KeyMergeRepeats) != 0) {
       // Repeats of a key whose repeats mean nothing: keep the first stored of each, then index.
-      std::string columns;
-      for (std::size_t i = 0; i < k.parts.size(); ++i) {
-        const FieldDef& f = s.fields[static_cast<std::size_t>(k.fieldIndexes[i])];
-        if (i) columns += ", ";
-        columns += Quote(f.name);
-        if (f.IsText() && k.noCase()) columns += " COLLATE PLRNOCASE";
-      }
-      rc = Run(c, "DELETE FROM " + Quote(s.table) + " WHERE rowid NOT IN (SELECT MIN(rowid) FROM " +
-                      Quote(s.table) + " GROUP BY " + columns + ")");
+      rc = Run(c, DropRepeatsSql(s, k));
       if (rc == SQLITE_OK) rc = Run(c, sql);
     }
     if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
@@ -230,6 +222,18 @@ std::vector<const KeyDef*> IndexedKeys(const FileSchema& schema) {
   for (const auto& k : schema.keys) all.push_back(&k);
   for (const auto& k : schema.orders) all.push_back(&k);
   return all;
+}
+
+std::string DropRepeatsSql(const FileSchema& schema, const KeyDef& key) {
+  std::string columns;
+  for (std::size_t i = 0; i < key.parts.size(); ++i) {
+    const FieldDef& f = schema.fields[static_cast<std::size_t>(key.fieldIndexes[i])];
+    if (i) columns += ", ";
+    columns += Quote(f.name);
+    if (f.IsText() && key.noCase()) columns += " COLLATE PLRNOCASE";
+  }
+  return "DELETE FROM " + Quote(schema.table) + " WHERE rowid NOT IN (SELECT MIN(rowid) FROM " +
+         Quote(schema.table) + " GROUP BY " + columns + ")";
 }
 
 std::string IndexName(const FileSchema& schema, const KeyDef& key) {

@@ -15,6 +15,9 @@ std::string IndexName(const FileSchema& schema, const KeyDef& key);
 std::string IndexSql(const FileSchema& schema, const KeyDef& key);
 // Every index a file has: its keys, then its list orders.
 std::vector<const KeyDef*> IndexedKeys(const FileSchema& schema);
+// Deletes the repeats of a key's values but the first stored of each (for a key made unique whose
+// repeats mean nothing).
+std::string DropRepeatsSql(const FileSchema& schema, const KeyDef& key);
 // Description of the stored form of a file; two schemas over one table must have the same one.
 std::string Signature(const FileSchema& schema);
 
