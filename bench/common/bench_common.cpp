@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "platform/data/company.h"
+#include "platform/data/file_manager.h"
 #include "platform/data/transaction.h"
+#include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/schemas.h"
 
 namespace plr::bench {
@@ -87,6 +89,45 @@ void GeneratedItem(plrdata::INMASTERRecord& item, std::uint32_t n) {
   item.Description = "Generated item " + std::to_string(n);
   item.Unit = "EA";
   item.Active = 1;
+}
+
+void GenerateValuationCompany(std::uint32_t items, std::uint32_t layersPerItem) {
+  plrdata::INMASTERRecord item;
+  plrdata::INPURCHRecord layer;
+  plrdata::INITEMRecord stock;
+  data::FileManager master(plrdata::INMASTERSchema(), item);
+  data::FileManager layers(plrdata::INPURCHSchema(), layer);
+  data::FileManager stocks(plrdata::INITEMSchema(), stock);
+  InBatches({&master, &layers, &stocks}, 1, items, 5000, "items", [&](std::uint32_t n) {
+    GeneratedItem(item, n);
+    item.Active = n % 20 == 0 ? 0 : 1;
+    item.AverageCost = 1.5 + n % 40;
+    item.GLAccount = n % 2 == 0 ? "1200" : "1300";
+    item.Category = n % 3 == 0 ? "Wire & Cable" : "Fasteners & Support";
+    item.OnOrder = static_cast<int>(n % 500);
+    item.StandardCost = 1.25 + n % 100;
+    master.Insert();
+    for (std::uint32_t l = 0; l < layersPerItem; ++l) {
+      layer = {};
+      layers.PrimeRecord();
+      layer.ItemID = item.ItemID;
+      layer.Quantity = static_cast<int>(10 + (n + l) % 10);
+      layer.QuantityUsed = static_cast<int>((n * 7 + l) % 10);
+      layer.UnitCost = 1.25 + (n % 50) * 0.5 + l * 0.125;
+      layer.LocationID = "WH";
+      layer.BinID = "A1";
+      layers.Insert();
+    }
+    for (int s = 0; s < (n % 3 == 0 ? 2 : 1); ++s) {
+      stock = {};
+      stocks.PrimeRecord();
+      stock.ItemID = item.ItemID;
+      stock.LocationID = s == 0 ? "WH" : "YARD";
+      stock.BinID = "A1";
+      stock.Quantity = static_cast<int>(1 + n % 60);
+      stocks.Insert();
+    }
+  });
 }
 
 void OpenCompany(const std::filesystem::path& folder) {

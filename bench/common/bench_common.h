@@ -59,6 +59,12 @@ void InBatches(const std::vector<data::FileManager*>& files, std::uint32_t first
 // Generated item n: the buffer cleared, ItemId(n), "Generated item <n>", unit EA, active.
 void GeneratedItem(plrdata::INMASTERRecord& item, std::uint32_t n);
 
+// The valuation company: `items` generated items (one inactive in twenty, with average cost, account,
+// category, quantity on order and standard cost), each with `layersPerItem` cost layers (quantity
+// 10..19, part used, unit cost from the item number) and one stock row, a second one for every third
+// item.
+void GenerateValuationCompany(std::uint32_t items, std::uint32_t layersPerItem);
+
 // Registers the suite's files and opens the company in `folder` (created when missing).
 void OpenCompany(const std::filesystem::path& folder);
 

@@ -34,42 +34,6 @@ using bench::Ms;
 
 namespace {
 
-void Generate(std::uint32_t items, std::uint32_t layersPerItem) {
-  plrdata::INMASTERRecord item;
-  plrdata::INPURCHRecord layer;
-  plrdata::INITEMRecord stock;
-  data::FileManager master(plrdata::INMASTERSchema(), item);
-  data::FileManager layers(plrdata::INPURCHSchema(), layer);
-  data::FileManager stocks(plrdata::INITEMSchema(), stock);
-  bench::InBatches({&master, &layers, &stocks}, 1, items, 5000, "items", [&](std::uint32_t n) {
-    bench::GeneratedItem(item, n);
-    item.Active = n % 20 == 0 ? 0 : 1;
-    item.AverageCost = 1.5 + n % 40;
-    item.GLAccount = n % 2 == 0 ? "1200" : "1300";
-    master.Insert();
-    for (std::uint32_t l = 0; l < layersPerItem; ++l) {
-      layer = {};
-      layers.PrimeRecord();
-      layer.ItemID = item.ItemID;
-      layer.Quantity = static_cast<int>(10 + (n + l) % 10);
-      layer.QuantityUsed = static_cast<int>((n * 7 + l) % 10);
-      layer.UnitCost = 1.25 + (n % 50) * 0.5 + l * 0.125;
-      layer.LocationID = "WH";
-      layer.BinID = "A1";
-      layers.Insert();
-    }
-    for (int s = 0; s < (n % 3 == 0 ? 2 : 1); ++s) {
-      stock = {};
-      stocks.PrimeRecord();
-      stock.ItemID = item.ItemID;
-      stock.LocationID = s == 0 ? "WH" : "YARD";
-      stock.BinID = "A1";
-      stock.Quantity = static_cast<int>(1 + n % 60);
-      stocks.Insert();
-    }
-  });
-}
-
 // The same lines by hand: one query joins each stock row of an active item to its item and to the
 // open value and quantity of the item's layers (summed in one pass over the layers), in item and
 // location order; C++ fills the same line records the library answers and totals them. Decimals are
@@ -141,7 +105,8 @@ int main(int argc, char** argv) {
   const std::uint32_t items = args.first;
   const std::uint32_t layersPerItem = args.second;
   const int rounds = args.rounds;
-  bench::OpenKeptCompany(args, "valuation.ready", [&] { Generate(items, layersPerItem); });
+  bench::OpenKeptCompany(args, "valuation.ready",
+                         [&] { bench::GenerateValuationCompany(items, layersPerItem); });
   const std::filesystem::path db = args.company / data::Company::kDatabaseName;
   std::printf("valuation: %u items, %u cost layers\n", items, items * layersPerItem);
   std::printf("%-6s %12s %12s %10s %16s %16s %10s\n", "round", "library ms", "SQL ms", "ratio",
