@@ -233,12 +233,9 @@ TEST_P(PostingTest, AWorkstationKilledWhilePostingLeavesTheCompanyAllOrNothing) 
   if (backend() == testlib::Backend::kPostgres) {
     // The station connects over TCP to the loopback address (the run's cluster writes that form
     // beside its connection file).
-    const char* file = std::getenv("PLR_TEST_PG_FILE");
-    ASSERT_NE(file, nullptr);
-    std::string tcp;
-    std::getline(std::ifstream(std::string(file) + ".tcp"), tcp);
-    ASSERT_NE(tcp.find("127.0.0.1"), std::string::npos) << tcp;
-    ASSERT_TRUE(testlib::WriteServerSettings(folder().string(), tcp, schema()));
+    const std::optional<std::string> tcp = testlib::LoopbackTestServer();
+    ASSERT_TRUE(tcp.has_value());
+    ASSERT_TRUE(testlib::WriteServerSettings(folder().string(), *tcp, schema()));
   }
   const std::filesystem::path stationTemp = folder() / "station";
   std::filesystem::create_directories(stationTemp);
