@@ -27,6 +27,15 @@ std::optional<std::string> TestServer() {
   return line;
 }
 
+std::optional<std::string> LoopbackTestServer() {
+  const char* file = std::getenv("PLR_TEST_PG_FILE");
+  if (file == nullptr || *file == '\0') return std::nullopt;
+  std::ifstream in(std::string(file) + ".tcp");
+  std::string line;
+  if (!std::getline(in, line) || line.empty()) return std::nullopt;
+  return line;
+}
+
 std::string UniqueSchemaName() {
   static std::atomic<int> count{0};
   return "plr_t" + std::to_string(::getpid()) + "_" + std::to_string(++count);

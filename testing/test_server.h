@@ -13,6 +13,9 @@
 namespace plr::testlib {
 
 std::optional<std::string> TestServer();
+// The run's cluster over TCP to the loopback address (the file conninfo.tcp beside PLR_TEST_PG_FILE),
+// for workstations run as processes of their own; nullopt without it.
+std::optional<std::string> LoopbackTestServer();
 // A schema name no other test of the run takes ("plr_t<process id>_<count>").
 std::string UniqueSchemaName();
 // Writes the server settings that make `folder` a server company: server.ini, section [Server],

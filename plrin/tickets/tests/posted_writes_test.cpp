@@ -23,6 +23,7 @@
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/posting.h"
 #include "testing/run_tool.h"
+#include "testing/test_server.h"
 
 namespace plr::in::testing {
 namespace {
@@ -309,6 +310,12 @@ TEST(PostedWritesStation, SavesALineWhileItsBatchIsPosted) {
 // the posting are stored; every save after it is refused, so the posted line keeps the quantity the
 // posting moved and valued, and the stock invariant holds.
 TEST_P(PostedWrites, TwoProcessesSavingAndPostingNeverLandASaveOnThePostedTicket) {
+  if (backend() == testlib::Backend::kPostgres) {
+    // The second workstation reaches the server over the loopback address.
+    const std::optional<std::string> tcp = testlib::LoopbackTestServer();
+    ASSERT_TRUE(tcp.has_value());
+    ASSERT_TRUE(testlib::WriteServerSettings(folder().string(), *tcp, schema()));
+  }
   const pid_t pid = testlib::StartThisProgram("PostedWritesStation.SavesALineWhileItsBatchIsPosted",
                                               {{"PLR_STATION_COMPANY", folder().string()},
                                                {"PLR_STATION_SET", std::to_string(param())},

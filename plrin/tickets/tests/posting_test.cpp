@@ -5,9 +5,18 @@
 
 #include "platform/data/sqlite/codec.h"
 
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <thread>
 
 #include "platform/core/ini.h"
+#include "platform/data/company.h"
 #include "platform/data/fault_plan.h"
 #include "plrin/domain/batches/ticket_files.h"
 #include "plrin/domain/posting/handoff.h"
@@ -17,8 +26,11 @@
 #include "plrin/tickets/posting_window.h"
 #include "plrin/tickets/tests/batches_fixture.h"
 #include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 #include "suite/siblings/posting.h"
+#include "testing/run_tool.h"
 #include "testing/small_file_system.h"
+#include "testing/test_server.h"
 
 namespace plr::in::testing {
 namespace {
@@ -180,6 +192,89 @@ TEST_P(PostingTest, AnInjectedFailureRollsBackEverything) {
   siblings::POSTINGCONTROL(req);
   EXPECT_EQ(pd::POSTTYPE, pd::kPostingDone);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// The second workstation of the next test: posts batch 1 of the company PLR_STATION_COMPANY names
+// and waits there to be killed. Skipped unless that test starts it.
+TEST(PostingStation, PostsBatchOneUntilKilled) {
+  const char* company = std::getenv("PLR_STATION_COMPANY");
+  if (company == nullptr) GTEST_SKIP() << "the second workstation of AWorkstationKilledWhilePosting...";
+  pd::RegisterAllFiles();
+  ASSERT_EQ(data::Company::Open(company, {.create = false}), data::Status::kOk);
+  pd::USERID = "ADM";
+  pd::INREADONLY = 0;
+  // The fixture's day, in a fiscal period of the company.
+  env::RecordingEnvironment environment;
+  environment.clock.Set({core::MakeDate(3, 14, 2025), core::MakeTime(10, 30)});
+  std::ofstream(std::filesystem::path(company) / "posting") << "posting\n";
+  siblings::PostingRequest r;
+  r.type = pd::kPostPickTickets;
+  r.set = siblings::PostingSet::kSecond;
+  r.batches = {1};
+  posting::Post(r);
+  std::this_thread::sleep_for(std::chrono::seconds(40));
+  ADD_FAILURE() << "the station was not killed";
+}
+
+// kill -9 of a workstation while it posts a batch of many tickets (on PostgreSQL over the loopback
+// address): the company is left all-or-nothing, every ticket posted with its stock and ledger rows or
+// none, and the stock invariant holds.
+TEST_P(PostingTest, AWorkstationKilledWhilePostingLeavesTheCompanyAllOrNothing) {
+  Company("F");
+  AddItem("NUT");
+  AddStock("NUT", "WH", "A1", "1000");
+  AddLayer("NUT", "WH", "A1", "1000", 1.0);
+  std::vector<std::uint32_t> tickets = {ticket_};
+  constexpr int kMore = 40;
+  for (int i = 0; i < kMore; ++i) {
+    tickets.push_back(AddTicket(SecondTicketSet(), 1));
+    AddLine(SecondTicketSet(), tickets.back(), "NUT", "WH", "A1", "1", "Job");
+  }
+  if (backend() == testlib::Backend::kPostgres) {
+    // The station connects over TCP to the loopback address (the run's cluster writes that form
+    // beside its connection file).
+    const std::optional<std::string> tcp = testlib::LoopbackTestServer();
+    ASSERT_TRUE(tcp.has_value());
+    ASSERT_TRUE(testlib::WriteServerSettings(folder().string(), *tcp, schema()));
+  }
+  const std::filesystem::path stationTemp = folder() / "station";
+  std::filesystem::create_directories(stationTemp);
+  const pid_t pid = testlib::StartThisProgram(
+      "PostingStation.PostsBatchOneUntilKilled",
+      {{"PLR_STATION_COMPANY", folder().string()}, {"TMPDIR", stationTemp.string()}});
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(folder() / "posting") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (backend() == testlib::Backend::kPostgres) {
+    // Killed inside the posting's transaction: once the station holds a write lock on the lines.
+    const std::string locked =
+        "SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation JOIN pg_namespace n ON "
+        "n.oid = c.relnamespace WHERE n.nspname = '" +
+        schema() + "' AND lower(c.relname) = 'intkdetb' AND l.mode = 'RowExclusiveLock'";
+    const std::string server = testlib::TestServer().value_or("");
+    std::string error;
+    while (testlib::ServerQuery(server, locked, &error).value_or("0") == "0" &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+  } else {
+    // A moment into the posting (it takes some hundred milliseconds here).
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  ::kill(pid, SIGKILL);
+  const int status = testlib::WaitForProcess(pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+  const int posted = Ticket(SecondTicketSet(), ticket_).Posted;
+  std::cout << "killed posting left the batch " << (posted ? "posted" : "unposted") << "\n";
+  for (const std::uint32_t id : tickets) EXPECT_EQ(Ticket(SecondTicketSet(), id).Posted, posted) << id;
+  EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(posted ? 5 : 20));
+  EXPECT_EQ(OnHand("NUT", "WH", "A1"), Decimal(posted ? 1000 - kMore : 1000));
+  EXPECT_EQ(Layers("NUT")[0].QuantityUsed, Decimal(posted ? kMore : 0));
+  EXPECT_EQ(Rows<pd::GLTRANSRecord>(pd::GLTRANSSchema()) > 0, posted != 0);
+  EXPECT_EQ(Ticket(SecondTicketSet(), other_).Posted, 0);
+  ExpectInvariant();
 }
 
 // Posting reads the claims of the batches it posts inside its transaction: a batch another station
