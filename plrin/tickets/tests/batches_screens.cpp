@@ -3,9 +3,13 @@
 // Without a company folder a small demo company is made in a temporary folder. Both batch lists
 // with a tagged batch and a batch claimed by another user (the second also ordered by its
 // description columns), the batch form and the first page of a
-// proof listing. Not a test: the pictures are for people to look at.
+// proof listing, whose first pick ticket is given a bundle header with two component lines. Not a test: the
+// pictures are for people to look at.
 #include <iostream>
 
+#include "plrin/domain/tickets/file_set.h"
+#include "plrin/domain/tickets/ticket_files.h"
+#include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/frame/library.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
@@ -36,6 +40,47 @@ class PictureDesktop : public siblings::RecordingDesktop {
   testlib::Screens& screens_;
 };
 
+// Gives the first pick ticket of batch 1 a bundle header going to a job, whose components are the
+// items of that ticket's first two lines from the same places, so the proof listing shows a bundle.
+void AddBundleToTheFirstTicket() {
+  const in::domain::TicketFileSet& set = in::domain::FirstTicketSet();
+  plrdata::INTICKETRecord ticket;
+  data::FileManager tickets(set.headerSchema(), ticket);
+  ticket.BatchID = 1;
+  tickets.SetPrefix("KeyBatchID", 1);
+  while (tickets.TryNext() == data::Status::kOk) {
+    if (!(ticket.Type == "T")) continue;
+    in::domain::TicketFiles files(set);
+    const std::vector<in::domain::TicketLine> lines = files.LinesOfTicket(ticket.TicketID);
+    if (lines.size() < 2) continue;
+    plrdata::INASHDRecord bundle;
+    data::FileManager assemblies(set.assemblySchema(), bundle);
+    bundle.TicketID = ticket.TicketID;
+    bundle.ItemID = "ASM-MC-WHIP-0001";
+    bundle.Quantity = core::Decimal(1);
+    bundle.Location = lines[0].LocationFrom;
+    bundle.Bin = lines[0].BinFrom;
+    bundle.Bundle = 1;
+    bundle.DetailType = "Job";
+    bundle.JobID = "25-101";
+    bundle.CostCode = "16010M";
+    if (assemblies.TryInsert() != data::Status::kOk) return;
+    for (std::size_t i = 0; i < 2; ++i) {
+      in::domain::TicketLine component;
+      component.AssemblyID = bundle.RecordID;
+      component.ItemID = lines[i].ItemID;
+      component.LocationFrom = lines[i].LocationFrom;
+      component.BinFrom = lines[i].BinFrom;
+      component.Quantity = core::Decimal(1);
+      component.ExtQuantity = core::Decimal(1);
+      component.Source = "TIK";
+      const in::domain::TicketOutcome o = in::domain::SaveLine(files, component);
+      if (!o.ok()) std::cerr << "bundle component: " << o.message << "\n";
+    }
+    return;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +110,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  AddBundleToTheFirstTicket();
   s.env().options.recordCounts = true;
   PictureDesktop desktop(s);
   siblings::SetDesktop(&desktop);
