@@ -97,13 +97,26 @@ std::string KindText(const TicketOutcome& o) {
   return "kind" + std::to_string(static_cast<int>(o.kind)) + " " + o.title + ": " + o.message;
 }
 
-// Claims: round r races for batch r + 1, both by the ticket form's claim, both by a tag, or one of
-// each. A tag that finds the other station's claim asks "Batch In Use" and is cancelled.
+// "won", "refused" when the save was refused as changed by another user (`what`: "ticket",
+// "line"), else "other" with the outcome.
+std::string ChangeAnswer(const TicketOutcome& o, const std::string& what) {
+  if (o.ok()) return "won";
+  if (o.kind == TicketOutcome::kStale && o.title == "Record Changed" &&
+      o.message == "This " + what + " was changed by another user after you opened it; nothing was saved.") {
+    return "refused";
+  }
+  return "other " + KindText(o);
+}
+
+// Claims: round r races for batch r + 1, both by the ticket form's claim, both by a tag, one of
+// each, or both by a tag over the claim a user who is no longer logged in left (the batches of
+// rounds 3, 7, 11, ...; taken over without asking). A tag that finds the other station's claim asks
+// "Batch In Use" and is cancelled.
 std::string ClaimRound(int role, int round) {
   const auto batch = static_cast<std::uint16_t>(round + 1);
   const std::string user = kStationUsers[role];
-  const int mode = round % 3;
-  const bool tag = mode == 1 || (mode == 2 && role == 0);
+  const int mode = round % 4;
+  const bool tag = mode == 1 || mode == 3 || (mode == 2 && role == 0);
   if (!tag) {
     switch (batches::ClaimBatch(batch, user)) {
       case batches::ClaimResult::kDone:
@@ -195,10 +208,11 @@ std::string NumberRound(const Probe& p, int role, int round) {
   return out.str();
 }
 
-// Lost updates: both stations read the ticket header (plan[0]) and its line (plan[1]), meet, and
-// save from that read: even rounds the header's description, odd rounds the line's quantity (one
-// unit more for the first station, two for the second). After another meeting each writes down
-// what is stored.
+// Lost updates: both stations read the ticket header (plan[0]), its line (plan[1]) and the batch
+// (plan[2]) as their forms do, meet, and save from that read: by turns the header's description,
+// the line's quantity (one unit more for the first station, two for the second) and the batch's
+// description. After another meeting each writes down what is stored:
+// "<won|refused> | <header description> | <quantity as read> <quantity stored> | <batch description>".
 std::string EditRound(const Probe& p, int role, int round, Rendezvous& meet, std::int64_t& meeting) {
   // Only the meeting before a round calls the race off: a round once begun is run to its end.
   const Clock::time_point stopAfter = Clock::time_point::max();
@@ -207,35 +221,41 @@ std::string EditRound(const Probe& p, int role, int round, Rendezvous& meet, std
   const domain::TicketHeader header = files.header();
   const std::optional<domain::TicketLine> line = files.FetchLine(p.plan[1]);
   if (!line) return "failed line";
+  pd::INBATCHRecord batch;
+  data::FileManager batchFile(pd::INBATCHSchema(), batch, "INBatch");
+  batch.BatchID = static_cast<std::uint16_t>(p.plan[2]);
+  if (batchFile.TryFetch("KeyBatchID") != data::Status::kOk) return "failed batch";
+  const data::RecordImage batchAsRead = batchFile.Snapshot();
+  const std::string mine = std::string(kStationUsers[role]) + " " + std::to_string(round);
   if (!meet.Meet(role, meeting++, stopAfter)) return "";
-  TicketOutcome o;
-  if (round % 2 == 0) {
+  std::string result;
+  if (round % 3 == 0) {
     domain::TicketSave save;
     save.header = header;
-    save.header.Description = std::string(kStationUsers[role]) + " " + std::to_string(round);
+    save.header.Description = mine;
     save.asRead = header;
-    o = domain::SaveTicket(files, save).outcome;
-  } else {
+    result = ChangeAnswer(domain::SaveTicket(files, save).outcome, "ticket");
+  } else if (round % 3 == 1) {
     domain::TicketLine edited = *line;
     edited.Quantity = static_cast<const Decimal&>(line->Quantity) + Decimal(role + 1);
     edited.ExtQuantity = edited.Quantity;
     domain::LineContext context;
     context.asRead = *line;
-    o = domain::SaveLine(files, edited, context);
+    result = ChangeAnswer(domain::SaveLine(files, edited, context), "line");
+  } else {
+    pd::INBATCHRecord edited = batch;
+    edited.Description = mine;
+    const batches::Outcome o = batches::ChangeBatch(edited, edited.BatchID, batchAsRead);
+    result = o.ok ? "won" : o.message == "Record Changed" ? "refused" : "other " + o.message;
   }
   if (!meet.Meet(role, meeting++, stopAfter)) return "";
-  std::string result = o.ok() ? "won" : "other " + KindText(o);
-  const std::string what = round % 2 == 0 ? "ticket" : "line";
-  if (o.kind == TicketOutcome::kStale && o.title == "Record Changed" &&
-      o.message == "This " + what + " was changed by another user after you opened it; nothing was saved.") {
-    result = "refused";
-  }
   if (files.FetchHeader(p.plan[0]) != data::Status::kOk) return "failed header";
   const std::optional<domain::TicketLine> stored = files.FetchLine(p.plan[1]);
   if (!stored) return "failed line";
+  if (batchFile.TryFetch("KeyBatchID") != data::Status::kOk) return "failed batch";
   return result + " | " + files.header().Description.str() + " | " +
          static_cast<const Decimal&>(line->Quantity).ToString() + " " +
-         static_cast<const Decimal&>(stored->Quantity).ToString();
+         static_cast<const Decimal&>(stored->Quantity).ToString() + " | " + batch.Description.str();
 }
 
 // Runs one station's part of a probe: answers one line per round ("<round> <answer>").

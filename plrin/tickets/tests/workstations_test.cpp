@@ -20,7 +20,9 @@ PLR_INSTANTIATE_ON_BACKENDS(ClaimingWorkstations);
 // so; the other was refused (the claim changed under it, or "Batch In Use" named the winner).
 TEST_P(ClaimingWorkstations, ExactlyOneClaimsEachBatch) {
   constexpr int kRounds = 120;
-  for (int b = 1; b <= kRounds; ++b) AddBatch(static_cast<std::uint16_t>(b));
+  // Every fourth batch still carries the claim of OLD, who is not logged in any more.
+  for (int b = 1; b <= kRounds; ++b)
+    AddBatch(static_cast<std::uint16_t>(b), "ADM", 0, b % 4 == 0 ? "OLD" : "");
   const auto rounds = Race({"claims", 0, {}, kRounds, std::chrono::seconds(5)});
   int wins[2] = {0, 0}, asked = 0, refused = 0;
   for (std::size_t r = 0; r < rounds.size(); ++r) {
@@ -36,9 +38,10 @@ TEST_P(ClaimingWorkstations, ExactlyOneClaimsEachBatch) {
   }
   std::cout << "claims: " << wins[0] << " won here, " << wins[1] << " by the other process; losers: " << asked
             << " asked Batch In Use, " << refused << " refused by the conditional update\n";
-  // Batches no round reached are still free.
-  for (std::size_t b = rounds.size() + 1; b <= kRounds; ++b)
-    EXPECT_EQ(Claim(static_cast<std::uint16_t>(b)), "");
+  // Batches no round reached are as they were.
+  for (std::size_t b = rounds.size() + 1; b <= kRounds; ++b) {
+    EXPECT_EQ(Claim(static_cast<std::uint16_t>(b)), b % 4 == 0 ? "OLD" : "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSets, Workstations, testlib::SetsOnBackends(), testlib::SetOnBackendName);
