@@ -21,6 +21,7 @@
 #include "platform/data/company.h"
 #include "plrin/domain/batches/batch_rules.h"
 #include "plrin/domain/batches/claims.h"
+#include "plrin/domain/items/item_save.h"
 #include "plrin/domain/tickets/purchase_orders.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "suite/plrdata/globals.h"
@@ -208,11 +209,13 @@ std::string NumberRound(const Probe& p, int role, int round) {
   return out.str();
 }
 
-// Lost updates: both stations read the ticket header (plan[0]), its line (plan[1]) and the batch
-// (plan[2]) as their forms do, meet, and save from that read: by turns the header's description,
-// the line's quantity (one unit more for the first station, two for the second) and the batch's
-// description. After another meeting each writes down what is stored:
-// "<won|refused> | <header description> | <quantity as read> <quantity stored> | <batch description>".
+// Lost updates: both stations read the ticket header (plan[0]), its line (plan[1]), the batch
+// (plan[2]) and item BOLT as their forms do, meet, and save from that read, by turns: the header's
+// description, the line's quantity (one unit more for the first station, two for the second), the
+// batch's description, the item's description, and the item's description on the first station
+// while the second changes its category (different fields of one item, both kept). After another
+// meeting each writes down what is stored: "<won|refused> | <header description> | <quantity as
+// read> <quantity stored> | <batch description> | <item description> | <item category>".
 std::string EditRound(const Probe& p, int role, int round, Rendezvous& meet, std::int64_t& meeting) {
   // Only the meeting before a round calls the race off: a round once begun is run to its end.
   const Clock::time_point stopAfter = Clock::time_point::max();
@@ -226,36 +229,58 @@ std::string EditRound(const Probe& p, int role, int round, Rendezvous& meet, std
   batch.BatchID = static_cast<std::uint16_t>(p.plan[2]);
   if (batchFile.TryFetch("KeyBatchID") != data::Status::kOk) return "failed batch";
   const data::RecordImage batchAsRead = batchFile.Snapshot();
+  pd::INMASTERRecord item;
+  data::FileManager itemFile(pd::INMASTERSchema(), item, "INMaster");
+  item.ItemID = "BOLT";
+  if (itemFile.TryFetch("KeyItemID") != data::Status::kOk) return "failed item";
+  domain::ItemSaveInput itemSave;
+  itemSave.item = item;
+  itemSave.asRead = item;
+  itemSave.salesBefore = domain::StoredSalesPrices("BOLT");
+  itemSave.vendorsBefore = domain::StoredVendorPrices("BOLT");
   const std::string mine = std::string(kStationUsers[role]) + " " + std::to_string(round);
   if (!meet.Meet(role, meeting++, stopAfter)) return "";
   std::string result;
-  if (round % 3 == 0) {
+  const int kind = round % 5;
+  if (kind == 0) {
     domain::TicketSave save;
     save.header = header;
     save.header.Description = mine;
     save.asRead = header;
     result = ChangeAnswer(domain::SaveTicket(files, save).outcome, "ticket");
-  } else if (round % 3 == 1) {
+  } else if (kind == 1) {
     domain::TicketLine edited = *line;
     edited.Quantity = static_cast<const Decimal&>(line->Quantity) + Decimal(role + 1);
     edited.ExtQuantity = edited.Quantity;
     domain::LineContext context;
     context.asRead = *line;
     result = ChangeAnswer(domain::SaveLine(files, edited, context), "line");
-  } else {
+  } else if (kind == 2) {
     pd::INBATCHRecord edited = batch;
     edited.Description = mine;
     const batches::Outcome o = batches::ChangeBatch(edited, edited.BatchID, batchAsRead);
     result = o.ok ? "won" : o.message == "Record Changed" ? "refused" : "other " + o.message;
+  } else {
+    if (kind == 4 && role == 1) {
+      itemSave.item.Category = mine;
+    } else {
+      itemSave.item.Description = mine;
+    }
+    const domain::ItemSaveResult saved = domain::SaveItem(itemSave);
+    result = saved.outcome == domain::ItemSaveOutcome::kSaved     ? "won"
+             : saved.outcome == domain::ItemSaveOutcome::kChanged ? "refused"
+                                                                  : "other " + saved.text + saved.suffix;
   }
   if (!meet.Meet(role, meeting++, stopAfter)) return "";
   if (files.FetchHeader(p.plan[0]) != data::Status::kOk) return "failed header";
   const std::optional<domain::TicketLine> stored = files.FetchLine(p.plan[1]);
   if (!stored) return "failed line";
   if (batchFile.TryFetch("KeyBatchID") != data::Status::kOk) return "failed batch";
+  if (itemFile.TryFetch("KeyItemID") != data::Status::kOk) return "failed item";
   return result + " | " + files.header().Description.str() + " | " +
          static_cast<const Decimal&>(line->Quantity).ToString() + " " +
-         static_cast<const Decimal&>(stored->Quantity).ToString() + " | " + batch.Description.str();
+         static_cast<const Decimal&>(stored->Quantity).ToString() + " | " + batch.Description.str() + " | " +
+         item.Description.str() + " | " + item.Category.str();
 }
 
 // Runs one station's part of a probe: answers one line per round ("<round> <answer>").
