@@ -47,7 +47,7 @@ TEST_P(NumberingWorkstations, NumbersAreHandedOutOnceWithoutGaps) {
     r.ConversionFactor = 1;
     r.Price = Decimal(2);
   });
-  const auto rounds = Race({"numbers", param(), {}, kRounds, std::chrono::seconds(8)});
+  const auto rounds = Race({"numbers", param(), {}, kRounds, std::chrono::seconds(6)});
   std::set<std::uint32_t> tickets, lines, orders, batchIds, sortIds;
   std::set<std::string> numbers, orderNumbers;
   int done[2] = {0, 0};
