@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "plrin/domain/batches/claims.h"
 #include "plrin/tickets/tests/workstations.h"
 
 namespace plr::in::testing {
