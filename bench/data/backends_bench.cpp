@@ -5,7 +5,7 @@
 //   backends_bench <connection> [folder] [items] [layers per item] [rounds]
 //       connection: libpq string or URI of the server (no password; e.g. host=127.0.0.1 port=5432
 //                   dbname=plr user=clerk); folder: kept for reuse (default: a folder under the
-//                   system's temporary folder); 100000 items, 10 layers each, 5 rounds.
+//                   system's temporary folder); 1,000,000 items, 1 layer each, 5 rounds.
 //
 // The companies are <folder>/sqlite-<items>x<layers> and <folder>/server-<items>x<layers> (its
 // server.ini names the schema plr_bench_<items>x<layers>), made on the first run: the embedded one
@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
   }
   const std::string connection = argv[1];
   const std::filesystem::path folder = bench::FolderArg(argc, argv, 2, "plr_backends_bench");
-  const std::uint32_t items = bench::CountArg(argc, argv, 3, 100000);
-  const std::uint32_t layersPerItem = bench::CountArg(argc, argv, 4, 10);
+  const std::uint32_t items = bench::CountArg(argc, argv, 3, 1000000);
+  const std::uint32_t layersPerItem = bench::CountArg(argc, argv, 4, 1);
   const int rounds = bench::IntArg(argc, argv, 5, 5);
   const std::string size = std::to_string(items) + "x" + std::to_string(layersPerItem);
   const std::filesystem::path companies[2] = {folder / ("sqlite-" + size), folder / ("server-" + size)};
