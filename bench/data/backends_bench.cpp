@@ -5,28 +5,39 @@
 //   backends_bench <connection> [folder] [items] [layers per item] [rounds]
 //       connection: libpq string or URI of the server (no password; e.g. host=127.0.0.1 port=5432
 //                   dbname=plr user=clerk); folder: kept for reuse (default: a folder under the
-//                   system's temporary folder); 100000 items, 10 layers each, 5 rounds.
+//                   system's temporary folder); 1,000,000 items, 1 layer each, 5 rounds.
 //
 // The companies are <folder>/sqlite-<items>x<layers> and <folder>/server-<items>x<layers> (its
-// server.ini names the schema plr_bench_<items>x<layers>), generated on the first run: items as the
-// valuation benchmark makes them (one stock row each, a second one for every third item) with their
-// cost layers. Measures: a keyed fetch of a random item, a page of 30 rows in key order (first page
-// and the page after the middle), the first page after a header click (a new view in each declared
-// list order of the item file, both directions), and the valuation report.
+// server.ini names the schema plr_bench_<items>x<layers>), made on the first run: the embedded one
+// generated through the data layer, items as the valuation benchmark makes them (one stock row each,
+// a second one for every third item) with their cost layers, and copied onto the server as
+// `plr_company copy` does (faster than generating there: one round trip a row). Measures: a keyed
+// fetch of a random item, a page of 30 rows in key order (first page and the page after the
+// middle), the first page after a header click (a new view in each declared list order of the item
+// file, both directions), the valuation report, and posting 10,000 lines (the posting benchmark's
+// company, bench/common/posting_company.h: generated once as <folder>/posting, then posted in each
+// round on a fresh copy, a file copy on SQLite and a company copy onto the server schema
+// plr_bench_posting, the copies not timed).
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/common/bench_common.h"
+#include "bench/common/posting_company.h"
 #include "platform/data/company.h"
+#include "platform/data/copy.h"
+#include "platform/data/db.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/view.h"
 #include "plrin/reports/valuation.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/inventory_tickets.h"
+#include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
 using namespace plr;  // NOLINT(google-build-using-namespace)
@@ -39,6 +50,29 @@ namespace {
 void Check(data::Status status, const char* what) {
   if (status != data::Status::kOk) {
     std::fprintf(stderr, "%s: %s\n", what, data::LastError().Message().c_str());
+    std::exit(2);
+  }
+}
+
+// Drops a company's schema from the server (nothing when it is not there).
+void DropServerSchema(const std::string& connection, const std::string& schema) {
+  data::db::Location where;
+  where.kind = data::db::Location::Kind::kServer;
+  where.connection = connection;
+  where.schema = schema;
+  std::unique_ptr<data::db::Connection> c;
+  std::string message;
+  if (data::db::Open(where, false, false, std::chrono::milliseconds(5000), c, message) == data::db::kOk)
+    c->Exec("DROP SCHEMA IF EXISTS " + data::db::Quote(schema) + " CASCADE");
+}
+
+// Copies the embedded company in `from` onto the server company of `to` (its schema dropped first).
+void CopyToServer(const std::filesystem::path& from, const std::filesystem::path& to,
+                  const std::string& connection, const std::string& schema) {
+  DropServerSchema(connection, schema);
+  std::string error;
+  if (!data::CopyCompany(from, to, {}, nullptr, &error)) {
+    std::fprintf(stderr, "copy onto the server: %s\n", error.c_str());
     std::exit(2);
   }
 }
@@ -61,26 +95,40 @@ int main(int argc, char** argv) {
   }
   const std::string connection = argv[1];
   const std::filesystem::path folder = bench::FolderArg(argc, argv, 2, "plr_backends_bench");
-  const std::uint32_t items = bench::CountArg(argc, argv, 3, 100000);
-  const std::uint32_t layersPerItem = bench::CountArg(argc, argv, 4, 10);
+  const std::uint32_t items = bench::CountArg(argc, argv, 3, 1000000);
+  const std::uint32_t layersPerItem = bench::CountArg(argc, argv, 4, 1);
   const int rounds = bench::IntArg(argc, argv, 5, 5);
   const std::string size = std::to_string(items) + "x" + std::to_string(layersPerItem);
   const std::filesystem::path companies[2] = {folder / ("sqlite-" + size), folder / ("server-" + size)};
-  const char* sides[2] = {"SQLite", "PostgreSQL"};
+  const std::string schemas[2] = {"plr_bench_" + size, "plr_bench_posting"};
+  const std::filesystem::path posting[3] = {folder / "posting", folder / "posting-sqlite",
+                                            folder / "posting-server"};
+  plrdata::USERID = "ADM";
+  plrdata::COMPANYID = "PAL";
 
-  if (!std::filesystem::exists(companies[1] / data::Company::kServerSettingsName)) {
+  for (int i = 0; i < 2; ++i) {
+    const std::filesystem::path server = i == 0 ? companies[1] : posting[2];
+    if (std::filesystem::exists(server / data::Company::kServerSettingsName)) continue;
     std::string error;
-    if (!data::UseServer(companies[1], connection, "plr_bench_" + size, &error)) {
+    if (!data::UseServer(server, connection, schemas[i], &error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
   }
-  for (int side = 0; side < 2; ++side) {
-    std::fprintf(stderr, "%s company %s\n", sides[side], companies[side].c_str());
-    bench::OpenKeptCompany(companies[side], "backends.ready", size,
-                           [&] { bench::GenerateValuationCompany(items, layersPerItem); });
-    data::Company::Close();
+  std::fprintf(stderr, "SQLite company %s\n", companies[0].c_str());
+  bench::OpenKeptCompany(companies[0], "backends.ready", size,
+                         [&] { bench::GenerateValuationCompany(items, layersPerItem); });
+  data::Company::Close();
+  std::fprintf(stderr, "PostgreSQL company %s\n", companies[1].c_str());
+  if (!std::filesystem::exists(companies[1] / "backends.ready")) {
+    const auto start = Clock::now();
+    CopyToServer(companies[0], companies[1], connection, schemas[0]);
+    std::fprintf(stderr, "  copied in %.1f s\n", bench::MsSince(start) / 1000);
+    std::ofstream(companies[1] / "backends.ready") << size << "\n";
   }
+  bench::OpenKeptCompany(posting[0], "posting.ready", "1000x10",
+                         [] { bench::GeneratePostingCompany(1000, 10, 1); });
+  data::Company::Close();
 
   plrdata::INMASTERRecord item;
   std::mt19937 rng(7);
@@ -136,21 +184,29 @@ int main(int argc, char** argv) {
                         if (v.lines.empty()) std::exit(3);
                         return Ms(t0, Clock::now());
                       }});
+  // Taken on its own company after the others (no sample of its own).
+  measures.push_back({"posting 10,000 lines", "ms", nullptr});
+  Measure& post = measures.back();
+  const auto postOn = [&](int side) {
+    if (side == 0) {
+      bench::CopyCompanyFiles(posting[0], posting[1]);
+    } else {
+      CopyToServer(posting[0], posting[2], connection, schemas[1]);
+    }
+    post.figures[side].push_back(bench::PostOnce(posting[1 + side], 10000).wall);
+  };
 
+  const auto runSide = [&](int side) {
+    bench::OpenCompany(companies[side]);
+    for (Measure& m : measures)
+      if (m.sample) m.figures[side].push_back(m.sample());
+    data::Company::Close();
+    postOn(side);
+  };
   for (int round = 0; round < rounds; ++round) {
     std::fprintf(stderr, "round %d of %d\n", round + 1, rounds);
     bench::Alternate(
-        round,
-        [&] {
-          bench::OpenCompany(companies[0]);
-          for (Measure& m : measures) m.figures[0].push_back(m.sample());
-          data::Company::Close();
-        },
-        [&] {
-          bench::OpenCompany(companies[1]);
-          for (Measure& m : measures) m.figures[1].push_back(m.sample());
-          data::Company::Close();
-        });
+        round, [&] { runSide(0); }, [&] { runSide(1); });
   }
 
   std::printf("%u items, %u cost layers, %d alternating rounds: median (min .. max)\n", items,

@@ -164,6 +164,17 @@ void Connection::SetBusyTimeout(std::chrono::milliseconds timeout) {
   ApplyBusyTimeout(timeout);
 }
 
+void Connection::PushCounters() {
+  if (transactionDepth_ == 0) counters_.clear();
+  counters_.push_back(counters_.empty() ? AutoCounters{} : counters_.back());
+}
+
+void Connection::PopCounters(bool keep) {
+  if (counters_.empty()) return;
+  if (keep && counters_.size() > 1) counters_[counters_.size() - 2] = std::move(counters_.back());
+  counters_.pop_back();
+}
+
 std::string Location::Describe() const {
   if (!Server()) return database.string();
   return schema + " on the server";

@@ -145,6 +145,13 @@ struct StatementKeyHash {
   }
 };
 
+// The next auto-number of a table as a write transaction keeps it (see FileManager::Reserve).
+struct AutoCounter {
+  std::int64_t next = 0;
+  bool changed = false;  // differs from the counter row
+};
+using AutoCounters = std::unordered_map<std::string, AutoCounter>;
+
 // Where a company's files live.
 struct Location {
   enum class Kind : std::uint8_t { kEmbedded, kServer };
@@ -236,6 +243,15 @@ class Connection {
   void SetBusyTimeout(std::chrono::milliseconds timeout);
   long long busyTimeoutMs() const { return busyMs_; }
 
+  // The auto-number counters of the open write transaction, by table: one set per transaction level
+  // (the outermost first), so that rolling back a nested level restores the counters it found. The
+  // counter rows themselves are written once, when the outermost level commits.
+  AutoCounters* Counters() { return counters_.empty() ? nullptr : &counters_.back(); }
+  // A transaction level starts (a copy of the enclosing level's counters), ends keeping its counters
+  // (`keep`: committed into the enclosing level) or ends undone; the outermost ends with none kept.
+  void PushCounters();
+  void PopCounters(bool keep);
+
  protected:
   // Compiles `sql` into a cursor kept for reuse; on failure `out` is empty.
   virtual int Compile(const std::string& sql, std::unique_ptr<Cursor>& out) = 0;
@@ -250,6 +266,7 @@ class Connection {
   std::unordered_map<StatementKey, std::unique_ptr<Cursor>, StatementKeyHash> byKey_;
   std::unordered_set<const FileSchema*> ensured_;
   int transactionDepth_ = 0;
+  std::vector<AutoCounters> counters_;
   std::uint64_t writes_ = 0;
   long long busyMs_ = -1;
 };

@@ -428,68 +428,113 @@ Status FileManager::TryLast(std::string_view key) {
 }
 
 // --- auto-numbers ---
+//
+// Each numbered table has a counter row in plr_autonumber. Inside a transaction of the Transaction
+// guard the counter is read on first use and then kept in memory by the connection (one set per
+// transaction level, see Connection::Counters); the rows are written back once, when the outermost
+// level commits (WriteAutoNumbers). Writers of a company follow each other (the embedded engine's
+// write lock, the company's advisory lock on the server), so no other connection reads or moves a
+// counter while a transaction keeps it. Updating the row at every numbered insert made the server
+// keep a new version of it each time, which every later read inside the transaction walked: a long
+// transaction slowed to a crawl.
+
+namespace {
+
+// Reads a table's counter into `next`: kOk, kDone when the table has no counter row, or a failure code.
+int ReadCounter(Connection& c, const FileSchema& s, std::int64_t& next) {
+  Statement st;
+  int rc = c.Prepare(
+      {&s, Code(kOpReserve)}, [] { return std::string("SELECT next FROM plr_autonumber WHERE tbl = ?1"); },
+      st);
+  if (rc != kOk) return rc;
+  st->BindText(1, s.table);
+  rc = st->Step();
+  if (rc != kRow) return rc;
+  next = st->ColumnInt64(0);
+  return kOk;
+}
+
+// Moves a table's counter row up to `next` (never down).
+int WriteCounter(Connection& c, const std::string& table, std::int64_t next) {
+  Statement st;
+  int rc = c.Prepare("UPDATE plr_autonumber SET next = ?2 WHERE tbl = ?1 AND next < ?2", st);
+  if (rc == kOk) {
+    st->BindText(1, table);
+    st->BindInt64(2, next);
+    rc = st->Step();
+  }
+  return rc == kDone ? kOk : rc;
+}
+
+// The counters kept by the connection's transaction (nullptr outside one: the row is then written at once).
+AutoCounters* KeptCounters(Connection& c) {
+  return c.transactionDepth() > 0 ? c.Counters() : nullptr;
+}
+
+}  // namespace
+
+int WriteAutoNumbers(db::Connection& c) {
+  AutoCounters* kept = c.Counters();
+  if (kept == nullptr) return kOk;
+  for (auto& [table, counter] : *kept) {
+    if (!counter.changed) continue;
+    if (const int rc = WriteCounter(c, table, counter.next); rc != kOk) return rc;
+    counter.changed = false;
+  }
+  return kOk;
+}
 
 Status FileManager::Reserve(std::int64_t& number) {
   const FileSchema& s = *schema_;
-  Connection* c = WriteConnectionFor(s, {label_, kAutoincrementing});
+  const Where where{label_, kAutoincrementing};
+  Connection* c = WriteConnectionFor(s, where);
   if (c == nullptr) return LastError().status();
-  const FieldDef& f = s.fields[static_cast<std::size_t>(s.autoNumberField)];
-  // A plain UPDATE and a SELECT rather than UPDATE ... RETURNING: RETURNING runs as a trigger, and a
-  // statement with a trigger inside a transaction gets a statement journal whose buffer is allocated
-  // and freed on every call, so the heap shrank and grew again at every numbered insert. Outside a
-  // transaction the pair runs in one of its own, so no other user takes a number between the two.
+  // Outside a transaction the reservation runs in one of its own, so no other user takes a number
+  // between the read and the write.
   const bool own = !c->InTransaction();
   int rc = own ? c->BeginWrite(std::chrono::milliseconds(c->busyTimeoutMs())) : kOk;
-  if (rc != kOk) return c->Fail(rc, {label_, kAutoincrementing});
-  {
-    Statement update;
-    rc = c->Prepare(
-        {&s, Code(kOpReserve)},
-        [&] {
-          // The highest number stored counts as used, so numbers given explicitly are never handed out.
-          const std::string stored =
-              "(SELECT COALESCE(MAX(" + Quote(f.name) + "), 0) FROM " + Quote(s.table) + ") + 1";
-          const std::string next = AutoNumberIndexed(s)
-                                       ? "CASE WHEN next > " + stored + " THEN next ELSE " + stored + " END"
-                                       : "next";
-          return "UPDATE plr_autonumber SET next = " + next + " + 1 WHERE tbl = ?1";
-        },
-        update);
-    if (rc == kOk) {
-      update->BindText(1, s.table);
-      rc = update->Step();
-    }
-  }
-  bool found = false;
-  if (rc == kDone) {
-    Statement read;
+  if (rc != kOk) return c->Fail(rc, where);
+  AutoCounters* kept = own ? nullptr : KeptCounters(*c);
+  auto it = kept != nullptr ? kept->find(s.table) : AutoCounters::iterator{};
+  const bool known = kept != nullptr && it != kept->end();
+  AutoCounter counter = known ? it->second : AutoCounter{};
+  if (!known) rc = ReadCounter(*c, s, counter.next);
+  if (rc == kOk && AutoNumberIndexed(s)) {
+    // The highest number stored counts as used, so numbers given explicitly are never handed out.
+    Statement stored;
     rc = c->Prepare(
         {&s, Code(kOpReserve, 0, 1)},
-        [] { return std::string("SELECT next - 1 FROM plr_autonumber WHERE tbl = ?1"); }, read);
-    if (rc == kOk) {
-      read->BindText(1, s.table);
-      rc = read->Step();
-      if (rc == kRow) {
-        found = true;
-        number = read->ColumnInt64(0);
-        rc = kDone;
-      }
+        [&] {
+          const FieldDef& f = s.fields[static_cast<std::size_t>(s.autoNumberField)];
+          return "SELECT COALESCE(MAX(" + Quote(f.name) + "), 0) + 1 FROM " + Quote(s.table);
+        },
+        stored);
+    if (rc == kOk) rc = stored->Step();
+    if (rc == kRow) {
+      counter.next = std::max(counter.next, stored->ColumnInt64(0));
+      rc = kOk;
     }
   }
-  if (rc == kDone && own) rc = c->Exec("COMMIT");
-  if (rc == kDone || rc == kOk) {
-    if (found) {
-      c->NoteWrite();
-      return Status::kOk;
+  if (rc == kOk) {
+    number = counter.next++;
+    counter.changed = true;
+    if (kept != nullptr) {
+      (*kept)[s.table] = counter;
+    } else {
+      rc = WriteCounter(*c, s.table, counter.next);
     }
-    rc = kDone;
   }
-  const Status failed = rc == kDone ? Failure(Status::kDriverError, {label_, kAutoincrementing})
-                                    : c->Fail(rc, {label_, kAutoincrementing});
+  if (rc == kOk && own) rc = c->Exec("COMMIT");
+  if (rc == kOk) {
+    c->NoteWrite();
+    return Status::kOk;
+  }
+  // kDone: the table has no counter row.
+  const Status failed = rc == kDone ? Failure(Status::kDriverError, where) : c->Fail(rc, where);
   if (own && c->InTransaction()) {
-    const ErrorState kept = LastError();
+    const ErrorState keptError = LastError();
     c->Exec("ROLLBACK");
-    SetError(kept);
+    SetError(keptError);
   }
   return failed;
 }
@@ -499,16 +544,23 @@ Status FileManager::Bump(std::int64_t number) {
   if (AutoNumberIndexed(s)) return Status::kOk;
   Connection* c = WriteConnectionFor(s, {label_, kInserting});
   if (c == nullptr) return LastError().status();
-  Statement st;
-  int rc = c->Prepare(
-      {&s, Code(kOpBump)},
-      [] { return std::string("UPDATE plr_autonumber SET next = ?2 WHERE tbl = ?1 AND next < ?2"); }, st);
-  if (rc == kOk) {
-    st->BindText(1, s.table);
-    st->BindInt64(2, number + 1);
-    rc = st->Step();
+  int rc = kOk;
+  if (AutoCounters* kept = KeptCounters(*c)) {
+    auto it = kept->find(s.table);
+    if (it == kept->end()) {
+      AutoCounter counter;
+      rc = ReadCounter(*c, s, counter.next);
+      if (rc == kOk) it = kept->emplace(s.table, counter).first;
+    }
+    if (rc == kOk && it->second.next <= number) {
+      it->second.next = number + 1;
+      it->second.changed = true;
+    }
+    if (rc == kDone) rc = kOk;  // no counter row: nothing to move
+  } else {
+    rc = WriteCounter(*c, s.table, number + 1);
   }
-  if (rc != kDone) return c->Fail(rc, {label_, kInserting});
+  if (rc != kOk) return c->Fail(rc, {label_, kInserting});
   return Status::kOk;
 }
 

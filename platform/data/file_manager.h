@@ -34,6 +34,10 @@
 
 namespace plr::data {
 
+namespace db {
+class Connection;
+}
+
 // The stored values of one record as it was read: taken by a form when it loads a record and handed
 // back to UpdateIfUnchanged, which refuses the update when another user has changed the row since.
 class RecordImage {
@@ -212,5 +216,10 @@ class FileManager {
   std::int64_t currentRowId_ = 0;
   std::int64_t primedNumber_ = 0;
 };
+
+// Writes back the auto-number counters that the connection's transaction moved (FileManager keeps
+// them in memory inside a transaction): done by the outermost transaction just before it commits.
+// Answers the driver's result code.
+int WriteAutoNumbers(db::Connection& c);
 
 }  // namespace plr::data

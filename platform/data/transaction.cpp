@@ -70,6 +70,7 @@ void Transaction::Start(std::chrono::milliseconds timeout) {
     start_ = c->Fail(rc, {label, kStarting});
     return;
   }
+  c->PushCounters();
   ++depth;
   level_ = depth;
   active_ = true;
@@ -87,7 +88,9 @@ Status Transaction::Commit() {
   int rc = db::kOk;
   if (level_ == 1) {
     const std::optional<PlannedFault> fault = FaultPlan::TakeCommit(files_);
-    rc = fault ? db::kAbort : c->Exec("COMMIT");
+    rc = fault ? db::kAbort : WriteAutoNumbers(*c);
+    if (rc == db::kOk) rc = c->Exec("COMMIT");
+    c->PopCounters(false);
     if (rc != db::kOk) {
       std::string label;
       for (const auto& f : files_) label += (label.empty() ? "" : ", ") + f;
@@ -108,6 +111,7 @@ Status Transaction::Commit() {
       Rollback();
       return s;
     }
+    c->PopCounters(true);
   }
   depth = level_ - 1;
   active_ = false;
@@ -121,6 +125,7 @@ void Transaction::Rollback() {
   if (c == nullptr) return;
   int& depth = c->transactionDepth();
   c->NoteWrite();
+  c->PopCounters(false);
   if (level_ == 1) {
     c->Exec("ROLLBACK");
   } else {

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
@@ -108,6 +110,96 @@ TEST_P(TransactionTest, CommitKeepsAndRollbackUndoesEveryWrite) {
   EXPECT_EQ(items_.Records(), 3);
   item_.ItemID = "inner";
   EXPECT_EQ(items_.TryFetch("KeyItemID"), Status::kNotFound);
+}
+
+// A numbered file with no index on its number: numbers given explicitly move its counter.
+struct NoteRecord {
+  std::uint32_t RecordID = 0;
+  core::Text<20> Text;
+};
+
+const FileSchema& NoteSchema() {
+  static const FileSchema schema = SchemaBuilder<NoteRecord>("NOTE", "NT")
+                                       .Field("RecordID", &NoteRecord::RecordID)
+                                       .Field("Text", &NoteRecord::Text)
+                                       .Key("KeyText", {"Text"})
+                                       .AutoNumber("RecordID")
+                                       .Build();
+  return schema;
+}
+
+// A transaction keeps the counters of the numbers it takes and writes them when it commits: numbers
+// follow nested rollbacks and explicit numbers as if every counter were written at once, another
+// connection goes on from the committed counters, and a rolled-back transaction releases its numbers.
+TEST_P(TransactionTest, AutoNumbersFollowTheTransactionThatTookThem) {
+  NoteRecord note;
+  FileManager notes(NoteSchema(), note);
+  auto addItem = [&](const char* id, std::uint32_t number = 0) {
+    items_.Clear();
+    item_.ItemID = id;
+    item_.RecordID = number;
+    EXPECT_EQ(items_.TryInsert(), Status::kOk) << id;
+    return item_.RecordID;
+  };
+  auto addNote = [&](std::uint32_t number = 0) {
+    notes.Clear();
+    note.RecordID = number;
+    note.Text = "note";
+    EXPECT_EQ(notes.TryInsert(), Status::kOk);
+    return note.RecordID;
+  };
+  // Numbers another connection (another workstation) draws now.
+  auto drawnElsewhere = [] {
+    std::pair<std::uint32_t, std::uint32_t> drawn;
+    std::thread([&] {
+      ItemRecord r;
+      FileManager fm(ItemSchema(), r);
+      NoteRecord n;
+      FileManager nf(NoteSchema(), n);
+      if (fm.TryPrimeRecord() == Status::kOk) drawn.first = r.RecordID;
+      if (nf.TryPrimeRecord() == Status::kOk) drawn.second = n.RecordID;
+    }).join();
+    return drawn;
+  };
+
+  EXPECT_EQ(addItem("before"), 1u);
+  {
+    Transaction outer({items_, notes});
+    ASSERT_TRUE(outer.Started());
+    EXPECT_EQ(addItem("a"), 2u);
+    EXPECT_EQ(addNote(), 1u);
+    {
+      Transaction inner({items_, notes});
+      EXPECT_EQ(addItem("b"), 3u);
+      EXPECT_EQ(addNote(50), 50u);
+      EXPECT_EQ(addNote(), 51u);
+      inner.Rollback();
+    }
+    EXPECT_EQ(addItem("c"), 3u) << "the rolled-back level released its numbers";
+    EXPECT_EQ(addNote(), 2u);
+    {
+      Transaction inner({items_, notes});
+      EXPECT_EQ(addItem("explicit", 20), 20u);
+      EXPECT_EQ(addItem("d"), 21u) << "the highest stored number counts as used";
+      EXPECT_EQ(addNote(30), 30u);
+      EXPECT_EQ(addNote(), 31u) << "an explicit number moves the counter";
+      ASSERT_EQ(inner.Commit(), Status::kOk);
+    }
+    for (std::uint32_t i = 0; i < 50; ++i) {
+      EXPECT_EQ(addItem(("many" + std::to_string(i)).c_str()), 22u + i);
+      EXPECT_EQ(addNote(), 32u + i);
+    }
+    ASSERT_EQ(outer.Commit(), Status::kOk);
+  }
+  EXPECT_EQ(drawnElsewhere(), std::make_pair(72u, 82u)) << "the counters were written at the commit";
+  {
+    Transaction undone({items_, notes});
+    EXPECT_EQ(addItem("undone"), 73u);
+    EXPECT_EQ(addNote(500), 500u);
+    EXPECT_EQ(addNote(), 501u);
+  }
+  EXPECT_EQ(drawnElsewhere(), std::make_pair(73u, 83u)) << "a rolled-back transaction released its numbers";
+  EXPECT_EQ(notes.Records(), 54);
 }
 
 TEST_P(TransactionTest, RefusedWithBusyWhenAnotherUserHoldsTheFilesPastTheTimeout) {
