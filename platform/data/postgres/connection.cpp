@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "platform/data/postgres/ddl.h"
@@ -71,6 +72,70 @@ int CodeOfState(std::string_view state) {
   if (state == "25P02") return db::kAbort;
   if (state.substr(0, 2) == "22") return db::kMismatch;
   return db::kError;
+}
+
+// Sessions of closed connections, kept for the next connection to the same server. A new session
+// is a new server process whose caches are cold: its first statements on each table cost
+// milliseconds (catalog reads, plans, the shared pages mapped again), which a company opened again
+// or a thread's connection made again would pay each time. A session is kept only when it is idle
+// outside a transaction, after DISCARD ALL has dropped its prepared statements, temporary tables,
+// settings and session locks, so that nothing of its former user remains; at most kMax are kept,
+// each for at most kMaxIdle.
+class IdleSessions {
+ public:
+  static constexpr std::size_t kMax = 4;
+  static constexpr std::chrono::seconds kMaxIdle{60};
+
+  ~IdleSessions() {
+    for (const Session& s : idle_) PQfinish(s.pg);
+  }
+  // A kept session for `key`, or nullptr.
+  PGconn* Take(const std::string& key) {
+    std::vector<PGconn*> stale;
+    PGconn* found = nullptr;
+    {
+      std::lock_guard lock(mu_);
+      const auto now = std::chrono::steady_clock::now();
+      for (auto it = idle_.begin(); it != idle_.end();) {
+        if (now - it->since > kMaxIdle) {
+          stale.push_back(it->pg);
+          it = idle_.erase(it);
+        } else if (found == nullptr && it->key == key) {
+          found = it->pg;
+          it = idle_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (PGconn* pg : stale) PQfinish(pg);
+    return found;
+  }
+  // Keeps an idle session (or closes it when kMax are kept).
+  void Give(const std::string& key, PGconn* pg) {
+    {
+      std::lock_guard lock(mu_);
+      if (idle_.size() < kMax) {
+        idle_.push_back({key, pg, std::chrono::steady_clock::now()});
+        return;
+      }
+    }
+    PQfinish(pg);
+  }
+
+ private:
+  struct Session {
+    std::string key;
+    PGconn* pg;
+    std::chrono::steady_clock::time_point since;
+  };
+  std::mutex mu_;
+  std::vector<Session> idle_;
+};
+
+IdleSessions& Idle() {
+  static IdleSessions sessions;
+  return sessions;
 }
 
 class Connection;
@@ -164,11 +229,17 @@ class Cursor final : public db::Cursor {
 
 class Connection final : public db::Connection {
  public:
-  Connection(PGconn* pg, std::string schema) : db::Connection(0), pg_(pg), schema_(std::move(schema)) {}
+  Connection(PGconn* pg, std::string schema, std::string sessionKey)
+      : db::Connection(0), pg_(pg), schema_(std::move(schema)), sessionKey_(std::move(sessionKey)) {}
   ~Connection() override {
     closing_ = true;
     DropStatements();
-    PQfinish(pg_);
+    if (PQstatus(pg_) == CONNECTION_OK && PQtransactionStatus(pg_) == PQTRANS_IDLE &&
+        Exec("DISCARD ALL") == db::kOk) {
+      Idle().Give(sessionKey_, pg_);
+    } else {
+      PQfinish(pg_);
+    }
   }
 
   PGconn* pg() const { return pg_; }
@@ -497,6 +568,7 @@ class Connection final : public db::Connection {
 
   PGconn* pg_;
   std::string schema_;
+  std::string sessionKey_;  // the server and credentials of the session (see IdleSessions)
   std::string message_;
   std::int64_t changes_ = 0;
   std::int64_t lastInsert_ = 0;
@@ -595,18 +667,29 @@ int OpenConnection(const db::Location& where, bool create, bool, std::chrono::mi
   }
   keys.push_back(nullptr);
   values.push_back(nullptr);
-  PGconn* pg = PQconnectdbParams(keys.data(), values.data(), 1);
-  if (pg == nullptr || PQstatus(pg) != CONNECTION_OK) {
-    message = pg != nullptr ? PQerrorMessage(pg) : "out of memory";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    PQfinish(pg);
-    return db::kCantOpen;
-  }
-  PQsetNoticeProcessor(
-      pg, [](void*, const char*) {}, nullptr);
-  auto c = std::make_unique<Connection>(pg, where.schema);
+  const std::string sessionKey = where.connection + '\n' + passfile;
+  std::unique_ptr<Connection> c;
   PGresult* r = nullptr;
-  int rc = c->Query("SELECT 1 FROM pg_namespace WHERE nspname = $1", {where.schema}, &r);
+  int rc = db::kOk;
+  // A kept session first; one that no longer answers is closed and a new one made.
+  if (PGconn* kept = Idle().Take(sessionKey)) {
+    c = std::make_unique<Connection>(kept, where.schema, sessionKey);
+    rc = c->Query("SELECT 1 FROM pg_namespace WHERE nspname = $1", {where.schema}, &r);
+    if (rc != db::kOk && PQstatus(kept) != CONNECTION_OK) c.reset();
+  }
+  if (!c) {
+    PGconn* pg = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (pg == nullptr || PQstatus(pg) != CONNECTION_OK) {
+      message = pg != nullptr ? PQerrorMessage(pg) : "out of memory";
+      while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+      PQfinish(pg);
+      return db::kCantOpen;
+    }
+    PQsetNoticeProcessor(
+        pg, [](void*, const char*) {}, nullptr);
+    c = std::make_unique<Connection>(pg, where.schema, sessionKey);
+    rc = c->Query("SELECT 1 FROM pg_namespace WHERE nspname = $1", {where.schema}, &r);
+  }
   if (rc == db::kOk) {
     const bool exists = PQntuples(r) > 0;
     PQclear(r);
