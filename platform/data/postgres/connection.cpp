@@ -1,7 +1,9 @@
 #include "platform/data/postgres/connection.h"
 
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -87,6 +89,7 @@ class IdleSessions {
   static constexpr std::chrono::seconds kMaxIdle{60};
 
   ~IdleSessions() {
+    DropInherited();
     for (const Session& s : idle_) PQfinish(s.pg);
   }
   // A kept session for `key`, or nullptr.
@@ -95,6 +98,7 @@ class IdleSessions {
     PGconn* found = nullptr;
     {
       std::lock_guard lock(mu_);
+      DropInherited();
       const auto now = std::chrono::steady_clock::now();
       for (auto it = idle_.begin(); it != idle_.end();) {
         if (now - it->since > kMaxIdle) {
@@ -115,6 +119,7 @@ class IdleSessions {
   void Give(const std::string& key, PGconn* pg) {
     {
       std::lock_guard lock(mu_);
+      DropInherited();
       if (idle_.size() < kMax) {
         idle_.push_back({key, pg, std::chrono::steady_clock::now()});
         return;
@@ -129,8 +134,24 @@ class IdleSessions {
     PGconn* pg;
     std::chrono::steady_clock::time_point since;
   };
+  // Sessions a forked process inherited are its parent's: each is let go without a word on its
+  // socket (which now leads nowhere), so that the parent's session goes on.
+  void DropInherited() {
+    if (::getpid() == owner_) return;
+    for (const Session& s : idle_) {
+      const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+      if (nowhere >= 0) {
+        ::dup2(nowhere, PQsocket(s.pg));
+        ::close(nowhere);
+      }
+      PQfinish(s.pg);
+    }
+    idle_.clear();
+    owner_ = ::getpid();
+  }
   std::mutex mu_;
   std::vector<Session> idle_;
+  pid_t owner_ = ::getpid();
 };
 
 IdleSessions& Idle() {
