@@ -1,14 +1,17 @@
 #include "platform/data/postgres/connection.h"
 
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
+#include <mutex>
 #include <vector>
 
 #include "platform/data/postgres/ddl.h"
@@ -21,6 +24,14 @@ namespace {
 // Type numbers of the server's built-in types.
 constexpr Oid kBoolOid = 16, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kOidOid = 26, kFloat4Oid = 700,
               kFloat8Oid = 701, kNumericOid = 1700, kTextOid = 25;
+
+// The lock of a writing transaction (see Connection::LockValues), and the savepoint a write inside a
+// transaction runs under.
+const std::string kLockSql =
+    "SELECT set_config('lock_timeout', $1, true), pg_advisory_xact_lock($2::bigint), "
+    "set_config('lock_timeout', $3, true)";
+const std::string kSavepointSql = "SAVEPOINT plr_write";
+const std::string kReleaseSql = "RELEASE SAVEPOINT plr_write";
 
 bool StartsWithWord(std::string_view sql, std::string_view word) {
   std::size_t i = 0;
@@ -65,28 +76,121 @@ int CodeOfState(std::string_view state) {
   return db::kError;
 }
 
+// Sessions of closed connections, kept for the next connection to the same server. A new session
+// is a new server process whose caches are cold: its first statements on each table cost
+// milliseconds (catalog reads, plans, the shared pages mapped again), which a company opened again
+// or a thread's connection made again would pay each time. A session is kept only when it is idle
+// outside a transaction, after DISCARD ALL has dropped its prepared statements, temporary tables,
+// settings and session locks, so that nothing of its former user remains; at most kMax are kept,
+// each for at most kMaxIdle.
+class IdleSessions {
+ public:
+  static constexpr std::size_t kMax = 4;
+  static constexpr std::chrono::seconds kMaxIdle{60};
+
+  ~IdleSessions() {
+    DropInherited();
+    for (const Session& s : idle_) PQfinish(s.pg);
+  }
+  // A kept session for `key`, or nullptr.
+  PGconn* Take(const std::string& key) {
+    std::vector<PGconn*> stale;
+    PGconn* found = nullptr;
+    {
+      std::lock_guard lock(mu_);
+      DropInherited();
+      const auto now = std::chrono::steady_clock::now();
+      for (auto it = idle_.begin(); it != idle_.end();) {
+        if (now - it->since > kMaxIdle) {
+          stale.push_back(it->pg);
+          it = idle_.erase(it);
+        } else if (found == nullptr && it->key == key) {
+          found = it->pg;
+          it = idle_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (PGconn* pg : stale) PQfinish(pg);
+    return found;
+  }
+  // Keeps an idle session (or closes it when kMax are kept).
+  void Give(const std::string& key, PGconn* pg) {
+    {
+      std::lock_guard lock(mu_);
+      DropInherited();
+      if (idle_.size() < kMax) {
+        idle_.push_back({key, pg, std::chrono::steady_clock::now()});
+        return;
+      }
+    }
+    PQfinish(pg);
+  }
+
+ private:
+  struct Session {
+    std::string key;
+    PGconn* pg;
+    std::chrono::steady_clock::time_point since;
+  };
+  // Sessions a forked process inherited are its parent's: each is let go without a word on its
+  // socket (which now leads nowhere), so that the parent's session goes on.
+  void DropInherited() {
+    if (::getpid() == owner_) return;
+    for (const Session& s : idle_) {
+      const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+      if (nowhere >= 0) {
+        ::dup2(nowhere, PQsocket(s.pg));
+        ::close(nowhere);
+      }
+      PQfinish(s.pg);
+    }
+    idle_.clear();
+    owner_ = ::getpid();
+  }
+  std::mutex mu_;
+  std::vector<Session> idle_;
+  pid_t owner_ = ::getpid();
+};
+
+IdleSessions& Idle() {
+  static IdleSessions sessions;
+  return sessions;
+}
+
 class Connection;
 
 class Cursor final : public db::Cursor {
  public:
-  Cursor(Connection& c, std::string name, int params, bool write, bool returnsRowId)
+  Cursor(Connection& c, std::string name, std::string text, std::vector<Oid> types, bool write,
+         bool returnsRowId)
       : c_(c),
         name_(std::move(name)),
-        params_(static_cast<std::size_t>(params)),
+        text_(std::move(text)),
+        types_(std::move(types)),
+        params_(types_.size()),
+        values_(types_.size(), nullptr),
         write_(write),
         returnsRowId_(returnsRowId) {}
   ~Cursor() override;
 
-  void BindNull(int index) override { Set(index, std::nullopt); }
-  void BindInt64(int index, std::int64_t v) override { Set(index, std::to_string(v)); }
+  void BindNull(int index) override {
+    if (Param* p = At(index)) p->null = true;
+  }
+  void BindInt64(int index, std::int64_t v) override {
+    char b[24];
+    const auto end = std::to_chars(b, b + sizeof b, v).ptr;
+    Set(index, std::string_view(b, static_cast<std::size_t>(end - b)));
+  }
   void BindDouble(int index, double v) override {
-    if (std::isnan(v)) return Set(index, std::string("NaN"));
-    if (std::isinf(v)) return Set(index, std::string(v > 0 ? "Infinity" : "-Infinity"));
+    if (std::isnan(v)) return Set(index, "NaN");
+    if (std::isinf(v)) return Set(index, v > 0 ? "Infinity" : "-Infinity");
     char b[40];
     std::snprintf(b, sizeof b, "%.17g", v);
-    Set(index, std::string(b));
+    Set(index, b);
   }
-  void BindText(int index, std::string_view v) override { Set(index, std::string(v)); }
+  void BindText(int index, std::string_view v) override { Set(index, v); }
   int Step() override;
   int ColumnType(int col) const override;
   std::int64_t ColumnInt64(int col) const override;
@@ -102,16 +206,43 @@ class Cursor final : public db::Cursor {
   }
   bool Busy() const override { return started_; }
 
+  const std::string& name() const { return name_; }
+  const std::string& text() const { return text_; }
+  const std::vector<Oid>& types() const { return types_; }
+  bool prepared() const { return prepared_; }
+  void SetPrepared() { prepared_ = true; }
+  // The bound values as libpq takes them (nullptr for null).
+  const std::vector<const char*>& Values() {
+    for (std::size_t i = 0; i < params_.size(); ++i)
+      values_[i] = params_[i].null ? nullptr : params_[i].text.c_str();
+    return values_;
+  }
+
  private:
-  void Set(int index, std::optional<std::string> v) {
+  // A parameter's text, kept between runs so that binding again reuses its storage.
+  struct Param {
+    std::string text;
+    bool null = true;
+  };
+  Param* At(int index) {
     const auto i = static_cast<std::size_t>(index - 1);
-    if (i < params_.size()) params_[i] = std::move(v);
+    return i < params_.size() ? &params_[i] : nullptr;
+  }
+  void Set(int index, std::string_view v) {
+    if (Param* p = At(index)) {
+      p->text.assign(v);
+      p->null = false;
+    }
   }
   Connection& c_;
   std::string name_;
-  std::vector<std::optional<std::string>> params_;
+  std::string text_;
+  std::vector<Oid> types_;
+  std::vector<Param> params_;
+  std::vector<const char*> values_;
   bool write_;
   bool returnsRowId_;
+  bool prepared_ = false;
   bool started_ = false;
   PGresult* result_ = nullptr;
   int row_ = -1;
@@ -119,56 +250,83 @@ class Cursor final : public db::Cursor {
 
 class Connection final : public db::Connection {
  public:
-  Connection(PGconn* pg, std::string schema) : db::Connection(0), pg_(pg), schema_(std::move(schema)) {}
+  Connection(PGconn* pg, std::string schema, std::string sessionKey)
+      : db::Connection(0), pg_(pg), schema_(std::move(schema)), sessionKey_(std::move(sessionKey)) {}
   ~Connection() override {
     closing_ = true;
     DropStatements();
-    PQfinish(pg_);
+    if (PQstatus(pg_) == CONNECTION_OK && PQtransactionStatus(pg_) == PQTRANS_IDLE &&
+        Exec("DISCARD ALL") == db::kOk) {
+      Idle().Give(sessionKey_, pg_);
+    } else {
+      PQfinish(pg_);
+    }
   }
 
   PGconn* pg() const { return pg_; }
   const std::string& schema() const { return schema_; }
   bool closing() const { return closing_; }
 
-  // Runs a prepared statement; a write inside a transaction runs under a savepoint.
-  int Run(const std::string& name, const std::vector<std::optional<std::string>>& params, bool write,
-          PGresult** out) {
-    // A write outside a transaction takes the company for writing as a transaction of its own would.
+  // Runs a statement (preparing it on its first run); a write inside a transaction runs under a
+  // savepoint, a write outside one in a transaction of its own holding the company for writing.
+  // Whatever the statement needs besides itself (the savepoint and its release, the company's lock,
+  // its preparation, statements of cursors no longer used to forget) goes to the server with it in
+  // one pipeline: one round trip.
+  int Run(Cursor& cur, bool write, PGresult** out) {
+    // A write outside a transaction takes the company for writing as a transaction of its own would:
+    // the pipeline's commands run in one implicit transaction, committed at its end.
     const bool own = write && !InTransaction();
-    if (own) {
-      if (const int rc = BeginWrite(std::chrono::milliseconds(busyTimeoutMs() < 0 ? 0 : busyTimeoutMs()));
-          rc != db::kOk)
-        return rc;
-    }
     const bool guard = write && !own && guardWrites_;
-    if (guard) {
-      if (const int rc = Exec("SAVEPOINT plr_write"); rc != db::kOk) return rc;
+    const std::vector<const char*>& values = cur.Values();
+    if (cur.prepared() && !own && !guard && forget_.empty()) {
+      PGresult* r = PQexecPrepared(pg_, cur.name().c_str(), static_cast<int>(values.size()), values.data(),
+                                   nullptr, nullptr, 0);
+      const int rc = Check(r);
+      if (rc != db::kOk) {
+        PQclear(r);
+        return rc;
+      }
+      return Finished(r, out);
     }
-    std::vector<const char*> values;
-    values.reserve(params.size());
-    for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-    PGresult* r = PQexecPrepared(pg_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
-                                 nullptr, 0);
-    const int rc = Check(r);
+    std::vector<Command> commands;
+    for (const std::string& sql : forget_) commands.push_back({Command::kQuery, &sql});
+    const std::size_t forgotten = commands.size();
+    std::vector<std::string> lock;
+    std::vector<const char*> lockValues;
+    if (own) {
+      lock = LockValues(std::chrono::milliseconds(busyTimeoutMs() < 0 ? 0 : busyTimeoutMs()));
+      for (const auto& v : lock) lockValues.push_back(v.c_str());
+      commands.push_back({Command::kQuery, &kLockSql, nullptr, nullptr, &lockValues});
+    }
+    const std::size_t savepoint = commands.size();
+    if (guard) commands.push_back({Command::kQuery, &kSavepointSql});
+    const std::size_t prepare = commands.size();
+    if (!cur.prepared()) commands.push_back({Command::kPrepare, &cur.text(), &cur.name(), &cur.types()});
+    const std::size_t run = commands.size();
+    commands.push_back({Command::kRun, &cur.name(), nullptr, nullptr, &values});
+    if (guard) commands.push_back({Command::kQuery, &kReleaseSql});
+    PGresult* r = nullptr;
+    std::size_t done = 0;
+    const int rc = Pipeline(commands, run, &r, done);
+    forget_.erase(forget_.begin(), forget_.begin() + static_cast<std::ptrdiff_t>(std::min(done, forgotten)));
+    if (!cur.prepared() && done > prepare) cur.SetPrepared();
     if (rc != db::kOk) {
-      PQclear(r);
-      const std::string kept = message_;
-      if (guard) Exec("ROLLBACK TO SAVEPOINT plr_write; RELEASE SAVEPOINT plr_write");
-      if (own) Exec("ROLLBACK");
-      message_ = kept;
+      // The implicit transaction of a write of its own ended with the pipeline; a write under a
+      // savepoint is undone to it, leaving the transaction as it was.
+      if (guard && done > savepoint) {
+        const std::string kept = message_;
+        Exec("ROLLBACK TO SAVEPOINT plr_write; RELEASE SAVEPOINT plr_write");
+        message_ = kept;
+      }
       return rc;
     }
-    const char* tuples = PQcmdTuples(r);
-    if (tuples != nullptr && *tuples != '\0') changes_ = std::strtoll(tuples, nullptr, 10);
-    if (guard) Exec("RELEASE SAVEPOINT plr_write");
-    if (own) {
-      if (const int crc = Exec("COMMIT"); crc != db::kOk) {
-        PQclear(r);
-        return crc;
-      }
-    }
-    *out = r;
-    return db::kOk;
+    return Finished(r, out);
+  }
+
+  // Notes that a prepared statement is no longer used: it is forgotten on the server with the next
+  // statement sent.
+  void Forget(const std::string& name) {
+    if (!closing_) forget_.push_back("DEALLOCATE " + name);
   }
 
   // Runs SQL with parameters (not kept prepared).
@@ -205,17 +363,18 @@ class Connection final : public db::Connection {
   int BeginRead() override { return Exec("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"); }
 
   int BeginWrite(std::chrono::milliseconds timeout) override {
-    int rc = Exec("BEGIN");
-    if (rc != db::kOk) return rc;
     // Writers of one company follow each other (the company's advisory lock, held to the end of
-    // the transaction); the wait for it is bounded by the transaction's timeout.
-    rc = Query(
-        "SELECT set_config('lock_timeout', $1, true), pg_advisory_xact_lock($2::bigint), "
-        "set_config('lock_timeout', $3, true)",
-        {std::to_string(timeout.count()) + "ms", std::to_string(LockKey(schema_)),
-         std::to_string(busyTimeoutMs() < 0 ? 0 : busyTimeoutMs()) + "ms"},
-        nullptr);
-    if (rc != db::kOk) {
+    // the transaction); the wait for it is bounded by the transaction's timeout. The transaction's
+    // start and the lock go to the server together.
+    static const std::string kBegin = "BEGIN";
+    const std::vector<std::string> lock = LockValues(timeout);
+    std::vector<const char*> values;
+    for (const auto& v : lock) values.push_back(v.c_str());
+    const std::vector<Command> commands{{Command::kQuery, &kBegin},
+                                        {Command::kQuery, &kLockSql, nullptr, nullptr, &values}};
+    std::size_t done = 0;
+    const int rc = Pipeline(commands, commands.size(), nullptr, done);
+    if (rc != db::kOk && InTransaction()) {
       const std::string kept = message_;
       PQclear(PQexec(pg_, "ROLLBACK"));
       message_ = kept;
@@ -317,12 +476,9 @@ class Connection final : public db::Connection {
                               sql.find("INTO \"plr_") == std::string::npos &&
                               sql.find(" RETURNING ") == std::string::npos;
     if (returnsRowId) text += " RETURNING rowid";
-    const std::string name = "plr_" + std::to_string(++statements_);
-    PGresult* r = PQprepare(pg_, name.c_str(), text.c_str(), params, types.data());
-    const int rc = Check(r);
-    PQclear(r);
-    if (rc != db::kOk) return rc;
-    out = std::make_unique<Cursor>(*this, name, params, write, returnsRowId);
+    // Prepared on the server with its first run (one round trip for both).
+    out = std::make_unique<Cursor>(*this, "plr_" + std::to_string(++statements_), std::move(text),
+                                   std::move(types), write, returnsRowId);
     return db::kOk;
   }
   void ApplyBusyTimeout(std::chrono::milliseconds timeout) override {
@@ -330,29 +486,129 @@ class Connection final : public db::Connection {
   }
 
  private:
+  // One command of a pipeline: a statement prepared under a name, a prepared statement run, or SQL
+  // run with its parameters (not kept prepared).
+  struct Command {
+    enum Kind : std::uint8_t { kPrepare, kRun, kQuery } kind;
+    const std::string* text;                           // SQL (kPrepare, kQuery), the name (kRun)
+    const std::string* name = nullptr;                 // kPrepare
+    const std::vector<Oid>* types = nullptr;           // kPrepare
+    const std::vector<const char*>* values = nullptr;  // kRun, kQuery
+  };
+
+  // Sends the commands with one synchronisation point and reads their results: one round trip.
+  // Answers the code of the first failure (its message kept); `done` receives how many commands
+  // succeeded before it (the ones after a failure are skipped by the server). The result of command
+  // `keep` goes to `out` when every command succeeded.
+  int Pipeline(const std::vector<Command>& commands, std::size_t keep, PGresult** out, std::size_t& done) {
+    done = 0;
+    if (PQenterPipelineMode(pg_) != 1) return Check(nullptr);
+    std::size_t sent = 0;
+    for (const Command& c : commands) {
+      const int n = c.values != nullptr ? static_cast<int>(c.values->size()) : 0;
+      const char* const* v = c.values != nullptr ? c.values->data() : nullptr;
+      int ok = 0;
+      switch (c.kind) {
+        case Command::kPrepare:
+          ok = PQsendPrepare(pg_, c.name->c_str(), c.text->c_str(), static_cast<int>(c.types->size()),
+                             c.types->data());
+          break;
+        case Command::kRun:
+          ok = PQsendQueryPrepared(pg_, c.text->c_str(), n, v, nullptr, nullptr, 0);
+          break;
+        case Command::kQuery:
+          ok = PQsendQueryParams(pg_, c.text->c_str(), n, nullptr, v, nullptr, nullptr, 0);
+          break;
+      }
+      if (ok != 1) break;
+      ++sent;
+    }
+    int rc = db::kOk;
+    if (sent < commands.size()) rc = Check(nullptr);
+    bool synced = PQpipelineSync(pg_) == 1;
+    if (!synced && rc == db::kOk) rc = Check(nullptr);
+    PGresult* kept = nullptr;
+    bool failed = rc != db::kOk;
+    for (std::size_t i = 0; i < sent; ++i) {
+      PGresult* r = PQgetResult(pg_);
+      if (r == nullptr) {
+        if (rc == db::kOk) rc = Check(nullptr);
+        synced = false;
+        break;
+      }
+      // A command's results end with a null one.
+      for (PGresult* more = PQgetResult(pg_); more != nullptr; more = PQgetResult(pg_)) PQclear(more);
+      if (PQresultStatus(r) == PGRES_PIPELINE_ABORTED) {
+        PQclear(r);
+        continue;
+      }
+      const int crc = Check(r);
+      if (crc != db::kOk) {
+        if (rc == db::kOk) rc = crc;
+        failed = true;
+      } else if (!failed) {
+        ++done;
+      }
+      if (i == keep && crc == db::kOk) {
+        kept = r;
+      } else {
+        PQclear(r);
+      }
+    }
+    // The synchronisation point ends the pipeline.
+    for (int guard = 0; synced && guard < 16; ++guard) {
+      PGresult* r = PQgetResult(pg_);
+      if (r == nullptr && PQstatus(pg_) != CONNECTION_OK) break;
+      const bool sync = r != nullptr && PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+      PQclear(r);
+      if (sync) break;
+    }
+    if (PQexitPipelineMode(pg_) != 1 && rc == db::kOk) rc = Check(nullptr);
+    if (rc != db::kOk || out == nullptr) {
+      PQclear(kept);
+    } else {
+      *out = kept;
+    }
+    return rc;
+  }
+
+  // Keeps the rows changed by a statement that succeeded and hands over its result.
+  int Finished(PGresult* r, PGresult** out) {
+    const char* tuples = PQcmdTuples(r);
+    if (tuples != nullptr && *tuples != '\0') changes_ = std::strtoll(tuples, nullptr, 10);
+    *out = r;
+    return db::kOk;
+  }
+
+  // The parameters of kLockSql: the wait for the company's lock bounded by `timeout`, then the busy
+  // timeout again for the rest of the transaction.
+  std::vector<std::string> LockValues(std::chrono::milliseconds timeout) const {
+    return {std::to_string(timeout.count()) + "ms", std::to_string(LockKey(schema_)),
+            std::to_string(busyTimeoutMs() < 0 ? 0 : busyTimeoutMs()) + "ms"};
+  }
+
   PGconn* pg_;
   std::string schema_;
+  std::string sessionKey_;  // the server and credentials of the session (see IdleSessions)
   std::string message_;
   std::int64_t changes_ = 0;
   std::int64_t lastInsert_ = 0;
   std::uint64_t statements_ = 0;
+  std::vector<std::string> forget_;  // DEALLOCATE statements to send with the next pipeline
   bool closing_ = false;
   bool guardWrites_ = true;
 };
 
 Cursor::~Cursor() {
   Reset();
-  if (!c_.closing() && PQstatus(c_.pg()) == CONNECTION_OK &&
-      PQtransactionStatus(c_.pg()) != PQTRANS_INERROR) {
-    PQclear(PQexec(c_.pg(), ("DEALLOCATE " + name_).c_str()));
-  }
+  if (prepared_) c_.Forget(name_);
 }
 
 int Cursor::Step() {
   if (!started_) {
     started_ = true;
     row_ = -1;
-    const int rc = c_.Run(name_, params_, write_, &result_);
+    const int rc = c_.Run(*this, write_, &result_);
     if (rc != db::kOk) {
       result_ = nullptr;
       return rc;
@@ -393,20 +649,23 @@ int Cursor::ColumnType(int col) const {
   }
 }
 
+// The server's texts end with a NUL (libpq's values), so they are read in place.
 std::int64_t Cursor::ColumnInt64(int col) const {
   const std::string_view v = ColumnText(col);
   if (v.empty()) return 0;
   if (v == "t") return 1;
   if (v == "f") return 0;
-  const std::string s(v);
-  if (s.find_first_of(".eE") != std::string::npos)
-    return static_cast<std::int64_t>(std::strtod(s.c_str(), nullptr));
-  return std::strtoll(s.c_str(), nullptr, 10);
+  std::int64_t out = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+  if (ec == std::errc() && end == v.data() + v.size()) return out;
+  if (v.find_first_of(".eE") != std::string_view::npos)
+    return static_cast<std::int64_t>(std::strtod(v.data(), nullptr));
+  return std::strtoll(v.data(), nullptr, 10);
 }
 
 double Cursor::ColumnDouble(int col) const {
-  const std::string s(ColumnText(col));
-  return s.empty() ? 0.0 : std::strtod(s.c_str(), nullptr);
+  const std::string_view v = ColumnText(col);
+  return v.empty() ? 0.0 : std::strtod(v.data(), nullptr);
 }
 
 int OpenConnection(const db::Location& where, bool create, bool, std::chrono::milliseconds busyTimeout,
@@ -429,18 +688,29 @@ int OpenConnection(const db::Location& where, bool create, bool, std::chrono::mi
   }
   keys.push_back(nullptr);
   values.push_back(nullptr);
-  PGconn* pg = PQconnectdbParams(keys.data(), values.data(), 1);
-  if (pg == nullptr || PQstatus(pg) != CONNECTION_OK) {
-    message = pg != nullptr ? PQerrorMessage(pg) : "out of memory";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    PQfinish(pg);
-    return db::kCantOpen;
-  }
-  PQsetNoticeProcessor(
-      pg, [](void*, const char*) {}, nullptr);
-  auto c = std::make_unique<Connection>(pg, where.schema);
+  const std::string sessionKey = where.connection + '\n' + passfile;
+  std::unique_ptr<Connection> c;
   PGresult* r = nullptr;
-  int rc = c->Query("SELECT 1 FROM pg_namespace WHERE nspname = $1", {where.schema}, &r);
+  int rc = db::kOk;
+  // A kept session first; one that no longer answers is closed and a new one made.
+  if (PGconn* kept = Idle().Take(sessionKey)) {
+    c = std::make_unique<Connection>(kept, where.schema, sessionKey);
+    rc = c->Query("SELECT 1 FROM pg_namespace WHERE nspname = $1", {where.schema}, &r);
+    if (rc != db::kOk && PQstatus(kept) != CONNECTION_OK) c.reset();
+  }
+  if (!c) {
+    PGconn* pg = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (pg == nullptr || PQstatus(pg) != CONNECTION_OK) {
+      message = pg != nullptr ? PQerrorMessage(pg) : "out of memory";
+      while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+      PQfinish(pg);
+      return db::kCantOpen;
+    }
+    PQsetNoticeProcessor(
+        pg, [](void*, const char*) {}, nullptr);
+    c = std::make_unique<Connection>(pg, where.schema, sessionKey);
+    rc = c->Query("SELECT 1 FROM pg_namespace WHERE nspname = $1", {where.schema}, &r);
+  }
   if (rc == db::kOk) {
     const bool exists = PQntuples(r) > 0;
     PQclear(r);

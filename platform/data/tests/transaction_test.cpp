@@ -202,6 +202,40 @@ TEST_P(TransactionTest, AutoNumbersFollowTheTransactionThatTookThem) {
   EXPECT_EQ(notes.Records(), 54);
 }
 
+// A refused write (here the first run of each statement, which the server prepares with it) undoes
+// only itself: inside a transaction the writes around it are kept and the transaction goes on;
+// outside one nothing of it remains and the next write succeeds.
+TEST_P(TransactionTest, RefusedWriteUndoesOnlyItself) {
+  {
+    Transaction tx({items_, prices_});
+    ASSERT_TRUE(tx.Started());
+    AddItem(items_, "first");
+    items_.Clear();
+    item_.ItemID = "first";
+    EXPECT_EQ(items_.TryInsert(), Status::kDuplicateKey);
+    AddItem(items_, "second");
+    item_.ItemID = "second";
+    ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+    item_.ItemID = "first";
+    EXPECT_EQ(items_.TryUpdate(), Status::kDuplicateKey);
+    item_.ItemID = "second";
+    item_.Description = "changed after a refusal";
+    ASSERT_EQ(items_.TryUpdate(), Status::kOk) << LastError().driverMessage;
+    ASSERT_EQ(tx.Commit(), Status::kOk) << LastError().driverMessage;
+  }
+  EXPECT_EQ(items_.Records(), 2);
+  item_.ItemID = "second";
+  ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  EXPECT_EQ(item_.Description.str(), "changed after a refusal");
+
+  items_.Clear();
+  item_.ItemID = "first";
+  EXPECT_EQ(items_.TryInsert(), Status::kDuplicateKey);
+  AddItem(items_, "third");
+  EXPECT_EQ(items_.Records(), 3);
+  EXPECT_EQ(Transaction::Depth(), 0);
+}
+
 TEST_P(TransactionTest, RefusedWithBusyWhenAnotherUserHoldsTheFilesPastTheTimeout) {
   OtherUser other;
   ASSERT_TRUE(other.Started());
