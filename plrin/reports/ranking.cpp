@@ -167,13 +167,15 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
       rows.push_back(std::move(r));
     }
   }
-  // Unit prices at the set's price level.
+  // Unit prices at the set's price level, read along the level's key: a filter on the level in file
+  // order would walk that key and sort the level's prices again for every page.
   {
     pd::INPRICERecord price;
     data::FileManager prices(pd::INPRICESchema(), price, "INPrice");
     data::View view(prices);
     view.Fields({"INP:ItemID", "INP:Level", "INP:Price"});
-    view.Filter("INP:Level = ?", {static_cast<std::int64_t>(limits.priceLevel)});
+    view.Order("KeyLevelItem");
+    view.RangeEquals("INP:Level", static_cast<std::int64_t>(limits.priceLevel));
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     while (view.TryNext() == Status::kOk) {
       auto it = index.find(core::ClipView(price.ItemID.str()));
