@@ -293,7 +293,14 @@ Decimal Decimal::FromDouble(double d, int places) {
     const double power = kExactPow10[places];
     const double scaled = std::round(d * power);
     if (std::fabs(scaled) < 0x1p51 && scaled / power == d) {
-      return FromParts(static_cast<i128>(static_cast<std::int64_t>(scaled)), places).Normalized();
+      // Normalized in 64 bits: trailing zeros dropped.
+      std::int64_t m = static_cast<std::int64_t>(scaled);
+      int scale = places;
+      while (scale > 0 && m % 10 == 0) {
+        m /= 10;
+        --scale;
+      }
+      return FromParts(m, scale);
     }
   }
   // The shortest text that reads back as d: 2.675 is taken as 2.675, as people wrote it, not as
