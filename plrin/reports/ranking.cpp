@@ -140,10 +140,10 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
   // a large file is not copied again and again as they grow.
   struct ItemCosts {
     Decimal standard, average, last;
-    Sales sales;
   };
   std::vector<RankingLine>& rows = out.lines;
   std::vector<ItemCosts> costs;
+  std::vector<Sales> sold;  // apart, as the lines add to it in no order
   std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> index;
   {
     pd::INMASTERRecord item;
@@ -156,6 +156,7 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
     if (std::int64_t count = 0; view.Count(count) == Status::kOk && count > 0) {
       rows.reserve(static_cast<std::size_t>(count));
       costs.reserve(static_cast<std::size_t>(count));
+      sold.reserve(static_cast<std::size_t>(count));
       index.reserve(static_cast<std::size_t>(count));
     }
     while (view.TryNext() == Status::kOk) {
@@ -172,6 +173,7 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
       c.standard = Decimal::FromDouble(item.StandardCost, 4);
       c.average = Decimal::FromDouble(item.AverageCost, 4);
       c.last = item.LastCost.value();
+      sold.emplace_back();
       index.emplace(l.item, rows.size() - 1);
     }
   }
@@ -289,14 +291,14 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
         if (ticket.period < limits.periodFrom) continue;
         if (limits.periodTo != 0 && ticket.period > limits.periodTo) continue;
       }
-      Sales& s = costs[row->second].sales;
+      Sales& s = sold[row->second];
       s.units += quantity;
       s.revenue = (s.revenue + Decimal::FromDouble(line.UnitCost, 4) * quantity).Round(2);
     }
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     RankingLine& l = rows[i];
-    const Sales& sales = costs[i].sales;
+    const Sales& sales = sold[i];
     l.targetProfit = l.unitPrice - l.unitCost;
     l.targetMargin = l.unitPrice > Decimal(0) ? Margin(l.targetProfit, l.unitPrice) : Decimal(0);
     l.unitsSold = sales.units;
