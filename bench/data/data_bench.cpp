@@ -256,7 +256,10 @@ void Compare(const std::string& name, int rounds, int ops, const std::function<v
     }
   }
   const double ma = Median(a), mb = Median(b);
-  std::printf("%-58s %12.2f us %12.2f us   x%.2f\n", name.c_str(), ma, mb, ma / mb);
+  std::printf("%-58s %12.2f us %12.2f us   x%.2f   (data layer %.2f .. %.2f, hand-written %.2f .. %.2f)\n",
+              name.c_str(), ma, mb, ma / mb, *std::min_element(a.begin(), a.end()),
+              *std::max_element(a.begin(), a.end()), *std::min_element(b.begin(), b.end()),
+              *std::max_element(b.begin(), b.end()));
   std::fflush(stdout);
 }
 
@@ -595,7 +598,7 @@ int main(int argc, char** argv) {
     sqlite3_stmt* scan = prepare(rowsSql + " ORDER BY rowid");
     double sumOurs = 0, sumHand = 0;
     Compare(
-        "full scan of the items (60 columns, view)", 3, 1,
+        "full scan of the items (60 columns, view)", 5, 1,
         [&](int) {
           View v(items);
           Check(v.Open(), "open view");
@@ -614,7 +617,7 @@ int main(int argc, char** argv) {
   double sumOurs = 0, sumHand = 0;
   LineRec handLine;
   Compare(
-      "full scan of 1,000,000 ticket lines (view)", 3, 1,
+      "full scan of 1,000,000 ticket lines (view)", 5, 1,
       [&](int) {
         View v(lines);
         Check(v.Open(), "open view");
@@ -628,7 +631,7 @@ int main(int argc, char** argv) {
         sqlite3_reset(scan);
       });
   Compare(
-      "full scan of 1,000,000 ticket lines (file order, Next)", 3, 1,
+      "full scan of 1,000,000 ticket lines (file order, Next)", 5, 1,
       [&](int) {
         lines.SetFileOrder();
         while (lines.TryNext() == Status::kOk) sumOurs += line.UnitCost;

@@ -282,6 +282,27 @@ Decimal Decimal::FromDouble(double d, int places) {
   if (!std::isfinite(d)) throw DecimalOverflow("not a finite number");
   places = ClampScale(places);
   if (d == 0) return Decimal();
+  // Most doubles met are decimals of a few places (prices, costs). When m / 10^places reads back as d
+  // (m an integer), that decimal is d's shortest text: below 2^51 / 10^places the doubles that read
+  // back as d span less than 10^-places, so no other decimal of at most `places` places lies among
+  // them, and a shorter text would be one. The text need not be made then.
+  static constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (places <= 22) {
+    const double power = kExactPow10[places];
+    const double scaled = std::round(d * power);
+    if (std::fabs(scaled) < 0x1p51 && scaled / power == d) {
+      // Normalized in 64 bits: trailing zeros dropped.
+      std::int64_t m = static_cast<std::int64_t>(scaled);
+      int scale = places;
+      while (scale > 0 && m % 10 == 0) {
+        m /= 10;
+        --scale;
+      }
+      return FromParts(m, scale);
+    }
+  }
   // The shortest text that reads back as d: 2.675 is taken as 2.675, as people wrote it, not as
   // the binary neighbour 2.67499999...
   char buf[64];

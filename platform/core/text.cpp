@@ -89,6 +89,7 @@ std::size_t Utf8Length(std::string_view s) {
 }
 
 std::string_view Utf8Prefix(std::string_view s, std::size_t n) {
+  if (s.size() <= n) return s;  // no more code points than bytes
   return s.substr(0, ByteOffset(s, n));
 }
 

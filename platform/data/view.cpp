@@ -114,9 +114,18 @@ struct View::Impl {
   std::uint64_t sortGeneration = 0, sortWrites = 0;
   std::int64_t sortVersion = -1;
 
+  // How a column of the stream goes into its buffer, worked out once per page (see DecodePlan).
+  struct Decode {
+    const FieldDef* field = nullptr;
+    std::size_t file = 0;
+    Storage storage = Storage::kText;
+    std::int64_t low = 0, high = 0;  // the stored integers that fit the field
+  };
+
   // Stream.
   enum class At { kClosed, kBoth, kStart, kEnd, kRow } at = At::kClosed;
   StreamPage page;
+  std::vector<Decode> decode;  // per column of the view
   std::size_t pagePos = 0;
   bool pageForward = true;
   bool streamSnapshot = false;  // the sorted copy was taken for this stream
@@ -1257,10 +1266,38 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
   return Status::kOk;
 }
 
-void SetFromCell(const FieldDef& f, const View::Impl::Cell& cell, const std::string& text, void* record) {
+// The decoding of each column, taken from its field once per page rather than once per value.
+void DecodePlan(const View& view, View::Impl& m) {
+  const auto& columns = view.Columns();
+  m.decode.resize(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    View::Impl::Decode& d = m.decode[i];
+    d.file = static_cast<std::size_t>(columns[i].file);
+    d.field = &m.FieldOf(columns[i].file, columns[i].field);
+    d.storage = StorageOf(*d.field);
+    StoredIntegerBounds(*d.field, d.low, d.high);
+  }
+}
+
+// Whether a cell's value fits its field: StoredFits, with the common cases answered from the plan.
+bool CellFits(const View::Impl::Decode& d, const View::Impl::Cell& cell, const std::string& text) {
+  if (d.storage == Storage::kText) return true;
+  switch (cell.type) {
+    case kTypeNull:
+      return true;
+    case kTypeInteger:
+      return cell.i >= d.low && cell.i <= d.high;
+    default:
+      return StoredFits(*d.field, cell.type, cell.i, cell.d,
+                        std::string_view(text).substr(cell.offset, cell.length));
+  }
+}
+
+void SetFromCell(const FieldDef& f, Storage storage, const View::Impl::Cell& cell, const std::string& text,
+                 void* record) {
   switch (cell.type) {
     case kTypeInteger:
-      if (f.setScaled && StorageOf(f) == Storage::kInteger) {
+      if (f.setScaled && storage == Storage::kInteger) {
         f.setScaled(record, cell.i);
         return;
       }
@@ -1275,11 +1312,11 @@ void SetFromCell(const FieldDef& f, const View::Impl::Cell& cell, const std::str
       return;
     case kTypeText: {
       const std::string_view t(text.data() + cell.offset, cell.length);
-      if (f.setText && StorageOf(f) == Storage::kText) {
+      if (f.setText && storage == Storage::kText) {
         f.setText(record, t);
         return;
       }
-      if (f.setDecimal && StorageOf(f) == Storage::kWide) {
+      if (f.setDecimal && storage == Storage::kWide) {
         f.setDecimal(record, DecodeWide(t, f.places));
         return;
       }
@@ -1305,6 +1342,7 @@ Status Step(View& view, View::Impl& m, bool forward) {
   if (m.pagePos >= m.page.rows || m.pageForward != forward) {
     const Status s = FillPage(view, m, forward);
     if (s != Status::kOk) return s;
+    DecodePlan(view, m);
     if (m.page.rows == 0) {
       m.at = forward ? At::kEnd : At::kStart;
       return Failure(Status::kEndOfFile, {m.files[0].manager->Label(), "Reading"});
@@ -1322,21 +1360,18 @@ Status Step(View& view, View::Impl& m, bool forward) {
   const View::Impl::Cell* cells = &m.page.cells[r * columns.size()];
   bool readable = true;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    const ViewColumn& c = columns[i];
-    const std::int64_t rowId = ids[static_cast<std::size_t>(c.file)];
+    const View::Impl::Decode& d = m.decode[i];
+    const std::int64_t rowId = ids[d.file];
     if (rowId == 0) continue;
-    void* record = m.files[static_cast<std::size_t>(c.file)].manager->Buffer();
-    const FieldDef& f = m.FieldOf(c.file, c.field);
+    void* record = m.files[d.file].manager->Buffer();
     const View::Impl::Cell& cell = cells[i];
-    if (cell.type != kTypeNull &&
-        !CheckStored(m, c, rowId,
-                     StoredFits(f, cell.type, cell.i, cell.d,
-                                std::string_view(m.page.text).substr(cell.offset, cell.length)))) {
-      f.clear(record);
+    if (!CellFits(d, cell, m.page.text)) {
+      CheckStored(m, columns[i], rowId, false);
+      d.field->clear(record);
       readable = false;
       continue;
     }
-    SetFromCell(f, cells[i], m.page.text, record);
+    SetFromCell(*d.field, d.storage, cell, m.page.text, record);
   }
   // A row that cannot be read is still the position: the next read goes on past it.
   m.position.rowIds.assign(ids, ids + files);

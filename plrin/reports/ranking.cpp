@@ -135,12 +135,15 @@ Decimal RankingMeasure(const RankingLine& l, char measure) {
 
 Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>& tick) {
   Ranking out;
-  struct ItemRow {
-    RankingLine line;
+  // The lines are made in item order where they stay (sorted in place at the end); what only the
+  // computation needs lies beside them. Both are sized once from the count of the items read, so
+  // a large file is not copied again and again as they grow.
+  struct ItemCosts {
     Decimal standard, average, last;
-    Sales sales;
   };
-  std::vector<ItemRow> rows;
+  std::vector<RankingLine>& rows = out.lines;
+  std::vector<ItemCosts> costs;
+  std::vector<Sales> sold;  // apart, as the lines add to it in no order
   std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> index;
   {
     pd::INMASTERRecord item;
@@ -150,34 +153,43 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
                  "INM:AverageCost", "INM:LastCost"});
     view.Order("KeyItemID");
     OpenInRange(view, limits.items, "INM:ItemID");
+    if (std::int64_t count = 0; view.Count(count) == Status::kOk && count > 0) {
+      rows.reserve(static_cast<std::size_t>(count));
+      costs.reserve(static_cast<std::size_t>(count));
+      sold.reserve(static_cast<std::size_t>(count));
+      index.reserve(static_cast<std::size_t>(count));
+    }
     while (view.TryNext() == Status::kOk) {
       if (tick) tick();
-      const std::string category = core::Clip(item.Category.str());
-      if (!limits.categories.Contains(category)) continue;
+      const std::string_view category = core::ClipView(item.Category.str());
+      if (!limits.categories.Contains(std::string(category))) continue;
       if (!limits.includeInactive && item.Active == 0) continue;
-      ItemRow r;  // every row starts cleared
-      r.line.item = core::Clip(item.ItemID.str());
-      r.line.description = core::Clip(item.Description.str());
-      r.line.category = category;
+      RankingLine& l = rows.emplace_back();  // every line starts cleared
+      l.item = core::ClipView(item.ItemID.str());
+      l.description = core::ClipView(item.Description.str());
+      l.category = category;
       if (!category.empty()) out.categoriesInUse = true;
-      r.standard = Decimal::FromDouble(item.StandardCost, 4);
-      r.average = Decimal::FromDouble(item.AverageCost, 4);
-      r.last = item.LastCost.value();
-      index.emplace(r.line.item, rows.size());
-      rows.push_back(std::move(r));
+      ItemCosts& c = costs.emplace_back();
+      c.standard = Decimal::FromDouble(item.StandardCost, 4);
+      c.average = Decimal::FromDouble(item.AverageCost, 4);
+      c.last = item.LastCost.value();
+      sold.emplace_back();
+      index.emplace(l.item, rows.size() - 1);
     }
   }
-  // Unit prices at the set's price level.
+  // Unit prices at the set's price level, read along the level's key: a filter on the level in file
+  // order would walk that key and sort the level's prices again for every page.
   {
     pd::INPRICERecord price;
     data::FileManager prices(pd::INPRICESchema(), price, "INPrice");
     data::View view(prices);
     view.Fields({"INP:ItemID", "INP:Level", "INP:Price"});
-    view.Filter("INP:Level = ?", {static_cast<std::int64_t>(limits.priceLevel)});
+    view.Order("KeyLevelItem");
+    view.RangeEquals("INP:Level", static_cast<std::int64_t>(limits.priceLevel));
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     while (view.TryNext() == Status::kOk) {
       auto it = index.find(core::ClipView(price.ItemID.str()));
-      if (it != index.end()) rows[it->second].line.unitPrice = price.Price.value().Round(4);
+      if (it != index.end()) rows[it->second].unitPrice = price.Price.value().Round(4);
     }
   }
   // Unit costs.
@@ -205,10 +217,11 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
       layers[std::move(id)].push_back(l);
     }
   }
-  for (ItemRow& r : rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ItemCosts& r = costs[i];
     Decimal cost;
     if (method == domain::CostingMethod::kFifo || method == domain::CostingMethod::kLifo) {
-      if (auto it = layers.find(r.line.item); it != layers.end()) {
+      if (auto it = layers.find(rows[i].item); it != layers.end()) {
         // The layer the method consumes last: value the removal of everything open.
         Decimal open;
         for (const domain::CostLayer& l : it->second) open += l.Open();
@@ -223,7 +236,7 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
       cost = r.last;
     }
     if (cost.IsZero()) cost = r.standard;
-    r.line.unitCost = cost.Round(4);
+    rows[i].unitCost = cost.Round(4);
   }
   // Sales: posted A/R ticket lines of the ranked items.
   {
@@ -278,36 +291,49 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
         if (ticket.period < limits.periodFrom) continue;
         if (limits.periodTo != 0 && ticket.period > limits.periodTo) continue;
       }
-      Sales& s = rows[row->second].sales;
+      Sales& s = sold[row->second];
       s.units += quantity;
       s.revenue = (s.revenue + Decimal::FromDouble(line.UnitCost, 4) * quantity).Round(2);
     }
   }
-  for (ItemRow& r : rows) {
-    RankingLine& l = r.line;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    RankingLine& l = rows[i];
+    const Sales& sales = sold[i];
     l.targetProfit = l.unitPrice - l.unitCost;
     l.targetMargin = l.unitPrice > Decimal(0) ? Margin(l.targetProfit, l.unitPrice) : Decimal(0);
-    l.unitsSold = r.sales.units;
-    l.grossRevenue = r.sales.revenue;
+    l.unitsSold = sales.units;
+    l.grossRevenue = sales.revenue;
     l.costOfGoodsSold = (l.unitsSold * l.unitCost).Round(2);
     l.grossProfit = l.grossRevenue - l.costOfGoodsSold;
     l.grossMargin = Margin(l.grossProfit, l.grossRevenue);
     l.marginVariance = l.grossMargin - l.targetMargin;
   }
-  // Sorted through an index, so each line moves once.
+  // Sorted through an index, then put in that order in place.
   std::vector<std::size_t> order(rows.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   const char m = limits.measure;
   if (m >= 'A' && m <= 'J') {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-      const RankingLine& a = rows[x].line;
-      const RankingLine& b = rows[y].line;
+      const RankingLine& a = rows[x];
+      const RankingLine& b = rows[y];
       if (limits.sortByCategory && a.category != b.category) return a.category < b.category;
       return RankingMeasure(a, m) > RankingMeasure(b, m);
     });
   }
-  out.lines.reserve(rows.size());
-  for (const std::size_t i : order) out.lines.push_back(std::move(rows[i].line));
+  // order[p] is the line that goes to place p: each cycle of the permutation is walked once.
+  std::vector<bool> placed(order.size());
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (placed[start]) continue;
+    RankingLine held = std::move(rows[start]);
+    std::size_t p = start;
+    while (order[p] != start) {
+      rows[p] = std::move(rows[order[p]]);
+      placed[p] = true;
+      p = order[p];
+    }
+    rows[p] = std::move(held);
+    placed[p] = true;
+  }
   return out;
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -169,6 +172,27 @@ TEST(DecimalTest, ConversionsToAndFromDouble) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Decimal::FromDouble(c.value, c.places).ToString(), c.expected) << c.value;
+  }
+  // Every double takes the value of its shortest text, rounded half away from zero to the places:
+  // decimals of a few places, their binary neighbours, halves at the last place and beyond.
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    const int places = static_cast<int>(rng() % 9);
+    const double whole =
+        static_cast<double>(rng() % 2000000000) / std::pow(10.0, static_cast<double>(rng() % 12));
+    double value = (i % 2 ? -whole : whole);
+    if (i % 5 == 1) value = std::nextafter(value, 1e300);
+    if (i % 5 == 2) value = std::nextafter(value, -1e300);
+    if (i % 5 == 3) value = (std::round(value * std::pow(10.0, places)) + 0.5) / std::pow(10.0, places);
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+    const Decimal expected = Decimal::FromString(std::string_view(text, static_cast<std::size_t>(end - text)))
+                                 .Round(places)
+                                 .Normalized();
+    const Decimal got = Decimal::FromDouble(value, places);
+    EXPECT_TRUE(got.mantissa() == expected.mantissa() && got.scale() == expected.scale())
+        << std::string_view(text, static_cast<std::size_t>(end - text)) << " at " << places
+        << " places: " << got.ToString() << " / " << expected.ToString();
   }
   EXPECT_THROW(Decimal::FromDouble(1e40), DecimalOverflow);
   EXPECT_THROW(Decimal::FromDouble(std::numeric_limits<double>::quiet_NaN()), DecimalOverflow);

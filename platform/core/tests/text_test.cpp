@@ -21,6 +21,16 @@ TEST(TextTest, AssignmentCutsToWidthInCodePoints) {
   const char* none = nullptr;
   Text<3> empty = none;
   EXPECT_TRUE(empty.IsBlank());
+  // Assigned in place over an earlier, longer value, and from a part of its own value.
+  Text<40> reused = "a text longer than the small buffer";
+  reused = "short";
+  EXPECT_EQ(reused.str(), "short");
+  reused = "another text longer than the buffer  ";
+  reused = std::string_view(reused.str()).substr(8, 4);
+  EXPECT_EQ(reused.str(), "text");
+  CText<6> c = "abcdefgh";
+  c = std::string_view(c.str()).substr(1);
+  EXPECT_EQ(c.str(), "bcde");
 }
 
 TEST(TextTest, ComparisonIgnoresTrailingBlanks) {

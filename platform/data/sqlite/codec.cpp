@@ -1,5 +1,6 @@
 #include "platform/data/sqlite/codec.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -12,10 +13,15 @@ namespace {
 
 using Mantissa = core::Decimal::Mantissa;
 
+constexpr std::array<Mantissa, 39> kPow10 = [] {
+  std::array<Mantissa, 39> t{};
+  t[0] = 1;
+  for (std::size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
+  return t;
+}();
+
 Mantissa Pow10(int n) {
-  Mantissa p = 1;
-  for (int i = 0; i < n; ++i) p *= 10;
-  return p;
+  return n <= 0 ? 1 : kPow10.at(static_cast<std::size_t>(n));
 }
 
 bool IsStringField(const FieldDef& f) {
@@ -325,6 +331,21 @@ bool IntegerRange(const FieldDef& f, std::int64_t& low, std::int64_t& high) {
 
 }  // namespace
 
+void StoredIntegerBounds(const FieldDef& f, std::int64_t& low, std::int64_t& high) {
+  low = std::numeric_limits<std::int64_t>::min();
+  high = std::numeric_limits<std::int64_t>::max();
+  const Storage storage = StorageOf(f);
+  if (storage == Storage::kText || IntegerRange(f, low, high)) return;
+  if (storage == Storage::kInteger) {  // a decimal of up to 18 digits, stored scaled
+    const std::int64_t limit = static_cast<std::int64_t>(Pow10(f.size));
+    low = -limit + 1;
+    high = limit - 1;
+  } else if (storage == Storage::kWide && f.size - f.places < 19) {  // no 64-bit integer fits
+    low = 1;
+    high = 0;
+  }  // reals and wide decimals of 19 integer digits or more take any
+}
+
 bool StoredFits(const FieldDef& f, const core::Value& stored) {
   if (const auto* i = std::get_if<std::int64_t>(&stored)) return StoredFits(f, SQLITE_INTEGER, *i, 0, {});
   if (const auto* d = std::get_if<double>(&stored)) return StoredFits(f, SQLITE_FLOAT, 0, *d, {});
@@ -337,15 +358,9 @@ bool StoredFits(const FieldDef& f, int type, std::int64_t i, double d, std::stri
   if (storage == Storage::kText) return true;
   std::int64_t low = 0, high = 0;
   switch (type) {
-    case SQLITE_INTEGER: {
-      if (IntegerRange(f, low, high)) return i >= low && i <= high;
-      if (storage == Storage::kInteger) {  // a decimal of up to 18 digits, stored scaled
-        const std::int64_t limit = static_cast<std::int64_t>(Pow10(f.size));
-        return i > -limit && i < limit;
-      }
-      if (storage == Storage::kWide) return f.size - f.places >= 19;  // any 64-bit integer fits
-      return true;                                                    // reals
-    }
+    case SQLITE_INTEGER:
+      StoredIntegerBounds(f, low, high);
+      return i >= low && i <= high;
     case SQLITE_FLOAT: {
       if (f.type == FieldType::kReal) return true;
       if (!std::isfinite(d)) return false;
@@ -395,25 +410,44 @@ bool ColumnFits(sqlite3_stmt* stmt, int col, const FieldDef& f) {
 
 bool ColumnToField(const db::Cursor& stmt, int col, const FieldDef& f, void* record) {
   const int type = stmt.ColumnType(col);
-  if (type != db::kTypeNull && !ColumnFits(stmt, col, f)) {
-    f.clear(record);
-    return false;
-  }
-  switch (StorageOf(f)) {
-    case Storage::kText:
-      if (f.setText && type == db::kTypeText) {
+  const Storage storage = StorageOf(f);
+  // The common cases read the column once, for the check and the value.
+  switch (type) {
+    case db::kTypeNull:
+      f.clear(record);
+      return true;
+    case db::kTypeInteger:
+      if (storage == Storage::kInteger && f.setScaled) {
+        const std::int64_t v = stmt.ColumnInt64(col);
+        if (!StoredFits(f, type, v, 0, {})) break;
+        f.setScaled(record, v);
+        return true;
+      }
+      break;
+    case db::kTypeFloat:
+      if (storage == Storage::kReal && f.setReal) {
+        const double d = stmt.ColumnDouble(col);
+        if (!StoredFits(f, type, 0, d, {})) break;
+        f.setReal(record, d);
+        return true;
+      }
+      break;
+    case db::kTypeText:
+      if (storage == Storage::kText && f.setText) {
         f.setText(record, stmt.ColumnText(col));
         return true;
       }
       break;
-    case Storage::kInteger:
-      if (f.setScaled && type == db::kTypeInteger) {
-        f.setScaled(record, stmt.ColumnInt64(col));
-        return true;
-      }
+    default:
       break;
+  }
+  if (!ColumnFits(stmt, col, f)) {
+    f.clear(record);
+    return false;
+  }
+  switch (storage) {
     case Storage::kReal:
-      if (f.setReal && (type == db::kTypeFloat || type == db::kTypeInteger)) {
+      if (f.setReal && type == db::kTypeInteger) {
         f.setReal(record, stmt.ColumnDouble(col));
         return true;
       }
@@ -424,10 +458,8 @@ bool ColumnToField(const db::Cursor& stmt, int col, const FieldDef& f, void* rec
         return true;
       }
       break;
-  }
-  if (type == db::kTypeNull) {
-    f.clear(record);
-    return true;
+    default:
+      break;
   }
   f.set(record, DecodeValue(f, ColumnStored(stmt, col)));
   return true;

@@ -63,6 +63,9 @@ bool StoredFits(const FieldDef& f, const core::Value& stored);
 // The same for a stored value as SQLite types it (SQLITE_INTEGER: `i`, SQLITE_FLOAT: `d`, SQLITE_TEXT:
 // `t`), and for a result column, without copying it.
 bool StoredFits(const FieldDef& f, int type, std::int64_t i, double d, std::string_view t);
+// The integers a stored integer of the field may be, [low, high] (low > high when none fits): what
+// StoredFits answers for an SQLITE_INTEGER, as bounds a reader can check row by row.
+void StoredIntegerBounds(const FieldDef& f, std::int64_t& low, std::int64_t& high);
 bool ColumnFits(const db::Cursor& stmt, int col, const FieldDef& f);
 bool ColumnFits(sqlite3_stmt* stmt, int col, const FieldDef& f);
 // Reads a column into the field; false (and the field cleared) when the value does not fit it.
