@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,8 @@ class Poster {
                     const std::string& toBin, const Decimal& qty, const Valued& v, std::uint32_t serial);
   bool WriteHistoryLine(std::uint32_t ticketId, TicketLine line, const Valued& v);
   bool WriteItems();
+  void Move(const domain::StockPlace& place, const Decimal& onHand, const Decimal& committed);
+  bool WriteMovements();
 
   ItemState* Item(const std::string& item);
   bool Removal(const std::string& item, const std::string& loc, const std::string& bin, const Decimal& qty,
@@ -111,6 +114,8 @@ class Poster {
   data::FileManager batches_{pd::INBATCHSchema(), batch_, "INBatch"};
 
   std::map<std::string, ItemState> states_;
+  // What the posting moves at each place (item, location, bin): on hand and commitment, summed.
+  std::map<std::tuple<std::string, std::string, std::string>, std::pair<Decimal, Decimal>> moves_;
   domain::CostingMethod method_ = domain::CostingMethod::kFifo;
   bool commits_ = true;  // pick ticket lines hold commitments; adjustment lines do not
   const char* source_ = "TIK";
@@ -210,7 +215,7 @@ bool Poster::Removal(const std::string& item, const std::string& loc, const std:
     return Fail("The serial number " + std::to_string(serial) + " of item " + item + " is not in stock.");
   }
   if (!UseLayers(*state, valued.takes, serial, detailId)) return false;
-  if (!Ok(domain::PostMovement({item, loc, bin}, -qty, -release))) return false;
+  Move({item, loc, bin}, -qty, -release);
   state->onHand -= qty;
   v = {valued.unitCost, valued.cost};
   return true;
@@ -248,10 +253,10 @@ bool Poster::Transfer(const TicketLine& l, const Decimal& release, Valued& v) {
     if (!Ok(layers_.TryUpdate())) return false;
     v.unit = state->layers[i].unitCost;
     v.value = (v.unit * qty).Round(4);
-    if (!Ok(domain::PostMovement({item, l.LocationFrom.str(), l.BinFrom.str()}, -qty, -release)))
-      return false;
+    Move({item, l.LocationFrom.str(), l.BinFrom.str()}, -qty, -release);
   }
-  return Ok(domain::PostMovement({item, l.LocationTo.str(), l.BinTo.str()}, qty, Decimal(0)));
+  Move({item, l.LocationTo.str(), l.BinTo.str()}, qty, Decimal(0));
+  return true;
 }
 
 // Stock received gets its own layer; the item's last cost becomes its unit cost and its average
@@ -262,7 +267,7 @@ bool Poster::Addition(const std::string& item, const std::string& loc, const std
   if (state == nullptr) return false;
   v = {unit.Round(4), (unit * qty).Round(4)};
   if (!AddLayer(*state, item, loc, bin, qty, v.unit, serial)) return false;
-  if (!Ok(domain::PostMovement({item, loc, bin}, qty, Decimal(0)))) return false;
+  Move({item, loc, bin}, qty, Decimal(0));
   state->onHand += qty;
   state->costs.lastCost = v.unit;
   if (const std::optional<Decimal> average = domain::OpenLayersAverage(state->layers)) {
@@ -283,6 +288,23 @@ bool Poster::WriteItems() {
       item_.AverageCost = state.costs.averageCost.ToDouble();
     }
     if (!Ok(items_.TryUpdate())) return false;
+  }
+  return true;
+}
+
+// Stock rows are written once per place, when every ticket is posted: a row moved by many lines is
+// read and written once instead of once a line. Nothing in the posting reads stock rows, and the
+// whole posting is one transaction, so the rows end as if each line had moved them.
+void Poster::Move(const domain::StockPlace& place, const Decimal& onHand, const Decimal& committed) {
+  auto& [h, c] = moves_[{place.item, place.location, place.bin}];
+  h += onHand;
+  c += committed;
+}
+
+bool Poster::WriteMovements() {
+  for (const auto& [place, move] : moves_) {
+    const auto& [item, location, bin] = place;
+    if (!Ok(domain::PostMovement({item, location, bin}, move.first, move.second))) return false;
   }
   return true;
 }
@@ -310,8 +332,8 @@ bool Poster::PostDirectLines(const std::vector<TicketLine>& direct) {
     bool ok = true;
     if (type == "Add") {
       ok = Addition(item, l.LocationTo.str(), l.BinTo.str(), qty, domain::LineUnitCost(set_, l), l.SerialID,
-                    v) &&
-           Ok(domain::PostMovement({item, l.LocationFrom.str(), l.BinFrom.str()}, Decimal(0), -release));
+                    v);
+      if (ok) Move({item, l.LocationFrom.str(), l.BinFrom.str()}, Decimal(0), -release);
     } else if (type == "Location") {
       ok = Transfer(l, release, v);
     } else {
@@ -553,7 +575,7 @@ siblings::PostingResult Poster::Run() {
       ok = PostTicket(tickets[i], journal++);
       if (ok) ++result.tickets;
     }
-    ok = ok && WriteItems();
+    ok = ok && WriteMovements() && WriteItems();
     for (std::size_t i = 0; ok && commits_ && i < request_.batches.size(); ++i) {
       batches_.Clear();
       batch_.BatchID = static_cast<std::uint16_t>(request_.batches[i]);
