@@ -442,9 +442,12 @@ class Connection final : public db::Connection {
         std::max<std::int64_t>(std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10), lastRowId);
     PQclear(r);
     // Marked as given, so that LastRowId reads it back (a sequence starts at 1: none given yet).
-    return Query(
-        "SELECT setval(pg_get_serial_sequence($1, 'rowid'), GREATEST($2::bigint, 1), $2::bigint > 0)",
-        {db::Quote(table), std::to_string(highest)}, nullptr);
+    rc = Query("SELECT setval(pg_get_serial_sequence($1, 'rowid'), GREATEST($2::bigint, 1), $2::bigint > 0)",
+               {db::Quote(table), std::to_string(highest)}, nullptr);
+    // A table filled in one go has no statistics until the server's own analysis comes round: until
+    // then it plans every statement as if the table were empty (a key lookup by a full scan).
+    if (rc == db::kOk) rc = Exec("ANALYZE " + db::Quote(table));
+    return rc;
   }
 
   // The result code of a command's result (kOk when it succeeded); keeps the server's message.
