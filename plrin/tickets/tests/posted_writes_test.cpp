@@ -289,7 +289,14 @@ TEST(PostedWritesStation, SavesALineWhileItsBatchIsPosted) {
   int afterPosted = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
   while (afterPosted < 20 && std::chrono::steady_clock::now() < deadline) {
-    if (std::filesystem::exists(folder / "posted")) ++afterPosted;
+    const bool posted = std::filesystem::exists(folder / "posted");
+    if (posted) ++afterPosted;
+    // Each stored save adds one to the line: a posting held off for long (a loaded machine) must not
+    // find the line asking more than the 1,000 in stock, which it would value differently.
+    if (!posted && stored >= 500) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
     std::optional<domain::TicketLine> line = files.FetchLine(detailId);
     ASSERT_TRUE(line.has_value());
     const TicketOutcome o = SaveOneMore(files, *line);
