@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -43,6 +44,7 @@ struct Valued {
 struct ItemState {
   std::vector<domain::CostLayer> layers;  // every layer of the item, as posted so far
   std::vector<std::int64_t> rows;         // the storage row of each layer
+  std::set<std::size_t> usedChanged;      // layers whose used quantity is still to be written
   domain::ItemCosts costs;
   std::int64_t row = 0;  // the INMASTER row
   Decimal onHand;        // added to INM:OnHand
@@ -89,6 +91,7 @@ class Poster {
   bool WriteItems();
   void Move(const domain::StockPlace& place, const Decimal& onHand, const Decimal& committed);
   bool WriteMovements();
+  bool WriteLayers();
 
   ItemState* Item(const std::string& item);
   bool Removal(const std::string& item, const std::string& loc, const std::string& bin, const Decimal& qty,
@@ -168,17 +171,35 @@ bool Poster::UseLayers(ItemState& state, const std::vector<domain::LayerTake>& t
     std::size_t i = 0;
     while (i < state.layers.size() && state.layers[i].purchaseId != t.purchaseId) ++i;
     if (i == state.layers.size()) return Fail("Record Not Found Getting INPurch");
-    if (!Ok(layers_.Reget(state.rows[i]))) return false;
-    if (serial != 0) {
-      layer_.QuantityUsed = layer_.Quantity;
-      layer_.QuantityReserved = 0;
-      layer_.Status = "";
-      layer_.DetailID = detailId;
-    } else {
-      layer_.QuantityUsed = layer_.QuantityUsed.value() + t.quantity;
+    if (serial == 0) {
+      // Written once per layer when every ticket is posted (WriteLayers), stored as the field stores it.
+      core::Dec<15, 4> used;
+      used = state.layers[i].used + t.quantity;
+      state.layers[i].used = used.value();
+      state.usedChanged.insert(i);
+      continue;
     }
+    if (!Ok(layers_.Reget(state.rows[i]))) return false;
+    layer_.QuantityUsed = layer_.Quantity;
+    layer_.QuantityReserved = 0;
+    layer_.Status = "";
+    layer_.DetailID = detailId;
     if (!Ok(layers_.TryUpdate())) return false;
     state.layers[i].used = layer_.QuantityUsed.value();
+  }
+  return true;
+}
+
+// The used quantities the posting's removals took from layers, one write per layer: a layer that
+// many lines take from (the oldest one, under first in first out) is read and written once.
+bool Poster::WriteLayers() {
+  for (auto& [id, state] : states_) {
+    for (std::size_t i : state.usedChanged) {
+      if (!Ok(layers_.Reget(state.rows[i]))) return false;
+      layer_.QuantityUsed = state.layers[i].used;
+      if (!Ok(layers_.TryUpdate())) return false;
+    }
+    state.usedChanged.clear();
   }
   return true;
 }
@@ -575,7 +596,7 @@ siblings::PostingResult Poster::Run() {
       ok = PostTicket(tickets[i], journal++);
       if (ok) ++result.tickets;
     }
-    ok = ok && WriteMovements() && WriteItems();
+    ok = ok && WriteLayers() && WriteMovements() && WriteItems();
     for (std::size_t i = 0; ok && commits_ && i < request_.batches.size(); ++i) {
       batches_.Clear();
       batch_.BatchID = static_cast<std::uint16_t>(request_.batches[i]);
