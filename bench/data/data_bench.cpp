@@ -257,7 +257,14 @@ void Compare(const std::string& name, int rounds, int ops, const std::function<v
     }
   }
   const double ma = Median(a), mb = Median(b);
-  std::printf("%-58s %12.2f us %12.2f us   x%.2f\n", name.c_str(), ma, mb, ma / mb);
+  std::printf("%-58s %12.2f us %12.2f us   x%.2f", name.c_str(), ma, mb, ma / mb);
+  if (rounds >= 5) {
+    // The spread of both sides over the rounds.
+    std::printf("   (%.2f .. %.2f / %.2f .. %.2f)", *std::min_element(a.begin(), a.end()),
+                *std::max_element(a.begin(), a.end()), *std::min_element(b.begin(), b.end()),
+                *std::max_element(b.begin(), b.end()));
+  }
+  std::printf("\n");
   std::fflush(stdout);
 }
 
