@@ -152,6 +152,7 @@ const FileSchema& ItemSchema() {
                                   .Key("KeyItemID", {"ItemID"}, KeyUnique | KeyPrimary)
                                   .Key("KeyRecordID", {"RecordID"}, KeyUnique)
                                   .ListOrders(ITEM_ORDERS, KeyNoCase)
+                                  .ListFilter("Active")
                                   .AutoNumber("RecordID")
                                   .Build();
   return s;

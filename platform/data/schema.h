@@ -27,6 +27,7 @@
 // ULONG; double REAL; float SREAL; core::Date DATE; core::Time TIME.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -112,6 +113,9 @@ struct KeyDef {
   std::vector<KeyPart> parts;
   std::vector<int> fieldIndexes;  // parallel to parts
   unsigned flags = KeyDuplicates;
+  // List orders only: a field the index holds after the row id (the file's list filter field), so that
+  // a filter on it is checked in the index; -1 = none.
+  int filterField = -1;
   bool unique() const { return (flags & KeyUnique) != 0; }
   bool noCase() const { return (flags & KeyNoCase) != 0; }
 };
@@ -127,7 +131,8 @@ class FileSchema {
   // Orders the file's lists offer (header clicks), each served by one index in both directions: the
   // declared parts with the first one ascending, then (implicitly) the row id, so that the index read
   // backwards gives the reversed order with its ties reversed too, as the view orders them. Not keys:
-  // they cannot be fetched by name.
+  // they cannot be fetched by name. With a list filter field (SchemaBuilder::ListFilter), each holds
+  // the row id and that field after the parts (unless the field is one of them).
   std::vector<KeyDef> orders;
   int autoNumberField = -1;  // index into fields; -1 = none
   std::size_t recordSize = 0;
@@ -332,6 +337,14 @@ class SchemaBuilder {
     orders_.push_back(std::move(k));
     return *this;
   }
+  // The field the file's lists filter on as they stand (INM:Active = 1 unless inactive items are
+  // shown): every list order's index holds it after the row id, so a list in that order passes over
+  // the rows its filter hides inside the index instead of reading each from the table. The order
+  // itself is unchanged (parts, then the row id), so lists without the filter use the same index.
+  SchemaBuilder& ListFilter(std::string field) {
+    listFilter_ = std::move(field);
+    return *this;
+  }
   // One single-field order per field (ListOrder({field}, flags) for each).
   SchemaBuilder& ListOrders(std::initializer_list<const char*> fields, unsigned flags = KeyDuplicates) {
     for (const char* f : fields) ListOrder({KeyPart(f)}, flags);
@@ -356,6 +369,9 @@ class SchemaBuilder {
       }
     }
     schema_.orders.clear();
+    const int filterField = listFilter_.empty() ? -1 : schema_.FieldIndex(listFilter_);
+    if (!listFilter_.empty() && filterField < 0)
+      throw std::logic_error(schema_.name + ": list filter names unknown field " + listFilter_);
     for (const auto& declared : orders_) {
       // Stored with the first part ascending: read forwards it serves the order that starts
       // ascending, read backwards the reversed one (see View::Order on the row ids of ties).
@@ -373,6 +389,9 @@ class SchemaBuilder {
       for (int i : k.fieldIndexes) text = text || schema_.fields[static_cast<std::size_t>(i)].IsText();
       if (!text) k.flags &= ~static_cast<unsigned>(KeyNoCase);
       if (k.noCase()) k.name += "~nocase";
+      // An order that holds the field among its parts checks it in the index already.
+      if (std::find(k.fieldIndexes.begin(), k.fieldIndexes.end(), filterField) == k.fieldIndexes.end())
+        k.filterField = filterField;
       schema_.orders.push_back(std::move(k));
     }
     if (!autoNumber_.empty()) {
@@ -386,6 +405,7 @@ class SchemaBuilder {
  private:
   FileSchema schema_;
   std::vector<KeyDef> orders_;
+  std::string listFilter_;
   std::string autoNumber_;
 };
 

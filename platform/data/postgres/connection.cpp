@@ -418,7 +418,7 @@ class Connection final : public db::Connection {
     return Exec(sql + ")");
   }
   int CreateIndex(const std::string& table, const std::string& name, const std::string& sql) override {
-    int rc = Exec(sql);
+    int rc = Exec(ServerIndexSql(sql));
     if (rc == db::kOk)
       rc = Query("INSERT INTO plr_indexes(name, tbl, sql) VALUES ($1, $2, $3)", {name, table, sql}, nullptr);
     return rc;

@@ -120,12 +120,12 @@ Status Migrate(db::Connection& c, const FileSchema& s, const std::string& signat
     if (it != indexes.end() && it->second == sql) continue;
     rc = c.Exec("DROP INDEX IF EXISTS " + Quote(name));
     if (rc == db::kOk) rc = c.Exec("SAVEPOINT plr_index");
-    if (rc == db::kOk) rc = c.Exec(sql);
+    if (rc == db::kOk) rc = c.Exec(ServerIndexSql(sql));
     if ((rc & 0xFF) == db::kConstraint) c.Exec("ROLLBACK TO SAVEPOINT plr_index");
     if ((rc & 0xFF) == db::kConstraint && k.unique() && (k.flags & KeyMergeRepeats) != 0) {
       // Repeats of a key whose repeats mean nothing: keep the first stored of each, then index.
       rc = c.Exec(sqlite::DropRepeatsSql(s, k));
-      if (rc == db::kOk) rc = c.Exec(sql);
+      if (rc == db::kOk) rc = c.Exec(ServerIndexSql(sql));
     }
     if ((rc & 0xFF) == db::kConstraint) {
       // The rows already stored hold duplicates of a key that is now unique.
@@ -179,6 +179,14 @@ std::string ColumnDeclaration(const FieldDef& f) {
       break;
   }
   return "BIGINT NOT NULL DEFAULT 0";
+}
+
+std::string ServerIndexSql(const std::string& sql) {
+  const std::string embedded = Quote(sqlite::kRowIdColumn);
+  std::string out = sql;
+  for (std::size_t at = out.find(embedded); at != std::string::npos; at = out.find(embedded, at))
+    out.replace(at, embedded.size(), "rowid");
+  return out;
 }
 
 Status EnsureMeta(db::Connection& c, db::Where where) {

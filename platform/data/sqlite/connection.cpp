@@ -159,8 +159,14 @@ int OpenDatabase(const std::filesystem::path& path, bool create, std::chrono::mi
     sqlite3_busy_timeout(db, static_cast<int>(busyTimeout.count()));
     rc = RegisterFunctions(db);
   }
+  // A writing transaction keeps up to 64 MiB of changed pages before it writes any of them out
+  // ahead of its commit (the cache itself is 32 MiB): a run of inserts changes pages all over the
+  // list order indexes, and spilling them mid-transaction costs about a third of its time. The cache
+  // returns to its size once the pages are written.
   if (rc == SQLITE_OK)
-    rc = sqlite3_exec(db, "PRAGMA synchronous=FULL; PRAGMA cache_size=-32768; PRAGMA temp.cache_size=-16384",
+    rc = sqlite3_exec(db,
+                      "PRAGMA synchronous=FULL; PRAGMA cache_size=-32768; PRAGMA cache_spill=16384; "
+                      "PRAGMA temp.cache_size=-16384",
                       nullptr, nullptr, nullptr);
   // Reading the schema tells a database from any other file.
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);

@@ -38,7 +38,8 @@ std::string Text(const db::Cursor& st, int col) {
 
 std::string TableSql(const FileSchema& s, const std::string& table,
                      const std::vector<std::pair<std::string, std::string>>& extra) {
-  std::string sql = "CREATE TABLE " + Quote(table) + " (\"plr_row\" INTEGER PRIMARY KEY AUTOINCREMENT";
+  std::string sql =
+      "CREATE TABLE " + Quote(table) + " (" + Quote(kRowIdColumn) + " INTEGER PRIMARY KEY AUTOINCREMENT";
   for (const auto& f : s.fields) sql += ", " + Quote(f.name) + " " + ColumnDeclaration(f);
   for (const auto& [name, decl] : extra) sql += ", " + Quote(name) + " " + decl;
   sql += ")";
@@ -61,7 +62,7 @@ Status Rebuild(Connection& c, const FileSchema& s, const std::vector<Existing>& 
   const std::string fresh = table + ":rebuild";
   std::vector<std::pair<std::string, std::string>> extra;
   for (const auto& e : existing) {
-    if (e.name == "plr_row" || s.FieldIndex(e.name) >= 0) continue;
+    if (e.name == kRowIdColumn || s.FieldIndex(e.name) >= 0) continue;
     extra.emplace_back(e.name, e.declaration);
   }
   int rc = Run(c, "DROP TABLE IF EXISTS " + Quote(fresh));
@@ -71,7 +72,7 @@ Status Rebuild(Connection& c, const FileSchema& s, const std::vector<Existing>& 
   // Columns copied: the row id, the schema's fields that exist already, the kept extra columns.
   std::set<std::string> have;
   for (const auto& e : existing) have.insert(e.name);
-  std::vector<std::string> cols{"plr_row"};
+  std::vector<std::string> cols{kRowIdColumn};
   std::vector<const FieldDef*> defs{nullptr};
   for (const auto& f : s.fields) {
     if (have.count(f.name)) {
@@ -249,6 +250,11 @@ std::string IndexSql(const FileSchema& schema, const KeyDef& key) {
     sql += Quote(f.name);
     if (f.IsText() && key.noCase()) sql += " COLLATE PLRNOCASE";
     if (key.parts[i].descending) sql += " DESC";
+  }
+  if (key.filterField >= 0) {
+    // The row id as the order's last term, then the filter field: checked in the index, never ordered by.
+    sql += ", " + Quote(kRowIdColumn) + ", " +
+           Quote(schema.fields[static_cast<std::size_t>(key.filterField)].name);
   }
   sql += ")";
   return sql;

@@ -10,7 +10,13 @@
 
 namespace plr::data::sqlite {
 
-// Name of the index of a key ("INMASTER:KeyItemID") and its CREATE statement.
+// The row id column of every table (its INTEGER PRIMARY KEY), as index definitions name it; a server
+// table calls it rowid (see postgres::ServerIndexSql).
+inline constexpr const char* kRowIdColumn = "plr_row";
+
+// Name of the index of a key ("INMASTER:KeyItemID") and its CREATE statement. The one place that
+// decides the shape of an index on both backends: the key's parts, and for a list order with a list
+// filter field, the row id and that field after them (so the order is still parts then row id).
 std::string IndexName(const FileSchema& schema, const KeyDef& key);
 std::string IndexSql(const FileSchema& schema, const KeyDef& key);
 // Every index a file has: its keys, then its list orders.

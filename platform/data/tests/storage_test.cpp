@@ -6,6 +6,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/data/sqlite/codec.h"
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
@@ -201,6 +202,8 @@ TEST_F(StorageTest, ValuesOutOfTheirFieldsRangeMakeThatRowAFileError) {
     {
       sqlite3* raw = nullptr;
       ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+      // The list order indexes hold Active too: the update writes them, in their collation.
+      sqlite::RegisterFunctions(raw);
       const std::string sql =
           std::string("UPDATE ITEM SET ") + c.column + " = " + c.value + " WHERE ItemID = 'B'";
       ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);

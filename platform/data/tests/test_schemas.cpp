@@ -35,6 +35,7 @@ SchemaBuilder<ItemRecord> ItemBuilder(std::string name, std::string prefix) {
       .Key("KeyPrice", {"Price"})
       .Key("KeyCategoryDown", {KeyPart("Category", true), "ItemID"})
       .ListOrder({"Category"}, KeyNoCase)
+      .ListFilter("Active")
       .AutoNumber("RecordID")
       .Initial("Active", core::Value(std::int64_t{1}));
   return b;

@@ -43,6 +43,51 @@ class ViewTest : public CompanyTest {
     for (const auto& r : rows) out.push_back(detail::ValueAsString(v.Value(r, field)));
     return out;
   }
+
+  // The definitions of the list order indexes of `table` (the server's as it keeps them: it has an
+  // index under each name).
+  std::vector<std::string> OrderIndexes(const std::string& table) {
+    std::vector<std::string> indexes;
+    if (OnServer()) {
+      db::Connection* c = db::ThreadConnection({table, "Reading"});
+      EXPECT_NE(c, nullptr);
+      if (c == nullptr) return indexes;
+      db::Statement st;
+      EXPECT_EQ(
+          c->Prepare("SELECT i.sql FROM plr_indexes AS i JOIN pg_indexes AS p ON p.indexname = i.name AND "
+                     "p.schemaname = current_schema() WHERE i.name LIKE '" +
+                         table + ":order%' ORDER BY i.name COLLATE \"C\"",
+                     st),
+          db::kOk);
+      while (st->Step() == db::kRow) indexes.emplace_back(st->ColumnText(0));
+      return indexes;
+    }
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2((folder_ / Company::kDatabaseName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "SELECT sql FROM sqlite_master WHERE type = 'index' AND name LIKE '" + table +
+                            ":order%' ORDER BY name";
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return indexes;
+  }
+
+  // Every row of the view in its order, read in pages of `page` after each other.
+  static std::vector<std::string> AllPages(View& v, std::size_t page, const char* field = "IT:ItemID") {
+    std::vector<ViewRow> rows;
+    EXPECT_EQ(v.FirstPage(page, rows), Status::kOk);
+    std::vector<std::string> all;
+    while (!rows.empty()) {
+      for (const auto& id : Ids(v, rows, field)) all.push_back(id);
+      const Position last = rows.back().position;
+      EXPECT_EQ(v.PageAfter(last, page, rows), Status::kOk);
+    }
+    return all;
+  }
 };
 
 TEST_P(ViewTest, OuterJoinKeepsRowsWithoutAMatchAndInnerJoinDropsThem) {
@@ -272,39 +317,131 @@ TEST_P(ViewTest, DeclaredListOrdersHaveOneIndexForBothDirections) {
   ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
   std::reverse(up.begin(), up.end());
   EXPECT_EQ(Ids(v, rows), up);
-  std::vector<std::string> indexes;
-  if (OnServer()) {
-    // The server keeps the definitions it was given, and has an index under each name.
-    db::Connection* c = db::ThreadConnection({"ITEM", "Reading"});
-    ASSERT_NE(c, nullptr);
-    db::Statement st;
-    ASSERT_EQ(
-        c->Prepare(std::string("SELECT i.sql FROM plr_indexes AS i JOIN pg_indexes AS p ON p.indexname = "
-                               "i.name AND p.schemaname = current_schema() WHERE i.name LIKE 'ITEM:order%' "
-                               "ORDER BY i.name COLLATE \"C\""),
-                   st),
-        db::kOk);
-    while (st->Step() == db::kRow) indexes.emplace_back(st->ColumnText(0));
-  } else {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((folder_ / Company::kDatabaseName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-              SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(
-        sqlite3_prepare_v2(db,
-                           "SELECT sql FROM sqlite_master WHERE type = 'index' AND name LIKE 'ITEM:order%' "
-                           "ORDER BY name",
-                           -1, &st, nullptr),
-        SQLITE_OK);
-    while (sqlite3_step(st) == SQLITE_ROW)
-      indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-  }
+  const std::vector<std::string> indexes = OrderIndexes("ITEM");
   EXPECT_EQ(indexes,
             (std::vector<std::string>{
-                "CREATE INDEX \"ITEM:order+Category~nocase\" ON \"ITEM\" (\"Category\" COLLATE PLRNOCASE)",
+                "CREATE INDEX \"ITEM:order+Category~nocase\" ON \"ITEM\" (\"Category\" COLLATE PLRNOCASE, "
+                "\"plr_row\", \"Active\")",
             }));
+}
+
+// The list filter field rides in each list order's index after the row id: a list filtered on it
+// and one without the filter get the same rows in the same order as a sort would give, both ways and
+// page after page, with the hidden rows in front of, among and behind the shown ones.
+TEST_P(ViewTest, ListOrdersWithTheFilterFieldInTheirIndexKeepTheirRowsAndOrder) {
+  struct Added {
+    std::string id, category;
+    bool active;
+  };
+  std::vector<Added> added;
+  for (int i = 0; i < 40; ++i) {
+    // The lowest category is all hidden (the first page walks past it), the others mixed.
+    const std::string category = i < 12 ? "a" : (i % 3 == 0 ? "b" : (i % 3 == 1 ? "C" : "c"));
+    const bool active = i >= 12 && i % 4 != 1;
+    char id[8];
+    std::snprintf(id, sizeof id, "I%02d", 39 - i);
+    items_.Clear();
+    item_.ItemID = id;
+    item_.Category = category;
+    item_.Active = active ? 1 : 0;
+    ASSERT_EQ(items_.TryInsert(), Status::kOk);
+    added.push_back({id, category, active});
+  }
+  auto expected = [&](bool activeOnly, bool up) {
+    std::vector<Added> rows;
+    for (const auto& a : added)
+      if (a.active || !activeOnly) rows.push_back(a);
+    // Stable: equal categories keep file order, and the reversed list is the list upside down.
+    std::stable_sort(rows.begin(), rows.end(), [](const Added& a, const Added& b) {
+      return core::Upper(a.category) < core::Upper(b.category);
+    });
+    std::vector<std::string> ids;
+    for (const auto& a : rows) ids.push_back(a.id);
+    if (!up) std::reverse(ids.begin(), ids.end());
+    return ids;
+  };
+  for (const bool activeOnly : {true, false}) {
+    for (const bool up : {true, false}) {
+      View v(items_);
+      v.Order(up ? "+UPPER(IT:Category)" : "-UPPER(IT:Category)");
+      if (activeOnly) v.Filter("IT:Active = 1");
+      const std::vector<std::string> want = expected(activeOnly, up);
+      EXPECT_EQ(AllPages(v, 4), want) << (activeOnly ? "active only" : "all") << (up ? " up" : " down");
+      std::vector<ViewRow> rows;
+      ASSERT_EQ(v.LastPage(3, rows), Status::kOk);
+      EXPECT_EQ(Ids(v, rows), Slice(want, want.size() - 3, want.size()));
+      ASSERT_EQ(v.PageBefore(rows.front().position, 5, rows), Status::kOk);
+      EXPECT_EQ(Ids(v, rows), Slice(want, want.size() - 8, want.size() - 3));
+      std::int64_t count = 0;
+      ASSERT_EQ(v.Count(count), Status::kOk);
+      EXPECT_EQ(static_cast<std::size_t>(count), want.size());
+    }
+  }
+}
+
+// A company whose list order indexes have an earlier shape (no filter field) gets the new ones when
+// the file is next used, every row kept and listed as before.
+TEST_P(ViewTest, ListOrderIndexesOfAnEarlierShapeAreMadeAgainKeepingEveryRow) {
+  const auto layout = [](bool filterField) {
+    SchemaBuilder<ItemRecord> b("LISTED", "LS");
+    b.Field("RecordID", &ItemRecord::RecordID)
+        .Field("ItemID", &ItemRecord::ItemID)
+        .Field("Category", &ItemRecord::Category)
+        .Field("Active", &ItemRecord::Active)
+        .Key("KeyRecordID", {"RecordID"}, KeyUnique | KeyPrimary)
+        .ListOrder({"Category"}, KeyNoCase)
+        .ListOrder({KeyPart("Active", true), "ItemID"}, KeyNoCase)
+        .AutoNumber("RecordID");
+    if (filterField) b.ListFilter("Active");
+    return b.Build();
+  };
+  static const FileSchema before = layout(false);
+  static const FileSchema after = layout(true);
+  auto list = [](FileManager& fm, std::string_view order, bool activeOnly) {
+    View v(fm);
+    v.Order(order);
+    if (activeOnly) v.Filter("LS:Active = 1");
+    return AllPages(v, 3, "LS:ItemID");
+  };
+  std::vector<std::vector<std::string>> lists;
+  {
+    ItemRecord r;
+    FileManager fm(before, r);
+    for (int i = 0; i < 25; ++i) {
+      fm.Clear();
+      r.ItemID = "L" + std::to_string(100 - i);
+      r.Category = i % 5 == 0 ? "z" : (i % 2 ? "M" : "m");
+      r.Active = i % 3 == 0 ? 0 : 1;
+      ASSERT_EQ(fm.TryInsert(), Status::kOk) << LastError().Message();
+    }
+    for (const char* order : {"+UPPER(LS:Category)", "-UPPER(LS:Category)", "-LS:Active,+UPPER(LS:ItemID)"}) {
+      for (const bool activeOnly : {true, false}) lists.push_back(list(fm, order, activeOnly));
+    }
+  }
+  EXPECT_EQ(
+      OrderIndexes("LISTED"),
+      (std::vector<std::string>{
+          "CREATE INDEX \"LISTED:order+Active-ItemID~nocase\" ON \"LISTED\" (\"Active\", \"ItemID\" COLLATE "
+          "PLRNOCASE DESC)",
+          "CREATE INDEX \"LISTED:order+Category~nocase\" ON \"LISTED\" (\"Category\" COLLATE PLRNOCASE)",
+      }));
+  Company::Close();
+  ASSERT_EQ(Company::Open(folder_), Status::kOk) << LastError().Message();
+  ItemRecord r;
+  FileManager fm(after, r);
+  EXPECT_EQ(fm.Records(), 25);
+  std::size_t n = 0;
+  for (const char* order : {"+UPPER(LS:Category)", "-UPPER(LS:Category)", "-LS:Active,+UPPER(LS:ItemID)"}) {
+    for (const bool activeOnly : {true, false}) EXPECT_EQ(list(fm, order, activeOnly), lists[n++]) << order;
+  }
+  EXPECT_EQ(
+      OrderIndexes("LISTED"),
+      (std::vector<std::string>{
+          "CREATE INDEX \"LISTED:order+Active-ItemID~nocase\" ON \"LISTED\" (\"Active\", \"ItemID\" COLLATE "
+          "PLRNOCASE DESC)",
+          "CREATE INDEX \"LISTED:order+Category~nocase\" ON \"LISTED\" (\"Category\" COLLATE PLRNOCASE, "
+          "\"plr_row\", \"Active\")",
+      }));
 }
 
 TEST_P(ViewTest, LocatorFindsTheFirstRowAtOrPastTheTypedValue) {

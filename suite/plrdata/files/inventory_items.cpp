@@ -64,6 +64,8 @@ const data::FileSchema& INMASTERSchema() {
         // The item list's header clicks (text columns without case).
         .ListOrders({"ItemID", "Description", "Category", "UPC", "OnOrder", "Unit", "StandardCost"},
                     data::KeyNoCase)
+        // The list hides inactive items unless asked: its orders skip them inside their indexes.
+        .ListFilter("Active")
         .AutoNumber("RecordID")
         .Build();
   }();
