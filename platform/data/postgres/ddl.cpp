@@ -184,8 +184,18 @@ std::string ColumnDeclaration(const FieldDef& f) {
 std::string ServerIndexSql(const std::string& sql) {
   const std::string embedded = Quote(sqlite::kRowIdColumn);
   std::string out = sql;
-  for (std::size_t at = out.find(embedded); at != std::string::npos; at = out.find(embedded, at))
+  bool rowId = false;
+  for (std::size_t at = out.find(embedded); at != std::string::npos; at = out.find(embedded, at)) {
     out.replace(at, embedded.size(), "rowid");
+    rowId = true;
+  }
+  // An embedded index that allows repeats ends with the row id of its own accord, and lists order
+  // their ties by it; a server index does not, and without it every run of equal values (all the
+  // items without a UPC, the lines of one ticket) is sorted again on each page. A unique index needs
+  // no tie order.
+  static const std::string kRepeats = "CREATE INDEX ";
+  if (!rowId && out.compare(0, kRepeats.size(), kRepeats) == 0 && !out.empty() && out.back() == ')')
+    out.insert(out.size() - 1, ", rowid");
   return out;
 }
 

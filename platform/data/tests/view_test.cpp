@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <numeric>
 #include <set>
 #include <thread>
@@ -323,6 +324,35 @@ TEST_P(ViewTest, DeclaredListOrdersHaveOneIndexForBothDirections) {
                 "CREATE INDEX \"ITEM:order+Category~nocase\" ON \"ITEM\" (\"Category\" COLLATE PLRNOCASE, "
                 "\"plr_row\", \"Active\")",
             }));
+}
+
+// On the server, an index that allows repeats ends with the row id as an embedded one does of its
+// own accord, so a page of equal values comes from the index in tie order, not from a sort of them
+// all; a unique index needs no tie order.
+TEST_P(ViewTest, ServerIndexesAllowingRepeatsEndWithTheRowId) {
+  if (!OnServer()) GTEST_SKIP() << "an embedded index ends with the row id of its own accord";
+  AddItem(items_, "A", "x");
+  db::Connection* c = db::ThreadConnection({"ITEM", "Reading"});
+  ASSERT_NE(c, nullptr);
+  db::Statement st;
+  ASSERT_EQ(c->Prepare("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema() AND "
+                       "tablename = 'ITEM' AND indexname LIKE 'ITEM:%' ORDER BY indexname COLLATE \"C\"",
+                       st),
+            db::kOk);
+  std::map<std::string, std::string> defs;
+  while (st->Step() == db::kRow) defs[std::string(st->ColumnText(0))] = std::string(st->ColumnText(1));
+  const auto endsWithRowId = [](const std::string& def) {
+    return def.size() > 8 && def.compare(def.size() - 8, 8, ", rowid)") == 0;
+  };
+  for (const char* repeats : {"ITEM:KeyItemNoCase", "ITEM:KeyDescription", "ITEM:KeyCategoryOnHand",
+                              "ITEM:KeyPrice", "ITEM:KeyCategoryDown"}) {
+    ASSERT_TRUE(defs.count(repeats)) << repeats;
+    EXPECT_TRUE(endsWithRowId(defs[repeats])) << defs[repeats];
+  }
+  for (const char* unique : {"ITEM:KeyItemID", "ITEM:KeyRecordID"}) {
+    ASSERT_TRUE(defs.count(unique)) << unique;
+    EXPECT_FALSE(endsWithRowId(defs[unique])) << defs[unique];
+  }
 }
 
 // The list filter field rides in each list order's index after the row id: a list filtered on it
