@@ -14,10 +14,10 @@
 // `plr_company copy` does (faster than generating there: one round trip a row). Measures: a keyed
 // fetch of a random item, a page of 30 rows in key order (first page and the page after the
 // middle), the first page after a header click (a new view in each declared list order of the item
-// file, both directions), the valuation report, and posting 10,000 lines (the posting benchmark's
-// company, bench/common/posting_company.h: generated once as <folder>/posting, then posted in each
-// round on a fresh copy, a file copy on SQLite and a company copy onto the server schema
-// plr_bench_posting, the copies not timed).
+// file, both directions, ordered and filtered as the item list does), the valuation report, and posting
+// 10,000 lines (the posting benchmark's company, bench/common/posting_company.h: generated once as
+// <folder>/posting, then posted in each round on a fresh copy, a file copy on SQLite and a company copy onto
+// the server schema plr_bench_posting, the copies not timed).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -164,15 +164,23 @@ int main(int argc, char** argv) {
                         for (int i = 0; i < pages; ++i) Check(view.PageAfter(middle, 30, rows), "page");
                         return Ms(t0, Clock::now()) / pages;
                       }});
-  for (const char* field : {"ItemID", "Description", "Category", "UPC", "OnOrder", "Unit", "StandardCost"}) {
+  // As the item list clicks its headers: text columns case-free, inactive items left out.
+  struct Header {
+    const char* field;
+    bool text;
+  };
+  for (const Header h :
+       {Header{"ItemID", true}, Header{"Description", true}, Header{"Category", true}, Header{"UPC", false},
+        Header{"OnOrder", false}, Header{"Unit", true}, Header{"StandardCost", false}}) {
     for (const char sign : {'+', '-'}) {
-      const std::string term = std::string(1, sign) + "INM:" + field;
+      const std::string field = std::string("INM:") + h.field;
+      const std::string term = std::string(1, sign) + (h.text ? "UPPER(" + field + ")" : field);
       measures.push_back({"first page after a header click, " + term, "ms", [&, term] {
                             data::FileManager master(plrdata::INMASTERSchema(), item);
                             std::vector<data::ViewRow> rows;
                             const auto t0 = Clock::now();
                             data::View view(master);
-                            view.Order(term);
+                            view.Order(term).Filter("INM:Active = 1");
                             Check(view.FirstPage(30, rows), "page");
                             return Ms(t0, Clock::now());
                           }});
