@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
 
   // --- posting 10,000 lines ---
   const auto master = base / "posting";
+  // Made afresh each run: generating into a kept one would add another 10,000 lines to its batch.
+  std::filesystem::remove_all(master);
   bench::OpenCompany(master);
   bench::GeneratePostingCompany(1000, 10, 1);
   data::Company::Close();
