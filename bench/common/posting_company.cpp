@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,7 @@ Times PostingBaselineOnce(const std::filesystem::path& folder) {
   {
     data::Transaction tx({a.INTICKET}, std::chrono::milliseconds(60000));
     std::vector<std::uint32_t> tickets;
+    std::map<std::string, int> moved;  // quantity taken per item
     a.INTICKET.Clear();
     pd::INT.BatchID = 1;
     a.INTICKET.SetPrefix("KeyBatchID", 1);
@@ -141,26 +143,31 @@ Times PostingBaselineOnce(const std::filesystem::path& folder) {
         const std::string item = pd::INTD.ItemID.str();
         pd::INTD.GLTransID = pd::GLT.RecordID;
         a.INTKDET.TryUpdate();
-        a.INITEM.Clear();
-        pd::INI.ItemID = item;
-        pd::INI.LocationID = "WH";
-        pd::INI.BinID = "A1";
-        if (a.INITEM.TryFetch("KeyItemLocBin") == data::Status::kOk) {
-          pd::INI.Quantity = pd::INI.Quantity.value() - 3;
-          a.INITEM.TryUpdate();
-        }
-        a.INPURCH.Clear();
-        pd::INPU.ItemID = item;
-        if (a.INPURCH.TryFetch("KeyItemID") == data::Status::kOk) {
-          pd::INPU.QuantityUsed = pd::INPU.QuantityUsed.value() + 3;
-          a.INPURCH.TryUpdate();
-        }
+        moved[item] += 3;
       }
       a.INTICKET.Clear();
       pd::INT.TicketID = t;
       a.INTICKET.TryFetch("KeyTicketID");
       pd::INT.Posted = 1;
       a.INTICKET.TryUpdate();
+    }
+    // As the posting does: each stock row and each layer taken from written once, after the last
+    // ticket, with what the lines moved.
+    for (const auto& [item, quantity] : moved) {
+      a.INITEM.Clear();
+      pd::INI.ItemID = item;
+      pd::INI.LocationID = "WH";
+      pd::INI.BinID = "A1";
+      if (a.INITEM.TryFetch("KeyItemLocBin") == data::Status::kOk) {
+        pd::INI.Quantity = pd::INI.Quantity.value() - quantity;
+        a.INITEM.TryUpdate();
+      }
+      a.INPURCH.Clear();
+      pd::INPU.ItemID = item;
+      if (a.INPURCH.TryFetch("KeyItemID") == data::Status::kOk) {
+        pd::INPU.QuantityUsed = pd::INPU.QuantityUsed.value() + quantity;
+        a.INPURCH.TryUpdate();
+      }
     }
     tx.Commit();
   }
