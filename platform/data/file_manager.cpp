@@ -65,18 +65,12 @@ std::vector<OrderPart> KeyParts(const FileSchema& s, const KeyDef& k, bool withR
 // Reads the field columns (1..n) of the current result row into the record. A value that does not
 // fit its field (another program's or a damaged page's) leaves the field cleared and makes the read
 // a file error naming the field and the row (column 0); the other fields are read.
-// ReadFieldsQuietly answers the first field that did not fit (nullptr when all did) and records no error.
-const FieldDef* ReadFieldsQuietly(const FileSchema& s, const db::Cursor& st, void* record) {
+Status ReadFields(const FileSchema& s, const db::Cursor& st, void* record, Where where) {
   const FieldDef* bad = nullptr;
   for (std::size_t i = 0; i < s.fields.size(); ++i) {
     if (!ColumnToField(st, static_cast<int>(i + 1), s.fields[i], record) && bad == nullptr)
       bad = &s.fields[i];
   }
-  return bad;
-}
-
-Status ReadFields(const FileSchema& s, const db::Cursor& st, void* record, Where where) {
-  const FieldDef* bad = ReadFieldsQuietly(s, st, record);
   if (bad == nullptr) return Status::kOk;
   return BadValueFailure(s.prefix + ":" + bad->name, st.ColumnInt64(0), where);
 }
@@ -261,7 +255,18 @@ void FileManager::DropAhead() {
 // Hands out the next row read ahead: into the buffer, and the position moves onto it.
 Status FileManager::TakeAhead() {
   const std::size_t r = ahead_.next++;
-  schema_->copyRecord(buffer_, ahead_.records[r].get());
+  const std::size_t fields = ahead_.decode.size();
+  const sqlite::Cell* cells = &ahead_.cells[r * fields];
+  const FieldDef* bad = nullptr;
+  for (std::size_t i = 0; i < fields; ++i) {
+    const sqlite::CellDecode& d = ahead_.decode[i];
+    if (CellFits(d, cells[i], ahead_.text)) {
+      SetFromCell(d, cells[i], ahead_.text, buffer_);
+    } else {
+      d.field->clear(buffer_);
+      if (bad == nullptr) bad = d.field;
+    }
+  }
   currentRowId_ = ahead_.rowIds[r];
   positionRowId_ = currentRowId_;
   if (mode_ == Mode::kKey) {
@@ -270,7 +275,8 @@ Status FileManager::TakeAhead() {
                      ahead_.keyValues.begin() + static_cast<std::ptrdiff_t>((r + 1) * n));
   }
   at_ = At::kRow;
-  if (const FieldDef* bad = ahead_.badFields[r]) {
+  // A row that cannot be read is still a position: it is reported here, and the walk goes on past it.
+  if (bad != nullptr) {
     return BadValueFailure(schema_->prefix + ":" + bad->name, currentRowId_, {label_, kReading});
   }
   return Status::kOk;
@@ -363,18 +369,17 @@ Status FileManager::Seek(bool forward, bool report) {
   if (rc == kOk) {
     st->BindInt64(limitParam, static_cast<std::int64_t>(ahead_.batch));
     const KeyDef* key = mode_ == Mode::kKey ? &s.keys[static_cast<std::size_t>(key_)] : nullptr;
+    ahead_.decode.clear();
+    for (const FieldDef& f : s.fields) ahead_.decode.push_back(sqlite::CellDecodeOf(f));
     ahead_.keyValues.clear();
+    ahead_.cells.clear();
+    ahead_.text.clear();
+    ahead_.rowIds.clear();
     while ((rc = st->Step()) == kRow) {
-      const std::size_t r = ahead_.count++;
-      if (ahead_.records.size() <= r) {
-        ahead_.records.push_back(s.makeRecord());
-        ahead_.rowIds.push_back(0);
-      }
-      if (ahead_.badFields.size() <= r) ahead_.badFields.push_back(nullptr);
-      // A row that cannot be read is still a position: it is reported when it is taken, and the
-      // walk goes on past it.
-      ahead_.badFields[r] = ReadFieldsQuietly(s, *st, ahead_.records[r].get());
-      ahead_.rowIds[r] = st->ColumnInt64(0);
+      ++ahead_.count;
+      for (std::size_t i = 0; i < s.fields.size(); ++i)
+        sqlite::AppendCell(*st, static_cast<int>(i + 1), ahead_.cells, ahead_.text);
+      ahead_.rowIds.push_back(st->ColumnInt64(0));
       if (key != nullptr) {
         for (int f : key->fieldIndexes) ahead_.keyValues.push_back(ColumnStored(*st, f + 1));
       }

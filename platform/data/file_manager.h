@@ -30,6 +30,7 @@
 
 #include "platform/core/value.h"
 #include "platform/data/schema.h"
+#include "platform/data/sqlite/codec.h"
 #include "platform/data/status.h"
 
 namespace plr::data {
@@ -200,12 +201,15 @@ class FileManager {
   std::vector<core::Value> prefixValues_;
   std::int64_t positionRowId_ = 0;  // tie-break of At::kRow
 
-  // Rows read ahead by Next / Previous: records, row ids and stored key values (rows x key parts).
+  // Rows read ahead by Next / Previous: their values kept flat (rows x fields, see sqlite::Cell) and
+  // put into the buffer as each row is taken (no whole record decoded and then copied per row), row
+  // ids and stored key values (rows x key parts).
   struct Ahead {
-    std::vector<std::shared_ptr<void>> records;
+    std::vector<sqlite::Cell> cells;
+    std::string text;
+    std::vector<sqlite::CellDecode> decode;  // per field, worked out once per batch
     std::vector<std::int64_t> rowIds;
     std::vector<core::Value> keyValues;
-    std::vector<const FieldDef*> badFields;  // per row: the first field that did not fit, or nullptr
     std::size_t count = 0, next = 0, batch = 0;
     bool forward = true;
     bool ended = false;  // the batch was short: no row follows it

@@ -68,14 +68,8 @@ struct View::Impl {
     bool bindBase = true;
   };
   // A page of streamed rows, values kept flat.
-  struct Cell {
-    std::int64_t i = 0;
-    double d = 0;
-    std::uint32_t offset = 0, length = 0;
-    int type = kTypeNull;
-  };
   struct StreamPage {
-    std::vector<Cell> cells;           // rows x columns
+    std::vector<sqlite::Cell> cells;   // rows x columns
     std::string text;                  // bytes of the text cells
     std::vector<std::int64_t> rowIds;  // rows x files
     std::vector<core::Value> order;    // rows x terms
@@ -115,11 +109,8 @@ struct View::Impl {
   std::int64_t sortVersion = -1;
 
   // How a column of the stream goes into its buffer, worked out once per page (see DecodePlan).
-  struct Decode {
-    const FieldDef* field = nullptr;
+  struct Decode : sqlite::CellDecode {
     std::size_t file = 0;
-    Storage storage = Storage::kText;
-    std::int64_t low = 0, high = 0;  // the stored integers that fit the field
   };
 
   // Stream.
@@ -1228,30 +1219,8 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
                                page.rowIds.push_back(st.ColumnInt64(static_cast<int>(i)));
                              for (std::size_t i = 0; i < terms; ++i)
                                page.order.push_back(ColumnStored(st, static_cast<int>(files + i)));
-                             for (std::size_t i = 0; i < columns; ++i) {
-                               View::Impl::Cell cell;
-                               const int col = first + static_cast<int>(i);
-                               cell.type = st.ColumnType(col);
-                               switch (cell.type) {
-                                 case kTypeInteger:
-                                   cell.i = st.ColumnInt64(col);
-                                   break;
-                                 case kTypeFloat:
-                                   cell.d = st.ColumnDouble(col);
-                                   break;
-                                 case kTypeText: {
-                                   const std::string_view text = st.ColumnText(col);
-                                   cell.offset = static_cast<std::uint32_t>(page.text.size());
-                                   cell.length = static_cast<std::uint32_t>(text.size());
-                                   page.text.append(text);
-                                   cell.type = kTypeText;
-                                   break;
-                                 }
-                                 default:
-                                   break;
-                               }
-                               page.cells.push_back(cell);
-                             }
+                             for (std::size_t i = 0; i < columns; ++i)
+                               AppendCell(st, first + static_cast<int>(i), page.cells, page.text);
                              ++page.rows;
                            });
     m.streamSnapshot = true;
@@ -1272,60 +1241,8 @@ void DecodePlan(const View& view, View::Impl& m) {
   m.decode.resize(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i) {
     View::Impl::Decode& d = m.decode[i];
+    static_cast<CellDecode&>(d) = CellDecodeOf(m.FieldOf(columns[i].file, columns[i].field));
     d.file = static_cast<std::size_t>(columns[i].file);
-    d.field = &m.FieldOf(columns[i].file, columns[i].field);
-    d.storage = StorageOf(*d.field);
-    StoredIntegerBounds(*d.field, d.low, d.high);
-  }
-}
-
-// Whether a cell's value fits its field: StoredFits, with the common cases answered from the plan.
-bool CellFits(const View::Impl::Decode& d, const View::Impl::Cell& cell, const std::string& text) {
-  if (d.storage == Storage::kText) return true;
-  switch (cell.type) {
-    case kTypeNull:
-      return true;
-    case kTypeInteger:
-      return cell.i >= d.low && cell.i <= d.high;
-    default:
-      return StoredFits(*d.field, cell.type, cell.i, cell.d,
-                        std::string_view(text).substr(cell.offset, cell.length));
-  }
-}
-
-void SetFromCell(const FieldDef& f, Storage storage, const View::Impl::Cell& cell, const std::string& text,
-                 void* record) {
-  switch (cell.type) {
-    case kTypeInteger:
-      if (f.setScaled && storage == Storage::kInteger) {
-        f.setScaled(record, cell.i);
-        return;
-      }
-      f.set(record, DecodeValue(f, core::Value(cell.i)));
-      return;
-    case kTypeFloat:
-      if (f.setReal) {
-        f.setReal(record, cell.d);
-        return;
-      }
-      f.set(record, DecodeValue(f, core::Value(cell.d)));
-      return;
-    case kTypeText: {
-      const std::string_view t(text.data() + cell.offset, cell.length);
-      if (f.setText && storage == Storage::kText) {
-        f.setText(record, t);
-        return;
-      }
-      if (f.setDecimal && storage == Storage::kWide) {
-        f.setDecimal(record, DecodeWide(t, f.places));
-        return;
-      }
-      f.set(record, DecodeValue(f, core::Value(std::string(t))));
-      return;
-    }
-    default:
-      f.clear(record);
-      return;
   }
 }
 
@@ -1357,21 +1274,21 @@ Status Step(View& view, View::Impl& m, bool forward) {
     if (ids[f] == 0) fm.Clear();
     fm.SetCurrentRowId(ids[f]);
   }
-  const View::Impl::Cell* cells = &m.page.cells[r * columns.size()];
+  const Cell* cells = &m.page.cells[r * columns.size()];
   bool readable = true;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const View::Impl::Decode& d = m.decode[i];
     const std::int64_t rowId = ids[d.file];
     if (rowId == 0) continue;
     void* record = m.files[d.file].manager->Buffer();
-    const View::Impl::Cell& cell = cells[i];
+    const Cell& cell = cells[i];
     if (!CellFits(d, cell, m.page.text)) {
       CheckStored(m, columns[i], rowId, false);
       d.field->clear(record);
       readable = false;
       continue;
     }
-    SetFromCell(*d.field, d.storage, cell, m.page.text, record);
+    SetFromCell(d, cell, m.page.text, record);
   }
   // A row that cannot be read is still the position: the next read goes on past it.
   m.position.rowIds.assign(ids, ids + files);

@@ -465,6 +465,89 @@ bool ColumnToField(const db::Cursor& stmt, int col, const FieldDef& f, void* rec
   return true;
 }
 
+void AppendCell(const db::Cursor& stmt, int col, std::vector<Cell>& cells, std::string& text) {
+  Cell& cell = cells.emplace_back();
+  cell.type = stmt.ColumnType(col);
+  switch (cell.type) {
+    case db::kTypeInteger:
+      cell.i = stmt.ColumnInt64(col);
+      break;
+    case db::kTypeFloat:
+      cell.d = stmt.ColumnDouble(col);
+      break;
+    case db::kTypeText: {
+      const std::string_view t = stmt.ColumnText(col);
+      cell.offset = static_cast<std::uint32_t>(text.size());
+      cell.length = static_cast<std::uint32_t>(t.size());
+      text.append(t);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+CellDecode CellDecodeOf(const FieldDef& f) {
+  CellDecode d;
+  d.field = &f;
+  d.storage = StorageOf(f);
+  StoredIntegerBounds(f, d.low, d.high);
+  return d;
+}
+
+bool CellFits(const CellDecode& d, const Cell& cell, const std::string& text) {
+  if (d.storage == Storage::kText) return true;
+  switch (cell.type) {
+    case db::kTypeNull:
+      return true;
+    case db::kTypeInteger:
+      return cell.i >= d.low && cell.i <= d.high;
+    default:
+      return StoredFits(*d.field, cell.type, cell.i, cell.d,
+                        std::string_view(text).substr(cell.offset, cell.length));
+  }
+}
+
+void SetFromCell(const CellDecode& d, const Cell& cell, const std::string& text, void* record) {
+  const FieldDef& f = *d.field;
+  switch (cell.type) {
+    case db::kTypeInteger:
+      if (f.setScaled && d.storage == Storage::kInteger) {
+        f.setScaled(record, cell.i);
+        return;
+      }
+      if (f.setReal && d.storage == Storage::kReal) {
+        f.setReal(record, static_cast<double>(cell.i));
+        return;
+      }
+      f.set(record, DecodeValue(f, core::Value(cell.i)));
+      return;
+    case db::kTypeFloat:
+      if (f.setReal) {
+        f.setReal(record, cell.d);
+        return;
+      }
+      f.set(record, DecodeValue(f, core::Value(cell.d)));
+      return;
+    case db::kTypeText: {
+      const std::string_view t(text.data() + cell.offset, cell.length);
+      if (f.setText && d.storage == Storage::kText) {
+        f.setText(record, t);
+        return;
+      }
+      if (f.setDecimal && d.storage == Storage::kWide) {
+        f.setDecimal(record, DecodeWide(t, f.places));
+        return;
+      }
+      f.set(record, DecodeValue(f, core::Value(std::string(t))));
+      return;
+    }
+    default:
+      f.clear(record);
+      return;
+  }
+}
+
 namespace {
 
 // Upper case of the byte at i as core::Upper maps it: ASCII letters and the Latin-1 letters

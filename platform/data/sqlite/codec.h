@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/value.h"
 #include "platform/data/db.h"
@@ -70,6 +71,28 @@ bool ColumnFits(const db::Cursor& stmt, int col, const FieldDef& f);
 bool ColumnFits(sqlite3_stmt* stmt, int col, const FieldDef& f);
 // Reads a column into the field; false (and the field cleared) when the value does not fit it.
 [[nodiscard]] bool ColumnToField(const db::Cursor& stmt, int col, const FieldDef& f, void* record);
+
+// Rows read ahead keep their values flat, without a Value or a string per value: per value its type and
+// its number, or where its bytes lie in one text kept beside the rows.
+struct Cell {
+  std::int64_t i = 0;
+  double d = 0;
+  std::uint32_t offset = 0, length = 0;
+  int type = db::kTypeNull;
+};
+// Appends column `col` of the statement's current row to `cells`, its bytes (a text) to `text`.
+void AppendCell(const db::Cursor& stmt, int col, std::vector<Cell>& cells, std::string& text);
+// How a cell goes into its field, worked out from the field once per page of rows rather than per value.
+struct CellDecode {
+  const FieldDef* field = nullptr;
+  Storage storage = Storage::kText;
+  std::int64_t low = 0, high = 0;  // the stored integers that fit the field
+};
+CellDecode CellDecodeOf(const FieldDef& f);
+// Whether the cell's value fits the field: StoredFits, with the common cases answered from the plan.
+bool CellFits(const CellDecode& d, const Cell& cell, const std::string& text);
+// Sets the field from a cell that fits it.
+void SetFromCell(const CellDecode& d, const Cell& cell, const std::string& text, void* record);
 
 // Collation PLRNOCASE (texts compared as the runtime compares them without regard to case) and the
 // SQL function plr_upper(x); registered on every connection.
