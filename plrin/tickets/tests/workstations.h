@@ -43,7 +43,6 @@ class WorkstationsBase : public BatchesTest {
   std::vector<std::pair<std::string, std::string>> Race(const Probe& probe);
   // The number of a stored purchase order ("" when there is none).
   static std::string OrderNumber(std::uint32_t orderId);
-  static bool Starts(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 };
 
 // The races over both ticket sets and both backends; param() is the set.

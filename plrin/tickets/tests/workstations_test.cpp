@@ -58,9 +58,9 @@ TEST_P(Workstations, ExactlyOneLineReservesEachSerial) {
   for (std::size_t r = 0; r < rounds.size(); ++r) {
     SCOPED_TRACE("round " + std::to_string(r));
     const std::string answers[2] = {rounds[r].first, rounds[r].second};
-    ASSERT_EQ(Starts(answers[0], "won ") + Starts(answers[1], "won "), 1)
+    ASSERT_EQ(answers[0].starts_with("won ") + answers[1].starts_with("won "), 1)
         << answers[0] << " / " << answers[1];
-    const int winner = Starts(answers[0], "won ") ? 0 : 1;
+    const int winner = answers[0].starts_with("won ") ? 0 : 1;
     EXPECT_EQ(answers[1 - winner], "refused");
     ++wins[winner];
     const auto detail = static_cast<std::uint32_t>(std::stoul(answers[winner].substr(4)));
