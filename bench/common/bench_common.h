@@ -59,6 +59,17 @@ void InBatches(const std::vector<data::FileManager*>& files, std::uint32_t first
 // Generated item n: the buffer cleared, ItemId(n), "Generated item <n>", unit EA, active.
 void GeneratedItem(plrdata::INMASTERRecord& item, std::uint32_t n);
 
+// The item list's sortable columns (list column, field, text): a header click orders by them, a text
+// column case-free.
+struct ItemListHeader {
+  int column;
+  const char* field;
+  bool text;
+};
+inline constexpr ItemListHeader kItemListHeaders[] = {
+    {1, "ItemID", true},   {2, "Description", true}, {3, "Category", true},     {4, "UPC", false},
+    {6, "OnOrder", false}, {7, "Unit", true},        {9, "StandardCost", false}};
+
 // The valuation company: `items` generated items (one inactive in twenty, with average cost, account,
 // category, quantity on order and standard cost), each with `layersPerItem` cost layers (quantity
 // 10..19, part used, unit cost from the item number) and one stock row, a second one for every third

@@ -165,13 +165,7 @@ int main(int argc, char** argv) {
                         return Ms(t0, Clock::now()) / pages;
                       }});
   // As the item list clicks its headers: text columns case-free, inactive items left out.
-  struct Header {
-    const char* field;
-    bool text;
-  };
-  for (const Header h :
-       {Header{"ItemID", true}, Header{"Description", true}, Header{"Category", true}, Header{"UPC", false},
-        Header{"OnOrder", false}, Header{"Unit", true}, Header{"StandardCost", false}}) {
+  for (const bench::ItemListHeader& h : bench::kItemListHeaders) {
     for (const char sign : {'+', '-'}) {
       const std::string field = std::string("INM:") + h.field;
       const std::string term = std::string(1, sign) + (h.text ? "UPPER(" + field + ")" : field);

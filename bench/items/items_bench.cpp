@@ -179,16 +179,6 @@ struct Hand {
   }
 };
 
-// The item list's sortable columns (list column, field, text): a header click orders by them.
-struct Header {
-  int column;
-  const char* field;
-  bool text;
-};
-constexpr Header kHeaders[] = {{1, "ItemID", true},       {2, "Description", true}, {3, "Category", true},
-                               {4, "UPC", false},         {6, "OnOrder", false},    {7, "Unit", true},
-                               {9, "StandardCost", false}};
-
 // Clicks every sortable header twice (ascending, then descending), timing each click to the page
 // shown; the hand-written side reads the same first page in the same order, just before the click
 // for even clicks and just after it for odd ones.
@@ -198,7 +188,7 @@ void ClickHeaders(const std::filesystem::path& folder) {
   ui::ScopedServices use({&env, &driver, &driver});
   Hand hand(folder);
   std::vector<std::string> orders;
-  for (const Header& h : kHeaders) {
+  for (const bench::ItemListHeader& h : bench::kItemListHeaders) {
     for (int click = 0; click < 2; ++click) {
       orders.push_back(std::string("\"") + h.field + "\"" + (h.text ? " COLLATE PLRNOCASE" : "") +
                        (click ? " DESC, rowid DESC" : " ASC, rowid ASC"));
@@ -217,7 +207,7 @@ void ClickHeaders(const std::filesystem::path& folder) {
     t0 = Clock::now();
   });
   for (std::size_t i = 0; i < orders.size(); ++i) {
-    driver.HeaderClick("?Browse:1", kHeaders[i / 2].column).Do([&, i](ui::Window&) {
+    driver.HeaderClick("?Browse:1", bench::kItemListHeaders[i / 2].column).Do([&, i](ui::Window&) {
       ours[i] = Ms(t0, Clock::now());
       if (i % 2 == 1) handPage(i);
       if (i + 1 < orders.size() && (i + 1) % 2 == 0) handPage(i + 1);
@@ -227,8 +217,9 @@ void ClickHeaders(const std::filesystem::path& folder) {
   driver.Press("?Close").ExpectClose(1);
   in::BrowseINMaster();
   for (std::size_t i = 0; i < orders.size(); ++i) {
-    std::printf("  header click %-14s %-4s %9.1f ms   hand-written %9.1f ms   x%.2f\n", kHeaders[i / 2].field,
-                i % 2 ? "down" : "up", ours[i], theirs[i], ours[i] / theirs[i]);
+    std::printf("  header click %-14s %-4s %9.1f ms   hand-written %9.1f ms   x%.2f\n",
+                bench::kItemListHeaders[i / 2].field, i % 2 ? "down" : "up", ours[i], theirs[i],
+                ours[i] / theirs[i]);
   }
 }
 
