@@ -93,27 +93,6 @@ class BomData {
         master_(pd::INMASTERSchema(), item_, "INMaster"),
         vendorRows_(pd::INVENDORSchema(), vendorRow_, "INVendor") {
     {
-      pd::INMASTERRecord item;
-      data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
-      data::View view(master);
-      view.Fields(ItemFields());
-      // The items of one kind are found in one pass over the file in file order (a walk of the
-      // item index would seek every item's row), then put in id order, the key's order.
-      if (kind != 0) {
-        view.Filter("INM:AssemblyType = ?", {std::string(1, kind)});
-      } else {
-        view.Order("KeyItemID");
-      }
-      if (view.Open() == Status::kOk) {
-        while (view.TryNext() == Status::kOk) {
-          std::string id = Clip(item.ItemID.str());
-          order.push_back(id);
-          items_.emplace(std::move(id), ItemOf(item));
-        }
-      }
-      if (kind != 0) std::sort(order.begin(), order.end());
-    }
-    {
       pd::APVENDORRecord vendor;
       data::FileManager vendors(pd::APVENDORSchema(), vendor, "APVendor");
       data::View view(vendors);
@@ -124,21 +103,49 @@ class BomData {
         }
       }
     }
+    // The vendor choice so far of each item whose vendor rows are read (priority, record id).
+    std::unordered_map<std::string, std::pair<int, std::uint32_t>> best;
+    {
+      pd::INMASTERRecord item;
+      data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
+      data::View view(master);
+      std::vector<std::string> fields = ItemFields();
+      // The items of one kind are found in one pass over the file in file order (a walk of the
+      // item index would seek every item's row), with their vendor rows joined, then put in id
+      // order, the key's order.
+      if (kind != 0) {
+        view.Join(vendorRows_, {{"INV:ItemID", "INM:ItemID"}});
+        for (const char* f : kVendorFields) fields.emplace_back(f);
+        view.Filter("INM:AssemblyType = ?", {std::string(1, kind)});
+      } else {
+        view.Order("KeyItemID");
+      }
+      view.Fields(fields);
+      if (view.Open() == Status::kOk) {
+        while (view.TryNext() == Status::kOk) {
+          std::string id = Clip(item.ItemID.str());
+          auto [it, added] = items_.try_emplace(id);
+          if (added) {
+            it->second = ItemOf(item);
+            order.push_back(id);
+          }
+          if (kind != 0) OfferJoined(best, id);
+        }
+      }
+      if (kind != 0) std::sort(order.begin(), order.end());
+    }
     if (complete_) {
       data::View view(vendorRows_);
-      view.Fields({"INV:ItemID", "INV:RecordID", "INV:VendorID", "INV:Priority", "INV:Catalog", "INV:Price",
-                   "INV:PurchaseUnit", "INV:ConversionFactor"});
+      std::vector<std::string> fields = {"INV:ItemID"};
+      for (const char* f : kVendorFields) fields.emplace_back(f);
+      view.Fields(fields);
       if (view.Open() == Status::kOk) {
-        std::unordered_map<std::string, std::pair<int, std::uint32_t>> best;  // priority, record id
-        while (view.TryNext() == Status::kOk) {
-          const std::string id = Clip(vendorRow_.ItemID.str());
-          Offer(best.try_emplace(id, kNoPriority, 0).first->second, id, preferred_[id]);
-        }
+        while (view.TryNext() == Status::kOk) OfferJoined(best, Clip(vendorRow_.ItemID.str()));
       }
     }
     {
-      // A component bill reads each component's item with it (the item file joined), so that no
-      // member is fetched on its own.
+      // A component bill reads each component's item and its vendor rows with it (the item and
+      // vendor files joined), so that no member and no vendor row is fetched on its own.
       pd::INASMBLYRecord row;
       data::FileManager rows(pd::INASMBLYSchema(), row, "INAsmbly");
       pd::INMASTERRecord member;
@@ -148,14 +155,23 @@ class BomData {
                                          "INA:UnitName"};
       if (!complete_) {
         view.Join(members, {{"INM:ItemID", "INA:MemberItemID"}});
+        view.Join(vendorRows_, {{"INV:ItemID", "INA:MemberItemID"}});
         for (const std::string& f : ItemFields()) fields.push_back(f);
+        for (const char* f : kVendorFields) fields.emplace_back(f);
       }
       view.Fields(fields);
+      // A component comes once per vendor row of its member, those rows one after another.
+      std::uint32_t previous = 0;
       if (view.Open() == Status::kOk) {
         while (view.TryNext() == Status::kOk) {
           std::string id = Clip(row.MemberItemID.str());
-          // A member not on file joins no row: it is remembered as none.
-          if (!complete_) items_.try_emplace(id, member.ItemID.IsBlank() ? BomItem{} : ItemOf(member));
+          if (!complete_) {
+            // A member not on file joins no row: it is remembered as none.
+            items_.try_emplace(id, member.ItemID.IsBlank() ? BomItem{} : ItemOf(member));
+            OfferJoined(best, id);
+          }
+          if (row.RecordID == previous) continue;
+          previous = row.RecordID;
           components_[Clip(row.ItemID.str())].push_back(
               {row.RecordID, std::move(id), row.Quantity, Clip(row.UnitName.str())});
         }
@@ -228,6 +244,11 @@ class BomData {
     return b;
   }
 
+  // The vendor row fields the choice reads.
+  static constexpr const char* kVendorFields[] = {"INV:RecordID",        "INV:VendorID", "INV:Priority",
+                                                  "INV:Catalog",         "INV:Price",    "INV:PurchaseUnit",
+                                                  "INV:ConversionFactor"};
+
   // Vendor choice: the row with the smallest priority number; among equal priorities the first in
   // key order (item id, then the order the rows were added). `best` is the choice so far for the
   // item of the vendor row in the buffer, `v` its vendor.
@@ -243,6 +264,15 @@ class BomData {
         domain::StockUnitPrice(vendorRow_.Price.value(), Clip(vendorRow_.PurchaseUnit.str()) == Item(id).unit,
                                vendorRow_.ConversionFactor);
     v.name = NameOf(v.id);
+  }
+
+  // The item's vendors are read with it: the vendor row in the buffer (none when the join found
+  // none, its record id 0) is offered for the item, whose choice is then known even without rows.
+  void OfferJoined(std::unordered_map<std::string, std::pair<int, std::uint32_t>>& best,
+                   const std::string& id) {
+    Vendor& v = preferred_[id];
+    if (vendorRow_.RecordID == 0) return;
+    Offer(best.try_emplace(id, kNoPriority, 0).first->second, id, v);
   }
 
   // The preferred vendor among the item's own vendor rows (vendor 0 when it has none).

@@ -236,6 +236,37 @@ TEST_F(BomTest, ComponentBillListsAMemberMissingFromTheItemFile) {
   EXPECT_EQ(Body(r), expected);
 }
 
+// The members' vendor rows are read with the component rows: every row of a member is weighed (the
+// better one added last wins), a member with several rows still prints once per component, and a
+// member missing from the item file is priced by its own vendor row.
+TEST_F(BomTest, ComponentBillWeighsEveryVendorRowOfEachMember) {
+  Vendor(30, "Crest");
+  VendorPrice("BOLT", 30, 1, "0.20");
+  VendorPrice("GONE", 20, 1, "2.00");
+  Component("KIT2", "GONE", 1);
+  const Outcome r = Print(Set([](pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "KIT1";
+    s.POTo = "KIT2";
+  }));
+  ASSERT_EQ(r.response, 1);
+  const std::vector<std::string> expected = {
+      "(KIT1) Kit one",
+      "\tPrice from Highest Priority Vendor\tKIT1\t(10) Acme\t\tEA\t1.00\t100.0000\t100.00",
+      "\tHex bolt\tBOLT\t(30) Crest\t\tEA\t4.00\t0.2000\t0.80",
+      "\tHex nut\tNUT\tNone Selected\t\tEA\t2.50\t0.1050\t0.26",
+      "\tSub kit\tSUB1\t(This is a Bundle Item)\t\t\t0.00\t0.0000\t0.00",
+      "\t\t(KIT1) Kit one Total:\t\t\t\t7.50\t\t101.06",
+      "(KIT2) Kit two",
+      "\tHex bolt\tBOLT\t(30) Crest\t\tEA\t2.00\t0.2000\t0.40",
+      "\tWasher\tWASH\t(20) Zenith\t\tEA\t3.00\t0.0500\t0.15",
+      "\t\tGONE\t(20) Zenith\t\t\t1.00\t2.0000\t2.00",
+      "\t\t(KIT2) Kit two Total:\t\t\t\t6.00\t\t2.55",
+      "\t\t\t\tGrand Total:\t\t\t\t103.61",
+  };
+  EXPECT_EQ(Body(r), expected);
+}
+
 // A vendor prices its purchase unit (a 1,000-foot reel); the bill counts the item's own unit (feet),
 // converted with the vendor's factor as purchase orders do. Without a usable factor the price stays.
 TEST_F(BomTest, VendorPricesPerPurchaseUnitArePricedPerStockUnit) {
