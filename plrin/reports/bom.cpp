@@ -82,16 +82,16 @@ struct PQRow {
 
 // The files the report reads, once per run: items, their preferred vendors, vendor names and the
 // component rows by parent. A bill over every selected item reads the item and vendor files whole;
-// a component bill (`kind` given) starts from the items of that kind only, and reads any other item
-// and each item's vendors by key when first asked for, so its cost follows its bundles, not the
-// size of the item file.
+// a component bill (`kind` given) starts from the items of that kind only and reads the component
+// rows with their items, each item with its vendor rows joined (read as a set in one statement, not
+// by key per item), so its cost follows its bundles, not the size of the item file. Every item the
+// run asks about is then known: one not read is none.
 class BomData {
  public:
-  BomData(bool withUserFields, char kind)
-      : withUserFields_(withUserFields),
-        complete_(kind == 0),
-        master_(pd::INMASTERSchema(), item_, "INMaster"),
-        vendorRows_(pd::INVENDORSchema(), vendorRow_, "INVendor") {
+  BomData(bool withUserFields, char kind) : withUserFields_(withUserFields) {
+    const bool complete = kind == 0;
+    pd::INVENDORRecord vendorRow;
+    data::FileManager vendorRows(pd::INVENDORSchema(), vendorRow, "INVendor");
     {
       pd::APVENDORRecord vendor;
       data::FileManager vendors(pd::APVENDORSchema(), vendor, "APVendor");
@@ -114,7 +114,7 @@ class BomData {
       // item index would seek every item's row), with their vendor rows joined, then put in id
       // order, the key's order.
       if (kind != 0) {
-        view.Join(vendorRows_, {{"INV:ItemID", "INM:ItemID"}});
+        view.Join(vendorRows, {{"INV:ItemID", "INM:ItemID"}});
         for (const char* f : kVendorFields) fields.emplace_back(f);
         view.Filter("INM:AssemblyType = ?", {std::string(1, kind)});
       } else {
@@ -129,18 +129,18 @@ class BomData {
             it->second = ItemOf(item);
             order.push_back(id);
           }
-          if (kind != 0) OfferJoined(best, id);
+          if (kind != 0) OfferJoined(best, id, vendorRow);
         }
       }
       if (kind != 0) std::sort(order.begin(), order.end());
     }
-    if (complete_) {
-      data::View view(vendorRows_);
+    if (complete) {
+      data::View view(vendorRows);
       std::vector<std::string> fields = {"INV:ItemID"};
       for (const char* f : kVendorFields) fields.emplace_back(f);
       view.Fields(fields);
       if (view.Open() == Status::kOk) {
-        while (view.TryNext() == Status::kOk) OfferJoined(best, Clip(vendorRow_.ItemID.str()));
+        while (view.TryNext() == Status::kOk) OfferJoined(best, Clip(vendorRow.ItemID.str()), vendorRow);
       }
     }
     {
@@ -153,9 +153,9 @@ class BomData {
       data::View view(rows);
       std::vector<std::string> fields = {"INA:ItemID", "INA:RecordID", "INA:MemberItemID", "INA:Quantity",
                                          "INA:UnitName"};
-      if (!complete_) {
+      if (!complete) {
         view.Join(members, {{"INM:ItemID", "INA:MemberItemID"}});
-        view.Join(vendorRows_, {{"INV:ItemID", "INA:MemberItemID"}});
+        view.Join(vendorRows, {{"INV:ItemID", "INA:MemberItemID"}});
         for (const std::string& f : ItemFields()) fields.push_back(f);
         for (const char* f : kVendorFields) fields.emplace_back(f);
       }
@@ -165,10 +165,11 @@ class BomData {
       if (view.Open() == Status::kOk) {
         while (view.TryNext() == Status::kOk) {
           std::string id = Clip(row.MemberItemID.str());
-          if (!complete_) {
+          if (!complete) {
             // A member not on file joins no row: it is remembered as none.
-            items_.try_emplace(id, member.ItemID.IsBlank() ? BomItem{} : ItemOf(member));
-            OfferJoined(best, id);
+            if (!items_.contains(id))
+              items_.emplace(id, member.ItemID.IsBlank() ? BomItem{} : ItemOf(member));
+            OfferJoined(best, id, vendorRow);
           }
           if (row.RecordID == previous) continue;
           previous = row.RecordID;
@@ -186,16 +187,11 @@ class BomData {
   const BomItem& Item(const std::string& id) const {
     if (auto it = items_.find(id); it != items_.end()) return it->second;
     static const BomItem kNone;
-    if (complete_) return kNone;
-    item_.ItemID = id;
-    // An item that is not on file is remembered as none.
-    BomItem found = master_.TryFetch("KeyItemID") == Status::kOk ? ItemOf(item_) : BomItem{};
-    return items_.emplace(id, std::move(found)).first->second;
+    return kNone;
   }
   // The preferred vendor, or nullptr when there is none (or the chosen row names vendor 0).
   const Vendor* VendorOf(const std::string& id) const {
-    auto it = preferred_.find(id);
-    if (it == preferred_.end() && !complete_) it = preferred_.emplace(id, ReadPreferred(id)).first;
+    const auto it = preferred_.find(id);
     return it == preferred_.end() || it->second.id == 0 ? nullptr : &it->second;
   }
   const std::vector<Component>& ComponentsOf(const std::string& id) const {
@@ -251,39 +247,28 @@ class BomData {
 
   // Vendor choice: the row with the smallest priority number; among equal priorities the first in
   // key order (item id, then the order the rows were added). `best` is the choice so far for the
-  // item of the vendor row in the buffer, `v` its vendor.
-  void Offer(std::pair<int, std::uint32_t>& best, const std::string& id, Vendor& v) const {
-    const bool better = vendorRow_.Priority < best.first ||
-                        (vendorRow_.Priority == best.first && vendorRow_.RecordID < best.second);
+  // item `id` of the vendor row `row`, `v` its vendor.
+  void Offer(std::pair<int, std::uint32_t>& best, const std::string& id, const pd::INVENDORRecord& row,
+             Vendor& v) const {
+    const bool better =
+        row.Priority < best.first || (row.Priority == best.first && row.RecordID < best.second);
     if (!better) return;
-    best = {vendorRow_.Priority, vendorRow_.RecordID};
-    v.id = vendorRow_.VendorID;
-    v.catalog = Clip(vendorRow_.Catalog.str());
+    best = {row.Priority, row.RecordID};
+    v.id = row.VendorID;
+    v.catalog = Clip(row.Catalog.str());
     // The vendor prices its purchase unit; the bill counts the item's own units.
-    v.price =
-        domain::StockUnitPrice(vendorRow_.Price.value(), Clip(vendorRow_.PurchaseUnit.str()) == Item(id).unit,
-                               vendorRow_.ConversionFactor);
+    v.price = domain::StockUnitPrice(row.Price.value(), Clip(row.PurchaseUnit.str()) == Item(id).unit,
+                                     row.ConversionFactor);
     v.name = NameOf(v.id);
   }
 
-  // The item's vendors are read with it: the vendor row in the buffer (none when the join found
-  // none, its record id 0) is offered for the item, whose choice is then known even without rows.
+  // The item's vendors are read with it: the vendor row `row` (none when the join found none, its
+  // record id 0) is offered for the item, whose choice is then known even without rows.
   void OfferJoined(std::unordered_map<std::string, std::pair<int, std::uint32_t>>& best,
-                   const std::string& id) {
+                   const std::string& id, const pd::INVENDORRecord& row) {
     Vendor& v = preferred_[id];
-    if (vendorRow_.RecordID == 0) return;
-    Offer(best.try_emplace(id, kNoPriority, 0).first->second, id, v);
-  }
-
-  // The preferred vendor among the item's own vendor rows (vendor 0 when it has none).
-  Vendor ReadPreferred(const std::string& id) const {
-    Vendor v;
-    std::pair<int, std::uint32_t> best{kNoPriority, 0};
-    vendorRows_.Clear();
-    vendorRow_.ItemID = id;
-    if (vendorRows_.SetPrefix("KeyItemID", 1) != Status::kOk) return v;
-    while (vendorRows_.TryNext() == Status::kOk) Offer(best, id, v);
-    return v;
+    if (row.RecordID == 0) return;
+    Offer(best.try_emplace(id, kNoPriority, 0).first->second, id, row, v);
   }
 
   std::string NameOf(std::uint32_t vendor) const {
@@ -293,14 +278,8 @@ class BomData {
   }
 
   bool withUserFields_;
-  bool complete_;  // every item and vendor was read up front: one not found is none
-  // Read on demand (a component bill), so kept beside the caches they fill.
-  mutable pd::INMASTERRecord item_;
-  mutable data::FileManager master_;
-  mutable pd::INVENDORRecord vendorRow_;
-  mutable data::FileManager vendorRows_;
-  mutable std::unordered_map<std::string, BomItem> items_;
-  mutable std::unordered_map<std::string, Vendor> preferred_;
+  std::unordered_map<std::string, BomItem> items_;
+  std::unordered_map<std::string, Vendor> preferred_;
   std::unordered_map<std::uint32_t, std::string> vendorNames_;
   std::unordered_map<std::string, std::vector<Component>> components_;
 };
