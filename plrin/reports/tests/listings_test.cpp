@@ -216,55 +216,46 @@ TEST_F(BomTest, ComponentBillByBundle) {
       r.printed, testlib::SourceFile("plrin/reports/tests/golden/bill_of_materials.txt")));
 }
 
-// The component bill reads its members with the component rows: a member that is not on the item
-// file still prints (no description, no unit, no price) and counts its quantity.
-TEST_F(BomTest, ComponentBillListsAMemberMissingFromTheItemFile) {
+// The component bill reads its members with the component rows, each with its vendor rows: a
+// member that is not on the item file still prints (no description, no unit; no price until it has
+// a vendor row of its own) and counts its quantity; every vendor row of a member is weighed (the
+// better one added last wins) and a member with several rows still prints once per component.
+TEST_F(BomTest, ComponentBillReadsMembersAndTheirVendorRowsWithTheComponents) {
   Component("KIT2", "GONE", 1);
-  const Outcome r = Print(Set([](pd::POLIMITSRecord& s) {
-    s.SelectedPONumbers = 1;
-    s.POFrom = "KIT2";
-    s.POTo = "KIT2";
-  }));
-  ASSERT_EQ(r.response, 1);
-  const std::vector<std::string> expected = {
-      "(KIT2) Kit two",
-      "\tHex bolt\tBOLT\t(10) Acme\t\tEA\t2.00\t0.2500\t0.50",
-      "\tWasher\tWASH\t(20) Zenith\t\tEA\t3.00\t0.0500\t0.15",
-      "\t\tGONE\tNone Selected\t\t\t1.00\t0.0000\t0.00",
-      "\t\t(KIT2) Kit two Total:\t\t\t\t6.00\t\t0.65",
+  auto kits = [&](const char* from) {
+    const Outcome r = Print(Set([&](pd::POLIMITSRecord& s) {
+      s.SelectedPONumbers = 1;
+      s.POFrom = from;
+      s.POTo = "KIT2";
+    }));
+    EXPECT_EQ(r.response, 1);
+    return Body(r);
   };
-  EXPECT_EQ(Body(r), expected);
-}
-
-// The members' vendor rows are read with the component rows: every row of a member is weighed (the
-// better one added last wins), a member with several rows still prints once per component, and a
-// member missing from the item file is priced by its own vendor row.
-TEST_F(BomTest, ComponentBillWeighsEveryVendorRowOfEachMember) {
+  EXPECT_EQ(kits("KIT2"), (std::vector<std::string>{
+                              "(KIT2) Kit two",
+                              "\tHex bolt\tBOLT\t(10) Acme\t\tEA\t2.00\t0.2500\t0.50",
+                              "\tWasher\tWASH\t(20) Zenith\t\tEA\t3.00\t0.0500\t0.15",
+                              "\t\tGONE\tNone Selected\t\t\t1.00\t0.0000\t0.00",
+                              "\t\t(KIT2) Kit two Total:\t\t\t\t6.00\t\t0.65",
+                          }));
   Vendor(30, "Crest");
   VendorPrice("BOLT", 30, 1, "0.20");
   VendorPrice("GONE", 20, 1, "2.00");
-  Component("KIT2", "GONE", 1);
-  const Outcome r = Print(Set([](pd::POLIMITSRecord& s) {
-    s.SelectedPONumbers = 1;
-    s.POFrom = "KIT1";
-    s.POTo = "KIT2";
-  }));
-  ASSERT_EQ(r.response, 1);
-  const std::vector<std::string> expected = {
-      "(KIT1) Kit one",
-      "\tPrice from Highest Priority Vendor\tKIT1\t(10) Acme\t\tEA\t1.00\t100.0000\t100.00",
-      "\tHex bolt\tBOLT\t(30) Crest\t\tEA\t4.00\t0.2000\t0.80",
-      "\tHex nut\tNUT\tNone Selected\t\tEA\t2.50\t0.1050\t0.26",
-      "\tSub kit\tSUB1\t(This is a Bundle Item)\t\t\t0.00\t0.0000\t0.00",
-      "\t\t(KIT1) Kit one Total:\t\t\t\t7.50\t\t101.06",
-      "(KIT2) Kit two",
-      "\tHex bolt\tBOLT\t(30) Crest\t\tEA\t2.00\t0.2000\t0.40",
-      "\tWasher\tWASH\t(20) Zenith\t\tEA\t3.00\t0.0500\t0.15",
-      "\t\tGONE\t(20) Zenith\t\t\t1.00\t2.0000\t2.00",
-      "\t\t(KIT2) Kit two Total:\t\t\t\t6.00\t\t2.55",
-      "\t\t\t\tGrand Total:\t\t\t\t103.61",
-  };
-  EXPECT_EQ(Body(r), expected);
+  EXPECT_EQ(kits("KIT1"),
+            (std::vector<std::string>{
+                "(KIT1) Kit one",
+                "\tPrice from Highest Priority Vendor\tKIT1\t(10) Acme\t\tEA\t1.00\t100.0000\t100.00",
+                "\tHex bolt\tBOLT\t(30) Crest\t\tEA\t4.00\t0.2000\t0.80",
+                "\tHex nut\tNUT\tNone Selected\t\tEA\t2.50\t0.1050\t0.26",
+                "\tSub kit\tSUB1\t(This is a Bundle Item)\t\t\t0.00\t0.0000\t0.00",
+                "\t\t(KIT1) Kit one Total:\t\t\t\t7.50\t\t101.06",
+                "(KIT2) Kit two",
+                "\tHex bolt\tBOLT\t(30) Crest\t\tEA\t2.00\t0.2000\t0.40",
+                "\tWasher\tWASH\t(20) Zenith\t\tEA\t3.00\t0.0500\t0.15",
+                "\t\tGONE\t(20) Zenith\t\t\t1.00\t2.0000\t2.00",
+                "\t\t(KIT2) Kit two Total:\t\t\t\t6.00\t\t2.55",
+                "\t\t\t\tGrand Total:\t\t\t\t103.61",
+            }));
 }
 
 // A vendor prices its purchase unit (a 1,000-foot reel); the bill counts the item's own unit (feet),
