@@ -90,6 +90,23 @@ TEST(RuntimeRun, HeldRowsSortInTheOrderOfTheirTerms) {
         {Value("LONGER-TEXT-2"), Value("c")}},
        {"b", "a", "c"}},
       {"-K", {{Value("X"), Value("a")}, {Value("Y"), Value("b")}, {Value("X"), Value("c")}}, {"b", "a", "c"}},
+      {"-K",
+       {{Value("AB "), Value("a")},
+        {Value("AB!"), Value("b")},
+        {Value("AB"), Value("c")},
+        {Value("AB\x10"), Value("d")}},
+       {"b", "a", "c", "d"}},
+      // Keys longer than the sort record holds, differing only at their ends.
+      {"+K",
+       {{Value(std::string(70, 'Q') + "2"), Value("a")},
+        {Value(std::string(70, 'Q') + "1"), Value("b")},
+        {Value(std::string(70, 'Q')), Value("c")}},
+       {"c", "b", "a"}},
+      {"+UPPER(K),-N",
+       {{Value("same-prefix-1"), Value("a")},
+        {Value("SAME-PREFIX-1"), Value("b")},
+        {Value("same-prefix-0"), Value("c")}},
+       {"c", "b", "a"}},
       {"+UPPER(K)",
        {{Value("b"), Value("a")}, {Value("B"), Value("b")}, {Value("a"), Value("c")}},
        {"c", "a", "b"}},
@@ -137,6 +154,15 @@ TEST(RuntimeRun, HeldRowsSortInTheOrderOfTheirTerms) {
     ASSERT_EQ(b.Get(b.Find("N")), Value(std::to_string(want)));
   }
   EXPECT_FALSE(many.Next());
+  // Sorting again orders the rows as they stand: rows equal in the new terms keep the last order,
+  // and rows added after a sort come after those sorted.
+  many.Add({Value(std::int64_t{n}), Value("0")});
+  many.Sort("+UPPER(N)");
+  many.Rewind();
+  ASSERT_TRUE(many.Next());
+  EXPECT_EQ(b.Get(b.Find("K")), Value(std::int64_t{0}));
+  ASSERT_TRUE(many.Next());
+  EXPECT_EQ(b.Get(b.Find("K")), Value(std::int64_t{n}));
   MemoryTable table({"K"});
   EXPECT_THROW(table.Sort("+Other"), std::invalid_argument);
 }
