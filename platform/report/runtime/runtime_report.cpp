@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "platform/core/decimal.h"
 #include "platform/core/text.h"
@@ -804,7 +805,7 @@ void MemoryTable::Sort(const std::string& order) {
     entries[i] = recordKeys == 0 ? Entry{0, 0, i} : Entry{word(r), word(r + 8), i};
   }
   // Rows equal in every term keep the order they had.
-  std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
+  auto less = [&](const Entry& x, const Entry& y) {
     if (x.first != y.first) return x.first < y.first;
     if (x.second != y.second) return x.second < y.second;
     if (stride > 16) {
@@ -817,7 +818,41 @@ void MemoryTable::Sort(const std::string& order) {
       if (r != 0) return keys[ki].descending ? r > 0 : r < 0;
     }
     return x.pos < y.pos;
-  });
+  };
+  if (recordKeys == 0) {
+    std::sort(entries.begin(), entries.end(), less);
+  } else {
+    // The sixteen bytes by radix, the last byte first: each pass is stable, so entries alike in
+    // them keep their positions' order. A byte alike in every entry needs no pass.
+    auto byte = [](const Entry& e, std::size_t b) {
+      const std::uint64_t w = b < 8 ? e.first : e.second;
+      return static_cast<std::size_t>(w >> (56 - 8 * (b % 8)) & 0xff);
+    };
+    std::vector<std::size_t> counts(16 * 256);
+    for (const Entry& e : entries) {
+      for (std::size_t b = 0; b < 16; ++b) ++counts[b * 256 + byte(e, b)];
+    }
+    std::vector<Entry> spare(count_);
+    for (std::size_t b = 16; b-- > 0;) {
+      std::size_t* c = counts.data() + b * 256;
+      if (c[byte(entries.front(), b)] == count_) continue;
+      for (std::size_t v = 0, at = 0; v < 256; ++v) at += std::exchange(c[v], at);
+      for (const Entry& e : entries) spare[c[byte(e, b)]++] = e;
+      entries.swap(spare);
+    }
+    // Entries alike in the sixteen bytes are ordered by the rest of the record and the other terms.
+    if (stride > 16 || recordKeys < keys.size()) {
+      for (std::size_t i = 0; i < count_;) {
+        std::size_t j = i + 1;
+        while (j < count_ && entries[j].first == entries[i].first && entries[j].second == entries[i].second)
+          ++j;
+        if (j - i > 1)
+          std::sort(entries.begin() + static_cast<std::ptrdiff_t>(i),
+                    entries.begin() + static_cast<std::ptrdiff_t>(j), less);
+        i = j;
+      }
+    }
+  }
   std::vector<std::size_t> sorted(count_);
   for (std::size_t i = 0; i < count_; ++i) sorted[i] = rowAt(entries[i].pos);
   order_ = std::move(sorted);
