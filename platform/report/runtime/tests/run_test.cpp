@@ -96,7 +96,13 @@ TEST(RuntimeRun, HeldRowsSortInTheOrderOfTheirTerms) {
         {Value("AB"), Value("c")},
         {Value("AB\x10"), Value("d")}},
        {"b", "a", "c", "d"}},
-      // Keys longer than the sort record holds, differing only at their ends.
+      // Keys differing only after their first sixteen bytes, and longer than the sort record holds.
+      {"+K,-N",
+       {{Value("ABCDEFGHIJKLMNOP-2"), Value("a")},
+        {Value("ABCDEFGHIJKLMNOP-1"), Value("b")},
+        {Value("ABCDEFGHIJKLMNOP"), Value("c")},
+        {Value("ABCDEFGHIJKLMNOP-1"), Value("d")}},
+       {"c", "d", "b", "a"}},
       {"+K",
        {{Value(std::string(70, 'Q') + "2"), Value("a")},
         {Value(std::string(70, 'Q') + "1"), Value("b")},
