@@ -828,16 +828,20 @@ void MemoryTable::Sort(const std::string& order) {
       const std::uint64_t w = b < 8 ? e.first : e.second;
       return static_cast<std::size_t>(w >> (56 - 8 * (b % 8)) & 0xff);
     };
-    std::vector<std::size_t> counts(16 * 256);
+    std::uint64_t firstDiffers = 0, secondDiffers = 0;  // bits that differ between entries
     for (const Entry& e : entries) {
-      for (std::size_t b = 0; b < 16; ++b) ++counts[b * 256 + byte(e, b)];
+      firstDiffers |= e.first ^ entries.front().first;
+      secondDiffers |= e.second ^ entries.front().second;
     }
+    const Entry differs{firstDiffers, secondDiffers, 0};
+    std::vector<std::size_t> counts(256);
     std::vector<Entry> spare(count_);
     for (std::size_t b = 16; b-- > 0;) {
-      std::size_t* c = counts.data() + b * 256;
-      if (c[byte(entries.front(), b)] == count_) continue;
-      for (std::size_t v = 0, at = 0; v < 256; ++v) at += std::exchange(c[v], at);
-      for (const Entry& e : entries) spare[c[byte(e, b)]++] = e;
+      if (byte(differs, b) == 0) continue;
+      std::fill(counts.begin(), counts.end(), 0);
+      for (const Entry& e : entries) ++counts[byte(e, b)];
+      for (std::size_t v = 0, at = 0; v < 256; ++v) at += std::exchange(counts[v], at);
+      for (const Entry& e : entries) spare[counts[byte(e, b)]++] = e;
       entries.swap(spare);
     }
     // Entries alike in the sixteen bytes are ordered by the rest of the record and the other terms.

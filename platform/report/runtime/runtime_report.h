@@ -33,6 +33,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/report/engine.h"
@@ -163,6 +164,16 @@ class MemoryTable {
   // Adds a row: one value per column (missing values are empty, values beyond the columns unused).
   void Add(std::vector<core::Value> row);
   void Add(std::initializer_list<core::Value> row);
+  // Adds a row whose values are made in place from the arguments, one per column (a program
+  // feeding its own records copies each value once).
+  template <typename... Values>
+  void AddRow(Values&&... values) {
+    std::vector<core::Value>& chunk = RowBlock();
+    const std::size_t end = chunk.size() + columns_.size();
+    ((chunk.size() < end ? static_cast<void>(chunk.emplace_back(std::forward<Values>(values))) : void()),
+     ...);
+    chunk.resize(end);
+  }
   std::size_t size() const { return count_; }
   // Binds each column's name, read in place from the current row: the table stays where it is
   // while the bindings are used.

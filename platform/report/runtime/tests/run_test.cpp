@@ -173,6 +173,30 @@ TEST(RuntimeRun, HeldRowsSortInTheOrderOfTheirTerms) {
   EXPECT_THROW(table.Sort("+Other"), std::invalid_argument);
 }
 
+// Rows take one value per column however they are added: missing values are empty, values beyond
+// the columns are not kept, and no row reads another's values.
+TEST(RuntimeRun, HeldRowsTakeOneValuePerColumn) {
+  using core::Value;
+  MemoryTable table({"A", "B", "C"});
+  table.AddRow(std::string("x"), core::Decimal(2));
+  table.AddRow(std::string("y"), std::int64_t{3}, std::string("z"), std::string("beyond"));
+  table.Add({Value("w")});
+  table.Add(std::vector<Value>{Value("v"), Value(), Value("u"), Value("beyond")});
+  Bindings b;
+  table.Bind(b);
+  const std::vector<std::vector<Value>> expected = {{Value("x"), Value(core::Decimal(2)), Value()},
+                                                    {Value("y"), Value(std::int64_t{3}), Value("z")},
+                                                    {Value("w"), Value(), Value()},
+                                                    {Value("v"), Value(), Value("u")}};
+  table.Rewind();
+  for (const std::vector<Value>& row : expected) {
+    ASSERT_TRUE(table.Next());
+    EXPECT_EQ((std::vector<Value>{b.Get(0), b.Get(1), b.Get(2)}), row);
+  }
+  EXPECT_FALSE(table.Next());
+  EXPECT_EQ(table.size(), 4u);
+}
+
 TEST(RuntimeRun, NothingSelectedAndBadFiltersMakeNoPages) {
   ui::BasicEnvironment env;
   ui::ScriptDriver driver;
