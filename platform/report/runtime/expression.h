@@ -52,7 +52,8 @@ class Bindings {
   // Adds or replaces a name.
   void Bind(std::string name, Getter getter);
   // Adds or replaces a name read where its value is held: (*row)[column], empty while *row is null.
-  // The caller keeps `row` and the values it points at in place while the name may be read.
+  // `row` is never null; the caller keeps it and the values it points at in place while the name
+  // may be read.
   void BindInPlace(std::string name, const core::Value* const* row, std::size_t column);
   // Index of a name (any case), -1 when not bound.
   int Find(std::string_view name) const;
