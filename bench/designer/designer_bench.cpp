@@ -85,7 +85,7 @@ class TableReport : public rt::RuntimeReport {
  public:
   explicit TableReport(const std::vector<Item>& items)
       : table({"IT:Item", "IT:Category", "IT:Qty", "IT:Cost", "IT:Active"}) {
-    for (const Item& it : items) table.Add({it.id, it.category, it.qty, it.cost, it.active});
+    for (const Item& it : items) table.AddRow(it.id, it.category, it.qty, it.cost, it.active);
     table.Bind(bindings);
     HIDEPROGRESSSECONDS = -1;
   }

@@ -17,12 +17,16 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
-core::Decimal ToDecimal(const core::Value& v, int pos) {
-  if (const auto* d = std::get_if<core::Decimal>(&v)) return *d;
+core::Decimal OtherToDecimal(const core::Value& v, int pos) {
   if (const auto* i = std::get_if<std::int64_t>(&v)) return core::Decimal(static_cast<long long>(*i));
   if (const auto* r = std::get_if<double>(&v)) return core::Decimal::FromDouble(*r);
   if (std::holds_alternative<std::monostate>(v)) return core::Decimal(0);
   throw ExpressionError("a text is used where a number is needed", pos);
+}
+
+inline core::Decimal ToDecimal(const core::Value& v, int pos) {
+  if (const auto* d = std::get_if<core::Decimal>(&v)) return *d;
+  return OtherToDecimal(v, pos);
 }
 
 bool IsNumber(const core::Value& v) {
@@ -52,16 +56,29 @@ bool IsTrue(const core::Value& v) {
 }
 
 // ---------------------------------------------------------------------------------------------
-void Bindings::Bind(std::string name, Getter getter) {
+Bindings::Entry& Bindings::Named(std::string name) {
   std::string key = Upper(name);
   for (Entry& e : entries_) {
     if (e.key == key) {
       e.name = std::move(name);
-      e.get = std::move(getter);
-      return;
+      return e;
     }
   }
-  entries_.push_back({std::move(name), std::move(key), std::move(getter)});
+  entries_.push_back({std::move(name), std::move(key), {}, nullptr, 0});
+  return entries_.back();
+}
+
+void Bindings::Bind(std::string name, Getter getter) {
+  Entry& e = Named(std::move(name));
+  e.get = std::move(getter);
+  e.row = nullptr;
+}
+
+void Bindings::BindInPlace(std::string name, const core::Value* const* row, std::size_t column) {
+  Entry& e = Named(std::move(name));
+  e.get = nullptr;
+  e.row = row;
+  e.column = column;
 }
 
 int Bindings::Find(std::string_view name) const {
@@ -401,7 +418,7 @@ class Parser {
 // Runs `work` with every failure turned into an expression error at `pos`: a number beyond what a
 // decimal holds ("the number is too large") as much as a text compared with a number.
 template <typename Work>
-core::Value Guarded(int pos, Work&& work) {
+auto Guarded(int pos, Work&& work) -> decltype(work()) {
   try {
     return work();
   } catch (const core::DecimalOverflow&) {
@@ -413,6 +430,13 @@ core::Value Guarded(int pos, Work&& work) {
   } catch (const std::out_of_range& e) {
     throw ExpressionError(e.what(), pos);
   }
+}
+
+bool IsRelation(Op op) {
+  return op == Op::kEq || op == Op::kNe || op == Op::kLt || op == Op::kLe || op == Op::kGt || op == Op::kGe;
+}
+bool IsLogical(Op op) {
+  return IsRelation(op) || op == Op::kAnd || op == Op::kOr || op == Op::kNot;
 }
 
 struct Evaluator {
@@ -430,7 +454,34 @@ struct Evaluator {
       const auto r = ToDecimal(a, n.pos) <=> ToDecimal(c, n.pos);
       return r < 0 ? -1 : (r > 0 ? 1 : 0);
     }
+    const auto* ta = std::get_if<std::string>(&a);
+    const auto* tc = std::get_if<std::string>(&c);
+    if (ta != nullptr && tc != nullptr) {
+      const int r = core::CompareText(*ta, *tc);
+      return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
     return core::CompareValues(core::Value(ToText(a)), core::Value(ToText(c)));
+  }
+
+  void Spend(const Expression::Node& n) {
+    if (--budget < 0) throw ExpressionError("the expression takes too long to evaluate", n.pos);
+  }
+
+  // The value of `n` to read: a constant, or a name bound in place, where it is; anything else
+  // worked out into `scratch`. Each node visited counts against the budget as in Eval.
+  const core::Value& Read(const Expression::Node& n, core::Value& scratch) {
+    if (n.op == Op::kConst) {
+      Spend(n);
+      return n.value;
+    }
+    if (n.op == Op::kName) {
+      if (const core::Value* held = b.Peek(n.slot)) {
+        Spend(n);
+        return *held;
+      }
+    }
+    scratch = Eval(n);
+    return scratch;
   }
 
   // Every failure of an evaluation is an expression error at its node.
@@ -438,67 +489,82 @@ struct Evaluator {
     return Guarded(n.pos, [&] { return EvalNode(n); });
   }
 
+  // The truth of a relation, NOT, AND or OR node (spends its budget; failures as in Eval).
+  bool Truth(const Expression::Node& n) {
+    return Guarded(n.pos, [&] { return TruthOf(n); });
+  }
+  // The truth of an argument of a logical node, worked out without making a value where it can.
+  bool ArgTruth(const Expression::Node& n) {
+    if (IsLogical(n.op)) return Truth(n);
+    core::Value scratch;
+    return IsTrue(Read(n, scratch));
+  }
+  bool TruthOf(const Expression::Node& n) {
+    Spend(n);
+    switch (n.op) {
+      case Op::kNot:
+        return !ArgTruth(*n.args[0]);
+      case Op::kAnd:
+        return ArgTruth(*n.args[0]) && ArgTruth(*n.args[1]);
+      case Op::kOr:
+        return ArgTruth(*n.args[0]) || ArgTruth(*n.args[1]);
+      default:
+        break;
+    }
+    core::Value sa, sc;
+    const core::Value& a = Read(*n.args[0], sa);
+    const core::Value& c = Read(*n.args[1], sc);
+    const int r = Compare(n, a, c);
+    switch (n.op) {
+      case Op::kEq:
+        return r == 0;
+      case Op::kNe:
+        return r != 0;
+      case Op::kLt:
+        return r < 0;
+      case Op::kLe:
+        return r <= 0;
+      case Op::kGt:
+        return r > 0;
+      default:
+        return r >= 0;
+    }
+  }
+
   core::Value EvalNode(const Expression::Node& n) {
-    if (--budget < 0) throw ExpressionError("the expression takes too long to evaluate", n.pos);
+    if (IsLogical(n.op)) return core::Decimal(TruthOf(n) ? 1 : 0);
+    Spend(n);
     auto arg = [&](std::size_t i) { return Eval(*n.args[i]); };
+    core::Value sa, sc;
+    auto read = [&](std::size_t i) -> const core::Value& { return Read(*n.args[i], i == 0 ? sa : sc); };
     switch (n.op) {
       case Op::kConst:
         return n.value;
       case Op::kName:
         return b.Get(n.slot);
       case Op::kNeg:
-        return -ToDecimal(arg(0), n.pos);
-      case Op::kNot:
-        return core::Decimal(IsTrue(arg(0)) ? 0 : 1);
-      case Op::kAnd:
-        return core::Decimal(IsTrue(arg(0)) && IsTrue(arg(1)) ? 1 : 0);
-      case Op::kOr:
-        return core::Decimal(IsTrue(arg(0)) || IsTrue(arg(1)) ? 1 : 0);
-      case Op::kEq:
-      case Op::kNe:
-      case Op::kLt:
-      case Op::kLe:
-      case Op::kGt:
-      case Op::kGe: {
-        const core::Value a = arg(0), c = arg(1);
-        const int r = Compare(n, a, c);
-        bool t = false;
-        switch (n.op) {
-          case Op::kEq:
-            t = r == 0;
-            break;
-          case Op::kNe:
-            t = r != 0;
-            break;
-          case Op::kLt:
-            t = r < 0;
-            break;
-          case Op::kLe:
-            t = r <= 0;
-            break;
-          case Op::kGt:
-            t = r > 0;
-            break;
-          default:
-            t = r >= 0;
-            break;
-        }
-        return core::Decimal(t ? 1 : 0);
-      }
+        return -ToDecimal(read(0), n.pos);
       case Op::kAdd: {
-        const core::Value a = arg(0), c = arg(1);
+        const core::Value& a = read(0);
+        const core::Value& c = read(1);
         if (IsNumber(a) && IsNumber(c)) return ToDecimal(a, n.pos) + ToDecimal(c, n.pos);
         return ToText(a) + ToText(c);
       }
-      case Op::kJoin:
-        return ToText(arg(0)) + ToText(arg(1));
-      case Op::kSub:
-        return ToDecimal(arg(0), n.pos) - ToDecimal(arg(1), n.pos);
-      case Op::kMul:
-        return ToDecimal(arg(0), n.pos) * ToDecimal(arg(1), n.pos);
+      case Op::kJoin: {
+        std::string a = ToText(read(0));
+        return a + ToText(read(1));
+      }
+      case Op::kSub: {
+        const core::Decimal a = ToDecimal(read(0), n.pos);
+        return a - ToDecimal(read(1), n.pos);
+      }
+      case Op::kMul: {
+        const core::Decimal a = ToDecimal(read(0), n.pos);
+        return a * ToDecimal(read(1), n.pos);
+      }
       case Op::kDiv:
       case Op::kMod: {
-        const core::Decimal a = ToDecimal(arg(0), n.pos), c = ToDecimal(arg(1), n.pos);
+        const core::Decimal a = ToDecimal(read(0), n.pos), c = ToDecimal(read(1), n.pos);
         if (c.IsZero()) throw ExpressionError("division by zero", n.pos);
         if (n.op == Op::kDiv) return a / c;
         const core::Decimal q = (a / c).Round(0);
@@ -557,6 +623,16 @@ struct Evaluator {
         return IsTrue(arg(0)) ? arg(1) : arg(2);
       case Op::kPage:
         return core::Decimal(page);
+      case Op::kNot:
+      case Op::kAnd:
+      case Op::kOr:
+      case Op::kEq:
+      case Op::kNe:
+      case Op::kLt:
+      case Op::kLe:
+      case Op::kGt:
+      case Op::kGe:
+        break;  // worked out by TruthOf
     }
     return {};
   }
@@ -596,8 +672,16 @@ core::Value Expression::Evaluate(const Bindings& bindings, int budget, int page)
   return ev.Eval(*root_);
 }
 
+int Expression::BoundName() const {
+  return root_ && root_->op == Op::kName ? root_->slot : -1;
+}
+
 bool Expression::Test(const Bindings& bindings, int budget) const {
   if (!root_) return true;
+  if (IsLogical(root_->op)) {
+    Evaluator ev{bindings, budget, 0};
+    return ev.Truth(*root_);
+  }
   return IsTrue(Evaluate(bindings, budget));
 }
 

@@ -51,9 +51,22 @@ class Bindings {
   using Getter = std::function<core::Value()>;
   // Adds or replaces a name.
   void Bind(std::string name, Getter getter);
+  // Adds or replaces a name read where its value is held: (*row)[column], empty while *row is null.
+  // `row` is never null; the caller keeps it and the values it points at in place while the name
+  // may be read.
+  void BindInPlace(std::string name, const core::Value* const* row, std::size_t column);
   // Index of a name (any case), -1 when not bound.
   int Find(std::string_view name) const;
-  core::Value Get(int index) const { return entries_[static_cast<std::size_t>(index)].get(); }
+  core::Value Get(int index) const {
+    const core::Value* held = Peek(index);
+    return held != nullptr ? *held : entries_[static_cast<std::size_t>(index)].get();
+  }
+  // The current value of a name bound in place, read where it is; nullptr for a name with a getter.
+  const core::Value* Peek(int index) const {
+    const Entry& e = entries_[static_cast<std::size_t>(index)];
+    if (e.row == nullptr) return nullptr;
+    return *e.row != nullptr ? *e.row + e.column : &kNoValue;
+  }
   const std::string& Name(int index) const { return entries_[static_cast<std::size_t>(index)].name; }
   int size() const { return static_cast<int>(entries_.size()); }
 
@@ -62,7 +75,11 @@ class Bindings {
     std::string name;
     std::string key;  // upper case
     Getter get;
+    const core::Value* const* row = nullptr;  // bound in place: the current row's first value
+    std::size_t column = 0;
   };
+  Entry& Named(std::string name);
+  static inline const core::Value kNoValue{};
   std::vector<Entry> entries_;
 };
 
@@ -85,6 +102,8 @@ class Expression {
 
   // Evaluates over the current values of the bindings it was compiled with. Throws ExpressionError.
   core::Value Evaluate(const Bindings& bindings, int budget = kDefaultEvaluationBudget, int page = 0) const;
+  // The index in the bindings of an expression that is one name, -1 for any other expression.
+  int BoundName() const;
   bool Test(const Bindings& bindings, int budget = kDefaultEvaluationBudget) const;
 
   struct Node;

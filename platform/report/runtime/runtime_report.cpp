@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "platform/core/decimal.h"
 #include "platform/core/text.h"
@@ -28,6 +29,7 @@ DesignerHost g_host;
 std::atomic<bool> g_designerOpen{false};
 
 constexpr std::size_t kMaxImageBytes = 8u << 20;
+const core::Value kNoValue;
 
 std::string BandName(const DesignBand& b) {
   switch (b.type) {
@@ -121,6 +123,7 @@ struct RuntimeReport::Plan {
     Expression expr;
     std::uint64_t row = 0;  // the row `value` belongs to (0: none yet)
     core::Value value;
+    int inPlace = -1;  // a name bound in place: its binding, read where it is instead of `value`
   };
   struct Obj {
     std::string use;  // the value name in the report ("" for objects without a value)
@@ -135,6 +138,7 @@ struct RuntimeReport::Plan {
     BandType type = BandType::kDetail;
     int group = -1;
     std::vector<Obj> objs;
+    bool values = false;  // an object shows a value or an image worked out per row
   };
   ReportDef def;
   std::vector<Band> bands;
@@ -142,9 +146,11 @@ struct RuntimeReport::Plan {
   std::uint64_t row = 1;    // changes whenever the data slots may have changed the current row
   std::vector<int> groups;  // index in exprs per group
   std::vector<int> groupHeader, groupFooter;  // band indices per group, -1 none
+  std::vector<Obj*> totals;                   // objects of the group footers and summary with a total
   int detail = -1, summary = -1, pageHeader = -1, pageFooter = -1;
   Expression filter;
-  std::vector<std::string> keys, nextKeys;  // group values of the last row printed and of this one
+  std::vector<std::string> keys;      // group values (as texts) of the last row printed
+  std::vector<std::string> nextKeys;  // this row's values of the groups that change
   bool any = false;
   bool done = false;
 };
@@ -193,7 +199,9 @@ bool RuntimeReport::Prepare() {
     }
     Expression e = Expression::Compile(text, bindings);
     if (e.empty()) return -1;
-    p.exprs.push_back({text, std::move(e), 0, {}});
+    const int name = e.BoundName();
+    const int inPlace = name >= 0 && bindings.Peek(name) != nullptr ? name : -1;
+    p.exprs.push_back({text, std::move(e), 0, {}, inPlace});
     return static_cast<int>(p.exprs.size() - 1);
   };
   for (const DesignGroup& g : design.groups) p.groups.push_back(share(g.expression));
@@ -279,6 +287,7 @@ bool RuntimeReport::Prepare() {
           SetImage(o, c);
           break;
       }
+      pb.values = pb.values || po.image || (!po.use.empty() && po.expr >= 0);
       band.controls.push_back(std::move(c));
       pb.objs.push_back(std::move(po));
     }
@@ -305,6 +314,14 @@ bool RuntimeReport::Prepare() {
     def.bands.push_back(std::move(band));
     p.bands.push_back(std::move(pb));
   }
+  std::vector<int> totalled = p.groupFooter;
+  totalled.push_back(p.summary);
+  for (const int b : totalled) {
+    if (b < 0) continue;
+    for (Plan::Obj& o : p.bands[static_cast<std::size_t>(b)].objs) {
+      if (o.total != TotalKind::kNone && o.expr >= 0) p.totals.push_back(&o);
+    }
+  }
   return true;
 }
 
@@ -316,20 +333,24 @@ struct RuntimeReport::Work : ProgressWork {
 
   // The value of a shared expression for the current row (nothing for -1).
   const core::Value& ValueOf(int expr) {
-    static const core::Value kNone;
-    if (expr < 0) return kNone;
+    if (expr < 0) return kNoValue;
     Plan& p = *r.plan_;
     Plan::Shared& e = p.exprs[static_cast<std::size_t>(expr)];
-    if (e.row != p.row) {
-      e.value = e.expr.Evaluate(r.bindings);
-      e.row = p.row;
+    if (e.inPlace >= 0) {
+      if (const core::Value* held = r.bindings.Peek(e.inPlace)) return *held;
     }
+    if (e.row != p.row) WorkOut(e);
     return e.value;
+  }
+  void WorkOut(Plan::Shared& e) {
+    e.value = e.expr.Evaluate(r.bindings);
+    e.row = r.plan_->row;
   }
   // The data slots may change the current row: values worked out before are not used again.
   void RowChanged() { ++r.plan_->row; }
 
   void SetValues(Plan::Band& b) {
+    if (!b.values) return;
     for (std::size_t i = 0; i < b.objs.size(); ++i) {
       Plan::Obj& o = b.objs[i];
       if (o.image) {
@@ -368,10 +389,13 @@ struct RuntimeReport::Work : ProgressWork {
       o.count = 0;
     }
   }
-  void Accumulate(int index) {
-    if (index < 0) return;
-    for (Plan::Obj& o : r.plan_->bands[static_cast<std::size_t>(index)].objs) {
-      if (o.total == TotalKind::kNone || o.expr < 0) continue;
+  static bool SameKey(const core::Value& v, const std::string& key) {
+    if (const auto* text = std::get_if<std::string>(&v)) return *text == key;
+    return core::ValueToString(v) == key;
+  }
+  void Accumulate() {
+    for (Plan::Obj* total : r.plan_->totals) {
+      Plan::Obj& o = *total;
       const core::Value& v = ValueOf(o.expr);
       ++o.count;
       if (o.total == TotalKind::kSum) {
@@ -413,31 +437,36 @@ struct RuntimeReport::Work : ProgressWork {
         if (!p.filter.Test(r.bindings)) continue;
         r.SaveRecords();
         RowChanged();
-        std::vector<std::string>& keys = p.nextKeys;
-        keys.resize(p.groups.size());
-        for (std::size_t g = 0; g < keys.size(); ++g) keys[g] = core::ValueToString(ValueOf(p.groups[g]));
+        // The outermost group whose value (as a text) differs from the last row printed; every
+        // group on the first row. Its key and those inside it are taken before the footers read
+        // the rows before.
         std::size_t changed = 0;
         if (p.any) {
           changed = p.groups.size();
-          for (std::size_t g = 0; g < keys.size(); ++g) {
-            if (keys[g] != p.keys[g]) {
+          for (std::size_t g = 0; g < p.groups.size(); ++g) {
+            if (!SameKey(ValueOf(p.groups[g]), p.keys[g])) {
               changed = g;
               break;
             }
           }
-          if (changed < p.groups.size()) {
-            r.RestorePreviousRecords();
-            RowChanged();
-            FootersFrom(changed);
-            r.RestoreRecords();
-            RowChanged();
-          }
         }
-        for (std::size_t g = changed; g < p.groups.size(); ++g) PrintBand(p.groupHeader[g]);
-        p.keys.swap(keys);
+        p.nextKeys.clear();
+        for (std::size_t g = changed; g < p.groups.size(); ++g)
+          p.nextKeys.push_back(core::ValueToString(ValueOf(p.groups[g])));
+        if (p.any && changed < p.groups.size()) {
+          r.RestorePreviousRecords();
+          RowChanged();
+          FootersFrom(changed);
+          r.RestoreRecords();
+          RowChanged();
+        }
+        p.keys.resize(p.groups.size());
+        for (std::size_t g = changed; g < p.groups.size(); ++g) {
+          p.keys[g].swap(p.nextKeys[g - changed]);
+          PrintBand(p.groupHeader[g]);
+        }
         p.any = true;
-        for (int f : p.groupFooter) Accumulate(f);
-        Accumulate(p.summary);
+        Accumulate();
         PrintBand(p.detail);
         ++r.RECORDCOUNTER;
         r.progress.SetDone(r.RECORDCOUNTER);
@@ -646,37 +675,50 @@ void RuntimeReport::OpenOutput() {}
 void RuntimeReport::CloseOutput() {}
 
 // ---------------------------------------------------------------------------------------------
-void MemoryTable::Add(std::vector<core::Value> row) {
-  const std::size_t width = columns_.size();
+std::vector<core::Value>& MemoryTable::RowBlock() {
   if (count_ % kChunkRows == 0) {
     chunks_.emplace_back();
-    chunks_.back().reserve(kChunkRows * width);
+    chunks_.back().reserve(kChunkRows * columns_.size());
   }
-  row.resize(width);
-  std::vector<core::Value>& chunk = chunks_.back();
-  chunk.insert(chunk.end(), std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
+  if (!order_.empty()) order_.push_back(count_);
   ++count_;
+  return chunks_.back();
+}
+
+void MemoryTable::Add(std::vector<core::Value> row) {
+  row.resize(columns_.size());
+  std::vector<core::Value>& chunk = RowBlock();
+  chunk.insert(chunk.end(), std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
+}
+
+void MemoryTable::Add(std::initializer_list<core::Value> row) {
+  // Copied once, straight into the block (the block's reserve holds it: no value moves).
+  const std::size_t n = std::min(row.size(), columns_.size());
+  std::vector<core::Value>& chunk = RowBlock();
+  chunk.insert(chunk.end(), row.begin(), row.begin() + n);
+  chunk.resize(chunk.size() + columns_.size() - n);
 }
 
 void MemoryTable::Bind(Bindings& b) {
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    b.Bind(columns_[i],
-           [this, i]() -> core::Value { return current_ < count_ ? Cell(current_, i) : core::Value{}; });
-  }
+  for (std::size_t i = 0; i < columns_.size(); ++i) b.BindInPlace(columns_[i], &currentRow_, i);
 }
 
 void MemoryTable::Sort(const std::string& order) {
-  // Each term's key is taken once per row: a text column as views of its texts (an UPPER term as
-  // its upper-case texts) with their first eight bytes as a number, other columns as their values.
-  // The rows are sorted as (first key's number, position) pairs, then moved into place.
+  // Each term's key is taken once per row. Leading terms whose keys are all texts are laid out
+  // side by side in one fixed-width record per row, each text padded with spaces to the longest
+  // of its term (inverted for a descending term), so comparing records byte by byte is the padded
+  // text order of every such term at once. Other terms (numbers, mixed values, texts too long for
+  // the record) are compared as values after the record. The rows are sorted as (first sixteen
+  // bytes of the record, position) entries; the rows stay where they are, the order lists them.
+  // Keys are indexed by the rows' positions in the order before.
   struct Key {
     std::size_t column;
     bool descending;
     bool upper;
     std::vector<std::string> upperText;    // UPPER terms: the key of each row
     std::vector<std::string_view> text;    // the key of each row when every key is a text
-    std::vector<std::uint64_t> prefix;     // with its first eight bytes, padded with spaces
-    std::vector<const core::Value*> cell;  // the value of each row
+    std::vector<const core::Value*> cell;  // the value of each row (terms after the record)
+    std::size_t width = 0;                 // terms in the record: the longest key
   };
   auto upper = [](std::string s) {
     for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -690,84 +732,144 @@ void MemoryTable::Sort(const std::string& order) {
       if (upper(columns_[i]) == name) c = i;
     }
     if (c == columns_.size()) throw std::invalid_argument("unknown order name \"" + t.name + "\"");
-    keys.push_back({c, t.descending, t.upper, {}, {}, {}, {}});
+    keys.push_back({c, t.descending, t.upper, {}, {}, {}, 0});
   }
   if (keys.empty() || count_ < 2) return;
-  const std::size_t width = columns_.size();
+  auto rowAt = [&](std::size_t pos) { return order_.empty() ? pos : order_[pos]; };
+  // The record: the leading text terms while they fit in kMaxRecord bytes.
+  constexpr std::size_t kMaxRecord = 64;
+  std::size_t recordKeys = 0, record = 0;
   for (Key& k : keys) {
-    k.cell.reserve(count_);
     bool texts = true;
-    for (std::size_t row = 0; row < count_; ++row) {
-      k.cell.push_back(&Cell(row, k.column));
-      texts = texts && std::holds_alternative<std::string>(*k.cell.back());
-    }
+    std::size_t longest = 0;
     if (k.upper) {
       k.upperText.reserve(count_);
-      for (const core::Value* v : k.cell) k.upperText.push_back(upper(core::ValueToString(*v)));
+      for (std::size_t pos = 0; pos < count_; ++pos) {
+        k.upperText.push_back(upper(core::ValueToString(Cell(rowAt(pos), k.column))));
+        longest = std::max(longest, k.upperText.back().size());
+      }
       k.text.assign(k.upperText.begin(), k.upperText.end());
-    } else if (texts) {
+    } else {
+      for (std::size_t pos = 0; pos < count_ && texts; ++pos) {
+        const auto* t = std::get_if<std::string>(&Cell(rowAt(pos), k.column));
+        texts = t != nullptr;
+        if (texts) longest = std::max(longest, t->size());
+      }
+    }
+    if (recordKeys == static_cast<std::size_t>(&k - keys.data()) && texts && record + longest <= kMaxRecord) {
+      k.width = longest;
+      record += longest;
+      ++recordKeys;
+      continue;
+    }
+    if (k.upper) continue;
+    k.cell.reserve(count_);
+    for (std::size_t pos = 0; pos < count_; ++pos) k.cell.push_back(&Cell(rowAt(pos), k.column));
+    if (texts) {
       k.text.reserve(count_);
       for (const core::Value* v : k.cell) k.text.emplace_back(std::get<std::string>(*v));
     }
-    // Texts compare as if padded with spaces without end, so the padded first eight bytes order
-    // them wherever they differ.
-    k.prefix.reserve(k.text.size());
-    for (const std::string_view t : k.text) {
-      std::uint64_t p = 0;
-      for (std::size_t i = 0; i < 8; ++i)
-        p = p << 8 | (i < t.size() ? static_cast<unsigned char>(t[i]) : ' ');
-      k.prefix.push_back(p);
+  }
+  // Records are at least sixteen bytes (padding beyond the last term changes no order).
+  const std::size_t stride = std::max<std::size_t>(record, 16);
+  std::vector<unsigned char> records(recordKeys == 0 ? 0 : count_ * stride, ' ');
+  for (std::size_t ki = 0, at = 0; ki < recordKeys; at += keys[ki].width, ++ki) {
+    const Key& k = keys[ki];
+    for (std::size_t pos = 0; pos < count_; ++pos) {
+      unsigned char* out = records.data() + pos * stride + at;
+      const std::string_view t = k.upper
+                                     ? std::string_view(k.upperText[pos])
+                                     : std::string_view(std::get<std::string>(Cell(rowAt(pos), k.column)));
+      if (!t.empty()) std::memcpy(out, t.data(), t.size());
+      if (k.descending) {
+        for (std::size_t i = 0; i < k.width; ++i) out[i] = static_cast<unsigned char>(~out[i]);
+      }
     }
   }
   auto compare = [&](const Key& k, std::size_t x, std::size_t y) {
     if (k.text.empty()) return core::CompareValues(*k.cell[x], *k.cell[y]);
-    if (k.prefix[x] != k.prefix[y]) return k.prefix[x] < k.prefix[y] ? -1 : 1;
-    // Equal first eight bytes of texts no longer than that: equal texts, without reading them.
-    if (k.text[x].size() <= 8 && k.text[y].size() <= 8) return 0;
     return CompareKeys(k.text[x], k.text[y]);
   };
   struct Entry {
-    std::uint64_t first;  // the first key's prefix (0 when it is not a text)
-    std::size_t row;
+    std::uint64_t first, second;  // the record's first sixteen bytes, as numbers
+    std::size_t pos;
   };
-  const Key& first = keys.front();
+  auto word = [](const unsigned char* at) {
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < 8; ++i) w = w << 8 | at[i];
+    return w;
+  };
   std::vector<Entry> entries(count_);
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    entries[i] = {first.prefix.empty() ? 0 : first.prefix[i], i};
-  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
-    if (x.first != y.first) return first.descending ? x.first > y.first : x.first < y.first;
-    for (const Key& k : keys) {
-      const int r = compare(k, x.row, y.row);
-      if (r != 0) return k.descending ? r > 0 : r < 0;
-    }
-    return false;
-  });
-  // Rows move into their places along the cycles of the order, in the blocks they are in.
-  std::vector<bool> placed(count_);
-  std::vector<core::Value> held(width);
-  auto move = [&](std::size_t to, std::size_t from) {
-    for (std::size_t c = 0; c < width; ++c) Cell(to, c) = std::move(Cell(from, c));
-  };
-  for (std::size_t start = 0; start < count_; ++start) {
-    if (placed[start] || entries[start].row == start) continue;
-    for (std::size_t c = 0; c < width; ++c) held[c] = std::move(Cell(start, c));
-    std::size_t to = start;
-    while (entries[to].row != start) {
-      move(to, entries[to].row);
-      placed[to] = true;
-      to = entries[to].row;
-    }
-    for (std::size_t c = 0; c < width; ++c) Cell(to, c) = std::move(held[c]);
-    placed[to] = true;
+  for (std::size_t i = 0; i < count_; ++i) {
+    const unsigned char* r = records.data() + i * stride;
+    entries[i] = recordKeys == 0 ? Entry{0, 0, i} : Entry{word(r), word(r + 8), i};
   }
+  // Rows equal in every term keep the order they had.
+  auto less = [&](const Entry& x, const Entry& y) {
+    if (x.first != y.first) return x.first < y.first;
+    if (x.second != y.second) return x.second < y.second;
+    if (stride > 16) {
+      const int c = std::memcmp(records.data() + x.pos * stride + 16, records.data() + y.pos * stride + 16,
+                                stride - 16);
+      if (c != 0) return c < 0;
+    }
+    for (std::size_t ki = recordKeys; ki < keys.size(); ++ki) {
+      const int r = compare(keys[ki], x.pos, y.pos);
+      if (r != 0) return keys[ki].descending ? r > 0 : r < 0;
+    }
+    return x.pos < y.pos;
+  };
+  if (recordKeys == 0) {
+    std::sort(entries.begin(), entries.end(), less);
+  } else {
+    // The sixteen bytes by radix, the last byte first: each pass is stable, so entries alike in
+    // them keep their positions' order. A byte alike in every entry needs no pass.
+    auto byte = [](const Entry& e, std::size_t b) {
+      const std::uint64_t w = b < 8 ? e.first : e.second;
+      return static_cast<std::size_t>(w >> (56 - 8 * (b % 8)) & 0xff);
+    };
+    std::uint64_t firstDiffers = 0, secondDiffers = 0;  // bits that differ between entries
+    for (const Entry& e : entries) {
+      firstDiffers |= e.first ^ entries.front().first;
+      secondDiffers |= e.second ^ entries.front().second;
+    }
+    const Entry differs{firstDiffers, secondDiffers, 0};
+    std::vector<std::size_t> counts(256);
+    std::vector<Entry> spare(count_);
+    for (std::size_t b = 16; b-- > 0;) {
+      if (byte(differs, b) == 0) continue;
+      std::fill(counts.begin(), counts.end(), 0);
+      for (const Entry& e : entries) ++counts[byte(e, b)];
+      for (std::size_t v = 0, at = 0; v < 256; ++v) at += std::exchange(counts[v], at);
+      for (const Entry& e : entries) spare[counts[byte(e, b)]++] = e;
+      entries.swap(spare);
+    }
+    // Entries alike in the sixteen bytes are ordered by the rest of the record and the other terms.
+    if (stride > 16 || recordKeys < keys.size()) {
+      for (std::size_t i = 0; i < count_;) {
+        std::size_t j = i + 1;
+        while (j < count_ && entries[j].first == entries[i].first && entries[j].second == entries[i].second)
+          ++j;
+        if (j - i > 1)
+          std::sort(entries.begin() + static_cast<std::ptrdiff_t>(i),
+                    entries.begin() + static_cast<std::ptrdiff_t>(j), less);
+        i = j;
+      }
+    }
+  }
+  std::vector<std::size_t> sorted(count_);
+  for (std::size_t i = 0; i < count_; ++i) sorted[i] = rowAt(entries[i].pos);
+  order_ = std::move(sorted);
 }
 
 bool MemoryTable::Next() {
   if (next_ >= count_) {
-    current_ = kNoRow;
+    MakeCurrent(kNoRow);
     return false;
   }
-  current_ = next_++;
+  const std::size_t row = order_.empty() ? next_ : order_[next_];
+  ++next_;
+  MakeCurrent(row);
   return true;
 }
 

@@ -30,8 +30,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/report/engine.h"
@@ -161,20 +163,34 @@ class MemoryTable {
   explicit MemoryTable(std::vector<std::string> columns) : columns_(std::move(columns)) {}
   // Adds a row: one value per column (missing values are empty, values beyond the columns unused).
   void Add(std::vector<core::Value> row);
+  void Add(std::initializer_list<core::Value> row);
+  // Adds a row whose values are made in place from the arguments, one per column (a program
+  // feeding its own records copies each value once).
+  template <typename... Values>
+  void AddRow(Values&&... values) {
+    std::vector<core::Value>& chunk = RowBlock();
+    const std::size_t end = chunk.size() + columns_.size();
+    ((chunk.size() < end ? static_cast<void>(chunk.emplace_back(std::forward<Values>(values))) : void()),
+     ...);
+    chunk.resize(end);
+  }
   std::size_t size() const { return count_; }
+  // Binds each column's name, read in place from the current row: the table stays where it is
+  // while the bindings are used.
   void Bind(Bindings& b);
   // Sorts by the order terms (stable); throws std::invalid_argument for an unknown name.
   void Sort(const std::string& order);
   void Rewind() { next_ = 0; }
   bool Next();
-  // The current, saved and previous rows are positions in the rows (which stay as they are during
-  // a run), so making a row current or keeping it copies nothing.
+  // The current, saved and previous rows are positions in the rows (which stay where they were
+  // added: sorting orders a list of positions), so making a row current or keeping it copies
+  // nothing.
   void Save() {
     previous_ = saved_;
     saved_ = current_;
   }
-  void Restore() { current_ = saved_; }
-  void RestorePrevious() { current_ = previous_; }
+  void Restore() { MakeCurrent(saved_); }
+  void RestorePrevious() { MakeCurrent(previous_); }
 
  private:
   static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
@@ -185,10 +201,18 @@ class MemoryTable {
   core::Value& Cell(std::size_t row, std::size_t column) {
     return chunks_[row / kChunkRows][(row % kChunkRows) * columns_.size() + column];
   }
+  // Counts a new row at the end and answers the block its values go to.
+  std::vector<core::Value>& RowBlock();
+  void MakeCurrent(std::size_t row) {
+    current_ = row;
+    currentRow_ = row < count_ ? &Cell(row, 0) : nullptr;
+  }
   std::vector<std::vector<core::Value>> chunks_;
   std::size_t count_ = 0;
+  std::vector<std::size_t> order_;  // the rows in sorted order (empty: in the order added)
   std::size_t next_ = 0;
   std::size_t current_ = kNoRow, saved_ = kNoRow, previous_ = kNoRow;  // kNoRow: every value empty
+  const core::Value* currentRow_ = nullptr;  // the current row's first value, what the bindings read
 };
 
 }  // namespace plr::report::runtime

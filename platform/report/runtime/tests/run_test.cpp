@@ -90,6 +90,29 @@ TEST(RuntimeRun, HeldRowsSortInTheOrderOfTheirTerms) {
         {Value("LONGER-TEXT-2"), Value("c")}},
        {"b", "a", "c"}},
       {"-K", {{Value("X"), Value("a")}, {Value("Y"), Value("b")}, {Value("X"), Value("c")}}, {"b", "a", "c"}},
+      {"-K",
+       {{Value("AB "), Value("a")},
+        {Value("AB!"), Value("b")},
+        {Value("AB"), Value("c")},
+        {Value("AB\x10"), Value("d")}},
+       {"b", "a", "c", "d"}},
+      // Keys differing only after their first sixteen bytes, and longer than the sort record holds.
+      {"+K,-N",
+       {{Value("ABCDEFGHIJKLMNOP-2"), Value("a")},
+        {Value("ABCDEFGHIJKLMNOP-1"), Value("b")},
+        {Value("ABCDEFGHIJKLMNOP"), Value("c")},
+        {Value("ABCDEFGHIJKLMNOP-1"), Value("d")}},
+       {"c", "d", "b", "a"}},
+      {"+K",
+       {{Value(std::string(70, 'Q') + "2"), Value("a")},
+        {Value(std::string(70, 'Q') + "1"), Value("b")},
+        {Value(std::string(70, 'Q')), Value("c")}},
+       {"c", "b", "a"}},
+      {"+UPPER(K),-N",
+       {{Value("same-prefix-1"), Value("a")},
+        {Value("SAME-PREFIX-1"), Value("b")},
+        {Value("same-prefix-0"), Value("c")}},
+       {"c", "b", "a"}},
       {"+UPPER(K)",
        {{Value("b"), Value("a")}, {Value("B"), Value("b")}, {Value("a"), Value("c")}},
        {"c", "a", "b"}},
@@ -137,8 +160,41 @@ TEST(RuntimeRun, HeldRowsSortInTheOrderOfTheirTerms) {
     ASSERT_EQ(b.Get(b.Find("N")), Value(std::to_string(want)));
   }
   EXPECT_FALSE(many.Next());
+  // Sorting again orders the rows as they stand: rows equal in the new terms keep the last order,
+  // and rows added after a sort come after those sorted.
+  many.Add({Value(std::int64_t{n}), Value("0")});
+  many.Sort("+UPPER(N)");
+  many.Rewind();
+  ASSERT_TRUE(many.Next());
+  EXPECT_EQ(b.Get(b.Find("K")), Value(std::int64_t{0}));
+  ASSERT_TRUE(many.Next());
+  EXPECT_EQ(b.Get(b.Find("K")), Value(std::int64_t{n}));
   MemoryTable table({"K"});
   EXPECT_THROW(table.Sort("+Other"), std::invalid_argument);
+}
+
+// Rows take one value per column however they are added: missing values are empty, values beyond
+// the columns are not kept, and no row reads another's values.
+TEST(RuntimeRun, HeldRowsTakeOneValuePerColumn) {
+  using core::Value;
+  MemoryTable table({"A", "B", "C"});
+  table.AddRow(std::string("x"), core::Decimal(2));
+  table.AddRow(std::string("y"), std::int64_t{3}, std::string("z"), std::string("beyond"));
+  table.Add({Value("w")});
+  table.Add(std::vector<Value>{Value("v"), Value(), Value("u"), Value("beyond")});
+  Bindings b;
+  table.Bind(b);
+  const std::vector<std::vector<Value>> expected = {{Value("x"), Value(core::Decimal(2)), Value()},
+                                                    {Value("y"), Value(std::int64_t{3}), Value("z")},
+                                                    {Value("w"), Value(), Value()},
+                                                    {Value("v"), Value(), Value("u")}};
+  table.Rewind();
+  for (const std::vector<Value>& row : expected) {
+    ASSERT_TRUE(table.Next());
+    EXPECT_EQ((std::vector<Value>{b.Get(0), b.Get(1), b.Get(2)}), row);
+  }
+  EXPECT_FALSE(table.Next());
+  EXPECT_EQ(table.size(), 4u);
 }
 
 TEST(RuntimeRun, NothingSelectedAndBadFiltersMakeNoPages) {
