@@ -30,15 +30,17 @@ std::string Clip(std::string_view s) {
   return core::Clip(s);
 }
 
-// An item of the range with what the stock pass needs of it.
+// An item of the range with what the layer and stock passes need of it. Its texts are kept one after
+// another in the index's block of text, not as strings of their own: 100,000 items are a few
+// megabytes read in order, not four strings each.
 struct ItemCost {
-  std::string id, description, unit, account;
-  double averageCost = 0;  // INM:AverageCost as stored
-  Decimal quantity;        // open layer quantity
-  Decimal value;           // open layer value (set from `sum` after the layer pass)
-  long double sum = 0;     // layer quantity x unit cost (REAL, as the costs are stored)
-  core::Decimal::Mantissa open4 =
-      0;  // open layer quantity in ten-thousandths, added to `quantity` at the end
+  Decimal quantity;             // open layer quantity
+  Decimal value;                // open layer value (set from `sum` after the layer pass)
+  long double sum = 0;          // layer quantity x unit cost (REAL, as the costs are stored)
+  Decimal::Mantissa open4 = 0;  // open layer quantity in ten-thousandths, added to `quantity` at the end
+  double averageCost = 0;       // INM:AverageCost as stored
+  std::size_t text = 0;         // where its id, description, unit and account begin in the block
+  std::uint32_t idSize = 0, descriptionSize = 0, unitSize = 0, accountSize = 0;
   bool selected = false;
 };
 
@@ -53,25 +55,48 @@ bool InRange(std::string_view v, bool selected, const std::string& from, const s
 // as a rule, so the item after the last one found is tried before a binary search.
 class ItemIndex {
  public:
+  ItemCost& Add(std::string_view id, std::string_view description, std::string_view unit,
+                std::string_view account) {
+    ItemCost& c = items_.emplace_back();
+    c.text = texts_.size();
+    c.idSize = static_cast<std::uint32_t>(id.size());
+    c.descriptionSize = static_cast<std::uint32_t>(description.size());
+    c.unitSize = static_cast<std::uint32_t>(unit.size());
+    c.accountSize = static_cast<std::uint32_t>(account.size());
+    texts_.append(id).append(description).append(unit).append(account);
+    return c;
+  }
+  std::string_view Id(const ItemCost& c) const { return {texts_.data() + c.text, c.idSize}; }
+  std::string_view Description(const ItemCost& c) const {
+    return {texts_.data() + c.text + c.idSize, c.descriptionSize};
+  }
+  std::string_view Unit(const ItemCost& c) const {
+    return {texts_.data() + c.text + c.idSize + c.descriptionSize, c.unitSize};
+  }
+  std::string_view Account(const ItemCost& c) const {
+    return {texts_.data() + c.text + c.idSize + c.descriptionSize + c.unitSize, c.accountSize};
+  }
   std::vector<ItemCost>& items() { return items_; }
+  void Reserve(std::size_t count) { items_.reserve(count); }
   void Sort() {
-    const auto byId = [](const ItemCost& a, const ItemCost& b) { return a.id < b.id; };
+    const auto byId = [&](const ItemCost& a, const ItemCost& b) { return Id(a) < Id(b); };
     if (!std::is_sorted(items_.begin(), items_.end(), byId))
       std::stable_sort(items_.begin(), items_.end(), byId);
   }
   ItemCost* Find(std::string_view id) {
     for (std::size_t i = cursor_; i < items_.size() && i < cursor_ + 2; ++i) {
-      if (items_[i].id == id) return &items_[cursor_ = i];
+      if (Id(items_[i]) == id) return &items_[cursor_ = i];
     }
     auto it = std::lower_bound(items_.begin(), items_.end(), id,
-                               [](const ItemCost& c, std::string_view v) { return c.id < v; });
-    if (it == items_.end() || it->id != id) return nullptr;
+                               [&](const ItemCost& c, std::string_view v) { return Id(c) < v; });
+    if (it == items_.end() || Id(*it) != id) return nullptr;
     cursor_ = static_cast<std::size_t>(it - items_.begin());
     return &*it;
   }
 
  private:
   std::vector<ItemCost> items_;
+  std::string texts_;
   std::size_t cursor_ = 0;
 };
 
@@ -148,20 +173,17 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
     if (limits.itemsSelected && !limits.itemFrom.empty()) view.Filter("INM:ItemID >= ?", {limits.itemFrom});
     if (limits.itemsSelected && !limits.itemTo.empty()) view.Filter("INM:ItemID <= ?", {limits.itemTo});
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
-    // Over the whole file the items are counted first, so that they are not moved while they are
-    // read (each move of 100,000 items is tens of megabytes written to fresh memory).
-    if (!limits.itemsSelected) items.items().reserve(CountOf(master));
+    // Over the whole file the items are counted first, so that they are placed once, not moved
+    // while they are read.
+    if (!limits.itemsSelected) items.Reserve(CountOf(master));
     while (view.TryNext() == Status::kOk) {
       if (tick) tick();
-      ItemCost& c = items.items().emplace_back();
-      c.description = Clip(item.Description.str());
-      c.unit = Clip(item.Unit.str());
-      c.account = Clip(item.GLAccount.str());
+      ItemCost& c = items.Add(core::ClipView(item.ItemID.str()), core::ClipView(item.Description.str()),
+                              core::ClipView(item.Unit.str()), core::ClipView(item.GLAccount.str()));
       c.averageCost = item.AverageCost;
-      c.selected = InRange(Clip(item.Category.str()), limits.categoriesSelected, limits.categoryFrom,
-                           limits.categoryTo) &&
+      c.selected = InRange(core::ClipView(item.Category.str()), limits.categoriesSelected,
+                           limits.categoryFrom, limits.categoryTo) &&
                    (limits.includeInactive || item.Active != 0);
-      c.id = Clip(item.ItemID.str());
     }
     items.Sort();
   }
@@ -305,9 +327,9 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
         if (added) {
           ValuationLine& l = out.lines.emplace_back();
           l.item = id;
-          l.description = c.description;
-          l.unit = c.unit;
-          l.account = c.account;
+          l.description = items.Description(c);
+          l.unit = items.Unit(c);
+          l.account = items.Account(c);
         }
         out.lines[at->second].quantity += net;
         continue;
@@ -321,9 +343,9 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
       l.item = id;
       l.location = location;
       l.area = core::ClipView(stock.BinID.str());
-      l.description = c.description;
-      l.unit = c.unit;
-      l.account = c.account;
+      l.description = items.Description(c);
+      l.unit = items.Unit(c);
+      l.account = items.Account(c);
       l.quantity = net;
       l.itemAverage = itemAverage;
       l.averageOverTime = averageOverTime;
