@@ -291,8 +291,11 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
     if (limits.itemsSelected && !limits.itemTo.empty()) view.Filter("INI:ItemID <= ?", {limits.itemTo});
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     std::unordered_map<std::string, std::size_t> summary;  // subtotal layout: line of each item
-    // A line per stock row at most: over the whole file the lines are placed once, never moved.
-    if (!limits.itemsSelected && !limits.subtotalByAccount) out.lines.reserve(CountOf(stocks));
+    // A line per stock row at most: when nearly every stock row makes a line, the lines are counted
+    // first and placed once, never moved.
+    if (!limits.itemsSelected && !limits.locationsSelected && !limits.categoriesSelected &&
+        !limits.subtotalByAccount)
+      out.lines.reserve(CountOf(stocks));
     // The averages of the item last valued (an item's stock rows follow each other).
     const ItemCost* averaged = nullptr;
     Decimal itemAverage, averageOverTime;
