@@ -10,6 +10,14 @@
 // The company is generated on the first run: items "ITEM0000001" ..., one inactive in twenty, each
 // with its layers (quantity 10..19, part used, unit cost from the item number) and one stock row, a
 // second one for every third item.
+//
+// Both sides hold about 45 MB of lines at the end of a run. The allocator is told to keep what it
+// got (no separate mapping for large blocks, nothing given back), so that after the first round
+// neither side pays for fresh pages and neither side's time depends on what the other left behind:
+// with the allocator's own moving thresholds the floor ran in 0.6 s or in 1.0 s depending on the
+// sizes the library's last run had freed. The first round is the cold one.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <deque>
@@ -100,6 +108,8 @@ Result RunFloor(const std::filesystem::path& db) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   const bench::KeptCompanyArgs args =
       bench::ParseKeptCompanyArgs(argc, argv, "plr_valuation_bench", 100000, 10);
   const std::uint32_t items = args.first;

@@ -30,19 +30,21 @@ std::string Clip(std::string_view s) {
   return core::Clip(s);
 }
 
-// An item of the range with what the stock pass needs of it.
+// An item of the range with what the layer and stock passes need of it. Its texts are kept one after
+// another in the index's block of text, not as strings of their own: 100,000 items are a few
+// megabytes read in order, not four strings each.
 struct ItemCost {
-  std::string id, description, unit, account;
-  double averageCost = 0;  // INM:AverageCost as stored
-  Decimal quantity;        // open layer quantity
-  Decimal value;           // open layer value (set from `sum` after the layer pass)
-  long double sum = 0;     // layer quantity x unit cost (REAL, as the costs are stored)
-  core::Decimal::Mantissa open4 =
-      0;  // open layer quantity in ten-thousandths, added to `quantity` at the end
+  Decimal quantity;             // open layer quantity
+  Decimal value;                // open layer value (set from `sum` after the layer pass)
+  long double sum = 0;          // layer quantity x unit cost (REAL, as the costs are stored)
+  Decimal::Mantissa open4 = 0;  // open layer quantity in ten-thousandths, added to `quantity` at the end
+  double averageCost = 0;       // INM:AverageCost as stored
+  std::size_t text = 0;         // where its id, description, unit and account begin in the block
+  std::uint32_t idSize = 0, descriptionSize = 0, unitSize = 0, accountSize = 0;
   bool selected = false;
 };
 
-bool InRange(const std::string& v, bool selected, const std::string& from, const std::string& to) {
+bool InRange(std::string_view v, bool selected, const std::string& from, const std::string& to) {
   if (!selected) return true;
   if (!from.empty() && v < from) return false;
   if (!to.empty() && v > to) return false;
@@ -53,25 +55,48 @@ bool InRange(const std::string& v, bool selected, const std::string& from, const
 // as a rule, so the item after the last one found is tried before a binary search.
 class ItemIndex {
  public:
+  ItemCost& Add(std::string_view id, std::string_view description, std::string_view unit,
+                std::string_view account) {
+    ItemCost& c = items_.emplace_back();
+    c.text = texts_.size();
+    c.idSize = static_cast<std::uint32_t>(id.size());
+    c.descriptionSize = static_cast<std::uint32_t>(description.size());
+    c.unitSize = static_cast<std::uint32_t>(unit.size());
+    c.accountSize = static_cast<std::uint32_t>(account.size());
+    texts_.append(id).append(description).append(unit).append(account);
+    return c;
+  }
+  std::string_view Id(const ItemCost& c) const { return {texts_.data() + c.text, c.idSize}; }
+  std::string_view Description(const ItemCost& c) const {
+    return {texts_.data() + c.text + c.idSize, c.descriptionSize};
+  }
+  std::string_view Unit(const ItemCost& c) const {
+    return {texts_.data() + c.text + c.idSize + c.descriptionSize, c.unitSize};
+  }
+  std::string_view Account(const ItemCost& c) const {
+    return {texts_.data() + c.text + c.idSize + c.descriptionSize + c.unitSize, c.accountSize};
+  }
   std::vector<ItemCost>& items() { return items_; }
+  void Reserve(std::size_t count) { items_.reserve(count); }
   void Sort() {
-    const auto byId = [](const ItemCost& a, const ItemCost& b) { return a.id < b.id; };
+    const auto byId = [&](const ItemCost& a, const ItemCost& b) { return Id(a) < Id(b); };
     if (!std::is_sorted(items_.begin(), items_.end(), byId))
       std::stable_sort(items_.begin(), items_.end(), byId);
   }
   ItemCost* Find(std::string_view id) {
     for (std::size_t i = cursor_; i < items_.size() && i < cursor_ + 2; ++i) {
-      if (items_[i].id == id) return &items_[cursor_ = i];
+      if (Id(items_[i]) == id) return &items_[cursor_ = i];
     }
     auto it = std::lower_bound(items_.begin(), items_.end(), id,
-                               [](const ItemCost& c, std::string_view v) { return c.id < v; });
-    if (it == items_.end() || it->id != id) return nullptr;
+                               [&](const ItemCost& c, std::string_view v) { return Id(c) < v; });
+    if (it == items_.end() || Id(*it) != id) return nullptr;
     cursor_ = static_cast<std::size_t>(it - items_.begin());
     return &*it;
   }
 
  private:
   std::vector<ItemCost> items_;
+  std::string texts_;
   std::size_t cursor_ = 0;
 };
 
@@ -96,6 +121,12 @@ bool TenThousandths(const Decimal& d, Decimal::Mantissa& out) {
   for (int i = d.scale(); i < 4; ++i) m *= 10;
   out = m;
   return true;
+}
+
+// The rows of a file, as a count of places to reserve (0 when they cannot be counted).
+std::size_t CountOf(data::FileManager& file) {
+  const std::int64_t n = file.Records();
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 long double Approx(const Decimal& d) {
@@ -142,35 +173,38 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
     if (limits.itemsSelected && !limits.itemFrom.empty()) view.Filter("INM:ItemID >= ?", {limits.itemFrom});
     if (limits.itemsSelected && !limits.itemTo.empty()) view.Filter("INM:ItemID <= ?", {limits.itemTo});
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    // Over the whole file the items are counted first, so that they are placed once, not moved
+    // while they are read.
+    if (!limits.itemsSelected) items.Reserve(CountOf(master));
     while (view.TryNext() == Status::kOk) {
       if (tick) tick();
-      ItemCost c;
-      c.description = Clip(item.Description.str());
-      c.unit = Clip(item.Unit.str());
-      c.account = Clip(item.GLAccount.str());
+      ItemCost& c = items.Add(core::ClipView(item.ItemID.str()), core::ClipView(item.Description.str()),
+                              core::ClipView(item.Unit.str()), core::ClipView(item.GLAccount.str()));
       c.averageCost = item.AverageCost;
-      c.selected = InRange(Clip(item.Category.str()), limits.categoriesSelected, limits.categoryFrom,
-                           limits.categoryTo) &&
+      c.selected = InRange(core::ClipView(item.Category.str()), limits.categoriesSelected,
+                           limits.categoryFrom, limits.categoryTo) &&
                    (limits.includeInactive || item.Active != 0);
-      c.id = Clip(item.ItemID.str());
-      items.items().push_back(std::move(c));
     }
     items.Sort();
   }
   // --- layer pass: open cost layers of the selected items ---
-  // Two streams: the layers without a packing-slip quantity (nearly all of them) read only the
-  // fields their value and filter need; the few with one read what the packing-slip check needs.
+  // One stream in file order (the cheapest: the layer file is read once), with the fields the value
+  // and the filter need. The few layers with a packing-slip quantity are read whole by their row for
+  // the packing-slip check.
   std::map<std::tuple<std::string, std::string, std::string>, Decimal> packingSlip;
   {
     pd::INPURCHRecord layer;
     data::FileManager layers(pd::INPURCHSchema(), layer, "INPurch");
+    pd::INPURCHRecord slipLayer;
+    data::FileManager slipLayers(pd::INPURCHSchema(), slipLayer, "INPurch");
+    pd::PODETAILRecord line;
+    data::FileManager lines(pd::PODETAILSchema(), line, "PODetail");
     data::View view(layers);
     view.Fields(
         {"INPU:ItemID", "INPU:Quantity", "INPU:QuantityUsed", "INPU:UnitCost", "INPU:PackingSlipQty"});
-    view.Filter("INPU:PackingSlipQty = 0 AND INPU:Quantity <> INPU:QuantityUsed");
-    // File order (the cheapest stream); layers of one item usually follow each other, so the item
-    // last found is tried first.
+    view.Filter("INPU:Quantity <> INPU:QuantityUsed OR INPU:PackingSlipQty <> 0");
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    // Layers of one item usually follow each other, so the item last found is tried first.
     std::string lastId;
     ItemCost* last = nullptr;
     bool first = true;
@@ -182,67 +216,53 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
         last = items.Find(lastId);
       }
       if (last == nullptr || !last->selected) continue;
+      ItemCost& c = *last;
+      if (!layer.PackingSlipQty.IsZero()) {
+        if (slipLayers.Reget(layers.CurrentRowId()) != Status::kOk) continue;  // gone meanwhile
+        Decimal slip = slipLayer.PackingSlipQty.value();
+        line.DetailID = slipLayer.PODetailID;
+        const Status onOrder = lines.TryFetch("KeyDetailID");
+        if (onOrder != Status::kOk || line.ReceivedNotInvoiced.value().IsZero()) {
+          // The order line is gone or fully invoiced: the packing-slip quantity is stale.
+          if (RepairLayer(slipLayers.CurrentRowId())) {
+            ++out.repairedLayers;
+          } else {
+            ++out.failedRepairs;
+          }
+          slip = Decimal(0);
+        }
+        Decimal quantity;
+        bool throughSlip = false;
+        if (slip.IsNegative()) continue;
+        if (!slip.IsZero()) {
+          quantity = slip;
+          throughSlip = true;
+        } else {
+          quantity = slipLayer.Quantity.value() - slipLayer.QuantityUsed.value();
+          if (quantity.IsZero()) continue;
+        }
+        if (throughSlip && limits.excludePackingSlip) {
+          packingSlip[{lastId, Clip(slipLayer.LocationID.str()), Clip(slipLayer.BinID.str())}] += quantity;
+          continue;
+        }
+        c.quantity += quantity;
+        c.sum += Approx(quantity) * slipLayer.UnitCost;
+        continue;
+      }
       // The open quantity in plain integers (the quantities carry 4 places), summed per item.
-      const Decimal q = layer.Quantity.value();
-      const Decimal used = layer.QuantityUsed.value();
+      const Decimal& q = layer.Quantity.value();
+      const Decimal& used = layer.QuantityUsed.value();
       Decimal::Mantissa q4 = 0;
       Decimal::Mantissa used4 = 0;
       if (TenThousandths(q, q4) && TenThousandths(used, used4)) {
         const Decimal::Mantissa open = q4 - used4;
         if (open == 0) continue;
-        last->open4 += open;
-        last->sum += static_cast<long double>(open) / 10000.0L * layer.UnitCost;
+        c.open4 += open;
+        c.sum += static_cast<long double>(open) / 10000.0L * layer.UnitCost;
         continue;
       }
       const Decimal quantity = q - used;
       if (quantity.IsZero()) continue;
-      last->quantity += quantity;
-      last->sum += Approx(quantity) * layer.UnitCost;
-    }
-  }
-  {
-    pd::INPURCHRecord layer;
-    data::FileManager layers(pd::INPURCHSchema(), layer, "INPurch");
-    pd::PODETAILRecord line;
-    data::FileManager lines(pd::PODETAILSchema(), line, "PODetail");
-    data::View view(layers);
-    std::vector<std::string> fields = {"INPU:ItemID",   "INPU:Quantity",       "INPU:QuantityUsed",
-                                       "INPU:UnitCost", "INPU:PackingSlipQty", "INPU:PODetailID"};
-    if (limits.excludePackingSlip) fields.insert(fields.end(), {"INPU:LocationID", "INPU:BinID"});
-    view.Fields(fields);
-    view.Filter("INPU:PackingSlipQty <> 0");
-    if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
-    while (view.TryNext() == Status::kOk) {
-      const std::string id = Clip(layer.ItemID.str());
-      ItemCost* found = items.Find(id);
-      if (found == nullptr || !found->selected) continue;
-      ItemCost& c = *found;
-      Decimal slip = layer.PackingSlipQty.value();
-      line.DetailID = layer.PODetailID;
-      const Status onOrder = lines.TryFetch("KeyDetailID");
-      if (onOrder != Status::kOk || line.ReceivedNotInvoiced.value().IsZero()) {
-        // The order line is gone or fully invoiced: the packing-slip quantity is stale.
-        if (RepairLayer(layers.CurrentRowId())) {
-          ++out.repairedLayers;
-        } else {
-          ++out.failedRepairs;
-        }
-        slip = Decimal(0);
-      }
-      Decimal quantity;
-      bool throughSlip = false;
-      if (slip.IsNegative()) continue;
-      if (!slip.IsZero()) {
-        quantity = slip;
-        throughSlip = true;
-      } else {
-        quantity = layer.Quantity.value() - layer.QuantityUsed.value();
-        if (quantity.IsZero()) continue;
-      }
-      if (throughSlip && limits.excludePackingSlip) {
-        packingSlip[{id, Clip(layer.LocationID.str()), Clip(layer.BinID.str())}] += quantity;
-        continue;
-      }
       c.quantity += quantity;
       c.sum += Approx(quantity) * layer.UnitCost;
     }
@@ -271,58 +291,68 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
     if (limits.itemsSelected && !limits.itemTo.empty()) view.Filter("INI:ItemID <= ?", {limits.itemTo});
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     std::unordered_map<std::string, std::size_t> summary;  // subtotal layout: line of each item
+    // A line per stock row at most: when nearly every stock row makes a line, the lines are counted
+    // first and placed once, never moved.
+    if (!limits.itemsSelected && !limits.locationsSelected && !limits.categoriesSelected &&
+        !limits.subtotalByAccount)
+      out.lines.reserve(CountOf(stocks));
+    // The averages of the item last valued (an item's stock rows follow each other).
+    const ItemCost* averaged = nullptr;
+    Decimal itemAverage, averageOverTime;
     while (view.TryNext() == Status::kOk) {
-      const Decimal quantity = stock.Quantity.value();
+      const Decimal& quantity = stock.Quantity.value();
       if (quantity.IsZero()) continue;
-      const std::string id = Clip(stock.ItemID.str());
-      const std::string location = Clip(stock.LocationID.str());
-      const std::string area = Clip(stock.BinID.str());
+      const std::string_view id = core::ClipView(stock.ItemID.str());
+      const std::string_view location = core::ClipView(stock.LocationID.str());
       if (!InRange(location, limits.locationsSelected, limits.locationFrom, limits.locationTo)) continue;
       const ItemCost* found = items.Find(id);
       if (found == nullptr) {
         // Stock of an item that is not in the item file: listed without item data, valued at 0.
         if (limits.categoriesSelected) continue;
-        ValuationLine l;
+        ValuationLine& l = out.lines.emplace_back();
         l.item = id;
         l.location = location;
-        l.area = area;
+        l.area = core::ClipView(stock.BinID.str());
         l.description = kNoMasterRecord;
         l.quantity = quantity;
         l.missingItem = true;
-        out.lines.push_back(std::move(l));
         continue;
       }
       const ItemCost& c = *found;
       if (!c.selected) continue;
       Decimal net = quantity;
       if (limits.excludePackingSlip) {
-        if (auto p = packingSlip.find({id, location, area}); p != packingSlip.end()) net -= p->second;
+        const auto p = packingSlip.find({std::string(id), std::string(location), Clip(stock.BinID.str())});
+        if (p != packingSlip.end()) net -= p->second;
       }
       if (limits.subtotalByAccount) {
         auto [at, added] = summary.emplace(id, out.lines.size());
         if (added) {
-          ValuationLine l;
+          ValuationLine& l = out.lines.emplace_back();
           l.item = id;
-          l.description = c.description;
-          l.unit = c.unit;
-          l.account = c.account;
-          out.lines.push_back(std::move(l));
+          l.description = items.Description(c);
+          l.unit = items.Unit(c);
+          l.account = items.Account(c);
         }
         out.lines[at->second].quantity += net;
         continue;
       }
-      ValuationLine l;
+      if (averaged != &c) {
+        averaged = &c;
+        itemAverage = itemAverageOf(c);
+        averageOverTime = averageOf(c);
+      }
+      ValuationLine& l = out.lines.emplace_back();
       l.item = id;
       l.location = location;
-      l.area = area;
-      l.description = c.description;
-      l.unit = c.unit;
-      l.account = c.account;
+      l.area = core::ClipView(stock.BinID.str());
+      l.description = items.Description(c);
+      l.unit = items.Unit(c);
+      l.account = items.Account(c);
       l.quantity = net;
-      l.itemAverage = itemAverageOf(c);
-      l.averageOverTime = averageOf(c);
+      l.itemAverage = itemAverage;
+      l.averageOverTime = averageOverTime;
       l.value = valueOf(c, net);
-      out.lines.push_back(std::move(l));
     }
   }
   const auto before = [](const ValuationLine& x, const ValuationLine& y) {
