@@ -1219,8 +1219,7 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
                                page.rowIds.push_back(st.ColumnInt64(static_cast<int>(i)));
                              for (std::size_t i = 0; i < terms; ++i)
                                page.order.push_back(ColumnStored(st, static_cast<int>(files + i)));
-                             for (std::size_t i = 0; i < columns; ++i)
-                               AppendCell(st, first + static_cast<int>(i), page.cells, page.text);
+                             st.AppendCells(first, static_cast<int>(columns), page.cells, page.text);
                              ++page.rows;
                            });
     m.streamSnapshot = true;

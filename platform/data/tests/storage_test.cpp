@@ -267,6 +267,81 @@ TEST_F(StorageTest, ValuesOutOfTheirFieldsRangeMakeThatRowAFileError) {
   }
 }
 
+// Stored values of other types than their columns' own that still fit their fields (another
+// program's, or an older layout's): a row read ahead by Next, streamed by a view or shown on a page
+// gives the same field values as the row fetched by its key.
+TEST_F(StorageTest, EveryReadGivesAStoredValueTheSameFieldValue) {
+  const struct {
+    const char* column;
+    const char* value;
+  } cases[] = {
+      {"OnHand", "-5"},
+      {"OnHand", "2.5"},      // a real in a decimal stored scaled
+      {"OnHand", "x'3132'"},  // bytes in a number column read as the number they spell
+      {"AverageCost", "-1.25"},
+      {"Weight", "3"},
+      {"Level", "-32768"},
+      {"RecordID", "4294967295"},
+      {"Price", "12"},  // a wide decimal's text without its sign letter
+      {"Price", "'N9999999999999999999999999999998'"},
+      {"Description", "x'41'"},
+  };
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  {
+    Transaction tx({items});
+    ASSERT_TRUE(tx.Started());
+    for (const char* id : {"A", "B", "C"}) {
+      items.Clear();
+      r.ItemID = id;
+      r.Description = "an item";
+      ASSERT_EQ(items.TryInsert(), Status::kOk);
+    }
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
+  const auto& fields = ItemSchema().fields;
+  auto values = [&] {
+    std::vector<core::Value> out;
+    for (const auto& f : fields) out.push_back(f.get(&r));
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " = " + c.value);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+    sqlite::RegisterFunctions(raw);
+    const std::string sql =
+        std::string("UPDATE ITEM SET ") + c.column + " = " + c.value + " WHERE ItemID = 'B'";
+    ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+
+    r.ItemID = "B";
+    ASSERT_EQ(items.TryFetch("KeyItemID"), Status::kOk);
+    const std::vector<core::Value> fetched = values();
+    items.SetFileOrder();
+    for (const char* id : {"A", "B"}) {
+      ASSERT_EQ(items.TryNext(), Status::kOk);
+      ASSERT_EQ(r.ItemID.str(), id);
+    }
+    EXPECT_EQ(values(), fetched);
+    View v(items);
+    v.Order("KeyItemID");
+    ASSERT_EQ(v.Open(), Status::kOk);
+    for (const char* id : {"A", "B"}) {
+      ASSERT_EQ(v.TryNext(), Status::kOk);
+      ASSERT_EQ(r.ItemID.str(), id);
+    }
+    EXPECT_EQ(values(), fetched);
+    std::vector<ViewRow> rows;
+    ASSERT_EQ(v.FirstPage(3, rows), Status::kOk);
+    ASSERT_EQ(rows.size(), 3u);
+    items.Clear();
+    v.Load(rows[1]);
+    EXPECT_EQ(values(), fetched);
+  }
+}
+
 TEST_F(StorageTest, LockedDatabaseIsBusyAfterTheTimeout) {
   // Another program holds the file exclusively (not yet in WAL mode).
   sqlite3* raw = nullptr;
