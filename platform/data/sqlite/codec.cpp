@@ -542,6 +542,50 @@ void SetFromCell(const CellDecode& d, const Cell& cell, const std::string& text,
   Set(d, cell, text, record);
 }
 
+bool CellValue(const CellDecode& d, const Cell& cell, const std::string& text, core::Value& v) {
+  if (!Fits(d, cell, text)) return false;
+  const FieldDef& f = *d.field;
+  switch (cell.type) {
+    case db::kTypeNull:
+      v = core::Value();
+      return true;
+    case db::kTypeInteger:
+      if (d.storage != Storage::kInteger) break;
+      if (f.type == FieldType::kDecimal) {
+        v = core::Decimal::FromParts(cell.Int(), f.places);
+      } else {
+        v = cell.Int();
+      }
+      return true;
+    case db::kTypeFloat:
+      if (d.storage != Storage::kReal) break;
+      v = cell.Real();
+      return true;
+    case db::kTypeText: {
+      const std::string_view t = cell.Text(text);
+      if (d.storage == Storage::kText) {
+        if (auto* s = std::get_if<std::string>(&v)) {
+          s->assign(t);
+        } else {
+          v.emplace<std::string>(t);
+        }
+        return true;
+      }
+      if (d.storage == Storage::kWide) {
+        v = DecodeWide(t, f.places);
+        return true;
+      }
+      v = DecodeValue(f, core::Value(std::string(t)));
+      return true;
+    }
+    default:
+      v = DecodeValue(f, core::Value());
+      return true;
+  }
+  v = DecodeValue(f, cell.type == db::kTypeInteger ? core::Value(cell.Int()) : core::Value(cell.Real()));
+  return true;
+}
+
 const FieldDef* SetFromCells(const CellDecode* plan, const Cell* cells, std::size_t count,
                              const std::string& text, void* record) {
   const FieldDef* bad = nullptr;

@@ -85,6 +85,9 @@ CellDecode CellDecodeOf(const FieldDef& f);
 bool CellFits(const CellDecode& d, const Cell& cell, const std::string& text);
 // Sets the field from a cell that fits it.
 void SetFromCell(const CellDecode& d, const Cell& cell, const std::string& text, void* record);
+// Sets `v` to the field value (as FieldDef::get answers it) of a cell, keeping the storage of a text
+// `v` holds; false, `v` untouched, when the value does not fit the field.
+bool CellValue(const CellDecode& d, const Cell& cell, const std::string& text, core::Value& v);
 // Sets the fields of one row, field `plan[i].field` from `cells[i]` (CellFits, then SetFromCell). A
 // value that does not fit leaves its field cleared; answers the first such field, nullptr when none.
 const FieldDef* SetFromCells(const CellDecode* plan, const Cell* cells, std::size_t count,
