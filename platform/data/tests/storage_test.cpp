@@ -37,6 +37,25 @@ class StorageTest : public ::testing::Test {
     std::filesystem::remove_all(folder_, ec);
   }
   std::filesystem::path db() const { return folder_ / Company::kDatabaseName; }
+  // Stores `value` (SQL) in `column` of item B as another program would, on a connection of its own
+  // (the list order indexes hold Active too: the update writes them, in their collation); answers
+  // item B's row id.
+  std::string StoreForB(const char* column, const char* value) const {
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+    sqlite::RegisterFunctions(raw);
+    const std::string sql = std::string("UPDATE ITEM SET ") + column + " = " + value + " WHERE ItemID = 'B'";
+    EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    auto keep = [](void* out, int, char** values, char**) {
+      *static_cast<std::string*>(out) = values[0];
+      return 0;
+    };
+    std::string rowId;
+    EXPECT_EQ(sqlite3_exec(raw, "SELECT rowid FROM ITEM WHERE ItemID = 'B'", keep, &rowId, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    return rowId;
+  }
   std::filesystem::path folder_;
 };
 
@@ -187,7 +206,6 @@ TEST_F(StorageTest, ValuesOutOfTheirFieldsRangeMakeThatRowAFileError) {
     FileManager items(ItemSchema(), r);
     items.SetErrors(&handler);
     handler.errors.clear();
-    std::string badRow;
     {
       Transaction tx({items});
       ASSERT_TRUE(tx.Started());
@@ -199,22 +217,7 @@ TEST_F(StorageTest, ValuesOutOfTheirFieldsRangeMakeThatRowAFileError) {
       }
       ASSERT_EQ(tx.Commit(), Status::kOk);
     }
-    {
-      sqlite3* raw = nullptr;
-      ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
-      // The list order indexes hold Active too: the update writes them, in their collation.
-      sqlite::RegisterFunctions(raw);
-      const std::string sql =
-          std::string("UPDATE ITEM SET ") + c.column + " = " + c.value + " WHERE ItemID = 'B'";
-      ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-      auto keep = [](void* out, int, char** values, char**) {
-        *static_cast<std::string*>(out) = values[0];
-        return 0;
-      };
-      ASSERT_EQ(sqlite3_exec(raw, "SELECT rowid FROM ITEM WHERE ItemID = 'B'", keep, &badRow, nullptr),
-                SQLITE_OK);
-      sqlite3_close(raw);
-    }
+    const std::string badRow = StoreForB(c.column, c.value);
     // Record by record: the bad row answers a file error, the others are read.
     items.SetFileOrder();
     std::vector<std::string> read;
@@ -308,13 +311,7 @@ TEST_F(StorageTest, EveryReadGivesAStoredValueTheSameFieldValue) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.column) + " = " + c.value);
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
-    sqlite::RegisterFunctions(raw);
-    const std::string sql =
-        std::string("UPDATE ITEM SET ") + c.column + " = " + c.value + " WHERE ItemID = 'B'";
-    ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-    sqlite3_close(raw);
+    StoreForB(c.column, c.value);
 
     r.ItemID = "B";
     ASSERT_EQ(items.TryFetch("KeyItemID"), Status::kOk);
