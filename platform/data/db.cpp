@@ -97,6 +97,26 @@ Status BadValueFailure(std::string_view field, std::int64_t rowId, Where where) 
   return Status::kDriverError;
 }
 
+void Cursor::AppendCells(int first, int count, std::vector<Cell>& cells, std::string& text) const {
+  for (int col = first; col < first + count; ++col) {
+    Cell& cell = cells.emplace_back();
+    cell.type = ColumnType(col);
+    switch (cell.type) {
+      case kTypeInteger:
+        cell.SetInt(ColumnInt64(col));
+        break;
+      case kTypeFloat:
+        cell.SetReal(ColumnDouble(col));
+        break;
+      case kTypeText:
+        cell.SetText(ColumnText(col), text);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 void Statement::Release() {
   if (cursor_ == nullptr) return;
   if (owned_) {

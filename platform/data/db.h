@@ -12,6 +12,7 @@
 // code shown in a message means the same whichever backend answered.
 #pragma once
 
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -85,6 +86,26 @@ Status DamagedFailure(Where where);
 // a file system error naming the field and the row, as for a damaged page.
 Status BadValueFailure(std::string_view field, std::int64_t rowId, Where where);
 
+// A value of a result row kept flat (rows read ahead, a view's page), without a Value or a string per
+// value: its type and its number, or where its bytes lie in one text kept beside the rows. 16 bytes,
+// so that a batch of rows stays small in memory.
+struct Cell {
+  std::uint64_t bits = 0;  // the integer, the bits of the real, or the text's offset (low half) and length
+  int type = kTypeNull;
+  std::int64_t Int() const { return static_cast<std::int64_t>(bits); }
+  double Real() const { return std::bit_cast<double>(bits); }
+  std::string_view Text(const std::string& text) const {
+    return std::string_view(text).substr(bits & 0xFFFFFFFFu, bits >> 32);
+  }
+  void SetInt(std::int64_t v) { bits = static_cast<std::uint64_t>(v); }
+  void SetReal(double v) { bits = std::bit_cast<std::uint64_t>(v); }
+  // The bytes of a text cell go to the end of `text`.
+  void SetText(std::string_view v, std::string& text) {
+    bits = static_cast<std::uint64_t>(text.size()) | (static_cast<std::uint64_t>(v.size()) << 32);
+    text.append(v);
+  }
+};
+
 // A compiled statement of a backend: parameters are numbered from 1, result columns from 0.
 class Cursor {
  public:
@@ -99,6 +120,8 @@ class Cursor {
   virtual std::int64_t ColumnInt64(int col) const = 0;
   virtual double ColumnDouble(int col) const = 0;
   virtual std::string_view ColumnText(int col) const = 0;
+  // Appends columns [first, first + count) of the current row to `cells`, the bytes of texts to `text`.
+  virtual void AppendCells(int first, int count, std::vector<Cell>& cells, std::string& text) const;
   // Ends the statement's run; its bindings are kept.
   virtual void Reset() = 0;
   // A run is in progress (stepped and not yet reset).

@@ -256,17 +256,8 @@ void FileManager::DropAhead() {
 Status FileManager::TakeAhead() {
   const std::size_t r = ahead_.next++;
   const std::size_t fields = ahead_.decode.size();
-  const sqlite::Cell* cells = &ahead_.cells[r * fields];
-  const FieldDef* bad = nullptr;
-  for (std::size_t i = 0; i < fields; ++i) {
-    const sqlite::CellDecode& d = ahead_.decode[i];
-    if (CellFits(d, cells[i], ahead_.text)) {
-      SetFromCell(d, cells[i], ahead_.text, buffer_);
-    } else {
-      d.field->clear(buffer_);
-      if (bad == nullptr) bad = d.field;
-    }
-  }
+  const FieldDef* bad =
+      SetFromCells(ahead_.decode.data(), &ahead_.cells[r * fields], fields, ahead_.text, buffer_);
   currentRowId_ = ahead_.rowIds[r];
   positionRowId_ = currentRowId_;
   if (mode_ == Mode::kKey) {
@@ -377,8 +368,7 @@ Status FileManager::Seek(bool forward, bool report) {
     ahead_.rowIds.clear();
     while ((rc = st->Step()) == kRow) {
       ++ahead_.count;
-      for (std::size_t i = 0; i < s.fields.size(); ++i)
-        sqlite::AppendCell(*st, static_cast<int>(i + 1), ahead_.cells, ahead_.text);
+      st->AppendCells(1, static_cast<int>(s.fields.size()), ahead_.cells, ahead_.text);
       ahead_.rowIds.push_back(st->ColumnInt64(0));
       if (key != nullptr) {
         for (int f : key->fieldIndexes) ahead_.keyValues.push_back(ColumnStored(*st, f + 1));

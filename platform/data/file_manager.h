@@ -201,7 +201,7 @@ class FileManager {
   std::vector<core::Value> prefixValues_;
   std::int64_t positionRowId_ = 0;  // tie-break of At::kRow
 
-  // Rows read ahead by Next / Previous: their values kept flat (rows x fields, see sqlite::Cell) and
+  // Rows read ahead by Next / Previous: their values kept flat (rows x fields, see db::Cell) and
   // put into the buffer as each row is taken (no whole record decoded and then copied per row), row
   // ids and stored key values (rows x key parts).
   struct Ahead {

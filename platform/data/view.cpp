@@ -116,7 +116,9 @@ struct View::Impl {
   // Stream.
   enum class At { kClosed, kBoth, kStart, kEnd, kRow } at = At::kClosed;
   StreamPage page;
-  std::vector<Decode> decode;  // per column of the view
+  std::vector<Decode> decode;          // per column of the view (pages of rows and the stream)
+  std::vector<sqlite::Cell> rowCells;  // the values of one page row as read
+  std::string rowText;
   std::size_t pagePos = 0;
   bool pageForward = true;
   bool streamSnapshot = false;  // the sorted copy was taken for this stream
@@ -134,6 +136,17 @@ struct View::Impl {
     p.orderValues_ = std::move(row.order);
     p.rowIds_ = std::move(row.rowIds);
     return p;
+  }
+  // Reads the position of the statement's current row (row ids, then order values) into `p`, keeping
+  // its storage; answers its row ids.
+  static const std::vector<std::int64_t>& ReadPosition(const Impl& m, const db::Cursor& st, Position& p) {
+    const std::size_t files = m.files.size(), terms = m.terms.size();
+    p.rowIds_.resize(files);
+    for (std::size_t i = 0; i < files; ++i) p.rowIds_[i] = st.ColumnInt64(static_cast<int>(i));
+    p.orderValues_.resize(terms);
+    for (std::size_t i = 0; i < terms; ++i)
+      p.orderValues_[i] = sqlite::ColumnStored(st, static_cast<int>(files + i));
+    return p.rowIds_;
   }
   // The row a position stands for; ok = false when the position does not belong to this order.
   static Row RowOf(const Impl& m, const Position& p, bool& ok) {
@@ -925,45 +938,6 @@ bool NeedsSort(View::Impl& m, Connection* c) {
   return c->PlanSortsAll(sql);
 }
 
-// A value of a column in the form FieldDef::get answers it; `fits` tells whether the stored value
-// fits the field (see StoredFits). The column is read once, for the check and the value.
-core::Value ColumnValue(const db::Cursor& st, int col, const FieldDef& f, bool& fits) {
-  const Storage storage = StorageOf(f);
-  const int type = st.ColumnType(col);
-  fits = true;
-  switch (type) {
-    case kTypeNull:
-      return core::Value();
-    case kTypeInteger: {
-      const std::int64_t v = st.ColumnInt64(col);
-      if (storage != Storage::kText) fits = StoredFits(f, type, v, 0, {});
-      if (storage == Storage::kInteger) {
-        if (f.type == FieldType::kDecimal) return core::Value(core::Decimal::FromParts(v, f.places));
-        return core::Value(v);
-      }
-      break;
-    }
-    case kTypeFloat: {
-      const double d = st.ColumnDouble(col);
-      if (storage != Storage::kText) fits = StoredFits(f, type, 0, d, {});
-      if (storage == Storage::kReal) return core::Value(d);
-      break;
-    }
-    case kTypeText: {
-      const std::string_view text = st.ColumnText(col);
-      if (storage == Storage::kText) return core::Value(std::string(text));
-      fits = StoredFits(f, type, 0, 0, text);
-      if (storage == Storage::kWide) return fits ? core::Value(DecodeWide(text, f.places)) : core::Value();
-      break;
-    }
-    default:
-      fits = ColumnFits(st, col, f);
-      break;
-  }
-  if (!fits) return core::Value();
-  return DecodeValue(f, ColumnStored(st, col));
-}
-
 // One query of the view: up to `count` rows after the position `from` (from the start or end when
 // null; at or after it when inclusive; after leading order values when `locator`), in the direction
 // of reading. `row` is called with the statement on each row.
@@ -1028,18 +1002,6 @@ Status Query(View& view, View::Impl& m, const View::Impl::Row* from, bool inclus
   return Status::kOk;
 }
 
-// The position of the statement's current row.
-View::Impl::Row RowAt(const View::Impl& m, const db::Cursor& st) {
-  View::Impl::Row r;
-  const std::size_t files = m.files.size();
-  r.rowIds.resize(files);
-  for (std::size_t i = 0; i < files; ++i) r.rowIds[i] = st.ColumnInt64(static_cast<int>(i));
-  r.order.reserve(m.terms.size());
-  for (std::size_t i = 0; i < m.terms.size(); ++i)
-    r.order.push_back(ColumnStored(st, static_cast<int>(files + i)));
-  return r;
-}
-
 // `fits`: whether a stored value fits its field (see StoredFits); sets the file error naming it
 // otherwise.
 bool CheckStored(const View::Impl& m, const ViewColumn& c, std::int64_t rowId, bool fits) {
@@ -1050,32 +1012,41 @@ bool CheckStored(const View::Impl& m, const ViewColumn& c, std::int64_t rowId, b
   return false;
 }
 
-// The page row of the statement's current row; `readable` is false (and the thread's error state
-// names the value) when a value does not fit its field.
-ViewRow PageRow(const View& view, const View::Impl& m, const db::Cursor& st, bool* readable = nullptr) {
-  View::Impl::Row pos = RowAt(m, st);
-  ViewRow out;
+// The decoding of each column, taken from its field once per page rather than once per value.
+void DecodePlan(const View& view, View::Impl& m) {
+  const auto& columns = view.Columns();
+  m.decode.resize(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    View::Impl::Decode& d = m.decode[i];
+    static_cast<CellDecode&>(d) = CellDecodeOf(m.FieldOf(columns[i].file, columns[i].field));
+    d.file = static_cast<std::size_t>(columns[i].file);
+  }
+}
+
+// Reads the statement's current row into the page row `out` (its storage kept); `readable` is false
+// (and the thread's error state names the value) when a value does not fit its field. The values
+// are read in one call and decoded by the plan of the page (DecodePlan).
+void PageRow(const View& view, View::Impl& m, const db::Cursor& st, ViewRow& out, bool* readable = nullptr) {
+  const std::vector<std::int64_t>& rowIds = View::Impl::ReadPosition(m, st, out.position);
   const auto& columns = view.Columns();
   const int first = static_cast<int>(m.files.size() + m.terms.size());
-  out.values.reserve(columns.size());
+  m.rowCells.clear();
+  m.rowText.clear();
+  st.AppendCells(first, static_cast<int>(columns.size()), m.rowCells, m.rowText);
+  out.values.resize(columns.size());
   if (readable) *readable = true;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    const ViewColumn& c = columns[i];
-    const std::int64_t rowId = pos.rowIds[static_cast<std::size_t>(c.file)];
-    const int col = first + static_cast<int>(i);
+    const View::Impl::Decode& d = m.decode[i];
+    const std::int64_t rowId = rowIds[d.file];
+    core::Value& v = out.values[i];
     if (rowId == 0) {
-      out.values.emplace_back();  // no joined row
-      continue;
-    }
-    bool fits = true;
-    out.values.push_back(ColumnValue(st, col, m.FieldOf(c.file, c.field), fits));
-    if (!CheckStored(m, c, rowId, fits)) {
+      v = core::Value();  // no joined row
+    } else if (!CellValue(d, m.rowCells[i], m.rowText, v)) {
+      CheckStored(m, columns[i], rowId, false);
       if (readable) *readable = false;
-      out.values.back() = core::Value();
+      v = core::Value();
     }
   }
-  out.position = View::Impl::PositionOf(std::move(pos));
-  return out;
 }
 
 bool Accepted(const View& view, const View::Impl& m, const ViewRow& row) {
@@ -1088,21 +1059,25 @@ bool Accepted(const View& view, const View::Impl& m, const ViewRow& row) {
 // Loads up to `count` page rows that pass the predicates, reading on past rejected rows.
 Status LoadRows(View& view, View::Impl& m, const View::Impl::Row* from, bool inclusive, bool forward,
                 std::size_t count, const std::vector<core::Value>* locator, std::vector<ViewRow>& out) {
-  out.clear();
+  DecodePlan(view, m);
+  // The rows of `out` are filled in place, their storage reused; those past `used` are dropped at the end.
+  std::size_t used = 0;
   const std::size_t step = m.predicates.empty() ? count : std::max<std::size_t>(count, 32);
   View::Impl::Row last;
   bool continuing = false;
   // A row holding a value its field cannot take is left out of the page and reported once as a
   // file error; the page goes on with the other rows.
   std::optional<ErrorState> unreadable;
-  while (out.size() < count) {
+  while (used < count) {
     std::size_t read = 0;
     std::size_t kept = 0;
     const Status s = Query(view, m, continuing ? &last : from, continuing ? false : inclusive, forward, step,
                            continuing ? nullptr : locator, true, [&](const db::Cursor& st) {
                              ++read;
                              bool readable = true;
-                             ViewRow row = PageRow(view, m, st, &readable);
+                             if (used == out.size()) out.emplace_back();
+                             ViewRow& row = out[used];
+                             PageRow(view, m, st, row, &readable);
                              if (read == step) {
                                bool ok = false;
                                last = View::Impl::RowOf(m, row.position, ok);
@@ -1112,9 +1087,12 @@ Status LoadRows(View& view, View::Impl& m, const View::Impl::Row* from, bool inc
                                return;
                              }
                              ++kept;
-                             if (out.size() < count && Accepted(view, m, row)) out.push_back(std::move(row));
+                             if (used < count && Accepted(view, m, row)) ++used;
                            });
-    if (s != Status::kOk) return s;
+    if (s != Status::kOk) {
+      out.resize(used);
+      return s;
+    }
     if (read < step || (m.predicates.empty() && kept == read)) break;
     continuing = true;
   }
@@ -1126,6 +1104,7 @@ Status LoadRows(View& view, View::Impl& m, const View::Impl::Row* from, bool inc
       if (handler != nullptr) handler->TakeFileError(LastError());
     }
   }
+  out.resize(used);
   return Status::kOk;
 }
 
@@ -1193,6 +1172,7 @@ namespace {
 Status FillPage(View& view, View::Impl& m, bool forward) {
   using At = View::Impl::At;
   View::Impl::StreamPage& page = m.page;
+  DecodePlan(view, m);
   page.Clear();
   m.pagePos = 0;
   m.pageForward = forward;
@@ -1208,7 +1188,8 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
                            [&](const db::Cursor& st) {
                              ++read;
                              if (!m.predicates.empty()) {
-                               const ViewRow row = PageRow(view, m, st);
+                               ViewRow row;
+                               PageRow(view, m, st, row);
                                if (read == kStreamPage) {
                                  bool ok = false;
                                  last = View::Impl::RowOf(m, row.position, ok);
@@ -1219,8 +1200,7 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
                                page.rowIds.push_back(st.ColumnInt64(static_cast<int>(i)));
                              for (std::size_t i = 0; i < terms; ++i)
                                page.order.push_back(ColumnStored(st, static_cast<int>(files + i)));
-                             for (std::size_t i = 0; i < columns; ++i)
-                               AppendCell(st, first + static_cast<int>(i), page.cells, page.text);
+                             st.AppendCells(first, static_cast<int>(columns), page.cells, page.text);
                              ++page.rows;
                            });
     m.streamSnapshot = true;
@@ -1233,17 +1213,6 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
     }
   }
   return Status::kOk;
-}
-
-// The decoding of each column, taken from its field once per page rather than once per value.
-void DecodePlan(const View& view, View::Impl& m) {
-  const auto& columns = view.Columns();
-  m.decode.resize(columns.size());
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    View::Impl::Decode& d = m.decode[i];
-    static_cast<CellDecode&>(d) = CellDecodeOf(m.FieldOf(columns[i].file, columns[i].field));
-    d.file = static_cast<std::size_t>(columns[i].file);
-  }
 }
 
 Status Step(View& view, View::Impl& m, bool forward) {
@@ -1259,7 +1228,6 @@ Status Step(View& view, View::Impl& m, bool forward) {
   if (m.pagePos >= m.page.rows || m.pageForward != forward) {
     const Status s = FillPage(view, m, forward);
     if (s != Status::kOk) return s;
-    DecodePlan(view, m);
     if (m.page.rows == 0) {
       m.at = forward ? At::kEnd : At::kStart;
       return Failure(Status::kEndOfFile, {m.files[0].manager->Label(), "Reading"});

@@ -465,28 +465,6 @@ bool ColumnToField(const db::Cursor& stmt, int col, const FieldDef& f, void* rec
   return true;
 }
 
-void AppendCell(const db::Cursor& stmt, int col, std::vector<Cell>& cells, std::string& text) {
-  Cell& cell = cells.emplace_back();
-  cell.type = stmt.ColumnType(col);
-  switch (cell.type) {
-    case db::kTypeInteger:
-      cell.i = stmt.ColumnInt64(col);
-      break;
-    case db::kTypeFloat:
-      cell.d = stmt.ColumnDouble(col);
-      break;
-    case db::kTypeText: {
-      const std::string_view t = stmt.ColumnText(col);
-      cell.offset = static_cast<std::uint32_t>(text.size());
-      cell.length = static_cast<std::uint32_t>(t.size());
-      text.append(t);
-      break;
-    }
-    default:
-      break;
-  }
-}
-
 CellDecode CellDecodeOf(const FieldDef& f) {
   CellDecode d;
   d.field = &f;
@@ -495,47 +473,53 @@ CellDecode CellDecodeOf(const FieldDef& f) {
   return d;
 }
 
-bool CellFits(const CellDecode& d, const Cell& cell, const std::string& text) {
+namespace {
+
+// CellFits and SetFromCell, inline for the loop over a row.
+inline bool Fits(const CellDecode& d, const Cell& cell, const std::string& text) {
   if (d.storage == Storage::kText) return true;
   switch (cell.type) {
     case db::kTypeNull:
       return true;
     case db::kTypeInteger:
-      return cell.i >= d.low && cell.i <= d.high;
+      return cell.Int() >= d.low && cell.Int() <= d.high;
+    case db::kTypeFloat:
+      return StoredFits(*d.field, cell.type, 0, cell.Real(), {});
+    case db::kTypeText:
+      return StoredFits(*d.field, cell.type, 0, 0, cell.Text(text));
     default:
-      return StoredFits(*d.field, cell.type, cell.i, cell.d,
-                        std::string_view(text).substr(cell.offset, cell.length));
+      return StoredFits(*d.field, cell.type, 0, 0, {});
   }
 }
 
-void SetFromCell(const CellDecode& d, const Cell& cell, const std::string& text, void* record) {
+inline void Set(const CellDecode& d, const Cell& cell, const std::string& text, void* record) {
   const FieldDef& f = *d.field;
   switch (cell.type) {
     case db::kTypeInteger:
-      if (f.setScaled && d.storage == Storage::kInteger) {
-        f.setScaled(record, cell.i);
+      if (d.storage == Storage::kInteger && f.setScaled) {
+        f.setScaled(record, cell.Int());
         return;
       }
-      if (f.setReal && d.storage == Storage::kReal) {
-        f.setReal(record, static_cast<double>(cell.i));
+      if (d.storage == Storage::kReal && f.setReal) {
+        f.setReal(record, static_cast<double>(cell.Int()));
         return;
       }
-      f.set(record, DecodeValue(f, core::Value(cell.i)));
+      f.set(record, DecodeValue(f, core::Value(cell.Int())));
       return;
     case db::kTypeFloat:
       if (f.setReal) {
-        f.setReal(record, cell.d);
+        f.setReal(record, cell.Real());
         return;
       }
-      f.set(record, DecodeValue(f, core::Value(cell.d)));
+      f.set(record, DecodeValue(f, core::Value(cell.Real())));
       return;
     case db::kTypeText: {
-      const std::string_view t(text.data() + cell.offset, cell.length);
-      if (f.setText && d.storage == Storage::kText) {
+      const std::string_view t = cell.Text(text);
+      if (d.storage == Storage::kText && f.setText) {
         f.setText(record, t);
         return;
       }
-      if (f.setDecimal && d.storage == Storage::kWide) {
+      if (d.storage == Storage::kWide && f.setDecimal) {
         f.setDecimal(record, DecodeWide(t, f.places));
         return;
       }
@@ -546,6 +530,75 @@ void SetFromCell(const CellDecode& d, const Cell& cell, const std::string& text,
       f.clear(record);
       return;
   }
+}
+
+}  // namespace
+
+bool CellFits(const CellDecode& d, const Cell& cell, const std::string& text) {
+  return Fits(d, cell, text);
+}
+
+void SetFromCell(const CellDecode& d, const Cell& cell, const std::string& text, void* record) {
+  Set(d, cell, text, record);
+}
+
+bool CellValue(const CellDecode& d, const Cell& cell, const std::string& text, core::Value& v) {
+  if (!Fits(d, cell, text)) return false;
+  const FieldDef& f = *d.field;
+  switch (cell.type) {
+    case db::kTypeNull:
+      v = core::Value();
+      return true;
+    case db::kTypeInteger:
+      if (d.storage != Storage::kInteger) break;
+      if (f.type == FieldType::kDecimal) {
+        v = core::Decimal::FromParts(cell.Int(), f.places);
+      } else {
+        v = cell.Int();
+      }
+      return true;
+    case db::kTypeFloat:
+      if (d.storage != Storage::kReal) break;
+      v = cell.Real();
+      return true;
+    case db::kTypeText: {
+      const std::string_view t = cell.Text(text);
+      if (d.storage == Storage::kText) {
+        if (auto* s = std::get_if<std::string>(&v)) {
+          s->assign(t);
+        } else {
+          v.emplace<std::string>(t);
+        }
+        return true;
+      }
+      if (d.storage == Storage::kWide) {
+        v = DecodeWide(t, f.places);
+        return true;
+      }
+      v = DecodeValue(f, core::Value(std::string(t)));
+      return true;
+    }
+    default:
+      v = DecodeValue(f, core::Value());
+      return true;
+  }
+  v = DecodeValue(f, cell.type == db::kTypeInteger ? core::Value(cell.Int()) : core::Value(cell.Real()));
+  return true;
+}
+
+const FieldDef* SetFromCells(const CellDecode* plan, const Cell* cells, std::size_t count,
+                             const std::string& text, void* record) {
+  const FieldDef* bad = nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
+    const CellDecode& d = plan[i];
+    if (Fits(d, cells[i], text)) {
+      Set(d, cells[i], text, record);
+    } else {
+      d.field->clear(record);
+      if (bad == nullptr) bad = d.field;
+    }
+  }
+  return bad;
 }
 
 namespace {

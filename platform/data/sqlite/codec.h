@@ -72,16 +72,8 @@ bool ColumnFits(sqlite3_stmt* stmt, int col, const FieldDef& f);
 // Reads a column into the field; false (and the field cleared) when the value does not fit it.
 [[nodiscard]] bool ColumnToField(const db::Cursor& stmt, int col, const FieldDef& f, void* record);
 
-// Rows read ahead keep their values flat, without a Value or a string per value: per value its type and
-// its number, or where its bytes lie in one text kept beside the rows.
-struct Cell {
-  std::int64_t i = 0;
-  double d = 0;
-  std::uint32_t offset = 0, length = 0;
-  int type = db::kTypeNull;
-};
-// Appends column `col` of the statement's current row to `cells`, its bytes (a text) to `text`.
-void AppendCell(const db::Cursor& stmt, int col, std::vector<Cell>& cells, std::string& text);
+// Rows read ahead and a view's pages keep their values flat (db::Cell, read with Cursor::AppendCells).
+using db::Cell;
 // How a cell goes into its field, worked out from the field once per page of rows rather than per value.
 struct CellDecode {
   const FieldDef* field = nullptr;
@@ -93,6 +85,13 @@ CellDecode CellDecodeOf(const FieldDef& f);
 bool CellFits(const CellDecode& d, const Cell& cell, const std::string& text);
 // Sets the field from a cell that fits it.
 void SetFromCell(const CellDecode& d, const Cell& cell, const std::string& text, void* record);
+// Sets `v` to the field value (as FieldDef::get answers it) of a cell, keeping the storage of a text
+// `v` holds; false, `v` untouched, when the value does not fit the field.
+bool CellValue(const CellDecode& d, const Cell& cell, const std::string& text, core::Value& v);
+// Sets the fields of one row, field `plan[i].field` from `cells[i]` (CellFits, then SetFromCell). A
+// value that does not fit leaves its field cleared; answers the first such field, nullptr when none.
+const FieldDef* SetFromCells(const CellDecode* plan, const Cell* cells, std::size_t count,
+                             const std::string& text, void* record);
 
 // Collation PLRNOCASE (texts compared as the runtime compares them without regard to case) and the
 // SQL function plr_upper(x); registered on every connection.

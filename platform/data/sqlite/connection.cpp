@@ -17,6 +17,36 @@ Connection::~Connection() {
   sqlite3_close_v2(db_);
 }
 
+// Each value is looked up once (sqlite3_column_value) and read from there, rather than once for its
+// type and again for its value and its length. The connection is used by its own thread only.
+void Cursor::AppendCells(int first, int count, std::vector<db::Cell>& cells, std::string& text) const {
+  const std::size_t at = cells.size();
+  cells.resize(at + static_cast<std::size_t>(count));
+  db::Cell* out = cells.data() + at;
+  for (int i = 0; i < count; ++i) {
+    sqlite3_value* v = sqlite3_column_value(stmt_, first + i);
+    db::Cell& cell = out[i];
+    cell.type = sqlite3_value_type(v);
+    switch (cell.type) {
+      case SQLITE_INTEGER:
+        cell.SetInt(sqlite3_value_int64(v));
+        break;
+      case SQLITE_FLOAT:
+        cell.SetReal(sqlite3_value_double(v));
+        break;
+      case SQLITE_TEXT:
+      case SQLITE_BLOB: {  // bytes read as a text, as a fetch reads them
+        cell.type = SQLITE_TEXT;
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        cell.SetText(std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v))), text);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
 int Connection::Compile(const std::string& sql, std::unique_ptr<db::Cursor>& out) {
   sqlite3_stmt* stmt = nullptr;
   const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,

@@ -37,6 +37,25 @@ class StorageTest : public ::testing::Test {
     std::filesystem::remove_all(folder_, ec);
   }
   std::filesystem::path db() const { return folder_ / Company::kDatabaseName; }
+  // Stores `value` (SQL) in `column` of item B as another program would, on a connection of its own
+  // (the list order indexes hold Active too: the update writes them, in their collation); answers
+  // item B's row id.
+  std::string StoreForB(const char* column, const char* value) const {
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+    sqlite::RegisterFunctions(raw);
+    const std::string sql = std::string("UPDATE ITEM SET ") + column + " = " + value + " WHERE ItemID = 'B'";
+    EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    auto keep = [](void* out, int, char** values, char**) {
+      *static_cast<std::string*>(out) = values[0];
+      return 0;
+    };
+    std::string rowId;
+    EXPECT_EQ(sqlite3_exec(raw, "SELECT rowid FROM ITEM WHERE ItemID = 'B'", keep, &rowId, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    return rowId;
+  }
   std::filesystem::path folder_;
 };
 
@@ -187,7 +206,6 @@ TEST_F(StorageTest, ValuesOutOfTheirFieldsRangeMakeThatRowAFileError) {
     FileManager items(ItemSchema(), r);
     items.SetErrors(&handler);
     handler.errors.clear();
-    std::string badRow;
     {
       Transaction tx({items});
       ASSERT_TRUE(tx.Started());
@@ -199,22 +217,7 @@ TEST_F(StorageTest, ValuesOutOfTheirFieldsRangeMakeThatRowAFileError) {
       }
       ASSERT_EQ(tx.Commit(), Status::kOk);
     }
-    {
-      sqlite3* raw = nullptr;
-      ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
-      // The list order indexes hold Active too: the update writes them, in their collation.
-      sqlite::RegisterFunctions(raw);
-      const std::string sql =
-          std::string("UPDATE ITEM SET ") + c.column + " = " + c.value + " WHERE ItemID = 'B'";
-      ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-      auto keep = [](void* out, int, char** values, char**) {
-        *static_cast<std::string*>(out) = values[0];
-        return 0;
-      };
-      ASSERT_EQ(sqlite3_exec(raw, "SELECT rowid FROM ITEM WHERE ItemID = 'B'", keep, &badRow, nullptr),
-                SQLITE_OK);
-      sqlite3_close(raw);
-    }
+    const std::string badRow = StoreForB(c.column, c.value);
     // Record by record: the bad row answers a file error, the others are read.
     items.SetFileOrder();
     std::vector<std::string> read;
@@ -264,6 +267,75 @@ TEST_F(StorageTest, ValuesOutOfTheirFieldsRangeMakeThatRowAFileError) {
       }
     }
     ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
+}
+
+// Stored values of other types than their columns' own that still fit their fields (another
+// program's, or an older layout's): a row read ahead by Next, streamed by a view or shown on a page
+// gives the same field values as the row fetched by its key.
+TEST_F(StorageTest, EveryReadGivesAStoredValueTheSameFieldValue) {
+  const struct {
+    const char* column;
+    const char* value;
+  } cases[] = {
+      {"OnHand", "-5"},
+      {"OnHand", "2.5"},      // a real in a decimal stored scaled
+      {"OnHand", "x'3132'"},  // bytes in a number column read as the number they spell
+      {"AverageCost", "-1.25"},
+      {"Weight", "3"},
+      {"Level", "-32768"},
+      {"RecordID", "4294967295"},
+      {"Price", "12"},  // a wide decimal's text without its sign letter
+      {"Price", "'N9999999999999999999999999999998'"},
+      {"Description", "x'41'"},
+  };
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  {
+    Transaction tx({items});
+    ASSERT_TRUE(tx.Started());
+    for (const char* id : {"A", "B", "C"}) {
+      items.Clear();
+      r.ItemID = id;
+      r.Description = "an item";
+      ASSERT_EQ(items.TryInsert(), Status::kOk);
+    }
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
+  const auto& fields = ItemSchema().fields;
+  auto values = [&] {
+    std::vector<core::Value> out;
+    for (const auto& f : fields) out.push_back(f.get(&r));
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " = " + c.value);
+    StoreForB(c.column, c.value);
+
+    r.ItemID = "B";
+    ASSERT_EQ(items.TryFetch("KeyItemID"), Status::kOk);
+    const std::vector<core::Value> fetched = values();
+    items.SetFileOrder();
+    for (const char* id : {"A", "B"}) {
+      ASSERT_EQ(items.TryNext(), Status::kOk);
+      ASSERT_EQ(r.ItemID.str(), id);
+    }
+    EXPECT_EQ(values(), fetched);
+    View v(items);
+    v.Order("KeyItemID");
+    ASSERT_EQ(v.Open(), Status::kOk);
+    for (const char* id : {"A", "B"}) {
+      ASSERT_EQ(v.TryNext(), Status::kOk);
+      ASSERT_EQ(r.ItemID.str(), id);
+    }
+    EXPECT_EQ(values(), fetched);
+    std::vector<ViewRow> rows;
+    ASSERT_EQ(v.FirstPage(3, rows), Status::kOk);
+    ASSERT_EQ(rows.size(), 3u);
+    items.Clear();
+    v.Load(rows[1]);
+    EXPECT_EQ(values(), fetched);
   }
 }
 
