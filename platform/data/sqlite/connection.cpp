@@ -1,5 +1,8 @@
 #include "platform/data/sqlite/connection.h"
 
+#include <cstdlib>
+#include <mutex>
+
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/ddl.h"
 
@@ -177,9 +180,34 @@ int Connection::RowsCopied(const std::string& table, std::int64_t lastRowId) {
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+namespace {
+
+// The engine's page caches take their page buffers from one block set aside at its start, room for
+// as many pages as a writing transaction keeps before it spills (64 MiB of 4 KiB pages; larger pages
+// and pages beyond it come from the heap). A transaction that changes pages all over the order indexes
+// holds thousands of them, each a heap block of a page and a bit that went back to the heap at its
+// end: the next one's page reads then spent most of their time in the heap's search for a block
+// (inserts 2 to 3 times slower from the second transaction on). The block is virtual memory until
+// pages are read into it. It can only be given before the engine starts; if something in the process
+// started it already, the caches keep taking pages from the heap.
+void SetUpPageMemory() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    int header = 0;
+    if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &header) != SQLITE_OK) return;
+    constexpr int kPages = 16384;
+    const int slot = (4096 + header + 7) / 8 * 8;
+    static void* block = std::malloc(static_cast<std::size_t>(slot) * kPages);
+    if (block != nullptr) sqlite3_config(SQLITE_CONFIG_PAGECACHE, block, slot, kPages);
+  });
+}
+
+}  // namespace
+
 int OpenDatabase(const std::filesystem::path& path, bool create, std::chrono::milliseconds busyTimeout,
                  sqlite3** out) {
   *out = nullptr;
+  SetUpPageMemory();
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (create) flags |= SQLITE_OPEN_CREATE;
@@ -193,10 +221,14 @@ int OpenDatabase(const std::filesystem::path& path, bool create, std::chrono::mi
   // ahead of its commit (the cache itself is 32 MiB): a run of inserts changes pages all over the
   // list order indexes, and spilling them mid-transaction costs about a third of its time. The cache
   // returns to its size once the pages are written.
+  // Pages the cache does not hold are read through a mapping of the file (up to 2 GiB, the most the
+  // engine maps) instead of one read call each: an insert reads a leaf page in each order index whose
+  // new entry lands at a random place, and those calls were about a quarter of its time. Writes go
+  // through the journal and the file's write calls, synced as before.
   if (rc == SQLITE_OK)
     rc = sqlite3_exec(db,
                       "PRAGMA synchronous=FULL; PRAGMA cache_size=-32768; PRAGMA cache_spill=16384; "
-                      "PRAGMA temp.cache_size=-16384",
+                      "PRAGMA temp.cache_size=-16384; PRAGMA mmap_size=2147483648",
                       nullptr, nullptr, nullptr);
   // Reading the schema tells a database from any other file.
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
