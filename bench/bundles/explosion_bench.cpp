@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/common/sqlite_floor.h"
 #include "platform/data/company.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/transaction.h"
@@ -89,7 +90,7 @@ struct Writer {
 class HandExplosion {
  public:
   explicit HandExplosion(const std::filesystem::path& db) {
-    sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+    db_ = bench::OpenReadOnly(db);
     data::sqlite::RegisterFunctions(db_);
     sqlite3_prepare_v2(db_,
                        "SELECT MemberItemID, Quantity, UnitName, RecordID FROM INASMBLY WHERE ItemID = ?1 "

@@ -13,6 +13,7 @@ sqlite3* OpenReadOnly(const std::filesystem::path& db) {
     std::fprintf(stderr, "cannot open %s\n", db.c_str());
     std::exit(1);
   }
+  sqlite3_exec(handle, kLibraryReadSettings, nullptr, nullptr, nullptr);
   return handle;
 }
 

@@ -10,6 +10,11 @@
 
 namespace plr::bench {
 
+// The page cache and file mapping the library's connections use (sqlite/connection.cpp), so that a
+// hand-written side reads pages as the library does.
+inline constexpr const char* kLibraryReadSettings = "PRAGMA cache_size=-32768; PRAGMA mmap_size=2147483648";
+
+// Opens the database read-only with the library's read settings.
 sqlite3* OpenReadOnly(const std::filesystem::path& db);
 sqlite3_stmt* Prepare(sqlite3* handle, const char* sql);
 // Column `c` of the row as text ("" for NULL).

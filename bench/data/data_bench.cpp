@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/sqlite_floor.h"
 #include "platform/data/company.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/sqlite/codec.h"
@@ -370,7 +371,7 @@ int main(int argc, char** argv) {
       SQLITE_OK)
     return 1;
   sqlite::RegisterFunctions(db);
-  sqlite3_exec(db, "PRAGMA cache_size=-32768; PRAGMA mmap_size=2147483648", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, plr::bench::kLibraryReadSettings, nullptr, nullptr, nullptr);
   sqlite3_busy_timeout(db, 60000);
   auto prepare = [&](const std::string& sql) {
     sqlite3_stmt* st = nullptr;

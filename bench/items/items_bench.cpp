@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/common/bench_common.h"
+#include "bench/common/sqlite_floor.h"
 #include "platform/core/ini.h"
 #include "platform/data/company.h"
 #include "platform/data/sqlite/codec.h"
@@ -138,7 +139,7 @@ struct Hand {
       std::exit(1);
     }
     data::sqlite::RegisterFunctions(db);
-    sqlite3_exec(db, "PRAGMA cache_size=-32768; PRAGMA mmap_size=2147483648", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, bench::kLibraryReadSettings, nullptr, nullptr, nullptr);
   }
   ~Hand() { sqlite3_close(db); }
   // Prepares `sql`, reads up to `rows` rows (every column, as a list row would), and for each row the
