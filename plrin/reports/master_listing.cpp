@@ -122,6 +122,7 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   const bool vendorsUsed = UsesVendors(set);
   const VendorLimit limit = VendorLimitOf(set);
   const bool photos = Clip(set.SortDetail.str()) == "1";
+  const bool preferredOnly = Clip(set.Sequence.str()) == "1";  // only the vendors of the best priority
   const int photoHeight = PhotographHeight(set).value_or(1000);
   for (int i = 1; i <= 13; ++i) r.Control("?H" + std::to_string(i)).hidden = format != 0;
   for (int i = 1; i <= 4; ++i) r.Control("?V" + std::to_string(i)).hidden = format != 2;
@@ -156,15 +157,24 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
                                                     Clip(v.PurchaseUnit.str()), v.Price.value()});
       }
     }
+    // Each item's vendors in the order the entry lists them: by priority, then as they were added.
     for (auto& [id, list] : vendorRows) {
-      std::sort(list.begin(), list.end(),
-                [](const VendorRow& a, const VendorRow& b) { return a.recordId < b.recordId; });
+      std::sort(list.begin(), list.end(), [](const VendorRow& a, const VendorRow& b) {
+        return a.priority != b.priority ? a.priority < b.priority : a.recordId < b.recordId;
+      });
     }
     names = VendorNames();
   }
-  auto vendorName = [&](std::uint32_t id) {
-    auto it = names.find(id);
-    return ("(" + std::to_string(id) + ") " + (it == names.end() ? std::string() : it->second)).substr(0, 50);
+  // A vendor as the entry shows it, "(id) name" in 50 characters, made once per vendor.
+  std::unordered_map<std::uint32_t, std::string> shownNames;
+  auto vendorName = [&](std::uint32_t id) -> const std::string& {
+    auto [shown, added] = shownNames.try_emplace(id);
+    if (added) {
+      auto it = names.find(id);
+      shown->second =
+          ("(" + std::to_string(id) + ") " + (it == names.end() ? std::string() : it->second)).substr(0, 50);
+    }
+    return shown->second;
   };
   auto setVendor = [&](const VendorRow* v) {
     r.SetValue("LOC:VendorName", v ? vendorName(v->vendor) : std::string());
@@ -181,6 +191,7 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   view.Fields({"INM:ItemID", "INM:Description", "INM:Unit", "INM:GLAccount", "INM:OnHand", "INM:OnOrder",
                "INM:Committed", "INM:ReOrderLevel", "INM:LastCost", "INM:Active", "INM:Category"});
   if (!OpenSetItems(view, set)) return;
+  std::vector<const VendorRow*> vendors;  // the item's vendors that pass the vendor limit
   while (view.TryNext() == data::Status::kOk) {
     ctx.progress().Advance();
     const std::string id = Clip(item.ItemID.str());
@@ -188,7 +199,7 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     if (set.SelectedCat != 0 && !InOpenRange(item.Category.str(), set.CatFrom.str(), set.CatTo.str()))
       continue;
     if (set.FullyReconciled == 1 && item.OnHand.value().IsZero()) continue;
-    std::vector<const VendorRow*> vendors;  // the item's vendors that pass the vendor limit
+    vendors.clear();
     if (vendorsUsed) {
       if (auto it = vendorRows.find(id); it != vendorRows.end()) {
         for (const VendorRow& v : it->second) {
@@ -196,8 +207,6 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
         }
       }
       if (limit.limited && vendors.empty()) continue;
-      std::stable_sort(vendors.begin(), vendors.end(),
-                       [](const VendorRow* a, const VendorRow* b) { return a->priority < b->priority; });
     }
     Decimal average;
     if (auto it = layers.find(id); it != layers.end() && it->second.first != 0) {
@@ -261,7 +270,7 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     if (set.PartiallyReconciled != 0 && format != 2 && !vendors.empty()) {
       const int best = vendors.front()->priority;
       for (const VendorRow* v : vendors) {
-        if (Clip(set.Sequence.str()) == "1" && v->priority != best) continue;
+        if (preferredOnly && v->priority != best) continue;
         setVendor(v);
         r.Print("Supplier");
         if (ctx.exportRowsKept) {
