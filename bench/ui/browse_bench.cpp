@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
       -1, &afterSt, nullptr);
   std::string lastCode;
   sqlite3_int64 lastRow = 0;
-  auto handPage = [&](sqlite3_stmt* st, int n) {
+  // Not inlined, so that callgrind can count it (--toggle-collect='*lambda(sqlite3_stmt*, int)*').
+  auto handPage = [&](sqlite3_stmt * st, int n) __attribute__((noinline)) {
     std::vector<std::string> cells;
     if (st == afterSt) {
       sqlite3_bind_text(st, 1, lastCode.c_str(), -1, SQLITE_TRANSIENT);
@@ -187,19 +188,51 @@ int main(int argc, char** argv) {
   t1 = Clock::now();
   std::printf("back to the start: %.2f ms (first row %s)\n", Ms(t0, t1), browse.Row(0).cells[0].text.c_str());
 
+  // Pages down from the first page, the two sides in turn (each round both sides from the start).
   constexpr int kPages = 2000;
-  t0 = Clock::now();
-  for (int i = 0; i < kPages; ++i) browse.ScrollPage(false);
-  t1 = Clock::now();
-  const long rssAfterDown = RssKb();
-  std::printf("page down x%d: %.3f ms a page (at %s)\n", kPages, Ms(t0, t1) / kPages,
-              browse.Row(0).cells[0].text.c_str());
-  t0 = Clock::now();
-  handPage(firstSt, page);
-  for (int i = 0; i < kPages; ++i) handPage(afterSt, page);
-  t1 = Clock::now();
-  std::printf("hand-written page down x%d: %.3f ms a page (at %s)\n", kPages, Ms(t0, t1) / (kPages + 1),
-              lastCode.c_str());
+  constexpr int kRounds = 5;
+  std::vector<double> downOurs, downHand, ratios;
+  long rssAfterDown = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    auto timeOurs = [&] {
+      browse.ScrollEnd(false);
+      const auto a = Clock::now();
+      for (int i = 0; i < kPages; ++i) browse.ScrollPage(false);
+      downOurs.push_back(Ms(a, Clock::now()) / kPages);
+      rssAfterDown = RssKb();
+    };
+    auto timeHand = [&] {
+      const auto a = Clock::now();
+      handPage(firstSt, page);
+      for (int i = 0; i < kPages; ++i) handPage(afterSt, page);
+      downHand.push_back(Ms(a, Clock::now()) / (kPages + 1));
+    };
+    if (round % 2) {
+      timeOurs();
+      timeHand();
+    } else {
+      timeHand();
+      timeOurs();
+    }
+    ratios.push_back(downOurs.back() / downHand.back());
+    std::printf("round %d: page down x%d: %.4f ms a page (at %s); hand-written %.4f ms (at %s); %.2fx\n",
+                round + 1, kPages, downOurs.back(), browse.Row(0).cells[0].text.c_str(), downHand.back(),
+                lastCode.c_str(), ratios.back());
+  }
+  auto summary = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "%.4f (%.4f .. %.4f)", v[v.size() / 2], v.front(), v.back());
+    return std::string(text);
+  };
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  std::printf("page down, ms a page, median (min .. max) of %d rounds: list %s, hand-written %s\n", kRounds,
+              summary(downOurs).c_str(), summary(downHand).c_str());
+  std::printf("page down ratio of medians %.2fx, per round %s\n", median(downOurs) / median(downHand),
+              summary(ratios).c_str());
   t0 = Clock::now();
   for (int i = 0; i < kPages; ++i) browse.ScrollPage(true);
   t1 = Clock::now();
