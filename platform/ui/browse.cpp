@@ -245,16 +245,33 @@ std::vector<SourceRow> Browse::AllRows() {
   return rows;
 }
 
+Browse::PageEnds Browse::ReadEndPage(bool last, std::vector<SourceRow>& page) {
+  const std::size_t n = static_cast<std::size_t>(pageSize());
+  page.clear();
+  PageEnds known;
+  if (last) {
+    source_.LastPage(n + 1, page);
+    known = {page.size() > n, false};
+    if (page.size() > n) page.erase(page.begin());
+  } else {
+    source_.FirstPage(n + 1, page);
+    known = {false, page.size() > n};
+    if (page.size() > n) page.pop_back();
+  }
+  return known;
+}
+
 void Browse::ResetFromFile() {
   ApplyRangesAndFilter();
   if (Locator* l = CurrentLocator()) l->Reset(*this);
   std::vector<SourceRow> page;
+  PageEnds known = PageEnds::First();
   if (holdAll_) {
     page = AllRows();
   } else {
-    source_.FirstPage(static_cast<std::size_t>(pageSize()), page);
+    known = ReadEndPage(false, page);
   }
-  Fill(std::move(page), 1, PageEnds::First());
+  Fill(std::move(page), 1, known);
 }
 
 void Browse::ResetFromView() {
@@ -412,9 +429,7 @@ void Browse::ScrollPage(bool up) {
       return;
     }
     if (page.size() < count) {
-      page.clear();
-      source_.FirstPage(count, page);
-      known.above = false;
+      known = ReadEndPage(false, page);
     } else {
       known.above = page.size() > count;
       if (page.size() > count) page.erase(page.begin());
@@ -427,9 +442,7 @@ void Browse::ScrollPage(bool up) {
       return;
     }
     if (page.size() < count) {
-      page.clear();
-      source_.LastPage(count, page);
-      known.below = false;
+      known = ReadEndPage(true, page);
     } else {
       known.below = page.size() > count;
       if (page.size() > count) page.pop_back();
@@ -445,13 +458,9 @@ void Browse::ScrollEnd(bool bottom) {
     return;
   }
   std::vector<SourceRow> page;
-  if (bottom) {
-    source_.LastPage(static_cast<std::size_t>(pageSize()), page);
-  } else {
-    source_.FirstPage(static_cast<std::size_t>(pageSize()), page);
-  }
+  const PageEnds known = ReadEndPage(bottom, page);
   const int select = bottom ? static_cast<int>(page.size()) : 1;
-  Fill(std::move(page), select, bottom ? PageEnds::Last() : PageEnds::First());
+  Fill(std::move(page), select, known);
 }
 
 void Browse::SetSort(int order, bool force) {

@@ -182,6 +182,9 @@ class Browse : public WindowComponent, public ListData {
     static PageEnds Last() { return {std::nullopt, false}; }
   };
   void Fill(std::vector<SourceRow> rows, int select, PageEnds known = {});
+  // The first or the last page of the view, read with a row more that tells whether anything lies
+  // below or above it.
+  PageEnds ReadEndPage(bool last, std::vector<SourceRow>& page);
   // Every row of the view, for a list that holds them all.
   std::vector<SourceRow> AllRows();
   void PressButton(int control);
