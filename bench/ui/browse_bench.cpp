@@ -221,9 +221,10 @@ int main(int argc, char** argv) {
     };
     InTurn(round, timeOurs, timeHand);
     ratios.push_back(downOurs.back() / downHand.back());
-    std::printf("round %d: page down x%d: %.4f ms a page (at %s); hand-written %.4f ms (at %s); %.2fx\n",
-                round + 1, kPages, downOurs.back(), browse.Row(0).cells[0].text.c_str(), downHand.back(),
-                lastCode.c_str(), ratios.back());
+    std::printf("round %d: page down x%d: %.4f ms a page (at %s%s); hand-written %.4f ms (at %s%s); %.2fx\n",
+                round + 1, kPages, downOurs.back(), browse.Row(0).cells[0].text.c_str(),
+                browse.atBottom() ? ", the end" : "", downHand.back(), lastCode.c_str(),
+                below ? "" : ", the end", ratios.back());
   }
   auto summary = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
