@@ -42,6 +42,23 @@ double Ms(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// One round of the two sides: the list first in odd rounds, the hand-written side first in even ones.
+template <class Ours, class Hand>
+void InTurn(int round, Ours ours, Hand hand) {
+  if (round % 2) {
+    ours();
+    hand();
+  } else {
+    hand();
+    ours();
+  }
+}
+
 constexpr const char* kWindow = R"(
 window BenchList "Parts" at(0,0,360,230)
   list ?Browse:1 at(6,6,348,200) format("60L(2)|M*~Code~@s10@120L(2)|M*~Name~@s30@50R(2)|M*~Quantity~@n-12.2@")
@@ -118,16 +135,26 @@ int main(int argc, char** argv) {
       -1, &afterSt, nullptr);
   std::string lastCode;
   sqlite3_int64 lastRow = 0;
-  auto handPage = [&](sqlite3_stmt* st, int n) {
+  // A page of `n` rows read with a row more, as the list reads it: that row tells the list whether
+  // anything lies below the page (its scroll bar's thumb), so the hand side steps to it too.
+  // Not inlined, so that callgrind can count it (--toggle-collect='*lambda(sqlite3_stmt*, int)*').
+  bool below = false;
+  auto handPage = [&](sqlite3_stmt * st, int n) __attribute__((noinline)) {
     std::vector<std::string> cells;
     if (st == afterSt) {
       sqlite3_bind_text(st, 1, lastCode.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_int64(st, 2, lastRow);
-      sqlite3_bind_int(st, 3, n);
+      sqlite3_bind_int(st, 3, n + 1);
     } else {
-      sqlite3_bind_int(st, 1, n);
+      sqlite3_bind_int(st, 1, n + 1);
     }
+    int read = 0;
+    below = false;
     while (sqlite3_step(st) == SQLITE_ROW) {
+      if (++read > n) {
+        below = true;
+        break;
+      }
       lastRow = sqlite3_column_int64(st, 0);
       lastCode = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
       cells.push_back(lastCode);
@@ -158,24 +185,10 @@ int main(int argc, char** argv) {
       handPage(firstSt, page);
       hand.push_back(Ms(a, Clock::now()));
     };
-    if (round % 2) {
-      timeOurs();
-      timeHand();
-    } else {
-      timeHand();
-      timeOurs();
-    }
+    InTurn(round, timeOurs, timeHand);
   }
-  std::printf(
-      "time to first page: %.2f ms (first), median %.2f ms; hand-written median %.3f ms\n", ours[0],
-      [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-      }(std::vector<double>(ours.begin() + 1, ours.end())),
-      [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-      }(hand));
+  std::printf("time to first page: %.2f ms (first), median %.2f ms; hand-written median %.3f ms\n", ours[0],
+              Median(std::vector<double>(ours.begin() + 1, ours.end())), Median(hand));
 
   t0 = Clock::now();
   browse.ScrollEnd(true);
@@ -187,19 +200,42 @@ int main(int argc, char** argv) {
   t1 = Clock::now();
   std::printf("back to the start: %.2f ms (first row %s)\n", Ms(t0, t1), browse.Row(0).cells[0].text.c_str());
 
+  // Pages down from the first page, the two sides in turn (each round both sides from the start).
   constexpr int kPages = 2000;
-  t0 = Clock::now();
-  for (int i = 0; i < kPages; ++i) browse.ScrollPage(false);
-  t1 = Clock::now();
-  const long rssAfterDown = RssKb();
-  std::printf("page down x%d: %.3f ms a page (at %s)\n", kPages, Ms(t0, t1) / kPages,
-              browse.Row(0).cells[0].text.c_str());
-  t0 = Clock::now();
-  handPage(firstSt, page);
-  for (int i = 0; i < kPages; ++i) handPage(afterSt, page);
-  t1 = Clock::now();
-  std::printf("hand-written page down x%d: %.3f ms a page (at %s)\n", kPages, Ms(t0, t1) / (kPages + 1),
-              lastCode.c_str());
+  constexpr int kRounds = 5;
+  std::vector<double> downOurs, downHand, ratios;
+  long rssAfterDown = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    auto timeOurs = [&] {
+      browse.ScrollEnd(false);
+      const auto a = Clock::now();
+      for (int i = 0; i < kPages; ++i) browse.ScrollPage(false);
+      downOurs.push_back(Ms(a, Clock::now()) / kPages);
+      rssAfterDown = RssKb();
+    };
+    auto timeHand = [&] {
+      const auto a = Clock::now();
+      handPage(firstSt, page);
+      for (int i = 0; i < kPages; ++i) handPage(afterSt, page);
+      downHand.push_back(Ms(a, Clock::now()) / (kPages + 1));
+    };
+    InTurn(round, timeOurs, timeHand);
+    ratios.push_back(downOurs.back() / downHand.back());
+    std::printf("round %d: page down x%d: %.4f ms a page (at %s%s); hand-written %.4f ms (at %s%s); %.2fx\n",
+                round + 1, kPages, downOurs.back(), browse.Row(0).cells[0].text.c_str(),
+                browse.atBottom() ? ", the end" : "", downHand.back(), lastCode.c_str(),
+                below ? "" : ", the end", ratios.back());
+  }
+  auto summary = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "%.4f (%.4f .. %.4f)", v[v.size() / 2], v.front(), v.back());
+    return std::string(text);
+  };
+  std::printf("page down, ms a page, median (min .. max) of %d rounds: list %s, hand-written %s\n", kRounds,
+              summary(downOurs).c_str(), summary(downHand).c_str());
+  std::printf("page down ratio of medians %.2fx, per round %s\n", Median(downOurs) / Median(downHand),
+              summary(ratios).c_str());
   t0 = Clock::now();
   for (int i = 0; i < kPages; ++i) browse.ScrollPage(true);
   t1 = Clock::now();

@@ -535,7 +535,10 @@ std::string Format(const Decimal& value, std::string_view picture) {
 }
 
 std::string Format(double value, std::string_view picture) {
-  const Picture p = Picture::Parse(picture);
+  return FormatDouble(value, Picture::Parse(picture));
+}
+
+std::string FormatDouble(double value, const Picture& p) {
   if (!std::isfinite(value)) return p.kind == Picture::Kind::kNumber ? Hashes(p.width) : std::string();
   Decimal d;
   try {
@@ -557,7 +560,10 @@ std::string Format(long long value, std::string_view picture) {
 }
 
 std::string Format(std::string_view text, std::string_view picture) {
-  const Picture p = Picture::Parse(picture);
+  return FormatText(text, Picture::Parse(picture));
+}
+
+std::string FormatText(std::string_view text, const Picture& p) {
   switch (p.kind) {
     case Picture::Kind::kString:
       return p.width > 0 ? PadRight(text, static_cast<std::size_t>(p.width)) : std::string(text);

@@ -57,6 +57,10 @@ std::string Format(long long value, std::string_view picture);
 std::string Format(std::string_view text, std::string_view picture);
 std::string FormatDate(Date value, std::string_view picture);
 std::string FormatTime(Time value, std::string_view picture);
+// The same with a picture parsed once (a list column's), for values formatted again and again. A
+// date or a time is formatted as its number (Format of a Decimal).
+std::string FormatDouble(double value, const Picture& picture);
+std::string FormatText(std::string_view text, const Picture& picture);
 
 // Reads what a person typed into a number entry: blanks, thousands separators, a currency sign,
 // a leading or trailing minus or parentheses. nullopt when the text is not a number.

@@ -1374,18 +1374,23 @@ std::function<Status(std::int64_t&)> View::CountTask() {
 }
 
 void View::Load(const ViewRow& row) {
+  Load(row.position, row.values);
+}
+
+void View::Load(const Position& position, const std::vector<core::Value>& values) {
   Impl& m = *impl_;
+  const auto& ids = position.rowIds_;
   for (std::size_t f = 0; f < m.files.size(); ++f) {
     FileManager& fm = *m.files[f].manager;
-    const std::int64_t id = f < row.position.rowIds_.size() ? row.position.rowIds_[f] : 0;
+    const std::int64_t id = f < ids.size() ? ids[f] : 0;
     if (id == 0) fm.Clear();
     fm.SetCurrentRowId(id);
   }
-  for (std::size_t i = 0; i < columns_.size() && i < row.values.size(); ++i) {
+  for (std::size_t i = 0; i < columns_.size() && i < values.size(); ++i) {
     const ViewColumn& c = columns_[i];
     const std::size_t f = static_cast<std::size_t>(c.file);
-    if (f >= row.position.rowIds_.size() || row.position.rowIds_[f] == 0) continue;
-    m.FieldOf(c.file, c.field).set(m.files[f].manager->Buffer(), row.values[i]);
+    if (f >= ids.size() || ids[f] == 0) continue;
+    m.FieldOf(c.file, c.field).set(m.files[f].manager->Buffer(), values[i]);
   }
 }
 

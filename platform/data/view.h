@@ -157,6 +157,8 @@ class View {
   // Copies a page row into the buffers of the view's files and makes its rows current in their
   // managers (for the form opened on the selected row).
   void Load(const ViewRow& row);
+  // The same for a row kept apart as its position and its values.
+  void Load(const Position& position, const std::vector<core::Value>& values);
   // Reads the row at the position afresh into the buffers; kNotFound when it is gone.
   Status Reget(const Position& position);
 

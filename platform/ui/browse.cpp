@@ -163,7 +163,7 @@ void Browse::ApplyRangesAndFilter() {
   for (auto& f : resetFields_) f.last = f.value->Get();
 }
 
-void Browse::Fill(std::vector<SourceRow> rows, int select, PageEnd known) {
+void Browse::Fill(std::vector<SourceRow> rows, int select, PageEnds known) {
   source_rows_ = std::move(rows);
   rows_.clear();
   rows_.reserve(source_rows_.size());
@@ -178,15 +178,15 @@ void Browse::Fill(std::vector<SourceRow> rows, int select, PageEnd known) {
   } else {
     // Is there anything above / below the page? Known without asking for a first / last page.
     std::vector<SourceRow> probe;
-    if (known == PageEnd::kFirst) {
-      atTop_ = true;
+    if (known.above) {
+      atTop_ = !*known.above;
     } else {
       source_.PageBefore(source_rows_.front(), 1, probe);
       atTop_ = probe.empty();
       probe.clear();
     }
-    if (known == PageEnd::kLast) {
-      atBottom_ = true;
+    if (known.below) {
+      atBottom_ = !*known.below;
     } else {
       source_.PageAfter(source_rows_.back(), 1, probe);
       atBottom_ = probe.empty();
@@ -201,10 +201,15 @@ void Browse::SetQueueRecord(ListRow& row) {
   const Control& c = wm_.window().Ctl(list_);
   const auto& columns = c.format.columns;
   row.cells.assign(columns.size(), ListCell{});
+  if (pictures_.size() < columns.size()) pictures_.resize(columns.size());
   for (std::size_t i = 0; i < columns.size() && i < fields_.size(); ++i) {
     if (!fields_[i]) continue;
-    const std::string& pic = columns[i].picture;
-    row.cells[i].text = FormatValue(fields_[i]->Get(), pic.empty() ? std::string() : "@" + pic);
+    ColumnPicture& pic = pictures_[i];
+    if (pic.text != columns[i].picture) {
+      pic.text = columns[i].picture;
+      pic.picture = pic.text.empty() ? core::Picture() : core::Picture::Parse("@" + pic.text);
+    }
+    row.cells[i].text = FormatValue(fields_[i]->Get(), pic.picture);
   }
 }
 
@@ -240,16 +245,33 @@ std::vector<SourceRow> Browse::AllRows() {
   return rows;
 }
 
+Browse::PageEnds Browse::ReadEndPage(bool last, std::vector<SourceRow>& page) {
+  const std::size_t n = static_cast<std::size_t>(pageSize());
+  page.clear();
+  PageEnds known;
+  if (last) {
+    source_.LastPage(n + 1, page);
+    known = {page.size() > n, false};
+    if (page.size() > n) page.erase(page.begin());
+  } else {
+    source_.FirstPage(n + 1, page);
+    known = {false, page.size() > n};
+    if (page.size() > n) page.pop_back();
+  }
+  return known;
+}
+
 void Browse::ResetFromFile() {
   ApplyRangesAndFilter();
   if (Locator* l = CurrentLocator()) l->Reset(*this);
   std::vector<SourceRow> page;
+  PageEnds known = PageEnds::First();
   if (holdAll_) {
     page = AllRows();
   } else {
-    source_.FirstPage(static_cast<std::size_t>(pageSize()), page);
+    known = ReadEndPage(false, page);
   }
-  Fill(std::move(page), 1, PageEnd::kFirst);
+  Fill(std::move(page), 1, known);
 }
 
 void Browse::ResetFromView() {
@@ -271,13 +293,13 @@ void Browse::ResetFromView() {
     }
   }
   std::vector<SourceRow> page;
-  PageEnd known = PageEnd::kUnknown;
+  PageEnds known;
   if (anchor) {
     std::vector<SourceRow> before;
     source_.PageBefore(*anchor, 1, before);
     if (before.empty()) {
       source_.FirstPage(n, page);
-      known = PageEnd::kFirst;
+      known.above = false;
     } else {
       source_.PageAfter(before.front(), n, page);
     }
@@ -285,7 +307,7 @@ void Browse::ResetFromView() {
   if (page.size() < n) {
     page.clear();
     source_.LastPage(n, page);
-    known = PageEnd::kLast;
+    known = PageEnds::Last();
   }
   Fill(std::move(page), keep, known);
 }
@@ -357,22 +379,33 @@ void Browse::ScrollOne(bool up) {
     SelectRow(s + 1);
     return;
   }
+  // Two rows past the page: the first comes into it, the second tells whether more lie beyond;
+  // a row dropped off the other end is what lies there.
   std::vector<SourceRow> more;
   if (up) {
-    source_.PageBefore(source_rows_.front(), 1, more);
+    source_.PageBefore(source_rows_.front(), 2, more);
   } else {
-    source_.PageAfter(source_rows_.back(), 1, more);
+    source_.PageAfter(source_rows_.back(), 2, more);
   }
   if (more.empty()) return;
   std::vector<SourceRow> page = source_rows_;
+  PageEnds known;
   if (up) {
-    page.insert(page.begin(), std::move(more.front()));
-    if (static_cast<int>(page.size()) > pageSize()) page.pop_back();
-    Fill(std::move(page), 1);
+    known.above = more.size() > 1;
+    page.insert(page.begin(), std::move(more.back()));
+    if (static_cast<int>(page.size()) > pageSize()) {
+      page.pop_back();
+      known.below = true;
+    }
+    Fill(std::move(page), 1, known);
   } else {
+    known.below = more.size() > 1;
     page.push_back(std::move(more.front()));
-    if (static_cast<int>(page.size()) > pageSize()) page.erase(page.begin());
-    Fill(std::move(page), static_cast<int>(source_rows_.size()) + 1);
+    if (static_cast<int>(page.size()) > pageSize()) {
+      page.erase(page.begin());
+      known.above = true;
+    }
+    Fill(std::move(page), static_cast<int>(source_rows_.size()) + 1, known);
   }
 }
 
@@ -383,30 +416,37 @@ void Browse::ScrollPage(bool up) {
     SelectRow(up ? selected() - n : selected() + n);
     return;
   }
+  // One read of a row more than the page: that row tells whether anything lies beyond the new
+  // page, and the page scrolled from lies on its other side.
+  const std::size_t count = static_cast<std::size_t>(n);
   std::vector<SourceRow> page;
   const int keep = selected();
-  PageEnd known = PageEnd::kUnknown;
+  PageEnds known;
   if (up) {
-    source_.PageBefore(source_rows_.front(), static_cast<std::size_t>(n), page);
+    source_.PageBefore(source_rows_.front(), count + 1, page);
     if (page.empty()) {
       SelectRow(1);
       return;
     }
-    if (static_cast<int>(page.size()) < n) {
-      page.clear();
-      source_.FirstPage(static_cast<std::size_t>(n), page);
-      known = PageEnd::kFirst;
+    if (page.size() < count) {
+      known = ReadEndPage(false, page);
+    } else {
+      known.above = page.size() > count;
+      if (page.size() > count) page.erase(page.begin());
+      known.below = true;
     }
   } else {
-    source_.PageAfter(source_rows_.back(), static_cast<std::size_t>(n), page);
+    source_.PageAfter(source_rows_.back(), count + 1, page);
     if (page.empty()) {
       SelectRow(RowCount());
       return;
     }
-    if (static_cast<int>(page.size()) < n) {
-      page.clear();
-      source_.LastPage(static_cast<std::size_t>(n), page);
-      known = PageEnd::kLast;
+    if (page.size() < count) {
+      known = ReadEndPage(true, page);
+    } else {
+      known.below = page.size() > count;
+      if (page.size() > count) page.pop_back();
+      known.above = true;
     }
   }
   Fill(std::move(page), keep, known);
@@ -418,13 +458,9 @@ void Browse::ScrollEnd(bool bottom) {
     return;
   }
   std::vector<SourceRow> page;
-  if (bottom) {
-    source_.LastPage(static_cast<std::size_t>(pageSize()), page);
-  } else {
-    source_.FirstPage(static_cast<std::size_t>(pageSize()), page);
-  }
+  const PageEnds known = ReadEndPage(bottom, page);
   const int select = bottom ? static_cast<int>(page.size()) : 1;
-  Fill(std::move(page), select, bottom ? PageEnd::kLast : PageEnd::kFirst);
+  Fill(std::move(page), select, known);
 }
 
 void Browse::SetSort(int order, bool force) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,10 +173,18 @@ class Browse : public WindowComponent, public ListData {
 
  protected:
   void ApplyRangesAndFilter();
-  // Which end of the view a page is known to start or finish at (a first or last page), so that
-  // Fill need not look beyond it.
-  enum class PageEnd { kUnknown, kFirst, kLast };
-  void Fill(std::vector<SourceRow> rows, int select, PageEnd known = PageEnd::kUnknown);
+  // What the read that found a page already tells of the view beyond its ends (a first or last
+  // page, a row read past the page, the page it scrolled from), so that Fill need not look there.
+  struct PageEnds {
+    std::optional<bool> above;  // anything before the page's first row
+    std::optional<bool> below;  // anything after its last row
+    static PageEnds First() { return {false, std::nullopt}; }
+    static PageEnds Last() { return {std::nullopt, false}; }
+  };
+  void Fill(std::vector<SourceRow> rows, int select, PageEnds known = {});
+  // The first or the last page of the view, read with a row more that tells whether anything lies
+  // below or above it.
+  PageEnds ReadEndPage(bool last, std::vector<SourceRow>& page);
   // Every row of the view, for a list that holds them all.
   std::vector<SourceRow> AllRows();
   void PressButton(int control);
@@ -231,6 +240,13 @@ class Browse : public WindowComponent, public ListData {
   };
   std::vector<Counter> counters_;  // counting threads not yet joined
   int savedTimer_ = -1;            // the window's own timer while a count is out
+  // Each column's picture as last parsed beside the format's text of it: parsed again only when
+  // that text changes, not for every value shown.
+  struct ColumnPicture {
+    std::string text;
+    core::Picture picture;
+  };
+  std::vector<ColumnPicture> pictures_;
 };
 
 }  // namespace plr::ui

@@ -98,11 +98,11 @@ bool ViewRowSource::Convert(data::Status status, std::vector<data::ViewRow>& pag
   rows.clear();
   if (status != data::Status::kOk && status != data::Status::kEndOfFile) return false;
   rows.reserve(page.size());
+  // The row's position is the source's own; its values move to the list's row (Load reads them there).
   for (auto& r : page) {
-    SourceRow s;
-    s.values = r.values;
-    s.position = std::move(r);
-    rows.push_back(std::move(s));
+    SourceRow& s = rows.emplace_back();
+    s.values = std::move(r.values);
+    s.position = std::move(r.position);
   }
   return true;
 }
@@ -119,14 +119,14 @@ bool ViewRowSource::LastPage(std::size_t count, std::vector<SourceRow>& rows) {
 
 bool ViewRowSource::PageAfter(const SourceRow& row, std::size_t count, std::vector<SourceRow>& rows) {
   std::vector<data::ViewRow> page;
-  const auto& vr = std::any_cast<const data::ViewRow&>(row.position);
-  return Convert(view_.PageAfter(vr.position, count, page), page, rows);
+  return Convert(view_.PageAfter(std::any_cast<const data::Position&>(row.position), count, page), page,
+                 rows);
 }
 
 bool ViewRowSource::PageBefore(const SourceRow& row, std::size_t count, std::vector<SourceRow>& rows) {
   std::vector<data::ViewRow> page;
-  const auto& vr = std::any_cast<const data::ViewRow&>(row.position);
-  return Convert(view_.PageBefore(vr.position, count, page), page, rows);
+  return Convert(view_.PageBefore(std::any_cast<const data::Position&>(row.position), count, page), page,
+                 rows);
 }
 
 bool ViewRowSource::Locate(const std::vector<core::Value>& values, std::size_t count,
@@ -150,11 +150,11 @@ std::function<std::int64_t()> ViewRowSource::CountTask() {
 }
 
 void ViewRowSource::Load(const SourceRow& row) {
-  view_.Load(std::any_cast<const data::ViewRow&>(row.position));
+  view_.Load(std::any_cast<const data::Position&>(row.position), row.values);
 }
 
 bool ViewRowSource::Reget(const SourceRow& row) {
-  return view_.Reget(std::any_cast<const data::ViewRow&>(row.position).position) == data::Status::kOk;
+  return view_.Reget(std::any_cast<const data::Position&>(row.position)) == data::Status::kOk;
 }
 
 const data::FileManager* ViewRowSource::FileOf(const std::string& field) const {
@@ -178,7 +178,6 @@ std::vector<core::Value> ViewRowSource::BufferOrderValues() {
 bool ViewRowSource::IsBufferRecord(const SourceRow& row) {
   const data::FileManager& primary = view_.File(0);
   const data::FileSchema& schema = primary.Schema();
-  const auto& vr = std::any_cast<const data::ViewRow&>(row.position);
   std::vector<std::string> fields;
   if (schema.autoNumberField >= 0) {
     fields.push_back(schema.fields[static_cast<std::size_t>(schema.autoNumberField)].name);
@@ -194,8 +193,9 @@ bool ViewRowSource::IsBufferRecord(const SourceRow& row) {
   }
   for (const auto& f : fields) {
     const std::string name = schema.prefix + ":" + f;
-    if (view_.ColumnIndex(name) < 0) return false;
-    if (core::CompareValues(view_.Value(vr, name), primary.Get(f)) != 0) return false;
+    const int column = view_.ColumnIndex(name);
+    if (column < 0 || static_cast<std::size_t>(column) >= row.values.size()) return false;
+    if (core::CompareValues(row.values[static_cast<std::size_t>(column)], primary.Get(f)) != 0) return false;
   }
   return true;
 }

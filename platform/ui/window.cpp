@@ -57,24 +57,36 @@ std::string CapitaliseWords(std::string_view text) {
 
 std::string FormatValue(const core::Value& v, std::string_view picture) {
   if (picture.empty()) return core::Clip(ValueText(v));
-  const core::Picture pic = core::Picture::Parse(picture);
+  return FormatValue(v, core::Picture::Parse(picture));
+}
+
+std::string FormatValue(const core::Value& v, const core::Picture& pic) {
+  // Numbers, dates and times are shown without the blanks that pad them to the picture's width
+  // (the control's justification places them), texts without their trailing blanks.
+  auto trimmed = [](std::string_view text) {
+    text = core::ClipView(text);
+    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    return std::string(text);
+  };
   switch (pic.kind) {
-    // Numbers, dates and times are shown without the blanks that pad them to the picture's
-    // width: the control's justification places them.
     case core::Picture::Kind::kNumber:
-      if (std::holds_alternative<double>(v))
-        return core::Clip(core::LeftJustify(core::Format(std::get<double>(v), picture)));
-      return core::Clip(core::LeftJustify(core::Format(ValueDecimal(v), pic)));
+      if (std::holds_alternative<double>(v)) return trimmed(core::FormatDouble(std::get<double>(v), pic));
+      return trimmed(core::Format(ValueDecimal(v), pic));
     case core::Picture::Kind::kDate:
-      return core::Clip(
-          core::LeftJustify(core::FormatDate(core::Date(static_cast<std::int32_t>(ValueInt(v))), picture)));
     case core::Picture::Kind::kTime:
-      return core::Clip(
-          core::LeftJustify(core::FormatTime(core::Time(static_cast<std::int32_t>(ValueInt(v))), picture)));
+      return trimmed(core::Format(core::Decimal(static_cast<std::int32_t>(ValueInt(v))), pic));
     case core::Picture::Kind::kString:
-      return core::Clip(core::Format(ValueText(v), picture));
+    case core::Picture::Kind::kInvalid:
+      // A text is cut to the picture's width (padding it would only be clipped again).
+      if (const auto* text = std::get_if<std::string>(&v)) {
+        const std::string_view shown = pic.kind == core::Picture::Kind::kString && pic.width > 0
+                                           ? core::Utf8Prefix(*text, static_cast<std::size_t>(pic.width))
+                                           : std::string_view(*text);
+        return std::string(core::ClipView(shown));
+      }
+      return core::Clip(core::FormatText(ValueText(v), pic));
     default:
-      return core::Clip(core::Format(ValueText(v), picture));
+      return core::Clip(core::FormatText(ValueText(v), pic));
   }
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/picture.h"
 #include "platform/ui/control.h"
 #include "platform/ui/event.h"
 #include "platform/ui/window_def.h"
@@ -201,6 +202,8 @@ class Window {
 // Formats a value with a picture as a control shows it ("@s20", "@n-14.2", "@d1"); an empty
 // picture shows the value as plain text.
 std::string FormatValue(const core::Value& v, std::string_view picture);
+// The same with the picture parsed once (no picture: a default Picture, shown as plain text).
+std::string FormatValue(const core::Value& v, const core::Picture& picture);
 // Reads typed text by a picture into a value: numbers give Decimal, dates and times their numbers,
 // strings the text. nullopt when the text is not valid for the picture.
 std::optional<core::Value> DeformatValue(std::string_view text, std::string_view picture);

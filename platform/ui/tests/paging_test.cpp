@@ -82,6 +82,44 @@ TEST_F(Paging, ScrollingPastThePageMovesOneRow) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// The scroll bar's thumb (anything above the page, below it, or both) stays true through every
+// move: pages and rows both ways, with the last page full (300 rows) and partial (307 rows).
+TEST_F(Paging, ScrollBarFollowsWhatLiesAboveAndBelowThePage) {
+  for (const int rows : {300, 307}) {
+    SCOPED_TRACE(rows);
+    if (rows > 300) {
+      data::Transaction tx({Files().SAMPLE});
+      for (int i = 301; i <= rows; ++i) AddPart(Code(i), "Part " + std::to_string(i), i);
+      ASSERT_EQ(tx.Commit(), data::Status::kOk);
+    }
+    const std::string last = Code(rows);
+    auto expectEnds = [&](Window& w, const char* move) {
+      const auto& list = *w.Ctl("?Browse:1").list;
+      const bool top = list.Row(0).cells[0].text == "P0001";
+      const bool bottom = list.Row(list.RowCount() - 1).cells[0].text == last;
+      EXPECT_EQ(list.ScrollPercent(), top ? 0 : bottom ? 100 : 50) << move << " at " << First(w);
+    };
+    ScriptDriver& d = driver_.In("BrowseSample").Focus("?Browse:1");
+    auto keys = [&](const char* key, int times, const char* move) {
+      for (int i = 0; i < times; ++i) d.Key(key).Do([&expectEnds, move](Window& w) { expectEnds(w, move); });
+    };
+    keys("PgDnKey", 25, "page down");
+    d.Do([&](Window& w) { EXPECT_EQ(Selected(w), last); });
+    keys("PgUpKey", 25, "page up");
+    d.Do([](Window& w) { EXPECT_EQ(Selected(w), "P0001"); });
+    keys("DownKey", 20, "row down");
+    d.Key("EndKey");
+    keys("UpKey", 20, "row up");
+    // Back to the top a row at a time, and a page down from a page that is not a whole page's.
+    keys("UpKey", rows, "rows up to the top");
+    d.Key("EndKey").Key("PgUpKey").Key("DownKey");
+    keys("PgDnKey", 2, "page down to the end");
+    d.Press("?Close");
+    BrowseSample();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
 TEST_F(Paging, LocatorNearTheEndShowsAFullLastPage) {
   driver_.In("BrowseSample")
       .Focus("?Browse:1")
