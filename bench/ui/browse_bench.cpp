@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/sqlite_floor.h"
 #include "platform/data/company.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/transaction.h"
@@ -118,8 +119,7 @@ int main(int argc, char** argv) {
   browse.AddSortOrder("KeyCode");
 
   // The hand-written side: a connection of its own; a page is the first `n` rows after a code.
-  sqlite3* db = nullptr;
-  sqlite3_open_v2((dir / data::Company::kDatabaseName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3* db = bench::OpenReadOnly(dir / data::Company::kDatabaseName);
   sqlite3_stmt* firstSt = nullptr;
   sqlite3_stmt* afterSt = nullptr;
   data::sqlite::RegisterFunctions(db);
