@@ -195,17 +195,25 @@ bool Report::NoCaseEqual::operator()(std::string_view a, std::string_view b) con
 }
 
 void Report::SetValue(std::string_view name, core::Value value) {
-  const auto it = values_.find(name);
-  if (it != values_.end()) {
-    it->second = std::move(value);
+  ValueSlot* slot = nullptr;
+  if (lastSet_ && lastSet_->next && *lastSet_->nextName == name) {
+    slot = lastSet_->next;  // spelt exactly as the name that followed last time
   } else {
-    values_.emplace(std::string(name), std::move(value));
+    auto it = values_.find(name);
+    if (it == values_.end()) it = values_.emplace(std::string(name), ValueSlot{}).first;
+    slot = &it->second;
+    if (lastSet_) {
+      lastSet_->nextName = &it->first;
+      lastSet_->next = slot;
+    }
   }
+  slot->value = std::move(value);
+  lastSet_ = slot;
 }
 
 const core::Value* Report::GetValue(std::string_view name) const {
   const auto it = values_.find(name);
-  return it == values_.end() ? nullptr : &it->second;
+  return it == values_.end() ? nullptr : &it->second.value;
 }
 
 Report::ControlLook& Report::Look(const ControlDef& c) const {

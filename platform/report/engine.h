@@ -178,7 +178,15 @@ class Report {
   PageWriter writePage_;
   ImageLoader imageLoader_;
   BreakHandler breakHandler_;
-  std::unordered_map<std::string, core::Value, NoCaseHash, NoCaseEqual> values_;
+  // A value with the one set after it last time: a procedure sets the same names in the same order
+  // for every line, so the next name is nearly always the one that followed before.
+  struct ValueSlot {
+    core::Value value;
+    const std::string* nextName = nullptr;
+    ValueSlot* next = nullptr;
+  };
+  std::unordered_map<std::string, ValueSlot, NoCaseHash, NoCaseEqual> values_;
+  ValueSlot* lastSet_ = nullptr;
   mutable std::unordered_map<const ControlDef*, ControlLook> looks_;  // entries stay in place
   mutable const ControlDef* lastLookOf_ = nullptr;
   mutable ControlLook* lastLook_ = nullptr;

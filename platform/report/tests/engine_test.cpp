@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/core/datetime.h"
 #include "platform/report/engine.h"
@@ -241,6 +242,32 @@ TEST_F(EngineTest, ChangesBetweenBandsApplyToTheNextBand) {
   EXPECT_EQ(FindText(texts, "9.0")->fontName, "Courier New");
   EXPECT_EQ(FindText(texts, "9.0")->colour, core::kColourBlue);
   EXPECT_EQ(FindText(texts, "7.0000")->colour, core::kColourBlack);
+}
+
+// Values set in an order that changes from line to line, and names spelt in another case, each keep
+// to their own name.
+TEST_F(EngineTest, ValuesSetInChangingOrdersKeepToTheirNames) {
+  Report r(Small(), folder_);
+  auto value = [&](std::string_view name) {
+    const core::Value* v = r.GetValue(name);
+    return v ? std::get<std::int64_t>(*v) : std::int64_t{-1};
+  };
+  const std::vector<std::vector<std::string>> lines = {
+      {"A", "B", "C"}, {"A", "B", "C"}, {"A", "C", "B"}, {"b", "a", "c"}, {"A", "B"}, {"C", "A", "B", "D"}};
+  std::int64_t n = 0;
+  for (const auto& line : lines) {
+    std::map<std::string, std::int64_t> set;
+    for (const std::string& name : line) {
+      r.SetValue(name, ++n);
+      set[name] = n;
+    }
+    for (const auto& [name, v] : set) EXPECT_EQ(value(name), v) << name;
+  }
+  EXPECT_EQ(value("a"), n - 2);
+  EXPECT_EQ(value("B"), n - 1);
+  EXPECT_EQ(value("c"), n - 3);
+  EXPECT_EQ(value("d"), n);
+  EXPECT_EQ(value("E"), -1);
 }
 
 TEST_F(EngineTest, MisuseIsReported) {
