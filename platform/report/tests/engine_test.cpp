@@ -312,6 +312,18 @@ TEST(FormatValueTest, PicturesAsReportControlsShowThem) {
 
 // Texts keep to their boxes: strings are cut, numbers that do not fit show overflow marks, texts
 // wrap and show the lines their box holds, or grow with their band when marked so.
+// A run of report "Fit" of a definition, its pages in a folder of its own.
+struct FitRun {
+  explicit FitRun(const char* def)
+      : file(ReportResourceFile::Parse(def, "fit.rpt")),
+        folder(temp.path()),
+        report(file.Get("Fit"), folder) {}
+  ReportResourceFile file;
+  TempDir temp;
+  RunFolder folder;
+  Report report;
+};
+
 TEST(EngineFitTest, TextsKeepToTheirBoxes) {
   constexpr const char* kDef = R"rpt(
 report Fit at(500,500,7500,9000) font("Arial Narrow",8) paper(letter)
@@ -328,10 +340,8 @@ report Fit at(500,500,7500,9000) font("Arial Narrow",8) paper(letter)
   end
 end
 )rpt";
-  const ReportResourceFile file = ReportResourceFile::Parse(kDef, "fit.rpt");
-  TempDir temp;
-  RunFolder folder(temp.path());
-  Report r(file.Get("Fit"), folder);
+  FitRun run(kDef);
+  Report& r = run.report;
   const std::string id = "ELEC-WIRE-THHN-12-BLK-500";  // 25 characters, wider than 0.6"
   r.SetValue("ID", id);
   r.SetValue("AMOUNT", core::Decimal::FromString("123456789.25"));
@@ -394,10 +404,8 @@ report Fit at(500,500,7500,9000) font("Arial Narrow",8) paper(letter)
   end
 end
 )rpt";
-  const ReportResourceFile file = ReportResourceFile::Parse(kDef, "fit.rpt");
-  TempDir temp;
-  RunFolder folder(temp.path());
-  Report r(file.Get("Fit"), folder);
+  FitRun run(kDef);
+  Report& r = run.report;
   r.SetValue("AMOUNT", core::Decimal::FromString("12345.25"));
   r.SetValue("NAME", std::string("Hex bolts"));
   r.Print("Row");
