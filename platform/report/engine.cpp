@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -27,8 +29,10 @@ std::string TrimRight(std::string s) {
 
 std::string Trim(std::string s) {
   s = TrimRight(std::move(s));
-  const std::size_t start = s.find_first_not_of(" \t");
-  return start == std::string::npos ? std::string() : s.substr(start);
+  std::size_t start = 0;
+  while (start < s.size() && (s[start] == ' ' || s[start] == '\t')) ++start;
+  s.erase(0, start);
+  return s;
 }
 
 std::string ReadImageFile(const std::string& file, const std::string& baseFolder) {
@@ -60,7 +64,14 @@ std::string FormatValue(const core::Value& value, std::string_view picture) {
 
 std::string FormatValue(const core::Value& value, std::string_view picture, const core::Picture& p) {
   if (std::holds_alternative<std::monostate>(value)) return {};
-  if (picture.empty()) return TrimRight(core::ValueToString(value));
+  if (picture.empty()) {
+    if (const auto* s = std::get_if<std::string>(&value)) {  // the common case: copied once, trimmed
+      std::size_t end = s->size();
+      while (end > 0 && ((*s)[end - 1] == ' ' || (*s)[end - 1] == '\t')) --end;
+      return s->substr(0, end);
+    }
+    return TrimRight(core::ValueToString(value));
+  }
   std::string text;
   if (const auto* i = std::get_if<std::int64_t>(&value)) {
     text = core::Format(core::Decimal(static_cast<long long>(*i)), p);
@@ -81,6 +92,12 @@ std::string FormatValue(const core::Value& value, std::string_view picture, cons
 }
 
 namespace {
+
+// Font equality with the numbers compared before the name.
+bool SameFont(const Font& a, const Font& b) {
+  return a.size == b.size && a.style == b.style && a.colour == b.colour && a.charset == b.charset &&
+         a.name == b.name;
+}
 
 // Moves an element down the page by `dy`.
 void Shift(PageElement& e, int dy) {
@@ -151,13 +168,26 @@ char FoldCase(char c) {
 }  // namespace
 
 std::size_t Report::NoCaseHash::operator()(std::string_view s) const {
-  std::size_t h = 14695981039346656037ull;
-  for (const char c : s) h = (h ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211ull;
-  return h;
+  // Eight bytes at a time with the case bit of every byte set: names equal but for the case of their
+  // letters hash alike (other bytes that differ only in that bit merely share a hash).
+  constexpr std::uint64_t kCaseBits = 0x2020202020202020ull;
+  std::uint64_t h = 14695981039346656037ull ^ s.size();
+  std::size_t at = 0;
+  for (; at + 8 <= s.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + at, 8);
+    h = (h ^ (word | kCaseBits)) * 1099511628211ull;
+    h ^= h >> 29;
+  }
+  std::uint64_t tail = 0;
+  if (at < s.size()) std::memcpy(&tail, s.data() + at, s.size() - at);
+  h = (h ^ (tail | kCaseBits)) * 1099511628211ull;
+  return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
 bool Report::NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // names are nearly always spelt as the definition spells them
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (FoldCase(a[i]) != FoldCase(b[i])) return false;
   }
@@ -165,17 +195,25 @@ bool Report::NoCaseEqual::operator()(std::string_view a, std::string_view b) con
 }
 
 void Report::SetValue(std::string_view name, core::Value value) {
-  const auto it = values_.find(name);
-  if (it != values_.end()) {
-    it->second = std::move(value);
+  ValueSlot* slot = nullptr;
+  if (lastSet_ && lastSet_->next && *lastSet_->nextName == name) {
+    slot = lastSet_->next;  // spelt exactly as the name that followed last time
   } else {
-    values_.emplace(std::string(name), std::move(value));
+    auto it = values_.find(name);
+    if (it == values_.end()) it = values_.emplace(std::string(name), ValueSlot{}).first;
+    slot = &it->second;
+    if (lastSet_) {
+      lastSet_->nextName = &it->first;
+      lastSet_->next = slot;
+    }
   }
+  slot->value = std::move(value);
+  lastSet_ = slot;
 }
 
 const core::Value* Report::GetValue(std::string_view name) const {
   const auto it = values_.find(name);
-  return it == values_.end() ? nullptr : &it->second;
+  return it == values_.end() ? nullptr : &it->second.value;
 }
 
 Report::ControlLook& Report::Look(const ControlDef& c) const {
@@ -363,10 +401,9 @@ void Report::Close() {
   closed_ = true;
 }
 
-Font Report::Resolve(const BandDef& band, const ControlDef& c) const {
-  ControlLook& look = Look(c);
-  if (look.resolved && look.layers[0] == c.font && look.layers[1] == band.font &&
-      look.layers[2] == def_.font) {
+const Font& Report::Resolve(const BandDef& band, const ControlDef& c, ControlLook& look) const {
+  if (look.resolved && SameFont(look.layers[0], c.font) && SameFont(look.layers[1], band.font) &&
+      SameFont(look.layers[2], def_.font)) {
     return look.font;
   }
   Font f;
@@ -383,13 +420,22 @@ Font Report::Resolve(const BandDef& band, const ControlDef& c) const {
   look.layers[0] = c.font;
   look.layers[1] = band.font;
   look.layers[2] = def_.font;
-  look.font = f;
+  look.font = std::move(f);
   look.resolved = true;
-  return f;
+  look.fitWidth = -1;
+  return look.font;
 }
 
-std::string Report::ControlText(const ControlDef& c) const {
-  ControlLook& look = Look(c);
+bool Report::Overflows(const ControlDef& c, ControlLook& look, std::string_view text) const {
+  const Font& f = look.font;
+  if (look.fitWidth != c.at.width) {
+    look.sureFit = SureFitBytes(f.name, f.size, f.style, c.at.width);
+    look.fitWidth = c.at.width;
+  }
+  return text.size() > look.sureFit && TextWidth(text, f.name, f.size, f.style) > c.at.width;
+}
+
+std::string Report::ControlText(const ControlDef& c, ControlLook& look) const {
   const core::Picture& picture = look.parsed;
   if (c.pageNumber) {
     return FormatValue(core::Value(static_cast<std::int64_t>(pageNumber_)), c.picture, picture);
@@ -404,9 +450,9 @@ std::string Report::ControlText(const ControlDef& c) const {
   return c.picture.empty() ? TrimRight(c.text) : FormatValue(core::Value(c.text), c.picture, picture);
 }
 
-bool Report::ShowsNumber(const ControlDef& c) const {
+bool Report::ShowsNumber(const ControlDef& c, const ControlLook& look) const {
   if (c.pageNumber) return false;
-  if (!c.picture.empty()) return Look(c).parsed.kind == core::Picture::Kind::kNumber;
+  if (!c.picture.empty()) return look.parsed.kind == core::Picture::Kind::kNumber;
   const core::Value* v = c.use.empty() ? nullptr : GetValue(c.use);
   return v && (std::holds_alternative<std::int64_t>(*v) || std::holds_alternative<double>(*v) ||
                std::holds_alternative<core::Decimal>(*v));
@@ -414,8 +460,9 @@ bool Report::ShowsNumber(const ControlDef& c) const {
 
 std::vector<std::string> Report::TextLines(const BandDef& band, const ControlDef& c, int& height,
                                            bool* cut) const {
-  const Font f = Resolve(band, c);
-  const std::string text = ControlText(c);
+  ControlLook& look = Look(c);
+  const Font& f = Resolve(band, c, look);
+  const std::string text = ControlText(c, look);
   std::vector<std::string> lines =
       c.at.width > 0 ? WrapText(text, f.name, f.size, f.style, c.at.width) : std::vector<std::string>{text};
   const int lineHeight = LineHeight(f.name, f.size, f.style);
@@ -462,17 +509,18 @@ void Report::Render(const BandDef& band, int originX, int originY) {
       case ControlKind::kString:
       case ControlKind::kText: {
         TextRun t;
-        const Font f = Resolve(band, c);
+        ControlLook& look = Look(c);
+        const Font& f = Resolve(band, c, look);
         t.at = at;
         if (c.kind == ControlKind::kText) {
           const std::vector<std::string> lines = TextLines(band, c, t.at.height, &t.cut);
           for (std::size_t i = 0; i < lines.size(); ++i) t.text += (i > 0 ? "\n" : "") + lines[i];
           while (!t.text.empty() && (t.text.back() == '\n' || t.text.back() == ' ')) t.text.pop_back();
         } else {
-          t.text = ControlText(c);
-          if (at.width > 0 && TextWidth(t.text, f.name, f.size, f.style) > at.width) {
+          t.text = ControlText(c, look);
+          if (at.width > 0 && Overflows(c, look, t.text)) {
             t.cut = true;
-            if (ShowsNumber(c)) {
+            if (ShowsNumber(c, look)) {
               const std::string marks =
                   FitText(std::string(t.text.size(), '#'), f.name, f.size, f.style, at.width);
               t.text = marks.empty() ? "#" : marks;

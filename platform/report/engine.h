@@ -141,6 +141,10 @@ class Report {
     bool resolved = false;
     Font layers[3];  // the control's, the band's and the report's font when `font` was resolved
     Font font;
+    // Texts of at most `sureFit` bytes fit the box `fitWidth` wide in `font` without measuring them
+    // (fitWidth -1 when not worked out for the font and box in use).
+    int fitWidth = -1;
+    std::size_t sureFit = 0;
     // The value of the control's use name once it is set (values are never removed, and the map
     // keeps its entries in place).
     std::string use;
@@ -153,9 +157,12 @@ class Report {
   void StartPage();
   void FinishPage();
   void Render(const BandDef& band, int originX, int originY);
-  Font Resolve(const BandDef& band, const ControlDef& c) const;
-  std::string ControlText(const ControlDef& c) const;
-  bool ShowsNumber(const ControlDef& c) const;
+  // The control's font (`look` is Look(c)), inherited from its band and the report.
+  const Font& Resolve(const BandDef& band, const ControlDef& c, ControlLook& look) const;
+  // Whether `text` is wider than the control's box (which has a width) in its resolved font.
+  bool Overflows(const ControlDef& c, ControlLook& look, std::string_view text) const;
+  std::string ControlText(const ControlDef& c, ControlLook& look) const;
+  bool ShowsNumber(const ControlDef& c, const ControlLook& look) const;
   // The lines a text control shows and the height of its box (grown when the control grows).
   // `cut` is set when lines were left out.
   std::vector<std::string> TextLines(const BandDef& band, const ControlDef& c, int& height,
@@ -171,7 +178,15 @@ class Report {
   PageWriter writePage_;
   ImageLoader imageLoader_;
   BreakHandler breakHandler_;
-  std::unordered_map<std::string, core::Value, NoCaseHash, NoCaseEqual> values_;
+  // A value with the one set after it last time: a procedure sets the same names in the same order
+  // for every line, so the next name is nearly always the one that followed before.
+  struct ValueSlot {
+    core::Value value;
+    const std::string* nextName = nullptr;
+    ValueSlot* next = nullptr;
+  };
+  std::unordered_map<std::string, ValueSlot, NoCaseHash, NoCaseEqual> values_;
+  ValueSlot* lastSet_ = nullptr;
   mutable std::unordered_map<const ControlDef*, ControlLook> looks_;  // entries stay in place
   mutable const ControlDef* lastLookOf_ = nullptr;
   mutable ControlLook* lastLook_ = nullptr;

@@ -97,6 +97,19 @@ int TextWidth(std::string_view text, std::string_view fontName, int points, int 
   return static_cast<int>(static_cast<double>(UnitsOf(m, text)) * Scale(m, points) + 0.999);
 }
 
+std::size_t SureFitBytes(std::string_view fontName, int points, int style, int width) {
+  const FontMetrics& m = MetricsFor(fontName, style);
+  // Every character is at least one byte and no wider than the widest advance (those outside the
+  // table count as an "M", which is in it); widths grow with the units, as TextWidth works them out.
+  const long long widest = *std::max_element(m.advance.begin(), m.advance.end());
+  const double scale = Scale(m, points);
+  auto widthOf = [&](long long bytes) { return static_cast<double>(bytes * widest) * scale + 0.999; };
+  if (width < 0) return 0;
+  auto bytes = static_cast<long long>(width / (static_cast<double>(widest) * scale)) + 1;
+  while (bytes > 0 && static_cast<int>(widthOf(bytes)) > width) --bytes;
+  return static_cast<std::size_t>(bytes);
+}
+
 int LineHeight(std::string_view fontName, int points, int style) {
   const FontMetrics& m = MetricsFor(fontName, style);
   return static_cast<int>((m.ascent + m.descent + m.lineGap) * Scale(m, points) + 0.999);

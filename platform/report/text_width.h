@@ -8,6 +8,7 @@
 // counts as wide as an "M", a safe over-estimate for the few such texts reports hold.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ namespace plr::report {
 // Width of `text` (UTF-8) in thousandths of an inch, in the font named by a definition (its
 // Liberation twin) at `points`, bold when the style's weight is 600 or more.
 int TextWidth(std::string_view text, std::string_view fontName, int points, int style);
+// The most bytes a text (UTF-8) may have and be no wider than `width` whatever its characters: a
+// layout that places a shorter text needs not measure it.
+std::size_t SureFitBytes(std::string_view fontName, int points, int style, int width);
 // Distance from one line of text to the next in thousandths of an inch.
 int LineHeight(std::string_view fontName, int points, int style);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/core/datetime.h"
 #include "platform/report/engine.h"
@@ -243,6 +244,32 @@ TEST_F(EngineTest, ChangesBetweenBandsApplyToTheNextBand) {
   EXPECT_EQ(FindText(texts, "7.0000")->colour, core::kColourBlack);
 }
 
+// Values set in an order that changes from line to line, and names spelt in another case, each keep
+// to their own name.
+TEST_F(EngineTest, ValuesSetInChangingOrdersKeepToTheirNames) {
+  Report r(Small(), folder_);
+  auto value = [&](std::string_view name) {
+    const core::Value* v = r.GetValue(name);
+    return v ? std::get<std::int64_t>(*v) : std::int64_t{-1};
+  };
+  const std::vector<std::vector<std::string>> lines = {
+      {"A", "B", "C"}, {"A", "B", "C"}, {"A", "C", "B"}, {"b", "a", "c"}, {"A", "B"}, {"C", "A", "B", "D"}};
+  std::int64_t n = 0;
+  for (const auto& line : lines) {
+    std::map<std::string, std::int64_t> set;
+    for (const std::string& name : line) {
+      r.SetValue(name, ++n);
+      set[name] = n;
+    }
+    for (const auto& [name, v] : set) EXPECT_EQ(value(name), v) << name;
+  }
+  EXPECT_EQ(value("a"), n - 2);
+  EXPECT_EQ(value("B"), n - 1);
+  EXPECT_EQ(value("c"), n - 3);
+  EXPECT_EQ(value("d"), n);
+  EXPECT_EQ(value("E"), -1);
+}
+
 TEST_F(EngineTest, MisuseIsReported) {
   Report r(Small(), folder_);
   EXPECT_THROW(r.Print("NoSuchBand"), ReportError);
@@ -285,6 +312,18 @@ TEST(FormatValueTest, PicturesAsReportControlsShowThem) {
 
 // Texts keep to their boxes: strings are cut, numbers that do not fit show overflow marks, texts
 // wrap and show the lines their box holds, or grow with their band when marked so.
+// A run of report "Fit" of a definition, its pages in a folder of its own.
+struct FitRun {
+  explicit FitRun(const char* def)
+      : file(ReportResourceFile::Parse(def, "fit.rpt")),
+        folder(temp.path()),
+        report(file.Get("Fit"), folder) {}
+  ReportResourceFile file;
+  TempDir temp;
+  RunFolder folder;
+  Report report;
+};
+
 TEST(EngineFitTest, TextsKeepToTheirBoxes) {
   constexpr const char* kDef = R"rpt(
 report Fit at(500,500,7500,9000) font("Arial Narrow",8) paper(letter)
@@ -301,10 +340,8 @@ report Fit at(500,500,7500,9000) font("Arial Narrow",8) paper(letter)
   end
 end
 )rpt";
-  const ReportResourceFile file = ReportResourceFile::Parse(kDef, "fit.rpt");
-  TempDir temp;
-  RunFolder folder(temp.path());
-  Report r(file.Get("Fit"), folder);
+  FitRun run(kDef);
+  Report& r = run.report;
   const std::string id = "ELEC-WIRE-THHN-12-BLK-500";  // 25 characters, wider than 0.6"
   r.SetValue("ID", id);
   r.SetValue("AMOUNT", core::Decimal::FromString("123456789.25"));
@@ -355,6 +392,37 @@ end
     if (t.text != "next") continue;
     EXPECT_EQ(t.at.y, 500 + 170 + grown.at.height - 167);  // below the grown band, its room kept
   }
+}
+
+// What the engine keeps of a control's box and font to skip measuring short texts follows changes.
+TEST(EngineFitTest, BoxOrFontChangedBetweenBandsIsMeasuredAgain) {
+  constexpr const char* kDef = R"rpt(
+report Fit at(500,500,7500,9000) font("Arial Narrow",8) paper(letter)
+  detail Row at(,,7500,170)
+    string ?Amount use(AMOUNT) picture(@n-12.2) at(0,0,1000,167) right
+    string ?Name use(NAME) at(2000,0,1000,167)
+  end
+end
+)rpt";
+  FitRun run(kDef);
+  Report& r = run.report;
+  r.SetValue("AMOUNT", core::Decimal::FromString("12345.25"));
+  r.SetValue("NAME", std::string("Hex bolts"));
+  r.Print("Row");
+  r.Control("?Amount").at.width = 200;
+  r.Print("Row");
+  r.Control("?Name").font.size = 30;
+  r.Print("Row");
+  r.Close();
+  std::vector<std::string> shown;
+  for (const TextRun& t : Texts(ReadPageFile(r.pages().at(0)))) shown.push_back(t.text);
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown[0], "12,345.25");
+  EXPECT_EQ(shown[1], "Hex bolts");
+  EXPECT_EQ(shown[2].find_first_not_of('#'), std::string::npos) << shown[2];
+  EXPECT_EQ(shown[3], "Hex bolts");
+  EXPECT_EQ(shown[5], std::string("Hex bolts").substr(0, shown[5].size()));
+  EXPECT_LT(shown[5].size(), std::string("Hex bolts").size());
 }
 
 // A heading never ends a page without its first line, a total never starts one without its last.
@@ -437,6 +505,46 @@ TEST(TextWidthTest, MeasuresAsTheLiberationFontsDraw) {
   const std::vector<std::string> lines = WrapText("ABCDEFGHIJKLMNOP\nx", "Arial", 8, kFontNormal, 300);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines.back(), "x");
+}
+
+// The engine leaves texts no longer than SureFitBytes unmeasured: no text of that many bytes, of
+// any characters, may be wider than the box, and one more of the widest character is.
+TEST(TextWidthTest, SureFitBytesNeverLetsAWiderTextThrough) {
+  struct Case {
+    const char* font;
+    int points;
+    int style;
+    int width;
+  };
+  const Case cases[] = {{"Arial Narrow", 8, kFontNormal, 1200},
+                        {"Arial", 12, kFontBold, 3400},
+                        {"Times New Roman", 10, kFontBold, 167},
+                        {"Courier New", 9, kFontNormal, 1000},
+                        {"Arial", 8, kFontNormal, 1},
+                        {"Arial", 8, kFontNormal, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.font) + " " + std::to_string(c.width));
+    const std::size_t sure = SureFitBytes(c.font, c.points, c.style, c.width);
+    int widest = 0;
+    for (int ch = 32; ch < 256; ++ch) {
+      // Latin-1 characters above ASCII take two bytes in UTF-8.
+      const std::string one =
+          ch < 128 ? std::string(1, static_cast<char>(ch))
+                   : std::string{static_cast<char>(0xC0 | (ch >> 6)), static_cast<char>(0x80 | (ch & 0x3F))};
+      const std::string text = [&] {
+        std::string t;
+        while (t.size() + one.size() <= sure) t += one;
+        return t;
+      }();
+      EXPECT_LE(TextWidth(text, c.font, c.points, c.style), c.width) << ch;
+      widest = std::max(widest, TextWidth(std::string(sure + 1, static_cast<char>(ch < 128 ? ch : 'M')),
+                                          c.font, c.points, c.style));
+    }
+    std::string euros;  // characters outside Latin-1 take three bytes and count as wide as an "M"
+    while (euros.size() + 3 <= sure) euros += "\xE2\x82\xAC";
+    EXPECT_LE(TextWidth(euros, c.font, c.points, c.style), c.width);
+    EXPECT_GT(widest, c.width);
+  }
 }
 
 TEST_F(EngineTest, TextDumpOfASmallReportMatchesTheGoldenFile) {
