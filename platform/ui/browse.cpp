@@ -164,6 +164,7 @@ void Browse::ApplyRangesAndFilter() {
 }
 
 void Browse::Fill(std::vector<SourceRow> rows, int select, PageEnds known) {
+  source_.Recycle(std::move(source_rows_));
   source_rows_ = std::move(rows);
   rows_.clear();
   rows_.reserve(source_rows_.size());
