@@ -1390,7 +1390,14 @@ void View::Load(const Position& position, const std::vector<core::Value>& values
     const ViewColumn& c = columns_[i];
     const std::size_t f = static_cast<std::size_t>(c.file);
     if (f >= ids.size() || ids[f] == 0) continue;
-    m.FieldOf(c.file, c.field).set(m.files[f].manager->Buffer(), values[i]);
+    const FieldDef& field = m.FieldOf(c.file, c.field);
+    void* record = m.files[f].manager->Buffer();
+    // A text goes into a text field as it stands, not through a copy of it.
+    if (const auto* text = std::get_if<std::string>(&values[i]); text != nullptr && field.setText) {
+      field.setText(record, *text);
+    } else {
+      field.set(record, values[i]);
+    }
   }
 }
 

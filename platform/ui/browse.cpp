@@ -164,12 +164,16 @@ void Browse::ApplyRangesAndFilter() {
 }
 
 void Browse::Fill(std::vector<SourceRow> rows, int select, PageEnds known) {
+  source_.Recycle(std::move(source_rows_));
   source_rows_ = std::move(rows);
-  rows_.clear();
+  // The page before's rows lend their cells' storage to the new ones (each row is set afresh).
+  std::vector<ListRow> before;
+  before.swap(rows_);
   rows_.reserve(source_rows_.size());
-  for (const auto& r : source_rows_) {
-    source_.Load(r);
+  for (std::size_t i = 0; i < source_rows_.size(); ++i) {
+    source_.Load(source_rows_[i]);
     ListRow row;
+    if (i < before.size()) row.cells = std::move(before[i].cells);
     SetQueueRecord(row);
     rows_.push_back(std::move(row));
   }

@@ -93,46 +93,57 @@ void ViewRowSource::SetFilter(std::string_view expression, const std::vector<cor
   if (!filter_.empty()) view_.Filter(filter_, params_);
 }
 
-bool ViewRowSource::Convert(data::Status status, std::vector<data::ViewRow>& page,
-                            std::vector<SourceRow>& rows) {
+bool ViewRowSource::Convert(data::Status status, std::vector<SourceRow>& rows) {
   rows.clear();
   if (status != data::Status::kOk && status != data::Status::kEndOfFile) return false;
-  rows.reserve(page.size());
-  // The row's position is the source's own; its values move to the list's row (Load reads them there).
-  for (auto& r : page) {
+  rows.reserve(page_.size());
+  // The row's position is the source's own; its values go to the list's row (Load reads them there).
+  // Each is swapped with a row given back, whose storage the view's next page reuses.
+  for (auto& r : page_) {
     SourceRow& s = rows.emplace_back();
-    s.values = std::move(r.values);
-    s.position = std::move(r.position);
+    if (!spare_.empty()) {
+      s = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    s.values.swap(r.values);
+    if (auto* p = std::any_cast<data::Position>(&s.position)) {
+      std::swap(*p, r.position);
+    } else {
+      s.position = std::move(r.position);
+    }
   }
   return true;
 }
 
+void ViewRowSource::Recycle(std::vector<SourceRow>&& rows) {
+  // No more than a few pages are kept (a list holding every row gives back many more).
+  constexpr std::size_t kKept = 256;
+  for (auto& r : rows) {
+    if (spare_.size() >= kKept) break;
+    spare_.push_back(std::move(r));
+  }
+  rows.clear();
+}
+
 bool ViewRowSource::FirstPage(std::size_t count, std::vector<SourceRow>& rows) {
-  std::vector<data::ViewRow> page;
-  return Convert(view_.FirstPage(count, page), page, rows);
+  return Convert(view_.FirstPage(count, page_), rows);
 }
 
 bool ViewRowSource::LastPage(std::size_t count, std::vector<SourceRow>& rows) {
-  std::vector<data::ViewRow> page;
-  return Convert(view_.LastPage(count, page), page, rows);
+  return Convert(view_.LastPage(count, page_), rows);
 }
 
 bool ViewRowSource::PageAfter(const SourceRow& row, std::size_t count, std::vector<SourceRow>& rows) {
-  std::vector<data::ViewRow> page;
-  return Convert(view_.PageAfter(std::any_cast<const data::Position&>(row.position), count, page), page,
-                 rows);
+  return Convert(view_.PageAfter(std::any_cast<const data::Position&>(row.position), count, page_), rows);
 }
 
 bool ViewRowSource::PageBefore(const SourceRow& row, std::size_t count, std::vector<SourceRow>& rows) {
-  std::vector<data::ViewRow> page;
-  return Convert(view_.PageBefore(std::any_cast<const data::Position&>(row.position), count, page), page,
-                 rows);
+  return Convert(view_.PageBefore(std::any_cast<const data::Position&>(row.position), count, page_), rows);
 }
 
 bool ViewRowSource::Locate(const std::vector<core::Value>& values, std::size_t count,
                            std::vector<SourceRow>& rows) {
-  std::vector<data::ViewRow> page;
-  return Convert(view_.Locate(values, count, page), page, rows);
+  return Convert(view_.Locate(values, count, page_), rows);
 }
 
 std::int64_t ViewRowSource::Count() {

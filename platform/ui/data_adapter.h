@@ -29,6 +29,7 @@ class ViewRowSource : public RowSource {
               std::vector<SourceRow>& rows) override;
   std::int64_t Count() override;
   std::function<std::int64_t()> CountTask() override;
+  void Recycle(std::vector<SourceRow>&& rows) override;
   void Load(const SourceRow& row) override;
   bool Reget(const SourceRow& row) override;
   std::vector<core::Value> BufferOrderValues() override;
@@ -42,7 +43,7 @@ class ViewRowSource : public RowSource {
   static std::vector<std::string> TermFields(const data::FileSchema& primary, std::string_view keyOrTerms);
 
  private:
-  bool Convert(data::Status status, std::vector<data::ViewRow>& page, std::vector<SourceRow>& rows);
+  bool Convert(data::Status status, std::vector<SourceRow>& rows);
   const data::FileManager* FileOf(const std::string& field) const;
 
   data::View& view_;
@@ -53,6 +54,10 @@ class ViewRowSource : public RowSource {
   std::string filter_;
   std::vector<core::Value> params_;
   bool filterSet_ = false;
+  // The view's last page and the rows the list gave back: a page is read into the storage of the
+  // one before (its vectors and texts), not into new allocations a row.
+  std::vector<data::ViewRow> page_;
+  std::vector<SourceRow> spare_;
 };
 
 // A form file's result for the status of its write: kChanged and kNotFound (kGone) are another

@@ -59,6 +59,8 @@ class RowSource {
   // none when the source can only count on its own thread.
   virtual std::function<std::int64_t()> CountTask() { return {}; }
 
+  // Takes back rows the list no longer shows, so that the next pages read can reuse their storage.
+  virtual void Recycle(std::vector<SourceRow>&& rows) { rows.clear(); }
   // Copies a row into the record buffers (the list's fields and computed columns read them).
   virtual void Load(const SourceRow& row) = 0;
   // Reads the row afresh from the file into the buffers; false when another user deleted it.

@@ -148,6 +148,55 @@ window CountList "Parts" at(0,0,360,230)
 end
 )";
 
+// Names longer and shorter than the row's before them, and empty ones; every fourth part inactive.
+std::string NameOf(int i) {
+  switch (i % 3) {
+    case 0:
+      return "A rather long part name " + std::to_string(i);
+    case 1:
+      return "";
+    default:
+      return "N" + std::to_string(i);
+  }
+}
+
+class PagingTexts : public SampleTest {
+ protected:
+  void SetUp() override {
+    SampleTest::SetUp();
+    data::Transaction tx({Files().SAMPLE});
+    for (int i = 1; i <= 100; ++i) AddPart(Code(i), NameOf(i), i, i % 4 != 0);
+    ASSERT_EQ(tx.Commit(), data::Status::kOk);
+  }
+};
+
+// A page is read into the storage of the rows the list dropped and its cells reuse those of the page
+// before: every row still shows its own texts and colours, and the buffer holds the selected row.
+TEST_F(PagingTexts, EveryRowShowsItsOwnValuesThroughPagesBothWays) {
+  auto expectRows = [](Window& w, const char* move) {
+    const Control& c = w.Ctl("?Browse:1");
+    for (int r = 0; r < c.list->RowCount(); ++r) {
+      const ListRow& row = c.list->Row(r);
+      const int i = std::stoi(row.cells[0].text.substr(1));
+      EXPECT_EQ(core::Clip(row.cells[1].text), NameOf(i)) << move << ", row " << r;
+      EXPECT_EQ(row.cells[1].colours.fg == 32768, i % 4 == 0) << move << ", row " << r;
+    }
+    const int selected = std::stoi(c.list->Row(c.selected - 1).cells[0].text.substr(1));
+    EXPECT_EQ(Files().SAM.Code.Clip(), Code(selected)) << move;
+    EXPECT_EQ(Files().SAM.Name.Clip(), NameOf(selected)) << move;
+  };
+  ScriptDriver& d = driver_.In("BrowseSample").Press("?ShowInactive").Focus("?Browse:1");
+  d.Do([&](Window& w) { expectRows(w, "first page"); });
+  for (int i = 0; i < 7; ++i) d.Key("PgDnKey").Do([&](Window& w) { expectRows(w, "page down"); });
+  for (int i = 0; i < 4; ++i) d.Key("PgUpKey").Do([&](Window& w) { expectRows(w, "page up"); });
+  for (int i = 0; i < 20; ++i) d.Key("DownKey").Do([&](Window& w) { expectRows(w, "row down"); });
+  d.Key("EndKey").Do([&](Window& w) { expectRows(w, "last page"); });
+  d.Key("HomeKey").Do([&](Window& w) { expectRows(w, "first page again"); });
+  d.Press("?Close");
+  BrowseSample();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 class CountList : public WindowManager {
  public:
   CountList() : WindowManager("CountList") {}
