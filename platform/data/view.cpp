@@ -137,15 +137,16 @@ struct View::Impl {
     p.rowIds_ = std::move(row.rowIds);
     return p;
   }
-  // Reads the position of the statement's current row (row ids, then order values) into `p`, keeping
-  // its storage; answers its row ids.
-  static const std::vector<std::int64_t>& ReadPosition(const Impl& m, const db::Cursor& st, Position& p) {
+  // Sets `p` (its storage kept) to the position whose row ids, then order values, are the cells at
+  // `cells`; answers its row ids.
+  static const std::vector<std::int64_t>& ReadPosition(const Impl& m, const sqlite::Cell* cells,
+                                                       const std::string& text, Position& p) {
     const std::size_t files = m.files.size(), terms = m.terms.size();
     p.rowIds_.resize(files);
-    for (std::size_t i = 0; i < files; ++i) p.rowIds_[i] = st.ColumnInt64(static_cast<int>(i));
+    for (std::size_t i = 0; i < files; ++i)
+      p.rowIds_[i] = cells[i].type == db::kTypeInteger ? cells[i].Int() : 0;
     p.orderValues_.resize(terms);
-    for (std::size_t i = 0; i < terms; ++i)
-      p.orderValues_[i] = sqlite::ColumnStored(st, static_cast<int>(files + i));
+    for (std::size_t i = 0; i < terms; ++i) sqlite::CellStored(cells[files + i], text, p.orderValues_[i]);
     return p.rowIds_;
   }
   // The row a position stands for; ok = false when the position does not belong to this order.
@@ -1023,16 +1024,19 @@ void DecodePlan(const View& view, View::Impl& m) {
   }
 }
 
-// Reads the statement's current row into the page row `out` (its storage kept); `readable` is false
-// (and the thread's error state names the value) when a value does not fit its field. The values
-// are read in one call and decoded by the plan of the page (DecodePlan).
+// Reads the statement's current row into the page row `out` (its storage kept): its position (row
+// ids, then order values) and its values. `readable` is false (and the thread's error state names the
+// value) when a value does not fit its field. The whole row is read in one call and the values are
+// decoded by the plan of the page (DecodePlan).
 void PageRow(const View& view, View::Impl& m, const db::Cursor& st, ViewRow& out, bool* readable = nullptr) {
-  const std::vector<std::int64_t>& rowIds = View::Impl::ReadPosition(m, st, out.position);
   const auto& columns = view.Columns();
-  const int first = static_cast<int>(m.files.size() + m.terms.size());
+  const std::size_t files = m.files.size(), terms = m.terms.size();
   m.rowCells.clear();
   m.rowText.clear();
-  st.AppendCells(first, static_cast<int>(columns.size()), m.rowCells, m.rowText);
+  st.AppendCells(0, static_cast<int>(files + terms + columns.size()), m.rowCells, m.rowText);
+  const sqlite::Cell* cells = m.rowCells.data();
+  const std::vector<std::int64_t>& rowIds = View::Impl::ReadPosition(m, cells, m.rowText, out.position);
+  cells += files + terms;
   out.values.resize(columns.size());
   if (readable) *readable = true;
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -1041,7 +1045,7 @@ void PageRow(const View& view, View::Impl& m, const db::Cursor& st, ViewRow& out
     core::Value& v = out.values[i];
     if (rowId == 0) {
       v = core::Value();  // no joined row
-    } else if (!CellValue(d, m.rowCells[i], m.rowText, v)) {
+    } else if (!CellValue(d, cells[i], m.rowText, v)) {
       CheckStored(m, columns[i], rowId, false);
       if (readable) *readable = false;
       v = core::Value();

@@ -586,6 +586,27 @@ bool CellValue(const CellDecode& d, const Cell& cell, const std::string& text, c
   return true;
 }
 
+void CellStored(const Cell& cell, const std::string& text, core::Value& v) {
+  switch (cell.type) {
+    case db::kTypeInteger:
+      v = cell.Int();
+      return;
+    case db::kTypeFloat:
+      v = cell.Real();
+      return;
+    case db::kTypeText:
+      if (auto* s = std::get_if<std::string>(&v)) {
+        s->assign(cell.Text(text));
+      } else {
+        v.emplace<std::string>(cell.Text(text));
+      }
+      return;
+    default:
+      v = core::Value();
+      return;
+  }
+}
+
 const FieldDef* SetFromCells(const CellDecode* plan, const Cell* cells, std::size_t count,
                              const std::string& text, void* record) {
   const FieldDef* bad = nullptr;

@@ -88,6 +88,9 @@ void SetFromCell(const CellDecode& d, const Cell& cell, const std::string& text,
 // Sets `v` to the field value (as FieldDef::get answers it) of a cell, keeping the storage of a text
 // `v` holds; false, `v` untouched, when the value does not fit the field.
 bool CellValue(const CellDecode& d, const Cell& cell, const std::string& text, core::Value& v);
+// Sets `v` to the stored value of a cell as ColumnStored answers it (an integer, a real, a text or
+// nothing), keeping the storage of a text `v` holds.
+void CellStored(const Cell& cell, const std::string& text, core::Value& v);
 // Sets the fields of one row, field `plan[i].field` from `cells[i]` (CellFits, then SetFromCell). A
 // value that does not fit leaves its field cleared; answers the first such field, nullptr when none.
 const FieldDef* SetFromCells(const CellDecode* plan, const Cell* cells, std::size_t count,
