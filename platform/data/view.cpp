@@ -95,6 +95,8 @@ struct View::Impl {
   // Built SQL.
   bool built = false;
   Shape plain, sorted;
+  // The statements of a query, by way of reading (see Query); made again when the view is built again.
+  std::unordered_map<int, std::vector<std::string>> queryTexts;
   std::string from;  // " FROM ... JOIN ..."
   std::vector<core::Value> baseParams;
   std::vector<OrderPart> orderParts;  // terms, then the row ids that make a row's place unique
@@ -762,6 +764,7 @@ std::string TermSql(const View::Impl& m, const View::Impl::Term& t) {
 
 void Build(View& view, View::Impl& m) {
   if (m.built) return;
+  m.queryTexts.clear();
   const auto& columns = view.Columns();
   int next = 1;
   m.baseParams.clear();
@@ -968,22 +971,29 @@ Status Query(View& view, View::Impl& m, const View::Impl::Row* from, bool inclus
     partCount = positionValues.size();
   }
   // Rows after a position: one statement per part of the keyset condition (see AfterParts), read in
-  // turn until the page is full.
-  std::vector<std::string> conditions{std::string()};
-  if (partCount > 0) {
-    std::vector<OrderPart> parts(shape.parts.begin(),
-                                 shape.parts.begin() + static_cast<std::ptrdiff_t>(partCount));
-    conditions = AfterParts(parts, forward, inclusive, base + 1);
+  // turn until the page is full. Their texts are made once for each way of reading.
+  const int way = ((static_cast<int>(partCount) * 2 + (forward ? 1 : 0)) * 2 + (inclusive ? 1 : 0)) * 2 +
+                  (m.served == 0 ? 1 : 0);
+  std::vector<std::string>& statements = m.queryTexts[way];
+  if (statements.empty()) {
+    std::vector<std::string> conditions{std::string()};
+    if (partCount > 0) {
+      std::vector<OrderPart> parts(shape.parts.begin(),
+                                   shape.parts.begin() + static_cast<std::ptrdiff_t>(partCount));
+      conditions = AfterParts(parts, forward, inclusive, base + 1);
+    }
+    const std::string tail = " ORDER BY " + OrderBy(shape.parts, forward) + " LIMIT ?" +
+                             std::to_string(base + static_cast<int>(partCount) + 1);
+    for (const std::string& condition : conditions) {
+      std::string sql = shape.select;
+      std::string where = shape.where;
+      if (!condition.empty()) where += (where.empty() ? "" : " AND ") + condition;
+      if (!where.empty()) sql += " WHERE " + where;
+      statements.push_back(sql + tail);
+    }
   }
-  const std::string tail = " ORDER BY " + OrderBy(shape.parts, forward) + " LIMIT ?" +
-                           std::to_string(base + static_cast<int>(partCount) + 1);
   std::size_t read = 0;
-  for (const std::string& condition : conditions) {
-    std::string sql = shape.select;
-    std::string where = shape.where;
-    if (!condition.empty()) where += (where.empty() ? "" : " AND ") + condition;
-    if (!where.empty()) sql += " WHERE " + where;
-    sql += tail;
+  for (const std::string& sql : statements) {
     Statement st;
     int rc = c->Prepare(sql, st);
     if (rc != kOk) return c->Fail(rc, {label, "Reading"});
