@@ -127,12 +127,11 @@ int main(int argc, char** argv) {
   sqlite3_prepare_v2(
       db, "SELECT rowid, Code, Name, Qty FROM SAMPLE ORDER BY Code COLLATE PLRNOCASE, rowid LIMIT ?1", -1,
       &firstSt, nullptr);
-  sqlite3_prepare_v2(
-      db,
-      "SELECT rowid, Code, Name, Qty FROM SAMPLE WHERE Code COLLATE PLRNOCASE = ?1 AND rowid > ?2 "
-      "UNION ALL SELECT * FROM (SELECT rowid, Code, Name, Qty FROM SAMPLE WHERE Code COLLATE "
-      "PLRNOCASE > ?1 ORDER BY Code COLLATE PLRNOCASE, rowid LIMIT ?3) LIMIT ?3",
-      -1, &afterSt, nullptr);
+  // KeyCode is unique: the rows after a page are those after its last code.
+  sqlite3_prepare_v2(db,
+                     "SELECT rowid, Code, Name, Qty FROM SAMPLE WHERE Code COLLATE PLRNOCASE > ?1 "
+                     "ORDER BY Code COLLATE PLRNOCASE, rowid LIMIT ?2",
+                     -1, &afterSt, nullptr);
   std::string lastCode;
   sqlite3_int64 lastRow = 0;
   // A page of `n` rows read with a row more, as the list reads it: that row tells the list whether
@@ -143,8 +142,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> cells;
     if (st == afterSt) {
       sqlite3_bind_text(st, 1, lastCode.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int64(st, 2, lastRow);
-      sqlite3_bind_int(st, 3, n + 1);
+      sqlite3_bind_int(st, 2, n + 1);
     } else {
       sqlite3_bind_int(st, 1, n + 1);
     }

@@ -103,6 +103,7 @@ struct View::Impl {
   std::vector<const FieldDef*> orderFields;
   std::vector<std::size_t> tieFiles;  // files whose row ids follow the terms in the order
   bool tieDescending = false;         // those row ids run downwards (terms whose first one descends)
+  bool uniqueOrder = false;           // the order is a unique key of the primary file
   int served = -1;                    // 1: an index serves the order; 0: the sorted copy is used
   std::string sortTable, sortCreate, sortFill;
   bool sortBuilt = false;
@@ -337,6 +338,7 @@ View& View::Order(std::string_view keyOrTerms) {
   // ascending, then the row id) then serves the order and its reverse. A key's ties keep file order,
   // as its index holds them.
   m.tieDescending = !terms.empty() && terms.front().descending && primaryKey < 0;
+  m.uniqueOrder = primaryKey >= 0 && m.Schema(0).keys[static_cast<std::size_t>(primaryKey)].unique();
   m.terms = std::move(terms);
   m.built = false;
   return *this;
@@ -967,7 +969,12 @@ Status Query(View& view, View::Impl& m, const View::Impl::Row* from, bool inclus
       positionValues.push_back(EncodeConstant(*m.orderFields[i], (*locator)[i]));
   } else if (from != nullptr) {
     positionValues = from->order;
-    for (std::size_t file : m.tieFiles) positionValues.push_back(core::Value(from->rowIds[file]));
+    // Under a unique key of a view whose other files join one row each, no two rows have the same
+    // order values (the key's index compares them as the order does): the rows after a position are
+    // those after its values, one statement. Otherwise the row ids place rows of equal values.
+    if (!m.uniqueOrder || m.tieFiles.size() > 1) {
+      for (std::size_t file : m.tieFiles) positionValues.push_back(core::Value(from->rowIds[file]));
+    }
     partCount = positionValues.size();
   }
   // Rows after a position: one statement per part of the keyset condition (see AfterParts), read in

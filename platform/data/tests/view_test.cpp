@@ -204,9 +204,9 @@ TEST_P(ViewTest, PagesAroundAnyPositionMatchTheFullOrder) {
     }
     ASSERT_EQ(tx.Commit(), Status::kOk);
   }
-  // Orders through the sorted copy (mixed directions) and through the index of the declared list
-  // order (case-free category both ways, with long runs of equal values); ties keep file order, or
-  // reverse it where the first term descends.
+  // Orders through the sorted copy (mixed directions), through the index of the declared list order
+  // (case-free category both ways, with long runs of equal values) and through a unique key; ties
+  // keep file order, or reverse it where the first term descends.
   struct Case {
     const char* order;
     std::function<bool(const Expect&, const Expect&)> less;
@@ -226,6 +226,8 @@ TEST_P(ViewTest, PagesAroundAnyPositionMatchTheFullOrder) {
          if (a.onOrder != b.onOrder) return a.onOrder < b.onOrder;
          return core::CompareTextNoCase(a.category, b.category) > 0;
        }},
+      // A unique key: rows are placed by its values alone.
+      {"KeyItemID", [](const Expect& a, const Expect& b) { return a.id < b.id; }},
   };
   // The rows in a case's order: a stable sort of the rows in file order, or in reverse file order
   // where ties run backwards.
