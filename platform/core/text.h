@@ -130,7 +130,7 @@ class Text {
   friend std::string operator+(std::string_view a, const Text& b) { return std::string(a) + b.value_; }
 
  private:
-  void Assign(std::string_view s) { value_ = std::string(ClipView(Utf8Prefix(s, N))); }
+  void Assign(std::string_view s) { value_.assign(ClipView(Utf8Prefix(s, N))); }
   std::string value_;
 };
 
@@ -167,7 +167,7 @@ class CText {
   friend bool operator==(const CText& a, const std::string& b) { return a.value_ == b; }
 
  private:
-  void Assign(std::string_view s) { value_ = std::string(Utf8Prefix(s, N > 0 ? N - 1 : 0)); }
+  void Assign(std::string_view s) { value_.assign(Utf8Prefix(s, N > 0 ? N - 1 : 0)); }
   std::string value_;
 };
 
