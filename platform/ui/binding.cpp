@@ -52,6 +52,18 @@ bool ValueIsBlank(const core::Value& v) {
 core::Value FieldBinding::Get() const {
   return field_->get(record_);
 }
+void FieldBinding::Read(core::Value& out) const {
+  if (!field_->getText) {
+    out = field_->get(record_);
+    return;
+  }
+  const std::string_view text = field_->getText(record_);
+  if (auto* s = std::get_if<std::string>(&out)) {
+    s->assign(text);
+  } else {
+    out.emplace<std::string>(text);
+  }
+}
 void FieldBinding::Set(const core::Value& value) {
   field_->set(record_, value);
 }

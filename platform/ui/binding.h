@@ -30,6 +30,9 @@ class Binding {
   virtual ~Binding() = default;
   virtual core::Value Get() const = 0;
   virtual void Set(const core::Value& value) = 0;
+  // Sets `out` to the value, keeping the storage of a text `out` already holds (a list reads one
+  // value per cell of every row it shows).
+  virtual void Read(core::Value& out) const { out = Get(); }
 };
 
 using BindingPtr = std::shared_ptr<Binding>;
@@ -75,6 +78,7 @@ class FieldBinding : public Binding {
   FieldBinding(const data::FieldDef& field, void* record) : field_(&field), record_(record) {}
   core::Value Get() const override;
   void Set(const core::Value& value) override;
+  void Read(core::Value& out) const override;
   const data::FieldDef& field() const { return *field_; }
 
  private:

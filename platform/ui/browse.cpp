@@ -204,7 +204,14 @@ void Browse::Fill(std::vector<SourceRow> rows, int select, PageEnds known) {
 void Browse::SetQueueRecord(ListRow& row) {
   const Control& c = wm_.window().Ctl(list_);
   const auto& columns = c.format.columns;
-  row.cells.assign(columns.size(), ListCell{});
+  // Each cell is set afresh; the texts keep their storage for the new ones.
+  row.cells.resize(columns.size());
+  for (ListCell& cell : row.cells) {
+    std::string text = std::move(cell.text);
+    text.clear();
+    cell = ListCell{};
+    cell.text = std::move(text);
+  }
   if (pictures_.size() < columns.size()) pictures_.resize(columns.size());
   for (std::size_t i = 0; i < columns.size() && i < fields_.size(); ++i) {
     if (!fields_[i]) continue;
@@ -213,7 +220,8 @@ void Browse::SetQueueRecord(ListRow& row) {
       pic.text = columns[i].picture;
       pic.picture = pic.text.empty() ? core::Picture() : core::Picture::Parse("@" + pic.text);
     }
-    row.cells[i].text = FormatValue(fields_[i]->Get(), pic.picture);
+    fields_[i]->Read(pic.value);
+    FormatValueInto(pic.value, pic.picture, row.cells[i].text);
   }
 }
 

@@ -245,6 +245,7 @@ class Browse : public WindowComponent, public ListData {
   struct ColumnPicture {
     std::string text;
     core::Picture picture;
+    core::Value value;  // the column's value read for the row being set (its storage kept)
   };
   std::vector<ColumnPicture> pictures_;
 };

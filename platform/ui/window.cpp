@@ -61,12 +61,18 @@ std::string FormatValue(const core::Value& v, std::string_view picture) {
 }
 
 std::string FormatValue(const core::Value& v, const core::Picture& pic) {
+  std::string out;
+  FormatValueInto(v, pic, out);
+  return out;
+}
+
+void FormatValueInto(const core::Value& v, const core::Picture& pic, std::string& out) {
   // Numbers, dates and times are shown without the blanks that pad them to the picture's width
   // (the control's justification places them), texts without their trailing blanks.
-  auto trimmed = [](std::string_view text) {
+  auto trimmed = [&out](std::string_view text) {
     text = core::ClipView(text);
     text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
-    return std::string(text);
+    out.assign(text);
   };
   switch (pic.kind) {
     case core::Picture::Kind::kNumber:
@@ -82,11 +88,14 @@ std::string FormatValue(const core::Value& v, const core::Picture& pic) {
         const std::string_view shown = pic.kind == core::Picture::Kind::kString && pic.width > 0
                                            ? core::Utf8Prefix(*text, static_cast<std::size_t>(pic.width))
                                            : std::string_view(*text);
-        return std::string(core::ClipView(shown));
+        out.assign(core::ClipView(shown));
+        return;
       }
-      return core::Clip(core::FormatText(ValueText(v), pic));
+      out = core::Clip(core::FormatText(ValueText(v), pic));
+      return;
     default:
-      return core::Clip(core::FormatText(ValueText(v), pic));
+      out = core::Clip(core::FormatText(ValueText(v), pic));
+      return;
   }
 }
 

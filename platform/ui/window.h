@@ -204,6 +204,8 @@ class Window {
 std::string FormatValue(const core::Value& v, std::string_view picture);
 // The same with the picture parsed once (no picture: a default Picture, shown as plain text).
 std::string FormatValue(const core::Value& v, const core::Picture& picture);
+// The same into `out`, keeping its storage (a list's cells are formatted again on every page).
+void FormatValueInto(const core::Value& v, const core::Picture& picture, std::string& out);
 // Reads typed text by a picture into a value: numbers give Decimal, dates and times their numbers,
 // strings the text. nullopt when the text is not valid for the picture.
 std::optional<core::Value> DeformatValue(std::string_view text, std::string_view picture);
