@@ -89,6 +89,22 @@ TEST(PictureTest, NumberPictures) {
       {"@n-9.2", "-123456.78", "#########"},
       // letters in either case, no "@"
       {"N-15.2B", "0", "               "},
+      // star fill, inside the sign and currency sign
+      {"@n*10.2", "12.5", "*****12.50"},
+      {"@n$*10.2", "-1.5", "-$****1.50"},
+      {"@n*(10.2)", "-1.5", "(****1.50)"},
+      // no width: as wide as the number
+      {"@n.2", "-1234.5", "-1,234.50"},
+      {"@n(.2)", "5", "5.00 "},
+      {"@n-.2b", "0", ""},
+      {"@n0", "-7", "-7"},
+      // beyond 64 bits at the picture's places, and rounding at the 64-bit edge
+      {"@n-45.2", "-123456789012345678901234.5", "          -123,456,789,012,345,678,901,234.50"},
+      {"@n_30", "18446744073709551615.5", "          18446744073709551616"},
+      {"@n_30", "18446744073709551614.4", "          18446744073709551614"},
+      {"@n-40.19", "1.5", "                   1.5000000000000000000"},
+      {"@n-40.20", "-1.5", "                 -1.50000000000000000000"},
+      {"@n-10.2", "0.00000000000000000000000000005", "      0.00"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Format(D(c.value), c.picture), c.expected) << c.picture << " " << c.value;
@@ -119,6 +135,12 @@ TEST(PictureTest, NumberPicturesWithATextAfterTheNumber) {
   EXPECT_EQ(Deformat("   1.25\"", "@n-7.2~\"~b"), D("1.25"));
   EXPECT_EQ(Deformat("2.5", "@n-7.2~\"~b"), D("2.5"));
   EXPECT_FALSE(Deformat("two\"", "@n-7.2~\"~b"));
+}
+
+TEST(PictureTest, NumberPicturesWithATextAfterTheNumberShowHashesBeforeIt) {
+  EXPECT_EQ(Format(D("123456"), "@n-5~ kg~"), "##### kg");
+  EXPECT_EQ(Format(D("0"), "@n.2~\"~b"), " ");
+  EXPECT_EQ(FormatDouble(0.0, Picture::Parse("@n-7.2~\"~b")), "        ");
 }
 
 TEST(PictureTest, PriceTextOfTheItemForm) {
