@@ -193,9 +193,14 @@ std::string LayOutNumber(std::string_view intDigits, std::string_view fraction, 
   if (lead) *o++ = lead;
   if (p.currency) *o++ = '$';
   if (padInside) o = std::fill_n(o, pad, p.fill);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (grouped && i > 0 && (n - i) % 3 == 0) *o++ = ',';
+  // The digits before the first separator, then "," and three digits for each group after it.
+  const std::size_t head = grouped ? (n - 1) % 3 + 1 : n;
+  for (std::size_t i = 0; i < head; ++i) *o++ = intDigits[i];
+  for (std::size_t i = head; i < n; i += 3) {
+    *o++ = ',';
     *o++ = intDigits[i];
+    *o++ = intDigits[i + 1];
+    *o++ = intDigits[i + 2];
   }
   if (!fraction.empty()) {
     *o++ = '.';
