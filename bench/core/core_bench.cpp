@@ -87,15 +87,19 @@ void FormatPicture(benchmark::State& state) {
 }
 BENCHMARK(FormatPicture);
 
-void FormatParsedPicture(benchmark::State& state) {
-  const auto prices = Prices();
-  const auto picture = plr::core::Picture::Parse("@n-20.4");
+// Formats the values in turn with one picture parsed once, as a list column does.
+void FormatWithParsedPicture(benchmark::State& state, const std::vector<Decimal>& values, const char* text) {
+  const auto picture = plr::core::Picture::Parse(text);
   std::size_t i = 0;
   for (auto _ : state) {
-    std::string text = plr::core::Format(prices[i], picture);
-    benchmark::DoNotOptimize(text);
+    std::string formatted = plr::core::Format(values[i], picture);
+    benchmark::DoNotOptimize(formatted);
     i = (i + 1) % kValues;
   }
+}
+
+void FormatParsedPicture(benchmark::State& state) {
+  FormatWithParsedPicture(state, Prices(), "@n-20.4");
 }
 BENCHMARK(FormatParsedPicture);
 
@@ -108,14 +112,7 @@ std::vector<Decimal> WholeQuantities() {
 }
 
 void FormatQuantity(benchmark::State& state) {
-  const auto quantities = WholeQuantities();
-  const auto picture = plr::core::Picture::Parse("@n-12.2");
-  std::size_t i = 0;
-  for (auto _ : state) {
-    std::string text = plr::core::Format(quantities[i], picture);
-    benchmark::DoNotOptimize(text);
-    i = (i + 1) % kValues;
-  }
+  FormatWithParsedPicture(state, WholeQuantities(), "@n-12.2");
 }
 BENCHMARK(FormatQuantity);
 
