@@ -3,6 +3,10 @@
 //   DecimalMulRound:  a DECIMAL(31,15) price times a DECIMAL(15,4) quantity rounded to 2 places
 //   DoubleMulRound:   the same with doubles (multiply, scale, round)
 //   FormatPicture:    Format(value, "@n-20.4")
+//   FormatParsedPicture: the same with the picture parsed once
+//   FormatQuantity:   Format(quantity, picture) with "@n-12.2" parsed once, whole quantities 0..1023
+//                     held at 4 places (a browse list's quantity column)
+//   FormatDoubleQuantity: FormatDouble of the same quantities as doubles
 //   ToCharsBaseline:  the same text by hand with std::to_chars on the value rounded to 4 places
 //                     (thousands separators, right-aligned in 20)
 //   SnprintfBaseline: the same text by hand with snprintf("%.4f") on the value as a double
@@ -83,17 +87,47 @@ void FormatPicture(benchmark::State& state) {
 }
 BENCHMARK(FormatPicture);
 
-void FormatParsedPicture(benchmark::State& state) {
-  const auto prices = Prices();
-  const auto picture = plr::core::Picture::Parse("@n-20.4");
+// Formats the values in turn with one picture parsed once, as a list column does.
+void FormatWithParsedPicture(benchmark::State& state, const std::vector<Decimal>& values, const char* text) {
+  const auto picture = plr::core::Picture::Parse(text);
   std::size_t i = 0;
   for (auto _ : state) {
-    std::string text = plr::core::Format(prices[i], picture);
+    std::string formatted = plr::core::Format(values[i], picture);
+    benchmark::DoNotOptimize(formatted);
+    i = (i + 1) % kValues;
+  }
+}
+
+void FormatParsedPicture(benchmark::State& state) {
+  FormatWithParsedPicture(state, Prices(), "@n-20.4");
+}
+BENCHMARK(FormatParsedPicture);
+
+std::vector<Decimal> WholeQuantities() {
+  std::vector<Decimal> v;
+  for (std::size_t i = 0; i < kValues; ++i) {
+    v.push_back(Decimal::FromParts(static_cast<Decimal::Mantissa>(i * 10000), 4));
+  }
+  return v;
+}
+
+void FormatQuantity(benchmark::State& state) {
+  FormatWithParsedPicture(state, WholeQuantities(), "@n-12.2");
+}
+BENCHMARK(FormatQuantity);
+
+void FormatDoubleQuantity(benchmark::State& state) {
+  std::vector<double> quantities;
+  for (const auto& d : WholeQuantities()) quantities.push_back(d.ToDouble());
+  const auto picture = plr::core::Picture::Parse("@n-12.2");
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::string text = plr::core::FormatDouble(quantities[i], picture);
     benchmark::DoNotOptimize(text);
     i = (i + 1) % kValues;
   }
 }
-BENCHMARK(FormatParsedPicture);
+BENCHMARK(FormatDoubleQuantity);
 
 // "-1234.5678" -> "          -1,234.5678" (thousands separators, right-aligned in 20).
 std::string Picture20(const char* digits, std::size_t n) {

@@ -1,9 +1,13 @@
 #include "platform/core/picture.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "platform/core/text.h"
@@ -137,25 +141,23 @@ std::string Hashes(int width) {
   return std::string(static_cast<std::size_t>(width > 0 ? width : 1), '#');
 }
 
-std::string GroupThousands(const std::string& digits) {
-  std::string out;
-  out.reserve(digits.size() + digits.size() / 3);
-  const std::size_t n = digits.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
+// What a number picture shows for a value it blanks ("b" and zero): blanks of its width, and of
+// its suffix's width.
+std::string BlankNumber(const Picture& p) {
+  return std::string(static_cast<std::size_t>(p.width > 0 ? p.width : 0) + Utf8Length(p.suffix), ' ');
 }
 
-// The number laid out in the picture's width; empty when it does not fit.
-std::string BuildNumber(const std::string& intDigits, const std::string& fraction, bool negative,
-                        const Picture& p, bool grouped) {
-  std::string body = grouped ? GroupThousands(intDigits) : intDigits;
-  if (!fraction.empty()) {
-    body.push_back('.');
-    body.append(fraction);
-  }
+// What a number picture shows for a value too wide for it.
+std::string NumberHashes(const Picture& p) {
+  return Hashes(p.width) + p.suffix;
+}
+
+// The number laid out in the picture's width, then the picture's suffix, written straight into the
+// result: `intDigits` are the whole digits (at least one), `fraction` the p.places digits after the
+// point. The plain picture groups thousands with ","; when the grouped number does not fit the
+// width, the digits are shown without separators, and a row of "#" when they do not fit either.
+std::string LayOutNumber(std::string_view intDigits, std::string_view fraction, bool negative,
+                         const Picture& p) {
   // Sign characters: a leading "-", or a trailing "-" / parentheses (positive values keep a blank
   // in the closing position so that columns of numbers stay aligned).
   char lead = 0;
@@ -168,50 +170,137 @@ std::string BuildNumber(const std::string& intDigits, const std::string& fractio
   } else if (negative) {
     lead = '-';
   }
-  const std::size_t length = body.size() + (lead ? 1 : 0) + (p.currency ? 1 : 0) + (trail ? 1 : 0);
-  const auto width = static_cast<std::size_t>(p.width);
-  if (p.width > 0 && length > width) return {};
-  const std::size_t pad = p.width > 0 ? width - length : 0;
+  const std::size_t n = intDigits.size();
+  const std::size_t plain = n + (fraction.empty() ? 0 : fraction.size() + 1) + (lead ? 1 : 0) +
+                            (p.currency ? 1 : 0) + (trail ? 1 : 0);
+  const std::size_t width = p.width > 0 ? static_cast<std::size_t>(p.width) : 0;
+  bool grouped = p.grouping && n > 3;
+  std::size_t length = grouped ? plain + (n - 1) / 3 : plain;
+  if (width > 0 && length > width) {
+    grouped = false;
+    length = plain;
+  }
+  std::string out;  // the only string returned, so that it is built in place
+  if (width > 0 && length > width) {
+    out = NumberHashes(p);
+    return out;
+  }
+  const std::size_t pad = width > 0 ? width - length : 0;
   const bool padInside = p.fill == '0' || p.fill == '*';
-  std::string out;
-  out.reserve(length + pad);
-  if (!padInside) out.append(pad, ' ');
-  if (lead) out.push_back(lead);
-  if (p.currency) out.push_back('$');
-  if (padInside) out.append(pad, p.fill);
-  out.append(body);
-  if (trail) out.push_back(trail);
+  out.assign(pad + length + p.suffix.size(), ' ');
+  char* o = out.data();
+  if (!padInside) o += pad;
+  if (lead) *o++ = lead;
+  if (p.currency) *o++ = '$';
+  if (padInside) o = std::fill_n(o, pad, p.fill);
+  // The digits before the first separator, then "," and three digits for each group after it.
+  const std::size_t head = grouped ? (n - 1) % 3 + 1 : n;
+  for (std::size_t i = 0; i < head; ++i) *o++ = intDigits[i];
+  for (std::size_t i = head; i < n; i += 3) {
+    *o++ = ',';
+    *o++ = intDigits[i];
+    *o++ = intDigits[i + 1];
+    *o++ = intDigits[i + 2];
+  }
+  if (!fraction.empty()) {
+    *o++ = '.';
+    for (const char c : fraction) *o++ = c;
+  }
+  if (trail) *o++ = trail;
+  for (const char c : p.suffix) *o++ = c;
   return out;
 }
 
-std::string FormatNumberBody(const Decimal& value, const Picture& p) {
+constexpr std::array<std::uint64_t, 20> kPow10 = [] {
+  std::array<std::uint64_t, 20> t{};
+  t[0] = 1;
+  for (std::size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
+  return t;
+}();
+
+// a / 10^k rounded half away from zero, one function for each k so that the compiler divides by a
+// constant (a multiplication) instead of with the slow division instruction.
+template <std::size_t k>
+std::uint64_t DropPlaces(std::uint64_t a) {
+  constexpr std::uint64_t kDivisor = kPow10[k];
+  const std::uint64_t r = a % kDivisor;
+  return a / kDivisor + (r >= kDivisor - r ? 1 : 0);
+}
+
+template <std::size_t... k>
+constexpr std::array<std::uint64_t (*)(std::uint64_t), sizeof...(k)> PlaceDroppers(
+    std::index_sequence<k...>) {
+  return {&DropPlaces<k>...};
+}
+constexpr auto kDropPlaces = PlaceDroppers(std::make_index_sequence<kPow10.size()>());
+
+// |value| at `places` places, rounded half away from zero as Decimal::Round does, when that fits
+// 64 bits; false otherwise (the caller takes the 128-bit route).
+bool ScaledMagnitude(const Decimal& value, int places, std::uint64_t& units) {
+  if (places < 0 || places > Decimal::kMaxScale) return false;
+  const Decimal::Mantissa m = value.mantissa();
+  const unsigned __int128 magnitude =
+      m < 0 ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(m)
+            : static_cast<unsigned __int128>(m);
+  if (magnitude > std::numeric_limits<std::uint64_t>::max()) return false;
+  const auto a = static_cast<std::uint64_t>(magnitude);
+  const int scale = value.scale();
+  if (scale == places) {
+    units = a;
+  } else if (scale < places) {
+    const int k = places - scale;
+    if (a == 0) {
+      units = 0;
+    } else if (k >= static_cast<int>(kPow10.size()) ||
+               __builtin_mul_overflow(a, kPow10[static_cast<std::size_t>(k)], &units)) {
+      return false;
+    }
+  } else {
+    const int k = scale - places;
+    // Dropping 20 places or more divides by at least 10^20 > 2^65 > 2a: the value rounds to zero.
+    if (k >= static_cast<int>(kPow10.size())) {
+      units = 0;
+    } else {
+      units = kDropPlaces[static_cast<std::size_t>(k)](a);
+    }
+  }
+  return true;
+}
+
+// The number without its 64-bit shortcut: rounded as a Decimal and written by Decimal::ToString.
+std::string FormatNumberWide(const Decimal& value, const Picture& p) {
   Decimal v;
   try {
     v = value.Round(p.places);
   } catch (const DecimalOverflow&) {
-    return Hashes(p.width);
+    return NumberHashes(p);
   }
-  if (v.IsZero() && p.blankZero) return std::string(static_cast<std::size_t>(p.width), ' ');
-  std::string digits = v.Abs().ToString();
-  std::string fraction;
-  if (p.places > 0) {
-    fraction = digits.substr(digits.size() - static_cast<std::size_t>(p.places));
-    digits.resize(digits.size() - static_cast<std::size_t>(p.places) - 1);
-  }
-  const bool negative = v.IsNegative();
-  std::string out = BuildNumber(digits, fraction, negative, p, p.grouping);
-  if (out.empty() && p.grouping) out = BuildNumber(digits, fraction, negative, p, false);
-  if (out.empty()) return Hashes(p.width);
-  return out;
+  if (v.IsZero() && p.blankZero) return BlankNumber(p);
+  const std::string digits = v.Abs().ToString();
+  const std::string_view all(digits);
+  if (p.places <= 0) return LayOutNumber(all, {}, v.IsNegative(), p);
+  const auto places = static_cast<std::size_t>(p.places);
+  return LayOutNumber(all.substr(0, all.size() - places - 1), all.substr(all.size() - places), v.IsNegative(),
+                      p);
 }
 
 // The number, then the picture's text after it ("@n-7.2~\"~b" shows 1.25"); a number shown blank
-// shows no text either.
+// shows no text either. A value whose places fit 64 bits (nearly every amount and quantity) is
+// rounded and written on the stack; the rest go through Decimal. Both give the same text.
 std::string FormatNumber(const Decimal& value, const Picture& p) {
-  std::string out = FormatNumberBody(value, p);
-  if (p.suffix.empty()) return out;
-  if (core::ClipView(out).empty()) return out + std::string(Utf8Length(p.suffix), ' ');
-  return out + p.suffix;
+  std::uint64_t units = 0;
+  if (!ScaledMagnitude(value, p.places, units)) return FormatNumberWide(value, p);
+  if (units == 0 && p.blankZero) return BlankNumber(p);
+  // Digits right-aligned in the buffer, with leading zeros up to one whole digit before the places.
+  char buffer[64];
+  char* const begin = buffer + 32;
+  const char* const end = std::to_chars(begin, buffer + sizeof buffer, units).ptr;
+  const auto places = static_cast<std::size_t>(p.places);
+  char* first = begin;
+  while (static_cast<std::size_t>(end - first) <= places) *--first = '0';
+  const std::string_view all(first, static_cast<std::size_t>(end - first));
+  const std::size_t whole = all.size() - places;
+  return LayOutNumber(all.substr(0, whole), all.substr(whole), value.IsNegative() && units != 0, p);
 }
 
 // --- patterns ---
@@ -884,5 +973,13 @@ std::optional<Decimal> Deformat(std::string_view text, std::string_view picture)
       return DeformatNumber(WithoutSuffix(text, p));
   }
 }
+
+namespace detail {
+
+std::string FormatNumberWide(const Decimal& value, const Picture& picture) {
+  return core::FormatNumberWide(value, picture);
+}
+
+}  // namespace detail
 
 }  // namespace plr::core

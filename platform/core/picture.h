@@ -76,4 +76,10 @@ std::string_view WithoutSuffix(std::string_view text, const Picture& picture);
 // the text does not read as one. String pictures read the text as a number.
 std::optional<Decimal> Deformat(std::string_view text, std::string_view picture);
 
+namespace detail {
+// A number picture's text made through Decimal::Round and Decimal::ToString alone: the route Format
+// takes for values whose places do not fit 64 bits. Tests check that both routes give the same text.
+std::string FormatNumberWide(const Decimal& value, const Picture& picture);
+}  // namespace detail
+
 }  // namespace plr::core

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/core/text.h"
 
@@ -89,6 +92,22 @@ TEST(PictureTest, NumberPictures) {
       {"@n-9.2", "-123456.78", "#########"},
       // letters in either case, no "@"
       {"N-15.2B", "0", "               "},
+      // star fill, inside the sign and currency sign
+      {"@n*10.2", "12.5", "*****12.50"},
+      {"@n$*10.2", "-1.5", "-$****1.50"},
+      {"@n*(10.2)", "-1.5", "(****1.50)"},
+      // no width: as wide as the number
+      {"@n.2", "-1234.5", "-1,234.50"},
+      {"@n(.2)", "5", "5.00 "},
+      {"@n-.2b", "0", ""},
+      {"@n0", "-7", "-7"},
+      // beyond 64 bits at the picture's places, and rounding at the 64-bit edge
+      {"@n-45.2", "-123456789012345678901234.5", "          -123,456,789,012,345,678,901,234.50"},
+      {"@n_30", "18446744073709551615.5", "          18446744073709551616"},
+      {"@n_30", "18446744073709551614.4", "          18446744073709551614"},
+      {"@n-40.19", "1.5", "                   1.5000000000000000000"},
+      {"@n-40.20", "-1.5", "                 -1.50000000000000000000"},
+      {"@n-10.2", "0.00000000000000000000000000005", "      0.00"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Format(D(c.value), c.picture), c.expected) << c.picture << " " << c.value;
@@ -119,6 +138,62 @@ TEST(PictureTest, NumberPicturesWithATextAfterTheNumber) {
   EXPECT_EQ(Deformat("   1.25\"", "@n-7.2~\"~b"), D("1.25"));
   EXPECT_EQ(Deformat("2.5", "@n-7.2~\"~b"), D("2.5"));
   EXPECT_FALSE(Deformat("two\"", "@n-7.2~\"~b"));
+}
+
+TEST(PictureTest, NumberPicturesWithATextAfterTheNumberShowHashesBeforeIt) {
+  EXPECT_EQ(Format(D("123456"), "@n-5~ kg~"), "##### kg");
+  EXPECT_EQ(Format(D("0"), "@n.2~\"~b"), " ");
+  EXPECT_EQ(FormatDouble(0.0, Picture::Parse("@n-7.2~\"~b")), "        ");
+}
+
+// Values whose places fit 64 bits are rounded and written without Decimal; every other value goes
+// through Decimal::Round and Decimal::ToString. Both routes must give the same text for every
+// picture: random mantissas of every size and scale, the 64-bit edges and half-way values.
+TEST(PictureTest, NumberPicturesGiveTheSameTextOnBothRoutes) {
+  const char* const pictures[] = {
+      "@n-12.2",   "@n-15.2b", "@n-20.4",  "@n12.2-",  "@n(12.2)",    "@n$-10.2",        "@n_6b",
+      "@n07.2",    "@n*10.2",  "@n-.2",    "@n.0",     "@n3",         "@n-45.10",        "@n-40.19",
+      "@n-45.20",  "@n-60.30", "@n_40.30", "@n-9.2",   "@n-7.2~\"~b", "@n$(25.5)~ kg~b", "@n0",
+      "@n$*-30.3", "@n-21.2",  "@n_30",    "@n-12.1b", "@n(40.15)",
+  };
+  using Mantissa = Decimal::Mantissa;
+  std::vector<Decimal> values;
+  const auto both = [&](Mantissa m, int scale) {
+    values.push_back(Decimal::FromParts(m, scale));
+    values.push_back(Decimal::FromParts(-m, scale));
+  };
+  const Mantissa u64Max = ~static_cast<unsigned long long>(0);
+  for (int scale = 0; scale <= Decimal::kMaxScale; ++scale) {
+    for (const Mantissa m :
+         {Mantissa(0), Mantissa(1), Mantissa(5), Mantissa(49), Mantissa(50), Mantissa(999), u64Max - 1,
+          u64Max, u64Max + 1, u64Max / 10, u64Max / 10 + 1, u64Max / 100 * 100 + 50,
+          Mantissa(std::numeric_limits<long long>::max()), u64Max * 10 + 5}) {
+      both(m, scale);
+    }
+  }
+  std::mt19937_64 random(33);
+  for (int i = 0; i < 1500; ++i) {
+    // A mantissa of 1 to 38 digits; every third one ends in a 5 so that rounding meets half-way values.
+    const int digits = 1 + static_cast<int>(random() % 38);
+    Mantissa m = 0;
+    for (int d = 0; d < digits; ++d) m = m * 10 + static_cast<Mantissa>(random() % 10);
+    if (i % 3 == 0) m = m - m % 10 + 5;
+    both(m, static_cast<int>(random() % (Decimal::kMaxScale + 1)));
+  }
+  for (const char* text : pictures) {
+    const Picture picture = Picture::Parse(text);
+    ASSERT_EQ(picture.kind, Picture::Kind::kNumber) << text;
+    for (const Decimal& value : values) {
+      ASSERT_EQ(Format(value, picture), detail::FormatNumberWide(value, picture)) << text << " " << value;
+    }
+    for (int i = 0; i < 200; ++i) {
+      const double d = static_cast<double>(static_cast<long long>(random() % 2000001) - 1000000) /
+                       static_cast<double>(1LL << (random() % 12));
+      ASSERT_EQ(FormatDouble(d, picture),
+                detail::FormatNumberWide(Decimal::FromDouble(d, picture.places), picture))
+          << text << " " << d;
+    }
+  }
 }
 
 TEST(PictureTest, PriceTextOfTheItemForm) {
