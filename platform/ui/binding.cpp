@@ -57,12 +57,7 @@ void FieldBinding::Read(core::Value& out) const {
     out = field_->get(record_);
     return;
   }
-  const std::string_view text = field_->getText(record_);
-  if (auto* s = std::get_if<std::string>(&out)) {
-    s->assign(text);
-  } else {
-    out.emplace<std::string>(text);
-  }
+  core::AssignText(out, field_->getText(record_));
 }
 void FieldBinding::Set(const core::Value& value) {
   field_->set(record_, value);

@@ -564,11 +564,7 @@ bool CellValue(const CellDecode& d, const Cell& cell, const std::string& text, c
     case db::kTypeText: {
       const std::string_view t = cell.Text(text);
       if (d.storage == Storage::kText) {
-        if (auto* s = std::get_if<std::string>(&v)) {
-          s->assign(t);
-        } else {
-          v.emplace<std::string>(t);
-        }
+        core::AssignText(v, t);
         return true;
       }
       if (d.storage == Storage::kWide) {
@@ -595,11 +591,7 @@ void CellStored(const Cell& cell, const std::string& text, core::Value& v) {
       v = cell.Real();
       return;
     case db::kTypeText:
-      if (auto* s = std::get_if<std::string>(&v)) {
-        s->assign(cell.Text(text));
-      } else {
-        v.emplace<std::string>(cell.Text(text));
-      }
+      core::AssignText(v, cell.Text(text));
       return;
     default:
       v = core::Value();
