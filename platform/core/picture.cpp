@@ -294,6 +294,7 @@ std::string FormatNumber(const Decimal& value, const Picture& p) {
   // Digits right-aligned in the buffer, with leading zeros up to one whole digit before the places.
   char buffer[64];
   char* const begin = buffer + 32;
+  static_assert(Decimal::kMaxScale < 32, "room before the digits for every place as a leading zero");
   const char* const end = std::to_chars(begin, buffer + sizeof buffer, units).ptr;
   const auto places = static_cast<std::size_t>(p.places);
   char* first = begin;
