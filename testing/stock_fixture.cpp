@@ -19,8 +19,8 @@ std::uint32_t StockTest::AddTicket(const in::domain::TicketFileSet& set, std::ui
   return row.TicketID;
 }
 
-void StockTest::ExpectInvariant() {
-  const in::domain::StockInvariantReport r = in::domain::CheckStockInvariant();
+void StockTest::ExpectInvariant(const in::domain::OtherCommitments& otherLibraries) {
+  const in::domain::StockInvariantReport r = in::domain::CheckStockInvariant(otherLibraries);
   EXPECT_TRUE(r.ok()) << r.Text();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 
+#include "plrin/domain/stock/stock_invariant.h"
 #include "plrin/domain/tickets/file_set.h"
 #include "testing/company_fixture.h"
 #include "testing/stock_rows.h"
@@ -23,8 +24,9 @@ class StockTest : public CompanyTest, public StockRows {
   static std::uint32_t AddTicket(const in::domain::TicketFileSet& set, std::uint16_t batch = 1,
                                  bool posted = false, const std::string& type = "T");
 
-  // Every scenario that moves stock ends with this.
-  static void ExpectInvariant();
+  // Every scenario that moves stock ends with this. `otherLibraries`: what AddOtherCommitment
+  // committed at items alone, which the library must have left as it was.
+  static void ExpectInvariant(const in::domain::OtherCommitments& otherLibraries = {});
 };
 
 // Suites over both ticket file sets (0: the first, 1: the second) and both backends:

@@ -35,8 +35,38 @@ void StockRows::AddItem(const std::string& id, bool serialized, const std::strin
     row.Bin = bin;
     row.StandardCost = 2.5;
     row.LastCost = core::Decimal::FromString("3.25");
+    pd::INITEMRecord stock;
+    data::FileManager stocks(pd::INITEMSchema(), stock);
+    stock.ItemID = id;
+    if (stocks.SetPrefix("KeyItemID", 1) == Status::kOk) {
+      while (stocks.TryNext() == Status::kOk) row.Committed = row.Committed.value() + stock.Committed.value();
+    }
   });
 }
+
+namespace {
+
+// Adds `amount` to the item's INM:Committed when the item is on file.
+void MoveItemCommitted(const std::string& item, const core::Decimal& amount) {
+  if (amount.IsZero()) return;
+  pd::INMASTERRecord row;
+  data::FileManager file(pd::INMASTERSchema(), row);
+  row.ItemID = item;
+  if (file.TryFetch("KeyItemID") != Status::kOk) return;
+  row.Committed = row.Committed.value() + amount;
+  EXPECT_EQ(file.Update(), Status::kOk) << data::LastError().Message();
+}
+
+// The item's row (none when it is not on file).
+std::optional<pd::INMASTERRecord> ItemRow(const std::string& item) {
+  pd::INMASTERRecord row;
+  data::FileManager file(pd::INMASTERSchema(), row);
+  row.ItemID = item;
+  if (file.TryFetch("KeyItemID") != Status::kOk) return std::nullopt;
+  return row;
+}
+
+}  // namespace
 
 void StockRows::AddStock(const std::string& item, const std::string& location, const std::string& bin,
                          const std::string& onHand, const std::string& committed) {
@@ -47,6 +77,11 @@ void StockRows::AddStock(const std::string& item, const std::string& location, c
     row.Quantity = core::Decimal::FromString(onHand);
     row.Committed = core::Decimal::FromString(committed);
   });
+  MoveItemCommitted(item, core::Decimal::FromString(committed));
+}
+
+void StockRows::AddOtherCommitment(const std::string& item, const std::string& committed) {
+  MoveItemCommitted(item, core::Decimal::FromString(committed));
 }
 
 std::uint32_t StockRows::AddLayer(const std::string& item, const std::string& location,
@@ -118,6 +153,16 @@ core::Decimal StockRows::Committed(const std::string& item, const std::string& l
                                    const std::string& bin) {
   const std::optional<pd::INITEMRecord> row = StockRow(item, location, bin);
   return row ? core::Decimal(row->Committed) : core::Decimal(-999);
+}
+
+core::Decimal StockRows::ItemCommitted(const std::string& item) {
+  const std::optional<pd::INMASTERRecord> row = ItemRow(item);
+  return row ? core::Decimal(row->Committed) : core::Decimal(-999);
+}
+
+core::Decimal StockRows::ItemAvailable(const std::string& item) {
+  const std::optional<pd::INMASTERRecord> row = ItemRow(item);
+  return row ? core::Decimal(row->OnHand) - core::Decimal(row->Committed) : core::Decimal(-999);
 }
 
 bool StockRows::StockRowExists(const std::string& item, const std::string& location, const std::string& bin) {

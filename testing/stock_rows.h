@@ -22,10 +22,16 @@ void AddLocation(const std::string& id, const std::string& description = "");
 void AddArea(const std::string& location, const std::string& bin, const std::string& description = "");
 
 struct StockRows {
+  // The item's INM:Committed starts as the sum of its stock rows' commitments.
   static void AddItem(const std::string& id, bool serialized = false, const std::string& location = "",
                       const std::string& bin = "");
+  // A stock row; its commitment is added to the item's INM:Committed too (when the item is on file),
+  // as the library keeps them.
   static void AddStock(const std::string& item, const std::string& location, const std::string& bin,
                        const std::string& onHand, const std::string& committed = "0");
+  // What another library committed at the item alone: added to INM:Committed only (the stock
+  // invariant is then told of it).
+  static void AddOtherCommitment(const std::string& item, const std::string& committed);
   // A cost layer; with a serial text a serial row is made and the layer carries it. Answers the
   // serial id (0 without serial).
   static std::uint32_t AddLayer(const std::string& item, const std::string& location, const std::string& bin,
@@ -44,6 +50,10 @@ struct StockRows {
   // The committed quantity of a stock row (-999 when there is no row).
   static core::Decimal Committed(const std::string& item, const std::string& location,
                                  const std::string& bin);
+  // The item's INM:Committed, and its available quantity INM:OnHand - INM:Committed (-999 when the
+  // item is not on file).
+  static core::Decimal ItemCommitted(const std::string& item);
+  static core::Decimal ItemAvailable(const std::string& item);
   static bool StockRowExists(const std::string& item, const std::string& location, const std::string& bin);
   // The layer carrying a serial: its status letter and holding line (status "" and 0 when free).
   static std::pair<std::string, std::uint32_t> LayerHolder(std::uint32_t serialId);

@@ -14,11 +14,17 @@
 #include <string>
 #include <tuple>
 
+#include "platform/core/datetime.h"
 #include "platform/core/decimal.h"
 #include "platform/data/company.h"
 #include "platform/data/schema.h"
+#include "plrin/domain/batches/claims.h"
 #include "plrin/domain/costing/costing.h"
+#include "plrin/domain/posting/posting.h"
+#include "plrin/domain/stock/stock_invariant.h"
 #include "suite/plrdata/access.h"
+#include "suite/plrdata/globals.h"
+#include "suite/siblings/posting.h"
 #include "tools/demo/demo.h"
 #include "tools/tests/demo_test_util.h"
 
@@ -308,6 +314,49 @@ TEST_F(DemoTest, CostLayersNameLinesOfTheirOwnItem) {
     ++(isReserved ? reserved : sold);
   });
   EXPECT_GT(sold, 0);
+}
+
+// Posting a batch of the demo leaves every item's figures those of its stock rows: the quantity on
+// hand and the commitments the posting released move on the item as on its rows, so the available
+// quantity every window and report shows (on hand - committed) stays true.
+TEST(DemoPostingTest, PostingABatchKeepsEveryItemsAvailableQuantity) {
+  const fs::path folder = FreshFolder("posted");
+  GenerateCompany(folder, DemoOptions{});
+  ASSERT_EQ(data::Company::Open(folder, {.create = false}), Status::kOk);
+  ASSERT_EQ(in::batches::ClaimBatch(1, "ADM"), in::batches::ClaimResult::kDone);
+  std::map<std::string, core::Decimal> committedBefore;
+  ForEachRow(Access.INMASTER, [&] { committedBefore[INM.ItemID.str()] = INM.Committed; });
+  siblings::PostingRequest request;
+  request.type = kPostPickTickets;
+  request.batches = {1};
+  request.date = core::MakeDate(12, 15, 2026);
+  request.user = "ADM";
+  const siblings::PostingResult posted = in::posting::Post(request);
+  ASSERT_TRUE(posted.ok) << posted.message;
+  EXPECT_GT(posted.tickets, 0);
+
+  std::map<std::string, core::Decimal> onHand, committed;
+  ForEachRow(Access.INITEM, [&] {
+    onHand[INI.ItemID.str()] += INI.Quantity;
+    committed[INI.ItemID.str()] += INI.Committed;
+  });
+  int released = 0;
+  ForEachRow(Access.INMASTER, [&] {
+    const std::string item = INM.ItemID.str();
+    EXPECT_EQ(core::Decimal(INM.OnHand), onHand[item]) << item;
+    EXPECT_EQ(core::Decimal(INM.Committed), committed[item]) << item;
+    const core::Decimal shown = core::Decimal(INM.OnHand) - core::Decimal(INM.Committed);
+    EXPECT_EQ(shown, onHand[item] - committed[item])
+        << item << ": the item shows " << shown.ToString() << " available, its stock rows "
+        << (onHand[item] - committed[item]).ToString();
+    released += core::Decimal(INM.Committed) < committedBefore[item] ? 1 : 0;
+  });
+  EXPECT_GT(released, 10) << "the batch released the commitments of many items";
+  const in::domain::StockInvariantReport invariant = in::domain::CheckStockInvariant();
+  EXPECT_TRUE(invariant.ok()) << invariant.Text();
+  data::Company::Close();
+  std::error_code ec;
+  fs::remove_all(folder.parent_path(), ec);
 }
 
 TEST(DemoCustomTest, CountsAreExactlyThoseAsked) {

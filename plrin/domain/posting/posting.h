@@ -2,7 +2,8 @@
 // batches, or the unposted adjustments, of one ticket file set, in one transaction.
 //
 // For every line: on hand moves at the source and the destination (INITEM and INM:OnHand), the
-// commitment of a pick ticket line is released (through the stock service), and a removal (pick
+// commitment of a pick ticket line is released on its stock row and its item (through the stock
+// service, which moves INM:Committed with INI:Committed), and a removal (pick
 // ticket line, adjustment, assembly component, the source of a transfer) is valued and its layers
 // used by domain::ValueRemoval, the function the adjustment proof listing values it with; posting has
 // no valuation of its own (costing.h gives the rule per costing letter). A transfer of a serial moves
@@ -20,7 +21,7 @@
 // The engine works through file managers and buffers of its own (the calling thread's record
 // buffers are left as they were). Each item's row and layers are read once per posting and kept
 // current in memory; a line writes its stock row once (on hand and commitment together), each layer
-// it uses once and itself once; each item's row is written once, at the end.
+// it uses once and itself once; each item's on hand and costs are written once, at the end.
 //
 // The engine registers itself with plrmisc when the library loads.
 #pragma once

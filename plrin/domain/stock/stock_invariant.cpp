@@ -73,7 +73,7 @@ std::string StockInvariantReport::Text() const {
   return out;
 }
 
-StockInvariantReport CheckStockInvariant() {
+StockInvariantReport CheckStockInvariant(const OtherCommitments& otherLibraries) {
   StockInvariantReport report;
   std::unordered_map<std::string, core::Decimal> expected;
   std::unordered_map<std::uint32_t, HeldSerial> serialHolder;
@@ -153,8 +153,10 @@ StockInvariantReport CheckStockInvariant() {
   pd::INITEMRecord stock;
   data::FileManager stockFile(pd::INITEMSchema(), stock, "INItem");
   std::string key;
+  std::unordered_map<std::string, core::Decimal> itemRows;  // item -> sum of its rows' INI:Committed
   if (!Walk(stockFile, {"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Committed"}, [&] {
         ++report.stockRowsRead;
+        itemRows[stock.ItemID.str()] += stock.Committed;
         Key(key, stock.ItemID.str(), stock.LocationID.str(), stock.BinID.str());
         core::Decimal want;
         auto it = expected.find(key);
@@ -175,6 +177,24 @@ StockInvariantReport CheckStockInvariant() {
   }
   for (const auto& [k, amount] : missing) {
     report.problems.push_back(Describe(k) + ": no stock row, unposted lines " + amount.ToString());
+  }
+
+  // Each item carries its rows' commitments beside those of other libraries.
+  pd::INMASTERRecord item;
+  data::FileManager items(pd::INMASTERSchema(), item, "INMaster");
+  if (!Walk(items, {"INM:ItemID", "INM:Committed"}, [&] {
+        const std::string id = item.ItemID.str();
+        const auto rows = itemRows.find(id);
+        const core::Decimal inRows = rows != itemRows.end() ? rows->second : core::Decimal();
+        const auto other = otherLibraries.find(id);
+        const core::Decimal others = other != otherLibraries.end() ? other->second : core::Decimal();
+        if (static_cast<const core::Decimal&>(item.Committed) != inRows + others) {
+          report.problems.push_back("item " + id + ": committed " + item.Committed.ToString() +
+                                    " on the item, " + inRows.ToString() + " in its stock rows and " +
+                                    others.ToString() + " by other libraries");
+        }
+      })) {
+    unreadable("INMaster");
   }
 
   pd::INPURCHRecord layer;

@@ -75,10 +75,30 @@ StockResult AddCommitment(const StockPlace& place, const core::Decimal& delta) {
   return PostMovement(place, core::Decimal(0), delta);
 }
 
+namespace {
+
+// Moves the item's INM:Committed by what one of its stock rows' INI:Committed moved, so the item's
+// available quantity (INM:OnHand - INM:Committed) follows its rows. A relative update: what other
+// libraries committed at the item stays as it is. An item not on file has no figure to move.
+StockResult MoveItemCommitment(const std::string& item, const core::Decimal& delta) {
+  if (delta.IsZero()) return {};
+  pd::INMASTERRecord rec;
+  data::FileManager file(pd::INMASTERSchema(), rec, "INMaster");
+  rec.ItemID = item;
+  const Status s = file.TryFetch("KeyItemID");
+  if (s == Status::kNotFound) return {};
+  if (s != Status::kOk) return Failed();
+  rec.Committed = static_cast<const core::Decimal&>(rec.Committed) + delta;
+  return file.TryUpdate() == Status::kOk ? StockResult{} : Failed();
+}
+
+}  // namespace
+
 StockResult PostMovement(const StockPlace& place, const core::Decimal& onHand,
                          const core::Decimal& committed) {
   assert(data::Transaction::Depth() > 0 && "stock is moved inside the caller's transaction");
   if (IsBlankPlace(place) || (onHand == core::Decimal(0) && committed == core::Decimal(0))) return {};
+  if (StockResult r = MoveItemCommitment(place.item, committed); !r.ok()) return r;
   pd::INITEMRecord rec;
   data::FileManager file(pd::INITEMSchema(), rec, "INItem");
   rec.ItemID = place.item;

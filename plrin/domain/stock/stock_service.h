@@ -1,5 +1,8 @@
 // Stock commitments and serial reservations: the one place that writes INI:Committed and the
-// reservation fields of INPURCH.
+// reservation fields of INPURCH. Every change of a stock row's INI:Committed moves the item's
+// INM:Committed by the same amount in the same call, inside the caller's transaction
+// (PostMovement), so the item's available quantity (INM:OnHand - INM:Committed) follows its rows;
+// what other libraries committed at the item is never recomputed or written back.
 //
 // The rule is single: every stored unposted ticket or component line commits its ExtQuantity at its
 // item, source location and source area, and a serialized line holds the cost layer of its serial.
@@ -74,10 +77,12 @@ struct StockLevel {
 };
 StockLevel ReadStock(const StockPlace& place);
 
-// Adds `delta` to INI:Committed at `place`, creating the row (quantity 0) when missing.
+// Adds `delta` to INI:Committed at `place`, creating the row (quantity 0) when missing, and to the
+// item's INM:Committed.
 StockResult AddCommitment(const StockPlace& place, const core::Decimal& delta);
 // Posting's move at `place`: adds `onHand` to INI:Quantity and `committed` to INI:Committed in one
-// write, creating the row when missing (nothing for a blank item or two zeros).
+// write, creating the row when missing (nothing for a blank item or two zeros); `committed` moves the
+// item's INM:Committed too (an item not on file has none to move). INM:OnHand is the caller's.
 StockResult PostMovement(const StockPlace& place, const core::Decimal& onHand,
                          const core::Decimal& committed);
 

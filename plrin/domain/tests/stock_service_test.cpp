@@ -318,6 +318,15 @@ TEST_P(StockCompanyTest, InvariantNamesWhatIsOutOfStep) {
   ASSERT_EQ(r.problems.size(), 1u) << r.Text();
   EXPECT_EQ(r.problems[0], "item BOLT at MAIN/A1: committed 4.0000, unposted lines 0");
 
+  // The item carries its rows' commitments and what other libraries committed at it alone.
+  AddOtherCommitment("BOLT", "2");
+  r = domain::CheckStockInvariant();
+  ASSERT_EQ(r.problems.size(), 2u) << r.Text();
+  EXPECT_EQ(r.problems[1],
+            "item BOLT: committed 6.0000 on the item, 4.0000 in its stock rows and 0 by "
+            "other libraries");
+  EXPECT_EQ(domain::CheckStockInvariant({{"BOLT", core::Decimal(2)}}).problems.size(), 1u);
+
   // Rows whose ticket or assembly is not on file: listed nowhere, so nothing could release them.
   InsertRow<pd::INTKDETRecord>(pd::INTKDETSchema(), [](pd::INTKDETRecord& row) {
     row.DetailID = 50;
@@ -331,7 +340,7 @@ TEST_P(StockCompanyTest, InvariantNamesWhatIsOutOfStep) {
     row.DetailID = 51;
     row.AssemblyID = 61;
   });
-  r = domain::CheckStockInvariant();
+  r = domain::CheckStockInvariant({{"BOLT", core::Decimal(2)}});
   ASSERT_EQ(r.problems.size(), 4u) << r.Text();
   EXPECT_EQ(r.problems[0], "assembly 60 of INAsHd belongs to ticket 998, which is not on file");
   EXPECT_EQ(r.problems[1], "line 50 of INTkDet belongs to ticket 999, which is not on file");
