@@ -28,6 +28,7 @@
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "suite/siblings/plrmisc.h"
 
 namespace plr::in {
 
@@ -127,7 +128,9 @@ class AdjustmentForm : public SetForm {
     ui::Window& w = window();
     SetHelpTopic(WindowHelpTopic("Adjustments", "in_adjustments_insert_or_change_and_adjustment"));
     w.title = RequestTitle("Adding an Adjustment", "Changing an Adjustment");
-    AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
+    // The second set's form asks before leaving an insert or change when the user wants to be asked.
+    AskBeforeCancel(set_.confirmCancel);
+    SetUpKeys();
     // The history key copies these from the last adjustment this form saved on the thread.
     for (const char* c :
          {"?INTD:ItemID", "?INTD:LocationFrom", "?INTD:BinFrom", "?INTD:Quantity", "?LOC:ItemDescription",
@@ -158,11 +161,6 @@ class AdjustmentForm : public SetForm {
   Level Kill() override {
     if (!completed_) Channel().insertAnother = false;
     return WindowManager::Kill();
-  }
-
-  bool ConfirmCancel() override {
-    if (set_.index == 0) return true;  // the first set's form closes without asking
-    return WindowManager::ConfirmCancel();
   }
 
   void BindControls() override {
@@ -302,13 +300,41 @@ class AdjustmentForm : public SetForm {
     return WindowManager::TakeAccepted();
   }
 
+  // The date keys edit the transaction date (F2 there opens the calendar, as on every lookup entry).
   Level TakeFieldEvent() override {
     const ui::Event& e = event();
     if (e.kind == ui::EventKind::kSelected && e.control == Id("?SerialPicker")) FillSerials();
-    return WindowManager::TakeFieldEvent();
+    if (e.kind == ui::EventKind::kAlertKey && e.control == Id("?TransactionDate") && e.key != ui::key::kF2) {
+      if (request() == ui::request::kView) return Level::kBenign;
+      window().Update(e.control);
+      date_ = siblings::EDITDATE(date_, std::to_string(e.key));
+      window().Display();
+      return Level::kBenign;
+    }
+    return SetForm::TakeFieldEvent();
   }
 
  private:
+  // F2 presses the lookup button of each lookup entry and the calendar button of the date; the
+  // date keys edit the date; the number pad's 5, 6 and decimal point choose the offset type "Job",
+  // "GL Account" and "Equipment".
+  void SetUpKeys() {
+    PairLookups({{"?INTD:ItemID", "?LookupItem"},
+                 {"?INTD:LocationFrom", "?LookupLocation"},
+                 {"?INTD:BinFrom", "?LookupBin"},
+                 {"?INTD:JobID", "?LookupJob"},
+                 {"?INTD:Account", "?LookupAccount"},
+                 {"?INTD:CostCode", "?LookupCostCode"},
+                 {"?INTD:EquipmentID", "?LookupEquipment"},
+                 {"?INTD:CostCategory", "?LookupCategory"},
+                 {"?INTD:ChangeOrder", "?LookupChangeOrder"},
+                 {"?TransactionDate", "?Calendar"}});
+    for (const ui::KeyCode k : siblings::EditDateKeys()) window().Alert(Id("?TransactionDate"), k);
+    ArmChoiceKeys(
+        "?INTD:ValueType",
+        {{ui::key::kPad5, "Job"}, {ui::key::kPad0 + 6, "GL Account"}, {ui::key::kPadPoint, "Equipment"}});
+  }
+
   void ReadSystem() {
     const domain::LineSettings settings = domain::ReadLineSettings();
     costing_ = settings.costing;
@@ -450,9 +476,11 @@ class AdjustmentForm : public SetForm {
     }
     description2_.clear();
     if (kind == "Job") {
+      // The change order shown; a cost code it gives the line is handled as entered.
+      const bool entering = !w.acceptAll && request() != ui::request::kView;
+      ShowChangeOrderAgain(w, Id("?INTD:CostCode"), line_, 'L', changeOrderDesc_, entering);
       description1_ = JobName(line_.JobID.str());
       description2_ = CostCodeDescription(line_);
-      if (auto co = domain::ShowChangeOrder(line_.ChangeOrderID)) changeOrderDesc_ = co->description;
     } else if (kind == "Equipment") {
       description1_ = EquipmentDescription(line_.EquipmentID.str());
       if (!line_.CostCategory.IsBlank()) {

@@ -20,6 +20,7 @@
 #include "plrin/frame/frame.h"
 #include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/frame/row_locator.h"
 #include "plrin/items/item_common.h"
 #include "plrin/tickets/ticket_common.h"
 #include "suite/plrdata/access.h"
@@ -136,6 +137,8 @@ class ImportWindow : public ui::WindowManager {
     // A double click on a divider of the source list's header fits the column.
     sizer_.Init();
     sizer_.AddListBox(sources_, &sourceRows_);
+    // Typing a character on the source list moves to the first source whose name begins at or after it.
+    sourceLocator_.Arm(sources_);
     AddListClose(Id("?CLOSE"));
     SetHelpTopic("html/GL_Import_Transactions.htm");
     if (pd::GLO.RECORDCOUNTS != 0) w.Unhide(Id("?LOC:RECORDCOUNTDISPLAY"));
@@ -300,6 +303,7 @@ class ImportWindow : public ui::WindowManager {
     good_ = std::move(p.good);
     State().errors = std::move(p.errors);
     if (!State().errors.empty()) {
+      env().Beep();  // the warning sound before the list of the lines that cannot be imported
       State().proceed = true;
       BrowseErrQue();
       if (!State().proceed) good_.clear();
@@ -335,6 +339,10 @@ class ImportWindow : public ui::WindowManager {
   std::vector<char> columns_;
   Rows previewRows_, sourceRows_;
   ListColumnAutoSizer sizer_{*this};
+  RowLocator sourceLocator_{*this, RowLocator::Kind::kStep, "JCL:REPORTTITLE",
+                            [this](std::size_t row, std::string_view) {
+                              return row < list_.size() ? core::Value(list_[row].name) : core::Value();
+                            }};
   std::string countText_;
   int preview_ = 0, sources_ = 0;
 };

@@ -1,5 +1,15 @@
 #include "plrin/frame/environment.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
 #include "platform/core/text.h"
 #include "platform/kits/help.h"
 #include "platform/ui/prompter.h"
@@ -12,13 +22,83 @@
 
 namespace plr::in {
 
+namespace {
+
+// The settings folder's creation failed with this error (0: created or there).
+thread_local int tFolderError = 0;
+// The window whose position is being stored as it closes (checked when its name is cleared).
+thread_local ui::WindowManager* tClosing = nullptr;
+std::atomic<bool> gSettingsFailureShown{false};
+
+// Makes `folder` and every missing folder above it, each private to the user (0700) as the
+// folders of a user's settings are; answers 0 or the error that stopped it.
+int MakePrivateFolders(const std::filesystem::path& folder) {
+  std::filesystem::path made;
+  for (const auto& part : folder) {
+    made /= part;
+    struct stat st {};
+    if (::stat(made.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+      continue;
+    }
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    ::chmod(made.c_str(), 0700);  // the process's umask may have taken bits away
+  }
+  return 0;
+}
+
+// Why the settings file's folder cannot take a new file: the error of creating one there (a probe
+// file, removed at once), or of making the folder.
+std::string WriteFailureCause(const std::filesystem::path& folder) {
+  if (tFolderError != 0) return std::strerror(tFolderError);
+  std::string probe = (folder / ".plrin-write-XXXXXX").string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return "the file could not be replaced";
+}
+
+}  // namespace
+
 core::IniFile* LibraryEnvironment::Settings() {
-  return LibraryIni().File();
+  core::IniFile* ini = LibraryIni().File();
+  // The folder is made when the file is first used (a new account has none yet): without it every
+  // write of the file would fail.
+  if (ini != nullptr) tFolderError = MakePrivateFolders(ini->path().parent_path());
+  return ini;
+}
+
+void LibraryEnvironment::CheckKeptPosition(ui::WindowManager& manager) {
+  core::IniFile* ini = LibraryIni().File();
+  if (ini == nullptr || !manager.HasWindow()) return;
+  const ui::Window& w = manager.window();
+  const std::string& section = manager.procedureName();
+  const bool kept = ini->GetLong(section, "XPos", LONG_MIN) == w.at.x &&
+                    ini->GetLong(section, "YPos", LONG_MIN) == w.at.y &&
+                    ini->GetLong(section, "Width", LONG_MIN) == w.at.width &&
+                    ini->GetLong(section, "Height", LONG_MIN) == w.at.height;
+  if (kept || gSettingsFailureShown.exchange(true)) return;
+  ui::Message("The settings file " + ini->path().string() +
+                  "|cannot be written: " + WriteFailureCause(ini->path().parent_path()) +
+                  ".|Window positions and settings are not kept.",
+              "Settings Not Kept", ui::MessageIcon::kExclamation);
+}
+
+void LibraryEnvironment::Beep() {
+  if (soundFrom_ != nullptr && soundFrom_ != this) soundFrom_->Beep();
 }
 
 void LibraryEnvironment::SetProcedureName(std::string_view name) {
   SharedValuesEnvironment::SetProcedureName(name);
   LibraryErrors().SetProcedureName(name);
+  // A closing window has stored its position by now (the window manager clears the name last): a
+  // write that failed is reported, once in the process.
+  if (name.empty() && tClosing != nullptr) {
+    ui::WindowManager* closing = tClosing;
+    tClosing = nullptr;
+    CheckKeptPosition(*closing);
+  }
 }
 
 kits::SpellSettings WindowSpellSettings() {
@@ -57,6 +137,7 @@ void LibraryEnvironment::WindowOpened(ui::WindowManager& manager) {
 }
 
 void LibraryEnvironment::WindowClosing(ui::WindowManager& manager) {
+  if (manager.HasWindow() && manager.window().opened) tClosing = &manager;
   std::unique_ptr<kits::SpellChecker> released;
   std::unique_ptr<kits::AutoEntryWindow> releasedEntry;
   std::lock_guard lock(mutex_);

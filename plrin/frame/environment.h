@@ -6,7 +6,9 @@
 //   - options: STARTX, STARTY, PRESERVEWINDOWLOCATIONS, OPENMAX, MAXHEIGHT, GLO.CONFIRMCANCEL,
 //     GLO.LISTBOXGREENBAR, GLO.AUDIBLEBEEPS, GLO.RECORDCOUNTS and the user font AnyFont;
 //   - close-down: WE.CantCloseNow and WE.MustClose;
-//   - window positions: the settings file of LibraryIni(), under the procedure's name;
+//   - window positions: the settings file of LibraryIni(), under the procedure's name; the file's
+//     folder is made (private to the user) when the file is first used, and a position that could
+//     not be stored is reported once in the process ("Settings Not Kept");
 //   - the procedure name: LibraryErrors().SetProcedureName.
 // Each window gets a spell checker when it has opened (released when it closes); F7 checks the
 // focused control and offers every misspelt word through the prompter.
@@ -43,14 +45,23 @@ class LibraryEnvironment : public siblings::SharedValuesEnvironment {
   std::vector<std::string> Completions(ui::WindowManager& manager, int control,
                                        std::string_view prefix) override;
   void EntryAccepted(ui::WindowManager& manager, int control, std::string_view value) override;
+  // The warning sound: the program's own (the environment that was in use when the library
+  // installed this one, which knows the toolkit); none without one.
+  void Beep() override;
+  void SetSoundFrom(ui::Environment* program) { soundFrom_ = program; }
 
   // The spell checker of an open window (nullptr when it has none).
   kits::SpellChecker* SpellCheckerOf(const ui::WindowManager& manager);
 
  private:
+  // After a closing window stored its position: when the settings file does not hold it, the write
+  // failed, and the user is told once ("Settings Not Kept") with its cause.
+  void CheckKeptPosition(ui::WindowManager& manager);
+
   std::mutex mutex_;
   std::map<const ui::WindowManager*, std::unique_ptr<kits::SpellChecker>> checkers_;
   std::map<const ui::WindowManager*, std::unique_ptr<kits::AutoEntryWindow>> autoEntries_;
+  ui::Environment* soundFrom_ = nullptr;
 };
 
 // The spell checker settings every window uses: dictionaries and personal dictionaries in

@@ -117,6 +117,9 @@ Library::Library(LibrarySetup setup)
   if (setup_.processWide) {
     Quietly([&] {
       environment_ = std::make_unique<LibraryEnvironment>();
+      // The program's environment (the host installs its own before it loads the library) keeps
+      // sounding the warning beep; it outlives the library, which it unloads first.
+      environment_->SetSoundFrom(&ui::CurrentEnvironment());
       ui::SetServices({environment_.get(), nullptr, nullptr});
     });
   }

@@ -4,7 +4,8 @@
 // manager over "plrin.INI" in the user's folder (UserSettingsFolder()), the fuzzy matcher and the
 // auto-entry object (data file "EasyAutoEntry.tps" in the user's folder until the company's data
 // folder is known), the spelling language, the global queues, and the library's window environment.
-// Loading creates no file: each is made when it is first written, never in the current folder. PLRIN_INIT
+// Loading creates no file: each is made when it is first written, never in the current folder (the
+// user's folder too, private to the user, when the settings file is first used). PLRIN_INIT
 // adopts the host's managers, points the calling thread's file managers at the error manager in use and
 // initialises the sibling libraries; PLRIN_KILL shuts them down; unloading releases everything the load made.
 // Each of INIT and KILL runs once per process; neither flag is ever cleared.

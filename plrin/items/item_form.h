@@ -72,6 +72,7 @@ struct ChildList {
   std::unique_ptr<data::View> view;
   std::unique_ptr<ui::ViewRowSource> source;
   std::unique_ptr<ChildBrowse> browse;
+  std::unique_ptr<ui::Locator> locator;  // the list's step locator, where it has one
 };
 
 class PriceEditor;

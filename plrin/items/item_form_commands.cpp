@@ -174,6 +174,12 @@ ui::Level ItemFormCommands::TakeEvent(const ui::Event& e) {
     }
     return ui::Level::kBenign;
   }
+  // A click in the notes list's tag column tags the note as "&Tag" does, once the list has taken
+  // the row clicked.
+  if (e.control == w.Id("?LISTNOTES") && e.IsClickInColumn(1) && w.IsEnabled(w.Id("?DASTAG"))) {
+    w.Post(ui::EventKind::kAccepted, w.Id("?DASTAG"));
+    return ui::Level::kBenign;
+  }
   if (e.kind != ui::EventKind::kAccepted || e.control == 0) return ui::Level::kBenign;
   const int c = e.control;
   if (w.acceptAll) {

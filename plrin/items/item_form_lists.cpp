@@ -1,6 +1,8 @@
 // UpdateINMaster: the six lists of the item form (prices edited in place, conversions, vendor
 // prices, stock, components, notes) and the category drop-down.
 #include <algorithm>
+#include <cctype>
+#include <functional>
 
 #include "platform/core/text.h"
 #include "platform/ui/prompter.h"
@@ -49,6 +51,37 @@ class CategoryCombo : public ui::FileDropCombo {
     }
     return FileDropCombo::TakeEvent(e);
   }
+};
+
+// The step locator of a list of the item's rows (vendor prices by vendor, conversions by purchase
+// unit): a typed character moves to the first of the item's rows whose field is at or after it (a
+// number field takes digits only). Once a column order is chosen in the list's sort header, the
+// character locates on that order's first column instead.
+class ItemRowsLocator : public ui::Locator {
+ public:
+  ItemRowsLocator(ui::BindingPtr itemId, bool numeric) : itemId_(std::move(itemId)), numeric_(numeric) {}
+  // Whether a column order is chosen (set when the sort header exists).
+  std::function<bool()> columnOrder;
+
+  bool TakeKey(ui::Browse& browse, ui::KeyCode key) override {
+    const char c = ui::KeyChar(key);
+    if (c == 0) return false;
+    if (columnOrder && columnOrder()) {
+      browse.Locate({core::Value(std::string(1, c))});
+      return true;
+    }
+    if (numeric_) {
+      if (std::isdigit(static_cast<unsigned char>(c)) == 0) return false;
+      browse.Locate({itemId_->Get(), core::Value(std::int64_t{c - '0'})});
+    } else {
+      browse.Locate({itemId_->Get(), core::Value(std::string(1, c))});
+    }
+    return true;
+  }
+
+ private:
+  ui::BindingPtr itemId_;
+  bool numeric_;
 };
 
 }  // namespace
@@ -190,7 +223,8 @@ void ItemFormWindow::SetUpLists() {
     auto& b = *conversions_.browse;
     b.AddField(field(s, "PurchaseUnit", &plrdata::INC));
     b.AddField(ui::BindVar(conversionDescription_));
-    b.AddSortOrder("KeyItemUnit");
+    conversions_.locator = std::make_unique<ItemRowsLocator>(itemId, false);
+    b.AddSortOrder("KeyItemUnit", conversions_.locator.get());
     b.AddRange("INC:ItemID", itemId);
     b.AddResetField(Bind(inm, "Unit", &INM));
     b.compute = [this] {
@@ -215,7 +249,8 @@ void ItemFormWindow::SetUpLists() {
     b.AddField(field(s, "PurchaseUnit", &plrdata::INV));
     b.AddField(field(s, "Catalog", &plrdata::INV));
     b.AddField(field(s, "MinimumOrder", &plrdata::INV));
-    b.AddSortOrder("KeyItemVendor");
+    vendors_.locator = std::make_unique<ItemRowsLocator>(itemId, true);
+    b.AddSortOrder("KeyItemVendor", vendors_.locator.get());
     b.AddRange("INV:ItemID", itemId);
     b.SetButtons(Id("?INSERTVENDORPRICE"), Id("?CHANGEVENDORPRICE"), Id("?DELETEVENDORPRICE"));
     b.SetAskProcedure(kVendorForm);
@@ -330,6 +365,9 @@ void ItemFormWindow::SetUpListHelpers() {
     auto header = std::make_unique<BrowseSortHeader>(*this, *s.list->browse);
     header->Init(s.fields, s.list->view.get());
     header->USESORTCOLORS = 0;
+    if (auto* locator = dynamic_cast<ItemRowsLocator*>(s.list->locator.get())) {
+      locator->columnOrder = [h = header.get()] { return !h->GetSortString().empty(); };
+    }
     sortHeaders_.push_back(std::move(header));
   }
 }

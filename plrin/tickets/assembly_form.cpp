@@ -44,6 +44,10 @@ class AssemblyForm : public SetForm {
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    if (request() == ui::request::kDelete) {
+      DeleteAssemblyInBuffer();
+      return Level::kFatal;
+    }
     if (request() == ui::request::kInsert) {
       if (!PrimeNew(files_.Assemblies())) return Level::kFatal;
       header_ = {};
@@ -59,7 +63,8 @@ class AssemblyForm : public SetForm {
     ui::Window& w = window();
     SetHelpTopic(WindowHelpTopic("Pick_Tickets", "in_ipt_insert_or_change_a_pull_ticket_detail_line_item"));
     w.title = RequestTitle("Adding an Assembly Ticket", "Changing an Assembly Ticket") + InBatchText();
-    SetCancelControl(Id("?CANCEL"));
+    // The second set's form asks before leaving an insert or change when the user wants to be asked.
+    AskBeforeCancel(set_.confirmCancel);
     PairLookups({{"?INAH:ItemID", "?LookupItem"},
                  {"?INAH:Location", "?LookupLocation"},
                  {"?INAH:Bin", "?LookupBin"}});
@@ -97,15 +102,6 @@ class AssemblyForm : public SetForm {
     w.Bind("LOC:ToDesc1", ui::BindVar(toDesc1_));
     w.Bind("LOC:ToDesc2", ui::BindVar(toDesc2_));
     w.Bind("LOC:SerialNumber", ui::BindVar(serialNumber_));
-  }
-
-  // The second set's form asks before leaving an insert or change when the user wants to be asked.
-  bool ConfirmCancel() override {
-    if (!set_.confirmCancel || response() == ui::response::kCompleted) return true;
-    if (request() != ui::request::kInsert && request() != ui::request::kChange) return true;
-    if (!env().Options().confirmCancel) return true;
-    return ui::Message("Are you sure you want to cancel?", "Confirm Cancel", ui::MessageIcon::kQuestion,
-                       "&Yes|&No", 2) == 1;
   }
 
   Level Accepted(int c) override {
@@ -154,6 +150,15 @@ class AssemblyForm : public SetForm {
   }
 
  private:
+  // A delete request deletes the assembly in the assembly buffer with its component lines (their
+  // commitments and reservations given back), as the ticket form's Delete does, without showing
+  // the form: the caller has asked. The response is 1 when the assembly was deleted.
+  void DeleteAssemblyInBuffer() {
+    const std::uint32_t id = AssemblyBuffer(set_).RecordID;
+    if (id == 0 || files_.FetchAssembly(id) != data::Status::kOk) return;
+    if (ShowOutcome(domain::DeleteAssembly(files_, id))) SetResponse(ui::response::kCompleted);
+  }
+
   // A location or area entered: on file (or blank), or the lookup's choice; false when the lookup
   // was cancelled (the focus is back on the field).
   bool PlaceOnFile(int c) {

@@ -174,7 +174,8 @@ class BatchListWindow : public ui::WindowManager {
       if (e.control == batchList_ && e.key == ui::key::kSpace) ToggleTag();
       if (e.control == batchList_ && e.key == ui::key::kMouseRight) BatchPopup();
       if (e.control == ticketList_ && e.key == ui::key::kMouseLeft2) ChangeTicket();
-      if (e.control == ticketList_ && e.key == ui::key::kSpace) MarkTicket();
+      // Space on the ticket list tags the highlighted batch, as on the batch list.
+      if (e.control == ticketList_ && e.key == ui::key::kSpace) ToggleTag();
       if (e.control == ticketList_ && e.key == ui::key::kMouseRight) TicketPopup();
       if (e.control == Id("?PROOFLIST") && e.key == ui::key::kMouseRight) ProofPopup();
       // Space on the proof button tags the highlighted batch, as on the lists; it prints nothing.
@@ -776,7 +777,7 @@ class BatchListWindow : public ui::WindowManager {
     // While the filter shows the selected tickets only, the whole list cannot be (de)selected.
     menu += ticketFilter_ ? "|Invert|~Select All|~Deselect All|Filter Off"
                           : "|Invert|Select All|Deselect All|Filter On";
-    menu += "|-|Send List Contents To...";
+    menu += "|-|SendTo";
     switch (ui::Popup(menu)) {
       case 1:
         Pending("Move");

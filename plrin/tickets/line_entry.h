@@ -133,6 +133,13 @@ bool ShowLineChangeOrder(domain::TicketLine& line, std::string& description);
 enum class ChangeOrderTyped { kCleared, kNoJob, kLookup, kNotFound, kFound };
 ChangeOrderTyped TakeTypedChangeOrder(domain::TicketLine& line, std::string& description);
 
+// The change order of a job line shown again: when it gives the line its own cost code, that cost
+// code is handled as entered (TakeCostCode: completion, budget line, inactive check), the change
+// order going on with it, while the user works (`entering`); in OK's final pass the code is only
+// taken. False when the cost code was refused (the focus is on it).
+bool ShowChangeOrderAgain(ui::Window& w, int costCodeControl, domain::TicketLine& line, char appended,
+                          std::string& description, bool entering);
+
 // A cost code accepted on a job line: the change order just chosen through the change-order lookup
 // (its line id left in TEST, which is cleared) is kept without its number; otherwise the change
 // order is cleared. The change order is then shown.

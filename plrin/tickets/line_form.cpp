@@ -53,6 +53,10 @@ class LineForm : public SetForm {
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    if (request() == ui::request::kDelete) {
+      DeleteLineInBuffer();
+      return Level::kFatal;
+    }
     const domain::TicketHeader& header = HeaderBuffer(set_);
     if (request() == ui::request::kInsert) {
       Prime(header);
@@ -61,12 +65,14 @@ class LineForm : public SetForm {
       asRead_ = line_;
     }
     ReadSystem();
+    SetHelpTopic(component_ ? std::string("UpdateINAsDet")
+                            : WindowHelpTopic("Pick_Tickets",
+                                              "in_ipt_insert_or_change_a_pull_ticket_detail_line_item"));
     if (OpenWindow("UpdateINTkDet") != Level::kBenign) return Level::kFatal;
     ui::Window& w = window();
-    SetHelpTopic(WindowHelpTopic("Pick_Tickets", "in_ipt_insert_or_change_a_pull_ticket_detail_line_item"));
     w.title = component_ ? RequestTitle("Adding a Component", "Changing a Component")
                          : RequestTitle("Adding Pick Ticket Detail", "Changing Pick Ticket Detail");
-    AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
+    AskBeforeCancel(true);
     AddHistoryFields();
     keys_.Arm(Id("?OK"));
     PairLookups({{"?INTD:ItemID", "?LookupItem"},
@@ -195,10 +201,24 @@ class LineForm : public SetForm {
   }
 
  private:
+  // A delete request deletes the line in the line buffer (its serial reservation and commitment
+  // given back first), as the lists' Delete does, without showing the form: the caller has asked.
+  // The response is 1 when a line was deleted.
+  void DeleteLineInBuffer() {
+    const std::uint32_t id = LineBuffer(set_).DetailID;
+    if (id == 0 || !files_.FetchLine(id)) return;
+    if (ShowOutcome(domain::DeleteLine(files_, id))) SetResponse(ui::response::kCompleted);
+  }
+
+  // Whether the user is entering fields (not OK's final pass, not view mode).
+  bool Entering() { return HasWindow() && !window().acceptAll && request() != ui::request::kView; }
+
   void Prime(const domain::TicketHeader& header) {
     line_ = {};
     if (component_) {
       line_.AssemblyID = AssemblyBuffer(set_).RecordID;
+      line_.Quantity = 1;
+      line_.ExtQuantity = 1;
       return;
     }
     line_.Source = "TIK";
@@ -242,7 +262,12 @@ class LineForm : public SetForm {
       w.Unhide(Id("?SourceGroup"));
       if (entered && line_.ItemID.str() != openingItem_ && !item_.location.empty()) {
         line_.LocationFrom = item_.location;
-        if (!item_.bin.empty()) line_.BinFrom = item_.bin;
+        if (!item_.bin.empty()) {
+          line_.BinFrom = item_.bin;
+          // A ticket line takes the default area as if the user had left the area: its check and
+          // the availability question follow.
+          if (!component_ && Entering()) w.Post(ui::EventKind::kAccepted, Id("?INTD:BinFrom"));
+        }
       }
     }
     if (entered) {
@@ -296,9 +321,9 @@ class LineForm : public SetForm {
       type == "Job" && changeOrders_ ? w.Unhide(Id(e)) : w.Hide(Id(e));
     }
     if (type == "Job") {
+      ShowChangeOrderAgain(w, Id("?INTD:CostCode"), line_, kFullCostType, changeOrderDesc_, Entering());
       toDesc1_ = JobName(line_.JobID.str());
       toDesc2_ = CostCodeDescription(line_);
-      ShowLineChangeOrder(line_, changeOrderDesc_);
     } else if (type == "Equipment") {
       toDesc1_ = EquipmentDescription(line_.EquipmentID.str());
       toDesc2_ = CategoryDescription(line_.CostCategory.str());
@@ -341,8 +366,10 @@ class LineForm : public SetForm {
     return Validate(control, field, LocationExists(field.str()), [&field] { return LookUpLocation(field); });
   }
 
-  // The areas of the source location, with the item's quantity in each.
+  // The areas of the source location: with the item's quantity in each on a ticket line, the plain
+  // area list on a component line.
   bool SourceAreaLookup() {
+    if (component_) return LookUpArea(line_.LocationFrom, line_.BinFrom);
     return LookUpAreaWithStock(line_.LocationFrom, line_.BinFrom, line_.ItemID.str());
   }
 
@@ -395,7 +422,7 @@ class LineForm : public SetForm {
     }
     ui::Message("The default cost code for Item " + core::Clip(line_.ItemID.str()) + "|is " + code +
                     ".  This cost code has not |been budgeted on Job " + core::Clip(line_.JobID.str()) + ".",
-                "Cost Code Not Found", ui::MessageIcon::kExclamation);
+                "Cost Code Not Found", ui::MessageIcon::kInformation);
   }
 
   // The lookup buttons of the destination fields; a choice is handled as the field entered. False
@@ -551,8 +578,9 @@ class LineForm : public SetForm {
     std::string serial;
     if (item_.serialized) {
       if (core::Clip(serialNumber_).empty()) {
-        ui::Message("You must supply a serial number |for serialized inventory", "No Serial Number",
-                    ui::MessageIcon::kExclamation, "&OK", 1, pd::GLO.AUDIBLEBEEPS != 0);
+        ui::Message(component_ ? "You must supply a serial number for serialized inventory"
+                               : "You must supply a serial number |for serialized inventory",
+                    "No Serial Number", ui::MessageIcon::kExclamation, "&OK", 1, pd::GLO.AUDIBLEBEEPS != 0);
         w.Select(Id("?LOC:SerialNumber"));
         return;
       }

@@ -42,21 +42,43 @@ void SetForm::PairLookups(std::initializer_list<std::pair<const char*, const cha
 }
 
 void SetForm::ArmDestinationKeys(const char* typeList) {
+  ArmChoiceKeys(typeList,
+                {{ui::key::kPad1, "Location"}, {ui::key::kPad5, "Job"}, {ui::key::kPadPoint, "Equipment"}});
+}
+
+void SetForm::ArmChoiceKeys(const char* list,
+                            std::initializer_list<std::pair<ui::KeyCode, const char*>> keys) {
   ui::Window& w = window();
-  const int list = w.Find(typeList);
-  if (list == 0) return;
-  for (const ui::KeyCode k : {ui::key::kPad1, ui::key::kPad5, ui::key::kPadPoint}) w.Alert(list, k);
-  destinationLists_.push_back(list);
+  const int id = w.Find(list);
+  if (id == 0) return;
+  for (const auto& [key, entry] : keys) {
+    w.Alert(id, key);
+    choiceKeys_.push_back({id, key, entry});
+  }
+}
+
+void SetForm::AskBeforeCancel(bool asks) {
+  asksCancel_ = asks;
+  SetCancelControl(Id("?CANCEL"));
+}
+
+bool SetForm::ConfirmCancel() {
+  if (!asksCancel_ || response() == ui::response::kCompleted) return true;
+  if (request() != ui::request::kInsert && request() != ui::request::kChange) return true;
+  if (!env().Options().confirmCancel) return true;
+  return ui::Message("Are you sure you want to cancel?", "Confirm Cancel", ui::MessageIcon::kQuestion,
+                     "&Yes|&No", 2) == 1;
 }
 
 ui::Level SetForm::TakeFieldEvent() {
   const ui::Event& e = event();
-  if (e.kind == ui::EventKind::kAlertKey && request() != ui::request::kView &&
-      std::find(destinationLists_.begin(), destinationLists_.end(), e.control) != destinationLists_.end()) {
-    const char* type = e.key == ui::key::kPad1 ? "Location" : e.key == ui::key::kPad5 ? "Job" : "Equipment";
-    window().SetValue(e.control, core::Value(std::string(type)));
-    window().Post(ui::EventKind::kAccepted, e.control);
-    return ui::Level::kBenign;
+  if (e.kind == ui::EventKind::kAlertKey && request() != ui::request::kView) {
+    for (const ChoiceKey& k : choiceKeys_) {
+      if (k.list != e.control || k.key != e.key) continue;
+      window().SetValue(e.control, core::Value(k.entry));
+      window().Post(ui::EventKind::kAccepted, e.control);
+      return ui::Level::kBenign;
+    }
   }
   if (e.kind == ui::EventKind::kAlertKey && e.key == ui::key::kF2 && request() != ui::request::kView) {
     for (const auto& [entry, button] : lookupButtons_) {
@@ -184,6 +206,16 @@ bool ShowLineChangeOrder(domain::TicketLine& line, std::string& description) {
   if (line.CostCode == co->costCode) return false;
   line.CostCode = co->costCode;
   return true;
+}
+
+bool ShowChangeOrderAgain(ui::Window& w, int costCodeControl, domain::TicketLine& line, char appended,
+                          std::string& description, bool entering) {
+  if (!ShowLineChangeOrder(line, description) || !entering) return true;
+  // The change order stays with the cost code it gave the line (TEST carries it through).
+  pd::TEST = static_cast<std::int32_t>(line.ChangeOrderID);
+  const bool kept = TakeCostCode(w, costCodeControl, line, appended, description);
+  pd::TEST = 0;
+  return kept;
 }
 
 void FollowCostCodeChangeOrder(domain::TicketLine& line, std::string& description) {

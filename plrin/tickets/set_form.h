@@ -49,8 +49,13 @@ class SetForm : public ui::WindowManager {
   // ?OK: in view mode the form closes as cancelled; otherwise Ok() runs. Every other control goes
   // to Accepted.
   ui::Level TakeAccepted() final;
-  // F2 in an entry paired with a lookup button presses the button (the screen saved first).
+  // F2 in an entry paired with a lookup button presses the button (the screen saved first); a key
+  // armed on a drop list chooses its entry.
   ui::Level TakeFieldEvent() override;
+  // Cancel (the cancel control, or closing the window) of an insert or change asks "Are you sure you
+  // want to cancel?" titled "Confirm Cancel" first when the form asks (AskBeforeCancel) and the
+  // user's confirm-cancel option is on; true to leave.
+  bool ConfirmCancel() override;
 
  protected:
   virtual void Ok() = 0;
@@ -81,6 +86,11 @@ class SetForm : public ui::WindowManager {
   // The number pad's 1, 5 and decimal point on a destination type drop list choose "Location",
   // "Job" and "Equipment" (the choice is then taken as the list's own).
   void ArmDestinationKeys(const char* typeList);
+  // Keys of a drop list that choose one of its entries (then accepted as the list's own choice).
+  void ArmChoiceKeys(const char* list, std::initializer_list<std::pair<ui::KeyCode, const char*>> keys);
+
+  // Whether Cancel asks first (see ConfirmCancel); the cancel control is ?CANCEL.
+  void AskBeforeCancel(bool asks);
 
   // Pairs entries with their lookup buttons for F2 (`pairs`: entry, button); call when the window
   // is open. Entries the window lacks are skipped.
@@ -90,8 +100,14 @@ class SetForm : public ui::WindowManager {
   domain::TicketFiles files_;
 
  private:
+  struct ChoiceKey {
+    int list = 0;
+    ui::KeyCode key = 0;
+    std::string entry;
+  };
   std::vector<std::pair<int, int>> lookupButtons_;  // entry, button
-  std::vector<int> destinationLists_;
+  std::vector<ChoiceKey> choiceKeys_;
+  bool asksCancel_ = false;
 };
 
 }  // namespace plr::in::tickets

@@ -15,6 +15,7 @@
 #include "platform/data/file_manager.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/domain/batches/ticket_ops.h"
 #include "plrin/domain/tickets/purchase_orders.h"
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/form_keys.h"
@@ -67,6 +68,10 @@ class TicketForm : public SetForm {
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    if (request() == ui::request::kDelete) {
+      DeleteTicketInBuffer();
+      return Level::kFatal;
+    }
     if (request() == ui::request::kInsert) {
       if (!PrimeNewTicket()) return Level::kFatal;
     } else {
@@ -78,20 +83,22 @@ class TicketForm : public SetForm {
     ui::Window& w = window();
     SetHelpTopic(WindowHelpTopic("Pick_Tickets", "in_inventory_insert_or_change_a_pick_ticket"));
     w.title = RequestTitle("Adding a Pick Ticket", "Changing a Pick Ticket") + InBatchText();
-    if (set_.confirmCancel && env().Options().confirmCancel) confirmCancel_ = true;
+    AskBeforeCancel(set_.confirmCancel);
     lineList_ = Id("?LIST");
     assemblyList_ = Id("?LIST:2");
     noteList_ = Id("?LIST:3");
     w.Ctl(lineList_).list = &lineRows_;
     w.Ctl(assemblyList_).list = &assemblyRows_;
     w.Ctl(noteList_).list = &noteRows_;
+    // The tag columns show the check boxes of the filled tags.
+    for (int list : {lineList_, assemblyList_}) w.Ctl(list).iconTable = {"", "~checkoff.ico", "~checkon.ico"};
+    w.SetText(Id("?DASSHOWTAG:2"), kShowTagLabels[kShowAll]);
     for (const domain::AssemblyHeader& a : files_.AssembliesOf(header_.TicketID)) {
       if (header_.Type != "T" && a.Filled != 0) taggedAssemblies_.insert(a.RecordID);
     }
     for (const TicketLine& l : files_.LinesOfTicket(header_.TicketID)) {
       if (l.Filled != 0) taggedLines_.insert(l.DetailID);
     }
-    if (request() != ui::request::kInsert) w.Disable(Id("?INT:Type"));
     SetUpFormKeys();
     ShowDefaultField();
     Refresh();
@@ -173,28 +180,9 @@ class TicketForm : public SetForm {
     return WindowManager::TakeEvent();
   }
 
-  Level TakeCloseEvent() override {
-    if (event().kind != ui::EventKind::kCloseDown && response() == ui::response::kNone && confirmCancel_ &&
-        request() != ui::request::kView &&
-        ui::Message("Are you sure you want to cancel?", "Confirm Cancel", ui::MessageIcon::kQuestion,
-                    "&Yes|&No", 2) != 1) {
-      return Level::kNotify;
-    }
-    return WindowManager::TakeCloseEvent();
-  }
-
   Level Accepted(int c) override {
     ui::Window& w = window();
     const bool view = request() == ui::request::kView;
-    if (c == Id("?CANCEL")) {
-      if (!confirmCancel_ || view ||
-          ui::Message("Are you sure you want to cancel?", "Confirm Cancel", ui::MessageIcon::kQuestion,
-                      "&Yes|&No", 2) == 1) {
-        SetResponse(ui::response::kCancelled);
-        PostClose();
-      }
-      return Level::kBenign;
-    }
     if (c == Id("?INT:Type")) {
       Refresh();
     } else if (c == Id("?INT:DefaultType")) {
@@ -217,15 +205,13 @@ class TicketForm : public SetForm {
     } else if (c == Id("?DELETEDETAIL") && !view) {
       DeleteLine();
     } else if (c == Id("?TAG")) {
-      const LineRow* r = SelectedLine();
-      if (r && r->type == 0) Toggle(taggedLines_, r->detailId);
+      if (const LineRow* r = SelectedLine()) ToggleRow(*r);
       Refresh();
     } else if (c == Id("?TAGALL") || c == Id("?UNTAGALL")) {
       taggedLines_.clear();
+      taggedTreeRows_.clear();
       if (c == Id("?TAGALL")) {
-        for (const LineRow& r : lines_) {
-          if (r.type == 0) taggedLines_.insert(r.detailId);
-        }
+        for (const LineRow& r : lines_) ToggleRow(r);
       }
       Refresh();
     } else if (c == Id("?INSERTASSEMBLY") && !view) {
@@ -241,10 +227,9 @@ class TicketForm : public SetForm {
       for (const domain::AssemblyHeader& a : assemblies_) Toggle(taggedAssemblies_, a.RecordID);
       Refresh();
     } else if (c == Id("?DASSHOWTAG:2")) {
-      static constexpr const char* kLabels[] = {"Show All", "Showing Tagged", "Showing UnTagged"};
       tagFilter_ = static_cast<TagFilter>((tagFilter_ + 1) % 3);
-      w.SetText(c, kLabels[tagFilter_]);
-      w.Ctl(c).tip = kLabels[tagFilter_];
+      w.SetText(c, kShowTagLabels[tagFilter_]);
+      w.Ctl(c).tip = kShowTagLabels[tagFilter_];
       Refresh();
     } else if (c == Id("?DASTAGALL:2") || c == Id("?DASUNTAGALL:2")) {
       taggedAssemblies_.clear();
@@ -262,14 +247,48 @@ class TicketForm : public SetForm {
   }
 
  private:
+  // The assemblies tab's tag filter, cycled by "sho&W tags", and the button's label in each state.
+  enum TagFilter { kShowAll, kShowingTagged, kShowingUntagged };
+  static constexpr const char* kShowTagLabels[] = {"Show All", "Showing Tagged", "Showing UnTagged"};
+
   static void Toggle(std::set<std::uint32_t>& tags, std::uint32_t id) {
     if (!tags.erase(id)) tags.insert(id);
   }
 
-  // The tag column of a row: the mark and its icon.
+  // The tag of a row of the lines tab. A plain line's tag is its filled flag at OK; a bundle header
+  // or a component row is tagged on the screen only (it counts for nothing stored).
+  std::pair<int, std::uint32_t> TreeKey(const LineRow& r) const {
+    return {r.type, r.type == 1 ? r.assemblyId : r.detailId};
+  }
+  bool RowTagged(const LineRow& r) const {
+    return r.type == 0 ? taggedLines_.count(r.detailId) != 0 : taggedTreeRows_.count(TreeKey(r)) != 0;
+  }
+  void ToggleRow(const LineRow& r) {
+    if (r.type == 0) {
+      Toggle(taggedLines_, r.detailId);
+    } else if (!taggedTreeRows_.erase(TreeKey(r))) {
+      taggedTreeRows_.insert(TreeKey(r));
+    }
+  }
+
+  // The tag column of a row: the check box of its tag (icon 2 tagged, 1 not).
   static void MarkTag(ui::ListCell& cell, bool tagged) {
-    cell.text = tagged ? "*" : "";
+    cell.text.clear();
     cell.icon = tagged ? 2 : 1;
+  }
+
+  // A delete request removes the ticket in the header buffer with its lines, assemblies and notes
+  // (their commitments and reservations given back), as the batch list's Delete does, without
+  // showing the form: the caller has asked. The response is 1 when the ticket was removed.
+  void DeleteTicketInBuffer() {
+    const std::uint32_t id = HeaderBuffer(set_).TicketID;
+    if (id == 0 || files_.FetchHeader(id) != data::Status::kOk) return;
+    const batches::Outcome o = batches::DeleteTicket(set_, id, pd::GLO.LOGUSERACTIVITY == 2);
+    if (!o.ok) {
+      ui::Message(o.message, "", ui::MessageIcon::kExclamation);
+      return;
+    }
+    SetResponse(ui::response::kCompleted);
   }
 
   void ShowDefaultField() {
@@ -405,24 +424,28 @@ class TicketForm : public SetForm {
       ItemFacts item = ReadItem(a.ItemID.str());
       ui::ListRow r;
       r.cells.resize(6);
+      const LineRow header{1, 0, a.RecordID};
+      MarkTag(r.cells[0], RowTagged(header));
       r.cells[1].text = std::string(a.Expanded != 0 ? "-" : "+") + " " + a.ItemID.str();
       r.cells[2].text = text(item.description, "@s60");
       r.cells[3].text = number(a.Quantity, "@n-17.4");
       r.cells[4].text = core::Clip(a.Location.str()) + " " + a.Bin.str();
       r.cells[5].text = "Assembly";
       lineRows_.rows.push_back(std::move(r));
-      lines_.push_back({1, 0, a.RecordID});
+      lines_.push_back(header);
       if (a.Expanded == 0) continue;
       for (const TicketLine& c : files_.LinesOfAssembly(a.RecordID)) {
         ui::ListRow cr;
         cr.cells.resize(6);
+        const LineRow component{2, c.DetailID, a.RecordID};
+        MarkTag(cr.cells[0], RowTagged(component));
         cr.cells[1].text = "    " + c.ItemID.str();
         cr.cells[1].treeLevel = 1;
         cr.cells[2].text = "  " + ReadItem(c.ItemID.str()).description;
         cr.cells[3].text = number(c.Quantity, "@n-17.4");
         cr.cells[4].text = core::Clip(c.LocationFrom.str()) + " " + c.BinFrom.str();
         lineRows_.rows.push_back(std::move(cr));
-        lines_.push_back({2, c.DetailID, a.RecordID});
+        lines_.push_back(component);
       }
     }
 
@@ -491,7 +514,8 @@ class TicketForm : public SetForm {
     const int shown = w.Ctl(sheet).selected;
     if ((kindA && shown == 1) || (!kindA && shown == 2) || shown == 0) w.ChooseTab(sheet, kindA ? 2 : 1);
     // The kind can change only while the ticket has neither lines nor assemblies.
-    if (request() == ui::request::kInsert && plainLines_.empty() && assemblies_.empty()) {
+    const bool editing = request() == ui::request::kInsert || request() == ui::request::kChange;
+    if (editing && plainLines_.empty() && assemblies_.empty()) {
       w.Enable(Id("?INT:Type"));
     } else {
       w.Disable(Id("?INT:Type"));
@@ -827,18 +851,17 @@ class TicketForm : public SetForm {
   domain::TicketHeader opening_;
   std::optional<domain::TicketHeader> asRead_;  // the stored header as read (none while not stored)
   std::optional<std::uint32_t> proposed_;
-  bool confirmCancel_ = false;
   bool stored_ = false;  // a new ticket was stored (by Print): Cancel keeps it
   bool stale_ = false;   // posted or changed by another user meanwhile: Cancel leaves it as stored
   // Working lists of this window.
   std::set<std::uint32_t> taggedLines_;
+  std::set<std::pair<int, std::uint32_t>> taggedTreeRows_;  // bundle headers and component rows tagged
   std::set<std::uint32_t> taggedAssemblies_;
   std::vector<LineRow> lines_;
   std::vector<TicketLine> plainLines_;
   std::vector<domain::AssemblyHeader> assemblies_;
   std::vector<domain::AssemblyHeader> shownAssemblies_;  // the assemblies tab's rows, as filtered
-  // The assemblies tab's tag filter, cycled by "sho&W tags".
-  enum TagFilter { kShowAll, kShowingTagged, kShowingUntagged } tagFilter_ = kShowAll;
+  TagFilter tagFilter_ = kShowAll;
   std::vector<std::uint32_t> noteIds_;  // the notes tab's rows
   Rows lineRows_, assemblyRows_, noteRows_;
   TextCaseMenu textCase_{*this};

@@ -29,6 +29,7 @@
 #include <QSpinBox>
 #include <QStringListModel>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
@@ -101,6 +102,7 @@ KeyCode ModifiersFromQt(Qt::KeyboardModifiers m) {
 std::string ThemeIconName(std::string_view name) {
   if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos)
     name.remove_prefix(slash + 1);
+  if (!name.empty() && name[0] == '~') name.remove_prefix(1);  // the library's own resource
   if (const auto dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
   std::string key(name);
   for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -118,9 +120,22 @@ std::string ThemeIconName(std::string_view name) {
       {"resetlist", "view-sort-ascending"},
       {"fave", "starred"},
       {"copy", "edit-copy"},
+      {"checkoff", "checkbox"},
+      {"checkon", "checkbox-checked"},
+      {"full", "checkbox-checked"},
+      {"partial", "checkbox-mixed"},
   };
   const auto it = kThemeNames.find(key);
   return it == kThemeNames.end() ? std::string() : it->second;
+}
+
+// The copy of a theme icon shipped with the renderer (icons/README.md), in both its sizes.
+QIcon ShippedIcon(const std::string& theme) {
+  QIcon shipped;
+  for (int size : {16, 24}) {
+    shipped.addFile(QStringLiteral(":/plr/icons/%1-%2.png").arg(Q(theme)).arg(size), QSize(size, size));
+  }
+  return shipped;
 }
 
 // The icon of a button: the desktop theme's icon of the name, else the copy shipped with the renderer
@@ -128,13 +143,7 @@ std::string ThemeIconName(std::string_view name) {
 QIcon ButtonIcon(const std::string& name) {
   if (name.empty()) return {};
   const std::string theme = ThemeIconName(name);
-  if (!theme.empty()) {
-    QIcon shipped;
-    for (int size : {16, 24}) {
-      shipped.addFile(QStringLiteral(":/plr/icons/%1-%2.png").arg(Q(theme)).arg(size), QSize(size, size));
-    }
-    return QIcon::fromTheme(Q(theme), shipped);
-  }
+  if (!theme.empty()) return QIcon::fromTheme(Q(theme), ShippedIcon(theme));
   if (name[0] != '~') {
     QPixmap file(Q(name));
     if (!file.isNull()) return QIcon(file);
@@ -142,9 +151,11 @@ QIcon ButtonIcon(const std::string& name) {
   return {};
 }
 
-// A small picture for a list icon: the built-in check icons are drawn, others come from files.
+// A small picture for a list icon: the check boxes of tags and fill states are the shipped copies
+// (the same on every desktop), others come from files; a built-in name without a copy is drawn.
 QIcon IconFor(const std::string& name) {
   if (name.empty()) return {};
+  if (const std::string theme = ThemeIconName(name); !theme.empty()) return ShippedIcon(theme);
   QPixmap pm(12, 12);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
@@ -164,6 +175,31 @@ QIcon IconFor(const std::string& name) {
     if (!file.isNull()) return QIcon(file);
   }
   return QIcon(pm);
+}
+
+// The picture of an image control: a picture the renderer ships under that name (the fill-state
+// legend's "FULL.ICO" and "partial.ICO"), the style's own message box icon for the built-in
+// "~question.ico", "~exclamation.ico", "~information.ico" and "~hand.ico" (as the message boxes show
+// them), else the picture file; none when there is nothing to show.
+QPixmap ImagePixmap(const std::string& name) {
+  if (name.empty()) return {};
+  if (const std::string theme = ThemeIconName(name); !theme.empty()) {
+    return QPixmap(QStringLiteral(":/plr/icons/%1-24.png").arg(Q(theme)));
+  }
+  if (name[0] == '~') {
+    static const std::map<std::string, QStyle::StandardPixmap, std::less<>> kMessageIcons = {
+        {"~question.ico", QStyle::SP_MessageBoxQuestion},
+        {"~exclamation.ico", QStyle::SP_MessageBoxWarning},
+        {"~information.ico", QStyle::SP_MessageBoxInformation},
+        {"~hand.ico", QStyle::SP_MessageBoxCritical},
+    };
+    std::string key = name;
+    for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (const auto it = kMessageIcons.find(key); it != kMessageIcons.end()) {
+      return QApplication::style()->standardIcon(it->second).pixmap(32, 32);
+    }
+  }
+  return QPixmap(Q(name));
 }
 
 // The rows of a list (the page of a browse) as a Qt item model.
@@ -262,6 +298,77 @@ class CellDelegate : public QStyledItemDelegate {
     const Colours& col = row.cells[static_cast<std::size_t>(index.column())].colours;
     if (col.selectedBg >= 0) option->palette.setColor(QPalette::Highlight, ToQColor(col.selectedBg));
     if (col.selectedFg >= 0) option->palette.setColor(QPalette::HighlightedText, ToQColor(col.selectedFg));
+  }
+
+ private:
+  Window& w_;
+  int id_;
+};
+
+// The column headings of a list whose format groups columns under one heading ([...](w)|~Heading~):
+// the group's heading spans its columns. When columns of a group have headings of their own, the
+// header has two rows (the group's heading above theirs; a column outside any group takes both);
+// otherwise the group's heading takes the one row.
+class GroupedHeader : public QHeaderView {
+ public:
+  GroupedHeader(Window& w, int id, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), w_(w), id_(id) {}
+
+  // Whether the columns of some group have headings of their own (two rows).
+  bool TwoRows() const {
+    const ListFormat& f = w_.Ctl(id_).format;
+    for (const ListColumn& col : f.columns) {
+      if (col.group >= 0 && col.hasHeader && !col.header.empty()) return true;
+    }
+    return false;
+  }
+  // The group of a column (nullptr when none).
+  const ListGroup* GroupOf(int column) const {
+    const ListFormat& f = w_.Ctl(id_).format;
+    for (const ListGroup& g : f.groups) {
+      if (column >= g.firstColumn && column <= g.lastColumn) return &g;
+    }
+    return nullptr;
+  }
+  // Where a group's heading is drawn (viewport coordinates; the whole height in a one-row header).
+  QRect GroupRect(const ListGroup& g) const {
+    const int last = std::min(g.lastColumn, count() - 1);
+    const int left = sectionViewportPosition(g.firstColumn);
+    const int right = sectionViewportPosition(last) + sectionSize(last);
+    return QRect(left, 0, right - left, TwoRows() ? height() / 2 : height());
+  }
+
+ protected:
+  QSize sizeHint() const override {
+    QSize size = QHeaderView::sizeHint();
+    if (TwoRows()) size.setHeight(size.height() * 2);
+    return size;
+  }
+
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+    const ListGroup* g = GroupOf(logicalIndex);
+    if (g == nullptr) {
+      QHeaderView::paintSection(painter, rect, logicalIndex);
+      return;
+    }
+    // Each column of the group paints its share of the group's heading, so the heading spans them.
+    const QRect band = GroupRect(*g).translated(0, rect.top());
+    painter->save();
+    painter->setClipRect(rect.intersected(band));
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = band;
+    opt.section = g->firstColumn;
+    opt.text = Q(g->header);
+    opt.textAlignment = AlignOf(g->headerAlign ? g->headerAlign : 'L');
+    opt.position = QStyleOptionHeader::OnlyOneSection;
+    opt.state |= QStyle::State_Raised;
+    if (isEnabled()) opt.state |= QStyle::State_Enabled;
+    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    painter->restore();
+    if (TwoRows()) {
+      const QRect below(rect.left(), rect.top() + band.height(), rect.width(), rect.height() - band.height());
+      QHeaderView::paintSection(painter, below, logicalIndex);
+    }
   }
 
  private:
@@ -839,11 +946,18 @@ struct QtRenderer::View {
         view->setShowGrid(false);
         view->setHorizontalScrollBarPolicy(c.hscroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        if (!c.format.groups.empty()) {
+          auto* header = new GroupedHeader(w, id, view);
+          header->setSectionsClickable(true);
+          view->setHorizontalHeader(header);
+        }
         view->horizontalHeader()->setStretchLastSection(true);
         view->horizontalHeader()->setHighlightSections(false);
         view->horizontalHeader()->setVisible(
             std::any_of(c.format.columns.begin(), c.format.columns.end(),
-                        [](const ListColumn& col) { return col.hasHeader; }));
+                        [](const ListColumn& col) { return col.hasHeader; }) ||
+            std::any_of(c.format.groups.begin(), c.format.groups.end(),
+                        [](const ListGroup& g) { return !g.header.empty(); }));
         for (std::size_t i = 0; i < c.format.columns.size(); ++i) {
           view->setColumnWidth(static_cast<int>(i),
                                static_cast<int>(std::lround(c.format.columns[i].width * dux)));
@@ -1203,7 +1317,12 @@ struct QtRenderer::View {
       }
       case ControlKind::kImage: {
         auto* l = static_cast<QLabel*>(widget);
-        if (!c.icon.empty()) l->setPixmap(QPixmap(Q(c.icon)));
+        // Loaded again only when the picture named changes.
+        const QString name = Q(c.icon);
+        if (l->property("plrImage").toString() != name) {
+          l->setProperty("plrImage", name);
+          l->setPixmap(ImagePixmap(c.icon));
+        }
         break;
       }
       case ControlKind::kProgress:

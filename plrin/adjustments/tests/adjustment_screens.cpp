@@ -86,5 +86,8 @@ int main(int argc, char** argv) {
   driver.In("ImportAdjustments").Do(grab("import_preview"), "grab").Press("?CLOSE");
   driver.In("BrowseINAdjust").Press("?CLOSE");
   s.Run("adjustment list", [] { in::BrowseINAdjust(); });
+  // The second set's confirmation of the adjustments a count creates, with its date.
+  driver.In("ConfirmAdjustmentCreation").Do(grab("confirm_adjustment_creation"), "grab").Press("?No");
+  s.Run("confirm adjustment creation", [] { in::ConfirmAdjustmentCreation(); });
   return s.Finish(true);
 }

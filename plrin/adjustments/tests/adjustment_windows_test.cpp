@@ -283,10 +283,17 @@ TEST_P(AdjustmentWindows, ImportPreviewsListsErrorsAndImportsIntoTheListsSet) {
   data::FileManager limits(pd::JCLIMITSSchema(), rec);
   ASSERT_EQ(limits.Insert(), data::Status::kOk);
 
+  // The program's warning sound, which the library's environment forwards to.
+  struct Sound : ui::BasicEnvironment {
+    int beeps = 0;
+    void Beep() override { ++beeps; }
+  } sound;
+  library_.SetSoundFrom(&sound);
   driver_.In("BrowseINAdjust").Press("?IMPORT");
   driver_.In("ImportAdjustments").Press("?Preview");
   driver_.In("BrowseErrQue")
       .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?ErrorList")).list->RowCount(), 1); })
+      .Do([&sound](Window&) { EXPECT_EQ(sound.beeps, 1); })  // sounded before the list
       .Press("?Proceed")
       .ExpectClose(1);
   driver_.In("ImportAdjustments")
@@ -299,7 +306,9 @@ TEST_P(AdjustmentWindows, ImportPreviewsListsErrorsAndImportsIntoTheListsSet) {
       .ExpectClose(1);
   driver_.In("BrowseINAdjust").Press("?CLOSE");
   Call(List(), 0);
+  library_.SetSoundFrom(nullptr);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(sound.beeps, 1);
   std::vector<domain::AdjustmentRow> rows = Adjustments();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].line->Type.str(), "Remove");
@@ -329,19 +338,27 @@ TEST_P(AdjustmentWindows, CountChangeFormMovesTheFocusOnEnter) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
-// The import window's source list fits its column on a double click on the header's divider.
-TEST_P(AdjustmentWindows, ImportSourceListFitsItsColumn) {
+// The import window's source list fits its column on a double click on the header's divider, and a
+// typed character moves it to the first source whose name is at or after it.
+TEST_P(AdjustmentWindows, ImportSourceListFitsItsColumnAndLocates) {
   ui::EstimatingTextMeasurer estimate;
   ui::SetTextMeasurer(&estimate);
-  pd::JCLIMITSRecord rec;
-  domain::PrimeImportSource(rec);
-  rec.ReportTitle = "Counts of the north warehouse, every aisle and every shelf";
-  rec.FieldMap = "I00L00A00Q00";
-  data::FileManager limits(pd::JCLIMITSSchema(), rec);
-  ASSERT_EQ(limits.Insert(), data::Status::kOk);
+  for (const char* name : {"Counts of the north warehouse, every aisle and every shelf", "Returns", "Yard"}) {
+    pd::JCLIMITSRecord rec;
+    domain::PrimeImportSource(rec);
+    rec.ReportTitle = name;
+    rec.FieldMap = "I00L00A00Q00";
+    data::FileManager limits(pd::JCLIMITSSchema(), rec);
+    ASSERT_EQ(limits.Insert(), data::Status::kOk);
+  }
   int before = 0;
   driver_.In("BrowseINAdjust").Press("?IMPORT");
   driver_.In("ImportAdjustments")
+      .Focus("?SourceList")
+      .KeyOn("?SourceList", "S")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?SourceList")).selected, 3); })  // "Yard"
+      .KeyOn("?SourceList", "R")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?SourceList")).selected, 2); })
       .Do([&](Window& w) {
         auto& column = w.Ctl(w.Id("?SourceList")).format.columns[0];
         column.width = 20;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "platform/kits/help.h"
 #include "platform/ui/window.h"
 #include "plrin/frame/environment.h"
@@ -134,6 +138,56 @@ TEST_F(WindowFrameTest, WindowPositionIsKeptAlwaysAndRestoredOnlyWhenPreserved) 
       .Press("?Cancel");
   TestWindow("FrameForm").Run();
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// On a new account the user's settings folder does not exist yet: the first window that uses the
+// settings file makes it, private to the user (0700), and its position is kept there. Where the
+// folder cannot be made (a file stands in its place) the position cannot be kept, and the user is
+// told so once in the process, not at every window.
+TEST_F(WindowFrameTest, TheSettingsFolderIsMadeOnANewAccountAndAFailedWriteIsReportedOnce) {
+  const std::filesystem::path kept = LibraryIni().Path();
+  const char* home = std::getenv("XDG_CONFIG_HOME");
+  const std::string oldHome = home != nullptr ? home : "";
+  const std::filesystem::path dir = test::NewTempDir("config");
+  auto useConfigHome = [](const std::filesystem::path& folder) {
+    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    LibraryIni().Init(UserSettingsFolder() / Library::kSettingsFileName);
+  };
+  auto closeAt = [this](int x, bool told = false) {
+    driver_.In("FrameForm").Do([x](ui::Window& w) { w.at.x = x; }).Press("?Cancel").ExpectClose(2);
+    if (told) driver_.Answer("&OK");  // after the window closed, when its position was not kept
+    TestWindow("FrameForm").Run();
+  };
+
+  const std::filesystem::path fresh = dir / "new-account" / "config";
+  useConfigHome(fresh);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  closeAt(40);
+  EXPECT_TRUE(std::filesystem::is_directory(fresh / "plrin"));
+  for (const auto& folder : {dir / "new-account", fresh, fresh / "plrin"}) {
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all) << folder;
+  }
+  EXPECT_EQ(LibraryIni().FetchLong("FrameForm", "XPos", -1), 40);
+
+  const std::filesystem::path blocked = dir / "blocked";
+  { std::ofstream(blocked) << "not a folder"; }
+  useConfigHome(blocked);
+  closeAt(41, true);
+  closeAt(42);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.messages().size(), 1u);
+  EXPECT_EQ(driver_.messages()[0].request.title, "Settings Not Kept");
+  EXPECT_NE(driver_.messages()[0].request.text.find((blocked / "plrin" / "plrin.INI").string()),
+            std::string::npos);
+  EXPECT_NE(driver_.messages()[0].request.text.find("Not a directory"), std::string::npos);
+
+  if (home != nullptr) {
+    ::setenv("XDG_CONFIG_HOME", oldHome.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  LibraryIni().Init(kept);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(WindowFrameTest, CloseDownHandshake) {

@@ -296,6 +296,20 @@ TEST_F(ItemFormCommandsTest, NotesAreTaggedAndSendToSendsAList) {
         EXPECT_EQ(Column(w, "?LISTNOTES", 1), (std::vector<std::string>{"", ""}));
         EXPECT_TRUE(plrdata::TAGQUE2.empty());
       })
+      // A click in the tag column tags the note clicked, as "&Tag" does; a click elsewhere selects.
+      .ClickCell("?LISTNOTES", 1, 1)
+      .Do([](Window& w) {
+        EXPECT_EQ(Column(w, "?LISTNOTES", 1), (std::vector<std::string>{"*", ""}));
+        EXPECT_EQ(w.Ctl(w.Id("?LISTNOTES")).list->Row(0).cells[0].icon, 2);
+      })
+      .ClickCell("?LISTNOTES", 2, 2)
+      .Do([](Window& w) {
+        EXPECT_EQ(Column(w, "?LISTNOTES", 1), (std::vector<std::string>{"*", ""}));
+      })
+      .ClickCell("?LISTNOTES", 1, 1)
+      .Do([](Window& w) {
+        EXPECT_EQ(Column(w, "?LISTNOTES", 1), (std::vector<std::string>{"", ""}));
+      })
       .Press("?Tab:Vendors")
       .Press("?SENDTO:3");
   driver_.In("SendToWindow")
@@ -303,6 +317,33 @@ TEST_F(ItemFormCommandsTest, NotesAreTaggedAndSendToSendsAList) {
       .Press("?Cancel")
       .ExpectClose(2);
   driver_.In("UpdateINMaster").Press("?CANCEL").ExpectClose(2);
+  Open("WIRE", ui::request::kChange);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// Typing on the vendor price list moves to the item's first vendor at or after the digit typed, on
+// the conversions list to the first purchase unit at or after the letter.
+TEST_F(ItemFormCommandsTest, TheVendorAndConversionListsLocateByTheirKeys) {
+  for (std::uint32_t vendor : {3u, 7u, 12u}) AddVendorPrice("WIRE", vendor, "0.80", 1, "FT");
+  for (const char* unit : {"BOX", "CASE", "PACK"}) AddConversion("WIRE", unit, 10);
+  auto selected = [](const char* list, int row) {
+    return [list, row](Window& w) { EXPECT_EQ(w.Ctl(w.Id(list)).selected, row) << list; };
+  };
+  driver_.In("UpdateINMaster")
+      .Press("?Tab:Vendors")
+      .Focus("?LISTVENDORPRICES")
+      .KeyOn("?LISTVENDORPRICES", "7")
+      .Do(selected("?LISTVENDORPRICES", 2))
+      .KeyOn("?LISTVENDORPRICES", "9")
+      .Do(selected("?LISTVENDORPRICES", 3))  // vendor 12
+      .Press("?Tab:Conversions")
+      .Focus("?LISTCONVERSIONS")
+      .KeyOn("?LISTCONVERSIONS", "P")
+      .Do(selected("?LISTCONVERSIONS", 3))
+      .KeyOn("?LISTCONVERSIONS", "C")
+      .Do(selected("?LISTCONVERSIONS", 2))
+      .Press("?CANCEL")
+      .ExpectClose(2);
   Open("WIRE", ui::request::kChange);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }

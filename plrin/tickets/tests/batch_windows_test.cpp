@@ -295,8 +295,9 @@ TEST_F(BatchWindowsTest, DeleteATicketAndMoveByDragAndDrop) {
   ExpectInvariant();
 }
 
-// The ticket list's tag menu: "Filter On" shows the selected tickets only (selecting or clearing the
-// whole list is then unavailable), "Filter Off" shows them all again.
+// The ticket list's tag menu: "Select" tags the highlighted ticket, "Filter On" shows the selected
+// tickets only (selecting or clearing the whole list is then unavailable), "Filter Off" shows them
+// all again; the menu ends with "SendTo".
 TEST_F(BatchWindowsTest, TheTicketTagFilterShowsTheSelectedTicketsOnly) {
   AddTicket(FirstTicketSet(), 1);
   AddTicket(FirstTicketSet(), 1);
@@ -306,7 +307,8 @@ TEST_F(BatchWindowsTest, TheTicketTagFilterShowsTheSelectedTicketsOnly) {
   driver_.In("BrowseINBatch")
       .Do(rows(3))
       .SelectRow("?LIST", 2)
-      .KeyOn("?LIST", "Space")
+      .RightClick("?LIST", 2)
+      .ChoosePopup("Select")
       .RightClick("?LIST", 2)
       .ChoosePopup("Filter On")
       .Do(rows(1))
@@ -316,8 +318,11 @@ TEST_F(BatchWindowsTest, TheTicketTagFilterShowsTheSelectedTicketsOnly) {
       .Press("?CLOSE")
       .ExpectClose(1);
   Open();
-  ASSERT_EQ(driver_.popups().size(), 2u);
-  const ui::PopupMenu& filtered = driver_.popups()[1].menu;
+  ASSERT_EQ(driver_.popups().size(), 3u);
+  const ui::PopupMenu& menu = driver_.popups()[0].menu;
+  EXPECT_EQ(menu.items.back().text, "SendTo");
+  EXPECT_TRUE(menu.items[menu.items.size() - 2].separator);
+  const ui::PopupMenu& filtered = driver_.popups()[2].menu;
   const int selectAll = filtered.NumberOf("Select All");
   ASSERT_NE(selectAll, 0);
   EXPECT_TRUE(filtered.Find(selectAll)->disabled);
@@ -452,8 +457,8 @@ TEST_F(BatchWindowsTest, TypingOnTheListsLocates) {
   OpenSecondSet();
 }
 
-// Space on the proof button tags and untags the highlighted batch (with its claim) as Space on the
-// batch list does, and prints nothing; in both sets' windows.
+// Space on the proof button, and on the ticket list, tags and untags the highlighted batch (with its
+// claim) as Space on the batch list does, and prints nothing; in both sets' windows.
 TEST_F(BatchWindowsTest, SpaceOnTheProofButtonTagsTheHighlightedBatch) {
   for (const bool second : {false, true}) {
     SCOPED_TRACE(second ? "second set" : "first set");
@@ -467,6 +472,10 @@ TEST_F(BatchWindowsTest, SpaceOnTheProofButtonTagsTheHighlightedBatch) {
         .KeyOn("?PROOFLIST", "Space")
         .Do(tagged(true))
         .KeyOn("?PROOFLIST", "Space")
+        .Do(tagged(false))
+        .KeyOn("?LIST", "Space")
+        .Do(tagged(true))
+        .KeyOn("?LIST", "Space")
         .Do(tagged(false))
         .Press("?CLOSE")
         .ExpectClose(1);

@@ -427,21 +427,30 @@ TEST_P(TicketEntry, TheAssembliesTabTagsReversesAndFilters) {
   auto label = [](const char* text) {
     return [text](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?DASSHOWTAG:2")).text, text); };
   };
-  auto mark = [](int row, const char* text) {
-    return
-        [row, text](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).list->Row(row - 1).cells[0].text, text); };
+  // The tag column shows a checked box (icon 2) on a tagged row, an empty one (icon 1) otherwise.
+  auto mark = [](int row, bool tagged) {
+    return [row, tagged](Window& w) {
+      const ui::ListCell& cell = w.Ctl(w.Id("?LIST:2")).list->Row(row - 1).cells[0];
+      EXPECT_EQ(cell.icon, tagged ? 2 : 1);
+      EXPECT_EQ(cell.text, "");
+    };
   };
   driver_.In("UpdateINTicket")
+      .Do(label("Show All"))
+      .Do([](Window& w) {
+        EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).iconTable,
+                  (std::vector<std::string>{"", "~checkoff.ico", "~checkon.ico"}));
+      })
       .SelectRow("?LIST:2", 1)
       .KeyOn("?LIST:2", "Space")
-      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST:2")).list->Row(0).cells[0].text, "*"); })
+      .Do(mark(1, true))
       // A click in the tag column tags as Space does; a click elsewhere on the row only selects it.
       .ClickCell("?LIST:2", 2, 2)
-      .Do(mark(2, ""))
+      .Do(mark(2, false))
       .ClickCell("?LIST:2", 2, 1)
-      .Do(mark(2, "*"))
+      .Do(mark(2, true))
       .ClickCell("?LIST:2", 2, 1)
-      .Do(mark(2, ""))
+      .Do(mark(2, false))
       .Press("?DASREVTAG:2")
       .Press("?DASSHOWTAG:2")
       .Do(label("Showing Tagged"))

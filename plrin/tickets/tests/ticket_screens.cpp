@@ -146,6 +146,16 @@ int main(int argc, char** argv) {
 
   driver.In("UpdateINTicket")
       .Press("?TAB1")
+      // The first line and the bundle header tagged as filled: their check boxes are ticked.
+      .SelectRow("?LIST", 1)
+      .Press("?TAG")
+      .Do([](ui::Window& w) {
+        const ui::ListData* rows = w.Ctl(w.Id("?LIST")).list;
+        for (int r = 0; r < rows->RowCount(); ++r) {
+          if (rows->Row(r).cells[1].text.rfind("- ", 0) == 0) w.Ctl(w.Id("?LIST")).selected = r + 1;
+        }
+      })
+      .Press("?TAG")
       .Do(grab("ticket_form_lines"), "grab")
       .Press("?TAB3")
       .Do(grab("ticket_form_notes"), "grab")
@@ -158,6 +168,7 @@ int main(int argc, char** argv) {
 
   driver.In("UpdateINTicket")
       .Press("?TAB2")
+      .Press("?DASTAG:2")
       .Do(grab("ticket_form_assemblies"), "grab")
       .Press("?CHANGEASSEMBLY");
   driver.In("UpdateINAsHd").Do(grab("assembly_form"), "grab").Press("?CANCEL").ExpectClose(2);

@@ -758,6 +758,7 @@ TEST_F(TicketWindowsTest, AJobLineTakesTheItemsDefaultCostCode) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   ASSERT_EQ(driver_.messages().size(), 1u);
   EXPECT_EQ(driver_.messages()[0].request.title, "Cost Code Not Found");
+  EXPECT_EQ(driver_.messages()[0].request.icon, ui::MessageIcon::kInformation);
   EXPECT_EQ(
       driver_.messages()[0].request.text,
       "The default cost code for Item BOLT|is 16100L.  This cost code has not |been budgeted on Job J200.");

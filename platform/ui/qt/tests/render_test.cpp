@@ -7,8 +7,11 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -450,6 +453,126 @@ TEST(IconButtons, ButtonsShowTheIconTheyNameWithTheirTextAsTip) {
   auto* plain = static_cast<QPushButton*>(renderer.ControlWidget(w, w.Id("?Plain")));
   EXPECT_TRUE(plain->icon().isNull());
   EXPECT_EQ(plain->text(), "Plain");
+  renderer.Closed(w, 0);
+}
+
+// The check boxes of tag columns and fill states, and the fill-state legend's images, are the
+// pictures shipped with the renderer, whatever the desktop has.
+TEST(ShippedMarks, TagAndFillIconsAndLegendImagesComeFromTheRenderersResources) {
+  App();
+  const ResourceFile defs = ResourceFile::Parse(
+      "window Marks \"Marks\" at(0,0,200,80)\n"
+      "  image ?Full at(4,4,10,10) image(\"FULL.ICO\")\n"
+      "  image ?Partial at(4,16,10,10) image(\"partial.ICO\")\n"
+      "  list ?Rows at(20,4,170,70) format(\"10L(2)|MI@s1@60L(2)|M~Ticket No.~@s10@\")\n"
+      "end\n",
+      "marks.win");
+  Window w(defs.Get("Marks"));
+  RowList rows;
+  for (int icon : {1, 2, 3, 4}) {
+    ListRow r;
+    r.cells.resize(2);
+    r.cells[0].icon = icon;
+    r.cells[1].text = std::to_string(icon);
+    rows.rows.push_back(r);
+  }
+  w.Ctl("?Rows").list = &rows;
+  w.Ctl("?Rows").iconTable = {"", "~checkoff.ico", "~checkon.ico", "~full.ico", "~partial.ico"};
+  w.BindRemaining();
+  w.Display();
+  qt::QtRenderer renderer;
+  renderer.SetShowWindows(false);
+  renderer.Opened(w);
+  auto shipped = [](const char* name, int size) {
+    return QImage(QStringLiteral(":/plr/icons/%1-%2.png").arg(name).arg(size))
+        .convertToFormat(QImage::Format_ARGB32);
+  };
+  ASSERT_FALSE(shipped("checkbox", 16).isNull());
+  for (auto [equate, name] :
+       {std::pair{"?Full", "checkbox-checked"}, std::pair{"?Partial", "checkbox-mixed"}}) {
+    SCOPED_TRACE(equate);
+    auto* label = static_cast<QLabel*>(renderer.ControlWidget(w, w.Id(equate)));
+    ASSERT_NE(label, nullptr);
+    const QPixmap pixmap = label->pixmap();
+    ASSERT_FALSE(pixmap.isNull());
+    EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_ARGB32), shipped(name, 24));
+  }
+  auto* view = static_cast<QTableView*>(renderer.ControlWidget(w, w.Id("?Rows")));
+  ASSERT_NE(view, nullptr);
+  const char* const kMarks[] = {"checkbox", "checkbox-checked", "checkbox-checked", "checkbox-mixed"};
+  for (int row = 0; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    const auto icon =
+        qvariant_cast<QIcon>(view->model()->data(view->model()->index(row, 0), Qt::DecorationRole));
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32), shipped(kMarks[row], 16));
+  }
+  renderer.Closed(w, 0);
+}
+
+// A group of columns shares one heading ([...](w)|~Heading~): over columns without headings of their
+// own it takes the header's one row, with no division between them; over columns with their own
+// (the count list's "Current" and "Count" under "Quantity") the header gets a second row. A picture
+// of both is saved to the build folder.
+TEST(GroupedHeadings, AGroupsHeadingSpansItsColumns) {
+  App();
+  const ResourceFile defs = ResourceFile::Parse(
+      "window Groups \"Groups\" at(0,0,300,150)\n"
+      "  list ?Batches at(4,4,292,64) "
+      "format(\"10L(2)|MI@s1@[17R(2)|MY@n_6@4L(2)|MY@s1@](27)|M~Batch~80L(2)|MY~Description~@s25@\")\n"
+      "  list ?Counts at(4,76,292,64) "
+      "format(\"60L(2)|M~Item ID~@s25@[46R(2)|M~Current~@n-15.4@46R(2)|M~Count~@n-15.4@](92)|M~Quantity~\")\n"
+      "end\n",
+      "groups.win");
+  Window w(defs.Get("Groups"));
+  RowList batches, counts;
+  for (int i = 1; i <= 3; ++i) {
+    ListRow b;
+    b.cells.resize(4);
+    b.cells[1].text = std::to_string(i);
+    b.cells[2].text = i == 2 ? "R" : "";
+    b.cells[3].text = "Batch " + std::to_string(i);
+    batches.rows.push_back(b);
+    ListRow c;
+    c.cells.resize(3);
+    c.cells[0].text = "BOLT-" + std::to_string(i);
+    c.cells[1].text = std::to_string(i * 10);
+    c.cells[2].text = std::to_string(i * 9);
+    counts.rows.push_back(c);
+  }
+  w.Ctl("?Batches").list = &batches;
+  w.Ctl("?Counts").list = &counts;
+  w.BindRemaining();
+  w.Display();
+  qt::QtRenderer renderer;
+  renderer.SetShowWindows(false);
+  renderer.Opened(w);
+  const std::string path = std::string(PLR_UI_PNG_DIR) + "/grouped_headings.png";
+  ASSERT_TRUE(renderer.Grab(w, path));
+  auto header = [&](const char* equate) {
+    auto* view = static_cast<QTableView*>(renderer.ControlWidget(w, w.Id(equate)));
+    return view != nullptr ? view->horizontalHeader() : nullptr;
+  };
+  QHeaderView* one = header("?Batches");
+  QHeaderView* two = header("?Counts");
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_TRUE(one->isVisible());
+  EXPECT_EQ(one->model()->headerData(1, Qt::Horizontal).toString(), "");  // the group heads the column
+  EXPECT_GT(two->height(), one->height() * 3 / 2);                        // two rows
+  // In the group's row there is no division between the grouped columns: the pixels at the border
+  // of the id and the repeating column are those just before it; the border before the group has one.
+  const QImage picture = one->grab().toImage();
+  // Above and below the heading's text.
+  auto column = [&](int x) {
+    std::vector<QRgb> out;
+    for (int y : {1, picture.height() - 3, picture.height() - 2}) out.push_back(picture.pixel(x, y));
+    return out;
+  };
+  const int inside = one->sectionViewportPosition(2);
+  EXPECT_EQ(column(inside - 1), column(inside - 4));
+  const int before = one->sectionViewportPosition(1);
+  EXPECT_NE(column(before - 1), column(before - 4));
   renderer.Closed(w, 0);
 }
 

@@ -1,0 +1,162 @@
+// The adjustment form's keys with real Qt key events on the widgets the renderer shows: F2 on every
+// lookup entry opens its lookup and on the date the calendar, the date keys move the date, the number
+// pad chooses the offset type; and Cancel's question of the second set's form. Both ticket file sets.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/qt/qt_renderer.h"
+#include "plrin/adjustments/adjustment_windows.h"
+#include "plrin/tickets/tests/ticket_fixture.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+#include "testing/qt_application.h"
+
+namespace plr::in::testing {
+namespace {
+
+namespace pd = plr::plrdata;
+using ui::Window;
+
+class AdjustmentKeys : public TicketWindowsTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void (*Form() const)() { return GetParam() == 0 ? &UpdateINAdjust : &UpdateINAdjustB; }
+
+  void SetUp() override {
+    TicketWindowsTest::SetUp();
+    SetSystem(0, 0, 0, 0, "F");
+    {
+      pd::SYSTEMSRecord sys;
+      data::FileManager file(pd::SYSTEMSSchema(), sys);
+      ASSERT_EQ(file.SetFileOrder(), data::Status::kOk);
+      ASSERT_EQ(file.TryNext(), data::Status::kOk);
+      sys.ChangeOrders = 1;  // the change order entry shows on a job offset
+      ASSERT_EQ(file.Update(), data::Status::kOk);
+    }
+    AddItem("BOLT", false, "MAIN", "A1");
+    renderer_.SetShowWindows(false);
+    driver_.SetObserver(&renderer_);
+  }
+
+  // A key pressed on the widget of a control, as the keyboard gives it.
+  std::function<void(Window&)> KeyOnWidget(const char* equate, Qt::Key key,
+                                           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return [this, equate, key, modifiers](Window& w) {
+      QWidget* widget = renderer_.ControlWidget(w, w.Id(equate));
+      ASSERT_NE(widget, nullptr) << equate;
+      if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && combo->lineEdit() != nullptr) {
+        widget = combo->lineEdit();
+      }
+      QTest::keyClick(widget, key, modifiers);
+    };
+  }
+
+  testlib::QtApplicationScope qt_;
+  ui::qt::QtRenderer renderer_;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothSets, AdjustmentKeys, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return p.param == 0 ? "First" : "Second";
+                         });
+
+// F2 in every lookup entry presses its lookup button (the change order's says that a job is needed
+// first), F2 in the date opens the calendar; the date keys then move the chosen date.
+TEST_P(AdjustmentKeys, F2OpensTheLookupOfEveryEntryAndTheCalendarOfTheDate) {
+  struct Case {
+    const char* valueType;  // the offset type that shows the entry
+    const char* entry;
+    const char* lookup;  // the lookup's window ("" for a message)
+  };
+  const Case cases[] = {
+      {"GL Account", "?INTD:ItemID", "BrowseINMaster"},
+      {"GL Account", "?INTD:LocationFrom", "BrowseINLoc"},
+      {"GL Account", "?INTD:BinFrom", "BrowseINBinQ"},
+      {"GL Account", "?INTD:Account", "BrowseGLMaster"},
+      {"Job", "?INTD:JobID", "BrowseJCHeader"},
+      {"Job", "?INTD:CostCode", "BrowseJCCost"},
+      {"Job", "?INTD:ChangeOrder", ""},
+      {"Equipment", "?INTD:EquipmentID", "BrowseEQHeader"},
+      {"Equipment", "?INTD:CostCategory", "BrowseEQCost"},
+  };
+  for (const Case& c : cases) {
+    driver_.In("UpdateINAdjust").Choose("?INTD:ValueType", c.valueType).Do(KeyOnWidget(c.entry, Qt::Key_F2));
+    if (*c.lookup != '\0') {
+      driver_.In(c.lookup).Press("?Close").ExpectClose(2);
+    } else {
+      driver_.Answer("&OK");
+    }
+  }
+  driver_.In("UpdateINAdjust")
+      .Do(KeyOnWidget("?TransactionDate", Qt::Key_F2))
+      .AnswerDate(core::MakeDate(3, 1, 2025))
+      .Do([](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id("?TransactionDate"))), "3/01/25"); })
+      .Do(KeyOnWidget("?TransactionDate", Qt::Key_Equal))
+      .Do([](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id("?TransactionDate"))), "3/02/25"); })
+      .Do(KeyOnWidget("?TransactionDate", Qt::Key_BracketRight))
+      .Do([](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id("?TransactionDate"))), "4/02/25"); })
+      .Do(KeyOnWidget("?TransactionDate", Qt::Key_M))
+      .Do([](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id("?TransactionDate"))), "4/01/25"); })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  pd::GLOBALREQUEST = 1;
+  Form()();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  std::vector<std::string> opened;
+  for (const std::string& name : driver_.opened()) {
+    if (name != "UpdateINAdjust") opened.push_back(name);
+  }
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{"BrowseINMaster", "BrowseINLoc", "BrowseINBinQ", "BrowseGLMaster",
+                                      "BrowseJCHeader", "BrowseJCCost", "BrowseEQHeader", "BrowseEQCost"}));
+  ASSERT_EQ(driver_.messages().size(), 1u);
+  EXPECT_EQ(driver_.messages()[0].request.title, "No Job Selected");
+}
+
+// The number pad's 5, 6 and decimal point on "Offset Type" choose "Job", "GL Account" and
+// "Equipment", and the offset's entries follow.
+TEST_P(AdjustmentKeys, TheNumberPadChoosesTheOffsetType) {
+  auto type = [](const char* expected, const char* shown) {
+    return [expected, shown](Window& w) {
+      EXPECT_EQ(core::Clip(core::ValueToString(w.Value(w.Id("?INTD:ValueType")))), expected);
+      EXPECT_TRUE(w.IsVisible(w.Id(shown))) << shown;
+    };
+  };
+  driver_.In("UpdateINAdjust")
+      .Do(KeyOnWidget("?INTD:ValueType", Qt::Key_5, Qt::KeypadModifier))
+      .Do(type("Job", "?INTD:JobID"))
+      .Do(KeyOnWidget("?INTD:ValueType", Qt::Key_Period, Qt::KeypadModifier))
+      .Do(type("Equipment", "?INTD:EquipmentID"))
+      .Do(KeyOnWidget("?INTD:ValueType", Qt::Key_6, Qt::KeypadModifier))
+      .Do(type("GL Account", "?INTD:Account"))
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  pd::GLOBALREQUEST = 1;
+  Form()();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// With the confirm-cancel option on, Cancel of the second set's form asks first (No keeps it open);
+// the first set's form closes without asking.
+TEST_P(AdjustmentKeys, CancelAsksFirstOnTheSecondSetsForm) {
+  pd::GLO.CONFIRMCANCEL = 1;
+  const bool asks = GetParam() == 1;
+  driver_.In("UpdateINAdjust").Press("?CANCEL");
+  if (asks) driver_.Answer("&No").Press("?CANCEL").Answer("&Yes");
+  driver_.ExpectClose(2);
+  pd::GLOBALREQUEST = 1;
+  Form()();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.messages().size(), asks ? 2u : 0u);
+  for (const auto& m : driver_.messages()) EXPECT_EQ(m.request.title, "Confirm Cancel");
+}
+
+}  // namespace
+}  // namespace plr::in::testing
