@@ -13,7 +13,8 @@
 //   it, when a user allowed to change it saves;
 // - repaired extended quantities are worked out in memory for printing (RepairedExtQuantity, one rule
 //   for the history and the ticket list); the reports write nothing;
-// - quantity totals keep four places and are rounded for display only;
+// - the history's quantity totals keep four places and are rounded for display only; the ticket
+//   list's totals hold two places and foot to the lines as printed;
 // - a blank or zero upper bound is an open bound.
 #pragma once
 
@@ -162,7 +163,7 @@ struct TicketListEntry {
 
 struct TicketListing {
   std::vector<TicketListEntry> entries;
-  core::Decimal totalQuantity, grandTotal;  // 4 places kept
+  core::Decimal totalQuantity, grandTotal;  // 2 places: the sums of the printed lines
 };
 
 TicketListing ComputeTicketList(const plrdata::POLIMITSRecord& set, const std::function<void()>& tick = {});

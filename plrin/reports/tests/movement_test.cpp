@@ -33,6 +33,7 @@
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/plrmisc.h"
 #include "testing/golden.h"
+#include "testing/memory_output.h"
 #include "testing/run_tool.h"
 
 namespace plr::in::reports::testing {
@@ -708,9 +709,53 @@ TEST_F(MovementTest, TicketListWithAnAssembly) {
     if (expected.back().rfind("grand", 0) != 0) expected.emplace_back("grand 6.00 12.00");
     EXPECT_EQ(got, expected) << c.name;
   }
-  // Quantity totals keep their four places.
+}
+
+// The totals add the lines as they print (2 places), so every ticket's lines foot to its totals and
+// the tickets' totals to the grand totals; a listing without a ticket prints its grand totals at 0.
+TEST_F(MovementTest, TicketListTotalsFootToThePrintedLines) {
+  AddItem("PIPE", "Copper pipe", 2.0);
+  const auto priced = [](const char* price) {
+    return [price](pd::INTKDETRecord& d) { d.NetSalesPrice = Decimal::FromString(price); };
+  };
+  Ticket(1, "T1", "Halves", MakeDate(3, 2, 2025), 3);
+  Line(1, "TIK", "Job", "PIPE", "0.125", priced("0.125"));
+  Line(1, "TIK", "Job", "PIPE", "0.125", priced("0.125"));
+  Line(1, "TIK", "Job", "PIPE", "1.0049", priced("10.0049"));
+  Ticket(2, "T2", "Thirds", MakeDate(3, 3, 2025), 3);
+  Line(2, "TIK", "Job", "PIPE", "0.3333", priced("0.3333"));
+  Line(2, "TIK", "Job", "PIPE", "0.3333", priced("0.3333"));
+  Line(2, "TIK", "Job", "PIPE", "0.3334", priced("0.3334"));
+
   pd::POLIMITSRecord s;
-  EXPECT_EQ(ComputeTicketList(s).totalQuantity, Decimal::FromString("12.5"));
+  const TicketListing t = ComputeTicketList(s);
+  std::vector<std::string> totals;
+  for (const TicketListEntry& e : t.entries) {
+    if (e.kind == TicketListEntry::kTotals) totals.push_back(Q(e.quantity) + " " + Q(e.price));
+  }
+  // Printed: 0.13 + 0.13 + 1.00 and 10.00; 0.33 three times.
+  EXPECT_EQ(totals, (std::vector<std::string>{"1.26 10.26", "0.99 0.99"}));
+  EXPECT_EQ(t.totalQuantity, Decimal::FromString("2.25"));
+  EXPECT_EQ(t.grandTotal, Decimal::FromString("11.25"));
+
+  // No ticket qualifies: the page and the export still end with the grand totals, at zero.
+  const std::uint32_t none = AddSet("No tickets", [](pd::POLIMITSRecord& l) {
+    l.Report = kTicketListKey;
+    l.SelectedJobs = 1;
+    l.JobFrom = "900";
+    l.JobTo = "999";
+  });
+  testlib::MemoryOutput out;
+  report::ScopedReportOutput install(out);
+  RunContext ctx;
+  ctx.limitId = none;
+  ctx.showProgress = false;
+  ctx.previewing = false;
+  TicketListReport hooks;
+  EXPECT_EQ(RunLimitReport(hooks, ctx), 1);
+  EXPECT_EQ(out.pages, 1);
+  EXPECT_NE(std::find(ctx.exportRows.begin(), ctx.exportRows.end(), "\t\t\t\t\t\tGrand Totals:\t0.00\t0.00"),
+            ctx.exportRows.end());
 }
 
 // --- runs through the frame: preview page, PDF, export rows ---
