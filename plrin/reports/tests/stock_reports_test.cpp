@@ -388,12 +388,13 @@ class RankingTest : public StockReportsTest {
     Ticket(1, core::MakeDate(3, 10, 2025), true, 0);  // no period: gets 3 from its ledger transaction
     Ticket(2, core::MakeDate(2, 10, 2025), true, 2);
     Ticket(3, core::MakeDate(3, 10, 2025), false, 0);  // unposted: neither counted nor repaired
-    Sale(1, "HAMMER", "2", "2", 25, 70);
-    Sale(1, "HAMMER", "1", "0", 30, 70);  // extended quantity 0 counts the quantity
-    Sale(2, "SAW", "2", "2", 60, 0);
-    Sale(1, "DRILL", "1", "1", 100, 70);
-    Sale(3, "HAMMER", "5", "5", 99, 70);
-    Sale(1, "OLD", "1", "1", 5, 70);
+    // Each sale's line carries its net sales value; its unit cost is the cost of what left.
+    Sale(1, "HAMMER", "2", "2", "50", 70);
+    Sale(1, "HAMMER", "1", "0", "30", 70);  // extended quantity 0 counts the quantity
+    Sale(2, "SAW", "2", "2", "120", 0);
+    Sale(1, "DRILL", "1", "1", "100", 70);
+    Sale(3, "HAMMER", "5", "5", "495", 70);
+    Sale(1, "OLD", "1", "1", "5", 70);
   }
   void Costing(const char* letter) {
     pd::SYSTEMSRecord sys;
@@ -416,7 +417,7 @@ class RankingTest : public StockReportsTest {
       l.UnitCost = cost;
     });
   }
-  void Sale(std::uint32_t ticket, const char* item, const char* qty, const char* ext, double unit,
+  void Sale(std::uint32_t ticket, const char* item, const char* qty, const char* ext, const char* net,
             std::uint32_t gl) {
     Insert<pd::INTKDETRecord>(pd::INTKDETSchema(), [&](pd::INTKDETRecord& l) {
       l.TicketID = ticket;
@@ -424,7 +425,8 @@ class RankingTest : public StockReportsTest {
       l.Source = "A/R";
       l.Quantity = D(qty);
       l.ExtQuantity = D(ext);
-      l.UnitCost = unit;
+      l.UnitCost = 7.25;
+      l.NetSalesPrice = D(net);
       l.GLTransID = gl;
     });
   }
@@ -538,7 +540,7 @@ TEST_F(RankingTest, RunPrintsPercentMarginsAndNoneCategories) {
   EXPECT_EQ(Run(PrintRanking, set, "ranking"), 1);
   EXPECT_EQ(
       Rows(3),
-      "\t\t\tPer Unit\t\t\t\tActual\t\t\t\t\t\n"
+      "\t\t\tPer Unit\t\t\t\tActual\n"
       "\t\t\tUnit\tUnit\tTarget\tTarget\tUnits\tGross\tCost of\tGross\tGross\tMargin\n"
       "ItemID\tDescription\tCategory\tPrice\tCost\tProfit\tMargin\tSold\tRevenue\tGoods "
       "Sold\tProfit\tMargin\tVariance\n"
