@@ -636,6 +636,78 @@ TEST_F(ProfitTest, GroupsAndRankings) {
   EXPECT_EQ(ProfitLimitLines(s).back(), "Customers ranked by Total Cost");
 }
 
+// An estimated cost marks its line and its item's total; a customer's total carries no mark, in the
+// export as on the page, while its estimated lines do.
+TEST_F(ProfitTest, OnlyItemTotalsMarkAnEstimatedCost) {
+  struct Case {
+    const char* sort;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"I",
+       {"\t(5) Acme Builders\t2\t3/05/25\tINV-9\t10.00\t0.50\t5.00\t0.25\t2.50\t*\t2.50",
+        "\t\t\t\t\tTotals for Item BOLT:\t\t5.00\t\t2.50\t*\t2.50"}},
+      {"C",
+       {"\t(BOLT) Hex bolt\t\t3/05/25\tINV-9\t10.00\t0.50\t5.00\t0.25\t2.50\t*\t2.50",
+        "\t\t\t\t\tTotals for Customer (5) Acme Builders:\t\t15.00\t\t6.50\t\t8.50"}},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t set = AddSet(std::string("Profit ") + c.sort, [&](pd::POLIMITSRecord& s) {
+      s.Report = kProfitKey;
+      s.SortDetail = c.sort;
+    });
+    testlib::MemoryOutput out;
+    report::ScopedReportOutput install(out);
+    RunContext ctx;
+    ctx.limitId = set;
+    ctx.showProgress = false;
+    ctx.previewing = true;
+    ProfitReport hooks;
+    EXPECT_EQ(RunLimitReport(hooks, ctx), 1) << c.sort;
+    for (const std::string& row : c.rows) {
+      EXPECT_NE(std::find(ctx.exportRows.begin(), ctx.exportRows.end(), row), ctx.exportRows.end())
+          << c.sort << ": " << row;
+    }
+    // On the page the mark stands once per estimated line, and once more under an item's total.
+    std::size_t marks = 0;
+    for (std::size_t at = out.previewed.find("\"*\""); at != std::string::npos;
+         at = out.previewed.find("\"*\"", at + 1)) {
+      ++marks;
+    }
+    EXPECT_EQ(marks, std::string(c.sort) == "I" ? 2u : 1u) << c.sort << "\n" << out.previewed;
+  }
+}
+
+// "Rank Results" opens and closes the ranking options; the item entries show their items'
+// descriptions.
+TEST_F(ProfitTest, FormRankResultsOpensTheRankingOptions) {
+  auto ranking = [](bool open) {
+    return [open](ui::Window& w) {
+      for (const char* radio : {"?Rank:M", "?Rank:C", "?Rank:P"}) EXPECT_EQ(w.IsEnabled(w.Id(radio)), open);
+    };
+  };
+  driver_.In("UpdateINProfitLimits")
+      .Do(ranking(false), "new set")
+      .Press("?POL:SelectedJobs")
+      .Do(ranking(true), "ranked")
+      .Press("?Rank:C")
+      .Press("?POL:SelectedJobs")
+      .Do(ranking(false), "not ranked")
+      .Press("?POL:SelectedPONumbers")
+      .Type("?POL:POFrom", "BOLT")
+      .Type("?POL:POTo", "PIPE")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Clip(w.Ctl("?Name:POL:POFrom").screen), "Hex bolt");
+        EXPECT_EQ(Clip(w.Ctl("?Name:POL:POTo").screen), "Copper pipe");
+      })
+      .Press("?Cancel")
+      .ExpectClose(2);
+  pd::POL = {};
+  pd::GLOBALREQUEST = ui::request::kInsert;
+  UpdateINProfitLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 // --- pick ticket listing ---
 
 TEST_F(MovementTest, TicketListWithAnAssembly) {
