@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "plrin/reports/valuation.h"
 #include "plrin/tickets/batch_list.h"
 #include "plrin/tickets/pick_ticket_print.h"
+#include "suite/plrdata/access.h"
 #include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
@@ -139,6 +141,7 @@ class CheckingOutput : public testlib::MemoryOutput {
           .save(QString::fromStdString((out / (name + ".png")).string()));
       report::WritePdf(request.pages, out / (name + ".pdf"), {request.title, "plrin"});
     }
+    titles[report] = request.title;
     for (const auto& file : request.pages) {
       const report::PagePicture page = report::ReadPageFile(file);
       ++checked;
@@ -150,7 +153,8 @@ class CheckingOutput : public testlib::MemoryOutput {
   }
 
   std::string report;
-  int checked = 0;  // pages previewed and checked
+  std::map<std::string, std::string> titles;  // the title each report previewed under
+  int checked = 0;                            // pages previewed and checked
   std::vector<std::string> faults;
 };
 
@@ -204,6 +208,8 @@ class ReportOverlapTest : public ::testing::Test {
     if (family.defaults) family.defaults(set);
     if (fill) fill(set);
     EXPECT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
+    // As a browse leaves it: the set in the buffer (a family may pick its report by it).
+    pd::POL = set;
     return set.LimitID;
   }
 
@@ -238,6 +244,8 @@ TEST_F(ReportOverlapTest, NoTextOfAnyReportIsDrawnOverAnother) {
   RunFamily("reorder", ReorderFamily());
   RunFamily("serial numbers", SerialFamily());
   RunFamily("serial numbers by job", SerialFamily(), [](pd::POLIMITSRecord& s) { s.SortDetail = "J"; });
+  EXPECT_EQ(output_.titles["serial numbers"], "Inventory Serial Number Tracking Report");
+  EXPECT_EQ(output_.titles["serial numbers by job"], "Serialized Items by Job");
   RunFamily("ranking", RankingFamily());
   RunFamily("count worksheet", CountFamily());
   RunFamily("history", HistoryFamily());

@@ -747,18 +747,19 @@ TEST_F(SerialTest, ByJobListsThePickAndTheSaleOfTheJob) {
   const std::uint32_t set = Set("IN Serial", [](pd::POLIMITSRecord& s) { s.SortDetail = "J"; });
   pd::POL.SortDetail = "J";
   EXPECT_EQ(Run(PrintSerial, set, "serial_job"), 1);
-  EXPECT_EQ(Rows(3),
-            "Item ID\tItem Description\tSerial Number\tTransaction Type\tDate\tValue\tDescription\n"
-            "Job: J100 - Hall\n"
-            "(PROFESSIONAL-CAMERA-BODYX) Camera body\n"
-            "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tReturned Purchase\t1/05/25\t500.00\tVendor (7) "
-            "Acme Supply\n"
-            "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tPick Ticket\t1/20/25\t500.00\t"
-            "Moved from Loc: YARD Area: B1 to Job: J100 Code: 100-10\n"
-            "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tA/R Invoice\t2/01/25\t900.00\tInv: INV-7 "
-            "Customer (9) Jones\n"
-            "\nReport Parameters:\nInventory > Reports > Serialized Items by Job\nReport Title: Test set\n"
-            "Items: All\n");
+  EXPECT_EQ(
+      Rows(3),
+      "Item ID\tItem Description\tSerial Number\tTransaction Type\tDate\tValue\tDescription\n"
+      "Job: J100 - Hall\n"
+      "(PROFESSIONAL-CAMERA-BODYX) Camera body\n"
+      "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tReturned Purchase\t1/05/25\t500.00\tVendor (7) "
+      "Acme Supply\n"
+      "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tPick Ticket\t1/20/25\t500.00\t"
+      "Moved from Loc: YARD Area: B1 to Job: J100 Code: 100-10\n"
+      "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tA/R Invoice\t2/01/25\t900.00\tInv: INV-7 "
+      "Customer (9) Jones\n"
+      "\nReport Parameters:\nInventory > Reports > Serial Number Tracking Report\nReport Title: Test set\n"
+      "Items: All\n");
   // Nothing is written by this report.
   EXPECT_EQ(ExtQuantities(), "1 0 1 -1 1 1 0 ");
   EXPECT_NE(output_.previewed.find("Job: J100 - Hall"), std::string::npos);
