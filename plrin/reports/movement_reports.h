@@ -83,9 +83,6 @@ struct History {
 History ComputeHistory(const plrdata::POLIMITSRecord& set, const std::function<void()>& tick = {});
 // The limit lines after the menu path and the title (`today` ends an open date range).
 std::vector<std::string> HistoryLimitLines(const plrdata::POLIMITSRecord& set);
-// The limit lines as the history's page footer shows them, in columns of four: the list of included
-// movements starts a column of its own, so its heading stands above its entries.
-std::vector<std::string> HistoryFooterLines(const std::vector<std::string>& limitLines);
 
 class HistoryReport : public MovementLimitReport {
  public:

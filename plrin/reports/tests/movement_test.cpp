@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <tuple>
 
@@ -372,8 +373,8 @@ TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
         "PIPE WH A1 Cash Register -1.00 -2.00", "PIPE YARD B2 Pick Ticket 2.00 4.00"},
        {"PIPE/WH start 14.00 30.00 end 9.00 20.00 committed 0.00",
         "PIPE/YARD start 0.00 0.00 end 2.00 4.00 committed 0.00"}},
-      {"location YARD without adjustments: the transfer's receiving side, and the receipt delivered to YARD "
-       "under the item's own location",
+      {"location YARD without adjustments: both sides of the transfer into YARD, and the receipt "
+       "delivered to YARD under the item's own location",
        [](pd::POLIMITSRecord& s) {
          OnlyPipe(s);
          s.SelectedCostCodes = 1;
@@ -381,8 +382,21 @@ TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
          s.CostCodeTo = "YARD";
          s.SortDetail = "";
        },
-       {"PIPE WH A1 Purchase Order 4.00 10.00", "PIPE YARD B2 Pick Ticket 2.00 4.00"},
-       {"PIPE/WH start 0.00 0.00 end 4.00 10.00 committed 0.00",
+       {"PIPE WH A1 Purchase Order 4.00 10.00", "PIPE WH A1 Pick Ticket -2.00 -4.00",
+        "PIPE YARD B2 Pick Ticket 2.00 4.00"},
+       {"PIPE/WH start 0.00 0.00 end 2.00 6.00 committed 0.00",
+        "PIPE/YARD start 0.00 0.00 end 2.00 4.00 committed 0.00"}},
+      {"location WH: the transfer out of WH with its receiving side in YARD; the receipt delivered to "
+       "YARD stays out",
+       [](pd::POLIMITSRecord& s) {
+         OnlyPipe(s);
+         s.SelectedCostCodes = 1;
+         s.CostCodeFrom = "WH";
+         s.CostCodeTo = "WH";
+       },
+       {allPipeRows[0], allPipeRows[2], allPipeRows[3], allPipeRows[4], allPipeRows[5], allPipeRows[6],
+        allPipeRows[7], allPipeRows[8], allPipeRows[9], allPipeRows[10]},
+       {"PIPE/WH start 0.00 0.00 end 5.00 10.00 committed 2.00",
         "PIPE/YARD start 0.00 0.00 end 2.00 4.00 committed 0.00"}},
       {"an id with a quote, selected by list; inactive items left out",
        [](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 2; },
@@ -506,17 +520,6 @@ TEST_F(MovementTest, HistoryLimitLines) {
                                              "Inactive Items Excluded",
                                              "Includes the following items:", "     Sales via Cash Register"};
   EXPECT_EQ(HistoryLimitLines(s), expected);
-  // On the page the list of included movements starts a footer column (four lines each) of its own.
-  std::vector<std::string> shown = {"Inventory > Reports > Inventory History", "Inventory History Listing"};
-  shown.insert(shown.end(), expected.begin(), expected.end());
-  const std::vector<std::string> footer = HistoryFooterLines(shown);
-  ASSERT_EQ(footer.size(), 10u);
-  EXPECT_EQ(footer[4], "Inactive Items Excluded");
-  for (std::size_t i = 5; i < 8; ++i) EXPECT_EQ(footer[i], "");
-  EXPECT_EQ(footer[8], "Includes the following items:");
-  EXPECT_EQ(footer[9], "     Sales via Cash Register");
-  shown.erase(shown.begin());  // already at the top of a column: nothing added
-  EXPECT_EQ(HistoryFooterLines(shown), shown);
   // An item list wraps at 50 characters; no trailing comma.
   const std::uint32_t id = AddSet("list");
   for (int i = 0; i < 30; ++i) AddListRow(id, "ITEM" + std::to_string(100 + i));
@@ -529,6 +532,78 @@ TEST_F(MovementTest, HistoryLimitLines) {
   for (const std::string& line : lines) EXPECT_LE(line.size(), 50u) << line;
   EXPECT_EQ(lines[1][0], ' ');
   EXPECT_NE(lines.back().back(), ',');
+}
+
+// The page footer shows limit lines 1 to 12 as LIMIT1 to LIMIT12, none left out; a movement's
+// description prints whole, its line growing to hold it.
+TEST_F(MovementTest, HistoryFooterAndWholeDescriptions) {
+  Movements();
+  Ticket(5, "T5", "Material for clinic lighting and receptacles", MakeDate(3, 8, 2025), 3);
+  Line(5, "TIK", "Job", "PIPE", "1", [](pd::INTKDETRecord& d) {
+    d.JobID = "26-108";
+    d.CostCode = "16050M";
+  });
+  const std::uint32_t id = HistorySet([](pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "A";
+    s.POTo = "Z";
+    s.SelectedVendors = 1;
+    s.VendorFrom = 1;
+    s.VendorTo = 9;
+    s.SelectedCat = 1;
+    s.CatFrom = "A";
+    s.CatTo = "Z";
+    s.SelectedCostCodes = 1;
+    s.CostCodeFrom = "A";
+    s.CostCodeTo = "Z";
+  });
+  testlib::MemoryOutput out;
+  report::ScopedReportOutput install(out);
+  RunContext ctx;
+  ctx.limitId = id;
+  ctx.showProgress = false;
+  HistoryReport hooks;
+  EXPECT_EQ(RunLimitReport(hooks, ctx), 1);
+  // Seven lines, then the included movements from line 8 on.
+  ASSERT_GT(ctx.limitLines.size(), 12u);
+  EXPECT_EQ(ctx.limitLines[7], "Includes the following items:");
+  EXPECT_EQ(ctx.limitLines[11], "     Inventory Pick Tickets");
+  // Each of the first twelve lines in the footer, in its place: three columns of four.
+  const auto at = [&](const std::string& text) {
+    const std::regex line("text ([0-9]+,[0-9]+) [^\\n]*\"" +
+                          std::regex_replace(text, std::regex("[.>]"), "\\$&") + "\"");
+    std::smatch m;
+    return std::regex_search(out.previewed, m, line) ? m[1].str() : std::string("missing");
+  };
+  std::vector<std::string> places;
+  for (std::size_t n = 0; n < 12; ++n) places.push_back(at(ctx.limitLines[n]));
+  for (std::size_t n = 1; n < 12; ++n) {
+    const bool nextColumn = n % 4 == 0;
+    const std::string& a = places[n - 1];
+    const std::string& b = places[n];
+    ASSERT_NE(b, "missing") << ctx.limitLines[n];
+    const int ax = std::stoi(a), bx = std::stoi(b);
+    const int ay = std::stoi(a.substr(a.find(',') + 1)), by = std::stoi(b.substr(b.find(',') + 1));
+    if (nextColumn) {
+      EXPECT_GT(bx, ax) << ctx.limitLines[n];
+      EXPECT_LT(by, ay) << ctx.limitLines[n];
+    } else {
+      EXPECT_EQ(bx, ax) << ctx.limitLines[n];
+      EXPECT_GT(by, ay) << ctx.limitLines[n];
+    }
+  }
+  EXPECT_EQ(at(ctx.limitLines[12]), "missing");
+  // The whole description, over more than one line.
+  const std::string text = "Transfer To Job 26-108 16050M (Material for clinic lighting and receptacles)";
+  std::string shown;
+  for (std::size_t p = out.previewed.find("Transfer To Job 26-108"); p != std::string::npos;) {
+    const std::size_t end = out.previewed.find('"', p);
+    shown = out.previewed.substr(p, end - p);
+    break;
+  }
+  EXPECT_NE(shown.find("\\n"), std::string::npos) << shown;
+  std::string joined = std::regex_replace(shown, std::regex("\\\\n"), " ");
+  EXPECT_EQ(joined, text);
 }
 
 // --- profitability ---
