@@ -39,7 +39,9 @@
 #include "plrin/tickets/batch_list.h"
 #include "plrin/tickets/pick_ticket_print.h"
 #include "suite/plrdata/access.h"
+#include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/inventory_tickets.h"
+#include "suite/plrdata/files/other_modules.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/desktop.h"
@@ -240,6 +242,8 @@ env::TemporaryFolder* ReportOverlapTest::company_ = nullptr;
 
 TEST_F(ReportOverlapTest, NoTextOfAnyReportIsDrawnOverAnother) {
   RunFamily("valuation", ValuationFamily());
+  RunFamily("valuation at the average on hand", ValuationFamily(),
+            [](pd::POLIMITSRecord& s) { s.ReportFormat = 1; });
   RunFamily("stock status", StockStatusFamily());
   RunFamily("reorder", ReorderFamily());
   RunFamily("serial numbers", SerialFamily());
@@ -250,6 +254,7 @@ TEST_F(ReportOverlapTest, NoTextOfAnyReportIsDrawnOverAnother) {
   RunFamily("count worksheet", CountFamily());
   RunFamily("history", HistoryFamily());
   RunFamily("profitability", ProfitFamily());
+  RunFamily("profitability by customer", ProfitFamily(), [](pd::POLIMITSRecord& s) { s.SortDetail = "C"; });
   RunFamily("pick ticket listing", TicketListFamily());
   RunFamily("master listing", MasterListingFamily());
   RunFamily("master listing with suppliers", MasterListingFamily(),
@@ -262,6 +267,48 @@ TEST_F(ReportOverlapTest, NoTextOfAnyReportIsDrawnOverAnother) {
   RunFamily("purchase information", PurchaseListFamily());
   driver_.In("GetUserReportTitle").Press("?OK");
   RunFamily("bill of materials", BomFamily());
+  driver_.In("GetUserReportTitle").Press("?OK");
+  RunFamily("bill of materials item scope", BomFamily(), [](pd::POLIMITSRecord& s) {
+    s.Sequence = "2";
+    s.SelectedPONumbers = 1;  // the kits
+    s.POFrom = "KIT";
+    s.POTo = "KIT-ZZZ";
+    s.FullyReconciled = 1;
+  });
+  // The job scope of a job whose budget names every bundle and a plain item.
+  std::string job;
+  {
+    pd::JCHEADERRecord header;
+    data::FileManager jobs(pd::JCHEADERSchema(), header);
+    ASSERT_EQ(jobs.SetFileOrder(), data::Status::kOk);
+    ASSERT_EQ(jobs.Next(), data::Status::kOk);
+    job = header.JobID.str();
+    pd::INMASTERRecord item;
+    data::FileManager items(pd::INMASTERSchema(), item);
+    pd::JCCOSTRecord line;
+    data::FileManager lines(pd::JCCOSTSchema(), line);
+    int code = 0;
+    items.SetFileOrder();
+    while (items.Next() == data::Status::kOk) {
+      if (item.AssemblyType.str() != "B" && code > 0) continue;
+      line = {};
+      const std::string cc = "BOM-" + std::to_string(++code);
+      line.RecordID = job + "/" + cc;
+      line.JobID = job;
+      line.CostCode = cc;
+      line.Description = "Materials of " + item.ItemID.str();
+      line.ItemID = item.ItemID;
+      line.BudgetQuantity = core::Decimal(code == 1 ? 150 : 2);
+      line.CurrentBudget = core::Decimal(5000);
+      ASSERT_EQ(lines.Insert(), data::Status::kOk) << data::LastError().Message();
+    }
+  }
+  driver_.In("GetUserReportTitle").Press("?OK");
+  RunFamily("bill of materials job scope", BomFamily(), [&](pd::POLIMITSRecord& s) {
+    s.Sequence = "3";
+    s.JobFrom = job;
+    s.FullyReconciled = 1;
+  });
   Run("inventory listing", [] { PrintItemListing("", true); });
 
   // The unposted tickets: their proof listing and the pick ticket of the first.
