@@ -7,7 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/text.h"
 #include "platform/data/file_manager.h"
+#include "plrin/domain/tickets/purchase_orders.h"
 #include "plrin/frame/procedures.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
@@ -116,8 +118,18 @@ class ComponentPricer {
       vendor_.ItemID = itemId;
       vendor_.VendorID = chosen;
       if (vendors_.TryFetch("KeyItemVendor") == data::Status::kOk) {
-        // The vendor's price per purchase unit, as the vendor states it.
-        p.unitPrice = vendor_.Price.value().Round(4);
+        // The vendor prices its purchase unit; the tree counts the item's own units, as the bill of
+        // materials does.
+        // A factor too large for a decimal prices at 0, as a product too large to store does.
+        try {
+          p.unitPrice =
+              domain::StockUnitPrice(vendor_.Price.value(),
+                                     core::Clip(vendor_.PurchaseUnit.str()) == core::Clip(item_.Unit.str()),
+                                     vendor_.ConversionFactor)
+                  .Round(4);
+        } catch (const core::DecimalOverflow&) {
+          p.unitPrice = core::Decimal(0);
+        }
         p.vendorId = chosen;
         p.vendorCatalog = vendor_.Catalog.str();
         apVendor_ = {};

@@ -52,14 +52,14 @@ constexpr const char* kItemEntry2 = "Bill of Materials from Item Entry 2";
 struct BomItem {
   std::string description, unit, category, type;
   bool active = false;
-  Decimal defaultPrice;
+  Decimal defaultPrice;  // per stock unit, 4 places as the lines print it
   std::array<std::string, 15> ud;
 };
 
 struct Vendor {
   std::uint32_t id = 0;  // 0: none
   std::string name, catalog;
-  Decimal price;  // per stock unit of the item
+  Decimal price;  // per stock unit of the item, 4 places as the lines print it
 };
 
 struct Component {
@@ -230,7 +230,7 @@ class BomData {
     b.category = Clip(item.Category.str());
     b.type = Clip(item.AssemblyType.str());
     b.active = item.Active != 0;
-    b.defaultPrice = item.DefaultPurchasePrice.value();
+    b.defaultPrice = R4(item.DefaultPurchasePrice.value());
     if (withUserFields_) {
       const core::Text<40>* uds[] = {&item.UD1,  &item.UD2,  &item.UD3,  &item.UD4,  &item.UD5,
                                      &item.UD6,  &item.UD7,  &item.UD8,  &item.UD9,  &item.UD10,
@@ -256,9 +256,10 @@ class BomData {
     best = {row.Priority, row.RecordID};
     v.id = row.VendorID;
     v.catalog = Clip(row.Catalog.str());
-    // The vendor prices its purchase unit; the bill counts the item's own units.
-    v.price = domain::StockUnitPrice(row.Price.value(), Clip(row.PurchaseUnit.str()) == Item(id).unit,
-                                     row.ConversionFactor);
+    // The vendor prices its purchase unit; the bill counts the item's own units (every scope and the
+    // item form's tree price through the same conversion).
+    v.price = R4(domain::StockUnitPrice(row.Price.value(), Clip(row.PurchaseUnit.str()) == Item(id).unit,
+                                        row.ConversionFactor));
     v.name = NameOf(v.id);
   }
 
@@ -502,13 +503,15 @@ class BomRun {
         price.supplier = data_.SupplierOf(*v);
         price.vendorId = v->id;
         price.vendorName = v->name;
-        price.price = price.extended = v->price;
+        price.price = v->price;
+        price.extended = R2(v->price);
         rows_.push_back(price);
       } else if (!bundle.defaultPrice.IsZero()) {
         price.description = "Default Purchase Price";
         price.quantity = 1;
         price.supplier = "None Selected";
-        price.price = price.extended = bundle.defaultPrice;
+        price.price = bundle.defaultPrice;
+        price.extended = R2(bundle.defaultPrice);
         rows_.push_back(price);
       }
       // A bundle with neither adds no price row.
@@ -520,10 +523,10 @@ class BomRun {
         row.description = member.description;
         if (member.type != kind) {
           row.unit = member.unit;
-          const Decimal exact = Decimal::FromDouble(c.quantity);
-          row.quantity = exact;
+          // The quantity as it prints (2 places) times the price as it prints: the line foots.
+          row.quantity = R2(Decimal::FromDouble(c.quantity));
           Price(row, c.member, "None Selected", false);
-          row.extended = R2(exact * row.price);
+          row.extended = R2(row.quantity * row.price);
         } else {
           row.supplier = kBundleItemText;
         }
@@ -869,8 +872,8 @@ class BomRun {
     row.description = info.description;
     row.unit = info.unit;
     Price(row, id, "Not Specified", true);
-    row.quantity = multiplier;
-    row.extended = R2(multiplier * row.price);
+    row.quantity = R2(multiplier);
+    row.extended = R2(row.quantity * row.price);
     return row;
   }
 

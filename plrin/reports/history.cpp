@@ -285,6 +285,8 @@ class HistoryBuilder {
     if (!l_.ItemSelected(itemId)) return;
     const std::string locFrom = Clip(d.LocationFrom.str());
     const std::string locTo = Clip(d.LocationTo.str());
+    // A line is kept when either of its locations lies in the range; then every row it gives prints,
+    // a transfer's both sides too.
     if (!l_.LocationSelected(locFrom) && !l_.LocationSelected(locTo)) return;
     const ItemInfo& info = Item(itemId);
     if (!info.found || !info.passes) return;
@@ -320,9 +322,8 @@ class HistoryBuilder {
       row.type = adjustment ? "Adjustment" : "Pick Ticket";
       row.quantity = add ? ext : -ext;
       row.amount = add ? d.NetSalesPrice.value() : -d.NetSalesPrice.value();
-      // A transfer out of a location outside the range still brings its receiving side in.
-      if (l_.LocationSelected(row.location)) Add(row);
-      if (type == "Location" && l_.LocationSelected(locTo)) {
+      Add(row);
+      if (type == "Location") {
         HistoryRow in;
         in.item = itemId;
         in.location = locTo;
@@ -354,7 +355,6 @@ class HistoryBuilder {
           row.journal = inv.JournalNo;
         }
       }
-      if (!l_.LocationSelected(locTo)) return;
       row.location = locTo;
       row.area = binTo;
       row.vendorJob = "Vendor " + std::to_string(d.VendorCustomerID);
@@ -378,7 +378,6 @@ class HistoryBuilder {
       if (!(cash ? l_.cash : l_.ar) || !l_.CustomerSelected(d.VendorCustomerID)) return;
       const pd::ARCUSTRecord* customer = Customer(d.VendorCustomerID);
       if (!PassesUd(l_.customerUd, customer)) return;
-      if (!l_.LocationSelected(locFrom)) return;
       row.location = locFrom;
       row.area = binFrom;
       row.quantity = -ext;
@@ -834,25 +833,8 @@ void HistoryReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
   for (std::string& line : HistoryLimitLines(set)) ctx.AddLimitLine(std::move(line));
 }
 
-std::vector<std::string> HistoryFooterLines(const std::vector<std::string>& limitLines) {
-  constexpr std::size_t kFooterRows = 4;
-  std::vector<std::string> out;
-  for (const std::string& line : limitLines) {
-    if (line == "Includes the following items:") {
-      while (out.size() % kFooterRows != 0) out.emplace_back();
-    }
-    out.push_back(line);
-  }
-  return out;
-}
-
 void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   report::Report& r = ctx.report();
-  // The page shows the limit lines in the footer's columns; the export keeps them as they are.
-  const std::vector<std::string> footer = HistoryFooterLines(ctx.limitLines);
-  for (std::size_t n = 1; n <= 12; ++n) {
-    r.SetValue("LIMIT" + std::to_string(n), n <= footer.size() ? footer[n - 1] : std::string());
-  }
   const bool summary = set.POType == 1;
   for (const char* e : {"?SumHeadItem", "?SumHeadDescription", "?SumHeadUnit", "?SumHeadQuantity",
                         "?SumHeadAverage", "?SumHeadValue", "?SumHeadRule"}) {

@@ -13,7 +13,8 @@
 //   it, when a user allowed to change it saves;
 // - repaired extended quantities are worked out in memory for printing (RepairedExtQuantity, one rule
 //   for the history and the ticket list); the reports write nothing;
-// - quantity totals keep four places and are rounded for display only;
+// - the history's quantity totals keep four places and are rounded for display only; the ticket
+//   list's totals hold two places and foot to the lines as printed;
 // - a blank or zero upper bound is an open bound.
 #pragma once
 
@@ -82,9 +83,6 @@ struct History {
 History ComputeHistory(const plrdata::POLIMITSRecord& set, const std::function<void()>& tick = {});
 // The limit lines after the menu path and the title (`today` ends an open date range).
 std::vector<std::string> HistoryLimitLines(const plrdata::POLIMITSRecord& set);
-// The limit lines as the history's page footer shows them, in columns of four: the list of included
-// movements starts a column of its own, so its heading stands above its entries.
-std::vector<std::string> HistoryFooterLines(const std::vector<std::string>& limitLines);
 
 class HistoryReport : public MovementLimitReport {
  public:
@@ -162,7 +160,7 @@ struct TicketListEntry {
 
 struct TicketListing {
   std::vector<TicketListEntry> entries;
-  core::Decimal totalQuantity, grandTotal;  // 4 places kept
+  core::Decimal totalQuantity, grandTotal;  // 2 places: the sums of the printed lines
 };
 
 TicketListing ComputeTicketList(const plrdata::POLIMITSRecord& set, const std::function<void()>& tick = {});

@@ -143,7 +143,7 @@ void PriceListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   struct Entry {
     std::string item;
     int level = 0;
-    Decimal price;  // kept with 4 places: sub-cent prices print as they are
+    Decimal price;  // held to cents; the page prints it with 4 places (12.3500)
     std::string unit;
   };
   std::vector<Entry> entries;
@@ -158,7 +158,7 @@ void PriceListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       const std::string id = Clip(price.ItemID.str());
       if (!items.contains(id)) continue;
       if (!seen.emplace(id, price.Level).second) continue;  // the first row of an item and level wins
-      entries.push_back({id, price.Level, price.Price.value().Round(4), Clip(price.Unit.str()).substr(0, 5)});
+      entries.push_back({id, price.Level, price.Price.value().Round(2), Clip(price.Unit.str()).substr(0, 5)});
     }
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -189,7 +189,7 @@ void PriceListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     r.SetValue("SQ:PRICE", e.price);
     r.SetValue("SQ:UNIT", e.unit);
     flow.Print("SlaveQueueDtl");
-    ctx.Export({"", "", std::to_string(e.level), levelName, ExportNum(e.price, "@n-19.4"), e.unit});
+    ctx.Export({"", "", std::to_string(e.level), levelName, ExportNum(e.price, "@n-19.2"), e.unit});
     ++count;
     previous = e.item;
   }

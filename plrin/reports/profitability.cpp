@@ -323,8 +323,9 @@ void ProfitReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
         p.byItem ? "Totals for Item " + g.item + ":" : "Totals for Customer " + customerString + ":";
     r.SetValue(p.byItem ? "ITEMTOTALSTRING" : "CUSTOMERTOTALSTRING", totalText);
     r.Print(p.byItem ? "ItemTotal" : "CustTotal");
-    ctx.Export(
-        {"", "", "", "", "", totalText, "", m(g.price), "", m(g.cost), star(g.estimated), m(g.margin)});
+    // An item's total marks an estimated cost; a customer's total shows none (its lines do).
+    ctx.Export({"", "", "", "", "", totalText, "", m(g.price), "", m(g.cost),
+                p.byItem ? star(g.estimated) : "", m(g.margin)});
   }
   r.SetValue("GRANDPRICE", p.grandPrice);
   r.SetValue("GRANDCOST", p.grandCost);

@@ -4,7 +4,9 @@
 //
 // The unit cost of 'F' and 'L' is the open cost layer the method consumes last (F: the newest, L: the
 // oldest), from the costing of the domain layer; 'S', 'A' and 'C' are the item's standard, average
-// and last cost; a zero cost falls back on the standard cost. Margins are percentages with 2 places.
+// and last cost; a zero cost falls back on the standard cost. Gross revenue is the net sales value
+// of the counted sales lines (INTD:NetSalesPrice), cost of goods sold the units sold at the unit
+// cost. Margins are percentages with 2 places.
 // A posted ticket without a fiscal period gets its ledger transaction's period, each in a short
 // transaction of its own with its result checked.
 #include <algorithm>
@@ -257,7 +259,7 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
     pd::INTKDETRecord line;
     data::FileManager file(pd::INTKDETSchema(), line, "INTkDet");
     data::View view(file);
-    view.Fields({"INTD:TicketID", "INTD:ItemID", "INTD:Quantity", "INTD:ExtQuantity", "INTD:UnitCost",
+    view.Fields({"INTD:TicketID", "INTD:ItemID", "INTD:Quantity", "INTD:ExtQuantity", "INTD:NetSalesPrice",
                  "INTD:Source", "INTD:GLTransID"});
     view.Filter("INTD:Source = ?", {std::string("A/R")});
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
@@ -293,7 +295,9 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
       }
       Sales& s = sold[row->second];
       s.units += quantity;
-      s.revenue = (s.revenue + Decimal::FromDouble(line.UnitCost, 4) * quantity).Round(2);
+      // A sale's line carries the cost of what left in its unit cost (as the history listing reads
+      // it) and the sale's net value in its net sales price: the revenue is the latter.
+      s.revenue = (s.revenue + line.NetSalesPrice.value()).Round(2);
     }
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -339,7 +343,7 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
 
 void RankingReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
   ExportTitleRows(ctx, Title());
-  ctx.ExportLine("\t\t\tPer Unit\t\t\t\tActual\t\t\t\t\t");
+  ctx.ExportLine("\t\t\tPer Unit\t\t\t\tActual");
   ctx.ExportLine("\t\t\tUnit\tUnit\tTarget\tTarget\tUnits\tGross\tCost of\tGross\tGross\tMargin");
   ctx.ExportLine(
       "ItemID\tDescription\tCategory\tPrice\tCost\tProfit\tMargin\tSold\tRevenue\tGoods "

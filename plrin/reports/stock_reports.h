@@ -172,7 +172,6 @@ class SerialJobReport : public SerialTrackingReport {
   std::string ProcedureName() const override { return "PrintINSerialJob"; }
   std::string Definition() const override { return "SerialJobReport"; }
   std::string Title() const override { return "Serialized Items by Job"; }
-  std::string MenuPath() const override { return "Inventory > Reports > Serialized Items by Job"; }
   std::string DefaultPdfName() const override { return "Serialized Items by Job.pdf"; }
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
 

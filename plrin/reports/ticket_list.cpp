@@ -16,6 +16,9 @@ using core::Decimal;
 using data::Status;
 using movement::Clip;
 
+// The places of the ticket and grand totals (and of the printed lines).
+constexpr int kTotalPlaces = 2;
+
 // Where a line's stock goes, by its type; every type gets its own text.
 std::string Destination(const pd::INTKDETRecord& d) {
   const std::string type = Clip(d.Type.str());
@@ -91,10 +94,14 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
         e.date = t.Date;
       }
       if (e.counted) {
-        ticketQty += e.quantity;
-        ticketTotal += e.price;
-        out.totalQuantity += e.quantity;
-        out.grandTotal += e.price;
+        // The totals hold 2 places and add each line as it prints, so the lines foot to their
+        // ticket's totals and the tickets' totals to the grand totals.
+        const Decimal quantity = e.quantity.Round(kTotalPlaces);
+        const Decimal price = e.price.Round(kTotalPlaces);
+        ticketQty += quantity;
+        ticketTotal += price;
+        out.totalQuantity += quantity;
+        out.grandTotal += price;
         counted = true;
       }
       out.entries.push_back(std::move(e));
@@ -170,7 +177,7 @@ void TicketListReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set
 void TicketListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   report::Report& r = ctx.report();
   const TicketListing t = ComputeTicketList(set, [&] { ctx.progress().Advance(); });
-  if (t.entries.empty()) return;
+  // With no ticket to list the grand totals still print, at zero.
   const auto n = [](const Decimal& d) { return ExportNum(d, "@n-15.2"); };
   for (const TicketListEntry& e : t.entries) {
     switch (e.kind) {

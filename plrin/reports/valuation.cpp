@@ -276,7 +276,8 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
   };
   auto itemAverageOf = [](const ItemCost& c) { return Decimal::FromDouble(c.averageCost, kPlaces); };
   auto valueOf = [&](const ItemCost& c, const Decimal& quantity) {
-    if (limits.basis == 1) return (quantity * itemAverageOf(c)).Round(kPlaces);
+    // The item's average cost as stored, not as the line shows it (4 places).
+    if (limits.basis == 1) return (quantity * Decimal::FromDouble(c.averageCost)).Round(kPlaces);
     if (c.quantity.IsZero()) return Decimal(0);
     // Exact: quantity x (value / quantity of the layers), divided last.
     return (quantity * c.value / c.quantity).Round(kPlaces);

@@ -554,8 +554,10 @@ std::int64_t Builder::Sale(Doc& doc, std::int64_t lines, bool cash) {
     }
     INTD.LocationFrom = locations_[places_[from].location].id;
     INTD.BinFrom = places_[from].area;
-    // The line carries the cost of what left the place (its price is on the sale's own line).
+    // The line carries the cost of what left the place; a sale on account also its net sales value,
+    // the receivables line's extended price.
     SetLineCost(item, qty, cost);
+    if (!cash) INTD.NetSalesPrice = ARD.ExtPrice.value();
     INTD.SerialID = serial;
     INTD.VendorCustomerID = customer != nullptr ? customer->id : 0;
     INTD.Source = cash ? "C/S" : "A/R";

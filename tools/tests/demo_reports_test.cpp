@@ -1,11 +1,16 @@
-// The demo company's reports: every report foots to the item file, every family prints its saved set.
+// The demo company's reports: every report foots to the item file, the pick ticket listing and the bill
+// of materials foot as printed, the ranking's revenue is the receivables' sales, and every family
+// prints its saved set.
 #include <gtest/gtest.h>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,6 +135,241 @@ TEST_F(DemoReportsTest, ReportsFootToTheItemFile) {
     const core::Decimal slack = core::Decimal::FromString("0.01") * core::Decimal(itemLines[item]);
     EXPECT_LE((itemValue[item] - value).Abs(), slack) << item;
   }
+}
+
+namespace rp = in::reports;
+
+// The fields of an export row.
+std::vector<std::string> Fields(const std::string& row) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t tab = row.find('\t'); tab != std::string::npos; tab = row.find('\t', start)) {
+    out.push_back(row.substr(start, tab - start));
+    start = tab + 1;
+  }
+  out.push_back(row.substr(start));
+  return out;
+}
+
+// A number as an export row writes it ("1,234.56").
+core::Decimal Num(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+  return text.empty() ? core::Decimal(0) : core::Decimal::FromString(text);
+}
+
+// A limit set of the test's own (its key counts for no family; the reports find a set by its id).
+std::uint32_t AddSet(const std::function<void(POLIMITSRecord&)>& fill) {
+  POLIMITSRecord set{};
+  data::FileManager sets(POLIMITSSchema(), set);
+  EXPECT_EQ(sets.PrimeRecord(), Status::kOk);
+  set.Report = "Demo footing";
+  set.ReportTitle = "Footing";
+  set.UserID = "ADM";
+  set.Orientation = "P";
+  fill(set);
+  EXPECT_EQ(sets.Insert(), Status::kOk) << data::LastError().Message();
+  return set.LimitID;
+}
+
+// The export rows of a run of `hooks` over the set, printed into memory.
+std::vector<std::string> Rows(rp::LimitReport& hooks, std::uint32_t set) {
+  testlib::MemoryOutput out;
+  report::ScopedReportOutput install(out);
+  rp::RunContext ctx;
+  ctx.limitId = set;
+  ctx.previewing = false;
+  ctx.showProgress = false;
+  EXPECT_EQ(rp::RunLimitReport(hooks, ctx), 1);
+  EXPECT_GT(out.pages, 0);
+  return ctx.exportRows;
+}
+
+// The pick ticket listing foots as printed: each ticket's lines (assembly headers aside) to its
+// ticket totals, the ticket totals to the grand totals.
+TEST_F(DemoReportsTest, PickTicketListingFoots) {
+  ASSERT_EQ(data::Company::Open(*folder_, {.create = false}), Status::kOk);
+  rp::TicketListReport hooks;
+  const std::vector<std::string> rows = Rows(hooks, AddSet([](POLIMITSRecord&) {}));
+  core::Decimal quantity, amount, totalQuantity, totalAmount;
+  int tickets = 0, lines = 0;
+  bool grand = false;
+  for (std::size_t i = 5; i < rows.size(); ++i) {
+    const std::vector<std::string> f = Fields(rows[i]);
+    if (f.size() != 9) continue;  // the blank row after each ticket
+    if (f[6] == "Ticket Totals:") {
+      ++tickets;
+      EXPECT_EQ(Num(f[7]), quantity) << "ticket " << tickets << ": " << rows[i];
+      EXPECT_EQ(Num(f[8]), amount) << "ticket " << tickets << ": " << rows[i];
+      totalQuantity += Num(f[7]);
+      totalAmount += Num(f[8]);
+      quantity = amount = core::Decimal(0);
+    } else if (f[6] == "Grand Totals:") {
+      grand = true;
+      EXPECT_EQ(Num(f[7]), totalQuantity) << rows[i];
+      EXPECT_EQ(Num(f[8]), totalAmount) << rows[i];
+    } else if (f[4] != "Components" || f[5] != "Below") {
+      ++lines;
+      quantity += Num(f[7]);
+      amount += Num(f[8]);
+    }
+  }
+  EXPECT_TRUE(grand);
+  EXPECT_GT(tickets, 500);
+  EXPECT_GT(lines, tickets);
+}
+
+// The bill of materials foots in every scope, and a component costs the same in each: the component
+// bill of every bundle, the item scope of every item, and the job scope of a job whose budget names
+// every bundle and a plain item.
+TEST_F(DemoReportsTest, BillOfMaterialsFootsAndPricesEachComponentAlike) {
+  ASSERT_EQ(data::Company::Open(*folder_, {.create = false}), Status::kOk);
+  std::set<std::string> bundles;  // items the bills explode
+  std::vector<std::string> plain;
+  ForEachRow(Access.INMASTER, [&] {
+    if (INM.AssemblyType.str() == "B") {
+      bundles.insert(INM.ItemID.str());
+    } else {
+      plain.push_back(INM.ItemID.str());
+    }
+  });
+  ASSERT_FALSE(bundles.empty());
+  ASSERT_EQ(Access.JCHEADER.SetFileOrder(), Status::kOk);
+  ASSERT_EQ(Access.JCHEADER.TryNext(), Status::kOk);
+  const std::string job = JCH.JobID.str();
+  int code = 0;
+  auto budget = [&](const std::string& item, const char* quantity) {
+    JCC = JCCOSTRecord{};
+    const std::string cc = "BOM-" + std::to_string(++code);
+    JCC.RecordID = job + "/" + cc;
+    JCC.JobID = job;
+    JCC.CostCode = cc;
+    JCC.Description = "Materials of " + item;
+    JCC.ItemID = item;
+    JCC.BudgetQuantity = core::Decimal::FromString(quantity);
+    ASSERT_EQ(Access.JCCOST.Insert(), Status::kOk) << data::LastError().Message();
+  };
+  for (const std::string& b : bundles) budget(b, "1");
+  budget(plain.front(), "150");
+
+  // price text of each plain component -> the scopes that printed it
+  std::map<std::string, std::map<std::string, std::set<std::string>>> prices;
+  auto detail = [&](const std::string& scope, const std::vector<std::string>& f, const std::string& row) {
+    // A line foots as printed: its quantity times its price, to cents.
+    EXPECT_EQ(Num(f[8]), (Num(f[6]) * Num(f[7])).Round(2)) << scope << ": " << row;
+    if (!f[2].empty() && !bundles.contains(f[2])) prices[f[2]][f[7]].insert(scope);
+  };
+
+  {  // The component bill, grouped by bundle: lines to subtotals, subtotals to the grand total.
+    rp::BillOfMaterialsReport hooks(false);
+    const std::vector<std::string> rows = Rows(hooks, AddSet([](POLIMITSRecord& s) {
+                                                 s.Sequence = "1";
+                                                 s.SortDetail = "B";
+                                               }));
+    core::Decimal sub, qty, grand;
+    int groups = 0;
+    bool closed = false;
+    for (std::size_t i = 4; i < rows.size(); ++i) {
+      const std::vector<std::string> f = Fields(rows[i]);
+      if (f.size() != 9) continue;  // a bundle's header
+      if (f[1].empty() && f[2].ends_with(" Total:")) {
+        ++groups;
+        EXPECT_EQ(Num(f[8]), sub) << rows[i];
+        EXPECT_EQ(Num(f[6]), qty) << rows[i];
+        grand += sub;
+        sub = qty = core::Decimal(0);
+      } else if (f[4] == "Grand Total:") {
+        closed = true;
+        EXPECT_EQ(Num(f[8]), grand) << rows[i];
+      } else {
+        detail("component bill", f, rows[i]);
+        sub += Num(f[8]);
+        qty += Num(f[6]);
+      }
+    }
+    EXPECT_EQ(groups, static_cast<int>(bundles.size()));
+    EXPECT_TRUE(closed);
+  }
+  {  // The item scope of every item, first level: its lines to its total.
+    rp::BillOfMaterialsReport hooks(false);
+    const std::vector<std::string> rows = Rows(hooks, AddSet([](POLIMITSRecord& s) { s.Sequence = "2"; }));
+    core::Decimal total;
+    int pages = 0;
+    for (std::size_t i = 4; i < rows.size(); ++i) {
+      const std::vector<std::string> f = Fields(rows[i]);
+      if (f.size() != 9) {
+        total = core::Decimal(0);  // an item's header
+        continue;
+      }
+      if (f[1].empty()) {
+        ++pages;
+        EXPECT_EQ(Num(f[8]), total) << rows[i];
+        continue;
+      }
+      // A bundle's price is the sum of its components': its line need not foot.
+      if (bundles.contains(f[2])) {
+        total += Num(f[8]);
+        continue;
+      }
+      detail("item scope", f, rows[i]);
+      total += Num(f[8]);
+    }
+    EXPECT_GT(pages, 200);
+  }
+  {  // The job scope, in detail by bundle: every line foots.
+    rp::BillOfMaterialsReport hooks(false);
+    const std::vector<std::string> rows = Rows(hooks, AddSet([&](POLIMITSRecord& s) {
+                                                 s.Sequence = "3";
+                                                 s.SortDetail = "B";
+                                                 s.JobFrom = job;
+                                                 s.FullyReconciled = 1;
+                                               }));
+    int printed = 0;
+    for (std::size_t i = 4; i < rows.size(); ++i) {
+      const std::vector<std::string> f = Fields(rows[i]);
+      if (f.size() != 9 || f[1].empty()) continue;  // headers and totals
+      ++printed;
+      detail("job scope", f, rows[i]);
+    }
+    EXPECT_GT(printed, static_cast<int>(bundles.size()));
+  }
+  int inEveryScope = 0;
+  for (const auto& [item, byPrice] : prices) {
+    std::string seen;
+    for (const auto& [price, scopes] : byPrice) {
+      seen += price + " (";
+      for (const std::string& scope : scopes) seen += scope + " ";
+      seen += ") ";
+    }
+    EXPECT_EQ(byPrice.size(), 1u) << item << " is priced differently: " << seen;
+    if (byPrice.size() == 1 && byPrice.begin()->second.size() == 3) ++inEveryScope;
+  }
+  EXPECT_GT(inEveryScope, 5);
+}
+
+// The ranking's gross revenue of each item is what its posted receivables lines sold it for (not
+// the cost of what left, which its cost of goods sold measures).
+TEST_F(DemoReportsTest, RankingRevenueIsTheReceivablesSales) {
+  ASSERT_EQ(data::Company::Open(*folder_, {.create = false}), Status::kOk);
+  std::set<std::uint32_t> posted;
+  ForEachRow(Access.ARINV, [&] {
+    if (ARI.Posted != 0) posted.insert(ARI.InvoiceID);
+  });
+  std::map<std::string, core::Decimal> sold;
+  ForEachRow(Access.ARDETAIL, [&] {
+    if (posted.contains(ARD.InvoiceID)) sold[ARD.ItemID.str()] += ARD.ExtPrice.value();
+  });
+  rp::RankingLimits limits;
+  limits.includeInactive = true;
+  const rp::Ranking ranking = rp::ComputeRanking(limits);
+  int withSales = 0, atAProfit = 0;
+  for (const rp::RankingLine& line : ranking.lines) {
+    EXPECT_EQ(line.grossRevenue, sold[line.item]) << line.item;
+    if (line.grossRevenue.IsZero()) continue;
+    ++withSales;
+    if (line.grossProfit > core::Decimal(0)) ++atAProfit;
+  }
+  EXPECT_GT(withSales, 50);
+  EXPECT_GT(atAProfit, withSales / 2);
 }
 
 // Every report family has its saved set in the demo company, and the set prints pages at once.

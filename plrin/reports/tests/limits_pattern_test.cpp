@@ -127,7 +127,7 @@ const std::vector<Family>& Families() {
        &BrowseINProfitLimits,
        "UpdateINProfitLimits",
        [](ui::ScriptDriver& d) { Checks(d, {"?POL:SelectedPONumbers"}); },
-       {Unnamed(kItemFrom), Unnamed(kItemTo)}},
+       {kItemFrom, kItemTo}},
       {"ticket list", &TicketListFamily, &BrowseINTicketListLimits, "UpdateINTicketListLimits", {}, {}},
       {"location listing",
        &LocationListingFamily,

@@ -162,7 +162,7 @@ TEST_F(ListingTest, LocationListingThreeAcrossOrWithAreasIndented) {
   EXPECT_EQ(areas.rows[6], "\t\tA1\tArea 1");
 }
 
-TEST_F(ListingTest, PriceListsTwoAcrossWithLevelHeadingsAndSubCentPrices) {
+TEST_F(ListingTest, PriceListsTwoAcrossWithLevelHeadingsAndCentPrices) {
   Item("BOLT", "Hex bolt");
   Item("NUT", "Hex nut");
   Item("OLD", "Old part", "PIPE", false);
@@ -209,20 +209,22 @@ TEST_F(ListingTest, PriceListsTwoAcrossWithLevelHeadingsAndSubCentPrices) {
   {
     PriceListReport hooks;
     const Printed p = Print(hooks, Set("IN Price List"));
+    // Prices are held to cents: exported with 2 places, printed with 4.
     const std::vector<std::string> expected = {"BOLT\tHex bolt",
-                                               "\t\t1\tLevel 1 Price\t12.3457\t",
-                                               "\t\t2\tWholesale\t10.0000\t",
-                                               "\t\t3\tLevel 3 Price\t9.0000\t",
-                                               "\t\t4\tLevel 4 Price\t8.0000\t",
-                                               "\t\t5\tLevel 5 Price\t7.0000\t",
+                                               "\t\t1\tLevel 1 Price\t12.35\t",
+                                               "\t\t2\tWholesale\t10.00\t",
+                                               "\t\t3\tLevel 3 Price\t9.00\t",
+                                               "\t\t4\tLevel 4 Price\t8.00\t",
+                                               "\t\t5\tLevel 5 Price\t7.00\t",
                                                "",
                                                "NUT\tHex nut",
-                                               "\t\t1\tLevel 1 Price\t0.0045\t",
+                                               "\t\t1\tLevel 1 Price\t0.00\t",
                                                "",
                                                "OLD\tOld part",
-                                               "\t\t1\tLevel 1 Price\t1.0000\t"};
+                                               "\t\t1\tLevel 1 Price\t1.00\t"};
     EXPECT_EQ(std::vector<std::string>(p.rows.begin() + 4, p.rows.end()), expected);
-    EXPECT_EQ(p.At("0.0045").size(), 1u);  // sub-cent prices keep their places
+    EXPECT_EQ(p.At("12.3500").size(), 1u);
+    EXPECT_EQ(p.At("0.0000").size(), 1u);
     // Five levels: two beside the item, then indent and two, indent and one.
     std::vector<std::string> rows;
     for (const char* level :

@@ -258,31 +258,92 @@ TEST_F(BomTest, ComponentBillReadsMembersAndTheirVendorRowsWithTheComponents) {
             }));
 }
 
-// A vendor prices its purchase unit (a 1,000-foot reel); the bill counts the item's own unit (feet),
-// converted with the vendor's factor as purchase orders do. Without a usable factor the price stays.
-TEST_F(BomTest, VendorPricesPerPurchaseUnitArePricedPerStockUnit) {
+// One price rule in every scope: a vendor prices its purchase unit (a 1,000-foot reel), the bill
+// counts the item's own unit (feet), converted with the vendor's factor as purchase orders do
+// (without a usable factor, or in the same unit, the price stays). A line's quantity is rounded to
+// 2 places before it is extended, so it foots as printed: 0.33 x 27.5470 = 9.09, not 0.333 x = 9.17.
+// The component bill, the item scope and the job scope print the same lines.
+TEST_F(BomTest, EveryScopePricesPerStockUnitAndItsLinesFoot) {
   Item("KIT3", "Cable kit", "B", "KITS", "0");
   Item("CABLE", "Cable", "", "PIPE", "0");
   Item("CLIP", "Clip", "", "PIPE", "0");
   Item("TAPE", "Tape", "", "PIPE", "0");
-  VendorPrice("CABLE", 10, 1, "630.00", "REEL", 1000);
+  Item("GLUE", "Glue", "", "PIPE", "27.547");
+  VendorPrice("CABLE", 10, 1, "628.70", "REEL", 1000);
   VendorPrice("CLIP", 10, 1, "12.00", "BOX", 0);  // no factor: as it is
   VendorPrice("TAPE", 10, 1, "2.00", "EA", 25);   // same unit: as it is
   Component("KIT3", "CABLE", 150);
   Component("KIT3", "CLIP", 2);
   Component("KIT3", "TAPE", 1);
-  const Outcome r = Print(Set([](pd::POLIMITSRecord&) {}));
-  ASSERT_EQ(r.response, 1);
-  const std::vector<std::string> body = Body(r);
-  auto row = [&](const std::string& id) {
-    for (const std::string& line : body) {
-      if (line.find("\t" + id + "\t") != std::string::npos) return line;
-    }
-    return std::string("none for ") + id;
+  Component("KIT3", "GLUE", 0.333);
+  pd::JCHEADERRecord job;
+  data::FileManager jobs(pd::JCHEADERSchema(), job);
+  job.JobID = "J3";
+  job.JobName = "Cable run";
+  ASSERT_EQ(jobs.Insert(), data::Status::kOk);
+  pd::JCCOSTRecord line;
+  data::FileManager lines(pd::JCCOSTSchema(), line);
+  line.RecordID = "J3400";
+  line.JobID = "J3";
+  line.CostCode = "400";
+  line.Description = "Cable";
+  line.ItemID = "KIT3";
+  line.BudgetQuantity = Decimal(1);
+  ASSERT_EQ(lines.Insert(), data::Status::kOk);
+
+  const std::vector<std::pair<std::string, std::string>> expected = {{"CABLE", "\t150.00\t0.6287\t94.31"},
+                                                                     {"CLIP", "\t2.00\t12.0000\t24.00"},
+                                                                     {"TAPE", "\t1.00\t2.0000\t2.00"},
+                                                                     {"GLUE", "\t0.33\t27.5470\t9.09"}};
+  const std::vector<std::pair<const char*, std::function<void(pd::POLIMITSRecord&)>>> scopes = {
+      {"component bill",
+       [](pd::POLIMITSRecord& s) {
+         s.SelectedPONumbers = 1;
+         s.POFrom = "KIT3";
+         s.POTo = "KIT3";
+       }},
+      {"item scope",
+       [](pd::POLIMITSRecord& s) {
+         s.Sequence = "2";
+         s.SelectedPONumbers = 1;
+         s.POFrom = "KIT3";
+         s.POTo = "KIT3";
+       }},
+      {"job scope",
+       [](pd::POLIMITSRecord& s) {
+         s.Sequence = "3";
+         s.JobFrom = "J3";
+         s.FullyReconciled = 1;
+       }},
   };
-  EXPECT_NE(row("CABLE").find("\t150.00\t0.6300\t94.50"), std::string::npos) << row("CABLE");
-  EXPECT_NE(row("CLIP").find("\t2.00\t12.0000\t24.00"), std::string::npos) << row("CLIP");
-  EXPECT_NE(row("TAPE").find("\t1.00\t2.0000\t2.00"), std::string::npos) << row("TAPE");
+  for (const auto& [scope, fill] : scopes) {
+    SCOPED_TRACE(scope);
+    const Outcome r = Print(Set(fill));
+    ASSERT_EQ(r.response, 1);
+    const std::vector<std::string> body = Body(r);
+    for (const auto& [id, figures] : expected) {
+      std::string row = "none for " + id;
+      for (const std::string& l : body) {
+        if (l.find("\t" + id + "\t") != std::string::npos) row = l;
+      }
+      EXPECT_EQ(row.substr(row.size() < figures.size() ? 0 : row.size() - figures.size()), figures) << row;
+    }
+    // The kit's total: the four lines (the item scope's total is its last row).
+    EXPECT_NE(body.back().find("129.40"), std::string::npos) << body.back();
+  }
+  // The item form's tree prices the same way.
+  pd::INM = {};
+  pd::INM.ItemID = "KIT3";
+  pd::INM.AssemblyType = "B";
+  BuildSourceQ();
+  ASSERT_EQ(SourceQ.Rows.size(), 4u);
+  for (const SourceQRow& row : SourceQ.Rows) {
+    if (row.SQLevel1Item.str() == "CABLE") {
+      EXPECT_EQ(row.SQUnitPrice.ToString(), "0.6287");
+      EXPECT_EQ(row.SQExtendedPrice.ToString(), "94.31");
+    }
+  }
+  EXPECT_EQ(BundleTotal.ToString(), "129.40");
 }
 
 TEST_F(BomTest, ExcludedCategoryHidesComponentLinesButCountsThem) {

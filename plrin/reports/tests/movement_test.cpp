@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <tuple>
 
@@ -33,6 +34,7 @@
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/plrmisc.h"
 #include "testing/golden.h"
+#include "testing/memory_output.h"
 #include "testing/run_tool.h"
 
 namespace plr::in::reports::testing {
@@ -371,8 +373,8 @@ TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
         "PIPE WH A1 Cash Register -1.00 -2.00", "PIPE YARD B2 Pick Ticket 2.00 4.00"},
        {"PIPE/WH start 14.00 30.00 end 9.00 20.00 committed 0.00",
         "PIPE/YARD start 0.00 0.00 end 2.00 4.00 committed 0.00"}},
-      {"location YARD without adjustments: the transfer's receiving side, and the receipt delivered to YARD "
-       "under the item's own location",
+      {"location YARD without adjustments: both sides of the transfer into YARD, and the receipt "
+       "delivered to YARD under the item's own location",
        [](pd::POLIMITSRecord& s) {
          OnlyPipe(s);
          s.SelectedCostCodes = 1;
@@ -380,8 +382,21 @@ TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
          s.CostCodeTo = "YARD";
          s.SortDetail = "";
        },
-       {"PIPE WH A1 Purchase Order 4.00 10.00", "PIPE YARD B2 Pick Ticket 2.00 4.00"},
-       {"PIPE/WH start 0.00 0.00 end 4.00 10.00 committed 0.00",
+       {"PIPE WH A1 Purchase Order 4.00 10.00", "PIPE WH A1 Pick Ticket -2.00 -4.00",
+        "PIPE YARD B2 Pick Ticket 2.00 4.00"},
+       {"PIPE/WH start 0.00 0.00 end 2.00 6.00 committed 0.00",
+        "PIPE/YARD start 0.00 0.00 end 2.00 4.00 committed 0.00"}},
+      {"location WH: the transfer out of WH with its receiving side in YARD; the receipt delivered to "
+       "YARD stays out",
+       [](pd::POLIMITSRecord& s) {
+         OnlyPipe(s);
+         s.SelectedCostCodes = 1;
+         s.CostCodeFrom = "WH";
+         s.CostCodeTo = "WH";
+       },
+       {allPipeRows[0], allPipeRows[2], allPipeRows[3], allPipeRows[4], allPipeRows[5], allPipeRows[6],
+        allPipeRows[7], allPipeRows[8], allPipeRows[9], allPipeRows[10]},
+       {"PIPE/WH start 0.00 0.00 end 5.00 10.00 committed 2.00",
         "PIPE/YARD start 0.00 0.00 end 2.00 4.00 committed 0.00"}},
       {"an id with a quote, selected by list; inactive items left out",
        [](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 2; },
@@ -505,17 +520,6 @@ TEST_F(MovementTest, HistoryLimitLines) {
                                              "Inactive Items Excluded",
                                              "Includes the following items:", "     Sales via Cash Register"};
   EXPECT_EQ(HistoryLimitLines(s), expected);
-  // On the page the list of included movements starts a footer column (four lines each) of its own.
-  std::vector<std::string> shown = {"Inventory > Reports > Inventory History", "Inventory History Listing"};
-  shown.insert(shown.end(), expected.begin(), expected.end());
-  const std::vector<std::string> footer = HistoryFooterLines(shown);
-  ASSERT_EQ(footer.size(), 10u);
-  EXPECT_EQ(footer[4], "Inactive Items Excluded");
-  for (std::size_t i = 5; i < 8; ++i) EXPECT_EQ(footer[i], "");
-  EXPECT_EQ(footer[8], "Includes the following items:");
-  EXPECT_EQ(footer[9], "     Sales via Cash Register");
-  shown.erase(shown.begin());  // already at the top of a column: nothing added
-  EXPECT_EQ(HistoryFooterLines(shown), shown);
   // An item list wraps at 50 characters; no trailing comma.
   const std::uint32_t id = AddSet("list");
   for (int i = 0; i < 30; ++i) AddListRow(id, "ITEM" + std::to_string(100 + i));
@@ -528,6 +532,78 @@ TEST_F(MovementTest, HistoryLimitLines) {
   for (const std::string& line : lines) EXPECT_LE(line.size(), 50u) << line;
   EXPECT_EQ(lines[1][0], ' ');
   EXPECT_NE(lines.back().back(), ',');
+}
+
+// The page footer shows limit lines 1 to 12 as LIMIT1 to LIMIT12, none left out; a movement's
+// description prints whole, its line growing to hold it.
+TEST_F(MovementTest, HistoryFooterAndWholeDescriptions) {
+  Movements();
+  Ticket(5, "T5", "Material for clinic lighting and receptacles", MakeDate(3, 8, 2025), 3);
+  Line(5, "TIK", "Job", "PIPE", "1", [](pd::INTKDETRecord& d) {
+    d.JobID = "26-108";
+    d.CostCode = "16050M";
+  });
+  const std::uint32_t id = HistorySet([](pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "A";
+    s.POTo = "Z";
+    s.SelectedVendors = 1;
+    s.VendorFrom = 1;
+    s.VendorTo = 9;
+    s.SelectedCat = 1;
+    s.CatFrom = "A";
+    s.CatTo = "Z";
+    s.SelectedCostCodes = 1;
+    s.CostCodeFrom = "A";
+    s.CostCodeTo = "Z";
+  });
+  testlib::MemoryOutput out;
+  report::ScopedReportOutput install(out);
+  RunContext ctx;
+  ctx.limitId = id;
+  ctx.showProgress = false;
+  HistoryReport hooks;
+  EXPECT_EQ(RunLimitReport(hooks, ctx), 1);
+  // Seven lines, then the included movements from line 8 on.
+  ASSERT_GT(ctx.limitLines.size(), 12u);
+  EXPECT_EQ(ctx.limitLines[7], "Includes the following items:");
+  EXPECT_EQ(ctx.limitLines[11], "     Inventory Pick Tickets");
+  // Each of the first twelve lines in the footer, in its place: three columns of four.
+  const auto at = [&](const std::string& text) {
+    const std::regex line("text ([0-9]+,[0-9]+) [^\\n]*\"" +
+                          std::regex_replace(text, std::regex("[.>]"), "\\$&") + "\"");
+    std::smatch m;
+    return std::regex_search(out.previewed, m, line) ? m[1].str() : std::string("missing");
+  };
+  std::vector<std::string> places;
+  for (std::size_t n = 0; n < 12; ++n) places.push_back(at(ctx.limitLines[n]));
+  for (std::size_t n = 1; n < 12; ++n) {
+    const bool nextColumn = n % 4 == 0;
+    const std::string& a = places[n - 1];
+    const std::string& b = places[n];
+    ASSERT_NE(b, "missing") << ctx.limitLines[n];
+    const int ax = std::stoi(a), bx = std::stoi(b);
+    const int ay = std::stoi(a.substr(a.find(',') + 1)), by = std::stoi(b.substr(b.find(',') + 1));
+    if (nextColumn) {
+      EXPECT_GT(bx, ax) << ctx.limitLines[n];
+      EXPECT_LT(by, ay) << ctx.limitLines[n];
+    } else {
+      EXPECT_EQ(bx, ax) << ctx.limitLines[n];
+      EXPECT_GT(by, ay) << ctx.limitLines[n];
+    }
+  }
+  EXPECT_EQ(at(ctx.limitLines[12]), "missing");
+  // The whole description, over more than one line.
+  const std::string text = "Transfer To Job 26-108 16050M (Material for clinic lighting and receptacles)";
+  std::string shown;
+  for (std::size_t p = out.previewed.find("Transfer To Job 26-108"); p != std::string::npos;) {
+    const std::size_t end = out.previewed.find('"', p);
+    shown = out.previewed.substr(p, end - p);
+    break;
+  }
+  EXPECT_NE(shown.find("\\n"), std::string::npos) << shown;
+  std::string joined = std::regex_replace(shown, std::regex("\\\\n"), " ");
+  EXPECT_EQ(joined, text);
 }
 
 // --- profitability ---
@@ -635,6 +711,78 @@ TEST_F(ProfitTest, GroupsAndRankings) {
   EXPECT_EQ(ProfitLimitLines(s).back(), "Customers ranked by Total Cost");
 }
 
+// An estimated cost marks its line and its item's total; a customer's total carries no mark, in the
+// export as on the page, while its estimated lines do.
+TEST_F(ProfitTest, OnlyItemTotalsMarkAnEstimatedCost) {
+  struct Case {
+    const char* sort;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"I",
+       {"\t(5) Acme Builders\t2\t3/05/25\tINV-9\t10.00\t0.50\t5.00\t0.25\t2.50\t*\t2.50",
+        "\t\t\t\t\tTotals for Item BOLT:\t\t5.00\t\t2.50\t*\t2.50"}},
+      {"C",
+       {"\t(BOLT) Hex bolt\t\t3/05/25\tINV-9\t10.00\t0.50\t5.00\t0.25\t2.50\t*\t2.50",
+        "\t\t\t\t\tTotals for Customer (5) Acme Builders:\t\t15.00\t\t6.50\t\t8.50"}},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t set = AddSet(std::string("Profit ") + c.sort, [&](pd::POLIMITSRecord& s) {
+      s.Report = kProfitKey;
+      s.SortDetail = c.sort;
+    });
+    testlib::MemoryOutput out;
+    report::ScopedReportOutput install(out);
+    RunContext ctx;
+    ctx.limitId = set;
+    ctx.showProgress = false;
+    ctx.previewing = true;
+    ProfitReport hooks;
+    EXPECT_EQ(RunLimitReport(hooks, ctx), 1) << c.sort;
+    for (const std::string& row : c.rows) {
+      EXPECT_NE(std::find(ctx.exportRows.begin(), ctx.exportRows.end(), row), ctx.exportRows.end())
+          << c.sort << ": " << row;
+    }
+    // On the page the mark stands once per estimated line, and once more under an item's total.
+    std::size_t marks = 0;
+    for (std::size_t at = out.previewed.find("\"*\""); at != std::string::npos;
+         at = out.previewed.find("\"*\"", at + 1)) {
+      ++marks;
+    }
+    EXPECT_EQ(marks, std::string(c.sort) == "I" ? 2u : 1u) << c.sort << "\n" << out.previewed;
+  }
+}
+
+// "Rank Results" opens and closes the ranking options; the item entries show their items'
+// descriptions.
+TEST_F(ProfitTest, FormRankResultsOpensTheRankingOptions) {
+  auto ranking = [](bool open) {
+    return [open](ui::Window& w) {
+      for (const char* radio : {"?Rank:M", "?Rank:C", "?Rank:P"}) EXPECT_EQ(w.IsEnabled(w.Id(radio)), open);
+    };
+  };
+  driver_.In("UpdateINProfitLimits")
+      .Do(ranking(false), "new set")
+      .Press("?POL:SelectedJobs")
+      .Do(ranking(true), "ranked")
+      .Press("?Rank:C")
+      .Press("?POL:SelectedJobs")
+      .Do(ranking(false), "not ranked")
+      .Press("?POL:SelectedPONumbers")
+      .Type("?POL:POFrom", "BOLT")
+      .Type("?POL:POTo", "PIPE")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(Clip(w.Ctl("?Name:POL:POFrom").screen), "Hex bolt");
+        EXPECT_EQ(Clip(w.Ctl("?Name:POL:POTo").screen), "Copper pipe");
+      })
+      .Press("?Cancel")
+      .ExpectClose(2);
+  pd::POL = {};
+  pd::GLOBALREQUEST = ui::request::kInsert;
+  UpdateINProfitLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 // --- pick ticket listing ---
 
 TEST_F(MovementTest, TicketListWithAnAssembly) {
@@ -708,9 +856,53 @@ TEST_F(MovementTest, TicketListWithAnAssembly) {
     if (expected.back().rfind("grand", 0) != 0) expected.emplace_back("grand 6.00 12.00");
     EXPECT_EQ(got, expected) << c.name;
   }
-  // Quantity totals keep their four places.
+}
+
+// The totals add the lines as they print (2 places), so every ticket's lines foot to its totals and
+// the tickets' totals to the grand totals; a listing without a ticket prints its grand totals at 0.
+TEST_F(MovementTest, TicketListTotalsFootToThePrintedLines) {
+  AddItem("PIPE", "Copper pipe", 2.0);
+  const auto priced = [](const char* price) {
+    return [price](pd::INTKDETRecord& d) { d.NetSalesPrice = Decimal::FromString(price); };
+  };
+  Ticket(1, "T1", "Halves", MakeDate(3, 2, 2025), 3);
+  Line(1, "TIK", "Job", "PIPE", "0.125", priced("0.125"));
+  Line(1, "TIK", "Job", "PIPE", "0.125", priced("0.125"));
+  Line(1, "TIK", "Job", "PIPE", "1.0049", priced("10.0049"));
+  Ticket(2, "T2", "Thirds", MakeDate(3, 3, 2025), 3);
+  Line(2, "TIK", "Job", "PIPE", "0.3333", priced("0.3333"));
+  Line(2, "TIK", "Job", "PIPE", "0.3333", priced("0.3333"));
+  Line(2, "TIK", "Job", "PIPE", "0.3334", priced("0.3334"));
+
   pd::POLIMITSRecord s;
-  EXPECT_EQ(ComputeTicketList(s).totalQuantity, Decimal::FromString("12.5"));
+  const TicketListing t = ComputeTicketList(s);
+  std::vector<std::string> totals;
+  for (const TicketListEntry& e : t.entries) {
+    if (e.kind == TicketListEntry::kTotals) totals.push_back(Q(e.quantity) + " " + Q(e.price));
+  }
+  // Printed: 0.13 + 0.13 + 1.00 and 10.00; 0.33 three times.
+  EXPECT_EQ(totals, (std::vector<std::string>{"1.26 10.26", "0.99 0.99"}));
+  EXPECT_EQ(t.totalQuantity, Decimal::FromString("2.25"));
+  EXPECT_EQ(t.grandTotal, Decimal::FromString("11.25"));
+
+  // No ticket qualifies: the page and the export still end with the grand totals, at zero.
+  const std::uint32_t none = AddSet("No tickets", [](pd::POLIMITSRecord& l) {
+    l.Report = kTicketListKey;
+    l.SelectedJobs = 1;
+    l.JobFrom = "900";
+    l.JobTo = "999";
+  });
+  testlib::MemoryOutput out;
+  report::ScopedReportOutput install(out);
+  RunContext ctx;
+  ctx.limitId = none;
+  ctx.showProgress = false;
+  ctx.previewing = false;
+  TicketListReport hooks;
+  EXPECT_EQ(RunLimitReport(hooks, ctx), 1);
+  EXPECT_EQ(out.pages, 1);
+  EXPECT_NE(std::find(ctx.exportRows.begin(), ctx.exportRows.end(), "\t\t\t\t\t\tGrand Totals:\t0.00\t0.00"),
+            ctx.exportRows.end());
 }
 
 // --- runs through the frame: preview page, PDF, export rows ---

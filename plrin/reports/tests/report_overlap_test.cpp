@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,7 +38,10 @@
 #include "plrin/reports/valuation.h"
 #include "plrin/tickets/batch_list.h"
 #include "plrin/tickets/pick_ticket_print.h"
+#include "suite/plrdata/access.h"
+#include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/inventory_tickets.h"
+#include "suite/plrdata/files/other_modules.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/desktop.h"
@@ -139,6 +143,7 @@ class CheckingOutput : public testlib::MemoryOutput {
           .save(QString::fromStdString((out / (name + ".png")).string()));
       report::WritePdf(request.pages, out / (name + ".pdf"), {request.title, "plrin"});
     }
+    titles[report] = request.title;
     for (const auto& file : request.pages) {
       const report::PagePicture page = report::ReadPageFile(file);
       ++checked;
@@ -150,7 +155,8 @@ class CheckingOutput : public testlib::MemoryOutput {
   }
 
   std::string report;
-  int checked = 0;  // pages previewed and checked
+  std::map<std::string, std::string> titles;  // the title each report previewed under
+  int checked = 0;                            // pages previewed and checked
   std::vector<std::string> faults;
 };
 
@@ -204,6 +210,8 @@ class ReportOverlapTest : public ::testing::Test {
     if (family.defaults) family.defaults(set);
     if (fill) fill(set);
     EXPECT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
+    // As a browse leaves it: the set in the buffer (a family may pick its report by it).
+    pd::POL = set;
     return set.LimitID;
   }
 
@@ -234,14 +242,19 @@ env::TemporaryFolder* ReportOverlapTest::company_ = nullptr;
 
 TEST_F(ReportOverlapTest, NoTextOfAnyReportIsDrawnOverAnother) {
   RunFamily("valuation", ValuationFamily());
+  RunFamily("valuation at the average on hand", ValuationFamily(),
+            [](pd::POLIMITSRecord& s) { s.ReportFormat = 1; });
   RunFamily("stock status", StockStatusFamily());
   RunFamily("reorder", ReorderFamily());
   RunFamily("serial numbers", SerialFamily());
   RunFamily("serial numbers by job", SerialFamily(), [](pd::POLIMITSRecord& s) { s.SortDetail = "J"; });
+  EXPECT_EQ(output_.titles["serial numbers"], "Inventory Serial Number Tracking Report");
+  EXPECT_EQ(output_.titles["serial numbers by job"], "Serialized Items by Job");
   RunFamily("ranking", RankingFamily());
   RunFamily("count worksheet", CountFamily());
   RunFamily("history", HistoryFamily());
   RunFamily("profitability", ProfitFamily());
+  RunFamily("profitability by customer", ProfitFamily(), [](pd::POLIMITSRecord& s) { s.SortDetail = "C"; });
   RunFamily("pick ticket listing", TicketListFamily());
   RunFamily("master listing", MasterListingFamily());
   RunFamily("master listing with suppliers", MasterListingFamily(),
@@ -254,6 +267,48 @@ TEST_F(ReportOverlapTest, NoTextOfAnyReportIsDrawnOverAnother) {
   RunFamily("purchase information", PurchaseListFamily());
   driver_.In("GetUserReportTitle").Press("?OK");
   RunFamily("bill of materials", BomFamily());
+  driver_.In("GetUserReportTitle").Press("?OK");
+  RunFamily("bill of materials item scope", BomFamily(), [](pd::POLIMITSRecord& s) {
+    s.Sequence = "2";
+    s.SelectedPONumbers = 1;  // the kits
+    s.POFrom = "KIT";
+    s.POTo = "KIT-ZZZ";
+    s.FullyReconciled = 1;
+  });
+  // The job scope of a job whose budget names every bundle and a plain item.
+  std::string job;
+  {
+    pd::JCHEADERRecord header;
+    data::FileManager jobs(pd::JCHEADERSchema(), header);
+    ASSERT_EQ(jobs.SetFileOrder(), data::Status::kOk);
+    ASSERT_EQ(jobs.Next(), data::Status::kOk);
+    job = header.JobID.str();
+    pd::INMASTERRecord item;
+    data::FileManager items(pd::INMASTERSchema(), item);
+    pd::JCCOSTRecord line;
+    data::FileManager lines(pd::JCCOSTSchema(), line);
+    int code = 0;
+    items.SetFileOrder();
+    while (items.Next() == data::Status::kOk) {
+      if (item.AssemblyType.str() != "B" && code > 0) continue;
+      line = {};
+      const std::string cc = "BOM-" + std::to_string(++code);
+      line.RecordID = job + "/" + cc;
+      line.JobID = job;
+      line.CostCode = cc;
+      line.Description = "Materials of " + item.ItemID.str();
+      line.ItemID = item.ItemID;
+      line.BudgetQuantity = core::Decimal(code == 1 ? 150 : 2);
+      line.CurrentBudget = core::Decimal(5000);
+      ASSERT_EQ(lines.Insert(), data::Status::kOk) << data::LastError().Message();
+    }
+  }
+  driver_.In("GetUserReportTitle").Press("?OK");
+  RunFamily("bill of materials job scope", BomFamily(), [&](pd::POLIMITSRecord& s) {
+    s.Sequence = "3";
+    s.JobFrom = job;
+    s.FullyReconciled = 1;
+  });
   Run("inventory listing", [] { PrintItemListing("", true); });
 
   // The unposted tickets: their proof listing and the pick ticket of the first.

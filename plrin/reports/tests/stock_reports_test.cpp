@@ -388,12 +388,13 @@ class RankingTest : public StockReportsTest {
     Ticket(1, core::MakeDate(3, 10, 2025), true, 0);  // no period: gets 3 from its ledger transaction
     Ticket(2, core::MakeDate(2, 10, 2025), true, 2);
     Ticket(3, core::MakeDate(3, 10, 2025), false, 0);  // unposted: neither counted nor repaired
-    Sale(1, "HAMMER", "2", "2", 25, 70);
-    Sale(1, "HAMMER", "1", "0", 30, 70);  // extended quantity 0 counts the quantity
-    Sale(2, "SAW", "2", "2", 60, 0);
-    Sale(1, "DRILL", "1", "1", 100, 70);
-    Sale(3, "HAMMER", "5", "5", 99, 70);
-    Sale(1, "OLD", "1", "1", 5, 70);
+    // Each sale's line carries its net sales value; its unit cost is the cost of what left.
+    Sale(1, "HAMMER", "2", "2", "50", 70);
+    Sale(1, "HAMMER", "1", "0", "30", 70);  // extended quantity 0 counts the quantity
+    Sale(2, "SAW", "2", "2", "120", 0);
+    Sale(1, "DRILL", "1", "1", "100", 70);
+    Sale(3, "HAMMER", "5", "5", "495", 70);
+    Sale(1, "OLD", "1", "1", "5", 70);
   }
   void Costing(const char* letter) {
     pd::SYSTEMSRecord sys;
@@ -416,7 +417,7 @@ class RankingTest : public StockReportsTest {
       l.UnitCost = cost;
     });
   }
-  void Sale(std::uint32_t ticket, const char* item, const char* qty, const char* ext, double unit,
+  void Sale(std::uint32_t ticket, const char* item, const char* qty, const char* ext, const char* net,
             std::uint32_t gl) {
     Insert<pd::INTKDETRecord>(pd::INTKDETSchema(), [&](pd::INTKDETRecord& l) {
       l.TicketID = ticket;
@@ -424,7 +425,8 @@ class RankingTest : public StockReportsTest {
       l.Source = "A/R";
       l.Quantity = D(qty);
       l.ExtQuantity = D(ext);
-      l.UnitCost = unit;
+      l.UnitCost = 7.25;
+      l.NetSalesPrice = D(net);
       l.GLTransID = gl;
     });
   }
@@ -538,7 +540,7 @@ TEST_F(RankingTest, RunPrintsPercentMarginsAndNoneCategories) {
   EXPECT_EQ(Run(PrintRanking, set, "ranking"), 1);
   EXPECT_EQ(
       Rows(3),
-      "\t\t\tPer Unit\t\t\t\tActual\t\t\t\t\t\n"
+      "\t\t\tPer Unit\t\t\t\tActual\n"
       "\t\t\tUnit\tUnit\tTarget\tTarget\tUnits\tGross\tCost of\tGross\tGross\tMargin\n"
       "ItemID\tDescription\tCategory\tPrice\tCost\tProfit\tMargin\tSold\tRevenue\tGoods "
       "Sold\tProfit\tMargin\tVariance\n"
@@ -745,18 +747,19 @@ TEST_F(SerialTest, ByJobListsThePickAndTheSaleOfTheJob) {
   const std::uint32_t set = Set("IN Serial", [](pd::POLIMITSRecord& s) { s.SortDetail = "J"; });
   pd::POL.SortDetail = "J";
   EXPECT_EQ(Run(PrintSerial, set, "serial_job"), 1);
-  EXPECT_EQ(Rows(3),
-            "Item ID\tItem Description\tSerial Number\tTransaction Type\tDate\tValue\tDescription\n"
-            "Job: J100 - Hall\n"
-            "(PROFESSIONAL-CAMERA-BODYX) Camera body\n"
-            "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tReturned Purchase\t1/05/25\t500.00\tVendor (7) "
-            "Acme Supply\n"
-            "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tPick Ticket\t1/20/25\t500.00\t"
-            "Moved from Loc: YARD Area: B1 to Job: J100 Code: 100-10\n"
-            "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tA/R Invoice\t2/01/25\t900.00\tInv: INV-7 "
-            "Customer (9) Jones\n"
-            "\nReport Parameters:\nInventory > Reports > Serialized Items by Job\nReport Title: Test set\n"
-            "Items: All\n");
+  EXPECT_EQ(
+      Rows(3),
+      "Item ID\tItem Description\tSerial Number\tTransaction Type\tDate\tValue\tDescription\n"
+      "Job: J100 - Hall\n"
+      "(PROFESSIONAL-CAMERA-BODYX) Camera body\n"
+      "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tReturned Purchase\t1/05/25\t500.00\tVendor (7) "
+      "Acme Supply\n"
+      "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tPick Ticket\t1/20/25\t500.00\t"
+      "Moved from Loc: YARD Area: B1 to Job: J100 Code: 100-10\n"
+      "PROFESSIONAL-CAMERA-BODYX\tCamera body\tSN-001\tA/R Invoice\t2/01/25\t900.00\tInv: INV-7 "
+      "Customer (9) Jones\n"
+      "\nReport Parameters:\nInventory > Reports > Serial Number Tracking Report\nReport Title: Test set\n"
+      "Items: All\n");
   // Nothing is written by this report.
   EXPECT_EQ(ExtQuantities(), "1 0 1 -1 1 1 0 ");
   EXPECT_NE(output_.previewed.find("Job: J100 - Hall"), std::string::npos);

@@ -96,6 +96,24 @@ TEST_F(ReportsTest, ValuationArithmetic) {
   EXPECT_EQ(v.lines[2].description, kNoMasterRecord);
 }
 
+// "Average Cost for Stock On Hand" multiplies by the item's average cost as stored: 300 at 80/3 are
+// worth 8,000.00, not 300 x 26.6667 = 8,000.01. The line still shows the average with 4 places.
+TEST_F(ReportsTest, StockOnHandIsValuedAtTheStoredAverageCost) {
+  AddItem("CABLE", "Cable", 80.0 / 3.0);
+  AddLayer("CABLE", "300", "0", 80.0 / 3.0);
+  AddStock("CABLE", "WH", "A1", "300");
+  ValuationLimits limits;
+  limits.basis = 1;
+  for (const bool byAccount : {false, true}) {
+    limits.subtotalByAccount = byAccount;
+    const Valuation v = ComputeValuation(limits);
+    ASSERT_EQ(v.lines.size(), 1u);
+    EXPECT_EQ(Text(v.lines[0].value), "8000.0000") << byAccount;
+    EXPECT_EQ(Text(v.lines[0].itemAverage), "26.6667");
+    EXPECT_EQ(Text(v.grandTotal), "8000.0000");
+  }
+}
+
 TEST_F(ReportsTest, SubtotalsByAccountCountItemsWithoutAccount) {
   StandardStock();
   ValuationLimits limits;
