@@ -231,7 +231,8 @@ bool Poster::Removal(const std::string& item, const std::string& loc, const std:
                      Valued& v) {
   ItemState* state = Item(item);
   if (state == nullptr) return false;
-  const domain::RemovalValue valued = domain::ValueRemoval(method_, state->layers, qty, state->costs, serial);
+  const domain::RemovalValue valued =
+      domain::ValueRemoval(method_, state->layers, qty, state->costs, serial, detailId);
   if (serial != 0 && valued.takes.empty()) {
     return Fail("The serial number " + std::to_string(serial) + " of item " + item + " is not in stock.");
   }

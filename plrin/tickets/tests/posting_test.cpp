@@ -93,10 +93,10 @@ struct PostCase {
 
 TEST_P(PostingTest, PostsABatchByCostingMethod) {
   const PostCase cases[] = {
-      // 10 at 2 + 5 at 3 = 35: 2.3333 a unit, and 15 x 2.3333 as the proof listing shows it
-      {"F", "34.9995", "10", "5"},
-      {"A", "37.5", "10", "5"},     // 15 at the item's average cost 2.50; layers used oldest first
-      {"L", "40.0005", "5", "10"},  // 10 at 3 + 5 at 2 = 40: 2.6667 a unit
+      // 10 at 2 + 5 at 3 = 35, the value the layers give up (35 / 15 a unit)
+      {"F", "35", "10", "5"},
+      {"A", "37.5", "10", "5"},  // 15 at the item's average cost 2.50; layers used oldest first
+      {"L", "40", "5", "10"},    // 10 at 3 + 5 at 2 = 40
   };
   for (const PostCase& c : cases) {
     SCOPED_TRACE(c.costing);
