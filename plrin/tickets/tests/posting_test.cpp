@@ -342,6 +342,7 @@ TEST_P(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements)
     line.Quantity = 5;
     line.ExtQuantity = 5;
     line.UnitCost = 4.0;
+    line.NetSalesPrice = 20;
     ASSERT_TRUE(domain::SaveLine(files, line).ok());
   }
   siblings::PostingRequest r;
@@ -350,7 +351,7 @@ TEST_P(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements)
   ASSERT_TRUE(posting::Post(r).ok);
   EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(15));
   EXPECT_EQ(Item("BOLT").LastCost, Decimal(4));
-  EXPECT_DOUBLE_EQ(Item("BOLT").AverageCost, 2.6667);  // (10 at 2 + 5 at 4) / 15
+  EXPECT_DOUBLE_EQ(Item("BOLT").AverageCost, 40.0 / 15.0);  // (10 at 2 + 5 at 4) / 15, as a REAL holds it
   EXPECT_EQ(LinesOf(FirstTicketSet(), adj)[0].Source, core::Text<3>("INV"));
   EXPECT_EQ(Layers("BOLT").size(), 2u);
 
