@@ -31,6 +31,7 @@ struct ProofRow {
   std::string fromArea;
   std::string destination;
   std::string quantity;  // with 4 places, minus sign allowed
+  std::string error;     // an error row: why posting would refuse the line above (nothing else is set)
 };
 std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set,
                                        const std::vector<std::int32_t>& batches);

@@ -2,7 +2,9 @@
 // tagged batches, one row per line (assemblies with their component lines), a total per ticket and
 // a grand total. Quantities and totals keep 4 places, so what the totals add up is what the lines
 // show. Runs in the report run frame: progress, the previewer with its Print, PDF, e-mail and
-// export buttons or a direct print, and the export rows.
+// export buttons or a direct print, and the export rows. A line that posting would refuse (a
+// serialized item's removal without a serial) is followed by an error row saying so, in the words
+// posting uses.
 #include <algorithm>
 
 #include "platform/core/datetime.h"
@@ -10,6 +12,7 @@
 #include "platform/data/file_manager.h"
 #include "platform/report/engine.h"
 #include "platform/report/report_def.h"
+#include "plrin/domain/posting/posting.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/reports/report_run.h"
@@ -39,11 +42,13 @@ std::string Destination(const domain::TicketLine& l) {
   return {};
 }
 
-// What the proof needs of an item for a bundle's components: whether it distributes them and its
-// default cost code (a missing item neither distributes nor has one).
+// What the proof needs of an item: for a bundle's components, whether it distributes them and its
+// default cost code; whether its removals must name a serial (a missing item neither distributes,
+// has a cost code nor is serialized).
 struct ItemCostFacts {
   bool distributes = false;
   core::Text<14> costCode;
+  bool serialized = false;
 };
 
 ItemCostFacts ReadItemCostFacts(const std::string& id) {
@@ -51,7 +56,7 @@ ItemCostFacts ReadItemCostFacts(const std::string& id) {
   data::FileManager file(pd::INMASTERSchema(), item);
   item.ItemID = id;
   if (file.TryFetch("KeyItemID") != data::Status::kOk) return {};
-  return {item.DistributeComponents != 0, item.CostCode};
+  return {item.DistributeComponents != 0, item.CostCode, item.Serialized != 0};
 }
 
 }  // namespace
@@ -99,6 +104,13 @@ std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set,
         }
         rows.push_back(r);
       };
+      // After a line posting would refuse, the reason.
+      auto check = [&](const domain::TicketLine& l, const ItemCostFacts& item) {
+        if (!item.serialized || l.SerialID != 0) return;
+        ProofRow e;
+        e.error = posting::MissingSerialMessage(l.ItemID.str(), h);
+        rows.push_back(e);
+      };
       if (h.Type == core::Text<1>("A")) {
         for (const domain::AssemblyHeader& a : files.AssembliesOf(h.TicketID)) {
           ProofRow r;
@@ -114,6 +126,7 @@ std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set,
             p.fromArea = c.BinFrom.str();
             p.destination = "Asmbly at Loc: " + a.Location.str() + " " + a.Bin.str();
             add(p, c.ExtQuantity.value(), true);
+            check(c, ReadItemCostFacts(c.ItemID.str()));
           }
         }
       } else {
@@ -124,6 +137,7 @@ std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set,
           r.fromArea = l.BinFrom.str();
           r.destination = Destination(l);
           add(r, l.Quantity.value(), true);
+          check(l, ReadItemCostFacts(l.ItemID.str()));
         }
         // Bundle headers with their components, each shown as posting books it.
         for (const domain::AssemblyHeader& a : files.AssembliesOf(h.TicketID)) {
@@ -136,14 +150,15 @@ std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set,
           r.destination = Destination(domain::BundleComponentLine(a, {}, false, {}));
           add(r, a.Quantity.value(), false);
           for (const domain::TicketLine& c : files.LinesOfAssembly(a.RecordID)) {
-            const domain::TicketLine booked =
-                domain::BundleComponentLine(a, c, distributes, ReadItemCostFacts(c.ItemID.str()).costCode);
+            const ItemCostFacts own = ReadItemCostFacts(c.ItemID.str());
+            const domain::TicketLine booked = domain::BundleComponentLine(a, c, distributes, own.costCode);
             ProofRow p;
             p.item = "   " + c.ItemID.str();
             p.fromLocation = c.LocationFrom.str();
             p.fromArea = c.BinFrom.str();
             p.destination = Destination(booked);
             add(p, c.ExtQuantity.value(), true);
+            check(c, own);
           }
         }
       }
@@ -223,6 +238,12 @@ class ProofJob : public reports::ReportJob {
     ctx.ExportLine("\tTicket Information\t\t\tTicket Detail Information");
     ctx.ExportLine("Ticket #\tDescription\tDate\tItem ID\tFrom\t\tTo\tQuantity");
     for (const ProofRow& row : rows_) {
+      if (!row.error.empty()) {
+        r.SetValue("LineError", core::Value(row.error));
+        r.Print("LINEERROR");
+        ctx.ExportLine("\t\t\t" + row.error);
+        continue;
+      }
       if (row.ticketTotal) {
         r.SetValue("TicketQuantity", core::Value(row.quantity));
         r.Print("TICKETTOTALS");

@@ -284,18 +284,16 @@ TEST(ProofValuation, PerCostingLetter) {
     const char* total;
   };
   const Case cases[] = {
-      {'F', "15", "1.3333", "19.9995"},  // oldest first
-      {'L', "15", "1.6667", "25.0005"},  // newest first
-      {'S', "15", "4.00", "60"},
-      {'A', "15", "3.00", "45"},
-      {'C', "15", "5.00", "75"},
-      {'F', "30", "1.00", "30"},  // the uncovered 10 are valued at 0
+      {'F', "15", "1.3333", "20"},  // oldest first: 10 at 1.00 + 5 at 2.00, no unit rounded on the way
+      {'L', "15", "1.6667", "25"},  // newest first
+      {'S', "15", "4.00", "60"},   {'A', "15", "3.00", "45"},
+      {'C', "15", "5.00", "75"},   {'F', "30", "1.00", "30"},  // the uncovered 10 are valued at 0
       {'F', "0", "0", "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.letter) + " " + c.quantity);
     const RemovalValue v = ValueRemoval(ProofCostingMethod(c.letter), layers, D(c.quantity), costs);
-    EXPECT_EQ(v.unitCost, D(c.unit));
+    EXPECT_EQ(v.unitCost.Round(4), D(c.unit));  // value / quantity, shown with 4 places
     EXPECT_EQ(v.cost, D(c.total));
   }
   // A used-up layer is passed over; a partly used one gives its remainder.
@@ -328,7 +326,7 @@ TEST_P(AdjustmentTest, ProofListingOfTheCallingSet) {
   ASSERT_EQ(p.rows.size(), 2u);
   EXPECT_EQ(p.rows[0].quantity, D("-15"));
   EXPECT_EQ(p.rows[0].unitCost, D("1.3333"));
-  EXPECT_EQ(p.rows[0].total, D("-19.9995"));
+  EXPECT_EQ(p.rows[0].total, D("-20"));
   EXPECT_EQ(p.rows[0].location, "MAIN");
   EXPECT_EQ(p.rows[1].location, "EAST");
   EXPECT_EQ(p.rows[1].bin, "B2");

@@ -50,9 +50,10 @@ ProofListing BuildAdjustmentProof(const TicketFileSet& set) {
       // The layers only say what would be used: S, A and C value at the item's cost.
       std::vector<CostLayer> layers;
       if (!itemCost) layers = LoadCostLayers(r.item);
-      const RemovalValue v = ValueRemoval(method, layers, quantity, LoadItemCosts(r.item), l.SerialID);
+      const RemovalValue v =
+          ValueRemoval(method, layers, quantity, LoadItemCosts(r.item), l.SerialID, l.DetailID);
       r.quantity = -quantity;
-      r.unitCost = v.unitCost;
+      r.unitCost = v.unitCost.Round(4);  // as printed; the total is the value posting books
       r.total = -v.cost;
     } else {
       r.location = l.LocationTo.str();

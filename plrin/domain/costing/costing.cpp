@@ -78,10 +78,19 @@ std::vector<const CostLayer*> OpenInOrder(const std::vector<CostLayer>& layers, 
   return open;
 }
 
+// A layer the removal may use: without a serial, only layers that carry none (the reservations
+// lines hold are of serials; a reserved quantity on another layer is not subtracted); with one,
+// only that serial's layer, free or held by the removing line.
+bool Usable(const CostLayer& l, std::uint32_t serial, std::uint32_t line) {
+  if (serial == 0) return l.serialNo == 0;
+  return l.serialNo == serial && (!l.reserved || l.heldBy == line);
+}
+
 }  // namespace
 
 RemovalValue ValueRemoval(CostingMethod method, const std::vector<CostLayer>& layers,
-                          const core::Decimal& quantity, const ItemCosts& costs, std::uint32_t serial) {
+                          const core::Decimal& quantity, const ItemCosts& costs, std::uint32_t serial,
+                          std::uint32_t line) {
   const Rule rule = RuleOf(method);
   RemovalValue v;
   v.quantity = quantity;
@@ -89,19 +98,21 @@ RemovalValue ValueRemoval(CostingMethod method, const std::vector<CostLayer>& la
   core::Decimal found;  // value of the layers used
   for (const CostLayer* l : OpenInOrder(layers, rule.newestFirst)) {
     if (left <= core::Decimal(0)) break;
-    if (serial != 0 && l->serialNo != serial) continue;
+    if (!Usable(*l, serial, line)) continue;
     const core::Decimal take = std::min(left, l->Open());
     v.takes.push_back({l->purchaseId, take, l->unitCost});
     found += take * l->unitCost;
     left -= take;
   }
   if (left > core::Decimal(0)) v.shortfall = left;
+  v.layerValue = found.Round(4);
   if (rule.itemCost != nullptr) {
-    v.unitCost = (costs.*rule.itemCost).Round(4);
-  } else if (!quantity.IsZero()) {
-    v.unitCost = (found / quantity).Round(4);
+    v.unitCost = costs.*rule.itemCost;
+    v.cost = (quantity * v.unitCost).Round(4);
+  } else {
+    v.cost = v.layerValue;
+    if (!quantity.IsZero()) v.unitCost = v.cost / quantity;
   }
-  v.cost = (quantity * v.unitCost).Round(4);
   return v;
 }
 
@@ -114,7 +125,7 @@ std::optional<core::Decimal> AddedUnitCost(CostingMethod method, const std::vect
   return open.back()->unitCost;
 }
 
-std::optional<core::Decimal> OpenLayersAverage(const std::vector<CostLayer>& layers) {
+std::optional<core::Decimal> OpenLayersAverage(const std::vector<CostLayer>& layers, int places) {
   core::Decimal qty, value;
   for (const CostLayer& l : layers) {
     if (l.Open() <= core::Decimal(0)) continue;
@@ -122,7 +133,7 @@ std::optional<core::Decimal> OpenLayersAverage(const std::vector<CostLayer>& lay
     value += l.Open() * l.unitCost;
   }
   if (qty <= core::Decimal(0)) return std::nullopt;
-  return (value / qty).Round(4);
+  return (value / qty).Round(places);
 }
 
 CostLayer CostLayerOf(const pd::INPURCHRecord& row) {
@@ -131,8 +142,10 @@ CostLayer CostLayerOf(const pd::INPURCHRecord& row) {
   l.date = row.Date;
   l.quantity = row.Quantity;
   l.used = row.QuantityUsed;
-  l.unitCost = core::Decimal::FromDouble(row.UnitCost, 4);
+  l.unitCost = core::Decimal::FromDouble(row.UnitCost);
   l.serialNo = row.SerialNo;
+  l.reserved = !row.Status.IsBlank() || !row.QuantityReserved.IsZero();
+  l.heldBy = l.reserved ? row.DetailID : 0;
   return l;
 }
 
@@ -157,9 +170,9 @@ ItemCosts LoadItemCosts(const std::string& item) {
   rec.ItemID = item;
   ItemCosts c;
   if (file.TryFetch("KeyItemID") != Status::kOk) return c;
-  c.standardCost = core::Decimal::FromDouble(rec.StandardCost, 4);
+  c.standardCost = core::Decimal::FromDouble(rec.StandardCost);
   c.lastCost = rec.LastCost;
-  c.averageCost = core::Decimal::FromDouble(rec.AverageCost, 4);
+  c.averageCost = core::Decimal::FromDouble(rec.AverageCost);
   return c;
 }
 

@@ -1,5 +1,6 @@
 #include "plrin/domain/posting/posting.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -34,9 +35,13 @@ std::string Two(int v) {
   return b;
 }
 
+// What a movement books (the line's unit cost and value) and, for a removal, the value of the
+// layers it used: what a transfer or a build hands on to the stock it makes.
 struct Valued {
   Decimal unit;
   Decimal value;
+  Decimal layerValue;
+  std::vector<domain::LayerTake> takes;
 };
 
 // An item as the posting has left it so far: its layers and costs are read once per posting and
@@ -50,6 +55,7 @@ struct ItemState {
   Decimal onHand;        // added to INM:OnHand
   bool costsChanged = false;
   bool distributes = false;  // INM:DistributeComponents: a bundle's job components take their own cost codes
+  bool serialized = false;   // INM:Serialized: every removal names its serial
   core::Text<14> costCode;   // INM:CostCode, the item's default cost code
 };
 
@@ -73,6 +79,8 @@ class Poster {
   bool FileFailure() { return Fail(data::LastError().Message()); }
   bool Ok(Status s) { return s == Status::kOk || FileFailure(); }
   bool Ok(const domain::StockResult& r) { return r.ok() || Fail(r.error.Message()); }
+  // A walk of a file that read to its end (kOk), or the read that stopped it.
+  bool ReadAll(Status end) { return end == Status::kOk || FileFailure(); }
 
   bool ReadMethod();
   bool CheckClaims(const core::Text<3>& user);
@@ -98,11 +106,14 @@ class Poster {
                const Decimal& release, std::uint32_t serial, std::uint32_t detailId, Valued& v);
   bool Transfer(const TicketLine& l, const Decimal& release, Valued& v);
   bool Addition(const std::string& item, const std::string& loc, const std::string& bin, const Decimal& qty,
-                const Decimal& unit, std::uint32_t serial, Valued& v);
+                const Decimal& value, const Decimal& layerValue, std::uint32_t serial, Valued& v);
   bool UseLayers(ItemState& state, const std::vector<domain::LayerTake>& takes, std::uint32_t serial,
                  std::uint32_t detailId);
   bool AddLayer(ItemState& state, const std::string& item, const std::string& loc, const std::string& bin,
                 const Decimal& qty, const Decimal& unit, std::uint32_t serial);
+  bool ReceiveLayers(ItemState& state, const std::string& item, const std::string& loc,
+                     const std::string& bin, const std::vector<domain::LayerTake>& takes);
+  bool WriteBatchDates();
 
   const siblings::PostingRequest& request_;
   const domain::TicketFileSet& set_;
@@ -123,7 +134,8 @@ class Poster {
   bool commits_ = true;  // pick ticket lines hold commitments; adjustment lines do not
   const char* source_ = "TIK";
   core::Date date_;
-  core::Date ticketDate_;  // the ticket's own date (else the posting date): the date of its new layers
+  core::Date ticketDate_;        // the ticket's own date (else the posting date): the date of its new layers
+  domain::TicketHeader ticket_;  // the ticket being posted (named by refusals)
   std::uint16_t period_ = 0;
   std::string periodText_;
   std::uint32_t glTrans_ = 0;
@@ -145,10 +157,12 @@ ItemState* Poster::Item(const std::string& item) {
     return nullptr;
   }
   state.row = items_.CurrentRowId();
-  state.costs.standardCost = Decimal::FromDouble(item_.StandardCost, 4);
+  // The REAL costs as stored: no rounding between the item's cost and what a removal books.
+  state.costs.standardCost = Decimal::FromDouble(item_.StandardCost);
   state.costs.lastCost = item_.LastCost;
-  state.costs.averageCost = Decimal::FromDouble(item_.AverageCost, 4);
+  state.costs.averageCost = Decimal::FromDouble(item_.AverageCost);
   state.distributes = item_.DistributeComponents != 0;
+  state.serialized = item_.Serialized != 0;
   state.costCode = item_.CostCode;
   layers_.Clear();
   layer_.ItemID = item;
@@ -156,9 +170,15 @@ ItemState* Poster::Item(const std::string& item) {
     FileFailure();
     return nullptr;
   }
-  while (layers_.TryNext() == Status::kOk) {
+  Status walk;
+  while ((walk = layers_.TryNext()) == Status::kOk) {
     state.layers.push_back(domain::CostLayerOf(layer_));
     state.rows.push_back(layers_.CurrentRowId());
+  }
+  // A walk that stops on a failed read would value removals from some of the layers only.
+  if (walk != Status::kEndOfFile) {
+    FileFailure();
+    return nullptr;
   }
   return &states_.emplace(item, std::move(state)).first->second;
 }
@@ -186,6 +206,8 @@ bool Poster::UseLayers(ItemState& state, const std::vector<domain::LayerTake>& t
     layer_.DetailID = detailId;
     if (!Ok(layers_.TryUpdate())) return false;
     state.layers[i].used = layer_.QuantityUsed.value();
+    state.layers[i].reserved = false;
+    state.layers[i].heldBy = 0;
   }
   return true;
 }
@@ -204,6 +226,8 @@ bool Poster::WriteLayers() {
   return true;
 }
 
+// A new layer of `qty` at `unit` a unit (the REAL INPU:UnitCost holds value / quantity as near as a
+// REAL can), dated with the ticket; INPU:PurchaseCost keeps the unit to its 4 places.
 bool Poster::AddLayer(ItemState& state, const std::string& item, const std::string& loc,
                       const std::string& bin, const Decimal& qty, const Decimal& unit, std::uint32_t serial) {
   layers_.Clear();
@@ -221,36 +245,70 @@ bool Poster::AddLayer(ItemState& state, const std::string& item, const std::stri
   return true;
 }
 
+// The destination of a transfer receives exactly what its source layers gave up: one layer per unit
+// cost among the layers taken, holding what was taken at that cost, in the order the source layers
+// were received (so first in, first out goes on using the oldest stock first), dated with the
+// ticket. The part of the transfer no layer covered brings no layer, as it took none.
+bool Poster::ReceiveLayers(ItemState& state, const std::string& item, const std::string& loc,
+                           const std::string& bin, const std::vector<domain::LayerTake>& takes) {
+  auto age = [&](const domain::LayerTake& t) {
+    std::size_t i = 0;
+    while (i < state.layers.size() && state.layers[i].purchaseId != t.purchaseId) ++i;
+    return std::make_pair(i < state.layers.size() ? state.layers[i].date : core::Date(), t.purchaseId);
+  };
+  std::vector<domain::LayerTake> ordered = takes;
+  std::sort(ordered.begin(), ordered.end(),
+            [&](const domain::LayerTake& x, const domain::LayerTake& y) { return age(x) < age(y); });
+  std::vector<std::pair<Decimal, Decimal>> byCost;  // unit cost, quantity
+  for (const domain::LayerTake& t : ordered) {
+    auto it =
+        std::find_if(byCost.begin(), byCost.end(), [&](const auto& g) { return g.first == t.unitCost; });
+    if (it == byCost.end()) {
+      byCost.emplace_back(t.unitCost, t.quantity);
+    } else {
+      it->second += t.quantity;
+    }
+  }
+  for (const auto& [unit, qty] : byCost) {
+    if (!AddLayer(state, item, loc, bin, qty, unit, 0)) return false;
+  }
+  return true;
+}
+
 // --- movements ---
 
 // A removal of `qty` at a place, valued and its layers used by the costing service (the function
-// the proof listing values it with): the uncovered part is valued at 0 and uses nothing. The stock
-// row moves once, with the commitment `release` the line held.
+// the proof listing values it with): the uncovered part is valued at 0 and uses nothing. A
+// serialized item's removal names its serial, whose layer no other line holds. The stock row moves
+// once, with the commitment `release` the line held.
 bool Poster::Removal(const std::string& item, const std::string& loc, const std::string& bin,
                      const Decimal& qty, const Decimal& release, std::uint32_t serial, std::uint32_t detailId,
                      Valued& v) {
   ItemState* state = Item(item);
   if (state == nullptr) return false;
-  const domain::RemovalValue valued = domain::ValueRemoval(method_, state->layers, qty, state->costs, serial);
+  if (state->serialized && serial == 0) return Fail(MissingSerialMessage(item, ticket_));
+  const domain::RemovalValue valued =
+      domain::ValueRemoval(method_, state->layers, qty, state->costs, serial, detailId);
   if (serial != 0 && valued.takes.empty()) {
     return Fail("The serial number " + std::to_string(serial) + " of item " + item + " is not in stock.");
   }
   if (!UseLayers(*state, valued.takes, serial, detailId)) return false;
   Move({item, loc, bin}, -qty, -release);
   state->onHand -= qty;
-  v = {valued.unitCost, valued.cost};
+  v = {valued.unitCost, valued.cost, valued.layerValue, valued.takes};
   return true;
 }
 
-// A transfer between places; the value travels with the stock: a serial's layer moves (freed) with
-// its cost, other stock is removed at the source and gets a layer at the destination.
+// A transfer between places moves value, it neither makes nor destroys any: the line books what the
+// costing letter gives a removal (the item's cost under S, A and C), and the destination receives the
+// layers its source gave up (ReceiveLayers); a serial's layer moves itself (freed), with its cost.
 bool Poster::Transfer(const TicketLine& l, const Decimal& release, Valued& v) {
   const std::string item = l.ItemID.str();
   const Decimal qty = l.Quantity.value();
   if (l.SerialID == 0) {
     if (!Removal(item, l.LocationFrom.str(), l.BinFrom.str(), qty, release, 0, l.DetailID, v)) return false;
     ItemState* state = Item(item);
-    if (state == nullptr || !AddLayer(*state, item, l.LocationTo.str(), l.BinTo.str(), qty, v.unit, 0))
+    if (state == nullptr || !ReceiveLayers(*state, item, l.LocationTo.str(), l.BinTo.str(), v.takes))
       return false;
     state->onHand += qty;
   } else {
@@ -258,7 +316,8 @@ bool Poster::Transfer(const TicketLine& l, const Decimal& release, Valued& v) {
     if (state == nullptr) return false;
     std::size_t i = 0;
     while (i < state->layers.size() &&
-           !(state->layers[i].serialNo == l.SerialID && state->layers[i].Open() > Decimal(0))) {
+           !(state->layers[i].serialNo == l.SerialID && state->layers[i].Open() > Decimal(0) &&
+             (!state->layers[i].reserved || state->layers[i].heldBy == l.DetailID))) {
       ++i;
     }
     if (i == state->layers.size()) {
@@ -272,6 +331,8 @@ bool Poster::Transfer(const TicketLine& l, const Decimal& release, Valued& v) {
     layer_.BinID = l.BinTo;
     layer_.DetailID = 0;
     if (!Ok(layers_.TryUpdate())) return false;
+    state->layers[i].reserved = false;
+    state->layers[i].heldBy = 0;
     v.unit = state->layers[i].unitCost;
     v.value = (v.unit * qty).Round(4);
     Move({item, l.LocationFrom.str(), l.BinFrom.str()}, -qty, -release);
@@ -280,18 +341,22 @@ bool Poster::Transfer(const TicketLine& l, const Decimal& release, Valued& v) {
   return true;
 }
 
-// Stock received gets its own layer; the item's last cost becomes its unit cost and its average
-// cost is figured again over its open layers.
+// Stock received gets its own layer worth `layerValue` (value / quantity a unit); the line books
+// `value` (an addition: the two are its total value; a build: what its components booked, and the
+// value their layers gave up). The item's last cost becomes the booked unit cost and its average cost
+// is figured again over its open layers, neither rounded short of its field.
 bool Poster::Addition(const std::string& item, const std::string& loc, const std::string& bin,
-                      const Decimal& qty, const Decimal& unit, std::uint32_t serial, Valued& v) {
+                      const Decimal& qty, const Decimal& value, const Decimal& layerValue,
+                      std::uint32_t serial, Valued& v) {
   ItemState* state = Item(item);
   if (state == nullptr) return false;
-  v = {unit.Round(4), (unit * qty).Round(4)};
-  if (!AddLayer(*state, item, loc, bin, qty, v.unit, serial)) return false;
+  const bool none = qty.IsZero();
+  v = {none ? Decimal(0) : value / qty, value.Round(4), layerValue.Round(4), {}};
+  if (!AddLayer(*state, item, loc, bin, qty, none ? Decimal(0) : layerValue / qty, serial)) return false;
   Move({item, loc, bin}, qty, Decimal(0));
   state->onHand += qty;
-  state->costs.lastCost = v.unit;
-  if (const std::optional<Decimal> average = domain::OpenLayersAverage(state->layers)) {
+  state->costs.lastCost = core::Dec<15, 4>(v.unit).value();
+  if (const std::optional<Decimal> average = domain::OpenLayersAverage(state->layers, domain::kExactPlaces)) {
     state->costs.averageCost = *average;
   }
   state->costsChanged = true;
@@ -352,8 +417,9 @@ bool Poster::PostDirectLines(const std::vector<TicketLine>& direct) {
     Valued v;
     bool ok = true;
     if (type == "Add") {
-      ok = Addition(item, l.LocationTo.str(), l.BinTo.str(), qty, domain::LineUnitCost(set_, l), l.SerialID,
-                    v);
+      // An addition books its total value, the figure the proof listing shows.
+      const Decimal value = l.NetSalesPrice.value();
+      ok = Addition(item, l.LocationTo.str(), l.BinTo.str(), qty, value, value, l.SerialID, v);
       if (ok) Move({item, l.LocationFrom.str(), l.BinFrom.str()}, Decimal(0), -release);
     } else if (type == "Location") {
       ok = Transfer(l, release, v);
@@ -399,11 +465,19 @@ bool Poster::WriteHistoryLine(std::uint32_t ticketId, TicketLine line, const Val
   return Ok(tickets_.StoreLine(line));
 }
 
-// Builds the assemblies of an "assemblies to be created" ticket.
+// Builds the assemblies of an "assemblies to be created" ticket. The components are removals; the
+// assembly books what they booked, and its layer holds what their layers gave up (under S, A and C
+// the item's costs are booked, but a build, like a transfer, neither makes nor destroys stock value).
 bool Poster::PostAssemblies(std::uint32_t ticketId) {
-  for (const domain::AssemblyHeader& a : tickets_.AssembliesOf(ticketId)) {
+  Status end = Status::kOk;
+  const std::vector<domain::AssemblyHeader> assemblies = tickets_.AssembliesOf(ticketId, &end);
+  if (!ReadAll(end)) return false;
+  for (const domain::AssemblyHeader& a : assemblies) {
     Decimal total = 0;
-    for (const TicketLine& l : tickets_.LinesOfAssembly(a.RecordID)) {
+    Decimal layers = 0;
+    const std::vector<TicketLine> components = tickets_.LinesOfAssembly(a.RecordID, &end);
+    if (!ReadAll(end)) return false;
+    for (const TicketLine& l : components) {
       const std::string item = l.ItemID.str();
       if (item.empty()) continue;
       const Decimal qty = l.ExtQuantity.value();
@@ -416,13 +490,13 @@ bool Poster::PostAssemblies(std::uint32_t ticketId) {
         return false;
       }
       total += v.value;
+      layers += v.layerValue;
       ++lines_;
     }
     const Decimal qty = a.Quantity.value();
     if (a.ItemID.IsBlank() || qty <= Decimal(0)) continue;
     Valued v;
-    if (!Addition(a.ItemID.str(), a.Location.str(), a.Bin.str(), qty, (total / qty).Round(4), a.SerialID,
-                  v) ||
+    if (!Addition(a.ItemID.str(), a.Location.str(), a.Bin.str(), qty, total, layers, a.SerialID, v) ||
         !WriteHistory(ticketId, "Add", a.ItemID.str(), {}, {}, a.Location.str(), a.Bin.str(), qty, v,
                       a.SerialID)) {
       return false;
@@ -436,9 +510,13 @@ bool Poster::PostAssemblies(std::uint32_t ticketId) {
 // carries (domain::BundleComponentLine, what the proof listing shows) as a history line of the
 // ticket. The component line itself keeps its value as an assembly component does.
 bool Poster::PostBundles(std::uint32_t ticketId) {
-  for (const domain::AssemblyHeader& a : tickets_.AssembliesOf(ticketId)) {
+  Status end = Status::kOk;
+  const std::vector<domain::AssemblyHeader> assemblies = tickets_.AssembliesOf(ticketId, &end);
+  if (!ReadAll(end)) return false;
+  for (const domain::AssemblyHeader& a : assemblies) {
     if (!domain::IsBundleHeader(set_, a)) continue;
-    const std::vector<TicketLine> components = tickets_.LinesOfAssembly(a.RecordID);
+    const std::vector<TicketLine> components = tickets_.LinesOfAssembly(a.RecordID, &end);
+    if (!ReadAll(end)) return false;
     if (components.empty()) continue;
     const ItemState* bundle = Item(a.ItemID.str());
     if (bundle == nullptr) return false;
@@ -464,6 +542,21 @@ bool Poster::PostBundles(std::uint32_t ticketId) {
 }
 
 // --- tickets ---
+
+// Each posted batch records the posting date. A batch no longer on file has none to record; a read
+// that failed is a failure of the posting like any other.
+bool Poster::WriteBatchDates() {
+  for (std::int32_t b : request_.batches) {
+    batches_.Clear();
+    batch_.BatchID = static_cast<std::uint16_t>(b);
+    const Status s = batches_.TryFetch("KeyBatchID");
+    if (s == Status::kNotFound) continue;
+    if (!Ok(s)) return false;
+    batch_.DateLastPosting = date_;
+    if (!Ok(batches_.TryUpdate())) return false;
+  }
+  return true;
+}
 
 bool Poster::ReadMethod() {
   const char letter = domain::CompanyCostingLetter();
@@ -501,10 +594,11 @@ bool Poster::TicketsToPost(std::vector<std::uint32_t>& ids) {
     headers.Clear();
     tickets_.header().BatchID = batch;
     if (headers.SetPrefix("KeyBatchID", 1) != Status::kOk) return FileFailure();
-    while (headers.TryNext() == Status::kOk) {
+    Status s;
+    while ((s = headers.TryNext()) == Status::kOk) {
       if (tickets_.header().Posted == 0) ids.push_back(tickets_.header().TicketID);
     }
-    return true;
+    return s == Status::kEndOfFile || FileFailure();
   };
   if (request_.type == pd::kPostAdjustments) return take(pd::kAdjustmentBatchID);
   for (std::int32_t b : request_.batches) {
@@ -518,27 +612,32 @@ bool Poster::FindPeriod() {
   periodText_ = Two(d.month) + "/" + Two(d.year);
   pd::GLFISCALRecord fiscal;
   data::FileManager file(pd::GLFISCALSchema(), fiscal, "GLFiscal");
-  file.SetOrder("KeyFiscalPeriodDown");
-  while (file.TryNext() == Status::kOk) {
+  Status s = file.SetOrder("KeyFiscalPeriodDown");
+  while (s == Status::kOk && (s = file.TryNext()) == Status::kOk) {
     if (fiscal.PeriodText == core::Text<5>(periodText_)) {
       period_ = fiscal.FiscalPeriod;
       return true;
     }
   }
+  if (s != Status::kEndOfFile) return FileFailure();
   return Fail("There is no fiscal period for " + periodText_ + ".");
 }
 
 bool Poster::NextJournal(std::uint32_t& journal) {
   trans_file_.Clear();
   journal = 1;
-  if (trans_file_.TryLast("KeyJournalNo") == Status::kOk) {
+  const Status s = trans_file_.TryLast("KeyJournalNo");
+  if (s == Status::kOk) {
     journal = static_cast<std::uint32_t>(trans_.JournalNo.value().ToDouble()) + 1;
+  } else if (s != Status::kEndOfFile && s != Status::kNotFound) {
+    return FileFailure();  // not a first journal number but a failed read
   }
   return true;
 }
 
 bool Poster::PostTicket(std::uint32_t ticketId, std::uint32_t journal) {
   if (!Ok(tickets_.FetchHeader(ticketId))) return false;
+  ticket_ = tickets_.header();
   const bool assemblies = tickets_.header().Type == core::Text<1>("A");
   ticketDate_ = tickets_.header().Date.IsNone() ? date_ : tickets_.header().Date;
   trans_file_.Clear();
@@ -548,7 +647,9 @@ bool Poster::PostTicket(std::uint32_t ticketId, std::uint32_t journal) {
   if (!Ok(trans_file_.TryInsert())) return false;
   glTrans_ = trans_.RecordID;
   // The ticket's own lines are read first: the history lines of its assembly builds join it.
-  const std::vector<TicketLine> direct = tickets_.LinesOfTicket(ticketId);
+  Status end = Status::kOk;
+  const std::vector<TicketLine> direct = tickets_.LinesOfTicket(ticketId, &end);
+  if (!ReadAll(end)) return false;
   if (assemblies && !PostAssemblies(ticketId)) return false;
   if (!PostDirectLines(direct)) return false;
   if (!assemblies && !PostBundles(ticketId)) return false;
@@ -596,14 +697,7 @@ siblings::PostingResult Poster::Run() {
       ok = PostTicket(tickets[i], journal++);
       if (ok) ++result.tickets;
     }
-    ok = ok && WriteLayers() && WriteMovements() && WriteItems();
-    for (std::size_t i = 0; ok && commits_ && i < request_.batches.size(); ++i) {
-      batches_.Clear();
-      batch_.BatchID = static_cast<std::uint16_t>(request_.batches[i]);
-      if (batches_.TryFetch("KeyBatchID") != Status::kOk) continue;
-      batch_.DateLastPosting = date_;
-      ok = Ok(batches_.TryUpdate());
-    }
+    ok = ok && WriteLayers() && WriteMovements() && WriteItems() && (!commits_ || WriteBatchDates());
   } catch (const core::DecimalOverflow& overflow) {
     tx.Rollback();
     return failed(std::string("A value is too large to post: ") + overflow.what());
@@ -618,6 +712,17 @@ siblings::PostingResult Poster::Run() {
 }
 
 }  // namespace
+
+std::string MissingSerialMessage(const std::string& item, const domain::TicketHeader& ticket) {
+  std::string where;
+  if (ticket.BatchID == pd::kAdjustmentBatchID) {
+    where = "the adjustment \"" + core::Clip(ticket.Description.str()) + "\"";
+  } else {
+    const std::string number = core::Clip(ticket.TicketNumber.str());
+    where = "ticket " + (number.empty() ? std::to_string(ticket.TicketID) : number);
+  }
+  return "Pick a serial number for " + core::Clip(item) + " on " + where + " before posting.";
+}
 
 siblings::PostingResult Post(const siblings::PostingRequest& request) {
   Poster poster(request);

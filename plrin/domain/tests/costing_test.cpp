@@ -39,9 +39,10 @@ TEST(Costing, ValuesARemovalByEveryMethod) {
   const Case cases[] = {
       {CostingMethod::kFifo, "4", "10.25", "41", "0", {{1, "3"}, {2, "1"}}},
       {CostingMethod::kLifo, "5", "12.2", "61", "0", {{3, "4"}, {2, "1"}}},
-      // 102 from the layers; the 2 no layer covers are valued at 0 and use nothing.
-      {CostingMethod::kFifo, "11", "9.2727", "101.9997", "2", {{1, "3"}, {2, "2"}, {3, "4"}}},
-      {CostingMethod::kLifo, "11", "9.2727", "101.9997", "2", {{3, "4"}, {2, "2"}, {1, "3"}}},
+      // 102 from the layers; the 2 no layer covers are valued at 0 and use nothing. The value is the
+      // layers' (no unit rounded and multiplied again), the unit 102 / 11.
+      {CostingMethod::kFifo, "11", "9.2727", "102", "2", {{1, "3"}, {2, "2"}, {3, "4"}}},
+      {CostingMethod::kLifo, "11", "9.2727", "102", "2", {{3, "4"}, {2, "2"}, {1, "3"}}},
       {CostingMethod::kLifo, "0", "0", "0", "0", {}},
       // S, A and C: the item's cost; layers used oldest first only to mark use.
       {CostingMethod::kStandard, "3", "9.75", "29.25", "0", {{1, "3"}}},
@@ -52,7 +53,7 @@ TEST(Costing, ValuesARemovalByEveryMethod) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, static_cast<char>(c.method)) + " " + c.quantity);
     domain::RemovalValue v = domain::ValueRemoval(c.method, Layers(), D(c.quantity), costs);
-    EXPECT_EQ(v.unitCost, D(c.unit));
+    EXPECT_EQ(v.unitCost.Round(4), D(c.unit));
     EXPECT_EQ(v.cost, D(c.cost));
     EXPECT_EQ(v.shortfall, D(c.shortfall));
     ASSERT_EQ(v.takes.size(), c.takes.size());
@@ -83,6 +84,62 @@ TEST(Costing, ASerializedRemovalUsesItsSerialsLayer) {
   EXPECT_TRUE(gone.takes.empty());
   EXPECT_EQ(gone.cost, D("0"));
   EXPECT_EQ(gone.shortfall, D("1"));
+}
+
+// A serial's layer belongs to the line that names it: a removal without a serial never uses a layer
+// that carries one (reserved or not), and a removal of a serial uses its layer only when no other
+// line holds it.
+TEST(Costing, SerialLayersAreUsedOnlyByTheLineNamingTheirSerial) {
+  std::vector<CostLayer> layers = Layers();
+  layers[1].serialNo = 8;  // layer 1, the oldest open one: free
+  layers[0].serialNo = 7;  // layer 3: held by line 40
+  layers[0].reserved = true;
+  layers[0].heldBy = 40;
+  const domain::ItemCosts costs{D("9.75"), D("13"), D("8")};
+  for (CostingMethod m : {CostingMethod::kFifo, CostingMethod::kLifo, CostingMethod::kStandard}) {
+    SCOPED_TRACE(static_cast<char>(m));
+    // Without a serial only layer 2 (2 at 11) may be used; the rest is not covered.
+    const domain::RemovalValue plain = domain::ValueRemoval(m, layers, D("3"), costs, 0, 41);
+    ASSERT_EQ(plain.takes.size(), 1u);
+    EXPECT_EQ(plain.takes[0].purchaseId, 2u);
+    EXPECT_EQ(plain.layerValue, D("22"));
+    EXPECT_EQ(plain.shortfall, D("1"));
+    EXPECT_TRUE(domain::ValueRemoval(m, layers, D("1"), costs, 7, 41).takes.empty());  // another line's
+    const domain::RemovalValue own = domain::ValueRemoval(m, layers, D("1"), costs, 7, 40);
+    ASSERT_EQ(own.takes.size(), 1u);
+    EXPECT_EQ(own.takes[0].purchaseId, 3u);
+    const domain::RemovalValue free = domain::ValueRemoval(m, layers, D("1"), costs, 8, 41);
+    ASSERT_EQ(free.takes.size(), 1u);
+    EXPECT_EQ(free.takes[0].purchaseId, 1u);
+  }
+}
+
+// No rounding between the layers and the books: 3,000 units whose REAL unit cost is 5,000 / 3,000
+// are worth 5,000.00 taken from their layer, at a REAL standard or average cost of that much, and
+// averaged over the open layers.
+TEST(Costing, ValuesKeepThePrecisionOfTheStoredCosts) {
+  plrdata::INPURCHRecord stored;
+  stored.PurchaseID = 1;
+  stored.Quantity = D("3000");
+  stored.UnitCost = 5000.0 / 3000.0;
+  const std::vector<CostLayer> layers = {domain::CostLayerOf(stored)};
+  const Decimal real = Decimal::FromDouble(5000.0 / 3000.0);
+  const domain::ItemCosts costs{real, D("1.6667"), real};
+  for (CostingMethod m :
+       {CostingMethod::kFifo, CostingMethod::kLifo, CostingMethod::kStandard, CostingMethod::kAverage}) {
+    SCOPED_TRACE(static_cast<char>(m));
+    const domain::RemovalValue v = domain::ValueRemoval(m, layers, D("3000"), costs);
+    EXPECT_EQ(v.cost, D("5000"));
+    EXPECT_EQ(v.layerValue, D("5000"));
+    EXPECT_EQ(v.unitCost.Round(10), D("1.6666666667"));
+  }
+  // The last cost is a DECIMAL(15,4): 3,000 at 1.6667.
+  EXPECT_EQ(domain::ValueRemoval(CostingMethod::kLastCost, layers, D("3000"), costs).cost, D("5000.1"));
+  std::vector<CostLayer> two = layers;
+  two.push_back({2, core::Date(10), D("1"), D("0"), D("1")});
+  EXPECT_EQ(domain::OpenLayersAverage(two, domain::kExactPlaces)->Round(10),
+            D("1.6664445185"));  // 5001 / 3001
+  EXPECT_EQ(domain::OpenLayersAverage(two), D("1.6664"));
 }
 
 TEST(Costing, LettersAndFallbacks) {

@@ -143,12 +143,29 @@ data::Status TicketFiles::FetchAssembly(std::uint32_t recordId) {
   return assemblies_.TryFetch("KeyRecordID");
 }
 
-std::vector<AssemblyHeader> TicketFiles::AssembliesOf(std::uint32_t ticketId) {
+namespace {
+
+// Walks the rows of a prefix, handing each to `take`; answers kOk when the walk reached its end, else
+// the status of the read that failed.
+template <class F>
+data::Status WalkPrefix(data::FileManager& file, std::string_view key, F&& take) {
+  data::Status s = file.SetPrefix(key, 1);
+  if (s != data::Status::kOk) return s;
+  while ((s = file.TryNext()) == data::Status::kOk) take();
+  return s == data::Status::kEndOfFile ? data::Status::kOk : s;
+}
+
+void Answer(data::Status* end, data::Status s) {
+  if (end != nullptr) *end = s;
+}
+
+}  // namespace
+
+std::vector<AssemblyHeader> TicketFiles::AssembliesOf(std::uint32_t ticketId, data::Status* end) {
   std::vector<AssemblyHeader> out;
   assemblies_.Clear();
   assembly_.TicketID = ticketId;
-  if (assemblies_.SetPrefix("KeyTicketID", 1) != data::Status::kOk) return out;
-  while (assemblies_.TryNext() == data::Status::kOk) out.push_back(assembly_);
+  Answer(end, WalkPrefix(assemblies_, "KeyTicketID", [&] { out.push_back(assembly_); }));
   return out;
 }
 
@@ -173,6 +190,8 @@ data::Status TicketFiles::StoreLine(const TicketLine& line) {
   lineA_.DetailID = line.DetailID;
   lineB_.DetailID = line.DetailID;
   data::Status found = line.DetailID == 0 ? data::Status::kNotFound : lines_->TryFetch("KeyDetailID");
+  // A read that failed is that failure, not a line to insert.
+  if (found != data::Status::kOk && found != data::Status::kNotFound) return found;
   Load(line);
   if (found == data::Status::kOk) return lines_->TryUpdate();
   return lines_->TryInsert();
@@ -183,16 +202,15 @@ data::Status TicketFiles::DeleteLineRow(std::uint32_t detailId) {
   return lines_->TryDelete();
 }
 
-std::vector<TicketLine> TicketFiles::LinesOfTicket(std::uint32_t ticketId) {
+std::vector<TicketLine> TicketFiles::LinesOfTicket(std::uint32_t ticketId, data::Status* end) {
   std::vector<TicketLine> out;
   lines_->Clear();
   lineA_.TicketID = ticketId;
   lineB_.TicketID = ticketId;
-  if (lines_->SetPrefix("KeyTicketID", 1) != data::Status::kOk) return out;
-  while (lines_->TryNext() == data::Status::kOk) {
-    TicketLine l = Current();
-    if (l.AssemblyID == 0) out.push_back(l);
-  }
+  Answer(end, WalkPrefix(*lines_, "KeyTicketID", [&] {
+           TicketLine l = Current();
+           if (l.AssemblyID == 0) out.push_back(l);
+         }));
   return out;
 }
 
@@ -225,14 +243,14 @@ bool TicketFiles::ForEachLineStock(const std::function<void(const LineStock&)>& 
   return st == data::Status::kEndOfFile;
 }
 
-std::vector<TicketLine> TicketFiles::LinesOfAssembly(std::uint32_t assemblyId) {
+std::vector<TicketLine> TicketFiles::LinesOfAssembly(std::uint32_t assemblyId, data::Status* end) {
   std::vector<TicketLine> out;
+  Answer(end, data::Status::kOk);
   if (assemblyId == 0) return out;
   lines_->Clear();
   lineA_.AssemblyID = assemblyId;
   lineB_.AssemblyID = assemblyId;
-  if (lines_->SetPrefix("KeyAssemblyID", 1) != data::Status::kOk) return out;
-  while (lines_->TryNext() == data::Status::kOk) out.push_back(Current());
+  Answer(end, WalkPrefix(*lines_, "KeyAssemblyID", [&] { out.push_back(Current()); }));
   return out;
 }
 

@@ -62,17 +62,21 @@ class TicketFiles {
   // --- headers and assemblies (read into header() / assembly()) ---
   data::Status FetchHeader(std::uint32_t ticketId);
   data::Status FetchAssembly(std::uint32_t recordId);
-  std::vector<AssemblyHeader> AssembliesOf(std::uint32_t ticketId);
+  // The walks below answer what they read; `end`, when given, says whether they read to the end
+  // (kOk) or stopped on a failed read (its status).
+  std::vector<AssemblyHeader> AssembliesOf(std::uint32_t ticketId, data::Status* end = nullptr);
 
   // --- lines ---
   std::optional<TicketLine> FetchLine(std::uint32_t detailId);
   // Reserves a line id for a new line (drawn when a line form opens, so reservations can name it).
   data::Status PrimeLine(TicketLine& line);
-  // Stores a line: inserted when its id names no row yet, else written over the stored row.
+  // Stores a line: inserted when its id names no row yet, else written over the stored row (a failed
+  // read of the stored row answers that failure and writes nothing).
   data::Status StoreLine(const TicketLine& line);
   data::Status DeleteLineRow(std::uint32_t detailId);
-  std::vector<TicketLine> LinesOfTicket(std::uint32_t ticketId);  // ticket lines, not components
-  std::vector<TicketLine> LinesOfAssembly(std::uint32_t assemblyId);
+  std::vector<TicketLine> LinesOfTicket(std::uint32_t ticketId,
+                                        data::Status* end = nullptr);  // ticket lines, not components
+  std::vector<TicketLine> LinesOfAssembly(std::uint32_t assemblyId, data::Status* end = nullptr);
 
   // The fields of a line that commit stock, as whole-file walks read them.
   struct LineStock {

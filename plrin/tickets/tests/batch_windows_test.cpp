@@ -263,6 +263,46 @@ TEST_F(BatchWindowsTest, ProofListingOfTheTaggedBatches) {
   EXPECT_EQ(output_.previews.size(), 1u);
 }
 
+// A line posting would refuse (a serialized item without its serial) is followed by an error row in
+// posting's own words, printed across the detail columns and exported after three TABs; it counts
+// in no total.
+TEST_F(BatchWindowsTest, TheProofListingShowsALinePostingWouldRefuse) {
+  AddItem("SAW", true);
+  AddStock("SAW", "WH", "A1", "1");
+  AddLayer("SAW", "WH", "A1", "1", 100.0, "SN-1");
+  AddLine(FirstTicketSet(), ticket_, "SAW", "WH", "A1", "1", "GL Account");
+  const std::string message = "Pick a serial number for SAW on ticket " + std::to_string(ticket_) +
+                              " before posting.";  // the ticket has no number: its id names it
+  const std::string pdfFile = (folder() / "proof.pdf").string();
+  driver_.In("BrowseINBatch").Press("?PROOFLIST");
+  driver_.In("ReportProgress").Timer();
+  driver_.In("ReportPreview").Press("?Pdf");
+  driver_.AnswerFile(pdfFile).Answer("&No");
+  driver_.In("BrowseINBatch").Press("?CLOSE").ExpectClose(1);
+  Open();
+  ASSERT_EQ(output_.previews.size(), 1u);
+  EXPECT_NE(output_.previews[0].dump.find(message), std::string::npos) << output_.previews[0].dump;
+  const std::string text = RunTool({"pdftotext", "-layout", pdfFile, "-"});
+  EXPECT_NE(text.find(message), std::string::npos) << text;
+  EXPECT_NE(text.find("4.5000"), std::string::npos) << text;  // 1.5 + 2 + 1, the error row adds nothing
+
+  // The export rows: the line, then the error row under the item column.
+  pd::GLO.PRINTPREVIEW = 1;
+  const std::string exportFile = (folder() / "proof.txt").string();
+  driver_.In("ReportProgress").Timer();
+  driver_.In("ReportPreview").Press("?Export");
+  driver_.AnswerFile(exportFile);
+  PrintTicketProof(FirstTicketSet(), {1}, true);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  std::ifstream in(exportFile);
+  std::stringstream rows;
+  rows << in.rdbuf();
+  EXPECT_NE(rows.str().find("\t\t\tSAW\tWH\tA1\tAccount:\t1.0000\n\t\t\t" + message +
+                            "\n\t\t\t\t\t\tTicket Total:\t4.5000\n"),
+            std::string::npos)
+      << rows.str();
+}
+
 TEST_F(BatchWindowsTest, PostFromTheListPostsTheTaggedBatchesOfItsSet) {
   SetSystem(0, 0, 0, 0, "F");
   AddLayer("BOLT", "WH", "A1", "100", 2.0);

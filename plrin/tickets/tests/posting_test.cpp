@@ -93,10 +93,10 @@ struct PostCase {
 
 TEST_P(PostingTest, PostsABatchByCostingMethod) {
   const PostCase cases[] = {
-      // 10 at 2 + 5 at 3 = 35: 2.3333 a unit, and 15 x 2.3333 as the proof listing shows it
-      {"F", "34.9995", "10", "5"},
-      {"A", "37.5", "10", "5"},     // 15 at the item's average cost 2.50; layers used oldest first
-      {"L", "40.0005", "5", "10"},  // 10 at 3 + 5 at 2 = 40: 2.6667 a unit
+      // 10 at 2 + 5 at 3 = 35, the value the layers give up (35 / 15 a unit)
+      {"F", "35", "10", "5"},
+      {"A", "37.5", "10", "5"},  // 15 at the item's average cost 2.50; layers used oldest first
+      {"L", "40", "5", "10"},    // 10 at 3 + 5 at 2 = 40
   };
   for (const PostCase& c : cases) {
     SCOPED_TRACE(c.costing);
@@ -342,6 +342,7 @@ TEST_P(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements)
     line.Quantity = 5;
     line.ExtQuantity = 5;
     line.UnitCost = 4.0;
+    line.NetSalesPrice = 20;
     ASSERT_TRUE(domain::SaveLine(files, line).ok());
   }
   siblings::PostingRequest r;
@@ -350,7 +351,7 @@ TEST_P(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements)
   ASSERT_TRUE(posting::Post(r).ok);
   EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(15));
   EXPECT_EQ(Item("BOLT").LastCost, Decimal(4));
-  EXPECT_DOUBLE_EQ(Item("BOLT").AverageCost, 2.6667);  // (10 at 2 + 5 at 4) / 15
+  EXPECT_DOUBLE_EQ(Item("BOLT").AverageCost, 40.0 / 15.0);  // (10 at 2 + 5 at 4) / 15, as a REAL holds it
   EXPECT_EQ(LinesOf(FirstTicketSet(), adj)[0].Source, core::Text<3>("INV"));
   EXPECT_EQ(Layers("BOLT").size(), 2u);
 

@@ -143,12 +143,12 @@ struct ValueCase {
 TEST_P(PostingValueTest, PostedValueIsTheProofListingsAndUsesTheLayersTheLetterNames) {
   // covered: 3 BOLT; partly: 8 BOLT (5 open); none: 2 NUT; serial: SAW SN-2.
   const ValueCase cases[] = {
-      {'F', "covered", "3", "9", {"3", "5"}},            // 3 at 3.00, oldest first
-      {'L', "covered", "3.1667", "9.5001", {"2", "6"}},  // 1 at 3.50 + 2 at 3.00, newest first
-      {'S', "covered", "2.5", "7.5", {"3", "5"}},        // standard; layers oldest first
-      {'A', "covered", "1.4", "4.2", {"3", "5"}},        // average
-      {'C', "covered", "2.2", "6.6", {"3", "5"}},        // last cost
-      {'F', "partly", "1.9375", "15.5", {"4", "6"}},     // 4 at 3.00 + 1 at 3.50, 3 uncovered at 0
+      {'F', "covered", "3", "9", {"3", "5"}},         // 3 at 3.00, oldest first
+      {'L', "covered", "3.1667", "9.5", {"2", "6"}},  // 1 at 3.50 + 2 at 3.00, newest first
+      {'S', "covered", "2.5", "7.5", {"3", "5"}},     // standard; layers oldest first
+      {'A', "covered", "1.4", "4.2", {"3", "5"}},     // average
+      {'C', "covered", "2.2", "6.6", {"3", "5"}},     // last cost
+      {'F', "partly", "1.9375", "15.5", {"4", "6"}},  // 4 at 3.00 + 1 at 3.50, 3 uncovered at 0
       {'L', "partly", "1.9375", "15.5", {"4", "6"}},
       {'S', "partly", "2.5", "20", {"4", "6"}},
       {'A', "partly", "1.4", "11.2", {"4", "6"}},

@@ -232,6 +232,35 @@ TEST_P(TicketForms, AnAssemblyWithSerializedComponentsReservesOneLayerPerLine) {
   ExpectInvariant();
 }
 
+// A bundle's serialized component comes without a serial (posting refuses it so); the user picks one
+// from the ticket: Change on the component opens its bundle in the assembly form, whose component
+// form lists the free serials and reserves the one chosen.
+TEST_P(TicketForms, ABundlesSerializedComponentTakesItsSerialThroughTheAssemblyForm) {
+  const std::uint32_t sn1 = AddLayer("SAW", "MAIN", "A1", "1", 100, "SN-1");
+  const std::uint32_t ticket = AddTicket(Set(), 7);
+  StoreLine(Set(), ticket, "BOLT", "MAIN", "A1", "5");
+  const std::uint32_t bundle = StoreAssembly(Set(), ticket, "KIT", "1", true);
+  const std::uint32_t saw = StoreLine(Set(), ticket, "SAW", "MAIN", "A1", "1", bundle).DetailID;
+  driver_.In("UpdateINTicket")
+      .ClickCell("?LIST", 2, 1)  // the bundle header, expanded
+      .SelectRow("?LIST", 3)     // its SAW
+      .Press("?CHANGEDETAIL");
+  driver_.In("UpdateINAsHd").SelectRow("?ComponentList", 1).Press("?ChangeComponent");
+  driver_.In("UpdateINTkDet")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LOC:SerialNumber")).from.size(), 1u); })
+      .Choose("?LOC:SerialNumber", "SN-1")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINAsHd").Press("?OK").ExpectClose(1);
+  driver_.In("UpdateINTicket").Press("?OK").ExpectClose(1);
+  EXPECT_EQ(ChangeTicket(ticket), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  domain::TicketFiles files(Set());
+  EXPECT_EQ(files.FetchLine(saw).value_or(domain::TicketLine{}).SerialID, sn1);
+  EXPECT_EQ(LayerHolder(sn1), (std::pair<std::string, std::uint32_t>{"A", saw}));
+  ExpectInvariant();
+}
+
 TEST_P(TicketForms, OkOnAnAssemblyTicketRemovesItsPlainLinesWithTheirCommitments) {
   std::uint32_t ticket = AddTicket(Set(), 7, false, "A");
   StoreLine(Set(), ticket, "BOLT", "MAIN", "A1", "5");
