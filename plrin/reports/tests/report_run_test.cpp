@@ -110,6 +110,16 @@ TEST_F(ReportRunTest, PdfFromThePreviewer) {
   EXPECT_NE(text.find("Inventory Valuation Report"), std::string::npos) << text;
   EXPECT_NE(text.find("Grand Total:"), std::string::npos);
   EXPECT_TRUE(desktop_.opened().empty());
+  // The report's PDF carries no document information: each of the five texts is empty or absent.
+  const std::string info = "\n" + RunTool({"pdfinfo", pdf});
+  ASSERT_NE(info.find("Pages:"), std::string::npos) << info;
+  for (const std::string field : {"Title:", "Author:", "Subject:", "Creator:", "Keywords:"}) {
+    const auto at = info.find("\n" + field);
+    if (at == std::string::npos) continue;
+    const auto end = info.find('\n', at + 1);
+    const std::string value = info.substr(at + 1 + field.size(), end - at - 1 - field.size());
+    EXPECT_EQ(value.find_first_not_of(' '), std::string::npos) << field << value;
+  }
 }
 
 TEST_F(ReportRunTest, CancelledPdfDialogWritesNothing) {
