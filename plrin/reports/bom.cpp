@@ -488,6 +488,8 @@ class BomRun {
   void ComponentBill() {
     StartBody("Component Bill of Materials", false);
     const std::string kind(1, o_.kindLetter());
+    ExpectWork(ctx_, std::count_if(selectedOrder_.begin(), selectedOrder_.end(),
+                                   [&](const std::string& id) { return data_.Item(id).type == kind; }));
     for (const std::string& id : selectedOrder_) {
       const BomItem& bundle = data_.Item(id);
       if (bundle.type != kind) continue;
@@ -682,6 +684,7 @@ class BomRun {
     const bool keepTree = o_.title == kItemEntry2;
     bool first = true;
     const pd::INMASTERRecord kept = pd::INM;
+    ExpectWork(ctx_, static_cast<std::int64_t>(selectedOrder_.size()));
     for (const std::string& id : selectedOrder_) {
       ctx_.progress().Advance();
       if (!first) r_.NewPage();
@@ -786,6 +789,7 @@ class BomRun {
       if (view.Open() == Status::kOk) {
         while (view.TryNext() == Status::kOk) budgetLines.push_back(line);
       }
+      ExpectWork(ctx_, static_cast<std::int64_t>(budgetLines.size()));
       for (const pd::JCCOSTRecord& l : budgetLines) {
         ctx_.progress().Advance();
         const std::string code = Clip(l.CostCode.str());

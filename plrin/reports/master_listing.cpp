@@ -191,6 +191,7 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   view.Fields({"INM:ItemID", "INM:Description", "INM:Unit", "INM:GLAccount", "INM:OnHand", "INM:OnOrder",
                "INM:Committed", "INM:ReOrderLevel", "INM:LastCost", "INM:Active", "INM:Category"});
   if (!OpenSetItems(view, set)) return;
+  ExpectRowsOf(ctx, {&pd::INMASTERSchema()});
   std::vector<const VendorRow*> vendors;  // the item's vendors that pass the vendor limit
   while (view.TryNext() == data::Status::kOk) {
     ctx.progress().Advance();

@@ -463,6 +463,17 @@ std::string ExportNum(const core::Decimal& d, const char* picture) {
   return core::LeftJustify(core::Clip(core::Format(d, picture)));
 }
 
+void ExpectWork(RunContext& ctx, std::int64_t units) {
+  ctx.progress().SetDone(0);
+  ctx.progress().SetTotal(units);
+}
+
+void ExpectRowsOf(RunContext& ctx, std::initializer_list<const data::FileSchema*> files) {
+  std::int64_t rows = 0;
+  for (const data::FileSchema* f : files) rows += RecordsIn(*f);
+  ExpectWork(ctx, rows);
+}
+
 std::int64_t RecordsIn(const data::FileSchema& schema) {
   const std::shared_ptr<void> record = schema.makeRecord();
   data::FileManager file(schema, record.get());

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,6 +129,13 @@ class ReportJob {
   // Up to `rows` units of work; true when done.
   virtual bool Step(RunContext& ctx, int rows) = 0;
 };
+
+// Tells the progress window how much work a body is about to count off with ctx.progress().Advance()
+// (rows it reads, lines it prints): the thermometer then runs from 0 to 100 percent while the body
+// works. A total that proves too small stops the bar at 100 percent.
+void ExpectWork(RunContext& ctx, std::int64_t units);
+// The same with the rows of files a body reads through (at most; a range reads fewer).
+void ExpectRowsOf(RunContext& ctx, std::initializer_list<const data::FileSchema*> files);
 
 // Runs a job in the frame; answers (and sets GLOBALRESPONSE to) 1 or 2 as above. Output goes to
 // report::CurrentReportOutput(); without one nothing is shown and the run answers 2.

@@ -169,6 +169,7 @@ void TicketListReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set
 
 void TicketListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   report::Report& r = ctx.report();
+  ExpectRowsOf(ctx, {&pd::INTICKETSchema()});
   const TicketListing t = ComputeTicketList(set, [&] { ctx.progress().Advance(); });
   if (t.entries.empty()) return;
   const auto n = [](const Decimal& d) { return ExportNum(d, "@n-15.2"); };
