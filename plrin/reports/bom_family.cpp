@@ -29,9 +29,9 @@ const ReportFamily& BomFamily() {
     f.formProcedure = "UpdateBOMLimits";
     f.formWindow = "UpdateBOMLimits";
     f.formCaption = "Bill of Materials";
-    f.addingCaption = "Adding a Bill of Materials Report";
-    f.changingCaption = "Changing a Bill of Materials Report";
-    f.formHelp = "html/IN_Item_Master_Listing.htm";
+    f.addingCaption = "Adding a Bill of Materials Listing";
+    f.changingCaption = "Changing a Bill of Materials Listing";
+    f.formHelp = "html/IN_Item_Master_Listing.htm#in_reports_item_master_listing_insert_or_change";
     f.favouriteName = "I/N Bill of Materials";
     f.files = {"INMASTER", "INPURCH", "LIMLIST", "MEMLIMIT", "POLIMITS", "USERFILE"};
     f.defaults = [](plrdata::POLIMITSRecord& set) {

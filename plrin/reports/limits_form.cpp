@@ -150,7 +150,7 @@ class LimitsForm : public ui::WindowManager {
     SetCancelControl(Id("?Cancel"));
     if (family_.prepare && request() != ui::request::kInsert) family_.prepare(pd::POL);
     if (pd::POL.Orientation.IsBlank()) pd::POL.Orientation = "P";
-    if (pd::POL.UserID.IsBlank()) pd::POL.UserID = pd::USERID;
+    if (family_.owned && pd::POL.UserID.IsBlank()) pd::POL.UserID = pd::USERID;
     switch (request()) {
       case ui::request::kView:
         w.title = "View Record";
@@ -228,7 +228,7 @@ class LimitsForm : public ui::WindowManager {
 
   void PrimeFields() override {
     pd::POL.Report = family_.key;
-    pd::POL.UserID = pd::USERID;
+    if (family_.owned) pd::POL.UserID = pd::USERID;
     pd::POL.Orientation = "P";
     if (family_.defaults) family_.defaults(pd::POL);
     if (layout_.defaults) layout_.defaults(pd::POL);
@@ -620,7 +620,7 @@ class LimitsForm : public ui::WindowManager {
 
   void LoadDefaults() {
     if (ui::Message("Are you sure you want to replace the displayed|limits with default limits?",
-                    "Confirm Loading Default Limits", ui::MessageIcon::kQuestion, "&Yes|&No") != 1) {
+                    "Confirm Loading Default Limits", family_.loadDefaultsIcon, "&Yes|&No") != 1) {
       return;
     }
     const std::uint32_t id = pd::POL.LimitID;
@@ -629,7 +629,7 @@ class LimitsForm : public ui::WindowManager {
     pd::POL.LimitID = id;
     pd::POL.ReportTitle = title;
     pd::POL.Report = family_.key;
-    pd::POL.UserID = pd::USERID;
+    if (family_.owned) pd::POL.UserID = pd::USERID;
     if (family_.defaults) family_.defaults(pd::POL);
     if (layout_.defaults) layout_.defaults(pd::POL);
     for (auto& v : splitValues_) v = "";

@@ -37,6 +37,7 @@
 #include "platform/report/output.h"
 #include "platform/report/progress.h"
 #include "platform/report/run_folder.h"
+#include "platform/ui/prompter.h"
 #include "plrin/frame/display_strings.h"
 #include "suite/plrdata/files/limits.h"
 
@@ -47,6 +48,15 @@ std::int64_t RecordsIn(const data::FileSchema& schema);
 
 // A number as an export field: formatted by the picture, left-justified, without trailing blanks.
 std::string ExportNum(const core::Decimal& d, const char* picture);
+
+// The icons of the frame's notices: the stock reports tell "Nothing to Print..." with an
+// exclamation mark and ask "View PDF?" as a question; the movement and sales reports, the listings
+// and the bill of materials inform and warn.
+struct FrameIcons {
+  ui::MessageIcon nothingToPrint = ui::MessageIcon::kExclamation;
+  ui::MessageIcon viewPdf = ui::MessageIcon::kQuestion;
+};
+inline constexpr FrameIcons kInformingFrame{ui::MessageIcon::kInformation, ui::MessageIcon::kExclamation};
 
 // Everything one run owns.
 
@@ -63,6 +73,7 @@ class RunContext {
   bool showProgress = true;   // false: no progress window (background runs, benchmarks)
   int copies = 1;             // copies of a direct print or a print from the previewer
   std::uint32_t limitId = 0;  // the limit set to print; 0: the id in REPORTFILTER (read at the start)
+  FrameIcons icons;           // of "Nothing to Print..." and "View PDF?"
 
   // --- the run's state ---
   // The display strings of the previewer's settings file (progress window, "nothing to print"),
@@ -178,6 +189,11 @@ struct ReportFamily {
   std::function<std::string(const plrdata::POLIMITSRecord&)> validate;
   std::function<void()> form;                   // the limits form procedure
   std::function<void(bool previewing)> report;  // the report over the set in REPORTFILTER
+  // The icon of the form's Load Defaults question.
+  ui::MessageIcon loadDefaultsIcon = ui::MessageIcon::kQuestion;
+  // Whether a set has an owner: a new set, and one opened without, gets the current user (a family
+  // without owners keeps its sets' owner blank).
+  bool owned = true;
 };
 
 // The per-report hooks of a saved-limits report.
@@ -201,6 +217,8 @@ class LimitReport {
   // Called on the set once it is read, before any other hook: brings it up to date in memory (an
   // older layout). The run never writes the set.
   virtual void PrepareSet(plrdata::POLIMITSRecord& /*set*/) {}
+  // The icons of the frame's notices for this report.
+  virtual FrameIcons Icons() const { return {}; }
 };
 
 // Runs a saved-limits report over the set whose id is in REPORTFILTER.

@@ -118,6 +118,7 @@ std::string ThemeIconName(std::string_view name) {
       {"resetlist", "view-sort-ascending"},
       {"fave", "starred"},
       {"copy", "edit-copy"},
+      {"print", "document-print"},
   };
   const auto it = kThemeNames.find(key);
   return it == kThemeNames.end() ? std::string() : it->second;

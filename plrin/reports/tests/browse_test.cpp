@@ -91,10 +91,19 @@ TEST_F(BrowseTest, DuplicateFavouritesAndFavouriteMode) {
   const std::uint32_t id = AddSet("Monthly", [](pd::POLIMITSRecord& s) { s.POFrom = "BOLT"; });
   AddListRow(id, "BOLT");
   driver_.In("SavedLimitsBrowse")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?Favorite").text, "Add to Favorite Reports");
+        EXPECT_EQ(w.Ctl("?Favorite").tip, "Add to Favorite Reports");
+      })
       .Press("?Duplicate")  // nothing highlighted yet after the list opened? the first row is
       .Do([](ui::Window& w) {
         EXPECT_EQ(Titles(w), (std::vector<std::string>{"Copy of Monthly", "Monthly"}));
       })
+      // The field navigator is off in the browse: Right and Left stay in the list (Enter changes the
+      // highlighted set, as in every list).
+      .KeyOn("?Browse:1", "Right")
+      .Key("Left")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.focus(), w.Id("?Browse:1")); })
       .SelectRow("?Browse:1", 2)
       .Press("?Favorite")
       .Answer(1)
@@ -223,6 +232,9 @@ TEST_F(BrowseTest, LoadDefaultsKeepsIdAndTitle) {
   EXPECT_TRUE(set.Orientation.IsBlank());  // prints portrait
   EXPECT_EQ(set.Report.str(), "IN Value");
   EXPECT_EQ(set.ModifyDate, core::MakeDate(3, 14, 2025));
+  ASSERT_FALSE(driver_.messages().empty());
+  EXPECT_EQ(driver_.messages().front().request.title, "Confirm Loading Default Limits");
+  EXPECT_EQ(driver_.messages().front().request.icon, ui::MessageIcon::kQuestion);
 }
 
 // The owner drop list lists the users and stores the chosen one; the category combos list only the

@@ -393,12 +393,41 @@ namespace {
 // The master listing form: supplier options follow the format; a negative or unreadable photograph
 // height is refused and nothing is written; the height typed shows in inches and is stored by Save
 // and Print.
+// The location listing keeps no owner: a new set is stored with a blank owner, and changing it
+// leaves the owner blank.
+TEST_F(ListingTest, LocationListingSetsHaveNoOwner) {
+  pd::GLOBALREPORTLIMIT = 0;
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINLocListLimits").Type("?POL:ReportTitle", "Trucks").Press("?OK").ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
+  driver_.In("UpdateINLocListLimits").Press("?POL:SelectedPONumbers").Press("?OK").ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  pd::GLOBALREQUEST = 0;
+  BrowseINLocListLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  pd::POLIMITSRecord set;
+  data::FileManager sets(pd::POLIMITSSchema(), set);
+  ASSERT_EQ(sets.SetFileOrder(), data::Status::kOk);
+  ASSERT_EQ(sets.TryNext(), data::Status::kOk);
+  EXPECT_EQ(core::Clip(set.Report.str()), "IN Location");
+  EXPECT_EQ(set.SelectedPONumbers, 1);
+  EXPECT_TRUE(set.UserID.IsBlank()) << set.UserID.str();
+}
+
 TEST_F(ListingTest, MasterListingFormRulesAndPhotographHeight) {
   pd::GLOBALREPORTLIMIT = 0;
   Item("BOLT", "Hex bolt");
   driver_.In("SavedLimitsBrowse").Press("?Insert");
   driver_.In("UpdateINMasterListLimits")
       .Type("?POL:ReportTitle", "Photos")
+      .Press("?LoadDefaults")
+      .Answer("&No")
+      .Do([&](ui::Window&) {
+        // The master listing warns before it loads the default limits.
+        ASSERT_FALSE(driver_.messages().empty());
+        EXPECT_EQ(driver_.messages().back().request.title, "Confirm Loading Default Limits");
+        EXPECT_EQ(driver_.messages().back().request.icon, ui::MessageIcon::kExclamation);
+      })
       .Do([](ui::Window& w) {
         EXPECT_TRUE(w.IsEnabled(w.Id("?POL:PartiallyReconciled")));
         EXPECT_FALSE(w.IsEnabled(w.Id("?POL:Sequence")));

@@ -719,6 +719,18 @@ TEST_F(BomFormTest, NewSetDefaultsJobControlsAndStagedCategories) {
   EXPECT_EQ(set.Orientation.str(), "P");
 }
 
+// The report title prompt takes 60 characters; closed without a change it keeps the title given.
+TEST_F(BomFormTest, ReportTitlePromptTakesSixtyCharacters) {
+  BomReportTitle() = "Component Bill of Materials";
+  driver_.In("GetUserReportTitle").Press("?OK").ExpectClose(1);
+  GetUserReportTitle();
+  EXPECT_EQ(BomReportTitle(), "Component Bill of Materials");
+  driver_.In("GetUserReportTitle").Type("?ReportTitle", std::string(70, 'T')).Press("?OK").ExpectClose(1);
+  GetUserReportTitle();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(core::Clip(BomReportTitle()), std::string(60, 'T'));
+}
+
 TEST_F(BomFormTest, LockedSetOfAnotherUserPrintsWithoutWriting) {
   AddUser("BOB");
   const std::uint32_t id = AddSet(
