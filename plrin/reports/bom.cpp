@@ -299,6 +299,7 @@ struct BomOptions {
   bool includeInactive = false;
   std::string title;
   std::set<std::string> list;                   // "ItemID" rows
+  std::vector<std::string> listed;              // the same, one per row, as they were entered
   std::vector<std::pair<int, std::string>> ud;  // "INMasterUD" rows
   std::set<std::string> excludedCategories;     // "Categories" rows
   char kindLetter() const { return assemblies ? 'A' : 'B'; }
@@ -324,7 +325,10 @@ struct BomOptions {
     o.title = Clip(set.ReportTitle.str());
     for (const pd::LIMLISTRecord& row : ReadListRows(set.LimitID)) {
       const std::string kind = Clip(row.LimitType.str());
-      if (kind == "ItemID") o.list.insert(Clip(row.StringValue.str()));
+      if (kind == "ItemID") {
+        o.list.insert(Clip(row.StringValue.str()));
+        o.listed.push_back(Clip(row.StringValue.str()));
+      }
       if (kind == "INMasterUD")
         o.ud.emplace_back(static_cast<int>(row.NumericValue), Clip(row.StringValue.str()));
       if (kind == "Categories") o.excludedCategories.insert(Clip(row.StringValue.str()));
@@ -1022,7 +1026,7 @@ void BillOfMaterialsReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord
     ctx.AddLimitLine(ItemLine("Selected Item: ", o.from));
   } else {
     ctx.AddLimitLine("Selected Item(s):");
-    for (const std::string& id : o.list) ctx.AddLimitLine(ItemLine("", id));
+    for (const std::string& id : o.listed) ctx.AddLimitLine(ItemLine("", id));
   }
   if (o.categoriesSelected) {
     ctx.AddLimitLine(o.catFrom != o.catTo ? "Selected Categories: " + o.catFrom + " TO " + o.catTo
