@@ -288,7 +288,7 @@ class LimitsForm : public ui::WindowManager {
       }
       if (c != Id(l.control) || window().acceptAll) continue;
       window().Update(c);
-      if (Is(l, "JCHEADER") && !SearchJobEntry(c)) {
+      if (Is(l, "JCHEADER") && !SearchJobEntry(c, l.searchBlank)) {
         RefreshName(i);
         return Level::kNotify;
       }
@@ -450,11 +450,12 @@ class LimitsForm : public ui::WindowManager {
   // else names containing it) puts a single candidate, or the one chosen among several, into the
   // entry; a cancelled choice returns the focus to the entry (false). With no candidate the text
   // stays for the job check. A text that is not a stored job is then padded with "0" up to the
-  // length of a job id (JOBIDLEN); a stored job id stays as it is.
-  bool SearchJobEntry(int control) {
+  // length of a job id (JOBIDLEN); a stored job id stays as it is. A blank entry searches every job
+  // when `searchBlank`, and nothing otherwise.
+  bool SearchJobEntry(int control, bool searchBlank) {
     std::string text = core::Clip(core::ValueToString(window().Value(control)));
-    if (text.empty() || domain::JobDescription(text)) return true;
-    if (const std::optional<std::string> chosen = SearchJobByName(text, true)) {
+    if ((text.empty() && !searchBlank) || (!text.empty() && domain::JobDescription(text))) return true;
+    if (const std::optional<std::string> chosen = SearchJobByName(text, true, searchBlank)) {
       if (chosen->empty()) {
         window().SetValue(control, core::Value(std::string()));
         window().Select(control);

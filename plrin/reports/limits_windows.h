@@ -55,6 +55,9 @@ struct LookupField {
   // not on file), refreshed at open, after a check or lookup and when the entry's value changes;
   // "" none.
   const char* name = "";
+  // A job entry left blank searches every job (a blank begins every job id); otherwise a blank
+  // entry searches nothing.
+  bool searchBlank = false;
 };
 
 // A form entry (not a record field) whose value the set stores in two 10-character halves: shown
