@@ -374,6 +374,64 @@ TEST_F(ListingTest, MasterListingFormatsPhotographAndSupplierLines) {
   EXPECT_FALSE(PhotographHeight(set));
 }
 
+// A vendor list line that reached 100 characters is cut before its first blank among characters 90
+// to 100; an item photograph that cannot be shown (no stored picture) takes the height chosen for
+// photographs all the same.
+TEST_F(ListingTest, MasterListingVendorLineAndPhotographThatCannotBeShown) {
+  Item("BOLT", "Hex bolt");
+  Item("NUT", "Hex nut");
+  {
+    pd::IMAGESRecord row;
+    data::FileManager images(pd::IMAGESSchema(), row);
+    row.Type = "Item";
+    row.StringID = "BOLT";
+    row.Description = "Item Photograph";
+    row.FileName = (dir_ / "gone.png").string();  // no picture stored
+    ASSERT_EQ(images.Insert(), data::Status::kOk);
+  }
+  MasterListingReport hooks;
+  // "Vendors:" and 25 ids of three digits: blanks at characters 93 and 97 of the 108; the cut is at
+  // the first.
+  const std::uint32_t listed = Set("IN Master", [](pd::POLIMITSRecord& s) {
+    s.SelectedEquipment = 2;
+    s.SelectedVendors = 2;
+  });
+  std::string expected = "Vendors:";
+  for (std::uint32_t id = 101; id <= 125; ++id) {
+    pd::LIMLISTRecord row;
+    data::FileManager rows(pd::LIMLISTSchema(), row);
+    ASSERT_EQ(rows.PrimeRecord(), data::Status::kOk);
+    row.LimitFile = "POLimits";
+    row.LimitID = listed;
+    row.LimitType = "VendorID";
+    row.NumericValue = id;
+    ASSERT_EQ(rows.Insert(), data::Status::kOk);
+    expected += " " + std::to_string(id);
+  }
+  ASSERT_EQ(expected.size(), 108u);
+  driver_.Answer(1);  // no item has one of these vendors: nothing to print
+  EXPECT_EQ(Print(hooks, listed).limits.back(), expected.substr(0, 92) + "...");
+
+  // The band of the photograph that cannot be shown is as high as the chosen height: NUT's line
+  // moves down by the difference of two heights.
+  auto nutBelowBolt = [&](const char* height) {
+    const Printed p = Print(hooks, Set("IN Master", [height](pd::POLIMITSRecord& s) {
+                              s.SelectedEquipment = 1;
+                              s.SortDetail = "1";
+                              s.EQFrom = height;
+                            }));
+    EXPECT_NE(p.dump.find("(no photograph)"), std::string::npos);
+    const std::vector<std::string> bolt = p.At("BOLT"), nut = p.At("NUT");
+    if (bolt.empty() || nut.empty()) {
+      ADD_FAILURE() << p.dump;
+      return 0;
+    }
+    auto y = [](const std::string& at) { return std::stoi(at.substr(at.find(',') + 1)); };
+    return y(nut.front()) - y(bolt.front());
+  };
+  EXPECT_EQ(nutBelowBolt("2.5") - nutBelowBolt("1"), 1500);
+}
+
 TEST_F(ListingTest, BrowsesAndFormsAreRegistered) {
   for (const char* name : {"BrowseINMasterListLimits", "BrowseINLocListLimits", "BrowseINSalesListLimits",
                            "BrowseINPurchaseListLimits", "BrowseINPriceListLimits",
