@@ -69,8 +69,8 @@ VendorLimit VendorLimitOf(const pd::POLIMITSRecord& set) {
     // A line that reached 100 characters ends just before its first blank among characters 90 to
     // 100, followed by "..."; without a blank there it stays as built.
     if (line.size() >= 100) {
-      const std::size_t cut = line.find(' ', 89);
-      if (cut != std::string::npos && cut <= 99) line = line.substr(0, cut) + "...";
+      const std::size_t cut = line.find(' ', 89);  // npos when there is none
+      if (cut <= 99) line = line.substr(0, cut) + "...";
     }
     v.line = line;
   }
