@@ -1,4 +1,5 @@
 // The valuation family's saved-limits browse and limits form through the scripted driver.
+#include "platform/data/db.h"
 #include "platform/data/file_manager.h"
 #include "platform/ui/window.h"
 #include "plrin/reports/limit_sets.h"
@@ -343,6 +344,21 @@ TEST_F(BrowseTest, PrintWithoutSetsAsksForAReportFormat) {
   Browse();
   ASSERT_EQ(driver_.messages().size(), 2u);
   for (const auto& m : driver_.messages()) EXPECT_EQ(m.request.title, "No Report Format Selected");
+}
+
+// A favourite that gets no row id from the file's auto-number is reported as such, and nothing is
+// written.
+TEST_F(BrowseTest, AFavouriteWithoutARowIdSaysSo) {
+  AddSet("Monthly");
+  ASSERT_EQ(Count<pd::MEMLIMITRecord>(pd::MEMLIMITSchema()), 0);
+  data::db::Connection* c = data::db::ThreadConnection({"MEMLIMIT", "Reading"});
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->Exec("DELETE FROM plr_autonumber WHERE tbl = 'MEMLIMIT'"), 0);
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Favorite").Answer(1).Press("?Close");
+  Browse();
+  const std::string said = LastMessage();
+  EXPECT_NE(said.find(" Autoincrementing MemLimit"), std::string::npos) << said;
+  EXPECT_EQ(Count<pd::MEMLIMITRecord>(pd::MEMLIMITSchema()), 0);
 }
 
 }  // namespace
