@@ -406,7 +406,7 @@ void PrintItemListFM() {
                          "ReportManager") +
                  kReportType + "\"!",
              rt::NLS("Different report type", "Другой вид отчета", "ReportTypeCaption", "ReportManager"),
-             ui::MessageIcon::kHand, true);  // a refusal: the error icon, not a question
+             ui::MessageIcon::kQuestion, true);
       } else {
         engine.MAXPROCESSEDRECORDS = pd::Access.INVENDOR.Records();
         if (engine.PRINTPREVIEWFLAG != 0 || rt::FRB.USESAVEDDEVMODE != 0 || engine.PrintDialog()) {

@@ -1,5 +1,6 @@
 #include "plrin/frame/job_search.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ui/prompter.h"
@@ -7,8 +8,16 @@
 
 namespace plr::in {
 
-std::optional<std::string> SearchJobByName(std::string_view typed, bool idsFirst) {
-  const std::vector<std::string> hits = domain::JobNameSearch(domain::AllJobs(), typed, idsFirst);
+std::optional<std::string> SearchJobByName(std::string_view typed, bool idsFirst, bool blankFindsAll) {
+  std::vector<std::string> hits;
+  if (blankFindsAll && typed.find_first_not_of(' ') == std::string_view::npos) {
+    std::vector<domain::JobRow> jobs = domain::AllJobs();
+    std::sort(jobs.begin(), jobs.end(),
+              [](const domain::JobRow& a, const domain::JobRow& b) { return a.id < b.id; });
+    for (const domain::JobRow& j : jobs) hits.push_back(j.id + " - " + j.name);
+  } else {
+    hits = domain::JobNameSearch(domain::AllJobs(), typed, idsFirst);
+  }
   if (hits.empty()) return std::nullopt;
   std::string chosen;
   if (hits.size() == 1) {

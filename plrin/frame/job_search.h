@@ -11,7 +11,8 @@ namespace plr::in {
 
 // For a job entry whose text is no job id: no candidate answers nullopt (the text stays and the job
 // check follows); one candidate is taken; several are offered in one popup list (the first 40) and
-// the chosen line's job id is answered, "" when the choice was cancelled.
-std::optional<std::string> SearchJobByName(std::string_view typed, bool idsFirst);
+// the chosen line's job id is answered, "" when the choice was cancelled. A blank text finds no
+// candidate, unless `blankFindsAll` (a blank begins every job id: every job, by id).
+std::optional<std::string> SearchJobByName(std::string_view typed, bool idsFirst, bool blankFindsAll = false);
 
 }  // namespace plr::in

@@ -300,6 +300,7 @@ struct BomOptions {
   bool includeInactive = false;
   std::string title;
   std::set<std::string> list;                   // "ItemID" rows
+  std::vector<std::string> listed;              // the same, one per row, as they were entered
   std::vector<std::pair<int, std::string>> ud;  // "INMasterUD" rows
   std::set<std::string> excludedCategories;     // "Categories" rows
   char kindLetter() const { return assemblies ? 'A' : 'B'; }
@@ -325,7 +326,10 @@ struct BomOptions {
     o.title = Clip(set.ReportTitle.str());
     for (const pd::LIMLISTRecord& row : ReadListRows(set.LimitID)) {
       const std::string kind = Clip(row.LimitType.str());
-      if (kind == "ItemID") o.list.insert(Clip(row.StringValue.str()));
+      if (kind == "ItemID") {
+        o.list.insert(Clip(row.StringValue.str()));
+        o.listed.push_back(Clip(row.StringValue.str()));
+      }
       if (kind == "INMasterUD")
         o.ud.emplace_back(static_cast<int>(row.NumericValue), Clip(row.StringValue.str()));
       if (kind == "Categories") o.excludedCategories.insert(Clip(row.StringValue.str()));
@@ -489,6 +493,8 @@ class BomRun {
   void ComponentBill() {
     StartBody("Component Bill of Materials", false);
     const std::string kind(1, o_.kindLetter());
+    ExpectWork(ctx_, std::count_if(selectedOrder_.begin(), selectedOrder_.end(),
+                                   [&](const std::string& id) { return data_.Item(id).type == kind; }));
     for (const std::string& id : selectedOrder_) {
       const BomItem& bundle = data_.Item(id);
       if (bundle.type != kind) continue;
@@ -685,6 +691,7 @@ class BomRun {
     const bool keepTree = o_.title == kItemEntry2;
     bool first = true;
     const pd::INMASTERRecord kept = pd::INM;
+    ExpectWork(ctx_, static_cast<std::int64_t>(selectedOrder_.size()));
     for (const std::string& id : selectedOrder_) {
       ctx_.progress().Advance();
       if (!first) r_.NewPage();
@@ -789,6 +796,7 @@ class BomRun {
       if (view.Open() == Status::kOk) {
         while (view.TryNext() == Status::kOk) budgetLines.push_back(line);
       }
+      ExpectWork(ctx_, static_cast<std::int64_t>(budgetLines.size()));
       for (const pd::JCCOSTRecord& l : budgetLines) {
         ctx_.progress().Advance();
         const std::string code = Clip(l.CostCode.str());
@@ -1021,7 +1029,7 @@ void BillOfMaterialsReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord
     ctx.AddLimitLine(ItemLine("Selected Item: ", o.from));
   } else {
     ctx.AddLimitLine("Selected Item(s):");
-    for (const std::string& id : o.list) ctx.AddLimitLine(ItemLine("", id));
+    for (const std::string& id : o.listed) ctx.AddLimitLine(ItemLine("", id));
   }
   if (o.categoriesSelected) {
     ctx.AddLimitLine(o.catFrom != o.catTo ? "Selected Categories: " + o.catFrom + " TO " + o.catTo

@@ -38,6 +38,7 @@ class BillOfMaterialsReport : public LimitReport {
   std::string MenuPathOf(const plrdata::POLIMITSRecord& set) const override;
   std::string DefaultPdfName() const override { return "Bill of Materials.pdf"; }
   const data::FileSchema& CountedFile() const override { return plrdata::INMASTERSchema(); }
+  FrameIcons Icons() const override { return kInformingFrame; }
   void ExportHeading(RunContext&, const plrdata::POLIMITSRecord&) override {}
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;

@@ -29,9 +29,9 @@ const ReportFamily& BomFamily() {
     f.formProcedure = "UpdateBOMLimits";
     f.formWindow = "UpdateBOMLimits";
     f.formCaption = "Bill of Materials";
-    f.addingCaption = "Adding a Bill of Materials Report";
-    f.changingCaption = "Changing a Bill of Materials Report";
-    f.formHelp = "html/IN_Item_Master_Listing.htm";
+    f.addingCaption = "Adding a Bill of Materials Listing";
+    f.changingCaption = "Changing a Bill of Materials Listing";
+    f.formHelp = "html/IN_Item_Master_Listing.htm#in_reports_item_master_listing_insert_or_change";
     f.favouriteName = "I/N Bill of Materials";
     f.files = {"INMASTER", "INPURCH", "LIMLIST", "MEMLIMIT", "POLIMITS", "USERFILE"};
     f.defaults = [](plrdata::POLIMITSRecord& set) {
@@ -179,11 +179,17 @@ class BomFormExtension : public LimitsFormExtension {
 
 void UpdateBOMLimits() {
   RegisterListingWindows();
-  static const LimitsFormLayout layout{
-      {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo", true, "?EditList:Items"},
-       {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"}},
-      {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo", "?POL:CatFrom", "?POL:CatTo", "?POL:JobFrom"},
-      {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}, {"?POL:JobFrom", "JCHEADER"}}};
+  static const LimitsFormLayout layout = [] {
+    // "All" shows neither the range nor Edit List; "Range" the range; "List" Edit List alone.
+    LimitsFormLayout l{
+        {{"?POL:SelectedPONumbers", "?POL:POFrom", "?POL:POTo", true, "?EditList:Items", true},
+         {"?POL:SelectedCat", "?POL:CatFrom", "?POL:CatTo"}},
+        {"?POL:ReportTitle", "?POL:POFrom", "?POL:POTo", "?POL:CatFrom", "?POL:CatTo", "?POL:JobFrom"},
+        {{"?POL:POFrom", "INMASTER"}, {"?POL:POTo", "INMASTER"}, {"?POL:JobFrom", "JCHEADER"}}};
+    // Another user's locked set still chooses between bundles and assemblies.
+    l.keptInLockedSet = {"?POL:SelectedRef"};
+    return l;
+  }();
   BomFormExtension extension;
   RunLimitsForm(BomFamily(), layout, extension);
 }

@@ -261,6 +261,7 @@ void CountWorksheetReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) 
   r.SetValue("Q2PROMPT", limits.showOnHand ? "On Hand" : "");
   r.SetValue("Q3PROMPT", limits.showOnOrder ? "Quantity" : "");
   r.SetValue("Q4PROMPT", limits.showOnOrder ? "On Order" : "");
+  ExpectRowsOf(ctx, {&pd::INMASTERSchema()});
   const std::vector<CountLine> lines = ComputeCountWorksheet(limits, [&] { ctx.progress().Advance(); });
   bool first = true;
   std::string current;

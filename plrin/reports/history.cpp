@@ -840,6 +840,7 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
                         "?SumHeadAverage", "?SumHeadValue", "?SumHeadRule"}) {
     if (auto* c = r.FindControl(e)) c->hidden = !summary;
   }
+  ExpectRowsOf(ctx, {&pd::INTKDETSchema(), &pd::PODETAILSchema(), &pd::ARINVBSchema(), &pd::CSHEADBSchema()});
   const History h = ComputeHistory(set, [&] { ctx.progress().Advance(); });
   if (h.items.empty() && !summary) return;
   const auto q = QuantityText;

@@ -257,7 +257,10 @@ FavouriteOutcome AddFavourite(std::uint32_t id, std::string_view user, std::stri
   data::Transaction tx({favs});
   if (!tx.Started()) return fail();
   fav = {};
-  if (favs.TryPrimeRecord() != Status::kOk) return fail();
+  if (favs.TryPrimeRecord() != Status::kOk) {
+    fail();
+    return FavouriteOutcome::kNotNumbered;
+  }
   fav.LimitID = id;
   fav.UserID = std::string(user);
   fav.LimitFile = std::string(kLimitFile);

@@ -90,7 +90,9 @@ LimitResult DuplicateLimitSet(std::uint32_t id, std::string_view user, core::Dat
 // and moves its LIMLIST and MEMLIMIT rows with it, all in one transaction. The result's id is the new one.
 LimitResult RenumberLimitSet(std::uint32_t id);
 
-enum class FavouriteOutcome { kAdded, kAlreadyAdded, kFailed };
+// kNotNumbered: no row id could be taken from the file's auto-number; kFailed: the row could not be
+// inserted.
+enum class FavouriteOutcome { kAdded, kAlreadyAdded, kNotNumbered, kFailed };
 FavouriteOutcome AddFavourite(std::uint32_t id, std::string_view user, std::string_view reportName,
                               std::string_view title, std::string* error = nullptr);
 

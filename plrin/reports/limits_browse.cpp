@@ -13,6 +13,7 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_manager.h"
 #include "plrin/frame/column_auto_sizer.h"
+#include "plrin/frame/field_navigator.h"
 #include "plrin/frame/print_menu.h"
 #include "plrin/frame/sort_header.h"
 #include "plrin/reports/limit_sets.h"
@@ -102,6 +103,10 @@ class SavedLimitsBrowse : public ui::WindowManager {
     sizer_.Init();
     sizer_.AddListBox(Id("?Browse:1"));
     w.Alert(kAltI);
+    // The browse has the field navigator of every window but leaves it switched off: Enter and the
+    // arrow keys keep their meaning in the list.
+    navigator_.Init();
+    navigator_.SetAlerts(0);
     return Level::kBenign;
   }
 
@@ -203,6 +208,9 @@ class SavedLimitsBrowse : public ui::WindowManager {
       case FavouriteOutcome::kAdded:
         ui::Message("This report has now been added to your Favorite Report list", "Report Added");
         break;
+      case FavouriteOutcome::kNotNumbered:
+        ui::Message(error + " Autoincrementing MemLimit", "", ui::MessageIcon::kNone, "&OK");
+        break;
       case FavouriteOutcome::kFailed:
         ui::Message(error + " Inserting MemLimit", "", ui::MessageIcon::kNone, "&OK");
         break;
@@ -220,6 +228,7 @@ class SavedLimitsBrowse : public ui::WindowManager {
   std::unique_ptr<LimitSetBrowse> browse_;
   std::unique_ptr<BrowseSortHeader> sortHeader_;
   ListColumnAutoSizer sizer_{*this};
+  FieldNavigator navigator_{*this, false};
   bool printDirectly_ = false;
 };
 

@@ -22,6 +22,7 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
+#include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/form_keys.h"
 #include "plrin/frame/job_search.h"
 #include "plrin/frame/text_case.h"
@@ -150,7 +151,7 @@ class LimitsForm : public ui::WindowManager {
     SetCancelControl(Id("?Cancel"));
     if (family_.prepare && request() != ui::request::kInsert) family_.prepare(pd::POL);
     if (pd::POL.Orientation.IsBlank()) pd::POL.Orientation = "P";
-    if (pd::POL.UserID.IsBlank()) pd::POL.UserID = pd::USERID;
+    if (family_.owned && pd::POL.UserID.IsBlank()) pd::POL.UserID = pd::USERID;
     switch (request()) {
       case ui::request::kView:
         w.title = "View Record";
@@ -166,10 +167,7 @@ class LimitsForm : public ui::WindowManager {
         break;
     }
     lockedOut_ = LockedForUser(pd::POL, pd::USERID.str());
-    if (lockedOut_ || request() == ui::request::kView) {
-      w.Disable(Id("?Limits"));
-      w.Disable(Id("?LoadDefaults"));
-    }
+    if (lockedOut_ || request() == ui::request::kView) DisableBody();
     SetUpHistory();
     for (const LookupField& l : layout_.lookups) w.Alert(Id(l.control), ui::key::kF2);
     w.Alert(ui::key::kF10);
@@ -191,6 +189,10 @@ class LimitsForm : public ui::WindowManager {
     // Enter and the arrow keys move between the fields (never onto OK); the right mouse button on an
     // entry offers Copy, Cut and Paste.
     keys_.Arm(Id("?OK"));
+    // A double click on a header divider of a list of the form fits the column.
+    for (const ui::Control& c : w.controls()) {
+      if (c.kind == ui::ControlKind::kList) sizer_.AddListBox(c.id);
+    }
     return Level::kBenign;
   }
 
@@ -228,7 +230,7 @@ class LimitsForm : public ui::WindowManager {
 
   void PrimeFields() override {
     pd::POL.Report = family_.key;
-    pd::POL.UserID = pd::USERID;
+    if (family_.owned) pd::POL.UserID = pd::USERID;
     pd::POL.Orientation = "P";
     if (family_.defaults) family_.defaults(pd::POL);
     if (layout_.defaults) layout_.defaults(pd::POL);
@@ -286,7 +288,7 @@ class LimitsForm : public ui::WindowManager {
       }
       if (c != Id(l.control) || window().acceptAll) continue;
       window().Update(c);
-      if (Is(l, "JCHEADER") && !SearchJobEntry(c)) {
+      if (Is(l, "JCHEADER") && !SearchJobEntry(c, l.searchBlank)) {
         RefreshName(i);
         return Level::kNotify;
       }
@@ -448,11 +450,12 @@ class LimitsForm : public ui::WindowManager {
   // else names containing it) puts a single candidate, or the one chosen among several, into the
   // entry; a cancelled choice returns the focus to the entry (false). With no candidate the text
   // stays for the job check. A text that is not a stored job is then padded with "0" up to the
-  // length of a job id (JOBIDLEN); a stored job id stays as it is.
-  bool SearchJobEntry(int control) {
+  // length of a job id (JOBIDLEN); a stored job id stays as it is. A blank entry searches every job
+  // when `searchBlank`, and nothing otherwise.
+  bool SearchJobEntry(int control, bool searchBlank) {
     std::string text = core::Clip(core::ValueToString(window().Value(control)));
-    if (text.empty() || domain::JobDescription(text)) return true;
-    if (const std::optional<std::string> chosen = SearchJobByName(text, true)) {
+    if ((text.empty() && !searchBlank) || (!text.empty() && domain::JobDescription(text))) return true;
+    if (const std::optional<std::string> chosen = SearchJobByName(text, true, searchBlank)) {
       if (chosen->empty()) {
         window().SetValue(control, core::Value(std::string()));
         window().Select(control);
@@ -601,6 +604,24 @@ class LimitsForm : public ui::WindowManager {
     return chosen;
   }
 
+  // The body of the form (the group "?Limits") and Load Defaults are disabled: a view, or another
+  // user's locked set. The controls the family keeps usable in a locked set stay enabled.
+  void DisableBody() {
+    ui::Window& w = window();
+    w.Disable(Id("?LoadDefaults"));
+    const int body = Id("?Limits");
+    if (request() == ui::request::kView || layout_.keptInLockedSet.empty()) {
+      w.Disable(body);
+      return;
+    }
+    for (const ui::Control& c : w.controls()) {
+      if (c.parent != body) continue;
+      bool kept = false;
+      for (const char* e : layout_.keptInLockedSet) kept = kept || c.id == w.Find(e);
+      if (!kept) w.Disable(c.id);
+    }
+  }
+
   void EnableRanges() {
     ui::Window& w = window();
     for (const RangeGroup& g : layout_.ranges) {
@@ -608,19 +629,29 @@ class LimitsForm : public ui::WindowManager {
       const std::string checked = core::Clip(core::ValueToString(w.Value(Id(g.check))));
       const bool editable = !lockedOut_ && request() != ui::request::kView;
       const bool option = *g.list != '\0';
-      const bool on = editable && (option ? checked == "1" : checked != "0" && !checked.empty());
+      const bool range = option ? checked == "1" : checked != "0" && !checked.empty();
+      const bool on = editable && range;
       for (const char* e : {g.from, g.to}) {
         if (*e == '\0') continue;
         on ? w.Enable(Id(e)) : w.Disable(Id(e));
+        if (!g.hide) continue;
+        const std::string equate(e + 1);
+        for (const std::string& shown :
+             {std::string(e), "?Prompt:" + equate, "?Lookup:" + equate, "?Name:" + equate}) {
+          if (const int id = w.Find(shown); id != 0) range ? w.Unhide(id) : w.Hide(id);
+        }
       }
-      if (option) editable&& checked == "2" ? w.Enable(Id(g.list)) : w.Disable(Id(g.list));
+      if (option) {
+        editable&& checked == "2" ? w.Enable(Id(g.list)) : w.Disable(Id(g.list));
+        if (g.hide) checked == "2" ? w.Unhide(Id(g.list)) : w.Hide(Id(g.list));
+      }
     }
     FollowEntries();
   }
 
   void LoadDefaults() {
     if (ui::Message("Are you sure you want to replace the displayed|limits with default limits?",
-                    "Confirm Loading Default Limits", ui::MessageIcon::kQuestion, "&Yes|&No") != 1) {
+                    "Confirm Loading Default Limits", family_.loadDefaultsIcon, "&Yes|&No") != 1) {
       return;
     }
     const std::uint32_t id = pd::POL.LimitID;
@@ -629,7 +660,7 @@ class LimitsForm : public ui::WindowManager {
     pd::POL.LimitID = id;
     pd::POL.ReportTitle = title;
     pd::POL.Report = family_.key;
-    pd::POL.UserID = pd::USERID;
+    if (family_.owned) pd::POL.UserID = pd::USERID;
     if (family_.defaults) family_.defaults(pd::POL);
     if (layout_.defaults) layout_.defaults(pd::POL);
     for (auto& v : splitValues_) v = "";
@@ -904,6 +935,7 @@ class LimitsForm : public ui::WindowManager {
   bool insertedHere_ = false;
   TextCaseMenu titleCase_{*this};  // the title's Ctrl+click case menu
   FormKeys keys_{*this};
+  ListColumnAutoSizer sizer_{*this};
   std::deque<core::Text<30>> splitValues_;
   std::deque<core::Decimal> numberValues_;
   std::deque<std::string> names_;  // the texts beside the lookup entries

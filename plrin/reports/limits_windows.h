@@ -37,6 +37,10 @@ struct RangeGroup {
   // The "Edit List" button of an "All" (0) / "Range" (1) / "List" (2) option named by `check`:
   // "Range" enables the range, "List" this button, "All" neither. "" for a check box.
   const char* list = "";
+  // The range and the button are hidden while they are not in use, rather than disabled: the
+  // entries with their prompts, lookup buttons and names ("?Name:" + the entry's equate without its
+  // "?") show only for "Range", the button only for "List".
+  bool hide = false;
 };
 
 // A field whose value is an id of a file: its lookup opens from the button "?Lookup:" + the entry's
@@ -51,6 +55,9 @@ struct LookupField {
   // not on file), refreshed at open, after a check or lookup and when the entry's value changes;
   // "" none.
   const char* name = "";
+  // A job entry left blank searches every job (a blank begins every job id); otherwise a blank
+  // entry searches nothing.
+  bool searchBlank = false;
 };
 
 // A form entry (not a record field) whose value the set stores in two 10-character halves: shown
@@ -84,6 +91,9 @@ struct LimitsFormLayout {
   std::function<void(ui::Window&)> opened = {};
   std::function<void(ui::Window&, const std::string& equate)> accepted = {};
   std::vector<NumberTextField> numbers = {};
+  // Controls of the form's body that stay usable in another user's locked set (the rest of the body
+  // is disabled).
+  std::vector<const char*> keptInLockedSet = {};
 };
 
 void RunLimitsForm(const ReportFamily& family, const LimitsFormLayout& layout);

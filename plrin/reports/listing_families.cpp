@@ -88,6 +88,7 @@ const ReportFamily& LocationListingFamily() {
     f.defaults = Portrait;
     f.report = Runs<LocationListingReport>();
     f.form = [] { UpdateINLocListLimits(); };
+    f.owned = false;  // no owner, no lock, no Load Defaults
     return f;
   }();
   return family;
@@ -111,6 +112,7 @@ const ReportFamily& MasterListingFamily() {
     f.defaults = Portrait;
     f.report = Runs<MasterListingReport>();
     f.form = [] { UpdateINMasterListLimits(); };
+    f.loadDefaultsIcon = ui::MessageIcon::kExclamation;
     return f;
   }();
   return family;

@@ -23,6 +23,7 @@ class ListingReport : public LimitReport {
  public:
   ListingReport();
   const data::FileSchema& CountedFile() const override { return plrdata::INMASTERSchema(); }
+  FrameIcons Icons() const override { return kInformingFrame; }
 };
 
 class LocationListingReport : public ListingReport {

@@ -80,6 +80,7 @@ void LocationListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set)
   report::Report& r = ctx.report();
   for (int i = 1; i <= 6; ++i) r.Control("?LocHead" + std::to_string(i)).hidden = areas;
   for (int i = 0; i <= 9; ++i) r.Control("?AreaHead" + std::to_string(i)).hidden = !areas;
+  ExpectWork(ctx, static_cast<std::int64_t>(rows.size()));
   BandFlow flow(r);
   std::string previous;
   bool first = true;

@@ -66,9 +66,11 @@ VendorLimit VendorLimitOf(const pd::POLIMITSRecord& set) {
   } else if (!listed.empty()) {
     std::string line = "Vendors:";
     for (const std::uint32_t id : listed) line += " " + std::to_string(id);
+    // A line that reached 100 characters ends just before its first blank among characters 90 to
+    // 100, followed by "..."; without a blank there it stays as built.
     if (line.size() >= 100) {
-      const std::size_t cut = line.find_last_of(' ', 99);
-      if (cut != std::string::npos && cut >= 89) line = line.substr(0, cut) + "...";
+      const std::size_t cut = line.find(' ', 89);  // npos when there is none
+      if (cut <= 99) line = line.substr(0, cut) + "...";
     }
     v.line = line;
   }
@@ -191,6 +193,7 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   view.Fields({"INM:ItemID", "INM:Description", "INM:Unit", "INM:GLAccount", "INM:OnHand", "INM:OnOrder",
                "INM:Committed", "INM:ReOrderLevel", "INM:LastCost", "INM:Active", "INM:Category"});
   if (!OpenSetItems(view, set)) return;
+  ExpectRowsOf(ctx, {&pd::INMASTERSchema()});
   std::vector<const VendorRow*> vendors;  // the item's vendors that pass the vendor limit
   while (view.TryNext() == data::Status::kOk) {
     ctx.progress().Advance();
@@ -263,7 +266,8 @@ void MasterListingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
           image.hidden = true;
           none.hidden = false;
         }
-        r.Band("ImageBand").at.height = (image.hidden ? 200 : photoHeight) + 40;
+        // A picture that cannot be shown keeps the chosen height: its stand-in takes the same room.
+        r.Band("ImageBand").at.height = photoHeight + 40;
         r.Print("ImageBand");
       }
     }

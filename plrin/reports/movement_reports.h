@@ -44,6 +44,7 @@ void RegisterMovementDefinitions();
 class MovementLimitReport : public LimitReport {
  public:
   MovementLimitReport() { RegisterMovementDefinitions(); }
+  FrameIcons Icons() const override { return kInformingFrame; }
 };
 
 // --- inventory history listing ---

@@ -6,14 +6,18 @@
 namespace plr::in::reports {
 
 report::OutputResult WriteReportPdf(const std::vector<std::filesystem::path>& pages,
-                                    const std::filesystem::path& out, const std::string& title) {
+                                    const std::filesystem::path& out) {
   if (pages.empty()) return report::OutputResult::Failed("There are no pages to write.");
   pdf::PdfReportGenerator gen;
   // Pages keep their own size and orientation; the file goes exactly where the caller asked.
   gen.Init(false, out.filename().string(), out.parent_path().string());
   gen.SetPaper(0, 0, 0, 0);
-  gen.SetTitle(title);
-  gen.SetCreator("plrin");
+  // The reports' PDFs carry no document information: all five texts are cleared.
+  gen.SetAuthor();
+  gen.SetTitle();
+  gen.SetSubject();
+  gen.SetCreator();
+  gen.SetKeywords();
   gen.SetRunAfter(false);
   const pdf::PdfRunResult r = gen.GeneratePDF(pages, /*showStatus*/ true);
   gen.Kill();

@@ -2,15 +2,15 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 #include <vector>
 
 #include "platform/report/output.h"
 
 namespace plr::in::reports {
 
-// Writes the pages as one PDF (each page its own size, in order). A failure leaves no file at `out`.
+// Writes the pages as one PDF (each page its own size, in order) without document information. A
+// failure leaves no file at `out`.
 report::OutputResult WriteReportPdf(const std::vector<std::filesystem::path>& pages,
-                                    const std::filesystem::path& out, const std::string& title);
+                                    const std::filesystem::path& out);
 
 }  // namespace plr::in::reports

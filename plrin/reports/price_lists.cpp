@@ -86,6 +86,7 @@ void SalesListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   view.Order("KeyLevelItem");
   if (set.SelectedRef != 0) view.RangeBetween("INP:Level", set.RefFrom, set.RefTo);
   if (view.Open() != data::Status::kOk) return;
+  ExpectRowsOf(ctx, {&pd::INPRICESchema()});
   BandFlow flow(r);
   bool first = true;
   int previous = 0;
@@ -164,6 +165,7 @@ void PriceListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     return a.item != b.item ? a.item < b.item : a.level < b.level;
   });
+  ExpectWork(ctx, static_cast<std::int64_t>(entries.size()));
   BandFlow flow(r);
   std::string previous;
   bool first = true;

@@ -267,6 +267,7 @@ void ProfitReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     }
     if (auto* c = r.FindControl("?HeadTotalCost")) c->at.x = 5900 - 200;
   }
+  ExpectRowsOf(ctx, {&pd::ARINVSchema()});
   const Profit p = ComputeProfit(set, [&] { ctx.progress().Advance(); });
   if (p.estimated) {
     ctx.AddLimitLine("* Cost of Goods Sold figures are estimated, may not be exact.");

@@ -69,6 +69,7 @@ void PurchaseListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   data::FileManager master(pd::INMASTERSchema(), item);
   data::View view(master);
   if (!OpenSetItems(view, set)) return;
+  ExpectRowsOf(ctx, {&pd::INMASTERSchema()});
   BandFlow flow(r);
   while (view.TryNext() == data::Status::kOk) {
     ctx.progress().Advance();

@@ -387,6 +387,7 @@ void RankingReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
 
 void RankingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   const RankingLimits limits = RankingLimits::Of(set);
+  ExpectRowsOf(ctx, {&pd::INMASTERSchema()});
   const Ranking ranking = ComputeRanking(limits, [&] { ctx.progress().Advance(); });
   if (ranking.failedRepairs > 0) {
     ctx.Notice(std::to_string(ranking.failedRepairs) +

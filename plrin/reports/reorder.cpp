@@ -67,6 +67,7 @@ void ReorderReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 void ReorderReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
+  ExpectRowsOf(ctx, {&pd::INMASTERSchema()});
   const std::vector<ReorderLine> lines =
       ComputeReorder(StockStatusLimits::Of(set), [&] { ctx.progress().Advance(); });
   report::Report& r = ctx.report();

@@ -121,10 +121,10 @@ std::string NothingToPreviewText(std::int64_t records) {
 void SayNothingToPrint(const RunContext& ctx, std::int64_t records) {
   const DisplayStrings& s = ctx.strings;
   if (ctx.previewing) {
-    ui::Message(NothingToPreviewText(records), "Nothing to Print...", ui::MessageIcon::kExclamation,
+    ui::Message(NothingToPreviewText(records), "Nothing to Print...", ctx.icons.nothingToPrint,
                 s.ButtonOk.str());
   } else {
-    ui::Message(s.NothingToPrntText.str(), s.NothingToPrntTitle.str(), ui::MessageIcon::kExclamation,
+    ui::Message(s.NothingToPrntText.str(), s.NothingToPrntTitle.str(), ctx.icons.nothingToPrint,
                 s.ButtonOk.str());
   }
 }
@@ -232,7 +232,7 @@ int RunReport(ReportJob& job, RunContext& ctx) {
       if (auto chosen = ui::CurrentPrompter().FileDialog(r); chosen && !chosen->empty()) {
         ctx.pdfName = *chosen;
         ctx.pdfView = ui::Message("Do you wish to view the PDF file when it is created?", "View PDF?",
-                                  ui::MessageIcon::kQuestion, "&Yes|&No") == 1;
+                                  ctx.icons.viewPdf, "&Yes|&No") == 1;
       } else {
         ctx.pdfRequested = false;
       }
@@ -340,6 +340,7 @@ class LimitJob : public ReportJob {
 
 int RunLimitReport(LimitReport& hooks, RunContext& ctx) {
   LimitJob job(hooks);
+  ctx.icons = hooks.Icons();
   const int response = RunReport(job, ctx);
   if (job.readError()) {
     // The set could not be read: the file error, never a "nothing to print" that blames the limits.
@@ -461,6 +462,17 @@ void RelayoutLandscape(report::Report& r) {
 
 std::string ExportNum(const core::Decimal& d, const char* picture) {
   return core::LeftJustify(core::Clip(core::Format(d, picture)));
+}
+
+void ExpectWork(RunContext& ctx, std::int64_t units) {
+  ctx.progress().SetDone(0);
+  ctx.progress().SetTotal(units);
+}
+
+void ExpectRowsOf(RunContext& ctx, std::initializer_list<const data::FileSchema*> files) {
+  std::int64_t rows = 0;
+  for (const data::FileSchema* f : files) rows += RecordsIn(*f);
+  ExpectWork(ctx, rows);
 }
 
 std::int64_t RecordsIn(const data::FileSchema& schema) {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@
 #include "platform/report/output.h"
 #include "platform/report/progress.h"
 #include "platform/report/run_folder.h"
+#include "platform/ui/prompter.h"
 #include "plrin/frame/display_strings.h"
 #include "suite/plrdata/files/limits.h"
 
@@ -46,6 +48,15 @@ std::int64_t RecordsIn(const data::FileSchema& schema);
 
 // A number as an export field: formatted by the picture, left-justified, without trailing blanks.
 std::string ExportNum(const core::Decimal& d, const char* picture);
+
+// The icons of the frame's notices: the stock reports tell "Nothing to Print..." with an
+// exclamation mark and ask "View PDF?" as a question; the movement and sales reports, the listings
+// and the bill of materials inform and warn.
+struct FrameIcons {
+  ui::MessageIcon nothingToPrint = ui::MessageIcon::kExclamation;
+  ui::MessageIcon viewPdf = ui::MessageIcon::kQuestion;
+};
+inline constexpr FrameIcons kInformingFrame{ui::MessageIcon::kInformation, ui::MessageIcon::kExclamation};
 
 // Everything one run owns.
 
@@ -62,6 +73,7 @@ class RunContext {
   bool showProgress = true;   // false: no progress window (background runs, benchmarks)
   int copies = 1;             // copies of a direct print or a print from the previewer
   std::uint32_t limitId = 0;  // the limit set to print; 0: the id in REPORTFILTER (read at the start)
+  FrameIcons icons;           // of "Nothing to Print..." and "View PDF?"
 
   // --- the run's state ---
   // The display strings of the previewer's settings file (progress window, "nothing to print"),
@@ -129,6 +141,13 @@ class ReportJob {
   virtual bool Step(RunContext& ctx, int rows) = 0;
 };
 
+// Tells the progress window how much work a body is about to count off with ctx.progress().Advance()
+// (rows it reads, lines it prints): the thermometer then runs from 0 to 100 percent while the body
+// works. A total that proves too small stops the bar at 100 percent.
+void ExpectWork(RunContext& ctx, std::int64_t units);
+// The same with the rows of files a body reads through (at most; a range reads fewer).
+void ExpectRowsOf(RunContext& ctx, std::initializer_list<const data::FileSchema*> files);
+
 // Runs a job in the frame; answers (and sets GLOBALRESPONSE to) 1 or 2 as above. Output goes to
 // report::CurrentReportOutput(); without one nothing is shown and the run answers 2.
 int RunReport(ReportJob& job, RunContext& ctx);
@@ -170,6 +189,11 @@ struct ReportFamily {
   std::function<std::string(const plrdata::POLIMITSRecord&)> validate;
   std::function<void()> form;                   // the limits form procedure
   std::function<void(bool previewing)> report;  // the report over the set in REPORTFILTER
+  // The icon of the form's Load Defaults question.
+  ui::MessageIcon loadDefaultsIcon = ui::MessageIcon::kQuestion;
+  // Whether a set has an owner: a new set, and one opened without, gets the current user (a family
+  // without owners keeps its sets' owner blank).
+  bool owned = true;
 };
 
 // The per-report hooks of a saved-limits report.
@@ -193,6 +217,8 @@ class LimitReport {
   // Called on the set once it is read, before any other hook: brings it up to date in memory (an
   // older layout). The run never writes the set.
   virtual void PrepareSet(plrdata::POLIMITSRecord& /*set*/) {}
+  // The icons of the frame's notices for this report.
+  virtual FrameIcons Icons() const { return {}; }
 };
 
 // Runs a saved-limits report over the set whose id is in REPORTFILTER.

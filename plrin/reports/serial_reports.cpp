@@ -373,7 +373,26 @@ void SerialTrackingReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord&
   SerialLimitLines(ctx, set, ByJob());
 }
 
+namespace {
+// The work of the two reports' reading: the serialized ticket lines and invoice lines.
+template <class Rec>
+std::int64_t SerializedRows(const data::FileSchema& schema, const char* filter) {
+  Rec rec;
+  data::FileManager file(schema, rec);
+  data::View view(file);
+  view.Filter(filter);
+  std::int64_t rows = 0;
+  return view.Count(rows) == Status::kOk ? rows : RecordsIn(schema);
+}
+
+void ExpectSerialRows(RunContext& ctx) {
+  ExpectWork(ctx, SerializedRows<pd::INTKDETRecord>(pd::INTKDETSchema(), "INTD:SerialID <> 0") +
+                      SerializedRows<pd::ARDETAILRecord>(pd::ARDETAILSchema(), "ARD:SerialID <> 0"));
+}
+}  // namespace
+
 void SerialTrackingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
+  ExpectSerialRows(ctx);
   const SerialTracking t = ComputeSerialTracking(SerialLimits::Of(set), [&] { ctx.progress().Advance(); });
   if (t.failedRepairs > 0) {
     ctx.Notice(
@@ -401,6 +420,7 @@ void SerialTrackingReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) 
 }
 
 void SerialJobReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
+  ExpectSerialRows(ctx);
   const std::vector<SerialJob> jobs =
       ComputeSerialByJob(SerialLimits::Of(set), [&] { ctx.progress().Advance(); });
   report::Report& r = ctx.report();

@@ -177,12 +177,15 @@ void UpdateINSerialLimits() {
        {"?POL:SelectedJobs", "?POL:JobFrom", "?POL:JobTo"}},
       {"?POL:JobFrom", "?POL:JobTo", "?POL:POFrom", "?POL:POTo", "?POL:ReportTitle", "?SerialFrom",
        "?SerialTo"},
-      {kItemFrom, kItemTo, {"?POL:JobFrom", "JCHEADER"}, {"?POL:JobTo", "JCHEADER"}},
+      {kItemFrom, kItemTo, {"?POL:JobFrom", "JCHEADER", "", true}, {"?POL:JobTo", "JCHEADER"}},
       {{"?SerialFrom", &pd::POLIMITSRecord::CostCodeFrom, &pd::POLIMITSRecord::EQFrom},
        {"?SerialTo", &pd::POLIMITSRecord::CostCodeTo, &pd::POLIMITSRecord::EQTo}},
       [](pd::POLIMITSRecord& set) { set.SortDetail = "T"; },
       [](ui::Window& w) {
         if (pd::POL.SortDetail.IsBlank()) pd::POL.SortDetail = "T";
+        // The tracking report has no job limits: a set opened for it does not select jobs (choosing
+        // the by-job report later keeps what the box then shows).
+        if (core::Clip(pd::POL.SortDetail.str()) == "T") pd::POL.SelectedJobs = 0;
         w.Display();
         EnableJobs(w);
       },

@@ -194,6 +194,7 @@ void StockStatusReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& se
 }
 
 void StockStatusReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
+  ExpectRowsOf(ctx, {&pd::INMASTERSchema()});
   const std::vector<StockStatusLine> lines =
       ComputeStockStatus(StockStatusLimits::Of(set), [&] { ctx.progress().Advance(); });
   report::Report& r = ctx.report();

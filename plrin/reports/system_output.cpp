@@ -41,8 +41,8 @@ report::OutputResult SystemReportOutput::Print(const report::PrintJob& job) {
 
 report::OutputResult SystemReportOutput::WritePdf(const std::vector<std::filesystem::path>& pages,
                                                   const std::filesystem::path& out,
-                                                  const std::string& title) {
-  return WriteReportPdf(pages, out, title);
+                                                  const std::string& /*title*/) {
+  return WriteReportPdf(pages, out);
 }
 
 report::OutputResult SystemReportOutput::Email(const report::MailJob& job) {

@@ -176,6 +176,7 @@ void TicketListReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set
 
 void TicketListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   report::Report& r = ctx.report();
+  ExpectRowsOf(ctx, {&pd::INTICKETSchema()});
   const TicketListing t = ComputeTicketList(set, [&] { ctx.progress().Advance(); });
   // With no ticket to list the grand totals still print, at zero.
   const auto n = [](const Decimal& d) { return ExportNum(d, "@n-15.2"); };

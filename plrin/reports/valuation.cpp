@@ -442,6 +442,7 @@ void ValuationReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       if (auto* l = r.FindControl("?HeadLocation")) d->at.x = l->at.x;
     }
   }
+  ExpectRowsOf(ctx, {&pd::INMASTERSchema()});
   const Valuation v = ComputeValuation(limits, [&] { ctx.progress().Advance(); });
   if (v.failedRepairs > 0) {
     ctx.Notice(std::to_string(v.failedRepairs) +

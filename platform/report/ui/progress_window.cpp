@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
@@ -43,8 +44,18 @@ class ProgressWindow : public ui::WindowManager {
     progress_.SetPercentText(texts_.percentText);
     window().title = texts_.title;
     Show();
+    // Work done inside one step (a report body that reads a whole file) moves the thermometer as
+    // it goes: each change of the percentage is shown at once, not only when the step ends.
+    progress_.SetListener([this] {
+      if (stepping_ && progress_.percent() != shown_) {
+        Show();
+        ui::CurrentHost().Changed(window());
+      }
+    });
     return ui::Level::kBenign;
   }
+
+  ~ProgressWindow() override { progress_.SetListener(nullptr); }
 
   ui::Level TakeWindowEvent() override {
     switch (event().kind) {
@@ -52,7 +63,7 @@ class ProgressWindow : public ui::WindowManager {
         if (!work_.Begin()) End(ProgressOutcome::kCancelled);
         break;
       case ui::EventKind::kTimer:
-        if (!ended_ && work_.Step(rowsPerTick_)) {
+        if (!ended_ && Stepped()) {
           progress_.Finish();
           End(ProgressOutcome::kCompleted);
         }
@@ -116,9 +127,19 @@ class ProgressWindow : public ui::WindowManager {
     PostClose();
   }
 
+  bool Stepped() {
+    stepping_ = true;
+    struct Done {
+      bool& stepping;
+      ~Done() { stepping = false; }
+    } done{stepping_};
+    return work_.Step(rowsPerTick_);
+  }
+
   void Show() {
     ui::Window& w = window();
-    w.Ctl(Id("?Progress")).selected = progress_.percent();
+    shown_ = progress_.percent();
+    w.Ctl(Id("?Progress")).selected = shown_;
     w.SetText(Id("?UserText"), progress_.userText());
     w.SetText(Id("?PctText"), progress_.PercentLine());
     w.Touch();
@@ -129,6 +150,8 @@ class ProgressWindow : public ui::WindowManager {
   const ProgressTexts& texts_;
   bool previewing_;
   int rowsPerTick_ = kRowsPerTick;
+  bool stepping_ = false;  // inside the work's Step
+  int shown_ = -1;         // the percentage the window shows
   bool ended_ = false;
   ProgressOutcome outcome_ = ProgressOutcome::kCancelled;
 };

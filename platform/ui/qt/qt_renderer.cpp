@@ -124,6 +124,7 @@ std::string ThemeIconName(std::string_view name) {
       {"checkon", "checkbox-checked"},
       {"full", "checkbox-checked"},
       {"partial", "checkbox-mixed"},
+      {"print", "document-print"},
   };
   const auto it = kThemeNames.find(key);
   return it == kThemeNames.end() ? std::string() : it->second;

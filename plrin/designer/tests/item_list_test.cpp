@@ -289,7 +289,7 @@ TEST_F(ItemListTest, ADesignOfAnotherTypeIsNotPrinted) {
       (dir_ / "vendors.prd").string() +
           " File contain report of type \"PrintVendorList\". Required report type: \"PrintItemListFM\"!");
   EXPECT_EQ(driver_.messages()[0].request.title, "Different report type");
-  EXPECT_EQ(driver_.messages()[0].request.icon, ui::MessageIcon::kHand);
+  EXPECT_EQ(driver_.messages()[0].request.icon, ui::MessageIcon::kQuestion);
 }
 
 // A design that is not named, or not there, is refused as an error naming the file looked for.

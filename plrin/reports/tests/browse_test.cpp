@@ -1,4 +1,5 @@
 // The valuation family's saved-limits browse and limits form through the scripted driver.
+#include "platform/data/db.h"
 #include "platform/data/file_manager.h"
 #include "platform/ui/window.h"
 #include "plrin/reports/limit_sets.h"
@@ -91,10 +92,19 @@ TEST_F(BrowseTest, DuplicateFavouritesAndFavouriteMode) {
   const std::uint32_t id = AddSet("Monthly", [](pd::POLIMITSRecord& s) { s.POFrom = "BOLT"; });
   AddListRow(id, "BOLT");
   driver_.In("SavedLimitsBrowse")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?Favorite").text, "Add to Favorite Reports");
+        EXPECT_EQ(w.Ctl("?Favorite").tip, "Add to Favorite Reports");
+      })
       .Press("?Duplicate")  // nothing highlighted yet after the list opened? the first row is
       .Do([](ui::Window& w) {
         EXPECT_EQ(Titles(w), (std::vector<std::string>{"Copy of Monthly", "Monthly"}));
       })
+      // The field navigator is off in the browse: Right and Left stay in the list (Enter changes the
+      // highlighted set, as in every list).
+      .KeyOn("?Browse:1", "Right")
+      .Key("Left")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.focus(), w.Id("?Browse:1")); })
       .SelectRow("?Browse:1", 2)
       .Press("?Favorite")
       .Answer(1)
@@ -223,6 +233,9 @@ TEST_F(BrowseTest, LoadDefaultsKeepsIdAndTitle) {
   EXPECT_TRUE(set.Orientation.IsBlank());  // prints portrait
   EXPECT_EQ(set.Report.str(), "IN Value");
   EXPECT_EQ(set.ModifyDate, core::MakeDate(3, 14, 2025));
+  ASSERT_FALSE(driver_.messages().empty());
+  EXPECT_EQ(driver_.messages().front().request.title, "Confirm Loading Default Limits");
+  EXPECT_EQ(driver_.messages().front().request.icon, ui::MessageIcon::kQuestion);
 }
 
 // The owner drop list lists the users and stores the chosen one; the category combos list only the
@@ -331,6 +344,21 @@ TEST_F(BrowseTest, PrintWithoutSetsAsksForAReportFormat) {
   Browse();
   ASSERT_EQ(driver_.messages().size(), 2u);
   for (const auto& m : driver_.messages()) EXPECT_EQ(m.request.title, "No Report Format Selected");
+}
+
+// A favourite that gets no row id from the file's auto-number is reported as such, and nothing is
+// written.
+TEST_F(BrowseTest, AFavouriteWithoutARowIdSaysSo) {
+  AddSet("Monthly");
+  ASSERT_EQ(Count<pd::MEMLIMITRecord>(pd::MEMLIMITSchema()), 0);
+  data::db::Connection* c = data::db::ThreadConnection({"MEMLIMIT", "Reading"});
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->Exec("DELETE FROM plr_autonumber WHERE tbl = 'MEMLIMIT'"), 0);
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Favorite").Answer(1).Press("?Close");
+  Browse();
+  const std::string said = LastMessage();
+  EXPECT_NE(said.find(" Autoincrementing MemLimit"), std::string::npos) << said;
+  EXPECT_EQ(Count<pd::MEMLIMITRecord>(pd::MEMLIMITSchema()), 0);
 }
 
 }  // namespace

@@ -111,5 +111,38 @@ TEST_F(JobSearchTest, ATypedTextIsSearchedAmongJobIdsThenNames) {
   }
 }
 
+// The serial limits' job From emptied searches every job (a blank begins every job id): the pick
+// list offers all of them by id. Its job To emptied, and the bill of materials' job emptied, search
+// nothing.
+TEST_F(JobSearchTest, ABlankSerialJobFromSearchesEveryJob) {
+  const JobForm& serial = kForms[1];
+  const JobForm& bom = kForms[2];
+  auto shows = [](const char* entry, const char* job) {
+    return [entry, job](ui::Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id(entry))), job); };
+  };
+  serial.run(driver_, [&] {
+    serial.reach(driver_);
+    driver_.Type("?POL:JobFrom", "")
+        .ChoosePopup(3)
+        .Do(shows("?POL:JobFrom", "J300"))
+        .Focus("?POL:JobTo")
+        .Do(shows("?POL:JobTo", "J300"))  // an empty To takes the From
+        .Type("?POL:JobTo", "")
+        .Do(shows("?POL:JobTo", ""));
+  });
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.popups().size(), 1u);
+  const ui::PopupMenu& menu = driver_.popups()[0].menu;
+  ASSERT_EQ(menu.Count(), 3);
+  EXPECT_EQ(menu.Find(1)->text, "J100 - Hospital Wing");
+  EXPECT_EQ(menu.Find(3)->text, "J300 - Gym for the school");
+  bom.run(driver_, [&] {
+    bom.reach(driver_);
+    driver_.Type("?POL:JobFrom", "").Do(shows("?POL:JobFrom", ""));
+  });
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(driver_.popups().size(), 1u);
+}
+
 }  // namespace
 }  // namespace plr::in::reports::testing

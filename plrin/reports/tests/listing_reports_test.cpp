@@ -376,6 +376,64 @@ TEST_F(ListingTest, MasterListingFormatsPhotographAndSupplierLines) {
   EXPECT_FALSE(PhotographHeight(set));
 }
 
+// A vendor list line that reached 100 characters is cut before its first blank among characters 90
+// to 100; an item photograph that cannot be shown (no stored picture) takes the height chosen for
+// photographs all the same.
+TEST_F(ListingTest, MasterListingVendorLineAndPhotographThatCannotBeShown) {
+  Item("BOLT", "Hex bolt");
+  Item("NUT", "Hex nut");
+  {
+    pd::IMAGESRecord row;
+    data::FileManager images(pd::IMAGESSchema(), row);
+    row.Type = "Item";
+    row.StringID = "BOLT";
+    row.Description = "Item Photograph";
+    row.FileName = (dir_ / "gone.png").string();  // no picture stored
+    ASSERT_EQ(images.Insert(), data::Status::kOk);
+  }
+  MasterListingReport hooks;
+  // "Vendors:" and 25 ids of three digits: blanks at characters 93 and 97 of the 108; the cut is at
+  // the first.
+  const std::uint32_t listed = Set("IN Master", [](pd::POLIMITSRecord& s) {
+    s.SelectedEquipment = 2;
+    s.SelectedVendors = 2;
+  });
+  std::string expected = "Vendors:";
+  for (std::uint32_t id = 101; id <= 125; ++id) {
+    pd::LIMLISTRecord row;
+    data::FileManager rows(pd::LIMLISTSchema(), row);
+    ASSERT_EQ(rows.PrimeRecord(), data::Status::kOk);
+    row.LimitFile = "POLimits";
+    row.LimitID = listed;
+    row.LimitType = "VendorID";
+    row.NumericValue = id;
+    ASSERT_EQ(rows.Insert(), data::Status::kOk);
+    expected += " " + std::to_string(id);
+  }
+  ASSERT_EQ(expected.size(), 108u);
+  driver_.Answer(1);  // no item has one of these vendors: nothing to print
+  EXPECT_EQ(Print(hooks, listed).limits.back(), expected.substr(0, 92) + "...");
+
+  // The band of the photograph that cannot be shown is as high as the chosen height: NUT's line
+  // moves down by the difference of two heights.
+  auto nutBelowBolt = [&](const char* height) {
+    const Printed p = Print(hooks, Set("IN Master", [height](pd::POLIMITSRecord& s) {
+                              s.SelectedEquipment = 1;
+                              s.SortDetail = "1";
+                              s.EQFrom = height;
+                            }));
+    EXPECT_NE(p.dump.find("(no photograph)"), std::string::npos);
+    const std::vector<std::string> bolt = p.At("BOLT"), nut = p.At("NUT");
+    if (bolt.empty() || nut.empty()) {
+      ADD_FAILURE() << p.dump;
+      return 0;
+    }
+    auto y = [](const std::string& at) { return std::stoi(at.substr(at.find(',') + 1)); };
+    return y(nut.front()) - y(bolt.front());
+  };
+  EXPECT_EQ(nutBelowBolt("2.5") - nutBelowBolt("1"), 1500);
+}
+
 TEST_F(ListingTest, BrowsesAndFormsAreRegistered) {
   for (const char* name : {"BrowseINMasterListLimits", "BrowseINLocListLimits", "BrowseINSalesListLimits",
                            "BrowseINPurchaseListLimits", "BrowseINPriceListLimits",
@@ -395,12 +453,41 @@ namespace {
 // The master listing form: supplier options follow the format; a negative or unreadable photograph
 // height is refused and nothing is written; the height typed shows in inches and is stored by Save
 // and Print.
+// The location listing keeps no owner: a new set is stored with a blank owner, and changing it
+// leaves the owner blank.
+TEST_F(ListingTest, LocationListingSetsHaveNoOwner) {
+  pd::GLOBALREPORTLIMIT = 0;
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateINLocListLimits").Type("?POL:ReportTitle", "Trucks").Press("?OK").ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
+  driver_.In("UpdateINLocListLimits").Press("?POL:SelectedPONumbers").Press("?OK").ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  pd::GLOBALREQUEST = 0;
+  BrowseINLocListLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  pd::POLIMITSRecord set;
+  data::FileManager sets(pd::POLIMITSSchema(), set);
+  ASSERT_EQ(sets.SetFileOrder(), data::Status::kOk);
+  ASSERT_EQ(sets.TryNext(), data::Status::kOk);
+  EXPECT_EQ(core::Clip(set.Report.str()), "IN Location");
+  EXPECT_EQ(set.SelectedPONumbers, 1);
+  EXPECT_TRUE(set.UserID.IsBlank()) << set.UserID.str();
+}
+
 TEST_F(ListingTest, MasterListingFormRulesAndPhotographHeight) {
   pd::GLOBALREPORTLIMIT = 0;
   Item("BOLT", "Hex bolt");
   driver_.In("SavedLimitsBrowse").Press("?Insert");
   driver_.In("UpdateINMasterListLimits")
       .Type("?POL:ReportTitle", "Photos")
+      .Press("?LoadDefaults")
+      .Answer("&No")
+      .Do([&](ui::Window&) {
+        // The master listing warns before it loads the default limits.
+        ASSERT_FALSE(driver_.messages().empty());
+        EXPECT_EQ(driver_.messages().back().request.title, "Confirm Loading Default Limits");
+        EXPECT_EQ(driver_.messages().back().request.icon, ui::MessageIcon::kExclamation);
+      })
       .Do([](ui::Window& w) {
         EXPECT_TRUE(w.IsEnabled(w.Id("?POL:PartiallyReconciled")));
         EXPECT_FALSE(w.IsEnabled(w.Id("?POL:Sequence")));

@@ -16,7 +16,14 @@ int main(int argc, char** argv) {
     return [name](ui::ScriptDriver& d) { d.Type("?POL:ReportTitle", std::string("Demo ") + name); };
   };
   const LimitFamily families[] = {
-      {"bom", "UpdateBOMLimits", title("bom"), [] { in::reports::BrowseBOMLimits(); }, true, true},
+      {"bom", "UpdateBOMLimits",
+       [&](ui::ScriptDriver& d) {
+         // The item choice shows the range for "Range" and Edit List for "List" only.
+         title("bom")(d);
+         d.Press("?Items:1").Do(s.Grab("bom_form_range"), "grab").Press("?Items:2");
+         d.Do(s.Grab("bom_form_list"), "grab").Press("?Items:0");
+       },
+       [] { in::reports::BrowseBOMLimits(); }, true, true},
       {"master", "UpdateINMasterListLimits",
        [&](ui::ScriptDriver& d) {
          title("master")(d);

@@ -12,6 +12,7 @@
 #include "platform/data/file_manager.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
+#include "platform/ui/text_metrics.h"
 #include "platform/ui/window.h"
 #include "plrin/frame/globals.h"
 #include "plrin/frame/procedures.h"
@@ -457,6 +458,14 @@ TEST_F(BomTest, SelectionOpenRangesInactiveAndLimitLines) {
                                           "Inactive Items Excluded",
                                           "Item User Defined:"};
   EXPECT_EQ(r.limits, lines);
+  // An item list: its ids in the order they were entered, not sorted.
+  const auto listed = Set([](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 2; });
+  ListRow(listed, "ItemID", "KIT2");
+  ListRow(listed, "ItemID", "KIT1");
+  const std::vector<std::string> all = Print(listed).limits;
+  ASSERT_GE(all.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(all.begin() + 4, all.begin() + 7),
+            (std::vector<std::string>{"Selected Item(s):", "(KIT2) Kit two", "(KIT1) Kit one"}));
 }
 
 TEST_F(BomTest, UserDefinedLimitsSelectBundles) {
@@ -780,6 +789,61 @@ TEST_F(BomFormTest, NewSetDefaultsJobControlsAndStagedCategories) {
   EXPECT_EQ(set.Orientation.str(), "P");
 }
 
+// The item choice shows what it uses: "All" neither the range (entries, prompts, lookup buttons,
+// descriptions) nor Edit List, "Range" the range, "List" Edit List alone. A double click on the
+// divider of the exclusion list's header fits its column to the widest category.
+TEST_F(BomFormTest, ItemChoiceShowsWhatItUsesAndTheExclusionListFitsItsColumn) {
+  ui::EstimatingTextMeasurer estimate;
+  ui::SetTextMeasurer(&estimate);
+  Category("ELECTRICALFITTINGSANDCONDUIT");
+  const std::vector<const char*> range = {"?POL:POFrom",      "?Prompt:POL:POFrom", "?Lookup:POL:POFrom",
+                                          "?Name:POL:POFrom", "?POL:POTo",          "?Prompt:POL:POTo",
+                                          "?Lookup:POL:POTo", "?Name:POL:POTo"};
+  auto shows = [range](bool rangeShown, bool listShown) {
+    return [=](ui::Window& w) {
+      for (const char* e : range) EXPECT_EQ(w.IsVisible(w.Id(e)), rangeShown) << e;
+      EXPECT_EQ(w.IsVisible(w.Id("?EditList:Items")), listShown);
+      EXPECT_TRUE(w.IsVisible(w.Id("?UserDefined:Items")));
+    };
+  };
+  driver_.In("SavedLimitsBrowse").Press("?Insert");
+  driver_.In("UpdateBOMLimits")
+      .Do(shows(false, false), "all")
+      .Press("?Items:1")
+      .Do(shows(true, false), "range")
+      .Press("?Items:2")
+      .Do(shows(false, true), "list")
+      .Press("?Items:0")
+      .Do(shows(false, false), "all again")
+      .Press("?AddCategory");
+  driver_.In("SelectCategories").SelectRow("?Browse:1", 1).Press("?Select").ExpectClose(1);
+  driver_.In("UpdateBOMLimits")
+      .DividerDoubleClick("?Categories", 1)
+      .Do([](ui::Window& w) {
+        // 28 characters of 4 units and the column's indent, no longer the 120 it opened with.
+        const int width = w.Ctl("?Categories").format.columns[0].width;
+        EXPECT_GE(width, 28 * 4 + 2);
+        EXPECT_LT(width, 120);
+      })
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  Browse();
+  ui::SetTextMeasurer(nullptr);
+}
+
+// The report title prompt takes 60 characters; closed without a change it keeps the title given.
+TEST_F(BomFormTest, ReportTitlePromptTakesSixtyCharacters) {
+  BomReportTitle() = "Component Bill of Materials";
+  driver_.In("GetUserReportTitle").Press("?OK").ExpectClose(1);
+  GetUserReportTitle();
+  EXPECT_EQ(BomReportTitle(), "Component Bill of Materials");
+  driver_.In("GetUserReportTitle").Type("?ReportTitle", std::string(70, 'T')).Press("?OK").ExpectClose(1);
+  GetUserReportTitle();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(core::Clip(BomReportTitle()), std::string(60, 'T'));
+}
+
 TEST_F(BomFormTest, LockedSetOfAnotherUserPrintsWithoutWriting) {
   AddUser("BOB");
   const std::uint32_t id = AddSet(
@@ -792,7 +856,19 @@ TEST_F(BomFormTest, LockedSetOfAnotherUserPrintsWithoutWriting) {
       "BOB", 1);
   driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
   driver_.In("UpdateBOMLimits")
-      .Do([](ui::Window& w) { EXPECT_FALSE(w.IsEnabled(w.Id("?AddCategory"))); })
+      .Do([](ui::Window& w) {
+        // The body is disabled but for the choice between bundles and assemblies.
+        for (const char* e : {"?AddCategory", "?POL:ReportTitle", "?POL:Sequence", "?Type:2",
+                              "?POL:SortDetail", "?POL:SelectedPONumbers", "?POL:Locked", "?LoadDefaults"}) {
+          EXPECT_FALSE(w.IsEnabled(w.Id(e))) << e;
+        }
+        for (const char* e : {"?Kind:1", "?SavePrint", "?OK", "?Cancel", "?Help"})
+          EXPECT_TRUE(w.IsEnabled(w.Id(e))) << e;
+      })
+      .Press("?Kind:1")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?Type:2").text, "Item Scope of Supply (shows associated assemblies)");
+      })
       .Press("?SavePrint");
   driver_.In("ReportProgress").Timer();
   driver_.In("GetUserReportTitle").Type("?ReportTitle", "Kits for Bob").Press("?OK").ExpectClose(1);

@@ -160,6 +160,17 @@ class CheckingOutput : public testlib::MemoryOutput {
   std::vector<std::string> faults;
 };
 
+// The percentages the progress window shows, as the scripted driver sees the window change.
+class ProgressSeen : public ui::WindowObserver {
+ public:
+  void Changed(ui::Window& w) override {
+    if (w.name() != "ReportProgress") return;
+    const int percent = w.Ctl("?Progress").selected;
+    if (shown.empty() || shown.back() != percent) shown.push_back(percent);
+  }
+  std::vector<int> shown;
+};
+
 class ReportOverlapTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -188,6 +199,7 @@ class ReportOverlapTest : public ::testing::Test {
     pd::GLO.PRINTPREVIEW = 1;
     pd::REPORTSHADINGCOLOR = 0xE8E0D0;
     driver_.Ticking("ReportProgress");
+    driver_.SetObserver(&progress_);
     siblings::SetDesktop(&desktop_);
   }
   void TearDown() override {
@@ -215,10 +227,19 @@ class ReportOverlapTest : public ::testing::Test {
     return set.LimitID;
   }
 
+  // Runs the family's report on a set; its progress window shows the body's work advance: at least
+  // one percentage between 0 and 100 while the body reads, never going back.
   void RunFamily(const std::string& what, const ReportFamily& family,
                  const std::function<void(pd::POLIMITSRecord&)>& fill = {}) {
     pd::REPORTFILTER = std::to_string(AddSet(family, fill));
+    progress_.shown.clear();
     Run(what, [&] { family.report(true); });
+    const std::vector<int>& shown = progress_.shown;
+    std::string seen;
+    for (const int p : shown) seen += " " + std::to_string(p);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << what << ":" << seen;
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](int p) { return p > 0 && p < 100; }))
+        << what << ":" << seen;
   }
 
   void Run(const std::string& what, const std::function<void()>& run) {
@@ -233,6 +254,7 @@ class ReportOverlapTest : public ::testing::Test {
   env::TemporaryFolder settings_{"plr_overlap_ini_"};
   ui::ScriptDriver driver_;
   ui::ScopedServices use_{{nullptr, &driver_, &driver_}};
+  ProgressSeen progress_;
   siblings::RecordingDesktop desktop_;
   CheckingOutput output_;
   report::ScopedReportOutput install_{output_};

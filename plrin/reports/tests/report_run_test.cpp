@@ -6,6 +6,7 @@
 #include "platform/report/page_picture.h"
 #include "platform/report/ui/preview_window.h"
 #include "plrin/reports/item_listing.h"
+#include "plrin/reports/listings.h"
 #include "plrin/reports/system_output.h"
 #include "plrin/reports/tests/reports_fixture.h"
 #include "plrin/reports/valuation.h"
@@ -110,6 +111,16 @@ TEST_F(ReportRunTest, PdfFromThePreviewer) {
   EXPECT_NE(text.find("Inventory Valuation Report"), std::string::npos) << text;
   EXPECT_NE(text.find("Grand Total:"), std::string::npos);
   EXPECT_TRUE(desktop_.opened().empty());
+  // The report's PDF carries no document information: each of the five texts is empty or absent.
+  const std::string info = "\n" + RunTool({"pdfinfo", pdf});
+  ASSERT_NE(info.find("Pages:"), std::string::npos) << info;
+  for (const std::string field : {"Title:", "Author:", "Subject:", "Creator:", "Keywords:"}) {
+    const auto at = info.find("\n" + field);
+    if (at == std::string::npos) continue;
+    const auto end = info.find('\n', at + 1);
+    const std::string value = info.substr(at + 1 + field.size(), end - at - 1 - field.size());
+    EXPECT_EQ(value.find_first_not_of(' '), std::string::npos) << field << value;
+  }
 }
 
 TEST_F(ReportRunTest, CancelledPdfDialogWritesNothing) {
@@ -213,12 +224,60 @@ TEST_F(ReportRunTest, CancelNothingToPrintAndMissingSetAnswerTwo) {
   driver_.Answer("&Ok");
   EXPECT_EQ(Valuate(true), 2);
   EXPECT_EQ(driver_.messages().back().request.text, "Your Limits have excluded all 6 records!");
+  EXPECT_EQ(driver_.messages().back().request.icon, ui::MessageIcon::kExclamation);
 
   // A set that is not there.
   pd::REPORTFILTER = "99999";
   driver_.Answer("&Ok");
   EXPECT_EQ(Valuate(false), 2);
   EXPECT_EQ(driver_.messages().back().request.text, "Nothing to Print.");
+  EXPECT_EQ(driver_.messages().back().request.icon, ui::MessageIcon::kExclamation);
+}
+
+// The stock reports tell "Nothing to Print..." with an exclamation mark and ask "View PDF?" as a
+// question; the listings (as the movement reports and the bill of materials) inform and warn.
+TEST_F(ReportRunTest, ListingsInformThatNothingPrintsAndWarnBeforeViewingThePdf) {
+  auto iconOf = [&](const std::string& title) {
+    for (auto m = driver_.messages().rbegin(); m != driver_.messages().rend(); ++m) {
+      if (m->request.title == title) return m->request.icon;
+    }
+    ADD_FAILURE() << "no message " << title;
+    return ui::MessageIcon::kNone;
+  };
+  // Valuation: the question.
+  Progress();
+  driver_.In("ReportPreview").Press("?Pdf");
+  driver_.AnswerFile((dir_ / "valuation.pdf").string()).Answer("&No");
+  EXPECT_EQ(Valuate(true), 1);
+  EXPECT_EQ(iconOf("View PDF?"), ui::MessageIcon::kQuestion);
+
+  // The master listing: the warning, and information when nothing prints (previewed or not).
+  auto master = [&](const std::function<void(pd::POLIMITSRecord&)>& fill) {
+    pd::REPORTFILTER = std::to_string(AddSet("Items", [&](pd::POLIMITSRecord& s) {
+      s.Report = "IN Master";
+      if (fill) fill(s);
+    }));
+  };
+  master({});
+  Progress();
+  driver_.In("ReportPreview").Press("?Pdf");
+  driver_.AnswerFile((dir_ / "master.pdf").string()).Answer("&No");
+  EXPECT_EQ(PrintLimitReport<MasterListingReport>(true), 1);
+  EXPECT_EQ(iconOf("View PDF?"), ui::MessageIcon::kExclamation);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "master.pdf"));
+  master([](pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "QQQ";
+    s.POTo = "QQQ";
+  });
+  for (const bool previewing : {true, false}) {
+    Progress();
+    driver_.Answer("&Ok");
+    EXPECT_EQ(PrintLimitReport<MasterListingReport>(previewing), 2);
+    EXPECT_EQ(driver_.messages().back().request.title, previewing ? "Nothing to Print..." : "NOTE...");
+    EXPECT_EQ(driver_.messages().back().request.icon, ui::MessageIcon::kInformation);
+  }
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
 TEST_F(ReportRunTest, ItemListingJoinsPricesAndRefusesBadFilters) {

@@ -986,6 +986,51 @@ TEST_F(SerialTest, SerialFormSaveAndPrintStoresTheRangeShown) {
   EXPECT_EQ(set.SortDetail.str(), "T");
 }
 
+// A tracking set opened in the form selects no jobs: "Select Jobs" shows unticked (and OK stores
+// that); switching to the by-job report offers the box unticked. A by-job set keeps its tick.
+TEST_F(SerialTest, ATrackingSetOpensWithoutJobs) {
+  const std::uint32_t tracking = Set("IN Serial", [](pd::POLIMITSRecord& s) {
+    s.SortDetail = "T";
+    s.SelectedJobs = 1;
+    s.JobFrom = "J1";
+  });
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
+  driver_.In("UpdateINSerialLimits")
+      .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?POL:SelectedJobs").screen, ""); })
+      .Press("?ReportType:J")
+      .Do([](ui::Window& w) {
+        EXPECT_TRUE(w.IsEnabled(w.Id("?POL:SelectedJobs")));
+        EXPECT_FALSE(w.IsEnabled(w.Id("?POL:JobFrom")));
+      })
+      .Press("?ReportType:T")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  BrowseINSerialLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  pd::POLIMITSRecord set;
+  ASSERT_TRUE(ReadLimitSet(tracking, set));
+  EXPECT_EQ(set.SelectedJobs, 0);
+  EXPECT_EQ(core::Clip(set.JobFrom.str()), "J1");
+  DeleteLimitSet(tracking, "ADM");
+
+  Set("IN Serial", [](pd::POLIMITSRecord& s) {
+    s.SortDetail = "J";
+    s.SelectedJobs = 1;
+  });
+  driver_.In("SavedLimitsBrowse").SelectRow("?Browse:1", 1).Press("?Change");
+  driver_.In("UpdateINSerialLimits")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?POL:SelectedJobs").screen, "1");
+        EXPECT_TRUE(w.IsEnabled(w.Id("?POL:JobFrom")));
+      })
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+  BrowseINSerialLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 // A set stored when the two options shared a byte opens with both from it; unticking "Include
 // Inactive" keeps "Show Quantity on Hand".
 TEST_F(CountTest, CountFormKeepsTheTwoOptionsApart) {
