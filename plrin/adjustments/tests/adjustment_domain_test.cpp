@@ -3,6 +3,7 @@
 // both ticket file sets on both backends. Every scenario that moves stock ends with the stock
 // invariant.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -529,6 +530,36 @@ TEST_P(AdjustmentTest, ImportFilesAndLinesHaveSizeLimits) {
   EXPECT_EQ(refused.refused,
             "The import file " + big.string() + " is larger than 64 MB: it is not imported.");
   EXPECT_TRUE(refused.good.empty() && refused.errors.empty());
+
+  // Only a regular file is read: a FIFO (which would wait for a writer for ever), a device and a
+  // folder are refused unread.
+  const std::filesystem::path fifo = folder() / "fifo.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& odd : {fifo, std::filesystem::path("/dev/zero"), folder()}) {
+    opened = true;
+    const ImportPreview none = PreviewImportFile(odd, source, opened);
+    EXPECT_FALSE(opened) << odd;
+    EXPECT_EQ(none.refused, "The import file " + odd.string() + " is not a file: it is not imported.");
+  }
+}
+
+// A UTF-8 byte-order mark before the first line is not part of the first item id (with or without
+// a header line).
+TEST_P(AdjustmentTest, AByteOrderMarkIsNotPartOfTheFirstItem) {
+  AddImportPlaces();
+  ImportLayout layout;
+  layout.entries = ParseFieldMap("I00L00A00Q00U00a00", true);
+  std::unique_ptr<ImportLookups> lookups = MakeCompanyLookups();
+  std::istringstream in(
+      "\xEF\xBB\xBF"
+      "1001,MAIN,A1,5,2.50,1200\n");
+  const ImportPreview p = PreviewImport(in, layout, false, *lookups);
+  ASSERT_EQ(p.good.size(), 1u) << (p.errors.empty() ? "" : p.errors[0].reason);
+  EXPECT_EQ(p.good[0].item, "1001");
+  std::istringstream withHeader(
+      "\xEF\xBB\xBF"
+      "item,loc\n1001,MAIN,A1,5,2.50,1200\n");
+  EXPECT_EQ(PreviewImport(withHeader, layout, true, *lookups).good.size(), 1u);
 }
 
 // Amounts one digit wider than the ticket line's fields (DECIMAL(15,4): 11 integer digits) never
