@@ -438,6 +438,9 @@ TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
     f.after = 1;
     data::FaultPlan::Add(f);
   };
+  // Activity rows are written with the adjustments, in the creation's transaction: a failed creation
+  // leaves none of them either.
+  pd::GLO.LOGUSERACTIVITY = 2;
   failSecondLine();
   int created = 0;
   AdjustmentOutcome o = CreateCountAdjustments(Set(), list.rows, core::Today(), created);
@@ -445,7 +448,30 @@ TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
   EXPECT_NE(o.message.find("No adjustments were created"), std::string::npos);
   EXPECT_EQ(created, 0);
   EXPECT_EQ((Rows<pd::INTICKETRecord>(Set().headerSchema())), 0);
+  EXPECT_EQ(Rows<pd::USERLOGRecord>(pd::USERLOGSchema()), 0);
   EXPECT_FALSE(list.rows[0].adjustment.IsZero());  // the counts stay for another try
+  // A commit that fails takes the activity rows with it.
+  {
+    data::PlannedFault commit;
+    commit.kind = data::WriteKind::kCommit;
+    commit.file = std::string(Set().lineFile);
+    data::FaultPlan::Add(commit);
+  }
+  o = CreateCountAdjustments(Set(), list.rows, core::Today(), created);
+  EXPECT_EQ(o.kind, AdjustmentOutcome::kFailed);
+  EXPECT_EQ((Rows<pd::INTICKETRecord>(Set().headerSchema())), 0);
+  EXPECT_EQ(Rows<pd::USERLOGRecord>(pd::USERLOGSchema()), 0);
+  // Created: one activity row per adjustment.
+  std::vector<CountRow> again = list.rows;
+  ASSERT_TRUE(CreateCountAdjustments(Set(), again, core::Today(), created).ok());
+  EXPECT_GT(created, 1);
+  EXPECT_EQ(Rows<pd::USERLOGRecord>(pd::USERLOGSchema()), created);
+  {
+    TicketFiles files(Set());
+    for (const AdjustmentRow& a : UnpostedAdjustments(files))
+      ASSERT_TRUE(DeleteAdjustment(files, a.header.TicketID).ok());
+  }
+  pd::GLO.LOGUSERACTIVITY = 0;
 
   std::vector<ImportLine> lines(3);
   for (ImportLine& l : lines) {
