@@ -336,6 +336,11 @@ enum class OpenMode : std::uint8_t {
 // a further connection of a thread). On failure `message` holds the driver's message.
 int Open(const Location& where, OpenMode mode, bool opening, std::chrono::milliseconds busyTimeout,
          std::unique_ptr<Connection>& out, std::string& message);
+// The same with `create`: kCreate when true, kExisting when false.
+inline int Open(const Location& where, bool create, bool opening, std::chrono::milliseconds busyTimeout,
+                std::unique_ptr<Connection>& out, std::string& message) {
+  return Open(where, create ? OpenMode::kCreate : OpenMode::kExisting, opening, busyTimeout, out, message);
+}
 
 // The location of a company on a server (company.h's settings of its server.ini).
 Location ServerLocation(const ServerSettings& settings);

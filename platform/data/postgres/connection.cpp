@@ -356,7 +356,10 @@ class Connection final : public db::Connection {
   }
 
   void KeepTransactionOnFailedWrite(bool keep) override { guardWrites_ = keep; }
-  int BeginRead() override { return Exec("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"); }
+  int BeginRead() override {
+    EndedOutside();
+    return Exec("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+  }
 
   int BeginWrite(std::chrono::milliseconds timeout) override {
     // Writers of one company follow each other (the company's advisory lock, held to the end of
@@ -364,6 +367,7 @@ class Connection final : public db::Connection {
     // start and the lock go to the server together. Nothing is changed yet: a lost session is
     // replaced and the start tried again.
     static const std::string kBegin = "BEGIN";
+    EndedOutside();
     const std::vector<std::string> lock = LockValues(timeout);
     std::vector<const char*> values;
     for (const auto& v : lock) values.push_back(v.c_str());
@@ -561,6 +565,12 @@ class Connection final : public db::Connection {
       return effect == Effect::kCommit || (effect == Effect::kWrite && !inTransaction) ? db::kServerLostUnsure
                                                                                        : db::kServerLost;
     }
+  }
+
+  // A transaction starts, so none is open for its caller: one lost earlier and never rolled back
+  // here (its caller let the connection go on) holds nothing up.
+  void EndedOutside() {
+    if (lost_ && transactionDepth() == 0) lostInTransaction_ = false;
   }
 
   bool TransactionOpen() {

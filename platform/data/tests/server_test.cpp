@@ -66,7 +66,8 @@ TEST(ServerSettings, SchemaNamesTheServerWouldCutAreRefused) {
   // A file written by hand with such a name does not open.
   fs::create_directories(folder);
   core::IniFile ini(folder / Company::kServerSettingsName);
-  ASSERT_TRUE(ini.Set("Server", "Connection", settings.connection) && ini.Set("Server", "Schema", settings.schema));
+  ASSERT_TRUE(ini.Set("Server", "Connection", settings.connection) &&
+              ini.Set("Server", "Schema", settings.schema));
   ReadServerSettings(folder, &error);
   EXPECT_NE(error.find("longer than 63 bytes"), std::string::npos) << error;
   EXPECT_EQ(Company::Open(folder, {.create = false}), Status::kDriverError);
@@ -81,8 +82,9 @@ TEST(ServerSettings, TheFileIsWrittenWholeForItsOwnerOnly) {
   std::ofstream(file) << "; kept\n[Other]\nKey=1\n";
   ::chmod(file.c_str(), 0644);
   std::string error;
-  ASSERT_TRUE(WriteServerSettings(folder, {"postgresql://clerk@db.office/plr", "acme", "/home/clerk/.pass", std::chrono::seconds(30)},
-                                  &error))
+  ASSERT_TRUE(WriteServerSettings(
+      folder, {"postgresql://clerk@db.office/plr", "acme", "/home/clerk/.pass", std::chrono::seconds(30)},
+      &error))
       << error;
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -168,7 +170,8 @@ TEST_P(OpeningTest, ALostSessionIsReplaced) {
     db::Location where = db::ServerLocation(Company::Server());
     std::unique_ptr<db::Connection> other;
     std::string message;
-    ASSERT_EQ(db::Open(where, db::OpenMode::kExisting, false, std::chrono::seconds(5), other, message), db::kOk);
+    ASSERT_EQ(db::Open(where, db::OpenMode::kExisting, false, std::chrono::seconds(5), other, message),
+              db::kOk);
     db::Statement kill;
     ASSERT_EQ(other->Prepare("SELECT pg_terminate_backend(" + pid + ")", kill), db::kOk);
     ASSERT_EQ(kill->Step(), db::kRow);
@@ -200,7 +203,8 @@ TEST_P(OpeningTest, ALostSessionIsReplaced) {
     item.ItemID = "D";
     EXPECT_EQ(items.TryInsert(), Status::kDriverError);
     EXPECT_EQ(LastError().driverCode, db::kServerLost);
-    EXPECT_EQ(LastError().CauseSentence(), "The connection to the database server was lost; nothing was saved.");
+    EXPECT_EQ(LastError().CauseSentence(),
+              "The connection to the database server was lost; nothing was saved.");
     item.ItemID = "C";
     EXPECT_EQ(items.TryFetch("KeyItemID"), Status::kDriverError) << "no statement of it runs elsewhere";
     EXPECT_EQ(tx.Commit(), Status::kDriverError);

@@ -110,14 +110,16 @@ class ServerFaultTest : public BatchesTest, public ::testing::WithParamInterface
     const std::string server = Cluster()->connection();
     auto holder = std::make_unique<testlib::ServerSession>(server);
     std::string error;
-    EXPECT_TRUE(holder->Query("BEGIN; SELECT 1 FROM \"" + schema() + "\"." + lockedRow + " FOR UPDATE", &error))
+    EXPECT_TRUE(
+        holder->Query("BEGIN; SELECT 1 FROM \"" + schema() + "\"." + lockedRow + " FOR UPDATE", &error))
         << error;
     std::thread striker([&] {
       testlib::ServerSession watch(server);
       const auto deadline = std::chrono::steady_clock::now() + 20s;
       while (std::chrono::steady_clock::now() < deadline) {
         const std::string pid =
-            watch.Query("SELECT pid FROM pg_stat_activity WHERE wait_event_type = 'Lock' LIMIT 1").value_or("");
+            watch.Query("SELECT pid FROM pg_stat_activity WHERE wait_event_type = 'Lock' LIMIT 1")
+                .value_or("");
         if (!pid.empty()) {
           Strike(watch, std::stoi(pid));
           return;
@@ -128,7 +130,8 @@ class ServerFaultTest : public BatchesTest, public ::testing::WithParamInterface
     });
     const auto start = std::chrono::steady_clock::now();
     work();
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     striker.join();
     // The server comes back; the other session lets its row go; a frozen session goes on, finds
     // its connection gone and ends, undoing its transaction.
@@ -139,8 +142,7 @@ class ServerFaultTest : public BatchesTest, public ::testing::WithParamInterface
     if (frozen_ > 0) {
       ::kill(frozen_, SIGCONT);
       testlib::ServerSession watch(server);
-      const std::string gone =
-          "SELECT count(*) FROM pg_stat_activity WHERE pid = " + std::to_string(frozen_);
+      const std::string gone = "SELECT count(*) FROM pg_stat_activity WHERE pid = " + std::to_string(frozen_);
       const auto deadline = std::chrono::steady_clock::now() + 20s;
       while (watch.Query(gone).value_or("0") != "0" && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
@@ -251,8 +253,9 @@ TEST_P(ServerFaultTest, AnItemSaveWritesNothingAndSavesOnceTheServerIsBack) {
 
   // The prompts are written first; the save then waits for the item's row.
   domain::ItemSaveResult r;
-  const auto took = StrikeWhileWaiting("\"INMASTER\" WHERE \"RecordID\" = " + std::to_string(input.asRead.RecordID),
-                                       [&] { r = domain::SaveItem(input); });
+  const auto took =
+      StrikeWhileWaiting("\"INMASTER\" WHERE \"RecordID\" = " + std::to_string(input.asRead.RecordID),
+                         [&] { r = domain::SaveItem(input); });
   EXPECT_EQ(r.outcome, domain::ItemSaveOutcome::kFileError);
   ExpectLost(r.text + "|" + r.suffix, took);
 
