@@ -136,6 +136,14 @@ class ServerFaultTest : public BatchesTest, public ::testing::WithParamInterface
     // The server comes back; the other session lets its row go; a frozen session goes on, finds
     // its connection gone and ends, undoing its transaction.
     if (GetParam() == Fault::kStopped || GetParam() == Fault::kStoppedAtOnce) {
+      // While the server is down, the work is refused at once, saying so.
+      pd::INBATCHRecord batch;
+      data::FileManager batches(pd::INBATCHSchema(), batch);
+      batch.BatchID = 1;
+      const auto tried = std::chrono::steady_clock::now();
+      EXPECT_EQ(batches.TryFetch("KeyBatchID"), data::Status::kDriverError);
+      EXPECT_EQ(data::LastError().Cause(), "the connection to the database server was lost");
+      EXPECT_LT(std::chrono::steady_clock::now() - tried, kBound);
       EXPECT_TRUE(Cluster()->Resume());
     }
     holder.reset();
