@@ -284,7 +284,7 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   const bool madeFolder = server && !std::filesystem::exists(data, ec);
   if (madeFolder) std::filesystem::create_directories(data, ec);
   if (data::Company::Open(data, companyOptions) != data::Status::kOk) {
-    const data::ErrorState failure = data::LastError();
+    const data::ErrorState& failure = data::LastError();
     if (madeFolder) std::filesystem::remove_all(data, ec);
     if (error && failure.status() == data::Status::kFileNotFound && !failure.driverMessage.empty()) {
       // "there is no company in <folder>: <why>"

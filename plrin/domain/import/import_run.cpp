@@ -163,7 +163,8 @@ class BoundedFileBuffer : public std::streambuf {
 ImportPreview TooLarge(const std::filesystem::path& file) {
   ImportPreview refused;
   refused.refused = "The import file " + file.string() + " is larger than " +
-                    std::to_string(kMaxImportFileBytes / (1024 * 1024)) + " MB: it is not imported.";
+                    std::to_string(kMaxImportFileBytes / (std::uintmax_t{1024} * 1024)) +
+                    " MB: it is not imported.";
   return refused;
 }
 
