@@ -28,21 +28,32 @@ std::string_view Line(std::string_view& rest) {
   return line;
 }
 
-const std::filesystem::path& Folder() {
-  static const std::filesystem::path folder = [] {
+// The target's private folder, made on first use and removed with everything in it when the
+// process ends normally. The path and its remover are one object, so the path is still there when
+// it is removed.
+class WorkArea {
+ public:
+  WorkArea() {
     std::string templ = (WorkFolder() / "plr_fuzz_ini_XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    return std::filesystem::path(templ);
-  }();
-  return folder;
-}
-
-struct RemoveAtExit {
-  ~RemoveAtExit() {
-    std::error_code ec;
-    std::filesystem::remove_all(Folder(), ec);
+    path_ = templ;
   }
-} removeAtExit;
+  ~WorkArea() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+const std::filesystem::path& Folder() {
+  static const WorkArea area;
+  return area.path();
+}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <optional>
 
 #include "platform/core/ini.h"
 #include "platform/core/text.h"
@@ -206,8 +207,9 @@ std::string Usage() {
          "<file.png>]\n"
          "               [/netnolog | /nettalklog | /nettalklogerrors | /neterrors | /netall]\n"
          "  --data        the company's data folder (it holds company.db, or server.ini naming the server)\n"
-         "  --server      keep the company on this PostgreSQL server (libpq URI without the password; it is\n"
-         "                written to the data folder's server.ini)\n"
+         "  --server      the company is on this PostgreSQL server (libpq URI without the password); once\n"
+         "                it is found there the data folder's server.ini names it (not for a folder that\n"
+         "                holds company.db)\n"
          "  --schema      the company's schema on the server (default: the data folder's name)\n"
          "  --user        the user id of the company's user file\n"
          "  --company     the company id\n"
@@ -244,10 +246,22 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   std::error_code ec;
   const std::filesystem::path data =
       std::filesystem::weakly_canonical(std::filesystem::absolute(options.data), ec);
-  if (!ec && !options.server.empty() && !data::UseServer(data, options.server, options.schema, error))
-    return false;
-  if (ec || (!std::filesystem::is_regular_file(data / data::Company::kDatabaseName) &&
-             !std::filesystem::is_regular_file(data / data::Company::kServerSettingsName))) {
+  // --server: the company on that server, named in the folder's server.ini once it was found there.
+  // A company of the folder's own is never hidden behind it.
+  std::optional<data::ServerSettings> server;
+  if (!ec && !options.server.empty()) {
+    if (std::filesystem::exists(data / data::Company::kDatabaseName, ec)) {
+      if (error)
+        *error = options.data.string() + " holds a company of its own (" + data::Company::kDatabaseName +
+                 "); --server would hide it. Start without --server, or copy the company to the server "
+                 "with plr_company copy into another folder.";
+      return false;
+    }
+    data::ServerSettings settings;
+    if (!data::ServerSettingsFor(data, options.server, options.schema, settings, error)) return false;
+    server = settings;
+  } else if (ec || (!std::filesystem::is_regular_file(data / data::Company::kDatabaseName) &&
+                    !std::filesystem::is_regular_file(data / data::Company::kServerSettingsName))) {
     if (error) *error = "There is no company in " + options.data.string() + ".";
     return false;
   }
@@ -264,10 +278,26 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   plrdata::RegisterAllFiles();
   data::CompanyOptions companyOptions;
   companyOptions.create = false;
+  companyOptions.server = server;
+  // A folder named for a server company is made for its server.ini, and removed again when the
+  // company is not found there.
+  const bool madeFolder = server && !std::filesystem::exists(data, ec);
+  if (madeFolder) std::filesystem::create_directories(data, ec);
   if (data::Company::Open(data, companyOptions) != data::Status::kOk) {
-    if (error)
-      *error =
-          "The company in " + data.string() + " cannot be opened: " + data::LastError().Description() + ".";
+    const data::ErrorState& failure = data::LastError();
+    if (madeFolder) std::filesystem::remove_all(data, ec);
+    if (error && failure.status() == data::Status::kFileNotFound && !failure.driverMessage.empty()) {
+      // "there is no company in <folder>: <why>"
+      std::string text = failure.driverMessage;
+      text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+      *error = text + ".";
+    } else if (error) {
+      *error = "The company in " + data.string() + " cannot be opened: " + failure.Description() + ".";
+    }
+    return false;
+  }
+  if (server && !data::WriteServerSettings(data, *server, error)) {
+    data::Company::Close();
     return false;
   }
   open_ = true;

@@ -23,8 +23,9 @@ namespace plr::host {
 
 struct HostOptions {
   std::filesystem::path data;
-  // --server: the company of the data folder is on this server (written to its server.ini first);
-  // --schema: its schema there (default: the folder's name).
+  // --server: the company of the data folder is on this server (its server.ini is written once the
+  // company was found there; refused for a folder holding company.db); --schema: its schema there
+  // (default: the folder's name).
   std::string server;
   std::string schema;
   std::string user;

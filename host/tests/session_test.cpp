@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
 
@@ -12,10 +13,12 @@
 #include "host/session.h"
 #include "platform/core/ini.h"
 #include "platform/data/company.h"
+#include "platform/data/copy.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/net_user.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/test_server.h"
 
 namespace plr::host {
 namespace {
@@ -247,6 +250,61 @@ TEST_F(SessionTest, RefusesAnUnknownUserOrCompanyAndAFolderWithoutACompany) {
   EXPECT_FALSE(session.Open(options_, folders_, &error));
   EXPECT_EQ(error, "There is no company in " + options_.data.string() + ".");
   EXPECT_FALSE(std::filesystem::exists(options_.data)) << "no company is created";
+}
+
+// --server never hides a local company, and names the server company in server.ini only once it was
+// found there (readable by its owner only); a missing schema is named.
+TEST_F(SessionTest, TheServerOptionNeverHidesACompanyAndNamesOnlyOneFoundThere) {
+  Session session;
+  std::string error;
+  options_.server = "postgresql://clerk@db.invalid/plr";
+  EXPECT_FALSE(session.Open(options_, folders_, &error));
+  EXPECT_EQ(error,
+            data_.string() +
+                " holds a company of its own (company.db); --server would hide it. Start without "
+                "--server, or copy the company to the server with plr_company copy into another folder.");
+  EXPECT_FALSE(std::filesystem::exists(data_ / data::Company::kServerSettingsName));
+  options_.server.clear();
+  EXPECT_TRUE(session.Open(options_, folders_, &error)) << error;
+  session.Close();
+
+  const std::optional<std::string> server = testlib::TestServer();
+  if (!server) GTEST_SKIP() << "no PostgreSQL test server for the rest";
+  const std::string schema = testlib::UniqueSchemaName();
+  options_.data = root_ / "on-the-server";
+  options_.server = *server;
+  options_.schema = schema;
+  EXPECT_FALSE(session.Open(options_, folders_, &error));
+  EXPECT_EQ(error, "There is no company in " + options_.data.string() + ": the schema \"" + schema +
+                       "\" does not exist on the server.");
+  EXPECT_FALSE(std::filesystem::exists(options_.data)) << "nothing is left of the attempt";
+
+  // Once the company is on the server, the folder names it.
+  data::CopyOptions copy;
+  copy.toServer = data::ServerSettings{*server, schema, {}, {}};
+  ASSERT_TRUE(data::CopyCompany(data_, root_ / "copied", copy, nullptr, &error)) << error;
+  EXPECT_TRUE(session.Open(options_, folders_, &error)) << error;
+  EXPECT_TRUE(data::Company::OnServer());
+  session.Close();
+  struct stat st {};
+  ASSERT_EQ(::stat((options_.data / data::Company::kServerSettingsName).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  options_.server.clear();
+  options_.schema.clear();
+  EXPECT_TRUE(session.Open(options_, folders_, &error)) << "opens from its server.ini: " << error;
+  session.Close();
+  // A password file others can read is refused, saying why.
+  const std::filesystem::path pass = root_ / "pass";
+  std::ofstream(pass) << "*:*:*:*:secret\n";
+  ::chmod(pass.c_str(), 0644);
+  ASSERT_TRUE(core::IniFile(options_.data / data::Company::kServerSettingsName)
+                  .Set("Server", "PasswordFile", pass.string()));
+  EXPECT_FALSE(session.Open(options_, folders_, &error));
+  EXPECT_NE(
+      error.find("the password file " + pass.string() + " must be readable by its owner only (mode 0600)"),
+      std::string::npos)
+      << error;
+  EXPECT_TRUE(testlib::DropSchema(*server, schema, &error)) << error;
 }
 
 // The menu's report entries: a family's saved sets by title, and the company's first design.

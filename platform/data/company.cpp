@@ -2,13 +2,24 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_map>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef PLR_DATA_POSTGRES
+#include <libpq-fe.h>
+#endif
 
 #include "platform/core/ini.h"
 #include "platform/data/db.h"
@@ -91,7 +102,29 @@ Status OpenFailure(int rc, std::string message, const Location& location, Where 
 
 constexpr const char* kServerSection = "Server";
 
+// Sets the error state for a folder that holds no company: kFileNotFound saying why.
+Status NoCompany(const std::filesystem::path& folder, const std::string& why, const std::string& name) {
+  ErrorState e;
+  e.code = static_cast<int>(Status::kFileNotFound);
+  e.driverMessage = "there is no company in " + folder.string() + ": " + why;
+  e.driverCode = db::kNotFound;
+  e.file = name;
+  e.action = "Opening";
+  SetError(std::move(e));
+  return Status::kFileNotFound;
+}
+
 }  // namespace
+
+db::Location db::ServerLocation(const ServerSettings& settings) {
+  db::Location where;
+  where.kind = db::Location::Kind::kServer;
+  where.connection = settings.connection;
+  where.schema = settings.schema;
+  where.passwordFile = settings.passwordFile;
+  where.timeout = settings.timeout;
+  return where;
+}
 
 void RegisterFile(const FileSchema& schema) {
   const std::string& signature = SignatureOf(schema);
@@ -113,37 +146,91 @@ std::vector<const FileSchema*> RegisteredFiles() {
   return st.files;
 }
 
-bool ConnectionWithoutPassword(std::string_view connection, std::string* error) {
-  // A URI's user information ("postgresql://user:secret@host") or a "password" keyword.
-  bool has = false;
-  const auto scheme = connection.find("://");
-  if (scheme != std::string_view::npos) {
-    const std::string_view rest = connection.substr(scheme + 3);
-    const std::string_view authority = rest.substr(0, rest.find_first_of("/?"));
-    const auto at = authority.rfind('@');
-    if (at != std::string_view::npos && authority.substr(0, at).find(':') != std::string_view::npos)
-      has = true;
-    const auto query = rest.find('?');
-    if (query != std::string_view::npos) {
-      std::string q(rest.substr(query));
-      for (auto& ch : q) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (q.find("password=") != std::string::npos) has = true;
+namespace {
+
+constexpr const char* kPasswordRefused =
+    "The connection must not hold the password; give it in a password file of mode 0600.";
+
+#ifdef PLR_DATA_POSTGRES
+// True when libpq reads a password from `connection`; false with `unreadable` set when it cannot
+// read it at all. A database name that is itself a connection string (libpq expands only the first)
+// is read as well: its password would otherwise sit in the settings unused.
+bool GivesPassword(const std::string& connection, bool& unreadable, int depth = 0) {
+  char* why = nullptr;
+  PQconninfoOption* options = PQconninfoParse(connection.c_str(), &why);
+  if (options == nullptr) {
+    // The reason may quote the text, password and all: it is not passed on.
+    PQfreemem(why);
+    unreadable = true;
+    return false;
+  }
+  bool gives = false;
+  for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+    if (o->val == nullptr) continue;
+    const std::string_view keyword(o->keyword);
+    if (keyword == "password") gives = true;
+    const std::string_view value(o->val);
+    if (keyword == "dbname" && depth == 0 &&
+        (value.find('=') != std::string_view::npos || value.rfind("postgresql://", 0) == 0 ||
+         value.rfind("postgres://", 0) == 0)) {
+      gives = GivesPassword(std::string(value), unreadable, depth + 1) || gives;
     }
+  }
+  PQconninfoFree(options);
+  return gives;
+}
+#endif
+
+}  // namespace
+
+bool ConnectionWithoutPassword(std::string_view connection, std::string* error) {
+  bool has = false;
+  bool unreadable = false;
+  const bool uri = connection.rfind("postgresql://", 0) == 0 || connection.rfind("postgres://", 0) == 0;
+  if (!uri && connection.find('=') == std::string_view::npos) {
+    // A database name alone (libpq takes it as one).
   } else {
+#ifdef PLR_DATA_POSTGRES
+    has = GivesPassword(std::string(connection), unreadable);
+#else
+    // Without the client library nothing connects; a password is still never written.
     std::string lower(connection);
     for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    for (std::size_t at = lower.find("password"); at != std::string::npos;
-         at = lower.find("password", at + 1)) {
-      const bool start = at == 0 || lower[at - 1] == ' ' || lower[at - 1] == '\t';
-      std::size_t after = at + 8;
-      while (after < lower.size() && lower[after] == ' ') ++after;
-      if (start && after < lower.size() && lower[after] == '=') has = true;
+    std::string_view rest(lower);
+    if (uri) rest.remove_prefix(lower.find("://") + 3);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?"));
+    const std::size_t at = authority.rfind('@');
+    has =
+        lower.find("password") != std::string::npos ||
+        (uri && at != std::string_view::npos && authority.substr(0, at).find(':') != std::string_view::npos);
+#endif
+  }
+  if (error != nullptr) {
+    if (has) {
+      *error = kPasswordRefused;
+    } else if (unreadable) {
+      *error = "The connection is not a connection string or URI the database client can read.";
     }
   }
-  if (has && error != nullptr) {
-    *error = "The connection must not hold the password; give it in a password file of mode 0600.";
+  return !has && !unreadable;
+}
+
+bool CheckServerSettings(const ServerSettings& s, std::string* error) {
+  std::string why;
+  if (s.connection.empty()) {
+    why = "The server settings name no Connection.";
+  } else if (s.schema.empty()) {
+    why = "The server settings name no Schema.";
+  } else if (s.schema.size() > db::kMaxSchemaBytes) {
+    why = "The schema name \"" + s.schema + "\" is longer than " + std::to_string(db::kMaxSchemaBytes) +
+          " bytes, which the server would cut; give a shorter one.";
+  } else if (s.timeout.count() < 0) {
+    why = "The server's Timeout must be a number of seconds.";
+  } else {
+    ConnectionWithoutPassword(s.connection, &why);
   }
-  return !has;
+  if (!why.empty() && error != nullptr) *error = why;
+  return why.empty();
 }
 
 std::optional<ServerSettings> ReadServerSettings(const std::filesystem::path& folder, std::string* error) {
@@ -156,12 +243,22 @@ std::optional<ServerSettings> ReadServerSettings(const std::filesystem::path& fo
   s.schema = ini.Get(kServerSection, "Schema", "");
   s.passwordFile = ini.Get(kServerSection, "PasswordFile", "");
   std::string why;
-  if (s.connection.empty()) {
+  const std::string timeout = ini.Get(kServerSection, "Timeout", "");
+  if (!timeout.empty()) {
+    long long seconds = -1;
+    const auto [end, ec2] = std::from_chars(timeout.data(), timeout.data() + timeout.size(), seconds);
+    if (ec2 != std::errc() || end != timeout.data() + timeout.size() || seconds < 1 || seconds > 86400) {
+      why = path.string() + ": Timeout must be a number of seconds from 1 to 86400.";
+    } else {
+      s.timeout = std::chrono::seconds(seconds);
+    }
+  }
+  if (why.empty() && s.connection.empty()) {
     why = path.string() + " names no Connection in [Server].";
-  } else if (s.schema.empty()) {
+  } else if (why.empty() && s.schema.empty()) {
     why = path.string() + " names no Schema in [Server].";
-  } else {
-    ConnectionWithoutPassword(s.connection, &why);
+  } else if (why.empty()) {
+    CheckServerSettings(s, &why);
   }
   if (!why.empty() && error != nullptr) *error = why;
   return s;
@@ -169,17 +266,57 @@ std::optional<ServerSettings> ReadServerSettings(const std::filesystem::path& fo
 
 bool WriteServerSettings(const std::filesystem::path& folder, const ServerSettings& settings,
                          std::string* error) {
-  if (!ConnectionWithoutPassword(settings.connection, error)) return false;
+  if (!CheckServerSettings(settings, error)) return false;
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = "The settings file cannot be written in " + folder.string() + ": " + why;
+    return false;
+  };
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  core::IniFile ini(folder / Company::kServerSettingsName);
-  const bool ok = ini.Set(kServerSection, "Connection", settings.connection) &&
-                  ini.Set(kServerSection, "Schema", settings.schema) &&
-                  (settings.passwordFile.empty()
-                       ? ini.Remove(kServerSection, "PasswordFile")
-                       : ini.Set(kServerSection, "PasswordFile", settings.passwordFile.string()));
-  if (!ok && error != nullptr) *error = "The settings file cannot be written in " + folder.string() + ".";
-  return ok;
+  // Written whole into a private file beside it (readable by its owner only, as the file keeps),
+  // then put in place in one step: a reader sees the old file or the new one.
+  const std::filesystem::path target = folder / Company::kServerSettingsName;
+  std::string staged = (folder / ".server.ini.XXXXXX").string();
+  const int fd = ::mkstemp(staged.data());
+  if (fd < 0) return fail(std::strerror(errno));
+  ::fchmod(fd, 0600);
+  bool ok = true;
+  {
+    std::ifstream in(target, std::ios::binary);
+    const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t done = 0; ok && done < old.size();) {
+      const ssize_t n = ::write(fd, old.data() + done, old.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<std::size_t>(n);
+    }
+  }
+  ok = ::close(fd) == 0 && ok;
+  const std::filesystem::path stagedPath(staged);
+  auto removeStaged = [&] {
+    std::filesystem::remove(stagedPath, ec);
+    std::filesystem::remove(stagedPath.string() + ".lock", ec);
+  };
+  if (ok) {
+    core::IniFile ini(stagedPath);
+    ok = ini.Set(kServerSection, "Connection", settings.connection) &&
+         ini.Set(kServerSection, "Schema", settings.schema) &&
+         (settings.passwordFile.empty()
+              ? ini.Remove(kServerSection, "PasswordFile")
+              : ini.Set(kServerSection, "PasswordFile", settings.passwordFile.string())) &&
+         (settings.timeout.count() == 0
+              ? ini.Remove(kServerSection, "Timeout")
+              : ini.Set(kServerSection, "Timeout", std::to_string(settings.timeout.count())));
+  }
+  if (ok) ok = ::chmod(staged.c_str(), 0600) == 0;
+  if (ok) {
+    std::filesystem::rename(stagedPath, target, ec);
+    ok = !ec;
+  }
+  const std::string why = ec ? ec.message() : std::string("the file cannot be written");
+  removeStaged();
+  if (!ok) return fail(why);
+  return true;
 }
 
 std::string SchemaNameOf(const std::filesystem::path& folder) {
@@ -193,14 +330,26 @@ std::string SchemaNameOf(const std::filesystem::path& folder) {
   return schema.empty() ? std::string("company") : schema;
 }
 
-bool UseServer(const std::filesystem::path& folder, const std::string& connection, std::string schema,
-               std::string* error) {
+bool ServerSettingsFor(const std::filesystem::path& folder, const std::string& connection, std::string schema,
+                       ServerSettings& out, std::string* error) {
   if (schema.empty()) schema = SchemaNameOf(folder);
   ServerSettings settings;
-  if (auto old = ReadServerSettings(folder, nullptr)) settings.passwordFile = old->passwordFile;
+  if (auto old = ReadServerSettings(folder, nullptr)) {
+    settings.passwordFile = old->passwordFile;
+    settings.timeout = old->timeout;
+  }
   settings.connection = connection;
   settings.schema = schema;
-  return WriteServerSettings(folder, settings, error);
+  if (!CheckServerSettings(settings, error)) return false;
+  out = std::move(settings);
+  return true;
+}
+
+bool UseServer(const std::filesystem::path& folder, const std::string& connection, std::string schema,
+               std::string* error) {
+  ServerSettings settings;
+  return ServerSettingsFor(folder, connection, std::move(schema), settings, error) &&
+         WriteServerSettings(folder, settings, error);
 }
 
 Status Company::Open(const std::filesystem::path& folder, CompanyOptions options) {
@@ -216,17 +365,29 @@ Status Company::Open(const std::filesystem::path& folder, CompanyOptions options
   }
   Location location;
   std::string settingsError;
-  if (auto server = ReadServerSettings(folder, &settingsError)) {
+  std::optional<ServerSettings> server = options.server;
+  if (server) {
+    CheckServerSettings(*server, &settingsError);
+  } else {
+    server = ReadServerSettings(folder, &settingsError);
+  }
+  bool existed = false;
+  if (server) {
     if (!settingsError.empty())
       return db::CodeFailure(db::kCantOpen, settingsError, {folder.string(), "Opening"});
-    location.kind = Location::Kind::kServer;
-    location.connection = server->connection;
-    location.schema = server->schema;
-    location.passwordFile = server->passwordFile;
+    location = db::ServerLocation(*server);
   } else {
     location.database = folder / kDatabaseName;
-    if (!options.create && !std::filesystem::exists(location.database, ec)) {
+    existed = std::filesystem::exists(location.database, ec);
+    if (!options.create && !existed) {
       return db::Failure(Status::kFileNotFound, {location.database.string(), "Opening"});
+    }
+    // An empty file is no company (a copy that was stopped before it wrote anything): it is never
+    // made one behind the user's back.
+    std::error_code walError;
+    const std::uintmax_t log = std::filesystem::file_size(location.database.string() + "-wal", walError);
+    if (existed && std::filesystem::file_size(location.database, ec) == 0 && !ec && (walError || log == 0)) {
+      return NoCompany(folder, std::string(kDatabaseName) + " is empty", location.database.string());
     }
   }
   const std::string name = location.Describe();
@@ -245,8 +406,22 @@ Status Company::Open(const std::filesystem::path& folder, CompanyOptions options
 
   std::unique_ptr<Connection> conn;
   std::string message;
-  const int rc = db::Open(location, options.create, true, options.busyTimeout, conn, message);
+  const int rc = db::Open(location, options.create ? db::OpenMode::kCreate : db::OpenMode::kExisting, true,
+                          options.busyTimeout, conn, message);
+  if ((rc & 0xFF) == db::kNotFound && location.Server()) return NoCompany(folder, message, name);
   if (rc != db::kOk) return OpenFailure(rc, std::move(message), location, {name, "Opening"});
+  // Opening an existing company: the database or schema must hold one (a stopped copy may leave
+  // one that holds none), which is never made an empty company behind the user's back.
+  if (!options.create) {
+    bool holds = false;
+    if (const int hrc = conn->HoldsCompany(holds); hrc != db::kOk) return conn->Fail(hrc, {name, "Opening"});
+    if (!holds) {
+      return NoCompany(folder,
+                       location.Server() ? "the schema \"" + location.schema + "\" on the server holds none"
+                                         : std::string(kDatabaseName) + " holds none",
+                       name);
+    }
+  }
   Status s = conn->EnsureMeta({name, "Opening"});
   if (s != Status::kOk) return s;
 
@@ -332,7 +507,8 @@ bool Company::OnServer() {
 ServerSettings Company::Server() {
   CompanyState& st = State();
   std::lock_guard lock(st.mu);
-  return {st.location.connection, st.location.schema, st.location.passwordFile};
+  return {st.location.connection, st.location.schema, st.location.passwordFile,
+          std::chrono::duration_cast<std::chrono::seconds>(st.location.timeout)};
 }
 
 std::chrono::milliseconds Company::BusyTimeout() {
@@ -378,7 +554,8 @@ Connection* ThreadConnection(Where where) {
   }
   std::unique_ptr<Connection> conn;
   std::string message;
-  const int rc = db::Open(location, false, false, std::chrono::milliseconds(st.busyMs.load()), conn, message);
+  const int rc = db::Open(location, db::OpenMode::kExisting, false,
+                          std::chrono::milliseconds(st.busyMs.load()), conn, message);
   if (rc != kOk) {
     OpenFailure(rc, std::move(message), location, where);
     return nullptr;

@@ -9,9 +9,13 @@
 //   Connection=host=db.office port=5432 dbname=plr user=clerk   (libpq string or URI; no password)
 //   Schema=acme                                                 (one schema per company)
 //   PasswordFile=/home/clerk/.plr-acme.pass                     (optional; must be mode 0600)
+//   Timeout=120                                                 (optional; seconds)
 //
 // Without PasswordFile the client library's own means apply (PGPASSFILE, ~/.pgpass). The password
-// is never written in the settings, on a command line or in a message.
+// is never written in the settings, on a command line or in a message; the file is written readable
+// by its owner only. Timeout bounds every wait on the server: a statement may take that long (plus
+// the wait for another user's transaction, the busy timeout) before the server stops it, and a
+// server that gives no answer a little after that is taken as lost (default 120 seconds).
 //
 // Company::Open makes a folder the process's current company; every thread then opens its own
 // connection to it on first use (WAL mode on SQLite, so readers never wait for a writer). Tables,
@@ -37,6 +41,14 @@ namespace plr::data {
 void RegisterFile(const FileSchema& schema);
 std::vector<const FileSchema*> RegisteredFiles();
 
+// Where a server company lives: the [Server] section of the data folder's server.ini.
+struct ServerSettings {
+  std::string connection;              // libpq connection string or URI, without the password
+  std::string schema;                  // the company's schema in that database
+  std::filesystem::path passwordFile;  // optional: a file of mode 0600 holding the password
+  std::chrono::seconds timeout{0};     // optional: the bound of every wait (0: the default)
+};
+
 struct CompanyOptions {
   // Create the folder's database when it does not exist (otherwise kFileNotFound).
   bool create = true;
@@ -45,29 +57,36 @@ struct CompanyOptions {
   // How long the check for damage at open may take (PRAGMA quick_check, stopped when the time is
   // up; 0: no check). Damage the check does not reach is noticed when the driver reports it.
   std::chrono::milliseconds damageCheck{300};
+  // The company on this server instead of the one the folder names (the programs' --server: the
+  // folder's server.ini is written only once the company was found there).
+  std::optional<ServerSettings> server{};
 };
 
-// Where a server company lives: the [Server] section of the data folder's server.ini.
-struct ServerSettings {
-  std::string connection;              // libpq connection string or URI, without the password
-  std::string schema;                  // the company's schema in that database
-  std::filesystem::path passwordFile;  // optional: a file of mode 0600 holding the password
-};
 // Reads the folder's server.ini: nullopt when the folder has none; `error` says why a present file
-// cannot be used (no connection or schema, a password in the connection string).
+// cannot be used (no connection or schema, a password in the connection string, a schema name the
+// server would cut, a timeout that is no number of seconds).
 std::optional<ServerSettings> ReadServerSettings(const std::filesystem::path& folder, std::string* error);
-// Writes the folder's server.ini (creating the folder). False with `error` set when it cannot.
+// Checks settings before they are used or written: false with `error` set (see ReadServerSettings).
+bool CheckServerSettings(const ServerSettings& settings, std::string* error);
+// Writes the folder's server.ini (creating the folder), in one piece and readable by its owner only;
+// other entries of a file already there are kept. False with `error` set when it cannot.
 bool WriteServerSettings(const std::filesystem::path& folder, const ServerSettings& settings,
                          std::string* error);
-// Makes `folder` a server company (the --server option of the programs): writes its server.ini
-// with `connection` and `schema` (empty: the folder's name in lower case, other characters than
-// letters, digits and '_' as '_'). False with `error` set when the connection holds a password or
-// the file cannot be written.
+// The settings that make `folder` a server company on `connection` (the --server option of the
+// programs): `schema` (empty: the folder's name in lower case, other characters than letters, digits
+// and '_' as '_'), the password file and timeout of the folder's server.ini when it has one. False
+// with `error` set when they cannot be used (see CheckServerSettings).
+bool ServerSettingsFor(const std::filesystem::path& folder, const std::string& connection, std::string schema,
+                       ServerSettings& out, std::string* error);
+// Makes `folder` a server company: writes the settings of ServerSettingsFor. False with `error` set
+// when they cannot be used or written.
 bool UseServer(const std::filesystem::path& folder, const std::string& connection, std::string schema,
                std::string* error);
 // The schema a folder's company gets by default: the folder's name as UseServer makes it.
 std::string SchemaNameOf(const std::filesystem::path& folder);
-// Checks a connection string or URI: false with `error` set when it holds a password.
+// Checks a connection string or URI as the client library reads it: false with `error` set when it
+// cannot be read or gives a password (in any form: a keyword, a URI's user information, a
+// connection string nested as the database name).
 bool ConnectionWithoutPassword(std::string_view connection, std::string* error);
 
 class Company {

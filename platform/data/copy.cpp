@@ -27,10 +27,7 @@ db::Location LocationOf(const std::filesystem::path& folder, std::string* error)
   std::string why;
   if (auto server = ReadServerSettings(folder, &why)) {
     if (!why.empty() && error != nullptr) *error = why;
-    where.kind = db::Location::Kind::kServer;
-    where.connection = server->connection;
-    where.schema = server->schema;
-    where.passwordFile = server->passwordFile;
+    where = db::ServerLocation(*server);
   } else {
     where.database = folder / Company::kDatabaseName;
   }
@@ -148,8 +145,9 @@ bool Copier::Tables() {
               FieldOfTag(std::string(st.ColumnText(1)), std::string(st.ColumnText(2))));
       }))
     return false;
-  for (auto& [name, t] : byName) {
-    if (!Query(from_, "SELECT count(*) FROM " + db::Quote(name),
+  for (auto& entry : byName) {
+    Table& t = entry.second;
+    if (!Query(from_, "SELECT count(*) FROM " + db::Quote(entry.first),
                [&](const db::Cursor& st) { t.rows = st.ColumnInt64(0); }))
       return false;
     total_ += t.rows;
@@ -300,18 +298,8 @@ bool Copier::Run(std::vector<CopiedFile>* report, std::string* error) {
     if (!ok && error != nullptr) *error = error_;
     return ok;
   };
-  if (to_.EnsureMeta({"", "Creating"}) != Status::kOk) {
-    error_ = "The target cannot be prepared: " + LastError().Message();
-    return finish(false);
-  }
-  std::int64_t files = 0;
-  if (!Query(to_, "SELECT count(*) FROM plr_files", [&](const db::Cursor& st) { files = st.ColumnInt64(0); }))
-    return finish(false);
-  if (files > 0) {
-    error_ = "The target already holds a company; it is not overwritten.";
-    return finish(false);
-  }
-  // One consistent state of the source; one transaction on the target.
+  // One consistent state of the source; one transaction on the target, which also makes its schema
+  // (on a server) and the data layer's own tables: a copy that fails leaves none of them.
   int rc = from_.BeginRead();
   if (rc != db::kOk) return finish(Fail(from_, rc, "Reading the company"));
   rc = to_.BeginWrite(kWait);
@@ -319,8 +307,23 @@ bool Copier::Run(std::vector<CopiedFile>* report, std::string* error) {
     from_.Exec("ROLLBACK");
     return finish(Fail(to_, rc, "Writing the target"));
   }
+  bool ok = true;
+  rc = to_.MakeSchema();
+  if (rc != db::kOk) ok = Fail(to_, rc, "Making the company's schema");
+  if (ok && to_.EnsureMeta({"", "Creating"}) != Status::kOk) {
+    error_ = "The target cannot be prepared: " + LastError().Message();
+    ok = false;
+  }
+  std::int64_t files = 0;
+  if (ok)
+    ok = Query(to_, "SELECT count(*) FROM plr_files",
+               [&](const db::Cursor& st) { files = st.ColumnInt64(0); });
+  if (ok && files > 0) {
+    error_ = "The target already holds a company; it is not overwritten.";
+    ok = false;
+  }
   std::vector<CopiedFile> copied;
-  bool ok = Tables() && Meta();
+  ok = ok && Tables() && Meta();
   for (std::size_t i = 0; ok && i < tables_.size(); ++i) {
     const Table& t = tables_[i];
     CopiedFile file{t.name};
@@ -348,10 +351,10 @@ bool Copier::Run(std::vector<CopiedFile>* report, std::string* error) {
   return finish(ok);
 }
 
-bool OpenLocation(const db::Location& where, bool create, std::unique_ptr<db::Connection>& out,
+bool OpenLocation(const db::Location& where, db::OpenMode mode, std::unique_ptr<db::Connection>& out,
                   std::string* error) {
   std::string message;
-  const int rc = db::Open(where, create, true, kWait, out, message);
+  const int rc = db::Open(where, mode, true, kWait, out, message);
   if (rc == db::kOk) return true;
   if (error != nullptr) *error = where.Describe() + " cannot be opened: " + message;
   return false;
@@ -427,50 +430,134 @@ bool BackupEmbedded(const std::filesystem::path& target, const std::function<boo
   return true;
 }
 
+// Whether `name` (a file of a data folder's top level) is part of the company's database or its
+// settings, which the copy itself makes: these never go with the other files.
+bool DatabaseFile(const std::string& name) {
+  return name.rfind(Company::kDatabaseName, 0) == 0 || name == Company::kServerSettingsName ||
+         name.rfind(".server.ini.", 0) == 0 || (name.size() > 5 && name.substr(name.size() - 5) == ".lock");
+}
+
+// Copies the files of `from` the target lacks into `to`, sub-folders included; `left` receives a line
+// for each file left behind.
+void CopyOtherFiles(const std::filesystem::path& from, const std::filesystem::path& to,
+                    std::vector<std::string>& left) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(from, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const fs::path relative = it->path().lexically_relative(from);
+    const std::string name = relative.string();
+    if (it.depth() == 0 && DatabaseFile(it->path().filename().string())) continue;
+    std::error_code fec;
+    const fs::file_status status = it->symlink_status(fec);
+    const fs::path target = to / relative;
+    if (fs::is_directory(status)) {
+      // Made as the source's (a private folder of backups stays private).
+      if (!fs::exists(target, fec) && !fs::create_directory(target, it->path(), fec))
+        left.push_back(name + ": the folder cannot be made (" + fec.message() + ")");
+    } else if (!fs::is_regular_file(status)) {
+      left.push_back(name + ": not a plain file");
+    } else if (fs::exists(fs::symlink_status(target, fec))) {
+      left.push_back(name + ": the target already has a file of that name");
+    } else if (!fs::copy_file(it->path(), target, fec)) {
+      left.push_back(name + ": " + fec.message());
+      fs::remove(target, fec);
+    }
+  }
+  if (ec) left.push_back(from.string() + ": " + ec.message());
+}
+
 }  // namespace
 
 bool CopyCompany(const std::filesystem::path& from, const std::filesystem::path& to,
-                 const CopyOptions& options, std::vector<CopiedFile>* report, std::string* error) {
+                 const CopyOptions& options, std::vector<CopiedFile>* report, std::string* error,
+                 std::vector<std::string>* left) {
+  namespace fs = std::filesystem;
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return false;
+  };
   std::string why;
   const db::Location source = LocationOf(from, &why);
-  const db::Location target = LocationOf(to, &why);
   std::error_code ec;
-  if (!why.empty() || !std::filesystem::is_directory(from, ec)) {
-    if (error != nullptr) *error = why.empty() ? "There is no company in " + from.string() + "." : why;
-    return false;
-  }
-  if (!source.Server() && !std::filesystem::exists(source.database, ec)) {
-    if (error != nullptr) *error = "There is no company in " + from.string() + ".";
-    return false;
+  if (!why.empty()) return fail(why);
+  if (!fs::is_directory(from, ec) || (!source.Server() && !fs::exists(source.database, ec)))
+    return fail("There is no company in " + from.string() + ".");
+  db::Location target;
+  if (options.toServer) {
+    // A company of the folder's own is never hidden behind server settings, nor is another
+    // server company the folder names.
+    if (fs::exists(to / Company::kDatabaseName, ec)) {
+      return fail(to.string() + " holds a company of its own (" + Company::kDatabaseName +
+                  "); a company on the server there would hide it. Copy to another folder.");
+    }
+    if (!CheckServerSettings(*options.toServer, &why)) return fail(why);
+    if (auto named = ReadServerSettings(to, nullptr);
+        named &&
+        (named->connection != options.toServer->connection || named->schema != options.toServer->schema)) {
+      return fail(to.string() + " names the company " + named->schema +
+                  " on a server already; its server.ini is not replaced.");
+    }
+    target = db::ServerLocation(*options.toServer);
+  } else {
+    target = LocationOf(to, &why);
+    if (!why.empty()) return fail(why);
   }
   if (source.Server() == target.Server() &&
       (source.Server() ? source.connection == target.connection && source.schema == target.schema
-                       : std::filesystem::equivalent(from, to, ec))) {
-    if (error != nullptr) *error = "The source and the target are the same company.";
+                       : fs::equivalent(from, to, ec))) {
+    return fail("The source and the target are the same company.");
+  }
+  // What the copy makes is removed again when it fails: the target folder when it made it, the
+  // database file it opened (one holding no company yet), the schema with the transaction.
+  const bool madeFolder = !fs::exists(to, ec);
+  auto undo = [&](bool database) {
+    if (database && !target.Server()) RemoveDatabaseFile(target.database);
+    if (madeFolder) fs::remove_all(to, ec);
+  };
+  if (!target.Server()) fs::create_directories(to, ec);
+  std::unique_ptr<db::Connection> src, dst;
+  if (!OpenLocation(source, db::OpenMode::kExisting, src, error)) {
+    undo(false);
     return false;
   }
-  const bool made = !target.Server() && !std::filesystem::exists(target.database, ec);
-  if (!target.Server()) std::filesystem::create_directories(to, ec);
-  std::unique_ptr<db::Connection> src, dst;
-  if (!OpenLocation(source, false, src, error) || !OpenLocation(target, true, dst, error)) {
-    dst.reset();
-    if (made) RemoveDatabaseFile(target.database);
+  const bool hadDatabase = !target.Server() && fs::exists(target.database, ec);
+  if (!OpenLocation(target, db::OpenMode::kDeferred, dst, error)) {
+    undo(!hadDatabase);
     return false;
+  }
+  if (hadDatabase) {
+    // A database file already there is the copy's to fill only when it holds no company.
+    bool holds = true;
+    const int rc = dst->HoldsCompany(holds);
+    if (rc != db::kOk || holds) {
+      const std::string message = rc != db::kOk
+                                      ? target.Describe() + " cannot be read: " + dst->ErrorMessage(rc)
+                                      : "The target already holds a company; it is not overwritten.";
+      dst.reset();
+      undo(false);
+      return fail(message);
+    }
   }
   Copier copier(*src, *dst, options);
-  const bool ok = copier.Run(report, error);
-  dst.reset();
+  bool ok = copier.Run(report, error);
   src.reset();
-  if (!ok && made) RemoveDatabaseFile(target.database);
-  if (!ok) return false;
-  // The company's other files (its id, its settings) go with it.
-  for (const auto& entry : std::filesystem::directory_iterator(from, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file(ec) || name.rfind(Company::kDatabaseName, 0) == 0 ||
-        name == Company::kServerSettingsName || (name.size() > 5 && name.substr(name.size() - 5) == ".lock"))
-      continue;
-    if (!std::filesystem::exists(to / name, ec)) std::filesystem::copy_file(entry.path(), to / name, ec);
+  if (ok && options.toServer && !WriteServerSettings(to, *options.toServer, &why)) {
+    // The folder cannot name the copy: the copy goes again, so no company is left unnamed.
+    if (dst->BeginWrite(kWait) == db::kOk &&
+        dst->Exec("DROP SCHEMA " + db::Quote(target.schema) + " CASCADE") == db::kOk)
+      dst->Exec("COMMIT");
+    ok = fail(why);
   }
+  dst.reset();
+  if (!ok) {
+    undo(true);
+    return false;
+  }
+  // The company's other files go with it.
+  std::vector<std::string> notCopied;
+  CopyOtherFiles(from, to, notCopied);
+  if (left != nullptr) *left = std::move(notCopied);
   return true;
 }
 
@@ -482,12 +569,7 @@ bool BackupCurrentCompany(const std::filesystem::path& target,
     if (error != nullptr) *error = "The backup file cannot be created: " + target.string();
     return false;
   }
-  const ServerSettings server = Company::Server();
-  db::Location source;
-  source.kind = db::Location::Kind::kServer;
-  source.connection = server.connection;
-  source.schema = server.schema;
-  source.passwordFile = server.passwordFile;
+  const db::Location source = db::ServerLocation(Company::Server());
   db::Location copy;
   copy.database = target;
   // The file is created here, exclusively, readable only by the user.
@@ -498,7 +580,8 @@ bool BackupCurrentCompany(const std::filesystem::path& target,
   }
   ::close(fd);
   std::unique_ptr<db::Connection> src, dst;
-  bool ok = OpenLocation(source, false, src, error) && OpenLocation(copy, true, dst, error);
+  bool ok = OpenLocation(source, db::OpenMode::kExisting, src, error) &&
+            OpenLocation(copy, db::OpenMode::kCreate, dst, error);
   if (ok) {
     CopyOptions options;
     options.progress = progress;

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/data/company.h"
 
 namespace plr::data {
 
@@ -19,16 +22,26 @@ struct CopiedFile {
 struct CopyOptions {
   // Called with the percent done; answering false stops the copy (nothing is kept).
   std::function<bool(int percent)> progress;
+  // The target is the company on this server (the --server option): the target folder's server.ini
+  // is written with these settings once the copy is committed, never before. Refused when the target
+  // folder holds a company of its own (company.db) or names another server company.
+  std::optional<ServerSettings> toServer;
 };
 
-// Copies the company of the data folder `from` into the data folder `to` (its server.ini names a
-// server company; without one the copy is a new company.db there). The target must hold no
-// company yet. The copy is one transaction: all of it or nothing. Each file's rows are counted and
+// Copies the company of the data folder `from` into the data folder `to` (its server.ini, or
+// options.toServer, names a server company; without one the copy is a new company.db there). The
+// target must hold no company yet. The copy is one transaction: all of it or nothing; the schema
+// on a server and the data layer's own tables are made inside it. Each file's rows are counted and
 // summed (a checksum of their stored values) on both sides before the copy is committed; any
-// difference undoes it. Other files of the source folder (the company's id and settings) are copied
-// beside it when the target lacks them. False with `error` set when the copy was not made.
+// difference undoes it. A copy that fails leaves nothing behind: no schema, no database file, no
+// server.ini, no folder it made. False with `error` set when the copy was not made.
+//
+// Once the company is copied, the other files of the source folder go with it, sub-folders
+// included (the company's id and settings, its report designs, its backups), except those the
+// target already has; `left` receives one line for each file left behind, saying why.
 bool CopyCompany(const std::filesystem::path& from, const std::filesystem::path& to,
-                 const CopyOptions& options, std::vector<CopiedFile>* report, std::string* error);
+                 const CopyOptions& options, std::vector<CopiedFile>* report, std::string* error,
+                 std::vector<std::string>* left = nullptr);
 
 // Copies the current company into a new embedded database file `target` (which must not exist): the
 // complete, restorable copy made before posting. On the embedded backend the engine's online

@@ -200,17 +200,18 @@ std::string Location::Describe() const {
   return schema + " on the server";
 }
 
-int Open(const Location& where, bool create, bool opening, std::chrono::milliseconds busyTimeout,
+int Open(const Location& where, OpenMode mode, bool opening, std::chrono::milliseconds busyTimeout,
          std::unique_ptr<Connection>& out, std::string& message) {
   if (where.Server()) {
 #ifdef PLR_DATA_POSTGRES
-    return postgres::OpenConnection(where, create, opening, busyTimeout, out, message);
+    return postgres::OpenConnection(where, mode, opening, busyTimeout, out, message);
 #else
     message = "this program was built without the database server's client";
     return kCantOpen;
 #endif
   }
-  return sqlite::OpenConnection(where.database, create, opening, busyTimeout, out, message);
+  return sqlite::OpenConnection(where.database, mode != OpenMode::kExisting, opening, busyTimeout, out,
+                                message);
 }
 
 bool NoCaseOnBothSides() {

@@ -27,6 +27,10 @@
 #include "platform/data/schema.h"
 #include "platform/data/status.h"
 
+namespace plr::data {
+struct ServerSettings;
+}  // namespace plr::data
+
 namespace plr::data::db {
 
 // Result codes (primary codes in the low byte; extended codes above it).
@@ -54,6 +58,15 @@ inline constexpr int kConstraintCheck = kConstraint | (1 << 8);
 inline constexpr int kConstraintPrimaryKey = kConstraint | (6 << 8);
 inline constexpr int kConstraintUnique = kConstraint | (8 << 8);
 inline constexpr int kIoErrWrite = kIoErr | (3 << 8);
+// The session with the database server ended (it was terminated, the server stopped, the network
+// failed) or gave no answer within its bound: nothing of the open transaction was saved.
+inline constexpr int kServerLost = kIoErr | (64 << 8);
+// The same after a change was sent and before the server confirmed it (a commit, a single write
+// outside a transaction): whether it was saved cannot be told.
+inline constexpr int kServerLostUnsure = kIoErr | (65 << 8);
+inline bool ServerLost(int rc) {
+  return rc == kServerLost || rc == kServerLostUnsure;
+}
 
 // Column types of a result row.
 inline constexpr int kTypeInteger = 1;
@@ -175,6 +188,11 @@ struct AutoCounter {
 };
 using AutoCounters = std::unordered_map<std::string, AutoCounter>;
 
+// The longest a statement on a database server may take by default (see Location::timeout).
+inline constexpr std::chrono::seconds kDefaultServerTimeout{120};
+// The longest schema name a database server keeps (longer names are cut by the server).
+inline constexpr std::size_t kMaxSchemaBytes = 63;
+
 // Where a company's files live.
 struct Location {
   enum class Kind : std::uint8_t { kEmbedded, kServer };
@@ -183,6 +201,10 @@ struct Location {
   std::string connection;              // kServer: libpq connection string (never holds the password)
   std::string schema;                  // kServer: the company's schema
   std::filesystem::path passwordFile;  // kServer: optional password file (mode 0600)
+  // kServer: the longest a statement may take (the server's statement timeout; a wait for another
+  // user's transaction comes on top); a server that gives no answer a little after it is taken as
+  // lost. 0: kDefaultServerTimeout.
+  std::chrono::milliseconds timeout{0};
   bool Server() const { return kind == Kind::kServer; }
   // The database file, or "<schema> on <host/database>" for messages.
   std::string Describe() const;
@@ -253,6 +275,12 @@ class Connection {
   // copies, which undo everything on any failure); by default it leaves it as it was.
   virtual void KeepTransactionOnFailedWrite(bool keep) { (void)keep; }
 
+  // Makes the company's schema when it is missing (a server opened with OpenMode::kDeferred), inside
+  // the open transaction so that a rollback removes it again; nothing on the embedded engine.
+  virtual int MakeSchema() { return kOk; }
+  // Whether the database holds a company: the data layer's own tables are there.
+  virtual int HoldsCompany(bool& out) = 0;
+
   // Sets the thread's error state for a result code of this connection and answers its Status.
   Status Fail(int rc, Where where);
 
@@ -281,6 +309,8 @@ class Connection {
   virtual void ApplyBusyTimeout(std::chrono::milliseconds timeout) = 0;
   // Frees every cached statement (before the backend closes its connection).
   void DropStatements();
+  // Takes `timeout` as the busy timeout the backend has already applied.
+  void RememberBusyTimeout(std::chrono::milliseconds timeout) { busyMs_ = timeout.count(); }
 
  private:
   int PrepareKeyed(const StatementKey& key, const std::string& sql, bool busy, Statement& out);
@@ -294,11 +324,26 @@ class Connection {
   long long busyMs_ = -1;
 };
 
-// Opens a connection to the company's database. `create`: make the database (embedded) or the
-// schema (server) when missing; `opening`: the company is being opened (rather than a further
-// connection of a thread). On failure `message` holds the driver's message.
-int Open(const Location& where, bool create, bool opening, std::chrono::milliseconds busyTimeout,
+// What opening does when the company's database (embedded) or schema (server) is missing.
+enum class OpenMode : std::uint8_t {
+  kExisting,  // it must be there (kNotFound otherwise)
+  kCreate,    // it is made
+  kDeferred,  // a server schema is left to MakeSchema in the caller's transaction; an embedded
+              // database file is made
+};
+
+// Opens a connection to the company's database. `opening`: the company is being opened (rather than
+// a further connection of a thread). On failure `message` holds the driver's message.
+int Open(const Location& where, OpenMode mode, bool opening, std::chrono::milliseconds busyTimeout,
          std::unique_ptr<Connection>& out, std::string& message);
+// The same with `create`: kCreate when true, kExisting when false.
+inline int Open(const Location& where, bool create, bool opening, std::chrono::milliseconds busyTimeout,
+                std::unique_ptr<Connection>& out, std::string& message) {
+  return Open(where, create ? OpenMode::kCreate : OpenMode::kExisting, opening, busyTimeout, out, message);
+}
+
+// The location of a company on a server (company.h's settings of its server.ini).
+Location ServerLocation(const ServerSettings& settings);
 
 // The calling thread's connection to the current company, opened on first use; its tables for
 // `schema` are made up to date on first use of the file. nullptr with the error state set when

@@ -50,6 +50,16 @@ std::string ErrorState::Message() const {
 }
 
 std::string ErrorState::Cause() const {
+  // The session with a database server ended, or the server stopped answering.
+  if (driverCode == db::kServerLost) {
+    const bool reading = action == "Getting" || action == "Reading";
+    return reading ? "the connection to the database server was lost"
+                   : "the connection to the database server was lost; nothing was saved";
+  }
+  if (driverCode == db::kServerLostUnsure) {
+    return "the connection to the database server was lost before the server confirmed the change; it may "
+           "have been saved, so look before doing it again";
+  }
   switch (driverCode & 0xFF) {
     case db::kFull:
       return "the disk is full";

@@ -49,7 +49,8 @@ struct ErrorState {
   std::string Message() const;
   // What keeps the company from being read or written, in the user's words, from the driver's code:
   // the disk is full, the database is read-only or locked by another program, the disk failed, the
-  // database is damaged. Empty when the failure has no such cause.
+  // database is damaged, the connection to the database server was lost. Empty when the failure has
+  // no such cause.
   std::string Cause() const;
   // The cause as a sentence of its own ("The disk is full."); empty when there is no cause.
   std::string CauseSentence() const;

@@ -14,10 +14,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: plr_company copy --from <data folder> --to <data folder> [--server <URI> [--schema <name>]]\n"
-    "  Copies every file of the company in --from into the company of --to, which must hold none yet.\n"
+    "  Copies every file of the company in --from into the company of --to, which must hold none yet,\n"
+    "  and the company's other files beside it (its id, settings, report designs and backups).\n"
     "  A data folder whose server.ini names a server keeps its company there; any other keeps\n"
-    "  company.db. --server writes the --to folder's server.ini first (schema: --schema, or the\n"
-    "  folder's name). The password is never given here: use a password file of mode 0600 named by\n"
+    "  company.db. --server puts the copy on that server (schema: --schema, or the --to folder's\n"
+    "  name) and writes the --to folder's server.ini once it is made; it is refused for a folder that\n"
+    "  holds company.db. The password is never given here: use a password file of mode 0600 named by\n"
     "  PasswordFile= in server.ini, or the client's own (PGPASSFILE, ~/.pgpass).\n"
     "  The copy is all or nothing; each file's rows are counted and checked on both sides.\n";
 
@@ -59,11 +61,15 @@ int main(int argc, char** argv) {
   if (from.empty() || to.empty()) return Fail("--from and --to are required");
   if (!schema.empty() && server.empty()) return Fail("--schema goes with --server");
   std::string error;
-  if (!server.empty() && !plr::data::UseServer(to, server, schema, &error)) {
-    std::cerr << "plr_company: " << error << "\n";
-    return 1;
-  }
   plr::data::CopyOptions options;
+  if (!server.empty()) {
+    plr::data::ServerSettings settings;
+    if (!plr::data::ServerSettingsFor(to, server, schema, settings, &error)) {
+      std::cerr << "plr_company: " << error << "\nNothing was copied.\n";
+      return 1;
+    }
+    options.toServer = settings;
+  }
   int shown = -1;
   options.progress = [&shown](int percent) {
     if (percent / 10 != shown / 10) {
@@ -74,7 +80,8 @@ int main(int argc, char** argv) {
     return true;
   };
   std::vector<plr::data::CopiedFile> report;
-  if (!plr::data::CopyCompany(from, to, options, &report, &error)) {
+  std::vector<std::string> left;
+  if (!plr::data::CopyCompany(from, to, options, &report, &error, &left)) {
     std::cerr << "plr_company: " << error << "\nNothing was copied.\n";
     return 1;
   }
@@ -85,5 +92,9 @@ int main(int argc, char** argv) {
     rows += f.rows;
   }
   std::printf("Copied %zu files, %lld rows, from %s to %s.\n", report.size(), rows, from.c_str(), to.c_str());
+  if (!left.empty()) {
+    std::printf("Not copied from %s:\n", from.c_str());
+    for (const std::string& line : left) std::printf("  %s\n", line.c_str());
+  }
   return 0;
 }

@@ -38,7 +38,7 @@ int Fail(const std::string& message) {
 
 // Moves the company made in `folder` to the server: its files are copied into the schema (all or
 // nothing), then the folder's server.ini names the server and its company.db goes.
-void MoveToServer(const std::filesystem::path& folder, const std::string& server, std::string schema) {
+void MoveToServer(const std::filesystem::path& folder, const std::string& server, const std::string& schema) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path staging = folder;
@@ -46,9 +46,13 @@ void MoveToServer(const std::filesystem::path& folder, const std::string& server
   fs::remove_all(staging, ec);
   fs::create_directories(staging, ec);
   std::string error;
-  if (schema.empty()) schema = plr::data::SchemaNameOf(folder);
-  bool ok = plr::data::UseServer(staging, server, schema, &error) &&
-            plr::data::CopyCompany(folder, staging, {}, nullptr, &error);
+  plr::data::CopyOptions options;
+  plr::data::ServerSettings settings;
+  bool ok = plr::data::ServerSettingsFor(folder, server, schema, settings, &error);
+  if (ok) {
+    options.toServer = settings;
+    ok = plr::data::CopyCompany(folder, staging, options, nullptr, &error);
+  }
   if (ok) {
     fs::rename(staging / plr::data::Company::kServerSettingsName,
                folder / plr::data::Company::kServerSettingsName, ec);
@@ -124,8 +128,10 @@ int main(int argc, char** argv) {
   if (countsGiven && options.size != DemoSize::kCustom)
     return Fail("--items and --ticket-lines go with --size custom");
   if (!schema.empty() && server.empty()) return Fail("--schema goes with --server");
-  if (std::string why; !server.empty() && !plr::data::ConnectionWithoutPassword(server, &why))
-    return Fail(why);
+  // The server settings are checked before the company is made (the password, the schema's name).
+  if (plr::data::ServerSettings settings; !server.empty()) {
+    if (std::string why; !plr::data::ServerSettingsFor(out, server, schema, settings, &why)) return Fail(why);
+  }
 
   try {
     const plr::demo::DemoPlan plan = plr::demo::PlanFor(options);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +44,8 @@ bool StartsWithWord(std::string_view sql, std::string_view word) {
   return sql.size() - i == word.size() || sql[i + word.size()] == ' ';
 }
 
-// The key of the company's advisory lock: FNV-1a of the schema's name.
+// The key of the company's advisory lock: FNV-1a of the schema's name as the server keeps it (names
+// the server would cut are refused: kMaxSchemaBytes).
 std::int64_t LockKey(std::string_view schema) {
   std::uint64_t h = 1469598103934665603ull;
   for (const char c : "plr/") {
@@ -61,7 +63,9 @@ int CodeOfState(std::string_view state) {
   if (state == "23505") return db::kConstraintUnique;
   if (state == "23514") return db::kConstraintCheck;
   if (state.substr(0, 2) == "23") return db::kConstraint;
-  if (state == "55P03" || state == "57014" || state == "40001" || state == "40P01") return db::kBusy;
+  if (state == "55P03" || state == "40001" || state == "40P01") return db::kBusy;
+  // A statement past the statement timeout: the bound of every wait on the server.
+  if (state == "57014") return db::kServerLost;
   if (state == "53100") return db::kFull;
   if (state == "53200") return db::kNoMem;
   if (state == "XX001" || state == "XX002") return db::kCorrupt;
@@ -69,8 +73,9 @@ int CodeOfState(std::string_view state) {
   if (state == "25006") return db::kReadOnly;
   if (state == "42501") return db::kPerm;
   if (state.substr(0, 2) == "28") return db::kAuth;
+  // The session ended: terminated, the server shutting down, the connection failed.
   if (state.substr(0, 2) == "08" || state == "57P01" || state == "57P02" || state == "57P03")
-    return db::kIoErr;
+    return db::kServerLost;
   if (state == "25P02") return db::kAbort;
   if (state.substr(0, 2) == "22") return db::kMismatch;
   return db::kError;
@@ -159,6 +164,46 @@ IdleSessions& Idle() {
   return sessions;
 }
 
+// How a session is made, kept to make it again when it is lost.
+struct SessionParams {
+  // libpq's keywords and values: the bounds of the network first (the company's connection string,
+  // expanded as dbname, may set them otherwise), then the connection string, then the program's name.
+  std::vector<std::string> keys;
+  std::vector<std::string> values;
+  std::string schema;
+  std::string key;  // the server and credentials of the session (see IdleSessions)
+  std::chrono::milliseconds timeout{db::kDefaultServerTimeout};  // see db::Location::timeout
+};
+
+// A new session, in non-blocking mode (every wait of the connection is its own, bounded one); nullptr
+// with `message` set when the server cannot be reached.
+PGconn* Connect(const SessionParams& p, std::string& message) {
+  std::vector<const char*> keys, values;
+  for (std::size_t i = 0; i < p.keys.size(); ++i) {
+    keys.push_back(p.keys[i].c_str());
+    values.push_back(p.values[i].c_str());
+  }
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  PGconn* pg = PQconnectdbParams(keys.data(), values.data(), 1);
+  if (pg == nullptr || PQstatus(pg) != CONNECTION_OK || PQsetnonblocking(pg, 1) != 0) {
+    message = pg != nullptr ? PQerrorMessage(pg) : "out of memory";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    PQfinish(pg);
+    return nullptr;
+  }
+  PQsetNoticeProcessor(
+      pg, [](void*, const char*) {}, nullptr);
+  return pg;
+}
+
+// libpq's first line of a message (its messages about a lost connection go on with hints).
+std::string FirstLine(std::string text) {
+  text = text.substr(0, text.find('\n'));
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
 class Connection;
 
 class Cursor final : public db::Cursor {
@@ -209,8 +254,9 @@ class Cursor final : public db::Cursor {
   const std::string& name() const { return name_; }
   const std::string& text() const { return text_; }
   const std::vector<Oid>& types() const { return types_; }
-  bool prepared() const { return prepared_; }
-  void SetPrepared() { prepared_ = true; }
+  // Prepared on the connection's current session (a session made again knows none of the old one's).
+  bool prepared() const;
+  void SetPrepared();
   // The bound values as libpq takes them (nullptr for null).
   const std::vector<const char*>& Values() {
     for (std::size_t i = 0; i < params_.size(); ++i)
@@ -242,23 +288,32 @@ class Cursor final : public db::Cursor {
   std::vector<const char*> values_;
   bool write_;
   bool returnsRowId_;
-  bool prepared_ = false;
+  std::uint64_t preparedOn_ = 0;  // the session it was prepared on (0: none)
   bool started_ = false;
   PGresult* result_ = nullptr;
   int row_ = -1;
 };
 
+// A connection's session, and what replaces it when it is lost.
+//
+// Every wait on the server is bounded: a statement by the server's statement timeout (the company's
+// timeout, plus the wait for another user's transaction), every answer by this side's own bound a
+// little past it, and the network by TCP keepalives and the user timeout. A session that ended or
+// stopped answering is lost: outside a transaction the statement that found it so runs on a new
+// session (a write that was already sent is not sent again: its fate is not known); inside one the
+// transaction fails (the server undoes it with the session), every statement of it fails too, and
+// the session is replaced once the transaction has been rolled back.
 class Connection final : public db::Connection {
  public:
-  Connection(PGconn* pg, std::string schema, std::string sessionKey)
-      : db::Connection(0), pg_(pg), schema_(std::move(schema)), sessionKey_(std::move(sessionKey)) {}
+  Connection(PGconn* pg, SessionParams params)
+      : db::Connection(0), pg_(pg), params_(std::move(params)), schema_(params_.schema) {}
   ~Connection() override {
     closing_ = true;
     DropStatements();
-    if (PQstatus(pg_) == CONNECTION_OK && PQtransactionStatus(pg_) == PQTRANS_IDLE &&
-        Exec("DISCARD ALL") == db::kOk) {
-      Idle().Give(sessionKey_, pg_);
-    } else {
+    if (pg_ != nullptr && !lost_ && PQstatus(pg_) == CONNECTION_OK &&
+        PQtransactionStatus(pg_) == PQTRANS_IDLE && RawExec("DISCARD ALL") == db::kOk && !Gone()) {
+      Idle().Give(params_.key, pg_);
+    } else if (pg_ != nullptr) {
       PQfinish(pg_);
     }
   }
@@ -266,123 +321,72 @@ class Connection final : public db::Connection {
   PGconn* pg() const { return pg_; }
   const std::string& schema() const { return schema_; }
   bool closing() const { return closing_; }
+  std::uint64_t session() const { return session_; }
 
-  // Runs a statement (preparing it on its first run); a write inside a transaction runs under a
-  // savepoint, a write outside one in a transaction of its own holding the company for writing.
-  // Whatever the statement needs besides itself (the savepoint and its release, the company's lock,
-  // its preparation, statements of cursors no longer used to forget) goes to the server with it in
-  // one pipeline: one round trip.
+  // Runs a statement (preparing it on its first run on the session); a write inside a transaction
+  // runs under a savepoint, a write outside one in a transaction of its own holding the company for
+  // writing. Whatever the statement needs besides itself (the savepoint and its release, the
+  // company's lock, its preparation, statements of cursors no longer used to forget) goes to the
+  // server with it in one pipeline: one round trip.
   int Run(Cursor& cur, bool write, PGresult** out) {
-    // A write outside a transaction takes the company for writing as a transaction of its own would:
-    // the pipeline's commands run in one implicit transaction, committed at its end.
-    const bool own = write && !InTransaction();
-    const bool guard = write && !own && guardWrites_;
-    const std::vector<const char*>& values = cur.Values();
-    if (cur.prepared() && !own && !guard && forget_.empty()) {
-      PGresult* r = PQexecPrepared(pg_, cur.name().c_str(), static_cast<int>(values.size()), values.data(),
-                                   nullptr, nullptr, 0);
-      const int rc = Check(r);
-      if (rc != db::kOk) {
-        PQclear(r);
-        return rc;
-      }
-      return Finished(r, out);
-    }
-    std::vector<Command> commands;
-    for (const std::string& sql : forget_) commands.push_back({Command::kQuery, &sql});
-    const std::size_t forgotten = commands.size();
-    std::vector<std::string> lock;
-    std::vector<const char*> lockValues;
-    if (own) {
-      lock = LockValues(std::chrono::milliseconds(busyTimeoutMs() < 0 ? 0 : busyTimeoutMs()));
-      for (const auto& v : lock) lockValues.push_back(v.c_str());
-      commands.push_back({Command::kQuery, &kLockSql, nullptr, nullptr, &lockValues});
-    }
-    const std::size_t savepoint = commands.size();
-    if (guard) commands.push_back({Command::kQuery, &kSavepointSql});
-    const std::size_t prepare = commands.size();
-    if (!cur.prepared()) commands.push_back({Command::kPrepare, &cur.text(), &cur.name(), &cur.types()});
-    const std::size_t run = commands.size();
-    commands.push_back({Command::kRun, &cur.name(), nullptr, nullptr, &values});
-    if (guard) commands.push_back({Command::kQuery, &kReleaseSql});
-    PGresult* r = nullptr;
-    std::size_t done = 0;
-    const int rc = Pipeline(commands, run, &r, done);
-    forget_.erase(forget_.begin(), forget_.begin() + static_cast<std::ptrdiff_t>(std::min(done, forgotten)));
-    if (!cur.prepared() && done > prepare) cur.SetPrepared();
-    if (rc != db::kOk) {
-      // The implicit transaction of a write of its own ended with the pipeline; a write under a
-      // savepoint is undone to it, leaving the transaction as it was.
-      if (guard && done > savepoint) {
-        const std::string kept = message_;
-        Exec("ROLLBACK TO SAVEPOINT plr_write; RELEASE SAVEPOINT plr_write");
-        message_ = kept;
-      }
-      return rc;
-    }
-    return Finished(r, out);
+    return Guarded(write ? Effect::kWrite : Effect::kRead, [&] { return RunOnce(cur, write, out); });
   }
 
   // Notes that a prepared statement is no longer used: it is forgotten on the server with the next
   // statement sent.
   void Forget(const std::string& name) {
-    if (!closing_) forget_.push_back("DEALLOCATE " + name);
+    if (!closing_ && !lost_) forget_.push_back("DEALLOCATE " + name);
   }
 
   // Runs SQL with parameters (not kept prepared).
   int Query(const std::string& sql, const std::vector<std::string>& params, PGresult** out) {
-    std::vector<const char*> values;
-    for (const auto& p : params) values.push_back(p.c_str());
-    PGresult* r = PQexecParams(pg_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                               nullptr, nullptr, 0);
-    const int rc = Check(r);
-    if (rc != db::kOk || out == nullptr) {
-      PQclear(r);
-      return rc;
-    }
-    *out = r;
-    return db::kOk;
+    return Guarded(StartsWithWord(sql, "SELECT") ? Effect::kRead : Effect::kWrite,
+                   [&] { return RawQuery(sql, params, out); });
   }
 
   void NoteInsert(std::int64_t rowId) { lastInsert_ = rowId; }
 
   int Exec(const std::string& sql) override {
-    if (sql == "COMMIT" && PQtransactionStatus(pg_) == PQTRANS_INERROR) {
-      // The server ends a failed transaction's COMMIT as a rollback without an error.
-      PQclear(PQexec(pg_, "ROLLBACK"));
-      message_ = "the transaction was rolled back after a failed statement";
-      return db::kAbort;
-    }
-    PGresult* r = PQexec(pg_, Translate(sql).c_str());
-    const int rc = Check(r);
-    PQclear(r);
-    return rc;
+    if (sql == "ROLLBACK") return Rollback();
+    if (sql == "COMMIT") return Commit();
+    const Effect effect =
+        StartsWithWord(sql, "BEGIN") || StartsWithWord(sql, "SELECT") ? Effect::kRead : Effect::kWrite;
+    const std::string text = Translate(sql);
+    return Guarded(effect, [&] { return RawExec(text); });
   }
 
   void KeepTransactionOnFailedWrite(bool keep) override { guardWrites_ = keep; }
-  int BeginRead() override { return Exec("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"); }
+  int BeginRead() override {
+    EndedOutside();
+    return Exec("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+  }
 
   int BeginWrite(std::chrono::milliseconds timeout) override {
     // Writers of one company follow each other (the company's advisory lock, held to the end of
     // the transaction); the wait for it is bounded by the transaction's timeout. The transaction's
-    // start and the lock go to the server together.
+    // start and the lock go to the server together. Nothing is changed yet: a lost session is
+    // replaced and the start tried again.
     static const std::string kBegin = "BEGIN";
+    EndedOutside();
     const std::vector<std::string> lock = LockValues(timeout);
     std::vector<const char*> values;
     for (const auto& v : lock) values.push_back(v.c_str());
     const std::vector<Command> commands{{Command::kQuery, &kBegin},
                                         {Command::kQuery, &kLockSql, nullptr, nullptr, &values}};
-    std::size_t done = 0;
-    const int rc = Pipeline(commands, commands.size(), nullptr, done);
-    if (rc != db::kOk && InTransaction()) {
-      const std::string kept = message_;
-      PQclear(PQexec(pg_, "ROLLBACK"));
-      message_ = kept;
-    }
-    return rc;
+    return Guarded(Effect::kRead, [&] {
+      std::size_t done = 0;
+      const int rc = Pipeline(commands, commands.size(), nullptr, done, LockWait(timeout));
+      if (rc != db::kOk && !Gone() && InTransaction()) {
+        const std::string kept = message_;
+        RawExec("ROLLBACK");
+        message_ = kept;
+      }
+      return rc;
+    });
   }
 
   bool InTransaction() override {
+    if (lost_) return lostInTransaction_;
     const PGTransactionStatusType s = PQtransactionStatus(pg_);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
   }
@@ -404,6 +408,17 @@ class Connection final : public db::Connection {
   Status EnsureMeta(db::Where where) override { return postgres::EnsureMeta(*this, where); }
   Status EnsureTable(const FileSchema& schema) override { return postgres::EnsureTable(*this, schema); }
   bool QuickCheck(std::chrono::milliseconds) override { return true; }
+  int MakeSchema() override { return Exec("CREATE SCHEMA IF NOT EXISTS " + db::Quote(schema_)); }
+  int HoldsCompany(bool& out) override {
+    out = false;
+    PGresult* r = nullptr;
+    const int rc =
+        Query("SELECT 1 FROM pg_tables WHERE schemaname = $1 AND tablename = 'plr_files'", {schema_}, &r);
+    if (rc != db::kOk) return rc;
+    out = PQntuples(r) > 0;
+    PQclear(r);
+    return db::kOk;
+  }
   int Indexes(const std::string& table, std::vector<std::pair<std::string, std::string>>& out) override {
     PGresult* r = nullptr;
     const int rc = Query("SELECT name, sql FROM plr_indexes WHERE tbl = $1 ORDER BY name", {table}, &r);
@@ -454,12 +469,31 @@ class Connection final : public db::Connection {
   int Check(PGresult* r) {
     const ExecStatusType s = r != nullptr ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_EMPTY_QUERY) return db::kOk;
+    if (r == nullptr && abandoned_) return db::kServerLost;  // the message says how long was waited
     const char* state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     const char* primary = r != nullptr ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    message_ = primary != nullptr ? primary : PQerrorMessage(pg_);
-    while (!message_.empty() && (message_.back() == '\n' || message_.back() == ' ')) message_.pop_back();
-    if (state == nullptr) return PQstatus(pg_) == CONNECTION_OK ? db::kError : db::kIoErr;
+    message_ = FirstLine(primary != nullptr ? primary : (pg_ != nullptr ? PQerrorMessage(pg_) : ""));
+    if (state == nullptr) return Gone() ? db::kServerLost : db::kError;
+    const std::string_view code(state);
+    // The server ends the session after these (terminated, shutting down, out of the network).
+    if (code.substr(0, 2) == "08" || code == "57P01" || code == "57P02" || code == "57P03") ended_ = true;
     return CodeOfState(state);
+  }
+
+  // Makes the session the connection starts with ready: its schema, its statement timeout and the
+  // wait for another user's transaction (`busy`), in one round trip; `exists` tells whether the
+  // schema is there. A kept session that was lost meanwhile is replaced on the way.
+  int Start(std::chrono::milliseconds busy, bool& exists) {
+    RememberBusyTimeout(busy);
+    PGresult* r = nullptr;
+    const int rc = Query(
+        "SELECT set_config('search_path', $1, false), set_config('statement_timeout', $2, false), "
+        "set_config('lock_timeout', $3, false), EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = $4)",
+        SessionValues(), &r);
+    if (rc != db::kOk) return rc;
+    exists = PQntuples(r) > 0 && std::string_view(PQgetvalue(r, 0, 3)) == "t";
+    PQclear(r);
+    return db::kOk;
   }
 
  protected:
@@ -485,10 +519,18 @@ class Connection final : public db::Connection {
     return db::kOk;
   }
   void ApplyBusyTimeout(std::chrono::milliseconds timeout) override {
-    Query("SELECT set_config('lock_timeout', $1, false)", {std::to_string(timeout.count()) + "ms"}, nullptr);
+    // A statement may wait this long for another user's transaction on top of its own time.
+    Query("SELECT set_config('lock_timeout', $1, false), set_config('statement_timeout', $2, false)",
+          {std::to_string(timeout.count()) + "ms", std::to_string(StatementLimit(timeout).count()) + "ms"},
+          nullptr);
   }
 
  private:
+  // What a command does, for what is done when its session is lost: a read (or the start of a
+  // transaction) changed nothing and runs again on a new session; a write outside a transaction, or
+  // a commit, may have been saved before the session ended.
+  enum class Effect : std::uint8_t { kRead, kWrite, kCommit };
+
   // One command of a pipeline: a statement prepared under a name, a prepared statement run, or SQL
   // run with its parameters (not kept prepared).
   struct Command {
@@ -499,12 +541,297 @@ class Connection final : public db::Connection {
     const std::vector<const char*>* values = nullptr;  // kRun, kQuery
   };
 
+  // Runs `attempt` (which sends its commands and reads their answers) on a live session: a session
+  // found lost before it is replaced when no transaction is open on it, and a read that loses its
+  // session runs once more on a new one. Answers kServerLost / kServerLostUnsure when the session was
+  // lost (the message says how).
+  template <class Attempt>
+  int Guarded(Effect effect, Attempt&& attempt) {
+    for (int round = 0;; ++round) {
+      // Taken before anything is read: a session that broke no longer tells.
+      const bool inTransaction = TransactionOpen();
+      if (!lost_ && PeerEnded()) Lose(inTransaction);
+      if (lost_) {
+        if (lostInTransaction_ || transactionDepth() > 0) {
+          message_ = lostMessage_;
+          return db::kServerLost;
+        }
+        if (const int rc = Reconnect(); rc != db::kOk) return rc;
+      }
+      const int rc = attempt();
+      if (!Gone()) return rc;
+      Lose(inTransaction);
+      if (effect == Effect::kRead && !inTransaction && round == 0) continue;
+      return effect == Effect::kCommit || (effect == Effect::kWrite && !inTransaction) ? db::kServerLostUnsure
+                                                                                       : db::kServerLost;
+    }
+  }
+
+  // A transaction starts, so none is open for its caller: one lost earlier and never rolled back
+  // here (its caller let the connection go on) holds nothing up.
+  void EndedOutside() {
+    if (lost_ && transactionDepth() == 0) lostInTransaction_ = false;
+  }
+
+  bool TransactionOpen() {
+    if (lost_) return lostInTransaction_ || transactionDepth() > 0;
+    return transactionDepth() > 0 || InTransaction();
+  }
+
+  // True when the session can no longer be used: the connection broke, the server ended the
+  // session, or it gave no answer within the bound (it is given up then).
+  bool Gone() const { return pg_ == nullptr || abandoned_ || ended_ || PQstatus(pg_) != CONNECTION_OK; }
+
+  // A session the server ended while it was idle (terminated, shut down) has said so on its socket:
+  // read what is there before sending anything.
+  bool PeerEnded() {
+    if (Gone()) return true;
+    for (int reads = 0; reads < 4; ++reads) {
+      pollfd p{PQsocket(pg_), POLLIN, 0};
+      if (p.fd < 0) return true;
+      const int n = ::poll(&p, 1, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      if (PQconsumeInput(pg_) == 0) return true;
+      if (PQstatus(pg_) != CONNECTION_OK) return true;
+    }
+    return Gone();
+  }
+
+  // Marks the session lost and closes it; `inTransaction`: a transaction was open on it, which the
+  // server undoes, so every statement fails until it is rolled back here too.
+  void Lose(bool inTransaction) {
+    if (!lost_) {
+      lost_ = true;
+      lostInTransaction_ = inTransaction;
+      lostMessage_ = abandoned_ ? message_ : FirstLine(pg_ != nullptr ? PQerrorMessage(pg_) : "");
+      if (ended_ && !message_.empty()) lostMessage_ = message_;
+      if (lostMessage_.empty()) lostMessage_ = "the connection to the database server was lost";
+      // Closed at once: a server that is still there (a frozen session that goes on later) finds
+      // the connection gone and undoes the transaction instead of waiting for it.
+      if (pg_ != nullptr) PQfinish(pg_);
+      pg_ = nullptr;
+    }
+    message_ = lostMessage_;
+  }
+
+  // A new session in place of the lost one, set up as the old one was.
+  int Reconnect() {
+    std::string why;
+    pg_ = Connect(params_, why);
+    if (pg_ == nullptr) {
+      message_ = "the database server cannot be reached: " + why;
+      return db::kServerLost;
+    }
+    ++session_;
+    lost_ = lostInTransaction_ = abandoned_ = ended_ = false;
+    forget_.clear();
+    PGresult* r = nullptr;
+    std::vector<std::string> values = SessionValues();
+    values.pop_back();
+    std::vector<const char*> v;
+    for (const auto& s : values) v.push_back(s.c_str());
+    int rc = db::kOk;
+    if (PQsendQueryParams(pg_,
+                          "SELECT set_config('search_path', $1, false), set_config('statement_timeout', $2, "
+                          "false), set_config('lock_timeout', $3, false)",
+                          static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0) != 1) {
+      rc = Check(nullptr);
+    } else {
+      rc = Collect(&r);
+    }
+    PQclear(r);
+    if (rc != db::kOk || Gone()) {
+      Lose(false);
+      return db::kServerLost;
+    }
+    return db::kOk;
+  }
+
+  // The values of a session's settings: its schema, statement timeout, wait for another user's
+  // transaction, and the schema's name again (for the check that it is there).
+  std::vector<std::string> SessionValues() const {
+    const std::chrono::milliseconds busy(busyTimeoutMs() < 0 ? 0 : busyTimeoutMs());
+    return {db::Quote(schema_), std::to_string(StatementLimit(busy).count()) + "ms",
+            std::to_string(busy.count()) + "ms", schema_};
+  }
+  // The server's statement timeout: the company's timeout, plus the longest wait for another user.
+  std::chrono::milliseconds StatementLimit(std::chrono::milliseconds busy) const {
+    return params_.timeout + busy;
+  }
+  // How long this side waits for an answer: a little past the server's own bound.
+  std::chrono::milliseconds AnswerBound() const {
+    const std::chrono::milliseconds busy(busyTimeoutMs() < 0 ? 0 : busyTimeoutMs());
+    return StatementLimit(busy) +
+           std::min<std::chrono::milliseconds>(params_.timeout, std::chrono::seconds(5));
+  }
+  // The wait for the company's lock beyond the usual one, for a transaction with a longer timeout.
+  std::chrono::milliseconds LockWait(std::chrono::milliseconds timeout) const {
+    const std::chrono::milliseconds busy(busyTimeoutMs() < 0 ? 0 : busyTimeoutMs());
+    return timeout > busy ? timeout - busy : std::chrono::milliseconds(0);
+  }
+
+  // Waits until the next result can be taken without waiting, sending what is still to be sent.
+  // False when the connection broke, or no answer came within the bound (the session is given up:
+  // it is in the middle of a command and is never used again).
+  bool Await(std::chrono::milliseconds extra) {
+    if (Gone()) return false;
+    const auto deadline = std::chrono::steady_clock::now() + AnswerBound() + extra;
+    for (;;) {
+      const int flushed = PQflush(pg_);
+      if (flushed < 0) return false;
+      if (flushed == 0 && PQisBusy(pg_) == 0) return true;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        abandoned_ = true;
+        message_ = "the database server gave no answer within " +
+                   std::to_string((AnswerBound() + extra).count() / 1000) + " s";
+        return false;
+      }
+      pollfd p{PQsocket(pg_), static_cast<short>(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
+      if (p.fd < 0) return false;
+      const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 60000)));
+      if (n < 0 && errno != EINTR) return false;
+      if (n > 0 && (p.revents & (POLLIN | POLLERR | POLLHUP)) != 0 && PQconsumeInput(pg_) == 0) return false;
+    }
+  }
+  // The next result of the commands sent; nullptr when there is none left (or the session is gone).
+  PGresult* NextResult(std::chrono::milliseconds extra = {}) {
+    if (!Await(extra)) return nullptr;
+    return PQgetResult(pg_);
+  }
+
+  // Reads the results of what was sent outside a pipeline: the code of the first that failed (its
+  // message kept), else kOk with the last one handed to `out` when it is given.
+  int Collect(PGresult** out) {
+    int rc = db::kOk;
+    PGresult* last = nullptr;
+    for (PGresult* r = NextResult(); r != nullptr; r = NextResult()) {
+      const int crc = Check(r);
+      if (crc != db::kOk && rc == db::kOk) rc = crc;
+      if (crc == db::kOk && rc == db::kOk && out != nullptr) {
+        PQclear(last);
+        last = r;
+      } else {
+        PQclear(r);
+      }
+    }
+    if (rc == db::kOk && Gone()) {
+      if (!abandoned_ && pg_ != nullptr) message_ = FirstLine(PQerrorMessage(pg_));
+      rc = db::kServerLost;
+    }
+    if (rc != db::kOk || out == nullptr) {
+      PQclear(last);
+    } else {
+      *out = last;
+    }
+    return rc;
+  }
+
+  int RawExec(const std::string& text) {
+    if (Gone()) return db::kServerLost;
+    if (PQsendQuery(pg_, text.c_str()) != 1) return Check(nullptr);
+    return Collect(nullptr);
+  }
+  int RawQuery(const std::string& sql, const std::vector<std::string>& params, PGresult** out) {
+    if (Gone()) return db::kServerLost;
+    std::vector<const char*> values;
+    for (const auto& p : params) values.push_back(p.c_str());
+    if (PQsendQueryParams(pg_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                          nullptr, 0) != 1)
+      return Check(nullptr);
+    return Collect(out);
+  }
+
+  int Commit() {
+    // The server ended the transaction with its session: nothing was saved.
+    if (lost_ && lostInTransaction_) {
+      message_ = lostMessage_;
+      return db::kServerLost;
+    }
+    if (!lost_ && PQtransactionStatus(pg_) == PQTRANS_INERROR) {
+      // The server ends a failed transaction's COMMIT as a rollback without an error.
+      RawExec("ROLLBACK");
+      message_ = "the transaction was rolled back after a failed statement";
+      return db::kAbort;
+    }
+    return Guarded(Effect::kCommit, [&] { return RawExec("COMMIT"); });
+  }
+  int Rollback() {
+    // A lost session's transaction was undone by the server when the session ended; from here on
+    // the connection is outside a transaction again and its next statement makes a new session.
+    if (lost_) {
+      lostInTransaction_ = false;
+      return db::kOk;
+    }
+    const int rc = RawExec("ROLLBACK");
+    if (Gone()) {
+      Lose(false);
+      return db::kOk;
+    }
+    return rc;
+  }
+
+  int RunOnce(Cursor& cur, bool write, PGresult** out) {
+    // A write outside a transaction takes the company for writing as a transaction of its own would:
+    // the pipeline's commands run in one implicit transaction, committed at its end.
+    const bool own = write && !InTransaction();
+    const bool guard = write && !own && guardWrites_;
+    const std::vector<const char*>& values = cur.Values();
+    if (cur.prepared() && !own && !guard && forget_.empty()) {
+      if (PQsendQueryPrepared(pg_, cur.name().c_str(), static_cast<int>(values.size()), values.data(),
+                              nullptr, nullptr, 0) != 1)
+        return Check(nullptr);
+      PGresult* r = nullptr;
+      const int rc = Collect(&r);
+      if (rc != db::kOk) return rc;
+      return Finished(r, out);
+    }
+    std::vector<Command> commands;
+    for (const std::string& sql : forget_) commands.push_back({Command::kQuery, &sql});
+    const std::size_t forgotten = commands.size();
+    std::vector<std::string> lock;
+    std::vector<const char*> lockValues;
+    if (own) {
+      lock = LockValues(std::chrono::milliseconds(busyTimeoutMs() < 0 ? 0 : busyTimeoutMs()));
+      for (const auto& v : lock) lockValues.push_back(v.c_str());
+      commands.push_back({Command::kQuery, &kLockSql, nullptr, nullptr, &lockValues});
+    }
+    const std::size_t savepoint = commands.size();
+    if (guard) commands.push_back({Command::kQuery, &kSavepointSql});
+    const std::size_t prepare = commands.size();
+    if (!cur.prepared()) commands.push_back({Command::kPrepare, &cur.text(), &cur.name(), &cur.types()});
+    const std::size_t run = commands.size();
+    commands.push_back({Command::kRun, &cur.name(), nullptr, nullptr, &values});
+    if (guard) commands.push_back({Command::kQuery, &kReleaseSql});
+    PGresult* r = nullptr;
+    std::size_t done = 0;
+    const int rc = Pipeline(commands, run, &r, done);
+    forget_.erase(forget_.begin(), forget_.begin() + static_cast<std::ptrdiff_t>(std::min(done, forgotten)));
+    if (!cur.prepared() && done > prepare) cur.SetPrepared();
+    if (rc != db::kOk) {
+      // The implicit transaction of a write of its own ended with the pipeline; a write under a
+      // savepoint is undone to it, leaving the transaction as it was.
+      if (guard && done > savepoint && !Gone()) {
+        const std::string kept = message_;
+        RawExec("ROLLBACK TO SAVEPOINT plr_write; RELEASE SAVEPOINT plr_write");
+        message_ = kept;
+      }
+      return rc;
+    }
+    return Finished(r, out);
+  }
+
   // Sends the commands with one synchronisation point and reads their results: one round trip.
   // Answers the code of the first failure (its message kept); `done` receives how many commands
   // succeeded before it (the ones after a failure are skipped by the server). The result of command
-  // `keep` goes to `out` when every command succeeded.
-  int Pipeline(const std::vector<Command>& commands, std::size_t keep, PGresult** out, std::size_t& done) {
+  // `keep` goes to `out` when every command succeeded. `extra`: a longer wait the commands may make
+  // for the company's lock.
+  int Pipeline(const std::vector<Command>& commands, std::size_t keep, PGresult** out, std::size_t& done,
+               std::chrono::milliseconds extra = {}) {
     done = 0;
+    if (Gone()) return db::kServerLost;
     if (PQenterPipelineMode(pg_) != 1) return Check(nullptr);
     std::size_t sent = 0;
     for (const Command& c : commands) {
@@ -533,14 +860,14 @@ class Connection final : public db::Connection {
     PGresult* kept = nullptr;
     bool failed = rc != db::kOk;
     for (std::size_t i = 0; i < sent; ++i) {
-      PGresult* r = PQgetResult(pg_);
+      PGresult* r = NextResult(extra);
       if (r == nullptr) {
         if (rc == db::kOk) rc = Check(nullptr);
         synced = false;
         break;
       }
       // A command's results end with a null one.
-      for (PGresult* more = PQgetResult(pg_); more != nullptr; more = PQgetResult(pg_)) PQclear(more);
+      for (PGresult* more = NextResult(); more != nullptr; more = NextResult()) PQclear(more);
       if (PQresultStatus(r) == PGRES_PIPELINE_ABORTED) {
         PQclear(r);
         continue;
@@ -560,13 +887,14 @@ class Connection final : public db::Connection {
     }
     // The synchronisation point ends the pipeline.
     for (int guard = 0; synced && guard < 16; ++guard) {
-      PGresult* r = PQgetResult(pg_);
-      if (r == nullptr && PQstatus(pg_) != CONNECTION_OK) break;
+      PGresult* r = NextResult();
+      if (r == nullptr && Gone()) break;
       const bool sync = r != nullptr && PQresultStatus(r) == PGRES_PIPELINE_SYNC;
       PQclear(r);
       if (sync) break;
     }
-    if (PQexitPipelineMode(pg_) != 1 && rc == db::kOk) rc = Check(nullptr);
+    if (!Gone() && PQexitPipelineMode(pg_) != 1 && rc == db::kOk) rc = Check(nullptr);
+    if (rc == db::kOk && Gone()) rc = Check(nullptr);
     if (rc != db::kOk || out == nullptr) {
       PQclear(kept);
     } else {
@@ -591,20 +919,34 @@ class Connection final : public db::Connection {
   }
 
   PGconn* pg_;
+  SessionParams params_;
   std::string schema_;
-  std::string sessionKey_;  // the server and credentials of the session (see IdleSessions)
   std::string message_;
+  std::string lostMessage_;  // why the session was lost
   std::int64_t changes_ = 0;
   std::int64_t lastInsert_ = 0;
   std::uint64_t statements_ = 0;
+  std::uint64_t session_ = 1;        // counts the sessions the connection has had
   std::vector<std::string> forget_;  // DEALLOCATE statements to send with the next pipeline
   bool closing_ = false;
   bool guardWrites_ = true;
+  bool lost_ = false;               // the session can no longer be used (see Guarded)
+  bool lostInTransaction_ = false;  // ... and a transaction was open on it, not yet rolled back here
+  bool abandoned_ = false;          // no answer came within the bound
+  bool ended_ = false;              // the server said it ends the session
 };
+
+bool Cursor::prepared() const {
+  return preparedOn_ == c_.session();
+}
+
+void Cursor::SetPrepared() {
+  preparedOn_ = c_.session();
+}
 
 Cursor::~Cursor() {
   Reset();
-  if (prepared_) c_.Forget(name_);
+  if (prepared()) c_.Forget(name_);
 }
 
 int Cursor::Step() {
@@ -671,10 +1013,31 @@ double Cursor::ColumnDouble(int col) const {
   return v.empty() ? 0.0 : std::strtod(v.data(), nullptr);
 }
 
-int OpenConnection(const db::Location& where, bool create, bool, std::chrono::milliseconds busyTimeout,
-                   std::unique_ptr<db::Connection>& out, std::string& message) {
-  std::vector<const char*> keys{"dbname", "application_name", "connect_timeout"};
-  std::vector<const char*> values{where.connection.c_str(), "plrin", "10"};
+int OpenConnection(const db::Location& where, db::OpenMode mode, bool opening,
+                   std::chrono::milliseconds busyTimeout, std::unique_ptr<db::Connection>& out,
+                   std::string& message) {
+  if (where.schema.empty() || where.schema.size() > db::kMaxSchemaBytes) {
+    message = "the schema name \"" + where.schema + "\" is not from 1 to " +
+              std::to_string(db::kMaxSchemaBytes) + " bytes long";
+    return db::kCantOpen;
+  }
+  SessionParams params;
+  params.schema = where.schema;
+  if (where.timeout.count() > 0) params.timeout = where.timeout;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(params.timeout).count();
+  // Bounds of the network, which the company's connection string may set otherwise: a connection
+  // attempt gives up after connect_timeout; a peer that is gone is noticed by keepalives when the
+  // connection is idle and by the user timeout when sent data stays unacknowledged.
+  params.keys = {"connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval",
+                 "keepalives_count", "tcp_user_timeout", "dbname",          "application_name"};
+  params.values = {std::to_string(std::clamp<long long>(seconds, 2, 10)),
+                   "1",
+                   "15",
+                   "5",
+                   "3",
+                   "30000",
+                   where.connection,
+                   "plrin"};
   const std::string passfile = where.passwordFile.string();
   if (!where.passwordFile.empty()) {
     struct stat st {};
@@ -684,52 +1047,28 @@ int OpenConnection(const db::Location& where, bool create, bool, std::chrono::mi
     }
     if ((st.st_mode & 077) != 0) {
       message = "the password file " + passfile + " must be readable by its owner only (mode 0600)";
-      return db::kPerm;
-    }
-    keys.push_back("passfile");
-    values.push_back(passfile.c_str());
-  }
-  keys.push_back(nullptr);
-  values.push_back(nullptr);
-  const std::string sessionKey = where.connection + '\n' + passfile;
-  std::unique_ptr<Connection> c;
-  PGresult* r = nullptr;
-  int rc = db::kOk;
-  // A kept session first; one that no longer answers is closed and a new one made.
-  if (PGconn* kept = Idle().Take(sessionKey)) {
-    c = std::make_unique<Connection>(kept, where.schema, sessionKey);
-    rc = c->Query("SELECT 1 FROM pg_namespace WHERE nspname = $1", {where.schema}, &r);
-    if (rc != db::kOk && PQstatus(kept) != CONNECTION_OK) c.reset();
-  }
-  if (!c) {
-    PGconn* pg = PQconnectdbParams(keys.data(), values.data(), 1);
-    if (pg == nullptr || PQstatus(pg) != CONNECTION_OK) {
-      message = pg != nullptr ? PQerrorMessage(pg) : "out of memory";
-      while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-      PQfinish(pg);
       return db::kCantOpen;
     }
-    PQsetNoticeProcessor(
-        pg, [](void*, const char*) {}, nullptr);
-    c = std::make_unique<Connection>(pg, where.schema, sessionKey);
-    rc = c->Query("SELECT 1 FROM pg_namespace WHERE nspname = $1", {where.schema}, &r);
+    params.keys.emplace_back("passfile");
+    params.values.push_back(passfile);
   }
-  if (rc == db::kOk) {
-    const bool exists = PQntuples(r) > 0;
-    PQclear(r);
-    if (!exists && !create) {
-      message = "the company " + where.schema + " does not exist on the server";
-      return db::kNotFound;
-    }
-    if (!exists) rc = c->Exec("CREATE SCHEMA IF NOT EXISTS " + db::Quote(where.schema));
+  params.key = where.connection + '\n' + passfile;
+  // A kept session first (one that no longer answers is replaced by a new one on its first use).
+  PGconn* pg = Idle().Take(params.key);
+  if (pg == nullptr) pg = Connect(params, message);
+  if (pg == nullptr) return opening ? db::kCantOpen : db::kServerLost;
+  auto c = std::make_unique<Connection>(pg, std::move(params));
+  bool exists = false;
+  int rc = c->Start(busyTimeout, exists);
+  if (rc == db::kOk && !exists && mode == db::OpenMode::kExisting) {
+    message = "the schema \"" + where.schema + "\" does not exist on the server";
+    return db::kNotFound;
   }
-  if (rc == db::kOk)
-    rc = c->Query("SELECT set_config('search_path', $1, false)", {db::Quote(where.schema)}, nullptr);
+  if (rc == db::kOk && !exists && mode == db::OpenMode::kCreate) rc = c->MakeSchema();
   if (rc != db::kOk) {
     message = c->ErrorMessage(rc);
     return rc;
   }
-  c->SetBusyTimeout(busyTimeout);
   out = std::move(c);
   return db::kOk;
 }

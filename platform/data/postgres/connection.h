@@ -6,6 +6,9 @@
 // bounded by lock_timeout (the busy timeout), and a wait that runs out is kBusy. Inside a
 // transaction each write runs under a savepoint, so a refused write (a duplicate key) leaves the
 // transaction usable, as on the embedded engine.
+//
+// Every wait is bounded (the company's timeout, see db::Location::timeout) and a session that ends
+// or stops answering is replaced: see the Connection class in connection.cpp.
 #pragma once
 
 #include <chrono>
@@ -16,7 +19,7 @@
 
 namespace plr::data::postgres {
 
-int OpenConnection(const db::Location& where, bool create, bool opening,
+int OpenConnection(const db::Location& where, db::OpenMode mode, bool opening,
                    std::chrono::milliseconds busyTimeout, std::unique_ptr<db::Connection>& out,
                    std::string& message);
 

@@ -165,6 +165,17 @@ int Connection::LastRowId(const std::string& table, std::int64_t& out) {
   return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+int Connection::HoldsCompany(bool& out) {
+  out = false;
+  Statement st;
+  int rc =
+      Prepare(std::string("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'plr_files'"), st);
+  if (rc != SQLITE_OK) return rc;
+  rc = st->Step();
+  out = rc == SQLITE_ROW;
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 int Connection::RowsCopied(const std::string& table, std::int64_t lastRowId) {
   // AUTOINCREMENT keeps the highest row id given in sqlite_sequence.
   Statement st;

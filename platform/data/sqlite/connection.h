@@ -93,6 +93,7 @@ class Connection final : public db::Connection {
   }
   int RowsCopied(const std::string& table, std::int64_t lastRowId) override;
   int LastRowId(const std::string& table, std::int64_t& out) override;
+  int HoldsCompany(bool& out) override;
 
  protected:
   int Compile(const std::string& sql, std::unique_ptr<db::Cursor>& out) override;

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <vector>
 
 #include "platform/data/copy.h"
+#include "platform/data/db.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
@@ -138,6 +145,165 @@ TEST_P(CopyTest, RefusesACompanyAsTargetAndLeavesNothingWhenStopped) {
   EXPECT_EQ(error, "The target already holds a company; it is not overwritten.");
   EXPECT_FALSE(CopyCompany(folder_, folder_, {}, nullptr, &error));
   EXPECT_FALSE(CopyCompany(folder_ / "nowhere", target, {}, nullptr, &error));
+}
+
+// A schema on the test server the copy may make (dropped at the end); its settings.
+ServerSettings NewServerCompany(std::vector<std::string>& schemas) {
+  static int counter = 0;
+  schemas.push_back("plr_copy_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+  return {TestServer(), schemas.back(), {}, {}};
+}
+
+bool SchemaExists(const std::string& schema) {
+  db::Location where = db::ServerLocation({TestServer(), schema, {}, {}});
+  std::unique_ptr<db::Connection> c;
+  std::string message;
+  return db::Open(where, db::OpenMode::kExisting, false, std::chrono::seconds(5), c, message) == db::kOk;
+}
+
+// Everything in a folder, by name, sub-folders included ("" when the folder is not there).
+std::string Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().lexically_relative(folder).string());
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const auto& n : names) out += n + ";";
+  return out;
+}
+
+// The copy and --server: a local company is never hidden behind server settings, and a copy that
+// is refused, stopped or killed leaves nothing behind (no schema, no database, no server.ini, no
+// folder it made); a later copy goes through.
+TEST_P(CopyTest, NeverHidesALocalCompanyAndLeavesNothingWhenItFails) {
+  const bool server = !TestServer().empty();
+  const fs::path local = Folder(false);  // an embedded company of its own
+  std::string error;
+  ASSERT_TRUE(CopyCompany(folder_, local, {}, nullptr, &error)) << error;
+  const std::string localFiles = Listing(local);
+  const fs::path named = Folder(false);  // names another server company
+  ServerSettings other{"postgresql://clerk@db.office/plr", "elsewhere", {}, {}};
+  ASSERT_TRUE(WriteServerSettings(named, other, &error)) << error;
+
+  struct Case {
+    const char* what;
+    fs::path to;
+    bool toServer;
+    const char* refusal;  // the start of the error
+  };
+  const fs::path fresh = folder_.string() + "_new";
+  folders_.push_back(fresh);
+  const Case cases[] = {
+      {"--server onto the source's own folder", folder_, true,
+       OnServer() ? "The source and the target are the same company." : "holds a company of its own"},
+      {"--server onto a folder holding company.db", local, true, "holds a company of its own"},
+      {"--server onto a folder naming another server company", named, true, "names the company elsewhere"},
+      {"--server into a new folder, stopped half way", fresh, true, "The copy was cancelled."},
+      {"into a new folder, stopped half way", fresh, false, "The copy was cancelled."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.toServer && !server) continue;
+    const std::string before = Listing(c.to);
+    CopyOptions options;
+    if (c.toServer) {
+      options.toServer = NewServerCompany(schemas_);
+      if (c.to == folder_ && OnServer()) options.toServer = *ReadServerSettings(folder_, nullptr);
+    }
+    options.progress = [](int p) { return p < 50; };
+    error.clear();
+    EXPECT_FALSE(CopyCompany(folder_, c.to, options, nullptr, &error));
+    EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    EXPECT_EQ(Listing(c.to), before) << "nothing written to the target folder";
+    if (c.toServer && !(c.to == folder_ && OnServer())) {
+      EXPECT_FALSE(SchemaExists(options.toServer->schema)) << "no schema left on the server";
+    }
+  }
+  EXPECT_FALSE(fs::exists(fresh)) << "a folder the copy made is removed";
+  EXPECT_EQ(Listing(local), localFiles);
+  EXPECT_EQ(Rows(local).size(), 13u) << "the local company still opens as itself";
+  Company::Close();
+  EXPECT_EQ(Rows(folder_).size(), 13u);
+  Company::Close();
+
+  // A schema that already holds a company: refused, and the folder gets no server.ini.
+  if (server) {
+    CopyOptions toServer;
+    toServer.toServer = NewServerCompany(schemas_);
+    const fs::path first = Folder(false), second = Folder(false);
+    fs::remove(first);
+    ASSERT_TRUE(CopyCompany(folder_, first, toServer, nullptr, &error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat((first / Company::kServerSettingsName).c_str(), &st), 0) << "written once copied";
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(CopyCompany(folder_, second, toServer, nullptr, &error));
+    EXPECT_EQ(error, "The target already holds a company; it is not overwritten.");
+    EXPECT_FALSE(fs::exists(second / Company::kServerSettingsName));
+  }
+}
+
+// A copy killed half way (its process ends inside the copy's transaction): on a server nothing is
+// left; a database file left in a folder holds no company, opening it says so, and a later copy
+// fills it.
+TEST_P(CopyTest, AKilledCopyLeavesNoCompany) {
+  for (const bool toServer : {false, true}) {
+    SCOPED_TRACE(toServer ? "to a server" : "to a folder");
+    if (toServer && TestServer().empty()) continue;
+    const fs::path target = Folder(false);
+    CopyOptions options;
+    if (toServer) options.toServer = NewServerCompany(schemas_);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      CopyOptions killed = options;
+      killed.progress = [](int p) {
+        if (p >= 50) ::raise(SIGKILL);
+        return true;
+      };
+      std::string ignored;
+      CopyCompany(folder_, target, killed, nullptr, &ignored);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_FALSE(fs::exists(target / Company::kServerSettingsName));
+    if (toServer) {
+      EXPECT_FALSE(SchemaExists(options.toServer->schema));
+    } else {
+      EXPECT_EQ(Company::Open(target, {.create = false}), Status::kFileNotFound);
+      EXPECT_NE(LastError().driverMessage.find("there is no company in " + target.string()),
+                std::string::npos)
+          << LastError().driverMessage;
+    }
+    std::string error;
+    ASSERT_TRUE(CopyCompany(folder_, target, options, nullptr, &error)) << error;
+    EXPECT_EQ(Rows(target).size(), 13u);
+    Company::Close();
+  }
+}
+
+// Everything of the company's folder goes with it: its report designs and its backups (kept as
+// private as they were), beside its id; a file the target already has stays as it is and is named.
+TEST_P(CopyTest, TheCompanysOtherFilesGoWithIt) {
+  fs::create_directories(folder_ / "reports");
+  std::ofstream(folder_ / "reports" / "items.prd") << "{}";
+  fs::create_directories(folder_ / "Backups");
+  fs::permissions(folder_ / "Backups", fs::perms::owner_all);
+  std::ofstream(folder_ / "Backups" / "before-posting.db") << "backup";
+  const fs::path target = Folder(!OnServer());
+  std::ofstream(target / "company.id") << "OTHER\n";
+  std::vector<std::string> left;
+  std::string error;
+  ASSERT_TRUE(CopyCompany(folder_, target, {}, nullptr, &error, &left)) << error;
+  EXPECT_TRUE(fs::exists(target / "reports" / "items.prd"));
+  EXPECT_TRUE(fs::exists(target / "Backups" / "before-posting.db"));
+  EXPECT_EQ(fs::status(target / "Backups").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(left, (std::vector<std::string>{"company.id: the target already has a file of that name"}));
+  std::ifstream id(target / "company.id");
+  std::string line;
+  std::getline(id, line);
+  EXPECT_EQ(line, "OTHER");
 }
 
 // The copy made before posting: a complete embedded database of the company, whichever backend

@@ -98,7 +98,8 @@ void DropServerCompany(const std::string& schema) {
   where.schema = schema;
   std::unique_ptr<db::Connection> c;
   std::string message;
-  if (db::Open(where, false, false, std::chrono::milliseconds(5000), c, message) == db::kOk) {
+  if (db::Open(where, db::OpenMode::kExisting, false, std::chrono::milliseconds(5000), c, message) ==
+      db::kOk) {
     c->Exec("DROP SCHEMA IF EXISTS " + db::Quote(schema) + " CASCADE");
   }
 }

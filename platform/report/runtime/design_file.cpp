@@ -236,8 +236,8 @@ Design DesignFromJson(const std::string& text, const std::string& what) {
     r.Fail("format", "the file is not a report design");
   if (!root.contains("version") || !root.value("version").isDouble())
     r.Fail("version", "the format version is missing");
-  const int version = static_cast<int>(root.value("version").toDouble());
-  if (version != kDesignFormatVersion || root.value("version").toDouble() != version) {
+  // Compared as a number: a version far outside int's range (1e50) is no int to cast to.
+  if (root.value("version").toDouble() != static_cast<double>(kDesignFormatVersion)) {
     r.Fail("version", "format version " + QString::number(root.value("version").toDouble()).toStdString() +
                           " is not supported (this program reads version " +
                           std::to_string(kDesignFormatVersion) + ")");

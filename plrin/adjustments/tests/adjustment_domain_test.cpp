@@ -3,6 +3,7 @@
 // both ticket file sets on both backends. Every scenario that moves stock ends with the stock
 // invariant.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -435,6 +436,9 @@ TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
     f.after = 1;
     data::FaultPlan::Add(f);
   };
+  // Activity rows are written with the adjustments, in the creation's transaction: a failed creation
+  // leaves none of them either.
+  pd::GLO.LOGUSERACTIVITY = 2;
   failSecondLine();
   int created = 0;
   AdjustmentOutcome o = CreateCountAdjustments(Set(), list.rows, core::Today(), created);
@@ -442,7 +446,30 @@ TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
   EXPECT_NE(o.message.find("No adjustments were created"), std::string::npos);
   EXPECT_EQ(created, 0);
   EXPECT_EQ((Rows<pd::INTICKETRecord>(Set().headerSchema())), 0);
+  EXPECT_EQ(Rows<pd::USERLOGRecord>(pd::USERLOGSchema()), 0);
   EXPECT_FALSE(list.rows[0].adjustment.IsZero());  // the counts stay for another try
+  // A commit that fails takes the activity rows with it.
+  {
+    data::PlannedFault commit;
+    commit.kind = data::WriteKind::kCommit;
+    commit.file = std::string(Set().lineFile);
+    data::FaultPlan::Add(commit);
+  }
+  o = CreateCountAdjustments(Set(), list.rows, core::Today(), created);
+  EXPECT_EQ(o.kind, AdjustmentOutcome::kFailed);
+  EXPECT_EQ((Rows<pd::INTICKETRecord>(Set().headerSchema())), 0);
+  EXPECT_EQ(Rows<pd::USERLOGRecord>(pd::USERLOGSchema()), 0);
+  // Created: one activity row per adjustment.
+  std::vector<CountRow> again = list.rows;
+  ASSERT_TRUE(CreateCountAdjustments(Set(), again, core::Today(), created).ok());
+  EXPECT_GT(created, 1);
+  EXPECT_EQ(Rows<pd::USERLOGRecord>(pd::USERLOGSchema()), created);
+  {
+    TicketFiles files(Set());
+    for (const AdjustmentRow& a : UnpostedAdjustments(files))
+      ASSERT_TRUE(DeleteAdjustment(files, a.header.TicketID).ok());
+  }
+  pd::GLO.LOGUSERACTIVITY = 0;
 
   std::vector<ImportLine> lines(3);
   for (ImportLine& l : lines) {
@@ -527,6 +554,36 @@ TEST_P(AdjustmentTest, ImportFilesAndLinesHaveSizeLimits) {
   EXPECT_EQ(refused.refused,
             "The import file " + big.string() + " is larger than 64 MB: it is not imported.");
   EXPECT_TRUE(refused.good.empty() && refused.errors.empty());
+
+  // Only a regular file is read: a FIFO (which would wait for a writer for ever), a device and a
+  // folder are refused unread.
+  const std::filesystem::path fifo = folder() / "fifo.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& odd : {fifo, std::filesystem::path("/dev/zero"), folder()}) {
+    opened = true;
+    const ImportPreview none = PreviewImportFile(odd, source, opened);
+    EXPECT_FALSE(opened) << odd;
+    EXPECT_EQ(none.refused, "The import file " + odd.string() + " is not a file: it is not imported.");
+  }
+}
+
+// A UTF-8 byte-order mark before the first line is not part of the first item id (with or without
+// a header line).
+TEST_P(AdjustmentTest, AByteOrderMarkIsNotPartOfTheFirstItem) {
+  AddImportPlaces();
+  ImportLayout layout;
+  layout.entries = ParseFieldMap("I00L00A00Q00U00a00", true);
+  std::unique_ptr<ImportLookups> lookups = MakeCompanyLookups();
+  std::istringstream in(
+      "\xEF\xBB\xBF"
+      "1001,MAIN,A1,5,2.50,1200\n");
+  const ImportPreview p = PreviewImport(in, layout, false, *lookups);
+  ASSERT_EQ(p.good.size(), 1u) << (p.errors.empty() ? "" : p.errors[0].reason);
+  EXPECT_EQ(p.good[0].item, "1001");
+  std::istringstream withHeader(
+      "\xEF\xBB\xBF"
+      "item,loc\n1001,MAIN,A1,5,2.50,1200\n");
+  EXPECT_EQ(PreviewImport(withHeader, layout, true, *lookups).good.size(), 1u);
 }
 
 // Amounts one digit wider than the ticket line's fields (DECIMAL(15,4): 11 integer digits) never

@@ -190,13 +190,15 @@ AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<C
   created = 0;
   if (auto refused = ReadOnlyRefusal()) return *refused;
   TicketFiles files(set);
-  data::Transaction tx({files.Headers(), files.Lines()}, std::chrono::milliseconds(5000));
+  // The activity rows are written with the adjustments they record, in the same transaction.
+  pd::USERLOGRecord logRow;
+  data::FileManager log(pd::USERLOGSchema(), logRow, "UserLog");
+  data::Transaction tx({files.Headers(), files.Lines(), log}, std::chrono::milliseconds(5000));
   if (!tx.Started()) return NotStarted(tx);
   AdjustmentOutcome o;
   pd::INMASTERRecord item;
   data::FileManager items(pd::INMASTERSchema(), item, "INMaster");
   std::vector<std::size_t> done;
-  std::vector<std::string> logged;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     CountRow& row = rows[i];
     if (row.adjustment.IsZero() || row.serialized) continue;
@@ -248,7 +250,7 @@ AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<C
       return o;
     }
     done.push_back(i);
-    logged.push_back(h.Description.str());
+    LogAdjustmentActivity("Added adjustment: " + h.Description.str());
   }
   if (tx.Commit() != Status::kOk) {
     o = LastErrorOutcome();
@@ -260,7 +262,6 @@ AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<C
     rows[i].adjustment = 0;
   }
   created = static_cast<int>(done.size());
-  for (const std::string& d : logged) LogAdjustmentActivity("Added adjustment: " + d);
   return o;
 }
 

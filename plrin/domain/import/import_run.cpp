@@ -1,7 +1,12 @@
 #include "plrin/domain/import/import_run.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
+#include <streambuf>
 #include <type_traits>
 #include <unordered_map>
 
@@ -89,6 +94,8 @@ ImportPreview PreviewImport(std::istream& in, const ImportLayout& layout, bool h
   bool tooLong = false;
   while (ReadBoundedLine(in, text, kMaxImportLineLength, tooLong)) {
     ++number;
+    // A UTF-8 byte-order mark before the first line is the file's encoding, not part of its first field.
+    if (number == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     if (headerRow && number == 1) continue;
     if (tooLong) {
       out.errors.push_back(
@@ -109,21 +116,86 @@ ImportPreview PreviewImport(std::istream& in, const ImportLayout& layout, bool h
   return out;
 }
 
+namespace {
+
+// Reads an open file descriptor through a buffer of its own, counting the bytes read: past `limit`
+// it reads no further and says so (a file that grows while it is read, or whose size the file system
+// does not tell, is still bounded).
+class BoundedFileBuffer : public std::streambuf {
+ public:
+  BoundedFileBuffer(int fd, std::uintmax_t limit) : fd_(fd), limit_(limit) {}
+  ~BoundedFileBuffer() override { ::close(fd_); }
+  BoundedFileBuffer(const BoundedFileBuffer&) = delete;
+  BoundedFileBuffer& operator=(const BoundedFileBuffer&) = delete;
+  bool overLimit() const { return overLimit_; }
+  bool failed() const { return failed_; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (overLimit_ || failed_) return traits_type::eof();
+    ssize_t n;
+    do {
+      n = ::read(fd_, buffer_, sizeof buffer_);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      failed_ = n < 0;
+      return traits_type::eof();
+    }
+    read_ += static_cast<std::uintmax_t>(n);
+    if (read_ > limit_) {
+      overLimit_ = true;
+      return traits_type::eof();
+    }
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  int fd_;
+  std::uintmax_t limit_;
+  std::uintmax_t read_ = 0;
+  bool overLimit_ = false;
+  bool failed_ = false;
+  char buffer_[65536];
+};
+
+ImportPreview TooLarge(const std::filesystem::path& file) {
+  ImportPreview refused;
+  refused.refused = "The import file " + file.string() + " is larger than " +
+                    std::to_string(kMaxImportFileBytes / (std::uintmax_t{1024} * 1024)) +
+                    " MB: it is not imported.";
+  return refused;
+}
+
+}  // namespace
+
 ImportPreview PreviewImportFile(const std::filesystem::path& file, const ImportSource& source, bool& opened) {
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(file, ec);
-  if (!ec && size > kMaxImportFileBytes) {
-    opened = false;
+  opened = false;
+  // Opened without waiting (a FIFO would wait for a writer), then checked to be a file: a device, a
+  // FIFO or a folder is no import file and is never read.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
     ImportPreview refused;
-    refused.refused = "The import file " + file.string() + " is larger than " +
-                      std::to_string(kMaxImportFileBytes / (1024 * 1024)) + " MB: it is not imported.";
+    refused.refused = "The import file " + file.string() + " is not a file: it is not imported.";
     return refused;
   }
-  std::ifstream in(file, std::ios::binary);
-  opened = static_cast<bool>(in);
-  if (!opened) return {};
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxImportFileBytes) {
+    ::close(fd);
+    return TooLarge(file);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  BoundedFileBuffer buffer(fd, kMaxImportFileBytes);
+  std::istream in(&buffer);
   std::unique_ptr<ImportLookups> lookups = MakeCompanyLookups();
-  return PreviewImport(in, source.Layout(), source.headerRow, *lookups);
+  ImportPreview preview = PreviewImport(in, source.Layout(), source.headerRow, *lookups);
+  if (buffer.overLimit()) return TooLarge(file);
+  if (buffer.failed()) return {};
+  opened = true;
+  return preview;
 }
 
 namespace {

@@ -56,7 +56,9 @@ inline constexpr std::size_t kMaxImportLineLength = 8192;
 // other line is read and checked ("Line too long" past kMaxImportLineLength).
 ImportPreview PreviewImport(std::istream& in, const ImportLayout& layout, bool headerRow,
                             ImportLookups& lookups);
-// The same over a file; `opened` is false when it cannot be read or is refused (see `refused`).
+// The same over a file; `opened` is false when it cannot be read or is refused (see `refused`): a
+// path that is not a regular file (a device, a FIFO, a folder) is never read, and one whose bytes
+// read pass kMaxImportFileBytes is refused, whatever size it claimed.
 ImportPreview PreviewImportFile(const std::filesystem::path& file, const ImportSource& source, bool& opened);
 
 // Looks up the company's files, remembering each answer for the run.

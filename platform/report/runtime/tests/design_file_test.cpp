@@ -57,6 +57,11 @@ TEST(DesignFile, BadFilesAreRefusedSayingWhatAndWhere) {
       {good.substr(0, good.size() / 2), "items.prd: line "},  // truncated
       {replace("\"version\": 1", "\"version\": 7"),
        "items.prd: version: format version 7 is not supported (this program reads version 1)"},
+      // Far outside int's range: refused as a number, never cast.
+      {replace("\"version\": 1", "\"version\": 1e50"),
+       "items.prd: version: format version 1e+50 is not supported (this program reads version 1)"},
+      {replace("\"version\": 1", "\"version\": 1.5"),
+       "items.prd: version: format version 1.5 is not supported (this program reads version 1)"},
       {replace("\"picture\": \"@s10\"", "\"picture\": \"@s10\", \"colour2\": 5"),
        "items.prd: bands[1].objects[0]: unknown field \"colour2\""},
       {replace("\"type\": \"detail\"", "\"type\": \"details\""),
