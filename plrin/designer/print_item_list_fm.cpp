@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/text.h"
+#include "platform/data/company.h"
 #include "platform/report/output.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
@@ -229,11 +230,13 @@ bool ItemListReport::LoadReport() {
     return false;
   }
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) {
+  const std::filesystem::file_status st = std::filesystem::status(file, ec);
+  if (st.type() == std::filesystem::file_type::not_found) {
     Tell("The report design " + file + " does not exist, so the item list cannot print.", "Report",
          ui::MessageIcon::kHand);
     return false;
   }
+  // Anything else (a design that cannot be read says why) is the engine's to report.
   return RuntimeReport::LoadReport();
 }
 bool ItemListReport::SaveReport() {
@@ -369,6 +372,8 @@ void PrintItemListFM() {
   pd::USR.UserID = pd::USERID;
   engine.user = pd::Access.USERFILE.TryFetch("KeyUserID") == Status::kOk ? pd::USR : pd::USERFILERecord{};
   engine.SEARCHPATH = rt::FRB.REPORTSEARCHPATH;
+  // Designs are the company's files: a new one is made readable as the company database is.
+  if (data::Company::IsOpen()) engine.designModeFile = data::Company::Folder() / data::Company::kDatabaseName;
 
   // The designer's preview and the run's output both go through the library's report output.
   if (report::CurrentReportOutput() == nullptr) reports::InstallLibraryReportOutput();
@@ -379,7 +384,9 @@ void PrintItemListFM() {
       engine.BindDictionary();
       engine.FILENAME = ReportFileName(engine.SEARCHPATH, rt::FRB.REPORTFILENAME);
       bool loaded = true;
-      if (!engine.FILENAME.empty() && std::filesystem::exists(engine.FILENAME)) {
+      std::error_code ec;
+      const auto type = std::filesystem::status(engine.FILENAME, ec).type();
+      if (!engine.FILENAME.empty() && type != std::filesystem::file_type::not_found) {
         loaded = engine.LoadReport();
       } else {
         engine.REPORTTYPE = kReportType;
