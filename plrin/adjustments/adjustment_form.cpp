@@ -531,8 +531,9 @@ class AdjustmentForm : public SetForm {
     ui::Window& w = window();
     w.UpdateAll();
     if (RefuseReadOnly()) return;
+    // A required entry left blank is named (the quantity must be above 0) and gets the focus.
     auto require = [&](bool missing, const char* control) {
-      if (missing) w.Select(Id(control));
+      if (missing) TellRequired(Id(control));
       return missing;
     };
     if (require(line_.ItemID.IsBlank(), "?INTD:ItemID") ||
@@ -550,7 +551,11 @@ class AdjustmentForm : public SetForm {
                                 require(line_.CostCategory.IsBlank(), "?INTD:CostCategory"))) {
       return;
     }
-    if (require(Quantity().IsZero() || Quantity().IsNegative(), "?INTD:Quantity")) return;
+    if (Quantity().IsZero() || Quantity().IsNegative()) {
+      ui::Message("The quantity must be greater than 0.", "Required Field", MessageIcon::kExclamation);
+      w.Select(Id("?INTD:Quantity"));
+      return;
+    }
     item_ = ReadItem(line_.ItemID.str());
     domain::AdjustmentEdit edit;
     edit.ticketId = Channel().ticketId != 0 ? Channel().ticketId : line_.TicketID;
