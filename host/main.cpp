@@ -113,9 +113,12 @@ std::vector<std::string> OwnArguments(int argc, char** argv) {
 int Main(QApplication& app, const HostOptions& options) {
   const bool unattended = !options.screenshot.empty();
   auto report = [&](const std::string& title, const std::string& text) {
-    std::cerr << "plrhost: " << text << "\n";
+    // "|" starts a new line, as in every message of the suite.
+    QString lines = QString::fromStdString(text);
+    lines.replace('|', '\n');
+    std::cerr << "plrhost: " << lines.toStdString() << "\n";
     if (!unattended && options.run.empty())
-      QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+      QMessageBox::critical(nullptr, QString::fromStdString(title), lines);
   };
 
   // Nothing may wait for a person in screenshot mode: give up after two minutes.

@@ -1,9 +1,11 @@
 #include "host/session.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -246,11 +248,31 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
       std::filesystem::weakly_canonical(std::filesystem::absolute(options.data), ec);
   if (!ec && !options.server.empty() && !data::UseServer(data, options.server, options.schema, error))
     return false;
-  if (ec || (!std::filesystem::is_regular_file(data / data::Company::kDatabaseName) &&
-             !std::filesystem::is_regular_file(data / data::Company::kServerSettingsName))) {
-    if (error) *error = "There is no company in " + options.data.string() + ".";
+  if (ec) {
+    if (error) *error = "The data folder " + options.data.string() + " cannot be used: " + ec.message() + ".";
     return false;
   }
+  // What is missing, or may not be read, is said with what to do about it.
+  const std::string makeDemo = "|Make a demo company there with: plr_demo --out " + data.string();
+  const std::string askAccess = "|Ask the company's administrator for read and write access to " +
+                                data.string() + " and the files in it.";
+  auto refuse = [&](std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+  };
+  const std::filesystem::file_status folderStatus = std::filesystem::status(data, ec);
+  if (folderStatus.type() == std::filesystem::file_type::not_found)
+    return refuse("The data folder " + data.string() + " does not exist." + makeDemo);
+  if (ec == std::errc::permission_denied)
+    return refuse("The data folder " + data.string() + " cannot be read: permission denied." + askAccess);
+  if (ec || !std::filesystem::is_directory(folderStatus))
+    return refuse(data.string() + " is not a folder: --data names the company's data folder.");
+  if (::access(data.c_str(), R_OK | X_OK) != 0 && errno == EACCES)
+    return refuse("The data folder " + data.string() + " cannot be read: permission denied." + askAccess);
+  bool holdsCompany = false;
+  for (const char* name : {data::Company::kDatabaseName, data::Company::kServerSettingsName})
+    holdsCompany = holdsCompany || std::filesystem::is_regular_file(data / name, ec);
+  if (!holdsCompany) return refuse("There is no company in " + data.string() + "." + makeDemo);
   // A company folder that names its company id (the file "company.id") opens under that id only.
   const std::string known = CompanyIdOf(data);
   if (!known.empty() && core::Upper(known) != core::Upper(options.company)) {
@@ -265,10 +287,14 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   data::CompanyOptions companyOptions;
   companyOptions.create = false;
   if (data::Company::Open(data, companyOptions) != data::Status::kOk) {
-    if (error)
-      *error =
-          "The company in " + data.string() + " cannot be opened: " + data::LastError().Description() + ".";
-    return false;
+    const std::filesystem::path database = data / data::Company::kDatabaseName;
+    // A database the user may not read (or write, with a folder it may not write either).
+    const bool denied =
+        std::filesystem::is_regular_file(database, ec) && ::access(database.c_str(), R_OK) != 0;
+    return refuse("The company in " + data.string() + " cannot be opened: " +
+                  (denied ? "permission denied on " + database.string() + " (" +
+                                data::LastError().Description() + ")." + askAccess
+                          : data::LastError().Description() + "."));
   }
   open_ = true;
   auto fail = [this, error](std::string text) {
