@@ -3,6 +3,7 @@
 // refusals. Every scenario that moves stock ends with the stock invariant.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "platform/report/output.h"
@@ -156,6 +157,47 @@ TEST_P(AdjustmentWindows, MessagesQuoteWhatWasTypedAndNameTheField) {
   EXPECT_EQ(asked[2].request.text, "A value is required for GL Account.");
   EXPECT_EQ(asked[2].request.title, "Required Field");
   ASSERT_EQ(Adjustments().size(), 1u);
+  ExpectInvariant();
+}
+
+// Posting from the list: the posting asks first, naming the adjustments and the date (Cancel posts
+// nothing), and says afterwards how many it posted.
+TEST_P(AdjustmentWindows, PostFromTheListAsksFirstAndSaysWhatItPosted) {
+  StoreRemoval("BOLT", 2);
+  StoreRemoval("BOLT", 3);
+  pd::COMPANYID = "PAL";
+  InsertRow<pd::NETUSERRecord>(pd::NETUSERSchema(), [](pd::NETUSERRecord& row) {
+    row.UserID = pd::USERID;
+    row.CompanyID = "PAL";
+  });
+  const core::Ymd today = core::SplitDate(core::Today());
+  char period[8];
+  std::snprintf(period, sizeof period, "%02d/%02d", today.month, today.year % 100);
+  InsertRow<pd::GLFISCALRecord>(pd::GLFISCALSchema(), [&](pd::GLFISCALRecord& row) {
+    row.FiscalPeriod = 1;
+    row.PeriodText = period;
+  });
+  driver_.In("BrowseINAdjust")
+      .Press("?POST")
+      .Answer("&Cancel")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST")).list->RowCount(), 2); })
+      .Press("?POST")
+      .Answer("&Post")
+      .Answer("&OK")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST")).list->RowCount(), 0); })
+      .Press("?CLOSE");
+  Call(List(), 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  std::string date = core::Format(static_cast<long long>(core::Today().value), "@d2");
+  date.erase(0, date.find_first_not_of(' '));
+  const auto& asked = driver_.messages();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0].request.title, "Post Adjustments");
+  EXPECT_EQ(asked[0].request.text, "Post 2 inventory adjustments|with the posting date " + date + "?");
+  EXPECT_EQ(asked[2].request.title, "Posting Complete");
+  EXPECT_EQ(asked[2].request.text, "Posted 2 inventory adjustments with 2 lines.");
+  EXPECT_TRUE(Adjustments().empty());
+  EXPECT_EQ(StockRow("BOLT", "MAIN", "A1")->Quantity.value(), Decimal(5));
   ExpectInvariant();
 }
 
