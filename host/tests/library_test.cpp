@@ -6,6 +6,7 @@
 
 #include "host/catalog.h"
 #include "host/library.h"
+#include "platform/core/text.h"
 #include "suite/plrdata/globals.h"
 
 namespace plr::host {
@@ -71,6 +72,34 @@ TEST(Catalog, NamesEveryEntryOnceInAKnownAreaAndReportsNameTheirFamily) {
     EXPECT_NE(std::find(areas.begin(), areas.end(), p.area), areas.end()) << p.name;
     EXPECT_EQ(p.action == MenuAction::kSavedSet, std::string(p.family).size() > 0) << p.name;
   }
+}
+
+// The menu names every procedure the library exports in words: none is left to a name made from
+// its identifier ("Update IN tk det BA").
+TEST(Catalog, NamesEveryProcedureTheLibraryExports) {
+#ifdef PLR_PLRIN_MODULE
+  std::string error;
+  auto lib = PlrinLibrary::Load(PLR_PLRIN_MODULE, &error);
+  ASSERT_NE(lib, nullptr) << error;
+  std::set<std::string> documented;
+  for (const auto& p : DocumentedProcedures()) documented.insert(core::Lower(p.name));
+  std::vector<std::string> unnamed;
+  for (const std::string& name : lib->ProcedureNames()) {
+    if (!documented.count(core::Lower(name))) unnamed.push_back(name);
+  }
+  EXPECT_TRUE(unnamed.empty()) << "left to machine-made names: " << ::testing::PrintToString(unnamed);
+  EXPECT_GE(lib->ProcedureNames().size(), 100u);
+  // Each catalogued procedure is one the library exports, and "Serialized Items by Job" is there by
+  // its name.
+  for (const auto& p : DocumentedProcedures()) EXPECT_NE(lib->Resolve(p.name), "") << p.name;
+  bool serialByJob = false;
+  for (const auto& p : DocumentedProcedures())
+    serialByJob |= std::string(p.name) == "PrintINSerialJob" &&
+                   std::string(p.title).rfind("Serialized Items by Job", 0) == 0;
+  EXPECT_TRUE(serialByJob);
+#else
+  GTEST_SKIP() << "the library is not built here";
+#endif
 }
 
 TEST(Catalog, ReadableNamesSplitIdentifiersIntoWords) {
