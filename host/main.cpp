@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "host/desktop_services.h"
@@ -232,6 +233,18 @@ int Main(QApplication& app, const HostOptions& options) {
   return rc;
 }
 
+// Whether Qt has a display to show windows on: an X or Wayland display, or a platform named on the
+// command line or in QT_QPA_PLATFORM (the offscreen one of scripted runs). Without one Qt aborts.
+bool HasDisplay(int argc, char** argv) {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    if (const char* v = std::getenv(variable); v != nullptr && *v != '\0') return true;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "-platform") return true;
+  }
+  return false;
+}
+
 }  // namespace
 }  // namespace plr::host
 
@@ -246,6 +259,10 @@ int main(int argc, char** argv) {
   if (!parsed.options) {
     std::cerr << "plrhost: " << parsed.error << "\n" << plr::host::Usage();
     return 2;
+  }
+  if (!plr::host::HasDisplay(argc, argv)) {
+    std::cerr << "plrhost: no display: run it on a desktop or under xvfb-run\n";
+    return 1;
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName("plrhost");

@@ -8,6 +8,7 @@
 #include "host/library.h"
 #include "platform/core/text.h"
 #include "suite/plrdata/globals.h"
+#include "testing/run_tool.h"
 
 namespace plr::host {
 namespace {
@@ -100,6 +101,25 @@ TEST(Catalog, NamesEveryProcedureTheLibraryExports) {
 #else
   GTEST_SKIP() << "the library is not built here";
 #endif
+}
+
+// Without a display the host, and scripts/run before it builds anything, say so in one line and fail,
+// where Qt would abort.
+TEST(NoDisplay, TheHostAndScriptsRunSayOneClearLine) {
+  auto run = [](const std::vector<std::string>& command) {
+    std::vector<std::string> args = {
+        "sh", "-c",
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$@\" 2>&1 </dev/null; "
+        "echo \"rc=$?\"",
+        "sh"};
+    args.insert(args.end(), command.begin(), command.end());
+    return testlib::RunTool(args);
+  };
+  EXPECT_EQ(run({PLR_HOST_PROGRAM, "--data", "/nonexistent", "--user", "ADM", "--company", "DEMO"}),
+            "plrhost: no display: run it on a desktop or under xvfb-run\nrc=1\n");
+  EXPECT_EQ(run({PLR_SCRIPTS_RUN}), "plrin: no display: run it on a desktop or under xvfb-run\nrc=1\n");
+  // Help needs no display.
+  EXPECT_EQ(run({PLR_HOST_PROGRAM, "--help"}).rfind("Usage: plrhost", 0), 0u);
 }
 
 TEST(Catalog, ReadableNamesSplitIdentifiersIntoWords) {

@@ -64,7 +64,8 @@ TEST(MenuWindow, NamesProceduresInWordsAndOffersRequestsOnlyWhereTheyAreTaken) {
   for (int i = 0; i < request->count(); ++i) offered << request->itemText(i);
   EXPECT_EQ(offered, (QStringList{"0 - none", "4 - select", "6 - view"}));
   bool identifierShown = false;
-  for (QLabel* l : menu.statusBar()->findChildren<QLabel*>()) identifierShown |= l->text() == "BrowseINMaster";
+  for (QLabel* l : menu.statusBar()->findChildren<QLabel*>())
+    identifierShown |= l->text() == "BrowseINMaster";
   EXPECT_TRUE(identifierShown) << "the identifier is on the status line";
   request->setFocus();
   QTest::keyClick(request, Qt::Key_Down);
