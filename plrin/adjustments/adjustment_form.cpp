@@ -328,7 +328,7 @@ class AdjustmentForm : public SetForm {
                    " in location " + line_.LocationFrom.str() + " shows an available quantity of " +
                    Plain(level.onHand) +
                    ".  Picking from this area will result in a NEGATIVE QUANTITY at this area!||Are you "
-                   "CERTAIN you wish to pick from this location and area?.",
+                   "CERTAIN you wish to pick from this location and area?",
                "Confirm Selection", MessageIcon::kQuestion, "&Yes|&No", 2, pd::GLO.AUDIBLEBEEPS != 0) == 1;
   }
 

@@ -31,7 +31,7 @@ constexpr std::string_view kReportFont = "Arial Narrow";
 
 void Say(const std::string& text, const std::string& title,
          ui::MessageIcon icon = ui::MessageIcon::kExclamation) {
-  ui::Message(text, title, icon, "&Ok");
+  ui::Message(text, title, icon, "&OK");
 }
 
 // One job step that did not fail the run: a throw from the body ends the run as failed with a message.

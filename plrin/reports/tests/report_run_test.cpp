@@ -123,7 +123,7 @@ TEST_F(ReportRunTest, CancelledPdfDialogWritesNothing) {
 TEST_F(ReportRunTest, FailedPdfIsNotOpenedAndOneMessageSaysWhy) {
   Progress();
   driver_.In("ReportPreview").Press("?Pdf");
-  driver_.AnswerFile((dir_ / "no-such-folder" / "x.pdf").string()).Answer("&Yes").Answer("&Ok");
+  driver_.AnswerFile((dir_ / "no-such-folder" / "x.pdf").string()).Answer("&Yes").Answer("&OK");
   EXPECT_EQ(Valuate(true), 1);  // it was previewed
   EXPECT_EQ(driver_.messages().back().request.title, "PDF");
   EXPECT_NE(driver_.messages().back().request.text.find("The PDF file could not be written"),
@@ -134,7 +134,7 @@ TEST_F(ReportRunTest, FailedPdfIsNotOpenedAndOneMessageSaysWhy) {
 TEST_F(ReportRunTest, FailedDirectPrintAnswersTwo) {
   desktop_.SetPrintOutcome(siblings::PrintOutcome::kFailed);
   Progress();
-  driver_.Answer("&Ok");
+  driver_.Answer("&OK");
   EXPECT_EQ(Valuate(false), 2);
   EXPECT_EQ(driver_.messages().back().request.title, "Print");
 }
@@ -210,13 +210,13 @@ TEST_F(ReportRunTest, CancelNothingToPrintAndMissingSetAnswerTwo) {
     s.POTo = "QQQ";
   }));
   Progress();
-  driver_.Answer("&Ok");
+  driver_.Answer("&OK");
   EXPECT_EQ(Valuate(true), 2);
   EXPECT_EQ(driver_.messages().back().request.text, "Your Limits have excluded all 6 records!");
 
   // A set that is not there.
   pd::REPORTFILTER = "99999";
-  driver_.Answer("&Ok");
+  driver_.Answer("&OK");
   EXPECT_EQ(Valuate(false), 2);
   EXPECT_EQ(driver_.messages().back().request.text, "Nothing to Print.");
 }
@@ -296,7 +296,7 @@ TEST_F(ReportsTest, TotalOverflowStopsTheRunWithAMessage) {
   AddStock("HUGE", "WH", "A1", "99999999999");
   pd::REPORTFILTER = std::to_string(AddSet("Huge"));
   driver_.In("ReportProgress").Timer();
-  driver_.Answer("&Ok");
+  driver_.Answer("&OK");
   EXPECT_EQ(PrintValuation(false), 2);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_NE(driver_.messages().back().request.text.find("The report could not be made."), std::string::npos);

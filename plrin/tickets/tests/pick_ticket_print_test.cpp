@@ -358,7 +358,7 @@ TEST_F(PickTicketPrint, DirectPrintPrintFromThePreviewerAndATicketNotOnFile) {
   output_.previews.clear();
 
   // A ticket that is not on file prints nothing, says so, and answers 2.
-  driver_.Answer("&Ok");
+  driver_.Answer("&OK");
   EXPECT_EQ(Print(s, ticket + 100), 2);
   EXPECT_EQ(printing_.desktop.printed().size(), 2u);
   EXPECT_TRUE(output_.previews.empty());
