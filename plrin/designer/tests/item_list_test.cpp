@@ -253,10 +253,12 @@ TEST_F(ItemListTest, PdfAndEmailFromThePreview) {
   driver_.In("ReportProgress").Timer();
   driver_.AnswerFile(pdfFile).Answer("&No");
   driver_.In(pdf::PdfReportGenerator::kStatusWindow).Timer().Timer().ExpectClose(ui::response::kCompleted);
+  driver_.Answer("&OK");  // where the PDF was saved
   PrintItemListFM();
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_EQ(pd::GLOBALRESPONSE, 1);
   EXPECT_TRUE(std::filesystem::exists(pdfFile));
+  EXPECT_EQ(driver_.messages().back().request.text, "The PDF file was saved as|" + pdfFile);
   EXPECT_TRUE(out.mails.empty());
   // E-mail: a PDF of the run's own, sent with the user's signature, gone after the run.
   out.choice = {};

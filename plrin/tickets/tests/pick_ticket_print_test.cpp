@@ -319,7 +319,8 @@ TEST_F(PickTicketPrint, PreviewOffersPdfAndEmailButNoExportAndWritesThePdf) {
         EXPECT_TRUE(w.IsVisible(w.Id("?Email")));
       })
       .Press("?Pdf");
-  driver_.AnswerFile(pdfFile).Answer("&No");
+  driver_.AnswerFile(pdfFile).Answer("&No").Answer("&OK");  // where the PDF was saved
+  driver_.In("ReportPreview").Press("?Close");
   EXPECT_EQ(Print(s, ticket), 1);
   ASSERT_EQ(output_.previews.size(), 1u);
   EXPECT_EQ(output_.previews[0].title, "Pick Ticket");
