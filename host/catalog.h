@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plr::host {
@@ -18,20 +19,33 @@ enum class MenuAction {
   kDesigner,  // open the report designer over that design
 };
 
+// The requests a procedure takes in GLOBALREQUEST, offered in the menu's request box.
+enum class Requests {
+  kNone,  // none: the box is not shown
+  kList,  // a list: 0 none, 4 select (a lookup), 6 view
+  kForm,  // a form: 1 insert, 2 change, 3 delete, 6 view
+};
+// The request numbers and their names for a kind ({0, "none"}, {4, "select"}, ...).
+std::vector<std::pair<int, std::string>> RequestChoices(Requests requests);
+
 struct DocumentedProcedure {
   const char* name;   // mixed case, as the library exports it ("BrowseINMaster")
   const char* area;   // menu group ("Items")
   const char* title;  // what the menu shows ("Item list")
+  Requests requests = Requests::kNone;
   MenuAction action = MenuAction::kCall;
   const char* family = "";  // kSavedSet: POL:Report of the family's sets ("IN Value")
 };
+
+// What "(second file set)" in a title means, in words.
+extern const char* const kSecondFileSetNote;
 
 // The procedures in menu order (a procedure may come twice, for two actions).
 const std::vector<DocumentedProcedure>& DocumentedProcedures();
 // The menu groups in order.
 std::vector<std::string> ProcedureAreas();
-// The title of an exported procedure the menu does not list: its identifier in words
-// ("BrowseErrQue" -> "Browse err que").
+// The title of an exported procedure the menu does not list (a library newer than this host): its
+// identifier in words ("BrowseErrQue" -> "Browse err que").
 std::string ReadableName(const std::string& identifier);
 
 // A saved limit set of the current company.

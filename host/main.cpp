@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "host/desktop_services.h"
@@ -113,9 +114,12 @@ std::vector<std::string> OwnArguments(int argc, char** argv) {
 int Main(QApplication& app, const HostOptions& options) {
   const bool unattended = !options.screenshot.empty();
   auto report = [&](const std::string& title, const std::string& text) {
-    std::cerr << "plrhost: " << text << "\n";
+    // "|" starts a new line, as in every message of the suite.
+    QString lines = QString::fromStdString(text);
+    lines.replace('|', '\n');
+    std::cerr << "plrhost: " << lines.toStdString() << "\n";
     if (!unattended && options.run.empty())
-      QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+      QMessageBox::critical(nullptr, QString::fromStdString(title), lines);
   };
 
   // Nothing may wait for a person in screenshot mode: give up after two minutes.
@@ -229,6 +233,18 @@ int Main(QApplication& app, const HostOptions& options) {
   return rc;
 }
 
+// Whether Qt has a display to show windows on: an X or Wayland display, or a platform named on the
+// command line or in QT_QPA_PLATFORM (the offscreen one of scripted runs). Without one Qt aborts.
+bool HasDisplay(int argc, char** argv) {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    if (const char* v = std::getenv(variable); v != nullptr && *v != '\0') return true;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "-platform") return true;
+  }
+  return false;
+}
+
 }  // namespace
 }  // namespace plr::host
 
@@ -243,6 +259,10 @@ int main(int argc, char** argv) {
   if (!parsed.options) {
     std::cerr << "plrhost: " << parsed.error << "\n" << plr::host::Usage();
     return 2;
+  }
+  if (!plr::host::HasDisplay(argc, argv)) {
+    std::cerr << "plrhost: no display: run it on a desktop or under xvfb-run\n";
+    return 1;
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName("plrhost");

@@ -10,9 +10,11 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 #include "host/catalog.h"
 #include "host/library.h"
@@ -52,9 +54,8 @@ MenuWindow::MenuWindow(const PlrinLibrary& library, std::function<int(const std:
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   tree_ = new QTreeWidget(central);
-  tree_->setColumnCount(2);
-  tree_->setHeaderLabels({"Procedure", "Identifier"});
-  tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  tree_->setColumnCount(1);
+  tree_->setHeaderHidden(true);
   tree_->setRootIsDecorated(true);
   tree_->setAlternatingRowColors(true);
   layout->addWidget(tree_);
@@ -68,50 +69,59 @@ MenuWindow::MenuWindow(const PlrinLibrary& library, std::function<int(const std:
     QFont f = item->font(0);
     f.setBold(true);
     item->setFont(0, f);
-    item->setFirstColumnSpanned(true);
     return item;
   };
+  const QString secondSetNote = QString::fromUtf8(kSecondFileSetNote);
   for (const std::string& area : ProcedureAreas()) areas[area] = addArea(QString::fromStdString(area));
   const auto& entries = DocumentedProcedures();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const DocumentedProcedure& p = entries[i];
     documented.insert(core::Lower(p.name));
     const std::string exported = library.Resolve(p.name);
-    auto* item = new QTreeWidgetItem(areas[p.area], {p.title, p.name});
+    auto* item = new QTreeWidgetItem(areas[p.area], {p.title});
+    QString tip = QString::fromUtf8(p.name);
+    if (std::string_view(p.title).find("(second file set)") != std::string_view::npos)
+      tip += "\n" + secondSetNote;
     if (exported.empty()) {
       item->setFlags(Qt::NoItemFlags);
-      item->setToolTip(0, "The inventory library does not export this procedure.");
+      tip += "\nThe inventory library does not export this procedure.";
       ++disabled_;
     } else {
       item->setData(0, kNameRole, QString::fromStdString(exported));
       item->setData(0, kEntryRole, static_cast<int>(i));
       ++enabled_;
     }
+    item->setToolTip(0, tip);
   }
-  // Exported procedures the menu does not list: the library's own helpers.
+  // Exported procedures this menu does not know (a newer library): their identifiers in words.
   QTreeWidgetItem* other = nullptr;
   for (const std::string& name : library.ProcedureNames()) {
     if (documented.count(core::Lower(name))) continue;
     if (!other) other = addArea("Other Procedures");
-    auto* item = new QTreeWidgetItem(
-        other, {QString::fromStdString(ReadableName(name)), QString::fromStdString(name)});
+    auto* item = new QTreeWidgetItem(other, {QString::fromStdString(ReadableName(name))});
     item->setData(0, kNameRole, QString::fromStdString(name));
     item->setData(0, kEntryRole, -1);
+    item->setToolTip(0, QString::fromStdString(name));
     ++enabled_;
   }
   tree_->expandAll();
+  // The first procedure the library offers is current, so Enter runs it and the status line names it.
+  for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+    if (!(*it)->data(0, kNameRole).toString().isEmpty()) {
+      tree_->setCurrentItem(*it);
+      break;
+    }
+  }
+
+  auto* note = new QLabel(secondSetNote, central);
+  note->setWordWrap(true);
+  layout->addWidget(note);
 
   auto* row = new QHBoxLayout();
-  auto* requestLabel = new QLabel("&Request:", central);
-  row->addWidget(requestLabel);
+  requestLabel_ = new QLabel("&Request:", central);
+  row->addWidget(requestLabel_);
   request_ = new QComboBox(central);
-  requestLabel->setBuddy(request_);  // the label's "&" marks its key, it is not shown
-  request_->addItem("0 - none", 0);
-  request_->addItem("1 - insert", 1);
-  request_->addItem("2 - change", 2);
-  request_->addItem("3 - delete", 3);
-  request_->addItem("4 - select", 4);
-  request_->addItem("6 - view", 6);
+  requestLabel_->setBuddy(request_);  // the label's "&" marks its key, it is not shown
   row->addWidget(request_);
   row->addStretch(1);
   run_ = new QPushButton("&Run", central);
@@ -121,16 +131,43 @@ MenuWindow::MenuWindow(const PlrinLibrary& library, std::function<int(const std:
 
   answer_ = new QLabel(this);
   statusBar()->addWidget(answer_, 1);
+  identifier_ = new QLabel(this);
+  statusBar()->addPermanentWidget(identifier_);
   answer_->setText(QString("%1 procedures of %2; the Enter key or a double click runs one")
                        .arg(enabled_)
                        .arg(QString::fromStdString(library.file().filename().string())));
 
   connect(run_, &QPushButton::clicked, this, [this] { RunCurrent(); });
   connect(tree_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem*, int) { RunCurrent(); });
-  connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this] {
+    UpdateButtons();
+    ShowRequests();
+  });
   UpdateButtons();
-  tree_->resizeColumnToContents(0);
-  resize(640, 720);
+  ShowRequests();
+  resize(640, 760);
+}
+
+void MenuWindow::ShowRequests() {
+  QTreeWidgetItem* item = tree_->currentItem();
+  const QString name = item ? item->data(0, kNameRole).toString() : QString();
+  const int entry = item ? item->data(0, kEntryRole).toInt() : -1;
+  identifier_->setText(name);
+  std::vector<std::pair<int, std::string>> choices;
+  if (!name.isEmpty() && entry < 0) {
+    // A procedure this menu does not know: any request may be handed to it.
+    choices = RequestChoices(Requests::kList);
+    const auto form = RequestChoices(Requests::kForm);
+    choices.insert(choices.begin() + 1, form.begin(), form.end() - 1);
+  } else if (!name.isEmpty()) {
+    choices = RequestChoices(DocumentedProcedures()[static_cast<std::size_t>(entry)].requests);
+  }
+  const int kept = request_->currentData().isValid() ? request_->currentData().toInt() : -1;
+  request_->clear();
+  for (const auto& [number, text] : choices) request_->addItem(QString::fromStdString(text), number);
+  if (const int at = request_->findData(kept); at >= 0) request_->setCurrentIndex(at);
+  request_->setVisible(!choices.empty());
+  requestLabel_->setVisible(!choices.empty());
 }
 
 void MenuWindow::UpdateButtons() {
@@ -196,9 +233,9 @@ void MenuWindow::RunCurrent() {
   if (name.isEmpty()) return;
   const int entry = item->data(0, kEntryRole).toInt();
   if (!Prepare(entry, item->text(0))) return;
-  const bool plainCall =
-      entry < 0 || DocumentedProcedures()[static_cast<std::size_t>(entry)].action == MenuAction::kCall;
-  const int request = plainCall ? request_->currentData().toInt() : 0;
+  // The request chosen, for a procedure that takes one; 0 otherwise.
+  const int request =
+      !request_->isHidden() && request_->currentData().isValid() ? request_->currentData().toInt() : 0;
   // Procedures are modal: the menu waits until the called procedure returns.
   running_ = true;
   setEnabled(false);
@@ -206,7 +243,7 @@ void MenuWindow::RunCurrent() {
   QString text;
   try {
     const int response = call_(name.toStdString(), request);
-    text = item->text(0) + " (" + name + ") answered " + ResponseText(response);
+    text = item->text(0) + " answered " + ResponseText(response);
   } catch (const std::exception& e) {
     text = name + " failed";
     QMessageBox::warning(this, "Procedure Failed", name + " failed: " + QString::fromUtf8(e.what()));

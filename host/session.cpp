@@ -1,9 +1,11 @@
 #include "host/session.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -260,10 +262,33 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
     data::ServerSettings settings;
     if (!data::ServerSettingsFor(data, options.server, options.schema, settings, error)) return false;
     server = settings;
-  } else if (ec || (!std::filesystem::is_regular_file(data / data::Company::kDatabaseName) &&
-                    !std::filesystem::is_regular_file(data / data::Company::kServerSettingsName))) {
-    if (error) *error = "There is no company in " + options.data.string() + ".";
+  }
+  if (ec) {
+    if (error) *error = "The data folder " + options.data.string() + " cannot be used: " + ec.message() + ".";
     return false;
+  }
+  // What is missing, or may not be read, is said with what to do about it.
+  const std::string makeDemo = "|Make a demo company there with: plr_demo --out " + data.string();
+  const std::string askAccess = "|Ask the company's administrator for read and write access to " +
+                                data.string() + " and the files in it.";
+  auto refuse = [&](std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+  };
+  if (!server) {
+  const std::filesystem::file_status folderStatus = std::filesystem::status(data, ec);
+  if (folderStatus.type() == std::filesystem::file_type::not_found)
+    return refuse("The data folder " + data.string() + " does not exist." + makeDemo);
+  if (ec == std::errc::permission_denied)
+    return refuse("The data folder " + data.string() + " cannot be read: permission denied." + askAccess);
+  if (ec || !std::filesystem::is_directory(folderStatus))
+    return refuse(data.string() + " is not a folder: --data names the company's data folder.");
+  if (::access(data.c_str(), R_OK | X_OK) != 0 && errno == EACCES)
+    return refuse("The data folder " + data.string() + " cannot be read: permission denied." + askAccess);
+  bool holdsCompany = false;
+  for (const char* name : {data::Company::kDatabaseName, data::Company::kServerSettingsName})
+    holdsCompany = holdsCompany || std::filesystem::is_regular_file(data / name, ec);
+  if (!holdsCompany) return refuse("There is no company in " + data.string() + "." + makeDemo);
   }
   // A company folder that names its company id (the file "company.id") opens under that id only.
   const std::string known = CompanyIdOf(data);
@@ -286,15 +311,20 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   if (data::Company::Open(data, companyOptions) != data::Status::kOk) {
     const data::ErrorState& failure = data::LastError();
     if (madeFolder) std::filesystem::remove_all(data, ec);
-    if (error && failure.status() == data::Status::kFileNotFound && !failure.driverMessage.empty()) {
+    if (failure.status() == data::Status::kFileNotFound && !failure.driverMessage.empty()) {
       // "there is no company in <folder>: <why>"
       std::string text = failure.driverMessage;
       text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-      *error = text + ".";
-    } else if (error) {
-      *error = "The company in " + data.string() + " cannot be opened: " + failure.Description() + ".";
+      return refuse(text + ".");
     }
-    return false;
+    const std::filesystem::path database = data / data::Company::kDatabaseName;
+    // A database the user may not read (or write, with a folder it may not write either).
+    const bool denied =
+        !server && std::filesystem::is_regular_file(database, ec) && ::access(database.c_str(), R_OK) != 0;
+    return refuse("The company in " + data.string() + " cannot be opened: " +
+                  (denied ? "permission denied on " + database.string() + " (" + failure.Description() +
+                                ")." + askAccess
+                          : failure.Description() + "."));
   }
   if (server && !data::WriteServerSettings(data, *server, error)) {
     data::Company::Close();

@@ -6,7 +6,9 @@
 
 #include "host/catalog.h"
 #include "host/library.h"
+#include "platform/core/text.h"
 #include "suite/plrdata/globals.h"
+#include "testing/run_tool.h"
 
 namespace plr::host {
 namespace {
@@ -71,6 +73,53 @@ TEST(Catalog, NamesEveryEntryOnceInAKnownAreaAndReportsNameTheirFamily) {
     EXPECT_NE(std::find(areas.begin(), areas.end(), p.area), areas.end()) << p.name;
     EXPECT_EQ(p.action == MenuAction::kSavedSet, std::string(p.family).size() > 0) << p.name;
   }
+}
+
+// The menu names every procedure the library exports in words: none is left to a name made from
+// its identifier ("Update IN tk det BA").
+TEST(Catalog, NamesEveryProcedureTheLibraryExports) {
+#ifdef PLR_PLRIN_MODULE
+  std::string error;
+  auto lib = PlrinLibrary::Load(PLR_PLRIN_MODULE, &error);
+  ASSERT_NE(lib, nullptr) << error;
+  std::set<std::string> documented;
+  for (const auto& p : DocumentedProcedures()) documented.insert(core::Lower(p.name));
+  std::vector<std::string> unnamed;
+  for (const std::string& name : lib->ProcedureNames()) {
+    if (!documented.count(core::Lower(name))) unnamed.push_back(name);
+  }
+  EXPECT_TRUE(unnamed.empty()) << "left to machine-made names: " << ::testing::PrintToString(unnamed);
+  EXPECT_GE(lib->ProcedureNames().size(), 100u);
+  // Each catalogued procedure is one the library exports, and "Serialized Items by Job" is there by
+  // its name.
+  for (const auto& p : DocumentedProcedures()) EXPECT_NE(lib->Resolve(p.name), "") << p.name;
+  bool serialByJob = false;
+  for (const auto& p : DocumentedProcedures())
+    serialByJob |= std::string(p.name) == "PrintINSerialJob" &&
+                   std::string(p.title).rfind("Serialized Items by Job", 0) == 0;
+  EXPECT_TRUE(serialByJob);
+#else
+  GTEST_SKIP() << "the library is not built here";
+#endif
+}
+
+// Without a display the host, and scripts/run before it builds anything, say so in one line and fail,
+// where Qt would abort.
+TEST(NoDisplay, TheHostAndScriptsRunSayOneClearLine) {
+  auto run = [](const std::vector<std::string>& command) {
+    std::vector<std::string> args = {
+        "sh", "-c",
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$@\" 2>&1 </dev/null; "
+        "echo \"rc=$?\"",
+        "sh"};
+    args.insert(args.end(), command.begin(), command.end());
+    return testlib::RunTool(args);
+  };
+  EXPECT_EQ(run({PLR_HOST_PROGRAM, "--data", "/nonexistent", "--user", "ADM", "--company", "DEMO"}),
+            "plrhost: no display: run it on a desktop or under xvfb-run\nrc=1\n");
+  EXPECT_EQ(run({PLR_SCRIPTS_RUN}), "plrin: no display: run it on a desktop or under xvfb-run\nrc=1\n");
+  // Help needs no display.
+  EXPECT_EQ(run({PLR_HOST_PROGRAM, "--help"}).rfind("Usage: plrhost", 0), 0u);
 }
 
 TEST(Catalog, ReadableNamesSplitIdentifiersIntoWords) {

@@ -18,6 +18,7 @@
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/net_user.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/other_system_user.h"
 #include "testing/test_server.h"
 
 namespace plr::host {
@@ -246,10 +247,45 @@ TEST_F(SessionTest, RefusesAnUnknownUserOrCompanyAndAFolderWithoutACompany) {
   session.Close();
   options_.company = "HARB";
 
+  // A folder that is not there, or holds no company, says how to make one.
   options_.data = root_ / "nothing-here";
+  const std::string where = std::filesystem::absolute(options_.data).string();
   EXPECT_FALSE(session.Open(options_, folders_, &error));
-  EXPECT_EQ(error, "There is no company in " + options_.data.string() + ".");
+  EXPECT_EQ(error, "The data folder " + where +
+                       " does not exist.|Make a demo company there with: plr_demo --out " + where);
   EXPECT_FALSE(std::filesystem::exists(options_.data)) << "no company is created";
+  std::filesystem::create_directories(options_.data);
+  EXPECT_FALSE(session.Open(options_, folders_, &error));
+  EXPECT_EQ(error,
+            "There is no company in " + where + ".|Make a demo company there with: plr_demo --out " + where);
+}
+
+// A company another user of the machine may not read says which folder and what permission it lacks.
+TEST_F(SessionTest, ACompanyTheUserMayNotReadNamesTheFolderAndThePermission) {
+  if (!testlib::OtherSystemUserAvailable()) GTEST_SKIP() << "needs another user of the machine (run as root)";
+  namespace fs = std::filesystem;
+  for (const fs::path& f : {folders_.appData, folders_.ini}) {
+    fs::create_directories(f);
+    fs::permissions(f, fs::perms::all);
+  }
+  auto open = [&] {
+    return testlib::AsOtherSystemUser([&] {
+      Session session;
+      std::string error;
+      return session.Open(options_, folders_, &error) ? std::string("opened") : error;
+    });
+  };
+  const std::string folder = data_.string();
+  const std::string ask =
+      "|Ask the company's administrator for read and write access to " + folder + " and the files in it.";
+  // The database is its owner's alone.
+  fs::permissions(data_ / data::Company::kDatabaseName, fs::perms(0600));
+  EXPECT_EQ(open(), "The company in " + folder + " cannot be opened: permission denied on " +
+                        (data_ / data::Company::kDatabaseName).string() + " (Access Denied (5))." + ask);
+  // The folder is.
+  fs::permissions(data_, fs::perms(0700));
+  EXPECT_EQ(open(), "The data folder " + folder + " cannot be read: permission denied." + ask);
+  fs::permissions(data_, fs::perms(0755));
 }
 
 // --server never hides a local company, and names the server company in server.ini only once it was

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace plr::report {
 // Ok, or why it failed, for a message box.
 using OutputResult = core::Result;
 
+// The output buttons of the previewer that the report may run while the previewer stays open.
+enum class PreviewAction { kEmail, kPdf };
+
 struct PreviewRequest {
   std::vector<std::filesystem::path> pages;
   std::string title = "Preview";
@@ -30,6 +34,11 @@ struct PreviewRequest {
   bool offerEmail = true;
   bool offerPdf = true;
   bool offerExport = true;
+  // When set, "Generate PDF File" and "Email Report (pdf)" run this while the previewer stays open
+  // (the user may look on, print or try again); it answers true when the previewer is to close (a
+  // report that was e-mailed). Unset, those buttons are marked in the choice and close the previewer
+  // (the caller acts on them afterwards), as Print and Export always do.
+  std::function<bool(PreviewAction)> act;
 };
 
 // What the user chose in the previewer. Several extra buttons may be pressed before the window is

@@ -134,9 +134,15 @@ int EditInPlace::NextColumn(int from, bool backwards) const {
 
 bool EditInPlace::SaveRow() {
   Window& w = wm_.window();
+  // A column is named by its heading.
+  auto header = [&](int column) {
+    const auto& cols = w.Ctl(browse_.listControl()).format.columns;
+    return column <= static_cast<int>(cols.size()) ? cols[static_cast<std::size_t>(column - 1)].header
+                                                   : std::to_string(column);
+  };
   for (const auto& [column, id] : controls_) {
     if (!w.Update(id)) {
-      Message("\"" + w.Screen(id) + "\" is not a valid value for this column.", "Invalid Entry",
+      Message(InvalidEntryText(w.Ctl(id), w.Screen(id), header(column)), "Invalid Entry",
               MessageIcon::kExclamation);
       FocusColumn(column);
       return false;
@@ -144,11 +150,7 @@ bool EditInPlace::SaveRow() {
   }
   for (const auto& [column, editor] : editors_) {
     if (editor->required && ValueIsBlank(editor->field->Get())) {
-      const auto& cols = w.Ctl(browse_.listControl()).format.columns;
-      std::string header = column <= static_cast<int>(cols.size())
-                               ? cols[static_cast<std::size_t>(column - 1)].header
-                               : std::to_string(column);
-      Message("A value is required for " + header + ".", "Required Field", MessageIcon::kExclamation);
+      Message("A value is required for " + header(column) + ".", "Required Field", MessageIcon::kExclamation);
       FocusColumn(column);
       return false;
     }

@@ -51,6 +51,7 @@ struct Event {
                           // 0 for a row chosen by key
   int sourceControl = 0;  // the control a drop came from
   std::string dragId;     // the drag id of a drag or drop
+  std::string text;       // kRejected: the text the control refused, as typed
 
   bool IsField() const { return control != 0; }
   // A left click on a list row that landed in the given column (1-based).

@@ -6,6 +6,7 @@
 
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
+#include "platform/ui/prompter.h"
 
 namespace plr::ui {
 namespace {
@@ -35,7 +36,7 @@ core::Value TextToStored(const std::string& text) {
 // An event of a control with the key (an alert key, or the modifiers and button of a click), the
 // list row and the column it concerns.
 Event FieldEvent(EventKind kind, int control, KeyCode key, int row = 0, int column = 0) {
-  return Event{kind, control, key, row, column, 0, {}};
+  return Event{kind, control, key, row, column, 0, {}, {}};
 }
 
 }  // namespace
@@ -127,6 +128,44 @@ std::optional<core::Value> DeformatValue(std::string_view text, std::string_view
     default:
       return core::Value(std::string(text));
   }
+}
+
+std::string InvalidEntryText(const Control& c, std::string_view typed, std::string_view label) {
+  const std::string quoted = "\"" + std::string(typed) + "\"";
+  const std::string field(label);
+  const core::Picture pic = core::Picture::Parse(c.picture);
+  auto example = [&] {
+    return core::Clip(FormatValue(
+        core::Value(static_cast<std::int64_t>(
+            pic.kind == core::Picture::Kind::kDate ? core::Today().value : core::MakeTime(14, 30).value)),
+        pic));
+  };
+  switch (pic.kind) {
+    case core::Picture::Kind::kDate:
+      return quoted + " is not a valid date for " + field + ".|Type a date such as " + example() + ".";
+    case core::Picture::Kind::kTime:
+      return quoted + " is not a valid time for " + field + ".|Type a time such as " + example() + ".";
+    case core::Picture::Kind::kNumber: {
+      const std::optional<core::Decimal> number = core::DeformatNumber(core::WithoutSuffix(typed, pic));
+      if (!number) return quoted + " is not a number: " + field + " takes a number.";
+      if (c.kind == ControlKind::kSpin) {
+        return quoted + " is outside what " + field + " takes: a number from " + std::to_string(c.rangeLow) +
+               " to " + std::to_string(c.rangeHigh) + ".";
+      }
+      return quoted + " is too large for " + field + ".";
+    }
+    default:
+      return quoted + " is not a valid value for " + field + ".";
+  }
+}
+
+std::string Window::FieldLabel(int id) const {
+  const Control& c = Ctl(id);
+  std::string label;
+  if (id > 1 && Ctl(id - 1).kind == ControlKind::kPrompt) label = StripAccessKey(Ctl(id - 1).text);
+  while (!label.empty() && (label.back() == ':' || label.back() == ' ')) label.pop_back();
+  if (label.empty()) label = c.tip.empty() ? c.equate.substr(c.equate.rfind('?') == 0 ? 1 : 0) : c.tip;
+  return label;
 }
 
 Window::Window(const WindowDef& def)
@@ -614,7 +653,11 @@ void Window::UserType(int id, std::string_view text) {
     }
   }
   if (!Update(id)) {
-    Post(EventKind::kRejected, id);
+    Event rejected;
+    rejected.kind = EventKind::kRejected;
+    rejected.control = id;
+    rejected.text = value;  // the field may show its stored value again before the event is taken
+    Post(rejected);
     return;
   }
   if (c.kind == ControlKind::kSpin) Post(EventKind::kNewSelection, id);

@@ -178,6 +178,10 @@ class Window {
   };
   std::vector<EditKey> TakeEditKeys() { return std::exchange(editKeys_, {}); }
 
+  // What a control is called for the user: the text of the prompt just before it (without its
+  // access key and closing colon), else its tip, else its equate without the "?".
+  std::string FieldLabel(int id) const;
+
   // Changes counter: increases whenever the model changes through this class.
   unsigned long revision() const { return revision_; }
   void Touch() { ++revision_; }
@@ -209,6 +213,11 @@ void FormatValueInto(const core::Value& v, const core::Picture& picture, std::st
 // Reads typed text by a picture into a value: numbers give Decimal, dates and times their numbers,
 // strings the text. nullopt when the text is not valid for the picture.
 std::optional<core::Value> DeformatValue(std::string_view text, std::string_view picture);
+// The message for a text a control refused, naming the field by `label` and quoting the text as typed,
+// with what the field takes: "\"13/45/25\" is not a valid date for Transaction Date.|Type a date such
+// as 3/14/25." (an example made with the control's picture), "\"abc\" is not a number: Quantity takes
+// a number.", a number outside a spin's range or too large for the field.
+std::string InvalidEntryText(const Control& c, std::string_view typed, std::string_view label);
 // Capitalises the first letter of each word.
 std::string CapitaliseWords(std::string_view text);
 

@@ -257,7 +257,9 @@ Level WindowManager::TakeNewSelection() {
 
 Level WindowManager::TakeRejected() {
   const Control& c = window_->Ctl(event_.control);
-  Message("\"" + c.screen + "\" is not a valid value for this field.", "Invalid Entry",
+  // The text as typed: by the time the event is taken the field may show its stored value again.
+  const std::string& typed = event_.kind == EventKind::kRejected ? event_.text : c.screen;
+  Message(InvalidEntryText(c, typed, window_->FieldLabel(event_.control)), "Invalid Entry",
           MessageIcon::kExclamation);
   window_->Select(event_.control);
   return Level::kBenign;
@@ -266,14 +268,7 @@ Level WindowManager::TakeRejected() {
 Level WindowManager::TakeCompleted() {
   window_->acceptAll = false;
   if (int f = IncompleteField()) {
-    const Control& c = window_->Ctl(f);
-    std::string label;
-    if (f > 1 && window_->Ctl(f - 1).kind == ControlKind::kPrompt)
-      label = StripAccessKey(window_->Ctl(f - 1).text);
-    while (!label.empty() && (label.back() == ':' || label.back() == ' ')) label.pop_back();
-    if (label.empty()) label = c.tip.empty() ? c.equate.substr(1) : c.tip;
-    Message("A value is required for " + label + ".", "Required Field", MessageIcon::kExclamation);
-    window_->Select(f);
+    TellRequired(f);
     return Level::kNotify;
   }
   Update();
@@ -284,6 +279,12 @@ Level WindowManager::TakeCompleted() {
   SaveHistory();
   PostClose();
   return Level::kBenign;
+}
+
+void WindowManager::TellRequired(int control) {
+  Message("A value is required for " + window_->FieldLabel(control) + ".", "Required Field",
+          MessageIcon::kExclamation);
+  window_->Select(control);
 }
 
 Level WindowManager::TakeCloseEvent() {

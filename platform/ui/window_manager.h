@@ -190,6 +190,9 @@ class WindowManager {
   virtual bool SaveRecord();
   // Answers the first required control that is blank (0 when none).
   int IncompleteField() const;
+  // Tells the user that a control needs a value ("A value is required for Account.", titled
+  // "Required Field", the control named as FieldLabel names it) and puts the focus on it.
+  void TellRequired(int control);
   void RestoreHistory(int control);
   void SaveHistory();
   void ShowFileError(const std::string& text, std::string_view action);

@@ -354,7 +354,7 @@ class AdjustmentForm : public SetForm {
                    " in location " + line_.LocationFrom.str() + " shows an available quantity of " +
                    Plain(level.onHand) +
                    ".  Picking from this area will result in a NEGATIVE QUANTITY at this area!||Are you "
-                   "CERTAIN you wish to pick from this location and area?.",
+                   "CERTAIN you wish to pick from this location and area?",
                "Confirm Selection", MessageIcon::kQuestion, "&Yes|&No", 2, pd::GLO.AUDIBLEBEEPS != 0) == 1;
   }
 
@@ -559,8 +559,9 @@ class AdjustmentForm : public SetForm {
     ui::Window& w = window();
     w.UpdateAll();
     if (RefuseReadOnly()) return;
+    // A required entry left blank is named (the quantity must be above 0) and gets the focus.
     auto require = [&](bool missing, const char* control) {
-      if (missing) w.Select(Id(control));
+      if (missing) TellRequired(Id(control));
       return missing;
     };
     if (require(line_.ItemID.IsBlank(), "?INTD:ItemID") ||
@@ -578,7 +579,11 @@ class AdjustmentForm : public SetForm {
                                 require(line_.CostCategory.IsBlank(), "?INTD:CostCategory"))) {
       return;
     }
-    if (require(Quantity().IsZero() || Quantity().IsNegative(), "?INTD:Quantity")) return;
+    if (Quantity().IsZero() || Quantity().IsNegative()) {
+      ui::Message("The quantity must be greater than 0.", "Required Field", MessageIcon::kExclamation);
+      w.Select(Id("?INTD:Quantity"));
+      return;
+    }
     item_ = ReadItem(line_.ItemID.str());
     domain::AdjustmentEdit edit;
     edit.ticketId = Channel().ticketId != 0 ? Channel().ticketId : line_.TicketID;

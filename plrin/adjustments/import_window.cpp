@@ -321,14 +321,16 @@ class ImportWindow : public ui::WindowManager {
       ui::Message(o.message, o.title.empty() ? "Import Failed" : o.title, MessageIcon::kExclamation);
       return;
     }
+    const std::size_t imported = good_.size();
     good_.clear();
     ShowPreview();
     window().Disable(Id("?Import"));
     window().Enable(Id("?Preview"));
-    ui::Message(
-        "The import process has been completed, transactions now|appear in the Inventory Adjustments "
-        "procedure window,|and are ready for proof listing, editing and posting.",
-        "Process Complete");
+    ui::Message("The import process has been completed: " + std::to_string(imported) +
+                    (imported == 1 ? " adjustment was" : " adjustments were") +
+                    " imported.|The transactions now appear in the Inventory Adjustments procedure "
+                    "window,|and are ready for proof listing, editing and posting.",
+                "Process Complete");
     SetResponse(ui::response::kCompleted);
     PostClose();
   }

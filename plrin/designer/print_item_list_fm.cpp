@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/text.h"
+#include "platform/data/company.h"
 #include "platform/report/output.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
@@ -151,26 +152,14 @@ void ItemListReport::OutputPages() {
   int copies = 1;
   bool print = false;
   bool email = false;
-  if (!PRINTPREVIEWQUEUE.empty() && out != nullptr) {
-    copies = COPIES;
-    report::PreviewRequest request;
-    request.pages = PRINTPREVIEWQUEUE;
-    request.title = REPORTNAME;
-    request.zoom = pd::GLO.PREVIEWZOOM > 1 ? std::clamp(static_cast<int>(pd::GLO.PREVIEWZOOM), 10, 400) : 100;
-    request.offerExport = false;
-    const report::PreviewChoice choice = out->Preview(request);
-    print = choice.print;
-    email = choice.email;
-    if (choice.pdf) ReportPdfRequested = 1;
-    RESPONSE = 1;
-  } else {
-    Tell("Nothing to Preview.", "NOTE...", ui::MessageIcon::kNone);
-  }
-  if (!PRINTPREVIEWQUEUE.empty() && out != nullptr && (ReportPdfRequested != 0 || email)) {
-    if (email) {
+  // The PDF and the e-mail with it: run by the previewer's buttons while it stays open, or after
+  // it for a request its output left. True when the report was e-mailed (or, for a PDF alone, written).
+  auto pdfAndMail = [&](bool mail) {
+    if (mail) {
       // The attachment is this run's own file, never a shared name another run may overwrite.
       ReportPdfRequested = 1;
       pd::EMAILME = 1;
+      ReportPdfView = 0;
       pdfWriter.SetRunAfter(false);
       pd::PDFFILENAME = (runFolder()->path() / "Item File Listing.pdf").string();
       pdfWriter.SetFileName(pd::PDFFILENAME.str());
@@ -180,35 +169,66 @@ void ItemListReport::OutputPages() {
       r.save = true;
       r.fileName = core::Clip(pd::PDFFILENAME.str());
       r.filters = ui::FileDialogRequest::ParseFilters("PDF Files|*.pdf|All Files|*.*");
-      if (auto chosen = ui::CurrentPrompter().FileDialog(r); chosen && !chosen->empty()) {
-        pd::PDFFILENAME = *chosen;
-        ReportPdfView = ui::Message("Do you wish to view the PDF file when it is created?", "View PDF?",
-                                    ui::MessageIcon::kQuestion, "&Yes|&No") == 1
-                            ? 1
-                            : 0;
-        pdfWriter.SetRunAfter(ReportPdfView != 0);
-        pdfWriter.SetFileName(core::Clip(pd::PDFFILENAME.str()));
-      } else {
+      const auto chosen = ui::CurrentPrompter().FileDialog(r);
+      if (!chosen || chosen->empty()) {
         ReportPdfRequested = 0;
+        return false;
       }
+      ReportPdfRequested = 1;
+      pd::PDFFILENAME = *chosen;
+      ReportPdfView = ui::Message("Do you wish to view the PDF file when it is created?", "View PDF?",
+                                  ui::MessageIcon::kQuestion, "&Yes|&No") == 1
+                          ? 1
+                          : 0;
+      pdfWriter.SetRunAfter(ReportPdfView != 0);
+      pdfWriter.SetFileName(core::Clip(pd::PDFFILENAME.str()));
     }
-    if (ReportPdfRequested != 0) {
-      const pdf::PdfRunResult made = pdfWriter.GeneratePDF(PRINTPREVIEWQUEUE, true, 0, 0);
-      if (!made.ok() && made.status != pdf::PdfRunStatus::kCancelled) {
-        Tell("The PDF file could not be written" + std::string(email ? ", so nothing was e-mailed" : "") +
+    const pdf::PdfRunResult made = pdfWriter.GeneratePDF(PRINTPREVIEWQUEUE, true, 0, 0);
+    ReportPdfRequested = 0;
+    if (!made.ok()) {
+      if (made.status != pdf::PdfRunStatus::kCancelled) {
+        Tell("The PDF file could not be written" + std::string(mail ? ", so nothing was e-mailed" : "") +
                  ".|" + made.message,
              "PDF", ui::MessageIcon::kExclamation);
       }
-      if (made.ok() && email) {
-        report::MailJob mail{made.files.empty() ? std::filesystem::path(core::Clip(pd::PDFFILENAME.str()))
-                                                : made.files.front(),
-                             core::Clip(pd::MM.TOADDRESS), core::Clip(pd::MM.TONAME),
-                             core::Clip(pd::MM.SUBJECT), core::Clip(user.EmailSignature.str())};
-        if (auto r = out->Email(mail); !r)
-          Tell("The report could not be e-mailed.|" + r.message, "E-mail", ui::MessageIcon::kExclamation);
-      }
+      return false;
     }
+    const std::filesystem::path file =
+        made.files.empty() ? std::filesystem::path(core::Clip(pd::PDFFILENAME.str())) : made.files.front();
+    if (!mail) {
+      if (ReportPdfView == 0)
+        Tell("The PDF file was saved as|" + file.string(), "PDF", ui::MessageIcon::kInformation);
+      return true;
+    }
+    report::MailJob job{file, core::Clip(pd::MM.TOADDRESS), core::Clip(pd::MM.TONAME),
+                        core::Clip(pd::MM.SUBJECT), core::Clip(user.EmailSignature.str())};
+    if (auto r = out->Email(job); !r) {
+      Tell("The report could not be e-mailed.|" + r.message, "E-mail", ui::MessageIcon::kExclamation);
+      return false;
+    }
+    return true;
+  };
+  if (!PRINTPREVIEWQUEUE.empty() && out != nullptr) {
+    copies = COPIES;
+    report::PreviewRequest request;
+    request.pages = PRINTPREVIEWQUEUE;
+    request.title = REPORTNAME;
+    request.zoom = pd::GLO.PREVIEWZOOM > 1 ? std::clamp(static_cast<int>(pd::GLO.PREVIEWZOOM), 10, 400) : 100;
+    request.offerExport = false;
+    // The previewer stays open after a PDF, and after an e-mail that did not go.
+    request.act = [&](report::PreviewAction action) {
+      const bool mail = action == report::PreviewAction::kEmail;
+      return pdfAndMail(mail) && mail;
+    };
+    const report::PreviewChoice choice = out->Preview(request);
+    print = choice.print;
+    email = choice.email;
+    if (choice.pdf) ReportPdfRequested = 1;
+    RESPONSE = 1;
+  } else {
+    Tell("Nothing to Preview.", "NOTE...", ui::MessageIcon::kNone);
   }
+  if (!PRINTPREVIEWQUEUE.empty() && out != nullptr && (ReportPdfRequested != 0 || email)) pdfAndMail(email);
   if (print && out != nullptr) {
     // Copies go on the print job; the printer's own setting is left as it was.
     if (auto r = out->Print({PRINTPREVIEWQUEUE, REPORTNAME, std::max(1, copies)}); !r) {
@@ -229,11 +249,13 @@ bool ItemListReport::LoadReport() {
     return false;
   }
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) {
+  const std::filesystem::file_status st = std::filesystem::status(file, ec);
+  if (st.type() == std::filesystem::file_type::not_found) {
     Tell("The report design " + file + " does not exist, so the item list cannot print.", "Report",
          ui::MessageIcon::kHand);
     return false;
   }
+  // Anything else (a design that cannot be read says why) is the engine's to report.
   return RuntimeReport::LoadReport();
 }
 bool ItemListReport::SaveReport() {
@@ -369,6 +391,8 @@ void PrintItemListFM() {
   pd::USR.UserID = pd::USERID;
   engine.user = pd::Access.USERFILE.TryFetch("KeyUserID") == Status::kOk ? pd::USR : pd::USERFILERecord{};
   engine.SEARCHPATH = rt::FRB.REPORTSEARCHPATH;
+  // Designs are the company's files: a new one is made readable as the company database is.
+  if (data::Company::IsOpen()) engine.designModeFile = data::Company::Folder() / data::Company::kDatabaseName;
 
   // The designer's preview and the run's output both go through the library's report output.
   if (report::CurrentReportOutput() == nullptr) reports::InstallLibraryReportOutput();
@@ -379,7 +403,9 @@ void PrintItemListFM() {
       engine.BindDictionary();
       engine.FILENAME = ReportFileName(engine.SEARCHPATH, rt::FRB.REPORTFILENAME);
       bool loaded = true;
-      if (!engine.FILENAME.empty() && std::filesystem::exists(engine.FILENAME)) {
+      std::error_code ec;
+      const auto type = std::filesystem::status(engine.FILENAME, ec).type();
+      if (!engine.FILENAME.empty() && type != std::filesystem::file_type::not_found) {
         loaded = engine.LoadReport();
       } else {
         engine.REPORTTYPE = kReportType;

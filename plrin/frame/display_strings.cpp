@@ -61,7 +61,7 @@ DisplayStrings LoadPreviewDisplayStrings(std::string_view askText, std::string_v
   read(s.ButtonYesNo, "ButtonYesNo", "&Yes|&No");
   read(s.ButtonYes, "ButtonYes", "&Yes");
   read(s.ButtonYesNoIgnore, "ButtonYesNoIgnore", "&Yes|&No|&Ignore");
-  read(s.ButtonOk, "ButtonOk", "&Ok");
+  read(s.ButtonOk, "ButtonOk", "&OK");
   static std::mutex mutex;
   std::lock_guard lock(mutex);
   PreviewDisplayStrings = s;

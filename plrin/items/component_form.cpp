@@ -213,7 +213,7 @@ class ComponentForm : public ItemRowForm {
       return false;
     }
     if (INA.Quantity == 0) {
-      if (ui::Message("Are you sure you want to save this component |with a quantity of zero?.",
+      if (ui::Message("Are you sure you want to save this component |with a quantity of zero?",
                       "Confirm Zero Quantity", ui::MessageIcon::kQuestion, "&Yes|&No") != 1) {
         w.Select(Id("?INA:Quantity"));
         return false;

@@ -1,6 +1,7 @@
 #include "plrin/reports/report_run.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/core/datetime.h"
 #include "platform/core/picture.h"
@@ -31,7 +32,7 @@ constexpr std::string_view kReportFont = "Arial Narrow";
 
 void Say(const std::string& text, const std::string& title,
          ui::MessageIcon icon = ui::MessageIcon::kExclamation) {
-  ui::Message(text, title, icon, "&Ok");
+  ui::Message(text, title, icon, "&OK");
 }
 
 // One job step that did not fail the run: a throw from the body ends the run as failed with a message.
@@ -186,6 +187,56 @@ int RunReport(ReportJob& job, RunContext& ctx) {
     }
   }
   const bool noOutput = output == nullptr;
+  // The PDF and the e-mail with it: run by the previewer's buttons while it stays open, or after the
+  // previewer for a request it left (an output that answers the choice instead of acting). True when
+  // the report was e-mailed (or, for a PDF alone, written).
+  auto pdfAndMail = [&](bool email) {
+    ctx.pdfView = false;
+    if (email) {
+      // The attachment is this run's own file, never a shared name another run may overwrite.
+      ctx.pdfName = ctx.folder().path() / job.DefaultPdfName();
+    } else {
+      ui::FileDialogRequest r;
+      r.title = "PDF File Name and Location";
+      r.save = true;
+      r.fileName = ctx.pdfName.string();
+      r.folder = ctx.pdfName.parent_path().string();
+      r.filters = ui::FileDialogRequest::ParseFilters("PDF Files|*.pdf|All Files|*.*");
+      const std::optional<std::string> chosen = ui::CurrentPrompter().FileDialog(r);
+      if (!chosen || chosen->empty()) return false;
+      ctx.pdfName = *chosen;
+      ctx.pdfView = ui::Message("Do you wish to view the PDF file when it is created?", "View PDF?",
+                                ctx.icons.viewPdf, "&Yes|&No") == 1;
+    }
+    if (auto r = output->WritePdf(pages, ctx.pdfName, ctx.title); !r) {
+      Say("The PDF file could not be written" + std::string(email ? ", so nothing was e-mailed" : "") + ".|" +
+              r.message,
+          "PDF");
+      return false;
+    }
+    ctx.pdfMade = true;
+    ctx.pdfWritten = ctx.pdfName;
+    delivered = true;
+    if (!email) {
+      if (!ctx.pdfView) {
+        Say("The PDF file was saved as|" + ctx.pdfWritten.string(), "PDF", ui::MessageIcon::kInformation);
+      } else if (auto r = output->Open(ctx.pdfWritten); !r) {
+        Say("The PDF file could not be opened.|" + r.message, "PDF");
+      }
+      return true;
+    }
+    pd::USERFILERecord user;
+    data::FileManager users(pd::USERFILESchema(), user);
+    user.UserID = pd::USERID;
+    if (users.TryFetch("KeyUserID") != data::Status::kOk) user = {};
+    report::MailJob mail{ctx.pdfWritten, core::Clip(pd::MM.TOADDRESS), core::Clip(pd::MM.TONAME),
+                         core::Clip(pd::MM.SUBJECT), core::Clip(user.EmailSignature.str())};
+    if (auto r = output->Email(mail); !r) {
+      Say("The report could not be e-mailed.|" + r.message, "E-mail");
+      return false;
+    }
+    return true;
+  };
   if (completed) {
     if (pages.empty()) {
       SayNothingToPrint(ctx, job.NothingToPrintCount());
@@ -197,6 +248,11 @@ int RunReport(ReportJob& job, RunContext& ctx) {
       request.title = ctx.title.empty() ? std::string("Preview") : ctx.title;
       request.zoom = ctx.zoom;
       request.offerExport = job.OffersExport();
+      // The previewer stays open after a PDF, and after an e-mail that did not go.
+      request.act = [&](report::PreviewAction action) {
+        const bool email = action == report::PreviewAction::kEmail;
+        return pdfAndMail(email) && email;
+      };
       const report::PreviewChoice choice = output->Preview(request);
       delivered = true;
       ctx.emailRequested = ctx.emailRequested || choice.email;
@@ -216,51 +272,9 @@ int RunReport(ReportJob& job, RunContext& ctx) {
     }
   }
 
-  // --- PDF request, PDF, e-mail ---
-  if (!pages.empty() && output != nullptr) {
-    if (ctx.emailRequested) {
-      // The attachment is this run's own file, never a shared name another run may overwrite.
-      ctx.pdfRequested = true;
-      ctx.pdfName = ctx.folder().path() / job.DefaultPdfName();
-    } else if (ctx.pdfRequested) {
-      ui::FileDialogRequest r;
-      r.title = "PDF File Name and Location";
-      r.save = true;
-      r.fileName = ctx.pdfName.string();
-      r.folder = ctx.pdfName.parent_path().string();
-      r.filters = ui::FileDialogRequest::ParseFilters("PDF Files|*.pdf|All Files|*.*");
-      if (auto chosen = ui::CurrentPrompter().FileDialog(r); chosen && !chosen->empty()) {
-        ctx.pdfName = *chosen;
-        ctx.pdfView = ui::Message("Do you wish to view the PDF file when it is created?", "View PDF?",
-                                  ctx.icons.viewPdf, "&Yes|&No") == 1;
-      } else {
-        ctx.pdfRequested = false;
-      }
-    }
-    if (ctx.pdfRequested) {
-      if (auto r = output->WritePdf(pages, ctx.pdfName, ctx.title); r) {
-        ctx.pdfMade = true;
-        ctx.pdfWritten = ctx.pdfName;
-        delivered = true;
-      } else {
-        Say("The PDF file could not be written" +
-                std::string(ctx.emailRequested ? ", so nothing was e-mailed" : "") + ".|" + r.message,
-            "PDF");
-      }
-    }
-    if (ctx.pdfMade && ctx.pdfView && !ctx.emailRequested) {
-      if (auto r = output->Open(ctx.pdfWritten); !r)
-        Say("The PDF file could not be opened.|" + r.message, "PDF");
-    }
-    if (ctx.pdfMade && ctx.emailRequested) {
-      pd::USERFILERecord user;
-      data::FileManager users(pd::USERFILESchema(), user);
-      user.UserID = pd::USERID;
-      if (users.TryFetch("KeyUserID") != data::Status::kOk) user = {};
-      report::MailJob mail{ctx.pdfWritten, core::Clip(pd::MM.TOADDRESS), core::Clip(pd::MM.TONAME),
-                           core::Clip(pd::MM.SUBJECT), core::Clip(user.EmailSignature.str())};
-      if (auto r = output->Email(mail); !r) Say("The report could not be e-mailed.|" + r.message, "E-mail");
-    }
+  // --- a PDF or e-mail asked for and not yet made ---
+  if (!pages.empty() && output != nullptr && (ctx.emailRequested || ctx.pdfRequested)) {
+    pdfAndMail(ctx.emailRequested);
   }
 
   // --- export ---

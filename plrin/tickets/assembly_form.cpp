@@ -347,7 +347,7 @@ class AssemblyForm : public SetForm {
             core::Clip(l.LocationFrom.str()) +
             ".  However, this area and location shows an available quantity of " + level.onHand.ToText() +
             ".  Picking from this area will result in a NEGATIVE QUANTITY at this area!||Are you CERTAIN you "
-            "wish to pick from this location and area?.";
+            "wish to pick from this location and area?";
         if (ui::Message(text, "Confirm Selection", ui::MessageIcon::kQuestion, "&Yes|&No", 2,
                         pd::GLO.AUDIBLEBEEPS != 0) != 1) {
           return;

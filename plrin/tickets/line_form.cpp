@@ -473,7 +473,7 @@ class LineForm : public SetForm {
                              line_.LocationFrom.str() + "|" + "shows an available quantity of " +
                              level.onHand.ToText() + ".|" + "Picking from this area will result in|" +
                              "a NEGATIVE QUANTITY at this area!||" +
-                             "Are you CERTAIN you wish to pick from|" + "this location and area?.";
+                             "Are you CERTAIN you wish to pick from|" + "this location and area?";
     if (ui::Message(text, "Confirm Selection", ui::MessageIcon::kQuestion, "&Yes|&No", 2,
                     pd::GLO.AUDIBLEBEEPS != 0) == 1) {
       return;

@@ -376,9 +376,9 @@ int RunPickTicket(const domain::TicketFileSet& set, std::uint32_t ticketId, std:
     // A ticket that is not on file prints nothing; the user is told as for an empty run.
     if (ctx.previewing) {
       ui::Message(reports::NothingToPreviewText(job.NothingToPrintCount()), "Nothing to Print...",
-                  ui::MessageIcon::kExclamation, "&Ok");
+                  ui::MessageIcon::kExclamation, "&OK");
     } else {
-      ui::Message("Nothing to Print.", "NOTE...", ui::MessageIcon::kExclamation, "&Ok");
+      ui::Message("Nothing to Print.", "NOTE...", ui::MessageIcon::kExclamation, "&OK");
     }
   }
   ui::CurrentEnvironment().SetResponse(response == 1 ? ui::response::kCompleted : ui::response::kCancelled);

@@ -6,10 +6,15 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/core/picture.h"
+#include "platform/core/text.h"
 #include "platform/data/company.h"
 #include "platform/data/copy.h"
+#include "platform/data/file_manager.h"
 #include "platform/ui/prompter.h"
+#include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 
 namespace plr::siblings {
 
@@ -35,6 +40,63 @@ std::string Stamp() {
          Two(secs % 60);
 }
 
+// The unposted ticket headers of a batch in the request's file set; -1 when they cannot be read.
+int UnpostedIn(const PostingRequest& request, std::uint16_t batch) {
+  plrdata::INTICKETRecord header;
+  data::FileManager headers(
+      request.set == PostingSet::kFirst ? plrdata::INTICKETSchema() : plrdata::INTICKBSchema(), header);
+  header.BatchID = batch;
+  if (headers.SetPrefix("KeyBatchID", 1) != data::Status::kOk) return -1;
+  int count = 0;
+  data::Status s;
+  while ((s = headers.TryNext()) == data::Status::kOk) {
+    if (header.Posted == 0) ++count;
+  }
+  return s == data::Status::kEndOfFile || s == data::Status::kNotFound ? count : -1;
+}
+
+std::string Plural(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "1, 4 and 7".
+std::string Listed(const std::vector<std::int32_t>& ids) {
+  std::string out;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) out += i + 1 == ids.size() ? " and " : ", ";
+    out += std::to_string(ids[i]);
+  }
+  return out;
+}
+
+// Before posting, as the suite's posting procedure does: what will be posted, on which date, with
+// Cancel. True to go on; with nothing to post (or nothing readable) the engine says so itself.
+bool ConfirmPosting(const PostingRequest& request) {
+  int tickets = 0;
+  if (request.type == plrdata::kPostAdjustments) {
+    tickets = UnpostedIn(request, plrdata::kAdjustmentBatchID);
+  } else {
+    for (std::int32_t b : request.batches) {
+      if (b <= 0 || b >= plrdata::kAdjustmentBatchID) continue;
+      const int n = UnpostedIn(request, static_cast<std::uint16_t>(b));
+      if (n < 0) return true;
+      tickets += n;
+    }
+  }
+  if (tickets <= 0) return true;
+  const core::Date date = request.date.IsNone() ? core::Today() : request.date;
+  std::string when = core::Format(static_cast<long long>(date.value), "@d2");
+  when.erase(0, when.find_first_not_of(' '));
+  const bool adjustments = request.type == plrdata::kPostAdjustments;
+  const std::string what = adjustments ? Plural(tickets, "inventory adjustment", "inventory adjustments")
+                                       : Plural(tickets, "pick ticket", "pick tickets") + " of " +
+                                             (request.batches.size() == 1 ? "batch " : "batches ") +
+                                             Listed(request.batches);
+  return ui::Message("Post " + what + "|with the posting date " + when + "?",
+                     adjustments ? "Post Adjustments" : "Post Pick Tickets", ui::MessageIcon::kQuestion,
+                     "&Post|&Cancel") == 1;
+}
+
 }  // namespace
 
 void SetPostingEngine(PostingEngine engine) {
@@ -50,11 +112,19 @@ PostingResult POSTINGCONTROL(const PostingRequest& request) {
   if (!Engine()) {
     result.ok = false;
     result.message = "Posting is not available.";
+  } else if (!ConfirmPosting(request)) {
+    return result;  // cancelled: nothing posted, POSTTYPE as it was
   } else {
     result = Engine()(request);
   }
   if (result.ok && result.tickets > 0) {
     plrdata::POSTTYPE = plrdata::kPostingDone;
+    const bool adjustments = request.type == plrdata::kPostAdjustments;
+    ui::Message("Posted " +
+                    (adjustments ? Plural(result.tickets, "inventory adjustment", "inventory adjustments")
+                                 : Plural(result.tickets, "pick ticket", "pick tickets")) +
+                    " with " + Plural(result.lines, "line", "lines") + ".",
+                "Posting Complete", ui::MessageIcon::kInformation);
   } else if (!result.ok) {
     ui::Message(result.message + "|Nothing was posted.", "Posting Error", ui::MessageIcon::kExclamation);
   } else if (!result.message.empty()) {

@@ -39,8 +39,11 @@ using PostingEngine = std::function<PostingResult(const PostingRequest&)>;
 void SetPostingEngine(PostingEngine engine);
 bool HasPostingEngine();
 
-// Posts the request. Sets POSTTYPE to 99 when something was posted; shows the failure otherwise
-// ("Posting Error") and leaves POSTTYPE as it was. Answers the engine's result.
+// Posts the request. First asks, naming what will be posted (the unposted pick tickets of the batches,
+// or the unposted adjustments, of the request's file set) and the posting date, with Cancel; a
+// cancelled posting posts nothing and leaves POSTTYPE as it was. Afterwards says how many tickets
+// (adjustments) and lines were posted and sets POSTTYPE to 99; shows a failure ("Posting Error") and
+// leaves POSTTYPE as it was. Answers the engine's result (nothing posted when cancelled).
 PostingResult POSTINGCONTROL(const PostingRequest& request);
 
 // Copies the company database, with SQLite's online backup, to a new dated file in `folder`

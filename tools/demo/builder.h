@@ -142,8 +142,9 @@ struct Equipment {
   std::vector<std::string> categories;
 };
 
-// Writes the demo's design of the user-designed item list (report_sets.cpp).
-void WriteItemListDesign(const std::filesystem::path& file);
+// Writes the demo's design of the user-designed item list (report_sets.cpp), readable as the
+// company's database `database` is (a design left by an earlier demo is replaced, not its mode kept).
+void WriteItemListDesign(const std::filesystem::path& file, const std::filesystem::path& database);
 
 class Builder {
  public:

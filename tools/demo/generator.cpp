@@ -214,7 +214,7 @@ DemoSummary GenerateCompany(const fs::path& folder, const DemoOptions& options) 
     fs::rename(staging / "company.db", target / "company.db", ec);
     if (ec) throw DemoError("Cannot move the company into " + target.string() + ": " + ec.message());
     movedIn = true;
-    detail::WriteItemListDesign(target / kReportDesignFolder / kItemListDesign);
+    detail::WriteItemListDesign(target / kReportDesignFolder / kItemListDesign, target / "company.db");
     {
       std::ofstream id(target / "company.id", std::ios::trunc);
       id << kDemoCompanyId << "\n";

@@ -94,7 +94,7 @@ rt::DesignObject Object(rt::ObjectKind kind, int x, int width, const std::string
 
 }  // namespace
 
-void WriteItemListDesign(const std::filesystem::path& file) {
+void WriteItemListDesign(const std::filesystem::path& file, const std::filesystem::path& database) {
   using K = rt::ObjectKind;
   const auto right = report::Align::kRight;
   rt::Design d;
@@ -138,7 +138,9 @@ void WriteItemListDesign(const std::filesystem::path& file) {
         Object(K::kField, 6550, 950, "INV:Price", "@n-12.4b", right)}},
   };
   std::filesystem::create_directories(file.parent_path());
-  rt::SaveDesignFile(file, d);
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+  rt::SaveDesignFile(file, d, database);
 }
 
 }  // namespace plr::demo::detail

@@ -2,6 +2,7 @@
 // of materials foot as printed, the ranking's revenue is the receivables' sales, and every family
 // prints its saved set.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -415,8 +416,14 @@ TEST_F(DemoReportsTest, EveryReportFamilyHasASetThatPrints) {
   }
 }
 
-// The demo's design of the user-designed item list prints the items under their categories.
+// The demo's design of the user-designed item list prints the items under their categories; it is a
+// company file, readable as the company's database is.
 TEST_F(DemoReportsTest, TheItemListDesignPrints) {
+  struct stat design {
+  }, database{};
+  ASSERT_EQ(::stat((*folder_ / kReportDesignFolder / kItemListDesign).c_str(), &design), 0);
+  ASSERT_EQ(::stat((*folder_ / "company.db").c_str(), &database), 0);
+  EXPECT_EQ(design.st_mode & 0777, database.st_mode & 0666);
   if (QGuiApplication::instance() == nullptr) {
     static int argc = 1;
     static char name[] = "demo_report_tests";

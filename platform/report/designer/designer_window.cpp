@@ -324,7 +324,7 @@ DesignerWindow::DesignerWindow(runtime::DesignerModel& model, QWidget* parent)
     const int band = std::max(model_.selection().band, 0);
     bool ok = false;
     const QString t = QInputDialog::getText(this, "Add Text", "Text:", QLineEdit::Normal, {}, &ok);
-    if (ok) Report(model_.AddText(band, 0, 0, t.toStdString()) >= 0);
+    if (ok) Report(model_.AddTextWhereFree(band, t.toStdString()) >= 0);
   });
   tools->addAction("Font...", this, [this] {
     bool ok = false;

@@ -10,9 +10,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -385,14 +388,58 @@ void CheckDesign(const Design& d, const Bindings& b, const std::string& what) {
   }
 }
 
+namespace {
+
+// Why a file cannot be opened, as the user is told it.
+std::string OpenFailure(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "the file cannot be read: permission denied (you have no right to read it or its folder; "
+             "the file's owner or the administrator can give it)";
+    case ENOENT:
+      return "the file does not exist";
+    case EISDIR:
+      return "it is a folder, not a design file";
+    default:
+      return std::string("the file cannot be read: ") + std::strerror(error);
+  }
+}
+
+// The permission bits of a design saved at `file`: those of the design it replaces, else those of
+// `like`, else none (the caller keeps what the umask gave a file made 0644).
+std::optional<mode_t> ModeToKeep(const std::filesystem::path& file, const std::filesystem::path& like) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0666;
+  if (!like.empty() && ::stat(like.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0666;
+  return std::nullopt;
+}
+
+}  // namespace
+
 Design LoadDesignFile(const std::filesystem::path& file, std::size_t maxBytes) {
   const std::string what = file.filename().string();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw DesignFileError(what + ": the file cannot be opened");
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw DesignFileError(what + ": " + OpenFailure(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw DesignFileError(what + ": " + OpenFailure(EISDIR));
+  }
   std::string text;
   text.resize(maxBytes + 1);
-  in.read(text.data(), static_cast<std::streamsize>(maxBytes + 1));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  std::size_t got = 0;
+  int readError = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readError = errno;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (readError != 0) throw DesignFileError(what + ": " + OpenFailure(readError));
+  text.resize(got);
   if (text.size() > maxBytes) {
     throw DesignFileError(what + ": the file is larger than " + std::to_string(maxBytes) + " bytes");
   }
@@ -400,22 +447,24 @@ Design LoadDesignFile(const std::filesystem::path& file, std::size_t maxBytes) {
   return DesignFromJson(text, what);
 }
 
-void SaveDesignFile(const std::filesystem::path& file, const Design& design) {
+void SaveDesignFile(const std::filesystem::path& file, const Design& design,
+                    const std::filesystem::path& modeLike) {
   const std::string text = DesignToJson(design);
   const std::filesystem::path folder =
       file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+  const std::optional<mode_t> mode = ModeToKeep(file, modeLike);
   std::random_device rd;
   std::filesystem::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
     temp = folder / ("." + file.filename().string() + "." + std::to_string(rd()) + ".tmp");
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   }
   if (fd < 0)
     throw DesignFileError(file.string() + ": the design cannot be saved (the folder cannot be written)");
+  bool ok = !mode || ::fchmod(fd, *mode) == 0;
   std::size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
+  while (ok && done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n <= 0) {
       ok = false;

@@ -35,10 +35,15 @@ Design DesignFromJson(const std::string& text, const std::string& what = "design
 // images) over `bindings`; throws DesignFileError naming the first that fails.
 void CheckDesign(const Design& design, const Bindings& bindings, const std::string& what = "design");
 
-// Reads a design file of at most maxBytes. Throws DesignFileError.
+// Reads a design file of at most maxBytes. Throws DesignFileError; a file that cannot be read says
+// why ("permission denied: ...", "does not exist").
 Design LoadDesignFile(const std::filesystem::path& file, std::size_t maxBytes = kMaxDesignFileBytes);
-// Writes the file complete or not at all (a private temporary file beside it, renamed into place).
-// Throws DesignFileError.
-void SaveDesignFile(const std::filesystem::path& file, const Design& design);
+// Writes the file complete or not at all (a temporary file beside it, renamed into place). Designs
+// are files of their company that every user of it reads: the file keeps the permissions of the
+// design it replaces; a new one takes those of `modeLike` (the company's database) when given and
+// there, else those files are ordinarily made with (0644 less the umask, as the database was).
+// Never executable. Throws DesignFileError.
+void SaveDesignFile(const std::filesystem::path& file, const Design& design,
+                    const std::filesystem::path& modeLike = {});
 
 }  // namespace plr::report::runtime

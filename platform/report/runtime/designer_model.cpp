@@ -173,6 +173,53 @@ int DesignerModel::AddText(int band, int x, int y, const std::string& text) {
   return AddObject(band, std::move(o));
 }
 
+int DesignerModel::AddTextWhereFree(int band, const std::string& text) {
+  Design& d = report_.design;
+  if (band < 0 || band >= static_cast<int>(d.bands.size())) {
+    Refuse("Drop the object on a band.");
+    return -1;
+  }
+  DesignObject o;
+  o.kind = ObjectKind::kText;
+  o.text = text;
+  o.at = {0, 0, std::max(300, static_cast<int>(text.size()) * 90), 170};
+  DesignBand& b = d.bands[static_cast<std::size_t>(band)];
+  auto overlaps = [](const Rect& a, const Rect& c) {
+    return a.x < c.x + c.width && c.x < a.x + a.width && a.y < c.y + c.height && c.y < a.y + a.height;
+  };
+  constexpr int kStep = 50;  // a twentieth of an inch, also the room kept beside other objects
+  auto free = [&](const Rect& r) {
+    const Rect roomy{r.x - kStep, r.y, r.width + 2 * kStep, r.height};
+    return std::none_of(b.objects.begin(), b.objects.end(),
+                        [&](const DesignObject& other) { return overlaps(roomy, other.at); });
+  };
+  const int printable = std::max(o.at.width, d.PageWidth() - d.margins.x - d.margins.width);
+  bool placed = false;
+  for (int y = 0; !placed && y + o.at.height <= b.height; y += kStep) {
+    for (int x = 0; !placed && x + o.at.width <= printable; x += kStep) {
+      const Rect r{x, y, o.at.width, o.at.height};
+      if (free(r)) {
+        o.at = r;
+        placed = true;
+      }
+    }
+  }
+  int grownHeight = b.height;
+  if (!placed) {
+    int bottom = 0;
+    for (const DesignObject& other : b.objects) bottom = std::max(bottom, other.at.y + other.at.height);
+    o.at.x = 0;
+    o.at.y = bottom;
+    grownHeight = std::max(b.height, bottom + o.at.height);
+  }
+  Record();
+  b.height = grownHeight;
+  b.objects.push_back(std::move(o));
+  selection_ = {band, static_cast<int>(b.objects.size()) - 1};
+  Changed();
+  return selection_.object;
+}
+
 int DesignerModel::AddExpression(int band, int x, int y, const std::string& expression,
                                  const std::string& picture) {
   try {
@@ -400,6 +447,7 @@ bool DesignerModel::Save() {
   dirty_ = false;
   saved_ = true;
   error_.clear();
+  if (listener_) listener_();
   return true;
 }
 
@@ -409,6 +457,7 @@ bool DesignerModel::SaveAs(const std::filesystem::path& file) {
   dirty_ = false;
   saved_ = true;
   error_.clear();
+  if (listener_) listener_();
   return true;
 }
 

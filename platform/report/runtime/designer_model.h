@@ -54,6 +54,10 @@ class DesignerModel {
   // A field of the field list dropped on a band at (x, y): a field object with the field's picture.
   int DropField(const std::string& field, int band, int x, int y);
   int AddText(int band, int x, int y, const std::string& text);
+  // A text put where no object of the band lies: the first free place from the band's top left,
+  // row by row within the printable width; below the band's objects (the band grown to hold it)
+  // when there is none. Answers its index, -1 when refused.
+  int AddTextWhereFree(int band, const std::string& text);
   int AddExpression(int band, int x, int y, const std::string& expression, const std::string& picture);
   int AddObject(int band, DesignObject object);
   void Select(int band, int object = -1);
@@ -80,7 +84,8 @@ class DesignerModel {
   bool Undo();
   bool Redo();
 
-  // Saves to the report's file (SaveReport) or another (SaveAs). Clears dirty on success.
+  // Saves to the report's file (SaveReport) or another (SaveAs). Clears dirty on success and tells
+  // the listener (a window title shows whether there are unsaved changes).
   bool Save();
   bool SaveAs(const std::filesystem::path& file);
   // Runs the design as it stands and hands its pages to the preview function (the report's

@@ -158,9 +158,9 @@ struct RuntimeReport::Plan {
 RuntimeReport::RuntimeReport() = default;
 RuntimeReport::~RuntimeReport() = default;
 
-void RuntimeReport::Say(const std::string& text, const std::string& caption) {
+void RuntimeReport::Say(const std::string& text, const std::string& caption, bool error) {
   messages_.push_back(text);
-  ui::Message(text, caption, ui::MessageIcon::kQuestion);
+  ui::Message(text, caption, error ? ui::MessageIcon::kHand : ui::MessageIcon::kQuestion);
 }
 
 bool RuntimeReport::Prepare() {
@@ -630,7 +630,7 @@ bool RuntimeReport::LoadAs(const std::filesystem::path& file) {
     design = LoadDesignFile(file);
     CheckDesign(design, bindings, file.filename().string());
   } catch (const DesignFileError& e) {
-    Say(std::string("The report design cannot be used.|") + e.what(), "Report");
+    Say(std::string("The report design cannot be used.|") + e.what(), "Report", true);
     return false;
   }
   REPORTTYPE = design.reportType;
@@ -645,9 +645,9 @@ bool RuntimeReport::SaveAs(const std::filesystem::path& file) {
   design.reportType = REPORTTYPE;
   design.name = REPORTNAME;
   try {
-    SaveDesignFile(file, design);
+    SaveDesignFile(file, design, designModeFile);
   } catch (const DesignFileError& e) {
-    Say(e.what(), "Report");
+    Say(e.what(), "Report", true);
     return false;
   }
   FILENAME = file.string();

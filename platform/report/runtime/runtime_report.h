@@ -105,6 +105,10 @@ class RuntimeReport {
   Report* REPORT = nullptr;                              // the running report (during ProcessData)
   std::vector<std::filesystem::path> PRINTPREVIEWQUEUE;  // pages of the finished report
 
+  // A new design file takes the permissions of this file (the company's database), so that every
+  // user of the company can read it; empty: 0644 less the umask (SaveDesignFile).
+  std::filesystem::path designModeFile;
+
   Design design;
   Bindings bindings;
   ProgressModel progress;
@@ -139,8 +143,9 @@ class RuntimeReport {
   virtual void CloseOutput();
 
  protected:
-  // Shows a message through the prompter and keeps it in messages().
-  void Say(const std::string& text, const std::string& caption);
+  // Shows a message through the prompter and keeps it in messages(). The engine's notices carry
+  // the question-mark icon; a design that cannot be read or written the error icon.
+  void Say(const std::string& text, const std::string& caption, bool error = false);
 
  private:
   struct Plan;

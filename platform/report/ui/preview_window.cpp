@@ -20,18 +20,18 @@ constexpr const char* kPreviewWindows = R"win(
 window ReportPreview "Preview" at(0,0,560,380) font("Segoe UI",9) resize
   button ?First "|<" at(4,4,18,14) tip("First page") key(HomeKey)
   button ?Previous "<" at(24,4,18,14) tip("Previous page") key(PgUpKey)
-  string ?PageText at(46,7,70,10)
-  button ?Next ">" at(118,4,18,14) tip("Next page") key(PgDnKey)
-  button ?Last ">|" at(138,4,18,14) tip("Last page") key(EndKey)
-  button ?ZoomOut "-" at(164,4,16,14) tip("Zoom out")
-  string ?ZoomText at(182,7,30,10)
-  button ?ZoomIn "+" at(212,4,16,14) tip("Zoom in")
-  button ?Print "&Print" at(236,4,36,14) tip("Print the report")
-  button ?Email "Email Report (pdf)" at(276,4,88,14) icon(eml.ico) tip("Email Report (pdf)")
-  button ?Pdf "Generate PDF File" at(366,4,86,14) icon(pdf.ico) tip("Generate PDF File")
-  button ?Export "Export This Report" at(454,4,100,14) icon(export.ico) tip("Export This Report")
-  image ?Page at(4,22,552,336)
-  button ?Close "Close" at(508,362,46,14) key(EscKey)
+  string ?PageText at(46,7,56,10)
+  button ?Next ">" at(104,4,18,14) tip("Next page") key(PgDnKey)
+  button ?Last ">|" at(124,4,18,14) tip("Last page") key(EndKey)
+  button ?ZoomOut "-" at(150,4,16,14) tip("Zoom out")
+  string ?ZoomText at(168,7,28,10)
+  button ?ZoomIn "+" at(198,4,16,14) tip("Zoom in")
+  button ?Print "&Print" at(220,4,34,14) tip("Print the report")
+  button ?Email "Email Report (pdf)" at(258,4,78,14) icon(eml.ico) tip("Email Report (pdf)")
+  button ?Pdf "Generate PDF File" at(340,4,76,14) icon(pdf.ico) tip("Generate PDF File")
+  button ?Export "Export This Report" at(420,4,88,14) icon(export.ico) tip("Export This Report")
+  button ?Close "Close" at(518,4,38,14) key(EscKey)
+  image ?Page at(4,22,552,354)
 end
 )win";
 
@@ -98,9 +98,9 @@ class PreviewWindow : public ui::WindowManager {
     else if (c == Id("?Print"))
       Finish(choice_.print);
     else if (c == Id("?Email"))
-      Finish(choice_.email);
+      Act(PreviewAction::kEmail, choice_.email);
     else if (c == Id("?Pdf"))
-      Finish(choice_.pdf);
+      Act(PreviewAction::kPdf, choice_.pdf);
     else if (c == Id("?Export"))
       Finish(choice_.exportRows);
     else if (c == Id("?Close")) {
@@ -116,6 +116,16 @@ class PreviewWindow : public ui::WindowManager {
 
  private:
   int PageCount() const { return static_cast<int>(request_.pages.size()); }
+
+  // An output the report runs while the previewer stays open (closing it when the report says so),
+  // else one marked for the report to run after the previewer has closed.
+  void Act(PreviewAction action, bool& flag) {
+    if (!request_.act) return Finish(flag);
+    if (request_.act(action)) {
+      SetResponse(ui::response::kCancelled);
+      PostClose();
+    }
+  }
 
   void Finish(bool& flag) {
     flag = true;

@@ -1,14 +1,16 @@
 // The report previewer as a window of the window model ("ReportPreview"): one page at a time with
 // page navigation, zoom, Print and the extra output buttons ("Email Report (pdf)", "Generate PDF
-// File", "Export This Report"). The page is drawn into a private image file that the window's image
-// control shows, so the window runs under the Qt renderer and under the scripted driver alike.
+// File", "Export This Report") and Close, all in the bar above the page. The page is drawn into a private
+// image file that the window's image control shows, so the window runs under the Qt renderer and under the
+// scripted driver alike.
 //
 // At 100% a page has its real size on the screen (the window's dialog units to the inch come from
 // the text measurer: ten digits of a 12-point monospaced font make an inch). The page opens as wide
 // as the window and follows the window's width until the user zooms in or out.
 //
-// The previewer only answers what the user chose; the report run prints, writes the PDF, mails or
-// exports afterwards. Pressing an extra button marks it and closes the previewer (not printing).
+// The previewer answers what the user chose; the report run prints and exports afterwards. "Generate
+// PDF File" and "Email Report (pdf)" run the report's action while the previewer stays open when the
+// request carries one (PreviewRequest::act); otherwise, as Export, they are marked and close it.
 #pragma once
 
 #include <string>

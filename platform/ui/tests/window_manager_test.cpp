@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/core/datetime.h"
+#include "platform/core/picture.h"
 #include "platform/core/text.h"
 #include "platform/ui/script_driver.h"
 #include "platform/ui/window_manager.h"
@@ -269,6 +271,50 @@ TEST_F(WindowManagerTest, InsertChecksRequiredFieldsThenWritesTheRecord) {
   EXPECT_EQ(file_.rows[0].name.str(), "Bolt");
   EXPECT_EQ(file_.rows[0].qty, 1);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// A refused entry is quoted as typed (not as the field shows it again) and the field is named.
+TEST_F(WindowManagerTest, ARefusedEntryQuotesWhatWasTypedAndNamesTheField) {
+  driver_.In("FormW")
+      .Type("?Qty", "abc")
+      .Answer(1)
+      .Do([](Window& w) { EXPECT_EQ(w.focus(), w.Id("?Qty")); }, "focus on the refused field")
+      .Type("?Name", "Bolt")
+      .Type("?Qty", "12")
+      .Press("?OK")
+      .ExpectClose(1);
+  env_.SetRequest(request::kInsert);
+  ThingForm form(file_);
+  EXPECT_EQ(form.Run(), 1);
+  ASSERT_EQ(driver_.messages().size(), 1u);
+  EXPECT_EQ(driver_.messages()[0].request.text, "\"abc\" is not a number: Qty takes a number.");
+  EXPECT_EQ(driver_.messages()[0].request.title, "Invalid Entry");
+  ASSERT_EQ(file_.rows.size(), 1u);
+  EXPECT_EQ(file_.rows[0].qty, 12);
+}
+
+TEST(InvalidEntryText, SaysWhatTheFieldTakes) {
+  auto control = [](const char* picture, ControlKind kind = ControlKind::kEntry) {
+    Control c;
+    c.kind = kind;
+    c.picture = picture;
+    c.rangeLow = 1;
+    c.rangeHigh = 255;
+    return c;
+  };
+  std::string today = core::Clip(core::Format(static_cast<long long>(core::Today().value), "@d1"));
+  today.erase(0, today.find_first_not_of(' '));
+  const std::tuple<Control, const char*, std::string> cases[] = {
+      {control("@d1"), "13/45/2025",
+       "\"13/45/2025\" is not a valid date for Field.|Type a date such as " + today + "."},
+      {control("@t3"), "25:99", "\"25:99\" is not a valid time for Field.|Type a time such as 2:30PM."},
+      {control("@n-12.2"), "abc", "\"abc\" is not a number: Field takes a number."},
+      {control("@n3", ControlKind::kSpin), "300",
+       "\"300\" is outside what Field takes: a number from 1 to 255."},
+      {control("@n-7"), "99999999999999999999", "\"99999999999999999999\" is too large for Field."},
+      {control("@s3"), "x", "\"x\" is not a valid value for Field."},
+  };
+  for (const auto& [c, typed, want] : cases) EXPECT_EQ(InvalidEntryText(c, typed, "Field"), want) << typed;
 }
 
 TEST_F(WindowManagerTest, CancelAsksWhenConfirmIsOnAndWithdrawsThePrimedRecord) {

@@ -3,6 +3,7 @@
 // refusals. Every scenario that moves stock ends with the stock invariant.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "platform/report/output.h"
@@ -124,6 +125,82 @@ TEST_P(AdjustmentWindows, AddCycleSavesEachCompletedFormAndDropsTheCancelledHead
 
 // The history key of the form recalls the line saved last; Ctrl+click on the description chooses
 // its text case under the set's field name; the list's column headers order its rows.
+// What the form says of bad input: a date or quantity it refuses is quoted as typed with the field
+// named, and OK names the required entry left blank.
+TEST_P(AdjustmentWindows, MessagesQuoteWhatWasTypedAndNameTheField) {
+  driver_.In("BrowseINAdjust").Press("?INSERT");
+  driver_.In("UpdateINAdjust")
+      .Type("?TransactionDate", "13/45/2025")
+      .Answer("&OK")
+      .Type("?INTD:Quantity", "abc")
+      .Answer("&OK")
+      .Type("?INTD:ItemID", "BOLT")
+      .Type("?INTD:Quantity", "4")
+      .Press("?OK")
+      .Answer("&OK")
+      .Do([](Window& w) { EXPECT_EQ(w.focus(), w.Id("?INTD:Account")); })
+      .Type("?INTD:Account", "1200")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINAdjust").Press("?CANCEL").ExpectClose(2);
+  driver_.In("BrowseINAdjust").Press("?CLOSE");
+  pd::GLO.CONFIRMCANCEL = 0;
+  Call(List(), 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  std::string today = core::Clip(core::Format(static_cast<long long>(core::Today().value), "@d1"));
+  today.erase(0, today.find_first_not_of(' '));
+  const auto& asked = driver_.messages();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0].request.text,
+            "\"13/45/2025\" is not a valid date for Transaction Date.|Type a date such as " + today + ".");
+  EXPECT_EQ(asked[1].request.text, "\"abc\" is not a number: Quantity takes a number.");
+  EXPECT_EQ(asked[2].request.text, "A value is required for GL Account.");
+  EXPECT_EQ(asked[2].request.title, "Required Field");
+  ASSERT_EQ(Adjustments().size(), 1u);
+  ExpectInvariant();
+}
+
+// Posting from the list: the posting asks first, naming the adjustments and the date (Cancel posts
+// nothing), and says afterwards how many it posted.
+TEST_P(AdjustmentWindows, PostFromTheListAsksFirstAndSaysWhatItPosted) {
+  StoreRemoval("BOLT", 2);
+  StoreRemoval("BOLT", 3);
+  pd::COMPANYID = "PAL";
+  InsertRow<pd::NETUSERRecord>(pd::NETUSERSchema(), [](pd::NETUSERRecord& row) {
+    row.UserID = pd::USERID;
+    row.CompanyID = "PAL";
+  });
+  const core::Ymd today = core::SplitDate(core::Today());
+  char period[8];
+  std::snprintf(period, sizeof period, "%02d/%02d", today.month, today.year % 100);
+  InsertRow<pd::GLFISCALRecord>(pd::GLFISCALSchema(), [&](pd::GLFISCALRecord& row) {
+    row.FiscalPeriod = 1;
+    row.PeriodText = period;
+  });
+  driver_.In("BrowseINAdjust")
+      .Press("?POST")
+      .Answer("&Cancel")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST")).list->RowCount(), 2); })
+      .Press("?POST")
+      .Answer("&Post")
+      .Answer("&OK")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST")).list->RowCount(), 0); })
+      .Press("?CLOSE");
+  Call(List(), 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  std::string date = core::Format(static_cast<long long>(core::Today().value), "@d2");
+  date.erase(0, date.find_first_not_of(' '));
+  const auto& asked = driver_.messages();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0].request.title, "Post Adjustments");
+  EXPECT_EQ(asked[0].request.text, "Post 2 inventory adjustments|with the posting date " + date + "?");
+  EXPECT_EQ(asked[2].request.title, "Posting Complete");
+  EXPECT_EQ(asked[2].request.text, "Posted 2 inventory adjustments with 2 lines.");
+  EXPECT_TRUE(Adjustments().empty());
+  EXPECT_EQ(StockRow("BOLT", "MAIN", "A1")->Quantity.value(), Decimal(5));
+  ExpectInvariant();
+}
+
 TEST_P(AdjustmentWindows, HistoryKeyTextCaseAndColumnSort) {
   using Names = std::vector<std::string>;
   auto descriptions = [](Window& w) {
@@ -274,7 +351,8 @@ TEST_P(AdjustmentWindows, CountListSortsByHeaderAndShiftClickRestores) {
 
 TEST_P(AdjustmentWindows, ImportPreviewsListsErrorsAndImportsIntoTheListsSet) {
   const auto file = folder() / "adjust.csv";
-  std::ofstream(file) << "BOLT,MAIN,A1,5,2.50,1200\nNOPE,MAIN,A1,1,1,1200\nBOLT,,,-3,,1200\n";
+  std::ofstream(file)
+      << "BOLT,MAIN,A1,5,2.50,1200\nNOPE,MAIN,A1,1,1,1200\nBOLT,,,-3,,1200\nBOLT,MAIN,A1,abc,1,1200\n";
   pd::JCLIMITSRecord rec;
   domain::PrimeImportSource(rec);
   rec.ReportTitle = "Counts file";
@@ -292,7 +370,14 @@ TEST_P(AdjustmentWindows, ImportPreviewsListsErrorsAndImportsIntoTheListsSet) {
   driver_.In("BrowseINAdjust").Press("?IMPORT");
   driver_.In("ImportAdjustments").Press("?Preview");
   driver_.In("BrowseErrQue")
-      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?ErrorList")).list->RowCount(), 1); })
+      .Do([](Window& w) {
+        // A quantity that is no number is named as such, not as a missing one.
+        const ui::ListData* errors = w.Ctl(w.Id("?ErrorList")).list;
+        ASSERT_EQ(errors->RowCount(), 2);
+        std::string reasons;
+        for (const auto& cell : errors->Row(1).cells) reasons += cell.text + "|";
+        EXPECT_NE(reasons.find("Quantity (abc) is not a number"), std::string::npos) << reasons;
+      })
       .Do([&sound](Window&) { EXPECT_EQ(sound.beeps, 1); })  // sounded before the list
       .Press("?Proceed")
       .ExpectClose(1);
@@ -309,6 +394,9 @@ TEST_P(AdjustmentWindows, ImportPreviewsListsErrorsAndImportsIntoTheListsSet) {
   library_.SetSoundFrom(nullptr);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_EQ(sound.beeps, 1);
+  EXPECT_EQ(driver_.messages().back().request.title, "Process Complete");
+  EXPECT_EQ(driver_.messages().back().request.Lines().front(),
+            "The import process has been completed: 2 adjustments were imported.");
   std::vector<domain::AdjustmentRow> rows = Adjustments();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].line->Type.str(), "Remove");

@@ -2,7 +2,8 @@
 //   designer_screens <output folder> [<company folder>]
 // Without a company folder a demo company is made in a temporary folder. PrintItemListFM is called in
 // edit mode; the designer host builds a design of four fields and a group through the designer model
-// (as the canvas does), pictures the designer window and saves the design; the saved design is then
+// (as the canvas does), pictures the designer window, adds a text where none lies (pictured), saves the
+// design (pictured: the title without its unsaved mark); the saved design is then
 // run over the company and its first page pictured. Not a test: the pictures are for people.
 #include <QApplication>
 #include <QImage>
@@ -64,7 +65,16 @@ int main(int argc, char** argv) {
     window.show();
     QApplication::processEvents();
     window.grab().toImage().save(QString::fromStdString((out / "designer.png").string()));
+    // "Add Text" puts its text where nothing lies (the title shows the unsaved change), and Save
+    // takes the mark off the title.
+    m.AddTextWhereFree(0, "Printed for the warehouse");
+    QApplication::processEvents();
+    window.grab().toImage().save(QString::fromStdString((out / "designer_add_text.png").string()));
+    std::cout << "title: " << window.windowTitle().toStdString() << "\n";  // a picture has no title bar
     if (!m.Save()) std::cerr << m.error() << "\n";
+    QApplication::processEvents();
+    window.grab().toImage().save(QString::fromStdString((out / "designer_saved.png").string()));
+    std::cout << "title after Save: " << window.windowTitle().toStdString() << "\n";
     return m.saved() ? 1 : 2;
   });
   rt::FRB.REPORTEDITACTION = 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -20,6 +21,7 @@
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "testing/golden.h"
+#include "testing/other_system_user.h"
 
 namespace plr::in::designer {
 namespace {
@@ -251,10 +253,12 @@ TEST_F(ItemListTest, PdfAndEmailFromThePreview) {
   driver_.In("ReportProgress").Timer();
   driver_.AnswerFile(pdfFile).Answer("&No");
   driver_.In(pdf::PdfReportGenerator::kStatusWindow).Timer().Timer().ExpectClose(ui::response::kCompleted);
+  driver_.Answer("&OK");  // where the PDF was saved
   PrintItemListFM();
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_EQ(pd::GLOBALRESPONSE, 1);
   EXPECT_TRUE(std::filesystem::exists(pdfFile));
+  EXPECT_EQ(driver_.messages().back().request.text, "The PDF file was saved as|" + pdfFile);
   EXPECT_TRUE(out.mails.empty());
   // E-mail: a PDF of the run's own, sent with the user's signature, gone after the run.
   out.choice = {};
@@ -478,6 +482,44 @@ TEST_F(ItemListTest, DesignerAddBandDragFieldSetPictureSaveAndPreview) {
   PrintItemListFM();
   EXPECT_EQ(pd::GLOBALRESPONSE, 1) << driver_.Remaining();
   EXPECT_NE(out.dump.find("\"NUT-10\""), std::string::npos);
+}
+
+// Designs are files of the company: one saved in the designer is readable as the company's database
+// is, whoever saved it; one a user cannot read is refused as an error that says why.
+TEST_F(ItemListTest, DesignsAreCompanyFilesAndAnUnreadableOneSaysWhy) {
+  ::chmod((dir_ / data::Company::kDatabaseName).c_str(), 0664);
+  rt::SetDesignerHost([&](rt::RuntimeReport& r) {
+    rt::DesignerModel m(r);
+    const int band = m.AddBand(rt::BandType::kDetail, 200);
+    EXPECT_GE(m.AddTextWhereFree(band, "Items"), 0) << m.error();
+    EXPECT_TRUE(m.SaveAs(dir_ / "shared.prd")) << m.error();
+    return m.saved() ? 1 : 2;
+  });
+  rt::FRB.REPORTEDITACTION = 1;
+  PrintItemListFM();
+  rt::SetDesignerHost({});
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "shared.prd").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+
+  // A design its owner alone may read (as designs were once written) cannot be used by another user.
+  ::chmod((dir_ / "shared.prd").c_str(), testlib::OtherSystemUserAvailable() ? 0600 : 0);
+  const std::string said = testlib::AsOtherSystemUser([&] {
+    ui::ScriptDriver driver;
+    ui::ScopedServices use({nullptr, &driver, &driver});
+    driver.Answer(1);
+    ItemListReport engine;
+    engine.FILENAME = (dir_ / "shared.prd").string();
+    engine.BindDictionary();
+    const bool loaded = engine.LoadReport();
+    if (loaded || driver.messages().size() != 1) return std::string("loaded");
+    const ui::MessageRequest& m = driver.messages()[0].request;
+    return m.title + "|" + ui::MessageIconName(m.icon) + "|" + m.text;
+  });
+  EXPECT_EQ(said, std::string("Report|") + ui::MessageIconName(ui::MessageIcon::kHand) +
+                      "|The report design cannot be used.|shared.prd: the file cannot be read: permission "
+                      "denied (you have no right to read it or its folder; the file's owner or the "
+                      "administrator can give it)");
 }
 
 }  // namespace

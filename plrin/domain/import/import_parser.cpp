@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/picture.h"
+#include "platform/core/text.h"
 
 namespace plr::in::domain {
 
@@ -140,14 +141,29 @@ std::optional<core::Date> ParseImportDate(std::string_view text, std::string_vie
   return core::Date(0);
 }
 
-core::Decimal ParseImportNumber(std::string_view text) {
+std::optional<core::Decimal> ReadImportNumber(std::string_view text) {
   text = ClipRight(text);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  if (text.empty() || text.size() > 40) return core::Decimal(0);
+  if (text.empty()) return core::Decimal(0);
+  if (text.size() > 40) return std::nullopt;
   std::optional<core::Decimal> d = core::DeformatNumber(text);
-  if (!d || d->IntegerDigits() > 15) return core::Decimal(0);
+  if (!d || d->IntegerDigits() > 15) return std::nullopt;
   return d->Round(4);
 }
+
+core::Decimal ParseImportNumber(std::string_view text) {
+  return ReadImportNumber(text).value_or(core::Decimal(0));
+}
+
+namespace {
+// "Quantity (abc) is not a number", the text cut so that the reason fits the error list.
+std::string NotANumber(const char* field, std::string_view text) {
+  text = ClipRight(text);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  const std::string shown(core::Utf8Prefix(text, 20));
+  return std::string(field) + " (" + shown + ") is not a number";
+}
+}  // namespace
 
 ImportLine ParseImportLine(std::string_view raw, const ImportLayout& layout) {
   ImportLine out;
@@ -211,11 +227,14 @@ ImportLine ParseImportLine(std::string_view raw, const ImportLayout& layout) {
         out.area = Cut(text, 10);
         break;
       case 'Q':
-        out.quantity = (out.quantity + ParseImportNumber(text)).Round(4);
+      case 'U': {
+        const std::optional<core::Decimal> n = ReadImportNumber(text);
+        if (!n && out.numberError.empty())
+          out.numberError = NotANumber(e.code == 'Q' ? "Quantity" : "Unit Value", text);
+        core::Decimal& sum = e.code == 'Q' ? out.quantity : out.unitValue;
+        sum = (sum + n.value_or(core::Decimal(0))).Round(4);
         break;
-      case 'U':
-        out.unitValue = (out.unitValue + ParseImportNumber(text)).Round(4);
-        break;
+      }
       case 'D': {
         std::optional<core::Date> d = ParseImportDate(text, layout.dateFormat);
         if (!d) {
@@ -284,6 +303,8 @@ std::string CheckImportLine(ImportLine& line, ImportLookups& lookups) {
   if (!lookups.LocationExists(line.location)) return "Location " + line.location + " Not Found";
   if (!lookups.AreaExists(line.location, line.area))
     return "Area " + line.area + " Not Found at " + line.location;
+  // A field that is no number is named as such, not taken for a missing one.
+  if (!line.numberError.empty()) return line.numberError;
   if (line.quantity.IsZero()) return tag + " Missing Quantity";
   if (line.quantity > core::Decimal(0) && line.unitValue.IsZero()) return tag + " Missing Unit Value";
   if (std::string refused = AdjustmentAmountsRefusal(line.quantity, line.unitValue); !refused.empty()) {

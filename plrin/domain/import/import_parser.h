@@ -89,6 +89,9 @@ struct ImportLine {
   std::string category;
   std::string description;
   std::string error;  // a reading error ("Unclosed Quote", "Invalid Date"); empty when read
+  // A Quantity or Unit Value field that holds no number: "Quantity (abc) is not a number"; empty
+  // when every such field is a number or blank.
+  std::string numberError;
 };
 
 // Reads one line (trailing blanks and a carriage return are ignored).
@@ -101,6 +104,9 @@ std::optional<core::Date> ParseImportDate(std::string_view text, std::string_vie
 // A number of an import field: blanks, thousands separators, a currency sign, a sign or
 // parentheses are formatting; anything else that is not a number reads as 0. 4 places.
 core::Decimal ParseImportNumber(std::string_view text);
+// The same, nullopt for a text that is not blank and not a number (or one with more than 15 digits
+// before the point); blank is 0.
+std::optional<core::Decimal> ReadImportNumber(std::string_view text);
 
 // What the checks of a line ask of the company's files.
 class ImportLookups {

@@ -46,7 +46,7 @@ TEST_F(DisplayStringsTest, NoFileGivesEveryDefault) {
   EXPECT_EQ(s.NothingToPrntText, "Nothing to Print.");
   EXPECT_EQ(s.ButtonYesNoCancel, "&Yes|&No|&Cancel");
   EXPECT_EQ(s.ButtonYesNoIgnore, "&Yes|&No|&Ignore");
-  EXPECT_EQ(s.ButtonOk, "&Ok");
+  EXPECT_EQ(s.ButtonOk, "&OK");
 }
 
 TEST_F(DisplayStringsTest, TheSectionOverridesKeysAndLongValuesAreCut) {

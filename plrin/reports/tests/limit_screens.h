@@ -1,7 +1,7 @@
 // One report family pictured by a picture program: the saved-limits browse adds a set through the
 // family's limits form (filled by `fill`, pictured as <name>_form), Save and Print runs it and the
-// previewed page is pictured (<name>_preview) and written as <name>.pdf (or the preview closed), then
-// the browse is pictured (<name>_browse) and closed.
+// previewed page is pictured (<name>_preview) and written as <name>.pdf, the previewer pictured again
+// (<name>_after_pdf) and closed, then the browse is pictured (<name>_browse) and closed.
 #pragma once
 
 #include <functional>
@@ -35,7 +35,9 @@ inline void Shoot(testlib::Screens& s, const LimitFamily& f) {
   if (f.pdf) {
     driver.Ticking(pdf::PdfReportGenerator::kStatusWindow);  // the PDF is written under its status window
     driver.Press("?Pdf");
-    driver.AnswerFile((s.out() / (f.name + ".pdf")).string()).Answer("&No");
+    driver.AnswerFile((s.out() / (f.name + ".pdf")).string()).Answer("&No").Answer("&OK");
+    // The previewer stays open after the PDF (pictured as <name>_after_pdf).
+    driver.In("ReportPreview").Do(s.Grab(f.name + "_after_pdf"), "grab").Press("?Close");
   } else {
     driver.Press("?Close");
   }

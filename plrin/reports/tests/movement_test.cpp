@@ -1032,7 +1032,7 @@ TEST_F(MovementTest, EachReportPreviewsPrintsAPdfAndExports) {
     out.wantPdf = true;
     report::ScopedReportOutput install(out);
     const std::string pdf = (dir_ / ("report" + std::to_string(++n) + ".pdf")).string();
-    driver_.AnswerFile(pdf).Answer("&No");
+    driver_.AnswerFile(pdf).Answer("&No").Answer("&OK");  // the PDF, not viewed: where it was saved
     RunContext ctx;
     ctx.limitId = set;
     ctx.showProgress = false;

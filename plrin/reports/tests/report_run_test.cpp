@@ -101,12 +101,20 @@ TEST_F(ReportRunTest, DirectPrintGoesToTheInstalledPrinter) {
   EXPECT_FALSE(printed[0].pages.empty());
 }
 
+// The previewer stays open after Generate PDF File; declining to view the file says where it went.
 TEST_F(ReportRunTest, PdfFromThePreviewer) {
   const std::string pdf = (dir_ / "valuation.pdf").string();
   Progress();
   driver_.In("ReportPreview").Press("?Pdf");
-  driver_.AnswerFile(pdf).Answer("&No");
+  driver_.AnswerFile(pdf).Answer("&No").Answer("&OK");
+  driver_.In("ReportPreview")
+      .Do([&](ui::Window&) { EXPECT_TRUE(std::filesystem::exists(pdf)); }, "still open, the PDF written")
+      .Press("?Close");
   EXPECT_EQ(Valuate(true), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(driver_.messages().back().request.title, "PDF");
+  EXPECT_EQ(driver_.messages().back().request.text, "The PDF file was saved as|" + pdf);
+  EXPECT_EQ(driver_.messages().back().request.icon, ui::MessageIcon::kInformation);
   const std::string text = RunTool({"pdftotext", "-layout", pdf, "-"});
   EXPECT_NE(text.find("Inventory Valuation Report"), std::string::npos) << text;
   EXPECT_NE(text.find("Grand Total:"), std::string::npos);
@@ -127,15 +135,19 @@ TEST_F(ReportRunTest, CancelledPdfDialogWritesNothing) {
   Progress();
   driver_.In("ReportPreview").Press("?Pdf");
   driver_.AnswerFile(std::nullopt);
+  driver_.In("ReportPreview").Press("?Close");
   EXPECT_EQ(Valuate(true), 1);  // it was previewed
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Inventory Valuation Report.pdf"));
 }
 
 TEST_F(ReportRunTest, FailedPdfIsNotOpenedAndOneMessageSaysWhy) {
   Progress();
   driver_.In("ReportPreview").Press("?Pdf");
-  driver_.AnswerFile((dir_ / "no-such-folder" / "x.pdf").string()).Answer("&Yes").Answer("&Ok");
+  driver_.AnswerFile((dir_ / "no-such-folder" / "x.pdf").string()).Answer("&Yes").Answer("&OK");
+  driver_.In("ReportPreview").Press("?Close");
   EXPECT_EQ(Valuate(true), 1);  // it was previewed
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_EQ(driver_.messages().back().request.title, "PDF");
   EXPECT_NE(driver_.messages().back().request.text.find("The PDF file could not be written"),
             std::string::npos);
@@ -145,7 +157,7 @@ TEST_F(ReportRunTest, FailedPdfIsNotOpenedAndOneMessageSaysWhy) {
 TEST_F(ReportRunTest, FailedDirectPrintAnswersTwo) {
   desktop_.SetPrintOutcome(siblings::PrintOutcome::kFailed);
   Progress();
-  driver_.Answer("&Ok");
+  driver_.Answer("&OK");
   EXPECT_EQ(Valuate(false), 2);
   EXPECT_EQ(driver_.messages().back().request.title, "Print");
 }
@@ -188,6 +200,29 @@ TEST_F(ReportRunTest, EmailGoesToTheInstalledMailSender) {
   EXPECT_EQ(sent[0].attachments[0].filename(), "Inventory Valuation Report.pdf");
 }
 
+// An e-mail that does not go leaves the previewer open, to try again or print instead; one that goes
+// closes it.
+TEST_F(ReportRunTest, AFailedEmailLeavesThePreviewerOpen) {
+  env::RecordingMailSender sender;
+  sender.SetFailure("the mail server refused the message");
+  env::Services services = env::Installed();
+  services.mail = &sender;
+  const env::ScopedServices installed(services);
+  pd::MM.TOADDRESS = "boss@example.com";
+  Progress();
+  driver_.In("ReportPreview").Press("?Email").Answer("&OK");
+  driver_.In("ReportPreview")
+      .Do([&](ui::Window&) { sender.SetFailure(std::nullopt); }, "the server takes mail again")
+      .Press("?Email");
+  EXPECT_EQ(Valuate(true), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.messages().size(), 1u);
+  EXPECT_EQ(driver_.messages()[0].request.title, "E-mail");
+  EXPECT_NE(driver_.messages()[0].request.text.find("the mail server refused the message"),
+            std::string::npos);
+  EXPECT_EQ(sender.sent().size(), 1u);
+}
+
 TEST_F(ReportRunTest, ExportWritesRowsAndParameters) {
   const std::string file = (dir_ / "valuation.txt").string();
   Progress();
@@ -221,14 +256,14 @@ TEST_F(ReportRunTest, CancelNothingToPrintAndMissingSetAnswerTwo) {
     s.POTo = "QQQ";
   }));
   Progress();
-  driver_.Answer("&Ok");
+  driver_.Answer("&OK");
   EXPECT_EQ(Valuate(true), 2);
   EXPECT_EQ(driver_.messages().back().request.text, "Your Limits have excluded all 6 records!");
   EXPECT_EQ(driver_.messages().back().request.icon, ui::MessageIcon::kExclamation);
 
   // A set that is not there.
   pd::REPORTFILTER = "99999";
-  driver_.Answer("&Ok");
+  driver_.Answer("&OK");
   EXPECT_EQ(Valuate(false), 2);
   EXPECT_EQ(driver_.messages().back().request.text, "Nothing to Print.");
   EXPECT_EQ(driver_.messages().back().request.icon, ui::MessageIcon::kExclamation);
@@ -355,7 +390,7 @@ TEST_F(ReportsTest, TotalOverflowStopsTheRunWithAMessage) {
   AddStock("HUGE", "WH", "A1", "99999999999");
   pd::REPORTFILTER = std::to_string(AddSet("Huge"));
   driver_.In("ReportProgress").Timer();
-  driver_.Answer("&Ok");
+  driver_.Answer("&OK");
   EXPECT_EQ(PrintValuation(false), 2);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_NE(driver_.messages().back().request.text.find("The report could not be made."), std::string::npos);
@@ -398,7 +433,16 @@ TEST_F(ReportsTest, PreviewerNavigatesZoomsAndAnswers) {
         EXPECT_FALSE(w.IsEnabled(w.Id("?Next")));
       })
       .Press("?ZoomIn")
-      .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?ZoomText").text, "125%"); })
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?ZoomText").text, "125%");
+        // No button lies on the page, however large it is drawn: they are all in the bar above it.
+        const auto& page = w.Ctl("?Page").at;
+        for (const auto& c : w.controls()) {
+          if (c.kind != ui::ControlKind::kButton) continue;
+          EXPECT_LE(c.at.y + c.at.height, page.y) << c.equate;
+          EXPECT_LE(c.at.x + c.at.width, w.at.width) << c.equate;
+        }
+      })
       .Press("?Print")
       .ExpectClose(1);
   report::PreviewRequest request;

@@ -345,7 +345,7 @@ TEST_F(StockReportsTest, ReorderQuantityNeeded) {
   });
   pd::REPORTFILTER = std::to_string(none);
   driver_.In("ReportProgress").Timer();
-  driver_.Answer("&Ok");
+  driver_.Answer("&OK");
   EXPECT_EQ(PrintReorder(true), 2);
   EXPECT_EQ(driver_.messages().back().request.text, "Your Limits have excluded all 7 records!");
 }

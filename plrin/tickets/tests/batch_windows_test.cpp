@@ -1,6 +1,8 @@
 // The batch list, the batch form and the proof listing through the scripted driver.
 #include <gtest/gtest.h>
 
+#include "platform/core/picture.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -308,11 +310,33 @@ TEST_F(BatchWindowsTest, PostFromTheListPostsTheTaggedBatchesOfItsSet) {
   AddLayer("BOLT", "WH", "A1", "100", 2.0);
   AddNetUser("ADM");
   AddUser("ADM", "Ada", "Moss");
-  driver_.In("BrowseINBatch").Press("?POST").Press("?CLOSE").ExpectClose(1);
+  // Cancel at the posting's question posts nothing and keeps the batch tagged; Post posts it.
+  driver_.In("BrowseINBatch")
+      .Press("?POST")
+      .Answer("&Cancel")
+      .Do([this](ui::Window&) {
+        EXPECT_EQ(Ticket(FirstTicketSet(), ticket_).Posted, 0);
+        EXPECT_EQ(Claim(1), "ADM");
+      })
+      .Press("?POST")
+      .Answer("&Post")
+      .Answer("&OK")
+      .Press("?CLOSE")
+      .ExpectClose(1);
   Open();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_EQ(Ticket(FirstTicketSet(), ticket_).Posted, 1);
   EXPECT_EQ(OnHand("BOLT", "WH", "A1"), core::Decimal::FromString("96.5"));
   EXPECT_EQ(Claim(1), "");
+  std::string today = core::Format(static_cast<long long>(core::Today().value), "@d2");
+  today.erase(0, today.find_first_not_of(' '));
+  const auto& asked = driver_.messages();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0].request.text, "Post 1 pick ticket of batch 1|with the posting date " + today + "?");
+  EXPECT_EQ(asked[0].request.title, "Post Pick Tickets");
+  EXPECT_EQ(asked[1].request.text, asked[0].request.text);
+  EXPECT_EQ(asked[2].request.title, "Posting Complete");
+  EXPECT_EQ(asked[2].request.text, "Posted 1 pick ticket with 2 lines.");
   ExpectInvariant();
 }
 
@@ -562,8 +586,9 @@ TEST_F(BatchWindowsTest, TheSecondSetListShowsAndPostsOnlyItsOwnTickets) {
       .Press("?PROOFLIST");
   driver_.In("ReportProgress").Timer();
   driver_.In("ReportPreview").Press("?Close");
-  driver_.In("BrowseINBatchB").Press("?POST").Press("?CLOSE").ExpectClose(1);
+  driver_.In("BrowseINBatchB").Press("?POST").Answer("&Post").Answer("&OK").Press("?CLOSE").ExpectClose(1);
   OpenSecondSet();
+  EXPECT_EQ(driver_.messages().back().request.text, "Posted 1 pick ticket with 1 line.");
   ASSERT_EQ(output_.previews.size(), 1u);
   EXPECT_EQ(output_.previews[0].title, "Inventory Pick Ticket Proof Listing");
   EXPECT_EQ(Ticket(SecondTicketSet(), b).Posted, 1);

@@ -319,7 +319,8 @@ TEST_F(PickTicketPrint, PreviewOffersPdfAndEmailButNoExportAndWritesThePdf) {
         EXPECT_TRUE(w.IsVisible(w.Id("?Email")));
       })
       .Press("?Pdf");
-  driver_.AnswerFile(pdfFile).Answer("&No");
+  driver_.AnswerFile(pdfFile).Answer("&No").Answer("&OK");  // where the PDF was saved
+  driver_.In("ReportPreview").Press("?Close");
   EXPECT_EQ(Print(s, ticket), 1);
   ASSERT_EQ(output_.previews.size(), 1u);
   EXPECT_EQ(output_.previews[0].title, "Pick Ticket");
@@ -358,7 +359,7 @@ TEST_F(PickTicketPrint, DirectPrintPrintFromThePreviewerAndATicketNotOnFile) {
   output_.previews.clear();
 
   // A ticket that is not on file prints nothing, says so, and answers 2.
-  driver_.Answer("&Ok");
+  driver_.Answer("&OK");
   EXPECT_EQ(Print(s, ticket + 100), 2);
   EXPECT_EQ(printing_.desktop.printed().size(), 2u);
   EXPECT_TRUE(output_.previews.empty());

@@ -175,7 +175,7 @@ TEST_P(PostingTest, AnInjectedFailureRollsBackEverything) {
   // Through POSTINGCONTROL: the failure is shown and POSTTYPE stays as it was.
   data::FaultPlan::FailNextUpdate("INTKDETB", data::Status::kDriverError, "disk full");
   pd::POSTTYPE = pd::kPostPickTickets;
-  driver_.Answer("&OK");
+  driver_.Answer("&Post").Answer("&OK");
   siblings::PostingRequest req;
   req.type = pd::kPostPickTickets;
   req.set = siblings::PostingSet::kSecond;
@@ -183,15 +183,56 @@ TEST_P(PostingTest, AnInjectedFailureRollsBackEverything) {
   siblings::POSTINGCONTROL(req);
   EXPECT_EQ(data::FaultPlan::Pending(), 0);
   EXPECT_EQ(pd::POSTTYPE, pd::kPostPickTickets);
-  // Nothing to post (batch 3 is empty): no 99 either.
+  EXPECT_EQ(driver_.messages().back().request.title, "Posting Error");
+  // Nothing to post (batch 3 is empty): nothing asked, no 99 either.
   driver_.Answer("&OK");
   req.batches = {3};
   siblings::POSTINGCONTROL(req);
   EXPECT_EQ(pd::POSTTYPE, pd::kPostPickTickets);
+  driver_.Answer("&Post").Answer("&OK");
   req.batches = {1};
   siblings::POSTINGCONTROL(req);
   EXPECT_EQ(pd::POSTTYPE, pd::kPostingDone);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// As the suite's posting procedure does: it asks first, naming what it will post and the posting
+// date, and Cancel posts nothing; afterwards it says how many tickets and lines it posted.
+TEST_P(PostingTest, PostingAsksFirstAndSaysWhatItPosted) {
+  Company("F");
+  AddLine(SecondTicketSet(), AddTicket(SecondTicketSet(), 1), "BOLT", "WH", "A1", "2", "Job");
+  siblings::PostingRequest req;
+  req.type = pd::kPostPickTickets;
+  req.set = siblings::PostingSet::kSecond;
+  req.batches = {1, 3};
+  req.date = core::MakeDate(3, 20, 2025);
+  pd::POSTTYPE = pd::kPostPickTickets;
+  driver_.Answer("&Cancel");
+  const siblings::PostingResult cancelled = siblings::POSTINGCONTROL(req);
+  EXPECT_EQ(cancelled.tickets, 0);
+  EXPECT_EQ(pd::POSTTYPE, pd::kPostPickTickets);
+  EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
+  ASSERT_EQ(driver_.messages().size(), 1u);
+  const ui::MessageRequest& asked = driver_.messages()[0].request;
+  EXPECT_EQ(asked.title, "Post Pick Tickets");
+  EXPECT_EQ(asked.text, "Post 2 pick tickets of batches 1 and 3|with the posting date 3/20/2025?");
+  EXPECT_EQ(asked.buttons, (std::vector<std::string>{"&Post", "&Cancel"}));
+  EXPECT_EQ(asked.icon, ui::MessageIcon::kQuestion);
+  ExpectInvariant();
+
+  driver_.Answer("&Post").Answer("&OK");
+  const siblings::PostingResult posted = siblings::POSTINGCONTROL(req);
+  EXPECT_EQ(pd::POSTTYPE, pd::kPostingDone);
+  EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 1);
+  ASSERT_EQ(driver_.messages().size(), 3u);
+  const ui::MessageRequest& told = driver_.messages()[2].request;
+  EXPECT_EQ(told.title, "Posting Complete");
+  EXPECT_EQ(told.text, "Posted " + std::to_string(posted.tickets) + " pick tickets with " +
+                           std::to_string(posted.lines) + " lines.");
+  EXPECT_EQ(posted.tickets, 2);
+  EXPECT_GT(posted.lines, 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ExpectInvariant();
 }
 
 // The second workstation of the next test: posts batch 1 of the company PLR_STATION_COMPANY names
@@ -539,7 +580,9 @@ TEST_P(PostingTest, HandoffPostsAndClearsTheActivity) {
   AddUser("ADM", "Ada", "Moss");
   AddNetUser("ADM");
   int refreshed = 0;
+  driver_.Answer("&Post").Answer("&OK");
   RunPostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, [&] { ++refreshed; });
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(pd::POSTTYPE, pd::kPostingDone);
   EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 1);

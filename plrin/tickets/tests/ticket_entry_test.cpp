@@ -289,7 +289,7 @@ TEST_P(TicketEntry, TheAssemblyFormChecksWhatItBuildsAndWhere) {
       m[2].request.text,
       "This assembly requires item NUT in a quantity of 2 from area  in location .  However, this area and "
       "location shows an available quantity of 0.  Picking from this area will result in a NEGATIVE "
-      "QUANTITY at this area!||Are you CERTAIN you wish to pick from this location and area?.");
+      "QUANTITY at this area!||Are you CERTAIN you wish to pick from this location and area?");
   EXPECT_EQ(m.size(), GetParam() == 1 ? 5u : 3u);
   EXPECT_EQ(Rows<pd::INASHDRecord>(Set().assemblySchema()), 0);
   EXPECT_EQ(Rows<pd::INTKDETBRecord>(Set().lineSchema()), 0);

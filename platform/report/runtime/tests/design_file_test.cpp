@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "platform/report/runtime/tests/fixture.h"
 #include "platform/report/tests/test_util.h"
+#include "testing/other_system_user.h"
 
 namespace plr::report::runtime {
 namespace {
@@ -106,6 +109,57 @@ TEST(DesignFile, BadFilesAreRefusedSayingWhatAndWhere) {
   } catch (const DesignFileError& e) {
     EXPECT_STREQ(e.what(), "big.prd: the file is larger than 1000 bytes");
   }
+}
+
+unsigned ModeOf(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Designs are files of their company: every user who reads the company's database reads them too,
+// whoever saved them; one that a user cannot read says so.
+TEST(DesignFile, ADesignTakesTheCompanysPermissionsAndAnUnreadableOneSaysWhy) {
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  const mode_t umask = ::umask(022);
+  ::umask(umask);
+  std::ofstream(dir / "company.db") << "the company";
+  ::chmod((dir / "company.db").c_str(), 0664);
+  const Design d = GroupedDesign();
+
+  SaveDesignFile(dir / "new.prd", d, dir / "company.db");
+  EXPECT_EQ(ModeOf(dir / "new.prd"), 0664u);
+  // Without the company's file: as files are ordinarily made (the database itself was).
+  SaveDesignFile(dir / "plain.prd", d);
+  EXPECT_EQ(ModeOf(dir / "plain.prd"), 0644u & ~umask);
+  // A design saved again keeps what its owner gave it.
+  ::chmod((dir / "new.prd").c_str(), 0640);
+  SaveDesignFile(dir / "new.prd", d, dir / "company.db");
+  EXPECT_EQ(ModeOf(dir / "new.prd"), 0640u);
+  // Executable bits are never passed on.
+  ::chmod((dir / "company.db").c_str(), 0775);
+  SaveDesignFile(dir / "third.prd", d, dir / "company.db");
+  EXPECT_EQ(ModeOf(dir / "third.prd"), 0664u);
+
+  auto load = [](const std::filesystem::path& file) {
+    return testlib::AsOtherSystemUser([file] {
+      try {
+        LoadDesignFile(file);
+        return std::string("read");
+      } catch (const DesignFileError& e) {
+        return std::string(e.what());
+      }
+    });
+  };
+  // The other users of the company read a design someone saved.
+  ::chmod((dir / "plain.prd").c_str(), 0644);
+  EXPECT_EQ(load(dir / "plain.prd"), "read");
+  // One they may not read is refused saying so.
+  ::chmod((dir / "plain.prd").c_str(), 0);
+  EXPECT_EQ(load(dir / "plain.prd"),
+            "plain.prd: the file cannot be read: permission denied (you have no right to read it or its "
+            "folder; the file's owner or the administrator can give it)");
+  EXPECT_EQ(load(dir / "gone.prd"), "gone.prd: the file does not exist");
 }
 
 TEST(DesignFile, ExpressionsAndNamesAreCheckedAgainstTheBindings) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
@@ -155,6 +156,50 @@ TEST(Designer, CanvasDropAndDragAreModelOperations) {
   EXPECT_EQ(m.design().bands[0].objects[0].at.x, 1500);
   EXPECT_TRUE(m.Undo());
   EXPECT_EQ(m.design().bands[0].objects[0].at.x, 1000);
+}
+
+// "Add Text" puts the text where no object lies, and the window's title marks unsaved changes until
+// Save (the toolbar's) writes them.
+TEST(Designer, AddTextFindsAFreePlaceAndSaveClearsTheTitlesMark) {
+  testing::EnsureApp();
+  TempDir dir;
+  TableReport r;
+  r.REPORTNAME = "Stock";
+  r.FILENAME = (dir / "stock.prd").string();
+  DesignerModel m(r);
+  m.SetName("Stock");
+  const int band = m.AddBand(BandType::kDetail, 200);
+  ASSERT_GE(m.DropField("IT:Item", band, 0, 0), 0);
+  auto overlap = [](const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  // A page's width of texts: each lands beside the others, none on another; the band grows for
+  // the ones that find no room in it.
+  for (int i = 0; i < 20; ++i) ASSERT_GE(m.AddTextWhereFree(band, "Note " + std::to_string(i)), 0);
+  const auto& objects = m.design().bands[0].objects;
+  ASSERT_EQ(objects.size(), 21u);
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    for (std::size_t j = i + 1; j < objects.size(); ++j)
+      EXPECT_FALSE(overlap(objects[i].at, objects[j].at)) << i << " and " << j;
+    EXPECT_LE(objects[i].at.y + objects[i].at.height, m.design().bands[0].height) << i;
+  }
+  EXPECT_GT(m.design().bands[0].height, 200);
+  EXPECT_TRUE(m.Undo());  // the last text and the band's growth go back as one change
+  EXPECT_EQ(m.design().bands[0].objects.size(), 20u);
+
+  designer::DesignerWindow window(m);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_EQ(window.windowTitle(), "Report Designer - Stock *");
+  QAction* save = nullptr;
+  for (QAction* a : window.findChildren<QAction*>()) {
+    if (a->text() == "Save") save = a;
+  }
+  ASSERT_NE(save, nullptr);
+  save->trigger();
+  EXPECT_FALSE(m.dirty());
+  EXPECT_EQ(window.windowTitle(), "Report Designer - Stock");
+  EXPECT_TRUE(std::filesystem::exists(dir / "stock.prd"));
 }
 
 TEST(Designer, CanvasPictureOfFourFieldsAndAGroup) {
