@@ -276,19 +276,19 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
     return false;
   };
   if (!server) {
-  const std::filesystem::file_status folderStatus = std::filesystem::status(data, ec);
-  if (folderStatus.type() == std::filesystem::file_type::not_found)
-    return refuse("The data folder " + data.string() + " does not exist." + makeDemo);
-  if (ec == std::errc::permission_denied)
-    return refuse("The data folder " + data.string() + " cannot be read: permission denied." + askAccess);
-  if (ec || !std::filesystem::is_directory(folderStatus))
-    return refuse(data.string() + " is not a folder: --data names the company's data folder.");
-  if (::access(data.c_str(), R_OK | X_OK) != 0 && errno == EACCES)
-    return refuse("The data folder " + data.string() + " cannot be read: permission denied." + askAccess);
-  bool holdsCompany = false;
-  for (const char* name : {data::Company::kDatabaseName, data::Company::kServerSettingsName})
-    holdsCompany = holdsCompany || std::filesystem::is_regular_file(data / name, ec);
-  if (!holdsCompany) return refuse("There is no company in " + data.string() + "." + makeDemo);
+    const std::filesystem::file_status folderStatus = std::filesystem::status(data, ec);
+    if (folderStatus.type() == std::filesystem::file_type::not_found)
+      return refuse("The data folder " + data.string() + " does not exist." + makeDemo);
+    if (ec == std::errc::permission_denied)
+      return refuse("The data folder " + data.string() + " cannot be read: permission denied." + askAccess);
+    if (ec || !std::filesystem::is_directory(folderStatus))
+      return refuse(data.string() + " is not a folder: --data names the company's data folder.");
+    if (::access(data.c_str(), R_OK | X_OK) != 0 && errno == EACCES)
+      return refuse("The data folder " + data.string() + " cannot be read: permission denied." + askAccess);
+    bool holdsCompany = false;
+    for (const char* name : {data::Company::kDatabaseName, data::Company::kServerSettingsName})
+      holdsCompany = holdsCompany || std::filesystem::is_regular_file(data / name, ec);
+    if (!holdsCompany) return refuse("There is no company in " + data.string() + "." + makeDemo);
   }
   // A company folder that names its company id (the file "company.id") opens under that id only.
   const std::string known = CompanyIdOf(data);
