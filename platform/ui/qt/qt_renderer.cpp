@@ -1315,8 +1315,11 @@ void QtHost::WaitForInput(Window& window) {
     QObject::connect(&timer, &QTimer::timeout, &timer, [&window] { window.TimerTick(); });
     timer.start(window.timer * 10);
   }
+  // Qt's event loop sleeps until something happens (input, a timer, the window system) and handles
+  // it; the wait ends once that gave the window an event. (The overload with a time limit never
+  // sleeps: it would keep a core busy for as long as the window waits.)
   while (!window.HasEvents() && !window.closed) {
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 100);
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
   }
 }
 
