@@ -25,18 +25,40 @@ bool IncrementalLocator::TakeKey(Browse& browse, KeyCode key) {
   } else {
     return false;
   }
-  if (control) browse.manager().window().Ctl(control).screen = text_;
-  browse.manager().window().Touch();
+  Show(browse);
   browse.Locate({text_});
   return true;
 }
 
-void IncrementalLocator::Reset(Browse& browse) {
-  text_.clear();
-  if (control && browse.manager().HasWindow()) browse.manager().window().Ctl(control).screen.clear();
+void IncrementalLocator::TakeAccepted(Browse& browse, const Event& accepted) {
+  // Text typed into the locator's own entry (and accepted there with Tab or Enter) is what the
+  // locator has been typed; the list moves to it and takes the focus.
+  Window& w = browse.manager().window();
+  text_ = accepted.text.empty() ? w.Screen(control) : accepted.text;
+  Show(browse);
+  browse.Locate({text_});
+  w.Select(browse.listControl());
 }
 
-void EntryLocator::TakeAccepted(Browse& browse) {
+void IncrementalLocator::Show(Browse& browse) {
+  if (!control || !browse.manager().HasWindow()) return;
+  Window& w = browse.manager().window();
+  Control& c = w.Ctl(control);
+  c.screen = text_;
+  c.edited = false;
+  w.Touch();
+}
+
+void IncrementalLocator::Reset(Browse& browse) {
+  text_.clear();
+  if (control && browse.manager().HasWindow()) {
+    Control& c = browse.manager().window().Ctl(control);
+    c.screen.clear();
+    c.edited = false;
+  }
+}
+
+void EntryLocator::TakeAccepted(Browse& browse, const Event&) {
   Window& w = browse.manager().window();
   browse.Locate({w.Screen(control)});
   w.Select(browse.listControl());
@@ -734,7 +756,7 @@ Level Browse::TakeEvent(const Event& e) {
       if (selecting_) TakeSelect();
       return Level::kNotify;
     }
-    if (Locator* l = CurrentLocator(); l && l->control == e.control) l->TakeAccepted(*this);
+    if (Locator* l = CurrentLocator(); l && l->control == e.control) l->TakeAccepted(*this, e);
   }
   return Level::kBenign;
 }

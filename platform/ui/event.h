@@ -51,6 +51,10 @@ struct Event {
                           // 0 for a row chosen by key
   int sourceControl = 0;  // the control a drop came from
   std::string dragId;     // the drag id of a drag or drop
+  std::string text;       // Accepted of a control the user typed into: the text as typed
+  // Posted by a key or click that leaves a field after its typed value was accepted (the focus
+  // move, the default button's press): dropped when the handling of that value selects a control.
+  bool leaving = false;
 
   bool IsField() const { return control != 0; }
   // A left click on a list row that landed in the given column (1-based).

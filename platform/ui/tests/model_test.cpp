@@ -294,6 +294,50 @@ TEST_F(WindowModel, TypingAppliesCaseAndPictureAndPostsAccepted) {
   EXPECT_EQ(events_[1].control, w_.Id("?THG:Name"));
 }
 
+// What the user types stays while events redisplay the window and becomes the value when Tab
+// leaves the field (Accepted carries the text as typed); a value the procedure sets meanwhile
+// replaces it; when the handling of the accepted value selects a control, the Tab's move is dropped.
+TEST_F(WindowModel, TypedTextStaysUntilTabAcceptsItAndTheFieldsHandlingCanKeepTheFocus) {
+  core::Text<20> name;
+  core::Text<10> code;
+  w_.Bind("THG:Name", BindVar(name));
+  w_.Bind("THG:Code", BindVar(code));
+  const int n = w_.Id("?THG:Name");
+  const int c = w_.Id("?THG:Code");
+  w_.SetFocus(n);
+  w_.UserEdit(n, "red bolt");
+  w_.Display();  // what every handled event ends with
+  EXPECT_EQ(w_.Screen(n), "red bolt");
+  EXPECT_EQ(name.str(), "");
+  w_.UserPressKey(key::kTab);
+  EXPECT_EQ(name.str(), "Red Bolt");
+  Drain();
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0].kind, EventKind::kAccepted);
+  EXPECT_EQ(events_[0].control, n);
+  EXPECT_EQ(events_[0].text, "Red Bolt");
+  EXPECT_EQ(events_[1].kind, EventKind::kSelected);
+  EXPECT_EQ(events_[1].control, c);
+
+  w_.UserEdit(c, "x1");
+  code = "SET";
+  w_.Display();
+  EXPECT_EQ(w_.Screen(c), "SET");
+
+  events_.clear();
+  w_.UserEdit(c, "y2");
+  w_.UserPressKey(key::kEnter);  // the default button: pressed once the code is accepted
+  ASSERT_TRUE(w_.HasEvents());
+  EXPECT_EQ(w_.Take().kind, EventKind::kAccepted);
+  EXPECT_EQ(code.str(), "Y2");
+  w_.Select(c);  // the code's handling refuses it
+  Drain();
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].kind, EventKind::kSelected);
+  EXPECT_EQ(events_[0].control, c);
+  EXPECT_EQ(w_.focus(), c);
+}
+
 TEST_F(WindowModel, ChecksOptionsAndDropListsStoreTheirValues) {
   std::string active = "N";
   std::string kind = "N";
