@@ -9,19 +9,24 @@ namespace plr::ui {
 
 // --- locators ---
 
+// Every key that types a printable character is a locator's: letters, digits, the space and every
+// other character ("-" and "/" of most ids, "#", "é" ...).
 bool StepLocator::TakeKey(Browse& browse, KeyCode key) {
-  const char c = KeyChar(key);
-  if (c == 0) return false;
-  browse.Locate({std::string(1, c)});
+  std::string typed = KeyText(key);
+  if (typed.empty()) return false;
+  browse.Locate({std::move(typed)});
   return true;
 }
 
 bool IncrementalLocator::TakeKey(Browse& browse, KeyCode key) {
   if (BaseKey(key) == key::kBackspace && (key & (kCtrlMod | kAltMod)) == 0) {
     if (text_.empty()) return true;
-    text_.pop_back();
-  } else if (const char c = KeyChar(key)) {
-    text_ += c;
+    // One character back (all the bytes of a character beyond ASCII).
+    std::size_t last = text_.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(text_[last]) & 0xC0) == 0x80) --last;
+    text_.erase(last);
+  } else if (const std::string typed = KeyText(key); !typed.empty()) {
+    text_ += typed;
   } else {
     return false;
   }

@@ -544,10 +544,13 @@ void Window::Unalert(int id, KeyCode key) {
 }
 
 bool Window::IsAlerted(int id, KeyCode key) const {
-  if (std::find(alerts_.begin(), alerts_.end(), key) != alerts_.end()) return true;
-  if (id == 0) return false;
-  const auto& a = Ctl(id).alerts;
-  return std::find(a.begin(), a.end(), key) != a.end();
+  auto alerted = [this, id](KeyCode k) {
+    if (std::find(alerts_.begin(), alerts_.end(), k) != alerts_.end()) return true;
+    if (id == 0) return false;
+    const auto& a = Ctl(id).alerts;
+    return std::find(a.begin(), a.end(), k) != a.end();
+  };
+  return alerted(key) || (key != key::kAnySymbol && IsSymbolKey(key) && alerted(key::kAnySymbol));
 }
 
 void Window::SetTakesKeys(int id, bool takes) {

@@ -492,6 +492,25 @@ KeyCode KeyFromQt(int qtKey, int qtModifiers) {
   return base | mods;
 }
 
+KeyCode KeyFromQt(int qtKey, int qtModifiers, std::string_view typed) {
+  if (const KeyCode k = KeyFromQt(qtKey, qtModifiers)) return k;
+  if ((ModifiersFromQt(Qt::KeyboardModifiers(qtModifiers)) & (kCtrlMod | kAltMod)) != 0) return 0;
+  const QString text = QString::fromUtf8(typed.data(), static_cast<qsizetype>(typed.size()));
+  const QList<uint> chars = text.toUcs4();
+  if (chars.size() != 1 || !QChar::isPrint(chars[0])) return 0;
+  const auto c = static_cast<char32_t>(chars[0]);
+  return c < 0x80 ? CharKey(static_cast<char>(c)) : CharacterKey(c);
+}
+
+namespace {
+
+// The model's key code of a key press, with the character it types.
+KeyCode KeyOf(const QKeyEvent& e) {
+  return KeyFromQt(e.key(), static_cast<int>(e.modifiers()), e.text().toStdString());
+}
+
+}  // namespace
+
 // --- the widgets of one window ---
 
 namespace {
@@ -507,7 +526,7 @@ class TopWidget : public QDialog {
     }
   }
   void keyPressEvent(QKeyEvent* e) override {
-    if (KeyCode k = KeyFromQt(e->key(), static_cast<int>(e->modifiers()))) {
+    if (KeyCode k = KeyOf(*e)) {
       Act([&] { w_.UserPressKey(k); });
     }
   }
@@ -523,8 +542,7 @@ class KeyFilter : public QObject {
       : QObject(parent), w_(w), id_(id), afterKey_(std::move(afterKey)) {}
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return false;
-    auto* ke = static_cast<QKeyEvent*>(e);
-    const KeyCode k = KeyFromQt(ke->key(), static_cast<int>(ke->modifiers()));
+    const KeyCode k = KeyOf(*static_cast<QKeyEvent*>(e));
     if (k == 0) return false;
     const Control& c = w_.Ctl(id_);
     bool ownKey = false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "platform/core/text.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/list_format.h"
@@ -35,6 +37,36 @@ TEST(Keys, NamesAndCodesRoundTrip) {
   EXPECT_EQ(kShiftMod | key::kMouseLeft, 257);
   EXPECT_FALSE(ParseKey("NoSuchKey").has_value());
   EXPECT_FALSE(ParseKey("F13").has_value());
+}
+
+// Every printable character has a key that types it: the named keys ("-" is the Minus key, "_"
+// Shift with it) and character keys for the rest ("/", "#", "é"), named by the character.
+TEST(Keys, EveryPrintableCharacterHasAKeyThatTypesIt) {
+  for (const char c : std::string("AZaz09 -_=+;:[]{}'\"/.,#&*()!?@$%^~`\\|<>")) {
+    const KeyCode k = CharKey(c);
+    ASSERT_NE(k, 0) << c;
+    EXPECT_EQ(KeyChar(k), c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) << c;
+    EXPECT_EQ(ParseKey(std::string(1, c)), k) << c;
+    EXPECT_EQ(IsSymbolKey(k), !std::isalnum(static_cast<unsigned char>(c)) && c != ' ') << c;
+  }
+  EXPECT_EQ(CharKey('-'), key::kMinus);
+  EXPECT_EQ(CharKey('_'), kShiftMod | key::kMinus);
+  const KeyCode slash = CharKey('/');
+  EXPECT_TRUE(IsCharacterKey(slash));
+  EXPECT_EQ(KeyName(slash), "/");
+  EXPECT_EQ(ParseKey(KeyName(slash)), slash);
+  const KeyCode eAcute = CharacterKey(U'\u00e9');
+  EXPECT_EQ(KeyText(eAcute), "\u00e9");
+  EXPECT_EQ(KeyChar(eAcute), 0);
+  EXPECT_EQ(ParseKey("\u00e9"), eAcute);
+  EXPECT_TRUE(IsSymbolKey(eAcute));
+  // The number pad's keys type their characters; with Ctrl or Alt no key types one.
+  EXPECT_EQ(KeyChar(key::kPadMinus), '-');
+  EXPECT_EQ(KeyChar(key::kPadPoint), '.');
+  EXPECT_EQ(KeyText(kCtrlMod | key::kMinus), "");
+  EXPECT_EQ(KeyText(kAltMod | 'A'), "");
+  EXPECT_EQ(CharacterKey(U'\n'), 0);
+  EXPECT_EQ(KeyText(key::kEnter), "");
 }
 
 TEST(ListFormat, ParsesTheFormatsAsWrittenAndRoundTrips) {

@@ -1,6 +1,6 @@
 // Keyboard entry through the real Qt widgets: what is typed with real key events is accepted by
 // Tab, Shift+Tab and Enter (with the field's own checks, as a click into another field does) before
-// the focus moves; Esc leaves it unaccepted.
+// the focus moves; Esc leaves it unaccepted. Locators take every printable character.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -295,6 +295,43 @@ TEST_F(KeyEntry, TheLocateBoxLocatesWithTabShiftTabAndEnter) {
           .Press("?Close")
           .ExpectClose(response::kCompleted);
     }
+    BrowseSample();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
+// Typing on a list feeds its locator every printable character: "-" and "/" of ids included.
+TEST_F(KeyEntry, ALocatorTakesEveryPrintableCharacter) {
+  AddPart("26-109", "Job part", 1);
+  AddPart("26-110", "Job part", 1);
+  AddPart("26/109", "Job part", 1);
+  AddPart("26#1", "Job part", 1);
+  struct Case {
+    const char* typed;
+    const char* row;
+  };
+  for (const Case& c : {Case{"26-11", "26-110"}, Case{"26/", "26/109"}, Case{"26#", "26#1"},
+                        Case{"26-109", "26-109"}, Case{"bo", "BOLT"}}) {
+    SCOPED_TRACE(c.typed);
+    driver_.In("BrowseSample")
+        .Do(Activate(), "activate")
+        .Do(
+            [&](Window& w) {
+              QWidget* list = Widget(w, "?Browse:1");
+              list->setFocus(Qt::MouseFocusReason);
+              QTest::keyClicks(list, c.typed);
+            },
+            "type on the list")
+        .Do(
+            [&](Window& w) {
+              const Control& list = w.Ctl("?Browse:1");
+              ASSERT_GT(list.selected, 0);
+              EXPECT_EQ(list.list->Row(list.selected - 1).cells[0].text, c.row);
+              EXPECT_EQ(w.Ctl("?Locator").screen, core::Upper(c.typed));
+            },
+            "the list is on the row")
+        .Press("?Close")
+        .ExpectClose(response::kCompleted);
     BrowseSample();
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   }

@@ -537,6 +537,14 @@ TEST(QtKeys, QtKeysMapToTheModelsKeyCodes) {
   EXPECT_EQ(qt::KeyFromQt(Qt::Key_Period, Qt::KeypadModifier), key::kPadPoint);
   EXPECT_EQ(qt::KeyFromQt(Qt::Key_Comma, Qt::KeypadModifier), key::kPadPoint);
   EXPECT_EQ(qt::KeyFromQt(Qt::Key_Period, 0), 0);
+  // With the text it types, a key the model names no code for is that character's key.
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Period, 0, "."), CharacterKey('.'));
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Slash, 0, "/"), CharacterKey('/'));
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_NumberSign, Qt::ShiftModifier, "#"), CharacterKey('#'));
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Eacute, 0, "\u00e9"), CharacterKey(U'\u00e9'));
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Minus, 0, "-"), key::kMinus);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Slash, Qt::ControlModifier, "/"), 0);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_unknown, 0, "\t"), 0);
   EXPECT_EQ(KeyChar(key::kPad5), '5');
   EXPECT_EQ(KeyChar(kCtrlMod | key::kPad5), 0);
   EXPECT_EQ(ParseKey("Pad5Key"), key::kPad5);
