@@ -815,7 +815,7 @@ struct QtRenderer::View {
         auto* cb = new QComboBox(top.get());
         cb->setEditable(c.kind == ControlKind::kCombo);
         QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb,
-                         [this, &win, id](int index) { Act([&] { win.UserChoose(id, index + 1); }); });
+                         [&win, id](int index) { Act([&] { win.UserChoose(id, index + 1); }); });
         widget = cb;
         break;
       }

@@ -9,7 +9,6 @@
 #include <QTest>
 
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "platform/core/text.h"
@@ -145,18 +144,20 @@ const KeyCase kFormCases[] = {
     {"?Taken", "3/4/26", "82246", "?Save", "?When"},
 };
 
+// The keys that leave a field, and Esc.
+struct Press {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+};
+const Press kPresses[] = {{"Tab", Qt::Key_Tab, {}},
+                          {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier},
+                          {"Enter", Qt::Key_Return, {}},
+                          {"Esc", Qt::Key_Escape, {}}};
+
 TEST_F(KeyEntry, TabShiftTabAndEnterAcceptWhatWasTypedThenMoveAndEscLeavesIt) {
-  struct Press {
-    const char* name;
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers;
-  };
-  const Press presses[] = {{"Tab", Qt::Key_Tab, {}},
-                           {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier},
-                           {"Enter", Qt::Key_Return, {}},
-                           {"Esc", Qt::Key_Escape, {}}};
   for (const KeyCase& c : kFormCases) {
-    for (const Press& p : presses) {
+    for (const Press& p : kPresses) {
       SCOPED_TRACE(std::string(c.equate) + " " + p.name);
       const bool esc = p.key == Qt::Key_Escape;
       KeyFormWindow form(defs_.Get("KeyForm"));
@@ -269,17 +270,13 @@ TEST_F(KeyEntry, AClickIntoAnotherFieldAcceptsWhatWasTyped) {
 // The list's locator entry: what is typed there is accepted by Tab, Shift+Tab and Enter and moves
 // the list to it (the list then has the focus); Esc closes the window.
 TEST_F(KeyEntry, TheLocateBoxLocatesWithTabShiftTabAndEnter) {
-  for (const auto& [name, key, modifiers] :
-       {std::tuple{"Tab", Qt::Key_Tab, Qt::KeyboardModifiers()},
-        std::tuple{"Shift+Tab", Qt::Key_Backtab, Qt::KeyboardModifiers(Qt::ShiftModifier)},
-        std::tuple{"Enter", Qt::Key_Return, Qt::KeyboardModifiers()},
-        std::tuple{"Esc", Qt::Key_Escape, Qt::KeyboardModifiers()}}) {
-    SCOPED_TRACE(name);
+  for (const Press& p : kPresses) {
+    SCOPED_TRACE(p.name);
     driver_.In("BrowseSample")
         .Do(Activate(), "activate")
         .Do(ClickInto("?Locator"), "click into the locate box")
-        .Do([&](Window&) { TypeAndPress("nu", key, modifiers); }, "type and press the key");
-    if (key == Qt::Key_Escape) {
+        .Do([&](Window&) { TypeAndPress("nu", p.key, p.modifiers); }, "type and press the key");
+    if (p.key == Qt::Key_Escape) {
       driver_.ExpectClose(response::kCompleted);
     } else {
       driver_
