@@ -580,7 +580,8 @@ void Browse::RequestRecordCount(std::function<void(std::int64_t)> done) {
   auto pending = std::make_shared<PendingCount>();
   pending->deliver = std::move(done);
   std::function<std::int64_t()> task = source_.CountTask();
-  if (!task) {
+  const bool counted = !task;
+  if (counted) {
     pending->count = source_.Count();
     pending->done = true;
   } else {
@@ -591,7 +592,9 @@ void Browse::RequestRecordCount(std::function<void(std::int64_t)> done) {
                          pending});
   }
   pending_ = std::move(pending);
-  if (pending_->done) {
+  // A count of its own thread is delivered at a later event of the window, even when the thread is
+  // already done: what happens now never depends on how fast the thread was.
+  if (counted) {
     DeliverRecordCount(false);
   } else if (wm_.HasWindow() && savedTimer_ < 0) {
     // Ticks so that the count is delivered soon after it is known, even while the user does nothing.
