@@ -9,34 +9,61 @@ namespace plr::ui {
 
 // --- locators ---
 
+// Every key that types a printable character is a locator's: letters, digits, the space and every
+// other character ("-" and "/" of most ids, "#", "é" ...).
 bool StepLocator::TakeKey(Browse& browse, KeyCode key) {
-  const char c = KeyChar(key);
-  if (c == 0) return false;
-  browse.Locate({std::string(1, c)});
+  std::string typed = KeyText(key);
+  if (typed.empty()) return false;
+  browse.Locate({std::move(typed)});
   return true;
 }
 
 bool IncrementalLocator::TakeKey(Browse& browse, KeyCode key) {
   if (BaseKey(key) == key::kBackspace && (key & (kCtrlMod | kAltMod)) == 0) {
     if (text_.empty()) return true;
-    text_.pop_back();
-  } else if (const char c = KeyChar(key)) {
-    text_ += c;
+    // One character back (all the bytes of a character beyond ASCII).
+    std::size_t last = text_.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(text_[last]) & 0xC0) == 0x80) --last;
+    text_.erase(last);
+  } else if (const std::string typed = KeyText(key); !typed.empty()) {
+    text_ += typed;
   } else {
     return false;
   }
-  if (control) browse.manager().window().Ctl(control).screen = text_;
-  browse.manager().window().Touch();
+  Show(browse);
   browse.Locate({text_});
   return true;
 }
 
-void IncrementalLocator::Reset(Browse& browse) {
-  text_.clear();
-  if (control && browse.manager().HasWindow()) browse.manager().window().Ctl(control).screen.clear();
+void IncrementalLocator::TakeAccepted(Browse& browse, const Event& accepted) {
+  // Text typed into the locator's own entry (and accepted there with Tab or Enter) is what the
+  // locator has been typed; the list moves to it and takes the focus.
+  Window& w = browse.manager().window();
+  text_ = accepted.text.empty() ? w.Screen(control) : accepted.text;
+  Show(browse);
+  browse.Locate({text_});
+  w.Select(browse.listControl());
 }
 
-void EntryLocator::TakeAccepted(Browse& browse) {
+void IncrementalLocator::Show(Browse& browse) {
+  if (!control || !browse.manager().HasWindow()) return;
+  Window& w = browse.manager().window();
+  Control& c = w.Ctl(control);
+  c.screen = text_;
+  c.edited = false;
+  w.Touch();
+}
+
+void IncrementalLocator::Reset(Browse& browse) {
+  text_.clear();
+  if (control && browse.manager().HasWindow()) {
+    Control& c = browse.manager().window().Ctl(control);
+    c.screen.clear();
+    c.edited = false;
+  }
+}
+
+void EntryLocator::TakeAccepted(Browse& browse, const Event&) {
   Window& w = browse.manager().window();
   browse.Locate({w.Screen(control)});
   w.Select(browse.listControl());
@@ -553,7 +580,8 @@ void Browse::RequestRecordCount(std::function<void(std::int64_t)> done) {
   auto pending = std::make_shared<PendingCount>();
   pending->deliver = std::move(done);
   std::function<std::int64_t()> task = source_.CountTask();
-  if (!task) {
+  const bool counted = !task;
+  if (counted) {
     pending->count = source_.Count();
     pending->done = true;
   } else {
@@ -564,7 +592,9 @@ void Browse::RequestRecordCount(std::function<void(std::int64_t)> done) {
                          pending});
   }
   pending_ = std::move(pending);
-  if (pending_->done) {
+  // A count of its own thread is delivered at a later event of the window, even when the thread is
+  // already done: what happens now never depends on how fast the thread was.
+  if (counted) {
     DeliverRecordCount(false);
   } else if (wm_.HasWindow() && savedTimer_ < 0) {
     // Ticks so that the count is delivered soon after it is known, even while the user does nothing.
@@ -734,7 +764,7 @@ Level Browse::TakeEvent(const Event& e) {
       if (selecting_) TakeSelect();
       return Level::kNotify;
     }
-    if (Locator* l = CurrentLocator(); l && l->control == e.control) l->TakeAccepted(*this);
+    if (Locator* l = CurrentLocator(); l && l->control == e.control) l->TakeAccepted(*this, e);
   }
   return Level::kBenign;
 }

@@ -30,8 +30,8 @@ class Locator {
   virtual bool TakeKey(Browse& browse, KeyCode key) = 0;
   // Forgets what was typed (the browse changed order or was reset).
   virtual void Reset(Browse&) {}
-  // The user accepted the locator's entry control.
-  virtual void TakeAccepted(Browse&) {}
+  // The user accepted the locator's entry control (the event says what was typed there).
+  virtual void TakeAccepted(Browse&, const Event&) {}
   int control = 0;  // entry showing or taking the typed text (0 none)
 };
 
@@ -47,9 +47,12 @@ class IncrementalLocator : public Locator {
  public:
   bool TakeKey(Browse& browse, KeyCode key) override;
   void Reset(Browse& browse) override;
+  // Text typed into the locator control itself locates too.
+  void TakeAccepted(Browse& browse, const Event& accepted) override;
   const std::string& text() const { return text_; }
 
  private:
+  void Show(Browse& browse);
   std::string text_;
 };
 
@@ -57,7 +60,7 @@ class IncrementalLocator : public Locator {
 class EntryLocator : public Locator {
  public:
   bool TakeKey(Browse&, KeyCode) override { return false; }
-  void TakeAccepted(Browse& browse) override;
+  void TakeAccepted(Browse& browse, const Event& accepted) override;
 };
 
 class Browse : public WindowComponent, public ListData {

@@ -160,7 +160,13 @@ struct Control {
   std::vector<std::string> dropIds;  // lists and regions: what may be dropped here
 
   // --- run-time state ---
-  std::string screen;        // what the control shows (entries, strings, combos, checks "1"/"")
+  std::string screen;  // what the control shows (entries, strings, combos, checks "1"/"")
+  // Entries, texts, spins and combos: the user changed the text and has not left the control yet.
+  // Until the text is accepted (Tab, Enter, a click elsewhere, the final accept pass) the window
+  // keeps showing it; `shown` is the text the window showed before, so a value the procedure
+  // changes meanwhile still replaces it.
+  bool edited = false;
+  std::string shown;
   int selStart = 0;          // entries, spins, combos: first selected character, or the cursor position when
                              // nothing is selected (1-based; 0 = unknown, taken as 1)
   int selEnd = 0;            // last selected character (1-based); 0 = nothing selected

@@ -51,7 +51,11 @@ struct Event {
                           // 0 for a row chosen by key
   int sourceControl = 0;  // the control a drop came from
   std::string dragId;     // the drag id of a drag or drop
-  std::string text;       // kRejected: the text the control refused, as typed
+  // The text as typed: of an Accepted control the user typed into, or of a Rejected one (what it refused).
+  std::string text;
+  // Posted by a key or click that leaves a field after its typed value was accepted (the focus
+  // move, the default button's press): dropped when the handling of that value selects a control.
+  bool leaving = false;
 
   bool IsField() const { return control != 0; }
   // A left click on a list row that landed in the given column (1-based).

@@ -6,6 +6,9 @@
 // Names follow the runtime's constants: "F10Key", "InsertKey", "AltI", "CtrlAltD", "MouseLeft2",
 // "CtrlQuote", "EnterKey", "ShiftTab"; the number pad's keys are "Pad0Key".."Pad9Key", "PadPointKey",
 // "PadPlusKey" and "PadMinusKey".
+// A key that types a character the codes above do not name ("/", "#", ".", "é") is a character key:
+// the character's code point above bit 12 with the flag kCharacterFlag, no modifier bits; its name
+// is the character itself.
 #pragma once
 
 #include <optional>
@@ -20,6 +23,7 @@ inline constexpr KeyCode kShiftMod = 0x100;
 inline constexpr KeyCode kCtrlMod = 0x200;
 inline constexpr KeyCode kAltMod = 0x400;
 inline constexpr KeyCode kModMask = kShiftMod | kCtrlMod | kAltMod;
+inline constexpr KeyCode kCharacterFlag = 0x800;
 
 namespace key {
 inline constexpr KeyCode kMouseLeft = 0x01;
@@ -73,6 +77,9 @@ inline constexpr KeyCode kCloseBracket = 0xDD;
 inline constexpr KeyCode kQuote = 0xDE;
 // The field history key: Ctrl with the quote key.
 inline constexpr KeyCode kHistory = kCtrlMod | kQuote;
+// Alerted on a control, it stands for every key that types a character other than a letter, a
+// digit or a space there ("-", "/", "#", "é" ...): locators alert it.
+inline constexpr KeyCode kAnySymbol = kCharacterFlag;
 }  // namespace key
 
 constexpr KeyCode BaseKey(KeyCode k) {
@@ -90,12 +97,21 @@ constexpr bool HasAlt(KeyCode k) {
 constexpr bool IsMouseKey(KeyCode k) {
   return BaseKey(k) >= 1 && BaseKey(k) <= 6;
 }
+// The key of a character the model names no key for (see above); 0 for a control character.
+KeyCode CharacterKey(char32_t c);
+bool IsCharacterKey(KeyCode k);
 // A key that types a character into an entry or a locator (no Ctrl or Alt).
 bool IsCharKey(KeyCode k);
-// The character a character key types (upper case letters for letter keys unless shifted rules
-// are applied by the caller); 0 when the key types none.
+// A key that types a character other than a letter A-Z, a digit or a space (see key::kAnySymbol).
+bool IsSymbolKey(KeyCode k);
+// The character a key types as ASCII: upper case letters for letter keys, digits, the space, the
+// punctuation of the named keys (Shift gives the shifted one of a US keyboard: "_" for Shift+Minus)
+// and a character key's character; 0 when the key types none or a character beyond ASCII.
 char KeyChar(KeyCode k);
-// The key code of a typed character ('a' and 'A' both give the 'A' key, '5' the '5' key ...).
+// The same as UTF-8, a character key beyond ASCII included; empty when the key types none.
+std::string KeyText(KeyCode k);
+// The key code of a typed character ('a' and 'A' both give the 'A' key, '5' the '5' key, '-' the
+// Minus key, '_' Shift with it, '/' a character key ...); 0 for a control character.
 KeyCode CharKey(char c);
 
 // Parses a key name ("F10Key", "CtrlAltD", "AltI", "InsertKey", "MouseLeft2", "ShiftTab",

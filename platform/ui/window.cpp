@@ -33,10 +33,29 @@ core::Value TextToStored(const std::string& text) {
   return text;
 }
 
+// Kinds the user types a value into.
+bool TakesTyping(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kEntry:
+    case ControlKind::kText:
+    case ControlKind::kCombo:
+    case ControlKind::kSpin:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // An event of a control with the key (an alert key, or the modifiers and button of a click), the
 // list row and the column it concerns.
 Event FieldEvent(EventKind kind, int control, KeyCode key, int row = 0, int column = 0) {
-  return Event{kind, control, key, row, column, 0, {}, {}};
+  Event e;
+  e.kind = kind;
+  e.control = control;
+  e.key = key;
+  e.row = row;
+  e.column = column;
+  return e;
 }
 
 }  // namespace
@@ -307,9 +326,17 @@ void Window::Display(int id) {
       break;
     case ControlKind::kList:
       break;
-    default:
-      c.screen = FormatFor(c, v);
+    default: {
+      std::string text = FormatFor(c, v);
+      if (c.edited) {
+        // The user is typing in the control: what is typed stays, unless the value changed since
+        // the window last showed it (the procedure set another value).
+        if (text == c.shown) break;
+        c.edited = false;
+      }
+      c.screen = std::move(text);
       break;
+    }
   }
   Touch();
 }
@@ -357,7 +384,8 @@ bool Window::Update(int id) {
       } catch (const std::out_of_range&) {
         return false;
       }
-      // Show the value as stored (rounded, cut, formatted).
+      // Taken: the control shows the value as stored (rounded, cut, formatted) from now on.
+      c.edited = false;
       Display(id);
       return true;
     }
@@ -501,6 +529,18 @@ int Window::FirstField() const {
   return 0;
 }
 
+void Window::MoveFocus(bool backwards) {
+  const int from = focus_;
+  if (!AcceptFocused()) return;
+  const int next = NextField(from, backwards);
+  if (next && next != from) {
+    focus_ = next;
+    leaving_ = true;
+    Post(EventKind::kSelected, next);
+    leaving_ = false;
+  }
+}
+
 int Window::NextField(int from, bool backwards) const {
   const int n = ControlCount();
   if (n == 0) return 0;
@@ -515,6 +555,8 @@ int Window::NextField(int from, bool backwards) const {
 void Window::Select(int id) {
   if (id == 0) return;
   if (acceptAll) CancelAcceptAll();
+  // A key that left a field moves on only when the field's handling chose no control itself.
+  std::erase_if(queue_, [](const Event& e) { return e.leaving; });
   // Show the tabs the control lies on.
   for (int cur = Ctl(id).parent; cur != 0; cur = Ctl(cur).parent) {
     const Control& c = Ctl(cur);
@@ -541,10 +583,13 @@ void Window::Unalert(int id, KeyCode key) {
 }
 
 bool Window::IsAlerted(int id, KeyCode key) const {
-  if (std::find(alerts_.begin(), alerts_.end(), key) != alerts_.end()) return true;
-  if (id == 0) return false;
-  const auto& a = Ctl(id).alerts;
-  return std::find(a.begin(), a.end(), key) != a.end();
+  auto alerted = [this, id](KeyCode k) {
+    if (std::find(alerts_.begin(), alerts_.end(), k) != alerts_.end()) return true;
+    if (id == 0) return false;
+    const auto& a = Ctl(id).alerts;
+    return std::find(a.begin(), a.end(), k) != a.end();
+  };
+  return alerted(key) || (key != key::kAnySymbol && IsSymbolKey(key) && alerted(key::kAnySymbol));
 }
 
 void Window::SetTakesKeys(int id, bool takes) {
@@ -561,6 +606,7 @@ bool Window::TakesKeys(int id) const {
 
 void Window::Post(const Event& e) {
   queue_.push_back(e);
+  if (leaving_) queue_.back().leaving = true;
   Touch();
 }
 
@@ -623,27 +669,42 @@ void Window::ApplyCase(Control& c, std::string& text) const {
 
 void Window::UserFocus(int id) {
   CheckReachable(id, "focus");
-  if (focus_ != id) {
-    focus_ = id;
-    Post(EventKind::kSelected, id);
-  }
+  if (focus_ == id) return;
+  // Leaving a control accepts what was typed into it first; a refused text keeps the focus.
+  if (!AcceptFocused()) return;
+  focus_ = id;
+  leaving_ = true;
+  Post(EventKind::kSelected, id);
+  leaving_ = false;
 }
 
 void Window::UserType(int id, std::string_view text) {
   Control& c = Ctl(id);
-  switch (c.kind) {
-    case ControlKind::kEntry:
-    case ControlKind::kText:
-    case ControlKind::kCombo:
-    case ControlKind::kSpin:
-      break;
-    default:
-      throw UserActionError("cannot type into " + c.equate + ": it is a " + ControlKindName(c.kind));
+  if (!TakesTyping(c.kind)) {
+    throw UserActionError("cannot type into " + c.equate + ": it is a " + ControlKindName(c.kind));
   }
   CheckReachable(id, "type into");
   if (c.readOnly) throw UserActionError("cannot type into " + c.equate + ": it is read-only");
   UserFocus(id);
-  std::string value(text);
+  UserEdit(id, text);
+  AcceptTyped(id);
+}
+
+void Window::UserEdit(int id, std::string_view text) {
+  Control& c = Ctl(id);
+  if (!TakesTyping(c.kind)) {
+    throw UserActionError("cannot type into " + c.equate + ": it is a " + ControlKindName(c.kind));
+  }
+  if (!c.edited) {
+    c.shown = c.screen;
+    c.edited = true;
+  }
+  c.screen.assign(text);
+}
+
+bool Window::AcceptTyped(int id) {
+  Control& c = Ctl(id);
+  std::string value = c.screen;
   ApplyCase(c, value);
   c.screen = value;
   if (c.kind == ControlKind::kCombo) {
@@ -653,15 +714,25 @@ void Window::UserType(int id, std::string_view text) {
     }
   }
   if (!Update(id)) {
-    Event rejected;
-    rejected.kind = EventKind::kRejected;
-    rejected.control = id;
-    rejected.text = value;  // the field may show its stored value again before the event is taken
+    // Refused by the picture: the typed text stays for the user to correct, and the event carries it.
+    Event rejected = FieldEvent(EventKind::kRejected, id, 0);
+    rejected.text = value;
     Post(rejected);
-    return;
+    return false;
   }
+  c.edited = false;
   if (c.kind == ControlKind::kSpin) Post(EventKind::kNewSelection, id);
-  Post(EventKind::kAccepted, id);
+  Event accepted = FieldEvent(EventKind::kAccepted, id, 0);
+  accepted.text = std::move(value);
+  Post(accepted);
+  return true;
+}
+
+bool Window::AcceptFocused() {
+  if (focus_ == 0) return true;
+  const Control& c = Ctl(focus_);
+  if (!c.edited || c.readOnly || !TakesTyping(c.kind)) return true;
+  return AcceptTyped(focus_);
 }
 
 void Window::UserClick(int id) {
@@ -721,6 +792,7 @@ void Window::UserChoose(int id, int item) {
   }
   UserFocus(id);
   c.selected = item;
+  c.edited = false;  // the chosen item replaces what was typed
   if (c.list) {
     const ListRow& row = c.list->Row(item - 1);
     c.screen = row.cells.empty() ? std::string() : row.cells[0].text;
@@ -858,24 +930,24 @@ void Window::UserPressKey(KeyCode k) {
   }
   switch (k) {
     case key::kTab:
-    case kShiftMod | key::kTab: {
-      int next = NextField(id, k != key::kTab);
-      if (next && next != id) {
-        focus_ = next;
-        Post(EventKind::kSelected, next);
-      }
+    case kShiftMod | key::kTab:
+      MoveFocus(k != key::kTab);
       return;
-    }
     case key::kEnter: {
       if (fc && fc->kind == ControlKind::kButton) {
         UserClick(id);
         return;
       }
       if (int def = DefaultButton(); def && IsVisible(def) && IsEnabled(def)) {
+        // What was typed is accepted first; the button is pressed unless that handling selects a
+        // control.
+        if (!AcceptFocused()) return;
+        leaving_ = true;
         UserClick(def);
+        leaving_ = false;
         return;
       }
-      UserPressKey(key::kTab);
+      MoveFocus(false);
       return;
     }
     case key::kSpace:

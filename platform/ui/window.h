@@ -126,6 +126,11 @@ class Window {
   bool CanFocus(int id) const;
   // Next or previous control in tab order after `from`.
   int NextField(int from, bool backwards) const;
+  // Tab and Shift+Tab: what the user typed into the focused control is accepted first (Accepted,
+  // or Rejected when its picture refuses it: then the focus stays), then the focus moves to the
+  // next or previous control. The move is dropped when the handling of the accepted value selects
+  // a control (a refused code, a lookup that sets the focus).
+  void MoveFocus(bool backwards);
 
   // --- alerts ---
   void Alert(KeyCode key);          // for the whole window
@@ -150,14 +155,19 @@ class Window {
 
   // --- what the user does ---
   void UserType(int id, std::string_view text);  // types a value into a field and leaves it
-  void UserClick(int id);                        // button, check, radio, tab, region, menu item
-  void UserChoose(int id, int item);             // drop list or combo item (1-based)
+  // The user changes the text of an entry, text, spin box or combo while staying in it: the control
+  // shows it (what the edit menu and the final accept pass work on); its value takes it when the
+  // user leaves the control or presses Tab or Enter. Posts nothing.
+  void UserEdit(int id, std::string_view text);
+  void UserClick(int id);             // button, check, radio, tab, region, menu item
+  void UserChoose(int id, int item);  // drop list or combo item (1-based)
   void UserChooseText(int id, std::string_view itemText);
   // Clicks a list row of the page (1-based), in a column (1-based; 0: not known, as from a key).
   void UserSelectRow(int id, int row, KeyCode modifiers = 0, int column = 0);
   void UserDoubleClickRow(int id, int row);
   void UserPressKey(KeyCode key);  // on the control with the focus
-  void UserFocus(int id);          // clicks into a control
+  // Clicks into a control: what was typed into the control left is accepted first (as with Tab).
+  void UserFocus(int id);
   void UserHeaderClick(int id, int column, KeyCode modifiers = 0);
   void UserHeaderDividerDoubleClick(int id, int column);
   void UserRightClick(int id, int row = 0);
@@ -191,6 +201,11 @@ class Window {
   void ApplyCase(Control& c, std::string& text) const;
   std::string FormatFor(const Control& c, const core::Value& v) const;
   void DefaultListKey(int id, KeyCode key);
+  // Accepts what the user typed into a control (case rules, the picture, Accepted); false when the
+  // picture refuses it (Rejected posted).
+  bool AcceptTyped(int id);
+  // Accepts the focused control's typed text when it has any; false when it was refused.
+  bool AcceptFocused();
 
   std::string name_;
   const WindowDef* def_;
@@ -201,6 +216,7 @@ class Window {
   std::vector<EditKey> editKeys_;
   int focus_ = 0;
   unsigned long revision_ = 0;
+  bool leaving_ = false;  // events posted now are the `leaving` ones of a key that left a field
 };
 
 // Formats a value with a picture as a control shows it ("@s20", "@n-14.2", "@d1"); an empty

@@ -139,8 +139,7 @@ class AdjustmentList : public ui::WindowManager {
       r.cells[1].text = a.header.Date.IsNone() ? std::string() : core::FormatDate(a.header.Date, "@d1");
       if (a.line) {
         r.cells[2].text = a.line->Type.str();
-        r.cells[3].text = core::Text<15>(a.line->ItemID.str()).str();
-        if (set_.index == 1) r.cells[3].text = a.line->ItemID.str();
+        r.cells[3].text = a.line->ItemID.str();
         const core::Decimal q = a.line->Quantity;
         r.cells[4].text = q.IsZero() ? std::string() : Num(q, "@n-14.2");
       }

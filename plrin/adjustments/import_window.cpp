@@ -76,7 +76,7 @@ struct Column {
   char align;
   const char* picture;
 };
-const Column kColumns[] = {{'I', "Item ID", 40, 'L', "@s10"},
+const Column kColumns[] = {{'I', "Item ID", 120, 'L', "@s25"},
                            {'L', "Location", 40, 'L', "@s10"},
                            {'A', "Area", 40, 'L', "@s10"},
                            {'Q', "Quantity", 49, 'R', "@n-18.2b"},
@@ -225,7 +225,7 @@ class ImportWindow : public ui::WindowManager {
         }
       }
     }
-    if (format.empty()) format = "40L(2)|M~Item ID~@s10@";
+    if (format.empty()) format = "120L(2)|M~Item ID~@s25@";
     if (auto f = ui::ListFormat::Parse(format)) window().Ctl(preview_).format = *f;
     ShowPreview();
   }

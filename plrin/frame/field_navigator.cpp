@@ -111,9 +111,8 @@ bool FieldNavigator::TakeEvent(const ui::Event& event) {
 void FieldNavigator::PressKey(ui::KeyCode k) {
   ui::Window& w = wm_.window();
   if (k == key::kTab || k == (ui::kShiftMod | key::kTab)) {
-    const int from = w.focus();
-    const int next = w.NextField(from, k != key::kTab);
-    if (next != 0 && next != from) w.UserFocus(next);
+    // As the window's own Tab: what was typed into the control is accepted first.
+    w.MoveFocus(k != key::kTab);
     return;
   }
   w.UserPressKey(k);

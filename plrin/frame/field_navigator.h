@@ -45,8 +45,9 @@ class FieldNavigator {
   virtual void SetAlerts(std::uint8_t flag);
   // True when the event was one of the navigator's keys and the focus has been moved.
   virtual bool TakeEvent(const ui::Event& event);
-  // Presses a key on the focused control: Tab and Shift+Tab move the focus to the next or previous
-  // control in tab order; other keys go to the window as the user's key press.
+  // Presses a key on the focused control: Tab and Shift+Tab accept what was typed into it and move
+  // the focus to the next or previous control in tab order (Window::MoveFocus); other keys go to the
+  // window as the user's key press.
   virtual void PressKey(ui::KeyCode key);
   void Kill();
 

@@ -35,6 +35,8 @@ void RowLocator::Arm(int listControl, std::vector<ui::KeyCode> keep) {
     alert(ui::kShiftMod | c);
   }
   alert(ui::key::kSpace);
+  // Every other key that types a character ("-", "/", "." ...).
+  alert(ui::key::kAnySymbol);
   if (kind_ == Kind::kIncremental) alert(ui::key::kBackspace);
 }
 
@@ -54,14 +56,19 @@ bool RowLocator::TakeEvent(const ui::Event& event) {
   if (list_ == 0 || event.kind != ui::EventKind::kAlertKey || event.control != list_) return false;
   if (std::find(keep_.begin(), keep_.end(), event.key) != keep_.end()) return false;
   if (kind_ == Kind::kIncremental && event.key == ui::key::kBackspace) {
-    if (!text_.empty()) text_.pop_back();
+    // One character back (all the bytes of a character beyond ASCII).
+    if (!text_.empty()) {
+      std::size_t last = text_.size() - 1;
+      while (last > 0 && (static_cast<unsigned char>(text_[last]) & 0xC0) == 0x80) --last;
+      text_.erase(last);
+    }
     if (!text_.empty()) Locate();
     return true;
   }
-  const char c = ui::KeyChar(event.key);
-  if (c == 0) return false;
+  const std::string typed = ui::KeyText(event.key);
+  if (typed.empty()) return false;
   if (kind_ == Kind::kStep) text_.clear();
-  text_ += c;
+  text_ += typed;
   Locate();
   return true;
 }

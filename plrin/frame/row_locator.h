@@ -1,5 +1,5 @@
 // RowLocator: the locator of a list that its window fills from its own rows (not a browse over a
-// view). While the list has the focus, a typed letter or digit moves the highlight to the first row,
+// view). While the list has the focus, a typed character moves the highlight to the first row,
 // in the order shown, whose locator field is at or after what was typed (at or before it when that
 // field's order is descending). A step locator takes each character on its own; an incremental
 // locator adds them up and Backspace takes one back. Texts compare without regard to case; a
@@ -37,8 +37,9 @@ class RowLocator {
   RowLocator(const RowLocator&) = delete;
   RowLocator& operator=(const RowLocator&) = delete;
 
-  // Puts the locator on a list of the open window: alerts the letter and digit keys (with and
-  // without Shift) and Backspace on it, except the keys in `keep`, which stay the window's own.
+  // Puts the locator on a list of the open window: alerts every key that types a character
+  // (letters with and without Shift, digits, the space, key::kAnySymbol for the others) and
+  // Backspace on it, except the keys in `keep`, which stay the window's own.
   void Arm(int listControl, std::vector<ui::KeyCode> keep = {});
   // Locates on the first term of `order`, or on the list's own field when it is empty; forgets
   // what was typed when the field or its direction changes.

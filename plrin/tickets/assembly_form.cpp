@@ -214,7 +214,7 @@ class AssemblyForm : public SetForm {
     for (const TicketLine& l : lines_) {
       ui::ListRow r;
       r.cells.resize(4);
-      r.cells[0].text = ui::FormatValue(core::Value(l.ItemID.str()), "@s15");
+      r.cells[0].text = ui::FormatValue(core::Value(l.ItemID.str()), "@s25");
       r.cells[1].text = ui::FormatValue(core::Value(ReadItem(l.ItemID.str()).description), "@s40");
       r.cells[2].text =
           ui::FormatValue(core::Value(static_cast<const core::Decimal&>(l.Quantity)), "@n-11.2");

@@ -42,7 +42,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "platform/core/text.h"
@@ -601,6 +600,25 @@ KeyCode KeyFromQt(int qtKey, int qtModifiers) {
   return base | mods;
 }
 
+KeyCode KeyFromQt(int qtKey, int qtModifiers, std::string_view typed) {
+  if (const KeyCode k = KeyFromQt(qtKey, qtModifiers)) return k;
+  if ((ModifiersFromQt(Qt::KeyboardModifiers(qtModifiers)) & (kCtrlMod | kAltMod)) != 0) return 0;
+  const QString text = QString::fromUtf8(typed.data(), static_cast<qsizetype>(typed.size()));
+  const QList<uint> chars = text.toUcs4();
+  if (chars.size() != 1 || !QChar::isPrint(chars[0])) return 0;
+  const auto c = static_cast<char32_t>(chars[0]);
+  return c < 0x80 ? CharKey(static_cast<char>(c)) : CharacterKey(c);
+}
+
+namespace {
+
+// The model's key code of a key press, with the character it types.
+KeyCode KeyOf(const QKeyEvent& e) {
+  return KeyFromQt(e.key(), static_cast<int>(e.modifiers()), e.text().toStdString());
+}
+
+}  // namespace
+
 // --- the widgets of one window ---
 
 namespace {
@@ -616,7 +634,7 @@ class TopWidget : public QDialog {
     }
   }
   void keyPressEvent(QKeyEvent* e) override {
-    if (KeyCode k = KeyFromQt(e->key(), static_cast<int>(e->modifiers()))) {
+    if (KeyCode k = KeyOf(*e)) {
       Act([&] { w_.UserPressKey(k); });
     }
   }
@@ -632,8 +650,7 @@ class KeyFilter : public QObject {
       : QObject(parent), w_(w), id_(id), afterKey_(std::move(afterKey)) {}
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return false;
-    auto* ke = static_cast<QKeyEvent*>(e);
-    const KeyCode k = KeyFromQt(ke->key(), static_cast<int>(ke->modifiers()));
+    const KeyCode k = KeyOf(*static_cast<QKeyEvent*>(e));
     if (k == 0) return false;
     const Control& c = w_.Ctl(id_);
     bool ownKey = false;
@@ -684,11 +701,10 @@ struct QtRenderer::View {
   double dux = 1.5, duy = 1.625;
   int menuHeight = 0;
   std::optional<Rect> placed;  // the window's position and size last applied to the widget
-  // Edit controls: the selection model and widget last agreed on, and the controls whose text the
-  // user changed since the model last set it or took it as typed.
+  // Edit controls: the selection model and widget last agreed on.
   std::map<int, std::pair<int, int>> selections;
-  std::set<int> edited;
-  bool closing = false;  // set when the window closes: widgets no longer talk to the model
+  bool closing = false;   // set when the window closes: widgets no longer talk to the model
+  bool focusing = false;  // set while the widgets take the focus the model gave
 
   explicit View(Window& window) : w(window) {}
   ~View() {
@@ -702,13 +718,13 @@ struct QtRenderer::View {
     return it == widgets.end() ? EditText{} : EditOf(it->second);
   }
 
-  // The user changed the text of an edit control: the control shows it at once (what the model's
-  // edit menu and the final accept pass work on); its value takes it when it is typed (Commit).
+  // The user changed the text of an edit control: the model shows it at once (what its edit menu
+  // and the final accept pass work on); its value takes it when the user leaves the control (Tab
+  // and Enter in the model, Commit when the focus goes elsewhere).
   void TextEdited(int id) {
     const EditText e = EditFor(id);
     if (!Live(id) || !e) return;
-    w.Ctl(id).screen = e.Text().toStdString();
-    edited.insert(id);
+    Act([&] { w.UserEdit(id, e.Text().toStdString()); });
     SelectionMoved(id);
   }
 
@@ -739,11 +755,12 @@ struct QtRenderer::View {
     SelectionMoved(c.id);
   }
 
-  // The user leaves an edit control: what was typed goes to the model when it changed.
-  void Commit(int id, const std::string& text) {
-    if (!Live(id)) return;
-    if (edited.erase(id) == 0 && text == w.Ctl(id).screen) return;
-    Act([&] { w.UserType(id, text); });
+  // The user leaves an edit control: what was typed and not yet accepted goes to the model.
+  void Commit(int id) {
+    if (!Live(id) || !w.Ctl(id).edited) return;
+    const EditText e = EditFor(id);
+    if (!e) return;
+    Act([&] { w.UserType(id, e.Text().toStdString()); });
   }
 
   // A right click on an entry, spin box or combo is the model's, not Qt's edit menu.
@@ -859,20 +876,12 @@ struct QtRenderer::View {
         auto* e = new QLineEdit(top.get());
         if (c.password) e->setEchoMode(QLineEdit::Password);
         e->setAlignment(AlignOf(c.align));
-        QObject::connect(e, &QLineEdit::editingFinished, e,
-                         [this, id, e] { Commit(id, e->text().toStdString()); });
         if (!c.password) HookCompletion(id, e);
         widget = e;
         break;
       }
       case ControlKind::kText: {
         auto* t = new QPlainTextEdit(top.get());
-        t->installEventFilter(new EventHook(
-            [this, id, t](QEvent* e) {
-              if (e->type() == QEvent::FocusOut) Commit(id, t->toPlainText().toStdString());
-              return false;
-            },
-            t));
         widget = t;
         break;
       }
@@ -913,22 +922,14 @@ struct QtRenderer::View {
       case ControlKind::kCombo: {
         auto* cb = new QComboBox(top.get());
         cb->setEditable(c.kind == ControlKind::kCombo);
-        QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb, [this, &win, id](int index) {
-          edited.erase(id);  // the choice is what the user did
-          Act([&] { win.UserChoose(id, index + 1); });
-        });
-        if (cb->lineEdit()) {
-          QObject::connect(cb->lineEdit(), &QLineEdit::editingFinished, cb,
-                           [this, id, cb] { Commit(id, cb->currentText().toStdString()); });
-        }
+        QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb,
+                         [&win, id](int index) { Act([&] { win.UserChoose(id, index + 1); }); });
         widget = cb;
         break;
       }
       case ControlKind::kSpin: {
         // The typed text goes to the model as typed: the model reads it by the picture and checks it.
         auto* s = new PictureSpin(w, id, top.get());
-        QObject::connect(s, &QSpinBox::editingFinished, s,
-                         [this, id, s] { Commit(id, s->Line()->text().toStdString()); });
         QObject::connect(s, &QSpinBox::valueChanged, s, [this, id] { TextEdited(id); });
         widget = s;
         break;
@@ -1097,9 +1098,40 @@ struct QtRenderer::View {
       if (auto* cb = qobject_cast<QComboBox*>(widget); cb && cb->lineEdit()) {
         cb->lineEdit()->installEventFilter(new KeyFilter(w, id, afterKey, cb));
       }
+      HookFocus(id, widget);
     }
     widgets[id] = widget;
     HookEdit(c, widget);
+  }
+
+  // The user moves the focus with the mouse (or a prompt's access key) from one control to another:
+  // what was typed into the control left is accepted, and the model's focus follows. Focus that
+  // goes to another window (a message, a lookup) or that the model itself set leaves both alone.
+  void HookFocus(int id, QWidget* widget) {
+    auto byUser = [](QEvent* e) {
+      switch (static_cast<QFocusEvent*>(e)->reason()) {
+        case Qt::MouseFocusReason:
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+          return true;
+        default:
+          return false;
+      }
+    };
+    auto hook = [this, id, byUser](QEvent* e) {
+      if (focusing) return false;
+      if (e->type() == QEvent::FocusOut && byUser(e)) Commit(id);
+      if (e->type() == QEvent::FocusIn && byUser(e) && Live(id) && w.focus() != id && w.CanFocus(id)) {
+        Act([&] { w.UserFocus(id); });
+      }
+      return false;
+    };
+    widget->installEventFilter(new EventHook(hook, widget));
+    // The line edit inside a spin box or combo has the focus while the user types there.
+    if (const EditText e = EditOf(widget); e.line && e.line != widget) {
+      e.line->installEventFilter(new EventHook(hook, e.line));
+    }
   }
 
   void Place(const Control& c, QWidget* widget) {
@@ -1185,20 +1217,14 @@ struct QtRenderer::View {
     switch (c.kind) {
       case ControlKind::kEntry: {
         auto* e = static_cast<QLineEdit*>(widget);
-        if (e->text() != Q(c.screen)) {
-          e->setText(Q(c.screen));
-          edited.erase(c.id);
-        }
+        if (e->text() != Q(c.screen)) e->setText(Q(c.screen));
         e->setReadOnly(c.readOnly);
         SyncSelection(c);
         break;
       }
       case ControlKind::kText: {
         auto* t = static_cast<QPlainTextEdit*>(widget);
-        if (t->toPlainText() != Q(c.screen)) {
-          t->setPlainText(Q(c.screen));
-          edited.erase(c.id);
-        }
+        if (t->toPlainText() != Q(c.screen)) t->setPlainText(Q(c.screen));
         t->setReadOnly(c.readOnly);
         SyncSelection(c);
         break;
@@ -1268,10 +1294,7 @@ struct QtRenderer::View {
         }
         if (cb->currentIndex() != c.selected - 1) cb->setCurrentIndex(c.selected - 1);
         if (c.kind == ControlKind::kCombo && cb->lineEdit()) {
-          if (cb->lineEdit()->text() != Q(c.screen)) {
-            cb->setEditText(Q(c.screen));
-            edited.erase(c.id);
-          }
+          if (cb->lineEdit()->text() != Q(c.screen)) cb->setEditText(Q(c.screen));
           SyncSelection(c);
         }
         break;
@@ -1282,10 +1305,7 @@ struct QtRenderer::View {
         s->setSingleStep(static_cast<int>(c.step));
         // What the user is typing stays (the model holds it as the control's text); a value the model
         // shows replaces it, as the model formatted it with the picture.
-        if (s->Line()->text() != Q(c.screen)) {
-          s->Show(Q(c.screen));
-          edited.erase(c.id);
-        }
+        if (s->Line()->text() != Q(c.screen)) s->Show(Q(c.screen));
         SyncSelection(c);
         break;
       }
@@ -1349,7 +1369,11 @@ struct QtRenderer::View {
     if (w.focus()) {
       auto it = widgets.find(w.focus());
       if (it != widgets.end() && it->second->isVisible() && top->isVisible() && !it->second->hasFocus()) {
-        it->second->setFocus();
+        // As when the user tabs into it: an entry's text is selected, so typing replaces it. The
+        // model moved the focus itself, so the focus hooks have nothing to tell it.
+        focusing = true;
+        it->second->setFocus(Qt::TabFocusReason);
+        focusing = false;
       }
     }
   }
@@ -1435,8 +1459,11 @@ void QtHost::WaitForInput(Window& window) {
     QObject::connect(&timer, &QTimer::timeout, &timer, [&window] { window.TimerTick(); });
     timer.start(window.timer * 10);
   }
+  // Qt's event loop sleeps until something happens (input, a timer, the window system) and handles
+  // it; the wait ends once that gave the window an event. (The overload with a time limit never
+  // sleeps: it would keep a core busy for as long as the window waits.)
   while (!window.HasEvents() && !window.closed) {
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 100);
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/environment.h"
 #include "platform/ui/window.h"
@@ -62,5 +63,8 @@ class QtHost : public WindowHost {
 
 // Converts a Qt key press (key and modifiers) to the model's key code (0 when it has none).
 KeyCode KeyFromQt(int qtKey, int qtModifiers);
+// The same with the text the key types (UTF-8): a key the model names no code for that types one
+// printable character ("/", "#", "é") is that character's key (CharacterKey).
+KeyCode KeyFromQt(int qtKey, int qtModifiers, std::string_view typed);
 
 }  // namespace plr::ui::qt

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "platform/core/text.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/list_format.h"
@@ -35,6 +37,36 @@ TEST(Keys, NamesAndCodesRoundTrip) {
   EXPECT_EQ(kShiftMod | key::kMouseLeft, 257);
   EXPECT_FALSE(ParseKey("NoSuchKey").has_value());
   EXPECT_FALSE(ParseKey("F13").has_value());
+}
+
+// Every printable character has a key that types it: the named keys ("-" is the Minus key, "_"
+// Shift with it) and character keys for the rest ("/", "#", "é"), named by the character.
+TEST(Keys, EveryPrintableCharacterHasAKeyThatTypesIt) {
+  for (const char c : std::string("AZaz09 -_=+;:[]{}'\"/.,#&*()!?@$%^~`\\|<>")) {
+    const KeyCode k = CharKey(c);
+    ASSERT_NE(k, 0) << c;
+    EXPECT_EQ(KeyChar(k), c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) << c;
+    EXPECT_EQ(ParseKey(std::string(1, c)), k) << c;
+    EXPECT_EQ(IsSymbolKey(k), !std::isalnum(static_cast<unsigned char>(c)) && c != ' ') << c;
+  }
+  EXPECT_EQ(CharKey('-'), key::kMinus);
+  EXPECT_EQ(CharKey('_'), kShiftMod | key::kMinus);
+  const KeyCode slash = CharKey('/');
+  EXPECT_TRUE(IsCharacterKey(slash));
+  EXPECT_EQ(KeyName(slash), "/");
+  EXPECT_EQ(ParseKey(KeyName(slash)), slash);
+  const KeyCode eAcute = CharacterKey(U'\u00e9');
+  EXPECT_EQ(KeyText(eAcute), "\u00e9");
+  EXPECT_EQ(KeyChar(eAcute), 0);
+  EXPECT_EQ(ParseKey("\u00e9"), eAcute);
+  EXPECT_TRUE(IsSymbolKey(eAcute));
+  // The number pad's keys type their characters; with Ctrl or Alt no key types one.
+  EXPECT_EQ(KeyChar(key::kPadMinus), '-');
+  EXPECT_EQ(KeyChar(key::kPadPoint), '.');
+  EXPECT_EQ(KeyText(kCtrlMod | key::kMinus), "");
+  EXPECT_EQ(KeyText(kAltMod | 'A'), "");
+  EXPECT_EQ(CharacterKey(U'\n'), 0);
+  EXPECT_EQ(KeyText(key::kEnter), "");
 }
 
 TEST(ListFormat, ParsesTheFormatsAsWrittenAndRoundTrips) {
@@ -292,6 +324,50 @@ TEST_F(WindowModel, TypingAppliesCaseAndPictureAndPostsAccepted) {
   EXPECT_EQ(events_.back().kind, EventKind::kRejected);
   EXPECT_EQ(events_[1].kind, EventKind::kAccepted);
   EXPECT_EQ(events_[1].control, w_.Id("?THG:Name"));
+}
+
+// What the user types stays while events redisplay the window and becomes the value when Tab
+// leaves the field (Accepted carries the text as typed); a value the procedure sets meanwhile
+// replaces it; when the handling of the accepted value selects a control, the Tab's move is dropped.
+TEST_F(WindowModel, TypedTextStaysUntilTabAcceptsItAndTheFieldsHandlingCanKeepTheFocus) {
+  core::Text<20> name;
+  core::Text<10> code;
+  w_.Bind("THG:Name", BindVar(name));
+  w_.Bind("THG:Code", BindVar(code));
+  const int n = w_.Id("?THG:Name");
+  const int c = w_.Id("?THG:Code");
+  w_.SetFocus(n);
+  w_.UserEdit(n, "red bolt");
+  w_.Display();  // what every handled event ends with
+  EXPECT_EQ(w_.Screen(n), "red bolt");
+  EXPECT_EQ(name.str(), "");
+  w_.UserPressKey(key::kTab);
+  EXPECT_EQ(name.str(), "Red Bolt");
+  Drain();
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0].kind, EventKind::kAccepted);
+  EXPECT_EQ(events_[0].control, n);
+  EXPECT_EQ(events_[0].text, "Red Bolt");
+  EXPECT_EQ(events_[1].kind, EventKind::kSelected);
+  EXPECT_EQ(events_[1].control, c);
+
+  w_.UserEdit(c, "x1");
+  code = "SET";
+  w_.Display();
+  EXPECT_EQ(w_.Screen(c), "SET");
+
+  events_.clear();
+  w_.UserEdit(c, "y2");
+  w_.UserPressKey(key::kEnter);  // the default button: pressed once the code is accepted
+  ASSERT_TRUE(w_.HasEvents());
+  EXPECT_EQ(w_.Take().kind, EventKind::kAccepted);
+  EXPECT_EQ(code.str(), "Y2");
+  w_.Select(c);  // the code's handling refuses it
+  Drain();
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].kind, EventKind::kSelected);
+  EXPECT_EQ(events_[0].control, c);
+  EXPECT_EQ(w_.focus(), c);
 }
 
 TEST_F(WindowModel, ChecksOptionsAndDropListsStoreTheirValues) {

@@ -1,26 +1,30 @@
 // The list helpers on screen: the Qt renderer shows the sort markers and colours, the column
-// auto-size measures with the real font metrics, and a picture of the list is saved.
+// auto-size measures with the real font metrics, and a picture of the list is saved. The field
+// navigator's keys, pressed on the real widgets, accept what was typed before they move on.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
 
 #include "platform/ui/clipboard.h"
 #include "platform/ui/qt/qt_desktop_services.h"
 #include "platform/ui/qt/qt_renderer.h"
 #include "platform/ui/window.h"
+#include "plrin/frame/field_navigator.h"
 #include "plrin/frame/tests/frame_fixture.h"
+#include "testing/qt_application.h"
 
 namespace plr::in {
 namespace {
 
+// The application is never destroyed: Qt's input devices, made by the synthetic key and mouse
+// events, would fail in its destruction at exit.
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "frame_tests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  return testlib::QtApplication();
 }
 
 class QtListTest : public test::CompanyTest {
@@ -68,6 +72,64 @@ TEST_F(QtListTest, SortMarkersColoursAndFittedColumnOnScreen) {
   list.Run();
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_TRUE(std::filesystem::exists(png));
+}
+
+// Enter and the arrow keys of the field navigator, typed on the real widgets of a shown form: the
+// typed value is the field's before the focus moves on.
+TEST_F(QtListTest, NavigatorKeysAcceptWhatWasTypedBeforeTheyMove) {
+  struct Case {
+    const char* control;
+    const char* typed;
+    Qt::Key key;
+    const char* value;
+    const char* next;
+  };
+  const Case cases[] = {
+      {"?ItemID", "wire-xhhw-al-250", Qt::Key_Return, "WIRE-XHHW-AL-250", "?Description"},
+      {"?ItemID", "26-109", Qt::Key_Down, "26-109", "?Description"},
+      {"?Description", "Cable, 3/0", Qt::Key_Up, "Cable, 3/0", "?ItemID"},
+      {"?Line", "one line", Qt::Key_Return, "one line", "?Active"},
+      {"?Qty", "12", Qt::Key_Return, "12", "?Kind"},
+      {"?Unit", "Reel", Qt::Key_Return, "Reel", "?OK"},
+  };
+  renderer_.SetShowWindows(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.control) + " " + c.typed);
+    test::TestWindow form("FrameForm");
+    FieldNavigator navigator(form);
+    navigator.Init();
+    form.init = [&](test::TestWindow& w) {
+      w.AddCloseButton(w.Id("?OK"), 1);
+      navigator.ExcludeControl(w.Id("?OK"));
+      navigator.SetAlerts(0);
+    };
+    driver_.In("FrameForm")
+        .Do([&](ui::Window& w) {
+          QWidget* top = renderer_.WindowWidget(w);
+          top->activateWindow();
+          ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+          QWidget* widget = renderer_.ControlWidget(w, w.Id(c.control));
+          QWidget* target = widget;
+          if (auto* spin = qobject_cast<QSpinBox*>(widget)) target = spin->findChild<QLineEdit*>();
+          if (auto* combo = qobject_cast<QComboBox*>(widget)) target = combo->lineEdit();
+          QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(4, target->height() / 2));
+        })
+        .Do([&](ui::Window&) {
+          QWidget* focused = QApplication::focusWidget();
+          ASSERT_NE(focused, nullptr);
+          QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+          QTest::keyClicks(focused, c.typed);
+          QTest::keyClick(focused, c.key);
+        })
+        .Do([&](ui::Window& w) {
+          EXPECT_EQ(core::ValueToString(w.Value(w.Id(c.control))), c.value);
+          EXPECT_EQ(w.Ctl(w.focus()).equate, c.next);
+        })
+        .Press("?Cancel")
+        .ExpectClose(ui::response::kCancelled);
+    form.Run();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
 }
 
 TEST_F(QtListTest, DesktopClipboard) {

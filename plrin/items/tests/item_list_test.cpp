@@ -373,7 +373,7 @@ TEST_F(ItemList, AStoredColumnFormatThatDoesNotFitTheListIsIgnoredAndReplacedOnC
       .Do([&](Window& w) {
         const auto& list = w.Ctl("?Browse:1");
         EXPECT_EQ(list.format.columns.size(), 9u);
-        EXPECT_EQ(list.format.columns[0].width, 100);  // the design's
+        EXPECT_EQ(list.format.columns[0].width, 120);  // the design's
         EXPECT_TRUE(w.IsVisible(w.Id("?ResetList")));
         design = list.format.ToString();
       })

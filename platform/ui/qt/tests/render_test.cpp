@@ -290,14 +290,17 @@ TEST_F(EditWidgets, SelectionsGoBothWaysBetweenWidgetsAndTheModel) {
   EXPECT_EQ(w_.Ctl("?Notes").selStart, 8);
   EXPECT_EQ(w_.Ctl("?Notes").selEnd, 0);
 
-  // Leaving a control hands what was typed to its value: a spin without a picture reads a number.
+  // Typing alone posts nothing; Tab hands what was typed to the value (a spin without a picture
+  // reads a number) and moves on.
   EXPECT_TRUE(TakeEvents().empty());
   auto* spin = static_cast<QSpinBox*>(Widget("?Count"));
-  spin->interpretText();  // what the spin box does when the user leaves it
-  EXPECT_EQ(count->text(), "42");
-  EXPECT_EQ(spin->value(), 42);
-  emit spin->editingFinished();
-  EXPECT_EQ(core::ValueToString(w_.Value(w_.Id("?Count"))), "42");
+  QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(spin, "17");
+  EXPECT_EQ(w_.Ctl("?Count").screen, "17");
+  EXPECT_TRUE(TakeEvents().empty());
+  QTest::keyClick(spin, Qt::Key_Tab);
+  EXPECT_EQ(core::ValueToString(w_.Value(w_.Id("?Count"))), "17");
+  EXPECT_EQ(w_.focus(), w_.Id("?Kind"));
 }
 
 TEST_F(EditWidgets, EntriesOfferTheWindowsCompletionsForWhatIsTyped) {
@@ -370,13 +373,12 @@ TEST_F(EditWidgets, EnterInAMultiLineTextBreaksTheLineWhenTheModelGivesItBack) {
   EXPECT_EQ(text->toPlainText(), "first\n second");
   EXPECT_EQ(w_.Ctl(notes).screen, "first\n second");
   EXPECT_EQ(w_.Ctl(notes).selStart, 7);
-  // Shift+Enter typed by the user does the same at once; leaving the text keeps it all.
-  QKeyEvent shiftEnter(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier);
-  QApplication::sendEvent(text, &shiftEnter);
+  // Shift+Enter typed by the user does the same at once; leaving the text with Tab keeps it all.
+  QTest::keyClick(text, Qt::Key_Return, Qt::ShiftModifier);
   EXPECT_EQ(text->toPlainText(), "first\n\n second");
-  QFocusEvent out(QEvent::FocusOut);
-  QApplication::sendEvent(text, &out);
+  QTest::keyClick(text, Qt::Key_Tab);
   EXPECT_EQ(core::ValueToString(w_.Value(notes)), "first\n\n second");
+  EXPECT_EQ(w_.focus(), w_.Id("?Lines"));
 }
 
 // The widget follows the model's window size and position after it opened.
@@ -604,10 +606,11 @@ TEST(PictureSpins, ADateSpinShowsAndTakesDatesByItsPicture) {
   EXPECT_EQ(line->text().toStdString(), shown);
   EXPECT_EQ(line->text().trimmed(), "12/14/25");
   const core::Value december = w.Value(id);
-  // A date typed into the widget reaches the model's value when the user leaves it.
-  line->selectAll();
-  line->insert("01/02/26");
-  emit spin->editingFinished();
+  // A date typed into the widget reaches the model's value when the user leaves it with Tab.
+  QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(spin, "01/02/26");
+  EXPECT_EQ(line->text(), "01/02/26");
+  QTest::keyClick(spin, Qt::Key_Tab);
   renderer.Changed(w);
   EXPECT_EQ(core::LeftJustify(w.Ctl(id).screen), "1/02/26");  // @d1 pads the month with a blank
   EXPECT_EQ(line->text().trimmed(), "1/02/26");
@@ -657,6 +660,14 @@ TEST(QtKeys, QtKeysMapToTheModelsKeyCodes) {
   EXPECT_EQ(qt::KeyFromQt(Qt::Key_Period, Qt::KeypadModifier), key::kPadPoint);
   EXPECT_EQ(qt::KeyFromQt(Qt::Key_Comma, Qt::KeypadModifier), key::kPadPoint);
   EXPECT_EQ(qt::KeyFromQt(Qt::Key_Period, 0), 0);
+  // With the text it types, a key the model names no code for is that character's key.
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Period, 0, "."), CharacterKey('.'));
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Slash, 0, "/"), CharacterKey('/'));
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_NumberSign, Qt::ShiftModifier, "#"), CharacterKey('#'));
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Eacute, 0, "\u00e9"), CharacterKey(U'\u00e9'));
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Minus, 0, "-"), key::kMinus);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_Slash, Qt::ControlModifier, "/"), 0);
+  EXPECT_EQ(qt::KeyFromQt(Qt::Key_unknown, 0, "\t"), 0);
   EXPECT_EQ(KeyChar(key::kPad5), '5');
   EXPECT_EQ(KeyChar(kCtrlMod | key::kPad5), 0);
   EXPECT_EQ(ParseKey("Pad5Key"), key::kPad5);

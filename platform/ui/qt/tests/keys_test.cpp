@@ -1,0 +1,338 @@
+// Keyboard entry through the real Qt widgets: what is typed with real key events is accepted by
+// Tab, Shift+Tab and Enter (with the field's own checks, as a click into another field does) before
+// the focus moves; Esc leaves it unaccepted. Locators take every printable character.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/text.h"
+#include "platform/ui/qt/qt_renderer.h"
+#include "platform/ui/tests/sample_fixture.h"
+#include "platform/ui/window_manager.h"
+
+namespace plr::ui::sample {
+namespace {
+
+constexpr const char* kKeyForm = R"(
+window KeyForm "Key Entry" at(0,0,260,130)
+  prompt "&Code:" at(8,8,40,10)
+  entry ?Code use(LOC:Code) at(50,8,80,10) picture(@s20) upr
+  prompt "C&ount:" at(8,22,40,10)
+  spin ?Count use(LOC:Count) at(50,22,40,10) range(0,99)
+  prompt "&Kind:" at(8,36,40,10)
+  combo ?Kind use(LOC:Kind) at(50,36,80,10) from(Bolt|Nut)
+  prompt "&Date:" at(8,50,40,10)
+  entry ?When use(LOC:When) at(50,50,60,10) picture(@d1b)
+  prompt "&Taken:" at(8,64,40,10)
+  spin ?Taken use(LOC:Taken) at(50,64,60,11) picture(@d1) range(0,99999)
+  button ?Save "&Save" at(50,100,45,14)
+  button ?Cancel "Cancel" at(100,100,45,14)
+end
+)";
+
+// A form that checks its code as a lookup would: a code that is not on file is refused with a
+// message and the focus goes back to it. It keeps a log of the events it handled.
+class KeyFormWindow : public WindowManager {
+ public:
+  explicit KeyFormWindow(const WindowDef& def) : WindowManager("KeyForm"), def_(def) {}
+  Level Init() override {
+    if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    if (OpenWindow(def_) != Level::kBenign) return Level::kFatal;
+    AddCloseButton(Id("?Cancel"), response::kCancelled);
+    return Level::kBenign;
+  }
+  Level TakeEvent() override {
+    const Event& e = event();
+    if (e.IsField() && (e.kind == EventKind::kAccepted || e.kind == EventKind::kSelected ||
+                        e.kind == EventKind::kRejected)) {
+      log.push_back(std::string(EventName(e.kind)) + " " + window().Ctl(e.control).equate);
+    }
+    return WindowManager::TakeEvent();
+  }
+  Level TakeAccepted() override {
+    const int code = Id("?Code");
+    if (event().control == code && core::Clip(core::ValueToString(window().Value(code))) == "NONE") {
+      Message("There is no code NONE.", "Code Lookup");
+      window().Select(code);
+      return Level::kNotify;
+    }
+    if (event().control == Id("?Save")) {
+      saved = core::ValueToString(window().Value(code));
+      PostClose();
+    }
+    return WindowManager::TakeAccepted();
+  }
+  std::vector<std::string> log;
+  std::string saved;
+
+ private:
+  const WindowDef& def_;
+};
+
+// Shows the windows on the (offscreen) screen, so the Qt focus moves as it does for a user.
+class KeyEntry : public SampleTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(QApplication::instance(), nullptr);
+    SampleTest::SetUp();
+    AddPart("BOLT", "Hex Bolt", 10);
+    AddPart("NUT", "Hex Nut", 25);
+    AddPart("WASHER", "Flat Washer", 7);
+    driver_.SetObserver(&renderer_);
+  }
+  QWidget* Widget(Window& w, const std::string& equate) { return renderer_.ControlWidget(w, w.Id(equate)); }
+  // Activates the window the driver waits on (a new window is not active until the system says).
+  std::function<void(Window&)> Activate() {
+    return [this](Window& w) {
+      QWidget* top = renderer_.WindowWidget(w);
+      ASSERT_NE(top, nullptr);
+      top->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    };
+  }
+  // A click of the mouse into a control.
+  std::function<void(Window&)> ClickInto(std::string equate) {
+    return [this, equate](Window& w) {
+      QWidget* widget = Widget(w, equate);
+      ASSERT_NE(widget, nullptr) << equate;
+      QWidget* target = widget;
+      if (auto* spin = qobject_cast<QSpinBox*>(widget)) target = spin->findChild<QLineEdit*>();
+      if (auto* combo = qobject_cast<QComboBox*>(widget)) target = combo->lineEdit();
+      QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(4, target->height() / 2));
+    };
+  }
+  // Types over what the focused control shows, then presses a key, as on a keyboard: the keys go
+  // to the widget that has the keyboard focus.
+  static void TypeAndPress(const std::string& text, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);  // select all
+    QTest::keyClicks(focused, QString::fromStdString(text));
+    QTest::keyClick(focused, key, modifiers);
+  }
+  // The model's focus, and the Qt keyboard focus on the same control.
+  void ExpectFocus(Window& w, const std::string& equate) {
+    EXPECT_EQ(w.Ctl(w.focus()).equate, equate);
+    QWidget* widget = Widget(w, equate);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == widget || (focused && widget && widget->isAncestorOf(focused)))
+        << "the keyboard focus is on " << (focused ? focused->metaObject()->className() : "nothing");
+  }
+
+  qt::QtRenderer renderer_;
+  ResourceFile defs_ = ResourceFile::Parse(kKeyForm, "keyform.win");
+};
+
+struct KeyCase {
+  const char* equate;
+  const char* typed;
+  const char* value;  // the value as the form holds it once accepted
+  const char* next;   // the control Tab and Enter go to
+  const char* previous;
+};
+
+// Dates are day numbers: 2 January and 4 March 2026.
+const KeyCase kFormCases[] = {
+    {"?Code", "26-109", "26-109", "?Count", "?Cancel"}, {"?Count", "42", "42", "?Kind", "?Code"},
+    {"?Kind", "Washer", "Washer", "?When", "?Count"},   {"?When", "1/2/26", "82185", "?Taken", "?Kind"},
+    {"?Taken", "3/4/26", "82246", "?Save", "?When"},
+};
+
+// The keys that leave a field, and Esc.
+struct Press {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+};
+const Press kPresses[] = {{"Tab", Qt::Key_Tab, {}},
+                          {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier},
+                          {"Enter", Qt::Key_Return, {}},
+                          {"Esc", Qt::Key_Escape, {}}};
+
+TEST_F(KeyEntry, TabShiftTabAndEnterAcceptWhatWasTypedThenMoveAndEscLeavesIt) {
+  for (const KeyCase& c : kFormCases) {
+    for (const Press& p : kPresses) {
+      SCOPED_TRACE(std::string(c.equate) + " " + p.name);
+      const bool esc = p.key == Qt::Key_Escape;
+      KeyFormWindow form(defs_.Get("KeyForm"));
+      driver_.In("KeyForm")
+          .Do(Activate(), "activate")
+          .Do(ClickInto(c.equate), "click into the field")
+          .Do([&](Window& w) { ExpectFocus(w, c.equate); }, "the field has the focus")
+          .Do([&](Window&) { TypeAndPress(c.typed, p.key, p.modifiers); }, "type and press the key");
+      if (esc) {
+        driver_.ExpectClose(response::kCancelled);
+      } else {
+        driver_
+            .Do(
+                [&](Window& w) {
+                  const int id = w.Id(c.equate);
+                  EXPECT_EQ(core::ValueToString(w.Value(id)), c.value);
+                  const char* to = p.key == Qt::Key_Backtab ? c.previous : c.next;
+                  // Accepted first, then the move.
+                  ASSERT_GE(form.log.size(), 2u);
+                  EXPECT_EQ(form.log[form.log.size() - 2], std::string("Accepted ") + c.equate);
+                  EXPECT_EQ(form.log.back(), std::string("Selected ") + to);
+                  ExpectFocus(w, to);
+                },
+                "the value is accepted and the focus moved")
+            .Press("?Cancel")
+            .ExpectClose(response::kCancelled);
+      }
+      form.Run();
+      EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+      if (esc) {
+        // Nothing typed was accepted.
+        for (const std::string& logged : form.log) EXPECT_NE(logged.rfind("Accepted", 0), 0u) << logged;
+      }
+    }
+  }
+}
+
+// The field's own checks run before the move: a code the form refuses, and a date its picture
+// refuses, keep the focus (and what was typed, for the user to correct).
+TEST_F(KeyEntry, ARefusedValueKeepsTheFocusAndWhatWasTyped) {
+  KeyFormWindow form(defs_.Get("KeyForm"));
+  std::string noDate;
+  driver_.In("KeyForm")
+      .Do(Activate(), "activate")
+      .Do([&](Window& w) { noDate = core::ValueToString(w.Value(w.Id("?When"))); }, "the date before")
+      .Do(ClickInto("?Code"), "click into the code")
+      .Do([](Window&) { TypeAndPress("none", Qt::Key_Tab); }, "type a code that is not on file, Tab")
+      .Answer(1)
+      .Do(
+          [&](Window& w) {
+            EXPECT_EQ(form.log.back(), "Selected ?Code");
+            ExpectFocus(w, "?Code");
+          },
+          "the code keeps the focus")
+      .Do([](Window&) { TypeAndPress("BOLT", Qt::Key_Return); }, "type a good code, Enter")
+      .Do([&](Window& w) { ExpectFocus(w, "?Count"); }, "the focus moved on")
+      .Do(ClickInto("?When"), "click into the date")
+      .Do([](Window&) { TypeAndPress("13/45/26", Qt::Key_Tab); }, "type a date that is none, Tab")
+      .Answer(1)
+      .Do(
+          [&](Window& w) {
+            EXPECT_EQ(form.log.back(), "Selected ?When");
+            ExpectFocus(w, "?When");
+            EXPECT_EQ(static_cast<QLineEdit*>(Widget(w, "?When"))->text(), "13/45/26");
+            EXPECT_EQ(core::ValueToString(w.Value(w.Id("?When"))), noDate);
+          },
+          "the date keeps the focus and the typed text")
+      .Press("?Cancel")
+      .ExpectClose(response::kCancelled);
+  form.Run();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.messages().size(), 2u);
+  EXPECT_EQ(driver_.messages()[0].request.text, "There is no code NONE.");
+  // The refusal quotes what was typed.
+  EXPECT_EQ(driver_.messages()[1].request.text, "\"13/45/26\" is not a valid value for this field.");
+}
+
+// A click into another field accepts what was typed, as Tab does; the model's focus follows the
+// click, and Enter on a button presses it with the value typed before.
+TEST_F(KeyEntry, AClickIntoAnotherFieldAcceptsWhatWasTyped) {
+  KeyFormWindow form(defs_.Get("KeyForm"));
+  driver_.In("KeyForm")
+      .Do(Activate(), "activate")
+      .Do(ClickInto("?Code"), "click into the code")
+      .Do([](Window&) { QTest::keyClicks(QApplication::focusWidget(), "w-250/a"); }, "type a code")
+      .Do(ClickInto("?Kind"), "click into the kind")
+      .Do(
+          [&](Window& w) {
+            EXPECT_EQ(core::ValueToString(w.Value(w.Id("?Code"))), "W-250/A");
+            ExpectFocus(w, "?Kind");
+            ASSERT_GE(form.log.size(), 2u);
+            EXPECT_EQ(form.log[form.log.size() - 2], "Accepted ?Code");
+            EXPECT_EQ(form.log.back(), "Selected ?Kind");
+          },
+          "the code is accepted and the kind has the focus")
+      .Do(ClickInto("?Code"), "back into the code")
+      .Do([](Window&) { TypeAndPress("X-1", Qt::Key_Tab); }, "type another code, Tab")
+      .Do([&](Window& w) { ExpectFocus(w, "?Count"); }, "on the count")
+      .Do(
+          [&](Window& w) {
+            Widget(w, "?Save")->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+          },
+          "Enter on Save");
+  form.Run();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(form.saved, "X-1");
+}
+
+// The list's locator entry: what is typed there is accepted by Tab, Shift+Tab and Enter and moves
+// the list to it (the list then has the focus); Esc closes the window.
+TEST_F(KeyEntry, TheLocateBoxLocatesWithTabShiftTabAndEnter) {
+  for (const Press& p : kPresses) {
+    SCOPED_TRACE(p.name);
+    driver_.In("BrowseSample")
+        .Do(Activate(), "activate")
+        .Do(ClickInto("?Locator"), "click into the locate box")
+        .Do([&](Window&) { TypeAndPress("nu", p.key, p.modifiers); }, "type and press the key");
+    if (p.key == Qt::Key_Escape) {
+      driver_.ExpectClose(response::kCompleted);
+    } else {
+      driver_
+          .Do(
+              [&](Window& w) {
+                const Control& list = w.Ctl("?Browse:1");
+                ASSERT_GT(list.selected, 0);
+                EXPECT_EQ(list.list->Row(list.selected - 1).cells[0].text, "NUT");
+                EXPECT_EQ(w.Ctl("?Locator").screen, "NU");
+                ExpectFocus(w, "?Browse:1");
+              },
+              "the list is on NUT and has the focus")
+          .Press("?Close")
+          .ExpectClose(response::kCompleted);
+    }
+    BrowseSample();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
+// Typing on a list feeds its locator every printable character: "-" and "/" of ids included.
+TEST_F(KeyEntry, ALocatorTakesEveryPrintableCharacter) {
+  AddPart("26-109", "Job part", 1);
+  AddPart("26-110", "Job part", 1);
+  AddPart("26/109", "Job part", 1);
+  AddPart("26#1", "Job part", 1);
+  struct Case {
+    const char* typed;
+    const char* row;
+  };
+  for (const Case& c : {Case{"26-11", "26-110"}, Case{"26/", "26/109"}, Case{"26#", "26#1"},
+                        Case{"26-109", "26-109"}, Case{"bo", "BOLT"}}) {
+    SCOPED_TRACE(c.typed);
+    driver_.In("BrowseSample")
+        .Do(Activate(), "activate")
+        .Do(
+            [&](Window& w) {
+              QWidget* list = Widget(w, "?Browse:1");
+              list->setFocus(Qt::MouseFocusReason);
+              QTest::keyClicks(list, c.typed);
+            },
+            "type on the list")
+        .Do(
+            [&](Window& w) {
+              const Control& list = w.Ctl("?Browse:1");
+              ASSERT_GT(list.selected, 0);
+              EXPECT_EQ(list.list->Row(list.selected - 1).cells[0].text, c.row);
+              EXPECT_EQ(w.Ctl("?Locator").screen, core::Upper(c.typed));
+            },
+            "the list is on the row")
+        .Press("?Close")
+        .ExpectClose(response::kCompleted);
+    BrowseSample();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
+}  // namespace
+}  // namespace plr::ui::sample
