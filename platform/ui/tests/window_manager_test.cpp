@@ -279,8 +279,8 @@ TEST_F(WindowManagerTest, ARefusedEntryQuotesWhatWasTypedAndNamesTheField) {
       .Type("?Qty", "abc")
       .Answer(1)
       .Do([](Window& w) { EXPECT_EQ(w.focus(), w.Id("?Qty")); }, "focus on the refused field")
-      .Type("?Name", "Bolt")
       .Type("?Qty", "12")
+      .Type("?Name", "Bolt")
       .Press("?OK")
       .ExpectClose(1);
   env_.SetRequest(request::kInsert);

@@ -128,14 +128,18 @@ TEST_P(AdjustmentWindows, AddCycleSavesEachCompletedFormAndDropsTheCancelledHead
 // What the form says of bad input: a date or quantity it refuses is quoted as typed with the field
 // named, and OK names the required entry left blank.
 TEST_P(AdjustmentWindows, MessagesQuoteWhatWasTypedAndNameTheField) {
+  std::string today = core::Clip(core::Format(static_cast<long long>(core::Today().value), "@d1"));
+  today.erase(0, today.find_first_not_of(' '));
+  // Each refused entry keeps the focus and what was typed, so it is put right before moving on.
   driver_.In("BrowseINAdjust").Press("?INSERT");
   driver_.In("UpdateINAdjust")
       .Type("?TransactionDate", "13/45/2025")
       .Answer("&OK")
+      .Type("?TransactionDate", today)
       .Type("?INTD:Quantity", "abc")
       .Answer("&OK")
-      .Type("?INTD:ItemID", "BOLT")
       .Type("?INTD:Quantity", "4")
+      .Type("?INTD:ItemID", "BOLT")
       .Press("?OK")
       .Answer("&OK")
       .Do([](Window& w) { EXPECT_EQ(w.focus(), w.Id("?INTD:Account")); })
@@ -147,8 +151,6 @@ TEST_P(AdjustmentWindows, MessagesQuoteWhatWasTypedAndNameTheField) {
   pd::GLO.CONFIRMCANCEL = 0;
   Call(List(), 0);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
-  std::string today = core::Clip(core::Format(static_cast<long long>(core::Today().value), "@d1"));
-  today.erase(0, today.find_first_not_of(' '));
   const auto& asked = driver_.messages();
   ASSERT_EQ(asked.size(), 3u);
   EXPECT_EQ(asked[0].request.text,

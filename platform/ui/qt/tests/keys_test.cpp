@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/datetime.h"
+#include "platform/core/picture.h"
 #include "platform/core/text.h"
 #include "platform/ui/qt/qt_renderer.h"
 #include "platform/ui/tests/sample_fixture.h"
@@ -231,8 +233,11 @@ TEST_F(KeyEntry, ARefusedValueKeepsTheFocusAndWhatWasTyped) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   ASSERT_EQ(driver_.messages().size(), 2u);
   EXPECT_EQ(driver_.messages()[0].request.text, "There is no code NONE.");
-  // The refusal quotes what was typed.
-  EXPECT_EQ(driver_.messages()[1].request.text, "\"13/45/26\" is not a valid value for this field.");
+  // The refusal quotes what was typed and names the field.
+  std::string today = core::Clip(core::Format(static_cast<long long>(core::Today().value), "@d1"));
+  today.erase(0, today.find_first_not_of(' '));
+  EXPECT_EQ(driver_.messages()[1].request.text,
+            "\"13/45/26\" is not a valid date for Date.|Type a date such as " + today + ".");
 }
 
 // A click into another field accepts what was typed, as Tab does; the model's focus follows the
