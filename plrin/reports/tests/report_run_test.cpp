@@ -282,7 +282,8 @@ TEST_F(ReportRunTest, ListingsInformThatNothingPrintsAndWarnBeforeViewingThePdf)
   // Valuation: the question.
   Progress();
   driver_.In("ReportPreview").Press("?Pdf");
-  driver_.AnswerFile((dir_ / "valuation.pdf").string()).Answer("&No");
+  driver_.AnswerFile((dir_ / "valuation.pdf").string()).Answer("&No").Answer("&OK");
+  driver_.In("ReportPreview").Press("?Close");
   EXPECT_EQ(Valuate(true), 1);
   EXPECT_EQ(iconOf("View PDF?"), ui::MessageIcon::kQuestion);
 
@@ -296,7 +297,8 @@ TEST_F(ReportRunTest, ListingsInformThatNothingPrintsAndWarnBeforeViewingThePdf)
   master({});
   Progress();
   driver_.In("ReportPreview").Press("?Pdf");
-  driver_.AnswerFile((dir_ / "master.pdf").string()).Answer("&No");
+  driver_.AnswerFile((dir_ / "master.pdf").string()).Answer("&No").Answer("&OK");
+  driver_.In("ReportPreview").Press("?Close");
   EXPECT_EQ(PrintLimitReport<MasterListingReport>(true), 1);
   EXPECT_EQ(iconOf("View PDF?"), ui::MessageIcon::kExclamation);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "master.pdf"));
@@ -307,7 +309,7 @@ TEST_F(ReportRunTest, ListingsInformThatNothingPrintsAndWarnBeforeViewingThePdf)
   });
   for (const bool previewing : {true, false}) {
     Progress();
-    driver_.Answer("&Ok");
+    driver_.Answer("&OK");
     EXPECT_EQ(PrintLimitReport<MasterListingReport>(previewing), 2);
     EXPECT_EQ(driver_.messages().back().request.title, previewing ? "Nothing to Print..." : "NOTE...");
     EXPECT_EQ(driver_.messages().back().request.icon, ui::MessageIcon::kInformation);

@@ -279,7 +279,8 @@ TEST_F(BatchWindowsTest, TheProofListingShowsALinePostingWouldRefuse) {
   driver_.In("BrowseINBatch").Press("?PROOFLIST");
   driver_.In("ReportProgress").Timer();
   driver_.In("ReportPreview").Press("?Pdf");
-  driver_.AnswerFile(pdfFile).Answer("&No");
+  driver_.AnswerFile(pdfFile).Answer("&No").Answer("&OK");
+  driver_.In("ReportPreview").Press("?Close");
   driver_.In("BrowseINBatch").Press("?CLOSE").ExpectClose(1);
   Open();
   ASSERT_EQ(output_.previews.size(), 1u);
