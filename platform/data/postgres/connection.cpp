@@ -403,7 +403,7 @@ class Connection final : public db::Connection {
   }
   Status EnsureMeta(db::Where where) override { return postgres::EnsureMeta(*this, where); }
   Status EnsureTable(const FileSchema& schema) override { return postgres::EnsureTable(*this, schema); }
-  bool QuickCheck(std::chrono::milliseconds) override { return true; }
+  bool QuickCheck() override { return true; }
   int Indexes(const std::string& table, std::vector<std::pair<std::string, std::string>>& out) override {
     PGresult* r = nullptr;
     const int rc = Query("SELECT name, sql FROM plr_indexes WHERE tbl = $1 ORDER BY name", {table}, &r);
