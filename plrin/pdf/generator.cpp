@@ -353,6 +353,7 @@ class PdfGenerationRun {
       if (writer_.HasDocument()) writer_.ReleaseDocument();
       if (writer_.NewDocument() != kOk) return Failed(writer_.LastMessage());
       writer_.SetAnnotationInfo(255, 0, 0, 0, 0, 0, 0);
+      writer_.SetDocumentSettings(ChunkSettings());
       writer_.SetCompression(s_.compress, s_.compressText, s_.asciiEncode, s_.colourMethod, s_.jpegQuality,
                              s_.indexedMethod, s_.monoMethod);
       writer_.EnableLinkAnalyzer(s_.linkAnalyzer);
@@ -533,14 +534,26 @@ class PdfGenerationRun {
     return false;
   }
 
-  // Whether the output needs the editor: any document setting or decoration that QPdfWriter's
-  // own file does not already have.
+  // Whether the output needs the editor: a decoration, an overlay, encryption or a signature. The
+  // document information and viewer settings are written with the chunk itself.
   bool NeedsEditor() const {
-    return !s_.author.empty() || !s_.creator.empty() || !s_.subject.empty() || !s_.title.empty() ||
-           !s_.keywords.empty() || s_.version > 0x14 || s_.layout != 0 || s_.pageMode != 0 ||
-           s_.viewerPreferences != 0 || gen_.bookmarks_.Count() > 0 || gen_.watermarks_.Count() > 0 ||
-           gen_.annotations_.Count() > 0 || gen_.overlay.enabled || s_.security != kNoEncryption ||
-           gen_.signature.source != 0;
+    return gen_.bookmarks_.Count() > 0 || gen_.watermarks_.Count() > 0 || gen_.annotations_.Count() > 0 ||
+           gen_.overlay.enabled || s_.security != kNoEncryption || gen_.signature.source != 0;
+  }
+
+  // What a chunk says of itself: the run's document information and viewer settings.
+  report::PdfFileSettings ChunkSettings() const {
+    report::PdfFileSettings c;
+    c.title = s_.title;
+    c.author = s_.author;
+    c.subject = s_.subject;
+    c.keywords = s_.keywords;
+    c.creator = s_.creator;
+    c.pageLayout = s_.layout;
+    c.pageMode = s_.pageMode;
+    c.viewerPreferences = s_.viewerPreferences;
+    c.version = s_.version;
+    return c;
   }
 
   // Moves a finished file to its target: renamed when on the same file system, else copied
