@@ -367,5 +367,30 @@ TEST(PdfGeneration, FinalSettingsEncryptionAndSignatureReachTheFile) {
   }
 }
 
+// The limits put on documents from outside (20,000 pages) never refuse the run's own pages: a
+// report longer than that is written whole, here through the editor (encrypted), in one file; the
+// same file read as a document from outside is refused.
+TEST(PdfGeneration, AReportLongerThanTheLimitsOfOutsideDocumentsIsWritten) {
+  test::EnsureApp();
+  TempFolder dir;
+  const auto page = test::WritePages(dir.path(), Report(1)).front();
+  const std::vector<fs::path> pages(20001, page);
+  PdfReportGenerator gen;
+  gen.Init(false, "long", dir.path().string());
+  gen.SetTitle("Inventory History Listing");
+  gen.SetSecurity(kAes256, 0);
+  PdfSecrets secrets;
+  secrets.ownerPassword = "owner secret";
+  const PdfRunResult r = gen.GeneratePDF(pages, false, 0, 0, &secrets);
+  ASSERT_TRUE(r.ok()) << r.message;
+  ASSERT_EQ(r.files.size(), 1u);
+  EXPECT_EQ(test::PdfPages(r.files.front()), 20001);
+  EXPECT_EQ(test::PdfInfoField(r.files.front(), "Title"), "Inventory History Listing");
+  PdfEditor outside;
+  outside.Init();
+  EXPECT_EQ(outside.ReadDocument(false, r.files.front().string()), kFailed);
+  EXPECT_NE(outside.LastMessage().find("20000 pages"), std::string::npos) << outside.LastMessage();
+}
+
 }  // namespace
 }  // namespace plr::in::pdf
