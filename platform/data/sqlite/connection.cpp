@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/ddl.h"
@@ -278,34 +277,13 @@ int Connection::RowsCopied(const std::string& table, std::int64_t lastRowId) {
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-namespace {
-
-// The engine's page caches take their page buffers from one block set aside at its start, room for
-// as many pages as a writing transaction keeps before it spills (64 MiB of 4 KiB pages; larger pages
-// and pages beyond it come from the heap). A transaction that changes pages all over the order indexes
-// holds thousands of them, each a heap block of a page and a bit that went back to the heap at its
-// end: the next one's page reads then spent most of their time in the heap's search for a block
-// (inserts 2 to 3 times slower from the second transaction on). The block is virtual memory until
-// pages are read into it. It can only be given before the engine starts; if something in the process
-// started it already, the caches keep taking pages from the heap.
-void SetUpPageMemory() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    int header = 0;
-    if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &header) != SQLITE_OK) return;
-    constexpr int kPages = 16384;
-    const int slot = (4096 + header + 7) / 8 * 8;
-    static void* block = std::malloc(static_cast<std::size_t>(slot) * kPages);
-    if (block != nullptr) sqlite3_config(SQLITE_CONFIG_PAGECACHE, block, slot, kPages);
-  });
-}
-
-}  // namespace
-
 int OpenDatabase(const std::filesystem::path& path, bool create, std::chrono::milliseconds busyTimeout,
                  sqlite3** out) {
   *out = nullptr;
-  SetUpPageMemory();
+  // The engine's memory is its own default in every program: page caches take their buffers from
+  // the heap as pages are read. A block set aside for them at start-up (64 MiB) was touched slot by
+  // slot when the engine started (a quarter of a second and 65 MiB at every start), and measured
+  // beside the heap it did not make posting or inserts faster.
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (create) flags |= SQLITE_OPEN_CREATE;
