@@ -216,6 +216,10 @@ Status Connection::EnsureTable(const FileSchema& schema) {
 // closed cleanly is not read. False when it found damage (or the driver reported it).
 bool Connection::QuickCheck() {
   if (session_ && !session_->Due()) return true;
+  // The check reads every page once: through read calls into a small cache, not the file's mapping,
+  // so that the pages it passes over do not stay in the process's memory (a 500 MB company would add
+  // 500 MB to it).
+  sqlite3_exec(db_, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &st, nullptr);
   bool sound = true;
@@ -229,6 +233,7 @@ bool Connection::QuickCheck() {
   const int primary = rc & 0xFF;
   if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) sound = false;
   sqlite3_finalize(st);
+  sqlite3_exec(db_, "PRAGMA mmap_size=2147483648; PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
   if (session_) session_->SetSound(sound);
   return sound;
 }
