@@ -88,7 +88,9 @@ class TimingOutput : public report::ReportOutput {
   report::OutputResult WritePdf(const std::vector<fs::path>&, const fs::path&, const std::string&) override {
     return report::OutputResult::Failed("no PDF here");
   }
-  report::OutputResult Email(const report::MailJob&) override { return report::OutputResult::Failed("no mail"); }
+  report::OutputResult Email(const report::MailJob&) override {
+    return report::OutputResult::Failed("no mail");
+  }
   report::OutputResult Export(const std::vector<std::string>&) override { return report::OutputResult::Ok(); }
   report::OutputResult Open(const fs::path&) override { return report::OutputResult::Ok(); }
 
@@ -107,7 +109,8 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: report_pdf_bench <company folder> [family ...] [--floor] [--keep <folder>]\n");
+    std::fprintf(stderr,
+                 "usage: report_pdf_bench <company folder> [family ...] [--floor] [--keep <folder>]\n");
     return 2;
   }
   const fs::path folder = argv[1];
@@ -126,7 +129,10 @@ int main(int argc, char** argv) {
     }
   }
   plrdata::RegisterAllFiles();
-  if (data::Company::Open(folder, {.create = false}) != data::Status::kOk) {
+  const auto opening = Clock::now();
+  const data::Status opened = data::Company::Open(folder, {.create = false});
+  std::printf("company opened in %.1f ms (%s)\n", Since(opening) * 1000, folder.c_str());
+  if (opened != data::Status::kOk) {
     std::fprintf(stderr, "cannot open %s: %s\n", folder.c_str(), data::LastError().Description().c_str());
     return 1;
   }
@@ -137,21 +143,22 @@ int main(int argc, char** argv) {
     const rp::ReportFamily& (*family)();
     std::unique_ptr<rp::LimitReport> report;
   };
-  Family families[] = {{"locations", rp::LocationListingFamily, std::make_unique<rp::LocationListingReport>()},
-                       {"master", rp::MasterListingFamily, std::make_unique<rp::MasterListingReport>()},
-                       {"saleslist", rp::SalesListFamily, std::make_unique<rp::SalesListReport>()},
-                       {"pricelist", rp::PriceListFamily, std::make_unique<rp::PriceListReport>()},
-                       {"purchase", rp::PurchaseListFamily, std::make_unique<rp::PurchaseListReport>()},
-                       {"bom", rp::BomFamily, std::make_unique<rp::BillOfMaterialsReport>(false)},
-                       {"stockstatus", rp::StockStatusFamily, std::make_unique<rp::StockStatusReport>()},
-                       {"reorder", rp::ReorderFamily, std::make_unique<rp::ReorderReport>()},
-                       {"serial", rp::SerialFamily, std::make_unique<rp::SerialTrackingReport>()},
-                       {"ranking", rp::RankingFamily, std::make_unique<rp::RankingReport>()},
-                       {"count", rp::CountFamily, std::make_unique<rp::CountWorksheetReport>()},
-                       {"valuation", rp::ValuationFamily, std::make_unique<rp::ValuationReport>()},
-                       {"history", rp::HistoryFamily, std::make_unique<rp::HistoryReport>()},
-                       {"profit", rp::ProfitFamily, std::make_unique<rp::ProfitReport>()},
-                       {"ticketlist", rp::TicketListFamily, std::make_unique<rp::TicketListReport>()}};
+  Family families[] = {
+      {"locations", rp::LocationListingFamily, std::make_unique<rp::LocationListingReport>()},
+      {"master", rp::MasterListingFamily, std::make_unique<rp::MasterListingReport>()},
+      {"saleslist", rp::SalesListFamily, std::make_unique<rp::SalesListReport>()},
+      {"pricelist", rp::PriceListFamily, std::make_unique<rp::PriceListReport>()},
+      {"purchase", rp::PurchaseListFamily, std::make_unique<rp::PurchaseListReport>()},
+      {"bom", rp::BomFamily, std::make_unique<rp::BillOfMaterialsReport>(false)},
+      {"stockstatus", rp::StockStatusFamily, std::make_unique<rp::StockStatusReport>()},
+      {"reorder", rp::ReorderFamily, std::make_unique<rp::ReorderReport>()},
+      {"serial", rp::SerialFamily, std::make_unique<rp::SerialTrackingReport>()},
+      {"ranking", rp::RankingFamily, std::make_unique<rp::RankingReport>()},
+      {"count", rp::CountFamily, std::make_unique<rp::CountWorksheetReport>()},
+      {"valuation", rp::ValuationFamily, std::make_unique<rp::ValuationReport>()},
+      {"history", rp::HistoryFamily, std::make_unique<rp::HistoryReport>()},
+      {"profit", rp::ProfitFamily, std::make_unique<rp::ProfitReport>()},
+      {"ticketlist", rp::TicketListFamily, std::make_unique<rp::TicketListReport>()}};
   const fs::path scratch = fs::temp_directory_path() / ("report-pdf-bench-" + std::to_string(getpid()));
   fs::create_directories(scratch);
   std::printf("%-12s %7s %9s %9s %9s %8s %9s %9s %8s\n", "report", "pages", "layout s", "pdf s", "pdf ms/p",
