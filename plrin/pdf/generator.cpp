@@ -653,8 +653,8 @@ namespace {
 // batch is finished when its pages are done; Cancel asks before it stops the run.
 class PdfStatusWindow : public ui::WindowManager {
  public:
-  explicit PdfStatusWindow(PdfGenerationRun& run)
-      : WindowManager(PdfReportGenerator::kStatusWindow), run_(run) {}
+  PdfStatusWindow(PdfGenerationRun& run, std::chrono::milliseconds slice)
+      : WindowManager(PdfReportGenerator::kStatusWindow), run_(run), slice_(slice) {}
 
   ui::Level Init() override {
     if (auto l = WindowManager::Init(); l != ui::Level::kBenign) return l;
@@ -674,18 +674,22 @@ class PdfStatusWindow : public ui::WindowManager {
       w.timer = 0;
       if (!run_.NextBatch()) return Done();
       w.SetText(w.Id("?Message"), "Generating PDF: " + run_.OutputName());
-      w.timer = kTickHundredths;
+      w.timer = slice_.count() > 0 ? 1 : kTickHundredths;
       return ui::Level::kBenign;
     }
     if (e.kind == ui::EventKind::kTimer) {
       if (!run_.BatchDone()) {
         w.timer = 0;
-        if (!run_.AddPage()) return Done();
+        // Pages are added for a slice of time, then the window's events are looked at.
+        const auto sliceEnd = std::chrono::steady_clock::now() + slice_;
+        do {
+          if (!run_.AddPage()) return Done();
+        } while (slice_.count() > 0 && !run_.BatchDone() && std::chrono::steady_clock::now() < sliceEnd);
         const int percent = run_.BatchPage() * 100 / std::max(1, run_.BatchSize());
         w.SetText(w.Id("?Status"),
                   "Page " + std::to_string(run_.BatchPage()) + " of " + std::to_string(run_.BatchSize()));
         w.SetValue(w.Id("?Progress"), core::Value(static_cast<std::int64_t>(percent)));
-        w.timer = kTickHundredths;
+        w.timer = slice_.count() > 0 ? 1 : kTickHundredths;
         return ui::Level::kBenign;
       }
       if (!run_.FinishBatch()) return Done();
@@ -722,6 +726,7 @@ class PdfStatusWindow : public ui::WindowManager {
     return ui::Level::kFatal;
   }
   PdfGenerationRun& run_;
+  std::chrono::milliseconds slice_;
 };
 
 }  // namespace
@@ -751,7 +756,7 @@ PdfRunResult PdfReportGenerator::GeneratePDF(const std::vector<fs::path>& pageFi
     ui::Environment& env = ui::CurrentEnvironment();
     const int request = env.Request();
     const int response = env.Response();
-    PdfStatusWindow window(*run);
+    PdfStatusWindow window(*run, statusSlice);
     window.Run();
     env.SetRequest(request);
     env.SetResponse(response);

@@ -33,6 +33,7 @@
 // are not settings: they are passed to GeneratePDF in a PdfSecrets the caller owns and wipes.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -204,6 +205,11 @@ class PdfReportGenerator {
   // name in the output folder, "I<n>" the caller's output name n. Names with a folder, "..", or
   // an absolute path are refused (the run fails).
   bool embedFileNames = false;
+
+  // How long the status window adds pages before it looks at its events again (Cancel, repainting)
+  // and shows the progress: at least one page each time, and the next turn 10 ms later. Zero adds
+  // one page a tick of 100 ms, which made a report of 60,000 pages wait 100 minutes between its pages.
+  std::chrono::milliseconds statusSlice{100};
 
   // Opens the result (default: OpenWithDesktop). Tests install a recorder.
   void SetOpener(PdfOpener opener) { opener_ = std::move(opener); }

@@ -28,8 +28,8 @@ namespace plr::report {
 // What the document information and the catalog say. Empty texts and 0 settings write nothing.
 struct PdfFileSettings {
   std::string title, author, subject, keywords, creator;
-  int pageLayout = 0;         // 1 SinglePage, 2 OneColumn, 3 TwoColumnLeft, 4 TwoColumnRight, 5/6 TwoPage...
-  int pageMode = 0;           // 1 UseNone, 2 UseOutlines, 3 UseThumbs, 4 FullScreen, 5 UseOC, 6 UseAttachments
+  int pageLayout = 0;  // 1 SinglePage, 2 OneColumn, 3 TwoColumnLeft, 4 TwoColumnRight, 5/6 TwoPage...
+  int pageMode = 0;    // 1 UseNone, 2 UseOutlines, 3 UseThumbs, 4 FullScreen, 5 UseOC, 6 UseAttachments
   int viewerPreferences = 0;  // 1 HideToolbar, 2 HideMenubar, 4 HideWindowUI, 8 FitWindow, 16 CenterWindow,
                               // 32 DisplayDocTitle
   int version = 0x14;         // the lowest version written: major x 16 + minor (at least 1.4)
@@ -37,8 +37,9 @@ struct PdfFileSettings {
 
 class PdfFile {
  public:
-  // Deflate level of the content streams: 1 (fastest) to 9; measured, 1 keeps files within a few
-  // per cent of the default level's at a third of its time (bench/README.md).
+  // Deflate level of the content streams: 1 (fastest) to 9. Measured on listing pages (bench/
+  // README.md): level 1 takes about 60 % of the default level 6's time for files about 20 % larger,
+  // still about half the size of QPdfWriter's.
   static constexpr int kDefaultLevel = 1;
 
   // Creates (or truncates) `file`. Throws RenderError when it cannot be written.

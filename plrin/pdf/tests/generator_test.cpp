@@ -248,10 +248,12 @@ TEST(PdfGeneration, StatusWindowShowsProgressAndCancelStopsTheRun) {
   const auto pages = test::WritePages(dir.path(), Report(4));
   ui::BasicEnvironment env;
   {
-    // The whole run through the window: one tick per page and one to finish the batch.
+    // The whole run through the window, one page a tick (no slice of time): one tick per page and
+    // one to finish the batch.
     ui::ScriptDriver driver;
     ui::ScopedServices use({&env, &driver, &driver});
     PdfReportGenerator gen;
+    gen.statusSlice = std::chrono::milliseconds(0);
     gen.Init(false, "windowed", dir.path().string());
     std::string status;
     driver.In(PdfReportGenerator::kStatusWindow).Timer().Timer().Do([&](ui::Window& w) {
@@ -269,6 +271,7 @@ TEST(PdfGeneration, StatusWindowShowsProgressAndCancelStopsTheRun) {
     ui::ScriptDriver driver;
     ui::ScopedServices use({&env, &driver, &driver});
     PdfReportGenerator gen;
+    gen.statusSlice = std::chrono::milliseconds(0);
     Opened opened;
     gen.SetOpener(opened.Recorder());
     gen.Init(false, "cancelled", dir.path().string());
@@ -292,10 +295,29 @@ TEST(PdfGeneration, StatusWindowShowsProgressAndCancelStopsTheRun) {
     EXPECT_EQ(driver.messages()[0].request.defaultButton, 2);
   }
   {
+    // With the default slice of time a tick adds many pages (a page takes far less than the
+    // slice), the window looking at its events between slices.
+    const std::vector<fs::path> many(400, pages.front());
+    ui::ScriptDriver driver;
+    ui::ScopedServices use({&env, &driver, &driver});
+    PdfReportGenerator gen;
+    gen.Init(false, "sliced", dir.path().string());
+    int afterOneTick = 0;
+    driver.In(PdfReportGenerator::kStatusWindow).Timer().Do([&](ui::Window& w) {
+      afterOneTick = std::stoi(w.Ctl("?Status").text.substr(5));  // "Page n of 400"
+    });
+    driver.Ticking(PdfReportGenerator::kStatusWindow);
+    const PdfRunResult r = gen.GeneratePDF(many, true);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(test::PdfPages(dir / "sliced.pdf"), 400);
+    EXPECT_GE(afterOneTick, 2);
+  }
+  {
     // The program closing down stops the run; it is not reported as written.
     ui::ScriptDriver driver;
     ui::ScopedServices use({&env, &driver, &driver});
     PdfReportGenerator gen;
+    gen.statusSlice = std::chrono::milliseconds(0);
     gen.Init(false, "closing", dir.path().string());
     driver.In(PdfReportGenerator::kStatusWindow).Timer().CloseDown().ExpectClose(ui::response::kCancelled);
     const PdfRunResult r = gen.GeneratePDF(pages, true);
