@@ -68,7 +68,8 @@ std::string TextString(const std::string& utf8) {
 }
 
 std::uint16_t Be16(const char* p) {
-  return static_cast<std::uint16_t>((static_cast<unsigned char>(p[0]) << 8) | static_cast<unsigned char>(p[1]));
+  return static_cast<std::uint16_t>((static_cast<unsigned char>(p[0]) << 8) |
+                                    static_cast<unsigned char>(p[1]));
 }
 std::uint32_t Be32(const char* p) {
   return (static_cast<std::uint32_t>(Be16(p)) << 16) | Be16(p + 2);
@@ -266,7 +267,8 @@ std::string SubsetFontProgram(const QRawFont& raw, const std::vector<bool>& used
     out.resize((out.size() + 3) / 4 * 4, '\0');
   }
   const std::uint32_t adjustment = 0xB1B0AFBAu - TableChecksum(out);
-  for (int i = 0; i < 4; ++i) out[headAt + 8 + static_cast<std::size_t>(i)] = static_cast<char>(adjustment >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    out[headAt + 8 + static_cast<std::size_t>(i)] = static_cast<char>(adjustment >> (24 - 8 * i));
   return out;
 }
 
@@ -310,7 +312,7 @@ struct PdfFile::Impl {
   bool zReady = false;
   std::string content, compressed;
   int resourcesId = 0, pagesRootId = 0;
-  std::vector<int> groupIds;  // page tree nodes, one per group of pages
+  std::vector<int> groupIds;    // page tree nodes, one per group of pages
   std::vector<int> groupPages;  // the current group's page objects
   int pages = 0;
   bool pageOpen = false;
@@ -332,7 +334,8 @@ struct PdfFile::Impl {
   }
   void Write(const char* p, std::size_t n) {
     if (n == 0) return;
-    if (std::fwrite(p, 1, n, out) != n) throw RenderError("cannot write the PDF file " + path.string() + ": " + std::strerror(errno));
+    if (std::fwrite(p, 1, n, out) != n)
+      throw RenderError("cannot write the PDF file " + path.string() + ": " + std::strerror(errno));
     written += n;
   }
   void Write(const std::string& s) { Write(s.data(), s.size()); }
@@ -407,8 +410,8 @@ struct PdfFile::Impl {
     face->resourceName = "F" + std::to_string(faces.size() + 1);
     const QByteArray post = raw.fontTable("post");
     if (post.size() >= 16) {
-      face->italicAngle = static_cast<std::int16_t>(Be16(post.constData() + 4)) +
-                          Be16(post.constData() + 6) / 65536.0;
+      face->italicAngle =
+          static_cast<std::int16_t>(Be16(post.constData() + 4)) + Be16(post.constData() + 6) / 65536.0;
       face->fixedPitch = Be32(post.constData() + 12) != 0;
     }
     faces.push_back(std::move(face));
@@ -450,7 +453,8 @@ struct PdfFile::Impl {
       return;
     }
     QImage image;
-    if (!image.loadFromData(reinterpret_cast<const uchar*>(img.data.data()), static_cast<int>(img.data.size()))) {
+    if (!image.loadFromData(reinterpret_cast<const uchar*>(img.data.data()),
+                            static_cast<int>(img.data.size()))) {
       id = 0;
       return;
     }
@@ -461,7 +465,8 @@ struct PdfFile::Impl {
     std::string pixels;
     pixels.reserve(static_cast<std::size_t>(rgb.width() * rgb.height() * 3));
     for (int y = 0; y < rgb.height(); ++y)
-      pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), static_cast<std::size_t>(rgb.width() * 3));
+      pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)),
+                    static_cast<std::size_t>(rgb.width() * 3));
     std::string dict = "/Type /XObject /Subtype /Image /Width " + std::to_string(rgb.width()) + " /Height " +
                        std::to_string(rgb.height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8";
     if (alpha) {
@@ -489,7 +494,8 @@ PdfFile::PdfFile(const std::filesystem::path& file, int deflateLevel) : d_(std::
   d_->path = file;
   d_->level = std::clamp(deflateLevel, 1, 9);
   d_->out = std::fopen(file.c_str(), "wb");
-  if (d_->out == nullptr) throw RenderError("cannot write the PDF file " + file.string() + ": " + std::strerror(errno));
+  if (d_->out == nullptr)
+    throw RenderError("cannot write the PDF file " + file.string() + ": " + std::strerror(errno));
   std::setvbuf(d_->out, nullptr, _IOFBF, 1 << 20);
   d_->Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   d_->NewId();  // 1: the catalog
@@ -686,11 +692,11 @@ void PdfFile::Impl::Text(const TextRun& t) {
           lastBreak = end;
           widthAtBreak = w;
         }
-        if (w + advances[end] > boxWidth + 1e-6 && end > start && chars[end] != ' ') {
-          if (lastBreak != std::string::npos && lastBreak > start) {
-            end = lastBreak;
-            w = widthAtBreak;
-          }
+        if (w + advances[end] > boxWidth + 1e-6 && end > start && chars[end] != ' ' &&
+            lastBreak != std::string::npos && lastBreak > start) {
+          // Back to the last blank; a word longer than the line stays whole (the box clips it).
+          end = lastBreak;
+          w = widthAtBreak;
           break;
         }
         w += advances[end];
@@ -771,7 +777,8 @@ void PdfFile::Impl::Text(const TextRun& t) {
       const double baseline = t.at.y + ascent + static_cast<double>(n) * lineHeight;
       for (int k = 0; k < 2; ++k) {
         if ((k == 0 && !underline) || (k == 1 && !strike)) continue;
-        const double y = k == 0 ? baseline + s.underlinePos * unitScale : baseline - s.strikeOutPos * unitScale;
+        const double y =
+            k == 0 ? baseline + s.underlinePos * unitScale : baseline - s.strikeOutPos * unitScale;
         AppendNumber(c, decorations[n].first);
         c += ' ';
         AppendNumber(c, y);
@@ -839,8 +846,8 @@ void PdfFile::Impl::FinishFonts() {
     }
     base = subsetTag + "+" + (base.empty() ? std::string("Font") : base);
     std::string font = "<< /Type /Font /Subtype /Type0 /BaseFont /" + base +
-                       " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cidId) + " 0 R] /ToUnicode " +
-                       std::to_string(unicodeId) + " 0 R >>";
+                       " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cidId) +
+                       " 0 R] /ToUnicode " + std::to_string(unicodeId) + " 0 R >>";
     Object(f.objectId, font);
     std::string widths = "[";
     for (std::size_t g = 0; g < f.used.size(); ++g) {
@@ -851,9 +858,10 @@ void PdfFile::Impl::FinishFonts() {
       widths += "] ";
     }
     widths += "]";
-    Object(cidId, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base +
-                      " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
-                      std::to_string(descriptorId) + " 0 R /CIDToGIDMap /Identity /DW 0 /W " + widths + " >>");
+    Object(cidId,
+           "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base +
+               " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+               std::to_string(descriptorId) + " 0 R /CIDToGIDMap /Identity /DW 0 /W " + widths + " >>");
     const QByteArray head = f.raw.fontTable("head");
     double bbox[4] = {0, -200, 1000, 900};
     if (head.size() >= 54) {
@@ -877,7 +885,8 @@ void PdfFile::Impl::FinishFonts() {
                                              : f.raw.ascent() * scale;
     const double descender = hhea.size() >= 8 ? static_cast<std::int16_t>(Be16(hhea.constData() + 6)) * scale
                                               : -f.raw.descent() * scale;
-    const double stem = post.size() >= 12 ? static_cast<std::int16_t>(Be16(post.constData() + 10)) * scale : 80;
+    const double stem =
+        post.size() >= 12 ? static_cast<std::int16_t>(Be16(post.constData() + 10)) * scale : 80;
     descriptor += " /Ascent ";
     AppendNumber(descriptor, ascender);
     descriptor += " /Descent ";
@@ -945,11 +954,13 @@ void PdfFile::Finish(const PdfFileSettings& settings) {
   }
   d.FinishFonts();
   std::string resources = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
-  for (const auto& f : d.faces) resources += " /" + f->resourceName + " " + std::to_string(f->objectId) + " 0 R";
+  for (const auto& f : d.faces)
+    resources += " /" + f->resourceName + " " + std::to_string(f->objectId) + " 0 R";
   resources += " >>";
   if (!d.images.empty()) {
     resources += " /XObject <<";
-    for (const auto& [bytes, image] : d.images) resources += " /" + image.second + " " + std::to_string(image.first) + " 0 R";
+    for (const auto& [bytes, image] : d.images)
+      resources += " /" + image.second + " " + std::to_string(image.first) + " 0 R";
     resources += " >>";
   }
   resources += " >>";
@@ -983,14 +994,16 @@ void PdfFile::Finish(const PdfFileSettings& settings) {
   d.Object(infoId, info);
 
   std::string catalog = "<< /Type /Catalog /Pages " + std::to_string(d.pagesRootId) + " 0 R";
-  static const char* const kLayouts[] = {"", "/SinglePage", "/OneColumn", "/TwoColumnLeft", "/TwoColumnRight",
-                                         "/TwoPageLeft", "/TwoPageRight"};
-  static const char* const kModes[] = {"", "/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen", "/UseOC",
-                                       "/UseAttachments"};
-  static const char* const kPrefs[] = {"/HideToolbar", "/HideMenubar", "/HideWindowUI", "/FitWindow", "/CenterWindow",
-                                       "/DisplayDocTitle"};
-  if (settings.pageLayout > 0 && settings.pageLayout < 7) catalog += std::string(" /PageLayout ") + kLayouts[settings.pageLayout];
-  if (settings.pageMode > 0 && settings.pageMode < 7) catalog += std::string(" /PageMode ") + kModes[settings.pageMode];
+  static const char* const kLayouts[] = {
+      "", "/SinglePage", "/OneColumn", "/TwoColumnLeft", "/TwoColumnRight", "/TwoPageLeft", "/TwoPageRight"};
+  static const char* const kModes[] = {
+      "", "/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen", "/UseOC", "/UseAttachments"};
+  static const char* const kPrefs[] = {"/HideToolbar", "/HideMenubar",  "/HideWindowUI",
+                                       "/FitWindow",   "/CenterWindow", "/DisplayDocTitle"};
+  if (settings.pageLayout > 0 && settings.pageLayout < 7)
+    catalog += std::string(" /PageLayout ") + kLayouts[settings.pageLayout];
+  if (settings.pageMode > 0 && settings.pageMode < 7)
+    catalog += std::string(" /PageMode ") + kModes[settings.pageMode];
   if (settings.viewerPreferences != 0) {
     catalog += " /ViewerPreferences <<";
     for (int i = 0; i < 6; ++i) {
@@ -998,8 +1011,10 @@ void PdfFile::Finish(const PdfFileSettings& settings) {
     }
     catalog += " >>";
   }
-  if (settings.version > 0x14 && settings.version / 16 >= 1 && settings.version / 16 <= 2 && settings.version % 16 <= 9) {
-    catalog += " /Version /" + std::to_string(settings.version / 16) + "." + std::to_string(settings.version % 16);
+  if (settings.version > 0x14 && settings.version / 16 >= 1 && settings.version / 16 <= 2 &&
+      settings.version % 16 <= 9) {
+    catalog +=
+        " /Version /" + std::to_string(settings.version / 16) + "." + std::to_string(settings.version % 16);
   }
   catalog += " >>";
   d.Object(1, catalog);
@@ -1012,14 +1027,15 @@ void PdfFile::Finish(const PdfFileSettings& settings) {
     std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(d.offsets[i]));
     table += entry;
   }
-  table += "trailer\n<< /Size " + std::to_string(d.offsets.size()) + " /Root 1 0 R /Info " + std::to_string(infoId) +
-           " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  table += "trailer\n<< /Size " + std::to_string(d.offsets.size()) + " /Root 1 0 R /Info " +
+           std::to_string(infoId) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   d.Write(table);
   d.finished = true;
   const bool ok = std::fflush(d.out) == 0;
   const int rc = std::fclose(d.out);
   d.out = nullptr;
-  if (!ok || rc != 0) throw RenderError("cannot write the PDF file " + d.path.string() + ": " + std::strerror(errno));
+  if (!ok || rc != 0)
+    throw RenderError("cannot write the PDF file " + d.path.string() + ": " + std::strerror(errno));
 }
 
 }  // namespace plr::report

@@ -90,6 +90,8 @@ report::PagePicture EveryElementPage() {
   }
   text("Arial", 8, report::kFontNormal, Align::kLeft,
        "A note long enough to wrap at its blanks over several lines of the box it is given", 2000, true, 600);
+  text("Arial", 8, report::kFontNormal, Align::kLeft, "Unbreakablewordlongerthanitsbox then more words", 900,
+       true, 600);
   text("Arial", 8, report::kFontNormal, Align::kRight, "WIRE-THHN-12-BLK-AC-CUT-TO-FIT", 900);
   report::LineElement line;
   line.x1 = 500;
