@@ -11,17 +11,20 @@
 // Each measurement runs in a child process of its own, so its peak memory (ru_maxrss) is its
 // own; the sides take turns going first in each round. Prints each round, then median (min .. max)
 // of each side and the ratios of the medians.
-// Usage: pdf_bench [pages] [rounds] [settings]
+// Option measured beside them: QPdfWriter drawing the texts as glyph runs laid out once per font.
+// Usage: pdf_bench [pages] [rounds] [settings|plain] [deflate level of the PdfFile side]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -87,6 +90,7 @@ struct Sample {
 
 // Side A: the generator over page files.
 bool g_settings = false;
+int g_level = report::PdfFile::kDefaultLevel;  // deflate level of the PdfFile side
 
 Sample RunGenerator(const std::vector<fs::path>& files, const fs::path& out) {
   int argc = 1;
@@ -126,6 +130,66 @@ Sample RunFloor(const std::vector<fs::path>& files, const fs::path& out) {
   return s;
 }
 
+// Option measured: QPdfWriter with the texts laid out once per font (glyph runs from QRawFont, each
+// text placed as the renderer places it) instead of Qt's text layout for every text.
+Sample RunGlyphRuns(const std::vector<fs::path>& files, const fs::path& out) {
+  int argc = 1;
+  char name[] = "pdf_bench";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    QPdfWriter writer(QString::fromStdString(out.string()));
+    writer.setResolution(1200);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
+    QPainter painter(&writer);
+    const double s = 1200.0 / 1000.0;
+    painter.scale(s, s);
+    QFont font(QString::fromStdString(report::FontFamilyFor("Arial Narrow")));
+    font.setPointSizeF(8 * 1000.0 / 1200.0);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QRawFont raw = QRawFont::fromFont(QFont(font, &writer));
+    const double ascent = raw.ascent();
+    bool first = true;
+    for (const auto& f : files) {
+      const report::PagePicture page = report::ReadPageFile(f);
+      if (!first) writer.newPage();
+      first = false;
+      for (const auto& e : page.elements) {
+        if (const auto* t = std::get_if<report::TextRun>(&e)) {
+          const QString text = QString::fromStdString(t->text);
+          const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+          const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+          QList<QPointF> positions;
+          positions.reserve(glyphs.size());
+          double x = 0;
+          for (const QPointF& a : advances) {
+            positions.append(QPointF(x, 0));
+            x += a.x();
+          }
+          const double left = t->align == report::Align::kRight ? t->at.x + t->at.width - x : t->at.x;
+          QGlyphRun run;
+          run.setRawFont(raw);
+          run.setGlyphIndexes(glyphs);
+          run.setPositions(positions);
+          painter.save();
+          painter.setClipRect(QRectF(t->at.x, t->at.y, t->at.width, t->at.height), Qt::IntersectClip);
+          painter.drawGlyphRun(QPointF(left, t->at.y + ascent), run);
+          painter.restore();
+        } else if (const auto* l = std::get_if<report::LineElement>(&e)) {
+          painter.setPen(QPen(Qt::black, l->width));
+          painter.drawLine(QPointF(l->x1, l->y1), QPointF(l->x2, l->y2));
+        }
+      }
+    }
+  }
+  Sample smp;
+  smp.seconds = Seconds(start);
+  smp.bytes = static_cast<long>(fs::file_size(out));
+  return smp;
+}
+
 // Reference: report::PdfFile alone over the same page files.
 Sample RunPdfFile(const std::vector<fs::path>& files, const fs::path& out) {
   int argc = 1;
@@ -134,7 +198,7 @@ Sample RunPdfFile(const std::vector<fs::path>& files, const fs::path& out) {
   QGuiApplication app(argc, argv);
   const auto start = std::chrono::steady_clock::now();
   {
-    report::PdfFile pdf(out);
+    report::PdfFile pdf(out, g_level);
     for (const auto& f : files) {
       const report::PagePicture page = report::ReadPageFile(f);
       pdf.BeginPage(page.header.WidthPoints(), page.header.HeightPoints());
@@ -196,6 +260,7 @@ int main(int argc, char** argv) {
   const int pages = argc > 1 ? std::atoi(argv[1]) : 2000;
   const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
   g_settings = argc > 3 && std::string(argv[3]) == "settings";
+  if (argc > 4) g_level = std::atoi(argv[4]);
   report::RunFolder folder({}, "pdf-bench-");
   std::vector<fs::path> files;
   for (int p = 1; p <= pages; ++p) {
@@ -204,10 +269,11 @@ int main(int argc, char** argv) {
   }
   std::printf("%d text-heavy pages (%zu text runs each), %d rounds%s\n", pages,
               TextPage(1).elements.size() - 1, rounds, g_settings ? ", with a title and a page layout" : "");
-  Side sides[3] = {{"library", {}}, {"floor (QPdfWriter)", {}}, {"PdfFile alone", {}}};
+  Side sides[4] = {
+      {"library", {}}, {"floor (QPdfWriter)", {}}, {"PdfFile alone", {}}, {"QPdfWriter glyph runs", {}}};
   for (int round = 0; round < rounds; ++round) {
-    for (int k = 0; k < 3; ++k) {
-      const int which = (round + k) % 3;
+    for (int k = 0; k < 4; ++k) {
+      const int which = (round + k) % 4;
       Side& side = sides[which];
       const Sample s = InChild([&] {
         switch (which) {
@@ -215,6 +281,8 @@ int main(int argc, char** argv) {
             return RunGenerator(files, folder.path() / "library.pdf");
           case 1:
             return RunFloor(files, folder.path() / "floor.pdf");
+          case 3:
+            return RunGlyphRuns(files, folder.path() / "glyphs.pdf");
           default:
             return RunPdfFile(files, folder.path() / "pdffile.pdf");
         }
