@@ -129,6 +129,7 @@ void PdfWriter::ReleaseDocument() {
 int PdfWriter::SetDocumentSettings(const report::PdfFileSettings& settings) {
   if (!doc_) return Fail("no document is open");
   doc_->settings = settings;
+  doc_->file->SetVersion(settings.version);
   return Ok();
 }
 

@@ -328,6 +328,13 @@ struct PdfFile::Impl {
   std::vector<std::uint32_t> glyphs;
   std::vector<double> advances;
 
+  int version = 0x14;
+  // The file's first line, written before the first page: its version.
+  void WriteHeader() {
+    if (written > 0) return;
+    Write("%PDF-" + std::to_string(version / 16) + "." + std::to_string(version % 16) +
+          "\n%\xE2\xE3\xCF\xD3\n");
+  }
   int NewId() {
     offsets.push_back(0);
     return static_cast<int>(offsets.size() - 1);
@@ -497,7 +504,6 @@ PdfFile::PdfFile(const std::filesystem::path& file, int deflateLevel) : d_(std::
   if (d_->out == nullptr)
     throw RenderError("cannot write the PDF file " + file.string() + ": " + std::strerror(errno));
   std::setvbuf(d_->out, nullptr, _IOFBF, 1 << 20);
-  d_->Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   d_->NewId();  // 1: the catalog
   d_->resourcesId = d_->NewId();
   d_->pagesRootId = d_->NewId();
@@ -516,8 +522,14 @@ bool PdfFile::pageOpen() const {
   return d_->pageOpen;
 }
 
+void PdfFile::SetVersion(int version) {
+  if (d_->written == 0 && version / 16 >= 1 && version / 16 <= 2 && version % 16 <= 9)
+    d_->version = std::max(version, 0x14);
+}
+
 void PdfFile::BeginPage(double widthPoints, double heightPoints) {
   if (d_->finished) throw RenderError("the PDF file is finished");
+  d_->WriteHeader();
   if (d_->pageOpen) EndPage();
   d_->pageOpen = true;
   d_->pageWidth = widthPoints;

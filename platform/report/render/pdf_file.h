@@ -48,6 +48,8 @@ class PdfFile {
   PdfFile(const PdfFile&) = delete;
   PdfFile& operator=(const PdfFile&) = delete;
 
+  // The version the file's first line names (major x 16 + minor, at least 1.4); before the first page.
+  void SetVersion(int version);
   // Starts a page of width x height points (as it is seen: a landscape page is wider than high).
   void BeginPage(double widthPoints, double heightPoints);
   // Draws a page picture scaled into the rectangle x, y, width, height (points from the top left of

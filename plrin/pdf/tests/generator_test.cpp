@@ -370,6 +370,23 @@ TEST(PdfGeneration, FinalSettingsEncryptionAndSignatureReachTheFile) {
     EXPECT_NE(sig.find("Signature is Valid."), std::string::npos) << sig;
   }
   {
+    // Document information and viewer settings alone are written with the pages (no editor pass).
+    PdfReportGenerator gen;
+    gen.Init(false, "plain", dir.path().string());
+    gen.SetTitle("Stock Status");
+    gen.SetCreator("plrin");
+    gen.SetVersion(0x17, 1);
+    gen.SetPageMode(2);
+    ASSERT_TRUE(gen.GeneratePDF(pages, false, 0, 0).ok());
+    const fs::path out = dir / "plain.pdf";
+    EXPECT_EQ(test::PdfInfoField(out, "Title"), "Stock Status");
+    EXPECT_EQ(test::PdfInfoField(out, "Creator"), "plrin");
+    EXPECT_EQ(test::PdfInfoField(out, "PDF version"), "1.7");
+    const std::string json = test::RunTool("qpdf", {"--json=2", "--json-key=qpdf", out.string()}).out;
+    EXPECT_NE(json.find("\"/PageMode\": \"/UseOutlines\""), std::string::npos);
+    EXPECT_TRUE(test::QpdfCheck(out));
+  }
+  {
     PdfReportGenerator gen;
     gen.Init(false, "locked", dir.path().string());
     gen.SetSecurity(kAes256, 0);
