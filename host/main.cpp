@@ -1,15 +1,22 @@
 // plrhost: the suite's host program. It opens the company and the user's session, loads the
 // inventory library (libplrin.so) at run time, initialises it once and offers its procedures by
 // name; or, with --run, calls one procedure and ends.
+#include <time.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <set>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -87,6 +94,25 @@ class ScreenshotHost : public ui::WindowHost {
   bool taken_ = false;
   bool ok_ = false;
 };
+
+// Milliseconds since the process started (its start time in /proc, in clock ticks since boot).
+long long MillisecondsSinceStart() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  unsigned long long startTicks = 0;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+    if (i == 22) startTicks = std::stoull(field);
+  }
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const long ticks = sysconf(_SC_CLK_TCK);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 -
+         static_cast<long long>(startTicks * 1000 / static_cast<unsigned long long>(ticks));
+}
 
 // The program's own arguments: Qt's options (which QApplication takes) are left out.
 std::vector<std::string> OwnArguments(int argc, char** argv) {
@@ -211,6 +237,15 @@ int Main(QApplication& app, const HostOptions& options) {
     MenuWindow menu(
         *library, [&library](const std::string& name, int request) { return library->Call(name, request); });
     menu.show();
+    if (const char* timing = std::getenv("PLR_STARTUP_TIMING")) {
+      // Start-up measured to the first window: its first turn of the event loop after it is shown.
+      const bool quit = std::string(timing) == "quit";
+      QTimer::singleShot(0, &menu, [&app, quit] {
+        std::cerr << "plrhost: first window " << MillisecondsSinceStart()
+                  << " ms after the process started\n";
+        if (quit) app.quit();
+      });
+    }
     if (unattended) {
       QTimer::singleShot(300, &menu, [&] {
         if (!menu.grab().save(QString::fromStdString(options.screenshot.string()), "PNG")) {

@@ -1,25 +1,30 @@
 // PDF report writer benchmark.
 //
-// Side A: PdfReportGenerator::GeneratePDF over N text-heavy page files (the page files exist
-// before timing starts, as they do at the end of a report run): read each page file, draw it on a
-// QPdfWriter page, merge and finish the file with libqpdf.
-// Side B (baseline): raw QPdfWriter drawing the same text runs and lines, one page after another,
-// from pictures already in memory.
+// Library: PdfReportGenerator::GeneratePDF over N text-heavy page files (the page files exist
+// before timing starts, as they do at the end of a report run): read each page file, write it as a
+// PDF page, the file moved into place (with "settings": a title and a page layout, written with the
+// file itself).
+// Floor: the same page files drawn by the report renderer on QPdfWriter (report::WritePdf: every
+// element of every page, one file, no chunks, no editing), the way the PDF was written before.
+// Reference: report::PdfFile alone over the same files (what the generator adds to it).
 //
 // Each measurement runs in a child process of its own, so its peak memory (ru_maxrss) is its
-// own; the sides alternate which goes first in each round.
-// Usage: pdf_bench [pages] [rounds] [settings]; with "settings" the generator also sets a title
-// and a page layout, so every output file goes through the libqpdf pass.
+// own; the sides take turns going first in each round. Prints each round, then median (min .. max)
+// of each side and the ratios of the medians.
+// Option measured beside them: QPdfWriter drawing the texts as glyph runs laid out once per font.
+// Usage: pdf_bench [pages] [rounds] [settings|plain] [deflate level of the PdfFile side]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +34,7 @@
 #include <vector>
 
 #include "platform/report/page_picture.h"
+#include "platform/report/render/pdf_file.h"
 #include "platform/report/render/render.h"
 #include "platform/report/run_folder.h"
 #include "plrin/pdf/generator.h"
@@ -84,6 +90,7 @@ struct Sample {
 
 // Side A: the generator over page files.
 bool g_settings = false;
+int g_level = report::PdfFile::kDefaultLevel;  // deflate level of the PdfFile side
 
 Sample RunGenerator(const std::vector<fs::path>& files, const fs::path& out) {
   int argc = 1;
@@ -109,8 +116,23 @@ Sample RunGenerator(const std::vector<fs::path>& files, const fs::path& out) {
   return s;
 }
 
-// Side B: raw QPdfWriter with the same text runs, pictures in memory.
-Sample RunRaw(int pages, const fs::path& out) {
+// Floor: the report renderer on QPdfWriter over the same page files.
+Sample RunFloor(const std::vector<fs::path>& files, const fs::path& out) {
+  int argc = 1;
+  char name[] = "pdf_bench";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  const auto start = std::chrono::steady_clock::now();
+  report::WritePdf(files, out);
+  Sample s;
+  s.seconds = Seconds(start);
+  s.bytes = static_cast<long>(fs::file_size(out));
+  return s;
+}
+
+// Option measured: QPdfWriter with the texts laid out once per font (glyph runs from QRawFont, each
+// text placed as the renderer places it) instead of Qt's text layout for every text.
+Sample RunGlyphRuns(const std::vector<fs::path>& files, const fs::path& out) {
   int argc = 1;
   char name[] = "pdf_bench";
   char* argv[] = {name, nullptr};
@@ -122,21 +144,42 @@ Sample RunRaw(int pages, const fs::path& out) {
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
     QPainter painter(&writer);
     const double s = 1200.0 / 1000.0;
+    painter.scale(s, s);
     QFont font(QString::fromStdString(report::FontFamilyFor("Arial Narrow")));
-    font.setPointSizeF(8 * 1000.0 / 1200.0 * s);
+    font.setPointSizeF(8 * 1000.0 / 1200.0);
     font.setKerning(false);
-    painter.setFont(font);
-    for (int p = 1; p <= pages; ++p) {
-      if (p > 1) writer.newPage();
-      const report::PagePicture page = TextPage(p);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QRawFont raw = QRawFont::fromFont(QFont(font, &writer));
+    const double ascent = raw.ascent();
+    bool first = true;
+    for (const auto& f : files) {
+      const report::PagePicture page = report::ReadPageFile(f);
+      if (!first) writer.newPage();
+      first = false;
       for (const auto& e : page.elements) {
         if (const auto* t = std::get_if<report::TextRun>(&e)) {
-          const int align = t->align == report::Align::kRight ? Qt::AlignRight : Qt::AlignLeft;
-          painter.drawText(QRectF(t->at.x * s, t->at.y * s, t->at.width * s, t->at.height * s),
-                           align | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
-                           QString::fromStdString(t->text));
+          const QString text = QString::fromStdString(t->text);
+          const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+          const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+          QList<QPointF> positions;
+          positions.reserve(glyphs.size());
+          double x = 0;
+          for (const QPointF& a : advances) {
+            positions.append(QPointF(x, 0));
+            x += a.x();
+          }
+          const double left = t->align == report::Align::kRight ? t->at.x + t->at.width - x : t->at.x;
+          QGlyphRun run;
+          run.setRawFont(raw);
+          run.setGlyphIndexes(glyphs);
+          run.setPositions(positions);
+          painter.save();
+          painter.setClipRect(QRectF(t->at.x, t->at.y, t->at.width, t->at.height), Qt::IntersectClip);
+          painter.drawGlyphRun(QPointF(left, t->at.y + ascent), run);
+          painter.restore();
         } else if (const auto* l = std::get_if<report::LineElement>(&e)) {
-          painter.drawLine(QPointF(l->x1 * s, l->y1 * s), QPointF(l->x2 * s, l->y2 * s));
+          painter.setPen(QPen(Qt::black, l->width));
+          painter.drawLine(QPointF(l->x1, l->y1), QPointF(l->x2, l->y2));
         }
       }
     }
@@ -145,6 +188,29 @@ Sample RunRaw(int pages, const fs::path& out) {
   smp.seconds = Seconds(start);
   smp.bytes = static_cast<long>(fs::file_size(out));
   return smp;
+}
+
+// Reference: report::PdfFile alone over the same page files.
+Sample RunPdfFile(const std::vector<fs::path>& files, const fs::path& out) {
+  int argc = 1;
+  char name[] = "pdf_bench";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    report::PdfFile pdf(out, g_level);
+    for (const auto& f : files) {
+      const report::PagePicture page = report::ReadPageFile(f);
+      pdf.BeginPage(page.header.WidthPoints(), page.header.HeightPoints());
+      pdf.Draw(page, 0, 0, page.header.WidthPoints(), page.header.HeightPoints());
+      pdf.EndPage();
+    }
+    pdf.Finish();
+  }
+  Sample s;
+  s.seconds = Seconds(start);
+  s.bytes = static_cast<long>(fs::file_size(out));
+  return s;
 }
 
 // Runs one side in a child process; answers its time, output size and peak memory.
@@ -174,13 +240,27 @@ Sample InChild(F&& side) {
   return s;
 }
 
+struct Side {
+  const char* name;
+  std::vector<double> seconds;
+  long peakKb = 0, bytes = 0;
+  double Median() const {
+    std::vector<double> v = seconds;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+  double Min() const { return *std::min_element(seconds.begin(), seconds.end()); }
+  double Max() const { return *std::max_element(seconds.begin(), seconds.end()); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const int pages = argc > 1 ? std::atoi(argv[1]) : 2000;
-  const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 3);
+  const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
   g_settings = argc > 3 && std::string(argv[3]) == "settings";
+  if (argc > 4) g_level = std::atoi(argv[4]);
   report::RunFolder folder({}, "pdf-bench-");
   std::vector<fs::path> files;
   for (int p = 1; p <= pages; ++p) {
@@ -188,35 +268,39 @@ int main(int argc, char** argv) {
     report::WritePageFile(files.back(), TextPage(p));
   }
   std::printf("%d text-heavy pages (%zu text runs each), %d rounds%s\n", pages,
-              TextPage(1).elements.size() - 1, rounds,
-              g_settings ? ", with final settings (libqpdf pass)" : "");
-  std::vector<double> gen, raw;
-  long genPeak = 0, rawPeak = 0, genBytes = 0, rawBytes = 0;
+              TextPage(1).elements.size() - 1, rounds, g_settings ? ", with a title and a page layout" : "");
+  Side sides[4] = {
+      {"library", {}}, {"floor (QPdfWriter)", {}}, {"PdfFile alone", {}}, {"QPdfWriter glyph runs", {}}};
   for (int round = 0; round < rounds; ++round) {
-    for (int k = 0; k < 2; ++k) {
-      const bool generatorSide = (round + k) % 2 == 0;
-      if (generatorSide) {
-        const Sample s = InChild([&] { return RunGenerator(files, folder.path() / "gen.pdf"); });
-        gen.push_back(s.seconds);
-        genPeak = std::max(genPeak, s.peakKb);
-        genBytes = s.bytes;
-        std::printf("round %d  generator  %7.3f s  peak %6ld MiB\n", round + 1, s.seconds, s.peakKb / 1024);
-      } else {
-        const Sample s = InChild([&] { return RunRaw(pages, folder.path() / "raw.pdf"); });
-        raw.push_back(s.seconds);
-        rawPeak = std::max(rawPeak, s.peakKb);
-        rawBytes = s.bytes;
-        std::printf("round %d  raw writer %7.3f s  peak %6ld MiB\n", round + 1, s.seconds, s.peakKb / 1024);
-      }
+    for (int k = 0; k < 4; ++k) {
+      const int which = (round + k) % 4;
+      Side& side = sides[which];
+      const Sample s = InChild([&] {
+        switch (which) {
+          case 0:
+            return RunGenerator(files, folder.path() / "library.pdf");
+          case 1:
+            return RunFloor(files, folder.path() / "floor.pdf");
+          case 3:
+            return RunGlyphRuns(files, folder.path() / "glyphs.pdf");
+          default:
+            return RunPdfFile(files, folder.path() / "pdffile.pdf");
+        }
+      });
+      side.seconds.push_back(s.seconds);
+      side.peakKb = std::max(side.peakKb, s.peakKb);
+      side.bytes = s.bytes;
+      std::printf("round %d  %-20s %8.3f s  %6.3f ms a page  peak %4ld MiB\n", round + 1, side.name,
+                  s.seconds, s.seconds * 1000 / pages, s.peakKb / 1024);
       std::fflush(stdout);
     }
   }
-  std::sort(gen.begin(), gen.end());
-  std::sort(raw.begin(), raw.end());
-  const double g = gen[gen.size() / 2], r = raw[raw.size() / 2];
-  std::printf("median: generator %.3f s (%.2f ms/page), raw QPdfWriter %.3f s (%.2f ms/page), ratio %.2f\n",
-              g, g * 1000 / pages, r, r * 1000 / pages, g / r);
-  std::printf("peak memory: generator %ld MiB, raw %ld MiB; output %ld KiB vs %ld KiB\n", genPeak / 1024,
-              rawPeak / 1024, genBytes / 1024, rawBytes / 1024);
+  for (const Side& side : sides) {
+    std::printf("%-20s median %.3f s (%.3f .. %.3f), %.3f ms a page (%.3f .. %.3f); peak %ld MiB; %ld KiB\n",
+                side.name, side.Median(), side.Min(), side.Max(), side.Median() * 1000 / pages,
+                side.Min() * 1000 / pages, side.Max() * 1000 / pages, side.peakKb / 1024, side.bytes / 1024);
+  }
+  std::printf("ratio of medians: library / floor %.3f, library / PdfFile alone %.3f\n",
+              sides[0].Median() / sides[1].Median(), sides[0].Median() / sides[2].Median());
   return 0;
 }

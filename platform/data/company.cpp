@@ -436,7 +436,7 @@ Status Company::Open(const std::filesystem::path& folder, CompanyOptions options
     ensured[f->table] = signature;
   }
 
-  const bool damaged = !conn->QuickCheck(options.damageCheck);
+  const bool damaged = options.damageCheck && !conn->QuickCheck();
 
   std::uint64_t generation = 0;
   {

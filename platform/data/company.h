@@ -54,9 +54,10 @@ struct CompanyOptions {
   bool create = true;
   // How long a write waits for another user's transaction, and the default transaction timeout.
   std::chrono::milliseconds busyTimeout{5000};
-  // How long the check for damage at open may take (PRAGMA quick_check, stopped when the time is
-  // up; 0: no check). Damage the check does not reach is noticed when the driver reports it.
-  std::chrono::milliseconds damageCheck{300};
+  // Check the database for damage at open (PRAGMA quick_check) when its last session did not end
+  // cleanly or the file was changed since by another program; a cleanly closed company is opened
+  // without reading it whole. Damage found later is noticed when the driver reports it.
+  bool damageCheck = true;
   // The company on this server instead of the one the folder names (the programs' --server: the
   // folder's server.ini is written only once the company was found there).
   std::optional<ServerSettings> server{};

@@ -257,8 +257,9 @@ class Connection {
   // creates, replaces and drops its indexes, and records the new schema version.
   virtual Status EnsureMeta(Where where) = 0;
   virtual Status EnsureTable(const FileSchema& schema) = 0;
-  // Looks for damage for at most `budget`: false when some was found.
-  virtual bool QuickCheck(std::chrono::milliseconds budget) = 0;
+  // Looks for damage in the company when its last use did not end cleanly (or it was changed since
+  // by another program): false when some was found.
+  virtual bool QuickCheck() = 0;
 
   // For copying a company between backends: the indexes of a table (name and the CREATE statement
   // in the data layer's dialect), a table of the given columns (fields standing for the stored forms)

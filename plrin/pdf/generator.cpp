@@ -353,6 +353,7 @@ class PdfGenerationRun {
       if (writer_.HasDocument()) writer_.ReleaseDocument();
       if (writer_.NewDocument() != kOk) return Failed(writer_.LastMessage());
       writer_.SetAnnotationInfo(255, 0, 0, 0, 0, 0, 0);
+      writer_.SetDocumentSettings(ChunkSettings());
       writer_.SetCompression(s_.compress, s_.compressText, s_.asciiEncode, s_.colourMethod, s_.jpegQuality,
                              s_.indexedMethod, s_.monoMethod);
       writer_.EnableLinkAnalyzer(s_.linkAnalyzer);
@@ -533,14 +534,26 @@ class PdfGenerationRun {
     return false;
   }
 
-  // Whether the output needs the editor: any document setting or decoration that QPdfWriter's
-  // own file does not already have.
+  // Whether the output needs the editor: a decoration, an overlay, encryption or a signature. The
+  // document information and viewer settings are written with the chunk itself.
   bool NeedsEditor() const {
-    return !s_.author.empty() || !s_.creator.empty() || !s_.subject.empty() || !s_.title.empty() ||
-           !s_.keywords.empty() || s_.version > 0x14 || s_.layout != 0 || s_.pageMode != 0 ||
-           s_.viewerPreferences != 0 || gen_.bookmarks_.Count() > 0 || gen_.watermarks_.Count() > 0 ||
-           gen_.annotations_.Count() > 0 || gen_.overlay.enabled || s_.security != kNoEncryption ||
-           gen_.signature.source != 0;
+    return gen_.bookmarks_.Count() > 0 || gen_.watermarks_.Count() > 0 || gen_.annotations_.Count() > 0 ||
+           gen_.overlay.enabled || s_.security != kNoEncryption || gen_.signature.source != 0;
+  }
+
+  // What a chunk says of itself: the run's document information and viewer settings.
+  report::PdfFileSettings ChunkSettings() const {
+    report::PdfFileSettings c;
+    c.title = s_.title;
+    c.author = s_.author;
+    c.subject = s_.subject;
+    c.keywords = s_.keywords;
+    c.creator = s_.creator;
+    c.pageLayout = s_.layout;
+    c.pageMode = s_.pageMode;
+    c.viewerPreferences = s_.viewerPreferences;
+    c.version = s_.version;
+    return c;
   }
 
   // Moves a finished file to its target: renamed when on the same file system, else copied
@@ -640,8 +653,8 @@ namespace {
 // batch is finished when its pages are done; Cancel asks before it stops the run.
 class PdfStatusWindow : public ui::WindowManager {
  public:
-  explicit PdfStatusWindow(PdfGenerationRun& run)
-      : WindowManager(PdfReportGenerator::kStatusWindow), run_(run) {}
+  PdfStatusWindow(PdfGenerationRun& run, std::chrono::milliseconds slice)
+      : WindowManager(PdfReportGenerator::kStatusWindow), run_(run), slice_(slice) {}
 
   ui::Level Init() override {
     if (auto l = WindowManager::Init(); l != ui::Level::kBenign) return l;
@@ -661,18 +674,22 @@ class PdfStatusWindow : public ui::WindowManager {
       w.timer = 0;
       if (!run_.NextBatch()) return Done();
       w.SetText(w.Id("?Message"), "Generating PDF: " + run_.OutputName());
-      w.timer = kTickHundredths;
+      w.timer = slice_.count() > 0 ? 1 : kTickHundredths;
       return ui::Level::kBenign;
     }
     if (e.kind == ui::EventKind::kTimer) {
       if (!run_.BatchDone()) {
         w.timer = 0;
-        if (!run_.AddPage()) return Done();
+        // Pages are added for a slice of time, then the window's events are looked at.
+        const auto sliceEnd = std::chrono::steady_clock::now() + slice_;
+        do {
+          if (!run_.AddPage()) return Done();
+        } while (slice_.count() > 0 && !run_.BatchDone() && std::chrono::steady_clock::now() < sliceEnd);
         const int percent = run_.BatchPage() * 100 / std::max(1, run_.BatchSize());
         w.SetText(w.Id("?Status"),
                   "Page " + std::to_string(run_.BatchPage()) + " of " + std::to_string(run_.BatchSize()));
         w.SetValue(w.Id("?Progress"), core::Value(static_cast<std::int64_t>(percent)));
-        w.timer = kTickHundredths;
+        w.timer = slice_.count() > 0 ? 1 : kTickHundredths;
         return ui::Level::kBenign;
       }
       if (!run_.FinishBatch()) return Done();
@@ -709,6 +726,7 @@ class PdfStatusWindow : public ui::WindowManager {
     return ui::Level::kFatal;
   }
   PdfGenerationRun& run_;
+  std::chrono::milliseconds slice_;
 };
 
 }  // namespace
@@ -738,7 +756,7 @@ PdfRunResult PdfReportGenerator::GeneratePDF(const std::vector<fs::path>& pageFi
     ui::Environment& env = ui::CurrentEnvironment();
     const int request = env.Request();
     const int response = env.Response();
-    PdfStatusWindow window(*run);
+    PdfStatusWindow window(*run, statusSlice);
     window.Run();
     env.SetRequest(request);
     env.SetResponse(response);

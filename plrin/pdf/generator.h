@@ -12,12 +12,15 @@
 //   if (!r.ok()) ... r.message says why; r.files lists what was written
 //   gen.Kill();
 //
-// GeneratePDF reads each page file's header (or uses the paper), writes the pages in chunks with
-// QPdfWriter into a private temporary folder of the run, merges the chunks of each output file
-// with libqpdf, applies document information, viewer settings, decorations, overlay, encryption
-// and signature, and writes the output file complete or not at all. With showStatus a status
-// window ("Please Wait...", a progress bar, "Page n of m" and Cancel) runs modal on the caller's
-// thread, one page per timer tick; without it the same steps run at once.
+// GeneratePDF reads each page file's header (or uses the paper) and writes the pages, each as it
+// comes (PdfWriter), into chunk files in a private temporary folder of the run, with the document
+// information and viewer settings. An output file of one chunk (pagesPerChunk 0: every page of it
+// in one) that needs no decoration, overlay, encryption or signature is moved into place as it is;
+// otherwise its chunks are merged with libqpdf (the run's own chunks are read without the limits
+// put on documents from outside, so no report is refused for its length), the decorations,
+// overlay, encryption and signature are applied, and the file is written complete or not at all. With
+// showStatus a status window ("Please Wait...", a progress bar, "Page n of m" and Cancel) runs modal on the
+// caller's thread, one page per timer tick; without it the same steps run at once.
 //
 // Outcome: success only when every page was processed and every output file was written in this
 // run; one failed page header, chunk, merge or final write, or a confirmed Cancel, makes the run
@@ -30,6 +33,7 @@
 // are not settings: they are passed to GeneratePDF in a PdfSecrets the caller owns and wipes.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -201,6 +205,11 @@ class PdfReportGenerator {
   // name in the output folder, "I<n>" the caller's output name n. Names with a folder, "..", or
   // an absolute path are refused (the run fails).
   bool embedFileNames = false;
+
+  // How long the status window adds pages before it looks at its events again (Cancel, repainting)
+  // and shows the progress: at least one page each time, and the next turn 10 ms later. Zero adds
+  // one page a tick of 100 ms, which made a report of 60,000 pages wait 100 minutes between its pages.
+  std::chrono::milliseconds statusSlice{100};
 
   // Opens the result (default: OpenWithDesktop). Tests install a recorder.
   void SetOpener(PdfOpener opener) { opener_ = std::move(opener); }

@@ -331,6 +331,23 @@ int PdfEditor::ReadDocument(bool useOwnName, const std::string& name, std::strin
   return Ok();
 }
 
+int PdfEditor::ReadOwnDocument(const std::string& name) {
+  if (!impl_) return Fail("no document is open");
+  if (name.empty()) return Fail("no file name to read");
+  auto q = std::make_shared<QPDF>();
+  q->setSuppressWarnings(true);
+  try {
+    q->processFile(name.c_str());
+    q->getAllPages();
+  } catch (const std::exception& e) {
+    return Fail("cannot read " + name + ": " + e.what());
+  }
+  impl_->qpdf = q;
+  impl_->sources.clear();
+  fileName_ = name;
+  return Ok();
+}
+
 int PdfEditor::PageCount() {
   if (NeedDocument() != kOk) return kFailed;
   try {
@@ -1231,6 +1248,7 @@ int PdfEditor::Add3DAnnotation(int page, double left, double top, double right, 
 
 struct PdfMergeList::Entry {
   fs::path file;
+  bool own = false;  // written by this process (AddWritten)
   int pageCount = 0;
   bool passwordOmitted = true;
   std::string password;
@@ -1295,6 +1313,7 @@ int PdfMergeList::AddWritten(const fs::path& file, int pageCount, const std::str
   }
   Entry e;
   e.file = fs::absolute(file, ec);
+  e.own = true;
   e.pageCount = pageCount;
   e.bookmark = bookmark;
   entries_.push_back(std::move(e));
@@ -1312,16 +1331,19 @@ int PdfMergeList::MergeInto(PdfEditor& merged) {
   int pagesBefore = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
+    auto read = [&e](PdfEditor& editor) {
+      return e.own ? editor.ReadOwnDocument(e.file.string())
+                   : editor.ReadDocument(false, e.file.string(), e.password, e.passwordOmitted);
+    };
     if (i == 0) {
-      if (merged.ReadDocument(false, e.file.string(), e.password, e.passwordOmitted) != kOk) {
+      if (read(merged) != kOk) {
         lastMessage_ = merged.LastMessage();
         return kFailed;
       }
     } else {
       PdfEditor source;
       source.Init();
-      if (source.ReadDocument(false, e.file.string(), e.password, e.passwordOmitted) != kOk ||
-          merged.InsertPagesFrom(source, -1, 1, -1) != kOk) {
+      if (read(source) != kOk || merged.InsertPagesFrom(source, -1, 1, -1) != kOk) {
         lastMessage_ = source.LastMessage().empty() ? merged.LastMessage() : source.LastMessage();
         return kFailed;
       }

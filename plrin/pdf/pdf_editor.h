@@ -87,6 +87,9 @@ class PdfEditor : public PdfDocumentBase {
   // password; a wrong or missing password fails.
   int ReadDocument(bool useOwnName, const std::string& name, std::string_view password = {},
                    bool passwordOmitted = true);
+  // Reads a file this process wrote itself (a chunk of a generation run), without the limits of
+  // size and pages put on documents from outside: the library's own output is always merged.
+  int ReadOwnDocument(const std::string& name);
   // Number of pages, or -1.
   int PageCount();
   // Writes the document (to its own name with useOwnName), applying pending encryption or
@@ -118,7 +121,7 @@ class PdfEditor : public PdfDocumentBase {
   const AnnotationStyle& annotationInfo() const { return annotationStyle_; }
 
   // Optimisation when written: namedDests removes the named destinations; streams compresses
-  // every stream and packs objects into object streams. Fonts are left as they are (QPdfWriter
+  // every stream and packs objects into object streams. Fonts are left as they are (the writer
   // already embeds subsets).
   int Optimize(bool fonts, bool namedDests, bool streams);
 

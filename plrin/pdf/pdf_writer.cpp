@@ -5,10 +5,6 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,7 +12,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/report/render/render.h"
+#include "platform/report/render/pdf_file.h"
 #include "plrin/pdf/paper.h"
 
 namespace plr::in::pdf {
@@ -24,8 +20,6 @@ namespace plr::in::pdf {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kResolution = 1200;  // drawing units per inch on the PDF pages
 
 std::string Errno() {
   return std::strerror(errno);
@@ -77,12 +71,11 @@ AnnotationInfo MakeAnnotationInfo(int opacity255, int colour, int flags, int bor
   return info;
 }
 
-// The open document: its work file, the QPdfWriter drawing into it and the painter.
+// The open document: its work file and the PDF file written into it page by page.
 struct PdfWriter::Doc {
   fs::path workFile;
-  std::unique_ptr<QPdfWriter> writer;
-  QPainter painter;
-  bool painting = false;
+  std::unique_ptr<report::PdfFile> file;
+  report::PdfFileSettings settings;
   bool finished = false;
 };
 
@@ -103,8 +96,13 @@ int PdfWriter::NewDocument(const std::string& name) {
   ::close(fd);
   auto doc = std::make_unique<Doc>();
   doc->workFile = pattern;
-  doc->writer = std::make_unique<QPdfWriter>(QString::fromStdString(pattern));
-  doc->writer->setResolution(kResolution);
+  try {
+    doc->file = std::make_unique<report::PdfFile>(doc->workFile);
+  } catch (const std::exception& e) {
+    std::error_code ec;
+    fs::remove(doc->workFile, ec);
+    return Fail(e.what());
+  }
   doc_ = std::move(doc);
   fileName_ = name;
   images_.clear();
@@ -117,8 +115,7 @@ int PdfWriter::NewDocument(const std::string& name) {
 
 void PdfWriter::ReleaseDocument() {
   if (doc_) {
-    if (doc_->painting) doc_->painter.end();
-    doc_->writer.reset();
+    doc_->file.reset();
     std::error_code ec;
     fs::remove(doc_->workFile, ec);
     doc_.reset();
@@ -129,6 +126,13 @@ void PdfWriter::ReleaseDocument() {
   KillBase();
 }
 
+int PdfWriter::SetDocumentSettings(const report::PdfFileSettings& settings) {
+  if (!doc_) return Fail("no document is open");
+  doc_->settings = settings;
+  doc_->file->SetVersion(settings.version);
+  return Ok();
+}
+
 int PdfWriter::Write(bool useOwnName, const std::string& name) {
   if (!doc_) return Fail("no document is open");
   const std::string target = useOwnName ? fileName_ : name;
@@ -137,10 +141,12 @@ int PdfWriter::Write(bool useOwnName, const std::string& name) {
   if (pages_ == 0) return Fail("the document has no pages");
   if (pageOpen_) EndPage();
   doc_->finished = true;
-  const bool painted = doc_->painter.end();
-  doc_->painting = false;
-  doc_->writer.reset();  // closes the work file
-  if (!painted) return Fail("cannot finish the PDF document " + target);
+  try {
+    doc_->file->Finish(doc_->settings);
+  } catch (const std::exception& e) {
+    return Fail("cannot finish the PDF document " + target + ": " + e.what());
+  }
+  doc_->file.reset();  // closes the work file
   std::error_code ec;
   fs::rename(doc_->workFile, target, ec);
   if (ec) {
@@ -183,17 +189,10 @@ int PdfWriter::NewPage() {
   if (pageOpen_) EndPage();
   const double w = pageLandscape_ ? pageHeight_ : pageWidth_;
   const double h = pageLandscape_ ? pageWidth_ : pageHeight_;
-  // The size is named in portrait form; a page wider than high is that paper turned.
-  const QPageSize size(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Point, QString(),
-                       QPageSize::ExactMatch);
-  const QPageLayout layout(size, w > h ? QPageLayout::Landscape : QPageLayout::Portrait,
-                           QMarginsF(0, 0, 0, 0));
-  if (!doc_->writer->setPageLayout(layout)) return Fail("the PDF writer refused the page size");
-  if (!doc_->painting) {
-    if (!doc_->painter.begin(doc_->writer.get())) return Fail("cannot draw on the PDF document");
-    doc_->painting = true;
-  } else if (!doc_->writer->newPage()) {
-    return Fail("cannot start a new PDF page");
+  try {
+    doc_->file->BeginPage(w, h);
+  } catch (const std::exception& e) {
+    return Fail(std::string("cannot start a new PDF page: ") + e.what());
   }
   pageOpen_ = true;
   ++pages_;
@@ -209,7 +208,14 @@ int PdfWriter::AddPage(int landscape, int units, double width, double height, do
 int PdfWriter::EndPage() {
   if (!doc_) return Fail("no document is open");
   if (!pageInit_) return Fail("no page size was set");
-  pageOpen_ = false;
+  if (pageOpen_) {
+    pageOpen_ = false;
+    try {
+      doc_->file->EndPage();
+    } catch (const std::exception& e) {
+      return Fail(std::string("cannot write the PDF page: ") + e.what());
+    }
+  }
   return Ok();
 }
 
@@ -238,8 +244,11 @@ int PdfWriter::PlacePicture(const report::PagePicture& picture, double x, double
   if (!pageOpen_) return Fail("no page is open");
   if (x < 0 || y < 0) return Fail("an image is placed at 0 or more");
   if (!(width > 0) || !(height > 0)) return Fail("an image needs a size above 0");
-  const double s = kResolution / 72.0;
-  report::RenderPage(doc_->painter, picture, QRectF(x * s, y * s, width * s, height * s));
+  try {
+    doc_->file->Draw(picture, x, y, width, height);
+  } catch (const std::exception& e) {
+    return Fail(std::string("cannot draw the PDF page: ") + e.what());
+  }
   return Ok();
 }
 

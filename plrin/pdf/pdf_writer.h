@@ -1,14 +1,14 @@
 // PdfDocumentBase and PdfWriter: new PDF documents built page by page from page pictures.
 //
-// PdfWriter draws each page picture (platform/report/page_picture.h) with the report renderer on a
-// QPdfWriter page: vector text and lines, not bitmaps. One document is open at a time; it is drawn
-// into a private work file in the writer's work folder as pages are added (so memory does not grow
-// with the page count) and moved to its name by Write. A document released without Write leaves
-// nothing behind.
+// PdfWriter writes each page picture (platform/report/page_picture.h) as a PDF page of its own
+// (report::PdfFile: vector text in the report fonts, lines, boxes, images, as the renderer draws
+// them). One document is open at a time; each page is written into a private work file in the
+// writer's work folder as it ends (so memory does not grow with the page count) and the file is
+// moved to its name by Write. A document released without Write leaves nothing behind.
 //
 // Result convention of every operation: 0 success, -1 failure; LastError() keeps the code and
 // LastMessage() says why. An operation that needs an open document fails when there is none.
-// Nothing here shows a message. QPdfWriter needs a QGuiApplication in the process.
+// Nothing here shows a message. The fonts need a QGuiApplication in the process.
 #pragma once
 
 #include <filesystem>
@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "platform/report/page_picture.h"
-
-class QPdfWriter;
-class QPainter;
+#include "platform/report/render/pdf_file.h"
 
 namespace plr::in::pdf {
 
@@ -91,6 +89,8 @@ class PdfWriter : public PdfDocumentBase {
   int NewDocument(const std::string& name = {});
   // Drops the open document and its work file.
   void ReleaseDocument();
+  // Document information and viewer settings written with the document (none by default).
+  int SetDocumentSettings(const report::PdfFileSettings& settings);
   // Finishes the document and moves it to `name` (or its own name with useOwnName). The target is
   // replaced only by a complete file. The document is finished either way: release it next.
   int Write(bool useOwnName, const std::string& name);
@@ -113,9 +113,9 @@ class PdfWriter : public PdfDocumentBase {
   // Draws a page picture directly (what AddImage + PlaceImage do, without reading a file).
   int PlacePicture(const report::PagePicture& picture, double x, double y, double width, double height);
 
-  // Settings kept for the document. QPdfWriter always compresses its streams and embeds the
-  // subsets of the fonts it draws, so these change nothing in the output; their arguments are
-  // checked as the callers expect.
+  // Settings kept for the document. The pages' streams are always compressed and the subsets of
+  // the fonts drawn embedded, so these change nothing in the output; their arguments are checked as
+  // the callers expect.
   int SetCompression(int compress, int compressText, int asciiEncode, int colorMethod, int jpegQuality,
                      int indexedMethod, int monoMethod);
   int EnableLinkAnalyzer(int on);

@@ -407,7 +407,7 @@ class Connection final : public db::Connection {
   }
   Status EnsureMeta(db::Where where) override { return postgres::EnsureMeta(*this, where); }
   Status EnsureTable(const FileSchema& schema) override { return postgres::EnsureTable(*this, schema); }
-  bool QuickCheck(std::chrono::milliseconds) override { return true; }
+  bool QuickCheck() override { return true; }
   int MakeSchema() override { return Exec("CREATE SCHEMA IF NOT EXISTS " + db::Quote(schema_)); }
   int HoldsCompany(bool& out) override {
     out = false;

@@ -1,7 +1,12 @@
 #include "platform/data/sqlite/connection.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/ddl.h"
@@ -14,10 +19,108 @@ Status DriverFailure(sqlite3* db, int rc, Where where) {
   return db::CodeFailure(rc, message != nullptr ? message : sqlite3_errstr(rc), where);
 }
 
+// The mark of a company's clean end: a small file beside the database holding the database file's
+// identity, size and times as the last session left them. Every process that has the company open
+// holds a shared lock on it. A process that opens the company while no other has it open (it gets
+// the lock alone) compares the mark with the file: a missing or different mark means the last
+// session did not end cleanly (a crash, a power cut) or another program changed the file since, and
+// the file is checked for damage; then the mark is emptied for the time the company is in use. The
+// last process to close the company (it holds the lock alone again) writes the mark anew. So a company
+// closed cleanly opens without being read whole, and only what no session vouches for is checked.
+class OpenSession {
+ public:
+  // Takes the mark's lock for `database`; `due` tells whether the file is to be checked. Without a
+  // mark file that can be made (a folder the user cannot write), the check is always due.
+  OpenSession(const std::filesystem::path& database, bool& due) : database_(database) {
+    due = true;
+    const std::string mark = database.string() + kCleanEndSuffix;
+    fd_ = ::open(mark.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      // Another process has the company open: the file is in use and vouched for by its session.
+      due = false;
+      sound_ = true;
+      ::flock(fd_, LOCK_SH);
+      return;
+    }
+    due = !MarkMatches(fd_, database);
+    // Until the last session ends cleanly the mark says nothing.
+    if (::ftruncate(fd_, 0) != 0) due = true;
+    ::flock(fd_, LOCK_SH);
+    sound_ = !due;
+  }
+  ~OpenSession() {
+    if (fd_ < 0) return;
+    // The last process to close a sound company marks its clean end.
+    if (sound_ && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      const std::string record = Record(database_);
+      if (!record.empty() && ::ftruncate(fd_, 0) == 0) {
+        const ssize_t n = ::pwrite(fd_, record.data(), record.size(), 0);
+        if (n != static_cast<ssize_t>(record.size()) && ::ftruncate(fd_, 0) != 0) {
+          // An incomplete mark does not match the file: the next open checks it.
+        }
+      }
+    }
+    ::close(fd_);  // releases the lock
+  }
+  OpenSession(const OpenSession&) = delete;
+  OpenSession& operator=(const OpenSession&) = delete;
+
+  // The check found the file sound (or damage is known): whether the end may be marked clean.
+  void SetSound(bool sound) { sound_ = sound; }
+  bool Due() const { return !sound_; }
+
+  // The database file as a mark records it: device, inode, size, modification and change times.
+  static std::string Record(const std::filesystem::path& database) {
+    struct stat st {};
+    if (::stat(database.c_str(), &st) != 0) return {};
+    char text[160];
+    const int n =
+        std::snprintf(text, sizeof text, "plr-clean %llu %llu %lld %lld.%09ld %lld.%09ld\n",
+                      static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                      static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                      st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+    return n > 0 && static_cast<std::size_t>(n) < sizeof text ? std::string(text, static_cast<std::size_t>(n))
+                                                              : std::string();
+  }
+  // Whether the mark read through `fd` records the file as it is now.
+  static bool MarkMatches(int fd, const std::filesystem::path& database) {
+    char buffer[160];
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    const std::string now = Record(database);
+    return !now.empty() && std::string(buffer, static_cast<std::size_t>(n)) == now;
+  }
+
+ private:
+  std::filesystem::path database_;
+  int fd_ = -1;
+  bool sound_ = false;
+};
+
+bool DamageCheckDue(const std::filesystem::path& path) {
+  const std::string mark = path.string() + kCleanEndSuffix;
+  const int fd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  bool due = false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) due = !OpenSession::MarkMatches(fd, path);
+  ::close(fd);
+  return due;
+}
+
+Connection::Connection(sqlite3* db, std::uint64_t generation) : db::Connection(generation), db_(db) {}
+
 Connection::~Connection() {
   DropStatements();
   if (transactionDepth() > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close_v2(db_);
+  // A damaged company's end is never marked clean: it is checked again at its next open.
+  if (session_ && Damaged()) session_->SetSound(false);
+  session_.reset();  // after the close, which may have folded the log into the file
+}
+
+void Connection::KeepSession(std::unique_ptr<OpenSession> session) {
+  session_ = std::move(session);
 }
 
 // Each value is looked up once (sqlite3_column_value) and read from there, rather than once for its
@@ -108,17 +211,15 @@ Status Connection::EnsureTable(const FileSchema& schema) {
   return sqlite::EnsureTable(*this, schema);
 }
 
-// Runs PRAGMA quick_check for at most `budget`. False when it found damage (or the driver reported
-// it); true when the file is sound or the time ran out first.
-bool Connection::QuickCheck(std::chrono::milliseconds budget) {
-  if (budget.count() <= 0) return true;
-  struct Clock {
-    std::chrono::steady_clock::time_point end;
-  } clock{std::chrono::steady_clock::now() + budget};
-  sqlite3_progress_handler(
-      db_, 1000,
-      [](void* p) -> int { return std::chrono::steady_clock::now() > static_cast<Clock*>(p)->end ? 1 : 0; },
-      &clock);
+// Runs PRAGMA quick_check over the whole file when the company's last session did not end cleanly
+// (OpenSession). The check is one step of the engine and cannot be stopped part way; a company
+// closed cleanly is not read. False when it found damage (or the driver reported it).
+bool Connection::QuickCheck() {
+  if (session_ && !session_->Due()) return true;
+  // The check reads every page once: through read calls into a small cache, not the file's mapping,
+  // so that the pages it passes over do not stay in the process's memory (a 500 MB company would add
+  // 500 MB to it).
+  sqlite3_exec(db_, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &st, nullptr);
   bool sound = true;
@@ -132,7 +233,8 @@ bool Connection::QuickCheck(std::chrono::milliseconds budget) {
   const int primary = rc & 0xFF;
   if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) sound = false;
   sqlite3_finalize(st);
-  sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  sqlite3_exec(db_, "PRAGMA mmap_size=2147483648; PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+  if (session_) session_->SetSound(sound);
   return sound;
 }
 
@@ -191,34 +293,13 @@ int Connection::RowsCopied(const std::string& table, std::int64_t lastRowId) {
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-namespace {
-
-// The engine's page caches take their page buffers from one block set aside at its start, room for
-// as many pages as a writing transaction keeps before it spills (64 MiB of 4 KiB pages; larger pages
-// and pages beyond it come from the heap). A transaction that changes pages all over the order indexes
-// holds thousands of them, each a heap block of a page and a bit that went back to the heap at its
-// end: the next one's page reads then spent most of their time in the heap's search for a block
-// (inserts 2 to 3 times slower from the second transaction on). The block is virtual memory until
-// pages are read into it. It can only be given before the engine starts; if something in the process
-// started it already, the caches keep taking pages from the heap.
-void SetUpPageMemory() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    int header = 0;
-    if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &header) != SQLITE_OK) return;
-    constexpr int kPages = 16384;
-    const int slot = (4096 + header + 7) / 8 * 8;
-    static void* block = std::malloc(static_cast<std::size_t>(slot) * kPages);
-    if (block != nullptr) sqlite3_config(SQLITE_CONFIG_PAGECACHE, block, slot, kPages);
-  });
-}
-
-}  // namespace
-
 int OpenDatabase(const std::filesystem::path& path, bool create, std::chrono::milliseconds busyTimeout,
                  sqlite3** out) {
   *out = nullptr;
-  SetUpPageMemory();
+  // The engine's memory is its own default in every program: page caches take their buffers from
+  // the heap as pages are read. A block set aside for them at start-up (64 MiB) was touched slot by
+  // slot when the engine started (a quarter of a second and 65 MiB at every start), and measured
+  // beside the heap it did not make posting or inserts faster.
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (create) flags |= SQLITE_OPEN_CREATE;
@@ -250,6 +331,10 @@ int OpenDatabase(const std::filesystem::path& path, bool create, std::chrono::mi
 int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
                    std::chrono::milliseconds busyTimeout, std::unique_ptr<db::Connection>& out,
                    std::string& message) {
+  // The mark is read before the engine touches the file.
+  bool checkDue = true;
+  std::unique_ptr<OpenSession> session;
+  if (opening) session = std::make_unique<OpenSession>(path, checkDue);
   sqlite3* raw = nullptr;
   int rc = OpenDatabase(path, create, busyTimeout, &raw);
   // WAL lets readers go on while one user writes; the setting stays with the database.
@@ -264,6 +349,7 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
   }
   auto c = std::make_unique<Connection>(raw, 0);
   c->SetBusyTimeout(busyTimeout);
+  c->KeepSession(std::move(session));
   out = std::move(c);
   return SQLITE_OK;
 }

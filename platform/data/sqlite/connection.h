@@ -67,9 +67,11 @@ class Cursor final : public db::Cursor {
   bool owned_;
 };
 
+class OpenSession;
+
 class Connection final : public db::Connection {
  public:
-  Connection(sqlite3* db, std::uint64_t generation) : db::Connection(generation), db_(db) {}
+  Connection(sqlite3* db, std::uint64_t generation);
   ~Connection() override;
 
   sqlite3* db() const { return db_; }
@@ -85,7 +87,9 @@ class Connection final : public db::Connection {
   std::int64_t DataVersion() override;
   Status EnsureMeta(Where where) override;
   Status EnsureTable(const FileSchema& schema) override;
-  bool QuickCheck(std::chrono::milliseconds budget) override;
+  bool QuickCheck() override;
+  // The connection that opened the company keeps the process's mark of its use (see OpenSession).
+  void KeepSession(std::unique_ptr<OpenSession> session);
   int Indexes(const std::string& table, std::vector<std::pair<std::string, std::string>>& out) override;
   int CreateTable(const std::string& table, const std::vector<FieldDef>& columns) override;
   int CreateIndex(const std::string&, const std::string&, const std::string& sql) override {
@@ -101,6 +105,7 @@ class Connection final : public db::Connection {
 
  private:
   sqlite3* db_;
+  std::unique_ptr<OpenSession> session_;
 };
 
 // Sets the thread's error state for a driver result and answers its Status.
@@ -109,8 +114,17 @@ Status DriverFailure(sqlite3* db, int rc, Where where);
 // Opens a connection to a database file with the house settings (WAL, collation, busy timeout).
 int OpenDatabase(const std::filesystem::path& path, bool create, std::chrono::milliseconds busyTimeout,
                  sqlite3** out);
+// Whether the company database `path` is to be checked for damage when it is opened now: when no
+// other process has it open and its last session did not end cleanly (no mark of a clean end in
+// `path` + kCleanEndSuffix, or the file changed since by another program: its size, times or
+// identity differ from the mark's). A company in use by another process is not checked.
+bool DamageCheckDue(const std::filesystem::path& path);
+inline constexpr const char* kCleanEndSuffix = "-clean";
+
 // Opens the company database `path` as a connection of the data layer (WAL mode).
-// `opening`: the company is being opened (the journal is switched to WAL).
+// `opening`: the company is being opened (the journal is switched to WAL); the connection then
+// holds the process's mark of the company's use, and its QuickCheck checks the file when
+// DamageCheckDue said so.
 int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
                    std::chrono::milliseconds busyTimeout, std::unique_ptr<db::Connection>& out,
                    std::string& message);

@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -7,6 +11,7 @@
 #include <thread>
 
 #include "platform/data/sqlite/codec.h"
+#include "platform/data/sqlite/connection.h"
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
@@ -131,7 +136,7 @@ TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
   if (HasFatalFailure()) return;
   // Without the check at open, the driver's report of damage is what stops the writes.
   CompanyOptions unchecked;
-  unchecked.damageCheck = std::chrono::milliseconds(0);
+  unchecked.damageCheck = false;
   // The database opens (its first pages are intact) or is refused; reading every row fails cleanly.
   if (Company::Open(folder_, unchecked) != Status::kOk) {
     EXPECT_EQ(LastError().code, 90);
@@ -169,11 +174,74 @@ TEST_F(StorageTest, TheCheckAtOpenFindsDamageBeforeAnythingIsWritten) {
   ItemRecord r;
   FileManager items(ItemSchema(), r);
   ExpectNothingWritten(items, r);
+  // A damaged company's end is never marked clean: it is checked, and found damaged, at every open.
+  Company::Close();
+  EXPECT_TRUE(sqlite::DamageCheckDue(db()));
+  if (Company::Open(folder_) == Status::kOk) {
+    EXPECT_TRUE(Company::Damaged());
+  }
   // Opening a sound company forgets it.
   const auto other = folder_ / "other";
   std::filesystem::create_directories(other);
   ASSERT_EQ(Company::Open(other), Status::kOk);
   EXPECT_FALSE(Company::Damaged());
+}
+
+// The file is read whole for the check only when no session vouches for it: after a session that
+// did not end (a process that died with the company open) or a change by another program, never
+// after a clean close, and not while another process has the company open.
+TEST_F(StorageTest, TheCheckAtOpenRunsOnlyWhenTheLastSessionDidNotEndCleanly) {
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  {
+    ItemRecord r;
+    FileManager items(ItemSchema(), r);
+    AddItem(items, "A", "cat", "1", "first");
+  }
+  EXPECT_FALSE(sqlite::DamageCheckDue(db())) << "in use by this process";
+  Company::Close();
+  EXPECT_FALSE(sqlite::DamageCheckDue(db())) << "closed cleanly";
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  Company::Close();
+  EXPECT_FALSE(sqlite::DamageCheckDue(db())) << "opened and closed again";
+
+  // A process that ends with the company open (killed, crashed) leaves it to be checked.
+  const auto diesWithTheCompanyOpen = [this] {
+    const pid_t child = fork();
+    if (child == 0) {
+      const bool opened = Company::Open(folder_) == Status::kOk;
+      ItemRecord r;
+      FileManager items(ItemSchema(), r);
+      AddItem(items, "B", "cat", "1", "written before the end");
+      _exit(opened ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  ASSERT_TRUE(diesWithTheCompanyOpen());
+  EXPECT_TRUE(sqlite::DamageCheckDue(db()));
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  EXPECT_FALSE(Company::Damaged());
+  {
+    ItemRecord r;
+    FileManager items(ItemSchema(), r);
+    r.ItemID = "B";
+    EXPECT_EQ(items.TryFetch("KeyItemID"), Status::kOk) << "the log of the ended session is kept";
+  }
+  Company::Close();
+  EXPECT_FALSE(sqlite::DamageCheckDue(db())) << "checked, found sound and closed cleanly";
+
+  // Another program's change, even with the file's time set back, is checked at the next open.
+  struct stat before {};
+  ASSERT_EQ(::stat(db().c_str(), &before), 0);
+  {
+    std::fstream f(db(), std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(0, std::ios::end);
+    f.write("\0", 1);
+  }
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, db().c_str(), times, 0), 0);
+  EXPECT_TRUE(sqlite::DamageCheckDue(db()));
 }
 
 class CollectingHandler : public ErrorHandler {

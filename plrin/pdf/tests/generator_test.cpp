@@ -248,10 +248,12 @@ TEST(PdfGeneration, StatusWindowShowsProgressAndCancelStopsTheRun) {
   const auto pages = test::WritePages(dir.path(), Report(4));
   ui::BasicEnvironment env;
   {
-    // The whole run through the window: one tick per page and one to finish the batch.
+    // The whole run through the window, one page a tick (no slice of time): one tick per page and
+    // one to finish the batch.
     ui::ScriptDriver driver;
     ui::ScopedServices use({&env, &driver, &driver});
     PdfReportGenerator gen;
+    gen.statusSlice = std::chrono::milliseconds(0);
     gen.Init(false, "windowed", dir.path().string());
     std::string status;
     driver.In(PdfReportGenerator::kStatusWindow).Timer().Timer().Do([&](ui::Window& w) {
@@ -269,6 +271,7 @@ TEST(PdfGeneration, StatusWindowShowsProgressAndCancelStopsTheRun) {
     ui::ScriptDriver driver;
     ui::ScopedServices use({&env, &driver, &driver});
     PdfReportGenerator gen;
+    gen.statusSlice = std::chrono::milliseconds(0);
     Opened opened;
     gen.SetOpener(opened.Recorder());
     gen.Init(false, "cancelled", dir.path().string());
@@ -292,10 +295,29 @@ TEST(PdfGeneration, StatusWindowShowsProgressAndCancelStopsTheRun) {
     EXPECT_EQ(driver.messages()[0].request.defaultButton, 2);
   }
   {
+    // With the default slice of time a tick adds many pages (a page takes far less than the
+    // slice), the window looking at its events between slices.
+    const std::vector<fs::path> many(400, pages.front());
+    ui::ScriptDriver driver;
+    ui::ScopedServices use({&env, &driver, &driver});
+    PdfReportGenerator gen;
+    gen.Init(false, "sliced", dir.path().string());
+    int afterOneTick = 0;
+    driver.In(PdfReportGenerator::kStatusWindow).Timer().Do([&](ui::Window& w) {
+      afterOneTick = std::stoi(w.Ctl("?Status").text.substr(5));  // "Page n of 400"
+    });
+    driver.Ticking(PdfReportGenerator::kStatusWindow);
+    const PdfRunResult r = gen.GeneratePDF(many, true);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(test::PdfPages(dir / "sliced.pdf"), 400);
+    EXPECT_GE(afterOneTick, 2);
+  }
+  {
     // The program closing down stops the run; it is not reported as written.
     ui::ScriptDriver driver;
     ui::ScopedServices use({&env, &driver, &driver});
     PdfReportGenerator gen;
+    gen.statusSlice = std::chrono::milliseconds(0);
     gen.Init(false, "closing", dir.path().string());
     driver.In(PdfReportGenerator::kStatusWindow).Timer().CloseDown().ExpectClose(ui::response::kCancelled);
     const PdfRunResult r = gen.GeneratePDF(pages, true);
@@ -348,6 +370,23 @@ TEST(PdfGeneration, FinalSettingsEncryptionAndSignatureReachTheFile) {
     EXPECT_NE(sig.find("Signature is Valid."), std::string::npos) << sig;
   }
   {
+    // Document information and viewer settings alone are written with the pages (no editor pass).
+    PdfReportGenerator gen;
+    gen.Init(false, "plain", dir.path().string());
+    gen.SetTitle("Stock Status");
+    gen.SetCreator("plrin");
+    gen.SetVersion(0x17, 1);
+    gen.SetPageMode(2);
+    ASSERT_TRUE(gen.GeneratePDF(pages, false, 0, 0).ok());
+    const fs::path out = dir / "plain.pdf";
+    EXPECT_EQ(test::PdfInfoField(out, "Title"), "Stock Status");
+    EXPECT_EQ(test::PdfInfoField(out, "Creator"), "plrin");
+    EXPECT_EQ(test::PdfInfoField(out, "PDF version"), "1.7");
+    const std::string json = test::RunTool("qpdf", {"--json=2", "--json-key=qpdf", out.string()}).out;
+    EXPECT_NE(json.find("\"/PageMode\": \"/UseOutlines\""), std::string::npos);
+    EXPECT_TRUE(test::QpdfCheck(out));
+  }
+  {
     PdfReportGenerator gen;
     gen.Init(false, "locked", dir.path().string());
     gen.SetSecurity(kAes256, 0);
@@ -365,6 +404,31 @@ TEST(PdfGeneration, FinalSettingsEncryptionAndSignatureReachTheFile) {
     EXPECT_NE(r.message.find("password"), std::string::npos) << r.message;
     EXPECT_FALSE(fs::exists(dir / "locked2.pdf"));
   }
+}
+
+// The limits put on documents from outside (20,000 pages) never refuse the run's own pages: a
+// report longer than that is written whole, here through the editor (encrypted), in one file; the
+// same file read as a document from outside is refused.
+TEST(PdfGeneration, AReportLongerThanTheLimitsOfOutsideDocumentsIsWritten) {
+  test::EnsureApp();
+  TempFolder dir;
+  const auto page = test::WritePages(dir.path(), Report(1)).front();
+  const std::vector<fs::path> pages(20001, page);
+  PdfReportGenerator gen;
+  gen.Init(false, "long", dir.path().string());
+  gen.SetTitle("Inventory History Listing");
+  gen.SetSecurity(kAes256, 0);
+  PdfSecrets secrets;
+  secrets.ownerPassword = "owner secret";
+  const PdfRunResult r = gen.GeneratePDF(pages, false, 0, 0, &secrets);
+  ASSERT_TRUE(r.ok()) << r.message;
+  ASSERT_EQ(r.files.size(), 1u);
+  EXPECT_EQ(test::PdfPages(r.files.front()), 20001);
+  EXPECT_EQ(test::PdfInfoField(r.files.front(), "Title"), "Inventory History Listing");
+  PdfEditor outside;
+  outside.Init();
+  EXPECT_EQ(outside.ReadDocument(false, r.files.front().string()), kFailed);
+  EXPECT_NE(outside.LastMessage().find("20000 pages"), std::string::npos) << outside.LastMessage();
 }
 
 }  // namespace

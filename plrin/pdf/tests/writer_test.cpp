@@ -1,6 +1,13 @@
 // PdfWriter: one vector PDF page per page picture, sized and turned as asked.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+
+#include "platform/report/render/render.h"
+
 #include "plrin/pdf/paper.h"
 #include "plrin/pdf/pdf_writer.h"
 #include "plrin/pdf/tests/pdf_test_support.h"
@@ -48,6 +55,144 @@ TEST(PdfWriter, PagesFromPagePicturesWithTheirSizesAndText) {
   EXPECT_NE(test::PdfText(out, 1).find("Inventory Valuation Report"), std::string::npos);
   EXPECT_NE(test::PdfText(out, 2).find("Landscape page two"), std::string::npos);
   EXPECT_TRUE(test::QpdfCheck(out));
+}
+
+// A page with every kind of element the reports print: texts in each report font, weight and
+// slant, aligned left, right and centred, underlined and struck out, on a background, wrapped in
+// their boxes, cut by their boxes; lines, boxes plain, filled and rounded; an image.
+report::PagePicture EveryElementPage() {
+  report::PagePicture page;
+  page.header.width = 8500;
+  page.header.height = 11000;
+  int y = 500;
+  auto text = [&](const std::string& font, int size, int style, report::Align align, const std::string& s,
+                  int width = 3000, bool wrap = false, int height = 200) {
+    report::TextRun t;
+    t.at = report::Rect{500, y, width, height};
+    t.align = align;
+    t.wrap = wrap;
+    t.fontName = font;
+    t.fontSize = size;
+    t.fontStyle = style;
+    t.text = s;
+    if (style & report::kFontUnderline) t.background = 0xC0C0C0;
+    page.elements.emplace_back(t);
+    y += height + 60;
+  };
+  using report::Align;
+  for (const char* font : {"Arial", "Arial Narrow", "Times New Roman", "Courier New"}) {
+    text(font, 8, report::kFontNormal, Align::kLeft, std::string(font) + " left 1,234.56 (Qty) $-9.99 [x]");
+    text(font, 10, report::kFontBold, Align::kRight, "Bold right 98,765.4321");
+    text(font, 9, report::kFontNormal | report::kFontItalic, Align::kCenter,
+         "Italic centred: caf\u00e9 \u00bd");
+    text(font, 8, report::kFontNormal | report::kFontUnderline | report::kFontStrikeout, Align::kLeft,
+         "Underlined and struck out on grey");
+  }
+  text("Arial", 8, report::kFontNormal, Align::kLeft,
+       "A note long enough to wrap at its blanks over several lines of the box it is given", 2000, true, 600);
+  text("Arial", 8, report::kFontNormal, Align::kLeft, "Unbreakablewordlongerthanitsbox then more words", 900,
+       true, 600);
+  text("Arial", 8, report::kFontNormal, Align::kRight, "WIRE-THHN-12-BLK-AC-CUT-TO-FIT", 900);
+  report::LineElement line;
+  line.x1 = 500;
+  line.y1 = y;
+  line.x2 = 8000;
+  line.y2 = y;
+  page.elements.emplace_back(line);
+  line.y1 = line.y2 = y + 100;
+  line.width = 0;
+  line.colour = 0x0000FF;
+  page.elements.emplace_back(line);
+  report::BoxElement box;
+  box.at = report::Rect{500, y + 200, 2000, 500};
+  page.elements.emplace_back(box);
+  box.at = report::Rect{3000, y + 200, 2000, 500};
+  box.fill = 0xE0E0E0;
+  box.round = true;
+  box.width = 20;
+  page.elements.emplace_back(box);
+  box.at = report::Rect{5500, y + 200, 2000, 500};
+  box.colour = core::kNoColour;
+  box.round = false;
+  page.elements.emplace_back(box);
+  QImage image(40, 20, QImage::Format_RGB32);
+  image.fill(QColor(200, 30, 30));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  report::ImageElement img;
+  img.at = report::Rect{500, y + 900, 800, 400};
+  img.data.assign(png.constData(), static_cast<std::size_t>(png.size()));
+  page.elements.emplace_back(img);
+  return page;
+}
+
+// The pages read (pdftotext, as laid out and as a stream of words) and look (pdftoppm) as the
+// report renderer draws them on QPdfWriter.
+TEST(PdfWriter, PagesReadAndLookAsTheRendererDrawsThem) {
+  test::EnsureApp();
+  test::TempFolder dir;
+  const report::PagePicture page = EveryElementPage();
+  const auto files = test::WritePages(dir.path(), {page, test::MakePage(11000, 8500, {"Landscape"}, 2)});
+  PdfWriter writer(dir.path());
+  ASSERT_EQ(writer.NewDocument(), kOk);
+  for (const auto& file : files) {
+    ASSERT_EQ(writer.AddImage(file), kOk);
+    double w = 0, h = 0;
+    PageSizeFromFile(file, w, h);
+    ASSERT_EQ(writer.AddPage(0, kUnitsPoints, w, h, 0, 0), kOk);
+    ASSERT_EQ(writer.PlaceImage(1, 0, 0, w, h), kOk);
+  }
+  const fs::path ours = dir / "ours.pdf", qt = dir / "qt.pdf";
+  ASSERT_EQ(writer.Write(false, ours.string()), kOk) << writer.LastMessage();
+  report::WritePdf(files, qt);
+  EXPECT_TRUE(test::QpdfCheck(ours));
+  for (const char* mode : {"-layout", "-raw"}) {
+    const auto a = test::RunTool("pdftotext", {mode, ours.string(), "-"});
+    const auto b = test::RunTool("pdftotext", {mode, qt.string(), "-"});
+    ASSERT_EQ(a.exitCode, 0) << a.out;
+    EXPECT_EQ(a.out, b.out) << mode;
+  }
+  EXPECT_NE(test::PdfText(ours, 1).find("caf\u00e9 \u00bd"), std::string::npos);
+  // Page by page at 100 dots to the inch: the same ink in the same places, up to the edges of
+  // glyphs and lines that two rasterisations of the same shapes may shade differently.
+  for (int p = 1; p <= 2; ++p) {
+    const std::string n = std::to_string(p);
+    for (const auto& [pdf, stem] : {std::pair{ours, "ours"}, std::pair{qt, "qt"}}) {
+      ASSERT_EQ(test::RunTool("pdftoppm", {"-r", "100", "-gray", "-f", n, "-l", n, "-singlefile",
+                                           pdf.string(), (dir / stem).string()})
+                    .exitCode,
+                0);
+    }
+    QImage a((dir / "ours.pgm").c_str()), b((dir / "qt.pgm").c_str());
+    // Ink of one picture with no ink of the other within a pixel (a shape on a pixel's edge may
+    // fall on either side of it).
+    const auto stray = [](const QImage& x, const QImage& y, long& inked) {
+      long count = 0;
+      inked = 0;
+      for (int r = 0; r < x.height(); ++r) {
+        for (int c = 0; c < x.width(); ++c) {
+          if (qGray(x.pixel(c, r)) >= 128) continue;
+          ++inked;
+          bool near = false;
+          for (int dr = -1; dr <= 1 && !near; ++dr) {
+            for (int dc = -1; dc <= 1 && !near; ++dc) {
+              const int rr = r + dr, cc = c + dc;
+              near = rr >= 0 && cc >= 0 && rr < y.height() && cc < y.width() && qGray(y.pixel(cc, rr)) < 160;
+            }
+          }
+          if (!near) ++count;
+        }
+      }
+      return count;
+    };
+    long inkedA = 0, inkedB = 0;
+    const long strayA = stray(a, b, inkedA), strayB = stray(b, a, inkedB);
+    EXPECT_GT(inkedA, 0);
+    EXPECT_LT(strayA * 200, inkedA) << "page " << p << ": " << strayA << " of " << inkedA << " pixels";
+    EXPECT_LT(strayB * 200, inkedB) << "page " << p << ": " << strayB << " of " << inkedB << " pixels";
+  }
 }
 
 TEST(PdfWriter, RefusesBadInputAndLeavesNothingBehind) {

@@ -1,0 +1,1053 @@
+#include "platform/report/render/pdf_file.h"
+
+#include <zlib.h>
+
+#include <QByteArray>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QRawFont>
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+namespace plr::report {
+
+namespace {
+
+constexpr int kPagesPerGroup = 128;
+
+// --- numbers and bytes ---
+
+void AppendNumber(std::string& out, double v) {
+  if (std::fabs(v) < 0.0005) v = 0;
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+  char* end = r.ptr;
+  while (end > buf && end[-1] == '0') --end;
+  if (end > buf && end[-1] == '.') --end;
+  out.append(buf, end);
+}
+
+void AppendInt(std::string& out, long long v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+void AppendColour(std::string& out, core::Colour c, const char* op) {
+  const core::Rgb rgb = core::ToRgb(c);
+  AppendNumber(out, rgb.r / 255.0);
+  out += ' ';
+  AppendNumber(out, rgb.g / 255.0);
+  out += ' ';
+  AppendNumber(out, rgb.b / 255.0);
+  out += ' ';
+  out += op;
+  out += '\n';
+}
+
+// A PDF text string (UTF-16BE with its mark, in hexadecimal).
+std::string TextString(const std::string& utf8) {
+  const QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out = "<FEFF";
+  for (const QChar c : s) {
+    const unsigned u = c.unicode();
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
+  }
+  return out + ">";
+}
+
+std::uint16_t Be16(const char* p) {
+  return static_cast<std::uint16_t>((static_cast<unsigned char>(p[0]) << 8) |
+                                    static_cast<unsigned char>(p[1]));
+}
+std::uint32_t Be32(const char* p) {
+  return (static_cast<std::uint32_t>(Be16(p)) << 16) | Be16(p + 2);
+}
+void PutBe16(std::string& s, std::size_t at, unsigned v) {
+  s[at] = static_cast<char>((v >> 8) & 0xFF);
+  s[at + 1] = static_cast<char>(v & 0xFF);
+}
+void AppendBe16(std::string& s, unsigned v) {
+  s += static_cast<char>((v >> 8) & 0xFF);
+  s += static_cast<char>(v & 0xFF);
+}
+void AppendBe32(std::string& s, std::uint32_t v) {
+  AppendBe16(s, v >> 16);
+  AppendBe16(s, v & 0xFFFF);
+}
+std::uint32_t TableChecksum(const std::string& data) {
+  std::uint32_t sum = 0;
+  std::string padded = data;
+  padded.resize((padded.size() + 3) / 4 * 4, '\0');
+  for (std::size_t i = 0; i < padded.size(); i += 4) sum += Be32(padded.data() + i);
+  return sum;
+}
+
+// --- fonts ---
+
+// The device the renderer draws PDF pages on: 1200 dots to the inch. Fonts are resolved for it so
+// that their pixel sizes (and so their metrics) are the ones the renderer's layout used.
+const QImage& FontDevice() {
+  static const QImage* device = [] {
+    auto* image = new QImage(1, 1, QImage::Format_RGB32);
+    const int dpm = static_cast<int>(1200 / 0.0254 + 0.5);
+    image->setDotsPerMeterX(dpm);
+    image->setDotsPerMeterY(dpm);
+    return image;
+  }();
+  return *device;
+}
+
+// A font program embedded once per document, for all sizes.
+struct Face {
+  QRawFont raw;  // at its units per em
+  std::string baseName;
+  double unitsPerEm = 2048;
+  int objectId = 0;  // the Type0 font
+  std::string resourceName;
+  std::vector<std::uint16_t> glyphOfChar;  // BMP character -> glyph, 0xFFFF not looked up yet
+  std::vector<double> designAdvance;       // glyph -> advance in font units, < 0 not looked up yet
+  std::vector<bool> used;
+  std::unordered_map<std::uint32_t, std::uint32_t> unicodeOf;  // glyph -> character
+  double italicAngle = 0;
+  bool fixedPitch = false;
+
+  std::uint32_t Glyph(char32_t c) {
+    if (c < 0x10000 && glyphOfChar[c] != 0xFFFF) return glyphOfChar[c];
+    QString s;
+    if (c < 0x10000) {
+      s = QString(QChar(static_cast<char16_t>(c)));
+    } else {
+      s = QString::fromUcs4(&c, 1);
+    }
+    const QList<quint32> glyphs = raw.glyphIndexesForString(s);
+    const std::uint32_t g = glyphs.isEmpty() ? 0 : glyphs.front();
+    if (c < 0x10000) glyphOfChar[c] = static_cast<std::uint16_t>(std::min<std::uint32_t>(g, 0xFFFE));
+    return g;
+  }
+  double Advance(std::uint32_t g) {
+    if (g >= designAdvance.size()) return 0;
+    if (designAdvance[g] < 0) {
+      const QList<QPointF> a = raw.advancesForGlyphIndexes(QList<quint32>{g}, QRawFont::UseDesignMetrics);
+      designAdvance[g] = a.isEmpty() ? 0 : a.front().x();
+    }
+    return designAdvance[g];
+  }
+  // The glyph's width in the font dictionary: thousandths of the font size, whole numbers.
+  long Width(std::uint32_t g) { return std::lround(Advance(g) * 1000.0 / unitsPerEm); }
+};
+
+// A face at one size of the reports (points): what the layout of a text needs.
+struct Sized {
+  Face* face = nullptr;
+  double em = 0;  // font size in page units (thousandths of an inch) as the renderer's layout has it
+  double ascent = 0, height = 0;
+  double underlinePos = 0, strikeOutPos = 0, lineWidth = 0;
+  std::vector<double> advance;  // glyph -> advance in page units, < 0 not looked up yet
+  QRawFont raw;                 // at this size
+
+  double Advance(std::uint32_t g) {
+    if (g >= advance.size()) return 0;
+    if (advance[g] < 0) {
+      const QList<QPointF> a = raw.advancesForGlyphIndexes(QList<quint32>{g});
+      advance[g] = a.isEmpty() ? 0 : a.front().x();
+    }
+    return advance[g];
+  }
+};
+
+// The font program of a subset: the glyphs used (and the parts of composite glyphs) keep their
+// numbers; every other glyph is empty.
+std::string SubsetFontProgram(const QRawFont& raw, const std::vector<bool>& usedIn) {
+  const QByteArray head = raw.fontTable("head");
+  const QByteArray loca = raw.fontTable("loca");
+  const QByteArray glyf = raw.fontTable("glyf");
+  const QByteArray maxp = raw.fontTable("maxp");
+  if (head.size() < 54 || maxp.size() < 6 || loca.isEmpty() || glyf.isEmpty()) return {};
+  const unsigned numGlyphs = Be16(maxp.constData() + 4);
+  const bool longLoca = Be16(head.constData() + 50) != 0;
+  auto offset = [&](unsigned g) -> std::uint32_t {
+    if (longLoca) {
+      if ((g + 1) * 4 > static_cast<unsigned>(loca.size())) return 0;
+      return Be32(loca.constData() + g * 4);
+    }
+    if ((g + 1) * 2 > static_cast<unsigned>(loca.size())) return 0;
+    return 2u * Be16(loca.constData() + g * 2);
+  };
+  std::vector<bool> used(numGlyphs, false);
+  std::vector<unsigned> todo;
+  for (unsigned g = 0; g < numGlyphs && g < usedIn.size(); ++g) {
+    if (usedIn[g]) todo.push_back(g);
+  }
+  todo.push_back(0);
+  while (!todo.empty()) {
+    const unsigned g = todo.back();
+    todo.pop_back();
+    if (g >= numGlyphs || used[g]) continue;
+    used[g] = true;
+    const std::uint32_t start = offset(g), end = offset(g + 1);
+    if (end <= start + 10 || end > static_cast<std::uint32_t>(glyf.size())) continue;
+    const char* p = glyf.constData() + start;
+    if (static_cast<std::int16_t>(Be16(p)) >= 0) continue;
+    // A composite glyph: add its parts.
+    std::uint32_t at = 10;
+    for (;;) {
+      if (start + at + 4 > end) break;
+      const unsigned flags = Be16(p + at);
+      todo.push_back(Be16(p + at + 2));
+      at += 4 + ((flags & 0x1) ? 4 : 2);
+      if (flags & 0x8) {
+        at += 2;
+      } else if (flags & 0x40) {
+        at += 4;
+      } else if (flags & 0x80) {
+        at += 8;
+      }
+      if (!(flags & 0x20)) break;
+    }
+  }
+  std::string newGlyf, newLoca;
+  for (unsigned g = 0; g < numGlyphs; ++g) {
+    AppendBe32(newLoca, static_cast<std::uint32_t>(newGlyf.size()));
+    if (!used[g]) continue;
+    const std::uint32_t start = offset(g), end = offset(g + 1);
+    if (end > start && end <= static_cast<std::uint32_t>(glyf.size())) {
+      newGlyf.append(glyf.constData() + start, end - start);
+      newGlyf.resize((newGlyf.size() + 3) / 4 * 4, '\0');
+    }
+  }
+  AppendBe32(newLoca, static_cast<std::uint32_t>(newGlyf.size()));
+  std::string newHead(head.constData(), static_cast<std::size_t>(head.size()));
+  PutBe16(newHead, 50, 1);  // long offsets
+  std::fill(newHead.begin() + 8, newHead.begin() + 12, '\0');
+
+  std::map<std::string, std::string> tables;  // sorted by tag
+  tables["head"] = newHead;
+  tables["loca"] = newLoca;
+  tables["glyf"] = newGlyf;
+  for (const char* tag : {"hhea", "hmtx", "maxp", "cvt ", "fpgm", "prep"}) {
+    const QByteArray t = raw.fontTable(tag);
+    if (!t.isEmpty()) tables[tag] = std::string(t.constData(), static_cast<std::size_t>(t.size()));
+  }
+  const unsigned n = static_cast<unsigned>(tables.size());
+  unsigned power = 1, log2 = 0;
+  while (power * 2 <= n) {
+    power *= 2;
+    ++log2;
+  }
+  std::string out;
+  AppendBe32(out, 0x00010000);
+  AppendBe16(out, n);
+  AppendBe16(out, power * 16);
+  AppendBe16(out, log2);
+  AppendBe16(out, n * 16 - power * 16);
+  std::uint32_t at = 12 + 16 * n;
+  std::size_t headAt = 0;
+  for (const auto& [tag, data] : tables) {
+    out += tag;
+    AppendBe32(out, TableChecksum(data));
+    AppendBe32(out, at);
+    AppendBe32(out, static_cast<std::uint32_t>(data.size()));
+    if (tag == "head") headAt = at;
+    at += static_cast<std::uint32_t>((data.size() + 3) / 4 * 4);
+  }
+  for (const auto& [tag, data] : tables) {
+    out += data;
+    out.resize((out.size() + 3) / 4 * 4, '\0');
+  }
+  const std::uint32_t adjustment = 0xB1B0AFBAu - TableChecksum(out);
+  for (int i = 0; i < 4; ++i)
+    out[headAt + 8 + static_cast<std::size_t>(i)] = static_cast<char>(adjustment >> (24 - 8 * i));
+  return out;
+}
+
+// UTF-8 to characters; a broken sequence gives U+FFFD.
+void DecodeUtf8(const std::string& s, std::vector<char32_t>& out) {
+  out.clear();
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    if (len == 0 || i + static_cast<std::size_t>(len) > s.size()) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    char32_t cp = c & (0x7F >> len);
+    bool ok = true;
+    for (int k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+      if ((cc & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    out.push_back(ok && cp <= 0x10FFFF ? cp : 0xFFFD);
+    i += ok ? static_cast<std::size_t>(len) : 1;
+  }
+}
+
+}  // namespace
+
+struct PdfFile::Impl {
+  std::FILE* out = nullptr;
+  std::filesystem::path path;
+  std::uint64_t written = 0;
+  std::vector<std::uint64_t> offsets{0};  // object id -> file offset
+  int level = kDefaultLevel;
+  z_stream z{};
+  bool zReady = false;
+  std::string content, compressed;
+  int resourcesId = 0, pagesRootId = 0;
+  std::vector<int> groupIds;    // page tree nodes, one per group of pages
+  std::vector<int> groupPages;  // the current group's page objects
+  int pages = 0;
+  bool pageOpen = false;
+  double pageWidth = 0, pageHeight = 0;
+  bool finished = false;
+  double unitScale = 1;  // page units per thousandth of an inch
+
+  std::vector<std::unique_ptr<Face>> faces;
+  std::map<std::tuple<std::string, int, int>, Face*> faceByRequest;  // family, weight, italic
+  std::map<std::tuple<Face*, int>, std::unique_ptr<Sized>> sizes;
+  std::map<std::string, std::pair<int, std::string>> images;  // image bytes -> object id, name
+  std::vector<char32_t> chars;
+  std::vector<std::uint32_t> glyphs;
+  std::vector<double> advances;
+
+  int version = 0x14;
+  // The file's first line, written before the first page: its version.
+  void WriteHeader() {
+    if (written > 0) return;
+    Write("%PDF-" + std::to_string(version / 16) + "." + std::to_string(version % 16) +
+          "\n%\xE2\xE3\xCF\xD3\n");
+  }
+  int NewId() {
+    offsets.push_back(0);
+    return static_cast<int>(offsets.size() - 1);
+  }
+  void Write(const char* p, std::size_t n) {
+    if (n == 0) return;
+    if (std::fwrite(p, 1, n, out) != n)
+      throw RenderError("cannot write the PDF file " + path.string() + ": " + std::strerror(errno));
+    written += n;
+  }
+  void Write(const std::string& s) { Write(s.data(), s.size()); }
+  void BeginObject(int id) {
+    offsets[static_cast<std::size_t>(id)] = written;
+    std::string s;
+    AppendInt(s, id);
+    s += " 0 obj\n";
+    Write(s);
+  }
+  void Object(int id, const std::string& body) {
+    BeginObject(id);
+    Write(body);
+    Write("\nendobj\n");
+  }
+  void Deflate(const char* data, std::size_t size) {
+    if (!zReady) {
+      if (deflateInit(&z, level) != Z_OK) throw RenderError("cannot compress the PDF pages");
+      zReady = true;
+    } else {
+      deflateReset(&z);
+    }
+    compressed.resize(deflateBound(&z, static_cast<uLong>(size)));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = reinterpret_cast<Bytef*>(compressed.data());
+    z.avail_out = static_cast<uInt>(compressed.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw RenderError("cannot compress the PDF pages");
+    compressed.resize(compressed.size() - z.avail_out);
+  }
+  // A compressed stream object with `dict` entries (without /Length and /Filter).
+  void StreamObject(int id, const std::string& dict, const char* data, std::size_t size) {
+    Deflate(data, size);
+    std::string head = "<< ";
+    head += dict;
+    head += " /Filter /FlateDecode /Length ";
+    AppendInt(head, static_cast<long long>(compressed.size()));
+    head += " >>\nstream\n";
+    BeginObject(id);
+    Write(head);
+    Write(compressed);
+    Write("\nendstream\nendobj\n");
+  }
+
+  Face* FaceFor(const TextRun& t) {
+    const int weight = std::clamp(t.fontStyle & 0x0FFF, 1, 1000);
+    const int italic = (t.fontStyle & kFontItalic) != 0 ? 1 : 0;
+    const auto key = std::make_tuple(t.fontName, weight, italic);
+    if (auto it = faceByRequest.find(key); it != faceByRequest.end()) return it->second;
+    QFont font(QString::fromStdString(FontFamilyFor(t.fontName)));
+    font.setPixelSize(1000);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    font.setItalic(italic != 0);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QRawFont raw = QRawFont::fromFont(font);
+    const std::string name = raw.familyName().toStdString() + "|" + raw.styleName().toStdString();
+    for (auto& f : faces) {
+      if (f->baseName == name) return faceByRequest[key] = f.get();
+    }
+    auto face = std::make_unique<Face>();
+    face->unitsPerEm = raw.unitsPerEm() > 0 ? raw.unitsPerEm() : 2048;
+    raw.setPixelSize(face->unitsPerEm);
+    face->raw = raw;
+    face->baseName = name;
+    const QByteArray maxp = raw.fontTable("maxp");
+    const unsigned numGlyphs = maxp.size() >= 6 ? Be16(maxp.constData() + 4) : 65535;
+    face->glyphOfChar.assign(0x10000, 0xFFFF);
+    face->designAdvance.assign(numGlyphs, -1);
+    face->used.assign(numGlyphs, false);
+    face->objectId = NewId();
+    face->resourceName = "F" + std::to_string(faces.size() + 1);
+    const QByteArray post = raw.fontTable("post");
+    if (post.size() >= 16) {
+      face->italicAngle =
+          static_cast<std::int16_t>(Be16(post.constData() + 4)) + Be16(post.constData() + 6) / 65536.0;
+      face->fixedPitch = Be32(post.constData() + 12) != 0;
+    }
+    faces.push_back(std::move(face));
+    return faceByRequest[key] = faces.back().get();
+  }
+
+  Sized& SizedFor(const TextRun& t) {
+    Face* face = FaceFor(t);
+    const int size = std::max(1, t.fontSize);
+    auto& slot = sizes[std::make_tuple(face, size)];
+    if (slot) return *slot;
+    slot = std::make_unique<Sized>();
+    Sized& s = *slot;
+    s.face = face;
+    // The renderer's font: size x 1000 / 1200 points on its 1200 dots-per-inch device (render.cpp).
+    QFont font(QString::fromStdString(FontFamilyFor(t.fontName)));
+    font.setPointSizeF(size * 1000.0 / 1200.0);
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(t.fontStyle & 0x0FFF, 1, 1000)));
+    font.setItalic((t.fontStyle & kFontItalic) != 0);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFont onDevice(font, &FontDevice());
+    const QFontMetricsF metrics(onDevice, &FontDevice());
+    s.raw = QRawFont::fromFont(onDevice);
+    s.em = s.raw.pixelSize();
+    s.ascent = metrics.ascent();
+    s.height = metrics.height();
+    s.underlinePos = metrics.underlinePos();
+    s.strikeOutPos = metrics.strikeOutPos();
+    s.lineWidth = metrics.lineWidth();
+    s.advance.assign(face->used.size(), -1);
+    return s;
+  }
+
+  void ImageOf(const ImageElement& img, int& id, std::string& name) {
+    if (auto it = images.find(img.data); it != images.end()) {
+      id = it->second.first;
+      name = it->second.second;
+      return;
+    }
+    QImage image;
+    if (!image.loadFromData(reinterpret_cast<const uchar*>(img.data.data()),
+                            static_cast<int>(img.data.size()))) {
+      id = 0;
+      return;
+    }
+    id = NewId();
+    name = "Im" + std::to_string(images.size() + 1);
+    const bool alpha = image.hasAlphaChannel();
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    std::string pixels;
+    pixels.reserve(static_cast<std::size_t>(rgb.width() * rgb.height() * 3));
+    for (int y = 0; y < rgb.height(); ++y)
+      pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)),
+                    static_cast<std::size_t>(rgb.width() * 3));
+    std::string dict = "/Type /XObject /Subtype /Image /Width " + std::to_string(rgb.width()) + " /Height " +
+                       std::to_string(rgb.height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+    if (alpha) {
+      const int maskId = NewId();
+      const QImage a = image.convertToFormat(QImage::Format_Alpha8);
+      std::string mask;
+      for (int y = 0; y < a.height(); ++y)
+        mask.append(reinterpret_cast<const char*>(a.constScanLine(y)), static_cast<std::size_t>(a.width()));
+      StreamObject(maskId,
+                   "/Type /XObject /Subtype /Image /Width " + std::to_string(a.width()) + " /Height " +
+                       std::to_string(a.height()) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                   mask.data(), mask.size());
+      dict += " /SMask " + std::to_string(maskId) + " 0 R";
+    }
+    StreamObject(id, dict, pixels.data(), pixels.size());
+    images[img.data] = {id, name};
+  }
+
+  void Text(const TextRun& t);
+  void Element(const PageElement& e);
+  void FinishFonts();
+};
+
+PdfFile::PdfFile(const std::filesystem::path& file, int deflateLevel) : d_(std::make_unique<Impl>()) {
+  d_->path = file;
+  d_->level = std::clamp(deflateLevel, 1, 9);
+  d_->out = std::fopen(file.c_str(), "wb");
+  if (d_->out == nullptr)
+    throw RenderError("cannot write the PDF file " + file.string() + ": " + std::strerror(errno));
+  std::setvbuf(d_->out, nullptr, _IOFBF, 1 << 20);
+  d_->NewId();  // 1: the catalog
+  d_->resourcesId = d_->NewId();
+  d_->pagesRootId = d_->NewId();
+  d_->content.reserve(1 << 16);
+}
+
+PdfFile::~PdfFile() {
+  if (d_->zReady) deflateEnd(&d_->z);
+  if (d_->out) std::fclose(d_->out);
+}
+
+int PdfFile::pageCount() const {
+  return d_->pages;
+}
+bool PdfFile::pageOpen() const {
+  return d_->pageOpen;
+}
+
+void PdfFile::SetVersion(int version) {
+  if (d_->written == 0 && version / 16 >= 1 && version / 16 <= 2 && version % 16 <= 9)
+    d_->version = std::max(version, 0x14);
+}
+
+void PdfFile::BeginPage(double widthPoints, double heightPoints) {
+  if (d_->finished) throw RenderError("the PDF file is finished");
+  d_->WriteHeader();
+  if (d_->pageOpen) EndPage();
+  d_->pageOpen = true;
+  d_->pageWidth = widthPoints;
+  d_->pageHeight = heightPoints;
+  d_->content.clear();
+}
+
+void PdfFile::Draw(const PagePicture& page, double x, double y, double width, double height) {
+  if (!d_->pageOpen) throw RenderError("no PDF page is open");
+  if (page.header.width <= 0 || page.header.height <= 0) return;
+  std::string& c = d_->content;
+  // Page units (y down from the top left) to points (y up from the bottom left).
+  c += "q\n";
+  AppendNumber(c, width / page.header.width);
+  c += " 0 0 ";
+  AppendNumber(c, -height / page.header.height);
+  c += ' ';
+  AppendNumber(c, x);
+  c += ' ';
+  AppendNumber(c, d_->pageHeight - y);
+  c += " cm\n";
+  // Fonts are sized in thousandths of an inch, as the renderer draws them.
+  d_->unitScale = page.header.unitsPerInch / 1000.0;
+  for (const auto& e : page.elements) d_->Element(e);
+  c += "Q\n";
+}
+
+void PdfFile::Impl::Element(const PageElement& e) {
+  std::string& c = content;
+  if (const auto* t = std::get_if<TextRun>(&e)) {
+    Text(*t);
+  } else if (const auto* l = std::get_if<LineElement>(&e)) {
+    if (l->colour == core::kNoColour) return;
+    AppendColour(c, l->colour, "RG");
+    AppendInt(c, l->width);
+    c += " w 2 J 0 j ";
+    AppendInt(c, l->x1);
+    c += ' ';
+    AppendInt(c, l->y1);
+    c += " m ";
+    AppendInt(c, l->x2);
+    c += ' ';
+    AppendInt(c, l->y2);
+    c += " l S\n";
+  } else if (const auto* b = std::get_if<BoxElement>(&e)) {
+    const bool stroke = b->colour != core::kNoColour;
+    const bool fill = b->fill != core::kNoColour;
+    if (!stroke && !fill) return;
+    if (stroke) {
+      AppendColour(c, b->colour, "RG");
+      AppendInt(c, b->width);
+      c += " w 2 J 0 j\n";
+    }
+    if (fill) AppendColour(c, b->fill, "rg");
+    const double x = b->at.x, y = b->at.y, w = b->at.width, h = b->at.height;
+    if (b->round) {
+      const double r = std::min(w, h) / 8.0;
+      const double k = r * 0.5522847498;
+      auto pt = [&c](double px, double py) {
+        AppendNumber(c, px);
+        c += ' ';
+        AppendNumber(c, py);
+        c += ' ';
+      };
+      pt(x + r, y);
+      c += "m ";
+      pt(x + w - r, y);
+      c += "l ";
+      pt(x + w - r + k, y);
+      pt(x + w, y + r - k);
+      pt(x + w, y + r);
+      c += "c ";
+      pt(x + w, y + h - r);
+      c += "l ";
+      pt(x + w, y + h - r + k);
+      pt(x + w - r + k, y + h);
+      pt(x + w - r, y + h);
+      c += "c ";
+      pt(x + r, y + h);
+      c += "l ";
+      pt(x + r - k, y + h);
+      pt(x, y + h - r + k);
+      pt(x, y + h - r);
+      c += "c ";
+      pt(x, y + r);
+      c += "l ";
+      pt(x, y + r - k);
+      pt(x + r - k, y);
+      pt(x + r, y);
+      c += "c h ";
+    } else {
+      AppendInt(c, b->at.x);
+      c += ' ';
+      AppendInt(c, b->at.y);
+      c += ' ';
+      AppendInt(c, b->at.width);
+      c += ' ';
+      AppendInt(c, b->at.height);
+      c += " re ";
+    }
+    c += stroke && fill ? "B\n" : stroke ? "S\n" : "f\n";
+  } else if (const auto* img = std::get_if<ImageElement>(&e)) {
+    int id = 0;
+    std::string name;
+    ImageOf(*img, id, name);
+    if (id == 0) return;
+    c += "q ";
+    AppendInt(c, img->at.width);
+    c += " 0 0 ";
+    AppendInt(c, -img->at.height);
+    c += ' ';
+    AppendInt(c, img->at.x);
+    c += ' ';
+    AppendInt(c, img->at.y + img->at.height);
+    c += " cm /" + name + " Do Q\n";
+  }
+}
+
+void PdfFile::Impl::Text(const TextRun& t) {
+  std::string& c = content;
+  if (t.background != core::kNoColour) {
+    AppendColour(c, t.background, "rg");
+    AppendInt(c, t.at.x);
+    c += ' ';
+    AppendInt(c, t.at.y);
+    c += ' ';
+    AppendInt(c, t.at.width);
+    c += ' ';
+    AppendInt(c, t.at.height);
+    c += " re f\n";
+  }
+  if (t.text.empty()) return;
+  Sized& s = SizedFor(t);
+  Face& face = *s.face;
+  DecodeUtf8(t.text, chars);
+  glyphs.resize(chars.size());
+  advances.resize(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    char32_t ch = chars[i];
+    if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+    const std::uint32_t g = face.Glyph(ch);
+    glyphs[i] = g;
+    advances[i] = s.Advance(g) * unitScale;
+    if (g < face.used.size() && !face.used[g]) {
+      face.used[g] = true;
+      face.unicodeOf.emplace(g, ch);
+    }
+  }
+  // Lines: the whole text, or the text wrapped at blanks to the box's width.
+  struct Line {
+    std::size_t from, to;
+    double width;
+  };
+  std::vector<Line> lines;
+  const double boxWidth = t.at.width;
+  if (!t.wrap) {
+    // Blanks at the end take no room when the line is placed (as Qt's layout places it).
+    std::size_t end = chars.size();
+    while (end > 0 && (chars[end - 1] == ' ' || chars[end - 1] == '\t')) --end;
+    double w = 0;
+    for (std::size_t i = 0; i < end; ++i) w += advances[i];
+    lines.push_back({0, chars.size(), w});
+  } else {
+    std::size_t start = 0;
+    while (start < chars.size()) {
+      double w = 0;
+      std::size_t end = start, lastBreak = std::string::npos;
+      double widthAtBreak = 0;
+      while (end < chars.size()) {
+        if (chars[end] == '\n') break;
+        if (chars[end] == ' ') {
+          lastBreak = end;
+          widthAtBreak = w;
+        }
+        if (w + advances[end] > boxWidth + 1e-6 && end > start && chars[end] != ' ' &&
+            lastBreak != std::string::npos && lastBreak > start) {
+          // Back to the last blank; a word longer than the line stays whole (the box clips it).
+          end = lastBreak;
+          w = widthAtBreak;
+          break;
+        }
+        w += advances[end];
+        ++end;
+      }
+      // Blanks at the end of a line take no room.
+      std::size_t to = end;
+      while (to > start && chars[to - 1] == ' ') w -= advances[--to];
+      lines.push_back({start, to, w});
+      start = end;
+      while (start < chars.size() && (chars[start] == ' ' || chars[start] == '\n')) {
+        const bool newline = chars[start] == '\n';
+        ++start;
+        if (newline) break;
+      }
+    }
+  }
+  const double ascent = s.ascent * unitScale, lineHeight = s.height * unitScale;
+  const double clipHeight = std::max<double>(t.at.height, lineHeight);
+  c += "q ";
+  AppendInt(c, t.at.x);
+  c += ' ';
+  AppendInt(c, t.at.y);
+  c += ' ';
+  AppendInt(c, t.at.width);
+  c += ' ';
+  AppendNumber(c, clipHeight);
+  c += " re W n\n";
+  AppendColour(c, t.colour == core::kNoColour ? core::kColourBlack : t.colour, "rg");
+  c += "BT /" + face.resourceName + ' ';
+  AppendNumber(c, s.em * unitScale);
+  c += " Tf\n";
+  static const char* const kHex = "0123456789ABCDEF";
+  std::vector<std::pair<double, double>> decorations;  // x, width of each line, for under/strike lines
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const Line& line = lines[n];
+    double x = t.at.x;
+    if (t.align == Align::kRight || t.align == Align::kDecimal) {
+      x = t.at.x + boxWidth - line.width;
+    } else if (t.align == Align::kCenter) {
+      x = t.at.x + (boxWidth - line.width) / 2;
+    }
+    const double baseline = t.at.y + ascent + static_cast<double>(n) * lineHeight;
+    c += "1 0 0 -1 ";
+    AppendNumber(c, x);
+    c += ' ';
+    AppendNumber(c, baseline);
+    // Each glyph goes where the renderer's layout puts it (its advance at the font's pixel size);
+    // where that differs from the width the font dictionary gives the glyph, the difference is
+    // shown as an adjustment after it.
+    c += " Tm [<";
+    const double toThousandths = 1000.0 / (s.em * unitScale);
+    for (std::size_t i = line.from; i < line.to; ++i) {
+      const std::uint32_t g = glyphs[i];
+      c += kHex[(g >> 12) & 0xF];
+      c += kHex[(g >> 8) & 0xF];
+      c += kHex[(g >> 4) & 0xF];
+      c += kHex[g & 0xF];
+      if (i + 1 == line.to) break;
+      const double adjust = static_cast<double>(face.Width(g)) - advances[i] * toThousandths;
+      if (std::fabs(adjust) >= 0.0005) {
+        c += "> ";
+        AppendNumber(c, adjust);
+        c += " <";
+      }
+    }
+    c += ">] TJ\n";
+    decorations.emplace_back(x, line.width);
+  }
+  c += "ET\n";
+  const bool underline = (t.fontStyle & kFontUnderline) != 0;
+  const bool strike = (t.fontStyle & kFontStrikeout) != 0;
+  if (underline || strike) {
+    AppendColour(c, t.colour == core::kNoColour ? core::kColourBlack : t.colour, "RG");
+    AppendNumber(c, s.lineWidth * unitScale);
+    c += " w 0 J\n";
+    for (std::size_t n = 0; n < decorations.size(); ++n) {
+      const double baseline = t.at.y + ascent + static_cast<double>(n) * lineHeight;
+      for (int k = 0; k < 2; ++k) {
+        if ((k == 0 && !underline) || (k == 1 && !strike)) continue;
+        const double y =
+            k == 0 ? baseline + s.underlinePos * unitScale : baseline - s.strikeOutPos * unitScale;
+        AppendNumber(c, decorations[n].first);
+        c += ' ';
+        AppendNumber(c, y);
+        c += " m ";
+        AppendNumber(c, decorations[n].first + decorations[n].second);
+        c += ' ';
+        AppendNumber(c, y);
+        c += " l S\n";
+      }
+    }
+  }
+  c += "Q\n";
+}
+
+void PdfFile::EndPage() {
+  if (!d_->pageOpen) return;
+  Impl& d = *d_;
+  d.pageOpen = false;
+  if (d.groupPages.empty()) d.groupIds.push_back(d.NewId());
+  const int contentId = d.NewId();
+  const int pageId = d.NewId();
+  d.StreamObject(contentId, "", d.content.data(), d.content.size());
+  std::string page = "<< /Type /Page /Parent ";
+  AppendInt(page, d.groupIds.back());
+  page += " 0 R /MediaBox [0 0 ";
+  AppendNumber(page, d.pageWidth);
+  page += ' ';
+  AppendNumber(page, d.pageHeight);
+  page += "] /Resources ";
+  AppendInt(page, d.resourcesId);
+  page += " 0 R /Contents ";
+  AppendInt(page, contentId);
+  page += " 0 R >>";
+  d.Object(pageId, page);
+  d.groupPages.push_back(pageId);
+  ++d.pages;
+  if (static_cast<int>(d.groupPages.size()) == kPagesPerGroup) {
+    std::string node = "<< /Type /Pages /Parent ";
+    AppendInt(node, d.pagesRootId);
+    node += " 0 R /Count ";
+    AppendInt(node, static_cast<long long>(d.groupPages.size()));
+    node += " /Kids [";
+    for (int id : d.groupPages) {
+      AppendInt(node, id);
+      node += " 0 R ";
+    }
+    node += "] >>";
+    d.Object(d.groupIds.back(), node);
+    d.groupPages.clear();
+  }
+}
+
+void PdfFile::Impl::FinishFonts() {
+  for (auto& fp : faces) {
+    Face& f = *fp;
+    const double scale = 1000.0 / f.unitsPerEm;
+    const int cidId = NewId(), descriptorId = NewId(), programId = NewId(), unicodeId = NewId();
+    std::string subsetTag = "PLR";
+    subsetTag += static_cast<char>('A' + (f.objectId / 26 / 26) % 26);
+    subsetTag += static_cast<char>('A' + (f.objectId / 26) % 26);
+    subsetTag += static_cast<char>('A' + f.objectId % 26);
+    std::string base;
+    for (const QChar ch : f.raw.familyName() + f.raw.styleName()) {
+      if (ch.isLetterOrNumber() && ch.unicode() < 128) base += static_cast<char>(ch.unicode());
+    }
+    base = subsetTag + "+" + (base.empty() ? std::string("Font") : base);
+    std::string font = "<< /Type /Font /Subtype /Type0 /BaseFont /" + base +
+                       " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cidId) +
+                       " 0 R] /ToUnicode " + std::to_string(unicodeId) + " 0 R >>";
+    Object(f.objectId, font);
+    std::string widths = "[";
+    for (std::size_t g = 0; g < f.used.size(); ++g) {
+      if (!f.used[g]) continue;
+      AppendInt(widths, static_cast<long long>(g));
+      widths += " [";
+      AppendInt(widths, f.Width(static_cast<std::uint32_t>(g)));
+      widths += "] ";
+    }
+    widths += "]";
+    Object(cidId,
+           "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base +
+               " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+               std::to_string(descriptorId) + " 0 R /CIDToGIDMap /Identity /DW 0 /W " + widths + " >>");
+    const QByteArray head = f.raw.fontTable("head");
+    double bbox[4] = {0, -200, 1000, 900};
+    if (head.size() >= 54) {
+      for (int i = 0; i < 4; ++i)
+        bbox[i] = static_cast<std::int16_t>(Be16(head.constData() + 36 + 2 * i)) * scale;
+    }
+    std::string descriptor = "<< /Type /FontDescriptor /FontName /" + base + " /Flags ";
+    AppendInt(descriptor, 4);
+    descriptor += " /FontBBox [";
+    for (double v : bbox) {
+      AppendNumber(descriptor, v);
+      descriptor += ' ';
+    }
+    descriptor += "] /ItalicAngle ";
+    AppendNumber(descriptor, f.italicAngle);
+    // The font's own vertical metrics (hhea) and underline thickness (post), as viewers and text
+    // extraction read them for the glyphs' boxes.
+    const QByteArray hhea = f.raw.fontTable("hhea");
+    const QByteArray post = f.raw.fontTable("post");
+    const double ascender = hhea.size() >= 8 ? static_cast<std::int16_t>(Be16(hhea.constData() + 4)) * scale
+                                             : f.raw.ascent() * scale;
+    const double descender = hhea.size() >= 8 ? static_cast<std::int16_t>(Be16(hhea.constData() + 6)) * scale
+                                              : -f.raw.descent() * scale;
+    const double stem =
+        post.size() >= 12 ? static_cast<std::int16_t>(Be16(post.constData() + 10)) * scale : 80;
+    descriptor += " /Ascent ";
+    AppendNumber(descriptor, ascender);
+    descriptor += " /Descent ";
+    AppendNumber(descriptor, descender);
+    descriptor += " /CapHeight ";
+    AppendNumber(descriptor, ascender);
+    descriptor += " /StemV ";
+    AppendNumber(descriptor, stem);
+    descriptor += " /FontFile2 " + std::to_string(programId) + " 0 R >>";
+    Object(descriptorId, descriptor);
+    const std::string program = SubsetFontProgram(f.raw, f.used);
+    StreamObject(programId, "/Length1 " + std::to_string(program.size()), program.data(), program.size());
+    std::string cmap =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (UCS) /Supplement 0 >> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(f.unicodeOf.begin(), f.unicodeOf.end());
+    std::sort(pairs.begin(), pairs.end());
+    static const char* const kHex = "0123456789ABCDEF";
+    auto hex16 = [](std::string& s, unsigned v) {
+      for (int shift = 12; shift >= 0; shift -= 4) s += kHex[(v >> shift) & 0xF];
+    };
+    for (std::size_t i = 0; i < pairs.size(); i += 100) {
+      const std::size_t n = std::min<std::size_t>(100, pairs.size() - i);
+      cmap += std::to_string(n) + " beginbfchar\n";
+      for (std::size_t k = i; k < i + n; ++k) {
+        cmap += '<';
+        hex16(cmap, pairs[k].first);
+        cmap += "> <";
+        char32_t u = pairs[k].second;
+        if (u >= 0x10000) {
+          u -= 0x10000;
+          hex16(cmap, 0xD800 + (u >> 10));
+          hex16(cmap, 0xDC00 + (u & 0x3FF));
+        } else {
+          hex16(cmap, u);
+        }
+        cmap += ">\n";
+      }
+      cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    StreamObject(unicodeId, "", cmap.data(), cmap.size());
+  }
+}
+
+void PdfFile::Finish(const PdfFileSettings& settings) {
+  Impl& d = *d_;
+  if (d.finished) return;
+  if (d.pageOpen) EndPage();
+  if (d.pages == 0) throw RenderError("the PDF file has no pages");
+  if (!d.groupPages.empty()) {
+    std::string node = "<< /Type /Pages /Parent ";
+    AppendInt(node, d.pagesRootId);
+    node += " 0 R /Count ";
+    AppendInt(node, static_cast<long long>(d.groupPages.size()));
+    node += " /Kids [";
+    for (int id : d.groupPages) {
+      AppendInt(node, id);
+      node += " 0 R ";
+    }
+    node += "] >>";
+    d.Object(d.groupIds.back(), node);
+    d.groupPages.clear();
+  }
+  d.FinishFonts();
+  std::string resources = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
+  for (const auto& f : d.faces)
+    resources += " /" + f->resourceName + " " + std::to_string(f->objectId) + " 0 R";
+  resources += " >>";
+  if (!d.images.empty()) {
+    resources += " /XObject <<";
+    for (const auto& [bytes, image] : d.images)
+      resources += " /" + image.second + " " + std::to_string(image.first) + " 0 R";
+    resources += " >>";
+  }
+  resources += " >>";
+  d.Object(d.resourcesId, resources);
+  std::string root = "<< /Type /Pages /Count ";
+  AppendInt(root, d.pages);
+  root += " /Kids [";
+  for (int id : d.groupIds) {
+    AppendInt(root, id);
+    root += " 0 R ";
+  }
+  root += "] >>";
+  d.Object(d.pagesRootId, root);
+
+  const int infoId = d.NewId();
+  std::string info = "<< /Producer " + TextString("plrin");
+  const std::pair<const char*, const std::string*> texts[] = {{"/Title", &settings.title},
+                                                              {"/Author", &settings.author},
+                                                              {"/Subject", &settings.subject},
+                                                              {"/Keywords", &settings.keywords},
+                                                              {"/Creator", &settings.creator}};
+  for (const auto& [key, text] : texts) {
+    if (!text->empty()) info += std::string(" ") + key + " " + TextString(*text);
+  }
+  char date[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  std::strftime(date, sizeof date, "(D:%Y%m%d%H%M%SZ)", &tm);
+  info += std::string(" /CreationDate ") + date + " >>";
+  d.Object(infoId, info);
+
+  std::string catalog = "<< /Type /Catalog /Pages " + std::to_string(d.pagesRootId) + " 0 R";
+  static const char* const kLayouts[] = {
+      "", "/SinglePage", "/OneColumn", "/TwoColumnLeft", "/TwoColumnRight", "/TwoPageLeft", "/TwoPageRight"};
+  static const char* const kModes[] = {
+      "", "/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen", "/UseOC", "/UseAttachments"};
+  static const char* const kPrefs[] = {"/HideToolbar", "/HideMenubar",  "/HideWindowUI",
+                                       "/FitWindow",   "/CenterWindow", "/DisplayDocTitle"};
+  if (settings.pageLayout > 0 && settings.pageLayout < 7)
+    catalog += std::string(" /PageLayout ") + kLayouts[settings.pageLayout];
+  if (settings.pageMode > 0 && settings.pageMode < 7)
+    catalog += std::string(" /PageMode ") + kModes[settings.pageMode];
+  if (settings.viewerPreferences != 0) {
+    catalog += " /ViewerPreferences <<";
+    for (int i = 0; i < 6; ++i) {
+      if (settings.viewerPreferences & (1 << i)) catalog += std::string(" ") + kPrefs[i] + " true";
+    }
+    catalog += " >>";
+  }
+  if (settings.version > 0x14 && settings.version / 16 >= 1 && settings.version / 16 <= 2 &&
+      settings.version % 16 <= 9) {
+    catalog +=
+        " /Version /" + std::to_string(settings.version / 16) + "." + std::to_string(settings.version % 16);
+  }
+  catalog += " >>";
+  d.Object(1, catalog);
+
+  const std::uint64_t xref = d.written;
+  std::string table = "xref\n0 " + std::to_string(d.offsets.size()) + "\n0000000000 65535 f \n";
+  table.reserve(table.size() + d.offsets.size() * 20);
+  char entry[32];
+  for (std::size_t i = 1; i < d.offsets.size(); ++i) {
+    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(d.offsets[i]));
+    table += entry;
+  }
+  table += "trailer\n<< /Size " + std::to_string(d.offsets.size()) + " /Root 1 0 R /Info " +
+           std::to_string(infoId) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  d.Write(table);
+  d.finished = true;
+  const bool ok = std::fflush(d.out) == 0;
+  const int rc = std::fclose(d.out);
+  d.out = nullptr;
+  if (!ok || rc != 0)
+    throw RenderError("cannot write the PDF file " + d.path.string() + ": " + std::strerror(errno));
+}
+
+}  // namespace plr::report

@@ -1,0 +1,71 @@
+// A PDF file written straight from page pictures, page by page, as the pages come.
+//
+// Each page's display list becomes the page's content stream (texts as glyph runs of the report
+// fonts, lines, boxes, images), compressed and written to the file at once, so memory does not
+// grow with the page count and a report of any length makes one file. The pages look as the
+// renderer draws them (render.h): the same fonts resolved the same way (Qt's font matching, the
+// Liberation twins), each text at the place Qt's layout gives it (top of its box plus the font's
+// ascent; left, right or centred by the width of its glyphs; wrapped lines at blanks), clipped to
+// its box, with the same lines, boxes and images. Fonts are embedded as subsets of the glyphs used
+// (glyph numbers kept), with the text of each glyph for searching and copying.
+//
+// Layout of the file: one resource dictionary shared by every page (fonts and images), pages in
+// a tree of groups of 128, document information and viewer settings in the trailer and the
+// catalog. Needs a QGuiApplication in the process (fonts). Errors throw RenderError; a file left
+// unfinished by an error is the caller's to remove.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/report/page_picture.h"
+#include "platform/report/render/render.h"
+
+namespace plr::report {
+
+// What the document information and the catalog say. Empty texts and 0 settings write nothing.
+struct PdfFileSettings {
+  std::string title, author, subject, keywords, creator;
+  int pageLayout = 0;  // 1 SinglePage, 2 OneColumn, 3 TwoColumnLeft, 4 TwoColumnRight, 5/6 TwoPage...
+  int pageMode = 0;    // 1 UseNone, 2 UseOutlines, 3 UseThumbs, 4 FullScreen, 5 UseOC, 6 UseAttachments
+  int viewerPreferences = 0;  // 1 HideToolbar, 2 HideMenubar, 4 HideWindowUI, 8 FitWindow, 16 CenterWindow,
+                              // 32 DisplayDocTitle
+  int version = 0x14;         // the lowest version written: major x 16 + minor (at least 1.4)
+};
+
+class PdfFile {
+ public:
+  // Deflate level of the content streams: 1 (fastest) to 9. Measured on listing pages (bench/
+  // README.md): level 1 takes about 60 % of the default level 6's time for files about 20 % larger,
+  // still about half the size of QPdfWriter's.
+  static constexpr int kDefaultLevel = 1;
+
+  // Creates (or truncates) `file`. Throws RenderError when it cannot be written.
+  explicit PdfFile(const std::filesystem::path& file, int deflateLevel = kDefaultLevel);
+  ~PdfFile();
+  PdfFile(const PdfFile&) = delete;
+  PdfFile& operator=(const PdfFile&) = delete;
+
+  // The version the file's first line names (major x 16 + minor, at least 1.4); before the first page.
+  void SetVersion(int version);
+  // Starts a page of width x height points (as it is seen: a landscape page is wider than high).
+  void BeginPage(double widthPoints, double heightPoints);
+  // Draws a page picture scaled into the rectangle x, y, width, height (points from the top left of
+  // the current page).
+  void Draw(const PagePicture& page, double x, double y, double width, double height);
+  // Ends the current page: its content is compressed and written.
+  void EndPage();
+  // Writes the fonts, the page tree, the settings and the cross-reference table, and closes the file.
+  void Finish(const PdfFileSettings& settings = {});
+
+  int pageCount() const;
+  bool pageOpen() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace plr::report
