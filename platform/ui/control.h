@@ -179,6 +179,14 @@ struct Control {
   int sortedColumn = 0;                        // list column marked as sorted (1-based, 0 none)
   std::vector<core::Colour> headerBackground;  // per list column; empty = none
   std::vector<core::Colour> columnBackground;
+  // Images with scroll bars (hscroll, vscroll): the size the picture is shown at, in dialog units (0:
+  // the picture file's own size; with only the width given, the height keeps the picture's
+  // proportions), and the point of the picture at the top left of the view, in dialog units. The
+  // renderer keeps that point inside the picture and gives back where the user scrolled to.
+  int imageWidth = 0;
+  int imageHeight = 0;
+  int scrollX = 0;
+  int scrollY = 0;
 };
 
 }  // namespace plr::ui

@@ -457,9 +457,9 @@ class Parser {
       flag(c.singleLine, Bit(ControlKind::kText));
     } else if (a == "vscroll") {
       flag(c.vscroll, Bit(ControlKind::kList) | Bit(ControlKind::kText) | Bit(ControlKind::kDropList) |
-                          Bit(ControlKind::kCombo));
+                          Bit(ControlKind::kCombo) | Bit(ControlKind::kImage));
     } else if (a == "hscroll") {
-      flag(c.hscroll, Bit(ControlKind::kList) | Bit(ControlKind::kText));
+      flag(c.hscroll, Bit(ControlKind::kList) | Bit(ControlKind::kText) | Bit(ControlKind::kImage));
     } else if (a == "imm") {
       flag(c.immediate, Bit(ControlKind::kEntry) | Bit(ControlKind::kSpin) | Bit(ControlKind::kCombo) |
                             Bit(ControlKind::kList) | Bit(ControlKind::kDropList) | Bit(ControlKind::kSheet));

@@ -48,6 +48,9 @@
 // drop(count[,width]) value(true[,false]) (check) or value(v) (radio) range(low,high) step(n)
 // dragid(id,...) dropid(id,...) image(file)
 //
+// An image with hscroll or vscroll shows its picture at the picture's own size (Control::imageWidth)
+// in a view at the control's place and size, with scroll bars where the picture is larger.
+//
 // Colours are numbers in 0x00BBGGRR form: decimal, 0x hexadecimal, or -1 for none.
 // Fonts: style is the weight (400, 700) plus 0x1000 italic, 0x2000 underline.
 // Keys use the names of keys.h ("F10Key", "InsertKey", "AltI", "CtrlAltD", "MouseLeft2").

@@ -4,12 +4,11 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 
 #include "platform/report/engine.h"
+#include "platform/report/progress.h"
 #include "platform/report/qt/previewer.h"
-#include "platform/report/qt/progress_window.h"
 #include "platform/report/run_folder.h"
 #include "platform/report/tests/test_util.h"
 
@@ -138,30 +137,6 @@ TEST_F(PreviewerTest, GrabsToAnImageAndShowsUnreadablePages) {
   w.LastPage();  // an unreadable page shows its reason instead of failing
   EXPECT_EQ(w.currentPage(), 3);
   EXPECT_FALSE(w.grab().isNull());
-}
-
-TEST(ProgressWindowTest, ShowsTheModelAndTurnsCancelIntoARequest) {
-  testing::EnsureApp();
-  ProgressModel model;
-  model.SetTitle("Generating Report");
-  model.SetTotal(400);
-  {
-    ProgressWindow w(model);
-    w.show();
-    EXPECT_EQ(w.windowTitle(), "Generating Report");
-    EXPECT_FALSE(model.Advance(2));  // 0.5 % shows as 0: no redraw needed
-    EXPECT_TRUE(model.Advance(18));
-    EXPECT_EQ(w.findChild<QProgressBar*>("Thermometer")->value(), 5);
-    EXPECT_EQ(w.findChild<QLabel*>("PercentText")->text(), "  5% Completed");
-    w.cancelButton()->click();
-    EXPECT_TRUE(model.cancelRequested());
-    model.ClearCancel();
-    Key(&w, Qt::Key_Escape);
-    EXPECT_TRUE(model.cancelRequested());
-    EXPECT_TRUE(w.isVisible());  // Esc asks; it does not close the window
-  }
-  EXPECT_TRUE(model.SetDone(1000));  // the window is gone: no listener is called
-  EXPECT_EQ(model.percent(), 100);
 }
 
 TEST(ProgressModelTest, PercentageAndLine) {

@@ -2,9 +2,11 @@
 
 #include <QImage>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/report/page_picture.h"
 #include "platform/report/render/render.h"
@@ -17,7 +19,7 @@ namespace plr::report {
 namespace {
 
 constexpr const char* kPreviewWindows = R"win(
-window ReportPreview "Preview" at(0,0,560,380) font("Segoe UI",9) resize
+window ReportPreview "Preview" at(0,0,560,380) font("Segoe UI",9) resize alrt(UpKey,DownKey,LeftKey,RightKey)
   button ?First "|<" at(4,4,18,14) tip("First page") key(HomeKey)
   button ?Previous "<" at(24,4,18,14) tip("Previous page") key(PgUpKey)
   string ?PageText at(46,7,56,10)
@@ -31,7 +33,7 @@ window ReportPreview "Preview" at(0,0,560,380) font("Segoe UI",9) resize
   button ?Pdf "Generate PDF File" at(340,4,76,14) icon(pdf.ico) tip("Generate PDF File")
   button ?Export "Export This Report" at(420,4,88,14) icon(export.ico) tip("Export This Report")
   button ?Close "Close" at(518,4,38,14) key(EscKey)
-  image ?Page at(4,22,552,354)
+  image ?Page at(4,22,552,354) hscroll vscroll
 end
 )win";
 
@@ -44,6 +46,11 @@ void RegisterPreviewWindows() {
 }
 
 constexpr int kZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
+// Dialog units an arrow key moves the view over the page.
+constexpr int kScrollStep = 20;
+// Dialog units of the view's width a vertical scroll bar and the view's frame take: a page as wide as
+// the view leaves them room, so it needs no horizontal scroll bar.
+constexpr int kScrollBarRoom = 14;
 
 class PreviewWindow : public ui::WindowManager {
  public:
@@ -52,11 +59,29 @@ class PreviewWindow : public ui::WindowManager {
     choice_.zoom = zoom_;
   }
 
-  // The page opens as wide as the window and follows its width until a zoom is chosen.
+  // The page's view fills the window below the button bar. The page opens as wide as the view and
+  // follows its width until a zoom is chosen.
   ui::Level TakeWindowEvent() override {
     const ui::Level rv = WindowManager::TakeWindowEvent();
-    if (event().kind == ui::EventKind::kSized && fitWidth_) SetZoom(FitZoom(), true);
+    if (event().kind == ui::EventKind::kSized) {
+      ui::Window& w = window();
+      ui::Rect& view = w.Ctl(imageControl_).at;
+      view.width = std::max(40, w.at.width - view.x - rightMargin_);
+      view.height = std::max(40, w.at.height - view.y - bottomMargin_);
+      if (fitWidth_) {
+        SetZoom(FitZoom(), true);
+      } else {
+        w.Touch();
+      }
+    }
     return rv;
+  }
+
+  // The arrow keys move the view over the page (the page keys PgUp, PgDn, Home and End stay the
+  // page buttons').
+  ui::Level TakeEvent() override {
+    if (event().kind == ui::EventKind::kAlertKey && ScrollByKey(event().key)) return ui::Level::kBenign;
+    return WindowManager::TakeEvent();
   }
 
   ui::Level Init() override {
@@ -68,13 +93,16 @@ class PreviewWindow : public ui::WindowManager {
     if (!request_.offerPdf) w.Hide(Id("?Pdf"));
     if (!request_.offerExport) w.Hide(Id("?Export"));
     imageControl_ = Id("?Page");
-    margin_ = w.Ctl(imageControl_).at.x;
+    const ui::Rect& view = w.Ctl(imageControl_).at;
+    rightMargin_ = w.at.width - view.x - view.width;
+    bottomMargin_ = w.at.height - view.y - view.height;
     // Dialog units to the inch on this screen: ten digits of a 12-point monospaced font (0.6 em
-    // each) are one inch wide.
+    // each) are one inch wide; a hundred of them are measured, so the rounding of the measure to
+    // whole units does not change the page's size.
     ui::Font inch;
     inch.name = "Liberation Mono";
     inch.size = 12;
-    unitsPerInch_ = std::max(1, ui::CurrentTextMeasurer().Width(w, inch, "0000000000"));
+    unitsPerInch_ = std::max(1.0, ui::CurrentTextMeasurer().Width(w, inch, std::string(100, '0')) / 10.0);
     zoom_ = FitZoom();
     choice_.zoom = zoom_;
     ShowPage(1);
@@ -157,23 +185,67 @@ class PreviewWindow : public ui::WindowManager {
     return 8.5;
   }
 
-  // The zoom at which the page fills the window's width.
+  // The zoom at which the page fills the width of its view.
   int FitZoom() {
-    const int room = std::max(40, window().at.width - 2 * margin_);
+    const int room = std::max(40, window().Ctl(imageControl_).at.width - kScrollBarRoom);
     return std::clamp(static_cast<int>(room * 100.0 / (PageInches() * unitsPerInch_)), 10, 400);
   }
 
+  // A zoom the user chooses keeps the point of the page at the middle of the view where it is; one
+  // that follows the window's width keeps the point at the view's top left.
   void SetZoom(int zoom, bool fitWidth) {
     fitWidth_ = fitWidth;
+    const int was = zoom_;
     zoom_ = std::clamp(zoom, 10, 400);
     choice_.zoom = zoom_;
+    ui::Control& view = window().Ctl(imageControl_);
+    const double scale = static_cast<double>(zoom_) / was;
+    auto keep = [scale, fitWidth](int scroll, int size) {
+      const double middle = fitWidth ? 0 : size / 2.0;
+      return std::max(0, static_cast<int>(std::lround((scroll + middle) * scale - middle)));
+    };
+    view.scrollX = keep(view.scrollX, view.at.width);
+    view.scrollY = keep(view.scrollY, view.at.height);
     ShowPage(page_);
   }
 
-  // Draws the page at the zoom into the private folder and points the image control at it.
+  // Up, Down, Left and Right move the view over the page by a step. The renderer keeps the view on
+  // the page exactly and gives back where it is (only it knows the page's height in vertical
+  // units); here the page's width and proportions bound it roughly.
+  bool ScrollByKey(ui::KeyCode key) {
+    int dx = 0, dy = 0;
+    switch (key) {
+      case ui::key::kUp:
+        dy = -kScrollStep;
+        break;
+      case ui::key::kDown:
+        dy = kScrollStep;
+        break;
+      case ui::key::kLeft:
+        dx = -kScrollStep;
+        break;
+      case ui::key::kRight:
+        dx = kScrollStep;
+        break;
+      default:
+        return false;
+    }
+    ui::Control& view = window().Ctl(imageControl_);
+    view.scrollX =
+        std::clamp(view.scrollX + dx, 0, std::max(0, view.imageWidth - view.at.width + kScrollBarRoom));
+    view.scrollY =
+        std::clamp(view.scrollY + dy, 0, std::max(0, static_cast<int>(view.imageWidth * pageRatio_)));
+    window().Touch();
+    return true;
+  }
+
+  // Draws the page at the zoom into the private folder and points the image control at it. Another
+  // page is shown from its top.
   void ShowPage(int page) {
     ui::Window& w = window();
-    page_ = std::clamp(page, 1, std::max(1, PageCount()));
+    page = std::clamp(page, 1, std::max(1, PageCount()));
+    if (page != page_) w.Ctl(imageControl_).scrollY = 0;
+    page_ = page;
     w.SetText(Id("?PageText"), PreviewPageText(PageCount() == 0 ? 0 : page_, PageCount()));
     w.SetText(Id("?ZoomText"), std::to_string(zoom_) + "%");
     for (const char* b : {"?First", "?Previous"}) page_ > 1 ? w.Enable(Id(b)) : w.Disable(Id(b));
@@ -181,13 +253,13 @@ class PreviewWindow : public ui::WindowManager {
     if (PageCount() == 0) return;
     const PagePicture picture = ReadPageFile(request_.pages[static_cast<std::size_t>(page_ - 1)]);
     ui::Control& image = w.Ctl(imageControl_);
-    // At 100% the page has its real size on the screen; the control keeps its proportions.
+    // At 100% the page has its real size on the screen; its height keeps the page's proportions.
     const double inches =
         static_cast<double>(picture.header.width) / std::max(1, picture.header.unitsPerInch);
-    const double ratio =
+    pageRatio_ =
         picture.header.width > 0 ? static_cast<double>(picture.header.height) / picture.header.width : 1.3;
-    image.at.width = std::clamp(static_cast<int>(inches * unitsPerInch_ * zoom_ / 100.0 + 0.5), 40, 4000);
-    image.at.height = static_cast<int>(image.at.width * ratio);
+    image.imageWidth = std::clamp(static_cast<int>(inches * unitsPerInch_ * zoom_ / 100.0 + 0.5), 40, 4000);
+    image.imageHeight = 0;
     const auto key = std::make_pair(page_, zoom_);
     auto it = files_.find(key);
     if (it == files_.end()) {
@@ -207,8 +279,10 @@ class PreviewWindow : public ui::WindowManager {
   int page_ = 1;
   int zoom_ = 100;
   int imageControl_ = 0;
-  int margin_ = 4;                     // dialog units left of the page (and kept right of it)
-  int unitsPerInch_ = 53;              // dialog units to the inch on the screen
+  int rightMargin_ = 4;                // dialog units right of the page's view
+  int bottomMargin_ = 4;               // and below it
+  double unitsPerInch_ = 53;           // dialog units to the inch on the screen
+  double pageRatio_ = 1.3;             // height of the page shown to its width
   bool fitWidth_ = true;               // the zoom follows the window's width
   std::unique_ptr<RunFolder> folder_;  // the drawn pages; removed when the previewer closes
   std::map<std::pair<int, int>, std::filesystem::path> files_;

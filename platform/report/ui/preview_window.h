@@ -4,9 +4,12 @@
 // image file that the window's image control shows, so the window runs under the Qt renderer and under the
 // scripted driver alike.
 //
-// At 100% a page has its real size on the screen (the window's dialog units to the inch come from
-// the text measurer: ten digits of a 12-point monospaced font make an inch). The page opens as wide
-// as the window and follows the window's width until the user zooms in or out.
+// The image control is a view over the page (declared with scroll bars): the page keeps its size and
+// the view scrolls over it with the scroll bars, the mouse wheel and the arrow keys; PgUp, PgDn, Home
+// and End turn the pages, and another page is shown from its top. At 100% a page has its real size on
+// the screen (the window's dialog units to the inch come from the text measurer: ten digits of a
+// 12-point monospaced font make an inch). The page opens as wide as its view and follows the
+// window's width until the user zooms in or out; a zoom keeps the middle of the view where it is.
 //
 // The previewer answers what the user chose; the report run prints and exports afterwards. "Generate
 // PDF File" and "Email Report (pdf)" run the report's action while the previewer stays open when the

@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStringListModel>
@@ -703,8 +704,12 @@ struct QtRenderer::View {
   std::optional<Rect> placed;  // the window's position and size last applied to the widget
   // Edit controls: the selection model and widget last agreed on.
   std::map<int, std::pair<int, int>> selections;
-  bool closing = false;   // set when the window closes: widgets no longer talk to the model
-  bool focusing = false;  // set while the widgets take the focus the model gave
+  // Scrolled images: the point of the picture at the view's top left that model and widget last
+  // agreed on (dialog units).
+  std::map<int, std::pair<int, int>> scrolls;
+  bool closing = false;    // set when the window closes: widgets no longer talk to the model
+  bool focusing = false;   // set while the widgets take the focus the model gave
+  bool scrolling = false;  // set while the widgets take the picture size and scroll position the model gave
 
   explicit View(Window& window) : w(window) {}
   ~View() {
@@ -770,6 +775,47 @@ struct QtRenderer::View {
       if (w.focus() != id && w.CanFocus(id)) w.SetFocus(id);
       w.UserRightClick(id);
     });
+  }
+
+  // The user scrolled a picture (its scroll bars, the wheel): the model takes where the view is.
+  void ScrollMoved(int id) {
+    if (scrolling || !Live(id)) return;
+    auto it = widgets.find(id);
+    if (it == widgets.end()) return;
+    TakeScroll(w.Ctl(id), *static_cast<QScrollArea*>(it->second));
+  }
+
+  void TakeScroll(Control& c, const QScrollArea& area) {
+    c.scrollX = static_cast<int>(std::lround(area.horizontalScrollBar()->value() / dux));
+    c.scrollY = static_cast<int>(std::lround(area.verticalScrollBar()->value() / duy));
+    scrolls[c.id] = {c.scrollX, c.scrollY};
+  }
+
+  // A scrolled image: the picture at the size the model gives (its own proportions where only the
+  // width is given), and the view where the model put it unless the user has scrolled since. Once
+  // the window is on screen the model takes where the view really is: the scroll bars keep it
+  // inside the picture.
+  void SyncScrolledImage(const Control& c, QScrollArea& area, QLabel& picture) {
+    const QSize own = picture.pixmap().size();
+    int width = c.imageWidth > 0 ? static_cast<int>(std::lround(c.imageWidth * dux)) : own.width();
+    int height = own.height();
+    if (c.imageHeight > 0) {
+      height = static_cast<int>(std::lround(c.imageHeight * duy));
+    } else if (c.imageWidth > 0 && own.width() > 0) {
+      height = static_cast<int>(std::lround(static_cast<double>(own.height()) * width / own.width()));
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    scrolling = true;
+    if (picture.size() != QSize(width, height)) picture.resize(width, height);
+    const auto agreed = scrolls.find(c.id);
+    if (agreed == scrolls.end() || agreed->second != std::pair(c.scrollX, c.scrollY)) {
+      area.horizontalScrollBar()->setValue(static_cast<int>(std::lround(c.scrollX * dux)));
+      area.verticalScrollBar()->setValue(static_cast<int>(std::lround(c.scrollY * duy)));
+    }
+    scrolling = false;
+    // Until the window is shown its scroll bars have no range: the model's position stays.
+    if (area.isVisible()) TakeScroll(w.Ctl(c.id), area);
   }
 
   // Types the keys the model left to the controls' own editing (a line break in a multi-line text).
@@ -1042,6 +1088,21 @@ struct QtRenderer::View {
         auto* l = new QLabel(top.get());
         l->setScaledContents(true);
         widget = l;
+        if (c.hscroll || c.vscroll) {
+          // The view stays at the control's place and size; the picture keeps its own size in it.
+          auto* area = new QScrollArea(top.get());
+          area->setHorizontalScrollBarPolicy(c.hscroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+          area->setVerticalScrollBarPolicy(c.vscroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+          area->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+          area->setBackgroundRole(QPalette::Mid);
+          // The keys stay with the window's controls; the model decides which of them scroll.
+          area->setFocusPolicy(Qt::NoFocus);
+          area->setWidget(l);
+          for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+            QObject::connect(bar, &QScrollBar::valueChanged, area, [this, id] { ScrollMoved(id); });
+          }
+          widget = area;
+        }
         break;
       }
       case ControlKind::kRegion: {
@@ -1337,13 +1398,15 @@ struct QtRenderer::View {
         break;
       }
       case ControlKind::kImage: {
-        auto* l = static_cast<QLabel*>(widget);
+        auto* area = qobject_cast<QScrollArea*>(widget);
+        auto* l = static_cast<QLabel*>(area ? area->widget() : widget);
         // Loaded again only when the picture named changes.
         const QString name = Q(c.icon);
         if (l->property("plrImage").toString() != name) {
           l->setProperty("plrImage", name);
           l->setPixmap(ImagePixmap(c.icon));
         }
+        if (area) SyncScrolledImage(c, *area, *l);
         break;
       }
       case ControlKind::kProgress:
@@ -1440,6 +1503,7 @@ bool QtRenderer::Grab(Window& window, const std::string& path) {
   if (!top->isVisible()) {
     top->setAttribute(Qt::WA_DontShowOnScreen, true);
     top->show();
+    it->second->Sync();  // what only a shown window can take (the position of a scrolled picture)
   }
   QApplication::processEvents();
   return top->grab().save(Q(path), "PNG");

@@ -1,10 +1,12 @@
 // One report family pictured by a picture program: the saved-limits browse adds a set through the
 // family's limits form (filled by `fill`, pictured as <name>_form), Save and Print runs it and the
-// previewed page is pictured (<name>_preview) and written as <name>.pdf, the previewer pictured again
+// previewed page is pictured (<name>_preview, scrolled to its bottom <name>_preview_bottom, at 200%
+// <name>_preview_200) and written as <name>.pdf, the previewer pictured again
 // (<name>_after_pdf) and closed, then the browse is pictured (<name>_browse) and closed.
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <string>
 
@@ -32,6 +34,20 @@ inline void Shoot(testlib::Screens& s, const LimitFamily& f) {
   driver.In("ReportProgress").Timer();
   if (f.asksTitle) driver.In("GetUserReportTitle").Do(s.Grab(f.name + "_title"), "grab").Press("?OK");
   driver.In("ReportPreview").Do(s.Grab(f.name + "_preview"), "grab");
+  // The page scrolled to its bottom with the arrow keys (<name>_preview_bottom), then at 200% from
+  // there (<name>_preview_200).
+  for (int i = 0; i < 100; ++i) driver.Key("DownKey");
+  driver.Do(s.Grab(f.name + "_preview_bottom"), "grab");
+  driver.Do(
+      [](ui::Window& w) {
+        // One press of "+" for each of the zoom steps up to 200%.
+        const int zoom = std::stoi(w.Ctl("?ZoomText").text);
+        for (const int step : {25, 50, 75, 100, 125, 150, 200}) {
+          if (step > zoom) w.UserClick(w.Id("?ZoomIn"));
+        }
+      },
+      "zoom to 200%");
+  driver.Do(s.Grab(f.name + "_preview_200"), "grab");
   if (f.pdf) {
     driver.Ticking(pdf::PdfReportGenerator::kStatusWindow);  // the PDF is written under its status window
     driver.Press("?Pdf");

@@ -422,11 +422,36 @@ TEST_F(ReportsTest, PreviewerNavigatesZoomsAndAnswers) {
         EXPECT_EQ(w.Ctl("?PageText").text, "Page 1 of " + count);
         EXPECT_FALSE(w.IsEnabled(w.Id("?Previous")));
         EXPECT_TRUE(std::filesystem::exists(w.Ctl("?Page").icon));
-        // The page opens as wide as the window: 552 dialog units at 54 to the inch (the estimate
-        // without a display) make 120% of a letter page.
-        EXPECT_EQ(w.Ctl("?ZoomText").text, "120%");
-        EXPECT_NEAR(w.Ctl("?Page").at.width, 552, 5);
+        // The page opens as wide as its view, less the room of a vertical scroll bar: 538 dialog
+        // units at 53.3 to the inch (the estimate without a display) make 118% of a letter page.
+        EXPECT_EQ(w.Ctl("?ZoomText").text, "118%");
+        EXPECT_NEAR(w.Ctl("?Page").imageWidth, 538, 5);
+        // The view stays where the window declares it, however large the page.
+        EXPECT_EQ(w.Ctl("?Page").at.width, 552);
+        EXPECT_EQ(w.Ctl("?Page").at.height, 354);
       })
+      // The view fills a wider window, and the page follows the view's width until a zoom is chosen.
+      .Do([](ui::Window& w) { w.UserResize(760, 480); }, "widen the window")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?Page").at.width, 752);
+        EXPECT_EQ(w.Ctl("?Page").at.height, 454);
+        EXPECT_NEAR(w.Ctl("?Page").imageWidth, 738, 5);
+      })
+      .Do([](ui::Window& w) { w.UserResize(560, 380); }, "narrow it again")
+      // The arrow keys move the view down the page; the page keys still turn the pages, and
+      // another page is shown from its top.
+      .Key("DownKey")
+      .Key("DownKey")
+      .Do([](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?Page").scrollY, 40);
+        EXPECT_EQ(w.Ctl("?PageText").text.rfind("Page 1 of", 0), 0u);
+      })
+      .Key("PgDnKey")
+      .Do([&](ui::Window& w) {
+        EXPECT_EQ(w.Ctl("?PageText").text, "Page 2 of " + count);
+        EXPECT_EQ(w.Ctl("?Page").scrollY, 0);
+      })
+      .Key("PgUpKey")
       .Press("?Next")
       .Do([&](ui::Window& w) { EXPECT_EQ(w.Ctl("?PageText").text, "Page 2 of " + count); })
       .Press("?Last")
@@ -444,6 +469,12 @@ TEST_F(ReportsTest, PreviewerNavigatesZoomsAndAnswers) {
           EXPECT_LE(c.at.y + c.at.height, page.y) << c.equate;
           EXPECT_LE(c.at.x + c.at.width, w.at.width) << c.equate;
         }
+      })
+      .Do([](ui::Window& w) { w.UserResize(760, 480); }, "widen the window")
+      .Do([](ui::Window& w) {
+        // A zoom the user chose stays; the view still fills the window.
+        EXPECT_EQ(w.Ctl("?ZoomText").text, "125%");
+        EXPECT_EQ(w.Ctl("?Page").at.width, 752);
       })
       .Press("?Print")
       .ExpectClose(1);

@@ -15,10 +15,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "platform/core/text.h"
+#include "platform/ui/qt/dialog_units.h"
 #include "platform/ui/qt/qt_renderer.h"
 #include "platform/ui/tests/sample_fixture.h"
 
@@ -509,6 +514,84 @@ TEST(ShippedMarks, TagAndFillIconsAndLegendImagesComeFromTheRenderersResources) 
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32), shipped(kMarks[row], 16));
   }
+  renderer.Closed(w, 0);
+}
+
+// An image declared with scroll bars is a view at the control's place and size over its picture,
+// which keeps its own size (or the width the model gives, in its proportions). The view goes where
+// the model puts it, never past the picture's end, and the model takes where the view really is and
+// where the user scrolls to. An image without scroll bars is its picture drawn to the control's size.
+TEST(ScrolledImages, AViewOverAPictureLargerThanItScrolls) {
+  App();
+  const std::string file = std::string(PLR_UI_PNG_DIR) + "/scrolled_picture.png";
+  QImage picture(300, 500, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+  const ResourceFile defs = ResourceFile::Parse(
+      "window Pictures \"Pictures\" at(0,0,200,120)\n"
+      "  image ?Scrolled at(4,4,100,60) hscroll vscroll\n"
+      "  image ?Tall at(110,4,40,60) vscroll\n"
+      "  image ?Plain at(154,4,40,40)\n"
+      "end\n",
+      "pictures.win");
+  Window w(defs.Get("Pictures"));
+  for (const char* equate : {"?Scrolled", "?Tall", "?Plain"}) w.Ctl(equate).icon = file;
+  w.BindRemaining();
+  w.Display();
+  qt::QtRenderer renderer;
+  renderer.SetShowWindows(false);
+  renderer.Opened(w);
+  QWidget* top = renderer.WindowWidget(w);
+  top->setAttribute(Qt::WA_DontShowOnScreen, true);
+  top->show();
+  auto sync = [&] {
+    renderer.Changed(w);
+    QApplication::processEvents();  // the scroll bars show or hide themselves
+  };
+  sync();
+  const qt::DialogUnits u = qt::DialogUnitsOf(top->font());
+  auto px = [](double units) { return static_cast<int>(std::lround(units)); };
+  auto* view = qobject_cast<QScrollArea*>(renderer.ControlWidget(w, w.Id("?Scrolled")));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->geometry(), QRect(px(4 * u.x), px(4 * u.y), px(100 * u.x), px(60 * u.y)));
+  auto* page = static_cast<QLabel*>(view->widget());
+  EXPECT_EQ(page->size(), QSize(300, 500));
+  Control& c = w.Ctl("?Scrolled");
+  c.imageWidth = 150;
+  sync();
+  EXPECT_NEAR(page->width(), 150 * u.x, 1);
+  EXPECT_NEAR(page->height(), 150 * u.x * 5 / 3, 1);
+  EXPECT_EQ(view->geometry().size(), QSize(px(100 * u.x), px(60 * u.y)));
+  QScrollBar* down = view->verticalScrollBar();
+  QScrollBar* across = view->horizontalScrollBar();
+  c.scrollY = 30;
+  sync();
+  EXPECT_NEAR(down->value(), 30 * u.y, 1);
+  EXPECT_EQ(c.scrollY, 30);
+  c.scrollX = 100000;
+  c.scrollY = 100000;
+  sync();
+  ASSERT_GT(down->maximum(), 0);
+  ASSERT_GT(across->maximum(), 0);
+  EXPECT_EQ(down->value(), down->maximum());
+  EXPECT_EQ(across->value(), across->maximum());
+  EXPECT_NEAR(c.scrollY, down->maximum() / u.y, 1);
+  EXPECT_NEAR(c.scrollX, across->maximum() / u.x, 1);
+  // A turn of the wheel up.
+  const QPointF at(view->viewport()->width() / 2.0, view->viewport()->height() / 2.0);
+  QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view->viewport(), &wheel);
+  EXPECT_LT(down->value(), down->maximum());
+  EXPECT_NEAR(c.scrollY, down->value() / u.y, 1);
+  auto* tall = qobject_cast<QScrollArea*>(renderer.ControlWidget(w, w.Id("?Tall")));
+  ASSERT_NE(tall, nullptr);
+  EXPECT_EQ(tall->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(tall->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  auto* plain = qobject_cast<QLabel*>(renderer.ControlWidget(w, w.Id("?Plain")));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_TRUE(plain->hasScaledContents());
+  EXPECT_EQ(plain->size(), QSize(px(40 * u.x), px(40 * u.y)));
   renderer.Closed(w, 0);
 }
 
