@@ -2,8 +2,13 @@
 // ending and committed balances.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/core/datetime.h"
@@ -59,7 +64,7 @@ bool PassesUd(const std::vector<UdLimit>& limits, const R* r) {
 struct Limits {
   int items = 0;  // 0 all, 1 range, 2 list
   std::string itemFrom, itemTo;
-  std::set<std::string> itemList;
+  std::set<std::string, std::less<>> itemList;
   bool includeInactive = false;
   bool categories = false;
   std::string catFrom, catTo;
@@ -123,13 +128,13 @@ struct Limits {
     return l;
   }
 
-  bool ItemSelected(const std::string& id) const {
+  bool ItemSelected(std::string_view id) const {
     if (items == 1) return (itemFrom.empty() || id >= itemFrom) && (itemTo.empty() || id <= itemTo);
     // An empty item list limits nothing: the ticket-line filter gets no item clause then.
-    if (items == 2) return itemList.empty() || itemList.count(id) != 0;
+    if (items == 2) return itemList.empty() || itemList.find(id) != itemList.end();
     return true;
   }
-  bool LocationSelected(const std::string& loc) const {
+  bool LocationSelected(std::string_view loc) const {
     return !locations || ((locFrom.empty() || loc >= locFrom) && (locTo.empty() || loc <= locTo));
   }
   bool VendorSelected(std::uint32_t id) const {
@@ -161,9 +166,173 @@ struct ItemInfo {
   std::string description, unit, location, bin;
 };
 
+// The kinds of movement, in the order of their numbers in a stored row; the last two are committed
+// quantities.
+enum RowType : std::uint8_t {
+  kPickTicket,
+  kAdjustment,
+  kApInvoice,
+  kArInvoice,
+  kCashRegister,
+  kPurchaseOrder,
+  kUnpostedArInvoice,
+  kUnpostedCashRegister
+};
+
+const std::string& TypeText(std::uint8_t type) {
+  static const std::array<std::string, 8> texts = {
+      "Pick Ticket",   "Adjustment",     "A/P Invoice",          "A/R Invoice",
+      "Cash Register", "Purchase Order", "Unposted A/R Invoice", "Unposted Cash Register"};
+  return texts[type];
+}
+
+// A row as the history keeps it (48 bytes; its texts are numbers of the store's texts, its
+// description a place in the store's block of text).
+struct StoredRow {
+  std::int64_t quantity = 0;      // ten-thousandths; with `wide`, the number of its values in `wide`
+  std::int64_t amount = 0;        // hundredths
+  std::uint64_t description = 0;  // where the text begins in the block, times 2^16, plus its length
+  std::uint32_t place = 0;
+  std::uint32_t vendorJob = 0;
+  std::int32_t date = 0;
+  std::uint32_t journal = 0;
+  std::uint32_t fiscalPeriod = 0;
+  std::uint8_t type = kPickTicket;
+  bool wide = false;  // a quantity or amount beyond 64 bits
+};
+static_assert(sizeof(StoredRow) == 48);
+
+// An item, location and area met in the rows (numbers of the store's texts).
+struct Place {
+  std::uint32_t item = 0, location = 0, area = 0;
+};
+
+// Descriptions are kept in blocks of this size, each text within one block.
+constexpr std::size_t kBlock = std::size_t{1} << 20;
+constexpr std::size_t kMaxDescription = 0xFFFF;
+
+}  // namespace
+
+struct HistoryStore {
+  std::deque<std::string> texts;  // item ids, locations, areas, vendor and customer texts; 0 is ""
+  std::vector<Place> places;
+  std::vector<StoredRow> rows;       // as the sources gave them
+  std::vector<std::uint32_t> order;  // the rows in list order
+  std::vector<std::string> blocks;   // the descriptions
+  std::vector<std::pair<Decimal, Decimal>> wide;
+
+  std::string_view Description(const StoredRow& r) const {
+    const std::uint64_t at = r.description >> 16;
+    return {blocks[at / kBlock].data() + at % kBlock, static_cast<std::size_t>(r.description & 0xFFFF)};
+  }
+};
+
+std::size_t HistoryRows::size() const {
+  return store_ ? store_->order.size() : 0;
+}
+
+HistoryRow HistoryRows::operator[](std::size_t i) const {
+  const HistoryStore& s = *store_;
+  const StoredRow& r = s.rows[s.order[i]];
+  const Place& p = s.places[r.place];
+  Decimal quantity, amount;
+  if (r.wide) {
+    const auto& values = s.wide[static_cast<std::size_t>(r.quantity)];
+    quantity = values.first;
+    amount = values.second;
+  } else {
+    quantity = Decimal::FromParts(r.quantity, kQty);
+    amount = Decimal::FromParts(r.amount, kMoney);
+  }
+  return {s.texts[p.item],  s.texts[p.location], s.texts[p.area], s.Description(r), s.texts[r.vendorJob],
+          TypeText(r.type), core::Date(r.date),  quantity,        amount,           r.journal,
+          r.fiscalPeriod};
+}
+
+namespace {
+
+// Hash of texts that finds std::string keys by std::string_view.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+
+// What a ticket line's source needs of its ticket.
+struct TicketHead {
+  bool posted = false;
+  core::Date date;
+  std::uint32_t fiscalPeriod = 0;
+  std::string_view description;
+};
+
+using Mantissa = Decimal::Mantissa;
+constexpr Mantissa kLimit = [] {
+  Mantissa m = 1;
+  for (int i = 0; i < Decimal::kMaxDigits; ++i) m *= 10;
+  return m;
+}();
+
+// A sum of scaled integers at fixed places, as a Decimal sum would give it while it stays exact;
+// `exact` turns false when it would not (past 38 digits), and the caller sums again as decimals.
+struct Sum {
+  Mantissa value = 0;
+  bool any = false;  // a Decimal sum with nothing added keeps no places
+  bool exact = true;
+  void Add(Mantissa v) {
+    any = true;
+    if (__builtin_add_overflow(value, v, &value) || value >= kLimit || value <= -kLimit) exact = false;
+  }
+  void Add(const Sum& other) {
+    if (!other.any) return;
+    Add(other.value);
+    if (!other.exact) exact = false;
+  }
+  Decimal Of(int places) const { return any ? Decimal::FromParts(value, places) : Decimal(); }
+};
+
+// The sums of a place's rows (or of a location's or an item's places).
+struct Sums {
+  Sum startQuantity, startAmount, endQuantity, endAmount, committed;
+  std::uint32_t rows = 0;
+  void Add(const Sums& o) {
+    startQuantity.Add(o.startQuantity);
+    startAmount.Add(o.startAmount);
+    endQuantity.Add(o.endQuantity);
+    endAmount.Add(o.endAmount);
+    committed.Add(o.committed);
+  }
+  bool Exact() const {
+    return startQuantity.exact && startAmount.exact && endQuantity.exact && endAmount.exact &&
+           committed.exact;
+  }
+  void Into(HistoryBalance& b) const {
+    b.startQuantity = startQuantity.Of(kQty);
+    b.startAmount = startAmount.Of(kMoney);
+    b.endQuantity = endQuantity.Of(kQty);
+    b.endAmount = endAmount.Of(kMoney);
+    b.committed = committed.Of(kQty);
+  }
+};
+
+bool Fits64(const Decimal& d) {
+  return d.mantissa() >= INT64_MIN && d.mantissa() <= INT64_MAX;
+}
+
+// Rows of equal place sort by date, then in the order they were read: the date's bits above the
+// row's number, the sign bit flipped so that the unsigned order is the dates' order.
+std::uint64_t DateKey(std::int32_t date, std::uint32_t row) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(date) ^ 0x80000000u) << 32) | row;
+}
+
 class HistoryBuilder {
  public:
-  HistoryBuilder(const Limits& limits, const std::function<void()>& tick) : l_(limits), tick_(tick) {}
+  HistoryBuilder(const Limits& limits, const std::function<void()>& tick)
+      : l_(limits), tick_(tick), store_(std::make_shared<HistoryStore>()) {
+    store_->texts.emplace_back();
+    interned_.emplace(std::string(), 0);
+  }
 
   History Build() {
     TicketSource();
@@ -176,10 +345,20 @@ class HistoryBuilder {
   }
 
  private:
-  const ItemInfo& Item(const std::string& id) {
+  // An item of the run: what the sources test, its id's text and its places.
+  struct ItemEntry {
+    ItemInfo info;
+    std::uint32_t text = 0;
+    std::vector<std::uint32_t> places;
+  };
+  // An item with more places than this finds them in `manyPlaces_`.
+  static constexpr std::size_t kScannedPlaces = 16;
+
+  ItemEntry& Item(std::string_view id) {
     auto it = items_.find(id);
     if (it != items_.end()) return it->second;
-    ItemInfo info;
+    ItemEntry entry;
+    ItemInfo& info = entry.info;
     item_.ItemID = id;
     if (itemFile_.TryFetch("KeyItemID") == Status::kOk) {
       info.found = true;
@@ -193,7 +372,54 @@ class HistoryBuilder {
                      ((l_.catFrom.empty() || cat >= l_.catFrom) && (l_.catTo.empty() || cat <= l_.catTo))) &&
                     PassesUd(l_.itemUd, &item_) && (l_.includeInactive || item_.Active != 0);
     }
-    return items_.emplace(id, std::move(info)).first->second;
+    entry.text = static_cast<std::uint32_t>(store_->texts.size());
+    store_->texts.emplace_back(id);
+    return items_.emplace(std::string(id), std::move(entry)).first->second;
+  }
+
+  // The number of a location, area, vendor or customer text, kept once.
+  std::uint32_t Intern(std::string_view text) {
+    auto it = interned_.find(text);
+    if (it != interned_.end()) return it->second;
+    const auto n = static_cast<std::uint32_t>(store_->texts.size());
+    store_->texts.emplace_back(text);
+    interned_.emplace(std::string(text), n);
+    return n;
+  }
+
+  // The place of an item at a location and area (the area in upper case), made when new.
+  std::uint32_t PlaceOf(ItemEntry& item, std::string_view location, std::string_view area) {
+    const HistoryStore& s = *store_;
+    if (item.places.size() <= kScannedPlaces) {
+      for (const std::uint32_t p : item.places) {
+        const Place& place = s.places[p];
+        if (s.texts[place.location] == location && s.texts[place.area] == area) return p;
+      }
+    } else {
+      PlaceKey(item, location, area);
+      auto it = manyPlaces_.find(key_);
+      if (it != manyPlaces_.end()) return it->second;
+    }
+    const auto p = static_cast<std::uint32_t>(s.places.size());
+    store_->places.push_back({item.text, Intern(location), Intern(area)});
+    placeItems_.push_back(&item);
+    sums_.emplace_back();
+    item.places.push_back(p);
+    if (item.places.size() > kScannedPlaces) {
+      // Past the scanned few: every place of the item goes into the map (the earlier ones once).
+      const std::size_t from = item.places.size() == kScannedPlaces + 1 ? 0 : item.places.size() - 1;
+      for (std::size_t i = from; i < item.places.size(); ++i) {
+        const Place& place = s.places[item.places[i]];
+        PlaceKey(item, s.texts[place.location], s.texts[place.area]);
+        manyPlaces_.emplace(key_, item.places[i]);
+      }
+    }
+    return p;
+  }
+  void PlaceKey(const ItemEntry& item, std::string_view location, std::string_view area) {
+    key_.assign(reinterpret_cast<const char*>(&item.text), sizeof item.text);
+    key_.append(location).push_back('\0');
+    key_.append(area);
   }
 
   // The vendor's name; nullopt-like "" with `found` false when it is not on file.
@@ -226,11 +452,62 @@ class HistoryBuilder {
     return serialFile_.TryFetch("KeySerialID") == Status::kOk ? Clip(serialRec_.SerialNo.str())
                                                               : std::string();
   }
+  // "Vendor 7", "Customer 5": the text's number.
+  std::uint32_t Party(const char* prefix, std::uint32_t id) {
+    key_.assign(prefix).append(std::to_string(id));
+    return Intern(key_);
+  }
 
-  void Add(HistoryRow row) {
-    row.quantity = row.quantity.Round(kQty);
-    row.amount = row.amount.Round(kMoney);
-    out_.rows.push_back(std::move(row));
+  // Keeps a row: its values rounded to their places, its description in the block, its values in
+  // the sums of its place.
+  void Add(std::uint32_t place, RowType type, std::string_view description, std::uint32_t vendorJob,
+           core::Date date, std::uint32_t fiscalPeriod, std::uint32_t journal, const Decimal& quantity,
+           const Decimal& amount) {
+    HistoryStore& s = *store_;
+    if (s.rows.size() >= UINT32_MAX) throw std::length_error("the history holds too many rows");
+    StoredRow& r = s.rows.emplace_back();
+    r.place = place;
+    r.type = type;
+    r.vendorJob = vendorJob;
+    r.date = date;
+    r.fiscalPeriod = fiscalPeriod;
+    r.journal = journal;
+    r.description = Keep(description);
+    const Decimal q = quantity.Round(kQty);
+    const Decimal a = amount.Round(kMoney);
+    if (Fits64(q) && Fits64(a)) {
+      r.quantity = static_cast<std::int64_t>(q.mantissa());
+      r.amount = static_cast<std::int64_t>(a.mantissa());
+    } else {
+      r.wide = true;
+      r.quantity = static_cast<std::int64_t>(s.wide.size());
+      s.wide.emplace_back(q, a);
+    }
+    Sums& sums = sums_[place];
+    ++sums.rows;
+    if (type == kUnpostedArInvoice || type == kUnpostedCashRegister) {
+      sums.committed.Add(q.mantissa());
+      return;
+    }
+    if (l_.BeforeRange(fiscalPeriod, date)) {
+      sums.startQuantity.Add(q.mantissa());
+      sums.startAmount.Add(a.mantissa());
+    }
+    sums.endQuantity.Add(q.mantissa());
+    sums.endAmount.Add(a.mantissa());
+  }
+
+  // A description kept in the block: where it begins, times 2^16, plus its length.
+  std::uint64_t Keep(std::string_view text) {
+    // The longest description is a few hundred characters (the texts it is made of are short).
+    if (text.size() > kMaxDescription) throw std::length_error("a history description is too long");
+    std::vector<std::string>& blocks = store_->blocks;
+    if (blocks.empty() || blocks.back().size() + text.size() > kBlock) {
+      blocks.emplace_back().reserve(kBlock);
+    }
+    const std::uint64_t at = (blocks.size() - 1) * kBlock + blocks.back().size();
+    blocks.back().append(text);
+    return at << 16 | text.size();
   }
 
   // --- posted ticket lines: pick tickets, adjustments, transfers, A/P, A/R, cash register ---
@@ -243,7 +520,8 @@ class HistoryBuilder {
       if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
       while (v.TryNext() == Status::kOk) {
         if (tick_) tick_();
-        TicketLine(line, ticket);
+        TicketLine(line, TicketHead{ticket.Posted != 0, ticket.Date, ticket.FiscalPeriod,
+                                    core::ClipView(ticket.Description.str())});
       }
     };
     auto makeView = [&](data::View& v) {
@@ -280,62 +558,60 @@ class HistoryBuilder {
     read(v);
   }
 
-  void TicketLine(const pd::INTKDETRecord& d, const pd::INTICKETRecord& t) {
-    const std::string itemId = Clip(d.ItemID.str());
+  void TicketLine(const pd::INTKDETRecord& d, const TicketHead& t) {
+    using core::ClipView;
+    const std::string_view itemId = ClipView(d.ItemID.str());
     if (!l_.ItemSelected(itemId)) return;
-    const std::string locFrom = Clip(d.LocationFrom.str());
-    const std::string locTo = Clip(d.LocationTo.str());
+    const std::string_view locFrom = ClipView(d.LocationFrom.str());
+    const std::string_view locTo = ClipView(d.LocationTo.str());
     // A line is kept when either of its locations lies in the range; then every row it gives prints,
     // a transfer's both sides too.
     if (!l_.LocationSelected(locFrom) && !l_.LocationSelected(locTo)) return;
-    const ItemInfo& info = Item(itemId);
-    if (!info.found || !info.passes) return;
+    ItemEntry& item = Item(itemId);
+    if (!item.info.found || !item.info.passes) return;
     const Decimal ext = RepairedExtQuantity(d.Quantity.value(), d.ExtQuantity.value());
-    const std::string source = Clip(d.Source.str());
-    const std::string type = Clip(d.Type.str());
-    const std::string binFrom = core::Upper(Clip(d.BinFrom.str()));
-    const std::string binTo = core::Upper(Clip(d.BinTo.str()));
-    const Decimal unitCost = Decimal::FromDouble(d.UnitCost, 8);
-    const std::string invoice = Clip(d.InvoiceNo.str());
-    HistoryRow row;
-    row.item = itemId;
+    const std::string_view source = ClipView(d.Source.str());
+    const std::string_view type = ClipView(d.Type.str());
+    const std::string_view invoice = ClipView(d.InvoiceNo.str());
+    std::string& text = text_;
+    text.clear();
     if (source == "INV" || source == "TIK") {
-      if (t.Posted == 0) return;
-      if (l_.AfterRange(t.FiscalPeriod, t.Date)) return;
+      if (!t.posted) return;
+      if (l_.AfterRange(t.fiscalPeriod, t.date)) return;
       const bool adjustment = type == "Add" || type == "Remove";
       if (adjustment ? !l_.adjustments : !l_.tickets) return;
       const bool add = type == "Add";
-      row.location = add ? locTo : locFrom;
-      row.area = add ? binTo : binFrom;
-      std::string text;
-      if (type == "Location") text = "Transfer To " + locTo + " " + Clip(d.BinTo.str());
-      if (type == "Job") text = "Transfer To Job " + Clip(d.JobID.str()) + " " + Clip(d.CostCode.str());
-      if (type == "Equipment") {
-        text = "Transfer To Equipment " + Clip(d.EquipmentID.str()) + " " + Clip(d.CostCategory.str());
+      const bool transfer = type == "Location";
+      if (transfer) text.append("Transfer To ").append(locTo).append(" ").append(ClipView(d.BinTo.str()));
+      if (type == "Job") {
+        text.append("Transfer To Job ")
+            .append(ClipView(d.JobID.str()))
+            .append(" ")
+            .append(ClipView(d.CostCode.str()));
       }
-      text = Clip(text).empty() ? Clip(t.Description.str()) : text + " (" + Clip(t.Description.str()) + ")";
+      if (type == "Equipment") {
+        text.append("Transfer To Equipment ")
+            .append(ClipView(d.EquipmentID.str()))
+            .append(" ")
+            .append(ClipView(d.CostCategory.str()));
+      }
+      // Only the three transfers above give a text of their own, and theirs is never blank.
+      if (text.empty()) {
+        text.assign(t.description);
+      } else {
+        text.append(" (").append(t.description).append(")");
+      }
       const std::string serial = SerialText(d.SerialID);
-      if (d.SerialID != 0) text += "  Serial#: " + serial;
-      row.description = text;
-      row.date = t.Date;
-      row.fiscalPeriod = t.FiscalPeriod;
-      row.type = adjustment ? "Adjustment" : "Pick Ticket";
-      row.quantity = add ? ext : -ext;
-      row.amount = add ? d.NetSalesPrice.value() : -d.NetSalesPrice.value();
-      Add(row);
-      if (type == "Location") {
-        HistoryRow in;
-        in.item = itemId;
-        in.location = locTo;
-        in.area = binTo;
-        in.description = "Transfer From " + locFrom + " " + Clip(d.BinFrom.str());
-        if (d.SerialID != 0) in.description += "  Serial#: " + serial;
-        in.date = t.Date;
-        in.fiscalPeriod = t.FiscalPeriod;
-        in.type = "Pick Ticket";
-        in.quantity = ext;
-        in.amount = unitCost * ext;
-        Add(std::move(in));
+      if (d.SerialID != 0) text.append("  Serial#: ").append(serial);
+      const std::string area = core::Upper(ClipView(add ? d.BinTo.str() : d.BinFrom.str()));
+      const Decimal& amount = d.NetSalesPrice.value();
+      Add(PlaceOf(item, add ? locTo : locFrom, area), adjustment ? kAdjustment : kPickTicket, text, 0, t.date,
+          t.fiscalPeriod, 0, add ? ext : -ext, add ? amount : -amount);
+      if (transfer) {
+        text.assign("Transfer From ").append(locFrom).append(" ").append(ClipView(d.BinFrom.str()));
+        if (d.SerialID != 0) text.append("  Serial#: ").append(serial);
+        Add(PlaceOf(item, locTo, core::Upper(ClipView(d.BinTo.str()))), kPickTicket, text, 0, t.date,
+            t.fiscalPeriod, 0, ext, Decimal::FromDouble(d.UnitCost, 8) * ext);
       }
       return;
     }
@@ -343,6 +619,8 @@ class HistoryBuilder {
       if (!l_.ap || !l_.VendorSelected(d.VendorCustomerID)) return;
       const pd::APVENDORRecord* vendor = Vendor(d.VendorCustomerID);
       if (!PassesUd(l_.vendorUd, vendor)) return;
+      core::Date date;
+      std::uint32_t period = 0, journal = 0;
       if (!invoice.empty()) {
         pd::APINVRecord inv;
         data::FileManager invoices(pd::APINVSchema(), inv);
@@ -350,27 +628,24 @@ class HistoryBuilder {
         inv.InvoiceNo = invoice;
         if (invoices.TryFetch("KeyVendorInvoiceNo") == Status::kOk) {
           if (l_.AfterRange(inv.FiscalPeriod, inv.InvoiceDate)) return;
-          row.date = inv.InvoiceDate;
-          row.fiscalPeriod = inv.FiscalPeriod;
-          row.journal = inv.JournalNo;
+          date = inv.InvoiceDate;
+          period = inv.FiscalPeriod;
+          journal = inv.JournalNo;
         }
       }
-      row.location = locTo;
-      row.area = binTo;
-      row.vendorJob = "Vendor " + std::to_string(d.VendorCustomerID);
-      const std::string name = vendor ? Clip(vendor->VendorName.str()) : std::string();
+      const std::string_view name = vendor ? ClipView(vendor->VendorName.str()) : std::string_view();
       if (d.SerialID != 0) {
-        row.description = "Serial#: " + SerialText(d.SerialID);
-        if (!invoice.empty()) row.description += "  Inv#: " + invoice;
-        row.description += "  Purchase from " + name;
+        text.append("Serial#: ").append(SerialText(d.SerialID));
+        if (!invoice.empty()) text.append("  Inv#: ").append(invoice);
+        text.append("  Purchase from ").append(name);
+      } else if (invoice.empty()) {
+        text.append("Purchase from ").append(name);
       } else {
-        row.description =
-            invoice.empty() ? "Purchase from " + name : "Inv#: " + invoice + "  Purchase from " + name;
+        text.append("Inv#: ").append(invoice).append("  Purchase from ").append(name);
       }
-      row.type = "A/P Invoice";
-      row.quantity = ext;
-      row.amount = unitCost * ext;
-      Add(std::move(row));
+      Add(PlaceOf(item, locTo, core::Upper(ClipView(d.BinTo.str()))), kApInvoice, text,
+          Party("Vendor ", d.VendorCustomerID), date, period, journal, ext,
+          Decimal::FromDouble(d.UnitCost, 8) * ext);
       return;
     }
     if (source == "A/R" || source == "C/S") {
@@ -378,10 +653,10 @@ class HistoryBuilder {
       if (!(cash ? l_.cash : l_.ar) || !l_.CustomerSelected(d.VendorCustomerID)) return;
       const pd::ARCUSTRecord* customer = Customer(d.VendorCustomerID);
       if (!PassesUd(l_.customerUd, customer)) return;
-      row.location = locFrom;
-      row.area = binFrom;
-      row.quantity = -ext;
-      row.amount = -(unitCost * ext);
+      const std::string area = core::Upper(ClipView(d.BinFrom.str()));
+      const Decimal amount = -(Decimal::FromDouble(d.UnitCost, 8) * ext);
+      core::Date date;
+      std::uint32_t period = 0, journal = 0;
       if (!cash) {
         if (!invoice.empty()) {
           pd::ARINVRecord inv;
@@ -390,23 +665,31 @@ class HistoryBuilder {
           inv.InvoiceNo = invoice.substr(0, std::min<std::size_t>(invoice.size(), 15));
           if (invoices.TryFetch("KeyCustomerInvoiceNo") == Status::kOk) {
             if (l_.AfterRange(inv.FiscalPeriod, inv.InvoiceDate)) return;
-            row.date = inv.InvoiceDate;
-            row.fiscalPeriod = inv.FiscalPeriod;
-            row.journal = inv.JournalNo;
+            date = inv.InvoiceDate;
+            period = inv.FiscalPeriod;
+            journal = inv.JournalNo;
           }
         }
-        row.vendorJob = "Customer " + std::to_string(d.VendorCustomerID);
-        row.type = "A/R Invoice";
-        const std::string name = customer ? Clip(customer->CustomerName.str()) : std::string();
+        const std::string_view name = customer ? ClipView(customer->CustomerName.str()) : std::string_view();
         if (d.SerialID != 0) {
           const std::string serial = SerialText(d.SerialID);
-          row.description = invoice.empty()
-                                ? "Serial#: " + serial + "  Sold to  " + name
-                                : "Serial#: " + serial + "  Inv#: " + invoice + "  Sold to " + name;
+          if (invoice.empty()) {
+            text.append("Serial#: ").append(serial).append("  Sold to  ").append(name);
+          } else {
+            text.append("Serial#: ")
+                .append(serial)
+                .append("  Inv#: ")
+                .append(invoice)
+                .append("  Sold to ")
+                .append(name);
+          }
+        } else if (invoice.empty()) {
+          text.append("Sold to ").append(name);
         } else {
-          row.description = invoice.empty() ? "Sold to " + name : "Inv#: " + invoice + "  Sold to " + name;
+          text.append("Inv#: ").append(invoice).append("  Sold to ").append(name);
         }
-        Add(std::move(row));
+        Add(PlaceOf(item, locFrom, area), kArInvoice, text, Party("Customer ", d.VendorCustomerID), date,
+            period, journal, -ext, amount);
         return;
       }
       pd::CSDETAILRecord csd;
@@ -418,23 +701,26 @@ class HistoryBuilder {
         csh.RecordID = csd.HeaderID;
         if (cshs.TryFetch("KeyRecordID") != Status::kOk) csh = {};
       }
-      row.date = csh.Date;
-      row.vendorJob = csh.CustomerID != 0 ? "Customer " + std::to_string(csh.CustomerID) : "Cash Customer";
-      row.type = "Cash Register";
-      row.journal = csh.JournalNo;
+      date = csh.Date;
+      journal = csh.JournalNo;
       if (csh.JournalNo != 0) {
         pd::GLTRANSRecord gl;
         data::FileManager gls(pd::GLTRANSSchema(), gl);
         gl.JournalNo = Decimal(static_cast<long long>(csh.JournalNo));
         if (gls.TryFetch("KeyJournalNo") == Status::kOk) {
-          row.fiscalPeriod = static_cast<std::uint32_t>(gl.FiscalPeriod.value().ToInt64());
+          period = static_cast<std::uint32_t>(gl.FiscalPeriod.value().ToInt64());
         }
       }
-      if (l_.AfterRange(row.fiscalPeriod, row.date)) return;
-      const std::string name = Clip(csh.CustomerName.str());
-      row.description =
-          invoice.empty() ? "Cash Sale to " + name : "Cash Sale #: " + invoice + "  Sold to " + name;
-      Add(std::move(row));
+      if (l_.AfterRange(period, date)) return;
+      const std::string_view name = ClipView(csh.CustomerName.str());
+      if (invoice.empty()) {
+        text.append("Cash Sale to ").append(name);
+      } else {
+        text.append("Cash Sale #: ").append(invoice).append("  Sold to ").append(name);
+      }
+      const std::uint32_t party =
+          csh.CustomerID != 0 ? Party("Customer ", csh.CustomerID) : Intern("Cash Customer");
+      Add(PlaceOf(item, locFrom, area), kCashRegister, text, party, date, period, journal, -ext, amount);
     }
   }
 
@@ -450,55 +736,38 @@ class HistoryBuilder {
     while (v.TryNext() == Status::kOk) {
       if (tick_) tick_();
       if (Clip(pod.LineType.str()) != "Inventory") continue;
-      const std::string itemId = Clip(pod.ItemID.str());
+      const std::string_view itemId = core::ClipView(pod.ItemID.str());
       if (!l_.ItemSelected(itemId)) continue;
-      const ItemInfo& info = Item(itemId);
-      if (!info.found || !info.passes) continue;
-      if (!l_.LocationSelected(Clip(pod.Location.str()))) continue;
+      ItemEntry& item = Item(itemId);
+      if (!item.info.found || !item.info.passes) continue;
+      if (!l_.LocationSelected(core::ClipView(pod.Location.str()))) continue;
       pom.POID = pod.POID;
       if (poms.TryFetch("KeyPOID") != Status::kOk) continue;
       if (l_.dates && pom.PODate > l_.dateTo) continue;
       if (!l_.VendorSelected(pom.VendorID)) continue;
       const pd::APVENDORRecord* vendor = Vendor(pom.VendorID);
       if (!PassesUd(l_.vendorUd, vendor)) continue;
-      HistoryRow row;
-      row.item = itemId;
-      row.location = info.location;
-      row.area = info.bin;
-      row.vendorJob = "Vendor " + std::to_string(pom.VendorID);
-      row.description = "PO#: " + Clip(pom.PONumber.str()) + "  Received from " +
-                        (vendor ? Clip(vendor->VendorName.str()) : std::string());
-      row.date = pom.PODate;
-      row.type = "Purchase Order";
-      row.quantity = pod.ReceivedNotInvoiced.value();
-      row.amount = pod.ReceivedNotInvoiced.value() * Decimal::FromDouble(pod.UnitPrice, 8);
-      Add(std::move(row));
+      text_.assign("PO#: ")
+          .append(core::ClipView(pom.PONumber.str()))
+          .append("  Received from ")
+          .append(vendor ? core::ClipView(vendor->VendorName.str()) : std::string_view());
+      Add(PlaceOf(item, item.info.location, item.info.bin), kPurchaseOrder, text_,
+          Party("Vendor ", pom.VendorID), pom.PODate, 0, 0, pod.ReceivedNotInvoiced.value(),
+          pod.ReceivedNotInvoiced.value() * Decimal::FromDouble(pod.UnitPrice, 8));
     }
   }
 
   // A line of an unposted sale commits its quantity at its item and location, when those are reported.
-  void AddCommittedSale(const std::string& item, const std::string& location, const std::string& bin,
-                        core::Date date, std::string vendorJob, const char* type, const Decimal& quantity,
-                        std::string description) {
-    const std::string itemId = Clip(item);
-    const std::string at = Clip(location);
-    if (!CommittedLineCounts(itemId, at)) return;
-    HistoryRow row;
-    row.item = itemId;
-    row.location = at;
-    row.area = core::Upper(Clip(bin));
-    row.date = date;
-    row.vendorJob = std::move(vendorJob);
-    row.type = type;
-    row.quantity = -quantity;
-    row.description = std::move(description);
-    Add(std::move(row));
-  }
-
-  bool CommittedLineCounts(const std::string& itemId, const std::string& location) {
-    if (!l_.LocationSelected(location) || !l_.ItemSelected(itemId)) return false;
-    const ItemInfo& info = Item(itemId);
-    return info.found && !info.exempt && info.passes;
+  void AddCommittedSale(std::string_view item, std::string_view location, std::string_view bin,
+                        core::Date date, std::uint32_t vendorJob, RowType type, const Decimal& quantity,
+                        std::string_view description) {
+    const std::string_view itemId = core::ClipView(item);
+    const std::string_view at = core::ClipView(location);
+    if (!l_.LocationSelected(at) || !l_.ItemSelected(itemId)) return;
+    ItemEntry& entry = Item(itemId);
+    if (!entry.info.found || entry.info.exempt || !entry.info.passes) return;
+    Add(PlaceOf(entry, at, core::Upper(core::ClipView(bin))), type, description, vendorJob, date, 0, 0,
+        -quantity, Decimal());
   }
 
   // --- committed: unposted receivables invoices ---
@@ -517,15 +786,16 @@ class HistoryBuilder {
       if (!PassesUd(l_.customerUd, customer)) continue;
       const std::string name = customer ? Clip(customer->CustomerName.str()) : std::string();
       const std::string number = Clip(h.InvoiceNo.str());
+      const std::string description =
+          number.empty() ? "Billed to " + name : "Inv#: " + number + "  Billed to " + name;
+      const std::uint32_t party = Party("Customer ", h.CustomerID);
       data::View lines(ds);
       lines.Order("KeyInvoiceID").RangeEquals("ARDB:InvoiceID", h.InvoiceID);
       if (lines.Open() != Status::kOk) continue;
       while (lines.TryNext() == Status::kOk) {
         if (d.InventoryLine == 0) continue;
-        AddCommittedSale(d.ItemID.str(), d.Location.str(), d.Bin.str(), h.InvoiceDate,
-                         "Customer " + std::to_string(h.CustomerID), "Unposted A/R Invoice",
-                         d.Quantity.value(),
-                         number.empty() ? "Billed to " + name : "Inv#: " + number + "  Billed to " + name);
+        AddCommittedSale(d.ItemID.str(), d.Location.str(), d.Bin.str(), h.InvoiceDate, party,
+                         kUnpostedArInvoice, d.Quantity.value(), description);
       }
     }
   }
@@ -552,72 +822,136 @@ class HistoryBuilder {
       if (l_.dates && (h.Date < l_.dateFrom || h.Date > l_.dateTo)) continue;
       const std::string number = Clip(h.SaleNo.str());
       const std::string name = Clip(h.CustomerName.str());
+      const std::string description = number.empty()
+                                          ? "Unposted Cash Sale to " + name
+                                          : "Unposted Cash Sale #: " + number + "  Sold to " + name;
+      const std::uint32_t party =
+          customer != nullptr ? Party("Customer ", h.CustomerID) : Intern("Cash Customer");
       data::View lines(ds);
       lines.Order("KeyHeaderID").RangeEquals("CSDB:HeaderID", h.RecordID);
       if (lines.Open() != Status::kOk) continue;
       while (lines.TryNext() == Status::kOk) {
         if (d.InventoryLine == 0) continue;
-        AddCommittedSale(d.ItemID.str(), d.Location.str(), d.Bin.str(), h.Date,
-                         customer != nullptr ? "Customer " + std::to_string(h.CustomerID) : "Cash Customer",
-                         "Unposted Cash Register", Decimal::FromDouble(d.Quantity, kQty),
-                         number.empty() ? "Unposted Cash Sale to " + name
-                                        : "Unposted Cash Sale #: " + number + "  Sold to " + name);
+        AddCommittedSale(d.ItemID.str(), d.Location.str(), d.Bin.str(), h.Date, party, kUnpostedCashRegister,
+                         Decimal::FromDouble(d.Quantity, kQty), description);
       }
     }
   }
 
+  // Puts the rows in list order and makes the balances.
   History Finish() {
-    std::stable_sort(out_.rows.begin(), out_.rows.end(), [](const HistoryRow& a, const HistoryRow& b) {
-      if (a.item != b.item) return a.item < b.item;
-      if (a.location != b.location) return a.location < b.location;
-      if (a.area != b.area) return a.area < b.area;
-      return a.date < b.date;
+    HistoryStore& s = *store_;
+    // The places in item, location and area order.
+    std::vector<std::uint32_t> ranked(s.places.size());
+    for (std::uint32_t p = 0; p < ranked.size(); ++p) ranked[p] = p;
+    std::sort(ranked.begin(), ranked.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const Place& x = s.places[a];
+      const Place& y = s.places[b];
+      if (x.item != y.item) return s.texts[x.item] < s.texts[y.item];
+      if (x.location != y.location) return s.texts[x.location] < s.texts[y.location];
+      return s.texts[x.area] < s.texts[y.area];
     });
-    // The rows are in item and location order: one pass builds both balance lists in order.
-    for (const HistoryRow& r : out_.rows) {
-      if (out_.items.empty() || out_.items.back().item != r.item) {
-        HistoryBalance item;
-        const ItemInfo& info = Item(r.item);
-        item.item = r.item;
-        item.description = info.description;
-        item.unit = info.unit;
-        out_.items.push_back(std::move(item));
+    // The rows of each place get their stretch of the list, in the places' order; within a stretch
+    // they sort by date and then in the order they were read.
+    std::vector<std::size_t> next(s.places.size());
+    std::size_t at = 0;
+    for (const std::uint32_t p : ranked) {
+      next[p] = at;
+      at += sums_[p].rows;
+    }
+    {
+      std::vector<std::uint64_t> keys(s.rows.size());
+      for (std::uint32_t i = 0; i < s.rows.size(); ++i)
+        keys[next[s.rows[i].place]++] = DateKey(s.rows[i].date, i);
+      at = 0;
+      for (const std::uint32_t p : ranked) {
+        const auto first = keys.begin() + static_cast<std::ptrdiff_t>(at);
+        const auto last = first + sums_[p].rows;
+        if (!std::is_sorted(first, last)) std::sort(first, last);
+        at += sums_[p].rows;
       }
-      if (out_.locations.empty() || out_.locations.back().item != r.item ||
-          out_.locations.back().location != r.location) {
-        HistoryBalance loc;
-        loc.item = r.item;
-        loc.location = r.location;
-        out_.locations.push_back(std::move(loc));
+      s.order.resize(keys.size());
+      for (std::size_t i = 0; i < keys.size(); ++i) s.order[i] = static_cast<std::uint32_t>(keys[i]);
+    }
+    // The balances: consecutive places of one item and location make a location's balance, of one
+    // item an item's.
+    History out;
+    at = 0;
+    for (std::size_t i = 0; i < ranked.size();) {
+      const Place& first = s.places[ranked[i]];
+      const ItemEntry& item = *placeItems_[ranked[i]];
+      HistoryBalance& ib = out.items.emplace_back();
+      ib.item = s.texts[first.item];
+      ib.description = item.info.description;
+      ib.unit = item.info.unit;
+      Sums itemSums;
+      std::size_t itemFrom = at;
+      while (i < ranked.size() && s.places[ranked[i]].item == first.item) {
+        const std::uint32_t location = s.places[ranked[i]].location;
+        HistoryBalance& lb = out.locations.emplace_back();
+        lb.item = ib.item;
+        lb.location = s.texts[location];
+        Sums locationSums;
+        const std::size_t locationFrom = at;
+        for (; i < ranked.size() && s.places[ranked[i]].item == first.item &&
+               s.places[ranked[i]].location == location;
+             ++i) {
+          locationSums.Add(sums_[ranked[i]]);
+          at += sums_[ranked[i]].rows;
+        }
+        if (locationSums.Exact()) {
+          locationSums.Into(lb);
+        } else {
+          SumAsDecimals(locationFrom, at, lb);
+        }
+        itemSums.Add(locationSums);
       }
-      const bool before = l_.BeforeRange(r.fiscalPeriod, r.date);
-      for (HistoryBalance* b : {&out_.locations.back(), &out_.items.back()}) {
-        if (r.Committed()) {
-          b->committed += r.quantity;
-          continue;
-        }
-        if (before) {
-          b->startQuantity += r.quantity;
-          b->startAmount += r.amount;
-        }
-        b->endQuantity += r.quantity;
-        b->endAmount += r.amount;
+      if (itemSums.Exact()) {
+        itemSums.Into(ib);
+      } else {
+        SumAsDecimals(itemFrom, at, ib);
       }
     }
     const Limits l = l_;
-    out_.beforeRange = [l](const HistoryRow& r) { return l.BeforeRange(r.fiscalPeriod, r.date); };
-    return std::move(out_);
+    out.beforeRange = [l](const HistoryRow& r) { return l.BeforeRange(r.fiscalPeriod, r.date); };
+    out.rows = HistoryRows(store_);
+    return out;
+  }
+
+  // The sums of list rows [from, to) added as decimals in list order, for sums past 38 digits (a
+  // decimal sum then drops places).
+  void SumAsDecimals(std::size_t from, std::size_t to, HistoryBalance& b) const {
+    const HistoryRows rows(store_);
+    b.startQuantity = b.startAmount = b.endQuantity = b.endAmount = b.committed = Decimal();
+    for (std::size_t i = from; i < to; ++i) {
+      const HistoryRow r = rows[i];
+      if (r.Committed()) {
+        b.committed += r.quantity;
+        continue;
+      }
+      if (l_.BeforeRange(r.fiscalPeriod, r.date)) {
+        b.startQuantity += r.quantity;
+        b.startAmount += r.amount;
+      }
+      b.endQuantity += r.quantity;
+      b.endAmount += r.amount;
+    }
   }
 
   const Limits& l_;
   const std::function<void()>& tick_;
-  History out_;
+  std::shared_ptr<HistoryStore> store_;
+  std::vector<Sums> sums_;              // per place
+  std::vector<ItemEntry*> placeItems_;  // per place
+  std::string text_, key_;              // a description, a key being made
   pd::INMASTERRecord item_;
   data::FileManager itemFile_{pd::INMASTERSchema(), item_};
   pd::INSERIALRecord serialRec_;
   pd::INSERIALRecord& serial_ = serialRec_;
   data::FileManager serialFile_{pd::INSERIALSchema(), serialRec_};
-  std::unordered_map<std::string, ItemInfo> items_;
+  TextMap<ItemEntry> items_;
+  TextMap<std::uint32_t> interned_;
+  TextMap<std::uint32_t> manyPlaces_;
   std::unordered_map<std::uint32_t, std::optional<pd::APVENDORRecord>> vendors_;
   std::unordered_map<std::uint32_t, std::optional<pd::ARCUSTRecord>> customers_;
 };
@@ -922,7 +1256,7 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
         const Decimal avg = quotient(row.amount, row.quantity);
         r.SetValue("HQ:BINID", row.area);
         r.SetValue("HQ:VENDORJOB", row.vendorJob);
-        r.SetValue("HQ:DESCRIPTION", row.description);
+        r.SetValue("HQ:DESCRIPTION", std::string(row.description));
         r.SetValue("HQ:JOURNALID", static_cast<std::int64_t>(row.journal));
         r.SetValue("HQ:DATE", row.date);
         r.SetValue("HQ:TYPE", row.type);
@@ -931,8 +1265,9 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
         r.SetValue("HQ:AVERAGECOST", avg);
         r.Print("Detail");
         // The journal number in full.
-        ctx.Export({row.area, row.vendorJob, row.description, row.journal ? std::to_string(row.journal) : "0",
-                    movement::DateText(row.date, "@d1b"), row.type, q(row.quantity), m(row.amount), m(avg)});
+        ctx.Export({row.area, row.vendorJob, std::string(row.description),
+                    row.journal ? std::to_string(row.journal) : "0", movement::DateText(row.date, "@d1b"),
+                    row.type, q(row.quantity), m(row.amount), m(avg)});
       }
       itemQty += qty;
       itemCost += cost;

@@ -428,7 +428,7 @@ TEST_F(MovementTest, HistoryDescriptionsAndRepairsAreInMemory) {
   const History h = ComputeHistory(Read(HistorySet(OnlyPipe)));
   std::vector<std::string> texts;
   for (const HistoryRow& r : h.rows)
-    texts.push_back(r.vendorJob + "|" + r.description + "|" + std::to_string(r.journal));
+    texts.push_back(r.vendorJob + "|" + std::string(r.description) + "|" + std::to_string(r.journal));
   const std::vector<std::string> expected = {"Vendor 7|Inv#: AP-1  Purchase from Pipe Mills|1234567",
                                              "Vendor 7|PO#: PO-100  Received from Pipe Mills|0",
                                              "|Count fix|0",
