@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/core/datetime.h"
@@ -187,20 +188,20 @@ const std::string& TypeText(std::uint8_t type) {
 }
 
 // A row as the history keeps it (48 bytes; its texts are numbers of the store's texts, its
-// description a place in the store's block of text).
+// description a place in the store's block of text). Every member is set when the row is kept.
 struct StoredRow {
-  std::int64_t quantity = 0;      // ten-thousandths; with `wide`, the number of its values in `wide`
-  std::int64_t amount = 0;        // hundredths
-  std::uint64_t description = 0;  // where the text begins in the block, times 2^16, plus its length
-  std::uint32_t place = 0;
-  std::uint32_t vendorJob = 0;
-  std::int32_t date = 0;
-  std::uint32_t journal = 0;
-  std::uint32_t fiscalPeriod = 0;
-  std::uint8_t type = kPickTicket;
-  bool wide = false;  // a quantity or amount beyond 64 bits
+  std::int64_t quantity;      // ten-thousandths; with `wide`, the number of its values in `wide`
+  std::int64_t amount;        // hundredths
+  std::uint64_t description;  // where the text begins in the block, times 2^16, plus its length
+  std::uint32_t place;
+  std::uint32_t vendorJob;
+  std::int32_t date;
+  std::uint32_t journal;
+  std::uint32_t fiscalPeriod;
+  std::uint8_t type;
+  bool wide;  // a quantity or amount beyond 64 bits
 };
-static_assert(sizeof(StoredRow) == 48);
+static_assert(sizeof(StoredRow) == 48 && std::is_trivial_v<StoredRow>);
 
 // An item, location and area met in the rows (numbers of the store's texts).
 struct Place {
@@ -208,15 +209,36 @@ struct Place {
 };
 
 // Descriptions are kept in blocks of this size, each text within one block.
-constexpr std::size_t kBlock = std::size_t{1} << 20;
+constexpr std::size_t kBlock = std::size_t{1} << 18;
 constexpr std::size_t kMaxDescription = 0xFFFF;
+
+// Rows are kept in chunks of this many: a chunk, once filled, is never moved or copied, and the
+// rows take no room beyond their last chunk.
+constexpr std::size_t kChunkBits = 12;
+constexpr std::size_t kChunkRows = std::size_t{1} << kChunkBits;
+
+class StoredRows {
+ public:
+  std::size_t size() const { return size_; }
+  const StoredRow& operator[](std::size_t i) const { return chunks_[i >> kChunkBits][i & (kChunkRows - 1)]; }
+  StoredRow& Append() {
+    // Not cleared: the pages are touched as the rows are written.
+    if ((size_ & (kChunkRows - 1)) == 0)
+      chunks_.push_back(std::make_unique_for_overwrite<StoredRow[]>(kChunkRows));
+    return chunks_.back()[size_++ & (kChunkRows - 1)];
+  }
+
+ private:
+  std::vector<std::unique_ptr<StoredRow[]>> chunks_;
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
 struct HistoryStore {
   std::deque<std::string> texts;  // item ids, locations, areas, vendor and customer texts; 0 is ""
   std::vector<Place> places;
-  std::vector<StoredRow> rows;       // as the sources gave them
+  StoredRows rows;                   // as the sources gave them
   std::vector<std::uint32_t> order;  // the rows in list order
   std::vector<std::string> blocks;   // the descriptions
   std::vector<std::pair<Decimal, Decimal>> wide;
@@ -326,6 +348,28 @@ std::uint64_t DateKey(std::int32_t date, std::uint32_t row) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(date) ^ 0x80000000u) << 32) | row;
 }
 
+// A value at `places` places as a scaled integer (the ticket line's fields hold 15 digits).
+std::int64_t Scaled(const Decimal& d, int places) {
+  return static_cast<std::int64_t>(d.scale() == places ? d.mantissa() : d.Round(places).mantissa());
+}
+
+// Ten-thousandths rounded half away from zero to hundredths.
+std::int64_t Cents(std::int64_t tenThousandths) {
+  return (tenThousandths + (tenThousandths < 0 ? -50 : 50)) / 100;
+}
+
+// The text in upper case as core::Upper makes it: the text itself when it has nothing to change
+// (no ASCII small letter, no two-byte Latin-1 letter), else its upper case in `buffer`.
+std::string_view UpperView(std::string_view s, std::string& buffer) {
+  for (const char c : s) {
+    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) == 0xC3) {
+      buffer = core::Upper(s);
+      return buffer;
+    }
+  }
+  return s;
+}
+
 class HistoryBuilder {
  public:
   HistoryBuilder(const Limits& limits, const std::function<void()>& tick)
@@ -357,10 +401,14 @@ class HistoryBuilder {
   ItemEntry& Item(std::string_view id) {
     auto it = items_.find(id);
     if (it != items_.end()) return it->second;
+    item_.ItemID = id;
+    return KeepItem(id, itemFile_.TryFetch("KeyItemID") == Status::kOk);
+  }
+  // Keeps an item of the run with what the sources test of it, from the item's buffer when found.
+  ItemEntry& KeepItem(std::string_view id, bool found) {
     ItemEntry entry;
     ItemInfo& info = entry.info;
-    item_.ItemID = id;
-    if (itemFile_.TryFetch("KeyItemID") == Status::kOk) {
+    if (found) {
       info.found = true;
       info.description = Clip(item_.Description.str());
       info.unit = Clip(item_.Unit.str());
@@ -375,6 +423,24 @@ class HistoryBuilder {
     entry.text = static_cast<std::uint32_t>(store_->texts.size());
     store_->texts.emplace_back(id);
     return items_.emplace(std::string(id), std::move(entry)).first->second;
+  }
+  // When every line is read and the lines are no fewer than the items, the items are read once in
+  // one pass rather than one by one as their lines come (an item missed there is still fetched).
+  void ReadItems(data::FileManager& lines) {
+    const std::int64_t count = itemFile_.Records();
+    if (count <= 0 || count > lines.Records()) return;
+    std::vector<std::string> fields = {"INM:ItemID", "INM:Description", "INM:Unit",     "INM:Location",
+                                       "INM:Bin",    "INM:Exempt",      "INM:Category", "INM:Active"};
+    if (!l_.itemUd.empty()) {
+      for (int n = 1; n <= 15; ++n) fields.push_back("INM:UD" + std::to_string(n));
+    }
+    data::View v(itemFile_);
+    v.Fields(fields);
+    if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    while (v.TryNext() == Status::kOk) {
+      const std::string_view id = core::ClipView(item_.ItemID.str());
+      if (items_.find(id) == items_.end()) KeepItem(id, true);
+    }
   }
 
   // The number of a location, area, vendor or customer text, kept once.
@@ -463,9 +529,33 @@ class HistoryBuilder {
   void Add(std::uint32_t place, RowType type, std::string_view description, std::uint32_t vendorJob,
            core::Date date, std::uint32_t fiscalPeriod, std::uint32_t journal, const Decimal& quantity,
            const Decimal& amount) {
+    const Decimal q = quantity.Round(kQty);
+    const Decimal a = amount.Round(kMoney);
+    if (Fits64(q) && Fits64(a)) {
+      Add(place, type, description, vendorJob, date, fiscalPeriod, journal,
+          static_cast<std::int64_t>(q.mantissa()), static_cast<std::int64_t>(a.mantissa()));
+      return;
+    }
+    StoredRow& r = Append(place, type, description, vendorJob, date, fiscalPeriod, journal);
+    r.wide = true;
+    r.quantity = static_cast<std::int64_t>(store_->wide.size());
+    store_->wide.emplace_back(q, a);
+    AddToSums(r, q.mantissa(), a.mantissa());
+  }
+  // The same with the quantity in ten-thousandths and the amount in hundredths.
+  void Add(std::uint32_t place, RowType type, std::string_view description, std::uint32_t vendorJob,
+           core::Date date, std::uint32_t fiscalPeriod, std::uint32_t journal, std::int64_t quantity,
+           std::int64_t amount) {
+    StoredRow& r = Append(place, type, description, vendorJob, date, fiscalPeriod, journal);
+    r.quantity = quantity;
+    r.amount = amount;
+    AddToSums(r, quantity, amount);
+  }
+  StoredRow& Append(std::uint32_t place, RowType type, std::string_view description, std::uint32_t vendorJob,
+                    core::Date date, std::uint32_t fiscalPeriod, std::uint32_t journal) {
     HistoryStore& s = *store_;
     if (s.rows.size() >= UINT32_MAX) throw std::length_error("the history holds too many rows");
-    StoredRow& r = s.rows.emplace_back();
+    StoredRow& r = s.rows.Append();
     r.place = place;
     r.type = type;
     r.vendorJob = vendorJob;
@@ -473,28 +563,24 @@ class HistoryBuilder {
     r.fiscalPeriod = fiscalPeriod;
     r.journal = journal;
     r.description = Keep(description);
-    const Decimal q = quantity.Round(kQty);
-    const Decimal a = amount.Round(kMoney);
-    if (Fits64(q) && Fits64(a)) {
-      r.quantity = static_cast<std::int64_t>(q.mantissa());
-      r.amount = static_cast<std::int64_t>(a.mantissa());
-    } else {
-      r.wide = true;
-      r.quantity = static_cast<std::int64_t>(s.wide.size());
-      s.wide.emplace_back(q, a);
-    }
-    Sums& sums = sums_[place];
+    r.quantity = 0;
+    r.amount = 0;
+    r.wide = false;
+    return r;
+  }
+  void AddToSums(const StoredRow& r, Mantissa quantity, Mantissa amount) {
+    Sums& sums = sums_[r.place];
     ++sums.rows;
-    if (type == kUnpostedArInvoice || type == kUnpostedCashRegister) {
-      sums.committed.Add(q.mantissa());
+    if (r.type == kUnpostedArInvoice || r.type == kUnpostedCashRegister) {
+      sums.committed.Add(quantity);
       return;
     }
-    if (l_.BeforeRange(fiscalPeriod, date)) {
-      sums.startQuantity.Add(q.mantissa());
-      sums.startAmount.Add(a.mantissa());
+    if (l_.BeforeRange(r.fiscalPeriod, r.date)) {
+      sums.startQuantity.Add(quantity);
+      sums.startAmount.Add(amount);
     }
-    sums.endQuantity.Add(q.mantissa());
-    sums.endAmount.Add(a.mantissa());
+    sums.endQuantity.Add(quantity);
+    sums.endAmount.Add(amount);
   }
 
   // A description kept in the block: where it begins, times 2^16, plus its length.
@@ -516,46 +602,106 @@ class HistoryBuilder {
     data::FileManager lines(pd::INTKDETSchema(), line);
     pd::INTICKETRecord ticket;
     data::FileManager tickets(pd::INTICKETSchema(), ticket);
-    auto read = [&](data::View& v) {
+    // Only what the sources read.
+    std::vector<std::string> fields = {
+        "INTD:TicketID",         "INTD:Type",         "INTD:LocationFrom",  "INTD:BinFrom",
+        "INTD:LocationTo",       "INTD:BinTo",        "INTD:JobID",         "INTD:CostCode",
+        "INTD:EquipmentID",      "INTD:CostCategory", "INTD:ItemID",        "INTD:Quantity",
+        "INTD:ExtQuantity",      "INTD:UnitCost",     "INTD:NetSalesPrice", "INTD:SerialID",
+        "INTD:VendorCustomerID", "INTD:Source",       "INTD:InvoiceNo",     "INTD:CSDetailID"};
+    const auto open = [](data::View& v) {
       if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    };
+    if (l_.items == 0 || (l_.items == 2 && l_.itemList.empty())) {
+      // Every line, in file order (the rows are sorted afterwards): the tickets are read first, once
+      // each, and the lines alone.
+      ReadTickets(tickets, ticket);
+      ReadItems(lines);
+      data::View v(lines);
+      v.Fields(fields);
+      open(v);
+      while (v.TryNext() == Status::kOk) {
+        if (tick_) tick_();
+        TicketLine(line, TicketOf(line.TicketID, tickets, ticket));
+      }
+      return;
+    }
+    // Some items: the lines through the item key, each with its ticket.
+    for (const char* f : {"INT:TicketID", "INT:Description", "INT:Posted", "INT:Date", "INT:FiscalPeriod"}) {
+      fields.emplace_back(f);
+    }
+    const auto read = [&](data::View& v) {
+      open(v);
       while (v.TryNext() == Status::kOk) {
         if (tick_) tick_();
         TicketLine(line, TicketHead{ticket.Posted != 0, ticket.Date, ticket.FiscalPeriod,
                                     core::ClipView(ticket.Description.str())});
       }
     };
-    auto makeView = [&](data::View& v) {
+    const auto makeView = [&](data::View& v) {
       v.Join(tickets, {{"INT:TicketID", "INTD:TicketID"}});
-      // Only what the sources read.
-      v.Fields({"INTD:TicketID",         "INTD:Type",         "INTD:LocationFrom",  "INTD:BinFrom",
-                "INTD:LocationTo",       "INTD:BinTo",        "INTD:JobID",         "INTD:CostCode",
-                "INTD:EquipmentID",      "INTD:CostCategory", "INTD:ItemID",        "INTD:Quantity",
-                "INTD:ExtQuantity",      "INTD:UnitCost",     "INTD:NetSalesPrice", "INTD:SerialID",
-                "INTD:VendorCustomerID", "INTD:Source",       "INTD:InvoiceNo",     "INTD:CSDetailID",
-                "INT:TicketID",          "INT:Description",   "INT:Posted",         "INT:Date",
-                "INT:FiscalPeriod"});
+      v.Fields(fields);
+      v.Order("KeyItemID");
     };
-    if (l_.items == 2 && !l_.itemList.empty()) {
+    if (l_.items == 2) {
       // A list: one keyed read per listed item (bound values, any number of items).
       for (const std::string& id : l_.itemList) {
         data::View v(lines);
         makeView(v);
-        v.Order("KeyItemID").RangeEquals("INTD:ItemID", id);
+        v.RangeEquals("INTD:ItemID", id);
         read(v);
       }
       return;
     }
     data::View v(lines);
     makeView(v);
-    // A range reads through the item key; all items in file order (the rows are sorted afterwards).
-    if (l_.items == 1) v.Order("KeyItemID");
-    if (l_.items == 1 && !l_.itemFrom.empty() && l_.itemFrom == l_.itemTo) {
+    if (!l_.itemFrom.empty() && l_.itemFrom == l_.itemTo) {
       v.RangeEquals("INTD:ItemID", l_.itemFrom);
-    } else if (l_.items == 1) {
+    } else {
       if (!l_.itemFrom.empty()) v.Filter("INTD:ItemID >= ?", {l_.itemFrom});
       if (!l_.itemTo.empty()) v.Filter("INTD:ItemID <= ?", {l_.itemTo});
     }
     read(v);
+  }
+
+  // The tickets of the file, read once in file order and kept by id.
+  void ReadTickets(data::FileManager& tickets, pd::INTICKETRecord& ticket) {
+    data::View v(tickets);
+    v.Fields({"INT:TicketID", "INT:Description", "INT:Posted", "INT:Date", "INT:FiscalPeriod"});
+    if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    std::uint32_t highest = 0;
+    while (v.TryNext() == Status::kOk) {
+      highest = std::max(highest, ticket.TicketID);
+      KeepTicket(ticket);
+    }
+    // Ticket ids are numbered: a table by id when they are dense enough, else the map.
+    if (highest <= 4 * kept_.size() + 1024) {
+      ticketSlots_.assign(std::size_t{highest} + 1, 0);
+      for (const auto& [id, n] : ticketIndex_) ticketSlots_[id] = n + 1;
+      ticketIndex_.clear();
+    }
+  }
+  void KeepTicket(const pd::INTICKETRecord& ticket) {
+    ticketIndex_.emplace(ticket.TicketID, static_cast<std::uint32_t>(kept_.size()));
+    kept_.push_back({ticket.Posted != 0, ticket.Date, ticket.FiscalPeriod, Clip(ticket.Description.str())});
+  }
+  // A line's ticket; one the first reading did not see (added since, or none) is fetched once.
+  TicketHead TicketOf(std::uint32_t id, data::FileManager& tickets, pd::INTICKETRecord& ticket) {
+    std::uint32_t n = id < ticketSlots_.size() ? ticketSlots_[id] : 0;
+    if (n == 0) {
+      auto it = ticketIndex_.find(id);
+      if (it == ticketIndex_.end()) {
+        ticket = {};
+        ticket.TicketID = id;
+        if (tickets.TryFetch("KeyTicketID") != Status::kOk) ticket = {};
+        ticket.TicketID = id;
+        KeepTicket(ticket);
+        it = ticketIndex_.find(id);
+      }
+      n = it->second + 1;
+    }
+    const KeptTicket& t = kept_[n - 1];
+    return {t.posted, t.date, t.fiscalPeriod, t.description};
   }
 
   void TicketLine(const pd::INTKDETRecord& d, const TicketHead& t) {
@@ -569,7 +715,6 @@ class HistoryBuilder {
     if (!l_.LocationSelected(locFrom) && !l_.LocationSelected(locTo)) return;
     ItemEntry& item = Item(itemId);
     if (!item.info.found || !item.info.passes) return;
-    const Decimal ext = RepairedExtQuantity(d.Quantity.value(), d.ExtQuantity.value());
     const std::string_view source = ClipView(d.Source.str());
     const std::string_view type = ClipView(d.Type.str());
     const std::string_view invoice = ClipView(d.InvoiceNo.str());
@@ -603,18 +748,26 @@ class HistoryBuilder {
       }
       const std::string serial = SerialText(d.SerialID);
       if (d.SerialID != 0) text.append("  Serial#: ").append(serial);
-      const std::string area = core::Upper(ClipView(add ? d.BinTo.str() : d.BinFrom.str()));
-      const Decimal& amount = d.NetSalesPrice.value();
-      Add(PlaceOf(item, add ? locTo : locFrom, area), adjustment ? kAdjustment : kPickTicket, text, 0, t.date,
-          t.fiscalPeriod, 0, add ? ext : -ext, add ? amount : -amount);
+      // The line's values in ten-thousandths, as the fields hold them (15 digits: 64 bits hold them).
+      const std::int64_t quantity = Scaled(d.Quantity.value(), kQty);
+      std::int64_t ext = Scaled(d.ExtQuantity.value(), kQty);
+      if (ext == 0) ext = quantity;  // the rule of RepairedExtQuantity
+      if (ext > 0 && quantity < 0) ext = -ext;
+      const std::int64_t cents = Cents(Scaled(d.NetSalesPrice.value(), kQty));
+      const std::uint32_t place = PlaceOf(item, add ? locTo : locFrom,
+                                          UpperView(ClipView(add ? d.BinTo.str() : d.BinFrom.str()), upper_));
+      Add(place, adjustment ? kAdjustment : kPickTicket, text, 0, t.date, t.fiscalPeriod, 0, add ? ext : -ext,
+          add ? cents : -cents);
       if (transfer) {
         text.assign("Transfer From ").append(locFrom).append(" ").append(ClipView(d.BinFrom.str()));
         if (d.SerialID != 0) text.append("  Serial#: ").append(serial);
-        Add(PlaceOf(item, locTo, core::Upper(ClipView(d.BinTo.str()))), kPickTicket, text, 0, t.date,
-            t.fiscalPeriod, 0, ext, Decimal::FromDouble(d.UnitCost, 8) * ext);
+        const Decimal extQuantity = Decimal::FromParts(ext, kQty);
+        Add(PlaceOf(item, locTo, UpperView(ClipView(d.BinTo.str()), upper_)), kPickTicket, text, 0, t.date,
+            t.fiscalPeriod, 0, extQuantity, Decimal::FromDouble(d.UnitCost, 8) * extQuantity);
       }
       return;
     }
+    const Decimal ext = RepairedExtQuantity(d.Quantity.value(), d.ExtQuantity.value());
     if (source == "A/P") {
       if (!l_.ap || !l_.VendorSelected(d.VendorCustomerID)) return;
       const pd::APVENDORRecord* vendor = Vendor(d.VendorCustomerID);
@@ -643,7 +796,7 @@ class HistoryBuilder {
       } else {
         text.append("Inv#: ").append(invoice).append("  Purchase from ").append(name);
       }
-      Add(PlaceOf(item, locTo, core::Upper(ClipView(d.BinTo.str()))), kApInvoice, text,
+      Add(PlaceOf(item, locTo, UpperView(ClipView(d.BinTo.str()), upper_)), kApInvoice, text,
           Party("Vendor ", d.VendorCustomerID), date, period, journal, ext,
           Decimal::FromDouble(d.UnitCost, 8) * ext);
       return;
@@ -653,7 +806,7 @@ class HistoryBuilder {
       if (!(cash ? l_.cash : l_.ar) || !l_.CustomerSelected(d.VendorCustomerID)) return;
       const pd::ARCUSTRecord* customer = Customer(d.VendorCustomerID);
       if (!PassesUd(l_.customerUd, customer)) return;
-      const std::string area = core::Upper(ClipView(d.BinFrom.str()));
+      const std::string_view area = UpperView(ClipView(d.BinFrom.str()), upper_);
       const Decimal amount = -(Decimal::FromDouble(d.UnitCost, 8) * ext);
       core::Date date;
       std::uint32_t period = 0, journal = 0;
@@ -766,7 +919,7 @@ class HistoryBuilder {
     if (!l_.LocationSelected(at) || !l_.ItemSelected(itemId)) return;
     ItemEntry& entry = Item(itemId);
     if (!entry.info.found || entry.info.exempt || !entry.info.passes) return;
-    Add(PlaceOf(entry, at, core::Upper(core::ClipView(bin))), type, description, vendorJob, date, 0, 0,
+    Add(PlaceOf(entry, at, UpperView(core::ClipView(bin), upper_)), type, description, vendorJob, date, 0, 0,
         -quantity, Decimal());
   }
 
@@ -943,7 +1096,16 @@ class HistoryBuilder {
   std::shared_ptr<HistoryStore> store_;
   std::vector<Sums> sums_;              // per place
   std::vector<ItemEntry*> placeItems_;  // per place
-  std::string text_, key_;              // a description, a key being made
+  std::string text_, key_, upper_;      // a description, a key being made, an area in upper case
+  struct KeptTicket {
+    bool posted = false;
+    core::Date date;
+    std::uint32_t fiscalPeriod = 0;
+    std::string description;
+  };
+  std::vector<KeptTicket> kept_;                                  // tickets read
+  std::vector<std::uint32_t> ticketSlots_;                        // by id: 1 + the number in kept_, 0 none
+  std::unordered_map<std::uint32_t, std::uint32_t> ticketIndex_;  // by id, where there is no table
   pd::INMASTERRecord item_;
   data::FileManager itemFile_{pd::INMASTERSchema(), item_};
   pd::INSERIALRecord serialRec_;
