@@ -17,7 +17,8 @@
 //   movement_bench [folder] [lines] [lines per item] [rounds] [side]
 //     (default: a folder under the system's temporary folder, kept for reuse; 1000000 lines,
 //      100 lines per item, 3 rounds; side "both", or "library" / "floor" for one run of all items
-//      that prints the memory it holds: under a memory or instruction profiler)
+//      that prints the memory it holds, "library-one" / "floor-one" for one run of one item: under a
+//      memory or instruction profiler)
 //
 // The company is generated on the first run: items "ITEM0000001" ..., tickets of 50 lines each
 // (one in ten unposted), lines alternating "Job" tickets out of WH and "Add" adjustments into YARD.
@@ -466,13 +467,19 @@ std::size_t OwnSize(const in::reports::History& h) {
   return bytes;
 }
 
-// One run of one side over all items: time, rows, the heap it holds and the process's peak.
-int RunOneSide(sqlite3* handle, const std::string& side) {
+// One run of one side over all items (or one item): time, rows, the heap it holds and the process's
+// peak.
+int RunOneSide(sqlite3* handle, std::string side, const std::string& one) {
+  std::string item;
+  if (side.size() > 4 && side.compare(side.size() - 4, 4, "-one") == 0) {
+    side.resize(side.size() - 4);
+    item = one;
+  }
   const double before = bench::RssMiB();
   const std::size_t heapBefore = HeapInUse();
   const auto t0 = Clock::now();
   if (side == "library") {
-    const in::reports::History h = in::reports::ComputeHistory(HistorySet(""));
+    const in::reports::History h = in::reports::ComputeHistory(HistorySet(item));
     const double ms = Ms(t0, Clock::now());
     const double held = static_cast<double>(HeapInUse() - heapBefore) / (1024.0 * 1024.0);
     const double own = static_cast<double>(OwnSize(h)) / (1024.0 * 1024.0);
@@ -481,7 +488,7 @@ int RunOneSide(sqlite3* handle, const std::string& side) {
         "resident before %.1f MiB, peak %.1f MiB\n",
         ms, h.rows.size(), h.locations.size(), held, own, held / own, before, PeakMiB());
   } else {
-    const FloorList f = RunFloorList(handle, "");
+    const FloorList f = RunFloorList(handle, item);
     const double ms = Ms(t0, Clock::now());
     const double held = static_cast<double>(HeapInUse() - heapBefore) / (1024.0 * 1024.0);
     std::printf(
@@ -503,13 +510,13 @@ int main(int argc, char** argv) {
   const std::string side = argc > 5 ? argv[5] : "both";
   bench::OpenKeptCompany(args, "movement.ready", [&] { Generate(lines, perItem); });
   sqlite3* handle = bench::OpenReadOnly(args.company / data::Company::kDatabaseName);
+  const std::string one = ItemId(std::max<std::uint32_t>(1, lines / perItem / 2));
   if (side != "both") {
-    const int rc = RunOneSide(handle, side);
+    const int rc = RunOneSide(handle, side, one);
     sqlite3_close(handle);
     data::Company::Close();
     return rc;
   }
-  const std::string one = ItemId(std::max<std::uint32_t>(1, lines / perItem / 2));
   std::printf("history: %u ticket lines, %u per item\n", lines, perItem);
   std::printf("%-10s %-6s %12s %12s %8s %10s %9s\n", "case", "round", "library ms", "floor ms", "ratio",
               "rows", "balances");

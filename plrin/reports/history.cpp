@@ -9,7 +9,6 @@
 #include <set>
 #include <stdexcept>
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 
 #include "platform/core/datetime.h"
@@ -188,32 +187,34 @@ const std::string& TypeText(std::uint8_t type) {
 }
 
 // A row as the history keeps it (48 bytes; its texts are numbers of the store's texts, its
-// description a place in the store's block of text). Every member is set when the row is kept.
+// description a place in the store's block of text).
 struct StoredRow {
-  std::int64_t quantity;      // ten-thousandths; with `wide`, the number of its values in `wide`
-  std::int64_t amount;        // hundredths
-  std::uint64_t description;  // where the text begins in the block, times 2^16, plus its length
-  std::uint32_t place;
-  std::uint32_t vendorJob;
-  std::int32_t date;
-  std::uint32_t journal;
-  std::uint32_t fiscalPeriod;
-  std::uint8_t type;
-  bool wide;  // a quantity or amount beyond 64 bits
+  std::int64_t quantity = 0;      // ten-thousandths; with `wide`, the number of its values in `wide`
+  std::int64_t amount = 0;        // hundredths
+  std::uint64_t description = 0;  // where the text begins in the block, times 2^16, plus its length
+  std::uint32_t place = 0;
+  std::uint32_t vendorJob = 0;
+  std::int32_t date = 0;
+  std::uint32_t journal = 0;
+  std::uint32_t fiscalPeriod = 0;
+  std::uint8_t type = kPickTicket;
+  bool wide = false;  // a quantity or amount beyond 64 bits
 };
-static_assert(sizeof(StoredRow) == 48 && std::is_trivial_v<StoredRow>);
+static_assert(sizeof(StoredRow) == 48);
 
 // An item, location and area met in the rows (numbers of the store's texts).
 struct Place {
   std::uint32_t item = 0, location = 0, area = 0;
 };
 
-// Descriptions are kept in blocks of this size, each text within one block.
+// Descriptions are kept in blocks of at most this size, each text within one block (a block may
+// grow and move while the rows are read: rows hold places in it, not addresses).
 constexpr std::size_t kBlock = std::size_t{1} << 18;
 constexpr std::size_t kMaxDescription = 0xFFFF;
 
-// Rows are kept in chunks of this many: a chunk, once filled, is never moved or copied, and the
-// rows take no room beyond their last chunk.
+// Rows are kept in chunks of this many: a full chunk is never moved, and the rows take no room
+// beyond their last chunk. The first chunk grows as rows come (a short history stays small); the
+// others are made whole.
 constexpr std::size_t kChunkBits = 12;
 constexpr std::size_t kChunkRows = std::size_t{1} << kChunkBits;
 
@@ -222,14 +223,16 @@ class StoredRows {
   std::size_t size() const { return size_; }
   const StoredRow& operator[](std::size_t i) const { return chunks_[i >> kChunkBits][i & (kChunkRows - 1)]; }
   StoredRow& Append() {
-    // Not cleared: the pages are touched as the rows are written.
-    if ((size_ & (kChunkRows - 1)) == 0)
-      chunks_.push_back(std::make_unique_for_overwrite<StoredRow[]>(kChunkRows));
-    return chunks_.back()[size_++ & (kChunkRows - 1)];
+    if (chunks_.empty() || chunks_.back().size() == kChunkRows) {
+      chunks_.emplace_back();
+      if (chunks_.size() > 1) chunks_.back().reserve(kChunkRows);
+    }
+    ++size_;
+    return chunks_.back().emplace_back();
   }
 
  private:
-  std::vector<std::unique_ptr<StoredRow[]>> chunks_;
+  std::vector<std::vector<StoredRow>> chunks_;
   std::size_t size_ = 0;
 };
 
@@ -563,9 +566,6 @@ class HistoryBuilder {
     r.fiscalPeriod = fiscalPeriod;
     r.journal = journal;
     r.description = Keep(description);
-    r.quantity = 0;
-    r.amount = 0;
-    r.wide = false;
     return r;
   }
   void AddToSums(const StoredRow& r, Mantissa quantity, Mantissa amount) {
@@ -589,7 +589,8 @@ class HistoryBuilder {
     if (text.size() > kMaxDescription) throw std::length_error("a history description is too long");
     std::vector<std::string>& blocks = store_->blocks;
     if (blocks.empty() || blocks.back().size() + text.size() > kBlock) {
-      blocks.emplace_back().reserve(kBlock);
+      blocks.emplace_back();
+      if (blocks.size() > 1) blocks.back().reserve(kBlock);
     }
     const std::uint64_t at = (blocks.size() - 1) * kBlock + blocks.back().size();
     blocks.back().append(text);
@@ -602,13 +603,28 @@ class HistoryBuilder {
     data::FileManager lines(pd::INTKDETSchema(), line);
     pd::INTICKETRecord ticket;
     data::FileManager tickets(pd::INTICKETSchema(), ticket);
-    // Only what the sources read.
-    std::vector<std::string> fields = {
-        "INTD:TicketID",         "INTD:Type",         "INTD:LocationFrom",  "INTD:BinFrom",
-        "INTD:LocationTo",       "INTD:BinTo",        "INTD:JobID",         "INTD:CostCode",
-        "INTD:EquipmentID",      "INTD:CostCategory", "INTD:ItemID",        "INTD:Quantity",
-        "INTD:ExtQuantity",      "INTD:UnitCost",     "INTD:NetSalesPrice", "INTD:SerialID",
-        "INTD:VendorCustomerID", "INTD:Source",       "INTD:InvoiceNo",     "INTD:CSDetailID"};
+    // Only what the sources in force read: a field left out stays blank in the buffer, and no
+    // source that is off looks at it.
+    const bool sales = l_.ar || l_.cash;
+    if (!l_.tickets && !l_.adjustments && !l_.ap && !sales) return;  // no ticket line can be reported
+    std::vector<std::string> fields = {"INTD:TicketID",    "INTD:Type",         "INTD:Source",
+                                       "INTD:ItemID",      "INTD:LocationFrom", "INTD:BinFrom",
+                                       "INTD:LocationTo",  "INTD:BinTo",        "INTD:Quantity",
+                                       "INTD:ExtQuantity", "INTD:SerialID"};
+    if (l_.tickets || l_.adjustments) fields.emplace_back("INTD:NetSalesPrice");
+    if (l_.tickets) {
+      // The descriptions of transfers to jobs and equipment.
+      for (const char* f : {"INTD:JobID", "INTD:CostCode", "INTD:EquipmentID", "INTD:CostCategory"}) {
+        fields.emplace_back(f);
+      }
+    }
+    // Transfers between locations, purchases and sales are valued at the line's unit cost.
+    if (l_.tickets || l_.ap || sales) fields.emplace_back("INTD:UnitCost");
+    if (l_.ap || sales) {
+      fields.emplace_back("INTD:VendorCustomerID");
+      fields.emplace_back("INTD:InvoiceNo");
+    }
+    if (l_.cash) fields.emplace_back("INTD:CSDetailID");
     const auto open = [](data::View& v) {
       if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     };
@@ -705,19 +721,19 @@ class HistoryBuilder {
   }
 
   void TicketLine(const pd::INTKDETRecord& d, const TicketHead& t) {
-    using core::ClipView;
-    const std::string_view itemId = ClipView(d.ItemID.str());
+    // Texts of the record come without trailing blanks.
+    const std::string_view itemId = d.ItemID.Clip();
     if (!l_.ItemSelected(itemId)) return;
-    const std::string_view locFrom = ClipView(d.LocationFrom.str());
-    const std::string_view locTo = ClipView(d.LocationTo.str());
+    const std::string_view locFrom = d.LocationFrom.Clip();
+    const std::string_view locTo = d.LocationTo.Clip();
     // A line is kept when either of its locations lies in the range; then every row it gives prints,
     // a transfer's both sides too.
     if (!l_.LocationSelected(locFrom) && !l_.LocationSelected(locTo)) return;
     ItemEntry& item = Item(itemId);
     if (!item.info.found || !item.info.passes) return;
-    const std::string_view source = ClipView(d.Source.str());
-    const std::string_view type = ClipView(d.Type.str());
-    const std::string_view invoice = ClipView(d.InvoiceNo.str());
+    const std::string_view source = d.Source.Clip();
+    const std::string_view type = d.Type.Clip();
+    const std::string_view invoice = d.InvoiceNo.Clip();
     std::string& text = text_;
     text.clear();
     if (source == "INV" || source == "TIK") {
@@ -727,18 +743,15 @@ class HistoryBuilder {
       if (adjustment ? !l_.adjustments : !l_.tickets) return;
       const bool add = type == "Add";
       const bool transfer = type == "Location";
-      if (transfer) text.append("Transfer To ").append(locTo).append(" ").append(ClipView(d.BinTo.str()));
+      if (transfer) text.append("Transfer To ").append(locTo).append(" ").append(d.BinTo.Clip());
       if (type == "Job") {
-        text.append("Transfer To Job ")
-            .append(ClipView(d.JobID.str()))
-            .append(" ")
-            .append(ClipView(d.CostCode.str()));
+        text.append("Transfer To Job ").append(d.JobID.Clip()).append(" ").append(d.CostCode.Clip());
       }
       if (type == "Equipment") {
         text.append("Transfer To Equipment ")
-            .append(ClipView(d.EquipmentID.str()))
+            .append(d.EquipmentID.Clip())
             .append(" ")
-            .append(ClipView(d.CostCategory.str()));
+            .append(d.CostCategory.Clip());
       }
       // Only the three transfers above give a text of their own, and theirs is never blank.
       if (text.empty()) {
@@ -754,15 +767,15 @@ class HistoryBuilder {
       if (ext == 0) ext = quantity;  // the rule of RepairedExtQuantity
       if (ext > 0 && quantity < 0) ext = -ext;
       const std::int64_t cents = Cents(Scaled(d.NetSalesPrice.value(), kQty));
-      const std::uint32_t place = PlaceOf(item, add ? locTo : locFrom,
-                                          UpperView(ClipView(add ? d.BinTo.str() : d.BinFrom.str()), upper_));
+      const std::uint32_t place =
+          PlaceOf(item, add ? locTo : locFrom, UpperView(add ? d.BinTo.Clip() : d.BinFrom.Clip(), upper_));
       Add(place, adjustment ? kAdjustment : kPickTicket, text, 0, t.date, t.fiscalPeriod, 0, add ? ext : -ext,
           add ? cents : -cents);
       if (transfer) {
-        text.assign("Transfer From ").append(locFrom).append(" ").append(ClipView(d.BinFrom.str()));
+        text.assign("Transfer From ").append(locFrom).append(" ").append(d.BinFrom.Clip());
         if (d.SerialID != 0) text.append("  Serial#: ").append(serial);
         const Decimal extQuantity = Decimal::FromParts(ext, kQty);
-        Add(PlaceOf(item, locTo, UpperView(ClipView(d.BinTo.str()), upper_)), kPickTicket, text, 0, t.date,
+        Add(PlaceOf(item, locTo, UpperView(d.BinTo.Clip(), upper_)), kPickTicket, text, 0, t.date,
             t.fiscalPeriod, 0, extQuantity, Decimal::FromDouble(d.UnitCost, 8) * extQuantity);
       }
       return;
@@ -786,7 +799,7 @@ class HistoryBuilder {
           journal = inv.JournalNo;
         }
       }
-      const std::string_view name = vendor ? ClipView(vendor->VendorName.str()) : std::string_view();
+      const std::string_view name = vendor ? vendor->VendorName.Clip() : std::string_view();
       if (d.SerialID != 0) {
         text.append("Serial#: ").append(SerialText(d.SerialID));
         if (!invoice.empty()) text.append("  Inv#: ").append(invoice);
@@ -796,7 +809,7 @@ class HistoryBuilder {
       } else {
         text.append("Inv#: ").append(invoice).append("  Purchase from ").append(name);
       }
-      Add(PlaceOf(item, locTo, UpperView(ClipView(d.BinTo.str()), upper_)), kApInvoice, text,
+      Add(PlaceOf(item, locTo, UpperView(d.BinTo.Clip(), upper_)), kApInvoice, text,
           Party("Vendor ", d.VendorCustomerID), date, period, journal, ext,
           Decimal::FromDouble(d.UnitCost, 8) * ext);
       return;
@@ -806,7 +819,7 @@ class HistoryBuilder {
       if (!(cash ? l_.cash : l_.ar) || !l_.CustomerSelected(d.VendorCustomerID)) return;
       const pd::ARCUSTRecord* customer = Customer(d.VendorCustomerID);
       if (!PassesUd(l_.customerUd, customer)) return;
-      const std::string_view area = UpperView(ClipView(d.BinFrom.str()), upper_);
+      const std::string_view area = UpperView(d.BinFrom.Clip(), upper_);
       const Decimal amount = -(Decimal::FromDouble(d.UnitCost, 8) * ext);
       core::Date date;
       std::uint32_t period = 0, journal = 0;
@@ -823,7 +836,7 @@ class HistoryBuilder {
             journal = inv.JournalNo;
           }
         }
-        const std::string_view name = customer ? ClipView(customer->CustomerName.str()) : std::string_view();
+        const std::string_view name = customer ? customer->CustomerName.Clip() : std::string_view();
         if (d.SerialID != 0) {
           const std::string serial = SerialText(d.SerialID);
           if (invoice.empty()) {
@@ -865,7 +878,7 @@ class HistoryBuilder {
         }
       }
       if (l_.AfterRange(period, date)) return;
-      const std::string_view name = ClipView(csh.CustomerName.str());
+      const std::string_view name = csh.CustomerName.Clip();
       if (invoice.empty()) {
         text.append("Cash Sale to ").append(name);
       } else {
