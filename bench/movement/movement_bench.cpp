@@ -127,7 +127,8 @@ struct FloorRow {
   std::int64_t quantity = 0;  // ten-thousandths
   std::int64_t amount = 0;    // hundredths
   std::uint32_t place = 0;
-  std::uint32_t descriptionAt = 0, descriptionSize = 0;  // in the block
+  std::uint32_t descriptionSize = 0;
+  std::uint64_t descriptionAt = 0;  // in the block
   std::int32_t date = 0;
   std::uint32_t fiscalPeriod = 0;
   bool adjustment = false;
@@ -142,6 +143,7 @@ struct FloorPlace {
 
 struct FloorItem {
   std::string id, description, unit;
+  std::vector<std::uint32_t> places;  // its places met in the lines
 };
 
 struct FloorBalance {
@@ -150,10 +152,27 @@ struct FloorBalance {
   std::int64_t startQuantity = 0, startAmount = 0, endQuantity = 0, endAmount = 0;
 };
 
+// Rows in chunks, so that none is moved as they come.
+class FloorRows {
+ public:
+  static constexpr std::size_t kChunk = 4096;
+  std::size_t size() const { return size_; }
+  const FloorRow& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+  FloorRow& Add() {
+    if (size_ % kChunk == 0) chunks_.emplace_back().reserve(kChunk);
+    ++size_;
+    return chunks_.back().emplace_back();
+  }
+
+ private:
+  std::vector<std::vector<FloorRow>> chunks_;
+  std::size_t size_ = 0;
+};
+
 struct FloorList {
   std::vector<FloorItem> items;
   std::vector<FloorPlace> places;
-  std::vector<FloorRow> rows;
+  FloorRows rows;
   std::vector<std::uint32_t> order;  // rows in list order
   std::string descriptions;
   std::vector<FloorBalance> itemBalances, locationBalances;
@@ -172,12 +191,17 @@ std::int64_t Cents(std::int64_t tenThousandths) {
   return (tenThousandths + (tenThousandths < 0 ? -50 : 50)) / 100;
 }
 
+struct Hash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 // The list by hand, on a connection of its own opened beforehand (as the library's is). Tickets come
 // first into a table by id (one scan), then the lines in file order (or through the item index for
 // one item); each posted "TIK" or "INV" line of an item on file makes its rows.
 FloorList RunFloorList(sqlite3* handle, const std::string& one) {
   FloorList out;
-  std::unordered_map<std::string, std::uint32_t> itemOf;
+  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> itemOf;
   {
     sqlite3_stmt* st = bench::Prepare(handle, one.empty() ? "SELECT ItemID, Description, Unit FROM INMASTER"
                                                           : "SELECT ItemID, Description, Unit FROM INMASTER "
@@ -186,7 +210,7 @@ FloorList RunFloorList(sqlite3* handle, const std::string& one) {
     while (sqlite3_step(st) == SQLITE_ROW) {
       const std::string id(Column(st, 0));
       itemOf.emplace(id, static_cast<std::uint32_t>(out.items.size()));
-      out.items.push_back({id, std::string(Column(st, 1)), std::string(Column(st, 2))});
+      out.items.push_back({id, std::string(Column(st, 1)), std::string(Column(st, 2)), {}});
     }
     sqlite3_finalize(st);
   }
@@ -225,26 +249,27 @@ FloorList RunFloorList(sqlite3* handle, const std::string& one) {
     }
     sqlite3_finalize(st);
   }
-  std::unordered_map<std::string, std::uint32_t> placeOf;
-  std::string key, text, area;
+  std::string text, area;
+  // The place of an item at a location and area: among the item's places met so far.
   const auto place = [&](std::uint32_t item, std::string_view location, std::string_view areaText) {
-    key.assign(out.items[item].id).push_back('\0');
-    key.append(location).push_back('\0');
-    key.append(areaText);
-    auto [it, added] = placeOf.emplace(key, static_cast<std::uint32_t>(out.places.size()));
-    if (added) out.places.push_back({item, std::string(location), std::string(areaText)});
-    return it->second;
+    for (const std::uint32_t p : out.items[item].places) {
+      if (out.places[p].location == location && out.places[p].area == areaText) return p;
+    }
+    const auto p = static_cast<std::uint32_t>(out.places.size());
+    out.places.push_back({item, std::string(location), std::string(areaText)});
+    out.items[item].places.push_back(p);
+    return p;
   };
   const auto add = [&](std::uint32_t p, bool adjustment, std::int64_t quantity, std::int64_t amount,
                        std::int32_t date, std::uint32_t period) {
-    FloorRow& r = out.rows.emplace_back();
+    FloorRow& r = out.rows.Add();
     r.place = p;
     r.adjustment = adjustment;
     r.quantity = quantity;
     r.amount = amount;
     r.date = date;
     r.fiscalPeriod = period;
-    r.descriptionAt = static_cast<std::uint32_t>(out.descriptions.size());
+    r.descriptionAt = out.descriptions.size();
     r.descriptionSize = static_cast<std::uint32_t>(text.size());
     out.descriptions.append(text);
     FloorPlace& fp = out.places[p];
@@ -255,7 +280,7 @@ FloorList RunFloorList(sqlite3* handle, const std::string& one) {
   sqlite3_stmt* st = bench::Prepare(handle, one.empty() ? linesSql : oneSql);
   if (!one.empty()) sqlite3_bind_text(st, 1, one.c_str(), -1, SQLITE_STATIC);
   while (sqlite3_step(st) == SQLITE_ROW) {
-    auto it = itemOf.find(std::string(Column(st, 0)));
+    auto it = itemOf.find(Column(st, 0));
     if (it == itemOf.end()) continue;
     Ticket joined;
     const Ticket* t = &joined;
@@ -304,7 +329,8 @@ FloorList RunFloorList(sqlite3* handle, const std::string& one) {
     }
   }
   sqlite3_finalize(st);
-  // The places in item, location and area order; the rows sorted by place, date and the order read.
+  // The places in item, location and area order; each place's rows get their stretch of the list
+  // in that order, sorted there by date and then in the order read.
   std::vector<std::uint32_t> ranked(out.places.size());
   for (std::uint32_t p = 0; p < ranked.size(); ++p) ranked[p] = p;
   std::sort(ranked.begin(), ranked.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -314,18 +340,26 @@ FloorList RunFloorList(sqlite3* handle, const std::string& one) {
     if (x.location != y.location) return x.location < y.location;
     return x.area < y.area;
   });
-  std::vector<std::uint32_t> rankOf(out.places.size());
-  for (std::uint32_t r = 0; r < ranked.size(); ++r) rankOf[ranked[r]] = r;
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> keys(out.rows.size());
+  std::vector<std::size_t> next(out.places.size());
+  std::size_t at = 0;
+  for (const std::uint32_t p : ranked) {
+    next[p] = at;
+    at += out.places[p].rows;
+  }
+  std::vector<std::uint64_t> keys(out.rows.size());
   for (std::uint32_t i = 0; i < out.rows.size(); ++i) {
     const FloorRow& r = out.rows[i];
-    keys[i] = {static_cast<std::uint64_t>(rankOf[r.place]) << 32 |
-                   (static_cast<std::uint32_t>(r.date) ^ 0x80000000u),
-               i};
+    keys[next[r.place]++] =
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(r.date) ^ 0x80000000u) << 32 | i;
   }
-  std::sort(keys.begin(), keys.end());
+  at = 0;
+  for (const std::uint32_t p : ranked) {
+    const auto first = keys.begin() + static_cast<std::ptrdiff_t>(at);
+    at += out.places[p].rows;
+    std::sort(first, keys.begin() + static_cast<std::ptrdiff_t>(at));
+  }
   out.order.resize(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) out.order[i] = keys[i].second;
+  for (std::size_t i = 0; i < keys.size(); ++i) out.order[i] = static_cast<std::uint32_t>(keys[i]);
   // The balances (no date or period range here: nothing lies before it).
   for (const std::uint32_t p : ranked) {
     const FloorPlace& fp = out.places[p];
@@ -391,7 +425,8 @@ Listing ListingOf(const FloorList& f) {
     const FloorPlace& p = f.places[r.place];
     std::string line = f.items[p.item].id;
     line.append("|").append(p.location).append("|").append(p.area).append("|");
-    line.append(std::string_view(f.descriptions).substr(r.descriptionAt, r.descriptionSize));
+    line.append(std::string_view(f.descriptions)
+                    .substr(static_cast<std::size_t>(r.descriptionAt), r.descriptionSize));
     line.append("||")
         .append(r.adjustment ? "Adjustment" : "Pick Ticket")
         .append("|")
