@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -158,12 +159,17 @@ struct Limits {
   }
 };
 
-// What the sources need of an item, read once per run.
+// A text kept in a block of text: where it begins and its length.
+struct TextAt {
+  std::uint32_t at = 0, size = 0;
+};
+
+// What the sources need of an item, read once per run (its texts in the builder's block).
 struct ItemInfo {
   bool found = false;
   bool passes = false;  // category, user-defined and inactive tests
   bool exempt = false;
-  std::string description, unit, location, bin;
+  TextAt description, unit, location, bin;
 };
 
 // The kinds of movement, in the order of their numbers in a stored row; the last two are committed
@@ -299,47 +305,52 @@ constexpr Mantissa kLimit = [] {
   return m;
 }();
 
-// A sum of scaled integers at fixed places, as a Decimal sum would give it while it stays exact;
-// `exact` turns false when it would not (past 38 digits), and the caller sums again as decimals.
-struct Sum {
-  Mantissa value = 0;
-  bool any = false;  // a Decimal sum with nothing added keeps no places
-  bool exact = true;
-  void Add(Mantissa v) {
-    any = true;
-    if (__builtin_add_overflow(value, v, &value) || value >= kLimit || value <= -kLimit) exact = false;
-  }
-  void Add(const Sum& other) {
-    if (!other.any) return;
-    Add(other.value);
-    if (!other.exact) exact = false;
-  }
-  Decimal Of(int places) const { return any ? Decimal::FromParts(value, places) : Decimal(); }
-};
-
-// The sums of a place's rows (or of a location's or an item's places).
+// The sums of a place's rows (or of a location's or an item's places) as scaled integers at fixed
+// places, as Decimal sums give them while they stay within 64 bits; past that `exact` turns false and
+// the caller sums the rows again as decimals.
 struct Sums {
-  Sum startQuantity, startAmount, endQuantity, endAmount, committed;
+  enum Value { kStartQuantity, kStartAmount, kEndQuantity, kEndAmount, kCommitted, kValues };
+  std::int64_t value[kValues] = {};
   std::uint32_t rows = 0;
-  void Add(const Sums& o) {
-    startQuantity.Add(o.startQuantity);
-    startAmount.Add(o.startAmount);
-    endQuantity.Add(o.endQuantity);
-    endAmount.Add(o.endAmount);
-    committed.Add(o.committed);
+  std::uint8_t added = 0;  // a bit per value: a Decimal sum with nothing added keeps no places
+  bool exact = true;
+
+  void Add(Value i, Mantissa v) {
+    added = static_cast<std::uint8_t>(added | 1u << i);
+    if (v < INT64_MIN || v > INT64_MAX ||
+        __builtin_add_overflow(value[i], static_cast<std::int64_t>(v), &value[i])) {
+      exact = false;
+    }
   }
-  bool Exact() const {
-    return startQuantity.exact && startAmount.exact && endQuantity.exact && endAmount.exact &&
-           committed.exact;
+  void Add(const Sums& o) {
+    for (int i = 0; i < kValues; ++i) {
+      if ((o.added & 1u << i) != 0) Add(static_cast<Value>(i), o.value[i]);
+    }
+    if (!o.exact) exact = false;
+  }
+  Decimal Of(Value i, int places) const {
+    return (added & 1u << i) != 0 ? Decimal::FromParts(value[i], places) : Decimal();
   }
   void Into(HistoryBalance& b) const {
-    b.startQuantity = startQuantity.Of(kQty);
-    b.startAmount = startAmount.Of(kMoney);
-    b.endQuantity = endQuantity.Of(kQty);
-    b.endAmount = endAmount.Of(kMoney);
-    b.committed = committed.Of(kQty);
+    b.startQuantity = Of(kStartQuantity, kQty);
+    b.startAmount = Of(kStartAmount, kMoney);
+    b.endQuantity = Of(kEndQuantity, kQty);
+    b.endAmount = Of(kEndAmount, kMoney);
+    b.committed = Of(kCommitted, kQty);
   }
 };
+static_assert(sizeof(Sums) == 48);
+
+// Gives a container's memory back (assigning {} would keep it).
+template <class T>
+void Release(T& container) {
+  T().swap(container);
+}
+
+// Two texts are the same (compared inline: the hot loops compare short texts).
+bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 bool Fits64(const Decimal& d) {
   return d.mantissa() >= INT64_MIN && d.mantissa() <= INT64_MAX;
@@ -392,11 +403,16 @@ class HistoryBuilder {
   }
 
  private:
+  // A place of an item: its location and area (the store's texts) and its number.
+  struct KnownPlace {
+    std::string_view location, area;
+    std::uint32_t place = 0;
+  };
   // An item of the run: what the sources test, its id's text and its places.
   struct ItemEntry {
     ItemInfo info;
     std::uint32_t text = 0;
-    std::vector<std::uint32_t> places;
+    std::vector<KnownPlace> places;
   };
   // An item with more places than this finds them in `manyPlaces_`.
   static constexpr std::size_t kScannedPlaces = 16;
@@ -413,10 +429,10 @@ class HistoryBuilder {
     ItemInfo& info = entry.info;
     if (found) {
       info.found = true;
-      info.description = Clip(item_.Description.str());
-      info.unit = Clip(item_.Unit.str());
-      info.location = Clip(item_.Location.str());
-      info.bin = core::Upper(Clip(item_.Bin.str()));
+      info.description = KeepText(item_.Description.Clip());
+      info.unit = KeepText(item_.Unit.Clip());
+      info.location = KeepText(item_.Location.Clip());
+      info.bin = KeepText(UpperView(item_.Bin.Clip(), upper_));
       info.exempt = item_.Exempt != 0;
       const std::string cat = Clip(item_.Category.str());
       info.passes = (!l_.categories ||
@@ -427,6 +443,12 @@ class HistoryBuilder {
     store_->texts.emplace_back(id);
     return items_.emplace(std::string(id), std::move(entry)).first->second;
   }
+  TextAt KeepText(std::string_view text) {
+    const TextAt kept{static_cast<std::uint32_t>(itemTexts_.size()), static_cast<std::uint32_t>(text.size())};
+    itemTexts_.append(text);
+    return kept;
+  }
+  std::string_view Text(TextAt t) const { return std::string_view(itemTexts_).substr(t.at, t.size); }
   // When every line is read and the lines are no fewer than the items, the items are read once in
   // one pass rather than one by one as their lines come (an item missed there is still fetched).
   void ReadItems(data::FileManager& lines) {
@@ -460,9 +482,8 @@ class HistoryBuilder {
   std::uint32_t PlaceOf(ItemEntry& item, std::string_view location, std::string_view area) {
     const HistoryStore& s = *store_;
     if (item.places.size() <= kScannedPlaces) {
-      for (const std::uint32_t p : item.places) {
-        const Place& place = s.places[p];
-        if (s.texts[place.location] == location && s.texts[place.area] == area) return p;
+      for (const KnownPlace& known : item.places) {
+        if (Same(known.location, location) && Same(known.area, area)) return known.place;
       }
     } else {
       PlaceKey(item, location, area);
@@ -470,17 +491,17 @@ class HistoryBuilder {
       if (it != manyPlaces_.end()) return it->second;
     }
     const auto p = static_cast<std::uint32_t>(s.places.size());
-    store_->places.push_back({item.text, Intern(location), Intern(area)});
-    placeItems_.push_back(&item);
+    const std::uint32_t locationText = Intern(location), areaText = Intern(area);
+    store_->places.push_back({item.text, locationText, areaText});
     sums_.emplace_back();
-    item.places.push_back(p);
+    item.places.push_back({s.texts[locationText], s.texts[areaText], p});
     if (item.places.size() > kScannedPlaces) {
       // Past the scanned few: every place of the item goes into the map (the earlier ones once).
       const std::size_t from = item.places.size() == kScannedPlaces + 1 ? 0 : item.places.size() - 1;
       for (std::size_t i = from; i < item.places.size(); ++i) {
-        const Place& place = s.places[item.places[i]];
-        PlaceKey(item, s.texts[place.location], s.texts[place.area]);
-        manyPlaces_.emplace(key_, item.places[i]);
+        const KnownPlace& known = item.places[i];
+        PlaceKey(item, known.location, known.area);
+        manyPlaces_.emplace(key_, known.place);
       }
     }
     return p;
@@ -521,10 +542,84 @@ class HistoryBuilder {
     return serialFile_.TryFetch("KeySerialID") == Status::kOk ? Clip(serialRec_.SerialNo.str())
                                                               : std::string();
   }
-  // "Vendor 7", "Customer 5": the text's number.
-  std::uint32_t Party(const char* prefix, std::uint32_t id) {
-    key_.assign(prefix).append(std::to_string(id));
-    return Intern(key_);
+  // "Vendor 7", "Customer 5": the text's number, made once per vendor and customer.
+  std::uint32_t Party(bool vendor, std::uint32_t id) {
+    const std::uint64_t key = (vendor ? std::uint64_t{1} << 32 : 0) | id;
+    auto it = parties_.find(key);
+    if (it != parties_.end()) return it->second;
+    key_.assign(vendor ? "Vendor " : "Customer ").append(std::to_string(id));
+    return parties_.emplace(key, Intern(key_)).first->second;
+  }
+
+  // What a posted invoice gives the lines it posted.
+  struct Posting {
+    bool found = false;
+    core::Date date;
+    std::uint32_t fiscalPeriod = 0, journal = 0;
+  };
+  // A payables invoice by vendor and number; each is read once.
+  const Posting& ApInvoice(std::uint32_t vendor, std::string_view number) {
+    key_.assign(reinterpret_cast<const char*>(&vendor), sizeof vendor).append(number);
+    auto it = apInvoices_.find(key_);
+    if (it != apInvoices_.end()) return it->second;
+    Posting p;
+    apInvoice_.VendorID = vendor;
+    apInvoice_.InvoiceNo = number;
+    if (apInvoiceFile_.TryFetch("KeyVendorInvoiceNo") == Status::kOk) {
+      p = {true, apInvoice_.InvoiceDate, apInvoice_.FiscalPeriod, apInvoice_.JournalNo};
+    }
+    return apInvoices_.emplace(key_, p).first->second;
+  }
+  // A receivables invoice by customer and number (its first 15 characters); each is read once.
+  const Posting& ArInvoice(std::uint32_t customer, std::string_view number) {
+    number = number.substr(0, std::min<std::size_t>(number.size(), 15));
+    key_.assign(reinterpret_cast<const char*>(&customer), sizeof customer).append(number);
+    auto it = arInvoices_.find(key_);
+    if (it != arInvoices_.end()) return it->second;
+    Posting p;
+    arInvoice_.CustomerID = customer;
+    arInvoice_.InvoiceNo = number;
+    if (arInvoiceFile_.TryFetch("KeyCustomerInvoiceNo") == Status::kOk) {
+      p = {true, arInvoice_.InvoiceDate, arInvoice_.FiscalPeriod, arInvoice_.JournalNo};
+    }
+    return arInvoices_.emplace(key_, p).first->second;
+  }
+  // What a posted cash sale gives its lines (all blank when its line or its sale is not on file).
+  struct CashSale {
+    core::Date date;
+    std::uint32_t journal = 0, fiscalPeriod = 0, customer = 0;
+    std::string customerName;
+  };
+  // The cash sale of a posted cash sale line; each sale, and the period of each posting, is read once.
+  const CashSale& CashSaleOf(std::uint32_t detail) {
+    static const CashSale none;
+    cashLine_.DetailID = detail;
+    if (cashLineFile_.TryFetch("KeyDetailID") != Status::kOk) return none;
+    const std::uint32_t header = cashLine_.HeaderID;
+    auto it = cashSales_.find(header);
+    if (it != cashSales_.end()) return it->second;
+    CashSale sale;
+    cashSale_.RecordID = header;
+    if (cashSaleFile_.TryFetch("KeyRecordID") == Status::kOk) {
+      sale.date = cashSale_.Date;
+      sale.journal = cashSale_.JournalNo;
+      sale.customer = cashSale_.CustomerID;
+      sale.customerName = cashSale_.CustomerName.Clip();
+      if (sale.journal != 0) {
+        auto gl = journalPeriods_.find(sale.journal);
+        if (gl == journalPeriods_.end()) {
+          pd::GLTRANSRecord t;
+          data::FileManager f(pd::GLTRANSSchema(), t);
+          t.JournalNo = Decimal(static_cast<long long>(sale.journal));
+          const std::uint32_t period = f.TryFetch("KeyJournalNo") == Status::kOk
+                                           ? static_cast<std::uint32_t>(t.FiscalPeriod.value().ToInt64())
+                                           : 0;
+          gl = journalPeriods_.emplace(sale.journal, period).first;
+        }
+        sale.fiscalPeriod = gl->second;
+      }
+    }
+    return cashSales_.emplace(header, std::move(sale)).first->second;
   }
 
   // Keeps a row: its values rounded to their places, its description in the block, its values in
@@ -572,15 +667,15 @@ class HistoryBuilder {
     Sums& sums = sums_[r.place];
     ++sums.rows;
     if (r.type == kUnpostedArInvoice || r.type == kUnpostedCashRegister) {
-      sums.committed.Add(quantity);
+      sums.Add(Sums::kCommitted, quantity);
       return;
     }
     if (l_.BeforeRange(r.fiscalPeriod, r.date)) {
-      sums.startQuantity.Add(quantity);
-      sums.startAmount.Add(amount);
+      sums.Add(Sums::kStartQuantity, quantity);
+      sums.Add(Sums::kStartAmount, amount);
     }
-    sums.endQuantity.Add(quantity);
-    sums.endAmount.Add(amount);
+    sums.Add(Sums::kEndQuantity, quantity);
+    sums.Add(Sums::kEndAmount, amount);
   }
 
   // A description kept in the block: where it begins, times 2^16, plus its length.
@@ -640,6 +735,10 @@ class HistoryBuilder {
         if (tick_) tick_();
         TicketLine(line, TicketOf(line.TicketID, tickets, ticket));
       }
+      Release(kept_);
+      Release(ticketTexts_);
+      Release(ticketSlots_);
+      Release(ticketIndex_);
       return;
     }
     // Some items: the lines through the item key, each with its ticket.
@@ -686,20 +785,26 @@ class HistoryBuilder {
     v.Fields({"INT:TicketID", "INT:Description", "INT:Posted", "INT:Date", "INT:FiscalPeriod"});
     if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     std::uint32_t highest = 0;
+    std::vector<std::uint32_t> ids;  // of the tickets kept, in their order
     while (v.TryNext() == Status::kOk) {
       highest = std::max(highest, ticket.TicketID);
+      ids.push_back(ticket.TicketID);
       KeepTicket(ticket);
     }
-    // Ticket ids are numbered: a table by id when they are dense enough, else the map.
-    if (highest <= 4 * kept_.size() + 1024) {
+    // Ticket ids are numbered: a table by id when they are dense enough, else a map.
+    if (highest <= 4 * ids.size() + 1024) {
       ticketSlots_.assign(std::size_t{highest} + 1, 0);
-      for (const auto& [id, n] : ticketIndex_) ticketSlots_[id] = n + 1;
-      ticketIndex_.clear();
+      for (std::uint32_t n = 0; n < ids.size(); ++n) ticketSlots_[ids[n]] = n + 1;
+    } else {
+      for (std::uint32_t n = 0; n < ids.size(); ++n) ticketIndex_.emplace(ids[n], n);
     }
   }
-  void KeepTicket(const pd::INTICKETRecord& ticket) {
-    ticketIndex_.emplace(ticket.TicketID, static_cast<std::uint32_t>(kept_.size()));
-    kept_.push_back({ticket.Posted != 0, ticket.Date, ticket.FiscalPeriod, Clip(ticket.Description.str())});
+  std::uint32_t KeepTicket(const pd::INTICKETRecord& ticket) {
+    const std::string_view description = ticket.Description.Clip();
+    kept_.push_back({ticket.Date, ticket.FiscalPeriod, static_cast<std::uint32_t>(ticketTexts_.size()),
+                     static_cast<std::uint32_t>(description.size()), ticket.Posted != 0});
+    ticketTexts_.append(description);
+    return static_cast<std::uint32_t>(kept_.size() - 1);
   }
   // A line's ticket; one the first reading did not see (added since, or none) is fetched once.
   TicketHead TicketOf(std::uint32_t id, data::FileManager& tickets, pd::INTICKETRecord& ticket) {
@@ -711,13 +816,13 @@ class HistoryBuilder {
         ticket.TicketID = id;
         if (tickets.TryFetch("KeyTicketID") != Status::kOk) ticket = {};
         ticket.TicketID = id;
-        KeepTicket(ticket);
-        it = ticketIndex_.find(id);
+        it = ticketIndex_.emplace(id, KeepTicket(ticket)).first;
       }
       n = it->second + 1;
     }
     const KeptTicket& t = kept_[n - 1];
-    return {t.posted, t.date, t.fiscalPeriod, t.description};
+    return {t.posted, t.date, t.fiscalPeriod,
+            std::string_view(ticketTexts_).substr(t.descriptionAt, t.descriptionSize)};
   }
 
   void TicketLine(const pd::INTKDETRecord& d, const TicketHead& t) {
@@ -736,18 +841,18 @@ class HistoryBuilder {
     const std::string_view invoice = d.InvoiceNo.Clip();
     std::string& text = text_;
     text.clear();
-    if (source == "INV" || source == "TIK") {
+    if (Same(source, "INV") || Same(source, "TIK")) {
       if (!t.posted) return;
       if (l_.AfterRange(t.fiscalPeriod, t.date)) return;
-      const bool adjustment = type == "Add" || type == "Remove";
+      const bool adjustment = Same(type, "Add") || Same(type, "Remove");
       if (adjustment ? !l_.adjustments : !l_.tickets) return;
-      const bool add = type == "Add";
-      const bool transfer = type == "Location";
+      const bool add = Same(type, "Add");
+      const bool transfer = Same(type, "Location");
       if (transfer) text.append("Transfer To ").append(locTo).append(" ").append(d.BinTo.Clip());
-      if (type == "Job") {
+      if (Same(type, "Job")) {
         text.append("Transfer To Job ").append(d.JobID.Clip()).append(" ").append(d.CostCode.Clip());
       }
-      if (type == "Equipment") {
+      if (Same(type, "Equipment")) {
         text.append("Transfer To Equipment ")
             .append(d.EquipmentID.Clip())
             .append(" ")
@@ -781,23 +886,14 @@ class HistoryBuilder {
       return;
     }
     const Decimal ext = RepairedExtQuantity(d.Quantity.value(), d.ExtQuantity.value());
-    if (source == "A/P") {
+    if (Same(source, "A/P")) {
       if (!l_.ap || !l_.VendorSelected(d.VendorCustomerID)) return;
       const pd::APVENDORRecord* vendor = Vendor(d.VendorCustomerID);
       if (!PassesUd(l_.vendorUd, vendor)) return;
-      core::Date date;
-      std::uint32_t period = 0, journal = 0;
+      Posting posting;
       if (!invoice.empty()) {
-        pd::APINVRecord inv;
-        data::FileManager invoices(pd::APINVSchema(), inv);
-        inv.VendorID = d.VendorCustomerID;
-        inv.InvoiceNo = invoice;
-        if (invoices.TryFetch("KeyVendorInvoiceNo") == Status::kOk) {
-          if (l_.AfterRange(inv.FiscalPeriod, inv.InvoiceDate)) return;
-          date = inv.InvoiceDate;
-          period = inv.FiscalPeriod;
-          journal = inv.JournalNo;
-        }
+        posting = ApInvoice(d.VendorCustomerID, invoice);
+        if (posting.found && l_.AfterRange(posting.fiscalPeriod, posting.date)) return;
       }
       const std::string_view name = vendor ? vendor->VendorName.Clip() : std::string_view();
       if (d.SerialID != 0) {
@@ -810,31 +906,22 @@ class HistoryBuilder {
         text.append("Inv#: ").append(invoice).append("  Purchase from ").append(name);
       }
       Add(PlaceOf(item, locTo, UpperView(d.BinTo.Clip(), upper_)), kApInvoice, text,
-          Party("Vendor ", d.VendorCustomerID), date, period, journal, ext,
+          Party(true, d.VendorCustomerID), posting.date, posting.fiscalPeriod, posting.journal, ext,
           Decimal::FromDouble(d.UnitCost, 8) * ext);
       return;
     }
-    if (source == "A/R" || source == "C/S") {
-      const bool cash = source == "C/S";
+    if (Same(source, "A/R") || Same(source, "C/S")) {
+      const bool cash = Same(source, "C/S");
       if (!(cash ? l_.cash : l_.ar) || !l_.CustomerSelected(d.VendorCustomerID)) return;
       const pd::ARCUSTRecord* customer = Customer(d.VendorCustomerID);
       if (!PassesUd(l_.customerUd, customer)) return;
       const std::string_view area = UpperView(d.BinFrom.Clip(), upper_);
       const Decimal amount = -(Decimal::FromDouble(d.UnitCost, 8) * ext);
-      core::Date date;
-      std::uint32_t period = 0, journal = 0;
       if (!cash) {
+        Posting posting;
         if (!invoice.empty()) {
-          pd::ARINVRecord inv;
-          data::FileManager invoices(pd::ARINVSchema(), inv);
-          inv.CustomerID = d.VendorCustomerID;
-          inv.InvoiceNo = invoice.substr(0, std::min<std::size_t>(invoice.size(), 15));
-          if (invoices.TryFetch("KeyCustomerInvoiceNo") == Status::kOk) {
-            if (l_.AfterRange(inv.FiscalPeriod, inv.InvoiceDate)) return;
-            date = inv.InvoiceDate;
-            period = inv.FiscalPeriod;
-            journal = inv.JournalNo;
-          }
+          posting = ArInvoice(d.VendorCustomerID, invoice);
+          if (posting.found && l_.AfterRange(posting.fiscalPeriod, posting.date)) return;
         }
         const std::string_view name = customer ? customer->CustomerName.Clip() : std::string_view();
         if (d.SerialID != 0) {
@@ -854,39 +941,20 @@ class HistoryBuilder {
         } else {
           text.append("Inv#: ").append(invoice).append("  Sold to ").append(name);
         }
-        Add(PlaceOf(item, locFrom, area), kArInvoice, text, Party("Customer ", d.VendorCustomerID), date,
-            period, journal, -ext, amount);
+        Add(PlaceOf(item, locFrom, area), kArInvoice, text, Party(false, d.VendorCustomerID), posting.date,
+            posting.fiscalPeriod, posting.journal, -ext, amount);
         return;
       }
-      pd::CSDETAILRecord csd;
-      data::FileManager csds(pd::CSDETAILSchema(), csd);
-      pd::CSHEADERRecord csh;
-      data::FileManager cshs(pd::CSHEADERSchema(), csh);
-      csd.DetailID = d.CSDetailID;
-      if (csds.TryFetch("KeyDetailID") == Status::kOk) {
-        csh.RecordID = csd.HeaderID;
-        if (cshs.TryFetch("KeyRecordID") != Status::kOk) csh = {};
-      }
-      date = csh.Date;
-      journal = csh.JournalNo;
-      if (csh.JournalNo != 0) {
-        pd::GLTRANSRecord gl;
-        data::FileManager gls(pd::GLTRANSSchema(), gl);
-        gl.JournalNo = Decimal(static_cast<long long>(csh.JournalNo));
-        if (gls.TryFetch("KeyJournalNo") == Status::kOk) {
-          period = static_cast<std::uint32_t>(gl.FiscalPeriod.value().ToInt64());
-        }
-      }
-      if (l_.AfterRange(period, date)) return;
-      const std::string_view name = csh.CustomerName.Clip();
+      const CashSale& sale = CashSaleOf(d.CSDetailID);
+      if (l_.AfterRange(sale.fiscalPeriod, sale.date)) return;
       if (invoice.empty()) {
-        text.append("Cash Sale to ").append(name);
+        text.append("Cash Sale to ").append(sale.customerName);
       } else {
-        text.append("Cash Sale #: ").append(invoice).append("  Sold to ").append(name);
+        text.append("Cash Sale #: ").append(invoice).append("  Sold to ").append(sale.customerName);
       }
-      const std::uint32_t party =
-          csh.CustomerID != 0 ? Party("Customer ", csh.CustomerID) : Intern("Cash Customer");
-      Add(PlaceOf(item, locFrom, area), kCashRegister, text, party, date, period, journal, -ext, amount);
+      const std::uint32_t party = sale.customer != 0 ? Party(false, sale.customer) : Intern("Cash Customer");
+      Add(PlaceOf(item, locFrom, area), kCashRegister, text, party, sale.date, sale.fiscalPeriod,
+          sale.journal, -ext, amount);
     }
   }
 
@@ -917,8 +985,8 @@ class HistoryBuilder {
           .append(core::ClipView(pom.PONumber.str()))
           .append("  Received from ")
           .append(vendor ? core::ClipView(vendor->VendorName.str()) : std::string_view());
-      Add(PlaceOf(item, item.info.location, item.info.bin), kPurchaseOrder, text_,
-          Party("Vendor ", pom.VendorID), pom.PODate, 0, 0, pod.ReceivedNotInvoiced.value(),
+      Add(PlaceOf(item, Text(item.info.location), Text(item.info.bin)), kPurchaseOrder, text_,
+          Party(true, pom.VendorID), pom.PODate, 0, 0, pod.ReceivedNotInvoiced.value(),
           pod.ReceivedNotInvoiced.value() * Decimal::FromDouble(pod.UnitPrice, 8));
     }
   }
@@ -954,7 +1022,7 @@ class HistoryBuilder {
       const std::string number = Clip(h.InvoiceNo.str());
       const std::string description =
           number.empty() ? "Billed to " + name : "Inv#: " + number + "  Billed to " + name;
-      const std::uint32_t party = Party("Customer ", h.CustomerID);
+      const std::uint32_t party = Party(false, h.CustomerID);
       data::View lines(ds);
       lines.Order("KeyInvoiceID").RangeEquals("ARDB:InvoiceID", h.InvoiceID);
       if (lines.Open() != Status::kOk) continue;
@@ -991,8 +1059,7 @@ class HistoryBuilder {
       const std::string description = number.empty()
                                           ? "Unposted Cash Sale to " + name
                                           : "Unposted Cash Sale #: " + number + "  Sold to " + name;
-      const std::uint32_t party =
-          customer != nullptr ? Party("Customer ", h.CustomerID) : Intern("Cash Customer");
+      const std::uint32_t party = customer != nullptr ? Party(false, h.CustomerID) : Intern("Cash Customer");
       data::View lines(ds);
       lines.Order("KeyHeaderID").RangeEquals("CSDB:HeaderID", h.RecordID);
       if (lines.Open() != Status::kOk) continue;
@@ -1007,16 +1074,36 @@ class HistoryBuilder {
   // Puts the rows in list order and makes the balances.
   History Finish() {
     HistoryStore& s = *store_;
-    // The places in item, location and area order.
-    std::vector<std::uint32_t> ranked(s.places.size());
-    for (std::uint32_t p = 0; p < ranked.size(); ++p) ranked[p] = p;
-    std::sort(ranked.begin(), ranked.end(), [&](std::uint32_t a, std::uint32_t b) {
-      const Place& x = s.places[a];
-      const Place& y = s.places[b];
-      if (x.item != y.item) return s.texts[x.item] < s.texts[y.item];
-      if (x.location != y.location) return s.texts[x.location] < s.texts[y.location];
-      return s.texts[x.area] < s.texts[y.area];
-    });
+    // The places in item, location and area order: the items with places in id order, then each
+    // item's few places by location and area.
+    std::vector<std::pair<std::string_view, ItemEntry*>> listed;
+    for (auto& [id, entry] : items_) {
+      if (!entry.places.empty()) listed.emplace_back(s.texts[entry.text], &entry);
+    }
+    std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::uint32_t> ranked;
+    ranked.reserve(s.places.size());
+    // The listed items' description and unit, kept with the history for their balances.
+    std::vector<std::pair<const std::string*, const std::string*>> itemTexts;
+    itemTexts.reserve(listed.size());
+    for (const auto& [id, entry] : listed) {
+      itemTexts.emplace_back(&s.texts.emplace_back(Text(entry->info.description)),
+                             &s.texts.emplace_back(Text(entry->info.unit)));
+      const auto first = static_cast<std::ptrdiff_t>(ranked.size());
+      for (const KnownPlace& known : entry->places) ranked.push_back(known.place);
+      std::sort(ranked.begin() + first, ranked.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const Place& x = s.places[a];
+        const Place& y = s.places[b];
+        if (x.location != y.location) return s.texts[x.location] < s.texts[y.location];
+        return s.texts[x.area] < s.texts[y.area];
+      });
+    }
+    // What only the reading needed goes before the list is made.
+    Release(listed);
+    Release(items_);
+    Release(itemTexts_);
+    Release(interned_);
+    Release(manyPlaces_);
     // The rows of each place get their stretch of the list, in the places' order; within a stretch
     // they sort by date and then in the order they were read.
     std::vector<std::size_t> next(s.places.size());
@@ -1042,21 +1129,22 @@ class HistoryBuilder {
     // The balances: consecutive places of one item and location make a location's balance, of one
     // item an item's.
     History out;
+    out.items.reserve(itemTexts.size());
+    out.locations.reserve(ranked.size());  // at most one a place
+    const std::string& blank = s.texts[0];
     at = 0;
-    for (std::size_t i = 0; i < ranked.size();) {
+    for (std::size_t i = 0, n = 0; i < ranked.size(); ++n) {
       const Place& first = s.places[ranked[i]];
-      const ItemEntry& item = *placeItems_[ranked[i]];
-      HistoryBalance& ib = out.items.emplace_back();
-      ib.item = s.texts[first.item];
-      ib.description = item.info.description;
-      ib.unit = item.info.unit;
+      const std::string& description = *itemTexts[n].first;
+      const std::string& unit = *itemTexts[n].second;
+      HistoryBalance& ib = out.items.emplace_back(
+          HistoryBalance{s.texts[first.item], blank, description, unit, {}, {}, {}, {}, {}});
       Sums itemSums;
       std::size_t itemFrom = at;
       while (i < ranked.size() && s.places[ranked[i]].item == first.item) {
         const std::uint32_t location = s.places[ranked[i]].location;
-        HistoryBalance& lb = out.locations.emplace_back();
-        lb.item = ib.item;
-        lb.location = s.texts[location];
+        HistoryBalance& lb = out.locations.emplace_back(
+            HistoryBalance{ib.item, s.texts[location], blank, blank, {}, {}, {}, {}, {}});
         Sums locationSums;
         const std::size_t locationFrom = at;
         for (; i < ranked.size() && s.places[ranked[i]].item == first.item &&
@@ -1065,14 +1153,14 @@ class HistoryBuilder {
           locationSums.Add(sums_[ranked[i]]);
           at += sums_[ranked[i]].rows;
         }
-        if (locationSums.Exact()) {
+        if (locationSums.exact) {
           locationSums.Into(lb);
         } else {
           SumAsDecimals(locationFrom, at, lb);
         }
         itemSums.Add(locationSums);
       }
-      if (itemSums.Exact()) {
+      if (itemSums.exact) {
         itemSums.Into(ib);
       } else {
         SumAsDecimals(itemFrom, at, ib);
@@ -1107,16 +1195,17 @@ class HistoryBuilder {
   const Limits& l_;
   const std::function<void()>& tick_;
   std::shared_ptr<HistoryStore> store_;
-  std::vector<Sums> sums_;              // per place
-  std::vector<ItemEntry*> placeItems_;  // per place
-  std::string text_, key_, upper_;      // a description, a key being made, an area in upper case
+  std::vector<Sums> sums_;          // per place
+  std::string text_, key_, upper_;  // a description, a key being made, an area in upper case
+  std::string itemTexts_;           // the items' texts (ItemInfo)
   struct KeptTicket {
-    bool posted = false;
     core::Date date;
     std::uint32_t fiscalPeriod = 0;
-    std::string description;
+    std::uint32_t descriptionAt = 0, descriptionSize = 0;  // in ticketTexts_
+    bool posted = false;
   };
   std::vector<KeptTicket> kept_;                                  // tickets read
+  std::string ticketTexts_;                                       // their descriptions
   std::vector<std::uint32_t> ticketSlots_;                        // by id: 1 + the number in kept_, 0 none
   std::unordered_map<std::uint32_t, std::uint32_t> ticketIndex_;  // by id, where there is no table
   pd::INMASTERRecord item_;
@@ -1129,6 +1218,19 @@ class HistoryBuilder {
   TextMap<std::uint32_t> manyPlaces_;
   std::unordered_map<std::uint32_t, std::optional<pd::APVENDORRecord>> vendors_;
   std::unordered_map<std::uint32_t, std::optional<pd::ARCUSTRecord>> customers_;
+  std::unordered_map<std::uint64_t, std::uint32_t> parties_;
+  pd::APINVRecord apInvoice_;
+  data::FileManager apInvoiceFile_{pd::APINVSchema(), apInvoice_};
+  TextMap<Posting> apInvoices_;
+  pd::ARINVRecord arInvoice_;
+  data::FileManager arInvoiceFile_{pd::ARINVSchema(), arInvoice_};
+  TextMap<Posting> arInvoices_;
+  pd::CSDETAILRecord cashLine_;
+  data::FileManager cashLineFile_{pd::CSDETAILSchema(), cashLine_};
+  pd::CSHEADERRecord cashSale_;
+  data::FileManager cashSaleFile_{pd::CSHEADERSchema(), cashSale_};
+  std::unordered_map<std::uint32_t, CashSale> cashSales_;
+  std::unordered_map<std::uint32_t, std::uint32_t> journalPeriods_;
 };
 
 // The list lines of a limit: the heading, then " value," while the line stays within `width`.

@@ -118,9 +118,13 @@ class HistoryRows {
   std::shared_ptr<const HistoryStore> store_;
 };
 
+// A balance of an item (its location blank) or of an item at a location (its description and unit
+// blank). Its texts are held by its History, as a row's are.
 struct HistoryBalance {
-  std::string item, location;  // location blank for an item's balance
-  std::string description, unit;
+  const std::string& item;
+  const std::string& location;
+  const std::string& description;
+  const std::string& unit;
   core::Decimal startQuantity, startAmount, endQuantity, endAmount, committed;
 };
 
