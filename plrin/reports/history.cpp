@@ -245,7 +245,9 @@ class StoredRows {
 }  // namespace
 
 struct HistoryStore {
-  std::deque<std::string> texts;  // item ids, locations, areas, vendor and customer texts; 0 is ""
+  // Item ids, locations, areas, vendor and customer texts, and the listed items' descriptions and
+  // units, each kept once; text 0 is blank.
+  std::deque<std::string> texts;
   std::vector<Place> places;
   StoredRows rows;                   // as the sources gave them
   std::vector<std::uint32_t> order;  // the rows in list order
@@ -299,11 +301,6 @@ struct TicketHead {
 };
 
 using Mantissa = Decimal::Mantissa;
-constexpr Mantissa kLimit = [] {
-  Mantissa m = 1;
-  for (int i = 0; i < Decimal::kMaxDigits; ++i) m *= 10;
-  return m;
-}();
 
 // The sums of a place's rows (or of a location's or an item's places) as scaled integers at fixed
 // places, as Decimal sums give them while they stay within 64 bits; past that `exact` turns false and

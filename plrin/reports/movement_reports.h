@@ -61,7 +61,7 @@ bool ConvertHistoryLayout(plrdata::POLIMITSRecord& set);
 
 // One row of the history list as its reader sees it. The row is held by its History: item ids,
 // locations, areas, kinds and vendor or customer texts once each, descriptions one after another
-// in one block of text, quantities and amounts as scaled integers; a HistoryRow refers to those and
+// in blocks of text, quantities and amounts as scaled integers; a HistoryRow refers to those and
 // lives no longer than the History it came from.
 struct HistoryRow {
   const std::string& item;
