@@ -192,7 +192,7 @@ std::int64_t Cents(std::int64_t tenThousandths) {
 }
 
 struct Hash {
-  using is_transparent = void;
+  using is_transparent = void;  // NOLINT(readability-identifier-naming): the standard library's name
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 

@@ -21,7 +21,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,11 +86,6 @@ class HistoryRows {
  public:
   class Iterator {
    public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = HistoryRow;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = HistoryRow;
     Iterator(const HistoryRows* rows, std::size_t i) : rows_(rows), i_(i) {}
     HistoryRow operator*() const { return (*rows_)[i_]; }
     Iterator& operator++() {
