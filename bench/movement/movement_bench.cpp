@@ -7,8 +7,8 @@
 // The floor does by hand what the library's history does for these lines: it reads the items, the
 // tickets and the posted ticket and adjustment lines on a connection of its own, makes the same rows
 // (item, location, area in upper case, the description of the line's kind and its ticket, kind,
-// date, fiscal period, the repaired quantity with its sign and the amount rounded to cents) into one
-// array with their descriptions in one block of text, keeps every row, sorts them by item, location,
+// date, fiscal period, the repaired quantity with its sign and the amount rounded to cents), keeps
+// every row in chunks with their descriptions in one block of text, sorts them by item, location,
 // area and date (equal rows in the order read) and makes the beginning, ending and committed
 // balances per item and location. After each round both lists are compared row by row and balance by
 // balance (outside the timings). The floor covers what the generated company holds: posted "TIK" and
