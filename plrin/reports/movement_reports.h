@@ -18,9 +18,12 @@
 // - a blank or zero upper bound is an open bound.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/datetime.h"
@@ -56,8 +59,17 @@ inline constexpr const char* kHistoryLayoutMarker = "PN11903";
 // already is current.
 bool ConvertHistoryLayout(plrdata::POLIMITSRecord& set);
 
+// One row of the history list as its reader sees it. The row is held by its History: item ids,
+// locations, areas, kinds and vendor or customer texts once each, descriptions one after another
+// in blocks of text, quantities and amounts as scaled integers; a HistoryRow refers to those and
+// lives no longer than the History it came from.
 struct HistoryRow {
-  std::string item, location, area, description, vendorJob, type;
+  const std::string& item;
+  const std::string& location;
+  const std::string& area;
+  std::string_view description;
+  const std::string& vendorJob;
+  const std::string& type;
   core::Date date;
   core::Decimal quantity;  // 4 places, + into the location
   core::Decimal amount;    // 2 places
@@ -66,14 +78,53 @@ struct HistoryRow {
   bool Committed() const { return type.rfind("Unposted", 0) == 0; }
 };
 
+struct HistoryStore;
+
+// The rows of a history in list order (by item, location, area and date; rows equal in those in
+// the order they were read). The rows are kept where they were read and never copied: the order
+// is an index over them.
+class HistoryRows {
+ public:
+  class Iterator {
+   public:
+    Iterator(const HistoryRows* rows, std::size_t i) : rows_(rows), i_(i) {}
+    HistoryRow operator*() const { return (*rows_)[i_]; }
+    Iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.i_ == b.i_; }
+
+   private:
+    const HistoryRows* rows_;
+    std::size_t i_;
+  };
+
+  HistoryRows() = default;
+  explicit HistoryRows(std::shared_ptr<const HistoryStore> store) : store_(std::move(store)) {}
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  // The row at place `i` of the list.
+  HistoryRow operator[](std::size_t i) const;
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, size()}; }
+
+ private:
+  std::shared_ptr<const HistoryStore> store_;
+};
+
+// A balance of an item (its location blank) or of an item at a location (its description and unit
+// blank). Its texts are held by its History, as a row's are.
 struct HistoryBalance {
-  std::string item, location;  // location blank for an item's balance
-  std::string description, unit;
+  const std::string& item;
+  const std::string& location;
+  const std::string& description;
+  const std::string& unit;
   core::Decimal startQuantity, startAmount, endQuantity, endAmount, committed;
 };
 
 struct History {
-  std::vector<HistoryRow> rows;           // by item, location, area, date
+  HistoryRows rows;                       // by item, location, area, date
   std::vector<HistoryBalance> items;      // by item
   std::vector<HistoryBalance> locations;  // by item, location
   // Whether a row lies before the range (it counts into the beginning balance and does not print).

@@ -423,12 +423,108 @@ TEST_F(MovementTest, HistoryRowsAndBalancesUnderEachRange) {
   EXPECT_EQ(Balances(listed), Balances(all));
 }
 
+// Every line read in file order (the tickets and items read once beforehand) gives, item by item,
+// what reading each item's lines through the item key with their tickets gives: the same rows in
+// the same order and the same balances. BOLT lies at more places than an item's few are searched
+// among, its lines coming in reverse location order; a line whose ticket is not on file keeps its
+// purchase and drops its pick ticket.
+TEST_F(MovementTest, HistoryOfEveryLineMatchesEachItemsOwnHistory) {
+  Movements();
+  AddItem("BOLT", "Hex bolt", 0.25);
+  Ticket(5, "T5", "Spread out", MakeDate(3, 8, 2025), 3);
+  Ticket(6, "T6", "Earlier", MakeDate(2, 20, 2025), 2);
+  const auto location = [](int n) { return std::string(n < 10 ? "L0" : "L") + std::to_string(n); };
+  for (int n = 20; n >= 1; --n) {
+    for (const char* area : {"b2", "A1"}) {
+      Line(n % 2 != 0 ? 5 : 6, "INV", "Add", "BOLT", std::to_string(n), [&](pd::INTKDETRecord& d) {
+        d.LocationTo = location(n);
+        d.BinTo = area;
+      });
+    }
+  }
+  Line(99, "A/P", "Add", "BOLT", "7", [](pd::INTKDETRecord& d) {
+    d.VendorCustomerID = 7;
+    d.LocationTo = "L20";  // among the first places made
+    d.BinTo = "a1";
+  });
+  Line(99, "TIK", "Job", "BOLT", "3", [](pd::INTKDETRecord& d) { d.LocationFrom = "L20"; });
+  // The latest movement at a place met long before: after the place's earlier rows.
+  Line(5, "TIK", "Job", "BOLT", "1", [](pd::INTKDETRecord& d) { d.LocationFrom = "L20"; });
+
+  const auto all = [](pd::POLIMITSRecord& s) { s.Unreconciled = 1; };
+  // Every value of every row.
+  const auto whole = [](const History& h, std::vector<std::string>& out) {
+    for (const HistoryRow& r : h.rows) {
+      out.push_back(r.item + "|" + r.location + "|" + r.area + "|" + std::string(r.description) + "|" +
+                    r.vendorJob + "|" + r.type + "|" + std::to_string(r.date) + "|" +
+                    std::to_string(r.fiscalPeriod) + "|" + std::to_string(r.journal) + "|" +
+                    r.quantity.ToString() + "|" + r.amount.ToString());
+    }
+  };
+  const History h = ComputeHistory(Read(HistorySet(all)));
+  std::vector<std::string> rows, balances;
+  for (const char* item : {"0", "BOLT", "O'RING", "OLD", "PIPE"}) {
+    const History one = ComputeHistory(Read(HistorySet([&](pd::POLIMITSRecord& s) {
+      all(s);
+      s.SelectedPONumbers = 1;
+      s.POFrom = item;
+      s.POTo = item;
+    })));
+    whole(one, rows);
+    for (std::string& b : Balances(one)) balances.push_back(std::move(b));
+  }
+  std::vector<std::string> everyLine;
+  whole(h, everyLine);
+  EXPECT_EQ(everyLine, rows);
+  EXPECT_EQ(Balances(h), balances);
+
+  std::vector<std::string> bolt;
+  for (int n = 1; n <= 20; ++n) {
+    const std::string at = "BOLT " + location(n) + " ";
+    const std::string values = Q(Decimal(n)) + " " + Q(Decimal(2 * n));
+    if (n == 20) bolt.push_back(at + "A1 A/P Invoice 7.00 14.00");  // no invoice: no date, first
+    bolt.push_back(at + "A1 Adjustment " + values);
+    if (n == 20) bolt.push_back(at + "A1 Pick Ticket -1.00 -2.00");
+    bolt.push_back(at + "B2 Adjustment " + values);
+  }
+  std::vector<std::string> printed;
+  for (std::string& r : Rows(h)) {
+    if (r.rfind("BOLT ", 0) == 0) printed.push_back(std::move(r));
+  }
+  EXPECT_EQ(printed, bolt);
+}
+
+// A value past 64 bits (a transfer at an enormous unit cost) keeps its exact amount in its row and in
+// the balances.
+TEST_F(MovementTest, HistoryKeepsValuesPastSixtyFourBits) {
+  AddItem("GOLD", "Gold bar", 1.0);
+  Ticket(1, "T1", "Into the vault", MakeDate(3, 2, 2025), 3);
+  Line(1, "TIK", "Location", "GOLD", "2", [](pd::INTKDETRecord& d) {
+    d.UnitCost = 1e20;
+    d.LocationTo = "VAULT";
+    d.BinTo = "v1";
+  });
+  const History h = ComputeHistory(Read(HistorySet({})));
+  const Decimal value = Decimal::FromString("200000000000000000000");
+  ASSERT_EQ(h.rows.size(), 2u);
+  EXPECT_EQ(h.rows[0].location, "VAULT");
+  EXPECT_EQ(h.rows[0].amount, value);
+  EXPECT_EQ(h.rows[0].quantity, Decimal(2));
+  EXPECT_EQ(h.rows[1].location, "WH");
+  EXPECT_EQ(h.rows[1].amount, Decimal(-4));
+  ASSERT_EQ(h.locations.size(), 2u);
+  EXPECT_EQ(h.locations[0].endAmount, value);
+  ASSERT_EQ(h.items.size(), 1u);
+  EXPECT_EQ(h.items[0].endAmount, value - Decimal(4));
+  EXPECT_EQ(h.items[0].endQuantity, Decimal(0));
+}
+
 TEST_F(MovementTest, HistoryDescriptionsAndRepairsAreInMemory) {
   Movements();
   const History h = ComputeHistory(Read(HistorySet(OnlyPipe)));
   std::vector<std::string> texts;
   for (const HistoryRow& r : h.rows)
-    texts.push_back(r.vendorJob + "|" + r.description + "|" + std::to_string(r.journal));
+    texts.push_back(r.vendorJob + "|" + std::string(r.description) + "|" + std::to_string(r.journal));
   const std::vector<std::string> expected = {"Vendor 7|Inv#: AP-1  Purchase from Pipe Mills|1234567",
                                              "Vendor 7|PO#: PO-100  Received from Pipe Mills|0",
                                              "|Count fix|0",
