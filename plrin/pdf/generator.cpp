@@ -1,14 +1,12 @@
 #include "plrin/pdf/generator.h"
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <system_error>
 
+#include "platform/env/env.h"
 #include "platform/report/run_folder.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
@@ -75,8 +73,9 @@ void OpenWithDesktop(const std::string& program, const fs::path& file) {
     ActiveShellOpener().Open(file);
     return;
   }
-  QProcess::startDetached(QString::fromStdString(program),
-                          QStringList{QString::fromStdString(file.string())});
+  // Through the environment's launcher, as every program the library starts: an argument list, no
+  // shell, and none of the process's secret variables.
+  env::CurrentLauncher().Launch({program, file.string()}, nullptr);
 }
 
 // --- settings ---

@@ -1,4 +1,4 @@
-# plrin/pdf: the PDF report writer (page pictures to PDF files with QPdfWriter; merging, document
+# plrin/pdf: the PDF report writer (page pictures to PDF files through report::PdfFile; merging, document
 # settings, security, signatures and decorations with libqpdf and OpenSSL).
 find_package(qpdf REQUIRED)
 find_package(OpenSSL REQUIRED)

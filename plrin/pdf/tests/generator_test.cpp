@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/env/recording.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/script_driver.h"
 #include "plrin/pdf/generator.h"
@@ -103,6 +104,16 @@ TEST(PdfReportGenerator, SettingsFollowInitSetPaperAndKill) {
   gen.Init(false, "again", "/srv/out");
   EXPECT_EQ(gen.bookmarks().Count(), 0);
   EXPECT_EQ(gen.settings().keywords, "");
+}
+
+// A viewer named in the settings is started through the environment's launcher (an argument list,
+// none of the process's secrets), the file its one argument.
+TEST(PdfReportGenerator, ANamedViewerIsStartedThroughTheLauncher) {
+  env::RecordingEnvironment recording;
+  OpenWithDesktop("okular", "/tmp/report file.pdf");
+  const std::vector<std::vector<std::string>> launched = recording.launcher.launched();
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(launched[0], (std::vector<std::string>{"okular", "/tmp/report file.pdf"}));
 }
 
 TEST(PdfGeneration, ThreePagesPortraitAndLandscape) {
