@@ -68,19 +68,19 @@ struct Checksum {
     for (const char c : bytes) x = (x ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     h = x;
   }
-  void Add(const db::Cursor& st, int col) {
+  void Add(const db::Cell& cell, const std::string& text) {
     char b[48];
     char* end = b;
-    switch (st.ColumnType(col)) {
+    switch (cell.type) {
       case db::kTypeInteger:
         *end++ = 'i';
-        end = std::to_chars(end, b + sizeof b - 1, st.ColumnInt64(col)).ptr;
+        end = std::to_chars(end, b + sizeof b - 1, cell.Int()).ptr;
         *end++ = ';';
         break;
       case db::kTypeFloat:
         // As printf's "%.17g" writes it.
         *end++ = 'r';
-        end = std::to_chars(end, b + sizeof b - 1, st.ColumnDouble(col), std::chars_format::general, 17).ptr;
+        end = std::to_chars(end, b + sizeof b - 1, cell.Real(), std::chars_format::general, 17).ptr;
         *end++ = ';';
         break;
       case db::kTypeNull:
@@ -88,7 +88,7 @@ struct Checksum {
         *end++ = ';';
         break;
       default: {
-        const std::string_view t = st.ColumnText(col);
+        const std::string_view t = cell.Text(text);
         *end++ = 't';
         end = std::to_chars(end, b + sizeof b - 1, t.size()).ptr;
         *end++ = ':';
@@ -195,6 +195,8 @@ bool Copier::CopyRows(const Table& t, CopiedFile& file) {
     if (rc != db::kOk) return Fail(to_, rc, "Copying " + t.name);
   }
   const int width = static_cast<int>(t.columns.size()) + 1;
+  std::vector<db::Cell> cells;
+  std::string text;
   Checksum sum;
   std::int64_t last = 0;
   for (;;) {
@@ -205,25 +207,30 @@ bool Copier::CopyRows(const Table& t, CopiedFile& file) {
     std::int64_t n = 0;
     while ((rc = select->Step()) == db::kRow) {
       ++n;
-      last = select->ColumnInt64(0);
-      for (int c = 0; c < width; ++c) sum.Add(*select, c);
+      // Each value read once, for the sum and the target.
+      cells.clear();
+      text.clear();
+      select->AppendCells(0, width, cells, text);
+      last = cells[0].Int();
+      for (const db::Cell& cell : cells) sum.Add(cell, text);
       if (stream) {
-        const int src = stream->Add(*select, width);
+        const int src = stream->Add(cells.data(), width, text);
         if (src != db::kOk) return Fail(to_, src, "Copying " + t.name);
       } else {
         for (int c = 0; c < width; ++c) {
-          switch (select->ColumnType(c)) {
+          const db::Cell& cell = cells[static_cast<std::size_t>(c)];
+          switch (cell.type) {
             case db::kTypeInteger:
-              insert->BindInt64(c + 1, select->ColumnInt64(c));
+              insert->BindInt64(c + 1, cell.Int());
               break;
             case db::kTypeFloat:
-              insert->BindDouble(c + 1, select->ColumnDouble(c));
+              insert->BindDouble(c + 1, cell.Real());
               break;
             case db::kTypeNull:
               insert->BindNull(c + 1);
               break;
             default:
-              insert->BindText(c + 1, select->ColumnText(c));
+              insert->BindText(c + 1, cell.Text(text));
               break;
           }
         }
@@ -269,6 +276,9 @@ bool Copier::CopyRows(const Table& t, CopiedFile& file) {
 
 // Counts and sums the rows of a table as `c` holds them.
 bool Copier::Sum(db::Connection& c, const Table& t, CopiedFile& file) {
+  const int width = static_cast<int>(t.columns.size()) + 1;
+  std::vector<db::Cell> cells;
+  std::string text;
   Checksum sum;
   std::int64_t last = 0, rows = 0;
   for (;;) {
@@ -279,8 +289,11 @@ bool Copier::Sum(db::Connection& c, const Table& t, CopiedFile& file) {
     select->BindInt64(1, last);
     while ((rc = select->Step()) == db::kRow) {
       ++n;
-      last = select->ColumnInt64(0);
-      for (int col = 0; col <= static_cast<int>(t.columns.size()); ++col) sum.Add(*select, col);
+      cells.clear();
+      text.clear();
+      select->AppendCells(0, width, cells, text);
+      last = cells[0].Int();
+      for (const db::Cell& cell : cells) sum.Add(cell, text);
     }
     if (rc != db::kDone) return Fail(c, rc, "Checking " + t.name);
     rows += n;

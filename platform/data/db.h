@@ -146,15 +146,15 @@ class Cursor {
 };
 
 // The rows of a table sent to the database in one stream (a copy of a company onto a server, with
-// COPY): each row as the current row of a source statement, its row id first, in the columns the
-// stream was opened with. Nothing is in the table until End answers kOk; a stream given up (destroyed
-// before End) leaves the transaction to be rolled back.
+// COPY): each row's values as cells (the bytes of its texts in `text`), its row id first, in the
+// columns the stream was opened with. Nothing is in the table until End answers kOk; a stream given
+// up (destroyed before End) leaves the transaction to be rolled back.
 class RowStream {
  public:
   virtual ~RowStream() = default;
-  // Sends columns [0, count) of the current row of `source`; a failure code when the database has
-  // refused the stream (its message from the connection's ErrorMessage).
-  virtual int Add(const Cursor& source, int count) = 0;
+  // Sends one row of `count` values; a failure code when the database has refused the stream (its
+  // message from the connection's ErrorMessage).
+  virtual int Add(const Cell* cells, int count, const std::string& text) = 0;
   // Ends the stream; kOk when the database took every row.
   virtual int End() = 0;
 };

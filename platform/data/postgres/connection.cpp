@@ -1536,18 +1536,19 @@ class CopyStream final : public db::RowStream {
   ~CopyStream() override {
     if (!ended_) c_.EndCopy("the copy was stopped");
   }
-  int Add(const db::Cursor& source, int count) override {
+  int Add(const db::Cell* cells, int count, const std::string& text) override {
     for (int col = 0; col < count; ++col) {
       if (col > 0) buffer_ += '\t';
-      switch (source.ColumnType(col)) {
+      const db::Cell& cell = cells[col];
+      switch (cell.type) {
         case db::kTypeInteger: {
           char b[24];
-          const auto end = std::to_chars(b, b + sizeof b, source.ColumnInt64(col)).ptr;
+          const auto end = std::to_chars(b, b + sizeof b, cell.Int()).ptr;
           buffer_.append(b, static_cast<std::size_t>(end - b));
           break;
         }
         case db::kTypeFloat: {
-          const double v = source.ColumnDouble(col);
+          const double v = cell.Real();
           if (std::isnan(v)) {
             buffer_ += "NaN";
           } else if (std::isinf(v)) {
@@ -1563,7 +1564,7 @@ class CopyStream final : public db::RowStream {
           buffer_ += "\\N";
           break;
         default:
-          Escape(source.ColumnText(col));
+          Escape(cell.Text(text));
           break;
       }
     }
