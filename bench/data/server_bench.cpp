@@ -19,7 +19,8 @@
 //   server_bench <connection> [folder] [rounds] [measures] [items]
 //       connection: libpq string or URI of the server (no password); folder: kept companies (default:
 //       a folder under the system's temporary folder); 5 rounds; measures: any of posting, copy and
-//       pages, joined by commas (default all three); items of the copied company (default 370,000:
+//       pages, joined by commas (default all three), or posting-once (one posting of the library
+//       alone, after a first run made its company); items of the copied company (default 370,000:
 //       about 1.23 million rows, items, layers and stock rows).
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -130,7 +131,8 @@ void DropSchema(Pg& pg, const std::string& schema) {
 }
 
 // A folder naming a server company (its server.ini), made once.
-void ServerFolder(const std::filesystem::path& folder, const std::string& connection, const std::string& schema) {
+void ServerFolder(const std::filesystem::path& folder, const std::string& connection,
+                  const std::string& schema) {
   if (std::filesystem::exists(folder / data::Company::kServerSettingsName)) return;
   std::string error;
   if (!data::UseServer(folder, connection, schema, &error)) Die(error);
@@ -160,10 +162,11 @@ void ExpectSameTables(Pg& pg, const std::string& a, const std::string& b, const 
   std::int64_t rows = 0;
   for (const std::string& t : tables) {
     const std::string ta = Ident(a) + "." + Ident(t), tb = Ident(b) + "." + Ident(t);
-    const std::string differ = pg.Value("SELECT count(*) FROM ((SELECT * FROM " + ta + " EXCEPT ALL SELECT * FROM " +
-                                        tb + ") UNION ALL (SELECT * FROM " + tb + " EXCEPT ALL SELECT * FROM " +
-                                        ta + ")) d");
-    if (differ != "0") Die(std::string(what) + ": " + differ + " rows of " + t + " differ between the two sides");
+    const std::string differ =
+        pg.Value("SELECT count(*) FROM ((SELECT * FROM " + ta + " EXCEPT ALL SELECT * FROM " + tb +
+                 ") UNION ALL (SELECT * FROM " + tb + " EXCEPT ALL SELECT * FROM " + ta + ")) d");
+    if (differ != "0")
+      Die(std::string(what) + ": " + differ + " rows of " + t + " differ between the two sides");
     rows += std::stoll(pg.Value("SELECT count(*) FROM " + ta));
   }
   std::fprintf(stderr, "  %s: the two sides are the same (%zu tables, %lld rows)\n", what, tables.size(),
@@ -206,8 +209,8 @@ class Pipeline {
   void Run(const std::string& name, const std::vector<std::string>& params) {
     values_.clear();
     for (const auto& p : params) values_.push_back(p.c_str());
-    if (PQsendQueryPrepared(pg_.get(), name.c_str(), static_cast<int>(values_.size()), values_.data(), nullptr,
-                            nullptr, 0) != 1)
+    if (PQsendQueryPrepared(pg_.get(), name.c_str(), static_cast<int>(values_.size()), values_.data(),
+                            nullptr, nullptr, 0) != 1)
       Die(PQerrorMessage(pg_.get()));
     ++sent_;
   }
@@ -266,7 +269,8 @@ bench::Times PostByHand(const std::string& connection, const std::string& schema
   r = pg.Query(
       "SELECT l.rowid, l.\"TicketID\", l.\"ItemID\", l.\"LocationFrom\", l.\"BinFrom\", l.\"Quantity\", "
       "l.\"ExtQuantity\" FROM \"INTKDET\" l JOIN \"INTICKET\" t ON t.\"TicketID\" = l.\"TicketID\" "
-      "WHERE t.\"BatchID\" = 1 AND t.\"Posted\" = 0 AND l.\"AssemblyID\" = 0 ORDER BY l.\"TicketID\", l.rowid");
+      "WHERE t.\"BatchID\" = 1 AND t.\"Posted\" = 0 AND l.\"AssemblyID\" = 0 ORDER BY l.\"TicketID\", "
+      "l.rowid");
   for (int i = 0; i < PQntuples(r); ++i) {
     lines[PQgetvalue(r, i, 1)].push_back({PQgetvalue(r, i, 0), PQgetvalue(r, i, 2), PQgetvalue(r, i, 3),
                                           PQgetvalue(r, i, 4), Unscaled(PQgetvalue(r, i, 5), 4),
@@ -293,24 +297,28 @@ bench::Times PostByHand(const std::string& connection, const std::string& schema
   const std::int64_t next =
       std::max(std::stoll(pg.Value("SELECT next FROM plr_autonumber WHERE tbl = 'GLTRANS'")),
                std::stoll(pg.Value("SELECT COALESCE(MAX(\"RecordID\"), 0) + 1 FROM \"GLTRANS\"")));
-  std::int64_t journal =
-      std::stoll(pg.Value("SELECT COALESCE(MAX(\"JournalNo\"), 0) FROM \"GLTRANS\"")) + 1;
+  std::int64_t journal = std::stoll(pg.Value("SELECT COALESCE(MAX(\"JournalNo\"), 0) FROM \"GLTRANS\"")) + 1;
   const std::string periodText = "03/25";
   const std::string period = pg.Value("SELECT \"FiscalPeriod\" FROM \"GLFISCAL\" WHERE \"PeriodText\" = " +
                                       Literal(pg.get(), periodText));
 
   Pipeline p(pg);
-  p.Prepare("gl", "INSERT INTO \"GLTRANS\" (\"RecordID\", \"FiscalPeriod\", \"PeriodText\", \"JournalNo\") "
-                  "VALUES ($1, $2, $3, $4)");
-  p.Prepare("line", "UPDATE \"INTKDET\" SET \"UnitCost\" = $1, \"NetSalesPrice\" = $2, \"CostOfGoodsSold\" = $3, "
-                    "\"GLTransID\" = $4 WHERE rowid = $5");
-  p.Prepare("ticket", "UPDATE \"INTICKET\" SET \"Posted\" = 1, \"FiscalPeriod\" = $1, \"PeriodText\" = $2 "
-                      "WHERE rowid = $3");
+  p.Prepare("gl",
+            "INSERT INTO \"GLTRANS\" (\"RecordID\", \"FiscalPeriod\", \"PeriodText\", \"JournalNo\") "
+            "VALUES ($1, $2, $3, $4)");
+  p.Prepare("line",
+            "UPDATE \"INTKDET\" SET \"UnitCost\" = $1, \"NetSalesPrice\" = $2, \"CostOfGoodsSold\" = $3, "
+            "\"GLTransID\" = $4 WHERE rowid = $5");
+  p.Prepare("ticket",
+            "UPDATE \"INTICKET\" SET \"Posted\" = 1, \"FiscalPeriod\" = $1, \"PeriodText\" = $2 "
+            "WHERE rowid = $3");
   p.Prepare("layer", "UPDATE \"INPURCH\" SET \"QuantityUsed\" = $1 WHERE rowid = $2");
-  p.Prepare("stock", "UPDATE \"INITEM\" SET \"Quantity\" = \"Quantity\" + $1, \"Committed\" = \"Committed\" + $2 "
-                     "WHERE \"ItemID\" = $3 AND \"LocationID\" = $4 AND \"BinID\" = $5");
-  p.Prepare("item", "UPDATE \"INMASTER\" SET \"OnHand\" = \"OnHand\" + $1, \"Committed\" = \"Committed\" + $2 "
-                    "WHERE \"ItemID\" = $3");
+  p.Prepare("stock",
+            "UPDATE \"INITEM\" SET \"Quantity\" = \"Quantity\" + $1, \"Committed\" = \"Committed\" + $2 "
+            "WHERE \"ItemID\" = $3 AND \"LocationID\" = $4 AND \"BinID\" = $5");
+  p.Prepare("item",
+            "UPDATE \"INMASTER\" SET \"OnHand\" = \"OnHand\" + $1, \"Committed\" = \"Committed\" + $2 "
+            "WHERE \"ItemID\" = $3");
   std::map<std::tuple<std::string, std::string, std::string>, std::pair<Decimal, Decimal>> moved;
   std::map<std::string, std::pair<Decimal, Decimal>> items;
   std::int64_t gl = next;
@@ -373,7 +381,8 @@ std::string Declaration(const std::string& tag) {
     const std::size_t dot = tag.find('.');
     const int digits = std::stoi(tag.substr(1, dot - 1));
     const int places = dot == std::string::npos ? 0 : std::stoi(tag.substr(dot + 1));
-    return "TEXT COLLATE \"C\" NOT NULL DEFAULT '" + data::sqlite::EncodeWide(Decimal(), digits, places) + "'";
+    return "TEXT COLLATE \"C\" NOT NULL DEFAULT '" + data::sqlite::EncodeWide(Decimal(), digits, places) +
+           "'";
   }
   return "BIGINT NOT NULL DEFAULT 0";
 }
@@ -426,11 +435,14 @@ bench::Times CopyByHand(const std::string& connection, const std::filesystem::pa
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   pg.Exec("BEGIN; CREATE SCHEMA " + Ident(schema) + "; SET LOCAL search_path TO " + Ident(schema));
   pg.Exec(
-      "CREATE TABLE plr_files(tbl TEXT COLLATE \"C\" PRIMARY KEY, signature TEXT NOT NULL, version BIGINT NOT "
+      "CREATE TABLE plr_files(tbl TEXT COLLATE \"C\" PRIMARY KEY, signature TEXT NOT NULL, version BIGINT "
+      "NOT "
       "NULL);"
-      "CREATE TABLE plr_columns(tbl TEXT COLLATE \"C\" NOT NULL, col TEXT COLLATE \"C\" NOT NULL, encoding TEXT "
+      "CREATE TABLE plr_columns(tbl TEXT COLLATE \"C\" NOT NULL, col TEXT COLLATE \"C\" NOT NULL, encoding "
+      "TEXT "
       "NOT NULL, PRIMARY KEY(tbl, col));"
-      "CREATE TABLE plr_indexes(name TEXT COLLATE \"C\" PRIMARY KEY, tbl TEXT COLLATE \"C\" NOT NULL, sql TEXT "
+      "CREATE TABLE plr_indexes(name TEXT COLLATE \"C\" PRIMARY KEY, tbl TEXT COLLATE \"C\" NOT NULL, sql "
+      "TEXT "
       "NOT NULL);"
       "CREATE TABLE plr_autonumber(tbl TEXT COLLATE \"C\" PRIMARY KEY, next BIGINT NOT NULL);" +
       data::postgres::FunctionsSql());
@@ -471,10 +483,12 @@ bench::Times CopyByHand(const std::string& connection, const std::filesystem::pa
     columns[bench::Text(st, 0)].emplace_back(bench::Text(st, 1), bench::Text(st, 2));
   sqlite3_finalize(st);
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> indexes;
-  st = bench::Prepare(db,
-                      "SELECT tbl_name, name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                      "ORDER BY name");
-  while (sqlite3_step(st) == SQLITE_ROW) indexes[bench::Text(st, 0)].emplace_back(bench::Text(st, 1), bench::Text(st, 2));
+  st =
+      bench::Prepare(db,
+                     "SELECT tbl_name, name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                     "ORDER BY name");
+  while (sqlite3_step(st) == SQLITE_ROW)
+    indexes[bench::Text(st, 0)].emplace_back(bench::Text(st, 1), bench::Text(st, 2));
   sqlite3_finalize(st);
   std::map<std::string, std::int64_t> given;  // the highest row id each table gave
   st = bench::Prepare(db, "SELECT name, seq FROM sqlite_sequence");
@@ -490,8 +504,9 @@ bench::Times CopyByHand(const std::string& connection, const std::filesystem::pa
     pg.Exec(create + ")");
     copy(table, names, "SELECT " + names + " FROM " + Ident(table) + " ORDER BY rowid");
     const std::string highest = "GREATEST(COALESCE(MAX(rowid), 0), " + std::to_string(given[table]) + ")";
-    pg.Exec("SELECT setval(pg_get_serial_sequence(" + Literal(pg.get(), Ident(table)) + ", 'rowid'), GREATEST(" +
-            highest + ", 1), " + highest + " > 0) FROM " + Ident(table) + "; ANALYZE " + Ident(table));
+    pg.Exec("SELECT setval(pg_get_serial_sequence(" + Literal(pg.get(), Ident(table)) +
+            ", 'rowid'), GREATEST(" + highest + ", 1), " + highest + " > 0) FROM " + Ident(table) +
+            "; ANALYZE " + Ident(table));
     for (const auto& [name, sql] : indexes[table]) {
       pg.Exec(data::postgres::Translate(data::postgres::ServerIndexSql(sql)) +
               "; INSERT INTO plr_indexes(name, tbl, sql) VALUES (" + Literal(pg.get(), name) + ", " +
@@ -522,7 +537,8 @@ void MeasurePosting(const std::string& connection, const std::filesystem::path& 
   const std::filesystem::path source = folder / "posting";
   const std::filesystem::path lib = folder / "posting-library", hand = folder / "posting-hand";
   const std::string libSchema = "plr_bench_post_library", handSchema = "plr_bench_post_hand";
-  bench::OpenKeptCompany(source, "posting.ready", "1000x10", [] { bench::GeneratePostingCompany(1000, 10, 1); });
+  bench::OpenKeptCompany(source, "posting.ready", "1000x10",
+                         [] { bench::GeneratePostingCompany(1000, 10, 1); });
   data::Company::Close();
   ServerFolder(lib, connection, libSchema);
   ServerFolder(hand, connection, handSchema);
@@ -543,12 +559,12 @@ void MeasurePosting(const std::string& connection, const std::filesystem::path& 
           byHand.wall.push_back(t.wall);
           byHand.cpu.push_back(t.cpu);
         });
-    std::fprintf(stderr, "posting round %d: library %.1f ms (cpu %.1f), by hand %.1f ms (cpu %.1f)\n", round + 1,
-                 library.wall.back(), library.cpu.back(), byHand.wall.back(), byHand.cpu.back());
+    std::fprintf(stderr, "posting round %d: library %.1f ms (cpu %.1f), by hand %.1f ms (cpu %.1f)\n",
+                 round + 1, library.wall.back(), library.cpu.back(), byHand.wall.back(), byHand.cpu.back());
     ExpectSameTables(pg, libSchema, handSchema, "posting");
   }
-  PrintComparison("posting 10,000 lines on the server vs the same rows written by hand in pipeline mode", library,
-                  byHand);
+  PrintComparison("posting 10,000 lines on the server vs the same rows written by hand in pipeline mode",
+                  library, byHand);
 }
 
 void MeasureCopy(const std::string& connection, const std::filesystem::path& folder, int rounds,
@@ -588,7 +604,8 @@ void MeasureCopy(const std::string& connection, const std::filesystem::path& fol
                  library.wall.back(), library.cpu.back(), byHand.wall.back(), byHand.cpu.back());
     if (round == 0) ExpectSameTables(pg, libSchema, handSchema, "copy");
   }
-  const std::string what = "copy of " + std::to_string(rows) + " rows onto the server vs the same tables filled "
+  const std::string what = "copy of " + std::to_string(rows) +
+                           " rows onto the server vs the same tables filled "
                            "by hand with COPY";
   PrintComparison(what.c_str(), library, byHand);
 }
@@ -641,37 +658,45 @@ void MeasurePages(const std::string& connection, const std::filesystem::path& fo
     hand.Check(r, sql);
     PQclear(r);
   };
-  prepare("by_key", "SELECT " + columns + " FROM \"INMASTER\" WHERE \"ItemID\" > $1 ORDER BY \"ItemID\" LIMIT 30");
-  prepare("by_description", "SELECT " + columns +
-                                " FROM \"INMASTER\" WHERE \"Active\" = 1 AND (plr_nocase(\"Description\") COLLATE "
-                                "\"C\", rowid) > (plr_nocase($1) COLLATE \"C\", $2) ORDER BY plr_nocase(\"Description\") "
-                                "COLLATE \"C\", rowid LIMIT 30");
+  prepare("by_key",
+          "SELECT " + columns + " FROM \"INMASTER\" WHERE \"ItemID\" > $1 ORDER BY \"ItemID\" LIMIT 30");
+  prepare("by_description",
+          "SELECT " + columns +
+              " FROM \"INMASTER\" WHERE \"Active\" = 1 AND (plr_nocase(\"Description\") COLLATE "
+              "\"C\", rowid) > (plr_nocase($1) COLLATE \"C\", $2) ORDER BY plr_nocase(\"Description\") "
+              "COLLATE \"C\", rowid LIMIT 30");
   std::size_t bytes = 0;
   auto page = [&](const char* name, const std::vector<std::string>& params) {
     std::vector<const char*> values;
     for (const auto& p : params) values.push_back(p.c_str());
-    PGresult* r = PQexecPrepared(hand.get(), name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
+    PGresult* r =
+        PQexecPrepared(hand.get(), name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
     hand.Check(r, name);
     if (PQntuples(r) != 30) Die("hand page");
     for (int row = 0; row < PQntuples(r); ++row) {
       for (int col = 0; col < PQnfields(r); ++col) {
-        if (!PQgetisnull(r, row, col)) bytes += static_cast<std::size_t>(PQgetlength(r, row, col)) + *PQgetvalue(r, row, col);
+        if (!PQgetisnull(r, row, col))
+          bytes += static_cast<std::size_t>(PQgetlength(r, row, col)) +
+                   static_cast<unsigned char>(*PQgetvalue(r, row, col));
       }
     }
     PQclear(r);
   };
   std::string afterId;
   {
-    PGresult* r = hand.Query("SELECT \"ItemID\" FROM \"INMASTER\" WHERE \"ItemID\" >= $1 ORDER BY \"ItemID\" LIMIT 1",
-                             {bench::ItemId(items / 2)});
+    PGresult* r =
+        hand.Query("SELECT \"ItemID\" FROM \"INMASTER\" WHERE \"ItemID\" >= $1 ORDER BY \"ItemID\" LIMIT 1",
+                   {bench::ItemId(items / 2)});
     afterId = PQgetvalue(r, 0, 0);
     PQclear(r);
   }
   std::vector<std::string> afterDescription;
   {
     PGresult* r = hand.Query(
-        "SELECT \"Description\", rowid FROM \"INMASTER\" WHERE \"Active\" = 1 AND plr_nocase(\"Description\") "
-        "COLLATE \"C\" >= plr_nocase($1) COLLATE \"C\" ORDER BY plr_nocase(\"Description\") COLLATE \"C\", rowid "
+        "SELECT \"Description\", rowid FROM \"INMASTER\" WHERE \"Active\" = 1 AND "
+        "plr_nocase(\"Description\") "
+        "COLLATE \"C\" >= plr_nocase($1) COLLATE \"C\" ORDER BY plr_nocase(\"Description\") COLLATE \"C\", "
+        "rowid "
         "LIMIT 1",
         {"GENERATED ITEM 5"});
     afterDescription = {PQgetvalue(r, 0, 0), PQgetvalue(r, 0, 1)};
@@ -680,7 +705,8 @@ void MeasurePages(const std::string& connection, const std::filesystem::path& fo
   std::vector<PageCase> cases;
   cases.push_back({"page of 30, key order, after the middle",
                    [&] {
-                     if (byKey.PageAfter(middle, 30, rows) != data::Status::kOk || rows.size() != 30) Die("page");
+                     if (byKey.PageAfter(middle, 30, rows) != data::Status::kOk || rows.size() != 30)
+                       Die("page");
                    },
                    [&] { page("by_key", {afterId}); }});
   cases.push_back({"page of 30, description order (the item list's header), after the middle",
@@ -694,11 +720,11 @@ void MeasurePages(const std::string& connection, const std::filesystem::path& fo
   for (PageCase& c : cases) {
     Side library, byHand;
     for (int round = 0; round < rounds; ++round) {
-      auto run = [&](const std::function<void()>& page, Side& side) {
-        if (!page) return;
+      auto run = [&](const std::function<void()>& read, Side& side) {
+        if (!read) return;
         const auto t0 = Clock::now();
         const double cpu0 = bench::CpuMs();
-        for (int i = 0; i < pages; ++i) page();
+        for (int i = 0; i < pages; ++i) read();
         side.cpu.push_back((bench::CpuMs() - cpu0) * 1000 / pages);
         side.wall.push_back(bench::MsSince(t0) * 1000 / pages);
       };
@@ -725,6 +751,18 @@ int main(int argc, char** argv) {
   const std::string measures = argc > 4 ? argv[4] : "posting,copy,pages";
   plrdata::USERID = "ADM";
   plrdata::COMPANYID = "PAL";
+  if (measures == "posting-once") {
+    // One posting of the library alone on a fresh copy, for a profiler or a count of round trips
+    // (what it sends to the server follows the line "posting" on the standard error).
+    const std::filesystem::path lib = folder / "posting-library";
+    ServerFolder(lib, connection, "plr_bench_post_library");
+    Pg pg(connection);
+    CopyToServer(pg, folder / "posting", lib, "plr_bench_post_library");
+    std::fprintf(stderr, "posting\n");
+    const bench::Times t = bench::PostOnce(lib, 10000);
+    std::fprintf(stderr, "posted in %.1f ms (cpu %.1f)\n", t.wall, t.cpu);
+    return 0;
+  }
   if (measures.find("posting") != std::string::npos) MeasurePosting(connection, folder, rounds);
   const std::uint32_t items = bench::CountArg(argc, argv, 5, 370000);
   if (measures.find("copy") != std::string::npos) MeasureCopy(connection, folder, rounds, items);
