@@ -557,10 +557,13 @@ class Connection final : public db::Connection {
   int Exec(const std::string& sql) override {
     if (sql == "ROLLBACK") return Rollback();
     if (sql == "COMMIT") return Commit();
+    std::string text = Translate(sql);
     if (StartsWithWord(sql, "ROLLBACK")) {
       // Back to a savepoint. Every command but a write sent ahead sends those waiting first, the
-      // savepoint's own included, so the writes still waiting were made after it: they are dropped.
-      deferredCount_ = 0;
+      // savepoint's own included, so the writes still waiting were made after it: they are dropped
+      // (and with them the statements they were to prepare: see DropDeferred).
+      if (DropDeferred()) deallocateAll_ = true;
+      if (deallocateAll_) text += "; DEALLOCATE ALL";
     } else {
       if (refused_) return Refused();
       if (const int rc = FlushDeferred(); rc != db::kOk) return rc;
@@ -569,8 +572,10 @@ class Connection final : public db::Connection {
     if (!StartsWithWord(sql, "SAVEPOINT") && !StartsWithWord(sql, "RELEASE")) ForgetRows();
     const Effect effect =
         StartsWithWord(sql, "BEGIN") || StartsWithWord(sql, "SELECT") ? Effect::kRead : Effect::kWrite;
-    const std::string text = Translate(sql);
-    return Guarded(effect, [&] { return RawExec(text); });
+    const bool deallocates = deallocateAll_ && StartsWithWord(sql, "ROLLBACK");
+    const int rc = Guarded(effect, [&] { return RawExec(text); });
+    if (deallocates && rc == db::kOk && !lost_) Deallocated();
+    return rc;
   }
 
   void KeepTransactionOnFailedWrite(bool keep) override { guardWrites_ = keep; }
@@ -868,7 +873,8 @@ class Connection final : public db::Connection {
   void EndedOutside() {
     if (lost_ && transactionDepth() == 0) lostInTransaction_ = false;
     if (transactionDepth() == 0) {
-      deferredCount_ = 0;
+      // Writes left waiting by a transaction its caller never ended here: see Rollback.
+      if ((DropDeferred() || deallocateAll_) && !lost_ && RawExec("DEALLOCATE ALL") == db::kOk) Deallocated();
       refused_ = false;
       writing_ = false;
       ForgetRows();
@@ -1116,7 +1122,7 @@ class Connection final : public db::Connection {
     return Guarded(Effect::kCommit, [&] { return RawExec("COMMIT"); });
   }
   int Rollback() {
-    deferredCount_ = 0;
+    if (DropDeferred()) deallocateAll_ = true;
     refused_ = writing_ = false;
     ForgetRows();
     // A lost session's transaction was undone by the server when the session ended; from here on
@@ -1126,18 +1132,33 @@ class Connection final : public db::Connection {
       return db::kOk;
     }
     // After a refused write sent ahead, which statements the server prepared is not known (those
-    // after the refusal were skipped): all are dropped and prepared again on their next run.
+    // after the refusal were skipped), nor after writes dropped unsent: all are dropped and prepared
+    // again on their next run.
     const int rc = RawExec(deallocateAll_ ? "ROLLBACK; DEALLOCATE ALL" : "ROLLBACK");
     if (Gone()) {
       Lose(false);
       return db::kOk;
     }
-    if (deallocateAll_ && rc == db::kOk) {
-      deallocateAll_ = false;
-      forget_.clear();
-      ++session_;
-    }
+    if (deallocateAll_ && rc == db::kOk) Deallocated();
     return rc;
+  }
+
+  // The server has dropped every prepared statement of the session (DEALLOCATE ALL): each is
+  // prepared again on its next run.
+  void Deallocated() {
+    deallocateAll_ = false;
+    forget_.clear();
+    ++session_;
+  }
+
+  // Drops the writes waiting to be sent (the transaction, or the part of it they were made in, is
+  // rolled back). True when one of them was to prepare its statement: its cursor takes it for
+  // prepared (see Defer), so every statement is dropped on the server and prepared again.
+  bool DropDeferred() {
+    bool prepares = false;
+    for (std::size_t i = 0; i < deferredCount_; ++i) prepares = prepares || !deferred_[i].prepare.empty();
+    deferredCount_ = 0;
+    return prepares;
   }
 
   // --- writes sent ahead (see the class comment) ---

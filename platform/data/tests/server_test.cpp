@@ -275,6 +275,31 @@ TEST_P(TransactionWritesTest, WritesAreReadBackAndANestedRollbackUndoesOnlyItsOw
   EXPECT_EQ(Description("A"), "a2");
   EXPECT_EQ(Description("B"), "B");
   EXPECT_EQ(Description("C"), "c2");
+
+  // The delete undone with its level runs again (on the server its statement was to be prepared
+  // with it).
+  Transaction tx({items_});
+  ASSERT_TRUE(tx.Started());
+  item_.ItemID = "C";
+  ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  ASSERT_EQ(items_.TryDelete(), Status::kOk);
+  ASSERT_EQ(tx.Commit(), Status::kOk) << LastError().Message();
+  EXPECT_EQ(Description("C"), "");
+}
+
+TEST_P(TransactionWritesTest, AWriteUndoneByARollbackRunsAgainInTheNextTransaction) {
+  {
+    Transaction tx({items_});
+    ASSERT_TRUE(tx.Started());
+    ASSERT_EQ(Describe("A", "a2"), Status::kOk);
+    tx.Rollback();
+  }
+  EXPECT_EQ(Description("A"), "A");
+  Transaction tx({items_});
+  ASSERT_TRUE(tx.Started());
+  ASSERT_EQ(Describe("A", "a3"), Status::kOk);
+  ASSERT_EQ(tx.Commit(), Status::kOk) << LastError().Message();
+  EXPECT_EQ(Description("A"), "a3");
 }
 
 TEST_P(TransactionWritesTest, AWriteTheServerRefusesFailsTheWholeTransactionNamingItsRow) {
