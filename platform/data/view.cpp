@@ -988,13 +988,14 @@ Status Query(View& view, View::Impl& m, const View::Impl::Row* from, bool inclus
     if (partCount > 0) {
       std::vector<OrderPart> parts(shape.parts.begin(),
                                    shape.parts.begin() + static_cast<std::ptrdiff_t>(partCount));
-      // A server seeks its index with a comparison of row values, so an order whose terms all run
-      // one way (a key, a header order and its row id) is read in one statement there, where the
-      // embedded engine would scan the rows that share the leading values.
+      // A server seeks its index with a comparison of row values, so an order of one file whose
+      // terms all run one way (a key, a header order and its row id) is read in one statement there,
+      // where the embedded engine would scan the rows that share the leading values. (Over joined
+      // files the comparison would name two tables, which no index serves.)
       const bool oneWay = std::all_of(parts.begin(), parts.end(), [&](const OrderPart& p) {
         return p.descending == parts[0].descending;
       });
-      conditions = Company::OnServer() && oneWay
+      conditions = Company::OnServer() && oneWay && m.files.size() == 1
                        ? std::vector<std::string>{After(parts, forward, inclusive, base + 1)}
                        : AfterParts(parts, forward, inclusive, base + 1);
     }
