@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -57,33 +58,46 @@ FieldDef FieldOfTag(const std::string& name, const std::string& tag) {
   return f;
 }
 
-// FNV-1a over the stored values of the rows, each value with its kind.
+// FNV-1a over the stored values of the rows, each value with its kind: "i<digits>;" for an integer,
+// "r<%.17g>;" for a real, "n;" for null, "t<length>:<bytes>" for a text. The bytes are made on the
+// stack (a copy reads millions of values on each side).
 struct Checksum {
   std::uint64_t h = 1469598103934665603ull;
   void Add(std::string_view bytes) {
-    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    std::uint64_t x = h;
+    for (const char c : bytes) x = (x ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    h = x;
   }
-  void Add(const db::Cursor& st, int col) {
-    switch (st.ColumnType(col)) {
+  void Add(const db::Cell& cell, const std::string& text) {
+    char b[48];
+    char* end = b;
+    switch (cell.type) {
       case db::kTypeInteger:
-        Add("i" + std::to_string(st.ColumnInt64(col)) + ";");
+        *end++ = 'i';
+        end = std::to_chars(end, b + sizeof b - 1, cell.Int()).ptr;
+        *end++ = ';';
         break;
-      case db::kTypeFloat: {
-        char b[40];
-        std::snprintf(b, sizeof b, "r%.17g;", st.ColumnDouble(col));
-        Add(b);
+      case db::kTypeFloat:
+        // As printf's "%.17g" writes it.
+        *end++ = 'r';
+        end = std::to_chars(end, b + sizeof b - 1, cell.Real(), std::chars_format::general, 17).ptr;
+        *end++ = ';';
         break;
-      }
       case db::kTypeNull:
-        Add("n;");
+        *end++ = 'n';
+        *end++ = ';';
         break;
       default: {
-        const std::string_view t = st.ColumnText(col);
-        Add("t" + std::to_string(t.size()) + ":");
+        const std::string_view t = cell.Text(text);
+        *end++ = 't';
+        end = std::to_chars(end, b + sizeof b - 1, t.size()).ptr;
+        *end++ = ':';
+        Add(std::string_view(b, static_cast<std::size_t>(end - b)));
         Add(t);
-        break;
+        return;
       }
     }
+    Add(std::string_view(b, static_cast<std::size_t>(end - b)));
   }
 };
 
@@ -164,14 +178,25 @@ std::string SelectOf(const Table& t) {
 }
 
 bool Copier::CopyRows(const Table& t, CopiedFile& file) {
-  std::string cols = "rowid", marks = "?1";
-  for (std::size_t i = 0; i < t.columns.size(); ++i) {
-    cols += ", " + db::Quote(t.columns[i].name);
-    marks += ", ?" + std::to_string(i + 2);
-  }
-  db::Statement insert;
-  int rc = to_.Prepare("INSERT INTO " + db::Quote(t.name) + " (" + cols + ") VALUES (" + marks + ")", insert);
+  // The rows go in one stream where the target has one (a server's COPY), else one insert each.
+  std::vector<std::string> names{"rowid"};
+  for (const auto& f : t.columns) names.push_back(f.name);
+  std::unique_ptr<db::RowStream> stream;
+  int rc = to_.StreamRows(t.name, names, stream);
   if (rc != db::kOk) return Fail(to_, rc, "Copying " + t.name);
+  db::Statement insert;
+  if (!stream) {
+    std::string cols = "rowid", marks = "?1";
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+      cols += ", " + db::Quote(t.columns[i].name);
+      marks += ", ?" + std::to_string(i + 2);
+    }
+    rc = to_.Prepare("INSERT INTO " + db::Quote(t.name) + " (" + cols + ") VALUES (" + marks + ")", insert);
+    if (rc != db::kOk) return Fail(to_, rc, "Copying " + t.name);
+  }
+  const int width = static_cast<int>(t.columns.size()) + 1;
+  std::vector<db::Cell> cells;
+  std::string text;
   Checksum sum;
   std::int64_t last = 0;
   for (;;) {
@@ -182,27 +207,37 @@ bool Copier::CopyRows(const Table& t, CopiedFile& file) {
     std::int64_t n = 0;
     while ((rc = select->Step()) == db::kRow) {
       ++n;
-      last = select->ColumnInt64(0);
-      for (int c = 0; c <= static_cast<int>(t.columns.size()); ++c) {
-        sum.Add(*select, c);
-        switch (select->ColumnType(c)) {
-          case db::kTypeInteger:
-            insert->BindInt64(c + 1, select->ColumnInt64(c));
-            break;
-          case db::kTypeFloat:
-            insert->BindDouble(c + 1, select->ColumnDouble(c));
-            break;
-          case db::kTypeNull:
-            insert->BindNull(c + 1);
-            break;
-          default:
-            insert->BindText(c + 1, select->ColumnText(c));
-            break;
+      // Each value read once, for the sum and the target.
+      cells.clear();
+      text.clear();
+      select->AppendCells(0, width, cells, text);
+      last = cells[0].Int();
+      for (const db::Cell& cell : cells) sum.Add(cell, text);
+      if (stream) {
+        const int src = stream->Add(cells.data(), width, text);
+        if (src != db::kOk) return Fail(to_, src, "Copying " + t.name);
+      } else {
+        for (int c = 0; c < width; ++c) {
+          const db::Cell& cell = cells[static_cast<std::size_t>(c)];
+          switch (cell.type) {
+            case db::kTypeInteger:
+              insert->BindInt64(c + 1, cell.Int());
+              break;
+            case db::kTypeFloat:
+              insert->BindDouble(c + 1, cell.Real());
+              break;
+            case db::kTypeNull:
+              insert->BindNull(c + 1);
+              break;
+            default:
+              insert->BindText(c + 1, cell.Text(text));
+              break;
+          }
         }
+        const int irc = insert->Step();
+        insert->Reset();
+        if (irc != db::kDone) return Fail(to_, irc, "Copying " + t.name);
       }
-      const int irc = insert->Step();
-      insert->Reset();
-      if (irc != db::kDone) return Fail(to_, irc, "Copying " + t.name);
       ++file.rows;
       if (options_.progress && total_ > 0) {
         const int percent = static_cast<int>(++done_ * 100 / total_);
@@ -217,6 +252,11 @@ bool Copier::CopyRows(const Table& t, CopiedFile& file) {
     }
     if (rc != db::kDone) return Fail(from_, rc, "Reading " + t.name);
     if (n < kBatch) break;
+  }
+  if (stream) {
+    rc = stream->End();
+    stream.reset();
+    if (rc != db::kOk) return Fail(to_, rc, "Copying " + t.name);
   }
   file.checksum = sum.h;
   std::int64_t lastRowId = 0;
@@ -236,6 +276,9 @@ bool Copier::CopyRows(const Table& t, CopiedFile& file) {
 
 // Counts and sums the rows of a table as `c` holds them.
 bool Copier::Sum(db::Connection& c, const Table& t, CopiedFile& file) {
+  const int width = static_cast<int>(t.columns.size()) + 1;
+  std::vector<db::Cell> cells;
+  std::string text;
   Checksum sum;
   std::int64_t last = 0, rows = 0;
   for (;;) {
@@ -246,8 +289,11 @@ bool Copier::Sum(db::Connection& c, const Table& t, CopiedFile& file) {
     select->BindInt64(1, last);
     while ((rc = select->Step()) == db::kRow) {
       ++n;
-      last = select->ColumnInt64(0);
-      for (int col = 0; col <= static_cast<int>(t.columns.size()); ++col) sum.Add(*select, col);
+      cells.clear();
+      text.clear();
+      select->AppendCells(0, width, cells, text);
+      last = cells[0].Int();
+      for (const db::Cell& cell : cells) sum.Add(cell, text);
     }
     if (rc != db::kDone) return Fail(c, rc, "Checking " + t.name);
     rows += n;

@@ -64,6 +64,10 @@ inline constexpr int kServerLost = kIoErr | (64 << 8);
 // The same after a change was sent and before the server confirmed it (a commit, a single write
 // outside a transaction): whether it was saved cannot be told.
 inline constexpr int kServerLostUnsure = kIoErr | (65 << 8);
+// A write a server transaction sent ahead without waiting for its answer (see the server backend)
+// was refused, or found no row to write: the transaction can only be rolled back. The message names
+// the row, its table and the server's reason.
+inline constexpr int kWriteRefused = kAbort | (66 << 8);
 inline bool ServerLost(int rc) {
   return rc == kServerLost || rc == kServerLostUnsure;
 }
@@ -139,6 +143,20 @@ class Cursor {
   virtual void Reset() = 0;
   // A run is in progress (stepped and not yet reset).
   virtual bool Busy() const = 0;
+};
+
+// The rows of a table sent to the database in one stream (a copy of a company onto a server, with
+// COPY): each row's values as cells (the bytes of its texts in `text`), its row id first, in the
+// columns the stream was opened with. Nothing is in the table until End answers kOk; a stream given
+// up (destroyed before End) leaves the transaction to be rolled back.
+class RowStream {
+ public:
+  virtual ~RowStream() = default;
+  // Sends one row of `count` values; a failure code when the database has refused the stream (its
+  // message from the connection's ErrorMessage).
+  virtual int Add(const Cell* cells, int count, const std::string& text) = 0;
+  // Ends the stream; kOk when the database took every row.
+  virtual int End() = 0;
 };
 
 // A statement in use: reset (and destroyed when it was not cached) when it goes out of scope, so
@@ -271,6 +289,17 @@ class Connection {
   virtual int RowsCopied(const std::string& table, std::int64_t lastRowId) = 0;
   // The highest row id the table has given (rows since deleted included): row ids are never reused.
   virtual int LastRowId(const std::string& table, std::int64_t& out) = 0;
+
+  // A stream of rows into `table` (columns `columns`, the row id first) for a copy inside the open
+  // transaction, when the backend has one (a server's COPY); `out` empty when it has none, and the
+  // rows are inserted one by one.
+  virtual int StreamRows(const std::string& table, const std::vector<std::string>& columns,
+                         std::unique_ptr<RowStream>& out) {
+    (void)table;
+    (void)columns;
+    out.reset();
+    return kOk;
+  }
 
   // With false, a failed write inside a transaction may leave the transaction unusable (for bulk
   // copies, which undo everything on any failure); by default it leaves it as it was.

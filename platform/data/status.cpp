@@ -60,6 +60,8 @@ std::string ErrorState::Cause() const {
     return "the connection to the database server was lost before the server confirmed the change; it may "
            "have been saved, so look before doing it again";
   }
+  // A write of a server transaction refused after its caller went on: the message names the row.
+  if (driverCode == db::kWriteRefused) return driverMessage;
   switch (driverCode & 0xFF) {
     case db::kFull:
       return "the disk is full";

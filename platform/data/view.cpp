@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/core/text.h"
+#include "platform/data/company.h"
 #include "platform/data/db.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/keyset.h"
@@ -987,9 +988,23 @@ Status Query(View& view, View::Impl& m, const View::Impl::Row* from, bool inclus
     if (partCount > 0) {
       std::vector<OrderPart> parts(shape.parts.begin(),
                                    shape.parts.begin() + static_cast<std::ptrdiff_t>(partCount));
-      conditions = AfterParts(parts, forward, inclusive, base + 1);
+      // A server seeks its index with a comparison of row values, so an order of one file whose
+      // terms all run one way (a key, a header order and its row id) is read in one statement there,
+      // where the embedded engine would scan the rows that share the leading values. (Over joined
+      // files the comparison would name two tables, which no index serves.)
+      const bool oneWay = std::all_of(parts.begin(), parts.end(), [&](const OrderPart& p) {
+        return p.descending == parts[0].descending;
+      });
+      conditions = Company::OnServer() && oneWay && m.files.size() == 1
+                       ? std::vector<std::string>{After(parts, forward, inclusive, base + 1)}
+                       : AfterParts(parts, forward, inclusive, base + 1);
     }
-    const std::string tail = " ORDER BY " + OrderBy(shape.parts, forward) + " LIMIT ?" +
+    // Under a unique key no row ties with another (see above): a server's unique index holds no row
+    // id, and ordering by it too made the server sort each page again.
+    std::vector<OrderPart> orderParts = shape.parts;
+    if (Company::OnServer() && m.uniqueOrder && m.tieFiles.size() <= 1 && orderParts.size() > m.terms.size())
+      orderParts.resize(m.terms.size());
+    const std::string tail = " ORDER BY " + OrderBy(orderParts, forward) + " LIMIT ?" +
                              std::to_string(base + static_cast<int>(partCount) + 1);
     for (const std::string& condition : conditions) {
       std::string sql = shape.select;

@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/data/postgres/ddl.h"
@@ -42,6 +44,95 @@ bool StartsWithWord(std::string_view sql, std::string_view word) {
     if (std::toupper(static_cast<unsigned char>(sql[i + k])) != word[k]) return false;
   }
   return sql.size() - i == word.size() || sql[i + word.size()] == ' ';
+}
+
+// What the server backend knows of a statement on a file's table from its text (in the data layer's
+// dialect), for the writes it sends ahead (see Connection::Defer).
+struct Shape {
+  enum Kind : std::uint8_t {
+    kOther,     // anything else (an INSERT, a read of any other form, a statement of several tables)
+    kRowRead,   // SELECT rowid, "A", "B" ... FROM "T" [WHERE ...] [ORDER BY ...] [LIMIT ...]: a file's rows
+    kRowWrite,  // UPDATE "T" SET "A" = ?1, ... WHERE rowid = ?N, or DELETE FROM "T" WHERE rowid = ?N
+    kWrite,     // any other UPDATE or DELETE of "T"
+  } kind = kOther;
+  std::string table;
+  std::vector<std::string> columns;  // kRowRead: the columns after the row id; kRowWrite: those it sets
+  std::vector<int> params;           // kRowWrite: the parameter each of `columns` takes
+  int rowParam = 0;                  // kRowWrite: the parameter of the row id
+  bool deletes = false;              // kRowWrite: a DELETE
+};
+
+// Reads a name at the start of `sql` ("Quoted" or bare), moving past it; false when there is none.
+bool TakeName(std::string_view& sql, std::string& name) {
+  if (!sql.empty() && sql.front() == '"') {
+    const std::size_t end = sql.find('"', 1);
+    if (end == std::string_view::npos || end == 1) return false;
+    name.assign(sql.substr(1, end - 1));
+    sql.remove_prefix(end + 1);
+    return true;
+  }
+  std::size_t end = 0;
+  while (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) != 0 || sql[end] == '_'))
+    ++end;
+  if (end == 0) return false;
+  name.assign(sql.substr(0, end));
+  sql.remove_prefix(end);
+  return true;
+}
+
+bool TakeText(std::string_view& sql, std::string_view text) {
+  if (sql.substr(0, text.size()) != text) return false;
+  sql.remove_prefix(text.size());
+  return true;
+}
+
+// Reads "?N" at the start of `sql`; 0 when there is none.
+int TakeParam(std::string_view& sql) {
+  if (!TakeText(sql, "?")) return 0;
+  std::size_t end = 0;
+  while (end < sql.size() && end < 4 && std::isdigit(static_cast<unsigned char>(sql[end])) != 0) ++end;
+  if (end == 0) return 0;
+  const int n = std::stoi(std::string(sql.substr(0, end)));
+  sql.remove_prefix(end);
+  return n;
+}
+
+Shape ShapeOf(std::string_view sql) {
+  Shape shape;
+  std::string name;
+  if (TakeText(sql, "SELECT rowid")) {
+    while (TakeText(sql, ", ")) {
+      if (!TakeName(sql, name)) return {};
+      shape.columns.push_back(name);
+    }
+    if (!TakeText(sql, " FROM ") || !TakeName(sql, shape.table)) return {};
+    // Nothing but a condition, an order and a limit on the one table.
+    if (!(sql.empty() || sql.substr(0, 7) == " WHERE " || sql.substr(0, 10) == " ORDER BY ") ||
+        sql.find(" FROM ") != std::string_view::npos || sql.find(" JOIN ") != std::string_view::npos)
+      return {};
+    shape.kind = Shape::kRowRead;
+    return shape;
+  }
+  const bool update = TakeText(sql, "UPDATE ");
+  if (!update && !TakeText(sql, "DELETE FROM ")) return {};
+  if (!TakeName(sql, shape.table)) return {};
+  shape.kind = Shape::kWrite;
+  shape.deletes = !update;
+  if (update) {
+    if (!TakeText(sql, " SET ")) return shape;
+    do {
+      int param = 0;
+      if (!TakeName(sql, name) || !TakeText(sql, " = ") || (param = TakeParam(sql)) == 0) return shape;
+      shape.columns.push_back(name);
+      shape.params.push_back(param);
+    } while (TakeText(sql, ", "));
+  }
+  if (!TakeText(sql, " WHERE rowid = ") || (shape.rowParam = TakeParam(sql)) == 0 || !sql.empty()) {
+    shape.rowParam = 0;
+    return shape;
+  }
+  shape.kind = Shape::kRowWrite;
+  return shape;
 }
 
 // The key of the company's advisory lock: FNV-1a of the schema's name as the server keeps it (names
@@ -211,13 +302,47 @@ class Cursor final : public db::Cursor {
   Cursor(Connection& c, std::string name, std::string text, std::vector<Oid> types, bool write,
          bool returnsRowId)
       : c_(c),
-        name_(std::move(name)),
-        text_(std::move(text)),
-        types_(std::move(types)),
-        params_(types_.size()),
-        values_(types_.size(), nullptr),
+        main_{std::move(name), std::move(text), std::move(types)},
+        params_(main_.types.size()),
+        values_(main_.types.size(), nullptr),
         write_(write),
-        returnsRowId_(returnsRowId) {}
+        returnsRowId_(returnsRowId) {
+    // A statement that ends with its last parameter as its LIMIT (a page of a view, a batch read
+    // ahead) runs as a statement of its own for each number of rows asked, with that number
+    // written in: the server plans a statement with a parameter for its LIMIT as if it read a tenth
+    // of the table, so it planned such a page again at every run (its custom plan always looked
+    // cheaper than the generic one); with the number written in, the generic plan costs what the
+    // custom one does and is kept after the server's first few runs.
+    const std::string tail = " LIMIT $" + std::to_string(main_.types.size());
+    if (!main_.types.empty() && main_.text.size() > tail.size() &&
+        main_.text.compare(main_.text.size() - tail.size(), tail.size(), tail) == 0) {
+      limitPrefix_ = main_.text.substr(0, main_.text.size() - tail.size()) + " LIMIT ";
+    }
+  }
+  // What the statement is (see Shape), with the table's unique-key columns (`unique`, in their
+  // order) found among its columns: for a read of rows, the result column of each (none unless all
+  // are read); for a write of one row, the place in `unique` and the parameter of each it sets.
+  void SetShape(const Shape& shape, const std::vector<std::string>* unique) {
+    kind_ = shape.kind;
+    table_ = shape.table;
+    rowParam_ = shape.rowParam;
+    deletes_ = shape.deletes;
+    unique_ = unique;
+    if (unique == nullptr) return;
+    for (std::size_t u = 0; u < unique->size(); ++u) {
+      const auto at = std::find(shape.columns.begin(), shape.columns.end(), (*unique)[u]);
+      if (kind_ == Shape::kRowRead) {
+        if (at == shape.columns.end()) {
+          readColumns_.clear();
+          unique_ = nullptr;
+          return;
+        }
+        readColumns_.push_back(static_cast<int>(at - shape.columns.begin()) + 1);
+      } else if (kind_ == Shape::kRowWrite && at != shape.columns.end()) {
+        setUnique_.emplace_back(u, shape.params[static_cast<std::size_t>(at - shape.columns.begin())]);
+      }
+    }
+  }
   ~Cursor() override;
 
   void BindNull(int index) override {
@@ -240,6 +365,7 @@ class Cursor final : public db::Cursor {
   int ColumnType(int col) const override;
   std::int64_t ColumnInt64(int col) const override;
   double ColumnDouble(int col) const override;
+  void AppendCells(int first, int count, std::vector<db::Cell>& cells, std::string& text) const override;
   std::string_view ColumnText(int col) const override {
     if (!result_ || PQgetisnull(result_, row_, col)) return {};
     return {PQgetvalue(result_, row_, col), static_cast<std::size_t>(PQgetlength(result_, row_, col))};
@@ -251,15 +377,55 @@ class Cursor final : public db::Cursor {
   }
   bool Busy() const override { return started_; }
 
-  const std::string& name() const { return name_; }
-  const std::string& text() const { return text_; }
-  const std::vector<Oid>& types() const { return types_; }
+  // The form of the statement the current run sends (see Choose): its name on the server, its SQL
+  // and its parameters' types.
+  const std::string& name() const { return form_->name; }
+  const std::string& text() const { return form_->text; }
+  const std::vector<Oid>& types() const { return form_->types; }
+  // Picks the form of the statement for the values bound: its own, or the one with the number of
+  // rows its LIMIT asks written in (at most kMaxLimits of them; others take its own form).
+  void Choose() {
+    form_ = &main_;
+    if (limitPrefix_.empty()) return;
+    const Param& limit = params_.back();
+    if (limit.null || limit.text.empty() || limit.text.size() > 6 ||
+        limit.text.find_first_not_of("0123456789") != std::string::npos)
+      return;
+    for (auto& [rows, form] : limited_) {
+      if (rows == limit.text) {
+        form_ = &form;
+        return;
+      }
+    }
+    if (limited_.size() >= kMaxLimits) return;
+    std::vector<Oid> types(main_.types.begin(), main_.types.end() - 1);
+    limited_.emplace_back(limit.text,
+                          Form{main_.name + "_" + limit.text, limitPrefix_ + limit.text, std::move(types)});
+    form_ = &limited_.back().second;
+  }
+  // See SetShape. `unique()`: the table's unique-key columns (nullptr when they are not known).
+  Shape::Kind kind() const { return kind_; }
+  const std::string& table() const { return table_; }
+  const std::vector<std::string>* unique() const { return unique_; }
+  bool deletes() const { return deletes_; }
+  const std::vector<int>& readColumns() const { return readColumns_; }
+  const std::vector<std::pair<std::size_t, int>>& setUnique() const { return setUnique_; }
+  // The text bound to parameter `index` (nullptr for null), and the row a write of one row writes.
+  const char* Bound(int index) const {
+    const auto i = static_cast<std::size_t>(index - 1);
+    return i < params_.size() && !params_[i].null ? params_[i].text.c_str() : nullptr;
+  }
+  std::int64_t BoundRow() const {
+    const char* row = Bound(rowParam_);
+    return row != nullptr ? std::strtoll(row, nullptr, 10) : 0;
+  }
   // Prepared on the connection's current session (a session made again knows none of the old one's).
   bool prepared() const;
   void SetPrepared();
-  // The bound values as libpq takes them (nullptr for null).
+  // The bound values the current form takes, as libpq takes them (nullptr for null).
   const std::vector<const char*>& Values() {
-    for (std::size_t i = 0; i < params_.size(); ++i)
+    values_.resize(form_->types.size());
+    for (std::size_t i = 0; i < values_.size(); ++i)
       values_[i] = params_[i].null ? nullptr : params_[i].text.c_str();
     return values_;
   }
@@ -281,17 +447,39 @@ class Cursor final : public db::Cursor {
     }
   }
   Connection& c_;
-  std::string name_;
-  std::string text_;
-  std::vector<Oid> types_;
+  // A form of the statement on the server, and the session (see Connection::session) it was
+  // prepared on (0: none).
+  struct Form {
+    std::string name;
+    std::string text;
+    std::vector<Oid> types;
+    std::uint64_t preparedOn = 0;
+  };
+  static constexpr std::size_t kMaxLimits = 8;
+  Form main_;
+  std::string limitPrefix_;                           // the SQL before the number of its LIMIT
+  std::deque<std::pair<std::string, Form>> limited_;  // by the number of rows written in
+  Form* form_ = &main_;
   std::vector<Param> params_;
   std::vector<const char*> values_;
   bool write_;
   bool returnsRowId_;
-  std::uint64_t preparedOn_ = 0;  // the session it was prepared on (0: none)
+  Shape::Kind kind_ = Shape::kOther;
+  std::string table_;
+  int rowParam_ = 0;
+  bool deletes_ = false;
+  const std::vector<std::string>* unique_ = nullptr;
+  std::vector<int> readColumns_;
+  std::vector<std::pair<std::size_t, int>> setUnique_;
   bool started_ = false;
   PGresult* result_ = nullptr;
   int row_ = -1;
+  // The type of each column of result_ (db::kType..., or kNumeric: an integer or a real by its
+  // text), worked out once a result rather than once a value.
+  static constexpr int kNumeric = -1;
+  mutable std::vector<int> kinds_;
+  mutable const PGresult* kindsOf_ = nullptr;
+  const std::vector<int>& Kinds() const;
 };
 
 // A connection's session, and what replaces it when it is lost.
@@ -303,6 +491,19 @@ class Cursor final : public db::Cursor {
 // session (a write that was already sent is not sent again: its fate is not known); inside one the
 // transaction fails (the server undoes it with the session), every statement of it fails too, and
 // the session is replaced once the transaction has been rolled back.
+//
+// Inside a transaction a write of one row by its row id (an UPDATE or DELETE "WHERE rowid = ?N", what
+// a file manager's update and delete are) is sent ahead: it is not waited for, but goes to the server
+// with the next statement that needs an answer (a read, an insert, any other command, the commit) in
+// the same pipeline, and its answer is read there, before that statement's. A posting's writes thus
+// ride with its reads instead of costing a round trip each. Such a write is taken to change its row
+// (its caller goes on as if it had); when the server refuses it, or finds no such row, the transaction
+// can only be rolled back: the statement that reads the answer fails with kWriteRefused and a message
+// naming the row, its table and the server's reason, and so does every later statement and the
+// commit until the transaction is rolled back. The commit itself waits for every write sent ahead
+// before it is sent, so a connection lost while they run leaves nothing saved (kServerLost, never the
+// commit's kServerLostUnsure). Writes sent ahead run without a savepoint: a refused one fails the
+// whole transaction anyway. Other writes are answered at once, as before.
 class Connection final : public db::Connection {
  public:
   Connection(PGconn* pg, SessionParams params)
@@ -329,7 +530,11 @@ class Connection final : public db::Connection {
   // company's lock, its preparation, statements of cursors no longer used to forget) goes to the
   // server with it in one pipeline: one round trip.
   int Run(Cursor& cur, bool write, PGresult** out) {
-    return Guarded(write ? Effect::kWrite : Effect::kRead, [&] { return RunOnce(cur, write, out); });
+    if (refused_) return Refused();
+    if (write && CanDefer() && Known(cur)) return Defer(cur, out);
+    const int rc = Guarded(write ? Effect::kWrite : Effect::kRead, [&] { return RunOnce(cur, write, out); });
+    if (rc == db::kOk) Ran(cur, *out);
+    return rc;
   }
 
   // Notes that a prepared statement is no longer used: it is forgotten on the server with the next
@@ -340,6 +545,9 @@ class Connection final : public db::Connection {
 
   // Runs SQL with parameters (not kept prepared).
   int Query(const std::string& sql, const std::vector<std::string>& params, PGresult** out) {
+    if (refused_) return Refused();
+    if (const int rc = FlushDeferred(); rc != db::kOk) return rc;
+    if (!StartsWithWord(sql, "SELECT")) ForgetRows();
     return Guarded(StartsWithWord(sql, "SELECT") ? Effect::kRead : Effect::kWrite,
                    [&] { return RawQuery(sql, params, out); });
   }
@@ -349,10 +557,25 @@ class Connection final : public db::Connection {
   int Exec(const std::string& sql) override {
     if (sql == "ROLLBACK") return Rollback();
     if (sql == "COMMIT") return Commit();
+    std::string text = Translate(sql);
+    if (StartsWithWord(sql, "ROLLBACK")) {
+      // Back to a savepoint. Every command but a write sent ahead sends those waiting first, the
+      // savepoint's own included, so the writes still waiting were made after it: they are dropped
+      // (and with them the statements they were to prepare: see DropDeferred).
+      if (DropDeferred()) deallocateAll_ = true;
+      if (deallocateAll_) text += "; DEALLOCATE ALL";
+    } else {
+      if (refused_) return Refused();
+      if (const int rc = FlushDeferred(); rc != db::kOk) return rc;
+    }
+    // What the rows read hold is known no longer after anything but a savepoint's start or end.
+    if (!StartsWithWord(sql, "SAVEPOINT") && !StartsWithWord(sql, "RELEASE")) ForgetRows();
     const Effect effect =
         StartsWithWord(sql, "BEGIN") || StartsWithWord(sql, "SELECT") ? Effect::kRead : Effect::kWrite;
-    const std::string text = Translate(sql);
-    return Guarded(effect, [&] { return RawExec(text); });
+    const bool deallocates = deallocateAll_ && StartsWithWord(sql, "ROLLBACK");
+    const int rc = Guarded(effect, [&] { return RawExec(text); });
+    if (deallocates && rc == db::kOk && !lost_) Deallocated();
+    return rc;
   }
 
   void KeepTransactionOnFailedWrite(bool keep) override { guardWrites_ = keep; }
@@ -381,6 +604,7 @@ class Connection final : public db::Connection {
         RawExec("ROLLBACK");
         message_ = kept;
       }
+      writing_ = rc == db::kOk;
       return rc;
     });
   }
@@ -448,6 +672,63 @@ class Connection final : public db::Connection {
     PQclear(r);
     return db::kOk;
   }
+  int StreamRows(const std::string& table, const std::vector<std::string>& columns,
+                 std::unique_ptr<db::RowStream>& out) override;
+
+  // COPY FROM STDIN (see CopyStream): starts it; sends a block of its data; ends it, given up with
+  // `error` when that is not null. Every wait is bounded as a statement's answer is; a session lost
+  // meanwhile loses the transaction the copy is in.
+  int BeginCopy(const std::string& sql) {
+    if (refused_) return Refused();
+    if (const int rc = FlushDeferred(); rc != db::kOk) return rc;
+    ForgetRows();
+    return Guarded(Effect::kWrite, [&] {
+      if (Gone()) return db::kServerLost;
+      if (PQsendQuery(pg_, sql.c_str()) != 1) return Check(nullptr);
+      PGresult* r = NextResult();
+      if (r == nullptr) return Check(nullptr);
+      if (PQresultStatus(r) == PGRES_COPY_IN) {
+        PQclear(r);
+        return db::kOk;
+      }
+      int rc = Check(r);
+      PQclear(r);
+      while ((r = NextResult()) != nullptr) PQclear(r);
+      if (rc == db::kOk) {
+        message_ = "the server did not take the copy's rows";
+        rc = db::kError;
+      }
+      return rc;
+    });
+  }
+  int CopyData(const char* data, std::size_t size) {
+    if (Gone()) return CopyLost();
+    const auto deadline = std::chrono::steady_clock::now() + AnswerBound();
+    for (;;) {
+      const int put = PQputCopyData(pg_, data, static_cast<int>(size));
+      if (put == 1) break;
+      // The server ended the copy (it refused a row) or the connection broke.
+      if (put < 0) return CopyRefused();
+      if (!WaitSocket(deadline)) return CopyLost();
+    }
+    for (;;) {
+      const int flushed = PQflush(pg_);
+      if (flushed == 0) return db::kOk;
+      if (flushed < 0 || !WaitSocket(deadline)) return CopyLost();
+    }
+  }
+  int EndCopy(const char* error) {
+    if (Gone()) return CopyLost();
+    const auto deadline = std::chrono::steady_clock::now() + AnswerBound();
+    for (;;) {
+      const int put = PQputCopyEnd(pg_, error);
+      if (put == 1) break;
+      if (put < 0) return CopyRefused();
+      if (!WaitSocket(deadline)) return CopyLost();
+    }
+    return CopyRefused();
+  }
+
   int RowsCopied(const std::string& table, std::int64_t lastRowId) override {
     // The row ids given next follow the highest copied and the highest the source had given.
     PGresult* r = nullptr;
@@ -514,8 +795,11 @@ class Connection final : public db::Connection {
                               sql.find(" RETURNING ") == std::string::npos;
     if (returnsRowId) text += " RETURNING rowid";
     // Prepared on the server with its first run (one round trip for both).
-    out = std::make_unique<Cursor>(*this, "plr_" + std::to_string(++statements_), std::move(text),
-                                   std::move(types), write, returnsRowId);
+    auto cursor = std::make_unique<Cursor>(*this, "plr_" + std::to_string(++statements_), std::move(text),
+                                           std::move(types), write, returnsRowId);
+    const Shape shape = ShapeOf(sql);
+    if (shape.kind != Shape::kOther) cursor->SetShape(shape, UniqueColumns(shape.table));
+    out = std::move(cursor);
     return db::kOk;
   }
   void ApplyBusyTimeout(std::chrono::milliseconds timeout) override {
@@ -539,7 +823,24 @@ class Connection final : public db::Connection {
     const std::string* name = nullptr;                 // kPrepare
     const std::vector<Oid>* types = nullptr;           // kPrepare
     const std::vector<const char*>* values = nullptr;  // kRun, kQuery
+    int deferred = -1;                                 // kRun of a write sent ahead: its place in deferred_
   };
+
+  // A write sent ahead, as it waits to be sent: its statement (and the SQL to prepare it first when
+  // the session lacks it), its parameters' texts one after another (`at`: where each starts, -1 for
+  // null), and the row it writes, for messages.
+  struct Deferred {
+    std::string name;
+    std::string prepare;
+    std::vector<Oid> types;
+    std::string values;
+    std::vector<std::ptrdiff_t> at;
+    std::vector<const char*> pointers;
+    std::string table;
+    std::int64_t row = 0;
+  };
+  // The most writes kept waiting: then they are sent on their own.
+  static constexpr std::size_t kMaxDeferred = 1024;
 
   // Runs `attempt` (which sends its commands and reads their answers) on a live session: a session
   // found lost before it is replaced when no transaction is open on it, and a read that loses its
@@ -571,6 +872,13 @@ class Connection final : public db::Connection {
   // here (its caller let the connection go on) holds nothing up.
   void EndedOutside() {
     if (lost_ && transactionDepth() == 0) lostInTransaction_ = false;
+    if (transactionDepth() == 0) {
+      // Writes left waiting by a transaction its caller never ended here: see Rollback.
+      if ((DropDeferred() || deallocateAll_) && !lost_ && RawExec("DEALLOCATE ALL") == db::kOk) Deallocated();
+      refused_ = false;
+      writing_ = false;
+      ForgetRows();
+    }
   }
 
   bool TransactionOpen() {
@@ -611,6 +919,10 @@ class Connection final : public db::Connection {
       // the connection gone and undoes the transaction instead of waiting for it.
       if (pg_ != nullptr) PQfinish(pg_);
       pg_ = nullptr;
+      // The writes sent ahead went with the transaction; the loss is what is reported from here on.
+      deferredCount_ = 0;
+      refused_ = writing_ = false;
+      ForgetRows();
     }
     message_ = lostMessage_;
   }
@@ -624,7 +936,7 @@ class Connection final : public db::Connection {
       return db::kServerLost;
     }
     ++session_;
-    lost_ = lostInTransaction_ = abandoned_ = ended_ = false;
+    lost_ = lostInTransaction_ = abandoned_ = ended_ = deallocateAll_ = false;
     forget_.clear();
     PGresult* r = nullptr;
     std::vector<std::string> values = SessionValues();
@@ -696,6 +1008,51 @@ class Connection final : public db::Connection {
       if (n > 0 && (p.revents & (POLLIN | POLLERR | POLLHUP)) != 0 && PQconsumeInput(pg_) == 0) return false;
     }
   }
+  // Waits until the socket takes more data or has some to read (read at once, so that the server's
+  // refusal of a copy is seen); false when the connection broke or the deadline passed.
+  bool WaitSocket(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        abandoned_ = true;
+        message_ = "the database server gave no answer within " +
+                   std::to_string(AnswerBound().count() / 1000) + " s";
+        return false;
+      }
+      pollfd p{PQsocket(pg_), POLLIN | POLLOUT, 0};
+      if (p.fd < 0) return false;
+      const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 60000)));
+      if (n < 0 && errno != EINTR) return false;
+      if (n <= 0) continue;
+      if ((p.revents & (POLLIN | POLLERR | POLLHUP)) != 0 && PQconsumeInput(pg_) == 0) return false;
+      return !Gone();
+    }
+  }
+  // The outcome of a copy the server ended: the code of its answer (kOk when it took every row).
+  int CopyRefused() {
+    int rc = db::kOk;
+    for (PGresult* r = NextResult(); r != nullptr; r = NextResult()) {
+      const int crc = Check(r);
+      if (crc != db::kOk && rc == db::kOk) {
+        rc = crc;
+        // The line and column of the refused value.
+        if (const char* where = PQresultErrorField(r, PG_DIAG_CONTEXT); where != nullptr && *where != '\0')
+          message_ += " (" + FirstLine(where) + ")";
+      }
+      PQclear(r);
+    }
+    if (Gone()) return CopyLost();
+    return rc;
+  }
+  int CopyLost() {
+    const std::string why = message_;
+    Lose(true);
+    if (abandoned_ || lostMessage_.empty()) lostMessage_ = why;
+    message_ = lostMessage_;
+    return db::kServerLost;
+  }
+
   // The next result of the commands sent; nullptr when there is none left (or the session is gone).
   PGresult* NextResult(std::chrono::milliseconds extra = {}) {
     if (!Await(extra)) return nullptr;
@@ -750,6 +1107,12 @@ class Connection final : public db::Connection {
       message_ = lostMessage_;
       return db::kServerLost;
     }
+    // A write sent ahead was refused: the caller rolls back. The writes still waiting are answered
+    // before the commit is sent, so that a session lost meanwhile is known to have saved nothing.
+    if (refused_) return Refused();
+    if (const int rc = FlushDeferred(); rc != db::kOk) return rc;
+    writing_ = false;
+    ForgetRows();
     if (!lost_ && PQtransactionStatus(pg_) == PQTRANS_INERROR) {
       // The server ends a failed transaction's COMMIT as a rollback without an error.
       RawExec("ROLLBACK");
@@ -759,18 +1122,241 @@ class Connection final : public db::Connection {
     return Guarded(Effect::kCommit, [&] { return RawExec("COMMIT"); });
   }
   int Rollback() {
+    if (DropDeferred()) deallocateAll_ = true;
+    refused_ = writing_ = false;
+    ForgetRows();
     // A lost session's transaction was undone by the server when the session ended; from here on
     // the connection is outside a transaction again and its next statement makes a new session.
     if (lost_) {
       lostInTransaction_ = false;
       return db::kOk;
     }
-    const int rc = RawExec("ROLLBACK");
+    // After a refused write sent ahead, which statements the server prepared is not known (those
+    // after the refusal were skipped), nor after writes dropped unsent: all are dropped and prepared
+    // again on their next run.
+    const int rc = RawExec(deallocateAll_ ? "ROLLBACK; DEALLOCATE ALL" : "ROLLBACK");
     if (Gone()) {
       Lose(false);
       return db::kOk;
     }
+    if (deallocateAll_ && rc == db::kOk) Deallocated();
     return rc;
+  }
+
+  // The server has dropped every prepared statement of the session (DEALLOCATE ALL): each is
+  // prepared again on its next run.
+  void Deallocated() {
+    deallocateAll_ = false;
+    forget_.clear();
+    ++session_;
+  }
+
+  // Drops the writes waiting to be sent (the transaction, or the part of it they were made in, is
+  // rolled back). True when one of them was to prepare its statement: its cursor takes it for
+  // prepared (see Defer), so every statement is dropped on the server and prepared again.
+  bool DropDeferred() {
+    bool prepares = false;
+    for (std::size_t i = 0; i < deferredCount_; ++i) prepares = prepares || !deferred_[i].prepare.empty();
+    deferredCount_ = 0;
+    return prepares;
+  }
+
+  // --- writes sent ahead (see the class comment) ---
+
+  // Whether a write can be sent ahead now: inside a writing transaction of the data layer, on a live
+  // session, with refused writes leaving the transaction usable asked for (not a bulk copy).
+  bool CanDefer() {
+    return writing_ && guardWrites_ && !lost_ && transactionDepth() > 0 && pg_ != nullptr &&
+           PQtransactionStatus(pg_) == PQTRANS_INTRANS;
+  }
+
+  // Whether `cur` writes a row read in this transaction (so it is there: writers of the company
+  // follow each other) without changing any of its unique-key columns (so no key can refuse it).
+  // Only such writes are sent ahead: a write refused for a duplicate key leaves the transaction
+  // usable, as on the embedded engine, and a row another user deleted answers kNotFound; both are
+  // answered at once. What remains to refuse a write sent ahead is out of the ordinary (a full disk,
+  // a lock of another program past the timeout, a value the server does not take).
+  bool Known(const Cursor& cur) const {
+    if (cur.kind() != Shape::kRowWrite || cur.unique() == nullptr) return false;
+    const auto table = known_.find(cur.table());
+    if (table == known_.end()) return false;
+    const auto row = table->second.find(cur.BoundRow());
+    if (row == table->second.end()) return false;
+    for (const auto& [u, param] : cur.setUnique()) {
+      const char* v = cur.Bound(param);
+      if (v == nullptr || u >= row->second.size() || row->second[u] != v) return false;
+    }
+    return true;
+  }
+
+  // Keeps what a statement that ran tells of the rows of its table (see Known): the rows a read of
+  // rows answered, with their unique-key values; the values a write of one row set; a row deleted.
+  // A write of any other form forgets the rows of its table.
+  void Ran(const Cursor& cur, PGresult* r) {
+    if (!writing_) return;
+    switch (cur.kind()) {
+      case Shape::kRowRead: {
+        if (r == nullptr || cur.unique() == nullptr) return;
+        auto& rows = known_[cur.table()];
+        const int n = PQntuples(r);
+        for (int i = 0; i < n; ++i) {
+          std::vector<std::string> values;
+          for (const int col : cur.readColumns()) {
+            if (PQgetisnull(r, i, col)) return;
+            values.emplace_back(PQgetvalue(r, i, col), static_cast<std::size_t>(PQgetlength(r, i, col)));
+          }
+          if (rows.insert_or_assign(std::strtoll(PQgetvalue(r, i, 0), nullptr, 10), std::move(values))
+                  .second &&
+              ++knownRows_ > kMaxKnownRows) {
+            ForgetRows();
+            return;
+          }
+        }
+        return;
+      }
+      case Shape::kRowWrite: {
+        const auto table = known_.find(cur.table());
+        if (table == known_.end()) return;
+        const auto row = table->second.find(cur.BoundRow());
+        if (row == table->second.end()) return;
+        if (cur.deletes()) {
+          table->second.erase(row);
+          return;
+        }
+        for (const auto& [u, param] : cur.setUnique()) {
+          const char* v = cur.Bound(param);
+          if (v == nullptr || u >= row->second.size()) {
+            table->second.erase(row);
+            return;
+          }
+          row->second[u] = v;
+        }
+        return;
+      }
+      case Shape::kWrite:
+        known_.erase(cur.table());
+        return;
+      case Shape::kOther:
+        return;
+    }
+  }
+
+  void ForgetRows() {
+    known_.clear();
+    knownRows_ = 0;
+  }
+
+  // The unique-key columns of a file's table (each once, in name order), as the file's schema made
+  // ready on this connection declares them; nullptr when no such schema is known here.
+  const std::vector<std::string>* UniqueColumns(const std::string& table) {
+    const auto found = uniqueColumns_.find(table);
+    if (found != uniqueColumns_.end()) return found->second.get();
+    const FileSchema* schema = nullptr;
+    for (const FileSchema* s : ensured()) {
+      if (s->table == table) schema = s;
+    }
+    if (schema == nullptr) return nullptr;
+    auto columns = std::make_unique<std::vector<std::string>>();
+    for (const KeyDef& k : schema->keys) {
+      if (!k.unique()) continue;
+      for (const int f : k.fieldIndexes) columns->push_back(schema->fields[static_cast<std::size_t>(f)].name);
+    }
+    std::sort(columns->begin(), columns->end());
+    columns->erase(std::unique(columns->begin(), columns->end()), columns->end());
+    return uniqueColumns_.emplace(table, std::move(columns)).first->second.get();
+  }
+
+  // Keeps the write of `cur` (its statement, its preparation when the session lacks it, its bound
+  // values) to be sent with the next command; it is taken to change its row.
+  int Defer(Cursor& cur, PGresult** out) {
+    *out = nullptr;
+    if (deferredCount_ == deferred_.size()) deferred_.emplace_back();
+    Deferred& d = deferred_[deferredCount_++];
+    d.name = cur.name();
+    d.prepare.clear();
+    if (!cur.prepared()) {
+      // Prepared in the same pipeline, before anything else can run it.
+      d.prepare = cur.text();
+      d.types = cur.types();
+      cur.SetPrepared();
+    }
+    const std::vector<const char*>& values = cur.Values();
+    d.values.clear();
+    d.at.clear();
+    for (const char* v : values) {
+      if (v == nullptr) {
+        d.at.push_back(-1);
+        continue;
+      }
+      d.at.push_back(static_cast<std::ptrdiff_t>(d.values.size()));
+      d.values.append(v);
+      d.values.push_back('\0');
+    }
+    d.table = cur.table();
+    d.row = cur.BoundRow();
+    changes_ = 1;
+    Ran(cur, nullptr);
+    if (deferredCount_ >= kMaxDeferred) return FlushDeferred();
+    return db::kOk;
+  }
+
+  // Puts the writes waiting to be sent at the head of `commands`; answers how many commands they are.
+  std::size_t AppendDeferred(std::vector<Command>& commands) {
+    const std::size_t before = commands.size();
+    for (std::size_t i = 0; i < deferredCount_; ++i) {
+      Deferred& d = deferred_[i];
+      d.pointers.clear();
+      for (const std::ptrdiff_t at : d.at) d.pointers.push_back(at < 0 ? nullptr : d.values.data() + at);
+      if (!d.prepare.empty()) commands.push_back({Command::kPrepare, &d.prepare, &d.name, &d.types});
+      commands.push_back({Command::kRun, &d.name, nullptr, nullptr, &d.pointers, static_cast<int>(i)});
+    }
+    return commands.size() - before;
+  }
+
+  // Sends the writes waiting and reads their answers: one round trip.
+  int FlushDeferred() {
+    if (deferredCount_ == 0) return db::kOk;
+    return Guarded(Effect::kWrite, [&] {
+      std::vector<Command> commands;
+      AppendDeferred(commands);
+      std::size_t done = 0;
+      const int rc = Pipeline(commands, commands.size(), nullptr, done);
+      deferredCount_ = 0;
+      return rc;
+    });
+  }
+
+  // The answer of a write sent ahead, whose command's own code is `rc`: kOk when it changed its row;
+  // otherwise the transaction is refused from here on (see Refused) with a message naming the row.
+  int DeferredAnswer(const Deferred& d, PGresult* r, int rc) {
+    if (db::ServerLost(rc)) return rc;
+    const std::string row = "row " + std::to_string(d.row) + " of " + d.table;
+    if (rc == db::kOk) {
+      const char* tuples = PQcmdTuples(r);
+      if (tuples != nullptr && std::string_view(tuples) == "1") return db::kOk;
+      message_ = row + " was not there to be written; nothing was saved";
+      rc = db::kWriteRefused;
+    } else {
+      // A duplicate's detail names the key and its values (others repeat the whole row).
+      const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+      const char* detail = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
+      const bool key = state != nullptr && std::string_view(state) == "23505" && detail != nullptr;
+      message_ = row + " could not be written: " + message_ + (key ? " (" + FirstLine(detail) + ")" : "") +
+                 "; nothing was saved";
+      // A wait for another user's lock that ran out stays kBusy (its caller may try again later).
+      if ((rc & 0xFF) != db::kBusy) rc = db::kWriteRefused;
+    }
+    refused_ = true;
+    refusedCode_ = rc;
+    refusedMessage_ = message_;
+    deallocateAll_ = true;
+    return rc;
+  }
+
+  // The answer of every statement after a write sent ahead was refused, until the rollback.
+  int Refused() {
+    message_ = refusedMessage_;
+    return refusedCode_;
   }
 
   int RunOnce(Cursor& cur, bool write, PGresult** out) {
@@ -779,7 +1365,7 @@ class Connection final : public db::Connection {
     const bool own = write && !InTransaction();
     const bool guard = write && !own && guardWrites_;
     const std::vector<const char*>& values = cur.Values();
-    if (cur.prepared() && !own && !guard && forget_.empty()) {
+    if (cur.prepared() && !own && !guard && forget_.empty() && deferredCount_ == 0) {
       if (PQsendQueryPrepared(pg_, cur.name().c_str(), static_cast<int>(values.size()), values.data(),
                               nullptr, nullptr, 0) != 1)
         return Check(nullptr);
@@ -789,8 +1375,10 @@ class Connection final : public db::Connection {
       return Finished(r, out);
     }
     std::vector<Command> commands;
+    // The writes sent ahead go first: the statement sees what they changed.
+    const std::size_t ahead = AppendDeferred(commands);
     for (const std::string& sql : forget_) commands.push_back({Command::kQuery, &sql});
-    const std::size_t forgotten = commands.size();
+    const std::size_t forgotten = commands.size() - ahead;
     std::vector<std::string> lock;
     std::vector<const char*> lockValues;
     if (own) {
@@ -808,7 +1396,9 @@ class Connection final : public db::Connection {
     PGresult* r = nullptr;
     std::size_t done = 0;
     const int rc = Pipeline(commands, run, &r, done);
-    forget_.erase(forget_.begin(), forget_.begin() + static_cast<std::ptrdiff_t>(std::min(done, forgotten)));
+    deferredCount_ = 0;
+    forget_.erase(forget_.begin(), forget_.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                         done > ahead ? done - ahead : 0, forgotten)));
     if (!cur.prepared() && done > prepare) cur.SetPrepared();
     if (rc != db::kOk) {
       // The implicit transaction of a write of its own ended with the pipeline; a write under a
@@ -859,6 +1449,7 @@ class Connection final : public db::Connection {
     if (!synced && rc == db::kOk) rc = Check(nullptr);
     PGresult* kept = nullptr;
     bool failed = rc != db::kOk;
+    std::string firstMessage;  // of the first command that failed (a later one may fail too)
     for (std::size_t i = 0; i < sent; ++i) {
       PGresult* r = NextResult(extra);
       if (r == nullptr) {
@@ -872,9 +1463,14 @@ class Connection final : public db::Connection {
         PQclear(r);
         continue;
       }
-      const int crc = Check(r);
+      int crc = Check(r);
+      if (commands[i].deferred >= 0)
+        crc = DeferredAnswer(deferred_[static_cast<std::size_t>(commands[i].deferred)], r, crc);
       if (crc != db::kOk) {
-        if (rc == db::kOk) rc = crc;
+        if (rc == db::kOk) {
+          rc = crc;
+          firstMessage = message_;
+        }
         failed = true;
       } else if (!failed) {
         ++done;
@@ -893,6 +1489,7 @@ class Connection final : public db::Connection {
       PQclear(r);
       if (sync) break;
     }
+    if (!firstMessage.empty()) message_ = firstMessage;
     if (!Gone() && PQexitPipelineMode(pg_) != 1 && rc == db::kOk) rc = Check(nullptr);
     if (rc == db::kOk && Gone()) rc = Check(nullptr);
     if (rc != db::kOk || out == nullptr) {
@@ -926,8 +1523,23 @@ class Connection final : public db::Connection {
   std::int64_t changes_ = 0;
   std::int64_t lastInsert_ = 0;
   std::uint64_t statements_ = 0;
-  std::uint64_t session_ = 1;        // counts the sessions the connection has had
+  // Counts the sessions the connection has had, and the times its statements were all dropped: a
+  // statement is prepared on the server when it was prepared under the current count.
+  std::uint64_t session_ = 1;
   std::vector<std::string> forget_;  // DEALLOCATE statements to send with the next pipeline
+  std::vector<Deferred> deferred_;   // writes sent ahead (the first deferredCount_), storage reused
+  std::size_t deferredCount_ = 0;
+  bool refused_ = false;  // a write sent ahead was refused: every statement fails until the rollback
+  int refusedCode_ = db::kOk;
+  std::string refusedMessage_;
+  bool deallocateAll_ = false;  // the rollback drops every prepared statement (see Rollback)
+  bool writing_ = false;        // a writing transaction (BeginWrite) is open
+  // The rows read in the open writing transaction, by table and row id: their unique-key values as
+  // stored (see Known); at most kMaxKnownRows, then they are forgotten.
+  std::unordered_map<std::string, std::unordered_map<std::int64_t, std::vector<std::string>>> known_;
+  std::size_t knownRows_ = 0;
+  static constexpr std::size_t kMaxKnownRows = 200000;
+  std::unordered_map<std::string, std::unique_ptr<std::vector<std::string>>> uniqueColumns_;
   bool closing_ = false;
   bool guardWrites_ = true;
   bool lost_ = false;               // the session can no longer be used (see Guarded)
@@ -936,23 +1548,134 @@ class Connection final : public db::Connection {
   bool ended_ = false;              // the server said it ends the session
 };
 
+// The rows of a table sent with COPY FROM STDIN in its text form: values separated by tabs, rows by
+// newlines, a null as \N, backslashes and control characters of texts escaped. The rows go in blocks
+// of about a megabyte, so the server reads them while the next block is made.
+class CopyStream final : public db::RowStream {
+ public:
+  explicit CopyStream(Connection& c) : c_(c) {}
+  ~CopyStream() override {
+    if (!ended_) c_.EndCopy("the copy was stopped");
+  }
+  int Add(const db::Cell* cells, int count, const std::string& text) override {
+    for (int col = 0; col < count; ++col) {
+      if (col > 0) buffer_ += '\t';
+      const db::Cell& cell = cells[col];
+      switch (cell.type) {
+        case db::kTypeInteger: {
+          char b[24];
+          const auto end = std::to_chars(b, b + sizeof b, cell.Int()).ptr;
+          buffer_.append(b, static_cast<std::size_t>(end - b));
+          break;
+        }
+        case db::kTypeFloat: {
+          const double v = cell.Real();
+          if (std::isnan(v)) {
+            buffer_ += "NaN";
+          } else if (std::isinf(v)) {
+            buffer_ += v > 0 ? "Infinity" : "-Infinity";
+          } else {
+            char b[40];
+            const auto end = std::to_chars(b, b + sizeof b, v).ptr;  // the shortest text that reads back as v
+            buffer_.append(b, static_cast<std::size_t>(end - b));
+          }
+          break;
+        }
+        case db::kTypeNull:
+          buffer_ += "\\N";
+          break;
+        default:
+          Escape(cell.Text(text));
+          break;
+      }
+    }
+    buffer_ += '\n';
+    return buffer_.size() >= kBlock ? Send() : db::kOk;
+  }
+  int End() override {
+    int rc = Send();
+    ended_ = true;
+    const int end = c_.EndCopy(rc == db::kOk ? nullptr : "the copy was stopped");
+    return rc != db::kOk ? rc : end;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 20;
+  int Send() {
+    if (buffer_.empty()) return db::kOk;
+    const int rc = c_.CopyData(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    if (rc != db::kOk) ended_ = true;  // the copy is over (refused, or its session lost)
+    return rc;
+  }
+  void Escape(std::string_view text) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const unsigned char ch = static_cast<unsigned char>(text[i]);
+      if (ch != '\\' && ch >= 0x20 && ch != 0x7F) continue;
+      buffer_.append(text.substr(from, i - from));
+      switch (ch) {
+        case '\\':
+          buffer_ += "\\\\";
+          break;
+        case '\n':
+          buffer_ += "\\n";
+          break;
+        case '\r':
+          buffer_ += "\\r";
+          break;
+        case '\t':
+          buffer_ += "\\t";
+          break;
+        default: {
+          // Any other control character as its octal escape.
+          const char octal[5] = {'\\', static_cast<char>('0' + ((ch >> 6) & 7)),
+                                 static_cast<char>('0' + ((ch >> 3) & 7)), static_cast<char>('0' + (ch & 7)),
+                                 0};
+          buffer_ += octal;
+          break;
+        }
+      }
+      from = i + 1;
+    }
+    buffer_.append(text.substr(from));
+  }
+  Connection& c_;
+  std::string buffer_;
+  bool ended_ = false;
+};
+
+int Connection::StreamRows(const std::string& table, const std::vector<std::string>& columns,
+                           std::unique_ptr<db::RowStream>& out) {
+  out.reset();
+  std::string sql = "COPY " + db::Quote(table) + " (";
+  for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + db::Quote(columns[i]);
+  const int rc = BeginCopy(sql + ") FROM STDIN");
+  if (rc == db::kOk) out = std::make_unique<CopyStream>(*this);
+  return rc;
+}
+
 bool Cursor::prepared() const {
-  return preparedOn_ == c_.session();
+  return form_->preparedOn == c_.session();
 }
 
 void Cursor::SetPrepared() {
-  preparedOn_ = c_.session();
+  form_->preparedOn = c_.session();
 }
 
 Cursor::~Cursor() {
   Reset();
-  if (prepared()) c_.Forget(name_);
+  if (main_.preparedOn == c_.session()) c_.Forget(main_.name);
+  for (const auto& [rows, form] : limited_) {
+    if (form.preparedOn == c_.session()) c_.Forget(form.name);
+  }
 }
 
 int Cursor::Step() {
   if (!started_) {
     started_ = true;
     row_ = -1;
+    Choose();
     const int rc = c_.Run(*this, write_, &result_);
     if (rc != db::kOk) {
       result_ = nullptr;
@@ -972,31 +1695,41 @@ int Cursor::Step() {
   return db::kDone;
 }
 
-int Cursor::ColumnType(int col) const {
-  if (!result_ || row_ < 0 || row_ >= PQntuples(result_) || PQgetisnull(result_, row_, col))
-    return db::kTypeNull;
-  switch (PQftype(result_, col)) {
-    case kBoolOid:
-    case kInt8Oid:
-    case kInt2Oid:
-    case kInt4Oid:
-    case kOidOid:
-      return db::kTypeInteger;
-    case kFloat4Oid:
-    case kFloat8Oid:
-      return db::kTypeFloat;
-    case kNumericOid: {
-      const std::string_view v = ColumnText(col);
-      return v.find_first_of(".eEN") == std::string_view::npos ? db::kTypeInteger : db::kTypeFloat;
+const std::vector<int>& Cursor::Kinds() const {
+  if (kindsOf_ == result_) return kinds_;
+  kindsOf_ = result_;
+  kinds_.assign(static_cast<std::size_t>(PQnfields(result_)), db::kTypeText);
+  for (std::size_t col = 0; col < kinds_.size(); ++col) {
+    switch (PQftype(result_, static_cast<int>(col))) {
+      case kBoolOid:
+      case kInt8Oid:
+      case kInt2Oid:
+      case kInt4Oid:
+      case kOidOid:
+        kinds_[col] = db::kTypeInteger;
+        break;
+      case kFloat4Oid:
+      case kFloat8Oid:
+        kinds_[col] = db::kTypeFloat;
+        break;
+      case kNumericOid:
+        kinds_[col] = kNumeric;
+        break;
+      default:
+        break;
     }
-    default:
-      return db::kTypeText;
   }
+  return kinds_;
 }
 
-// The server's texts end with a NUL (libpq's values), so they are read in place.
-std::int64_t Cursor::ColumnInt64(int col) const {
-  const std::string_view v = ColumnText(col);
+namespace {
+
+int NumericType(std::string_view v) {
+  return v.find_first_of(".eEN") == std::string_view::npos ? db::kTypeInteger : db::kTypeFloat;
+}
+
+// A server's integer (or boolean) as text.
+std::int64_t IntOf(std::string_view v) {
   if (v.empty()) return 0;
   if (v == "t") return 1;
   if (v == "f") return 0;
@@ -1006,6 +1739,49 @@ std::int64_t Cursor::ColumnInt64(int col) const {
   if (v.find_first_of(".eE") != std::string_view::npos)
     return static_cast<std::int64_t>(std::strtod(v.data(), nullptr));
   return std::strtoll(v.data(), nullptr, 10);
+}
+
+}  // namespace
+
+int Cursor::ColumnType(int col) const {
+  if (!result_ || row_ < 0 || row_ >= PQntuples(result_) || PQgetisnull(result_, row_, col))
+    return db::kTypeNull;
+  const int kind = Kinds()[static_cast<std::size_t>(col)];
+  return kind == kNumeric ? NumericType(ColumnText(col)) : kind;
+}
+
+void Cursor::AppendCells(int first, int count, std::vector<db::Cell>& cells, std::string& text) const {
+  if (!result_ || row_ < 0 || row_ >= PQntuples(result_)) {
+    cells.resize(cells.size() + static_cast<std::size_t>(count));
+    return;
+  }
+  const std::vector<int>& kinds = Kinds();
+  for (int col = first; col < first + count; ++col) {
+    db::Cell& cell = cells.emplace_back();
+    if (PQgetisnull(result_, row_, col)) continue;
+    // The server's texts end with a NUL (libpq's values), so they are read in place.
+    const std::string_view v(PQgetvalue(result_, row_, col),
+                             static_cast<std::size_t>(PQgetlength(result_, row_, col)));
+    int kind = kinds[static_cast<std::size_t>(col)];
+    if (kind == kNumeric) kind = NumericType(v);
+    cell.type = kind;
+    switch (kind) {
+      case db::kTypeInteger:
+        cell.SetInt(IntOf(v));
+        break;
+      case db::kTypeFloat:
+        cell.SetReal(v.empty() ? 0.0 : std::strtod(v.data(), nullptr));
+        break;
+      default:
+        cell.SetText(v, text);
+        break;
+    }
+  }
+}
+
+// The server's texts end with a NUL (libpq's values), so they are read in place.
+std::int64_t Cursor::ColumnInt64(int col) const {
+  return IntOf(ColumnText(col));
 }
 
 double Cursor::ColumnDouble(int col) const {

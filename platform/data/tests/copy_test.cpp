@@ -46,6 +46,12 @@ class CopyTest : public CompanyTest {
           << LastError().Message() << " " << LastError().driverMessage;
       ++n;
     }
+    // Texts with the characters a stream of rows must escape.
+    item_.ItemID = "Zed";
+    ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+    item_.Description = "tab\there, line\nbreak, back\\slash \\N, return\r, bell\x07 end";
+    ASSERT_EQ(items_.TryUpdate(), Status::kOk);
+    item_.ItemID = "m";
     ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
     ASSERT_EQ(items_.TryDelete(), Status::kOk) << "a gap in the row ids";
     ASSERT_EQ(tx.Commit(), Status::kOk);
@@ -73,9 +79,10 @@ class CopyTest : public CompanyTest {
     std::vector<std::string> out;
     items_.SetOrder("KeyItemNoCase");
     while (items_.TryNext() == Status::kOk) {
-      out.push_back(item_.ItemID.str() + "|" + item_.Category.str() + "|" + item_.OnHand.ToString() + "|" +
-                    item_.Price.ToString() + "|" + std::to_string(item_.AverageCost) + "|" +
-                    std::to_string(item_.RecordID) + "|" + std::to_string(items_.CurrentRowId()));
+      out.push_back(item_.ItemID.str() + "|" + item_.Description.str() + "|" + item_.Category.str() + "|" +
+                    item_.OnHand.ToString() + "|" + item_.Price.ToString() + "|" +
+                    std::to_string(item_.AverageCost) + "|" + std::to_string(item_.RecordID) + "|" +
+                    std::to_string(items_.CurrentRowId()));
     }
     prices_.SetOrder("KeyItemLevel");
     while (prices_.TryNext() == Status::kOk)
@@ -159,6 +166,29 @@ bool SchemaExists(const std::string& schema) {
   std::unique_ptr<db::Connection> c;
   std::string message;
   return db::Open(where, db::OpenMode::kExisting, false, std::chrono::seconds(5), c, message) == db::kOk;
+}
+
+// A value the server does not take (a text that is no UTF-8, which the embedded engine keeps as it
+// was written) stops the copy onto it, naming the table and the line of the row; nothing is left.
+TEST_P(CopyTest, AValueTheServerRefusesStopsTheCopyNamingItsRow) {
+  if (OnServer() || TestServer().empty()) GTEST_SKIP() << "a copy from an embedded company onto a server";
+  ASSERT_EQ(Company::Open(folder_, {.create = false}), Status::kOk);
+  item_.ItemID = "b";
+  ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  item_.Description = "caf\xE9";  // Latin-1
+  ASSERT_EQ(items_.TryUpdate(), Status::kOk);
+  Company::Close();
+  CopyOptions options;
+  options.toServer = NewServerCompany(schemas_);
+  const fs::path target = folder_.string() + "_refused";
+  folders_.push_back(target);
+  std::string error;
+  EXPECT_FALSE(CopyCompany(folder_, target, options, nullptr, &error));
+  EXPECT_NE(error.find("Copying ITEM"), std::string::npos) << error;
+  EXPECT_NE(error.find("UTF8"), std::string::npos) << error;
+  EXPECT_NE(error.find("COPY ITEM, line 1"), std::string::npos) << error;
+  EXPECT_FALSE(SchemaExists(options.toServer->schema)) << "no schema left on the server";
+  EXPECT_FALSE(fs::exists(target));
 }
 
 // Everything in a folder, by name, sub-folders included ("" when the folder is not there).

@@ -1,6 +1,7 @@
 // A company on a database server: its settings (no password anywhere in the connection, schema
 // names the server keeps whole, the file readable by its owner only, the timeout), what opening
-// refuses (a folder or schema that holds no company), and a lost session replaced.
+// refuses (a folder or schema that holds no company), a lost session replaced, and writes inside a
+// transaction, which the server backend sends ahead.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -215,6 +216,182 @@ TEST_P(OpeningTest, ALostSessionIsReplaced) {
 }
 
 PLR_ON_BOTH_BACKENDS(OpeningTest);
+
+// Writes inside a transaction. On the server a write of one row by its row id is sent ahead with the
+// next statement instead of being waited for (see the server backend): what callers see must not
+// change, but for a refused write, which fails the transaction at the next statement instead.
+class TransactionWritesTest : public CompanyTest {
+ protected:
+  void SetUp() override {
+    CompanyTest::SetUp();
+    if (IsSkipped()) return;
+    for (const char* id : {"A", "B", "C"}) AddItem(items_, id);
+  }
+  // The description of item `id` as stored ("" when there is no such item).
+  std::string Description(const char* id) {
+    item_.ItemID = id;
+    if (items_.TryFetch("KeyItemID") != Status::kOk) return "";
+    return core::Clip(item_.Description.str());
+  }
+  // Fetches item `id` and writes `description` over it.
+  Status Describe(const char* id, const char* description) {
+    item_.ItemID = id;
+    EXPECT_EQ(items_.TryFetch("KeyItemID"), Status::kOk) << id;
+    item_.Description = description;
+    return items_.TryUpdate();
+  }
+  // Runs SQL on a session of its own (another workstation, or a hand on the server).
+  void OnOtherSession(const std::string& sql) {
+    std::unique_ptr<db::Connection> other;
+    std::string message;
+    ASSERT_EQ(db::Open(db::ServerLocation(Company::Server()), db::OpenMode::kExisting, false,
+                       std::chrono::seconds(5), other, message),
+              db::kOk)
+        << message;
+    ASSERT_EQ(other->Exec(sql), db::kOk) << other->ErrorMessage(db::kError);
+  }
+  ItemRecord item_;
+  FileManager items_{ItemSchema(), item_};
+};
+
+TEST_P(TransactionWritesTest, WritesAreReadBackAndANestedRollbackUndoesOnlyItsOwn) {
+  {
+    Transaction tx({items_});
+    ASSERT_TRUE(tx.Started());
+    ASSERT_EQ(Describe("A", "a2"), Status::kOk);
+    EXPECT_EQ(Description("A"), "a2") << "the next read sees the write";
+    {
+      Transaction inner({items_});
+      ASSERT_TRUE(inner.Started());
+      ASSERT_EQ(Describe("B", "b2"), Status::kOk);
+      item_.ItemID = "C";
+      ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+      ASSERT_EQ(items_.TryDelete(), Status::kOk);
+      inner.Rollback();
+    }
+    ASSERT_EQ(Describe("C", "c2"), Status::kOk);
+    ASSERT_EQ(tx.Commit(), Status::kOk) << LastError().Message();
+  }
+  EXPECT_EQ(Description("A"), "a2");
+  EXPECT_EQ(Description("B"), "B");
+  EXPECT_EQ(Description("C"), "c2");
+
+  // The delete undone with its level runs again (on the server its statement was to be prepared
+  // with it).
+  Transaction tx({items_});
+  ASSERT_TRUE(tx.Started());
+  item_.ItemID = "C";
+  ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  ASSERT_EQ(items_.TryDelete(), Status::kOk);
+  ASSERT_EQ(tx.Commit(), Status::kOk) << LastError().Message();
+  EXPECT_EQ(Description("C"), "");
+}
+
+TEST_P(TransactionWritesTest, AWriteUndoneByARollbackRunsAgainInTheNextTransaction) {
+  {
+    Transaction tx({items_});
+    ASSERT_TRUE(tx.Started());
+    ASSERT_EQ(Describe("A", "a2"), Status::kOk);
+    tx.Rollback();
+  }
+  EXPECT_EQ(Description("A"), "A");
+  Transaction tx({items_});
+  ASSERT_TRUE(tx.Started());
+  ASSERT_EQ(Describe("A", "a3"), Status::kOk);
+  ASSERT_EQ(tx.Commit(), Status::kOk) << LastError().Message();
+  EXPECT_EQ(Description("A"), "a3");
+}
+
+TEST_P(TransactionWritesTest, AWriteTheServerRefusesFailsTheWholeTransactionNamingItsRow) {
+  if (!OnServer()) GTEST_SKIP() << "writes are sent ahead on the server";
+  OnOtherSession("ALTER TABLE \"ITEM\" ADD CONSTRAINT no_refused CHECK (\"Description\" <> 'refused')");
+  item_.ItemID = "B";
+  ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  const std::string row = "row " + std::to_string(items_.CurrentRowId()) + " of ITEM";
+  auto expectRefused = [&](Status s, const std::string& what) {
+    EXPECT_EQ(s, Status::kDriverError) << what;
+    EXPECT_EQ(LastError().driverCode, db::kWriteRefused) << what;
+    const std::string cause = LastError().Cause();
+    EXPECT_NE(cause.find(row + " could not be written"), std::string::npos) << cause;
+    EXPECT_NE(cause.find("no_refused"), std::string::npos) << cause;
+    EXPECT_NE(cause.find("nothing was saved"), std::string::npos) << cause;
+  };
+  {
+    Transaction tx({items_});
+    ASSERT_TRUE(tx.Started());
+    ASSERT_EQ(Describe("A", "a2"), Status::kOk);
+    // Sent ahead: its caller goes on; the next statement reads the refusal.
+    EXPECT_EQ(Describe("B", "refused"), Status::kOk);
+    item_.ItemID = "C";
+    expectRefused(items_.TryFetch("KeyItemID"), "the next read");
+    items_.Clear();
+    item_.ItemID = "D";
+    expectRefused(items_.TryInsert(), "every later statement");
+    expectRefused(tx.Commit(), "the commit");
+  }
+  EXPECT_EQ(Description("A"), "A") << "nothing was saved";
+  EXPECT_EQ(Description("B"), "B");
+  EXPECT_EQ(Description("C"), "C");
+  EXPECT_EQ(Description("D"), "");
+
+  // Refused with nothing after it but the commit.
+  {
+    Transaction tx({items_});
+    ASSERT_TRUE(tx.Started());
+    ASSERT_EQ(Describe("A", "a3"), Status::kOk);
+    ASSERT_EQ(Describe("B", "refused"), Status::kOk);
+    expectRefused(tx.Commit(), "the commit");
+  }
+  EXPECT_EQ(Description("A"), "A");
+
+  // The connection goes on: its statements are prepared again.
+  {
+    Transaction tx({items_});
+    ASSERT_TRUE(tx.Started());
+    ASSERT_EQ(Describe("A", "a4"), Status::kOk);
+    ASSERT_EQ(Describe("B", "b4"), Status::kOk);
+    ASSERT_EQ(tx.Commit(), Status::kOk) << LastError().Message();
+  }
+  EXPECT_EQ(Description("A"), "a4");
+  EXPECT_EQ(Description("B"), "b4");
+}
+
+TEST_P(TransactionWritesTest, AWriteOfARowAnotherUserDeletedAnswersNotFound) {
+  item_.ItemID = "B";
+  ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  {
+    ItemRecord other;
+    FileManager deleter(ItemSchema(), other);
+    other.ItemID = "B";
+    ASSERT_EQ(deleter.TryFetch("KeyItemID"), Status::kOk);
+    ASSERT_EQ(deleter.TryDelete(), Status::kOk);
+  }
+  Transaction tx({items_});
+  ASSERT_TRUE(tx.Started());
+  item_.Description = "b2";
+  EXPECT_EQ(items_.TryUpdate(), Status::kNotFound);
+  ASSERT_EQ(Describe("A", "a2"), Status::kOk) << "the transaction goes on";
+  ASSERT_EQ(tx.Commit(), Status::kOk) << LastError().Message();
+  EXPECT_EQ(Description("A"), "a2");
+}
+
+TEST_P(TransactionWritesTest, ARowDeletedBehindTheCompanysLockFailsTheWriteSentAhead) {
+  if (!OnServer()) GTEST_SKIP() << "writes are sent ahead on the server";
+  Transaction tx({items_});
+  ASSERT_TRUE(tx.Started());
+  item_.ItemID = "B";
+  ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  const std::int64_t rowId = items_.CurrentRowId();
+  // A program that writes without taking the company's lock deletes the row just read.
+  OnOtherSession("DELETE FROM \"ITEM\" WHERE rowid = " + std::to_string(rowId));
+  item_.Description = "b2";
+  EXPECT_EQ(items_.TryUpdate(), Status::kOk) << "sent ahead";
+  EXPECT_EQ(tx.Commit(), Status::kDriverError);
+  EXPECT_EQ(LastError().Cause(),
+            "row " + std::to_string(rowId) + " of ITEM was not there to be written; nothing was saved");
+}
+
+PLR_ON_BOTH_BACKENDS(TransactionWritesTest);
 
 }  // namespace
 }  // namespace plr::data::testing

@@ -232,6 +232,43 @@ TEST_P(PostingTest, PostingAsksFirstAndSaysWhatItPosted) {
   EXPECT_EQ(posted.tickets, 2);
   EXPECT_GT(posted.lines, 0);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// On the server a line's write goes ahead with the posting's next statement: when the server refuses
+// it, the posting stops all the same, names the row and the cause, and nothing of it stays.
+TEST_P(PostingTest, AWriteTheServerRefusesStopsThePostingNamingItsRow) {
+  if (backend() != testlib::Backend::kPostgres) GTEST_SKIP() << "the server's own refusal";
+  Company("F");
+  const std::string server = testlib::TestServer().value_or("");
+  const std::string table = "\"" + schema() + "\".\"INTKDETB\"";
+  std::string error;
+  ASSERT_TRUE(testlib::ServerQuery(server,
+                                   "ALTER TABLE " + table +
+                                       " ADD CONSTRAINT no_posted_job CHECK (\"DetailID\" <> " +
+                                       std::to_string(job_) + " OR \"GLTransID\" = 0)",
+                                   &error))
+      << error;
+  siblings::PostingResult r = PostBatch1();
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.message.find("of INTKDETB could not be written"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("no_posted_job"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find("nothing was saved"), std::string::npos) << r.message;
+  EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(20));
+  EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(16));
+  EXPECT_EQ(Layers("BOLT")[0].QuantityUsed, Decimal(0));
+  EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
+  EXPECT_EQ(Rows<pd::GLTRANSRecord>(pd::GLTRANSSchema()), 0);
+  EXPECT_EQ(Line(job_).NetSalesPrice, Decimal(0));
+  ExpectInvariant();
+
+  // Once the server takes it, the same process posts the batch.
+  ASSERT_TRUE(testlib::ServerQuery(server, "ALTER TABLE " + table + " DROP CONSTRAINT no_posted_job", &error))
+      << error;
+  r = PostBatch1();
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(5));
+  EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 1);
+  EXPECT_EQ(Line(job_).NetSalesPrice, Decimal(35));
   ExpectInvariant();
 }
 
