@@ -40,7 +40,8 @@ using core::Decimal;
 class Db {
  public:
   explicit Db(const std::filesystem::path& file) {
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK)
       Die(db_, "open");
     if (data::sqlite::RegisterFunctions(db_) != SQLITE_OK) Die(db_, "collation");
     Exec(
@@ -122,22 +123,28 @@ Times PostingFloorOnce(const std::filesystem::path& folder) {
   const double cpu0 = CpuMs();
   db.Exec("BEGIN IMMEDIATE");
   sqlite3_stmt* ticketsOf = db.Prepare(
-      "SELECT rowid, TicketID, Date FROM INTICKET WHERE BatchID = 1 AND Posted = 0 ORDER BY BatchID, TicketID");
-  sqlite3_stmt* periodOf =
-      db.Prepare("SELECT FiscalPeriod FROM GLFISCAL WHERE PeriodText = ?1 ORDER BY FiscalPeriod DESC LIMIT 1");
+      "SELECT rowid, TicketID, Date FROM INTICKET WHERE BatchID = 1 AND Posted = 0 ORDER BY BatchID, "
+      "TicketID");
+  sqlite3_stmt* periodOf = db.Prepare(
+      "SELECT FiscalPeriod FROM GLFISCAL WHERE PeriodText = ?1 ORDER BY FiscalPeriod DESC LIMIT 1");
   sqlite3_stmt* lastJournal = db.Prepare("SELECT MAX(JournalNo) FROM GLTRANS");
   sqlite3_stmt* counter = db.Prepare("SELECT next FROM plr_autonumber WHERE tbl = 'GLTRANS'");
   sqlite3_stmt* lastTrans = db.Prepare("SELECT MAX(RecordID) FROM GLTRANS");
-  sqlite3_stmt* insertTrans =
-      db.Prepare("INSERT INTO GLTRANS (RecordID, FiscalPeriod, PeriodText, JournalNo) VALUES (?1, ?2, ?3, ?4)");
+  sqlite3_stmt* insertTrans = db.Prepare(
+      "INSERT INTO GLTRANS (RecordID, FiscalPeriod, PeriodText, JournalNo) VALUES (?1, ?2, ?3, ?4)");
+  // What a posting reads of a line to post any kind of line: a removal its source, an addition its
+  // unit cost and destination, a transfer both places, a serial's layer the line's id.
   sqlite3_stmt* linesOf = db.Prepare(
-      "SELECT rowid, AssemblyID, ItemID, Type, Quantity, ExtQuantity, LocationFrom, BinFrom, SerialID, Source"
-      " FROM INTKDET WHERE TicketID = ?1 ORDER BY rowid");
+      "SELECT rowid, AssemblyID, ItemID, Type, Quantity, ExtQuantity, LocationFrom, BinFrom, SerialID, "
+      "Source,"
+      " DetailID, LocationTo, BinTo, UnitCost FROM INTKDET WHERE TicketID = ?1 ORDER BY rowid");
+  sqlite3_stmt* assemblies = db.Prepare("SELECT 1 FROM INASHD WHERE TicketID = ?1 LIMIT 1");
   sqlite3_stmt* itemRow = db.Prepare("SELECT rowid FROM INMASTER WHERE ItemID = ?1");
   sqlite3_stmt* layersOf = db.Prepare(
       "SELECT rowid, PurchaseID, Date, Quantity, QuantityUsed, UnitCost FROM INPURCH WHERE ItemID = ?1");
   sqlite3_stmt* updateLine = db.Prepare(
-      "UPDATE INTKDET SET UnitCost = ?1, NetSalesPrice = ?2, CostOfGoodsSold = ?3, GLTransID = ?4 WHERE rowid = ?5");
+      "UPDATE INTKDET SET UnitCost = ?1, NetSalesPrice = ?2, CostOfGoodsSold = ?3, GLTransID = ?4 WHERE "
+      "rowid = ?5");
   sqlite3_stmt* updateTicket =
       db.Prepare("UPDATE INTICKET SET Posted = 1, FiscalPeriod = ?1, PeriodText = ?2 WHERE rowid = ?3");
   sqlite3_stmt* updateLayer = db.Prepare("UPDATE INPURCH SET QuantityUsed = ?1 WHERE rowid = ?2");
@@ -234,6 +241,10 @@ Times PostingFloorOnce(const std::filesystem::path& folder) {
       state.committed -= release;
     }
     sqlite3_reset(linesOf);
+    // Assemblies to build and bundles to take apart come with headers of their own.
+    sqlite3_bind_int64(assemblies, 1, t.id);
+    if (db.Number(assemblies, 0) != 0)
+      Die(db.handle(), "a ticket with assemblies (not in the benchmark's company)");
     sqlite3_bind_int64(updateTicket, 1, period);
     BindText(updateTicket, 2, periodText);
     sqlite3_bind_int64(updateTicket, 3, t.row);
@@ -260,7 +271,8 @@ Times PostingFloorOnce(const std::filesystem::path& folder) {
     BindText(updateStock, 4, location);
     BindText(updateStock, 5, bin);
     db.Run(updateStock);
-    if (sqlite3_changes(db.handle()) != 1) Die(db.handle(), "a stock row missing (not in the benchmark's company)");
+    if (sqlite3_changes(db.handle()) != 1)
+      Die(db.handle(), "a stock row missing (not in the benchmark's company)");
   }
   sqlite3_bind_int64(updateBatch, 1, PostingDate());
   db.Run(updateBatch);
@@ -285,7 +297,8 @@ bool SameTables(const std::filesystem::path& a, const std::filesystem::path& b) 
   auto tables = [](sqlite3* db) {
     std::vector<std::string> out;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st,
+                       nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) out.push_back(ColumnText(st, 0));
     sqlite3_finalize(st);
     return out;
@@ -317,7 +330,8 @@ bool SameTables(const std::filesystem::path& a, const std::filesystem::path& b) 
       for (int c = 0; c < columns; ++c) {
         const int type = sqlite3_column_type(sa, c);
         bool equal = type == sqlite3_column_type(sb, c);
-        if (equal && type == SQLITE_INTEGER) equal = sqlite3_column_int64(sa, c) == sqlite3_column_int64(sb, c);
+        if (equal && type == SQLITE_INTEGER)
+          equal = sqlite3_column_int64(sa, c) == sqlite3_column_int64(sb, c);
         if (equal && type == SQLITE_FLOAT) {
           const double x = sqlite3_column_double(sa, c);
           const double y = sqlite3_column_double(sb, c);
