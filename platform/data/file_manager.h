@@ -85,7 +85,8 @@ class FileManager {
 
   // --- keyed reads ---
   // Reads the row whose key components equal the values in the buffer (for a key with duplicates,
-  // the first in key order). kNotFound leaves the buffer as it was.
+  // the first in key order). kNotFound leaves the buffer as it was. In a writing transaction a row
+  // the connection holds is taken from there by a unique key (db::HeldRows), as by Reget.
   Status Fetch(std::string_view key);
   Status TryFetch(std::string_view key);
   // Reads by one composite value: the text of the key's components padded to their widths and
@@ -110,8 +111,9 @@ class FileManager {
   // Reads the next / previous row from the position into the buffer. At either end: kEndOfFile,
   // the buffer unchanged, and the position stays at that end (a Next after Previous ran past the
   // first row reads the first row again).
-  // Rows are read ahead in growing batches (1, 4, 16, 64, then 256 rows), so a walk costs one statement
-  // per batch, not per row; no statement stays open between calls. The rows read ahead are dropped
+  // Rows are read ahead in growing batches (at first one row more than this manager's last walk
+  // handed out, one row the first time; then four times as many, up to 256), so a walk costs one
+  // statement per batch, not per row; no statement stays open between calls. The rows read ahead are dropped
   // when the position or direction changes and when this thread writes to any file; rows another
   // connection commits meanwhile are seen from the next batch on (as a view's stream sees them).
   Status Next();
@@ -131,12 +133,14 @@ class FileManager {
   Status Insert();
   Status TryInsert();
   // Writes the buffer over the current row (the row last read, inserted or reloaded). kEndOfFile
-  // when there is none, kNotFound when another user deleted it.
+  // when there is none, kNotFound when another user deleted it. In a writing transaction only the
+  // columns that differ from the row as the connection holds it are written (db::HeldRows).
   Status Update();
   Status TryUpdate();
   // Like Update, but only when the stored row still equals `asRead` (taken with Snapshot() when the
   // record was read): otherwise kChanged (another user changed it) or kNotFound (deleted); nothing
-  // is written then. The check and the write are one atomic statement.
+  // is written then. The check and the write are one atomic statement, which sets the columns that
+  // differ from `asRead`.
   Status UpdateIfUnchanged(const RecordImage& asRead);
   Status TryUpdateIfUnchanged(const RecordImage& asRead);
   // Deletes the current row. kEndOfFile when there is none.
