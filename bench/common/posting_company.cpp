@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -97,13 +96,17 @@ void GeneratePostingCompany(int tickets, int linesPer, int batches) {
   tx.Commit();
 }
 
+std::int32_t PostingDate() {
+  return core::MakeDate(3, 14, 2025);
+}
+
 Times PostOnce(const std::filesystem::path& folder, int lines) {
   OpenCompany(folder);
   siblings::PostingRequest r;
   r.type = pd::kPostPickTickets;
   r.set = siblings::PostingSet::kFirst;
   r.batches = {1};
-  r.date = core::MakeDate(3, 14, 2025);
+  r.date = PostingDate();
   const auto t0 = Clock::now();
   const double cpu0 = CpuMs();
   const siblings::PostingResult out = in::posting::Post(r);
@@ -111,68 +114,6 @@ Times PostOnce(const std::filesystem::path& folder, int lines) {
   const auto t1 = Clock::now();
   if (!out.ok || out.lines != lines)
     std::fprintf(stderr, "posting: %s (%d lines)\n", out.message.c_str(), out.lines);
-  data::Company::Close();
-  return {Ms(t0, t1), cpu1 - cpu0};
-}
-
-Times PostingBaselineOnce(const std::filesystem::path& folder) {
-  OpenCompany(folder);
-  auto& a = pd::Access;
-  const auto t0 = Clock::now();
-  const double cpu0 = CpuMs();
-  {
-    data::Transaction tx({a.INTICKET}, std::chrono::milliseconds(60000));
-    std::vector<std::uint32_t> tickets;
-    std::map<std::string, int> moved;  // quantity taken per item
-    a.INTICKET.Clear();
-    pd::INT.BatchID = 1;
-    a.INTICKET.SetPrefix("KeyBatchID", 1);
-    while (a.INTICKET.TryNext() == data::Status::kOk) tickets.push_back(pd::INT.TicketID);
-    for (std::uint32_t t : tickets) {
-      a.GLTRANS.Clear();
-      a.GLTRANS.Insert();
-      std::vector<std::uint32_t> lines;
-      a.INTKDET.Clear();
-      pd::INTD.TicketID = t;
-      a.INTKDET.SetPrefix("KeyTicketID", 1);
-      while (a.INTKDET.TryNext() == data::Status::kOk) lines.push_back(pd::INTD.DetailID);
-      for (std::uint32_t d : lines) {
-        a.INTKDET.Clear();
-        pd::INTD.DetailID = d;
-        a.INTKDET.TryFetch("KeyDetailID");
-        const std::string item = pd::INTD.ItemID.str();
-        pd::INTD.GLTransID = pd::GLT.RecordID;
-        a.INTKDET.TryUpdate();
-        moved[item] += 3;
-      }
-      a.INTICKET.Clear();
-      pd::INT.TicketID = t;
-      a.INTICKET.TryFetch("KeyTicketID");
-      pd::INT.Posted = 1;
-      a.INTICKET.TryUpdate();
-    }
-    // As the posting does: each stock row and each layer taken from written once, after the last
-    // ticket, with what the lines moved.
-    for (const auto& [item, quantity] : moved) {
-      a.INITEM.Clear();
-      pd::INI.ItemID = item;
-      pd::INI.LocationID = "WH";
-      pd::INI.BinID = "A1";
-      if (a.INITEM.TryFetch("KeyItemLocBin") == data::Status::kOk) {
-        pd::INI.Quantity = pd::INI.Quantity.value() - quantity;
-        a.INITEM.TryUpdate();
-      }
-      a.INPURCH.Clear();
-      pd::INPU.ItemID = item;
-      if (a.INPURCH.TryFetch("KeyItemID") == data::Status::kOk) {
-        pd::INPU.QuantityUsed = pd::INPU.QuantityUsed.value() + quantity;
-        a.INPURCH.TryUpdate();
-      }
-    }
-    tx.Commit();
-  }
-  const double cpu1 = CpuMs();
-  const auto t1 = Clock::now();
   data::Company::Close();
   return {Ms(t0, t1), cpu1 - cpu0};
 }

@@ -6,25 +6,30 @@
 //                         100000 items, 1000000 ticket lines, 3 rounds)
 //
 // The company: items "ITEM0000001" ..., one inactive in twenty, each with three stock rows (WH, YARD,
-// SHOP); tickets of 20 lines each, nine in ten posted; A/R ticket lines spread over the items.
+// SHOP) and a price at level 1; tickets of 20 lines each, nine in ten posted; A/R ticket lines spread
+// over the items, each with its net sales value. A company kept from before the lines had their
+// values (no marker "stock-sales.ready") is made again.
 //
 // Stock status floor: one query reading the same rows (stock rows of the active items with their
 // item's description, unit, on order and available, in item and location order) into the same
-// line records the library answers. Ranking floor: one query summing units sold and revenue of posted A/R
-// lines per item of the active items (lines read in file order, posted tickets as a set), plus one reading
-// their prices; the library also computes unit costs and margins and sorts, so the floor is a lower bound.
+// line records the library answers. Ranking floor: a plain pass over each file by hand
+// (RunRankingFloor) filling the same line records with the same figures, in the same order; each
+// round checks that both sides made the same lines.
 #include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/common/bench_common.h"
 #include "bench/common/sqlite_floor.h"
 #include "platform/data/company.h"
 #include "platform/data/file_manager.h"
+#include "platform/data/sqlite/codec.h"
 #include "platform/data/transaction.h"
 #include "plrin/reports/stock_reports.h"
 #include "suite/plrdata/files/inventory_items.h"
@@ -95,6 +100,9 @@ void Generate(std::uint32_t items, std::uint32_t lines) {
     line.Quantity = static_cast<int>(1 + l % 4);
     line.ExtQuantity = static_cast<int>(1 + l % 4);
     line.UnitCost = 2.5 + l % 50;
+    // What the sale came to, to 4 places (the revenue is summed at 2).
+    line.NetSalesPrice =
+        core::Decimal::FromParts((1 + l % 4) * (50000 + static_cast<std::int64_t>(l % 9973)), 4);
     details.Insert();
   });
 }
@@ -105,46 +113,191 @@ constexpr const char* kStatusFloorSql =
     " FROM INITEM i JOIN INMASTER m ON m.ItemID = i.ItemID WHERE m.Active <> 0"
     " ORDER BY i.ItemID, i.LocationID, i.BinID";
 
-// The good plan: ticket lines in file order (no walk of the item index with a table seek per line),
-// posted tickets and active items as sets, one sort for the grouping.
-constexpr const char* kRankingSalesSql =
-    "SELECT d.ItemID, SUM(CASE WHEN d.ExtQuantity = 0 THEN d.Quantity ELSE d.ExtQuantity END),"
-    " SUM(d.UnitCost * CASE WHEN d.ExtQuantity = 0 THEN d.Quantity ELSE d.ExtQuantity END)"
-    " FROM INTKDET d NOT INDEXED WHERE d.Source = 'A/R'"
-    " AND d.TicketID IN (SELECT TicketID FROM INTICKET WHERE Posted <> 0)"
-    " AND d.ItemID IN (SELECT ItemID FROM INMASTER WHERE Active <> 0) GROUP BY d.ItemID";
-constexpr const char* kRankingPriceSql =
-    "SELECT m.ItemID, m.Description, m.Category, m.StandardCost, p.Price FROM INMASTER m"
-    " LEFT JOIN INPRICE p ON p.ItemID = m.ItemID AND p.Level = 1 WHERE m.Active <> 0 ORDER BY m.ItemID";
-
 struct Result {
   double ms = 0;
   double total = 0;
   long long rows = 0;
+  std::vector<in::reports::RankingLine> lines;  // the ranking's
 };
 
-// Runs the queries and reads every row; total: the sum of column `sumColumn` of the first query.
-Result RunFloor(const std::filesystem::path& db, std::vector<const char*> queries, int sumColumn) {
+using core::Decimal;
+
+// Item ids looked up by the text of a column without a copy of it.
+struct IdHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
+std::string_view ColumnView(sqlite3_stmt* st, int c) {
+  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+  return t != nullptr ? std::string_view(t, static_cast<std::size_t>(sqlite3_column_bytes(st, c)))
+                      : std::string_view();
+}
+
+Decimal Margin(const Decimal& profit, const Decimal& base) {
+  if (base.IsZero()) return Decimal(0);
+  return (profit * Decimal(100) / base).Round(2);
+}
+
+// The ranking by hand (all items, price level 1, ranked by units sold): one plain pass over each file
+// in file order (items, the level's prices, tickets, then the A/R ticket lines), the same line
+// records filled with the same figures, sorted as the report sorts them (units sold descending,
+// ties in item order). The benchmark's company has no costing method, so a unit cost is the
+// standard cost; a company valued by cost layers, or a posted ticket without a period (which the
+// report repairs), is not what this floor is for and ends the program.
+Result RunRankingFloor(const std::filesystem::path& db) {
   Result r;
   const auto t0 = Clock::now();
-  sqlite3* handle = bench::OpenReadOnly(db);
-  bool first = true;
-  for (const char* sql : queries) {
-    sqlite3_stmt* st = bench::Prepare(handle, sql);
-    std::string previous;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      if (!first) continue;
-      ++r.rows;
-      r.total += sqlite3_column_double(st, sumColumn);
-      // Read the texts as a report would.
-      previous.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  // Opened as the library opens its connections: one thread uses it, so without the engine's mutexes.
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    std::fprintf(stderr, "cannot open %s\n", db.c_str());
+    std::exit(1);
+  }
+  sqlite3_exec(handle, bench::kLibraryReadSettings, nullptr, nullptr, nullptr);
+  char letter = ' ';
+  {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(handle, "SELECT CostingMethod FROM SYSTEMS ORDER BY rowid LIMIT 1", -1, &st,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW && !ColumnView(st, 0).empty()) {
+      letter = ColumnView(st, 0)[0];
     }
     sqlite3_finalize(st);
-    first = false;
+  }
+  if (letter == 'F' || letter == 'L') {
+    std::fprintf(stderr, "ranking floor: costing by layers is not what the floor is for\n");
+    std::exit(1);
+  }
+  std::vector<in::reports::RankingLine>& lines = r.lines;
+  std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> index;
+  {
+    sqlite3_stmt* st = bench::Prepare(
+        handle,
+        "SELECT ItemID, Description, Category, StandardCost, AverageCost, LastCost FROM INMASTER NOT INDEXED"
+        " WHERE Active <> 0");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      in::reports::RankingLine& l = lines.emplace_back();
+      l.item = ColumnView(st, 0);
+      l.description = ColumnView(st, 1);
+      l.category = ColumnView(st, 2);
+      const Decimal standard = Decimal::FromDouble(sqlite3_column_double(st, 3), 4);
+      Decimal cost = letter == 'S'   ? standard
+                     : letter == 'A' ? Decimal::FromDouble(sqlite3_column_double(st, 4), 4)
+                     : letter == 'C' ? Decimal::FromParts(sqlite3_column_int64(st, 5), 4)
+                                     : Decimal(0);
+      if (cost.IsZero()) cost = standard;
+      l.unitCost = cost.Round(4);
+      index.emplace(l.item, lines.size() - 1);
+    }
+    sqlite3_finalize(st);
+  }
+  {
+    sqlite3_stmt* st =
+        bench::Prepare(handle, "SELECT ItemID, Price FROM INPRICE NOT INDEXED WHERE Level = 1");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      auto it = index.find(ColumnView(st, 0));
+      if (it != index.end())
+        lines[it->second].unitPrice = data::sqlite::DecodeWide(ColumnView(st, 1), 15).Round(4);
+    }
+    sqlite3_finalize(st);
+  }
+  struct Ticket {
+    bool posted = false;
+    int period = 0;
+  };
+  std::unordered_map<std::int64_t, Ticket> tickets;
+  {
+    sqlite3_stmt* st =
+        bench::Prepare(handle, "SELECT TicketID, Posted, FiscalPeriod FROM INTICKET NOT INDEXED");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      tickets[sqlite3_column_int64(st, 0)] = {sqlite3_column_int64(st, 1) != 0,
+                                              static_cast<int>(sqlite3_column_int64(st, 2))};
+    }
+    sqlite3_finalize(st);
+  }
+  // Quantities and values as stored, scaled by 10^4; the revenue is kept at 2 places (rounded half
+  // away from zero at each line, as the report adds it).
+  struct Sales {
+    std::int64_t units = 0, revenue = 0;
+  };
+  std::vector<Sales> sold(lines.size());
+  {
+    sqlite3_stmt* st = bench::Prepare(
+        handle,
+        "SELECT TicketID, ItemID, Quantity, ExtQuantity, NetSalesPrice FROM INTKDET NOT INDEXED"
+        " WHERE Source = 'A/R'");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const auto row = index.find(ColumnView(st, 1));
+      if (row == index.end()) continue;
+      const auto t = tickets.find(sqlite3_column_int64(st, 0));
+      if (t == tickets.end() || !t->second.posted) continue;
+      if (t->second.period == 0) {
+        std::fprintf(stderr,
+                     "ranking floor: a posted ticket without a period is not what the floor is for\n");
+        std::exit(1);
+      }
+      const std::int64_t ext = sqlite3_column_int64(st, 3);
+      Sales& s = sold[row->second];
+      s.units += ext != 0 ? ext : sqlite3_column_int64(st, 2);
+      const std::int64_t sum = s.revenue + sqlite3_column_int64(st, 4);
+      s.revenue = (sum >= 0 ? (sum + 50) / 100 : -((50 - sum) / 100)) * 100;
+    }
+    sqlite3_finalize(st);
   }
   sqlite3_close(handle);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    in::reports::RankingLine& l = lines[i];
+    l.targetProfit = l.unitPrice - l.unitCost;
+    l.targetMargin = l.unitPrice > Decimal(0) ? Margin(l.targetProfit, l.unitPrice) : Decimal(0);
+    l.unitsSold = Decimal::FromParts(sold[i].units, 4);
+    l.grossRevenue = Decimal::FromParts(sold[i].revenue / 100, 2);
+    l.costOfGoodsSold = (l.unitsSold * l.unitCost).Round(2);
+    l.grossProfit = l.grossRevenue - l.costOfGoodsSold;
+    l.grossMargin = Margin(l.grossProfit, l.grossRevenue);
+    l.marginVariance = l.grossMargin - l.targetMargin;
+  }
+  std::sort(lines.begin(), lines.end(),
+            [](const in::reports::RankingLine& a, const in::reports::RankingLine& b) {
+              if (a.unitsSold != b.unitsSold) return a.unitsSold > b.unitsSold;
+              return a.item < b.item;
+            });
   r.ms = Ms(t0, Clock::now());
+  for (const auto& l : lines) {
+    r.total += l.unitsSold.ToDouble();
+    if (!l.unitsSold.IsZero()) ++r.rows;
+  }
   return r;
+}
+
+// The library's ranking and the floor's, line by line: the same items in the same order with the
+// same figures. Prints the first difference.
+bool SameRanking(const std::vector<in::reports::RankingLine>& a,
+                 const std::vector<in::reports::RankingLine>& b) {
+  if (a.size() != b.size()) {
+    std::printf("ranking: %zu lines against the floor's %zu\n", a.size(), b.size());
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto& x = a[i];
+    const auto& y = b[i];
+    const Decimal xs[] = {x.unitPrice,   x.unitCost,      x.targetProfit,    x.targetMargin,
+                          x.unitsSold,   x.grossRevenue,  x.costOfGoodsSold, x.grossProfit,
+                          x.grossMargin, x.marginVariance};
+    const Decimal ys[] = {y.unitPrice,   y.unitCost,      y.targetProfit,    y.targetMargin,
+                          y.unitsSold,   y.grossRevenue,  y.costOfGoodsSold, y.grossProfit,
+                          y.grossMargin, y.marginVariance};
+    bool same = x.item == y.item && x.description == y.description && x.category == y.category;
+    for (std::size_t f = 0; same && f < std::size(xs); ++f) same = xs[f] == ys[f];
+    if (!same) {
+      std::printf("ranking: line %zu differs: %s units %s revenue %s / floor %s units %s revenue %s\n", i + 1,
+                  x.item.c_str(), x.unitsSold.ToString().c_str(), x.grossRevenue.ToString().c_str(),
+                  y.item.c_str(), y.unitsSold.ToString().c_str(), y.grossRevenue.ToString().c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 Result RunStatusFloor(const std::filesystem::path& db) {
@@ -184,25 +337,33 @@ Result RunRanking() {
   const auto t0 = Clock::now();
   in::reports::RankingLimits limits;
   limits.measure = 'E';
-  const in::reports::Ranking ranking = in::reports::ComputeRanking(limits);
+  in::reports::Ranking ranking = in::reports::ComputeRanking(limits);
   r.ms = Ms(t0, Clock::now());
   for (const auto& l : ranking.lines) {
     r.total += l.unitsSold.ToDouble();
     if (!l.unitsSold.IsZero()) ++r.rows;
   }
+  r.lines = std::move(ranking.lines);
   return r;
 }
 
-void Compare(const char* name, int rounds, const std::function<Result()>& library,
-             const std::function<Result()>& floor, double scale) {
+// Runs the rounds; `same`, when given, checks each round that both sides made the same lines.
+bool Compare(const char* name, int rounds, const std::function<Result()>& library,
+             const std::function<Result()>& floor, double scale,
+             const std::function<bool(const Result&, const Result&)>& same = {}) {
+  bool allSame = true;
   std::printf("%s\n%-6s %12s %12s %10s %16s %16s %10s %10s\n", name, "round", "library ms", "SQL ms", "ratio",
               "library total", "SQL total", "lib rows", "SQL rows");
   const double median = bench::CompareRounds<Result>(
       rounds, library, floor, [&](int round, const Result& lib, const Result& sql, double ratio) {
         std::printf("%-6d %12.1f %12.1f %9.2fx %16.2f %16.2f %10lld %10lld\n", round, lib.ms, sql.ms, ratio,
                     lib.total, sql.total / scale, lib.rows, sql.rows);
+        if (same) allSame = same(lib, sql) && allSame;
       });
-  std::printf("median ratio %.2fx\n\n", median);
+  std::printf("median ratio %.2fx\n", median);
+  if (same && allSame) std::printf("both sides made the same lines, line by line, in every round\n");
+  std::printf("\n");
+  return allSame;
 }
 
 }  // namespace
@@ -214,7 +375,8 @@ int main(int argc, char** argv) {
   const std::uint32_t lines = args.second;
   const int rounds = args.rounds;
   const std::string only = argc > 5 ? argv[5] : "";
-  bench::OpenKeptCompany(args, "stock.ready", [&] { Generate(items, lines); });
+  if (!std::filesystem::exists(args.company / "stock-sales.ready")) std::filesystem::remove_all(args.company);
+  bench::OpenKeptCompany(args, "stock-sales.ready", [&] { Generate(items, lines); });
   const std::filesystem::path db = args.company / data::Company::kDatabaseName;
   char title[160];
   std::snprintf(title, sizeof title, "stock status: %u items, %u stock rows", items, items * 3);
@@ -223,13 +385,12 @@ int main(int argc, char** argv) {
     Compare(
         title, rounds, RunStatus, [&] { return RunStatusFloor(db); }, 10000.0);
   std::snprintf(title, sizeof title, "ranking: %u items, %u ticket lines", items, lines);
-  if (only != "status")
-    Compare(
-        title, rounds, RunRanking,
-        [&] {
-          return RunFloor(db, {kRankingSalesSql, kRankingPriceSql}, 1);
-        },
-        10000.0);
+  if (only != "status" &&
+      !Compare(
+          title, rounds, RunRanking, [&] { return RunRankingFloor(db); }, 1.0,
+          [](const Result& lib, const Result& hand) { return SameRanking(lib.lines, hand.lines); })) {
+    return 1;
+  }
   data::Company::Close();
   return 0;
 }

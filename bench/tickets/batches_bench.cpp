@@ -1,13 +1,13 @@
 // Posting and the batch list on large ticket files.
 //
-//   batches_bench [folder] [rounds] [posting]
+//   batches_bench [folder] [rounds] [posting [lines]]
 //     (default: a fresh folder under the system's temporary folder, removed after; 5 rounds; with
-//      "posting" the batch list is left out)
+//      "posting" the batch list is left out; posting at 10,000 and 100,000 lines, or at `lines`)
 //
-// posting: a batch of 1,000 tickets with 10,000 lines (100 items, FIFO, each item with 20 cost
-// layers) is posted through the posting engine, against a baseline doing the same file work without
-// the rules (bench/common/posting_company.h). The two runs alternate which goes first; each runs on
-// a fresh copy.
+// posting: a batch of tickets of 10 lines each (100 items, FIFO, each item with 20 cost layers) is
+// posted through the posting engine, against the same posting written directly on SQLite
+// (bench/common/posting_company.h). The two runs alternate which goes first; each runs on a fresh
+// copy of the company, and after each round both copies must hold the same tables row for row.
 // batch list: BrowseINBatch opened (through the scripted driver, no display) over 100,000 unposted
 // tickets in 100 batches, the first page shown, then closed.
 #include <unistd.h>
@@ -47,37 +47,51 @@ int main(int argc, char** argv) {
   const int rounds = bench::IntArg(argc, argv, 2, 5);
   const bool postingOnly = argc > 3 && std::string(argv[3]) == "posting";
 
-  // --- posting 10,000 lines ---
-  const auto master = base / "posting";
-  // Made afresh each run: generating into a kept one would add another 10,000 lines to its batch.
-  std::filesystem::remove_all(master);
-  bench::OpenCompany(master);
-  bench::GeneratePostingCompany(1000, 10, 1);
-  data::Company::Close();
-  std::vector<double> post, baseline, postCpu, baselineCpu;
-  for (int round = 0; round < rounds; ++round) {
-    const auto copyA = base / "a";
-    const auto copyB = base / "b";
-    bench::CopyCompanyFiles(master, copyA);
-    bench::CopyCompanyFiles(master, copyB);
-    bench::Alternate(
-        round,
-        [&] {
-          const bench::Times t = bench::PostOnce(copyA, 10000);
-          post.push_back(t.wall);
-          postCpu.push_back(t.cpu);
-        },
-        [&] {
-          const bench::Times t = bench::PostingBaselineOnce(copyB);
-          baseline.push_back(t.wall);
-          baselineCpu.push_back(t.cpu);
-        });
+  // --- posting ---
+  std::vector<int> sizes = {10000, 100000};
+  if (postingOnly && argc > 4) sizes = {bench::IntArg(argc, argv, 4, 10000)};
+  for (const int lines : sizes) {
+    const auto master = base / "posting";
+    // Made afresh each run: generating into a kept one would add more lines to its batch.
+    std::filesystem::remove_all(master);
+    bench::OpenCompany(master);
+    bench::GeneratePostingCompany(lines / 10, 10, 1);
+    data::Company::Close();
+    std::vector<double> post, floor, postCpu, floorCpu;
+    bool same = true;
+    for (int round = 0; round < rounds; ++round) {
+      const auto copyA = base / "a";
+      const auto copyB = base / "b";
+      bench::CopyCompanyFiles(master, copyA);
+      bench::CopyCompanyFiles(master, copyB);
+      bench::Alternate(
+          round,
+          [&] {
+            const bench::Times t = bench::PostOnce(copyA, lines);
+            post.push_back(t.wall);
+            postCpu.push_back(t.cpu);
+          },
+          [&] {
+            const bench::Times t = bench::PostingFloorOnce(copyB);
+            floor.push_back(t.wall);
+            floorCpu.push_back(t.cpu);
+          });
+      std::printf("round %d: posting %.1f ms, floor %.1f ms\n", round + 1, post.back(), floor.back());
+      same = bench::SameTables(copyA, copyB) && same;
+    }
+    auto perLine = [&](const std::vector<double>& ms) {
+      std::vector<double> out;
+      for (const double v : ms) out.push_back(v * 1000.0 / lines);
+      return bench::Range(out);
+    };
+    std::printf("posting %d lines, %d rounds: %s us a line, floor %s us a line (wall)\n", lines, rounds,
+                perLine(post).c_str(), perLine(floor).c_str());
+    bench::PrintSummary(post, floor, postCpu, floorCpu);
+    if (!same) {
+      std::printf("the two sides left different tables\n");
+      return 1;
+    }
   }
-  // Microseconds a line (10,000 lines).
-  std::vector<double> perLine;
-  for (const double ms : post) perLine.push_back(ms * 1000.0 / 10000.0);
-  std::printf("posting 10000 lines, %d rounds: %s us a line (wall)\n", rounds, bench::Range(perLine).c_str());
-  bench::PrintSummary(post, baseline, postCpu, baselineCpu);
   if (postingOnly) {
     if (own) std::filesystem::remove_all(base);
     return 0;

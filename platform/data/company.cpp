@@ -589,6 +589,8 @@ Connection* ThreadConnectionFor(const FileSchema& schema, Where where) {
     DamagedFailure(where);
     return nullptr;
   }
+  // Bringing a table up to date may rewrite its rows.
+  if (c->held().Active()) c->held().Clear();
   if (c->EnsureTable(schema) != Status::kOk) {
     ErrorState e = LastError();
     e.action = std::string(where.action);

@@ -1,7 +1,9 @@
 #include "platform/data/db.h"
 
+#include <algorithm>
 #include <atomic>
 
+#include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/connection.h"
 #ifdef PLR_DATA_POSTGRES
 #include "platform/data/postgres/connection.h"
@@ -193,6 +195,153 @@ void Connection::PopCounters(bool keep) {
   if (counters_.empty()) return;
   if (keep && counters_.size() > 1) counters_[counters_.size() - 2] = std::move(counters_.back());
   counters_.pop_back();
+}
+
+// --- rows held in a writing transaction ---
+
+void HeldRows::AppendKeyBytes(const Cell& cell, std::string_view text, std::string& out) {
+  out.push_back(static_cast<char>(cell.type));
+  if (cell.type == kTypeText) {
+    const auto n = static_cast<std::uint32_t>(text.size());
+    out.append(reinterpret_cast<const char*>(&n), sizeof n);
+    out.append(text);
+  } else if (cell.type != kTypeNull) {
+    out.append(reinterpret_cast<const char*>(&cell.bits), sizeof cell.bits);
+  }
+}
+
+void HeldRows::KeyBytes(const FileSchema& schema, const std::vector<int>& fields, const void* record,
+                        std::string& out, std::string& text) {
+  out.clear();
+  text.clear();
+  for (const int f : fields) {
+    Cell cell;
+    sqlite::FieldCell(schema.fields[static_cast<std::size_t>(f)], record, cell, text);
+    AppendKeyBytes(cell, cell.type == kTypeText ? cell.Text(text) : std::string_view(), out);
+  }
+}
+
+const std::string& HeldRows::Table::BytesOf(const KeyIndex& key, std::size_t slot) {
+  KeyBytes(*schema, key.fields, records[slot].get(), bytes_, text_);
+  return bytes_;
+}
+
+namespace {
+
+// Whether the key is made of none of the fields whose bits are set.
+bool Untouched(const HeldRows::Table::KeyIndex& key, const std::vector<std::uint64_t>* changed) {
+  if (changed == nullptr) return false;
+  for (const int f : key.fields) {
+    const auto i = static_cast<std::size_t>(f);
+    if (((*changed)[i / 64] >> (i % 64) & 1) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void HeldRows::Table::Unkey(std::size_t slot, const std::vector<std::uint64_t>* changed) {
+  for (KeyIndex& k : keys) {
+    if (Untouched(k, changed)) continue;
+    auto it = k.rows.find(BytesOf(k, slot));
+    if (it != k.rows.end() && it->second == rowIds[slot]) k.rows.erase(it);
+  }
+}
+
+void HeldRows::Table::Key(std::size_t slot, const std::vector<std::uint64_t>* changed) {
+  for (KeyIndex& k : keys) {
+    if (!Untouched(k, changed)) k.rows.insert_or_assign(BytesOf(k, slot), rowIds[slot]);
+  }
+}
+
+void HeldRows::Table::Put(std::int64_t rowId, const void* record, const std::vector<std::uint64_t>* changed) {
+  auto it = slotOf.find(rowId);
+  std::size_t slot = 0;
+  if (it != slotOf.end()) {
+    slot = it->second;
+    Unkey(slot, changed);
+  } else {
+    changed = nullptr;
+    if (rowIds.size() >= kMaxRows) Clear();
+    slot = rowIds.size();
+    rowIds.push_back(rowId);
+    if (records.size() <= slot) records.push_back(schema->makeRecord());
+    slotOf.emplace(rowId, static_cast<std::uint32_t>(slot));
+  }
+  schema->copyRecord(records[slot].get(), record);
+  Key(slot, changed);
+}
+
+void HeldRows::Table::Drop(std::int64_t rowId) {
+  auto it = slotOf.find(rowId);
+  if (it == slotOf.end()) return;
+  const std::size_t slot = it->second;
+  Unkey(slot, nullptr);
+  slotOf.erase(it);
+  const std::size_t last = rowIds.size() - 1;
+  if (slot != last) {
+    // The last row takes the slot; the dropped row's record is kept for reuse.
+    std::swap(records[slot], records[last]);
+    rowIds[slot] = rowIds[last];
+    slotOf[rowIds[slot]] = static_cast<std::uint32_t>(slot);
+  }
+  rowIds.pop_back();
+}
+
+std::int64_t HeldRows::Table::Find(const std::vector<int>& fields, const std::string& bytes) {
+  auto k = std::find_if(keys.begin(), keys.end(), [&](const KeyIndex& i) { return i.fields == fields; });
+  if (k == keys.end()) {
+    keys.push_back({fields, {}});
+    k = keys.end() - 1;
+    for (std::size_t slot = 0; slot < rowIds.size(); ++slot)
+      k->rows.insert_or_assign(BytesOf(*k, slot), rowIds[slot]);
+  }
+  auto it = k->rows.find(bytes);
+  return it == k->rows.end() ? 0 : it->second;
+}
+
+void HeldRows::Table::Clear() {
+  rowIds.clear();
+  slotOf.clear();
+  for (KeyIndex& k : keys) k.rows.clear();
+}
+
+namespace {
+// Epochs are unique in the process, so that a file manager never takes another connection's rows
+// (made later at the same address) for those it kept a pointer to.
+std::atomic<std::uint64_t> heldEpochs{1};
+}  // namespace
+
+void HeldRows::Begin() {
+  tables_.clear();
+  active_ = true;
+  epoch_ = ++heldEpochs;
+}
+
+void HeldRows::End() {
+  tables_.clear();
+  active_ = false;
+  epoch_ = ++heldEpochs;
+}
+
+void HeldRows::Clear() {
+  tables_.clear();
+  epoch_ = ++heldEpochs;
+}
+
+HeldRows::Table* HeldRows::Of(const FileSchema& schema) {
+  if (!active_) return nullptr;
+  Table& t = tables_[schema.table];
+  // Rows are held as records of one schema: another one of the same table (an alias) takes the
+  // table over, and what was held goes.
+  if (t.schema != nullptr && t.schema != &schema) {
+    t.Clear();
+    t.keys.clear();
+    t.records.clear();
+    t.schema = nullptr;
+  }
+  if (t.schema == nullptr) t.schema = &schema;
+  return &t;
 }
 
 std::string Location::Describe() const {

@@ -211,6 +211,79 @@ inline constexpr std::chrono::seconds kDefaultServerTimeout{120};
 // The longest schema name a database server keeps (longer names are cut by the server).
 inline constexpr std::size_t kMaxSchemaBytes = 63;
 
+// Rows of the files as this connection last read or wrote them in its writing transaction (a
+// Transaction's outermost level). While that transaction lasts no other connection writes to the
+// company (writers follow each other: the embedded engine's write lock, the company's lock on the
+// server), so a row held here is the row as stored until this connection writes it; every write of a
+// file manager puts the row it leaves here or drops it. File managers answer a reget, or a fetch by a
+// unique key, from here rather than reading the row again, and write only the columns whose values
+// differ from it. A row is held as a record of its file (what reading it gives). Nothing is held
+// outside a writing transaction; everything is dropped when it ends and when any level of it rolls
+// back, and a table's rows are dropped together when it holds many.
+class HeldRows {
+ public:
+  struct Table {
+    const FileSchema* schema = nullptr;
+    std::vector<std::shared_ptr<void>> records;              // a record per slot (more are kept for reuse)
+    std::vector<std::int64_t> rowIds;                        // the row of each slot in use
+    std::unordered_map<std::int64_t, std::uint32_t> slotOf;  // row id -> slot
+    // Unique keys fetched by so far in the transaction (by the fields they are made of): their stored
+    // values, as AppendKeyBytes makes them, to the row id. Made on first use from the rows held, then
+    // kept up to date.
+    struct KeyIndex {
+      std::vector<int> fields;
+      std::unordered_map<std::string, std::int64_t> rows;
+    };
+    std::vector<KeyIndex> keys;
+
+    // The record of a held row; nullptr when the row is not held.
+    const void* Row(std::int64_t rowId) const {
+      auto it = slotOf.find(rowId);
+      return it == slotOf.end() ? nullptr : records[it->second].get();
+    }
+    // Holds a copy of `record` as row `rowId`. `changed`, when given, has a bit set for each field
+    // (by number) in which the record may differ from the row held.
+    void Put(std::int64_t rowId, const void* record, const std::vector<std::uint64_t>* changed = nullptr);
+    void Drop(std::int64_t rowId);
+    // The row id of the held row whose unique key of `fields` holds `bytes`; 0 when none is held.
+    std::int64_t Find(const std::vector<int>& fields, const std::string& bytes);
+    void Clear();
+
+   private:
+    const std::string& BytesOf(const KeyIndex& key, std::size_t slot);
+    void Unkey(std::size_t slot, const std::vector<std::uint64_t>* changed);
+    void Key(std::size_t slot, const std::vector<std::uint64_t>* changed);
+    std::string bytes_, text_;  // key bytes being made
+  };
+
+  // Most rows held of one table: beyond it its rows are dropped together.
+  static constexpr std::size_t kMaxRows = 4096;
+
+  bool Active() const { return active_; }
+  // A number, unique in the process, that changes whenever held rows may have been dropped wholesale
+  // (transaction start, end, rollback), so that a file manager may keep a pointer to its table
+  // between calls.
+  std::uint64_t Epoch() const { return epoch_; }
+  void Begin();
+  void End();
+  // Drops every row held (a level of the transaction rolled back, a table's layout changed).
+  void Clear();
+  // The rows held of the table of `schema`; nullptr outside a writing transaction.
+  Table* Of(const FileSchema& schema);
+
+  // The bytes a stored value makes (its type, and its number or its length and text), by which held
+  // rows are found by key: equal bytes are equal stored values.
+  static void AppendKeyBytes(const Cell& cell, std::string_view text, std::string& out);
+  // The key bytes of the fields `fields` of a record (`text` is scratch room).
+  static void KeyBytes(const FileSchema& schema, const std::vector<int>& fields, const void* record,
+                       std::string& out, std::string& text);
+
+ private:
+  bool active_ = false;
+  std::uint64_t epoch_ = 0;
+  std::unordered_map<std::string, Table> tables_;
+};
+
 // Where a company's files live.
 struct Location {
   enum class Kind : std::uint8_t { kEmbedded, kServer };
@@ -333,6 +406,9 @@ class Connection {
   void PushCounters();
   void PopCounters(bool keep);
 
+  // Rows held in the writing transaction (see HeldRows).
+  HeldRows& held() { return held_; }
+
  protected:
   // Compiles `sql` into a cursor kept for reuse; on failure `out` is empty.
   virtual int Compile(const std::string& sql, std::unique_ptr<Cursor>& out) = 0;
@@ -350,6 +426,7 @@ class Connection {
   std::unordered_set<const FileSchema*> ensured_;
   int transactionDepth_ = 0;
   std::vector<AutoCounters> counters_;
+  HeldRows held_;
   std::uint64_t writes_ = 0;
   long long busyMs_ = -1;
 };

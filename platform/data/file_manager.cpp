@@ -1,7 +1,13 @@
 #include "platform/data/file_manager.h"
 
 #include <algorithm>
+#include <bit>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
+#include <variant>
 
 #include "platform/core/text.h"
 #include "platform/data/db.h"
@@ -62,17 +68,10 @@ std::vector<OrderPart> KeyParts(const FileSchema& s, const KeyDef& k, bool withR
   return parts;
 }
 
-// Reads the field columns (1..n) of the current result row into the record. A value that does not
-// fit its field (another program's or a damaged page's) leaves the field cleared and makes the read
-// a file error naming the field and the row (column 0); the other fields are read.
-Status ReadFields(const FileSchema& s, const db::Cursor& st, void* record, Where where) {
-  const FieldDef* bad = nullptr;
-  for (std::size_t i = 0; i < s.fields.size(); ++i) {
-    if (!ColumnToField(st, static_cast<int>(i + 1), s.fields[i], record) && bad == nullptr)
-      bad = &s.fields[i];
-  }
-  if (bad == nullptr) return Status::kOk;
-  return BadValueFailure(s.prefix + ":" + bad->name, st.ColumnInt64(0), where);
+// After a write the engine refused: some failures end the whole transaction on the embedded engine,
+// so nothing held is trusted any more.
+void ForgetHeld(Connection& c) {
+  if (c.held().Active()) c.held().Clear();
 }
 
 bool AutoNumberIndexed(const FileSchema& s) {
@@ -126,6 +125,23 @@ Status FileManager::FetchImpl(int k, const std::vector<core::Value>* values, boo
     const Status r = FaultPlan::Fail(*fault, label_, kGetting);
     return report ? Report(r) : r;
   }
+  // A row held in the writing transaction whose unique key holds the buffer's values is the row
+  // the statement would read.
+  if (values == nullptr && key.unique()) {
+    if (HeldRows::Table* held = Held(c)) {
+      // A real compares as a number (0 equals -0), not as its bits: such keys are read from the file.
+      bool exact = true;
+      for (const int f : key.fieldIndexes)
+        exact = exact && StorageOf(s.fields[static_cast<std::size_t>(f)]) != Storage::kReal;
+      if (exact) {
+        HeldRows::KeyBytes(s, key.fieldIndexes, buffer_, keyBytes_, rowText_);
+        if (const std::int64_t rowId = held->Find(key.fieldIndexes, keyBytes_); rowId != 0) {
+          TakeHeld(*held, rowId);
+          return Status::kOk;
+        }
+      }
+    }
+  }
   Statement st;
   int rc = c->Prepare(
       {&s, Code(kOpFetch, static_cast<std::uint64_t>(k))},
@@ -151,8 +167,7 @@ Status FileManager::FetchImpl(int k, const std::vector<core::Value>* values, boo
   }
   Status result;
   if (rc == kRow) {
-    currentRowId_ = st->ColumnInt64(0);
-    const Status read = ReadFields(s, *st, buffer_, {label_, kGetting});
+    const Status read = TakeRow(c, *st, kGetting);
     return report ? Report(read) : read;
   }
   if (rc == kDone) {
@@ -196,7 +211,7 @@ Status FileManager::TryFetchComposite(std::string_view key, std::string_view pad
 // --- sequential reads ---
 
 Status FileManager::SetOrder(std::string_view key) {
-  DropAhead();
+  NewWalk();
   key_ = KeyOf(key);
   mode_ = Mode::kKey;
   at_ = At::kBoth;
@@ -209,7 +224,7 @@ Status FileManager::SetOrder(std::string_view key) {
 
 Status FileManager::SetPosition(std::string_view key, int components, int prefix) {
   key_ = KeyOf(key);
-  DropAhead();
+  NewWalk();
   const KeyDef& k = schema_->keys[static_cast<std::size_t>(key_)];
   const int n = static_cast<int>(k.parts.size());
   if (components < 0 || components > n) components = n;
@@ -236,7 +251,7 @@ Status FileManager::SetPosition(std::string_view key, int components, int prefix
 }
 
 Status FileManager::SetFileOrder() {
-  DropAhead();
+  NewWalk();
   mode_ = Mode::kFile;
   at_ = At::kBoth;
   key_ = -1;
@@ -252,13 +267,26 @@ void FileManager::DropAhead() {
   ahead_.batch = 0;
 }
 
-// Hands out the next row read ahead: into the buffer, and the position moves onto it.
-Status FileManager::TakeAhead() {
+void FileManager::NewWalk() {
+  if (ahead_.taken > 0) ahead_.lastWalk = ahead_.taken;
+  ahead_.taken = 0;
+  DropAhead();
+}
+
+// Hands out the next row read ahead: into the buffer, and the position moves onto it. A row read in
+// the connection's writing transaction is held (see HeldRows).
+Status FileManager::TakeAhead(Connection* c) {
   const std::size_t r = ahead_.next++;
+  ++ahead_.taken;
   const std::size_t fields = ahead_.decode.size();
   const FieldDef* bad =
       SetFromCells(ahead_.decode.data(), &ahead_.cells[r * fields], fields, ahead_.text, buffer_);
   currentRowId_ = ahead_.rowIds[r];
+  if (ahead_.held != 0 && bad == nullptr) {
+    if (HeldRows::Table* held = Held(c); held != nullptr && c->held().Epoch() == ahead_.held) {
+      held->Put(currentRowId_, buffer_);
+    }
+  }
   positionRowId_ = currentRowId_;
   if (mode_ == Mode::kKey) {
     const std::size_t n = schema_->keys[static_cast<std::size_t>(key_)].parts.size();
@@ -287,7 +315,7 @@ Status FileManager::Seek(bool forward, bool report) {
   if (ahead_.count > 0 && ahead_.forward == forward && ahead_.connection == c &&
       ahead_.generation == c->generation() && ahead_.writes == c->writes()) {
     if (ahead_.next < ahead_.count) {
-      const Status read = TakeAhead();
+      const Status read = TakeAhead(c);
       return report ? Report(read) : read;
     }
     if (ahead_.ended) {
@@ -297,10 +325,13 @@ Status FileManager::Seek(bool forward, bool report) {
       return Failure(Status::kEndOfFile, {label_, kReading});
     }
   }
-  // The next batch: one row at first (a walk often stops there, and then nothing was read in vain),
-  // growing fourfold as the walk goes on.
+  // The next batch: at first one row more than the manager's last walk handed out (one row when there
+  // was none: a walk often stops there, and then nothing was read in vain), so that a walk as long
+  // as the last one (the lines of one ticket after another's) is one statement; growing fourfold as
+  // the walk goes on.
   const bool continuing = ahead_.count > 0 && ahead_.forward == forward;
-  ahead_.batch = continuing ? std::min<std::size_t>(ahead_.batch * 4, 256) : 1;
+  ahead_.batch = continuing ? std::min<std::size_t>(ahead_.batch * 4, 256)
+                            : std::min<std::size_t>(ahead_.lastWalk + 1, 256);
   ahead_.count = ahead_.next = 0;
   ahead_.forward = forward;
 
@@ -360,8 +391,7 @@ Status FileManager::Seek(bool forward, bool report) {
   if (rc == kOk) {
     st->BindInt64(limitParam, static_cast<std::int64_t>(ahead_.batch));
     const KeyDef* key = mode_ == Mode::kKey ? &s.keys[static_cast<std::size_t>(key_)] : nullptr;
-    ahead_.decode.clear();
-    for (const FieldDef& f : s.fields) ahead_.decode.push_back(sqlite::CellDecodeOf(f));
+    if (ahead_.decode.empty()) ahead_.decode = Plan();
     ahead_.keyValues.clear();
     ahead_.cells.clear();
     ahead_.text.clear();
@@ -380,7 +410,8 @@ Status FileManager::Seek(bool forward, bool report) {
     ahead_.connection = c;
     ahead_.generation = c->generation();
     ahead_.writes = c->writes();
-    const Status read = TakeAhead();
+    ahead_.held = c->held().Active() ? c->held().Epoch() : 0;
+    const Status read = TakeAhead(c);
     return report ? Report(read) : read;
   }
   DropAhead();
@@ -669,9 +700,11 @@ Status FileManager::InsertImpl(bool report) {
     c->NoteWrite();
     currentRowId_ = c->LastInsertRowId();
     primedNumber_ = 0;
+    if (HeldRows::Table* held = Held(c)) held->Drop(currentRowId_);
     return Status::kOk;
   }
   Status r = c->Fail(rc, {label_, kInserting});
+  ForgetHeld(*c);
   if (r == Status::kDuplicateKey) {
     st = Statement();
     r = DuplicateKey(0, kInserting);
@@ -686,6 +719,41 @@ Status FileManager::TryInsert() {
   return InsertImpl(false);
 }
 
+namespace {
+
+// Whether a cell holds the stored value `v` (as EncodeField makes it), bit for bit.
+bool CellHolds(const Cell& cell, const std::string& text, const core::Value& v) {
+  switch (cell.type) {
+    case kTypeInteger:
+      return std::holds_alternative<std::int64_t>(v) && std::get<std::int64_t>(v) == cell.Int();
+    case kTypeFloat:
+      return std::holds_alternative<double>(v) &&
+             std::bit_cast<std::uint64_t>(std::get<double>(v)) == cell.bits;
+    case kTypeText:
+      return std::holds_alternative<std::string>(v) && std::get<std::string>(v) == cell.Text(text);
+    default:
+      return std::holds_alternative<std::monostate>(v);
+  }
+}
+
+// An address standing for one set of a file's columns (bits by field number), the same for the life
+// of the process: the key of the cached statement of an update that sets those columns. A file is
+// updated through few such sets.
+const void* ColumnSetOwner(const FileSchema& s, const std::vector<std::uint64_t>& bits) {
+  static std::mutex mu;
+  static std::map<std::pair<const FileSchema*, std::vector<std::uint64_t>>, std::unique_ptr<char>> sets;
+  std::lock_guard lock(mu);
+  std::unique_ptr<char>& owner = sets[{&s, bits}];
+  if (!owner) owner = std::make_unique<char>();
+  return owner.get();
+}
+
+}  // namespace
+
+// Writes the columns whose values differ from the row as stored: as held by the connection in its
+// writing transaction, or as `asRead` holds it (whose check then makes sure the row is still so).
+// Other columns keep their values, and so do their index entries. Without either, every column is
+// written. A held row that nothing changed is not written at all.
 Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
   const FileSchema& s = *schema_;
   const std::int64_t rowId = asRead != nullptr ? asRead->rowId_ : currentRowId_;
@@ -700,28 +768,79 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
     return report ? Report(r) : r;
   }
   const std::size_t n = s.fields.size();
+  HeldRows::Table* held = Held(c);
+  const void* stored = held != nullptr && asRead == nullptr ? held->Row(rowId) : nullptr;
+  const bool image = asRead != nullptr && asRead->values_.size() == n;
+  row_.resize(n);
+  rowText_.clear();
+  changed_.assign((n + 63) / 64, 0);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const FieldDef& f = s.fields[i];
+    bool same = false;
+    if (stored != nullptr && f.same) {
+      same = f.same(buffer_, stored);
+    } else if (stored != nullptr) {
+      Cell was;
+      FieldCell(f, stored, was, keyBytes_);
+      FieldCell(f, buffer_, row_[i], rowText_);
+      same = SameCell(row_[i], rowText_, was, keyBytes_);
+    } else if (image) {
+      FieldCell(f, buffer_, row_[i], rowText_);
+      same = CellHolds(row_[i], rowText_, asRead->values_[i]);
+    }
+    if (!same) {
+      changed_[i / 64] |= std::uint64_t{1} << (i % 64);
+      ++count;
+    }
+  }
+  if (count == 0 && stored != nullptr) {
+    currentRowId_ = rowId;
+    return Status::kOk;
+  }
+  // Every column when nothing is known of the row as stored, or when nothing changed since it was
+  // read (the check still runs).
+  const bool all = count == 0 || count == n;
+  const void* owner = &s;
+  if (!all) {
+    if (changed_ != lastSet_) {
+      lastSet_ = changed_;
+      lastSetOwner_ = ColumnSetOwner(s, changed_);
+    }
+    owner = lastSetOwner_;
+  }
+  auto sets = [&](std::size_t i) { return all || (changed_[i / 64] >> (i % 64) & 1) != 0; };
   Statement st;
   int rc = c->Prepare(
-      {&s, Code(asRead != nullptr ? kOpUpdateIf : kOpUpdate)},
+      {owner, Code(asRead != nullptr ? kOpUpdateIf : kOpUpdate)},
       [&] {
         std::string sql = "UPDATE " + Quote(s.table) + " SET ";
-        for (std::size_t i = 0; i < n; ++i)
-          sql += (i ? ", " : "") + Quote(s.fields[i].name) + " = ?" + std::to_string(i + 1);
-        sql += " WHERE rowid = ?" + std::to_string(n + 1);
+        int p = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+          if (!sets(i)) continue;
+          sql += p > 0 ? ", " : "";
+          sql += Quote(s.fields[i].name) + " = ?" + std::to_string(++p);
+        }
+        ++p;
+        sql += " WHERE rowid = ?" + std::to_string(p);
         if (asRead != nullptr) {
-          for (std::size_t i = 0; i < n; ++i)
-            sql += " AND " + Quote(s.fields[i].name) + " IS ?" + std::to_string(n + 2 + i);
+          for (std::size_t i = 0; i < n; ++i) {
+            ++p;
+            sql += " AND " + Quote(s.fields[i].name) + " IS ?" + std::to_string(p);
+          }
         }
         return sql;
       },
       st);
   if (rc == kOk) {
-    for (std::size_t i = 0; i < n; ++i) BindField(*st, static_cast<int>(i + 1), s.fields[i], buffer_);
-    st->BindInt64(static_cast<int>(n + 1), rowId);
+    int p = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (sets(i)) BindField(*st, ++p, s.fields[i], buffer_);
+    }
+    st->BindInt64(++p, rowId);
     if (asRead != nullptr) {
-      for (std::size_t i = 0; i < n && i < asRead->values_.size(); ++i) {
-        BindStored(*st, static_cast<int>(n + 2 + i), asRead->values_[i]);
-      }
+      for (std::size_t i = 0; i < n && i < asRead->values_.size(); ++i)
+        BindStored(*st, ++p, asRead->values_[i]);
     }
     rc = st->Step();
   }
@@ -730,8 +849,11 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
     c->NoteWrite();
     if (c->Changes() > 0) {
       currentRowId_ = rowId;
+      // The row now reads as the buffer.
+      if (held != nullptr) held->Put(rowId, buffer_, stored != nullptr ? &changed_ : nullptr);
       return Status::kOk;
     }
+    if (held != nullptr) held->Drop(rowId);
     // Nothing matched: the row is gone, or (with a check) another user changed it.
     Statement probe;
     bool exists = false;
@@ -745,6 +867,7 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
     r = Failure(exists ? Status::kChanged : Status::kNotFound, {label_, kSaving});
   } else {
     r = c->Fail(rc, {label_, kSaving});
+    ForgetHeld(*c);
     if (r == Status::kDuplicateKey) {
       st = Statement();
       r = DuplicateKey(rowId, kSaving);
@@ -789,11 +912,13 @@ Status FileManager::DeleteImpl(bool report) {
   if (rc == kDone) {
     c->NoteWrite();
     const bool deleted = c->Changes() > 0;
+    if (HeldRows::Table* held = Held(c)) held->Drop(currentRowId_);
     currentRowId_ = 0;
     if (deleted) return Status::kOk;
     r = Failure(Status::kNotFound, {label_, kDeleting});
   } else {
     r = c->Fail(rc, {label_, kDeleting});
+    ForgetHeld(*c);
   }
   return report ? Report(r) : r;
 }
@@ -832,6 +957,10 @@ Status FileManager::Reget(std::int64_t rowId) {
   const FileSchema& s = *schema_;
   Connection* c = ThreadConnectionFor(s, {label_, kGetting});
   if (c == nullptr) return LastError().status();
+  if (HeldRows::Table* held = Held(c); held != nullptr && held->Row(rowId) != nullptr) {
+    TakeHeld(*held, rowId);
+    return Status::kOk;
+  }
   Statement st;
   int rc = c->Prepare(
       {&s, Code(kOpReget)},
@@ -840,12 +969,51 @@ Status FileManager::Reget(std::int64_t rowId) {
     st->BindInt64(1, rowId);
     rc = st->Step();
   }
-  if (rc == kRow) {
-    currentRowId_ = rowId;
-    return ReadFields(s, *st, buffer_, {label_, kGetting});
-  }
+  if (rc == kRow) return TakeRow(c, *st, kGetting);
   if (rc == kDone) return Failure(Status::kNotFound, {label_, kGetting});
   return c->Fail(rc, {label_, kGetting});
+}
+
+// --- rows as cells, and the rows held in a writing transaction ---
+
+const std::vector<CellDecode>& FileManager::Plan() {
+  if (plan_.empty()) {
+    plan_.reserve(schema_->fields.size());
+    for (const FieldDef& f : schema_->fields) plan_.push_back(CellDecodeOf(f));
+  }
+  return plan_;
+}
+
+HeldRows::Table* FileManager::Held(Connection* c) {
+  HeldRows& rows = c->held();
+  if (!rows.Active()) return nullptr;
+  if (held_.epoch == rows.Epoch() && held_.table->schema == held_.layout) return held_.table;
+  HeldRows::Table* t = rows.Of(*schema_);
+  held_.epoch = rows.Epoch();
+  held_.table = t;
+  held_.layout = t->schema;
+  return t;
+}
+
+void FileManager::TakeHeld(const HeldRows::Table& held, std::int64_t rowId) {
+  schema_->copyRecord(buffer_, held.Row(rowId));
+  currentRowId_ = rowId;
+}
+
+// A value that does not fit its field (another program's or a damaged page's) leaves the field
+// cleared and makes the read a file error naming the field and the row; the other fields are read.
+Status FileManager::TakeRow(Connection* c, const Cursor& st, const char* action) {
+  const std::size_t n = schema_->fields.size();
+  row_.clear();
+  rowText_.clear();
+  st.AppendCells(1, static_cast<int>(n), row_, rowText_);
+  currentRowId_ = st.ColumnInt64(0);
+  const FieldDef* bad = SetFromCells(Plan().data(), row_.data(), n, rowText_, buffer_);
+  if (bad != nullptr) {
+    return BadValueFailure(schema_->prefix + ":" + bad->name, currentRowId_, {label_, action});
+  }
+  if (HeldRows::Table* held = Held(c)) held->Put(currentRowId_, buffer_);
+  return Status::kOk;
 }
 
 }  // namespace plr::data

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/core/value.h"
+#include "platform/data/db.h"
 #include "platform/data/schema.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/status.h"
@@ -84,7 +85,8 @@ class FileManager {
 
   // --- keyed reads ---
   // Reads the row whose key components equal the values in the buffer (for a key with duplicates,
-  // the first in key order). kNotFound leaves the buffer as it was.
+  // the first in key order). kNotFound leaves the buffer as it was. In a writing transaction a row
+  // the connection holds is taken from there by a unique key (db::HeldRows), as by Reget.
   Status Fetch(std::string_view key);
   Status TryFetch(std::string_view key);
   // Reads by one composite value: the text of the key's components padded to their widths and
@@ -109,8 +111,9 @@ class FileManager {
   // Reads the next / previous row from the position into the buffer. At either end: kEndOfFile,
   // the buffer unchanged, and the position stays at that end (a Next after Previous ran past the
   // first row reads the first row again).
-  // Rows are read ahead in growing batches (1, 4, 16, 64, then 256 rows), so a walk costs one statement
-  // per batch, not per row; no statement stays open between calls. The rows read ahead are dropped
+  // Rows are read ahead in growing batches (at first one row more than this manager's last walk
+  // handed out, one row the first time; then four times as many, up to 256), so a walk costs one
+  // statement per batch, not per row; no statement stays open between calls. The rows read ahead are dropped
   // when the position or direction changes and when this thread writes to any file; rows another
   // connection commits meanwhile are seen from the next batch on (as a view's stream sees them).
   Status Next();
@@ -130,12 +133,14 @@ class FileManager {
   Status Insert();
   Status TryInsert();
   // Writes the buffer over the current row (the row last read, inserted or reloaded). kEndOfFile
-  // when there is none, kNotFound when another user deleted it.
+  // when there is none, kNotFound when another user deleted it. In a writing transaction only the
+  // columns that differ from the row as the connection holds it are written (db::HeldRows).
   Status Update();
   Status TryUpdate();
   // Like Update, but only when the stored row still equals `asRead` (taken with Snapshot() when the
   // record was read): otherwise kChanged (another user changed it) or kNotFound (deleted); nothing
-  // is written then. The check and the write are one atomic statement.
+  // is written then. The check and the write are one atomic statement, which sets the columns that
+  // differ from `asRead`.
   Status UpdateIfUnchanged(const RecordImage& asRead);
   Status TryUpdateIfUnchanged(const RecordImage& asRead);
   // Deletes the current row. kEndOfFile when there is none.
@@ -183,8 +188,18 @@ class FileManager {
   Status DuplicateKey(std::int64_t exceptRowId, const char* action);
   int KeyOf(std::string_view key) const;
   void DropAhead();
-  Status
-  TakeAhead();  // the next row read ahead becomes the current one (a file error when it could not be read)
+  void NewWalk();  // a walk is positioned: drops what was read ahead, remembers how long the last one was
+  // The next row read ahead becomes the current one (a file error when it could not be read).
+  Status TakeAhead(db::Connection* c);
+  // How each field is read from a cell (worked out once).
+  const std::vector<sqlite::CellDecode>& Plan();
+  // The rows the connection holds of this file in its writing transaction; nullptr outside one.
+  db::HeldRows::Table* Held(db::Connection* c);
+  // Copies a held row into the buffer and makes it current.
+  void TakeHeld(const db::HeldRows::Table& held, std::int64_t rowId);
+  // Reads the fields of the statement's row (row id in column 0) into the buffer, makes it current
+  // and holds it when the connection holds rows.
+  Status TakeRow(db::Connection* c, const db::Cursor& st, const char* action);
 
   const FileSchema* schema_;
   void* buffer_;
@@ -211,11 +226,30 @@ class FileManager {
     std::vector<std::int64_t> rowIds;
     std::vector<core::Value> keyValues;
     std::size_t count = 0, next = 0, batch = 0;
+    std::size_t taken = 0;     // rows handed out since the walk was positioned
+    std::size_t lastWalk = 0;  // rows the last walk handed out (its first batch follows it)
     bool forward = true;
     bool ended = false;  // the batch was short: no row follows it
     const void* connection = nullptr;
     std::uint64_t generation = 0, writes = 0;
+    std::uint64_t held = 0;  // the held rows' epoch when the batch was read in a writing transaction
   } ahead_;
+
+  std::vector<sqlite::CellDecode> plan_;
+  // The held rows of the file last used (see Held).
+  struct {
+    std::uint64_t epoch = 0;
+    db::HeldRows::Table* table = nullptr;
+    const FileSchema* layout = nullptr;
+  } held_;
+  // A row being read or written, as cells; the key bytes of a fetch; the columns an update sets.
+  std::vector<sqlite::Cell> row_;
+  std::string rowText_;
+  std::string keyBytes_;
+  std::vector<std::uint64_t> changed_;
+  // The statement key of the last set of columns an update set.
+  std::vector<std::uint64_t> lastSet_;
+  const void* lastSetOwner_ = nullptr;
 
   std::int64_t currentRowId_ = 0;
   std::int64_t primedNumber_ = 0;

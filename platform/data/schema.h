@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -83,6 +84,8 @@ struct FieldDef {
   std::function<void(void* record, const core::Decimal& value)> setDecimal;  // decimals only
   std::function<double(const void* record)> getReal;
   std::function<void(void* record, double value)> setReal;
+  // Whether the field of two records would be stored alike (reals bit for bit; set by SchemaBuilder).
+  std::function<bool(const void* a, const void* b)> same;
   // Value a primed record starts with (FileManager::PrimeRecord); none = cleared.
   std::optional<core::Value> initial;
 
@@ -212,6 +215,22 @@ core::Value Get(const T& m) {
     return ToValue(m.str());
   }
 }
+// Whether two values of a member would be stored alike: texts and numbers equal (a decimal field
+// keeps a fixed number of places, a STRING is kept trimmed), reals bit for bit.
+template <class T>
+bool SameStored(const T& a, const T& b) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+  } else if constexpr (std::is_same_v<T, core::Date> || std::is_same_v<T, core::Time>) {
+    return a.value == b.value;
+  } else if constexpr (std::is_integral_v<T>) {
+    return a == b;
+  } else if constexpr (FieldTraits<T>::type == FieldType::kDecimal) {
+    return a.value() == b.value();
+  } else {
+    return a.str() == b.str();
+  }
+}
 template <class T>
 void Set(T& m, const core::Value& v) {
   if constexpr (std::is_same_v<T, core::Date> || std::is_same_v<T, core::Time>) {
@@ -282,6 +301,9 @@ class SchemaBuilder {
     f.get = [member](const void* r) { return detail::Get(static_cast<const R*>(r)->*member); };
     f.set = [member](void* r, const core::Value& v) { detail::Set(static_cast<R*>(r)->*member, v); };
     f.clear = [member](void* r) { static_cast<R*>(r)->*member = T{}; };
+    f.same = [member](const void* a, const void* b) {
+      return detail::SameStored(static_cast<const R*>(a)->*member, static_cast<const R*>(b)->*member);
+    };
     if constexpr (Tr::type == FieldType::kString || Tr::type == FieldType::kCString) {
       f.getText = [member](const void* r) -> std::string_view {
         return (static_cast<const R*>(r)->*member).str();

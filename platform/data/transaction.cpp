@@ -71,6 +71,7 @@ void Transaction::Start(std::chrono::milliseconds timeout) {
     return;
   }
   c->PushCounters();
+  if (depth == 0) c->held().Begin();
   ++depth;
   level_ = depth;
   active_ = true;
@@ -91,6 +92,7 @@ Status Transaction::Commit() {
     rc = fault ? db::kAbort : WriteAutoNumbers(*c);
     if (rc == db::kOk) rc = c->Exec("COMMIT");
     c->PopCounters(false);
+    c->held().End();
     if (rc != db::kOk) {
       std::string label;
       for (const auto& f : files_) label += (label.empty() ? "" : ", ") + f;
@@ -127,8 +129,11 @@ void Transaction::Rollback() {
   c->NoteWrite();
   c->PopCounters(false);
   if (level_ == 1) {
+    c->held().End();
     c->Exec("ROLLBACK");
   } else {
+    // The rows held may hold what the rolled back level wrote.
+    c->held().Clear();
     const std::string sp = Savepoint(level_ - 1);
     c->Exec("ROLLBACK TO " + sp + "; RELEASE " + sp);
   }

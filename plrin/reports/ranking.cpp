@@ -59,9 +59,23 @@ struct Ticket {
   int period = 0;
 };
 
+// What an item sold, as the fields store it: units at 4 places, the revenue at 2 places (its sum
+// rounded half away from zero at each line) held at 4. Added as integers, without a Decimal per line.
 struct Sales {
-  Decimal units, revenue;
+  __int128 units = 0, revenue = 0;
+  bool any = false;  // a line was added
 };
+
+// The stored integer of a DECIMAL(d,4) field (a Dec keeps its value at exactly its places).
+template <int D>
+__int128 Scaled4(const core::Dec<D, 4>& v) {
+  return v.value().mantissa();
+}
+
+// A sum at 4 places rounded half away from zero to 2 places, still at 4.
+__int128 RoundTo2(__int128 v) {
+  return (v >= 0 ? (v + 50) / 100 : -((50 - v) / 100)) * 100;
+}
 
 // Item ids looked up by the text of a row's field without a copy of it.
 struct IdHash {
@@ -283,8 +297,8 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
           }
         }
       }
-      const Decimal quantity =
-          line.ExtQuantity.value().IsZero() ? line.Quantity.value() : line.ExtQuantity.value();
+      const __int128 quantity =
+          line.ExtQuantity.IsZero() ? Scaled4(line.Quantity) : Scaled4(line.ExtQuantity);
       if (limits.datesSelected) {
         if (ticket.date < limits.dateFrom) continue;
         if (!limits.dateTo.IsNone() && limits.dateTo < ticket.date) continue;
@@ -295,9 +309,10 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
       }
       Sales& s = sold[row->second];
       s.units += quantity;
+      s.any = true;
       // A sale's line carries the cost of what left in its unit cost (as the history listing reads
       // it) and the sale's net value in its net sales price: the revenue is the latter.
-      s.revenue = (s.revenue + line.NetSalesPrice.value()).Round(2);
+      s.revenue = RoundTo2(s.revenue + Scaled4(line.NetSalesPrice));
     }
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -305,8 +320,10 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
     const Sales& sales = sold[i];
     l.targetProfit = l.unitPrice - l.unitCost;
     l.targetMargin = l.unitPrice > Decimal(0) ? Margin(l.targetProfit, l.unitPrice) : Decimal(0);
-    l.unitsSold = sales.units;
-    l.grossRevenue = sales.revenue;
+    if (sales.any) {
+      l.unitsSold = Decimal::FromParts(sales.units, 4);
+      l.grossRevenue = Decimal::FromParts(sales.revenue / 100, 2);
+    }
     l.costOfGoodsSold = (l.unitsSold * l.unitCost).Round(2);
     l.grossProfit = l.grossRevenue - l.costOfGoodsSold;
     l.grossMargin = Margin(l.grossProfit, l.grossRevenue);
@@ -317,11 +334,13 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   const char m = limits.measure;
   if (m >= 'A' && m <= 'J') {
+    // Each line's measure taken once, not at every comparison.
+    std::vector<Decimal> measures(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) measures[i] = RankingMeasure(rows[i], m);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-      const RankingLine& a = rows[x];
-      const RankingLine& b = rows[y];
-      if (limits.sortByCategory && a.category != b.category) return a.category < b.category;
-      return RankingMeasure(a, m) > RankingMeasure(b, m);
+      if (limits.sortByCategory && rows[x].category != rows[y].category)
+        return rows[x].category < rows[y].category;
+      return measures[x] > measures[y];
     });
   }
   // order[p] is the line that goes to place p: each cycle of the permutation is walked once.

@@ -614,6 +614,68 @@ const FieldDef* SetFromCells(const CellDecode* plan, const Cell* cells, std::siz
   return bad;
 }
 
+void FieldCell(const FieldDef& f, const void* record, Cell& cell, std::string& text) {
+  switch (StorageOf(f)) {
+    case Storage::kText:
+      if (f.getText) {
+        std::string_view t = f.getText(record);
+        if (IsStringField(f)) t = core::ClipView(t);
+        cell.type = db::kTypeText;
+        cell.SetText(t, text);
+        return;
+      }
+      break;
+    case Storage::kInteger:
+      if (f.getScaled) {
+        std::int64_t v = 0;
+        if (f.getScaled(record, v)) {
+          cell.type = db::kTypeInteger;
+          cell.SetInt(v);
+          return;
+        }
+      }
+      break;
+    case Storage::kReal:
+      if (f.getReal) {
+        cell.type = db::kTypeFloat;
+        cell.SetReal(f.getReal(record));
+        return;
+      }
+      break;
+    case Storage::kWide:
+      break;
+  }
+  const core::Value v = EncodeValue(f, f.get(record));
+  switch (v.index()) {
+    case 1:
+      cell.type = db::kTypeInteger;
+      cell.SetInt(std::get<std::int64_t>(v));
+      break;
+    case 2:
+      cell.type = db::kTypeFloat;
+      cell.SetReal(std::get<double>(v));
+      break;
+    case 3:
+      cell.type = db::kTypeText;
+      cell.SetText(std::get<core::Decimal>(v).ToString(), text);
+      break;
+    case 4:
+      cell.type = db::kTypeText;
+      cell.SetText(std::get<std::string>(v), text);
+      break;
+    default:
+      cell.type = db::kTypeNull;
+      cell.bits = 0;
+      break;
+  }
+}
+
+bool SameCell(const Cell& a, const std::string& textA, const Cell& b, const std::string& textB) {
+  if (a.type != b.type) return false;
+  if (a.type == db::kTypeText) return a.Text(textA) == b.Text(textB);
+  return a.type == db::kTypeNull || a.bits == b.bits;
+}
+
 namespace {
 
 // Upper case of the byte at i as core::Upper maps it: ASCII letters and the Latin-1 letters

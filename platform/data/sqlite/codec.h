@@ -96,6 +96,12 @@ void CellStored(const Cell& cell, const std::string& text, core::Value& v);
 const FieldDef* SetFromCells(const CellDecode* plan, const Cell* cells, std::size_t count,
                              const std::string& text, void* record);
 
+// The cell a field of the record makes as stored (its text appended to `text`), as a read of the
+// stored value gives it back; and whether two cells hold the same stored value (same type, same
+// number bit for bit, same bytes).
+void FieldCell(const FieldDef& f, const void* record, Cell& cell, std::string& text);
+bool SameCell(const Cell& a, const std::string& textA, const Cell& b, const std::string& textB);
+
 // Collation PLRNOCASE (texts compared as the runtime compares them without regard to case) and the
 // SQL function plr_upper(x); registered on every connection.
 int CompareNoCase(int la, const void* a, int lb, const void* b);

@@ -73,6 +73,12 @@ TEST_P(FaultPlanTest, FailsAKeyedReadOfTheNamedRecord) {
   EXPECT_EQ(items_.TryFetch("KeyItemID"), Status::kOk) << "used up";
   FaultPlan::FailNextFetch("ITEM", Status::kBusy);
   EXPECT_EQ(items_.TryFetch("KeyItemID"), Status::kBusy);
+  // So does a read of a row the transaction holds already.
+  Transaction tx({items_});
+  ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  FaultPlan::FailNextFetch("ITEM", Status::kBusy);
+  EXPECT_EQ(items_.TryFetch("KeyItemID"), Status::kBusy);
+  EXPECT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
 }
 
 // What the triggers in tests did: a save of several rows in one transaction that fails part way

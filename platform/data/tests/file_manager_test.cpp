@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "platform/data/file_manager.h"
 #include "platform/data/tests/test_schemas.h"
+#include "platform/data/transaction.h"
 
 namespace plr::data::testing {
 namespace {
@@ -309,46 +311,64 @@ TEST_P(FileManagerTest, WritesNeedACurrentRecord) {
   EXPECT_EQ(items_.TryDelete(), Status::kNotFound);
 }
 
+// Every kind of field survives a write and a read: outside a transaction, and inside one, where the
+// row read back is the one the transaction holds.
 TEST_P(FileManagerTest, RecordReadAndWrittenBackKeepsEveryField) {
-  items_.Clear();
-  item_.ItemID = "ALL";
-  item_.Description = "Déjà vu, 25 characters or more of text";
-  item_.Category = "Cat";
-  item_.OnHand = core::Decimal::FromString("-12345678901.2345");
-  item_.OnOrder = core::Decimal::FromString("0.0001");
-  item_.Price = core::Decimal::FromString("-1234567890123456.123456789012345");
-  item_.Active = 0;
-  item_.AverageCost = 0.1 + 0.2;
-  item_.Weight = 1.25f;
-  item_.Level = -7;
-  item_.Code = "ab  ";
-  item_.ModifyDate = core::MakeDate(2, 29, 2024);
-  item_.ModifyTime = core::MakeTime(23, 59, 59, 99);
-  ASSERT_EQ(items_.TryInsert(), Status::kOk);
-  const ItemRecord written = item_;
-  EXPECT_NE(written.RecordID, 0u);
+  for (const bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+    std::unique_ptr<Transaction> tx;
+    if (inTransaction)
+      tx = std::make_unique<Transaction>(std::vector<FileManager*>{&items_}, Company::BusyTimeout());
+    const char* id = inTransaction ? "HELD" : "ALL";
+    items_.Clear();
+    item_.ItemID = id;
+    item_.Description = "Déjà vu, 25 characters or more of text";
+    item_.Category = "Cat";
+    item_.OnHand = core::Decimal::FromString("-12345678901.2345");
+    item_.OnOrder = core::Decimal::FromString("0.0001");
+    item_.Price = core::Decimal::FromString("-1234567890123456.123456789012345");
+    item_.Active = 0;
+    item_.AverageCost = 0.1 + 0.2;
+    item_.Weight = 1.25f;
+    item_.Level = -7;
+    item_.Code = "ab  ";
+    item_.ModifyDate = core::MakeDate(2, 29, 2024);
+    item_.ModifyTime = core::MakeTime(23, 59, 59, 99);
+    ASSERT_EQ(items_.TryInsert(), Status::kOk);
+    const ItemRecord written = item_;
+    EXPECT_NE(written.RecordID, 0u);
 
-  ItemRecord read;
-  FileManager alias(ItemAliasSchema(), read);
-  read.ItemID = "ALL";
-  ASSERT_EQ(alias.TryFetch("KeyItemID"), Status::kOk);
-  ASSERT_EQ(alias.TryUpdate(), Status::kOk);
-  read = ItemRecord{};
-  read.ItemID = "ALL";
-  ASSERT_EQ(alias.TryFetch("KeyItemID"), Status::kOk);
-  EXPECT_EQ(read.RecordID, written.RecordID);
-  EXPECT_EQ(read.Description, written.Description);
-  EXPECT_EQ(read.Category, written.Category);
-  EXPECT_EQ(read.OnHand, written.OnHand);
-  EXPECT_EQ(read.OnOrder, written.OnOrder);
-  EXPECT_EQ(read.Price, written.Price);
-  EXPECT_EQ(read.Active, written.Active);
-  EXPECT_EQ(read.AverageCost, written.AverageCost);
-  EXPECT_EQ(read.Weight, written.Weight);
-  EXPECT_EQ(read.Level, written.Level);
-  EXPECT_EQ(read.Code.str(), "ab  ") << "a CSTRING keeps its blanks";
-  EXPECT_EQ(read.ModifyDate.value, written.ModifyDate.value);
-  EXPECT_EQ(read.ModifyTime.value, written.ModifyTime.value);
+    ItemRecord read;
+    FileManager alias(ItemAliasSchema(), read);
+    read.ItemID = id;
+    ASSERT_EQ(alias.TryFetch("KeyItemID"), Status::kOk);
+    ASSERT_EQ(alias.TryUpdate(), Status::kOk);
+    read = ItemRecord{};
+    read.ItemID = id;
+    ASSERT_EQ(alias.TryFetch("KeyItemID"), Status::kOk);
+    EXPECT_EQ(read.RecordID, written.RecordID);
+    EXPECT_EQ(read.Description, written.Description);
+    EXPECT_EQ(read.Category, written.Category);
+    EXPECT_EQ(read.OnHand, written.OnHand);
+    EXPECT_EQ(read.OnOrder, written.OnOrder);
+    EXPECT_EQ(read.Price, written.Price);
+    EXPECT_EQ(read.Active, written.Active);
+    EXPECT_EQ(read.AverageCost, written.AverageCost);
+    EXPECT_EQ(read.Weight, written.Weight);
+    EXPECT_EQ(read.Level, written.Level);
+    EXPECT_EQ(read.Code.str(), "ab  ") << "a CSTRING keeps its blanks";
+    EXPECT_EQ(read.ModifyDate.value, written.ModifyDate.value);
+    EXPECT_EQ(read.ModifyTime.value, written.ModifyTime.value);
+    // A CSTRING's blanks are a change of their own.
+    read.Code = "ab";
+    ASSERT_EQ(alias.TryUpdate(), Status::kOk);
+    read.Code = "zz";
+    ASSERT_EQ(alias.Reget(alias.CurrentRowId()), Status::kOk);
+    EXPECT_EQ(read.Code.str(), "ab");
+    if (tx) {
+      ASSERT_EQ(tx->Commit(), Status::kOk);
+    }
+  }
 }
 
 TEST_P(FileManagerTest, FetchByCompositeValue) {

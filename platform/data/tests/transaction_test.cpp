@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
@@ -234,6 +238,155 @@ TEST_P(TransactionTest, RefusedWriteUndoesOnlyItself) {
   AddItem(items_, "third");
   EXPECT_EQ(items_.Records(), 3);
   EXPECT_EQ(Transaction::Depth(), 0);
+}
+
+// Inside a transaction a row read or written is answered from what the connection holds, and an
+// update writes only what changed: whichever wrote the row last (this manager, another one of the
+// file, a level since rolled back), a read gives the row as stored and an update leaves it as the
+// buffer holds it; a row deleted, or whose key changed, is no longer found by its old key.
+TEST_P(TransactionTest, RowsHeldInATransactionReadAsStoredAfterEveryWrite) {
+  AddItem(items_, "A", "cat", "1", "first");
+  AddItem(items_, "B", "cat", "2", "second");
+  ItemRecord o;
+  FileManager other(ItemSchema(), o);
+  auto fetch = [](FileManager& fm, ItemRecord& r, const char* id) {
+    r = ItemRecord{};
+    r.ItemID = id;
+    return fm.TryFetch("KeyItemID");
+  };
+  std::int64_t rowA = 0, rowB = 0;
+  {
+    Transaction tx({items_});
+    ASSERT_TRUE(tx.Started());
+    items_.Clear();
+    item_.Category = "cat";
+    ASSERT_EQ(items_.SetPrefix("KeyCategoryOnHand", 1), Status::kOk);
+    ASSERT_EQ(items_.TryNext(), Status::kOk);
+    rowA = items_.CurrentRowId();
+    ASSERT_EQ(items_.TryNext(), Status::kOk);
+    rowB = items_.CurrentRowId();
+
+    ASSERT_EQ(fetch(other, o, "A"), Status::kOk);
+    o.Description = "by other";
+    ASSERT_EQ(other.TryUpdate(), Status::kOk);
+    ASSERT_EQ(fetch(items_, item_, "A"), Status::kOk);
+    EXPECT_EQ(item_.Description.str(), "by other");
+    item_.OnHand = 5;
+    ASSERT_EQ(items_.TryUpdate(), Status::kOk);
+    ASSERT_EQ(other.Reget(rowA), Status::kOk);
+    EXPECT_EQ(o.OnHand.ToString(), "5.0000");
+    EXPECT_EQ(o.Description.str(), "by other");
+
+    // A level rolled back takes its writes with it.
+    {
+      Transaction inner({other});
+      ASSERT_EQ(fetch(other, o, "A"), Status::kOk);
+      o.Category = "inner";
+      o.OnHand = 9;
+      ASSERT_EQ(other.TryUpdate(), Status::kOk);
+      inner.Rollback();
+    }
+    ASSERT_EQ(fetch(items_, item_, "A"), Status::kOk);
+    EXPECT_EQ(item_.Category.str(), "cat");
+    EXPECT_EQ(item_.OnHand.ToString(), "5.0000");
+
+    // Another manager changes a column this buffer holds as it was: the update writes the buffer.
+    ASSERT_EQ(fetch(other, o, "A"), Status::kOk);
+    o.Category = "other's";
+    ASSERT_EQ(other.TryUpdate(), Status::kOk);
+    item_.OnHand = 6;
+    item_.Description = "first";
+    ASSERT_EQ(items_.TryUpdate(), Status::kOk);
+
+    ASSERT_EQ(fetch(other, o, "B"), Status::kOk);
+    ASSERT_EQ(other.TryDelete(), Status::kOk);
+    EXPECT_EQ(fetch(items_, item_, "B"), Status::kNotFound);
+    EXPECT_EQ(items_.Reget(rowB), Status::kNotFound);
+
+    ASSERT_EQ(fetch(other, o, "A"), Status::kOk);
+    o.ItemID = "A2";
+    ASSERT_EQ(other.TryUpdate(), Status::kOk);
+    EXPECT_EQ(fetch(items_, item_, "A"), Status::kNotFound);
+    ASSERT_EQ(fetch(items_, item_, "A2"), Status::kOk);
+    EXPECT_EQ(items_.CurrentRowId(), rowA);
+    AddItem(other, "A", "", "0", "new");
+    ASSERT_EQ(fetch(items_, item_, "A"), Status::kOk);
+    EXPECT_EQ(item_.Description.str(), "new");
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
+  // As another connection reads them.
+  std::thread([&] {
+    ItemRecord r;
+    FileManager fm(ItemSchema(), r);
+    ASSERT_EQ(fm.Reget(rowA), Status::kOk);
+    EXPECT_EQ(r.ItemID.str(), "A2");
+    EXPECT_EQ(r.Description.str(), "first");
+    EXPECT_EQ(r.Category.str(), "cat");
+    EXPECT_EQ(r.OnHand.ToString(), "6.0000");
+    EXPECT_EQ(fm.Reget(rowB), Status::kNotFound);
+    r.ItemID = "A";
+    ASSERT_EQ(fm.TryFetch("KeyItemID"), Status::kOk);
+    EXPECT_EQ(r.Description.str(), "new");
+  }).join();
+  EXPECT_EQ(items_.Records(), 2);
+}
+
+// In a transaction an update writes the columns whose values differ from the row as the transaction
+// read or wrote it, so index entries of the others stay as they are, and nothing when none differs;
+// outside one (nothing known of the row as stored) it writes every column. Seen through triggers of
+// the embedded engine.
+TEST_P(TransactionTest, UpdatesInATransactionWriteOnlyTheColumnsThatChanged) {
+  if (OnServer()) GTEST_SKIP() << "seen through the embedded engine's triggers";
+  AddItem(items_, "A", "cat", "1", "first");
+  const std::filesystem::path db = folder_ / Company::kDatabaseName;
+  auto raw = [&](const char* sql) {
+    sqlite3* h = nullptr;
+    std::vector<std::string> rows;
+    EXPECT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(
+                  h, sql,
+                  [](void* out, int, char** values, char**) {
+                    static_cast<std::vector<std::string>*>(out)->push_back(values[0] ? values[0] : "");
+                    return 0;
+                  },
+                  &rows, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(h);
+    sqlite3_close(h);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  raw("CREATE TABLE written(col TEXT);"
+      "CREATE TRIGGER wd AFTER UPDATE OF Description ON ITEM BEGIN INSERT INTO written VALUES "
+      "('Description'); END;"
+      "CREATE TRIGGER wo AFTER UPDATE OF OnHand ON ITEM BEGIN INSERT INTO written VALUES ('OnHand'); END;"
+      "CREATE TRIGGER wr AFTER UPDATE ON ITEM BEGIN INSERT INTO written VALUES ('row'); END;");
+  auto written = [&] {
+    std::vector<std::string> rows = raw("SELECT col FROM written");
+    raw("DELETE FROM written");
+    return rows;
+  };
+  using Columns = std::vector<std::string>;
+
+  item_.ItemID = "A";
+  ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  item_.OnHand = 2;
+  ASSERT_EQ(items_.TryUpdate(), Status::kOk);
+  EXPECT_EQ(written(), (Columns{"Description", "OnHand", "row"}));
+
+  Transaction tx({items_});
+  ASSERT_TRUE(tx.Started());
+  ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  item_.OnHand = 3;
+  ASSERT_EQ(items_.TryUpdate(), Status::kOk);
+  ASSERT_EQ(items_.TryUpdate(), Status::kOk);
+  item_.Description = "second";
+  ASSERT_EQ(items_.TryUpdate(), Status::kOk);
+  ASSERT_EQ(tx.Commit(), Status::kOk);
+  EXPECT_EQ(written(), (Columns{"Description", "OnHand", "row", "row"}));
+  ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  EXPECT_EQ(item_.OnHand.ToString(), "3.0000");
+  EXPECT_EQ(item_.Description.str(), "second");
 }
 
 TEST_P(TransactionTest, RefusedWithBusyWhenAnotherUserHoldsTheFilesPastTheTimeout) {
