@@ -108,10 +108,13 @@ class ServerFaultTest : public BatchesTest, public ::testing::WithParamInterface
   template <class Work>
   std::chrono::milliseconds StrikeWhileWaiting(const std::string& lockedRow, Work&& work) {
     const std::string server = Cluster()->connection();
+    // The row is held by a prepared transaction: its lock outlives every session and a restart, so
+    // the work cannot get the row (and commit) in the moment the fault ends the other sessions.
     auto holder = std::make_unique<testlib::ServerSession>(server);
     std::string error;
-    EXPECT_TRUE(
-        holder->Query("BEGIN; SELECT 1 FROM \"" + schema() + "\"." + lockedRow + " FOR UPDATE", &error))
+    EXPECT_TRUE(holder->Query("BEGIN; SELECT 1 FROM \"" + schema() + "\"." + lockedRow +
+                                  " FOR UPDATE; PREPARE TRANSACTION 'plr_fault_holder'",
+                              &error))
         << error;
     std::thread striker([&] {
       testlib::ServerSession watch(server);
@@ -146,6 +149,8 @@ class ServerFaultTest : public BatchesTest, public ::testing::WithParamInterface
       EXPECT_LT(std::chrono::steady_clock::now() - tried, kBound);
       EXPECT_TRUE(Cluster()->Resume());
     }
+    EXPECT_TRUE(testlib::ServerSession(server).Query("ROLLBACK PREPARED 'plr_fault_holder'", &error))
+        << error;
     holder.reset();
     if (frozen_ > 0) {
       ::kill(frozen_, SIGCONT);
