@@ -1,8 +1,12 @@
 #include "testing/screens.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
+#include <QThread>
+#include <QWidget>
 #include <iostream>
 
 #include "platform/core/ini.h"
@@ -71,6 +75,24 @@ void Screens::UseReportValues(const std::string& companyName) {
   plrdata::PDFPATH = out_.string();
   plrdata::GLO.PRINTPREVIEW = 1;
   plrdata::REPORTSHADINGCOLOR = 0xE8E0D0;
+}
+
+std::function<void(ui::Window&)> ResizeWindowStep(ui::qt::QtRenderer& renderer, int width, int height) {
+  return [&renderer, width, height](ui::Window& w) {
+    QWidget* top = renderer.WindowWidget(w);
+    if (top == nullptr) return;
+    if (!top->isVisible()) {
+      top->setAttribute(Qt::WA_DontShowOnScreen, true);
+      top->show();
+    }
+    top->resize(width, height);
+    QElapsedTimer waited;
+    waited.start();
+    while (!w.HasEvents() && waited.elapsed() < 5000) {
+      QApplication::processEvents();
+      QThread::msleep(10);
+    }
+  };
 }
 
 std::function<void(ui::Window&)> Screens::Grab(const std::string& name) {

@@ -8,6 +8,7 @@
 //   testlib::Screens s(argc, argv, "report_screens");
 //   if (const int rc = s.Open(); rc != 0) return rc;
 //   s.driver().In("SavedLimitsBrowse").Do(s.Grab("valuation_browse"), "grab").Press("?Close");
+//   (s.Resize(1400, 900) as a step first draws it at that size)
 //   s.Run("valuation", [] { in::reports::BrowseINValuationLimits(); });
 //   return s.Finish();
 #pragma once
@@ -26,6 +27,11 @@
 #include "suite/plrdata/files/inventory_tickets.h"
 
 namespace plr::testlib {
+
+// A script step that sizes a window's widget to `width` by `height` pixels as the user would (the
+// window is shown offscreen first) and waits until the window has taken the size, so the next step
+// sees it laid out for it.
+std::function<void(ui::Window&)> ResizeWindowStep(ui::qt::QtRenderer& renderer, int width, int height);
 
 class Screens {
  public:
@@ -51,6 +57,10 @@ class Screens {
 
   // A script step that draws the window into <out>/<name>.png.
   std::function<void(ui::Window&)> Grab(const std::string& name);
+  // A script step that sizes the window as the user would (see ResizeWindowStep).
+  std::function<void(ui::Window&)> Resize(int width, int height) {
+    return ResizeWindowStep(*renderer_, width, height);
+  }
   // Draws a page file at `dpi` into <out>/<name>.png.
   bool SavePage(const std::filesystem::path& page, const std::string& name, double dpi);
   // Runs `procedure`; an exception it throws is printed under `what` and counted.

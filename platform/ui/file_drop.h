@@ -1,12 +1,12 @@
-// Drop lists and combos over a file (the class library's FileDropClass and FileDropComboClass),
-// a toolbar that drives the list in view, and a resizer that lays controls out when the window's
-// size changes.
+// Drop lists and combos over a file (the class library's FileDropClass and FileDropComboClass) and
+// a toolbar that drives the list in view. (The window resizer is window_resizer.h.)
 #pragma once
 
 #include <map>
 #include <vector>
 
 #include "platform/ui/browse.h"
+#include "platform/ui/window_resizer.h"
 
 namespace plr::ui {
 
@@ -87,30 +87,6 @@ class Toolbar : public WindowComponent {
   WindowManager& wm_;
   std::vector<Browse*> targets_;
   Browse* last_ = nullptr;
-};
-
-// Lays the controls out again when the window is resized: lists, sheets, multi-line texts and
-// boxes grow with the window; controls below them move down, controls to their right move right.
-class WindowResizer : public WindowComponent {
- public:
-  enum Strategy { kFixed = 0, kMoveRight = 1, kMoveDown = 2, kGrowWidth = 4, kGrowHeight = 8 };
-  explicit WindowResizer(WindowManager& manager);
-  ~WindowResizer() override;
-  // Overrides the strategy worked out for a control (a combination of the flags above).
-  void SetStrategy(int control, int strategy) { strategies_[control] = strategy; }
-  // Takes the window's current layout as the design layout.
-  void Init();
-  // Lays the controls out for the window's present size.
-  void Resize();
-  Level TakeEvent(const Event& e) override;
-
- private:
-  int StrategyOf(const Control& c) const;
-  WindowManager& wm_;
-  Rect design_;
-  std::vector<Rect> rects_;
-  std::map<int, int> strategies_;
-  bool inited_ = false;
 };
 
 }  // namespace plr::ui

@@ -1064,9 +1064,10 @@ void Window::TimerTick() {
   Post(EventKind::kTimer);
 }
 
-void Window::UserResize(int width, int height) {
+void Window::UserResize(int width, int height, bool isMaximized) {
   at.width = width;
   at.height = height;
+  maximized = isMaximized;
   Post(EventKind::kSized);
 }
 

@@ -47,8 +47,8 @@ class Window {
   Rect at;
   Font font;
   std::string icon;
-  bool maximized = false;
-  int timer = 0;  // hundredths of a second; 0 none
+  bool maximized = false;  // the user maximised the window
+  int timer = 0;           // hundredths of a second; 0 none
   std::string helpTopic;
   bool opened = false;
   bool closed = false;
@@ -178,7 +178,9 @@ class Window {
   void UserClose();  // the window's close box
   void CloseDown();  // the program asks every window to close
   void TimerTick();
-  void UserResize(int width, int height);
+  // The user resized the window (dragged an edge, maximised or restored it): its size in dialog
+  // units and whether it is maximised now. Posts Sized; the resizer and the procedure lay out.
+  void UserResize(int width, int height, bool isMaximized = false);
 
   // Keys the window leaves to the focused control's own editing (Shift+Enter in a multi-line text:
   // a line break). A renderer takes them and types them into the control's widget.

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "platform/core/text.h"
+#include "platform/ui/window_resizer.h"
 
 namespace plr::ui {
 namespace {
@@ -30,7 +31,9 @@ bool TakeCallerPrimed() {
 
 WindowManager::WindowManager(std::string procedureName) : procedureName_(std::move(procedureName)) {}
 
-WindowManager::~WindowManager() = default;
+WindowManager::~WindowManager() {
+  resizer_.reset();  // it detaches itself while the window is still there
+}
 
 Window& WindowManager::window() {
   if (!window_) throw std::logic_error(procedureName_ + ": the window is not open");
@@ -348,6 +351,9 @@ Level WindowManager::OpenWindow(const WindowDef& definition) {
     if (PrimeUpdate() != Level::kBenign) return Level::kFatal;
   }
   window_ = std::make_unique<Window>(definition);
+  // The resizer takes the design as the definition gives it, before the procedure or the kept size
+  // changes the window.
+  if (definition.resizable) resizer_ = std::make_unique<WindowResizer>(*this);
   if (helpTopic_.empty()) helpTopic_ = definition.helpTopic;
   window_->helpTopic = helpTopic_;
   if (primary_) {
@@ -399,9 +405,18 @@ void WindowManager::Place() {
     window_->at.y = static_cast<int>(ini->GetLong(procedureName_, kKeyY, window_->at.y));
     // Only a window the user can resize takes its stored size: a fixed window keeps the size its
     // definition gives it (a size stored before the window was laid out anew would cut it).
-    if (window_->definition().resizable) {
-      window_->at.width = static_cast<int>(ini->GetLong(procedureName_, kKeyWidth, window_->at.width));
-      window_->at.height = static_cast<int>(ini->GetLong(procedureName_, kKeyHeight, window_->at.height));
+    const WindowDef& def = window_->definition();
+    if (def.resizable) {
+      // Within the sizes the definition allows (a size kept before a maximum was set).
+      auto within = [](long kept, int least, int most) {
+        if (most > 0) kept = std::min<long>(kept, most);
+        if (least > 0) kept = std::max<long>(kept, least);
+        return static_cast<int>(std::max<long>(kept, 1));
+      };
+      window_->at.width =
+          within(ini->GetLong(procedureName_, kKeyWidth, window_->at.width), def.minWidth, def.maxWidth);
+      window_->at.height =
+          within(ini->GetLong(procedureName_, kKeyHeight, window_->at.height), def.minHeight, def.maxHeight);
     }
   }
 }

@@ -21,8 +21,10 @@
 // manager, takes the request and clears the shared request and response; OpenWindow prepares a
 // form's record for its request, places the window at STARTX/STARTY (or where it was, when window
 // positions are preserved), applies OPENMAX/MAXHEIGHT to list windows and the user font, alerts F7
-// and sets the alerts of its components; Kill stores the window's position under the procedure name
-// and clears the procedure name; Run hands the response back through the environment.
+// and sets the alerts of its components, and attaches a resizer to a window whose definition says
+// `resize` (resizer(): it lays the controls out for the window's size); Kill stores the window's position
+// under the procedure name and clears the procedure name; Run hands the response back through the
+// environment.
 #pragma once
 
 #include <functional>
@@ -39,6 +41,7 @@
 namespace plr::ui {
 
 class WindowManager;
+class WindowResizer;
 
 // Something a window manager hands every event and reset to: browses, drop lists over files,
 // toolbars, resizers, edit-in-place managers.
@@ -164,6 +167,9 @@ class WindowManager {
   void SetPlaceAtStart(bool place) { placeAtStart_ = place; }
   // Whether OPENMAX applies (by default: windows with a browse).
   void SetIsListWindow(bool isList) { isListWindow_ = isList; }
+  // The resizer of a resizable window (made when the window opens; nullptr for a window of fixed
+  // size): a procedure sets the strategies of its controls on it.
+  WindowResizer* resizer() const { return resizer_.get(); }
 
   // --- state ---
   const std::string& procedureName() const { return procedureName_; }
@@ -201,6 +207,7 @@ class WindowManager {
   // replaces its definitions meanwhile does not pull it from under the window.
   std::shared_ptr<const WindowDef> heldDefinition_;
   std::unique_ptr<Window> window_;
+  std::unique_ptr<WindowResizer> resizer_;
 
  private:
   void Place();

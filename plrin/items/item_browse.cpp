@@ -4,6 +4,7 @@
 
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/window_resizer.h"
 #include "plrin/domain/items/item_rules.h"
 #include "plrin/items/items.h"
 
@@ -90,7 +91,17 @@ bool ItemListPanels::ShowHighlightedPhoto(bool retryMissing) {
 
 void ItemListPanels::DisplayImageChanged(bool display, int narrow, int wide) {
   ui::Window& w = wm_->window();
-  w.at.width = display ? std::max(narrow, wide) : narrow;
+  // The window gains or loses the photograph's room and the list keeps its width: as designed the
+  // window goes from `narrow` to `wide` and back; one the user made larger stays larger by as much.
+  const int room = std::max(0, wide - narrow);
+  int width =
+      display ? std::max(w.at.width + room, std::max(narrow, wide)) : std::max(w.at.width - room, narrow);
+  if (w.definition().maxWidth > 0) width = std::min(width, w.definition().maxWidth);
+  w.at.width = width;
+  // The width at which the list stands as designed, the photograph beside it or beyond the edge.
+  if (ui::WindowResizer* resizer = wm_->resizer()) {
+    resizer->SetDesignSize(display ? std::max(narrow, wide) : narrow, w.definition().at.height);
+  }
   if (!display) photo_->Hide();
   w.Post(ui::EventKind::kSized);
   w.Select(browse_->listControl());
@@ -137,6 +148,8 @@ void ItemBrowseWindow::BindControls() {
   // The photograph panel widens the window before it is shown.
   narrowWidth_ = twin_.narrowWidth != 0 ? twin_.narrowWidth : w.at.width;
   w.at.width = displayImage_ ? std::max(narrowWidth_, twin_.wideWidth) : narrowWidth_;
+  if (ui::WindowResizer* resizer = this->resizer())
+    resizer->SetDesignSize(w.at.width, w.definition().at.height);
   w.Bind("IncludeInactive", ui::BindVar(includeInactive_));
   w.Bind("LOC:ItemLocator", LocatorText());
 }
@@ -157,6 +170,16 @@ ui::Level ItemBrowseWindow::TakeFieldEvent() {
     SendTo();
   }
   return WindowManager::TakeFieldEvent();
+}
+
+ui::Level ItemBrowseWindow::TakeWindowEvent() {
+  const ui::Level level = WindowManager::TakeWindowEvent();
+  // The photograph stays in the middle of its box when the window is laid out anew.
+  const ui::EventKind kind = event().kind;
+  if ((kind == ui::EventKind::kSized || kind == ui::EventKind::kOpenWindow) && panels_.ready()) {
+    panels_.photo().Place();
+  }
+  return level;
 }
 
 ui::Level ItemBrowseWindow::TakeSelected() {

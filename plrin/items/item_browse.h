@@ -64,8 +64,10 @@ class ItemListPanels {
   // shown, and with `retryMissing` also when the shown item has no photograph on view. True when
   // it showed one (or tried to).
   bool ShowHighlightedPhoto(bool retryMissing);
-  // "Display Image" changed: the window becomes `wide` wide (never narrower than `narrow`) with
-  // photos, `narrow` without (the photograph then hidden); the list takes the focus.
+  // "Display Image" changed: the window gains the photograph's room (`wide` less `narrow`) with
+  // photos, at least `wide` wide, and loses it without (the photograph then hidden), at least `narrow`
+  // wide: a window at its designed width goes to `wide` and back to `narrow`, the list keeping its
+  // width; the list takes the focus.
   void DisplayImageChanged(bool display, int narrow, int wide);
 
  private:
@@ -100,6 +102,7 @@ class ItemBrowseWindow : public ui::WindowManager {
   void BindControls() override;
   ui::Level Kill() override;
   ui::Level TakeFieldEvent() override;
+  ui::Level TakeWindowEvent() override;
   ui::Level TakeSelected() override;
   ui::Level TakeAccepted() override;
   void Reset(bool force) override;

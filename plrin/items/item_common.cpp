@@ -6,6 +6,7 @@
 #include "platform/core/text.h"
 #include "platform/ui/binding.h"
 #include "platform/ui/list_format.h"
+#include "platform/ui/window_resizer.h"
 #include "plrin/domain/items/picture_store.h"
 #include "plrin/items/frame_services.h"
 #include "suite/plrdata/access.h"
@@ -165,7 +166,28 @@ void WriteUserListFormat(std::string_view listName, std::string_view format) {
 
 PhotoPanel::PhotoPanel(ui::WindowManager& manager, int image, int region)
     : wm_(manager), image_(image), region_(region) {
-  box_ = wm_.window().Ctl(image_).at;
+  const ui::Window& w = wm_.window();
+  const ui::Rect& design = w.definition().controls[static_cast<std::size_t>(image_ - 1)].at;
+  const ui::Rect& around = w.definition().controls[static_cast<std::size_t>(region_ - 1)].at;
+  box_ = {design.x - around.x, design.y - around.y, design.width, design.height};
+  if (ui::WindowResizer* resizer = wm_.resizer()) resizer->SetStrategy(image_, ui::WindowResizer::kLeftOut);
+}
+
+ui::Rect PhotoPanel::Box() const {
+  const ui::Rect& around = wm_.window().Ctl(region_).at;
+  return {around.x + box_.x, around.y + box_.y, box_.width, box_.height};
+}
+
+void PhotoPanel::Place() {
+  const ui::Rect box = Box();
+  ui::Control& image = wm_.window().Ctl(image_);
+  if (shown_) {
+    image.at.x = box.x + box.width / 2 - image.at.width / 2;
+    image.at.y = box.y + box.height / 2 - image.at.height / 2;
+  } else {
+    image.at = box;  // in its box until a picture is shown
+  }
+  wm_.window().Touch();
 }
 
 void PhotoPanel::Hide() {
@@ -190,16 +212,17 @@ void PhotoPanel::Show(std::string_view itemId) {
   if (!photo.found) return;
   ui::Window& w = wm_.window();
   ui::Control& image = w.Ctl(image_);
-  PictureSize size{box_.width, box_.height};
+  const ui::Rect box = Box();
+  PictureSize size{box.width, box.height};
   if (photo.content && temp_.Write(*photo.content)) {
     const ImageInfo info = ProbeImageBytes(*photo.content);
     image.icon = temp_.path().string();
-    size = FitPicture(PixelsToUnits(info.width, info.height), {box_.width, box_.height});
+    size = FitPicture(PixelsToUnits(info.width, info.height), {box.width, box.height});
   } else {
     image.icon = kNoPhoto;
   }
-  const int cx = box_.x + box_.width / 2;
-  const int cy = box_.y + box_.height / 2;
+  const int cx = box.x + box.width / 2;
+  const int cy = box.y + box.height / 2;
   image.at = {cx - size.width / 2, cy - size.height / 2, size.width, size.height};
   w.Unhide(image_);
   shown_ = true;

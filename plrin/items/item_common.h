@@ -92,13 +92,17 @@ void WriteUserListFormat(std::string_view listName, std::string_view format);
 
 // The photograph panel of an item list: shows the highlighted item's stored photograph from a private
 // temporary file, fitted into the picture control's design box and centred on it; the region over it
-// opens the picture with the desktop's viewer.
+// opens the picture with the desktop's viewer. The box keeps its place beside the region, which the
+// window's resizer moves (the picture itself is left out of the resizing).
 class PhotoPanel {
  public:
   PhotoPanel(ui::WindowManager& manager, int image, int region);
   // Shows the photograph of an item (nothing shown when it has none).
   void Show(std::string_view itemId);
   void Hide();
+  // Centres the picture shown on its box again (after the window was laid out anew); a hidden
+  // picture control takes the box.
+  void Place();
   // The region was clicked: opens the shown picture (an image file of our own) with the desktop's viewer.
   void Open();
   const std::string& shownItem() const { return shownItem_; }
@@ -107,6 +111,9 @@ class PhotoPanel {
 
  private:
   ui::WindowManager& wm_;
+  // The design box, relative to the region.
+  ui::Rect Box() const;
+
   int image_;
   int region_;
   ui::Rect box_;

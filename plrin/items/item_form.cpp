@@ -8,6 +8,7 @@
 #include "platform/core/text.h"
 #include "platform/data/transaction.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/window_resizer.h"
 #include "plrin/domain/items/item_rules.h"
 #include "plrin/domain/items/item_save.h"
 #include "plrin/domain/items/lookups.h"
@@ -150,6 +151,7 @@ ui::Level ItemFormWindow::Init() {
   ShowCostEditors();
   ShowPromptEditors();
   LayOutAssemblyTab();
+  SetResizeStrategies();
   ApplyTextCases();
   ApplyTabRights();
   SetTitle();
@@ -357,6 +359,29 @@ void ItemFormWindow::LayOutAssemblyTab() {
   }
 }
 
+// The window grows its sheet and the lists on it. The general, user-defined and notes groups, the tab
+// title, the assembly type and the POS messages keep their size at the top left (the price and notes
+// lists above them grow only in width); the photograph's file name, the in-stock legend and the bundle
+// total and space bar prompts keep their size at the bottom left; the photograph's frame keeps its
+// width; the picture is fitted by the form itself.
+void ItemFormWindow::SetResizeStrategies() {
+  using R = ui::WindowResizer;
+  R* resizer = this->resizer();
+  if (resizer == nullptr) return;
+  for (const char* c :
+       {"?TABTITLEPANEL", "?QUANTITYGROUP", "?QUANTITYGROUP2", "?USERDEFINEDGROUP", "?INM:AssemblyType",
+        "?POSSCREENPROMPT", "?INM:POSScreenMsg", "?POSPRINTPROMPT", "?INM:POSPrintMsg"}) {
+    resizer->SetStrategy(Id(c), R::kFixed);
+  }
+  for (const char* c : {"?LISTPRICELEVEL", "?NOTESGROUP"}) resizer->SetStrategy(Id(c), R::kGrowWidth);
+  for (const char* c : {"?PHOTOFILEPROMPT", "?PHOTOFILE", "?LOOKUPFILE", "?STOCKLEGEND", "?BUNDLETOTALPROMPT",
+                        "?LOC:BundleTotal", "?SPACEBARPROMPT"}) {
+    resizer->SetStrategy(Id(c), R::kMoveDown);
+  }
+  resizer->SetStrategy(Id("?MAXPHOTODIMENSIONBOX"), R::kGrowHeight);
+  for (const char* c : {"?IMAGE1", "?IMAGEREGION"}) resizer->SetStrategy(Id(c), R::kLeftOut);
+}
+
 // The text fields take their stored case; Ctrl+click offers the case menu, a new choice is kept
 // for every item form.
 void ItemFormWindow::ApplyTextCases() {
@@ -405,6 +430,13 @@ ui::Level ItemFormWindow::TakeEvent() {
     return ui::Level::kBenign;
   }
   return WindowManager::TakeEvent();
+}
+
+ui::Level ItemFormWindow::TakeWindowEvent() {
+  const ui::Level level = WindowManager::TakeWindowEvent();
+  // The photograph is fitted anew to the window's new size.
+  if (event().kind == ui::EventKind::kSized && !window().Ctl("?IMAGE1").hidden) ShowPhoto(false);
+  return level;
 }
 
 ui::Level ItemFormWindow::TakeAccepted() {
@@ -500,7 +532,10 @@ void ItemFormWindow::ShowPhoto(bool fromFile) {
   } else {
     image.icon = kNoPhoto;
   }
-  const int x = (w.at.width - size.width) / 2;
+  // Centred in the photograph's frame (in the middle of the window as designed; the frame keeps its
+  // width and place when the window grows).
+  const ui::Rect& frame = w.Ctl("?MAXPHOTODIMENSIONBOX").at;
+  const int x = frame.x + (frame.width - size.width) / 2;
   const int y = maxHeight / 2 + 31 - size.height / 2;
   image.at = {x, y, size.width, size.height};
   w.Ctl("?IMAGEREGION").at = image.at;

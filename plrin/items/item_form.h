@@ -87,6 +87,7 @@ class ItemFormWindow : public ui::WindowManager {
   void BindControls() override;
   void PrimeFields() override;
   ui::Level TakeEvent() override;
+  ui::Level TakeWindowEvent() override;
   ui::Level TakeAccepted() override;
   void Reset(bool force) override;
 
@@ -110,6 +111,8 @@ class ItemFormWindow : public ui::WindowManager {
   void ShowCostEditors();
   void ShowPromptEditors();
   void LayOutAssemblyTab();
+  // How the controls follow the window's size (the resizer's strategies).
+  void SetResizeStrategies();
   void PressAddOfCurrentTab();
   void ApplyTextCases();
   // Photograph (item_form.cpp).

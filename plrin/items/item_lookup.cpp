@@ -5,6 +5,7 @@
 
 #include "platform/ui/data_adapter.h"
 #include "platform/ui/prompter.h"
+#include "platform/ui/window_resizer.h"
 #include "plrin/items/item_browse.h"
 #include "plrin/items/items.h"
 #include "suite/plrdata/access.h"
@@ -56,7 +57,12 @@ class LookupWindow : public ItemBrowseWindow {
   }
 
   // Add, Change and Delete are hidden: Insert and Alt+I reach Add through the window.
-  void SetUpOwn() override { browse_->SetButtons(0, 0, 0, Id("?Select")); }
+  void SetUpOwn() override {
+    browse_->SetButtons(0, 0, 0, Id("?Select"));
+    // The list keeps its width while its height follows the window; the rest keeps its size.
+    if (ui::WindowResizer* resizer = this->resizer())
+      resizer->SetStrategy(list_, ui::WindowResizer::kGrowHeight);
+  }
 };
 
 LookupBrowse::LookupBrowse(LookupWindow& owner, int list, ui::RowSource& source)

@@ -13,6 +13,7 @@
 #include "platform/ui/prompter.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
+#include "platform/ui/window_resizer.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/frame_services.h"
@@ -120,6 +121,9 @@ class VendorItemsWindow : public ui::WindowManager {
     }
     w.title = "Browse the Item File: Vendor (" + std::to_string(filterVendor_) + ") " + name;
     panels_.SetUp(*this, *browse_, std::move(sortFields), view_, "INM:ItemID");
+    // The list keeps its width while its height follows the window; the rest keeps its size.
+    if (ui::WindowResizer* resizer = this->resizer())
+      resizer->SetStrategy(list_, ui::WindowResizer::kGrowHeight);
     if (!plrdata::GLO.RECORDCOUNTS) w.Hide(Id("?RecordCount"));
     w.at.width = displayImage_ ? kWideWidth : kNarrowWidth;
     // The designed column format, and the one kept in the settings.
@@ -159,6 +163,16 @@ class VendorItemsWindow : public ui::WindowManager {
       return ui::Level::kBenign;
     }
     return WindowManager::TakeEvent();
+  }
+
+  ui::Level TakeWindowEvent() override {
+    const ui::Level level = WindowManager::TakeWindowEvent();
+    // The photograph stays in the middle of its box when the window is laid out anew.
+    const ui::EventKind kind = event().kind;
+    if ((kind == ui::EventKind::kSized || kind == ui::EventKind::kOpenWindow) && panels_.ready()) {
+      panels_.photo().Place();
+    }
+    return level;
   }
 
   ui::Level TakeSelected() override {

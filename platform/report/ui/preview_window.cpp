@@ -14,6 +14,7 @@
 #include "platform/ui/text_metrics.h"
 #include "platform/ui/window_def.h"
 #include "platform/ui/window_manager.h"
+#include "platform/ui/window_resizer.h"
 
 namespace plr::report {
 namespace {
@@ -59,21 +60,12 @@ class PreviewWindow : public ui::WindowManager {
     choice_.zoom = zoom_;
   }
 
-  // The page's view fills the window below the button bar. The page opens as wide as the view and
-  // follows its width until a zoom is chosen.
+  // The page's view fills the window below the button bar (the window's resizer grows it with the
+  // window, Close keeps to the right edge). The page opens as wide as the view and follows its width
+  // until a zoom is chosen.
   ui::Level TakeWindowEvent() override {
     const ui::Level rv = WindowManager::TakeWindowEvent();
-    if (event().kind == ui::EventKind::kSized) {
-      ui::Window& w = window();
-      ui::Rect& view = w.Ctl(imageControl_).at;
-      view.width = std::max(40, w.at.width - view.x - rightMargin_);
-      view.height = std::max(40, w.at.height - view.y - bottomMargin_);
-      if (fitWidth_) {
-        SetZoom(FitZoom(), true);
-      } else {
-        w.Touch();
-      }
-    }
+    if (event().kind == ui::EventKind::kSized && fitWidth_) SetZoom(FitZoom(), true);
     return rv;
   }
 
@@ -93,9 +85,8 @@ class PreviewWindow : public ui::WindowManager {
     if (!request_.offerPdf) w.Hide(Id("?Pdf"));
     if (!request_.offerExport) w.Hide(Id("?Export"));
     imageControl_ = Id("?Page");
-    const ui::Rect& view = w.Ctl(imageControl_).at;
-    rightMargin_ = w.at.width - view.x - view.width;
-    bottomMargin_ = w.at.height - view.y - view.height;
+    // Laid out for the size the window opens at (the size it was left at, when kept).
+    if (ui::WindowResizer* resizer = this->resizer()) resizer->Resize();
     // Dialog units to the inch on this screen: ten digits of a 12-point monospaced font (0.6 em
     // each) are one inch wide; a hundred of them are measured, so the rounding of the measure to
     // whole units does not change the page's size.
@@ -279,8 +270,6 @@ class PreviewWindow : public ui::WindowManager {
   int page_ = 1;
   int zoom_ = 100;
   int imageControl_ = 0;
-  int rightMargin_ = 4;                // dialog units right of the page's view
-  int bottomMargin_ = 4;               // and below it
   double unitsPerInch_ = 53;           // dialog units to the inch on the screen
   double pageRatio_ = 1.3;             // height of the page shown to its width
   bool fitWidth_ = true;               // the zoom follows the window's width

@@ -624,6 +624,11 @@ KeyCode KeyOf(const QKeyEvent& e) {
 
 namespace {
 
+// The user's resizing of a window reaches the model once it pauses this long: a drag of the
+// window's edge is one resize, not one for every pixel (each lays the window out and re-reads its
+// lists).
+constexpr int kUserSizeDelayMs = 100;
+
 // The top-level widget: a close box asks the model, it does not close the widget itself.
 class TopWidget : public QDialog {
  public:
@@ -701,7 +706,9 @@ struct QtRenderer::View {
   QMenuBar* menuBar = nullptr;
   double dux = 1.5, duy = 1.625;
   int menuHeight = 0;
-  std::optional<Rect> placed;  // the window's position and size last applied to the widget
+  std::optional<Rect> placed;   // the window's position and size that model and widget last agreed on
+  QSize agreedSize;             // the widget's size then
+  QTimer* sizeTimer = nullptr;  // runs while the user resizes the window
   // Edit controls: the selection model and widget last agreed on.
   std::map<int, std::pair<int, int>> selections;
   // Scrolled images: the point of the picture at the view's top left that model and widget last
@@ -891,12 +898,20 @@ struct QtRenderer::View {
     duy = units.y;
     for (const auto& c : w.controls()) BuildControl(c);
     SizeWindow();
+    HookUserSize();
     Sync();
     if (show) top->show();
   }
 
+  QSize Pixels(int width, int height) const {
+    return QSize(static_cast<int>(std::lround(width * dux)),
+                 static_cast<int>(std::lround(height * duy)) + menuHeight);
+  }
+
   // Sizes the window as the model gives it; later changes of the model's position or size (a window
-  // widened by a procedure, moved by it) are applied as they come.
+  // widened by a procedure, moved by it) are applied as they come. A window of fixed size keeps it;
+  // the user may size a resizable one from its design size (or the least size its definition
+  // allows) to the largest it allows, and never below what the model gave it.
   void SizeWindow() {
     if (placed && (w.at.x != placed->x || w.at.y != placed->y)) {
       top->move(static_cast<int>(std::lround(w.at.x * dux)), static_cast<int>(std::lround(w.at.y * duy)));
@@ -909,8 +924,56 @@ struct QtRenderer::View {
         height = std::max(height, c.at.y + std::max(c.at.height, 12) + 4);
       }
     }
-    top->resize(static_cast<int>(std::lround(width * dux)),
-                static_cast<int>(std::lround(height * duy)) + menuHeight);
+    const QSize size = Pixels(width, height);
+    const WindowDef& def = w.definition();
+    if (!def.resizable) {
+      top->setFixedSize(size);
+    } else {
+      const int leastWidth = std::min(def.minWidth > 0   ? def.minWidth
+                                      : def.at.width > 0 ? def.at.width
+                                                         : width,
+                                      width);
+      const int leastHeight = std::min(def.minHeight > 0   ? def.minHeight
+                                       : def.at.height > 0 ? def.at.height
+                                                           : height,
+                                       height);
+      const QSize most = Pixels(std::max(def.maxWidth, width), std::max(def.maxHeight, height));
+      top->setMinimumSize(Pixels(leastWidth, leastHeight));
+      top->setMaximumSize(def.maxWidth > 0 ? most.width() : QWIDGETSIZE_MAX,
+                          def.maxHeight > 0 ? most.height() : QWIDGETSIZE_MAX);
+      top->resize(size);
+    }
+    agreedSize = size;
+  }
+
+  // The user resizes the window (an edge dragged, maximised, restored): once the resizing pauses,
+  // the model takes the new size and lays the window out. The window's own changes of size, applied
+  // by SizeWindow, are not reported back: the widget then has the size agreed on.
+  void HookUserSize() {
+    sizeTimer = new QTimer(top.get());
+    sizeTimer->setSingleShot(true);
+    sizeTimer->setInterval(kUserSizeDelayMs);
+    QObject::connect(sizeTimer, &QTimer::timeout, top.get(), [this] { TakeUserSize(); });
+    top->installEventFilter(new EventHook(
+        [this](QEvent* e) {
+          if ((e->type() == QEvent::Resize || e->type() == QEvent::WindowStateChange) && !closing) {
+            sizeTimer->start();
+          }
+          return false;
+        },
+        top.get()));
+  }
+
+  void TakeUserSize() {
+    if (closing || w.closed) return;
+    const QSize size = top->size();
+    const bool isMaximized = top->isMaximized();
+    if (size == agreedSize && isMaximized == w.maximized) return;
+    agreedSize = size;
+    const int width = std::max(1, static_cast<int>(std::lround(size.width() / dux)));
+    const int height = std::max(1, static_cast<int>(std::lround((size.height() - menuHeight) / duy)));
+    Act([&] { w.UserResize(width, height, isMaximized); });
+    placed = w.at;  // the widget has this size already
   }
 
   void BuildControl(const Control& c) {

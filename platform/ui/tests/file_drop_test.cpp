@@ -1,4 +1,4 @@
-// Drop lists and combos over a file, the toolbar driving a list and the resizer.
+// Drop lists and combos over a file, the toolbar driving a list and the window's resizer.
 #include "platform/ui/file_drop.h"
 #include "platform/data/view.h"
 #include "platform/ui/data_adapter.h"
@@ -33,8 +33,6 @@ class PickPart : public WindowManager {
     browse->AddSortOrder("KeyCode");
     toolbar = std::make_unique<Toolbar>(*this);
     toolbar->AddTarget(*browse);
-    resizer = std::make_unique<WindowResizer>(*this);
-    resizer->Init();
     return Level::kBenign;
   }
   void BindControls() override {
@@ -50,7 +48,6 @@ class PickPart : public WindowManager {
   std::unique_ptr<FileDropCombo> combo;
   std::unique_ptr<Browse> browse;
   std::unique_ptr<Toolbar> toolbar;
-  std::unique_ptr<WindowResizer> resizer;
 };
 
 TEST_F(SampleTest, FileDropsToolbarAndResizer) {
@@ -81,7 +78,7 @@ TEST_F(SampleTest, FileDropsToolbarAndResizer) {
       .Do([](Window& w) {
         EXPECT_EQ(w.Ctl("?Browse:1").at.width, 248);
         EXPECT_EQ(w.Ctl("?Browse:1").at.height, 70);
-        EXPECT_EQ(w.Ctl("?Close").at.x, 150);  // left of the list's right edge: stays
+        EXPECT_EQ(w.Ctl("?Close").at.x, 210);  // ends at the list's right edge: goes with it
         EXPECT_EQ(w.Ctl("?Close").at.y, 130);
         EXPECT_EQ(w.Ctl("?Part").at.x, 6);
       })

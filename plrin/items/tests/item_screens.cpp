@@ -18,6 +18,7 @@
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/screens.h"
 #include "tools/demo/demo.h"
 
 namespace {
@@ -108,6 +109,12 @@ int main(int argc, char** argv) {
       if (std::string(tab) == "Photograph") driver.Type("?PHOTOFILE", photo.string());
       driver.Do(grab(std::string("item_form_") + tab), "grab");
     }
+    // The user makes the form large: the sheet and its lists take the room.
+    driver.Do(testlib::ResizeWindowStep(session.renderer, 1400, 900), "make it 1400 by 900 pixels");
+    for (const char* tab : {"Vendors", "Photograph", "Pricing"}) {
+      driver.Press(std::string("?Tab:") + tab)
+          .Do(grab(std::string("item_form_") + tab + "_1400x900"), "grab");
+    }
     driver.Press("?OK").ExpectClose(1);
     env.SetRequest(ui::request::kChange);
     session.Run("item form", in::UpdateINMaster);
@@ -117,7 +124,10 @@ int main(int argc, char** argv) {
   core::IniFile(settings / "Pallaro.ini").Set("Brookfax Pallaro", "INImages", "1");
   driver.In("BrowseINMaster")
       .Do(grab("item_list_photo"), "grab")
+      .Do(testlib::ResizeWindowStep(session.renderer, 1400, 900), "make it 1400 by 900 pixels")
+      .Do(grab("item_list_photo_1400x900"), "grab")
       .Press("?DisplayImage")
+      .Do(grab("item_list_1400x900"), "grab")
       .Press("?Close")
       .ExpectClose(1);
   session.Run("item list", in::BrowseINMaster);

@@ -128,7 +128,12 @@ int main(int argc, char** argv) {
       .Press("?Close");
   driver.In("BrowseINBatch").Press("?CHANGEBATCH");
   driver.In("UpdateINBatch").Do(grab("batch_form"), "grab").Press("?CANCEL").ExpectClose(2);
-  driver.In("BrowseINBatch").Press("?CLOSE").ExpectClose(1);
+  // The user makes the window large: the lists share the room, the buttons keep to the edges.
+  driver.In("BrowseINBatch")
+      .Do(s.Resize(1400, 900), "make it 1400 by 900 pixels")
+      .Do(grab("batch_list_1400x900"), "grab")
+      .Press("?CLOSE")
+      .ExpectClose(1);
   driver.In("BrowseINBatchB").SelectRow("?BROWSE:1", 4).Press("?DASTAG").Do(grab("batch_list_b"), "grab");
   // Both lists ordered by a header click on their description columns.
   driver.HeaderClick("?BROWSE:1", 4).HeaderClick("?LIST", 3).Do(grab("batch_list_b_sorted"), "grab");

@@ -5,8 +5,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include "platform/report/qt/previewer.h"
 #include "platform/report/qt/print.h"
+#include "platform/report/ui/preview_window.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
 
@@ -27,9 +27,14 @@ PrintOutcome QtDesktop::PrintPages(const std::vector<std::filesystem::path>& pag
                                    const PrintRequest& request, std::string* error) {
   try {
     if (request.preview) {
-      report::PreviewOptions options;
-      options.title = request.title.empty() ? "Preview" : request.title;
-      if (!report::RunPreview(pages, options).print) return PrintOutcome::kCancelled;
+      // The report previewer, with Print as its only output: a listing has no PDF, e-mail or export.
+      report::PreviewRequest preview;
+      preview.pages = pages;
+      preview.title = request.title.empty() ? "Preview" : request.title;
+      preview.offerEmail = false;
+      preview.offerPdf = false;
+      preview.offerExport = false;
+      if (!report::PRINTPREVIEW(preview).print) return PrintOutcome::kCancelled;
     }
     ui::PrinterRequest choice;
     choice.title = request.title;

@@ -1,5 +1,5 @@
-// The desktop services that need Qt: the clipboard, and printing report pages (with the previewer
-// first when asked), the printer being chosen through the prompter.
+// The desktop services that need Qt: the clipboard, and printing report pages (with the report
+// previewer first when asked, Print its only output), the printer being chosen through the prompter.
 #pragma once
 
 #include "suite/siblings/desktop.h"

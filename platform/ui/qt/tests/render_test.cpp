@@ -203,6 +203,119 @@ TEST_F(Render, ARowClickSaysWhichColumnItLandedIn) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// The user resizes a shown window (the window system changes the top widget's size): once the
+// resizing pauses the model takes the size, in one Sized event for a whole drag, the window's resizer
+// lays it out and the widgets follow: the list grows, the buttons at the bottom right keep to the
+// window's corner. A size the window gives itself is not reported back; a maximised window says
+// so, and a window of fixed size keeps its size.
+TEST_F(Render, TheUserResizingAWindowLaysItOutAnew) {
+  renderer_.SetShowWindows(true);
+  QWidget* top = nullptr;
+  Rect designed;
+  QSize start;
+  QRect listBefore, helpBefore;
+  int sizedEvents = 0;
+  auto widget = [this](Window& w, const char* equate) { return renderer_.ControlWidget(w, w.Id(equate)); };
+  // Waits until the model has an event (the resizing reported); false when none came.
+  auto reported = [](Window& w) { return QTest::qWaitFor([&w] { return w.HasEvents(); }, 5000); };
+  auto pixels = [&top](const Rect& r) {
+    const qt::DialogUnits du = qt::DialogUnitsOf(top->font());
+    return QSize(static_cast<int>(std::lround(r.width * du.x)),
+                 static_cast<int>(std::lround(r.height * du.y)));
+  };
+  driver_.In("BrowseSample")
+      .Do(
+          [&](Window& w) {
+            top = renderer_.WindowWidget(w);
+            ASSERT_NE(top, nullptr);
+            ASSERT_TRUE(top->isVisible());
+            designed = w.at;
+            start = top->size();
+            EXPECT_EQ(start, pixels(designed));
+            listBefore = widget(w, "?Browse:1")->geometry();
+            helpBefore = widget(w, "?Help")->geometry();
+            for (int step = 1; step <= 10; ++step) {
+              top->resize(start + QSize(30 * step, 20 * step));
+              QApplication::processEvents();
+            }
+            ASSERT_TRUE(reported(w));
+            for (const Event& e : w.pending()) sizedEvents += e.kind == EventKind::kSized ? 1 : 0;
+          },
+          "drag the window's corner 300 by 200 pixels")
+      .Do([&](Window& w) {
+        EXPECT_EQ(sizedEvents, 1);
+        EXPECT_FALSE(w.maximized);
+        EXPECT_EQ(top->size(), start + QSize(300, 200));  // the widget keeps the size the user gave it
+        EXPECT_NEAR(pixels(w.at).width(), top->width(), 2);
+        EXPECT_NEAR(pixels(w.at).height(), top->height(), 2);
+        // The model: the list takes the growth, the bottom right buttons move with the corner.
+        const int dx = w.at.width - designed.width, dy = w.at.height - designed.height;
+        EXPECT_EQ(w.Ctl("?Browse:1").at.width, 348 + dx);
+        EXPECT_EQ(w.Ctl("?Browse:1").at.height, 160 + dy);
+        EXPECT_EQ(w.Ctl("?Help").at.x, 306 + dx);
+        EXPECT_EQ(w.Ctl("?Help").at.y, 206 + dy);
+        EXPECT_EQ(w.Ctl("?Select:2").at.x, 6);
+        // The widgets follow.
+        const QRect list = widget(w, "?Browse:1")->geometry();
+        EXPECT_NEAR(list.width() - listBefore.width(), 300, 3);
+        EXPECT_NEAR(list.height() - listBefore.height(), 200, 3);
+        const QRect help = widget(w, "?Help")->geometry();
+        EXPECT_TRUE(top->rect().contains(help));
+        EXPECT_NEAR(top->width() - help.right(), start.width() - helpBefore.right(), 3);
+        EXPECT_NEAR(top->height() - help.bottom(), start.height() - helpBefore.bottom(), 3);
+      })
+      .Do(
+          [&](Window& w) {
+            w.at.width = designed.width + 40;
+            w.at.height = designed.height + 10;
+            w.Post(EventKind::kSized);
+          },
+          "the window sizes itself")
+      .Do([&](Window& w) {
+        EXPECT_EQ(top->size(), pixels(w.at));
+        QTest::qWait(400);  // longer than the renderer waits for a resizing to pause
+        EXPECT_FALSE(w.HasEvents());
+        EXPECT_EQ(w.at.width, designed.width + 40);
+        EXPECT_EQ(w.Ctl("?Browse:1").at.width, 348 + 40);
+      })
+      .Do(
+          [&](Window& w) {
+            top->showMaximized();
+            ASSERT_TRUE(reported(w));
+          },
+          "maximise the window")
+      .Do([&](Window& w) {
+        EXPECT_TRUE(w.maximized);
+        EXPECT_GT(w.at.width, designed.width + 40);
+        EXPECT_EQ(w.Ctl("?Browse:1").at.width, 348 + w.at.width - designed.width);
+        EXPECT_TRUE(top->rect().contains(widget(w, "?Help")->geometry()));
+        top->showNormal();
+        ASSERT_TRUE(reported(w));
+      })
+      .Do([&](Window& w) {
+        EXPECT_FALSE(w.maximized);
+        EXPECT_EQ(w.at.width, designed.width + 40);
+      })
+      .Press("?Change");
+  driver_.In("UpdateSample")
+      .Do(
+          [&](Window& w) {
+            QWidget* form = renderer_.WindowWidget(w);
+            ASSERT_NE(form, nullptr);
+            const QSize fixed = form->size();
+            form->resize(fixed + QSize(200, 100));
+            QTest::qWait(400);
+            EXPECT_EQ(form->size(), fixed);
+            EXPECT_FALSE(w.HasEvents());
+          },
+          "try to resize the form")
+      .Press("?Cancel")
+      .ExpectClose(2);
+  driver_.In("BrowseSample").Press("?Close").ExpectClose(1);
+  BrowseSample();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 // Edit controls shown by the renderer on their own (no procedure): the test plays the procedure.
 constexpr const char* kEditWindow = R"(
 window EditSample "Edit" at(0,0,220,130)
