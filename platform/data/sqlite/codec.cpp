@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <variant>
 
 #include "platform/core/text.h"
 #include "platform/data/sqlite/connection.h"
@@ -27,6 +29,81 @@ Mantissa Pow10(int n) {
 bool IsStringField(const FieldDef& f) {
   return f.type == FieldType::kString;
 }
+
+template <typename... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+// Hands the field's stored form to `sink` (as a std::string_view, std::int64_t or double) where the
+// layout reads it straight from the record; false where it must go through the field's value
+// (EncodeValue).
+template <typename Sink>
+bool DirectStored(const FieldDef& f, const void* record, Sink&& sink) {
+  switch (StorageOf(f)) {
+    case Storage::kText:
+      if (f.getText) {
+        std::string_view t = f.getText(record);
+        if (IsStringField(f)) t = core::ClipView(t);
+        sink(t);
+        return true;
+      }
+      break;
+    case Storage::kInteger:
+      if (f.getScaled) {
+        std::int64_t v = 0;
+        if (f.getScaled(record, v)) {
+          sink(v);
+          return true;
+        }
+      }
+      break;
+    case Storage::kReal:
+      if (f.getReal) {
+        sink(f.getReal(record));
+        return true;
+      }
+      break;
+    case Storage::kWide:
+      break;
+  }
+  return false;
+}
+
+// Hands a stored value to `sink` as a std::string_view (a decimal as its text), std::int64_t,
+// double, or std::monostate for null.
+template <typename Sink>
+void VisitStored(const core::Value& stored, Sink&& sink) {
+  switch (stored.index()) {
+    case 1:
+      sink(std::get<std::int64_t>(stored));
+      break;
+    case 2:
+      sink(std::get<double>(stored));
+      break;
+    case 3: {
+      const std::string s = std::get<core::Decimal>(stored).ToString();
+      sink(std::string_view(s));
+      break;
+    }
+    case 4:
+      sink(std::string_view(std::get<std::string>(stored)));
+      break;
+    default:
+      sink(std::monostate{});
+      break;
+  }
+}
+
+// Binds a stored value to a statement parameter.
+struct Binder {
+  db::Cursor& stmt;
+  int index;
+  void operator()(std::string_view v) const { stmt.BindText(index, v); }
+  void operator()(std::int64_t v) const { stmt.BindInt64(index, v); }
+  void operator()(double v) const { stmt.BindDouble(index, v); }
+  void operator()(std::monostate) const { stmt.BindNull(index); }
+};
 
 }  // namespace
 
@@ -174,26 +251,11 @@ core::Value DecodeValue(const FieldDef& f, const core::Value& stored) {
 }
 
 core::Value EncodeField(const FieldDef& f, const void* record) {
-  switch (StorageOf(f)) {
-    case Storage::kText:
-      if (f.getText) {
-        std::string_view t = f.getText(record);
-        if (IsStringField(f)) t = core::ClipView(t);
-        return core::Value(std::string(t));
-      }
-      break;
-    case Storage::kInteger:
-      if (f.getScaled) {
-        std::int64_t v = 0;
-        if (f.getScaled(record, v)) return core::Value(v);
-      }
-      break;
-    case Storage::kReal:
-      if (f.getReal) return core::Value(f.getReal(record));
-      break;
-    case Storage::kWide:
-      break;
-  }
+  core::Value stored;
+  if (DirectStored(f, record,
+                   Overloaded{[&](std::string_view t) { stored = core::Value(std::string(t)); },
+                              [&](auto v) { stored = core::Value(v); }}))
+    return stored;
   return EncodeValue(f, f.get(record));
 }
 
@@ -220,58 +282,12 @@ core::Value DecodeTagged(const std::string& tag, const core::Value& stored) {
 }
 
 void BindStored(db::Cursor& stmt, int index, const core::Value& stored) {
-  switch (stored.index()) {
-    case 1:
-      stmt.BindInt64(index, std::get<std::int64_t>(stored));
-      break;
-    case 2:
-      stmt.BindDouble(index, std::get<double>(stored));
-      break;
-    case 3: {
-      const std::string s = std::get<core::Decimal>(stored).ToString();
-      stmt.BindText(index, s);
-      break;
-    }
-    case 4: {
-      const auto& s = std::get<std::string>(stored);
-      stmt.BindText(index, s);
-      break;
-    }
-    default:
-      stmt.BindNull(index);
-      break;
-  }
+  VisitStored(stored, Binder{stmt, index});
 }
 
 void BindField(db::Cursor& stmt, int index, const FieldDef& f, const void* record) {
-  switch (StorageOf(f)) {
-    case Storage::kText:
-      if (f.getText) {
-        std::string_view t = f.getText(record);
-        if (IsStringField(f)) t = core::ClipView(t);
-        stmt.BindText(index, t);
-        return;
-      }
-      break;
-    case Storage::kInteger:
-      if (f.getScaled) {
-        std::int64_t v = 0;
-        if (f.getScaled(record, v)) {
-          stmt.BindInt64(index, v);
-          return;
-        }
-      }
-      break;
-    case Storage::kReal:
-      if (f.getReal) {
-        stmt.BindDouble(index, f.getReal(record));
-        return;
-      }
-      break;
-    case Storage::kWide:
-      break;
-  }
-  BindStored(stmt, index, EncodeValue(f, f.get(record)));
+  const Binder bind{stmt, index};
+  if (!DirectStored(f, record, bind)) VisitStored(EncodeValue(f, f.get(record)), bind);
 }
 
 core::Value ColumnStored(const db::Cursor& stmt, int col) {
@@ -615,59 +631,23 @@ const FieldDef* SetFromCells(const CellDecode* plan, const Cell* cells, std::siz
 }
 
 void FieldCell(const FieldDef& f, const void* record, Cell& cell, std::string& text) {
-  switch (StorageOf(f)) {
-    case Storage::kText:
-      if (f.getText) {
-        std::string_view t = f.getText(record);
-        if (IsStringField(f)) t = core::ClipView(t);
-        cell.type = db::kTypeText;
-        cell.SetText(t, text);
-        return;
-      }
-      break;
-    case Storage::kInteger:
-      if (f.getScaled) {
-        std::int64_t v = 0;
-        if (f.getScaled(record, v)) {
-          cell.type = db::kTypeInteger;
-          cell.SetInt(v);
-          return;
-        }
-      }
-      break;
-    case Storage::kReal:
-      if (f.getReal) {
-        cell.type = db::kTypeFloat;
-        cell.SetReal(f.getReal(record));
-        return;
-      }
-      break;
-    case Storage::kWide:
-      break;
-  }
-  const core::Value v = EncodeValue(f, f.get(record));
-  switch (v.index()) {
-    case 1:
-      cell.type = db::kTypeInteger;
-      cell.SetInt(std::get<std::int64_t>(v));
-      break;
-    case 2:
-      cell.type = db::kTypeFloat;
-      cell.SetReal(std::get<double>(v));
-      break;
-    case 3:
-      cell.type = db::kTypeText;
-      cell.SetText(std::get<core::Decimal>(v).ToString(), text);
-      break;
-    case 4:
-      cell.type = db::kTypeText;
-      cell.SetText(std::get<std::string>(v), text);
-      break;
-    default:
-      cell.type = db::kTypeNull;
-      cell.bits = 0;
-      break;
-  }
+  const auto set = Overloaded{[&](std::string_view v) {
+                                cell.type = db::kTypeText;
+                                cell.SetText(v, text);
+                              },
+                              [&](std::int64_t v) {
+                                cell.type = db::kTypeInteger;
+                                cell.SetInt(v);
+                              },
+                              [&](double v) {
+                                cell.type = db::kTypeFloat;
+                                cell.SetReal(v);
+                              },
+                              [&](std::monostate) {
+                                cell.type = db::kTypeNull;
+                                cell.bits = 0;
+                              }};
+  if (!DirectStored(f, record, set)) VisitStored(EncodeValue(f, f.get(record)), set);
 }
 
 bool SameCell(const Cell& a, const std::string& textA, const Cell& b, const std::string& textB) {

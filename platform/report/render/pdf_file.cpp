@@ -492,6 +492,22 @@ struct PdfFile::Impl {
     images[img.data] = {id, name};
   }
 
+  // Writes the current group's page tree node, under the root, and starts a new group.
+  void CloseGroup() {
+    std::string node = "<< /Type /Pages /Parent ";
+    AppendInt(node, pagesRootId);
+    node += " 0 R /Count ";
+    AppendInt(node, static_cast<long long>(groupPages.size()));
+    node += " /Kids [";
+    for (int id : groupPages) {
+      AppendInt(node, id);
+      node += " 0 R ";
+    }
+    node += "] >>";
+    Object(groupIds.back(), node);
+    groupPages.clear();
+  }
+
   void Text(const TextRun& t);
   void Element(const PageElement& e);
   void FinishFonts();
@@ -827,20 +843,7 @@ void PdfFile::EndPage() {
   d.Object(pageId, page);
   d.groupPages.push_back(pageId);
   ++d.pages;
-  if (static_cast<int>(d.groupPages.size()) == kPagesPerGroup) {
-    std::string node = "<< /Type /Pages /Parent ";
-    AppendInt(node, d.pagesRootId);
-    node += " 0 R /Count ";
-    AppendInt(node, static_cast<long long>(d.groupPages.size()));
-    node += " /Kids [";
-    for (int id : d.groupPages) {
-      AppendInt(node, id);
-      node += " 0 R ";
-    }
-    node += "] >>";
-    d.Object(d.groupIds.back(), node);
-    d.groupPages.clear();
-  }
+  if (static_cast<int>(d.groupPages.size()) == kPagesPerGroup) d.CloseGroup();
 }
 
 void PdfFile::Impl::FinishFonts() {
@@ -950,20 +953,7 @@ void PdfFile::Finish(const PdfFileSettings& settings) {
   if (d.finished) return;
   if (d.pageOpen) EndPage();
   if (d.pages == 0) throw RenderError("the PDF file has no pages");
-  if (!d.groupPages.empty()) {
-    std::string node = "<< /Type /Pages /Parent ";
-    AppendInt(node, d.pagesRootId);
-    node += " 0 R /Count ";
-    AppendInt(node, static_cast<long long>(d.groupPages.size()));
-    node += " /Kids [";
-    for (int id : d.groupPages) {
-      AppendInt(node, id);
-      node += " 0 R ";
-    }
-    node += "] >>";
-    d.Object(d.groupIds.back(), node);
-    d.groupPages.clear();
-  }
+  if (!d.groupPages.empty()) d.CloseGroup();
   d.FinishFonts();
   std::string resources = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
   for (const auto& f : d.faces)
