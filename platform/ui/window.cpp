@@ -1071,6 +1071,11 @@ void Window::UserResize(int width, int height, bool isMaximized) {
   Post(EventKind::kSized);
 }
 
+void Window::UserMove(int x, int y) {
+  at.x = x;
+  at.y = y;
+}
+
 KeyCode ScrollKey(EventKind kind) {
   static constexpr std::pair<EventKind, KeyCode> kKeys[] = {
       {EventKind::kScrollUp, key::kUp},    {EventKind::kScrollDown, key::kDown},

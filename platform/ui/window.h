@@ -181,6 +181,9 @@ class Window {
   // The user resized the window (dragged an edge, maximised or restored it): its size in dialog
   // units and whether it is maximised now. Posts Sized; the resizer and the procedure lay out.
   void UserResize(int width, int height, bool isMaximized = false);
+  // The user moved the window: its new position in dialog units, which the window manager stores
+  // when the window closes. Posts nothing: no procedure acts on a move.
+  void UserMove(int x, int y);
 
   // Keys the window leaves to the focused control's own editing (Shift+Enter in a multi-line text:
   // a line break). A renderer takes them and types them into the control's widget.

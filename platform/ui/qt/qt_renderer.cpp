@@ -913,7 +913,10 @@ struct QtRenderer::View {
   // the user may size a resizable one from its design size (or the least size its definition
   // allows) to the largest it allows, and never below what the model gave it.
   void SizeWindow() {
-    if (placed && (w.at.x != placed->x || w.at.y != placed->y)) {
+    // The model's position (the start position, or the one kept from the last time) places the
+    // window when it opens and whenever a procedure moves it; a centred window is left to the
+    // window system.
+    if (!placed ? !w.definition().centered : (w.at.x != placed->x || w.at.y != placed->y)) {
       top->move(static_cast<int>(std::lround(w.at.x * dux)), static_cast<int>(std::lround(w.at.y * duy)));
     }
     placed = w.at;
@@ -946,9 +949,10 @@ struct QtRenderer::View {
     agreedSize = size;
   }
 
-  // The user resizes the window (an edge dragged, maximised, restored): once the resizing pauses,
-  // the model takes the new size and lays the window out. The window's own changes of size, applied
-  // by SizeWindow, are not reported back: the widget then has the size agreed on.
+  // The user resizes the window (an edge dragged, maximised, restored) or moves it: once the change
+  // pauses, the model takes the new size and lays the window out, and takes the new position (stored
+  // when the window closes). The window's own changes, applied by SizeWindow, are not reported back:
+  // the widget then has the size and position agreed on.
   void HookUserSize() {
     sizeTimer = new QTimer(top.get());
     sizeTimer->setSingleShot(true);
@@ -956,7 +960,9 @@ struct QtRenderer::View {
     QObject::connect(sizeTimer, &QTimer::timeout, top.get(), [this] { TakeUserSize(); });
     top->installEventFilter(new EventHook(
         [this](QEvent* e) {
-          if ((e->type() == QEvent::Resize || e->type() == QEvent::WindowStateChange) && !closing) {
+          if ((e->type() == QEvent::Resize || e->type() == QEvent::WindowStateChange ||
+               e->type() == QEvent::Move) &&
+              !closing) {
             sizeTimer->start();
           }
           return false;
@@ -966,6 +972,17 @@ struct QtRenderer::View {
 
   void TakeUserSize() {
     if (closing || w.closed) return;
+    if (!top->isMaximized() && top->isVisible()) {
+      const int x = static_cast<int>(std::lround(top->x() / dux));
+      const int y = static_cast<int>(std::lround(top->y() / duy));
+      if (x != w.at.x || y != w.at.y) {
+        Act([&] { w.UserMove(x, y); });
+        if (placed) {
+          placed->x = x;
+          placed->y = y;
+        }
+      }
+    }
     const QSize size = top->size();
     const bool isMaximized = top->isMaximized();
     if (size == agreedSize && isMaximized == w.maximized) return;

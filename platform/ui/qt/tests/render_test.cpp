@@ -316,6 +316,55 @@ TEST_F(Render, TheUserResizingAWindowLaysItOutAnew) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// A window opens where the model places it (the start position), and where the user moves it
+// reaches the model, which the window manager stores under the procedure's name at close; with
+// kept positions on, the next opening is there.
+TEST_F(Render, TheWindowOpensAtItsPositionAndKeepsWhereTheUserMovedIt) {
+  renderer_.SetShowWindows(true);
+  env_.options.startX = 40;
+  env_.options.startY = 30;
+  QPoint movedTo;
+  auto unitsOf = [](QWidget* top) { return qt::DialogUnitsOf(top->font()); };
+  driver_.In("BrowseSample")
+      .Do(
+          [&](Window& w) {
+            QWidget* top = renderer_.WindowWidget(w);
+            ASSERT_NE(top, nullptr);
+            const qt::DialogUnits du = unitsOf(top);
+            EXPECT_EQ(top->pos(), QPoint(static_cast<int>(std::lround(40 * du.x)),
+                                         static_cast<int>(std::lround(30 * du.y))));
+            movedTo = top->pos() + QPoint(150, 90);
+            top->move(movedTo);
+            ASSERT_TRUE(QTest::qWaitFor([&w] { return w.at.x != 40; }, 5000));
+            EXPECT_NEAR(w.at.x * du.x, movedTo.x(), du.x);
+            EXPECT_NEAR(w.at.y * du.y, movedTo.y(), du.y);
+            EXPECT_FALSE(w.HasEvents());  // a move asks nothing of the procedure
+          },
+          "drag the window 150 by 90 pixels")
+      .Press("?Close")
+      .ExpectClose(1);
+  BrowseSample();
+  const long keptX = env_.settings->GetLong("BrowseSample", "XPos", 0);
+  const long keptY = env_.settings->GetLong("BrowseSample", "YPos", 0);
+  EXPECT_GT(keptX, 40);
+  EXPECT_GT(keptY, 30);
+
+  env_.options.preserveWindowLocations = true;
+  driver_.In("BrowseSample")
+      .Do([&](Window& w) {
+        EXPECT_EQ(w.at.x, keptX);
+        EXPECT_EQ(w.at.y, keptY);
+        QWidget* top = renderer_.WindowWidget(w);
+        ASSERT_NE(top, nullptr);
+        EXPECT_NEAR(top->x(), movedTo.x(), unitsOf(top).x);
+        EXPECT_NEAR(top->y(), movedTo.y(), unitsOf(top).y);
+      })
+      .Press("?Close")
+      .ExpectClose(1);
+  BrowseSample();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 // Edit controls shown by the renderer on their own (no procedure): the test plays the procedure.
 constexpr const char* kEditWindow = R"(
 window EditSample "Edit" at(0,0,220,130)
