@@ -92,7 +92,8 @@ class BatchListWindow : public ui::WindowManager {
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
     RegisterBatchWindows();
-    SetIsListWindow(true);  // OPENMAX applies: the lists are queues, not browses
+    // Open-maximised is applied below, by the number of batches listed.
+    SetIsListWindow(false);
     if (OpenWindow(std::string(set_.batchProcedure)) != Level::kBenign) return Level::kFatal;
     batchList_ = Id("?BROWSE:1");
     ticketList_ = Id("?LIST");
@@ -120,6 +121,13 @@ class BatchListWindow : public ui::WindowManager {
     w.Alert(ui::key::kInsert);
     SetUpColumnHeaders();
     LoadBatches(0);
+    // With open-maximised on, a list of more than 7 batches opens at the user's list height, and the
+    // resizer lays the window out for it.
+    const ui::UiOptions opts = env().Options();
+    if (opts.openMax && opts.maxHeight > 0 && batchRows_.RowCount() > 7) {
+      w.at.height = opts.maxHeight;
+      w.Post(ui::EventKind::kSized);
+    }
     return Level::kBenign;
   }
 

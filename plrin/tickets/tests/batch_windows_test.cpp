@@ -575,6 +575,41 @@ TEST_F(BatchWindowsTest, TheFirstSetBatchListHasNoSortHeader) {
   Open();
 }
 
+// Open-maximised takes the user's list height only for a list of more than 7 batches, and the
+// window is laid out for it: the batch list grows.
+TEST_F(BatchWindowsTest, OpenMaximisedTakesTheListHeightForMoreThanSevenBatches) {
+  windows_.options.openMax = true;
+  windows_.options.maxHeight = 400;
+  auto lists = [](ui::Window& w) { return w.Ctl("?BROWSE:1").at.height + w.Ctl("?LIST").at.height; };
+  int designedHeight = 0, designedLists = 0;
+  std::uint16_t have = 3;
+  for (int batches : {3, 7, 8}) {
+    SCOPED_TRACE(batches);
+    while (have < batches) {
+      ++have;
+      AddBatch(have, "ADM", 0, "", have, "More");
+    }
+    driver_.In("BrowseINBatch")
+        .Do([&](ui::Window& w) {
+          if (batches == 3) {
+            designedHeight = w.at.height;
+            designedLists = lists(w);
+          }
+          if (batches <= 7) {
+            EXPECT_EQ(w.at.height, designedHeight);
+            EXPECT_EQ(lists(w), designedLists);
+          } else {
+            EXPECT_EQ(w.at.height, 400);
+            EXPECT_EQ(lists(w), designedLists + 400 - designedHeight);
+          }
+        })
+        .Press("?CLOSE")
+        .ExpectClose(1);
+    Open();
+  }
+  EXPECT_NE(designedHeight, 400);
+}
+
 TEST_F(BatchWindowsTest, TheSecondSetListShowsAndPostsOnlyItsOwnTickets) {
   SetSystem(0, 0, 0, 0, "F");
   AddLayer("BOLT", "WH", "A1", "100", 2.0);
