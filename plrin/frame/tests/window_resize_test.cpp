@@ -312,10 +312,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.window); });
 
 // With OPENMAX a list window opens at the height MAXHEIGHT, its controls laid out for it: the batch
-// list's two lists share the height, the buttons below them keep to the bottom.
+// list (which takes it when more than 7 batches are listed) shares the height between its two lists,
+// the buttons below them keep to the bottom.
 TEST_F(ResizeTest, AListWindowOpenedAtMaxHeightIsLaidOutForIt) {
   pd::OPENMAX = 1;
   pd::MAXHEIGHT = 520;
+  for (std::uint16_t id = 8; id <= 14; ++id) {
+    InsertRow<pd::INBATCHRecord>(pd::INBATCHSchema(), [id](pd::INBATCHRecord& row) {
+      row.BatchID = id;
+      row.UserID = "ADM";
+      row.SortID = id;
+      row.Description = "More picks";
+    });
+  }
   driver_.In("BrowseINBatch")
       .Do([&](Window& w) {
         QWidget* top = renderer_.WindowWidget(w);
