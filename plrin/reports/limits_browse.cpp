@@ -68,6 +68,8 @@ class SavedLimitsBrowse : public ui::WindowManager {
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
     RegisterReportWindows();
+    // Open-maximised is applied below, by the number of saved sets.
+    SetIsListWindow(false);
     if (OpenWindow("SavedLimitsBrowse") != Level::kBenign) return Level::kFatal;
     ui::Window& w = window();
     w.title = family_.browseCaption;
@@ -107,6 +109,13 @@ class SavedLimitsBrowse : public ui::WindowManager {
     // arrow keys keep their meaning in the list.
     navigator_.Init();
     navigator_.SetAlerts(0);
+    // With open-maximised on, a list of more than 16 sets opens at the user's list height.
+    const ui::UiOptions opts = env().Options();
+    if (opts.openMax && opts.maxHeight > 0 && favourite_ == 0 &&
+        SetsOfFamily(kMaxHeightAfter + 1) > kMaxHeightAfter) {
+      w.at.height = opts.maxHeight;
+      w.Post(ui::EventKind::kSized);
+    }
     return Level::kBenign;
   }
 
@@ -145,6 +154,20 @@ class SavedLimitsBrowse : public ui::WindowManager {
   }
 
  private:
+  static constexpr int kMaxHeightAfter = 16;
+
+  // How many sets the family has, counting up to `most`.
+  int SetsOfFamily(int most) const {
+    pd::POLIMITSRecord row;
+    data::FileManager sets(pd::POLIMITSSchema(), row, "POLimits");
+    data::View view(sets);
+    view.RangeEquals("POL:Report", key_.str()).Order("KeyReport");
+    if (view.Open() != data::Status::kOk) return 0;
+    int n = 0;
+    while (n < most && view.TryNext() == data::Status::kOk) ++n;
+    return n;
+  }
+
   // The highlighted set in the POLIMITS buffer; false (and the Print message) when there is none.
   bool Highlighted() {
     if (browse_->RowCount() == 0 || browse_->selected() == 0) {

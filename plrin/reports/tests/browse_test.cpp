@@ -348,6 +348,29 @@ TEST_F(BrowseTest, PrintWithoutSetsAsksForAReportFormat) {
 
 // A favourite that gets no row id from the file's auto-number is reported as such, and nothing is
 // written.
+// Open-maximised takes the user's list height only for more than 16 saved sets.
+TEST_F(BrowseTest, OpenMaximisedTakesTheListHeightForMoreThanSixteenSets) {
+  pd::OPENMAX = 1;
+  pd::MAXHEIGHT = 400;
+  int designed = 0;
+  for (int sets : {16, 17}) {
+    SCOPED_TRACE(sets);
+    while (Count<pd::POLIMITSRecord>(pd::POLIMITSSchema()) < sets) AddSet("Set");
+    driver_.In("SavedLimitsBrowse")
+        .Do([&](ui::Window& w) {
+          if (sets == 16) {
+            designed = w.at.height;
+            EXPECT_NE(designed, 400);
+          } else {
+            EXPECT_EQ(w.at.height, 400);
+          }
+        })
+        .Press("?Close")
+        .ExpectClose(1);
+    Browse();
+  }
+}
+
 TEST_F(BrowseTest, AFavouriteWithoutARowIdSaysSo) {
   AddSet("Monthly");
   ASSERT_EQ(Count<pd::MEMLIMITRecord>(pd::MEMLIMITSchema()), 0);
