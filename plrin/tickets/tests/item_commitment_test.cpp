@@ -10,7 +10,7 @@
 #include "plrin/domain/batches/ticket_ops.h"
 #include "plrin/domain/posting/posting.h"
 #include "plrin/domain/tickets/ticket_service.h"
-#include "plrin/tickets/tests/batches_fixture.h"
+#include "plrin/tickets/tests/posting_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/posting.h"
@@ -25,7 +25,7 @@ using domain::TicketLine;
 
 // BOLT and NUT, 100 on hand each at their home areas, with 7 and 4 committed by another library at
 // the item alone; KIT is a bundle (2 BOLT, 3 NUT a kit), ASM an assembly (1 BOLT, 2 NUT a unit).
-class ItemCommitmentTest : public testlib::OnBackendsWith<BatchesTest, int> {
+class ItemCommitmentTest : public PostingSetTest {
  protected:
   void SetUp() override {
     BatchesTest::SetUp();
@@ -50,8 +50,6 @@ class ItemCommitmentTest : public testlib::OnBackendsWith<BatchesTest, int> {
     AddBatch(1, "ADM", 0, "ADM");  // claimed for posting
     AddBatch(2);
   }
-
-  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[param()]; }
 
   static void SetItem(const std::string& id, const std::function<void(pd::INMASTERRecord&)>& change) {
     pd::INMASTERRecord row;
@@ -86,14 +84,6 @@ class ItemCommitmentTest : public testlib::OnBackendsWith<BatchesTest, int> {
     const domain::TicketOutcome o = domain::GenerateComponents(files, stored);
     EXPECT_TRUE(o.ok()) << o.message;
     return kit;
-  }
-
-  siblings::PostingResult PostBatch1() {
-    siblings::PostingRequest r;
-    r.type = pd::kPostPickTickets;
-    r.set = param() == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond;
-    r.batches = {1};
-    return posting::Post(r);
   }
 };
 
@@ -211,7 +201,7 @@ TEST_P(ItemCommitmentTest, PostingABatchReleasesOnTheItem) {
   // BOLT: 5 + 4 + 1 + 1 held; NUT: 2 + 6 + 2.
   ExpectAvailable("82", "86");
 
-  const siblings::PostingResult r = PostBatch1();
+  const siblings::PostingResult r = Post(pd::kPostPickTickets);
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.tickets, 2);
   // BOLT: 10 used, 1 still held by batch 2; NUT: 8 used (the transfer's 2 stay in stock).
