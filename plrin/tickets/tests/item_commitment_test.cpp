@@ -85,6 +85,17 @@ class ItemCommitmentTest : public PostingSetTest {
     EXPECT_TRUE(o.ok()) << o.message;
     return kit;
   }
+
+  // An assembly ticket of batch 1 building `qty` ASM, its components generated from the parts list.
+  std::uint32_t BuildAssembly(const char* qty) {
+    const std::uint32_t build = AddTicket(Set(), 1, false, "A");
+    const std::uint32_t id = AddAssembly(Set(), build, "ASM", qty, "WH", "A1");
+    TicketFiles files(Set());
+    EXPECT_EQ(files.FetchAssembly(id), data::Status::kOk);
+    const domain::AssemblyHeader header = files.assembly();
+    EXPECT_TRUE(domain::GenerateComponents(files, header).ok());
+    return id;
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(BothSets, ItemCommitmentTest, testlib::SetsOnBackends(), testlib::SetOnBackendName);
@@ -141,13 +152,10 @@ TEST_P(ItemCommitmentTest, TicketsMovedCopiedAndDeletedMoveTheItem) {
 
 TEST_P(ItemCommitmentTest, AssembliesAndBundlesCommitTheirComponentsOnTheItem) {
   // Assemblies to be built: ASM x 2 generates 2 BOLT and 4 NUT.
-  const std::uint32_t build = AddTicket(Set(), 1, false, "A");
-  const std::uint32_t asm1 = AddAssembly(Set(), build, "ASM", "2", "WH", "A1");
-  TicketFiles files(Set());
-  ASSERT_EQ(files.FetchAssembly(asm1), data::Status::kOk);
-  const domain::AssemblyHeader header = files.assembly();
-  ASSERT_TRUE(domain::GenerateComponents(files, header).ok());
+  const std::uint32_t asm1 = BuildAssembly("2");
+  ASSERT_FALSE(HasFailure());
   ExpectAvailable("91", "92");
+  TicketFiles files(Set());
 
   // Three to build: the components take 3 BOLT and 6 NUT.
   ASSERT_TRUE(domain::SetAssemblyQuantity(files, asm1, Decimal(3)).ok());
@@ -188,14 +196,8 @@ TEST_P(ItemCommitmentTest, PostingABatchReleasesOnTheItem) {
   AddLine(Set(), ticket, "BOLT", "WH", "A1", "5");
   AddLine(Set(), ticket, "NUT", "WH", "B2", "2", "Location", "", 0, "TRUCK", "T1");
   BundleHeader(ticket);
-  const std::uint32_t build = AddTicket(Set(), 1, false, "A");
-  const std::uint32_t asm1 = AddAssembly(Set(), build, "ASM", "1", "WH", "A1");
-  {
-    TicketFiles files(Set());
-    ASSERT_EQ(files.FetchAssembly(asm1), data::Status::kOk);
-    const domain::AssemblyHeader header = files.assembly();
-    ASSERT_TRUE(domain::GenerateComponents(files, header).ok());
-  }
+  BuildAssembly("1");
+  ASSERT_FALSE(HasFailure());
   const std::uint32_t kept = AddTicket(Set(), 2);
   AddLine(Set(), kept, "BOLT", "WH", "A1", "1");
   // BOLT: 5 + 4 + 1 + 1 held; NUT: 2 + 6 + 2.
