@@ -9,11 +9,12 @@
 #pragma once
 
 #include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
+
+#include "testing/child_process.h"
 
 namespace plr::testlib {
 
@@ -23,30 +24,18 @@ inline bool OtherSystemUserAvailable() {
 }
 
 inline std::string AsOtherSystemUser(const std::function<std::string()>& work) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      ::_exit(2);
-    }
-    const std::string said = work();
-    const ssize_t written = ::write(fds[1], said.data(), said.size());
-    ::close(fds[1]);
-    ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string said;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-    said.append(buffer, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  if (pid > 0) ::waitpid(pid, &status, 0);
-  if (pid < 0 || !WIFEXITED(status)) return "the other user's work did not finish";
-  if (WEXITSTATUS(status) == 2) return "the other user's ids could not be taken";
-  return said;
+  constexpr int kNoIds = 2;
+  const ChildRun run = InChildProcess(
+      [] {
+        const bool taken = ::geteuid() != 0 ||
+                           (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+        return taken ? 0 : kNoIds;
+      },
+      work);
+  if (!run.started) return "no child process";
+  if (!run.exitCode) return "the other user's work did not finish";
+  if (*run.exitCode == kNoIds) return "the other user's ids could not be taken";
+  return run.said;
 }
 
 }  // namespace plr::testlib

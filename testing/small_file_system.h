@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,6 +23,8 @@
 #include <optional>
 #include <random>
 #include <string>
+
+#include "testing/child_process.h"
 
 namespace plr::testlib {
 
@@ -61,33 +62,19 @@ inline std::optional<std::string> OnSmallFileSystem(
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return std::nullopt;
-  int fds[2];
-  if (::pipe(fds) != 0) return std::nullopt;
   constexpr int kNoNamespace = 77;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
-    if (!detail::PrivateMountNamespace() || ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-      ::_exit(kNoNamespace);
-    }
-    const std::string said = work(dir);
-    const ssize_t written = ::write(fds[1], said.data(), said.size());
-    ::close(fds[1]);
-    ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string said;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-    said.append(buffer, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  if (pid > 0) ::waitpid(pid, &status, 0);
+  const ChildRun run = InChildProcess(
+      [&] {
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+        const bool mounted = detail::PrivateMountNamespace() &&
+                             ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        return mounted ? 0 : kNoNamespace;
+      },
+      [&] { return work(dir); });
   std::filesystem::remove_all(dir, ec);
-  if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) == kNoNamespace) return std::nullopt;
-  if (WEXITSTATUS(status) != 0) return "the work on the small file system did not finish";
-  return said;
+  if (!run.started || !run.exitCode || *run.exitCode == kNoNamespace) return std::nullopt;
+  if (*run.exitCode != 0) return "the work on the small file system did not finish";
+  return run.said;
 }
 
 }  // namespace plr::testlib

@@ -43,6 +43,18 @@ void AppendInt(std::string& out, long long v) {
   out.append(buf, r.ptr);
 }
 
+// A rectangle's "x y width height re", ready for the painting operator that follows it.
+void AppendRectangle(std::string& out, double x, double y, double width, double height) {
+  AppendNumber(out, x);
+  out += ' ';
+  AppendNumber(out, y);
+  out += ' ';
+  AppendNumber(out, width);
+  out += ' ';
+  AppendNumber(out, height);
+  out += " re";
+}
+
 void AppendColour(std::string& out, core::Colour c, const char* op) {
   const core::Rgb rgb = core::ToRgb(c);
   AppendNumber(out, rgb.r / 255.0);
@@ -637,14 +649,8 @@ void PdfFile::Impl::Element(const PageElement& e) {
       pt(x + r, y);
       c += "c h ";
     } else {
-      AppendInt(c, b->at.x);
+      AppendRectangle(c, b->at.x, b->at.y, b->at.width, b->at.height);
       c += ' ';
-      AppendInt(c, b->at.y);
-      c += ' ';
-      AppendInt(c, b->at.width);
-      c += ' ';
-      AppendInt(c, b->at.height);
-      c += " re ";
     }
     c += stroke && fill ? "B\n" : stroke ? "S\n" : "f\n";
   } else if (const auto* img = std::get_if<ImageElement>(&e)) {
@@ -668,14 +674,8 @@ void PdfFile::Impl::Text(const TextRun& t) {
   std::string& c = content;
   if (t.background != core::kNoColour) {
     AppendColour(c, t.background, "rg");
-    AppendInt(c, t.at.x);
-    c += ' ';
-    AppendInt(c, t.at.y);
-    c += ' ';
-    AppendInt(c, t.at.width);
-    c += ' ';
-    AppendInt(c, t.at.height);
-    c += " re f\n";
+    AppendRectangle(c, t.at.x, t.at.y, t.at.width, t.at.height);
+    c += " f\n";
   }
   if (t.text.empty()) return;
   Sized& s = SizedFor(t);
@@ -745,14 +745,8 @@ void PdfFile::Impl::Text(const TextRun& t) {
   const double ascent = s.ascent * unitScale, lineHeight = s.height * unitScale;
   const double clipHeight = std::max<double>(t.at.height, lineHeight);
   c += "q ";
-  AppendInt(c, t.at.x);
-  c += ' ';
-  AppendInt(c, t.at.y);
-  c += ' ';
-  AppendInt(c, t.at.width);
-  c += ' ';
-  AppendNumber(c, clipHeight);
-  c += " re W n\n";
+  AppendRectangle(c, t.at.x, t.at.y, t.at.width, clipHeight);
+  c += " W n\n";
   AppendColour(c, t.colour == core::kNoColour ? core::kColourBlack : t.colour, "rg");
   c += "BT /" + face.resourceName + ' ';
   AppendNumber(c, s.em * unitScale);

@@ -62,10 +62,7 @@ class AdjustmentKeys : public TicketWindowsTest, public ::testing::WithParamInte
   ui::qt::QtRenderer renderer_;
 };
 
-INSTANTIATE_TEST_SUITE_P(BothSets, AdjustmentKeys, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                           return p.param == 0 ? "First" : "Second";
-                         });
+INSTANTIATE_TEST_SUITE_P(BothSets, AdjustmentKeys, ::testing::Values(0, 1), SetName);
 
 // F2 in every lookup entry presses its lookup button (the change order's says that a job is needed
 // first), F2 in the date opens the calendar; the date keys then move the chosen date.

@@ -27,9 +27,8 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using ui::Window;
 
-class AdjustmentWindows : public TicketWindowsTest, public ::testing::WithParamInterface<int> {
+class AdjustmentWindows : public TicketSetWindowsTest {
  protected:
-  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[GetParam()]; }
   void (*List() const)() { return GetParam() == 0 ? &BrowseINAdjust : &BrowseINAdjustB; }
 
   void SetUp() override {
@@ -41,35 +40,12 @@ class AdjustmentWindows : public TicketWindowsTest, public ::testing::WithParamI
     AddStock("SAW", "MAIN", "A1", "1");
     saw_ = AddLayer("SAW", "MAIN", "A1", "1", 80, "SAW-1");
     AddLayer("BOLT", "MAIN", "A1", "10", 1.5);
-    pd::GLMASTERRecord gl;
-    data::FileManager gls(pd::GLMASTERSchema(), gl);
-    gl.Account = "1200";
-    gl.Description = "Inventory";
-    ASSERT_EQ(gls.Insert(), data::Status::kOk);
+    AddInventoryAccount();
   }
 
   std::vector<domain::AdjustmentRow> Adjustments() {
     domain::TicketFiles files(Set());
     return domain::UnpostedAdjustments(files);
-  }
-
-  // A removal from MAIN / A1 offset to account 1200, stored as the form's OK stores it; answers it as
-  // stored (its header in ticketId).
-  domain::AdjustmentEdit StoreRemoval(const std::string& item, int quantity, std::uint32_t serial = 0,
-                                      const std::string& description = "") {
-    domain::TicketFiles files(Set());
-    domain::AdjustmentEdit e;
-    EXPECT_TRUE(domain::CreateAdjustmentHeader(files, e.ticketId).ok());
-    e.addition = false;
-    e.line.ItemID = item;
-    e.line.LocationFrom = "MAIN";
-    e.line.BinFrom = "A1";
-    e.line.Quantity = quantity;
-    e.line.SerialID = serial;
-    e.line.Account = "1200";
-    e.description = description;
-    EXPECT_TRUE(domain::SaveAdjustment(files, e, true).ok());
-    return e;
   }
 
   std::uint32_t saw_ = 0;
@@ -355,13 +331,7 @@ TEST_P(AdjustmentWindows, ImportPreviewsListsErrorsAndImportsIntoTheListsSet) {
   const auto file = folder() / "adjust.csv";
   std::ofstream(file)
       << "BOLT,MAIN,A1,5,2.50,1200\nNOPE,MAIN,A1,1,1,1200\nBOLT,,,-3,,1200\nBOLT,MAIN,A1,abc,1,1200\n";
-  pd::JCLIMITSRecord rec;
-  domain::PrimeImportSource(rec);
-  rec.ReportTitle = "Counts file";
-  rec.NameFrom = file.string();
-  rec.FieldMap = "I00L00A00Q00U00a00";
-  data::FileManager limits(pd::JCLIMITSSchema(), rec);
-  ASSERT_EQ(limits.Insert(), data::Status::kOk);
+  AddImportSource(file);
 
   // The program's warning sound, which the library's environment forwards to.
   struct Sound : ui::BasicEnvironment {

@@ -127,9 +127,8 @@ TEST(ListColumns, EveryItemIdColumnOfTheDefinitionsShowsAWholeItemId) {
 }
 
 // The lists whose rows are filled in code, on an item whose id has all 25 characters.
-class CodeFilledLists : public TicketWindowsTest, public ::testing::WithParamInterface<int> {
+class CodeFilledLists : public TicketSetWindowsTest {
  protected:
-  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[GetParam()]; }
   void SetUp() override {
     TicketWindowsTest::SetUp();
     SetSystem(0, 0, 0, 0, "F");
@@ -137,11 +136,7 @@ class CodeFilledLists : public TicketWindowsTest, public ::testing::WithParamInt
     AddItem("KIT");
     AddStock(kLongId, "MAIN", "A1", "10");
     AddLayer(kLongId, "MAIN", "A1", "10", 1.5);
-    pd::GLMASTERRecord gl;
-    data::FileManager gls(pd::GLMASTERSchema(), gl);
-    gl.Account = "1200";
-    gl.Description = "Inventory";
-    ASSERT_EQ(gls.Insert(), data::Status::kOk);
+    AddInventoryAccount();
   }
   // The list's item id column shows the whole id of the row and is wide enough for it.
   static void ExpectWholeIds(Window& w, const char* list, std::size_t column) {
@@ -158,27 +153,10 @@ class CodeFilledLists : public TicketWindowsTest, public ::testing::WithParamInt
 INSTANTIATE_TEST_SUITE_P(BothSets, CodeFilledLists, ::testing::Values(0, 1));
 
 TEST_P(CodeFilledLists, TheAdjustmentListAndTheImportPreviewShowWholeIds) {
-  {
-    domain::TicketFiles files(Set());
-    domain::AdjustmentEdit e;
-    ASSERT_TRUE(domain::CreateAdjustmentHeader(files, e.ticketId).ok());
-    e.addition = false;
-    e.line.ItemID = kLongId;
-    e.line.LocationFrom = "MAIN";
-    e.line.BinFrom = "A1";
-    e.line.Quantity = 1;
-    e.line.Account = "1200";
-    ASSERT_TRUE(domain::SaveAdjustment(files, e, true).ok());
-  }
+  StoreRemoval(kLongId, 1);
   const auto file = folder() / "adjust.csv";
   std::ofstream(file) << kLongId << ",MAIN,A1,5,2.50,1200\n";
-  pd::JCLIMITSRecord rec;
-  domain::PrimeImportSource(rec);
-  rec.ReportTitle = "Counts file";
-  rec.NameFrom = file.string();
-  rec.FieldMap = "I00L00A00Q00U00a00";
-  data::FileManager limits(pd::JCLIMITSSchema(), rec);
-  ASSERT_EQ(limits.Insert(), data::Status::kOk);
+  AddImportSource(file);
 
   driver_.In("BrowseINAdjust").Do([](Window& w) { ExpectWholeIds(w, "?LIST", 3); }).Press("?IMPORT");
   driver_.In("ImportAdjustments")

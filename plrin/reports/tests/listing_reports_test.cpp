@@ -30,37 +30,19 @@ using core::Decimal;
 
 using PrintedOutput = testlib::MemoryOutput;
 
-struct Printed {
-  int response = 0;
-  std::vector<std::string> rows, limits;
-  std::string dump;
-  // The texts of the dump that start with `text`, with their position "x,y".
-  std::vector<std::string> At(const std::string& text) const {
-    std::vector<std::string> out;
-    const std::regex line("text ([0-9]+,[0-9]+) [^\\n]*\"" + text + "\"");
-    for (auto it = std::sregex_iterator(dump.begin(), dump.end(), line); it != std::sregex_iterator(); ++it) {
-      out.push_back((*it)[1]);
-    }
-    return out;
+// The texts of a dump that start with `text`, with their position "x,y".
+std::vector<std::string> At(const Printed& p, const std::string& text) {
+  std::vector<std::string> out;
+  const std::regex line("text ([0-9]+,[0-9]+) [^\\n]*\"" + text + "\"");
+  for (auto it = std::sregex_iterator(p.dump.begin(), p.dump.end(), line); it != std::sregex_iterator();
+       ++it) {
+    out.push_back((*it)[1]);
   }
-};
+  return out;
+}
 
 class ListingTest : public ReportsTest {
  protected:
-  Printed Print(LimitReport& hooks, std::uint32_t set) {
-    PrintedOutput out;
-    report::ScopedReportOutput install(out);
-    RunContext ctx;
-    ctx.limitId = set;
-    ctx.previewing = false;
-    ctx.showProgress = false;
-    Printed p;
-    p.response = RunLimitReport(hooks, ctx);
-    p.rows = ctx.exportRows;
-    p.limits = ctx.limitLines;
-    p.dump = out.printed;
-    return p;
-  }
   std::uint32_t Set(const char* key, const std::function<void(pd::POLIMITSRecord&)>& fill = {}) {
     return AddSet("Listing", [&](pd::POLIMITSRecord& s) {
       s.Report = key;
@@ -130,11 +112,11 @@ TEST_F(ListingTest, LocationListingThreeAcrossOrWithAreasIndented) {
   }
   LocationListingReport hooks;
   // Without areas: three cells to a line (x 200, 2700, 5200 from the body's left at 500).
-  const Printed cells = Print(hooks, Set("IN Location"));
+  const Printed cells = RunToMemory(hooks, Set("IN Location"));
   ASSERT_EQ(cells.response, 1);
   std::vector<std::string> xs;
   for (int i = 1; i <= 4; ++i) {
-    const auto at = cells.At("L" + std::to_string(i));
+    const auto at = At(cells, "L" + std::to_string(i));
     ASSERT_EQ(at.size(), 1u);
     xs.push_back(at[0].substr(0, at[0].find(',')));
   }
@@ -142,15 +124,15 @@ TEST_F(ListingTest, LocationListingThreeAcrossOrWithAreasIndented) {
   EXPECT_EQ(cells.rows[3], "ID\tDescription");
   EXPECT_EQ(cells.rows[4], "L1\tLocation number 1 with a descr");  // cut to 30
   // With areas from L2 on (blank To: to the end): location band, three areas a line, indented.
-  const Printed areas = Print(hooks, Set("IN Location", [](pd::POLIMITSRecord& s) {
-                                s.SelectedPONumbers = 1;
-                                s.SelectedCostCodes = 1;
-                                s.CostCodeFrom = "L2";
-                              }));
-  EXPECT_TRUE(areas.At("L1").empty());
+  const Printed areas = RunToMemory(hooks, Set("IN Location", [](pd::POLIMITSRecord& s) {
+                                      s.SelectedPONumbers = 1;
+                                      s.SelectedCostCodes = 1;
+                                      s.CostCodeFrom = "L2";
+                                    }));
+  EXPECT_TRUE(At(areas, "L1").empty());
   std::vector<std::string> areaX;
   for (int a = 1; a <= 7; ++a) {
-    const auto at = areas.At("A" + std::to_string(a));
+    const auto at = At(areas, "A" + std::to_string(a));
     ASSERT_EQ(at.size(), 1u);
     areaX.push_back(at[0].substr(0, at[0].find(',')));
   }
@@ -178,7 +160,7 @@ TEST_F(ListingTest, PriceListsTwoAcrossWithLevelHeadingsAndCentPrices) {
   {
     SalesListReport hooks;
     const Printed p =
-        Print(hooks, Set("IN Sales Level List", [](pd::POLIMITSRecord& s) { s.Unreconciled = 0; }));
+        RunToMemory(hooks, Set("IN Sales Level List", [](pd::POLIMITSRecord& s) { s.Unreconciled = 0; }));
     ASSERT_EQ(p.response, 1);
     const std::vector<std::string> expected = {"1 (Level 1 Price)",
                                                "BOLT\tHex bolt\t12.35\t",
@@ -197,18 +179,18 @@ TEST_F(ListingTest, PriceListsTwoAcrossWithLevelHeadingsAndCentPrices) {
                                                "BOLT\tHex bolt\t7.00\t"};
     EXPECT_EQ(std::vector<std::string>(p.rows.begin() + 4, p.rows.end()), expected);
     // Two across: NUT beside BOLT on the level 1 line.
-    const auto bolt = p.At("BOLT");
-    const auto nut = p.At("NUT");
+    const auto bolt = At(p, "BOLT");
+    const auto nut = At(p, "NUT");
     ASSERT_FALSE(bolt.empty());
     ASSERT_EQ(nut.size(), 1u);
     EXPECT_EQ(nut[0].substr(nut[0].find(',')), bolt[0].substr(bolt[0].find(',')));
     EXPECT_EQ(nut[0].substr(0, nut[0].find(',')), "4250");
-    EXPECT_EQ(p.At("12.3457").size(), 1u);
-    EXPECT_EQ(p.At("0.0045").size(), 1u);
+    EXPECT_EQ(At(p, "12.3457").size(), 1u);
+    EXPECT_EQ(At(p, "0.0045").size(), 1u);
   }
   {
     PriceListReport hooks;
-    const Printed p = Print(hooks, Set("IN Price List"));
+    const Printed p = RunToMemory(hooks, Set("IN Price List"));
     // Prices are held to cents: exported with 2 places, printed with 4.
     const std::vector<std::string> expected = {"BOLT\tHex bolt",
                                                "\t\t1\tLevel 1 Price\t12.35\t",
@@ -223,13 +205,13 @@ TEST_F(ListingTest, PriceListsTwoAcrossWithLevelHeadingsAndCentPrices) {
                                                "OLD\tOld part",
                                                "\t\t1\tLevel 1 Price\t1.00\t"};
     EXPECT_EQ(std::vector<std::string>(p.rows.begin() + 4, p.rows.end()), expected);
-    EXPECT_EQ(p.At("12.3500").size(), 1u);
-    EXPECT_EQ(p.At("0.0000").size(), 1u);
+    EXPECT_EQ(At(p, "12.3500").size(), 1u);
+    EXPECT_EQ(At(p, "0.0000").size(), 1u);
     // Five levels: two beside the item, then indent and two, indent and one.
     std::vector<std::string> rows;
     for (const char* level :
          {"Level 1 Price", "Wholesale", "Level 3 Price", "Level 4 Price", "Level 5 Price"}) {
-      const auto at = p.At(level);
+      const auto at = At(p, level);
       ASSERT_FALSE(at.empty()) << level;
       rows.push_back(at[0].substr(0, at[0].find(',')));
     }
@@ -261,10 +243,10 @@ TEST_F(ListingTest, PurchaseListingByPriorityAndByVendor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sort);
     PurchaseListReport hooks;
-    const Printed p = Print(hooks, Set("IN Purchase List", [&](pd::POLIMITSRecord& s) {
-                              s.SortDetail = c.sort;
-                              s.FullyReconciled = 1;  // a set the form wrote: skip stored apart
-                            }));
+    const Printed p = RunToMemory(hooks, Set("IN Purchase List", [&](pd::POLIMITSRecord& s) {
+                                    s.SortDetail = c.sort;
+                                    s.FullyReconciled = 1;  // a set the form wrote: skip stored apart
+                                  }));
     ASSERT_EQ(p.response, 1);
     EXPECT_EQ(std::vector<std::string>(p.rows.begin() + 5, p.rows.begin() + 10), c.bolt);
     // WASH has no purchase rows: the no-purchase line.
@@ -288,10 +270,10 @@ TEST_F(ListingTest, PurchaseListingByPriorityAndByVendor) {
     EXPECT_EQ(SkipsItemsWithoutPurchases(set), s.skips);
   }
   PurchaseListReport hooks;
-  const Printed skipped = Print(hooks, Set("IN Purchase List", [](pd::POLIMITSRecord& s) {
-                                  s.FullyReconciled = 1;
-                                  s.PartiallyReconciled = 1;
-                                }));
+  const Printed skipped = RunToMemory(hooks, Set("IN Purchase List", [](pd::POLIMITSRecord& s) {
+                                        s.FullyReconciled = 1;
+                                        s.PartiallyReconciled = 1;
+                                      }));
   EXPECT_EQ(std::find_if(skipped.rows.begin(), skipped.rows.end(),
                          [](const std::string& r) { return r.rfind("WASH", 0) == 0; }),
             skipped.rows.end());
@@ -329,14 +311,14 @@ TEST_F(ListingTest, MasterListingFormatsPhotographAndSupplierLines) {
   }
   MasterListingReport hooks;
   {
-    const Printed p = Print(hooks, Set("IN Master", [](pd::POLIMITSRecord& s) {
-                              s.SelectedEquipment = 0;
-                              s.Unreconciled = 0;
-                              s.PartiallyReconciled = 1;
-                              s.Sequence = "1";
-                              s.SortDetail = "1";
-                              s.EQFrom = "1.5";
-                            }));
+    const Printed p = RunToMemory(hooks, Set("IN Master", [](pd::POLIMITSRecord& s) {
+                                    s.SelectedEquipment = 0;
+                                    s.Unreconciled = 0;
+                                    s.PartiallyReconciled = 1;
+                                    s.Sequence = "1";
+                                    s.SortDetail = "1";
+                                    s.EQFrom = "1.5";
+                                  }));
     ASSERT_EQ(p.response, 1);
     const std::vector<std::string> expected = {
         "BOLT\tHex bolt\tEA\t\t10.0000\t0.0000\t10.00\t0.00\t0.0000\t2.0000",
@@ -350,18 +332,19 @@ TEST_F(ListingTest, MasterListingFormatsPhotographAndSupplierLines) {
     EXPECT_EQ(p.limits[2], "Inactive Items Excluded");
   }
   {
-    const Printed p = Print(hooks, Set("IN Master", [](pd::POLIMITSRecord& s) { s.SelectedEquipment = 1; }));
+    const Printed p =
+        RunToMemory(hooks, Set("IN Master", [](pd::POLIMITSRecord& s) { s.SelectedEquipment = 1; }));
     EXPECT_EQ(std::vector<std::string>(p.rows.begin() + 5, p.rows.end()),
               (std::vector<std::string>{"BOLT\tHex bolt", "NUT\tHex nut", "OLD\tOld part"}));
   }
   {
-    const Printed p = Print(hooks, Set("IN Master", [](pd::POLIMITSRecord& s) {
-                              s.SelectedEquipment = 2;
-                              s.FullyReconciled = 1;
-                              s.SelectedVendors = 1;
-                              s.VendorFrom = 10;
-                              s.VendorTo = 10;
-                            }));
+    const Printed p = RunToMemory(hooks, Set("IN Master", [](pd::POLIMITSRecord& s) {
+                                    s.SelectedEquipment = 2;
+                                    s.FullyReconciled = 1;
+                                    s.SelectedVendors = 1;
+                                    s.VendorFrom = 10;
+                                    s.VendorTo = 10;
+                                  }));
     EXPECT_EQ(p.rows[3], "Item ID\tDescription\tQty On Hand\tVendor Name\tVendor Catalog #\tVendor Price");
     EXPECT_EQ(std::vector<std::string>(p.rows.begin() + 4, p.rows.end()),
               (std::vector<std::string>{"BOLT\tHex bolt\t10\t(10) Acme\tC10\t0.25"}));
@@ -400,30 +383,23 @@ TEST_F(ListingTest, MasterListingVendorLineAndPhotographThatCannotBeShown) {
   });
   std::string expected = "Vendors:";
   for (std::uint32_t id = 101; id <= 125; ++id) {
-    pd::LIMLISTRecord row;
-    data::FileManager rows(pd::LIMLISTSchema(), row);
-    ASSERT_EQ(rows.PrimeRecord(), data::Status::kOk);
-    row.LimitFile = "POLimits";
-    row.LimitID = listed;
-    row.LimitType = "VendorID";
-    row.NumericValue = id;
-    ASSERT_EQ(rows.Insert(), data::Status::kOk);
+    AddListRow(listed, "VendorID", "", id);
     expected += " " + std::to_string(id);
   }
   ASSERT_EQ(expected.size(), 108u);
   driver_.Answer(1);  // no item has one of these vendors: nothing to print
-  EXPECT_EQ(Print(hooks, listed).limits.back(), expected.substr(0, 92) + "...");
+  EXPECT_EQ(RunToMemory(hooks, listed).limits.back(), expected.substr(0, 92) + "...");
 
   // The band of the photograph that cannot be shown is as high as the chosen height: NUT's line
   // moves down by the difference of two heights.
   auto nutBelowBolt = [&](const char* height) {
-    const Printed p = Print(hooks, Set("IN Master", [height](pd::POLIMITSRecord& s) {
-                              s.SelectedEquipment = 1;
-                              s.SortDetail = "1";
-                              s.EQFrom = height;
-                            }));
+    const Printed p = RunToMemory(hooks, Set("IN Master", [height](pd::POLIMITSRecord& s) {
+                                    s.SelectedEquipment = 1;
+                                    s.SortDetail = "1";
+                                    s.EQFrom = height;
+                                  }));
     EXPECT_NE(p.dump.find("(no photograph)"), std::string::npos);
-    const std::vector<std::string> bolt = p.At("BOLT"), nut = p.At("NUT");
+    const std::vector<std::string> bolt = At(p, "BOLT"), nut = At(p, "NUT");
     if (bolt.empty() || nut.empty()) {
       ADD_FAILURE() << p.dump;
       return 0;

@@ -35,17 +35,6 @@ namespace {
 namespace pd = plr::plrdata;
 using core::Decimal;
 
-using testlib::MemoryOutput;
-
-struct Outcome {
-  int response = 0;
-  std::vector<std::string> rows;  // export rows
-  std::vector<std::string> limits;
-  std::string title;
-  std::string printed;
-  int pages = 0;
-};
-
 class BomTest : public ReportsTest {
  protected:
   void SetUp() override {
@@ -114,18 +103,6 @@ class BomTest : public ReportsTest {
     c.Quantity = quantity;
     ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
   }
-  void ListRow(std::uint32_t set, const std::string& kind, const std::string& value,
-               std::uint32_t number = 0) {
-    pd::LIMLISTRecord row;
-    data::FileManager f(pd::LIMLISTSchema(), row);
-    ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
-    row.LimitFile = "POLimits";
-    row.LimitID = set;
-    row.LimitType = kind;
-    row.StringValue = value;
-    row.NumericValue = number;
-    ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
-  }
   std::uint32_t Set(const std::function<void(pd::POLIMITSRecord&)>& fill) {
     return AddSet("Bills", [&](pd::POLIMITSRecord& s) {
       s.Report = kBomFamilyKey;
@@ -159,25 +136,13 @@ class BomTest : public ReportsTest {
     line("300", "Kits", "KIT1", "2", "300");
   }
 
-  Outcome Print(std::uint32_t set) {
-    MemoryOutput out;
-    report::ScopedReportOutput install(out);
-    RunContext ctx;
-    ctx.limitId = set;
-    ctx.previewing = false;
-    ctx.showProgress = false;
+  // The bill of materials of `set`, printed.
+  static Printed Print(std::uint32_t set) {
     BillOfMaterialsReport hooks(false);
-    Outcome r;
-    r.response = RunLimitReport(hooks, ctx);
-    r.rows = ctx.exportRows;
-    r.limits = ctx.limitLines;
-    r.title = ctx.title;
-    r.printed = out.printed;
-    r.pages = out.pages;
-    return r;
+    return RunToMemory(hooks, set);
   }
   // The export rows after the four heading rows.
-  static std::vector<std::string> Body(const Outcome& r) {
+  static std::vector<std::string> Body(const Printed& r) {
     return r.rows.size() > 4 ? std::vector<std::string>(r.rows.begin() + 4, r.rows.end())
                              : std::vector<std::string>{};
   }
@@ -185,7 +150,7 @@ class BomTest : public ReportsTest {
 
 TEST_F(BomTest, ComponentBillByBundle) {
   const auto set = Set([](pd::POLIMITSRecord&) {});
-  const Outcome r = Print(set);
+  const Printed r = Print(set);
   ASSERT_EQ(r.response, 1);
   EXPECT_EQ(r.rows[0], "Brookside Supply");
   EXPECT_EQ(r.rows[1], "Component Bill of Materials");
@@ -210,11 +175,11 @@ TEST_F(BomTest, ComponentBillByBundle) {
       "\t\t\t\tGrand Total:\t\t\t\t102.12",
   };
   EXPECT_EQ(Body(r), expected);
-  EXPECT_NE(r.printed.find("\"Grand Total:\""), std::string::npos);
-  EXPECT_NE(r.printed.find("\"102.12\""), std::string::npos);
+  EXPECT_NE(r.dump.find("\"Grand Total:\""), std::string::npos);
+  EXPECT_NE(r.dump.find("\"102.12\""), std::string::npos);
   // The whole page, so a layout change shows as a reviewed difference (PLR_UPDATE_GOLDEN=1).
   EXPECT_TRUE(testlib::MatchesGolden(
-      r.printed, testlib::SourceFile("plrin/reports/tests/golden/bill_of_materials.txt")));
+      r.dump, testlib::SourceFile("plrin/reports/tests/golden/bill_of_materials.txt")));
 }
 
 // The component bill reads its members with the component rows, each with its vendor rows: a
@@ -224,7 +189,7 @@ TEST_F(BomTest, ComponentBillByBundle) {
 TEST_F(BomTest, ComponentBillReadsMembersAndTheirVendorRowsWithTheComponents) {
   Component("KIT2", "GONE", 1);
   auto kits = [&](const char* from) {
-    const Outcome r = Print(Set([&](pd::POLIMITSRecord& s) {
+    const Printed r = Print(Set([&](pd::POLIMITSRecord& s) {
       s.SelectedPONumbers = 1;
       s.POFrom = from;
       s.POTo = "KIT2";
@@ -319,7 +284,7 @@ TEST_F(BomTest, EveryScopePricesPerStockUnitAndItsLinesFoot) {
   };
   for (const auto& [scope, fill] : scopes) {
     SCOPED_TRACE(scope);
-    const Outcome r = Print(Set(fill));
+    const Printed r = Print(Set(fill));
     ASSERT_EQ(r.response, 1);
     const std::vector<std::string> body = Body(r);
     for (const auto& [id, figures] : expected) {
@@ -353,7 +318,7 @@ TEST_F(BomTest, ExcludedCategoryHidesComponentLinesButCountsThem) {
     s.POFrom = "KIT1";
     s.POTo = "KIT1";
   });
-  ListRow(set, "Categories", "KITS");
+  AddListRow(set, "Categories", "KITS");
   const std::vector<std::string> expected = {
       "(KIT1) Kit one",
       "\tPrice from Highest Priority Vendor\tKIT1\t(10) Acme\t\tEA\t1.00\t100.0000\t100.00",
@@ -428,7 +393,7 @@ TEST_F(BomTest, SelectionOpenRangesInactiveAndLimitLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto set = Set(c.fill);
-    ListRow(set, "ItemID", "KIT2");
+    AddListRow(set, "ItemID", "KIT2");
     std::vector<std::string> headers;
     for (const std::string& row : Body(Print(set))) {
       if (row.rfind("(", 0) == 0 && row.find('\t') == std::string::npos) headers.push_back(row);
@@ -446,8 +411,8 @@ TEST_F(BomTest, SelectionOpenRangesInactiveAndLimitLines) {
     s.CatTo = "KITS";
     s.Unreconciled = 0;
   });
-  ListRow(set, "INMasterUD", "RED", 16);
-  const Outcome r = Print(set);
+  AddListRow(set, "INMasterUD", "RED", 16);
+  const Printed r = Print(set);
   const std::vector<std::string> lines = {"Inventory > Maintain Item Price File > Assembly Tab",
                                           "Report Title: Bill of Materials from Item Entry",
                                           "Bill of Materials Report",
@@ -460,8 +425,8 @@ TEST_F(BomTest, SelectionOpenRangesInactiveAndLimitLines) {
   EXPECT_EQ(r.limits, lines);
   // An item list: its ids in the order they were entered, not sorted.
   const auto listed = Set([](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 2; });
-  ListRow(listed, "ItemID", "KIT2");
-  ListRow(listed, "ItemID", "KIT1");
+  AddListRow(listed, "ItemID", "KIT2");
+  AddListRow(listed, "ItemID", "KIT1");
   const std::vector<std::string> all = Print(listed).limits;
   ASSERT_GE(all.size(), 7u);
   EXPECT_EQ(std::vector<std::string>(all.begin() + 4, all.begin() + 7),
@@ -478,8 +443,8 @@ TEST_F(BomTest, UserDefinedLimitsSelectBundles) {
     ASSERT_EQ(f.Update(), data::Status::kOk);
   }
   const auto set = Set([](pd::POLIMITSRecord&) {});
-  ListRow(set, "INMasterUD", "RED", 3);
-  const Outcome r = Print(set);
+  AddListRow(set, "INMasterUD", "RED", 3);
+  const Printed r = Print(set);
   ASSERT_FALSE(Body(r).empty());
   EXPECT_EQ(Body(r).front(), "(KIT2) Kit two");
   EXPECT_EQ(std::count_if(r.rows.begin(), r.rows.end(),
@@ -512,15 +477,15 @@ TEST_F(BomTest, ItemScopeOfSupplyLevelsIndentsAndTotals) {
       s.POTo = "KIT1";
       s.FullyReconciled = static_cast<std::uint8_t>(c.detail);
     });
-    const Outcome r = Print(set);
+    const Printed r = Print(set);
     EXPECT_EQ(r.title, "Project Final Assembly Bill of Materials");
     EXPECT_EQ(Body(r), c.rows);
     if (c.detail == 1) {
       // Level 1 at 100, level 2 at 200 from the left of the body, each ending short of the item id.
       const std::regex level1("text 600,[0-9]+ 1640x167 left [^\n]*\"Hex nut\"");
       const std::regex level2("text 700,[0-9]+ 1540x167 left [^\n]*\"Hex nut\"");
-      EXPECT_TRUE(std::regex_search(r.printed, level1));
-      EXPECT_TRUE(std::regex_search(r.printed, level2));
+      EXPECT_TRUE(std::regex_search(r.dump, level1));
+      EXPECT_TRUE(std::regex_search(r.dump, level2));
     }
   }
   EXPECT_EQ(pd::GLOBALREPORTLIMIT, 0x1234);
@@ -532,10 +497,10 @@ TEST_F(BomTest, ItemScopeOfSupplyLevelsIndentsAndTotals) {
     s.POFrom = "KIT1";
     s.POTo = "NUT";
   });
-  const Outcome r = Print(three);
+  const Printed r = Print(three);
   EXPECT_EQ(r.pages, 3);  // KIT1, KIT2 and NUT (not a bundle: its header and a total of 0.00)
   for (const char* subtitle : {"Item (KIT1) Kit one", "Item (KIT2) Kit two", "Item (NUT) Hex nut"}) {
-    EXPECT_NE(r.printed.find(subtitle), std::string::npos) << subtitle;
+    EXPECT_NE(r.dump.find(subtitle), std::string::npos) << subtitle;
   }
 }
 
@@ -568,12 +533,12 @@ TEST_F(BomTest, JobScopeOfSupplyDetailAndSummary) {
       s.JobFrom = "J1";
       s.FullyReconciled = static_cast<std::uint8_t>(c.detail);
     });
-    const Outcome r = Print(set);
+    const Printed r = Print(set);
     EXPECT_EQ(r.title, "Bill of Materials for Job (J1) Main St");
     EXPECT_EQ(r.rows[3].substr(r.rows[3].size() - 7), "\tBudget");
     EXPECT_EQ(Body(r), c.rows);
-    EXPECT_NE(r.printed.find("\"805.00\""), std::string::npos);   // total budget
-    EXPECT_NE(r.printed.find("(100) Labor"), std::string::npos);  // a line without item, all items
+    EXPECT_NE(r.dump.find("\"805.00\""), std::string::npos);   // total budget
+    EXPECT_NE(r.dump.find("(100) Labor"), std::string::npos);  // a line without item, all items
     EXPECT_NE(std::find(r.limits.begin(), r.limits.end(), "for Job (J1) Main St"), r.limits.end());
   }
 }
@@ -605,7 +570,7 @@ TEST_F(BomTest, ItemFormSetsPrintTheFormsTree) {
       s.FullyReconciled = 1;  // expanded
       s.Unreconciled = 0;
     });
-    const Outcome r = Print(set);
+    const Printed r = Print(set);
     EXPECT_EQ(r.limits.front(), "Inventory > Maintain Item Price File > Assembly Tab");
     const auto body = Body(r);
     EXPECT_EQ(std::count_if(body.begin(), body.end(),
@@ -661,7 +626,7 @@ TEST_F(BomTest, ZeroIdRepairMovesListRowsAndFavourites) {
     set.LimitID = 0;  // as an older program stored it
     ASSERT_EQ(f.Update(), data::Status::kOk) << data::LastError().Message();
   }
-  ListRow(0, "ItemID", "KIT1");
+  AddListRow(0, "ItemID", "KIT1");
   ASSERT_EQ(AddFavourite(0, "ADM", "I/N Bill of Materials", "Stored without id"), FavouriteOutcome::kAdded);
   const LimitResult r = RenumberLimitSet(0);
   ASSERT_TRUE(r) << static_cast<int>(r.outcome) << " " << r.message;

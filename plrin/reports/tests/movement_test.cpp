@@ -123,19 +123,6 @@ class MovementTest : public ReportsTest {
     d.InventoryLine = inventory ? 1 : 0;
     Put(pd::ARDETAILSchema(), d);
   }
-  // A list row of a limit set other than an item id.
-  static void LimitRow(std::uint32_t set, const std::string& type, const std::string& value,
-                       std::uint32_t numeric) {
-    pd::LIMLISTRecord row;
-    data::FileManager f(pd::LIMLISTSchema(), row);
-    ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
-    row.LimitFile = "POLimits";
-    row.LimitID = set;
-    row.LimitType = type;
-    row.NumericValue = numeric;
-    row.StringValue = value;
-    ASSERT_EQ(f.Insert(), data::Status::kOk);
-  }
   // The item range PIPE to PIPE.
   static void OnlyPipe(pd::POLIMITSRecord& s) {
     s.SelectedPONumbers = 1;
@@ -565,7 +552,7 @@ TEST_F(MovementTest, CustomerUserDefinedLimitAndCashCustomer) {
     s.SortDetail = "";
     s.PartiallyReconciled = 0;
   });
-  LimitRow(id, "ARCustUD", "GOLD", 1);
+  AddListRow(id, "ARCustUD", "GOLD", 1);
   const History h = ComputeHistory(Read(id));
   const std::vector<std::string> expected = {"PIPE WH A1 A/R Invoice -2.00 -4.00",
                                              "PIPE WH A1 Unposted A/R Invoice -2.00 0.00"};
@@ -653,48 +640,44 @@ TEST_F(MovementTest, HistoryFooterAndWholeDescriptions) {
     s.CostCodeFrom = "A";
     s.CostCodeTo = "Z";
   });
-  testlib::MemoryOutput out;
-  report::ScopedReportOutput install(out);
-  RunContext ctx;
-  ctx.limitId = id;
-  ctx.showProgress = false;
   HistoryReport hooks;
-  EXPECT_EQ(RunLimitReport(hooks, ctx), 1);
+  const Printed run = RunToMemory(hooks, id, true);
+  EXPECT_EQ(run.response, 1);
   // Seven lines, then the included movements from line 8 on.
-  ASSERT_GT(ctx.limitLines.size(), 12u);
-  EXPECT_EQ(ctx.limitLines[7], "Includes the following items:");
-  EXPECT_EQ(ctx.limitLines[11], "     Inventory Pick Tickets");
+  ASSERT_GT(run.limits.size(), 12u);
+  EXPECT_EQ(run.limits[7], "Includes the following items:");
+  EXPECT_EQ(run.limits[11], "     Inventory Pick Tickets");
   // Each of the first twelve lines in the footer, in its place: three columns of four.
   const auto at = [&](const std::string& text) {
     const std::regex line("text ([0-9]+,[0-9]+) [^\\n]*\"" +
                           std::regex_replace(text, std::regex("[.>]"), "\\$&") + "\"");
     std::smatch m;
-    return std::regex_search(out.previewed, m, line) ? m[1].str() : std::string("missing");
+    return std::regex_search(run.dump, m, line) ? m[1].str() : std::string("missing");
   };
   std::vector<std::string> places;
-  for (std::size_t n = 0; n < 12; ++n) places.push_back(at(ctx.limitLines[n]));
+  for (std::size_t n = 0; n < 12; ++n) places.push_back(at(run.limits[n]));
   for (std::size_t n = 1; n < 12; ++n) {
     const bool nextColumn = n % 4 == 0;
     const std::string& a = places[n - 1];
     const std::string& b = places[n];
-    ASSERT_NE(b, "missing") << ctx.limitLines[n];
+    ASSERT_NE(b, "missing") << run.limits[n];
     const int ax = std::stoi(a), bx = std::stoi(b);
     const int ay = std::stoi(a.substr(a.find(',') + 1)), by = std::stoi(b.substr(b.find(',') + 1));
     if (nextColumn) {
-      EXPECT_GT(bx, ax) << ctx.limitLines[n];
-      EXPECT_LT(by, ay) << ctx.limitLines[n];
+      EXPECT_GT(bx, ax) << run.limits[n];
+      EXPECT_LT(by, ay) << run.limits[n];
     } else {
-      EXPECT_EQ(bx, ax) << ctx.limitLines[n];
-      EXPECT_GT(by, ay) << ctx.limitLines[n];
+      EXPECT_EQ(bx, ax) << run.limits[n];
+      EXPECT_GT(by, ay) << run.limits[n];
     }
   }
-  EXPECT_EQ(at(ctx.limitLines[12]), "missing");
+  EXPECT_EQ(at(run.limits[12]), "missing");
   // The whole description, over more than one line.
   const std::string text = "Transfer To Job 26-108 16050M (Material for clinic lighting and receptacles)";
   std::string shown;
-  for (std::size_t p = out.previewed.find("Transfer To Job 26-108"); p != std::string::npos;) {
-    const std::size_t end = out.previewed.find('"', p);
-    shown = out.previewed.substr(p, end - p);
+  for (std::size_t p = run.dump.find("Transfer To Job 26-108"); p != std::string::npos;) {
+    const std::size_t end = run.dump.find('"', p);
+    shown = run.dump.substr(p, end - p);
     break;
   }
   EXPECT_NE(shown.find("\\n"), std::string::npos) << shown;
@@ -827,25 +810,18 @@ TEST_F(ProfitTest, OnlyItemTotalsMarkAnEstimatedCost) {
       s.Report = kProfitKey;
       s.SortDetail = c.sort;
     });
-    testlib::MemoryOutput out;
-    report::ScopedReportOutput install(out);
-    RunContext ctx;
-    ctx.limitId = set;
-    ctx.showProgress = false;
-    ctx.previewing = true;
     ProfitReport hooks;
-    EXPECT_EQ(RunLimitReport(hooks, ctx), 1) << c.sort;
+    const Printed p = RunToMemory(hooks, set, true);
+    EXPECT_EQ(p.response, 1) << c.sort;
     for (const std::string& row : c.rows) {
-      EXPECT_NE(std::find(ctx.exportRows.begin(), ctx.exportRows.end(), row), ctx.exportRows.end())
-          << c.sort << ": " << row;
+      EXPECT_NE(std::find(p.rows.begin(), p.rows.end(), row), p.rows.end()) << c.sort << ": " << row;
     }
     // On the page the mark stands once per estimated line, and once more under an item's total.
     std::size_t marks = 0;
-    for (std::size_t at = out.previewed.find("\"*\""); at != std::string::npos;
-         at = out.previewed.find("\"*\"", at + 1)) {
+    for (std::size_t at = p.dump.find("\"*\""); at != std::string::npos; at = p.dump.find("\"*\"", at + 1)) {
       ++marks;
     }
-    EXPECT_EQ(marks, std::string(c.sort) == "I" ? 2u : 1u) << c.sort << "\n" << out.previewed;
+    EXPECT_EQ(marks, std::string(c.sort) == "I" ? 2u : 1u) << c.sort << "\n" << p.dump;
   }
 }
 
@@ -988,17 +964,11 @@ TEST_F(MovementTest, TicketListTotalsFootToThePrintedLines) {
     l.JobFrom = "900";
     l.JobTo = "999";
   });
-  testlib::MemoryOutput out;
-  report::ScopedReportOutput install(out);
-  RunContext ctx;
-  ctx.limitId = none;
-  ctx.showProgress = false;
-  ctx.previewing = false;
   TicketListReport hooks;
-  EXPECT_EQ(RunLimitReport(hooks, ctx), 1);
-  EXPECT_EQ(out.pages, 1);
-  EXPECT_NE(std::find(ctx.exportRows.begin(), ctx.exportRows.end(), "\t\t\t\t\t\tGrand Totals:\t0.00\t0.00"),
-            ctx.exportRows.end());
+  const Printed p = RunToMemory(hooks, none);
+  EXPECT_EQ(p.response, 1);
+  EXPECT_EQ(p.pages, 1);
+  EXPECT_NE(std::find(p.rows.begin(), p.rows.end(), "\t\t\t\t\t\tGrand Totals:\t0.00\t0.00"), p.rows.end());
 }
 
 // --- runs through the frame: preview page, PDF, export rows ---

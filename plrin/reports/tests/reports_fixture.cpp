@@ -11,6 +11,7 @@
 #include "platform/data/file_manager.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/memory_output.h"
 
 namespace plr::in::reports::testing {
 
@@ -131,6 +132,23 @@ void ReportsTest::AddPrice(const std::string& item, int level, const std::string
   ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
 }
 
+Printed RunToMemory(LimitReport& hooks, std::uint32_t set, bool previewing) {
+  testlib::MemoryOutput out;
+  report::ScopedReportOutput install(out);
+  RunContext ctx;
+  ctx.limitId = set;
+  ctx.previewing = previewing;
+  ctx.showProgress = false;
+  Printed p;
+  p.response = RunLimitReport(hooks, ctx);
+  p.rows = ctx.exportRows;
+  p.limits = ctx.limitLines;
+  p.title = ctx.title;
+  p.dump = previewing ? out.previewed : out.printed;
+  p.pages = out.pages;
+  return p;
+}
+
 std::uint32_t ReportsTest::AddSet(const std::string& title,
                                   const std::function<void(pd::POLIMITSRecord&)>& fill,
                                   const std::string& owner, std::uint8_t locked) {
@@ -147,15 +165,21 @@ std::uint32_t ReportsTest::AddSet(const std::string& title,
   return set.LimitID;
 }
 
-void ReportsTest::AddListRow(std::uint32_t set, const std::string& value) {
+void ReportsTest::AddListRow(std::uint32_t set, const std::string& itemId) {
+  AddListRow(set, "ItemID", itemId);
+}
+
+void ReportsTest::AddListRow(std::uint32_t set, const std::string& type, const std::string& value,
+                             std::uint32_t number) {
   pd::LIMLISTRecord row;
   data::FileManager f(pd::LIMLISTSchema(), row);
   ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
   row.LimitFile = "POLimits";
   row.LimitID = set;
-  row.LimitType = "ItemID";
+  row.LimitType = type;
   row.StringValue = value;
-  ASSERT_EQ(f.Insert(), data::Status::kOk);
+  row.NumericValue = number;
+  ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
 }
 
 void ReportsTest::StandardStock() {

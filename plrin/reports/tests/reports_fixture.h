@@ -13,6 +13,7 @@
 #include "platform/data/file_manager.h"
 #include "platform/ui/script_driver.h"
 #include "platform/ui/window.h"
+#include "plrin/reports/report_run.h"
 #include "suite/plrdata/files/limits.h"
 #include "suite/siblings/desktop.h"
 
@@ -25,6 +26,20 @@ inline std::vector<std::string> Titles(ui::Window& w) {
   for (int i = 0; i < list.list->RowCount(); ++i) out.push_back(list.list->Row(i).cells.at(0).text);
   return out;
 }
+
+// What a limit report run to memory produced: its answer, export rows, limit lines and title, and its
+// pages as text (those previewed, or those printed when it printed straight away).
+struct Printed {
+  int response = 0;
+  std::vector<std::string> rows, limits;
+  std::string title;
+  std::string dump;
+  int pages = 0;  // pages printed
+};
+
+// Runs `hooks` over the saved set `set` into memory with no progress window: previewed, or printed
+// straight away when `previewing` is false.
+Printed RunToMemory(LimitReport& hooks, std::uint32_t set, bool previewing = false);
 
 class ReportsTest : public ::testing::Test {
  protected:
@@ -45,7 +60,10 @@ class ReportsTest : public ::testing::Test {
   std::uint32_t AddSet(const std::string& title,
                        const std::function<void(plrdata::POLIMITSRecord&)>& fill = {},
                        const std::string& owner = "ADM", std::uint8_t locked = 0);
-  void AddListRow(std::uint32_t set, const std::string& value);
+  // A row of a set's limit list: an item id, or a row of another type with its text and number.
+  void AddListRow(std::uint32_t set, const std::string& itemId);
+  static void AddListRow(std::uint32_t set, const std::string& type, const std::string& value,
+                         std::uint32_t number = 0);
   template <typename R>
   static std::int64_t Count(const data::FileSchema& schema) {
     R row;

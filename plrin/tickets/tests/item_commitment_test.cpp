@@ -10,7 +10,7 @@
 #include "plrin/domain/batches/ticket_ops.h"
 #include "plrin/domain/posting/posting.h"
 #include "plrin/domain/tickets/ticket_service.h"
-#include "plrin/tickets/tests/batches_fixture.h"
+#include "plrin/tickets/tests/posting_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/posting.h"
@@ -25,7 +25,7 @@ using domain::TicketLine;
 
 // BOLT and NUT, 100 on hand each at their home areas, with 7 and 4 committed by another library at
 // the item alone; KIT is a bundle (2 BOLT, 3 NUT a kit), ASM an assembly (1 BOLT, 2 NUT a unit).
-class ItemCommitmentTest : public testlib::OnBackendsWith<BatchesTest, int> {
+class ItemCommitmentTest : public PostingSetTest {
  protected:
   void SetUp() override {
     BatchesTest::SetUp();
@@ -50,8 +50,6 @@ class ItemCommitmentTest : public testlib::OnBackendsWith<BatchesTest, int> {
     AddBatch(1, "ADM", 0, "ADM");  // claimed for posting
     AddBatch(2);
   }
-
-  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[param()]; }
 
   static void SetItem(const std::string& id, const std::function<void(pd::INMASTERRecord&)>& change) {
     pd::INMASTERRecord row;
@@ -88,12 +86,15 @@ class ItemCommitmentTest : public testlib::OnBackendsWith<BatchesTest, int> {
     return kit;
   }
 
-  siblings::PostingResult PostBatch1() {
-    siblings::PostingRequest r;
-    r.type = pd::kPostPickTickets;
-    r.set = param() == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond;
-    r.batches = {1};
-    return posting::Post(r);
+  // An assembly ticket of batch 1 building `qty` ASM, its components generated from the parts list.
+  std::uint32_t BuildAssembly(const char* qty) {
+    const std::uint32_t build = AddTicket(Set(), 1, false, "A");
+    const std::uint32_t id = AddAssembly(Set(), build, "ASM", qty, "WH", "A1");
+    TicketFiles files(Set());
+    EXPECT_EQ(files.FetchAssembly(id), data::Status::kOk);
+    const domain::AssemblyHeader header = files.assembly();
+    EXPECT_TRUE(domain::GenerateComponents(files, header).ok());
+    return id;
   }
 };
 
@@ -151,13 +152,10 @@ TEST_P(ItemCommitmentTest, TicketsMovedCopiedAndDeletedMoveTheItem) {
 
 TEST_P(ItemCommitmentTest, AssembliesAndBundlesCommitTheirComponentsOnTheItem) {
   // Assemblies to be built: ASM x 2 generates 2 BOLT and 4 NUT.
-  const std::uint32_t build = AddTicket(Set(), 1, false, "A");
-  const std::uint32_t asm1 = AddAssembly(Set(), build, "ASM", "2", "WH", "A1");
-  TicketFiles files(Set());
-  ASSERT_EQ(files.FetchAssembly(asm1), data::Status::kOk);
-  const domain::AssemblyHeader header = files.assembly();
-  ASSERT_TRUE(domain::GenerateComponents(files, header).ok());
+  const std::uint32_t asm1 = BuildAssembly("2");
+  ASSERT_FALSE(HasFailure());
   ExpectAvailable("91", "92");
+  TicketFiles files(Set());
 
   // Three to build: the components take 3 BOLT and 6 NUT.
   ASSERT_TRUE(domain::SetAssemblyQuantity(files, asm1, Decimal(3)).ok());
@@ -198,20 +196,14 @@ TEST_P(ItemCommitmentTest, PostingABatchReleasesOnTheItem) {
   AddLine(Set(), ticket, "BOLT", "WH", "A1", "5");
   AddLine(Set(), ticket, "NUT", "WH", "B2", "2", "Location", "", 0, "TRUCK", "T1");
   BundleHeader(ticket);
-  const std::uint32_t build = AddTicket(Set(), 1, false, "A");
-  const std::uint32_t asm1 = AddAssembly(Set(), build, "ASM", "1", "WH", "A1");
-  {
-    TicketFiles files(Set());
-    ASSERT_EQ(files.FetchAssembly(asm1), data::Status::kOk);
-    const domain::AssemblyHeader header = files.assembly();
-    ASSERT_TRUE(domain::GenerateComponents(files, header).ok());
-  }
+  BuildAssembly("1");
+  ASSERT_FALSE(HasFailure());
   const std::uint32_t kept = AddTicket(Set(), 2);
   AddLine(Set(), kept, "BOLT", "WH", "A1", "1");
   // BOLT: 5 + 4 + 1 + 1 held; NUT: 2 + 6 + 2.
   ExpectAvailable("82", "86");
 
-  const siblings::PostingResult r = PostBatch1();
+  const siblings::PostingResult r = Post(pd::kPostPickTickets);
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.tickets, 2);
   // BOLT: 10 used, 1 still held by batch 2; NUT: 8 used (the transfer's 2 stay in stock).

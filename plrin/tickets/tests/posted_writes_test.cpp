@@ -18,7 +18,7 @@
 #include "plrin/domain/posting/posting.h"
 #include "plrin/domain/same_record.h"
 #include "plrin/domain/tickets/ticket_service.h"
-#include "plrin/tickets/tests/batches_fixture.h"
+#include "plrin/tickets/tests/posting_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/posting.h"
@@ -46,7 +46,7 @@ TicketOutcome SaveOneMore(domain::TicketFiles& files, const domain::TicketLine& 
   return domain::SaveLine(files, edited, context);
 }
 
-class PostedWrites : public testlib::OnBackendsWith<BatchesTest, int> {
+class PostedWrites : public PostingSetTest {
  protected:
   void SetUp() override {
     BatchesTest::SetUp();
@@ -63,18 +63,6 @@ class PostedWrites : public testlib::OnBackendsWith<BatchesTest, int> {
     files.header().TicketNumber = "T-7";
     ASSERT_EQ(files.Headers().TryUpdate(), data::Status::kOk);
     line_ = AddLine(Set(), ticket_, "BOLT", "WH", "A1", "5", "Job");
-  }
-  const domain::TicketFileSet& Set() const { return SetOf(param()); }
-  siblings::PostingResult Post(std::uint8_t type) {
-    siblings::PostingRequest r;
-    r.type = type;
-    r.set = param() == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond;
-    r.batches = {1};
-    return posting::Post(r);
-  }
-  domain::TicketLine StoredLine(std::uint32_t detailId) {
-    domain::TicketFiles files(Set());
-    return files.FetchLine(detailId).value_or(domain::TicketLine{});
   }
   domain::TicketHeader StoredHeader(std::uint32_t ticketId) {
     domain::TicketFiles files(Set());
@@ -95,7 +83,7 @@ TEST_P(PostedWrites, EveryWriteOfATicketPostedMeanwhileIsRefused) {
   const std::uint32_t part = AddLine(Set(), build, "BOLT", "WH", "A1", "4", "", "", kit);
   domain::TicketFiles files(Set());
   const domain::TicketHeader headerAsRead = StoredHeader(ticket_);
-  const domain::TicketLine lineAsRead = StoredLine(line_);
+  const domain::TicketLine lineAsRead = Line(line_);
   ASSERT_EQ(files.FetchAssembly(kit), data::Status::kOk);
   const domain::AssemblyHeader assemblyAsRead = files.assembly();
 
@@ -105,8 +93,8 @@ TEST_P(PostedWrites, EveryWriteOfATicketPostedMeanwhileIsRefused) {
   const Decimal onHand = OnHand("BOLT", "WH", "A1");
   const std::int64_t ledger = Rows<pd::GLTRANSRecord>(pd::GLTRANSSchema());
   const domain::TicketHeader postedHeader = StoredHeader(ticket_);
-  const domain::TicketLine postedLine = StoredLine(line_);
-  const domain::TicketLine postedPart = StoredLine(part);
+  const domain::TicketLine postedLine = Line(line_);
+  const domain::TicketLine postedPart = Line(part);
   ASSERT_NE(postedLine.GLTransID, 0u);
 
   const std::string refusal = "Ticket T-7 was posted by another user; nothing was saved.";
@@ -184,8 +172,8 @@ TEST_P(PostedWrites, EveryWriteOfATicketPostedMeanwhileIsRefused) {
 
   // Nothing was written: the posted rows are as the posting left them.
   EXPECT_TRUE(domain::SameRecord(pd::INTICKETSchema(), StoredHeader(ticket_), postedHeader));
-  EXPECT_TRUE(domain::SameRecord(pd::INTKDETSchema(), StoredLine(line_), postedLine));
-  EXPECT_TRUE(domain::SameRecord(pd::INTKDETSchema(), StoredLine(part), postedPart));
+  EXPECT_TRUE(domain::SameRecord(pd::INTKDETSchema(), Line(line_), postedLine));
+  EXPECT_TRUE(domain::SameRecord(pd::INTKDETSchema(), Line(part), postedPart));
   EXPECT_EQ(files.FetchAssembly(kit), data::Status::kOk);
   EXPECT_TRUE(domain::SameRecord(pd::INASHDSchema(), files.assembly(), assemblyAsRead));
   EXPECT_TRUE(TicketsOf(Set(), 2).empty());
@@ -210,9 +198,9 @@ TEST_P(PostedWrites, AnAdjustmentPostedMeanwhileIsNeitherSavedNorDeleted) {
   edit.line.UnitCost = 3.0;
   edit.line.Account = "5000";
   ASSERT_TRUE(domain::SaveAdjustment(files, edit, true).ok());
-  const domain::TicketLine asRead = StoredLine(edit.line.DetailID);
+  const domain::TicketLine asRead = Line(edit.line.DetailID);
   ASSERT_TRUE(Post(pd::kPostAdjustments).ok);
-  const domain::TicketLine posted = StoredLine(edit.line.DetailID);
+  const domain::TicketLine posted = Line(edit.line.DetailID);
 
   domain::AdjustmentEdit change = edit;
   change.line = asRead;
@@ -225,7 +213,7 @@ TEST_P(PostedWrites, AnAdjustmentPostedMeanwhileIsNeitherSavedNorDeleted) {
   EXPECT_EQ(saved.message, "This adjustment was posted by another user; nothing was saved.");
   EXPECT_EQ(domain::DeleteAdjustment(files, adjustment).kind, TicketOutcome::kStale);
   EXPECT_EQ(domain::DiscardNewAdjustment(files, adjustment).kind, TicketOutcome::kStale);
-  EXPECT_TRUE(domain::SameRecord(pd::INTKDETSchema(), StoredLine(edit.line.DetailID), posted));
+  EXPECT_TRUE(domain::SameRecord(pd::INTKDETSchema(), Line(edit.line.DetailID), posted));
   EXPECT_EQ(StoredHeader(adjustment).Posted, 1);
   ExpectInvariant();
 }
@@ -233,7 +221,7 @@ TEST_P(PostedWrites, AnAdjustmentPostedMeanwhileIsNeitherSavedNorDeleted) {
 // A row another user changed or deleted since the form read it is not written over.
 TEST_P(PostedWrites, ARowChangedOrDeletedSinceTheFormReadItIsNotWrittenOver) {
   domain::TicketFiles files(Set());
-  const domain::TicketLine lineAsRead = StoredLine(line_);
+  const domain::TicketLine lineAsRead = Line(line_);
   const domain::TicketHeader headerAsRead = StoredHeader(ticket_);
   // Another user: 7 on the line, a new description on the header.
   {
@@ -254,12 +242,12 @@ TEST_P(PostedWrites, ARowChangedOrDeletedSinceTheFormReadItIsNotWrittenOver) {
   save.header = headerAsRead;
   save.asRead = headerAsRead;
   EXPECT_EQ(domain::SaveTicket(files, save).outcome.kind, TicketOutcome::kStale);
-  EXPECT_EQ(StoredLine(line_).ExtQuantity, Decimal(7));
+  EXPECT_EQ(Line(line_).ExtQuantity, Decimal(7));
   EXPECT_EQ(StoredHeader(ticket_).Description.str(), "Their description");
   EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(7));
 
   // Deleted by another user: the save does not bring the line back.
-  const domain::TicketLine reread = StoredLine(line_);
+  const domain::TicketLine reread = Line(line_);
   ASSERT_TRUE(domain::DeleteLine(files, line_).ok());
   const TicketOutcome gone = SaveOneMore(files, reread);
   EXPECT_EQ(gone.title, "Record Deleted");
@@ -349,7 +337,7 @@ TEST_P(PostedWrites, TwoProcessesSavingAndPostingNeverLandASaveOnThePostedTicket
   std::cout << "race: " << stored << " saves stored before the posting, " << refused << " refused after it, "
             << other << " busy or failed\n";
 
-  const domain::TicketLine line = StoredLine(line_);
+  const domain::TicketLine line = Line(line_);
   const Decimal quantity = line.ExtQuantity;
   EXPECT_EQ(quantity, Decimal(5 + stored));  // every stored save came before the posting
   EXPECT_EQ(StoredHeader(ticket_).Posted, 1);

@@ -20,7 +20,7 @@
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/reports/valuation.h"
 #include "plrin/tickets/batch_list.h"
-#include "plrin/tickets/tests/batches_fixture.h"
+#include "plrin/tickets/tests/posting_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/posting.h"
 
@@ -31,10 +31,6 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
 using Place = std::tuple<std::string, std::string, std::string>;  // item, location, area
-
-Decimal D(const char* s) {
-  return Decimal::FromString(s);
-}
 
 // Every row of a file, each field as text, in file order.
 template <class R>
@@ -51,34 +47,8 @@ std::vector<std::string> Dump(const data::FileSchema& schema) {
   return out;
 }
 
-class PostingConservationTest : public testlib::OnBackendsWith<BatchesTest, int> {
+class PostingConservationTest : public PostingSetTest {
  protected:
-  const domain::TicketFileSet& Set() const {
-    return param() == 0 ? domain::FirstTicketSet() : domain::SecondTicketSet();
-  }
-  siblings::PostingSet PostingSetOf() const {
-    return param() == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond;
-  }
-
-  siblings::PostingResult Post(std::uint8_t type, std::vector<std::int32_t> batches = {1}) {
-    siblings::PostingRequest r;
-    r.type = type;
-    r.set = PostingSetOf();
-    r.batches = std::move(batches);
-    return posting::Post(r);
-  }
-
-  static void SetCosts(const std::string& item, double standard, double average, const char* last) {
-    pd::INMASTERRecord row;
-    data::FileManager file(pd::INMASTERSchema(), row);
-    row.ItemID = item;
-    ASSERT_EQ(file.TryFetch("KeyItemID"), Status::kOk);
-    row.StandardCost = standard;
-    row.AverageCost = average;
-    row.LastCost = D(last);
-    ASSERT_EQ(file.TryUpdate(), Status::kOk) << data::LastError().Message();
-  }
-
   // What the open layers of every place are worth: open quantity x the REAL unit cost as stored.
   static std::map<Place, Decimal> OpenLayers() {
     std::map<Place, Decimal> out;
@@ -158,11 +128,6 @@ class PostingConservationTest : public testlib::OnBackendsWith<BatchesTest, int>
     const domain::AdjustmentOutcome o = domain::SaveAdjustment(files, e, true);
     EXPECT_TRUE(o.ok()) << o.message;
     return e.line.DetailID;
-  }
-
-  domain::TicketLine Line(std::uint32_t detailId) const {
-    domain::TicketFiles files(Set());
-    return files.FetchLine(detailId).value_or(domain::TicketLine{});
   }
 
   void SetNumber(std::uint32_t ticket, const char* number) {

@@ -71,6 +71,17 @@ class PostingCompany : public BatchesTest {
     domain::TicketFiles files(SecondTicketSet());
     return files.FetchLine(detailId).value_or(domain::TicketLine{});
   }
+  // The company as Company left it: a failed posting of batch 1 wrote nothing of its stock,
+  // commitments, layers, ticket, ledger or line values.
+  void ExpectNothingPosted() {
+    EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(20));
+    EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(16));
+    EXPECT_EQ(Layers("BOLT")[0].QuantityUsed, Decimal(0));
+    EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
+    EXPECT_EQ(Rows<pd::GLTRANSRecord>(pd::GLTRANSSchema()), 0);
+    EXPECT_EQ(Line(job_).NetSalesPrice, Decimal(0));
+    ExpectInvariant();
+  }
   std::uint32_t saw_ = 0;
   std::uint32_t ticket_ = 0;
   std::uint32_t other_ = 0;
@@ -164,13 +175,7 @@ TEST_P(PostingTest, AnInjectedFailureRollsBackEverything) {
   EXPECT_EQ(data::FaultPlan::Pending(), 0);
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.message.find("Saving INTkDetB"), std::string::npos) << r.message;
-  EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(20));
-  EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(16));
-  EXPECT_EQ(Layers("BOLT")[0].QuantityUsed, Decimal(0));
-  EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
-  EXPECT_EQ(Rows<pd::GLTRANSRecord>(pd::GLTRANSSchema()), 0);
-  EXPECT_EQ(Line(job_).NetSalesPrice, Decimal(0));
-  ExpectInvariant();
+  ExpectNothingPosted();
 
   // Through POSTINGCONTROL: the failure is shown and POSTTYPE stays as it was.
   data::FaultPlan::FailNextUpdate("INTKDETB", data::Status::kDriverError, "disk full");
@@ -253,13 +258,7 @@ TEST_P(PostingTest, AWriteTheServerRefusesStopsThePostingNamingItsRow) {
   EXPECT_NE(r.message.find("of INTKDETB could not be written"), std::string::npos) << r.message;
   EXPECT_NE(r.message.find("no_posted_job"), std::string::npos) << r.message;
   EXPECT_NE(r.message.find("nothing was saved"), std::string::npos) << r.message;
-  EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(20));
-  EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(16));
-  EXPECT_EQ(Layers("BOLT")[0].QuantityUsed, Decimal(0));
-  EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
-  EXPECT_EQ(Rows<pd::GLTRANSRecord>(pd::GLTRANSSchema()), 0);
-  EXPECT_EQ(Line(job_).NetSalesPrice, Decimal(0));
-  ExpectInvariant();
+  ExpectNothingPosted();
 
   // Once the server takes it, the same process posts the batch.
   ASSERT_TRUE(testlib::ServerQuery(server, "ALTER TABLE " + table + " DROP CONSTRAINT no_posted_job", &error))

@@ -11,7 +11,7 @@
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/costing/costing.h"
 #include "plrin/domain/posting/posting.h"
-#include "plrin/tickets/tests/batches_fixture.h"
+#include "plrin/tickets/tests/posting_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/posting.h"
 
@@ -22,29 +22,8 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
 
-Decimal D(const char* s) {
-  return Decimal::FromString(s);
-}
-
-class PostingValueTest : public testlib::OnBackendsWith<BatchesTest, int> {
+class PostingValueTest : public PostingSetTest {
  protected:
-  const domain::TicketFileSet& Set() const {
-    return param() == 0 ? domain::FirstTicketSet() : domain::SecondTicketSet();
-  }
-  siblings::PostingSet PostingSetOf() const {
-    return param() == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond;
-  }
-
-  static void SetCosts(const std::string& item, double standard, double average, const char* last) {
-    pd::INMASTERRecord row;
-    data::FileManager file(pd::INMASTERSchema(), row);
-    row.ItemID = item;
-    ASSERT_EQ(file.TryFetch("KeyItemID"), Status::kOk);
-    row.StandardCost = standard;
-    row.AverageCost = average;
-    row.LastCost = D(last);
-    ASSERT_EQ(file.TryUpdate(), Status::kOk) << data::LastError().Message();
-  }
   // QuantityUsed of an item's layers, oldest first.
   static void SetUsed(const std::string& item, const std::vector<const char*>& used) {
     pd::INPURCHRecord row;
@@ -113,19 +92,6 @@ class PostingValueTest : public testlib::OnBackendsWith<BatchesTest, int> {
     return e.line.DetailID;
   }
 
-  siblings::PostingResult PostType(std::uint8_t type) {
-    siblings::PostingRequest r;
-    r.type = type;
-    r.set = PostingSetOf();
-    r.batches = {1};
-    return posting::Post(r);
-  }
-
-  domain::TicketLine Line(std::uint32_t detailId) {
-    domain::TicketFiles files(Set());
-    return files.FetchLine(detailId).value_or(domain::TicketLine{});
-  }
-
   std::uint32_t sn1_ = 0;
   std::uint32_t sn2_ = 0;
 };
@@ -190,7 +156,7 @@ TEST_P(PostingValueTest, PostedValueIsTheProofListingsAndUsesTheLayersTheLetterN
         EXPECT_EQ(proof.rows[0].unitCost, D(c.unit));
         EXPECT_EQ(proof.rows[0].total, -D(c.value));
       }
-      const siblings::PostingResult r = PostType(pick ? pd::kPostPickTickets : pd::kPostAdjustments);
+      const siblings::PostingResult r = Post(pick ? pd::kPostPickTickets : pd::kPostAdjustments);
       ASSERT_TRUE(r.ok) << r.message;
       EXPECT_EQ(r.lines, 1);
       const domain::TicketLine line = Line(detail);
@@ -247,7 +213,7 @@ TEST_P(PostingValueTest, ReportedFiguresPostAsTheProofShowsThem) {
       detail = AddAdjustment(item, x.qty, false);
       EXPECT_EQ(domain::BuildAdjustmentProof(Set()).totalValue, -D(x.value));
     }
-    const siblings::PostingResult r = PostType(x.pick ? pd::kPostPickTickets : pd::kPostAdjustments);
+    const siblings::PostingResult r = Post(x.pick ? pd::kPostPickTickets : pd::kPostAdjustments);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(Line(detail).NetSalesPrice, D(x.value));
     ExpectInvariant();
@@ -267,7 +233,7 @@ TEST_P(PostingValueTest, StockReceivedIsDatedWithItsTicketsDate) {
   AddBatch(1, "ADM", 0, "ADM");                                               // claimed, as tagging does
   // The adjustment is dated March 5; posting runs on March 14 (the fixture's clock).
   AddAdjustment("BOLT", "2", false, 4.0, core::Date(core::MakeDate(3, 5, 2025)));
-  ASSERT_TRUE(PostType(pd::kPostAdjustments).ok);
+  ASSERT_TRUE(Post(pd::kPostAdjustments).ok);
   std::vector<domain::CostLayer> layers = domain::LoadCostLayers("BOLT");
   ASSERT_EQ(layers.size(), 3u);
   EXPECT_EQ(layers[1].date, core::Date(core::MakeDate(3, 5, 2025)));  // before the March 10 layer
@@ -279,7 +245,7 @@ TEST_P(PostingValueTest, StockReceivedIsDatedWithItsTicketsDate) {
   const std::uint32_t build = AddTicket(Set(), 1, false, "A");
   const std::uint32_t kit = AddAssembly(Set(), build, "KIT", "1", "MAIN", "K1");
   AddLine(Set(), build, "BOLT", "MAIN", "A1", "1", "", "", kit);
-  const siblings::PostingResult r = PostType(pd::kPostPickTickets);
+  const siblings::PostingResult r = Post(pd::kPostPickTickets);
   ASSERT_TRUE(r.ok) << r.message;
   const core::Date march1(core::MakeDate(3, 1, 2025));
   std::string truck = "TRUCK";

@@ -21,17 +21,9 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using ui::Window;
 
-auto Shows(const char* equate, std::string text) {
-  return [equate, text](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id(equate))), text) << equate; };
-}
-
-class TicketEntry : public TicketWindowsTest, public ::testing::WithParamInterface<int> {
+class TicketEntry : public TicketSetWindowsTest {
  protected:
-  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[GetParam()]; }
-  void (*LineProcedure() const)() { return GetParam() == 0 ? &UpdateINTkDet : &UpdateINTkDetB; }
-  void (*TicketProcedure() const)() { return GetParam() == 0 ? &UpdateINTicket : &UpdateINTickB; }
-  void (*AssemblyProcedure() const)() { return GetParam() == 0 ? &UpdateINAsHd : &UpdateINAsHdB; }
-  domain::TicketHeader& HeaderBuffer() { return GetParam() == 0 ? pd::INT : pd::INTB; }
+  domain::TicketHeader& HeaderBuffer() { return First() ? pd::INT : pd::INTB; }
 
   void SetUp() override {
     TicketWindowsTest::SetUp();
@@ -65,10 +57,7 @@ class TicketEntry : public TicketWindowsTest, public ::testing::WithParamInterfa
       c.EquipmentID = "EQ1";
       c.CostCategory = "LAB";
     });
-    InsertRow<pd::GLMASTERRecord>(pd::GLMASTERSchema(), [](pd::GLMASTERRecord& g) {
-      g.Account = "1200";
-      g.Description = "Inventory";
-    });
+    AddInventoryAccount();
     ticket_ = AddTicket(Set(), 7);
     HeaderBuffer() = {};
     HeaderBuffer().TicketID = ticket_;
@@ -84,10 +73,7 @@ class TicketEntry : public TicketWindowsTest, public ::testing::WithParamInterfa
   std::uint32_t ticket_ = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(BothSets, TicketEntry, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                           return p.param == 0 ? "First" : "Second";
-                         });
+INSTANTIATE_TEST_SUITE_P(BothSets, TicketEntry, ::testing::Values(0, 1), SetName);
 
 // A bad id typed in a field of a destination type: the lookup it opens and OK's message.
 struct BadId {

@@ -1,5 +1,6 @@
 #include "plrin/tickets/tests/ticket_fixture.h"
 
+#include "plrin/domain/import/import_run.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/frame/library.h"
 #include "suite/plrdata/access.h"
@@ -29,6 +30,42 @@ void TicketWindowsTest::SetUp() {
     testlib::AddLocation(l, std::string(l) + " warehouse");
     testlib::AddArea(l, b, std::string("Area ") + b);
   }
+}
+
+void TicketWindowsTest::AddInventoryAccount() {
+  pd::GLMASTERRecord gl;
+  data::FileManager gls(pd::GLMASTERSchema(), gl);
+  gl.Account = "1200";
+  gl.Description = "Inventory";
+  ASSERT_EQ(gls.Insert(), data::Status::kOk);
+}
+
+void TicketWindowsTest::AddImportSource(const std::filesystem::path& file) {
+  pd::JCLIMITSRecord rec;
+  domain::PrimeImportSource(rec);
+  rec.ReportTitle = "Counts file";
+  rec.NameFrom = file.string();
+  rec.FieldMap = "I00L00A00Q00U00a00";
+  data::FileManager limits(pd::JCLIMITSSchema(), rec);
+  ASSERT_EQ(limits.Insert(), data::Status::kOk);
+}
+
+domain::AdjustmentEdit TicketSetWindowsTest::StoreRemoval(const std::string& item, int quantity,
+                                                          std::uint32_t serial,
+                                                          const std::string& description) {
+  domain::TicketFiles files(Set());
+  domain::AdjustmentEdit e;
+  EXPECT_TRUE(domain::CreateAdjustmentHeader(files, e.ticketId).ok());
+  e.addition = false;
+  e.line.ItemID = item;
+  e.line.LocationFrom = "MAIN";
+  e.line.BinFrom = "A1";
+  e.line.Quantity = quantity;
+  e.line.SerialID = serial;
+  e.line.Account = "1200";
+  e.description = description;
+  EXPECT_TRUE(domain::SaveAdjustment(files, e, true).ok());
+  return e;
 }
 
 int TicketWindowsTest::Call(void (*procedure)(), int request) {

@@ -23,19 +23,8 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using ui::Window;
 
-auto Shows(const char* equate, std::string text) {
-  return [equate, text](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id(equate))), text) << equate; };
-}
-
-class TicketRequests : public TicketWindowsTest, public ::testing::WithParamInterface<int> {
+class TicketRequests : public TicketSetWindowsTest {
  protected:
-  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[GetParam()]; }
-  bool First() const { return GetParam() == 0; }
-  void (*LineProcedure() const)() { return First() ? &UpdateINTkDet : &UpdateINTkDetB; }
-  void (*ComponentProcedure() const)() { return First() ? &UpdateINTkDetA : &UpdateINTkDetBA; }
-  void (*TicketProcedure() const)() { return First() ? &UpdateINTicket : &UpdateINTickB; }
-  void (*AssemblyProcedure() const)() { return First() ? &UpdateINAsHd : &UpdateINAsHdB; }
-
   void SetUp() override {
     TicketWindowsTest::SetUp();
     SetSystem(0, 1);
@@ -67,10 +56,7 @@ class TicketRequests : public TicketWindowsTest, public ::testing::WithParamInte
   std::uint32_t ticket_ = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(BothSets, TicketRequests, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                           return p.param == 0 ? "First" : "Second";
-                         });
+INSTANTIATE_TEST_SUITE_P(BothSets, TicketRequests, ::testing::Values(0, 1), SetName);
 
 // A delete request deletes what is in the buffers, as the lists' Delete does (commitments given
 // back, the ticket's notes with it), without opening a window, and answers 1; a record no longer on

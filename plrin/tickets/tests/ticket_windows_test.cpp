@@ -18,12 +18,8 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using ui::Window;
 
-class TicketForms : public TicketWindowsTest, public ::testing::WithParamInterface<int> {
+class TicketForms : public TicketSetWindowsTest {
  protected:
-  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[GetParam()]; }
-  void (*TicketProcedure() const)() { return GetParam() == 0 ? &UpdateINTicket : &UpdateINTickB; }
-  void (*AssemblyProcedure() const)() { return GetParam() == 0 ? &UpdateINAsHd : &UpdateINAsHdB; }
-
   void SetUp() override {
     TicketWindowsTest::SetUp();
     AddItem("BOLT", false, "MAIN", "A1");
@@ -40,7 +36,7 @@ class TicketForms : public TicketWindowsTest, public ::testing::WithParamInterfa
   int ChangeTicket(std::uint32_t ticket) {
     domain::TicketFiles files(Set());
     EXPECT_EQ(files.FetchHeader(ticket), data::Status::kOk);
-    (GetParam() == 0 ? pd::INT : pd::INTB) = files.header();
+    (First() ? pd::INT : pd::INTB) = files.header();
     return Call(TicketProcedure(), ui::request::kChange);
   }
 };
@@ -598,10 +594,7 @@ TEST_P(TicketForms, AssemblyListsSortByTheirColumnHeaders) {
   ExpectInvariant();
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSets, TicketForms, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                           return p.param == 0 ? "First" : "Second";
-                         });
+INSTANTIATE_TEST_SUITE_P(BothSets, TicketForms, ::testing::Values(0, 1), SetName);
 
 }  // namespace
 }  // namespace plr::in::testing

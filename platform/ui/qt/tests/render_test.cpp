@@ -57,6 +57,14 @@ void App() {
   ASSERT_NE(QApplication::instance(), nullptr);
 }
 
+// Shows a window of a test's own on `renderer` without putting it on the screen.
+void OpenHidden(qt::QtRenderer& renderer, Window& w) {
+  w.BindRemaining();
+  w.Display();
+  renderer.SetShowWindows(false);
+  renderer.Opened(w);
+}
+
 // Distinct colours in a picture (a blank grab has one or two).
 int Colours(const QImage& image) {
   std::set<QRgb> seen;
@@ -557,11 +565,8 @@ TEST(WindowGeometry, AWindowResizedOrMovedByTheModelIsResizedOnScreen) {
       "end\n",
       "wide.win");
   Window w(defs.Get("Wide"));
-  w.BindRemaining();
-  w.Display();
   qt::QtRenderer renderer;
-  renderer.SetShowWindows(false);
-  renderer.Opened(w);
+  OpenHidden(renderer, w);
   QWidget* top = renderer.WindowWidget(w);
   ASSERT_NE(top, nullptr);
   const int narrow = top->width();
@@ -596,11 +601,8 @@ TEST(IconButtons, ButtonsShowTheIconTheyNameWithTheirTextAsTip) {
       "end\n",
       "icons.win");
   Window w(defs.Get("Icons"));
-  w.BindRemaining();
-  w.Display();
   qt::QtRenderer renderer;
-  renderer.SetShowWindows(false);
-  renderer.Opened(w);
+  OpenHidden(renderer, w);
   struct Case {
     const char* equate;
     const char* text;  // shown beside the icon
@@ -647,11 +649,8 @@ TEST(ShippedMarks, TagAndFillIconsAndLegendImagesComeFromTheRenderersResources) 
   }
   w.Ctl("?Rows").list = &rows;
   w.Ctl("?Rows").iconTable = {"", "~checkoff.ico", "~checkon.ico", "~full.ico", "~partial.ico"};
-  w.BindRemaining();
-  w.Display();
   qt::QtRenderer renderer;
-  renderer.SetShowWindows(false);
-  renderer.Opened(w);
+  OpenHidden(renderer, w);
   auto shipped = [](const char* name, int size) {
     return QImage(QStringLiteral(":/plr/icons/%1-%2.png").arg(name).arg(size))
         .convertToFormat(QImage::Format_ARGB32);
@@ -698,11 +697,8 @@ TEST(ScrolledImages, AViewOverAPictureLargerThanItScrolls) {
       "pictures.win");
   Window w(defs.Get("Pictures"));
   for (const char* equate : {"?Scrolled", "?Tall", "?Plain"}) w.Ctl(equate).icon = file;
-  w.BindRemaining();
-  w.Display();
   qt::QtRenderer renderer;
-  renderer.SetShowWindows(false);
-  renderer.Opened(w);
+  OpenHidden(renderer, w);
   QWidget* top = renderer.WindowWidget(w);
   top->setAttribute(Qt::WA_DontShowOnScreen, true);
   top->show();
@@ -789,11 +785,8 @@ TEST(GroupedHeadings, AGroupsHeadingSpansItsColumns) {
   }
   w.Ctl("?Batches").list = &batches;
   w.Ctl("?Counts").list = &counts;
-  w.BindRemaining();
-  w.Display();
   qt::QtRenderer renderer;
-  renderer.SetShowWindows(false);
-  renderer.Opened(w);
+  OpenHidden(renderer, w);
   const std::string path = std::string(PLR_UI_PNG_DIR) + "/grouped_headings.png";
   ASSERT_TRUE(renderer.Grab(w, path));
   auto header = [&](const char* equate) {
@@ -832,11 +825,8 @@ TEST(PictureSpins, ADateSpinShowsAndTakesDatesByItsPicture) {
       "end\n",
       "dates.win");
   Window w(defs.Get("Dates"));
-  w.BindRemaining();
-  w.Display();
   qt::QtRenderer renderer;
-  renderer.SetShowWindows(false);
-  renderer.Opened(w);
+  OpenHidden(renderer, w);
   auto* spin = static_cast<QSpinBox*>(renderer.ControlWidget(w, w.Id("?When")));
   ASSERT_NE(spin, nullptr);
   auto* line = spin->findChild<QLineEdit*>();

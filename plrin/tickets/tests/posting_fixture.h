@@ -1,0 +1,63 @@
+// The batch company of the posting tests in one ticket file set on both backends (param(): the set's
+// index, 0 the first, 1 the second): posting batches of the set, its lines as stored, and an item's
+// costs.
+//
+//   class MyPostingTest : public PostingSetTest {};
+//   INSTANTIATE_TEST_SUITE_P(BothSets, MyPostingTest, testlib::SetsOnBackends(), testlib::SetOnBackendName);
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/decimal.h"
+#include "plrin/domain/posting/posting.h"
+#include "plrin/domain/tickets/ticket_files.h"
+#include "plrin/tickets/tests/batches_fixture.h"
+#include "suite/plrdata/schemas.h"
+#include "suite/siblings/posting.h"
+#include "testing/stock_fixture.h"
+
+namespace plr::in::testing {
+
+inline core::Decimal D(const char* s) {
+  return core::Decimal::FromString(s);
+}
+
+class PostingSetTest : public testlib::OnBackendsWith<BatchesTest, int> {
+ protected:
+  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[param()]; }
+  siblings::PostingSet PostingSetOf() const {
+    return param() == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond;
+  }
+
+  // Posts the set's `batches` by posting type (pick tickets or adjustments).
+  siblings::PostingResult Post(std::uint8_t type, std::vector<std::int32_t> batches = {1}) const {
+    siblings::PostingRequest r;
+    r.type = type;
+    r.set = PostingSetOf();
+    r.batches = std::move(batches);
+    return posting::Post(r);
+  }
+
+  // A line of the set as stored (an empty line when there is none).
+  domain::TicketLine Line(std::uint32_t detailId) const {
+    domain::TicketFiles files(Set());
+    return files.FetchLine(detailId).value_or(domain::TicketLine{});
+  }
+
+  // An item's standard, average and last costs.
+  static void SetCosts(const std::string& item, double standard, double average, const char* last) {
+    plrdata::INMASTERRecord row;
+    data::FileManager file(plrdata::INMASTERSchema(), row);
+    row.ItemID = item;
+    ASSERT_EQ(file.TryFetch("KeyItemID"), data::Status::kOk);
+    row.StandardCost = standard;
+    row.AverageCost = average;
+    row.LastCost = D(last);
+    ASSERT_EQ(file.TryUpdate(), data::Status::kOk) << data::LastError().Message();
+  }
+};
+
+}  // namespace plr::in::testing
