@@ -49,6 +49,7 @@ struct Valued {
 struct ItemState {
   std::vector<domain::CostLayer> layers;  // every layer of the item, as posted so far
   std::vector<std::int64_t> rows;         // the storage row of each layer
+  std::vector<std::uint32_t> age;         // the layers oldest first (domain::AgeOrder), kept as layers come
   std::set<std::size_t> usedChanged;      // layers whose used quantity is still to be written
   domain::ItemCosts costs;
   std::int64_t row = 0;  // the INMASTER row
@@ -180,6 +181,7 @@ ItemState* Poster::Item(const std::string& item) {
     FileFailure();
     return nullptr;
   }
+  state.age = domain::AgeOrder(state.layers);
   return &states_.emplace(item, std::move(state)).first->second;
 }
 
@@ -242,6 +244,7 @@ bool Poster::AddLayer(ItemState& state, const std::string& item, const std::stri
   if (!Ok(layers_.TryInsert())) return false;
   state.layers.push_back(domain::CostLayerOf(layer_));
   state.rows.push_back(layers_.CurrentRowId());
+  domain::AddToAgeOrder(state.layers, static_cast<std::uint32_t>(state.layers.size() - 1), state.age);
   return true;
 }
 
@@ -288,7 +291,7 @@ bool Poster::Removal(const std::string& item, const std::string& loc, const std:
   if (state == nullptr) return false;
   if (state->serialized && serial == 0) return Fail(MissingSerialMessage(item, ticket_));
   const domain::RemovalValue valued =
-      domain::ValueRemoval(method_, state->layers, qty, state->costs, serial, detailId);
+      domain::ValueRemoval(method_, state->layers, state->age, qty, state->costs, serial, detailId);
   if (serial != 0 && valued.takes.empty()) {
     return Fail("The serial number " + std::to_string(serial) + " of item " + item + " is not in stock.");
   }
