@@ -203,6 +203,9 @@ struct StatementKeyHash {
 struct AutoCounter {
   std::int64_t next = 0;
   bool changed = false;  // differs from the counter row
+  // One more than the highest number stored in the table, once read in the transaction (0 before):
+  // the file managers' inserts and updates keep it up to date from then on, so it is read once.
+  std::int64_t stored = 0;
 };
 using AutoCounters = std::unordered_map<std::string, AutoCounter>;
 

@@ -510,6 +510,20 @@ int WriteAutoNumbers(db::Connection& c) {
   return kOk;
 }
 
+// A row of an indexed auto-numbered table was stored with the buffer's number: the kept highest
+// number follows it (see AutoCounter::stored).
+void FileManager::NoteStored(Connection& c) {
+  const FileSchema& s = *schema_;
+  if (s.autoNumberField < 0) return;
+  AutoCounters* kept = KeptCounters(c);
+  if (kept == nullptr) return;
+  const auto it = kept->find(s.table);
+  if (it == kept->end() || it->second.stored == 0) return;
+  const std::int64_t number =
+      detail::ValueAsInt(s.fields[static_cast<std::size_t>(s.autoNumberField)].get(buffer_));
+  it->second.stored = std::max(it->second.stored, number + 1);
+}
+
 Status FileManager::Reserve(std::int64_t& number) {
   const FileSchema& s = *schema_;
   const Where where{label_, kAutoincrementing};
@@ -525,7 +539,9 @@ Status FileManager::Reserve(std::int64_t& number) {
   const bool known = kept != nullptr && it != kept->end();
   AutoCounter counter = known ? it->second : AutoCounter{};
   if (!known) rc = ReadCounter(*c, s, counter.next);
-  if (rc == kOk && AutoNumberIndexed(s)) {
+  if (rc == kOk && counter.stored > 0) {
+    counter.next = std::max(counter.next, counter.stored);
+  } else if (rc == kOk && AutoNumberIndexed(s)) {
     // The highest number stored counts as used, so numbers given explicitly are never handed out.
     Statement stored;
     rc = c->Prepare(
@@ -537,7 +553,8 @@ Status FileManager::Reserve(std::int64_t& number) {
         stored);
     if (rc == kOk) rc = stored->Step();
     if (rc == kRow) {
-      counter.next = std::max(counter.next, stored->ColumnInt64(0));
+      counter.stored = stored->ColumnInt64(0);
+      counter.next = std::max(counter.next, counter.stored);
       rc = kOk;
     }
   }
@@ -698,6 +715,7 @@ Status FileManager::InsertImpl(bool report) {
   }
   if (rc == kDone) {
     c->NoteWrite();
+    NoteStored(*c);
     currentRowId_ = c->LastInsertRowId();
     primedNumber_ = 0;
     if (HeldRows::Table* held = Held(c)) held->Drop(currentRowId_);
@@ -848,6 +866,7 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
   if (rc == kDone) {
     c->NoteWrite();
     if (c->Changes() > 0) {
+      if (s.autoNumberField >= 0 && sets(static_cast<std::size_t>(s.autoNumberField))) NoteStored(*c);
       currentRowId_ = rowId;
       // The row now reads as the buffer.
       if (held != nullptr) held->Put(rowId, buffer_, stored != nullptr ? &changed_ : nullptr);

@@ -185,6 +185,7 @@ class FileManager {
   Status PrimeImpl(bool suppressClear, bool report);
   Status Reserve(std::int64_t& number);
   Status Bump(std::int64_t number);
+  void NoteStored(db::Connection& c);
   Status DuplicateKey(std::int64_t exceptRowId, const char* action);
   int KeyOf(std::string_view key) const;
   void DropAhead();
