@@ -29,6 +29,9 @@ using domain::TicketLine;
 
 namespace {
 
+// Most tickets read at once: their lines stay held by the connection until they are written.
+constexpr std::size_t kRunTickets = 32;
+
 std::string Two(int v) {
   char b[8];
   std::snprintf(b, sizeof b, "%02d", v % 100);
@@ -88,11 +91,13 @@ class Poster {
   bool TicketsToPost(std::vector<std::uint32_t>& ids);
   bool FindPeriod();
   bool NextJournal(std::uint32_t& journal);
+  bool ReadRun(std::uint32_t first, std::uint32_t last);
   bool PostTicket(std::uint32_t ticketId, std::uint32_t journal);
-  bool PostAssemblies(std::uint32_t ticketId);
-  bool PostBundles(std::uint32_t ticketId);
-  bool PostDirectLines(const std::vector<TicketLine>& direct);
-  bool WriteValued(TicketLine line, const Valued& v, const char* source);
+  bool PostAssemblies(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies);
+  bool PostBundles(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies);
+  bool PostDirectLines(const std::vector<domain::TicketFiles::LineRow>& direct);
+  // Writes a line with its value: over the row it was read from (`row`), or stored by its id.
+  bool WriteValued(TicketLine line, const Valued& v, const char* source, std::int64_t row = 0);
   bool WriteHistory(std::uint32_t ticketId, const char* type, const std::string& item,
                     const std::string& fromLoc, const std::string& fromBin, const std::string& toLoc,
                     const std::string& toBin, const Decimal& qty, const Valued& v, std::uint32_t serial);
@@ -127,6 +132,11 @@ class Poster {
   data::FileManager trans_file_{pd::GLTRANSSchema(), trans_, "GLTrans"};
   pd::INBATCHRecord batch_;
   data::FileManager batches_{pd::INBATCHSchema(), batch_, "INBatch"};
+
+  // The lines and assemblies of the run of tickets being posted (ReadRun), ticket after ticket.
+  std::vector<domain::TicketFiles::LineRow> runLines_;
+  std::vector<domain::AssemblyHeader> runAssemblies_;
+  std::size_t runLine_ = 0, runAssembly_ = 0;  // the first not yet taken
 
   std::map<std::string, ItemState> states_;
   // What the posting moves at each place (item, location, bin): on hand and commitment, summed.
@@ -400,18 +410,18 @@ bool Poster::WriteMovements() {
 
 // --- lines ---
 
-bool Poster::WriteValued(TicketLine line, const Valued& v, const char* source) {
+bool Poster::WriteValued(TicketLine line, const Valued& v, const char* source, std::int64_t row) {
   line.UnitCost = v.unit.ToDouble();
   line.NetSalesPrice = v.value;
   line.CostOfGoodsSold = v.value;
   line.GLTransID = glTrans_;
   if (line.Source.IsBlank()) line.Source = source;
-  return Ok(tickets_.StoreLine(line));
+  return Ok(row != 0 ? tickets_.UpdateLineRow(row, line) : tickets_.StoreLine(line));
 }
 
 // Posts the direct lines of a ticket (pick ticket lines or an adjustment's line).
-bool Poster::PostDirectLines(const std::vector<TicketLine>& direct) {
-  for (const TicketLine& l : direct) {
+bool Poster::PostDirectLines(const std::vector<domain::TicketFiles::LineRow>& direct) {
+  for (const auto& [l, row] : direct) {
     const std::string item = l.ItemID.str();
     if (item.empty()) continue;
     const std::string type = l.Type.str();
@@ -429,7 +439,7 @@ bool Poster::PostDirectLines(const std::vector<TicketLine>& direct) {
     } else {
       ok = Removal(item, l.LocationFrom.str(), l.BinFrom.str(), qty, release, l.SerialID, l.DetailID, v);
     }
-    if (!ok || !WriteValued(l, v, source_)) return false;
+    if (!ok || !WriteValued(l, v, source_, row)) return false;
     ++lines_;
   }
   return true;
@@ -471,10 +481,8 @@ bool Poster::WriteHistoryLine(std::uint32_t ticketId, TicketLine line, const Val
 // Builds the assemblies of an "assemblies to be created" ticket. The components are removals; the
 // assembly books what they booked, and its layer holds what their layers gave up (under S, A and C
 // the item's costs are booked, but a build, like a transfer, neither makes nor destroys stock value).
-bool Poster::PostAssemblies(std::uint32_t ticketId) {
+bool Poster::PostAssemblies(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies) {
   Status end = Status::kOk;
-  const std::vector<domain::AssemblyHeader> assemblies = tickets_.AssembliesOf(ticketId, &end);
-  if (!ReadAll(end)) return false;
   for (const domain::AssemblyHeader& a : assemblies) {
     Decimal total = 0;
     Decimal layers = 0;
@@ -512,10 +520,8 @@ bool Poster::PostAssemblies(std::uint32_t ticketId) {
 // valued like any removal and releasing what it committed, booked to the destination the header
 // carries (domain::BundleComponentLine, what the proof listing shows) as a history line of the
 // ticket. The component line itself keeps its value as an assembly component does.
-bool Poster::PostBundles(std::uint32_t ticketId) {
+bool Poster::PostBundles(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies) {
   Status end = Status::kOk;
-  const std::vector<domain::AssemblyHeader> assemblies = tickets_.AssembliesOf(ticketId, &end);
-  if (!ReadAll(end)) return false;
   for (const domain::AssemblyHeader& a : assemblies) {
     if (!domain::IsBundleHeader(set_, a)) continue;
     const std::vector<TicketLine> components = tickets_.LinesOfAssembly(a.RecordID, &end);
@@ -638,6 +644,16 @@ bool Poster::NextJournal(std::uint32_t& journal) {
   return true;
 }
 
+bool Poster::ReadRun(std::uint32_t first, std::uint32_t last) {
+  Status end = Status::kOk;
+  runLines_ = tickets_.LinesOfTickets(first, last, &end);
+  runLine_ = 0;
+  if (!ReadAll(end)) return false;
+  runAssemblies_ = tickets_.AssembliesOfTickets(first, last, &end);
+  runAssembly_ = 0;
+  return ReadAll(end);
+}
+
 bool Poster::PostTicket(std::uint32_t ticketId, std::uint32_t journal) {
   if (!Ok(tickets_.FetchHeader(ticketId))) return false;
   ticket_ = tickets_.header();
@@ -649,13 +665,20 @@ bool Poster::PostTicket(std::uint32_t ticketId, std::uint32_t journal) {
   trans_.JournalNo = static_cast<long long>(journal);
   if (!Ok(trans_file_.TryInsert())) return false;
   glTrans_ = trans_.RecordID;
-  // The ticket's own lines are read first: the history lines of its assembly builds join it.
-  Status end = Status::kOk;
-  const std::vector<TicketLine> direct = tickets_.LinesOfTicket(ticketId, &end);
-  if (!ReadAll(end)) return false;
-  if (assemblies && !PostAssemblies(ticketId)) return false;
+  // The ticket's own lines were read with its run, before its assembly builds add history lines.
+  std::vector<domain::TicketFiles::LineRow> direct;
+  while (runLine_ < runLines_.size() && runLines_[runLine_].line.TicketID <= ticketId) {
+    if (runLines_[runLine_].line.TicketID == ticketId) direct.push_back(std::move(runLines_[runLine_]));
+    ++runLine_;
+  }
+  std::vector<domain::AssemblyHeader> ofTicket;
+  while (runAssembly_ < runAssemblies_.size() && runAssemblies_[runAssembly_].TicketID <= ticketId) {
+    if (runAssemblies_[runAssembly_].TicketID == ticketId) ofTicket.push_back(runAssemblies_[runAssembly_]);
+    ++runAssembly_;
+  }
+  if (assemblies && !PostAssemblies(ticketId, ofTicket)) return false;
   if (!PostDirectLines(direct)) return false;
-  if (!assemblies && !PostBundles(ticketId)) return false;
+  if (!assemblies && !PostBundles(ticketId, ofTicket)) return false;
   if (!Ok(tickets_.FetchHeader(ticketId))) return false;
   domain::TicketHeader& header = tickets_.header();
   header.Posted = 1;
@@ -696,9 +719,16 @@ siblings::PostingResult Poster::Run() {
     }
     std::uint32_t journal = 0;
     ok = ok && FindPeriod() && NextJournal(journal);
-    for (std::size_t i = 0; ok && i < tickets.size(); ++i) {
-      ok = PostTicket(tickets[i], journal++);
-      if (ok) ++result.tickets;
+    for (std::size_t i = 0; ok && i < tickets.size();) {
+      // A run of consecutive ticket ids is read by one walk of each file (a few statements), not
+      // two statements a ticket.
+      std::size_t end = i + 1;
+      while (end < tickets.size() && end - i < kRunTickets && tickets[end] == tickets[end - 1] + 1) ++end;
+      ok = ReadRun(tickets[i], tickets[end - 1]);
+      for (; ok && i < end; ++i) {
+        ok = PostTicket(tickets[i], journal++);
+        if (ok) ++result.tickets;
+      }
     }
     ok = ok && WriteLayers() && WriteMovements() && WriteItems() && (!commits_ || WriteBatchDates());
   } catch (const core::DecimalOverflow& overflow) {

@@ -243,6 +243,55 @@ bool TicketFiles::ForEachLineStock(const std::function<void(const LineStock&)>& 
   return st == data::Status::kEndOfFile;
 }
 
+namespace {
+
+// Walks the rows of `key` (its first component a ticket id) from ticket `first` on, handing each row
+// of a ticket up to `last` to `take`; answers kOk when the walk passed `last` or reached the end.
+template <class Id, class F>
+data::Status WalkTickets(data::FileManager& file, std::string_view key, std::uint32_t last, Id&& id,
+                         F&& take) {
+  data::Status s = file.SetPosition(key, 1, 0);
+  if (s != data::Status::kOk) return s;
+  while ((s = file.TryNext()) == data::Status::kOk && id() <= last) take();
+  return s == data::Status::kEndOfFile || s == data::Status::kOk ? data::Status::kOk : s;
+}
+
+}  // namespace
+
+std::vector<TicketFiles::LineRow> TicketFiles::LinesOfTickets(std::uint32_t first, std::uint32_t last,
+                                                              data::Status* end) {
+  std::vector<LineRow> out;
+  lines_->Clear();
+  lineA_.TicketID = first;
+  lineB_.TicketID = first;
+  const bool second = Second(*set_);
+  Answer(end, WalkTickets(
+                  *lines_, "KeyTicketID", last, [&] { return second ? lineB_.TicketID : lineA_.TicketID; },
+                  [&] {
+                    if ((second ? lineB_.AssemblyID : lineA_.AssemblyID) != 0) return;
+                    out.push_back({Current(), lines_->CurrentRowId()});
+                  }));
+  return out;
+}
+
+std::vector<AssemblyHeader> TicketFiles::AssembliesOfTickets(std::uint32_t first, std::uint32_t last,
+                                                             data::Status* end) {
+  std::vector<AssemblyHeader> out;
+  assemblies_.Clear();
+  assembly_.TicketID = first;
+  Answer(end, WalkTickets(
+                  assemblies_, "KeyTicketID", last, [&] { return assembly_.TicketID; },
+                  [&] { out.push_back(assembly_); }));
+  return out;
+}
+
+data::Status TicketFiles::UpdateLineRow(std::int64_t row, const TicketLine& line) {
+  const data::Status s = lines_->Reget(row);
+  if (s != data::Status::kOk) return s;
+  Load(line);
+  return lines_->TryUpdate();
+}
+
 std::vector<TicketLine> TicketFiles::LinesOfAssembly(std::uint32_t assemblyId, data::Status* end) {
   std::vector<TicketLine> out;
   Answer(end, data::Status::kOk);
