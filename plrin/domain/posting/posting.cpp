@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -95,15 +96,16 @@ class Poster {
   bool PostTicket(std::uint32_t ticketId, std::uint32_t journal);
   bool PostAssemblies(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies);
   bool PostBundles(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies);
-  bool PostDirectLines(const std::vector<domain::TicketFiles::LineRow>& direct);
+  bool PostDirectLines(std::span<domain::TicketFiles::LineRow> direct);
   // Writes a line with its value: over the row it was read from (`row`), or stored by its id.
-  bool WriteValued(TicketLine line, const Valued& v, const char* source, std::int64_t row = 0);
+  bool WriteValued(TicketLine& line, const Valued& v, const char* source, std::int64_t row = 0);
   bool WriteHistory(std::uint32_t ticketId, const char* type, const std::string& item,
                     const std::string& fromLoc, const std::string& fromBin, const std::string& toLoc,
                     const std::string& toBin, const Decimal& qty, const Valued& v, std::uint32_t serial);
   bool WriteHistoryLine(std::uint32_t ticketId, TicketLine line, const Valued& v);
   bool WriteItems();
-  void Move(const domain::StockPlace& place, const Decimal& onHand, const Decimal& committed);
+  void Move(const std::string& item, const std::string& location, const std::string& bin,
+            const Decimal& onHand, const Decimal& committed);
   bool WriteMovements();
   bool WriteLayers();
 
@@ -138,9 +140,10 @@ class Poster {
   std::vector<domain::AssemblyHeader> runAssemblies_;
   std::size_t runLine_ = 0, runAssembly_ = 0;  // the first not yet taken
 
-  std::map<std::string, ItemState> states_;
+  std::map<std::string, ItemState, std::less<>> states_;
   // What the posting moves at each place (item, location, bin): on hand and commitment, summed.
-  std::map<std::tuple<std::string, std::string, std::string>, std::pair<Decimal, Decimal>> moves_;
+  std::map<std::tuple<std::string, std::string, std::string>, std::pair<Decimal, Decimal>, std::less<>>
+      moves_;
   domain::CostingMethod method_ = domain::CostingMethod::kFifo;
   bool commits_ = true;  // pick ticket lines hold commitments; adjustment lines do not
   const char* source_ = "TIK";
@@ -306,7 +309,7 @@ bool Poster::Removal(const std::string& item, const std::string& loc, const std:
     return Fail("The serial number " + std::to_string(serial) + " of item " + item + " is not in stock.");
   }
   if (!UseLayers(*state, valued.takes, serial, detailId)) return false;
-  Move({item, loc, bin}, -qty, -release);
+  Move(item, loc, bin, -qty, -release);
   state->onHand -= qty;
   v = {valued.unitCost, valued.cost, valued.layerValue, valued.takes};
   return true;
@@ -316,7 +319,7 @@ bool Poster::Removal(const std::string& item, const std::string& loc, const std:
 // costing letter gives a removal (the item's cost under S, A and C), and the destination receives the
 // layers its source gave up (ReceiveLayers); a serial's layer moves itself (freed), with its cost.
 bool Poster::Transfer(const TicketLine& l, const Decimal& release, Valued& v) {
-  const std::string item = l.ItemID.str();
+  const std::string& item = l.ItemID.str();
   const Decimal qty = l.Quantity.value();
   if (l.SerialID == 0) {
     if (!Removal(item, l.LocationFrom.str(), l.BinFrom.str(), qty, release, 0, l.DetailID, v)) return false;
@@ -348,9 +351,9 @@ bool Poster::Transfer(const TicketLine& l, const Decimal& release, Valued& v) {
     state->layers[i].heldBy = 0;
     v.unit = state->layers[i].unitCost;
     v.value = (v.unit * qty).Round(4);
-    Move({item, l.LocationFrom.str(), l.BinFrom.str()}, -qty, -release);
+    Move(item, l.LocationFrom.str(), l.BinFrom.str(), -qty, -release);
   }
-  Move({item, l.LocationTo.str(), l.BinTo.str()}, qty, Decimal(0));
+  Move(item, l.LocationTo.str(), l.BinTo.str(), qty, Decimal(0));
   return true;
 }
 
@@ -366,7 +369,7 @@ bool Poster::Addition(const std::string& item, const std::string& loc, const std
   const bool none = qty.IsZero();
   v = {none ? Decimal(0) : value / qty, value.Round(4), layerValue.Round(4), {}};
   if (!AddLayer(*state, item, loc, bin, qty, none ? Decimal(0) : layerValue / qty, serial)) return false;
-  Move({item, loc, bin}, qty, Decimal(0));
+  Move(item, loc, bin, qty, Decimal(0));
   state->onHand += qty;
   state->costs.lastCost = core::Dec<15, 4>(v.unit).value();
   if (const std::optional<Decimal> average = domain::OpenLayersAverage(state->layers, domain::kExactPlaces)) {
@@ -394,8 +397,12 @@ bool Poster::WriteItems() {
 // Stock rows are written once per place, when every ticket is posted: a row moved by many lines is
 // read and written once instead of once a line. Nothing in the posting reads stock rows, and the
 // whole posting is one transaction, so the rows end as if each line had moved them.
-void Poster::Move(const domain::StockPlace& place, const Decimal& onHand, const Decimal& committed) {
-  auto& [h, c] = moves_[{place.item, place.location, place.bin}];
+void Poster::Move(const std::string& item, const std::string& location, const std::string& bin,
+                  const Decimal& onHand, const Decimal& committed) {
+  auto it = moves_.find(std::tie(item, location, bin));
+  if (it == moves_.end())
+    it = moves_.emplace(std::make_tuple(item, location, bin), std::pair<Decimal, Decimal>()).first;
+  auto& [h, c] = it->second;
   h += onHand;
   c += committed;
 }
@@ -410,7 +417,7 @@ bool Poster::WriteMovements() {
 
 // --- lines ---
 
-bool Poster::WriteValued(TicketLine line, const Valued& v, const char* source, std::int64_t row) {
+bool Poster::WriteValued(TicketLine& line, const Valued& v, const char* source, std::int64_t row) {
   line.UnitCost = v.unit.ToDouble();
   line.NetSalesPrice = v.value;
   line.CostOfGoodsSold = v.value;
@@ -420,11 +427,11 @@ bool Poster::WriteValued(TicketLine line, const Valued& v, const char* source, s
 }
 
 // Posts the direct lines of a ticket (pick ticket lines or an adjustment's line).
-bool Poster::PostDirectLines(const std::vector<domain::TicketFiles::LineRow>& direct) {
-  for (const auto& [l, row] : direct) {
-    const std::string item = l.ItemID.str();
+bool Poster::PostDirectLines(std::span<domain::TicketFiles::LineRow> direct) {
+  for (auto& [l, row] : direct) {
+    const std::string& item = l.ItemID.str();
     if (item.empty()) continue;
-    const std::string type = l.Type.str();
+    const std::string& type = l.Type.str();
     const Decimal qty = l.Quantity.value();
     const Decimal release = commits_ ? l.ExtQuantity.value() : Decimal(0);
     Valued v;
@@ -433,7 +440,7 @@ bool Poster::PostDirectLines(const std::vector<domain::TicketFiles::LineRow>& di
       // An addition books its total value, the figure the proof listing shows.
       const Decimal value = l.NetSalesPrice.value();
       ok = Addition(item, l.LocationTo.str(), l.BinTo.str(), qty, value, value, l.SerialID, v);
-      if (ok) Move({item, l.LocationFrom.str(), l.BinFrom.str()}, Decimal(0), -release);
+      if (ok) Move(item, l.LocationFrom.str(), l.BinFrom.str(), Decimal(0), -release);
     } else if (type == "Location") {
       ok = Transfer(l, release, v);
     } else {
@@ -486,10 +493,10 @@ bool Poster::PostAssemblies(std::uint32_t ticketId, const std::vector<domain::As
   for (const domain::AssemblyHeader& a : assemblies) {
     Decimal total = 0;
     Decimal layers = 0;
-    const std::vector<TicketLine> components = tickets_.LinesOfAssembly(a.RecordID, &end);
+    std::vector<TicketLine> components = tickets_.LinesOfAssembly(a.RecordID, &end);
     if (!ReadAll(end)) return false;
-    for (const TicketLine& l : components) {
-      const std::string item = l.ItemID.str();
+    for (TicketLine& l : components) {
+      const std::string& item = l.ItemID.str();
       if (item.empty()) continue;
       const Decimal qty = l.ExtQuantity.value();
       Valued v;
@@ -524,14 +531,14 @@ bool Poster::PostBundles(std::uint32_t ticketId, const std::vector<domain::Assem
   Status end = Status::kOk;
   for (const domain::AssemblyHeader& a : assemblies) {
     if (!domain::IsBundleHeader(set_, a)) continue;
-    const std::vector<TicketLine> components = tickets_.LinesOfAssembly(a.RecordID, &end);
+    std::vector<TicketLine> components = tickets_.LinesOfAssembly(a.RecordID, &end);
     if (!ReadAll(end)) return false;
     if (components.empty()) continue;
     const ItemState* bundle = Item(a.ItemID.str());
     if (bundle == nullptr) return false;
     const bool distributes = bundle->distributes;
-    for (const TicketLine& l : components) {
-      const std::string item = l.ItemID.str();
+    for (TicketLine& l : components) {
+      const std::string& item = l.ItemID.str();
       if (item.empty()) continue;
       const Decimal qty = l.ExtQuantity.value();
       const ItemState* own = Item(item);
@@ -646,7 +653,7 @@ bool Poster::NextJournal(std::uint32_t& journal) {
 
 bool Poster::ReadRun(std::uint32_t first, std::uint32_t last) {
   Status end = Status::kOk;
-  runLines_ = tickets_.LinesOfTickets(first, last, &end);
+  tickets_.LinesOfTickets(first, last, runLines_, &end);
   runLine_ = 0;
   if (!ReadAll(end)) return false;
   runAssemblies_ = tickets_.AssembliesOfTickets(first, last, &end);
@@ -666,11 +673,10 @@ bool Poster::PostTicket(std::uint32_t ticketId, std::uint32_t journal) {
   if (!Ok(trans_file_.TryInsert())) return false;
   glTrans_ = trans_.RecordID;
   // The ticket's own lines were read with its run, before its assembly builds add history lines.
-  std::vector<domain::TicketFiles::LineRow> direct;
-  while (runLine_ < runLines_.size() && runLines_[runLine_].line.TicketID <= ticketId) {
-    if (runLines_[runLine_].line.TicketID == ticketId) direct.push_back(std::move(runLines_[runLine_]));
-    ++runLine_;
-  }
+  while (runLine_ < runLines_.size() && runLines_[runLine_].line.TicketID < ticketId) ++runLine_;
+  const std::size_t first = runLine_;
+  while (runLine_ < runLines_.size() && runLines_[runLine_].line.TicketID == ticketId) ++runLine_;
+  const std::span<domain::TicketFiles::LineRow> direct(runLines_.data() + first, runLine_ - first);
   std::vector<domain::AssemblyHeader> ofTicket;
   while (runAssembly_ < runAssemblies_.size() && runAssemblies_[runAssembly_].TicketID <= ticketId) {
     if (runAssemblies_[runAssembly_].TicketID == ticketId) ofTicket.push_back(runAssemblies_[runAssembly_]);

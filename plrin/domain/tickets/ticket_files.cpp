@@ -258,9 +258,9 @@ data::Status WalkTickets(data::FileManager& file, std::string_view key, std::uin
 
 }  // namespace
 
-std::vector<TicketFiles::LineRow> TicketFiles::LinesOfTickets(std::uint32_t first, std::uint32_t last,
-                                                              data::Status* end) {
-  std::vector<LineRow> out;
+void TicketFiles::LinesOfTickets(std::uint32_t first, std::uint32_t last, std::vector<LineRow>& out,
+                                 data::Status* end) {
+  out.clear();
   lines_->Clear();
   lineA_.TicketID = first;
   lineB_.TicketID = first;
@@ -271,7 +271,6 @@ std::vector<TicketFiles::LineRow> TicketFiles::LinesOfTickets(std::uint32_t firs
                     if ((second ? lineB_.AssemblyID : lineA_.AssemblyID) != 0) return;
                     out.push_back({Current(), lines_->CurrentRowId()});
                   }));
-  return out;
 }
 
 std::vector<AssemblyHeader> TicketFiles::AssembliesOfTickets(std::uint32_t first, std::uint32_t last,
@@ -286,9 +285,8 @@ std::vector<AssemblyHeader> TicketFiles::AssembliesOfTickets(std::uint32_t first
 }
 
 data::Status TicketFiles::UpdateLineRow(std::int64_t row, const TicketLine& line) {
-  const data::Status s = lines_->Reget(row);
-  if (s != data::Status::kOk) return s;
   Load(line);
+  lines_->SetCurrentRowId(row);
   return lines_->TryUpdate();
 }
 

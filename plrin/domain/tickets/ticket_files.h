@@ -88,10 +88,12 @@ class TicketFiles {
   // order the walks of one ticket read them, ticket after ticket: one walk of each file from the
   // first ticket on, so reading a run of tickets costs a few statements, not two a ticket. Every
   // ticket between the two is read: meant for runs of ticket ids that are all wanted.
-  std::vector<LineRow> LinesOfTickets(std::uint32_t first, std::uint32_t last, data::Status* end);
+  // The lines go into `out` (emptied first, its room kept for the next run).
+  void LinesOfTickets(std::uint32_t first, std::uint32_t last, std::vector<LineRow>& out, data::Status* end);
   std::vector<AssemblyHeader> AssembliesOfTickets(std::uint32_t first, std::uint32_t last, data::Status* end);
-  // Writes `line` over the stored row `row` that a walk of this transaction read it from (the row as
-  // held, else read again), without looking the line up by its id.
+  // Writes `line` over the stored row `row` that a walk of this transaction read it from, without
+  // reading the row again: only the columns that differ from the row as held, or every column when
+  // the connection holds it no longer.
   data::Status UpdateLineRow(std::int64_t row, const TicketLine& line);
 
   // The fields of a line that commit stock, as whole-file walks read them.
