@@ -245,15 +245,14 @@ bool TicketFiles::ForEachLineStock(const std::function<void(const LineStock&)>& 
 
 namespace {
 
-// Walks the rows of `key` (its first component a ticket id) from ticket `first` on, handing each row
-// of a ticket up to `last` to `take`; answers kOk when the walk passed `last` or reached the end.
-template <class Id, class F>
-data::Status WalkTickets(data::FileManager& file, std::string_view key, std::uint32_t last, Id&& id,
-                         F&& take) {
-  data::Status s = file.SetPosition(key, 1, 0);
+// Walks the rows of `key` (its first component a ticket id) from the ticket in the buffer to `last`,
+// handing each to `take`; answers kOk when the walk reached the end of the span.
+template <class F>
+data::Status WalkTickets(data::FileManager& file, std::string_view key, std::uint32_t last, F&& take) {
+  data::Status s = file.SetSpan(key, core::Value(static_cast<std::int64_t>(last)));
   if (s != data::Status::kOk) return s;
-  while ((s = file.TryNext()) == data::Status::kOk && id() <= last) take();
-  return s == data::Status::kEndOfFile || s == data::Status::kOk ? data::Status::kOk : s;
+  while ((s = file.TryNext()) == data::Status::kOk) take();
+  return s == data::Status::kEndOfFile ? data::Status::kOk : s;
 }
 
 }  // namespace
@@ -265,12 +264,10 @@ void TicketFiles::LinesOfTickets(std::uint32_t first, std::uint32_t last, std::v
   lineA_.TicketID = first;
   lineB_.TicketID = first;
   const bool second = Second(*set_);
-  Answer(end, WalkTickets(
-                  *lines_, "KeyTicketID", last, [&] { return second ? lineB_.TicketID : lineA_.TicketID; },
-                  [&] {
-                    if ((second ? lineB_.AssemblyID : lineA_.AssemblyID) != 0) return;
-                    out.push_back({Current(), lines_->CurrentRowId()});
-                  }));
+  Answer(end, WalkTickets(*lines_, "KeyTicketID", last, [&] {
+           if ((second ? lineB_.AssemblyID : lineA_.AssemblyID) != 0) return;
+           out.push_back({Current(), lines_->CurrentRowId()});
+         }));
 }
 
 std::vector<AssemblyHeader> TicketFiles::AssembliesOfTickets(std::uint32_t first, std::uint32_t last,
@@ -278,9 +275,7 @@ std::vector<AssemblyHeader> TicketFiles::AssembliesOfTickets(std::uint32_t first
   std::vector<AssemblyHeader> out;
   assemblies_.Clear();
   assembly_.TicketID = first;
-  Answer(end, WalkTickets(
-                  assemblies_, "KeyTicketID", last, [&] { return assembly_.TicketID; },
-                  [&] { out.push_back(assembly_); }));
+  Answer(end, WalkTickets(assemblies_, "KeyTicketID", last, [&] { out.push_back(assembly_); }));
   return out;
 }
 
