@@ -392,6 +392,32 @@ TEST_P(TransactionTest, UpdatesInATransactionWriteOnlyTheColumnsThatChanged) {
   ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
   EXPECT_EQ(item_.OnHand.ToString(), "3.0000");
   EXPECT_EQ(item_.Description.str(), "second");
+
+  // A walk of more rows than a table holds keeps the latest of them: a row read just before the
+  // older ones were dropped, written back as read, is still written by its changed column alone.
+  {
+    Transaction fill({items_});
+    for (int i = 0; i < 4100; ++i) AddItem(items_, "w" + std::to_string(10000 + i));
+    ASSERT_EQ(fill.Commit(), Status::kOk);
+  }
+  written();
+  Transaction walk({items_});
+  ASSERT_TRUE(walk.Started());
+  items_.Clear();
+  item_.ItemID = "w";
+  ASSERT_EQ(items_.SetPosition("KeyItemID", 1), Status::kOk);
+  ItemRecord late;
+  std::int64_t lateRow = 0;
+  for (int i = 0; i < 4100 && items_.TryNext() == Status::kOk; ++i) {
+    if (i == 4090) late = item_, lateRow = items_.CurrentRowId();
+  }
+  ASSERT_NE(lateRow, 0);
+  item_ = late;
+  items_.SetCurrentRowId(lateRow);
+  item_.OnHand = 5;
+  ASSERT_EQ(items_.TryUpdate(), Status::kOk);
+  ASSERT_EQ(walk.Commit(), Status::kOk);
+  EXPECT_EQ(written(), (Columns{"OnHand", "row"}));
 }
 
 TEST_P(TransactionTest, RefusedWithBusyWhenAnotherUserHoldsTheFilesPastTheTimeout) {
