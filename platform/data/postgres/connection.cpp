@@ -545,7 +545,8 @@ class Cursor final : public db::Cursor {
 // commit until the transaction is rolled back. The commit itself waits for every write sent ahead
 // before it is sent, so a connection lost while they run leaves nothing saved (kServerLost, never the
 // commit's kServerLostUnsure). Writes sent ahead run without a savepoint: a refused one fails the
-// whole transaction anyway. Other writes are answered at once, as before.
+// whole transaction anyway. An insert no unique key can refuse is sent ahead too, with a row id the
+// connection gives (see RunInsert). Other writes are answered at once, as before.
 class Connection final : public db::Connection {
  public:
   Connection(PGconn* pg, SessionParams params)
