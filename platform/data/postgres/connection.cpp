@@ -590,6 +590,10 @@ class Connection final : public db::Connection {
   // Runs SQL with parameters (not kept prepared).
   int Query(const std::string& sql, const std::vector<std::string>& params, PGresult** out) {
     if (refused_) return Refused();
+    // Anything run here may take or read a row id (see RunInsert).
+    if (!rowIds_.empty()) {
+      if (const int rc = GiveBackRowIds(); rc != db::kOk) return rc;
+    }
     if (const int rc = FlushDeferred(); rc != db::kOk) return rc;
     if (!StartsWithWord(sql, "SELECT")) ForgetRows();
     return Guarded(StartsWithWord(sql, "SELECT") ? Effect::kRead : Effect::kWrite,
@@ -1385,9 +1389,9 @@ class Connection final : public db::Connection {
 
   // Moves the sequences of the tables whose row ids the connection gave past the last one given.
   int GiveBackRowIds() {
-    while (!rowIds_.empty()) {
-      const auto [table, next] = *rowIds_.begin();
-      rowIds_.erase(rowIds_.begin());
+    std::unordered_map<std::string, std::int64_t> given;
+    given.swap(rowIds_);
+    for (const auto& [table, next] : given) {
       const int rc = Query("SELECT setval(pg_get_serial_sequence($1, 'rowid'), $2::bigint)",
                            {db::Quote(table), std::to_string(next - 1)}, nullptr);
       if (rc != db::kOk) return rc;
