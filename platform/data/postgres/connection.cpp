@@ -381,8 +381,8 @@ class Cursor final : public db::Cursor {
     if (std::isnan(v)) return Set(index, "NaN");
     if (std::isinf(v)) return Set(index, v > 0 ? "Infinity" : "-Infinity");
     char b[40];
-    std::snprintf(b, sizeof b, "%.17g", v);
-    Set(index, b);
+    const auto end = std::to_chars(b, b + sizeof b, v).ptr;  // the shortest text that reads back as v
+    Set(index, std::string_view(b, static_cast<std::size_t>(end - b)));
   }
   void BindText(int index, std::string_view v) override { Set(index, v); }
   int Step() override;
