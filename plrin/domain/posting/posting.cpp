@@ -110,6 +110,8 @@ class Poster {
   bool WriteLayers();
 
   ItemState* Item(const std::string& item);
+  void TakeItem(ItemState& state);
+  bool LoadRunItems();
   bool Removal(const std::string& item, const std::string& loc, const std::string& bin, const Decimal& qty,
                const Decimal& release, std::uint32_t serial, std::uint32_t detailId, Valued& v);
   bool Transfer(const TicketLine& l, const Decimal& release, Valued& v);
@@ -170,14 +172,7 @@ ItemState* Poster::Item(const std::string& item) {
     Fail(data::LastError().Message() + " (" + item + ")");
     return nullptr;
   }
-  state.row = items_.CurrentRowId();
-  // The REAL costs as stored: no rounding between the item's cost and what a removal books.
-  state.costs.standardCost = Decimal::FromDouble(item_.StandardCost);
-  state.costs.lastCost = item_.LastCost;
-  state.costs.averageCost = Decimal::FromDouble(item_.AverageCost);
-  state.distributes = item_.DistributeComponents != 0;
-  state.serialized = item_.Serialized != 0;
-  state.costCode = item_.CostCode;
+  TakeItem(state);
   layers_.Clear();
   layer_.ItemID = item;
   if (layers_.SetPrefix("KeyItemDate", 1) != Status::kOk) {
@@ -196,6 +191,85 @@ ItemState* Poster::Item(const std::string& item) {
   }
   state.age = domain::AgeOrder(state.layers);
   return &states_.emplace(item, std::move(state)).first->second;
+}
+
+// The item row in the buffer as the posting keeps it.
+void Poster::TakeItem(ItemState& state) {
+  state.row = items_.CurrentRowId();
+  // The REAL costs as stored: no rounding between the item's cost and what a removal books.
+  state.costs.standardCost = Decimal::FromDouble(item_.StandardCost);
+  state.costs.lastCost = item_.LastCost;
+  state.costs.averageCost = Decimal::FromDouble(item_.AverageCost);
+  state.distributes = item_.DistributeComponents != 0;
+  state.serialized = item_.Serialized != 0;
+  state.costCode = item_.CostCode;
+}
+
+// Loads the items the run's lines name and the posting has not loaded yet, with their layers, by
+// one walk of each file over the span of their ids (a few statements, not two an item). A walk
+// gives up after passing as many rows of other items as it may read in vain (few items named
+// among many); the items it did not finish are loaded one by one when first used (Item).
+bool Poster::LoadRunItems() {
+  std::vector<std::string> wanted;
+  for (const auto& [line, row] : runLines_) {
+    const std::string& id = line.ItemID.str();
+    if (!id.empty() && states_.find(id) == states_.end()) wanted.push_back(id);
+  }
+  auto before = [](const std::string& a, const std::string& b) { return core::CompareText(a, b) < 0; };
+  std::sort(wanted.begin(), wanted.end(), before);
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  if (wanted.size() < 2) return true;
+  const std::size_t inVain = 4 * wanted.size() + 64;
+  auto isWanted = [&](const std::string& id) {
+    return std::binary_search(wanted.begin(), wanted.end(), id, before);
+  };
+
+  std::map<std::string, ItemState, std::less<>> found;
+  items_.Clear();
+  item_.ItemID = wanted.front();
+  if (items_.SetSpan("KeyItemID", core::Value(wanted.back())) != Status::kOk) return FileFailure();
+  // A read that fails here only ends the walk: the items are then read one by one, and a row of
+  // another item in the span, which the posting does not use, stops nothing.
+  std::size_t others = 0;
+  while (others <= inVain && items_.TryNext() == Status::kOk) {
+    if (!isWanted(item_.ItemID.str())) {
+      ++others;
+      continue;
+    }
+    TakeItem(found[item_.ItemID.str()]);
+  }
+  if (found.empty()) return true;
+
+  // The layers, item after item in key order: an item's are all read once the walk has passed it.
+  layers_.Clear();
+  layer_.ItemID = found.begin()->first;
+  if (layers_.SetSpan("KeyItemDate", core::Value(found.rbegin()->first)) != Status::kOk) return true;
+  others = 0;
+  std::string passed;  // the items before this one in key order are read whole
+  bool whole = false;  // the walk read to the end of the span
+  while (others <= inVain) {
+    const Status walk = layers_.TryNext();
+    if (walk == Status::kEndOfFile) {
+      whole = true;
+      break;
+    }
+    if (walk != Status::kOk) return true;  // nothing of it is kept: each item reads its own layers
+    const std::string& id = layer_.ItemID.str();
+    if (id != passed) passed = id;
+    auto it = found.find(id);
+    if (it == found.end()) {
+      ++others;
+      continue;
+    }
+    it->second.layers.push_back(domain::CostLayerOf(layer_));
+    it->second.rows.push_back(layers_.CurrentRowId());
+  }
+  for (auto& [id, state] : found) {
+    if (!whole && !before(id, passed)) break;  // its layers may go on past where the walk stopped
+    state.age = domain::AgeOrder(state.layers);
+    states_.emplace(id, std::move(state));
+  }
+  return true;
 }
 
 // Marks what a removal took from the layers as used. The layer of a serial is used up whole, its
@@ -658,7 +732,7 @@ bool Poster::ReadRun(std::uint32_t first, std::uint32_t last) {
   if (!ReadAll(end)) return false;
   runAssemblies_ = tickets_.AssembliesOfTickets(first, last, &end);
   runAssembly_ = 0;
-  return ReadAll(end);
+  return ReadAll(end) && LoadRunItems();
 }
 
 bool Poster::PostTicket(std::uint32_t ticketId, std::uint32_t journal) {

@@ -181,6 +181,30 @@ TEST_P(PostingTest, PostsTheBatchsTicketsInOrderPassingOverTheOthersBetweenThem)
   ExpectInvariant();
 }
 
+// Posting reads the items its tickets name, and their layers, by one walk over the span of their
+// ids; among many other items it reads them one by one instead. Either way the same figures.
+TEST_P(PostingTest, ItemsAmongManyOthersPostAsAlone) {
+  Company("F");
+  // Between BOLT and SAW: few enough items to be read in the walk, too many layers for its walk.
+  for (int i = 0; i < 60; ++i) {
+    const std::string other = "BOLT" + std::to_string(100 + i);
+    AddItem(other);
+    AddLayer(other, "WH", "A1", "1", 1.0);
+    AddLayer(other, "WH", "A1", "1", 1.0);
+  }
+  const siblings::PostingResult r = PostBatch1();
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(Line(job_).NetSalesPrice, Decimal(35));
+  EXPECT_EQ(Line(transfer_).NetSalesPrice, Decimal(150));
+  const auto bolts = Layers("BOLT");
+  ASSERT_EQ(bolts.size(), 2u);
+  EXPECT_EQ(bolts[0].QuantityUsed, Decimal(10));
+  EXPECT_EQ(bolts[1].QuantityUsed, Decimal(5));
+  EXPECT_EQ(OnHand("SAW", "TRUCK", "T1"), Decimal(1));
+  EXPECT_EQ(Layers("BOLT100")[0].QuantityUsed, Decimal(0));
+  ExpectInvariant();
+}
+
 TEST_P(PostingTest, AnInjectedFailureRollsBackEverything) {
   Company("F");
   data::ScopedFaultPlan plan;
