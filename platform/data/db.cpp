@@ -262,7 +262,7 @@ void HeldRows::Table::Put(std::int64_t rowId, const void* record, const std::vec
     Unkey(slot, changed);
   } else {
     changed = nullptr;
-    if (rowIds.size() >= kMaxRows) Clear();
+    if (rowIds.size() >= kMaxRows) DropOlder(kMaxRows / 2);
     slot = rowIds.size();
     rowIds.push_back(rowId);
     if (records.size() <= slot) records.push_back(schema->makeRecord());
@@ -298,6 +298,21 @@ std::int64_t HeldRows::Table::Find(const std::vector<int>& fields, const std::st
   }
   auto it = k->rows.find(bytes);
   return it == k->rows.end() ? 0 : it->second;
+}
+
+// Drops the rows of the first `count` slots (rows take the next slot as they come, and a dropped
+// row's slot the last one's, so the first slots hold about the oldest rows); the others move down.
+void HeldRows::Table::DropOlder(std::size_t count) {
+  for (std::size_t slot = 0; slot < count; ++slot) {
+    Unkey(slot, nullptr);
+    slotOf.erase(rowIds[slot]);
+  }
+  for (std::size_t slot = count; slot < rowIds.size(); ++slot) {
+    std::swap(records[slot - count], records[slot]);
+    rowIds[slot - count] = rowIds[slot];
+    slotOf[rowIds[slot - count]] = static_cast<std::uint32_t>(slot - count);
+  }
+  rowIds.resize(rowIds.size() - count);
 }
 
 void HeldRows::Table::Clear() {

@@ -203,6 +203,9 @@ struct StatementKeyHash {
 struct AutoCounter {
   std::int64_t next = 0;
   bool changed = false;  // differs from the counter row
+  // One more than the highest number stored in the table, once read in the transaction (0 before):
+  // the file managers' inserts and updates keep it up to date from then on, so it is read once.
+  std::int64_t stored = 0;
 };
 using AutoCounters = std::unordered_map<std::string, AutoCounter>;
 
@@ -219,7 +222,7 @@ inline constexpr std::size_t kMaxSchemaBytes = 63;
 // unique key, from here rather than reading the row again, and write only the columns whose values
 // differ from it. A row is held as a record of its file (what reading it gives). Nothing is held
 // outside a writing transaction; everything is dropped when it ends and when any level of it rolls
-// back, and a table's rows are dropped together when it holds many.
+// back, and a table that holds many drops the older half of its rows.
 class HeldRows {
  public:
   struct Table {
@@ -250,13 +253,15 @@ class HeldRows {
     void Clear();
 
    private:
+    void DropOlder(std::size_t count);
     const std::string& BytesOf(const KeyIndex& key, std::size_t slot);
     void Unkey(std::size_t slot, const std::vector<std::uint64_t>* changed);
     void Key(std::size_t slot, const std::vector<std::uint64_t>* changed);
     std::string bytes_, text_;  // key bytes being made
   };
 
-  // Most rows held of one table: beyond it its rows are dropped together.
+  // Most rows held of one table: beyond it the older half of them (held first) are dropped, so that
+  // the rows a caller has just read stay held for its writes.
   static constexpr std::size_t kMaxRows = 4096;
 
   bool Active() const { return active_; }

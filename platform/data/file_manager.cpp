@@ -250,6 +250,13 @@ Status FileManager::SetPosition(std::string_view key, int components, int prefix
   return Status::kOk;
 }
 
+Status FileManager::SetSpan(std::string_view key, const core::Value& last) {
+  const Status s = SetPosition(key, 1, 0);
+  const KeyDef& k = schema_->keys[static_cast<std::size_t>(key_)];
+  through_.push_back(EncodeConstant(schema_->fields[static_cast<std::size_t>(k.fieldIndexes[0])], last));
+  return s;
+}
+
 Status FileManager::SetFileOrder() {
   NewWalk();
   mode_ = Mode::kFile;
@@ -268,6 +275,7 @@ void FileManager::DropAhead() {
 }
 
 void FileManager::NewWalk() {
+  through_.clear();
   if (ahead_.taken > 0) ahead_.lastWalk = ahead_.taken;
   ahead_.taken = 0;
   DropAhead();
@@ -355,10 +363,13 @@ Status FileManager::Seek(bool forward, bool report) {
   } else {
     const KeyDef& key = s.keys[static_cast<std::size_t>(key_)];
     const int n = static_cast<int>(key.parts.size());
-    limitParam = prefix_ + 1 + (state == 1 ? components_ - prefix_ : (state == 2 ? n - prefix_ + 1 : 0));
+    const bool bounded = !through_.empty();
+    const int boundParam =
+        prefix_ + 1 + (state == 1 ? components_ - prefix_ : (state == 2 ? n - prefix_ + 1 : 0));
+    limitParam = boundParam + (bounded ? 1 : 0);
     rc = c->Prepare(
         {&s, Code(kOpSeekKey, static_cast<std::uint64_t>(key_), static_cast<std::uint64_t>(components_),
-                  static_cast<std::uint64_t>(prefix_), (forward ? 1 : 0) | (state << 1))},
+                  static_cast<std::uint64_t>(prefix_), (forward ? 1 : 0) | (state << 1) | (bounded ? 8 : 0))},
         [&] {
           const auto all = KeyParts(s, key, true);
           std::string where;
@@ -371,6 +382,8 @@ Status FileManager::Seek(bool forward, bool report) {
                                         all.begin() + static_cast<std::ptrdiff_t>(end));
             where += (where.empty() ? "" : " AND ") + After(rest, forward, state == 1, prefix_ + 1);
           }
+          // A span's end: rows at or before it in key order.
+          if (bounded) where += (where.empty() ? "" : " AND ") + After({all[0]}, false, true, boundParam);
           std::string sql = "SELECT " + SelectList(s) + " FROM " + Quote(s.table);
           if (!where.empty()) sql += " WHERE " + where;
           return sql + " ORDER BY " + OrderBy(all, forward) + " LIMIT ?" + std::to_string(limitParam);
@@ -386,6 +399,7 @@ Status FileManager::Seek(bool forward, bool report) {
         for (int i = prefix_; i < n; ++i) BindStored(*st, p++, position_[static_cast<std::size_t>(i)]);
         st->BindInt64(p, positionRowId_);
       }
+      if (bounded) BindStored(*st, boundParam, through_[0]);
     }
   }
   if (rc == kOk) {
@@ -510,6 +524,20 @@ int WriteAutoNumbers(db::Connection& c) {
   return kOk;
 }
 
+// A row of an indexed auto-numbered table was stored with the buffer's number: the kept highest
+// number follows it (see AutoCounter::stored).
+void FileManager::NoteStored(Connection& c) {
+  const FileSchema& s = *schema_;
+  if (s.autoNumberField < 0) return;
+  AutoCounters* kept = KeptCounters(c);
+  if (kept == nullptr) return;
+  const auto it = kept->find(s.table);
+  if (it == kept->end() || it->second.stored == 0) return;
+  const std::int64_t number =
+      detail::ValueAsInt(s.fields[static_cast<std::size_t>(s.autoNumberField)].get(buffer_));
+  it->second.stored = std::max(it->second.stored, number + 1);
+}
+
 Status FileManager::Reserve(std::int64_t& number) {
   const FileSchema& s = *schema_;
   const Where where{label_, kAutoincrementing};
@@ -525,7 +553,9 @@ Status FileManager::Reserve(std::int64_t& number) {
   const bool known = kept != nullptr && it != kept->end();
   AutoCounter counter = known ? it->second : AutoCounter{};
   if (!known) rc = ReadCounter(*c, s, counter.next);
-  if (rc == kOk && AutoNumberIndexed(s)) {
+  if (rc == kOk && counter.stored > 0) {
+    counter.next = std::max(counter.next, counter.stored);
+  } else if (rc == kOk && AutoNumberIndexed(s)) {
     // The highest number stored counts as used, so numbers given explicitly are never handed out.
     Statement stored;
     rc = c->Prepare(
@@ -537,7 +567,8 @@ Status FileManager::Reserve(std::int64_t& number) {
         stored);
     if (rc == kOk) rc = stored->Step();
     if (rc == kRow) {
-      counter.next = std::max(counter.next, stored->ColumnInt64(0));
+      counter.stored = stored->ColumnInt64(0);
+      counter.next = std::max(counter.next, counter.stored);
       rc = kOk;
     }
   }
@@ -698,6 +729,7 @@ Status FileManager::InsertImpl(bool report) {
   }
   if (rc == kDone) {
     c->NoteWrite();
+    NoteStored(*c);
     currentRowId_ = c->LastInsertRowId();
     primedNumber_ = 0;
     if (HeldRows::Table* held = Held(c)) held->Drop(currentRowId_);
@@ -848,6 +880,7 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
   if (rc == kDone) {
     c->NoteWrite();
     if (c->Changes() > 0) {
+      if (s.autoNumberField >= 0 && sets(static_cast<std::size_t>(s.autoNumberField))) NoteStored(*c);
       currentRowId_ = rowId;
       // The row now reads as the buffer.
       if (held != nullptr) held->Put(rowId, buffer_, stored != nullptr ? &changed_ : nullptr);

@@ -106,6 +106,10 @@ class FileManager {
   Status SetPosition(std::string_view key, int components = kAllComponents, int prefix = 0);
   // Walks the rows whose first `prefix` key components equal the buffer's: SetPosition(key, prefix, prefix).
   Status SetPrefix(std::string_view key, int prefix) { return SetPosition(key, prefix, prefix); }
+  // Walks the rows of `key` from the buffer's value of its first component to `last` (a value of the
+  // same field), in key order: SetPosition(key, 1) with no row after `last` read, so that a walk
+  // over a span of values costs no read beyond it.
+  Status SetSpan(std::string_view key, const core::Value& last);
   // Positions at the start of the file in file order (the order rows were added).
   Status SetFileOrder();
   // Reads the next / previous row from the position into the buffer. At either end: kEndOfFile,
@@ -185,6 +189,7 @@ class FileManager {
   Status PrimeImpl(bool suppressClear, bool report);
   Status Reserve(std::int64_t& number);
   Status Bump(std::int64_t number);
+  void NoteStored(db::Connection& c);
   Status DuplicateKey(std::int64_t exceptRowId, const char* action);
   int KeyOf(std::string_view key) const;
   void DropAhead();
@@ -214,7 +219,8 @@ class FileManager {
   int prefix_ = 0;                     // components that must equal prefixValues_
   std::vector<core::Value> position_;  // stored values of the key components
   std::vector<core::Value> prefixValues_;
-  std::int64_t positionRowId_ = 0;  // tie-break of At::kRow
+  std::int64_t positionRowId_ = 0;    // tie-break of At::kRow
+  std::vector<core::Value> through_;  // the stored end of a span (SetSpan): none, or its first component
 
   // Rows read ahead by Next / Previous: their values kept flat (rows x fields, see db::Cell) and
   // put into the buffer as each row is taken (no whole record decoded and then copied per row), row

@@ -54,12 +54,14 @@ struct Shape {
     kRowRead,   // SELECT rowid, "A", "B" ... FROM "T" [WHERE ...] [ORDER BY ...] [LIMIT ...]: a file's rows
     kRowWrite,  // UPDATE "T" SET "A" = ?1, ... WHERE rowid = ?N, or DELETE FROM "T" WHERE rowid = ?N
     kWrite,     // any other UPDATE or DELETE of "T"
+    kInsert,    // INSERT INTO "T" ("A", "B" ...) VALUES (?1, ?2 ...): a file's new row
   } kind = kOther;
   std::string table;
-  std::vector<std::string> columns;  // kRowRead: the columns after the row id; kRowWrite: those it sets
-  std::vector<int> params;           // kRowWrite: the parameter each of `columns` takes
-  int rowParam = 0;                  // kRowWrite: the parameter of the row id
-  bool deletes = false;              // kRowWrite: a DELETE
+  // kRowRead: the columns after the row id; kRowWrite: those it sets; kInsert: those it fills
+  std::vector<std::string> columns;
+  std::vector<int> params;  // kRowWrite, kInsert: the parameter each of `columns` takes
+  int rowParam = 0;         // kRowWrite: the parameter of the row id
+  bool deletes = false;     // kRowWrite: a DELETE
 };
 
 // Reads a name at the start of `sql` ("Quoted" or bare), moving past it; false when there is none.
@@ -111,6 +113,27 @@ Shape ShapeOf(std::string_view sql) {
         sql.find(" FROM ") != std::string_view::npos || sql.find(" JOIN ") != std::string_view::npos)
       return {};
     shape.kind = Shape::kRowRead;
+    return shape;
+  }
+  if (TakeText(sql, "INSERT INTO ")) {
+    if (!TakeName(sql, shape.table) || !TakeText(sql, " (")) return {};
+    do {
+      if (!TakeName(sql, name)) return {};
+      shape.columns.push_back(name);
+    } while (TakeText(sql, ", "));
+    if (!TakeText(sql, ") VALUES (")) return {};
+    do {
+      // "?N", or a bare "?": the one after the highest so far.
+      if (sql.empty() || sql.front() != '?') return {};
+      int param = TakeParam(sql);  // takes the "?" even when no number follows
+      if (param == 0) {
+        param = 1;
+        for (const int p : shape.params) param = std::max(param, p + 1);
+      }
+      shape.params.push_back(param);
+    } while (TakeText(sql, ", "));
+    if (sql != ")" || shape.params.size() != shape.columns.size()) return {};
+    shape.kind = Shape::kInsert;
     return shape;
   }
   const bool update = TakeText(sql, "UPDATE ");
@@ -325,6 +348,7 @@ class Cursor final : public db::Cursor {
   void SetShape(const Shape& shape, const std::vector<std::string>* unique) {
     kind_ = shape.kind;
     table_ = shape.table;
+    if (kind_ == Shape::kInsert) insertColumns_ = shape.columns, insertParams_ = shape.params;
     rowParam_ = shape.rowParam;
     deletes_ = shape.deletes;
     unique_ = unique;
@@ -357,8 +381,8 @@ class Cursor final : public db::Cursor {
     if (std::isnan(v)) return Set(index, "NaN");
     if (std::isinf(v)) return Set(index, v > 0 ? "Infinity" : "-Infinity");
     char b[40];
-    std::snprintf(b, sizeof b, "%.17g", v);
-    Set(index, b);
+    const auto end = std::to_chars(b, b + sizeof b, v).ptr;  // the shortest text that reads back as v
+    Set(index, std::string_view(b, static_cast<std::size_t>(end - b)));
   }
   void BindText(int index, std::string_view v) override { Set(index, v); }
   int Step() override;
@@ -422,6 +446,21 @@ class Cursor final : public db::Cursor {
   // Prepared on the connection's current session (a session made again knows none of the old one's).
   bool prepared() const;
   void SetPrepared();
+  // An insert's second form, which gives the new row its row id (the connection's, see
+  // Connection::Run) in a parameter after the others instead of taking one from the table's
+  // sequence; and the run that takes it, with that row id.
+  void SetRowForm(std::string text, std::vector<Oid> types) {
+    rowForm_ = Form{main_.name + "_r", std::move(text), std::move(types)};
+    params_.resize(rowForm_.types.size());
+  }
+  bool HasRowForm() const { return !rowForm_.text.empty(); }
+  void UseRowForm(std::int64_t rowId) {
+    BindInt64(static_cast<int>(rowForm_.types.size()), rowId);
+    form_ = &rowForm_;
+  }
+  // An insert's columns and the parameter each takes.
+  const std::vector<std::string>& insertColumns() const { return insertColumns_; }
+  const std::vector<int>& insertParams() const { return insertParams_; }
   // The bound values the current form takes, as libpq takes them (nullptr for null).
   const std::vector<const char*>& Values() {
     values_.resize(form_->types.size());
@@ -459,6 +498,9 @@ class Cursor final : public db::Cursor {
   Form main_;
   std::string limitPrefix_;                           // the SQL before the number of its LIMIT
   std::deque<std::pair<std::string, Form>> limited_;  // by the number of rows written in
+  Form rowForm_;                                      // an insert naming its row id (none: no text)
+  std::vector<std::string> insertColumns_;
+  std::vector<int> insertParams_;
   Form* form_ = &main_;
   std::vector<Param> params_;
   std::vector<const char*> values_;
@@ -503,7 +545,8 @@ class Cursor final : public db::Cursor {
 // commit until the transaction is rolled back. The commit itself waits for every write sent ahead
 // before it is sent, so a connection lost while they run leaves nothing saved (kServerLost, never the
 // commit's kServerLostUnsure). Writes sent ahead run without a savepoint: a refused one fails the
-// whole transaction anyway. Other writes are answered at once, as before.
+// whole transaction anyway. An insert no unique key can refuse is sent ahead too, with a row id the
+// connection gives (see RunInsert). Other writes are answered at once, as before.
 class Connection final : public db::Connection {
  public:
   Connection(PGconn* pg, SessionParams params)
@@ -532,6 +575,7 @@ class Connection final : public db::Connection {
   int Run(Cursor& cur, bool write, PGresult** out) {
     if (refused_) return Refused();
     if (write && CanDefer() && Known(cur)) return Defer(cur, out);
+    if (cur.kind() == Shape::kInsert && cur.HasRowForm()) return RunInsert(cur, out);
     const int rc = Guarded(write ? Effect::kWrite : Effect::kRead, [&] { return RunOnce(cur, write, out); });
     if (rc == db::kOk) Ran(cur, *out);
     return rc;
@@ -546,6 +590,10 @@ class Connection final : public db::Connection {
   // Runs SQL with parameters (not kept prepared).
   int Query(const std::string& sql, const std::vector<std::string>& params, PGresult** out) {
     if (refused_) return Refused();
+    // Anything run here may take or read a row id (see RunInsert).
+    if (!rowIds_.empty()) {
+      if (const int rc = GiveBackRowIds(); rc != db::kOk) return rc;
+    }
     if (const int rc = FlushDeferred(); rc != db::kOk) return rc;
     if (!StartsWithWord(sql, "SELECT")) ForgetRows();
     return Guarded(StartsWithWord(sql, "SELECT") ? Effect::kRead : Effect::kWrite,
@@ -558,6 +606,10 @@ class Connection final : public db::Connection {
     if (sql == "ROLLBACK") return Rollback();
     if (sql == "COMMIT") return Commit();
     std::string text = Translate(sql);
+    if (!rowIds_.empty() && !StartsWithWord(sql, "ROLLBACK") && !StartsWithWord(sql, "SAVEPOINT") &&
+        !StartsWithWord(sql, "RELEASE")) {
+      if (const int rc = GiveBackRowIds(); rc != db::kOk) return rc;
+    }
     if (StartsWithWord(sql, "ROLLBACK")) {
       // Back to a savepoint. Every command but a write sent ahead sends those waiting first, the
       // savepoint's own included, so the writes still waiting were made after it: they are dropped
@@ -591,6 +643,7 @@ class Connection final : public db::Connection {
     // replaced and the start tried again.
     static const std::string kBegin = "BEGIN";
     EndedOutside();
+    rowIds_.clear();
     const std::vector<std::string> lock = LockValues(timeout);
     std::vector<const char*> values;
     for (const auto& v : lock) values.push_back(v.c_str());
@@ -799,6 +852,17 @@ class Connection final : public db::Connection {
                                            std::move(types), write, returnsRowId);
     const Shape shape = ShapeOf(sql);
     if (shape.kind != Shape::kOther) cursor->SetShape(shape, UniqueColumns(shape.table));
+    if (shape.kind == Shape::kInsert && returnsRowId &&
+        std::find(shape.columns.begin(), shape.columns.end(), "rowid") == shape.columns.end()) {
+      // The form that names the row id: "(..., rowid) VALUES (..., ?N+1)".
+      std::string named = sql;
+      const std::size_t values = named.find(") VALUES (");
+      named.insert(values, ", rowid");
+      named.insert(named.size() - 1, ", ?" + std::to_string(params + 1));
+      std::vector<Oid> rowTypes = cursor->types();
+      rowTypes.push_back(0);
+      cursor->SetRowForm(Translate(named), std::move(rowTypes));
+    }
     out = std::move(cursor);
     return db::kOk;
   }
@@ -1110,6 +1174,7 @@ class Connection final : public db::Connection {
     // A write sent ahead was refused: the caller rolls back. The writes still waiting are answered
     // before the commit is sent, so that a session lost meanwhile is known to have saved nothing.
     if (refused_) return Refused();
+    if (const int rc = GiveBackRowIds(); rc != db::kOk) return rc;
     if (const int rc = FlushDeferred(); rc != db::kOk) return rc;
     writing_ = false;
     ForgetRows();
@@ -1122,6 +1187,7 @@ class Connection final : public db::Connection {
     return Guarded(Effect::kCommit, [&] { return RawExec("COMMIT"); });
   }
   int Rollback() {
+    rowIds_.clear();
     if (DropDeferred()) deallocateAll_ = true;
     refused_ = writing_ = false;
     ForgetRows();
@@ -1236,6 +1302,7 @@ class Connection final : public db::Connection {
       case Shape::kWrite:
         known_.erase(cur.table());
         return;
+      case Shape::kInsert:
       case Shape::kOther:
         return;
     }
@@ -1266,9 +1333,75 @@ class Connection final : public db::Connection {
     return uniqueColumns_.emplace(table, std::move(columns)).first->second.get();
   }
 
+  // An insert into a file's table. Inside a writing transaction an insert no unique key can refuse
+  // (Fresh) is sent ahead like a write of a known row: after the first such insert into its table,
+  // which takes its row id from the table's sequence and answers it, the connection gives the row
+  // ids that follow itself (writers of the company follow each other, so no other session takes
+  // one meanwhile) and sets the sequence past them before the commit, or before any other insert or
+  // command could take one from it. Every other insert is answered at once, as before.
+  int RunInsert(Cursor& cur, PGresult** out) {
+    const bool fresh = CanDefer() && Fresh(cur);
+    const auto kept = rowIds_.find(cur.table());
+    if (fresh && kept != rowIds_.end()) {
+      const std::int64_t row = kept->second++;
+      cur.UseRowForm(row);
+      lastInsert_ = row;
+      return Defer(cur, out, row);
+    }
+    if (kept != rowIds_.end()) {
+      if (const int rc = GiveBackRowIds(); rc != db::kOk) return rc;
+    }
+    const int rc = Guarded(Effect::kWrite, [&] { return RunOnce(cur, true, out); });
+    if (rc == db::kOk && fresh && writing_ && *out != nullptr && PQntuples(*out) > 0) {
+      rowIds_[cur.table()] = std::strtoll(PQgetvalue(*out, 0, 0), nullptr, 10) + 1;
+    }
+    return rc;
+  }
+
+  // Whether no unique key can refuse an insert: the file's only unique key is its auto-number, and
+  // the number the insert gives is above every number stored (the transaction's counter knows the
+  // highest once it read it: see FileManager::Reserve).
+  bool Fresh(const Cursor& cur) {
+    const FileSchema* s = SchemaOf(cur.table());
+    if (s == nullptr || s->autoNumberField < 0) return false;
+    for (const KeyDef& k : s->keys) {
+      if (k.unique() && !(k.fieldIndexes.size() == 1 && k.fieldIndexes[0] == s->autoNumberField))
+        return false;
+    }
+    const db::AutoCounters* counters = Counters();
+    if (counters == nullptr) return false;
+    const auto counter = counters->find(s->table);
+    if (counter == counters->end() || counter->second.stored == 0) return false;
+    const std::string& field = s->fields[static_cast<std::size_t>(s->autoNumberField)].name;
+    const auto& columns = cur.insertColumns();
+    const auto at = std::find(columns.begin(), columns.end(), field);
+    if (at == columns.end()) return false;
+    const char* number = cur.Bound(cur.insertParams()[static_cast<std::size_t>(at - columns.begin())]);
+    return number != nullptr && std::strtoll(number, nullptr, 10) >= counter->second.stored;
+  }
+
+  const FileSchema* SchemaOf(const std::string& table) {
+    for (const FileSchema* s : ensured()) {
+      if (s->table == table) return s;
+    }
+    return nullptr;
+  }
+
+  // Moves the sequences of the tables whose row ids the connection gave past the last one given.
+  int GiveBackRowIds() {
+    std::unordered_map<std::string, std::int64_t> given;
+    given.swap(rowIds_);
+    for (const auto& [table, next] : given) {
+      const int rc = Query("SELECT setval(pg_get_serial_sequence($1, 'rowid'), $2::bigint)",
+                           {db::Quote(table), std::to_string(next - 1)}, nullptr);
+      if (rc != db::kOk) return rc;
+    }
+    return db::kOk;
+  }
+
   // Keeps the write of `cur` (its statement, its preparation when the session lacks it, its bound
   // values) to be sent with the next command; it is taken to change its row.
-  int Defer(Cursor& cur, PGresult** out) {
+  int Defer(Cursor& cur, PGresult** out, std::int64_t row = 0) {
     *out = nullptr;
     if (deferredCount_ == deferred_.size()) deferred_.emplace_back();
     Deferred& d = deferred_[deferredCount_++];
@@ -1293,7 +1426,7 @@ class Connection final : public db::Connection {
       d.values.push_back('\0');
     }
     d.table = cur.table();
-    d.row = cur.BoundRow();
+    d.row = row != 0 ? row : cur.BoundRow();
     changes_ = 1;
     Ran(cur, nullptr);
     if (deferredCount_ >= kMaxDeferred) return FlushDeferred();
@@ -1540,6 +1673,9 @@ class Connection final : public db::Connection {
   std::size_t knownRows_ = 0;
   static constexpr std::size_t kMaxKnownRows = 200000;
   std::unordered_map<std::string, std::unique_ptr<std::vector<std::string>>> uniqueColumns_;
+  // The row id the next insert into a table is given, by table, in the writing transaction (see
+  // RunInsert); their sequences are moved past them before anything else takes one.
+  std::unordered_map<std::string, std::int64_t> rowIds_;
   bool closing_ = false;
   bool guardWrites_ = true;
   bool lost_ = false;               // the session can no longer be used (see Guarded)
@@ -1666,6 +1802,7 @@ void Cursor::SetPrepared() {
 Cursor::~Cursor() {
   Reset();
   if (main_.preparedOn == c_.session()) c_.Forget(main_.name);
+  if (HasRowForm() && rowForm_.preparedOn == c_.session()) c_.Forget(rowForm_.name);
   for (const auto& [rows, form] : limited_) {
     if (form.preparedOn == c_.session()) c_.Forget(form.name);
   }

@@ -137,6 +137,12 @@ TEST_P(FileManagerTest, PrefixWalksBothWaysAndRunsPastEitherEnd) {
   items_.SetPosition("KeyCategoryOnHand", FileManager::kAllComponents, 1);
   EXPECT_EQ(Walk(items_, Id, false), (std::vector<std::string>{"b1"}));
 
+  // A span of values: from the first to the last, nothing after it; the next walk has no end.
+  item_.Category = "A";
+  items_.SetSpan("KeyCategoryOnHand", core::Value(std::string("B")));
+  EXPECT_EQ(Walk(items_, Id), (std::vector<std::string>{"a1", "b1", "b2", "b3"}));
+  EXPECT_EQ(items_.TryNext(), Status::kEndOfFile);
+
   // Without a prefix the walk goes on into the next category.
   item_.Category = "B";
   item_.OnHand = 3;

@@ -391,6 +391,68 @@ TEST_P(TransactionWritesTest, ARowDeletedBehindTheCompanysLockFailsTheWriteSentA
             "row " + std::to_string(rowId) + " of ITEM was not there to be written; nothing was saved");
 }
 
+// A file whose one unique key is its auto-number: no key can refuse a new row with a number just
+// taken, so on the server such inserts are sent ahead, with the row ids the connection gives.
+struct EntryRecord {
+  std::uint32_t RecordID = 0;
+  core::Text<20> Text;
+};
+
+const FileSchema& EntrySchema() {
+  static const FileSchema schema = SchemaBuilder<EntryRecord>("ENTRY", "EN")
+                                       .Field("RecordID", &EntryRecord::RecordID)
+                                       .Field("Text", &EntryRecord::Text)
+                                       .Key("KeyRecordID", {"RecordID"}, KeyUnique | KeyPrimary)
+                                       .AutoNumber("RecordID")
+                                       .Build();
+  return schema;
+}
+
+TEST_P(TransactionWritesTest, NewRowsTakeTheRowIdsTheTableGivesAndARefusedOneFailsTheTransaction) {
+  EntryRecord entry;
+  FileManager entries(EntrySchema(), entry);
+  auto add = [&](const char* text) {
+    entries.Clear();
+    entry.Text = text;
+    EXPECT_EQ(entries.TryInsert(), Status::kOk) << text;
+    return entries.CurrentRowId();
+  };
+  const std::int64_t first = add("before");
+  {
+    Transaction tx({entries});
+    ASSERT_TRUE(tx.Started());
+    for (std::int64_t i = 1; i <= 3; ++i) EXPECT_EQ(add("in"), first + i);
+    // Read back in the transaction, by its number and by its row.
+    entries.Clear();
+    entry.RecordID = 3;
+    ASSERT_EQ(entries.TryFetch("KeyRecordID"), Status::kOk);
+    EXPECT_EQ(entries.CurrentRowId(), first + 2);
+    ASSERT_EQ(tx.Commit(), Status::kOk) << LastError().Message();
+  }
+  EXPECT_EQ(add("after"), first + 4) << "the table goes on after the rows the transaction gave";
+  EXPECT_EQ(entries.Records(), 5);
+
+  if (!OnServer()) return;
+  OnOtherSession("ALTER TABLE \"ENTRY\" ADD CONSTRAINT no_refused CHECK (\"Text\" <> 'refused')");
+  std::int64_t refused = 0;
+  {
+    Transaction tx({entries});
+    ASSERT_TRUE(tx.Started());
+    add("kept");
+    refused = add("refused");  // sent ahead: its caller goes on
+    const Status s = tx.Commit();
+    EXPECT_EQ(s, Status::kDriverError);
+    EXPECT_EQ(LastError().driverCode, db::kWriteRefused);
+    const std::string cause = LastError().Cause();
+    EXPECT_NE(cause.find("row " + std::to_string(refused) + " of ENTRY could not be written"),
+              std::string::npos)
+        << cause;
+    EXPECT_NE(cause.find("nothing was saved"), std::string::npos) << cause;
+  }
+  EXPECT_EQ(entries.Records(), 5) << "nothing was saved";
+  EXPECT_GT(add("next"), first + 4);
+}
+
 PLR_ON_BOTH_BACKENDS(TransactionWritesTest);
 
 }  // namespace

@@ -185,24 +185,29 @@ TEST_P(TransactionTest, AutoNumbersFollowTheTransactionThatTookThem) {
       Transaction inner({items_, notes});
       EXPECT_EQ(addItem("explicit", 20), 20u);
       EXPECT_EQ(addItem("d"), 21u) << "the highest stored number counts as used";
+      item_.ItemID = "explicit";
+      ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+      item_.RecordID = 40;
+      ASSERT_EQ(items_.TryUpdate(), Status::kOk);
+      EXPECT_EQ(addItem("e"), 41u) << "so does a number an update stored";
       EXPECT_EQ(addNote(30), 30u);
       EXPECT_EQ(addNote(), 31u) << "an explicit number moves the counter";
       ASSERT_EQ(inner.Commit(), Status::kOk);
     }
     for (std::uint32_t i = 0; i < 50; ++i) {
-      EXPECT_EQ(addItem(("many" + std::to_string(i)).c_str()), 22u + i);
+      EXPECT_EQ(addItem(("many" + std::to_string(i)).c_str()), 42u + i);
       EXPECT_EQ(addNote(), 32u + i);
     }
     ASSERT_EQ(outer.Commit(), Status::kOk);
   }
-  EXPECT_EQ(drawnElsewhere(), std::make_pair(72u, 82u)) << "the counters were written at the commit";
+  EXPECT_EQ(drawnElsewhere(), std::make_pair(92u, 82u)) << "the counters were written at the commit";
   {
     Transaction undone({items_, notes});
-    EXPECT_EQ(addItem("undone"), 73u);
+    EXPECT_EQ(addItem("undone"), 93u);
     EXPECT_EQ(addNote(500), 500u);
     EXPECT_EQ(addNote(), 501u);
   }
-  EXPECT_EQ(drawnElsewhere(), std::make_pair(73u, 83u)) << "a rolled-back transaction released its numbers";
+  EXPECT_EQ(drawnElsewhere(), std::make_pair(93u, 83u)) << "a rolled-back transaction released its numbers";
   EXPECT_EQ(notes.Records(), 54);
 }
 
@@ -387,6 +392,32 @@ TEST_P(TransactionTest, UpdatesInATransactionWriteOnlyTheColumnsThatChanged) {
   ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
   EXPECT_EQ(item_.OnHand.ToString(), "3.0000");
   EXPECT_EQ(item_.Description.str(), "second");
+
+  // A walk of more rows than a table holds keeps the latest of them: a row read just before the
+  // older ones were dropped, written back as read, is still written by its changed column alone.
+  {
+    Transaction fill({items_});
+    for (int i = 0; i < 4100; ++i) AddItem(items_, "w" + std::to_string(10000 + i));
+    ASSERT_EQ(fill.Commit(), Status::kOk);
+  }
+  written();
+  Transaction walk({items_});
+  ASSERT_TRUE(walk.Started());
+  items_.Clear();
+  item_.ItemID = "w";
+  ASSERT_EQ(items_.SetPosition("KeyItemID", 1), Status::kOk);
+  ItemRecord late;
+  std::int64_t lateRow = 0;
+  for (int i = 0; i < 4100 && items_.TryNext() == Status::kOk; ++i) {
+    if (i == 4090) late = item_, lateRow = items_.CurrentRowId();
+  }
+  ASSERT_NE(lateRow, 0);
+  item_ = late;
+  items_.SetCurrentRowId(lateRow);
+  item_.OnHand = 5;
+  ASSERT_EQ(items_.TryUpdate(), Status::kOk);
+  ASSERT_EQ(walk.Commit(), Status::kOk);
+  EXPECT_EQ(written(), (Columns{"OnHand", "row"}));
 }
 
 TEST_P(TransactionTest, RefusedWithBusyWhenAnotherUserHoldsTheFilesPastTheTimeout) {

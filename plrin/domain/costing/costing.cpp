@@ -88,23 +88,28 @@ bool Usable(const CostLayer& l, std::uint32_t serial, std::uint32_t line) {
 
 }  // namespace
 
-RemovalValue ValueRemoval(CostingMethod method, const std::vector<CostLayer>& layers,
-                          const core::Decimal& quantity, const ItemCosts& costs, std::uint32_t serial,
-                          std::uint32_t line) {
-  const Rule rule = RuleOf(method);
+namespace {
+
+// Values a removal over the open layers `next()` hands out in the order the rule uses them (nullptr
+// after the last).
+template <class Next>
+RemovalValue ValueOver(const Rule& rule, Next&& next, const core::Decimal& quantity, const ItemCosts& costs,
+                       std::uint32_t serial, std::uint32_t line) {
   RemovalValue v;
   v.quantity = quantity;
   core::Decimal left = quantity;
   core::Decimal found;  // value of the layers used
-  for (const CostLayer* l : OpenInOrder(layers, rule.newestFirst)) {
-    if (left <= core::Decimal(0)) break;
+  const core::Decimal zero;
+  while (left > zero) {
+    const CostLayer* l = next();
+    if (l == nullptr) break;
     if (!Usable(*l, serial, line)) continue;
     const core::Decimal take = std::min(left, l->Open());
     v.takes.push_back({l->purchaseId, take, l->unitCost});
     found += take * l->unitCost;
     left -= take;
   }
-  if (left > core::Decimal(0)) v.shortfall = left;
+  if (left > zero) v.shortfall = left;
   v.layerValue = found.Round(4);
   if (rule.itemCost != nullptr) {
     v.unitCost = costs.*rule.itemCost;
@@ -114,6 +119,53 @@ RemovalValue ValueRemoval(CostingMethod method, const std::vector<CostLayer>& la
     if (!quantity.IsZero()) v.unitCost = v.cost / quantity;
   }
   return v;
+}
+
+}  // namespace
+
+RemovalValue ValueRemoval(CostingMethod method, const std::vector<CostLayer>& layers,
+                          const core::Decimal& quantity, const ItemCosts& costs, std::uint32_t serial,
+                          std::uint32_t line) {
+  const Rule rule = RuleOf(method);
+  const std::vector<const CostLayer*> open = OpenInOrder(layers, rule.newestFirst);
+  std::size_t i = 0;
+  return ValueOver(
+      rule, [&]() -> const CostLayer* { return i < open.size() ? open[i++] : nullptr; }, quantity, costs,
+      serial, line);
+}
+
+RemovalValue ValueRemoval(CostingMethod method, const std::vector<CostLayer>& layers,
+                          const std::vector<std::uint32_t>& oldestFirst, const core::Decimal& quantity,
+                          const ItemCosts& costs, std::uint32_t serial, std::uint32_t line) {
+  const Rule rule = RuleOf(method);
+  const std::size_t n = oldestFirst.size();
+  std::size_t i = 0;
+  // The open layers in the rule's order, the closed ones passed over (used never exceeds quantity).
+  auto next = [&]() -> const CostLayer* {
+    while (i < n) {
+      const CostLayer& l = layers[oldestFirst[rule.newestFirst ? n - 1 - i : i]];
+      ++i;
+      if (l.quantity > l.used) return &l;
+    }
+    return nullptr;
+  };
+  return ValueOver(rule, next, quantity, costs, serial, line);
+}
+
+std::vector<std::uint32_t> AgeOrder(const std::vector<CostLayer>& layers) {
+  std::vector<std::uint32_t> order(layers.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return Older(layers[a], layers[b]); });
+  return order;
+}
+
+void AddToAgeOrder(const std::vector<CostLayer>& layers, std::uint32_t index,
+                   std::vector<std::uint32_t>& oldestFirst) {
+  const auto at =
+      std::upper_bound(oldestFirst.begin(), oldestFirst.end(), index,
+                       [&](std::uint32_t a, std::uint32_t b) { return Older(layers[a], layers[b]); });
+  oldestFirst.insert(at, index);
 }
 
 std::optional<core::Decimal> AddedUnitCost(CostingMethod method, const std::vector<CostLayer>& layers,

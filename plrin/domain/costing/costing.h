@@ -95,6 +95,18 @@ RemovalValue ValueRemoval(CostingMethod method, const std::vector<CostLayer>& la
                           const core::Decimal& quantity, const ItemCosts& costs = {},
                           std::uint32_t serial = 0, std::uint32_t line = 0);
 
+// The same over layers whose age order is known: `oldestFirst` holds the index in `layers` of every
+// layer, ordered as AgeOrder orders them. A caller that values many removals of one item keeps the
+// order up to date (AddToAgeOrder) instead of having the layers sorted again for each removal.
+RemovalValue ValueRemoval(CostingMethod method, const std::vector<CostLayer>& layers,
+                          const std::vector<std::uint32_t>& oldestFirst, const core::Decimal& quantity,
+                          const ItemCosts& costs, std::uint32_t serial, std::uint32_t line);
+// The indexes of `layers` oldest first (by date, then layer id), and the order with the layer at
+// `index` (added to the layers since) put in its place.
+std::vector<std::uint32_t> AgeOrder(const std::vector<CostLayer>& layers);
+void AddToAgeOrder(const std::vector<CostLayer>& layers, std::uint32_t index,
+                   std::vector<std::uint32_t>& oldestFirst);
+
 // The cost per unit the method gives stock added now: S, A and C the item's cost; F the newest and
 // L the oldest open layer's (the layer the method uses last); nullopt when F or L find no open layer.
 std::optional<core::Decimal> AddedUnitCost(CostingMethod method, const std::vector<CostLayer>& layers,

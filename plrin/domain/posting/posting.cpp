@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -29,6 +30,9 @@ using domain::TicketLine;
 
 namespace {
 
+// Most tickets read at once: their lines stay held by the connection until they are written.
+constexpr std::size_t kRunTickets = 32;
+
 std::string Two(int v) {
   char b[8];
   std::snprintf(b, sizeof b, "%02d", v % 100);
@@ -49,6 +53,7 @@ struct Valued {
 struct ItemState {
   std::vector<domain::CostLayer> layers;  // every layer of the item, as posted so far
   std::vector<std::int64_t> rows;         // the storage row of each layer
+  std::vector<std::uint32_t> age;         // the layers oldest first (domain::AgeOrder), kept as layers come
   std::set<std::size_t> usedChanged;      // layers whose used quantity is still to be written
   domain::ItemCosts costs;
   std::int64_t row = 0;  // the INMASTER row
@@ -87,21 +92,26 @@ class Poster {
   bool TicketsToPost(std::vector<std::uint32_t>& ids);
   bool FindPeriod();
   bool NextJournal(std::uint32_t& journal);
+  bool ReadRun(std::uint32_t first, std::uint32_t last);
   bool PostTicket(std::uint32_t ticketId, std::uint32_t journal);
-  bool PostAssemblies(std::uint32_t ticketId);
-  bool PostBundles(std::uint32_t ticketId);
-  bool PostDirectLines(const std::vector<TicketLine>& direct);
-  bool WriteValued(TicketLine line, const Valued& v, const char* source);
+  bool PostAssemblies(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies);
+  bool PostBundles(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies);
+  bool PostDirectLines(std::span<domain::TicketFiles::LineRow> direct);
+  // Writes a line with its value: over the row it was read from (`row`), or stored by its id.
+  bool WriteValued(TicketLine& line, const Valued& v, const char* source, std::int64_t row = 0);
   bool WriteHistory(std::uint32_t ticketId, const char* type, const std::string& item,
                     const std::string& fromLoc, const std::string& fromBin, const std::string& toLoc,
                     const std::string& toBin, const Decimal& qty, const Valued& v, std::uint32_t serial);
   bool WriteHistoryLine(std::uint32_t ticketId, TicketLine line, const Valued& v);
   bool WriteItems();
-  void Move(const domain::StockPlace& place, const Decimal& onHand, const Decimal& committed);
+  void Move(const std::string& item, const std::string& location, const std::string& bin,
+            const Decimal& onHand, const Decimal& committed);
   bool WriteMovements();
   bool WriteLayers();
 
   ItemState* Item(const std::string& item);
+  void TakeItem(ItemState& state);
+  bool LoadRunItems();
   bool Removal(const std::string& item, const std::string& loc, const std::string& bin, const Decimal& qty,
                const Decimal& release, std::uint32_t serial, std::uint32_t detailId, Valued& v);
   bool Transfer(const TicketLine& l, const Decimal& release, Valued& v);
@@ -127,9 +137,15 @@ class Poster {
   pd::INBATCHRecord batch_;
   data::FileManager batches_{pd::INBATCHSchema(), batch_, "INBatch"};
 
-  std::map<std::string, ItemState> states_;
+  // The lines and assemblies of the run of tickets being posted (ReadRun), ticket after ticket.
+  std::vector<domain::TicketFiles::LineRow> runLines_;
+  std::vector<domain::AssemblyHeader> runAssemblies_;
+  std::size_t runLine_ = 0, runAssembly_ = 0;  // the first not yet taken
+
+  std::map<std::string, ItemState, std::less<>> states_;
   // What the posting moves at each place (item, location, bin): on hand and commitment, summed.
-  std::map<std::tuple<std::string, std::string, std::string>, std::pair<Decimal, Decimal>> moves_;
+  std::map<std::tuple<std::string, std::string, std::string>, std::pair<Decimal, Decimal>, std::less<>>
+      moves_;
   domain::CostingMethod method_ = domain::CostingMethod::kFifo;
   bool commits_ = true;  // pick ticket lines hold commitments; adjustment lines do not
   const char* source_ = "TIK";
@@ -156,14 +172,7 @@ ItemState* Poster::Item(const std::string& item) {
     Fail(data::LastError().Message() + " (" + item + ")");
     return nullptr;
   }
-  state.row = items_.CurrentRowId();
-  // The REAL costs as stored: no rounding between the item's cost and what a removal books.
-  state.costs.standardCost = Decimal::FromDouble(item_.StandardCost);
-  state.costs.lastCost = item_.LastCost;
-  state.costs.averageCost = Decimal::FromDouble(item_.AverageCost);
-  state.distributes = item_.DistributeComponents != 0;
-  state.serialized = item_.Serialized != 0;
-  state.costCode = item_.CostCode;
+  TakeItem(state);
   layers_.Clear();
   layer_.ItemID = item;
   if (layers_.SetPrefix("KeyItemDate", 1) != Status::kOk) {
@@ -180,7 +189,87 @@ ItemState* Poster::Item(const std::string& item) {
     FileFailure();
     return nullptr;
   }
+  state.age = domain::AgeOrder(state.layers);
   return &states_.emplace(item, std::move(state)).first->second;
+}
+
+// The item row in the buffer as the posting keeps it.
+void Poster::TakeItem(ItemState& state) {
+  state.row = items_.CurrentRowId();
+  // The REAL costs as stored: no rounding between the item's cost and what a removal books.
+  state.costs.standardCost = Decimal::FromDouble(item_.StandardCost);
+  state.costs.lastCost = item_.LastCost;
+  state.costs.averageCost = Decimal::FromDouble(item_.AverageCost);
+  state.distributes = item_.DistributeComponents != 0;
+  state.serialized = item_.Serialized != 0;
+  state.costCode = item_.CostCode;
+}
+
+// Loads the items the run's lines name and the posting has not loaded yet, with their layers, by
+// one walk of each file over the span of their ids (a few statements, not two an item). A walk
+// gives up after passing as many rows of other items as it may read in vain (few items named
+// among many); the items it did not finish are loaded one by one when first used (Item).
+bool Poster::LoadRunItems() {
+  std::vector<std::string> wanted;
+  for (const auto& [line, row] : runLines_) {
+    const std::string& id = line.ItemID.str();
+    if (!id.empty() && states_.find(id) == states_.end()) wanted.push_back(id);
+  }
+  auto before = [](const std::string& a, const std::string& b) { return core::CompareText(a, b) < 0; };
+  std::sort(wanted.begin(), wanted.end(), before);
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  if (wanted.size() < 2) return true;
+  const std::size_t inVain = 4 * wanted.size() + 64;
+  auto isWanted = [&](const std::string& id) {
+    return std::binary_search(wanted.begin(), wanted.end(), id, before);
+  };
+
+  std::map<std::string, ItemState, std::less<>> found;
+  items_.Clear();
+  item_.ItemID = wanted.front();
+  if (items_.SetSpan("KeyItemID", core::Value(wanted.back())) != Status::kOk) return FileFailure();
+  // A read that fails here only ends the walk: the items are then read one by one, and a row of
+  // another item in the span, which the posting does not use, stops nothing.
+  std::size_t others = 0;
+  while (others <= inVain && items_.TryNext() == Status::kOk) {
+    if (!isWanted(item_.ItemID.str())) {
+      ++others;
+      continue;
+    }
+    TakeItem(found[item_.ItemID.str()]);
+  }
+  if (found.empty()) return true;
+
+  // The layers, item after item in key order: an item's are all read once the walk has passed it.
+  layers_.Clear();
+  layer_.ItemID = found.begin()->first;
+  if (layers_.SetSpan("KeyItemDate", core::Value(found.rbegin()->first)) != Status::kOk) return true;
+  others = 0;
+  std::string passed;  // the items before this one in key order are read whole
+  bool whole = false;  // the walk read to the end of the span
+  while (others <= inVain) {
+    const Status walk = layers_.TryNext();
+    if (walk == Status::kEndOfFile) {
+      whole = true;
+      break;
+    }
+    if (walk != Status::kOk) return true;  // nothing of it is kept: each item reads its own layers
+    const std::string& id = layer_.ItemID.str();
+    if (id != passed) passed = id;
+    auto it = found.find(id);
+    if (it == found.end()) {
+      ++others;
+      continue;
+    }
+    it->second.layers.push_back(domain::CostLayerOf(layer_));
+    it->second.rows.push_back(layers_.CurrentRowId());
+  }
+  for (auto& [id, state] : found) {
+    if (!whole && !before(id, passed)) break;  // its layers may go on past where the walk stopped
+    state.age = domain::AgeOrder(state.layers);
+    states_.emplace(id, std::move(state));
+  }
+  return true;
 }
 
 // Marks what a removal took from the layers as used. The layer of a serial is used up whole, its
@@ -242,6 +331,7 @@ bool Poster::AddLayer(ItemState& state, const std::string& item, const std::stri
   if (!Ok(layers_.TryInsert())) return false;
   state.layers.push_back(domain::CostLayerOf(layer_));
   state.rows.push_back(layers_.CurrentRowId());
+  domain::AddToAgeOrder(state.layers, static_cast<std::uint32_t>(state.layers.size() - 1), state.age);
   return true;
 }
 
@@ -288,12 +378,12 @@ bool Poster::Removal(const std::string& item, const std::string& loc, const std:
   if (state == nullptr) return false;
   if (state->serialized && serial == 0) return Fail(MissingSerialMessage(item, ticket_));
   const domain::RemovalValue valued =
-      domain::ValueRemoval(method_, state->layers, qty, state->costs, serial, detailId);
+      domain::ValueRemoval(method_, state->layers, state->age, qty, state->costs, serial, detailId);
   if (serial != 0 && valued.takes.empty()) {
     return Fail("The serial number " + std::to_string(serial) + " of item " + item + " is not in stock.");
   }
   if (!UseLayers(*state, valued.takes, serial, detailId)) return false;
-  Move({item, loc, bin}, -qty, -release);
+  Move(item, loc, bin, -qty, -release);
   state->onHand -= qty;
   v = {valued.unitCost, valued.cost, valued.layerValue, valued.takes};
   return true;
@@ -303,7 +393,7 @@ bool Poster::Removal(const std::string& item, const std::string& loc, const std:
 // costing letter gives a removal (the item's cost under S, A and C), and the destination receives the
 // layers its source gave up (ReceiveLayers); a serial's layer moves itself (freed), with its cost.
 bool Poster::Transfer(const TicketLine& l, const Decimal& release, Valued& v) {
-  const std::string item = l.ItemID.str();
+  const std::string& item = l.ItemID.str();
   const Decimal qty = l.Quantity.value();
   if (l.SerialID == 0) {
     if (!Removal(item, l.LocationFrom.str(), l.BinFrom.str(), qty, release, 0, l.DetailID, v)) return false;
@@ -335,9 +425,9 @@ bool Poster::Transfer(const TicketLine& l, const Decimal& release, Valued& v) {
     state->layers[i].heldBy = 0;
     v.unit = state->layers[i].unitCost;
     v.value = (v.unit * qty).Round(4);
-    Move({item, l.LocationFrom.str(), l.BinFrom.str()}, -qty, -release);
+    Move(item, l.LocationFrom.str(), l.BinFrom.str(), -qty, -release);
   }
-  Move({item, l.LocationTo.str(), l.BinTo.str()}, qty, Decimal(0));
+  Move(item, l.LocationTo.str(), l.BinTo.str(), qty, Decimal(0));
   return true;
 }
 
@@ -353,7 +443,7 @@ bool Poster::Addition(const std::string& item, const std::string& loc, const std
   const bool none = qty.IsZero();
   v = {none ? Decimal(0) : value / qty, value.Round(4), layerValue.Round(4), {}};
   if (!AddLayer(*state, item, loc, bin, qty, none ? Decimal(0) : layerValue / qty, serial)) return false;
-  Move({item, loc, bin}, qty, Decimal(0));
+  Move(item, loc, bin, qty, Decimal(0));
   state->onHand += qty;
   state->costs.lastCost = core::Dec<15, 4>(v.unit).value();
   if (const std::optional<Decimal> average = domain::OpenLayersAverage(state->layers, domain::kExactPlaces)) {
@@ -381,8 +471,12 @@ bool Poster::WriteItems() {
 // Stock rows are written once per place, when every ticket is posted: a row moved by many lines is
 // read and written once instead of once a line. Nothing in the posting reads stock rows, and the
 // whole posting is one transaction, so the rows end as if each line had moved them.
-void Poster::Move(const domain::StockPlace& place, const Decimal& onHand, const Decimal& committed) {
-  auto& [h, c] = moves_[{place.item, place.location, place.bin}];
+void Poster::Move(const std::string& item, const std::string& location, const std::string& bin,
+                  const Decimal& onHand, const Decimal& committed) {
+  auto it = moves_.find(std::tie(item, location, bin));
+  if (it == moves_.end())
+    it = moves_.emplace(std::make_tuple(item, location, bin), std::pair<Decimal, Decimal>()).first;
+  auto& [h, c] = it->second;
   h += onHand;
   c += committed;
 }
@@ -397,21 +491,21 @@ bool Poster::WriteMovements() {
 
 // --- lines ---
 
-bool Poster::WriteValued(TicketLine line, const Valued& v, const char* source) {
+bool Poster::WriteValued(TicketLine& line, const Valued& v, const char* source, std::int64_t row) {
   line.UnitCost = v.unit.ToDouble();
   line.NetSalesPrice = v.value;
   line.CostOfGoodsSold = v.value;
   line.GLTransID = glTrans_;
   if (line.Source.IsBlank()) line.Source = source;
-  return Ok(tickets_.StoreLine(line));
+  return Ok(row != 0 ? tickets_.UpdateLineRow(row, line) : tickets_.StoreLine(line));
 }
 
 // Posts the direct lines of a ticket (pick ticket lines or an adjustment's line).
-bool Poster::PostDirectLines(const std::vector<TicketLine>& direct) {
-  for (const TicketLine& l : direct) {
-    const std::string item = l.ItemID.str();
+bool Poster::PostDirectLines(std::span<domain::TicketFiles::LineRow> direct) {
+  for (auto& [l, row] : direct) {
+    const std::string& item = l.ItemID.str();
     if (item.empty()) continue;
-    const std::string type = l.Type.str();
+    const std::string& type = l.Type.str();
     const Decimal qty = l.Quantity.value();
     const Decimal release = commits_ ? l.ExtQuantity.value() : Decimal(0);
     Valued v;
@@ -420,13 +514,13 @@ bool Poster::PostDirectLines(const std::vector<TicketLine>& direct) {
       // An addition books its total value, the figure the proof listing shows.
       const Decimal value = l.NetSalesPrice.value();
       ok = Addition(item, l.LocationTo.str(), l.BinTo.str(), qty, value, value, l.SerialID, v);
-      if (ok) Move({item, l.LocationFrom.str(), l.BinFrom.str()}, Decimal(0), -release);
+      if (ok) Move(item, l.LocationFrom.str(), l.BinFrom.str(), Decimal(0), -release);
     } else if (type == "Location") {
       ok = Transfer(l, release, v);
     } else {
       ok = Removal(item, l.LocationFrom.str(), l.BinFrom.str(), qty, release, l.SerialID, l.DetailID, v);
     }
-    if (!ok || !WriteValued(l, v, source_)) return false;
+    if (!ok || !WriteValued(l, v, source_, row)) return false;
     ++lines_;
   }
   return true;
@@ -468,17 +562,15 @@ bool Poster::WriteHistoryLine(std::uint32_t ticketId, TicketLine line, const Val
 // Builds the assemblies of an "assemblies to be created" ticket. The components are removals; the
 // assembly books what they booked, and its layer holds what their layers gave up (under S, A and C
 // the item's costs are booked, but a build, like a transfer, neither makes nor destroys stock value).
-bool Poster::PostAssemblies(std::uint32_t ticketId) {
+bool Poster::PostAssemblies(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies) {
   Status end = Status::kOk;
-  const std::vector<domain::AssemblyHeader> assemblies = tickets_.AssembliesOf(ticketId, &end);
-  if (!ReadAll(end)) return false;
   for (const domain::AssemblyHeader& a : assemblies) {
     Decimal total = 0;
     Decimal layers = 0;
-    const std::vector<TicketLine> components = tickets_.LinesOfAssembly(a.RecordID, &end);
+    std::vector<TicketLine> components = tickets_.LinesOfAssembly(a.RecordID, &end);
     if (!ReadAll(end)) return false;
-    for (const TicketLine& l : components) {
-      const std::string item = l.ItemID.str();
+    for (TicketLine& l : components) {
+      const std::string& item = l.ItemID.str();
       if (item.empty()) continue;
       const Decimal qty = l.ExtQuantity.value();
       Valued v;
@@ -509,20 +601,18 @@ bool Poster::PostAssemblies(std::uint32_t ticketId) {
 // valued like any removal and releasing what it committed, booked to the destination the header
 // carries (domain::BundleComponentLine, what the proof listing shows) as a history line of the
 // ticket. The component line itself keeps its value as an assembly component does.
-bool Poster::PostBundles(std::uint32_t ticketId) {
+bool Poster::PostBundles(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies) {
   Status end = Status::kOk;
-  const std::vector<domain::AssemblyHeader> assemblies = tickets_.AssembliesOf(ticketId, &end);
-  if (!ReadAll(end)) return false;
   for (const domain::AssemblyHeader& a : assemblies) {
     if (!domain::IsBundleHeader(set_, a)) continue;
-    const std::vector<TicketLine> components = tickets_.LinesOfAssembly(a.RecordID, &end);
+    std::vector<TicketLine> components = tickets_.LinesOfAssembly(a.RecordID, &end);
     if (!ReadAll(end)) return false;
     if (components.empty()) continue;
     const ItemState* bundle = Item(a.ItemID.str());
     if (bundle == nullptr) return false;
     const bool distributes = bundle->distributes;
-    for (const TicketLine& l : components) {
-      const std::string item = l.ItemID.str();
+    for (TicketLine& l : components) {
+      const std::string& item = l.ItemID.str();
       if (item.empty()) continue;
       const Decimal qty = l.ExtQuantity.value();
       const ItemState* own = Item(item);
@@ -635,6 +725,16 @@ bool Poster::NextJournal(std::uint32_t& journal) {
   return true;
 }
 
+bool Poster::ReadRun(std::uint32_t first, std::uint32_t last) {
+  Status end = Status::kOk;
+  tickets_.LinesOfTickets(first, last, runLines_, &end);
+  runLine_ = 0;
+  if (!ReadAll(end)) return false;
+  runAssemblies_ = tickets_.AssembliesOfTickets(first, last, &end);
+  runAssembly_ = 0;
+  return ReadAll(end) && LoadRunItems();
+}
+
 bool Poster::PostTicket(std::uint32_t ticketId, std::uint32_t journal) {
   if (!Ok(tickets_.FetchHeader(ticketId))) return false;
   ticket_ = tickets_.header();
@@ -646,13 +746,19 @@ bool Poster::PostTicket(std::uint32_t ticketId, std::uint32_t journal) {
   trans_.JournalNo = static_cast<long long>(journal);
   if (!Ok(trans_file_.TryInsert())) return false;
   glTrans_ = trans_.RecordID;
-  // The ticket's own lines are read first: the history lines of its assembly builds join it.
-  Status end = Status::kOk;
-  const std::vector<TicketLine> direct = tickets_.LinesOfTicket(ticketId, &end);
-  if (!ReadAll(end)) return false;
-  if (assemblies && !PostAssemblies(ticketId)) return false;
+  // The ticket's own lines were read with its run, before its assembly builds add history lines.
+  while (runLine_ < runLines_.size() && runLines_[runLine_].line.TicketID < ticketId) ++runLine_;
+  const std::size_t first = runLine_;
+  while (runLine_ < runLines_.size() && runLines_[runLine_].line.TicketID == ticketId) ++runLine_;
+  const std::span<domain::TicketFiles::LineRow> direct(runLines_.data() + first, runLine_ - first);
+  std::vector<domain::AssemblyHeader> ofTicket;
+  while (runAssembly_ < runAssemblies_.size() && runAssemblies_[runAssembly_].TicketID <= ticketId) {
+    if (runAssemblies_[runAssembly_].TicketID == ticketId) ofTicket.push_back(runAssemblies_[runAssembly_]);
+    ++runAssembly_;
+  }
+  if (assemblies && !PostAssemblies(ticketId, ofTicket)) return false;
   if (!PostDirectLines(direct)) return false;
-  if (!assemblies && !PostBundles(ticketId)) return false;
+  if (!assemblies && !PostBundles(ticketId, ofTicket)) return false;
   if (!Ok(tickets_.FetchHeader(ticketId))) return false;
   domain::TicketHeader& header = tickets_.header();
   header.Posted = 1;
@@ -693,9 +799,16 @@ siblings::PostingResult Poster::Run() {
     }
     std::uint32_t journal = 0;
     ok = ok && FindPeriod() && NextJournal(journal);
-    for (std::size_t i = 0; ok && i < tickets.size(); ++i) {
-      ok = PostTicket(tickets[i], journal++);
-      if (ok) ++result.tickets;
+    for (std::size_t i = 0; ok && i < tickets.size();) {
+      // A run of consecutive ticket ids is read by one walk of each file (a few statements), not
+      // two statements a ticket.
+      std::size_t end = i + 1;
+      while (end < tickets.size() && end - i < kRunTickets && tickets[end] == tickets[end - 1] + 1) ++end;
+      ok = ReadRun(tickets[i], tickets[end - 1]);
+      for (; ok && i < end; ++i) {
+        ok = PostTicket(tickets[i], journal++);
+        if (ok) ++result.tickets;
+      }
     }
     ok = ok && WriteLayers() && WriteMovements() && WriteItems() && (!commits_ || WriteBatchDates());
   } catch (const core::DecimalOverflow& overflow) {

@@ -50,16 +50,27 @@ TEST(Costing, ValuesARemovalByEveryMethod) {
       {CostingMethod::kLastCost, "2", "13", "26", "0", {{1, "2"}}},
       {CostingMethod::kAverage, "10", "8", "80", "1", {{1, "3"}, {2, "2"}, {3, "4"}}},
   };
+  // Posting keeps the layers' age order as layers come (the second one here came last and is put
+  // in its place) and values over it: the same figures.
+  const std::vector<CostLayer> layers = Layers();
+  std::vector<CostLayer> first3 = {layers[0], layers[2], layers[3]};
+  std::vector<std::uint32_t> kept = domain::AgeOrder(first3);
+  first3.push_back(layers[1]);
+  domain::AddToAgeOrder(first3, 3, kept);
+  EXPECT_EQ(kept, (std::vector<std::uint32_t>{3, 1, 0, 2}));
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, static_cast<char>(c.method)) + " " + c.quantity);
-    domain::RemovalValue v = domain::ValueRemoval(c.method, Layers(), D(c.quantity), costs);
-    EXPECT_EQ(v.unitCost.Round(4), D(c.unit));
-    EXPECT_EQ(v.cost, D(c.cost));
-    EXPECT_EQ(v.shortfall, D(c.shortfall));
-    ASSERT_EQ(v.takes.size(), c.takes.size());
-    for (std::size_t i = 0; i < c.takes.size(); ++i) {
-      EXPECT_EQ(v.takes[i].purchaseId, c.takes[i].first);
-      EXPECT_EQ(v.takes[i].quantity, D(c.takes[i].second));
+    for (const domain::RemovalValue& v :
+         {domain::ValueRemoval(c.method, layers, D(c.quantity), costs),
+          domain::ValueRemoval(c.method, first3, kept, D(c.quantity), costs, 0, 0)}) {
+      EXPECT_EQ(v.unitCost.Round(4), D(c.unit));
+      EXPECT_EQ(v.cost, D(c.cost));
+      EXPECT_EQ(v.shortfall, D(c.shortfall));
+      ASSERT_EQ(v.takes.size(), c.takes.size());
+      for (std::size_t i = 0; i < c.takes.size(); ++i) {
+        EXPECT_EQ(v.takes[i].purchaseId, c.takes[i].first);
+        EXPECT_EQ(v.takes[i].quantity, D(c.takes[i].second));
+      }
     }
   }
 }

@@ -243,6 +243,48 @@ bool TicketFiles::ForEachLineStock(const std::function<void(const LineStock&)>& 
   return st == data::Status::kEndOfFile;
 }
 
+namespace {
+
+// Walks the rows of `key` (its first component a ticket id) from the ticket in the buffer to `last`,
+// handing each to `take`; answers kOk when the walk reached the end of the span.
+template <class F>
+data::Status WalkTickets(data::FileManager& file, std::string_view key, std::uint32_t last, F&& take) {
+  data::Status s = file.SetSpan(key, core::Value(static_cast<std::int64_t>(last)));
+  if (s != data::Status::kOk) return s;
+  while ((s = file.TryNext()) == data::Status::kOk) take();
+  return s == data::Status::kEndOfFile ? data::Status::kOk : s;
+}
+
+}  // namespace
+
+void TicketFiles::LinesOfTickets(std::uint32_t first, std::uint32_t last, std::vector<LineRow>& out,
+                                 data::Status* end) {
+  out.clear();
+  lines_->Clear();
+  lineA_.TicketID = first;
+  lineB_.TicketID = first;
+  const bool second = Second(*set_);
+  Answer(end, WalkTickets(*lines_, "KeyTicketID", last, [&] {
+           if ((second ? lineB_.AssemblyID : lineA_.AssemblyID) != 0) return;
+           out.push_back({Current(), lines_->CurrentRowId()});
+         }));
+}
+
+std::vector<AssemblyHeader> TicketFiles::AssembliesOfTickets(std::uint32_t first, std::uint32_t last,
+                                                             data::Status* end) {
+  std::vector<AssemblyHeader> out;
+  assemblies_.Clear();
+  assembly_.TicketID = first;
+  Answer(end, WalkTickets(assemblies_, "KeyTicketID", last, [&] { out.push_back(assembly_); }));
+  return out;
+}
+
+data::Status TicketFiles::UpdateLineRow(std::int64_t row, const TicketLine& line) {
+  Load(line);
+  lines_->SetCurrentRowId(row);
+  return lines_->TryUpdate();
+}
+
 std::vector<TicketLine> TicketFiles::LinesOfAssembly(std::uint32_t assemblyId, data::Status* end) {
   std::vector<TicketLine> out;
   Answer(end, data::Status::kOk);

@@ -78,6 +78,24 @@ class TicketFiles {
                                         data::Status* end = nullptr);  // ticket lines, not components
   std::vector<TicketLine> LinesOfAssembly(std::uint32_t assemblyId, data::Status* end = nullptr);
 
+  // --- many tickets at once (posting) ---
+  // A line as a walk read it, with its storage row.
+  struct LineRow {
+    TicketLine line;
+    std::int64_t row = 0;
+  };
+  // The ticket lines (not components) and the assemblies of the tickets `first` to `last`, in the
+  // order the walks of one ticket read them, ticket after ticket: one walk of each file from the
+  // first ticket on, so reading a run of tickets costs a few statements, not two a ticket. Every
+  // ticket between the two is read: meant for runs of ticket ids that are all wanted.
+  // The lines go into `out` (emptied first, its room kept for the next run).
+  void LinesOfTickets(std::uint32_t first, std::uint32_t last, std::vector<LineRow>& out, data::Status* end);
+  std::vector<AssemblyHeader> AssembliesOfTickets(std::uint32_t first, std::uint32_t last, data::Status* end);
+  // Writes `line` over the stored row `row` that a walk of this transaction read it from, without
+  // reading the row again: only the columns that differ from the row as held, or every column when
+  // the connection holds it no longer.
+  data::Status UpdateLineRow(std::int64_t row, const TicketLine& line);
+
   // The fields of a line that commit stock, as whole-file walks read them.
   struct LineStock {
     std::uint32_t ticketId = 0;

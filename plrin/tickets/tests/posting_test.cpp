@@ -160,6 +160,62 @@ TEST_P(PostingTest, PostsABatchByCostingMethod) {
   }
 }
 
+// Posting reads the lines of a run of consecutive tickets at once: tickets of another batch between
+// the batch's own are passed over, and each ticket is valued after the ones before it.
+TEST_P(PostingTest, PostsTheBatchsTicketsInOrderPassingOverTheOthersBetweenThem) {
+  Company("F");
+  const std::uint32_t third = AddTicket(SecondTicketSet(), 1);
+  const std::uint32_t thirdLine = AddLine(SecondTicketSet(), third, "BOLT", "WH", "A1", "2", "Job");
+  const std::uint32_t fourth = AddTicket(SecondTicketSet(), 2);
+  const std::uint32_t fourthLine = AddLine(SecondTicketSet(), fourth, "BOLT", "WH", "A1", "1", "Job");
+  const std::uint32_t fifth = AddTicket(SecondTicketSet(), 1);
+  const std::uint32_t fifthLine = AddLine(SecondTicketSet(), fifth, "BOLT", "WH", "A1", "1", "Job");
+  const std::uint32_t sixth = AddTicket(SecondTicketSet(), 1);
+  const std::uint32_t sixthLine = AddLine(SecondTicketSet(), sixth, "BOLT", "WH", "A1", "1", "Job");
+  ASSERT_EQ(Committed("BOLT", "WH", "A1"), Decimal(21));
+  const siblings::PostingResult r = PostBatch1();
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.tickets, 4);
+  EXPECT_EQ(r.lines, 5);
+  // First in, first out, ticket after ticket: 10 at 2 and 5 at 3, then 2, 1 and 1 more at 3.
+  EXPECT_EQ(Line(job_).NetSalesPrice, Decimal(35));
+  EXPECT_EQ(Line(thirdLine).NetSalesPrice, Decimal(6));
+  EXPECT_EQ(Line(fifthLine).NetSalesPrice, Decimal(3));
+  EXPECT_EQ(Line(sixthLine).NetSalesPrice, Decimal(3));
+  for (std::uint32_t t : {ticket_, third, fifth, sixth})
+    EXPECT_EQ(Ticket(SecondTicketSet(), t).Posted, 1) << t;
+  for (std::uint32_t t : {other_, fourth}) EXPECT_EQ(Ticket(SecondTicketSet(), t).Posted, 0) << t;
+  EXPECT_EQ(Line(fourthLine).GLTransID, 0u);
+  EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(1));
+  EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal(2));
+  EXPECT_EQ(Rows<pd::GLTRANSRecord>(pd::GLTRANSSchema()), 4);
+  ExpectInvariant();
+}
+
+// Posting reads the items its tickets name, and their layers, by one walk over the span of their
+// ids; among many other items it reads them one by one instead. Either way the same figures.
+TEST_P(PostingTest, ItemsAmongManyOthersPostAsAlone) {
+  Company("F");
+  // Between BOLT and SAW: few enough items to be read in the walk, too many layers for its walk.
+  for (int i = 0; i < 60; ++i) {
+    const std::string other = "BOLT" + std::to_string(100 + i);
+    AddItem(other);
+    AddLayer(other, "WH", "A1", "1", 1.0);
+    AddLayer(other, "WH", "A1", "1", 1.0);
+  }
+  const siblings::PostingResult r = PostBatch1();
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(Line(job_).NetSalesPrice, Decimal(35));
+  EXPECT_EQ(Line(transfer_).NetSalesPrice, Decimal(150));
+  const auto bolts = Layers("BOLT");
+  ASSERT_EQ(bolts.size(), 2u);
+  EXPECT_EQ(bolts[0].QuantityUsed, Decimal(10));
+  EXPECT_EQ(bolts[1].QuantityUsed, Decimal(5));
+  EXPECT_EQ(OnHand("SAW", "TRUCK", "T1"), Decimal(1));
+  EXPECT_EQ(Layers("BOLT100")[0].QuantityUsed, Decimal(0));
+  ExpectInvariant();
+}
+
 TEST_P(PostingTest, AnInjectedFailureRollsBackEverything) {
   Company("F");
   data::ScopedFaultPlan plan;
