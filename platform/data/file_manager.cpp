@@ -786,7 +786,8 @@ const void* ColumnSetOwner(const FileSchema& s, const std::vector<std::uint64_t>
 // writing transaction, or as `asRead` holds it (whose check then makes sure the row is still so).
 // Other columns keep their values, and so do their index entries. Without either, every column is
 // written. A held row that nothing changed is not written at all.
-Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
+Status FileManager::UpdateImpl(const RecordImage* asRead, const std::vector<std::uint64_t>* only,
+                               bool report) {
   const FileSchema& s = *schema_;
   const std::int64_t rowId = asRead != nullptr ? asRead->rowId_ : currentRowId_;
   if (rowId == 0) {
@@ -808,6 +809,7 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
   changed_.assign((n + 63) / 64, 0);
   std::size_t count = 0;
   for (std::size_t i = 0; i < n; ++i) {
+    if (only != nullptr && ((*only)[i / 64] >> (i % 64) & 1) == 0) continue;
     const FieldDef& f = s.fields[i];
     bool same = false;
     if (stored != nullptr && f.same) {
@@ -826,7 +828,7 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
       ++count;
     }
   }
-  if (count == 0 && stored != nullptr) {
+  if (count == 0 && (stored != nullptr || only != nullptr)) {
     currentRowId_ = rowId;
     return Status::kOk;
   }
@@ -883,7 +885,11 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
       if (s.autoNumberField >= 0 && sets(static_cast<std::size_t>(s.autoNumberField))) NoteStored(*c);
       currentRowId_ = rowId;
       // The row now reads as the buffer.
-      if (held != nullptr) held->Put(rowId, buffer_, stored != nullptr ? &changed_ : nullptr);
+      if (held != nullptr && only != nullptr) {
+        held->PutFields(rowId, buffer_, changed_);
+      } else if (held != nullptr) {
+        held->Put(rowId, buffer_, stored != nullptr ? &changed_ : nullptr);
+      }
       return Status::kOk;
     }
     if (held != nullptr) held->Drop(rowId);
@@ -910,16 +916,32 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
 }
 
 Status FileManager::Update() {
-  return UpdateImpl(nullptr, true);
+  return UpdateImpl(nullptr, nullptr, true);
 }
 Status FileManager::TryUpdate() {
-  return UpdateImpl(nullptr, false);
+  return UpdateImpl(nullptr, nullptr, false);
 }
 Status FileManager::UpdateIfUnchanged(const RecordImage& asRead) {
-  return UpdateImpl(&asRead, true);
+  return UpdateImpl(&asRead, nullptr, true);
 }
 Status FileManager::TryUpdateIfUnchanged(const RecordImage& asRead) {
-  return UpdateImpl(&asRead, false);
+  return UpdateImpl(&asRead, nullptr, false);
+}
+
+std::vector<std::uint64_t> FileManager::FieldBits(std::initializer_list<std::string_view> names) const {
+  std::vector<std::uint64_t> bits((schema_->fields.size() + 63) / 64, 0);
+  for (const std::string_view name : names) {
+    const int i = schema_->FieldIndex(name);
+    if (i < 0) throw std::out_of_range(schema_->name + " has no field " + std::string(name));
+    bits[static_cast<std::size_t>(i) / 64] |= std::uint64_t{1} << (i % 64);
+  }
+  return bits;
+}
+Status FileManager::UpdateFields(const std::vector<std::uint64_t>& fields) {
+  return UpdateImpl(nullptr, &fields, true);
+}
+Status FileManager::TryUpdateFields(const std::vector<std::uint64_t>& fields) {
+  return UpdateImpl(nullptr, &fields, false);
 }
 
 Status FileManager::DeleteImpl(bool report) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -147,6 +148,15 @@ class FileManager {
   // differ from `asRead`.
   Status UpdateIfUnchanged(const RecordImage& asRead);
   Status TryUpdateIfUnchanged(const RecordImage& asRead);
+  // The fields named (without prefix), as the bits by field number that UpdateFields takes; throws
+  // std::out_of_range for a field the file does not have.
+  std::vector<std::uint64_t> FieldBits(std::initializer_list<std::string_view> names) const;
+  // Like Update, but writes only the fields of `fields` (FieldBits): the row's other columns keep
+  // their stored values whatever the buffer holds of them, so a caller that set a few fields of a
+  // row it read need not read the rest. Of a row the connection holds, only those of the fields
+  // that differ are written, and it stays held with them.
+  Status UpdateFields(const std::vector<std::uint64_t>& fields);
+  Status TryUpdateFields(const std::vector<std::uint64_t>& fields);
   // Deletes the current row. kEndOfFile when there is none.
   Status Delete();
   Status TryDelete();
@@ -184,7 +194,8 @@ class FileManager {
   Status FetchImpl(int key, const std::vector<core::Value>* values, bool report);
   Status FetchCompositeImpl(std::string_view key, std::string_view padded, bool report);
   Status InsertImpl(bool report);
-  Status UpdateImpl(const RecordImage* asRead, bool report);
+  // `only`, when given: the fields written, the others left as stored (UpdateFields).
+  Status UpdateImpl(const RecordImage* asRead, const std::vector<std::uint64_t>* only, bool report);
   Status DeleteImpl(bool report);
   Status PrimeImpl(bool suppressClear, bool report);
   Status Reserve(std::int64_t& number);

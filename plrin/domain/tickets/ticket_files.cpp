@@ -8,6 +8,34 @@ namespace plr::in::domain {
 
 namespace {
 
+// The value per unit of one line layout into the other.
+template <class From, class To>
+void CopyUnitCost(const From& f, To& t) {
+  if constexpr (std::is_same_v<decltype(t.UnitCost), double>) {
+    if constexpr (std::is_same_v<decltype(f.UnitCost), double>) {
+      t.UnitCost = f.UnitCost;
+    } else {
+      t.UnitCost = f.UnitCost.ToDouble();
+    }
+  } else {
+    if constexpr (std::is_same_v<decltype(f.UnitCost), double>) {
+      t.UnitCost = core::Decimal::FromDouble(f.UnitCost, 4);
+    } else {
+      t.UnitCost = f.UnitCost;
+    }
+  }
+}
+
+// The fields posting sets on a line (TicketFiles::UpdatePostedLine).
+template <class To>
+void CopyPosted(const TicketLine& f, To& t) {
+  CopyUnitCost(f, t);
+  t.NetSalesPrice = f.NetSalesPrice;
+  t.CostOfGoodsSold = f.CostOfGoodsSold;
+  t.GLTransID = f.GLTransID;
+  t.Source = f.Source;
+}
+
 // Copies every field of one line layout into the other; only the value per unit changes type.
 template <class From, class To>
 void CopyLine(const From& f, To& t) {
@@ -29,19 +57,7 @@ void CopyLine(const From& f, To& t) {
   t.ItemID = f.ItemID;
   t.Quantity = f.Quantity;
   t.ExtQuantity = f.ExtQuantity;
-  if constexpr (std::is_same_v<decltype(t.UnitCost), double>) {
-    if constexpr (std::is_same_v<decltype(f.UnitCost), double>) {
-      t.UnitCost = f.UnitCost;
-    } else {
-      t.UnitCost = f.UnitCost.ToDouble();
-    }
-  } else {
-    if constexpr (std::is_same_v<decltype(f.UnitCost), double>) {
-      t.UnitCost = core::Decimal::FromDouble(f.UnitCost, 4);
-    } else {
-      t.UnitCost = f.UnitCost;
-    }
-  }
+  CopyUnitCost(f, t);
   t.NetSalesPrice = f.NetSalesPrice;
   t.Account = f.Account;
   t.SerialID = f.SerialID;
@@ -116,6 +132,7 @@ TicketFiles::TicketFiles(const TicketFileSet& set)
   } else {
     lines_.emplace(set.lineSchema(), lineA_, std::string(set.lineFile));
   }
+  posted_ = lines_->FieldBits({"UnitCost", "NetSalesPrice", "CostOfGoodsSold", "GLTransID", "Source"});
 }
 
 TicketLine TicketFiles::Current() const {
@@ -279,10 +296,14 @@ std::vector<AssemblyHeader> TicketFiles::AssembliesOfTickets(std::uint32_t first
   return out;
 }
 
-data::Status TicketFiles::UpdateLineRow(std::int64_t row, const TicketLine& line) {
-  Load(line);
+data::Status TicketFiles::UpdatePostedLine(std::int64_t row, const TicketLine& line) {
+  if (Second(*set_)) {
+    CopyPosted(line, lineB_);
+  } else {
+    CopyPosted(line, lineA_);
+  }
   lines_->SetCurrentRowId(row);
-  return lines_->TryUpdate();
+  return lines_->TryUpdateFields(posted_);
 }
 
 std::vector<TicketLine> TicketFiles::LinesOfAssembly(std::uint32_t assemblyId, data::Status* end) {

@@ -91,10 +91,10 @@ class TicketFiles {
   // The lines go into `out` (emptied first, its room kept for the next run).
   void LinesOfTickets(std::uint32_t first, std::uint32_t last, std::vector<LineRow>& out, data::Status* end);
   std::vector<AssemblyHeader> AssembliesOfTickets(std::uint32_t first, std::uint32_t last, data::Status* end);
-  // Writes `line` over the stored row `row` that a walk of this transaction read it from, without
-  // reading the row again: only the columns that differ from the row as held, or every column when
-  // the connection holds it no longer.
-  data::Status UpdateLineRow(std::int64_t row, const TicketLine& line);
+  // Writes what posting sets on a line (its value per unit, value, cost of goods sold, ledger
+  // entry and source) over the stored row `row` that a walk of this transaction read it from,
+  // without reading the row again; its other columns are not written.
+  data::Status UpdatePostedLine(std::int64_t row, const TicketLine& line);
 
   // The fields of a line that commit stock, as whole-file walks read them.
   struct LineStock {
@@ -123,6 +123,7 @@ class TicketFiles {
   data::FileManager headers_;
   data::FileManager assemblies_;
   std::optional<data::FileManager> lines_;
+  std::vector<std::uint64_t> posted_;  // the fields UpdatePostedLine writes
 };
 
 }  // namespace plr::in::domain
