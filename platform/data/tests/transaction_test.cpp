@@ -415,6 +415,55 @@ TEST_P(TransactionTest, UpdateFieldsWritesTheNamedFieldsAlone) {
   EXPECT_EQ(write(rowB, {"Description"}), Status::kNotFound);
 }
 
+// A walk of some fields reads those and its key's into the buffer, leaving the others as they were,
+// over batches in key and in file order; a plain update of a row so read writes only what was read,
+// never the blanks of the rest; the next positioning reads every field again.
+TEST_P(TransactionTest, AWalkOfSomeFieldsReadsThemAlone) {
+  for (int i = 0; i < 30; ++i) {
+    AddItem(items_, "I" + std::to_string(100 + i), "cat", std::to_string(i).c_str(), "stored");
+  }
+  ItemRecord o;
+  FileManager other(ItemSchema(), o);
+  Transaction tx({items_});
+  ASSERT_TRUE(tx.Started());
+  auto walk = [&] {
+    std::string ids;
+    Status s = Status::kOk;
+    while ((s = items_.TryNext()) == Status::kOk) {
+      ids += item_.ItemID.str() + "/" + item_.OnHand.ToString() + "/" + item_.Description.str() + " ";
+    }
+    EXPECT_EQ(s, Status::kEndOfFile);
+    return ids;
+  };
+  std::string expected;
+  for (int i = 0; i < 30; ++i)
+    expected += "I" + std::to_string(100 + i) + "/" + std::to_string(i) + ".0000/left ";
+  items_.Clear();
+  item_.Category = "cat";
+  item_.Description = "left";
+  ASSERT_EQ(items_.SetPrefix("KeyCategoryOnHand", 1), Status::kOk);
+  items_.WalkFields(items_.FieldBits({"ItemID"}));
+  EXPECT_EQ(walk(), expected);
+  ASSERT_EQ(items_.SetFileOrder(), Status::kOk);
+  items_.WalkFields(items_.FieldBits({"ItemID", "OnHand"}));
+  EXPECT_EQ(walk(), expected);
+
+  // The last row read, written back plainly.
+  const std::int64_t last = items_.CurrentRowId();
+  item_.OnHand = 7;
+  ASSERT_EQ(items_.TryUpdate(), Status::kOk);
+  ASSERT_EQ(other.Reget(last), Status::kOk);
+  EXPECT_EQ(o.ItemID.str() + "/" + o.Category.str() + "/" + o.Description.str() + "/" + o.OnHand.ToString(),
+            "I129/cat/stored/7.0000");
+
+  items_.Clear();
+  item_.Category = "cat";
+  ASSERT_EQ(items_.SetPrefix("KeyCategoryOnHand", 1), Status::kOk);
+  ASSERT_EQ(items_.TryNext(), Status::kOk);
+  EXPECT_EQ(item_.ItemID.str() + "/" + item_.Description.str(), "I100/stored");
+  ASSERT_EQ(tx.Commit(), Status::kOk);
+}
+
 // In a transaction an update writes the columns whose values differ from the row as the transaction
 // read or wrote it, so index entries of the others stay as they are, and nothing when none differs;
 // outside one (nothing known of the row as stored) it writes every column. Seen through triggers of

@@ -133,6 +133,9 @@ TicketFiles::TicketFiles(const TicketFileSet& set)
     lines_.emplace(set.lineSchema(), lineA_, std::string(set.lineFile));
   }
   posted_ = lines_->FieldBits({"UnitCost", "NetSalesPrice", "CostOfGoodsSold", "GLTransID", "Source"});
+  posting_ = lines_->FieldBits({"TicketID", "DetailID", "AssemblyID", "Type", "ItemID", "Quantity",
+                                "ExtQuantity", "NetSalesPrice", "LocationFrom", "BinFrom", "LocationTo",
+                                "BinTo", "SerialID", "Source"});
 }
 
 TicketLine TicketFiles::Current() const {
@@ -263,11 +266,14 @@ bool TicketFiles::ForEachLineStock(const std::function<void(const LineStock&)>& 
 namespace {
 
 // Walks the rows of `key` (its first component a ticket id) from the ticket in the buffer to `last`,
-// handing each to `take`; answers kOk when the walk reached the end of the span.
+// handing each to `take`; answers kOk when the walk reached the end of the span. `fields`, when
+// given: the fields read (FileManager::WalkFields).
 template <class F>
-data::Status WalkTickets(data::FileManager& file, std::string_view key, std::uint32_t last, F&& take) {
+data::Status WalkTickets(data::FileManager& file, std::string_view key, std::uint32_t last, F&& take,
+                         const std::vector<std::uint64_t>* fields = nullptr) {
   data::Status s = file.SetSpan(key, core::Value(static_cast<std::int64_t>(last)));
   if (s != data::Status::kOk) return s;
+  if (fields != nullptr) file.WalkFields(*fields);
   while ((s = file.TryNext()) == data::Status::kOk) take();
   return s == data::Status::kEndOfFile ? data::Status::kOk : s;
 }
@@ -281,10 +287,13 @@ void TicketFiles::LinesOfTickets(std::uint32_t first, std::uint32_t last, std::v
   lineA_.TicketID = first;
   lineB_.TicketID = first;
   const bool second = Second(*set_);
-  Answer(end, WalkTickets(*lines_, "KeyTicketID", last, [&] {
-           if ((second ? lineB_.AssemblyID : lineA_.AssemblyID) != 0) return;
-           out.push_back({Current(), lines_->CurrentRowId()});
-         }));
+  Answer(end, WalkTickets(
+                  *lines_, "KeyTicketID", last,
+                  [&] {
+                    if ((second ? lineB_.AssemblyID : lineA_.AssemblyID) != 0) return;
+                    out.push_back({Current(), lines_->CurrentRowId()});
+                  },
+                  &posting_));
 }
 
 std::vector<AssemblyHeader> TicketFiles::AssembliesOfTickets(std::uint32_t first, std::uint32_t last,
