@@ -429,7 +429,23 @@ long long Decimal::ToInt64() const {
 }
 
 double Decimal::ToDouble() const {
-  // Through text so that the result is the double nearest to the exact decimal value.
+  // The double nearest to the exact decimal value. A mantissa of at most 53 bits and a power of ten
+  // up to 1e22 are both exact doubles, so their quotient is rounded once, to the nearest; the
+  // mantissa is first rid of trailing zeros (a quotient's places often end in them). Other values go
+  // through text.
+  i128 m = mantissa_;
+  int scale = scale_;
+  for (const int k : {16, 8, 4, 2, 1}) {
+    const auto p = static_cast<i128>(kPow10[static_cast<std::size_t>(k)]);
+    while (scale >= k && m % p == 0 && m != 0) {
+      m /= p;
+      scale -= k;
+    }
+  }
+  constexpr i128 kExact = i128{1} << 53;
+  if (m <= kExact && m >= -kExact && scale >= 0 && scale <= 22)
+    return static_cast<double>(static_cast<long long>(m)) /
+           static_cast<double>(kPow10[static_cast<std::size_t>(scale)]);
   const std::string s = ToString();
   return std::strtod(s.c_str(), nullptr);
 }

@@ -272,6 +272,25 @@ void HeldRows::Table::Put(std::int64_t rowId, const void* record, const std::vec
   Key(slot, changed);
 }
 
+void HeldRows::Table::PutFields(std::int64_t rowId, const void* record,
+                                const std::vector<std::uint64_t>& fields) {
+  auto it = slotOf.find(rowId);
+  if (it == slotOf.end()) return;
+  const std::size_t slot = it->second;
+  Unkey(slot, &fields);
+  void* held = records[slot].get();
+  for (std::size_t i = 0; i < schema->fields.size(); ++i) {
+    if ((fields[i / 64] >> (i % 64) & 1) == 0) continue;
+    const FieldDef& f = schema->fields[i];
+    if (f.copy) {
+      f.copy(held, record);
+    } else {
+      f.set(held, f.get(record));
+    }
+  }
+  Key(slot, &fields);
+}
+
 void HeldRows::Table::Drop(std::int64_t rowId) {
   auto it = slotOf.find(rowId);
   if (it == slotOf.end()) return;

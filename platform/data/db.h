@@ -247,6 +247,9 @@ class HeldRows {
     // Holds a copy of `record` as row `rowId`. `changed`, when given, has a bit set for each field
     // (by number) in which the record may differ from the row held.
     void Put(std::int64_t rowId, const void* record, const std::vector<std::uint64_t>* changed = nullptr);
+    // Copies the fields with a bit set in `fields` (by number) of `record` into the held row `rowId`,
+    // keeping its others; nothing when the row is not held.
+    void PutFields(std::int64_t rowId, const void* record, const std::vector<std::uint64_t>& fields);
     void Drop(std::int64_t rowId);
     // The row id of the held row whose unique key of `fields` holds `bytes`; 0 when none is held.
     std::int64_t Find(const std::vector<int>& fields, const std::string& bytes);

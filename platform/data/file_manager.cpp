@@ -50,9 +50,24 @@ std::uint64_t Code(Op op, std::uint64_t key = 0, std::uint64_t a = 0, std::uint6
   return op | (key << 8) | (a << 20) | (b << 32) | (flags << 44);
 }
 
-std::string SelectList(const FileSchema& s) {
+// An address standing for one set of a file's columns (bits by field number), the same for the life
+// of the process: the key of the cached statements of an update that sets those columns and of a
+// walk that reads them. A file is updated and walked through few such sets.
+const void* ColumnSetOwner(const FileSchema& s, const std::vector<std::uint64_t>& bits) {
+  static std::mutex mu;
+  static std::map<std::pair<const FileSchema*, std::vector<std::uint64_t>>, std::unique_ptr<char>> sets;
+  std::lock_guard lock(mu);
+  std::unique_ptr<char>& owner = sets[{&s, bits}];
+  if (!owner) owner = std::make_unique<char>();
+  return owner.get();
+}
+
+// The row id and the columns of the fields with a bit set in `bits` (every field when none).
+std::string SelectList(const FileSchema& s, const std::vector<std::uint64_t>& bits = {}) {
   std::string list = "rowid";
-  for (const auto& f : s.fields) list += ", " + Quote(f.name);
+  for (std::size_t i = 0; i < s.fields.size(); ++i) {
+    if (bits.empty() || (bits[i / 64] >> (i % 64) & 1) != 0) list += ", " + Quote(s.fields[i].name);
+  }
   return list;
 }
 
@@ -269,6 +284,27 @@ Status FileManager::SetFileOrder() {
   return Status::kOk;
 }
 
+void FileManager::WalkFields(const std::vector<std::uint64_t>& fields) {
+  const FileSchema& s = *schema_;
+  DropAhead();
+  walkFields_.bits = fields;
+  walkFields_.bits.resize((s.fields.size() + 63) / 64, 0);
+  if (mode_ == Mode::kKey) {
+    for (const int f : s.keys[static_cast<std::size_t>(key_)].fieldIndexes) {
+      walkFields_.bits[static_cast<std::size_t>(f) / 64] |= std::uint64_t{1} << (f % 64);
+    }
+  }
+  walkFields_.plan.clear();
+  walkFields_.column.assign(s.fields.size(), 0);
+  int column = 0;
+  for (std::size_t i = 0; i < s.fields.size(); ++i) {
+    if ((walkFields_.bits[i / 64] >> (i % 64) & 1) == 0) continue;
+    walkFields_.plan.push_back(Plan()[i]);
+    walkFields_.column[i] = ++column;
+  }
+  walkFields_.owner = ColumnSetOwner(s, walkFields_.bits);
+}
+
 void FileManager::DropAhead() {
   ahead_.count = ahead_.next = 0;
   ahead_.batch = 0;
@@ -276,6 +312,7 @@ void FileManager::DropAhead() {
 
 void FileManager::NewWalk() {
   through_.clear();
+  walkFields_.bits.clear();
   if (ahead_.taken > 0) ahead_.lastWalk = ahead_.taken;
   ahead_.taken = 0;
   DropAhead();
@@ -290,6 +327,7 @@ Status FileManager::TakeAhead(Connection* c) {
   const FieldDef* bad =
       SetFromCells(ahead_.decode.data(), &ahead_.cells[r * fields], fields, ahead_.text, buffer_);
   currentRowId_ = ahead_.rowIds[r];
+  partial_.row = ahead_.decode.size() < schema_->fields.size() ? currentRowId_ : 0;
   if (ahead_.held != 0 && bad == nullptr) {
     if (HeldRows::Table* held = Held(c); held != nullptr && c->held().Epoch() == ahead_.held) {
       held->Put(currentRowId_, buffer_);
@@ -345,15 +383,18 @@ Status FileManager::Seek(bool forward, bool report) {
 
   // State of the statement: 0 = from the end, 1 = at or after a value, 2 = after a row.
   const std::uint64_t state = at_ == At::kValue ? 1 : (at_ == At::kRow ? 2 : 0);
+  // Some fields only (WalkFields): the statements of that set of columns.
+  const bool some = !walkFields_.bits.empty();
+  const void* owner = some ? walkFields_.owner : &s;
   Statement st;
   int rc = kOk;
   int limitParam = 1;
   if (mode_ == Mode::kFile) {
     limitParam = state == 2 ? 2 : 1;
     rc = c->Prepare(
-        {&s, Code(kOpSeekFile, 0, state, 0, forward ? 1 : 0)},
+        {owner, Code(kOpSeekFile, 0, state, 0, forward ? 1 : 0)},
         [&] {
-          std::string sql = "SELECT " + SelectList(s) + " FROM " + Quote(s.table);
+          std::string sql = "SELECT " + SelectList(s, walkFields_.bits) + " FROM " + Quote(s.table);
           if (state == 2) sql += forward ? " WHERE rowid > ?1" : " WHERE rowid < ?1";
           return sql + (forward ? " ORDER BY rowid ASC" : " ORDER BY rowid DESC") + " LIMIT ?" +
                  std::to_string(limitParam);
@@ -368,8 +409,9 @@ Status FileManager::Seek(bool forward, bool report) {
         prefix_ + 1 + (state == 1 ? components_ - prefix_ : (state == 2 ? n - prefix_ + 1 : 0));
     limitParam = boundParam + (bounded ? 1 : 0);
     rc = c->Prepare(
-        {&s, Code(kOpSeekKey, static_cast<std::uint64_t>(key_), static_cast<std::uint64_t>(components_),
-                  static_cast<std::uint64_t>(prefix_), (forward ? 1 : 0) | (state << 1) | (bounded ? 8 : 0))},
+        {owner,
+         Code(kOpSeekKey, static_cast<std::uint64_t>(key_), static_cast<std::uint64_t>(components_),
+              static_cast<std::uint64_t>(prefix_), (forward ? 1 : 0) | (state << 1) | (bounded ? 8 : 0))},
         [&] {
           const auto all = KeyParts(s, key, true);
           std::string where;
@@ -384,7 +426,7 @@ Status FileManager::Seek(bool forward, bool report) {
           }
           // A span's end: rows at or before it in key order.
           if (bounded) where += (where.empty() ? "" : " AND ") + After({all[0]}, false, true, boundParam);
-          std::string sql = "SELECT " + SelectList(s) + " FROM " + Quote(s.table);
+          std::string sql = "SELECT " + SelectList(s, walkFields_.bits) + " FROM " + Quote(s.table);
           if (!where.empty()) sql += " WHERE " + where;
           return sql + " ORDER BY " + OrderBy(all, forward) + " LIMIT ?" + std::to_string(limitParam);
         },
@@ -405,17 +447,22 @@ Status FileManager::Seek(bool forward, bool report) {
   if (rc == kOk) {
     st->BindInt64(limitParam, static_cast<std::int64_t>(ahead_.batch));
     const KeyDef* key = mode_ == Mode::kKey ? &s.keys[static_cast<std::size_t>(key_)] : nullptr;
-    if (ahead_.decode.empty()) ahead_.decode = Plan();
+    ahead_.decode = some ? walkFields_.plan : Plan();
+    if (some) partial_.bits = walkFields_.bits;
+    const int columns = static_cast<int>(ahead_.decode.size());
     ahead_.keyValues.clear();
     ahead_.cells.clear();
     ahead_.text.clear();
     ahead_.rowIds.clear();
     while ((rc = st->Step()) == kRow) {
       ++ahead_.count;
-      st->AppendCells(1, static_cast<int>(s.fields.size()), ahead_.cells, ahead_.text);
+      st->AppendCells(1, columns, ahead_.cells, ahead_.text);
       ahead_.rowIds.push_back(st->ColumnInt64(0));
       if (key != nullptr) {
-        for (int f : key->fieldIndexes) ahead_.keyValues.push_back(ColumnStored(*st, f + 1));
+        for (const int f : key->fieldIndexes) {
+          ahead_.keyValues.push_back(
+              ColumnStored(*st, some ? walkFields_.column[static_cast<std::size_t>(f)] : f + 1));
+        }
       }
     }
   }
@@ -424,7 +471,7 @@ Status FileManager::Seek(bool forward, bool report) {
     ahead_.connection = c;
     ahead_.generation = c->generation();
     ahead_.writes = c->writes();
-    ahead_.held = c->held().Active() ? c->held().Epoch() : 0;
+    ahead_.held = c->held().Active() && !some ? c->held().Epoch() : 0;
     const Status read = TakeAhead(c);
     return report ? Report(read) : read;
   }
@@ -731,6 +778,7 @@ Status FileManager::InsertImpl(bool report) {
     c->NoteWrite();
     NoteStored(*c);
     currentRowId_ = c->LastInsertRowId();
+    partial_.row = 0;
     primedNumber_ = 0;
     if (HeldRows::Table* held = Held(c)) held->Drop(currentRowId_);
     return Status::kOk;
@@ -768,25 +816,14 @@ bool CellHolds(const Cell& cell, const std::string& text, const core::Value& v) 
   }
 }
 
-// An address standing for one set of a file's columns (bits by field number), the same for the life
-// of the process: the key of the cached statement of an update that sets those columns. A file is
-// updated through few such sets.
-const void* ColumnSetOwner(const FileSchema& s, const std::vector<std::uint64_t>& bits) {
-  static std::mutex mu;
-  static std::map<std::pair<const FileSchema*, std::vector<std::uint64_t>>, std::unique_ptr<char>> sets;
-  std::lock_guard lock(mu);
-  std::unique_ptr<char>& owner = sets[{&s, bits}];
-  if (!owner) owner = std::make_unique<char>();
-  return owner.get();
-}
-
 }  // namespace
 
 // Writes the columns whose values differ from the row as stored: as held by the connection in its
 // writing transaction, or as `asRead` holds it (whose check then makes sure the row is still so).
 // Other columns keep their values, and so do their index entries. Without either, every column is
 // written. A held row that nothing changed is not written at all.
-Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
+Status FileManager::UpdateImpl(const RecordImage* asRead, const std::vector<std::uint64_t>* only,
+                               bool report) {
   const FileSchema& s = *schema_;
   const std::int64_t rowId = asRead != nullptr ? asRead->rowId_ : currentRowId_;
   if (rowId == 0) {
@@ -800,6 +837,8 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
     return report ? Report(r) : r;
   }
   const std::size_t n = s.fields.size();
+  // A row a walk read some fields of: only those.
+  if (only == nullptr && asRead == nullptr && rowId == partial_.row) only = &partial_.bits;
   HeldRows::Table* held = Held(c);
   const void* stored = held != nullptr && asRead == nullptr ? held->Row(rowId) : nullptr;
   const bool image = asRead != nullptr && asRead->values_.size() == n;
@@ -808,6 +847,7 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
   changed_.assign((n + 63) / 64, 0);
   std::size_t count = 0;
   for (std::size_t i = 0; i < n; ++i) {
+    if (only != nullptr && ((*only)[i / 64] >> (i % 64) & 1) == 0) continue;
     const FieldDef& f = s.fields[i];
     bool same = false;
     if (stored != nullptr && f.same) {
@@ -826,7 +866,7 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
       ++count;
     }
   }
-  if (count == 0 && stored != nullptr) {
+  if (count == 0 && (stored != nullptr || only != nullptr)) {
     currentRowId_ = rowId;
     return Status::kOk;
   }
@@ -883,7 +923,11 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
       if (s.autoNumberField >= 0 && sets(static_cast<std::size_t>(s.autoNumberField))) NoteStored(*c);
       currentRowId_ = rowId;
       // The row now reads as the buffer.
-      if (held != nullptr) held->Put(rowId, buffer_, stored != nullptr ? &changed_ : nullptr);
+      if (held != nullptr && only != nullptr) {
+        held->PutFields(rowId, buffer_, changed_);
+      } else if (held != nullptr) {
+        held->Put(rowId, buffer_, stored != nullptr ? &changed_ : nullptr);
+      }
       return Status::kOk;
     }
     if (held != nullptr) held->Drop(rowId);
@@ -910,16 +954,32 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, bool report) {
 }
 
 Status FileManager::Update() {
-  return UpdateImpl(nullptr, true);
+  return UpdateImpl(nullptr, nullptr, true);
 }
 Status FileManager::TryUpdate() {
-  return UpdateImpl(nullptr, false);
+  return UpdateImpl(nullptr, nullptr, false);
 }
 Status FileManager::UpdateIfUnchanged(const RecordImage& asRead) {
-  return UpdateImpl(&asRead, true);
+  return UpdateImpl(&asRead, nullptr, true);
 }
 Status FileManager::TryUpdateIfUnchanged(const RecordImage& asRead) {
-  return UpdateImpl(&asRead, false);
+  return UpdateImpl(&asRead, nullptr, false);
+}
+
+std::vector<std::uint64_t> FileManager::FieldBits(std::initializer_list<std::string_view> names) const {
+  std::vector<std::uint64_t> bits((schema_->fields.size() + 63) / 64, 0);
+  for (const std::string_view name : names) {
+    const int i = schema_->FieldIndex(name);
+    if (i < 0) throw std::out_of_range(schema_->name + " has no field " + std::string(name));
+    bits[static_cast<std::size_t>(i) / 64] |= std::uint64_t{1} << (i % 64);
+  }
+  return bits;
+}
+Status FileManager::UpdateFields(const std::vector<std::uint64_t>& fields) {
+  return UpdateImpl(nullptr, &fields, true);
+}
+Status FileManager::TryUpdateFields(const std::vector<std::uint64_t>& fields) {
+  return UpdateImpl(nullptr, &fields, false);
 }
 
 Status FileManager::DeleteImpl(bool report) {
@@ -1031,6 +1091,7 @@ HeldRows::Table* FileManager::Held(Connection* c) {
 void FileManager::TakeHeld(const HeldRows::Table& held, std::int64_t rowId) {
   schema_->copyRecord(buffer_, held.Row(rowId));
   currentRowId_ = rowId;
+  partial_.row = 0;
 }
 
 // A value that does not fit its field (another program's or a damaged page's) leaves the field
@@ -1041,6 +1102,7 @@ Status FileManager::TakeRow(Connection* c, const Cursor& st, const char* action)
   rowText_.clear();
   st.AppendCells(1, static_cast<int>(n), row_, rowText_);
   currentRowId_ = st.ColumnInt64(0);
+  partial_.row = 0;
   const FieldDef* bad = SetFromCells(Plan().data(), row_.data(), n, rowText_, buffer_);
   if (bad != nullptr) {
     return BadValueFailure(schema_->prefix + ":" + bad->name, currentRowId_, {label_, action});

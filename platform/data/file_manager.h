@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -112,6 +113,12 @@ class FileManager {
   Status SetSpan(std::string_view key, const core::Value& last);
   // Positions at the start of the file in file order (the order rows were added).
   Status SetFileOrder();
+  // The walk positioned last reads only the fields of `fields` (FieldBits) and those of its key
+  // into the buffer; the buffer's other fields keep what they held. Rows read so are not held by
+  // the connection (db::HeldRows): they are written back with UpdateFields (a plain Update of such
+  // a row writes only the fields read, never the blanks of the others). The next positioning reads
+  // every field again.
+  void WalkFields(const std::vector<std::uint64_t>& fields);
   // Reads the next / previous row from the position into the buffer. At either end: kEndOfFile,
   // the buffer unchanged, and the position stays at that end (a Next after Previous ran past the
   // first row reads the first row again).
@@ -147,6 +154,15 @@ class FileManager {
   // differ from `asRead`.
   Status UpdateIfUnchanged(const RecordImage& asRead);
   Status TryUpdateIfUnchanged(const RecordImage& asRead);
+  // The fields named (without prefix), as the bits by field number that UpdateFields takes; throws
+  // std::out_of_range for a field the file does not have.
+  std::vector<std::uint64_t> FieldBits(std::initializer_list<std::string_view> names) const;
+  // Like Update, but writes only the fields of `fields` (FieldBits): the row's other columns keep
+  // their stored values whatever the buffer holds of them, so a caller that set a few fields of a
+  // row it read need not read the rest. Of a row the connection holds, only those of the fields
+  // that differ are written, and it stays held with them.
+  Status UpdateFields(const std::vector<std::uint64_t>& fields);
+  Status TryUpdateFields(const std::vector<std::uint64_t>& fields);
   // Deletes the current row. kEndOfFile when there is none.
   Status Delete();
   Status TryDelete();
@@ -173,7 +189,10 @@ class FileManager {
   // Reloads the row with the given storage row id into the buffer and makes it current.
   Status Reget(std::int64_t rowId);
   // Makes `rowId` the current row without reading it (used by views that filled the buffer).
-  void SetCurrentRowId(std::int64_t rowId) { currentRowId_ = rowId; }
+  void SetCurrentRowId(std::int64_t rowId) {
+    currentRowId_ = rowId;
+    partial_.row = 0;
+  }
 
  private:
   enum class Mode : std::uint8_t { kNone, kKey, kFile };
@@ -184,7 +203,8 @@ class FileManager {
   Status FetchImpl(int key, const std::vector<core::Value>* values, bool report);
   Status FetchCompositeImpl(std::string_view key, std::string_view padded, bool report);
   Status InsertImpl(bool report);
-  Status UpdateImpl(const RecordImage* asRead, bool report);
+  // `only`, when given: the fields written, the others left as stored (UpdateFields).
+  Status UpdateImpl(const RecordImage* asRead, const std::vector<std::uint64_t>* only, bool report);
   Status DeleteImpl(bool report);
   Status PrimeImpl(bool suppressClear, bool report);
   Status Reserve(std::int64_t& number);
@@ -221,6 +241,19 @@ class FileManager {
   std::vector<core::Value> prefixValues_;
   std::int64_t positionRowId_ = 0;    // tie-break of At::kRow
   std::vector<core::Value> through_;  // the stored end of a span (SetSpan): none, or its first component
+  // The fields the walk reads (WalkFields): none = every field; then how each is read, the result
+  // column of each field read (by field number, 0 = not read) and the statements' owner.
+  struct {
+    std::vector<std::uint64_t> bits;
+    std::vector<sqlite::CellDecode> plan;
+    std::vector<int> column;
+    const void* owner = nullptr;
+  } walkFields_;
+  // The current row when a walk of some fields read it (else 0), and the fields it read.
+  struct {
+    std::int64_t row = 0;
+    std::vector<std::uint64_t> bits;
+  } partial_;
 
   // Rows read ahead by Next / Previous: their values kept flat (rows x fields, see db::Cell) and
   // put into the buffer as each row is taken (no whole record decoded and then copied per row), row

@@ -86,6 +86,8 @@ struct FieldDef {
   std::function<void(void* record, double value)> setReal;
   // Whether the field of two records would be stored alike (reals bit for bit; set by SchemaBuilder).
   std::function<bool(const void* a, const void* b)> same;
+  // Copies the field of `from` into `to` (records of the schema's struct; set by SchemaBuilder).
+  std::function<void(void* to, const void* from)> copy;
   // Value a primed record starts with (FileManager::PrimeRecord); none = cleared.
   std::optional<core::Value> initial;
 
@@ -303,6 +305,9 @@ class SchemaBuilder {
     f.clear = [member](void* r) { static_cast<R*>(r)->*member = T{}; };
     f.same = [member](const void* a, const void* b) {
       return detail::SameStored(static_cast<const R*>(a)->*member, static_cast<const R*>(b)->*member);
+    };
+    f.copy = [member](void* to, const void* from) {
+      static_cast<R*>(to)->*member = static_cast<const R*>(from)->*member;
     };
     if constexpr (Tr::type == FieldType::kString || Tr::type == FieldType::kCString) {
       f.getText = [member](const void* r) -> std::string_view {

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -198,6 +199,24 @@ TEST(DecimalTest, ConversionsToAndFromDouble) {
   EXPECT_THROW(Decimal::FromDouble(std::numeric_limits<double>::quiet_NaN()), DecimalOverflow);
   EXPECT_DOUBLE_EQ(D("0.1").ToDouble(), 0.1);
   EXPECT_DOUBLE_EQ(D("-1234.5678").ToDouble(), -1234.5678);
+  // A decimal becomes the double nearest to it, as its text reads: mantissas on both sides of 53
+  // bits, scales on both sides of 22, and random ones.
+  const auto nearest = [](const Decimal& d) { return std::strtod(d.ToString().c_str(), nullptr); };
+  for (const char* text :
+       {"9007199254740992", "9007199254740993", "-9007199254740993", "0.9007199254740993",
+        "0.0000000000000000000001", "0.00000000000000000000001", "0.0000000000000000000000123",
+        "12.34560000000000000000", "-0.1000000000000000000000000000", "123456789012345678901234567890.5", "0",
+        "-0.000", "0.3", "2.675", "1.0000000000000002220446049250313"}) {
+    const Decimal d = Decimal::FromString(text);
+    EXPECT_EQ(d.ToDouble(), nearest(d)) << text;
+  }
+  std::mt19937_64 digits(11);
+  for (int i = 0; i < 20000; ++i) {
+    auto m = static_cast<Decimal::Mantissa>(digits() >> (digits() % 20)) * (i % 2 ? -1 : 1);
+    if (i % 3 == 0) m *= static_cast<Decimal::Mantissa>(std::pow(10.0, static_cast<double>(digits() % 13)));
+    const Decimal d = Decimal::FromParts(m, static_cast<int>(digits() % 31));
+    EXPECT_EQ(d.ToDouble(), nearest(d)) << d.ToString();
+  }
   EXPECT_EQ(D("-2.7").ToInt64(), -2);
   EXPECT_EQ(D("123.45").IntegerDigits(), 3);
   EXPECT_EQ(D("0.45").IntegerDigits(), 0);

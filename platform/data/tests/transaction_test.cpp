@@ -5,8 +5,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -336,6 +339,131 @@ TEST_P(TransactionTest, RowsHeldInATransactionReadAsStoredAfterEveryWrite) {
   EXPECT_EQ(items_.Records(), 2);
 }
 
+// An update of named fields writes those alone, whatever the buffer holds of the others: outside a
+// transaction and in one, over a row held or not; a row held keeps its other columns as stored and
+// is found by the key it now has; a row gone is not found, and a level rolled back undoes the write.
+TEST_P(TransactionTest, UpdateFieldsWritesTheNamedFieldsAlone) {
+  AddItem(items_, "A", "cat", "1", "first");
+  AddItem(items_, "B", "cat", "2", "second");
+  ItemRecord o;
+  FileManager other(ItemSchema(), o);
+  item_.ItemID = "A";
+  ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  const std::int64_t rowA = items_.CurrentRowId();
+  item_.ItemID = "B";
+  ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  const std::int64_t rowB = items_.CurrentRowId();
+  // The buffer holds another row's values but for the fields written.
+  auto write = [&](std::int64_t row, std::initializer_list<std::string_view> fields) {
+    item_ = ItemRecord{};
+    item_.ItemID = "stray";
+    item_.Category = "stray";
+    item_.Description = "stray";
+    item_.OnHand = 99;
+    item_.Code = "moved";
+    item_.AverageCost = 2.5;
+    items_.SetCurrentRowId(row);
+    return items_.TryUpdateFields(items_.FieldBits(fields));
+  };
+  auto stored = [&](std::int64_t row) {
+    EXPECT_EQ(other.Reget(row), Status::kOk);
+    return o.ItemID.str() + "|" + o.Category.str() + "|" + o.Description.str() + "|" + o.OnHand.ToString() +
+           "|" + o.Code.str() + "|" + std::to_string(o.AverageCost);
+  };
+  EXPECT_THROW(items_.FieldBits({"OnHand", "NoSuchField"}), std::out_of_range);
+
+  ASSERT_EQ(write(rowA, {"Code"}), Status::kOk);
+  EXPECT_EQ(stored(rowA), "A|cat|first|1.0000|moved|0.000000");
+  {
+    Transaction tx({items_, other});
+    ASSERT_TRUE(tx.Started());
+    ASSERT_EQ(other.Reget(rowA), Status::kOk);  // held from here on
+    ASSERT_EQ(write(rowA, {"OnHand", "AverageCost"}), Status::kOk);
+    EXPECT_EQ(stored(rowA), "A|cat|first|99.0000|moved|2.500000");
+    ASSERT_EQ(write(rowB, {"Description"}), Status::kOk);  // not held
+    EXPECT_EQ(stored(rowB), "B|cat|stray|2.0000||0.000000");
+    // A key field written: the held row is found by its new key, not by its old one.
+    ASSERT_EQ(write(rowA, {"ItemID"}), Status::kOk);
+    o = ItemRecord{};
+    o.ItemID = "A";
+    EXPECT_EQ(other.TryFetch("KeyItemID"), Status::kNotFound);
+    o.ItemID = "stray";
+    ASSERT_EQ(other.TryFetch("KeyItemID"), Status::kOk);
+    EXPECT_EQ(other.CurrentRowId(), rowA);
+    EXPECT_EQ(stored(rowA), "stray|cat|first|99.0000|moved|2.500000");
+    {
+      Transaction inner({items_});
+      ASSERT_EQ(write(rowA, {"Category", "ItemID"}), Status::kOk);
+      EXPECT_EQ(stored(rowA), "stray|stray|first|99.0000|moved|2.500000");
+      inner.Rollback();
+    }
+    EXPECT_EQ(stored(rowA), "stray|cat|first|99.0000|moved|2.500000");
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
+  // As another connection reads them.
+  std::thread([&] {
+    ItemRecord r;
+    FileManager fm(ItemSchema(), r);
+    ASSERT_EQ(fm.Reget(rowA), Status::kOk);
+    EXPECT_EQ(r.ItemID.str() + "|" + r.Category.str() + "|" + r.Description.str() + "|" + r.OnHand.ToString(),
+              "stray|cat|first|99.0000");
+    ASSERT_EQ(fm.Reget(rowB), Status::kOk);
+    EXPECT_EQ(r.ItemID.str() + "|" + r.Description.str() + "|" + r.OnHand.ToString(), "B|stray|2.0000");
+  }).join();
+  ASSERT_EQ(other.Reget(rowB), Status::kOk);
+  ASSERT_EQ(other.TryDelete(), Status::kOk);
+  EXPECT_EQ(write(rowB, {"Description"}), Status::kNotFound);
+}
+
+// A walk of some fields reads those and its key's into the buffer, leaving the others as they were,
+// over batches in key and in file order; a plain update of a row so read writes only what was read,
+// never the blanks of the rest; the next positioning reads every field again.
+TEST_P(TransactionTest, AWalkOfSomeFieldsReadsThemAlone) {
+  for (int i = 0; i < 30; ++i) {
+    AddItem(items_, "I" + std::to_string(100 + i), "cat", std::to_string(i).c_str(), "stored");
+  }
+  ItemRecord o;
+  FileManager other(ItemSchema(), o);
+  Transaction tx({items_});
+  ASSERT_TRUE(tx.Started());
+  auto walk = [&] {
+    std::string ids;
+    Status s = Status::kOk;
+    while ((s = items_.TryNext()) == Status::kOk) {
+      ids += item_.ItemID.str() + "/" + item_.OnHand.ToString() + "/" + item_.Description.str() + " ";
+    }
+    EXPECT_EQ(s, Status::kEndOfFile);
+    return ids;
+  };
+  std::string expected;
+  for (int i = 0; i < 30; ++i)
+    expected += "I" + std::to_string(100 + i) + "/" + std::to_string(i) + ".0000/left ";
+  items_.Clear();
+  item_.Category = "cat";
+  item_.Description = "left";
+  ASSERT_EQ(items_.SetPrefix("KeyCategoryOnHand", 1), Status::kOk);
+  items_.WalkFields(items_.FieldBits({"ItemID"}));
+  EXPECT_EQ(walk(), expected);
+  ASSERT_EQ(items_.SetFileOrder(), Status::kOk);
+  items_.WalkFields(items_.FieldBits({"ItemID", "OnHand"}));
+  EXPECT_EQ(walk(), expected);
+
+  // The last row read, written back plainly.
+  const std::int64_t last = items_.CurrentRowId();
+  item_.OnHand = 7;
+  ASSERT_EQ(items_.TryUpdate(), Status::kOk);
+  ASSERT_EQ(other.Reget(last), Status::kOk);
+  EXPECT_EQ(o.ItemID.str() + "/" + o.Category.str() + "/" + o.Description.str() + "/" + o.OnHand.ToString(),
+            "I129/cat/stored/7.0000");
+
+  items_.Clear();
+  item_.Category = "cat";
+  ASSERT_EQ(items_.SetPrefix("KeyCategoryOnHand", 1), Status::kOk);
+  ASSERT_EQ(items_.TryNext(), Status::kOk);
+  EXPECT_EQ(item_.ItemID.str() + "/" + item_.Description.str(), "I100/stored");
+  ASSERT_EQ(tx.Commit(), Status::kOk);
+}
+
 // In a transaction an update writes the columns whose values differ from the row as the transaction
 // read or wrote it, so index entries of the others stay as they are, and nothing when none differs;
 // outside one (nothing known of the row as stored) it writes every column. Seen through triggers of
@@ -418,6 +546,20 @@ TEST_P(TransactionTest, UpdatesInATransactionWriteOnlyTheColumnsThatChanged) {
   ASSERT_EQ(items_.TryUpdate(), Status::kOk);
   ASSERT_EQ(walk.Commit(), Status::kOk);
   EXPECT_EQ(written(), (Columns{"OnHand", "row"}));
+
+  // Named fields: those that differ from the row held; all of them over a row not held.
+  const auto named = items_.FieldBits({"OnHand", "Description"});
+  Transaction held({items_});
+  ASSERT_EQ(items_.Reget(lateRow), Status::kOk);
+  item_.Description = "named";
+  item_.Category = "not named";
+  ASSERT_EQ(items_.TryUpdateFields(named), Status::kOk);
+  ASSERT_EQ(held.Commit(), Status::kOk);
+  EXPECT_EQ(written(), (Columns{"Description", "row"}));
+  ASSERT_EQ(items_.TryUpdateFields(named), Status::kOk);
+  EXPECT_EQ(written(), (Columns{"Description", "OnHand", "row"}));
+  ASSERT_EQ(items_.Reget(lateRow), Status::kOk);
+  EXPECT_EQ(item_.Category.str(), "");
 }
 
 TEST_P(TransactionTest, RefusedWithBusyWhenAnotherUserHoldsTheFilesPastTheTimeout) {

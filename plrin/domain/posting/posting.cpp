@@ -497,7 +497,7 @@ bool Poster::WriteValued(TicketLine& line, const Valued& v, const char* source, 
   line.CostOfGoodsSold = v.value;
   line.GLTransID = glTrans_;
   if (line.Source.IsBlank()) line.Source = source;
-  return Ok(row != 0 ? tickets_.UpdateLineRow(row, line) : tickets_.StoreLine(line));
+  return Ok(row != 0 ? tickets_.UpdatePostedLine(row, line) : tickets_.StoreLine(line));
 }
 
 // Posts the direct lines of a ticket (pick ticket lines or an adjustment's line).

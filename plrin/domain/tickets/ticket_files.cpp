@@ -8,6 +8,34 @@ namespace plr::in::domain {
 
 namespace {
 
+// The value per unit of one line layout into the other.
+template <class From, class To>
+void CopyUnitCost(const From& f, To& t) {
+  if constexpr (std::is_same_v<decltype(t.UnitCost), double>) {
+    if constexpr (std::is_same_v<decltype(f.UnitCost), double>) {
+      t.UnitCost = f.UnitCost;
+    } else {
+      t.UnitCost = f.UnitCost.ToDouble();
+    }
+  } else {
+    if constexpr (std::is_same_v<decltype(f.UnitCost), double>) {
+      t.UnitCost = core::Decimal::FromDouble(f.UnitCost, 4);
+    } else {
+      t.UnitCost = f.UnitCost;
+    }
+  }
+}
+
+// The fields posting sets on a line (TicketFiles::UpdatePostedLine).
+template <class To>
+void CopyPosted(const TicketLine& f, To& t) {
+  CopyUnitCost(f, t);
+  t.NetSalesPrice = f.NetSalesPrice;
+  t.CostOfGoodsSold = f.CostOfGoodsSold;
+  t.GLTransID = f.GLTransID;
+  t.Source = f.Source;
+}
+
 // Copies every field of one line layout into the other; only the value per unit changes type.
 template <class From, class To>
 void CopyLine(const From& f, To& t) {
@@ -29,19 +57,7 @@ void CopyLine(const From& f, To& t) {
   t.ItemID = f.ItemID;
   t.Quantity = f.Quantity;
   t.ExtQuantity = f.ExtQuantity;
-  if constexpr (std::is_same_v<decltype(t.UnitCost), double>) {
-    if constexpr (std::is_same_v<decltype(f.UnitCost), double>) {
-      t.UnitCost = f.UnitCost;
-    } else {
-      t.UnitCost = f.UnitCost.ToDouble();
-    }
-  } else {
-    if constexpr (std::is_same_v<decltype(f.UnitCost), double>) {
-      t.UnitCost = core::Decimal::FromDouble(f.UnitCost, 4);
-    } else {
-      t.UnitCost = f.UnitCost;
-    }
-  }
+  CopyUnitCost(f, t);
   t.NetSalesPrice = f.NetSalesPrice;
   t.Account = f.Account;
   t.SerialID = f.SerialID;
@@ -116,6 +132,10 @@ TicketFiles::TicketFiles(const TicketFileSet& set)
   } else {
     lines_.emplace(set.lineSchema(), lineA_, std::string(set.lineFile));
   }
+  posted_ = lines_->FieldBits({"UnitCost", "NetSalesPrice", "CostOfGoodsSold", "GLTransID", "Source"});
+  posting_ = lines_->FieldBits({"TicketID", "DetailID", "AssemblyID", "Type", "ItemID", "Quantity",
+                                "ExtQuantity", "NetSalesPrice", "LocationFrom", "BinFrom", "LocationTo",
+                                "BinTo", "SerialID", "Source"});
 }
 
 TicketLine TicketFiles::Current() const {
@@ -246,11 +266,14 @@ bool TicketFiles::ForEachLineStock(const std::function<void(const LineStock&)>& 
 namespace {
 
 // Walks the rows of `key` (its first component a ticket id) from the ticket in the buffer to `last`,
-// handing each to `take`; answers kOk when the walk reached the end of the span.
+// handing each to `take`; answers kOk when the walk reached the end of the span. `fields`, when
+// given: the fields read (FileManager::WalkFields).
 template <class F>
-data::Status WalkTickets(data::FileManager& file, std::string_view key, std::uint32_t last, F&& take) {
+data::Status WalkTickets(data::FileManager& file, std::string_view key, std::uint32_t last, F&& take,
+                         const std::vector<std::uint64_t>* fields = nullptr) {
   data::Status s = file.SetSpan(key, core::Value(static_cast<std::int64_t>(last)));
   if (s != data::Status::kOk) return s;
+  if (fields != nullptr) file.WalkFields(*fields);
   while ((s = file.TryNext()) == data::Status::kOk) take();
   return s == data::Status::kEndOfFile ? data::Status::kOk : s;
 }
@@ -264,10 +287,13 @@ void TicketFiles::LinesOfTickets(std::uint32_t first, std::uint32_t last, std::v
   lineA_.TicketID = first;
   lineB_.TicketID = first;
   const bool second = Second(*set_);
-  Answer(end, WalkTickets(*lines_, "KeyTicketID", last, [&] {
-           if ((second ? lineB_.AssemblyID : lineA_.AssemblyID) != 0) return;
-           out.push_back({Current(), lines_->CurrentRowId()});
-         }));
+  Answer(end, WalkTickets(
+                  *lines_, "KeyTicketID", last,
+                  [&] {
+                    if ((second ? lineB_.AssemblyID : lineA_.AssemblyID) != 0) return;
+                    out.push_back({Current(), lines_->CurrentRowId()});
+                  },
+                  &posting_));
 }
 
 std::vector<AssemblyHeader> TicketFiles::AssembliesOfTickets(std::uint32_t first, std::uint32_t last,
@@ -279,10 +305,14 @@ std::vector<AssemblyHeader> TicketFiles::AssembliesOfTickets(std::uint32_t first
   return out;
 }
 
-data::Status TicketFiles::UpdateLineRow(std::int64_t row, const TicketLine& line) {
-  Load(line);
+data::Status TicketFiles::UpdatePostedLine(std::int64_t row, const TicketLine& line) {
+  if (Second(*set_)) {
+    CopyPosted(line, lineB_);
+  } else {
+    CopyPosted(line, lineA_);
+  }
   lines_->SetCurrentRowId(row);
-  return lines_->TryUpdate();
+  return lines_->TryUpdateFields(posted_);
 }
 
 std::vector<TicketLine> TicketFiles::LinesOfAssembly(std::uint32_t assemblyId, data::Status* end) {

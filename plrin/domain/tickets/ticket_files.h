@@ -88,13 +88,15 @@ class TicketFiles {
   // order the walks of one ticket read them, ticket after ticket: one walk of each file from the
   // first ticket on, so reading a run of tickets costs a few statements, not two a ticket. Every
   // ticket between the two is read: meant for runs of ticket ids that are all wanted.
-  // The lines go into `out` (emptied first, its room kept for the next run).
+  // The lines go into `out` (emptied first, its room kept for the next run) with the fields posting
+  // reads of them: their ticket, id and assembly, type, item, quantities, value, places, serial
+  // and source; the others are blank. Posting writes them back with UpdatePostedLine.
   void LinesOfTickets(std::uint32_t first, std::uint32_t last, std::vector<LineRow>& out, data::Status* end);
   std::vector<AssemblyHeader> AssembliesOfTickets(std::uint32_t first, std::uint32_t last, data::Status* end);
-  // Writes `line` over the stored row `row` that a walk of this transaction read it from, without
-  // reading the row again: only the columns that differ from the row as held, or every column when
-  // the connection holds it no longer.
-  data::Status UpdateLineRow(std::int64_t row, const TicketLine& line);
+  // Writes what posting sets on a line (its value per unit, value, cost of goods sold, ledger
+  // entry and source) over the stored row `row` that a walk of this transaction read it from,
+  // without reading the row again; its other columns are not written.
+  data::Status UpdatePostedLine(std::int64_t row, const TicketLine& line);
 
   // The fields of a line that commit stock, as whole-file walks read them.
   struct LineStock {
@@ -123,6 +125,8 @@ class TicketFiles {
   data::FileManager headers_;
   data::FileManager assemblies_;
   std::optional<data::FileManager> lines_;
+  std::vector<std::uint64_t> posted_;   // the fields UpdatePostedLine writes
+  std::vector<std::uint64_t> posting_;  // the fields LinesOfTickets reads
 };
 
 }  // namespace plr::in::domain
