@@ -118,6 +118,17 @@ std::vector<pd::LIMLISTRecord> ReadListRows(std::uint32_t id, std::string_view t
   return out;
 }
 
+int CountLimitSets(std::string_view report, int most) {
+  pd::POLIMITSRecord row;
+  data::FileManager sets(pd::POLIMITSSchema(), row, "POLimits");
+  data::View view(sets);
+  view.RangeEquals("POL:Report", std::string(report)).Order("KeyReport");
+  if (view.Open() != Status::kOk) return 0;
+  int n = 0;
+  while (n < most && view.TryNext() == Status::kOk) ++n;
+  return n;
+}
+
 data::Status FetchLimitSet(std::uint32_t id, pd::POLIMITSRecord& out) {
   if (id == 0) return Status::kNotFound;
   pd::POLIMITSRecord row;

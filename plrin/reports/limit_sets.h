@@ -60,6 +60,10 @@ struct LimitResult {
 // when they cannot be read.
 std::vector<plrdata::LIMLISTRecord> ReadListRows(std::uint32_t id, std::string_view type = {});
 
+// How many saved sets the report family `report` has, counting up to `most` (0 when they cannot be
+// read).
+int CountLimitSets(std::string_view report, int most);
+
 // Reads a set by id into `out`; false when there is none or it cannot be read.
 bool ReadLimitSet(std::uint32_t id, plrdata::POLIMITSRecord& out);
 // The same telling the two apart: kOk, kNotFound (no such set, or the id 0), or the status of a read

@@ -112,7 +112,7 @@ class SavedLimitsBrowse : public ui::WindowManager {
     // With open-maximised on, a list of more than 16 sets opens at the user's list height.
     const ui::UiOptions opts = env().Options();
     if (opts.openMax && opts.maxHeight > 0 && favourite_ == 0 &&
-        SetsOfFamily(kMaxHeightAfter + 1) > kMaxHeightAfter) {
+        CountLimitSets(key_.str(), kMaxHeightAfter + 1) > kMaxHeightAfter) {
       w.at.height = opts.maxHeight;
       w.Post(ui::EventKind::kSized);
     }
@@ -155,18 +155,6 @@ class SavedLimitsBrowse : public ui::WindowManager {
 
  private:
   static constexpr int kMaxHeightAfter = 16;
-
-  // How many sets the family has, counting up to `most`.
-  int SetsOfFamily(int most) const {
-    pd::POLIMITSRecord row;
-    data::FileManager sets(pd::POLIMITSSchema(), row, "POLimits");
-    data::View view(sets);
-    view.RangeEquals("POL:Report", key_.str()).Order("KeyReport");
-    if (view.Open() != data::Status::kOk) return 0;
-    int n = 0;
-    while (n < most && view.TryNext() == data::Status::kOk) ++n;
-    return n;
-  }
 
   // The highlighted set in the POLIMITS buffer; false (and the Print message) when there is none.
   bool Highlighted() {
