@@ -421,6 +421,13 @@ void WindowManager::Place() {
   }
 }
 
+void WindowManager::OpenMaximisedIf(const std::function<bool()>& manyRows) {
+  const UiOptions opts = env().Options();
+  if (!opts.openMax || opts.maxHeight <= 0 || !HasWindow() || !manyRows()) return;
+  window_->at.height = opts.maxHeight;
+  window_->Post(EventKind::kSized);
+}
+
 void WindowManager::KeepPosition() {
   core::IniFile* ini = env().Settings();
   if (!ini) return;

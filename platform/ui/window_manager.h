@@ -167,6 +167,10 @@ class WindowManager {
   void SetPlaceAtStart(bool place) { placeAtStart_ = place; }
   // Whether OPENMAX applies (by default: windows with a browse).
   void SetIsListWindow(bool isList) { isListWindow_ = isList; }
+  // OPENMAX for a window that decides by its rows once they are read (SetIsListWindow(false) before
+  // it opens): with the option on and `manyRows` answering true, the open window takes the height
+  // MAXHEIGHT and is laid out for it.
+  void OpenMaximisedIf(const std::function<bool()>& manyRows);
   // The resizer of a resizable window (made when the window opens; nullptr for a window of fixed
   // size): a procedure sets the strategies of its controls on it.
   WindowResizer* resizer() const { return resizer_.get(); }

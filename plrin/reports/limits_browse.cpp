@@ -109,13 +109,10 @@ class SavedLimitsBrowse : public ui::WindowManager {
     // arrow keys keep their meaning in the list.
     navigator_.Init();
     navigator_.SetAlerts(0);
-    // With open-maximised on, a list of more than 16 sets opens at the user's list height.
-    const ui::UiOptions opts = env().Options();
-    if (opts.openMax && opts.maxHeight > 0 && favourite_ == 0 &&
-        CountLimitSets(key_.str(), kMaxHeightAfter + 1) > kMaxHeightAfter) {
-      w.at.height = opts.maxHeight;
-      w.Post(ui::EventKind::kSized);
-    }
+    // Open-maximised: for a list of more than 16 sets.
+    OpenMaximisedIf([this] {
+      return favourite_ == 0 && CountLimitSets(key_.str(), kMaxHeightAfter + 1) > kMaxHeightAfter;
+    });
     return Level::kBenign;
   }
 

@@ -121,13 +121,8 @@ class BatchListWindow : public ui::WindowManager {
     w.Alert(ui::key::kInsert);
     SetUpColumnHeaders();
     LoadBatches(0);
-    // With open-maximised on, a list of more than 7 batches opens at the user's list height, and the
-    // resizer lays the window out for it.
-    const ui::UiOptions opts = env().Options();
-    if (opts.openMax && opts.maxHeight > 0 && batchRows_.RowCount() > 7) {
-      w.at.height = opts.maxHeight;
-      w.Post(ui::EventKind::kSized);
-    }
+    // Open-maximised: for a list of more than 7 batches.
+    OpenMaximisedIf([this] { return batchRows_.RowCount() > 7; });
     return Level::kBenign;
   }
 
