@@ -666,7 +666,9 @@ int main(int argc, char** argv) {
           prepare("UPDATE plr_autonumber SET next = next + 1 WHERE tbl = ?1 RETURNING next - 1");
       sqlite3_stmt* insert =
           prepare(std::string("INSERT INTO \"") + table + "\" (" + cols + ") VALUES (" + marks + ")");
-      sqlite3_bind_text(number, 1, table, -1, SQLITE_STATIC);
+      // Both files take their numbers from the item file's counter: the copy without header orders
+      // was filled by SQL and has none of its own, and every round is rolled back.
+      sqlite3_bind_text(number, 1, "INMASTER", -1, SQLITE_STATIC);
       sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
       for (ItemRec& r : fresh) {
         if (sqlite3_step(number) != SQLITE_ROW) std::exit(6);
@@ -676,7 +678,10 @@ int main(int argc, char** argv) {
         sqlite3_reset(number);
         for (std::size_t i = 0; i < ItemSchema().fields.size(); ++i)
           sqlite::BindField(insert, static_cast<int>(i + 1), ItemSchema().fields[i], &r);
-        if (sqlite3_step(insert) != SQLITE_DONE) std::exit(7);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+          std::fprintf(stderr, "insert into %s: %s\n", table, sqlite3_errmsg(db));
+          std::exit(7);
+        }
         sqlite3_reset(insert);
       }
       sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -700,6 +705,11 @@ int main(int argc, char** argv) {
     Compare(
         "2,000 numbered inserts: with header orders / without", 5, 1, [&](int) { ourInsert(items, item); },
         [&](int) { ourInsert(plainItems, plainItem); });
+    // What the engine itself charges for the header orders: the same inserts written by hand into
+    // both files. The two columns here are both hand-written (with / without).
+    Compare(
+        "2,000 numbered inserts by hand: with header orders / without", 5, 1,
+        [&](int) { handInsert("INMASTER"); }, [&](int) { handInsert("INMASTERPLAIN"); });
   }
 
   if (sumOurs != sumHand * 1.0 && std::abs(sumOurs - sumHand) > 1e-3 * std::abs(sumHand))
