@@ -611,10 +611,7 @@ void Window::Post(const Event& e) {
 }
 
 void Window::Post(EventKind kind, int control) {
-  Event e;
-  e.kind = kind;
-  e.control = control;
-  Post(e);
+  Post(FieldEvent(kind, control, 0));
 }
 
 Event Window::Take() {
@@ -627,17 +624,10 @@ void Window::StartAcceptAll() {
   acceptAll = true;
   for (const auto& c : controls_) {
     if (IsEditable(c.kind) && !c.equate.empty() && IsVisible(c.id, true) && IsEnabled(c.id)) {
-      Event e;
-      e.kind = EventKind::kAccepted;
-      e.control = c.id;
-      e.key = -1;  // marks the events of the pass
-      queue_.push_back(e);
+      queue_.push_back(FieldEvent(EventKind::kAccepted, c.id, -1));  // key -1 marks the events of the pass
     }
   }
-  Event done;
-  done.kind = EventKind::kCompleted;
-  done.key = -1;
-  queue_.push_back(done);
+  queue_.push_back(FieldEvent(EventKind::kCompleted, 0, -1));
   Touch();
 }
 
@@ -1039,10 +1029,7 @@ void Window::UserMouseOut(int id) {
 
 void Window::UserScroll(int id, EventKind kind, int percent) {
   CheckReachable(id, "scroll");
-  Event e;
-  e.kind = kind;
-  e.control = id;
-  e.row = percent;
+  const Event e = FieldEvent(kind, id, 0, percent);
   if (TakesKeys(id)) {
     Post(e);
     return;
