@@ -38,3 +38,5 @@ list(APPEND PLRIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/items/picture_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/items/item_fills.cpp
   ${CMAKE_CURRENT_LIST_DIR}/items/jobs.cpp)
+# Saved report limit sets, their list rows and favourites.
+list(APPEND PLRIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/limits/limit_sets.cpp)

@@ -1,6 +1,6 @@
 // The commands of the item form.
 #include "plrin/items/item_form_commands.h"
-#include "plrin/reports/limit_sets.h"
+#include "plrin/frame/temporary_limits.h"
 
 #include <algorithm>
 #include <functional>
@@ -96,7 +96,7 @@ class KeptBuffers {
 
 // Prints a report over a limit set made for this print (the saved-limits pattern's helper).
 bool PrintThroughLimits(const char* procedure, const std::function<void(plrdata::POLIMITSRecord&)>& fill) {
-  return reports::PrintOverTemporaryLimitSet([procedure] { CallProcedure(procedure); }, fill);
+  return PrintOverTemporaryLimitSet([procedure] { CallProcedure(procedure); }, fill);
 }
 
 }  // namespace

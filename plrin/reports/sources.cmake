@@ -12,7 +12,6 @@ set(PLRIN_REPORTS_WIN_CPP "")
 plr_embed_text(PLRIN_REPORTS_WIN_CPP INPUT ${PLRIN_REPORTS_WIN} NAMESPACE plr::in CONSTANT kReportWindowDefinitions)
 
 list(APPEND PLRIN_SOURCES
-  ${PLRIN_REPORTS_DIR}/limit_sets.cpp
   ${PLRIN_REPORTS_DIR}/report_run.cpp
   ${PLRIN_REPORTS_DIR}/report_resources.cpp
   ${PLRIN_REPORTS_DIR}/pdf_output.cpp

@@ -1,4 +1,4 @@
-#include "plrin/reports/limit_sets.h"
+#include "plrin/domain/limits/limit_sets.h"
 
 #include <charconv>
 #include <optional>
@@ -9,12 +9,11 @@
 #include "platform/data/status.h"
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
-#include "plrin/frame/frame.h"
 #include "suite/plrdata/files/suite.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
-namespace plr::in::reports {
+namespace plr::in::limits {
 namespace {
 
 namespace pd = plr::plrdata;
@@ -39,10 +38,6 @@ bool UserExists(std::string_view user) {
   data::FileManager users(pd::USERFILESchema(), row);
   row.UserID = std::string(user);
   return users.TryFetch("KeyUserID") == Status::kOk;
-}
-
-void ShowNotice(std::string_view action) {
-  ShowFileErrorNotice(action);
 }
 
 // A set, its list rows and its favourites, in one transaction.
@@ -288,43 +283,4 @@ FavouriteOutcome AddFavourite(std::uint32_t id, std::string_view user, std::stri
   return FavouriteOutcome::kAdded;
 }
 
-bool PrintOverTemporaryLimitSet(const std::function<void()>& report,
-                                const std::function<void(pd::POLIMITSRecord&)>& fill) {
-  pd::POLIMITSRecord row;
-  data::FileManager limits(pd::POLIMITSSchema(), row, "POLimits");
-  if (limits.TryPrimeRecord() != Status::kOk) {
-    ShowNotice("Autoincrementing POLimits");
-    return false;
-  }
-  fill(row);
-  row.UserID = "";  // a temporary row has no owner
-  if (limits.TryInsert() != Status::kOk) {
-    const data::ErrorState error = data::LastError();
-    limits.CancelPrime();
-    data::SetError(error);
-    ShowNotice("Inserting POLimits");
-    return false;
-  }
-  const std::uint32_t id = row.LimitID;
-  pd::REPORTFILTER = std::to_string(id);
-  // The row goes on every path, also when the report throws.
-  struct Remove {
-    data::FileManager& limits;
-    pd::POLIMITSRecord& row;
-    std::uint32_t id;
-    ~Remove() {
-      row = {};
-      row.LimitID = id;
-      const Status found = limits.TryFetch("KeyLimitID");
-      if (found == Status::kOk) {
-        if (limits.TryDelete() != Status::kOk) ShowNotice("Deleting POLimits");
-      } else if (found != Status::kNotFound) {
-        ShowNotice("Deleting POLimits");
-      }
-    }
-  } remove{limits, row, id};
-  report();
-  return true;
-}
-
-}  // namespace plr::in::reports
+}  // namespace plr::in::limits
