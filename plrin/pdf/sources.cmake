@@ -8,6 +8,9 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_PDF_DIR}/file_name_parts.cpp
   ${PLRIN_PDF_DIR}/pdf_writer.cpp
   ${PLRIN_PDF_DIR}/pdf_editor.cpp
+  ${PLRIN_PDF_DIR}/pdf_objects.cpp
+  ${PLRIN_PDF_DIR}/pdf_marks.cpp
+  ${PLRIN_PDF_DIR}/pdf_merge_list.cpp
   ${PLRIN_PDF_DIR}/pdf_signing.cpp
   ${PLRIN_PDF_DIR}/markers.cpp
   ${PLRIN_PDF_DIR}/generator.cpp)
