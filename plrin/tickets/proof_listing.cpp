@@ -13,6 +13,7 @@
 #include "platform/report/engine.h"
 #include "platform/report/report_def.h"
 #include "plrin/domain/posting/posting.h"
+#include "plrin/domain/tickets/bundle_lines.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/reports/report_run.h"
@@ -130,12 +131,34 @@ std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set,
           }
         }
       } else {
+        domain::BundleBreaker bundles;
         for (const domain::TicketLine& l : files.LinesOfTicket(h.TicketID)) {
           ProofRow r;
           r.item = l.ItemID.str();
           r.fromLocation = l.LocationFrom.str();
           r.fromArea = l.BinFrom.str();
           r.destination = Destination(l);
+          if (domain::IsBundleLine(bundles, l)) {
+            // A line of a bundle: its components below it, each as posting books it.
+            r.fromLocation = "Components";
+            r.fromArea = "Below";
+            add(r, l.Quantity.value(), false);
+            const domain::BundleBooking booking = domain::BookBundleLine(bundles, l);
+            for (const domain::TicketLine& c : booking.lines) {
+              ProofRow p;
+              p.item = "   " + c.ItemID.str();
+              p.fromLocation = c.LocationFrom.str();
+              p.fromArea = c.BinFrom.str();
+              p.destination = Destination(c);
+              add(p, c.ExtQuantity.value(), true);
+            }
+            if (booking.fault) {
+              ProofRow e;
+              e.error = domain::BundleFaultMessage(l.ItemID.str(), booking.fault);
+              rows.push_back(e);
+            }
+            continue;
+          }
           add(r, l.Quantity.value(), true);
           check(l, ReadItemCostFacts(l.ItemID.str()));
         }
