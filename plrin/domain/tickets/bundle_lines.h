@@ -40,8 +40,8 @@ struct BundleItemFacts {
   bool distributes = false;  // INM:DistributeComponents
   std::string location;      // INM:Location, INM:Bin: the default place
   std::string bin;
-  std::string unit;          // INM:Unit
-  core::Text<14> costCode;   // INM:CostCode
+  std::string unit;         // INM:Unit
+  core::Text<14> costCode;  // INM:CostCode
 };
 
 // Why a bundle cannot be broken down whole: the first fault met, and the item it concerns.

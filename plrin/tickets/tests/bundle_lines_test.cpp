@@ -12,6 +12,7 @@
 
 #include "plrin/domain/tickets/bundle_lines.h"
 #include "plrin/domain/tickets/ticket_service.h"
+#include "plrin/reports/movement_reports.h"
 #include "plrin/tickets/batch_list.h"
 #include "plrin/tickets/tests/posting_fixture.h"
 #include "suite/plrdata/globals.h"
@@ -22,6 +23,11 @@ namespace {
 namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
+using reports::ComputeHistory;
+using reports::History;
+using reports::HistoryRow;
+using reports::kHistoryKey;
+using reports::kHistoryLayoutMarker;
 using Place = std::tuple<std::string, std::string, std::string>;  // item, location, area
 
 // KIT = 2 WIRE + 1 BOX + 3 SUB, SUB = 4 SCREW: one kit needs 2 WIRE, 1 BOX and 12 SCREW, worth
@@ -85,7 +91,7 @@ class BundleLines : public PostingSetTest {
   // A line of `item` on a ticket, to the destination of `type`, from the ticket's default source
   // (which a bundle line does not use).
   domain::TicketLine NewLine(std::uint32_t ticket, const std::string& type, const char* qty,
-                          const std::string& item = "KIT") const {
+                             const std::string& item = "KIT") const {
     domain::TicketLine l;
     l.TicketID = ticket;
     l.Type = type;
@@ -268,6 +274,45 @@ TEST_P(BundleLines, ABundleLineCommitsMovesAndReleasesItsComponentsAndPostsThemT
   }
 }
 
+// The inventory history listing (which reads the first set) shows the components' movements and
+// none of the kit, whose lines never moved it.
+TEST_P(BundleLines, TheHistoryShowsTheComponentsNeverTheBundle) {
+  AddBatch(1, "ADM", 0, "ADM");
+  const std::uint32_t ticket = AddTicket(Set(), 1);
+  domain::TicketLine job = NewLine(ticket, "Job", "2");
+  domain::TicketLine moved = NewLine(ticket, "Location", "1");
+  ASSERT_TRUE(Save(job).ok());
+  ASSERT_TRUE(Save(moved).ok());
+  const siblings::PostingResult r = Post(pd::kPostPickTickets);
+  ASSERT_TRUE(r.ok) << r.message;
+  ExpectInvariant();
+  if (param() != 0) return;
+  pd::POLIMITSRecord set;
+  set.Report = kHistoryKey;
+  set.JobFrom = kHistoryLayoutMarker;
+  set.FullyReconciled = 1;
+  set.SelectedJobs = 1;
+  set.Sequence = "1";
+  set.SortDetail = "1";
+  set.PartiallyReconciled = 1;
+  const History h = ComputeHistory(set);
+  std::map<std::string, Decimal> quantity, amount;
+  for (const HistoryRow& row : h.rows) {
+    EXPECT_NE(row.item, "KIT") << row.type;
+    if (row.Committed()) continue;
+    quantity[row.item + " " + row.location] += row.quantity;
+    amount[row.item + " " + row.location] += row.amount;
+  }
+  // Six wires leave MAIN (four for the job, two moved) at 1.50; the two moved arrive at EAST.
+  EXPECT_EQ(quantity["WIRE MAIN"], D("-6"));
+  EXPECT_EQ(amount["WIRE MAIN"], D("-9"));
+  EXPECT_EQ(quantity["WIRE EAST"], D("2"));
+  EXPECT_EQ(amount["WIRE EAST"], D("3"));
+  EXPECT_EQ(quantity["SCREW MAIN"], D("-36"));
+  EXPECT_EQ(quantity["SCREW EAST"], D("12"));
+  EXPECT_EQ(quantity["BOX MAIN"], D("-3"));
+}
+
 // Bundles that cannot be broken down whole refuse the line, naming the bundle; nothing is stored or
 // committed. A chain of exactly five levels is broken down to its fifth.
 TEST_P(BundleLines, ABundleThatCannotBeBrokenDownIsRefusedAtTheLine) {
@@ -290,10 +335,12 @@ TEST_P(BundleLines, ABundleThatCannotBeBrokenDownIsRefusedAtTheLine) {
   };
   const Case cases[] = {
       {"EMPTY", "Bundle EMPTY has no components, so a line of it would move nothing."},
-      {"HOLLOW", "Bundle EMPTY within bundle HOLLOW has no components, so a line of HOLLOW cannot move them."},
+      {"HOLLOW",
+       "Bundle EMPTY within bundle HOLLOW has no components, so a line of HOLLOW cannot move them."},
       {"GHOSTED", "Component GHOST of bundle GHOSTED is not on file."},
       {"SAWKIT",
-       "Bundle SAWKIT holds the serialized item SAW, whose serial number a bundle line cannot name. Enter SAW "
+       "Bundle SAWKIT holds the serialized item SAW, whose serial number a bundle line cannot name. Enter "
+       "SAW "
        "on a line of its own."},
       {"L1",
        "Bundle L1 holds bundles more than five levels deep (L6 at the fifth level): the components below the "
