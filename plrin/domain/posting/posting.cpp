@@ -100,6 +100,12 @@ class Poster {
   bool PostBundles(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies);
   bool PostDirectLines(std::span<domain::TicketFiles::LineRow> direct);
   bool PostBundleLine(const TicketLine& l, Valued& v);
+  // Whether a pick ticket line's item is a bundle (`ok` false when the item cannot be read).
+  bool IsBundle(const std::string& item, bool& ok) {
+    const ItemState* state = Item(item);
+    ok = state != nullptr;
+    return ok && state->bundle;
+  }
   // Writes a line with its value: over the row it was read from (`row`), or stored by its id.
   bool WriteValued(TicketLine& line, const Valued& v, const char* source, std::int64_t row = 0);
   bool WriteHistory(std::uint32_t ticketId, const char* type, const std::string& item,
@@ -520,8 +526,10 @@ bool Poster::PostDirectLines(std::span<domain::TicketFiles::LineRow> direct) {
       const Decimal value = l.NetSalesPrice.value();
       ok = Addition(item, l.LocationTo.str(), l.BinTo.str(), qty, value, value, l.SerialID, v);
       if (ok) Move(item, l.LocationFrom.str(), l.BinFrom.str(), Decimal(0), -release);
-    } else if (const ItemState* state = commits_ ? Item(item) : nullptr; state != nullptr && state->bundle) {
+    } else if (commits_ && IsBundle(item, ok)) {
       ok = PostBundleLine(l, v);
+    } else if (!ok) {
+      // The item could not be read: the failure says why.
     } else if (type == "Location") {
       ok = Transfer(l, release, v);
     } else {

@@ -84,7 +84,11 @@ StockInvariantReport CheckStockInvariant(const OtherCommitments& otherLibraries)
   };
 
   // A ticket line of a bundle commits its components (bundle_lines.h): the bundles are known first.
-  std::unordered_set<std::string> bundles;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_set<std::string, TextHash, std::equal_to<>> bundles;  // looked up without a copy
   {
     pd::INMASTERRecord item;
     data::FileManager items(pd::INMASTERSchema(), item, "INMaster");
@@ -147,7 +151,7 @@ StockInvariantReport CheckStockInvariant(const OtherCommitments& otherLibraries)
                                           : (l.ticketId != 0 && openTickets.count(l.ticketId) != 0);
       const bool adjustment = l.assemblyId == 0 && openAdjustments.count(l.ticketId) != 0;
       if (!open && !adjustment) return;
-      if (open && l.assemblyId == 0 && bundles.count(std::string(l.item)) != 0) {
+      if (open && l.assemblyId == 0 && bundles.find(l.item) != bundles.end()) {
         TicketLine line;
         line.DetailID = l.detailId;
         line.ItemID = std::string(l.item);

@@ -37,15 +37,8 @@ class BundleLineKeys : public TicketSetWindowsTest {
     AddItem("BOX", false, "WEST", "C1");
     AddStock("WIRE", "MAIN", "A1", "50");
     AddStock("BOX", "WEST", "C1", "50");
-    for (const char* id : {"KIT", "EMPTY"}) {
-      AddItem(id, false, "MAIN", "A1");
-      pd::INMASTERRecord item;
-      data::FileManager file(pd::INMASTERSchema(), item);
-      item.ItemID = id;
-      ASSERT_EQ(file.TryFetch("KeyItemID"), data::Status::kOk);
-      item.AssemblyType = "B";
-      ASSERT_EQ(file.TryUpdate(), data::Status::kOk);
-    }
+    AddBundle("KIT", "MAIN", "A1");
+    AddBundle("EMPTY", "MAIN", "A1");
     AddStock("KIT", "MAIN", "A1", "5");
     AddComponent("KIT", "WIRE", 2);
     AddComponent("KIT", "BOX", 1);

@@ -28,7 +28,6 @@ using reports::History;
 using reports::HistoryRow;
 using reports::kHistoryKey;
 using reports::kHistoryLayoutMarker;
-using Place = std::tuple<std::string, std::string, std::string>;  // item, location, area
 
 // KIT = 2 WIRE + 1 BOX + 3 SUB, SUB = 4 SCREW: one kit needs 2 WIRE, 1 BOX and 12 SCREW, worth
 // 2 x 1.50 + 4.00 + 12 x 0.10 = 8.20 (first in, first out, one layer each).
@@ -42,8 +41,8 @@ class BundleLines : public PostingSetTest {
     AddItem("BOX", false, "MAIN", "B2");
     AddItem("SCREW", false, "MAIN", "A1");
     Change("WIRE", [](pd::INMASTERRecord& i) { i.CostCode = "300M"; });
-    MakeBundle("SUB");
-    MakeBundle("KIT", "MAIN", "A1");
+    AddBundle("SUB");
+    AddBundle("KIT", "MAIN", "A1");
     AddComponent("KIT", "WIRE", 2);
     AddComponent("KIT", "BOX", 1);
     AddComponent("KIT", "SUB", 3);
@@ -66,14 +65,6 @@ class BundleLines : public PostingSetTest {
     ASSERT_EQ(file.TryFetch("KeyItemID"), Status::kOk) << id;
     change(item);
     ASSERT_EQ(file.TryUpdate(), Status::kOk);
-  }
-  static void MakeBundle(const std::string& id, const std::string& location = "", const std::string& bin = "",
-                         bool distributes = false) {
-    AddItem(id, false, location, bin);
-    Change(id, [&](pd::INMASTERRecord& i) {
-      i.AssemblyType = "B";
-      i.DistributeComponents = distributes ? 1 : 0;
-    });
   }
   static void RemoveComponents(const std::string& parent) {
     pd::INASMBLYRecord row;
@@ -134,22 +125,6 @@ class BundleLines : public PostingSetTest {
     EXPECT_EQ(now.box - base.box, Decimal(kits));
     EXPECT_EQ(now.screw - base.screw, Decimal(12 * kits));
     EXPECT_EQ(now.kit, base.kit);  // the bundle itself commits nothing
-  }
-
-  // What the open layers of every place are worth: open quantity x the unit cost as stored.
-  static std::map<Place, Decimal> OpenLayers() {
-    std::map<Place, Decimal> out;
-    pd::INPURCHRecord row;
-    data::FileManager file(pd::INPURCHSchema(), row);
-    EXPECT_EQ(file.SetFileOrder(), Status::kOk);
-    while (file.TryNext() == Status::kOk) {
-      const Decimal open = row.Quantity.value() - row.QuantityUsed.value();
-      if (open.IsZero()) continue;
-      out[{row.ItemID.str(), row.LocationID.str(), row.BinID.str()}] +=
-          open * Decimal::FromDouble(row.UnitCost);
-    }
-    for (auto& [place, value] : out) value = value.Round(4);
-    return out;
   }
 };
 
@@ -317,16 +292,16 @@ TEST_P(BundleLines, TheHistoryShowsTheComponentsNeverTheBundle) {
 // committed. A chain of exactly five levels is broken down to its fifth.
 TEST_P(BundleLines, ABundleThatCannotBeBrokenDownIsRefusedAtTheLine) {
   AddItem("SAW", true, "MAIN", "A1");
-  MakeBundle("EMPTY");
-  MakeBundle("HOLLOW");
+  AddBundle("EMPTY");
+  AddBundle("HOLLOW");
   AddComponent("HOLLOW", "WIRE", 1);
   AddComponent("HOLLOW", "EMPTY", 1);
-  MakeBundle("GHOSTED");
+  AddBundle("GHOSTED");
   AddComponent("GHOSTED", "GHOST", 1);
-  MakeBundle("SAWKIT");
+  AddBundle("SAWKIT");
   AddComponent("SAWKIT", "SAW", 1);
   // L1 > L2 > ... > L6: L6 sits at the fifth level; L2 > ... > L6 reaches WIRE at the fifth.
-  for (int i = 1; i <= 6; ++i) MakeBundle("L" + std::to_string(i));
+  for (int i = 1; i <= 6; ++i) AddBundle("L" + std::to_string(i));
   for (int i = 1; i < 6; ++i) AddComponent("L" + std::to_string(i), "L" + std::to_string(i + 1), 1);
   AddComponent("L6", "WIRE", 2);
   struct Case {
@@ -371,7 +346,7 @@ TEST_P(BundleLines, ABundleThatCannotBeBrokenDownIsRefusedAtTheLine) {
 // A bundle whose components went after its line was stored refuses the posting, naming the bundle
 // and the ticket; nothing is posted. With its components back the ticket posts.
 TEST_P(BundleLines, ABundleThatCannotBeBrokenDownStopsThePosting) {
-  MakeBundle("PAIR");
+  AddBundle("PAIR");
   AddComponent("PAIR", "BOX", 2);
   AddBatch(1, "ADM", 0, "ADM");
   const std::uint32_t ticket = AddTicket(Set(), 1);
