@@ -122,6 +122,20 @@ void StockRows::SetSystem(std::uint8_t autoTicket, std::uint32_t nextTicket, std
   ASSERT_EQ(exists ? file.Update() : file.Insert(), Status::kOk) << data::LastError().Message();
 }
 
+void StockRows::AddBundle(const std::string& id, const std::string& location, const std::string& bin,
+                          bool distributes) {
+  InsertRow<pd::INMASTERRecord>(pd::INMASTERSchema(), [&](pd::INMASTERRecord& row) {
+    row.ItemID = id;
+    row.Description = id + " description";
+    row.Unit = "EA";
+    row.Active = 1;
+    row.AssemblyType = "B";
+    row.DistributeComponents = distributes ? 1 : 0;
+    row.Location = location;
+    row.Bin = bin;
+  });
+}
+
 void StockRows::AddComponent(const std::string& parent, const std::string& member, double quantity) {
   InsertRow<pd::INASMBLYRecord>(pd::INASMBLYSchema(), [&](pd::INASMBLYRecord& row) {
     row.ItemID = parent;

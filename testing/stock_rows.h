@@ -41,6 +41,9 @@ struct StockRows {
   static void SetSystem(std::uint8_t autoTicket, std::uint32_t nextTicket, std::uint8_t autoPO = 0,
                         std::uint32_t nextPO = 0, const std::string& costing = "F");
   static void AddNote(const std::string& file, const std::string& owner);
+  // A bundle item (INM:AssemblyType 'B'), distributing its components to their own cost codes or not.
+  static void AddBundle(const std::string& id, const std::string& location = "", const std::string& bin = "",
+                        bool distributes = false);
   // A member of an item's parts list.
   static void AddComponent(const std::string& parent, const std::string& member, double quantity);
 

@@ -8,6 +8,7 @@ list(APPEND PLRIN_SOURCES
   ${PLRIN_DOMAIN_DIR}/tickets/ticket_files.cpp
   ${PLRIN_DOMAIN_DIR}/tickets/ticket_service.cpp
   ${PLRIN_DOMAIN_DIR}/tickets/purchase_orders.cpp
+  ${PLRIN_DOMAIN_DIR}/tickets/bundle_lines.cpp
   ${PLRIN_DOMAIN_DIR}/stock/stock_service.cpp
   ${PLRIN_DOMAIN_DIR}/stock/stock_invariant.cpp
   ${PLRIN_DOMAIN_DIR}/costing/costing.cpp

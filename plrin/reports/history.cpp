@@ -169,6 +169,7 @@ struct ItemInfo {
   bool found = false;
   bool passes = false;  // category, user-defined and inactive tests
   bool exempt = false;
+  bool bundle = false;  // INM:AssemblyType 'B': its pick ticket lines moved their components
   TextAt description, unit, location, bin;
 };
 
@@ -431,6 +432,7 @@ class HistoryBuilder {
       info.location = KeepText(item_.Location.Clip());
       info.bin = KeepText(UpperView(item_.Bin.Clip(), upper_));
       info.exempt = item_.Exempt != 0;
+      info.bundle = item_.AssemblyType == "B";
       const std::string cat = Clip(item_.Category.str());
       info.passes = (!l_.categories ||
                      ((l_.catFrom.empty() || cat >= l_.catFrom) && (l_.catTo.empty() || cat <= l_.catTo))) &&
@@ -451,8 +453,9 @@ class HistoryBuilder {
   void ReadItems(data::FileManager& lines) {
     const std::int64_t count = itemFile_.Records();
     if (count <= 0 || count > lines.Records()) return;
-    std::vector<std::string> fields = {"INM:ItemID", "INM:Description", "INM:Unit",     "INM:Location",
-                                       "INM:Bin",    "INM:Exempt",      "INM:Category", "INM:Active"};
+    std::vector<std::string> fields = {"INM:ItemID",   "INM:Description", "INM:Unit",
+                                       "INM:Location", "INM:Bin",         "INM:Exempt",
+                                       "INM:Category", "INM:Active",      "INM:AssemblyType"};
     if (!l_.itemUd.empty()) {
       for (int n = 1; n <= 15; ++n) fields.push_back("INM:UD" + std::to_string(n));
     }
@@ -843,6 +846,9 @@ class HistoryBuilder {
       if (l_.AfterRange(t.fiscalPeriod, t.date)) return;
       const bool adjustment = Same(type, "Add") || Same(type, "Remove");
       if (adjustment ? !l_.adjustments : !l_.tickets) return;
+      // A pick ticket line of a bundle never moved the bundle: its components' lines (source "INV")
+      // are its movements.
+      if (!adjustment && item.info.bundle && Same(source, "TIK")) return;
       const bool add = Same(type, "Add");
       const bool transfer = Same(type, "Location");
       if (transfer) text.append("Transfer To ").append(locTo).append(" ").append(d.BinTo.Clip());

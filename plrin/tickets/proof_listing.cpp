@@ -13,6 +13,7 @@
 #include "platform/report/engine.h"
 #include "platform/report/report_def.h"
 #include "plrin/domain/posting/posting.h"
+#include "plrin/domain/tickets/bundle_lines.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/reports/report_run.h"
@@ -104,6 +105,15 @@ std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set,
         }
         rows.push_back(r);
       };
+      // A component of a bundle, indented under it, from its own place to where posting books it.
+      auto component = [&](const domain::TicketLine& c, const domain::TicketLine& booked) {
+        ProofRow p;
+        p.item = "   " + c.ItemID.str();
+        p.fromLocation = c.LocationFrom.str();
+        p.fromArea = c.BinFrom.str();
+        p.destination = Destination(booked);
+        add(p, c.ExtQuantity.value(), true);
+      };
       // After a line posting would refuse, the reason.
       auto check = [&](const domain::TicketLine& l, const ItemCostFacts& item) {
         if (!item.serialized || l.SerialID != 0) return;
@@ -130,12 +140,27 @@ std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set,
           }
         }
       } else {
+        domain::BundleBreaker bundles;
         for (const domain::TicketLine& l : files.LinesOfTicket(h.TicketID)) {
           ProofRow r;
           r.item = l.ItemID.str();
           r.fromLocation = l.LocationFrom.str();
           r.fromArea = l.BinFrom.str();
           r.destination = Destination(l);
+          if (domain::IsBundleLine(bundles, l)) {
+            // A line of a bundle: its components below it, each as posting books it.
+            r.fromLocation = "Components";
+            r.fromArea = "Below";
+            add(r, l.Quantity.value(), false);
+            const domain::BundleBooking booking = domain::BookBundleLine(bundles, l);
+            for (const domain::TicketLine& c : booking.lines) component(c, c);
+            if (booking.fault) {
+              ProofRow e;
+              e.error = domain::BundleFaultMessage(l.ItemID.str(), booking.fault);
+              rows.push_back(e);
+            }
+            continue;
+          }
           add(r, l.Quantity.value(), true);
           check(l, ReadItemCostFacts(l.ItemID.str()));
         }
@@ -151,13 +176,7 @@ std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set,
           add(r, a.Quantity.value(), false);
           for (const domain::TicketLine& c : files.LinesOfAssembly(a.RecordID)) {
             const ItemCostFacts own = ReadItemCostFacts(c.ItemID.str());
-            const domain::TicketLine booked = domain::BundleComponentLine(a, c, distributes, own.costCode);
-            ProofRow p;
-            p.item = "   " + c.ItemID.str();
-            p.fromLocation = c.LocationFrom.str();
-            p.fromArea = c.BinFrom.str();
-            p.destination = Destination(booked);
-            add(p, c.ExtQuantity.value(), true);
+            component(c, domain::BundleComponentLine(a, c, distributes, own.costCode));
             check(c, own);
           }
         }

@@ -4,6 +4,7 @@
 #include "platform/data/transaction.h"
 #include "plrin/domain/activity_log.h"
 #include "plrin/domain/stock/stock_service.h"
+#include "plrin/domain/tickets/bundle_lines.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "suite/plrdata/schemas.h"
@@ -127,9 +128,9 @@ Outcome CopyLine(domain::TicketFiles& files, domain::TicketLine line, std::uint3
   if (files.PrimeLine(line) != Status::kOk || files.StoreLine(line) != Status::kOk)
     return StepFailed(inserting);
   if (line.ItemID.IsBlank()) return Outcome::Ok();
-  const domain::StockResult r = domain::AddCommitment(
-      domain::StockPlace{line.ItemID.str(), line.LocationFrom.str(), line.BinFrom.str()},
-      line.ExtQuantity.value());
+  // A line of a bundle commits its components, as its line form stores it.
+  domain::BundleBreaker breaker;
+  const domain::StockResult r = domain::MoveLineHolds(breaker, std::nullopt, line, domain::LineLetter(line));
   return r.ok() ? Outcome::Ok() : Outcome::Error(r.error.Message());
 }
 

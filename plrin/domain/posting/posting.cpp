@@ -17,6 +17,7 @@
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/costing/costing.h"
 #include "plrin/domain/stock/stock_service.h"
+#include "plrin/domain/tickets/bundle_lines.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
@@ -61,6 +62,7 @@ struct ItemState {
   bool costsChanged = false;
   bool distributes = false;  // INM:DistributeComponents: a bundle's job components take their own cost codes
   bool serialized = false;   // INM:Serialized: every removal names its serial
+  bool bundle = false;       // INM:AssemblyType 'B': a ticket line of it moves its components
   core::Text<14> costCode;   // INM:CostCode, the item's default cost code
 };
 
@@ -97,6 +99,13 @@ class Poster {
   bool PostAssemblies(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies);
   bool PostBundles(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies);
   bool PostDirectLines(std::span<domain::TicketFiles::LineRow> direct);
+  bool PostBundleLine(const TicketLine& l, Valued& v);
+  // Whether a pick ticket line's item is a bundle (`ok` false when the item cannot be read).
+  bool IsBundle(const std::string& item, bool& ok) {
+    const ItemState* state = Item(item);
+    ok = state != nullptr;
+    return ok && state->bundle;
+  }
   // Writes a line with its value: over the row it was read from (`row`), or stored by its id.
   bool WriteValued(TicketLine& line, const Valued& v, const char* source, std::int64_t row = 0);
   bool WriteHistory(std::uint32_t ticketId, const char* type, const std::string& item,
@@ -143,6 +152,7 @@ class Poster {
   std::size_t runLine_ = 0, runAssembly_ = 0;  // the first not yet taken
 
   std::map<std::string, ItemState, std::less<>> states_;
+  domain::BundleBreaker bundles_;  // the components of bundle lines
   // What the posting moves at each place (item, location, bin): on hand and commitment, summed.
   std::map<std::tuple<std::string, std::string, std::string>, std::pair<Decimal, Decimal>, std::less<>>
       moves_;
@@ -202,6 +212,7 @@ void Poster::TakeItem(ItemState& state) {
   state.costs.averageCost = Decimal::FromDouble(item_.AverageCost);
   state.distributes = item_.DistributeComponents != 0;
   state.serialized = item_.Serialized != 0;
+  state.bundle = item_.AssemblyType == "B";
   state.costCode = item_.CostCode;
 }
 
@@ -515,6 +526,10 @@ bool Poster::PostDirectLines(std::span<domain::TicketFiles::LineRow> direct) {
       const Decimal value = l.NetSalesPrice.value();
       ok = Addition(item, l.LocationTo.str(), l.BinTo.str(), qty, value, value, l.SerialID, v);
       if (ok) Move(item, l.LocationFrom.str(), l.BinFrom.str(), Decimal(0), -release);
+    } else if (commits_ && IsBundle(item, ok)) {
+      ok = PostBundleLine(l, v);
+    } else if (!ok) {
+      // The item could not be read: the failure says why.
     } else if (type == "Location") {
       ok = Transfer(l, release, v);
     } else {
@@ -523,6 +538,35 @@ bool Poster::PostDirectLines(std::span<domain::TicketFiles::LineRow> direct) {
     if (!ok || !WriteValued(l, v, source_, row)) return false;
     ++lines_;
   }
+  return true;
+}
+
+// A pick ticket line of a bundle moves its components, never the bundle (domain::BookBundleLine):
+// each is removed from its default place, releasing what the line committed there, as any removal
+// or transfer of that item, and written to the ticket as a history line; the line books their sum.
+bool Poster::PostBundleLine(const TicketLine& l, Valued& v) {
+  // The run read the line by the fields posting moves with; its destination is read whole here.
+  const std::optional<TicketLine> whole = tickets_.FetchLine(l.DetailID);
+  if (!whole) return FileFailure();
+  const domain::BundleBooking booking = domain::BookBundleLine(bundles_, *whole);
+  if (booking.fault) {
+    const std::string number = core::Clip(ticket_.TicketNumber.str());
+    return Fail(domain::BundleFaultMessage(l.ItemID.str(), booking.fault) + " (ticket " +
+                (number.empty() ? std::to_string(ticket_.TicketID) : number) + ")");
+  }
+  Decimal value, layers;
+  for (const TicketLine& c : booking.lines) {
+    const Decimal qty = c.ExtQuantity.value();
+    Valued moved;
+    const bool ok = c.Type.str() == "Location" ? Transfer(c, qty, moved)
+                                               : Removal(c.ItemID.str(), c.LocationFrom.str(),
+                                                         c.BinFrom.str(), qty, qty, 0, 0, moved);
+    if (!ok || !WriteHistoryLine(l.TicketID, c, moved)) return false;
+    value += moved.value;
+    layers += moved.layerValue;
+  }
+  const Decimal qty = l.ExtQuantity.value();
+  v = {qty.IsZero() ? Decimal(0) : value / qty, value, layers, {}};
   return true;
 }
 

@@ -25,7 +25,9 @@
 // ticket as history lines of source "INV" (the components removed and the assembly added). The
 // component lines of a pick ticket's bundle headers are removals from their own sources, releasing
 // their commitments, booked to the destination the header carries (domain::BundleComponentLine, as
-// the proof listing shows them) and written to the ticket as history lines of source "INV". Any
+// the proof listing shows them) and written to the ticket as history lines of source "INV"; so are
+// the components of a pick ticket line of a bundle (domain::BookBundleLine), which never moves the
+// bundle and books their sum. Any
 // failure, a failed read included, rolls back everything and is answered in the result's message.
 //
 // The engine works through file managers and buffers of its own (the calling thread's record

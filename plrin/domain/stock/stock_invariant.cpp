@@ -9,6 +9,7 @@
 #include "platform/core/decimal.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/view.h"
+#include "plrin/domain/tickets/bundle_lines.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "suite/plrdata/schemas.h"
 
@@ -82,6 +83,23 @@ StockInvariantReport CheckStockInvariant(const OtherCommitments& otherLibraries)
     report.problems.push_back("cannot read " + std::string(file));
   };
 
+  // A ticket line of a bundle commits its components (bundle_lines.h): the bundles are known first.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_set<std::string, TextHash, std::equal_to<>> bundles;  // looked up without a copy
+  {
+    pd::INMASTERRecord item;
+    data::FileManager items(pd::INMASTERSchema(), item, "INMaster");
+    if (!Walk(items, {"INM:ItemID", "INM:AssemblyType"}, [&] {
+          if (item.AssemblyType == "B") bundles.insert(item.ItemID.str());
+        })) {
+      unreadable("INMaster");
+    }
+  }
+  BundleBreaker breaker;
+
   for (int s = 0; s < kTicketSetCount; ++s) {
     const TicketFileSet& set = *AllTicketSets()[s];
     TicketFiles files(set);
@@ -133,7 +151,16 @@ StockInvariantReport CheckStockInvariant(const OtherCommitments& otherLibraries)
                                           : (l.ticketId != 0 && openTickets.count(l.ticketId) != 0);
       const bool adjustment = l.assemblyId == 0 && openAdjustments.count(l.ticketId) != 0;
       if (!open && !adjustment) return;
-      if (open) {
+      if (open && l.assemblyId == 0 && bundles.find(l.item) != bundles.end()) {
+        TicketLine line;
+        line.DetailID = l.detailId;
+        line.ItemID = std::string(l.item);
+        line.ExtQuantity = *l.extQuantity;
+        for (const LineHold& h : LineHolds(breaker, line)) {
+          Key(key, h.place.item, h.place.location, h.place.bin);
+          expected[key] += h.extQuantity;
+        }
+      } else if (open) {
         Key(key, l.item, l.location, l.bin);
         expected[key] += *l.extQuantity;
       }

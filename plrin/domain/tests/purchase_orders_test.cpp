@@ -13,15 +13,6 @@ using testlib::StockTest;
 
 class PurchaseOrdersTest : public testlib::OnBackends<StockTest> {
  protected:
-  void Bundle(const std::string& id) {
-    AddItem(id);
-    pd::INMASTERRecord r;
-    data::FileManager f(pd::INMASTERSchema(), r);
-    r.ItemID = id;
-    ASSERT_EQ(f.TryFetch("KeyItemID"), data::Status::kOk);
-    r.AssemblyType = "B";
-    ASSERT_EQ(f.Update(), data::Status::kOk);
-  }
   void Vendor(std::uint32_t id) {
     pd::APVENDORRecord r;
     data::FileManager f(pd::APVENDORSchema(), r);
@@ -58,8 +49,8 @@ TEST_P(PurchaseOrdersTest, ThreeLevelBundleWithAZeroFactorOrdersTheRestInOneTran
   Vendor(10);
   Vendor(20);
   // TOP = 2 x MID + 1 x PIPE; MID = 3 x BOLT + 1 x GLUE; BOLT also on a plain line.
-  Bundle("TOP");
-  Bundle("MID");
+  AddBundle("TOP");
+  AddBundle("MID");
   AddItem("BOLT");
   AddItem("PIPE");
   AddItem("GLUE");

@@ -7,6 +7,7 @@
 #include "platform/core/datetime.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/transaction.h"
+#include "plrin/domain/tickets/bundle_lines.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
@@ -17,40 +18,12 @@ using data::Status;
 
 namespace {
 
-constexpr int kBundleLevels = 5;
-
-struct Component {
-  std::string member;
-  core::Decimal quantity;
-};
-
+// Gathers the needs of a ticket: every stock item its lines stand for (bundles broken down as
+// bundle_lines.h says; what cannot be broken down is left out, as is an item not on file).
 class Planner {
  public:
-  Planner() {
-    if (assemblies_.SetFileOrder() == Status::kOk) {
-      while (assemblies_.TryNext() == Status::kOk) {
-        components_[asm_.ItemID.str()].push_back(
-            {asm_.MemberItemID.str(), core::Decimal::FromDouble(asm_.Quantity)});
-      }
-    }
-    for (auto& [parent, rows] : components_) {
-      std::stable_sort(rows.begin(), rows.end(),
-                       [](const Component& a, const Component& b) { return a.member < b.member; });
-    }
-  }
-
-  void Need(const std::string& item, const core::Decimal& quantity, int level) {
-    item_.ItemID = item;
-    if (items_.TryFetch("KeyItemID") != Status::kOk) return;
-    if (!(item_.AssemblyType == "B")) {
-      Add(item, quantity);
-      return;
-    }
-    if (level >= kBundleLevels) return;  // a bundle below the fifth level is not followed
-    auto it = components_.find(item);
-    if (it == components_.end()) return;
-    const std::vector<Component> rows = it->second;
-    for (const Component& c : rows) Need(c.member, quantity * c.quantity, level + 1);
+  void Need(const std::string& item, const core::Decimal& quantity) {
+    breaker_.Walk(item, quantity, [&](const std::string& id, const core::Decimal& q) { Add(id, q); });
   }
 
   OrderPlan Take() {
@@ -84,7 +57,8 @@ class Planner {
     if (!found) return;
     apv_.VendorID = chosen.VendorID;
     if (apVendors_.TryFetch("KeyVendorID") != Status::kOk) return;
-    const bool sameUnit = chosen.PurchaseUnit == item_.Unit;
+    const std::string& unit = breaker_.Item(item).unit;
+    const bool sameUnit = chosen.PurchaseUnit == core::Text<8>(unit);
     if (!sameUnit && chosen.ConversionFactor <= 0) {
       skipped_.insert(item);
       return;
@@ -100,21 +74,17 @@ class Planner {
     n.itemId = item;
     n.quantity = quantity;
     n.unitPrice = static_cast<const core::Decimal&>(chosen.Price).Round(4);
-    n.unitName = item_.Unit.str();
+    n.unitName = unit;
     n.vendorUnit = chosen.PurchaseUnit.str();
     n.conversionFactor = chosen.ConversionFactor;
     needs_.push_back(std::move(n));
   }
 
-  pd::INASMBLYRecord asm_;
-  data::FileManager assemblies_{pd::INASMBLYSchema(), asm_, "INAsmbly"};
-  pd::INMASTERRecord item_;
-  data::FileManager items_{pd::INMASTERSchema(), item_, "INMaster"};
+  BundleBreaker breaker_;
   pd::INVENDORRecord vendor_;
   data::FileManager vendors_{pd::INVENDORSchema(), vendor_, "INVendor"};
   pd::APVENDORRecord apv_;
   data::FileManager apVendors_{pd::APVENDORSchema(), apv_, "APVendor"};
-  std::map<std::string, std::vector<Component>> components_;
   std::vector<OrderNeed> needs_;
   std::set<std::string> skipped_;
 };
@@ -137,7 +107,7 @@ int OrderPlan::VendorCount() const {
 
 OrderPlan PlanPurchaseOrders(TicketFiles& files, std::uint32_t ticketId) {
   Planner planner;
-  for (const TicketLine& l : files.LinesOfTicket(ticketId)) planner.Need(l.ItemID.str(), l.ExtQuantity, 0);
+  for (const TicketLine& l : files.LinesOfTicket(ticketId)) planner.Need(l.ItemID.str(), l.ExtQuantity);
   return planner.Take();
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/data/transaction.h"
 #include "plrin/domain/same_record.h"
+#include "plrin/domain/tickets/bundle_lines.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
@@ -56,6 +57,12 @@ bool Commits(TicketFiles& files, const TicketLine& line) {
 std::optional<LineHold> HoldIfCommitting(TicketFiles& files, const std::optional<TicketLine>& line) {
   if (!line || !Commits(files, *line)) return std::nullopt;
   return HoldOf(*line);
+}
+
+// The line when it commits stock (its holds move with it), else nothing.
+std::optional<TicketLine> IfCommitting(TicketFiles& files, const std::optional<TicketLine>& line) {
+  if (!line || !Commits(files, *line)) return std::nullopt;
+  return line;
 }
 
 // Inside a transaction: the refusal of a write under ticket `ticketId` when its stored header is
@@ -115,7 +122,8 @@ std::optional<TicketOutcome> SettleAssembly(TicketFiles& files, std::uint32_t re
 TicketOutcome DeleteLineIn(TicketFiles& files, std::uint32_t detailId) {
   std::optional<TicketLine> stored = files.FetchLine(detailId);
   if (!stored) return {};
-  StockResult r = MoveHold(HoldIfCommitting(files, stored), std::nullopt, LineLetter(*stored));
+  BundleBreaker breaker;
+  StockResult r = MoveLineHolds(breaker, IfCommitting(files, stored), std::nullopt, LineLetter(*stored));
   if (!r.ok()) return FromStock(r, {});
   if (files.DeleteLineRow(detailId) != Status::kOk) return LastErrorOutcome();
   return {};
@@ -262,8 +270,21 @@ TicketOutcome SaveLine(TicketFiles& files, TicketLine& line, const LineContext& 
   } else {
     edited.SerialID = 0;
   }
-  StockResult r =
-      MoveHold(HoldIfCommitting(files, stored), HoldIfCommitting(files, edited), LineLetter(edited));
+  // A line of a bundle holds its components; one that cannot be broken down whole is refused.
+  BundleBreaker breaker;
+  const std::optional<TicketLine> committing = IfCommitting(files, edited);
+  if (committing && IsBundleLine(breaker, edited)) {
+    BundleFault fault;
+    LineHolds(breaker, edited, &fault);
+    if (fault) {
+      TicketOutcome o;
+      o.kind = TicketOutcome::kRefused;
+      o.title = kBundleFaultTitle;
+      o.message = BundleFaultMessage(edited.ItemID.str(), fault);
+      return o;
+    }
+  }
+  StockResult r = MoveLineHolds(breaker, IfCommitting(files, stored), committing, LineLetter(edited));
   if (!r.ok()) return FromStock(r, serialText);
   if (files.StoreLine(edited) != Status::kOk) return LastErrorOutcome();
   TicketOutcome o = Commit(tx);

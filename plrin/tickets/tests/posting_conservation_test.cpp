@@ -30,7 +30,6 @@ namespace {
 namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
-using Place = std::tuple<std::string, std::string, std::string>;  // item, location, area
 
 // Every row of a file, each field as text, in file order.
 template <class R>
@@ -49,21 +48,6 @@ std::vector<std::string> Dump(const data::FileSchema& schema) {
 
 class PostingConservationTest : public PostingSetTest {
  protected:
-  // What the open layers of every place are worth: open quantity x the REAL unit cost as stored.
-  static std::map<Place, Decimal> OpenLayers() {
-    std::map<Place, Decimal> out;
-    pd::INPURCHRecord row;
-    data::FileManager file(pd::INPURCHSchema(), row);
-    EXPECT_EQ(file.SetFileOrder(), Status::kOk);
-    while (file.TryNext() == Status::kOk) {
-      const Decimal open = row.Quantity.value() - row.QuantityUsed.value();
-      if (open.IsZero()) continue;
-      out[{row.ItemID.str(), row.LocationID.str(), row.BinID.str()}] +=
-          open * Decimal::FromDouble(row.UnitCost);
-    }
-    for (auto& [place, value] : out) value = value.Round(4);
-    return out;
-  }
   static Decimal Total(const std::map<Place, Decimal>& values) {
     Decimal sum;
     for (const auto& [place, value] : values) sum += value;

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,8 @@ namespace plr::in::testing {
 inline core::Decimal D(const char* s) {
   return core::Decimal::FromString(s);
 }
+
+using Place = std::tuple<std::string, std::string, std::string>;  // item, location, area
 
 class PostingSetTest : public testlib::OnBackendsWith<BatchesTest, int> {
  protected:
@@ -45,6 +49,22 @@ class PostingSetTest : public testlib::OnBackendsWith<BatchesTest, int> {
   domain::TicketLine Line(std::uint32_t detailId) const {
     domain::TicketFiles files(Set());
     return files.FetchLine(detailId).value_or(domain::TicketLine{});
+  }
+
+  // What the open layers of every place are worth: open quantity x the REAL unit cost as stored.
+  static std::map<Place, core::Decimal> OpenLayers() {
+    std::map<Place, core::Decimal> out;
+    plrdata::INPURCHRecord row;
+    data::FileManager file(plrdata::INPURCHSchema(), row);
+    EXPECT_EQ(file.SetFileOrder(), data::Status::kOk);
+    while (file.TryNext() == data::Status::kOk) {
+      const core::Decimal open = row.Quantity.value() - row.QuantityUsed.value();
+      if (open.IsZero()) continue;
+      out[{row.ItemID.str(), row.LocationID.str(), row.BinID.str()}] +=
+          open * core::Decimal::FromDouble(row.UnitCost);
+    }
+    for (auto& [place, value] : out) value = value.Round(4);
+    return out;
   }
 
   // An item's standard, average and last costs.

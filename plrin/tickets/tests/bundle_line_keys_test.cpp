@@ -1,0 +1,143 @@
+// The ticket line form of a bundle with real Qt key and mouse events on the widgets the renderer
+// shows: the source group hides, the line commits the bundle's components and never the bundle, and
+// a bundle without components is refused with a message naming it. Both ticket file sets.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <string>
+
+#include "platform/ui/qt/qt_renderer.h"
+#include "plrin/domain/tickets/bundle_lines.h"
+#include "plrin/tickets/tests/ticket_fixture.h"
+#include "plrin/tickets/ticket_common.h"
+#include "plrin/tickets/ticket_windows.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+#include "testing/qt_application.h"
+
+namespace plr::in::testing {
+namespace {
+
+namespace pd = plr::plrdata;
+using core::Decimal;
+using ui::Window;
+
+class BundleLineKeys : public TicketSetWindowsTest {
+ protected:
+  void SetUp() override {
+    testlib::QtApplication();
+    TicketWindowsTest::SetUp();
+    if (HasFatalFailure()) return;
+    SetSystem(0, 1);
+    AddItem("WIRE", false, "MAIN", "A1");
+    AddItem("BOX", false, "WEST", "C1");
+    AddStock("WIRE", "MAIN", "A1", "50");
+    AddStock("BOX", "WEST", "C1", "50");
+    AddBundle("KIT", "MAIN", "A1");
+    AddBundle("EMPTY", "MAIN", "A1");
+    AddStock("KIT", "MAIN", "A1", "5");
+    AddComponent("KIT", "WIRE", 2);
+    AddComponent("KIT", "BOX", 1);
+    // The ticket's lines go to EAST by default.
+    const std::uint32_t ticket = AddTicket(Set(), 7);
+    domain::TicketFiles files(Set());
+    ASSERT_EQ(files.FetchHeader(ticket), data::Status::kOk);
+    files.header().DefaultType = "Location";
+    files.header().DefaultLocTo = "EAST";
+    files.header().DefaultLocFrom = "MAIN";
+    ASSERT_EQ(files.Headers().TryUpdate(), data::Status::kOk);
+    tickets::HeaderBuffer(Set()) = files.header();
+    ticket_ = ticket;
+    renderer_.SetShowWindows(true);
+    driver_.SetObserver(&renderer_);
+  }
+
+  // The window on screen and active, so the keyboard focus moves as it does for a user.
+  std::function<void(Window&)> Activate() {
+    return [this](Window& w) {
+      QWidget* top = renderer_.WindowWidget(w);
+      ASSERT_NE(top, nullptr);
+      top->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    };
+  }
+  // A click into an entry, then what is typed over its text, then Tab.
+  std::function<void(Window&)> TypeInto(const char* equate, const char* text) {
+    return [this, equate, text](Window& w) {
+      QWidget* widget = renderer_.ControlWidget(w, w.Id(equate));
+      ASSERT_NE(widget, nullptr) << equate;
+      if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && combo->lineEdit() != nullptr) {
+        widget = combo->lineEdit();
+      }
+      QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_NE(focused, nullptr);
+      QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(focused, text);
+      QTest::keyClick(focused, Qt::Key_Tab);
+    };
+  }
+  // A click on a button.
+  std::function<void(Window&)> Click(const char* equate) {
+    return [this, equate](Window& w) {
+      QWidget* widget = renderer_.ControlWidget(w, w.Id(equate));
+      ASSERT_NE(widget, nullptr) << equate;
+      QTest::mouseClick(widget, Qt::LeftButton);
+    };
+  }
+
+  std::uint32_t ticket_ = 0;
+  testlib::QtApplicationScope qt_;
+  ui::qt::QtRenderer renderer_;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothSets, BundleLineKeys, ::testing::Values(0, 1), SetName);
+
+TEST_P(BundleLineKeys, ABundleLineCommitsItsComponentsAndAnEmptyBundleIsRefused) {
+  driver_.In("UpdateINTkDet")
+      .Do(Activate())
+      .Do(TypeInto("?INTD:ItemID", "kit"))
+      .Do([](Window& w) {
+        // A bundle has no source of its own: its components leave their own places.
+        EXPECT_FALSE(w.IsVisible(w.Id("?SourceGroup")));
+        EXPECT_TRUE(w.IsVisible(w.Id("?BundleMovePrompt")));
+      })
+      .Do(TypeInto("?INTD:Quantity", "3"))
+      .Do(TypeInto("?INTD:BinTo", "b1"))
+      .Do(Click("?OK"))
+      .ExpectClose(1);
+  EXPECT_EQ(Call(LineProcedure(), ui::request::kInsert), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(Committed("WIRE", "MAIN", "A1"), Decimal(6));
+  EXPECT_EQ(Committed("BOX", "WEST", "C1"), Decimal(3));
+  EXPECT_EQ(Committed("KIT", "MAIN", "A1"), Decimal(0));
+  ASSERT_EQ(Lines(Set(), ticket_).size(), 1u);
+  EXPECT_EQ(Lines(Set(), ticket_)[0].ItemID.str(), "KIT");
+  ExpectInvariant();
+
+  driver_.In("UpdateINTkDet")
+      .Do(Activate())
+      .Do(TypeInto("?INTD:ItemID", "empty"))
+      .Do(TypeInto("?INTD:Quantity", "1"))
+      .Do(TypeInto("?INTD:BinTo", "b1"))
+      .Do(Click("?OK"))
+      .Answer("&OK")
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(Call(LineProcedure(), ui::request::kInsert), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.messages().size(), 1u);
+  EXPECT_EQ(driver_.messages()[0].request.title, domain::kBundleFaultTitle);
+  EXPECT_EQ(driver_.messages()[0].request.text,
+            "Bundle EMPTY has no components, so a line of it would move nothing.");
+  EXPECT_EQ(Lines(Set(), ticket_).size(), 1u);
+  EXPECT_EQ(Committed("WIRE", "MAIN", "A1"), Decimal(6));
+  ExpectInvariant();
+}
+
+}  // namespace
+}  // namespace plr::in::testing
