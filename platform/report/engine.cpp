@@ -451,7 +451,8 @@ std::string Report::ControlText(const ControlDef& c, ControlLook& look) const {
     };
     std::string text = FormatValue(number, c.picture, picture);
     if (whole(text)) return text;
-    const std::size_t place = c.picture.rfind("@p", 0) == 0 ? c.picture.find_first_of("<#", 2) : std::string::npos;
+    const std::size_t place =
+        c.picture.rfind("@p", 0) == 0 ? c.picture.find_first_of("<#", 2) : std::string::npos;
     if (place != std::string::npos) {
       const auto places = static_cast<std::size_t>(std::count_if(
           c.picture.begin() + 2, c.picture.end() - 1, [](char ch) { return ch == '<' || ch == '#'; }));

@@ -469,7 +469,8 @@ void RelayoutLandscape(report::Report& r) {
   // controls inside it, and bands side by side still fit the wider body.
   // The page header and footer keep their place on the page.
   for (report::BandDef& band : def.bands) {
-    const bool page = band.kind == report::BandKind::kPageHeader || band.kind == report::BandKind::kPageFooter;
+    const bool page =
+        band.kind == report::BandKind::kPageHeader || band.kind == report::BandKind::kPageFooter;
     if (!page) band.at.x = static_cast<int>(band.at.x * 1.3);
     if (band.at.width > 10) band.at.width = static_cast<int>(band.at.width * 1.3);
   }

@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "platform/core/datetime.h"
 #include "platform/data/company.h"
 #include "platform/data/file_manager.h"
 #include "platform/env/temporary.h"
@@ -402,7 +403,6 @@ TEST_F(ReportOverlapTest, NoTextOfAnyReportIsDrawnOverAnother) {
   EXPECT_TRUE(output_.faults.empty()) << output_.faults.size() << " faults:\n" << all;
 }
 
-
 // A company whose printed fields are filled to their length: item ids of 25 characters differing
 // only at their end, serial numbers of 40, areas of 10, descriptions of 60. Every value is renamed
 // wherever a field of its kind holds it, so the company reads as before.
@@ -414,6 +414,7 @@ class FilledValues {
     FilledValues f;
     f.Gather();
     f.Rename();
+    f.AddLongestTexts();
     std::vector<std::string> all;
     for (const auto* names : {&f.items_, &f.serials_, &f.areas_}) {
       for (const auto& [from, to] : *names) all.push_back(to);
@@ -508,6 +509,48 @@ class FilledValues {
     });
   }
 
+  // Rows that print the longest texts of their columns: an unposted cash sale (the history's type
+  // "Unposted Cash Register") and an assembly on a posted ticket (the pick ticket listing's
+  // "Components").
+  void AddLongestTexts() {
+    const std::string item = items_.begin()->second;
+    const std::string area = areas_.begin()->second;
+    pd::CSHEADBRecord sale;
+    data::FileManager sales(pd::CSHEADBSchema(), sale);
+    sale.RecordID = 990001;
+    sale.CustomerName = "Walk-in customer";
+    sale.SaleNo = "CS-1";
+    sale.Date = core::Today();
+    ASSERT_EQ(sales.Insert(), data::Status::kOk) << data::LastError().Message();
+    pd::CSDETBRecord line;
+    data::FileManager lines(pd::CSDETBSchema(), line);
+    line.HeaderID = sale.RecordID;
+    line.ItemID = item;
+    line.Quantity = 2;
+    line.InventoryLine = 1;
+    line.Location = "MAIN";
+    line.Bin = area;
+    ASSERT_EQ(lines.Insert(), data::Status::kOk) << data::LastError().Message();
+
+    pd::INTICKETRecord ticket;
+    data::FileManager tickets(pd::INTICKETSchema(), ticket);
+    ASSERT_EQ(tickets.SetFileOrder(), data::Status::kOk);
+    while (tickets.Next() == data::Status::kOk && ticket.Posted == 0) {
+    }
+    ASSERT_NE(ticket.Posted, 0) << "no posted ticket";
+    ticket.Type = "A";
+    ASSERT_EQ(tickets.Update(), data::Status::kOk) << data::LastError().Message();
+    pd::INASHDRecord assembly;
+    data::FileManager assemblies(pd::INASHDSchema(), assembly);
+    ASSERT_EQ(assemblies.PrimeRecord(), data::Status::kOk);
+    assembly.TicketID = ticket.TicketID;
+    assembly.ItemID = item;
+    assembly.Quantity = core::Decimal(3);
+    assembly.Location = "MAIN";
+    assembly.Bin = area;
+    ASSERT_EQ(assemblies.Insert(), data::Status::kOk) << data::LastError().Message();
+  }
+
   std::map<std::string, std::string> items_, serials_, areas_;  // old name -> new
 };
 
@@ -565,7 +608,7 @@ TEST_F(FilledReportTest, EveryValueShowsWholeInBothOrientations) {
       {"serial numbers by job", SerialFamily(), [](pd::POLIMITSRecord& s) { s.SortDetail = "J"; }},
       {"ranking", RankingFamily(), {}},
       {"count worksheet", CountFamily(), {}},
-      {"history", HistoryFamily(), {}},
+      {"history", HistoryFamily(), [](pd::POLIMITSRecord& s) { s.BarColor = 1; }},  // committed too
       {"profitability", ProfitFamily(), {}},
       {"pick ticket listing", TicketListFamily(), {}},
       {"master listing", MasterListingFamily(), [](pd::POLIMITSRecord& s) { s.PartiallyReconciled = 1; }},
@@ -592,10 +635,9 @@ TEST_F(FilledReportTest, EveryValueShowsWholeInBothOrientations) {
   }
   std::cout << table.str();
   // The longest texts of their columns print whole.
-  for (const auto& [report, text] : {std::pair{"history P", "Unposted Cash Register"},
-                                     std::pair{"history L", "Unposted Cash Register"},
-                                     std::pair{"pick ticket listing P", "Components"},
-                                     std::pair{"pick ticket listing L", "Components"}}) {
+  for (const auto& [report, text] :
+       {std::pair{"history P", "Unposted Cash Register"}, std::pair{"history L", "Unposted Cash Register"},
+        std::pair{"pick ticket listing P", "Components"}, std::pair{"pick ticket listing L", "Components"}}) {
     EXPECT_EQ(output_.textsOf[report].count(text), 1u) << report << ": " << text;
   }
   std::string all;
