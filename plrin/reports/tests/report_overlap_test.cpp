@@ -217,15 +217,17 @@ class ProgressSeen : public ui::WindowObserver {
 
 class ReportOverlapTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { company_ = NewCompany("plr_overlap_", {}); }
+  // The application the pages are measured and drawn under, and a demo company made in a new folder.
+  static env::TemporaryFolder* NewCompany(const char* prefix, demo::DemoOptions options) {
     static int argc = 1;
     static char name[] = "report_overlap_tests";
     static char* argv[] = {name, nullptr};
     if (QGuiApplication::instance() == nullptr) new QGuiApplication(argc, argv);
-    company_ = new env::TemporaryFolder("plr_overlap_");
-    demo::DemoOptions options;
+    auto* folder = new env::TemporaryFolder(prefix);
     options.replace = true;
-    demo::GenerateCompany(company_->path(), options);
+    demo::GenerateCompany(folder->path(), options);
+    return folder;
   }
   static void TearDownTestSuite() {
     delete company_;
@@ -557,17 +559,11 @@ class FilledValues {
 class FilledReportTest : public ReportOverlapTest {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "report_overlap_tests";
-    static char* argv[] = {name, nullptr};
-    if (QGuiApplication::instance() == nullptr) new QGuiApplication(argc, argv);
-    filled_ = new env::TemporaryFolder("plr_filled_");
     demo::DemoOptions options;
-    options.replace = true;
     options.size = demo::DemoSize::kCustom;
     options.items = 60;
     options.ticketLines = 1200;
-    demo::GenerateCompany(filled_->path(), options);
+    filled_ = NewCompany("plr_filled_", options);
     pd::RegisterAllFiles();
     ASSERT_EQ(data::Company::Open(filled_->path()), data::Status::kOk) << data::LastError().Message();
     values_ = FilledValues::Fill();
