@@ -438,7 +438,30 @@ bool Report::Overflows(const ControlDef& c, ControlLook& look, std::string_view 
 std::string Report::ControlText(const ControlDef& c, ControlLook& look) const {
   const core::Picture& picture = look.parsed;
   if (c.pageNumber) {
-    return FormatValue(core::Value(static_cast<std::int64_t>(pageNumber_)), c.picture, picture);
+    // The page number prints whole: past the digits its picture holds, the picture takes as many
+    // more (a pattern's first digit place repeated), or, for another picture, plain digits.
+    const core::Value number(static_cast<std::int64_t>(pageNumber_));
+    const std::string digits = std::to_string(pageNumber_);
+    auto whole = [&](const std::string& text) {
+      std::string shown;
+      for (const char ch : text) {
+        if (ch >= '0' && ch <= '9') shown += ch;
+      }
+      return shown == digits;
+    };
+    std::string text = FormatValue(number, c.picture, picture);
+    if (whole(text)) return text;
+    const std::size_t place =
+        c.picture.rfind("@p", 0) == 0 ? c.picture.find_first_of("<#", 2) : std::string::npos;
+    if (place != std::string::npos) {
+      const auto places = static_cast<std::size_t>(std::count_if(
+          c.picture.begin() + 2, c.picture.end() - 1, [](char ch) { return ch == '<' || ch == '#'; }));
+      std::string wider = c.picture;
+      if (digits.size() > places) wider.insert(place, digits.size() - places, '<');
+      text = FormatValue(number, wider);
+      if (whole(text)) return text;
+    }
+    return digits;
   }
   if (!c.use.empty()) {
     if (look.value == nullptr || look.use != c.use) {
@@ -518,7 +541,13 @@ void Report::Render(const BandDef& band, int originX, int originY) {
           while (!t.text.empty() && (t.text.back() == '\n' || t.text.back() == ' ')) t.text.pop_back();
         } else {
           t.text = ControlText(c, look);
+          // A value too wide for its box is drawn condensed, whole; only one too wide even then is cut
+          // (a number shown as overflow marks).
           if (at.width > 0 && Overflows(c, look, t.text)) {
+            t.stretch = StretchToFit(t.text, f.name, f.size, f.style, at.width);
+          }
+          if (t.stretch == 0) {
+            t.stretch = 100;
             t.cut = true;
             if (ShowsNumber(c, look)) {
               const std::string marks =

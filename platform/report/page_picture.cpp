@@ -113,6 +113,7 @@ void EncodeElement(Writer& w, const PageElement& element) {
     body.I32(t->colour);
     body.I32(t->background);
     body.Str(t->text);
+    if (t->stretch != 100) body.I32(t->stretch);
   } else if (const auto* l = std::get_if<LineElement>(&element)) {
     kind = kLine;
     body.I32(l->x1);
@@ -207,6 +208,10 @@ PagePicture DecodePage(const std::string& bytes, const std::string& what) {
         t.colour = ColourIn(body);
         t.background = ColourIn(body);
         t.text = body.Str();
+        if (body.remaining() >= 4) {
+          t.stretch = body.I32();
+          if (t.stretch < 1 || t.stretch > 100) throw PageFileError(what + ": bad text stretch");
+        }
         page.elements.emplace_back(std::move(t));
         break;
       }
@@ -358,6 +363,7 @@ std::string DumpPage(const PagePicture& page) {
       if (t->background >= 0) out << " bg=" << Hex(t->background);
       if (t->wrap) out << " wrap";
       if (t->cut) out << " cut";
+      if (t->stretch != 100) out << " stretch=" << t->stretch;
       out << ' ' << Quote(t->text) << '\n';
     } else if (const auto* l = std::get_if<LineElement>(&e)) {
       out << "line " << Pos(l->x1, l->y1) << ' ' << Pos(l->x2, l->y2) << " width=" << l->width << ' '

@@ -18,7 +18,9 @@
 // A string is a u32 byte length and UTF-8 bytes. Element bodies:
 //   1 text   i32 x, y, w, h; u8 align (0 left, 1 right, 2 center, 3 decimal); u8 flags (1 wrap, 2 cut: the
 //            text was cut to fit its box);
-//            string font name; i32 size (points); i32 style; i32 colour; i32 background; string text
+//            string font name; i32 size (points); i32 style; i32 colour; i32 background; string text;
+//            then, when present, i32 stretch (per cent of the font's width the letters are drawn at:
+//            below 100 a text drawn condensed to fit its box; 100 when absent)
 //   2 line   i32 x1, y1, x2, y2; i32 width; i32 colour
 //   3 box    i32 x, y, w, h; i32 width; i32 border colour; i32 fill colour; u8 flags (1 round)
 //   4 image  i32 x, y, w, h; string data (the PNG or JPEG file's bytes)
@@ -58,6 +60,9 @@ struct TextRun {
   core::Colour colour = core::kColourBlack;
   core::Colour background = core::kNoColour;
   std::string text;
+  // Per cent of the font's natural width the letters are drawn at (100 as designed; less when the
+  // engine condensed a value to keep it whole inside its box). Heights and line spacing do not change.
+  int stretch = 100;
   friend bool operator==(const TextRun&, const TextRun&) = default;
 };
 
@@ -118,6 +123,7 @@ std::optional<PageHeader> ReadPageHeader(const std::filesystem::path& path);
 //   page 1 size 8500x11000 portrait
 //   text 500,600 2000x167 left "Arial Narrow" 8 400 0x000000 "Inventory Valuation Report"
 //   text 500,800 1000x167 right "Arial Narrow" 8 700 0x000000 bg=0xC0C0C0 wrap cut "Total"
+//   text 500,900 1000x167 left "Arial Narrow" 8 400 0x000000 stretch=80 "A long item id"
 //   line 500,1000 8000,1000 width=10 0x000000
 //   box 500,500 7500x450 width=10 0xC0C0C0 fill=0xC0C0C0 round
 //   image 0,0 1000x500 bytes=1234 hash=1f2e3d4c

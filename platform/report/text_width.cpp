@@ -115,6 +115,15 @@ int LineHeight(std::string_view fontName, int points, int style) {
   return static_cast<int>((m.ascent + m.descent + m.lineGap) * Scale(m, points) + 0.999);
 }
 
+int StretchToFit(std::string_view text, std::string_view fontName, int points, int style, int width) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const int natural = TextWidth(text, fontName, points, style);
+  if (natural <= width) return 100;
+  if (width <= 0) return 0;
+  const int stretch = static_cast<int>(static_cast<long long>(width) * 100 / natural);
+  return stretch >= kMinStretch ? stretch : 0;
+}
+
 std::string FitText(std::string_view text, std::string_view fontName, int points, int style, int width) {
   const FontMetrics& m = MetricsFor(fontName, style);
   const double scale = Scale(m, points);

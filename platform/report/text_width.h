@@ -24,6 +24,12 @@ std::size_t SureFitBytes(std::string_view fontName, int points, int style, int w
 // Distance from one line of text to the next in thousandths of an inch.
 int LineHeight(std::string_view fontName, int points, int style);
 
+// The narrowest a text is drawn condensed to keep it whole in its box, in per cent of its width.
+inline constexpr int kMinStretch = 50;
+// The per cent of its natural width (kMinStretch to 100) at which one line of `text` is no wider than
+// `width` (blanks at its end take no room); 0 when it is wider than that even at kMinStretch.
+int StretchToFit(std::string_view text, std::string_view fontName, int points, int style, int width);
+
 // The longest start of `text` (whole UTF-8 characters) no wider than `width`.
 std::string FitText(std::string_view text, std::string_view fontName, int points, int style, int width);
 

@@ -327,7 +327,8 @@ class LimitJob : public ReportJob {
   bool Step(RunContext& ctx, int) override {
     report::Report& r = ctx.OpenReport(hooks_.Definition());
     ctx.title = hooks_.Title();
-    if (core::Clip(set_.Orientation.str()) == "L") RelayoutLandscape(r);
+    // A report laid out on a landscape page already is not turned again.
+    if (core::Clip(set_.Orientation.str()) == "L" && !r.landscape()) RelayoutLandscape(r);
     ApplyRunLook(r);
     ctx.exportRows.clear();
     hooks_.ExportHeading(ctx, set_);
@@ -464,10 +465,14 @@ void RelayoutLandscape(report::Report& r) {
     c.at.x = static_cast<int>(c.at.x * 1.3);
     if (c.at.width > 10) c.at.width = static_cast<int>(c.at.width * 1.3);
   });
+  // The bands widen with the controls they hold: a band laid beside another (band_flow.h) keeps its
+  // controls inside it, and bands side by side still fit the wider body.
+  // The page header and footer keep their place on the page.
   for (report::BandDef& band : def.bands) {
-    if (band.kind == report::BandKind::kPageHeader || band.kind == report::BandKind::kPageFooter) {
-      band.at.width = static_cast<int>(band.at.width * 1.3);
-    }
+    const bool page =
+        band.kind == report::BandKind::kPageHeader || band.kind == report::BandKind::kPageFooter;
+    if (!page) band.at.x = static_cast<int>(band.at.x * 1.3);
+    if (band.at.width > 10) band.at.width = static_cast<int>(band.at.width * 1.3);
   }
   if (headerIndex >= 0) def.bands[static_cast<std::size_t>(headerIndex)].at.x = headerX;
   def.body.y = bodyY;

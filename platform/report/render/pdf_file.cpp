@@ -700,7 +700,10 @@ void PdfFile::Impl::Text(const TextRun& t) {
     double width;
   };
   std::vector<Line> lines;
-  const double boxWidth = t.at.width;
+  // A condensed text (stretch below 100) is laid out at the font's natural widths in a box as much
+  // wider, and drawn narrowed by the text matrix.
+  const double factor = t.stretch > 0 && t.stretch < 100 ? t.stretch / 100.0 : 1.0;
+  const double boxWidth = t.at.width / factor;
   if (!t.wrap) {
     // Blanks at the end take no room when the line is placed (as Qt's layout places it).
     std::size_t end = chars.size();
@@ -757,12 +760,17 @@ void PdfFile::Impl::Text(const TextRun& t) {
     const Line& line = lines[n];
     double x = t.at.x;
     if (t.align == Align::kRight || t.align == Align::kDecimal) {
-      x = t.at.x + boxWidth - line.width;
+      x = t.at.x + (boxWidth - line.width) * factor;
     } else if (t.align == Align::kCenter) {
-      x = t.at.x + (boxWidth - line.width) / 2;
+      x = t.at.x + (boxWidth - line.width) / 2 * factor;
     }
     const double baseline = t.at.y + ascent + static_cast<double>(n) * lineHeight;
-    c += "1 0 0 -1 ";
+    if (factor == 1.0) {
+      c += "1 0 0 -1 ";
+    } else {
+      AppendNumber(c, factor);
+      c += " 0 0 -1 ";
+    }
     AppendNumber(c, x);
     c += ' ';
     AppendNumber(c, baseline);
@@ -786,7 +794,7 @@ void PdfFile::Impl::Text(const TextRun& t) {
       }
     }
     c += ">] TJ\n";
-    decorations.emplace_back(x, line.width);
+    decorations.emplace_back(x, line.width * factor);
   }
   c += "ET\n";
   const bool underline = (t.fontStyle & kFontUnderline) != 0;

@@ -62,6 +62,15 @@ void DrawText(QPainter& painter, const TextRun& t, double deviceDpi) {
   const QFontMetricsF metrics(font, painter.device());
   painter.setClipRect(QRectF(rect.x(), rect.y(), rect.width(), std::max(rect.height(), metrics.height())),
                       Qt::IntersectClip);
+  // A condensed text: its letters narrowed about the box's left edge, the box widened as much, so
+  // that aligned in the box it lands inside the box's own bounds.
+  QRectF box = rect;
+  if (t.stretch > 0 && t.stretch < 100) {
+    const double factor = t.stretch / 100.0;
+    painter.translate(rect.x(), 0);
+    painter.scale(factor, 1);
+    box = QRectF(0, rect.y(), rect.width() / factor, rect.height());
+  }
   painter.setFont(font);
   painter.setPen(t.colour == core::kNoColour ? QColor(Qt::black) : ToQColor(t.colour));
   int flags = Qt::AlignTop | Qt::TextDontClip;
@@ -78,7 +87,7 @@ void DrawText(QPainter& painter, const TextRun& t, double deviceDpi) {
       break;
   }
   flags |= t.wrap ? Qt::TextWordWrap : Qt::TextSingleLine;
-  painter.drawText(rect, flags, QString::fromStdString(t.text));
+  painter.drawText(box, flags, QString::fromStdString(t.text));
   painter.restore();
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "platform/core/datetime.h"
 #include "platform/report/engine.h"
@@ -310,8 +311,9 @@ TEST(FormatValueTest, PicturesAsReportControlsShowThem) {
   }
 }
 
-// Texts keep to their boxes: strings are cut, numbers that do not fit show overflow marks, texts
-// wrap and show the lines their box holds, or grow with their band when marked so.
+// Texts keep to their boxes: a string or number too wide is drawn condensed, whole; one too wide even
+// at the narrowest is cut (a number shows overflow marks); texts wrap and show the lines their box
+// holds, or grow with their band when marked so.
 // A run of report "Fit" of a definition, its pages in a folder of its own.
 struct FitRun {
   explicit FitRun(const char* def)
@@ -328,12 +330,14 @@ TEST(EngineFitTest, TextsKeepToTheirBoxes) {
   constexpr const char* kDef = R"rpt(
 report Fit at(500,500,7500,9000) font("Arial Narrow",8) paper(letter)
   detail Row at(,,7500,170)
-    string ?Id use(ID) at(0,0,600,167)
+    string ?Id use(ID) at(0,0,690,167)
     string ?Amount use(AMOUNT) picture(@n-15.2) at(700,0,400,167) right
     string ?Plain use(PLAIN) at(1200,0,400,167) right
     text ?Note use(NOTE) at(2000,0,800,167)
     text ?Grown use(NOTE) at(3000,0,800,167) grow
     string ?After "after" at(4000,0,800,167)
+    string ?Tiny use(ID) at(5000,0,250,167)
+    string ?Marks use(AMOUNT) picture(@n-15.2) at(5400,0,200,167) right
   end
   detail Next at(,,7500,170)
     string "next" at(0,0,600,167)
@@ -342,7 +346,7 @@ end
 )rpt";
   FitRun run(kDef);
   Report& r = run.report;
-  const std::string id = "ELEC-WIRE-THHN-12-BLK-500";  // 25 characters, wider than 0.6"
+  const std::string id = "ELEC-WIRE-THHN-12-BLK-500";  // 25 characters, about twice 0.69"
   r.SetValue("ID", id);
   r.SetValue("AMOUNT", core::Decimal::FromString("123456789.25"));
   r.SetValue("PLAIN", core::Decimal::FromString("7.5"));
@@ -359,18 +363,34 @@ end
     ADD_FAILURE() << "no text at " << x;
     return texts.front();
   };
-  const TextRun& cut = at(0);
+  // Too wide for their boxes, but not twice: whole, narrowed to their boxes.
+  for (const auto& [x, width, shown] :
+       {std::tuple{0, 690, id}, std::tuple{700, 400, std::string("123,456,789.25")}}) {
+    const TextRun& t = at(x);
+    SCOPED_TRACE(t.text);
+    EXPECT_EQ(t.text, shown);
+    EXPECT_FALSE(t.cut);
+    const int natural = TextWidth(shown, "Arial Narrow", 8, kFontNormal);
+    ASSERT_GT(natural, width);
+    EXPECT_GE(t.stretch, kMinStretch);
+    EXPECT_LE(natural * t.stretch / 100, width);
+    EXPECT_GT(natural * (t.stretch + 1) / 100, width);  // no narrower than it must be
+  }
+  // Too wide even at the narrowest: the string cut to its box, the number overflow marks.
+  const TextRun& cut = at(5000);
   EXPECT_FALSE(cut.text.empty());
   EXPECT_LT(cut.text.size(), id.size());
   EXPECT_EQ(id.rfind(cut.text, 0), 0u) << cut.text;  // the start of the id
-  EXPECT_LE(TextWidth(cut.text, "Arial Narrow", 8, kFontNormal), 600);
-  EXPECT_GT(TextWidth(id.substr(0, cut.text.size() + 1), "Arial Narrow", 8, kFontNormal), 600);
+  EXPECT_LE(TextWidth(cut.text, "Arial Narrow", 8, kFontNormal), 250);
+  EXPECT_GT(TextWidth(id.substr(0, cut.text.size() + 1), "Arial Narrow", 8, kFontNormal), 250);
+  EXPECT_EQ(cut.stretch, 100);
 
-  const TextRun& marks = at(700);
+  const TextRun& marks = at(5400);
   EXPECT_EQ(marks.text.find_first_not_of('#'), std::string::npos) << marks.text;  // never some digits
   EXPECT_GE(marks.text.size(), 3u);
-  EXPECT_LE(TextWidth(marks.text, "Arial Narrow", 8, kFontNormal), 400);
+  EXPECT_LE(TextWidth(marks.text, "Arial Narrow", 8, kFontNormal), 200);
   EXPECT_EQ(at(1200).text, "7.5");  // a number that fits is shown as it is
+  EXPECT_EQ(at(1200).stretch, 100);
   EXPECT_TRUE(cut.cut);
   EXPECT_TRUE(marks.cut);
   EXPECT_FALSE(at(1200).cut);
@@ -394,6 +414,44 @@ end
   }
 }
 
+// A page number prints whole past the digits its picture holds.
+TEST(EnginePageNumberTest, NumbersPastThePictureArePrintedWhole) {
+  constexpr const char* kDef = R"rpt(
+report Fit at(500,500,7500,9000) font("Arial Narrow",8) paper(letter)
+  detail Row at(,,7500,170)
+    string ?Pattern pageno picture("@pPage: <<<#p") at(0,0,1000,167) right
+    string ?Number pageno picture(@n4) at(2000,0,300,167) right
+    string ?Plain pageno at(3000,0,300,167) right
+  end
+end
+)rpt";
+  ReportResourceFile file = ReportResourceFile::Parse(kDef, "fit.rpt");
+  std::map<int, PagePicture> kept;
+  Report r(file.Get("Fit"), [&](int page, const PagePicture& picture) {
+    if (page == 9999 || page == 10000 || page == 10001) kept[page] = picture;
+    return std::filesystem::path("page" + std::to_string(page));
+  });
+  for (int page = 1; page <= 10001; ++page) {
+    r.Print("Row");
+    r.NewPage();
+  }
+  r.Close();
+  const std::map<int, std::vector<std::string>> expected = {
+      {9999, {"Page: 9999", "9999", "9999"}},
+      {10000, {"Page: 10000", "10000", "10000"}},
+      {10001, {"Page: 10001", "10001", "10001"}},
+  };
+  for (const auto& [page, shown] : expected) {
+    ASSERT_EQ(kept.count(page), 1u) << page;
+    std::vector<std::string> texts;
+    for (const TextRun& t : Texts(kept[page])) {
+      texts.push_back(t.text);
+      EXPECT_FALSE(t.cut) << t.text;
+    }
+    EXPECT_EQ(texts, shown) << page;
+  }
+}
+
 // What the engine keeps of a control's box and font to skip measuring short texts follows changes.
 TEST(EngineFitTest, BoxOrFontChangedBetweenBandsIsMeasuredAgain) {
   constexpr const char* kDef = R"rpt(
@@ -409,20 +467,24 @@ end
   r.SetValue("AMOUNT", core::Decimal::FromString("12345.25"));
   r.SetValue("NAME", std::string("Hex bolts"));
   r.Print("Row");
-  r.Control("?Amount").at.width = 200;
+  r.Control("?Amount").at.width = 100;
   r.Print("Row");
   r.Control("?Name").font.size = 30;
   r.Print("Row");
   r.Close();
   std::vector<std::string> shown;
-  for (const TextRun& t : Texts(ReadPageFile(r.pages().at(0)))) shown.push_back(t.text);
+  const std::vector<TextRun> runs = Texts(ReadPageFile(r.pages().at(0)));
+  for (const TextRun& t : runs) shown.push_back(t.text);
   ASSERT_EQ(shown.size(), 6u);
   EXPECT_EQ(shown[0], "12,345.25");
   EXPECT_EQ(shown[1], "Hex bolts");
   EXPECT_EQ(shown[2].find_first_not_of('#'), std::string::npos) << shown[2];
   EXPECT_EQ(shown[3], "Hex bolts");
-  EXPECT_EQ(shown[5], std::string("Hex bolts").substr(0, shown[5].size()));
-  EXPECT_LT(shown[5].size(), std::string("Hex bolts").size());
+  // Larger, the name is drawn condensed to its box, whole.
+  EXPECT_EQ(shown[5], "Hex bolts");
+  EXPECT_EQ(runs[3].stretch, 100);
+  EXPECT_LT(runs[5].stretch, 100);
+  EXPECT_LE(TextWidth("Hex bolts", "Arial Narrow", 30, kFontNormal) * runs[5].stretch / 100, 1000);
 }
 
 // A heading never ends a page without its first line, a total never starts one without its last.

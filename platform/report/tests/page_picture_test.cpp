@@ -22,6 +22,11 @@ PagePicture SamplePage() {
   t.background = 0xC0C0C0;
   t.text = "Tab\there, \"quoted\" \\ and ünïcödé";
   page.elements.emplace_back(t);
+  // A value drawn condensed to its box.
+  t.wrap = false;
+  t.stretch = 72;
+  t.text = "FIXT-TROF-2X2-30W-30K-AB";
+  page.elements.emplace_back(t);
   page.elements.emplace_back(LineElement{500, 1000, 8000, 1000, 0, core::kColourBlack});
   page.elements.emplace_back(BoxElement{Rect{0, 0, 7500, 450}, 10, core::kNoColour, 0xC0C0C0, true});
   page.elements.emplace_back(ImageElement{Rect{1, 2, 3, 4}, std::string("\x89PNG\0\1\2", 7)});
@@ -45,6 +50,8 @@ TEST(PagePictureTest, DumpShowsOneLinePerElement) {
             "page 3 size 11000x8500 landscape\n"
             "text 500,600 2000x167 center \"Arial Narrow\" 8 4796 0x123456 bg=0xC0C0C0 wrap "
             "\"Tab\\there, \\\"quoted\\\" \\\\ and ünïcödé\"\n"
+            "text 500,600 2000x167 center \"Arial Narrow\" 8 4796 0x123456 bg=0xC0C0C0 stretch=72 "
+            "\"FIXT-TROF-2X2-30W-30K-AB\"\n"
             "line 500,1000 8000,1000 width=0 0x000000\n"
             "box 0,0 7500x450 width=10 none fill=0xC0C0C0 round\n"
             "image 1,2 3x4 bytes=7 hash=a2283c1e\n");

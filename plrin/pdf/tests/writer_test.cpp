@@ -1,6 +1,8 @@
 // PdfWriter: one vector PDF page per page picture, sized and turned as asked.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -93,6 +95,15 @@ report::PagePicture EveryElementPage() {
   text("Arial", 8, report::kFontNormal, Align::kLeft, "Unbreakablewordlongerthanitsbox then more words", 900,
        true, 600);
   text("Arial", 8, report::kFontNormal, Align::kRight, "WIRE-THHN-12-BLK-AC-CUT-TO-FIT", 900);
+  // Values drawn condensed to their boxes, in each alignment.
+  const std::tuple<Align, int, int> condensed[] = {
+      {Align::kLeft, 60, report::kFontNormal},
+      {Align::kRight, 75, report::kFontBold},
+      {Align::kCenter, 50, report::kFontNormal | report::kFontUnderline}};
+  for (const auto& [align, stretch, style] : condensed) {
+    text("Arial Narrow", 8, style, align, "FIXT-TROF-2X2-30W-30K-AB condensed", 1300);
+    std::get<report::TextRun>(page.elements.back()).stretch = stretch;
+  }
   report::LineElement line;
   line.x1 = 500;
   line.y1 = y;

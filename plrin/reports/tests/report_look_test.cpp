@@ -72,7 +72,13 @@ TEST_F(ReportLookTest, LandscapeWidensAndMovesControlsButNotNarrowOnes) {
   EXPECT_EQ(report_.Control("?Tick").at.width, 10);  // 10 wide or less keeps its width
   EXPECT_EQ(report_.def().body.width, 10000);
   EXPECT_EQ(report_.def().body.height, 5500);
-  EXPECT_EQ(report_.def().bands[static_cast<std::size_t>(report_.def().PageFooter())].at.y, 7500);
+  const auto band = [&](int index) { return report_.def().bands[static_cast<std::size_t>(index)].at; };
+  EXPECT_EQ(band(report_.def().PageFooter()).y, 7500);
+  // The bands widen with their controls; the page header and footer keep their left edge.
+  EXPECT_EQ(band(report_.def().FindBand("Detail")).width, 9750);
+  EXPECT_EQ(band(report_.def().PageHeader()).x, 500);
+  EXPECT_EQ(band(report_.def().PageHeader()).width, 9750);
+  EXPECT_EQ(band(report_.def().PageFooter()).x, 500);
 }
 
 TEST_F(ReportLookTest, ColoursOfTitleFooterAndShading) {

@@ -2,7 +2,9 @@
 // another, none leaves the page, and its columns fit their data: no heading (bold) and no single
 // word (an id, a number, a unit, a code) is cut to its box or shown as overflow marks; only texts of
 // several words (descriptions, names) may be cut. A text's ink is where the renderer puts it: its
-// measured width aligned in its box and cut to the box, one line height per line.
+// measured width (narrowed when drawn condensed) aligned in its box and cut to the box, one line
+// height per line. On a company whose printed fields are filled to their length, no stored value is
+// cut at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "platform/core/datetime.h"
 #include "platform/data/company.h"
 #include "platform/data/file_manager.h"
 #include "platform/env/temporary.h"
@@ -67,7 +72,7 @@ Ink InkOf(const report::TextRun& t) {
   for (const std::string& line : lines) {
     width = std::max(width, report::TextWidth(line, t.fontName, t.fontSize, t.fontStyle));
   }
-  width = std::min(width, t.at.width);
+  width = std::min(width * t.stretch / 100, t.at.width);
   Ink ink;
   ink.text = t.text;
   switch (t.align) {
@@ -147,17 +152,56 @@ class CheckingOutput : public testlib::MemoryOutput {
     for (const auto& file : request.pages) {
       const report::PagePicture page = report::ReadPageFile(file);
       ++checked;
-      for (const std::string& f : PageFaults(page)) {
-        faults.push_back(report + " page " + std::to_string(page.header.pageNumber) + ": " + f);
-      }
+      ++pagesOf[report];
+      const std::string where = report + " page " + std::to_string(page.header.pageNumber) + ": ";
+      for (const std::string& f : PageFaults(page)) faults.push_back(where + f);
+      for (const std::string& f : ValueFaults(page)) faults.push_back(where + f);
     }
     return {};
   }
+
+  // The stored values filled to their fields' length: each that a page shows must show whole.
+  std::vector<std::string> values;
+  std::map<std::string, std::set<std::string>> wholeOf;  // the values each report showed whole
+  std::map<std::string, int> pagesOf;                    // the pages each report previewed
+  std::map<std::string, std::set<std::string>> textsOf;  // the texts each report printed
 
   std::string report;
   std::map<std::string, std::string> titles;  // the title each report previewed under
   int checked = 0;                            // pages previewed and checked
   std::vector<std::string> faults;
+
+ private:
+  // A text that is the start of a stored value but not all of it is a value cut; a page number is
+  // the page's number in digits.
+  std::vector<std::string> ValueFaults(const report::PagePicture& page) {
+    std::vector<std::string> out;
+    for (const auto& element : page.elements) {
+      const auto* t = std::get_if<report::TextRun>(&element);
+      if (t == nullptr) continue;
+      std::string text = t->text;
+      std::replace(text.begin(), text.end(), '\n', ' ');
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      if (!values.empty()) textsOf[report].insert(text);
+      if (text.rfind("Page", 0) == 0 && text.find_first_of("0123456789#") != std::string::npos) {
+        std::string number = text.substr(4);
+        if (!number.empty() && number.front() == ':') number.erase(0, 1);
+        number.erase(0, number.find_first_not_of(' '));
+        if (number != std::to_string(page.header.pageNumber)) {
+          out.push_back("page number \"" + text + "\" on page " + std::to_string(page.header.pageNumber));
+        }
+      }
+      if (text.size() < 4) continue;
+      for (const std::string& v : values) {
+        if (text.find(v) != std::string::npos) {
+          wholeOf[report].insert(v);
+        } else if (text.size() < v.size() && v.rfind(text, 0) == 0) {
+          out.push_back("value cut: \"" + text + "\" of \"" + v + "\"");
+        }
+      }
+    }
+    return out;
+  }
 };
 
 // The percentages the progress window shows, as the scripted driver sees the window change.
@@ -173,15 +217,17 @@ class ProgressSeen : public ui::WindowObserver {
 
 class ReportOverlapTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { company_ = NewCompany("plr_overlap_", {}); }
+  // The application the pages are measured and drawn under, and a demo company made in a new folder.
+  static env::TemporaryFolder* NewCompany(const char* prefix, demo::DemoOptions options) {
     static int argc = 1;
     static char name[] = "report_overlap_tests";
     static char* argv[] = {name, nullptr};
     if (QGuiApplication::instance() == nullptr) new QGuiApplication(argc, argv);
-    company_ = new env::TemporaryFolder("plr_overlap_");
-    demo::DemoOptions options;
+    auto* folder = new env::TemporaryFolder(prefix);
     options.replace = true;
-    demo::GenerateCompany(company_->path(), options);
+    demo::GenerateCompany(folder->path(), options);
+    return folder;
   }
   static void TearDownTestSuite() {
     delete company_;
@@ -190,7 +236,7 @@ class ReportOverlapTest : public ::testing::Test {
 
   void SetUp() override {
     pd::RegisterAllFiles();
-    ASSERT_EQ(data::Company::Open(company_->path()), data::Status::kOk) << data::LastError().Message();
+    ASSERT_EQ(data::Company::Open(Folder()), data::Status::kOk) << data::LastError().Message();
     pd::USERID = "ADM";
     pd::COMPANYNAME = "Brookside Electrical Contractors, Inc.";
     pd::INIPATH = settings_.path().string();
@@ -249,6 +295,8 @@ class ReportOverlapTest : public ::testing::Test {
     EXPECT_TRUE(driver_.Finished()) << what << ": " << driver_.Remaining();
     EXPECT_GT(output_.checked, before) << what << " printed nothing";
   }
+
+  virtual std::filesystem::path Folder() const { return company_->path(); }
 
   static env::TemporaryFolder* company_;
   env::TemporaryFolder settings_{"plr_overlap_ini_"};
@@ -352,6 +400,242 @@ TEST_F(ReportOverlapTest, NoTextOfAnyReportIsDrawnOverAnother) {
   Run("pick ticket", [&] { RunPickTicket(domain::FirstTicketSet(), ticket, true); });
   Run("adjustment proof", [] { PrintAdjustmentProof(domain::FirstTicketSet(), true); });
 
+  std::string all;
+  for (const std::string& f : output_.faults) all += f + "\n";
+  EXPECT_TRUE(output_.faults.empty()) << output_.faults.size() << " faults:\n" << all;
+}
+
+// A company whose printed fields are filled to their length: item ids of 25 characters differing
+// only at their end, serial numbers of 40, areas of 10, descriptions of 60. Every value is renamed
+// wherever a field of its kind holds it, so the company reads as before.
+class FilledValues {
+ public:
+  // Renames in every file of the company; answers the ids, serial numbers and areas now stored (a
+  // description prints to its picture's length, and a multi-word text may be cut to its box).
+  static std::vector<std::string> Fill() {
+    FilledValues f;
+    f.Gather();
+    f.Rename();
+    f.AddLongestTexts();
+    std::vector<std::string> all;
+    for (const auto* names : {&f.items_, &f.serials_, &f.areas_}) {
+      for (const auto& [from, to] : *names) all.push_back(to);
+    }
+    return all;
+  }
+
+ private:
+  // Runs `each` on every row of every file once (an alias shares its file's rows).
+  static void EachRow(const std::function<void(const data::FileSchema&, void*, data::FileManager&)>& each) {
+    std::set<std::string> done;
+    for (const data::FileSchema* schema : pd::AllSchemas()) {
+      if (!done.insert(schema->table).second) continue;
+      const std::shared_ptr<void> record = schema->makeRecord();
+      data::FileManager file(*schema, record.get());
+      std::vector<std::int64_t> rows;
+      if (file.SetFileOrder() != data::Status::kOk) continue;
+      while (file.Next() == data::Status::kOk) rows.push_back(file.CurrentRowId());
+      for (const std::int64_t row : rows) {
+        ASSERT_EQ(file.Reget(row), data::Status::kOk) << schema->name;
+        each(*schema, record.get(), file);
+      }
+    }
+  }
+
+  static std::string Field(const data::FieldDef& f, const void* record) {
+    return core::Clip(std::string(f.getText(record)));
+  }
+
+  void Gather() {
+    EachRow([&](const data::FileSchema& schema, void* record, data::FileManager&) {
+      for (const data::FieldDef& f : schema.fields) {
+        if (!f.IsText()) continue;
+        const std::string v = Field(f, record);
+        if (v.empty()) continue;
+        if (schema.name == "INMASTER" && f.name == "ItemID") items_.emplace(v, "");
+        if (f.size == 40 && f.name.find("Serial") != std::string::npos) serials_.emplace(v, "");
+        if (schema.name == "INBIN" && f.name == "BinID") areas_.emplace(v, "");
+      }
+    });
+    // New names in the old order: the old name filled out, ending in a mark of its own.
+    // Filled with capitals and digits, as ids and serial numbers are written.
+    auto rename = [](std::map<std::string, std::string>& names, std::size_t length) {
+      std::string fill;
+      while (fill.size() < length) fill += "-0123456789ABCDEF";
+      int n = 0;
+      std::set<std::string> made;
+      for (auto& [from, to] : names) {
+        std::string mark = "-";
+        mark += static_cast<char>('A' + n / 26 % 26);
+        mark += static_cast<char>('A' + n % 26);
+        if (length > 20) mark += std::to_string(n / 676);
+        ++n;
+        to = (from + fill).substr(0, length - mark.size()) + mark;
+        EXPECT_TRUE(made.insert(to).second) << to;
+      }
+    };
+    rename(items_, 25);
+    rename(serials_, 40);
+    rename(areas_, 10);
+  }
+
+  void Rename() {
+    EachRow([&](const data::FileSchema& schema, void* record, data::FileManager& file) {
+      bool changed = false;
+      for (const data::FieldDef& f : schema.fields) {
+        if (!f.IsText()) continue;
+        const std::string v = Field(f, record);
+        if (v.empty()) continue;
+        const std::map<std::string, std::string>* names = nullptr;
+        if (f.size >= 25 && items_.count(v) != 0) names = &items_;
+        if (f.size >= 40 && serials_.count(v) != 0 && f.name.find("Serial") != std::string::npos) {
+          names = &serials_;
+        }
+        if (f.size >= 10 && areas_.count(v) != 0 &&
+            (f.name.find("Bin") != std::string::npos || f.name.find("Area") != std::string::npos)) {
+          names = &areas_;
+        }
+        if (names != nullptr) {
+          f.setText(record, names->at(v));
+          changed = true;
+        } else if (f.size == 60 && f.name == "Description") {
+          std::string filled = (v + " with more words to the very end of its field").substr(0, 60);
+          if (filled.back() == ' ') filled.back() = 'M';
+          f.setText(record, filled);
+          changed = true;
+        }
+      }
+      if (changed) {
+        EXPECT_EQ(file.Update(), data::Status::kOk) << schema.name << ": " << data::LastError().Message();
+      }
+    });
+  }
+
+  // Rows that print the longest texts of their columns: an unposted cash sale (the history's type
+  // "Unposted Cash Register") and an assembly on a posted ticket (the pick ticket listing's
+  // "Components").
+  void AddLongestTexts() {
+    const std::string item = items_.begin()->second;
+    const std::string area = areas_.begin()->second;
+    pd::CSHEADBRecord sale;
+    data::FileManager sales(pd::CSHEADBSchema(), sale);
+    sale.RecordID = 990001;
+    sale.CustomerName = "Walk-in customer";
+    sale.SaleNo = "CS-1";
+    sale.Date = core::Today();
+    ASSERT_EQ(sales.Insert(), data::Status::kOk) << data::LastError().Message();
+    pd::CSDETBRecord line;
+    data::FileManager lines(pd::CSDETBSchema(), line);
+    line.HeaderID = sale.RecordID;
+    line.ItemID = item;
+    line.Quantity = 2;
+    line.InventoryLine = 1;
+    line.Location = "MAIN";
+    line.Bin = area;
+    ASSERT_EQ(lines.Insert(), data::Status::kOk) << data::LastError().Message();
+
+    pd::INTICKETRecord ticket;
+    data::FileManager tickets(pd::INTICKETSchema(), ticket);
+    ASSERT_EQ(tickets.SetFileOrder(), data::Status::kOk);
+    while (tickets.Next() == data::Status::kOk && ticket.Posted == 0) {
+    }
+    ASSERT_NE(ticket.Posted, 0) << "no posted ticket";
+    ticket.Type = "A";
+    ASSERT_EQ(tickets.Update(), data::Status::kOk) << data::LastError().Message();
+    pd::INASHDRecord assembly;
+    data::FileManager assemblies(pd::INASHDSchema(), assembly);
+    ASSERT_EQ(assemblies.PrimeRecord(), data::Status::kOk);
+    assembly.TicketID = ticket.TicketID;
+    assembly.ItemID = item;
+    assembly.Quantity = core::Decimal(3);
+    assembly.Location = "MAIN";
+    assembly.Bin = area;
+    ASSERT_EQ(assemblies.Insert(), data::Status::kOk) << data::LastError().Message();
+  }
+
+  std::map<std::string, std::string> items_, serials_, areas_;  // old name -> new
+};
+
+class FilledReportTest : public ReportOverlapTest {
+ protected:
+  static void SetUpTestSuite() {
+    demo::DemoOptions options;
+    options.size = demo::DemoSize::kCustom;
+    options.items = 60;
+    options.ticketLines = 1200;
+    filled_ = NewCompany("plr_filled_", options);
+    pd::RegisterAllFiles();
+    ASSERT_EQ(data::Company::Open(filled_->path()), data::Status::kOk) << data::LastError().Message();
+    values_ = FilledValues::Fill();
+    data::Company::Close();
+  }
+  static void TearDownTestSuite() {
+    delete filled_;
+    filled_ = nullptr;
+  }
+  void SetUp() override {
+    ReportOverlapTest::SetUp();
+    output_.values = values_;
+  }
+  std::filesystem::path Folder() const override { return filled_->path(); }
+
+  static env::TemporaryFolder* filled_;
+  static std::vector<std::string> values_;
+};
+
+env::TemporaryFolder* FilledReportTest::filled_ = nullptr;
+std::vector<std::string> FilledReportTest::values_;
+
+// Every family in portrait and in landscape on the filled company: no text over another, every
+// stored value it shows whole (drawn narrower where its column is narrow), every page number whole.
+TEST_F(FilledReportTest, EveryValueShowsWholeInBothOrientations) {
+  using Fill = std::function<void(pd::POLIMITSRecord&)>;
+  struct Case {
+    const char* name;
+    ReportFamily family;
+    Fill fill;
+    bool asksTitle = false;
+  };
+  const std::vector<Case> cases = {
+      {"valuation", ValuationFamily(), {}},
+      {"stock status", StockStatusFamily(), {}},
+      {"reorder", ReorderFamily(), {}},
+      {"serial numbers", SerialFamily(), {}},
+      {"serial numbers by job", SerialFamily(), [](pd::POLIMITSRecord& s) { s.SortDetail = "J"; }},
+      {"ranking", RankingFamily(), {}},
+      {"count worksheet", CountFamily(), {}},
+      {"history", HistoryFamily(), [](pd::POLIMITSRecord& s) { s.BarColor = 1; }},  // committed too
+      {"profitability", ProfitFamily(), {}},
+      {"pick ticket listing", TicketListFamily(), {}},
+      {"master listing", MasterListingFamily(), [](pd::POLIMITSRecord& s) { s.PartiallyReconciled = 1; }},
+      {"location listing", LocationListingFamily(), [](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 1; }},
+      {"price by sales level", SalesListFamily(), {}},
+      {"complete price list", PriceListFamily(), {}},
+      {"purchase information", PurchaseListFamily(), {}},
+      {"bill of materials", BomFamily(), {}, true},
+  };
+  for (const Case& c : cases) {
+    for (const char* orientation : {"P", "L"}) {
+      if (c.asksTitle) driver_.In("GetUserReportTitle").Press("?OK");
+      RunFamily(std::string(c.name) + " " + orientation, c.family, [&](pd::POLIMITSRecord& s) {
+        if (c.fill) c.fill(s);
+        s.Orientation = orientation;
+      });
+    }
+  }
+  // The table of what was looked at, for the record.
+  std::ostringstream table;
+  for (const auto& [report, pages] : output_.pagesOf) {
+    table << report << ": " << pages << " pages, " << output_.wholeOf[report].size() << " values whole\n";
+    EXPECT_FALSE(output_.wholeOf[report].empty()) << report << " showed no stored value";
+  }
+  std::cout << table.str();
+  // The longest texts of their columns print whole.
+  for (const auto& [report, text] :
+       {std::pair{"history P", "Unposted Cash Register"}, std::pair{"history L", "Unposted Cash Register"},
+        std::pair{"pick ticket listing P", "Components"}, std::pair{"pick ticket listing L", "Components"}}) {
+    EXPECT_EQ(output_.textsOf[report].count(text), 1u) << report << ": " << text;
+  }
   std::string all;
   for (const std::string& f : output_.faults) all += f + "\n";
   EXPECT_TRUE(output_.faults.empty()) << output_.faults.size() << " faults:\n" << all;
