@@ -93,13 +93,14 @@ class KeyboardTable : public TicketWindowsTest {
       ASSERT_NE(widget, nullptr) << equate;
       if (auto* list = qobject_cast<QTableView*>(widget)) {
         // On the first row; into the empty list when it has none.
-        const QRect row = list->model()->rowCount() > 0 ? list->visualRect(list->model()->index(0, 1))
-                                                        : QRect(4, 4, 4, 4);
+        const QRect row =
+            list->model()->rowCount() > 0 ? list->visualRect(list->model()->index(0, 1)) : QRect(4, 4, 4, 4);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
         return;
       }
       QWidget* target = widget;
-      if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit()) target = combo->lineEdit();
+      if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit())
+        target = combo->lineEdit();
       QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(4, target->height() / 2));
     };
   }
@@ -162,7 +163,8 @@ TEST_F(KeyboardTable, TabGoesFromEntryToEntryPastTheLookupButtons) {
     Call(c.procedure, ui::request::kInsert);
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
     EXPECT_GT(lookupButtons, 0);
-    for (const char* e : c.entries) EXPECT_NE(std::find(visited.begin(), visited.end(), e), visited.end()) << e;
+    for (const char* e : c.entries)
+      EXPECT_NE(std::find(visited.begin(), visited.end(), e), visited.end()) << e;
   }
 }
 
@@ -193,12 +195,12 @@ TEST_F(KeyboardTable, EscClosesAListOrLookupFromItsListAndLocateBox) {
   AddTicket(domain::FirstTicketSet(), 7);
   StoreRemovalOf("BOLT");
   struct Case {
-    const char* list;         // the list window
-    const char* focus;        // where the user clicks before Esc
-    void (*caller)();         // the procedure that opens it (directly or through a form)
-    const char* form;         // the form whose F2 opens the lookup ("" for a list window)
-    const char* entry;        // that form's entry with the lookup
-    const char* offsetType;   // the adjustment form's offset type that shows the entry
+    const char* list;        // the list window
+    const char* focus;       // where the user clicks before Esc
+    void (*caller)();        // the procedure that opens it (directly or through a form)
+    const char* form;        // the form whose F2 opens the lookup ("" for a list window)
+    const char* entry;       // that form's entry with the lookup
+    const char* offsetType;  // the adjustment form's offset type that shows the entry
   };
   const Case cases[] = {
       {"BrowseINMaster", "?Browse:1", &BrowseINMaster, "", "", ""},
@@ -218,7 +220,11 @@ TEST_F(KeyboardTable, EscClosesAListOrLookupFromItsListAndLocateBox) {
       if (*c.offsetType != '\0') driver_.Choose("?INTD:ValueType", c.offsetType);
       driver_.Do(ClickInto(c.entry)).Do(Key(Qt::Key_F2));
     }
-    driver_.In(c.list).Do(Activate()).Do(ClickInto(c.focus)).Do(Key(Qt::Key_Escape)).ExpectClose(lookup ? 2 : 1);
+    driver_.In(c.list)
+        .Do(Activate())
+        .Do(ClickInto(c.focus))
+        .Do(Key(Qt::Key_Escape))
+        .ExpectClose(lookup ? 2 : 1);
     if (lookup) driver_.In(c.form).Press("?CANCEL").ExpectClose(2);
     Call(c.caller, lookup ? ui::request::kInsert : 0);
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
@@ -291,8 +297,9 @@ TEST_F(KeyboardTable, TheTicketListScrollsByWholeRowsWithTheWheel) {
         const QPoint at = list->viewport()->rect().center();
         auto wheel = [&](int notches) {
           for (int i = 0; i < std::abs(notches); ++i) {
-            QWheelEvent e(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent e(at, list->viewport()->mapToGlobal(at), QPoint(),
+                          QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
             QApplication::sendEvent(list->viewport(), &e);
           }
         };
@@ -319,14 +326,13 @@ TEST_F(KeyboardTable, AddTaggedTagsTheTicketsTheUserAdds) {
     for (int r = 0; r < rows->RowCount(); ++r) out.push_back(rows->Row(r).marked);
     return out;
   };
-  driver_.In("BrowseINBatch")
-      .RightClick("?LIST", 1)
-      .ChoosePopup("Add tagged")
-      .Press("?INSERTTICKET");
+  driver_.In("BrowseINBatch").RightClick("?LIST", 1).ChoosePopup("Add tagged").Press("?INSERTTICKET");
   EnterNewTicketFirstLine();
   driver_.In("UpdateINTicket").Press("?OK").ExpectClose(1);
   driver_.In("BrowseINBatch")
-      .Do([&](Window& w) { EXPECT_EQ(marked(w), (std::vector<bool>{false, true})); })
+      .Do([&](Window& w) {
+        EXPECT_EQ(marked(w), (std::vector<bool>{false, true}));
+      })
       .RightClick("?LIST", 1)
       .ChoosePopup(0)
       .Press("?CLOSE")

@@ -287,7 +287,11 @@ TEST_F(FocusAndLists, EscClosesAListWindowFromItsListAndLocateBox) {
   AddPart("NUT", "Hex Nut", 25);
   for (const char* equate : {"?Browse:1", "?Locator", "?ShowInactive"}) {
     SCOPED_TRACE(equate);
-    driver_.In("BrowseSample").Do(Activate()).Do(Click(equate)).Do(Key(Qt::Key_Escape)).ExpectClose(response::kCompleted);
+    driver_.In("BrowseSample")
+        .Do(Activate())
+        .Do(Click(equate))
+        .Do(Key(Qt::Key_Escape))
+        .ExpectClose(response::kCompleted);
     BrowseSample();
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   }
@@ -363,7 +367,8 @@ TEST_F(FocusAndLists, ABrowsePageShowsWholeAndKeepsTheHighlightedRowInView) {
       .Do([&](Window& w) { Wheel(static_cast<QTableView*>(Widget(w, "?Browse:1")), -10); })
       .Do([&](Window& w) {
         check(w, "after ten notches");
-        EXPECT_NE(core::Clip(w.Ctl("?Browse:1").list->Row(0).cells[0].text), "P01") << "the page did not move";
+        EXPECT_NE(core::Clip(w.Ctl("?Browse:1").list->Row(0).cells[0].text), "P01")
+            << "the page did not move";
         EXPECT_EQ(selectedCode(w), "P" + std::to_string(1 + 10 * QApplication::wheelScrollLines()));
       })
       .Do([&](Window& w) {
