@@ -32,9 +32,10 @@ const char* const kSecondFileSetNote =
 std::vector<std::pair<int, std::string>> RequestChoices(Requests requests) {
   switch (requests) {
     case Requests::kList:
-      return {{0, "0 - none"}, {4, "4 - select"}, {6, "6 - view"}};
+      return {{0, "Work with the list"}, {4, "Choose a record (lookup)"}, {6, "Look only (view)"}};
     case Requests::kForm:
-      return {{1, "1 - insert"}, {2, "2 - change"}, {3, "3 - delete"}, {6, "6 - view"}};
+      return {
+          {1, "Add a record"}, {2, "Change the record"}, {3, "Delete the record"}, {6, "Look only (view)"}};
     case Requests::kNone:
       break;
   }

@@ -29,14 +29,15 @@ namespace {
 constexpr int kNameRole = Qt::UserRole + 1;
 constexpr int kEntryRole = Qt::UserRole + 2;  // index into DocumentedProcedures(), -1 none
 
+// What a procedure's response says happened, in words.
 QString ResponseText(int response) {
   switch (response) {
     case 1:
-      return "1 (completed)";
+      return "was completed.";
     case 2:
-      return "2 (cancelled)";
+      return "was cancelled.";
     default:
-      return QString::number(response);
+      return "ended with response " + QString::number(response) + ".";
   }
 }
 
@@ -243,7 +244,7 @@ void MenuWindow::RunCurrent() {
   QString text;
   try {
     const int response = call_(name.toStdString(), request);
-    text = item->text(0) + " answered " + ResponseText(response);
+    text = item->text(0) + " " + ResponseText(response);
   } catch (const std::exception& e) {
     text = name + " failed";
     QMessageBox::warning(this, "Procedure Failed", name + " failed: " + QString::fromUtf8(e.what()));

@@ -118,8 +118,11 @@ TEST(NoDisplay, TheHostAndScriptsRunSayOneClearLine) {
   EXPECT_EQ(run({PLR_HOST_PROGRAM, "--data", "/nonexistent", "--user", "ADM", "--company", "DEMO"}),
             "plrhost: no display: run it on a desktop or under xvfb-run\nrc=1\n");
   EXPECT_EQ(run({PLR_SCRIPTS_RUN}), "plrin: no display: run it on a desktop or under xvfb-run\nrc=1\n");
-  // Help needs no display.
+  // Help needs no display; the script's prints at once, before it would build anything.
   EXPECT_EQ(run({PLR_HOST_PROGRAM, "--help"}).rfind("Usage: plrhost", 0), 0u);
+  const std::string scriptHelp = run({PLR_SCRIPTS_RUN, "--help"});
+  EXPECT_EQ(scriptHelp.rfind("Usage: scripts/run", 0), 0u) << scriptHelp;
+  EXPECT_NE(scriptHelp.find("rc=0\n"), std::string::npos) << scriptHelp;
 }
 
 TEST(Catalog, ReadableNamesSplitIdentifiersIntoWords) {

@@ -55,21 +55,21 @@ TEST(MenuWindow, NamesProceduresInWordsAndOffersRequestsOnlyWhereTheyAreTaken) {
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second->toolTip(0).contains("second set of ticket files")) << second->toolTip(0).toStdString();
 
-  // A list takes none, select and view.
+  // A list is worked with, used to choose a record, or looked at; the requests are said in words.
   Click(tree, items);
   EXPECT_EQ(tree->currentItem(), items);
   QComboBox* request = menu.requestBox();
   EXPECT_FALSE(request->isHidden());
   QStringList offered;
   for (int i = 0; i < request->count(); ++i) offered << request->itemText(i);
-  EXPECT_EQ(offered, (QStringList{"0 - none", "4 - select", "6 - view"}));
+  EXPECT_EQ(offered, (QStringList{"Work with the list", "Choose a record (lookup)", "Look only (view)"}));
   bool identifierShown = false;
   for (QLabel* l : menu.statusBar()->findChildren<QLabel*>())
     identifierShown |= l->text() == "BrowseINMaster";
   EXPECT_TRUE(identifierShown) << "the identifier is on the status line";
   request->setFocus();
   QTest::keyClick(request, Qt::Key_Down);
-  EXPECT_EQ(request->currentText(), "4 - select");
+  EXPECT_EQ(request->currentText(), "Choose a record (lookup)");
   QPushButton* run = nullptr;
   for (QPushButton* b : menu.findChildren<QPushButton*>()) {
     if (b->text() == "&Run") run = b;
@@ -78,6 +78,11 @@ TEST(MenuWindow, NamesProceduresInWordsAndOffersRequestsOnlyWhereTheyAreTaken) {
   QTest::mouseClick(run, Qt::LeftButton);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], (std::pair<std::string, int>{"BrowseINMaster", 4}));
+  // The status line says in words what the procedure's response was.
+  bool saidInWords = false;
+  for (QLabel* l : menu.statusBar()->findChildren<QLabel*>())
+    saidInWords |= l->text() == "Item list was completed.";
+  EXPECT_TRUE(saidInWords);
 
   // A report takes no request: the box goes.
   QTreeWidgetItem* ranking = Find(tree, "Item ranking report: print a saved set");

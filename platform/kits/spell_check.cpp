@@ -12,6 +12,7 @@
 #include <hunspell.hxx>
 #include <system_error>
 
+#include "platform/core/ini.h"
 #include "platform/core/text.h"
 #include "platform/kits/utf8_internal.h"
 
@@ -138,9 +139,63 @@ std::vector<TextWord> SplitWords(std::string_view text) {
   return words;
 }
 
+namespace {
+
+struct KitFolder {
+  std::mutex mutex;
+  fs::path folder;
+  std::string settingsName;
+};
+
+KitFolder& Kit() {
+  static KitFolder kit;
+  return kit;
+}
+
+constexpr std::string_view kOptions = "Options";
+constexpr std::string_view kFlagUncorrectable = "FlagUncorrectable";
+
+// The kit's options from its settings file; the file is made with the defaults when it is missing
+// (a folder that cannot be written leaves the defaults in use).
+void ReadKitOptions(SpellSettings& s) {
+  const fs::path file = SpellSettingsFile();
+  if (file.empty()) return;
+  core::IniFile ini(file);
+  std::error_code ec;
+  if (!fs::exists(file, ec)) {
+    fs::create_directories(file.parent_path(), ec);
+    ini.Set(kOptions, kFlagUncorrectable, "0");
+  }
+  s.flagUncorrectable = ini.GetLong(kOptions, kFlagUncorrectable, 0) != 0;
+}
+
+}  // namespace
+
+void SetSpellProgramFolder(fs::path folder) {
+  const std::lock_guard lock(Kit().mutex);
+  Kit().folder = std::move(folder);
+}
+
+fs::path SpellProgramFolder() {
+  const std::lock_guard lock(Kit().mutex);
+  return Kit().folder;
+}
+
+void SetSpellSettingsFileName(std::string name) {
+  const std::lock_guard lock(Kit().mutex);
+  Kit().settingsName = std::move(name);
+}
+
+fs::path SpellSettingsFile() {
+  const std::lock_guard lock(Kit().mutex);
+  if (Kit().folder.empty() || Kit().settingsName.empty()) return {};
+  return Kit().folder / Kit().settingsName;
+}
+
 SpellSettings SpellSettings::ForControlPath(const fs::path& controlPath, std::string_view userId,
                                             std::string_view language) {
   SpellSettings s;
+  ReadKitOptions(s);
   // Without a control folder only the system's dictionary is used and no personal one.
   if (!controlPath.empty()) {
     s.dictionaryFolder = controlPath / "BSpell";

@@ -42,10 +42,21 @@ struct SpellSettings {
   bool flagUncorrectable = false;
 
   // The folders every window uses: data, dictionary and personal dictionary folders all are
-  // <controlPath>/BSpell (none when controlPath is empty).
+  // <controlPath>/BSpell (none when controlPath is empty); the options of the kit's settings file.
   static SpellSettings ForControlPath(const std::filesystem::path& controlPath, std::string_view userId,
                                       std::string_view language);
 };
+
+// The kit's program folder and the name of its settings file there: given once by whoever loads
+// the kit (the library gives its user folder and "sol.ini" when it loads). The settings file holds
+// the kit's own options; it is made, with the defaults, the first time the kit reads it:
+//   [Options]
+//   FlagUncorrectable=0   1 reports misspelt words that have no suggestion too
+void SetSpellProgramFolder(std::filesystem::path folder);
+std::filesystem::path SpellProgramFolder();
+void SetSpellSettingsFileName(std::string name);
+// <program folder>/<settings file name>; empty while either is not given.
+std::filesystem::path SpellSettingsFile();
 
 struct Misspelling {
   std::string word;

@@ -101,6 +101,7 @@ class Browse : public WindowComponent, public ListData {
   int RowCount() const override { return static_cast<int>(rows_.size()); }
   const ListRow& Row(int index) const override { return rows_[static_cast<std::size_t>(index)]; }
   int ScrollPercent() const override;
+  bool Paged() const override { return !holdAll_; }
   ListRow& MutableRow(int index) { return rows_[static_cast<std::size_t>(index)]; }
   const SourceRow& Source(int index) const { return source_rows_[static_cast<std::size_t>(index)]; }
   int selected() const;     // highlighted row of the page (1-based, 0 none)

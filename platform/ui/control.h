@@ -94,6 +94,8 @@ class ListData {
   virtual const ListRow& Row(int index) const = 0;  // 0-based
   // Position of the page within the whole list for a scroll bar: 0 top .. 100 bottom.
   virtual int ScrollPercent() const { return 0; }
+  // Whether the rows are one page of a longer list (scrolling reads other rows) rather than all of it.
+  virtual bool Paged() const { return false; }
 };
 
 // Rows a window holds in memory (a working queue it fills itself).
@@ -187,6 +189,10 @@ struct Control {
   int imageHeight = 0;
   int scrollX = 0;
   int scrollY = 0;
+  // Lists as the renderer draws them, in dialog units: the height of a row and what the frame and
+  // the heading take (0: the window's design measures). A browse's page holds the rows that fit.
+  double rowHeight = 0;
+  double listChrome = 0;
 };
 
 }  // namespace plr::ui

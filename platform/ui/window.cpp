@@ -483,6 +483,7 @@ void Window::ChooseTab(int sheet, int tabNumber) {
 int Window::ListRows(int id) const {
   const Control& c = Ctl(id);
   const int h = c.at.height > 0 ? c.at.height : 100;
+  if (c.rowHeight > 0) return std::max(1, static_cast<int>((h - c.listChrome) / c.rowHeight + 1e-6));
   const bool header = std::any_of(c.format.columns.begin(), c.format.columns.end(),
                                   [](const ListColumn& col) { return col.hasHeader; });
   return std::max(1, (h - (header ? kListHeaderHeight : 0)) / kListLineHeight);
@@ -522,9 +523,18 @@ bool Window::CanFocus(int id) const {
   return IsVisible(id) && IsEnabled(id);
 }
 
+bool Window::IsLookupButton(int id) const {
+  const Control& c = Ctl(id);
+  return c.kind == ControlKind::kButton && core::Clip(StripAccessKey(c.text)) == "...";
+}
+
+bool Window::InTabOrder(int id) const {
+  return CanFocus(id) && !IsLookupButton(id);
+}
+
 int Window::FirstField() const {
   for (const auto& c : controls_) {
-    if (CanFocus(c.id)) return c.id;
+    if (InTabOrder(c.id)) return c.id;
   }
   return 0;
 }
@@ -547,7 +557,7 @@ int Window::NextField(int from, bool backwards) const {
   int cur = from;
   for (int i = 0; i < n; ++i) {
     cur = backwards ? (cur <= 1 ? n : cur - 1) : (cur >= n ? 1 : cur + 1);
-    if (CanFocus(cur)) return cur;
+    if (InTabOrder(cur)) return cur;
   }
   return from;
 }
@@ -899,9 +909,10 @@ void Window::UserPressKey(KeyCode k) {
     Touch();
     return;
   }
-  // Lists of browses take every other key themselves; Tab and Shift+Tab still move the focus.
+  // Lists of browses take every other key themselves; Tab and Shift+Tab still move the focus and
+  // Esc closes the window, as from any other control.
   if (fc && fc->kind == ControlKind::kList) {
-    if (TakesKeys(id) && k != key::kTab && k != (kShiftMod | key::kTab)) {
+    if (TakesKeys(id) && k != key::kTab && k != (kShiftMod | key::kTab) && k != key::kEsc) {
       Post(FieldEvent(EventKind::kAlertKey, id, k));
       return;
     }

@@ -121,9 +121,14 @@ class Window {
   void Select(int id);
   // Moves the focus without events (used when the window opens).
   void SetFocus(int id) { focus_ = id; }
-  // First control that can take the focus (0 when none).
+  // First control in the tab order (0 when none).
   int FirstField() const;
   bool CanFocus(int id) const;
+  // A lookup button beside an entry (the "..." button): its key (F2) or the mouse presses it; Tab
+  // passes it by, so what the user types after Tab goes into the next entry.
+  bool IsLookupButton(int id) const;
+  // Whether Tab and Shift+Tab stop at a control: one that can take the focus, not a lookup button.
+  bool InTabOrder(int id) const;
   // Next or previous control in tab order after `from`.
   int NextField(int from, bool backwards) const;
   // Tab and Shift+Tab: what the user typed into the focused control is accepted first (Accepted,

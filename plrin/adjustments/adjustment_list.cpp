@@ -86,8 +86,8 @@ class AdjustmentList : public ui::WindowManager {
 
   Level TakeEvent() override {
     const ui::Event& e = event();
-    if (e.kind == ui::EventKind::kAlertKey && e.control == 0 &&
-        (e.key == (ui::kAltMod | 'I') || e.key == ui::key::kInsert)) {
+    // Insert and Alt+I add wherever the focus is (the key comes with the focused control).
+    if (e.kind == ui::EventKind::kAlertKey && (e.key == (ui::kAltMod | 'I') || e.key == ui::key::kInsert)) {
       Add();
       return Level::kBenign;
     }

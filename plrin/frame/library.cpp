@@ -9,6 +9,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/kits/spell_check.h"
 #include "plrin/frame/environment.h"
 #include "plrin/frame/globals.h"
 #include "plrin/frame/metafile_names.h"
@@ -111,6 +112,14 @@ Library::Library(LibrarySetup setup)
     fuzzy_.SetOption(kits::FuzzyClass::kIgnoreCase, 1);
     fuzzy_.SetOption(kits::FuzzyClass::kWordOnly, 0);
   });
+  // The spelling kit's program folder (the user's folder here, as for the other files) and its
+  // settings file in it.
+  if (setup_.processWide) {
+    Quietly([&] {
+      kits::SetSpellProgramFolder(setup_.folder);
+      kits::SetSpellSettingsFileName(kSpellSettingsFileName);
+    });
+  }
   SpellLanguage = "en_US";
   Quietly([&] { trace_.TraceStart(); });
   Quietly([&] { autoEntry_.InitGlobals(AutoEntryDataFile(setup_.folder)); });

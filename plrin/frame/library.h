@@ -54,6 +54,7 @@ struct LibrarySetup {
 class Library {
  public:
   static constexpr const char* kSettingsFileName = "plrin.INI";
+  static constexpr const char* kSpellSettingsFileName = "sol.ini";
   static constexpr const char* kTraceFileName = "plrin-trace.log";
 
   // Load.

@@ -152,8 +152,8 @@ class BatchListWindow : public ui::WindowManager {
       tags_.UntagAll();
       LoadBatches(CurrentBatchId());
     }
-    if (e.kind == ui::EventKind::kAlertKey && e.control == 0 &&
-        (e.key == (ui::kAltMod | 'I') || e.key == ui::key::kInsert)) {
+    // Insert and Alt+I add wherever the focus is (the key comes with the focused control).
+    if (e.kind == ui::EventKind::kAlertKey && (e.key == (ui::kAltMod | 'I') || e.key == ui::key::kInsert)) {
       AddTicket();
       return Level::kBenign;
     }
@@ -698,8 +698,16 @@ class BatchListWindow : public ui::WindowManager {
     const std::uint16_t batch = pd::INB.BatchID;
     if (!ClaimForForm(batch, true)) return;
     LoadBatchBuffer();
+    std::vector<std::uint32_t> before;
+    for (const TicketRow& r : tickets_) before.push_back(r.id);
     Run(kTicketForm, ui::request::kInsert);
     LoadBatches(batch);
+    if (addTagged_) {
+      for (const TicketRow& r : tickets_) {
+        if (std::find(before.begin(), before.end(), r.id) == before.end()) ticketMarks_.push_back(r.id);
+      }
+      LoadTickets();
+    }
   }
 
   void ChangeTicket() {
@@ -780,6 +788,8 @@ class BatchListWindow : public ui::WindowManager {
     // While the filter shows the selected tickets only, the whole list cannot be (de)selected.
     menu += ticketFilter_ ? "|Invert|~Select All|~Deselect All|Filter Off"
                           : "|Invert|Select All|Deselect All|Filter On";
+    // "Add tagged" (checked while on): the tickets the user adds are tagged as they come in.
+    menu += addTagged_ ? "|+Add tagged" : "|Add tagged";
     menu += "|-|SendTo";
     switch (ui::Popup(menu)) {
       case 1:
@@ -816,6 +826,9 @@ class BatchListWindow : public ui::WindowManager {
         LoadTickets();
         break;
       case 8:
+        addTagged_ = !addTagged_;
+        break;
+      case 9:
         SendTo();
         break;
       default:
@@ -913,6 +926,7 @@ class BatchListWindow : public ui::WindowManager {
   std::vector<TicketRow> tickets_;
   std::vector<std::uint32_t> ticketMarks_;
   bool ticketFilter_ = false;  // the ticket list shows the selected tickets only
+  bool addTagged_ = false;     // the tickets added are tagged
   Rows batchRows_;
   Rows ticketRows_;
   std::string batchCount_;

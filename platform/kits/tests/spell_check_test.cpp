@@ -140,6 +140,24 @@ TEST(SpellCheck, WithoutAControlFolderOnlyTheSystemDictionaryIsUsed) {
   EXPECT_NE(checker.ErrorText().find("Zorbulator"), std::string::npos);
 }
 
+// The kit's program folder and settings file: the file is made with the defaults the first time the
+// kit reads it, and its option is taken from then on; without a program folder nothing is made.
+TEST(SpellCheck, TheKitsSettingsFileIsMadeInItsProgramFolderAndRead) {
+  TempDir dir;
+  EXPECT_TRUE(SpellSettingsFile().empty());
+  EXPECT_FALSE(SpellSettings::ForControlPath("", "JO", "").flagUncorrectable);
+  SetSpellProgramFolder(dir / "kit");
+  SetSpellSettingsFileName("sol.ini");
+  EXPECT_EQ(SpellProgramFolder(), dir / "kit");
+  EXPECT_EQ(SpellSettingsFile(), dir / "kit" / "sol.ini");
+  EXPECT_FALSE(SpellSettings::ForControlPath("", "JO", "").flagUncorrectable);
+  EXPECT_EQ(testing::ReadFile(dir / "kit" / "sol.ini"), "[Options]\nFlagUncorrectable=0\n");
+  WriteFile(dir / "kit" / "sol.ini", "[Options]\nFlagUncorrectable=1\n");
+  EXPECT_TRUE(SpellSettings::ForControlPath("", "JO", "").flagUncorrectable);
+  SetSpellProgramFolder({});
+  SetSpellSettingsFileName({});
+}
+
 TEST(SpellCheck, SplitWordsKeepsInnerApostrophesOnly) {
   const auto words = SplitWords("'tis the dogs' rock-n-roll A1 it\xE2\x80\x99s");
   std::vector<std::string> got;

@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -36,6 +37,7 @@
 #include <QTableView>
 #include <QTextCursor>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cctype>
 #include <cmath>
@@ -377,6 +379,157 @@ class GroupedHeader : public QHeaderView {
   int id_;
 };
 
+// The widget of a list. Rows are whole rows of one height, and the widget scrolls by whole rows.
+// When its rows are one page of a longer list (a browse reads a page at a time) and they all fit,
+// the rows never move: the wheel and the scroll bar ask the model to scroll (it reads other rows),
+// and the scroll bar shows where the page lies in the whole list. Otherwise (the list holds all its
+// rows, or more than fit) the widget scrolls itself, within its rows, and keeps the highlighted row
+// in view.
+class ListView : public QTableView {
+ public:
+  explicit ListView(QWidget* parent) : QTableView(parent) {
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this](int action) { BarAction(action); });
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+      if (paged_ && scroll) scroll(EventKind::kScrollDrag, verticalScrollBar()->value());
+    });
+  }
+  // Asks the model to scroll the page (kScrollUp, kPageDown, kScrollDrag with a percent...).
+  std::function<void(EventKind, int)> scroll;
+
+  // The height of a row as the window's units give it.
+  void SetRowHeight(int pixels) {
+    rowHeight_ = pixels;
+    verticalHeader()->setDefaultSectionSize(pixels);
+  }
+  // Rows that show whole in the widget at its present size.
+  int RowsThatFit() const { return RowsHeight() / std::max(1, rowHeight_); }
+  // What the frame, the heading and a horizontal scroll bar (whenever the list may show one) take
+  // of the widget's height.
+  int Chrome() const {
+    int chrome = 2 * frameWidth();
+    if (!horizontalHeader()->isHidden()) chrome += horizontalHeader()->sizeHint().height();
+    if (horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+      chrome += horizontalScrollBar()->sizeHint().height();
+    return chrome;
+  }
+  // Shows the model's rows: a page of a longer list (`paged`, all its rows fit) at the percent of
+  // the whole list; rows the list holds all of scroll within the widget.
+  void ShowRows(bool paged, int percent, int selected) {
+    paged_ = paged;
+    percent_ = percent;
+    if (paged_) {
+      verticalHeader()->setOffset(0);
+      ShowPercent();
+    } else {
+      QTableView::updateGeometries();  // the scroll bar's range is the rows' again
+      verticalHeader()->setOffsetToSectionPosition(verticalScrollBar()->value());
+      viewport()->update();
+      if (selected > 0 && model() != nullptr) scrollTo(model()->index(selected - 1, 0), EnsureVisible);
+    }
+  }
+
+ protected:
+  void scrollContentsBy(int dx, int dy) override {
+    QTableView::scrollContentsBy(dx, paged_ ? 0 : dy);
+    // The top row is a whole row at the end of the rows too (Qt would align the last row with the
+    // bottom and cut the top one).
+    if (!paged_ && dy != 0 &&
+        verticalHeader()->offset() != verticalHeader()->sectionPosition(verticalScrollBar()->value())) {
+      verticalHeader()->setOffsetToSectionPosition(verticalScrollBar()->value());
+      viewport()->update();
+    }
+  }
+  void updateGeometries() override {
+    QTableView::updateGeometries();
+    if (paged_) ShowPercent();
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    if (!paged_ || !scroll) {
+      QTableView::wheelEvent(e);
+      return;
+    }
+    // Each notch scrolls the lines the desktop says, a row at a time.
+    wheel_ += e->angleDelta().y();
+    const int notches = wheel_ / QWheelEvent::DefaultDeltasPerStep;
+    wheel_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+    const int rows = std::abs(notches) * std::max(1, QApplication::wheelScrollLines());
+    for (int i = 0; i < rows; ++i) scroll(notches > 0 ? EventKind::kScrollUp : EventKind::kScrollDown, 0);
+    e->accept();
+  }
+
+ private:
+  // The height the rows have in the widget at its present size.
+  int RowsHeight() const { return std::max(0, height() - Chrome()); }
+  void ShowPercent() {
+    QScrollBar* bar = verticalScrollBar();
+    const QSignalBlocker block(bar);
+    bar->setRange(0, 100);
+    bar->setPageStep(10);
+    bar->setValue(percent_);
+  }
+  void BarAction(int action) {
+    if (!paged_ || !scroll) return;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepSub:
+        scroll(EventKind::kScrollUp, 0);
+        break;
+      case QAbstractSlider::SliderSingleStepAdd:
+        scroll(EventKind::kScrollDown, 0);
+        break;
+      case QAbstractSlider::SliderPageStepSub:
+        scroll(EventKind::kPageUp, 0);
+        break;
+      case QAbstractSlider::SliderPageStepAdd:
+        scroll(EventKind::kPageDown, 0);
+        break;
+      case QAbstractSlider::SliderToMinimum:
+        scroll(EventKind::kScrollTop, 0);
+        break;
+      case QAbstractSlider::SliderToMaximum:
+        scroll(EventKind::kScrollBottom, 0);
+        break;
+      default:
+        break;
+    }
+  }
+  bool paged_ = false;
+  int rowHeight_ = 16;
+  int percent_ = 0;
+  int wheel_ = 0;  // wheel turning not yet a whole notch
+};
+
+// Draws a plain frame in the highlight colour round the button, check box or radio button that has
+// the focus, so the user sees where a key goes (the desktop's own marks are faint or, on check
+// boxes, missing).
+class FocusStyle : public QProxyStyle {
+ public:
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (!(option->state & State_HasFocus)) return;
+    QRect frame;
+    switch (element) {
+      case CE_PushButton:
+        frame = option->rect.adjusted(1, 1, -2, -2);
+        break;
+      case CE_CheckBox:
+        frame = subElementRect(SE_CheckBoxFocusRect, option, widget).adjusted(-1, -1, 0, 0);
+        break;
+      case CE_RadioButton:
+        frame = subElementRect(SE_RadioButtonFocusRect, option, widget).adjusted(-1, -1, 0, 0);
+        break;
+      default:
+        return;
+    }
+    painter->save();
+    painter->setPen(QPen(option->palette.color(QPalette::Highlight), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(frame.intersected(option->rect.adjusted(1, 1, -1, -1)));
+    painter->restore();
+  }
+};
+
 // Characters (code points) in the first `units` UTF-16 units of a text.
 int CharsIn(const QString& s, int units) {
   units = std::clamp(units, 0, static_cast<int>(s.size()));
@@ -644,6 +797,16 @@ class TopWidget : public QDialog {
       Act([&] { w_.UserPressKey(k); });
     }
   }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ShortcutOverride) {
+      const KeyCode k = KeyOf(*static_cast<QKeyEvent*>(e));
+      if (k != 0 && w_.IsAlerted(0, k)) {
+        e->accept();
+        return true;
+      }
+    }
+    return QDialog::event(e);
+  }
 
  private:
   Window& w_;
@@ -655,6 +818,16 @@ class KeyFilter : public QObject {
   KeyFilter(Window& w, int id, std::function<void()> afterKey, QObject* parent)
       : QObject(parent), w_(w), id_(id), afterKey_(std::move(afterKey)) {}
   bool eventFilter(QObject*, QEvent* e) override {
+    // A key the procedure alerted comes to it as a key, before an access key of the same letter
+    // ("&Import" does not take Alt+I when the window gives Alt+I to Add).
+    if (e->type() == QEvent::ShortcutOverride) {
+      const KeyCode k = KeyOf(*static_cast<QKeyEvent*>(e));
+      if (k != 0 && w_.IsAlerted(id_, k)) {
+        e->accept();
+        return true;
+      }
+      return false;
+    }
     if (e->type() != QEvent::KeyPress) return false;
     const KeyCode k = KeyOf(*static_cast<QKeyEvent*>(e));
     if (k == 0) return false;
@@ -697,6 +870,7 @@ class EventHook : public QObject {
 
 struct QtRenderer::View {
   Window& w;
+  std::unique_ptr<FocusStyle> focusStyle = std::make_unique<FocusStyle>();  // outlives the widgets
   std::unique_ptr<TopWidget> top;
   std::map<int, QWidget*> widgets;
   std::map<int, ListModel*> lists;
@@ -1021,12 +1195,16 @@ struct QtRenderer::View {
       case ControlKind::kButton: {
         auto* b = new QPushButton(top.get());
         b->setAutoDefault(false);
+        b->setStyle(focusStyle.get());
+        // A lookup button is pressed by its key or the mouse; the keyboard's focus stays in the entries.
+        if (w.IsLookupButton(id)) b->setFocusPolicy(Qt::ClickFocus);
         QObject::connect(b, &QPushButton::clicked, b, [&win, id] { Act([&] { win.UserClick(id); }); });
         widget = b;
         break;
       }
       case ControlKind::kCheck: {
         auto* b = new QCheckBox(top.get());
+        b->setStyle(focusStyle.get());
         QObject::connect(b, &QCheckBox::clicked, b, [&win, id] { Act([&] { win.UserClick(id); }); });
         widget = b;
         break;
@@ -1034,7 +1212,17 @@ struct QtRenderer::View {
       case ControlKind::kRadio: {
         auto* b = new QRadioButton(top.get());
         b->setAutoExclusive(false);
+        b->setStyle(focusStyle.get());
         QObject::connect(b, &QRadioButton::clicked, b, [&win, id] { Act([&] { win.UserClick(id); }); });
+        // Its access key chooses it (Qt's own would only give it the focus when another control
+        // has the same letter).
+        b->installEventFilter(new EventHook(
+            [&win, id](QEvent* e) {
+              if (e->type() != QEvent::Shortcut) return false;
+              Act([&] { win.UserClick(id); });
+              return true;
+            },
+            b));
         widget = b;
         break;
       }
@@ -1061,7 +1249,10 @@ struct QtRenderer::View {
         break;
       }
       case ControlKind::kList: {
-        auto* view = new QTableView(top.get());
+        auto* view = new ListView(top.get());
+        view->scroll = [&win, id](EventKind kind, int percent) {
+          Act([&] { win.UserScroll(id, kind, percent); });
+        };
         auto* model = new ListModel(w, id);
         model->setParent(view);
         view->setModel(model);
@@ -1070,7 +1261,7 @@ struct QtRenderer::View {
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->verticalHeader()->hide();
-        view->verticalHeader()->setDefaultSectionSize(static_cast<int>(std::lround(kListLineHeight * duy)));
+        view->SetRowHeight(static_cast<int>(std::lround(kListLineHeight * duy)));
         view->setShowGrid(false);
         view->setHorizontalScrollBarPolicy(c.hscroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -1126,6 +1317,9 @@ struct QtRenderer::View {
                            const QModelIndex index = view->indexAt(p);
                            Act([&] { win.UserRightClick(id, index.isValid() ? index.row() + 1 : 0); });
                          });
+        // The model reckons a browse's page by the rows as drawn here.
+        w.Ctl(id).rowHeight = view->verticalHeader()->defaultSectionSize() / duy;
+        w.Ctl(id).listChrome = view->Chrome() / duy;
         lists[id] = model;
         widget = view;
         break;
@@ -1451,7 +1645,7 @@ struct QtRenderer::View {
         break;
       }
       case ControlKind::kList: {
-        auto* view = static_cast<QTableView*>(widget);
+        auto* view = static_cast<ListView*>(widget);
         lists[c.id]->Refresh();
         // A column width the procedure changed (a fitted column) is applied; widths the user dragged
         // stay as they are until the model changes that column.
@@ -1470,11 +1664,10 @@ struct QtRenderer::View {
         } else {
           view->clearSelection();
         }
-        if (c.list) {
-          // The page is the whole list the widget holds; the scroll bar shows where it lies.
-          view->verticalScrollBar()->setRange(0, 100);
-          view->verticalScrollBar()->setValue(c.list->ScrollPercent());
-        }
+        const int rows = c.list ? c.list->RowCount() : 0;
+        const bool paged = c.list && c.list->Paged();
+        view->ShowRows(paged && rows <= view->RowsThatFit(), c.list ? c.list->ScrollPercent() : 0,
+                       c.selected);
         break;
       }
       case ControlKind::kImage: {
@@ -1499,6 +1692,8 @@ struct QtRenderer::View {
 
   void Sync() {
     top->setWindowTitle(Q(w.title));
+    // The model moves the focus for the keys, not Qt: the focus is shown as after a Tab.
+    top->setAttribute(Qt::WA_KeyboardFocusChange);
     if (placed != w.at) SizeWindow();
     for (const auto& c : w.controls()) {
       if (widgets.find(c.id) == widgets.end() && actions.find(c.id) == actions.end() && !c.equate.empty()) {
@@ -1531,7 +1726,7 @@ struct QtRenderer::View {
       auto lv = widgets.find(list);
       auto ed = widgets.find(c.id);
       if (lv == widgets.end() || ed == widgets.end()) continue;
-      auto* view = static_cast<QTableView*>(lv->second);
+      auto* view = static_cast<ListView*>(lv->second);
       const int row = w.Ctl(list).selected - 1;
       const QRect cell = view->visualRect(view->model()->index(row, column - 1));
       const QPoint topLeft = view->viewport()->mapTo(top.get(), cell.topLeft());

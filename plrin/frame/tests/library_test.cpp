@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/kits/spell_check.h"
 #include "plrin/frame/environment.h"
 #include "plrin/frame/exports.h"
 #include "plrin/frame/globals.h"
@@ -237,6 +238,9 @@ TEST(ProcessLibraryTest, KeepsItsFilesInTheUsersFolderNotTheCurrentOne) {
 
 TEST(ProcessLibraryTest, LoadedWithItsGlobals) {
   EXPECT_EQ(SpellLanguage, "en_US");
+  // The spelling kit's program folder is the library's, its settings file "sol.ini" in it.
+  EXPECT_EQ(kits::SpellProgramFolder(), ThisLibrary().Folder());
+  EXPECT_EQ(kits::SpellSettingsFile(), ThisLibrary().Folder() / "sol.ini");
   for (core::Colour* c : DisplayQ.Buffer.Colours()) EXPECT_EQ(*c, core::kNoColour);
   EXPECT_TRUE(AssemblyQ.Rows.empty());
   EXPECT_TRUE(TagPtrQueue.Empty());
