@@ -439,7 +439,7 @@ int CountWindow(const std::filesystem::path& folder, int runs) {
           rows = w.Ctl(w.Id("?CountList")).list->RowCount();
         })
         .Press("?CANCEL")
-        .ExpectClose(1);
+        .ExpectClose(2);
     const auto t0 = bench::Clock::now();
     in::EnterInventoryCount();
     times.push_back(bench::Ms(t0, shown));

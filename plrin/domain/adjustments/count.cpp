@@ -1,6 +1,8 @@
 #include "plrin/domain/adjustments/count.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <tuple>
 #include <unordered_set>
 
@@ -66,13 +68,6 @@ CountList BuildCountList(const TicketFileSet& set) {
       }
     }
   }
-  // Rows stored item after item are in order already: checked in one pass before sorting.
-  auto stockBefore = [](const StockRow& a, const StockRow& b) {
-    return std::tie(a.item, a.location, a.bin) < std::tie(b.item, b.location, b.bin);
-  };
-  if (!std::is_sorted(stock.begin(), stock.end(), stockBefore))
-    std::sort(stock.begin(), stock.end(), stockBefore);
-
   // The items counted (one pass over INMASTER), in id order.
   std::vector<CountedItem> items;
   {
@@ -91,19 +86,31 @@ CountList BuildCountList(const TicketFileSet& set) {
       }
     }
   }
-  auto itemBefore = [](const CountedItem& a, const CountedItem& b) { return a.id < b.id; };
-  if (!std::is_sorted(items.begin(), items.end(), itemBefore))
-    std::sort(items.begin(), items.end(), itemBefore);
+  // Both in order by their positions (the rows themselves do not move): the stock rows by item,
+  // location and area, the items by id.
+  std::vector<std::uint32_t> byPlace(stock.size());
+  std::iota(byPlace.begin(), byPlace.end(), 0U);
+  std::sort(byPlace.begin(), byPlace.end(), [&](std::uint32_t x, std::uint32_t y) {
+    const StockRow& a = stock[x];
+    const StockRow& b = stock[y];
+    return std::tie(a.item, a.location, a.bin) < std::tie(b.item, b.location, b.bin);
+  });
+  std::vector<std::uint32_t> byId(items.size());
+  std::iota(byId.begin(), byId.end(), 0U);
+  std::sort(byId.begin(), byId.end(),
+            [&](std::uint32_t x, std::uint32_t y) { return items[x].id < items[y].id; });
+  auto stockAt = [&](std::size_t i) -> const StockRow& { return stock[byPlace[i]]; };
 
   // One row per stock row of each item, or one at its default place: both lists walked side by side
   // give the rows in the list's order, each made once in place.
   std::size_t rows = 0;
   {
     std::size_t s = 0;
-    for (const CountedItem& item : items) {
-      while (s < stock.size() && stock[s].item < item.id) ++s;
+    for (const std::uint32_t i : byId) {
+      const CountedItem& item = items[i];
+      while (s < stock.size() && stockAt(s).item < item.id) ++s;
       std::size_t n = 0;
-      while (s < stock.size() && stock[s].item == item.id) ++s, ++n;
+      while (s < stock.size() && stockAt(s).item == item.id) ++s, ++n;
       rows += n == 0 ? 1 : n;
     }
   }
@@ -123,14 +130,15 @@ CountList BuildCountList(const TicketFileSet& set) {
     r.serialized = item.serialized;
   };
   std::size_t s = 0;
-  for (const CountedItem& item : items) {
-    while (s < stock.size() && stock[s].item < item.id) ++s;
-    if (s == stock.size() || stock[s].item != item.id) {
+  for (const std::uint32_t i : byId) {
+    const CountedItem& item = items[i];
+    while (s < stock.size() && stockAt(s).item < item.id) ++s;
+    if (s == stock.size() || stockAt(s).item != item.id) {
       add(item, item.location, item.bin, core::Decimal());
       continue;
     }
-    for (; s < stock.size() && stock[s].item == item.id; ++s)
-      add(item, stock[s].location, stock[s].bin, stock[s].quantity);
+    for (; s < stock.size() && stockAt(s).item == item.id; ++s)
+      add(item, stockAt(s).location, stockAt(s).bin, stockAt(s).quantity);
   }
   std::vector<StockRow>().swap(stock);
   std::vector<CountedItem>().swap(items);
