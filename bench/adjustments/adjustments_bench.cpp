@@ -1,6 +1,8 @@
 // Adjustment speed.
 //
 //   adjustments_bench [runs]     (default 3; the company is made in a temporary folder and removed)
+//   adjustments_bench write [rounds]           (default 5: the import's write alone, item 3)
+//   adjustments_bench count <company> [runs]   (default 3: the count window on a company, item 4)
 //
 // 1. The preview of an import file of 100,000 lines in which every reason of the checks occurs
 //    (goal: under 5 s with every error listed), beside the same parsing and checks with a lookup
@@ -8,6 +10,17 @@
 //    runs first.
 // 2. The count list built over 100,000 stock rows (5,000 items in 20 areas), beside the walk that
 //    reads each item's stock rows by key, item after item.
+// 3. The import's write: 100,000 read lines (half additions, half removals, of the 5,000 items)
+//    written as adjustments by the import (WriteImportedAdjustments) on one copy of the company,
+//    beside the same header and line rows inserted by hand on SQLite's C API in one transaction on
+//    another (bench/common/posting_floor.cpp's connection settings); the sides alternate which goes
+//    first, and after each round both copies must hold the same tables row for row.
+// 4. The physical count window (EnterInventoryCount) opened on a copy of a company, to its first
+//    shown page: the time, and the heap it holds beside the count rows' own size (the rows and
+//    their texts).
+#include <malloc.h>
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,10 +32,18 @@
 #include <vector>
 
 #include "bench/common/bench_common.h"
+#include "bench/common/posting_company.h"
+#include "platform/core/datetime.h"
 #include "platform/data/company.h"
+#include "platform/data/sqlite/codec.h"
 #include "platform/data/transaction.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/script_driver.h"
+#include "plrin/adjustments/adjustment_windows.h"
+#include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/adjustments/count.h"
 #include "plrin/domain/import/import_run.h"
+#include "plrin/frame/library.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
@@ -198,9 +219,249 @@ std::size_t CountRowsByKey() {
   return rows.size();
 }
 
+// --- 3. the import's write ---
+
+// The read lines of the write: additions into B1 at 2.50 and removals from B2, every item in turn.
+std::vector<domain::ImportLine> WriteLines() {
+  std::vector<domain::ImportLine> out(kLines);
+  for (int i = 0; i < kLines; ++i) {
+    domain::ImportLine& l = out[static_cast<std::size_t>(i)];
+    l.item = Item(i);
+    l.location = "MAIN";
+    const bool add = i % 2 == 0;
+    l.area = add ? "B1" : "B2";
+    l.quantity = core::Decimal::FromParts(add ? 5 : -3, 0);
+    l.unitValue = add ? core::Decimal::FromParts(250, 2) : core::Decimal();
+    l.date = core::MakeDate(3, 10, 2025);
+    l.account = "1200";
+  }
+  return out;
+}
+
+[[noreturn]] void Die(sqlite3* db, const char* what) {
+  std::fprintf(stderr, "import floor: %s: %s\n", what, sqlite3_errmsg(db));
+  std::exit(1);
+}
+
+sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) Die(db, sql);
+  return st;
+}
+
+void Exec(sqlite3* db, const char* sql) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Die(db, sql);
+}
+
+void Run(sqlite3* db, sqlite3_stmt* st) {
+  if (sqlite3_step(st) != SQLITE_DONE) Die(db, sqlite3_sql(st));
+  sqlite3_reset(st);
+}
+
+void BindText(sqlite3_stmt* st, int i, std::string_view v) {
+  sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+}
+
+// The next number of an auto-numbered table: past its counter and its highest stored number.
+std::int64_t NextNumber(sqlite3* db, const char* table, const char* column) {
+  const std::string sql = std::string("SELECT MAX((SELECT next FROM plr_autonumber WHERE tbl = '") + table +
+                          "'), (SELECT COALESCE(MAX(" + column + "), 0) + 1 FROM " + table + "))";
+  sqlite3_stmt* st = Prepare(db, sql.c_str());
+  if (sqlite3_step(st) != SQLITE_ROW) Die(db, sql.c_str());
+  const std::int64_t n = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  return n;
+}
+
+// The same adjustments inserted by hand: per line a header and a line row, only the columns that
+// are not blank, numbered as the import numbers them, each item's description read once; the
+// counters moved past the numbers used. One transaction, on a connection set up as the library's.
+bench::Times ImportFloorOnce(const std::filesystem::path& folder,
+                             const std::vector<domain::ImportLine>& lines) {
+  sqlite3* db = nullptr;
+  const auto file = folder / data::Company::kDatabaseName;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    Die(db, "open");
+  if (data::sqlite::RegisterFunctions(db) != SQLITE_OK) Die(db, "collation");
+  Exec(db,
+       "PRAGMA synchronous=FULL; PRAGMA cache_size=-32768; PRAGMA cache_spill=16384; "
+       "PRAGMA mmap_size=2147483648");
+  const auto t0 = bench::Clock::now();
+  const double cpu0 = bench::CpuMs();
+  Exec(db, "BEGIN IMMEDIATE");
+  std::int64_t ticket = NextNumber(db, "INTICKET", "TicketID");
+  std::int64_t detail = NextNumber(db, "INTKDET", "DetailID");
+  sqlite3_stmt* description = Prepare(db, "SELECT Description FROM INMASTER WHERE ItemID = ?1");
+  sqlite3_stmt* header = Prepare(
+      db,
+      "INSERT INTO INTICKET (TicketID, BatchID, Description, UserID, Date) VALUES (?1, 65534, ?2, ?3, ?4)");
+  sqlite3_stmt* addition = Prepare(
+      db,
+      "INSERT INTO INTKDET (TicketID, DetailID, Type, LocationTo, BinTo, ItemID, Quantity, ExtQuantity,"
+      " UnitCost, NetSalesPrice, Account, ValueType) VALUES (?1, ?2, 'Add', ?3, ?4, ?5, ?6, ?6, ?7, ?8, ?9,"
+      " 'GL Account')");
+  sqlite3_stmt* removal = Prepare(
+      db,
+      "INSERT INTO INTKDET (TicketID, DetailID, Type, LocationFrom, BinFrom, ItemID, Quantity, ExtQuantity,"
+      " Account, ValueType) VALUES (?1, ?2, 'Remove', ?3, ?4, ?5, ?6, ?6, ?7, 'GL Account')");
+  const std::string user = pd::USERID.str();
+  BindText(header, 3, user);
+  std::unordered_map<std::string, std::string> descriptions;
+  for (const domain::ImportLine& in : lines) {
+    auto it = descriptions.find(in.item);
+    if (it == descriptions.end()) {
+      std::string text = "Adjustment - ";
+      BindText(description, 1, in.item);
+      if (sqlite3_step(description) == SQLITE_ROW)
+        text += reinterpret_cast<const char*>(sqlite3_column_text(description, 0));
+      sqlite3_reset(description);
+      it = descriptions.emplace(in.item, core::Text<50>(text).str()).first;
+    }
+    sqlite3_bind_int64(header, 1, ticket);
+    BindText(header, 2, it->second);
+    sqlite3_bind_int64(header, 4, in.date);
+    Run(db, header);
+    const bool add = in.quantity > core::Decimal(0);
+    sqlite3_stmt* line = add ? addition : removal;
+    sqlite3_bind_int64(line, 1, ticket++);
+    sqlite3_bind_int64(line, 2, detail++);
+    BindText(line, 3, in.location);
+    BindText(line, 4, in.area);
+    BindText(line, 5, in.item);
+    sqlite3_bind_int64(line, 6, static_cast<std::int64_t>(in.quantity.Abs().Round(4).mantissa()));
+    if (add) {
+      sqlite3_bind_double(line, 7, in.unitValue.ToDouble());
+      sqlite3_bind_int64(line, 8,
+                         static_cast<std::int64_t>((in.quantity * in.unitValue).Round(4).mantissa()));
+      BindText(line, 9, in.account);
+    } else {
+      BindText(line, 7, in.account);
+    }
+    Run(db, line);
+  }
+  sqlite3_stmt* counter = Prepare(db, "UPDATE plr_autonumber SET next = ?2 WHERE tbl = ?1 AND next < ?2");
+  BindText(counter, 1, "INTICKET");
+  sqlite3_bind_int64(counter, 2, ticket);
+  Run(db, counter);
+  BindText(counter, 1, "INTKDET");
+  sqlite3_bind_int64(counter, 2, detail);
+  Run(db, counter);
+  Exec(db, "COMMIT");
+  const double cpu1 = bench::CpuMs();
+  const auto t1 = bench::Clock::now();
+  for (sqlite3_stmt* st : {description, header, addition, removal, counter}) sqlite3_finalize(st);
+  sqlite3_close(db);
+  return {bench::Ms(t0, t1), cpu1 - cpu0};
+}
+
+int ImportWrite(int rounds) {
+  const bench::ScratchCompany company("plr_import_write_bench_");
+  const std::filesystem::path base = company.path();
+  Build();
+  data::Company::Close();
+  const auto master = base / "master";
+  std::filesystem::create_directories(master);
+  for (const auto& e : std::filesystem::directory_iterator(base)) {
+    if (e.is_regular_file()) std::filesystem::copy_file(e.path(), master / e.path().filename());
+  }
+  const std::vector<domain::ImportLine> lines = WriteLines();
+  std::vector<double> ours, floor, oursCpu, floorCpu;
+  bool same = true;
+  for (int round = 0; round < rounds; ++round) {
+    const auto a = base / "a";
+    const auto b = base / "b";
+    bench::CopyCompanyFiles(master, a);
+    bench::CopyCompanyFiles(master, b);
+    bench::Alternate(
+        round,
+        [&] {
+          bench::OpenCompany(a);
+          const auto t0 = bench::Clock::now();
+          const double cpu0 = bench::CpuMs();
+          const domain::AdjustmentOutcome o =
+              domain::WriteImportedAdjustments(domain::FirstTicketSet(), lines);
+          const double cpu1 = bench::CpuMs();
+          ours.push_back(bench::MsSince(t0));
+          oursCpu.push_back(cpu1 - cpu0);
+          if (!o.ok()) std::fprintf(stderr, "import: %s\n", o.message.c_str());
+          data::Company::Close();
+        },
+        [&] {
+          const bench::Times t = ImportFloorOnce(b, lines);
+          floor.push_back(t.wall);
+          floorCpu.push_back(t.cpu);
+        });
+    std::printf("round %d: import write %.1f ms, floor %.1f ms\n", round + 1, ours.back(), floor.back());
+    same = bench::SameTables(a, b) && same;
+  }
+  std::printf("the import's write of %d lines, %d rounds:\n", kLines, rounds);
+  bench::PrintSummary(ours, floor, oursCpu, floorCpu);
+  if (!same) std::printf("the two sides left different tables\n");
+  bench::OpenCompany(base);  // closed by the scratch company
+  return same ? 0 : 1;
+}
+
+// --- 4. the count window on a company ---
+
+std::size_t HeapBytes() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// What the count rows hold themselves: the rows and the texts beyond their strings' own room.
+std::size_t OwnSize(const std::vector<domain::CountRow>& rows) {
+  std::size_t bytes = rows.size() * sizeof(domain::CountRow);
+  for (const domain::CountRow& r : rows) {
+    for (const std::string* t : {&r.item, &r.description, &r.location, &r.bin, &r.category, &r.unit}) {
+      if (t->capacity() > 15) bytes += t->capacity() + 1;
+    }
+  }
+  return bytes;
+}
+
+int CountWindow(const std::filesystem::path& folder, int runs) {
+  bench::OpenCompany(folder);
+  ui::BasicEnvironment env;
+  ui::ScriptDriver driver;
+  ui::ScopedServices use({&env, &driver, &driver});
+  in::LibraryIni().Init(folder / "plrin.INI");
+  std::vector<double> times, held;
+  int rows = 0;
+  for (int run = 0; run < runs; ++run) {
+    malloc_trim(0);
+    const std::size_t before = HeapBytes();
+    bench::Clock::time_point shown;
+    std::size_t at = 0;
+    driver.In("EnterInventoryCount")
+        .Do([&](ui::Window& w) {
+          shown = bench::Clock::now();
+          at = HeapBytes();
+          rows = w.Ctl(w.Id("?CountList")).list->RowCount();
+        })
+        .Press("?CANCEL")
+        .ExpectClose(2);
+    const auto t0 = bench::Clock::now();
+    in::EnterInventoryCount();
+    times.push_back(bench::Ms(t0, shown));
+    held.push_back(static_cast<double>(at - before) / (1024.0 * 1024.0));
+    std::printf("count window, %d rows: first page shown in %.1f ms, %.1f MiB held\n", rows, times.back(),
+                held.back());
+  }
+  const domain::CountList list = domain::BuildCountList(domain::FirstTicketSet());
+  const double own = static_cast<double>(OwnSize(list.rows)) / (1024.0 * 1024.0);
+  std::printf(
+      "count window: %s ms (median, min .. max), held %s MiB; the rows' own size %.1f MiB (%zu rows)\n",
+      bench::Range(times).c_str(), bench::Range(held).c_str(), own, list.rows.size());
+  data::Company::Close();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "write") return ImportWrite(bench::IntArg(argc, argv, 2, 5));
+  if (argc > 2 && std::string(argv[1]) == "count")
+    return CountWindow(argv[2], bench::IntArg(argc, argv, 3, 3));
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const bench::ScratchCompany company("plr_adjustments_bench_");
   const std::filesystem::path& dir = company.path();

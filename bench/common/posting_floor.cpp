@@ -8,27 +8,24 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
-#include <tuple>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "bench/common/bench_common.h"
 #include "bench/common/posting_company.h"
-#include "platform/core/decimal.h"
 #include "platform/data/company.h"
 #include "platform/data/sqlite/codec.h"
 
 namespace plr::bench {
 
 namespace {
-
-using core::Decimal;
 
 [[noreturn]] void Die(sqlite3* db, const char* what) {
   std::fprintf(stderr, "posting floor: %s: %s\n", what, sqlite3_errmsg(db));
@@ -85,63 +82,86 @@ class Db {
   std::vector<sqlite3_stmt*> statements_;
 };
 
-// A decimal as its field of `places` places stores it: rounded half away from zero, scaled.
-std::int64_t Scaled(const Decimal& d, int places) {
-  return static_cast<std::int64_t>(d.Round(places).mantissa());
-}
-
 std::string ColumnText(sqlite3_stmt* st, int c) {
   const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
   return t != nullptr ? std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(st, c))) : std::string();
 }
 
-void BindText(sqlite3_stmt* st, int i, const std::string& v) {
+std::string_view ColumnView(sqlite3_stmt* st, int c) {
+  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+  return t != nullptr ? std::string_view(t, static_cast<std::size_t>(sqlite3_column_bytes(st, c)))
+                      : std::string_view();
+}
+
+void BindText(sqlite3_stmt* st, int i, std::string_view v) {
   sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+}
+
+// Amounts are scaled integers of 4 places, as the fields store them; `n / d` rounded half away from
+// zero (d > 0).
+std::int64_t DivideRounded(__int128 n, __int128 d) {
+  const __int128 q = (n < 0 ? -n : n) * 2 + d;
+  const __int128 r = q / (2 * d);
+  return static_cast<std::int64_t>(n < 0 ? -r : r);
 }
 
 struct Layer {
   std::int64_t row = 0, purchaseId = 0, date = 0;
-  Decimal quantity, used, unitCost;
+  std::int64_t quantity = 0, used = 0, unitCost = 0;  // 4 places
   bool changed = false;
+};
+
+// Where an item's lines took stock from, with what they moved there.
+struct Place {
+  std::string location, bin;
+  std::int64_t onHand = 0, committed = 0;
 };
 
 struct Item {
   std::int64_t row = 0;
-  std::vector<Layer> layers;  // oldest first
-  Decimal onHand, committed;  // what the lines moved
+  std::size_t open = 0;                    // the first layer that may still hold stock
+  std::vector<Layer> layers;               // oldest first
+  std::int64_t onHand = 0, committed = 0;  // what the lines moved
+  std::vector<Place> places;
 };
 
-struct Moved {
-  Decimal onHand, committed;
+struct Line {
+  std::int64_t row, ticket, quantity, release;
+  std::size_t item;
+  std::size_t place;
 };
 
-}  // namespace
+// The company holds only what this floor posts: pick-ticket lines taking stock from a place, no
+// serials, no assemblies; checked once before the timed posting (the library checks each line as
+// it posts it).
+void CheckCompany(Db& db) {
+  sqlite3_stmt* odd = db.Prepare(
+      "SELECT (SELECT COUNT(*) FROM INTKDET d JOIN INTICKET t ON t.TicketID = d.TicketID"
+      " WHERE t.BatchID = 1 AND t.Posted = 0 AND (d.AssemblyID <> 0 OR d.ItemID = '' OR d.Type <> 'Job'"
+      " OR d.SerialID <> 0 OR d.Source = '' OR d.LocationFrom = ''))"
+      " + (SELECT COUNT(*) FROM INASHD a JOIN INTICKET t ON t.TicketID = a.TicketID WHERE t.BatchID = 1)"
+      " + (SELECT COUNT(*) FROM INTICKET WHERE BatchID = 1 AND Posted = 0 AND Date = 0)");
+  if (db.Number(odd, 1) != 0) Die(db.handle(), "a line or ticket the floor does not post");
+}
 
-Times PostingFloorOnce(const std::filesystem::path& folder) {
-  Db db(folder / data::Company::kDatabaseName);
-  const auto t0 = Clock::now();
-  const double cpu0 = CpuMs();
+// The posting itself, in one transaction (what the benchmark times and profiles).
+void FloorPosting(Db& db) {
   db.Exec("BEGIN IMMEDIATE");
-  sqlite3_stmt* ticketsOf = db.Prepare(
-      "SELECT rowid, TicketID, Date FROM INTICKET WHERE BatchID = 1 AND Posted = 0 ORDER BY BatchID, "
-      "TicketID");
   sqlite3_stmt* periodOf = db.Prepare(
       "SELECT FiscalPeriod FROM GLFISCAL WHERE PeriodText = ?1 ORDER BY FiscalPeriod DESC LIMIT 1");
   sqlite3_stmt* lastJournal = db.Prepare("SELECT MAX(JournalNo) FROM GLTRANS");
   sqlite3_stmt* counter = db.Prepare("SELECT next FROM plr_autonumber WHERE tbl = 'GLTRANS'");
   sqlite3_stmt* lastTrans = db.Prepare("SELECT MAX(RecordID) FROM GLTRANS");
-  sqlite3_stmt* insertTrans = db.Prepare(
-      "INSERT INTO GLTRANS (RecordID, FiscalPeriod, PeriodText, JournalNo) VALUES (?1, ?2, ?3, ?4)");
-  // What a posting reads of a line to post any kind of line: a removal its source, an addition its
-  // unit cost and destination, a transfer both places, a serial's layer the line's id.
+  // Every line of the batch's unposted tickets, ticket by ticket, with what posting a removal needs.
   sqlite3_stmt* linesOf = db.Prepare(
-      "SELECT rowid, AssemblyID, ItemID, Type, Quantity, ExtQuantity, LocationFrom, BinFrom, SerialID, "
-      "Source,"
-      " DetailID, LocationTo, BinTo, UnitCost FROM INTKDET WHERE TicketID = ?1 ORDER BY rowid");
-  sqlite3_stmt* assemblies = db.Prepare("SELECT 1 FROM INASHD WHERE TicketID = ?1 LIMIT 1");
+      "SELECT t.rowid, t.TicketID, d.rowid, d.ItemID, d.Quantity, d.ExtQuantity, d.LocationFrom, d.BinFrom"
+      " FROM INTICKET t LEFT JOIN INTKDET d ON d.TicketID = t.TicketID"
+      " WHERE t.BatchID = 1 AND t.Posted = 0 ORDER BY t.BatchID, t.TicketID, d.rowid");
   sqlite3_stmt* itemRow = db.Prepare("SELECT rowid FROM INMASTER WHERE ItemID = ?1");
   sqlite3_stmt* layersOf = db.Prepare(
       "SELECT rowid, PurchaseID, Date, Quantity, QuantityUsed, UnitCost FROM INPURCH WHERE ItemID = ?1");
+  sqlite3_stmt* insertTrans = db.Prepare(
+      "INSERT INTO GLTRANS (RecordID, FiscalPeriod, PeriodText, JournalNo) VALUES (?1, ?2, ?3, ?4)");
   sqlite3_stmt* updateLine = db.Prepare(
       "UPDATE INTKDET SET UnitCost = ?1, NetSalesPrice = ?2, CostOfGoodsSold = ?3, GLTransID = ?4 WHERE "
       "rowid = ?5");
@@ -157,128 +177,150 @@ Times PostingFloorOnce(const std::filesystem::path& folder) {
   sqlite3_stmt* updateCounter =
       db.Prepare("UPDATE plr_autonumber SET next = ?1 WHERE tbl = 'GLTRANS' AND next < ?1");
 
-  const std::string periodText = "03/25";  // of the posting date
-  BindText(periodOf, 1, periodText);
+  static constexpr std::string_view kPeriodText = "03/25";  // of the posting date
+  BindText(periodOf, 1, kPeriodText);
   const std::int64_t period = db.Number(periodOf, -1);
   if (period < 0) Die(db.handle(), "no fiscal period");
   std::int64_t journal = db.Number(lastJournal, 0) + 1;
   std::int64_t trans = std::max(db.Number(counter, 1), db.Number(lastTrans, 0) + 1);
+  // The parameters every ticket shares are bound once.
+  sqlite3_bind_int64(insertTrans, 2, period);
+  BindText(insertTrans, 3, kPeriodText);
+  sqlite3_bind_int64(updateTicket, 1, period);
+  BindText(updateTicket, 2, kPeriodText);
 
-  struct Ticket {
-    std::int64_t row, id, date;
-  };
-  std::vector<Ticket> tickets;
-  while (sqlite3_step(ticketsOf) == SQLITE_ROW) {
-    tickets.push_back({sqlite3_column_int64(ticketsOf, 0), sqlite3_column_int64(ticketsOf, 1),
-                       sqlite3_column_int64(ticketsOf, 2)});
+  // The lines are read first (the updates then write a table no statement is reading); items are
+  // numbered in the order met, with their layers oldest first.
+  std::vector<Item> items;
+  std::unordered_map<std::string, std::size_t> itemNumbers;
+  std::vector<std::int64_t> ticketRows;
+  std::vector<Line> lines;
+  std::int64_t lastTicket = -1;
+  while (sqlite3_step(linesOf) == SQLITE_ROW) {
+    const std::int64_t ticket = sqlite3_column_int64(linesOf, 1);
+    if (ticket != lastTicket) {
+      ticketRows.push_back(sqlite3_column_int64(linesOf, 0));
+      lastTicket = ticket;
+    }
+    if (sqlite3_column_type(linesOf, 2) == SQLITE_NULL) continue;  // a ticket without lines
+    const std::string_view id = ColumnView(linesOf, 3);
+    auto [it, added] = itemNumbers.try_emplace(std::string(id), items.size());
+    if (added) {
+      Item& state = items.emplace_back();
+      BindText(itemRow, 1, id);
+      state.row = db.Number(itemRow, 0);
+      BindText(layersOf, 1, id);
+      while (sqlite3_step(layersOf) == SQLITE_ROW) {
+        Layer& l = state.layers.emplace_back();
+        l.row = sqlite3_column_int64(layersOf, 0);
+        l.purchaseId = sqlite3_column_int64(layersOf, 1);
+        l.date = sqlite3_column_int64(layersOf, 2);
+        l.quantity = sqlite3_column_int64(layersOf, 3);
+        l.used = sqlite3_column_int64(layersOf, 4);
+        l.unitCost = std::llround(sqlite3_column_double(layersOf, 5) * 10000.0);
+      }
+      sqlite3_reset(layersOf);
+      std::sort(state.layers.begin(), state.layers.end(), [](const Layer& a, const Layer& b) {
+        return a.date != b.date ? a.date < b.date : a.purchaseId < b.purchaseId;
+      });
+    }
+    Item& state = items[it->second];
+    const std::string_view location = ColumnView(linesOf, 6);
+    const std::string_view bin = ColumnView(linesOf, 7);
+    std::size_t place = 0;
+    while (place < state.places.size() &&
+           (state.places[place].location != location || state.places[place].bin != bin)) {
+      ++place;
+    }
+    if (place == state.places.size()) state.places.push_back({std::string(location), std::string(bin)});
+    lines.push_back({sqlite3_column_int64(linesOf, 2), ticket, sqlite3_column_int64(linesOf, 4),
+                     sqlite3_column_int64(linesOf, 5), it->second, place});
   }
-  sqlite3_reset(ticketsOf);
+  sqlite3_reset(linesOf);
 
-  std::unordered_map<std::string, Item> items;
-  std::map<std::tuple<std::string, std::string, std::string>, Moved> places;
-  for (const Ticket& t : tickets) {
-    if (t.date == 0) Die(db.handle(), "a ticket without a date (not in the benchmark's company)");
+  // One ledger transaction per ticket, in ticket order; each line valued first in, first out over
+  // the oldest open layers, the uncovered part at nothing.
+  std::size_t next = 0;
+  for (const std::int64_t ticketRow : ticketRows) {
     sqlite3_bind_int64(insertTrans, 1, trans);
-    sqlite3_bind_int64(insertTrans, 2, period);
-    BindText(insertTrans, 3, periodText);
     sqlite3_bind_int64(insertTrans, 4, journal++);
     db.Run(insertTrans);
-    sqlite3_bind_int64(linesOf, 1, t.id);
-    while (sqlite3_step(linesOf) == SQLITE_ROW) {
-      const std::string item = ColumnText(linesOf, 2);
-      if (sqlite3_column_int64(linesOf, 1) != 0 || item.empty()) continue;
-      if (ColumnText(linesOf, 3) != "Job" || sqlite3_column_int64(linesOf, 8) != 0 ||
-          ColumnText(linesOf, 9).empty()) {
-        Die(db.handle(), "a line the floor does not post (not in the benchmark's company)");
-      }
-      const Decimal qty = Decimal::FromParts(sqlite3_column_int64(linesOf, 4), 4);
-      const Decimal release = Decimal::FromParts(sqlite3_column_int64(linesOf, 5), 4);
-      auto [it, added] = items.try_emplace(item);
-      Item& state = it->second;
-      if (added) {
-        BindText(itemRow, 1, item);
-        state.row = db.Number(itemRow, 0);
-        BindText(layersOf, 1, item);
-        while (sqlite3_step(layersOf) == SQLITE_ROW) {
-          Layer l;
-          l.row = sqlite3_column_int64(layersOf, 0);
-          l.purchaseId = sqlite3_column_int64(layersOf, 1);
-          l.date = sqlite3_column_int64(layersOf, 2);
-          l.quantity = Decimal::FromParts(sqlite3_column_int64(layersOf, 3), 4);
-          l.used = Decimal::FromParts(sqlite3_column_int64(layersOf, 4), 4);
-          l.unitCost = Decimal::FromDouble(sqlite3_column_double(layersOf, 5), 4);
-          state.layers.push_back(l);
+    const std::int64_t ticket = next < lines.size() ? lines[next].ticket : -1;
+    for (; next < lines.size() && lines[next].ticket == ticket; ++next) {
+      const Line& line = lines[next];
+      Item& state = items[line.item];
+      std::int64_t left = line.quantity;
+      __int128 found = 0;  // 8 places
+      for (std::size_t i = state.open; left > 0 && i < state.layers.size(); ++i) {
+        Layer& l = state.layers[i];
+        const std::int64_t open = l.quantity - l.used;
+        if (open <= 0) {
+          if (i == state.open) ++state.open;
+          continue;
         }
-        sqlite3_reset(layersOf);
-        std::sort(state.layers.begin(), state.layers.end(), [](const Layer& a, const Layer& b) {
-          return a.date != b.date ? a.date < b.date : a.purchaseId < b.purchaseId;
-        });
-      }
-      // First in, first out: the oldest open layers, the uncovered part valued at nothing.
-      Decimal left = qty, found;
-      for (Layer& l : state.layers) {
-        if (left <= Decimal(0)) break;
-        const Decimal open = l.quantity - l.used;
-        if (open <= Decimal(0)) continue;
-        const Decimal take = std::min(left, open);
-        found += take * l.unitCost;
+        const std::int64_t take = std::min(left, open);
+        found += static_cast<__int128>(take) * l.unitCost;
         l.used += take;
         l.changed = true;
         left -= take;
       }
-      const Decimal unit = qty.IsZero() ? Decimal(0) : (found / qty).Round(4);
-      const Decimal value = (qty * unit).Round(4);
-      sqlite3_bind_double(updateLine, 1, unit.ToDouble());
-      sqlite3_bind_int64(updateLine, 2, Scaled(value, 4));
-      sqlite3_bind_int64(updateLine, 3, Scaled(value, 2));
+      const std::int64_t unit = line.quantity == 0 ? 0 : DivideRounded(found, line.quantity);
+      const std::int64_t value = DivideRounded(static_cast<__int128>(line.quantity) * unit, 10000);
+      sqlite3_bind_double(updateLine, 1, static_cast<double>(unit) / 10000.0);
+      sqlite3_bind_int64(updateLine, 2, value);
+      sqlite3_bind_int64(updateLine, 3, DivideRounded(value, 100));
       sqlite3_bind_int64(updateLine, 4, trans);
-      sqlite3_bind_int64(updateLine, 5, sqlite3_column_int64(linesOf, 0));
+      sqlite3_bind_int64(updateLine, 5, line.row);
       db.Run(updateLine);
-      Moved& m = places[{item, ColumnText(linesOf, 6), ColumnText(linesOf, 7)}];
-      m.onHand -= qty;
-      m.committed -= release;
-      state.onHand -= qty;
-      state.committed -= release;
+      Place& p = state.places[line.place];
+      p.onHand -= line.quantity;
+      p.committed -= line.release;
+      state.onHand -= line.quantity;
+      state.committed -= line.release;
     }
-    sqlite3_reset(linesOf);
-    // Assemblies to build and bundles to take apart come with headers of their own.
-    sqlite3_bind_int64(assemblies, 1, t.id);
-    if (db.Number(assemblies, 0) != 0)
-      Die(db.handle(), "a ticket with assemblies (not in the benchmark's company)");
-    sqlite3_bind_int64(updateTicket, 1, period);
-    BindText(updateTicket, 2, periodText);
-    sqlite3_bind_int64(updateTicket, 3, t.row);
+    sqlite3_bind_int64(updateTicket, 3, ticketRow);
     db.Run(updateTicket);
     ++trans;
   }
-  for (const auto& [id, item] : items) {
+  for (const Item& item : items) {
     for (const Layer& l : item.layers) {
       if (!l.changed) continue;
-      sqlite3_bind_int64(updateLayer, 1, Scaled(l.used, 4));
+      sqlite3_bind_int64(updateLayer, 1, l.used);
       sqlite3_bind_int64(updateLayer, 2, l.row);
       db.Run(updateLayer);
     }
-    sqlite3_bind_int64(updateItem, 1, Scaled(item.onHand, 4));
-    sqlite3_bind_int64(updateItem, 2, Scaled(item.committed, 4));
+    sqlite3_bind_int64(updateItem, 1, item.onHand);
+    sqlite3_bind_int64(updateItem, 2, item.committed);
     sqlite3_bind_int64(updateItem, 3, item.row);
     db.Run(updateItem);
   }
-  for (const auto& [place, m] : places) {
-    const auto& [item, location, bin] = place;
-    sqlite3_bind_int64(updateStock, 1, Scaled(m.onHand, 4));
-    sqlite3_bind_int64(updateStock, 2, Scaled(m.committed, 4));
-    BindText(updateStock, 3, item);
-    BindText(updateStock, 4, location);
-    BindText(updateStock, 5, bin);
-    db.Run(updateStock);
-    if (sqlite3_changes(db.handle()) != 1)
-      Die(db.handle(), "a stock row missing (not in the benchmark's company)");
+  for (const auto& [id, number] : itemNumbers) {
+    for (const Place& p : items[number].places) {
+      sqlite3_bind_int64(updateStock, 1, p.onHand);
+      sqlite3_bind_int64(updateStock, 2, p.committed);
+      BindText(updateStock, 3, id);
+      BindText(updateStock, 4, p.location);
+      BindText(updateStock, 5, p.bin);
+      db.Run(updateStock);
+      if (sqlite3_changes(db.handle()) != 1)
+        Die(db.handle(), "a stock row missing (not in the benchmark's company)");
+    }
   }
   sqlite3_bind_int64(updateBatch, 1, PostingDate());
   db.Run(updateBatch);
   sqlite3_bind_int64(updateCounter, 1, trans);
   db.Run(updateCounter);
   db.Exec("COMMIT");
+}
+
+}  // namespace
+
+Times PostingFloorOnce(const std::filesystem::path& folder) {
+  Db db(folder / data::Company::kDatabaseName);
+  CheckCompany(db);
+  const auto t0 = Clock::now();
+  const double cpu0 = CpuMs();
+  FloorPosting(db);
   const double cpu1 = CpuMs();
   const auto t1 = Clock::now();
   return {Ms(t0, t1), cpu1 - cpu0};

@@ -213,11 +213,12 @@ Decimal Narrow(const S256& value, int scale, int maxScale) {
 Decimal AddSigned(const Decimal& a, const Decimal& b, bool negateB) {
   const int scale = a.scale() > b.scale() ? a.scale() : b.scale();
   const i128 bm = negateB ? -b.mantissa() : b.mantissa();
-  i128 x = 0;
-  i128 y = 0;
+  // An operand already of the result's places is taken as it is (no multiplication by 1).
+  i128 x = a.mantissa();
+  i128 y = bm;
   i128 sum = 0;
-  if (!__builtin_mul_overflow(a.mantissa(), static_cast<i128>(Pow10(scale - a.scale())), &x) &&
-      !__builtin_mul_overflow(bm, static_cast<i128>(Pow10(scale - b.scale())), &y) &&
+  if ((a.scale() == scale || !__builtin_mul_overflow(x, static_cast<i128>(Pow10(scale - a.scale())), &x)) &&
+      (b.scale() == scale || !__builtin_mul_overflow(y, static_cast<i128>(Pow10(scale - b.scale())), &y)) &&
       !__builtin_add_overflow(x, y, &sum) && Magnitude(sum) < kLimit) {
     return Decimal::FromParts(sum, scale);
   }
@@ -503,6 +504,18 @@ Decimal operator/(const Decimal& a, const Decimal& b) {
   // steps so that the numerator never exceeds 256 bits.
   int power = scale + b.scale() - a.scale();
   const u128 divisor = Magnitude(b.mantissa());
+  const bool negative = (a.mantissa() < 0) != (b.mantissa() < 0);
+  // Most quotients met (amounts of a few places over a quantity) are worked out in 128 bits, the
+  // same quotient and rounding as below.
+  if (power <= 38) {
+    u128 numerator = 0;
+    if (!__builtin_mul_overflow(Magnitude(a.mantissa()), Pow10(power), &numerator)) {
+      u128 q = numerator / divisor;
+      const u128 r = numerator % divisor;
+      if (r >= divisor - r) ++q;
+      if (q < kLimit) return Decimal::FromParts(Signed(q, negative), scale);
+    }
+  }
   u128 remainder = 0;
   int first = power > 38 ? 38 : power;
   U256 numerator;
@@ -521,7 +534,6 @@ Decimal operator/(const Decimal& a, const Decimal& b) {
   }
   // Round half away from zero on the exact remainder, dropping places first when the quotient
   // has more than 38 digits (the truncated quotient's dropped digits decide alone then).
-  const bool negative = (a.mantissa() < 0) != (b.mantissa() < 0);
   int drop = 0;
   for (;;) {
     U256 q;
@@ -547,6 +559,9 @@ bool operator==(const Decimal& a, const Decimal& b) {
 
 std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
   if (a.scale() == b.scale()) return a.mantissa() <=> b.mantissa();
+  // Against zero the sign decides, whatever the places.
+  if (b.mantissa() == 0) return a.mantissa() <=> 0;
+  if (a.mantissa() == 0) return i128(0) <=> b.mantissa();
   const int scale = a.scale() > b.scale() ? a.scale() : b.scale();
   i128 x = 0;
   i128 y = 0;

@@ -39,12 +39,42 @@ CountState& State() {
   return s;
 }
 
-using Rows = ui::RowList;
-
 std::string Qty(const core::Decimal& d, bool blankZero = false) {
   if (blankZero && d.IsZero()) return {};
   return core::Format(d, "@n-15.4");
 }
+
+// The count list's rows as the list shows them, made from the count rows when the list asks for one
+// (a large company has hundreds of thousands: only the rows shown are ever made). The green bar
+// belongs to positions, assigned once when the list is first shown.
+class Rows : public ui::ListData {
+ public:
+  explicit Rows(const std::vector<domain::CountRow>& counts) : counts_(counts) {}
+  int RowCount() const override { return static_cast<int>(counts_.size()); }
+  const ui::ListRow& Row(int index) const override {
+    const std::size_t at = static_cast<std::size_t>(index);
+    const domain::CountRow& c = counts_[at];
+    row_.cells.resize(10);
+    row_.cells[0].text = c.MissingCost() ? "*" : "";
+    row_.cells[1].text = c.item;
+    row_.cells[2].text = c.description;
+    row_.cells[3].text = c.location;
+    row_.cells[4].text = c.bin;
+    row_.cells[5].text = c.category;
+    row_.cells[6].text = c.unit;
+    row_.cells[7].text = Qty(c.current);
+    row_.cells[8].text = Qty(c.counted);
+    row_.cells[9].text = Qty(c.adjustment, true);
+    const core::Colour bg = at < colours.size() ? colours[at] : core::kNoColour;
+    for (ui::ListCell& cell : row_.cells) cell.colours.bg = bg;
+    return row_;
+  }
+  std::vector<core::Colour> colours;  // of each position
+
+ private:
+  const std::vector<domain::CountRow>& counts_;
+  mutable ui::ListRow row_;
+};
 
 class CountList : public ui::WindowManager {
  public:
@@ -130,31 +160,12 @@ class CountList : public ui::WindowManager {
   domain::CountRow* Current() { return SelectedEntry(window(), list_, counts_); }
 
   void Show() {
-    rows_.rows.clear();
-    const bool colour = !coloured_;
-    coloured_ = true;
-    for (const domain::CountRow& c : counts_) {
-      ui::ListRow r;
-      r.cells.resize(10);
-      r.cells[0].text = c.MissingCost() ? "*" : "";
-      r.cells[1].text = c.item;
-      r.cells[2].text = c.description;
-      r.cells[3].text = c.location;
-      r.cells[4].text = c.bin;
-      r.cells[5].text = c.category;
-      r.cells[6].text = c.unit;
-      r.cells[7].text = Qty(c.current);
-      r.cells[8].text = Qty(c.counted);
-      r.cells[9].text = Qty(c.adjustment, true);
-      // The green bar is assigned once, after the list is built, and does not follow later sorts.
-      if (colour) {
-        rowColours_.push_back(rows_.rows.size() % 2 == 0 ? pd::GLO.LISTBOXGREENBAR : -1);
-      }
-      const std::size_t at = rows_.rows.size();
-      if (at < rowColours_.size()) {
-        for (auto& cell : r.cells) cell.colours.bg = rowColours_[at];
-      }
-      rows_.rows.push_back(std::move(r));
+    // The green bar is assigned once, after the list is built, and does not follow later sorts.
+    if (!coloured_) {
+      coloured_ = true;
+      rows_.colours.resize(counts_.size());
+      for (std::size_t r = 0; r < counts_.size(); ++r)
+        rows_.colours[r] = r % 2 == 0 ? pd::GLO.LISTBOXGREENBAR : core::kNoColour;
     }
     window().Touch();
   }
@@ -186,20 +197,24 @@ class CountList : public ui::WindowManager {
     const bool descending = title(c) == plain + "[+]";
     for (int o = 1; o <= 6 && o < static_cast<int>(columns.size()); ++o) title(o) = kTitles[o - 1];
     title(c) = plain + (descending ? "[-]" : "[+]");
-    auto key = [c](const Row& r) {
+    // The row's texts in the order's terms, not copied.
+    static const std::string none;
+    using Key = std::tuple<const std::string&, const std::string&, const std::string&, const std::string&,
+                           const std::string&>;
+    auto key = [c](const Row& r) -> Key {
       switch (c) {
         case 1:
-          return std::make_tuple(r.item, r.location, r.bin, std::string(), std::string());
+          return {r.item, r.location, r.bin, none, none};
         case 2:
-          return std::make_tuple(r.description, r.location, r.bin, std::string(), std::string());
+          return {r.description, r.location, r.bin, none, none};
         case 3:
-          return std::make_tuple(r.location, r.bin, r.item, std::string(), std::string());
+          return {r.location, r.bin, r.item, none, none};
         case 4:
-          return std::make_tuple(r.bin, r.item, std::string(), std::string(), std::string());
+          return {r.bin, r.item, none, none, none};
         case 5:
-          return std::make_tuple(r.category, r.item, r.location, r.bin, std::string());
+          return {r.category, r.item, r.location, r.bin, none};
         default:
-          return std::make_tuple(r.unit, r.category, r.item, r.location, r.bin);
+          return {r.unit, r.category, r.item, r.location, r.bin};
       }
     };
     // The first key follows the direction; the others stay ascending.
@@ -305,14 +320,13 @@ class CountList : public ui::WindowManager {
 
   const domain::TicketFileSet& set_;
   std::vector<domain::CountRow> counts_;
-  Rows rows_;
+  Rows rows_{counts_};
   core::Decimal entry_;
   std::uint8_t promptForCost_ = 1;
   double percent_ = 0;
   std::string countText_;
   bool created_ = false;
   bool coloured_ = false;
-  std::vector<core::Colour> rowColours_;
   int list_ = 0;
 };
 

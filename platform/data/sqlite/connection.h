@@ -47,8 +47,15 @@ class Cursor final : public db::Cursor {
   void BindNull(int index) override { sqlite3_bind_null(stmt_, index); }
   void BindInt64(int index, std::int64_t v) override { sqlite3_bind_int64(stmt_, index, v); }
   void BindDouble(int index, double v) override { sqlite3_bind_double(stmt_, index, v); }
+  // The engine copies a text it is handed (into a buffer of at least 32 bytes, freed when the
+  // parameter is bound again); an empty one, the most common in a record's blank fields, is bound
+  // from a constant instead, which it neither copies nor frees.
   void BindText(int index, std::string_view v) override {
-    sqlite3_bind_text(stmt_, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    if (v.empty()) {
+      sqlite3_bind_text(stmt_, index, "", 0, SQLITE_STATIC);
+    } else {
+      sqlite3_bind_text(stmt_, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
   }
   int Step() override { return sqlite3_step(stmt_); }
   int ColumnType(int col) const override { return sqlite3_column_type(stmt_, col); }

@@ -404,7 +404,7 @@ data::Status InsertAdjustmentIn(TicketFiles& files, TicketHeader header, TicketL
   line.DetailID = 0;
   s = files.PrimeLine(line);
   if (s != Status::kOk) return s;
-  return files.StoreLine(line);
+  return files.InsertPrimedLine(line);
 }
 
 }  // namespace plr::in::domain

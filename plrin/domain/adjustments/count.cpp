@@ -1,8 +1,9 @@
 #include "plrin/domain/adjustments/count.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <tuple>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/data/transaction.h"
@@ -28,10 +29,24 @@ std::string PlaceKey(const std::string& item, const std::string& location, const
   return k;
 }
 
+// A stock row as the list needs it.
 struct StockRow {
+  std::string item;
   std::string location;
   std::string bin;
   core::Decimal quantity;
+};
+
+// An item the list counts (not exempt), with what each of its rows repeats.
+struct CountedItem {
+  std::string id;
+  std::string description;
+  std::string category;
+  std::string unit;
+  std::string location;  // the default place of an item without stock rows
+  std::string bin;
+  core::Decimal unitCost;
+  bool serialized = false;
 };
 
 }  // namespace
@@ -40,8 +55,8 @@ CountList BuildCountList(const TicketFileSet& set) {
   CountList out;
   const char letter = CompanyCostingLetter();
 
-  // Every stock row, grouped by item (one pass over INITEM).
-  std::unordered_map<std::string, std::vector<StockRow>> stock;
+  // Every stock row (one pass over INITEM), then in item, location and area order.
+  std::vector<StockRow> stock;
   {
     pd::INITEMRecord rec;
     data::FileManager file(pd::INITEMSchema(), rec, "INItem");
@@ -49,11 +64,12 @@ CountList BuildCountList(const TicketFileSet& set) {
     view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
     if (view.Open() == Status::kOk) {
       while (view.TryNext() == Status::kOk) {
-        stock[rec.ItemID.str()].push_back({rec.LocationID.str(), rec.BinID.str(), rec.Quantity});
+        stock.push_back({rec.ItemID.str(), rec.LocationID.str(), rec.BinID.str(), rec.Quantity});
       }
     }
   }
-
+  // The items counted (one pass over INMASTER), in id order.
+  std::vector<CountedItem> items;
   {
     pd::INMASTERRecord rec;
     data::FileManager file(pd::INMASTERSchema(), rec, "INMaster");
@@ -63,32 +79,69 @@ CountList BuildCountList(const TicketFileSet& set) {
     if (view.Open() == Status::kOk) {
       while (view.TryNext() == Status::kOk) {
         if (rec.Exempt != 0) continue;
-        CountRow base;
-        base.item = rec.ItemID.str();
-        base.description = rec.Description.str();
-        base.category = rec.Category.str();
-        base.unit = rec.Unit.str();
-        base.serialized = rec.Serialized != 0;
-        base.unitCost = core::Decimal::FromDouble(letter == 'S' ? rec.StandardCost : rec.AverageCost, 4);
-        auto it = stock.find(base.item);
-        if (it == stock.end()) {
-          CountRow r = base;
-          r.location = rec.Location.str();
-          r.bin = rec.Bin.str();
-          out.rows.push_back(std::move(r));
-          continue;
-        }
-        for (const StockRow& s : it->second) {
-          CountRow r = base;
-          r.location = s.location;
-          r.bin = s.bin;
-          r.current = s.quantity;
-          r.counted = s.quantity;
-          out.rows.push_back(std::move(r));
-        }
+        items.push_back({rec.ItemID.str(), rec.Description.str(), rec.Category.str(), rec.Unit.str(),
+                         rec.Location.str(), rec.Bin.str(),
+                         core::Decimal::FromDouble(letter == 'S' ? rec.StandardCost : rec.AverageCost, 4),
+                         rec.Serialized != 0});
       }
     }
   }
+  // Both in order by their positions (the rows themselves do not move): the stock rows by item,
+  // location and area, the items by id.
+  std::vector<std::uint32_t> byPlace(stock.size());
+  std::iota(byPlace.begin(), byPlace.end(), 0U);
+  std::sort(byPlace.begin(), byPlace.end(), [&](std::uint32_t x, std::uint32_t y) {
+    const StockRow& a = stock[x];
+    const StockRow& b = stock[y];
+    return std::tie(a.item, a.location, a.bin) < std::tie(b.item, b.location, b.bin);
+  });
+  std::vector<std::uint32_t> byId(items.size());
+  std::iota(byId.begin(), byId.end(), 0U);
+  std::sort(byId.begin(), byId.end(),
+            [&](std::uint32_t x, std::uint32_t y) { return items[x].id < items[y].id; });
+  auto stockAt = [&](std::size_t i) -> const StockRow& { return stock[byPlace[i]]; };
+
+  // One row per stock row of each item, or one at its default place: both lists walked side by side
+  // give the rows in the list's order, each made once in place.
+  std::size_t rows = 0;
+  {
+    std::size_t s = 0;
+    for (const std::uint32_t i : byId) {
+      const CountedItem& item = items[i];
+      while (s < stock.size() && stockAt(s).item < item.id) ++s;
+      std::size_t n = 0;
+      while (s < stock.size() && stockAt(s).item == item.id) ++s, ++n;
+      rows += n == 0 ? 1 : n;
+    }
+  }
+  out.rows.reserve(rows);
+  auto add = [&](const CountedItem& item, const std::string& location, const std::string& bin,
+                 const core::Decimal& quantity) {
+    CountRow& r = out.rows.emplace_back();
+    r.item = item.id;
+    r.description = item.description;
+    r.location = location;
+    r.bin = bin;
+    r.category = item.category;
+    r.unit = item.unit;
+    r.current = quantity;
+    r.counted = quantity;
+    r.unitCost = item.unitCost;
+    r.serialized = item.serialized;
+  };
+  std::size_t s = 0;
+  for (const std::uint32_t i : byId) {
+    const CountedItem& item = items[i];
+    while (s < stock.size() && stockAt(s).item < item.id) ++s;
+    if (s == stock.size() || stockAt(s).item != item.id) {
+      add(item, item.location, item.bin, core::Decimal());
+      continue;
+    }
+    for (; s < stock.size() && stockAt(s).item == item.id; ++s)
+      add(item, stockAt(s).location, stockAt(s).bin, stockAt(s).quantity);
+  }
+  std::vector<StockRow>().swap(stock);
+  std::vector<CountedItem>().swap(items);
 
   // Places an unposted adjustment of this set touches.
   std::unordered_set<std::string> touched;
@@ -108,9 +161,6 @@ CountList BuildCountList(const TicketFileSet& set) {
                   [&](const CountRow& r) { return touched.count(PlaceKey(r.item, r.location, r.bin)) != 0; });
     out.omitted = out.rows.size() != before;
   }
-  std::sort(out.rows.begin(), out.rows.end(), [](const CountRow& a, const CountRow& b) {
-    return std::tie(a.item, a.location, a.bin) < std::tie(b.item, b.location, b.bin);
-  });
   return out;
 }
 

@@ -64,6 +64,10 @@ struct ItemState {
   bool serialized = false;   // INM:Serialized: every removal names its serial
   bool bundle = false;       // INM:AssemblyType 'B': a ticket line of it moves its components
   core::Text<14> costCode;   // INM:CostCode, the item's default cost code
+  // The place the item's last removal moved (Poster::moves_'s entry): the next removal from the
+  // same place adds to it without looking it up.
+  std::pair<Decimal, Decimal>* lastMove = nullptr;
+  std::string lastLocation, lastBin;
 };
 
 // The posting of one request over files of its own (the thread's record buffers are left alone).
@@ -115,6 +119,10 @@ class Poster {
   bool WriteItems();
   void Move(const std::string& item, const std::string& location, const std::string& bin,
             const Decimal& onHand, const Decimal& committed);
+  void Move(ItemState& state, const std::string& item, const std::string& location, const std::string& bin,
+            const Decimal& onHand, const Decimal& committed);
+  std::pair<Decimal, Decimal>& MoveAt(const std::string& item, const std::string& location,
+                                      const std::string& bin);
   bool WriteMovements();
   bool WriteLayers();
 
@@ -388,15 +396,15 @@ bool Poster::Removal(const std::string& item, const std::string& loc, const std:
   ItemState* state = Item(item);
   if (state == nullptr) return false;
   if (state->serialized && serial == 0) return Fail(MissingSerialMessage(item, ticket_));
-  const domain::RemovalValue valued =
+  domain::RemovalValue valued =
       domain::ValueRemoval(method_, state->layers, state->age, qty, state->costs, serial, detailId);
   if (serial != 0 && valued.takes.empty()) {
     return Fail("The serial number " + std::to_string(serial) + " of item " + item + " is not in stock.");
   }
   if (!UseLayers(*state, valued.takes, serial, detailId)) return false;
-  Move(item, loc, bin, -qty, -release);
+  Move(*state, item, loc, bin, -qty, -release);
   state->onHand -= qty;
-  v = {valued.unitCost, valued.cost, valued.layerValue, valued.takes};
+  v = {valued.unitCost, valued.cost, valued.layerValue, std::move(valued.takes)};
   return true;
 }
 
@@ -484,12 +492,28 @@ bool Poster::WriteItems() {
 // whole posting is one transaction, so the rows end as if each line had moved them.
 void Poster::Move(const std::string& item, const std::string& location, const std::string& bin,
                   const Decimal& onHand, const Decimal& committed) {
+  auto& [h, c] = MoveAt(item, location, bin);
+  h += onHand;
+  c += committed;
+}
+
+std::pair<Decimal, Decimal>& Poster::MoveAt(const std::string& item, const std::string& location,
+                                            const std::string& bin) {
   auto it = moves_.find(std::tie(item, location, bin));
   if (it == moves_.end())
     it = moves_.emplace(std::make_tuple(item, location, bin), std::pair<Decimal, Decimal>()).first;
-  auto& [h, c] = it->second;
-  h += onHand;
-  c += committed;
+  return it->second;
+}
+
+void Poster::Move(ItemState& state, const std::string& item, const std::string& location,
+                  const std::string& bin, const Decimal& onHand, const Decimal& committed) {
+  if (state.lastMove == nullptr || state.lastLocation != location || state.lastBin != bin) {
+    state.lastMove = &MoveAt(item, location, bin);
+    state.lastLocation = location;
+    state.lastBin = bin;
+  }
+  state.lastMove->first += onHand;
+  state.lastMove->second += committed;
 }
 
 bool Poster::WriteMovements() {
@@ -507,8 +531,9 @@ bool Poster::WriteValued(TicketLine& line, const Valued& v, const char* source, 
   line.NetSalesPrice = v.value;
   line.CostOfGoodsSold = v.value;
   line.GLTransID = glTrans_;
-  if (line.Source.IsBlank()) line.Source = source;
-  return Ok(row != 0 ? tickets_.UpdatePostedLine(row, line) : tickets_.StoreLine(line));
+  const bool sourceSet = line.Source.IsBlank();
+  if (sourceSet) line.Source = source;
+  return Ok(row != 0 ? tickets_.UpdatePostedLine(row, line, sourceSet) : tickets_.StoreLine(line));
 }
 
 // Posts the direct lines of a ticket (pick ticket lines or an adjustment's line).

@@ -133,6 +133,7 @@ TicketFiles::TicketFiles(const TicketFileSet& set)
     lines_.emplace(set.lineSchema(), lineA_, std::string(set.lineFile));
   }
   posted_ = lines_->FieldBits({"UnitCost", "NetSalesPrice", "CostOfGoodsSold", "GLTransID", "Source"});
+  valued_ = lines_->FieldBits({"UnitCost", "NetSalesPrice", "CostOfGoodsSold", "GLTransID"});
   posting_ = lines_->FieldBits({"TicketID", "DetailID", "AssemblyID", "Type", "ItemID", "Quantity",
                                 "ExtQuantity", "NetSalesPrice", "LocationFrom", "BinFrom", "LocationTo",
                                 "BinTo", "SerialID", "Source"});
@@ -217,6 +218,12 @@ data::Status TicketFiles::StoreLine(const TicketLine& line) {
   return lines_->TryInsert();
 }
 
+data::Status TicketFiles::InsertPrimedLine(const TicketLine& line) {
+  lines_->Clear();
+  Load(line);
+  return lines_->TryInsert();
+}
+
 data::Status TicketFiles::DeleteLineRow(std::uint32_t detailId) {
   if (!FetchLine(detailId)) return data::Status::kNotFound;
   return lines_->TryDelete();
@@ -291,7 +298,12 @@ void TicketFiles::LinesOfTickets(std::uint32_t first, std::uint32_t last, std::v
                   *lines_, "KeyTicketID", last,
                   [&] {
                     if ((second ? lineB_.AssemblyID : lineA_.AssemblyID) != 0) return;
-                    out.push_back({Current(), lines_->CurrentRowId()});
+                    // Made in place: the record is copied once.
+                    if (second) {
+                      out.emplace_back(Current(), lines_->CurrentRowId());
+                    } else {
+                      out.emplace_back(lineA_, lines_->CurrentRowId());
+                    }
                   },
                   &posting_));
 }
@@ -305,14 +317,14 @@ std::vector<AssemblyHeader> TicketFiles::AssembliesOfTickets(std::uint32_t first
   return out;
 }
 
-data::Status TicketFiles::UpdatePostedLine(std::int64_t row, const TicketLine& line) {
+data::Status TicketFiles::UpdatePostedLine(std::int64_t row, const TicketLine& line, bool sourceSet) {
   if (Second(*set_)) {
     CopyPosted(line, lineB_);
   } else {
     CopyPosted(line, lineA_);
   }
   lines_->SetCurrentRowId(row);
-  return lines_->TryUpdateFields(posted_);
+  return lines_->TryUpdateFields(sourceSet ? posted_ : valued_);
 }
 
 std::vector<TicketLine> TicketFiles::LinesOfAssembly(std::uint32_t assemblyId, data::Status* end) {

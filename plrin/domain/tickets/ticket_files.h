@@ -73,6 +73,8 @@ class TicketFiles {
   // Stores a line: inserted when its id names no row yet, else written over the stored row (a failed
   // read of the stored row answers that failure and writes nothing).
   data::Status StoreLine(const TicketLine& line);
+  // Inserts a line whose id PrimeLine drew in this transaction (no row can hold it yet).
+  data::Status InsertPrimedLine(const TicketLine& line);
   data::Status DeleteLineRow(std::uint32_t detailId);
   std::vector<TicketLine> LinesOfTicket(std::uint32_t ticketId,
                                         data::Status* end = nullptr);  // ticket lines, not components
@@ -94,9 +96,10 @@ class TicketFiles {
   void LinesOfTickets(std::uint32_t first, std::uint32_t last, std::vector<LineRow>& out, data::Status* end);
   std::vector<AssemblyHeader> AssembliesOfTickets(std::uint32_t first, std::uint32_t last, data::Status* end);
   // Writes what posting sets on a line (its value per unit, value, cost of goods sold, ledger
-  // entry and source) over the stored row `row` that a walk of this transaction read it from,
-  // without reading the row again; its other columns are not written.
-  data::Status UpdatePostedLine(std::int64_t row, const TicketLine& line);
+  // entry, and its source when `sourceSet`: the line was read without one) over the stored row
+  // `row` that a walk of this transaction read it from, without reading the row again; its other
+  // columns are not written.
+  data::Status UpdatePostedLine(std::int64_t row, const TicketLine& line, bool sourceSet);
 
   // The fields of a line that commit stock, as whole-file walks read them.
   struct LineStock {
@@ -125,7 +128,8 @@ class TicketFiles {
   data::FileManager headers_;
   data::FileManager assemblies_;
   std::optional<data::FileManager> lines_;
-  std::vector<std::uint64_t> posted_;   // the fields UpdatePostedLine writes
+  std::vector<std::uint64_t> posted_;   // the fields UpdatePostedLine writes, with the source
+  std::vector<std::uint64_t> valued_;   // the same without the source
   std::vector<std::uint64_t> posting_;  // the fields LinesOfTickets reads
 };
 
