@@ -5,9 +5,12 @@
 #include <QByteArray>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QString>
+#include <QTextLayout>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -134,6 +137,7 @@ struct Face {
   std::unordered_map<std::uint32_t, std::uint32_t> unicodeOf;  // glyph -> character
   double italicAngle = 0;
   bool fixedPitch = false;
+  bool embeddable = true;
 
   std::uint32_t Glyph(char32_t c) {
     if (c < 0x10000 && glyphOfChar[c] != 0xFFFF) return glyphOfChar[c];
@@ -168,6 +172,7 @@ struct Sized {
   double underlinePos = 0, strikeOutPos = 0, lineWidth = 0;
   std::vector<double> advance;  // glyph -> advance in page units, < 0 not looked up yet
   QRawFont raw;                 // at this size
+  QFont font;                   // on the renderer's device: the layout of texts the face cannot draw alone
 
   double Advance(std::uint32_t g) {
     if (g >= advance.size()) return 0;
@@ -312,6 +317,24 @@ void DecodeUtf8(const std::string& s, std::vector<char32_t>& out) {
   }
 }
 
+// Characters the report face's glyphs in a row cannot show as the screen does: scripts written
+// right to left or whose letters join and change shape, and the marks that steer them.
+bool NeedsLayout(char32_t c) {
+  if (c < 0x0590) return false;
+  return c <= 0x109F || (c >= 0x1780 && c <= 0x18AF) || (c >= 0x200C && c <= 0x200F) ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || (c >= 0xFB1D && c <= 0xFDFF) ||
+         (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE70 && c <= 0xFEFF) || c >= 0x10000;
+}
+
+// A PDF string of UTF-16BE in hexadecimal, without its mark.
+void AppendUtf16Hex(std::string& out, const QString& s) {
+  static const char* const kHex = "0123456789ABCDEF";
+  for (const QChar c : s) {
+    const unsigned u = c.unicode();
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
+  }
+}
+
 }  // namespace
 
 struct PdfFile::Impl {
@@ -410,10 +433,14 @@ struct PdfFile::Impl {
     font.setItalic(italic != 0);
     font.setKerning(false);
     font.setHintingPreference(QFont::PreferNoHinting);
-    QRawFont raw = QRawFont::fromFont(font);
+    return faceByRequest[key] = FaceOf(QRawFont::fromFont(font));
+  }
+
+  // The face of a font program (any size of it), made once per document.
+  Face* FaceOf(QRawFont raw) {
     const std::string name = raw.familyName().toStdString() + "|" + raw.styleName().toStdString();
     for (auto& f : faces) {
-      if (f->baseName == name) return faceByRequest[key] = f.get();
+      if (f->baseName == name) return f.get();
     }
     auto face = std::make_unique<Face>();
     face->unitsPerEm = raw.unitsPerEm() > 0 ? raw.unitsPerEm() : 2048;
@@ -425,7 +452,6 @@ struct PdfFile::Impl {
     face->glyphOfChar.assign(0x10000, 0xFFFF);
     face->designAdvance.assign(numGlyphs, -1);
     face->used.assign(numGlyphs, false);
-    face->objectId = NewId();
     face->resourceName = "F" + std::to_string(faces.size() + 1);
     const QByteArray post = raw.fontTable("post");
     if (post.size() >= 16) {
@@ -433,8 +459,13 @@ struct PdfFile::Impl {
           static_cast<std::int16_t>(Be16(post.constData() + 4)) + Be16(post.constData() + 6) / 65536.0;
       face->fixedPitch = Be32(post.constData() + 12) != 0;
     }
+    // Only outlines in the TrueType form are embedded as subsets; glyphs of other fonts (bitmap
+    // colour emoji, compact font format outlines) are drawn as pictures.
+    face->embeddable = !raw.fontTable("glyf").isEmpty() && !raw.fontTable("loca").isEmpty() &&
+                       !raw.fontTable("head").isEmpty();
+    if (face->embeddable) face->objectId = NewId();
     faces.push_back(std::move(face));
-    return faceByRequest[key] = faces.back().get();
+    return faces.back().get();
   }
 
   Sized& SizedFor(const TextRun& t) {
@@ -454,6 +485,7 @@ struct PdfFile::Impl {
     font.setHintingPreference(QFont::PreferNoHinting);
     const QFont onDevice(font, &FontDevice());
     const QFontMetricsF metrics(onDevice, &FontDevice());
+    s.font = onDevice;
     s.raw = QRawFont::fromFont(onDevice);
     s.em = s.raw.pixelSize();
     s.ascent = metrics.ascent();
@@ -477,6 +509,11 @@ struct PdfFile::Impl {
       id = 0;
       return;
     }
+    WriteImage(image, img.data, id, name);
+  }
+
+  // Writes `image` (with its alpha channel as a soft mask) as an image object known by `key`.
+  void WriteImage(const QImage& image, const std::string& key, int& id, std::string& name) {
     id = NewId();
     name = "Im" + std::to_string(images.size() + 1);
     const bool alpha = image.hasAlphaChannel();
@@ -501,7 +538,7 @@ struct PdfFile::Impl {
       dict += " /SMask " + std::to_string(maskId) + " 0 R";
     }
     StreamObject(id, dict, pixels.data(), pixels.size());
-    images[img.data] = {id, name};
+    images[key] = {id, name};
   }
 
   // Writes the current group's page tree node, under the root, and starts a new group.
@@ -521,6 +558,8 @@ struct PdfFile::Impl {
   }
 
   void Text(const TextRun& t);
+  void LaidOutText(const TextRun& t, Sized& s);
+  void GlyphPicture(const QGlyphRun& run, core::Colour colour, double x, double y);
   void Element(const PageElement& e);
   void FinishFonts();
 };
@@ -687,6 +726,12 @@ void PdfFile::Impl::Text(const TextRun& t) {
     char32_t ch = chars[i];
     if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
     const std::uint32_t g = face.Glyph(ch);
+    if (g == 0 || NeedsLayout(ch) || !face.embeddable) {
+      // A character the report face lacks, or one of a script written right to left or shaped:
+      // the text is laid out as the screen lays it out, each part in a font that has it.
+      LaidOutText(t, s);
+      return;
+    }
     glyphs[i] = g;
     advances[i] = s.Advance(g) * unitScale;
     if (g < face.used.size() && !face.used[g]) {
@@ -815,6 +860,193 @@ void PdfFile::Impl::Text(const TextRun& t) {
   c += "Q\n";
 }
 
+// A text with characters the report face lacks or cannot show alone: Qt's layout of it (as the
+// renderer's QPainter makes it) gives the lines, each run of glyphs in the font that has its
+// characters, and each glyph's place. Each font used is embedded as a subset; each line carries the
+// stored text as its actual text, so copying and searching give what was stored whatever the glyphs.
+void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
+  std::string& c = content;
+  QString text = QString::fromUtf8(t.text.data(), static_cast<qsizetype>(t.text.size()));
+  for (QChar& ch : text) {
+    if (ch == u'\t' || ch == u'\r' || (ch == u'\n' && !t.wrap)) ch = u' ';
+    if (ch == u'\n') ch = QChar::LineSeparator;
+  }
+  QTextLayout layout(text, s.font, &FontDevice());
+  QTextOption option;
+  option.setWrapMode(t.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  const double boxWidth = t.at.width;
+  layout.beginLayout();
+  double top = 0;
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    if (t.wrap) line.setLineWidth(std::max(0.0, boxWidth / unitScale));
+    line.setPosition(QPointF(0, top));
+    top += line.height();
+  }
+  layout.endLayout();
+
+  const core::Colour colour = t.colour == core::kNoColour ? core::kColourBlack : t.colour;
+  const double clipHeight = std::max<double>(t.at.height, s.height * unitScale);
+  c += "q ";
+  AppendRectangle(c, t.at.x, t.at.y, t.at.width, clipHeight);
+  c += " W n\n";
+  AppendColour(c, colour, "rg");
+  std::vector<std::pair<double, double>> decorations;  // x, width of each line
+  std::vector<double> baselines;
+  for (int n = 0; n < layout.lineCount(); ++n) {
+    const QTextLine line = layout.lineAt(n);
+    const double width = line.naturalTextWidth() * unitScale;
+    double x = t.at.x;
+    if (t.align == Align::kRight || t.align == Align::kDecimal) {
+      x = t.at.x + boxWidth - width;
+    } else if (t.align == Align::kCenter) {
+      x = t.at.x + (boxWidth - width) / 2;
+    }
+    decorations.emplace_back(x, width);
+    baselines.push_back(t.at.y + (line.y() + line.ascent()) * unitScale);
+    QString stored = text.mid(line.textStart(), line.textLength());
+    while (!stored.isEmpty() && (stored.back().isSpace() || stored.back() == QChar::LineSeparator)) stored.chop(1);
+    c += "/Span << /ActualText <FEFF";
+    AppendUtf16Hex(c, stored);
+    c += "> >> BDC\n";
+    for (const QGlyphRun& run : line.glyphRuns()) {
+      const QRawFont raw = run.rawFont();
+      const QList<quint32> ids = run.glyphIndexes();
+      const QList<QPointF> at = run.positions();
+      if (ids.isEmpty()) continue;
+      Face& face = *FaceOf(raw);
+      if (!face.embeddable) {
+        GlyphPicture(run, colour, x, t.at.y);
+        continue;
+      }
+      // The text of each glyph: the character the font maps to it; a glyph of a shaped form or a
+      // ligature has none of its own (the line's actual text gives it).
+      std::unordered_map<std::uint32_t, char32_t> nominal;
+      for (const char32_t u : stored.toUcs4()) {
+        const QList<quint32> g = raw.glyphIndexesForString(QString::fromUcs4(&u, 1));
+        if (g.size() == 1 && g.front() != 0) nominal.emplace(g.front(), u);
+      }
+      const double em = raw.pixelSize() * unitScale;
+      c += "BT /" + face.resourceName + ' ';
+      AppendNumber(c, em);
+      c += " Tf\n";
+      const double toThousandths = 1000.0 / em;
+      bool open = false;
+      double lastX = 0, lastY = 0;
+      std::uint32_t last = 0;
+      static const char* const kHex = "0123456789ABCDEF";
+      for (qsizetype i = 0; i < ids.size() && i < at.size(); ++i) {
+        const std::uint32_t g = ids[i] < face.used.size() ? ids[i] : 0;
+        const double gx = x + at[i].x() * unitScale, gy = t.at.y + at[i].y() * unitScale;
+        if (!face.used[g]) face.used[g] = true;
+        if (g == 0) {
+          face.unicodeOf[0] = 0xFFFD;
+        } else if (const auto it = nominal.find(g); it != nominal.end()) {
+          auto& u = face.unicodeOf.try_emplace(g, it->second).first->second;
+          if (u == 0xFFFD) u = it->second;
+        } else {
+          face.unicodeOf.try_emplace(g, 0xFFFD);
+        }
+        if (!open || std::fabs(gy - lastY) > 1e-3) {
+          if (open) c += ">] TJ\n";
+          c += "1 0 0 -1 ";
+          AppendNumber(c, gx);
+          c += ' ';
+          AppendNumber(c, gy);
+          c += " Tm [<";
+          open = true;
+        } else {
+          const double adjust = static_cast<double>(face.Width(last)) - (gx - lastX) * toThousandths;
+          if (std::fabs(adjust) >= 0.0005) {
+            c += "> ";
+            AppendNumber(c, adjust);
+            c += " <";
+          }
+        }
+        c += kHex[(g >> 12) & 0xF];
+        c += kHex[(g >> 8) & 0xF];
+        c += kHex[(g >> 4) & 0xF];
+        c += kHex[g & 0xF];
+        last = g;
+        lastX = gx;
+        lastY = gy;
+      }
+      if (open) c += ">] TJ\n";
+      c += "ET\n";
+    }
+    c += "EMC\n";
+  }
+  const bool underline = (t.fontStyle & kFontUnderline) != 0;
+  const bool strike = (t.fontStyle & kFontStrikeout) != 0;
+  if (underline || strike) {
+    AppendColour(c, colour, "RG");
+    AppendNumber(c, s.lineWidth * unitScale);
+    c += " w 0 J\n";
+    for (std::size_t n = 0; n < decorations.size(); ++n) {
+      for (int k = 0; k < 2; ++k) {
+        if ((k == 0 && !underline) || (k == 1 && !strike)) continue;
+        const double y =
+            k == 0 ? baselines[n] + s.underlinePos * unitScale : baselines[n] - s.strikeOutPos * unitScale;
+        AppendNumber(c, decorations[n].first);
+        c += ' ';
+        AppendNumber(c, y);
+        c += " m ";
+        AppendNumber(c, decorations[n].first + decorations[n].second);
+        c += ' ';
+        AppendNumber(c, y);
+        c += " l S\n";
+      }
+    }
+  }
+  c += "Q\n";
+}
+
+// Glyphs of a font that cannot be embedded (bitmap colour emoji, compact font format outlines),
+// drawn by Qt into a picture at 600 dots to the inch and placed where the layout puts them.
+void PdfFile::Impl::GlyphPicture(const QGlyphRun& run, core::Colour colour, double x, double y) {
+  const QRectF box = run.boundingRect();
+  if (box.isEmpty()) return;
+  constexpr double kDotsPerUnit = 600.0 / 1000.0;  // layout units are thousandths of an inch
+  const int w = std::max(1, static_cast<int>(std::ceil(box.width() * kDotsPerUnit)));
+  const int h = std::max(1, static_cast<int>(std::ceil(box.height() * kDotsPerUnit)));
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const core::Rgb rgb = core::ToRgb(colour);
+    painter.setPen(QColor(rgb.r, rgb.g, rgb.b));
+    painter.scale(kDotsPerUnit, kDotsPerUnit);
+    painter.translate(-box.topLeft());
+    painter.drawGlyphRun(QPointF(0, 0), run);
+  }
+  std::string key = "glyphs:" + run.rawFont().familyName().toStdString() + ':' +
+                    std::to_string(run.rawFont().pixelSize()) + ':' + std::to_string(colour);
+  for (const quint32 g : run.glyphIndexes()) key += ':' + std::to_string(g);
+  for (const QPointF& p : run.positions()) key += ':' + std::to_string(std::lround((p.x() - box.x()) * 10));
+  int id = 0;
+  std::string name;
+  if (auto it = images.find(key); it != images.end()) {
+    id = it->second.first;
+    name = it->second.second;
+  } else {
+    WriteImage(image, key, id, name);
+  }
+  std::string& c = content;
+  c += "q ";
+  AppendNumber(c, box.width() * unitScale);
+  c += " 0 0 ";
+  AppendNumber(c, -box.height() * unitScale);
+  c += ' ';
+  AppendNumber(c, x + box.x() * unitScale);
+  c += ' ';
+  AppendNumber(c, y + (box.y() + box.height()) * unitScale);
+  c += " cm /" + name + " Do Q\n";
+}
+
 void PdfFile::EndPage() {
   if (!d_->pageOpen) return;
   Impl& d = *d_;
@@ -843,6 +1075,7 @@ void PdfFile::EndPage() {
 void PdfFile::Impl::FinishFonts() {
   for (auto& fp : faces) {
     Face& f = *fp;
+    if (!f.embeddable) continue;
     const double scale = 1000.0 / f.unitsPerEm;
     const int cidId = NewId(), descriptorId = NewId(), programId = NewId(), unicodeId = NewId();
     std::string subsetTag = "PLR";
@@ -951,7 +1184,7 @@ void PdfFile::Finish(const PdfFileSettings& settings) {
   d.FinishFonts();
   std::string resources = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
   for (const auto& f : d.faces)
-    resources += " /" + f->resourceName + " " + std::to_string(f->objectId) + " 0 R";
+    if (f->embeddable) resources += " /" + f->resourceName + " " + std::to_string(f->objectId) + " 0 R";
   resources += " >>";
   if (!d.images.empty()) {
     resources += " /XObject <<";
