@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -134,7 +135,7 @@ struct Face {
   std::vector<std::uint16_t> glyphOfChar;  // BMP character -> glyph, 0xFFFF not looked up yet
   std::vector<double> designAdvance;       // glyph -> advance in font units, < 0 not looked up yet
   std::vector<bool> used;
-  std::unordered_map<std::uint32_t, std::uint32_t> unicodeOf;  // glyph -> character
+  std::unordered_map<std::uint32_t, std::u32string> unicodeOf;  // glyph -> the characters it shows
   double italicAngle = 0;
   bool fixedPitch = false;
   bool embeddable = true;
@@ -736,7 +737,7 @@ void PdfFile::Impl::Text(const TextRun& t) {
     advances[i] = s.Advance(g) * unitScale;
     if (g < face.used.size() && !face.used[g]) {
       face.used[g] = true;
-      face.unicodeOf.emplace(g, ch);
+      face.unicodeOf.emplace(g, std::u32string(1, ch));
     }
   }
   // Lines: the whole text, or the text wrapped at blanks to the box's width.
@@ -862,8 +863,10 @@ void PdfFile::Impl::Text(const TextRun& t) {
 
 // A text with characters the report face lacks or cannot show alone: Qt's layout of it (as the
 // renderer's QPainter makes it) gives the lines, each run of glyphs in the font that has its
-// characters, and each glyph's place. Each font used is embedded as a subset; each line carries the
-// stored text as its actual text, so copying and searching give what was stored whatever the glyphs.
+// characters, and each glyph's place. Each font used is embedded as a subset. The glyphs of a line
+// are written from left to right, as they are seen, and each carries the characters it shows (found
+// from where the layout puts each character), so that a reader copies and searches the stored text:
+// right-to-left text is read back in its order as readers read back any right-to-left PDF text.
 void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
   std::string& c = content;
   QString text = QString::fromUtf8(t.text.data(), static_cast<qsizetype>(t.text.size()));
@@ -874,7 +877,8 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
   QTextLayout layout(text, s.font, &FontDevice());
   QTextOption option;
   option.setWrapMode(t.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-  option.setTextDirection(Qt::LeftToRight);
+  // The paragraph's direction from its first letter, as the renderer's drawText takes it.
+  option.setTextDirection(Qt::LayoutDirectionAuto);
   layout.setTextOption(option);
   const double boxWidth = t.at.width;
   layout.beginLayout();
@@ -896,6 +900,23 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
   AppendColour(c, colour, "rg");
   std::vector<std::pair<double, double>> decorations;  // x, width of each line
   std::vector<double> baselines;
+  // A character of a line and where the layout puts it (layout units).
+  struct Char {
+    char32_t code;
+    double from, to;
+    int glyph = -1;  // the placed glyph that shows it
+  };
+  // A glyph placed on the line.
+  struct Placed {
+    Face* face;
+    double em;  // page units
+    std::uint32_t glyph;
+    double x, y, advance;  // layout units
+    bool rightToLeft;
+    std::u32string chars;
+  };
+  std::vector<Char> lineChars;
+  std::vector<Placed> placed;
   for (int n = 0; n < layout.lineCount(); ++n) {
     const QTextLine line = layout.lineAt(n);
     const double width = line.naturalTextWidth() * unitScale;
@@ -907,77 +928,153 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
     }
     decorations.emplace_back(x, width);
     baselines.push_back(t.at.y + (line.y() + line.ascent()) * unitScale);
-    QString stored = text.mid(line.textStart(), line.textLength());
-    while (!stored.isEmpty() && (stored.back().isSpace() || stored.back() == QChar::LineSeparator)) stored.chop(1);
-    c += "/Span << /ActualText <FEFF";
-    AppendUtf16Hex(c, stored);
-    c += "> >> BDC\n";
-    for (const QGlyphRun& run : line.glyphRuns()) {
+
+    // Where each character of the line lies: between its leading and trailing cursor places.
+    lineChars.clear();
+    const int end = line.textStart() + line.textLength();
+    for (int i = line.textStart(); i < end;) {
+      char32_t code = text[i].unicode();
+      int next = i + 1;
+      if (text[i].isHighSurrogate() && next < end && text[next].isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(text[i], text[next]);
+        ++next;
+      }
+      int at = i;
+      const double a = line.cursorToX(&at, QTextLine::Leading);
+      at = i;
+      const double b = line.cursorToX(&at, QTextLine::Trailing);
+      if (code != QChar::LineSeparator) lineChars.push_back({code, std::min(a, b), std::max(a, b)});
+      i = next;
+    }
+    placed.clear();
+    // A line of a right-to-left paragraph lies at the right of the layout's line; the box's
+    // alignment places it here, from its leftmost glyph.
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    double left = std::numeric_limits<double>::max();
+    for (const QGlyphRun& run : runs) {
+      for (const QPointF& at : run.positions()) left = std::min(left, at.x());
+    }
+    for (const QGlyphRun& run : runs) {
       const QRawFont raw = run.rawFont();
       const QList<quint32> ids = run.glyphIndexes();
       const QList<QPointF> at = run.positions();
       if (ids.isEmpty()) continue;
-      Face& face = *FaceOf(raw);
-      if (!face.embeddable) {
-        GlyphPicture(run, colour, x, t.at.y);
+      Face* face = FaceOf(raw);
+      if (!face->embeddable) {
+        // Drawn as a picture; its characters are the actual text of the picture.
+        QString shown;
+        const QRectF box = run.boundingRect();
+        for (const Char& ch : lineChars) {
+          const double mid = (ch.from + ch.to) / 2;
+          if (mid >= box.left() && mid <= box.right()) shown += QString::fromUcs4(&ch.code, 1);
+        }
+        c += "/Span << /ActualText <FEFF";
+        AppendUtf16Hex(c, shown);
+        c += "> >> BDC\n";
+        GlyphPicture(run, colour, x - left * unitScale, t.at.y);
+        c += "EMC\n";
         continue;
       }
-      // The text of each glyph: the character the font maps to it; a glyph of a shaped form or a
-      // ligature has none of its own (the line's actual text gives it).
-      std::unordered_map<std::uint32_t, char32_t> nominal;
-      for (const char32_t u : stored.toUcs4()) {
-        const QList<quint32> g = raw.glyphIndexesForString(QString::fromUcs4(&u, 1));
-        if (g.size() == 1 && g.front() != 0) nominal.emplace(g.front(), u);
-      }
-      const double em = raw.pixelSize() * unitScale;
-      c += "BT /" + face.resourceName + ' ';
-      AppendNumber(c, em);
-      c += " Tf\n";
-      const double toThousandths = 1000.0 / em;
-      bool open = false;
-      double lastX = 0, lastY = 0;
-      std::uint32_t last = 0;
-      static const char* const kHex = "0123456789ABCDEF";
+      const QList<QPointF> glyphAdvances = raw.advancesForGlyphIndexes(ids);
       for (qsizetype i = 0; i < ids.size() && i < at.size(); ++i) {
-        const std::uint32_t g = ids[i] < face.used.size() ? ids[i] : 0;
-        const double gx = x + at[i].x() * unitScale, gy = t.at.y + at[i].y() * unitScale;
-        if (!face.used[g]) face.used[g] = true;
-        if (g == 0) {
-          face.unicodeOf[0] = 0xFFFD;
-        } else if (const auto it = nominal.find(g); it != nominal.end()) {
-          auto& u = face.unicodeOf.try_emplace(g, it->second).first->second;
-          if (u == 0xFFFD) u = it->second;
-        } else {
-          face.unicodeOf.try_emplace(g, 0xFFFD);
-        }
-        if (!open || std::fabs(gy - lastY) > 1e-3) {
-          if (open) c += ">] TJ\n";
-          c += "1 0 0 -1 ";
-          AppendNumber(c, gx);
-          c += ' ';
-          AppendNumber(c, gy);
-          c += " Tm [<";
-          open = true;
-        } else {
-          const double adjust = static_cast<double>(face.Width(last)) - (gx - lastX) * toThousandths;
-          if (std::fabs(adjust) >= 0.0005) {
-            c += "> ";
-            AppendNumber(c, adjust);
-            c += " <";
-          }
-        }
-        c += kHex[(g >> 12) & 0xF];
-        c += kHex[(g >> 8) & 0xF];
-        c += kHex[(g >> 4) & 0xF];
-        c += kHex[g & 0xF];
-        last = g;
-        lastX = gx;
-        lastY = gy;
+        const std::uint32_t g = ids[i] < face->used.size() ? ids[i] : 0;
+        placed.push_back({face,
+                          raw.pixelSize() * unitScale,
+                          g,
+                          at[i].x(),
+                          at[i].y(),
+                          i < glyphAdvances.size() ? glyphAdvances[i].x() : 0.0,
+                          run.isRightToLeft(),
+                          {}});
       }
-      if (open) c += ">] TJ\n";
-      c += "ET\n";
     }
-    c += "EMC\n";
+    // The characters each glyph shows. A glyph that its font gives a character of the line shows
+    // that character, wherever it stands (a glyph's text is one for the whole file). The other glyphs
+    // (joined forms, ligatures) take the characters left over by where the layout puts them; one
+    // still left (a joiner, a variation selector) goes with the glyph of the character before it.
+    std::vector<bool> nominal(placed.size(), false);
+    for (Char& ch : lineChars) {
+      for (std::size_t p = 0; p < placed.size(); ++p) {
+        if (placed[p].glyph == 0 || placed[p].face->Glyph(ch.code) != placed[p].glyph) continue;
+        if (ch.glyph < 0) ch.glyph = static_cast<int>(p);
+        placed[p].chars.assign(1, ch.code);
+        nominal[p] = true;
+      }
+    }
+    for (Char& ch : lineChars) {
+      if (ch.glyph >= 0) continue;
+      const double mid = (ch.from + ch.to) / 2;
+      for (std::size_t p = 0; p < placed.size(); ++p) {
+        if (!nominal[p] && placed[p].advance > 0 && mid >= placed[p].x &&
+            mid < placed[p].x + placed[p].advance) {
+          ch.glyph = static_cast<int>(p);
+          placed[p].chars += ch.code;
+          break;
+        }
+      }
+    }
+    for (std::size_t k = 1; k < lineChars.size(); ++k) {
+      if (lineChars[k].glyph >= 0 || lineChars[k - 1].glyph < 0) continue;
+      lineChars[k].glyph = lineChars[k - 1].glyph;
+      placed[static_cast<std::size_t>(lineChars[k].glyph)].chars += lineChars[k].code;
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.x < b.x; });
+    if (placed.empty()) continue;
+    for (Placed& p : placed) p.x -= left;
+    c += "BT\n";
+    const Face* lastFace = nullptr;
+    double lastEm = -1, lastX = 0, lastY = 0;
+    std::uint32_t last = 0;
+    bool open = false;
+    static const char* const kHex = "0123456789ABCDEF";
+    for (Placed& p : placed) {
+      Face& face = *p.face;
+      face.used[p.glyph] = true;
+      // Characters of right-to-left text are kept as they are seen; readers put them back in order.
+      if (p.rightToLeft) std::reverse(p.chars.begin(), p.chars.end());
+      if (p.glyph == 0) {
+        face.unicodeOf[0] = U"\uFFFD";
+      } else if (!p.chars.empty()) {
+        face.unicodeOf.try_emplace(p.glyph, p.chars);
+      }
+      const double gx = x + p.x * unitScale, gy = t.at.y + p.y * unitScale;
+      if (p.face != lastFace || p.em != lastEm) {
+        if (open) c += ">] TJ\n";
+        open = false;
+        c += '/' + face.resourceName + ' ';
+        AppendNumber(c, p.em);
+        c += " Tf\n";
+        lastFace = p.face;
+        lastEm = p.em;
+      }
+      const double toThousandths = 1000.0 / p.em;
+      if (!open || std::fabs(gy - lastY) > 1e-3) {
+        if (open) c += ">] TJ\n";
+        c += "1 0 0 -1 ";
+        AppendNumber(c, gx);
+        c += ' ';
+        AppendNumber(c, gy);
+        c += " Tm [<";
+        open = true;
+      } else {
+        const double adjust = static_cast<double>(face.Width(last)) - (gx - lastX) * toThousandths;
+        if (std::fabs(adjust) >= 0.0005) {
+          c += "> ";
+          AppendNumber(c, adjust);
+          c += " <";
+        }
+      }
+      c += kHex[(p.glyph >> 12) & 0xF];
+      c += kHex[(p.glyph >> 8) & 0xF];
+      c += kHex[(p.glyph >> 4) & 0xF];
+      c += kHex[p.glyph & 0xF];
+      last = p.glyph;
+      lastX = gx;
+      lastY = gy;
+    }
+    if (open) c += ">] TJ\n";
+    c += "ET\n";
   }
   const bool underline = (t.fontStyle & kFontUnderline) != 0;
   const bool strike = (t.fontStyle & kFontStrikeout) != 0;
@@ -1145,7 +1242,7 @@ void PdfFile::Impl::FinishFonts() {
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo << /Registry (Adobe) "
         "/Ordering (UCS) /Supplement 0 >> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(f.unicodeOf.begin(), f.unicodeOf.end());
+    std::vector<std::pair<std::uint32_t, std::u32string>> pairs(f.unicodeOf.begin(), f.unicodeOf.end());
     std::sort(pairs.begin(), pairs.end());
     static const char* const kHex = "0123456789ABCDEF";
     auto hex16 = [](std::string& s, unsigned v) {
@@ -1158,13 +1255,14 @@ void PdfFile::Impl::FinishFonts() {
         cmap += '<';
         hex16(cmap, pairs[k].first);
         cmap += "> <";
-        char32_t u = pairs[k].second;
-        if (u >= 0x10000) {
-          u -= 0x10000;
-          hex16(cmap, 0xD800 + (u >> 10));
-          hex16(cmap, 0xDC00 + (u & 0x3FF));
-        } else {
-          hex16(cmap, u);
+        for (char32_t u : pairs[k].second) {
+          if (u >= 0x10000) {
+            u -= 0x10000;
+            hex16(cmap, 0xD800 + (u >> 10));
+            hex16(cmap, 0xDC00 + (u & 0x3FF));
+          } else {
+            hex16(cmap, u);
+          }
         }
         cmap += ">\n";
       }
