@@ -5,16 +5,16 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QTest>
-#include <QTimer>
-#include <QDropEvent>
-#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTest>
+#include <QTimer>
 #include <thread>
 
 #include "platform/report/designer/designer_window.h"
