@@ -23,6 +23,7 @@
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/report_run.h"
 #include "suite/plrdata/files/inventory_items.h"
+#include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/files/limits.h"
 
 namespace plr::in::reports {
