@@ -720,6 +720,10 @@ void PdfFile::Impl::Text(const TextRun& t) {
   if (t.text.empty()) return;
   Sized& s = SizedFor(t);
   Face& face = *s.face;
+  if (!face.embeddable) {
+    LaidOutText(t, s);
+    return;
+  }
   DecodeUtf8(t.text, chars);
   glyphs.resize(chars.size());
   advances.resize(chars.size());
@@ -727,7 +731,7 @@ void PdfFile::Impl::Text(const TextRun& t) {
     char32_t ch = chars[i];
     if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
     const std::uint32_t g = face.Glyph(ch);
-    if (g == 0 || NeedsLayout(ch) || !face.embeddable) {
+    if (g == 0 || (ch >= 0x0590 && NeedsLayout(ch))) {
       // A character the report face lacks, or one of a script written right to left or shaped:
       // the text is laid out as the screen lays it out, each part in a font that has it.
       LaidOutText(t, s);
