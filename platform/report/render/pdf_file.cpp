@@ -560,6 +560,8 @@ struct PdfFile::Impl {
 
   void Text(const TextRun& t);
   void LaidOutText(const TextRun& t, Sized& s);
+  void Decorate(const TextRun& t, const Sized& s, const std::vector<std::pair<double, double>>& lines,
+                const std::vector<double>& baselines);
   void GlyphPicture(const QGlyphRun& run, core::Colour colour, double x, double y);
   void Element(const PageElement& e);
   void FinishFonts();
@@ -839,30 +841,41 @@ void PdfFile::Impl::Text(const TextRun& t) {
     decorations.emplace_back(x, line.width);
   }
   c += "ET\n";
-  const bool underline = (t.fontStyle & kFontUnderline) != 0;
-  const bool strike = (t.fontStyle & kFontStrikeout) != 0;
-  if (underline || strike) {
-    AppendColour(c, t.colour == core::kNoColour ? core::kColourBlack : t.colour, "RG");
-    AppendNumber(c, s.lineWidth * unitScale);
-    c += " w 0 J\n";
-    for (std::size_t n = 0; n < decorations.size(); ++n) {
-      const double baseline = t.at.y + ascent + static_cast<double>(n) * lineHeight;
-      for (int k = 0; k < 2; ++k) {
-        if ((k == 0 && !underline) || (k == 1 && !strike)) continue;
-        const double y =
-            k == 0 ? baseline + s.underlinePos * unitScale : baseline - s.strikeOutPos * unitScale;
-        AppendNumber(c, decorations[n].first);
-        c += ' ';
-        AppendNumber(c, y);
-        c += " m ";
-        AppendNumber(c, decorations[n].first + decorations[n].second);
-        c += ' ';
-        AppendNumber(c, y);
-        c += " l S\n";
-      }
-    }
+  if ((t.fontStyle & (kFontUnderline | kFontStrikeout)) != 0) {
+    std::vector<double> baselines;
+    for (std::size_t n = 0; n < decorations.size(); ++n)
+      baselines.push_back(t.at.y + ascent + static_cast<double>(n) * lineHeight);
+    Decorate(t, s, decorations, baselines);
   }
   c += "Q\n";
+}
+
+// The underline and strike-out lines of a text's lines (x, width and baseline of each).
+void PdfFile::Impl::Decorate(const TextRun& t, const Sized& s,
+                             const std::vector<std::pair<double, double>>& lines,
+                             const std::vector<double>& baselines) {
+  const bool underline = (t.fontStyle & kFontUnderline) != 0;
+  const bool strike = (t.fontStyle & kFontStrikeout) != 0;
+  if (!underline && !strike) return;
+  std::string& c = content;
+  AppendColour(c, t.colour == core::kNoColour ? core::kColourBlack : t.colour, "RG");
+  AppendNumber(c, s.lineWidth * unitScale);
+  c += " w 0 J\n";
+  for (std::size_t n = 0; n < lines.size() && n < baselines.size(); ++n) {
+    for (int k = 0; k < 2; ++k) {
+      if ((k == 0 && !underline) || (k == 1 && !strike)) continue;
+      const double y =
+          k == 0 ? baselines[n] + s.underlinePos * unitScale : baselines[n] - s.strikeOutPos * unitScale;
+      AppendNumber(c, lines[n].first);
+      c += ' ';
+      AppendNumber(c, y);
+      c += " m ";
+      AppendNumber(c, lines[n].first + lines[n].second);
+      c += ' ';
+      AppendNumber(c, y);
+      c += " l S\n";
+    }
+  }
 }
 
 // A text with characters the report face lacks or cannot show alone: Qt's layout of it (as the
@@ -1080,28 +1093,7 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
     if (open) c += ">] TJ\n";
     c += "ET\n";
   }
-  const bool underline = (t.fontStyle & kFontUnderline) != 0;
-  const bool strike = (t.fontStyle & kFontStrikeout) != 0;
-  if (underline || strike) {
-    AppendColour(c, colour, "RG");
-    AppendNumber(c, s.lineWidth * unitScale);
-    c += " w 0 J\n";
-    for (std::size_t n = 0; n < decorations.size(); ++n) {
-      for (int k = 0; k < 2; ++k) {
-        if ((k == 0 && !underline) || (k == 1 && !strike)) continue;
-        const double y =
-            k == 0 ? baselines[n] + s.underlinePos * unitScale : baselines[n] - s.strikeOutPos * unitScale;
-        AppendNumber(c, decorations[n].first);
-        c += ' ';
-        AppendNumber(c, y);
-        c += " m ";
-        AppendNumber(c, decorations[n].first + decorations[n].second);
-        c += ' ';
-        AppendNumber(c, y);
-        c += " l S\n";
-      }
-    }
-  }
+  Decorate(t, s, decorations, baselines);
   c += "Q\n";
 }
 

@@ -60,8 +60,8 @@ PagePicture ScriptsPage() {
   for (const Script& s : kScripts) text(s.text, Align::kLeft);
   for (const Script& s : kScripts) text(s.text, Align::kRight);
   for (const Script& s : kScripts) text(s.text, Align::kCenter);
-  text(std::string(kScripts[3].text) + " " + kScripts[1].text + " " + kScripts[0].text, Align::kLeft, 1500, true,
-       700);
+  text(std::string(kScripts[3].text) + " " + kScripts[1].text + " " + kScripts[0].text, Align::kLeft, 1500,
+       true, 700);
   return page;
 }
 
@@ -72,8 +72,8 @@ std::string WithoutBlanks(const std::string& s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
     if (c == ' ' || c == '\n' || c == '\f' || c == '\t') continue;
-    if (s.compare(i, 2, "\xE2\x80") == 0 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 2]) >= 0xAA &&
-        static_cast<unsigned char>(s[i + 2]) <= 0xAE) {
+    if (s.compare(i, 2, "\xE2\x80") == 0 && i + 2 < s.size() &&
+        static_cast<unsigned char>(s[i + 2]) >= 0xAA && static_cast<unsigned char>(s[i + 2]) <= 0xAE) {
       i += 2;
       continue;
     }
@@ -84,7 +84,8 @@ std::string WithoutBlanks(const std::string& s) {
 
 // The ink of a PDF page rendered at 100 dots to the inch.
 QImage Ink(const std::filesystem::path& pdf, const TempDir& dir, const std::string& stem) {
-  const auto r = RunCommand({"pdftoppm", "-r", "100", "-gray", "-singlefile", pdf.string(), (dir / stem).string()});
+  const auto r =
+      RunCommand({"pdftoppm", "-r", "100", "-gray", "-singlefile", pdf.string(), (dir / stem).string()});
   EXPECT_EQ(r.status, 0);
   return QImage(QString::fromStdString((dir / (stem + ".pgm")).string()));
 }
@@ -143,7 +144,8 @@ TEST(PdfFile, TextInAnyScriptReadsAsStoredAndLooksAsTheRendererDrawsIt) {
     for (const std::string& part : parts) {
       const std::string stored = WithoutBlanks(part);
       std::size_t found = 0;
-      for (std::size_t at = text.find(stored); at != std::string::npos; at = text.find(stored, at + 1)) ++found;
+      for (std::size_t at = text.find(stored); at != std::string::npos; at = text.find(stored, at + 1))
+        ++found;
       EXPECT_GE(found, 3u) << s.name << ": " << part << "\n" << read.out;
     }
   }
