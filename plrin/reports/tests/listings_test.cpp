@@ -814,8 +814,9 @@ TEST_F(BomFormTest, ReportTitlePromptTakesSixtyCharacters) {
 // still open at STARTX/STARTY, and where the user moved them is not written.
 TEST_F(BomFormTest, TitlePromptAndCategoryPickerKeepNoPosition) {
   Category("PIPE");
+  std::vector<long> kept;
   for (const char* name : {"GetUserReportTitle", "SelectCategories"})
-    LibraryIni().Update(name, "XPos", "123");
+    kept.push_back(LibraryIni().FetchLong(name, "XPos", -12345));
   pd::STARTX = 7;
   pd::STARTY = 9;
   pd::PRESERVEWINDOWLOCATIONS = 1;
@@ -831,8 +832,9 @@ TEST_F(BomFormTest, TitlePromptAndCategoryPickerKeepNoPosition) {
   SelectCategories();
   pd::PRESERVEWINDOWLOCATIONS = 0;
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  std::size_t i = 0;
   for (const char* name : {"GetUserReportTitle", "SelectCategories"})
-    EXPECT_EQ(LibraryIni().FetchLong(name, "XPos", -1), 123) << name;
+    EXPECT_EQ(LibraryIni().FetchLong(name, "XPos", -12345), kept[i++]) << name;
 }
 
 TEST_F(BomFormTest, LockedSetOfAnotherUserPrintsWithoutWriting) {
