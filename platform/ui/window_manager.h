@@ -168,6 +168,7 @@ class WindowManager {
   // Whether the window's position is kept under the procedure name and taken back when it opens
   // with positions preserved (default: yes; a few small dialogs keep none).
   void SetKeepsPosition(bool keeps) { keepsPosition_ = keeps; }
+  bool keepsPosition() const { return keepsPosition_; }
   // Whether OPENMAX applies (by default: windows with a browse).
   void SetIsListWindow(bool isList) { isListWindow_ = isList; }
   // OPENMAX for a window that decides by its rows once they are read (SetIsListWindow(false) before
