@@ -98,8 +98,9 @@ class MemoryClipboard : public Clipboard {
 // --- printing ---
 
 struct PrintRequest {
-  std::string title;     // the document's name in the print queue and the preview's title
-  bool preview = false;  // show the pages first; the user may print them from there
+  std::string title;         // the document's name in the print queue and the preview's title
+  bool preview = false;      // show the pages first; the user may print them from there
+  std::string printer = {};  // a printer by name: printed there without asking (when it is there)
 };
 
 enum class PrintOutcome { kPrinted, kCancelled, kFailed };

@@ -55,6 +55,8 @@ struct PrintJob {
   std::vector<std::filesystem::path> pages;
   std::string title;  // the job's name in the print queue
   int copies = 1;     // copies go on the job; the printer's own setting is never changed
+  std::string printer =
+      {};  // a printer by name (a design's saved one): printed there; empty: the user's choice
 };
 
 struct MailJob {

@@ -400,7 +400,7 @@ void WindowManager::Place() {
   }
   if (opts.openMax && isList && opts.maxHeight > 0) window_->at.height = opts.maxHeight;
   core::IniFile* ini = env().Settings();
-  if (opts.preserveWindowLocations && ini) {
+  if (opts.preserveWindowLocations && ini && keepsPosition_) {
     window_->at.x = static_cast<int>(ini->GetLong(procedureName_, kKeyX, window_->at.x));
     window_->at.y = static_cast<int>(ini->GetLong(procedureName_, kKeyY, window_->at.y));
     // Only a window the user can resize takes its stored size: a fixed window keeps the size its
@@ -430,7 +430,7 @@ void WindowManager::OpenMaximisedIf(const std::function<bool()>& manyRows) {
 
 void WindowManager::KeepPosition() {
   core::IniFile* ini = env().Settings();
-  if (!ini) return;
+  if (!ini || !keepsPosition_) return;
   ini->Set(procedureName_, kKeyX, std::to_string(window_->at.x));
   ini->Set(procedureName_, kKeyY, std::to_string(window_->at.y));
   ini->Set(procedureName_, kKeyWidth, std::to_string(window_->at.width));

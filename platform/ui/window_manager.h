@@ -165,6 +165,10 @@ class WindowManager {
   const std::string& helpTopic() const { return helpTopic_; }
   // Whether the window opens at STARTX/STARTY (a few windows keep their own place).
   void SetPlaceAtStart(bool place) { placeAtStart_ = place; }
+  // Whether the window's position is kept under the procedure name and taken back when it opens
+  // with positions preserved (default: yes; a few small dialogs keep none).
+  void SetKeepsPosition(bool keeps) { keepsPosition_ = keeps; }
+  bool keepsPosition() const { return keepsPosition_; }
   // Whether OPENMAX applies (by default: windows with a browse).
   void SetIsListWindow(bool isList) { isListWindow_ = isList; }
   // OPENMAX for a window that decides by its rows once they are read (SetIsListWindow(false) before
@@ -233,6 +237,7 @@ class WindowManager {
   int cancelControl_ = 0;
   bool deleteShowsForm_ = false;
   bool placeAtStart_ = true;
+  bool keepsPosition_ = true;
   int isListWindow_ = -1;
   bool primed_ = false;  // a record was primed for insert and not yet written
   bool completed_ = false;

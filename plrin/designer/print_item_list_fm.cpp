@@ -230,8 +230,10 @@ void ItemListReport::OutputPages() {
   }
   if (!PRINTPREVIEWQUEUE.empty() && out != nullptr && (ReportPdfRequested != 0 || email)) pdfAndMail(email);
   if (print && out != nullptr) {
-    // Copies go on the print job; the printer's own setting is left as it was.
-    if (auto r = out->Print({PRINTPREVIEWQUEUE, REPORTNAME, std::max(1, copies)}); !r) {
+    // Copies go on the print job; the printer's own setting is left as it was. The design's saved
+    // printer prints it when there is one.
+    if (auto r = out->Print({PRINTPREVIEWQUEUE, REPORTNAME, std::max(1, copies), design.printer.printer});
+        !r) {
       Tell("The report could not be printed.|" + r.message, "Print", ui::MessageIcon::kExclamation);
     }
   }

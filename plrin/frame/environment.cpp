@@ -71,7 +71,7 @@ core::IniFile* LibraryEnvironment::Settings() {
 
 void LibraryEnvironment::CheckKeptPosition(ui::WindowManager& manager) {
   core::IniFile* ini = LibraryIni().File();
-  if (ini == nullptr || !manager.HasWindow()) return;
+  if (ini == nullptr || !manager.HasWindow() || !manager.keepsPosition()) return;
   const ui::Window& w = manager.window();
   const std::string& section = manager.procedureName();
   const bool kept = ini->GetLong(section, "XPos", LONG_MIN) == w.at.x &&

@@ -8,6 +8,7 @@
 #include "platform/data/view.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
+#include "plrin/frame/file_error_message.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/reports/report_run.h"
 #include "suite/plrdata/files/inventory_items.h"
@@ -29,19 +30,19 @@ class ItemListingJob : public ReportJob {
   std::int64_t NothingToPrintCount() override { return items_.Records(); }
 
   bool Begin(RunContext& ctx) override {
-    view_ = std::make_unique<data::View>(items_);
-    view_->Join(prices_, {{"INP:ItemID", "INM:ItemID"}}, data::JoinKind::kOuter);
-    view_->Fields({"INM:ItemID", "INM:Description", "INM:Quantity", "INP:Price"});
+    NewView();
     try {
       if (!core::Clip(filter_).empty()) view_->Filter(filter_);
     } catch (const data::ViewError& e) {
-      ui::Message("The item filter cannot be used, so nothing was printed.|" + std::string(e.what()),
-                  "Inventory Listing", ui::MessageIcon::kExclamation);
-      refused_ = true;
-      return false;
+      // "View Open Error": the filter is ignored (as the message says) and every item prints.
+      data::ErrorState error;
+      error.text = e.what();
+      const FileErrorMessage m = BuildFileErrorMessage(kViewOpenError, {}, error);
+      ui::Message(m.text, m.title, ui::MessageIcon::kExclamation, "&OK");
+      NewView();
     }
     if (view_->Open() != Status::kOk) {
-      ui::Message(data::LastError().Message(), "Inventory Listing", ui::MessageIcon::kExclamation);
+      ShowFileErrorMessage(kViewOpenError);
       refused_ = true;
       return false;
     }
@@ -57,7 +58,8 @@ class ItemListingJob : public ReportJob {
     for (int i = 0; i < rows; ++i) {
       const Status s = view_->TryNext();
       if (s != Status::kOk) {
-        if (s != Status::kEndOfFile) ctx.Notice(data::LastError().Message());
+        // A read error ends the listing.
+        if (s != Status::kEndOfFile) ShowFileErrorMessage(kRecordRetrievalError, "INMaster");
         return true;
       }
       r.SetValue("INM:ItemID", core::Clip(item_.ItemID.str()));
@@ -73,6 +75,12 @@ class ItemListingJob : public ReportJob {
   bool refused() const { return refused_; }
 
  private:
+  void NewView() {
+    view_ = std::make_unique<data::View>(items_);
+    view_->Join(prices_, {{"INP:ItemID", "INM:ItemID"}}, data::JoinKind::kOuter);
+    view_->Fields({"INM:ItemID", "INM:Description", "INM:Quantity", "INP:Price"});
+  }
+
   std::string filter_;
   pd::INMASTERRecord item_;
   pd::INPRICERecord price_;

@@ -26,7 +26,8 @@ using ui::Level;
 
 class ReportTitleWindow : public ui::WindowManager {
  public:
-  ReportTitleWindow() : WindowManager("GetUserReportTitle") {}
+  // A prompt of a moment: it keeps no window position.
+  ReportTitleWindow() : WindowManager("GetUserReportTitle") { SetKeepsPosition(false); }
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
@@ -55,7 +56,7 @@ class ReportTitleWindow : public ui::WindowManager {
 
 class CategoryPicker : public ui::WindowManager {
  public:
-  CategoryPicker() : WindowManager("SelectCategories") {}
+  CategoryPicker() : WindowManager("SelectCategories") { SetKeepsPosition(false); }
 
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;

@@ -23,6 +23,7 @@
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/report_run.h"
 #include "suite/plrdata/files/inventory_items.h"
+#include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/files/limits.h"
 
 namespace plr::in::reports {
@@ -227,8 +228,8 @@ class RankingReport : public StockLimitReport {
   std::string Title() const override { return "Inventory Ranking Report"; }
   std::string MenuPath() const override { return "Inventory > Reports > Inventory Ranking Report"; }
   std::string DefaultPdfName() const override { return "Inventory Ranking Report.pdf"; }
-  // "Nothing to print" counts the report's own primary file, the items it ranks.
-  const data::FileSchema& CountedFile() const override { return plrdata::INMASTERSchema(); }
+  // "Nothing to print" counts the purchase cost layers, not the items it ranks.
+  const data::FileSchema& CountedFile() const override { return plrdata::INPURCHSchema(); }
   void ExportHeading(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void LimitLines(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;
   void Body(RunContext& ctx, const plrdata::POLIMITSRecord& set) override;

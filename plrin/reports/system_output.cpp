@@ -28,7 +28,7 @@ report::OutputResult SystemReportOutput::Print(const report::PrintJob& job) {
   static siblings::DesktopPrinter desktopPrinter;
   env::Printer* printer = env::CurrentPrinter();
   if (printer == nullptr) printer = &desktopPrinter;
-  switch (printer->PrintPages(pages, {job.title, false}, &error)) {
+  switch (printer->PrintPages(pages, {job.title, false, job.printer}, &error)) {
     case env::PrintOutcome::kPrinted:
       return report::OutputResult::Ok();
     case env::PrintOutcome::kCancelled:

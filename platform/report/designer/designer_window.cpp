@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -361,6 +362,10 @@ DesignerWindow::DesignerWindow(runtime::DesignerModel& model, QWidget* parent)
   connect(picture_, &QLineEdit::editingFinished, this,
           [this] { Report(model_.SetPicture(picture_->text().toStdString())); });
   model_.SetListener([this] { Refresh(); });
+  // Esc closes the designer wherever the focus is (a changed design asks to be saved first).
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   resize(1100, 700);
   Refresh();
 }

@@ -5,9 +5,12 @@
 #include <QByteArray>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QString>
+#include <QTextLayout>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -15,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -131,9 +135,10 @@ struct Face {
   std::vector<std::uint16_t> glyphOfChar;  // BMP character -> glyph, 0xFFFF not looked up yet
   std::vector<double> designAdvance;       // glyph -> advance in font units, < 0 not looked up yet
   std::vector<bool> used;
-  std::unordered_map<std::uint32_t, std::uint32_t> unicodeOf;  // glyph -> character
+  std::unordered_map<std::uint32_t, std::u32string> unicodeOf;  // glyph -> the characters it shows
   double italicAngle = 0;
   bool fixedPitch = false;
+  bool embeddable = true;
 
   std::uint32_t Glyph(char32_t c) {
     if (c < 0x10000 && glyphOfChar[c] != 0xFFFF) return glyphOfChar[c];
@@ -168,6 +173,7 @@ struct Sized {
   double underlinePos = 0, strikeOutPos = 0, lineWidth = 0;
   std::vector<double> advance;  // glyph -> advance in page units, < 0 not looked up yet
   QRawFont raw;                 // at this size
+  QFont font;                   // on the renderer's device: the layout of texts the face cannot draw alone
 
   double Advance(std::uint32_t g) {
     if (g >= advance.size()) return 0;
@@ -312,6 +318,24 @@ void DecodeUtf8(const std::string& s, std::vector<char32_t>& out) {
   }
 }
 
+// Characters the report face's glyphs in a row cannot show as the screen does: scripts written
+// right to left or whose letters join and change shape, and the marks that steer them.
+bool NeedsLayout(char32_t c) {
+  if (c < 0x0590) return false;
+  return c <= 0x109F || (c >= 0x1780 && c <= 0x18AF) || (c >= 0x200C && c <= 0x200F) ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || (c >= 0xFB1D && c <= 0xFDFF) ||
+         (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE70 && c <= 0xFEFF) || c >= 0x10000;
+}
+
+// A PDF string of UTF-16BE in hexadecimal, without its mark.
+void AppendUtf16Hex(std::string& out, const QString& s) {
+  static const char* const kHex = "0123456789ABCDEF";
+  for (const QChar c : s) {
+    const unsigned u = c.unicode();
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
+  }
+}
+
 }  // namespace
 
 struct PdfFile::Impl {
@@ -410,10 +434,14 @@ struct PdfFile::Impl {
     font.setItalic(italic != 0);
     font.setKerning(false);
     font.setHintingPreference(QFont::PreferNoHinting);
-    QRawFont raw = QRawFont::fromFont(font);
+    return faceByRequest[key] = FaceOf(QRawFont::fromFont(font));
+  }
+
+  // The face of a font program (any size of it), made once per document.
+  Face* FaceOf(QRawFont raw) {
     const std::string name = raw.familyName().toStdString() + "|" + raw.styleName().toStdString();
     for (auto& f : faces) {
-      if (f->baseName == name) return faceByRequest[key] = f.get();
+      if (f->baseName == name) return f.get();
     }
     auto face = std::make_unique<Face>();
     face->unitsPerEm = raw.unitsPerEm() > 0 ? raw.unitsPerEm() : 2048;
@@ -425,7 +453,6 @@ struct PdfFile::Impl {
     face->glyphOfChar.assign(0x10000, 0xFFFF);
     face->designAdvance.assign(numGlyphs, -1);
     face->used.assign(numGlyphs, false);
-    face->objectId = NewId();
     face->resourceName = "F" + std::to_string(faces.size() + 1);
     const QByteArray post = raw.fontTable("post");
     if (post.size() >= 16) {
@@ -433,8 +460,13 @@ struct PdfFile::Impl {
           static_cast<std::int16_t>(Be16(post.constData() + 4)) + Be16(post.constData() + 6) / 65536.0;
       face->fixedPitch = Be32(post.constData() + 12) != 0;
     }
+    // Only outlines in the TrueType form are embedded as subsets; glyphs of other fonts (bitmap
+    // colour emoji, compact font format outlines) are drawn as pictures.
+    face->embeddable = !raw.fontTable("glyf").isEmpty() && !raw.fontTable("loca").isEmpty() &&
+                       !raw.fontTable("head").isEmpty();
+    if (face->embeddable) face->objectId = NewId();
     faces.push_back(std::move(face));
-    return faceByRequest[key] = faces.back().get();
+    return faces.back().get();
   }
 
   Sized& SizedFor(const TextRun& t) {
@@ -454,6 +486,7 @@ struct PdfFile::Impl {
     font.setHintingPreference(QFont::PreferNoHinting);
     const QFont onDevice(font, &FontDevice());
     const QFontMetricsF metrics(onDevice, &FontDevice());
+    s.font = onDevice;
     s.raw = QRawFont::fromFont(onDevice);
     s.em = s.raw.pixelSize();
     s.ascent = metrics.ascent();
@@ -477,6 +510,11 @@ struct PdfFile::Impl {
       id = 0;
       return;
     }
+    WriteImage(image, img.data, id, name);
+  }
+
+  // Writes `image` (with its alpha channel as a soft mask) as an image object known by `key`.
+  void WriteImage(const QImage& image, const std::string& key, int& id, std::string& name) {
     id = NewId();
     name = "Im" + std::to_string(images.size() + 1);
     const bool alpha = image.hasAlphaChannel();
@@ -501,7 +539,7 @@ struct PdfFile::Impl {
       dict += " /SMask " + std::to_string(maskId) + " 0 R";
     }
     StreamObject(id, dict, pixels.data(), pixels.size());
-    images[img.data] = {id, name};
+    images[key] = {id, name};
   }
 
   // Writes the current group's page tree node, under the root, and starts a new group.
@@ -521,6 +559,10 @@ struct PdfFile::Impl {
   }
 
   void Text(const TextRun& t);
+  void LaidOutText(const TextRun& t, Sized& s);
+  void Decorate(const TextRun& t, const Sized& s, const std::vector<std::pair<double, double>>& lines,
+                const std::vector<double>& baselines);
+  void GlyphPicture(const QGlyphRun& run, core::Colour colour, double x, double y);
   void Element(const PageElement& e);
   void FinishFonts();
 };
@@ -680,6 +722,10 @@ void PdfFile::Impl::Text(const TextRun& t) {
   if (t.text.empty()) return;
   Sized& s = SizedFor(t);
   Face& face = *s.face;
+  if (!face.embeddable) {
+    LaidOutText(t, s);
+    return;
+  }
   DecodeUtf8(t.text, chars);
   glyphs.resize(chars.size());
   advances.resize(chars.size());
@@ -687,11 +733,17 @@ void PdfFile::Impl::Text(const TextRun& t) {
     char32_t ch = chars[i];
     if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
     const std::uint32_t g = face.Glyph(ch);
+    if (g == 0 || (ch >= 0x0590 && NeedsLayout(ch))) {
+      // A character the report face lacks, or one of a script written right to left or shaped:
+      // the text is laid out as the screen lays it out, each part in a font that has it.
+      LaidOutText(t, s);
+      return;
+    }
     glyphs[i] = g;
     advances[i] = s.Advance(g) * unitScale;
     if (g < face.used.size() && !face.used[g]) {
       face.used[g] = true;
-      face.unicodeOf.emplace(g, ch);
+      face.unicodeOf.emplace(g, std::u32string(1, ch));
     }
   }
   // Lines: the whole text, or the text wrapped at blanks to the box's width.
@@ -797,30 +849,303 @@ void PdfFile::Impl::Text(const TextRun& t) {
     decorations.emplace_back(x, line.width * factor);
   }
   c += "ET\n";
-  const bool underline = (t.fontStyle & kFontUnderline) != 0;
-  const bool strike = (t.fontStyle & kFontStrikeout) != 0;
-  if (underline || strike) {
-    AppendColour(c, t.colour == core::kNoColour ? core::kColourBlack : t.colour, "RG");
-    AppendNumber(c, s.lineWidth * unitScale);
-    c += " w 0 J\n";
-    for (std::size_t n = 0; n < decorations.size(); ++n) {
-      const double baseline = t.at.y + ascent + static_cast<double>(n) * lineHeight;
-      for (int k = 0; k < 2; ++k) {
-        if ((k == 0 && !underline) || (k == 1 && !strike)) continue;
-        const double y =
-            k == 0 ? baseline + s.underlinePos * unitScale : baseline - s.strikeOutPos * unitScale;
-        AppendNumber(c, decorations[n].first);
-        c += ' ';
-        AppendNumber(c, y);
-        c += " m ";
-        AppendNumber(c, decorations[n].first + decorations[n].second);
-        c += ' ';
-        AppendNumber(c, y);
-        c += " l S\n";
-      }
-    }
+  if ((t.fontStyle & (kFontUnderline | kFontStrikeout)) != 0) {
+    std::vector<double> baselines;
+    for (std::size_t n = 0; n < decorations.size(); ++n)
+      baselines.push_back(t.at.y + ascent + static_cast<double>(n) * lineHeight);
+    Decorate(t, s, decorations, baselines);
   }
   c += "Q\n";
+}
+
+// The underline and strike-out lines of a text's lines (x, width and baseline of each).
+void PdfFile::Impl::Decorate(const TextRun& t, const Sized& s,
+                             const std::vector<std::pair<double, double>>& lines,
+                             const std::vector<double>& baselines) {
+  const bool underline = (t.fontStyle & kFontUnderline) != 0;
+  const bool strike = (t.fontStyle & kFontStrikeout) != 0;
+  if (!underline && !strike) return;
+  std::string& c = content;
+  AppendColour(c, t.colour == core::kNoColour ? core::kColourBlack : t.colour, "RG");
+  AppendNumber(c, s.lineWidth * unitScale);
+  c += " w 0 J\n";
+  for (std::size_t n = 0; n < lines.size() && n < baselines.size(); ++n) {
+    for (int k = 0; k < 2; ++k) {
+      if ((k == 0 && !underline) || (k == 1 && !strike)) continue;
+      const double y =
+          k == 0 ? baselines[n] + s.underlinePos * unitScale : baselines[n] - s.strikeOutPos * unitScale;
+      AppendNumber(c, lines[n].first);
+      c += ' ';
+      AppendNumber(c, y);
+      c += " m ";
+      AppendNumber(c, lines[n].first + lines[n].second);
+      c += ' ';
+      AppendNumber(c, y);
+      c += " l S\n";
+    }
+  }
+}
+
+// A text with characters the report face lacks or cannot show alone: Qt's layout of it (as the
+// renderer's QPainter makes it) gives the lines, each run of glyphs in the font that has its
+// characters, and each glyph's place. Each font used is embedded as a subset. The glyphs of a line
+// are written from left to right, as they are seen, and each carries the characters it shows (found
+// from where the layout puts each character), so that a reader copies and searches the stored text:
+// right-to-left text is read back in its order as readers read back any right-to-left PDF text.
+void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
+  std::string& c = content;
+  QString text = QString::fromUtf8(t.text.data(), static_cast<qsizetype>(t.text.size()));
+  for (QChar& ch : text) {
+    if (ch == u'\t' || ch == u'\r' || (ch == u'\n' && !t.wrap)) ch = u' ';
+    if (ch == u'\n') ch = QChar::LineSeparator;
+  }
+  QTextLayout layout(text, s.font, &FontDevice());
+  QTextOption option;
+  option.setWrapMode(t.wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+  // The paragraph's direction from its first letter, as the renderer's drawText takes it.
+  option.setTextDirection(Qt::LayoutDirectionAuto);
+  layout.setTextOption(option);
+  const double boxWidth = t.at.width;
+  layout.beginLayout();
+  double top = 0;
+  for (;;) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    if (t.wrap) line.setLineWidth(std::max(0.0, boxWidth / unitScale));
+    line.setPosition(QPointF(0, top));
+    top += line.height();
+  }
+  layout.endLayout();
+
+  const core::Colour colour = t.colour == core::kNoColour ? core::kColourBlack : t.colour;
+  const double clipHeight = std::max<double>(t.at.height, s.height * unitScale);
+  c += "q ";
+  AppendRectangle(c, t.at.x, t.at.y, t.at.width, clipHeight);
+  c += " W n\n";
+  AppendColour(c, colour, "rg");
+  std::vector<std::pair<double, double>> decorations;  // x, width of each line
+  std::vector<double> baselines;
+  // A character of a line and where the layout puts it (layout units).
+  struct Char {
+    char32_t code;
+    double from, to;
+    int glyph = -1;  // the placed glyph that shows it
+  };
+  // A glyph placed on the line.
+  struct Placed {
+    Face* face;
+    double em;  // page units
+    std::uint32_t glyph;
+    double x, y, advance;  // layout units
+    bool rightToLeft;
+    std::u32string chars;
+  };
+  std::vector<Char> lineChars;
+  std::vector<Placed> placed;
+  for (int n = 0; n < layout.lineCount(); ++n) {
+    const QTextLine line = layout.lineAt(n);
+    const double width = line.naturalTextWidth() * unitScale;
+    double x = t.at.x;
+    if (t.align == Align::kRight || t.align == Align::kDecimal) {
+      x = t.at.x + boxWidth - width;
+    } else if (t.align == Align::kCenter) {
+      x = t.at.x + (boxWidth - width) / 2;
+    }
+    decorations.emplace_back(x, width);
+    baselines.push_back(t.at.y + (line.y() + line.ascent()) * unitScale);
+
+    // Where each character of the line lies: between its leading and trailing cursor places.
+    lineChars.clear();
+    const int end = line.textStart() + line.textLength();
+    for (int i = line.textStart(); i < end;) {
+      char32_t code = text[i].unicode();
+      int next = i + 1;
+      if (text[i].isHighSurrogate() && next < end && text[next].isLowSurrogate()) {
+        code = QChar::surrogateToUcs4(text[i], text[next]);
+        ++next;
+      }
+      int at = i;
+      const double a = line.cursorToX(&at, QTextLine::Leading);
+      at = i;
+      const double b = line.cursorToX(&at, QTextLine::Trailing);
+      if (code != QChar::LineSeparator) lineChars.push_back({code, std::min(a, b), std::max(a, b)});
+      i = next;
+    }
+    placed.clear();
+    // A line of a right-to-left paragraph lies at the right of the layout's line; the box's
+    // alignment places it here, from its leftmost glyph.
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    double left = std::numeric_limits<double>::max();
+    for (const QGlyphRun& run : runs) {
+      for (const QPointF& at : run.positions()) left = std::min(left, at.x());
+    }
+    for (const QGlyphRun& run : runs) {
+      const QRawFont raw = run.rawFont();
+      const QList<quint32> ids = run.glyphIndexes();
+      const QList<QPointF> at = run.positions();
+      if (ids.isEmpty()) continue;
+      Face* face = FaceOf(raw);
+      if (!face->embeddable) {
+        // Drawn as a picture; its characters are the actual text of the picture.
+        QString shown;
+        const QRectF box = run.boundingRect();
+        for (const Char& ch : lineChars) {
+          const double mid = (ch.from + ch.to) / 2;
+          if (mid >= box.left() && mid <= box.right()) shown += QString::fromUcs4(&ch.code, 1);
+        }
+        c += "/Span << /ActualText <FEFF";
+        AppendUtf16Hex(c, shown);
+        c += "> >> BDC\n";
+        GlyphPicture(run, colour, x - left * unitScale, t.at.y);
+        c += "EMC\n";
+        continue;
+      }
+      const QList<QPointF> glyphAdvances = raw.advancesForGlyphIndexes(ids);
+      for (qsizetype i = 0; i < ids.size() && i < at.size(); ++i) {
+        const std::uint32_t g = ids[i] < face->used.size() ? ids[i] : 0;
+        placed.push_back({face,
+                          raw.pixelSize() * unitScale,
+                          g,
+                          at[i].x(),
+                          at[i].y(),
+                          i < glyphAdvances.size() ? glyphAdvances[i].x() : 0.0,
+                          run.isRightToLeft(),
+                          {}});
+      }
+    }
+    // The characters each glyph shows. A glyph that its font gives a character of the line shows
+    // that character, wherever it stands (a glyph's text is one for the whole file). The other glyphs
+    // (joined forms, ligatures) take the characters left over by where the layout puts them; one
+    // still left (a joiner, a variation selector) goes with the glyph of the character before it.
+    std::vector<bool> nominal(placed.size(), false);
+    for (Char& ch : lineChars) {
+      for (std::size_t p = 0; p < placed.size(); ++p) {
+        if (placed[p].glyph == 0 || placed[p].face->Glyph(ch.code) != placed[p].glyph) continue;
+        if (ch.glyph < 0) ch.glyph = static_cast<int>(p);
+        placed[p].chars.assign(1, ch.code);
+        nominal[p] = true;
+      }
+    }
+    for (Char& ch : lineChars) {
+      if (ch.glyph >= 0) continue;
+      const double mid = (ch.from + ch.to) / 2;
+      for (std::size_t p = 0; p < placed.size(); ++p) {
+        if (!nominal[p] && placed[p].advance > 0 && mid >= placed[p].x &&
+            mid < placed[p].x + placed[p].advance) {
+          ch.glyph = static_cast<int>(p);
+          placed[p].chars += ch.code;
+          break;
+        }
+      }
+    }
+    for (std::size_t k = 1; k < lineChars.size(); ++k) {
+      if (lineChars[k].glyph >= 0 || lineChars[k - 1].glyph < 0) continue;
+      lineChars[k].glyph = lineChars[k - 1].glyph;
+      placed[static_cast<std::size_t>(lineChars[k].glyph)].chars += lineChars[k].code;
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.x < b.x; });
+    if (placed.empty()) continue;
+    for (Placed& p : placed) p.x -= left;
+    c += "BT\n";
+    const Face* lastFace = nullptr;
+    double lastEm = -1, lastX = 0, lastY = 0;
+    std::uint32_t last = 0;
+    bool open = false;
+    static const char* const kHex = "0123456789ABCDEF";
+    for (Placed& p : placed) {
+      Face& face = *p.face;
+      face.used[p.glyph] = true;
+      // Characters of right-to-left text are kept as they are seen; readers put them back in order.
+      if (p.rightToLeft) std::reverse(p.chars.begin(), p.chars.end());
+      if (p.glyph == 0) {
+        face.unicodeOf[0] = U"\uFFFD";
+      } else if (!p.chars.empty()) {
+        face.unicodeOf.try_emplace(p.glyph, p.chars);
+      }
+      const double gx = x + p.x * unitScale, gy = t.at.y + p.y * unitScale;
+      if (p.face != lastFace || p.em != lastEm) {
+        if (open) c += ">] TJ\n";
+        open = false;
+        c += '/' + face.resourceName + ' ';
+        AppendNumber(c, p.em);
+        c += " Tf\n";
+        lastFace = p.face;
+        lastEm = p.em;
+      }
+      const double toThousandths = 1000.0 / p.em;
+      if (!open || std::fabs(gy - lastY) > 1e-3) {
+        if (open) c += ">] TJ\n";
+        c += "1 0 0 -1 ";
+        AppendNumber(c, gx);
+        c += ' ';
+        AppendNumber(c, gy);
+        c += " Tm [<";
+        open = true;
+      } else {
+        const double adjust = static_cast<double>(face.Width(last)) - (gx - lastX) * toThousandths;
+        if (std::fabs(adjust) >= 0.0005) {
+          c += "> ";
+          AppendNumber(c, adjust);
+          c += " <";
+        }
+      }
+      c += kHex[(p.glyph >> 12) & 0xF];
+      c += kHex[(p.glyph >> 8) & 0xF];
+      c += kHex[(p.glyph >> 4) & 0xF];
+      c += kHex[p.glyph & 0xF];
+      last = p.glyph;
+      lastX = gx;
+      lastY = gy;
+    }
+    if (open) c += ">] TJ\n";
+    c += "ET\n";
+  }
+  Decorate(t, s, decorations, baselines);
+  c += "Q\n";
+}
+
+// Glyphs of a font that cannot be embedded (bitmap colour emoji, compact font format outlines),
+// drawn by Qt into a picture at 600 dots to the inch and placed where the layout puts them.
+void PdfFile::Impl::GlyphPicture(const QGlyphRun& run, core::Colour colour, double x, double y) {
+  const QRectF box = run.boundingRect();
+  if (box.isEmpty()) return;
+  constexpr double kDotsPerUnit = 600.0 / 1000.0;  // layout units are thousandths of an inch
+  const int w = std::max(1, static_cast<int>(std::ceil(box.width() * kDotsPerUnit)));
+  const int h = std::max(1, static_cast<int>(std::ceil(box.height() * kDotsPerUnit)));
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const core::Rgb rgb = core::ToRgb(colour);
+    painter.setPen(QColor(rgb.r, rgb.g, rgb.b));
+    painter.scale(kDotsPerUnit, kDotsPerUnit);
+    painter.translate(-box.topLeft());
+    painter.drawGlyphRun(QPointF(0, 0), run);
+  }
+  std::string key = "glyphs:" + run.rawFont().familyName().toStdString() + ':' +
+                    std::to_string(run.rawFont().pixelSize()) + ':' + std::to_string(colour);
+  for (const quint32 g : run.glyphIndexes()) key += ':' + std::to_string(g);
+  for (const QPointF& p : run.positions()) key += ':' + std::to_string(std::lround((p.x() - box.x()) * 10));
+  int id = 0;
+  std::string name;
+  if (auto it = images.find(key); it != images.end()) {
+    id = it->second.first;
+    name = it->second.second;
+  } else {
+    WriteImage(image, key, id, name);
+  }
+  std::string& c = content;
+  c += "q ";
+  AppendNumber(c, box.width() * unitScale);
+  c += " 0 0 ";
+  AppendNumber(c, -box.height() * unitScale);
+  c += ' ';
+  AppendNumber(c, x + box.x() * unitScale);
+  c += ' ';
+  AppendNumber(c, y + (box.y() + box.height()) * unitScale);
+  c += " cm /" + name + " Do Q\n";
 }
 
 void PdfFile::EndPage() {
@@ -851,6 +1176,7 @@ void PdfFile::EndPage() {
 void PdfFile::Impl::FinishFonts() {
   for (auto& fp : faces) {
     Face& f = *fp;
+    if (!f.embeddable) continue;
     const double scale = 1000.0 / f.unitsPerEm;
     const int cidId = NewId(), descriptorId = NewId(), programId = NewId(), unicodeId = NewId();
     std::string subsetTag = "PLR";
@@ -920,7 +1246,7 @@ void PdfFile::Impl::FinishFonts() {
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo << /Registry (Adobe) "
         "/Ordering (UCS) /Supplement 0 >> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(f.unicodeOf.begin(), f.unicodeOf.end());
+    std::vector<std::pair<std::uint32_t, std::u32string>> pairs(f.unicodeOf.begin(), f.unicodeOf.end());
     std::sort(pairs.begin(), pairs.end());
     static const char* const kHex = "0123456789ABCDEF";
     auto hex16 = [](std::string& s, unsigned v) {
@@ -933,13 +1259,14 @@ void PdfFile::Impl::FinishFonts() {
         cmap += '<';
         hex16(cmap, pairs[k].first);
         cmap += "> <";
-        char32_t u = pairs[k].second;
-        if (u >= 0x10000) {
-          u -= 0x10000;
-          hex16(cmap, 0xD800 + (u >> 10));
-          hex16(cmap, 0xDC00 + (u & 0x3FF));
-        } else {
-          hex16(cmap, u);
+        for (char32_t u : pairs[k].second) {
+          if (u >= 0x10000) {
+            u -= 0x10000;
+            hex16(cmap, 0xD800 + (u >> 10));
+            hex16(cmap, 0xDC00 + (u & 0x3FF));
+          } else {
+            hex16(cmap, u);
+          }
         }
         cmap += ">\n";
       }
@@ -959,7 +1286,7 @@ void PdfFile::Finish(const PdfFileSettings& settings) {
   d.FinishFonts();
   std::string resources = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
   for (const auto& f : d.faces)
-    resources += " /" + f->resourceName + " " + std::to_string(f->objectId) + " 0 R";
+    if (f->embeddable) resources += " /" + f->resourceName + " " + std::to_string(f->objectId) + " 0 R";
   resources += " >>";
   if (!d.images.empty()) {
     resources += " /XObject <<";

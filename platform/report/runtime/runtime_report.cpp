@@ -612,8 +612,8 @@ void RuntimeReport::OutputPages() {
     request.offerExport = false;
     const PreviewChoice choice = out->Preview(request);
     RESPONSE = 1;
-    if (choice.print) out->Print({PRINTPREVIEWQUEUE, REPORTNAME, COPIES});
-  } else if (out->Print({PRINTPREVIEWQUEUE, REPORTNAME, COPIES})) {
+    if (choice.print) out->Print({PRINTPREVIEWQUEUE, REPORTNAME, COPIES, design.printer.printer});
+  } else if (out->Print({PRINTPREVIEWQUEUE, REPORTNAME, COPIES, design.printer.printer})) {
     RESPONSE = 1;
   }
 }

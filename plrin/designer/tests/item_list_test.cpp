@@ -220,6 +220,7 @@ TEST_F(ItemListTest, RunsADesignWithGroupTotalsFilterAndOrder) {
   out.choice.print = true;
   rt::Design d = ValueDesign();
   d.copies = 2;
+  d.printer.printer = "Office Laser";  // the design's saved printer prints it
   SaveDesign(d, "value.prd");
   driver_.In("ReportProgress").Timer();
   PrintItemListFM();
@@ -227,6 +228,7 @@ TEST_F(ItemListTest, RunsADesignWithGroupTotalsFilterAndOrder) {
   ASSERT_EQ(out.previews.size(), 1u);
   ASSERT_EQ(out.prints.size(), 1u);
   EXPECT_EQ(out.prints[0].copies, 2);
+  EXPECT_EQ(out.prints[0].printer, "Office Laser");
   EXPECT_TRUE(
       testlib::MatchesGolden(out.dump, std::string(PLR_DESIGNER_TEST_DIR) + "/golden/value_by_category.txt"));
   // The record buffers are left as the last row left them, the company name unchanged.

@@ -15,6 +15,7 @@
 #include "platform/ui/text_metrics.h"
 #include "platform/ui/window.h"
 #include "plrin/frame/globals.h"
+#include "plrin/frame/library.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/items/bundle_explosion.h"
 #include "plrin/reports/bom.h"
@@ -807,6 +808,33 @@ TEST_F(BomFormTest, ReportTitlePromptTakesSixtyCharacters) {
   GetUserReportTitle();
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_EQ(core::Clip(BomReportTitle()), std::string(60, 'T'));
+}
+
+// The title prompt and the category picker keep no window position: with positions preserved they
+// still open at STARTX/STARTY, and where the user moved them is not written.
+TEST_F(BomFormTest, TitlePromptAndCategoryPickerKeepNoPosition) {
+  Category("PIPE");
+  std::vector<long> kept;
+  for (const char* name : {"GetUserReportTitle", "SelectCategories"})
+    kept.push_back(LibraryIni().FetchLong(name, "XPos", -12345));
+  pd::STARTX = 7;
+  pd::STARTY = 9;
+  pd::PRESERVEWINDOWLOCATIONS = 1;
+  auto atStart = [](ui::Window& w) {
+    EXPECT_EQ(w.at.x, 7);
+    EXPECT_EQ(w.at.y, 9);
+    w.at.x = 40;
+  };
+  driver_.In("GetUserReportTitle").Do(atStart).Press("?OK").ExpectClose(1);
+  GetUserReportTitle();
+  pd::GLOBALREQUEST = 4;
+  driver_.In("SelectCategories").Do(atStart).Press("?Close").ExpectClose(2);
+  SelectCategories();
+  pd::PRESERVEWINDOWLOCATIONS = 0;
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  std::size_t i = 0;
+  for (const char* name : {"GetUserReportTitle", "SelectCategories"})
+    EXPECT_EQ(LibraryIni().FetchLong(name, "XPos", -12345), kept[i++]) << name;
 }
 
 TEST_F(BomFormTest, LockedSetOfAnotherUserPrintsWithoutWriting) {

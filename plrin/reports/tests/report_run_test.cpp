@@ -99,6 +99,12 @@ TEST_F(ReportRunTest, DirectPrintGoesToTheInstalledPrinter) {
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_EQ(printed[0].request.title, "Inventory Valuation Report");
   EXPECT_FALSE(printed[0].pages.empty());
+  EXPECT_EQ(printed[0].request.printer, "");  // the user's choice
+  // A job that names its printer (a design's saved printer) hands the name to the printer.
+  SystemReportOutput system;
+  EXPECT_TRUE(system.Print({printed[0].pages, "Items", 1, "Office Laser"}));
+  ASSERT_EQ(printer.printed().size(), 2u);
+  EXPECT_EQ(printer.printed()[1].request.printer, "Office Laser");
 }
 
 // The previewer stays open after Generate PDF File; declining to view the file says where it went.
@@ -317,7 +323,7 @@ TEST_F(ReportRunTest, ListingsInformThatNothingPrintsAndWarnBeforeViewingThePdf)
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
-TEST_F(ReportRunTest, ItemListingJoinsPricesAndRefusesBadFilters) {
+TEST_F(ReportRunTest, ItemListingJoinsPricesAndIgnoresABadFilterAsItSays) {
   AddPrice("BOLT", 1, "1.25");
   AddPrice("BOLT", 2, "1.10");
   AddPrice("BOLT", 3, "0.95");
@@ -331,10 +337,23 @@ TEST_F(ReportRunTest, ItemListingJoinsPricesAndRefusesBadFilters) {
   }
   EXPECT_EQ(lines, 3u);
   EXPECT_NE(output_.previewed.find("Hex nut"), std::string::npos);
-  // A filter the expression form refuses prints nothing.
-  driver_.Answer("OK");
-  EXPECT_EQ(PrintItemListing("INM:ItemID = 'BOLT' ; DROP TABLE", true), 2);
-  EXPECT_NE(driver_.messages().back().request.text.find("The item filter cannot be used"), std::string::npos);
+  // A filter the expression form refuses: "View Open Error" says it is ignored, and it is: every
+  // item prints (the filter never reaches the database).
+  output_.previewed.clear();
+  const std::size_t before = driver_.messages().size();
+  driver_.Answer("&OK");
+  driver_.In("ReportProgress").Timer();
+  driver_.In("ReportPreview").Press("?Close");
+  EXPECT_EQ(PrintItemListing("INM:ItemID = 'BOLT' ; DROP TABLE", true), 1);
+  ASSERT_GT(driver_.messages().size(), before);
+  const auto& refused = driver_.messages()[before].request;
+  EXPECT_EQ(refused.title, "View Open Error");
+  EXPECT_EQ(refused.text.rfind("Error: (", 0), 0u) << refused.text;
+  EXPECT_NE(refused.text.find(") attempting to open the current VIEW. Filter and Range Limits ignored."),
+            std::string::npos)
+      << refused.text;
+  EXPECT_NE(output_.previewed.find("Hex bolt"), std::string::npos);
+  EXPECT_NE(output_.previewed.find("Hex nut"), std::string::npos);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 

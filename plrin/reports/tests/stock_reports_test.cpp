@@ -555,6 +555,22 @@ TEST_F(RankingTest, RunPrintsPercentMarginsAndNoneCategories) {
   EXPECT_NE(output_.previewed.find("\"- None -\""), std::string::npos);
 }
 
+// A ranking that selects nothing counts the purchase cost layers (two here) in its notice, not the
+// four items.
+TEST_F(RankingTest, NothingToPrintCountsThePurchaseLayers) {
+  const std::uint32_t none = Set("IN Ranking Report", [](pd::POLIMITSRecord& s) {
+    s.SelectedPONumbers = 1;
+    s.POFrom = "QQQ";
+    s.POTo = "QQQ";
+  });
+  pd::REPORTFILTER = std::to_string(none);
+  driver_.In("ReportProgress").Timer();
+  driver_.Answer("&OK");
+  EXPECT_EQ(PrintRanking(true), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(driver_.messages().back().request.text, "Your Limits have excluded both records!");
+}
+
 // --- serial numbers ---
 
 constexpr const char* kCamera = "PROFESSIONAL-CAMERA-BODYX";  // 25 characters

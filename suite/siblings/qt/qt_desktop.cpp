@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <memory>
+#include <optional>
 
 #include "platform/report/qt/print.h"
 #include "platform/report/ui/preview_window.h"
@@ -36,19 +38,26 @@ PrintOutcome QtDesktop::PrintPages(const std::vector<std::filesystem::path>& pag
       preview.offerExport = false;
       if (!report::PRINTPREVIEW(preview).print) return PrintOutcome::kCancelled;
     }
-    ui::PrinterRequest choice;
-    choice.title = request.title;
-    const std::optional<std::string> name = ui::CurrentPrompter().ChoosePrinter(choice);
-    if (!name) return PrintOutcome::kCancelled;
-    QPrinter printer(QPrinter::HighResolution);
-    if (!name->empty()) printer.setPrinterName(QString::fromStdString(*name));
-    if (!printer.isValid()) {
+    // A printer named by the request (a design's saved printer) prints without asking; one that is
+    // not there leaves the choice to the user.
+    std::optional<std::string> name = request.printer;
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!name->empty()) printer->setPrinterName(QString::fromStdString(*name));
+    if (name->empty() || !printer->isValid()) {
+      ui::PrinterRequest choice;
+      choice.title = request.title;
+      name = ui::CurrentPrompter().ChoosePrinter(choice);
+      if (!name) return PrintOutcome::kCancelled;
+      printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+      if (!name->empty()) printer->setPrinterName(QString::fromStdString(*name));
+    }
+    if (!printer->isValid()) {
       if (error)
         *error = name->empty() ? "There is no printer." : "The printer " + *name + " is not available.";
       return PrintOutcome::kFailed;
     }
-    printer.setDocName(QString::fromStdString(request.title));
-    report::PrintPages(printer, pages);
+    printer->setDocName(QString::fromStdString(request.title));
+    report::PrintPages(*printer, pages);
     return PrintOutcome::kPrinted;
   } catch (const std::exception& e) {
     if (error) *error = e.what();

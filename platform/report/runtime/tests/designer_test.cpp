@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDropEvent>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTest>
+#include <QTimer>
 #include <thread>
 
 #include "platform/report/designer/designer_window.h"
@@ -236,6 +243,59 @@ TEST(Designer, CanvasPictureOfFourFieldsAndAGroup) {
   ASSERT_EQ(pages.size(), 1u);
   const QImage page = RenderPageImage(ReadPageFile(pages[0]), 96);
   ASSERT_TRUE(page.save(QString::fromStdString(std::string(PLR_RUNTIME_OUT_DIR) + "/designer_preview.png")));
+}
+
+// Esc closes the designer from the field list and from the filter entry: at once when nothing
+// changed; a changed design asks "Save the changes to this report?" first, and Cancel keeps the
+// window open, No closes it without writing, Yes saves and closes.
+TEST(Designer, EscClosesAndAsksToSaveAChangedDesign) {
+  testing::EnsureApp();
+  struct Case {
+    const char* name;
+    bool changed;
+    QMessageBox::StandardButton answer;  // NoButton: no question expected
+    bool closes, saved;
+  };
+  const Case cases[] = {
+      {"unchanged", false, QMessageBox::NoButton, true, false},
+      {"changed, Cancel", true, QMessageBox::Cancel, false, false},
+      {"changed, No", true, QMessageBox::No, true, false},
+      {"changed, Yes", true, QMessageBox::Yes, true, true},
+  };
+  for (const bool onFilter : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (onFilter ? " (filter entry)" : " (field list)"));
+      TempDir dir;
+      TableReport r;
+      r.REPORTNAME = "Stock";
+      r.FILENAME = (dir / "stock.prd").string();
+      DesignerModel m(r);
+      if (c.changed) m.AddBand(BandType::kDetail, 200);
+      designer::DesignerWindow window(m);
+      window.show();
+      window.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+      QWidget* focus = onFilter ? static_cast<QWidget*>(window.findChild<QLineEdit*>())
+                                : static_cast<QWidget*>(window.findChild<QListWidget*>());
+      ASSERT_NE(focus, nullptr);
+      focus->setFocus();
+      QString asked;
+      if (c.answer != QMessageBox::NoButton) {
+        QTimer::singleShot(0, [&] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (box == nullptr) return;
+          asked = box->text();
+          QTest::mouseClick(box->button(c.answer), Qt::LeftButton);
+        });
+      }
+      QTest::keyClick(focus, Qt::Key_Escape);
+      QApplication::processEvents();
+      EXPECT_EQ(asked, c.answer != QMessageBox::NoButton ? "Save the changes to this report?" : "");
+      EXPECT_EQ(window.isVisible(), !c.closes);
+      EXPECT_EQ(std::filesystem::exists(dir / "stock.prd"), c.saved);
+      window.hide();
+    }
+  }
 }
 
 }  // namespace
