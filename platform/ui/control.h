@@ -160,6 +160,9 @@ struct Control {
   long step = 1;
   std::vector<std::string> dragIds;  // lists: what a drag from here carries
   std::vector<std::string> dropIds;  // lists and regions: what may be dropped here
+  // A button that leaves the window without keeping what was typed (Cancel): the focus moving to it
+  // does not accept, and so does not check, the field the user leaves.
+  bool cancels = false;
 
   // --- run-time state ---
   std::string screen;  // what the control shows (entries, strings, combos, checks "1"/"")

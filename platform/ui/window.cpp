@@ -545,6 +545,7 @@ void Window::MoveFocus(bool backwards) {
   const int next = NextField(from, backwards);
   if (next && next != from) {
     focus_ = next;
+    ++focusGiven_;
     leaving_ = true;
     Post(EventKind::kSelected, next);
     leaving_ = false;
@@ -573,6 +574,7 @@ void Window::Select(int id) {
     if (c.kind == ControlKind::kTab) Ctl(c.parent).selected = TabNumber(cur);
   }
   focus_ = id;
+  ++focusGiven_;
   Post(EventKind::kSelected, id);
 }
 
@@ -670,8 +672,9 @@ void Window::ApplyCase(Control& c, std::string& text) const {
 void Window::UserFocus(int id) {
   CheckReachable(id, "focus");
   if (focus_ == id) return;
-  // Leaving a control accepts what was typed into it first; a refused text keeps the focus.
-  if (!AcceptFocused()) return;
+  // Leaving a control accepts what was typed into it first; a refused text keeps the focus. A
+  // Cancel button takes the focus without: it leaves, it does not keep what was typed.
+  if (!Ctl(id).cancels && !AcceptFocused()) return;
   focus_ = id;
   leaving_ = true;
   Post(EventKind::kSelected, id);

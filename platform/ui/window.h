@@ -121,6 +121,9 @@ class Window {
   void Select(int id);
   // Moves the focus without events (used when the window opens).
   void SetFocus(int id) { focus_ = id; }
+  // Counts the times the program (Select) or a key (Tab, Enter: MoveFocus) gave a control the
+  // focus, even the control that had it: such a control shows its text selected, as when tabbed into.
+  unsigned long focusGiven() const { return focusGiven_; }
   // First control in the tab order (0 when none).
   int FirstField() const;
   bool CanFocus(int id) const;
@@ -225,6 +228,7 @@ class Window {
   std::deque<Event> queue_;
   std::vector<EditKey> editKeys_;
   int focus_ = 0;
+  unsigned long focusGiven_ = 0;
   unsigned long revision_ = 0;
   bool leaving_ = false;  // events posted now are the `leaving` ones of a key that left a field
 };

@@ -361,6 +361,7 @@ Level WindowManager::OpenWindow(const WindowDef& definition) {
     if (!cancelControl_) cancelControl_ = window_->Find("?Cancel");
     if (request_ == request::kView && okControl_) window_->Hide(okControl_);
   }
+  MarkCancel(window_->Find("?Cancel"));
   BindControls();
   window_->BindRemaining();
   window_->Display();
@@ -559,6 +560,21 @@ void WindowManager::RouteControl(int control, WindowComponent& component) {
 
 void WindowManager::AddCloseButton(int control, int response) {
   closeButtons_[control] = response;
+  if (response == response::kCancelled) MarkCancel(control);
+}
+
+void WindowManager::SetCancelControl(int control) {
+  cancelControl_ = control;
+  MarkCancel(control);
+}
+
+// A button that cancels never checks the field the user leaves for it (the window's "?Cancel" is
+// one whatever the procedure does with it).
+void WindowManager::MarkCancel(int control) {
+  if (window_ && control > 0 && control <= window_->ControlCount() &&
+      window_->Ctl(control).kind == ControlKind::kButton) {
+    window_->Ctl(control).cancels = true;
+  }
 }
 
 void WindowManager::AddListClose(int control) {

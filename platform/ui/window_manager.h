@@ -149,7 +149,7 @@ class WindowManager {
   // The close button of a list: response 2 when the list was opened to select (request 4), else 1.
   void AddListClose(int control);
   void SetOkControl(int control) { okControl_ = control; }
-  void SetCancelControl(int control) { cancelControl_ = control; }
+  void SetCancelControl(int control);
   int okControl() const { return okControl_; }
   int cancelControl() const { return cancelControl_; }
   // The form's primary file: the record is prepared for the request when the window opens and
@@ -218,6 +218,7 @@ class WindowManager {
   std::unique_ptr<WindowResizer> resizer_;
 
  private:
+  void MarkCancel(int control);
   void Place();
   void KeepPosition();
 

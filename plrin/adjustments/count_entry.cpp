@@ -39,9 +39,9 @@ CountState& State() {
   return s;
 }
 
+// A quantity as the list shows it; `blankZero`: blank when it shows as zero at 4 places.
 std::string Qty(const core::Decimal& d, bool blankZero = false) {
-  if (blankZero && d.IsZero()) return {};
-  return core::Format(d, "@n-15.4");
+  return core::Clip(core::Format(d, blankZero ? "@n-15.4b" : "@n-15.4"));
 }
 
 // The count list's rows as the list shows them, made from the count rows when the list asks for one
@@ -422,7 +422,11 @@ class ConfirmDialog : public ui::WindowManager {
   Level TakeEvent() override {
     const ui::Event& e = event();
     if (e.kind == ui::EventKind::kAlertKey && (e.key == 'Y' || e.key == 'N')) {
-      if (e.key == 'Y') State().confirmed = true;
+      // Y answers as the Yes button does: with the date as it was just typed.
+      if (e.key == 'Y') {
+        window().UpdateAll();
+        State().confirmed = true;
+      }
       SetResponse(e.key == 'Y' ? ui::response::kCompleted : ui::response::kCancelled);
       PostClose();
       return Level::kBenign;

@@ -134,6 +134,12 @@ ui::Level ItemBrowseWindow::Init() {
   SetProcedure(kFormProcedure, UpdateINMaster);
   SetUpOwn();
   panels_.SetUp(*this, *browse_, std::move(sortFields), view_, itemColumn_);
+  // A lookup opens at the item the caller left in the buffer (when there is one), as every lookup
+  // positions on the key it was primed with.
+  if (request() == ui::request::kSelect && !twin_.item.ItemID.IsBlank() &&
+      twin_.file.TryFetch("KeyItemID") == data::Status::kOk) {
+    browse_->ResetFromBuffer();
+  }
   // The list opens with the focus, so its keys (Insert, arrows, typing for the locator) work at once.
   window().SetFocus(list_);
   return ui::Level::kBenign;

@@ -861,7 +861,11 @@ class BatchListWindow : public ui::WindowManager {
 
   void Paste() {
     if (pendingMode_.empty()) return;  // nothing was chosen with Copy or Move
-    Transfer(pendingMode_, pendingSource_, pendingTickets_, CurrentBatchId());
+    // The transfer clears the pending operation first: it works on copies of it.
+    const std::string mode = pendingMode_;
+    const std::vector<std::uint32_t> tickets = pendingTickets_;
+    pendingTickets_.clear();
+    Transfer(mode, pendingSource_, tickets, CurrentBatchId());
   }
 
   void Drop(int row, ui::KeyCode modifiers) {

@@ -120,6 +120,8 @@ class LineForm : public SetForm {
     w.Bind("LOC:SerialNumber", ui::BindVar(serialNumber_));
     w.Bind("LOC:ManualCOGS", ui::BindVar(manualCogsBox_));
     w.Bind("LOC:ChangeOrderDescription", ui::BindVar(changeOrderDesc_));
+    // A component line shows its item's unit without storing it.
+    if (component_) w.Bind("INTD:UnitName", ui::BindVar(unitName_));
   }
 
   Level Accepted(int c) override {
@@ -243,7 +245,11 @@ class LineForm : public SetForm {
     ui::Window& w = window();
     item_ = ReadItem(line_.ItemID.str());
     itemDesc_ = item_.description;
-    if (item_.found) line_.UnitName = item_.unit;
+    if (component_) {
+      unitName_ = item_.found ? item_.unit : std::string();
+    } else if (item_.found) {
+      line_.UnitName = item_.unit;
+    }
     if (item_.serialized) {
       w.Unhide(Id("?SerialPrompt"));
       w.Unhide(Id("?LOC:SerialNumber"));
@@ -639,6 +645,7 @@ class LineForm : public SetForm {
   }
 
   bool component_;
+  std::string unitName_;  // the unit a component line shows
   TicketLine line_;
   TicketLine asRead_;  // a change: the stored line as read
   ItemFacts item_;

@@ -786,6 +786,8 @@ class TicketForm : public SetForm {
     stored_ = false;
     taggedLines_.clear();
     taggedAssemblies_.clear();
+    // The destination shown follows the new ticket's blank type, as for the first new ticket.
+    ShowDefaultField();
     Refresh();
     window().Select(Id("?INT:TicketNumber"));
     window().Display();

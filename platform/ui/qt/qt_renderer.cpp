@@ -888,6 +888,8 @@ struct QtRenderer::View {
   // Scrolled images: the point of the picture at the view's top left that model and widget last
   // agreed on (dialog units).
   std::map<int, std::pair<int, int>> scrolls;
+  // The model's count of the focus it gave (Window::focusGiven), as last shown.
+  unsigned long focusGiven = 0;
   bool closing = false;    // set when the window closes: widgets no longer talk to the model
   bool focusing = false;   // set while the widgets take the focus the model gave
   bool scrolling = false;  // set while the widgets take the picture size and scroll position the model gave
@@ -939,6 +941,15 @@ struct QtRenderer::View {
       e.Select(from, c.selEnd >= start ? UnitsOf(text, c.selEnd) : from);
     }
     SelectionMoved(c.id);
+  }
+
+  // The focus goes to a Cancel button (the model's `cancels`): what was typed is left unchecked.
+  bool ToCancel() const {
+    QWidget* to = QApplication::focusWidget();
+    for (const auto& [id, widget] : widgets) {
+      if (widget == to) return Live(id) && w.Ctl(id).cancels;
+    }
+    return false;
   }
 
   // The user leaves an edit control: what was typed and not yet accepted goes to the model.
@@ -1456,7 +1467,7 @@ struct QtRenderer::View {
     };
     auto hook = [this, id, byUser](QEvent* e) {
       if (focusing) return false;
-      if (e->type() == QEvent::FocusOut && byUser(e)) Commit(id);
+      if (e->type() == QEvent::FocusOut && byUser(e) && !ToCancel()) Commit(id);
       if (e->type() == QEvent::FocusIn && byUser(e) && Live(id) && w.focus() != id && w.CanFocus(id)) {
         Act([&] { w.UserFocus(id); });
       }
@@ -1712,8 +1723,16 @@ struct QtRenderer::View {
         focusing = true;
         it->second->setFocus(Qt::TabFocusReason);
         focusing = false;
+      } else if (it != widgets.end() && it->second->hasFocus() && w.focusGiven() != focusGiven) {
+        // Given the focus again where it already was (Enter that brings a count entry back to
+        // itself for the next row, a value sent back to be corrected): selected the same way.
+        if (QLineEdit* line = EditOf(it->second).line) {
+          line->selectAll();
+          SelectionMoved(w.focus());
+        }
       }
     }
+    focusGiven = w.focusGiven();
   }
 
   // Editors of edit in place sit over the cells of the row being edited.

@@ -415,6 +415,25 @@ TEST_P(AdjustmentTest, CountListOmissionRuleAndOneAdjustmentPerDifference) {
   ExpectInvariant();
 }
 
+// A count is held to 4 places: a count that differs from the on hand only below them is no
+// difference, and creates no adjustment even when the row was set without EnterCount.
+TEST_P(AdjustmentTest, ACountDifferenceBelowFourPlacesCreatesNoAdjustment) {
+  CountList list = BuildCountList(Set());
+  ASSERT_EQ(list.rows[0].item, "1001");
+  EnterCount(list.rows[0], D("10.00004"));
+  EXPECT_EQ(list.rows[0].counted, D("10"));
+  EXPECT_TRUE(list.rows[0].adjustment.IsZero());
+  EXPECT_FALSE(ReviewCount(list.rows).anyAdjustment);
+  list.rows[0].counted = D("9.99996");
+  list.rows[0].adjustment = D("-0.00004");
+  int created = -1;
+  ASSERT_TRUE(CreateCountAdjustments(Set(), list.rows, core::MakeDate(3, 20, 2025), created).ok());
+  EXPECT_EQ(created, 0);
+  TicketFiles files(Set());
+  EXPECT_TRUE(UnpostedAdjustments(files).empty());
+  ExpectInvariant();
+}
+
 TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
   CountList list = BuildCountList(Set());
   EnterCount(list.rows[0], D("20"));  // 1001 MAIN/A1 10 -> 20

@@ -58,10 +58,12 @@ TEST(ImportLineReading, FormatsAsATable) {
        "Unclosed Quote", "0", "0"},
       // The item id is text: leading zeros and signs stay, trailing blanks go.
       {ImportFormat::kComma, "I00Q00", "0012-A   ,1", "0012-A", "", "", "", "", "1", "0"},
-      // Two quantity columns add up; 4 places are kept; formatting characters are ignored.
-      {ImportFormat::kComma, "I00Q00Q00U00", "1001,1.2345,\"1,000\",$3.125", "1001", "", "", "", "",
-       "1001.2345", "3.125"},
-      {ImportFormat::kComma, "I00Q00", "1001,0.00004", "1001", "", "", "", "", "0", "0"},
+      // Two quantity columns add up; a quantity keeps 2 places, a value per unit 4; formatting
+      // characters are ignored.
+      {ImportFormat::kComma, "I00Q00Q00U00", "1001,1.2345,\"1,000\",$3.12345", "1001", "", "", "", "",
+       "1001.23", "3.1235"},
+      {ImportFormat::kComma, "I00Q00", "1001,0.004", "1001", "", "", "", "", "0", "0"},
+      {ImportFormat::kComma, "I00Q00", "1001,-0.005", "1001", "", "", "", "", "-0.01", "0"},
       {ImportFormat::kTab, "I00L00A00Q00", "1001\tMAIN\t\"A1\"\t-4\r", "1001", "MAIN", "A1", "", "", "-4",
        "0"},
       {ImportFormat::kTab, "I00L00A00Q00", "1001\tMAIN", "1001", "MAIN", "", "", "", "0", "0"},
@@ -168,6 +170,7 @@ TEST(ImportChecks, EveryReasonInOrder) {
       {"1001,WEST,A1,5,1,1200", "Location WEST Not Found"},
       {"1001,EAST,A1,5,1,1200", "Area A1 Not Found at EAST"},
       {"1001,MAIN,A1,0,1,1200", "Item ID (1001) Missing Quantity"},
+      {"1001,MAIN,A1,0.004,1,1200", "Item ID (1001) Missing Quantity"},  // read as 0.00
       {"1001,MAIN,A1,5,,1200", "Item ID (1001) Missing Unit Value"},
       {"1001,MAIN,A1,5,1,1200,,,,,13/45/2024", "Invalid Date"},
       {"1001,MAIN,A1,5,1,,J9,0100", "Job: J9 Not Found"},

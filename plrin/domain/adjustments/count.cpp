@@ -165,8 +165,9 @@ CountList BuildCountList(const TicketFileSet& set) {
 }
 
 void EnterCount(CountRow& row, const core::Decimal& counted) {
-  row.counted = counted;
-  row.adjustment = counted - row.current;
+  // A count is held as its field holds it: 4 places, so a difference below them is no difference.
+  row.counted = counted.Round(4);
+  row.adjustment = row.counted - row.current;
 }
 
 CountReview ReviewCount(const std::vector<CountRow>& rows) {
@@ -252,7 +253,9 @@ AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, std::vector<C
   for (std::size_t i = 0; i < rows.size(); ++i) {
     CountRow& row = rows[i];
     if (row.adjustment.IsZero() || row.serialized) continue;
-    const core::Decimal difference = row.counted - ReadStock({row.item, row.location, row.bin}).onHand;
+    // Held to 4 places: a difference below them creates no adjustment.
+    const core::Decimal difference =
+        row.counted.Round(4) - ReadStock({row.item, row.location, row.bin}).onHand.Round(4);
     if (difference.IsZero()) continue;
     // A difference, or its value (unit cost x difference), too wide for the line's fields refuses
     // the creation before anything is built of it.

@@ -44,7 +44,7 @@ struct CountList {
 };
 CountList BuildCountList(const TicketFileSet& set);
 
-// Sets a row's count and its adjustment.
+// Sets a row's count (to 4 places, as its field holds it) and its adjustment.
 void EnterCount(CountRow& row, const core::Decimal& counted);
 
 // What the creation's confirmation tells the user.

@@ -231,8 +231,10 @@ ImportLine ParseImportLine(std::string_view raw, const ImportLayout& layout) {
         const std::optional<core::Decimal> n = ReadImportNumber(text);
         if (!n && out.numberError.empty())
           out.numberError = NotANumber(e.code == 'Q' ? "Quantity" : "Unit Value", text);
+        // The quantity is kept with 2 places (what the preview shows and the adjustment stores), the
+        // value per unit with 4: a quantity that rounds to 0.00 is a missing one.
         core::Decimal& sum = e.code == 'Q' ? out.quantity : out.unitValue;
-        sum = (sum + n.value_or(core::Decimal(0))).Round(4);
+        sum = (sum + n.value_or(core::Decimal(0))).Round(e.code == 'Q' ? 2 : 4);
         break;
       }
       case 'D': {

@@ -79,7 +79,7 @@ struct ImportLine {
   std::string item;
   std::string location;
   std::string area;
-  core::Decimal quantity;   // 4 places; positive adds, negative removes
+  core::Decimal quantity;   // 2 places; positive adds, negative removes
   core::Decimal unitValue;  // 4 places
   core::Date date;          // 0 when none
   std::string account;

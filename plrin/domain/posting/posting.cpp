@@ -338,6 +338,8 @@ bool Poster::WriteLayers() {
 // REAL can), dated with the ticket; INPU:PurchaseCost keeps the unit to its 4 places.
 bool Poster::AddLayer(ItemState& state, const std::string& item, const std::string& loc,
                       const std::string& bin, const Decimal& qty, const Decimal& unit, std::uint32_t serial) {
+  // A layer holds stock received: nothing received (a quantity of 0 at the field's 4 places) has none.
+  if (qty.Round(4).IsZero()) return true;
   layers_.Clear();
   layer_.ItemID = item;
   layer_.Date = ticketDate_;

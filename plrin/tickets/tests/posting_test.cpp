@@ -511,6 +511,39 @@ TEST_P(PostingTest, AdjustmentsAndAssemblyBuildsAreRecordedAsInventoryMovements)
   ExpectInvariant();
 }
 
+// An addition of nothing (a quantity that is 0 at its field's 4 places) writes no cost layer, in
+// either file set; the stock stays as it was.
+TEST_P(PostingTest, AnAdditionOfNothingWritesNoCostLayer) {
+  SetSystem(0, 0, 0, 0, "F");
+  AddItem("BOLT");
+  AddStock("BOLT", "WH", "A1", "10");
+  AddLayer("BOLT", "WH", "A1", "10", 2.0);
+  for (const domain::TicketFileSet* set : {&FirstTicketSet(), &SecondTicketSet()}) {
+    SCOPED_TRACE(set->index);
+    for (const char* quantity : {"0", "0.00004"}) {
+      const std::uint32_t adj = AddTicket(*set, pd::kAdjustmentBatchID);
+      domain::TicketFiles files(*set);
+      domain::TicketLine line;
+      line.TicketID = adj;
+      line.Type = "Add";
+      line.ItemID = "BOLT";
+      line.LocationTo = "WH";
+      line.BinTo = "A1";
+      line.Quantity = Decimal::FromString(quantity);
+      line.ExtQuantity = Decimal::FromString(quantity);
+      line.UnitCost = 4.0;
+      ASSERT_TRUE(domain::SaveLine(files, line).ok());
+    }
+    siblings::PostingRequest r;
+    r.type = pd::kPostAdjustments;
+    r.set = set->index == 0 ? siblings::PostingSet::kFirst : siblings::PostingSet::kSecond;
+    ASSERT_TRUE(posting::Post(r).ok);
+    EXPECT_EQ(OnHand("BOLT", "WH", "A1"), Decimal(10));
+    ASSERT_EQ(Layers("BOLT").size(), 1u);
+    ExpectInvariant();
+  }
+}
+
 // A pick ticket's bundle header posts its component lines as removals from their own sources to the
 // destination the header carries, releasing what they committed, valued and recorded like any
 // line; the proof listing shows each component with the destination posting books. A bundle that

@@ -395,6 +395,38 @@ TEST_P(TicketEntry, RepetitiveInsertStartsTheNextLineAfterEachCompletedOne) {
   ExpectInvariant();
 }
 
+// Repetitive insert of tickets: the next new ticket's destination type is blank, and it shows the
+// destination field and prompt of a blank type, as the first new ticket did, not the previous one's.
+TEST_P(TicketEntry, ARepeatedNewTicketShowsTheDestinationOfItsBlankType) {
+  pd::INB.ReInsert = 1;
+  auto destination = [](Window& w) {
+    std::string shown;
+    for (const char* f :
+         {"?INT:DefaultLocTo", "?INT:DefaultJobID", "?INT:DefaultEquipmentID", "?INT:DefaultAccount"}) {
+      if (w.IsVisible(w.Id(f))) shown += f;
+    }
+    return core::Clip(w.Ctl(w.Id("?DefaultToPrompt")).text) + " " + shown;
+  };
+  std::string first;
+  driver_.In("UpdateINTicket").Do([&](Window& w) { first = destination(w); });
+  EnterNewTicketFirstLine(false);
+  driver_.In("UpdateINTkDet").Press("?CANCEL").ExpectClose(2);
+  driver_.In("UpdateINTicket")
+      .Choose("?INT:DefaultType", "Job")
+      .Do([&](Window& w) { EXPECT_EQ(destination(w), "Job ID: ?INT:DefaultJobID"); })
+      .Press("?OK")
+      .Do([&](Window& w) {
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?INT:DefaultType"))), "");
+        EXPECT_EQ(destination(w), first);
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  Call(TicketProcedure(), ui::request::kInsert);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(first, "Location ID: ?INT:DefaultLocTo");
+  ExpectInvariant();
+}
+
 // The assemblies tab's tags: Space or a click in the tag column tags the highlighted assembly,
 // "&Rev tags" reverses them,
 // "sho&W tags" cycles Show All / Showing Tagged / Showing UnTagged; Insert adds on the showing tab;

@@ -125,11 +125,16 @@ TEST_P(TicketRequests, ANewComponentLineStartsWithOneAndLooksUpPlainAreas) {
       .Type("?INTD:LocationFrom", "MAIN")
       .KeyOn("?INTD:BinFrom", "F2Key");
   driver_.In("BrowseINBin").SelectRow("?Browse:1", 1).Press("?Select").ExpectClose(1);
-  driver_.In("UpdateINTkDet").Do(Shows("?INTD:BinFrom", "A1")).Press("?OK").ExpectClose(1);
+  driver_.In("UpdateINTkDet")
+      .Do(Shows("?INTD:BinFrom", "A1"))
+      .Do(Shows("?INTD:UnitName", "EA"))
+      .Press("?OK")
+      .ExpectClose(1);
   EXPECT_EQ(Call(ComponentProcedure(), ui::request::kInsert), 1);
   domain::TicketFiles files(Set());
   const std::vector<domain::TicketLine> lines = files.LinesOfAssembly(kit);
   ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].UnitName.str(), "");  // the unit is shown, not stored
   EXPECT_EQ(lines[0].Quantity, Decimal(1));
   EXPECT_EQ(lines[0].ExtQuantity, Decimal(3));
   EXPECT_EQ(Committed("NUT", "MAIN", "A1"), Decimal(3));

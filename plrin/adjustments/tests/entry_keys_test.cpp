@@ -1,0 +1,290 @@
+// Real key and mouse events on the widgets the Qt renderer shows, where the keys themselves decide
+// what the books get: counts typed row after row with Enter in the count list (each entry given the
+// focus shows its text selected, so typing replaces it), Cancel clicked while a field holds a value
+// its picture refuses, and F2 from an item id typed into a form opening the item lookup on that
+// item. Both ticket file sets.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/picture.h"
+#include "platform/ui/qt/qt_renderer.h"
+#include "plrin/adjustments/adjustment_windows.h"
+#include "plrin/domain/adjustments/adjustment_service.h"
+#include "plrin/tickets/tests/ticket_fixture.h"
+#include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
+#include "testing/qt_application.h"
+
+namespace plr::in::testing {
+namespace {
+
+namespace pd = plr::plrdata;
+using core::Decimal;
+using ui::Window;
+
+class EntryKeys : public TicketSetWindowsTest {
+ protected:
+  void SetUp() override {
+    TicketWindowsTest::SetUp();
+    if (HasFatalFailure()) return;
+    SetSystem(1, 100, 0, 0, "F");
+    AddInventoryAccount();
+    const std::pair<const char*, const char*> stock[] = {
+        {"ANCHOR", "4"}, {"BOLT", "10"}, {"NUT", "37"}, {"WASHER", "5"}};
+    for (const auto& [item, qty] : stock) {
+      AddItem(item, false, "MAIN", "A1");
+      AddStock(item, "MAIN", "A1", qty);
+      AddLayer(item, "MAIN", "A1", qty, 2.0);
+      SetItemCosts(item);
+    }
+    driver_.SetObserver(&renderer_);
+  }
+
+  // The item's average cost (the value per unit a counted addition takes) and its ledger account.
+  static void SetItemCosts(const std::string& item) {
+    pd::INMASTERRecord r;
+    data::FileManager items(pd::INMASTERSchema(), r);
+    r.ItemID = item;
+    ASSERT_EQ(items.TryFetch("KeyItemID"), data::Status::kOk);
+    r.AverageCost = 2.0;
+    r.GLAccount = "1200";
+    ASSERT_EQ(items.TryUpdate(), data::Status::kOk);
+  }
+
+  // The window shown and active, as the user has it.
+  std::function<void(Window&)> Activate() {
+    return [this](Window& w) {
+      QWidget* top = renderer_.WindowWidget(w);
+      ASSERT_NE(top, nullptr);
+      top->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    };
+  }
+  std::function<void(Window&)> Click(const char* equate) {
+    return [this, equate](Window& w) {
+      QWidget* widget = renderer_.ControlWidget(w, w.Id(equate));
+      ASSERT_NE(widget, nullptr) << equate;
+      QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
+    };
+  }
+  // Keys on whatever has the keyboard focus, as typed: no select-all first.
+  static std::function<void(Window&)> Keys(const char* text, Qt::Key then = Qt::Key_unknown) {
+    return [text, then](Window&) {
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_NE(focused, nullptr);
+      QTest::keyClicks(focused, text);
+      if (then != Qt::Key_unknown) QTest::keyClick(focused, then);
+    };
+  }
+  static std::function<void(Window&)> Key(Qt::Key key) {
+    return [key](Window&) {
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_NE(focused, nullptr);
+      QTest::keyClick(focused, key);
+    };
+  }
+  // The keyboard focus is on this control's widget, showing `text` all selected.
+  std::function<void(Window&)> SelectedIn(const char* equate, std::string text) {
+    return [this, equate, text](Window& w) {
+      EXPECT_EQ(w.Ctl(w.focus()).equate, equate);
+      auto* line = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id(equate)));
+      ASSERT_NE(line, nullptr);
+      EXPECT_TRUE(line->hasFocus());
+      EXPECT_EQ(line->text().trimmed().toStdString(), text);
+      EXPECT_EQ(line->selectedText().trimmed().toStdString(), text);
+    };
+  }
+
+  std::vector<domain::AdjustmentRow> Adjustments() {
+    domain::TicketFiles files(Set());
+    return domain::UnpostedAdjustments(files);
+  }
+
+  testlib::QtApplicationScope qt_;
+  ui::qt::QtRenderer renderer_;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothSets, EntryKeys, ::testing::Values(0, 1), SetName);
+
+// Tab from the list to "Physical Count", then three counts typed row after row, each followed by
+// Enter: each row's entry shows its count selected, so the next count replaces it. A count equal to
+// the current quantity creates nothing. OK, then Yes (the second set: a date typed and the Y key),
+// and the adjustments created are posted: no adjustment and no cost layer of quantity 0.
+TEST_P(EntryKeys, CountsTypedRowAfterRowWithEnterAreKeptAndPosted) {
+  const char* list = "?CountList";
+  const char* entry = "?LOC:QuantityEdit";
+  driver_.In("EnterInventoryCount")
+      .Do(Activate(), "activate")
+      .Do([&](Window& w) { EXPECT_EQ(w.Ctl(w.Id(list)).list->RowCount(), 4); }, "four rows")
+      .Do(Key(Qt::Key_Down), "down to BOLT")
+      .Do(Key(Qt::Key_Tab), "Tab to the count")
+      .Do(SelectedIn(entry, "10.0000"), "BOLT's count selected")
+      .Do(Keys("8", Qt::Key_Return), "8, Enter")
+      .Do(SelectedIn(entry, "37.0000"), "NUT's count selected")
+      .Do(Keys("40", Qt::Key_Return), "40, Enter")
+      .Do(SelectedIn(entry, "5.0000"), "WASHER's count selected")
+      .Do(Keys("5", Qt::Key_Return), "5, Enter")
+      .Do(
+          [&](Window& w) {
+            const ui::ListData& rows = *w.Ctl(w.Id(list)).list;
+            auto cell = [&](int row, int column) {
+              std::string text = core::Clip(rows.Row(row).cells[static_cast<std::size_t>(column)].text);
+              return text.erase(0, text.find_first_not_of(' '));
+            };
+            EXPECT_EQ((cell(1, 8)), "8.0000");
+            EXPECT_EQ((cell(1, 9)), "-2.0000");
+            EXPECT_EQ((cell(2, 8)), "40.0000");
+            EXPECT_EQ((cell(2, 9)), "3.0000");
+            EXPECT_EQ((cell(3, 8)), "5.0000");
+            EXPECT_EQ(cell(3, 9), "");  // no difference: blank
+          },
+          "the counts as typed")
+      .Do(Click("?OK"), "click OK");
+  if (First()) {
+    driver_.Answer("&Yes");
+  } else {
+    driver_.In("ConfirmAdjustmentCreation")
+        .Do(Activate(), "activate")
+        .Do(Click("?MOD:TransactionDate"), "click into the date")
+        .Do(
+            [](Window&) {
+              QWidget* focused = QApplication::focusWidget();
+              ASSERT_NE(focused, nullptr);
+              QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+              QTest::keyClicks(focused, "3/20/25");
+              QTest::keyClick(focused, Qt::Key_Y);
+            },
+            "a date, then Y")
+        .ExpectClose(1);
+  }
+  driver_.Answer("&OK");  // Process Complete
+  driver_.In("EnterInventoryCount").ExpectClose(1);
+  pd::GLOBALREQUEST = 0;
+  (First() ? EnterInventoryCount : EnterInventoryCountB)();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+
+  std::vector<domain::AdjustmentRow> rows = Adjustments();
+  ASSERT_EQ(rows.size(), 2u);
+  std::sort(rows.begin(), rows.end(),
+            [](const auto& a, const auto& b) { return a.line->ItemID.str() < b.line->ItemID.str(); });
+  EXPECT_EQ(rows[0].line->ItemID.str(), "BOLT");
+  EXPECT_EQ(rows[0].line->Type.str(), "Remove");
+  EXPECT_EQ(static_cast<const Decimal&>(rows[0].line->Quantity), Decimal(2));
+  EXPECT_EQ(rows[1].line->ItemID.str(), "NUT");
+  EXPECT_EQ(rows[1].line->Type.str(), "Add");
+  EXPECT_EQ(static_cast<const Decimal&>(rows[1].line->Quantity), Decimal(3));
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.header.Date, First() ? core::Today() : core::MakeDate(3, 20, 2025));
+  }
+
+  // Posted from the adjustment list.
+  pd::COMPANYID = "PAL";
+  InsertRow<pd::NETUSERRecord>(pd::NETUSERSchema(), [](pd::NETUSERRecord& row) {
+    row.UserID = pd::USERID;
+    row.CompanyID = "PAL";
+  });
+  const core::Ymd today = core::SplitDate(core::Today());
+  char period[8];
+  std::snprintf(period, sizeof period, "%02d/%02d", today.month, today.year % 100);
+  InsertRow<pd::GLFISCALRecord>(pd::GLFISCALSchema(), [&](pd::GLFISCALRecord& row) {
+    row.FiscalPeriod = 1;
+    row.PeriodText = period;
+  });
+  driver_.SetObserver(nullptr);
+  driver_.In("BrowseINAdjust").Press("?POST").Answer("&Post").Answer("&OK").Press("?CLOSE");
+  Call(First() ? &BrowseINAdjust : &BrowseINAdjustB, 0);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_TRUE(Adjustments().empty());
+  EXPECT_EQ(StockRow("BOLT", "MAIN", "A1")->Quantity.value(), Decimal(8));
+  EXPECT_EQ(StockRow("NUT", "MAIN", "A1")->Quantity.value(), Decimal(40));
+  EXPECT_EQ(StockRow("WASHER", "MAIN", "A1")->Quantity.value(), Decimal(5));
+  pd::INPURCHRecord layer;
+  data::FileManager layers(pd::INPURCHSchema(), layer);
+  ASSERT_EQ(layers.SetFileOrder(), data::Status::kOk);
+  int count = 0;
+  while (layers.TryNext() == data::Status::kOk) {
+    ++count;
+    EXPECT_FALSE(layer.Quantity.value().IsZero()) << layer.ItemID.str();
+  }
+  EXPECT_EQ(count, 5);  // the four received, and NUT's 3 counted
+  ExpectInvariant();
+}
+
+// Cancel clicked while the field the user is in holds a value its picture refuses: the refusal is
+// told once (Enter), and the click on Cancel leaves without checking the field again, asking first
+// where the confirm-cancel option has the window ask.
+TEST_P(EntryKeys, CancelLeavesWithoutCheckingTheFieldTheUserIsIn) {
+  struct Case {
+    const char* window;  // the first set's name (the second set's forms open under their own)
+    void (*procedure)();
+    void (*secondSet)();
+    int request;
+    const char* field;  // clicked into (empty: Tab from the list)
+    bool asks;          // asks "Confirm Cancel" (the second set's forms)
+  };
+  const Case cases[] = {
+      {"EnterInventoryCount", &EnterInventoryCount, &EnterInventoryCountB, 0, "", false},
+      {"UpdateINAdjust", &UpdateINAdjust, &UpdateINAdjustB, 1, "?INTD:Quantity", !First()},
+      {"UpdateINTicket", &UpdateINTicket, &UpdateINTickB, 1, "?INT:Date", !First()},
+  };
+  pd::GLO.CONFIRMCANCEL = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    const std::size_t before = driver_.messages().size();
+    driver_.In(c.window).Do(Activate(), "activate");
+    if (*c.field == '\0') {
+      driver_.Do(Key(Qt::Key_Tab), "Tab");
+    } else {
+      driver_.Do(Click(c.field), "click into the field");
+    }
+    driver_.Do(Keys("abc", Qt::Key_Return), "abc, Enter").Answer(1).Do(Click("?CANCEL"), "click Cancel");
+    if (c.asks) driver_.Answer("&Yes");
+    driver_.ExpectClose(2);
+    Call(First() ? c.procedure : c.secondSet, c.request);
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    std::vector<std::string> titles;
+    for (std::size_t i = before; i < driver_.messages().size(); ++i) {
+      titles.push_back(driver_.messages()[i].request.title);
+    }
+    std::vector<std::string> expected{"Invalid Entry"};
+    if (c.asks) expected.push_back("Confirm Cancel");
+    EXPECT_EQ(titles, expected);
+  }
+  ExpectInvariant();
+}
+
+// F2 in the item id of the adjustment form, with an item id typed there, opens the item lookup on
+// that item; Close leaves the id as it was.
+TEST_P(EntryKeys, TheItemLookupOpensOnTheItemTyped) {
+  driver_.In("UpdateINAdjust")
+      .Do(Activate(), "activate")
+      .Do(Click("?INTD:ItemID"), "click into the item id")
+      .Do(Keys("NUT", Qt::Key_F2), "NUT, F2");
+  driver_.In("BrowseINMaster")
+      .Do(
+          [](Window& w) {
+            const ui::Control& list = w.Ctl(w.Id("?Browse:1"));
+            ASSERT_GT(list.selected, 0);
+            EXPECT_EQ(core::Clip(list.list->Row(list.selected - 1).cells[0].text), "NUT");
+          },
+          "NUT highlighted")
+      .Press("?Close")
+      .ExpectClose(2);
+  driver_.In("UpdateINAdjust").Do(Shows("?INTD:ItemID", "NUT")).Press("?CANCEL");
+  if (!First()) driver_.Answer("&Yes");
+  driver_.ExpectClose(2);
+  pd::GLO.CONFIRMCANCEL = 1;
+  Call(First() ? &UpdateINAdjust : &UpdateINAdjustB, 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+}  // namespace
+}  // namespace plr::in::testing

@@ -1,0 +1,132 @@
+// The batch list's Copy, Move and Paste buttons clicked with the mouse on the widgets the Qt renderer
+// shows, after a click on a ticket row: Copy then Paste copies the ticket (the source keeps it),
+// Move then Paste moves it; the commitments follow. Both ticket file sets.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QTableView>
+#include <QTest>
+
+#include <functional>
+#include <string>
+
+#include "platform/ui/qt/qt_renderer.h"
+#include "plrin/tickets/tests/batches_fixture.h"
+#include "suite/plrdata/globals.h"
+#include "testing/qt_application.h"
+
+namespace plr::in {
+void BrowseINBatch();
+void BrowseINBatchB();
+}  // namespace plr::in
+
+namespace plr::in::testing {
+namespace {
+
+namespace pd = plr::plrdata;
+using core::Decimal;
+using ui::Window;
+
+class BatchTransferClicks : public BatchesTest, public ::testing::WithParamInterface<int> {
+ protected:
+  const domain::TicketFileSet& Set() const { return *domain::AllTicketSets()[GetParam()]; }
+
+  void SetUp() override {
+    BatchesTest::SetUp();
+    if (HasFatalFailure()) return;
+    driver_.SetObserver(&renderer_);
+    AddItem("BOLT");
+    AddStock("BOLT", "WH", "A1", "100");
+    for (std::uint16_t b = 1; b <= 4; ++b) AddBatch(b);
+    ticket_ = AddTicket(Set(), 1);
+    AddLine(Set(), ticket_, "BOLT", "WH", "A1", "3");
+  }
+
+  // The window shown and active, as the user has it.
+  std::function<void(Window&)> Activate() {
+    return [this](Window& w) {
+      QWidget* top = renderer_.WindowWidget(w);
+      ASSERT_NE(top, nullptr);
+      top->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    };
+  }
+  // A click on a row (1-based) of a list.
+  std::function<void(Window&)> ClickRow(const char* list, int row) {
+    return [this, list, row](Window& w) {
+      auto* view = qobject_cast<QTableView*>(renderer_.ControlWidget(w, w.Id(list)));
+      ASSERT_NE(view, nullptr) << list;
+      const QRect cell = view->visualRect(view->model()->index(row - 1, 1));
+      ASSERT_TRUE(cell.isValid()) << list << " row " << row;
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+  }
+  std::function<void(Window&)> ClickButton(const char* button) {
+    return [this, button](Window& w) {
+      QWidget* widget = renderer_.ControlWidget(w, w.Id(button));
+      ASSERT_NE(widget, nullptr) << button;
+      QTest::mouseClick(widget, Qt::LeftButton);
+    };
+  }
+
+  void Open() {
+    pd::GLOBALREQUEST = 0;
+    (GetParam() == 0 ? BrowseINBatch : BrowseINBatchB)();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+
+  testlib::QtApplicationScope qt_;
+  ui::qt::QtRenderer renderer_;
+  std::uint32_t ticket_ = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothSets, BatchTransferClicks, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return p.param == 0 ? "First" : "Second";
+                         });
+
+// Copy + Paste and Move + Paste, each from the ticket row clicked in batch 1 to batch 4 clicked in the
+// batch list: a copy leaves the ticket where it was and commits its lines again; a move only changes
+// its batch.
+TEST_P(BatchTransferClicks, CopyPasteCopiesAndMovePasteMoves) {
+  struct Case {
+    const char* button;
+    std::size_t leftInFirst;
+    std::size_t inFourth;
+    const char* committed;
+  };
+  const Case cases[] = {{"?COPYSELECTED", 1, 1, "6"}, {"?MOVESELECTED", 0, 2, "6"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    driver_.In(Set().index == 0 ? "BrowseINBatch" : "BrowseINBatchB")
+        .Do(Activate(), "activate")
+        .Do(ClickRow("?LIST", 1), "click the ticket of batch 1")
+        .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.focus()).equate, "?LIST"); }, "the ticket list has the focus")
+        .Do(ClickButton(c.button), "click Copy or Move")
+        .Do(ClickRow("?BROWSE:1", 4), "click batch 4")
+        .Do(ClickButton("?PASTEITEMS"), "click Paste")
+        .Do(
+            [&](Window& w) {
+              // The list shows batch 4 with what it now holds.
+              EXPECT_EQ(w.Ctl(w.Id("?LIST")).list->RowCount(), static_cast<int>(c.inFourth));
+            },
+            "batch 4's tickets")
+        .Press("?CLOSE")
+        .ExpectClose(1);
+    Open();
+    EXPECT_EQ(TicketsOf(Set(), 1).size(), c.leftInFirst);
+    const std::vector<pd::INTICKETRecord> fourth = TicketsOf(Set(), 4);
+    ASSERT_EQ(fourth.size(), c.inFourth);
+    for (const pd::INTICKETRecord& t : fourth) {
+      EXPECT_EQ(t.TicketNumber.str(), Ticket(Set(), ticket_).TicketNumber.str());
+      ASSERT_EQ(LinesOf(Set(), t.TicketID).size(), 1u);
+      EXPECT_EQ(static_cast<const Decimal&>(LinesOf(Set(), t.TicketID)[0].ExtQuantity), Decimal(3));
+    }
+    EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal::FromString(c.committed));
+    ExpectInvariant();
+  }
+}
+
+}  // namespace
+}  // namespace plr::in::testing
