@@ -149,7 +149,9 @@ TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
   int read = 0;
   while ((s = items.TryNext()) == Status::kOk) ++read;
   EXPECT_EQ(s, Status::kDriverError) << read << " rows read";
-  EXPECT_EQ(LastError().driverCode & 0xFF, SQLITE_CORRUPT) << LastError().driverMessage;
+  // A page that fails its checksum, or (where the junk kept it) one the engine finds malformed.
+  const int code = LastError().driverCode;
+  EXPECT_TRUE(code == SQLITE_IOERR_DATA || (code & 0xFF) == SQLITE_CORRUPT) << LastError().driverMessage;
   View v(items);
   v.Order("KeyItemID");
   std::vector<ViewRow> rows;
@@ -169,10 +171,12 @@ TEST_F(StorageTest, TheCheckAtOpenFindsDamageBeforeAnythingIsWritten) {
     EXPECT_EQ(LastError().code, 90);
     return;
   }
-  EXPECT_TRUE(Company::Damaged());
-  EXPECT_NE(LastError().driverMessage.find("Restore it from a backup"), std::string::npos);
+  // The check reads every page on a thread of its own; the first write waits for its verdict.
   ItemRecord r;
   FileManager items(ItemSchema(), r);
+  r.ItemID = "first";
+  EXPECT_EQ(items.TryInsert(), Status::kDriverError);
+  EXPECT_NE(LastError().driverMessage.find("Restore it from a backup"), std::string::npos);
   ExpectNothingWritten(items, r);
   // A damaged company's end is never marked clean: it is checked, and found damaged, at every open.
   Company::Close();
@@ -187,9 +191,9 @@ TEST_F(StorageTest, TheCheckAtOpenFindsDamageBeforeAnythingIsWritten) {
   EXPECT_FALSE(Company::Damaged());
 }
 
-// The file is read whole for the check only when no session vouches for it: after a session that
-// did not end (a process that died with the company open) or a change by another program, never
-// after a clean close, and not while another process has the company open.
+// The mark of a clean end is there after a process that checked the file closed it last; it is
+// missing after a session that did not end (a process that died with the company open), and a change
+// by another program leaves it not matching the file.
 TEST_F(StorageTest, TheCheckAtOpenRunsOnlyWhenTheLastSessionDidNotEndCleanly) {
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   {
@@ -201,8 +205,9 @@ TEST_F(StorageTest, TheCheckAtOpenRunsOnlyWhenTheLastSessionDidNotEndCleanly) {
   Company::Close();
   EXPECT_FALSE(sqlite::DamageCheckDue(db())) << "closed cleanly";
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  Company::WaitForCheck();
   Company::Close();
-  EXPECT_FALSE(sqlite::DamageCheckDue(db())) << "opened and closed again";
+  EXPECT_FALSE(sqlite::DamageCheckDue(db())) << "opened, checked and closed again";
 
   // A process that ends with the company open (killed, crashed) leaves it to be checked.
   const auto diesWithTheCompanyOpen = [this] {
@@ -228,6 +233,7 @@ TEST_F(StorageTest, TheCheckAtOpenRunsOnlyWhenTheLastSessionDidNotEndCleanly) {
     r.ItemID = "B";
     EXPECT_EQ(items.TryFetch("KeyItemID"), Status::kOk) << "the log of the ended session is kept";
   }
+  Company::WaitForCheck();
   Company::Close();
   EXPECT_FALSE(sqlite::DamageCheckDue(db())) << "checked, found sound and closed cleanly";
 
