@@ -80,7 +80,8 @@ int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
 
 int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
   CheckedFile* c = Of(f);
-  if (c->database && offset == 0 && amount >= 100) c->layout = LayoutOf(static_cast<const unsigned char*>(buffer));
+  if (c->database && offset == 0 && amount >= 100)
+    c->layout = LayoutOf(static_cast<const unsigned char*>(buffer));
   if (!WholePage(c, amount, offset)) return c->real->pMethods->xWrite(c->real, buffer, amount, offset);
   // The engine's page stays as it is; the copy written carries its checksum.
   thread_local std::vector<unsigned char> page;
@@ -135,7 +136,8 @@ int Fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
   CheckedFile* c = Of(f);
   const int rc = c->real->pMethods->xFetch(c->real, offset, amount, out);
   if (rc != SQLITE_OK || *out == nullptr || !WholePage(c, amount, offset)) return rc;
-  if (PageSound(static_cast<const unsigned char*>(*out), static_cast<std::size_t>(amount), PageAt(offset, amount)))
+  if (PageSound(static_cast<const unsigned char*>(*out), static_cast<std::size_t>(amount),
+                PageAt(offset, amount)))
     return SQLITE_OK;
   c->real->pMethods->xUnfetch(c->real, offset, *out);
   *out = nullptr;
@@ -145,10 +147,25 @@ int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
   return Real(f)->pMethods->xUnfetch(Real(f), offset, page);
 }
 
-const sqlite3_io_methods kMethods = {3,         Close,    Read,    Write,  Truncate,     Sync,
-                                     FileSize,  Lock,     Unlock,  CheckReservedLock,  FileControl,
-                                     SectorSize, DeviceCharacteristics, ShmMap, ShmLock, ShmBarrier,
-                                     ShmUnmap,  Fetch,    Unfetch};
+const sqlite3_io_methods kMethods = {3,
+                                     Close,
+                                     Read,
+                                     Write,
+                                     Truncate,
+                                     Sync,
+                                     FileSize,
+                                     Lock,
+                                     Unlock,
+                                     CheckReservedLock,
+                                     FileControl,
+                                     SectorSize,
+                                     DeviceCharacteristics,
+                                     ShmMap,
+                                     ShmLock,
+                                     ShmBarrier,
+                                     ShmUnmap,
+                                     Fetch,
+                                     Unfetch};
 
 int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   CheckedFile* c = Of(file);
@@ -168,7 +185,8 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
   file->pMethods = &kMethods;
   if (c->database) {
     unsigned char header[100];
-    if (c->real->pMethods->xRead(c->real, header, sizeof header, 0) == SQLITE_OK) c->layout = LayoutOf(header);
+    if (c->real->pMethods->xRead(c->real, header, sizeof header, 0) == SQLITE_OK)
+      c->layout = LayoutOf(header);
   }
   return SQLITE_OK;
 }
@@ -180,7 +198,8 @@ sqlite3_vfs checkedVfs;
 // is read may be torn, and one may be passed over until it is written: such a failure is only a
 // suspicion, settled by a read through the engine (SweepThroughTheEngine). `stop` ends it early.
 enum class RawResult { kSound, kSuspect, kStopped };
-RawResult SweepFile(const std::filesystem::path& path, const bool& stop, std::mutex& mu, std::uint32_t& page) {
+RawResult SweepFile(const std::filesystem::path& path, const bool& stop, std::mutex& mu,
+                    std::uint32_t& page) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return RawResult::kStopped;
   struct Closer {
@@ -188,7 +207,8 @@ RawResult SweepFile(const std::filesystem::path& path, const bool& stop, std::mu
     ~Closer() { ::close(fd); }
   } closer{fd};
   unsigned char header[100];
-  if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return RawResult::kStopped;
+  if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+    return RawResult::kStopped;
   const PageLayout layout = LayoutOf(header);
   if (!Checked(layout)) return RawResult::kStopped;
   const auto pageSize = static_cast<std::size_t>(layout.pageSize);
@@ -242,7 +262,9 @@ void InstallPageChecks() {
     checkedVfs.pNext = nullptr;
     checkedVfs.pAppData = parent;
     checkedVfs.xOpen = Open;
-    checkedVfs.xDelete = [](sqlite3_vfs* v, const char* n, int sync) { return Parent(v)->xDelete(Parent(v), n, sync); };
+    checkedVfs.xDelete = [](sqlite3_vfs* v, const char* n, int sync) {
+      return Parent(v)->xDelete(Parent(v), n, sync);
+    };
     checkedVfs.xAccess = [](sqlite3_vfs* v, const char* n, int flags, int* out) {
       return Parent(v)->xAccess(Parent(v), n, flags, out);
     };
@@ -251,11 +273,17 @@ void InstallPageChecks() {
     };
     checkedVfs.xDlOpen = [](sqlite3_vfs* v, const char* n) { return Parent(v)->xDlOpen(Parent(v), n); };
     checkedVfs.xDlError = [](sqlite3_vfs* v, int n, char* out) { Parent(v)->xDlError(Parent(v), n, out); };
-    checkedVfs.xDlSym = [](sqlite3_vfs* v, void* h, const char* s) { return Parent(v)->xDlSym(Parent(v), h, s); };
+    checkedVfs.xDlSym = [](sqlite3_vfs* v, void* h, const char* s) {
+      return Parent(v)->xDlSym(Parent(v), h, s);
+    };
     checkedVfs.xDlClose = [](sqlite3_vfs* v, void* h) { Parent(v)->xDlClose(Parent(v), h); };
-    checkedVfs.xRandomness = [](sqlite3_vfs* v, int n, char* out) { return Parent(v)->xRandomness(Parent(v), n, out); };
+    checkedVfs.xRandomness = [](sqlite3_vfs* v, int n, char* out) {
+      return Parent(v)->xRandomness(Parent(v), n, out);
+    };
     checkedVfs.xSleep = [](sqlite3_vfs* v, int us) { return Parent(v)->xSleep(Parent(v), us); };
-    checkedVfs.xCurrentTime = [](sqlite3_vfs* v, double* out) { return Parent(v)->xCurrentTime(Parent(v), out); };
+    checkedVfs.xCurrentTime = [](sqlite3_vfs* v, double* out) {
+      return Parent(v)->xCurrentTime(Parent(v), out);
+    };
     checkedVfs.xGetLastError = [](sqlite3_vfs* v, int n, char* out) {
       return Parent(v)->xGetLastError(Parent(v), n, out);
     };
@@ -265,7 +293,9 @@ void InstallPageChecks() {
     checkedVfs.xSetSystemCall = [](sqlite3_vfs* v, const char* n, sqlite3_syscall_ptr p) {
       return Parent(v)->xSetSystemCall(Parent(v), n, p);
     };
-    checkedVfs.xGetSystemCall = [](sqlite3_vfs* v, const char* n) { return Parent(v)->xGetSystemCall(Parent(v), n); };
+    checkedVfs.xGetSystemCall = [](sqlite3_vfs* v, const char* n) {
+      return Parent(v)->xGetSystemCall(Parent(v), n);
+    };
     checkedVfs.xNextSystemCall = [](sqlite3_vfs* v, const char* n) {
       return Parent(v)->xNextSystemCall(Parent(v), n);
     };

@@ -53,14 +53,8 @@ class DamageTest : public ::testing::Test {
   // A company of 3000 items, checked whole and closed cleanly.
   void MakeCompany() {
     ASSERT_EQ(Company::Open(folder_), Status::kOk);
-    {
-      ItemRecord r;
-      FileManager items(ItemSchema(), r);
-      Transaction tx({items});
-      for (int i = 0; i < 3000; ++i)
-        AddItem(items, "item" + std::to_string(i), "cat", "1", std::string(50, 'd'));
-      ASSERT_EQ(tx.Commit(), Status::kOk);
-    }
+    AddItems(3000);
+    if (HasFatalFailure()) return;
     Company::WaitForCheck();
     EXPECT_FALSE(Company::Damaged());
     Company::Close();
@@ -74,11 +68,12 @@ class DamageTest : public ::testing::Test {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(raw,
-                                 "SELECT pageno, pgsize FROM dbstat WHERE name = 'ITEM' AND pagetype = 'leaf' "
-                                 "ORDER BY pageno LIMIT 1 OFFSET 10",
-                                 -1, &st, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(raw,
+                           "SELECT pageno, pgsize FROM dbstat WHERE name = 'ITEM' AND pagetype = 'leaf' "
+                           "ORDER BY pageno LIMIT 1 OFFSET 10",
+                           -1, &st, nullptr),
+        SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << sqlite3_errmsg(raw);
     const sqlite3_int64 page = sqlite3_column_int64(st, 0);
     const sqlite3_int64 size = sqlite3_column_int64(st, 1);
@@ -185,7 +180,8 @@ class OtherProcess {
     Go();
     std::string said;
     char buffer[1024];
-    for (ssize_t n; (n = ::read(answer_, buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(answer_, buffer, sizeof buffer)) > 0;)
+      said.append(buffer, static_cast<std::size_t>(n));
     ::close(answer_);
     int status = 0;
     ::waitpid(pid_, &status, 0);
@@ -249,10 +245,12 @@ TEST_F(DamageTest, AFindingOfAnotherProcessStopsTheWritesOfOneAlreadyOpen) {
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   Company::WaitForCheck();
   EXPECT_FALSE(Company::Damaged());
-  const testlib::ChildRun finder = testlib::InChildProcess([] { return 0; }, [this] {
-    sqlite::RecordFinding(db(), "found by another workstation");
-    return std::string("recorded");
-  });
+  const testlib::ChildRun finder =
+      testlib::InChildProcess([] { return 0; },
+                              [this] {
+                                sqlite::RecordFinding(db(), "found by another workstation");
+                                return std::string("recorded");
+                              });
   EXPECT_EQ(finder.said, "recorded");
   EXPECT_EQ(WhatAWriterSees(), kRefused);
   Company::Close();
@@ -270,13 +268,8 @@ TEST_F(DamageTest, ACompanyWithoutChecksumsGetsThemAtItsFirstOpen) {
     sqlite3_close(raw);
   }
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
-  {
-    ItemRecord r;
-    FileManager items(ItemSchema(), r);
-    Transaction tx({items});
-    for (int i = 0; i < 3000; ++i) AddItem(items, "item" + std::to_string(i), "cat", "1", std::string(50, 'd'));
-    ASSERT_EQ(tx.Commit(), Status::kOk);
-  }
+  AddItems(3000);
+  if (HasFatalFailure()) return;
   Company::Close();
   ASSERT_FALSE(sqlite::KeepsPageChecks(db()));
   ASSERT_EQ(Company::Open(folder_), Status::kOk);

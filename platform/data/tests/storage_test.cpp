@@ -94,14 +94,8 @@ TEST_F(StorageTest, ForeignOrCorruptFileIsADriverErrorNotACrash) {
 // A company of 3000 items whose database file has 16 KB of junk in its middle.
 void MakeDamagedCompany(StorageTest& t) {
   ASSERT_EQ(Company::Open(t.folder_), Status::kOk);
-  {
-    ItemRecord r;
-    FileManager items(ItemSchema(), r);
-    Transaction tx({items});
-    for (int i = 0; i < 3000; ++i)
-      AddItem(items, "item" + std::to_string(i), "cat", "1", std::string(50, 'd'));
-    ASSERT_EQ(tx.Commit(), Status::kOk);
-  }
+  AddItems(3000);
+  if (::testing::Test::HasFatalFailure()) return;
   Company::Close();
   {
     // Fold the log into the database file, then overwrite the middle of it.
@@ -456,6 +450,24 @@ TEST(ErrorMessages, NameTheCauseOfAFailure) {
       "File System Error Committing INMaster: the company database is damaged. Restore it from a backup");
   EXPECT_EQ(error(35, 0), "Record Not Found Committing INMaster");
   EXPECT_EQ(error(90, SQLITE_CONSTRAINT_CHECK), "File System Error Committing INMaster");
+
+  // As the data layer sets them: a lost server is named, not the file system; a page that fails its
+  // checksum is damage.
+  auto set = [](int driverCode) {
+    ErrorState e;
+    e.code = 90;
+    e.driverCode = driverCode;
+    e.action = "Saving";
+    e.file = "INMaster";
+    SetError(e);
+    return LastError().Message();
+  };
+  EXPECT_EQ(set(db::kServerLost),
+            "Database Server Error Saving INMaster: the connection to the database server was lost; nothing "
+            "was saved");
+  EXPECT_EQ(set(SQLITE_IOERR_DATA),
+            "File System Error Saving INMaster: the company database is damaged. Restore it from a backup");
+  ClearError();
 }
 
 // On a full disk the failed write or commit names its cause, from the driver's own code, and what
