@@ -1,5 +1,7 @@
 #include "platform/data/db.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -21,21 +23,26 @@ std::filesystem::path findingDatabase;
 std::mutex checkMu;
 std::condition_variable checkEnded;
 int checksRunning = 0;
+pid_t checksPid = 0;
 }  // namespace
 
 void CheckBegun() {
   std::lock_guard lock(checkMu);
+  if (checksPid != ::getpid()) checksRunning = 0;
+  checksPid = ::getpid();
   ++checksRunning;
 }
 
 void CheckEnded() {
   std::lock_guard lock(checkMu);
-  --checksRunning;
+  if (checksRunning > 0) --checksRunning;
   checkEnded.notify_all();
 }
 
 void AwaitCheck() {
   std::unique_lock lock(checkMu);
+  // A forked child has none of its parent's checks running.
+  if (checksPid != ::getpid()) checksRunning = 0;
   checkEnded.wait(lock, [] { return checksRunning == 0; });
 }
 

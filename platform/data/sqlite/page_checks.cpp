@@ -316,6 +316,11 @@ PageSweep::PageSweep(std::filesystem::path database, Done done)
     : database_(std::move(database)), done_(std::move(done)), thread_([this] { Run(); }) {}
 
 PageSweep::~PageSweep() {
+  if (::getpid() != owner_) {
+    // A forked child has a copy of this object but not its thread: it is left as it is.
+    (void)new std::thread(std::move(thread_));
+    return;
+  }
   {
     std::lock_guard lock(mu_);
     stopped_ = true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstddef>
@@ -59,6 +60,7 @@ class PageSweep {
   bool stopped_ = false;
   bool finished_ = false;
   std::condition_variable ended_;
+  pid_t owner_ = ::getpid();
   std::thread thread_;
 };
 
