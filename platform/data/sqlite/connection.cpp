@@ -465,7 +465,7 @@ int ConvertToPageChecks(const std::filesystem::path& path, std::chrono::millisec
     rc = sqlite3_step(st);
   }
   sqlite3_finalize(st);
-  bool made = rc == SQLITE_DONE && KeepsPageChecks(part) && SyncFile(part, O_RDONLY);
+  bool made = rc == SQLITE_DONE && KeepsPageChecks(part) && StampPageChecks(part);
   sqlite3_close_v2(db);
   db = nullptr;
   std::error_code ec;

@@ -303,6 +303,31 @@ void InstallPageChecks() {
   });
 }
 
+bool StampPageChecks(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned char header[100];
+  bool ok = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+  const PageLayout layout = ok ? LayoutOf(header) : PageLayout{};
+  ok = ok && Checked(layout);
+  const auto pageSize = static_cast<std::size_t>(ok ? layout.pageSize : 512);
+  std::vector<unsigned char> page(pageSize);
+  for (std::uint32_t number = 1; ok; ++number) {
+    const off_t at = static_cast<off_t>(number - 1) * static_cast<off_t>(pageSize);
+    const ssize_t n = ::pread(fd, page.data(), pageSize, at);
+    if (n == 0) break;
+    ok = n == static_cast<ssize_t>(pageSize);
+    if (!ok) break;
+    const std::uint64_t sum = PageChecksum(page.data(), pageSize, number);
+    std::memcpy(page.data() + pageSize - kChecksumBytes, &sum, kChecksumBytes);
+    ok = ::pwrite(fd, page.data() + pageSize - kChecksumBytes, kChecksumBytes,
+                  at + static_cast<off_t>(pageSize - kChecksumBytes)) == kChecksumBytes;
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 bool KeepsPageChecks(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

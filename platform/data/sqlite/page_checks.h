@@ -31,6 +31,11 @@ void InstallPageChecks();
 // out), as stored in them.
 std::uint64_t PageChecksum(const unsigned char* page, std::size_t size, std::uint32_t pageNumber);
 
+// Writes the checksum of every page of the database file `path` (with room for them, in use by no
+// one): a file made by the engine in one go may have had pages written before the first page that
+// reserves the room. False when it could not.
+bool StampPageChecks(const std::filesystem::path& path);
+
 // Whether the database file `path` keeps page checksums (its header reserves kChecksumBytes).
 bool KeepsPageChecks(const std::filesystem::path& path);
 
