@@ -372,6 +372,9 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   // Logged in: a NETUSER row for this user and company, stamped with its lease and renewed while the
   // session lives (Renew). A row already there from a live session of the same user stays as it is
   // and is not ours to remove; rows of sessions that are gone (stale leases) are cleared first.
+  // The login below is a write: it waits for the check of the file begun at the open anyway, and a
+  // company found damaged opens read-only.
+  data::Company::WaitForCheck();
   if (data::Company::Damaged())
     return OpenReadOnly("the company database is damaged. Restore it from a backup");
   // A short wait: a company another program keeps locked is opened for looking rather than not at all.

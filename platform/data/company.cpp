@@ -106,6 +106,8 @@ constexpr const char* kServerSection = "Server";
 Status NoCompany(const std::filesystem::path& folder, const std::string& why, const std::string& name) {
   ErrorState e;
   e.code = static_cast<int>(Status::kFileNotFound);
+  // The file or schema may well be there: what is missing is a company in it.
+  e.text = "Company Not Found";
   e.driverMessage = "there is no company in " + folder.string() + ": " + why;
   e.driverCode = db::kNotFound;
   e.file = name;
@@ -395,14 +397,23 @@ Status Company::Open(const std::filesystem::path& folder, CompanyOptions options
   // company keeps what was known of it.
   const bool wasDamaged = db::Damaged();
   db::ForgetDamaged();
+  std::filesystem::path wasRecorded;
+  {
+    std::lock_guard lock(st.mu);
+    if (st.open && !st.location.Server()) wasRecorded = st.location.database;
+  }
+  db::RecordDamageOf({});
   struct KeepDamage {
     bool was;
+    std::filesystem::path recorded;
     bool opened = false;
     ~KeepDamage() {
-      if (!opened && was) db::NoteDamaged();
-      if (!opened && !was) db::ForgetDamaged();
+      if (opened) return;
+      if (was) db::NoteDamaged();
+      if (!was) db::ForgetDamaged();
+      db::RecordDamageOf(recorded);
     }
-  } keepDamage{wasDamaged};
+  } keepDamage{wasDamaged, wasRecorded};
 
   std::unique_ptr<Connection> conn;
   std::string message;
@@ -416,12 +427,17 @@ Status Company::Open(const std::filesystem::path& folder, CompanyOptions options
     bool holds = false;
     if (const int hrc = conn->HoldsCompany(holds); hrc != db::kOk) return conn->Fail(hrc, {name, "Opening"});
     if (!holds) {
+      conn->NotACompany();
       return NoCompany(folder,
                        location.Server() ? "the schema \"" + location.schema + "\" on the server holds none"
-                                         : std::string(kDatabaseName) + " holds none",
+                                         : std::string(kDatabaseName) +
+                                               " holds none (a copy stopped before it finished leaves such a "
+                                               "file; copy the company again)",
                        name);
     }
   }
+  // Damage found from here on is recorded beside the company for every process that opens it.
+  if (!location.Server()) db::RecordDamageOf(location.database);
   Status s = conn->EnsureMeta({name, "Opening"});
   if (s != Status::kOk) return s;
 
@@ -473,11 +489,16 @@ void Company::Close() {
     ++st.generation;
   }
   ConnectionOwner::Reset();
+  db::RecordDamageOf({});
   db::ForgetDamaged();
 }
 
 bool Company::Damaged() {
   return db::Damaged();
+}
+
+void Company::WaitForCheck() {
+  if (threadConnection != nullptr) threadConnection->WaitForCheck();
 }
 
 bool Company::IsOpen() {

@@ -109,6 +109,10 @@ class Company {
   // found it so. Nothing more is written to it then (writes and transactions answer kDriverError
   // telling the user to restore a backup); reading goes on as far as the file allows.
   static bool Damaged();
+  // Waits until the check of the file begun when the company was opened has read every page (on the
+  // thread that opened it; at once elsewhere, on a server and for a file without page checksums).
+  // Damaged() then tells what it found.
+  static void WaitForCheck();
   // Data folder of the current company (empty when none) and the database file in it (empty for
   // a server company).
   static std::filesystem::path Folder();

@@ -408,7 +408,7 @@ bool OpenLocation(const db::Location& where, db::OpenMode mode, std::unique_ptr<
 
 void RemoveDatabaseFile(const std::filesystem::path& file) {
   std::error_code ec;
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+  for (const char* suffix : {"", "-journal", "-wal", "-shm", "-clean", "-damaged"})
     std::filesystem::remove(file.string() + suffix, ec);
 }
 
@@ -555,10 +555,14 @@ bool CopyCompany(const std::filesystem::path& from, const std::filesystem::path&
     return fail("The source and the target are the same company.");
   }
   // What the copy makes is removed again when it fails: the target folder when it made it, the
-  // database file it opened (one holding no company yet), the schema with the transaction.
+  // database file it made, the schema with the transaction. A database file is made under a name of
+  // its own beside the target's (company.db-copying) and takes the target's name only once it holds
+  // the whole company, so that a copy that is killed leaves no company.db behind.
   const bool madeFolder = !fs::exists(to, ec);
+  const fs::path building =
+      target.Server() ? fs::path() : fs::path(target.database.string() + kCopyingSuffix);
   auto undo = [&](bool database) {
-    if (database && !target.Server()) RemoveDatabaseFile(target.database);
+    if (database && !target.Server()) RemoveDatabaseFile(building);
     if (madeFolder) fs::remove_all(to, ec);
   };
   if (!target.Server()) fs::create_directories(to, ec);
@@ -567,23 +571,33 @@ bool CopyCompany(const std::filesystem::path& from, const std::filesystem::path&
     undo(false);
     return false;
   }
-  const bool hadDatabase = !target.Server() && fs::exists(target.database, ec);
-  if (!OpenLocation(target, db::OpenMode::kDeferred, dst, error)) {
-    undo(!hadDatabase);
-    return false;
-  }
-  if (hadDatabase) {
-    // A database file already there is the copy's to fill only when it holds no company.
+  if (!target.Server() && fs::exists(target.database, ec)) {
+    // A database file already there is replaced only when it holds no company (a copy stopped
+    // before it finished, made by an older version).
+    std::unique_ptr<db::Connection> there;
+    std::string message;
     bool holds = true;
-    const int rc = dst->HoldsCompany(holds);
+    int rc = db::Open(target, db::OpenMode::kExisting, false, kWait, there, message);
+    if (rc == db::kOk) rc = there->HoldsCompany(holds);
+    there.reset();
     if (rc != db::kOk || holds) {
-      const std::string message = rc != db::kOk
-                                      ? target.Describe() + " cannot be read: " + dst->ErrorMessage(rc)
-                                      : "The target already holds a company; it is not overwritten.";
-      dst.reset();
       undo(false);
-      return fail(message);
+      return fail(rc != db::kOk ? target.Describe() + " cannot be read: " + message
+                                : "The target already holds a company; it is not overwritten.");
     }
+  }
+  db::Location made = target;
+  if (!target.Server()) {
+    made.database = building;
+    RemoveDatabaseFile(building);  // what a killed copy left
+  }
+  // The file being made is no company anyone opens: it is made without a session of its own.
+  std::string message;
+  if (db::Open(made, target.Server() ? db::OpenMode::kDeferred : db::OpenMode::kCreate, target.Server(),
+               kWait, dst, message) != db::kOk) {
+    if (error != nullptr) *error = target.Describe() + " cannot be opened: " + message;
+    undo(true);
+    return false;
   }
   Copier copier(*src, *dst, options);
   bool ok = copier.Run(report, error);
@@ -596,6 +610,13 @@ bool CopyCompany(const std::filesystem::path& from, const std::filesystem::path&
     ok = fail(why);
   }
   dst.reset();
+  if (ok && !target.Server()) {
+    // The whole copy takes the target's name (the file it replaces, with its log, goes first).
+    RemoveDatabaseFile(target.database);
+    std::error_code rec;
+    fs::rename(building, target.database, rec);
+    if (rec) ok = fail("The copy cannot be named " + target.database.string() + ": " + rec.message());
+  }
   if (!ok) {
     undo(true);
     return false;

@@ -34,11 +34,14 @@ struct CopyOptions {
 // on a server and the data layer's own tables are made inside it. Each file's rows are counted and
 // summed (a checksum of their stored values) on both sides before the copy is committed; any
 // difference undoes it. A copy that fails leaves nothing behind: no schema, no database file, no
-// server.ini, no folder it made. False with `error` set when the copy was not made.
+// server.ini, no folder it made. A database file is made as company.db + kCopyingSuffix and renamed
+// once complete: a copy that is killed leaves no company.db (the next copy removes what it left).
+// False with `error` set when the copy was not made.
 //
 // Once the company is copied, the other files of the source folder go with it, sub-folders
 // included (the company's id and settings, its report designs, its backups), except those the
 // target already has; `left` receives one line for each file left behind, saying why.
+inline constexpr const char* kCopyingSuffix = "-copying";
 bool CopyCompany(const std::filesystem::path& from, const std::filesystem::path& to,
                  const CopyOptions& options, std::vector<CopiedFile>* report, std::string* error,
                  std::vector<std::string>* left = nullptr);

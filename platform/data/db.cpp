@@ -1,7 +1,11 @@
 #include "platform/data/db.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/connection.h"
@@ -14,10 +18,55 @@ namespace plr::data::db {
 namespace {
 std::atomic<bool> damaged{false};
 std::atomic<bool> noCaseBothSides{false};
+std::mutex findingMu;
+std::filesystem::path findingDatabase;
+std::mutex checkMu;
+std::condition_variable checkEnded;
+int checksRunning = 0;
+pid_t checksPid = 0;
 }  // namespace
 
+void CheckBegun() {
+  std::lock_guard lock(checkMu);
+  if (checksPid != ::getpid()) checksRunning = 0;
+  checksPid = ::getpid();
+  ++checksRunning;
+}
+
+void CheckEnded() {
+  std::lock_guard lock(checkMu);
+  if (checksRunning > 0) --checksRunning;
+  checkEnded.notify_all();
+}
+
+void AwaitCheck() {
+  std::unique_lock lock(checkMu);
+  // A forked child has none of its parent's checks running.
+  if (checksPid != ::getpid()) checksRunning = 0;
+  checkEnded.wait(lock, [] { return checksRunning == 0; });
+}
+
 void NoteDamaged() {
-  damaged.store(true);
+  if (damaged.exchange(true)) return;
+  std::lock_guard lock(findingMu);
+  if (!findingDatabase.empty() && !sqlite::FindingStands(findingDatabase))
+    sqlite::RecordFinding(findingDatabase, kDamagedMessage);
+}
+
+void RecordDamageOf(const std::filesystem::path& database) {
+  std::lock_guard lock(findingMu);
+  findingDatabase = database;
+}
+
+bool DamageKnown() {
+  AwaitCheck();
+  if (Damaged()) return true;
+  {
+    std::lock_guard lock(findingMu);
+    if (findingDatabase.empty() || !sqlite::FindingStands(findingDatabase)) return false;
+  }
+  NoteDamaged();
+  return true;
 }
 void ForgetDamaged() {
   damaged.store(false);
@@ -42,14 +91,20 @@ Connection* WriteConnectionFor(const FileSchema& schema, Where where) {
     DamagedFailure(where);
     return nullptr;
   }
-  return ThreadConnectionFor(schema, where);
+  Connection* c = ThreadConnectionFor(schema, where);
+  // A write of its own: damage another process found since is looked for first.
+  if (c != nullptr && c->transactionDepth() == 0 && DamageKnown()) {
+    DamagedFailure(where);
+    return nullptr;
+  }
+  return c;
 }
 
 Status CodeFailure(int rc, std::string message, Where where) {
   ErrorState e;
   const int primary = rc & 0xFF;
   // The driver found the database damaged: nothing more is written to it.
-  if (primary == kCorrupt || primary == kNotADb) NoteDamaged();
+  if (primary == kCorrupt || primary == kNotADb || rc == kIoErrData) NoteDamaged();
   switch (primary) {
     case kBusy:
     case kLocked:

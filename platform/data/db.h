@@ -58,6 +58,7 @@ inline constexpr int kConstraintCheck = kConstraint | (1 << 8);
 inline constexpr int kConstraintPrimaryKey = kConstraint | (6 << 8);
 inline constexpr int kConstraintUnique = kConstraint | (8 << 8);
 inline constexpr int kIoErrWrite = kIoErr | (3 << 8);
+inline constexpr int kIoErrData = kIoErr | (32 << 8);  // a page that does not match its checksum
 // The session with the database server ended (it was terminated, the server stopped, the network
 // failed) or gave no answer within its bound: nothing of the open transaction was saved.
 inline constexpr int kServerLost = kIoErr | (64 << 8);
@@ -89,14 +90,26 @@ Status Failure(Status s, Where where, std::string key = {});
 // Sets the thread's error state for a driver result code with the driver's message and answers its Status.
 Status CodeFailure(int rc, std::string message, Where where);
 
-// Damage of the company database: noted when the driver answers kCorrupt or kNotADb or the check
-// at open finds it; forgotten when a company is opened or closed. While noted, nothing is written:
+// Damage of the company database: noted when the driver answers kCorrupt, kNotADb or kIoErrData or
+// a check finds it; forgotten when a company is opened or closed. While noted, nothing is written:
 // WriteConnectionFor and transactions answer kDriverError with kDamagedMessage.
 inline constexpr const char* kDamagedMessage =
     "the company database is damaged; nothing more is written to it. Restore it from a backup";
 void NoteDamaged();
 void ForgetDamaged();
 bool Damaged();
+// The company database whose damage, once noted, is recorded beside it for every process that opens
+// the company (sqlite::RecordFinding); empty: none (a server company, or none open).
+void RecordDamageOf(const std::filesystem::path& database);
+// Damaged(), or a finding recorded by another process since this one opened the company (then
+// noted here too). Asked before each write that starts outside a transaction and at each
+// transaction's start; it first waits for the check of the file begun at its open to end, so that
+// nothing is written to a file before its check has read every page.
+bool DamageKnown();
+// The check begun at the open (a sweep of the file's pages on a thread of its own) and its end.
+void CheckBegun();
+void CheckEnded();
+void AwaitCheck();
 Status DamagedFailure(Where where);
 
 // Sets the thread's error state for a row holding a value its field cannot take (see StoredFits):
@@ -359,6 +372,10 @@ class Connection {
   // Looks for damage in the company when its last use did not end cleanly (or it was changed since
   // by another program): false when some was found.
   virtual bool QuickCheck() = 0;
+  // The opened database holds no company and was refused: what opening it made beside it goes.
+  virtual void NotACompany() {}
+  // Waits until the check of the company begun at its open (a sweep of every page) has ended.
+  virtual void WaitForCheck() {}
 
   // For copying a company between backends: the indexes of a table (name and the CREATE statement
   // in the data layer's dialect), a table of the given columns (fields standing for the stored forms)

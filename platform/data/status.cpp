@@ -62,6 +62,8 @@ std::string ErrorState::Cause() const {
   }
   // A write of a server transaction refused after its caller went on: the message names the row.
   if (driverCode == db::kWriteRefused) return driverMessage;
+  // No company where one was looked for: the data layer's message says where and why.
+  if (driverCode == db::kNotFound) return driverMessage;
   switch (driverCode & 0xFF) {
     case db::kFull:
       return "the disk is full";
@@ -74,6 +76,8 @@ std::string ErrorState::Cause() const {
     case db::kLocked:
       return "another user or program has the company database locked";
     case db::kIoErr:
+      // A page that does not match its checksum is damage, told as such.
+      if (driverCode == db::kIoErrData) return "the company database is damaged. Restore it from a backup";
       return "the disk could not be read or written";
     case db::kCantOpen:
       return "the company database cannot be opened";
@@ -115,7 +119,10 @@ void ClearError() {
 }
 
 void SetError(ErrorState state) {
-  if (state.text.empty()) state.text = std::string(ErrorText(state.code));
+  // A lost server is the server's failure, not the file system's: the message names it.
+  if (state.text.empty())
+    state.text =
+        db::ServerLost(state.driverCode) ? std::string(kServerErrorText) : std::string(ErrorText(state.code));
   threadError = std::move(state);
 }
 

@@ -31,11 +31,13 @@ std::string_view ErrorText(int code);
 inline std::string_view ErrorText(Status s) {
   return ErrorText(static_cast<int>(s));
 }
+// The text of a driver error whose cause is a lost database server (in place of "File System Error").
+inline constexpr const char* kServerErrorText = "Database Server Error";
 
 // Details of the last failed operation on this thread.
 struct ErrorState {
   int code = 0;               // a Status value
-  std::string text;           // ErrorText(code)
+  std::string text;           // ErrorText(code); kServerErrorText for a lost server
   std::string driverMessage;  // for code 90 (and for busy / corrupt / missing files): the driver's message
   int driverCode = 0;         // the driver's own error code
   std::string file;           // file label as messages spell it ("INMaster")

@@ -53,7 +53,7 @@ Transaction::~Transaction() {
 void Transaction::Start(std::chrono::milliseconds timeout) {
   std::string label;
   for (const auto& f : files_) label += (label.empty() ? "" : ", ") + f;
-  db::Connection* c = db::Damaged() ? nullptr : db::ThreadConnection({label, kStarting});
+  db::Connection* c = db::DamageKnown() ? nullptr : db::ThreadConnection({label, kStarting});
   if (c == nullptr && db::Damaged()) db::DamagedFailure({label, kStarting});
   if (c == nullptr) {
     start_ = LastError().status();

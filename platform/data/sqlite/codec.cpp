@@ -34,6 +34,9 @@ template <typename... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// Written out: clang 14 deduces no aggregate's arguments (a C++20 feature it lacks).
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 // Hands the field's stored form to `sink` (as a std::string_view, std::int64_t or double) where the
 // layout reads it straight from the record; false where it must go through the field's value

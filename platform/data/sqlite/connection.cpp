@@ -10,6 +10,7 @@
 
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/ddl.h"
+#include "platform/data/sqlite/page_checks.h"
 
 namespace plr::data::sqlite {
 
@@ -19,40 +20,86 @@ Status DriverFailure(sqlite3* db, int rc, Where where) {
   return db::CodeFailure(rc, message != nullptr ? message : sqlite3_errstr(rc), where);
 }
 
+// A finding of damage: a small file beside the database naming the database file it was made for
+// (device and inode) and what was found. Every process opening the company reads it, and while it
+// stands for the file there every process has the company read-only and none marks its end clean.
+// A database file put in its place (a backup restored) is not the file the finding was made for.
+namespace {
+
+std::string FindingFile(const std::filesystem::path& database) {
+  return database.string() + kFindingSuffix;
+}
+
+std::string Identity(const std::filesystem::path& database) {
+  struct stat st {};
+  if (::stat(database.c_str(), &st) != 0) return {};
+  return "plr-damaged " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + "\n";
+}
+
+}  // namespace
+
+void RecordFinding(const std::filesystem::path& database, const std::string& finding) {
+  const std::string identity = Identity(database);
+  if (identity.empty()) return;
+  const std::string text = identity + finding + "\n";
+  const std::string file = FindingFile(database);
+  const std::string part = file + ".part";
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const bool written =
+      ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written || ::rename(part.c_str(), file.c_str()) != 0) ::unlink(part.c_str());
+}
+
+bool FindingStands(const std::filesystem::path& database) {
+  const int fd = ::open(FindingFile(database).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[128];
+  const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+  ::close(fd);
+  const std::string identity = Identity(database);
+  return n > 0 && !identity.empty() &&
+         std::string_view(buffer, static_cast<std::size_t>(n)).substr(0, identity.size()) == identity;
+}
+
 // The mark of a company's clean end: a small file beside the database holding the database file's
 // identity, size and times as the last session left them. Every process that has the company open
-// holds a shared lock on it. A process that opens the company while no other has it open (it gets
-// the lock alone) compares the mark with the file: a missing or different mark means the last
-// session did not end cleanly (a crash, a power cut) or another program changed the file since, and
-// the file is checked for damage; then the mark is emptied for the time the company is in use. The
-// last process to close the company (it holds the lock alone again) writes the mark anew. So a company
-// closed cleanly opens without being read whole, and only what no session vouches for is checked.
+// holds a shared lock on it; the first (it gets the lock alone) empties it for the time the company
+// is in use, and the last to close (it holds the lock alone again) writes it anew, but only when it
+// has itself vouched for the file: its sweep of a file with page checksums read every page sound, or
+// (a file without them) its own check found it sound or its open found the mark matching the file;
+// never while a finding of damage stands. A file without page checksums is checked whole at an open
+// the mark does not vouch for.
 class OpenSession {
  public:
-  // Takes the mark's lock for `database`; `due` tells whether the file is to be checked. Without a
-  // mark file that can be made (a folder the user cannot write), the check is always due.
+  // Takes the mark's lock for `database`; `due` tells whether a file without page checksums is to be
+  // checked. Without a mark file that can be made (a folder the user cannot write), the check is
+  // always due.
   OpenSession(const std::filesystem::path& database, bool& due) : database_(database) {
     due = true;
     const std::string mark = database.string() + kCleanEndSuffix;
-    fd_ = ::open(mark.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(mark.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    made_ = fd_ >= 0;
+    if (fd_ < 0) fd_ = ::open(mark.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) return;
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      // Another process has the company open: the file is in use and vouched for by its session.
+      // Another process has the company open: it checked the file when it opened it. This process
+      // vouches for nothing it has not checked itself.
       due = false;
-      sound_ = true;
       ::flock(fd_, LOCK_SH);
       return;
     }
+    alone_ = true;
     due = !MarkMatches(fd_, database);
     // Until the last session ends cleanly the mark says nothing.
     if (::ftruncate(fd_, 0) != 0) due = true;
-    ::flock(fd_, LOCK_SH);
     sound_ = !due;
   }
   ~OpenSession() {
     if (fd_ < 0) return;
-    // The last process to close a sound company marks its clean end.
-    if (sound_ && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    // The last process to close a company it vouched for marks its clean end.
+    if (sound_ && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && !FindingStands(database_)) {
       const std::string record = Record(database_);
       if (!record.empty() && ::ftruncate(fd_, 0) == 0) {
         const ssize_t n = ::pwrite(fd_, record.data(), record.size(), 0);
@@ -60,15 +107,27 @@ class OpenSession {
           // An incomplete mark does not match the file: the next open checks it.
         }
       }
+    } else if (refused_ && made_ && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      // The file was no company: the mark this process made for it goes.
+      ::unlink((database_.string() + kCleanEndSuffix).c_str());
     }
     ::close(fd_);  // releases the lock
   }
   OpenSession(const OpenSession&) = delete;
   OpenSession& operator=(const OpenSession&) = delete;
 
-  // The check found the file sound (or damage is known): whether the end may be marked clean.
+  // While the process is the only one with the company open (before Shared()).
+  bool Alone() const { return alone_; }
+  // Lets other processes in: from here on the lock is shared.
+  void Shared() {
+    if (fd_ >= 0 && alone_) ::flock(fd_, LOCK_SH);
+  }
+  // This process checked the file and found it sound, or found it damaged.
   void SetSound(bool sound) { sound_ = sound; }
   bool Due() const { return !sound_; }
+  // The open was refused (not a company): a mark this process made is removed at the end.
+  void Refused() { refused_ = true; }
+  const std::filesystem::path& Database() const { return database_; }
 
   // The database file as a mark records it: device, inode, size, modification and change times.
   static std::string Record(const std::filesystem::path& database) {
@@ -95,7 +154,10 @@ class OpenSession {
  private:
   std::filesystem::path database_;
   int fd_ = -1;
-  bool sound_ = false;
+  bool alone_ = false;
+  bool made_ = false;
+  bool refused_ = false;
+  std::atomic<bool> sound_{false};
 };
 
 bool DamageCheckDue(const std::filesystem::path& path) {
@@ -111,6 +173,7 @@ bool DamageCheckDue(const std::filesystem::path& path) {
 Connection::Connection(sqlite3* db, std::uint64_t generation) : db::Connection(generation), db_(db) {}
 
 Connection::~Connection() {
+  sweep_.reset();  // stopped before the connection goes
   DropStatements();
   if (transactionDepth() > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close_v2(db_);
@@ -121,6 +184,31 @@ Connection::~Connection() {
 
 void Connection::KeepSession(std::unique_ptr<OpenSession> session) {
   session_ = std::move(session);
+}
+
+void Connection::NotACompany() {
+  if (session_) session_->Refused();
+}
+
+void Connection::WaitForCheck() {
+  if (sweep_) sweep_->Wait();
+}
+
+void Connection::SweepPages() {
+  if (!session_) return;
+  OpenSession* session = session_.get();
+  const std::filesystem::path database = session->Database();
+  session->SetSound(false);  // until the sweep has read every page
+  db::CheckBegun();
+  sweep_ = std::make_unique<PageSweep>(
+      database, [session, database](SweepResult result, const std::string& finding) {
+        if (result == SweepResult::kSound && !Damaged()) session->SetSound(true);
+        if (result == SweepResult::kDamaged) {
+          RecordFinding(database, std::string(db::kDamagedMessage) + " (" + finding + ")");
+          NoteDamaged();
+        }
+        db::CheckEnded();
+      });
 }
 
 // Each value is looked up once (sqlite3_column_value) and read from there, rather than once for its
@@ -211,10 +299,17 @@ Status Connection::EnsureTable(const FileSchema& schema) {
   return sqlite::EnsureTable(*this, schema);
 }
 
-// Runs PRAGMA quick_check over the whole file when the company's last session did not end cleanly
-// (OpenSession). The check is one step of the engine and cannot be stopped part way; a company
-// closed cleanly is not read. False when it found damage (or the driver reported it).
+// What is known of the file's soundness as it is opened: false when a finding of damage stands for
+// it. A file with page checksums is then taken as it is: every page read is verified, and its sweep
+// (SweepPages) reads the rest on its own thread. A file without them is checked whole with PRAGMA
+// quick_check when its last session did not end cleanly (OpenSession); the check is one step of the
+// engine and cannot be stopped part way. False when it found damage (or the driver reported it).
 bool Connection::QuickCheck() {
+  if (session_ && FindingStands(session_->Database())) {
+    session_->SetSound(false);
+    return false;
+  }
+  if (sweep_) return true;
   if (session_ && !session_->Due()) return true;
   // The check reads every page once: through read calls into a small cache, not the file's mapping,
   // so that the pages it passes over do not stay in the process's memory (a 500 MB company would add
@@ -300,12 +395,17 @@ int OpenDatabase(const std::filesystem::path& path, bool create, std::chrono::mi
   // the heap as pages are read. A block set aside for them at start-up (64 MiB) was touched slot by
   // slot when the engine started (a quarter of a second and 65 MiB at every start), and measured
   // beside the heap it did not make posting or inserts faster.
+  InstallPageChecks();
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (create) flags |= SQLITE_OPEN_CREATE;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_extended_result_codes(db, 1);
+    // Pages keep room for their checksum: a new database is made so, an older one when it is
+    // rewritten whole (ConvertToPageChecks).
+    int reserve = kChecksumBytes;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
     sqlite3_busy_timeout(db, static_cast<int>(busyTimeout.count()));
     rc = RegisterFunctions(db);
   }
@@ -328,6 +428,61 @@ int OpenDatabase(const std::filesystem::path& path, bool create, std::chrono::mi
   return rc;
 }
 
+namespace {
+
+bool SyncFile(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+// Whether the database holds a company (the data layer's list of files); never a file it does not.
+bool HoldsCompany(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  bool holds = false;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'plr_files'", -1,
+                         &st, nullptr) == SQLITE_OK)
+    holds = sqlite3_step(st) == SQLITE_ROW;
+  sqlite3_finalize(st);
+  return holds;
+}
+
+// Rewrites a company database made without page checksums into one with them, all or nothing: the
+// whole file is written anew beside it (VACUUM INTO, with the reserved bytes asked for in
+// OpenDatabase), synced, and put in its place only when it keeps checksums and the old file's log
+// was folded in at its close. Only while no other process has the company open. `db` is the open
+// database; it is opened again (on the new file, or the old one when anything failed).
+int ConvertToPageChecks(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout,
+                        sqlite3*& db) {
+  const std::string part = path.string() + "-converting";
+  std::filesystem::remove(part);
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &st, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, part.c_str(), -1, SQLITE_TRANSIENT);
+    rc = sqlite3_step(st);
+  }
+  sqlite3_finalize(st);
+  bool made = rc == SQLITE_DONE && KeepsPageChecks(part) && StampPageChecks(part);
+  sqlite3_close_v2(db);
+  db = nullptr;
+  std::error_code ec;
+  const std::string log = path.string() + "-wal";
+  if (made && std::filesystem::exists(log, ec) && std::filesystem::file_size(log, ec) > 0) made = false;
+  if (made && ::rename(part.c_str(), path.c_str()) == 0) {
+    std::filesystem::remove(log, ec);
+    std::filesystem::remove(path.string() + "-shm", ec);
+    SyncFile(path.parent_path().empty() ? "." : path.parent_path().string(), O_RDONLY | O_DIRECTORY);
+  } else {
+    std::filesystem::remove(part, ec);
+  }
+  return OpenDatabase(path, false, busyTimeout, &db);
+}
+
+}  // namespace
+
 int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
                    std::chrono::milliseconds busyTimeout, std::unique_ptr<db::Connection>& out,
                    std::string& message) {
@@ -337,19 +492,29 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
   if (opening) session = std::make_unique<OpenSession>(path, checkDue);
   sqlite3* raw = nullptr;
   int rc = OpenDatabase(path, create, busyTimeout, &raw);
-  // WAL lets readers go on while one user writes; the setting stays with the database.
-  if (rc == SQLITE_OK && opening)
+  // A company made before page checksums gets them at its first open by a process that has it alone,
+  // unless damage was found in it.
+  if (rc == SQLITE_OK && opening && session->Alone() && !KeepsPageChecks(path) && !FindingStands(path) &&
+      HoldsCompany(raw))
+    rc = ConvertToPageChecks(path, busyTimeout, raw);
+  // WAL lets readers go on while one user writes; the setting stays with the database (never set in
+  // a file that holds no company, which is refused unchanged).
+  if (rc == SQLITE_OK && opening && (create || HoldsCompany(raw)))
     rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  if (session) session->Shared();
   if (rc != SQLITE_OK) {
     const char* m =
         raw != nullptr && sqlite3_errcode(raw) != SQLITE_OK ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     message = m != nullptr ? m : "";
     sqlite3_close_v2(raw);
+    if (session) session->Refused();
     return rc;
   }
   auto c = std::make_unique<Connection>(raw, 0);
   c->SetBusyTimeout(busyTimeout);
+  const bool sweep = opening && KeepsPageChecks(path) && !FindingStands(path);
   c->KeepSession(std::move(session));
+  if (sweep) c->SweepPages();
   out = std::move(c);
   return SQLITE_OK;
 }

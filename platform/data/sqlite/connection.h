@@ -75,6 +75,7 @@ class Cursor final : public db::Cursor {
 };
 
 class OpenSession;
+class PageSweep;
 
 class Connection final : public db::Connection {
  public:
@@ -95,8 +96,13 @@ class Connection final : public db::Connection {
   Status EnsureMeta(Where where) override;
   Status EnsureTable(const FileSchema& schema) override;
   bool QuickCheck() override;
+  void NotACompany() override;
+  void WaitForCheck() override;
   // The connection that opened the company keeps the process's mark of its use (see OpenSession).
   void KeepSession(std::unique_ptr<OpenSession> session);
+  // Starts the sweep of every page of a file with page checksums (see PageSweep): sound, it lets the
+  // session mark the company's clean end; damaged, it records the finding and notes the damage.
+  void SweepPages();
   int Indexes(const std::string& table, std::vector<std::pair<std::string, std::string>>& out) override;
   int CreateTable(const std::string& table, const std::vector<FieldDef>& columns) override;
   int CreateIndex(const std::string&, const std::string&, const std::string& sql) override {
@@ -113,6 +119,7 @@ class Connection final : public db::Connection {
  private:
   sqlite3* db_;
   std::unique_ptr<OpenSession> session_;
+  std::unique_ptr<PageSweep> sweep_;
 };
 
 // Sets the thread's error state for a driver result and answers its Status.
@@ -127,6 +134,13 @@ int OpenDatabase(const std::filesystem::path& path, bool create, std::chrono::mi
 // identity differ from the mark's). A company in use by another process is not checked.
 bool DamageCheckDue(const std::filesystem::path& path);
 inline constexpr const char* kCleanEndSuffix = "-clean";
+
+// The finding of damage in the company database `database`, kept beside it (`database` +
+// kFindingSuffix) for every process that opens the company; it stands while the database file is
+// the one it was made for.
+void RecordFinding(const std::filesystem::path& database, const std::string& finding);
+bool FindingStands(const std::filesystem::path& database);
+inline constexpr const char* kFindingSuffix = "-damaged";
 
 // Opens the company database `path` as a connection of the data layer (WAL mode).
 // `opening`: the company is being opened (the journal is switched to WAL); the connection then

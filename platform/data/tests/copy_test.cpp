@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -274,8 +275,8 @@ TEST_P(CopyTest, NeverHidesALocalCompanyAndLeavesNothingWhenItFails) {
 }
 
 // A copy killed half way (its process ends inside the copy's transaction): on a server nothing is
-// left; a database file left in a folder holds no company, opening it says so, and a later copy
-// fills it.
+// left; in a folder no company.db (only the file being made, under a name of its own), and a later
+// copy goes through.
 TEST_P(CopyTest, AKilledCopyLeavesNoCompany) {
   for (const bool toServer : {false, true}) {
     SCOPED_TRACE(toServer ? "to a server" : "to a folder");
@@ -301,16 +302,47 @@ TEST_P(CopyTest, AKilledCopyLeavesNoCompany) {
     if (toServer) {
       EXPECT_FALSE(SchemaExists(options.toServer->schema));
     } else {
+      for (const char* suffix : {"", "-wal", "-shm", "-clean", "-journal"})
+        EXPECT_FALSE(fs::exists(target / (std::string(Company::kDatabaseName) + suffix))) << suffix;
       EXPECT_EQ(Company::Open(target, {.create = false}), Status::kFileNotFound);
-      EXPECT_NE(LastError().driverMessage.find("there is no company in " + target.string()),
-                std::string::npos)
-          << LastError().driverMessage;
     }
     std::string error;
     ASSERT_TRUE(CopyCompany(folder_, target, options, nullptr, &error)) << error;
     EXPECT_EQ(Rows(target).size(), 13u);
     Company::Close();
+    if (!toServer) {
+      for (const auto& entry : fs::directory_iterator(target))
+        EXPECT_EQ(entry.path().filename().string().find(kCopyingSuffix), std::string::npos)
+            << "what the killed copy left is gone: " << entry.path();
+    }
   }
+}
+
+// A company.db that holds no company (left by a copy of an older version that was killed) is
+// refused with a message that says so, never "File Not Found", and the refused open leaves nothing
+// beside it; a copy then replaces it.
+TEST_P(CopyTest, AFileHoldingNoCompanyIsToldAsSuchAndReplacedByACopy) {
+  if (OnServer()) GTEST_SKIP() << "a database file of a folder";
+  const fs::path target = Folder(false);
+  const fs::path file = target / Company::kDatabaseName;
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    sqlite3_exec(raw, "PRAGMA user_version = 7", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+  }
+  const std::string before = Listing(target);
+  EXPECT_EQ(Company::Open(target, {.create = false}), Status::kFileNotFound);
+  const std::string message = LastError().Message();
+  EXPECT_EQ(message.find("File Not Found"), std::string::npos) << message;
+  EXPECT_NE(message.find("Company Not Found Opening " + file.string() + ": there is no company in " +
+                         target.string() + ": company.db holds none"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(Listing(target), before) << "no mark of a clean end, no finding beside a file that is no company";
+  std::string error;
+  ASSERT_TRUE(CopyCompany(folder_, target, {}, nullptr, &error)) << error;
+  EXPECT_EQ(Rows(target).size(), 13u);
 }
 
 // Everything of the company's folder goes with it: its report designs and its backups (kept as

@@ -94,14 +94,8 @@ TEST_F(StorageTest, ForeignOrCorruptFileIsADriverErrorNotACrash) {
 // A company of 3000 items whose database file has 16 KB of junk in its middle.
 void MakeDamagedCompany(StorageTest& t) {
   ASSERT_EQ(Company::Open(t.folder_), Status::kOk);
-  {
-    ItemRecord r;
-    FileManager items(ItemSchema(), r);
-    Transaction tx({items});
-    for (int i = 0; i < 3000; ++i)
-      AddItem(items, "item" + std::to_string(i), "cat", "1", std::string(50, 'd'));
-    ASSERT_EQ(tx.Commit(), Status::kOk);
-  }
+  AddItems(3000);
+  if (::testing::Test::HasFatalFailure()) return;
   Company::Close();
   {
     // Fold the log into the database file, then overwrite the middle of it.
@@ -149,7 +143,9 @@ TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
   int read = 0;
   while ((s = items.TryNext()) == Status::kOk) ++read;
   EXPECT_EQ(s, Status::kDriverError) << read << " rows read";
-  EXPECT_EQ(LastError().driverCode & 0xFF, SQLITE_CORRUPT) << LastError().driverMessage;
+  // A page that fails its checksum, or (where the junk kept it) one the engine finds malformed.
+  const int code = LastError().driverCode;
+  EXPECT_TRUE(code == SQLITE_IOERR_DATA || (code & 0xFF) == SQLITE_CORRUPT) << LastError().driverMessage;
   View v(items);
   v.Order("KeyItemID");
   std::vector<ViewRow> rows;
@@ -169,10 +165,12 @@ TEST_F(StorageTest, TheCheckAtOpenFindsDamageBeforeAnythingIsWritten) {
     EXPECT_EQ(LastError().code, 90);
     return;
   }
-  EXPECT_TRUE(Company::Damaged());
-  EXPECT_NE(LastError().driverMessage.find("Restore it from a backup"), std::string::npos);
+  // The check reads every page on a thread of its own; the first write waits for its verdict.
   ItemRecord r;
   FileManager items(ItemSchema(), r);
+  r.ItemID = "first";
+  EXPECT_EQ(items.TryInsert(), Status::kDriverError);
+  EXPECT_NE(LastError().driverMessage.find("Restore it from a backup"), std::string::npos);
   ExpectNothingWritten(items, r);
   // A damaged company's end is never marked clean: it is checked, and found damaged, at every open.
   Company::Close();
@@ -187,9 +185,9 @@ TEST_F(StorageTest, TheCheckAtOpenFindsDamageBeforeAnythingIsWritten) {
   EXPECT_FALSE(Company::Damaged());
 }
 
-// The file is read whole for the check only when no session vouches for it: after a session that
-// did not end (a process that died with the company open) or a change by another program, never
-// after a clean close, and not while another process has the company open.
+// The mark of a clean end is there after a process that checked the file closed it last; it is
+// missing after a session that did not end (a process that died with the company open), and a change
+// by another program leaves it not matching the file.
 TEST_F(StorageTest, TheCheckAtOpenRunsOnlyWhenTheLastSessionDidNotEndCleanly) {
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   {
@@ -201,8 +199,9 @@ TEST_F(StorageTest, TheCheckAtOpenRunsOnlyWhenTheLastSessionDidNotEndCleanly) {
   Company::Close();
   EXPECT_FALSE(sqlite::DamageCheckDue(db())) << "closed cleanly";
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  Company::WaitForCheck();
   Company::Close();
-  EXPECT_FALSE(sqlite::DamageCheckDue(db())) << "opened and closed again";
+  EXPECT_FALSE(sqlite::DamageCheckDue(db())) << "opened, checked and closed again";
 
   // A process that ends with the company open (killed, crashed) leaves it to be checked.
   const auto diesWithTheCompanyOpen = [this] {
@@ -228,6 +227,7 @@ TEST_F(StorageTest, TheCheckAtOpenRunsOnlyWhenTheLastSessionDidNotEndCleanly) {
     r.ItemID = "B";
     EXPECT_EQ(items.TryFetch("KeyItemID"), Status::kOk) << "the log of the ended session is kept";
   }
+  Company::WaitForCheck();
   Company::Close();
   EXPECT_FALSE(sqlite::DamageCheckDue(db())) << "checked, found sound and closed cleanly";
 
@@ -450,6 +450,24 @@ TEST(ErrorMessages, NameTheCauseOfAFailure) {
       "File System Error Committing INMaster: the company database is damaged. Restore it from a backup");
   EXPECT_EQ(error(35, 0), "Record Not Found Committing INMaster");
   EXPECT_EQ(error(90, SQLITE_CONSTRAINT_CHECK), "File System Error Committing INMaster");
+
+  // As the data layer sets them: a lost server is named, not the file system; a page that fails its
+  // checksum is damage.
+  auto set = [](int driverCode) {
+    ErrorState e;
+    e.code = 90;
+    e.driverCode = driverCode;
+    e.action = "Saving";
+    e.file = "INMaster";
+    SetError(e);
+    return LastError().Message();
+  };
+  EXPECT_EQ(set(db::kServerLost),
+            "Database Server Error Saving INMaster: the connection to the database server was lost; nothing "
+            "was saved");
+  EXPECT_EQ(set(SQLITE_IOERR_DATA),
+            "File System Error Saving INMaster: the company database is damaged. Restore it from a backup");
+  ClearError();
 }
 
 // On a full disk the failed write or commit names its cause, from the driver's own code, and what

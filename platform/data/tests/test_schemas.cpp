@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/data/db.h"
+#include "platform/data/transaction.h"
 
 namespace plr::data::testing {
 
@@ -135,6 +136,15 @@ void AddItem(FileManager& items, std::string_view id, std::string_view category,
   r->OnOrder = core::Decimal::FromString(onOrder);
   r->Description = description.empty() ? std::string(id) : std::string(description);
   ASSERT_EQ(items.TryInsert(), Status::kOk) << LastError().Message() << " " << LastError().driverMessage;
+}
+
+void AddItems(int count) {
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  Transaction tx({items});
+  for (int i = 0; i < count; ++i)
+    AddItem(items, "item" + std::to_string(i), "cat", "1", std::string(50, 'd'));
+  ASSERT_EQ(tx.Commit(), Status::kOk);
 }
 
 }  // namespace plr::data::testing

@@ -80,6 +80,8 @@ class CompanyTest : public ::testing::TestWithParam<Backend> {
       ::testing::Values(::plr::data::testing::Backend::kEmbedded, ::plr::data::testing::Backend::kServer), \
       ::plr::data::testing::BackendName)
 
+// Inserts `count` items item0, item1, ... (with a 50-character description) in one transaction.
+void AddItems(int count);
 // Inserts an item through a manager; fails the test on error.
 void AddItem(FileManager& items, std::string_view id, std::string_view category = "",
              const char* onHand = "0", std::string_view description = "", const char* onOrder = "0");

@@ -1,0 +1,309 @@
+// Damage of a company file below the file system's view of it (a failing disk, bit rot, a volume
+// restored below the file system): its size and times stay as they were, so only its pages tell.
+// Each page keeps a checksum, verified on every read and by a sweep of every page at each open; a
+// process that finds damage records the finding beside the company, and every process then has it
+// read-only, writes nothing, and never marks its end clean.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+
+#include "platform/data/sqlite/connection.h"
+#include "platform/data/sqlite/page_checks.h"
+#include "platform/data/tests/test_schemas.h"
+#include "platform/data/transaction.h"
+#include "testing/child_process.h"
+
+namespace plr::data::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class DamageTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    std::random_device rd;
+    folder_ = fs::temp_directory_path() / ("plr_data_damage_" + std::to_string(rd()));
+    fs::create_directories(folder_);
+    RegisterFile(ItemSchema());
+  }
+  void TearDown() override {
+    Company::Close();
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  fs::path db() const { return folder_ / Company::kDatabaseName; }
+  std::string Mark() const { return Contents(db().string() + sqlite::kCleanEndSuffix); }
+  bool FindingThere() const { return fs::exists(db().string() + sqlite::kFindingSuffix); }
+
+  // A company of 3000 items, checked whole and closed cleanly.
+  void MakeCompany() {
+    ASSERT_EQ(Company::Open(folder_), Status::kOk);
+    AddItems(3000);
+    if (HasFatalFailure()) return;
+    Company::WaitForCheck();
+    EXPECT_FALSE(Company::Damaged());
+    Company::Close();
+    ASSERT_TRUE(sqlite::KeepsPageChecks(db()));
+    ASSERT_FALSE(Mark().empty()) << "closed cleanly";
+  }
+
+  // Overwrites 64 bytes of a leaf page of the items' table through a handle of its own and sets the
+  // file's times back, as damage below the file system leaves it.
+  void DamageBelowTheFilesTimes() {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(raw,
+                           "SELECT pageno, pgsize FROM dbstat WHERE name = 'ITEM' AND pagetype = 'leaf' "
+                           "ORDER BY pageno LIMIT 1 OFFSET 10",
+                           -1, &st, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << sqlite3_errmsg(raw);
+    const sqlite3_int64 page = sqlite3_column_int64(st, 0);
+    const sqlite3_int64 size = sqlite3_column_int64(st, 1);
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    struct stat before {};
+    ASSERT_EQ(::stat(db().c_str(), &before), 0);
+    const int fd = ::open(db().c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string junk(64, '\x5A');
+    ASSERT_EQ(::pwrite(fd, junk.data(), junk.size(), static_cast<off_t>((page - 1) * size + size / 2)), 64);
+    ::close(fd);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, db().c_str(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(db().c_str(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  }
+
+  fs::path folder_;
+};
+
+// What a process that has the damaged company open sees, as one line: whether it is damaged, the
+// message of a refused write and whether a transaction started.
+std::string WhatAWriterSees() {
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  items.Clear();
+  r.ItemID = "written after the damage";
+  const Status s = items.TryInsert();
+  std::string seen = Company::Damaged() ? "damaged" : "sound";
+  seen += s == Status::kDriverError ? "; insert refused: " + LastError().Message() : "; insert went through";
+  Transaction tx({items});
+  seen += tx.Started() ? "; transaction started" : "; no transaction";
+  return seen;
+}
+
+const std::string kRefused =
+    "damaged; insert refused: File System Error Inserting Item: the company database is damaged; nothing "
+    "more is written to it. Restore it from a backup; no transaction";
+
+// One process: the file opens at once, its sweep finds the damaged page while the first write waits
+// for its verdict, the finding is recorded, nothing is written and the end is not marked clean; the
+// next open is told at once.
+TEST_F(DamageTest, DamageBelowTheFilesTimesIsFoundAndNothingIsWritten) {
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  DamageBelowTheFilesTimes();
+  if (HasFatalFailure()) return;
+  const std::string damaged = Contents(db());
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  EXPECT_EQ(WhatAWriterSees(), kRefused);
+  EXPECT_TRUE(FindingThere());
+  Company::Close();
+  EXPECT_TRUE(Contents(db()) == damaged) << "nothing written";
+  EXPECT_EQ(Mark(), "") << "no mark of a clean end";
+
+  // Every later open is told at once, whatever the file's times say.
+  EXPECT_EQ(Company::Open(folder_), Status::kOk);
+  EXPECT_TRUE(Company::Damaged());
+  EXPECT_NE(LastError().driverMessage.find("Restore it from a backup"), std::string::npos);
+  EXPECT_EQ(WhatAWriterSees(), kRefused);
+  Company::Close();
+  EXPECT_TRUE(Contents(db()) == damaged) << "nothing written";
+  EXPECT_EQ(Mark(), "");
+
+  // A backup put in its place is another file: the finding does not stand for it.
+  fs::copy_file(db(), folder_ / "restored.db");
+  fs::rename(folder_ / "restored.db", db());
+  EXPECT_FALSE(sqlite::FindingStands(db()));
+}
+
+// Another process, forked while this one has no company open, that runs `work` once told to go.
+class OtherProcess {
+ public:
+  explicit OtherProcess(const std::function<std::string()>& work) {
+    int go[2], answer[2];
+    if (::pipe(go) != 0 || ::pipe(answer) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(go[1]);
+      ::close(answer[0]);
+      char c = 0;
+      if (::read(go[0], &c, 1) != 1) ::_exit(2);
+      const std::string said = work();
+      const bool written = ::write(answer[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+      ::_exit(written ? 0 : 1);
+    }
+    ::close(go[0]);
+    ::close(answer[1]);
+    go_ = go[1];
+    answer_ = answer[0];
+  }
+  void Go() {
+    if (go_ < 0) return;
+    const bool sent = ::write(go_, "g", 1) == 1;
+    EXPECT_TRUE(sent);
+    ::close(go_);
+    go_ = -1;
+  }
+  // What the work answered, once the process has ended.
+  std::string Answer() {
+    Go();
+    std::string said;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(answer_, buffer, sizeof buffer)) > 0;)
+      said.append(buffer, static_cast<std::size_t>(n));
+    ::close(answer_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return said;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int go_ = -1;
+  int answer_ = -1;
+};
+
+// Two processes: the one that has the company open and the one that joins it are both told, write
+// nothing, and neither marks the end clean, whichever finds the damage and whichever closes last.
+TEST_F(DamageTest, EveryProcessWithTheDamagedCompanyOpenIsTold) {
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  DamageBelowTheFilesTimes();
+  if (HasFatalFailure()) return;
+  const std::string damaged = Contents(db());
+  const auto joins = [this] {
+    if (Company::Open(folder_) != Status::kOk) return "refused: " + LastError().Message();
+    const std::string atOpen = Company::Damaged() ? "told at open" : "not told at open";
+    Company::WaitForCheck();
+    std::string seen = atOpen + "; " + WhatAWriterSees();
+    Company::Close();
+    return seen;
+  };
+
+  // The first process has it open (and has found the damage) when the second joins and closes.
+  OtherProcess second(joins);
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  Company::WaitForCheck();
+  EXPECT_EQ(WhatAWriterSees(), kRefused);
+  EXPECT_EQ(second.Answer(), "told at open; " + kRefused);
+  Company::Close();
+  EXPECT_TRUE(Contents(db()) == damaged) << "nothing written";
+  EXPECT_EQ(Mark(), "");
+
+  // Without a finding yet: both open at once, each finds the damage or is told of it; this process
+  // closes last.
+  fs::remove(db().string() + sqlite::kFindingSuffix);
+  OtherProcess joined(joins);
+  joined.Go();
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  Company::WaitForCheck();
+  const std::string answer = joined.Answer();
+  EXPECT_NE(answer.find("; " + kRefused), std::string::npos) << answer;
+  EXPECT_EQ(WhatAWriterSees(), kRefused);
+  Company::Close();
+  EXPECT_TRUE(Contents(db()) == damaged) << "nothing written";
+  EXPECT_EQ(Mark(), "");
+}
+
+// A process that found its company sound is told of damage another process found since before its
+// next write, and a sound verdict of its own does not mark the end clean while the finding stands.
+TEST_F(DamageTest, AFindingOfAnotherProcessStopsTheWritesOfOneAlreadyOpen) {
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  Company::WaitForCheck();
+  EXPECT_FALSE(Company::Damaged());
+  const testlib::ChildRun finder =
+      testlib::InChildProcess([] { return 0; },
+                              [this] {
+                                sqlite::RecordFinding(db(), "found by another workstation");
+                                return std::string("recorded");
+                              });
+  EXPECT_EQ(finder.said, "recorded");
+  EXPECT_EQ(WhatAWriterSees(), kRefused);
+  Company::Close();
+  EXPECT_EQ(Mark(), "");
+}
+
+// A company made before page checksums is rewritten with them at its first open, whole, and its rows
+// are all there; a database file that holds no company is never touched.
+TEST_F(DamageTest, ACompanyWithoutChecksumsGetsThemAtItsFirstOpen) {
+  {
+    // A database file whose pages reserve nothing, as every one made before the checksums.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  AddItems(3000);
+  if (HasFatalFailure()) return;
+  Company::Close();
+  ASSERT_FALSE(sqlite::KeepsPageChecks(db()));
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  EXPECT_TRUE(sqlite::KeepsPageChecks(db()));
+  Company::WaitForCheck();
+  EXPECT_FALSE(Company::Damaged());
+  {
+    ItemRecord r;
+    FileManager items(ItemSchema(), r);
+    items.SetFileOrder();
+    int rows = 0;
+    while (items.TryNext() == Status::kOk) ++rows;
+    EXPECT_EQ(rows, 3000);
+  }
+  Company::Close();
+  EXPECT_FALSE(fs::exists(db().string() + "-converting"));
+  EXPECT_FALSE(Mark().empty());
+
+  // No company in the file: refused, and the file stays as it was, with nothing beside it.
+  const fs::path other = folder_ / "other";
+  fs::create_directories(other);
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((other / Company::kDatabaseName).c_str(), &raw), SQLITE_OK);
+    int none = 0;
+    sqlite3_file_control(raw, "main", SQLITE_FCNTL_RESERVE_BYTES, &none);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE notes(t TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  const std::string foreign = Contents(other / Company::kDatabaseName);
+  EXPECT_EQ(Company::Open(other, {.create = false}), Status::kFileNotFound);
+  EXPECT_TRUE(Contents(other / Company::kDatabaseName) == foreign) << "the file is not written";
+  EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace plr::data::testing
