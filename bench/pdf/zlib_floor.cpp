@@ -1,9 +1,9 @@
 #include "bench/pdf/zlib_floor.h"
 
+#include <zlib.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -104,7 +104,8 @@ ZlibFloorRun WriteAgainWithZlib(const fs::path& libraryPdf, const fs::path& out,
       compressed.resize(compressed.size() - z.avail_out);
       puts("<< ");
       puts(body);
-      std::snprintf(number, sizeof number, " /Filter /FlateDecode /Length %zu >>\nstream\n", compressed.size());
+      std::snprintf(number, sizeof number, " /Filter /FlateDecode /Length %zu >>\nstream\n",
+                    compressed.size());
       puts(number);
       puts(compressed);
       puts("\nendstream\nendobj\n");
@@ -126,7 +127,8 @@ ZlibFloorRun WriteAgainWithZlib(const fs::path& libraryPdf, const fs::path& out,
       table += entry;
     }
   }
-  table += "trailer\n<< /Size " + std::to_string(offsets.size()) + " /Root " + std::to_string(rootId) + " 0 R";
+  table +=
+      "trailer\n<< /Size " + std::to_string(offsets.size()) + " /Root " + std::to_string(rootId) + " 0 R";
   if (infoId > 0) table += " /Info " + std::to_string(infoId) + " 0 R";
   table += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   puts(table);

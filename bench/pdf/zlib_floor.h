@@ -14,9 +14,9 @@
 namespace plr::bench {
 
 struct ZlibFloorRun {
-  double seconds = 0;       // deflating and writing only
-  long long bytes = 0;      // of the file written
-  long long objects = 0;    // objects written
+  double seconds = 0;         // deflating and writing only
+  long long bytes = 0;        // of the file written
+  long long objects = 0;      // objects written
   long long streamBytes = 0;  // decoded bytes of every stream, deflated again
 };
 
