@@ -698,9 +698,11 @@ int main(int argc, char** argv) {
       }
       tx.Rollback();
     };
+    // The row's measure: the data layer's inserts beside the same inserts written by hand into the
+    // same file, with the same key and header-order indexes.
     Compare(
-        "2,000 numbered inserts (per item)", 5, 1, [&](int) { ourInsert(items, item); },
-        [&](int) { handInsert("INMASTER"); });
+        "2,000 numbered inserts, same indexes: data layer / by hand", 5, 1,
+        [&](int) { ourInsert(items, item); }, [&](int) { handInsert("INMASTER"); });
     // The price of the header orders: the same inserts into the file without them.
     Compare(
         "2,000 numbered inserts: with header orders / without", 5, 1, [&](int) { ourInsert(items, item); },

@@ -184,8 +184,9 @@ Result RunReport(in::reports::LimitReport& hooks, std::uint32_t set, bool bill, 
   r.ms = Ms(t0, Clock::now());
   r.pages = out.pages;
   r.rss = RssMiB();
-  for (std::size_t i = heading; i < ctx.exportRows.size(); ++i) {
-    const std::string& row = ctx.exportRows[i];
+  const std::vector<std::string> kept = ctx.exportRows.Rows();
+  for (std::size_t i = heading; i < kept.size(); ++i) {
+    const std::string& row = kept[i];
     if (row.empty() || row.find('\t') == std::string::npos) continue;
     ++r.lines;
     if (bill && row.find("Grand Total:") != std::string::npos) {

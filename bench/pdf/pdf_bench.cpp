@@ -7,6 +7,9 @@
 // Floor: the same page files drawn by the report renderer on QPdfWriter (report::WritePdf: every
 // element of every page, one file, no chunks, no editing), the way the PDF was written before.
 // Reference: report::PdfFile alone over the same files (what the generator adds to it).
+// Zlib floor: the objects of the library's file (made once before the rounds) written again with
+// each stream deflated by zlib alone at the same level (bench/pdf/zlib_floor.h): the least work
+// that gives the same file. The library / zlib floor ratio is the row's measure.
 //
 // Each measurement runs in a child process of its own, so its peak memory (ru_maxrss) is its
 // own; the sides take turns going first in each round. Prints each round, then median (min .. max)
@@ -33,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/pdf/zlib_floor.h"
 #include "platform/report/page_picture.h"
 #include "platform/report/render/pdf_file.h"
 #include "platform/report/render/render.h"
@@ -213,6 +217,18 @@ Sample RunPdfFile(const std::vector<fs::path>& files, const fs::path& out) {
   return s;
 }
 
+// Zlib floor: the library's file (made once before the rounds) written again, each stream deflated
+// with zlib alone at the same level; only the deflating and the writing are timed.
+fs::path g_reference;
+
+Sample RunZlibFloor(const fs::path& out) {
+  const bench::ZlibFloorRun r = bench::WriteAgainWithZlib(g_reference, out, g_level);
+  Sample s;
+  s.seconds = r.seconds;
+  s.bytes = static_cast<long>(r.bytes);
+  return s;
+}
+
 // Runs one side in a child process; answers its time, output size and peak memory.
 template <class F>
 Sample InChild(F&& side) {
@@ -269,11 +285,18 @@ int main(int argc, char** argv) {
   }
   std::printf("%d text-heavy pages (%zu text runs each), %d rounds%s\n", pages,
               TextPage(1).elements.size() - 1, rounds, g_settings ? ", with a title and a page layout" : "");
-  Side sides[4] = {
-      {"library", {}}, {"floor (QPdfWriter)", {}}, {"PdfFile alone", {}}, {"QPdfWriter glyph runs", {}}};
+  // The library's file once, untimed, for the zlib floor to write again.
+  g_reference = folder.path() / "reference.pdf";
+  InChild([&] { return RunGenerator(files, g_reference); });
+  constexpr int kSides = 5;
+  Side sides[kSides] = {{"library", {}},
+                        {"floor (QPdfWriter)", {}},
+                        {"PdfFile alone", {}},
+                        {"QPdfWriter glyph runs", {}},
+                        {"zlib floor", {}}};
   for (int round = 0; round < rounds; ++round) {
-    for (int k = 0; k < 4; ++k) {
-      const int which = (round + k) % 4;
+    for (int k = 0; k < kSides; ++k) {
+      const int which = (round + k) % kSides;
       Side& side = sides[which];
       const Sample s = InChild([&] {
         switch (which) {
@@ -283,6 +306,8 @@ int main(int argc, char** argv) {
             return RunFloor(files, folder.path() / "floor.pdf");
           case 3:
             return RunGlyphRuns(files, folder.path() / "glyphs.pdf");
+          case 4:
+            return RunZlibFloor(folder.path() / "zlib.pdf");
           default:
             return RunPdfFile(files, folder.path() / "pdffile.pdf");
         }
@@ -300,7 +325,10 @@ int main(int argc, char** argv) {
                 side.name, side.Median(), side.Min(), side.Max(), side.Median() * 1000 / pages,
                 side.Min() * 1000 / pages, side.Max() * 1000 / pages, side.peakKb / 1024, side.bytes / 1024);
   }
-  std::printf("ratio of medians: library / floor %.3f, library / PdfFile alone %.3f\n",
-              sides[0].Median() / sides[1].Median(), sides[0].Median() / sides[2].Median());
+  std::printf(
+      "ratio of medians: library / zlib floor %.3f, library / QPdfWriter %.3f, library / PdfFile alone "
+      "%.3f\n",
+      sides[0].Median() / sides[4].Median(), sides[0].Median() / sides[1].Median(),
+      sides[0].Median() / sides[2].Median());
   return 0;
 }

@@ -1,31 +1,56 @@
-// Every report of a company to PDF: how long the pages take to make, and how long the library's PDF
-// writer takes to write them, beside the floor (the same pages drawn on QPdfWriter by the report
-// renderer, one file, no chunks, no editing).
+// Every report of a company to PDF, the way a user makes it: how long the pages take to make, how
+// long the library's PDF writer takes to write them on the user's path, beside the floors, and what
+// memory the run holds.
 //
-//   report_pdf_bench <company folder> [family ...] [--floor] [--keep <folder>]
+//   report_pdf_bench <company folder> [family ...] [--direct] [--floor] [--zlib] [--keep <folder>]
 //
-// Each family prints its saved set (the demo company has one per family) directly; the print
-// hands the page files to this program, which writes them as the PDF output does
-// (PdfReportGenerator: Init, SetPaper(0), title and creator, GeneratePDF without the status window)
-// and, with --floor, again with report::WritePdf. With --keep both files are left in the folder
-// (<family>.pdf and <family>.floor.pdf) for pdftotext and pdftoppm.
-#include <QGuiApplication>
+// Each family prints its saved set (the demo company has one per family). By default the report is
+// previewed, as a user previews it (the run keeps its export rows for the previewer's Export
+// button): the previewer's output here draws the first and the last page as the previewer draws a
+// page, then presses "Generate PDF File", which runs the report's own PDF step (the file dialog
+// answered with the bench's file, "View PDF?" with No) and so the library's PDF output
+// (WriteReportPdf: the writer with its status window, under the Qt renderer, offscreen). --direct
+// prints directly instead (no export rows) and writes the PDF from the print.
+//
+// Floors, each over the same pages: --floor the previous writer (the report renderer on
+// QPdfWriter: one file, no chunks, no editing); --zlib the library's own file written again with
+// each stream deflated by zlib alone (zlib_floor.h), the least work for the same file.
+//
+// Memory: a sampler reads the process's anonymous memory (RssAnon) every 5 ms; each report's figure
+// is its peak above the anonymous memory held once the company is open, with the process's peak
+// resident size (VmHWM) so far. Freed memory is handed back to the system between reports
+// (malloc_trim), so each report starts where the open company left the process. With --keep the
+// files are left in the folder (<family>.pdf, <family>.zlib.pdf, <family>.floor.pdf) for pdftotext and
+// pdftoppm.
+#include <malloc.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/pdf/zlib_floor.h"
 #include "platform/data/company.h"
 #include "platform/report/output.h"
+#include "platform/report/page_picture.h"
+#include "platform/report/render/pdf_file.h"
 #include "platform/report/render/render.h"
-#include "plrin/pdf/generator.h"
+#include "platform/ui/environment.h"
+#include "platform/ui/prompter.h"
+#include "platform/ui/qt/qt_renderer.h"
 #include "plrin/reports/bom.h"
 #include "plrin/reports/count_worksheet.h"
 #include "plrin/reports/listings.h"
 #include "plrin/reports/movement_reports.h"
+#include "plrin/reports/pdf_output.h"
 #include "plrin/reports/report_run.h"
 #include "plrin/reports/stock_reports.h"
 #include "plrin/reports/valuation.h"
@@ -42,51 +67,135 @@ double Since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
+// A field of /proc/self/status in KiB ("RssAnon:", "VmHWM:").
+long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::string(field).size();
+  while (std::getline(in, line)) {
+    if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
+  }
+  return 0;
+}
+
+// The highest anonymous memory of the process since the last Reset, read every 5 ms.
+class AnonSampler {
+ public:
+  AnonSampler() : thread_([this] { Loop(); }) {}
+  ~AnonSampler() {
+    stop_ = true;
+    thread_.join();
+  }
+  void Reset() { peak_ = StatusKb("RssAnon:"); }
+  long PeakKb() {
+    Sample();
+    return peak_;
+  }
+
+ private:
+  void Sample() {
+    const long now = StatusKb("RssAnon:");
+    long seen = peak_.load();
+    while (now > seen && !peak_.compare_exchange_weak(seen, now)) {
+    }
+  }
+  void Loop() {
+    while (!stop_) {
+      Sample();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  std::atomic<long> peak_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 struct Figures {
   int pages = 0;
-  double pdf = 0, floor = -1;
-  long long bytes = 0, floorBytes = 0;
+  double pdf = -1, floor = -1, zlib = -1;
+  long long bytes = 0, floorBytes = 0, zlibBytes = 0;
   std::string failure;
+};
+
+// The prompter of the user's PDF step: the file dialog answers the bench's file, "View PDF?" No,
+// every notice OK (a message other than the expected ones is kept as a failure).
+class BenchPrompter : public ui::Prompter {
+ public:
+  fs::path file;
+  std::string unexpected;
+  int Message(const ui::MessageRequest& request) override {
+    if (request.title == "View PDF?") return 2;
+    if (request.title != "PDF" || request.text.rfind("The PDF file was saved as", 0) != 0) {
+      unexpected = request.title + ": " + request.text;
+    }
+    return 1;
+  }
+  int Popup(const ui::PopupMenu&) override { return 0; }
+  std::optional<std::string> FileDialog(const ui::FileDialogRequest&) override { return file.string(); }
+  std::optional<core::Date> Calendar(const ui::CalendarRequest&) override { return std::nullopt; }
+  std::optional<std::string> ChoosePrinter(const ui::PrinterRequest&) override { return std::nullopt; }
 };
 
 class TimingOutput : public report::ReportOutput {
  public:
-  TimingOutput(std::string name, bool floor, fs::path keep, fs::path scratch)
-      : name_(std::move(name)), floor_(floor), keep_(std::move(keep)), scratch_(std::move(scratch)) {}
-  report::PreviewChoice Preview(const report::PreviewRequest&) override { return {}; }
+  TimingOutput(std::string name, bool floor, bool zlib, fs::path folder, bool keep, BenchPrompter& prompter)
+      : name_(std::move(name)),
+        floor_(floor),
+        zlib_(zlib),
+        folder_(std::move(folder)),
+        keep_(keep),
+        prompter_(prompter) {}
+
+  // The previewer: the first and the last page drawn as it draws a page, then "Generate PDF File".
+  report::PreviewChoice Preview(const report::PreviewRequest& request) override {
+    Started();
+    for (const fs::path* p : {&request.pages.front(), &request.pages.back()}) {
+      const QImage image = report::RenderPageImage(report::ReadPageFile(*p), 96);
+      if (image.isNull()) f.failure = "a page could not be drawn";
+    }
+    prompter_.file = folder_ / (name_ + ".pdf");
+    if (request.act) request.act(report::PreviewAction::kPdf);
+    if (f.pdf < 0 && f.failure.empty()) f.failure = "no PDF was written: " + prompter_.unexpected;
+    return {};
+  }
+  // A direct print: the PDF written from the pages printed.
   report::OutputResult Print(const report::PrintJob& job) override {
-    printedAt = Clock::now();
-    f.pages = static_cast<int>(job.pages.size());
-    const fs::path out = (keep_.empty() ? scratch_ : keep_) / (name_ + ".pdf");
+    Started();
+    return WritePdf(job.pages, folder_ / (name_ + ".pdf"), job.title);
+  }
+  report::OutputResult WritePdf(const std::vector<fs::path>& pages, const fs::path& out,
+                                const std::string&) override {
+    f.pages = static_cast<int>(pages.size());
     {
       const auto start = Clock::now();
-      in::pdf::PdfReportGenerator gen;
-      gen.Init(false, out.filename().string(), out.parent_path().string());
-      gen.SetPaper(0, 0, 0, 0);
-      gen.SetTitle(job.title);
-      gen.SetCreator("plrin");
-      gen.SetRunAfter(false);
-      const in::pdf::PdfRunResult r = gen.GeneratePDF(job.pages, false);
-      gen.Kill();
+      const report::OutputResult r = in::reports::WriteReportPdf(pages, out);
       f.pdf = Since(start);
-      if (!r.ok()) f.failure = r.message;
+      if (!r) f.failure = r.message;
       std::error_code ec;
       f.bytes = static_cast<long long>(fs::file_size(out, ec));
-      if (keep_.empty()) fs::remove(out, ec);
+    }
+    if (zlib_ && f.failure.empty()) {
+      const fs::path zlibOut = folder_ / (name_ + ".zlib.pdf");
+      const bench::ZlibFloorRun z = bench::WriteAgainWithZlib(out, zlibOut, report::PdfFile::kDefaultLevel);
+      f.zlib = z.seconds;
+      f.zlibBytes = z.bytes;
+      std::error_code ec;
+      if (!keep_) fs::remove(zlibOut, ec);
     }
     if (floor_) {
-      const fs::path floorOut = (keep_.empty() ? scratch_ : keep_) / (name_ + ".floor.pdf");
+      const fs::path floorOut = folder_ / (name_ + ".floor.pdf");
       const auto start = Clock::now();
-      report::WritePdf(job.pages, floorOut);
+      report::WritePdf(pages, floorOut);
       f.floor = Since(start);
       std::error_code ec;
       f.floorBytes = static_cast<long long>(fs::file_size(floorOut, ec));
-      if (keep_.empty()) fs::remove(floorOut, ec);
+      if (!keep_) fs::remove(floorOut, ec);
     }
-    return report::OutputResult::Ok();
-  }
-  report::OutputResult WritePdf(const std::vector<fs::path>&, const fs::path&, const std::string&) override {
-    return report::OutputResult::Failed("no PDF here");
+    if (!keep_) {
+      std::error_code ec;
+      fs::remove(out, ec);
+    }
+    return f.failure.empty() ? report::OutputResult::Ok() : report::OutputResult::Failed(f.failure);
   }
   report::OutputResult Email(const report::MailJob&) override {
     return report::OutputResult::Failed("no mail");
@@ -95,32 +204,44 @@ class TimingOutput : public report::ReportOutput {
   report::OutputResult Open(const fs::path&) override { return report::OutputResult::Ok(); }
 
   Figures f;
-  Clock::time_point printedAt;
+  Clock::time_point outputAt;
+  bool started = false;
 
  private:
+  void Started() {
+    if (!started) outputAt = Clock::now();
+    started = true;
+  }
   std::string name_;
-  bool floor_;
-  fs::path keep_, scratch_;
+  bool floor_, zlib_;
+  fs::path folder_;
+  bool keep_;
+  BenchPrompter& prompter_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: report_pdf_bench <company folder> [family ...] [--floor] [--keep <folder>]\n");
+                 "usage: report_pdf_bench <company folder> [family ...] [--direct] [--floor] [--zlib] "
+                 "[--keep <folder>]\n");
     return 2;
   }
   const fs::path folder = argv[1];
   std::vector<std::string> only;
-  bool floor = false;
+  bool floor = false, zlib = false, direct = false;
   fs::path keep;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--floor") {
       floor = true;
+    } else if (a == "--zlib") {
+      zlib = true;
+    } else if (a == "--direct") {
+      direct = true;
     } else if (a == "--keep" && i + 1 < argc) {
       keep = argv[++i];
       fs::create_directories(keep);
@@ -128,6 +249,13 @@ int main(int argc, char** argv) {
       only.push_back(a);
     }
   }
+  // The user's services: the Qt renderer shows the PDF writer's status window (offscreen).
+  ui::BasicEnvironment environment;
+  ui::qt::QtHost host;
+  BenchPrompter prompter;
+  ui::SetServices({&environment, &prompter, &host});
+
+  AnonSampler sampler;
   plrdata::RegisterAllFiles();
   const auto opening = Clock::now();
   const data::Status opened = data::Company::Open(folder, {.create = false});
@@ -137,6 +265,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   plrdata::USERID = "ADM";
+  malloc_trim(0);
+  const long openAnonKb = StatusKb("RssAnon:");
+  std::printf("anonymous memory with the company open: %.1f MiB; %s\n",
+              static_cast<double>(openAnonKb) / 1024.0,
+              direct ? "printed directly, PDF from the print" : "previewed, PDF from the previewer");
   namespace rp = in::reports;
   struct Family {
     const char* name;
@@ -161,8 +294,8 @@ int main(int argc, char** argv) {
       {"ticketlist", rp::TicketListFamily, std::make_unique<rp::TicketListReport>()}};
   const fs::path scratch = fs::temp_directory_path() / ("report-pdf-bench-" + std::to_string(getpid()));
   fs::create_directories(scratch);
-  std::printf("%-12s %7s %9s %9s %9s %8s %9s %9s %8s\n", "report", "pages", "layout s", "pdf s", "pdf ms/p",
-              "pdf MiB", "floor s", "floor ms/p", "floor MiB");
+  std::printf("%-12s %7s %8s %8s %8s %7s %8s %8s %8s %8s %8s %8s\n", "report", "pages", "layout s", "pdf s",
+              "pdf ms/p", "pdf MiB", "anon+MiB", "HWM MiB", "qpdfw s", "qpdfw ms/p", "zlib s", "zlib ms/p");
   for (Family& family : families) {
     if (!only.empty() && std::find(only.begin(), only.end(), family.name) == only.end()) continue;
     const rp::ReportFamily& f = family.family();
@@ -173,22 +306,32 @@ int main(int argc, char** argv) {
       if (plrdata::POL.Report.str() == f.key) setId = plrdata::POL.LimitID;
     }
     if (setId == 0) continue;
-    TimingOutput out(family.name, floor, keep, scratch);
+    malloc_trim(0);
+    sampler.Reset();
+    TimingOutput out(family.name, floor, zlib, keep.empty() ? scratch : keep, !keep.empty(), prompter);
     report::ScopedReportOutput install(out);
     rp::RunContext ctx;
     ctx.limitId = setId;
-    ctx.previewing = false;
+    ctx.previewing = !direct;
+    // Export rows are kept for the previewer's Export button only, as a user's run keeps them.
+    ctx.exportRowsKept = !direct;
     ctx.showProgress = false;
     const auto start = Clock::now();
     rp::RunLimitReport(*family.report, ctx);
-    const double layout = std::chrono::duration<double>(out.printedAt - start).count();
+    const long peakAnonKb = sampler.PeakKb();
+    const double layout = out.started ? std::chrono::duration<double>(out.outputAt - start).count() : 0;
     const Figures& r = out.f;
-    std::printf("%-12s %7d %9.2f %9.2f %9.3f %8.1f", family.name, r.pages, layout, r.pdf,
-                r.pages > 0 ? r.pdf * 1000 / r.pages : 0.0, static_cast<double>(r.bytes) / 1048576.0);
+    auto perPage = [&](double s) { return s >= 0 && r.pages > 0 ? s * 1000 / r.pages : 0.0; };
+    std::printf("%-12s %7d %8.2f %8.2f %8.3f %7.1f %8.1f %8.1f", family.name, r.pages, layout, r.pdf,
+                perPage(r.pdf), static_cast<double>(r.bytes) / 1048576.0,
+                static_cast<double>(peakAnonKb - openAnonKb) / 1024.0,
+                static_cast<double>(StatusKb("VmHWM:")) / 1024.0);
     if (r.floor >= 0) {
-      std::printf(" %9.2f %9.3f %8.1f", r.floor, r.pages > 0 ? r.floor * 1000 / r.pages : 0.0,
-                  static_cast<double>(r.floorBytes) / 1048576.0);
+      std::printf(" %8.2f %8.3f", r.floor, perPage(r.floor));
+    } else {
+      std::printf(" %8s %8s", "-", "-");
     }
+    if (r.zlib >= 0) std::printf(" %8.3f %8.4f  lib/zlib %.2f", r.zlib, perPage(r.zlib), r.pdf / r.zlib);
     if (!r.failure.empty()) std::printf("  FAILED: %s", r.failure.c_str());
     std::printf("\n");
     std::fflush(stdout);
@@ -196,5 +339,6 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::remove_all(scratch, ec);
   data::Company::Close();
+  ui::UninstallServices({&environment, &prompter, &host});
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace plr::report {
@@ -88,6 +89,77 @@ void TabWriter::Commit() {
   std::filesystem::rename(temp_, path_, ec);
   if (ec) throw ExportError("cannot write the export file " + path_.string() + ": " + ec.message());
   committed_ = true;
+}
+
+RowFile::~RowFile() {
+  clear();
+}
+
+void RowFile::SetFolder(std::filesystem::path folder) {
+  clear();
+  folder_ = std::move(folder);
+}
+
+void RowFile::clear() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
+  path_.clear();
+  rows_ = 0;
+  error_.clear();
+}
+
+void RowFile::push_back(std::string_view row) {
+  ++rows_;
+  if (!error_.empty()) return;
+  if (file_ == nullptr) {
+    const std::filesystem::path folder = folder_.empty() ? std::filesystem::temp_directory_path() : folder_;
+    std::string pattern = (folder / "rows-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+      error_ = "cannot make a file in " + folder.string() + ": " + std::strerror(errno);
+      return;
+    }
+    file_ = fdopen(fd, "w+b");
+    if (file_ == nullptr) {
+      error_ = std::strerror(errno);
+      ::close(fd);
+      unlink(pattern.c_str());
+      return;
+    }
+    path_ = pattern;
+  }
+  const auto n = static_cast<std::uint32_t>(row.size());
+  unsigned char length[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                             static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+  if (std::fwrite(length, 1, 4, file_) != 4 || std::fwrite(row.data(), 1, row.size(), file_) != row.size()) {
+    error_ = "cannot write " + path_.string() + ": " + std::strerror(errno);
+  }
+}
+
+std::vector<std::string> RowFile::Rows() const {
+  if (!error_.empty()) throw ExportError("the report's rows could not be kept: " + error_);
+  std::vector<std::string> rows;
+  if (file_ == nullptr) return rows;
+  rows.reserve(rows_);
+  auto failed = [&] {
+    return ExportError("the report's rows could not be read back from " + path_.string());
+  };
+  if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) throw failed();
+  for (std::size_t i = 0; i < rows_; ++i) {
+    unsigned char length[4];
+    if (std::fread(length, 1, 4, file_) != 4) throw failed();
+    const std::uint32_t n = std::uint32_t{length[0]} | (std::uint32_t{length[1]} << 8) |
+                            (std::uint32_t{length[2]} << 16) | (std::uint32_t{length[3]} << 24);
+    std::string& row = rows.emplace_back(n, '\0');
+    if (n > 0 && std::fread(row.data(), 1, n, file_) != n) throw failed();
+  }
+  // Later rows go after these.
+  if (std::fseek(file_, 0, SEEK_END) != 0) throw failed();
+  return rows;
 }
 
 }  // namespace plr::report

@@ -1,4 +1,5 @@
-// Export rows: a TAB-separated text file, UTF-8, one row per line.
+// Export rows: a TAB-separated text file, UTF-8, one row per line; and the rows a report run keeps
+// for it until the user asks (RowFile).
 //
 // The caller formats the values; the writer only keeps the file well formed: a TAB, carriage
 // return or line feed inside a field would split it into further columns or rows, so each becomes
@@ -50,6 +51,35 @@ class TabWriter {
   std::FILE* file_ = nullptr;
   std::size_t rows_ = 0;
   bool committed_ = false;
+};
+
+// Rows kept in a file as they come, read back in order: what a report run keeps for a later export,
+// so that a run of any length holds none of its rows in memory. The file is made (0600, exclusive)
+// on the first row in the folder given (a run's private folder) and removed by Clear() and by the
+// destructor. A row is kept exactly (length and bytes), whatever it holds.
+class RowFile {
+ public:
+  explicit RowFile(std::filesystem::path folder = {}) : folder_(std::move(folder)) {}
+  ~RowFile();
+  RowFile(const RowFile&) = delete;
+  RowFile& operator=(const RowFile&) = delete;
+
+  // Where the file goes (the system's temporary folder when empty); rows kept so far are dropped.
+  void SetFolder(std::filesystem::path folder);
+  void push_back(std::string_view row);
+  // Drops every row (the file is removed).
+  void clear();
+  std::size_t size() const { return rows_; }
+  bool empty() const { return rows_ == 0; }
+  // Every row in order. Throws ExportError when a row could not be kept or read back, naming why.
+  std::vector<std::string> Rows() const;
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+  std::size_t rows_ = 0;
+  std::string error_;  // the first failure to keep a row
 };
 
 }  // namespace plr::report

@@ -287,7 +287,7 @@ class PdfGenerationRun {
     while (static_cast<int>(batch_.size()) < pagesPerBatch_ && taken_ < static_cast<int>(pages_.size())) {
       const int pageIndex = taken_++;
       PageEntry page;
-      page.file = pages_[static_cast<std::size_t>(pageIndex)];
+      page.file = &pages_[static_cast<std::size_t>(pageIndex)];
       page.number = pageIndex + 1;
       if (s_.paperCode != kPaperFromPage) {
         page.width = s_.paperWidth;
@@ -296,8 +296,8 @@ class PdfGenerationRun {
       }
       double tb = 0, lr = 0;
       gen_.parser_.ClearFinds();
-      const PageSizeResult r =
-          gen_.parser_.Parse(static_cast<int>(batch_.size()) + 1, page.width, page.height, tb, lr, page.file);
+      const PageSizeResult r = gen_.parser_.Parse(static_cast<int>(batch_.size()) + 1, page.width,
+                                                  page.height, tb, lr, *page.file);
       if (r.status == PageSizeStatus::kCorrupt) {
         return Failed("page " + std::to_string(page.number) + ": " + r.message);
       }
@@ -362,7 +362,7 @@ class PdfGenerationRun {
         for (const auto& f : gen_.fontsToEmbed) writer_.SetFontEmbedding(f.name, f.type);
       }
     }
-    if (writer_.AddImage(page.file) == kOk && page.width > 0 && page.height > 0) {
+    if (writer_.AddImage(*page.file) == kOk && page.width > 0 && page.height > 0) {
       const double w = page.landscape ? page.height : page.width;
       const double h = page.landscape ? page.width : page.height;
       if (writer_.AddPage(page.landscape ? 1 : 0, kUnitsPoints, page.width, page.height, 0, 0) != kOk ||
@@ -520,8 +520,8 @@ class PdfGenerationRun {
 
  private:
   struct PageEntry {
-    fs::path file;
-    int number = 0;  // in the page list, from 1
+    const fs::path* file = nullptr;  // in the caller's page list, which outlives the run
+    int number = 0;                  // in the page list, from 1
     double width = 0, height = 0;
     bool landscape = false;
     std::vector<MarkerFind> finds;  // markers found on the page

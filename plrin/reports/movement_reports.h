@@ -215,7 +215,10 @@ struct TicketListing {
   core::Decimal totalQuantity, grandTotal;  // 2 places: the sums of the printed lines
 };
 
-TicketListing ComputeTicketList(const plrdata::POLIMITSRecord& set, const std::function<void()>& tick = {});
+// The listing's entries in print order with its totals. With `each`, every entry is handed to it as it
+// is made and none is kept in `entries` (the print: a listing of any length holds none of its lines).
+TicketListing ComputeTicketList(const plrdata::POLIMITSRecord& set, const std::function<void()>& tick = {},
+                                const std::function<void(const TicketListEntry&)>& each = {});
 std::vector<std::string> TicketListLimitLines(const plrdata::POLIMITSRecord& set);
 
 class TicketListReport : public MovementLimitReport {

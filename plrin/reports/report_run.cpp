@@ -72,7 +72,9 @@ std::string ClipTo(std::string s, std::size_t width) {
 
 }  // namespace
 
-RunContext::RunContext() : folder_(std::make_unique<report::RunFolder>()) {}
+RunContext::RunContext() : folder_(std::make_unique<report::RunFolder>()) {
+  exportRows.SetFolder(folder_->path());
+}
 RunContext::~RunContext() = default;
 
 report::Report& RunContext::OpenReport(std::string_view definition) {
@@ -174,18 +176,21 @@ int RunReport(ReportJob& job, RunContext& ctx) {
 
   // --- output ---
   bool delivered = false;
-  std::vector<std::filesystem::path> pages;
+  // The report's own list of its page files (no copy: a long report has tens of thousands).
+  static const std::vector<std::filesystem::path> kNoPages;
+  const std::vector<std::filesystem::path>* pageList = &kNoPages;
   const bool completed = outcome != report::ProgressOutcome::kCancelled;
   if (completed && ctx.reportOpen()) {
     try {
       ctx.report().Close();
-      pages = ctx.report().pages();
+      pageList = &ctx.report().pages();
     } catch (const std::exception& e) {
       Say("The report could not be made.|" + std::string(e.what()), "Report");
       pd::GLOBALRESPONSE = 2;
       return 2;
     }
   }
+  const std::vector<std::filesystem::path>& pages = *pageList;
   const bool noOutput = output == nullptr;
   // The PDF and the e-mail with it: run by the previewer's buttons while it stays open, or after the
   // previewer for a request it left (an output that answers the choice instead of acting). True when
@@ -279,15 +284,26 @@ int RunReport(ReportJob& job, RunContext& ctx) {
 
   // --- export ---
   if (ctx.exportRequested && output != nullptr && completed) {
-    std::vector<std::string> rows = ctx.exportRows;
-    const std::vector<std::string> parameters = job.ParameterLines(ctx);
-    if (!parameters.empty()) {
-      rows.emplace_back();
-      rows.emplace_back("Report Parameters:");
-      rows.insert(rows.end(), parameters.begin(), parameters.end());
+    std::vector<std::string> rows;
+    std::string failure;
+    try {
+      rows = ctx.exportRows.Rows();
+    } catch (const report::ExportError& e) {
+      failure = e.what();
     }
-    if (auto r = output->Export(rows); !r && !r.message.empty()) {
-      Say("The report could not be exported.|" + r.message, "Export");
+    if (!failure.empty()) {
+      // Rows that were not all kept are never exported as if they were the report.
+      Say("The report could not be exported.|" + failure, "Export");
+    } else {
+      const std::vector<std::string> parameters = job.ParameterLines(ctx);
+      if (!parameters.empty()) {
+        rows.emplace_back();
+        rows.emplace_back("Report Parameters:");
+        rows.insert(rows.end(), parameters.begin(), parameters.end());
+      }
+      if (auto r = output->Export(rows); !r && !r.message.empty()) {
+        Say("The report could not be exported.|" + r.message, "Export");
+      }
     }
   }
 

@@ -34,6 +34,7 @@
 #include "platform/core/decimal.h"
 #include "platform/data/schema.h"
 #include "platform/report/engine.h"
+#include "platform/report/export_rows.h"
 #include "platform/report/output.h"
 #include "platform/report/progress.h"
 #include "platform/report/run_folder.h"
@@ -79,10 +80,12 @@ class RunContext {
   // The display strings of the previewer's settings file (progress window, "nothing to print"),
   // read when the run starts.
   DisplayStrings strings;
-  std::string procedureName;            // also the report's title when its definition has none
-  std::string title;                    // the report's name as printed
-  std::filesystem::path pdfName;        // where a requested PDF goes
-  std::vector<std::string> exportRows;  // TAB-separated rows
+  std::string procedureName;      // also the report's title when its definition has none
+  std::string title;              // the report's name as printed
+  std::filesystem::path pdfName;  // where a requested PDF goes
+  // TAB-separated rows, kept in a file of the run's folder until the user exports them, so a long
+  // report holds none of them in memory.
+  report::RowFile exportRows;
   // Whether the run keeps its export rows: a run printed straight to the printer with the user's
   // options offers no export, so it keeps none (and a body may skip making them).
   bool exportRowsKept = true;

@@ -34,8 +34,16 @@ std::string Destination(const pd::INTKDETRecord& d) {
 
 }  // namespace
 
-TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::function<void()>& tick) {
+TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::function<void()>& tick,
+                                const std::function<void(const TicketListEntry&)>& each) {
   TicketListing out;
+  auto emit = [&](TicketListEntry&& e) {
+    if (each) {
+      each(e);
+    } else {
+      out.entries.push_back(std::move(e));
+    }
+  };
   const bool ids = set.SelectedJobs == 1;
   const std::uint64_t idFrom = movement::Digits(set.JobFrom.str());
   const std::uint64_t idTo = movement::Digits(set.JobTo.str());  // blank: open
@@ -74,10 +82,10 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
     totals.kind = TicketListEntry::kTotals;
     totals.quantity = ticketQty;
     totals.price = ticketTotal;
-    out.entries.push_back(totals);
+    emit(std::move(totals));
     TicketListEntry space;
     space.kind = TicketListEntry::kSpace;
-    out.entries.push_back(space);
+    emit(std::move(space));
     ticketQty = Decimal(0);
     ticketTotal = Decimal(0);
     counted = false;
@@ -104,7 +112,7 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
         out.grandTotal += price;
         counted = true;
       }
-      out.entries.push_back(std::move(e));
+      emit(std::move(e));
     };
     auto lineEntry = [&](const pd::INTKDETRecord& line) {
       TicketListEntry e;
@@ -177,10 +185,10 @@ void TicketListReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set
 void TicketListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   report::Report& r = ctx.report();
   ExpectRowsOf(ctx, {&pd::INTICKETSchema()});
-  const TicketListing t = ComputeTicketList(set, [&] { ctx.progress().Advance(); });
   // With no ticket to list the grand totals still print, at zero.
   const auto n = [](const Decimal& d) { return ExportNum(d, "@n-15.2"); };
-  for (const TicketListEntry& e : t.entries) {
+  // Each entry prints as it is read: a listing of any length keeps none of its lines.
+  auto print = [&](const TicketListEntry& e) {
     switch (e.kind) {
       case TicketListEntry::kLine:
         r.SetValue("INTD:ItemID", e.item);
@@ -214,7 +222,9 @@ void TicketListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
         ctx.ExportLine("");
         break;
     }
-  }
+  };
+  const TicketListing t = ComputeTicketList(
+      set, [&] { ctx.progress().Advance(); }, print);
   r.SetValue("TOTALQUANTITY", t.totalQuantity);
   r.SetValue("GRANDTOTAL", t.grandTotal);
   r.Print("GrandTotals");

@@ -182,7 +182,7 @@ std::vector<std::string> Rows(rp::LimitReport& hooks, std::uint32_t set) {
   ctx.showProgress = false;
   EXPECT_EQ(rp::RunLimitReport(hooks, ctx), 1);
   EXPECT_GT(out.pages, 0);
-  return ctx.exportRows;
+  return ctx.exportRows.Rows();
 }
 
 // The pick ticket listing foots as printed: each ticket's lines (assembly headers aside) to its

@@ -65,5 +65,50 @@ TEST(ExportRowsTest, AbandonedOrImpossibleExportsLeaveNothingBehind) {
   EXPECT_THROW(TabWriter(dir / "missing" / "export.txt"), ExportError);
 }
 
+// A run's rows wait in a private file of its folder, each exactly as given, until they are read back.
+TEST(ExportRowsTest, KeptRowsComeBackExactlyAndInOrderFromThePrivateFile) {
+  TempDir dir;
+  const std::vector<std::string> first = {"Item ID\tDescription",  "",
+                                          "line1\nline2\r\n",      std::string("nul\0byte", 8),
+                                          std::string(70000, 'x'), "Zürich"};
+  RowFile rows(dir.path());
+  EXPECT_TRUE(rows.Rows().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));  // no file before the first row
+  for (const auto& r : first) rows.push_back(r);
+  EXPECT_EQ(rows.size(), first.size());
+  ASSERT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  const auto file = std::filesystem::directory_iterator(dir.path())->path();
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(rows.Rows(), first);
+  // Rows added after a read back follow the others.
+  rows.push_back("later");
+  std::vector<std::string> all = first;
+  all.push_back("later");
+  EXPECT_EQ(rows.Rows(), all);
+  EXPECT_EQ(rows.Rows(), all);
+  rows.clear();
+  EXPECT_TRUE(rows.empty());
+  EXPECT_TRUE(rows.Rows().empty());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  rows.push_back("again");
+  EXPECT_EQ(rows.Rows(), std::vector<std::string>{"again"});
+}
+
+TEST(ExportRowsTest, RowsThatCouldNotBeKeptAreNeverReadBackAsComplete) {
+  TempDir dir;
+  RowFile rows(dir / "missing");
+  rows.push_back("a");
+  rows.push_back("b");
+  EXPECT_EQ(rows.size(), 2u);
+  EXPECT_THROW(rows.Rows(), ExportError);
+  {
+    RowFile gone(dir.path());
+    gone.push_back("a");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));  // the file goes with its rows
+}
+
 }  // namespace
 }  // namespace plr::report

@@ -1072,9 +1072,9 @@ TEST_F(MovementTest, EachReportPreviewsPrintsAPdfAndExports) {
     EXPECT_EQ(c.run(ctx), 1) << c.name;
     for (const std::string& t : c.page)
       EXPECT_NE(out.previewed.find(t), std::string::npos) << c.name << ": " << t;
+    const std::vector<std::string> kept = ctx.exportRows.Rows();
     for (const std::string& row : c.exports) {
-      EXPECT_NE(std::find(ctx.exportRows.begin(), ctx.exportRows.end(), row), ctx.exportRows.end())
-          << c.name << ": " << row;
+      EXPECT_NE(std::find(kept.begin(), kept.end(), row), kept.end()) << c.name << ": " << row;
     }
     if (std::getenv("MOVEMENT_DUMP")) std::cout << out.previewed;
     // The whole page, so a layout change shows as a reviewed difference (PLR_UPDATE_GOLDEN=1).

@@ -383,7 +383,7 @@ TEST_F(ReportsTest, TwoRunsOnTwoThreadsDoNotMix) {
       ctx.showProgress = false;
       ValuationReport hooks;
       RunLimitReport(hooks, ctx);
-      rows = ctx.exportRows;
+      rows = ctx.exportRows.Rows();
     }
   };
   MemoryOutput outA, outB;

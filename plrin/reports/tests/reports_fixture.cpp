@@ -141,7 +141,7 @@ Printed RunToMemory(LimitReport& hooks, std::uint32_t set, bool previewing) {
   ctx.showProgress = false;
   Printed p;
   p.response = RunLimitReport(hooks, ctx);
-  p.rows = ctx.exportRows;
+  p.rows = ctx.exportRows.Rows();
   p.limits = ctx.limitLines;
   p.title = ctx.title;
   p.dump = previewing ? out.previewed : out.printed;
