@@ -36,8 +36,7 @@ void Connection::Ran(const Cursor& cur, PGresult* r) {
           if (PQgetisnull(r, i, col)) return;
           values.emplace_back(PQgetvalue(r, i, col), static_cast<std::size_t>(PQgetlength(r, i, col)));
         }
-        if (rows.insert_or_assign(std::strtoll(PQgetvalue(r, i, 0), nullptr, 10), std::move(values))
-                .second &&
+        if (rows.insert_or_assign(std::strtoll(PQgetvalue(r, i, 0), nullptr, 10), std::move(values)).second &&
             ++knownRows_ > kMaxKnownRows) {
           ForgetRows();
           return;
@@ -114,8 +113,7 @@ bool Connection::Fresh(const Cursor& cur) {
   const FileSchema* s = SchemaOf(cur.table());
   if (s == nullptr || s->autoNumberField < 0) return false;
   for (const KeyDef& k : s->keys) {
-    if (k.unique() && !(k.fieldIndexes.size() == 1 && k.fieldIndexes[0] == s->autoNumberField))
-      return false;
+    if (k.unique() && !(k.fieldIndexes.size() == 1 && k.fieldIndexes[0] == s->autoNumberField)) return false;
   }
   const db::AutoCounters* counters = Counters();
   if (counters == nullptr) return false;
@@ -235,8 +233,8 @@ int Connection::RunOnce(Cursor& cur, bool write, PGresult** out) {
   const bool guard = write && !own && guardWrites_;
   const std::vector<const char*>& values = cur.Values();
   if (cur.prepared() && !own && !guard && forget_.empty() && deferredCount_ == 0) {
-    if (PQsendQueryPrepared(pg_, cur.name().c_str(), static_cast<int>(values.size()), values.data(),
-                            nullptr, nullptr, 0) != 1)
+    if (PQsendQueryPrepared(pg_, cur.name().c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                            nullptr, 0) != 1)
       return Check(nullptr);
     PGresult* r = nullptr;
     const int rc = Collect(&r);
@@ -266,8 +264,8 @@ int Connection::RunOnce(Cursor& cur, bool write, PGresult** out) {
   std::size_t done = 0;
   const int rc = Pipeline(commands, run, &r, done);
   deferredCount_ = 0;
-  forget_.erase(forget_.begin(), forget_.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                       done > ahead ? done - ahead : 0, forgotten)));
+  forget_.erase(forget_.begin(), forget_.begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min(done > ahead ? done - ahead : 0, forgotten)));
   if (!cur.prepared() && done > prepare) cur.SetPrepared();
   if (rc != db::kOk) {
     // The implicit transaction of a write of its own ended with the pipeline; a write under a
@@ -282,7 +280,8 @@ int Connection::RunOnce(Cursor& cur, bool write, PGresult** out) {
   return Finished(r, out);
 }
 
-int Connection::Pipeline(const std::vector<Command>& commands, std::size_t keep, PGresult** out, std::size_t& done, std::chrono::milliseconds extra) {
+int Connection::Pipeline(const std::vector<Command>& commands, std::size_t keep, PGresult** out,
+                         std::size_t& done, std::chrono::milliseconds extra) {
   done = 0;
   if (Gone()) return db::kServerLost;
   if (PQenterPipelineMode(pg_) != 1) return Check(nullptr);

@@ -36,8 +36,8 @@
 namespace plr::data::postgres {
 
 // Type numbers of the server's built-in types.
-inline constexpr Oid kBoolOid = 16, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kOidOid = 26, kFloat4Oid = 700,
-              kFloat8Oid = 701, kNumericOid = 1700, kTextOid = 25;
+inline constexpr Oid kBoolOid = 16, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kOidOid = 26,
+                     kFloat4Oid = 700, kFloat8Oid = 701, kNumericOid = 1700, kTextOid = 25;
 
 // The lock of a writing transaction (see Connection::LockValues), and the savepoint a write inside a
 // transaction runs under.
@@ -580,7 +580,8 @@ class Connection final : public db::Connection {
   // succeeded before it (the ones after a failure are skipped by the server). The result of command
   // `keep` goes to `out` when every command succeeded. `extra`: a longer wait the commands may make
   // for the company's lock.
-  int Pipeline(const std::vector<Command>& commands, std::size_t keep, PGresult** out, std::size_t& done, std::chrono::milliseconds extra = {});
+  int Pipeline(const std::vector<Command>& commands, std::size_t keep, PGresult** out, std::size_t& done,
+               std::chrono::milliseconds extra = {});
 
   // Keeps the rows changed by a statement that succeeded and hands over its result.
   int Finished(PGresult* r, PGresult** out);

@@ -234,8 +234,8 @@ bool Connection::WaitSocket(std::chrono::steady_clock::time_point deadline) {
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       abandoned_ = true;
-      message_ = "the database server gave no answer within " +
-                 std::to_string(AnswerBound().count() / 1000) + " s";
+      message_ =
+          "the database server gave no answer within " + std::to_string(AnswerBound().count() / 1000) + " s";
       return false;
     }
     pollfd p{PQsocket(pg_), POLLIN | POLLOUT, 0};
@@ -282,7 +282,6 @@ int Connection::RawQuery(const std::string& sql, const std::vector<std::string>&
     return Check(nullptr);
   return Collect(out);
 }
-
 
 int OpenConnection(const db::Location& where, db::OpenMode mode, bool opening,
                    std::chrono::milliseconds busyTimeout, std::unique_ptr<db::Connection>& out,

@@ -15,7 +15,6 @@ bool StartsWithWord(std::string_view sql, std::string_view word) {
 
 namespace {
 
-
 // Reads a name at the start of `sql` ("Quoted" or bare), moving past it; false when there is none.
 bool TakeName(std::string_view& sql, std::string& name) {
   if (!sql.empty() && sql.front() == '"') {
