@@ -26,6 +26,7 @@
 #include "platform/ui/qt/qt_renderer.h"
 #include "platform/ui/script_driver.h"
 #include "platform/ui/text_metrics.h"
+#include "testing/qt_windows.h"
 
 namespace plr::report {
 namespace {
@@ -72,14 +73,7 @@ class PreviewOnScreen : public ::testing::Test {
   QWidget* Widget(ui::Window& w, const char* equate) { return renderer_.ControlWidget(w, w.Id(equate)); }
 
   // The step that makes the previewer the active window, so keys go to its focused control.
-  std::function<void(ui::Window&)> Activate() {
-    return [this](ui::Window& w) {
-      QWidget* top = renderer_.WindowWidget(w);
-      ASSERT_NE(top, nullptr);
-      top->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-    };
-  }
+  std::function<void(ui::Window&)> Activate() { return testlib::ActivateWindow(renderer_); }
   // A step of key presses on the control that has the keyboard focus.
   static std::function<void(ui::Window&)> Keys(Qt::Key key, int times = 1) {
     return [key, times](ui::Window&) {

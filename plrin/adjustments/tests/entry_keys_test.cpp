@@ -22,6 +22,7 @@
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "testing/qt_application.h"
+#include "testing/qt_windows.h"
 
 namespace plr::in::testing {
 namespace {
@@ -60,14 +61,7 @@ class EntryKeys : public TicketSetWindowsTest {
   }
 
   // The window shown and active, as the user has it.
-  std::function<void(Window&)> Activate() {
-    return [this](Window& w) {
-      QWidget* top = renderer_.WindowWidget(w);
-      ASSERT_NE(top, nullptr);
-      top->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-    };
-  }
+  std::function<void(Window&)> Activate() { return testlib::ActivateWindow(renderer_); }
   std::function<void(Window&)> Click(const char* equate) {
     return [this, equate](Window& w) {
       QWidget* widget = renderer_.ControlWidget(w, w.Id(equate));

@@ -28,6 +28,7 @@
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "testing/qt_application.h"
+#include "testing/qt_windows.h"
 
 namespace plr::in {
 void BrowseINBatch();
@@ -63,14 +64,7 @@ class KeyboardTable : public TicketWindowsTest {
   QWidget* Widget(Window& w, const std::string& equate) { return renderer_.ControlWidget(w, w.Id(equate)); }
 
   // The window becomes the active one, as when the user sees it open.
-  std::function<void(Window&)> Activate() {
-    return [this](Window& w) {
-      QWidget* top = renderer_.WindowWidget(w);
-      ASSERT_NE(top, nullptr);
-      top->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-    };
-  }
+  std::function<void(Window&)> Activate() { return testlib::ActivateWindow(renderer_); }
   // A key pressed on the keyboard: it goes to the widget with the keyboard focus.
   static std::function<void(Window&)> Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     return [key, modifiers](Window& w) {

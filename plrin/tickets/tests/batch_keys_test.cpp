@@ -15,6 +15,7 @@
 #include "plrin/tickets/tests/batches_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "testing/qt_application.h"
+#include "testing/qt_windows.h"
 
 namespace plr::in {
 void BrowseINBatch();
@@ -44,14 +45,7 @@ class BatchTransferClicks : public BatchesTest, public ::testing::WithParamInter
   }
 
   // The window shown and active, as the user has it.
-  std::function<void(Window&)> Activate() {
-    return [this](Window& w) {
-      QWidget* top = renderer_.WindowWidget(w);
-      ASSERT_NE(top, nullptr);
-      top->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-    };
-  }
+  std::function<void(Window&)> Activate() { return testlib::ActivateWindow(renderer_); }
   // A click on a row (1-based) of a list.
   std::function<void(Window&)> ClickRow(const char* list, int row) {
     return [this, list, row](Window& w) {

@@ -18,6 +18,7 @@
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "testing/qt_application.h"
+#include "testing/qt_windows.h"
 
 namespace plr::in::testing {
 namespace {
@@ -57,14 +58,7 @@ class BundleLineKeys : public TicketSetWindowsTest {
   }
 
   // The window on screen and active, so the keyboard focus moves as it does for a user.
-  std::function<void(Window&)> Activate() {
-    return [this](Window& w) {
-      QWidget* top = renderer_.WindowWidget(w);
-      ASSERT_NE(top, nullptr);
-      top->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-    };
-  }
+  std::function<void(Window&)> Activate() { return testlib::ActivateWindow(renderer_); }
   // A click into an entry, then what is typed over its text, then Tab.
   std::function<void(Window&)> TypeInto(const char* equate, const char* text) {
     return [this, equate, text](Window& w) {

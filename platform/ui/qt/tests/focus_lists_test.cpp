@@ -20,6 +20,7 @@
 #include "platform/ui/qt/qt_renderer.h"
 #include "platform/ui/tests/sample_fixture.h"
 #include "platform/ui/window_manager.h"
+#include "testing/qt_windows.h"
 
 namespace plr::ui::sample {
 namespace {
@@ -101,14 +102,7 @@ class FocusAndLists : public SampleTest {
     driver_.SetObserver(&renderer_);
   }
   QWidget* Widget(Window& w, const std::string& equate) { return renderer_.ControlWidget(w, w.Id(equate)); }
-  std::function<void(Window&)> Activate() {
-    return [this](Window& w) {
-      QWidget* top = renderer_.WindowWidget(w);
-      ASSERT_NE(top, nullptr);
-      top->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-    };
-  }
+  std::function<void(Window&)> Activate() { return testlib::ActivateWindow(renderer_); }
   static std::function<void(Window&)> Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     return [key, modifiers](Window&) {
       QWidget* focused = QApplication::focusWidget();

@@ -17,6 +17,7 @@
 #include "platform/ui/qt/qt_renderer.h"
 #include "platform/ui/tests/sample_fixture.h"
 #include "platform/ui/window_manager.h"
+#include "testing/qt_windows.h"
 
 namespace plr::ui::sample {
 namespace {
@@ -90,14 +91,7 @@ class KeyEntry : public SampleTest {
   }
   QWidget* Widget(Window& w, const std::string& equate) { return renderer_.ControlWidget(w, w.Id(equate)); }
   // Activates the window the driver waits on (a new window is not active until the system says).
-  std::function<void(Window&)> Activate() {
-    return [this](Window& w) {
-      QWidget* top = renderer_.WindowWidget(w);
-      ASSERT_NE(top, nullptr);
-      top->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-    };
-  }
+  std::function<void(Window&)> Activate() { return testlib::ActivateWindow(renderer_); }
   // A click of the mouse into a control.
   std::function<void(Window&)> ClickInto(std::string equate) {
     return [this, equate](Window& w) {

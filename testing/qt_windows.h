@@ -1,0 +1,26 @@
+// What tests of windows on the Qt renderer do as the user would, before their keys and clicks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+#include <functional>
+
+#include "platform/ui/qt/qt_renderer.h"
+#include "platform/ui/window.h"
+
+namespace plr::testlib {
+
+// A step for the scripted driver: the window it waits on shown and made active, as the user has it
+// (a new window is not active until the system says, and keys go to the active window only).
+inline std::function<void(ui::Window&)> ActivateWindow(ui::qt::QtRenderer& renderer) {
+  return [&renderer](ui::Window& w) {
+    QWidget* top = renderer.WindowWidget(w);
+    ASSERT_NE(top, nullptr);
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+  };
+}
+
+}  // namespace plr::testlib
