@@ -70,6 +70,10 @@ plr_embed_text(PLRIN_MOVEMENT_CPP INPUT ${CMAKE_CURRENT_LIST_DIR}/../resources/m
   NAMESPACE plr::in CONSTANT kMovementWindowDefinitions)
 list(APPEND PLRIN_SOURCES
   ${PLRIN_REPORTS_DIR}/history.cpp
+  ${PLRIN_REPORTS_DIR}/history_finish.cpp
+  ${PLRIN_REPORTS_DIR}/history_report.cpp
+  ${PLRIN_REPORTS_DIR}/history_sources.cpp
+  ${PLRIN_REPORTS_DIR}/history_store.cpp
   ${PLRIN_REPORTS_DIR}/history_family.cpp
   ${PLRIN_REPORTS_DIR}/profitability.cpp
   ${PLRIN_REPORTS_DIR}/profitability_family.cpp

@@ -1,0 +1,512 @@
+// The inventory history listing's builder: reads the six sources into the row store and makes the
+// balances. Its sources are in history_sources.cpp, its last phase in history_finish.cpp.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/datetime.h"
+#include "platform/data/view.h"
+#include "plrin/reports/history_limits.h"
+#include "plrin/reports/history_store.h"
+#include "plrin/reports/movement_common.h"
+#include "plrin/reports/movement_reports.h"
+#include "suite/plrdata/files/inventory_items.h"
+#include "suite/plrdata/files/inventory_tickets.h"
+#include "suite/plrdata/files/suite.h"
+#include "suite/plrdata/globals.h"
+
+namespace plr::in::reports::history_detail {
+
+using data::Status;
+
+// Hash of texts that finds std::string keys by std::string_view.
+struct TextHash {
+  using is_transparent = void;  // NOLINT(readability-identifier-naming): the standard library's name
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+
+// What a ticket line's source needs of its ticket.
+struct TicketHead {
+  bool posted = false;
+  core::Date date;
+  std::uint32_t fiscalPeriod = 0;
+  std::string_view description;
+};
+
+using Mantissa = Decimal::Mantissa;
+
+// The sums of a place's rows (or of a location's or an item's places) as scaled integers at fixed
+// places, as Decimal sums give them while they stay within 64 bits; past that `exact` turns false and
+// the caller sums the rows again as decimals.
+struct Sums {
+  enum Value { kStartQuantity, kStartAmount, kEndQuantity, kEndAmount, kCommitted, kValues };
+  std::int64_t value[kValues] = {};
+  std::uint32_t rows = 0;
+  std::uint8_t added = 0;  // a bit per value: a Decimal sum with nothing added keeps no places
+  bool exact = true;
+
+  void Add(Value i, Mantissa v) {
+    added = static_cast<std::uint8_t>(added | 1u << i);
+    if (v < INT64_MIN || v > INT64_MAX ||
+        __builtin_add_overflow(value[i], static_cast<std::int64_t>(v), &value[i])) {
+      exact = false;
+    }
+  }
+  void Add(const Sums& o) {
+    for (int i = 0; i < kValues; ++i) {
+      if ((o.added & 1u << i) != 0) Add(static_cast<Value>(i), o.value[i]);
+    }
+    if (!o.exact) exact = false;
+  }
+  Decimal Of(Value i, int places) const {
+    return (added & 1u << i) != 0 ? Decimal::FromParts(value[i], places) : Decimal();
+  }
+  void Into(HistoryBalance& b) const {
+    b.startQuantity = Of(kStartQuantity, kQty);
+    b.startAmount = Of(kStartAmount, kMoney);
+    b.endQuantity = Of(kEndQuantity, kQty);
+    b.endAmount = Of(kEndAmount, kMoney);
+    b.committed = Of(kCommitted, kQty);
+  }
+};
+static_assert(sizeof(Sums) == 48);
+
+// Gives a container's memory back (assigning {} would keep it).
+template <class T>
+void Release(T& container) {
+  T().swap(container);
+}
+
+// Two texts are the same (compared inline: the hot loops compare short texts).
+inline bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+inline bool Fits64(const Decimal& d) {
+  return d.mantissa() >= INT64_MIN && d.mantissa() <= INT64_MAX;
+}
+
+// Rows of equal place sort by date, then in the order they were read: the date's bits above the
+// row's number, the sign bit flipped so that the unsigned order is the dates' order.
+inline std::uint64_t DateKey(std::int32_t date, std::uint32_t row) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(date) ^ 0x80000000u) << 32) | row;
+}
+
+// A value at `places` places as a scaled integer (the ticket line's fields hold 15 digits).
+inline std::int64_t Scaled(const Decimal& d, int places) {
+  return static_cast<std::int64_t>(d.scale() == places ? d.mantissa() : d.Round(places).mantissa());
+}
+
+// Ten-thousandths rounded half away from zero to hundredths.
+inline std::int64_t Cents(std::int64_t tenThousandths) {
+  return (tenThousandths + (tenThousandths < 0 ? -50 : 50)) / 100;
+}
+
+// The text in upper case as core::Upper makes it: the text itself when it has nothing to change
+// (no ASCII small letter, no two-byte Latin-1 letter), else its upper case in `buffer`.
+inline std::string_view UpperView(std::string_view s, std::string& buffer) {
+  for (const char c : s) {
+    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) == 0xC3) {
+      buffer = core::Upper(s);
+      return buffer;
+    }
+  }
+  return s;
+}
+
+class HistoryBuilder {
+ public:
+  HistoryBuilder(const Limits& limits, const std::function<void()>& tick)
+      : l_(limits), tick_(tick), store_(std::make_shared<HistoryStore>()) {
+    store_->texts.emplace_back();
+    interned_.emplace(std::string(), 0);
+  }
+
+  History Build() {
+    TicketSource();
+    if (l_.po) PurchaseOrderSource();
+    if (l_.committed) {
+      UnpostedInvoiceSource();
+      UnpostedCashSource();
+    }
+    return Finish();
+  }
+
+ private:
+  // A place of an item: its location and area (the store's texts) and its number.
+  struct KnownPlace {
+    std::string_view location, area;
+    std::uint32_t place = 0;
+  };
+  // An item of the run: what the sources test, its id's text and its places.
+  struct ItemEntry {
+    ItemInfo info;
+    std::uint32_t text = 0;
+    std::vector<KnownPlace> places;
+  };
+  // An item with more places than this finds them in `manyPlaces_`.
+  static constexpr std::size_t kScannedPlaces = 16;
+
+  ItemEntry& Item(std::string_view id) {
+    auto it = items_.find(id);
+    if (it != items_.end()) return it->second;
+    item_.ItemID = id;
+    return KeepItem(id, itemFile_.TryFetch("KeyItemID") == Status::kOk);
+  }
+  // Keeps an item of the run with what the sources test of it, from the item's buffer when found.
+  ItemEntry& KeepItem(std::string_view id, bool found) {
+    ItemEntry entry;
+    ItemInfo& info = entry.info;
+    if (found) {
+      info.found = true;
+      info.description = KeepText(item_.Description.Clip());
+      info.unit = KeepText(item_.Unit.Clip());
+      info.location = KeepText(item_.Location.Clip());
+      info.bin = KeepText(UpperView(item_.Bin.Clip(), upper_));
+      info.exempt = item_.Exempt != 0;
+      info.bundle = item_.AssemblyType == "B";
+      const std::string cat = Clip(item_.Category.str());
+      info.passes = (!l_.categories ||
+                     ((l_.catFrom.empty() || cat >= l_.catFrom) && (l_.catTo.empty() || cat <= l_.catTo))) &&
+                    PassesUd(l_.itemUd, &item_) && (l_.includeInactive || item_.Active != 0);
+    }
+    entry.text = static_cast<std::uint32_t>(store_->texts.size());
+    store_->texts.emplace_back(id);
+    return items_.emplace(std::string(id), std::move(entry)).first->second;
+  }
+  TextAt KeepText(std::string_view text) {
+    const TextAt kept{static_cast<std::uint32_t>(itemTexts_.size()), static_cast<std::uint32_t>(text.size())};
+    itemTexts_.append(text);
+    return kept;
+  }
+  std::string_view Text(TextAt t) const { return std::string_view(itemTexts_).substr(t.at, t.size); }
+  // When every line is read and the lines are no fewer than the items, the items are read once in
+  // one pass rather than one by one as their lines come (an item missed there is still fetched).
+  void ReadItems(data::FileManager& lines) {
+    const std::int64_t count = itemFile_.Records();
+    if (count <= 0 || count > lines.Records()) return;
+    std::vector<std::string> fields = {"INM:ItemID",   "INM:Description", "INM:Unit",
+                                       "INM:Location", "INM:Bin",         "INM:Exempt",
+                                       "INM:Category", "INM:Active",      "INM:AssemblyType"};
+    if (!l_.itemUd.empty()) {
+      for (int n = 1; n <= 15; ++n) fields.push_back("INM:UD" + std::to_string(n));
+    }
+    data::View v(itemFile_);
+    v.Fields(fields);
+    if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+    while (v.TryNext() == Status::kOk) {
+      const std::string_view id = core::ClipView(item_.ItemID.str());
+      if (items_.find(id) == items_.end()) KeepItem(id, true);
+    }
+  }
+
+  // The number of a location, area, vendor or customer text, kept once.
+  std::uint32_t Intern(std::string_view text) {
+    auto it = interned_.find(text);
+    if (it != interned_.end()) return it->second;
+    const auto n = static_cast<std::uint32_t>(store_->texts.size());
+    store_->texts.emplace_back(text);
+    interned_.emplace(std::string(text), n);
+    return n;
+  }
+
+  // The place of an item at a location and area (the area in upper case), made when new.
+  std::uint32_t PlaceOf(ItemEntry& item, std::string_view location, std::string_view area) {
+    const HistoryStore& s = *store_;
+    if (item.places.size() <= kScannedPlaces) {
+      for (const KnownPlace& known : item.places) {
+        if (Same(known.location, location) && Same(known.area, area)) return known.place;
+      }
+    } else {
+      PlaceKey(item, location, area);
+      auto it = manyPlaces_.find(key_);
+      if (it != manyPlaces_.end()) return it->second;
+    }
+    const auto p = static_cast<std::uint32_t>(s.places.size());
+    const std::uint32_t locationText = Intern(location), areaText = Intern(area);
+    store_->places.push_back({item.text, locationText, areaText});
+    sums_.emplace_back();
+    item.places.push_back({s.texts[locationText], s.texts[areaText], p});
+    if (item.places.size() > kScannedPlaces) {
+      // Past the scanned few: every place of the item goes into the map (the earlier ones once).
+      const std::size_t from = item.places.size() == kScannedPlaces + 1 ? 0 : item.places.size() - 1;
+      for (std::size_t i = from; i < item.places.size(); ++i) {
+        const KnownPlace& known = item.places[i];
+        PlaceKey(item, known.location, known.area);
+        manyPlaces_.emplace(key_, known.place);
+      }
+    }
+    return p;
+  }
+  void PlaceKey(const ItemEntry& item, std::string_view location, std::string_view area) {
+    key_.assign(reinterpret_cast<const char*>(&item.text), sizeof item.text);
+    key_.append(location).push_back('\0');
+    key_.append(area);
+  }
+
+  // The vendor's name; nullopt-like "" with `found` false when it is not on file.
+  const pd::APVENDORRecord* Vendor(std::uint32_t id) {
+    auto it = vendors_.find(id);
+    if (it == vendors_.end()) {
+      pd::APVENDORRecord v;
+      data::FileManager f(pd::APVENDORSchema(), v);
+      v.VendorID = id;
+      const bool found = f.TryFetch("KeyVendorID") == Status::kOk;
+      it = vendors_.emplace(id, found ? std::optional<pd::APVENDORRecord>(v) : std::nullopt).first;
+    }
+    return it->second ? &*it->second : nullptr;
+  }
+  const pd::ARCUSTRecord* Customer(std::uint32_t id) {
+    if (id == 0) return nullptr;
+    auto it = customers_.find(id);
+    if (it == customers_.end()) {
+      pd::ARCUSTRecord c;
+      data::FileManager f(pd::ARCUSTSchema(), c);
+      c.CustomerID = id;
+      const bool found = f.TryFetch("KeyCustomerID") == Status::kOk;
+      it = customers_.emplace(id, found ? std::optional<pd::ARCUSTRecord>(c) : std::nullopt).first;
+    }
+    return it->second ? &*it->second : nullptr;
+  }
+  std::string SerialText(std::uint32_t serial) {
+    if (serial == 0) return {};
+    serial_.SerialID = serial;
+    return serialFile_.TryFetch("KeySerialID") == Status::kOk ? Clip(serialRec_.SerialNo.str())
+                                                              : std::string();
+  }
+  // "Vendor 7", "Customer 5": the text's number, made once per vendor and customer.
+  std::uint32_t Party(bool vendor, std::uint32_t id) {
+    const std::uint64_t key = (vendor ? std::uint64_t{1} << 32 : 0) | id;
+    auto it = parties_.find(key);
+    if (it != parties_.end()) return it->second;
+    key_.assign(vendor ? "Vendor " : "Customer ").append(std::to_string(id));
+    return parties_.emplace(key, Intern(key_)).first->second;
+  }
+
+  // What a posted invoice gives the lines it posted.
+  struct Posting {
+    bool found = false;
+    core::Date date;
+    std::uint32_t fiscalPeriod = 0, journal = 0;
+  };
+  // A payables invoice by vendor and number; each is read once.
+  const Posting& ApInvoice(std::uint32_t vendor, std::string_view number) {
+    key_.assign(reinterpret_cast<const char*>(&vendor), sizeof vendor).append(number);
+    auto it = apInvoices_.find(key_);
+    if (it != apInvoices_.end()) return it->second;
+    Posting p;
+    apInvoice_.VendorID = vendor;
+    apInvoice_.InvoiceNo = number;
+    if (apInvoiceFile_.TryFetch("KeyVendorInvoiceNo") == Status::kOk) {
+      p = {true, apInvoice_.InvoiceDate, apInvoice_.FiscalPeriod, apInvoice_.JournalNo};
+    }
+    return apInvoices_.emplace(key_, p).first->second;
+  }
+  // A receivables invoice by customer and number (its first 15 characters); each is read once.
+  const Posting& ArInvoice(std::uint32_t customer, std::string_view number) {
+    number = number.substr(0, std::min<std::size_t>(number.size(), 15));
+    key_.assign(reinterpret_cast<const char*>(&customer), sizeof customer).append(number);
+    auto it = arInvoices_.find(key_);
+    if (it != arInvoices_.end()) return it->second;
+    Posting p;
+    arInvoice_.CustomerID = customer;
+    arInvoice_.InvoiceNo = number;
+    if (arInvoiceFile_.TryFetch("KeyCustomerInvoiceNo") == Status::kOk) {
+      p = {true, arInvoice_.InvoiceDate, arInvoice_.FiscalPeriod, arInvoice_.JournalNo};
+    }
+    return arInvoices_.emplace(key_, p).first->second;
+  }
+  // What a posted cash sale gives its lines (all blank when its line or its sale is not on file).
+  struct CashSale {
+    core::Date date;
+    std::uint32_t journal = 0, fiscalPeriod = 0, customer = 0;
+    std::string customerName;
+  };
+  // The cash sale of a posted cash sale line; each sale, and the period of each posting, is read once.
+  const CashSale& CashSaleOf(std::uint32_t detail) {
+    static const CashSale none;
+    cashLine_.DetailID = detail;
+    if (cashLineFile_.TryFetch("KeyDetailID") != Status::kOk) return none;
+    const std::uint32_t header = cashLine_.HeaderID;
+    auto it = cashSales_.find(header);
+    if (it != cashSales_.end()) return it->second;
+    CashSale sale;
+    cashSale_.RecordID = header;
+    if (cashSaleFile_.TryFetch("KeyRecordID") == Status::kOk) {
+      sale.date = cashSale_.Date;
+      sale.journal = cashSale_.JournalNo;
+      sale.customer = cashSale_.CustomerID;
+      sale.customerName = cashSale_.CustomerName.Clip();
+      if (sale.journal != 0) {
+        auto gl = journalPeriods_.find(sale.journal);
+        if (gl == journalPeriods_.end()) {
+          pd::GLTRANSRecord t;
+          data::FileManager f(pd::GLTRANSSchema(), t);
+          t.JournalNo = Decimal(static_cast<long long>(sale.journal));
+          const std::uint32_t period = f.TryFetch("KeyJournalNo") == Status::kOk
+                                           ? static_cast<std::uint32_t>(t.FiscalPeriod.value().ToInt64())
+                                           : 0;
+          gl = journalPeriods_.emplace(sale.journal, period).first;
+        }
+        sale.fiscalPeriod = gl->second;
+      }
+    }
+    return cashSales_.emplace(header, std::move(sale)).first->second;
+  }
+
+  // Keeps a row: its values rounded to their places, its description in the block, its values in
+  // the sums of its place.
+  void Add(std::uint32_t place, RowType type, std::string_view description, std::uint32_t vendorJob,
+           core::Date date, std::uint32_t fiscalPeriod, std::uint32_t journal, const Decimal& quantity,
+           const Decimal& amount) {
+    const Decimal q = quantity.Round(kQty);
+    const Decimal a = amount.Round(kMoney);
+    if (Fits64(q) && Fits64(a)) {
+      Add(place, type, description, vendorJob, date, fiscalPeriod, journal,
+          static_cast<std::int64_t>(q.mantissa()), static_cast<std::int64_t>(a.mantissa()));
+      return;
+    }
+    StoredRow& r = Append(place, type, description, vendorJob, date, fiscalPeriod, journal);
+    r.wide = true;
+    r.quantity = static_cast<std::int64_t>(store_->wide.size());
+    store_->wide.emplace_back(q, a);
+    AddToSums(r, q.mantissa(), a.mantissa());
+  }
+  // The same with the quantity in ten-thousandths and the amount in hundredths.
+  void Add(std::uint32_t place, RowType type, std::string_view description, std::uint32_t vendorJob,
+           core::Date date, std::uint32_t fiscalPeriod, std::uint32_t journal, std::int64_t quantity,
+           std::int64_t amount) {
+    StoredRow& r = Append(place, type, description, vendorJob, date, fiscalPeriod, journal);
+    r.quantity = quantity;
+    r.amount = amount;
+    AddToSums(r, quantity, amount);
+  }
+  StoredRow& Append(std::uint32_t place, RowType type, std::string_view description, std::uint32_t vendorJob,
+                    core::Date date, std::uint32_t fiscalPeriod, std::uint32_t journal) {
+    HistoryStore& s = *store_;
+    if (s.rows.size() >= UINT32_MAX) throw std::length_error("the history holds too many rows");
+    StoredRow& r = s.rows.Append();
+    r.place = place;
+    r.type = type;
+    r.vendorJob = vendorJob;
+    r.date = date;
+    r.fiscalPeriod = fiscalPeriod;
+    r.journal = journal;
+    r.description = Keep(description);
+    return r;
+  }
+  void AddToSums(const StoredRow& r, Mantissa quantity, Mantissa amount) {
+    Sums& sums = sums_[r.place];
+    ++sums.rows;
+    if (r.type == kUnpostedArInvoice || r.type == kUnpostedCashRegister) {
+      sums.Add(Sums::kCommitted, quantity);
+      return;
+    }
+    if (l_.BeforeRange(r.fiscalPeriod, r.date)) {
+      sums.Add(Sums::kStartQuantity, quantity);
+      sums.Add(Sums::kStartAmount, amount);
+    }
+    sums.Add(Sums::kEndQuantity, quantity);
+    sums.Add(Sums::kEndAmount, amount);
+  }
+
+  // A description kept in the block: where it begins, times 2^16, plus its length.
+  std::uint64_t Keep(std::string_view text) {
+    // The longest description is a few hundred characters (the texts it is made of are short).
+    if (text.size() > kMaxDescription) throw std::length_error("a history description is too long");
+    std::vector<std::string>& blocks = store_->blocks;
+    if (blocks.empty() || blocks.back().size() + text.size() > kBlock) {
+      blocks.emplace_back();
+      if (blocks.size() > 1) blocks.back().reserve(kBlock);
+    }
+    const std::uint64_t at = (blocks.size() - 1) * kBlock + blocks.back().size();
+    blocks.back().append(text);
+    return at << 16 | text.size();
+  }
+
+  // --- posted ticket lines: pick tickets, adjustments, transfers, A/P, A/R, cash register ---
+  void TicketSource();
+
+  // The tickets of the file, read once in file order and kept by id.
+  void ReadTickets(data::FileManager& tickets, pd::INTICKETRecord& ticket);
+  std::uint32_t KeepTicket(const pd::INTICKETRecord& ticket);
+  // A line's ticket; one the first reading did not see (added since, or none) is fetched once.
+  TicketHead TicketOf(std::uint32_t id, data::FileManager& tickets, pd::INTICKETRecord& ticket);
+
+  void TicketLine(const pd::INTKDETRecord& d, const TicketHead& t);
+
+  // --- purchase order lines received, not yet invoiced ---
+  void PurchaseOrderSource();
+
+  // A line of an unposted sale commits its quantity at its item and location, when those are reported.
+  void AddCommittedSale(std::string_view item, std::string_view location, std::string_view bin,
+                        core::Date date, std::uint32_t vendorJob, RowType type, const Decimal& quantity,
+                        std::string_view description);
+
+  // --- committed: unposted receivables invoices ---
+  void UnpostedInvoiceSource();
+
+  // --- committed: unposted cash sales ---
+  void UnpostedCashSource();
+
+  // Puts the rows in list order and makes the balances.
+  History Finish();
+
+  // The sums of list rows [from, to) added as decimals in list order, for sums past 38 digits (a
+  // decimal sum then drops places).
+  void SumAsDecimals(std::size_t from, std::size_t to, HistoryBalance& b) const;
+
+  const Limits& l_;
+  const std::function<void()>& tick_;
+  std::shared_ptr<HistoryStore> store_;
+  std::vector<Sums> sums_;          // per place
+  std::string text_, key_, upper_;  // a description, a key being made, an area in upper case
+  std::string itemTexts_;           // the items' texts (ItemInfo)
+  struct KeptTicket {
+    core::Date date;
+    std::uint32_t fiscalPeriod = 0;
+    std::uint32_t descriptionAt = 0, descriptionSize = 0;  // in ticketTexts_
+    bool posted = false;
+  };
+  std::vector<KeptTicket> kept_;                                  // tickets read
+  std::string ticketTexts_;                                       // their descriptions
+  std::vector<std::uint32_t> ticketSlots_;                        // by id: 1 + the number in kept_, 0 none
+  std::unordered_map<std::uint32_t, std::uint32_t> ticketIndex_;  // by id, where there is no table
+  pd::INMASTERRecord item_;
+  data::FileManager itemFile_{pd::INMASTERSchema(), item_};
+  pd::INSERIALRecord serialRec_;
+  pd::INSERIALRecord& serial_ = serialRec_;
+  data::FileManager serialFile_{pd::INSERIALSchema(), serialRec_};
+  TextMap<ItemEntry> items_;
+  TextMap<std::uint32_t> interned_;
+  TextMap<std::uint32_t> manyPlaces_;
+  std::unordered_map<std::uint32_t, std::optional<pd::APVENDORRecord>> vendors_;
+  std::unordered_map<std::uint32_t, std::optional<pd::ARCUSTRecord>> customers_;
+  std::unordered_map<std::uint64_t, std::uint32_t> parties_;
+  pd::APINVRecord apInvoice_;
+  data::FileManager apInvoiceFile_{pd::APINVSchema(), apInvoice_};
+  TextMap<Posting> apInvoices_;
+  pd::ARINVRecord arInvoice_;
+  data::FileManager arInvoiceFile_{pd::ARINVSchema(), arInvoice_};
+  TextMap<Posting> arInvoices_;
+  pd::CSDETAILRecord cashLine_;
+  data::FileManager cashLineFile_{pd::CSDETAILSchema(), cashLine_};
+  pd::CSHEADERRecord cashSale_;
+  data::FileManager cashSaleFile_{pd::CSHEADERSchema(), cashSale_};
+  std::unordered_map<std::uint32_t, CashSale> cashSales_;
+  std::unordered_map<std::uint32_t, std::uint32_t> journalPeriods_;
+};
+
+}  // namespace plr::in::reports::history_detail

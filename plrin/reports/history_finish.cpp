@@ -1,0 +1,124 @@
+// The inventory history listing's last phase: the rows put in list order and the balances made.
+#include "plrin/reports/history_builder.h"
+
+namespace plr::in::reports::history_detail {
+
+History HistoryBuilder::Finish() {
+  HistoryStore& s = *store_;
+  // The places in item, location and area order: the items with places in id order, then each
+  // item's few places by location and area.
+  std::vector<std::pair<std::string_view, ItemEntry*>> listed;
+  for (auto& [id, entry] : items_) {
+    if (!entry.places.empty()) listed.emplace_back(s.texts[entry.text], &entry);
+  }
+  std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::uint32_t> ranked;
+  ranked.reserve(s.places.size());
+  // The listed items' description and unit, kept with the history for their balances.
+  std::vector<std::pair<const std::string*, const std::string*>> itemTexts;
+  itemTexts.reserve(listed.size());
+  for (const auto& [id, entry] : listed) {
+    itemTexts.emplace_back(&s.texts.emplace_back(Text(entry->info.description)),
+                           &s.texts.emplace_back(Text(entry->info.unit)));
+    const auto first = static_cast<std::ptrdiff_t>(ranked.size());
+    for (const KnownPlace& known : entry->places) ranked.push_back(known.place);
+    std::sort(ranked.begin() + first, ranked.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const Place& x = s.places[a];
+      const Place& y = s.places[b];
+      if (x.location != y.location) return s.texts[x.location] < s.texts[y.location];
+      return s.texts[x.area] < s.texts[y.area];
+    });
+  }
+  // What only the reading needed goes before the list is made.
+  Release(listed);
+  Release(items_);
+  Release(itemTexts_);
+  Release(interned_);
+  Release(manyPlaces_);
+  // The rows of each place get their stretch of the list, in the places' order; within a stretch
+  // they sort by date and then in the order they were read.
+  std::vector<std::size_t> next(s.places.size());
+  std::size_t at = 0;
+  for (const std::uint32_t p : ranked) {
+    next[p] = at;
+    at += sums_[p].rows;
+  }
+  {
+    std::vector<std::uint64_t> keys(s.rows.size());
+    for (std::uint32_t i = 0; i < s.rows.size(); ++i)
+      keys[next[s.rows[i].place]++] = DateKey(s.rows[i].date, i);
+    at = 0;
+    for (const std::uint32_t p : ranked) {
+      const auto first = keys.begin() + static_cast<std::ptrdiff_t>(at);
+      const auto last = first + sums_[p].rows;
+      if (!std::is_sorted(first, last)) std::sort(first, last);
+      at += sums_[p].rows;
+    }
+    s.order.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) s.order[i] = static_cast<std::uint32_t>(keys[i]);
+  }
+  // The balances: consecutive places of one item and location make a location's balance, of one
+  // item an item's.
+  History out;
+  out.items.reserve(itemTexts.size());
+  out.locations.reserve(ranked.size());  // at most one a place
+  const std::string& blank = s.texts[0];
+  at = 0;
+  for (std::size_t i = 0, n = 0; i < ranked.size(); ++n) {
+    const Place& first = s.places[ranked[i]];
+    const std::string& description = *itemTexts[n].first;
+    const std::string& unit = *itemTexts[n].second;
+    HistoryBalance& ib = out.items.emplace_back(
+        HistoryBalance{s.texts[first.item], blank, description, unit, {}, {}, {}, {}, {}});
+    Sums itemSums;
+    std::size_t itemFrom = at;
+    while (i < ranked.size() && s.places[ranked[i]].item == first.item) {
+      const std::uint32_t location = s.places[ranked[i]].location;
+      HistoryBalance& lb = out.locations.emplace_back(
+          HistoryBalance{ib.item, s.texts[location], blank, blank, {}, {}, {}, {}, {}});
+      Sums locationSums;
+      const std::size_t locationFrom = at;
+      for (; i < ranked.size() && s.places[ranked[i]].item == first.item &&
+             s.places[ranked[i]].location == location;
+           ++i) {
+        locationSums.Add(sums_[ranked[i]]);
+        at += sums_[ranked[i]].rows;
+      }
+      if (locationSums.exact) {
+        locationSums.Into(lb);
+      } else {
+        SumAsDecimals(locationFrom, at, lb);
+      }
+      itemSums.Add(locationSums);
+    }
+    if (itemSums.exact) {
+      itemSums.Into(ib);
+    } else {
+      SumAsDecimals(itemFrom, at, ib);
+    }
+  }
+  const Limits l = l_;
+  out.beforeRange = [l](const HistoryRow& r) { return l.BeforeRange(r.fiscalPeriod, r.date); };
+  out.rows = HistoryRows(store_);
+  return out;
+}
+
+void HistoryBuilder::SumAsDecimals(std::size_t from, std::size_t to, HistoryBalance& b) const {
+  const HistoryRows rows(store_);
+  b.startQuantity = b.startAmount = b.endQuantity = b.endAmount = b.committed = Decimal();
+  for (std::size_t i = from; i < to; ++i) {
+    const HistoryRow r = rows[i];
+    if (r.Committed()) {
+      b.committed += r.quantity;
+      continue;
+    }
+    if (l_.BeforeRange(r.fiscalPeriod, r.date)) {
+      b.startQuantity += r.quantity;
+      b.startAmount += r.amount;
+    }
+    b.endQuantity += r.quantity;
+    b.endAmount += r.amount;
+  }
+}
+
+}  // namespace plr::in::reports::history_detail

@@ -1,0 +1,385 @@
+// The inventory history listing's sources: posted ticket lines (pick tickets, adjustments, transfers,
+// A/P, A/R, cash register), purchase orders received not invoiced, and the unposted sales that commit
+// quantities.
+#include "plrin/reports/history_builder.h"
+
+namespace plr::in::reports::history_detail {
+
+void HistoryBuilder::TicketSource() {
+  pd::INTKDETRecord line;
+  data::FileManager lines(pd::INTKDETSchema(), line);
+  pd::INTICKETRecord ticket;
+  data::FileManager tickets(pd::INTICKETSchema(), ticket);
+  // Only what the sources in force read: a field left out stays blank in the buffer, and no
+  // source that is off looks at it.
+  const bool sales = l_.ar || l_.cash;
+  if (!l_.tickets && !l_.adjustments && !l_.ap && !sales) return;  // no ticket line can be reported
+  std::vector<std::string> fields = {"INTD:TicketID",    "INTD:Type",         "INTD:Source",
+                                     "INTD:ItemID",      "INTD:LocationFrom", "INTD:BinFrom",
+                                     "INTD:LocationTo",  "INTD:BinTo",        "INTD:Quantity",
+                                     "INTD:ExtQuantity", "INTD:SerialID"};
+  if (l_.tickets || l_.adjustments) fields.emplace_back("INTD:NetSalesPrice");
+  if (l_.tickets) {
+    // The descriptions of transfers to jobs and equipment.
+    for (const char* f : {"INTD:JobID", "INTD:CostCode", "INTD:EquipmentID", "INTD:CostCategory"}) {
+      fields.emplace_back(f);
+    }
+  }
+  // Transfers between locations, purchases and sales are valued at the line's unit cost.
+  if (l_.tickets || l_.ap || sales) fields.emplace_back("INTD:UnitCost");
+  if (l_.ap || sales) {
+    fields.emplace_back("INTD:VendorCustomerID");
+    fields.emplace_back("INTD:InvoiceNo");
+  }
+  if (l_.cash) fields.emplace_back("INTD:CSDetailID");
+  const auto open = [](data::View& v) {
+    if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+  };
+  if (l_.items == 0 || (l_.items == 2 && l_.itemList.empty())) {
+    // Every line, in file order (the rows are sorted afterwards): the tickets are read first, once
+    // each, and the lines alone.
+    ReadTickets(tickets, ticket);
+    ReadItems(lines);
+    data::View v(lines);
+    v.Fields(fields);
+    open(v);
+    while (v.TryNext() == Status::kOk) {
+      if (tick_) tick_();
+      TicketLine(line, TicketOf(line.TicketID, tickets, ticket));
+    }
+    Release(kept_);
+    Release(ticketTexts_);
+    Release(ticketSlots_);
+    Release(ticketIndex_);
+    return;
+  }
+  // Some items: the lines through the item key, each with its ticket.
+  for (const char* f : {"INT:TicketID", "INT:Description", "INT:Posted", "INT:Date", "INT:FiscalPeriod"}) {
+    fields.emplace_back(f);
+  }
+  const auto read = [&](data::View& v) {
+    open(v);
+    while (v.TryNext() == Status::kOk) {
+      if (tick_) tick_();
+      TicketLine(line, TicketHead{ticket.Posted != 0, ticket.Date, ticket.FiscalPeriod,
+                                  core::ClipView(ticket.Description.str())});
+    }
+  };
+  const auto makeView = [&](data::View& v) {
+    v.Join(tickets, {{"INT:TicketID", "INTD:TicketID"}});
+    v.Fields(fields);
+    v.Order("KeyItemID");
+  };
+  if (l_.items == 2) {
+    // A list: one keyed read per listed item (bound values, any number of items).
+    for (const std::string& id : l_.itemList) {
+      data::View v(lines);
+      makeView(v);
+      v.RangeEquals("INTD:ItemID", id);
+      read(v);
+    }
+    return;
+  }
+  data::View v(lines);
+  makeView(v);
+  if (!l_.itemFrom.empty() && l_.itemFrom == l_.itemTo) {
+    v.RangeEquals("INTD:ItemID", l_.itemFrom);
+  } else {
+    if (!l_.itemFrom.empty()) v.Filter("INTD:ItemID >= ?", {l_.itemFrom});
+    if (!l_.itemTo.empty()) v.Filter("INTD:ItemID <= ?", {l_.itemTo});
+  }
+  read(v);
+}
+
+void HistoryBuilder::ReadTickets(data::FileManager& tickets, pd::INTICKETRecord& ticket) {
+  data::View v(tickets);
+  v.Fields({"INT:TicketID", "INT:Description", "INT:Posted", "INT:Date", "INT:FiscalPeriod"});
+  if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+  std::uint32_t highest = 0;
+  std::vector<std::uint32_t> ids;  // of the tickets kept, in their order
+  while (v.TryNext() == Status::kOk) {
+    highest = std::max(highest, ticket.TicketID);
+    ids.push_back(ticket.TicketID);
+    KeepTicket(ticket);
+  }
+  // Ticket ids are numbered: a table by id when they are dense enough, else a map.
+  if (highest <= 4 * ids.size() + 1024) {
+    ticketSlots_.assign(std::size_t{highest} + 1, 0);
+    for (std::uint32_t n = 0; n < ids.size(); ++n) ticketSlots_[ids[n]] = n + 1;
+  } else {
+    for (std::uint32_t n = 0; n < ids.size(); ++n) ticketIndex_.emplace(ids[n], n);
+  }
+}
+
+std::uint32_t HistoryBuilder::KeepTicket(const pd::INTICKETRecord& ticket) {
+  const std::string_view description = ticket.Description.Clip();
+  kept_.push_back({ticket.Date, ticket.FiscalPeriod, static_cast<std::uint32_t>(ticketTexts_.size()),
+                   static_cast<std::uint32_t>(description.size()), ticket.Posted != 0});
+  ticketTexts_.append(description);
+  return static_cast<std::uint32_t>(kept_.size() - 1);
+}
+
+TicketHead HistoryBuilder::TicketOf(std::uint32_t id, data::FileManager& tickets, pd::INTICKETRecord& ticket) {
+  std::uint32_t n = id < ticketSlots_.size() ? ticketSlots_[id] : 0;
+  if (n == 0) {
+    auto it = ticketIndex_.find(id);
+    if (it == ticketIndex_.end()) {
+      ticket = {};
+      ticket.TicketID = id;
+      if (tickets.TryFetch("KeyTicketID") != Status::kOk) ticket = {};
+      ticket.TicketID = id;
+      it = ticketIndex_.emplace(id, KeepTicket(ticket)).first;
+    }
+    n = it->second + 1;
+  }
+  const KeptTicket& t = kept_[n - 1];
+  return {t.posted, t.date, t.fiscalPeriod,
+          std::string_view(ticketTexts_).substr(t.descriptionAt, t.descriptionSize)};
+}
+
+void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t) {
+  // Texts of the record come without trailing blanks.
+  const std::string_view itemId = d.ItemID.Clip();
+  if (!l_.ItemSelected(itemId)) return;
+  const std::string_view locFrom = d.LocationFrom.Clip();
+  const std::string_view locTo = d.LocationTo.Clip();
+  // A line is kept when either of its locations lies in the range; then every row it gives prints,
+  // a transfer's both sides too.
+  if (!l_.LocationSelected(locFrom) && !l_.LocationSelected(locTo)) return;
+  ItemEntry& item = Item(itemId);
+  if (!item.info.found || !item.info.passes) return;
+  const std::string_view source = d.Source.Clip();
+  const std::string_view type = d.Type.Clip();
+  const std::string_view invoice = d.InvoiceNo.Clip();
+  std::string& text = text_;
+  text.clear();
+  if (Same(source, "INV") || Same(source, "TIK")) {
+    if (!t.posted) return;
+    if (l_.AfterRange(t.fiscalPeriod, t.date)) return;
+    const bool adjustment = Same(type, "Add") || Same(type, "Remove");
+    if (adjustment ? !l_.adjustments : !l_.tickets) return;
+    // A pick ticket line of a bundle never moved the bundle: its components' lines (source "INV")
+    // are its movements.
+    if (!adjustment && item.info.bundle && Same(source, "TIK")) return;
+    const bool add = Same(type, "Add");
+    const bool transfer = Same(type, "Location");
+    if (transfer) text.append("Transfer To ").append(locTo).append(" ").append(d.BinTo.Clip());
+    if (Same(type, "Job")) {
+      text.append("Transfer To Job ").append(d.JobID.Clip()).append(" ").append(d.CostCode.Clip());
+    }
+    if (Same(type, "Equipment")) {
+      text.append("Transfer To Equipment ")
+          .append(d.EquipmentID.Clip())
+          .append(" ")
+          .append(d.CostCategory.Clip());
+    }
+    // Only the three transfers above give a text of their own, and theirs is never blank.
+    if (text.empty()) {
+      text.assign(t.description);
+    } else {
+      text.append(" (").append(t.description).append(")");
+    }
+    const std::string serial = SerialText(d.SerialID);
+    if (d.SerialID != 0) text.append("  Serial#: ").append(serial);
+    // The line's values in ten-thousandths, as the fields hold them (15 digits: 64 bits hold them).
+    const std::int64_t quantity = Scaled(d.Quantity.value(), kQty);
+    std::int64_t ext = Scaled(d.ExtQuantity.value(), kQty);
+    if (ext == 0) ext = quantity;  // the rule of RepairedExtQuantity
+    if (ext > 0 && quantity < 0) ext = -ext;
+    const std::int64_t cents = Cents(Scaled(d.NetSalesPrice.value(), kQty));
+    const std::uint32_t place =
+        PlaceOf(item, add ? locTo : locFrom, UpperView(add ? d.BinTo.Clip() : d.BinFrom.Clip(), upper_));
+    Add(place, adjustment ? kAdjustment : kPickTicket, text, 0, t.date, t.fiscalPeriod, 0, add ? ext : -ext,
+        add ? cents : -cents);
+    if (transfer) {
+      text.assign("Transfer From ").append(locFrom).append(" ").append(d.BinFrom.Clip());
+      if (d.SerialID != 0) text.append("  Serial#: ").append(serial);
+      const Decimal extQuantity = Decimal::FromParts(ext, kQty);
+      Add(PlaceOf(item, locTo, UpperView(d.BinTo.Clip(), upper_)), kPickTicket, text, 0, t.date,
+          t.fiscalPeriod, 0, extQuantity, Decimal::FromDouble(d.UnitCost, 8) * extQuantity);
+    }
+    return;
+  }
+  const Decimal ext = RepairedExtQuantity(d.Quantity.value(), d.ExtQuantity.value());
+  if (Same(source, "A/P")) {
+    if (!l_.ap || !l_.VendorSelected(d.VendorCustomerID)) return;
+    const pd::APVENDORRecord* vendor = Vendor(d.VendorCustomerID);
+    if (!PassesUd(l_.vendorUd, vendor)) return;
+    Posting posting;
+    if (!invoice.empty()) {
+      posting = ApInvoice(d.VendorCustomerID, invoice);
+      if (posting.found && l_.AfterRange(posting.fiscalPeriod, posting.date)) return;
+    }
+    const std::string_view name = vendor ? vendor->VendorName.Clip() : std::string_view();
+    if (d.SerialID != 0) {
+      text.append("Serial#: ").append(SerialText(d.SerialID));
+      if (!invoice.empty()) text.append("  Inv#: ").append(invoice);
+      text.append("  Purchase from ").append(name);
+    } else if (invoice.empty()) {
+      text.append("Purchase from ").append(name);
+    } else {
+      text.append("Inv#: ").append(invoice).append("  Purchase from ").append(name);
+    }
+    Add(PlaceOf(item, locTo, UpperView(d.BinTo.Clip(), upper_)), kApInvoice, text,
+        Party(true, d.VendorCustomerID), posting.date, posting.fiscalPeriod, posting.journal, ext,
+        Decimal::FromDouble(d.UnitCost, 8) * ext);
+    return;
+  }
+  if (Same(source, "A/R") || Same(source, "C/S")) {
+    const bool cash = Same(source, "C/S");
+    if (!(cash ? l_.cash : l_.ar) || !l_.CustomerSelected(d.VendorCustomerID)) return;
+    const pd::ARCUSTRecord* customer = Customer(d.VendorCustomerID);
+    if (!PassesUd(l_.customerUd, customer)) return;
+    const std::string_view area = UpperView(d.BinFrom.Clip(), upper_);
+    const Decimal amount = -(Decimal::FromDouble(d.UnitCost, 8) * ext);
+    if (!cash) {
+      Posting posting;
+      if (!invoice.empty()) {
+        posting = ArInvoice(d.VendorCustomerID, invoice);
+        if (posting.found && l_.AfterRange(posting.fiscalPeriod, posting.date)) return;
+      }
+      const std::string_view name = customer ? customer->CustomerName.Clip() : std::string_view();
+      if (d.SerialID != 0) {
+        const std::string serial = SerialText(d.SerialID);
+        if (invoice.empty()) {
+          text.append("Serial#: ").append(serial).append("  Sold to  ").append(name);
+        } else {
+          text.append("Serial#: ")
+              .append(serial)
+              .append("  Inv#: ")
+              .append(invoice)
+              .append("  Sold to ")
+              .append(name);
+        }
+      } else if (invoice.empty()) {
+        text.append("Sold to ").append(name);
+      } else {
+        text.append("Inv#: ").append(invoice).append("  Sold to ").append(name);
+      }
+      Add(PlaceOf(item, locFrom, area), kArInvoice, text, Party(false, d.VendorCustomerID), posting.date,
+          posting.fiscalPeriod, posting.journal, -ext, amount);
+      return;
+    }
+    const CashSale& sale = CashSaleOf(d.CSDetailID);
+    if (l_.AfterRange(sale.fiscalPeriod, sale.date)) return;
+    if (invoice.empty()) {
+      text.append("Cash Sale to ").append(sale.customerName);
+    } else {
+      text.append("Cash Sale #: ").append(invoice).append("  Sold to ").append(sale.customerName);
+    }
+    const std::uint32_t party = sale.customer != 0 ? Party(false, sale.customer) : Intern("Cash Customer");
+    Add(PlaceOf(item, locFrom, area), kCashRegister, text, party, sale.date, sale.fiscalPeriod,
+        sale.journal, -ext, amount);
+  }
+}
+
+void HistoryBuilder::PurchaseOrderSource() {
+  pd::PODETAILRecord pod;
+  data::FileManager pods(pd::PODETAILSchema(), pod);
+  pd::POMASTERRecord pom;
+  data::FileManager poms(pd::POMASTERSchema(), pom);
+  data::View v(pods);
+  v.Filter("POD:ReceivedNotInvoiced <> 0");
+  if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+  while (v.TryNext() == Status::kOk) {
+    if (tick_) tick_();
+    if (Clip(pod.LineType.str()) != "Inventory") continue;
+    const std::string_view itemId = core::ClipView(pod.ItemID.str());
+    if (!l_.ItemSelected(itemId)) continue;
+    ItemEntry& item = Item(itemId);
+    if (!item.info.found || !item.info.passes) continue;
+    if (!l_.LocationSelected(core::ClipView(pod.Location.str()))) continue;
+    pom.POID = pod.POID;
+    if (poms.TryFetch("KeyPOID") != Status::kOk) continue;
+    if (l_.dates && pom.PODate > l_.dateTo) continue;
+    if (!l_.VendorSelected(pom.VendorID)) continue;
+    const pd::APVENDORRecord* vendor = Vendor(pom.VendorID);
+    if (!PassesUd(l_.vendorUd, vendor)) continue;
+    text_.assign("PO#: ")
+        .append(core::ClipView(pom.PONumber.str()))
+        .append("  Received from ")
+        .append(vendor ? core::ClipView(vendor->VendorName.str()) : std::string_view());
+    Add(PlaceOf(item, Text(item.info.location), Text(item.info.bin)), kPurchaseOrder, text_,
+        Party(true, pom.VendorID), pom.PODate, 0, 0, pod.ReceivedNotInvoiced.value(),
+        pod.ReceivedNotInvoiced.value() * Decimal::FromDouble(pod.UnitPrice, 8));
+  }
+}
+
+void HistoryBuilder::AddCommittedSale(std::string_view item, std::string_view location, std::string_view bin,
+                      core::Date date, std::uint32_t vendorJob, RowType type, const Decimal& quantity,
+                      std::string_view description) {
+  const std::string_view itemId = core::ClipView(item);
+  const std::string_view at = core::ClipView(location);
+  if (!l_.LocationSelected(at) || !l_.ItemSelected(itemId)) return;
+  ItemEntry& entry = Item(itemId);
+  if (!entry.info.found || entry.info.exempt || !entry.info.passes) return;
+  Add(PlaceOf(entry, at, UpperView(core::ClipView(bin), upper_)), type, description, vendorJob, date, 0, 0,
+      -quantity, Decimal());
+}
+
+void HistoryBuilder::UnpostedInvoiceSource() {
+  pd::ARINVBRecord h;
+  data::FileManager hs(pd::ARINVBSchema(), h);
+  pd::ARDETBRecord d;
+  data::FileManager ds(pd::ARDETBSchema(), d);
+  data::View v(hs);
+  if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+  while (v.TryNext() == Status::kOk) {
+    if (tick_) tick_();
+    if (h.Kind > 1 || !l_.CustomerSelected(h.CustomerID)) continue;
+    if (l_.dates && (h.InvoiceDate < l_.dateFrom || h.InvoiceDate > l_.dateTo)) continue;
+    const pd::ARCUSTRecord* customer = Customer(h.CustomerID);
+    if (!PassesUd(l_.customerUd, customer)) continue;
+    const std::string name = customer ? Clip(customer->CustomerName.str()) : std::string();
+    const std::string number = Clip(h.InvoiceNo.str());
+    const std::string description =
+        number.empty() ? "Billed to " + name : "Inv#: " + number + "  Billed to " + name;
+    const std::uint32_t party = Party(false, h.CustomerID);
+    data::View lines(ds);
+    lines.Order("KeyInvoiceID").RangeEquals("ARDB:InvoiceID", h.InvoiceID);
+    if (lines.Open() != Status::kOk) continue;
+    while (lines.TryNext() == Status::kOk) {
+      if (d.InventoryLine == 0) continue;
+      AddCommittedSale(d.ItemID.str(), d.Location.str(), d.Bin.str(), h.InvoiceDate, party,
+                       kUnpostedArInvoice, d.Quantity.value(), description);
+    }
+  }
+}
+
+void HistoryBuilder::UnpostedCashSource() {
+  pd::CSHEADBRecord h;
+  data::FileManager hs(pd::CSHEADBSchema(), h);
+  pd::CSDETBRecord d;
+  data::FileManager ds(pd::CSDETBSchema(), d);
+  data::View v(hs);
+  if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
+  while (v.TryNext() == Status::kOk) {
+    if (tick_) tick_();
+    const pd::ARCUSTRecord* customer = nullptr;
+    if (h.CustomerID != 0) {
+      if (!l_.CustomerSelected(h.CustomerID)) continue;
+      customer = Customer(h.CustomerID);
+      if (!PassesUd(l_.customerUd, customer)) continue;
+    } else if (l_.customers != 0 || !l_.customerUd.empty()) {
+      // No customer to test against a customer limit.
+      continue;
+    }
+    if (l_.dates && (h.Date < l_.dateFrom || h.Date > l_.dateTo)) continue;
+    const std::string number = Clip(h.SaleNo.str());
+    const std::string name = Clip(h.CustomerName.str());
+    const std::string description = number.empty()
+                                        ? "Unposted Cash Sale to " + name
+                                        : "Unposted Cash Sale #: " + number + "  Sold to " + name;
+    const std::uint32_t party = customer != nullptr ? Party(false, h.CustomerID) : Intern("Cash Customer");
+    data::View lines(ds);
+    lines.Order("KeyHeaderID").RangeEquals("CSDB:HeaderID", h.RecordID);
+    if (lines.Open() != Status::kOk) continue;
+    while (lines.TryNext() == Status::kOk) {
+      if (d.InventoryLine == 0) continue;
+      AddCommittedSale(d.ItemID.str(), d.Location.str(), d.Bin.str(), h.Date, party, kUnpostedCashRegister,
+                       Decimal::FromDouble(d.Quantity, kQty), description);
+    }
+  }
+}
+
+}  // namespace plr::in::reports::history_detail
