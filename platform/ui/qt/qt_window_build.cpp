@@ -1,0 +1,475 @@
+// Building the widgets of a window from its definition, and hooking them to the model.
+#include "platform/ui/qt/qt_window_view.h"
+
+namespace plr::ui::qt {
+
+namespace {
+
+// The user's resizing of a window reaches the model once it pauses this long: a drag of the
+// window's edge is one resize, not one for every pixel (each lays the window out and re-reads its
+// lists).
+constexpr int kUserSizeDelayMs = 100;
+
+}  // namespace
+
+QtRenderer::View::~View() {
+  closing = true;
+  top.reset();  // the widgets go while the maps their signals use are still there
+}
+
+void QtRenderer::View::HookEdit(const Control& c, QWidget* widget) {
+  const EditText e = EditOf(widget);
+  if (!e) return;
+  const int id = c.id;
+  selections[id] = {c.selStart, c.selEnd};
+  if (e.line) {
+    QObject::connect(e.line, &QLineEdit::textChanged, widget, [this, id] { TextEdited(id); });
+    QObject::connect(e.line, &QLineEdit::selectionChanged, widget, [this, id] { SelectionMoved(id); });
+    QObject::connect(e.line, &QLineEdit::cursorPositionChanged, widget, [this, id] { SelectionMoved(id); });
+  } else {
+    QObject::connect(e.plain, &QPlainTextEdit::textChanged, widget, [this, id] { TextEdited(id); });
+    QObject::connect(e.plain, &QPlainTextEdit::selectionChanged, widget, [this, id] { SelectionMoved(id); });
+    QObject::connect(e.plain, &QPlainTextEdit::cursorPositionChanged, widget,
+                     [this, id] { SelectionMoved(id); });
+  }
+  if (c.kind == ControlKind::kText) return;
+  // The inner line edit of a spin box or combo gets the clicks over the text.
+  std::vector<QWidget*> targets{widget};
+  if (e.line != widget) targets.push_back(e.line);
+  for (QWidget* target : targets) {
+    target->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(target, &QWidget::customContextMenuRequested, widget, [this, id] { RightClick(id); });
+  }
+}
+
+void QtRenderer::View::HookCompletion(int id, QLineEdit* e) {
+  auto* model = new QStringListModel(e);
+  auto* completer = new QCompleter(model, e);
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  completer->setCompletionMode(QCompleter::PopupCompletion);
+  e->setCompleter(completer);
+  QObject::connect(e, &QLineEdit::textEdited, e, [this, id, model, completer](const QString& text) {
+    QStringList values;
+    if (w.completions && !text.isEmpty()) {
+      for (const std::string& v : w.completions(id, text.toStdString())) values << Q(v);
+    }
+    model->setStringList(values);
+    completer->setCompletionPrefix(text);
+    if (!values.isEmpty()) completer->complete();
+  });
+}
+
+QRect QtRenderer::View::ToPixels(const Rect& r, int defaultW, int defaultH) const {
+  const int width = r.width > 0 ? r.width : defaultW;
+  const int height = r.height > 0 ? r.height : defaultH;
+  return QRect(static_cast<int>(std::lround(r.x * dux)),
+               static_cast<int>(std::lround(r.y * duy)) + menuHeight,
+               static_cast<int>(std::lround(width * dux)), static_cast<int>(std::lround(height * duy)));
+}
+
+void QtRenderer::View::Build(bool show) {
+  top = std::make_unique<TopWidget>(w);
+  QFont base = MakeFont(w.font, QApplication::font());
+  if (w.font.size <= 0) base.setPointSize(9);
+  top->setFont(base);
+  const DialogUnits units = DialogUnitsOf(base);
+  dux = units.x;
+  duy = units.y;
+  for (const auto& c : w.controls()) BuildControl(c);
+  SizeWindow();
+  HookUserSize();
+  Sync();
+  if (show) top->show();
+}
+
+QSize QtRenderer::View::Pixels(int width, int height) const {
+  return QSize(static_cast<int>(std::lround(width * dux)),
+               static_cast<int>(std::lround(height * duy)) + menuHeight);
+}
+
+void QtRenderer::View::SizeWindow() {
+  // The model's position (the start position, or the one kept from the last time) places the
+  // window when it opens and whenever a procedure moves it; a centred window is left to the
+  // window system.
+  if (!placed ? !w.definition().centered : (w.at.x != placed->x || w.at.y != placed->y)) {
+    top->move(static_cast<int>(std::lround(w.at.x * dux)), static_cast<int>(std::lround(w.at.y * duy)));
+  }
+  placed = w.at;
+  int width = w.at.width, height = w.at.height;
+  if (width <= 0 || height <= 0) {
+    for (const auto& c : w.controls()) {
+      width = std::max(width, c.at.x + std::max(c.at.width, 40) + 4);
+      height = std::max(height, c.at.y + std::max(c.at.height, 12) + 4);
+    }
+  }
+  const QSize size = Pixels(width, height);
+  const WindowDef& def = w.definition();
+  if (!def.resizable) {
+    top->setFixedSize(size);
+  } else {
+    const int leastWidth = std::min(def.minWidth > 0   ? def.minWidth
+                                    : def.at.width > 0 ? def.at.width
+                                                       : width,
+                                    width);
+    const int leastHeight = std::min(def.minHeight > 0   ? def.minHeight
+                                     : def.at.height > 0 ? def.at.height
+                                                         : height,
+                                     height);
+    const QSize most = Pixels(std::max(def.maxWidth, width), std::max(def.maxHeight, height));
+    top->setMinimumSize(Pixels(leastWidth, leastHeight));
+    top->setMaximumSize(def.maxWidth > 0 ? most.width() : QWIDGETSIZE_MAX,
+                        def.maxHeight > 0 ? most.height() : QWIDGETSIZE_MAX);
+    top->resize(size);
+  }
+  agreedSize = size;
+}
+
+void QtRenderer::View::HookUserSize() {
+  sizeTimer = new QTimer(top.get());
+  sizeTimer->setSingleShot(true);
+  sizeTimer->setInterval(kUserSizeDelayMs);
+  QObject::connect(sizeTimer, &QTimer::timeout, top.get(), [this] { TakeUserSize(); });
+  top->installEventFilter(new EventHook(
+      [this](QEvent* e) {
+        if ((e->type() == QEvent::Resize || e->type() == QEvent::WindowStateChange ||
+             e->type() == QEvent::Move) &&
+            !closing) {
+          sizeTimer->start();
+        }
+        return false;
+      },
+      top.get()));
+}
+
+void QtRenderer::View::BuildControl(const Control& c) {
+  const int id = c.id;
+  QWidget* widget = nullptr;
+  Window& win = w;
+  switch (c.kind) {
+    case ControlKind::kEntry: {
+      auto* e = new QLineEdit(top.get());
+      if (c.password) e->setEchoMode(QLineEdit::Password);
+      e->setAlignment(AlignOf(c.align));
+      if (!c.password) HookCompletion(id, e);
+      widget = e;
+      break;
+    }
+    case ControlKind::kText: {
+      auto* t = new QPlainTextEdit(top.get());
+      widget = t;
+      break;
+    }
+    case ControlKind::kPrompt:
+    case ControlKind::kString: {
+      auto* l = new QLabel(top.get());
+      l->setAlignment(AlignOf(c.align));
+      widget = l;
+      break;
+    }
+    case ControlKind::kButton: {
+      auto* b = new QPushButton(top.get());
+      b->setAutoDefault(false);
+      b->setStyle(focusStyle.get());
+      // A lookup button is pressed by its key or the mouse; the keyboard's focus stays in the entries.
+      if (w.IsLookupButton(id)) b->setFocusPolicy(Qt::ClickFocus);
+      QObject::connect(b, &QPushButton::clicked, b, [&win, id] { Act([&] { win.UserClick(id); }); });
+      widget = b;
+      break;
+    }
+    case ControlKind::kCheck: {
+      auto* b = new QCheckBox(top.get());
+      b->setStyle(focusStyle.get());
+      QObject::connect(b, &QCheckBox::clicked, b, [&win, id] { Act([&] { win.UserClick(id); }); });
+      widget = b;
+      break;
+    }
+    case ControlKind::kRadio: {
+      auto* b = new QRadioButton(top.get());
+      b->setAutoExclusive(false);
+      b->setStyle(focusStyle.get());
+      QObject::connect(b, &QRadioButton::clicked, b, [&win, id] { Act([&] { win.UserClick(id); }); });
+      // Its access key chooses it (Qt's own would only give it the focus when another control
+      // has the same letter).
+      b->installEventFilter(new EventHook(
+          [&win, id](QEvent* e) {
+            if (e->type() != QEvent::Shortcut) return false;
+            Act([&] { win.UserClick(id); });
+            return true;
+          },
+          b));
+      widget = b;
+      break;
+    }
+    case ControlKind::kOption:
+    case ControlKind::kGroup: {
+      auto* g = new QGroupBox(top.get());
+      widget = g;
+      break;
+    }
+    case ControlKind::kDropList:
+    case ControlKind::kCombo: {
+      auto* cb = new QComboBox(top.get());
+      cb->setEditable(c.kind == ControlKind::kCombo);
+      QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb,
+                       [&win, id](int index) { Act([&] { win.UserChoose(id, index + 1); }); });
+      widget = cb;
+      break;
+    }
+    case ControlKind::kSpin: {
+      // The typed text goes to the model as typed: the model reads it by the picture and checks it.
+      auto* s = new PictureSpin(w, id, top.get());
+      QObject::connect(s, &QSpinBox::valueChanged, s, [this, id] { TextEdited(id); });
+      widget = s;
+      break;
+    }
+    case ControlKind::kList: {
+      auto* view = new ListView(top.get());
+      view->scroll = [&win, id](EventKind kind, int percent) {
+        Act([&] { win.UserScroll(id, kind, percent); });
+      };
+      auto* model = new ListModel(w, id);
+      model->setParent(view);
+      view->setModel(model);
+      view->setItemDelegate(new CellDelegate(w, id, view));
+      view->setSelectionBehavior(QAbstractItemView::SelectRows);
+      view->setSelectionMode(QAbstractItemView::SingleSelection);
+      view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      view->verticalHeader()->hide();
+      view->SetRowHeight(static_cast<int>(std::lround(kListLineHeight * duy)));
+      view->setShowGrid(false);
+      view->setHorizontalScrollBarPolicy(c.hscroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+      view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      if (!c.format.groups.empty()) {
+        auto* header = new GroupedHeader(w, id, view);
+        header->setSectionsClickable(true);
+        view->setHorizontalHeader(header);
+      }
+      view->horizontalHeader()->setStretchLastSection(true);
+      view->horizontalHeader()->setHighlightSections(false);
+      view->horizontalHeader()->setVisible(std::any_of(c.format.columns.begin(), c.format.columns.end(),
+                                                       [](const ListColumn& col) { return col.hasHeader; }) ||
+                                           std::any_of(c.format.groups.begin(), c.format.groups.end(),
+                                                       [](const ListGroup& g) { return !g.header.empty(); }));
+      for (std::size_t i = 0; i < c.format.columns.size(); ++i) {
+        view->setColumnWidth(static_cast<int>(i),
+                             static_cast<int>(std::lround(c.format.columns[i].width * dux)));
+        columnWidths[id].push_back(c.format.columns[i].width);
+      }
+      QObject::connect(view, &QTableView::clicked, view, [&win, id](const QModelIndex& index) {
+        Act([&] {
+          win.UserSelectRow(id, index.row() + 1, ModifiersFromQt(QApplication::keyboardModifiers()),
+                            index.column() + 1);
+        });
+      });
+      // A double click on a row acts as the row's Enter. Taken from the viewport's own event: the
+      // first click's selection resets the model, after which the view no longer reports the
+      // double click of the row it pressed (QAbstractItemView::doubleClicked stays silent).
+      view->viewport()->installEventFilter(new EventHook(
+          [&win, id, view](QEvent* e) {
+            if (e->type() != QEvent::MouseButtonDblClick) return false;
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->button() != Qt::LeftButton) return false;
+            const QModelIndex index = view->indexAt(me->position().toPoint());
+            if (!index.isValid()) return false;
+            Act([&] { win.UserDoubleClickRow(id, index.row() + 1); });
+            return true;
+          },
+          view));
+      QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view, [&win, id](int section) {
+        Act([&] {
+          win.UserHeaderClick(id, section + 1, ModifiersFromQt(QApplication::keyboardModifiers()));
+        });
+      });
+      QObject::connect(
+          view->horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, view,
+          [&win, id](int section) { Act([&] { win.UserHeaderDividerDoubleClick(id, section + 1); }); });
+      view->setContextMenuPolicy(Qt::CustomContextMenu);
+      QObject::connect(view, &QTableView::customContextMenuRequested, view,
+                       [&win, id, view](const QPoint& p) {
+                         const QModelIndex index = view->indexAt(p);
+                         Act([&] { win.UserRightClick(id, index.isValid() ? index.row() + 1 : 0); });
+                       });
+      // The model reckons a browse's page by the rows as drawn here.
+      w.Ctl(id).rowHeight = view->verticalHeader()->defaultSectionSize() / duy;
+      w.Ctl(id).listChrome = view->Chrome() / duy;
+      lists[id] = model;
+      widget = view;
+      break;
+    }
+    case ControlKind::kSheet: {
+      auto* frame = new QFrame(top.get());
+      frame->setFrameShape(QFrame::StyledPanel);
+      auto* bar = new QTabBar(top.get());
+      bar->setDrawBase(false);
+      for (const auto& t : w.controls()) {
+        if (t.parent == id && t.kind == ControlKind::kTab) bar->addTab(Caption(t.text));
+      }
+      QObject::connect(bar, &QTabBar::tabBarClicked, bar, [&win, id](int index) {
+        int n = 0;
+        for (const auto& t : win.controls()) {
+          if (t.parent == id && t.kind == ControlKind::kTab && n++ == index) {
+            Act([&] { win.UserClick(t.id); });
+            return;
+          }
+        }
+      });
+      tabBars[id] = bar;
+      widget = frame;
+      break;
+    }
+    case ControlKind::kPanel:
+    case ControlKind::kBox: {
+      auto* f = new QFrame(top.get());
+      f->setFrameShape(c.kind == ControlKind::kBox ? QFrame::Box : QFrame::StyledPanel);
+      f->setAutoFillBackground(c.fill >= 0);
+      if (c.fill >= 0) {
+        QPalette p = f->palette();
+        p.setColor(QPalette::Window, ToQColor(c.fill));
+        f->setPalette(p);
+      }
+      widget = f;
+      break;
+    }
+    case ControlKind::kImage: {
+      auto* l = new QLabel(top.get());
+      l->setScaledContents(true);
+      widget = l;
+      if (c.hscroll || c.vscroll) {
+        // The view stays at the control's place and size; the picture keeps its own size in it.
+        auto* area = new QScrollArea(top.get());
+        area->setHorizontalScrollBarPolicy(c.hscroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        area->setVerticalScrollBarPolicy(c.vscroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        area->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        area->setBackgroundRole(QPalette::Mid);
+        // The keys stay with the window's controls; the model decides which of them scroll.
+        area->setFocusPolicy(Qt::NoFocus);
+        area->setWidget(l);
+        for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+          QObject::connect(bar, &QScrollBar::valueChanged, area, [this, id] { ScrollMoved(id); });
+        }
+        widget = area;
+      }
+      break;
+    }
+    case ControlKind::kRegion: {
+      auto* r = new QWidget(top.get());
+      r->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+      widget = r;
+      break;
+    }
+    case ControlKind::kProgress: {
+      auto* p = new QProgressBar(top.get());
+      p->setRange(static_cast<int>(c.rangeLow), static_cast<int>(c.rangeHigh));
+      widget = p;
+      break;
+    }
+    case ControlKind::kMenuBar: {
+      menuBar = new QMenuBar(top.get());
+      menuHeight = menuBar->sizeHint().height();
+      widget = menuBar;
+      break;
+    }
+    case ControlKind::kMenu: {
+      QMenu* menu = nullptr;
+      auto parentMenu = actions.find(c.parent);
+      if (parentMenu != actions.end() && parentMenu->second->menu()) {
+        menu = parentMenu->second->menu()->addMenu(Caption(c.text));
+      } else if (menuBar) {
+        menu = menuBar->addMenu(Caption(c.text));
+      }
+      if (menu) actions[id] = menu->menuAction();
+      return;
+    }
+    case ControlKind::kItem:
+    case ControlKind::kSeparator: {
+      auto parentMenu = actions.find(c.parent);
+      if (parentMenu == actions.end() || !parentMenu->second->menu()) return;
+      QMenu* menu = parentMenu->second->menu();
+      if (c.kind == ControlKind::kSeparator) {
+        actions[id] = menu->addSeparator();
+      } else {
+        QAction* a = menu->addAction(Caption(c.text));
+        QObject::connect(a, &QAction::triggered, a, [&win, id] { Act([&] { win.UserClick(id); }); });
+        actions[id] = a;
+      }
+      return;
+    }
+    case ControlKind::kTab:
+    case ControlKind::kToolbar:
+      return;
+  }
+  if (!widget) return;
+  if (c.kind != ControlKind::kMenuBar) {
+    auto afterKey = [this] { TypeEditKeys(); };
+    widget->installEventFilter(new KeyFilter(w, id, afterKey, widget));
+    if (auto* cb = qobject_cast<QComboBox*>(widget); cb && cb->lineEdit()) {
+      cb->lineEdit()->installEventFilter(new KeyFilter(w, id, afterKey, cb));
+    }
+    HookFocus(id, widget);
+  }
+  widgets[id] = widget;
+  HookEdit(c, widget);
+}
+
+void QtRenderer::View::HookFocus(int id, QWidget* widget) {
+  auto byUser = [](QEvent* e) {
+    switch (static_cast<QFocusEvent*>(e)->reason()) {
+      case Qt::MouseFocusReason:
+      case Qt::TabFocusReason:
+      case Qt::BacktabFocusReason:
+      case Qt::ShortcutFocusReason:
+        return true;
+      default:
+        return false;
+    }
+  };
+  auto hook = [this, id, byUser](QEvent* e) {
+    if (focusing) return false;
+    if (e->type() == QEvent::FocusOut && byUser(e) && !ToCancel()) Commit(id);
+    if (e->type() == QEvent::FocusIn && byUser(e) && Live(id) && w.focus() != id && w.CanFocus(id)) {
+      Act([&] { w.UserFocus(id); });
+    }
+    return false;
+  };
+  widget->installEventFilter(new EventHook(hook, widget));
+  // The line edit inside a spin box or combo has the focus while the user types there.
+  if (const EditText e = EditOf(widget); e.line && e.line != widget) {
+    e.line->installEventFilter(new EventHook(hook, e.line));
+  }
+}
+
+void QtRenderer::View::Place(const Control& c, QWidget* widget) {
+  if (c.kind == ControlKind::kMenuBar) {
+    widget->setGeometry(0, 0, top->width(), menuHeight);
+    return;
+  }
+  int dw = 60, dh = 12;
+  switch (c.kind) {
+    case ControlKind::kPrompt:
+    case ControlKind::kString:
+      dw = static_cast<int>(std::max<std::size_t>(8, c.text.size() + c.screen.size()) * 4 + 4);
+      dh = 10;
+      break;
+    case ControlKind::kButton:
+      dw = 45;
+      dh = 14;
+      break;
+    case ControlKind::kCheck:
+    case ControlKind::kRadio:
+      dw = static_cast<int>(c.text.size() * 4 + 16);
+      dh = 10;
+      break;
+    default:
+      break;
+  }
+  QRect r = ToPixels(c.at, dw, dh);
+  if (c.kind == ControlKind::kSheet) {
+    QTabBar* bar = tabBars[c.id];
+    const int barHeight = bar->sizeHint().height();
+    bar->setGeometry(r.x() + 2, r.y(), r.width() - 4, barHeight);
+    r.setTop(r.top() + barHeight - 1);
+  }
+  widget->setGeometry(r);
+}
+
+}  // namespace plr::ui::qt

@@ -1,0 +1,119 @@
+// The widgets of one open window and what keeps them and the window's model in step: building them
+// (qt_window_build.cpp) and bringing either side up to date with the other (qt_window_sync.cpp).
+#pragma once
+
+#include "platform/ui/qt/qt_widgets.h"
+
+namespace plr::ui::qt {
+
+struct QtRenderer::View {
+  Window& w;
+  std::unique_ptr<FocusStyle> focusStyle = std::make_unique<FocusStyle>();  // outlives the widgets
+  std::unique_ptr<TopWidget> top;
+  std::map<int, QWidget*> widgets;
+  std::map<int, ListModel*> lists;
+  std::map<int, QTabBar*> tabBars;
+  std::map<int, std::vector<int>> columnWidths;  // list column widths last applied to the widgets
+  std::map<int, QAction*> actions;
+  QMenuBar* menuBar = nullptr;
+  double dux = 1.5, duy = 1.625;
+  int menuHeight = 0;
+  std::optional<Rect> placed;   // the window's position and size that model and widget last agreed on
+  QSize agreedSize;             // the widget's size then
+  QTimer* sizeTimer = nullptr;  // runs while the user resizes the window
+  // Edit controls: the selection model and widget last agreed on.
+  std::map<int, std::pair<int, int>> selections;
+  // Scrolled images: the point of the picture at the view's top left that model and widget last
+  // agreed on (dialog units).
+  std::map<int, std::pair<int, int>> scrolls;
+  // The model's count of the focus it gave (Window::focusGiven), as last shown.
+  unsigned long focusGiven = 0;
+  bool closing = false;    // set when the window closes: widgets no longer talk to the model
+  bool focusing = false;   // set while the widgets take the focus the model gave
+  bool scrolling = false;  // set while the widgets take the picture size and scroll position the model gave
+
+  explicit View(Window& window) : w(window) {}
+  ~View();
+
+  bool Live(int id) const { return !closing && !w.closed && id > 0 && id <= w.ControlCount(); }
+  EditText EditFor(int id) const;
+
+  // The user changed the text of an edit control: the model shows it at once (what its edit menu
+  // and the final accept pass work on); its value takes it when the user leaves the control (Tab
+  // and Enter in the model, Commit when the focus goes elsewhere).
+  void TextEdited(int id);
+
+  // The widget's selection (or cursor) goes to the model: 1-based characters.
+  void SelectionMoved(int id);
+
+  // A selection the model changed goes to the widget; then the model takes the widget's (after a
+  // new text the cursor is where the widget put it).
+  void SyncSelection(const Control& c);
+
+  // The focus goes to a Cancel button (the model's `cancels`): what was typed is left unchecked.
+  bool ToCancel() const;
+
+  // The user leaves an edit control: what was typed and not yet accepted goes to the model.
+  void Commit(int id);
+
+  // A right click on an entry, spin box or combo is the model's, not Qt's edit menu.
+  void RightClick(int id);
+
+  // The user scrolled a picture (its scroll bars, the wheel): the model takes where the view is.
+  void ScrollMoved(int id);
+
+  void TakeScroll(Control& c, const QScrollArea& area);
+
+  // A scrolled image: the picture at the size the model gives (its own proportions where only the
+  // width is given), and the view where the model put it unless the user has scrolled since. Once
+  // the window is on screen the model takes where the view really is: the scroll bars keep it
+  // inside the picture.
+  void SyncScrolledImage(const Control& c, QScrollArea& area, QLabel& picture);
+
+  // Types the keys the model left to the controls' own editing (a line break in a multi-line text).
+  void TypeEditKeys();
+
+  // Keeps the model in step with an edit control's text and selection as the user works in it.
+  void HookEdit(const Control& c, QWidget* widget);
+
+  // Offers the window's completion values for what the user has typed in a popup under the entry.
+  void HookCompletion(int id, QLineEdit* e);
+
+  QRect ToPixels(const Rect& r, int defaultW, int defaultH) const;
+
+  void Build(bool show);
+
+  QSize Pixels(int width, int height) const;
+
+  // Sizes the window as the model gives it; later changes of the model's position or size (a window
+  // widened by a procedure, moved by it) are applied as they come. A window of fixed size keeps it;
+  // the user may size a resizable one from its design size (or the least size its definition
+  // allows) to the largest it allows, and never below what the model gave it.
+  void SizeWindow();
+
+  // The user resizes the window (an edge dragged, maximised, restored) or moves it: once the change
+  // pauses, the model takes the new size and lays the window out, and takes the new position (stored
+  // when the window closes). The window's own changes, applied by SizeWindow, are not reported back:
+  // the widget then has the size and position agreed on.
+  void HookUserSize();
+
+  void TakeUserSize();
+
+  void BuildControl(const Control& c);
+
+  // The user moves the focus with the mouse (or a prompt's access key) from one control to another:
+  // what was typed into the control left is accepted, and the model's focus follows. Focus that
+  // goes to another window (a message, a lookup) or that the model itself set leaves both alone.
+  void HookFocus(int id, QWidget* widget);
+
+  void Place(const Control& c, QWidget* widget);
+
+  void SyncControl(const Control& c);
+
+  void Sync();
+
+  // Editors of edit in place sit over the cells of the row being edited.
+  void PlaceEditors();
+};
+
+}  // namespace plr::ui::qt
