@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/data/file_manager.h"
@@ -83,6 +84,10 @@ class TicketFiles {
   // --- many tickets at once (posting) ---
   // A line as a walk read it, with its storage row.
   struct LineRow {
+    LineRow() = default;
+    // Made in place from a line as the walk read it (the record is copied once).
+    template <class Line>
+    LineRow(Line&& read, std::int64_t rowId) : line(std::forward<Line>(read)), row(rowId) {}
     TicketLine line;
     std::int64_t row = 0;
   };
