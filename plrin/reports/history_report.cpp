@@ -9,9 +9,9 @@
 namespace plr::in::reports {
 
 namespace pd = plr::plrdata;
+using core::Decimal;
 using history_detail::kMoney;
 using history_detail::kQty;
-using core::Decimal;
 using movement::Clip;
 
 namespace {

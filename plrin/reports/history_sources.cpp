@@ -119,7 +119,8 @@ std::uint32_t HistoryBuilder::KeepTicket(const pd::INTICKETRecord& ticket) {
   return static_cast<std::uint32_t>(kept_.size() - 1);
 }
 
-TicketHead HistoryBuilder::TicketOf(std::uint32_t id, data::FileManager& tickets, pd::INTICKETRecord& ticket) {
+TicketHead HistoryBuilder::TicketOf(std::uint32_t id, data::FileManager& tickets,
+                                    pd::INTICKETRecord& ticket) {
   std::uint32_t n = id < ticketSlots_.size() ? ticketSlots_[id] : 0;
   if (n == 0) {
     auto it = ticketIndex_.find(id);
@@ -268,8 +269,8 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
       text.append("Cash Sale #: ").append(invoice).append("  Sold to ").append(sale.customerName);
     }
     const std::uint32_t party = sale.customer != 0 ? Party(false, sale.customer) : Intern("Cash Customer");
-    Add(PlaceOf(item, locFrom, area), kCashRegister, text, party, sale.date, sale.fiscalPeriod,
-        sale.journal, -ext, amount);
+    Add(PlaceOf(item, locFrom, area), kCashRegister, text, party, sale.date, sale.fiscalPeriod, sale.journal,
+        -ext, amount);
   }
 }
 
@@ -306,8 +307,8 @@ void HistoryBuilder::PurchaseOrderSource() {
 }
 
 void HistoryBuilder::AddCommittedSale(std::string_view item, std::string_view location, std::string_view bin,
-                      core::Date date, std::uint32_t vendorJob, RowType type, const Decimal& quantity,
-                      std::string_view description) {
+                                      core::Date date, std::uint32_t vendorJob, RowType type,
+                                      const Decimal& quantity, std::string_view description) {
   const std::string_view itemId = core::ClipView(item);
   const std::string_view at = core::ClipView(location);
   if (!l_.LocationSelected(at) || !l_.ItemSelected(itemId)) return;
@@ -367,9 +368,8 @@ void HistoryBuilder::UnpostedCashSource() {
     if (l_.dates && (h.Date < l_.dateFrom || h.Date > l_.dateTo)) continue;
     const std::string number = Clip(h.SaleNo.str());
     const std::string name = Clip(h.CustomerName.str());
-    const std::string description = number.empty()
-                                        ? "Unposted Cash Sale to " + name
-                                        : "Unposted Cash Sale #: " + number + "  Sold to " + name;
+    const std::string description = number.empty() ? "Unposted Cash Sale to " + name
+                                                   : "Unposted Cash Sale #: " + number + "  Sold to " + name;
     const std::uint32_t party = customer != nullptr ? Party(false, h.CustomerID) : Intern("Cash Customer");
     data::View lines(ds);
     lines.Order("KeyHeaderID").RangeEquals("CSDB:HeaderID", h.RecordID);

@@ -112,14 +112,15 @@ struct HistoryStore {
   // units, each kept once; text 0 is blank.
   std::deque<std::string> texts;
   std::vector<history_detail::Place> places;
-  history_detail::StoredRows rows;                   // as the sources gave them
+  history_detail::StoredRows rows;   // as the sources gave them
   std::vector<std::uint32_t> order;  // the rows in list order
   std::vector<std::string> blocks;   // the descriptions
   std::vector<std::pair<core::Decimal, core::Decimal>> wide;
 
   std::string_view Description(const history_detail::StoredRow& r) const {
     const std::uint64_t at = r.description >> 16;
-    return {blocks[at / history_detail::kBlock].data() + at % history_detail::kBlock, static_cast<std::size_t>(r.description & 0xFFFF)};
+    return {blocks[at / history_detail::kBlock].data() + at % history_detail::kBlock,
+            static_cast<std::size_t>(r.description & 0xFFFF)};
   }
 };
 
