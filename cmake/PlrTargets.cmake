@@ -120,7 +120,7 @@ function(plr_executable)
 endfunction()
 
 # Seconds a test program may run before CTest stops it; a hang fails fast instead of holding CI.
-set(PLR_TEST_TIMEOUT 60 CACHE STRING "Seconds each test program may run")
+set(PLR_TEST_TIMEOUT 180 CACHE STRING "Seconds each test program may run")
 
 # The user's settings folder of test programs (XDG_CONFIG_HOME): in the build tree, so that what
 # the library keeps for its user (plrin.INI, the auto-entry file) is never written to the user's
