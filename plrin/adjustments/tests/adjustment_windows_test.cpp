@@ -143,18 +143,7 @@ TEST_P(AdjustmentWindows, MessagesQuoteWhatWasTypedAndNameTheField) {
 TEST_P(AdjustmentWindows, PostFromTheListAsksFirstAndSaysWhatItPosted) {
   StoreRemoval("BOLT", 2);
   StoreRemoval("BOLT", 3);
-  pd::COMPANYID = "PAL";
-  InsertRow<pd::NETUSERRecord>(pd::NETUSERSchema(), [](pd::NETUSERRecord& row) {
-    row.UserID = pd::USERID;
-    row.CompanyID = "PAL";
-  });
-  const core::Ymd today = core::SplitDate(core::Today());
-  char period[8];
-  std::snprintf(period, sizeof period, "%02d/%02d", today.month, today.year % 100);
-  InsertRow<pd::GLFISCALRecord>(pd::GLFISCALSchema(), [&](pd::GLFISCALRecord& row) {
-    row.FiscalPeriod = 1;
-    row.PeriodText = period;
-  });
+  ReadyToPost();
   driver_.In("BrowseINAdjust")
       .Press("?POST")
       .Answer("&Cancel")

@@ -180,18 +180,7 @@ TEST_P(EntryKeys, CountsTypedRowAfterRowWithEnterAreKeptAndPosted) {
   }
 
   // Posted from the adjustment list.
-  pd::COMPANYID = "PAL";
-  InsertRow<pd::NETUSERRecord>(pd::NETUSERSchema(), [](pd::NETUSERRecord& row) {
-    row.UserID = pd::USERID;
-    row.CompanyID = "PAL";
-  });
-  const core::Ymd today = core::SplitDate(core::Today());
-  char period[8];
-  std::snprintf(period, sizeof period, "%02d/%02d", today.month, today.year % 100);
-  InsertRow<pd::GLFISCALRecord>(pd::GLFISCALSchema(), [&](pd::GLFISCALRecord& row) {
-    row.FiscalPeriod = 1;
-    row.PeriodText = period;
-  });
+  ReadyToPost();
   driver_.SetObserver(nullptr);
   driver_.In("BrowseINAdjust").Press("?POST").Answer("&Post").Answer("&OK").Press("?CLOSE");
   Call(First() ? &BrowseINAdjust : &BrowseINAdjustB, 0);

@@ -1,5 +1,8 @@
 #include "plrin/tickets/tests/ticket_fixture.h"
 
+#include <cstdio>
+
+#include "platform/core/datetime.h"
 #include "plrin/domain/import/import_run.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/frame/library.h"
@@ -38,6 +41,21 @@ void TicketWindowsTest::AddInventoryAccount() {
   gl.Account = "1200";
   gl.Description = "Inventory";
   ASSERT_EQ(gls.Insert(), data::Status::kOk);
+}
+
+void TicketWindowsTest::ReadyToPost() {
+  pd::COMPANYID = "PAL";
+  InsertRow<pd::NETUSERRecord>(pd::NETUSERSchema(), [](pd::NETUSERRecord& row) {
+    row.UserID = pd::USERID;
+    row.CompanyID = "PAL";
+  });
+  const core::Ymd today = core::SplitDate(core::Today());
+  char period[8];
+  std::snprintf(period, sizeof period, "%02d/%02d", today.month, today.year % 100);
+  InsertRow<pd::GLFISCALRecord>(pd::GLFISCALSchema(), [&](pd::GLFISCALRecord& row) {
+    row.FiscalPeriod = 1;
+    row.PeriodText = period;
+  });
 }
 
 void TicketWindowsTest::AddImportSource(const std::filesystem::path& file) {

@@ -38,6 +38,9 @@ class TicketWindowsTest : public testlib::StockTest {
   void EnterNewTicketFirstLine(bool closes = true);
   // The inventory account 1200 the adjustments offset to.
   static void AddInventoryAccount();
+  // What a posting from a list needs: this user logged in to company "PAL" and a fiscal period
+  // (1) of today's month.
+  static void ReadyToPost();
   // An import source ("Counts file") reading `file` as item, location, area, quantity, unit cost and
   // account, as the import window's form stores it.
   static void AddImportSource(const std::filesystem::path& file);
