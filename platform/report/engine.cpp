@@ -429,10 +429,10 @@ const Font& Report::Resolve(const BandDef& band, const ControlDef& c, ControlLoo
 bool Report::Overflows(const ControlDef& c, ControlLook& look, std::string_view text) const {
   const Font& f = look.font;
   if (look.fitWidth != c.at.width) {
-    look.sureFit = SureFitBytes(f.name, f.size, f.style, c.at.width);
+    look.sureFit = SureFitBytes(f.name, f.size, f.style, ValueRoom(c.at.width));
     look.fitWidth = c.at.width;
   }
-  return text.size() > look.sureFit && TextWidth(text, f.name, f.size, f.style) > c.at.width;
+  return text.size() > look.sureFit && TextWidth(text, f.name, f.size, f.style) > ValueRoom(c.at.width);
 }
 
 std::string Report::ControlText(const ControlDef& c, ControlLook& look) const {
@@ -486,8 +486,9 @@ std::vector<std::string> Report::TextLines(const BandDef& band, const ControlDef
   ControlLook& look = Look(c);
   const Font& f = Resolve(band, c, look);
   const std::string text = ControlText(c, look);
-  std::vector<std::string> lines =
-      c.at.width > 0 ? WrapText(text, f.name, f.size, f.style, c.at.width) : std::vector<std::string>{text};
+  std::vector<std::string> lines = c.at.width > 0
+                                       ? WrapText(text, f.name, f.size, f.style, ValueRoom(c.at.width))
+                                       : std::vector<std::string>{text};
   const int lineHeight = LineHeight(f.name, f.size, f.style);
   if (c.grow) {
     height = std::max(c.at.height, static_cast<int>(lines.size()) * lineHeight);
@@ -544,17 +545,17 @@ void Report::Render(const BandDef& band, int originX, int originY) {
           // A value too wide for its box is drawn condensed, whole; only one too wide even then is cut
           // (a number shown as overflow marks).
           if (at.width > 0 && Overflows(c, look, t.text)) {
-            t.stretch = StretchToFit(t.text, f.name, f.size, f.style, at.width);
+            t.stretch = StretchToFit(t.text, f.name, f.size, f.style, ValueRoom(at.width));
           }
           if (t.stretch == 0) {
             t.stretch = 100;
             t.cut = true;
             if (ShowsNumber(c, look)) {
               const std::string marks =
-                  FitText(std::string(t.text.size(), '#'), f.name, f.size, f.style, at.width);
+                  FitText(std::string(t.text.size(), '#'), f.name, f.size, f.style, ValueRoom(at.width));
               t.text = marks.empty() ? "#" : marks;
             } else {
-              t.text = FitText(t.text, f.name, f.size, f.style, at.width);
+              t.text = FitText(t.text, f.name, f.size, f.style, ValueRoom(at.width));
             }
           }
         }

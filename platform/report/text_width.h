@@ -24,6 +24,14 @@ std::size_t SureFitBytes(std::string_view fontName, int points, int style, int w
 // Distance from one line of text to the next in thousandths of an inch.
 int LineHeight(std::string_view fontName, int points, int style);
 
+// The room, in thousandths of an inch (about a point), a value leaves free at the side of its box,
+// so that a value filling its box never touches the one in the box beside it.
+inline constexpr int kValueGap = 14;
+// The width a value may take in a box `width` wide: all of a box too narrow to spare the gap.
+inline int ValueRoom(int width) {
+  return width > 4 * kValueGap ? width - kValueGap : width;
+}
+
 // The narrowest a text is drawn condensed to keep it whole in its box, in per cent of its width.
 inline constexpr int kMinStretch = 50;
 // The per cent of its natural width (kMinStretch to 100) at which one line of `text` is no wider than

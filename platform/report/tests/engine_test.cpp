@@ -363,9 +363,11 @@ end
     ADD_FAILURE() << "no text at " << x;
     return texts.front();
   };
-  // Too wide for their boxes, but not twice: whole, narrowed to their boxes.
-  for (const auto& [x, width, shown] :
+  // Too wide for their boxes, but not twice: whole, narrowed to their boxes less the gap a value
+  // leaves beside it.
+  for (const auto& [x, box, shown] :
        {std::tuple{0, 690, id}, std::tuple{700, 400, std::string("123,456,789.25")}}) {
+    const int width = box - kValueGap;
     const TextRun& t = at(x);
     SCOPED_TRACE(t.text);
     EXPECT_EQ(t.text, shown);
@@ -374,15 +376,15 @@ end
     ASSERT_GT(natural, width);
     EXPECT_GE(t.stretch, kMinStretch);
     EXPECT_LE(natural * t.stretch / 100, width);
-    EXPECT_GT(natural * (t.stretch + 1) / 100, width);  // no narrower than it must be
+    EXPECT_GT(natural * (t.stretch + 1) / 100.0, width);  // no narrower than it must be
   }
   // Too wide even at the narrowest: the string cut to its box, the number overflow marks.
   const TextRun& cut = at(5000);
   EXPECT_FALSE(cut.text.empty());
   EXPECT_LT(cut.text.size(), id.size());
   EXPECT_EQ(id.rfind(cut.text, 0), 0u) << cut.text;  // the start of the id
-  EXPECT_LE(TextWidth(cut.text, "Arial Narrow", 8, kFontNormal), 250);
-  EXPECT_GT(TextWidth(id.substr(0, cut.text.size() + 1), "Arial Narrow", 8, kFontNormal), 250);
+  EXPECT_LE(TextWidth(cut.text, "Arial Narrow", 8, kFontNormal), 250 - kValueGap);
+  EXPECT_GT(TextWidth(id.substr(0, cut.text.size() + 1), "Arial Narrow", 8, kFontNormal), 250 - kValueGap);
   EXPECT_EQ(cut.stretch, 100);
 
   const TextRun& marks = at(5400);

@@ -102,6 +102,10 @@ std::string Where(const Ink& i) {
   return s.str();
 }
 
+// The least room between two texts side by side on a line, in thousandths of an inch (about a
+// point): less, and the reader sees one word ("TOOLCRIBCordless").
+constexpr double kGap = 14;
+
 // The faults of one page, one line each.
 std::vector<std::string> PageFaults(const report::PagePicture& page) {
   std::vector<Ink> inks;
@@ -127,7 +131,11 @@ std::vector<std::string> PageFaults(const report::PagePicture& page) {
     for (std::size_t j = i + 1; j < inks.size() && inks[j].top < inks[i].bottom; ++j) {
       const Ink& a = inks[i];
       const Ink& b = inks[j];
-      if (a.left < b.right && b.left < a.right) faults.push_back(Where(a) + " over " + Where(b));
+      if (a.left < b.right && b.left < a.right) {
+        faults.push_back(Where(a) + " over " + Where(b));
+      } else if (a.left < b.right + kGap && b.left < a.right + kGap) {
+        faults.push_back(Where(a) + " runs into " + Where(b));
+      }
     }
   }
   return faults;
