@@ -1015,23 +1015,28 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
     }
     // The characters each glyph shows. A glyph that its font gives a character of the line shows
     // that character, wherever it stands (a glyph's text is one for the whole file). The other glyphs
-    // (joined forms, ligatures) take the characters left over by where the layout puts them; one
-    // still left (a joiner, a variation selector) goes with the glyph of the character before it.
+    // (joined forms, ligatures) take the characters left over by where the layout puts them: a
+    // character that lies under such a glyph is its, even when its own nominal glyph stands elsewhere
+    // on the line (a letter both alone and joined). One still left (a joiner, a variation selector)
+    // goes with the glyph of the character before it.
+    auto under = [&](const Char& ch, std::size_t p) {
+      const double mid = (ch.from + ch.to) / 2;
+      return placed[p].advance > 0 && mid >= placed[p].x && mid < placed[p].x + placed[p].advance;
+    };
     std::vector<bool> nominal(placed.size(), false);
     for (Char& ch : lineChars) {
       for (std::size_t p = 0; p < placed.size(); ++p) {
         if (placed[p].glyph == 0 || placed[p].face->Glyph(ch.code) != placed[p].glyph) continue;
-        if (ch.glyph < 0) ch.glyph = static_cast<int>(p);
+        if (ch.glyph < 0 || (under(ch, p) && !under(ch, static_cast<std::size_t>(ch.glyph))))
+          ch.glyph = static_cast<int>(p);
         placed[p].chars.assign(1, ch.code);
         nominal[p] = true;
       }
     }
     for (Char& ch : lineChars) {
-      if (ch.glyph >= 0) continue;
-      const double mid = (ch.from + ch.to) / 2;
+      if (ch.glyph >= 0 && under(ch, static_cast<std::size_t>(ch.glyph))) continue;
       for (std::size_t p = 0; p < placed.size(); ++p) {
-        if (!nominal[p] && placed[p].advance > 0 && mid >= placed[p].x &&
-            mid < placed[p].x + placed[p].advance) {
+        if (!nominal[p] && under(ch, p)) {
           ch.glyph = static_cast<int>(p);
           placed[p].chars += ch.code;
           break;

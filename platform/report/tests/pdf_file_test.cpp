@@ -37,6 +37,8 @@ const Script kScripts[] = {
     {"emoji", "\U0001F600 \U0001F4E6"},
     {"mixed", "BOLT-\u5e93\u5b58 caf\u00e9 \U0001F4E6 12.50"},
     {"right to left and left to right", "\u05e9\u05dc\u05d5\u05dd BOLT", true},
+    // A letter alone at a word's start and joined in another word: each reads as itself.
+    {"Arabic, a letter alone and joined", "\u0645\u062f\u064a\u0631 \u062f\u0627\u0631"},
 };
 
 // One line per script, left aligned; then the same texts right aligned and centred, and one
