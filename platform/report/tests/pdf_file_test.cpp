@@ -115,6 +115,23 @@ long Stray(const QImage& a, const QImage& b, long& inked) {
   return count;
 }
 
+// `a` and `b` have the same ink in the same places (within a pixel; 1 % of either may differ), and
+// enough of it.
+void ExpectSameInk(const QImage& a, const QImage& b) {
+  long inkedA = 0, inkedB = 0;
+  const long strayA = Stray(a, b, inkedA), strayB = Stray(b, a, inkedB);
+  EXPECT_GT(inkedA, 1000);
+  EXPECT_LT(strayA * 100, inkedA) << strayA << " of " << inkedA << " pixels";
+  EXPECT_LT(strayB * 100, inkedB) << strayB << " of " << inkedB << " pixels";
+}
+
+// How many times `part` is in `text`.
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  return found;
+}
+
 TEST(PdfFile, TextInAnyScriptReadsAsStoredAndLooksAsTheRendererDrawsIt) {
   testing::EnsureApp();
   TempDir dir;
@@ -146,11 +163,7 @@ TEST(PdfFile, TextInAnyScriptReadsAsStoredAndLooksAsTheRendererDrawsIt) {
     std::vector<std::string> parts{s.text};
     if (s.byWords) parts = {"\u05e9\u05dc\u05d5\u05dd", "BOLT"};
     for (const std::string& part : parts) {
-      const std::string stored = WithoutBlanks(part);
-      std::size_t found = 0;
-      for (std::size_t at = text.find(stored); at != std::string::npos; at = text.find(stored, at + 1))
-        ++found;
-      EXPECT_GE(found, 3u) << s.name << ": " << part << "\n" << read.out;
+      EXPECT_GE(Occurrences(text, WithoutBlanks(part)), 3u) << s.name << ": " << part << "\n" << read.out;
     }
   }
   // The wrapped text, over its lines.
@@ -174,11 +187,7 @@ TEST(PdfFile, TextInAnyScriptReadsAsStoredAndLooksAsTheRendererDrawsIt) {
   // The same ink in the same places as Qt's own PDF of the page: glyphs, not empty boxes.
   const QImage a = Ink(ours, dir, "ours"), b = Ink(qt, dir, "qt");
   a.save(QString::fromStdString(testing::OutDir() + "/pdf_scripts.png"));
-  long inkedA = 0, inkedB = 0;
-  const long strayA = Stray(a, b, inkedA), strayB = Stray(b, a, inkedB);
-  EXPECT_GT(inkedA, 1000);
-  EXPECT_LT(strayA * 100, inkedA) << strayA << " of " << inkedA << " pixels";
-  EXPECT_LT(strayB * 100, inkedB) << strayB << " of " << inkedB << " pixels";
+  ExpectSameInk(a, b);
 }
 
 // Long values in scripts the report face lacks, each in a box too narrow for it between two
@@ -332,10 +341,7 @@ TEST(PdfFile, ALongValueInAnyScriptIsDrawnNarrowerWholeInsideItsBox) {
   ASSERT_EQ(read.status, 0);
   const std::string text = WithoutBlanks(read.out);
   for (const Condensed& v : kLongValues) {
-    const std::string stored = WithoutBlanks(v.text);
-    std::size_t found = 0;
-    for (std::size_t at = text.find(stored); at != std::string::npos; at = text.find(stored, at + 1)) ++found;
-    EXPECT_EQ(found, 3u) << v.name << "\n" << read.out;
+    EXPECT_EQ(Occurrences(text, WithoutBlanks(v.text)), 3u) << v.name << "\n" << read.out;
   }
   EXPECT_EQ(text.find("\uFFFD"), std::string::npos);
 
@@ -345,11 +351,7 @@ TEST(PdfFile, ALongValueInAnyScriptIsDrawnNarrowerWholeInsideItsBox) {
   pdfInk.save(QString::fromStdString(testing::OutDir() + "/pdf_condensed_scripts.png"));
   const QImage screen = RenderPageImage(page, 100).convertToFormat(QImage::Format_Grayscale8);
   screen.save(QString::fromStdString(testing::OutDir() + "/screen_condensed_scripts.png"));
-  long inkedPdf = 0, inkedScreen = 0;
-  const long strayPdf = Stray(pdfInk, screen, inkedPdf), strayScreen = Stray(screen, pdfInk, inkedScreen);
-  EXPECT_GT(inkedPdf, 1000);
-  EXPECT_LT(strayPdf * 100, inkedPdf) << strayPdf << " of " << inkedPdf << " pixels";
-  EXPECT_LT(strayScreen * 100, inkedScreen) << strayScreen << " of " << inkedScreen << " pixels";
+  ExpectSameInk(pdfInk, screen);
 }
 
 }  // namespace
