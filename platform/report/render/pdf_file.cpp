@@ -562,7 +562,7 @@ struct PdfFile::Impl {
   void LaidOutText(const TextRun& t, Sized& s);
   void Decorate(const TextRun& t, const Sized& s, const std::vector<std::pair<double, double>>& lines,
                 const std::vector<double>& baselines);
-  void GlyphPicture(const QGlyphRun& run, core::Colour colour, double x, double y);
+  void GlyphPicture(const QGlyphRun& run, core::Colour colour, double x, double y, double factor);
   void Element(const PageElement& e);
   void FinishFonts();
 };
@@ -754,8 +754,7 @@ void PdfFile::Impl::Text(const TextRun& t) {
   std::vector<Line> lines;
   // A condensed text (stretch below 100) is laid out at the font's natural widths in a box as much
   // wider, and drawn narrowed by the text matrix.
-  const double factor = t.stretch > 0 && t.stretch < 100 ? t.stretch / 100.0 : 1.0;
-  const double boxWidth = t.at.width / factor;
+  double factor = CondenseFactor(t, 0);
   if (!t.wrap) {
     // Blanks at the end take no room when the line is placed (as Qt's layout places it).
     std::size_t end = chars.size();
@@ -763,7 +762,10 @@ void PdfFile::Impl::Text(const TextRun& t) {
     double w = 0;
     for (std::size_t i = 0; i < end; ++i) w += advances[i];
     lines.push_back({0, chars.size(), w});
-  } else {
+    factor = CondenseFactor(t, w);
+  }
+  const double boxWidth = t.at.width / factor;
+  if (t.wrap) {
     std::size_t start = 0;
     while (start < chars.size()) {
       double w = 0;
@@ -905,17 +907,22 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
   // The paragraph's direction from its first letter, as the renderer's drawText takes it.
   option.setTextDirection(Qt::LayoutDirectionAuto);
   layout.setTextOption(option);
-  const double boxWidth = t.at.width;
+  // A condensed text is laid out at its fonts' natural widths in a box as much wider and drawn
+  // narrowed: each glyph's place and the text matrix scaled by the factor, as on the fast path.
+  double factor = CondenseFactor(t, 0);
   layout.beginLayout();
   double top = 0;
   for (;;) {
     QTextLine line = layout.createLine();
     if (!line.isValid()) break;
-    if (t.wrap) line.setLineWidth(std::max(0.0, boxWidth / unitScale));
+    if (t.wrap) line.setLineWidth(std::max(0.0, t.at.width / factor / unitScale));
     line.setPosition(QPointF(0, top));
     top += line.height();
   }
   layout.endLayout();
+  if (!t.wrap && layout.lineCount() > 0)
+    factor = CondenseFactor(t, layout.lineAt(0).naturalTextWidth() * unitScale);
+  const double boxWidth = t.at.width / factor;
 
   const core::Colour colour = t.colour == core::kNoColour ? core::kColourBlack : t.colour;
   const double clipHeight = std::max<double>(t.at.height, s.height * unitScale);
@@ -947,11 +954,11 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
     const double width = line.naturalTextWidth() * unitScale;
     double x = t.at.x;
     if (t.align == Align::kRight || t.align == Align::kDecimal) {
-      x = t.at.x + boxWidth - width;
+      x = t.at.x + (boxWidth - width) * factor;
     } else if (t.align == Align::kCenter) {
-      x = t.at.x + (boxWidth - width) / 2;
+      x = t.at.x + (boxWidth - width) / 2 * factor;
     }
-    decorations.emplace_back(x, width);
+    decorations.emplace_back(x, width * factor);
     baselines.push_back(t.at.y + (line.y() + line.ascent()) * unitScale);
 
     // Where each character of the line lies: between its leading and trailing cursor places.
@@ -996,7 +1003,7 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
         c += "/Span << /ActualText <FEFF";
         AppendUtf16Hex(c, shown);
         c += "> >> BDC\n";
-        GlyphPicture(run, colour, x - left * unitScale, t.at.y);
+        GlyphPicture(run, colour, x - left * unitScale * factor, t.at.y, factor);
         c += "EMC\n";
         continue;
       }
@@ -1015,23 +1022,28 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
     }
     // The characters each glyph shows. A glyph that its font gives a character of the line shows
     // that character, wherever it stands (a glyph's text is one for the whole file). The other glyphs
-    // (joined forms, ligatures) take the characters left over by where the layout puts them; one
-    // still left (a joiner, a variation selector) goes with the glyph of the character before it.
+    // (joined forms, ligatures) take the characters left over by where the layout puts them: a
+    // character that lies under such a glyph is its, even when its own nominal glyph stands elsewhere
+    // on the line (a letter both alone and joined). One still left (a joiner, a variation selector)
+    // goes with the glyph of the character before it.
+    auto under = [&](const Char& ch, std::size_t p) {
+      const double mid = (ch.from + ch.to) / 2;
+      return placed[p].advance > 0 && mid >= placed[p].x && mid < placed[p].x + placed[p].advance;
+    };
     std::vector<bool> nominal(placed.size(), false);
     for (Char& ch : lineChars) {
       for (std::size_t p = 0; p < placed.size(); ++p) {
         if (placed[p].glyph == 0 || placed[p].face->Glyph(ch.code) != placed[p].glyph) continue;
-        if (ch.glyph < 0) ch.glyph = static_cast<int>(p);
+        if (ch.glyph < 0 || (under(ch, p) && !under(ch, static_cast<std::size_t>(ch.glyph))))
+          ch.glyph = static_cast<int>(p);
         placed[p].chars.assign(1, ch.code);
         nominal[p] = true;
       }
     }
     for (Char& ch : lineChars) {
-      if (ch.glyph >= 0) continue;
-      const double mid = (ch.from + ch.to) / 2;
+      if (ch.glyph >= 0 && under(ch, static_cast<std::size_t>(ch.glyph))) continue;
       for (std::size_t p = 0; p < placed.size(); ++p) {
-        if (!nominal[p] && placed[p].advance > 0 && mid >= placed[p].x &&
-            mid < placed[p].x + placed[p].advance) {
+        if (!nominal[p] && under(ch, p)) {
           ch.glyph = static_cast<int>(p);
           placed[p].chars += ch.code;
           break;
@@ -1049,6 +1061,7 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
     for (Placed& p : placed) p.x -= left;
     c += "BT\n";
     const Face* lastFace = nullptr;
+    // lastX: the last glyph's place before the narrowing, as the text matrix's space has it.
     double lastEm = -1, lastX = 0, lastY = 0;
     std::uint32_t last = 0;
     bool open = false;
@@ -1063,7 +1076,9 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
       } else if (!p.chars.empty()) {
         face.unicodeOf.try_emplace(p.glyph, p.chars);
       }
-      const double gx = x + p.x * unitScale, gy = t.at.y + p.y * unitScale;
+      // From the line's left end, before the narrowing (text space), and on the page.
+      const double along = p.x * unitScale;
+      const double gx = x + along * factor, gy = t.at.y + p.y * unitScale;
       if (p.face != lastFace || p.em != lastEm) {
         if (open) c += ">] TJ\n";
         open = false;
@@ -1076,14 +1091,19 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
       const double toThousandths = 1000.0 / p.em;
       if (!open || std::fabs(gy - lastY) > 1e-3) {
         if (open) c += ">] TJ\n";
-        c += "1 0 0 -1 ";
+        if (factor == 1.0) {
+          c += "1 0 0 -1 ";
+        } else {
+          AppendNumber(c, factor);
+          c += " 0 0 -1 ";
+        }
         AppendNumber(c, gx);
         c += ' ';
         AppendNumber(c, gy);
         c += " Tm [<";
         open = true;
       } else {
-        const double adjust = static_cast<double>(face.Width(last)) - (gx - lastX) * toThousandths;
+        const double adjust = static_cast<double>(face.Width(last)) - (along - lastX) * toThousandths;
         if (std::fabs(adjust) >= 0.0005) {
           c += "> ";
           AppendNumber(c, adjust);
@@ -1095,7 +1115,7 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
       c += kHex[(p.glyph >> 4) & 0xF];
       c += kHex[p.glyph & 0xF];
       last = p.glyph;
-      lastX = gx;
+      lastX = along;
       lastY = gy;
     }
     if (open) c += ">] TJ\n";
@@ -1106,8 +1126,10 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
 }
 
 // Glyphs of a font that cannot be embedded (bitmap colour emoji, compact font format outlines),
-// drawn by Qt into a picture at 600 dots to the inch and placed where the layout puts them.
-void PdfFile::Impl::GlyphPicture(const QGlyphRun& run, core::Colour colour, double x, double y) {
+// drawn by Qt into a picture at 600 dots to the inch and placed where the layout puts them, narrowed
+// by `factor` about `x` with the text they stand in.
+void PdfFile::Impl::GlyphPicture(const QGlyphRun& run, core::Colour colour, double x, double y,
+                                 double factor) {
   const QRectF box = run.boundingRect();
   if (box.isEmpty()) return;
   constexpr double kDotsPerUnit = 600.0 / 1000.0;  // layout units are thousandths of an inch
@@ -1138,11 +1160,11 @@ void PdfFile::Impl::GlyphPicture(const QGlyphRun& run, core::Colour colour, doub
   }
   std::string& c = content;
   c += "q ";
-  AppendNumber(c, box.width() * unitScale);
+  AppendNumber(c, box.width() * unitScale * factor);
   c += " 0 0 ";
   AppendNumber(c, -box.height() * unitScale);
   c += ' ';
-  AppendNumber(c, x + box.x() * unitScale);
+  AppendNumber(c, x + box.x() * unitScale * factor);
   c += ' ';
   AppendNumber(c, y + (box.y() + box.height()) * unitScale);
   c += " cm /" + name + " Do Q\n";

@@ -65,8 +65,16 @@ void DrawText(QPainter& painter, const TextRun& t, double deviceDpi) {
   // A condensed text: its letters narrowed about the box's left edge, the box widened as much, so
   // that aligned in the box it lands inside the box's own bounds.
   QRectF box = rect;
-  if (t.stretch > 0 && t.stretch < 100) {
-    const double factor = t.stretch / 100.0;
+  const QString text = QString::fromStdString(t.text);
+  double natural = 0;
+  if (!t.wrap) {
+    // Blanks at the end take no room when the line is placed.
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
+    natural = metrics.boundingRect(QRectF(0, 0, 0, 0), Qt::TextSingleLine, text.left(end)).width();
+  }
+  const double factor = CondenseFactor(t, natural);
+  if (factor < 1) {
     painter.translate(rect.x(), 0);
     painter.scale(factor, 1);
     box = QRectF(0, rect.y(), rect.width() / factor, rect.height());
@@ -87,7 +95,7 @@ void DrawText(QPainter& painter, const TextRun& t, double deviceDpi) {
       break;
   }
   flags |= t.wrap ? Qt::TextWordWrap : Qt::TextSingleLine;
-  painter.drawText(box, flags, QString::fromStdString(t.text));
+  painter.drawText(box, flags, text);
   painter.restore();
 }
 
@@ -99,6 +107,12 @@ QPen PenFor(core::Colour colour, int width) {
 }
 
 }  // namespace
+
+double CondenseFactor(const TextRun& t, double naturalWidth) {
+  double factor = t.stretch > 0 && t.stretch < 100 ? t.stretch / 100.0 : 1.0;
+  if (!t.wrap && t.at.width > 0 && naturalWidth * factor > t.at.width) factor = t.at.width / naturalWidth;
+  return factor;
+}
 
 std::string FontFamilyFor(std::string_view name) {
   struct Twin {

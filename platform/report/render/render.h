@@ -32,6 +32,13 @@ class RenderError : public std::runtime_error {
 // The font family drawn for a font name of a definition.
 std::string FontFamilyFor(std::string_view name);
 
+// The horizontal scale a text run is drawn at, 1 for its natural width: its stretch (the engine's
+// condensing of a value too wide for its box), narrowed further when its one line, measured in the
+// fonts it is drawn with (`naturalWidth`, page units, blanks at its end left out), would still be
+// wider than its box: the engine measures characters the report face lacks (other scripts, emoji)
+// only roughly. A wrapped text keeps its stretch.
+double CondenseFactor(const TextRun& t, double naturalWidth);
+
 // Paints the page scaled into `target` (painter coordinates). Elements are drawn in order.
 void RenderPage(QPainter& painter, const PagePicture& page, const QRectF& target);
 

@@ -6,12 +6,14 @@
 
 #include <QImage>
 #include <QString>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/report/page_picture.h"
 #include "platform/report/render/render.h"
 #include "platform/report/tests/test_util.h"
+#include "platform/report/text_width.h"
 
 namespace plr::report {
 namespace {
@@ -37,6 +39,8 @@ const Script kScripts[] = {
     {"emoji", "\U0001F600 \U0001F4E6"},
     {"mixed", "BOLT-\u5e93\u5b58 caf\u00e9 \U0001F4E6 12.50"},
     {"right to left and left to right", "\u05e9\u05dc\u05d5\u05dd BOLT", true},
+    // A letter alone at a word's start and joined in another word: each reads as itself.
+    {"Arabic, a letter alone and joined", "\u0645\u062f\u064a\u0631 \u062f\u0627\u0631"},
 };
 
 // One line per script, left aligned; then the same texts right aligned and centred, and one
@@ -111,6 +115,23 @@ long Stray(const QImage& a, const QImage& b, long& inked) {
   return count;
 }
 
+// `a` and `b` have the same ink in the same places (within a pixel; 1 % of either may differ), and
+// enough of it.
+void ExpectSameInk(const QImage& a, const QImage& b) {
+  long inkedA = 0, inkedB = 0;
+  const long strayA = Stray(a, b, inkedA), strayB = Stray(b, a, inkedB);
+  EXPECT_GT(inkedA, 1000);
+  EXPECT_LT(strayA * 100, inkedA) << strayA << " of " << inkedA << " pixels";
+  EXPECT_LT(strayB * 100, inkedB) << strayB << " of " << inkedB << " pixels";
+}
+
+// How many times `part` is in `text`.
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  return found;
+}
+
 TEST(PdfFile, TextInAnyScriptReadsAsStoredAndLooksAsTheRendererDrawsIt) {
   testing::EnsureApp();
   TempDir dir;
@@ -142,11 +163,7 @@ TEST(PdfFile, TextInAnyScriptReadsAsStoredAndLooksAsTheRendererDrawsIt) {
     std::vector<std::string> parts{s.text};
     if (s.byWords) parts = {"\u05e9\u05dc\u05d5\u05dd", "BOLT"};
     for (const std::string& part : parts) {
-      const std::string stored = WithoutBlanks(part);
-      std::size_t found = 0;
-      for (std::size_t at = text.find(stored); at != std::string::npos; at = text.find(stored, at + 1))
-        ++found;
-      EXPECT_GE(found, 3u) << s.name << ": " << part << "\n" << read.out;
+      EXPECT_GE(Occurrences(text, WithoutBlanks(part)), 3u) << s.name << ": " << part << "\n" << read.out;
     }
   }
   // The wrapped text, over its lines.
@@ -170,11 +187,171 @@ TEST(PdfFile, TextInAnyScriptReadsAsStoredAndLooksAsTheRendererDrawsIt) {
   // The same ink in the same places as Qt's own PDF of the page: glyphs, not empty boxes.
   const QImage a = Ink(ours, dir, "ours"), b = Ink(qt, dir, "qt");
   a.save(QString::fromStdString(testing::OutDir() + "/pdf_scripts.png"));
-  long inkedA = 0, inkedB = 0;
-  const long strayA = Stray(a, b, inkedA), strayB = Stray(b, a, inkedB);
-  EXPECT_GT(inkedA, 1000);
-  EXPECT_LT(strayA * 100, inkedA) << strayA << " of " << inkedA << " pixels";
-  EXPECT_LT(strayB * 100, inkedB) << strayB << " of " << inkedB << " pixels";
+  ExpectSameInk(a, b);
+}
+
+// Long values in scripts the report face lacks, each in a box too narrow for it between two
+// neighbours: drawn narrower (the engine's stretch, and narrower still where the fonts that draw them
+// are wider than the engine measured), whole, inside the box, aligned in it, and read back as stored.
+struct Condensed {
+  const char* name;
+  const char* text;
+};
+const Condensed kLongValues[] = {
+    {"Hebrew",
+     "\u05de\u05dc\u05d0\u05d9 \u05de\u05d7\u05e1\u05df \u05e8\u05d0\u05e9\u05d9 "
+     "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"},
+    {"Arabic",
+     "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
+     "\u0645\u062e\u0632\u0646 \u0631\u0626\u064a\u0633\u064a"},
+    {"CJK", "\u5e93\u5b58\u62a5\u544a\u5728\u5eab\u4e3b\u4ed3\u5e93\u87ba\u4e1d\u9489"},
+    {"emoji", "\U0001F600\U0001F4E6\U0001F527\U0001F529\U0001F4CB\U0001F4E6\U0001F600"},
+};
+
+// A row of the page: the value's box and the two neighbours' (page units).
+struct Row {
+  const Condensed* value;
+  Align align;
+  Rect box;
+};
+
+constexpr int kGap = 150;  // between a box and its neighbours, more than a blank
+const char* const kLeftNeighbour = "LEFTNEIGHBOUR";
+const char* const kRightNeighbour = "RIGHTNEIGHBOUR";
+
+PagePicture CondensedPage(std::vector<Row>& rows) {
+  PagePicture page;
+  page.header.width = 8500;
+  page.header.height = 11000;
+  int y = 500;
+  auto text = [&](const std::string& s, Align align, const Rect& at, int stretch) {
+    TextRun t;
+    t.at = at;
+    t.align = align;
+    t.fontName = "Arial";
+    t.fontSize = 10;
+    t.text = s;
+    t.stretch = stretch;
+    page.elements.emplace_back(t);
+  };
+  for (const Align align : {Align::kLeft, Align::kRight, Align::kCenter}) {
+    for (const Condensed& v : kLongValues) {
+      // As the engine condenses a value: its measure of the text, in a box 70 % of that.
+      const int width = TextWidth(v.text, "Arial", 10, 400) * 7 / 10;
+      const Rect box{2500, y, width, 220};
+      const int stretch = StretchToFit(v.text, "Arial", 10, 400, width);
+      EXPECT_GE(stretch, kMinStretch) << v.name;
+      EXPECT_LT(stretch, 100) << v.name;
+      text(kLeftNeighbour, Align::kRight, Rect{500, y, 2000 - kGap, 220}, 100);
+      text(v.text, align, box, stretch);
+      text(kRightNeighbour, Align::kLeft, Rect{box.x + width + kGap, y, 2000, 220}, 100);
+      rows.push_back({&v, align, box});
+      y += 300;
+    }
+  }
+  return page;
+}
+
+struct Word {
+  double xMin, yMin, xMax, yMax;  // points
+  std::string text;
+};
+
+// The words pdftotext finds on the first page, with their boxes.
+std::vector<Word> WordsOf(const std::filesystem::path& pdf) {
+  const auto r = RunCommand({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf.string(), "-"});
+  EXPECT_EQ(r.status, 0);
+  std::vector<Word> words;
+  static const std::regex kWord(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+  for (std::sregex_iterator it(r.out.begin(), r.out.end(), kWord), end; it != end; ++it) {
+    words.push_back(
+        {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+  }
+  return words;
+}
+
+const char* AlignName(Align a) {
+  return a == Align::kLeft ? "left" : a == Align::kRight ? "right" : "centre";
+}
+
+TEST(PdfFile, ALongValueInAnyScriptIsDrawnNarrowerWholeInsideItsBox) {
+  testing::EnsureApp();
+  TempDir dir;
+  std::vector<Row> rows;
+  const PagePicture page = CondensedPage(rows);
+  const auto ours = dir / "condensed.pdf";
+  {
+    PdfFile pdf(ours);
+    pdf.BeginPage(612, 792);
+    pdf.Draw(page, 0, 0, 612, 792);
+    pdf.Finish();
+  }
+  std::filesystem::copy_file(ours, testing::OutDir() + "/pdf_condensed_scripts.pdf",
+                             std::filesystem::copy_options::overwrite_existing);
+
+  // Where the glyphs are placed, whatever the clip to the box shows: every word of a row's value
+  // within the value's box, aligned in it, and each neighbour whole in its own box.
+  constexpr double kPoints = 72.0 / 1000.0;  // page units to points
+  constexpr double kSlack = 0.4;             // points: a glyph's width in the font against its advance
+  const std::vector<Word> words = WordsOf(ours);
+  for (const Row& row : rows) {
+    const std::string what = std::string(row.value->name) + " " + AlignName(row.align);
+    const double top = row.box.y * kPoints, bottom = (row.box.y + row.box.height) * kPoints;
+    const double left = row.box.x * kPoints, right = (row.box.x + row.box.width) * kPoints;
+    double inkLeft = 1e9, inkRight = -1e9;
+    int neighbours = 0;
+    for (const Word& w : words) {
+      const double middle = (w.yMin + w.yMax) / 2;
+      if (middle < top || middle > bottom) continue;
+      if (w.text == kLeftNeighbour) {
+        ++neighbours;
+        EXPECT_LE(w.xMax, left - kGap * kPoints + kSlack) << what;
+        continue;
+      }
+      if (w.text == kRightNeighbour) {
+        ++neighbours;
+        EXPECT_GE(w.xMin, right + kGap * kPoints - kSlack) << what;
+        continue;
+      }
+      inkLeft = std::min(inkLeft, w.xMin);
+      inkRight = std::max(inkRight, w.xMax);
+    }
+    EXPECT_EQ(neighbours, 2) << what;
+    ASSERT_LT(inkLeft, inkRight) << what << ": no word of the value";
+    EXPECT_GE(inkLeft, left - kSlack) << what;
+    EXPECT_LE(inkRight, right + kSlack) << what;
+    EXPECT_GT(inkRight - inkLeft, (right - left) / 2) << what << ": not condensed further than it must be";
+    switch (row.align) {
+      case Align::kLeft:
+        EXPECT_NEAR(inkLeft, left, kSlack) << what;
+        break;
+      case Align::kRight:
+      case Align::kDecimal:
+        EXPECT_NEAR(inkRight, right, kSlack) << what;
+        break;
+      case Align::kCenter:
+        EXPECT_NEAR(inkLeft - left, right - inkRight, 2 * kSlack) << what;
+        break;
+    }
+  }
+
+  // Each value reads back as stored, once for each alignment.
+  const auto read = RunCommand({"pdftotext", ours.string(), "-"});
+  ASSERT_EQ(read.status, 0);
+  const std::string text = WithoutBlanks(read.out);
+  for (const Condensed& v : kLongValues) {
+    EXPECT_EQ(Occurrences(text, WithoutBlanks(v.text)), 3u) << v.name << "\n" << read.out;
+  }
+  EXPECT_EQ(text.find("\uFFFD"), std::string::npos);
+
+  // The screen's renderer draws the same: the same ink in the same places (a value it cut to its
+  // box, or drew at another width, would not match).
+  const QImage pdfInk = Ink(ours, dir, "condensed");
+  pdfInk.save(QString::fromStdString(testing::OutDir() + "/pdf_condensed_scripts.png"));
+  const QImage screen = RenderPageImage(page, 100).convertToFormat(QImage::Format_Grayscale8);
+  screen.save(QString::fromStdString(testing::OutDir() + "/screen_condensed_scripts.png"));
+  ExpectSameInk(pdfInk, screen);
 }
 
 }  // namespace

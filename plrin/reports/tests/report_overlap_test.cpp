@@ -126,6 +126,18 @@ std::vector<std::string> PageFaults(const report::PagePicture& page) {
     const bool heading = (t->fontStyle & 0x0FFF) >= 700;
     if (heading || t->text.find(' ') == std::string::npos) faults.push_back("cut: " + Where(InkOf(*t)));
   }
+  // A text lies on a shaded box wholly or not at all (the valuation's "Average Cost" once sat half on
+  // its header's shading).
+  for (const auto& element : page.elements) {
+    const auto* b = std::get_if<report::BoxElement>(&element);
+    if (b == nullptr || b->fill == core::kNoColour) continue;
+    const double left = b->at.x, top = b->at.y, right = left + b->at.width, bottom = top + b->at.height;
+    for (const Ink& a : inks) {
+      const bool meets = a.left < right && left < a.right && a.top < bottom && top < a.bottom;
+      const bool inside = a.left >= left && a.right <= right && a.top >= top && a.bottom <= bottom;
+      if (meets && !inside) faults.push_back("half on a shaded box: " + Where(a));
+    }
+  }
   std::sort(inks.begin(), inks.end(), [](const Ink& a, const Ink& b) { return a.top < b.top; });
   for (std::size_t i = 0; i < inks.size(); ++i) {
     for (std::size_t j = i + 1; j < inks.size() && inks[j].top < inks[i].bottom; ++j) {
@@ -233,6 +245,13 @@ class ReportOverlapTest : public ::testing::Test {
     static char* argv[] = {name, nullptr};
     if (QGuiApplication::instance() == nullptr) new QGuiApplication(argc, argv);
     auto* folder = new env::TemporaryFolder(prefix);
+    // PLR_REPORT_COMPANY=<folder> prints on a copy of that company (a demo made by plr_demo) instead
+    // of the small demo made here; the filled company is always made here.
+    const char* company = std::getenv("PLR_REPORT_COMPANY");
+    if (company != nullptr && options.size == demo::DemoSize::kSmall) {
+      std::filesystem::copy(company, folder->path(), std::filesystem::copy_options::recursive);
+      return folder;
+    }
     options.replace = true;
     demo::GenerateCompany(folder->path(), options);
     return folder;
@@ -320,6 +339,7 @@ env::TemporaryFolder* ReportOverlapTest::company_ = nullptr;
 
 TEST_F(ReportOverlapTest, NoTextOfAnyReportIsDrawnOverAnother) {
   RunFamily("valuation", ValuationFamily());
+  RunFamily("valuation landscape", ValuationFamily(), [](pd::POLIMITSRecord& s) { s.Orientation = "L"; });
   RunFamily("valuation at the average on hand", ValuationFamily(),
             [](pd::POLIMITSRecord& s) { s.ReportFormat = 1; });
   RunFamily("stock status", StockStatusFamily());
