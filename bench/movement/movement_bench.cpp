@@ -191,6 +191,18 @@ std::int64_t Cents(std::int64_t tenThousandths) {
   return (tenThousandths + (tenThousandths < 0 ? -50 : 50)) / 100;
 }
 
+// An area in upper case as core::Upper makes it; the text itself when it has no small letter (ASCII
+// or two-byte Latin-1) to change.
+std::string_view UpperArea(std::string_view s, std::string& buffer) {
+  for (const char c : s) {
+    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) == 0xC3) {
+      buffer = core::Upper(s);
+      return buffer;
+    }
+  }
+  return s;
+}
+
 struct Hash {
   using is_transparent = void;  // NOLINT(readability-identifier-naming): the standard library's name
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -315,16 +327,16 @@ FloorList RunFloorList(sqlite3* handle, const std::string& one) {
     } else {
       text.append(" (").append(t->description).append(")");
     }
-    area = core::Upper(in ? Column(st, 5) : Column(st, 3));
+    const std::string_view areaText = UpperArea(in ? Column(st, 5) : Column(st, 3), area);
     const std::int64_t price = Cents(sqlite3_column_int64(st, 12));
-    add(place(it->second, in ? locTo : locFrom, area), adjustment, in ? ext : -ext, in ? price : -price,
+    add(place(it->second, in ? locTo : locFrom, areaText), adjustment, in ? ext : -ext, in ? price : -price,
         t->date, t->fiscalPeriod);
     if (type == "Location") {
       text.assign("Transfer From ").append(locFrom).append(" ").append(Column(st, 3));
       const core::Decimal value =
           (core::Decimal::FromDouble(sqlite3_column_double(st, 13), 8) * core::Decimal::FromParts(ext, 4))
               .Round(2);
-      add(place(it->second, locTo, core::Upper(Column(st, 5))), false, ext,
+      add(place(it->second, locTo, UpperArea(Column(st, 5), area)), false, ext,
           static_cast<std::int64_t>(value.mantissa()), t->date, t->fiscalPeriod);
     }
   }
@@ -378,6 +390,20 @@ FloorList RunFloorList(sqlite3* handle, const std::string& one) {
     }
   }
   return out;
+}
+
+// The floor's connection: read-only, with the library's page cache and mapping, and without the
+// engine's locking of each call (the library's connections are opened so too; a connection that
+// locks pays two mutex calls for every column it reads).
+sqlite3* OpenFloor(const std::filesystem::path& db) {
+  sqlite3* handle = nullptr;
+  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    std::fprintf(stderr, "cannot open %s\n", db.c_str());
+    std::exit(1);
+  }
+  sqlite3_exec(handle, bench::kLibraryReadSettings, nullptr, nullptr, nullptr);
+  return handle;
 }
 
 // --- comparing the two lists ---
@@ -544,7 +570,7 @@ int main(int argc, char** argv) {
   const int rounds = args.rounds;
   const std::string side = argc > 5 ? argv[5] : "both";
   bench::OpenKeptCompany(args, "movement.ready", [&] { Generate(lines, perItem); });
-  sqlite3* handle = bench::OpenReadOnly(args.company / data::Company::kDatabaseName);
+  sqlite3* handle = OpenFloor(args.company / data::Company::kDatabaseName);
   const std::string one = ItemId(std::max<std::uint32_t>(1, lines / perItem / 2));
   if (side != "both") {
     const int rc = RunOneSide(handle, side, one);
