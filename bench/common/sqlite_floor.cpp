@@ -9,7 +9,8 @@ namespace plr::bench {
 
 sqlite3* OpenReadOnly(const std::filesystem::path& db) {
   sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
     std::fprintf(stderr, "cannot open %s\n", db.c_str());
     std::exit(1);
   }

@@ -14,7 +14,9 @@ namespace plr::bench {
 // hand-written side reads pages as the library does.
 inline constexpr const char* kLibraryReadSettings = "PRAGMA cache_size=-32768; PRAGMA mmap_size=2147483648";
 
-// Opens the database read-only with the library's read settings.
+// Opens the database read-only with the library's read settings and, as the library's connections
+// are opened, without the engine's locking of each call (a connection that locks pays two mutex
+// calls for every column it reads).
 sqlite3* OpenReadOnly(const std::filesystem::path& db);
 sqlite3_stmt* Prepare(sqlite3* handle, const char* sql);
 // Column `c` of the row as text ("" for NULL).

@@ -367,8 +367,8 @@ int main(int argc, char** argv) {
 
   // The hand-written side: a plain connection with the same settings.
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2((folder / Company::kDatabaseName).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-      SQLITE_OK)
+  if (sqlite3_open_v2((folder / Company::kDatabaseName).c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return 1;
   sqlite::RegisterFunctions(db);
   sqlite3_exec(db, plr::bench::kLibraryReadSettings, nullptr, nullptr, nullptr);

@@ -133,8 +133,8 @@ Run OpenList(const std::string& target, bool recordCounts) {
 struct Hand {
   sqlite3* db = nullptr;
   explicit Hand(const std::filesystem::path& folder) {
-    if (sqlite3_open_v2((folder / data::Company::kDatabaseName).c_str(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2((folder / data::Company::kDatabaseName).c_str(), &db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
       std::fprintf(stderr, "cannot open the database by hand\n");
       std::exit(1);
     }

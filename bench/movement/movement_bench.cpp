@@ -392,20 +392,6 @@ FloorList RunFloorList(sqlite3* handle, const std::string& one) {
   return out;
 }
 
-// The floor's connection: read-only, with the library's page cache and mapping, and without the
-// engine's locking of each call (the library's connections are opened so too; a connection that
-// locks pays two mutex calls for every column it reads).
-sqlite3* OpenFloor(const std::filesystem::path& db) {
-  sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
-    std::fprintf(stderr, "cannot open %s\n", db.c_str());
-    std::exit(1);
-  }
-  sqlite3_exec(handle, bench::kLibraryReadSettings, nullptr, nullptr, nullptr);
-  return handle;
-}
-
 // --- comparing the two lists ---
 
 // The rows and balances of a list as one text per row and balance (made after the timings).
@@ -570,7 +556,7 @@ int main(int argc, char** argv) {
   const int rounds = args.rounds;
   const std::string side = argc > 5 ? argv[5] : "both";
   bench::OpenKeptCompany(args, "movement.ready", [&] { Generate(lines, perItem); });
-  sqlite3* handle = OpenFloor(args.company / data::Company::kDatabaseName);
+  sqlite3* handle = bench::OpenReadOnly(args.company / data::Company::kDatabaseName);
   const std::string one = ItemId(std::max<std::uint32_t>(1, lines / perItem / 2));
   if (side != "both") {
     const int rc = RunOneSide(handle, side, one);

@@ -148,14 +148,7 @@ Decimal Margin(const Decimal& profit, const Decimal& base) {
 Result RunRankingFloor(const std::filesystem::path& db) {
   Result r;
   const auto t0 = Clock::now();
-  // Opened as the library opens its connections: one thread uses it, so without the engine's mutexes.
-  sqlite3* handle = nullptr;
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
-    std::fprintf(stderr, "cannot open %s\n", db.c_str());
-    std::exit(1);
-  }
-  sqlite3_exec(handle, bench::kLibraryReadSettings, nullptr, nullptr, nullptr);
+  sqlite3* handle = bench::OpenReadOnly(db);
   char letter = ' ';
   {
     sqlite3_stmt* st = nullptr;
