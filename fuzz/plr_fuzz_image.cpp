@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "plrin/items/photo.h"
+#include "plrin/domain/items/photo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

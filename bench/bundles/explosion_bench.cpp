@@ -23,7 +23,7 @@
 #include "platform/data/company.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/transaction.h"
-#include "plrin/items/bundle_explosion.h"
+#include "plrin/frame/bundle_explosion.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"

@@ -17,7 +17,7 @@
 #include "plrin/frame/frame.h"
 #include "plrin/frame/list_rows.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/tickets/ticket_common.h"
+#include "plrin/ticket_frame/ticket_common.h"
 #include "suite/plrdata/globals.h"
 
 namespace plr::in {

@@ -10,7 +10,7 @@
 #include "plrin/frame/globals.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/pdf/paper.h"
-#include "plrin/reports/system_output.h"
+#include "plrin/report_frame/system_output.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"

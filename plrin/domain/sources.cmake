@@ -37,6 +37,7 @@ list(APPEND PLRIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/items/lookups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/items/item_save.cpp
   ${CMAKE_CURRENT_LIST_DIR}/items/picture_store.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/items/photo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/items/item_fills.cpp
   ${CMAKE_CURRENT_LIST_DIR}/items/jobs.cpp)
 # Saved report limit sets, their list rows and favourites.

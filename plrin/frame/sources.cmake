@@ -8,7 +8,8 @@ list(APPEND PLRIN_SOURCES
   ${FRAME_DIR}/display_strings.cpp ${FRAME_DIR}/shell_open.cpp ${FRAME_DIR}/metafile_names.cpp
   ${FRAME_DIR}/edit_context_menu.cpp ${FRAME_DIR}/text_case.cpp ${FRAME_DIR}/queue_sort_header.cpp
   ${FRAME_DIR}/form_keys.cpp ${FRAME_DIR}/form_helpers.cpp ${FRAME_DIR}/print_menu.cpp
-  ${FRAME_DIR}/row_locator.cpp ${FRAME_DIR}/job_search.cpp ${FRAME_DIR}/temporary_limits.cpp)
+  ${FRAME_DIR}/row_locator.cpp ${FRAME_DIR}/job_search.cpp ${FRAME_DIR}/temporary_limits.cpp
+  ${FRAME_DIR}/record_binding.cpp ${FRAME_DIR}/list_send_to.cpp ${FRAME_DIR}/bundle_explosion.cpp)
 list(APPEND PLRIN_DEPS plr_plrdata plr_plrdata_classlib plr_kits plr_report plr_ui)
 if(TARGET plr_siblings)
   list(APPEND PLRIN_DEPS plr_siblings)

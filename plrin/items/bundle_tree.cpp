@@ -5,7 +5,7 @@
 
 #include "platform/ui/list_format.h"
 #include "platform/ui/prompter.h"
-#include "plrin/items/bundle_explosion.h"
+#include "plrin/frame/bundle_explosion.h"
 
 namespace plr::in {
 namespace {

@@ -15,21 +15,6 @@
 
 namespace plr::in {
 
-void BindRecordFields(ui::Window& window, const data::FileSchema& schema, void* record) {
-  const std::string prefix = schema.prefix + ":";
-  for (const auto& c : window.controls()) {
-    if (c.use.size() <= prefix.size()) continue;
-    if (core::CompareTextNoCase(c.use.substr(0, prefix.size()), prefix) != 0) continue;
-    const std::string field = c.use.substr(prefix.size());
-    if (schema.FieldIndex(field) < 0) continue;
-    window.Bind(c.use, ui::BindField(schema, field, record));
-  }
-}
-
-ui::BindingPtr Bind(const data::FileSchema& schema, std::string_view field, void* record) {
-  return ui::BindField(schema, field, record);
-}
-
 PriceReader::PriceReader() : file_(plrdata::INPRICESchema(), row_) {}
 
 core::Decimal PriceReader::Level1Price(std::string_view itemId) {
@@ -238,27 +223,6 @@ void PhotoPanel::Open() {
   // Only a picture of our own making, checked to be an image, goes to the desktop's viewer.
   if (!ProbeImage(temp_.path()).IsImage()) return;
   bridge::OpenWithDesktop(temp_.path());
-}
-
-void OpenListSendTo(ui::Window& window, int listControl, const ui::ListData* rows, const ListSendTo& what) {
-  siblings::SENDTOWINDOWPARAMETERSTYPE p;
-  p.HEADER = what.header;
-  p.SORTORDER = what.sortOrder;
-  p.LISTWINDOW = &window;
-  p.LISTCONTROL = listControl;
-  p.Q = rows;
-  for (std::size_t i = 0; i < what.untintedColumns && i < siblings::kSendToColumns; ++i) {
-    p.COLUMNTOTALFONTFGCOLOR[i] = p.COLUMNTOTALFONTBGCOLOR[i] = -1;
-    p.COLUMNSUBTOTALFONTFGCOLOR[i] = p.COLUMNSUBTOTALFONTBGCOLOR[i] = -1;
-  }
-  if (what.itemTotalColours) {
-    p.TOTALFONTFGCOLOR = 0x800000;
-    p.TOTALFONTBGCOLOR = 0xF0F0F0;
-    p.SUBTOTALFONTFGCOLOR = 0x800000;
-    p.SUBTOTALFONTBGCOLOR = 0xC0FFFF;
-  }
-  p.FILENAME = what.fileName;
-  siblings::SENDTO_WINDOW(p);
 }
 
 void SendItemListContents(ui::Browse& browse, int list, std::size_t columns, const std::string& sortOrder) {

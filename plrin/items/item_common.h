@@ -1,6 +1,5 @@
-// Pieces the item windows share: binding record fields to controls, the level-1 selling price, price
-// level names, the settings kept in "Pallaro.ini", the user's item rights, stored list formats and
-// the photograph panel of the item lists.
+// Pieces the item windows share: the level-1 selling price, price level names, the settings kept in
+// "Pallaro.ini", the user's item rights, stored list formats and the photograph panel of the item lists.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +12,12 @@
 #include "platform/ui/browse.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_manager.h"
-#include "plrin/items/photo.h"
+#include "plrin/domain/items/photo.h"
+#include "plrin/frame/list_send_to.h"
+#include "plrin/frame/record_binding.h"
 #include "suite/plrdata/schemas.h"
 
 namespace plr::in {
-
-// Binds every control whose use name is "<prefix>:<field>" of the schema to that field of `record`.
-void BindRecordFields(ui::Window& window, const data::FileSchema& schema, void* record);
-ui::BindingPtr Bind(const data::FileSchema& schema, std::string_view field, void* record);
 
 // Reads the price of level 1 of items, and other rows by key, through managers of its own so that the
 // thread's record buffers are left alone.
@@ -59,21 +56,6 @@ struct ItemRights {
 };
 // Reads the rights; `notice` shows the file error notice " Getting User Record" on failure.
 ItemRights ReadItemRights(bool notice);
-
-// What a list's "Send List Contents To..." sends besides its rows: the heading, the order text, the
-// default file name (backslashes are folder separators), how many leading columns get no total and
-// subtotal colours (-1), and whether the item lists' total colours are used.
-struct ListSendTo {
-  std::string header;
-  std::string sortOrder;
-  std::string fileName;
-  std::size_t untintedColumns = 0;
-  bool itemTotalColours = false;
-};
-
-// Opens the list export for control `listControl` of `window` with `rows` (the control's own rows
-// when null). Every list's Send To goes through here; the caller makes its browse hold all rows first.
-void OpenListSendTo(ui::Window& window, int listControl, const ui::ListData* rows, const ListSendTo& what);
 
 // "Send List Contents To..." of an item list: makes the browse hold every row, then opens the list
 // export titled "Inventory Items" with the sort text, no column totals over the first `columns`

@@ -15,9 +15,9 @@
 #include "platform/ui/window_manager.h"
 #include "plrin/domain/items/item_rules.h"
 #include "plrin/domain/items/item_save.h"
+#include "plrin/domain/items/photo.h"
 #include "plrin/frame/text_case.h"
 #include "plrin/items/item_common.h"
-#include "plrin/items/photo.h"
 #include "suite/plrdata/access.h"
 
 namespace plr::in {

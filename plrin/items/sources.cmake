@@ -5,7 +5,6 @@ plr_embed_text(PLRIN_ITEMS_WIN_CPP INPUT ${CMAKE_CURRENT_LIST_DIR}/../resources/
 
 list(APPEND PLRIN_SOURCES
   ${PLRIN_ITEMS_DIR}/frame_services.cpp
-  ${PLRIN_ITEMS_DIR}/photo.cpp
   ${PLRIN_ITEMS_DIR}/item_common.cpp
   ${PLRIN_ITEMS_DIR}/item_browse.cpp
   ${PLRIN_ITEMS_DIR}/item_list.cpp

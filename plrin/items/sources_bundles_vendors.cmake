@@ -12,7 +12,6 @@ foreach(module component_form vendor_items vendor_price_form purchase_unit_form 
 endforeach()
 
 list(APPEND PLRIN_SOURCES
-  ${PLRIN_BUNDLES_VENDORS_DIR}/bundle_explosion.cpp
   ${PLRIN_BUNDLES_VENDORS_DIR}/update_item.cpp
   ${PLRIN_BUNDLES_VENDORS_DIR}/bundle_tree.cpp
   ${PLRIN_BUNDLES_VENDORS_DIR}/item_row_form.cpp

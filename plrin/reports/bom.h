@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plrin/reports/report_run.h"
+#include "plrin/report_frame/report_run.h"
 #include "suite/plrdata/files/inventory_items.h"
 
 namespace plr::in::reports {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/core/decimal.h"
-#include "plrin/reports/report_run.h"
+#include "plrin/report_frame/report_run.h"
 #include "plrin/reports/stock_reports.h"
 #include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/files/limits.h"

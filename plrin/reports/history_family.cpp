@@ -5,9 +5,9 @@
 #include "platform/report/report_def.h"
 #include "platform/ui/window_def.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/report_frame/report_resources.h"
 #include "plrin/reports/limits_windows.h"
 #include "plrin/reports/movement_reports.h"
-#include "plrin/reports/report_resources.h"
 
 namespace plr::in {
 extern const char* const kMovementReportDefinitions;

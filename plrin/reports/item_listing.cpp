@@ -10,7 +10,7 @@
 #include "platform/ui/prompter.h"
 #include "plrin/frame/file_error_message.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/reports/report_run.h"
+#include "plrin/report_frame/report_run.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"

@@ -25,12 +25,11 @@
 #include "plrin/frame/column_auto_sizer.h"
 #include "plrin/frame/form_keys.h"
 #include "plrin/frame/job_search.h"
+#include "plrin/frame/procedures.h"
 #include "plrin/frame/text_case.h"
-#include "plrin/items/items.h"
-#include "plrin/items/locations.h"
+#include "plrin/report_frame/report_resources.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/limits_windows.h"
-#include "plrin/reports/report_resources.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/siblings/plrmisc.h"
 
@@ -564,13 +563,13 @@ class LimitsForm : public ui::WindowManager {
       pd::INM = {};
       pd::INM.ItemID = value;
       pd::GLOBALREQUEST = ui::request::kSelect;
-      BrowseINMaster();
+      CallProcedure("BrowseINMaster");
       chosenValue = [] { return core::Value(pd::INM.ItemID.str()); };
     } else if (Is(l, "INLOC")) {
       pd::INL = {};
       pd::INL.LocationID = value;
       pd::GLOBALREQUEST = ui::request::kSelect;
-      BrowseINLoc();
+      CallProcedure("BrowseINLoc");
       chosenValue = [] { return core::Value(pd::INL.LocationID.str()); };
     } else if (Is(l, "APVENDOR")) {
       pd::APV = {};

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/ui/window.h"
-#include "plrin/reports/report_run.h"
+#include "plrin/report_frame/report_run.h"
 
 namespace plr::ui {
 class Window;

@@ -10,7 +10,7 @@
 #include "platform/core/decimal.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
-#include "plrin/reports/report_run.h"
+#include "plrin/report_frame/report_run.h"
 #include "suite/plrdata/files/limits.h"
 
 namespace plr::data {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "plrin/reports/report_run.h"
+#include "plrin/report_frame/report_run.h"
 #include "suite/plrdata/files/inventory_items.h"
 
 namespace plr::in::reports {

@@ -9,8 +9,8 @@
 
 #include "platform/data/file_manager.h"
 #include "platform/data/view.h"
+#include "plrin/domain/items/photo.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/items/photo.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/listing_common.h"
 #include "plrin/reports/listings.h"

@@ -12,7 +12,7 @@
 #include "platform/core/text.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/status.h"
-#include "plrin/reports/report_run.h"
+#include "plrin/report_frame/report_run.h"
 #include "suite/plrdata/files/other_modules.h"
 #include "suite/plrdata/schemas.h"
 

@@ -28,7 +28,7 @@
 
 #include "platform/core/datetime.h"
 #include "platform/core/decimal.h"
-#include "plrin/reports/report_run.h"
+#include "plrin/report_frame/report_run.h"
 #include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/files/limits.h"
 #include "suite/plrdata/files/other_modules.h"

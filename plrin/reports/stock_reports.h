@@ -20,8 +20,8 @@
 
 #include "platform/core/datetime.h"
 #include "platform/core/decimal.h"
+#include "plrin/report_frame/report_run.h"
 #include "plrin/reports/limit_sets.h"
-#include "plrin/reports/report_run.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/files/limits.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/core/decimal.h"
-#include "plrin/reports/report_run.h"
+#include "plrin/report_frame/report_run.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/limits.h"
 

@@ -15,8 +15,8 @@
 #include "plrin/domain/items/picture_store.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/reports/report_run.h"
-#include "plrin/tickets/ticket_common.h"
+#include "plrin/report_frame/report_run.h"
+#include "plrin/ticket_frame/ticket_common.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 

@@ -16,7 +16,7 @@
 #include "plrin/domain/tickets/bundle_lines.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/reports/report_run.h"
+#include "plrin/report_frame/report_run.h"
 #include "plrin/tickets/batch_list.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"

@@ -4,8 +4,7 @@ set(PLRIN_TICKETS_WIN ${PLRIN_TICKETS_DIR}/../resources/tickets.win)
 set(PLRIN_TICKETS_WIN_CPP "")
 plr_embed_text(PLRIN_TICKETS_WIN_CPP INPUT ${PLRIN_TICKETS_WIN} NAMESPACE plr::in CONSTANT k_tickets_windows)
 list(APPEND PLRIN_SOURCES
-  ${PLRIN_TICKETS_DIR}/ticket_common.cpp
-  ${PLRIN_TICKETS_DIR}/set_form.cpp
+  ${PLRIN_TICKETS_DIR}/ticket_windows.cpp
   ${PLRIN_TICKETS_DIR}/line_form.cpp
   ${PLRIN_TICKETS_DIR}/assembly_form.cpp
   ${PLRIN_TICKETS_DIR}/ticket_form.cpp
@@ -25,6 +24,5 @@ endforeach()
 list(APPEND PLRIN_SOURCES
   ${PLRIN_BATCHES_DIR}/batch_list.cpp
   ${PLRIN_BATCHES_DIR}/batch_form.cpp
-  ${PLRIN_BATCHES_DIR}/proof_listing.cpp
-  ${PLRIN_BATCHES_DIR}/posting_window.cpp)
+  ${PLRIN_BATCHES_DIR}/proof_listing.cpp)
 list(APPEND PLRIN_DEPS plr_report plr_ui plr_siblings)

@@ -8,6 +8,8 @@
 // when the form completed. Every write goes through the domain's ticket service.
 #pragma once
 
+#include <utility>
+
 #include "plrin/domain/tickets/file_set.h"
 
 namespace plr::in {
@@ -27,3 +29,17 @@ void RunLineForm(const domain::TicketFileSet& set, bool component);
 void RunAssemblyForm(const domain::TicketFileSet& set);
 
 }  // namespace plr::in
+
+namespace plr::in::tickets {
+
+// Registers the window definitions of the pick ticket forms (once per process).
+void RegisterTicketWindows();
+
+// Runs form `Form` built from `args`, the ticket windows registered first.
+template <class Form, class... A>
+void RunForm(A&&... args) {
+  RegisterTicketWindows();
+  Form(std::forward<A>(args)...).Run();
+}
+
+}  // namespace plr::in::tickets

@@ -14,7 +14,7 @@
 
 #include "platform/ui/qt/qt_renderer.h"
 #include "plrin/adjustments/adjustment_windows.h"
-#include "plrin/tickets/tests/ticket_fixture.h"
+#include "plrin/tests/ticket_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "testing/qt_application.h"

@@ -8,7 +8,7 @@
 // check. An activity without a stamp (written by another program) always blocks. Posting is refused
 // when the user's own NETUSER row is missing, when the user's own USERFILE row cannot be read (it
 // says whether a backup comes first), and when a requested backup did not complete. Windowless: the
-// lists show the outcome (plrin/tickets/posting_window.h).
+// lists show the outcome (plrin/ticket_frame/posting_window.h).
 #pragma once
 
 #include <chrono>

@@ -21,7 +21,7 @@
 #include "plrin/adjustments/adjustment_windows.h"
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/import/import_run.h"
-#include "plrin/tickets/tests/ticket_fixture.h"
+#include "plrin/tests/ticket_fixture.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"

@@ -26,7 +26,7 @@
 #include "platform/ui/window.h"
 #include "plrin/items/items.h"
 #include "plrin/reports/valuation.h"
-#include "plrin/tickets/tests/ticket_fixture.h"
+#include "plrin/tests/ticket_fixture.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"

@@ -2,7 +2,7 @@
 // stop, circles of stored rows, and the rows the tree shows expanded and collapsed.
 #include <gtest/gtest.h>
 
-#include "plrin/items/bundle_explosion.h"
+#include "plrin/frame/bundle_explosion.h"
 #include "plrin/items/tests/bundles_vendors_fixture.h"
 #include "suite/plrdata/globals.h"
 

@@ -9,9 +9,9 @@
 
 #include "platform/ui/list_format.h"
 #include "plrin/domain/items/item_rules.h"
+#include "plrin/domain/items/photo.h"
 #include "plrin/items/item_common.h"
 #include "plrin/items/item_search.h"
-#include "plrin/items/photo.h"
 
 namespace plr::in {
 namespace {

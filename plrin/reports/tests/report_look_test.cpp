@@ -3,7 +3,7 @@
 
 #include "platform/report/engine.h"
 #include "platform/report/report_def.h"
-#include "plrin/reports/report_run.h"
+#include "plrin/report_frame/report_run.h"
 #include "suite/plrdata/globals.h"
 
 namespace plr::in::reports {

@@ -13,7 +13,7 @@
 #include "platform/data/file_manager.h"
 #include "platform/ui/script_driver.h"
 #include "platform/ui/window.h"
-#include "plrin/reports/report_run.h"
+#include "plrin/report_frame/report_run.h"
 #include "suite/plrdata/files/limits.h"
 #include "suite/siblings/desktop.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/data/company.h"
 #include "plrin/domain/batches/claims.h"
-#include "plrin/tickets/tests/batches_fixture.h"
+#include "plrin/tests/batches_fixture.h"
 
 namespace plr::in::testing {
 namespace {

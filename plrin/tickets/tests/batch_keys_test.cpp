@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/ui/qt/qt_renderer.h"
-#include "plrin/tickets/tests/batches_fixture.h"
+#include "plrin/tests/batches_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "testing/qt_application.h"
 #include "testing/qt_windows.h"

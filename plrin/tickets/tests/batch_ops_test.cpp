@@ -10,7 +10,7 @@
 #include "platform/data/transaction.h"
 #include "plrin/domain/batches/batch_rules.h"
 #include "plrin/domain/batches/ticket_ops.h"
-#include "plrin/tickets/tests/batches_fixture.h"
+#include "plrin/tests/batches_fixture.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 

@@ -8,8 +8,8 @@
 
 #include "plrin/domain/batches/claims.h"
 #include "plrin/pdf/generator.h"
+#include "plrin/tests/batches_fixture.h"
 #include "plrin/tickets/batch_list.h"
-#include "plrin/tickets/tests/batches_fixture.h"
 #include "plrin/tickets/tests/report_capture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/plrmisc.h"

@@ -12,8 +12,8 @@
 
 #include "platform/ui/qt/qt_renderer.h"
 #include "plrin/domain/tickets/bundle_lines.h"
-#include "plrin/tickets/tests/ticket_fixture.h"
-#include "plrin/tickets/ticket_common.h"
+#include "plrin/tests/ticket_fixture.h"
+#include "plrin/ticket_frame/ticket_common.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"

@@ -11,8 +11,8 @@
 #include "platform/data/file_manager.h"
 #include "plrin/domain/posting/handoff.h"
 #include "plrin/domain/posting/posting.h"
-#include "plrin/tickets/posting_window.h"
-#include "plrin/tickets/tests/batches_fixture.h"
+#include "plrin/tests/batches_fixture.h"
+#include "plrin/ticket_frame/posting_window.h"
 #include "suite/plrdata/globals.h"
 
 namespace plr::in::testing {

@@ -10,7 +10,7 @@
 #include "plrin/domain/batches/ticket_ops.h"
 #include "plrin/domain/posting/posting.h"
 #include "plrin/domain/tickets/ticket_service.h"
-#include "plrin/tickets/tests/posting_fixture.h"
+#include "plrin/tests/posting_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/posting.h"

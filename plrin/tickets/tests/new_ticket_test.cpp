@@ -14,7 +14,7 @@
 #include "plrin/domain/batches/ticket_ops.h"
 #include "plrin/domain/stock/stock_service.h"
 #include "plrin/domain/tickets/ticket_service.h"
-#include "plrin/tickets/tests/ticket_fixture.h"
+#include "plrin/tests/ticket_fixture.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"

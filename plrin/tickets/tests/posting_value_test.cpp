@@ -11,7 +11,7 @@
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/costing/costing.h"
 #include "plrin/domain/posting/posting.h"
-#include "plrin/tickets/tests/posting_fixture.h"
+#include "plrin/tests/posting_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/posting.h"
 

@@ -21,7 +21,7 @@
 #include "platform/data/company.h"
 #include "plrin/domain/items/item_save.h"
 #include "plrin/domain/posting/posting.h"
-#include "plrin/tickets/tests/batches_fixture.h"
+#include "plrin/tests/batches_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/posting.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plrin/domain/tickets/ticket_service.h"
-#include "plrin/tickets/tests/ticket_fixture.h"
+#include "plrin/tests/ticket_fixture.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"

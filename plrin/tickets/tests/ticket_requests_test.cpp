@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "plrin/domain/tickets/ticket_service.h"
-#include "plrin/tickets/tests/ticket_fixture.h"
-#include "plrin/tickets/ticket_common.h"
+#include "plrin/tests/ticket_fixture.h"
+#include "plrin/ticket_frame/ticket_common.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"

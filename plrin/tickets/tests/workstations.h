@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "plrin/tickets/tests/batches_fixture.h"
+#include "plrin/tests/batches_fixture.h"
 
 namespace plr::in::testing {
 

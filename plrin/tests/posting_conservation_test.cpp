@@ -19,8 +19,8 @@
 #include "plrin/domain/posting/posting.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/reports/valuation.h"
+#include "plrin/tests/posting_fixture.h"
 #include "plrin/tickets/batch_list.h"
-#include "plrin/tickets/tests/posting_fixture.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/posting.h"
 

@@ -23,7 +23,7 @@
 #include "platform/core/text.h"
 #include "platform/ui/qt/qt_renderer.h"
 #include "plrin/adjustments/adjustment_windows.h"
-#include "plrin/tickets/tests/ticket_fixture.h"
+#include "plrin/tests/ticket_fixture.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"

@@ -9,7 +9,7 @@
 
 #include "platform/ui/window.h"
 #include "plrin/frame/job_search.h"
-#include "plrin/tickets/ticket_common.h"
+#include "plrin/ticket_frame/ticket_common.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/lookups_more.h"

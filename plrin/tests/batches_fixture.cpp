@@ -1,4 +1,4 @@
-#include "plrin/tickets/tests/batches_fixture.h"
+#include "plrin/tests/batches_fixture.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "plrin/tickets/posting_window.h"
+#include "plrin/ticket_frame/posting_window.h"
 
 #include "platform/ui/prompter.h"
 #include "plrin/domain/posting/posting.h"

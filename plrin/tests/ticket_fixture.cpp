@@ -1,4 +1,4 @@
-#include "plrin/tickets/tests/ticket_fixture.h"
+#include "plrin/tests/ticket_fixture.h"
 
 #include <cstdio>
 

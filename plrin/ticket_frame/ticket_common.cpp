@@ -1,4 +1,4 @@
-#include "plrin/tickets/ticket_common.h"
+#include "plrin/ticket_frame/ticket_common.h"
 
 #include "plrin/domain/items/lookups.h"
 
@@ -9,26 +9,14 @@
 #include "platform/ui/window_def.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
-#include "plrin/tickets/set_form.h"
+#include "plrin/ticket_frame/set_form.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/schemas.h"
-
-namespace plr::in {
-extern const char* const k_tickets_windows;
-}
 
 namespace plr::in::tickets {
 
 namespace pd = plr::plrdata;
 using data::Status;
-
-void RegisterTicketWindows() {
-  static const bool done = [] {
-    ui::ResourceRegistry::Instance().AddText(k_tickets_windows, "tickets.win");
-    return true;
-  }();
-  (void)done;
-}
 
 domain::TicketHeader& HeaderBuffer(const domain::TicketFileSet& set) {
   return set.index == 0 ? pd::INT : pd::INTB;

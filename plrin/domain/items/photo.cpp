@@ -1,4 +1,4 @@
-#include "plrin/items/photo.h"
+#include "plrin/domain/items/photo.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -12,7 +12,7 @@
 #include "plrin/reports/bom.h"
 #include "plrin/reports/stock_reports.h"
 #include "plrin/reports/tests/reports_fixture.h"
-#include "plrin/tickets/set_form.h"
+#include "plrin/ticket_frame/set_form.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"

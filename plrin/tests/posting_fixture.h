@@ -16,7 +16,7 @@
 #include "platform/core/decimal.h"
 #include "plrin/domain/posting/posting.h"
 #include "plrin/domain/tickets/ticket_files.h"
-#include "plrin/tickets/tests/batches_fixture.h"
+#include "plrin/tests/batches_fixture.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/posting.h"
 #include "testing/stock_fixture.h"

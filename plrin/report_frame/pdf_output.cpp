@@ -1,5 +1,5 @@
 // PDF output of the reports through the library's PDF report writer.
-#include "plrin/reports/pdf_output.h"
+#include "plrin/report_frame/pdf_output.h"
 
 #include "plrin/pdf/generator.h"
 

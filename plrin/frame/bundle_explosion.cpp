@@ -1,5 +1,5 @@
 // BuildSourceQ and BuildDisplayQ: bundle explosion and the rows of the bundle tree.
-#include "plrin/items/bundle_explosion.h"
+#include "plrin/frame/bundle_explosion.h"
 
 #include <algorithm>
 #include <map>

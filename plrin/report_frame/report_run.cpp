@@ -1,4 +1,4 @@
-#include "plrin/reports/report_run.h"
+#include "plrin/report_frame/report_run.h"
 
 #include <algorithm>
 #include <optional>
@@ -13,15 +13,18 @@
 #include "platform/report/ui/progress_window.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
+#include "plrin/domain/limits/limit_sets.h"
 #include "plrin/frame/file_error_message.h"
-#include "plrin/reports/limit_sets.h"
-#include "plrin/reports/report_resources.h"
-#include "plrin/reports/system_output.h"
+#include "plrin/report_frame/report_resources.h"
+#include "plrin/report_frame/system_output.h"
 #include "suite/plrdata/files/suite.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 
 namespace plr::in::reports {
+
+using namespace plr::in::limits;  // NOLINT(google-build-using-namespace): the saved limit sets
+
 namespace {
 
 namespace pd = plr::plrdata;

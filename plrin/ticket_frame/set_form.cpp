@@ -1,4 +1,4 @@
-#include "plrin/tickets/set_form.h"
+#include "plrin/ticket_frame/set_form.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,8 +7,8 @@
 #include "platform/ui/prompter.h"
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/items/jobs.h"
-#include "plrin/tickets/line_entry.h"
-#include "plrin/tickets/ticket_common.h"
+#include "plrin/ticket_frame/line_entry.h"
+#include "plrin/ticket_frame/ticket_common.h"
 #include "suite/plrdata/access.h"
 
 namespace plr::in::tickets {

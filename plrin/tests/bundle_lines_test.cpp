@@ -13,8 +13,8 @@
 #include "plrin/domain/tickets/bundle_lines.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/reports/movement_reports.h"
+#include "plrin/tests/posting_fixture.h"
 #include "plrin/tickets/batch_list.h"
-#include "plrin/tickets/tests/posting_fixture.h"
 #include "suite/plrdata/globals.h"
 
 namespace plr::in::testing {

@@ -33,15 +33,6 @@ int CallWithRequest(int request, F&& procedure) {
   return response;
 }
 
-void RegisterTicketWindows();
-
-// Runs form `Form` built from `args`, the ticket windows registered first.
-template <class Form, class... A>
-void RunForm(A&&... args) {
-  RegisterTicketWindows();
-  Form(std::forward<A>(args)...).Run();
-}
-
 class SetForm : public ui::WindowManager {
  public:
   SetForm(std::string procedure, const domain::TicketFileSet& set);

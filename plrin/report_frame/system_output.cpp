@@ -1,10 +1,10 @@
-#include "plrin/reports/system_output.h"
+#include "plrin/report_frame/system_output.h"
 
 #include "platform/core/text.h"
 #include "platform/env/env.h"
 #include "platform/kits/mailer.h"
 #include "platform/report/ui/preview_window.h"
-#include "plrin/reports/pdf_output.h"
+#include "plrin/report_frame/pdf_output.h"
 #include "suite/plrdata/globals.h"
 #include "suite/siblings/desktop.h"
 #include "suite/siblings/mail_sender.h"

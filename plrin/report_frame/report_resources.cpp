@@ -1,4 +1,4 @@
-#include "plrin/reports/report_resources.h"
+#include "plrin/report_frame/report_resources.h"
 
 #include <mutex>
 

@@ -16,8 +16,6 @@ class WindowManager;
 
 namespace plr::in::tickets {
 
-void RegisterTicketWindows();
-
 // The calling thread's buffers of a set (header, assembly; the line converted for the second set).
 domain::TicketHeader& HeaderBuffer(const domain::TicketFileSet& set);
 domain::AssemblyHeader& AssemblyBuffer(const domain::TicketFileSet& set);
