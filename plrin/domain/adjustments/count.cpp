@@ -146,15 +146,8 @@ CountList BuildCountList(const TicketFileSet& set) {
   // Places an unposted adjustment of this set touches.
   std::unordered_set<std::string> touched;
   TicketFiles files(set);
-  for (const AdjustmentRow& a : UnpostedAdjustments(files)) {
-    if (!a.line) continue;
-    const TicketLine& l = *a.line;
-    if (l.Type == kAdjustAdd) {
-      touched.insert(PlaceKey(l.ItemID.str(), l.LocationTo.str(), l.BinTo.str()));
-    } else {
-      touched.insert(PlaceKey(l.ItemID.str(), l.LocationFrom.str(), l.BinFrom.str()));
-    }
-  }
+  for (const StockPlace& p : UnpostedAdjustmentPlaces(files))
+    touched.insert(PlaceKey(p.item, p.location, p.bin));
   if (!touched.empty()) {
     const std::size_t before = out.rows.size();
     std::erase_if(out.rows,
