@@ -17,7 +17,8 @@
 //    first, and after each round both copies must hold the same tables row for row.
 // 4. The physical count window (EnterInventoryCount) opened on a copy of a company, to its first
 //    shown page: the time, and the heap it holds beside the count rows' own size (the rows and
-//    their texts).
+//    their texts). With PLR_BENCH_COUNT_ROWS=<file>, the list's rows (item, location, area, on hand
+//    and unit cost, one a line, in list order) are written there to compare with another build's.
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -449,6 +450,14 @@ int CountWindow(const std::filesystem::path& folder, int runs) {
   }
   const domain::CountList list = domain::BuildCountList(domain::FirstTicketSet());
   const double own = static_cast<double>(OwnSize(list.rows)) / (1024.0 * 1024.0);
+  if (const char* dump = std::getenv("PLR_BENCH_COUNT_ROWS")) {
+    std::ofstream out(dump);
+    for (const domain::CountRow& r : list.rows) {
+      out << r.item << '|' << r.location << '|' << r.bin << '|' << r.current.ToString(4) << '|'
+          << r.unitCost.ToString(4) << '|' << r.description << '|' << r.category << '|' << r.unit << '|'
+          << r.serialized << '\n';
+    }
+  }
   std::printf(
       "count window: %s ms (median, min .. max), held %s MiB; the rows' own size %.1f MiB (%zu rows)\n",
       bench::Range(times).c_str(), bench::Range(held).c_str(), own, list.rows.size());

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "platform/data/fault_plan.h"
+#include "platform/data/transaction.h"
 #include "plrin/domain/adjustments/adjustment_proof.h"
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/adjustments/count.h"
@@ -413,6 +416,76 @@ TEST_P(AdjustmentTest, CountListOmissionRuleAndOneAdjustmentPerDifference) {
   EXPECT_TRUE(list.rows[0].adjustment.IsZero());
   EXPECT_FALSE(list.rows[3].adjustment.IsZero());  // the serialized row was not created
   ExpectInvariant();
+}
+
+// The omission rule by the kind of line: an unposted adjustment's line omits its receiving place
+// (addition) or its giving place (removal), whatever else the line names; a posted adjustment, a
+// line of another batch and a component line omit nothing.
+TEST_P(AdjustmentTest, CountListOmitsOnlyThePlacesOfUnpostedAdjustmentLines) {
+  struct Case {
+    const char* what;
+    std::uint16_t batch;
+    bool posted;
+    const char* type;
+    std::uint32_t assembly;
+    const char* from;  // "LOC/BIN" or ""
+    const char* to;
+    const char* omitted;  // the place left out, or ""
+  };
+  const Case cases[] = {
+      {"unposted addition", pd::kAdjustmentBatchID, false, "Add", 0, "WEST/W1", "EAST/E1", "EAST/E1"},
+      {"unposted removal", pd::kAdjustmentBatchID, false, "Remove", 0, "MAIN/A2", "WEST/W2", "MAIN/A2"},
+      {"posted removal", pd::kAdjustmentBatchID, true, "Remove", 0, "NORTH/N1", "", ""},
+      {"removal in another batch", 1, false, "Remove", 0, "NORTH/N2", "", ""},
+      {"component line of an adjustment", pd::kAdjustmentBatchID, false, "Remove", 7, "NORTH/N3", "", ""},
+  };
+  auto split = [](const std::string& place) {
+    const std::size_t slash = place.find('/');
+    return std::pair(place.substr(0, slash), slash == std::string::npos ? "" : place.substr(slash + 1));
+  };
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    for (const char* place : {c.from, c.to}) {
+      if (*place == 0) continue;
+      auto [loc, bin] = split(place);
+      AddStock("1001", loc, bin, "1");
+      if (std::string(place) != c.omitted) expected.push_back("1001@" + std::string(place));
+    }
+  }
+  expected.push_back("1001@MAIN/A1");
+  expected.push_back("S100@MAIN/A1");
+  std::sort(expected.begin(), expected.end());
+
+  TicketFiles files(Set());
+  {
+    data::Transaction tx({files.Headers(), files.Lines()}, std::chrono::milliseconds(5000));
+    ASSERT_TRUE(tx.Started());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      TicketHeader h;
+      h.Date = core::MakeDate(3, 10, 2025);
+      TicketLine l;
+      l.ItemID = "1001";
+      l.Type = c.type;
+      l.AssemblyID = c.assembly;
+      l.Quantity = D("1");
+      std::tie(l.LocationFrom, l.BinFrom) = split(c.from);
+      std::tie(l.LocationTo, l.BinTo) = split(c.to);
+      ASSERT_EQ(InsertAdjustmentIn(files, h, l), Status::kOk);
+      ASSERT_EQ(files.FetchHeader(files.header().TicketID), Status::kOk);
+      files.header().BatchID = c.batch;
+      files.header().Posted = c.posted ? 1 : 0;
+      ASSERT_EQ(files.Headers().Update(), Status::kOk);
+    }
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
+
+  CountList list = BuildCountList(Set());
+  EXPECT_TRUE(list.omitted);
+  std::vector<std::string> places;
+  for (const CountRow& r : list.rows) places.push_back(r.item + "@" + r.location + "/" + r.bin);
+  EXPECT_EQ(places, expected);
+  EXPECT_FALSE(BuildCountList(param() == 0 ? SecondTicketSet() : FirstTicketSet()).omitted);
 }
 
 // A count is held to 4 places: a count that differs from the on hand only below them is no

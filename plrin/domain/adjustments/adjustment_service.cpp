@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/data/transaction.h"
+#include "platform/data/view.h"
 #include "plrin/domain/activity_log.h"
 #include "plrin/domain/same_record.h"
 #include "suite/plrdata/globals.h"
@@ -386,6 +387,46 @@ std::vector<AdjustmentRow> UnpostedAdjustments(TicketFiles& files) {
     std::vector<TicketLine> lines = files.LinesOfTicket(h.TicketID);
     if (!lines.empty()) r.line = lines.front();
     out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::vector<StockPlace> UnpostedAdjustmentPlaces(TicketFiles& files) {
+  std::vector<StockPlace> out;
+  const TicketFileSet& set = files.Set();
+  const std::string h = std::string(set.headerPrefix) + ":";
+  const std::string l = std::string(set.linePrefix) + ":";
+  // The unposted headers of the batch in file order (the first set's key by posted state finds them
+  // among the posted ones), each with its ticket lines in file order: the rows of one header come
+  // together, its first line first.
+  data::View view(files.Headers());
+  view.Join(files.Lines(),
+            {{l + "TicketID", h + "TicketID"}, {l + "AssemblyID", core::Value{std::int64_t{0}}}},
+            data::JoinKind::kInner);
+  view.Fields({h + "TicketID", h + "BatchID", h + "Posted", l + "TicketID", l + "AssemblyID", l + "Type",
+               l + "ItemID", l + "LocationFrom", l + "BinFrom", l + "LocationTo", l + "BinTo"});
+  view.RangeEquals(h + "Posted", core::Value{std::int64_t{0}})
+      .RangeEquals(h + "BatchID", core::Value{std::int64_t{pd::kAdjustmentBatchID}});
+  if (view.Open() != Status::kOk) return out;
+  auto take = [&](const auto& line) {
+    if (line.Type == kAdjustAdd) {
+      out.push_back({line.ItemID.str(), line.LocationTo.str(), line.BinTo.str()});
+    } else {
+      out.push_back({line.ItemID.str(), line.LocationFrom.str(), line.BinFrom.str()});
+    }
+  };
+  std::uint32_t last = 0;
+  bool any = false;
+  while (view.TryNext() == Status::kOk) {
+    const std::uint32_t ticket = files.header().TicketID;
+    if (any && ticket == last) continue;  // only a header's first line, as the lists show it
+    any = true;
+    last = ticket;
+    if (set.index == 1) {
+      take(*static_cast<const pd::INTKDETBRecord*>(files.Lines().Buffer()));
+    } else {
+      take(*static_cast<const pd::INTKDETRecord*>(files.Lines().Buffer()));
+    }
   }
   return out;
 }

@@ -109,6 +109,10 @@ struct AdjustmentRow {
   std::optional<TicketLine> line;
 };
 std::vector<AdjustmentRow> UnpostedAdjustments(TicketFiles& files);
+// The places the unposted adjustments of a set touch (the count's omission rule): of each one's first
+// line, the receiving place of an addition, the giving place otherwise. One walk over the unposted
+// headers and their lines, reading only the fields the rule needs; in no particular order.
+std::vector<StockPlace> UnpostedAdjustmentPlaces(TicketFiles& files);
 
 // Inside an open transaction (counts and imports): inserts a new adjustment, header then line, with
 // ids drawn here; the header's batch is set to 65534 and the line's ticket id to the header's.

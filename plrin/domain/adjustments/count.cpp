@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <string_view>
 #include <tuple>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
@@ -17,17 +18,6 @@ namespace pd = plr::plrdata;
 using data::Status;
 
 namespace {
-
-std::string PlaceKey(const std::string& item, const std::string& location, const std::string& bin) {
-  std::string k;
-  k.reserve(item.size() + location.size() + bin.size() + 2);
-  k += item;
-  k += '\x1f';
-  k += location;
-  k += '\x1f';
-  k += bin;
-  return k;
-}
 
 // A stock row as the list needs it.
 struct StockRow {
@@ -49,17 +39,22 @@ struct CountedItem {
   bool serialized = false;
 };
 
+bool PlaceBefore(const StockPlace& a, const StockPlace& b) {
+  return std::tie(a.item, a.location, a.bin) < std::tie(b.item, b.location, b.bin);
+}
+
 }  // namespace
 
 CountList BuildCountList(const TicketFileSet& set) {
   CountList out;
   const char letter = CompanyCostingLetter();
 
-  // Every stock row (one pass over INITEM), then in item, location and area order.
+  // Every stock row (one pass over INITEM, in file order).
   std::vector<StockRow> stock;
   {
     pd::INITEMRecord rec;
     data::FileManager file(pd::INITEMSchema(), rec, "INItem");
+    stock.reserve(static_cast<std::size_t>(std::max<std::int64_t>(file.Records(), 0)));
     data::View view(file);
     view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
     if (view.Open() == Status::kOk) {
@@ -68,98 +63,118 @@ CountList BuildCountList(const TicketFileSet& set) {
       }
     }
   }
-  // The items counted (one pass over INMASTER), in id order.
+  // The items counted (one pass over INMASTER), then in id order.
   std::vector<CountedItem> items;
   {
     pd::INMASTERRecord rec;
     data::FileManager file(pd::INMASTERSchema(), rec, "INMaster");
+    items.reserve(static_cast<std::size_t>(std::max<std::int64_t>(file.Records(), 0)));
     data::View view(file);
+    const bool standard = letter == 'S';
     view.Fields({"INM:ItemID", "INM:Description", "INM:Category", "INM:Unit", "INM:Location", "INM:Bin",
-                 "INM:Exempt", "INM:StandardCost", "INM:AverageCost", "INM:Serialized"});
+                 "INM:Exempt", standard ? "INM:StandardCost" : "INM:AverageCost", "INM:Serialized"});
     if (view.Open() == Status::kOk) {
       while (view.TryNext() == Status::kOk) {
         if (rec.Exempt != 0) continue;
         items.push_back({rec.ItemID.str(), rec.Description.str(), rec.Category.str(), rec.Unit.str(),
                          rec.Location.str(), rec.Bin.str(),
-                         core::Decimal::FromDouble(letter == 'S' ? rec.StandardCost : rec.AverageCost, 4),
+                         core::Decimal::FromDouble(standard ? rec.StandardCost : rec.AverageCost, 4),
                          rec.Serialized != 0});
       }
     }
   }
-  // Both in order by their positions (the rows themselves do not move): the stock rows by item,
-  // location and area, the items by id.
-  std::vector<std::uint32_t> byPlace(stock.size());
-  std::iota(byPlace.begin(), byPlace.end(), 0U);
-  std::sort(byPlace.begin(), byPlace.end(), [&](std::uint32_t x, std::uint32_t y) {
-    const StockRow& a = stock[x];
-    const StockRow& b = stock[y];
-    return std::tie(a.item, a.location, a.bin) < std::tie(b.item, b.location, b.bin);
-  });
+  // The items by id; the rows themselves do not move.
   std::vector<std::uint32_t> byId(items.size());
   std::iota(byId.begin(), byId.end(), 0U);
   std::sort(byId.begin(), byId.end(),
             [&](std::uint32_t x, std::uint32_t y) { return items[x].id < items[y].id; });
-  auto stockAt = [&](std::size_t i) -> const StockRow& { return stock[byPlace[i]]; };
-
-  // One row per stock row of each item, or one at its default place: both lists walked side by side
-  // give the rows in the list's order, each made once in place.
-  std::size_t rows = 0;
+  // The stock rows grouped by their item's place in that order (a stock row of an item not counted
+  // belongs to none), then each item's rows by location and area: the list's order, by buckets
+  // instead of comparing whole rows.
+  std::vector<std::uint32_t> firstOf(items.size() + 1, 0);  // an item's rows start here in byPlace
+  std::vector<std::uint32_t> byPlace;
   {
-    std::size_t s = 0;
-    for (const std::uint32_t i : byId) {
-      const CountedItem& item = items[i];
-      while (s < stock.size() && stockAt(s).item < item.id) ++s;
-      std::size_t n = 0;
-      while (s < stock.size() && stockAt(s).item == item.id) ++s, ++n;
-      rows += n == 0 ? 1 : n;
+    std::unordered_map<std::string_view, std::uint32_t> rank;
+    rank.reserve(items.size());
+    for (std::uint32_t r = 0; r < byId.size(); ++r) rank.emplace(items[byId[r]].id, r);
+    constexpr std::uint32_t kNone = UINT32_MAX;
+    std::vector<std::uint32_t> rankOf(stock.size(), kNone);
+    for (std::size_t i = 0; i < stock.size(); ++i) {
+      if (auto it = rank.find(stock[i].item); it != rank.end()) {
+        rankOf[i] = it->second;
+        ++firstOf[it->second + 1];
+      }
+    }
+    std::partial_sum(firstOf.begin(), firstOf.end(), firstOf.begin());
+    byPlace.resize(firstOf.back());
+    std::vector<std::uint32_t> next(firstOf.begin(), firstOf.end() - 1);
+    for (std::uint32_t i = 0; i < stock.size(); ++i) {
+      if (rankOf[i] != kNone) byPlace[next[rankOf[i]]++] = i;
     }
   }
-  out.rows.reserve(rows);
-  auto add = [&](const CountedItem& item, const std::string& location, const std::string& bin,
-                 const core::Decimal& quantity) {
-    CountRow& r = out.rows.emplace_back();
-    r.item = item.id;
-    r.description = item.description;
-    r.location = location;
-    r.bin = bin;
-    r.category = item.category;
-    r.unit = item.unit;
-    r.current = quantity;
-    r.counted = quantity;
-    r.unitCost = item.unitCost;
-    r.serialized = item.serialized;
+  for (std::size_t r = 0; r < items.size(); ++r) {
+    std::sort(byPlace.begin() + firstOf[r], byPlace.begin() + firstOf[r + 1],
+              [&](std::uint32_t x, std::uint32_t y) {
+                return std::tie(stock[x].location, stock[x].bin) < std::tie(stock[y].location, stock[y].bin);
+              });
+  }
+
+  // Places an unposted adjustment of this set touches, in the list's order: those rows are left out.
+  std::vector<StockPlace> touched;
+  {
+    TicketFiles files(set);
+    touched = UnpostedAdjustmentPlaces(files);
+  }
+  std::sort(touched.begin(), touched.end(), PlaceBefore);
+  auto isTouched = [&](const std::string& item, const std::string& location, const std::string& bin) {
+    if (touched.empty()) return false;
+    const auto it = std::partition_point(touched.begin(), touched.end(), [&](const StockPlace& t) {
+      return std::tie(t.item, t.location, t.bin) < std::tie(item, location, bin);
+    });
+    return it != touched.end() && it->item == item && it->location == location && it->bin == bin;
   };
-  std::size_t s = 0;
-  for (const std::uint32_t i : byId) {
-    const CountedItem& item = items[i];
-    while (s < stock.size() && stockAt(s).item < item.id) ++s;
-    if (s == stock.size() || stockAt(s).item != item.id) {
-      add(item, item.location, item.bin, core::Decimal());
+
+  // One row per stock row of each item, or one at its default place, in the list's order, each made
+  // once in place; the texts of a stock row, and of an item at its last row, are moved into it.
+  std::size_t rows = 0;
+  for (std::size_t r = 0; r < items.size(); ++r)
+    rows += std::max<std::size_t>(firstOf[r + 1] - firstOf[r], 1);
+  out.rows.reserve(rows);
+  auto add = [&](CountedItem& item, bool last, std::string&& location, std::string&& bin,
+                 const core::Decimal& quantity) {
+    if (isTouched(item.id, location, bin)) {
+      out.omitted = true;
+      return;
+    }
+    CountRow& row = out.rows.emplace_back();
+    row.location = std::move(location);
+    row.bin = std::move(bin);
+    if (last) {
+      row.item = std::move(item.id);
+      row.description = std::move(item.description);
+      row.category = std::move(item.category);
+      row.unit = std::move(item.unit);
+    } else {
+      row.item = item.id;
+      row.description = item.description;
+      row.category = item.category;
+      row.unit = item.unit;
+    }
+    row.current = quantity;
+    row.counted = quantity;
+    row.unitCost = item.unitCost;
+    row.serialized = item.serialized;
+  };
+  for (std::size_t r = 0; r < items.size(); ++r) {
+    CountedItem& item = items[byId[r]];
+    if (firstOf[r] == firstOf[r + 1]) {
+      add(item, true, std::move(item.location), std::move(item.bin), core::Decimal());
       continue;
     }
-    for (; s < stock.size() && stockAt(s).item == item.id; ++s)
-      add(item, stockAt(s).location, stockAt(s).bin, stockAt(s).quantity);
-  }
-  std::vector<StockRow>().swap(stock);
-  std::vector<CountedItem>().swap(items);
-
-  // Places an unposted adjustment of this set touches.
-  std::unordered_set<std::string> touched;
-  TicketFiles files(set);
-  for (const AdjustmentRow& a : UnpostedAdjustments(files)) {
-    if (!a.line) continue;
-    const TicketLine& l = *a.line;
-    if (l.Type == kAdjustAdd) {
-      touched.insert(PlaceKey(l.ItemID.str(), l.LocationTo.str(), l.BinTo.str()));
-    } else {
-      touched.insert(PlaceKey(l.ItemID.str(), l.LocationFrom.str(), l.BinFrom.str()));
+    for (std::uint32_t p = firstOf[r]; p < firstOf[r + 1]; ++p) {
+      StockRow& s = stock[byPlace[p]];
+      add(item, p + 1 == firstOf[r + 1], std::move(s.location), std::move(s.bin), s.quantity);
     }
-  }
-  if (!touched.empty()) {
-    const std::size_t before = out.rows.size();
-    std::erase_if(out.rows,
-                  [&](const CountRow& r) { return touched.count(PlaceKey(r.item, r.location, r.bin)) != 0; });
-    out.omitted = out.rows.size() != before;
   }
   return out;
 }
