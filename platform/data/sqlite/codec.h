@@ -95,6 +95,10 @@ void CellStored(const Cell& cell, const std::string& text, core::Value& v);
 // value that does not fit leaves its field cleared; answers the first such field, nullptr when none.
 const FieldDef* SetFromCells(const CellDecode* plan, const Cell* cells, std::size_t count,
                              const std::string& text, void* record);
+// The same from the columns of a statement's row read in place (Cursor::ReadColumns): a row decoded
+// straight into the record.
+const FieldDef* SetFromColumns(const CellDecode* plan, const db::ColumnValue* values, std::size_t count,
+                               void* record);
 
 // The cell a field of the record makes as stored (its text appended to `text`), as a read of the
 // stored value gives it back; and whether two cells hold the same stored value (same type, same

@@ -66,6 +66,7 @@ class Cursor final : public db::Cursor {
     return {p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))};
   }
   void AppendCells(int first, int count, std::vector<db::Cell>& cells, std::string& text) const override;
+  void ReadColumns(int first, int count, db::ColumnValue* out) const override;
   void Reset() override { sqlite3_reset(stmt_); }
   bool Busy() const override { return sqlite3_stmt_busy(stmt_) != 0; }
 
