@@ -152,6 +152,10 @@ class Cursor {
   virtual void BindInt64(int index, std::int64_t v) = 0;
   virtual void BindDouble(int index, double v) = 0;
   virtual void BindText(int index, std::string_view v) = 0;
+  // Binds a text whose bytes stay where they are, unchanged, until the statement has run (its last
+  // Step): a field of a record buffer bound for one write. A backend may read them in place instead
+  // of copying them; by default they are copied as BindText copies them.
+  virtual void BindTextInPlace(int index, std::string_view v) { BindText(index, v); }
   // kRow (a result row is available), kDone, or a failure code.
   virtual int Step() = 0;
   virtual int ColumnType(int col) const = 0;

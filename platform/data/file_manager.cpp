@@ -768,21 +768,50 @@ Status FileManager::InsertImpl(bool report) {
     const Status r = FaultPlan::Fail(*fault, label_, kInserting);
     return report ? Report(r) : r;
   }
+  // A column whose value is stored as its default is left to the default (the same stored value):
+  // a record's many blank fields are not bound one by one. One statement per set of columns written.
+  const std::size_t n = s.fields.size();
+  inserted_.assign((n + 63) / 64, 0);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (StoredAsDefault(s.fields[i], buffer_)) continue;
+    inserted_[i / 64] |= std::uint64_t{1} << (i % 64);
+    ++count;
+  }
+  const bool all = count == n || count == 0;
+  auto writes = [&](std::size_t i) { return all || (inserted_[i / 64] >> (i % 64) & 1) != 0; };
+  const void* owner = &s;
+  if (!all) {
+    auto it = std::find_if(insertSets_.begin(), insertSets_.end(),
+                           [&](const InsertSet& k) { return k.bits == inserted_; });
+    if (it == insertSets_.end()) {
+      constexpr std::size_t kKept = 4;
+      if (insertSets_.size() < kKept) insertSets_.emplace_back();
+      it = insertSets_.begin() + static_cast<std::ptrdiff_t>(nextInsertSet_++ % insertSets_.size());
+      it->bits = inserted_;
+      it->owner = ColumnSetOwner(s, inserted_);
+    }
+    owner = it->owner;
+  }
   Statement st;
   int rc = c->Prepare(
-      {&s, Code(kOpInsert)},
+      {owner, Code(kOpInsert)},
       [&] {
         std::string cols, marks;
-        for (std::size_t i = 0; i < s.fields.size(); ++i) {
-          cols += (i ? ", " : "") + Quote(s.fields[i].name);
-          marks += (i ? ", ?" : "?");
+        for (std::size_t i = 0; i < n; ++i) {
+          if (!writes(i)) continue;
+          cols += (cols.empty() ? "" : ", ") + Quote(s.fields[i].name);
+          marks += (marks.empty() ? "?" : ", ?");
         }
         return "INSERT INTO " + Quote(s.table) + " (" + cols + ") VALUES (" + marks + ")";
       },
       st);
   if (rc == kOk) {
-    for (std::size_t i = 0; i < s.fields.size(); ++i)
-      BindField(*st, static_cast<int>(i + 1), s.fields[i], buffer_);
+    // The buffer stays as it is until the statement has run: its texts are read in place.
+    int p = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (writes(i)) BindFieldInPlace(*st, ++p, s.fields[i], buffer_);
+    }
     rc = st->Step();
   }
   if (rc == kDone) {
@@ -857,8 +886,16 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, const std::vector<std:
   rowText_.clear();
   changed_.assign((n + 63) / 64, 0);
   std::size_t count = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (only != nullptr && ((*only)[i / 64] >> (i % 64) & 1) == 0) continue;
+  // The fields of a set of bits, visited by its bits (an update of a few fields of a wide file).
+  auto eachOf = [n](const std::vector<std::uint64_t>& bits, auto&& visit) {
+    for (std::size_t w = 0; w < bits.size(); ++w) {
+      for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
+        const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(b));
+        if (i < n) visit(i);
+      }
+    }
+  };
+  auto compare = [&](std::size_t i) {
     const FieldDef& f = s.fields[i];
     bool same = false;
     if (stored != nullptr && f.same) {
@@ -876,6 +913,11 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, const std::vector<std:
       changed_[i / 64] |= std::uint64_t{1} << (i % 64);
       ++count;
     }
+  };
+  if (only != nullptr) {
+    eachOf(*only, compare);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) compare(i);
   }
   if (count == 0 && (stored != nullptr || only != nullptr)) {
     currentRowId_ = rowId;
@@ -917,8 +959,11 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, const std::vector<std:
       st);
   if (rc == kOk) {
     int p = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (sets(i)) BindField(*st, ++p, s.fields[i], buffer_);
+    auto bind = [&](std::size_t i) { BindFieldInPlace(*st, ++p, s.fields[i], buffer_); };
+    if (all) {
+      for (std::size_t i = 0; i < n; ++i) bind(i);
+    } else {
+      eachOf(changed_, bind);
     }
     st->BindInt64(++p, rowId);
     if (asRead != nullptr) {

@@ -296,6 +296,15 @@ class FileManager {
   // The statement key of the last set of columns an update set.
   std::vector<std::uint64_t> lastSet_;
   const void* lastSetOwner_ = nullptr;
+  // The columns an insert writes (those not stored as their default), and the statement keys of the
+  // last few such sets (a file's inserts take turns between few).
+  std::vector<std::uint64_t> inserted_;
+  struct InsertSet {
+    std::vector<std::uint64_t> bits;
+    const void* owner = nullptr;
+  };
+  std::vector<InsertSet> insertSets_;
+  std::size_t nextInsertSet_ = 0;
 
   std::int64_t currentRowId_ = 0;
   std::int64_t primedNumber_ = 0;

@@ -103,7 +103,14 @@ void VisitStored(const core::Value& stored, Sink&& sink) {
 struct Binder {
   db::Cursor& stmt;
   int index;
-  void operator()(std::string_view v) const { stmt.BindText(index, v); }
+  bool inPlace = false;  // a text that stays in place until the statement has run (BindTextInPlace)
+  void operator()(std::string_view v) const {
+    if (inPlace) {
+      stmt.BindTextInPlace(index, v);
+    } else {
+      stmt.BindText(index, v);
+    }
+  }
   void operator()(std::int64_t v) const { stmt.BindInt64(index, v); }
   void operator()(double v) const { stmt.BindDouble(index, v); }
   void operator()(std::monostate) const { stmt.BindNull(index); }
@@ -292,6 +299,22 @@ void BindStored(db::Cursor& stmt, int index, const core::Value& stored) {
 void BindField(db::Cursor& stmt, int index, const FieldDef& f, const void* record) {
   const Binder bind{stmt, index};
   if (!DirectStored(f, record, bind)) VisitStored(EncodeValue(f, f.get(record)), bind);
+}
+
+bool StoredAsDefault(const FieldDef& f, const void* record) {
+  bool blank = false;
+  DirectStored(
+      f, record,
+      Overloaded{[&](std::string_view t) { blank = t.empty(); }, [&](std::int64_t v) { blank = v == 0; },
+                 [&](double v) { blank = std::bit_cast<std::uint64_t>(v) == 0; }});
+  return blank;
+}
+
+void BindFieldInPlace(db::Cursor& stmt, int index, const FieldDef& f, const void* record) {
+  // Only a text read from the record itself stays in place; an encoded value is a temporary.
+  if (!DirectStored(f, record, Binder{stmt, index, true})) {
+    VisitStored(EncodeValue(f, f.get(record)), Binder{stmt, index});
+  }
 }
 
 core::Value ColumnStored(const db::Cursor& stmt, int col) {
