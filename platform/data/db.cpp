@@ -154,6 +154,27 @@ Status BadValueFailure(std::string_view field, std::int64_t rowId, Where where) 
   return Status::kDriverError;
 }
 
+void Cursor::ReadColumns(int first, int count, ColumnValue* out) const {
+  for (int i = 0; i < count; ++i) {
+    const int col = first + i;
+    ColumnValue& v = out[i];
+    v.type = ColumnType(col);
+    switch (v.type) {
+      case kTypeInteger:
+        v.bits = static_cast<std::uint64_t>(ColumnInt64(col));
+        break;
+      case kTypeFloat:
+        v.bits = std::bit_cast<std::uint64_t>(ColumnDouble(col));
+        break;
+      case kTypeText:
+        v.text = ColumnText(col);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 void Cursor::AppendCells(int first, int count, std::vector<Cell>& cells, std::string& text) const {
   for (int col = first; col < first + count; ++col) {
     Cell& cell = cells.emplace_back();

@@ -136,6 +136,14 @@ struct Cell {
   }
 };
 
+// A value of a statement's current row as the backend holds it: its type and number as a Cell holds
+// them; a text's bytes where the statement keeps them (valid until it steps again or is reset).
+struct ColumnValue {
+  std::uint64_t bits = 0;
+  int type = kTypeNull;
+  std::string_view text;
+};
+
 // A compiled statement of a backend: parameters are numbered from 1, result columns from 0.
 class Cursor {
  public:
@@ -144,6 +152,10 @@ class Cursor {
   virtual void BindInt64(int index, std::int64_t v) = 0;
   virtual void BindDouble(int index, double v) = 0;
   virtual void BindText(int index, std::string_view v) = 0;
+  // Binds a text whose bytes stay where they are, unchanged, until the statement has run (its last
+  // Step): a field of a record buffer bound for one write. A backend may read them in place instead
+  // of copying them; by default they are copied as BindText copies them.
+  virtual void BindTextInPlace(int index, std::string_view v) { BindText(index, v); }
   // kRow (a result row is available), kDone, or a failure code.
   virtual int Step() = 0;
   virtual int ColumnType(int col) const = 0;
@@ -152,6 +164,9 @@ class Cursor {
   virtual std::string_view ColumnText(int col) const = 0;
   // Appends columns [first, first + count) of the current row to `cells`, the bytes of texts to `text`.
   virtual void AppendCells(int first, int count, std::vector<Cell>& cells, std::string& text) const;
+  // Reads columns [first, first + count) of the current row into `out`, texts in place: for a row
+  // decoded at once into a record.
+  virtual void ReadColumns(int first, int count, ColumnValue* out) const;
   // Ends the statement's run; its bindings are kept.
   virtual void Reset() = 0;
   // A run is in progress (stepped and not yet reset).

@@ -306,11 +306,22 @@ void FileManager::WalkFields(const std::vector<std::uint64_t>& fields) {
 }
 
 void FileManager::DropAhead() {
+  SettlePosition();
   ahead_.count = ahead_.next = 0;
   ahead_.batch = 0;
 }
 
+void FileManager::SettlePosition() {
+  if (!ahead_.positionPending) return;
+  ahead_.positionPending = false;
+  const std::size_t n = ahead_.keyCells.size();
+  const Cell* row = &ahead_.cells[ahead_.positionRow * ahead_.decode.size()];
+  position_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) CellStored(row[ahead_.keyCells[i]], ahead_.text, position_[i]);
+}
+
 void FileManager::NewWalk() {
+  ahead_.positionPending = false;  // the walk gets a position of its own
   through_.clear();
   walkFields_.bits.clear();
   if (ahead_.taken > 0) ahead_.lastWalk = ahead_.taken;
@@ -335,9 +346,8 @@ Status FileManager::TakeAhead(Connection* c) {
   }
   positionRowId_ = currentRowId_;
   if (mode_ == Mode::kKey) {
-    const std::size_t n = schema_->keys[static_cast<std::size_t>(key_)].parts.size();
-    position_.assign(ahead_.keyValues.begin() + static_cast<std::ptrdiff_t>(r * n),
-                     ahead_.keyValues.begin() + static_cast<std::ptrdiff_t>((r + 1) * n));
+    ahead_.positionRow = r;
+    ahead_.positionPending = true;
   }
   at_ = At::kRow;
   // A row that cannot be read is still a position: it is reported here, and the walk goes on past it.
@@ -375,6 +385,7 @@ Status FileManager::Seek(bool forward, bool report) {
   // was none: a walk often stops there, and then nothing was read in vain), so that a walk as long
   // as the last one (the lines of one ticket after another's) is one statement; growing fourfold as
   // the walk goes on.
+  SettlePosition();  // the batch's key values are read again below
   const bool continuing = ahead_.count > 0 && ahead_.forward == forward;
   ahead_.batch = continuing ? std::min<std::size_t>(ahead_.batch * 4, 256)
                             : std::min<std::size_t>(ahead_.lastWalk + 1, 256);
@@ -450,7 +461,13 @@ Status FileManager::Seek(bool forward, bool report) {
     ahead_.decode = some ? walkFields_.plan : Plan();
     if (some) partial_.bits = walkFields_.bits;
     const int columns = static_cast<int>(ahead_.decode.size());
-    ahead_.keyValues.clear();
+    ahead_.keyCells.clear();
+    if (key != nullptr) {
+      for (const int f : key->fieldIndexes) {  // result column 1 is a row's first cell
+        ahead_.keyCells.push_back(
+            static_cast<std::size_t>(some ? walkFields_.column[static_cast<std::size_t>(f)] : f + 1) - 1);
+      }
+    }
     ahead_.cells.clear();
     ahead_.text.clear();
     ahead_.rowIds.clear();
@@ -458,12 +475,6 @@ Status FileManager::Seek(bool forward, bool report) {
       ++ahead_.count;
       st->AppendCells(1, columns, ahead_.cells, ahead_.text);
       ahead_.rowIds.push_back(st->ColumnInt64(0));
-      if (key != nullptr) {
-        for (const int f : key->fieldIndexes) {
-          ahead_.keyValues.push_back(
-              ColumnStored(*st, some ? walkFields_.column[static_cast<std::size_t>(f)] : f + 1));
-        }
-      }
     }
   }
   if (rc == kDone && ahead_.count > 0) {
@@ -757,21 +768,50 @@ Status FileManager::InsertImpl(bool report) {
     const Status r = FaultPlan::Fail(*fault, label_, kInserting);
     return report ? Report(r) : r;
   }
+  // A column whose value is stored as its default is left to the default (the same stored value):
+  // a record's many blank fields are not bound one by one. One statement per set of columns written.
+  const std::size_t n = s.fields.size();
+  inserted_.assign((n + 63) / 64, 0);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (StoredAsDefault(s.fields[i], buffer_)) continue;
+    inserted_[i / 64] |= std::uint64_t{1} << (i % 64);
+    ++count;
+  }
+  const bool all = count == n || count == 0;
+  auto writes = [&](std::size_t i) { return all || (inserted_[i / 64] >> (i % 64) & 1) != 0; };
+  const void* owner = &s;
+  if (!all) {
+    auto it = std::find_if(insertSets_.begin(), insertSets_.end(),
+                           [&](const InsertSet& k) { return k.bits == inserted_; });
+    if (it == insertSets_.end()) {
+      constexpr std::size_t kKept = 4;
+      if (insertSets_.size() < kKept) insertSets_.emplace_back();
+      it = insertSets_.begin() + static_cast<std::ptrdiff_t>(nextInsertSet_++ % insertSets_.size());
+      it->bits = inserted_;
+      it->owner = ColumnSetOwner(s, inserted_);
+    }
+    owner = it->owner;
+  }
   Statement st;
   int rc = c->Prepare(
-      {&s, Code(kOpInsert)},
+      {owner, Code(kOpInsert)},
       [&] {
         std::string cols, marks;
-        for (std::size_t i = 0; i < s.fields.size(); ++i) {
-          cols += (i ? ", " : "") + Quote(s.fields[i].name);
-          marks += (i ? ", ?" : "?");
+        for (std::size_t i = 0; i < n; ++i) {
+          if (!writes(i)) continue;
+          cols += (cols.empty() ? "" : ", ") + Quote(s.fields[i].name);
+          marks += (marks.empty() ? "?" : ", ?");
         }
         return "INSERT INTO " + Quote(s.table) + " (" + cols + ") VALUES (" + marks + ")";
       },
       st);
   if (rc == kOk) {
-    for (std::size_t i = 0; i < s.fields.size(); ++i)
-      BindField(*st, static_cast<int>(i + 1), s.fields[i], buffer_);
+    // The buffer stays as it is until the statement has run: its texts are read in place.
+    int p = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (writes(i)) BindFieldInPlace(*st, ++p, s.fields[i], buffer_);
+    }
     rc = st->Step();
   }
   if (rc == kDone) {
@@ -846,8 +886,16 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, const std::vector<std:
   rowText_.clear();
   changed_.assign((n + 63) / 64, 0);
   std::size_t count = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (only != nullptr && ((*only)[i / 64] >> (i % 64) & 1) == 0) continue;
+  // The fields of a set of bits, visited by its bits (an update of a few fields of a wide file).
+  auto eachOf = [n](const std::vector<std::uint64_t>& bits, auto&& visit) {
+    for (std::size_t w = 0; w < bits.size(); ++w) {
+      for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) {
+        const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(b));
+        if (i < n) visit(i);
+      }
+    }
+  };
+  auto compare = [&](std::size_t i) {
     const FieldDef& f = s.fields[i];
     bool same = false;
     if (stored != nullptr && f.same) {
@@ -865,6 +913,11 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, const std::vector<std:
       changed_[i / 64] |= std::uint64_t{1} << (i % 64);
       ++count;
     }
+  };
+  if (only != nullptr) {
+    eachOf(*only, compare);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) compare(i);
   }
   if (count == 0 && (stored != nullptr || only != nullptr)) {
     currentRowId_ = rowId;
@@ -906,8 +959,11 @@ Status FileManager::UpdateImpl(const RecordImage* asRead, const std::vector<std:
       st);
   if (rc == kOk) {
     int p = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (sets(i)) BindField(*st, ++p, s.fields[i], buffer_);
+    auto bind = [&](std::size_t i) { BindFieldInPlace(*st, ++p, s.fields[i], buffer_); };
+    if (all) {
+      for (std::size_t i = 0; i < n; ++i) bind(i);
+    } else {
+      eachOf(changed_, bind);
     }
     st->BindInt64(++p, rowId);
     if (asRead != nullptr) {
@@ -1098,12 +1154,11 @@ void FileManager::TakeHeld(const HeldRows::Table& held, std::int64_t rowId) {
 // cleared and makes the read a file error naming the field and the row; the other fields are read.
 Status FileManager::TakeRow(Connection* c, const Cursor& st, const char* action) {
   const std::size_t n = schema_->fields.size();
-  row_.clear();
-  rowText_.clear();
-  st.AppendCells(1, static_cast<int>(n), row_, rowText_);
+  columns_.resize(n);
+  st.ReadColumns(1, static_cast<int>(n), columns_.data());
   currentRowId_ = st.ColumnInt64(0);
   partial_.row = 0;
-  const FieldDef* bad = SetFromCells(Plan().data(), row_.data(), n, rowText_, buffer_);
+  const FieldDef* bad = SetFromColumns(Plan().data(), columns_.data(), n, buffer_);
   if (bad != nullptr) {
     return BadValueFailure(schema_->prefix + ":" + bad->name, currentRowId_, {label_, action});
   }

@@ -216,6 +216,8 @@ class FileManager {
   void NewWalk();  // a walk is positioned: drops what was read ahead, remembers how long the last one was
   // The next row read ahead becomes the current one (a file error when it could not be read).
   Status TakeAhead(db::Connection* c);
+  // The stored key values of the row last taken from a batch become the position (position_).
+  void SettlePosition();
   // How each field is read from a cell (worked out once).
   const std::vector<sqlite::CellDecode>& Plan();
   // The rows the connection holds of this file in its writing transaction; nullptr outside one.
@@ -256,14 +258,17 @@ class FileManager {
   } partial_;
 
   // Rows read ahead by Next / Previous: their values kept flat (rows x fields, see db::Cell) and
-  // put into the buffer as each row is taken (no whole record decoded and then copied per row), row
-  // ids and stored key values (rows x key parts).
+  // put into the buffer as each row is taken (no whole record decoded and then copied per row), and
+  // row ids. The position (the stored key values of the row last taken) is made from the row's cells
+  // only when a statement needs it (SettlePosition), not for every row.
   struct Ahead {
     std::vector<sqlite::Cell> cells;
     std::string text;
     std::vector<sqlite::CellDecode> decode;  // per field, worked out once per batch
     std::vector<std::int64_t> rowIds;
-    std::vector<core::Value> keyValues;
+    std::vector<std::size_t> keyCells;  // the cell of each key part in a row
+    std::size_t positionRow = 0;        // the row last taken
+    bool positionPending = false;
     std::size_t count = 0, next = 0, batch = 0;
     std::size_t taken = 0;     // rows handed out since the walk was positioned
     std::size_t lastWalk = 0;  // rows the last walk handed out (its first batch follows it)
@@ -281,7 +286,9 @@ class FileManager {
     db::HeldRows::Table* table = nullptr;
     const FileSchema* layout = nullptr;
   } held_;
-  // A row being read or written, as cells; the key bytes of a fetch; the columns an update sets.
+  // A row being read (in place) or written (as cells); the key bytes of a fetch; the columns an
+  // update sets.
+  std::vector<db::ColumnValue> columns_;
   std::vector<sqlite::Cell> row_;
   std::string rowText_;
   std::string keyBytes_;
@@ -289,6 +296,15 @@ class FileManager {
   // The statement key of the last set of columns an update set.
   std::vector<std::uint64_t> lastSet_;
   const void* lastSetOwner_ = nullptr;
+  // The columns an insert writes (those not stored as their default), and the statement keys of the
+  // last few such sets (a file's inserts take turns between few).
+  std::vector<std::uint64_t> inserted_;
+  struct InsertSet {
+    std::vector<std::uint64_t> bits;
+    const void* owner = nullptr;
+  };
+  std::vector<InsertSet> insertSets_;
+  std::size_t nextInsertSet_ = 0;
 
   std::int64_t currentRowId_ = 0;
   std::int64_t primedNumber_ = 0;

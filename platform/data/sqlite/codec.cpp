@@ -1,6 +1,7 @@
 #include "platform/data/sqlite/codec.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -102,7 +103,14 @@ void VisitStored(const core::Value& stored, Sink&& sink) {
 struct Binder {
   db::Cursor& stmt;
   int index;
-  void operator()(std::string_view v) const { stmt.BindText(index, v); }
+  bool inPlace = false;  // a text that stays in place until the statement has run (BindTextInPlace)
+  void operator()(std::string_view v) const {
+    if (inPlace) {
+      stmt.BindTextInPlace(index, v);
+    } else {
+      stmt.BindText(index, v);
+    }
+  }
   void operator()(std::int64_t v) const { stmt.BindInt64(index, v); }
   void operator()(double v) const { stmt.BindDouble(index, v); }
   void operator()(std::monostate) const { stmt.BindNull(index); }
@@ -291,6 +299,22 @@ void BindStored(db::Cursor& stmt, int index, const core::Value& stored) {
 void BindField(db::Cursor& stmt, int index, const FieldDef& f, const void* record) {
   const Binder bind{stmt, index};
   if (!DirectStored(f, record, bind)) VisitStored(EncodeValue(f, f.get(record)), bind);
+}
+
+bool StoredAsDefault(const FieldDef& f, const void* record) {
+  bool blank = false;
+  DirectStored(
+      f, record,
+      Overloaded{[&](std::string_view t) { blank = t.empty(); }, [&](std::int64_t v) { blank = v == 0; },
+                 [&](double v) { blank = std::bit_cast<std::uint64_t>(v) == 0; }});
+  return blank;
+}
+
+void BindFieldInPlace(db::Cursor& stmt, int index, const FieldDef& f, const void* record) {
+  // Only a text read from the record itself stays in place; an encoded value is a temporary.
+  if (!DirectStored(f, record, Binder{stmt, index, true})) {
+    VisitStored(EncodeValue(f, f.get(record)), Binder{stmt, index});
+  }
 }
 
 core::Value ColumnStored(const db::Cursor& stmt, int col) {
@@ -494,61 +518,79 @@ CellDecode CellDecodeOf(const FieldDef& f) {
 
 namespace {
 
-// CellFits and SetFromCell, inline for the loop over a row.
-inline bool Fits(const CellDecode& d, const Cell& cell, const std::string& text) {
+// CellFits and SetFromCell, inline for the loop over a row: a value as its type, its number (a Cell's
+// bits) and, for a text, its bytes.
+inline bool Fits(const CellDecode& d, int type, std::uint64_t bits, std::string_view text) {
   if (d.storage == Storage::kText) return true;
-  switch (cell.type) {
+  switch (type) {
     case db::kTypeNull:
       return true;
-    case db::kTypeInteger:
-      return cell.Int() >= d.low && cell.Int() <= d.high;
+    case db::kTypeInteger: {
+      const auto i = static_cast<std::int64_t>(bits);
+      return i >= d.low && i <= d.high;
+    }
     case db::kTypeFloat:
-      return StoredFits(*d.field, cell.type, 0, cell.Real(), {});
+      return StoredFits(*d.field, type, 0, std::bit_cast<double>(bits), {});
     case db::kTypeText:
-      return StoredFits(*d.field, cell.type, 0, 0, cell.Text(text));
+      return StoredFits(*d.field, type, 0, 0, text);
     default:
-      return StoredFits(*d.field, cell.type, 0, 0, {});
+      return StoredFits(*d.field, type, 0, 0, {});
   }
 }
 
-inline void Set(const CellDecode& d, const Cell& cell, const std::string& text, void* record) {
+inline void Set(const CellDecode& d, int type, std::uint64_t bits, std::string_view text, void* record) {
   const FieldDef& f = *d.field;
-  switch (cell.type) {
-    case db::kTypeInteger:
+  switch (type) {
+    case db::kTypeInteger: {
+      const auto i = static_cast<std::int64_t>(bits);
       if (d.storage == Storage::kInteger && f.setScaled) {
-        f.setScaled(record, cell.Int());
+        f.setScaled(record, i);
         return;
       }
       if (d.storage == Storage::kReal && f.setReal) {
-        f.setReal(record, static_cast<double>(cell.Int()));
+        f.setReal(record, static_cast<double>(i));
         return;
       }
-      f.set(record, DecodeValue(f, core::Value(cell.Int())));
+      f.set(record, DecodeValue(f, core::Value(i)));
       return;
-    case db::kTypeFloat:
+    }
+    case db::kTypeFloat: {
+      const double r = std::bit_cast<double>(bits);
       if (f.setReal) {
-        f.setReal(record, cell.Real());
+        f.setReal(record, r);
         return;
       }
-      f.set(record, DecodeValue(f, core::Value(cell.Real())));
+      f.set(record, DecodeValue(f, core::Value(r)));
       return;
+    }
     case db::kTypeText: {
-      const std::string_view t = cell.Text(text);
       if (d.storage == Storage::kText && f.setText) {
-        f.setText(record, t);
+        f.setText(record, text);
         return;
       }
       if (d.storage == Storage::kWide && f.setDecimal) {
-        f.setDecimal(record, DecodeWide(t, f.places));
+        f.setDecimal(record, DecodeWide(text, f.places));
         return;
       }
-      f.set(record, DecodeValue(f, core::Value(std::string(t))));
+      f.set(record, DecodeValue(f, core::Value(std::string(text))));
       return;
     }
     default:
       f.clear(record);
       return;
   }
+}
+
+inline std::string_view TextOf(const Cell& cell, const std::string& text) {
+  return cell.type == db::kTypeText ? cell.Text(text) : std::string_view();
+}
+
+inline bool Fits(const CellDecode& d, const Cell& cell, const std::string& text) {
+  return Fits(d, cell.type, cell.bits, TextOf(cell, text));
+}
+
+inline void Set(const CellDecode& d, const Cell& cell, const std::string& text, void* record) {
+  Set(d, cell.type, cell.bits, TextOf(cell, text), record);
 }
 
 }  // namespace
@@ -625,6 +667,22 @@ const FieldDef* SetFromCells(const CellDecode* plan, const Cell* cells, std::siz
     const CellDecode& d = plan[i];
     if (Fits(d, cells[i], text)) {
       Set(d, cells[i], text, record);
+    } else {
+      d.field->clear(record);
+      if (bad == nullptr) bad = d.field;
+    }
+  }
+  return bad;
+}
+
+const FieldDef* SetFromColumns(const CellDecode* plan, const db::ColumnValue* values, std::size_t count,
+                               void* record) {
+  const FieldDef* bad = nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
+    const CellDecode& d = plan[i];
+    const db::ColumnValue& v = values[i];
+    if (Fits(d, v.type, v.bits, v.text)) {
+      Set(d, v.type, v.bits, v.text, record);
     } else {
       d.field->clear(record);
       if (bad == nullptr) bad = d.field;

@@ -52,6 +52,12 @@ core::Value DecodeTagged(const std::string& tag, const core::Value& stored);
 // the embedded engine directly).
 void BindStored(db::Cursor& stmt, int index, const core::Value& stored);
 void BindField(db::Cursor& stmt, int index, const FieldDef& f, const void* record);
+// Whether the field of the record is stored as its column's default (ColumnDeclaration): an empty
+// text, an integer 0, a real +0.0. A wide decimal is never answered blank.
+bool StoredAsDefault(const FieldDef& f, const void* record);
+// BindField with a text field's bytes bound where the record holds them (BindTextInPlace): for a
+// write whose record stays unchanged until the statement has run.
+void BindFieldInPlace(db::Cursor& stmt, int index, const FieldDef& f, const void* record);
 core::Value ColumnStored(const db::Cursor& stmt, int col);
 void BindStored(sqlite3_stmt* stmt, int index, const core::Value& stored);
 void BindField(sqlite3_stmt* stmt, int index, const FieldDef& f, const void* record);
@@ -95,6 +101,10 @@ void CellStored(const Cell& cell, const std::string& text, core::Value& v);
 // value that does not fit leaves its field cleared; answers the first such field, nullptr when none.
 const FieldDef* SetFromCells(const CellDecode* plan, const Cell* cells, std::size_t count,
                              const std::string& text, void* record);
+// The same from the columns of a statement's row read in place (Cursor::ReadColumns): a row decoded
+// straight into the record.
+const FieldDef* SetFromColumns(const CellDecode* plan, const db::ColumnValue* values, std::size_t count,
+                               void* record);
 
 // The cell a field of the record makes as stored (its text appended to `text`), as a read of the
 // stored value gives it back; and whether two cells hold the same stored value (same type, same

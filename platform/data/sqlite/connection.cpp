@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 
@@ -233,6 +234,31 @@ void Cursor::AppendCells(int first, int count, std::vector<db::Cell>& cells, std
         cell.type = SQLITE_TEXT;
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         cell.SetText(std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v))), text);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void Cursor::ReadColumns(int first, int count, db::ColumnValue* out) const {
+  for (int i = 0; i < count; ++i) {
+    sqlite3_value* v = sqlite3_column_value(stmt_, first + i);
+    db::ColumnValue& c = out[i];
+    c.type = sqlite3_value_type(v);
+    switch (c.type) {
+      case SQLITE_INTEGER:
+        c.bits = static_cast<std::uint64_t>(sqlite3_value_int64(v));
+        break;
+      case SQLITE_FLOAT:
+        c.bits = std::bit_cast<std::uint64_t>(sqlite3_value_double(v));
+        break;
+      case SQLITE_TEXT:
+      case SQLITE_BLOB: {  // bytes read as a text, as a fetch reads them
+        c.type = SQLITE_TEXT;
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        c.text = std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
         break;
       }
       default:

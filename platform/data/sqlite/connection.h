@@ -57,6 +57,10 @@ class Cursor final : public db::Cursor {
       sqlite3_bind_text(stmt_, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
   }
+  // Read in place: the engine neither copies nor frees them, and a later bind replaces them.
+  void BindTextInPlace(int index, std::string_view v) override {
+    sqlite3_bind_text(stmt_, index, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+  }
   int Step() override { return sqlite3_step(stmt_); }
   int ColumnType(int col) const override { return sqlite3_column_type(stmt_, col); }
   std::int64_t ColumnInt64(int col) const override { return sqlite3_column_int64(stmt_, col); }
@@ -66,6 +70,7 @@ class Cursor final : public db::Cursor {
     return {p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))};
   }
   void AppendCells(int first, int count, std::vector<db::Cell>& cells, std::string& text) const override;
+  void ReadColumns(int first, int count, db::ColumnValue* out) const override;
   void Reset() override { sqlite3_reset(stmt_); }
   bool Busy() const override { return sqlite3_stmt_busy(stmt_) != 0; }
 

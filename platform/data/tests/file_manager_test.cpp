@@ -224,6 +224,47 @@ TEST_P(FileManagerTest, LongWalksReadAheadAndSeeThisThreadsWritesAtOnce) {
   EXPECT_EQ(next, (std::vector<std::string>{"k201a", "k203", "k204"}));
 }
 
+// A walk goes on from each row as it was stored, whatever its reader does to the buffer between
+// reads (a key changed and never written, a write through another manager that drops the rows read
+// ahead); a walk of some fields leaves the buffer's other fields as the reader set them.
+TEST_P(FileManagerTest, WalkGoesOnFromTheRowAsStoredWhateverTheBufferHolds) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 120; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "w%03d", i);
+    ids.push_back(id);
+    AddItem(items_, id, "cat", std::to_string(i).c_str());
+  }
+  ItemRecord other;
+  FileManager alias(ItemAliasSchema(), other);
+  for (const bool some : {false, true}) {
+    SCOPED_TRACE(some ? "some fields" : "every field");
+    items_.Clear();
+    ASSERT_EQ(items_.SetOrder("KeyItemID"), Status::kOk);
+    if (some) items_.WalkFields(items_.FieldBits({"ItemID", "OnHand"}));
+    std::vector<std::string> seen;
+    int row = 0;
+    while (items_.TryNext() == Status::kOk) {
+      seen.push_back(IdOnHand(item_));
+      if (some) {
+        EXPECT_EQ(item_.Description.str(), row == 0 ? "" : "set by the reader");
+      }
+      item_.ItemID = "a";  // before every row: a walk from the buffer would start again
+      item_.Description = "set by the reader";
+      // Now and then a write of this thread: the rows read ahead are read again from the position.
+      if (++row % 7 == 0) {
+        other.ItemID = ids[static_cast<std::size_t>(row)];
+        ASSERT_EQ(alias.TryFetch("KeyItemID"), Status::kOk);
+        other.Level = static_cast<std::int16_t>(row);
+        ASSERT_EQ(alias.TryUpdate(), Status::kOk);
+      }
+    }
+    ASSERT_EQ(seen.size(), ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      EXPECT_EQ(seen[i], ids[i] + "/" + std::to_string(i) + ".0000");
+  }
+}
+
 TEST_P(FileManagerTest, FileOrderIsTheOrderRowsWereAdded) {
   for (const char* id : {"z", "m", "a", "q"}) AddItem(items_, id);
   items_.SetFileOrder();
