@@ -134,14 +134,14 @@ class HistoryBuilder {
     interned_.emplace(std::string(), 0);
   }
 
-  History Build() {
+  History Build(const HistoryItemPrint& each = {}) {
     TicketSource();
     if (l_.po) PurchaseOrderSource();
     if (l_.committed) {
       UnpostedInvoiceSource();
       UnpostedCashSource();
     }
-    return Finish();
+    return Finish(each);
   }
 
  private:
@@ -462,7 +462,7 @@ class HistoryBuilder {
   void UnpostedCashSource();
 
   // Puts the rows in list order and makes the balances.
-  History Finish();
+  History Finish(const HistoryItemPrint& each);
 
   // The sums of list rows [from, to) added as decimals in list order, for sums past 38 digits (a
   // decimal sum then drops places).
