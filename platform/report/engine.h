@@ -118,6 +118,8 @@ class Report {
   bool closed() const { return closed_; }
   int pageNumber() const { return pageNumber_; }  // page in print, or the last page
   const std::vector<std::filesystem::path>& pages() const { return pages_; }  // finished pages in order
+  // The finished pages handed over, the report keeping none: a long report's list is moved, not copied.
+  std::vector<std::filesystem::path> TakePages() { return std::move(pages_); }
 
  private:
   struct Group {
