@@ -384,8 +384,19 @@ void Report::FinishPage() {
   }
   pageOpen_ = false;
   flowUsed_ = false;
-  pages_.push_back(writePage_(pageNumber_, page_));
+  pageFiles_.push_back(writePage_(pageNumber_, page_).native());
   page_.elements.clear();
+}
+
+const std::vector<std::filesystem::path>& Report::pages() const {
+  for (std::size_t i = pages_.size(); i < pageFiles_.size(); ++i) pages_.emplace_back(pageFiles_[i]);
+  return pages_;
+}
+
+std::vector<std::filesystem::path> Report::TakePages() {
+  pages();
+  std::vector<std::string>().swap(pageFiles_);
+  return std::move(pages_);
 }
 
 void Report::NewPage() {

@@ -116,8 +116,10 @@ class Report {
 
   bool printed() const { return printed_; }  // a band has been printed
   bool closed() const { return closed_; }
-  int pageNumber() const { return pageNumber_; }  // page in print, or the last page
-  const std::vector<std::filesystem::path>& pages() const { return pages_; }  // finished pages in order
+  int pageNumber() const { return pageNumber_; }            // page in print, or the last page
+  const std::vector<std::filesystem::path>& pages() const;  // finished pages in order
+  // The finished pages handed over, the report keeping none: a long report's list is moved, not copied.
+  std::vector<std::filesystem::path> TakePages();
 
  private:
   struct Group {
@@ -205,7 +207,10 @@ class Report {
   int pageNumber_ = 0;
   bool printed_ = false;
   bool closed_ = false;
-  std::vector<std::filesystem::path> pages_;
+  // The finished pages' files as plain strings while the report is made (a path keeps each of its
+  // parts besides: about 300 bytes a page against 80), made paths when they are asked for.
+  std::vector<std::string> pageFiles_;
+  mutable std::vector<std::filesystem::path> pages_;
 };
 
 }  // namespace plr::report

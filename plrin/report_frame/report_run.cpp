@@ -179,21 +179,28 @@ int RunReport(ReportJob& job, RunContext& ctx) {
 
   // --- output ---
   bool delivered = false;
-  // The report's own list of its page files (no copy: a long report has tens of thousands).
-  static const std::vector<std::filesystem::path> kNoPages;
-  const std::vector<std::filesystem::path>* pageList = &kNoPages;
+  // The report's own list of its page files, taken from it and lent to each output in turn, never
+  // copied (a long report has tens of thousands); `pageList` points at it wherever it is lent.
+  std::vector<std::filesystem::path> pageFiles;
   const bool completed = outcome != report::ProgressOutcome::kCancelled;
   if (completed && ctx.reportOpen()) {
     try {
       ctx.report().Close();
-      pageList = &ctx.report().pages();
+      pageFiles = ctx.report().TakePages();
     } catch (const std::exception& e) {
       Say("The report could not be made.|" + std::string(e.what()), "Report");
       pd::GLOBALRESPONSE = 2;
       return 2;
     }
   }
-  const std::vector<std::filesystem::path>& pages = *pageList;
+  const std::vector<std::filesystem::path>* pageList = &pageFiles;
+  // Prints the pages: the list lent to the print job and taken back.
+  auto print = [&] {
+    report::PrintJob printJob{std::move(pageFiles), ctx.title, ctx.copies};
+    const report::OutputResult r = output->Print(printJob);
+    pageFiles = std::move(printJob.pages);
+    return r;
+  };
   const bool noOutput = output == nullptr;
   // The PDF and the e-mail with it: run by the previewer's buttons while it stays open, or after the
   // previewer for a request it left (an output that answers the choice instead of acting). True when
@@ -216,7 +223,7 @@ int RunReport(ReportJob& job, RunContext& ctx) {
       ctx.pdfView = ui::Message("Do you wish to view the PDF file when it is created?", "View PDF?",
                                 ctx.icons.viewPdf, "&Yes|&No") == 1;
     }
-    if (auto r = output->WritePdf(pages, ctx.pdfName, ctx.title); !r) {
+    if (auto r = output->WritePdf(*pageList, ctx.pdfName, ctx.title); !r) {
       Say("The PDF file could not be written" + std::string(email ? ", so nothing was e-mailed" : "") + ".|" +
               r.message,
           "PDF");
@@ -246,13 +253,15 @@ int RunReport(ReportJob& job, RunContext& ctx) {
     return true;
   };
   if (completed) {
-    if (pages.empty()) {
+    if (pageFiles.empty()) {
       SayNothingToPrint(ctx, job.NothingToPrintCount());
     } else if (noOutput) {
       Say("No report output is available.", "Report");
     } else if (ctx.previewing) {
       report::PreviewRequest request;
-      request.pages = pages;
+      // Lent to the previewer while it is open (its PDF and e-mail buttons write from it).
+      request.pages = std::move(pageFiles);
+      pageList = &request.pages;
       request.title = ctx.title.empty() ? std::string("Preview") : ctx.title;
       request.zoom = ctx.zoom;
       request.offerExport = job.OffersExport();
@@ -262,17 +271,19 @@ int RunReport(ReportJob& job, RunContext& ctx) {
         return pdfAndMail(email) && email;
       };
       const report::PreviewChoice choice = output->Preview(request);
+      pageFiles = std::move(request.pages);
+      pageList = &pageFiles;
       delivered = true;
       ctx.emailRequested = ctx.emailRequested || choice.email;
       ctx.pdfRequested = ctx.pdfRequested || choice.pdf;
       ctx.exportRequested = ctx.exportRequested || choice.exportRows;
       if (choice.print) {
-        if (auto r = output->Print({pages, ctx.title, ctx.copies}); !r) {
+        if (auto r = print(); !r) {
           Say("The report could not be printed.|" + r.message, "Print");
         }
       }
     } else {
-      if (auto r = output->Print({pages, ctx.title, ctx.copies}); r) {
+      if (auto r = print(); r) {
         delivered = true;
       } else {
         Say("The report could not be printed.|" + r.message, "Print");
@@ -281,7 +292,7 @@ int RunReport(ReportJob& job, RunContext& ctx) {
   }
 
   // --- a PDF or e-mail asked for and not yet made ---
-  if (!pages.empty() && output != nullptr && (ctx.emailRequested || ctx.pdfRequested)) {
+  if (!pageFiles.empty() && output != nullptr && (ctx.emailRequested || ctx.pdfRequested)) {
     pdfAndMail(ctx.emailRequested);
   }
 

@@ -1,8 +1,9 @@
 #include "plrin/reports/count_worksheet.h"
 
 #include <algorithm>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/window.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/reports/limits_windows.h"
+#include "plrin/reports/line_texts.h"
 #include "plrin/reports/valuation.h"
 #include "suite/plrdata/access.h"
 #include "suite/plrdata/files/inventory_items.h"
@@ -34,10 +36,11 @@ std::string Num(const Decimal& d) {
 }
 
 struct ItemData {
-  std::string description, unit, category, location, area;
+  std::string id, description, unit, category, location, area;
   Decimal onOrder;
   bool active = true;
   bool passesUserDefined = true;
+  bool listed = false;  // a stock row of it is listed
 };
 
 const core::Text<40>* UserField(const pd::INMASTERRecord& item, int n) {
@@ -111,9 +114,9 @@ std::string CountGroupKey(const CountLine& l, char sort) {
   }
 }
 
-std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const std::function<void()>& tick) {
-  std::unordered_map<std::string, ItemData> items;
-  std::vector<std::string> order;
+std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const std::function<void()>& tick,
+                                             const std::function<void(const CountLine&)>& each) {
+  std::vector<ItemData> items;  // in id order
   {
     pd::INMASTERRecord item;
     data::FileManager master(pd::INMASTERSchema(), item, "INMaster");
@@ -122,7 +125,8 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
     OpenInRange(view, limits.items, "INM:ItemID");
     while (view.TryNext() == Status::kOk) {
       if (tick) tick();
-      ItemData d;  // every item starts cleared
+      ItemData& d = items.emplace_back();  // every item starts cleared
+      d.id = core::Clip(item.ItemID.str());
       d.description = core::Clip(item.Description.str());
       d.unit = core::Clip(item.Unit.str());
       d.category = core::Clip(item.Category.str());
@@ -131,17 +135,17 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
       d.onOrder = item.OnOrder.value();
       d.active = item.Active != 0;
       d.passesUserDefined = !limits.userDefinedOn || PassesUserDefined(item, limits);
-      std::string id = core::Clip(item.ItemID.str());
-      order.push_back(id);
-      items.emplace(std::move(id), std::move(d));
     }
   }
+  std::unordered_map<std::string_view, std::uint32_t> byId;  // the items' own ids, which stay put now
+  byId.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) byId.emplace(items[i].id, static_cast<std::uint32_t>(i));
   auto selected = [&](const ItemData& d) {
     return (limits.includeInactive || d.active) && limits.categories.Contains(d.category) &&
            d.passesUserDefined;
   };
-  std::vector<CountLine> lines;
-  std::unordered_set<std::string> listed;
+  LineTexts texts;
+  std::vector<KeptStockLine> lines;
   {
     pd::INITEMRecord stock;
     data::FileManager stocks(pd::INITEMSchema(), stock, "INItem");
@@ -149,63 +153,92 @@ std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits, const st
     view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
     OpenInRange(view, limits.items, "INI:ItemID");
     while (view.TryNext() == Status::kOk) {
-      CountLine l;  // every line starts cleared
-      l.location = core::Clip(stock.LocationID.str());
-      if (!limits.locations.Contains(l.location)) continue;
-      l.item = core::Clip(stock.ItemID.str());
-      auto it = items.find(l.item);
-      if (it == items.end()) {
+      const std::string location = core::Clip(stock.LocationID.str());
+      if (!limits.locations.Contains(location)) continue;
+      const std::string_view id = core::ClipView(stock.ItemID.str());
+      KeptStockLine l;  // every line starts cleared
+      if (auto it = byId.find(id); it == byId.end()) {
         // A stock row of an item not on file: counted all the same, unless a category or
         // user-defined limit asks for what it does not have.
         if (limits.categories.selected || limits.userDefinedOn) continue;
-        l.description = kNoMasterRecord;
+        l.item = texts.Add(id);
+        l.missing = true;
       } else {
-        const ItemData& d = it->second;
+        ItemData& d = items[it->second];
         if (!selected(d)) continue;
-        l.description = d.description;
-        l.unit = d.unit;
-        l.category = d.category;
-        if (limits.showOnOrder) l.onOrder = d.onOrder;
+        d.listed = true;
+        l.item = it->second;
       }
-      l.area = core::Clip(stock.BinID.str());
+      l.location = texts.Add(location);
+      l.area = texts.Add(core::ClipView(stock.BinID.str()));
       if (limits.showOnHand) l.onHand = stock.Quantity.value();
-      listed.insert(l.item);
-      lines.push_back(std::move(l));
+      lines.push_back(l);
     }
   }
   if (limits.itemsWithoutStock) {
-    for (const std::string& id : order) {
-      if (listed.count(id) != 0) continue;
-      const ItemData& d = items.at(id);
-      if (!selected(d) || !limits.locations.Contains(d.location)) continue;
-      CountLine l;
-      l.item = id;
-      l.location = d.location.empty() ? kNoValue : d.location;
-      l.area = d.area.empty() ? kNoValue : d.area;
-      l.description = d.description;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const ItemData& d = items[i];
+      if (d.listed || !selected(d) || !limits.locations.Contains(d.location)) continue;
+      KeptStockLine l;
+      l.item = static_cast<std::uint32_t>(i);
+      l.location = texts.Add(d.location.empty() ? kNoValue : d.location);
+      l.area = texts.Add(d.area.empty() ? kNoValue : d.area);
+      lines.push_back(l);
+    }
+  }
+  static const std::string kBlank;
+  static const std::string kNoItem = kNoMasterRecord;
+  const auto item = [&](const KeptStockLine& l) -> const std::string& {
+    return l.missing ? texts[l.item] : items[l.item].id;
+  };
+  const auto description = [&](const KeptStockLine& l) -> const std::string& {
+    return l.missing ? kNoItem : items[l.item].description;
+  };
+  const auto category = [&](const KeptStockLine& l) -> const std::string& {
+    return l.missing ? kBlank : items[l.item].category;
+  };
+  const char sort = limits.sort;
+  const auto before = [&](const KeptStockLine& a, const KeptStockLine& b) {
+    const std::string& aLocation = texts[a.location];
+    const std::string& bLocation = texts[b.location];
+    const std::string& aArea = texts[a.area];
+    const std::string& bArea = texts[b.area];
+    switch (sort) {
+      case 'L':
+        return std::tie(aLocation, item(a), aArea) < std::tie(bLocation, item(b), bArea);
+      case 'D':
+        return std::tie(description(a), aLocation, aArea) < std::tie(description(b), bLocation, bArea);
+      case 'C':
+        return std::tie(category(a), item(a), aLocation, aArea) <
+               std::tie(category(b), item(b), bLocation, bArea);
+      default:
+        return std::tie(item(a), aLocation, aArea) < std::tie(item(b), bLocation, bArea);
+    }
+  };
+  if (!std::is_sorted(lines.begin(), lines.end(), before))
+    std::stable_sort(lines.begin(), lines.end(), before);
+  std::vector<CountLine> out;
+  if (!each) out.reserve(lines.size());
+  for (const KeptStockLine& k : lines) {
+    CountLine l;
+    l.item = item(k);
+    l.location = texts[k.location];
+    l.area = texts[k.area];
+    l.description = description(k);
+    l.onHand = k.onHand;
+    if (!k.missing) {
+      const ItemData& d = items[k.item];
       l.unit = d.unit;
       l.category = d.category;
       if (limits.showOnOrder) l.onOrder = d.onOrder;
-      lines.push_back(std::move(l));
+    }
+    if (each) {
+      each(l);
+    } else {
+      out.push_back(std::move(l));
     }
   }
-  const char sort = limits.sort;
-  std::stable_sort(lines.begin(), lines.end(), [sort](const CountLine& a, const CountLine& b) {
-    auto key = [sort](const CountLine& l) {
-      switch (sort) {
-        case 'L':
-          return std::tie(l.location, l.item, l.area, l.area);
-        case 'D':
-          return std::tie(l.description, l.location, l.area, l.area);
-        case 'C':
-          return std::tie(l.category, l.item, l.location, l.area);
-        default:
-          return std::tie(l.item, l.location, l.area, l.area);
-      }
-    };
-    return key(a) < key(b);
-  });
-  return lines;
+  return out;
 }
 
 void CountWorksheetReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord& set) {
@@ -262,10 +295,10 @@ void CountWorksheetReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) 
   r.SetValue("Q3PROMPT", limits.showOnOrder ? "Quantity" : "");
   r.SetValue("Q4PROMPT", limits.showOnOrder ? "On Order" : "");
   ExpectRowsOf(ctx, {&pd::INMASTERSchema()});
-  const std::vector<CountLine> lines = ComputeCountWorksheet(limits, [&] { ctx.progress().Advance(); });
   bool first = true;
   std::string current;
-  for (const CountLine& l : lines) {
+  // Each line prints as it is handed on.
+  const auto print = [&](const CountLine& l) {
     const std::string key = CountGroupKey(l, limits.sort);
     if (first || key != current) {
       if (!first) {
@@ -290,7 +323,9 @@ void CountWorksheetReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) 
     r.Print("Detail");
     ctx.Export({l.item, l.location, l.area, l.description, Num(l.onHand), Num(l.onOrder), l.unit, "________",
                 "____________________"});
-  }
+  };
+  ComputeCountWorksheet(
+      limits, [&] { ctx.progress().Advance(); }, print);
 }
 
 int PrintCountWorksheet(bool previewing) {

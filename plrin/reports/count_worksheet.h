@@ -43,9 +43,12 @@ struct CountLine {
   core::Decimal onHand, onOrder;
 };
 
-// The worksheet lines in print order.
+// The worksheet lines in print order. With `each`, every line is handed to it in that order and none
+// is kept in the result (the print: the lines wait to be sorted as small records naming their item
+// and texts, not as lines of their own).
 std::vector<CountLine> ComputeCountWorksheet(const CountLimits& limits,
-                                             const std::function<void()>& tick = {});
+                                             const std::function<void()>& tick = {},
+                                             const std::function<void(const CountLine&)>& each = {});
 // The group a line belongs to under the sort order (a blank line or a category header between groups).
 std::string CountGroupKey(const CountLine& line, char sort);
 

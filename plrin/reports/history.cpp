@@ -71,9 +71,10 @@ bool ConvertHistoryLayout(pd::POLIMITSRecord& s) {
   return true;
 }
 
-History ComputeHistory(const pd::POLIMITSRecord& set, const std::function<void()>& tick) {
+History ComputeHistory(const pd::POLIMITSRecord& set, const std::function<void()>& tick,
+                       const HistoryItemPrint& each) {
   const Limits limits = Limits::Of(set);
-  return HistoryBuilder(limits, tick).Build();
+  return HistoryBuilder(limits, tick).Build(each);
 }
 
 std::vector<std::string> HistoryLimitLines(const pd::POLIMITSRecord& s) {

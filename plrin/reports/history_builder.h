@@ -134,14 +134,14 @@ class HistoryBuilder {
     interned_.emplace(std::string(), 0);
   }
 
-  History Build() {
+  History Build(const HistoryItemPrint& each = {}) {
     TicketSource();
     if (l_.po) PurchaseOrderSource();
     if (l_.committed) {
       UnpostedInvoiceSource();
       UnpostedCashSource();
     }
-    return Finish();
+    return Finish(each);
   }
 
  private:
@@ -427,13 +427,22 @@ class HistoryBuilder {
     // The longest description is a few hundred characters (the texts it is made of are short).
     if (text.size() > kMaxDescription) throw std::length_error("a history description is too long");
     std::vector<std::string>& blocks = store_->blocks;
+    // The lines of a ticket follow each other and most share its description: a text the same as
+    // the one kept last is kept once.
+    if (!blocks.empty()) {
+      const std::uint64_t last = lastKept_ >> 16;
+      if (Same(text, std::string_view(blocks[last / kBlock].data() + last % kBlock, lastKept_ & 0xFFFF))) {
+        return lastKept_;
+      }
+    }
     if (blocks.empty() || blocks.back().size() + text.size() > kBlock) {
       blocks.emplace_back();
       if (blocks.size() > 1) blocks.back().reserve(kBlock);
     }
     const std::uint64_t at = (blocks.size() - 1) * kBlock + blocks.back().size();
     blocks.back().append(text);
-    return at << 16 | text.size();
+    lastKept_ = at << 16 | text.size();
+    return lastKept_;
   }
 
   // --- posted ticket lines: pick tickets, adjustments, transfers, A/P, A/R, cash register ---
@@ -462,7 +471,7 @@ class HistoryBuilder {
   void UnpostedCashSource();
 
   // Puts the rows in list order and makes the balances.
-  History Finish();
+  History Finish(const HistoryItemPrint& each);
 
   // The sums of list rows [from, to) added as decimals in list order, for sums past 38 digits (a
   // decimal sum then drops places).
@@ -474,6 +483,7 @@ class HistoryBuilder {
   std::vector<Sums> sums_;          // per place
   std::string text_, key_, upper_;  // a description, a key being made, an area in upper case
   std::string itemTexts_;           // the items' texts (ItemInfo)
+  std::uint64_t lastKept_ = 0;      // the description kept last (Keep)
   struct KeptTicket {
     core::Date date;
     std::uint32_t fiscalPeriod = 0;

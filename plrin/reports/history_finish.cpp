@@ -3,7 +3,7 @@
 
 namespace plr::in::reports::history_detail {
 
-History HistoryBuilder::Finish() {
+History HistoryBuilder::Finish(const HistoryItemPrint& each) {
   HistoryStore& s = *store_;
   // The places in item, location and area order: the items with places in id order, then each
   // item's few places by location and area.
@@ -60,8 +60,14 @@ History HistoryBuilder::Finish() {
   // The balances: consecutive places of one item and location make a location's balance, of one
   // item an item's.
   History out;
-  out.items.reserve(itemTexts.size());
-  out.locations.reserve(ranked.size());  // at most one a place
+  const Limits l = l_;
+  out.beforeRange = [l](const HistoryRow& r) { return l.BeforeRange(r.fiscalPeriod, r.date); };
+  out.rows = HistoryRows(store_);
+  // Handed on, the balances of one item at a time are kept.
+  if (!each) {
+    out.items.reserve(itemTexts.size());
+    out.locations.reserve(ranked.size());  // at most one a place
+  }
   const std::string& blank = s.texts[0];
   at = 0;
   for (std::size_t i = 0, n = 0; i < ranked.size(); ++n) {
@@ -96,10 +102,12 @@ History HistoryBuilder::Finish() {
     } else {
       SumAsDecimals(itemFrom, at, ib);
     }
+    if (each) {
+      each(out, ib, out.locations);
+      out.items.clear();
+      out.locations.clear();
+    }
   }
-  const Limits l = l_;
-  out.beforeRange = [l](const HistoryRow& r) { return l.BeforeRange(r.fiscalPeriod, r.date); };
-  out.rows = HistoryRows(store_);
   return out;
 }
 

@@ -91,8 +91,6 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     if (auto* c = r.FindControl(e)) c->hidden = !summary;
   }
   ExpectRowsOf(ctx, {&pd::INTKDETSchema(), &pd::PODETAILSchema(), &pd::ARINVBSchema(), &pd::CSHEADBSchema()});
-  const History h = ComputeHistory(set, [&] { ctx.progress().Advance(); });
-  if (h.items.empty() && !summary) return;
   const auto q = QuantityText;
   const auto m = MoneyText;
   const auto quotient = [](const Decimal& a, const Decimal& b) {
@@ -109,8 +107,10 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   data::FileManager items(pd::INMASTERSchema(), item);
   pd::INLOCRecord loc;
   data::FileManager locs(pd::INLOCSchema(), loc);
-  std::size_t li = 0, ri = 0;
-  for (const HistoryBalance& ib : h.items) {
+  std::size_t ri = 0;
+  // Each item prints as the history hands on its balances; its rows follow the last item's.
+  const auto print = [&](const History& h, const HistoryBalance& ib,
+                         const std::vector<HistoryBalance>& locations) {
     item = {};
     item.ItemID = ib.item;
     items.TryFetch("KeyItemID");  // a missing item prints blank texts and a zero cost
@@ -138,9 +138,7 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       ctx.ExportLine(text);
     }
     Decimal itemQty, itemCost, itemCommitted;
-    while (li < h.locations.size() && h.locations[li].item < ib.item) ++li;
-    for (; li < h.locations.size() && h.locations[li].item == ib.item; ++li) {
-      const HistoryBalance& lb = h.locations[li];
+    for (const HistoryBalance& lb : locations) {
       loc = {};
       loc.LocationID = lb.location;
       locs.TryFetch("KeyLocationID");
@@ -204,10 +202,12 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
         ctx.Export({ib.item, ib.description, "", "", "", ib.unit, q(itemQty), m(average.Round(kMoney)),
                     m(itemCost)});
       }
-      continue;
+      return;
     }
     PrintTotal(ctx, kItemTotal, itemQty, itemCost, average.Round(kMoney), itemCommitted);
-  }
+  };
+  ComputeHistory(
+      set, [&] { ctx.progress().Advance(); }, print);
   if (summary) {
     r.SetValue("GRANDTOTALVALUE", grand);
     r.Print("GrandTotal");

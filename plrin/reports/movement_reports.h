@@ -131,8 +131,16 @@ struct History {
   std::function<bool(const HistoryRow&)> beforeRange;
 };
 
-// Reads the six sources for a (current-layout) set. `tick` is called per row read.
-History ComputeHistory(const plrdata::POLIMITSRecord& set, const std::function<void()>& tick = {});
+// An item's balance and its locations' balances (by location), handed to a print with the history
+// whose rows they sum.
+using HistoryItemPrint = std::function<void(const History& history, const HistoryBalance& item,
+                                            const std::vector<HistoryBalance>& locations)>;
+
+// Reads the six sources for a (current-layout) set. `tick` is called per row read. With `each`, the
+// balances are handed to it item by item, in item order, and none is kept in `items` or `locations`
+// (the print: a long history keeps its rows, not their balances as well).
+History ComputeHistory(const plrdata::POLIMITSRecord& set, const std::function<void()>& tick = {},
+                       const HistoryItemPrint& each = {});
 // The limit lines after the menu path and the title (`today` ends an open date range).
 std::vector<std::string> HistoryLimitLines(const plrdata::POLIMITSRecord& set);
 

@@ -211,8 +211,17 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
   // Unit costs.
   const char letter = CostingLetter();
   const auto method = domain::CostingMethodFromLetter(letter);
-  std::unordered_map<std::string, std::vector<domain::CostLayer>> layers;
-  if (method == domain::CostingMethod::kFifo || method == domain::CostingMethod::kLifo) {
+  // The open layers of the ranked items as small records (what the removal's value needs), read in
+  // file order and then put by item, so an item's layers are made whole one item at a time.
+  struct OpenLayer {
+    std::uint32_t item = 0, purchaseId = 0;
+    core::Date date;
+    std::int64_t quantity = 0, used = 0;  // ten-thousandths
+    double unitCost = 0;
+  };
+  std::vector<OpenLayer> open;
+  const bool layered = method == domain::CostingMethod::kFifo || method == domain::CostingMethod::kLifo;
+  if (layered) {
     pd::INPURCHRecord layer;
     data::FileManager file(pd::INPURCHSchema(), layer, "INPurch");
     data::View view(file);
@@ -221,27 +230,37 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
     view.Filter("INPU:QuantityUsed < INPU:Quantity");
     if (view.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
     while (view.TryNext() == Status::kOk) {
-      const std::string_view layerId = core::ClipView(layer.ItemID.str());
-      if (index.find(layerId) == index.end()) continue;
-      std::string id(layerId);
-      domain::CostLayer l;
-      l.purchaseId = layer.PurchaseID;
-      l.date = layer.Date;
-      l.quantity = layer.Quantity.value();
-      l.used = layer.QuantityUsed.value();
-      l.unitCost = Decimal::FromDouble(layer.UnitCost, 4);
-      layers[std::move(id)].push_back(l);
+      const auto at = index.find(core::ClipView(layer.ItemID.str()));
+      if (at == index.end()) continue;
+      open.push_back({static_cast<std::uint32_t>(at->second), layer.PurchaseID, layer.Date,
+                      static_cast<std::int64_t>(Scaled4(layer.Quantity)),
+                      static_cast<std::int64_t>(Scaled4(layer.QuantityUsed)), layer.UnitCost});
     }
+    // An item's layers keep the order they were read in.
+    std::stable_sort(open.begin(), open.end(),
+                     [](const OpenLayer& a, const OpenLayer& b) { return a.item < b.item; });
   }
+  std::vector<domain::CostLayer> itemLayers;
+  std::size_t nextLayer = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ItemCosts& r = costs[i];
     Decimal cost;
-    if (method == domain::CostingMethod::kFifo || method == domain::CostingMethod::kLifo) {
-      if (auto it = layers.find(rows[i].item); it != layers.end()) {
+    if (layered) {
+      itemLayers.clear();
+      for (; nextLayer < open.size() && open[nextLayer].item == i; ++nextLayer) {
+        const OpenLayer& o = open[nextLayer];
+        domain::CostLayer& l = itemLayers.emplace_back();
+        l.purchaseId = o.purchaseId;
+        l.date = o.date;
+        l.quantity = Decimal::FromParts(o.quantity, 4);
+        l.used = Decimal::FromParts(o.used, 4);
+        l.unitCost = Decimal::FromDouble(o.unitCost, 4);
+      }
+      if (!itemLayers.empty()) {
         // The layer the method consumes last: value the removal of everything open.
-        Decimal open;
-        for (const domain::CostLayer& l : it->second) open += l.Open();
-        const domain::RemovalValue v = domain::ValueRemoval(*method, it->second, open);
+        Decimal left;
+        for (const domain::CostLayer& l : itemLayers) left += l.Open();
+        const domain::RemovalValue v = domain::ValueRemoval(*method, itemLayers, left);
         if (!v.takes.empty()) cost = v.takes.back().unitCost;
       }
     } else if (letter == 'S') {
@@ -254,6 +273,7 @@ Ranking ComputeRanking(const RankingLimits& limits, const std::function<void()>&
     if (cost.IsZero()) cost = r.standard;
     rows[i].unitCost = cost.Round(4);
   }
+  std::vector<OpenLayer>().swap(open);
   // Sales: posted A/R ticket lines of the ranked items.
   {
     std::unordered_map<std::uint32_t, Ticket> tickets;

@@ -53,9 +53,12 @@ struct StockStatusLine {
   bool missingItem = false;
 };
 
-// The detail lines in print order (item, then location).
+// The detail lines in print order (item, then location). With `each`, every line is handed to it in
+// that order and none is kept in the result (the print: the lines wait to be sorted as small records
+// naming their item and texts, not as lines of their own).
 std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
-                                                const std::function<void()>& tick = {});
+                                                const std::function<void()>& tick = {},
+                                                const std::function<void(const StockStatusLine&)>& each = {});
 
 class StockStatusReport : public StockLimitReport {
  public:

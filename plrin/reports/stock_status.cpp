@@ -9,6 +9,7 @@
 #include "platform/data/status.h"
 #include "platform/data/view.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/reports/line_texts.h"
 #include "plrin/reports/stock_reports.h"
 #include "plrin/reports/valuation.h"
 #include "suite/plrdata/files/inventory_items.h"
@@ -42,7 +43,8 @@ StockStatusLimits StockStatusLimits::Of(const pd::POLIMITSRecord& set) {
 }
 
 std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
-                                                const std::function<void()>& tick) {
+                                                const std::function<void()>& tick,
+                                                const std::function<void(const StockStatusLine&)>& each) {
   // The items of the range with what the lines need of them, by id.
   struct ItemData {
     std::string id, description, unit, location, area;
@@ -94,7 +96,9 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
     cursor = static_cast<std::size_t>(it - items.begin());
     return &*it;
   };
-  std::vector<StockStatusLine> lines;
+  using Kept = KeptStockLine;
+  LineTexts texts;
+  std::vector<Kept> lines;
   {
     pd::INITEMRecord stock;
     data::FileManager stocks(pd::INITEMSchema(), stock, "INItem");
@@ -102,78 +106,87 @@ std::vector<StockStatusLine> ComputeStockStatus(const StockStatusLimits& limits,
     view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
     OpenInRange(view, limits.items, "INI:ItemID");
     lines.reserve(items.size() * 3);
-    std::string id;
     while (view.TryNext() == Status::kOk) {
-      StockStatusLine l;  // every line starts cleared
-      l.location = core::Clip(stock.LocationID.str());
-      if (!limits.locations.Contains(l.location)) continue;
-      l.item = core::Clip(stock.ItemID.str());
-      ItemData* d = find(l.item);
-      if (d == nullptr) {
+      const std::string location = core::Clip(stock.LocationID.str());
+      if (!limits.locations.Contains(location)) continue;
+      const std::string id = core::Clip(stock.ItemID.str());
+      Kept l;  // every line starts cleared
+      if (ItemData* d = find(id); d == nullptr) {
         // A stock row of an item not on file: no category to test, so a category range leaves it out.
         if (limits.categories.selected) continue;
-        l.description = kNoMasterRecord;
-        l.missingItem = true;
+        l.item = texts.Add(id);
+        l.missing = true;
       } else {
         if (!d->selected) continue;
         d->listed = true;
-        l.description = d->description;
-        l.unit = d->unit;
-        l.onOrder = d->onOrder;
-        l.available = d->available;
+        l.item = static_cast<std::uint32_t>(d - items.data());
       }
-      l.area = core::Clip(stock.BinID.str());
+      l.location = texts.Add(location);
+      l.area = texts.Add(core::ClipView(stock.BinID.str()));
       l.onHand = stock.Quantity.value();
-      lines.push_back(std::move(l));
+      lines.push_back(l);
     }
   }
   if (limits.itemsWithoutStock) {
     // Items without a listed stock row, at their default location and area; with a location range
     // only when that default location lies in it.
-    for (const ItemData& d : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const ItemData& d = items[i];
       if (d.listed || !d.selected || !limits.locations.Contains(d.location)) continue;
-      StockStatusLine l;
+      lines.push_back(
+          {d.onHand, static_cast<std::uint32_t>(i), texts.Add(d.location), texts.Add(d.area), false});
+    }
+  }
+  const auto itemOf = [&](const Kept& l) -> const std::string& {
+    return l.missing ? texts[l.item] : items[l.item].id;
+  };
+  const auto before = [&](const Kept& a, const Kept& b) {
+    const int c = itemOf(a).compare(itemOf(b));
+    if (c != 0) return c < 0;
+    const int d = texts[a.location].compare(texts[b.location]);
+    return d != 0 ? d < 0 : texts[a.area] < texts[b.area];
+  };
+  if (!std::is_sorted(lines.begin(), lines.end(), before)) {
+    // Stock rows usually come grouped by item in item order: then only each item's rows are sorted.
+    const bool grouped = std::adjacent_find(lines.begin(), lines.end(), [&](const Kept& a, const Kept& b) {
+                           return itemOf(b) < itemOf(a);
+                         }) == lines.end();
+    if (grouped) {
+      for (auto from = lines.begin(); from != lines.end();) {
+        auto to = std::find_if(from, lines.end(), [&](const Kept& l) { return itemOf(l) != itemOf(*from); });
+        std::stable_sort(from, to, before);
+        from = to;
+      }
+    } else {
+      std::stable_sort(lines.begin(), lines.end(), before);
+    }
+  }
+  std::vector<StockStatusLine> out;
+  if (!each) out.reserve(lines.size());
+  for (const Kept& k : lines) {
+    StockStatusLine l;
+    l.location = texts[k.location];
+    l.area = texts[k.area];
+    l.onHand = k.onHand;
+    if (k.missing) {
+      l.item = texts[k.item];
+      l.description = kNoMasterRecord;
+      l.missingItem = true;
+    } else {
+      const ItemData& d = items[k.item];
       l.item = d.id;
-      l.location = d.location;
-      l.area = d.area;
       l.description = d.description;
       l.unit = d.unit;
-      l.onHand = d.onHand;
       l.onOrder = d.onOrder;
       l.available = d.available;
-      lines.push_back(std::move(l));
+    }
+    if (each) {
+      each(l);
+    } else {
+      out.push_back(std::move(l));
     }
   }
-  const auto before = [](const StockStatusLine& a, const StockStatusLine& b) {
-    const int c = a.item.compare(b.item);
-    if (c != 0) return c < 0;
-    const int d = a.location.compare(b.location);
-    return d != 0 ? d < 0 : a.area < b.area;
-  };
-  if (std::is_sorted(lines.begin(), lines.end(), before)) return lines;
-  // Stock rows usually come grouped by item in item order: then only each item's rows are sorted.
-  const bool grouped =
-      std::adjacent_find(lines.begin(), lines.end(), [](const StockStatusLine& a, const StockStatusLine& b) {
-        return b.item < a.item;
-      }) == lines.end();
-  if (grouped) {
-    for (auto from = lines.begin(); from != lines.end();) {
-      auto to =
-          std::find_if(from, lines.end(), [&](const StockStatusLine& l) { return l.item != from->item; });
-      std::stable_sort(from, to, before);
-      from = to;
-    }
-    return lines;
-  }
-  // Sorted through an index, so the lines themselves move once.
-  std::vector<std::size_t> order(lines.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return before(lines[a], lines[b]); });
-  std::vector<StockStatusLine> sorted;
-  sorted.reserve(lines.size());
-  for (const std::size_t i : order) sorted.push_back(std::move(lines[i]));
-  return sorted;
+  return out;
 }
 
 void StockStatusReport::ExportHeading(RunContext& ctx, const pd::POLIMITSRecord&) {
@@ -195,30 +208,15 @@ void StockStatusReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& se
 
 void StockStatusReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   ExpectRowsOf(ctx, {&pd::INMASTERSchema()});
-  const std::vector<StockStatusLine> lines =
-      ComputeStockStatus(StockStatusLimits::Of(set), [&] { ctx.progress().Advance(); });
   report::Report& r = ctx.report();
   const auto num4 = [](const Decimal& d) { return ExportNum(d, "@n-19.4"); };
-  std::size_t i = 0;
-  while (i < lines.size()) {
-    const std::string item = lines[i].item;
+  // Each line prints as it is handed on; an item's totals print before the next item's first line
+  // and after the last line.
+  bool any = false;
+  std::string item;
+  Decimal onHand, onOrder, available;
+  const auto totals = [&] {
     const std::string prompt = "Totals for Item " + item + ":";
-    Decimal onHand;
-    // On order and available are the item's own quantities: counted once, from its first line.
-    const Decimal onOrder = lines[i].onOrder;
-    const Decimal available = lines[i].available;
-    for (; i < lines.size() && lines[i].item == item; ++i) {
-      const StockStatusLine& l = lines[i];
-      onHand += l.onHand;
-      r.SetValue("SQ:ItemID", l.item);
-      r.SetValue("SQ:Location", l.location);
-      r.SetValue("SQ:Area", l.area);
-      r.SetValue("SQ:Description", l.description);
-      r.SetValue("SQ:Unit", l.unit);
-      r.SetValue("SQ:QuantityOnHand", l.onHand);
-      r.Print("Detail");
-      ctx.Export({l.item, l.location, l.area, l.description, l.unit, num4(l.onHand)});
-    }
     const Decimal total = onHand + onOrder;
     r.SetValue("TOTALPROMPT", prompt);
     r.SetValue("TOTALONHAND", onHand);
@@ -227,7 +225,30 @@ void StockStatusReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     r.SetValue("TOTALQUANTITY", total);
     r.Print("Totals");
     ctx.Export({"", "", "", prompt, "", num4(onHand), num4(onOrder), num4(available), num4(total)});
-  }
+  };
+  const auto print = [&](const StockStatusLine& l) {
+    if (!any || l.item != item) {
+      if (any) totals();
+      any = true;
+      item = l.item;
+      onHand = Decimal();
+      // On order and available are the item's own quantities: counted once, from its first line.
+      onOrder = l.onOrder;
+      available = l.available;
+    }
+    onHand += l.onHand;
+    r.SetValue("SQ:ItemID", l.item);
+    r.SetValue("SQ:Location", l.location);
+    r.SetValue("SQ:Area", l.area);
+    r.SetValue("SQ:Description", l.description);
+    r.SetValue("SQ:Unit", l.unit);
+    r.SetValue("SQ:QuantityOnHand", l.onHand);
+    r.Print("Detail");
+    ctx.Export({l.item, l.location, l.area, l.description, l.unit, num4(l.onHand)});
+  };
+  ComputeStockStatus(
+      StockStatusLimits::Of(set), [&] { ctx.progress().Advance(); }, print);
+  if (any) totals();
 }
 
 int PrintStockStatus(bool previewing) {

@@ -11,6 +11,7 @@
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
 #include "plrin/frame/procedures.h"
+#include "plrin/reports/line_texts.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/files/other_modules.h"
@@ -155,7 +156,8 @@ ValuationLimits ValuationLimits::Of(const pd::POLIMITSRecord& set) {
   return l;
 }
 
-Valuation ComputeValuation(const ValuationLimits& limits, const std::function<void()>& tick) {
+Valuation ComputeValuation(const ValuationLimits& limits, const std::function<void()>& tick,
+                           const std::function<void(const ValuationLine&)>& each) {
   Valuation out;
   // --- item pass: the items of the range (open bounds are open) ---
   ItemIndex items;
@@ -283,6 +285,11 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
     return (quantity * c.value / c.quantity).Round(kPlaces);
   };
   // --- stock pass ---
+  // The lines are kept as small records naming their item and texts until they are handed on (the
+  // layout by account: one a selected item, its quantity summed).
+  LineTexts texts;
+  texts.Add("");  // number 0: a blank location and area
+  std::vector<KeptStockLine> kept;
   {
     pd::INITEMRecord stock;
     data::FileManager stocks(pd::INITEMSchema(), stock, "INItem");
@@ -296,10 +303,7 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
     // first and placed once, never moved.
     if (!limits.itemsSelected && !limits.locationsSelected && !limits.categoriesSelected &&
         !limits.subtotalByAccount)
-      out.lines.reserve(CountOf(stocks));
-    // The averages of the item last valued (an item's stock rows follow each other).
-    const ItemCost* averaged = nullptr;
-    Decimal itemAverage, averageOverTime;
+      kept.reserve(CountOf(stocks));
     while (view.TryNext() == Status::kOk) {
       const Decimal& quantity = stock.Quantity.value();
       if (quantity.IsZero()) continue;
@@ -310,79 +314,77 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
       if (found == nullptr) {
         // Stock of an item that is not in the item file: listed without item data, valued at 0.
         if (limits.categoriesSelected) continue;
-        ValuationLine& l = out.lines.emplace_back();
-        l.item = id;
-        l.location = location;
-        l.area = core::ClipView(stock.BinID.str());
-        l.description = kNoMasterRecord;
-        l.quantity = quantity;
-        l.missingItem = true;
+        kept.push_back({quantity, texts.Add(id), texts.Add(location),
+                        texts.Add(core::ClipView(stock.BinID.str())), true});
         continue;
       }
       const ItemCost& c = *found;
       if (!c.selected) continue;
+      const auto at = static_cast<std::uint32_t>(found - items.items().data());
       Decimal net = quantity;
       if (limits.excludePackingSlip) {
         const auto p = packingSlip.find({std::string(id), std::string(location), Clip(stock.BinID.str())});
         if (p != packingSlip.end()) net -= p->second;
       }
       if (limits.subtotalByAccount) {
-        auto [at, added] = summary.emplace(id, out.lines.size());
-        if (added) {
-          ValuationLine& l = out.lines.emplace_back();
-          l.item = id;
-          l.description = items.Description(c);
-          l.unit = items.Unit(c);
-          l.account = items.Account(c);
-        }
-        out.lines[at->second].quantity += net;
+        auto [line, added] = summary.emplace(id, kept.size());
+        if (added) kept.push_back({Decimal(), at, 0, 0, false});
+        kept[line->second].onHand += net;
         continue;
       }
-      if (averaged != &c) {
-        averaged = &c;
-        itemAverage = itemAverageOf(c);
-        averageOverTime = averageOf(c);
-      }
-      ValuationLine& l = out.lines.emplace_back();
-      l.item = id;
-      l.location = location;
-      l.area = core::ClipView(stock.BinID.str());
-      l.description = items.Description(c);
-      l.unit = items.Unit(c);
-      l.account = items.Account(c);
-      l.quantity = net;
-      l.itemAverage = itemAverage;
-      l.averageOverTime = averageOverTime;
-      l.value = valueOf(c, net);
+      kept.push_back({net, at, texts.Add(location), texts.Add(core::ClipView(stock.BinID.str())), false});
     }
   }
-  const auto before = [](const ValuationLine& x, const ValuationLine& y) {
-    const int c = x.item.compare(y.item);
-    return c != 0 ? c < 0 : x.location < y.location;
+  const auto itemOf = [&](const KeptStockLine& l) {
+    return l.missing ? std::string_view(texts[l.item]) : items.Id(items.items()[l.item]);
+  };
+  const auto before = [&](const KeptStockLine& x, const KeptStockLine& y) {
+    const int c = itemOf(x).compare(itemOf(y));
+    return c != 0 ? c < 0 : texts[x.location] < texts[y.location];
   };
   // Stock rows are usually read in item and location order already: then nothing moves.
-  if (!std::is_sorted(out.lines.begin(), out.lines.end(), before)) {
-    // Sorted through an index, so the lines themselves move once.
-    std::vector<std::size_t> order(out.lines.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return before(out.lines[a], out.lines[b]); });
-    std::vector<ValuationLine> sorted;
-    sorted.reserve(order.size());
-    for (const std::size_t i : order) sorted.push_back(std::move(out.lines[i]));
-    out.lines = std::move(sorted);
+  if (!std::is_sorted(kept.begin(), kept.end(), before)) std::stable_sort(kept.begin(), kept.end(), before);
+  // A kept line made whole; a line of an item on file with its averages and value.
+  const auto line = [&](const KeptStockLine& k) {
+    ValuationLine l;
+    l.item = itemOf(k);
+    l.location = texts[k.location];
+    l.area = texts[k.area];
+    l.quantity = k.onHand;
+    if (k.missing) {
+      l.description = kNoMasterRecord;
+      l.missingItem = true;
+      return l;
+    }
+    const ItemCost& c = items.items()[k.item];
+    l.description = items.Description(c);
+    l.unit = items.Unit(c);
+    l.account = items.Account(c);
+    l.itemAverage = itemAverageOf(c);
+    l.averageOverTime = averageOf(c);
+    l.value = valueOf(c, l.quantity);
+    return l;
+  };
+  if (!limits.subtotalByAccount) {
+    if (!each) out.lines.reserve(kept.size());
+    for (const KeptStockLine& k : kept) {
+      ValuationLine l = line(k);
+      out.grandTotal += l.value;
+      if (each) {
+        each(l);
+      } else {
+        out.lines.push_back(std::move(l));
+      }
+    }
+    return out;
   }
-  if (limits.subtotalByAccount) {
+  out.lines.reserve(kept.size());
+  for (const KeptStockLine& k : kept) out.lines.push_back(line(k));
+  {
     pd::GLMASTERRecord account;
     data::FileManager accounts(pd::GLMASTERSchema(), account, "GLMaster");
     std::unordered_map<std::string, std::size_t> index;
-    for (ValuationLine& l : out.lines) {
-      if (!l.missingItem) {
-        const ItemCost& c = *items.Find(l.item);
-        l.itemAverage = itemAverageOf(c);
-        l.averageOverTime = averageOf(c);
-        l.value = valueOf(c, l.quantity);
-      }
+    for (const ValuationLine& l : out.lines) {
       auto [at, added] = index.emplace(l.account, out.accounts.size());
       if (added) {
         ValuationAccount a;
@@ -443,15 +445,6 @@ void ValuationReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     }
   }
   ExpectRowsOf(ctx, {&pd::INMASTERSchema()});
-  const Valuation v = ComputeValuation(limits, [&] { ctx.progress().Advance(); });
-  if (v.failedRepairs > 0) {
-    ctx.Notice(std::to_string(v.failedRepairs) +
-               " cost layers with a stale packing-slip quantity could not be corrected (Saving INPurch); "
-               "they were valued as corrected.");
-  }
-  // Limits that leave no stock line print nothing at all (not a lone zero grand total), so the
-  // run ends with "nothing to print".
-  if (v.lines.empty()) return;
   const auto num4 = [](const Decimal& d) { return ExportNum(d, "@n-19.4"); };
   auto setLine = [&](const ValuationLine& l) {
     r.SetValue("SQ:ItemID", l.item);
@@ -472,29 +465,50 @@ void ValuationReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     r.SetValue("TOTALAVERAGE", avg2);
     r.SetValue("TOTALVALUE", value);
   };
-  if (!limits.subtotalByAccount) {
-    std::size_t i = 0;
-    while (i < v.lines.size()) {
-      const std::string item = v.lines[i].item;
-      Decimal qty, value, avg1, avg2;
-      for (; i < v.lines.size() && v.lines[i].item == item; ++i) {
-        const ValuationLine& l = v.lines[i];
-        qty += l.quantity;
-        value += l.value;
-        avg1 = l.itemAverage;
-        avg2 = l.averageOverTime;
-        setLine(l);
-        r.Print("Detail");
-        ctx.Export({l.item, l.location, l.area, l.description, l.unit, num4(l.quantity), num4(l.itemAverage),
-                    num4(l.averageOverTime), num4(l.value)});
-      }
-      // The label is this item's, also when its quantities add up to 0.
-      const std::string label = "Item " + item + " Total:";
-      setTotals(label, qty, avg1, avg2, value);
-      r.Print("Totals");
-      ctx.Export({"", "", "", label, "", num4(qty), num4(avg1), num4(avg2), num4(value)});
+  // By item and location each line prints as it is handed on, an item's totals before the next
+  // item's first line and after the last line.
+  bool any = false;
+  std::string item;
+  Decimal qty, value, avg1, avg2;
+  const auto itemTotals = [&] {
+    // The label is this item's, also when its quantities add up to 0.
+    const std::string label = "Item " + item + " Total:";
+    setTotals(label, qty, avg1, avg2, value);
+    r.Print("Totals");
+    ctx.Export({"", "", "", label, "", num4(qty), num4(avg1), num4(avg2), num4(value)});
+  };
+  const auto print = [&](const ValuationLine& l) {
+    if (!any || l.item != item) {
+      if (any) itemTotals();
+      any = true;
+      item = l.item;
+      qty = value = avg1 = avg2 = Decimal();
     }
+    qty += l.quantity;
+    value += l.value;
+    avg1 = l.itemAverage;
+    avg2 = l.averageOverTime;
+    setLine(l);
+    r.Print("Detail");
+    ctx.Export({l.item, l.location, l.area, l.description, l.unit, num4(l.quantity), num4(l.itemAverage),
+                num4(l.averageOverTime), num4(l.value)});
+  };
+  std::function<void(const ValuationLine&)> each;
+  if (!limits.subtotalByAccount) each = print;
+  const Valuation v = ComputeValuation(
+      limits, [&] { ctx.progress().Advance(); }, each);
+  if (v.failedRepairs > 0) {
+    ctx.Notice(std::to_string(v.failedRepairs) +
+               " cost layers with a stale packing-slip quantity could not be corrected (Saving INPurch); "
+               "they were valued as corrected.");
+  }
+  // Limits that leave no stock line print nothing at all (not a lone zero grand total), so the
+  // run ends with "nothing to print".
+  if (!limits.subtotalByAccount) {
+    if (!any) return;
+    itemTotals();
   } else {
+    if (v.lines.empty()) return;
     for (const ValuationAccount& a : v.accounts) {
       const std::string title = a.account.empty()
                                     ? std::string("Inventory Account ") + kNoAccountTitle

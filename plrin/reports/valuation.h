@@ -68,8 +68,12 @@ struct Valuation {
 inline constexpr const char* kNoAccountTitle = "(no inventory account)";
 inline constexpr const char* kNoMasterRecord = "No Master Record Found";
 
-// Values the stock. `tick` is called once per item read (progress).
-Valuation ComputeValuation(const ValuationLimits& limits, const std::function<void()>& tick = {});
+// Values the stock. `tick` is called once per item read (progress). With `each`, the layout by item
+// and location hands every line to it in print order and keeps none in `lines` (the print: the lines
+// wait to be sorted as small records naming their item and texts); the layout by account keeps its
+// lines (one an item) whatever `each` is.
+Valuation ComputeValuation(const ValuationLimits& limits, const std::function<void()>& tick = {},
+                           const std::function<void(const ValuationLine&)>& each = {});
 
 // The limit lines of the family after the menu path and the title.
 std::vector<std::string> ValuationLimitLines(const plrdata::POLIMITSRecord& set);
