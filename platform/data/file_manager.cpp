@@ -62,6 +62,21 @@ const void* ColumnSetOwner(const FileSchema& s, const std::vector<std::uint64_t>
   return owner.get();
 }
 
+// The statement key of an insert writing the columns of `bits`, or nullptr once the file has
+// kInsertSets such keys: an insert then writes every column. A connection keeps each statement it
+// prepared (on a server, one prepared there too), so their number stays bounded whatever mix of
+// blank fields the rows bring.
+const void* InsertSetOwner(const FileSchema& s, const std::vector<std::uint64_t>& bits) {
+  constexpr std::size_t kInsertSets = 16;
+  static std::mutex mu;
+  static std::map<const FileSchema*, std::map<std::vector<std::uint64_t>, std::unique_ptr<char>>> sets;
+  std::lock_guard lock(mu);
+  auto& mine = sets[&s];
+  if (const auto it = mine.find(bits); it != mine.end()) return it->second.get();
+  if (mine.size() >= kInsertSets) return nullptr;
+  return mine.emplace(bits, std::make_unique<char>()).first->second.get();
+}
+
 // The row id and the columns of the fields with a bit set in `bits` (every field when none).
 std::string SelectList(const FileSchema& s, const std::vector<std::uint64_t>& bits = {}) {
   std::string list = "rowid";
@@ -778,20 +793,23 @@ Status FileManager::InsertImpl(bool report) {
     inserted_[i / 64] |= std::uint64_t{1} << (i % 64);
     ++count;
   }
-  const bool all = count == n || count == 0;
+  bool all = count == n || count == 0;
   auto writes = [&](std::size_t i) { return all || (inserted_[i / 64] >> (i % 64) & 1) != 0; };
   const void* owner = &s;
   if (!all) {
     auto it = std::find_if(insertSets_.begin(), insertSets_.end(),
                            [&](const InsertSet& k) { return k.bits == inserted_; });
-    if (it == insertSets_.end()) {
+    if (it != insertSets_.end()) {
+      owner = it->owner;
+    } else if (const void* shared = InsertSetOwner(s, inserted_); shared == nullptr) {
+      all = true;  // the file has its share of column sets: this row writes every column
+    } else {
       constexpr std::size_t kKept = 4;
       if (insertSets_.size() < kKept) insertSets_.emplace_back();
       it = insertSets_.begin() + static_cast<std::ptrdiff_t>(nextInsertSet_++ % insertSets_.size());
       it->bits = inserted_;
-      it->owner = ColumnSetOwner(s, inserted_);
+      it->owner = owner = shared;
     }
-    owner = it->owner;
   }
   Statement st;
   int rc = c->Prepare(

@@ -418,6 +418,39 @@ TEST_P(FileManagerTest, RecordReadAndWrittenBackKeepsEveryField) {
   }
 }
 
+// An insert leaves blank fields to the column's default; rows bringing many different mixes of
+// blank fields (more than a file keeps statements for) are each stored exactly as written.
+TEST_P(FileManagerTest, RowsWithEveryMixOfBlankFieldsAreStoredAsWritten) {
+  auto fill = [](ItemRecord& r, int mix) {
+    r = ItemRecord{};
+    r.ItemID = "MIX" + std::to_string(mix);
+    if (mix & 1) r.Description = "described " + std::to_string(mix);
+    if (mix & 2) r.Category = "C" + std::to_string(mix);
+    if (mix & 4) r.OnHand = core::Decimal(mix);
+    if (mix & 8) r.Price = core::Decimal::FromString("0.000000000000001");
+    if (mix & 16) r.Active = 1;
+    if (mix & 32) r.Level = static_cast<std::int16_t>(-mix);
+  };
+  for (int mix = 0; mix < 64; ++mix) {
+    fill(item_, mix);
+    ASSERT_EQ(items_.TryInsert(), Status::kOk) << mix;
+  }
+  for (int mix = 0; mix < 64; ++mix) {
+    SCOPED_TRACE(mix);
+    ItemRecord expected;
+    fill(expected, mix);
+    items_.Clear();
+    item_.ItemID = expected.ItemID;
+    ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+    EXPECT_EQ(item_.Description, expected.Description);
+    EXPECT_EQ(item_.Category, expected.Category);
+    EXPECT_EQ(item_.OnHand, expected.OnHand);
+    EXPECT_EQ(item_.Price, expected.Price);
+    EXPECT_EQ(item_.Active, expected.Active);
+    EXPECT_EQ(item_.Level, expected.Level);
+  }
+}
+
 TEST_P(FileManagerTest, FetchByCompositeValue) {
   PriceRecord price;
   FileManager prices(PriceSchema(), price);
