@@ -9,7 +9,7 @@ QtRenderer::~QtRenderer() = default;
 
 void QtRenderer::Opened(Window& window) {
   auto view = std::make_unique<View>(window);
-  view->Build(show_);
+  view->Build(show_, userSizeDelayMs_);
   views_[&window] = std::move(view);
 }
 

@@ -39,12 +39,18 @@ class QtRenderer : public WindowObserver {
   bool Grab(Window& window, const std::string& path);
   // Whether windows are shown on screen (off: built and kept in step but not shown, for grabs).
   void SetShowWindows(bool show) { show_ = show; }
+  // How long the user's resizing must pause before the window takes its new size (milliseconds,
+  // 100 unless set): a drag of the window's edge is one resize, not one for every pixel (each lays
+  // the window out and re-reads its lists). Windows opened later use it; tests that drag a window
+  // step by step set it longer, so a starved process does not see a pause between their steps.
+  void SetUserSizeDelay(int ms) { userSizeDelayMs_ = ms; }
 
   struct View;
 
  private:
   std::map<const Window*, std::unique_ptr<View>> views_;
   bool show_ = true;
+  int userSizeDelayMs_ = 100;
 };
 
 // Shows windows with QtRenderer and waits for the user's input in Qt's event loop.

@@ -3,15 +3,6 @@
 
 namespace plr::ui::qt {
 
-namespace {
-
-// The user's resizing of a window reaches the model once it pauses this long: a drag of the
-// window's edge is one resize, not one for every pixel (each lays the window out and re-reads its
-// lists).
-constexpr int kUserSizeDelayMs = 100;
-
-}  // namespace
-
 QtRenderer::View::~View() {
   closing = true;
   top.reset();  // the widgets go while the maps their signals use are still there
@@ -67,7 +58,7 @@ QRect QtRenderer::View::ToPixels(const Rect& r, int defaultW, int defaultH) cons
                static_cast<int>(std::lround(width * dux)), static_cast<int>(std::lround(height * duy)));
 }
 
-void QtRenderer::View::Build(bool show) {
+void QtRenderer::View::Build(bool show, int userSizeDelayMs) {
   top = std::make_unique<TopWidget>(w);
   QFont base = MakeFont(w.font, QApplication::font());
   if (w.font.size <= 0) base.setPointSize(9);
@@ -77,7 +68,7 @@ void QtRenderer::View::Build(bool show) {
   duy = units.y;
   for (const auto& c : w.controls()) BuildControl(c);
   SizeWindow();
-  HookUserSize();
+  HookUserSize(userSizeDelayMs);
   Sync();
   if (show) top->show();
 }
@@ -124,10 +115,10 @@ void QtRenderer::View::SizeWindow() {
   agreedSize = size;
 }
 
-void QtRenderer::View::HookUserSize() {
+void QtRenderer::View::HookUserSize(int delayMs) {
   sizeTimer = new QTimer(top.get());
   sizeTimer->setSingleShot(true);
-  sizeTimer->setInterval(kUserSizeDelayMs);
+  sizeTimer->setInterval(delayMs);
   QObject::connect(sizeTimer, &QTimer::timeout, top.get(), [this] { TakeUserSize(); });
   top->installEventFilter(new EventHook(
       [this](QEvent* e) {

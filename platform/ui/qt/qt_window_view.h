@@ -81,7 +81,7 @@ struct QtRenderer::View {
 
   QRect ToPixels(const Rect& r, int defaultW, int defaultH) const;
 
-  void Build(bool show);
+  void Build(bool show, int userSizeDelayMs);
 
   QSize Pixels(int width, int height) const;
 
@@ -95,7 +95,7 @@ struct QtRenderer::View {
   // pauses, the model takes the new size and lays the window out, and takes the new position (stored
   // when the window closes). The window's own changes, applied by SizeWindow, are not reported back:
   // the widget then has the size and position agreed on.
-  void HookUserSize();
+  void HookUserSize(int delayMs);
 
   void TakeUserSize();
 

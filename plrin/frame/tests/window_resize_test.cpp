@@ -116,12 +116,17 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 class ResizeTest : public TicketWindowsTest {
  protected:
+  static constexpr int kPauseMs = 300;
+
   void SetUp() override {
     App();
     TicketWindowsTest::SetUp();
     if (HasFatalFailure()) return;
     ui::qt::InstallQtDesktopServices();
     renderer_.SetShowWindows(true);
+    // Maximising is a state change, a move and a resize; a pause this long between them would
+    // report it half done.
+    renderer_.SetUserSizeDelay(kPauseMs);
     driver_.SetObserver(&renderer_);
     SetSystem(1, 100);
     core::IniFile(folder() / "PLSetup.ini").Set("Brookfax Pallaro", "ItemEntryWizard", "0");
@@ -218,7 +223,7 @@ TEST_P(WindowResize, TheWindowFollowsTheUsersResizing) {
         EXPECT_EQ(top->size(), Pixels(top, w.at.width, w.at.height));
         top->resize(1400, 900);
         if (!c.resizable) {
-          QTest::qWait(400);
+          QTest::qWait(kPauseMs + 300);
           EXPECT_EQ(top->size(), topBefore.size());
           EXPECT_FALSE(w.HasEvents());
           return;

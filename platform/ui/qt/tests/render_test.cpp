@@ -218,6 +218,9 @@ TEST_F(Render, ARowClickSaysWhichColumnItLandedIn) {
 // so, and a window of fixed size keeps its size.
 TEST_F(Render, TheUserResizingAWindowLaysItOutAnew) {
   renderer_.SetShowWindows(true);
+  // The drag below is ten steps; a pause this long between two of them would end it early.
+  constexpr int kPauseMs = 300;
+  renderer_.SetUserSizeDelay(kPauseMs);
   QWidget* top = nullptr;
   Rect designed;
   QSize start;
@@ -281,7 +284,7 @@ TEST_F(Render, TheUserResizingAWindowLaysItOutAnew) {
           "the window sizes itself")
       .Do([&](Window& w) {
         EXPECT_EQ(top->size(), pixels(w.at));
-        QTest::qWait(400);  // longer than the renderer waits for a resizing to pause
+        QTest::qWait(kPauseMs + 300);  // longer than the renderer waits for a resizing to pause
         EXPECT_FALSE(w.HasEvents());
         EXPECT_EQ(w.at.width, designed.width + 40);
         EXPECT_EQ(w.Ctl("?Browse:1").at.width, 348 + 40);
@@ -312,7 +315,7 @@ TEST_F(Render, TheUserResizingAWindowLaysItOutAnew) {
             ASSERT_NE(form, nullptr);
             const QSize fixed = form->size();
             form->resize(fixed + QSize(200, 100));
-            QTest::qWait(400);
+            QTest::qWait(kPauseMs + 300);
             EXPECT_EQ(form->size(), fixed);
             EXPECT_FALSE(w.HasEvents());
           },
