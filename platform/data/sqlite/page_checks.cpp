@@ -239,11 +239,39 @@ RawResult SweepFile(const std::filesystem::path& path, const bool& stop, std::mu
 
 std::uint64_t PageChecksum(const unsigned char* page, std::size_t size, std::uint32_t pageNumber) {
   // Two running sums of the page's 64-bit words (a Fletcher sum), the second of the first, started
-  // from the page number so that a sound page written in the wrong place does not pass.
+  // from the page number so that a sound page written in the wrong place does not pass:
+  //   a = number; b = K; for each word w: a += w; b += a;
+  // Every page read is checked, so the sum is taken eight words at a time in independent lanes
+  // (four registers of two lanes): lane j keeps s_j, the sum of its words so far, and t_j, the sum
+  // of its s_j before each block. For the first 8n words that gives Σ w = Σ s_j and
+  // Σ i·w_i = Σ_j 8·((n − 1)·s_j − t_j) + j·s_j, from which a and b follow in wrapping arithmetic;
+  // the words past the last block take the loop above. The result is the loop's, bit for bit.
+  using Lanes = std::uint64_t __attribute__((vector_size(16)));
+  constexpr std::size_t kRegisters = 4, kLanes = 2 * kRegisters;
   std::uint64_t a = pageNumber;
   std::uint64_t b = 0x9E3779B97F4A7C15ULL;
   const std::size_t words = (size - kChecksumBytes) / 8;
-  for (std::size_t i = 0; i < words; ++i) {
+  const std::size_t blocks = words / kLanes;
+  Lanes s[kRegisters] = {}, t[kRegisters] = {};
+  for (std::size_t k = 0; k < blocks; ++k) {
+    for (std::size_t r = 0; r < kRegisters; ++r) {
+      Lanes w;
+      std::memcpy(&w, page + (k * kLanes + 2 * r) * 8, 16);
+      t[r] += s[r];
+      s[r] += w;
+    }
+  }
+  const std::uint64_t n = blocks;
+  std::uint64_t sum = 0, weighted = 0;  // Σ w_i and Σ i·w_i over the blocks
+  for (std::uint64_t j = 0; j < kLanes; ++j) {
+    const std::uint64_t sj = s[j / 2][j % 2], tj = t[j / 2][j % 2];
+    sum += sj;
+    weighted += kLanes * ((n - 1) * sj - tj) + j * sj;
+  }
+  const std::uint64_t done = kLanes * n;
+  b += done * a + done * sum - weighted;  // Σ over the blocks' words of a after each: (done − i)·w_i
+  a += sum;
+  for (std::size_t i = done; i < words; ++i) {
     std::uint64_t w;
     std::memcpy(&w, page + i * 8, 8);
     a += w;

@@ -10,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "platform/data/sqlite/connection.h"
 #include "platform/data/sqlite/page_checks.h"
@@ -31,6 +33,34 @@ std::string Contents(const fs::path& file) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+// The checksum stored in every page of every company: it is taken in lanes for speed, and must give
+// exactly the running sums it always gave, or the pages of stored companies would read as damaged.
+TEST(PageChecksum, IsTheRunningSumOfThePagesWordsForEveryPageSize) {
+  auto byTheWord = [](const unsigned char* page, std::size_t size, std::uint32_t number) {
+    std::uint64_t a = number;
+    std::uint64_t b = 0x9E3779B97F4A7C15ULL;
+    for (std::size_t i = 0; i + sqlite::kChecksumBytes < size; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, page + i, 8);
+      a += w;
+      b += a;
+    }
+    return a ^ ((b << 32) | (b >> 32));
+  };
+  std::mt19937_64 random(57);
+  for (std::size_t size = 512; size <= 65536; size *= 2) {
+    std::vector<unsigned char> page(size);
+    for (const std::uint32_t number : {1u, 2u, 977u, 0xFFFFFFFFu}) {
+      for (const int fill : {0, 0xFF, -1}) {  // blank, every bit set (sums wrap), random
+        for (auto& byte : page)
+          byte = fill >= 0 ? static_cast<unsigned char>(fill) : static_cast<unsigned char>(random());
+        EXPECT_EQ(sqlite::PageChecksum(page.data(), size, number), byTheWord(page.data(), size, number))
+            << "page size " << size << ", page " << number << ", fill " << fill;
+      }
+    }
+  }
 }
 
 class DamageTest : public ::testing::Test {
