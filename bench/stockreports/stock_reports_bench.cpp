@@ -10,14 +10,13 @@
 // over the items, each with its net sales value. A company kept from before the lines had their
 // values (no marker "stock-sales.ready") is made again.
 //
-// Stock status floor: one query reading the same rows (stock rows of the active items with their
-// item's description, unit, on order and available, in item and location order) into the same
-// line records the library answers. Ranking floor: a plain pass over each file by hand
-// (RunRankingFloor) filling the same line records with the same figures, in the same order; each
-// round checks that both sides made the same lines.
+// Stock status floor: plain reads of the items and the stock rows, merged by hand (RunStatusFloor)
+// into the same line records the library answers (stock rows of the active items with their item's
+// description, unit, on order and available, in item and location order). Ranking floor: a plain
+// pass over each file by hand (RunRankingFloor) filling the same line records with the same figures,
+// in the same order. Each round checks, for both reports, that both sides made the same lines.
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -32,6 +31,7 @@
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/transaction.h"
 #include "plrin/reports/stock_reports.h"
+#include "plrin/reports/valuation.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/schemas.h"
@@ -107,17 +107,12 @@ void Generate(std::uint32_t items, std::uint32_t lines) {
   });
 }
 
-constexpr const char* kStatusFloorSql =
-    "SELECT i.ItemID, i.LocationID, i.BinID, i.Quantity, m.Description, m.Unit, m.OnOrder, m.OnHand - "
-    "m.Committed"
-    " FROM INITEM i JOIN INMASTER m ON m.ItemID = i.ItemID WHERE m.Active <> 0"
-    " ORDER BY i.ItemID, i.LocationID, i.BinID";
-
 struct Result {
   double ms = 0;
   double total = 0;
   long long rows = 0;
-  std::vector<in::reports::RankingLine> lines;  // the ranking's
+  std::vector<in::reports::RankingLine> lines;       // the ranking's
+  std::vector<in::reports::StockStatusLine> status;  // the stock status's
 };
 
 using core::Decimal;
@@ -127,12 +122,6 @@ struct IdHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
 };
-
-std::string_view ColumnView(sqlite3_stmt* st, int c) {
-  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-  return t != nullptr ? std::string_view(t, static_cast<std::size_t>(sqlite3_column_bytes(st, c)))
-                      : std::string_view();
-}
 
 Decimal Margin(const Decimal& profit, const Decimal& base) {
   if (base.IsZero()) return Decimal(0);
@@ -154,8 +143,8 @@ Result RunRankingFloor(const std::filesystem::path& db) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(handle, "SELECT CostingMethod FROM SYSTEMS ORDER BY rowid LIMIT 1", -1, &st,
                            nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW && !ColumnView(st, 0).empty()) {
-      letter = ColumnView(st, 0)[0];
+        sqlite3_step(st) == SQLITE_ROW && !bench::TextView(st, 0).empty()) {
+      letter = bench::TextView(st, 0)[0];
     }
     sqlite3_finalize(st);
   }
@@ -172,9 +161,9 @@ Result RunRankingFloor(const std::filesystem::path& db) {
         " WHERE Active <> 0");
     while (sqlite3_step(st) == SQLITE_ROW) {
       in::reports::RankingLine& l = lines.emplace_back();
-      l.item = ColumnView(st, 0);
-      l.description = ColumnView(st, 1);
-      l.category = ColumnView(st, 2);
+      l.item = bench::TextView(st, 0);
+      l.description = bench::TextView(st, 1);
+      l.category = bench::TextView(st, 2);
       const Decimal standard = Decimal::FromDouble(sqlite3_column_double(st, 3), 4);
       Decimal cost = letter == 'S'   ? standard
                      : letter == 'A' ? Decimal::FromDouble(sqlite3_column_double(st, 4), 4)
@@ -190,9 +179,9 @@ Result RunRankingFloor(const std::filesystem::path& db) {
     sqlite3_stmt* st =
         bench::Prepare(handle, "SELECT ItemID, Price FROM INPRICE NOT INDEXED WHERE Level = 1");
     while (sqlite3_step(st) == SQLITE_ROW) {
-      auto it = index.find(ColumnView(st, 0));
+      auto it = index.find(bench::TextView(st, 0));
       if (it != index.end())
-        lines[it->second].unitPrice = data::sqlite::DecodeWide(ColumnView(st, 1), 15).Round(4);
+        lines[it->second].unitPrice = data::sqlite::DecodeWide(bench::TextView(st, 1), 15).Round(4);
     }
     sqlite3_finalize(st);
   }
@@ -222,7 +211,7 @@ Result RunRankingFloor(const std::filesystem::path& db) {
         "SELECT TicketID, ItemID, Quantity, ExtQuantity, NetSalesPrice FROM INTKDET NOT INDEXED"
         " WHERE Source = 'A/R'");
     while (sqlite3_step(st) == SQLITE_ROW) {
-      const auto row = index.find(ColumnView(st, 1));
+      const auto row = index.find(bench::TextView(st, 1));
       if (row == index.end()) continue;
       const auto t = tickets.find(sqlite3_column_int64(st, 0));
       if (t == tickets.end() || !t->second.posted) continue;
@@ -293,36 +282,115 @@ bool SameRanking(const std::vector<in::reports::RankingLine>& a,
   return true;
 }
 
-Result RunStatusFloor(const std::filesystem::path& db) {
+// The stock status order: item, location, area.
+bool StatusBefore(const in::reports::StockStatusLine& a, const in::reports::StockStatusLine& b) {
+  int c = a.item.compare(b.item);
+  if (c == 0) c = a.location.compare(b.location);
+  return c != 0 ? c < 0 : a.area < b.area;
+}
+
+// An item as the status floor keeps it: its texts and its quantities on order and available.
+struct StatusItem {
+  std::string id, description, unit;
+  Decimal onOrder, available;
+  bool active = false;
+};
+
+// The same lines by hand: two plain reads in file order, of the columns they need, merged in C++:
+// the items (kept in id order), then every stock row of an active item with its item's texts and
+// quantities, in item, location and area order (placed among its item's lines as it comes, all
+// sorted only when the file did not give item order);
+// a stock row whose item is missing is listed without item data.
+[[gnu::noinline]] Result RunStatusFloor(const std::filesystem::path& db) {
   Result r;
-  // Lines kept where they are made (the count is not known ahead).
-  std::deque<in::reports::StockStatusLine> lines;
-  r.ms = bench::TimedQuery(db, kStatusFloorSql, [&](sqlite3_stmt* st) {
-    in::reports::StockStatusLine l;
-    l.item = bench::Text(st, 0);
-    l.location = bench::Text(st, 1);
-    l.area = bench::Text(st, 2);
-    l.onHand = core::Decimal::FromParts(sqlite3_column_int64(st, 3), 4);
-    l.description = bench::Text(st, 4);
-    l.unit = bench::Text(st, 5);
-    l.onOrder = core::Decimal::FromParts(sqlite3_column_int64(st, 6), 4);
-    l.available = core::Decimal::FromParts(sqlite3_column_int64(st, 7), 4);
-    r.total += l.onHand.ToDouble();
-    lines.push_back(std::move(l));
-  });
-  r.rows = static_cast<long long>(lines.size());
-  r.total *= 10000.0;  // as the other floors' totals, in stored units
+  const auto t0 = Clock::now();
+  sqlite3* handle = bench::OpenReadOnly(db);
+  bench::ItemsById<StatusItem> items;
+  {
+    sqlite3_stmt* st = bench::Prepare(
+        handle, "SELECT ItemID, Description, Unit, OnOrder, OnHand - Committed, Active FROM INMASTER");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      StatusItem& item = items.items().emplace_back();
+      item.id = bench::TextView(st, 0);
+      item.description = bench::TextView(st, 1);
+      item.unit = bench::TextView(st, 2);
+      item.onOrder = Decimal::FromParts(sqlite3_column_int64(st, 3), 4);
+      item.available = Decimal::FromParts(sqlite3_column_int64(st, 4), 4);
+      item.active = sqlite3_column_int64(st, 5) != 0;
+    }
+    sqlite3_finalize(st);
+  }
+  items.Sort();
+  std::vector<in::reports::StockStatusLine>& lines = r.status;
+  lines.reserve(bench::RowCount(handle, "INITEM"));  // a line a stock row at most
+  bool ordered = true;
+  {
+    sqlite3_stmt* st = bench::Prepare(handle, "SELECT ItemID, LocationID, BinID, Quantity FROM INITEM");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const std::string_view id = bench::TextView(st, 0);
+      const StatusItem* item = items.Find(id);
+      if (item != nullptr && !item->active) continue;
+      in::reports::StockStatusLine& l = lines.emplace_back();
+      l.location = bench::TextView(st, 1);
+      l.area = bench::TextView(st, 2);
+      l.onHand = Decimal::FromParts(sqlite3_column_int64(st, 3), 4);
+      if (item == nullptr) {
+        l.item = id;
+        l.description = in::reports::kNoMasterRecord;
+        l.missingItem = true;
+      } else {
+        l.item = item->id;
+        l.description = item->description;
+        l.unit = item->unit;
+        l.onOrder = item->onOrder;
+        l.available = item->available;
+      }
+      if (ordered) ordered = bench::PlaceLast(lines, StatusBefore);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(handle);
+  if (!ordered) std::stable_sort(lines.begin(), lines.end(), StatusBefore);
+  r.ms = Ms(t0, Clock::now());
   return r;
 }
 
-Result RunStatus() {
+[[gnu::noinline]] Result RunStatus() {
   Result r;
   const auto t0 = Clock::now();
-  const auto lines = in::reports::ComputeStockStatus({});
+  r.status = in::reports::ComputeStockStatus({});
   r.ms = Ms(t0, Clock::now());
-  for (const auto& l : lines) r.total += l.onHand.ToDouble();
-  r.rows = static_cast<long long>(lines.size());
   return r;
+}
+
+// The quantity on hand of a side's stock status lines, and their count (for the rounds' lines, outside
+// what is measured).
+Result Tallied(Result r) {
+  for (const auto& l : r.status) r.total += l.onHand.ToDouble();
+  r.rows = static_cast<long long>(r.status.size());
+  return r;
+}
+
+// The library's stock status lines and the floor's, field by field. Prints the first difference.
+bool SameStatus(const std::vector<in::reports::StockStatusLine>& a,
+                const std::vector<in::reports::StockStatusLine>& b) {
+  if (a.size() != b.size()) {
+    std::printf("stock status: %zu lines against the floor's %zu\n", a.size(), b.size());
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto& x = a[i];
+    const auto& y = b[i];
+    if (x.item != y.item || x.location != y.location || x.area != y.area || x.description != y.description ||
+        x.unit != y.unit || x.onHand != y.onHand || x.onOrder != y.onOrder || x.available != y.available ||
+        x.missingItem != y.missingItem) {
+      std::printf("stock status: line %zu differs: %s %s %s on hand %s / floor %s %s %s on hand %s\n", i + 1,
+                  x.item.c_str(), x.location.c_str(), x.area.c_str(), x.onHand.ToString().c_str(),
+                  y.item.c_str(), y.location.c_str(), y.area.c_str(), y.onHand.ToString().c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 Result RunRanking() {
@@ -373,10 +441,12 @@ int main(int argc, char** argv) {
   const std::filesystem::path db = args.company / data::Company::kDatabaseName;
   char title[160];
   std::snprintf(title, sizeof title, "stock status: %u items, %u stock rows", items, items * 3);
-  // Decimals are stored scaled by 10^4.
-  if (only != "ranking")
-    Compare(
-        title, rounds, RunStatus, [&] { return RunStatusFloor(db); }, 10000.0);
+  if (only != "ranking" &&
+      !Compare(
+          title, rounds, [] { return Tallied(RunStatus()); }, [&] { return Tallied(RunStatusFloor(db)); },
+          1.0, [](const Result& lib, const Result& hand) { return SameStatus(lib.status, hand.status); })) {
+    return 1;
+  }
   std::snprintf(title, sizeof title, "ranking: %u items, %u ticket lines", items, lines);
   if (only != "status" &&
       !Compare(
