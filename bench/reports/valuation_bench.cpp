@@ -11,11 +11,12 @@
 // with its layers (quantity 10..19, part used, unit cost from the item number) and one stock row, a
 // second one for every third item.
 //
-// Both sides hold about 45 MB of lines at the end of a run. The allocator is told to keep what it
-// got (no separate mapping for large blocks, nothing given back), so that after the first round
-// neither side pays for fresh pages and neither side's time depends on what the other left behind:
-// with the allocator's own moving thresholds the floor ran in 0.6 s or in 1.0 s depending on the
-// sizes the library's last run had freed. The first round is the cold one.
+// Both sides hold about 45 MB of lines at the end of a run, kept until the round's check. The
+// allocator is told to keep what it got (no separate mapping for large blocks, nothing given back),
+// so that after the first round neither side pays for fresh pages and neither side's time depends on
+// what the other left behind: with the allocator's own moving thresholds the floor ran in 0.6 s or
+// in 1.0 s depending on the sizes the library's last run had freed. The first round is the cold
+// one.
 #include <malloc.h>
 
 #include <algorithm>
@@ -89,10 +90,9 @@ bool ValuationBefore(const in::reports::ValuationLine& a, const in::reports::Val
 // time (the layers' value to 8 places over their quantity) and its value (its quantity times the
 // layers' value over their quantity), each rounded half away from zero to 4 places in integers. A
 // stock row whose item is missing is listed without item data and valued at 0.
-[[gnu::noinline]] Result RunFloor(const std::filesystem::path& db) {
+[[gnu::noinline]] Result RunFloor(sqlite3* handle) {
   Result r;
   const auto t0 = Clock::now();
-  sqlite3* handle = bench::OpenReadOnly(db);
   bench::ItemsById<FloorItem> items;
   {
     sqlite3_stmt* st = bench::Prepare(
@@ -169,7 +169,6 @@ bool ValuationBefore(const in::reports::ValuationLine& a, const in::reports::Val
     }
     sqlite3_finalize(st);
   }
-  sqlite3_close(handle);
   if (!ordered) std::stable_sort(lines.begin(), lines.end(), ValuationBefore);
   r.grandTotal = core::Decimal::FromParts(total4, 4);
   r.ms = Ms(t0, Clock::now());
@@ -224,9 +223,12 @@ int main(int argc, char** argv) {
   std::printf("valuation: %u items, %u cost layers\n", items, items * layersPerItem);
   std::printf("%-6s %12s %12s %10s %16s %16s %10s\n", "round", "library ms", "SQL ms", "ratio",
               "library total", "SQL total", "RSS MiB");
+  // The floor's connection is opened once, as the library's company is: the rounds time the report,
+  // not the opening of the file and the mapping of its pages.
+  sqlite3* handle = bench::OpenReadOnly(db);
   bool allSame = true;
   const double median = bench::CompareRounds<Result>(
-      rounds, RunLibrary, [&] { return RunFloor(db); },
+      rounds, RunLibrary, [&] { return RunFloor(handle); },
       [&](int round, const Result& lib, const Result& sql, double ratio) {
         std::printf("%-6d %12.1f %12.1f %9.2fx %16.2f %16.2f %10.1f\n", round, lib.ms, sql.ms, ratio,
                     lib.total, sql.total, lib.rss);
@@ -234,6 +236,7 @@ int main(int argc, char** argv) {
       });
   std::printf("median ratio %.2fx\n", median);
   if (allSame) std::printf("both sides made the same lines, field by field, in every round\n");
+  sqlite3_close(handle);
   data::Company::Close();
   return allSame ? 0 : 1;
 }

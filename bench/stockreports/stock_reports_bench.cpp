@@ -15,6 +15,12 @@
 // description, unit, on order and available, in item and location order). Ranking floor: a plain
 // pass over each file by hand (RunRankingFloor) filling the same line records with the same figures,
 // in the same order. Each round checks, for both reports, that both sides made the same lines.
+//
+// Both sides' lines are kept until the round's check. The allocator is told to keep what it got (no
+// separate mapping for large blocks, nothing given back), as in valuation_bench, so that after the
+// first round neither side pays for fresh pages the other side's lines gave back.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -301,10 +307,9 @@ struct StatusItem {
 // quantities, in item, location and area order (placed among its item's lines as it comes, all
 // sorted only when the file did not give item order);
 // a stock row whose item is missing is listed without item data.
-[[gnu::noinline]] Result RunStatusFloor(const std::filesystem::path& db) {
+[[gnu::noinline]] Result RunStatusFloor(sqlite3* handle) {
   Result r;
   const auto t0 = Clock::now();
-  sqlite3* handle = bench::OpenReadOnly(db);
   bench::ItemsById<StatusItem> items;
   {
     sqlite3_stmt* st = bench::Prepare(
@@ -349,7 +354,6 @@ struct StatusItem {
     }
     sqlite3_finalize(st);
   }
-  sqlite3_close(handle);
   if (!ordered) std::stable_sort(lines.begin(), lines.end(), StatusBefore);
   r.ms = Ms(t0, Clock::now());
   return r;
@@ -430,6 +434,8 @@ bool Compare(const char* name, int rounds, const std::function<Result()>& librar
 }  // namespace
 
 int main(int argc, char** argv) {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   const bench::KeptCompanyArgs args =
       bench::ParseKeptCompanyArgs(argc, argv, "plr_stock_reports_bench", 100000, 1000000);
   const std::uint32_t items = args.first;
@@ -441,11 +447,16 @@ int main(int argc, char** argv) {
   const std::filesystem::path db = args.company / data::Company::kDatabaseName;
   char title[160];
   std::snprintf(title, sizeof title, "stock status: %u items, %u stock rows", items, items * 3);
-  if (only != "ranking" &&
-      !Compare(
-          title, rounds, [] { return Tallied(RunStatus()); }, [&] { return Tallied(RunStatusFloor(db)); },
-          1.0, [](const Result& lib, const Result& hand) { return SameStatus(lib.status, hand.status); })) {
-    return 1;
+  if (only != "ranking") {
+    // The status floor's connection is opened once, as the library's company is: the rounds time the
+    // report, not the opening of the file and the mapping of its pages.
+    sqlite3* floorHandle = bench::OpenReadOnly(db);
+    const bool same = Compare(
+        title, rounds, [] { return Tallied(RunStatus()); },
+        [&] { return Tallied(RunStatusFloor(floorHandle)); }, 1.0,
+        [](const Result& lib, const Result& hand) { return SameStatus(lib.status, hand.status); });
+    sqlite3_close(floorHandle);
+    if (!same) return 1;
   }
   std::snprintf(title, sizeof title, "ranking: %u items, %u ticket lines", items, lines);
   if (only != "status" &&
