@@ -16,6 +16,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/common/bench_common.h"
@@ -261,20 +263,19 @@ std::vector<std::string> LimitLinesOf(in::reports::LimitReport& hooks, std::uint
   return lines;
 }
 
-// A decimal column stored as a scaled integer, and one of 31 digits stored as text.
-core::Decimal Scaled(sqlite3_stmt* st, int c, int places) {
-  return core::Decimal::FromParts(sqlite3_column_int64(st, c), places);
-}
+// A decimal column of 31 digits stored as text.
 core::Decimal Wide(sqlite3_stmt* st, int c) {
   const unsigned char* t = sqlite3_column_text(st, c);
   return data::sqlite::DecodeWide(t != nullptr ? reinterpret_cast<const char*>(t) : "", 15);
 }
 
-// A column heading of a page header: bold, left or right aligned, 167 high.
+// A column heading of a page header: bold, left or right aligned, 167 high, condensed to `stretch`
+// per cent where the engine condenses it to fit its box.
 struct Heading {
   int x, y, w;
   const char* text;
   bool right;
+  int stretch = 100;
 };
 
 template <std::size_t N>
@@ -282,17 +283,18 @@ void Headings(bench::HandPages& p, const Heading (&headings)[N]) {
   for (const Heading& h : headings) {
     p.Text(h.x, h.y, h.w, 167, h.text, h.right ? report::Align::kRight : report::Align::kLeft,
            report::kFontBold);
+    if (h.stretch != 100) p.Stretch(h.stretch);
   }
 }
 
 constexpr Heading kMasterHeadings[] = {
-    {500, 1300, 1200, "Item ID", false},      {1700, 1300, 1400, "Description", false},
-    {3110, 1140, 400, "Unit of", false},      {3110, 1300, 400, "Measure", false},
-    {3520, 1300, 530, "GL Account", false},   {4060, 1140, 600, "Quantity", true},
-    {4060, 1300, 600, "On Hand", true},       {4670, 1140, 600, "Quantity", true},
-    {4670, 1300, 600, "On Order", true},      {5280, 1140, 600, "Quantity", true},
-    {5280, 1300, 600, "Available", true},     {5890, 1140, 680, "Minimum", true},
-    {5890, 1300, 680, "Reorder Point", true}, {6580, 1300, 700, "Latest Cost", true},
+    {500, 1300, 1200, "Item ID", false},        {1700, 1300, 1400, "Description", false},
+    {3110, 1140, 400, "Unit of", false},        {3110, 1300, 400, "Measure", false},
+    {3520, 1300, 530, "GL Account", false, 99}, {4060, 1140, 600, "Quantity", true},
+    {4060, 1300, 600, "On Hand", true},         {4670, 1140, 600, "Quantity", true},
+    {4670, 1300, 600, "On Order", true},        {5280, 1140, 600, "Quantity", true},
+    {5280, 1300, 600, "Available", true},       {5890, 1140, 680, "Minimum", true},
+    {5890, 1300, 680, "Reorder Point", true},   {6580, 1300, 700, "Latest Cost", true},
     {7290, 1300, 710, "Average Cost", true}};
 
 constexpr Heading kBillHeadings[] = {
@@ -302,18 +304,29 @@ constexpr Heading kBillHeadings[] = {
     {5600, 1300, 550, "Quantity", true},         {6150, 1300, 650, "Price Per Unit", true},
     {6800, 1300, 700, "Extended Price", true}};
 
-// Items with their open cost layers summed and their vendors (with names) in priority order: one
-// detail row per item, one supplier row per vendor.
-constexpr const char* kMasterSql =
-    "WITH c AS (SELECT ItemID, SUM(Quantity - QuantityUsed) AS q, SUM((Quantity - QuantityUsed) * UnitCost) "
-    "AS v"
-    "  FROM INPURCH GROUP BY ItemID)"
-    " SELECT m.ItemID, m.Description, m.Unit, m.GLAccount, m.OnHand, m.OnOrder, m.Committed, m.ReOrderLevel,"
-    "  m.LastCost, c.q, c.v, v.VendorID, a.VendorName, v.Catalog, v.Priority, v.PurchaseUnit, v.Price"
-    " FROM INMASTER m LEFT JOIN c ON c.ItemID = m.ItemID LEFT JOIN INVENDOR v ON v.ItemID = m.ItemID"
-    " LEFT JOIN APVENDOR a ON a.VendorID = v.VendorID"
-    " ORDER BY m.ItemID, v.Priority, v.RecordID";
+// An item of the master listing as its floor keeps it: the texts and quantities of its detail row
+// (quantities as stored, scaled integers) and what its cost layers add up to.
+struct MasterItem {
+  std::string id, description, unit, account;
+  std::int64_t onHand = 0, onOrder = 0, committed = 0, reorder = 0, lastCost = 0;
+  std::int64_t layerQuantity = 0;  // open quantity of its layers, in ten-thousandths
+  double layerValue = 0;           // the same times the layers' unit costs
+};
 
+// A vendor row of an item (by its place among the items), its supplier text made with the vendor's
+// name.
+struct MasterVendor {
+  std::uint32_t item = 0;
+  int priority = 0;
+  std::int64_t record = 0;
+  std::string supplier, catalog, unit;
+  core::Decimal price;
+};
+
+// The listing by hand: plain reads in file order of the columns it needs, merged in C++: the vendor
+// names, the items (kept in id order), their cost layers summed per item, their vendors (placed in
+// item, priority and record order; sorted only when the file did not give that order); then one
+// detail row per item and one supplier row per vendor, drawn.
 Result RunMasterFloor(const std::filesystem::path& db, const std::vector<std::string>& limits) {
   Result r;
   const auto t0 = Clock::now();
@@ -339,50 +352,114 @@ Result RunMasterFloor(const std::filesystem::path& db, const std::vector<std::st
   const core::Picture n3 = core::Picture::Parse("@n3");
   const core::Picture price4 = core::Picture::Parse("@n-19.4b");
   sqlite3* handle = bench::OpenReadOnly(db);
-  sqlite3_stmt* st = bench::Prepare(handle, kMasterSql);
-  std::string previous;
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    std::string id = Text(st, 0);
-    if (id != previous) {
-      const core::Decimal onHand = Scaled(st, 4, 4);
-      core::Decimal average;
-      if (sqlite3_column_double(st, 9) != 0) {
-        average =
-            core::Decimal::FromDouble(sqlite3_column_double(st, 10) / sqlite3_column_double(st, 9)).Round(4);
-      }
-      const int y = pages.Row(170);
-      pages.Text(500, y, 1200, 167, id);
-      pages.Text(1700, y, 1400, 167, Text(st, 1));
-      pages.Wrap();
-      pages.Text(3110, y, 400, 167, Text(st, 2));
-      pages.Text(3520, y, 530, 167, Text(st, 3));
-      pages.Text(4060, y, 600, 167, Num(onHand, n4), right);
-      pages.Text(4670, y, 600, 167, Num(Scaled(st, 5, 4), n4), right);
-      pages.Text(5280, y, 600, 167, Num(onHand - Scaled(st, 6, 4), n4), right);
-      pages.Text(5890, y, 680, 167, Num(Scaled(st, 7, 2), n2), right);
-      pages.Text(6580, y, 700, 167, Num(Scaled(st, 8, 4), n4), right);
-      pages.Text(7290, y, 710, 167, Num(average, n4), right);
-      ++r.lines;
-      previous = std::move(id);
+  std::unordered_map<std::int64_t, std::string> names;
+  {
+    sqlite3_stmt* st = bench::Prepare(handle, "SELECT VendorID, VendorName FROM APVENDOR");
+    while (sqlite3_step(st) == SQLITE_ROW) names.emplace(sqlite3_column_int64(st, 0), bench::TextView(st, 1));
+    sqlite3_finalize(st);
+  }
+  bench::ItemsById<MasterItem> items;
+  {
+    sqlite3_stmt* st =
+        bench::Prepare(handle,
+                       "SELECT ItemID, Description, Unit, GLAccount, OnHand, OnOrder, Committed,"
+                       " ReOrderLevel, LastCost FROM INMASTER");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      MasterItem& item = items.items().emplace_back();
+      item.id = bench::TextView(st, 0);
+      item.description = bench::TextView(st, 1);
+      item.unit = bench::TextView(st, 2);
+      item.account = bench::TextView(st, 3);
+      item.onHand = sqlite3_column_int64(st, 4);
+      item.onOrder = sqlite3_column_int64(st, 5);
+      item.committed = sqlite3_column_int64(st, 6);
+      item.reorder = sqlite3_column_int64(st, 7);
+      item.lastCost = sqlite3_column_int64(st, 8);
     }
-    if (sqlite3_column_type(st, 11) != SQLITE_NULL) {
-      const int y = pages.Row(170);
-      pages.Text(1700, y, 450, 167, "Supplier:");
-      pages.Text(2150, y, 1800, 167,
-                 ("(" + std::to_string(sqlite3_column_int64(st, 11)) + ") " + Text(st, 12)).substr(0, 50));
-      pages.Text(3950, y, 400, 167, "Part #:");
-      pages.Text(4350, y, 900, 167, Text(st, 13));
-      pages.Text(5250, y, 450, 167, "Priority:");
-      pages.Text(5700, y, 200, 167, Num(core::Decimal(sqlite3_column_int(st, 14)), n3), right);
-      pages.Text(5950, y, 300, 167, "Unit:");
-      pages.Text(6250, y, 450, 167, Text(st, 15));
-      pages.Text(6700, y, 350, 167, "Price:");
-      pages.Text(7050, y, 950, 167, Num(Wide(st, 16), price4), right);
+    sqlite3_finalize(st);
+  }
+  items.Sort();
+  {
+    sqlite3_stmt* st =
+        bench::Prepare(handle, "SELECT ItemID, Quantity - QuantityUsed, UnitCost FROM INPURCH");
+    MasterItem* item = nullptr;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const std::string_view id = bench::TextView(st, 0);
+      if (item == nullptr || item->id != id) item = items.Find(id);
+      if (item == nullptr) continue;
+      const std::int64_t open = sqlite3_column_int64(st, 1);
+      item->layerQuantity += open;
+      item->layerValue += static_cast<double>(open) * sqlite3_column_double(st, 2);
+    }
+    sqlite3_finalize(st);
+  }
+  std::vector<MasterVendor> vendors;
+  const auto before = [](const MasterVendor& a, const MasterVendor& b) {
+    if (a.item != b.item) return a.item < b.item;
+    return a.priority != b.priority ? a.priority < b.priority : a.record < b.record;
+  };
+  bool ordered = true;
+  {
+    sqlite3_stmt* st = bench::Prepare(
+        handle, "SELECT ItemID, VendorID, Catalog, Priority, PurchaseUnit, Price, RecordID FROM INVENDOR");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const MasterItem* item = items.Find(bench::TextView(st, 0));
+      if (item == nullptr) continue;
+      MasterVendor& v = vendors.emplace_back();
+      v.item = static_cast<std::uint32_t>(item - items.items().data());
+      const std::int64_t vendor = sqlite3_column_int64(st, 1);
+      const auto name = names.find(vendor);
+      v.supplier.append("(").append(std::to_string(vendor)).append(") ");
+      if (name != names.end()) v.supplier.append(name->second);
+      if (v.supplier.size() > 50) v.supplier.resize(50);
+      v.catalog = bench::TextView(st, 2);
+      v.priority = sqlite3_column_int(st, 3);
+      v.unit = bench::TextView(st, 4);
+      v.price = Wide(st, 5);
+      v.record = sqlite3_column_int64(st, 6);
+      ordered = ordered && (vendors.size() == 1 || !before(v, vendors[vendors.size() - 2]));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(handle);
+  if (!ordered) std::stable_sort(vendors.begin(), vendors.end(), before);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < items.items().size(); ++i) {
+    const MasterItem& item = items.items()[i];
+    const core::Decimal onHand = core::Decimal::FromParts(item.onHand, 4);
+    core::Decimal average;
+    if (item.layerQuantity != 0) {
+      average = core::Decimal::FromDouble(item.layerValue / static_cast<double>(item.layerQuantity)).Round(4);
+    }
+    const int y = pages.Row(170);
+    pages.Text(500, y, 1200, 167, item.id);
+    pages.Text(1700, y, 1400, 167, item.description);
+    pages.Wrap();
+    pages.Text(3110, y, 400, 167, item.unit);
+    pages.Text(3520, y, 530, 167, item.account);
+    pages.Text(4060, y, 600, 167, Num(onHand, n4), right);
+    pages.Text(4670, y, 600, 167, Num(core::Decimal::FromParts(item.onOrder, 4), n4), right);
+    pages.Text(5280, y, 600, 167, Num(onHand - core::Decimal::FromParts(item.committed, 4), n4), right);
+    pages.Text(5890, y, 680, 167, Num(core::Decimal::FromParts(item.reorder, 2), n2), right);
+    pages.Text(6580, y, 700, 167, Num(core::Decimal::FromParts(item.lastCost, 4), n4), right);
+    pages.Text(7290, y, 710, 167, Num(average, n4), right);
+    ++r.lines;
+    for (; next < vendors.size() && vendors[next].item == i; ++next) {
+      const MasterVendor& v = vendors[next];
+      const int vy = pages.Row(170);
+      pages.Text(1700, vy, 450, 167, "Supplier:");
+      pages.Text(2150, vy, 1800, 167, v.supplier);
+      pages.Text(3950, vy, 400, 167, "Part #:");
+      pages.Text(4350, vy, 900, 167, v.catalog);
+      pages.Text(5250, vy, 450, 167, "Priority:");
+      pages.Text(5700, vy, 200, 167, Num(core::Decimal(v.priority), n3), right);
+      pages.Text(5950, vy, 300, 167, "Unit:");
+      pages.Text(6250, vy, 450, 167, v.unit);
+      pages.Text(6700, vy, 350, 167, "Price:");
+      pages.Text(7050, vy, 950, 167, Num(v.price, price4), right);
       ++r.lines;
     }
   }
-  sqlite3_finalize(st);
-  sqlite3_close(handle);
   const std::vector<std::filesystem::path> files = pages.Close();
   r.ms = Ms(t0, Clock::now());
   r.pages = static_cast<long long>(files.size());
