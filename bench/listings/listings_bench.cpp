@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bench/common/bench_common.h"
@@ -44,7 +45,6 @@ using bench::Clock;
 using bench::ItemId;
 using bench::Ms;
 using bench::RssMiB;
-using bench::Text;
 
 namespace {
 
@@ -304,6 +304,15 @@ constexpr Heading kBillHeadings[] = {
     {5600, 1300, 550, "Quantity", true},         {6150, 1300, 650, "Price Per Unit", true},
     {6800, 1300, 700, "Extended Price", true}};
 
+// The vendors' names by vendor id.
+std::unordered_map<std::int64_t, std::string> VendorNames(sqlite3* handle) {
+  std::unordered_map<std::int64_t, std::string> names;
+  sqlite3_stmt* st = bench::Prepare(handle, "SELECT VendorID, VendorName FROM APVENDOR");
+  while (sqlite3_step(st) == SQLITE_ROW) names.emplace(sqlite3_column_int64(st, 0), bench::TextView(st, 1));
+  sqlite3_finalize(st);
+  return names;
+}
+
 // An item of the master listing as its floor keeps it: the texts and quantities of its detail row
 // (quantities as stored, scaled integers) and what its cost layers add up to.
 struct MasterItem {
@@ -352,12 +361,7 @@ Result RunMasterFloor(const std::filesystem::path& db, const std::vector<std::st
   const core::Picture n3 = core::Picture::Parse("@n3");
   const core::Picture price4 = core::Picture::Parse("@n-19.4b");
   sqlite3* handle = bench::OpenReadOnly(db);
-  std::unordered_map<std::int64_t, std::string> names;
-  {
-    sqlite3_stmt* st = bench::Prepare(handle, "SELECT VendorID, VendorName FROM APVENDOR");
-    while (sqlite3_step(st) == SQLITE_ROW) names.emplace(sqlite3_column_int64(st, 0), bench::TextView(st, 1));
-    sqlite3_finalize(st);
-  }
+  const std::unordered_map<std::int64_t, std::string> names = VendorNames(handle);
   bench::ItemsById<MasterItem> items;
   {
     sqlite3_stmt* st =
@@ -468,21 +472,25 @@ Result RunMasterFloor(const std::filesystem::path& db, const std::vector<std::st
   return r;
 }
 
-// The bundles in id order with their components in the order they were added, each member
-// with its own data; the preferred vendor of an item (lowest priority number below 999, then the
-// first added) found through the vendor file's item index.
-constexpr const char* kBillSql =
-    "SELECT b.ItemID, b.Description, b.Unit, b.DefaultPurchasePrice, a.MemberItemID, a.Quantity, "
-    "m.Description,"
-    "  m.Unit, m.DefaultPurchasePrice, m.AssemblyType"
-    " FROM INMASTER b LEFT JOIN INASMBLY a ON a.ItemID = b.ItemID LEFT JOIN INMASTER m ON m.ItemID = "
-    "a.MemberItemID"
-    " WHERE b.AssemblyType = 'B' ORDER BY b.ItemID, a.RecordID";
-constexpr const char* kVendorSql =
-    "SELECT v.VendorID, a.VendorName, v.Price, v.PurchaseUnit, v.ConversionFactor FROM INVENDOR v"
-    " LEFT JOIN APVENDOR a ON a.VendorID = v.VendorID WHERE v.ItemID = ? AND v.Priority < 999"
-    " ORDER BY v.Priority, v.RecordID LIMIT 1";
+// A bundle of the bill, or an item that is a bundle's component, as the bill's floor keeps it.
+struct BillItem {
+  std::string id, description, unit;
+  core::Decimal defaultPrice;
+  bool bundle = false;
+};
 
+// A component row: its bundle, its member, its quantity, and the order it was added in.
+struct BillComponent {
+  std::string bundle, member;
+  double quantity = 0;
+  std::int64_t record = 0;
+};
+
+// The bill by hand: plain reads merged in C++. The components (in bundle and record order); the
+// items in file order, keeping the bundles and the components' members (sorted by id); the vendor
+// names; for each item priced, its vendor rows read through the vendor file's item index and the
+// preferred one picked (lowest priority number below 999, then the first added). Then the bundles in
+// id order, each with its components, drawn.
 Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::string>& limits) {
   Result r;
   const auto t0 = Clock::now();
@@ -510,27 +518,73 @@ Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::stri
   const core::Picture t2 = core::Picture::Parse("@n-20.2");
   const core::Picture s2 = core::Picture::Parse("@n-21.2");
   sqlite3* handle = bench::OpenReadOnly(db);
-  sqlite3_stmt* st = bench::Prepare(handle, kBillSql);
-  sqlite3_stmt* vendorSt = bench::Prepare(handle, kVendorSql);
+  std::vector<BillComponent> components;
+  {
+    sqlite3_stmt* st =
+        bench::Prepare(handle, "SELECT ItemID, MemberItemID, Quantity, RecordID FROM INASMBLY");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      components.push_back({std::string(bench::TextView(st, 0)), std::string(bench::TextView(st, 1)),
+                            sqlite3_column_double(st, 2), sqlite3_column_int64(st, 3)});
+    }
+    sqlite3_finalize(st);
+  }
+  const auto componentBefore = [](const BillComponent& a, const BillComponent& b) {
+    const int c = a.bundle.compare(b.bundle);
+    return c != 0 ? c < 0 : a.record < b.record;
+  };
+  if (!std::is_sorted(components.begin(), components.end(), componentBefore))
+    std::stable_sort(components.begin(), components.end(), componentBefore);
+  std::unordered_set<std::string_view> members;
+  for (const BillComponent& c : components) members.insert(c.member);
+  bench::ItemsById<BillItem> items;
+  {
+    sqlite3_stmt* st = bench::Prepare(
+        handle, "SELECT ItemID, AssemblyType, Description, Unit, DefaultPurchasePrice FROM INMASTER");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const std::string_view id = bench::TextView(st, 0);
+      const bool bundle = bench::TextView(st, 1) == "B";
+      if (!bundle && members.find(id) == members.end()) continue;
+      items.items().push_back({std::string(id), std::string(bench::TextView(st, 2)),
+                               std::string(bench::TextView(st, 3)), Wide(st, 4), bundle});
+    }
+    sqlite3_finalize(st);
+  }
+  items.Sort();
+  const std::unordered_map<std::int64_t, std::string> names = VendorNames(handle);
+  sqlite3_stmt* vendorSt = bench::Prepare(
+      handle,
+      "SELECT VendorID, Price, PurchaseUnit, ConversionFactor, Priority, RecordID FROM INVENDOR"
+      " WHERE ItemID = ?");
   // The item's price per its own unit and the supplier text: from its preferred vendor, else its
   // default purchase price and "None Selected".
-  auto priceOf = [&](const char* id, const std::string& unit, const core::Decimal& fallback,
+  auto priceOf = [&](const std::string& id, const std::string& unit, const core::Decimal& fallback,
                      core::Decimal& price, std::string& supplier) {
-    sqlite3_bind_text(vendorSt, 1, id, -1, SQLITE_TRANSIENT);
-    bool found = false;
-    if (sqlite3_step(vendorSt) == SQLITE_ROW && sqlite3_column_int64(vendorSt, 0) != 0) {
-      found = true;
-      price = Wide(vendorSt, 2);
-      const double factor = sqlite3_column_double(vendorSt, 4);
-      if (Text(vendorSt, 3) != unit && factor != 1.0 && factor > 0)
+    sqlite3_bind_text(vendorSt, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+    std::int64_t vendor = 0, priority = 0, record = 0;
+    bool any = false;
+    while (sqlite3_step(vendorSt) == SQLITE_ROW) {
+      const std::int64_t p = sqlite3_column_int64(vendorSt, 4);
+      const std::int64_t rec = sqlite3_column_int64(vendorSt, 5);
+      if (p >= 999 || (any && (p > priority || (p == priority && rec >= record)))) continue;
+      any = true;
+      priority = p;
+      record = rec;
+      vendor = sqlite3_column_int64(vendorSt, 0);
+      price = Wide(vendorSt, 1);
+      const double factor = sqlite3_column_double(vendorSt, 3);
+      if (bench::TextView(vendorSt, 2) != unit && factor != 1.0 && factor > 0)
         price = price / core::Decimal::FromDouble(factor);
-      supplier = "(" + std::to_string(sqlite3_column_int64(vendorSt, 0)) + ") " + Text(vendorSt, 1);
-    } else {
-      price = fallback;
-      supplier = "None Selected";
     }
     sqlite3_reset(vendorSt);
-    return found;
+    if (vendor == 0) {
+      price = fallback;
+      supplier = "None Selected";
+      return false;
+    }
+    const auto name = names.find(vendor);
+    supplier.assign("(").append(std::to_string(vendor)).append(") ");
+    if (name != names.end()) supplier.append(name->second);
+    return true;
   };
   // A bundle's rows are drawn when the bundle ends: its header stays with its first row, its last
   // row with its subtotal (and the last subtotal with the grand total).
@@ -566,42 +620,43 @@ Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::stri
     ++r.lines;
     sub = qty = core::Decimal(0);
   };
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    std::string bundle = Text(st, 0);
-    if (groups == 0 || bundle != current) {
-      if (groups++ > 0) close(false);
-      current = std::move(bundle);
-      title = "(" + current + ") " + Text(st, 1);
-      std::string unit = Text(st, 2);
-      core::Decimal price;
-      std::string supplier;
-      const core::Decimal own = Wide(st, 3);
-      const bool vendor = priceOf(current.c_str(), unit, own, price, supplier);
-      if (vendor || !own.IsZero()) {
-        group.push_back({vendor ? "Price from Highest Priority Vendor" : "Default Purchase Price", current,
-                         std::move(supplier), std::move(unit), core::Decimal(1), price, price});
-        sub += price;
-        grand += price;
-        qty += core::Decimal(1);
-      }
-    }
-    if (sqlite3_column_type(st, 4) == SQLITE_NULL) continue;
-    std::string member = Text(st, 4);
-    if (Text(st, 9) == "B") {
-      group.push_back({Text(st, 6), std::move(member), "(This is a Bundle Item)", "", {}, {}, {}});
-      continue;
-    }
-    std::string unit = Text(st, 7);
-    const core::Decimal exact = core::Decimal::FromDouble(sqlite3_column_double(st, 5));
+  const BillItem noItem;
+  auto next = components.begin();
+  for (const BillItem& b : items.items()) {
+    if (!b.bundle) continue;
+    if (groups++ > 0) close(false);
+    current = b.id;
+    title = "(" + current + ") " + b.description;
     core::Decimal price;
     std::string supplier;
-    priceOf(member.c_str(), unit, Wide(st, 8), price, supplier);
-    const core::Decimal extended = (exact * price).Round(2);
-    group.push_back(
-        {Text(st, 6), std::move(member), std::move(supplier), std::move(unit), exact, price, extended});
-    sub += extended;
-    grand += extended;
-    qty += exact.Round(2);
+    const bool vendor = priceOf(current, b.unit, b.defaultPrice, price, supplier);
+    if (vendor || !b.defaultPrice.IsZero()) {
+      group.push_back({vendor ? "Price from Highest Priority Vendor" : "Default Purchase Price", current,
+                       std::move(supplier), b.unit, core::Decimal(1), price, price});
+      sub += price;
+      grand += price;
+      qty += core::Decimal(1);
+    }
+    // The components of bundles not in the item file are passed over, as the bundles are met.
+    while (next != components.end() && next->bundle < current) ++next;
+    for (; next != components.end() && next->bundle == current; ++next) {
+      const BillItem* found = items.Find(next->member);
+      const BillItem& m = found != nullptr ? *found : noItem;
+      if (m.bundle) {
+        group.push_back({m.description, next->member, "(This is a Bundle Item)", "", {}, {}, {}});
+        continue;
+      }
+      const core::Decimal exact = core::Decimal::FromDouble(next->quantity);
+      core::Decimal memberPrice;
+      std::string memberSupplier;
+      priceOf(next->member, m.unit, m.defaultPrice, memberPrice, memberSupplier);
+      const core::Decimal extended = (exact * memberPrice).Round(2);
+      group.push_back(
+          {m.description, next->member, std::move(memberSupplier), m.unit, exact, memberPrice, extended});
+      sub += extended;
+      grand += extended;
+      qty += exact.Round(2);
+    }
   }
   if (groups > 0) close(true);
   if (groups > 1) {
@@ -613,7 +668,6 @@ Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::stri
   }
   r.total = grand.ToDouble();
   sqlite3_finalize(vendorSt);
-  sqlite3_finalize(st);
   sqlite3_close(handle);
   const std::vector<std::filesystem::path> files = pages.Close();
   r.ms = Ms(t0, Clock::now());
