@@ -518,6 +518,7 @@ Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::stri
   const core::Picture t2 = core::Picture::Parse("@n-20.2");
   const core::Picture s2 = core::Picture::Parse("@n-21.2");
   sqlite3* handle = bench::OpenReadOnly(db);
+  sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
   std::vector<BillComponent> components;
   {
     sqlite3_stmt* st =
@@ -668,6 +669,7 @@ Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::stri
   }
   r.total = grand.ToDouble();
   sqlite3_finalize(vendorSt);
+  sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(handle);
   const std::vector<std::filesystem::path> files = pages.Close();
   r.ms = Ms(t0, Clock::now());
