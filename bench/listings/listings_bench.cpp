@@ -1,10 +1,11 @@
 // The item master listing (detail format with supplier lines) over 100,000 items with two vendors
 // each, and the component bill of materials of 1,000 bundles, each against a hand-written floor that
-// draws the same pages: one SQL query reading the same rows, the values formatted with the report's
-// pictures and the page pictures (header, rows, footer) built directly and written as page files,
-// in the same run, alternating which side runs first. The library side is the whole report run
-// (pages made and printed to an output that keeps nothing). With PLR_BENCH_PAGES=<folder> both
-// sides leave the dump of their second page there (library-*.txt, floor-*.txt) to compare.
+// draws the same pages: plain reads of the same rows merged by hand (on a connection opened once),
+// the values formatted with the report's pictures and the page pictures (header, rows, footer) built
+// directly and written as page files, in the same run, alternating which side runs first. The library side is
+// the whole report run (pages made and printed to an output that keeps nothing). With
+// PLR_BENCH_PAGES=<folder> both sides leave the dump of their second page there (library-*.txt, floor-*.txt)
+// to compare.
 //
 //   listings_bench [folder] [items] [bundles] [rounds] [master|bill]
 //                    (default: a folder under the system's temporary folder, kept for reuse;
@@ -336,7 +337,7 @@ struct MasterVendor {
 // names, the items (kept in id order), their cost layers summed per item, their vendors (placed in
 // item, priority and record order; sorted only when the file did not give that order); then one
 // detail row per item and one supplier row per vendor, drawn.
-Result RunMasterFloor(const std::filesystem::path& db, const std::vector<std::string>& limits) {
+Result RunMasterFloor(sqlite3* handle, const std::vector<std::string>& limits) {
   Result r;
   const auto t0 = Clock::now();
   report::RunFolder folder;
@@ -360,7 +361,6 @@ Result RunMasterFloor(const std::filesystem::path& db, const std::vector<std::st
   const core::Picture n2 = core::Picture::Parse("@n-15.2");
   const core::Picture n3 = core::Picture::Parse("@n3");
   const core::Picture price4 = core::Picture::Parse("@n-19.4b");
-  sqlite3* handle = bench::OpenReadOnly(db);
   const std::unordered_map<std::int64_t, std::string> names = VendorNames(handle);
   bench::ItemsById<MasterItem> items;
   {
@@ -425,7 +425,6 @@ Result RunMasterFloor(const std::filesystem::path& db, const std::vector<std::st
     }
     sqlite3_finalize(st);
   }
-  sqlite3_close(handle);
   if (!ordered) std::stable_sort(vendors.begin(), vendors.end(), before);
   std::size_t next = 0;
   for (std::size_t i = 0; i < items.items().size(); ++i) {
@@ -491,7 +490,7 @@ struct BillComponent {
 // names; for each item priced, its vendor rows read through the vendor file's item index and the
 // preferred one picked (lowest priority number below 999, then the first added). Then the bundles in
 // id order, each with its components, drawn.
-Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::string>& limits) {
+Result RunBillFloor(sqlite3* handle, const std::vector<std::string>& limits) {
   Result r;
   const auto t0 = Clock::now();
   report::RunFolder folder;
@@ -517,7 +516,6 @@ Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::stri
   const core::Picture e2 = core::Picture::Parse("@n-21.2b");
   const core::Picture t2 = core::Picture::Parse("@n-20.2");
   const core::Picture s2 = core::Picture::Parse("@n-21.2");
-  sqlite3* handle = bench::OpenReadOnly(db);
   sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
   std::vector<BillComponent> components;
   {
@@ -670,7 +668,6 @@ Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::stri
   r.total = grand.ToDouble();
   sqlite3_finalize(vendorSt);
   sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(handle);
   const std::vector<std::filesystem::path> files = pages.Close();
   r.ms = Ms(t0, Clock::now());
   r.pages = static_cast<long long>(files.size());
@@ -698,6 +695,9 @@ int main(int argc, char** argv) {
     s.SortDetail = "B";
   });
   const std::filesystem::path db = args.company / data::Company::kDatabaseName;
+  // The floors' connection is opened once, as the library's company is: the rounds time the report,
+  // not the opening of the file and the mapping of its pages.
+  sqlite3* floorHandle = bench::OpenReadOnly(db);
   struct Case {
     const char* name;
     std::function<Result()> library;
@@ -712,7 +712,8 @@ int main(int argc, char** argv) {
        },
        [&] {
          in::reports::MasterListingReport hooks;
-         return RunMasterFloor(db, LimitLinesOf(hooks, masterSet, {"Supplier Information Included"}));
+         return RunMasterFloor(floorHandle,
+                               LimitLinesOf(hooks, masterSet, {"Supplier Information Included"}));
        },
        [&] {
          in::reports::MasterListingReport hooks;
@@ -725,9 +726,10 @@ int main(int argc, char** argv) {
        },
        [&] {
          in::reports::BillOfMaterialsReport hooks(false);
-         return RunBillFloor(db, LimitLinesOf(hooks, billSet,
-                                              {"Bill of Materials Report", "Reporting on \"Bundle\" Items",
-                                               "Includes All Items"}));
+         return RunBillFloor(floorHandle,
+                             LimitLinesOf(hooks, billSet,
+                                          {"Bill of Materials Report", "Reporting on \"Bundle\" Items",
+                                           "Includes All Items"}));
        },
        [&] {
          in::reports::BillOfMaterialsReport hooks(false);
@@ -751,6 +753,7 @@ int main(int argc, char** argv) {
     std::printf("median ratio %.2fx; check run keeping the export rows: %lld lines, total %.2f\n\n", median,
                 check.lines, check.total);
   }
+  sqlite3_close(floorHandle);
   data::Company::Close();
   return 0;
 }
