@@ -24,6 +24,7 @@
 
 #include "bench/common/bench_common.h"
 #include "bench/common/hand_pages.h"
+#include "bench/common/report_floor.h"
 #include "bench/common/sqlite_floor.h"
 #include "platform/core/datetime.h"
 #include "platform/core/picture.h"
@@ -308,9 +309,9 @@ constexpr Heading kBillHeadings[] = {
 // The vendors' names by vendor id.
 std::unordered_map<std::int64_t, std::string> VendorNames(sqlite3* handle) {
   std::unordered_map<std::int64_t, std::string> names;
-  sqlite3_stmt* st = bench::Prepare(handle, "SELECT VendorID, VendorName FROM APVENDOR");
-  while (sqlite3_step(st) == SQLITE_ROW) names.emplace(sqlite3_column_int64(st, 0), bench::TextView(st, 1));
-  sqlite3_finalize(st);
+  bench::EachRow(handle, "SELECT VendorID, VendorName FROM APVENDOR", [&](sqlite3_stmt* st) {
+    names.emplace(sqlite3_column_int64(st, 0), bench::TextView(st, 1));
+  });
   return names;
 }
 
@@ -363,68 +364,55 @@ Result RunMasterFloor(sqlite3* handle, const std::vector<std::string>& limits) {
   const core::Picture price4 = core::Picture::Parse("@n-19.4b");
   const std::unordered_map<std::int64_t, std::string> names = VendorNames(handle);
   bench::ItemsById<MasterItem> items;
-  {
-    sqlite3_stmt* st =
-        bench::Prepare(handle,
-                       "SELECT ItemID, Description, Unit, GLAccount, OnHand, OnOrder, Committed,"
-                       " ReOrderLevel, LastCost FROM INMASTER");
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      MasterItem& item = items.items().emplace_back();
-      item.id = bench::TextView(st, 0);
-      item.description = bench::TextView(st, 1);
-      item.unit = bench::TextView(st, 2);
-      item.account = bench::TextView(st, 3);
-      item.onHand = sqlite3_column_int64(st, 4);
-      item.onOrder = sqlite3_column_int64(st, 5);
-      item.committed = sqlite3_column_int64(st, 6);
-      item.reorder = sqlite3_column_int64(st, 7);
-      item.lastCost = sqlite3_column_int64(st, 8);
-    }
-    sqlite3_finalize(st);
-  }
-  items.Sort();
-  {
-    sqlite3_stmt* st =
-        bench::Prepare(handle, "SELECT ItemID, Quantity - QuantityUsed, UnitCost FROM INPURCH");
-    MasterItem* item = nullptr;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      const std::string_view id = bench::TextView(st, 0);
-      if (item == nullptr || item->id != id) item = items.Find(id);
-      if (item == nullptr) continue;
-      const std::int64_t open = sqlite3_column_int64(st, 1);
-      item->layerQuantity += open;
-      item->layerValue += static_cast<double>(open) * sqlite3_column_double(st, 2);
-    }
-    sqlite3_finalize(st);
-  }
+  items.Read(handle,
+             "SELECT ItemID, Description, Unit, GLAccount, OnHand, OnOrder, Committed, ReOrderLevel, LastCost"
+             " FROM INMASTER",
+             [](MasterItem& item, sqlite3_stmt* st) {
+               item.id = bench::TextView(st, 0);
+               item.description = bench::TextView(st, 1);
+               item.unit = bench::TextView(st, 2);
+               item.account = bench::TextView(st, 3);
+               item.onHand = sqlite3_column_int64(st, 4);
+               item.onOrder = sqlite3_column_int64(st, 5);
+               item.committed = sqlite3_column_int64(st, 6);
+               item.reorder = sqlite3_column_int64(st, 7);
+               item.lastCost = sqlite3_column_int64(st, 8);
+             });
+  MasterItem* layerItem = nullptr;
+  bench::EachRow(handle, "SELECT ItemID, Quantity - QuantityUsed, UnitCost FROM INPURCH",
+                 [&](sqlite3_stmt* st) {
+                   const std::string_view id = bench::TextView(st, 0);
+                   if (layerItem == nullptr || layerItem->id != id) layerItem = items.Find(id);
+                   if (layerItem == nullptr) return;
+                   const std::int64_t open = sqlite3_column_int64(st, 1);
+                   layerItem->layerQuantity += open;
+                   layerItem->layerValue += static_cast<double>(open) * sqlite3_column_double(st, 2);
+                 });
   std::vector<MasterVendor> vendors;
   const auto before = [](const MasterVendor& a, const MasterVendor& b) {
     if (a.item != b.item) return a.item < b.item;
     return a.priority != b.priority ? a.priority < b.priority : a.record < b.record;
   };
   bool ordered = true;
-  {
-    sqlite3_stmt* st = bench::Prepare(
-        handle, "SELECT ItemID, VendorID, Catalog, Priority, PurchaseUnit, Price, RecordID FROM INVENDOR");
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      const MasterItem* item = items.Find(bench::TextView(st, 0));
-      if (item == nullptr) continue;
-      MasterVendor& v = vendors.emplace_back();
-      v.item = static_cast<std::uint32_t>(item - items.items().data());
-      const std::int64_t vendor = sqlite3_column_int64(st, 1);
-      const auto name = names.find(vendor);
-      v.supplier.append("(").append(std::to_string(vendor)).append(") ");
-      if (name != names.end()) v.supplier.append(name->second);
-      if (v.supplier.size() > 50) v.supplier.resize(50);
-      v.catalog = bench::TextView(st, 2);
-      v.priority = sqlite3_column_int(st, 3);
-      v.unit = bench::TextView(st, 4);
-      v.price = Wide(st, 5);
-      v.record = sqlite3_column_int64(st, 6);
-      ordered = ordered && (vendors.size() == 1 || !before(v, vendors[vendors.size() - 2]));
-    }
-    sqlite3_finalize(st);
-  }
+  bench::EachRow(handle,
+                 "SELECT ItemID, VendorID, Catalog, Priority, PurchaseUnit, Price, RecordID FROM INVENDOR",
+                 [&](sqlite3_stmt* st) {
+                   const MasterItem* item = items.Find(bench::TextView(st, 0));
+                   if (item == nullptr) return;
+                   MasterVendor& v = vendors.emplace_back();
+                   v.item = static_cast<std::uint32_t>(item - items.items().data());
+                   const std::int64_t vendor = sqlite3_column_int64(st, 1);
+                   const auto name = names.find(vendor);
+                   v.supplier.append("(").append(std::to_string(vendor)).append(") ");
+                   if (name != names.end()) v.supplier.append(name->second);
+                   if (v.supplier.size() > 50) v.supplier.resize(50);
+                   v.catalog = bench::TextView(st, 2);
+                   v.priority = sqlite3_column_int(st, 3);
+                   v.unit = bench::TextView(st, 4);
+                   v.price = Wide(st, 5);
+                   v.record = sqlite3_column_int64(st, 6);
+                   ordered = ordered && (vendors.size() == 1 || !before(v, vendors[vendors.size() - 2]));
+                 });
   if (!ordered) std::stable_sort(vendors.begin(), vendors.end(), before);
   std::size_t next = 0;
   for (std::size_t i = 0; i < items.items().size(); ++i) {
@@ -518,15 +506,11 @@ Result RunBillFloor(sqlite3* handle, const std::vector<std::string>& limits) {
   const core::Picture s2 = core::Picture::Parse("@n-21.2");
   sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
   std::vector<BillComponent> components;
-  {
-    sqlite3_stmt* st =
-        bench::Prepare(handle, "SELECT ItemID, MemberItemID, Quantity, RecordID FROM INASMBLY");
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      components.push_back({std::string(bench::TextView(st, 0)), std::string(bench::TextView(st, 1)),
-                            sqlite3_column_double(st, 2), sqlite3_column_int64(st, 3)});
-    }
-    sqlite3_finalize(st);
-  }
+  bench::EachRow(
+      handle, "SELECT ItemID, MemberItemID, Quantity, RecordID FROM INASMBLY", [&](sqlite3_stmt* st) {
+        components.push_back({std::string(bench::TextView(st, 0)), std::string(bench::TextView(st, 1)),
+                              sqlite3_column_double(st, 2), sqlite3_column_int64(st, 3)});
+      });
   const auto componentBefore = [](const BillComponent& a, const BillComponent& b) {
     const int c = a.bundle.compare(b.bundle);
     return c != 0 ? c < 0 : a.record < b.record;
@@ -536,18 +520,14 @@ Result RunBillFloor(sqlite3* handle, const std::vector<std::string>& limits) {
   std::unordered_set<std::string_view> members;
   for (const BillComponent& c : components) members.insert(c.member);
   bench::ItemsById<BillItem> items;
-  {
-    sqlite3_stmt* st = bench::Prepare(
-        handle, "SELECT ItemID, AssemblyType, Description, Unit, DefaultPurchasePrice FROM INMASTER");
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      const std::string_view id = bench::TextView(st, 0);
-      const bool bundle = bench::TextView(st, 1) == "B";
-      if (!bundle && members.find(id) == members.end()) continue;
-      items.items().push_back({std::string(id), std::string(bench::TextView(st, 2)),
-                               std::string(bench::TextView(st, 3)), Wide(st, 4), bundle});
-    }
-    sqlite3_finalize(st);
-  }
+  bench::EachRow(handle, "SELECT ItemID, AssemblyType, Description, Unit, DefaultPurchasePrice FROM INMASTER",
+                 [&](sqlite3_stmt* st) {
+                   const std::string_view id = bench::TextView(st, 0);
+                   const bool bundle = bench::TextView(st, 1) == "B";
+                   if (!bundle && members.find(id) == members.end()) return;
+                   items.items().push_back({std::string(id), std::string(bench::TextView(st, 2)),
+                                            std::string(bench::TextView(st, 3)), Wide(st, 4), bundle});
+                 });
   items.Sort();
   const std::unordered_map<std::int64_t, std::string> names = VendorNames(handle);
   sqlite3_stmt* vendorSt = bench::Prepare(

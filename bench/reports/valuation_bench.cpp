@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/common/bench_common.h"
+#include "bench/common/report_floor.h"
 #include "bench/common/sqlite_floor.h"
 #include "platform/data/company.h"
 #include "platform/data/file_manager.h"
@@ -94,86 +95,52 @@ bool ValuationBefore(const in::reports::ValuationLine& a, const in::reports::Val
   Result r;
   const auto t0 = Clock::now();
   bench::ItemsById<FloorItem> items;
-  {
-    sqlite3_stmt* st = bench::Prepare(
-        handle, "SELECT ItemID, Description, Unit, GLAccount, AverageCost, Active FROM INMASTER");
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      FloorItem& item = items.items().emplace_back();
-      item.id = bench::TextView(st, 0);
-      item.description = bench::TextView(st, 1);
-      item.unit = bench::TextView(st, 2);
-      item.account = bench::TextView(st, 3);
-      item.itemAverage = core::Decimal::FromDouble(sqlite3_column_double(st, 4), 4);
-      item.active = sqlite3_column_int64(st, 5) != 0;
-    }
-    sqlite3_finalize(st);
-  }
-  items.Sort();
-  {
-    sqlite3_stmt* st = bench::Prepare(
-        handle, "SELECT ItemID, Quantity, QuantityUsed, UnitCost, PackingSlipQty FROM INPURCH");
-    FloorItem* item = nullptr;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      if (sqlite3_column_int64(st, 4) != 0) continue;
-      const std::int64_t open = sqlite3_column_int64(st, 1) - sqlite3_column_int64(st, 2);
-      if (open == 0) continue;
-      const std::string_view id = bench::TextView(st, 0);
-      if (item == nullptr || item->id != id) item = items.Find(id);
-      if (item == nullptr) continue;
-      item->open4 += open;
-      item->cost4 += static_cast<double>(open) * sqlite3_column_double(st, 3);
-    }
-    sqlite3_finalize(st);
-  }
+  items.Read(handle, "SELECT ItemID, Description, Unit, GLAccount, AverageCost, Active FROM INMASTER",
+             [](FloorItem& item, sqlite3_stmt* st) {
+               item.id = bench::TextView(st, 0);
+               item.description = bench::TextView(st, 1);
+               item.unit = bench::TextView(st, 2);
+               item.account = bench::TextView(st, 3);
+               item.itemAverage = core::Decimal::FromDouble(sqlite3_column_double(st, 4), 4);
+               item.active = sqlite3_column_int64(st, 5) != 0;
+             });
+  FloorItem* layerItem = nullptr;
+  bench::EachRow(handle, "SELECT ItemID, Quantity, QuantityUsed, UnitCost, PackingSlipQty FROM INPURCH",
+                 [&](sqlite3_stmt* st) {
+                   if (sqlite3_column_int64(st, 4) != 0) return;
+                   const std::int64_t open = sqlite3_column_int64(st, 1) - sqlite3_column_int64(st, 2);
+                   if (open == 0) return;
+                   const std::string_view id = bench::TextView(st, 0);
+                   if (layerItem == nullptr || layerItem->id != id) layerItem = items.Find(id);
+                   if (layerItem == nullptr) return;
+                   layerItem->open4 += open;
+                   layerItem->cost4 += static_cast<double>(open) * sqlite3_column_double(st, 3);
+                 });
   for (FloorItem& item : items.items()) {
     item.value8 = std::llround(item.cost4 * 1e4);
     if (item.open4 != 0)
       item.averageOverTime = core::Decimal::FromParts(bench::RoundedQuotient(item.value8, item.open4), 4);
   }
-  std::vector<in::reports::ValuationLine>& lines = r.made;
-  lines.reserve(bench::RowCount(handle, "INITEM"));  // a line a stock row at most
   std::int64_t total4 = 0;
-  bool ordered = true;
-  {
-    sqlite3_stmt* st =
-        bench::Prepare(handle, "SELECT ItemID, LocationID, BinID, Quantity FROM INITEM WHERE Quantity <> 0");
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      const std::string_view id = bench::TextView(st, 0);
-      const FloorItem* item = items.Find(id);
-      if (item != nullptr && !item->active) continue;
-      in::reports::ValuationLine& l = lines.emplace_back();
-      l.location = bench::TextView(st, 1);
-      l.area = bench::TextView(st, 2);
-      const std::int64_t quantity = sqlite3_column_int64(st, 3);
-      l.quantity = core::Decimal::FromParts(quantity, 4);
-      if (item == nullptr) {
-        l.item = id;
-        l.description = in::reports::kNoMasterRecord;
-        l.missingItem = true;
-      } else {
-        l.item = item->id;
-        l.description = item->description;
-        l.unit = item->unit;
+  bench::StockLines(
+      handle, "SELECT ItemID, LocationID, BinID, Quantity FROM INITEM WHERE Quantity <> 0", items, r.made,
+      ValuationBefore, [&](in::reports::ValuationLine& l, const FloorItem* item, std::int64_t quantity) {
+        l.quantity = core::Decimal::FromParts(quantity, 4);
+        if (item == nullptr) return;
         l.account = item->account;
         l.itemAverage = item->itemAverage;
         l.averageOverTime = item->averageOverTime;
-        if (item->open4 != 0) {
-          // quantity x value / layer quantity: ten-thousandths x 10^-8 over ten-thousandths, to 4 places.
-          const std::int64_t value4 = bench::RoundedQuotient(static_cast<__int128>(quantity) * item->value8,
-                                                             static_cast<__int128>(item->open4) * 10000);
-          l.value = core::Decimal::FromParts(value4, 4);
-          total4 += value4;
-        }
-      }
-      if (ordered) ordered = bench::PlaceLast(lines, ValuationBefore);
-    }
-    sqlite3_finalize(st);
-  }
-  if (!ordered) std::stable_sort(lines.begin(), lines.end(), ValuationBefore);
+        if (item->open4 == 0) return;
+        // quantity x value / layer quantity: ten-thousandths x 10^-8 over ten-thousandths, to 4 places.
+        const std::int64_t value4 = bench::RoundedQuotient(static_cast<__int128>(quantity) * item->value8,
+                                                           static_cast<__int128>(item->open4) * 10000);
+        l.value = core::Decimal::FromParts(value4, 4);
+        total4 += value4;
+      });
   r.grandTotal = core::Decimal::FromParts(total4, 4);
   r.ms = Ms(t0, Clock::now());
   r.total = r.grandTotal.ToDouble();
-  r.lines = static_cast<long long>(lines.size());
+  r.lines = static_cast<long long>(r.made.size());
   r.rss = bench::RssMiB();
   return r;
 }

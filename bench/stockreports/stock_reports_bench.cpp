@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/common/bench_common.h"
+#include "bench/common/report_floor.h"
 #include "bench/common/sqlite_floor.h"
 #include "platform/data/company.h"
 #include "platform/data/file_manager.h"
@@ -311,50 +312,23 @@ struct StatusItem {
   Result r;
   const auto t0 = Clock::now();
   bench::ItemsById<StatusItem> items;
-  {
-    sqlite3_stmt* st = bench::Prepare(
-        handle, "SELECT ItemID, Description, Unit, OnOrder, OnHand - Committed, Active FROM INMASTER");
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      StatusItem& item = items.items().emplace_back();
-      item.id = bench::TextView(st, 0);
-      item.description = bench::TextView(st, 1);
-      item.unit = bench::TextView(st, 2);
-      item.onOrder = Decimal::FromParts(sqlite3_column_int64(st, 3), 4);
-      item.available = Decimal::FromParts(sqlite3_column_int64(st, 4), 4);
-      item.active = sqlite3_column_int64(st, 5) != 0;
-    }
-    sqlite3_finalize(st);
-  }
-  items.Sort();
-  std::vector<in::reports::StockStatusLine>& lines = r.status;
-  lines.reserve(bench::RowCount(handle, "INITEM"));  // a line a stock row at most
-  bool ordered = true;
-  {
-    sqlite3_stmt* st = bench::Prepare(handle, "SELECT ItemID, LocationID, BinID, Quantity FROM INITEM");
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      const std::string_view id = bench::TextView(st, 0);
-      const StatusItem* item = items.Find(id);
-      if (item != nullptr && !item->active) continue;
-      in::reports::StockStatusLine& l = lines.emplace_back();
-      l.location = bench::TextView(st, 1);
-      l.area = bench::TextView(st, 2);
-      l.onHand = Decimal::FromParts(sqlite3_column_int64(st, 3), 4);
-      if (item == nullptr) {
-        l.item = id;
-        l.description = in::reports::kNoMasterRecord;
-        l.missingItem = true;
-      } else {
-        l.item = item->id;
-        l.description = item->description;
-        l.unit = item->unit;
-        l.onOrder = item->onOrder;
-        l.available = item->available;
-      }
-      if (ordered) ordered = bench::PlaceLast(lines, StatusBefore);
-    }
-    sqlite3_finalize(st);
-  }
-  if (!ordered) std::stable_sort(lines.begin(), lines.end(), StatusBefore);
+  items.Read(handle, "SELECT ItemID, Description, Unit, OnOrder, OnHand - Committed, Active FROM INMASTER",
+             [](StatusItem& item, sqlite3_stmt* st) {
+               item.id = bench::TextView(st, 0);
+               item.description = bench::TextView(st, 1);
+               item.unit = bench::TextView(st, 2);
+               item.onOrder = Decimal::FromParts(sqlite3_column_int64(st, 3), 4);
+               item.available = Decimal::FromParts(sqlite3_column_int64(st, 4), 4);
+               item.active = sqlite3_column_int64(st, 5) != 0;
+             });
+  bench::StockLines(handle, "SELECT ItemID, LocationID, BinID, Quantity FROM INITEM", items, r.status,
+                    StatusBefore,
+                    [](in::reports::StockStatusLine& l, const StatusItem* item, std::int64_t quantity) {
+                      l.onHand = Decimal::FromParts(quantity, 4);
+                      if (item == nullptr) return;
+                      l.onOrder = item->onOrder;
+                      l.available = item->available;
+                    });
   r.ms = Ms(t0, Clock::now());
   return r;
 }
