@@ -141,10 +141,9 @@ Decimal Margin(const Decimal& profit, const Decimal& base) {
 // ties in item order). The benchmark's company has no costing method, so a unit cost is the
 // standard cost; a company valued by cost layers, or a posted ticket without a period (which the
 // report repairs), is not what this floor is for and ends the program.
-Result RunRankingFloor(const std::filesystem::path& db) {
+Result RunRankingFloor(sqlite3* handle) {
   Result r;
   const auto t0 = Clock::now();
-  sqlite3* handle = bench::OpenReadOnly(db);
   char letter = ' ';
   {
     sqlite3_stmt* st = nullptr;
@@ -235,7 +234,6 @@ Result RunRankingFloor(const std::filesystem::path& db) {
     }
     sqlite3_finalize(st);
   }
-  sqlite3_close(handle);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     in::reports::RankingLine& l = lines[i];
     l.targetProfit = l.unitPrice - l.unitCost;
@@ -421,24 +419,24 @@ int main(int argc, char** argv) {
   const std::filesystem::path db = args.company / data::Company::kDatabaseName;
   char title[160];
   std::snprintf(title, sizeof title, "stock status: %u items, %u stock rows", items, items * 3);
+  // The floors' connection is opened once, as the library's company is: the rounds time the reports,
+  // not the opening of the file and the mapping of its pages.
+  sqlite3* floorHandle = bench::OpenReadOnly(db);
+  bool same = true;
   if (only != "ranking") {
-    // The status floor's connection is opened once, as the library's company is: the rounds time the
-    // report, not the opening of the file and the mapping of its pages.
-    sqlite3* floorHandle = bench::OpenReadOnly(db);
-    const bool same = Compare(
+    same = Compare(
         title, rounds, [] { return Tallied(RunStatus()); },
         [&] { return Tallied(RunStatusFloor(floorHandle)); }, 1.0,
         [](const Result& lib, const Result& hand) { return SameStatus(lib.status, hand.status); });
-    sqlite3_close(floorHandle);
-    if (!same) return 1;
   }
   std::snprintf(title, sizeof title, "ranking: %u items, %u ticket lines", items, lines);
-  if (only != "status" &&
-      !Compare(
-          title, rounds, RunRanking, [&] { return RunRankingFloor(db); }, 1.0,
-          [](const Result& lib, const Result& hand) { return SameRanking(lib.lines, hand.lines); })) {
-    return 1;
+  if (same && only != "status") {
+    same = Compare(
+        title, rounds, RunRanking, [&] { return RunRankingFloor(floorHandle); }, 1.0,
+        [](const Result& lib, const Result& hand) { return SameRanking(lib.lines, hand.lines); });
   }
+  sqlite3_close(floorHandle);
+  if (!same) return 1;
   data::Company::Close();
   return 0;
 }
