@@ -57,6 +57,11 @@ void HandPages::Wrap() {
   if (auto* t = std::get_if<report::TextRun>(&page_.elements.back())) t->wrap = true;
 }
 
+void HandPages::Stretch(int percent) {
+  if (page_.elements.empty()) return;
+  if (auto* t = std::get_if<report::TextRun>(&page_.elements.back())) t->stretch = percent;
+}
+
 void HandPages::Line(int x1, int y1, int x2, int y2, int width) {
   report::LineElement l;
   l.x1 = x1, l.y1 = y1, l.x2 = x2, l.y2 = y2, l.width = width;

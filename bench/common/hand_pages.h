@@ -27,6 +27,9 @@ class HandPages {
             int style = report::kFontNormal, const char* font = "Arial Narrow", int size = 8);
   // The last text run wraps in its box (a text control that grows).
   void Wrap();
+  // The last text run is drawn at `percent` of its font's width (as the engine condenses a text that
+  // would not fit its box).
+  void Stretch(int percent);
   void Line(int x1, int y1, int x2, int y2, int width);
   void Box(int x, int y, int w, int h, core::Colour colour, core::Colour fill);
   int page() const { return page_.header.pageNumber; }

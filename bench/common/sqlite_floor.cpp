@@ -32,6 +32,28 @@ std::string Text(sqlite3_stmt* st, int c) {
   return t != nullptr ? reinterpret_cast<const char*>(t) : "";
 }
 
+std::string_view TextView(sqlite3_stmt* st, int c) {
+  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+  return t != nullptr ? std::string_view(t, static_cast<std::size_t>(sqlite3_column_bytes(st, c)))
+                      : std::string_view();
+}
+
+std::int64_t RoundedQuotient(__int128 n, __int128 d) {
+  const bool negative = n < 0;
+  const __int128 magnitude = negative ? -n : n;
+  __int128 q = magnitude / d;
+  const __int128 r = magnitude % d;
+  if (r >= d - r) ++q;
+  return static_cast<std::int64_t>(negative ? -q : q);
+}
+
+std::size_t RowCount(sqlite3* handle, const char* table) {
+  sqlite3_stmt* st = Prepare(handle, (std::string("SELECT count(*) FROM \"") + table + "\"").c_str());
+  const std::int64_t n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+  sqlite3_finalize(st);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 double TimedQuery(const std::filesystem::path& db, const char* sql,
                   const std::function<void(sqlite3_stmt*)>& row,
                   const std::function<void(sqlite3_stmt*)>& bind) {

@@ -1,10 +1,11 @@
 // The item master listing (detail format with supplier lines) over 100,000 items with two vendors
 // each, and the component bill of materials of 1,000 bundles, each against a hand-written floor that
-// draws the same pages: one SQL query reading the same rows, the values formatted with the report's
-// pictures and the page pictures (header, rows, footer) built directly and written as page files,
-// in the same run, alternating which side runs first. The library side is the whole report run
-// (pages made and printed to an output that keeps nothing). With PLR_BENCH_PAGES=<folder> both
-// sides leave the dump of their second page there (library-*.txt, floor-*.txt) to compare.
+// draws the same pages: plain reads of the same rows merged by hand (on a connection opened once),
+// the values formatted with the report's pictures and the page pictures (header, rows, footer) built
+// directly and written as page files, in the same run, alternating which side runs first. The library side is
+// the whole report run (pages made and printed to an output that keeps nothing). With
+// PLR_BENCH_PAGES=<folder> both sides leave the dump of their second page there (library-*.txt, floor-*.txt)
+// to compare.
 //
 //   listings_bench [folder] [items] [bundles] [rounds] [master|bill]
 //                    (default: a folder under the system's temporary folder, kept for reuse;
@@ -16,10 +17,14 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bench/common/bench_common.h"
 #include "bench/common/hand_pages.h"
+#include "bench/common/report_floor.h"
 #include "bench/common/sqlite_floor.h"
 #include "platform/core/datetime.h"
 #include "platform/core/picture.h"
@@ -42,7 +47,6 @@ using bench::Clock;
 using bench::ItemId;
 using bench::Ms;
 using bench::RssMiB;
-using bench::Text;
 
 namespace {
 
@@ -261,20 +265,19 @@ std::vector<std::string> LimitLinesOf(in::reports::LimitReport& hooks, std::uint
   return lines;
 }
 
-// A decimal column stored as a scaled integer, and one of 31 digits stored as text.
-core::Decimal Scaled(sqlite3_stmt* st, int c, int places) {
-  return core::Decimal::FromParts(sqlite3_column_int64(st, c), places);
-}
+// A decimal column of 31 digits stored as text.
 core::Decimal Wide(sqlite3_stmt* st, int c) {
   const unsigned char* t = sqlite3_column_text(st, c);
   return data::sqlite::DecodeWide(t != nullptr ? reinterpret_cast<const char*>(t) : "", 15);
 }
 
-// A column heading of a page header: bold, left or right aligned, 167 high.
+// A column heading of a page header: bold, left or right aligned, 167 high, condensed to `stretch`
+// per cent where the engine condenses it to fit its box.
 struct Heading {
   int x, y, w;
   const char* text;
   bool right;
+  int stretch = 100;
 };
 
 template <std::size_t N>
@@ -282,17 +285,18 @@ void Headings(bench::HandPages& p, const Heading (&headings)[N]) {
   for (const Heading& h : headings) {
     p.Text(h.x, h.y, h.w, 167, h.text, h.right ? report::Align::kRight : report::Align::kLeft,
            report::kFontBold);
+    if (h.stretch != 100) p.Stretch(h.stretch);
   }
 }
 
 constexpr Heading kMasterHeadings[] = {
-    {500, 1300, 1200, "Item ID", false},      {1700, 1300, 1400, "Description", false},
-    {3110, 1140, 400, "Unit of", false},      {3110, 1300, 400, "Measure", false},
-    {3520, 1300, 530, "GL Account", false},   {4060, 1140, 600, "Quantity", true},
-    {4060, 1300, 600, "On Hand", true},       {4670, 1140, 600, "Quantity", true},
-    {4670, 1300, 600, "On Order", true},      {5280, 1140, 600, "Quantity", true},
-    {5280, 1300, 600, "Available", true},     {5890, 1140, 680, "Minimum", true},
-    {5890, 1300, 680, "Reorder Point", true}, {6580, 1300, 700, "Latest Cost", true},
+    {500, 1300, 1200, "Item ID", false},        {1700, 1300, 1400, "Description", false},
+    {3110, 1140, 400, "Unit of", false},        {3110, 1300, 400, "Measure", false},
+    {3520, 1300, 530, "GL Account", false, 99}, {4060, 1140, 600, "Quantity", true},
+    {4060, 1300, 600, "On Hand", true},         {4670, 1140, 600, "Quantity", true},
+    {4670, 1300, 600, "On Order", true},        {5280, 1140, 600, "Quantity", true},
+    {5280, 1300, 600, "Available", true},       {5890, 1140, 680, "Minimum", true},
+    {5890, 1300, 680, "Reorder Point", true},   {6580, 1300, 700, "Latest Cost", true},
     {7290, 1300, 710, "Average Cost", true}};
 
 constexpr Heading kBillHeadings[] = {
@@ -302,19 +306,39 @@ constexpr Heading kBillHeadings[] = {
     {5600, 1300, 550, "Quantity", true},         {6150, 1300, 650, "Price Per Unit", true},
     {6800, 1300, 700, "Extended Price", true}};
 
-// Items with their open cost layers summed and their vendors (with names) in priority order: one
-// detail row per item, one supplier row per vendor.
-constexpr const char* kMasterSql =
-    "WITH c AS (SELECT ItemID, SUM(Quantity - QuantityUsed) AS q, SUM((Quantity - QuantityUsed) * UnitCost) "
-    "AS v"
-    "  FROM INPURCH GROUP BY ItemID)"
-    " SELECT m.ItemID, m.Description, m.Unit, m.GLAccount, m.OnHand, m.OnOrder, m.Committed, m.ReOrderLevel,"
-    "  m.LastCost, c.q, c.v, v.VendorID, a.VendorName, v.Catalog, v.Priority, v.PurchaseUnit, v.Price"
-    " FROM INMASTER m LEFT JOIN c ON c.ItemID = m.ItemID LEFT JOIN INVENDOR v ON v.ItemID = m.ItemID"
-    " LEFT JOIN APVENDOR a ON a.VendorID = v.VendorID"
-    " ORDER BY m.ItemID, v.Priority, v.RecordID";
+// The vendors' names by vendor id.
+std::unordered_map<std::int64_t, std::string> VendorNames(sqlite3* handle) {
+  std::unordered_map<std::int64_t, std::string> names;
+  bench::EachRow(handle, "SELECT VendorID, VendorName FROM APVENDOR", [&](sqlite3_stmt* st) {
+    names.emplace(sqlite3_column_int64(st, 0), bench::TextView(st, 1));
+  });
+  return names;
+}
 
-Result RunMasterFloor(const std::filesystem::path& db, const std::vector<std::string>& limits) {
+// An item of the master listing as its floor keeps it: the texts and quantities of its detail row
+// (quantities as stored, scaled integers) and what its cost layers add up to.
+struct MasterItem {
+  std::string id, description, unit, account;
+  std::int64_t onHand = 0, onOrder = 0, committed = 0, reorder = 0, lastCost = 0;
+  std::int64_t layerQuantity = 0;  // open quantity of its layers, in ten-thousandths
+  double layerValue = 0;           // the same times the layers' unit costs
+};
+
+// A vendor row of an item (by its place among the items), its supplier text made with the vendor's
+// name.
+struct MasterVendor {
+  std::uint32_t item = 0;
+  int priority = 0;
+  std::int64_t record = 0;
+  std::string supplier, catalog, unit;
+  core::Decimal price;
+};
+
+// The listing by hand: plain reads in file order of the columns it needs, merged in C++: the vendor
+// names, the items (kept in id order), their cost layers summed per item, their vendors (placed in
+// item, priority and record order; sorted only when the file did not give that order); then one
+// detail row per item and one supplier row per vendor, drawn.
+Result RunMasterFloor(sqlite3* handle, const std::vector<std::string>& limits) {
   Result r;
   const auto t0 = Clock::now();
   report::RunFolder folder;
@@ -338,51 +362,95 @@ Result RunMasterFloor(const std::filesystem::path& db, const std::vector<std::st
   const core::Picture n2 = core::Picture::Parse("@n-15.2");
   const core::Picture n3 = core::Picture::Parse("@n3");
   const core::Picture price4 = core::Picture::Parse("@n-19.4b");
-  sqlite3* handle = bench::OpenReadOnly(db);
-  sqlite3_stmt* st = bench::Prepare(handle, kMasterSql);
-  std::string previous;
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    std::string id = Text(st, 0);
-    if (id != previous) {
-      const core::Decimal onHand = Scaled(st, 4, 4);
-      core::Decimal average;
-      if (sqlite3_column_double(st, 9) != 0) {
-        average =
-            core::Decimal::FromDouble(sqlite3_column_double(st, 10) / sqlite3_column_double(st, 9)).Round(4);
-      }
-      const int y = pages.Row(170);
-      pages.Text(500, y, 1200, 167, id);
-      pages.Text(1700, y, 1400, 167, Text(st, 1));
-      pages.Wrap();
-      pages.Text(3110, y, 400, 167, Text(st, 2));
-      pages.Text(3520, y, 530, 167, Text(st, 3));
-      pages.Text(4060, y, 600, 167, Num(onHand, n4), right);
-      pages.Text(4670, y, 600, 167, Num(Scaled(st, 5, 4), n4), right);
-      pages.Text(5280, y, 600, 167, Num(onHand - Scaled(st, 6, 4), n4), right);
-      pages.Text(5890, y, 680, 167, Num(Scaled(st, 7, 2), n2), right);
-      pages.Text(6580, y, 700, 167, Num(Scaled(st, 8, 4), n4), right);
-      pages.Text(7290, y, 710, 167, Num(average, n4), right);
-      ++r.lines;
-      previous = std::move(id);
+  const std::unordered_map<std::int64_t, std::string> names = VendorNames(handle);
+  bench::ItemsById<MasterItem> items;
+  items.Read(handle,
+             "SELECT ItemID, Description, Unit, GLAccount, OnHand, OnOrder, Committed, ReOrderLevel, LastCost"
+             " FROM INMASTER",
+             [](MasterItem& item, sqlite3_stmt* st) {
+               item.id = bench::TextView(st, 0);
+               item.description = bench::TextView(st, 1);
+               item.unit = bench::TextView(st, 2);
+               item.account = bench::TextView(st, 3);
+               item.onHand = sqlite3_column_int64(st, 4);
+               item.onOrder = sqlite3_column_int64(st, 5);
+               item.committed = sqlite3_column_int64(st, 6);
+               item.reorder = sqlite3_column_int64(st, 7);
+               item.lastCost = sqlite3_column_int64(st, 8);
+             });
+  MasterItem* layerItem = nullptr;
+  bench::EachRow(handle, "SELECT ItemID, Quantity - QuantityUsed, UnitCost FROM INPURCH",
+                 [&](sqlite3_stmt* st) {
+                   const std::string_view id = bench::TextView(st, 0);
+                   if (layerItem == nullptr || layerItem->id != id) layerItem = items.Find(id);
+                   if (layerItem == nullptr) return;
+                   const std::int64_t open = sqlite3_column_int64(st, 1);
+                   layerItem->layerQuantity += open;
+                   layerItem->layerValue += static_cast<double>(open) * sqlite3_column_double(st, 2);
+                 });
+  std::vector<MasterVendor> vendors;
+  const auto before = [](const MasterVendor& a, const MasterVendor& b) {
+    if (a.item != b.item) return a.item < b.item;
+    return a.priority != b.priority ? a.priority < b.priority : a.record < b.record;
+  };
+  bool ordered = true;
+  bench::EachRow(handle,
+                 "SELECT ItemID, VendorID, Catalog, Priority, PurchaseUnit, Price, RecordID FROM INVENDOR",
+                 [&](sqlite3_stmt* st) {
+                   const MasterItem* item = items.Find(bench::TextView(st, 0));
+                   if (item == nullptr) return;
+                   MasterVendor& v = vendors.emplace_back();
+                   v.item = static_cast<std::uint32_t>(item - items.items().data());
+                   const std::int64_t vendor = sqlite3_column_int64(st, 1);
+                   const auto name = names.find(vendor);
+                   v.supplier.append("(").append(std::to_string(vendor)).append(") ");
+                   if (name != names.end()) v.supplier.append(name->second);
+                   if (v.supplier.size() > 50) v.supplier.resize(50);
+                   v.catalog = bench::TextView(st, 2);
+                   v.priority = sqlite3_column_int(st, 3);
+                   v.unit = bench::TextView(st, 4);
+                   v.price = Wide(st, 5);
+                   v.record = sqlite3_column_int64(st, 6);
+                   ordered = ordered && (vendors.size() == 1 || !before(v, vendors[vendors.size() - 2]));
+                 });
+  if (!ordered) std::stable_sort(vendors.begin(), vendors.end(), before);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < items.items().size(); ++i) {
+    const MasterItem& item = items.items()[i];
+    const core::Decimal onHand = core::Decimal::FromParts(item.onHand, 4);
+    core::Decimal average;
+    if (item.layerQuantity != 0) {
+      average = core::Decimal::FromDouble(item.layerValue / static_cast<double>(item.layerQuantity)).Round(4);
     }
-    if (sqlite3_column_type(st, 11) != SQLITE_NULL) {
-      const int y = pages.Row(170);
-      pages.Text(1700, y, 450, 167, "Supplier:");
-      pages.Text(2150, y, 1800, 167,
-                 ("(" + std::to_string(sqlite3_column_int64(st, 11)) + ") " + Text(st, 12)).substr(0, 50));
-      pages.Text(3950, y, 400, 167, "Part #:");
-      pages.Text(4350, y, 900, 167, Text(st, 13));
-      pages.Text(5250, y, 450, 167, "Priority:");
-      pages.Text(5700, y, 200, 167, Num(core::Decimal(sqlite3_column_int(st, 14)), n3), right);
-      pages.Text(5950, y, 300, 167, "Unit:");
-      pages.Text(6250, y, 450, 167, Text(st, 15));
-      pages.Text(6700, y, 350, 167, "Price:");
-      pages.Text(7050, y, 950, 167, Num(Wide(st, 16), price4), right);
+    const int y = pages.Row(170);
+    pages.Text(500, y, 1200, 167, item.id);
+    pages.Text(1700, y, 1400, 167, item.description);
+    pages.Wrap();
+    pages.Text(3110, y, 400, 167, item.unit);
+    pages.Text(3520, y, 530, 167, item.account);
+    pages.Text(4060, y, 600, 167, Num(onHand, n4), right);
+    pages.Text(4670, y, 600, 167, Num(core::Decimal::FromParts(item.onOrder, 4), n4), right);
+    pages.Text(5280, y, 600, 167, Num(onHand - core::Decimal::FromParts(item.committed, 4), n4), right);
+    pages.Text(5890, y, 680, 167, Num(core::Decimal::FromParts(item.reorder, 2), n2), right);
+    pages.Text(6580, y, 700, 167, Num(core::Decimal::FromParts(item.lastCost, 4), n4), right);
+    pages.Text(7290, y, 710, 167, Num(average, n4), right);
+    ++r.lines;
+    for (; next < vendors.size() && vendors[next].item == i; ++next) {
+      const MasterVendor& v = vendors[next];
+      const int vy = pages.Row(170);
+      pages.Text(1700, vy, 450, 167, "Supplier:");
+      pages.Text(2150, vy, 1800, 167, v.supplier);
+      pages.Text(3950, vy, 400, 167, "Part #:");
+      pages.Text(4350, vy, 900, 167, v.catalog);
+      pages.Text(5250, vy, 450, 167, "Priority:");
+      pages.Text(5700, vy, 200, 167, Num(core::Decimal(v.priority), n3), right);
+      pages.Text(5950, vy, 300, 167, "Unit:");
+      pages.Text(6250, vy, 450, 167, v.unit);
+      pages.Text(6700, vy, 350, 167, "Price:");
+      pages.Text(7050, vy, 950, 167, Num(v.price, price4), right);
       ++r.lines;
     }
   }
-  sqlite3_finalize(st);
-  sqlite3_close(handle);
   const std::vector<std::filesystem::path> files = pages.Close();
   r.ms = Ms(t0, Clock::now());
   r.pages = static_cast<long long>(files.size());
@@ -391,22 +459,26 @@ Result RunMasterFloor(const std::filesystem::path& db, const std::vector<std::st
   return r;
 }
 
-// The bundles in id order with their components in the order they were added, each member
-// with its own data; the preferred vendor of an item (lowest priority number below 999, then the
-// first added) found through the vendor file's item index.
-constexpr const char* kBillSql =
-    "SELECT b.ItemID, b.Description, b.Unit, b.DefaultPurchasePrice, a.MemberItemID, a.Quantity, "
-    "m.Description,"
-    "  m.Unit, m.DefaultPurchasePrice, m.AssemblyType"
-    " FROM INMASTER b LEFT JOIN INASMBLY a ON a.ItemID = b.ItemID LEFT JOIN INMASTER m ON m.ItemID = "
-    "a.MemberItemID"
-    " WHERE b.AssemblyType = 'B' ORDER BY b.ItemID, a.RecordID";
-constexpr const char* kVendorSql =
-    "SELECT v.VendorID, a.VendorName, v.Price, v.PurchaseUnit, v.ConversionFactor FROM INVENDOR v"
-    " LEFT JOIN APVENDOR a ON a.VendorID = v.VendorID WHERE v.ItemID = ? AND v.Priority < 999"
-    " ORDER BY v.Priority, v.RecordID LIMIT 1";
+// A bundle of the bill, or an item that is a bundle's component, as the bill's floor keeps it.
+struct BillItem {
+  std::string id, description, unit;
+  core::Decimal defaultPrice;
+  bool bundle = false;
+};
 
-Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::string>& limits) {
+// A component row: its bundle, its member, its quantity, and the order it was added in.
+struct BillComponent {
+  std::string bundle, member;
+  double quantity = 0;
+  std::int64_t record = 0;
+};
+
+// The bill by hand: plain reads merged in C++. The components (in bundle and record order); the
+// items in file order, keeping the bundles and the components' members (sorted by id); the vendor
+// names; for each item priced, its vendor rows read through the vendor file's item index and the
+// preferred one picked (lowest priority number below 999, then the first added). Then the bundles in
+// id order, each with its components, drawn.
+Result RunBillFloor(sqlite3* handle, const std::vector<std::string>& limits) {
   Result r;
   const auto t0 = Clock::now();
   report::RunFolder folder;
@@ -432,28 +504,66 @@ Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::stri
   const core::Picture e2 = core::Picture::Parse("@n-21.2b");
   const core::Picture t2 = core::Picture::Parse("@n-20.2");
   const core::Picture s2 = core::Picture::Parse("@n-21.2");
-  sqlite3* handle = bench::OpenReadOnly(db);
-  sqlite3_stmt* st = bench::Prepare(handle, kBillSql);
-  sqlite3_stmt* vendorSt = bench::Prepare(handle, kVendorSql);
+  sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+  std::vector<BillComponent> components;
+  bench::EachRow(
+      handle, "SELECT ItemID, MemberItemID, Quantity, RecordID FROM INASMBLY", [&](sqlite3_stmt* st) {
+        components.push_back({std::string(bench::TextView(st, 0)), std::string(bench::TextView(st, 1)),
+                              sqlite3_column_double(st, 2), sqlite3_column_int64(st, 3)});
+      });
+  const auto componentBefore = [](const BillComponent& a, const BillComponent& b) {
+    const int c = a.bundle.compare(b.bundle);
+    return c != 0 ? c < 0 : a.record < b.record;
+  };
+  if (!std::is_sorted(components.begin(), components.end(), componentBefore))
+    std::stable_sort(components.begin(), components.end(), componentBefore);
+  std::unordered_set<std::string_view> members;
+  for (const BillComponent& c : components) members.insert(c.member);
+  bench::ItemsById<BillItem> items;
+  bench::EachRow(handle, "SELECT ItemID, AssemblyType, Description, Unit, DefaultPurchasePrice FROM INMASTER",
+                 [&](sqlite3_stmt* st) {
+                   const std::string_view id = bench::TextView(st, 0);
+                   const bool bundle = bench::TextView(st, 1) == "B";
+                   if (!bundle && members.find(id) == members.end()) return;
+                   items.items().push_back({std::string(id), std::string(bench::TextView(st, 2)),
+                                            std::string(bench::TextView(st, 3)), Wide(st, 4), bundle});
+                 });
+  items.Sort();
+  const std::unordered_map<std::int64_t, std::string> names = VendorNames(handle);
+  sqlite3_stmt* vendorSt = bench::Prepare(
+      handle,
+      "SELECT VendorID, Price, PurchaseUnit, ConversionFactor, Priority, RecordID FROM INVENDOR"
+      " WHERE ItemID = ?");
   // The item's price per its own unit and the supplier text: from its preferred vendor, else its
   // default purchase price and "None Selected".
-  auto priceOf = [&](const char* id, const std::string& unit, const core::Decimal& fallback,
+  auto priceOf = [&](const std::string& id, const std::string& unit, const core::Decimal& fallback,
                      core::Decimal& price, std::string& supplier) {
-    sqlite3_bind_text(vendorSt, 1, id, -1, SQLITE_TRANSIENT);
-    bool found = false;
-    if (sqlite3_step(vendorSt) == SQLITE_ROW && sqlite3_column_int64(vendorSt, 0) != 0) {
-      found = true;
-      price = Wide(vendorSt, 2);
-      const double factor = sqlite3_column_double(vendorSt, 4);
-      if (Text(vendorSt, 3) != unit && factor != 1.0 && factor > 0)
+    sqlite3_bind_text(vendorSt, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+    std::int64_t vendor = 0, priority = 0, record = 0;
+    bool any = false;
+    while (sqlite3_step(vendorSt) == SQLITE_ROW) {
+      const std::int64_t p = sqlite3_column_int64(vendorSt, 4);
+      const std::int64_t rec = sqlite3_column_int64(vendorSt, 5);
+      if (p >= 999 || (any && (p > priority || (p == priority && rec >= record)))) continue;
+      any = true;
+      priority = p;
+      record = rec;
+      vendor = sqlite3_column_int64(vendorSt, 0);
+      price = Wide(vendorSt, 1);
+      const double factor = sqlite3_column_double(vendorSt, 3);
+      if (bench::TextView(vendorSt, 2) != unit && factor != 1.0 && factor > 0)
         price = price / core::Decimal::FromDouble(factor);
-      supplier = "(" + std::to_string(sqlite3_column_int64(vendorSt, 0)) + ") " + Text(vendorSt, 1);
-    } else {
-      price = fallback;
-      supplier = "None Selected";
     }
     sqlite3_reset(vendorSt);
-    return found;
+    if (vendor == 0) {
+      price = fallback;
+      supplier = "None Selected";
+      return false;
+    }
+    const auto name = names.find(vendor);
+    supplier.assign("(").append(std::to_string(vendor)).append(") ");
+    if (name != names.end()) supplier.append(name->second);
+    return true;
   };
   // A bundle's rows are drawn when the bundle ends: its header stays with its first row, its last
   // row with its subtotal (and the last subtotal with the grand total).
@@ -489,42 +599,43 @@ Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::stri
     ++r.lines;
     sub = qty = core::Decimal(0);
   };
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    std::string bundle = Text(st, 0);
-    if (groups == 0 || bundle != current) {
-      if (groups++ > 0) close(false);
-      current = std::move(bundle);
-      title = "(" + current + ") " + Text(st, 1);
-      std::string unit = Text(st, 2);
-      core::Decimal price;
-      std::string supplier;
-      const core::Decimal own = Wide(st, 3);
-      const bool vendor = priceOf(current.c_str(), unit, own, price, supplier);
-      if (vendor || !own.IsZero()) {
-        group.push_back({vendor ? "Price from Highest Priority Vendor" : "Default Purchase Price", current,
-                         std::move(supplier), std::move(unit), core::Decimal(1), price, price});
-        sub += price;
-        grand += price;
-        qty += core::Decimal(1);
-      }
-    }
-    if (sqlite3_column_type(st, 4) == SQLITE_NULL) continue;
-    std::string member = Text(st, 4);
-    if (Text(st, 9) == "B") {
-      group.push_back({Text(st, 6), std::move(member), "(This is a Bundle Item)", "", {}, {}, {}});
-      continue;
-    }
-    std::string unit = Text(st, 7);
-    const core::Decimal exact = core::Decimal::FromDouble(sqlite3_column_double(st, 5));
+  const BillItem noItem;
+  auto next = components.begin();
+  for (const BillItem& b : items.items()) {
+    if (!b.bundle) continue;
+    if (groups++ > 0) close(false);
+    current = b.id;
+    title = "(" + current + ") " + b.description;
     core::Decimal price;
     std::string supplier;
-    priceOf(member.c_str(), unit, Wide(st, 8), price, supplier);
-    const core::Decimal extended = (exact * price).Round(2);
-    group.push_back(
-        {Text(st, 6), std::move(member), std::move(supplier), std::move(unit), exact, price, extended});
-    sub += extended;
-    grand += extended;
-    qty += exact.Round(2);
+    const bool vendor = priceOf(current, b.unit, b.defaultPrice, price, supplier);
+    if (vendor || !b.defaultPrice.IsZero()) {
+      group.push_back({vendor ? "Price from Highest Priority Vendor" : "Default Purchase Price", current,
+                       std::move(supplier), b.unit, core::Decimal(1), price, price});
+      sub += price;
+      grand += price;
+      qty += core::Decimal(1);
+    }
+    // The components of bundles not in the item file are passed over, as the bundles are met.
+    while (next != components.end() && next->bundle < current) ++next;
+    for (; next != components.end() && next->bundle == current; ++next) {
+      const BillItem* found = items.Find(next->member);
+      const BillItem& m = found != nullptr ? *found : noItem;
+      if (m.bundle) {
+        group.push_back({m.description, next->member, "(This is a Bundle Item)", "", {}, {}, {}});
+        continue;
+      }
+      const core::Decimal exact = core::Decimal::FromDouble(next->quantity);
+      core::Decimal memberPrice;
+      std::string memberSupplier;
+      priceOf(next->member, m.unit, m.defaultPrice, memberPrice, memberSupplier);
+      const core::Decimal extended = (exact * memberPrice).Round(2);
+      group.push_back(
+          {m.description, next->member, std::move(memberSupplier), m.unit, exact, memberPrice, extended});
+      sub += extended;
+      grand += extended;
+      qty += exact.Round(2);
+    }
   }
   if (groups > 0) close(true);
   if (groups > 1) {
@@ -536,8 +647,7 @@ Result RunBillFloor(const std::filesystem::path& db, const std::vector<std::stri
   }
   r.total = grand.ToDouble();
   sqlite3_finalize(vendorSt);
-  sqlite3_finalize(st);
-  sqlite3_close(handle);
+  sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
   const std::vector<std::filesystem::path> files = pages.Close();
   r.ms = Ms(t0, Clock::now());
   r.pages = static_cast<long long>(files.size());
@@ -565,6 +675,9 @@ int main(int argc, char** argv) {
     s.SortDetail = "B";
   });
   const std::filesystem::path db = args.company / data::Company::kDatabaseName;
+  // The floors' connection is opened once, as the library's company is: the rounds time the report,
+  // not the opening of the file and the mapping of its pages.
+  sqlite3* floorHandle = bench::OpenReadOnly(db);
   struct Case {
     const char* name;
     std::function<Result()> library;
@@ -579,7 +692,8 @@ int main(int argc, char** argv) {
        },
        [&] {
          in::reports::MasterListingReport hooks;
-         return RunMasterFloor(db, LimitLinesOf(hooks, masterSet, {"Supplier Information Included"}));
+         return RunMasterFloor(floorHandle,
+                               LimitLinesOf(hooks, masterSet, {"Supplier Information Included"}));
        },
        [&] {
          in::reports::MasterListingReport hooks;
@@ -592,9 +706,10 @@ int main(int argc, char** argv) {
        },
        [&] {
          in::reports::BillOfMaterialsReport hooks(false);
-         return RunBillFloor(db, LimitLinesOf(hooks, billSet,
-                                              {"Bill of Materials Report", "Reporting on \"Bundle\" Items",
-                                               "Includes All Items"}));
+         return RunBillFloor(floorHandle,
+                             LimitLinesOf(hooks, billSet,
+                                          {"Bill of Materials Report", "Reporting on \"Bundle\" Items",
+                                           "Includes All Items"}));
        },
        [&] {
          in::reports::BillOfMaterialsReport hooks(false);
@@ -618,6 +733,7 @@ int main(int argc, char** argv) {
     std::printf("median ratio %.2fx; check run keeping the export rows: %lld lines, total %.2f\n\n", median,
                 check.lines, check.total);
   }
+  sqlite3_close(floorHandle);
   data::Company::Close();
   return 0;
 }

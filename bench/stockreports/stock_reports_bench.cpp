@@ -10,14 +10,19 @@
 // over the items, each with its net sales value. A company kept from before the lines had their
 // values (no marker "stock-sales.ready") is made again.
 //
-// Stock status floor: one query reading the same rows (stock rows of the active items with their
-// item's description, unit, on order and available, in item and location order) into the same
-// line records the library answers. Ranking floor: a plain pass over each file by hand
-// (RunRankingFloor) filling the same line records with the same figures, in the same order; each
-// round checks that both sides made the same lines.
+// Stock status floor: plain reads of the items and the stock rows, merged by hand (RunStatusFloor)
+// into the same line records the library answers (stock rows of the active items with their item's
+// description, unit, on order and available, in item and location order). Ranking floor: a plain
+// pass over each file by hand (RunRankingFloor) filling the same line records with the same figures,
+// in the same order. Each round checks, for both reports, that both sides made the same lines.
+//
+// Both sides' lines are kept until the round's check. The allocator is told to keep what it got (no
+// separate mapping for large blocks, nothing given back), as in valuation_bench, so that after the
+// first round neither side pays for fresh pages the other side's lines gave back.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,12 +31,14 @@
 #include <vector>
 
 #include "bench/common/bench_common.h"
+#include "bench/common/report_floor.h"
 #include "bench/common/sqlite_floor.h"
 #include "platform/data/company.h"
 #include "platform/data/file_manager.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/transaction.h"
 #include "plrin/reports/stock_reports.h"
+#include "plrin/reports/valuation.h"
 #include "suite/plrdata/files/inventory_items.h"
 #include "suite/plrdata/files/inventory_tickets.h"
 #include "suite/plrdata/schemas.h"
@@ -107,17 +114,12 @@ void Generate(std::uint32_t items, std::uint32_t lines) {
   });
 }
 
-constexpr const char* kStatusFloorSql =
-    "SELECT i.ItemID, i.LocationID, i.BinID, i.Quantity, m.Description, m.Unit, m.OnOrder, m.OnHand - "
-    "m.Committed"
-    " FROM INITEM i JOIN INMASTER m ON m.ItemID = i.ItemID WHERE m.Active <> 0"
-    " ORDER BY i.ItemID, i.LocationID, i.BinID";
-
 struct Result {
   double ms = 0;
   double total = 0;
   long long rows = 0;
-  std::vector<in::reports::RankingLine> lines;  // the ranking's
+  std::vector<in::reports::RankingLine> lines;       // the ranking's
+  std::vector<in::reports::StockStatusLine> status;  // the stock status's
 };
 
 using core::Decimal;
@@ -127,12 +129,6 @@ struct IdHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
 };
-
-std::string_view ColumnView(sqlite3_stmt* st, int c) {
-  const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-  return t != nullptr ? std::string_view(t, static_cast<std::size_t>(sqlite3_column_bytes(st, c)))
-                      : std::string_view();
-}
 
 Decimal Margin(const Decimal& profit, const Decimal& base) {
   if (base.IsZero()) return Decimal(0);
@@ -145,17 +141,16 @@ Decimal Margin(const Decimal& profit, const Decimal& base) {
 // ties in item order). The benchmark's company has no costing method, so a unit cost is the
 // standard cost; a company valued by cost layers, or a posted ticket without a period (which the
 // report repairs), is not what this floor is for and ends the program.
-Result RunRankingFloor(const std::filesystem::path& db) {
+Result RunRankingFloor(sqlite3* handle) {
   Result r;
   const auto t0 = Clock::now();
-  sqlite3* handle = bench::OpenReadOnly(db);
   char letter = ' ';
   {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(handle, "SELECT CostingMethod FROM SYSTEMS ORDER BY rowid LIMIT 1", -1, &st,
                            nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW && !ColumnView(st, 0).empty()) {
-      letter = ColumnView(st, 0)[0];
+        sqlite3_step(st) == SQLITE_ROW && !bench::TextView(st, 0).empty()) {
+      letter = bench::TextView(st, 0)[0];
     }
     sqlite3_finalize(st);
   }
@@ -172,9 +167,9 @@ Result RunRankingFloor(const std::filesystem::path& db) {
         " WHERE Active <> 0");
     while (sqlite3_step(st) == SQLITE_ROW) {
       in::reports::RankingLine& l = lines.emplace_back();
-      l.item = ColumnView(st, 0);
-      l.description = ColumnView(st, 1);
-      l.category = ColumnView(st, 2);
+      l.item = bench::TextView(st, 0);
+      l.description = bench::TextView(st, 1);
+      l.category = bench::TextView(st, 2);
       const Decimal standard = Decimal::FromDouble(sqlite3_column_double(st, 3), 4);
       Decimal cost = letter == 'S'   ? standard
                      : letter == 'A' ? Decimal::FromDouble(sqlite3_column_double(st, 4), 4)
@@ -190,9 +185,9 @@ Result RunRankingFloor(const std::filesystem::path& db) {
     sqlite3_stmt* st =
         bench::Prepare(handle, "SELECT ItemID, Price FROM INPRICE NOT INDEXED WHERE Level = 1");
     while (sqlite3_step(st) == SQLITE_ROW) {
-      auto it = index.find(ColumnView(st, 0));
+      auto it = index.find(bench::TextView(st, 0));
       if (it != index.end())
-        lines[it->second].unitPrice = data::sqlite::DecodeWide(ColumnView(st, 1), 15).Round(4);
+        lines[it->second].unitPrice = data::sqlite::DecodeWide(bench::TextView(st, 1), 15).Round(4);
     }
     sqlite3_finalize(st);
   }
@@ -222,7 +217,7 @@ Result RunRankingFloor(const std::filesystem::path& db) {
         "SELECT TicketID, ItemID, Quantity, ExtQuantity, NetSalesPrice FROM INTKDET NOT INDEXED"
         " WHERE Source = 'A/R'");
     while (sqlite3_step(st) == SQLITE_ROW) {
-      const auto row = index.find(ColumnView(st, 1));
+      const auto row = index.find(bench::TextView(st, 1));
       if (row == index.end()) continue;
       const auto t = tickets.find(sqlite3_column_int64(st, 0));
       if (t == tickets.end() || !t->second.posted) continue;
@@ -239,7 +234,6 @@ Result RunRankingFloor(const std::filesystem::path& db) {
     }
     sqlite3_finalize(st);
   }
-  sqlite3_close(handle);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     in::reports::RankingLine& l = lines[i];
     l.targetProfit = l.unitPrice - l.unitCost;
@@ -293,36 +287,86 @@ bool SameRanking(const std::vector<in::reports::RankingLine>& a,
   return true;
 }
 
-Result RunStatusFloor(const std::filesystem::path& db) {
+// The stock status order: item, location, area.
+bool StatusBefore(const in::reports::StockStatusLine& a, const in::reports::StockStatusLine& b) {
+  int c = a.item.compare(b.item);
+  if (c == 0) c = a.location.compare(b.location);
+  return c != 0 ? c < 0 : a.area < b.area;
+}
+
+// An item as the status floor keeps it: its texts and its quantities on order and available.
+struct StatusItem {
+  std::string id, description, unit;
+  Decimal onOrder, available;
+  bool active = false;
+};
+
+// The same lines by hand: two plain reads in file order, of the columns they need, merged in C++:
+// the items (kept in id order), then every stock row of an active item with its item's texts and
+// quantities, in item, location and area order (placed among its item's lines as it comes, all
+// sorted only when the file did not give item order);
+// a stock row whose item is missing is listed without item data.
+[[gnu::noinline]] Result RunStatusFloor(sqlite3* handle) {
   Result r;
-  // Lines kept where they are made (the count is not known ahead).
-  std::deque<in::reports::StockStatusLine> lines;
-  r.ms = bench::TimedQuery(db, kStatusFloorSql, [&](sqlite3_stmt* st) {
-    in::reports::StockStatusLine l;
-    l.item = bench::Text(st, 0);
-    l.location = bench::Text(st, 1);
-    l.area = bench::Text(st, 2);
-    l.onHand = core::Decimal::FromParts(sqlite3_column_int64(st, 3), 4);
-    l.description = bench::Text(st, 4);
-    l.unit = bench::Text(st, 5);
-    l.onOrder = core::Decimal::FromParts(sqlite3_column_int64(st, 6), 4);
-    l.available = core::Decimal::FromParts(sqlite3_column_int64(st, 7), 4);
-    r.total += l.onHand.ToDouble();
-    lines.push_back(std::move(l));
-  });
-  r.rows = static_cast<long long>(lines.size());
-  r.total *= 10000.0;  // as the other floors' totals, in stored units
+  const auto t0 = Clock::now();
+  bench::ItemsById<StatusItem> items;
+  items.Read(handle, "SELECT ItemID, Description, Unit, OnOrder, OnHand - Committed, Active FROM INMASTER",
+             [](StatusItem& item, sqlite3_stmt* st) {
+               item.id = bench::TextView(st, 0);
+               item.description = bench::TextView(st, 1);
+               item.unit = bench::TextView(st, 2);
+               item.onOrder = Decimal::FromParts(sqlite3_column_int64(st, 3), 4);
+               item.available = Decimal::FromParts(sqlite3_column_int64(st, 4), 4);
+               item.active = sqlite3_column_int64(st, 5) != 0;
+             });
+  bench::StockLines(handle, "SELECT ItemID, LocationID, BinID, Quantity FROM INITEM", items, r.status,
+                    StatusBefore,
+                    [](in::reports::StockStatusLine& l, const StatusItem* item, std::int64_t quantity) {
+                      l.onHand = Decimal::FromParts(quantity, 4);
+                      if (item == nullptr) return;
+                      l.onOrder = item->onOrder;
+                      l.available = item->available;
+                    });
+  r.ms = Ms(t0, Clock::now());
   return r;
 }
 
-Result RunStatus() {
+[[gnu::noinline]] Result RunStatus() {
   Result r;
   const auto t0 = Clock::now();
-  const auto lines = in::reports::ComputeStockStatus({});
+  r.status = in::reports::ComputeStockStatus({});
   r.ms = Ms(t0, Clock::now());
-  for (const auto& l : lines) r.total += l.onHand.ToDouble();
-  r.rows = static_cast<long long>(lines.size());
   return r;
+}
+
+// The quantity on hand of a side's stock status lines, and their count (for the rounds' lines, outside
+// what is measured).
+Result Tallied(Result r) {
+  for (const auto& l : r.status) r.total += l.onHand.ToDouble();
+  r.rows = static_cast<long long>(r.status.size());
+  return r;
+}
+
+// The library's stock status lines and the floor's, field by field. Prints the first difference.
+bool SameStatus(const std::vector<in::reports::StockStatusLine>& a,
+                const std::vector<in::reports::StockStatusLine>& b) {
+  if (a.size() != b.size()) {
+    std::printf("stock status: %zu lines against the floor's %zu\n", a.size(), b.size());
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto& x = a[i];
+    const auto& y = b[i];
+    if (x.item != y.item || x.location != y.location || x.area != y.area || x.description != y.description ||
+        x.unit != y.unit || x.onHand != y.onHand || x.onOrder != y.onOrder || x.available != y.available ||
+        x.missingItem != y.missingItem) {
+      std::printf("stock status: line %zu differs: %s %s %s on hand %s / floor %s %s %s on hand %s\n", i + 1,
+                  x.item.c_str(), x.location.c_str(), x.area.c_str(), x.onHand.ToString().c_str(),
+                  y.item.c_str(), y.location.c_str(), y.area.c_str(), y.onHand.ToString().c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 Result RunRanking() {
@@ -362,6 +406,8 @@ bool Compare(const char* name, int rounds, const std::function<Result()>& librar
 }  // namespace
 
 int main(int argc, char** argv) {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   const bench::KeptCompanyArgs args =
       bench::ParseKeptCompanyArgs(argc, argv, "plr_stock_reports_bench", 100000, 1000000);
   const std::uint32_t items = args.first;
@@ -373,17 +419,24 @@ int main(int argc, char** argv) {
   const std::filesystem::path db = args.company / data::Company::kDatabaseName;
   char title[160];
   std::snprintf(title, sizeof title, "stock status: %u items, %u stock rows", items, items * 3);
-  // Decimals are stored scaled by 10^4.
-  if (only != "ranking")
-    Compare(
-        title, rounds, RunStatus, [&] { return RunStatusFloor(db); }, 10000.0);
-  std::snprintf(title, sizeof title, "ranking: %u items, %u ticket lines", items, lines);
-  if (only != "status" &&
-      !Compare(
-          title, rounds, RunRanking, [&] { return RunRankingFloor(db); }, 1.0,
-          [](const Result& lib, const Result& hand) { return SameRanking(lib.lines, hand.lines); })) {
-    return 1;
+  // The floors' connection is opened once, as the library's company is: the rounds time the reports,
+  // not the opening of the file and the mapping of its pages.
+  sqlite3* floorHandle = bench::OpenReadOnly(db);
+  bool same = true;
+  if (only != "ranking") {
+    same = Compare(
+        title, rounds, [] { return Tallied(RunStatus()); },
+        [&] { return Tallied(RunStatusFloor(floorHandle)); }, 1.0,
+        [](const Result& lib, const Result& hand) { return SameStatus(lib.status, hand.status); });
   }
+  std::snprintf(title, sizeof title, "ranking: %u items, %u ticket lines", items, lines);
+  if (same && only != "status") {
+    same = Compare(
+        title, rounds, RunRanking, [&] { return RunRankingFloor(floorHandle); }, 1.0,
+        [](const Result& lib, const Result& hand) { return SameRanking(lib.lines, hand.lines); });
+  }
+  sqlite3_close(floorHandle);
+  if (!same) return 1;
   data::Company::Close();
   return 0;
 }
