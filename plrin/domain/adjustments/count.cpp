@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 
 #include "platform/data/transaction.h"
@@ -21,22 +21,85 @@ using data::Status;
 
 namespace {
 
+// A hash of a text's bytes, eight at a time.
+std::uint64_t HashText(std::string_view s) {
+  std::uint64_t h = s.size() * 0x9E3779B97F4A7C15ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 29;
+  }
+  if (i < s.size()) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * 0x94D049BB133111EBULL;
+  }
+  // Every bit of the words reaches the low bits a table uses.
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  return h;
+}
+
+// Texts found by their bytes: an open-addressed table of numbers (no node per text); `textOf`
+// gives the text of a number.
+template <class TextOf>
+class TextIndex {
+ public:
+  explicit TextIndex(TextOf textOf, std::size_t expected = 8) : textOf_(textOf) { Resize(expected); }
+  std::optional<std::uint32_t> Find(std::string_view text) const {
+    for (std::size_t at = HashText(text) & mask_; slots_[at] != kEmpty; at = (at + 1) & mask_) {
+      if (textOf_(slots_[at]) == text) return slots_[at];
+    }
+    return std::nullopt;
+  }
+  // Adds a number whose text the table does not hold yet.
+  void Add(std::uint32_t n) {
+    if (2 * (count_ + 1) > slots_.size()) {
+      const std::vector<std::uint32_t> old = std::move(slots_);
+      Resize(old.size());
+      for (std::uint32_t o : old) {
+        if (o != kEmpty) Put(o);
+      }
+    }
+    Put(n);
+    ++count_;
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  void Resize(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < 2 * expected) size *= 2;
+    slots_.assign(size, kEmpty);
+    mask_ = size - 1;
+  }
+  void Put(std::uint32_t n) {
+    std::size_t at = HashText(textOf_(n)) & mask_;
+    while (slots_[at] != kEmpty) at = (at + 1) & mask_;
+    slots_[at] = n;
+  }
+  TextOf textOf_;
+  std::vector<std::uint32_t> slots_;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
+};
+
 // The locations and areas of the list, each text once, numbered as first seen.
 class PlaceTable {
  public:
-  explicit PlaceTable(std::vector<std::string>& texts) : texts_(texts) {}
+  explicit PlaceTable(std::vector<std::string>& texts) : texts_(texts), numbers_(TextOf{&texts}) {}
   std::uint32_t Number(std::string_view text) {
-    if (auto it = numbers_.find(text); it != numbers_.end()) return it->second;
+    if (auto n = numbers_.Find(text)) return *n;
     const auto n = static_cast<std::uint32_t>(texts_.size());
     texts_.emplace_back(text);
-    numbers_.emplace(texts_.back(), n);
+    numbers_.Add(n);
     return n;
   }
   // The number of a text already seen, or none.
-  std::optional<std::uint32_t> Find(std::string_view text) const {
-    if (auto it = numbers_.find(text); it != numbers_.end()) return it->second;
-    return std::nullopt;
-  }
+  std::optional<std::uint32_t> Find(std::string_view text) const { return numbers_.Find(text); }
   // Each number's rank in text order: comparing ranks compares the texts.
   std::vector<std::uint32_t> Ranks() const {
     std::vector<std::uint32_t> order(texts_.size());
@@ -49,56 +112,28 @@ class PlaceTable {
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  struct TextOf {
+    const std::vector<std::string>* texts;
+    std::string_view operator()(std::uint32_t n) const { return (*texts)[n]; }
   };
   std::vector<std::string>& texts_;
-  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers_;
+  TextIndex<TextOf> numbers_;
 };
 
-// The items' ids, found by text: an open-addressed table of item numbers (no node per item).
-class IdIndex {
- public:
-  template <class TextOf>
-  IdIndex(std::uint32_t count, TextOf textOf) {
-    std::size_t size = 16;
-    while (size < 2 * static_cast<std::size_t>(count)) size *= 2;
-    slots_.assign(size, kEmpty);
-    mask_ = size - 1;
-    for (std::uint32_t n = 0; n < count; ++n) {
-      std::size_t at = std::hash<std::string_view>{}(textOf(n)) & mask_;
-      while (slots_[at] != kEmpty) at = (at + 1) & mask_;
-      slots_[at] = n;
-    }
-  }
-  template <class TextOf>
-  std::optional<std::uint32_t> Find(std::string_view id, TextOf textOf) const {
-    for (std::size_t at = std::hash<std::string_view>{}(id)&mask_; slots_[at] != kEmpty;
-         at = (at + 1) & mask_) {
-      if (textOf(slots_[at]) == id) return slots_[at];
-    }
-    return std::nullopt;
-  }
-
- private:
-  static constexpr std::uint32_t kEmpty = UINT32_MAX;
-  std::vector<std::uint32_t> slots_;
-  std::size_t mask_ = 0;
-};
-
-// The first 16 bytes of a text as two numbers that compare as the bytes do (zeros past its end).
+// The first 24 bytes of an id as three numbers that compare as the bytes do (zeros past its end).
 struct IdKey {
-  std::uint64_t high = 0;
-  std::uint64_t low = 0;
+  std::uint64_t word[3] = {0, 0, 0};
   std::uint32_t item = 0;
 };
 IdKey KeyOf(std::string_view s, std::uint32_t item) {
   IdKey k;
   k.item = item;
-  for (std::size_t i = 0; i < 16; ++i) {
-    const std::uint64_t byte = i < s.size() ? static_cast<unsigned char>(s[i]) : 0U;
-    (i < 8 ? k.high : k.low) |= byte << (8 * (7 - i % 8));
+  unsigned char bytes[24] = {};
+  std::memcpy(bytes, s.data(), std::min<std::size_t>(s.size(), sizeof bytes));
+  for (int w = 0; w < 3; ++w) {
+    std::uint64_t v = 0;
+    for (int b = 0; b < 8; ++b) v = (v << 8) | bytes[w * 8 + b];
+    k.word[w] = v;
   }
   return k;
 }
@@ -163,14 +198,15 @@ CountList BuildCountList(const TicketFileSet& set) {
   const auto itemCount = static_cast<std::uint32_t>(counted.size());
   auto idOf = [&](std::uint32_t n) { return out.Text(counted[n].texts.id); };
 
-  // The items in id order (by the ids' first 16 bytes, then whole); the list numbers them so.
+  // The items in id order (by the ids' first 24 bytes, then whole); the list numbers them so.
   std::vector<std::uint32_t> byId(itemCount);
   {
     std::vector<IdKey> keys(itemCount);
     for (std::uint32_t n = 0; n < itemCount; ++n) keys[n] = KeyOf(idOf(n), n);
     auto before = [&](const IdKey& a, const IdKey& b) {
-      if (a.high != b.high) return a.high < b.high;
-      if (a.low != b.low) return a.low < b.low;
+      for (int w = 0; w < 3; ++w) {
+        if (a.word[w] != b.word[w]) return a.word[w] < b.word[w];
+      }
       return idOf(a.item) < idOf(b.item);
     };
     if (!std::is_sorted(keys.begin(), keys.end(), before)) std::sort(keys.begin(), keys.end(), before);
@@ -178,7 +214,8 @@ CountList BuildCountList(const TicketFileSet& set) {
   }
   std::vector<std::uint32_t> rankOf(itemCount);
   for (std::uint32_t r = 0; r < itemCount; ++r) rankOf[byId[r]] = r;
-  const IdIndex ids(itemCount, idOf);
+  TextIndex ids(idOf, itemCount);
+  for (std::uint32_t n = 0; n < itemCount; ++n) ids.Add(n);
 
   // Every stock row of an item counted (one pass over INITEM, in file order): its item's rank and
   // its place's numbers.
@@ -198,7 +235,7 @@ CountList BuildCountList(const TicketFileSet& set) {
     view.Fields({"INI:ItemID", "INI:LocationID", "INI:BinID", "INI:Quantity"});
     if (view.Open() == Status::kOk) {
       while (view.TryNext() == Status::kOk) {
-        const std::optional<std::uint32_t> item = ids.Find(rec.ItemID.str(), idOf);
+        const std::optional<std::uint32_t> item = ids.Find(rec.ItemID.str());
         if (!item) continue;  // an item not counted
         const std::uint32_t rank = rankOf[*item];
         stock.push_back(
@@ -237,7 +274,7 @@ CountList BuildCountList(const TicketFileSet& set) {
   {
     TicketFiles files(set);
     for (const StockPlace& t : UnpostedAdjustmentPlaces(files)) {
-      const auto item = ids.Find(t.item, idOf);
+      const auto item = ids.Find(t.item);
       const auto location = places.Find(t.location);
       const auto bin = places.Find(t.bin);
       if (!item || !location || !bin) continue;
