@@ -450,8 +450,8 @@ int CountWindow(const std::filesystem::path& folder, int runs) {
     std::ofstream out(dump);
     for (const domain::CountRow& r : list.rows) {
       out << list.Item(r) << '|' << list.Location(r) << '|' << list.Bin(r) << '|' << r.current.ToString(4)
-          << '|' << r.unitCost.ToString(4) << '|' << list.Description(r) << '|' << list.Category(r) << '|'
-          << list.Unit(r) << '|' << list.Serialized(r) << '\n';
+          << '|' << list.Figures(r).unitCost.ToString(4) << '|' << list.Description(r) << '|'
+          << list.Category(r) << '|' << list.Unit(r) << '|' << list.Serialized(r) << '\n';
     }
   }
   std::printf(

@@ -46,7 +46,7 @@ DialogRow DialogRowOf(const domain::CountList& list, const domain::CountRow& r) 
           std::string(list.Bin(r)),
           std::string(list.Category(r)),
           std::string(list.Unit(r)),
-          static_cast<const domain::CountFigures&>(r)};
+          list.Figures(r)};
 }
 
 // The row the dialogs edit and the confirmation's answer (the count list is the only one open).
@@ -75,17 +75,18 @@ class Rows : public ui::ListData {
   const ui::ListRow& Row(int index) const override {
     const std::size_t at = static_cast<std::size_t>(index);
     const domain::CountRow& c = counts_.rows[at];
+    const domain::CountFigures f = counts_.Figures(c);
     row_.cells.resize(10);
-    row_.cells[0].text = c.MissingCost() ? "*" : "";
+    row_.cells[0].text = f.MissingCost() ? "*" : "";
     row_.cells[1].text = counts_.Item(c);
     row_.cells[2].text = counts_.Description(c);
     row_.cells[3].text = counts_.Location(c);
     row_.cells[4].text = counts_.Bin(c);
     row_.cells[5].text = counts_.Category(c);
     row_.cells[6].text = counts_.Unit(c);
-    row_.cells[7].text = Qty(c.current);
-    row_.cells[8].text = Qty(c.counted);
-    row_.cells[9].text = Qty(c.adjustment, true);
+    row_.cells[7].text = Qty(f.current);
+    row_.cells[8].text = Qty(f.counted);
+    row_.cells[9].text = Qty(f.adjustment, true);
     const core::Colour bg = at < colours.size() ? colours[at] : core::kNoColour;
     for (ui::ListCell& cell : row_.cells) cell.colours.bg = bg;
     return row_;
@@ -148,8 +149,9 @@ class CountList : public ui::WindowManager {
   }
 
   Level TakeCloseEvent() override {
-    if (!created_ && std::any_of(count_.rows.begin(), count_.rows.end(),
-                                 [](const domain::CountRow& r) { return !r.adjustment.IsZero(); })) {
+    if (!created_ && std::any_of(count_.rows.begin(), count_.rows.end(), [&](const domain::CountRow& r) {
+          return r.edited != 0 && !count_.Figures(r).adjustment.IsZero();
+        })) {
       if (ui::Message(
               "Current quantities have been added for one|or more items for which adjustment entries have|"
               "not yet been created.  If you close this window|now, these entries will be lost.  Are you "
@@ -250,18 +252,18 @@ class CountList : public ui::WindowManager {
   }
 
   void ShowEntry() {
-    if (domain::CountRow* r = Current()) entry_ = r->counted;
+    if (domain::CountRow* r = Current()) entry_ = count_.Figures(*r).counted;
     window().Display();
   }
 
   void EntryAccepted() {
     domain::CountRow* r = Current();
     if (r == nullptr) return;
-    domain::EnterCount(*r, entry_);
-    if (r->MissingCost() && promptForCost_ != 0) {
+    domain::EnterCount(count_.Edit(*r), entry_);
+    if (count_.Figures(*r).MissingCost() && promptForCost_ != 0) {
       State().row = DialogRowOf(count_, *r);
       EditUnitCost();
-      r->unitCost = State().row.figures.unitCost;
+      count_.Edit(*r).unitCost = State().row.figures.unitCost;
     }
     Show();
     ui::Control& list = window().Ctl(list_);
@@ -278,8 +280,7 @@ class CountList : public ui::WindowManager {
     env.SetResponse(ui::response::kNone);
     EditInventoryCount();
     // The dialog changes the count and the unit cost, never the row's item or place.
-    if (env.Response() == ui::response::kCompleted)
-      static_cast<domain::CountFigures&>(*r) = State().row.figures;
+    if (env.Response() == ui::response::kCompleted) count_.Edit(*r) = State().row.figures;
     env.SetResponse(ui::response::kNone);
     Show();
     ShowEntry();
@@ -400,7 +401,8 @@ class RowDialog : public ui::WindowManager {
 
   Level TakeAccepted() override {
     const int c = event().control;
-    if (c == Id("?CQ:Counted")) {
+    // Only the change dialog has the count; the unit cost dialog has no such control.
+    if (change_ && c == Id("?CQ:Counted")) {
       domain::EnterCount(row_.figures, row_.figures.counted);
       window().Display();
     } else if (c == Id("?OK")) {

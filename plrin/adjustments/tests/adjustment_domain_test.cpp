@@ -378,11 +378,11 @@ TEST_P(AdjustmentTest, CountListOmissionRuleAndOneAdjustmentPerDifference) {
 
   // Counts typed: 1001 EAST 7 -> 5 (remove 2), MAIN 10 -> 12.5 at 4.1 (add 2.5), 3001 stays,
   // S100 2 -> 1 (serialized: named, not created).
-  EnterCount(list.rows[0], D("5"));
-  EnterCount(list.rows[1], D("12.5"));
-  list.rows[1].unitCost = D("4.1");
-  EnterCount(list.rows[2], D("0"));
-  EnterCount(list.rows[3], D("1"));
+  EnterCount(list.Edit(list.rows[0]), D("5"));
+  EnterCount(list.Edit(list.rows[1]), D("12.5"));
+  list.Edit(list.rows[1]).unitCost = D("4.1");
+  EnterCount(list.Edit(list.rows[2]), D("0"));
+  EnterCount(list.Edit(list.rows[3]), D("1"));
   CountReview review = ReviewCount(list);
   EXPECT_TRUE(review.anyAdjustment);
   ASSERT_EQ(review.serialized.size(), 1u);
@@ -419,8 +419,8 @@ TEST_P(AdjustmentTest, CountListOmissionRuleAndOneAdjustmentPerDifference) {
   EXPECT_EQ(static_cast<const core::Decimal&>(r2.NetSalesPrice), D("6.15"));
   EXPECT_EQ(adj[2].header.Date, core::MakeDate(3, 20, 2025));
   EXPECT_EQ(adj[2].header.Description.str(), "Physical Count - 1001 description");
-  EXPECT_TRUE(list.rows[0].adjustment.IsZero());
-  EXPECT_FALSE(list.rows[3].adjustment.IsZero());  // the serialized row was not created
+  EXPECT_TRUE(list.Figures(list.rows[0]).adjustment.IsZero());
+  EXPECT_FALSE(list.Figures(list.rows[3]).adjustment.IsZero());  // the serialized row was not created
   ExpectInvariant();
 }
 
@@ -518,9 +518,11 @@ TEST_P(AdjustmentTest, CountListIsInByteOrderWithEachItemsTexts) {
   EXPECT_FALSE(list.omitted);
   std::vector<std::string> rows;
   for (const CountRow& r : list.rows) {
-    EXPECT_EQ(r.counted, r.current);
-    EXPECT_TRUE(r.adjustment.IsZero());
-    EXPECT_EQ(r.unitCost, D("2.5"));
+    const CountFigures f = list.Figures(r);
+    EXPECT_EQ(f.current, r.current);
+    EXPECT_EQ(f.counted, r.current);
+    EXPECT_TRUE(f.adjustment.IsZero());
+    EXPECT_EQ(f.unitCost, D("2.5"));
     EXPECT_EQ(list.Description(r), std::string(list.Item(r)) + " description");
     EXPECT_EQ(list.Unit(r), "EA");
     EXPECT_EQ(list.Category(r), "");
@@ -546,12 +548,12 @@ TEST_P(AdjustmentTest, CountListIsInByteOrderWithEachItemsTexts) {
 TEST_P(AdjustmentTest, ACountDifferenceBelowFourPlacesCreatesNoAdjustment) {
   CountList list = BuildCountList(Set());
   ASSERT_EQ(list.Item(list.rows[0]), "1001");
-  EnterCount(list.rows[0], D("10.00004"));
-  EXPECT_EQ(list.rows[0].counted, D("10"));
-  EXPECT_TRUE(list.rows[0].adjustment.IsZero());
+  EnterCount(list.Edit(list.rows[0]), D("10.00004"));
+  EXPECT_EQ(list.Figures(list.rows[0]).counted, D("10"));
+  EXPECT_TRUE(list.Figures(list.rows[0]).adjustment.IsZero());
   EXPECT_FALSE(ReviewCount(list).anyAdjustment);
-  list.rows[0].counted = D("9.99996");
-  list.rows[0].adjustment = D("-0.00004");
+  list.Edit(list.rows[0]).counted = D("9.99996");
+  list.Edit(list.rows[0]).adjustment = D("-0.00004");
   int created = -1;
   ASSERT_TRUE(CreateCountAdjustments(Set(), list, core::MakeDate(3, 20, 2025), created).ok());
   EXPECT_EQ(created, 0);
@@ -562,15 +564,15 @@ TEST_P(AdjustmentTest, ACountDifferenceBelowFourPlacesCreatesNoAdjustment) {
 
 TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
   CountList list = BuildCountList(Set());
-  EnterCount(list.rows[0], D("20"));  // 1001 MAIN/A1 10 -> 20
-  list.rows[0].unitCost = D("1");
+  EnterCount(list.Edit(list.rows[0]), D("20"));  // 1001 MAIN/A1 10 -> 20
+  list.Edit(list.rows[0]).unitCost = D("1");
   AddItem("1003", false, "MAIN", "A1");
   AddStock("1003", "MAIN", "A1", "4");
   list = BuildCountList(Set());
   for (CountRow& r : list.rows) {
     if (!list.Serialized(r)) {
-      EnterCount(r, r.current + core::Decimal(1));
-      r.unitCost = D("1");
+      EnterCount(list.Edit(r), r.current + core::Decimal(1));
+      list.Edit(r).unitCost = D("1");
     }
   }
   // The second line insert fails: nothing of the creation stays.
@@ -592,7 +594,7 @@ TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
   EXPECT_EQ(created, 0);
   EXPECT_EQ((Rows<pd::INTICKETRecord>(Set().headerSchema())), 0);
   EXPECT_EQ(Rows<pd::USERLOGRecord>(pd::USERLOGSchema()), 0);
-  EXPECT_FALSE(list.rows[0].adjustment.IsZero());  // the counts stay for another try
+  EXPECT_FALSE(list.Figures(list.rows[0]).adjustment.IsZero());  // the counts stay for another try
   // A commit that fails takes the activity rows with it.
   {
     data::PlannedFault commit;
@@ -778,8 +780,8 @@ TEST_P(AdjustmentTest, AmountsTooWideForTheLineAreRefusedOnEveryWritePath) {
     CountList list = BuildCountList(Set());
     CountRow& row = list.rows.front();
     ASSERT_EQ(PlaceOf(list, row), "1001@MAIN/A1");
-    EnterCount(row, row.current + D(c.quantity));
-    row.unitCost = D(c.unitValue);
+    EnterCount(list.Edit(row), row.current + D(c.quantity));
+    list.Edit(row).unitCost = D(c.unitValue);
     int created = -1;
     ASSERT_NO_THROW(o = CreateCountAdjustments(Set(), list, core::Today(), created));
     EXPECT_FALSE(o.ok());

@@ -142,7 +142,8 @@ IdKey KeyOf(std::string_view s, std::uint32_t item) {
 
 std::size_t CountList::OwnBytes() const {
   std::size_t bytes = rows.capacity() * sizeof(CountRow) + items_.capacity() * sizeof(ItemTexts) +
-                      texts_.capacity() + places_.capacity() * sizeof(std::string);
+                      texts_.capacity() + places_.capacity() * sizeof(std::string) +
+                      edits_.capacity() * sizeof(CountFigures);
   for (const std::string& p : places_) {
     if (p.capacity() > 15) bytes += p.capacity() + 1;
   }
@@ -158,7 +159,6 @@ CountList BuildCountList(const TicketFileSet& set) {
   // buffer; the default place of each kept for an item without stock rows.
   struct Counted {
     CountList::ItemTexts texts;
-    core::Decimal unitCost;
     std::uint32_t location = 0;
     std::uint32_t bin = 0;
   };
@@ -188,7 +188,7 @@ CountList BuildCountList(const TicketFileSet& set) {
         c.texts.category = keep(rec.Category.str());
         c.texts.unit = keep(rec.Unit.str());
         c.texts.serialized = rec.Serialized != 0;
-        c.unitCost = core::Decimal::FromDouble(standard ? rec.StandardCost : rec.AverageCost, 4);
+        c.texts.unitCost = core::Decimal::FromDouble(standard ? rec.StandardCost : rec.AverageCost, 4);
         c.location = places.Number(rec.Location.str());
         c.bin = places.Number(rec.Bin.str());
       }
@@ -301,8 +301,6 @@ CountList BuildCountList(const TicketFileSet& set) {
     }
     CountRow& row = out.rows.emplace_back();
     row.current = quantity;
-    row.counted = quantity;
-    row.unitCost = counted[byId[rank]].unitCost;
     row.item = rank;
     row.location = location;
     row.bin = bin;
@@ -330,13 +328,15 @@ void EnterCount(CountFigures& row, const core::Decimal& counted) {
 CountReview ReviewCount(const CountList& list) {
   CountReview r;
   for (const CountRow& row : list.rows) {
-    if (row.adjustment.IsZero()) continue;
+    if (row.edited == 0) continue;
+    const CountFigures f = list.Figures(row);
+    if (f.adjustment.IsZero()) continue;
     r.anyAdjustment = true;
     if (list.Serialized(row)) {
       r.serialized.push_back(&row);
       continue;
     }
-    if (row.MissingCost()) r.missingCost.push_back(&row);
+    if (f.MissingCost()) r.missingCost.push_back(&row);
     StockLevel now = ReadStock(list.Place(row));
     if (!(now.onHand == row.current)) r.changed.push_back(&row);
   }
@@ -418,15 +418,17 @@ AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, CountList& li
   data::FileManager items(pd::INMASTERSchema(), item, "INMaster");
   std::vector<std::size_t> done;
   for (std::size_t i = 0; i < list.rows.size(); ++i) {
-    CountRow& row = list.rows[i];
-    if (row.adjustment.IsZero() || list.Serialized(row)) continue;
+    const CountRow& row = list.rows[i];
+    if (row.edited == 0) continue;
+    const CountFigures f = list.Figures(row);
+    if (f.adjustment.IsZero() || list.Serialized(row)) continue;
     const StockPlace place = list.Place(row);
     // Held to 4 places: a difference below them creates no adjustment.
-    const core::Decimal difference = row.counted.Round(4) - ReadStock(place).onHand.Round(4);
+    const core::Decimal difference = f.counted.Round(4) - ReadStock(place).onHand.Round(4);
     if (difference.IsZero()) continue;
     // A difference, or its value (unit cost x difference), too wide for the line's fields refuses
     // the creation before anything is built of it.
-    if (const std::string refused = AdjustmentAmountsRefusal(difference, row.unitCost); !refused.empty()) {
+    if (const std::string refused = AdjustmentAmountsRefusal(difference, f.unitCost); !refused.empty()) {
       o.kind = AdjustmentOutcome::kRefused;
       o.title = "Adjustments Not Created";
       o.message = "The adjustment of item " + place.item + " at " + place.location + "/" + place.bin +
@@ -456,8 +458,8 @@ AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, CountList& li
       l.BinTo = place.bin;
       l.Quantity = difference;
       l.ExtQuantity = difference;
-      l.UnitCost = row.unitCost.ToDouble();
-      l.NetSalesPrice = (row.unitCost * difference).Round(4);
+      l.UnitCost = f.unitCost.ToDouble();
+      l.NetSalesPrice = (f.unitCost * difference).Round(4);
     }
     Status s = InsertAdjustmentIn(files, h, l);
     if (s != Status::kOk) {
@@ -478,8 +480,9 @@ AdjustmentOutcome CreateCountAdjustments(const TicketFileSet& set, CountList& li
     return o;
   }
   for (std::size_t i : done) {
-    list.rows[i].counted = 0;
-    list.rows[i].adjustment = 0;
+    CountFigures& f = list.Edit(list.rows[i]);
+    f.counted = 0;
+    f.adjustment = 0;
   }
   created = static_cast<int>(done.size());
   return o;

@@ -25,8 +25,8 @@
 
 namespace plr::in::domain {
 
-// What a count row holds of its own: the on hand when the list was built, the count typed, the
-// difference to adjust and the value per unit of an addition.
+// A count row's figures: the on hand when the list was built, the count typed, the difference to
+// adjust and the value per unit of an addition.
 struct CountFigures {
   core::Decimal current;  // on hand when the list was built
   core::Decimal counted;
@@ -36,21 +36,37 @@ struct CountFigures {
   bool MissingCost() const { return adjustment > core::Decimal(0) && unitCost.IsZero(); }
 };
 
-// A row of the count list: its figures, its item and its place as numbers into the list's tables
-// (the texts every row of an item shows are kept once, with the item).
-struct CountRow : CountFigures {
+// A row of the count list: its on hand, its item and its place as numbers into the list's tables
+// (the texts every row of an item shows are kept once, with the item), and its edited figures if any.
+struct CountRow {
+  core::Decimal current;       // on hand when the list was built
   std::uint32_t item = 0;      // the list's items are in id order: a lower number is a lower id
   std::uint32_t location = 0;  // a location or area text of the list
   std::uint32_t bin = 0;
+  std::uint32_t edited = 0;  // 0: counted as on hand, no adjustment, the item's unit cost
 };
 
 // The count list: its rows, and the texts they show, each kept once (an item's in the item's entry,
-// locations and areas in a table of their own). Rows may be reordered and edited; the texts do not
-// change.
+// locations and areas in a table of their own). Rows may be reordered; the texts do not change. A
+// row's figures are those of the list as built (counted = on hand, no adjustment, the item's value
+// per unit) until they are edited: then the row has figures of its own.
 class CountList {
  public:
   std::vector<CountRow> rows;  // by item, location, area
   bool omitted = false;        // rows were left out for unposted adjustments
+
+  CountFigures Figures(const CountRow& r) const {
+    if (r.edited != 0) return edits_[r.edited - 1];
+    return {r.current, r.current, core::Decimal(), items_[r.item].unitCost};
+  }
+  // The row's figures to change (made from the list's on first use; valid until the next Edit).
+  CountFigures& Edit(CountRow& r) {
+    if (r.edited == 0) {
+      edits_.push_back(Figures(r));
+      r.edited = static_cast<std::uint32_t>(edits_.size());
+    }
+    return edits_[r.edited - 1];
+  }
 
   std::string_view Item(const CountRow& r) const { return Text(items_[r.item].id); }
   std::string_view Description(const CountRow& r) const { return Text(items_[r.item].description); }
@@ -62,7 +78,7 @@ class CountList {
   StockPlace Place(const CountRow& r) const {
     return {std::string(Item(r)), std::string(Location(r)), std::string(Bin(r))};
   }
-  // Bytes the list holds: the rows, the item entries and the texts.
+  // Bytes the list holds: the rows, the item entries, the texts and the edited figures.
   std::size_t OwnBytes() const;
 
  private:
@@ -72,6 +88,7 @@ class CountList {
     std::uint32_t size = 0;
   };
   struct ItemTexts {
+    core::Decimal unitCost;  // of its rows' additions, until edited
     Span id, description, category, unit;
     bool serialized = false;
   };
@@ -79,6 +96,7 @@ class CountList {
   std::string texts_;                // the items' texts, one after another
   std::vector<ItemTexts> items_;     // in id order
   std::vector<std::string> places_;  // each location and area text once
+  std::vector<CountFigures> edits_;  // the figures of rows edited
 };
 CountList BuildCountList(const TicketFileSet& set);
 
