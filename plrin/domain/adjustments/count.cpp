@@ -141,7 +141,7 @@ IdKey KeyOf(std::string_view s, std::uint32_t item) {
 }  // namespace
 
 std::size_t CountList::OwnBytes() const {
-  std::size_t bytes = rows.capacity() * sizeof(CountRow) + items_.capacity() * sizeof(ItemTexts) +
+  std::size_t bytes = rows.capacity() * sizeof(CountRow) + items_.capacity() * sizeof(ItemEntry) +
                       texts_.capacity() + places_.capacity() * sizeof(std::string) +
                       edits_.capacity() * sizeof(CountFigures);
   for (const std::string& p : places_) {
@@ -158,7 +158,7 @@ CountList BuildCountList(const TicketFileSet& set) {
   // The items counted (one pass over INMASTER, not exempt), their texts one after another in one
   // buffer; the default place of each kept for an item without stock rows.
   struct Counted {
-    CountList::ItemTexts texts;
+    CountList::ItemEntry entry;
     std::uint32_t location = 0;
     std::uint32_t bin = 0;
   };
@@ -168,7 +168,7 @@ CountList BuildCountList(const TicketFileSet& set) {
     data::FileManager file(pd::INMASTERSchema(), rec, "INMaster");
     const auto records = static_cast<std::size_t>(std::max<std::int64_t>(file.Records(), 0));
     counted.reserve(records);
-    out.texts_.reserve(records * 64);
+    out.texts_.reserve(records * 64);  // grown as needed, cut to size below
     auto keep = [&](const std::string& text) {
       CountList::Span s{static_cast<std::uint32_t>(out.texts_.size()),
                         static_cast<std::uint32_t>(text.size())};
@@ -183,12 +183,12 @@ CountList BuildCountList(const TicketFileSet& set) {
       while (view.TryNext() == Status::kOk) {
         if (rec.Exempt != 0) continue;
         Counted& c = counted.emplace_back();
-        c.texts.id = keep(rec.ItemID.str());
-        c.texts.description = keep(rec.Description.str());
-        c.texts.category = keep(rec.Category.str());
-        c.texts.unit = keep(rec.Unit.str());
-        c.texts.serialized = rec.Serialized != 0;
-        c.texts.unitCost = core::Decimal::FromDouble(standard ? rec.StandardCost : rec.AverageCost, 4);
+        c.entry.id = keep(rec.ItemID.str());
+        c.entry.description = keep(rec.Description.str());
+        c.entry.category = keep(rec.Category.str());
+        c.entry.unit = keep(rec.Unit.str());
+        c.entry.serialized = rec.Serialized != 0;
+        c.entry.unitCost = core::Decimal::FromDouble(standard ? rec.StandardCost : rec.AverageCost, 4);
         c.location = places.Number(rec.Location.str());
         c.bin = places.Number(rec.Bin.str());
       }
@@ -196,7 +196,7 @@ CountList BuildCountList(const TicketFileSet& set) {
   }
   if (out.texts_.capacity() > out.texts_.size() + out.texts_.size() / 4) out.texts_.shrink_to_fit();
   const auto itemCount = static_cast<std::uint32_t>(counted.size());
-  auto idOf = [&](std::uint32_t n) { return out.Text(counted[n].texts.id); };
+  auto idOf = [&](std::uint32_t n) { return out.Text(counted[n].entry.id); };
 
   // The items in id order (by the ids' first 24 bytes, then whole); the list numbers them so.
   std::vector<std::uint32_t> byId(itemCount);
@@ -287,7 +287,7 @@ CountList BuildCountList(const TicketFileSet& set) {
   // The items' entries in id order, then one row per stock row of each item, or one at its default
   // place, in the list's order, each made once in place.
   out.items_.reserve(itemCount);
-  for (std::uint32_t r = 0; r < itemCount; ++r) out.items_.push_back(counted[byId[r]].texts);
+  for (std::uint32_t r = 0; r < itemCount; ++r) out.items_.push_back(counted[byId[r]].entry);
   std::size_t rows = 0;
   for (std::uint32_t r = 0; r < itemCount; ++r)
     rows += std::max<std::uint32_t>(firstOf[r + 1] - firstOf[r], 1);

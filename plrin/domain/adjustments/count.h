@@ -87,14 +87,14 @@ class CountList {
     std::uint32_t at = 0;
     std::uint32_t size = 0;
   };
-  struct ItemTexts {
+  struct ItemEntry {
     core::Decimal unitCost;  // of its rows' additions, until edited
     Span id, description, category, unit;
     bool serialized = false;
   };
   std::string_view Text(Span s) const { return {texts_.data() + s.at, s.size}; }
   std::string texts_;                // the items' texts, one after another
-  std::vector<ItemTexts> items_;     // in id order
+  std::vector<ItemEntry> items_;     // in id order
   std::vector<std::string> places_;  // each location and area text once
   std::vector<CountFigures> edits_;  // the figures of rows edited
 };
