@@ -16,8 +16,8 @@
 //    another (bench/common/posting_floor.cpp's connection settings); the sides alternate which goes
 //    first, and after each round both copies must hold the same tables row for row.
 // 4. The physical count window (EnterInventoryCount) opened on a copy of a company, to its first
-//    shown page: the time, and the heap it holds beside the count rows' own size (the rows and
-//    their texts). With PLR_BENCH_COUNT_ROWS=<file>, the list's rows (item, location, area, on hand
+//    shown page: the time, and the heap it holds beside the count list's own size (its rows, item
+//    entries and texts). With PLR_BENCH_COUNT_ROWS=<file>, the list's rows (item, location, area, on hand
 //    and unit cost, one a line, in list order) are written there to compare with another build's.
 #include <malloc.h>
 #include <sqlite3.h>
@@ -200,7 +200,14 @@ std::size_t CountRowsByKey() {
   data::FileManager items(pd::INMASTERSchema(), item);
   pd::INITEMRecord stock;
   data::FileManager stocks(pd::INITEMSchema(), stock);
-  std::vector<domain::CountRow> rows;
+  struct Row {
+    std::string item;
+    std::string description;
+    std::string location;
+    std::string bin;
+    core::Decimal current;
+  };
+  std::vector<Row> rows;
   if (items.SetFileOrder() != data::Status::kOk) return 0;
   while (items.TryNext() == data::Status::kOk) {
     if (item.Exempt != 0) continue;
@@ -208,7 +215,7 @@ std::size_t CountRowsByKey() {
     stock.ItemID = item.ItemID;
     if (stocks.SetPrefix("KeyItemID", 1) != data::Status::kOk) continue;
     while (stocks.TryNext() == data::Status::kOk) {
-      domain::CountRow r;
+      Row r;
       r.item = item.ItemID.str();
       r.description = item.Description.str();
       r.location = stock.LocationID.str();
@@ -409,17 +416,6 @@ std::size_t HeapBytes() {
   return m.uordblks + m.hblkhd;
 }
 
-// What the count rows hold themselves: the rows and the texts beyond their strings' own room.
-std::size_t OwnSize(const std::vector<domain::CountRow>& rows) {
-  std::size_t bytes = rows.size() * sizeof(domain::CountRow);
-  for (const domain::CountRow& r : rows) {
-    for (const std::string* t : {&r.item, &r.description, &r.location, &r.bin, &r.category, &r.unit}) {
-      if (t->capacity() > 15) bytes += t->capacity() + 1;
-    }
-  }
-  return bytes;
-}
-
 int CountWindow(const std::filesystem::path& folder, int runs) {
   bench::OpenCompany(folder);
   ui::BasicEnvironment env;
@@ -449,13 +445,13 @@ int CountWindow(const std::filesystem::path& folder, int runs) {
                 held.back());
   }
   const domain::CountList list = domain::BuildCountList(domain::FirstTicketSet());
-  const double own = static_cast<double>(OwnSize(list.rows)) / (1024.0 * 1024.0);
+  const double own = static_cast<double>(list.OwnBytes()) / (1024.0 * 1024.0);
   if (const char* dump = std::getenv("PLR_BENCH_COUNT_ROWS")) {
     std::ofstream out(dump);
     for (const domain::CountRow& r : list.rows) {
-      out << r.item << '|' << r.location << '|' << r.bin << '|' << r.current.ToString(4) << '|'
-          << r.unitCost.ToString(4) << '|' << r.description << '|' << r.category << '|' << r.unit << '|'
-          << r.serialized << '\n';
+      out << list.Item(r) << '|' << list.Location(r) << '|' << list.Bin(r) << '|' << r.current.ToString(4)
+          << '|' << list.Figures(r).unitCost.ToString(4) << '|' << list.Description(r) << '|'
+          << list.Category(r) << '|' << list.Unit(r) << '|' << list.Serialized(r) << '\n';
     }
   }
   std::printf(

@@ -4,6 +4,7 @@
 // ConfirmAdjustmentCreation are its dialogs; they work on the count list's current row.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -28,9 +29,29 @@ namespace pd = plr::plrdata;
 using ui::Level;
 using ui::MessageIcon;
 
+// A count row as the row dialogs show and edit it: its texts and its figures.
+struct DialogRow {
+  std::string item;
+  std::string description;
+  std::string location;
+  std::string bin;
+  std::string category;
+  std::string unit;
+  domain::CountFigures figures;
+};
+DialogRow DialogRowOf(const domain::CountList& list, const domain::CountRow& r) {
+  return {std::string(list.Item(r)),
+          std::string(list.Description(r)),
+          std::string(list.Location(r)),
+          std::string(list.Bin(r)),
+          std::string(list.Category(r)),
+          std::string(list.Unit(r)),
+          list.Figures(r)};
+}
+
 // The row the dialogs edit and the confirmation's answer (the count list is the only one open).
 struct CountState {
-  domain::CountRow row;
+  DialogRow row;
   core::Date transactionDate;
   bool confirmed = false;
 };
@@ -49,22 +70,23 @@ std::string Qty(const core::Decimal& d, bool blankZero = false) {
 // belongs to positions, assigned once when the list is first shown.
 class Rows : public ui::ListData {
  public:
-  explicit Rows(const std::vector<domain::CountRow>& counts) : counts_(counts) {}
-  int RowCount() const override { return static_cast<int>(counts_.size()); }
+  explicit Rows(const domain::CountList& counts) : counts_(counts) {}
+  int RowCount() const override { return static_cast<int>(counts_.rows.size()); }
   const ui::ListRow& Row(int index) const override {
     const std::size_t at = static_cast<std::size_t>(index);
-    const domain::CountRow& c = counts_[at];
+    const domain::CountRow& c = counts_.rows[at];
+    const domain::CountFigures f = counts_.Figures(c);
     row_.cells.resize(10);
-    row_.cells[0].text = c.MissingCost() ? "*" : "";
-    row_.cells[1].text = c.item;
-    row_.cells[2].text = c.description;
-    row_.cells[3].text = c.location;
-    row_.cells[4].text = c.bin;
-    row_.cells[5].text = c.category;
-    row_.cells[6].text = c.unit;
-    row_.cells[7].text = Qty(c.current);
-    row_.cells[8].text = Qty(c.counted);
-    row_.cells[9].text = Qty(c.adjustment, true);
+    row_.cells[0].text = f.MissingCost() ? "*" : "";
+    row_.cells[1].text = counts_.Item(c);
+    row_.cells[2].text = counts_.Description(c);
+    row_.cells[3].text = counts_.Location(c);
+    row_.cells[4].text = counts_.Bin(c);
+    row_.cells[5].text = counts_.Category(c);
+    row_.cells[6].text = counts_.Unit(c);
+    row_.cells[7].text = Qty(f.current);
+    row_.cells[8].text = Qty(f.counted);
+    row_.cells[9].text = Qty(f.adjustment, true);
     const core::Colour bg = at < colours.size() ? colours[at] : core::kNoColour;
     for (ui::ListCell& cell : row_.cells) cell.colours.bg = bg;
     return row_;
@@ -72,7 +94,7 @@ class Rows : public ui::ListData {
   std::vector<core::Colour> colours;  // of each position
 
  private:
-  const std::vector<domain::CountRow>& counts_;
+  const domain::CountList& counts_;
   mutable ui::ListRow row_;
 };
 
@@ -90,13 +112,12 @@ class CountList : public ui::WindowManager {
     list_ = Id("?CountList");
     w.Ctl(list_).list = &rows_;
     AddCloseButton(Id("?CANCEL"), ui::response::kCancelled);
-    domain::CountList built = domain::BuildCountList(set_);
-    counts_ = std::move(built.rows);
-    if (built.omitted) w.Unhide(Id("?OmittedText"));
+    count_ = domain::BuildCountList(set_);
+    if (count_.omitted) w.Unhide(Id("?OmittedText"));
     if (set_.showRecordCount && pd::GLO.RECORDCOUNTS != 0) w.Unhide(Id("?LOC:RECORDCOUNTDISPLAY"));
-    countText_ = std::to_string(counts_.size()) + (counts_.size() == 1 ? " Record" : " Records");
+    countText_ = std::to_string(count_.rows.size()) + (count_.rows.size() == 1 ? " Record" : " Records");
     Show();
-    if (!counts_.empty()) w.Ctl(list_).selected = 1;
+    if (!count_.rows.empty()) w.Ctl(list_).selected = 1;
     ShowEntry();
     return Level::kBenign;
   }
@@ -128,8 +149,9 @@ class CountList : public ui::WindowManager {
   }
 
   Level TakeCloseEvent() override {
-    if (!created_ && std::any_of(counts_.begin(), counts_.end(),
-                                 [](const domain::CountRow& r) { return !r.adjustment.IsZero(); })) {
+    if (!created_ && std::any_of(count_.rows.begin(), count_.rows.end(), [&](const domain::CountRow& r) {
+          return r.edited != 0 && !count_.Figures(r).adjustment.IsZero();
+        })) {
       if (ui::Message(
               "Current quantities have been added for one|or more items for which adjustment entries have|"
               "not yet been created.  If you close this window|now, these entries will be lost.  Are you "
@@ -153,18 +175,15 @@ class CountList : public ui::WindowManager {
     return WindowManager::TakeAccepted();
   }
 
-  // The rows, for tests and the benchmark.
-  const std::vector<domain::CountRow>& counts() const { return counts_; }
-
  private:
-  domain::CountRow* Current() { return SelectedEntry(window(), list_, counts_); }
+  domain::CountRow* Current() { return SelectedEntry(window(), list_, count_.rows); }
 
   void Show() {
     // The green bar is assigned once, after the list is built, and does not follow later sorts.
     if (!coloured_) {
       coloured_ = true;
-      rows_.colours.resize(counts_.size());
-      for (std::size_t r = 0; r < counts_.size(); ++r)
+      rows_.colours.resize(count_.rows.size());
+      for (std::size_t r = 0; r < count_.rows.size(); ++r)
         rows_.colours[r] = r % 2 == 0 ? pd::GLO.LISTBOXGREENBAR : core::kNoColour;
     }
     window().Touch();
@@ -178,17 +197,20 @@ class CountList : public ui::WindowManager {
     auto& columns = list.format.columns;
     auto title = [&](int c) -> std::string& { return columns[static_cast<std::size_t>(c)].header; };
     using Row = domain::CountRow;
-    auto byItem = [](const Row& a, const Row& b) {
-      return std::tie(a.item, a.location, a.bin) < std::tie(b.item, b.location, b.bin);
-    };
+    std::vector<Row>& rows = count_.rows;
+    const domain::CountList& texts = count_;
     if ((modifiers & ui::kShiftMod) != 0) {
       for (int c = 1; c <= 6 && c < static_cast<int>(columns.size()); ++c) title(c) = kTitles[c - 1];
-      std::stable_sort(counts_.begin(), counts_.end(), byItem);
+      // The list's items are numbered in id order.
+      std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        return std::tuple(a.item, texts.Location(a), texts.Bin(a)) <
+               std::tuple(b.item, texts.Location(b), texts.Bin(b));
+      });
       Show();
       return;
     }
     if (column < 2 || column > 7 || column > static_cast<int>(columns.size())) {
-      list.selected = counts_.empty() ? 0 : 1;
+      list.selected = rows.empty() ? 0 : 1;
       ShowEntry();
       return;
     }
@@ -197,56 +219,55 @@ class CountList : public ui::WindowManager {
     const bool descending = title(c) == plain + "[+]";
     for (int o = 1; o <= 6 && o < static_cast<int>(columns.size()); ++o) title(o) = kTitles[o - 1];
     title(c) = plain + (descending ? "[-]" : "[+]");
-    // The row's texts in the order's terms, not copied.
-    static const std::string none;
-    using Key = std::tuple<const std::string&, const std::string&, const std::string&, const std::string&,
-                           const std::string&>;
-    auto key = [c](const Row& r) -> Key {
+    // The row's texts in the order's terms.
+    using Key =
+        std::tuple<std::string_view, std::string_view, std::string_view, std::string_view, std::string_view>;
+    auto key = [c, &texts](const Row& r) -> Key {
       switch (c) {
         case 1:
-          return {r.item, r.location, r.bin, none, none};
+          return {texts.Item(r), texts.Location(r), texts.Bin(r), {}, {}};
         case 2:
-          return {r.description, r.location, r.bin, none, none};
+          return {texts.Description(r), texts.Location(r), texts.Bin(r), {}, {}};
         case 3:
-          return {r.location, r.bin, r.item, none, none};
+          return {texts.Location(r), texts.Bin(r), texts.Item(r), {}, {}};
         case 4:
-          return {r.bin, r.item, none, none, none};
+          return {texts.Bin(r), texts.Item(r), {}, {}, {}};
         case 5:
-          return {r.category, r.item, r.location, r.bin, none};
+          return {texts.Category(r), texts.Item(r), texts.Location(r), texts.Bin(r), {}};
         default:
-          return {r.unit, r.category, r.item, r.location, r.bin};
+          return {texts.Unit(r), texts.Category(r), texts.Item(r), texts.Location(r), texts.Bin(r)};
       }
     };
     // The first key follows the direction; the others stay ascending.
-    std::stable_sort(counts_.begin(), counts_.end(), [&](const Row& a, const Row& b) {
-      auto ka = key(a), kb = key(b);
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+      const Key ka = key(a), kb = key(b);
       if (std::get<0>(ka) != std::get<0>(kb)) {
         return descending ? std::get<0>(kb) < std::get<0>(ka) : std::get<0>(ka) < std::get<0>(kb);
       }
       return ka < kb;
     });
     Show();
-    list.selected = counts_.empty() ? 0 : 1;
+    list.selected = rows.empty() ? 0 : 1;
     ShowEntry();
   }
 
   void ShowEntry() {
-    if (domain::CountRow* r = Current()) entry_ = r->counted;
+    if (domain::CountRow* r = Current()) entry_ = count_.Figures(*r).counted;
     window().Display();
   }
 
   void EntryAccepted() {
     domain::CountRow* r = Current();
     if (r == nullptr) return;
-    domain::EnterCount(*r, entry_);
-    if (r->MissingCost() && promptForCost_ != 0) {
-      State().row = *r;
+    domain::EnterCount(count_.Edit(*r), entry_);
+    if (count_.Figures(*r).MissingCost() && promptForCost_ != 0) {
+      State().row = DialogRowOf(count_, *r);
       EditUnitCost();
-      r->unitCost = State().row.unitCost;
+      count_.Edit(*r).unitCost = State().row.figures.unitCost;
     }
     Show();
     ui::Control& list = window().Ctl(list_);
-    if (list.selected < static_cast<int>(counts_.size())) ++list.selected;
+    if (list.selected < static_cast<int>(count_.rows.size())) ++list.selected;
     ShowEntry();
     window().Select(Id("?LOC:QuantityEdit"));
   }
@@ -254,11 +275,12 @@ class CountList : public ui::WindowManager {
   void ChangeRow() {
     domain::CountRow* r = Current();
     if (r == nullptr) return;
-    State().row = *r;
+    State().row = DialogRowOf(count_, *r);
     ui::Environment& env = ui::CurrentEnvironment();
     env.SetResponse(ui::response::kNone);
     EditInventoryCount();
-    if (env.Response() == ui::response::kCompleted) *r = State().row;
+    // The dialog changes the count and the unit cost, never the row's item or place.
+    if (env.Response() == ui::response::kCompleted) count_.Edit(*r) = State().row.figures;
     env.SetResponse(ui::response::kNone);
     Show();
     ShowEntry();
@@ -266,8 +288,8 @@ class CountList : public ui::WindowManager {
   }
 
   void Create() {
-    domain::CountReview review = domain::ReviewCount(counts_);
-    domain::Question q = domain::MissingCostQuestion(review.missingCost);
+    domain::CountReview review = domain::ReviewCount(count_);
+    domain::Question q = domain::MissingCostQuestion(count_, review.missingCost);
     if (!q.title.empty() && ui::Message(q.text, q.title, MessageIcon::kQuestion, "&Yes|&No", 1) == 1) return;
     if (!review.anyAdjustment) {
       ui::Message(
@@ -276,7 +298,7 @@ class CountList : public ui::WindowManager {
           "Unable to Create Adjustments", MessageIcon::kInformation);
       return;
     }
-    const std::string notice = domain::CountNotice(review);
+    const std::string notice = domain::CountNotice(count_, review);
     if (!notice.empty() &&
         ui::Message(notice + "||Go on with the other adjustments?", "Confirm Adjustment Creation",
                     MessageIcon::kExclamation, "&Yes|&No", 2) != 1) {
@@ -301,7 +323,7 @@ class CountList : public ui::WindowManager {
     window().Unhide(Id("?Progress"));
     percent_ = 0;
     int created = 0;
-    domain::AdjustmentOutcome o = domain::CreateCountAdjustments(set_, counts_, date, created);
+    domain::AdjustmentOutcome o = domain::CreateCountAdjustments(set_, count_, date, created);
     percent_ = 100;
     window().Hide(Id("?Progress"));
     if (!o.ok()) {
@@ -319,8 +341,8 @@ class CountList : public ui::WindowManager {
   }
 
   const domain::TicketFileSet& set_;
-  std::vector<domain::CountRow> counts_;
-  Rows rows_{counts_};
+  domain::CountList count_;
+  Rows rows_{count_};
   core::Decimal entry_;
   std::uint8_t promptForCost_ = 1;
   double percent_ = 0;
@@ -331,17 +353,17 @@ class CountList : public ui::WindowManager {
 };
 
 // The row dialogs bind the current row's fields.
-void BindRow(ui::Window& w, domain::CountRow& r) {
+void BindRow(ui::Window& w, DialogRow& r) {
   w.Bind("CQ:Item", ui::BindVar(r.item));
   w.Bind("CQ:Description", ui::BindVar(r.description));
   w.Bind("CQ:Location", ui::BindVar(r.location));
   w.Bind("CQ:Bin", ui::BindVar(r.bin));
   w.Bind("CQ:Category", ui::BindVar(r.category));
   w.Bind("CQ:Unit", ui::BindVar(r.unit));
-  w.Bind("CQ:Current", ui::BindVar(r.current));
-  w.Bind("CQ:Counted", ui::BindVar(r.counted));
-  w.Bind("CQ:Adjustment", ui::BindVar(r.adjustment));
-  w.Bind("CQ:UnitCost", ui::BindVar(r.unitCost));
+  w.Bind("CQ:Current", ui::BindVar(r.figures.current));
+  w.Bind("CQ:Counted", ui::BindVar(r.figures.counted));
+  w.Bind("CQ:Adjustment", ui::BindVar(r.figures.adjustment));
+  w.Bind("CQ:UnitCost", ui::BindVar(r.figures.unitCost));
 }
 
 class RowDialog : public ui::WindowManager {
@@ -352,10 +374,10 @@ class RowDialog : public ui::WindowManager {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
     adjustments::RegisterAdjustmentWindows();
     row_ = State().row;
-    if (change_ && row_.unitCost.IsZero()) {
+    if (change_ && row_.figures.unitCost.IsZero()) {
       const char letter = domain::CompanyCostingLetter();
       domain::ItemCosts costs = domain::LoadItemCosts(row_.item);
-      row_.unitCost = letter == 'S' ? costs.standardCost : costs.averageCost;
+      row_.figures.unitCost = letter == 'S' ? costs.standardCost : costs.averageCost;
     }
     if (change_) navigator_.Init();
     if (OpenWindow(name_) != Level::kBenign) return Level::kFatal;
@@ -371,7 +393,7 @@ class RowDialog : public ui::WindowManager {
 
   Level Kill() override {
     // The unit cost typed stays whatever way the unit cost dialog closes.
-    if (!change_) State().row.unitCost = row_.unitCost;
+    if (!change_) State().row.figures.unitCost = row_.figures.unitCost;
     return WindowManager::Kill();
   }
 
@@ -379,13 +401,14 @@ class RowDialog : public ui::WindowManager {
 
   Level TakeAccepted() override {
     const int c = event().control;
-    if (c == Id("?CQ:Counted")) {
-      domain::EnterCount(row_, row_.counted);
+    // Only the change dialog has the count; the unit cost dialog has no such control.
+    if (change_ && c == Id("?CQ:Counted")) {
+      domain::EnterCount(row_.figures, row_.figures.counted);
       window().Display();
     } else if (c == Id("?OK")) {
       window().UpdateAll();
       if (change_) {
-        domain::EnterCount(row_, row_.counted);
+        domain::EnterCount(row_.figures, row_.figures.counted);
         State().row = row_;
       }
       SetResponse(ui::response::kCompleted);
@@ -398,7 +421,7 @@ class RowDialog : public ui::WindowManager {
  private:
   const char* name_;
   bool change_;
-  domain::CountRow row_;
+  DialogRow row_;
   FieldNavigator navigator_{*this};
 };
 

@@ -32,6 +32,11 @@ core::Decimal D(const char* s) {
   return core::Decimal::FromString(s);
 }
 
+// A count row's item and place as "ITEM@LOCATION/AREA".
+std::string PlaceOf(const CountList& list, const CountRow& r) {
+  return std::string(list.Item(r)) + "@" + std::string(list.Location(r)) + "/" + std::string(list.Bin(r));
+}
+
 class AdjustmentTest : public testlib::OnBackendsWith<StockTest, int> {
  protected:
   const TicketFileSet& Set() const { return param() == 0 ? FirstTicketSet() : SecondTicketSet(); }
@@ -249,7 +254,7 @@ TEST_P(AdjustmentTest, RefusalsWriteNothing) {
   std::uint32_t id = 0;
   EXPECT_EQ(CreateAdjustmentHeader(files, id).title, "Insufficient Access");
   int created = 0;
-  std::vector<CountRow> rows;
+  CountList rows;
   EXPECT_EQ(CreateCountAdjustments(Set(), rows, core::Today(), created).title, "Insufficient Access");
   EXPECT_EQ(WriteImportedAdjustments(Set(), {}).title, "Insufficient Access");
   pd::INREADONLY = 0;
@@ -366,22 +371,23 @@ TEST_P(AdjustmentTest, CountListOmissionRuleAndOneAdjustmentPerDifference) {
   CountList list = BuildCountList(Set());
   EXPECT_TRUE(list.omitted);
   std::vector<std::string> places;
-  for (const CountRow& r : list.rows) places.push_back(r.item + "@" + r.location + "/" + r.bin);
+  for (const CountRow& r : list.rows) places.push_back(PlaceOf(list, r));
   EXPECT_EQ(places,
             (std::vector<std::string>{"1001@EAST/E1", "1001@MAIN/A1", "3001@NORTH/N1", "S100@MAIN/A1"}));
   EXPECT_FALSE(BuildCountList(param() == 0 ? SecondTicketSet() : FirstTicketSet()).omitted);
 
   // Counts typed: 1001 EAST 7 -> 5 (remove 2), MAIN 10 -> 12.5 at 4.1 (add 2.5), 3001 stays,
   // S100 2 -> 1 (serialized: named, not created).
-  EnterCount(list.rows[0], D("5"));
-  EnterCount(list.rows[1], D("12.5"));
-  list.rows[1].unitCost = D("4.1");
-  EnterCount(list.rows[2], D("0"));
-  EnterCount(list.rows[3], D("1"));
-  CountReview review = ReviewCount(list.rows);
+  EnterCount(list.Edit(list.rows[0]), D("5"));
+  EnterCount(list.Edit(list.rows[1]), D("12.5"));
+  list.Edit(list.rows[1]).unitCost = D("4.1");
+  EnterCount(list.Edit(list.rows[2]), D("0"));
+  EnterCount(list.Edit(list.rows[3]), D("1"));
+  CountReview review = ReviewCount(list);
   EXPECT_TRUE(review.anyAdjustment);
   ASSERT_EQ(review.serialized.size(), 1u);
-  EXPECT_NE(CountNotice(review).find("Serialized item"), std::string::npos);
+  EXPECT_NE(CountNotice(list, review).find("Serialized item"), std::string::npos);
+  EXPECT_NE(CountNotice(list, review).find("|(S100) MAIN / A1"), std::string::npos);
 
   // Someone changes the on hand at MAIN/A1 meanwhile: warned, and the difference is taken against it.
   {
@@ -394,12 +400,12 @@ TEST_P(AdjustmentTest, CountListOmissionRuleAndOneAdjustmentPerDifference) {
     row.Quantity = D("11");
     ASSERT_EQ(f.Update(), Status::kOk);
   }
-  review = ReviewCount(list.rows);
+  review = ReviewCount(list);
   ASSERT_EQ(review.changed.size(), 1u);
-  EXPECT_EQ(review.changed[0]->bin, "A1");
+  EXPECT_EQ(PlaceOf(list, *review.changed[0]), "1001@MAIN/A1");
 
   int created = 0;
-  ASSERT_TRUE(CreateCountAdjustments(Set(), list.rows, core::MakeDate(3, 20, 2025), created).ok());
+  ASSERT_TRUE(CreateCountAdjustments(Set(), list, core::MakeDate(3, 20, 2025), created).ok());
   EXPECT_EQ(created, 2);
   std::vector<AdjustmentRow> adj = UnpostedAdjustments(files);
   ASSERT_EQ(adj.size(), 3u);
@@ -413,8 +419,8 @@ TEST_P(AdjustmentTest, CountListOmissionRuleAndOneAdjustmentPerDifference) {
   EXPECT_EQ(static_cast<const core::Decimal&>(r2.NetSalesPrice), D("6.15"));
   EXPECT_EQ(adj[2].header.Date, core::MakeDate(3, 20, 2025));
   EXPECT_EQ(adj[2].header.Description.str(), "Physical Count - 1001 description");
-  EXPECT_TRUE(list.rows[0].adjustment.IsZero());
-  EXPECT_FALSE(list.rows[3].adjustment.IsZero());  // the serialized row was not created
+  EXPECT_TRUE(list.Figures(list.rows[0]).adjustment.IsZero());
+  EXPECT_FALSE(list.Figures(list.rows[3]).adjustment.IsZero());  // the serialized row was not created
   ExpectInvariant();
 }
 
@@ -483,24 +489,73 @@ TEST_P(AdjustmentTest, CountListOmitsOnlyThePlacesOfUnpostedAdjustmentLines) {
   CountList list = BuildCountList(Set());
   EXPECT_TRUE(list.omitted);
   std::vector<std::string> places;
-  for (const CountRow& r : list.rows) places.push_back(r.item + "@" + r.location + "/" + r.bin);
+  for (const CountRow& r : list.rows) places.push_back(PlaceOf(list, r));
   EXPECT_EQ(places, expected);
   EXPECT_FALSE(BuildCountList(param() == 0 ? SecondTicketSet() : FirstTicketSet()).omitted);
+}
+
+// The list is in the byte order of item ids, locations and areas whatever order the rows are on file
+// in: ids alike in their first 16 bytes or one the start of another, small letters after capitals,
+// texts used as a location by one row and as an area by another, a blank area. Each row shows its
+// item's texts; a stock row of an item not on file is not listed.
+TEST_P(AdjustmentTest, CountListIsInByteOrderWithEachItemsTexts) {
+  SetSystem(0, 0, 0, 0, "S");  // additions valued at the standard cost (2.5)
+  AddItem("ITEM-0000000000-B");
+  AddItem("item-lower");
+  AddItem("ITEM-0000000000-A");
+  AddItem("ITEM-Z", false, "A1", "MAIN");  // no stock row: at its default place
+  AddItem("ITEM-0000000000");
+  AddStock("ITEM-0000000000-B", "MAIN", "B2", "1");
+  AddStock("ITEM-0000000000-B", "Main", "A1", "2");
+  AddStock("ITEM-0000000000-B", "MAIN", "", "3");
+  AddStock("ITEM-0000000000-B", "EAST", "B2", "4");
+  AddStock("ITEM-0000000000-A", "A1", "MAIN", "5");
+  AddStock("GONE", "MAIN", "A1", "6");
+  AddStock("ITEM-0000000000", "MAIN", "A1", "7.5");
+  AddStock("item-lower", "MAIN", "A1", "8");
+
+  const CountList list = BuildCountList(Set());
+  EXPECT_FALSE(list.omitted);
+  std::vector<std::string> rows;
+  for (const CountRow& r : list.rows) {
+    const CountFigures f = list.Figures(r);
+    EXPECT_EQ(f.current, r.current);
+    EXPECT_EQ(f.counted, r.current);
+    EXPECT_TRUE(f.adjustment.IsZero());
+    EXPECT_EQ(f.unitCost, D("2.5"));
+    EXPECT_EQ(list.Description(r), std::string(list.Item(r)) + " description");
+    EXPECT_EQ(list.Unit(r), "EA");
+    EXPECT_EQ(list.Category(r), "");
+    rows.push_back(PlaceOf(list, r) + " " + r.current.ToString(1) +
+                   (list.Serialized(r) ? " serialized" : ""));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "1001@MAIN/A1 10.0",
+                      "ITEM-0000000000@MAIN/A1 7.5",
+                      "ITEM-0000000000-A@A1/MAIN 5.0",
+                      "ITEM-0000000000-B@EAST/B2 4.0",
+                      "ITEM-0000000000-B@MAIN/ 3.0",
+                      "ITEM-0000000000-B@MAIN/B2 1.0",
+                      "ITEM-0000000000-B@Main/A1 2.0",
+                      "ITEM-Z@A1/MAIN 0.0",
+                      "S100@MAIN/A1 2.0 serialized",
+                      "item-lower@MAIN/A1 8.0",
+                  }));
 }
 
 // A count is held to 4 places: a count that differs from the on hand only below them is no
 // difference, and creates no adjustment even when the row was set without EnterCount.
 TEST_P(AdjustmentTest, ACountDifferenceBelowFourPlacesCreatesNoAdjustment) {
   CountList list = BuildCountList(Set());
-  ASSERT_EQ(list.rows[0].item, "1001");
-  EnterCount(list.rows[0], D("10.00004"));
-  EXPECT_EQ(list.rows[0].counted, D("10"));
-  EXPECT_TRUE(list.rows[0].adjustment.IsZero());
-  EXPECT_FALSE(ReviewCount(list.rows).anyAdjustment);
-  list.rows[0].counted = D("9.99996");
-  list.rows[0].adjustment = D("-0.00004");
+  ASSERT_EQ(list.Item(list.rows[0]), "1001");
+  EnterCount(list.Edit(list.rows[0]), D("10.00004"));
+  EXPECT_EQ(list.Figures(list.rows[0]).counted, D("10"));
+  EXPECT_TRUE(list.Figures(list.rows[0]).adjustment.IsZero());
+  EXPECT_FALSE(ReviewCount(list).anyAdjustment);
+  list.Edit(list.rows[0]).counted = D("9.99996");
+  list.Edit(list.rows[0]).adjustment = D("-0.00004");
   int created = -1;
-  ASSERT_TRUE(CreateCountAdjustments(Set(), list.rows, core::MakeDate(3, 20, 2025), created).ok());
+  ASSERT_TRUE(CreateCountAdjustments(Set(), list, core::MakeDate(3, 20, 2025), created).ok());
   EXPECT_EQ(created, 0);
   TicketFiles files(Set());
   EXPECT_TRUE(UnpostedAdjustments(files).empty());
@@ -509,15 +564,15 @@ TEST_P(AdjustmentTest, ACountDifferenceBelowFourPlacesCreatesNoAdjustment) {
 
 TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
   CountList list = BuildCountList(Set());
-  EnterCount(list.rows[0], D("20"));  // 1001 MAIN/A1 10 -> 20
-  list.rows[0].unitCost = D("1");
+  EnterCount(list.Edit(list.rows[0]), D("20"));  // 1001 MAIN/A1 10 -> 20
+  list.Edit(list.rows[0]).unitCost = D("1");
   AddItem("1003", false, "MAIN", "A1");
   AddStock("1003", "MAIN", "A1", "4");
   list = BuildCountList(Set());
   for (CountRow& r : list.rows) {
-    if (!r.serialized) {
-      EnterCount(r, r.current + core::Decimal(1));
-      r.unitCost = D("1");
+    if (!list.Serialized(r)) {
+      EnterCount(list.Edit(r), r.current + core::Decimal(1));
+      list.Edit(r).unitCost = D("1");
     }
   }
   // The second line insert fails: nothing of the creation stays.
@@ -533,13 +588,13 @@ TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
   pd::GLO.LOGUSERACTIVITY = 2;
   failSecondLine();
   int created = 0;
-  AdjustmentOutcome o = CreateCountAdjustments(Set(), list.rows, core::Today(), created);
+  AdjustmentOutcome o = CreateCountAdjustments(Set(), list, core::Today(), created);
   EXPECT_EQ(o.kind, AdjustmentOutcome::kFailed);
   EXPECT_NE(o.message.find("No adjustments were created"), std::string::npos);
   EXPECT_EQ(created, 0);
   EXPECT_EQ((Rows<pd::INTICKETRecord>(Set().headerSchema())), 0);
   EXPECT_EQ(Rows<pd::USERLOGRecord>(pd::USERLOGSchema()), 0);
-  EXPECT_FALSE(list.rows[0].adjustment.IsZero());  // the counts stay for another try
+  EXPECT_FALSE(list.Figures(list.rows[0]).adjustment.IsZero());  // the counts stay for another try
   // A commit that fails takes the activity rows with it.
   {
     data::PlannedFault commit;
@@ -547,12 +602,12 @@ TEST_P(AdjustmentTest, CountAndImportAreAllOrNothing) {
     commit.file = std::string(Set().lineFile);
     data::FaultPlan::Add(commit);
   }
-  o = CreateCountAdjustments(Set(), list.rows, core::Today(), created);
+  o = CreateCountAdjustments(Set(), list, core::Today(), created);
   EXPECT_EQ(o.kind, AdjustmentOutcome::kFailed);
   EXPECT_EQ((Rows<pd::INTICKETRecord>(Set().headerSchema())), 0);
   EXPECT_EQ(Rows<pd::USERLOGRecord>(pd::USERLOGSchema()), 0);
   // Created: one activity row per adjustment.
-  std::vector<CountRow> again = list.rows;
+  CountList again = list;
   ASSERT_TRUE(CreateCountAdjustments(Set(), again, core::Today(), created).ok());
   EXPECT_GT(created, 1);
   EXPECT_EQ(Rows<pd::USERLOGRecord>(pd::USERLOGSchema()), created);
@@ -724,11 +779,11 @@ TEST_P(AdjustmentTest, AmountsTooWideForTheLineAreRefusedOnEveryWritePath) {
 
     CountList list = BuildCountList(Set());
     CountRow& row = list.rows.front();
-    ASSERT_EQ(row.item + "@" + row.location + "/" + row.bin, "1001@MAIN/A1");
-    EnterCount(row, row.current + D(c.quantity));
-    row.unitCost = D(c.unitValue);
+    ASSERT_EQ(PlaceOf(list, row), "1001@MAIN/A1");
+    EnterCount(list.Edit(row), row.current + D(c.quantity));
+    list.Edit(row).unitCost = D(c.unitValue);
     int created = -1;
-    ASSERT_NO_THROW(o = CreateCountAdjustments(Set(), list.rows, core::Today(), created));
+    ASSERT_NO_THROW(o = CreateCountAdjustments(Set(), list, core::Today(), created));
     EXPECT_FALSE(o.ok());
     EXPECT_EQ(created, 0);
     EXPECT_NE(o.message.find(c.reason), std::string::npos) << o.message;

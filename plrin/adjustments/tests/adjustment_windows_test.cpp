@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/core/text.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
 #include "platform/ui/text_metrics.h"
@@ -367,6 +368,53 @@ TEST_P(AdjustmentWindows, ImportPreviewsListsErrorsAndImportsIntoTheListsSet) {
 
 // Changing a counted row: Enter and the arrow keys move between the fields of the count (OK is
 // left to its own keys).
+// A count typed (its unit cost asked for) and a count changed in its dialog stay with their rows
+// when the list is sorted again; closing with counts not yet turned into adjustments asks first.
+TEST_P(AdjustmentWindows, CountsStayWithTheirRowsThroughTheDialogsAndSorts) {
+  auto row = [](Window& w, int r) {
+    const ui::ListRow& l = w.Ctl(w.Id("?CountList")).list->Row(r);
+    return l.cells[0].text + l.cells[1].text + " " + core::LeftJustify(l.cells[8].text) + " " +
+           core::LeftJustify(l.cells[9].text);
+  };
+  driver_.In("EnterInventoryCount")
+      .SelectRow("?CountList", 1)        // BOLT MAIN/A1 10, no unit cost (its average cost is 0)
+      .Type("?LOC:QuantityEdit", "12");  // an addition without a unit cost: asked for
+  driver_.In("EditUnitCost").Type("?CQ:UnitCost", "2.25").Press("?OK").ExpectClose(1);
+  driver_.In("EnterInventoryCount")
+      .Do([&](Window& w) { EXPECT_EQ(row(w, 0), "BOLT 12.0000 2.0000"); })
+      .SelectRow("?CountList", 2)  // SAW MAIN/A1 1
+      .Press("?Change");
+  driver_.In("EditInventoryCount").Type("?CQ:Counted", "0").Press("?OK").ExpectClose(1);
+  driver_.In("EnterInventoryCount")
+      .Do([&](Window& w) { EXPECT_EQ(row(w, 1), "SAW 0.0000 -1.0000"); })
+      .HeaderClick("?CountList", 3)
+      .HeaderClick("?CountList", 3)  // by description, descending
+      .Do([&](Window& w) {
+        EXPECT_EQ(row(w, 0), "SAW 0.0000 -1.0000");
+        EXPECT_EQ(row(w, 1), "BOLT 12.0000 2.0000");
+      })
+      .SelectRow("?CountList", 2)
+      .Press("?Change");
+  driver_.In("EditInventoryCount")
+      .Do([](Window& w) {
+        EXPECT_EQ(w.Screen(w.Id("?CQ:Item")), "BOLT");
+        EXPECT_NE(w.Screen(w.Id("?CQ:UnitCost")).find("2.25"), std::string::npos);
+      })
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  driver_.In("EnterInventoryCount")
+      .Press("?CANCEL")
+      .Answer("&No")  // "Confirm Losing Entries": the window stays
+      .Do([&](Window& w) { EXPECT_EQ(row(w, 1), "BOLT 12.0000 2.0000"); })
+      .Press("?CANCEL")
+      .Answer("&Yes")
+      .ExpectClose(2);
+  (GetParam() == 0 ? EnterInventoryCount : EnterInventoryCountB)();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(driver_.messages().back().request.title, "Confirm Losing Entries");
+  EXPECT_TRUE(Adjustments().empty());
+}
+
 TEST_P(AdjustmentWindows, CountChangeFormMovesTheFocusOnEnter) {
   driver_.In("BrowseINAdjust").Press("?PHYSICALCOUNT");
   driver_.In("EnterInventoryCount").SelectRow("?CountList", 1).Press("?Change");
