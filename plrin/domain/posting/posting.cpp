@@ -7,7 +7,9 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -122,6 +124,8 @@ class Poster {
   bool WriteLayers();
 
   ItemState* Item(const std::string& item);
+  // Keeps an item's state as read (the posting's from then on).
+  ItemState* Keep(const std::string& item, ItemState&& state);
   void TakeItem(ItemState& state);
   bool LoadRunItems();
   bool Removal(const std::string& item, const std::string& loc, const std::string& bin, const Decimal& qty,
@@ -177,6 +181,8 @@ class Poster {
   std::size_t runLine_ = 0, runAssembly_ = 0;  // the first not yet taken
 
   std::map<std::string, ItemState, std::less<>> states_;
+  // The items of states_ by their ids (the map's own keys): every line looks its item up here.
+  std::unordered_map<std::string_view, ItemState*> byId_;
   domain::BundleBreaker bundles_;  // the components of bundle lines
   // What the posting moves at each place (item, location, bin): on hand and commitment, summed.
   std::map<std::tuple<std::string, std::string, std::string>, std::pair<Decimal, Decimal>, std::less<>>
@@ -197,8 +203,7 @@ class Poster {
 // --- items and layers ---
 
 ItemState* Poster::Item(const std::string& item) {
-  auto it = states_.find(item);
-  if (it != states_.end()) return &it->second;
+  if (auto it = byId_.find(item); it != byId_.end()) return it->second;
   ItemState state;
   items_.Clear();
   item_.ItemID = item;
@@ -225,7 +230,13 @@ ItemState* Poster::Item(const std::string& item) {
     return nullptr;
   }
   state.age = domain::AgeOrder(state.layers);
-  return &states_.emplace(item, std::move(state)).first->second;
+  return Keep(item, std::move(state));
+}
+
+ItemState* Poster::Keep(const std::string& item, ItemState&& state) {
+  auto& [id, kept] = *states_.emplace(item, std::move(state)).first;
+  byId_.emplace(id, &kept);
+  return &kept;
 }
 
 // The item row in the buffer as the posting keeps it.
@@ -249,7 +260,7 @@ bool Poster::LoadRunItems() {
   std::vector<std::string> wanted;
   for (const PostingLine& line : runLines_) {
     const std::string& id = line.item.str();
-    if (!id.empty() && states_.find(id) == states_.end()) wanted.push_back(id);
+    if (!id.empty() && byId_.find(id) == byId_.end()) wanted.push_back(id);
   }
   auto before = [](const std::string& a, const std::string& b) { return core::CompareText(a, b) < 0; };
   std::sort(wanted.begin(), wanted.end(), before);
@@ -303,7 +314,7 @@ bool Poster::LoadRunItems() {
   for (auto& [id, state] : found) {
     if (!whole && !before(id, passed)) break;  // its layers may go on past where the walk stopped
     state.age = domain::AgeOrder(state.layers);
-    states_.emplace(id, std::move(state));
+    Keep(id, std::move(state));
   }
   return true;
 }
