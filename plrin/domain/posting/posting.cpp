@@ -102,7 +102,10 @@ class Poster {
   bool FindPeriod();
   bool NextJournal(std::uint32_t& journal);
   bool ReadRun(std::uint32_t first, std::uint32_t last);
-  bool PostTicket(domain::TicketFiles::HeaderRow& ticket, std::uint32_t journal);
+  bool PostTicket(const domain::TicketFiles::PostingTicket& ticket, std::uint32_t journal);
+  // The header of the ticket being posted, read for a refusal to name it (its id alone when it
+  // cannot be read).
+  const domain::TicketHeader& TicketNamed();
   bool PostAssemblies(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies);
   bool PostBundles(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies);
   bool PostDirectLines(std::span<const PostingLine> direct);
@@ -163,6 +166,11 @@ class Poster {
   domain::TicketFiles tickets_;
   pd::INPURCHRecord layer_;
   data::FileManager layers_{pd::INPURCHSchema(), layer_, "INPurch"};
+  // What the posting reads of a cost layer (domain::CostLayerOf), and the used quantity it writes.
+  const std::vector<std::uint64_t> layerRead_ =
+      layers_.FieldBits({"ItemID", "PurchaseID", "Date", "Quantity", "QuantityUsed", "UnitCost", "SerialNo",
+                         "Status", "QuantityReserved", "DetailID"});
+  const std::vector<std::uint64_t> layerUsed_ = layers_.FieldBits({"QuantityUsed"});
   pd::INMASTERRecord item_;
   data::FileManager items_{pd::INMASTERSchema(), item_, "INMaster"};
   pd::GLTRANSRecord trans_;
@@ -171,7 +179,7 @@ class Poster {
   data::FileManager batches_{pd::INBATCHSchema(), batch_, "INBatch"};
 
   // The unposted tickets of the tagged batches (or the adjustments), as read once.
-  std::vector<domain::TicketFiles::HeaderRow> toPost_;
+  std::vector<domain::TicketFiles::PostingTicket> toPost_;
   // The lines and assemblies of the run of tickets being posted (ReadRun), ticket after ticket.
   std::vector<PostingLine> runLines_;
   // Whether the last run held lines that move stock to a destination (additions and transfers): the
@@ -191,8 +199,8 @@ class Poster {
   bool commits_ = true;  // pick ticket lines hold commitments; adjustment lines do not
   const char* source_ = "TIK";
   core::Date date_;
-  core::Date ticketDate_;  // the ticket's own date (else the posting date): the date of its new layers
-  const domain::TicketHeader* ticket_ = nullptr;  // the ticket being posted (named by refusals)
+  core::Date ticketDate_;       // the ticket's own date (else the posting date): the date of its new layers
+  std::uint32_t ticketId_ = 0;  // the ticket being posted
   std::uint16_t period_ = 0;
   std::string periodText_;
   std::uint32_t glTrans_ = 0;
@@ -219,6 +227,7 @@ ItemState* Poster::Item(const std::string& item) {
     FileFailure();
     return nullptr;
   }
+  layers_.WalkFields(layerRead_);
   Status walk;
   while ((walk = layers_.TryNext()) == Status::kOk) {
     state.layers.push_back(domain::CostLayerOf(layer_));
@@ -291,6 +300,7 @@ bool Poster::LoadRunItems() {
   layers_.Clear();
   layer_.ItemID = found.begin()->first;
   if (layers_.SetSpan("KeyItemDate", core::Value(found.rbegin()->first)) != Status::kOk) return true;
+  layers_.WalkFields(layerRead_);
   others = 0;
   std::string passed;  // the items before this one in key order are read whole
   bool whole = false;  // the walk read to the end of the span
@@ -349,13 +359,14 @@ bool Poster::UseLayers(ItemState& state, const std::vector<domain::LayerTake>& t
 }
 
 // The used quantities the posting's removals took from layers, one write per layer: a layer that
-// many lines take from (the oldest one, under first in first out) is read and written once.
+// many lines take from (the oldest one, under first in first out) is written once, over the row
+// the posting read it from (or inserted), its other columns as stored.
 bool Poster::WriteLayers() {
   for (auto& [id, state] : states_) {
     for (std::size_t i : state.usedChanged) {
-      if (!Ok(layers_.Reget(state.rows[i]))) return false;
       layer_.QuantityUsed = state.layers[i].used;
-      if (!Ok(layers_.TryUpdate())) return false;
+      layers_.SetCurrentRowId(state.rows[i]);
+      if (!Ok(layers_.TryUpdateFields(layerUsed_))) return false;
     }
     state.usedChanged.clear();
   }
@@ -430,7 +441,7 @@ bool Poster::Removal(const std::string& item, const std::string& loc, const std:
 bool Poster::Removal(ItemState& state, const std::string& item, const std::string& loc,
                      const std::string& bin, const Decimal& qty, const Decimal& release, std::uint32_t serial,
                      std::uint32_t detailId, Valued& v) {
-  if (state.serialized && serial == 0) return Fail(MissingSerialMessage(item, *ticket_));
+  if (state.serialized && serial == 0) return Fail(MissingSerialMessage(item, TicketNamed()));
   domain::RemovalValue valued =
       domain::ValueRemoval(method_, state.layers, state.age, qty, state.costs, serial, detailId);
   if (serial != 0 && valued.takes.empty()) {
@@ -617,9 +628,10 @@ bool Poster::PostBundleLine(const PostingLine& l, Valued& v) {
   if (!whole) return FileFailure();
   const domain::BundleBooking booking = domain::BookBundleLine(bundles_, *whole);
   if (booking.fault) {
-    const std::string number = core::Clip(ticket_->TicketNumber.str());
+    const domain::TicketHeader& ticket = TicketNamed();
+    const std::string number = core::Clip(ticket.TicketNumber.str());
     return Fail(domain::BundleFaultMessage(l.item.str(), booking.fault) + " (ticket " +
-                (number.empty() ? std::to_string(ticket_->TicketID) : number) + ")");
+                (number.empty() ? std::to_string(ticket.TicketID) : number) + ")");
   }
   Decimal value, layers;
   for (const TicketLine& c : booking.lines) {
@@ -860,12 +872,20 @@ bool Poster::ReadRun(std::uint32_t first, std::uint32_t last) {
   return ReadAll(end) && LoadRunItems();
 }
 
-bool Poster::PostTicket(domain::TicketFiles::HeaderRow& ticket, std::uint32_t journal) {
-  domain::TicketHeader& header = ticket.header;
-  const std::uint32_t ticketId = header.TicketID;
-  ticket_ = &header;
-  const bool assemblies = header.Type == core::Text<1>("A");
-  ticketDate_ = header.Date.IsNone() ? date_ : header.Date;
+const domain::TicketHeader& Poster::TicketNamed() {
+  tickets_.Headers().Clear();
+  if (tickets_.FetchHeader(ticketId_) != Status::kOk) {
+    tickets_.Headers().Clear();
+    tickets_.header().TicketID = ticketId_;
+  }
+  return tickets_.header();
+}
+
+bool Poster::PostTicket(const domain::TicketFiles::PostingTicket& ticket, std::uint32_t journal) {
+  const std::uint32_t ticketId = ticket.ticketId;
+  ticketId_ = ticketId;
+  const bool assemblies = ticket.assemblies;
+  ticketDate_ = ticket.date.IsNone() ? date_ : ticket.date;
   trans_file_.Clear();
   trans_.FiscalPeriod = static_cast<int>(period_);
   trans_.PeriodText = periodText_;
@@ -885,13 +905,10 @@ bool Poster::PostTicket(domain::TicketFiles::HeaderRow& ticket, std::uint32_t jo
   if (assemblies && !PostAssemblies(ticketId, ofTicket)) return false;
   if (!PostDirectLines(direct)) return false;
   if (!assemblies && !PostBundles(ticketId, ofTicket)) return false;
-  // Marked posted over the row read with the batch's tickets (nothing of the posting changes it).
-  header.Posted = 1;
-  header.FiscalPeriod = period_;
-  header.PeriodText = periodText_;
-  const bool dateSet = header.Date.IsNone();
-  if (dateSet) header.Date = date_;
-  return Ok(tickets_.UpdatePostedHeader(ticket.row, header, dateSet));
+  // Marked posted over the row read with the batch's tickets (nothing of the posting changes it),
+  // dated with the posting when it had no date.
+  return Ok(tickets_.UpdatePostedHeader(ticket.row, period_, periodText_,
+                                        ticket.date.IsNone() ? date_ : core::Date()));
 }
 
 siblings::PostingResult Poster::Run() {
@@ -924,7 +941,7 @@ siblings::PostingResult Poster::Run() {
     }
     std::uint32_t journal = 0;
     ok = ok && FindPeriod() && NextJournal(journal);
-    auto id = [&](std::size_t i) { return toPost_[i].header.TicketID; };
+    auto id = [&](std::size_t i) { return toPost_[i].ticketId; };
     for (std::size_t i = 0; ok && i < toPost_.size();) {
       // A run of consecutive ticket ids is read by one walk of each file (a few statements), not
       // two statements a ticket.

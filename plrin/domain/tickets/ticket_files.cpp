@@ -129,8 +129,7 @@ TicketFiles::TicketFiles(const TicketFileSet& set)
   destinations_ = lines_->FieldBits({"TicketID", "DetailID", "AssemblyID", "Type", "ItemID", "Quantity",
                                      "ExtQuantity", "LocationFrom", "BinFrom", "SerialID", "Source",
                                      "LocationTo", "BinTo", "NetSalesPrice"});
-  ticketRead_ =
-      headers_.FieldBits({"TicketID", "TicketNumber", "BatchID", "Description", "Posted", "Date", "Type"});
+  ticketRead_ = headers_.FieldBits({"TicketID", "BatchID", "Posted", "Date", "Type"});
   ticketPosted_ = headers_.FieldBits({"Posted", "FiscalPeriod", "PeriodText"});
   ticketDated_ = headers_.FieldBits({"Posted", "FiscalPeriod", "PeriodText", "Date"});
 }
@@ -355,24 +354,27 @@ data::Status TicketFiles::UpdatePostedLine(std::int64_t row, double unitCost, co
   return lines_->TryUpdateFields(source != nullptr ? posted_ : valued_);
 }
 
-data::Status TicketFiles::UnpostedTickets(std::uint16_t batch, std::vector<HeaderRow>& out) {
+data::Status TicketFiles::UnpostedTickets(std::uint16_t batch, std::vector<PostingTicket>& out) {
   headers_.Clear();
   header_.BatchID = batch;
   return WalkPrefix(
       headers_, "KeyBatchID",
       [&] {
-        if (header_.Posted == 0) out.push_back({header_, headers_.CurrentRowId()});
+        if (header_.Posted != 0) return;
+        out.push_back(
+            {headers_.CurrentRowId(), header_.TicketID, header_.Date, header_.Type == core::Text<1>("A")});
       },
       &ticketRead_);
 }
 
-data::Status TicketFiles::UpdatePostedHeader(std::int64_t row, const TicketHeader& header, bool dateSet) {
-  header_.Posted = header.Posted;
-  header_.FiscalPeriod = header.FiscalPeriod;
-  header_.PeriodText = header.PeriodText;
-  header_.Date = header.Date;
+data::Status TicketFiles::UpdatePostedHeader(std::int64_t row, std::uint16_t period,
+                                             const std::string& periodText, core::Date date) {
+  header_.Posted = 1;
+  header_.FiscalPeriod = period;
+  header_.PeriodText = periodText;
+  header_.Date = date;
   headers_.SetCurrentRowId(row);
-  return headers_.TryUpdateFields(dateSet ? ticketDated_ : ticketPosted_);
+  return headers_.TryUpdateFields(date.IsNone() ? ticketPosted_ : ticketDated_);
 }
 
 std::vector<TicketLine> TicketFiles::LinesOfAssembly(std::uint32_t assemblyId, data::Status* end) {

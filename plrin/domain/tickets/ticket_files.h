@@ -82,20 +82,23 @@ class TicketFiles {
   std::vector<TicketLine> LinesOfAssembly(std::uint32_t assemblyId, data::Status* end = nullptr);
 
   // --- many tickets at once (posting) ---
-  // A ticket header as posting reads it, with its storage row.
-  struct HeaderRow {
-    TicketHeader header;
+  // A ticket as posting reads it (UnpostedTickets), with its storage row.
+  struct PostingTicket {
     std::int64_t row = 0;
+    std::uint32_t ticketId = 0;
+    core::Date date;
+    bool assemblies = false;  // an "assemblies to be created" ticket (INT:Type "A")
   };
-  // Appends the unposted tickets of `batch` to `out` in ticket order, with the fields posting reads
-  // of a ticket (its id, number, batch, description, posted flag, date and type; the others blank)
-  // and their rows: one walk of the batch's headers. Answers kOk when the walk reached its end.
-  // Posting writes them back with UpdatePostedHeader.
-  data::Status UnpostedTickets(std::uint16_t batch, std::vector<HeaderRow>& out);
-  // Writes what posting sets on a ticket (posted, fiscal period and its text, and its date when
-  // `dateSet`: the ticket was read without one) over the stored row `row` that UnpostedTickets read
-  // in this transaction, without reading the row again; its other columns are not written.
-  data::Status UpdatePostedHeader(std::int64_t row, const TicketHeader& header, bool dateSet);
+  // Appends the unposted tickets of `batch` to `out` in ticket order, with what posting reads of a
+  // ticket (its id, date and type) and their rows: one walk of the batch's headers reading those
+  // columns. Answers kOk when the walk reached its end. Posting writes them back with
+  // UpdatePostedHeader.
+  data::Status UnpostedTickets(std::uint16_t batch, std::vector<PostingTicket>& out);
+  // Marks a ticket posted in the fiscal period `period` (`periodText`), dated `date` when that is not
+  // none (the ticket was read without a date), over the stored row `row` that UnpostedTickets read in
+  // this transaction, without reading the row again; its other columns are not written.
+  data::Status UpdatePostedHeader(std::int64_t row, std::uint16_t period, const std::string& periodText,
+                                  core::Date date);
 
   // A ticket line as posting reads it (LinesOfTickets), with its storage row.
   struct PostingLine {
