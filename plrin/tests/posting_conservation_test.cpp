@@ -445,8 +445,7 @@ TEST_P(PostingConservationTest, AFailedReadOrWriteOfTheLastStepsRollsBackAndName
       {data::WriteKind::kFetch, lines, 0, "Getting " + lines},  // the line store's read of a line
       {data::WriteKind::kUpdate, lines, 0, "Saving " + lines},
       {data::WriteKind::kInsert, lines, 0, "Inserting " + lines},  // a build's history line
-      {data::WriteKind::kFetch, header, 1, "Getting " + header},   // the ticket read again to mark it
-      {data::WriteKind::kUpdate, header, 0, "Saving " + header},
+      {data::WriteKind::kUpdate, header, 0, "Saving " + header},  // marked over the row its batch's walk read
       {data::WriteKind::kInsert, "GLTRANS", 0, "Inserting GLTrans"},
       {data::WriteKind::kFetch, "INMASTER", 0, "Getting INMaster"},
       {data::WriteKind::kUpdate, "INMASTER", 0, "Saving INMaster"},

@@ -7,7 +7,9 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,7 @@ namespace pd = plr::plrdata;
 using core::Decimal;
 using data::Status;
 using domain::TicketLine;
+using PostingLine = domain::TicketFiles::PostingLine;
 
 namespace {
 
@@ -95,23 +98,20 @@ class Poster {
 
   bool ReadMethod();
   bool CheckClaims(const core::Text<3>& user);
-  bool TicketsToPost(std::vector<std::uint32_t>& ids);
+  bool TicketsToPost();
   bool FindPeriod();
   bool NextJournal(std::uint32_t& journal);
   bool ReadRun(std::uint32_t first, std::uint32_t last);
-  bool PostTicket(std::uint32_t ticketId, std::uint32_t journal);
+  bool PostTicket(const domain::TicketFiles::PostingTicket& ticket, std::uint32_t journal);
+  // The header of the ticket being posted, read for a refusal to name it (its id alone when it
+  // cannot be read).
+  const domain::TicketHeader& TicketNamed();
   bool PostAssemblies(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies);
   bool PostBundles(std::uint32_t ticketId, const std::vector<domain::AssemblyHeader>& assemblies);
-  bool PostDirectLines(std::span<domain::TicketFiles::LineRow> direct);
-  bool PostBundleLine(const TicketLine& l, Valued& v);
-  // Whether a pick ticket line's item is a bundle (`ok` false when the item cannot be read).
-  bool IsBundle(const std::string& item, bool& ok) {
-    const ItemState* state = Item(item);
-    ok = state != nullptr;
-    return ok && state->bundle;
-  }
-  // Writes a line with its value: over the row it was read from (`row`), or stored by its id.
-  bool WriteValued(TicketLine& line, const Valued& v, const char* source, std::int64_t row = 0);
+  bool PostDirectLines(std::span<const PostingLine> direct);
+  bool PostBundleLine(const PostingLine& l, Valued& v);
+  // Writes a line with its value, stored by its id.
+  bool WriteValued(TicketLine& line, const Valued& v, const char* source);
   bool WriteHistory(std::uint32_t ticketId, const char* type, const std::string& item,
                     const std::string& fromLoc, const std::string& fromBin, const std::string& toLoc,
                     const std::string& toBin, const Decimal& qty, const Valued& v, std::uint32_t serial);
@@ -127,13 +127,32 @@ class Poster {
   bool WriteLayers();
 
   ItemState* Item(const std::string& item);
+  // Keeps an item's state as read (the posting's from then on).
+  ItemState* Keep(const std::string& item, ItemState&& state);
   void TakeItem(ItemState& state);
   bool LoadRunItems();
   bool Removal(const std::string& item, const std::string& loc, const std::string& bin, const Decimal& qty,
                const Decimal& release, std::uint32_t serial, std::uint32_t detailId, Valued& v);
-  bool Transfer(const TicketLine& l, const Decimal& release, Valued& v);
+  bool Removal(ItemState& state, const std::string& item, const std::string& loc, const std::string& bin,
+               const Decimal& qty, const Decimal& release, std::uint32_t serial, std::uint32_t detailId,
+               Valued& v);
+  // A transfer of `qty` of `item` (its state) from one place to another.
+  struct Transferred {
+    const std::string& item;
+    const Decimal& qty;
+    std::uint32_t serial;
+    std::uint32_t detailId;
+    const std::string& fromLoc;
+    const std::string& fromBin;
+    const std::string& toLoc;
+    const std::string& toBin;
+  };
+  bool Transfer(ItemState& state, const Transferred& t, const Decimal& release, Valued& v);
   bool Addition(const std::string& item, const std::string& loc, const std::string& bin, const Decimal& qty,
                 const Decimal& value, const Decimal& layerValue, std::uint32_t serial, Valued& v);
+  bool Addition(ItemState& state, const std::string& item, const std::string& loc, const std::string& bin,
+                const Decimal& qty, const Decimal& value, const Decimal& layerValue, std::uint32_t serial,
+                Valued& v);
   bool UseLayers(ItemState& state, const std::vector<domain::LayerTake>& takes, std::uint32_t serial,
                  std::uint32_t detailId);
   bool AddLayer(ItemState& state, const std::string& item, const std::string& loc, const std::string& bin,
@@ -147,6 +166,11 @@ class Poster {
   domain::TicketFiles tickets_;
   pd::INPURCHRecord layer_;
   data::FileManager layers_{pd::INPURCHSchema(), layer_, "INPurch"};
+  // What the posting reads of a cost layer (domain::CostLayerOf), and the used quantity it writes.
+  const std::vector<std::uint64_t> layerRead_ =
+      layers_.FieldBits({"ItemID", "PurchaseID", "Date", "Quantity", "QuantityUsed", "UnitCost", "SerialNo",
+                         "Status", "QuantityReserved", "DetailID"});
+  const std::vector<std::uint64_t> layerUsed_ = layers_.FieldBits({"QuantityUsed"});
   pd::INMASTERRecord item_;
   data::FileManager items_{pd::INMASTERSchema(), item_, "INMaster"};
   pd::GLTRANSRecord trans_;
@@ -154,12 +178,19 @@ class Poster {
   pd::INBATCHRecord batch_;
   data::FileManager batches_{pd::INBATCHSchema(), batch_, "INBatch"};
 
+  // The unposted tickets of the tagged batches (or the adjustments), as read once.
+  std::vector<domain::TicketFiles::PostingTicket> toPost_;
   // The lines and assemblies of the run of tickets being posted (ReadRun), ticket after ticket.
-  std::vector<domain::TicketFiles::LineRow> runLines_;
+  std::vector<PostingLine> runLines_;
+  // Whether the last run held lines that move stock to a destination (additions and transfers): the
+  // next run is read with the destinations from the start.
+  bool destinations_ = false;
   std::vector<domain::AssemblyHeader> runAssemblies_;
   std::size_t runLine_ = 0, runAssembly_ = 0;  // the first not yet taken
 
   std::map<std::string, ItemState, std::less<>> states_;
+  // The items of states_ by their ids (the map's own keys): every line looks its item up here.
+  std::unordered_map<std::string_view, ItemState*> byId_;
   domain::BundleBreaker bundles_;  // the components of bundle lines
   // What the posting moves at each place (item, location, bin): on hand and commitment, summed.
   std::map<std::tuple<std::string, std::string, std::string>, std::pair<Decimal, Decimal>, std::less<>>
@@ -168,8 +199,8 @@ class Poster {
   bool commits_ = true;  // pick ticket lines hold commitments; adjustment lines do not
   const char* source_ = "TIK";
   core::Date date_;
-  core::Date ticketDate_;        // the ticket's own date (else the posting date): the date of its new layers
-  domain::TicketHeader ticket_;  // the ticket being posted (named by refusals)
+  core::Date ticketDate_;       // the ticket's own date (else the posting date): the date of its new layers
+  std::uint32_t ticketId_ = 0;  // the ticket being posted
   std::uint16_t period_ = 0;
   std::string periodText_;
   std::uint32_t glTrans_ = 0;
@@ -180,8 +211,7 @@ class Poster {
 // --- items and layers ---
 
 ItemState* Poster::Item(const std::string& item) {
-  auto it = states_.find(item);
-  if (it != states_.end()) return &it->second;
+  if (auto it = byId_.find(item); it != byId_.end()) return it->second;
   ItemState state;
   items_.Clear();
   item_.ItemID = item;
@@ -197,6 +227,7 @@ ItemState* Poster::Item(const std::string& item) {
     FileFailure();
     return nullptr;
   }
+  layers_.WalkFields(layerRead_);
   Status walk;
   while ((walk = layers_.TryNext()) == Status::kOk) {
     state.layers.push_back(domain::CostLayerOf(layer_));
@@ -208,7 +239,13 @@ ItemState* Poster::Item(const std::string& item) {
     return nullptr;
   }
   state.age = domain::AgeOrder(state.layers);
-  return &states_.emplace(item, std::move(state)).first->second;
+  return Keep(item, std::move(state));
+}
+
+ItemState* Poster::Keep(const std::string& item, ItemState&& state) {
+  auto& [id, kept] = *states_.emplace(item, std::move(state)).first;
+  byId_.emplace(id, &kept);
+  return &kept;
 }
 
 // The item row in the buffer as the posting keeps it.
@@ -230,9 +267,9 @@ void Poster::TakeItem(ItemState& state) {
 // among many); the items it did not finish are loaded one by one when first used (Item).
 bool Poster::LoadRunItems() {
   std::vector<std::string> wanted;
-  for (const auto& [line, row] : runLines_) {
-    const std::string& id = line.ItemID.str();
-    if (!id.empty() && states_.find(id) == states_.end()) wanted.push_back(id);
+  for (const PostingLine& line : runLines_) {
+    const std::string& id = line.item.str();
+    if (!id.empty() && byId_.find(id) == byId_.end()) wanted.push_back(id);
   }
   auto before = [](const std::string& a, const std::string& b) { return core::CompareText(a, b) < 0; };
   std::sort(wanted.begin(), wanted.end(), before);
@@ -263,6 +300,7 @@ bool Poster::LoadRunItems() {
   layers_.Clear();
   layer_.ItemID = found.begin()->first;
   if (layers_.SetSpan("KeyItemDate", core::Value(found.rbegin()->first)) != Status::kOk) return true;
+  layers_.WalkFields(layerRead_);
   others = 0;
   std::string passed;  // the items before this one in key order are read whole
   bool whole = false;  // the walk read to the end of the span
@@ -286,7 +324,7 @@ bool Poster::LoadRunItems() {
   for (auto& [id, state] : found) {
     if (!whole && !before(id, passed)) break;  // its layers may go on past where the walk stopped
     state.age = domain::AgeOrder(state.layers);
-    states_.emplace(id, std::move(state));
+    Keep(id, std::move(state));
   }
   return true;
 }
@@ -321,13 +359,14 @@ bool Poster::UseLayers(ItemState& state, const std::vector<domain::LayerTake>& t
 }
 
 // The used quantities the posting's removals took from layers, one write per layer: a layer that
-// many lines take from (the oldest one, under first in first out) is read and written once.
+// many lines take from (the oldest one, under first in first out) is written once, over the row
+// the posting read it from (or inserted), its other columns as stored.
 bool Poster::WriteLayers() {
   for (auto& [id, state] : states_) {
     for (std::size_t i : state.usedChanged) {
-      if (!Ok(layers_.Reget(state.rows[i]))) return false;
       layer_.QuantityUsed = state.layers[i].used;
-      if (!Ok(layers_.TryUpdate())) return false;
+      layers_.SetCurrentRowId(state.rows[i]);
+      if (!Ok(layers_.TryUpdateFields(layerUsed_))) return false;
     }
     state.usedChanged.clear();
   }
@@ -396,16 +435,21 @@ bool Poster::Removal(const std::string& item, const std::string& loc, const std:
                      const Decimal& qty, const Decimal& release, std::uint32_t serial, std::uint32_t detailId,
                      Valued& v) {
   ItemState* state = Item(item);
-  if (state == nullptr) return false;
-  if (state->serialized && serial == 0) return Fail(MissingSerialMessage(item, ticket_));
+  return state != nullptr && Removal(*state, item, loc, bin, qty, release, serial, detailId, v);
+}
+
+bool Poster::Removal(ItemState& state, const std::string& item, const std::string& loc,
+                     const std::string& bin, const Decimal& qty, const Decimal& release, std::uint32_t serial,
+                     std::uint32_t detailId, Valued& v) {
+  if (state.serialized && serial == 0) return Fail(MissingSerialMessage(item, TicketNamed()));
   domain::RemovalValue valued =
-      domain::ValueRemoval(method_, state->layers, state->age, qty, state->costs, serial, detailId);
+      domain::ValueRemoval(method_, state.layers, state.age, qty, state.costs, serial, detailId);
   if (serial != 0 && valued.takes.empty()) {
     return Fail("The serial number " + std::to_string(serial) + " of item " + item + " is not in stock.");
   }
-  if (!UseLayers(*state, valued.takes, serial, detailId)) return false;
-  Move(*state, item, loc, bin, -qty, -release);
-  state->onHand -= qty;
+  if (!UseLayers(state, valued.takes, serial, detailId)) return false;
+  Move(state, item, loc, bin, -qty, -release);
+  state.onHand -= qty;
   v = {valued.unitCost, valued.cost, valued.layerValue, std::move(valued.takes)};
   return true;
 }
@@ -413,42 +457,38 @@ bool Poster::Removal(const std::string& item, const std::string& loc, const std:
 // A transfer between places moves value, it neither makes nor destroys any: the line books what the
 // costing letter gives a removal (the item's cost under S, A and C), and the destination receives the
 // layers its source gave up (ReceiveLayers); a serial's layer moves itself (freed), with its cost.
-bool Poster::Transfer(const TicketLine& l, const Decimal& release, Valued& v) {
-  const std::string& item = l.ItemID.str();
-  const Decimal qty = l.Quantity.value();
-  if (l.SerialID == 0) {
-    if (!Removal(item, l.LocationFrom.str(), l.BinFrom.str(), qty, release, 0, l.DetailID, v)) return false;
-    ItemState* state = Item(item);
-    if (state == nullptr || !ReceiveLayers(*state, item, l.LocationTo.str(), l.BinTo.str(), v.takes))
+bool Poster::Transfer(ItemState& state, const Transferred& t, const Decimal& release, Valued& v) {
+  const std::string& item = t.item;
+  const Decimal& qty = t.qty;
+  if (t.serial == 0) {
+    if (!Removal(state, item, t.fromLoc, t.fromBin, qty, release, 0, t.detailId, v) ||
+        !ReceiveLayers(state, item, t.toLoc, t.toBin, v.takes))
       return false;
-    state->onHand += qty;
+    state.onHand += qty;
   } else {
-    ItemState* state = Item(item);
-    if (state == nullptr) return false;
     std::size_t i = 0;
-    while (i < state->layers.size() &&
-           !(state->layers[i].serialNo == l.SerialID && state->layers[i].Open() > Decimal(0) &&
-             (!state->layers[i].reserved || state->layers[i].heldBy == l.DetailID))) {
+    while (i < state.layers.size() &&
+           !(state.layers[i].serialNo == t.serial && state.layers[i].Open() > Decimal(0) &&
+             (!state.layers[i].reserved || state.layers[i].heldBy == t.detailId))) {
       ++i;
     }
-    if (i == state->layers.size()) {
-      return Fail("The serial number " + std::to_string(l.SerialID) + " of item " + item +
-                  " is not in stock.");
+    if (i == state.layers.size()) {
+      return Fail("The serial number " + std::to_string(t.serial) + " of item " + item + " is not in stock.");
     }
-    if (!Ok(layers_.Reget(state->rows[i]))) return false;
+    if (!Ok(layers_.Reget(state.rows[i]))) return false;
     layer_.QuantityReserved = 0;
     layer_.Status = "";
-    layer_.LocationID = l.LocationTo;
-    layer_.BinID = l.BinTo;
+    layer_.LocationID = t.toLoc;
+    layer_.BinID = t.toBin;
     layer_.DetailID = 0;
     if (!Ok(layers_.TryUpdate())) return false;
-    state->layers[i].reserved = false;
-    state->layers[i].heldBy = 0;
-    v.unit = state->layers[i].unitCost;
+    state.layers[i].reserved = false;
+    state.layers[i].heldBy = 0;
+    v.unit = state.layers[i].unitCost;
     v.value = (v.unit * qty).Round(4);
-    Move(item, l.LocationFrom.str(), l.BinFrom.str(), -qty, -release);
+    Move(item, t.fromLoc, t.fromBin, -qty, -release);
   }
-  Move(item, l.LocationTo.str(), l.BinTo.str(), qty, Decimal(0));
+  Move(item, t.toLoc, t.toBin, qty, Decimal(0));
   return true;
 }
 
@@ -460,17 +500,22 @@ bool Poster::Addition(const std::string& item, const std::string& loc, const std
                       const Decimal& qty, const Decimal& value, const Decimal& layerValue,
                       std::uint32_t serial, Valued& v) {
   ItemState* state = Item(item);
-  if (state == nullptr) return false;
+  return state != nullptr && Addition(*state, item, loc, bin, qty, value, layerValue, serial, v);
+}
+
+bool Poster::Addition(ItemState& state, const std::string& item, const std::string& loc,
+                      const std::string& bin, const Decimal& qty, const Decimal& value,
+                      const Decimal& layerValue, std::uint32_t serial, Valued& v) {
   const bool none = qty.IsZero();
   v = {none ? Decimal(0) : value / qty, value.Round(4), layerValue.Round(4), {}};
-  if (!AddLayer(*state, item, loc, bin, qty, none ? Decimal(0) : layerValue / qty, serial)) return false;
+  if (!AddLayer(state, item, loc, bin, qty, none ? Decimal(0) : layerValue / qty, serial)) return false;
   Move(item, loc, bin, qty, Decimal(0));
-  state->onHand += qty;
-  state->costs.lastCost = core::Dec<15, 4>(v.unit).value();
-  if (const std::optional<Decimal> average = domain::OpenLayersAverage(state->layers, domain::kExactPlaces)) {
-    state->costs.averageCost = *average;
+  state.onHand += qty;
+  state.costs.lastCost = core::Dec<15, 4>(v.unit).value();
+  if (const std::optional<Decimal> average = domain::OpenLayersAverage(state.layers, domain::kExactPlaces)) {
+    state.costs.averageCost = *average;
   }
-  state->costsChanged = true;
+  state.costsChanged = true;
   return true;
 }
 
@@ -528,41 +573,47 @@ bool Poster::WriteMovements() {
 
 // --- lines ---
 
-bool Poster::WriteValued(TicketLine& line, const Valued& v, const char* source, std::int64_t row) {
+bool Poster::WriteValued(TicketLine& line, const Valued& v, const char* source) {
   line.UnitCost = v.unit.ToDouble();
   line.NetSalesPrice = v.value;
   line.CostOfGoodsSold = v.value;
   line.GLTransID = glTrans_;
-  const bool sourceSet = line.Source.IsBlank();
-  if (sourceSet) line.Source = source;
-  return Ok(row != 0 ? tickets_.UpdatePostedLine(row, line, sourceSet) : tickets_.StoreLine(line));
+  if (line.Source.IsBlank()) line.Source = source;
+  return Ok(tickets_.StoreLine(line));
 }
 
-// Posts the direct lines of a ticket (pick ticket lines or an adjustment's line).
-bool Poster::PostDirectLines(std::span<domain::TicketFiles::LineRow> direct) {
-  for (auto& [l, row] : direct) {
-    const std::string& item = l.ItemID.str();
+// Posts the direct lines of a ticket (pick ticket lines or an adjustment's line), each written over
+// the row it was read from with its value.
+bool Poster::PostDirectLines(std::span<const PostingLine> direct) {
+  for (const PostingLine& l : direct) {
+    const std::string& item = l.item.str();
     if (item.empty()) continue;
-    const std::string& type = l.Type.str();
-    const Decimal qty = l.Quantity.value();
-    const Decimal release = commits_ ? l.ExtQuantity.value() : Decimal(0);
+    // Every kind of line reads its item first: a failed read stops the posting with its message.
+    ItemState* state = Item(item);
+    if (state == nullptr) return false;
+    const std::string& type = l.type.str();
+    const Decimal& qty = l.quantity;
+    const Decimal release = commits_ ? l.extQuantity : Decimal(0);
     Valued v;
     bool ok = true;
     if (type == "Add") {
       // An addition books its total value, the figure the proof listing shows.
-      const Decimal value = l.NetSalesPrice.value();
-      ok = Addition(item, l.LocationTo.str(), l.BinTo.str(), qty, value, value, l.SerialID, v);
-      if (ok) Move(item, l.LocationFrom.str(), l.BinFrom.str(), Decimal(0), -release);
-    } else if (commits_ && IsBundle(item, ok)) {
+      ok = Addition(*state, item, l.locationTo.str(), l.binTo.str(), qty, l.value, l.value, l.serialId, v);
+      if (ok) Move(item, l.locationFrom.str(), l.binFrom.str(), Decimal(0), -release);
+    } else if (commits_ && state->bundle) {
       ok = PostBundleLine(l, v);
-    } else if (!ok) {
-      // The item could not be read: the failure says why.
     } else if (type == "Location") {
-      ok = Transfer(l, release, v);
+      ok = Transfer(*state,
+                    {item, qty, l.serialId, l.detailId, l.locationFrom.str(), l.binFrom.str(),
+                     l.locationTo.str(), l.binTo.str()},
+                    release, v);
     } else {
-      ok = Removal(item, l.LocationFrom.str(), l.BinFrom.str(), qty, release, l.SerialID, l.DetailID, v);
+      ok = Removal(*state, item, l.locationFrom.str(), l.binFrom.str(), qty, release, l.serialId, l.detailId,
+                   v);
     }
-    if (!ok || !WriteValued(l, v, source_, row)) return false;
+    if (!ok || !Ok(tickets_.UpdatePostedLine(l.row, v.unit.ToDouble(), v.value, glTrans_,
+                                             l.sourceBlank ? source_ : nullptr)))
+      return false;
     ++lines_;
   }
   return true;
@@ -571,28 +622,39 @@ bool Poster::PostDirectLines(std::span<domain::TicketFiles::LineRow> direct) {
 // A pick ticket line of a bundle moves its components, never the bundle (domain::BookBundleLine):
 // each is removed from its default place, releasing what the line committed there, as any removal
 // or transfer of that item, and written to the ticket as a history line; the line books their sum.
-bool Poster::PostBundleLine(const TicketLine& l, Valued& v) {
-  // The run read the line by the fields posting moves with; its destination is read whole here.
-  const std::optional<TicketLine> whole = tickets_.FetchLine(l.DetailID);
+bool Poster::PostBundleLine(const PostingLine& l, Valued& v) {
+  // The run read the line by the fields posting moves with; it is read whole here.
+  const std::optional<TicketLine> whole = tickets_.FetchLine(l.detailId);
   if (!whole) return FileFailure();
   const domain::BundleBooking booking = domain::BookBundleLine(bundles_, *whole);
   if (booking.fault) {
-    const std::string number = core::Clip(ticket_.TicketNumber.str());
-    return Fail(domain::BundleFaultMessage(l.ItemID.str(), booking.fault) + " (ticket " +
-                (number.empty() ? std::to_string(ticket_.TicketID) : number) + ")");
+    const domain::TicketHeader& ticket = TicketNamed();
+    const std::string number = core::Clip(ticket.TicketNumber.str());
+    return Fail(domain::BundleFaultMessage(l.item.str(), booking.fault) + " (ticket " +
+                (number.empty() ? std::to_string(ticket.TicketID) : number) + ")");
   }
   Decimal value, layers;
   for (const TicketLine& c : booking.lines) {
+    const std::string& item = c.ItemID.str();
+    ItemState* state = Item(item);
+    if (state == nullptr) return false;
     const Decimal qty = c.ExtQuantity.value();
     Valued moved;
-    const bool ok = c.Type.str() == "Location" ? Transfer(c, qty, moved)
-                                               : Removal(c.ItemID.str(), c.LocationFrom.str(),
-                                                         c.BinFrom.str(), qty, qty, 0, 0, moved);
-    if (!ok || !WriteHistoryLine(l.TicketID, c, moved)) return false;
+    bool ok = false;
+    if (c.Type.str() == "Location") {
+      const Decimal quantity = c.Quantity.value();
+      ok = Transfer(*state,
+                    {item, quantity, c.SerialID, c.DetailID, c.LocationFrom.str(), c.BinFrom.str(),
+                     c.LocationTo.str(), c.BinTo.str()},
+                    qty, moved);
+    } else {
+      ok = Removal(*state, item, c.LocationFrom.str(), c.BinFrom.str(), qty, qty, 0, 0, moved);
+    }
+    if (!ok || !WriteHistoryLine(l.ticketId, c, moved)) return false;
     value += moved.value;
     layers += moved.layerValue;
   }
-  const Decimal qty = l.ExtQuantity.value();
+  const Decimal& qty = l.extQuantity;
   v = {qty.IsZero() ? Decimal(0) : value / qty, value, layers, {}};
   return true;
 }
@@ -749,18 +811,8 @@ bool Poster::CheckClaims(const core::Text<3>& user) {
   return true;
 }
 
-bool Poster::TicketsToPost(std::vector<std::uint32_t>& ids) {
-  auto take = [&](std::uint16_t batch) {
-    data::FileManager& headers = tickets_.Headers();
-    headers.Clear();
-    tickets_.header().BatchID = batch;
-    if (headers.SetPrefix("KeyBatchID", 1) != Status::kOk) return FileFailure();
-    Status s;
-    while ((s = headers.TryNext()) == Status::kOk) {
-      if (tickets_.header().Posted == 0) ids.push_back(tickets_.header().TicketID);
-    }
-    return s == Status::kEndOfFile || FileFailure();
-  };
+bool Poster::TicketsToPost() {
+  auto take = [&](std::uint16_t batch) { return Ok(tickets_.UnpostedTickets(batch, toPost_)); };
   if (request_.type == pd::kPostAdjustments) return take(pd::kAdjustmentBatchID);
   for (std::int32_t b : request_.batches) {
     if (b > 0 && b < pd::kAdjustmentBatchID && !take(static_cast<std::uint16_t>(b))) return false;
@@ -796,21 +848,44 @@ bool Poster::NextJournal(std::uint32_t& journal) {
   return true;
 }
 
+// Whether posting a line moves stock to a destination it names (an addition or a transfer).
+bool HasDestination(const PostingLine& l) {
+  const std::string& type = l.type.str();
+  return type == "Add" || type == "Location";
+}
+
 bool Poster::ReadRun(std::uint32_t first, std::uint32_t last) {
   Status end = Status::kOk;
-  tickets_.LinesOfTickets(first, last, runLines_, &end);
+  tickets_.LinesOfTickets(first, last, destinations_, runLines_, &end);
   runLine_ = 0;
   if (!ReadAll(end)) return false;
+  // Most runs hold only removals, which need no destination: their lines are read without one, and
+  // a run that holds additions or transfers is read again with them (as is the next run, at once).
+  const bool needed = std::any_of(runLines_.begin(), runLines_.end(), HasDestination);
+  if (needed && !destinations_) {
+    tickets_.LinesOfTickets(first, last, true, runLines_, &end);
+    if (!ReadAll(end)) return false;
+  }
+  destinations_ = needed;
   runAssemblies_ = tickets_.AssembliesOfTickets(first, last, &end);
   runAssembly_ = 0;
   return ReadAll(end) && LoadRunItems();
 }
 
-bool Poster::PostTicket(std::uint32_t ticketId, std::uint32_t journal) {
-  if (!Ok(tickets_.FetchHeader(ticketId))) return false;
-  ticket_ = tickets_.header();
-  const bool assemblies = tickets_.header().Type == core::Text<1>("A");
-  ticketDate_ = tickets_.header().Date.IsNone() ? date_ : tickets_.header().Date;
+const domain::TicketHeader& Poster::TicketNamed() {
+  tickets_.Headers().Clear();
+  if (tickets_.FetchHeader(ticketId_) != Status::kOk) {
+    tickets_.Headers().Clear();
+    tickets_.header().TicketID = ticketId_;
+  }
+  return tickets_.header();
+}
+
+bool Poster::PostTicket(const domain::TicketFiles::PostingTicket& ticket, std::uint32_t journal) {
+  const std::uint32_t ticketId = ticket.ticketId;
+  ticketId_ = ticketId;
+  const bool assemblies = ticket.assemblies;
+  ticketDate_ = ticket.date.IsNone() ? date_ : ticket.date;
   trans_file_.Clear();
   trans_.FiscalPeriod = static_cast<int>(period_);
   trans_.PeriodText = periodText_;
@@ -818,10 +893,10 @@ bool Poster::PostTicket(std::uint32_t ticketId, std::uint32_t journal) {
   if (!Ok(trans_file_.TryInsert())) return false;
   glTrans_ = trans_.RecordID;
   // The ticket's own lines were read with its run, before its assembly builds add history lines.
-  while (runLine_ < runLines_.size() && runLines_[runLine_].line.TicketID < ticketId) ++runLine_;
+  while (runLine_ < runLines_.size() && runLines_[runLine_].ticketId < ticketId) ++runLine_;
   const std::size_t first = runLine_;
-  while (runLine_ < runLines_.size() && runLines_[runLine_].line.TicketID == ticketId) ++runLine_;
-  const std::span<domain::TicketFiles::LineRow> direct(runLines_.data() + first, runLine_ - first);
+  while (runLine_ < runLines_.size() && runLines_[runLine_].ticketId == ticketId) ++runLine_;
+  const std::span<const PostingLine> direct(runLines_.data() + first, runLine_ - first);
   std::vector<domain::AssemblyHeader> ofTicket;
   while (runAssembly_ < runAssemblies_.size() && runAssemblies_[runAssembly_].TicketID <= ticketId) {
     if (runAssemblies_[runAssembly_].TicketID == ticketId) ofTicket.push_back(runAssemblies_[runAssembly_]);
@@ -830,13 +905,10 @@ bool Poster::PostTicket(std::uint32_t ticketId, std::uint32_t journal) {
   if (assemblies && !PostAssemblies(ticketId, ofTicket)) return false;
   if (!PostDirectLines(direct)) return false;
   if (!assemblies && !PostBundles(ticketId, ofTicket)) return false;
-  if (!Ok(tickets_.FetchHeader(ticketId))) return false;
-  domain::TicketHeader& header = tickets_.header();
-  header.Posted = 1;
-  header.FiscalPeriod = period_;
-  header.PeriodText = periodText_;
-  if (header.Date.IsNone()) header.Date = date_;
-  return Ok(tickets_.Headers().TryUpdate());
+  // Marked posted over the row read with the batch's tickets (nothing of the posting changes it),
+  // dated with the posting when it had no date.
+  return Ok(tickets_.UpdatePostedHeader(ticket.row, period_, periodText_,
+                                        ticket.date.IsNone() ? date_ : core::Date()));
 }
 
 siblings::PostingResult Poster::Run() {
@@ -857,12 +929,11 @@ siblings::PostingResult Poster::Run() {
       {tickets_.Headers(), tickets_.Lines(), tickets_.Assemblies(), layers_, items_, trans_file_, batches_},
       data::Company::BusyTimeout());
   if (!tx.Started()) return failed(data::LastError().Message());
-  std::vector<std::uint32_t> tickets;
   const core::Text<3> user = request_.user.empty() ? pd::USERID : core::Text<3>(request_.user);
   bool ok = false;
   try {
-    ok = ReadMethod() && (!commits_ || CheckClaims(user)) && TicketsToPost(tickets);
-    if (ok && tickets.empty()) {
+    ok = ReadMethod() && (!commits_ || CheckClaims(user)) && TicketsToPost();
+    if (ok && toPost_.empty()) {
       result.message = request_.type == pd::kPostAdjustments
                            ? "There are no unposted adjustments to post."
                            : "The tagged batches hold no unposted pick tickets.";
@@ -870,14 +941,15 @@ siblings::PostingResult Poster::Run() {
     }
     std::uint32_t journal = 0;
     ok = ok && FindPeriod() && NextJournal(journal);
-    for (std::size_t i = 0; ok && i < tickets.size();) {
+    auto id = [&](std::size_t i) { return toPost_[i].ticketId; };
+    for (std::size_t i = 0; ok && i < toPost_.size();) {
       // A run of consecutive ticket ids is read by one walk of each file (a few statements), not
       // two statements a ticket.
       std::size_t end = i + 1;
-      while (end < tickets.size() && end - i < kRunTickets && tickets[end] == tickets[end - 1] + 1) ++end;
-      ok = ReadRun(tickets[i], tickets[end - 1]);
+      while (end < toPost_.size() && end - i < kRunTickets && id(end) == id(end - 1) + 1) ++end;
+      ok = ReadRun(id(i), id(end - 1));
       for (; ok && i < end; ++i) {
-        ok = PostTicket(tickets[i], journal++);
+        ok = PostTicket(toPost_[i], journal++);
         if (ok) ++result.tickets;
       }
     }

@@ -26,16 +26,6 @@ void CopyUnitCost(const From& f, To& t) {
   }
 }
 
-// The fields posting sets on a line (TicketFiles::UpdatePostedLine).
-template <class To>
-void CopyPosted(const TicketLine& f, To& t) {
-  CopyUnitCost(f, t);
-  t.NetSalesPrice = f.NetSalesPrice;
-  t.CostOfGoodsSold = f.CostOfGoodsSold;
-  t.GLTransID = f.GLTransID;
-  t.Source = f.Source;
-}
-
 // Copies every field of one line layout into the other; only the value per unit changes type.
 template <class From, class To>
 void CopyLine(const From& f, To& t) {
@@ -135,8 +125,13 @@ TicketFiles::TicketFiles(const TicketFileSet& set)
   posted_ = lines_->FieldBits({"UnitCost", "NetSalesPrice", "CostOfGoodsSold", "GLTransID", "Source"});
   valued_ = lines_->FieldBits({"UnitCost", "NetSalesPrice", "CostOfGoodsSold", "GLTransID"});
   posting_ = lines_->FieldBits({"TicketID", "DetailID", "AssemblyID", "Type", "ItemID", "Quantity",
-                                "ExtQuantity", "NetSalesPrice", "LocationFrom", "BinFrom", "LocationTo",
-                                "BinTo", "SerialID", "Source"});
+                                "ExtQuantity", "LocationFrom", "BinFrom", "SerialID", "Source"});
+  destinations_ = lines_->FieldBits({"TicketID", "DetailID", "AssemblyID", "Type", "ItemID", "Quantity",
+                                     "ExtQuantity", "LocationFrom", "BinFrom", "SerialID", "Source",
+                                     "LocationTo", "BinTo", "NetSalesPrice"});
+  ticketRead_ = headers_.FieldBits({"TicketID", "BatchID", "Posted", "Date", "Type"});
+  ticketPosted_ = headers_.FieldBits({"Posted", "FiscalPeriod", "PeriodText"});
+  ticketDated_ = headers_.FieldBits({"Posted", "FiscalPeriod", "PeriodText", "Date"});
 }
 
 TicketLine TicketFiles::Current() const {
@@ -167,11 +162,13 @@ data::Status TicketFiles::FetchAssembly(std::uint32_t recordId) {
 namespace {
 
 // Walks the rows of a prefix, handing each to `take`; answers kOk when the walk reached its end, else
-// the status of the read that failed.
+// the status of the read that failed. `fields`, when given: the fields read (FileManager::WalkFields).
 template <class F>
-data::Status WalkPrefix(data::FileManager& file, std::string_view key, F&& take) {
+data::Status WalkPrefix(data::FileManager& file, std::string_view key, F&& take,
+                        const std::vector<std::uint64_t>* fields = nullptr) {
   data::Status s = file.SetPrefix(key, 1);
   if (s != data::Status::kOk) return s;
+  if (fields != nullptr) file.WalkFields(*fields);
   while ((s = file.TryNext()) == data::Status::kOk) take();
   return s == data::Status::kEndOfFile ? data::Status::kOk : s;
 }
@@ -287,25 +284,43 @@ data::Status WalkTickets(data::FileManager& file, std::string_view key, std::uin
 
 }  // namespace
 
-void TicketFiles::LinesOfTickets(std::uint32_t first, std::uint32_t last, std::vector<LineRow>& out,
-                                 data::Status* end) {
+void TicketFiles::LinesOfTickets(std::uint32_t first, std::uint32_t last, bool destinations,
+                                 std::vector<PostingLine>& out, data::Status* end) {
   out.clear();
   lines_->Clear();
   lineA_.TicketID = first;
   lineB_.TicketID = first;
+  auto take = [&](const auto& l) {
+    if (l.AssemblyID != 0) return;
+    PostingLine& p = out.emplace_back();
+    p.row = lines_->CurrentRowId();
+    p.ticketId = l.TicketID;
+    p.detailId = l.DetailID;
+    p.serialId = l.SerialID;
+    p.type = l.Type;
+    p.item = l.ItemID;
+    p.quantity = l.Quantity.value();
+    p.extQuantity = l.ExtQuantity.value();
+    p.locationFrom = l.LocationFrom;
+    p.binFrom = l.BinFrom;
+    p.sourceBlank = l.Source.IsBlank();
+    if (destinations) {
+      p.locationTo = l.LocationTo;
+      p.binTo = l.BinTo;
+      p.value = l.NetSalesPrice.value();
+    }
+  };
   const bool second = Second(*set_);
   Answer(end, WalkTickets(
                   *lines_, "KeyTicketID", last,
                   [&] {
-                    if ((second ? lineB_.AssemblyID : lineA_.AssemblyID) != 0) return;
-                    // Made in place: the record is copied once.
                     if (second) {
-                      out.emplace_back(Current(), lines_->CurrentRowId());
+                      take(lineB_);
                     } else {
-                      out.emplace_back(lineA_, lines_->CurrentRowId());
+                      take(lineA_);
                     }
                   },
-                  &posting_));
+                  destinations ? &destinations_ : &posting_));
 }
 
 std::vector<AssemblyHeader> TicketFiles::AssembliesOfTickets(std::uint32_t first, std::uint32_t last,
@@ -317,14 +332,49 @@ std::vector<AssemblyHeader> TicketFiles::AssembliesOfTickets(std::uint32_t first
   return out;
 }
 
-data::Status TicketFiles::UpdatePostedLine(std::int64_t row, const TicketLine& line, bool sourceSet) {
+data::Status TicketFiles::UpdatePostedLine(std::int64_t row, double unitCost, const core::Decimal& value,
+                                           std::uint32_t glTrans, const char* source) {
+  auto set = [&](auto& l) {
+    if constexpr (std::is_same_v<decltype(l.UnitCost), double>) {
+      l.UnitCost = unitCost;
+    } else {
+      l.UnitCost = core::Decimal::FromDouble(unitCost, 4);
+    }
+    l.NetSalesPrice = value;
+    l.CostOfGoodsSold = value;
+    l.GLTransID = glTrans;
+    if (source != nullptr) l.Source = source;
+  };
   if (Second(*set_)) {
-    CopyPosted(line, lineB_);
+    set(lineB_);
   } else {
-    CopyPosted(line, lineA_);
+    set(lineA_);
   }
   lines_->SetCurrentRowId(row);
-  return lines_->TryUpdateFields(sourceSet ? posted_ : valued_);
+  return lines_->TryUpdateFields(source != nullptr ? posted_ : valued_);
+}
+
+data::Status TicketFiles::UnpostedTickets(std::uint16_t batch, std::vector<PostingTicket>& out) {
+  headers_.Clear();
+  header_.BatchID = batch;
+  return WalkPrefix(
+      headers_, "KeyBatchID",
+      [&] {
+        if (header_.Posted != 0) return;
+        out.push_back(
+            {headers_.CurrentRowId(), header_.TicketID, header_.Date, header_.Type == core::Text<1>("A")});
+      },
+      &ticketRead_);
+}
+
+data::Status TicketFiles::UpdatePostedHeader(std::int64_t row, std::uint16_t period,
+                                             const std::string& periodText, core::Date date) {
+  header_.Posted = 1;
+  header_.FiscalPeriod = period;
+  header_.PeriodText = periodText;
+  header_.Date = date;
+  headers_.SetCurrentRowId(row);
+  return headers_.TryUpdateFields(date.IsNone() ? ticketPosted_ : ticketDated_);
 }
 
 std::vector<TicketLine> TicketFiles::LinesOfAssembly(std::uint32_t assemblyId, data::Status* end) {

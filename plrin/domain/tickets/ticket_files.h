@@ -82,29 +82,59 @@ class TicketFiles {
   std::vector<TicketLine> LinesOfAssembly(std::uint32_t assemblyId, data::Status* end = nullptr);
 
   // --- many tickets at once (posting) ---
-  // A line as a walk read it, with its storage row.
-  struct LineRow {
-    LineRow() = default;
-    // Made in place from a line as the walk read it (the record is copied once).
-    template <class Line>
-    LineRow(Line&& read, std::int64_t rowId) : line(std::forward<Line>(read)), row(rowId) {}
-    TicketLine line;
+  // A ticket as posting reads it (UnpostedTickets), with its storage row.
+  struct PostingTicket {
     std::int64_t row = 0;
+    std::uint32_t ticketId = 0;
+    core::Date date;
+    bool assemblies = false;  // an "assemblies to be created" ticket (INT:Type "A")
   };
-  // The ticket lines (not components) and the assemblies of the tickets `first` to `last`, in the
-  // order the walks of one ticket read them, ticket after ticket: one walk of each file from the
-  // first ticket on, so reading a run of tickets costs a few statements, not two a ticket. Every
-  // ticket between the two is read: meant for runs of ticket ids that are all wanted.
-  // The lines go into `out` (emptied first, its room kept for the next run) with the fields posting
-  // reads of them: their ticket, id and assembly, type, item, quantities, value, places, serial
-  // and source; the others are blank. Posting writes them back with UpdatePostedLine.
-  void LinesOfTickets(std::uint32_t first, std::uint32_t last, std::vector<LineRow>& out, data::Status* end);
+  // Appends the unposted tickets of `batch` to `out` in ticket order, with what posting reads of a
+  // ticket (its id, date and type) and their rows: one walk of the batch's headers reading those
+  // columns. Answers kOk when the walk reached its end. Posting writes them back with
+  // UpdatePostedHeader.
+  data::Status UnpostedTickets(std::uint16_t batch, std::vector<PostingTicket>& out);
+  // Marks a ticket posted in the fiscal period `period` (`periodText`), dated `date` when that is not
+  // none (the ticket was read without a date), over the stored row `row` that UnpostedTickets read in
+  // this transaction, without reading the row again; its other columns are not written.
+  data::Status UpdatePostedHeader(std::int64_t row, std::uint16_t period, const std::string& periodText,
+                                  core::Date date);
+
+  // A ticket line as posting reads it (LinesOfTickets), with its storage row.
+  struct PostingLine {
+    std::int64_t row = 0;
+    std::uint32_t ticketId = 0;
+    std::uint32_t detailId = 0;
+    std::uint32_t serialId = 0;
+    core::Text<10> type;
+    core::Text<25> item;
+    core::Decimal quantity;
+    core::Decimal extQuantity;
+    core::Text<10> locationFrom;
+    core::Text<10> binFrom;
+    bool sourceBlank = false;  // the line has no source yet (posting sets it)
+    // Read only when the walk reads destinations (blank otherwise): what an addition or a transfer
+    // uses.
+    core::Text<10> locationTo;
+    core::Text<10> binTo;
+    core::Decimal value;  // the line's NetSalesPrice
+  };
+  // The ticket lines (not components) of the tickets `first` to `last`, in the order the walks of
+  // one ticket read them, ticket after ticket: one walk of the file from the first ticket on, so
+  // reading a run of tickets costs a few statements, not two a ticket. Every ticket between the two
+  // is read: meant for runs of ticket ids that are all wanted. Only the columns posting reads are
+  // read, the destinations and value only when `destinations`. The lines go into `out` (emptied
+  // first, its room kept for the next run). Posting writes them back with UpdatePostedLine.
+  void LinesOfTickets(std::uint32_t first, std::uint32_t last, bool destinations,
+                      std::vector<PostingLine>& out, data::Status* end);
+  // The assemblies of the tickets `first` to `last`, as LinesOfTickets reads lines.
   std::vector<AssemblyHeader> AssembliesOfTickets(std::uint32_t first, std::uint32_t last, data::Status* end);
-  // Writes what posting sets on a line (its value per unit, value, cost of goods sold, ledger
-  // entry, and its source when `sourceSet`: the line was read without one) over the stored row
-  // `row` that a walk of this transaction read it from, without reading the row again; its other
-  // columns are not written.
-  data::Status UpdatePostedLine(std::int64_t row, const TicketLine& line, bool sourceSet);
+  // Writes what posting sets on a line over the stored row `row` that a walk of this transaction
+  // read it from, without reading the row again: its value per unit `unitCost` (the second set keeps
+  // it to four places), `value` as its value and cost of goods sold, its ledger entry `glTrans`, and
+  // `source` when not null (the line was read without one); its other columns are not written.
+  data::Status UpdatePostedLine(std::int64_t row, double unitCost, const core::Decimal& value,
+                                std::uint32_t glTrans, const char* source);
 
   // The fields of a line that commit stock, as whole-file walks read them.
   struct LineStock {
@@ -133,9 +163,13 @@ class TicketFiles {
   data::FileManager headers_;
   data::FileManager assemblies_;
   std::optional<data::FileManager> lines_;
-  std::vector<std::uint64_t> posted_;   // the fields UpdatePostedLine writes, with the source
-  std::vector<std::uint64_t> valued_;   // the same without the source
-  std::vector<std::uint64_t> posting_;  // the fields LinesOfTickets reads
+  std::vector<std::uint64_t> posted_;        // the fields UpdatePostedLine writes, with the source
+  std::vector<std::uint64_t> valued_;        // the same without the source
+  std::vector<std::uint64_t> posting_;       // the fields LinesOfTickets reads
+  std::vector<std::uint64_t> destinations_;  // the same with the destinations and value
+  std::vector<std::uint64_t> ticketRead_;    // the fields UnpostedTickets reads
+  std::vector<std::uint64_t> ticketPosted_;  // the fields UpdatePostedHeader writes
+  std::vector<std::uint64_t> ticketDated_;   // the same with the date
 };
 
 }  // namespace plr::in::domain

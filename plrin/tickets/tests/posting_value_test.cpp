@@ -3,6 +3,7 @@
 // sets on both backends; stock received gets a layer dated with its ticket's own date.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,8 +77,9 @@ class PostingValueTest : public PostingSetTest {
     e.ticketId = ticket;
     e.addition = unit.has_value();
     e.line.ItemID = item;
-    (e.addition ? e.line.LocationTo : e.line.LocationFrom) = "MAIN";
-    (e.addition ? e.line.BinTo : e.line.BinFrom) = "A1";
+    // The form holds the place in the source fields; saving moves an addition's to its destination.
+    e.line.LocationFrom = "MAIN";
+    e.line.BinFrom = "A1";
     e.line.Quantity = D(qty);
     if (unit) {
       e.line.UnitCost = *unit;
@@ -255,6 +257,90 @@ TEST_P(PostingValueTest, StockReceivedIsDatedWithItsTicketsDate) {
   const std::vector<domain::CostLayer> kits = domain::LoadCostLayers("KIT");
   ASSERT_EQ(kits.size(), 1u);
   EXPECT_EQ(kits[0].date, march1);
+  ExpectInvariant();
+}
+
+// Posting reads a run of tickets' lines without the destinations and values that only additions
+// and transfers use, and reads a run again with them when it holds one (the next run then starts
+// with them). Every kind of run posts what a posting of the lines read whole would: removals and
+// transfers over four runs of pick tickets (the second and third each with a transfer, the first
+// and last without), additions among the removals of two runs of adjustments.
+TEST_P(PostingValueTest, RunsWithAndWithoutDestinationsPostEveryLineWhole) {
+  SetSystem(0, 0, 0, 0, "F");
+  AddItem("BOLT");
+  AddStock("BOLT", "MAIN", "A1", "200");
+  AddLayer("BOLT", "MAIN", "A1", "200", 2.0, "", core::MakeDate(1, 1, 2025));
+  AddBatch(1, "ADM", 0, "ADM");  // claimed, as tagging does
+  std::vector<std::uint32_t> tickets;
+  std::uint32_t truck = 0, van = 0;
+  for (int t = 1; t <= 100; ++t) {
+    const std::uint32_t ticket = AddTicket(Set(), 1);
+    tickets.push_back(ticket);
+    AddLine(Set(), ticket, "BOLT", "MAIN", "A1", "1", "Job");
+    if (t == 40) truck = AddLine(Set(), ticket, "BOLT", "MAIN", "A1", "2", "Location", "", 0, "TRUCK", "T1");
+    if (t == 70) van = AddLine(Set(), ticket, "BOLT", "MAIN", "A1", "4", "Location", "", 0, "VAN", "V1");
+  }
+  // A ticket without a date takes the posting's.
+  {
+    pd::INTICKETRecord header;
+    data::FileManager file(Set().headerSchema(), header);
+    header.TicketID = tickets[9];
+    ASSERT_EQ(file.TryFetch("KeyTicketID"), Status::kOk);
+    header.Date = core::Date();
+    ASSERT_EQ(file.TryUpdate(), Status::kOk);
+  }
+  siblings::PostingResult r = Post(pd::kPostPickTickets);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.tickets, 100);
+  EXPECT_EQ(r.lines, 102);
+  EXPECT_EQ(OnHand("BOLT", "MAIN", "A1"), D("94"));
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), D("0"));
+  EXPECT_EQ(OnHand("BOLT", "TRUCK", "T1"), D("2"));
+  EXPECT_EQ(OnHand("BOLT", "VAN", "V1"), D("4"));
+  EXPECT_EQ(Line(truck).NetSalesPrice, D("4"));
+  EXPECT_EQ(Line(van).NetSalesPrice, D("8"));
+  const std::map<Place, Decimal> open = OpenLayers();
+  EXPECT_EQ(open.at({"BOLT", "TRUCK", "T1"}), D("4"));
+  EXPECT_EQ(open.at({"BOLT", "VAN", "V1"}), D("8"));
+  for (const pd::INTICKETRecord& t : TicketsOf(Set(), 1)) {
+    SCOPED_TRACE(t.TicketID);
+    EXPECT_EQ(t.Posted, 1);
+    EXPECT_EQ(t.PeriodText, core::Text<5>("03/25"));
+    EXPECT_EQ(t.Date, core::Date(t.TicketID == tickets[9] ? core::MakeDate(3, 14, 2025)
+                                                          : core::MakeDate(3, 1, 2025)));
+    for (const domain::TicketLine& l : LinesOf(Set(), t.TicketID)) {
+      EXPECT_EQ(l.Source, core::Text<3>("TIK"));
+      EXPECT_EQ(l.NetSalesPrice, l.Quantity.value() * D("2"));
+      EXPECT_NE(l.GLTransID, 0u);
+    }
+  }
+  ExpectInvariant();
+
+  // Adjustments (their lines saved without a source): an addition in the second run of 40.
+  std::uint32_t added = 0;
+  std::vector<std::uint32_t> removals;
+  for (int a = 1; a <= 40; ++a) {
+    if (a == 36) {
+      added = AddAdjustment("BOLT", "5", false, 4.0);
+    } else {
+      removals.push_back(AddAdjustment("BOLT", "1"));
+    }
+  }
+  r = Post(pd::kPostAdjustments);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.tickets, 40);
+  EXPECT_EQ(r.lines, 40);
+  EXPECT_EQ(OnHand("BOLT", "MAIN", "A1"), D("60"));  // 94 - 39 + 5
+  const domain::TicketLine addition = Line(added);
+  EXPECT_EQ(addition.LocationTo, core::Text<10>("MAIN"));
+  EXPECT_EQ(addition.NetSalesPrice, D("20"));
+  EXPECT_EQ(addition.Source, core::Text<3>("INV"));
+  for (const std::uint32_t id : removals) {
+    const domain::TicketLine l = Line(id);
+    EXPECT_EQ(l.NetSalesPrice, D("2")) << id;
+    EXPECT_EQ(l.Source, core::Text<3>("INV")) << id;
+  }
+  EXPECT_EQ(Item("BOLT").LastCost, D("4"));
   ExpectInvariant();
 }
 
