@@ -35,6 +35,7 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
   Release(itemTexts_);
   Release(interned_);
   Release(manyPlaces_);
+  Release(keptSlots_);
   // The rows of each place get their stretch of the list, in the places' order; within a stretch
   // they sort by date and then in the order they were read.
   std::vector<std::size_t> next(s.places.size());

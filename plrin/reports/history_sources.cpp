@@ -48,7 +48,6 @@ void HistoryBuilder::TicketSource() {
       TicketLine(line, TicketOf(line.TicketID, tickets, ticket));
     }
     Release(kept_);
-    Release(ticketTexts_);
     Release(ticketSlots_);
     Release(ticketIndex_);
     return;
@@ -97,6 +96,11 @@ void HistoryBuilder::ReadTickets(data::FileManager& tickets, pd::INTICKETRecord&
   if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
   std::uint32_t highest = 0;
   std::vector<std::uint32_t> ids;  // of the tickets kept, in their order
+  const std::int64_t count = tickets.Records();
+  if (count > 0) {
+    ids.reserve(static_cast<std::size_t>(count));
+    kept_.reserve(static_cast<std::size_t>(count));
+  }
   while (v.TryNext() == Status::kOk) {
     highest = std::max(highest, ticket.TicketID);
     ids.push_back(ticket.TicketID);
@@ -112,10 +116,7 @@ void HistoryBuilder::ReadTickets(data::FileManager& tickets, pd::INTICKETRecord&
 }
 
 std::uint32_t HistoryBuilder::KeepTicket(const pd::INTICKETRecord& ticket) {
-  const std::string_view description = ticket.Description.Clip();
-  kept_.push_back({ticket.Date, ticket.FiscalPeriod, static_cast<std::uint32_t>(ticketTexts_.size()),
-                   static_cast<std::uint32_t>(description.size()), ticket.Posted != 0});
-  ticketTexts_.append(description);
+  kept_.push_back({Keep(ticket.Description.Clip()), ticket.Date, ticket.FiscalPeriod, ticket.Posted != 0});
   return static_cast<std::uint32_t>(kept_.size() - 1);
 }
 
@@ -134,8 +135,7 @@ TicketHead HistoryBuilder::TicketOf(std::uint32_t id, data::FileManager& tickets
     n = it->second + 1;
   }
   const KeptTicket& t = kept_[n - 1];
-  return {t.posted, t.date, t.fiscalPeriod,
-          std::string_view(ticketTexts_).substr(t.descriptionAt, t.descriptionSize)};
+  return {t.posted, t.date, t.fiscalPeriod, store_->Text(t.description), t.description};
 }
 
 void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t) {
@@ -174,9 +174,11 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
           .append(" ")
           .append(d.CostCategory.Clip());
     }
-    // Only the three transfers above give a text of their own, and theirs is never blank.
+    // Only the three transfers above give a text of their own, and theirs is never blank. A line
+    // without one or a serial number has its ticket's description as the ticket keeps it.
+    const bool ticketText = text.empty() && d.SerialID == 0 && t.kept != kNotKept;
     if (text.empty()) {
-      text.assign(t.description);
+      if (!ticketText) text.assign(t.description);
     } else {
       text.append(" (").append(t.description).append(")");
     }
@@ -190,13 +192,13 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
     const std::int64_t cents = Cents(Scaled(d.NetSalesPrice.value(), kQty));
     const std::uint32_t place =
         PlaceOf(item, add ? locTo : locFrom, UpperView(add ? d.BinTo.Clip() : d.BinFrom.Clip(), upper_));
-    Add(place, adjustment ? kAdjustment : kPickTicket, text, 0, t.date, t.fiscalPeriod, 0, add ? ext : -ext,
-        add ? cents : -cents);
+    Add(place, adjustment ? kAdjustment : kPickTicket, ticketText ? t.kept : Keep(text), 0, t.date,
+        t.fiscalPeriod, 0, add ? ext : -ext, add ? cents : -cents);
     if (transfer) {
       text.assign("Transfer From ").append(locFrom).append(" ").append(d.BinFrom.Clip());
       if (d.SerialID != 0) text.append("  Serial#: ").append(serial);
       const Decimal extQuantity = Decimal::FromParts(ext, kQty);
-      Add(PlaceOf(item, locTo, UpperView(d.BinTo.Clip(), upper_)), kPickTicket, text, 0, t.date,
+      Add(PlaceOf(item, locTo, UpperView(d.BinTo.Clip(), upper_)), kPickTicket, Keep(text), 0, t.date,
           t.fiscalPeriod, 0, extQuantity, Decimal::FromDouble(d.UnitCost, 8) * extQuantity);
     }
     return;
@@ -221,7 +223,7 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
     } else {
       text.append("Inv#: ").append(invoice).append("  Purchase from ").append(name);
     }
-    Add(PlaceOf(item, locTo, UpperView(d.BinTo.Clip(), upper_)), kApInvoice, text,
+    Add(PlaceOf(item, locTo, UpperView(d.BinTo.Clip(), upper_)), kApInvoice, Keep(text),
         Party(true, d.VendorCustomerID), posting.date, posting.fiscalPeriod, posting.journal, ext,
         Decimal::FromDouble(d.UnitCost, 8) * ext);
     return;
@@ -257,7 +259,7 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
       } else {
         text.append("Inv#: ").append(invoice).append("  Sold to ").append(name);
       }
-      Add(PlaceOf(item, locFrom, area), kArInvoice, text, Party(false, d.VendorCustomerID), posting.date,
+      Add(PlaceOf(item, locFrom, area), kArInvoice, Keep(text), Party(false, d.VendorCustomerID), posting.date,
           posting.fiscalPeriod, posting.journal, -ext, amount);
       return;
     }
@@ -269,7 +271,7 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
       text.append("Cash Sale #: ").append(invoice).append("  Sold to ").append(sale.customerName);
     }
     const std::uint32_t party = sale.customer != 0 ? Party(false, sale.customer) : Intern("Cash Customer");
-    Add(PlaceOf(item, locFrom, area), kCashRegister, text, party, sale.date, sale.fiscalPeriod, sale.journal,
+    Add(PlaceOf(item, locFrom, area), kCashRegister, Keep(text), party, sale.date, sale.fiscalPeriod, sale.journal,
         -ext, amount);
   }
 }
@@ -300,7 +302,7 @@ void HistoryBuilder::PurchaseOrderSource() {
         .append(core::ClipView(pom.PONumber.str()))
         .append("  Received from ")
         .append(vendor ? core::ClipView(vendor->VendorName.str()) : std::string_view());
-    Add(PlaceOf(item, Text(item.info.location), Text(item.info.bin)), kPurchaseOrder, text_,
+    Add(PlaceOf(item, Text(item.info.location), Text(item.info.bin)), kPurchaseOrder, Keep(text_),
         Party(true, pom.VendorID), pom.PODate, 0, 0, pod.ReceivedNotInvoiced.value(),
         pod.ReceivedNotInvoiced.value() * Decimal::FromDouble(pod.UnitPrice, 8));
   }
@@ -314,7 +316,7 @@ void HistoryBuilder::AddCommittedSale(std::string_view item, std::string_view lo
   if (!l_.LocationSelected(at) || !l_.ItemSelected(itemId)) return;
   ItemEntry& entry = Item(itemId);
   if (!entry.info.found || entry.info.exempt || !entry.info.passes) return;
-  Add(PlaceOf(entry, at, UpperView(core::ClipView(bin), upper_)), type, description, vendorJob, date, 0, 0,
+  Add(PlaceOf(entry, at, UpperView(core::ClipView(bin), upper_)), type, Keep(description), vendorJob, date, 0, 0,
       -quantity, Decimal());
 }
 

@@ -117,10 +117,12 @@ struct HistoryStore {
   std::vector<std::string> blocks;   // the descriptions
   std::vector<std::pair<core::Decimal, core::Decimal>> wide;
 
-  std::string_view Description(const history_detail::StoredRow& r) const {
-    const std::uint64_t at = r.description >> 16;
+  std::string_view Description(const history_detail::StoredRow& r) const { return Text(r.description); }
+  // A text kept in the blocks: where it begins, times 2^16, plus its length.
+  std::string_view Text(std::uint64_t kept) const {
+    const std::uint64_t at = kept >> 16;
     return {blocks[at / history_detail::kBlock].data() + at % history_detail::kBlock,
-            static_cast<std::size_t>(r.description & 0xFFFF)};
+            static_cast<std::size_t>(kept & 0xFFFF)};
   }
 };
 
