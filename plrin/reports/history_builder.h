@@ -459,7 +459,7 @@ class HistoryBuilder {
   // slot that holds it, else the free one where it goes.
   std::uint64_t& KeptSlot(std::string_view text) {
     const std::size_t mask = keptSlots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(text) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = std::hash<std::string_view>{}(text)&mask;; i = (i + 1) & mask) {
       std::uint64_t& slot = keptSlots_[i];
       if (slot == kNotKept || ((slot & 0xFFFF) == text.size() && Same(text, store_->Text(slot)))) return slot;
     }

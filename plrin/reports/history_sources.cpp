@@ -259,8 +259,8 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
       } else {
         text.append("Inv#: ").append(invoice).append("  Sold to ").append(name);
       }
-      Add(PlaceOf(item, locFrom, area), kArInvoice, Keep(text), Party(false, d.VendorCustomerID), posting.date,
-          posting.fiscalPeriod, posting.journal, -ext, amount);
+      Add(PlaceOf(item, locFrom, area), kArInvoice, Keep(text), Party(false, d.VendorCustomerID),
+          posting.date, posting.fiscalPeriod, posting.journal, -ext, amount);
       return;
     }
     const CashSale& sale = CashSaleOf(d.CSDetailID);
@@ -271,8 +271,8 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
       text.append("Cash Sale #: ").append(invoice).append("  Sold to ").append(sale.customerName);
     }
     const std::uint32_t party = sale.customer != 0 ? Party(false, sale.customer) : Intern("Cash Customer");
-    Add(PlaceOf(item, locFrom, area), kCashRegister, Keep(text), party, sale.date, sale.fiscalPeriod, sale.journal,
-        -ext, amount);
+    Add(PlaceOf(item, locFrom, area), kCashRegister, Keep(text), party, sale.date, sale.fiscalPeriod,
+        sale.journal, -ext, amount);
   }
 }
 
@@ -316,8 +316,8 @@ void HistoryBuilder::AddCommittedSale(std::string_view item, std::string_view lo
   if (!l_.LocationSelected(at) || !l_.ItemSelected(itemId)) return;
   ItemEntry& entry = Item(itemId);
   if (!entry.info.found || entry.info.exempt || !entry.info.passes) return;
-  Add(PlaceOf(entry, at, UpperView(core::ClipView(bin), upper_)), type, Keep(description), vendorJob, date, 0, 0,
-      -quantity, Decimal());
+  Add(PlaceOf(entry, at, UpperView(core::ClipView(bin), upper_)), type, Keep(description), vendorJob, date, 0,
+      0, -quantity, Decimal());
 }
 
 void HistoryBuilder::UnpostedInvoiceSource() {
