@@ -37,8 +37,8 @@ struct TextHash {
 template <class V>
 using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
 
-// A description not kept in the store's blocks.
-constexpr std::uint64_t kNotKept = ~std::uint64_t{0};
+// No description's number.
+constexpr std::uint32_t kNotKept = UINT32_MAX;
 
 // What a ticket line's source needs of its ticket.
 struct TicketHead {
@@ -46,7 +46,7 @@ struct TicketHead {
   core::Date date;
   std::uint32_t fiscalPeriod = 0;
   std::string_view description;
-  std::uint64_t kept = kNotKept;  // the description as kept in the store's blocks, when it is
+  std::uint32_t kept = kNotKept;  // the number of the description as the store keeps it, when it is
 };
 
 using Mantissa = Decimal::Mantissa;
@@ -370,9 +370,9 @@ class HistoryBuilder {
     return cashSales_.emplace(header, std::move(sale)).first->second;
   }
 
-  // Keeps a row: its values rounded to their places, its description as kept in the blocks (Keep),
+  // Keeps a row: its values rounded to their places, its description's number (Keep),
   // its values in the sums of its place.
-  void Add(std::uint32_t place, RowType type, std::uint64_t description, std::uint32_t vendorJob,
+  void Add(std::uint32_t place, RowType type, std::uint32_t description, std::uint32_t vendorJob,
            core::Date date, std::uint32_t fiscalPeriod, std::uint32_t journal, const Decimal& quantity,
            const Decimal& amount) {
     const Decimal q = quantity.Round(kQty);
@@ -386,39 +386,40 @@ class HistoryBuilder {
     r.wide = true;
     r.quantity = static_cast<std::int64_t>(store_->wide.size());
     store_->wide.emplace_back(q, a);
-    AddToSums(r, q.mantissa(), a.mantissa());
+    AddToSums(place, type, fiscalPeriod, date, q.mantissa(), a.mantissa());
   }
   // The same with the quantity in ten-thousandths and the amount in hundredths.
-  void Add(std::uint32_t place, RowType type, std::uint64_t description, std::uint32_t vendorJob,
+  void Add(std::uint32_t place, RowType type, std::uint32_t description, std::uint32_t vendorJob,
            core::Date date, std::uint32_t fiscalPeriod, std::uint32_t journal, std::int64_t quantity,
            std::int64_t amount) {
     StoredRow& r = Append(place, type, description, vendorJob, date, fiscalPeriod, journal);
     r.quantity = quantity;
     r.amount = amount;
-    AddToSums(r, quantity, amount);
+    AddToSums(place, type, fiscalPeriod, date, quantity, amount);
   }
-  StoredRow& Append(std::uint32_t place, RowType type, std::uint64_t description, std::uint32_t vendorJob,
+  StoredRow& Append(std::uint32_t place, RowType type, std::uint32_t description, std::uint32_t vendorJob,
                     core::Date date, std::uint32_t fiscalPeriod, std::uint32_t journal) {
     HistoryStore& s = *store_;
     if (s.rows.size() >= UINT32_MAX) throw std::length_error("the history holds too many rows");
     StoredRow& r = s.rows.Append();
     r.place = place;
-    r.type = type;
+    r.type = type & 7u;
     r.vendorJob = vendorJob;
     r.date = date;
     r.fiscalPeriod = fiscalPeriod;
     r.journal = journal;
-    r.description = description;
+    r.description = description & (kMaxDescriptions - 1);
     return r;
   }
-  void AddToSums(const StoredRow& r, Mantissa quantity, Mantissa amount) {
-    Sums& sums = sums_[r.place];
+  void AddToSums(std::uint32_t place, RowType type, std::uint32_t fiscalPeriod, core::Date date,
+                 Mantissa quantity, Mantissa amount) {
+    Sums& sums = sums_[place];
     ++sums.rows;
-    if (r.type == kUnpostedArInvoice || r.type == kUnpostedCashRegister) {
+    if (type == kUnpostedArInvoice || type == kUnpostedCashRegister) {
       sums.Add(Sums::kCommitted, quantity);
       return;
     }
-    if (l_.BeforeRange(r.fiscalPeriod, r.date)) {
+    if (l_.BeforeRange(fiscalPeriod, date)) {
       sums.Add(Sums::kStartQuantity, quantity);
       sums.Add(Sums::kStartAmount, amount);
     }
@@ -426,51 +427,26 @@ class HistoryBuilder {
     sums.Add(Sums::kEndAmount, amount);
   }
 
-  // A description kept in the store's blocks: where it begins, times 2^16, plus its length. A text
-  // is kept once: the lines of a ticket follow each other and most share a text (the one kept last);
-  // the others are found among the texts kept so far by their hash (a run's descriptions repeat:
-  // few tickets, locations, jobs and invoices make them).
-  std::uint64_t Keep(std::string_view text) {
-    // The longest description is a few hundred characters (the texts it is made of are short).
-    if (text.size() > kMaxDescription) throw std::length_error("a history description is too long");
-    std::vector<std::string>& blocks = store_->blocks;
-    if (!blocks.empty() && Same(text, store_->Text(lastKept_))) return lastKept_;
-    std::uint64_t& slot = KeptSlot(text);
-    if (slot != kNotKept) return lastKept_ = slot;
-    // Each text begins within its block (a blank one too: a full block takes none).
-    if (blocks.empty() || blocks.back().size() + text.size() > kBlock || blocks.back().size() == kBlock) {
-      blocks.emplace_back();
-      if (blocks.size() > 1) blocks.back().reserve(kBlock);
-    }
-    const std::uint64_t at = (blocks.size() - 1) * kBlock + blocks.back().size();
-    blocks.back().append(text);
-    lastKept_ = slot = at << 16 | text.size();
-    if (++keptCount_ * 2 > keptSlots_.size()) {
-      // Past half full: twice the slots, each kept text in its new one.
-      std::vector<std::uint64_t> old(keptSlots_.size() * 2, kNotKept);
-      old.swap(keptSlots_);
-      for (const std::uint64_t kept : old) {
-        if (kept != kNotKept) KeptSlot(store_->Text(kept)) = kept;
-      }
-    }
-    return lastKept_;
+  // The number of a description, kept once in the store's blocks. The lines of a ticket follow each
+  // other and most share a text (the one kept last); the others are found among the texts kept so
+  // far by their hash (a run's descriptions repeat: few tickets, locations, jobs and invoices make
+  // them).
+  std::uint32_t Keep(std::string_view text) {
+    const HistoryStore& s = *store_;
+    if (!s.kept.empty() && Same(text, s.Text(lastKeptText_))) return lastKept_;
+    return KeepOther(text);
   }
-  // The slot of `text` among the kept texts' (open addressing, each slot the text as kept): the
-  // slot that holds it, else the free one where it goes.
-  std::uint64_t& KeptSlot(std::string_view text) {
-    const std::size_t mask = keptSlots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(text)&mask;; i = (i + 1) & mask) {
-      std::uint64_t& slot = keptSlots_[i];
-      if (slot == kNotKept || ((slot & 0xFFFF) == text.size() && Same(text, store_->Text(slot)))) return slot;
-    }
-  }
+  // Keep for a text other than the one kept last.
+  std::uint32_t KeepOther(std::string_view text);
+  // The slot of `text` among the kept descriptions' (open addressing, each slot a description's
+  // number): the slot that holds it, else the free one where it goes.
+  std::uint32_t& KeptSlot(std::string_view text);
 
   // --- posted ticket lines: pick tickets, adjustments, transfers, A/P, A/R, cash register ---
   void TicketSource();
 
   // The tickets of the file, read once in file order and kept by id.
   void ReadTickets(data::FileManager& tickets, pd::INTICKETRecord& ticket);
-  std::uint32_t KeepTicket(const pd::INTICKETRecord& ticket);
   // A line's ticket; one the first reading did not see (added since, or none) is fetched once.
   TicketHead TicketOf(std::uint32_t id, data::FileManager& tickets, pd::INTICKETRecord& ticket);
 
@@ -503,20 +479,22 @@ class HistoryBuilder {
   std::vector<Sums> sums_;          // per place
   std::string text_, key_, upper_;  // a description, a key being made, an area in upper case
   std::string itemTexts_;           // the items' texts (ItemInfo)
-  std::uint64_t lastKept_ = 0;      // the description kept last (Keep)
-  std::vector<std::uint64_t> keptSlots_ = std::vector<std::uint64_t>(1024, kNotKept);  // Keep's texts
-  std::size_t keptCount_ = 0;                                                          // in keptSlots_
-  // A ticket as the lines' pass keeps it: its description kept as the rows' are (a line with no
-  // text of its own has it as it is), 16 bytes.
+  std::uint32_t lastKept_ = 0;      // the description kept last (Keep)
+  std::uint64_t lastKeptText_ = 0;  // where its text is
+  std::vector<std::uint32_t> keptSlots_ = std::vector<std::uint32_t>(1024, kNotKept);  // Keep's table
+  // A ticket as the lines' pass keeps it: its description's number as the rows keep theirs (a line
+  // with no text of its own has it as it is), 12 bytes.
   struct KeptTicket {
-    std::uint64_t description = 0;
+    std::uint32_t description = 0;
     core::Date date;
     std::uint16_t fiscalPeriod = 0;  // INT:FiscalPeriod's width
     bool posted = false;
   };
+  KeptTicket KeepTicket(const pd::INTICKETRecord& ticket);
   std::vector<KeptTicket> kept_;                                  // tickets read
   std::vector<std::uint32_t> ticketSlots_;                        // by id: 1 + the number in kept_, 0 none
   std::unordered_map<std::uint32_t, std::uint32_t> ticketIndex_;  // by id, where there is no table
+  std::unordered_map<std::uint32_t, KeptTicket> fetched_;         // tickets the reading did not see
   pd::INMASTERRecord item_;
   data::FileManager itemFile_{pd::INMASTERSchema(), item_};
   pd::INSERIALRecord serialRec_;

@@ -5,6 +5,49 @@
 
 namespace plr::in::reports::history_detail {
 
+std::uint32_t HistoryBuilder::KeepOther(std::string_view text) {
+  // The longest description is a few hundred characters (the texts it is made of are short).
+  if (text.size() > kMaxDescription) throw std::length_error("a history description is too long");
+  HistoryStore& s = *store_;
+  std::uint32_t& slot = KeptSlot(text);
+  if (slot != kNotKept) {
+    lastKept_ = slot;
+    lastKeptText_ = s.kept[slot];
+    return lastKept_;
+  }
+  if (s.kept.size() >= kMaxDescriptions) throw std::length_error("the history holds too many descriptions");
+  // Each text begins within its block (a blank one too: a full block takes none).
+  std::vector<std::string>& blocks = s.blocks;
+  if (blocks.empty() || blocks.back().size() + text.size() > kBlock || blocks.back().size() == kBlock) {
+    blocks.emplace_back();
+    if (blocks.size() > 1) blocks.back().reserve(kBlock);
+  }
+  const std::uint64_t at = (blocks.size() - 1) * kBlock + blocks.back().size();
+  blocks.back().append(text);
+  lastKept_ = slot = static_cast<std::uint32_t>(s.kept.size());
+  lastKeptText_ = at << 16 | text.size();
+  s.kept.push_back(lastKeptText_);
+  if (s.kept.size() * 2 > keptSlots_.size()) {
+    // Past half full: twice the slots, each kept text in its new one.
+    const std::size_t slots = keptSlots_.size() * 2;
+    Release(keptSlots_);
+    keptSlots_.assign(slots, kNotKept);
+    for (std::uint32_t k = 0; k < s.kept.size(); ++k) KeptSlot(s.Text(s.kept[k])) = k;
+  }
+  return lastKept_;
+}
+
+std::uint32_t& HistoryBuilder::KeptSlot(std::string_view text) {
+  const HistoryStore& s = *store_;
+  const std::size_t mask = keptSlots_.size() - 1;
+  for (std::size_t i = std::hash<std::string_view>{}(text)&mask;; i = (i + 1) & mask) {
+    std::uint32_t& slot = keptSlots_[i];
+    if (slot == kNotKept) return slot;
+    const std::uint64_t kept = s.kept[slot];
+    if ((kept & 0xFFFF) == text.size() && Same(text, s.Text(kept))) return slot;
+  }
+}
+
 void HistoryBuilder::TicketSource() {
   pd::INTKDETRecord line;
   data::FileManager lines(pd::INTKDETSchema(), line);
@@ -50,6 +93,7 @@ void HistoryBuilder::TicketSource() {
     Release(kept_);
     Release(ticketSlots_);
     Release(ticketIndex_);
+    Release(fetched_);
     return;
   }
   // Some items: the lines through the item key, each with its ticket.
@@ -104,7 +148,7 @@ void HistoryBuilder::ReadTickets(data::FileManager& tickets, pd::INTICKETRecord&
   while (v.TryNext() == Status::kOk) {
     highest = std::max(highest, ticket.TicketID);
     ids.push_back(ticket.TicketID);
-    KeepTicket(ticket);
+    kept_.push_back(KeepTicket(ticket));
   }
   // Ticket ids are numbered: a table by id when they are dense enough, else a map.
   if (highest <= 4 * ids.size() + 1024) {
@@ -115,9 +159,8 @@ void HistoryBuilder::ReadTickets(data::FileManager& tickets, pd::INTICKETRecord&
   }
 }
 
-std::uint32_t HistoryBuilder::KeepTicket(const pd::INTICKETRecord& ticket) {
-  kept_.push_back({Keep(ticket.Description.Clip()), ticket.Date, ticket.FiscalPeriod, ticket.Posted != 0});
-  return static_cast<std::uint32_t>(kept_.size() - 1);
+HistoryBuilder::KeptTicket HistoryBuilder::KeepTicket(const pd::INTICKETRecord& ticket) {
+  return {Keep(ticket.Description.Clip()), ticket.Date, ticket.FiscalPeriod, ticket.Posted != 0};
 }
 
 TicketHead HistoryBuilder::TicketOf(std::uint32_t id, data::FileManager& tickets,
@@ -125,17 +168,23 @@ TicketHead HistoryBuilder::TicketOf(std::uint32_t id, data::FileManager& tickets
   std::uint32_t n = id < ticketSlots_.size() ? ticketSlots_[id] : 0;
   if (n == 0) {
     auto it = ticketIndex_.find(id);
-    if (it == ticketIndex_.end()) {
+    if (it != ticketIndex_.end()) n = it->second + 1;
+  }
+  const KeptTicket* kept = n != 0 ? &kept_[n - 1] : nullptr;
+  if (kept == nullptr) {
+    // Kept apart: the table of the tickets read stays the size it was made.
+    auto it = fetched_.find(id);
+    if (it == fetched_.end()) {
       ticket = {};
       ticket.TicketID = id;
       if (tickets.TryFetch("KeyTicketID") != Status::kOk) ticket = {};
       ticket.TicketID = id;
-      it = ticketIndex_.emplace(id, KeepTicket(ticket)).first;
+      it = fetched_.emplace(id, KeepTicket(ticket)).first;
     }
-    n = it->second + 1;
+    kept = &it->second;
   }
-  const KeptTicket& t = kept_[n - 1];
-  return {t.posted, t.date, t.fiscalPeriod, store_->Text(t.description), t.description};
+  const KeptTicket& t = *kept;
+  return {t.posted, t.date, t.fiscalPeriod, store_->Text(store_->kept[t.description]), t.description};
 }
 
 void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t) {
