@@ -151,7 +151,8 @@ class HistoryBuilder {
  private:
   // A place of an item: its location and area (the store's texts) and its number.
   struct KnownPlace {
-    std::string_view location, area;
+    const std::string* location;  // the store's texts, which never move
+    const std::string* area;
     std::uint32_t place = 0;
   };
   // An item of the run: what the sources test, its id's text and its places.
@@ -188,14 +189,26 @@ class HistoryBuilder {
     }
     entry.text = static_cast<std::uint32_t>(store_->texts.size());
     store_->texts.emplace_back(id);
-    return items_.emplace(std::string(id), std::move(entry)).first->second;
+    // Its key is its id as the store keeps it.
+    return items_.emplace(std::string_view(store_->texts.back()), std::move(entry)).first->second;
   }
+  // An item's text kept in blocks as the descriptions are (a block is made whole, and none moves).
   TextAt KeepText(std::string_view text) {
-    const TextAt kept{static_cast<std::uint32_t>(itemTexts_.size()), static_cast<std::uint32_t>(text.size())};
-    itemTexts_.append(text);
+    if (text.empty()) return {};
+    if (itemTexts_.empty() || itemTexts_.back().size() + text.size() > kBlock) {
+      if (itemTexts_.size() >= UINT32_MAX / kBlock) throw std::length_error("the items' texts are too long");
+      itemTexts_.emplace_back().reserve(std::max(kBlock, text.size()));
+    }
+    std::string& block = itemTexts_.back();
+    const TextAt kept{static_cast<std::uint32_t>((itemTexts_.size() - 1) * kBlock + block.size()),
+                      static_cast<std::uint32_t>(text.size())};
+    block.append(text);
     return kept;
   }
-  std::string_view Text(TextAt t) const { return std::string_view(itemTexts_).substr(t.at, t.size); }
+  std::string_view Text(TextAt t) const {
+    if (t.size == 0) return {};
+    return std::string_view(itemTexts_[t.at / kBlock]).substr(t.at % kBlock, t.size);
+  }
   // When every line is read and the lines are no fewer than the items, the items are read once in
   // one pass rather than one by one as their lines come (an item missed there is still fetched).
   void ReadItems(data::FileManager& lines) {
@@ -231,7 +244,7 @@ class HistoryBuilder {
     const HistoryStore& s = *store_;
     if (item.places.size() <= kScannedPlaces) {
       for (const KnownPlace& known : item.places) {
-        if (Same(known.location, location) && Same(known.area, area)) return known.place;
+        if (Same(*known.location, location) && Same(*known.area, area)) return known.place;
       }
     } else {
       PlaceKey(item, location, area);
@@ -242,13 +255,13 @@ class HistoryBuilder {
     const std::uint32_t locationText = Intern(location), areaText = Intern(area);
     store_->places.push_back({item.text, locationText, areaText});
     sums_.emplace_back();
-    item.places.push_back({s.texts[locationText], s.texts[areaText], p});
+    item.places.push_back({&s.texts[locationText], &s.texts[areaText], p});
     if (item.places.size() > kScannedPlaces) {
       // Past the scanned few: every place of the item goes into the map (the earlier ones once).
       const std::size_t from = item.places.size() == kScannedPlaces + 1 ? 0 : item.places.size() - 1;
       for (std::size_t i = from; i < item.places.size(); ++i) {
         const KnownPlace& known = item.places[i];
-        PlaceKey(item, known.location, known.area);
+        PlaceKey(item, *known.location, *known.area);
         manyPlaces_.emplace(key_, known.place);
       }
     }
@@ -476,11 +489,11 @@ class HistoryBuilder {
   const Limits& l_;
   const std::function<void()>& tick_;
   std::shared_ptr<HistoryStore> store_;
-  std::vector<Sums> sums_;          // per place
-  std::string text_, key_, upper_;  // a description, a key being made, an area in upper case
-  std::string itemTexts_;           // the items' texts (ItemInfo)
-  std::uint32_t lastKept_ = 0;      // the description kept last (Keep)
-  std::uint64_t lastKeptText_ = 0;  // where its text is
+  std::vector<Sums> sums_;              // per place
+  std::string text_, key_, upper_;      // a description, a key being made, an area in upper case
+  std::vector<std::string> itemTexts_;  // the items' texts (ItemInfo), in blocks
+  std::uint32_t lastKept_ = 0;          // the description kept last (Keep)
+  std::uint64_t lastKeptText_ = 0;      // where its text is
   std::vector<std::uint32_t> keptSlots_ = std::vector<std::uint32_t>(1024, kNotKept);  // Keep's table
   // A ticket as the lines' pass keeps it: its description's number as the rows keep theirs (a line
   // with no text of its own has it as it is), 12 bytes.
@@ -500,7 +513,7 @@ class HistoryBuilder {
   pd::INSERIALRecord serialRec_;
   pd::INSERIALRecord& serial_ = serialRec_;
   data::FileManager serialFile_{pd::INSERIALSchema(), serialRec_};
-  TextMap<ItemEntry> items_;
+  std::unordered_map<std::string_view, ItemEntry> items_;  // by id
   TextMap<std::uint32_t> interned_;
   TextMap<std::uint32_t> manyPlaces_;
   std::unordered_map<std::uint32_t, std::optional<pd::APVENDORRecord>> vendors_;
