@@ -189,8 +189,7 @@ class HistoryBuilder {
     }
     entry.text = static_cast<std::uint32_t>(store_->texts.size());
     store_->texts.emplace_back(id);
-    // Its key is its id as the store keeps it.
-    return items_.emplace(std::string_view(store_->texts.back()), std::move(entry)).first->second;
+    return items_.emplace(std::string(id), std::move(entry)).first->second;
   }
   // An item's text kept in blocks as the descriptions are (a block is made whole, and none moves).
   TextAt KeepText(std::string_view text) {
@@ -513,7 +512,7 @@ class HistoryBuilder {
   pd::INSERIALRecord serialRec_;
   pd::INSERIALRecord& serial_ = serialRec_;
   data::FileManager serialFile_{pd::INSERIALSchema(), serialRec_};
-  std::unordered_map<std::string_view, ItemEntry> items_;  // by id
+  TextMap<ItemEntry> items_;
   TextMap<std::uint32_t> interned_;
   TextMap<std::uint32_t> manyPlaces_;
   std::unordered_map<std::uint32_t, std::optional<pd::APVENDORRecord>> vendors_;
