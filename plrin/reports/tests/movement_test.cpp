@@ -487,15 +487,16 @@ TEST_F(MovementTest, HistoryOfEveryLineMatchesEachItemsOwnHistory) {
 // and every row still has its own: the same as when the lines are read item by item.
 TEST_F(MovementTest, HistoryDescriptionsKeptOnceStayEachRowsOwn) {
   AddItem("BOLT", "Hex bolt", 0.25);
+  const auto intoWh = [](pd::INTKDETRecord& d) {
+    d.LocationTo = "WH";
+    d.BinTo = "A1";
+  };
   std::vector<std::string> expected;
   for (std::uint32_t n = 1; n <= 1200; ++n) {
     const std::string text = n % 5 == 0 ? "" : "Job " + std::to_string(n % 700);
     const std::string to = "L" + std::to_string(n % 3);
     Ticket(n, "T" + std::to_string(n), text, MakeDate(3, 2, 2025), 3);
-    Line(n, "INV", "Add", "BOLT", "1", [](pd::INTKDETRecord& d) {
-      d.LocationTo = "WH";
-      d.BinTo = "A1";
-    });
+    Line(n, "INV", "Add", "BOLT", "1", intoWh);
     Line(n, "TIK", "Location", "BOLT", "1", [&](pd::INTKDETRecord& d) {
       d.LocationTo = to;
       d.BinTo = "B";
@@ -505,14 +506,8 @@ TEST_F(MovementTest, HistoryDescriptionsKeptOnceStayEachRowsOwn) {
     expected.push_back("WH|Transfer To " + to + " B (" + text + ")");
   }
   // A line of a ticket not on file prints nothing (no posted ticket), between lines that print.
-  Line(5000, "INV", "Add", "BOLT", "1", [](pd::INTKDETRecord& d) {
-    d.LocationTo = "WH";
-    d.BinTo = "A1";
-  });
-  Line(1, "INV", "Add", "BOLT", "1", [](pd::INTKDETRecord& d) {
-    d.LocationTo = "WH";
-    d.BinTo = "A1";
-  });
+  Line(5000, "INV", "Add", "BOLT", "1", intoWh);
+  Line(1, "INV", "Add", "BOLT", "1", intoWh);
   expected.emplace_back("WH|Job 1");
   const auto all = [](pd::POLIMITSRecord& s) { s.Unreconciled = 1; };
   const History h = ComputeHistory(Read(HistorySet(all)));
