@@ -37,12 +37,16 @@ struct TextHash {
 template <class V>
 using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
 
+// No description's number.
+constexpr std::uint32_t kNotKept = UINT32_MAX;
+
 // What a ticket line's source needs of its ticket.
 struct TicketHead {
   bool posted = false;
   core::Date date;
   std::uint32_t fiscalPeriod = 0;
   std::string_view description;
+  std::uint32_t kept = kNotKept;  // the number of the description as the store keeps it, when it is
 };
 
 using Mantissa = Decimal::Mantissa;
@@ -147,7 +151,8 @@ class HistoryBuilder {
  private:
   // A place of an item: its location and area (the store's texts) and its number.
   struct KnownPlace {
-    std::string_view location, area;
+    const std::string* location;  // the store's texts, which never move
+    const std::string* area;
     std::uint32_t place = 0;
   };
   // An item of the run: what the sources test, its id's text and its places.
@@ -186,12 +191,23 @@ class HistoryBuilder {
     store_->texts.emplace_back(id);
     return items_.emplace(std::string(id), std::move(entry)).first->second;
   }
+  // An item's text kept in blocks as the descriptions are (a block is made whole, and none moves).
   TextAt KeepText(std::string_view text) {
-    const TextAt kept{static_cast<std::uint32_t>(itemTexts_.size()), static_cast<std::uint32_t>(text.size())};
-    itemTexts_.append(text);
+    if (text.empty()) return {};
+    if (itemTexts_.empty() || itemTexts_.back().size() + text.size() > kBlock) {
+      if (itemTexts_.size() >= UINT32_MAX / kBlock) throw std::length_error("the items' texts are too long");
+      itemTexts_.emplace_back().reserve(std::max(kBlock, text.size()));
+    }
+    std::string& block = itemTexts_.back();
+    const TextAt kept{static_cast<std::uint32_t>((itemTexts_.size() - 1) * kBlock + block.size()),
+                      static_cast<std::uint32_t>(text.size())};
+    block.append(text);
     return kept;
   }
-  std::string_view Text(TextAt t) const { return std::string_view(itemTexts_).substr(t.at, t.size); }
+  std::string_view Text(TextAt t) const {
+    if (t.size == 0) return {};
+    return std::string_view(itemTexts_[t.at / kBlock]).substr(t.at % kBlock, t.size);
+  }
   // When every line is read and the lines are no fewer than the items, the items are read once in
   // one pass rather than one by one as their lines come (an item missed there is still fetched).
   void ReadItems(data::FileManager& lines) {
@@ -227,7 +243,7 @@ class HistoryBuilder {
     const HistoryStore& s = *store_;
     if (item.places.size() <= kScannedPlaces) {
       for (const KnownPlace& known : item.places) {
-        if (Same(known.location, location) && Same(known.area, area)) return known.place;
+        if (Same(*known.location, location) && Same(*known.area, area)) return known.place;
       }
     } else {
       PlaceKey(item, location, area);
@@ -238,13 +254,13 @@ class HistoryBuilder {
     const std::uint32_t locationText = Intern(location), areaText = Intern(area);
     store_->places.push_back({item.text, locationText, areaText});
     sums_.emplace_back();
-    item.places.push_back({s.texts[locationText], s.texts[areaText], p});
+    item.places.push_back({&s.texts[locationText], &s.texts[areaText], p});
     if (item.places.size() > kScannedPlaces) {
       // Past the scanned few: every place of the item goes into the map (the earlier ones once).
       const std::size_t from = item.places.size() == kScannedPlaces + 1 ? 0 : item.places.size() - 1;
       for (std::size_t i = from; i < item.places.size(); ++i) {
         const KnownPlace& known = item.places[i];
-        PlaceKey(item, known.location, known.area);
+        PlaceKey(item, *known.location, *known.area);
         manyPlaces_.emplace(key_, known.place);
       }
     }
@@ -366,9 +382,9 @@ class HistoryBuilder {
     return cashSales_.emplace(header, std::move(sale)).first->second;
   }
 
-  // Keeps a row: its values rounded to their places, its description in the block, its values in
-  // the sums of its place.
-  void Add(std::uint32_t place, RowType type, std::string_view description, std::uint32_t vendorJob,
+  // Keeps a row: its values rounded to their places, its description's number (Keep),
+  // its values in the sums of its place.
+  void Add(std::uint32_t place, RowType type, std::uint32_t description, std::uint32_t vendorJob,
            core::Date date, std::uint32_t fiscalPeriod, std::uint32_t journal, const Decimal& quantity,
            const Decimal& amount) {
     const Decimal q = quantity.Round(kQty);
@@ -382,39 +398,40 @@ class HistoryBuilder {
     r.wide = true;
     r.quantity = static_cast<std::int64_t>(store_->wide.size());
     store_->wide.emplace_back(q, a);
-    AddToSums(r, q.mantissa(), a.mantissa());
+    AddToSums(place, type, fiscalPeriod, date, q.mantissa(), a.mantissa());
   }
   // The same with the quantity in ten-thousandths and the amount in hundredths.
-  void Add(std::uint32_t place, RowType type, std::string_view description, std::uint32_t vendorJob,
+  void Add(std::uint32_t place, RowType type, std::uint32_t description, std::uint32_t vendorJob,
            core::Date date, std::uint32_t fiscalPeriod, std::uint32_t journal, std::int64_t quantity,
            std::int64_t amount) {
     StoredRow& r = Append(place, type, description, vendorJob, date, fiscalPeriod, journal);
     r.quantity = quantity;
     r.amount = amount;
-    AddToSums(r, quantity, amount);
+    AddToSums(place, type, fiscalPeriod, date, quantity, amount);
   }
-  StoredRow& Append(std::uint32_t place, RowType type, std::string_view description, std::uint32_t vendorJob,
+  StoredRow& Append(std::uint32_t place, RowType type, std::uint32_t description, std::uint32_t vendorJob,
                     core::Date date, std::uint32_t fiscalPeriod, std::uint32_t journal) {
     HistoryStore& s = *store_;
     if (s.rows.size() >= UINT32_MAX) throw std::length_error("the history holds too many rows");
     StoredRow& r = s.rows.Append();
     r.place = place;
-    r.type = type;
+    r.type = type & 7u;
     r.vendorJob = vendorJob;
     r.date = date;
     r.fiscalPeriod = fiscalPeriod;
     r.journal = journal;
-    r.description = Keep(description);
+    r.description = description & (kMaxDescriptions - 1);
     return r;
   }
-  void AddToSums(const StoredRow& r, Mantissa quantity, Mantissa amount) {
-    Sums& sums = sums_[r.place];
+  void AddToSums(std::uint32_t place, RowType type, std::uint32_t fiscalPeriod, core::Date date,
+                 Mantissa quantity, Mantissa amount) {
+    Sums& sums = sums_[place];
     ++sums.rows;
-    if (r.type == kUnpostedArInvoice || r.type == kUnpostedCashRegister) {
+    if (type == kUnpostedArInvoice || type == kUnpostedCashRegister) {
       sums.Add(Sums::kCommitted, quantity);
       return;
     }
-    if (l_.BeforeRange(r.fiscalPeriod, r.date)) {
+    if (l_.BeforeRange(fiscalPeriod, date)) {
       sums.Add(Sums::kStartQuantity, quantity);
       sums.Add(Sums::kStartAmount, amount);
     }
@@ -422,35 +439,26 @@ class HistoryBuilder {
     sums.Add(Sums::kEndAmount, amount);
   }
 
-  // A description kept in the block: where it begins, times 2^16, plus its length.
-  std::uint64_t Keep(std::string_view text) {
-    // The longest description is a few hundred characters (the texts it is made of are short).
-    if (text.size() > kMaxDescription) throw std::length_error("a history description is too long");
-    std::vector<std::string>& blocks = store_->blocks;
-    // The lines of a ticket follow each other and most share its description: a text the same as
-    // the one kept last is kept once.
-    if (!blocks.empty()) {
-      const std::uint64_t last = lastKept_ >> 16;
-      if (Same(text, std::string_view(blocks[last / kBlock].data() + last % kBlock, lastKept_ & 0xFFFF))) {
-        return lastKept_;
-      }
-    }
-    if (blocks.empty() || blocks.back().size() + text.size() > kBlock) {
-      blocks.emplace_back();
-      if (blocks.size() > 1) blocks.back().reserve(kBlock);
-    }
-    const std::uint64_t at = (blocks.size() - 1) * kBlock + blocks.back().size();
-    blocks.back().append(text);
-    lastKept_ = at << 16 | text.size();
-    return lastKept_;
+  // The number of a description, kept once in the store's blocks. The lines of a ticket follow each
+  // other and most share a text (the one kept last); the others are found among the texts kept so
+  // far by their hash (a run's descriptions repeat: few tickets, locations, jobs and invoices make
+  // them).
+  std::uint32_t Keep(std::string_view text) {
+    const HistoryStore& s = *store_;
+    if (!s.kept.empty() && Same(text, s.Text(lastKeptText_))) return lastKept_;
+    return KeepOther(text);
   }
+  // Keep for a text other than the one kept last.
+  std::uint32_t KeepOther(std::string_view text);
+  // The slot of `text` among the kept descriptions' (open addressing, each slot a description's
+  // number): the slot that holds it, else the free one where it goes.
+  std::uint32_t& KeptSlot(std::string_view text);
 
   // --- posted ticket lines: pick tickets, adjustments, transfers, A/P, A/R, cash register ---
   void TicketSource();
 
   // The tickets of the file, read once in file order and kept by id.
   void ReadTickets(data::FileManager& tickets, pd::INTICKETRecord& ticket);
-  std::uint32_t KeepTicket(const pd::INTICKETRecord& ticket);
   // A line's ticket; one the first reading did not see (added since, or none) is fetched once.
   TicketHead TicketOf(std::uint32_t id, data::FileManager& tickets, pd::INTICKETRecord& ticket);
 
@@ -480,20 +488,25 @@ class HistoryBuilder {
   const Limits& l_;
   const std::function<void()>& tick_;
   std::shared_ptr<HistoryStore> store_;
-  std::vector<Sums> sums_;          // per place
-  std::string text_, key_, upper_;  // a description, a key being made, an area in upper case
-  std::string itemTexts_;           // the items' texts (ItemInfo)
-  std::uint64_t lastKept_ = 0;      // the description kept last (Keep)
+  std::vector<Sums> sums_;              // per place
+  std::string text_, key_, upper_;      // a description, a key being made, an area in upper case
+  std::vector<std::string> itemTexts_;  // the items' texts (ItemInfo), in blocks
+  std::uint32_t lastKept_ = 0;          // the description kept last (Keep)
+  std::uint64_t lastKeptText_ = 0;      // where its text is
+  std::vector<std::uint32_t> keptSlots_ = std::vector<std::uint32_t>(1024, kNotKept);  // Keep's table
+  // A ticket as the lines' pass keeps it: its description's number as the rows keep theirs (a line
+  // with no text of its own has it as it is), 12 bytes.
   struct KeptTicket {
+    std::uint32_t description = 0;
     core::Date date;
-    std::uint32_t fiscalPeriod = 0;
-    std::uint32_t descriptionAt = 0, descriptionSize = 0;  // in ticketTexts_
+    std::uint16_t fiscalPeriod = 0;  // INT:FiscalPeriod's width
     bool posted = false;
   };
+  KeptTicket KeepTicket(const pd::INTICKETRecord& ticket);
   std::vector<KeptTicket> kept_;                                  // tickets read
-  std::string ticketTexts_;                                       // their descriptions
   std::vector<std::uint32_t> ticketSlots_;                        // by id: 1 + the number in kept_, 0 none
   std::unordered_map<std::uint32_t, std::uint32_t> ticketIndex_;  // by id, where there is no table
+  std::unordered_map<std::uint32_t, KeptTicket> fetched_;         // tickets the reading did not see
   pd::INMASTERRecord item_;
   data::FileManager itemFile_{pd::INMASTERSchema(), item_};
   pd::INSERIALRecord serialRec_;

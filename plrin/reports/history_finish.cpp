@@ -35,6 +35,14 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
   Release(itemTexts_);
   Release(interned_);
   Release(manyPlaces_);
+  Release(keptSlots_);
+  Release(vendors_);
+  Release(customers_);
+  Release(parties_);
+  Release(apInvoices_);
+  Release(arInvoices_);
+  Release(cashSales_);
+  Release(journalPeriods_);
   // The rows of each place get their stretch of the list, in the places' order; within a stretch
   // they sort by date and then in the order they were read.
   std::vector<std::size_t> next(s.places.size());
@@ -57,6 +65,7 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
     s.order.resize(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) s.order[i] = static_cast<std::uint32_t>(keys[i]);
   }
+  Release(next);
   // The balances: consecutive places of one item and location make a location's balance, of one
   // item an item's.
   History out;

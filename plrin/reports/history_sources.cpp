@@ -5,6 +5,49 @@
 
 namespace plr::in::reports::history_detail {
 
+std::uint32_t HistoryBuilder::KeepOther(std::string_view text) {
+  // The longest description is a few hundred characters (the texts it is made of are short).
+  if (text.size() > kMaxDescription) throw std::length_error("a history description is too long");
+  HistoryStore& s = *store_;
+  std::uint32_t& slot = KeptSlot(text);
+  if (slot != kNotKept) {
+    lastKept_ = slot;
+    lastKeptText_ = s.kept[slot];
+    return lastKept_;
+  }
+  if (s.kept.size() >= kMaxDescriptions) throw std::length_error("the history holds too many descriptions");
+  // Each text begins within its block (a blank one too: a full block takes none).
+  std::vector<std::string>& blocks = s.blocks;
+  if (blocks.empty() || blocks.back().size() + text.size() > kBlock || blocks.back().size() == kBlock) {
+    blocks.emplace_back();
+    if (blocks.size() > 1) blocks.back().reserve(kBlock);
+  }
+  const std::uint64_t at = (blocks.size() - 1) * kBlock + blocks.back().size();
+  blocks.back().append(text);
+  lastKept_ = slot = static_cast<std::uint32_t>(s.kept.size());
+  lastKeptText_ = at << 16 | text.size();
+  s.kept.push_back(lastKeptText_);
+  if (s.kept.size() * 2 > keptSlots_.size()) {
+    // Past half full: twice the slots, each kept text in its new one.
+    const std::size_t slots = keptSlots_.size() * 2;
+    Release(keptSlots_);
+    keptSlots_.assign(slots, kNotKept);
+    for (std::uint32_t k = 0; k < s.kept.size(); ++k) KeptSlot(s.Text(s.kept[k])) = k;
+  }
+  return lastKept_;
+}
+
+std::uint32_t& HistoryBuilder::KeptSlot(std::string_view text) {
+  const HistoryStore& s = *store_;
+  const std::size_t mask = keptSlots_.size() - 1;
+  for (std::size_t i = std::hash<std::string_view>{}(text)&mask;; i = (i + 1) & mask) {
+    std::uint32_t& slot = keptSlots_[i];
+    if (slot == kNotKept) return slot;
+    const std::uint64_t kept = s.kept[slot];
+    if ((kept & 0xFFFF) == text.size() && Same(text, s.Text(kept))) return slot;
+  }
+}
+
 void HistoryBuilder::TicketSource() {
   pd::INTKDETRecord line;
   data::FileManager lines(pd::INTKDETSchema(), line);
@@ -48,9 +91,9 @@ void HistoryBuilder::TicketSource() {
       TicketLine(line, TicketOf(line.TicketID, tickets, ticket));
     }
     Release(kept_);
-    Release(ticketTexts_);
     Release(ticketSlots_);
     Release(ticketIndex_);
+    Release(fetched_);
     return;
   }
   // Some items: the lines through the item key, each with its ticket.
@@ -97,10 +140,15 @@ void HistoryBuilder::ReadTickets(data::FileManager& tickets, pd::INTICKETRecord&
   if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
   std::uint32_t highest = 0;
   std::vector<std::uint32_t> ids;  // of the tickets kept, in their order
+  const std::int64_t count = tickets.Records();
+  if (count > 0) {
+    ids.reserve(static_cast<std::size_t>(count));
+    kept_.reserve(static_cast<std::size_t>(count));
+  }
   while (v.TryNext() == Status::kOk) {
     highest = std::max(highest, ticket.TicketID);
     ids.push_back(ticket.TicketID);
-    KeepTicket(ticket);
+    kept_.push_back(KeepTicket(ticket));
   }
   // Ticket ids are numbered: a table by id when they are dense enough, else a map.
   if (highest <= 4 * ids.size() + 1024) {
@@ -111,12 +159,8 @@ void HistoryBuilder::ReadTickets(data::FileManager& tickets, pd::INTICKETRecord&
   }
 }
 
-std::uint32_t HistoryBuilder::KeepTicket(const pd::INTICKETRecord& ticket) {
-  const std::string_view description = ticket.Description.Clip();
-  kept_.push_back({ticket.Date, ticket.FiscalPeriod, static_cast<std::uint32_t>(ticketTexts_.size()),
-                   static_cast<std::uint32_t>(description.size()), ticket.Posted != 0});
-  ticketTexts_.append(description);
-  return static_cast<std::uint32_t>(kept_.size() - 1);
+HistoryBuilder::KeptTicket HistoryBuilder::KeepTicket(const pd::INTICKETRecord& ticket) {
+  return {Keep(ticket.Description.Clip()), ticket.Date, ticket.FiscalPeriod, ticket.Posted != 0};
 }
 
 TicketHead HistoryBuilder::TicketOf(std::uint32_t id, data::FileManager& tickets,
@@ -124,18 +168,23 @@ TicketHead HistoryBuilder::TicketOf(std::uint32_t id, data::FileManager& tickets
   std::uint32_t n = id < ticketSlots_.size() ? ticketSlots_[id] : 0;
   if (n == 0) {
     auto it = ticketIndex_.find(id);
-    if (it == ticketIndex_.end()) {
+    if (it != ticketIndex_.end()) n = it->second + 1;
+  }
+  const KeptTicket* kept = n != 0 ? &kept_[n - 1] : nullptr;
+  if (kept == nullptr) {
+    // Kept apart: the table of the tickets read stays the size it was made.
+    auto it = fetched_.find(id);
+    if (it == fetched_.end()) {
       ticket = {};
       ticket.TicketID = id;
       if (tickets.TryFetch("KeyTicketID") != Status::kOk) ticket = {};
       ticket.TicketID = id;
-      it = ticketIndex_.emplace(id, KeepTicket(ticket)).first;
+      it = fetched_.emplace(id, KeepTicket(ticket)).first;
     }
-    n = it->second + 1;
+    kept = &it->second;
   }
-  const KeptTicket& t = kept_[n - 1];
-  return {t.posted, t.date, t.fiscalPeriod,
-          std::string_view(ticketTexts_).substr(t.descriptionAt, t.descriptionSize)};
+  const KeptTicket& t = *kept;
+  return {t.posted, t.date, t.fiscalPeriod, store_->Text(store_->kept[t.description]), t.description};
 }
 
 void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t) {
@@ -174,9 +223,11 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
           .append(" ")
           .append(d.CostCategory.Clip());
     }
-    // Only the three transfers above give a text of their own, and theirs is never blank.
+    // Only the three transfers above give a text of their own, and theirs is never blank. A line
+    // without one or a serial number has its ticket's description as the ticket keeps it.
+    const bool ticketText = text.empty() && d.SerialID == 0 && t.kept != kNotKept;
     if (text.empty()) {
-      text.assign(t.description);
+      if (!ticketText) text.assign(t.description);
     } else {
       text.append(" (").append(t.description).append(")");
     }
@@ -190,13 +241,13 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
     const std::int64_t cents = Cents(Scaled(d.NetSalesPrice.value(), kQty));
     const std::uint32_t place =
         PlaceOf(item, add ? locTo : locFrom, UpperView(add ? d.BinTo.Clip() : d.BinFrom.Clip(), upper_));
-    Add(place, adjustment ? kAdjustment : kPickTicket, text, 0, t.date, t.fiscalPeriod, 0, add ? ext : -ext,
-        add ? cents : -cents);
+    Add(place, adjustment ? kAdjustment : kPickTicket, ticketText ? t.kept : Keep(text), 0, t.date,
+        t.fiscalPeriod, 0, add ? ext : -ext, add ? cents : -cents);
     if (transfer) {
       text.assign("Transfer From ").append(locFrom).append(" ").append(d.BinFrom.Clip());
       if (d.SerialID != 0) text.append("  Serial#: ").append(serial);
       const Decimal extQuantity = Decimal::FromParts(ext, kQty);
-      Add(PlaceOf(item, locTo, UpperView(d.BinTo.Clip(), upper_)), kPickTicket, text, 0, t.date,
+      Add(PlaceOf(item, locTo, UpperView(d.BinTo.Clip(), upper_)), kPickTicket, Keep(text), 0, t.date,
           t.fiscalPeriod, 0, extQuantity, Decimal::FromDouble(d.UnitCost, 8) * extQuantity);
     }
     return;
@@ -221,7 +272,7 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
     } else {
       text.append("Inv#: ").append(invoice).append("  Purchase from ").append(name);
     }
-    Add(PlaceOf(item, locTo, UpperView(d.BinTo.Clip(), upper_)), kApInvoice, text,
+    Add(PlaceOf(item, locTo, UpperView(d.BinTo.Clip(), upper_)), kApInvoice, Keep(text),
         Party(true, d.VendorCustomerID), posting.date, posting.fiscalPeriod, posting.journal, ext,
         Decimal::FromDouble(d.UnitCost, 8) * ext);
     return;
@@ -257,8 +308,8 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
       } else {
         text.append("Inv#: ").append(invoice).append("  Sold to ").append(name);
       }
-      Add(PlaceOf(item, locFrom, area), kArInvoice, text, Party(false, d.VendorCustomerID), posting.date,
-          posting.fiscalPeriod, posting.journal, -ext, amount);
+      Add(PlaceOf(item, locFrom, area), kArInvoice, Keep(text), Party(false, d.VendorCustomerID),
+          posting.date, posting.fiscalPeriod, posting.journal, -ext, amount);
       return;
     }
     const CashSale& sale = CashSaleOf(d.CSDetailID);
@@ -269,8 +320,8 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
       text.append("Cash Sale #: ").append(invoice).append("  Sold to ").append(sale.customerName);
     }
     const std::uint32_t party = sale.customer != 0 ? Party(false, sale.customer) : Intern("Cash Customer");
-    Add(PlaceOf(item, locFrom, area), kCashRegister, text, party, sale.date, sale.fiscalPeriod, sale.journal,
-        -ext, amount);
+    Add(PlaceOf(item, locFrom, area), kCashRegister, Keep(text), party, sale.date, sale.fiscalPeriod,
+        sale.journal, -ext, amount);
   }
 }
 
@@ -300,7 +351,7 @@ void HistoryBuilder::PurchaseOrderSource() {
         .append(core::ClipView(pom.PONumber.str()))
         .append("  Received from ")
         .append(vendor ? core::ClipView(vendor->VendorName.str()) : std::string_view());
-    Add(PlaceOf(item, Text(item.info.location), Text(item.info.bin)), kPurchaseOrder, text_,
+    Add(PlaceOf(item, Text(item.info.location), Text(item.info.bin)), kPurchaseOrder, Keep(text_),
         Party(true, pom.VendorID), pom.PODate, 0, 0, pod.ReceivedNotInvoiced.value(),
         pod.ReceivedNotInvoiced.value() * Decimal::FromDouble(pod.UnitPrice, 8));
   }
@@ -314,8 +365,8 @@ void HistoryBuilder::AddCommittedSale(std::string_view item, std::string_view lo
   if (!l_.LocationSelected(at) || !l_.ItemSelected(itemId)) return;
   ItemEntry& entry = Item(itemId);
   if (!entry.info.found || entry.info.exempt || !entry.info.passes) return;
-  Add(PlaceOf(entry, at, UpperView(core::ClipView(bin), upper_)), type, description, vendorJob, date, 0, 0,
-      -quantity, Decimal());
+  Add(PlaceOf(entry, at, UpperView(core::ClipView(bin), upper_)), type, Keep(description), vendorJob, date, 0,
+      0, -quantity, Decimal());
 }
 
 void HistoryBuilder::UnpostedInvoiceSource() {

@@ -55,21 +55,21 @@ inline const std::string& TypeText(std::uint8_t type) {
   return texts[type];
 }
 
-// A row as the history keeps it (48 bytes; its texts are numbers of the store's texts, its
-// description a place in the store's block of text).
+// A row as the history keeps it (40 bytes; its texts are numbers of the store's texts, its
+// description the number of a description kept in the store's blocks).
 struct StoredRow {
-  std::int64_t quantity = 0;      // ten-thousandths; with `wide`, the number of its values in `wide`
-  std::int64_t amount = 0;        // hundredths
-  std::uint64_t description = 0;  // where the text begins in the block, times 2^16, plus its length
+  std::int64_t quantity = 0;  // ten-thousandths; with `wide`, the number of its values in `wide`
+  std::int64_t amount = 0;    // hundredths
   std::uint32_t place = 0;
   std::uint32_t vendorJob = 0;
   std::int32_t date = 0;
   std::uint32_t journal = 0;
   std::uint32_t fiscalPeriod = 0;
-  std::uint8_t type = kPickTicket;
-  bool wide = false;  // a quantity or amount beyond 64 bits
+  std::uint32_t description : 28 = 0;
+  std::uint32_t type : 3 = kPickTicket;
+  std::uint32_t wide : 1 = 0;  // a quantity or amount beyond 64 bits
 };
-static_assert(sizeof(StoredRow) == 48);
+static_assert(sizeof(StoredRow) == 40);
 
 // An item, location and area met in the rows (numbers of the store's texts).
 struct Place {
@@ -80,6 +80,8 @@ struct Place {
 // grow and move while the rows are read: rows hold places in it, not addresses).
 constexpr std::size_t kBlock = std::size_t{1} << 18;
 constexpr std::size_t kMaxDescription = 0xFFFF;
+// Different descriptions a history keeps at most (a row's number of its description has 28 bits).
+constexpr std::size_t kMaxDescriptions = std::size_t{1} << 28;
 
 // Rows are kept in chunks of this many: a full chunk is never moved, and the rows take no room
 // beyond their last chunk. The first chunk grows as rows come (a short history stays small); the
@@ -114,13 +116,16 @@ struct HistoryStore {
   std::vector<history_detail::Place> places;
   history_detail::StoredRows rows;   // as the sources gave them
   std::vector<std::uint32_t> order;  // the rows in list order
-  std::vector<std::string> blocks;   // the descriptions
+  std::vector<std::string> blocks;   // the descriptions' texts
+  std::vector<std::uint64_t> kept;   // the descriptions by number: where each is in the blocks
   std::vector<std::pair<core::Decimal, core::Decimal>> wide;
 
-  std::string_view Description(const history_detail::StoredRow& r) const {
-    const std::uint64_t at = r.description >> 16;
+  std::string_view Description(const history_detail::StoredRow& r) const { return Text(kept[r.description]); }
+  // A text kept in the blocks: where it begins, times 2^16, plus its length.
+  std::string_view Text(std::uint64_t place) const {
+    const std::uint64_t at = place >> 16;
     return {blocks[at / history_detail::kBlock].data() + at % history_detail::kBlock,
-            static_cast<std::size_t>(r.description & 0xFFFF)};
+            static_cast<std::size_t>(place & 0xFFFF)};
   }
 };
 

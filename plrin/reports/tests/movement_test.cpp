@@ -3,6 +3,7 @@
 // customer and ranked, the pick ticket listing with an assembly ticket, their export rows, the
 // layout conversion of a history set, and one run of each to the previewer and to a PDF.
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -479,6 +480,50 @@ TEST_F(MovementTest, HistoryOfEveryLineMatchesEachItemsOwnHistory) {
     if (r.rfind("BOLT ", 0) == 0) printed.push_back(std::move(r));
   }
   EXPECT_EQ(printed, bolt);
+}
+
+// Each description is kept once however it repeats (tickets sharing a text apart from each other,
+// a transfer's two texts alternating, blank texts, more texts than the first table of them holds),
+// and every row still has its own: the same as when the lines are read item by item.
+TEST_F(MovementTest, HistoryDescriptionsKeptOnceStayEachRowsOwn) {
+  AddItem("BOLT", "Hex bolt", 0.25);
+  const auto intoWh = [](pd::INTKDETRecord& d) {
+    d.LocationTo = "WH";
+    d.BinTo = "A1";
+  };
+  std::vector<std::string> expected;
+  for (std::uint32_t n = 1; n <= 1200; ++n) {
+    const std::string text = n % 5 == 0 ? "" : "Job " + std::to_string(n % 700);
+    const std::string to = "L" + std::to_string(n % 3);
+    Ticket(n, "T" + std::to_string(n), text, MakeDate(3, 2, 2025), 3);
+    Line(n, "INV", "Add", "BOLT", "1", intoWh);
+    Line(n, "TIK", "Location", "BOLT", "1", [&](pd::INTKDETRecord& d) {
+      d.LocationTo = to;
+      d.BinTo = "B";
+    });
+    expected.push_back("WH|" + text);
+    expected.push_back(to + "|Transfer From WH a1");
+    expected.push_back("WH|Transfer To " + to + " B (" + text + ")");
+  }
+  // A line of a ticket not on file prints nothing (no posted ticket), between lines that print.
+  Line(5000, "INV", "Add", "BOLT", "1", intoWh);
+  Line(1, "INV", "Add", "BOLT", "1", intoWh);
+  expected.emplace_back("WH|Job 1");
+  const auto all = [](pd::POLIMITSRecord& s) { s.Unreconciled = 1; };
+  const History h = ComputeHistory(Read(HistorySet(all)));
+  const History one = ComputeHistory(Read(HistorySet([&](pd::POLIMITSRecord& s) {
+    all(s);
+    s.SelectedPONumbers = 1;
+    s.POFrom = "BOLT";
+    s.POTo = "BOLT";
+  })));
+  std::vector<std::string> texts, itemsTexts;
+  for (const HistoryRow& r : h.rows) texts.push_back(r.location + "|" + std::string(r.description));
+  for (const HistoryRow& r : one.rows) itemsTexts.push_back(r.location + "|" + std::string(r.description));
+  EXPECT_EQ(texts, itemsTexts);
+  std::sort(texts.begin(), texts.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(texts, expected);
 }
 
 // A value past 64 bits (a transfer at an enormous unit cost) keeps its exact amount in its row and in
