@@ -100,6 +100,20 @@ CellDecode CellDecodeOf(const FieldDef& f);
 // DecodeInto.
 bool DecodeSlow(const CellDecode& d, int type, std::uint64_t bits, std::string_view text, void* record);
 
+// Writes a text the field keeps as it stands into its std::string.
+inline bool StoreText(char* slot, std::string_view text) {
+  std::string& s = *reinterpret_cast<std::string*>(slot);
+  s.clear();
+  s.append(text.data(), text.size());
+  return true;
+}
+// Writes an integer that fits into a slot of its type.
+template <class T>
+inline bool StoreInteger(char* slot, std::int64_t i) {
+  *reinterpret_cast<T*>(slot) = static_cast<T>(i);
+  return true;
+}
+
 // The same, the common cases written straight into the field's slot: a text that the field takes as
 // it stands (no longer than its width, no trailing blank), an integer within the field's range, a
 // decimal stored scaled at its places within its digits, a real. The result is what the field's
@@ -112,20 +126,11 @@ inline bool DecodeInto(const CellDecode& d, int type, std::uint64_t bits, std::s
   const bool integer = type == db::kTypeInteger && i >= d.low && i <= d.high;
   switch (d.slot) {
     case Slot::kString:
-      if (type == db::kTypeText && text.size() <= d.textBytes && (text.empty() || text.back() != ' ')) {
-        std::string& s = *reinterpret_cast<std::string*>(slot);
-        s.clear();
-        s.append(text.data(), text.size());
-        return true;
-      }
+      if (type == db::kTypeText && text.size() <= d.textBytes && (text.empty() || text.back() != ' '))
+        return StoreText(slot, text);
       break;
     case Slot::kCString:
-      if (type == db::kTypeText && text.size() <= d.textBytes) {
-        std::string& s = *reinterpret_cast<std::string*>(slot);
-        s.clear();
-        s.append(text.data(), text.size());
-        return true;
-      }
+      if (type == db::kTypeText && text.size() <= d.textBytes) return StoreText(slot, text);
       break;
     case Slot::kDecimal:
       if (integer && d.storage == Storage::kInteger) {
@@ -134,34 +139,19 @@ inline bool DecodeInto(const CellDecode& d, int type, std::uint64_t bits, std::s
       }
       break;
     case Slot::kU8:
-      if (integer) {
-        *reinterpret_cast<std::uint8_t*>(slot) = static_cast<std::uint8_t>(i);
-        return true;
-      }
+      if (integer) return StoreInteger<std::uint8_t>(slot, i);
       break;
     case Slot::kI16:
-      if (integer) {
-        *reinterpret_cast<std::int16_t*>(slot) = static_cast<std::int16_t>(i);
-        return true;
-      }
+      if (integer) return StoreInteger<std::int16_t>(slot, i);
       break;
     case Slot::kU16:
-      if (integer) {
-        *reinterpret_cast<std::uint16_t*>(slot) = static_cast<std::uint16_t>(i);
-        return true;
-      }
+      if (integer) return StoreInteger<std::uint16_t>(slot, i);
       break;
     case Slot::kI32:
-      if (integer) {
-        *reinterpret_cast<std::int32_t*>(slot) = static_cast<std::int32_t>(i);
-        return true;
-      }
+      if (integer) return StoreInteger<std::int32_t>(slot, i);
       break;
     case Slot::kU32:
-      if (integer) {
-        *reinterpret_cast<std::uint32_t*>(slot) = static_cast<std::uint32_t>(i);
-        return true;
-      }
+      if (integer) return StoreInteger<std::uint32_t>(slot, i);
       break;
     case Slot::kReal:
       if (type == db::kTypeFloat) {

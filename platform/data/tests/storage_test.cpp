@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -45,6 +46,20 @@ class StorageTest : public ::testing::Test {
   // Stores `value` (SQL) in `column` of item B as another program would, on a connection of its own
   // (the list order indexes hold Active too: the update writes them, in their collation); answers
   // item B's row id.
+  // Adds the items "A", "B" and "C" to the item file of `items` (its buffer an ItemRecord), each
+  // filled by `fill` after its id is set.
+  static void AddABC(FileManager& items, const std::function<void()>& fill) {
+    auto& r = *static_cast<ItemRecord*>(items.Buffer());
+    Transaction tx({items});
+    ASSERT_TRUE(tx.Started());
+    for (const char* id : {"A", "B", "C"}) {
+      items.Clear();
+      r.ItemID = id;
+      fill();
+      ASSERT_EQ(items.TryInsert(), Status::kOk);
+    }
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
   std::string StoreForB(const char* column, const char* value) const {
     sqlite3* raw = nullptr;
     EXPECT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
@@ -360,17 +375,7 @@ TEST_F(StorageTest, EveryReadGivesAStoredValueTheSameFieldValue) {
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   ItemRecord r;
   FileManager items(ItemSchema(), r);
-  {
-    Transaction tx({items});
-    ASSERT_TRUE(tx.Started());
-    for (const char* id : {"A", "B", "C"}) {
-      items.Clear();
-      r.ItemID = id;
-      r.Description = "an item";
-      ASSERT_EQ(items.TryInsert(), Status::kOk);
-    }
-    ASSERT_EQ(tx.Commit(), Status::kOk);
-  }
+  AddABC(items, [&] { r.Description = "an item"; });
   const auto& fields = ItemSchema().fields;
   auto values = [&] {
     std::vector<core::Value> out;
@@ -446,18 +451,10 @@ TEST_F(StorageTest, EveryReadMakesAFieldWhatItsSetterMakesOfTheStoredValue) {
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   ItemRecord r;
   FileManager items(ItemSchema(), r);
-  {
-    Transaction tx({items});
-    ASSERT_TRUE(tx.Started());
-    for (const char* id : {"A", "B", "C"}) {
-      items.Clear();
-      r.ItemID = id;
-      r.Category = "was";
-      r.Code = "was";
-      ASSERT_EQ(items.TryInsert(), Status::kOk);
-    }
-    ASSERT_EQ(tx.Commit(), Status::kOk);
-  }
+  AddABC(items, [&] {
+    r.Category = "was";
+    r.Code = "was";
+  });
   for (const auto& c : cases) {
     const FieldDef& f = ItemSchema().Field(c.column);
     std::string literal;
