@@ -90,6 +90,25 @@ struct FieldDef {
   std::function<void(void* to, const void* from)> copy;
   // Value a primed record starts with (FileManager::PrimeRecord); none = cleared.
   std::optional<core::Value> initial;
+  // How the field is held in a record and where (its byte offset), so that a reader decoding many
+  // rows sets it without the accessors above (set by SchemaBuilder; kNone: through the accessors
+  // only). kString / kCString: a core::Text / core::CText, whose std::string is its only member;
+  // kDecimal: a core::Dec, whose core::Decimal is its only member; kDate and kTime: their int32.
+  enum class Slot : std::uint8_t {
+    kNone,
+    kString,
+    kCString,
+    kDecimal,
+    kU8,
+    kI16,
+    kU16,
+    kI32,
+    kU32,
+    kReal,
+    kSReal
+  };
+  Slot slot = Slot::kNone;
+  std::uint32_t offset = 0;
 
   bool IsText() const { return type == FieldType::kString || type == FieldType::kCString; }
   bool IsInteger() const;
@@ -254,6 +273,37 @@ void Set(T& m, const core::Value& v) {
     m = ValueAsString(v);
   }
 }
+// The slot of a member type (see FieldDef::Slot).
+template <class T>
+constexpr FieldDef::Slot SlotOf() {
+  using Slot = FieldDef::Slot;
+  if constexpr (std::is_same_v<T, core::Date> || std::is_same_v<T, core::Time>) {
+    static_assert(std::is_standard_layout_v<T> && sizeof(T) == sizeof(std::int32_t));
+    return Slot::kI32;
+  } else if constexpr (std::is_same_v<T, std::uint8_t>) {
+    return Slot::kU8;
+  } else if constexpr (std::is_same_v<T, std::int16_t>) {
+    return Slot::kI16;
+  } else if constexpr (std::is_same_v<T, std::uint16_t>) {
+    return Slot::kU16;
+  } else if constexpr (std::is_same_v<T, std::int32_t>) {
+    return Slot::kI32;
+  } else if constexpr (std::is_same_v<T, std::uint32_t>) {
+    return Slot::kU32;
+  } else if constexpr (std::is_same_v<T, double>) {
+    return Slot::kReal;
+  } else if constexpr (std::is_same_v<T, float>) {
+    return Slot::kSReal;
+  } else if constexpr (FieldTraits<T>::type == FieldType::kDecimal) {
+    // The Dec and its Decimal share their address (a standard-layout class and its first member).
+    static_assert(std::is_standard_layout_v<T> && sizeof(T) == sizeof(core::Decimal));
+    return Slot::kDecimal;
+  } else {
+    // The same for a Text / CText and its std::string.
+    static_assert(std::is_standard_layout_v<T> && sizeof(T) == sizeof(std::string));
+    return FieldTraits<T>::type == FieldType::kString ? Slot::kString : Slot::kCString;
+  }
+}
 }  // namespace detail
 
 template <class R>
@@ -309,6 +359,12 @@ class SchemaBuilder {
     f.copy = [member](void* to, const void* from) {
       static_cast<R*>(to)->*member = static_cast<const R*>(from)->*member;
     };
+    f.slot = detail::SlotOf<T>();
+    {
+      const R probe{};
+      f.offset = static_cast<std::uint32_t>(reinterpret_cast<const char*>(&(probe.*member)) -
+                                            reinterpret_cast<const char*>(&probe));
+    }
     if constexpr (Tr::type == FieldType::kString || Tr::type == FieldType::kCString) {
       f.getText = [member](const void* r) -> std::string_view {
         return (static_cast<const R*>(r)->*member).str();

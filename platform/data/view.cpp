@@ -68,18 +68,15 @@ struct View::Impl {
     std::vector<OrderPart> parts;
     bool bindBase = true;
   };
-  // A page of streamed rows, values kept flat.
+  // A page of streamed rows, values kept flat: each row as the statement gives it, its row ids (one
+  // per file), its order values (one per term), then the view's columns.
   struct StreamPage {
-    std::vector<sqlite::Cell> cells;   // rows x columns
-    std::string text;                  // bytes of the text cells
-    std::vector<std::int64_t> rowIds;  // rows x files
-    std::vector<core::Value> order;    // rows x terms
+    std::vector<sqlite::Cell> cells;  // rows x (files + terms + columns)
+    std::string text;                 // bytes of the text cells
     std::size_t rows = 0;
     void Clear() {
       cells.clear();
       text.clear();
-      rowIds.clear();
-      order.clear();
       rows = 0;
     }
   };
@@ -120,15 +117,31 @@ struct View::Impl {
   // Stream.
   enum class At { kClosed, kBoth, kStart, kEnd, kRow } at = At::kClosed;
   StreamPage page;
-  std::vector<Decode> decode;          // per column of the view (pages of rows and the stream)
-  std::vector<sqlite::Cell> rowCells;  // the values of one page row as read
-  std::string rowText;
+  std::vector<Decode> decode;               // per column of the view (pages of rows and the stream)
+  std::vector<db::ColumnValue> rowColumns;  // the values of one page row as read, texts in place
+  std::vector<void*> records;               // the buffer of each file holding a row of the stream's row
   std::size_t pagePos = 0;
   bool pageForward = true;
   bool streamSnapshot = false;  // the sorted copy was taken for this stream
   Row position;                 // last row handed out (or the position opened at)
+  // The row of the page last handed out, when `position` has not yet been made from it (SettlePosition).
+  std::size_t positionRow = 0;
+  bool positionPending = false;
   bool currentDirty = false;
 
+  // Makes `position` from the page row last handed out, when that is still to be done: a stream
+  // hands out many rows whose position no one asks for.
+  void SettlePosition() {
+    if (!positionPending) return;
+    positionPending = false;
+    const std::size_t n = files.size(), t = terms.size();
+    const sqlite::Cell* row = &page.cells[positionRow * (n + t + decode.size())];
+    position.rowIds.resize(n);
+    for (std::size_t f = 0; f < n; ++f)
+      position.rowIds[f] = row[f].type == db::kTypeInteger ? row[f].Int() : 0;
+    position.order.resize(t);
+    for (std::size_t i = 0; i < t; ++i) sqlite::CellStored(row[n + i], page.text, position.order[i]);
+  }
   static Position PositionOf(const Row& row) {
     Position p;
     p.orderValues_ = row.order;
@@ -141,16 +154,16 @@ struct View::Impl {
     p.rowIds_ = std::move(row.rowIds);
     return p;
   }
-  // Sets `p` (its storage kept) to the position whose row ids, then order values, are the cells at
-  // `cells`; answers its row ids.
-  static const std::vector<std::int64_t>& ReadPosition(const Impl& m, const sqlite::Cell* cells,
-                                                       const std::string& text, Position& p) {
+  // Sets `p` (its storage kept) to the position whose row ids, then order values, are the values at
+  // `values`; answers its row ids.
+  static const std::vector<std::int64_t>& ReadPosition(const Impl& m, const db::ColumnValue* values,
+                                                       Position& p) {
     const std::size_t files = m.files.size(), terms = m.terms.size();
     p.rowIds_.resize(files);
     for (std::size_t i = 0; i < files; ++i)
-      p.rowIds_[i] = cells[i].type == db::kTypeInteger ? cells[i].Int() : 0;
+      p.rowIds_[i] = values[i].type == db::kTypeInteger ? static_cast<std::int64_t>(values[i].bits) : 0;
     p.orderValues_.resize(terms);
-    for (std::size_t i = 0; i < terms; ++i) sqlite::CellStored(cells[files + i], text, p.orderValues_[i]);
+    for (std::size_t i = 0; i < terms; ++i) sqlite::ColumnStoredInto(values[files + i], p.orderValues_[i]);
     return p.rowIds_;
   }
   // The row a position stands for; ok = false when the position does not belong to this order.
@@ -1058,17 +1071,17 @@ void DecodePlan(const View& view, View::Impl& m) {
 
 // Reads the statement's current row into the page row `out` (its storage kept): its position (row
 // ids, then order values) and its values. `readable` is false (and the thread's error state names the
-// value) when a value does not fit its field. The whole row is read in one call and the values are
-// decoded by the plan of the page (DecodePlan).
+// value) when a value does not fit its field. The whole row is read in one call, its texts in place, and the
+// values are decoded by the plan of the page (DecodePlan).
 void PageRow(const View& view, View::Impl& m, const db::Cursor& st, ViewRow& out, bool* readable = nullptr) {
   const auto& columns = view.Columns();
   const std::size_t files = m.files.size(), terms = m.terms.size();
-  m.rowCells.clear();
-  m.rowText.clear();
-  st.AppendCells(0, static_cast<int>(files + terms + columns.size()), m.rowCells, m.rowText);
-  const sqlite::Cell* cells = m.rowCells.data();
-  const std::vector<std::int64_t>& rowIds = View::Impl::ReadPosition(m, cells, m.rowText, out.position);
-  cells += files + terms;
+  const std::size_t width = files + terms + columns.size();
+  if (m.rowColumns.size() < width) m.rowColumns.resize(width);
+  st.ReadColumns(0, static_cast<int>(width), m.rowColumns.data());
+  const db::ColumnValue* values = m.rowColumns.data();
+  const std::vector<std::int64_t>& rowIds = View::Impl::ReadPosition(m, values, out.position);
+  values += files + terms;
   out.values.resize(columns.size());
   if (readable) *readable = true;
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -1077,7 +1090,7 @@ void PageRow(const View& view, View::Impl& m, const db::Cursor& st, ViewRow& out
     core::Value& v = out.values[i];
     if (rowId == 0) {
       v = core::Value();  // no joined row
-    } else if (!CellValue(d, cells[i], m.rowText, v)) {
+    } else if (!ColumnValueOf(d, values[i], v)) {
       CheckStored(m, columns[i], rowId, false);
       if (readable) *readable = false;
       v = core::Value();
@@ -1162,6 +1175,7 @@ Status View::Open() {
   Build(*this, *impl_);
   Impl& m = *impl_;
   m.at = Impl::At::kBoth;
+  m.positionPending = false;
   m.page.Clear();
   m.pagePos = 0;
   m.streamSnapshot = false;
@@ -1176,6 +1190,7 @@ Status View::OpenAt(const Position& position) {
   bool ok = false;
   Impl::Row row = Impl::RowOf(m, position, ok);
   if (!ok) return Open();
+  m.positionPending = false;
   m.page.Clear();
   m.pagePos = 0;
   m.streamSnapshot = false;
@@ -1189,6 +1204,7 @@ Status View::OpenAt(const Position& position) {
 void View::Close() {
   if (!impl_) return;
   impl_->at = Impl::At::kClosed;
+  impl_->SettlePosition();
   impl_->page.Clear();
   impl_->pagePos = 0;
 }
@@ -1196,6 +1212,7 @@ void View::Close() {
 const Position& View::CurrentPosition() const {
   Impl& m = *impl_;
   if (m.currentDirty) {
+    m.SettlePosition();
     current_ = Impl::PositionOf(m.position);
     m.currentDirty = false;
   }
@@ -1208,12 +1225,13 @@ namespace {
 Status FillPage(View& view, View::Impl& m, bool forward) {
   using At = View::Impl::At;
   View::Impl::StreamPage& page = m.page;
+  m.SettlePosition();
   DecodePlan(view, m);
   page.Clear();
   m.pagePos = 0;
   m.pageForward = forward;
-  const std::size_t files = m.files.size(), terms = m.terms.size(), columns = view.Columns().size();
-  const int first = static_cast<int>(files + terms);
+  const int width = static_cast<int>(m.files.size() + m.terms.size() + view.Columns().size());
+  page.cells.reserve(kStreamPage * static_cast<std::size_t>(width));
   View::Impl::Row from = m.position;
   bool fromRow = m.at == At::kRow;
   while (page.rows == 0) {
@@ -1232,11 +1250,7 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
                                }
                                if (!Accepted(view, m, row)) return;
                              }
-                             for (std::size_t i = 0; i < files; ++i)
-                               page.rowIds.push_back(st.ColumnInt64(static_cast<int>(i)));
-                             for (std::size_t i = 0; i < terms; ++i)
-                               page.order.push_back(ColumnStored(st, static_cast<int>(files + i)));
-                             st.AppendCells(first, static_cast<int>(columns), page.cells, page.text);
+                             st.AppendCells(0, width, page.cells, page.text);
                              ++page.rows;
                            });
     m.streamSnapshot = true;
@@ -1255,6 +1269,7 @@ Status Step(View& view, View::Impl& m, bool forward) {
   using At = View::Impl::At;
   if (m.at == At::kClosed) {
     m.at = At::kBoth;
+    m.SettlePosition();
     m.page.Clear();
     m.streamSnapshot = false;
   }
@@ -1272,32 +1287,35 @@ Status Step(View& view, View::Impl& m, bool forward) {
   const std::size_t r = m.pagePos++;
   const std::size_t files = m.files.size(), terms = m.terms.size();
   const auto& columns = view.Columns();
-  const std::int64_t* ids = &m.page.rowIds[r * files];
+  const std::size_t count = columns.size();
+  const Cell* row = &m.page.cells[r * (files + terms + count)];
+  // Each value goes straight into its field's slot of its file's buffer (DecodeInto); a file without
+  // a row here keeps its cleared buffer.
+  m.records.resize(files);
   for (std::size_t f = 0; f < files; ++f) {
     FileManager& fm = *m.files[f].manager;
-    if (ids[f] == 0) fm.Clear();
-    fm.SetCurrentRowId(ids[f]);
+    const std::int64_t id = row[f].type == db::kTypeInteger ? row[f].Int() : 0;
+    if (id == 0) fm.Clear();
+    fm.SetCurrentRowId(id);
+    m.records[f] = id == 0 ? nullptr : fm.Buffer();
   }
-  const Cell* cells = &m.page.cells[r * columns.size()];
+  const Cell* cells = row + files + terms;
+  const std::string& text = m.page.text;
+  const View::Impl::Decode* plan = m.decode.data();
+  void* const* records = m.records.data();
   bool readable = true;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const View::Impl::Decode& d = m.decode[i];
-    const std::int64_t rowId = ids[d.file];
-    if (rowId == 0) continue;
-    void* record = m.files[d.file].manager->Buffer();
-    const Cell& cell = cells[i];
-    if (!CellFits(d, cell, m.page.text)) {
-      CheckStored(m, columns[i], rowId, false);
-      d.field->clear(record);
+  for (std::size_t i = 0; i < count; ++i) {
+    const View::Impl::Decode& d = plan[i];
+    void* record = records[d.file];
+    if (record == nullptr) continue;
+    if (!DecodeInto(d, cells[i], text, record)) {
+      CheckStored(m, columns[i], row[d.file].Int(), false);
       readable = false;
-      continue;
     }
-    SetFromCell(d, cell, m.page.text, record);
   }
   // A row that cannot be read is still the position: the next read goes on past it.
-  m.position.rowIds.assign(ids, ids + files);
-  m.position.order.assign(m.page.order.begin() + static_cast<std::ptrdiff_t>(r * terms),
-                          m.page.order.begin() + static_cast<std::ptrdiff_t>((r + 1) * terms));
+  m.positionRow = r;
+  m.positionPending = true;
   m.at = At::kRow;
   m.currentDirty = true;
   return readable ? Status::kOk : LastError().status();

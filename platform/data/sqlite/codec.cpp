@@ -512,14 +512,21 @@ CellDecode CellDecodeOf(const FieldDef& f) {
   CellDecode d;
   d.field = &f;
   d.storage = StorageOf(f);
+  d.slot = f.slot;
+  d.offset = f.offset;
+  d.places = f.places;
+  if (f.type == FieldType::kString) d.textBytes = static_cast<std::uint32_t>(std::max(f.size, 0));
+  if (f.type == FieldType::kCString) d.textBytes = static_cast<std::uint32_t>(std::max(f.size - 1, 0));
+  // A decimal's slot is written at its places only where they are those of the field's type.
+  if (f.slot == FieldDef::Slot::kDecimal && d.storage != Storage::kInteger) d.slot = FieldDef::Slot::kNone;
   StoredIntegerBounds(f, d.low, d.high);
   return d;
 }
 
 namespace {
 
-// CellFits and SetFromCell, inline for the loop over a row: a value as its type, its number (a Cell's
-// bits) and, for a text, its bytes.
+// Whether a value fits its field, and the field set from it, for DecodeSlow and the values of page
+// rows: a value as its type, its number (a Cell's bits) and, for a text, its bytes.
 inline bool Fits(const CellDecode& d, int type, std::uint64_t bits, std::string_view text) {
   if (d.storage == Storage::kText) return true;
   switch (type) {
@@ -585,45 +592,40 @@ inline std::string_view TextOf(const Cell& cell, const std::string& text) {
   return cell.type == db::kTypeText ? cell.Text(text) : std::string_view();
 }
 
-inline bool Fits(const CellDecode& d, const Cell& cell, const std::string& text) {
-  return Fits(d, cell.type, cell.bits, TextOf(cell, text));
-}
-
-inline void Set(const CellDecode& d, const Cell& cell, const std::string& text, void* record) {
-  Set(d, cell.type, cell.bits, TextOf(cell, text), record);
-}
-
 }  // namespace
 
-bool CellFits(const CellDecode& d, const Cell& cell, const std::string& text) {
-  return Fits(d, cell, text);
+bool DecodeSlow(const CellDecode& d, int type, std::uint64_t bits, std::string_view text, void* record) {
+  if (!Fits(d, type, bits, text)) {
+    d.field->clear(record);
+    return false;
+  }
+  Set(d, type, bits, text, record);
+  return true;
 }
 
-void SetFromCell(const CellDecode& d, const Cell& cell, const std::string& text, void* record) {
-  Set(d, cell, text, record);
-}
+namespace {
 
-bool CellValue(const CellDecode& d, const Cell& cell, const std::string& text, core::Value& v) {
-  if (!Fits(d, cell, text)) return false;
+bool ValueOf(const CellDecode& d, int type, std::uint64_t bits, std::string_view t, core::Value& v) {
+  if (!Fits(d, type, bits, t)) return false;
   const FieldDef& f = *d.field;
-  switch (cell.type) {
+  const auto i = static_cast<std::int64_t>(bits);
+  switch (type) {
     case db::kTypeNull:
       v = core::Value();
       return true;
     case db::kTypeInteger:
       if (d.storage != Storage::kInteger) break;
       if (f.type == FieldType::kDecimal) {
-        v = core::Decimal::FromParts(cell.Int(), f.places);
+        v = core::Decimal::FromParts(i, f.places);
       } else {
-        v = cell.Int();
+        v = i;
       }
       return true;
     case db::kTypeFloat:
       if (d.storage != Storage::kReal) break;
-      v = cell.Real();
+      v = std::bit_cast<double>(bits);
       return true;
     case db::kTypeText: {
-      const std::string_view t = cell.Text(text);
       if (d.storage == Storage::kText) {
         core::AssignText(v, t);
         return true;
@@ -639,20 +641,20 @@ bool CellValue(const CellDecode& d, const Cell& cell, const std::string& text, c
       v = DecodeValue(f, core::Value());
       return true;
   }
-  v = DecodeValue(f, cell.type == db::kTypeInteger ? core::Value(cell.Int()) : core::Value(cell.Real()));
+  v = DecodeValue(f, type == db::kTypeInteger ? core::Value(i) : core::Value(std::bit_cast<double>(bits)));
   return true;
 }
 
-void CellStored(const Cell& cell, const std::string& text, core::Value& v) {
-  switch (cell.type) {
+void StoredOf(int type, std::uint64_t bits, std::string_view t, core::Value& v) {
+  switch (type) {
     case db::kTypeInteger:
-      v = cell.Int();
+      v = static_cast<std::int64_t>(bits);
       return;
     case db::kTypeFloat:
-      v = cell.Real();
+      v = std::bit_cast<double>(bits);
       return;
     case db::kTypeText:
-      core::AssignText(v, cell.Text(text));
+      core::AssignText(v, t);
       return;
     default:
       v = core::Value();
@@ -660,17 +662,30 @@ void CellStored(const Cell& cell, const std::string& text, core::Value& v) {
   }
 }
 
+}  // namespace
+
+bool CellValue(const CellDecode& d, const Cell& cell, const std::string& text, core::Value& v) {
+  return ValueOf(d, cell.type, cell.bits, TextOf(cell, text), v);
+}
+
+bool ColumnValueOf(const CellDecode& d, const db::ColumnValue& c, core::Value& v) {
+  return ValueOf(d, c.type, c.bits, c.type == db::kTypeText ? c.text : std::string_view(), v);
+}
+
+void CellStored(const Cell& cell, const std::string& text, core::Value& v) {
+  StoredOf(cell.type, cell.bits, TextOf(cell, text), v);
+}
+
+void ColumnStoredInto(const db::ColumnValue& c, core::Value& v) {
+  StoredOf(c.type, c.bits, c.type == db::kTypeText ? c.text : std::string_view(), v);
+}
+
 const FieldDef* SetFromCells(const CellDecode* plan, const Cell* cells, std::size_t count,
                              const std::string& text, void* record) {
   const FieldDef* bad = nullptr;
   for (std::size_t i = 0; i < count; ++i) {
     const CellDecode& d = plan[i];
-    if (Fits(d, cells[i], text)) {
-      Set(d, cells[i], text, record);
-    } else {
-      d.field->clear(record);
-      if (bad == nullptr) bad = d.field;
-    }
+    if (!DecodeInto(d, cells[i], text, record) && bad == nullptr) bad = d.field;
   }
   return bad;
 }
@@ -681,11 +696,9 @@ const FieldDef* SetFromColumns(const CellDecode* plan, const db::ColumnValue* va
   for (std::size_t i = 0; i < count; ++i) {
     const CellDecode& d = plan[i];
     const db::ColumnValue& v = values[i];
-    if (Fits(d, v.type, v.bits, v.text)) {
-      Set(d, v.type, v.bits, v.text, record);
-    } else {
-      d.field->clear(record);
-      if (bad == nullptr) bad = d.field;
+    if (!DecodeInto(d, v.type, v.bits, v.type == db::kTypeText ? v.text : std::string_view(), record) &&
+        bad == nullptr) {
+      bad = d.field;
     }
   }
   return bad;

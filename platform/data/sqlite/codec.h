@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -84,20 +85,99 @@ using db::Cell;
 struct CellDecode {
   const FieldDef* field = nullptr;
   Storage storage = Storage::kText;
+  FieldDef::Slot slot = FieldDef::Slot::kNone;  // the field's slot in the record (FieldDef::slot)
+  std::uint32_t offset = 0;
+  // The longest text (in bytes) the field takes as it stands: no more characters than the field
+  // holds whatever their encoding (a STRING's size, a CSTRING's size less one).
+  std::uint32_t textBytes = 0;
+  int places = 0;
   std::int64_t low = 0, high = 0;  // the stored integers that fit the field
 };
 CellDecode CellDecodeOf(const FieldDef& f);
-// Whether the cell's value fits the field: StoredFits, with the common cases answered from the plan.
-bool CellFits(const CellDecode& d, const Cell& cell, const std::string& text);
-// Sets the field from a cell that fits it.
-void SetFromCell(const CellDecode& d, const Cell& cell, const std::string& text, void* record);
+
+// Sets the field from a value as read (its type, its number as a Cell's bits, a text's bytes), or
+// clears it and answers false when the value does not fit it (StoredFits): the general case of
+// DecodeInto.
+bool DecodeSlow(const CellDecode& d, int type, std::uint64_t bits, std::string_view text, void* record);
+
+// Writes a text the field keeps as it stands into its std::string.
+inline bool StoreText(char* slot, std::string_view text) {
+  std::string& s = *reinterpret_cast<std::string*>(slot);
+  s.clear();
+  s.append(text.data(), text.size());
+  return true;
+}
+// Writes an integer that fits into a slot of its type.
+template <class T>
+inline bool StoreInteger(char* slot, std::int64_t i) {
+  *reinterpret_cast<T*>(slot) = static_cast<T>(i);
+  return true;
+}
+
+// The same, the common cases written straight into the field's slot: a text that the field takes as
+// it stands (no longer than its width, no trailing blank), an integer within the field's range, a
+// decimal stored scaled at its places within its digits, a real. The result is what the field's
+// setter makes of the value.
+inline bool DecodeInto(const CellDecode& d, int type, std::uint64_t bits, std::string_view text,
+                       void* record) {
+  using Slot = FieldDef::Slot;
+  char* slot = static_cast<char*>(record) + d.offset;
+  const auto i = static_cast<std::int64_t>(bits);
+  const bool integer = type == db::kTypeInteger && i >= d.low && i <= d.high;
+  switch (d.slot) {
+    case Slot::kString:
+      if (type == db::kTypeText && text.size() <= d.textBytes && (text.empty() || text.back() != ' '))
+        return StoreText(slot, text);
+      break;
+    case Slot::kCString:
+      if (type == db::kTypeText && text.size() <= d.textBytes) return StoreText(slot, text);
+      break;
+    case Slot::kDecimal:
+      if (integer && d.storage == Storage::kInteger) {
+        *reinterpret_cast<core::Decimal*>(slot) = core::Decimal::FromParts(i, d.places);
+        return true;
+      }
+      break;
+    case Slot::kU8:
+      if (integer) return StoreInteger<std::uint8_t>(slot, i);
+      break;
+    case Slot::kI16:
+      if (integer) return StoreInteger<std::int16_t>(slot, i);
+      break;
+    case Slot::kU16:
+      if (integer) return StoreInteger<std::uint16_t>(slot, i);
+      break;
+    case Slot::kI32:
+      if (integer) return StoreInteger<std::int32_t>(slot, i);
+      break;
+    case Slot::kU32:
+      if (integer) return StoreInteger<std::uint32_t>(slot, i);
+      break;
+    case Slot::kReal:
+      if (type == db::kTypeFloat) {
+        *reinterpret_cast<double*>(slot) = std::bit_cast<double>(bits);
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  return DecodeSlow(d, type, bits, text, record);
+}
+inline bool DecodeInto(const CellDecode& d, const Cell& cell, const std::string& text, void* record) {
+  return DecodeInto(d, cell.type, cell.bits,
+                    cell.type == db::kTypeText ? cell.Text(text) : std::string_view(), record);
+}
 // Sets `v` to the field value (as FieldDef::get answers it) of a cell, keeping the storage of a text
 // `v` holds; false, `v` untouched, when the value does not fit the field.
 bool CellValue(const CellDecode& d, const Cell& cell, const std::string& text, core::Value& v);
+// The same for a value of a statement's row read in place (Cursor::ReadColumns).
+bool ColumnValueOf(const CellDecode& d, const db::ColumnValue& c, core::Value& v);
 // Sets `v` to the stored value of a cell as ColumnStored answers it (an integer, a real, a text or
 // nothing), keeping the storage of a text `v` holds.
 void CellStored(const Cell& cell, const std::string& text, core::Value& v);
-// Sets the fields of one row, field `plan[i].field` from `cells[i]` (CellFits, then SetFromCell). A
+void ColumnStoredInto(const db::ColumnValue& c, core::Value& v);
+// Sets the fields of one row, field `plan[i].field` from `cells[i]` (DecodeInto). A
 // value that does not fit leaves its field cleared; answers the first such field, nullptr when none.
 const FieldDef* SetFromCells(const CellDecode* plan, const Cell* cells, std::size_t count,
                              const std::string& text, void* record);

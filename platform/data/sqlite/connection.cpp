@@ -232,8 +232,11 @@ void Cursor::AppendCells(int first, int count, std::vector<db::Cell>& cells, std
       case SQLITE_TEXT:
       case SQLITE_BLOB: {  // bytes read as a text, as a fetch reads them
         cell.type = SQLITE_TEXT;
-        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        cell.SetText(std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v))), text);
+        // An empty text (many blank fields) needs no pointer to its bytes.
+        const int n = sqlite3_value_bytes(v);
+        const auto* p = n > 0 ? reinterpret_cast<const char*>(sqlite3_value_text(v)) : nullptr;
+        cell.SetText(p != nullptr ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view(),
+                     text);
         break;
       }
       default:

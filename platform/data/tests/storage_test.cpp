@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -45,6 +46,20 @@ class StorageTest : public ::testing::Test {
   // Stores `value` (SQL) in `column` of item B as another program would, on a connection of its own
   // (the list order indexes hold Active too: the update writes them, in their collation); answers
   // item B's row id.
+  // Adds the items "A", "B" and "C" to the item file of `items` (its buffer an ItemRecord), each
+  // filled by `fill` after its id is set.
+  static void AddABC(FileManager& items, const std::function<void()>& fill) {
+    auto& r = *static_cast<ItemRecord*>(items.Buffer());
+    Transaction tx({items});
+    ASSERT_TRUE(tx.Started());
+    for (const char* id : {"A", "B", "C"}) {
+      items.Clear();
+      r.ItemID = id;
+      fill();
+      ASSERT_EQ(items.TryInsert(), Status::kOk);
+    }
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
   std::string StoreForB(const char* column, const char* value) const {
     sqlite3* raw = nullptr;
     EXPECT_EQ(sqlite3_open(db().c_str(), &raw), SQLITE_OK);
@@ -360,17 +375,7 @@ TEST_F(StorageTest, EveryReadGivesAStoredValueTheSameFieldValue) {
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   ItemRecord r;
   FileManager items(ItemSchema(), r);
-  {
-    Transaction tx({items});
-    ASSERT_TRUE(tx.Started());
-    for (const char* id : {"A", "B", "C"}) {
-      items.Clear();
-      r.ItemID = id;
-      r.Description = "an item";
-      ASSERT_EQ(items.TryInsert(), Status::kOk);
-    }
-    ASSERT_EQ(tx.Commit(), Status::kOk);
-  }
+  AddABC(items, [&] { r.Description = "an item"; });
   const auto& fields = ItemSchema().fields;
   auto values = [&] {
     std::vector<core::Value> out;
@@ -404,6 +409,87 @@ TEST_F(StorageTest, EveryReadGivesAStoredValueTheSameFieldValue) {
     items.Clear();
     v.Load(rows[1]);
     EXPECT_EQ(values(), fetched);
+  }
+}
+
+// A stored value is written straight into its field's slot only where the field's setter would keep
+// it as it stands; a text longer than the field, with trailing blanks, or of many-byte letters near
+// the width, and numbers at the edges of their fields, come out of every read (a fetch, a walk, a
+// view's stream and its page loaded into the buffer) as the field's own setter makes them.
+TEST_F(StorageTest, EveryReadMakesAFieldWhatItsSetterMakesOfTheStoredValue) {
+  const std::string e = "\xC3\xA9";  // one letter of two bytes
+  const auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const struct {
+    const char* column;
+    core::Value stored;  // a text, an integer or a real, stored as such
+  } cases[] = {
+      {"Category", std::string()},
+      {"Category", std::string("pipe")},
+      {"Category", times("c", 30)},          // exactly the width
+      {"Category", times("c", 31)},          // one more: cut
+      {"Category", std::string("pipe   ")},  // trailing blanks: clipped
+      {"Category", times("c", 29) + e},      // the width in letters, more in bytes
+      {"Category", times(e, 30)},
+      {"Category", times(e, 31)},  // one letter more: cut
+      {"Category", times("c", 29) + " " + e},
+      {"Code", times("k", 10)},       // CSTRING(11): ten letters
+      {"Code", times("k", 11)},       // cut to ten
+      {"Code", std::string("ab  ")},  // a CSTRING keeps its blanks
+      {"Code", times("k", 9) + e},
+      {"OnHand", std::int64_t{999999999999999}},  // the most a Dec<15,4> holds
+      {"OnHand", std::int64_t{-999999999999999}},
+      {"OnHand", std::int64_t{12345}},
+      {"Level", std::int64_t{-32768}},
+      {"Active", std::int64_t{255}},
+      {"ModifyDate", std::int64_t{80000}},
+      {"AverageCost", 2.5},
+  };
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  AddABC(items, [&] {
+    r.Category = "was";
+    r.Code = "was";
+  });
+  for (const auto& c : cases) {
+    const FieldDef& f = ItemSchema().Field(c.column);
+    std::string literal;
+    if (const auto* t = std::get_if<std::string>(&c.stored)) literal = "'" + *t + "'";
+    if (const auto* i = std::get_if<std::int64_t>(&c.stored)) literal = std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&c.stored)) literal = std::to_string(*d);
+    SCOPED_TRACE(std::string(c.column) + " = " + literal);
+    StoreForB(c.column, literal.c_str());
+    ItemRecord want;
+    f.set(&want, sqlite::DecodeValue(f, c.stored));
+    const core::Value expected = f.get(&want);
+    const auto check = [&](const char* read) {
+      EXPECT_EQ(r.ItemID.str(), "B") << read;
+      EXPECT_EQ(f.get(&r), expected) << read;
+    };
+    items.Clear();
+    r.ItemID = "B";
+    ASSERT_EQ(items.TryFetch("KeyItemID"), Status::kOk);
+    check("fetch");
+    items.Clear();
+    items.SetFileOrder();
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(items.TryNext(), Status::kOk);
+    check("walk");
+    items.Clear();
+    View v(items);
+    v.Order("KeyItemID");
+    ASSERT_EQ(v.Open(), Status::kOk);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(v.TryNext(), Status::kOk);
+    check("stream");
+    std::vector<ViewRow> rows;
+    ASSERT_EQ(v.FirstPage(3, rows), Status::kOk);
+    ASSERT_EQ(rows.size(), 3u);
+    items.Clear();
+    v.Load(rows[1]);
+    check("page");
   }
 }
 
