@@ -2,9 +2,10 @@
 // what the books get: counts typed row after row with Enter in the count list (each entry given the
 // focus shows its text selected, so typing replaces it), Cancel clicked while a field holds a value
 // its picture refuses, and F2 from an item id typed into a form opening the item lookup on that
-// item. Both ticket file sets.
+// item; a unit cost typed into the dialog a counted addition asks for. Both ticket file sets.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -199,6 +200,72 @@ TEST_P(EntryKeys, CountsTypedRowAfterRowWithEnterAreKeptAndPosted) {
   }
   EXPECT_EQ(count, 5);  // the four received, and NUT's 3 counted
   ExpectInvariant();
+}
+
+// A count above the on hand of an item without a cost asks for the unit cost: typed into the
+// dialog's entry with the keys and taken with Enter, it stays with the row's count.
+TEST_P(EntryKeys, AUnitCostTypedInItsDialogIsKeptWithTheCount) {
+  {
+    pd::INMASTERRecord r;
+    data::FileManager items(pd::INMASTERSchema(), r);
+    r.ItemID = "BOLT";
+    ASSERT_EQ(items.TryFetch("KeyItemID"), data::Status::kOk);
+    r.AverageCost = 0.0;
+    ASSERT_EQ(items.TryUpdate(), data::Status::kOk);
+  }
+  const char* list = "?CountList";
+  driver_.In("EnterInventoryCount")
+      .Do(Activate(), "activate")
+      .Do(Key(Qt::Key_Down), "down to BOLT")
+      .Do(Key(Qt::Key_Tab), "Tab to the count")
+      .Do(SelectedIn("?LOC:QuantityEdit", "10.0000"), "BOLT's count selected")
+      .Do(Keys("12", Qt::Key_Return), "12, Enter");
+  driver_.In("EditUnitCost")
+      .Do(Activate(), "activate")
+      .Do(
+          [](Window& w) {
+            EXPECT_EQ(w.Ctl(w.focus()).equate, "?CQ:UnitCost");
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(focused, "2.25");
+          },
+          "the unit cost typed")
+      .Do(Click("?OK"), "click OK")
+      .ExpectClose(1);
+  driver_.In("EnterInventoryCount")
+      .Do(
+          [&](Window& w) {
+            const ui::ListRow& row = w.Ctl(w.Id(list)).list->Row(1);
+            EXPECT_EQ(core::LeftJustify(core::Clip(row.cells[8].text)), "12.0000");
+            EXPECT_EQ(core::LeftJustify(core::Clip(row.cells[9].text)), "2.0000");
+          },
+          "BOLT counted 12")
+      .Do(
+          [&](Window& w) {
+            auto* view = qobject_cast<QAbstractItemView*>(renderer_.ControlWidget(w, w.Id(list)));
+            ASSERT_NE(view, nullptr);
+            const QRect cell = view->visualRect(view->model()->index(1, 0));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+          },
+          "click BOLT's row")
+      .Do(Click("?Change"), "click Change");
+  driver_.In("EditInventoryCount")
+      .Do(
+          [](Window& w) {
+            EXPECT_EQ(w.Screen(w.Id("?CQ:Item")), "BOLT");
+            EXPECT_NE(w.Screen(w.Id("?CQ:UnitCost")).find("2.25"), std::string::npos);
+          },
+          "the unit cost kept")
+      .Do(Click("?CANCEL"), "click Cancel")
+      .ExpectClose(2);
+  driver_.In("EnterInventoryCount").Do(Click("?CANCEL"), "click Cancel");
+  driver_.Answer("&Yes");  // lose the counts
+  driver_.In("EnterInventoryCount").ExpectClose(2);
+  (First() ? EnterInventoryCount : EnterInventoryCountB)();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(driver_.messages().back().request.title, "Confirm Losing Entries");
+  EXPECT_TRUE(Adjustments().empty());
 }
 
 // Cancel clicked while the field the user is in holds a value its picture refuses: the refusal is
