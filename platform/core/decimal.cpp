@@ -257,7 +257,7 @@ std::string Digits(u128 v) {
 
 }  // namespace
 
-Decimal Decimal::FromParts(Mantissa mantissa, int scale) {
+Decimal Decimal::FromWideParts(Mantissa mantissa, int scale) {
   if (Magnitude(mantissa) >= kLimit) ThrowOverflow();
   if (scale < 0) {
     if (-scale > kMaxDigits) ThrowOverflow();

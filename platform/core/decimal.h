@@ -38,7 +38,17 @@ class Decimal {
   Decimal(unsigned long v) : mantissa_(v) {}       // NOLINT
   Decimal(unsigned long long v) : mantissa_(v) {}  // NOLINT
 
-  static Decimal FromParts(Mantissa mantissa, int scale);
+  // The decimal mantissa / 10^scale; throws DecimalOverflow beyond 38 digits. A mantissa within 64
+  // bits at a scale kept as it is (the stored values of fields) is made here, the rest out of line.
+  static Decimal FromParts(Mantissa mantissa, int scale) {
+    if (scale >= 0 && scale <= kMaxScale && mantissa >= INT64_MIN && mantissa <= INT64_MAX) {
+      Decimal d;
+      d.mantissa_ = mantissa;
+      d.scale_ = scale;
+      return d;
+    }
+    return FromWideParts(mantissa, scale);
+  }
   // The shortest decimal that reads back as d (2.675 is 2.675, not the binary neighbour
   // 2.67499999...), rounded half away from zero to at most `places` places (default 15, the widest
   // field scale used). Throws DecimalOverflow for infinities, NaN and values beyond 38 digits.
@@ -89,6 +99,8 @@ class Decimal {
   friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b);
 
  private:
+  static Decimal FromWideParts(Mantissa mantissa, int scale);
+
   Mantissa mantissa_ = 0;
   int scale_ = 0;
 };

@@ -230,6 +230,38 @@ TEST(DecimalTest, ConversionsToAndFromDouble) {
   EXPECT_EQ(out.str(), "-12.50");
 }
 
+// A mantissa within 64 bits at a kept scale is made inline, the rest (wider mantissas, scales below
+// zero or past the most kept) out of line: both give the same decimals and refuse the same overflows.
+TEST(DecimalTest, FromPartsAgreesInsideAndOutsideTheInlineRange) {
+  using M = Decimal::Mantissa;
+  const M max64 = std::numeric_limits<std::int64_t>::max(), min64 = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    M mantissa;
+    int scale;
+    std::string_view text;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {12345, 2, "123.45"},
+           {-5, 0, "-5"},
+           {max64, 4, "922337203685477.5807"},
+           {max64 + 1, 4, "922337203685477.5808"},
+           {min64, 0, "-9223372036854775808"},
+           {min64 - 1, 0, "-9223372036854775809"},
+           {7, -3, "7000"},
+           {1, Decimal::kMaxScale, "0.000000000000000000000000000001"},
+           {15, Decimal::kMaxScale + 1, "0.000000000000000000000000000002"},
+       }) {
+    const Decimal d = Decimal::FromParts(c.mantissa, c.scale);
+    EXPECT_EQ(d, D(c.text)) << c.text;
+    EXPECT_LE(d.scale(), Decimal::kMaxScale) << c.text;
+  }
+  M limit = 1;
+  for (int i = 0; i < 38; ++i) limit *= 10;
+  EXPECT_THROW(Decimal::FromParts(limit, 0), DecimalOverflow);
+  EXPECT_THROW(Decimal::FromParts(-limit, 5), DecimalOverflow);
+  EXPECT_THROW(Decimal::FromParts(1, -38), DecimalOverflow);
+}
+
 TEST(DecimalTest, FieldAssignmentRoundsAndRefusesOverflow) {
   struct Case {
     int digits, places;
