@@ -196,7 +196,7 @@ bool Copier::CopyRows(const Table& t, CopiedFile& file) {
   }
   const int width = static_cast<int>(t.columns.size()) + 1;
   std::vector<db::Cell> cells;
-  std::string text;
+  db::CellText text;
   Checksum sum;
   std::int64_t last = 0;
   for (;;) {
@@ -212,9 +212,9 @@ bool Copier::CopyRows(const Table& t, CopiedFile& file) {
       text.clear();
       select->AppendCells(0, width, cells, text);
       last = cells[0].Int();
-      for (const db::Cell& cell : cells) sum.Add(cell, text);
+      for (const db::Cell& cell : cells) sum.Add(cell, text.bytes());
       if (stream) {
-        const int src = stream->Add(cells.data(), width, text);
+        const int src = stream->Add(cells.data(), width, text.bytes());
         if (src != db::kOk) return Fail(to_, src, "Copying " + t.name);
       } else {
         for (int c = 0; c < width; ++c) {
@@ -278,7 +278,7 @@ bool Copier::CopyRows(const Table& t, CopiedFile& file) {
 bool Copier::Sum(db::Connection& c, const Table& t, CopiedFile& file) {
   const int width = static_cast<int>(t.columns.size()) + 1;
   std::vector<db::Cell> cells;
-  std::string text;
+  db::CellText text;
   Checksum sum;
   std::int64_t last = 0, rows = 0;
   for (;;) {
@@ -293,7 +293,7 @@ bool Copier::Sum(db::Connection& c, const Table& t, CopiedFile& file) {
       text.clear();
       select->AppendCells(0, width, cells, text);
       last = cells[0].Int();
-      for (const db::Cell& cell : cells) sum.Add(cell, text);
+      for (const db::Cell& cell : cells) sum.Add(cell, text.bytes());
     }
     if (rc != db::kDone) return Fail(c, rc, "Checking " + t.name);
     rows += n;

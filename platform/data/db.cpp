@@ -175,9 +175,15 @@ void Cursor::ReadColumns(int first, int count, ColumnValue* out) const {
   }
 }
 
-void Cursor::AppendCells(int first, int count, std::vector<Cell>& cells, std::string& text) const {
+void CellText::Grow(std::size_t more) {
+  // Twice the bytes (4 KiB at first), or what the text needs when that is more.
+  bytes_.resize(std::max({bytes_.size() * 2, used_ + more, std::size_t{4096}}));
+}
+
+void Cursor::ReadCells(int first, int count, Cell* out, CellText& text) const {
   for (int col = first; col < first + count; ++col) {
-    Cell& cell = cells.emplace_back();
+    Cell& cell = out[col - first];
+    cell.bits = 0;
     cell.type = ColumnType(col);
     switch (cell.type) {
       case kTypeInteger:

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/bytes.h"
 #include "platform/data/schema.h"
 #include "platform/data/status.h"
 
@@ -116,6 +117,26 @@ Status DamagedFailure(Where where);
 // a file system error naming the field and the row, as for a damaged page.
 Status BadValueFailure(std::string_view field, std::int64_t rowId, Where where);
 
+// The bytes of a batch's text cells, laid end to end (rows read ahead, a view's page). The string is
+// grown ahead in steps, so that adding a text is a copy rather than a call; it may be longer than
+// the bytes used, and the cells read from it by offset.
+class CellText {
+ public:
+  void clear() { used_ = 0; }
+  std::size_t size() const { return used_; }
+  const std::string& bytes() const { return bytes_; }
+  void Append(std::string_view v) {
+    if (bytes_.size() - used_ < v.size()) Grow(v.size());
+    core::CopyBytes(bytes_.data() + used_, v.data(), v.size());
+    used_ += v.size();
+  }
+
+ private:
+  void Grow(std::size_t more);
+  std::string bytes_;
+  std::size_t used_ = 0;
+};
+
 // A value of a result row kept flat (rows read ahead, a view's page), without a Value or a string per
 // value: its type and its number, or where its bytes lie in one text kept beside the rows. 16 bytes,
 // so that a batch of rows stays small in memory.
@@ -124,15 +145,21 @@ struct Cell {
   int type = kTypeNull;
   std::int64_t Int() const { return static_cast<std::int64_t>(bits); }
   double Real() const { return std::bit_cast<double>(bits); }
+  // The cell's bytes in the text it was made with (SetText): they lie within it.
   std::string_view Text(const std::string& text) const {
-    return std::string_view(text).substr(bits & 0xFFFFFFFFu, bits >> 32);
+    return std::string_view(text.data() + (bits & 0xFFFFFFFFu), bits >> 32);
   }
+  std::string_view Text(const CellText& text) const { return Text(text.bytes()); }
   void SetInt(std::int64_t v) { bits = static_cast<std::uint64_t>(v); }
   void SetReal(double v) { bits = std::bit_cast<std::uint64_t>(v); }
   // The bytes of a text cell go to the end of `text`.
   void SetText(std::string_view v, std::string& text) {
     bits = static_cast<std::uint64_t>(text.size()) | (static_cast<std::uint64_t>(v.size()) << 32);
     text.append(v);
+  }
+  void SetText(std::string_view v, CellText& text) {
+    bits = static_cast<std::uint64_t>(text.size()) | (static_cast<std::uint64_t>(v.size()) << 32);
+    text.Append(v);
   }
 };
 
@@ -162,8 +189,15 @@ class Cursor {
   virtual std::int64_t ColumnInt64(int col) const = 0;
   virtual double ColumnDouble(int col) const = 0;
   virtual std::string_view ColumnText(int col) const = 0;
-  // Appends columns [first, first + count) of the current row to `cells`, the bytes of texts to `text`.
-  virtual void AppendCells(int first, int count, std::vector<Cell>& cells, std::string& text) const;
+  // Reads columns [first, first + count) of the current row into out[0, count) (every cell set), the
+  // bytes of texts to `text`.
+  virtual void ReadCells(int first, int count, Cell* out, CellText& text) const;
+  // The same, appended to `cells`.
+  void AppendCells(int first, int count, std::vector<Cell>& cells, CellText& text) const {
+    const std::size_t at = cells.size();
+    cells.resize(at + static_cast<std::size_t>(count));
+    ReadCells(first, count, cells.data() + at, text);
+  }
   // Reads columns [first, first + count) of the current row into `out`, texts in place: for a row
   // decoded at once into a record.
   virtual void ReadColumns(int first, int count, ColumnValue* out) const;

@@ -332,7 +332,7 @@ void FileManager::SettlePosition() {
   const std::size_t n = ahead_.keyCells.size();
   const Cell* row = &ahead_.cells[ahead_.positionRow * ahead_.decode.size()];
   position_.resize(n);
-  for (std::size_t i = 0; i < n; ++i) CellStored(row[ahead_.keyCells[i]], ahead_.text, position_[i]);
+  for (std::size_t i = 0; i < n; ++i) CellStored(row[ahead_.keyCells[i]], ahead_.text.bytes(), position_[i]);
 }
 
 void FileManager::NewWalk() {
@@ -351,7 +351,7 @@ Status FileManager::TakeAhead(Connection* c) {
   ++ahead_.taken;
   const std::size_t fields = ahead_.decode.size();
   const FieldDef* bad =
-      SetFromCells(ahead_.decode.data(), &ahead_.cells[r * fields], fields, ahead_.text, buffer_);
+      SetFromCells(ahead_.decode.data(), &ahead_.cells[r * fields], fields, ahead_.text.bytes(), buffer_);
   currentRowId_ = ahead_.rowIds[r];
   partial_.row = ahead_.decode.size() < schema_->fields.size() ? currentRowId_ : 0;
   if (ahead_.held != 0 && bad == nullptr) {

@@ -263,7 +263,7 @@ class FileManager {
   // only when a statement needs it (SettlePosition), not for every row.
   struct Ahead {
     std::vector<sqlite::Cell> cells;
-    std::string text;
+    db::CellText text;
     std::vector<sqlite::CellDecode> decode;  // per field, worked out once per batch
     std::vector<std::int64_t> rowIds;
     std::vector<std::size_t> keyCells;  // the cell of each key part in a row

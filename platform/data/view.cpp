@@ -72,10 +72,10 @@ struct View::Impl {
   // per file), its order values (one per term), then the view's columns.
   struct StreamPage {
     std::vector<sqlite::Cell> cells;  // rows x (files + terms + columns)
-    std::string text;                 // bytes of the text cells
+    db::CellText text;                // bytes of the text cells
     std::size_t rows = 0;
+    // The cells keep their size (rows are written over), so that a page's cells are made once.
     void Clear() {
-      cells.clear();
       text.clear();
       rows = 0;
     }
@@ -140,7 +140,7 @@ struct View::Impl {
     for (std::size_t f = 0; f < n; ++f)
       position.rowIds[f] = row[f].type == db::kTypeInteger ? row[f].Int() : 0;
     position.order.resize(t);
-    for (std::size_t i = 0; i < t; ++i) sqlite::CellStored(row[n + i], page.text, position.order[i]);
+    for (std::size_t i = 0; i < t; ++i) sqlite::CellStored(row[n + i], page.text.bytes(), position.order[i]);
   }
   static Position PositionOf(const Row& row) {
     Position p;
@@ -1231,7 +1231,8 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
   m.pagePos = 0;
   m.pageForward = forward;
   const int width = static_cast<int>(m.files.size() + m.terms.size() + view.Columns().size());
-  page.cells.reserve(kStreamPage * static_cast<std::size_t>(width));
+  const auto rowWidth = static_cast<std::size_t>(width);
+  if (page.cells.size() < kStreamPage * rowWidth) page.cells.resize(kStreamPage * rowWidth);
   View::Impl::Row from = m.position;
   bool fromRow = m.at == At::kRow;
   while (page.rows == 0) {
@@ -1250,7 +1251,7 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
                                }
                                if (!Accepted(view, m, row)) return;
                              }
-                             st.AppendCells(0, width, page.cells, page.text);
+                             st.ReadCells(0, width, &page.cells[page.rows * rowWidth], page.text);
                              ++page.rows;
                            });
     m.streamSnapshot = true;
@@ -1300,7 +1301,7 @@ Status Step(View& view, View::Impl& m, bool forward) {
     m.records[f] = id == 0 ? nullptr : fm.Buffer();
   }
   const Cell* cells = row + files + terms;
-  const std::string& text = m.page.text;
+  const std::string& text = m.page.text.bytes();
   const View::Impl::Decode* plan = m.decode.data();
   void* const* records = m.records.data();
   bool readable = true;

@@ -164,14 +164,12 @@ int Cursor::ColumnType(int col) const {
   return kind == kNumeric ? NumericType(ColumnText(col)) : kind;
 }
 
-void Cursor::AppendCells(int first, int count, std::vector<db::Cell>& cells, std::string& text) const {
-  if (!result_ || row_ < 0 || row_ >= PQntuples(result_)) {
-    cells.resize(cells.size() + static_cast<std::size_t>(count));
-    return;
-  }
+void Cursor::ReadCells(int first, int count, db::Cell* out, db::CellText& text) const {
+  for (int i = 0; i < count; ++i) out[i] = db::Cell();
+  if (!result_ || row_ < 0 || row_ >= PQntuples(result_)) return;
   const std::vector<int>& kinds = Kinds();
   for (int col = first; col < first + count; ++col) {
-    db::Cell& cell = cells.emplace_back();
+    db::Cell& cell = out[col - first];
     if (PQgetisnull(result_, row_, col)) continue;
     // The server's texts end with a NUL (libpq's values), so they are read in place.
     const std::string_view v(PQgetvalue(result_, row_, col),

@@ -134,7 +134,7 @@ class Cursor final : public db::Cursor {
   int ColumnType(int col) const override;
   std::int64_t ColumnInt64(int col) const override;
   double ColumnDouble(int col) const override;
-  void AppendCells(int first, int count, std::vector<db::Cell>& cells, std::string& text) const override;
+  void ReadCells(int first, int count, db::Cell* out, db::CellText& text) const override;
   std::string_view ColumnText(int col) const override {
     if (!result_ || PQgetisnull(result_, row_, col)) return {};
     return {PQgetvalue(result_, row_, col), static_cast<std::size_t>(PQgetlength(result_, row_, col))};

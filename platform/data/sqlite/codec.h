@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/bytes.h"
 #include "platform/core/value.h"
 #include "platform/data/db.h"
 #include "platform/data/schema.h"
@@ -100,9 +101,12 @@ CellDecode CellDecodeOf(const FieldDef& f);
 // DecodeInto.
 bool DecodeSlow(const CellDecode& d, int type, std::uint64_t bits, std::string_view text, void* record);
 
-// Writes a text the field keeps as it stands into its std::string.
+// Writes a text the field keeps as it stands into its std::string. A field that already holds the
+// same bytes (a blank field, or the value of the row before, as streams of like rows give) is left
+// as it is.
 inline bool StoreText(char* slot, std::string_view text) {
   std::string& s = *reinterpret_cast<std::string*>(slot);
+  if (s.size() == text.size() && core::SameBytes(s.data(), text.data(), text.size())) return true;
   s.clear();
   s.append(text.data(), text.size());
   return true;

@@ -214,19 +214,18 @@ void Connection::SweepPages() {
 
 // Each value is looked up once (sqlite3_column_value) and read from there, rather than once for its
 // type and again for its value and its length. The connection is used by its own thread only.
-void Cursor::AppendCells(int first, int count, std::vector<db::Cell>& cells, std::string& text) const {
-  const std::size_t at = cells.size();
-  cells.resize(at + static_cast<std::size_t>(count));
-  db::Cell* out = cells.data() + at;
+void Cursor::ReadCells(int first, int count, db::Cell* out, db::CellText& text) const {
   for (int i = 0; i < count; ++i) {
     sqlite3_value* v = sqlite3_column_value(stmt_, first + i);
     db::Cell& cell = out[i];
-    cell.type = sqlite3_value_type(v);
-    switch (cell.type) {
+    const int type = sqlite3_value_type(v);
+    switch (type) {
       case SQLITE_INTEGER:
+        cell.type = type;
         cell.SetInt(sqlite3_value_int64(v));
         break;
       case SQLITE_FLOAT:
+        cell.type = type;
         cell.SetReal(sqlite3_value_double(v));
         break;
       case SQLITE_TEXT:
@@ -240,6 +239,8 @@ void Cursor::AppendCells(int first, int count, std::vector<db::Cell>& cells, std
         break;
       }
       default:
+        cell.type = db::kTypeNull;
+        cell.bits = 0;
         break;
     }
   }

@@ -69,7 +69,7 @@ class Cursor final : public db::Cursor {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
     return {p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))};
   }
-  void AppendCells(int first, int count, std::vector<db::Cell>& cells, std::string& text) const override;
+  void ReadCells(int first, int count, db::Cell* out, db::CellText& text) const override;
   void ReadColumns(int first, int count, db::ColumnValue* out) const override;
   void Reset() override { sqlite3_reset(stmt_); }
   bool Busy() const override { return sqlite3_stmt_busy(stmt_) != 0; }

@@ -683,6 +683,66 @@ TEST_P(ViewTest, LoadAndRegetPutTheSelectedRowInTheBuffers) {
   EXPECT_EQ(v.Reget(rows[1].position), Status::kNotFound);
 }
 
+// Texts of every length up to the field's, consecutive rows alike but for their first or last byte,
+// read by a stream and by record-by-record reads (both keep a page's texts end to end, copied and
+// compared a word at a time): every row's texts come back whole, also where the caller wrote into
+// the buffer between reads.
+TEST_P(ViewTest, StreamsReadEveryTextWholeWhereRowsDifferInOneByte) {
+  struct Row {
+    std::string id, description, category, code;
+  };
+  std::vector<Row> expected;
+  for (int n = 0; n < 600; ++n) {
+    const std::size_t length = static_cast<std::size_t>(n / 3) % 61;
+    std::string text;
+    for (std::size_t k = 0; k < length; ++k) text += static_cast<char>('a' + (k * 7 + length) % 26);
+    // Each row of a length differs from the one before in one byte: the last, then the first.
+    if (length > 0 && n % 3 >= 1) text.back() = 'Z';
+    if (length > 0 && n % 3 == 2) text.front() = 'Z';
+    char id[16];
+    std::snprintf(id, sizeof id, "r%05d", n);
+    expected.push_back({id, text,
+                        n % 2 == 0 ? std::string() : text.substr(0, std::min<std::size_t>(length, 30)),
+                        text.substr(0, std::min<std::size_t>(length % 12, 10))});
+  }
+  {
+    Transaction tx({items_});
+    for (const Row& r : expected) {
+      items_.Clear();
+      item_.ItemID = r.id;
+      item_.Description = r.description;
+      item_.Category = r.category;
+      item_.Code = r.code;
+      ASSERT_EQ(items_.TryInsert(), Status::kOk) << LastError().Message();
+    }
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
+  const auto check = [&](std::size_t n) {
+    ASSERT_LT(n, expected.size());
+    const Row& r = expected[n];
+    EXPECT_EQ(item_.ItemID.str(), r.id);
+    EXPECT_EQ(item_.Description.str(), r.description) << r.id;
+    EXPECT_EQ(item_.Category.str(), r.category) << r.id;
+    EXPECT_EQ(item_.Code.str(), r.code) << r.id;
+    // The caller's own writes into the buffer do not stay for the next row.
+    if (n % 5 == 0) {
+      item_.Description = r.description.empty() ? "x" : r.description.substr(1);
+      item_.Category = "scribbled";
+    }
+  };
+  View v(items_);
+  v.Order("KeyItemID");
+  ASSERT_EQ(v.Open(), Status::kOk);
+  std::size_t n = 0;
+  while (v.TryNext() == Status::kOk) check(n++);
+  EXPECT_EQ(n, expected.size());
+  items_.Clear();
+  ASSERT_EQ(items_.SetOrder("KeyItemID"), Status::kOk);
+  n = 0;
+  while (items_.TryNext() == Status::kOk) check(n++);
+  EXPECT_EQ(n, expected.size());
+}
+
 PLR_ON_BOTH_BACKENDS(ViewTest);
 
 }  // namespace
