@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/bytes.h"
 #include "platform/core/datetime.h"
 #include "platform/data/view.h"
 #include "plrin/reports/history_limits.h"
@@ -95,7 +96,7 @@ void Release(T& container) {
 
 // Two texts are the same (compared inline: the hot loops compare short texts).
 inline bool Same(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+  return a.size() == b.size() && core::SameBytes(a.data(), b.data(), a.size());
 }
 
 inline bool Fits64(const Decimal& d) {
@@ -164,11 +165,22 @@ class HistoryBuilder {
   // An item with more places than this finds them in `manyPlaces_`.
   static constexpr std::size_t kScannedPlaces = 16;
 
+  // The item of a line: lines come in runs of one item (a ticket's bundle, a transfer's two sides),
+  // so the last one asked for is tried before the table. Entries stay where they are as the table
+  // grows.
   ItemEntry& Item(std::string_view id) {
+    if (lastItem_ != nullptr && Same(id, lastItemId_)) return *lastItem_;
     auto it = items_.find(id);
-    if (it != items_.end()) return it->second;
-    item_.ItemID = id;
-    return KeepItem(id, itemFile_.TryFetch("KeyItemID") == Status::kOk);
+    ItemEntry* entry = nullptr;
+    if (it != items_.end()) {
+      entry = &it->second;
+    } else {
+      item_.ItemID = id;
+      entry = &KeepItem(id, itemFile_.TryFetch("KeyItemID") == Status::kOk);
+    }
+    lastItemId_.assign(id);
+    lastItem_ = entry;
+    return *entry;
   }
   // Keeps an item of the run with what the sources test of it, from the item's buffer when found.
   ItemEntry& KeepItem(std::string_view id, bool found) {
@@ -460,7 +472,15 @@ class HistoryBuilder {
   // The tickets of the file, read once in file order and kept by id.
   void ReadTickets(data::FileManager& tickets, pd::INTICKETRecord& ticket);
   // A line's ticket; one the first reading did not see (added since, or none) is fetched once.
-  TicketHead TicketOf(std::uint32_t id, data::FileManager& tickets, pd::INTICKETRecord& ticket);
+  TicketHead TicketOf(std::uint32_t id, data::FileManager& tickets, pd::INTICKETRecord& ticket) {
+    std::uint32_t n = id < ticketSlots_.size() ? ticketSlots_[id] : 0;
+    if (n == 0 && !ticketIndex_.empty()) {
+      auto it = ticketIndex_.find(id);
+      if (it != ticketIndex_.end()) n = it->second + 1;
+    }
+    const KeptTicket& t = n != 0 ? kept_[n - 1] : FetchedTicket(id, tickets, ticket);
+    return {t.posted, t.date, t.fiscalPeriod, store_->Text(store_->kept[t.description]), t.description};
+  }
 
   void TicketLine(const pd::INTKDETRecord& d, const TicketHead& t);
 
@@ -503,6 +523,7 @@ class HistoryBuilder {
     bool posted = false;
   };
   KeptTicket KeepTicket(const pd::INTICKETRecord& ticket);
+  const KeptTicket& FetchedTicket(std::uint32_t id, data::FileManager& tickets, pd::INTICKETRecord& ticket);
   std::vector<KeptTicket> kept_;                                  // tickets read
   std::vector<std::uint32_t> ticketSlots_;                        // by id: 1 + the number in kept_, 0 none
   std::unordered_map<std::uint32_t, std::uint32_t> ticketIndex_;  // by id, where there is no table
@@ -513,6 +534,8 @@ class HistoryBuilder {
   pd::INSERIALRecord& serial_ = serialRec_;
   data::FileManager serialFile_{pd::INSERIALSchema(), serialRec_};
   TextMap<ItemEntry> items_;
+  std::string lastItemId_;  // the item Item() answered last, and its entry
+  ItemEntry* lastItem_ = nullptr;
   TextMap<std::uint32_t> interned_;
   TextMap<std::uint32_t> manyPlaces_;
   std::unordered_map<std::uint32_t, std::optional<pd::APVENDORRecord>> vendors_;

@@ -32,6 +32,7 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
   // What only the reading needed goes before the list is made.
   Release(listed);
   Release(items_);
+  lastItem_ = nullptr;
   Release(itemTexts_);
   Release(interned_);
   Release(manyPlaces_);

@@ -163,28 +163,18 @@ HistoryBuilder::KeptTicket HistoryBuilder::KeepTicket(const pd::INTICKETRecord& 
   return {Keep(ticket.Description.Clip()), ticket.Date, ticket.FiscalPeriod, ticket.Posted != 0};
 }
 
-TicketHead HistoryBuilder::TicketOf(std::uint32_t id, data::FileManager& tickets,
-                                    pd::INTICKETRecord& ticket) {
-  std::uint32_t n = id < ticketSlots_.size() ? ticketSlots_[id] : 0;
-  if (n == 0) {
-    auto it = ticketIndex_.find(id);
-    if (it != ticketIndex_.end()) n = it->second + 1;
+const HistoryBuilder::KeptTicket& HistoryBuilder::FetchedTicket(std::uint32_t id, data::FileManager& tickets,
+                                                                pd::INTICKETRecord& ticket) {
+  // Kept apart: the table of the tickets read stays the size it was made.
+  auto it = fetched_.find(id);
+  if (it == fetched_.end()) {
+    ticket = {};
+    ticket.TicketID = id;
+    if (tickets.TryFetch("KeyTicketID") != Status::kOk) ticket = {};
+    ticket.TicketID = id;
+    it = fetched_.emplace(id, KeepTicket(ticket)).first;
   }
-  const KeptTicket* kept = n != 0 ? &kept_[n - 1] : nullptr;
-  if (kept == nullptr) {
-    // Kept apart: the table of the tickets read stays the size it was made.
-    auto it = fetched_.find(id);
-    if (it == fetched_.end()) {
-      ticket = {};
-      ticket.TicketID = id;
-      if (tickets.TryFetch("KeyTicketID") != Status::kOk) ticket = {};
-      ticket.TicketID = id;
-      it = fetched_.emplace(id, KeepTicket(ticket)).first;
-    }
-    kept = &it->second;
-  }
-  const KeptTicket& t = *kept;
-  return {t.posted, t.date, t.fiscalPeriod, store_->Text(store_->kept[t.description]), t.description};
+  return it->second;
 }
 
 void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t) {
