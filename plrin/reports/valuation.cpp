@@ -4,6 +4,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/core/bytes.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
 #include "platform/data/file_manager.h"
@@ -212,7 +213,8 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
     bool first = true;
     while (view.TryNext() == Status::kOk) {
       const std::string_view layerId = core::ClipView(layer.ItemID.str());
-      if (first || layerId != lastId) {
+      if (first || layerId.size() != lastId.size() ||
+          !core::SameBytes(layerId.data(), lastId.data(), layerId.size())) {
         first = false;
         lastId = std::string(layerId);
         last = items.Find(lastId);
