@@ -8,48 +8,50 @@
 
 namespace plr::core {
 
+namespace bytes_detail {
+// The first and the last word of n bytes (sizeof(Word) <= n <= 2 * sizeof(Word)), overlapping when n
+// is less than two words.
+template <class Word>
+struct Ends {
+  Word first, last;
+  static Ends Of(const char* p, std::size_t n) {
+    Ends e;
+    std::memcpy(&e.first, p, sizeof(Word));
+    std::memcpy(&e.last, p + n - sizeof(Word), sizeof(Word));
+    return e;
+  }
+  void To(char* p, std::size_t n) const {
+    std::memcpy(p, &first, sizeof(Word));
+    std::memcpy(p + n - sizeof(Word), &last, sizeof(Word));
+  }
+  bool operator==(const Ends& o) const { return ((first ^ o.first) | (last ^ o.last)) == 0; }
+};
+}  // namespace bytes_detail
+
 // Copies n bytes (up to 16 inline, as two overlapping words; more by memcpy): most texts of a row are
 // short codes, for which a call costs more than the copy.
 inline void CopyBytes(char* to, const char* from, std::size_t n) {
+  using bytes_detail::Ends;
   if (n >= 8) {
     if (n > 16) {
       std::memcpy(to, from, n);
-      return;
+    } else {
+      Ends<std::uint64_t>::Of(from, n).To(to, n);
     }
-    std::uint64_t a, b;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
   } else if (n >= 4) {
-    std::uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
+    Ends<std::uint32_t>::Of(from, n).To(to, n);
   } else {
     for (std::size_t k = 0; k < n; ++k) to[k] = from[k];
   }
 }
 // Whether n bytes are the same, short ones inline as CopyBytes copies them.
 inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+  using bytes_detail::Ends;
   if (n >= 8) {
     if (n > 16) return std::memcmp(a, b, n) == 0;
-    std::uint64_t a0, a1, b0, b1;
-    std::memcpy(&a0, a, 8);
-    std::memcpy(&b0, b, 8);
-    std::memcpy(&a1, a + n - 8, 8);
-    std::memcpy(&b1, b + n - 8, 8);
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    return Ends<std::uint64_t>::Of(a, n) == Ends<std::uint64_t>::Of(b, n);
   }
-  if (n >= 4) {
-    std::uint32_t a0, a1, b0, b1;
-    std::memcpy(&a0, a, 4);
-    std::memcpy(&b0, b, 4);
-    std::memcpy(&a1, a + n - 4, 4);
-    std::memcpy(&b1, b + n - 4, 4);
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-  }
+  if (n >= 4) return Ends<std::uint32_t>::Of(a, n) == Ends<std::uint32_t>::Of(b, n);
   for (std::size_t k = 0; k < n; ++k) {
     if (a[k] != b[k]) return false;
   }
