@@ -14,6 +14,15 @@ void AddLocation(const std::string& id, const std::string& description) {
   });
 }
 
+void ChangeItem(const std::string& id, const std::function<void(pd::INMASTERRecord&)>& change) {
+  pd::INMASTERRecord item;
+  data::FileManager items(pd::INMASTERSchema(), item);
+  item.ItemID = id;
+  ASSERT_EQ(items.TryFetch("KeyItemID"), data::Status::kOk) << id;
+  change(item);
+  ASSERT_EQ(items.TryUpdate(), data::Status::kOk) << id;
+}
+
 void AddArea(const std::string& location, const std::string& bin, const std::string& description) {
   StockRows::InsertRow<pd::INBINRecord>(pd::INBINSchema(), [&](pd::INBINRecord& row) {
     row.LocationID = location;

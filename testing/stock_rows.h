@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +21,9 @@ namespace plr::testlib {
 
 void AddLocation(const std::string& id, const std::string& description = "");
 void AddArea(const std::string& location, const std::string& bin, const std::string& description = "");
+// Fetches the item, lets `change` set its fields and writes it back; a failed fetch or update fails
+// the calling test.
+void ChangeItem(const std::string& id, const std::function<void(plrdata::INMASTERRecord&)>& change);
 
 struct StockRows {
   // The item's INM:Committed starts as the sum of its stock rows' commitments.

@@ -52,13 +52,10 @@ class EntryKeys : public TicketSetWindowsTest {
 
   // The item's average cost (the value per unit a counted addition takes) and its ledger account.
   static void SetItemCosts(const std::string& item) {
-    pd::INMASTERRecord r;
-    data::FileManager items(pd::INMASTERSchema(), r);
-    r.ItemID = item;
-    ASSERT_EQ(items.TryFetch("KeyItemID"), data::Status::kOk);
-    r.AverageCost = 2.0;
-    r.GLAccount = "1200";
-    ASSERT_EQ(items.TryUpdate(), data::Status::kOk);
+    testlib::ChangeItem(item, [](pd::INMASTERRecord& r) {
+      r.AverageCost = 2.0;
+      r.GLAccount = "1200";
+    });
   }
 
   // The window shown and active, as the user has it.
@@ -205,14 +202,7 @@ TEST_P(EntryKeys, CountsTypedRowAfterRowWithEnterAreKeptAndPosted) {
 // A count above the on hand of an item without a cost asks for the unit cost: typed into the
 // dialog's entry with the keys and taken with Enter, it stays with the row's count.
 TEST_P(EntryKeys, AUnitCostTypedInItsDialogIsKeptWithTheCount) {
-  {
-    pd::INMASTERRecord r;
-    data::FileManager items(pd::INMASTERSchema(), r);
-    r.ItemID = "BOLT";
-    ASSERT_EQ(items.TryFetch("KeyItemID"), data::Status::kOk);
-    r.AverageCost = 0.0;
-    ASSERT_EQ(items.TryUpdate(), data::Status::kOk);
-  }
+  testlib::ChangeItem("BOLT", [](pd::INMASTERRecord& r) { r.AverageCost = 0.0; });
   const char* list = "?CountList";
   driver_.In("EnterInventoryCount")
       .Do(Activate(), "activate")

@@ -5,6 +5,7 @@
 #include "plrin/items/queue_cell_edit.h"
 #include "plrin/items/tests/bundles_vendors_fixture.h"
 #include "suite/plrdata/globals.h"
+#include "testing/stock_rows.h"
 
 namespace plr::in::testing {
 namespace {
@@ -22,12 +23,7 @@ class GridEditing : public BundlesVendorsTest {
     AddItem("BOX", "Junction Box");
     AddItem("OLD", "Old Fitting");
     AddItem("WIRE", "Copper Wire", "N", "FT");
-    plrdata::INMASTERRecord r;
-    data::FileManager items(plrdata::INMASTERSchema(), r);
-    r.ItemID = "OLD";
-    EXPECT_EQ(items.Fetch("KeyItemID"), data::Status::kOk);
-    r.Active = 0;
-    EXPECT_EQ(items.Update(), data::Status::kOk);
+    testlib::ChangeItem("OLD", [](plrdata::INMASTERRecord& r) { r.Active = 0; });
     plrdata::GLO.LOGUSERACTIVITY = 2;
     env_.SetRequest(0);
   }

@@ -29,6 +29,7 @@
 #include "suite/plrdata/schemas.h"
 #include "testing/golden.h"
 #include "testing/memory_output.h"
+#include "testing/stock_rows.h"
 
 namespace plr::in::reports::testing {
 namespace {
@@ -582,14 +583,7 @@ TEST_F(BomTest, ItemFormSetsPrintTheFormsTree) {
 
 TEST_F(BomTest, JobScopeAppliesInactiveItemsAsItsLimitLinesSay) {
   Job();
-  {
-    pd::INMASTERRecord item;
-    data::FileManager f(pd::INMASTERSchema(), item);
-    item.ItemID = "NUT";
-    ASSERT_EQ(f.Fetch("KeyItemID"), data::Status::kOk);
-    item.Active = 0;
-    ASSERT_EQ(f.Update(), data::Status::kOk);
-  }
+  testlib::ChangeItem("NUT", [](pd::INMASTERRecord& r) { r.Active = 0; });
   const auto set = Set([](pd::POLIMITSRecord& s) {
     s.Sequence = "3";
     s.JobFrom = "J1";

@@ -114,14 +114,7 @@ TEST_P(PostingTest, PostsABatchByCostingMethod) {
     TearDown();
     SetUp();
     Company(c.costing);
-    {
-      pd::INMASTERRecord item;
-      data::FileManager file(pd::INMASTERSchema(), item);
-      item.ItemID = "BOLT";
-      ASSERT_EQ(file.TryFetch("KeyItemID"), data::Status::kOk);
-      item.AverageCost = 2.5;
-      ASSERT_EQ(file.TryUpdate(), data::Status::kOk);
-    }
+    testlib::ChangeItem("BOLT", [](pd::INMASTERRecord& r) { r.AverageCost = 2.5; });
     ASSERT_EQ(Committed("BOLT", "WH", "A1"), Decimal(16));
     const siblings::PostingResult r = PostBatch1();
     ASSERT_TRUE(r.ok) << r.message;
