@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace plr::core {
 
@@ -56,6 +57,11 @@ inline bool SameBytes(const char* a, const char* b, std::size_t n) {
     if (a[k] != b[k]) return false;
   }
   return true;
+}
+
+// Whether two texts are the same bytes, compared as SameBytes compares them.
+inline bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
 }
 
 }  // namespace plr::core

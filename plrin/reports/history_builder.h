@@ -96,7 +96,7 @@ void Release(T& container) {
 
 // Two texts are the same (compared inline: the hot loops compare short texts).
 inline bool Same(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && core::SameBytes(a.data(), b.data(), a.size());
+  return core::SameText(a, b);
 }
 
 inline bool Fits64(const Decimal& d) {

@@ -213,8 +213,7 @@ Valuation ComputeValuation(const ValuationLimits& limits, const std::function<vo
     bool first = true;
     while (view.TryNext() == Status::kOk) {
       const std::string_view layerId = core::ClipView(layer.ItemID.str());
-      if (first || layerId.size() != lastId.size() ||
-          !core::SameBytes(layerId.data(), lastId.data(), layerId.size())) {
+      if (first || !core::SameText(layerId, lastId)) {
         first = false;
         lastId = std::string(layerId);
         last = items.Find(lastId);

@@ -106,7 +106,7 @@ bool DecodeSlow(const CellDecode& d, int type, std::uint64_t bits, std::string_v
 // as it is.
 inline bool StoreText(char* slot, std::string_view text) {
   std::string& s = *reinterpret_cast<std::string*>(slot);
-  if (s.size() == text.size() && core::SameBytes(s.data(), text.data(), text.size())) return true;
+  if (core::SameText(s, text)) return true;
   s.clear();
   s.append(text.data(), text.size());
   return true;
