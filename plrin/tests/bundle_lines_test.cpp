@@ -1,8 +1,9 @@
 // A pick ticket line whose item is a bundle moves the bundle's components, never the bundle: saved,
-// changed and deleted it commits, moves and releases each component at the component's default
-// place; posted it removes them to the line's destination, valued like any removal of the item,
-// and books their sum. Every destination, a nested bundle, both ticket file sets on both backends;
-// and the bundles that cannot be broken down, refused at the line and at posting.
+// changed and deleted it commits, moves and releases each component at the line's source location
+// (at the component's own area when that location is its default, else at the line's area); posted
+// it removes them from there to the line's destination, valued like any removal of the item, and
+// books their sum. Every destination, a nested bundle, both ticket file sets on both backends; and
+// the bundles that cannot be broken down, refused at the line and at posting.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -79,16 +80,16 @@ class BundleLines : public PostingSetTest {
     }
   }
 
-  // A line of `item` on a ticket, to the destination of `type`, from the ticket's default source
-  // (which a bundle line does not use).
+  // A line of `item` on a ticket, to the destination of `type`, from MAIN A1 unless said otherwise.
   domain::TicketLine NewLine(std::uint32_t ticket, const std::string& type, const char* qty,
-                             const std::string& item = "KIT") const {
+                             const std::string& item = "KIT", const std::string& location = "MAIN",
+                             const std::string& bin = "A1") const {
     domain::TicketLine l;
     l.TicketID = ticket;
     l.Type = type;
     l.ItemID = item;
-    l.LocationFrom = "MAIN";
-    l.BinFrom = "A1";
+    l.LocationFrom = location;
+    l.BinFrom = bin;
     if (type == "Location") {
       l.LocationTo = "EAST";
       l.BinTo = "B1";
@@ -245,6 +246,98 @@ TEST_P(BundleLines, ABundleLineCommitsMovesAndReleasesItsComponentsAndPostsThemT
       EXPECT_EQ(OnHand("SCREW", "EAST", "B1"), D("24"));
       EXPECT_EQ(OnHand("KIT", "EAST", "B1"), Decimal(-999));  // no row: the kit goes nowhere
     }
+    ExpectInvariant();
+  }
+}
+
+// The components leave from the line's source location: at their own default area when that
+// location is their default one (WIRE, BOX at MAIN; NUT at NORTH), else at the line's area, on a
+// stock row made to carry them. Changing the line's source moves the commitments; posting removes
+// the components from the places they were committed at, and the value that left is what was booked.
+TEST_P(BundleLines, TheComponentsLeaveFromTheLinesSourceLocation) {
+  AddItem("NUT", false, "NORTH", "N1");
+  AddStock("NUT", "NORTH", "N1", "100");
+  AddLayer("NUT", "NORTH", "N1", "100", 0.25, "", core::MakeDate(1, 5, 2025));
+  AddBundle("PACK", "MAIN", "A1");
+  AddComponent("PACK", "WIRE", 2);
+  AddComponent("PACK", "BOX", 1);
+  AddComponent("PACK", "NUT", 3);
+  struct Source {
+    const char* location;
+    const char* bin;
+    Place wire, box, nut;  // where two packs take their 4 WIRE, 2 BOX and 6 NUT
+  };
+  const Source sources[] = {
+      {"MAIN", "A1", {"WIRE", "MAIN", "A1"}, {"BOX", "MAIN", "B2"}, {"NUT", "MAIN", "A1"}},
+      {"NORTH", "C3", {"WIRE", "NORTH", "C3"}, {"BOX", "NORTH", "C3"}, {"NUT", "NORTH", "N1"}},
+  };
+  auto committed = [](const Place& p) { return Committed(std::get<0>(p), std::get<1>(p), std::get<2>(p)); };
+  auto onHand = [this](const Place& p) { return OnHand(std::get<0>(p), std::get<1>(p), std::get<2>(p)); };
+  auto expectHeld = [&](const Source& src, int packs) {
+    EXPECT_EQ(committed(src.wire), Decimal(2 * packs));
+    EXPECT_EQ(committed(src.box), Decimal(packs));
+    EXPECT_EQ(committed(src.nut), Decimal(3 * packs));
+  };
+  // Nothing is committed anywhere yet; NUT has no row at MAIN A1, WIRE and BOX none at NORTH C3.
+  EXPECT_FALSE(StockRowExists("NUT", "MAIN", "A1"));
+  EXPECT_FALSE(StockRowExists("WIRE", "NORTH", "C3"));
+
+  std::uint16_t batch = 0;
+  for (std::size_t i = 0; i < std::size(sources); ++i) {
+    const Source& src = sources[i];
+    const Source& other = sources[1 - i];
+    SCOPED_TRACE(src.location);
+    ++batch;
+    AddBatch(batch, "ADM", 0, "ADM");
+    const std::uint32_t ticket = AddTicket(Set(), batch);
+    // Saved from the other source first, then changed to this one: the commitments follow.
+    domain::TicketLine line = NewLine(ticket, "Job", "2", "PACK", other.location, other.bin);
+    ASSERT_TRUE(Save(line).ok());
+    expectHeld(other, 2);
+    ExpectInvariant();
+    line.LocationFrom = src.location;
+    line.BinFrom = src.bin;
+    ASSERT_TRUE(Save(line).ok());
+    expectHeld(src, 2);
+    expectHeld(other, 0);  // no component shares a place between the two sources
+    ExpectInvariant();
+
+    // The proof shows each component from the place posting takes it from.
+    const std::vector<ProofRow> proof = BuildTicketProof(Set(), {batch});
+    ASSERT_EQ(proof.size(), 6u);
+    const Place* places[] = {&src.box, &src.nut, &src.wire};  // the proof's order: by item
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(proof[1 + k].item, "   " + std::get<0>(*places[k]));
+      EXPECT_EQ(proof[1 + k].fromLocation, std::get<1>(*places[k]));
+      EXPECT_EQ(proof[1 + k].fromArea, std::get<2>(*places[k]));
+    }
+
+    // Every place has a row by now, made to carry its commitment where there was none.
+    const Decimal wire = onHand(src.wire), box = onHand(src.box), nut = onHand(src.nut);
+    const std::map<Place, Decimal> before = OpenLayers();
+    const siblings::PostingResult r = Post(pd::kPostPickTickets, {batch});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(onHand(src.wire), wire - Decimal(4));
+    EXPECT_EQ(onHand(src.box), box - Decimal(2));
+    EXPECT_EQ(onHand(src.nut), nut - Decimal(6));
+    expectHeld(src, 0);
+    // The history lines carry the places; what the layers gave up is what the line booked.
+    const std::vector<domain::TicketLine> lines = LinesOf(Set(), ticket);
+    ASSERT_EQ(lines.size(), 4u);
+    Decimal booked;
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(lines[1 + k].ItemID.str(), std::get<0>(*places[k]));
+      EXPECT_EQ(lines[1 + k].LocationFrom.str(), std::get<1>(*places[k]));
+      EXPECT_EQ(lines[1 + k].BinFrom.str(), std::get<2>(*places[k]));
+      booked += lines[1 + k].NetSalesPrice.value();
+    }
+    EXPECT_EQ(booked, lines[0].NetSalesPrice.value());
+    EXPECT_EQ(booked, D("15.5"));  // 4 WIRE at 1.50, 2 BOX at 4.00, 6 NUT at 0.25
+    Decimal left;
+    const std::map<Place, Decimal> after = OpenLayers();
+    for (const auto& [place, value] : before)
+      left += value - (after.count(place) ? after.at(place) : Decimal(0));
+    EXPECT_EQ(left, booked);
     ExpectInvariant();
   }
 }

@@ -262,18 +262,14 @@ class LineForm : public SetForm {
       line_.SerialID = 0;
       serialNumber_.clear();
     }
-    if (item_.bundle && !component_) {
-      w.Hide(Id("?SourceGroup"));
-    } else {
-      w.Unhide(Id("?SourceGroup"));
-      if (entered && line_.ItemID.str() != openingItem_ && !item_.location.empty()) {
-        line_.LocationFrom = item_.location;
-        if (!item_.bin.empty()) {
-          line_.BinFrom = item_.bin;
-          // A ticket line takes the default area as if the user had left the area: its check and
-          // the availability question follow.
-          if (!component_ && Entering()) w.Post(ui::EventKind::kAccepted, Id("?INTD:BinFrom"));
-        }
+    // Every line has a source, a bundle's too: its components leave from that location.
+    if (entered && line_.ItemID.str() != openingItem_ && !item_.location.empty()) {
+      line_.LocationFrom = item_.location;
+      if (!item_.bin.empty()) {
+        line_.BinFrom = item_.bin;
+        // A ticket line takes the default area as if the user had left the area: its check and
+        // the availability question follow.
+        if (!component_ && Entering()) w.Post(ui::EventKind::kAccepted, Id("?INTD:BinFrom"));
       }
     }
     if (entered) {
@@ -467,9 +463,11 @@ class LineForm : public SetForm {
     window().Select(Id("?INTD:ChangeOrder"));
   }
 
-  // The warning before picking more than the area holds; No clears what was entered.
+  // The warning before picking more than the area holds; No clears what was entered. A bundle
+  // never leaves its area (its components do), so its own quantity there asks nothing.
   void WarnShortStock(int control) {
-    if (request() == ui::request::kView || line_.BinFrom.IsBlank() || !(line_.Quantity > core::Decimal(0)))
+    if (request() == ui::request::kView || line_.BinFrom.IsBlank() || !(line_.Quantity > core::Decimal(0)) ||
+        (item_.bundle && !component_))
       return;
     domain::StockLevel level =
         domain::ReadStock({line_.ItemID.str(), line_.LocationFrom.str(), line_.BinFrom.str()});

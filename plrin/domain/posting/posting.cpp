@@ -620,8 +620,9 @@ bool Poster::PostDirectLines(std::span<const PostingLine> direct) {
 }
 
 // A pick ticket line of a bundle moves its components, never the bundle (domain::BookBundleLine):
-// each is removed from its default place, releasing what the line committed there, as any removal
-// or transfer of that item, and written to the ticket as a history line; the line books their sum.
+// each is removed from the place the line takes it from (domain::ComponentSource), releasing what
+// the line committed there, as any removal or transfer of that item, and written to the ticket as
+// a history line; the line books their sum.
 bool Poster::PostBundleLine(const PostingLine& l, Valued& v) {
   // The run read the line by the fields posting moves with; it is read whole here.
   const std::optional<TicketLine> whole = tickets_.FetchLine(l.detailId);

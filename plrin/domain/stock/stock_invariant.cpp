@@ -155,6 +155,8 @@ StockInvariantReport CheckStockInvariant(const OtherCommitments& otherLibraries)
         TicketLine line;
         line.DetailID = l.detailId;
         line.ItemID = std::string(l.item);
+        line.LocationFrom = std::string(l.location);
+        line.BinFrom = std::string(l.bin);
         line.ExtQuantity = *l.extQuantity;
         for (const LineHold& h : LineHolds(breaker, line)) {
           Key(key, h.place.item, h.place.location, h.place.bin);

@@ -3,8 +3,8 @@
 //   for every item, location and area: INI:Committed equals the sum of ExtQuantity of the unposted
 //   lines picking there (ticket lines of unposted tickets outside the adjustment batch, and
 //   component lines of those tickets' assemblies), over both ticket file sets, a ticket line of a
-//   bundle counting as its components at their default places (bundle_lines.h); a place that no row
-//   carries must have nothing committed;
+//   bundle counting as its components at the places it takes them from (bundle_lines.h); a place
+//   that no row carries must have nothing committed;
 //   no serial is held by two unposted lines, and every reserved cost layer is held by an unposted
 //   line of its item that carries its serial (ticket lines, and the lines of unposted adjustments,
 //   which hold the serial of a removal but commit nothing);

@@ -126,16 +126,22 @@ bool IsBundleLine(BundleBreaker& breaker, const TicketLine& line) {
   return line.AssemblyID == 0 && !line.ItemID.IsBlank() && breaker.IsBundle(line.ItemID.str());
 }
 
+StockPlace ComponentSource(BundleBreaker& breaker, const TicketLine& line, const std::string& item) {
+  const BundleItemFacts& facts = breaker.Item(item);
+  const std::string& location = line.LocationFrom.str();
+  const bool home = facts.location == location && !facts.bin.empty();
+  return {item, location, home ? facts.bin : line.BinFrom.str()};
+}
+
 std::vector<LineHold> LineHolds(BundleBreaker& breaker, const TicketLine& line, BundleFault* fault) {
   if (!IsBundleLine(breaker, line)) return {HoldOf(line)};
   BundleBreaker::BreakDown parts = breaker.Components(line.ItemID.str(), line.ExtQuantity.value());
   if (fault != nullptr) *fault = parts.fault;
   std::vector<LineHold> holds;
   for (const BundleComponent& c : parts.components) {
-    const BundleItemFacts& facts = breaker.Item(c.item);
     LineHold h;
     h.detailId = line.DetailID;
-    h.place = {c.item, facts.location, facts.bin};
+    h.place = ComponentSource(breaker, line, c.item);
     h.extQuantity = c.quantity;
     holds.push_back(std::move(h));
   }
@@ -184,8 +190,9 @@ BundleBooking BookBundleLine(BundleBreaker& breaker, const TicketLine& line) {
     booked.ItemID = c.item;
     booked.Quantity = c.quantity;
     booked.ExtQuantity = c.quantity;
-    booked.LocationFrom = facts.location;
-    booked.BinFrom = facts.bin;
+    const StockPlace from = ComponentSource(breaker, line, c.item);
+    booked.LocationFrom = from.location;
+    booked.BinFrom = from.bin;
     booked.UnitName = facts.unit;
     booked.SerialID = 0;
     booked.CostOfGoodsSold = Decimal(0);

@@ -8,12 +8,15 @@
 // bundle met at the fifth level is not broken down. Every occurrence counts.
 //
 // A ticket line of a bundle (a plain line of a pick ticket) never moves the bundle item: it holds,
-// and posting removes, each component at the component's default location and area (INM:Location,
-// INM:Bin), for the line's extended quantity, booked to the line's destination; the components are
-// broken down again from the item files each time (nothing of the break-down is stored). A bundle
-// that cannot be broken down whole (no components, a bundle at the fifth level, a component not
-// on file, a serialized component whose serial a bundle line cannot name) refuses the line with
-// a message naming the bundle.
+// and posting removes, each component for the line's extended quantity, booked to the line's
+// destination. The line keeps a source location and area like any line, and every component leaves
+// from that location: at the component's default area (INM:Bin) when its default location
+// (INM:Location) is that location, else at the line's area (ComponentSource); a place without a
+// stock row gets one to carry the commitment, as for any line. The components are broken down again
+// from the item files each time (nothing of the break-down is stored). A bundle that cannot be
+// broken down whole (no components, a bundle at the fifth level, a component not on file, a
+// serialized component whose serial a bundle line cannot name) refuses the line with a message
+// naming the bundle.
 #pragma once
 
 #include <functional>
@@ -110,9 +113,14 @@ inline constexpr const char* kBundleFaultTitle = "Bundle Cannot Be Used";
 // not an adjustment's line: the caller knows the line commits).
 bool IsBundleLine(BundleBreaker& breaker, const TicketLine& line);
 
+// Where a line of a bundle takes component `item` from: the line's source location, at the
+// component's default area when the component's default location is that location and its default
+// area is not blank, else at the line's source area.
+StockPlace ComponentSource(BundleBreaker& breaker, const TicketLine& line, const std::string& item);
+
 // What a committing line holds: its own item at its source (with its serial), or, for a line of a
-// bundle, one hold per component at the component's default place for the line's extended
-// quantity, without a serial. `fault` (when given) receives why a bundle line cannot be broken down.
+// bundle, one hold per component at its ComponentSource for the line's extended quantity, without
+// a serial. `fault` (when given) receives why a bundle line cannot be broken down.
 std::vector<LineHold> LineHolds(BundleBreaker& breaker, const TicketLine& line, BundleFault* fault = nullptr);
 
 // Moves a line's holds from what `before` held to what `after` holds (either absent: a new or a
@@ -121,7 +129,7 @@ StockResult MoveLineHolds(BundleBreaker& breaker, const std::optional<TicketLine
                           const std::optional<TicketLine>& after, char letter);
 
 // The lines a bundle line books when it is posted (and what the proof listing shows): one per
-// component, its quantity taken from its default place to the line's destination: Location the
+// component, its quantity taken from its ComponentSource to the line's destination: Location the
 // line's to-location and area, Equipment and GL Account the line's; a Job the line's job and
 // change order with, when the bundle distributes its components, the component's own default cost
 // code when it has one, else the line's. Each keeps the line's kind and ticket, no serial and no

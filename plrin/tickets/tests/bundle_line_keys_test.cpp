@@ -1,6 +1,7 @@
 // The ticket line form of a bundle with real Qt key and mouse events on the widgets the renderer
-// shows: the source group hides, the line commits the bundle's components and never the bundle, and
-// a bundle without components is refused with a message naming it. Both ticket file sets.
+// shows: the source group shows with the bundle's default source, the line commits the bundle's
+// components (never the bundle) at that location, and a bundle without components is refused with a
+// message naming it. Both ticket file sets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -34,9 +35,9 @@ class BundleLineKeys : public TicketSetWindowsTest {
     TicketWindowsTest::SetUp();
     if (HasFatalFailure()) return;
     SetSystem(0, 1);
-    AddItem("WIRE", false, "MAIN", "A1");
+    AddItem("WIRE", false, "MAIN", "B2");
     AddItem("BOX", false, "WEST", "C1");
-    AddStock("WIRE", "MAIN", "A1", "50");
+    AddStock("WIRE", "MAIN", "B2", "50");
     AddStock("BOX", "WEST", "C1", "50");
     AddBundle("KIT", "MAIN", "A1");
     AddBundle("EMPTY", "MAIN", "A1");
@@ -95,10 +96,21 @@ TEST_P(BundleLineKeys, ABundleLineCommitsItsComponentsAndAnEmptyBundleIsRefused)
   driver_.In("UpdateINTkDet")
       .Do(Activate())
       .Do(TypeInto("?INTD:ItemID", "kit"))
-      .Do([](Window& w) {
-        // A bundle has no source of its own: its components leave their own places.
-        EXPECT_FALSE(w.IsVisible(w.Id("?SourceGroup")));
+      .Do([this](Window& w) {
+        // A bundle line has its source like any line, the bundle's default one to begin with.
+        EXPECT_TRUE(w.IsVisible(w.Id("?SourceGroup")));
         EXPECT_TRUE(w.IsVisible(w.Id("?BundleMovePrompt")));
+        for (const char* equate : {"?INTD:LocationFrom", "?INTD:BinFrom", "?LookupLocationFrom"}) {
+          QWidget* widget = renderer_.ControlWidget(w, w.Id(equate));
+          ASSERT_NE(widget, nullptr) << equate;
+          EXPECT_TRUE(widget->isVisible()) << equate;
+        }
+        auto text = [&](const char* equate) {
+          auto* edit = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id(equate)));
+          return edit == nullptr ? std::string("?") : edit->text().toStdString();
+        };
+        EXPECT_EQ(text("?INTD:LocationFrom"), "MAIN");
+        EXPECT_EQ(text("?INTD:BinFrom"), "A1");
       })
       .Do(TypeInto("?INTD:Quantity", "3"))
       .Do(TypeInto("?INTD:BinTo", "b1"))
@@ -106,11 +118,33 @@ TEST_P(BundleLineKeys, ABundleLineCommitsItsComponentsAndAnEmptyBundleIsRefused)
       .ExpectClose(1);
   EXPECT_EQ(Call(LineProcedure(), ui::request::kInsert), 1);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
-  EXPECT_EQ(Committed("WIRE", "MAIN", "A1"), Decimal(6));
-  EXPECT_EQ(Committed("BOX", "WEST", "C1"), Decimal(3));
+  // WIRE's default location is the line's: its own area. BOX's is WEST: the line's area, on a row
+  // made to carry it.
+  EXPECT_EQ(Committed("WIRE", "MAIN", "B2"), Decimal(6));
+  EXPECT_EQ(Committed("BOX", "MAIN", "A1"), Decimal(3));
+  EXPECT_EQ(Committed("BOX", "WEST", "C1"), Decimal(0));
   EXPECT_EQ(Committed("KIT", "MAIN", "A1"), Decimal(0));
   ASSERT_EQ(Lines(Set(), ticket_).size(), 1u);
   EXPECT_EQ(Lines(Set(), ticket_)[0].ItemID.str(), "KIT");
+  EXPECT_EQ(Lines(Set(), ticket_)[0].LocationFrom.str(), "MAIN");
+  EXPECT_EQ(Lines(Set(), ticket_)[0].BinFrom.str(), "A1");
+  ExpectInvariant();
+
+  // Changed to come from WEST, typed into the source: both components then leave from WEST, BOX
+  // at its own area, WIRE at the line's.
+  tickets::SetLineBuffer(Set(), Lines(Set(), ticket_)[0]);
+  driver_.In("UpdateINTkDet")
+      .Do(Activate())
+      .Do(TypeInto("?INTD:LocationFrom", "west"))
+      .Do(TypeInto("?INTD:BinFrom", "b1"))
+      .Do(Click("?OK"))
+      .ExpectClose(1);
+  EXPECT_EQ(Call(LineProcedure(), ui::request::kChange), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(Committed("WIRE", "WEST", "B1"), Decimal(6));
+  EXPECT_EQ(Committed("BOX", "WEST", "C1"), Decimal(3));
+  EXPECT_EQ(Committed("WIRE", "MAIN", "B2"), Decimal(0));
+  EXPECT_EQ(Committed("BOX", "MAIN", "A1"), Decimal(0));
   ExpectInvariant();
 
   driver_.In("UpdateINTkDet")
@@ -129,7 +163,7 @@ TEST_P(BundleLineKeys, ABundleLineCommitsItsComponentsAndAnEmptyBundleIsRefused)
   EXPECT_EQ(driver_.messages()[0].request.text,
             "Bundle EMPTY has no components, so a line of it would move nothing.");
   EXPECT_EQ(Lines(Set(), ticket_).size(), 1u);
-  EXPECT_EQ(Committed("WIRE", "MAIN", "A1"), Decimal(6));
+  EXPECT_EQ(Committed("WIRE", "WEST", "B1"), Decimal(6));
   ExpectInvariant();
 }
 

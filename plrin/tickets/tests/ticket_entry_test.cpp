@@ -493,8 +493,8 @@ TEST_P(TicketEntry, TheAssembliesTabTagsReversesAndFilters) {
   ExpectInvariant();
 }
 
-// A bundle line has no source; its destination notes say where its components go: to the
-// destination location, or, on a job, under the line's cost code unless a component has its own.
+// A bundle line has its source like any line; its destination notes say where its components go: to
+// the destination location, or, on a job, under the line's cost code unless a component has its own.
 TEST_P(TicketEntry, ABundleLineShowsWhereItsComponentsGo) {
   AddItem("PACK");
   {
@@ -516,11 +516,11 @@ TEST_P(TicketEntry, ABundleLineShowsWhereItsComponentsGo) {
   driver_.In("UpdateINTkDet")
       .Do(visible(true, false, false))
       .Type("?INTD:ItemID", "PACK")
-      .Do(visible(false, true, false))
+      .Do(visible(true, true, false))
       .Choose("?INTD:Type", "Job")
-      .Do(visible(false, false, true))
+      .Do(visible(true, false, true))
       .Choose("?INTD:Type", "GL Account")
-      .Do(visible(false, false, false))
+      .Do(visible(true, false, false))
       .Press("?CANCEL")
       .ExpectClose(2);
   EXPECT_EQ(Call(LineProcedure(), ui::request::kInsert), 2);
