@@ -13,6 +13,7 @@
 #include "platform/ui/event.h"
 #include "platform/ui/prompter.h"
 #include "plrin/domain/items/picture_store.h"
+#include "plrin/domain/tickets/bundle_lines.h"
 #include "plrin/domain/tickets/ticket_files.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/report_frame/report_run.h"
@@ -61,6 +62,7 @@ struct PrintedLine {
   TicketLine line;
   core::Decimal quantity;
   std::string destination;
+  bool component = false;  // a component of the bundle line above it, indented under it
 };
 
 // The destination column: where the picked stock goes.
@@ -91,6 +93,8 @@ struct Heading {
 constexpr int kLinesPerPage = 32;
 // Where the heading's ticket number, date and page captions begin.
 constexpr int kRightBlockX = 4700;
+// How far a bundle's component stands in from its bundle line in the item column.
+constexpr int kComponentIndent = 200;
 
 Heading ReadHeading() {
   Heading h;
@@ -145,8 +149,15 @@ std::optional<PickTicketData> ReadPickTicket(const domain::TicketFileSet& set, s
   if (files.FetchHeader(ticketId) != Status::kOk) return std::nullopt;
   PickTicketData d;
   d.header = files.header();
-  for (const TicketLine& l : files.LinesOfTicket(ticketId))
+  domain::BundleBreaker bundles;
+  for (const TicketLine& l : files.LinesOfTicket(ticketId)) {
     d.printed.push_back({l, l.ExtQuantity, Destination(l)});
+    // A line of a bundle: the components the clerk pulls for it, each with its quantity and the
+    // place it is taken from, as posting moves them (none when the bundle cannot be broken down).
+    if (!domain::IsBundleLine(bundles, l)) continue;
+    for (const TicketLine& c : domain::BookBundleLine(bundles, l).lines)
+      d.printed.push_back({c, c.ExtQuantity, Destination(c), true});
+  }
   d.ownLines = d.printed.size();
   for (const domain::AssemblyHeader& a : files.AssembliesOf(ticketId)) {
     for (const TicketLine& c : files.LinesOfAssembly(a.RecordID)) {
@@ -283,7 +294,11 @@ void LayOut(const PickTicketData& d, const domain::TicketFileSet& set, report::R
   };
   pageText(1);
   int printed = 0;
+  report::ControlDef& itemText = r.Control("?LOCITEMIDDESC");
+  const report::ControlDef itemColumn = itemText;
   auto printLine = [&](const PrintedLine& p) {
+    itemText.at.x = itemColumn.at.x + (p.component ? kComponentIndent : 0);
+    itemText.at.width = itemColumn.at.width - (p.component ? kComponentIndent : 0);
     const tickets::ItemFacts item = tickets::ReadItem(p.line.ItemID.str());
     pd::INMASTERRecord rec;
     data::FileManager items(pd::INMASTERSchema(), rec);

@@ -1,13 +1,16 @@
 // PrintPickTicket / PrintPickTicketB: the pick ticket of one stored ticket (DECIMALVARIABLE holds its
-// id) laid out on the report engine: the company heading with its logo, one band per ticket line
-// and per component line of the ticket's assemblies, the notes and the closing band. It runs in the
-// report run frame (progress, preview or direct print, PDF, e-mail) like every report.
+// id) laid out on the report engine: the company heading with its logo, one band per ticket line,
+// per component of a bundle line and per component line of the ticket's assemblies, the notes and
+// the closing band. It runs in the report run frame (progress, preview or direct print, PDF, e-mail)
+// like every report.
 //
-// The ticket's own lines print first, then its notes, then its assemblies' component lines. The
-// quantity picture takes as many places as the most precise printed quantity needs, component lines
-// included. The logo's bytes go straight into the report (no file, no shared file name), scaled by
-// its row's percentage (50 to 250, else 100). Pages hold 32 lines (notes not counted): a full page
-// ends with "Continued on next page." and the page text "n of P" follows that count.
+// The ticket's own lines print first, a line of a bundle followed by its components (indented, each
+// with its quantity and the place it is taken from, as posting moves them), then its notes, then its
+// assemblies' component lines. The quantity picture takes as many places as the most precise
+// printed quantity needs, component lines included. The logo's bytes go straight into the report
+// (no file, no shared file name), scaled by its row's percentage (50 to 250, else 100). Pages hold
+// 32 lines (notes not counted): a full page ends with "Continued on next page." and the page text
+// "n of P" follows that count.
 #pragma once
 
 #include <cstdint>

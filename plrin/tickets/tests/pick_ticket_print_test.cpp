@@ -88,6 +88,75 @@ TEST_F(PickTicketPrint, QuantitiesTakeThePlacesOfTheMostPreciseLineComponentsInc
   ExpectInvariant();
 }
 
+// A line of a bundle prints its components under it, indented, each with its quantity (for the
+// line's quantity) and the place it is taken from: the line's location, at the component's own area
+// when that location is its default (WIRE), else at the line's area (NUT, whose default is NORTH).
+// They count as printed lines for the quantity picture and the pages; in both file sets.
+TEST_F(PickTicketPrint, ABundleLinePrintsItsComponentsAndTheirPlacesUnderIt) {
+  AddItem("WIRE", false, "MAIN", "B2");
+  AddItem("CLIP", false, "NORTH", "N1");
+  // A description of the field's full length wraps within the indented column, uncut.
+  testlib::ChangeItem("CLIP", [](pd::INMASTERRecord& i) {
+    i.Description = "Wire nut connector, yellow, for 12 to 10 AWG copper, box 100";
+  });
+  AddBundle("PACK", "MAIN", "A1");
+  AddComponent("PACK", "WIRE", 1.5);
+  AddComponent("PACK", "CLIP", 4);
+  for (int set = 0; set < domain::kTicketSetCount; ++set) {
+    const domain::TicketFileSet& s = *domain::AllTicketSets()[set];
+    SCOPED_TRACE(set);
+    const std::uint32_t ticket = AddTicket(s, 7);
+    StoreLine(s, ticket, "PACK", "MAIN", "A1", "3");
+    StoreLine(s, ticket, "BOLT", "MAIN", "A1", "2");
+    AddNote(std::string(s.notesOwner), std::to_string(ticket));
+    report::RunFolder folder;
+    std::vector<std::filesystem::path> pages = BuildPickTicket(s, ticket, folder);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string dump = report::DumpPages(pages);
+    // The bundle line at the item column, its components 200 in, then the next line and the note.
+    const std::size_t pack = dump.find("text 500,2500 2700x225 left \"Arial\" 7 400 0x000000 wrap \"(PACK) ");
+    const std::size_t clip = dump.find("text 700,2725 2500x225 left \"Arial\" 7 400 0x000000 wrap \"(CLIP) ");
+    const std::size_t wire = dump.find("text 700,2950 2500x225 left \"Arial\" 7 400 0x000000 wrap \"(WIRE) ");
+    const std::size_t bolt = dump.find("text 500,3175 2700x225 left \"Arial\" 7 400 0x000000 wrap \"(BOLT) ");
+    const std::size_t note = dump.find("\"Note (note):\"");
+    ASSERT_NE(pack, std::string::npos) << dump;
+    ASSERT_NE(clip, std::string::npos) << dump;
+    ASSERT_NE(wire, std::string::npos) << dump;
+    ASSERT_NE(bolt, std::string::npos) << dump;
+    EXPECT_LT(bolt, note) << dump;
+    // Each row's quantity and source: the bundle's own, then 12 CLIP at MAIN A1 and 4.5 WIRE at MAIN B2
+    // (the places take the most precise quantity's decimals).
+    auto row = [&](std::size_t from, std::size_t to) { return dump.substr(from, to - from); };
+    EXPECT_NE(row(pack, clip).find("\"3.0\""), std::string::npos) << row(pack, clip);
+    EXPECT_NE(row(pack, clip).find("\"Loc: MAIN  Area: A1\""), std::string::npos) << row(pack, clip);
+    EXPECT_NE(row(clip, wire)
+                  .find("wrap \"(CLIP) Wire nut connector, yellow, for 12 to 10 AWG\\ncopper, box 100\""),
+              std::string::npos)
+        << row(clip, wire);
+    EXPECT_NE(row(clip, wire).find("\"12.0\""), std::string::npos) << row(clip, wire);
+    EXPECT_NE(row(clip, wire).find("\"Loc: MAIN  Area: A1\""), std::string::npos) << row(clip, wire);
+    EXPECT_NE(row(clip, wire).find("wrap \"Move to Loc: EAST\\nArea: B1\""), std::string::npos);
+    EXPECT_NE(row(wire, bolt).find("\"4.5\""), std::string::npos) << row(wire, bolt);
+    EXPECT_NE(row(wire, bolt).find("\"Loc: MAIN  Area: B2\""), std::string::npos) << row(wire, bolt);
+    EXPECT_TRUE(
+        testlib::MatchesGolden(dump, testlib::SourceFile("plrin/tickets/tests/golden/pick_ticket_bundle_" +
+                                                         std::to_string(set + 1) + ".txt")));
+    // With its two components the bundle line takes three of a page's 32 lines.
+    const std::uint32_t full = AddTicket(s, 7);
+    StoreLine(s, full, "PACK", "MAIN", "A1", "1");
+    for (int i = 0; i < 29; ++i) StoreLine(s, full, "BOLT", "MAIN", "A1", "1");
+    report::RunFolder one;
+    pages = BuildPickTicket(s, full, one);
+    ASSERT_EQ(pages.size(), 1u);
+    StoreLine(s, full, "BOLT", "MAIN", "A1", "1");
+    report::RunFolder two;
+    pages = BuildPickTicket(s, full, two);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_NE(report::DumpPages({pages[0]}).find("\"1 of 2\""), std::string::npos);
+  }
+  ExpectInvariant();
+}
+
 // Pages of 32 lines: a full page that is not the last ends with the continuation band, and the
 // page text follows the line count; the notes come after the ticket's own lines and before the
 // component lines.
