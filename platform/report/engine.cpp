@@ -492,8 +492,8 @@ bool Report::ShowsNumber(const ControlDef& c, const ControlLook& look) const {
                std::holds_alternative<core::Decimal>(*v));
 }
 
-std::vector<std::string> Report::TextLines(const BandDef& band, const ControlDef& c, int& height,
-                                           bool* cut) const {
+std::vector<std::string> Report::TextLines(const BandDef& band, const ControlDef& c, int& height, bool* cut,
+                                           int* stretch) const {
   ControlLook& look = Look(c);
   const Font& f = Resolve(band, c, look);
   const std::string text = ControlText(c, look);
@@ -501,6 +501,45 @@ std::vector<std::string> Report::TextLines(const BandDef& band, const ControlDef
                                        ? WrapText(text, f.name, f.size, f.style, ValueRoom(c.at.width))
                                        : std::vector<std::string>{text};
   const int lineHeight = LineHeight(f.name, f.size, f.style);
+  // A value of one line too wide for a box of one line is drawn narrower on its line, as a string
+  // control's value is, while that keeps it legible; only past that does it wrap onto more lines:
+  // the fewest it takes drawn at the least legible width, each drawn as wide as that many lines
+  // allow, and no word broken that fits a line at that width.
+  if (lines.size() > 1 && c.at.height < 2 * lineHeight && text.find('\n') == std::string::npos) {
+    const int room = ValueRoom(c.at.width);
+    const int narrower = StretchToFit(text, f.name, f.size, f.style, room);
+    int drawn = 100;
+    if (narrower != 0) {
+      lines.assign(1, TrimRight(text));
+      drawn = narrower;
+    } else {
+      auto wrapAt = [&](int percent) {
+        return WrapText(text, f.name, f.size, f.style, room * 100 / percent);
+      };
+      const std::size_t fewest = wrapAt(kMinStretch).size();
+      int longestWord = 100;  // the stretch at which every word fits a line (0: not even at the least)
+      for (std::size_t from = 0; from < text.size();) {
+        const std::size_t to = std::min(text.find(' ', from), text.size());
+        if (to > from) {
+          const int word = StretchToFit(text.substr(from, to - from), f.name, f.size, f.style, room);
+          longestWord = word == 0 || longestWord == 0 ? 0 : std::min(longestWord, word);
+        }
+        from = to + 1;
+      }
+      int low = kMinStretch, high = longestWord == 0 ? kMinStretch : longestWord;
+      while (low < high) {  // the widest drawing that keeps the fewest lines
+        const int middle = (low + high + 1) / 2;
+        if (wrapAt(middle).size() <= fewest) {
+          low = middle;
+        } else {
+          high = middle - 1;
+        }
+      }
+      drawn = low;
+      lines = wrapAt(drawn);
+    }
+    if (stretch != nullptr) *stretch = drawn;
+  }
   if (c.grow) {
     height = std::max(c.at.height, static_cast<int>(lines.size()) * lineHeight);
   } else {
@@ -548,7 +587,7 @@ void Report::Render(const BandDef& band, int originX, int originY) {
         const Font& f = Resolve(band, c, look);
         t.at = at;
         if (c.kind == ControlKind::kText) {
-          const std::vector<std::string> lines = TextLines(band, c, t.at.height, &t.cut);
+          const std::vector<std::string> lines = TextLines(band, c, t.at.height, &t.cut, &t.stretch);
           for (std::size_t i = 0; i < lines.size(); ++i) t.text += (i > 0 ? "\n" : "") + lines[i];
           while (!t.text.empty() && (t.text.back() == '\n' || t.text.back() == ' ')) t.text.pop_back();
         } else {
@@ -572,7 +611,8 @@ void Report::Render(const BandDef& band, int originX, int originY) {
         }
         if (t.text.empty() && c.background == core::kNoColour) break;
         t.align = c.align;
-        t.wrap = c.kind == ControlKind::kText;
+        // A text narrowed onto its one line is drawn as one line.
+        t.wrap = c.kind == ControlKind::kText && (t.stretch == 100 || t.text.find('\n') != std::string::npos);
         t.fontName = f.name;
         t.fontSize = f.size;
         t.fontStyle = f.style;

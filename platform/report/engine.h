@@ -166,9 +166,10 @@ class Report {
   std::string ControlText(const ControlDef& c, ControlLook& look) const;
   bool ShowsNumber(const ControlDef& c, const ControlLook& look) const;
   // The lines a text control shows and the height of its box (grown when the control grows).
-  // `cut` is set when lines were left out.
+  // `cut` is set when lines were left out; `stretch` to the per cent a value kept on the one line of
+  // its box is drawn at.
   std::vector<std::string> TextLines(const BandDef& band, const ControlDef& c, int& height,
-                                     bool* cut = nullptr) const;
+                                     bool* cut = nullptr, int* stretch = nullptr) const;
   // The band's height with its growing texts.
   int BandHeight(const BandDef& band) const;
   std::string ImageBytes(const ControlDef& c);

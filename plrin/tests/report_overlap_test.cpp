@@ -1,10 +1,11 @@
 // Every report of the library printed on the small demo company: no text of a page is drawn over
 // another, none leaves the page, and its columns fit their data: no heading (bold) and no single
-// word (an id, a number, a unit, a code) is cut to its box or shown as overflow marks; only texts of
-// several words (descriptions, names) may be cut. A text's ink is where the renderer puts it: its
-// measured width (narrowed when drawn condensed) aligned in its box and cut to the box, one line
-// height per line. On a company whose printed fields are filled to their length, no stored value is
-// cut at all.
+// word (an id, a number, a unit, a code) is cut to its box or shown as overflow marks, and every
+// stored description and name a page shows (of items, locations, areas and tickets; of vendors and
+// customers) shows whole, alone or within a composed text, but where a report cuts it to a length of
+// its own. A text's ink is where the renderer puts it: its measured width (narrowed when drawn
+// condensed) aligned in its box and cut to the box, one line height per line. On a company whose
+// printed fields are filled to their length, no stored value is cut at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,6 +154,36 @@ std::vector<std::string> PageFaults(const report::PagePicture& page) {
   return faults;
 }
 
+// A stored description or name, which every page that shows it shows whole.
+struct Named {
+  std::string text;
+  std::string kind;  // "item description", "vendor name", ...
+};
+
+// A report that prints a kind of text cut to a length of its own: the inventory history's item
+// heading and the inventory listing hold 30 characters of an item's description, the location listing
+// 30 of a location's; the serial reports' item heading and transaction texts are cut to 40 and 70
+// characters, the master listing's supplier "(id) name" to 50.
+struct CutByDesign {
+  const char* report;  // the start of the report's name
+  const char* kind;    // null: every kind
+};
+constexpr CutByDesign kCutByDesign[] = {
+    {"history", "item description"},
+    {"inventory listing", "item description"},
+    {"location listing", "location description"},
+    {"serial numbers", nullptr},
+    {"master listing", "vendor name"},
+};
+
+// How many descriptions and names a report printed, how many of them whole, and how many cut to a
+// length of the report's own.
+struct NamedCount {
+  int printed = 0;
+  int whole = 0;
+  int cutByDesign = 0;
+};
+
 // Checks every page previewed; the rest is the test library's output into memory.
 class CheckingOutput : public testlib::MemoryOutput {
  public:
@@ -176,9 +207,20 @@ class CheckingOutput : public testlib::MemoryOutput {
       const std::string where = report + " page " + std::to_string(page.header.pageNumber) + ": ";
       for (const std::string& f : PageFaults(page)) faults.push_back(where + f);
       for (const std::string& f : ValueFaults(page)) faults.push_back(where + f);
+      for (const std::string& f : NamedFaults(page)) faults.push_back(where + f);
     }
     return {};
   }
+
+  // The descriptions and names stored, each of which a page shows whole wherever it shows it.
+  void SetNamed(std::vector<Named> texts) {
+    named_ = std::move(texts);
+    byStart_.clear();
+    for (std::size_t i = 0; i < named_.size(); ++i) {
+      if (named_[i].text.size() >= kStart) byStart_[named_[i].text.substr(0, kStart)].push_back(i);
+    }
+  }
+  std::map<std::string, NamedCount> namedOf;  // per report
 
   // The stored values filled to their fields' length: each that a page shows must show whole.
   std::vector<std::string> values;
@@ -192,6 +234,68 @@ class CheckingOutput : public testlib::MemoryOutput {
   std::vector<std::string> faults;
 
  private:
+  // The first characters of a stored description or name that mark where a text shows it.
+  static constexpr std::size_t kStart = 12;
+
+  // Wherever a text shows the start of a stored description or name (its lines joined), the text
+  // goes on with all of it: one cut to its box, to a picture, or within a composed text ("Component
+  // of KIT-DEVICE-0") is a fault, but where the report prints that kind cut by design.
+  std::vector<std::string> NamedFaults(const report::PagePicture& page) {
+    std::vector<std::string> out;
+    if (byStart_.empty()) return out;
+    NamedCount& count = namedOf[report];
+    for (const auto& element : page.elements) {
+      const auto* t = std::get_if<report::TextRun>(&element);
+      if (t == nullptr || t->text.size() < kStart) continue;
+      std::string text = t->text;
+      std::replace(text.begin(), text.end(), '\n', ' ');
+      for (std::size_t at = 0; at + kStart <= text.size();) {
+        const auto found = byStart_.find(text.substr(at, kStart));
+        if (found == byStart_.end()) {
+          ++at;
+          continue;
+        }
+        // The longest stored text shown whole from here; a longer one the text ends inside of.
+        const std::string_view rest = std::string_view(text).substr(at);
+        const Named* whole = nullptr;
+        const Named* endsInside = nullptr;
+        std::size_t shared = kStart;
+        for (const std::size_t i : found->second) {
+          const Named& n = named_[i];
+          if (rest.substr(0, n.text.size()) == n.text) {
+            if (whole == nullptr || n.text.size() > whole->text.size()) whole = &n;
+          } else {
+            std::size_t same = 0;
+            while (same < rest.size() && same < n.text.size() && rest[same] == n.text[same]) ++same;
+            if (same == rest.size()) endsInside = &n;
+            if (same > shared) shared = same;
+          }
+        }
+        // A text ending inside a longer stored text shows it cut unless what it shows whole is all it
+        // holds from here ("Main Warehouse" of "Main Warehouse" and "Main Warehouse East").
+        const bool cut = whole == nullptr || (endsInside != nullptr && whole->text.size() < rest.size());
+        ++count.printed;
+        if (!cut) {
+          ++count.whole;
+          at += whole->text.size();
+          continue;
+        }
+        const Named& shown = endsInside != nullptr ? *endsInside : named_[found->second.front()];
+        const bool byDesign =
+            std::any_of(std::begin(kCutByDesign), std::end(kCutByDesign), [&](const CutByDesign& c) {
+              return report.rfind(c.report, 0) == 0 && (c.kind == nullptr || shown.kind == c.kind);
+            });
+        if (byDesign) ++count.cutByDesign;
+        if (!byDesign) out.push_back(shown.kind + " cut: \"" + text + "\" of \"" + shown.text + "\"");
+        at += std::max(shared, whole != nullptr ? whole->text.size() : kStart);
+      }
+    }
+    return out;
+  }
+
+  std::vector<Named> named_;
+  std::map<std::string, std::vector<std::size_t>> byStart_;  // stored texts by their first characters
+
   // A text that is the start of a stored value but not all of it is a value cut; a page number is
   // the page's number in digits.
   std::vector<std::string> ValueFaults(const report::PagePicture& page) {
@@ -223,6 +327,41 @@ class CheckingOutput : public testlib::MemoryOutput {
     return out;
   }
 };
+
+// The descriptions and names the company stores: of its items, locations, areas and tickets (both
+// ticket file sets), and its vendors' and customers' names.
+std::vector<Named> StoredNames() {
+  struct Source {
+    const data::FileSchema& schema;
+    const char* field;
+    const char* kind;
+  };
+  const Source sources[] = {
+      {pd::INMASTERSchema(), "Description", "item description"},
+      {pd::INLOCSchema(), "Description", "location description"},
+      {pd::INBINSchema(), "Description", "area description"},
+      {pd::INTICKETSchema(), "Description", "ticket description"},
+      {pd::INTICKBSchema(), "Description", "ticket description"},
+      {pd::APVENDORSchema(), "VendorName", "vendor name"},
+      {pd::ARCUSTSchema(), "CustomerName", "customer name"},
+  };
+  std::vector<Named> out;
+  std::set<std::string> seen;
+  for (const Source& source : sources) {
+    const auto field = std::find_if(source.schema.fields.begin(), source.schema.fields.end(),
+                                    [&](const data::FieldDef& f) { return f.name == source.field; });
+    EXPECT_NE(field, source.schema.fields.end()) << source.schema.name << ":" << source.field;
+    if (field == source.schema.fields.end()) continue;
+    const std::shared_ptr<void> record = source.schema.makeRecord();
+    data::FileManager file(source.schema, record.get());
+    if (file.SetFileOrder() != data::Status::kOk) continue;
+    while (file.Next() == data::Status::kOk) {
+      const std::string text = core::Clip(std::string(field->getText(record.get())));
+      if (!text.empty() && seen.insert(text).second) out.push_back({text, source.kind});
+    }
+  }
+  return out;
+}
 
 // The percentages the progress window shows, as the scripted driver sees the window change.
 class ProgressSeen : public ui::WindowObserver {
@@ -271,6 +410,7 @@ class ReportOverlapTest : public ::testing::Test {
     pd::GLO = {};
     pd::GLO.PRINTPREVIEW = 1;
     pd::REPORTSHADINGCOLOR = 0xE8E0D0;
+    output_.SetNamed(StoredNames());
     driver_.Ticking("ReportProgress");
     driver_.SetObserver(&progress_);
     siblings::SetDesktop(&desktop_);
@@ -313,6 +453,63 @@ class ReportOverlapTest : public ::testing::Test {
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << what << ":" << seen;
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](int p) { return p > 0 && p < 100; }))
         << what << ":" << seen;
+  }
+
+  // Every family with a limit set, in portrait and in landscape.
+  void RunEveryFamilyBothWays() {
+    using Fill = std::function<void(pd::POLIMITSRecord&)>;
+    struct Case {
+      const char* name;
+      ReportFamily family;
+      Fill fill;
+      bool asksTitle = false;
+    };
+    const std::vector<Case> cases = {
+        {"valuation", ValuationFamily(), {}},
+        {"valuation by account", ValuationFamily(), [](pd::POLIMITSRecord& s) { s.PartiallyReconciled = 1; }},
+        {"stock status", StockStatusFamily(), {}},
+        {"reorder", ReorderFamily(), {}},
+        {"serial numbers", SerialFamily(), {}},
+        {"serial numbers by job", SerialFamily(), [](pd::POLIMITSRecord& s) { s.SortDetail = "J"; }},
+        {"ranking", RankingFamily(), {}},
+        {"count worksheet", CountFamily(), {}},
+        {"history", HistoryFamily(), [](pd::POLIMITSRecord& s) { s.BarColor = 1; }},  // committed too
+        {"profitability", ProfitFamily(), {}},
+        {"profitability by customer", ProfitFamily(), [](pd::POLIMITSRecord& s) { s.SortDetail = "C"; }},
+        {"pick ticket listing", TicketListFamily(), {}},
+        {"master listing", MasterListingFamily(), [](pd::POLIMITSRecord& s) { s.PartiallyReconciled = 1; }},
+        {"master listing by vendor", MasterListingFamily(),
+         [](pd::POLIMITSRecord& s) { s.SelectedEquipment = 2; }},
+        {"location listing", LocationListingFamily(), [](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 1; }},
+        {"price by sales level", SalesListFamily(), {}},
+        {"complete price list", PriceListFamily(), {}},
+        {"purchase information", PurchaseListFamily(), {}},
+        {"bill of materials", BomFamily(), {}, true},
+        {"bill of materials by component", BomFamily(), [](pd::POLIMITSRecord& s) { s.SortDetail = "C"; },
+         true},
+        {"bill of materials by vendor", BomFamily(), [](pd::POLIMITSRecord& s) { s.SortDetail = "I"; }, true},
+    };
+    for (const Case& c : cases) {
+      for (const char* orientation : {"P", "L"}) {
+        if (c.asksTitle) driver_.In("GetUserReportTitle").Press("?OK");
+        RunFamily(std::string(c.name) + " " + orientation, c.family, [&](pd::POLIMITSRecord& s) {
+          if (c.fill) c.fill(s);
+          s.Orientation = orientation;
+        });
+      }
+    }
+  }
+
+  // The descriptions and names each report printed, and how many of them whole.
+  std::string NamedTable() const {
+    std::ostringstream table;
+    table << "descriptions and names printed / whole (cut to the report's own length):\n";
+    for (const auto& [report, count] : output_.namedOf) {
+      table << "  " << report << ": " << count.printed << " / " << count.whole;
+      if (count.cutByDesign > 0) table << " (" << count.cutByDesign << ")";
+      table << "\n";
+    }
+    return table.str();
   }
 
   void Run(const std::string& what, const std::function<void()>& run) {
@@ -434,7 +631,9 @@ TEST_F(ReportOverlapTest, NoTextOfAnyReportIsDrawnOverAnother) {
 }
 
 // A company whose printed fields are filled to their length: item ids of 25 characters differing
-// only at their end, serial numbers of 40, areas of 10, descriptions of 60. Every value is renamed
+// only at their end, serial numbers of 40, areas of 10; descriptions of items, locations and areas
+// of 60, of tickets of 50, vendors' and customers' names of 50, each differing from the others of its
+// field only in the number at its end. Every value is renamed
 // wherever a field of its kind holds it, so the company reads as before.
 class FilledValues {
  public:
@@ -526,6 +725,9 @@ class FilledValues {
         if (names != nullptr) {
           f.setText(record, names->at(v));
           changed = true;
+        } else if (const char* lead = FilledLead(schema.name, f.name); lead != nullptr) {
+          f.setText(record, FilledText(lead, static_cast<std::size_t>(f.size), ++filledOf_[lead]));
+          changed = true;
         } else if (f.size == 60 && f.name == "Description") {
           std::string filled = (v + " with more words to the very end of its field").substr(0, 60);
           if (filled.back() == ' ') filled.back() = 'M';
@@ -537,6 +739,29 @@ class FilledValues {
         EXPECT_EQ(file.Update(), data::Status::kOk) << schema.name << ": " << data::LastError().Message();
       }
     });
+  }
+
+  // The first word of the texts a description or name field is filled with, or none for another field.
+  static const char* FilledLead(const std::string& file, const std::string& field) {
+    static const std::map<std::pair<std::string, std::string>, const char*> kLeads = {
+        {{"INMASTER", "Description"}, "Item"},    {{"INLOC", "Description"}, "Location"},
+        {{"INBIN", "Description"}, "Area"},       {{"INTICKET", "Description"}, "Ticket"},
+        {{"INTICKB", "Description"}, "Ticket"},   {{"APVENDOR", "VendorName"}, "Vendor"},
+        {{"ARCUST", "CustomerName"}, "Customer"},
+    };
+    const auto found = kLeads.find({file, field});
+    return found == kLeads.end() ? nullptr : found->second;
+  }
+  // A text of `size` characters, words to the end, differing from the others of its field only in the
+  // number at its end: a text cut anywhere reads as another's.
+  static std::string FilledText(const std::string& lead, std::size_t size, int number) {
+    std::string words = lead;
+    while (words.size() < size) words += " text written out in words to the very end of its field";
+    std::string mark = std::to_string(number);
+    mark = " " + std::string(4 - std::min<std::size_t>(4, mark.size()), '0') + mark;
+    std::string text = words.substr(0, size - mark.size());
+    if (text.back() == ' ') text.back() = 'x';
+    return text + mark;
   }
 
   // Rows that print the longest texts of their columns: an unposted cash sale (the history's type
@@ -582,6 +807,7 @@ class FilledValues {
   }
 
   std::map<std::string, std::string> items_, serials_, areas_;  // old name -> new
+  std::map<std::string, int> filledOf_;                         // texts filled, by their first word
 };
 
 class FilledReportTest : public ReportOverlapTest {
@@ -617,53 +843,34 @@ std::vector<std::string> FilledReportTest::values_;
 // Every family in portrait and in landscape on the filled company: no text over another, every
 // stored value it shows whole (drawn narrower where its column is narrow), every page number whole.
 TEST_F(FilledReportTest, EveryValueShowsWholeInBothOrientations) {
-  using Fill = std::function<void(pd::POLIMITSRecord&)>;
-  struct Case {
-    const char* name;
-    ReportFamily family;
-    Fill fill;
-    bool asksTitle = false;
-  };
-  const std::vector<Case> cases = {
-      {"valuation", ValuationFamily(), {}},
-      {"stock status", StockStatusFamily(), {}},
-      {"reorder", ReorderFamily(), {}},
-      {"serial numbers", SerialFamily(), {}},
-      {"serial numbers by job", SerialFamily(), [](pd::POLIMITSRecord& s) { s.SortDetail = "J"; }},
-      {"ranking", RankingFamily(), {}},
-      {"count worksheet", CountFamily(), {}},
-      {"history", HistoryFamily(), [](pd::POLIMITSRecord& s) { s.BarColor = 1; }},  // committed too
-      {"profitability", ProfitFamily(), {}},
-      {"pick ticket listing", TicketListFamily(), {}},
-      {"master listing", MasterListingFamily(), [](pd::POLIMITSRecord& s) { s.PartiallyReconciled = 1; }},
-      {"location listing", LocationListingFamily(), [](pd::POLIMITSRecord& s) { s.SelectedPONumbers = 1; }},
-      {"price by sales level", SalesListFamily(), {}},
-      {"complete price list", PriceListFamily(), {}},
-      {"purchase information", PurchaseListFamily(), {}},
-      {"bill of materials", BomFamily(), {}, true},
-  };
-  for (const Case& c : cases) {
-    for (const char* orientation : {"P", "L"}) {
-      if (c.asksTitle) driver_.In("GetUserReportTitle").Press("?OK");
-      RunFamily(std::string(c.name) + " " + orientation, c.family, [&](pd::POLIMITSRecord& s) {
-        if (c.fill) c.fill(s);
-        s.Orientation = orientation;
-      });
-    }
-  }
+  RunEveryFamilyBothWays();
   // The table of what was looked at, for the record.
   std::ostringstream table;
   for (const auto& [report, pages] : output_.pagesOf) {
     table << report << ": " << pages << " pages, " << output_.wholeOf[report].size() << " values whole\n";
     EXPECT_FALSE(output_.wholeOf[report].empty()) << report << " showed no stored value";
   }
-  std::cout << table.str();
+  std::cout << table.str() << NamedTable();
   // The longest texts of their columns print whole.
   for (const auto& [report, text] :
        {std::pair{"history P", "Unposted Cash Register"}, std::pair{"history L", "Unposted Cash Register"},
         std::pair{"pick ticket listing P", "Components"}, std::pair{"pick ticket listing L", "Components"}}) {
     EXPECT_EQ(output_.textsOf[report].count(text), 1u) << report << ": " << text;
   }
+  // Each report that lists items, tickets, vendors or customers by their texts printed some.
+  for (const auto& [report, count] : output_.namedOf) {
+    if (report.rfind("serial numbers", 0) == 0) continue;  // its item heading is cut by design
+    EXPECT_GT(count.whole, 0) << report << " printed no description or name whole";
+  }
+  std::string all;
+  for (const std::string& f : output_.faults) all += f + "\n";
+  EXPECT_TRUE(output_.faults.empty()) << output_.faults.size() << " faults:\n" << all;
+}
+
+// The small demo company's own descriptions and names, every family in both orientations.
+TEST_F(ReportOverlapTest, EveryStoredDescriptionAndNamePrintsWhole) {
+  RunEveryFamilyBothWays();
+  std::cout << NamedTable();
   std::string all;
   for (const std::string& f : output_.faults) all += f + "\n";
   EXPECT_TRUE(output_.faults.empty()) << output_.faults.size() << " faults:\n" << all;

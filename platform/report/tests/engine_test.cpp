@@ -312,8 +312,9 @@ TEST(FormatValueTest, PicturesAsReportControlsShowThem) {
 }
 
 // Texts keep to their boxes: a string or number too wide is drawn condensed, whole; one too wide even
-// at the narrowest is cut (a number shows overflow marks); texts wrap and show the lines their box
-// holds, or grow with their band when marked so.
+// at the narrowest is cut (a number shows overflow marks); a text in a box of one line is drawn
+// condensed on it while it can be, else wraps onto the fewest lines it takes condensed, and shows the
+// lines its box holds, or grows with its band when marked so.
 // A run of report "Fit" of a definition, its pages in a folder of its own.
 struct FitRun {
   explicit FitRun(const char* def)
@@ -338,6 +339,7 @@ report Fit at(500,500,7500,9000) font("Arial Narrow",8) paper(letter)
     string ?After "after" at(4000,0,800,167)
     string ?Tiny use(ID) at(5000,0,250,167)
     string ?Marks use(AMOUNT) picture(@n-15.2) at(5400,0,200,167) right
+    text ?Narrowed use(ID) at(6200,0,800,167) grow
   end
   detail Next at(,,7500,170)
     string "next" at(0,0,600,167)
@@ -404,12 +406,28 @@ end
   EXPECT_TRUE(held.cut);
   const TextRun& grown = at(3000);
   EXPECT_FALSE(grown.cut);
+  EXPECT_TRUE(grown.wrap);
   const auto lines = static_cast<int>(std::count(grown.text.begin(), grown.text.end(), '\n')) + 1;
-  EXPECT_GE(lines, 4);
+  const int room = 800 - kValueGap;
+  auto linesAt = [&](int stretch) {
+    return static_cast<int>(WrapText(note, "Arial Narrow", 8, kFontNormal, room * 100 / stretch).size());
+  };
+  EXPECT_GE(lines, 2);
+  EXPECT_EQ(lines, linesAt(kMinStretch));  // the fewest lines it takes at the narrowest
+  EXPECT_GE(grown.stretch, kMinStretch);
+  EXPECT_LT(grown.stretch, 100);
+  EXPECT_GT(linesAt(grown.stretch + 1), lines);  // drawn as wide as that many lines allow
   std::string joined = grown.text;
   std::replace(joined.begin(), joined.end(), '\n', ' ');
   EXPECT_EQ(joined, note);  // broken at blanks, nothing lost
   EXPECT_EQ(grown.at.height, lines * LineHeight("Arial Narrow", 8, kFontNormal));
+  // A value that fits its one line narrowed is drawn on it, whole.
+  const TextRun& narrowed = at(6200);
+  EXPECT_EQ(narrowed.text, id);
+  EXPECT_FALSE(narrowed.wrap);
+  EXPECT_FALSE(narrowed.cut);
+  EXPECT_GE(narrowed.stretch, kMinStretch);
+  EXPECT_LE(TextWidth(id, "Arial Narrow", 8, kFontNormal) * narrowed.stretch / 100, room);
   for (const auto& t : texts) {
     if (t.text != "next") continue;
     EXPECT_EQ(t.at.y, 500 + 170 + grown.at.height - 167);  // below the grown band, its room kept

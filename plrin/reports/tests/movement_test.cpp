@@ -717,17 +717,16 @@ TEST_F(MovementTest, HistoryFooterAndWholeDescriptions) {
     }
   }
   EXPECT_EQ(at(run.limits[12]), "missing");
-  // The whole description, over more than one line.
+  // The whole description, on its one line drawn narrower.
   const std::string text = "Transfer To Job 26-108 16050M (Material for clinic lighting and receptacles)";
-  std::string shown;
+  std::string line;
   for (std::size_t p = run.dump.find("Transfer To Job 26-108"); p != std::string::npos;) {
-    const std::size_t end = run.dump.find('"', p);
-    shown = run.dump.substr(p, end - p);
+    const std::size_t start = run.dump.rfind('\n', p) + 1;
+    line = run.dump.substr(start, run.dump.find('\n', p) - start);
     break;
   }
-  EXPECT_NE(shown.find("\\n"), std::string::npos) << shown;
-  std::string joined = std::regex_replace(shown, std::regex("\\\\n"), " ");
-  EXPECT_EQ(joined, text);
+  EXPECT_NE(line.find(" stretch="), std::string::npos) << line;
+  EXPECT_NE(line.find("\"" + text + "\""), std::string::npos) << line;
 }
 
 // --- profitability ---
