@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/core/text.h"
 #include "platform/ui/edit_in_place.h"
 
 namespace plr::ui {
@@ -18,7 +19,40 @@ bool StepLocator::TakeKey(Browse& browse, KeyCode key) {
   return true;
 }
 
+namespace {
+
+// The locator's control shows all its text selected (Ctrl+A).
+bool AllSelected(Browse& browse, int control) {
+  if (!control || !browse.manager().HasWindow()) return false;
+  const Control& c = browse.manager().window().Ctl(control);
+  return !c.screen.empty() && c.selStart <= 1 && c.selEnd >= static_cast<int>(core::Utf8Length(c.screen));
+}
+
+void SelectAll(Browse& browse, int control) {
+  if (!control || !browse.manager().HasWindow()) return;
+  Control& c = browse.manager().window().Ctl(control);
+  c.selStart = 1;
+  c.selEnd = static_cast<int>(core::Utf8Length(c.screen));
+  browse.manager().window().Touch();
+}
+
+}  // namespace
+
+// Ctrl+A selects the text typed, as in any entry: the next character typed starts it anew, and
+// Backspace clears it.
 bool IncrementalLocator::TakeKey(Browse& browse, KeyCode key) {
+  if (key == (kCtrlMod | 'A')) {
+    Show(browse);
+    SelectAll(browse, control);
+    return true;
+  }
+  if ((IsCharKey(key) || key == key::kBackspace) && AllSelected(browse, control)) {
+    text_.clear();
+    if (key == key::kBackspace) {
+      Show(browse);
+      return true;
+    }
+  }
   if (BaseKey(key) == key::kBackspace && (key & (kCtrlMod | kAltMod)) == 0) {
     if (text_.empty()) return true;
     // One character back (all the bytes of a character beyond ASCII).
@@ -51,6 +85,9 @@ void IncrementalLocator::Show(Browse& browse) {
   Control& c = w.Ctl(control);
   c.screen = text_;
   c.edited = false;
+  // The cursor after the text.
+  c.selStart = static_cast<int>(core::Utf8Length(text_)) + 1;
+  c.selEnd = 0;
   w.Touch();
 }
 
@@ -699,13 +736,16 @@ bool Browse::TakeKey(KeyCode key) {
       PressButton(delete_);
       return true;
     case key::kEnter:
-    case key::kMouseLeft2:
-      if (selecting_ && select_ && !ctrl) {
-        PressButton(select_);
-      } else {
-        PressButton(change_);
-      }
+    case key::kMouseLeft2: {
+      int button = selecting_ && select_ && !ctrl ? select_ : change_;
+      // A list to pick from without a select or change button of its own (a picker) picks with
+      // the window's default button.
+      if (button == 0 && selecting_ && !ctrl) button = wm_.window().DefaultButton();
+      // Without a button to press the key is the window's own to handle.
+      if (button == 0) return false;
+      PressButton(button);
       return true;
+    }
     default:
       break;
   }

@@ -301,6 +301,9 @@ void ScriptDriver::Abandoned(Window& w) noexcept {
 
 void ScriptDriver::WaitForInput(Window& w) {
   while (true) {
+    // Shown as it is now; keys typed ahead of the window (the observer's) may give it events.
+    if (observer_) observer_->Changed(w);
+    if (w.HasEvents() || w.closed) return;
     const bool ticking = std::any_of(ticking_.begin(), ticking_.end(),
                                      [&](const std::string& name) { return SameName(name, w.name()); });
     if (ticking && (next_ >= steps_.size() || steps_[next_].kind != Kind::kWindow ||
@@ -327,7 +330,6 @@ void ScriptDriver::WaitForInput(Window& w) {
     }
     const std::size_t index = next_++;
     log_.push_back(Describe(index));
-    if (observer_) observer_->Changed(w);
     // The action may add steps (a Do() step scripting a window it is about to open), which can move
     // the step list: run a copy, not the element.
     const auto action = s.action;

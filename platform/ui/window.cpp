@@ -58,6 +58,20 @@ Event FieldEvent(EventKind kind, int control, KeyCode key, int row = 0, int colu
   return e;
 }
 
+// The one radio button of an option that Tab and Shift+Tab stop at (the arrow keys move from it to
+// the others, choosing each): the chosen one, else (none chosen, or the chosen one cannot take the
+// focus) the first that can; 0 when none can.
+int RadioStop(const Window& w, int option) {
+  const Control& o = w.Ctl(option);
+  int first = 0;
+  for (const auto& c : w.controls()) {
+    if (c.parent != option || c.kind != ControlKind::kRadio || !w.CanFocus(c.id)) continue;
+    if (c.radioValue == o.screen) return c.id;
+    if (first == 0) first = c.id;
+  }
+  return first;
+}
+
 }  // namespace
 
 std::string CapitaliseWords(std::string_view text) {
@@ -529,7 +543,9 @@ bool Window::IsLookupButton(int id) const {
 }
 
 bool Window::InTabOrder(int id) const {
-  return CanFocus(id) && !IsLookupButton(id);
+  if (!CanFocus(id) || IsLookupButton(id)) return false;
+  const Control& c = Ctl(id);
+  return c.kind != ControlKind::kRadio || c.parent == 0 || RadioStop(*this, c.parent) == id;
 }
 
 int Window::FirstField() const {
@@ -930,6 +946,23 @@ void Window::UserPressKey(KeyCode k) {
         return;
       default:
         break;
+    }
+  }
+  // The arrow keys move through the radio buttons of an option, choosing each (round from the last
+  // to the first), as Tab stops at the option only once.
+  if (fc && fc->kind == ControlKind::kRadio && fc->parent != 0) {
+    const KeyCode b = BaseKey(k);
+    if ((k & kModMask) == 0 && (b == key::kUp || b == key::kDown || b == key::kLeft || b == key::kRight)) {
+      std::vector<int> group;
+      for (const auto& c : controls_) {
+        if (c.parent == fc->parent && c.kind == ControlKind::kRadio && CanFocus(c.id)) group.push_back(c.id);
+      }
+      const auto here = std::find(group.begin(), group.end(), id);
+      if (here == group.end() || group.size() < 2) return;
+      const auto n = static_cast<std::ptrdiff_t>(group.size());
+      const std::ptrdiff_t step = b == key::kUp || b == key::kLeft ? n - 1 : 1;
+      UserClick(group[static_cast<std::size_t>(((here - group.begin()) + step) % n)]);
+      return;
     }
   }
   switch (k) {

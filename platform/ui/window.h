@@ -130,7 +130,7 @@ class Window {
   // A lookup button beside an entry (the "..." button): its key (F2) or the mouse presses it; Tab
   // passes it by, so what the user types after Tab goes into the next entry.
   bool IsLookupButton(int id) const;
-  // Whether Tab and Shift+Tab stop at a control: one that can take the focus, not a lookup button.
+  // Tab stops: controls that can take the focus but lookup buttons; of an option's radios one.
   bool InTabOrder(int id) const;
   // Next or previous control in tab order after `from`.
   int NextField(int from, bool backwards) const;

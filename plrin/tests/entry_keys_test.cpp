@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 #include <cstdio>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "suite/plrdata/schemas.h"
 #include "testing/qt_application.h"
 #include "testing/qt_windows.h"
+#include "testing/stock_rows.h"
 
 namespace plr::in::testing {
 namespace {
@@ -92,6 +94,41 @@ class EntryKeys : public TicketSetWindowsTest {
       EXPECT_TRUE(line->hasFocus());
       EXPECT_EQ(line->text().trimmed().toStdString(), text);
       EXPECT_EQ(line->selectedText().trimmed().toStdString(), text);
+    };
+  }
+
+  // Keys typed at speed: each goes to the window as the window system gives it, to whatever has the
+  // keyboard focus when it comes, with no pause for the window between them ('\t' is Tab, '\b'
+  // Shift+Tab, '>' the Right arrow).
+  std::function<void(Window&)> AtSpeed(std::string keys) {
+    return [this, keys](Window& w) {
+      QWidget* top = renderer_.WindowWidget(w);
+      ASSERT_NE(top, nullptr);
+      QWindow* window = top->windowHandle();
+      for (const char c : keys) {
+        switch (c) {
+          case '\t':
+            QTest::keyClick(window, Qt::Key_Tab);
+            break;
+          case '\b':
+            QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+            break;
+          case '>':
+            QTest::keyClick(window, Qt::Key_Right);
+            break;
+          default:
+            QTest::keyClick(window, c);
+            break;
+        }
+      }
+    };
+  }
+  // The model's focus and the keyboard focus are on this control.
+  std::function<void(Window&)> FocusOn(const char* equate) {
+    return [this, equate](Window& w) {
+      EXPECT_EQ(w.Ctl(w.focus()).equate, equate);
+      QWidget* widget = renderer_.ControlWidget(w, w.Id(equate));
+      EXPECT_TRUE(widget != nullptr && widget->hasFocus()) << equate << " has not the keyboard focus";
     };
   }
 
@@ -323,6 +360,67 @@ TEST_P(EntryKeys, TheItemLookupOpensOnTheItemTyped) {
   driver_.ExpectClose(2);
   pd::GLO.CONFIRMCANCEL = 1;
   Call(First() ? &UpdateINAdjust : &UpdateINAdjustB, 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+}  // namespace
+}  // namespace plr::in::testing
+
+namespace plr::in::testing {
+namespace {
+
+// Typed at speed on the adjustment form: a Tab stops once at the direction (the chosen "Add"), the
+// item id goes into the item, and the location the item fills in is selected when the next keys
+// come, so they replace it; the arrows choose the direction, and Shift+Tab comes back to the chosen
+// one.
+TEST_P(EntryKeys, TypedAtSpeedTheAdjustmentFormTakesEachKeyWhereItsFocusIs) {
+  testlib::AddLocation("NORTH", "North yard");
+  pd::GLO.CONFIRMCANCEL = 0;
+  driver_.In("UpdateINAdjust")
+      .Do(Activate(), "activate")
+      .Do(Click("?TransDescription"), "click into the description")
+      .Do(AtSpeed("Stock count\t\tBOLT\tNORTH\t"), "description, Tab, Tab, item, Tab, location, Tab")
+      .Do(
+          [](Window& w) {
+            EXPECT_EQ(core::Clip(core::ValueToString(w.Value(w.Id("?TransDescription")))), "Stock count");
+            EXPECT_EQ(core::ValueToString(w.Value(w.Id("?FromTo"))), "A");
+            EXPECT_EQ(core::Clip(core::ValueToString(w.Value(w.Id("?INTD:ItemID")))), "BOLT");
+            EXPECT_EQ(core::Clip(core::ValueToString(w.Value(w.Id("?INTD:LocationFrom")))), "NORTH");
+          },
+          "each value where it was typed")
+      .Do(FocusOn("?INTD:BinFrom"), "on the area")
+      .Do(Click("?TransDescription"), "back to the description")
+      .Do(AtSpeed("\t>\tNUT\b"), "Tab, Right, Tab, item, Shift+Tab")
+      .Do([](Window& w) { EXPECT_EQ(core::ValueToString(w.Value(w.Id("?FromTo"))), "R"); }, "a removal")
+      .Do(FocusOn("?FromTo:Remove"), "back on the chosen direction")
+      .Do(Shows("?INTD:ItemID", "NUT"))
+      .Do(Click("?CANCEL"), "click Cancel")
+      .ExpectClose(2);
+  Call(First() ? &UpdateINAdjust : &UpdateINAdjustB, 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_TRUE(Adjustments().empty());
+}
+
+// The import source form: four Tabs from the name pass the format (one stop), the date format and
+// the header check, and the file name typed at once goes into its entry; Right chooses the next
+// format.
+TEST_P(EntryKeys, TypedAtSpeedTheImportSourceFormStopsOnceAtItsFormats) {
+  if (!First()) GTEST_SKIP() << "one import window for both sets";
+  driver_.In("UpdateAdjustmentImport")
+      .Do(Activate(), "activate")
+      .Do(Click("?JCL:ReportTitle"), "click into the name")
+      .Do(AtSpeed("Daily counts\t>\t\t\tcounts.csv"), "name, Tab, Right, Tab, Tab, Tab, file")
+      .Do(
+          [](Window& w) {
+            EXPECT_EQ(core::Clip(w.Screen(w.Id("?JCL:ReportTitle"))), "Daily counts");
+            EXPECT_EQ(core::ValueToString(w.Value(w.Id("?JCL:PrintOrder"))), "T");
+            EXPECT_EQ(core::Clip(w.Screen(w.Id("?JCL:NameFrom"))), "counts.csv");
+          },
+          "the name, the tab format and the file")
+      .Do(FocusOn("?JCL:NameFrom"), "on the file name")
+      .Do(Click("?CANCEL"), "click Cancel");
+  driver_.ExpectClose(2);
+  Call(&UpdateAdjustmentImport, 1);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 

@@ -58,6 +58,21 @@ void AddItems(QMenu* menu, const std::vector<PopupItem>& items, std::map<QAction
   }
 }
 
+// The button Esc and the close box answer: the one that declines ("Cancel", else "No"); the only
+// button of a box that has one. 0 when none does (the box then waits for a button).
+int DecliningButton(const std::vector<std::string>& buttons) {
+  if (buttons.size() == 1) return 1;
+  for (const char* declining : {"cancel", "no"}) {
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      if (Q(StripAccessKey(buttons[i])).trimmed().compare(QLatin1String(declining), Qt::CaseInsensitive) ==
+          0) {
+        return static_cast<int>(i) + 1;
+      }
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int QtPrompter::Message(const MessageRequest& request) {
@@ -77,6 +92,9 @@ int QtPrompter::Message(const MessageRequest& request) {
   for (const auto& b : buttons) made.push_back(box.addButton(Q(b), QMessageBox::ActionRole));
   if (request.defaultButton >= 1 && request.defaultButton <= static_cast<int>(made.size())) {
     box.setDefaultButton(made[static_cast<std::size_t>(request.defaultButton - 1)]);
+  }
+  if (const int declines = DecliningButton(buttons); declines > 0) {
+    box.setEscapeButton(made[static_cast<std::size_t>(declines - 1)]);
   }
   box.exec();
   for (std::size_t i = 0; i < made.size(); ++i) {

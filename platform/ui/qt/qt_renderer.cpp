@@ -4,11 +4,12 @@
 
 namespace plr::ui::qt {
 
-QtRenderer::QtRenderer() = default;
+QtRenderer::QtRenderer() : typeAhead_(std::make_unique<TypeAhead>()) {}
 QtRenderer::~QtRenderer() = default;
 
 void QtRenderer::Opened(Window& window) {
   auto view = std::make_unique<View>(window);
+  view->typeAhead = typeAhead_.get();
   view->Build(show_, userSizeDelayMs_);
   views_[&window] = std::move(view);
 }

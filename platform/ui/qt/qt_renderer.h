@@ -20,6 +20,8 @@ class QWidget;
 
 namespace plr::ui::qt {
 
+class TypeAhead;
+
 class QtRenderer : public WindowObserver {
  public:
   QtRenderer();
@@ -49,6 +51,7 @@ class QtRenderer : public WindowObserver {
 
  private:
   std::map<const Window*, std::unique_ptr<View>> views_;
+  std::unique_ptr<TypeAhead> typeAhead_;  // keys typed ahead of the windows (qt_widgets.h)
   bool show_ = true;
   int userSizeDelayMs_ = 100;
 };

@@ -130,6 +130,19 @@ bool TopWidget::event(QEvent* e) {
   return QDialog::event(e);
 }
 
+void TypeAhead::Release(const Window& w, std::size_t shown, const std::function<QWidget*()>& to) {
+  while (!keys_.empty() && w.pending().size() <= shown && !w.closed) {
+    const std::unique_ptr<QKeyEvent> key = std::move(keys_.front());
+    keys_.pop_front();
+    QWidget* target = to();
+    if (target == nullptr) continue;
+    releasing_ = true;
+    key->setAccepted(true);
+    QCoreApplication::sendEvent(target, key.get());
+    releasing_ = false;
+  }
+}
+
 bool KeyFilter::eventFilter(QObject*, QEvent* e) {
   // A key the procedure alerted comes to it as a key, before an access key of the same letter
   // ("&Import" does not take Alt+I when the window gives Alt+I to Add).
@@ -150,9 +163,12 @@ bool KeyFilter::eventFilter(QObject*, QEvent* e) {
     if (other.key == k && !other.equate.empty()) ownKey = true;
   }
   const bool listKey = c.kind == ControlKind::kList;
-  const bool navigation = BaseKey(k) == key::kTab || BaseKey(k) == key::kEnter || BaseKey(k) == key::kEsc ||
-                          BaseKey(k) == key::kF1;
-  if (listKey || ownKey || w_.IsAlerted(id_, k) || navigation) {
+  // The arrow keys move through a radio group in the model (Qt's own would move the focus on as Tab).
+  const KeyCode base = BaseKey(k);
+  const bool radioKey = c.kind == ControlKind::kRadio &&
+                        (base == key::kUp || base == key::kDown || base == key::kLeft || base == key::kRight);
+  const bool navigation = base == key::kTab || base == key::kEnter || base == key::kEsc || base == key::kF1;
+  if (listKey || radioKey || ownKey || w_.IsAlerted(id_, k) || navigation) {
     Act([&] {
       if (w_.focus() != id_) w_.SetFocus(id_);
       w_.UserPressKey(k);

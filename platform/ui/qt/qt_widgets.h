@@ -44,6 +44,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -257,6 +258,32 @@ class KeyFilter : public QObject {
   Window& w_;
   int id_;
   std::function<void()> afterKey_;
+};
+
+// Keys typed ahead of a window. A key that reaches a window while the window has events it has not
+// handled yet (the Tab before it left a field whose value the procedure is still taking, filling in
+// the next field's default) waits, with every key after it, until the window has handled them and
+// shows the result (the focus moved, the next entry's text selected); then the keys go one by one to
+// the widget with the keyboard focus, as they would have gone had the typist paused. However fast
+// the user types, each key finds the window as the keys before it left it. Keys with Alt go at
+// once: they are access keys, which Qt's shortcuts take as they come.
+class TypeAhead {
+ public:
+  // Whether a key pressed in this window waits: `shown` is the number of events the window had when
+  // its widgets last showed it (none, as it waits for the user); more are the keys' before this one.
+  bool MustWait(const Window& w, std::size_t shown, const QKeyEvent& e) const {
+    return !releasing_ && !(e.modifiers() & Qt::AltModifier) &&
+           (!keys_.empty() || w.pending().size() > shown);
+  }
+  void Hold(const QKeyEvent& e) { keys_.emplace_back(e.clone()); }
+  // Gives the held keys, in order, to the widget `to` answers for each (the keyboard focus), until
+  // one gives the window events to handle.
+  void Release(const Window& w, std::size_t shown, const std::function<QWidget*()>& to);
+  bool empty() const { return keys_.empty(); }
+
+ private:
+  std::deque<std::unique_ptr<QKeyEvent>> keys_;
+  bool releasing_ = false;
 };
 
 // Calls a function for the events of a widget (it answers true for events it has dealt with).

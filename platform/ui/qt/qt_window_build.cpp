@@ -23,6 +23,27 @@ void QtRenderer::View::HookEdit(const Control& c, QWidget* widget) {
     QObject::connect(e.plain, &QPlainTextEdit::cursorPositionChanged, widget,
                      [this, id] { SelectionMoved(id); });
   }
+  // A press of the left or middle button the procedure alerted for the control (Ctrl with the left
+  // button: the text case menu) goes to the model instead of the control. The clicks over the text
+  // reach the viewport of a multi-line text and the inner line edit of a spin box or combo.
+  QWidget* pressed = e.line ? static_cast<QWidget*>(e.line) : e.plain->viewport();
+  pressed->installEventFilter(new EventHook(
+      [this, id](QEvent* event) {
+        if (event->type() != QEvent::MouseButtonPress || !Live(id)) return false;
+        const auto* me = static_cast<QMouseEvent*>(event);
+        const KeyCode button = me->button() == Qt::LeftButton     ? key::kMouseLeft
+                               : me->button() == Qt::MiddleButton ? key::kMouseCenter
+                                                                  : 0;
+        const KeyCode press = ModifiersFromQt(me->modifiers()) | button;
+        if (button == 0 || !w.IsAlerted(id, press) || !w.IsEnabled(id)) return false;
+        Event alert;
+        alert.kind = EventKind::kAlertKey;
+        alert.control = id;
+        alert.key = press;
+        w.Post(alert);
+        return true;
+      },
+      pressed));
   if (c.kind == ControlKind::kText) return;
   // The inner line edit of a spin box or combo gets the clicks over the text.
   std::vector<QWidget*> targets{widget};
@@ -39,15 +60,48 @@ void QtRenderer::View::HookCompletion(int id, QLineEdit* e) {
   completer->setCaseSensitivity(Qt::CaseInsensitive);
   completer->setCompletionMode(QCompleter::PopupCompletion);
   e->setCompleter(completer);
-  QObject::connect(e, &QLineEdit::textEdited, e, [this, id, model, completer](const QString& text) {
+  QObject::connect(e, &QLineEdit::textEdited, e, [this, id, e, model, completer](const QString& text) {
     QStringList values;
     if (w.completions && !text.isEmpty()) {
       for (const std::string& v : w.completions(id, text.toStdString())) values << Q(v);
     }
     model->setStringList(values);
     completer->setCompletionPrefix(text);
-    if (!values.isEmpty()) completer->complete();
+    if (values.isEmpty()) return;
+    if (!completer->property("plrKeysHooked").toBool()) {
+      completer->setProperty("plrKeysHooked", true);
+      HookCompletionKeys(e, completer->popup());
+    }
+    completer->complete();
   });
+}
+
+void QtRenderer::View::HookCompletionKeys(QLineEdit* e, QAbstractItemView* popup) {
+  // Tab, Shift+Tab and Enter while the popup shows go to the entry's own keys (the model's): the
+  // popup would give them to the line edit past its filters, and Qt would move the focus itself.
+  // A completion the user highlighted in the popup is taken first.
+  popup->installEventFilter(new EventHook(
+      [e, popup](QEvent* event) {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+          case Qt::Key_Tab:
+          case Qt::Key_Backtab:
+          case Qt::Key_Return:
+          case Qt::Key_Enter:
+            break;
+          default:
+            return false;
+        }
+        if (const QModelIndex chosen = popup->currentIndex(); chosen.isValid()) {
+          e->setText(chosen.data().toString());
+        }
+        popup->hide();
+        const std::unique_ptr<QKeyEvent> forward(key->clone());
+        QCoreApplication::sendEvent(e, forward.get());
+        return true;
+      },
+      popup));
 }
 
 QRect QtRenderer::View::ToPixels(const Rect& r, int defaultW, int defaultH) const {
@@ -164,6 +218,10 @@ void QtRenderer::View::BuildControl(const Control& c) {
       // A lookup button is pressed by its key or the mouse; the keyboard's focus stays in the entries.
       if (w.IsLookupButton(id)) b->setFocusPolicy(Qt::ClickFocus);
       QObject::connect(b, &QPushButton::clicked, b, [&win, id] { Act([&] { win.UserClick(id); }); });
+      // The right button goes to the model (a print button's menu); the focus stays where it is.
+      b->setContextMenuPolicy(Qt::CustomContextMenu);
+      QObject::connect(b, &QWidget::customContextMenuRequested, b,
+                       [&win, id] { Act([&] { win.UserRightClick(id); }); });
       widget = b;
       break;
     }
@@ -400,6 +458,23 @@ void QtRenderer::View::BuildControl(const Control& c) {
   }
   widgets[id] = widget;
   HookEdit(c, widget);
+  // Installed last, so that it sees the keys before the other filters do.
+  if (c.kind != ControlKind::kMenuBar) {
+    HookTypeAhead(widget);
+    if (auto* cb = qobject_cast<QComboBox*>(widget); cb && cb->lineEdit()) HookTypeAhead(cb->lineEdit());
+  }
+}
+
+void QtRenderer::View::HookTypeAhead(QWidget* widget) {
+  widget->installEventFilter(new EventHook(
+      [this](QEvent* e) {
+        if (e->type() != QEvent::KeyPress || closing || typeAhead == nullptr) return false;
+        const auto& key = *static_cast<QKeyEvent*>(e);
+        if (!typeAhead->MustWait(w, eventsShown, key)) return false;
+        typeAhead->Hold(key);
+        return true;
+      },
+      widget));
 }
 
 void QtRenderer::View::HookFocus(int id, QWidget* widget) {

@@ -349,6 +349,18 @@ void QtRenderer::View::Sync() {
     }
   }
   focusGiven = w.focusGiven();
+  eventsShown = w.pending().size();
+  ReleaseKeys();
+}
+
+void QtRenderer::View::ReleaseKeys() {
+  if (closing || typeAhead == nullptr || typeAhead->empty()) return;
+  typeAhead->Release(w, eventsShown, [this]() -> QWidget* {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused != nullptr && focused->window() == top.get()) return focused;
+    auto it = widgets.find(w.focus());
+    return it != widgets.end() ? it->second : top.get();
+  });
 }
 
 void QtRenderer::View::PlaceEditors() {

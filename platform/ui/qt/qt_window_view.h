@@ -28,8 +28,10 @@ struct QtRenderer::View {
   std::map<int, std::pair<int, int>> scrolls;
   // The model's count of the focus it gave (Window::focusGiven), as last shown.
   unsigned long focusGiven = 0;
-  bool closing = false;    // set when the window closes: widgets no longer talk to the model
-  bool focusing = false;   // set while the widgets take the focus the model gave
+  TypeAhead* typeAhead = nullptr;  // the renderer's keys typed ahead of its windows
+  std::size_t eventsShown = 0;     // the window's events when the widgets last showed it
+  bool closing = false;            // set when the window closes: widgets no longer talk to the model
+  bool focusing = false;           // set while the widgets take the focus the model gave
   bool scrolling = false;  // set while the widgets take the picture size and scroll position the model gave
 
   explicit View(Window& window) : w(window) {}
@@ -78,6 +80,8 @@ struct QtRenderer::View {
 
   // Offers the window's completion values for what the user has typed in a popup under the entry.
   void HookCompletion(int id, QLineEdit* e);
+  // Tab, Shift+Tab and Enter in the completion popup go to the entry's own keys.
+  void HookCompletionKeys(QLineEdit* e, QAbstractItemView* popup);
 
   QRect ToPixels(const Rect& r, int defaultW, int defaultH) const;
 
@@ -105,6 +109,12 @@ struct QtRenderer::View {
   // what was typed into the control left is accepted, and the model's focus follows. Focus that
   // goes to another window (a message, a lookup) or that the model itself set leaves both alone.
   void HookFocus(int id, QWidget* widget);
+
+  // Keys pressed in a control while the window has events to handle wait for it (TypeAhead).
+  void HookTypeAhead(QWidget* widget);
+  // Gives the keys typed ahead to the keyboard focus (the model's focused control when the focus is
+  // in no widget of this window) once the window has handled its events.
+  void ReleaseKeys();
 
   void Place(const Control& c, QWidget* widget);
 

@@ -1,8 +1,14 @@
 // The saved-limits pattern over every report family, through the scripted driver: the browse sorts
 // by each column and fits its columns; the form moves on with Enter, presses OK with F10, opens each
-// lookup from its button and from F2 and shows the name of the id typed; and the pattern's report
-// frame: a limit set that cannot be read, display strings from the settings file, Duplicate copying
-// list rows, the master listing's vendor list.
+// lookup from its button and from F2 and shows the name of the id typed; the mouse on every browse
+// and form as real clicks on the Qt renderer's widgets; and the pattern's report frame: a limit set
+// that cannot be read, display strings from the settings file, Duplicate copying list rows, the
+// master listing's vendor list.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +18,7 @@
 #include "platform/data/fault_plan.h"
 #include "platform/data/file_manager.h"
 #include "platform/report/output.h"
+#include "platform/ui/qt/qt_renderer.h"
 #include "platform/ui/text_metrics.h"
 #include "platform/ui/window.h"
 #include "plrin/reports/bom.h"
@@ -27,6 +34,8 @@
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "testing/memory_output.h"
+#include "testing/qt_application.h"
+#include "testing/qt_windows.h"
 
 namespace plr::in::reports::testing {
 namespace {
@@ -539,6 +548,115 @@ TEST_F(LimitsPatternTest, BillOfMaterialsFormFollowsBundlesOrAssemblies) {
   pd::GLOBALREQUEST = 0;
   BrowseBOMLimits();
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+}  // namespace
+}  // namespace plr::in::reports::testing
+
+namespace plr::in::reports::testing {
+namespace {
+
+// A click of the mouse on a control's widget, given to its window as the window system gives it (a
+// right button press there asks for the widget's context menu).
+std::function<void(ui::Window&)> ClickOn(ui::qt::QtRenderer& renderer, const char* equate,
+                                         Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {}) {
+  return [&renderer, equate, button, modifiers](ui::Window& w) {
+    QWidget* widget = renderer.ControlWidget(w, w.Id(equate));
+    ASSERT_NE(widget, nullptr) << equate;
+    QWidget* top = renderer.WindowWidget(w);
+    QTest::mouseClick(top->windowHandle(), button, modifiers, widget->mapTo(top, widget->rect().center()));
+  };
+}
+
+// A row of a list as the mouse finds it (1-based).
+QPoint RowPoint(QAbstractItemView& view, int row) {
+  return view.visualRect(view.model()->index(row - 1, 0)).center();
+}
+
+// The mouse on every family's windows, as real clicks on the Qt renderer's widgets: the right button
+// on Print prints the valuation at once and offers the print menu elsewhere (its Cancel runs
+// nothing), and Ctrl with the left button on the form's title opens the text case menu. The bill of
+// materials' category picker picks a category by a double-click on its list, and by Enter there.
+TEST_F(LimitsPatternTest, TheMouseOnEveryBrowseAndFormReachesItsWindow) {
+  for (const char* category : {"KITS", "PIPE"}) {
+    pd::DROPLISTRecord row;
+    data::FileManager f(pd::DROPLISTSchema(), row);
+    ASSERT_EQ(f.PrimeRecord(), data::Status::kOk);
+    row.FieldName = "INM Category";
+    row.StringVal = category;
+    ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
+  }
+  testlib::QtApplicationScope qt;
+  ui::qt::QtRenderer renderer;
+  driver_.SetObserver(&renderer);
+  PrintedOutput output;
+  report::ScopedReportOutput install(output);
+  driver_.Ticking("ReportProgress");
+  const auto activate = testlib::ActivateWindow(renderer);
+  for (const Family& f : Families()) {
+    SCOPED_TRACE(f.name);
+    AddFamilySet(f, "Alpha", "ADM", core::MakeDate(3, 1, 2025));
+    const bool menu = f.family().printMenu == PrintMenuStyle::kMenu;
+    const bool bom = std::string(f.form) == "UpdateBOMLimits";
+    const std::size_t popups = driver_.popups().size();
+    const std::size_t messages = driver_.messages().size();
+    driver_.In("SavedLimitsBrowse")
+        .Do(activate, "activate")
+        .SelectRow("?Browse:1", 1)
+        .Do(ClickOn(renderer, "?Print", Qt::RightButton), "right button on Print");
+    // The valuation runs at once: over a company without stock it says that there is nothing to print.
+    if (menu) {
+      driver_.ChoosePopup("Cancel");
+    } else {
+      driver_.Answer(1);
+    }
+    driver_.In("SavedLimitsBrowse").Press("?Insert");
+    driver_.In(f.form)
+        .Do(activate, "activate")
+        .Do(ClickOn(renderer, "?POL:ReportTitle", Qt::LeftButton, Qt::ControlModifier),
+            "Ctrl+click on the title")
+        .ChoosePopup(0);
+    if (bom) {
+      driver_.Press("?AddCategory");
+      driver_.In("SelectCategories")
+          .Do(activate, "activate")
+          .Do(
+              [&renderer](ui::Window& w) {
+                auto* view = qobject_cast<QAbstractItemView*>(renderer.ControlWidget(w, w.Id("?Browse:1")));
+                ASSERT_NE(view, nullptr);
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, RowPoint(*view, 1));
+              },
+              "double-click on KITS")
+          .ExpectClose(1);
+      driver_.In(f.form).Press("?AddCategory");
+      driver_.In("SelectCategories")
+          .Do(activate, "activate")
+          .Do(
+              [&renderer](ui::Window& w) {
+                auto* view = qobject_cast<QAbstractItemView*>(renderer.ControlWidget(w, w.Id("?Browse:1")));
+                ASSERT_NE(view, nullptr);
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, RowPoint(*view, 2));
+                QTest::keyClick(view, Qt::Key_Return);
+              },
+              "click on PIPE, Enter")
+          .ExpectClose(1);
+      driver_.In(f.form).Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?Categories").list->RowCount(), 2); },
+                            "both categories picked");
+    }
+    driver_.In(f.form).Press("?Cancel").ExpectClose(2);
+    driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+    Run(f);
+    ASSERT_EQ(driver_.popups().size(), popups + (menu ? 2 : 1));
+    if (menu) {
+      EXPECT_EQ(driver_.popups()[popups].menu.NumberOf("Print Report Directly to Default Printer"), 2);
+      EXPECT_EQ(driver_.messages().size(), messages) << "Cancel ran the report";
+    } else {
+      ASSERT_EQ(driver_.messages().size(), messages + 1) << "the valuation did not run";
+      EXPECT_EQ(driver_.messages().back().request.title, "Nothing to Print...");
+    }
+    EXPECT_NE(driver_.popups().back().menu.items.at(0).text.find("small text"), std::string::npos);
+  }
+  driver_.SetObserver(nullptr);
 }
 
 }  // namespace

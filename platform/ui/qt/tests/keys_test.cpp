@@ -1,12 +1,16 @@
 // Keyboard entry through the real Qt widgets: what is typed with real key events is accepted by
 // Tab, Shift+Tab and Enter (with the field's own checks, as a click into another field does) before
-// the focus moves; Esc leaves it unaccepted. Locators take every printable character.
+// the focus moves; Esc leaves it unaccepted. Locators take every printable character, and Ctrl+A
+// selects what they were typed. Keys typed at speed each find the window as the keys before them
+// left it; Tab stops once at a radio group, the arrows choose in it. Esc answers a message's "No".
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "platform/core/datetime.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
+#include "platform/ui/qt/qt_prompter.h"
 #include "platform/ui/qt/qt_renderer.h"
 #include "platform/ui/tests/sample_fixture.h"
 #include "platform/ui/window_manager.h"
@@ -330,6 +335,193 @@ TEST_F(KeyEntry, ALocatorTakesEveryPrintableCharacter) {
         .ExpectClose(response::kCompleted);
     BrowseSample();
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
+// Ctrl+A on the list selects what its locator was typed, as in the Locate box: the next characters
+// start anew (without it they add on), and Backspace clears it.
+TEST_F(KeyEntry, CtrlASelectsWhatTheLocatorWasTyped) {
+  driver_.In("BrowseSample")
+      .Do(Activate(), "activate")
+      .Do(
+          [&](Window& w) {
+            QWidget* list = Widget(w, "?Browse:1");
+            list->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(list, "nu");
+          },
+          "type on the list")
+      .Do([&](Window& w) { QTest::keyClick(Widget(w, "?Browse:1"), Qt::Key_A, Qt::ControlModifier); },
+          "Ctrl+A")
+      .Do(
+          [&](Window& w) {
+            EXPECT_EQ(static_cast<QLineEdit*>(Widget(w, "?Locator"))->selectedText(), "NU");
+            QTest::keyClicks(Widget(w, "?Browse:1"), "bo");
+          },
+          "the locate box shows it selected; other letters")
+      .Do(
+          [&](Window& w) {
+            const Control& list = w.Ctl("?Browse:1");
+            ASSERT_GT(list.selected, 0);
+            EXPECT_EQ(list.list->Row(list.selected - 1).cells[0].text, "BOLT");
+            EXPECT_EQ(w.Ctl("?Locator").screen, "BO");
+            QTest::keyClick(Widget(w, "?Browse:1"), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(Widget(w, "?Browse:1"), Qt::Key_Backspace);
+          },
+          "on BOLT; Ctrl+A, Backspace")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl("?Locator").screen, ""); }, "the locate box is empty")
+      .Press("?Close")
+      .ExpectClose(response::kCompleted);
+  BrowseSample();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+constexpr const char* kSpeedForm = R"(
+window SpeedForm "Speed" at(0,0,260,130)
+  prompt "&Name:" at(8,8,40,10)
+  entry ?Name use(LOC:Name) at(50,8,100,10) picture(@s20)
+  option ?Kind "Kind" use(LOC:Kind) at(8,20,240,22)
+    radio ?Kind:Add "&Add" value("A") at(16,30,50,10)
+    radio ?Kind:Remove "&Remove" value("R") at(70,30,60,10)
+    radio ?Kind:Move "&Move" value("M") at(134,30,50,10)
+  end
+  prompt "&Item:" at(8,48,40,10)
+  entry ?Item use(LOC:Item) at(50,48,80,10) picture(@s20) upr
+  prompt "&Place:" at(8,62,40,10)
+  entry ?Place use(LOC:Place) at(50,62,60,10) picture(@s10) upr
+  button ?Save "&Save" at(50,100,45,14)
+  button ?Cancel "Cancel" at(100,100,45,14)
+end
+)";
+
+// A form that fills in an item's place when the item is accepted (as the stock forms fill in the
+// item's default location), starting as an addition; the item entry offers completions (a popup
+// under it while the user types).
+class SpeedFormWindow : public WindowManager {
+ public:
+  explicit SpeedFormWindow(const WindowDef& def) : WindowManager("SpeedForm"), def_(def) {}
+  Level Init() override {
+    if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    if (OpenWindow(def_) != Level::kBenign) return Level::kFatal;
+    window().SetValue(Id("?Kind"), std::string("A"));
+    window().completions = [item = Id("?Item")](int control, std::string_view prefix) {
+      std::vector<std::string> out;
+      for (const char* v : {"BOLT", "BOLTS"}) {
+        if (control == item && core::Upper(std::string(v)).rfind(core::Upper(std::string(prefix)), 0) == 0) {
+          out.emplace_back(v);
+        }
+      }
+      return out;
+    };
+    AddCloseButton(Id("?Cancel"), response::kCancelled);
+    return Level::kBenign;
+  }
+  Level TakeAccepted() override {
+    if (event().control == Id("?Item")) window().SetValue(Id("?Place"), std::string("MAIN"));
+    return WindowManager::TakeAccepted();
+  }
+
+ private:
+  const WindowDef& def_;
+};
+
+// Keys typed at speed, each given to the window as the window system gives it (to whatever has the
+// keyboard focus when it comes), with no pause for the window between them: '\t' is Tab, '\b'
+// Shift+Tab, '<' and '>' the Left and Right arrows, '^' and 'v' Up and Down.
+void AtSpeed(QWidget* top, const std::string& keys) {
+  QWindow* window = top->windowHandle();
+  for (const char c : keys) {
+    switch (c) {
+      case '\t':
+        QTest::keyClick(window, Qt::Key_Tab);
+        break;
+      case '\b':
+        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        break;
+      case '<':
+        QTest::keyClick(window, Qt::Key_Left);
+        break;
+      case '>':
+        QTest::keyClick(window, Qt::Key_Right);
+        break;
+      case '^':
+        QTest::keyClick(window, Qt::Key_Up);
+        break;
+      case 'v':
+        QTest::keyClick(window, Qt::Key_Down);
+        break;
+      default:
+        QTest::keyClick(window, c);
+        break;
+    }
+  }
+}
+
+// Typed at speed from the name: Tab stops once at the kind (its chosen radio button), the arrows
+// move in the group choosing each (round from the last to the first), Shift+Tab comes back to the
+// chosen one, and the place the item fills in is selected when the next keys come.
+TEST_F(KeyEntry, KeysTypedAtSpeedGoWhereTheKeysBeforeThemLeftTheFocus) {
+  struct Case {
+    const char* keys;
+    const char* kind;
+    const char* item;
+    const char* place;
+    const char* focus;
+  };
+  const Case cases[] = {
+      {"Bolts\t\tbolt\tnorth\t", "A", "BOLT", "NORTH", "?Save"},
+      {"Bolts\tv\tbolt\t", "R", "BOLT", "MAIN", "?Place"},
+      {"Bolts\t>>\tbolt\b", "M", "BOLT", "MAIN", "?Kind:Move"},
+      {"Bolts\t<\tnut", "M", "nut", "", "?Item"},
+      {"Bolts\t>>>^\t", "M", "", "", "?Item"},
+  };
+  const ResourceFile defs = ResourceFile::Parse(kSpeedForm, "speed.win");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    SpeedFormWindow form(defs.Get("SpeedForm"));
+    driver_.In("SpeedForm")
+        .Do(Activate(), "activate")
+        .Do(ClickInto("?Name"), "click into the name")
+        .Do([&](Window& w) { AtSpeed(renderer_.WindowWidget(w), c.keys); }, "the keys at speed")
+        .Do(
+            [&](Window& w) {
+              EXPECT_EQ(core::ValueToString(w.Value(w.Id("?Name"))), "Bolts");
+              EXPECT_EQ(core::ValueToString(w.Value(w.Id("?Kind"))), c.kind);
+              EXPECT_EQ(w.Screen(w.Id("?Item")), c.item);
+              EXPECT_EQ(w.Screen(w.Id("?Place")), c.place);
+              ExpectFocus(w, c.focus);
+            },
+            "each key where the focus was")
+        .Press("?Cancel")
+        .ExpectClose(response::kCancelled);
+    form.Run();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
+// Esc in a message box answers the button that declines ("No", "Cancel"); a box of one button
+// answers it.
+TEST(MessageKeys, EscAnswersTheButtonThatDeclines) {
+  ASSERT_NE(QApplication::instance(), nullptr);
+  struct Case {
+    const char* buttons;
+    int answer;
+  };
+  for (const Case& c : {Case{"&Yes|&No", 2}, Case{"&Pick Tickets|&Batch|&Cancel", 3}, Case{"&OK", 1}}) {
+    SCOPED_TRACE(c.buttons);
+    MessageRequest request;
+    request.text = "Are you sure you want to cancel?";
+    request.title = "Confirm Cancel";
+    request.icon = MessageIcon::kQuestion;
+    request.buttons = SplitButtons(c.buttons);
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, [&escape] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box == nullptr || !box->isVisible()) return;
+      escape.stop();
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    escape.start(10);
+    EXPECT_EQ(qt::QtPrompter().Message(request), c.answer);
   }
 }
 
