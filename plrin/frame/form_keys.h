@@ -33,4 +33,13 @@ class FormKeys {
   FieldNavigator navigator_;
 };
 
+// Disables a control. When it held the focus (Tab had just taken the focus there and the field left
+// disables it), the focus goes on to the next control in tab order, as Tab would have taken it had
+// the control been disabled already: what the user types next goes there, not into the field left.
+inline void DisableKeepingFocus(ui::Window& window, int control) {
+  window.Disable(control);
+  if (window.focus() != control || window.acceptAll) return;
+  if (const int next = window.NextField(control, false); next != 0 && next != control) window.Select(next);
+}
+
 }  // namespace plr::in

@@ -1,6 +1,7 @@
 // The ticket form and the line form with real key and mouse events on the widgets the Qt renderer
 // shows: Insert and Alt+I in the lines list add a line (the list reached by Tab from the header, and
-// clicked with a line in it). Both ticket file sets.
+// clicked with a line in it), and Tab after a serialized item's id typed at speed goes on to the next
+// entry. Both ticket file sets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -146,6 +147,28 @@ TEST_P(TicketKeys, InsertAndAltIInTheLinesListAddALine) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].ItemID.str(), "BOLT");
   EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(5));
+  ExpectInvariant();
+}
+
+// A serialized item's id typed at speed and Tab: the quantity (one unit) is disabled as the id is
+// taken, and the focus goes on to the source location, showing the item's default there selected;
+// what is typed next goes into it, not onto the end of the item id.
+TEST_P(TicketKeys, TabAfterASerializedItemGoesOnToTheNextEntry) {
+  driver_.In("UpdateINTkDet")
+      .Do(Activate(), "activate")
+      .Do(ClickInto("?INTD:ItemID"), "click into the item id")
+      .Do(Typed("drill", Qt::Key_Tab), "drill, Tab")
+      .Do(FocusIs("?INTD:LocationFrom"), "on to the location")
+      .Do(ShowsSelected("?INTD:LocationFrom", "MAIN"), "the default location selected")
+      .Do(Typed("EAST"), "EAST typed")
+      .Do(Shows("?INTD:ItemID", "DRILL"), "the item id as typed")
+      .Do([](Window& w) { EXPECT_FALSE(w.IsEnabled(w.Id("?INTD:Quantity"))); }, "the quantity disabled")
+      .Do(Key(Qt::Key_Tab), "Tab")
+      .Do(Shows("?INTD:LocationFrom", "EAST"), "the location typed")
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  Call(LineProcedure(), ui::request::kInsert);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   ExpectInvariant();
 }
 
