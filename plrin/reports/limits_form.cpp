@@ -894,6 +894,7 @@ class LimitsForm : public ui::WindowManager {
       const core::Date now = DateOf(window().Value(f.entry));
       const core::Date edited = siblings::EDITDATE(now, std::to_string(e.key));
       window().SetValue(f.entry, core::Value(static_cast<std::int64_t>(edited.value)));
+      ShowValueAgain(window(), f.entry);
       return true;
     }
     return false;

@@ -116,6 +116,7 @@ class TicketForm : public SetForm {
       } else {
         header_.Date = siblings::EDITDATE(header_.Date, std::to_string(e.key));
       }
+      ShowValueAgain(window(), e.control);
       window().Display();
       return Level::kBenign;
     }

@@ -1,7 +1,7 @@
 // The ticket form and the line form with real key and mouse events on the widgets the Qt renderer
 // shows: Insert and Alt+I in the lines list add a line (the list reached by Tab from the header, and
-// clicked with a line in it), and Tab after a serialized item's id typed at speed goes on to the next
-// entry. Both ticket file sets.
+// clicked with a line in it), Tab after a serialized item's id typed at speed goes on to the next
+// entry, and a date key after a date the picture refused replaces it. Both ticket file sets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -170,6 +170,39 @@ TEST_P(TicketKeys, TabAfterASerializedItemGoesOnToTheNextEntry) {
   Call(LineProcedure(), ui::request::kInsert);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   ExpectInvariant();
+}
+
+// A date the picture refuses is told (Invalid Entry) and stays for correcting; the date key T then
+// gives today in its place, also when today is the date the field held before.
+TEST_P(TicketKeys, ADateKeyReplacesARefusedDate) {
+  const std::string today =
+      core::Clip(ui::FormatValue(core::Value(std::int64_t{core::Today().value}), "@d1"));
+  driver_.In("UpdateINTicket")
+      .Do(Activate(), "activate")
+      .Do(ClickInto("?INT:Date"), "click into the date")
+      .Do(Key(Qt::Key_A, Qt::ControlModifier), "Ctrl+A")
+      .Do(Typed("13/45/25", Qt::Key_Tab), "a date that is none, Tab")
+      .Answer(1)
+      .Do(FocusIs("?INT:Date"), "the date keeps the focus")
+      .Do(Key(Qt::Key_T), "T")
+      .Do(Shows("?INT:Date", today), "today in the model")
+      .Do(
+          [this, today](Window& w) {
+            auto* line = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id("?INT:Date")));
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->text().trimmed().toStdString(), today);
+          },
+          "today on the screen")
+      .Do(Key(Qt::Key_Tab), "Tab")
+      .Press("?CANCEL");
+  if (!First()) driver_.Answer("&Yes");
+  driver_.ExpectClose(2);
+  pd::GLO.CONFIRMCANCEL = 1;
+  Call(TicketProcedure(), ui::request::kInsert);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_FALSE(driver_.messages().empty());
+  EXPECT_EQ(driver_.messages().front().request.title, "Invalid Entry");
+  EXPECT_EQ(driver_.messages().size(), First() ? 1u : 2u);  // the second set asks before cancelling
 }
 
 }  // namespace
