@@ -308,6 +308,7 @@ class AdjustmentForm : public SetForm {
       if (request() == ui::request::kView) return Level::kBenign;
       window().Update(e.control);
       date_ = siblings::EDITDATE(date_, std::to_string(e.key));
+      ShowValueAgain(window(), e.control);
       window().Display();
       return Level::kBenign;
     }

@@ -33,4 +33,20 @@ class FormKeys {
   FieldNavigator navigator_;
 };
 
+// Shows a control's bound value in place of what the user typed there, also when the value is the
+// one it showed before: a date key's answer replaces a date the picture refused.
+inline void ShowValueAgain(ui::Window& window, int control) {
+  window.Ctl(control).edited = false;
+  window.Display(control);
+}
+
+// Disables a control. When it held the focus (Tab had just taken the focus there and the field left
+// disables it), the focus goes on to the next control in tab order, as Tab would have taken it had
+// the control been disabled already: what the user types next goes there, not into the field left.
+inline void DisableKeepingFocus(ui::Window& window, int control) {
+  window.Disable(control);
+  if (window.focus() != control || window.acceptAll) return;
+  if (const int next = window.NextField(control, false); next != 0 && next != control) window.Select(next);
+}
+
 }  // namespace plr::in

@@ -78,10 +78,14 @@ class AreaLookup : public SendToListWindow {
     sortHeader_->USESORTCOLORS = 0;
     sizer_.Init();
     sizer_.AddListBox(Id("?Browse:1"));
-    // The list opens at the area the caller left in the buffer (when the location has it).
+    // The list opens at the area the caller left in the buffer (when the location has it), else at
+    // the first area from that text on, case ignored as in the list's order.
     pd::INBN.LocationID = locationId_;
-    if (!pd::INBN.BinID.IsBlank() && pd::Access.INBIN.TryFetch("KeyLocBin") == data::Status::kOk) {
+    const std::string typed = core::Clip(pd::INBN.BinID.str());
+    if (!typed.empty() && pd::Access.INBIN.TryFetch("KeyLocBin") == data::Status::kOk) {
       browse_->ResetFromBuffer();
+    } else if (!typed.empty()) {
+      browse_->Locate({core::Value(locationId_), core::Value(core::Upper(typed))});
     }
     return Level::kBenign;
   }

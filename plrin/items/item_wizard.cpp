@@ -1,7 +1,10 @@
 // The item entry wizard of the item form.
 #include "plrin/items/item_wizard.h"
 
+#include <utility>
+
 #include "platform/core/ini.h"
+#include "plrin/frame/form_keys.h"
 #include "plrin/items/frame_services.h"
 #include "suite/plrdata/access.h"
 
@@ -118,10 +121,17 @@ void ItemWizard::ShowPage(int p) {
 void ItemWizard::SetButtons() {
   ui::Window& w = form_.window();
   const int p = page();
-  auto enable = [&](const char* c, bool on) { on ? w.Enable(w.Id(c)) : w.Disable(w.Id(c)); };
-  enable("?BACK", p > FirstVisible());
-  enable("?NEXT", p < LastVisible());
-  enable("?OK", p >= LastVisible());
+  const std::pair<const char*, bool> buttons[] = {
+      {"?BACK", p > FirstVisible()}, {"?NEXT", p < LastVisible()}, {"?OK", p >= LastVisible()}};
+  // The buttons enabled first: a button disabled while it has the focus (Next on the last page,
+  // Back on the first) hands the focus on to the next one in tab order (Finish, Next), never past
+  // it to Cancel.
+  for (const auto& [equate, on] : buttons) {
+    if (on) w.Enable(w.Id(equate));
+  }
+  for (const auto& [equate, on] : buttons) {
+    if (!on) DisableKeepingFocus(w, w.Id(equate));
+  }
 }
 
 void ItemWizard::Back() {

@@ -253,7 +253,7 @@ class LineForm : public SetForm {
     if (item_.serialized) {
       w.Unhide(Id("?SerialPrompt"));
       w.Unhide(Id("?LOC:SerialNumber"));
-      w.Disable(Id("?INTD:Quantity"));
+      DisableKeepingFocus(w, Id("?INTD:Quantity"));
       line_.Quantity = 1;
     } else {
       w.Hide(Id("?SerialPrompt"));

@@ -116,6 +116,7 @@ class TicketForm : public SetForm {
       } else {
         header_.Date = siblings::EDITDATE(header_.Date, std::to_string(e.key));
       }
+      ShowValueAgain(window(), e.control);
       window().Display();
       return Level::kBenign;
     }
@@ -146,6 +147,13 @@ class TicketForm : public SetForm {
 
   Level TakeEvent() override {
     const ui::Event& e = event();
+    // Insert and Alt+I add a row on the showing tab, wherever the focus is (the lists too).
+    if (e.kind == ui::EventKind::kAlertKey && (e.key == ui::key::kInsert || e.key == (ui::kAltMod | 'I'))) {
+      static constexpr const char* kAdd[] = {"?INSERTDETAIL", "?INSERTASSEMBLY", "?INSERTNOTE"};
+      const int tab = window().Ctl(Id("?Sheet")).selected;
+      if (tab >= 1 && tab <= 3) window().Post(ui::EventKind::kAccepted, Id(kAdd[tab - 1]));
+      return Level::kBenign;
+    }
     if (e.kind == ui::EventKind::kAlertKey && e.control == lineList_) {
       if (e.key == ui::key::kMouseLeft2) ChangeLine();
       if (e.key == ui::key::kSpace) ToggleExpanded();
@@ -164,13 +172,6 @@ class TicketForm : public SetForm {
     // Space on the assemblies list tags as the button does.
     if (e.kind == ui::EventKind::kAlertKey && e.control == assemblyList_ && e.key == ui::key::kSpace) {
       window().Post(ui::EventKind::kAccepted, Id("?DASTAG:2"));
-      return Level::kBenign;
-    }
-    // Insert and Alt+I add a row on the showing tab.
-    if (e.kind == ui::EventKind::kAlertKey && (e.key == ui::key::kInsert || e.key == (ui::kAltMod | 'I'))) {
-      static constexpr const char* kAdd[] = {"?INSERTDETAIL", "?INSERTASSEMBLY", "?INSERTNOTE"};
-      const int tab = window().Ctl(Id("?Sheet")).selected;
-      if (tab >= 1 && tab <= 3) window().Post(ui::EventKind::kAccepted, Id(kAdd[tab - 1]));
       return Level::kBenign;
     }
     if (e.kind == ui::EventKind::kAlertKey && e.control == Id("?PRINT") && e.key == ui::key::kMouseRight) {

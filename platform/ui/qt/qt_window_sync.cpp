@@ -329,6 +329,12 @@ void QtRenderer::View::Sync() {
     }
   }
   TypeEditKeys();
+  // What the model enables is enabled before anything is disabled: a widget disabled while it has the
+  // focus hands it on to the next enabled one (Qt does), which may be one the model has just enabled
+  // (Next disabled on a wizard's last page, Finish enabled: the focus goes to Finish).
+  for (const auto& c : w.controls()) {
+    if (auto it = widgets.find(c.id); it != widgets.end() && w.IsEnabled(c.id)) it->second->setEnabled(true);
+  }
   for (const auto& c : w.controls()) SyncControl(c);
   PlaceEditors();
   if (w.focus()) {

@@ -1,6 +1,7 @@
 // The adjustment form's keys with real Qt key events on the widgets the renderer shows: F2 on every
-// lookup entry opens its lookup and on the date the calendar, the date keys move the date, the number
-// pad chooses the offset type; and Cancel's question of the second set's form. Both ticket file sets.
+// lookup entry opens its lookup and on the date the calendar, the date keys move the date (also a
+// date the picture refused), the number pad chooses the offset type; and Cancel's question of the
+// second set's form. Both ticket file sets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/datetime.h"
+#include "platform/core/picture.h"
 #include "platform/ui/qt/qt_renderer.h"
 #include "plrin/adjustments/adjustment_windows.h"
 #include "plrin/tests/ticket_fixture.h"
@@ -115,6 +118,43 @@ TEST_P(AdjustmentKeys, F2OpensTheLookupOfEveryEntryAndTheCalendarOfTheDate) {
                                       "BrowseJCHeader", "BrowseJCCost", "BrowseEQHeader", "BrowseEQCost"}));
   ASSERT_EQ(driver_.messages().size(), 1u);
   EXPECT_EQ(driver_.messages()[0].request.title, "No Job Selected");
+}
+
+// A date the picture refuses is told and stays for correcting; the date key T then gives today in
+// its place, also when the date held before was today.
+TEST_P(AdjustmentKeys, ADateKeyReplacesARefusedDate) {
+  const std::string today =
+      core::Clip(ui::FormatValue(core::Value(std::int64_t{core::Today().value}), "@d1"));
+  driver_.In("UpdateINAdjust")
+      .Do(KeyOnWidget("?TransactionDate", Qt::Key_T))
+      .Do(
+          [this](Window& w) {
+            auto* line = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id("?TransactionDate")));
+            ASSERT_NE(line, nullptr);
+            line->selectAll();
+            QTest::keyClicks(line, "13/45/25");
+            QTest::keyClick(line, Qt::Key_Tab);
+          },
+          "a date that is none, Tab")
+      .Answer(1)
+      .Do(KeyOnWidget("?TransactionDate", Qt::Key_T))
+      .Do([today](Window& w) { EXPECT_EQ(core::Clip(w.Screen(w.Id("?TransactionDate"))), today); })
+      .Do(
+          [this, today](Window& w) {
+            auto* line = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id("?TransactionDate")));
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->text().trimmed().toStdString(), today);
+          },
+          "today on the screen")
+      .Press("?CANCEL");
+  if (GetParam() == 1) driver_.Answer("&Yes");
+  driver_.ExpectClose(2);
+  pd::GLO.CONFIRMCANCEL = 1;
+  pd::GLOBALREQUEST = 1;
+  Form()();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_FALSE(driver_.messages().empty());
+  EXPECT_EQ(driver_.messages().front().request.title, "Invalid Entry");
 }
 
 // The number pad's 5, 6 and decimal point on "Offset Type" choose "Job", "GL Account" and

@@ -1,0 +1,209 @@
+// The ticket form and the line form with real key and mouse events on the widgets the Qt renderer
+// shows: Insert and Alt+I in the lines list add a line (the list reached by Tab from the header, and
+// clicked with a line in it), Tab after a serialized item's id typed at speed goes on to the next
+// entry, and a date key after a date the picture refused replaces it. Both ticket file sets.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+#include <functional>
+#include <string>
+
+#include "platform/core/datetime.h"
+#include "platform/core/picture.h"
+#include "platform/ui/qt/qt_renderer.h"
+#include "plrin/tests/ticket_fixture.h"
+#include "suite/plrdata/globals.h"
+#include "testing/qt_application.h"
+#include "testing/qt_windows.h"
+
+namespace plr::in::testing {
+namespace {
+
+namespace pd = plr::plrdata;
+using ui::Window;
+
+class TicketKeys : public TicketSetWindowsTest {
+ protected:
+  void SetUp() override {
+    TicketWindowsTest::SetUp();
+    if (HasFatalFailure()) return;
+    AddItem("BOLT", false, "MAIN", "A1");
+    AddStock("BOLT", "MAIN", "A1", "100");
+    AddLayer("BOLT", "MAIN", "A1", "100", 2.0);
+    AddItem("DRILL", true, "MAIN", "A1");
+    AddStock("DRILL", "MAIN", "A1", "2");
+    AddLayer("DRILL", "MAIN", "A1", "1", 80.0, "SN-1");
+    AddLayer("DRILL", "MAIN", "A1", "1", 80.0, "SN-2");
+    driver_.SetObserver(&renderer_);
+  }
+
+  std::function<void(Window&)> Activate() { return testlib::ActivateWindow(renderer_); }
+  // A key on whatever has the keyboard focus.
+  static std::function<void(Window&)> Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return [key, modifiers](Window&) {
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_NE(focused, nullptr);
+      QTest::keyClick(focused, key, modifiers);
+    };
+  }
+  // Text typed at once into whatever has the focus, then a key.
+  static std::function<void(Window&)> Typed(const char* text, Qt::Key then = Qt::Key_unknown) {
+    return [text, then](Window&) {
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_NE(focused, nullptr);
+      QTest::keyClicks(focused, text);
+      if (then != Qt::Key_unknown) QTest::keyClick(focused, then);
+    };
+  }
+  std::function<void(Window&)> ClickInto(const char* equate) {
+    return [this, equate](Window& w) {
+      QWidget* widget = renderer_.ControlWidget(w, w.Id(equate));
+      ASSERT_NE(widget, nullptr) << equate;
+      if (auto* list = qobject_cast<QTableView*>(widget)) {
+        ASSERT_GT(list->model()->rowCount(), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, 2)).center());
+        return;
+      }
+      QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
+    };
+  }
+  // The model's focus and the widget with the keyboard focus are the control's.
+  std::function<void(Window&)> FocusIs(const char* equate) {
+    return [this, equate](Window& w) {
+      ASSERT_NE(w.focus(), 0);
+      EXPECT_EQ(w.Ctl(w.focus()).equate, equate);
+      QWidget* widget = renderer_.ControlWidget(w, w.Id(equate));
+      ASSERT_NE(widget, nullptr);
+      EXPECT_TRUE(widget->hasFocus() || widget->isAncestorOf(QApplication::focusWidget())) << equate;
+    };
+  }
+  // The entry's widget shows `text`, all of it selected (typing replaces it).
+  std::function<void(Window&)> ShowsSelected(const char* equate, std::string text) {
+    return [this, equate, text](Window& w) {
+      auto* line = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id(equate)));
+      ASSERT_NE(line, nullptr) << equate;
+      EXPECT_EQ(line->text().trimmed().toStdString(), text) << equate;
+      EXPECT_EQ(line->selectedText().trimmed().toStdString(), text) << equate;
+    };
+  }
+
+  testlib::QtApplicationScope qt_;
+  ui::qt::QtRenderer renderer_;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothSets, TicketKeys, ::testing::Values(0, 1), SetName);
+
+// A new ticket: the description typed, then Tab after Tab through the header until the lines list
+// has the focus; Insert there opens the line form for a new line. Back in the ticket with the line
+// in the list, a click on it and Alt+I open the line form again. The ticket is stored with its line.
+TEST_P(TicketKeys, InsertAndAltIInTheLinesListAddALine) {
+  driver_.In("UpdateINTicket")
+      .Do(Activate(), "activate")
+      .Do(ClickInto("?INT:Description"), "click into the description")
+      .Do(Typed("Job site"), "the description");
+  for (int i = 0; i < 30; ++i) {
+    driver_.Do(
+        [](Window& w) {
+          if (w.Ctl(w.focus()).equate == "?LIST") return;
+          QWidget* focused = QApplication::focusWidget();
+          ASSERT_NE(focused, nullptr);
+          QTest::keyClick(focused, Qt::Key_Tab);
+        },
+        "Tab until the lines list");
+  }
+  driver_.Do(FocusIs("?LIST"), "the lines list has the focus").Do(Key(Qt::Key_Insert), "Insert");
+  driver_.In("UpdateINTkDet")
+      .Type("?INTD:ItemID", "BOLT")
+      .Type("?INTD:Quantity", "5")
+      .Type("?INTD:LocationTo", "EAST")
+      .Type("?INTD:BinTo", "B1")
+      .Press("?OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINTicket")
+      .Do(Activate(), "activate")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST")).list->RowCount(), 1); }, "the line listed")
+      .Do(ClickInto("?LIST"), "click the line")
+      .Do(FocusIs("?LIST"), "the lines list has the focus")
+      .Do(Key(Qt::Key_I, Qt::AltModifier), "Alt+I");
+  driver_.In("UpdateINTkDet").Press("?CANCEL").ExpectClose(2);
+  driver_.In("UpdateINTicket").Press("?OK").ExpectClose(1);
+  Call(TicketProcedure(), ui::request::kInsert);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  const std::vector<std::string> opened = driver_.opened();
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), "UpdateINTkDet"), 2);
+  std::vector<domain::TicketLine> lines;
+  {
+    domain::TicketFiles files(Set());
+    data::FileManager& headers = files.Headers();
+    ASSERT_EQ(headers.SetFileOrder(), data::Status::kOk);
+    ASSERT_EQ(headers.TryNext(), data::Status::kOk);
+    lines = files.LinesOfTicket(files.header().TicketID);
+  }
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].ItemID.str(), "BOLT");
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(5));
+  ExpectInvariant();
+}
+
+// A serialized item's id typed at speed and Tab: the quantity (one unit) is disabled as the id is
+// taken, and the focus goes on to the source location, showing the item's default there selected;
+// what is typed next goes into it, not onto the end of the item id.
+TEST_P(TicketKeys, TabAfterASerializedItemGoesOnToTheNextEntry) {
+  driver_.In("UpdateINTkDet")
+      .Do(Activate(), "activate")
+      .Do(ClickInto("?INTD:ItemID"), "click into the item id")
+      .Do(Typed("drill", Qt::Key_Tab), "drill, Tab")
+      .Do(FocusIs("?INTD:LocationFrom"), "on to the location")
+      .Do(ShowsSelected("?INTD:LocationFrom", "MAIN"), "the default location selected")
+      .Do(Typed("EAST"), "EAST typed")
+      .Do(Shows("?INTD:ItemID", "DRILL"), "the item id as typed")
+      .Do([](Window& w) { EXPECT_FALSE(w.IsEnabled(w.Id("?INTD:Quantity"))); }, "the quantity disabled")
+      .Do(Key(Qt::Key_Tab), "Tab")
+      .Do(Shows("?INTD:LocationFrom", "EAST"), "the location typed")
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  Call(LineProcedure(), ui::request::kInsert);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ExpectInvariant();
+}
+
+// A date the picture refuses is told (Invalid Entry) and stays for correcting; the date key T then
+// gives today in its place, also when today is the date the field held before.
+TEST_P(TicketKeys, ADateKeyReplacesARefusedDate) {
+  const std::string today =
+      core::Clip(ui::FormatValue(core::Value(std::int64_t{core::Today().value}), "@d1"));
+  driver_.In("UpdateINTicket")
+      .Do(Activate(), "activate")
+      .Do(ClickInto("?INT:Date"), "click into the date")
+      .Do(Key(Qt::Key_A, Qt::ControlModifier), "Ctrl+A")
+      .Do(Typed("13/45/25", Qt::Key_Tab), "a date that is none, Tab")
+      .Answer(1)
+      .Do(FocusIs("?INT:Date"), "the date keeps the focus")
+      .Do(Key(Qt::Key_T), "T")
+      .Do(Shows("?INT:Date", today), "today in the model")
+      .Do(
+          [this, today](Window& w) {
+            auto* line = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id("?INT:Date")));
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->text().trimmed().toStdString(), today);
+          },
+          "today on the screen")
+      .Do(Key(Qt::Key_Tab), "Tab")
+      .Press("?CANCEL");
+  if (!First()) driver_.Answer("&Yes");
+  driver_.ExpectClose(2);
+  pd::GLO.CONFIRMCANCEL = 1;
+  Call(TicketProcedure(), ui::request::kInsert);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_FALSE(driver_.messages().empty());
+  EXPECT_EQ(driver_.messages().front().request.title, "Invalid Entry");
+  EXPECT_EQ(driver_.messages().size(), First() ? 1u : 2u);  // the second set asks before cancelling
+}
+
+}  // namespace
+}  // namespace plr::in::testing
