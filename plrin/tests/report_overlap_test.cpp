@@ -29,6 +29,7 @@
 #include "platform/env/temporary.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
+#include "platform/report/render/pdf_file.h"
 #include "platform/report/render/render.h"
 #include "platform/report/text_width.h"
 #include "platform/ui/script_driver.h"
@@ -197,7 +198,17 @@ class CheckingOutput : public testlib::MemoryOutput {
       std::filesystem::create_directories(out);
       report::RenderPageImage(report::ReadPageFile(request.pages.front()), 110)
           .save(QString::fromStdString((out / (name + ".png")).string()));
-      report::WritePdf(request.pages, out / (name + ".pdf"), {request.title, "plrin"});
+      // The PDF as the library's own writer makes it (its text is what a reader finds).
+      report::PdfFile pdf(out / (name + ".pdf"));
+      for (const auto& file : request.pages) {
+        const report::PagePicture page = report::ReadPageFile(file);
+        const double inch = 72.0 / page.header.unitsPerInch;
+        const double width = page.header.width * inch, height = page.header.height * inch;
+        pdf.BeginPage(width, height);
+        pdf.Draw(page, 0, 0, width, height);
+        pdf.EndPage();
+      }
+      pdf.Finish();
     }
     titles[report] = request.title;
     for (const auto& file : request.pages) {

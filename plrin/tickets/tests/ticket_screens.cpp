@@ -15,8 +15,10 @@
 #include "platform/report/output.h"
 #include "platform/report/run_folder.h"
 #include "plrin/domain/items/picture_store.h"
+#include "plrin/domain/tickets/bundle_lines.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "plrin/pdf/generator.h"
+#include "plrin/ticket_frame/ticket_common.h"
 #include "plrin/tickets/pick_ticket_print.h"
 #include "plrin/tickets/ticket_windows.h"
 #include "suite/plrdata/access.h"
@@ -96,6 +98,37 @@ int main(int argc, char** argv) {
     }
     domain::SaveLine(files, l);
   }
+  // A line of a bundle of the company picked at the first line's warehouse, with a component at home
+  // there and one whose default place is elsewhere when the company has such a bundle: the line form
+  // shows its source, the pick ticket its components under it with their places.
+  domain::TicketLine bundleLine;
+  {
+    pd::INMASTERRecord item;
+    data::FileManager items(pd::INMASTERSchema(), item);
+    items.SetFileOrder();
+    domain::BundleBreaker breaker;
+    const std::string warehouse = stock[0].LocationID.str();
+    std::string chosen;
+    while (items.TryNext() == data::Status::kOk) {
+      if (item.AssemblyType != "B") continue;
+      const domain::BundleBreaker::BreakDown parts = breaker.Components(item.ItemID.str(), core::Decimal(1));
+      if (parts.fault || parts.components.size() < 2) continue;
+      bool home = false, away = false;
+      for (const domain::BundleComponent& c : parts.components) {
+        (breaker.Item(c.item).location == warehouse ? home : away) = true;
+      }
+      if (chosen.empty()) chosen = item.ItemID.str();
+      if (home && away) {
+        chosen = item.ItemID.str();
+        break;
+      }
+    }
+    if (!chosen.empty()) {
+      bundleLine = Line(stock[0], picks, 0, 2);
+      bundleLine.ItemID = chosen;
+      domain::SaveLine(files, bundleLine);
+    }
+  }
   // A bundle header among a pick ticket's lines, or an assembly to be built.
   auto assembly = [&](std::uint32_t ticket, const pd::INITEMRecord& built, bool bundle) {
     files.assembly() = {};
@@ -166,6 +199,16 @@ int main(int argc, char** argv) {
   driver.In("UpdateINTicket").Press("?CANCEL").ExpectClose(2);
   run(picks);
 
+  // The bundle line on its line form: its source shown like any line's.
+  if (bundleLine.DetailID != 0) {
+    files.FetchHeader(picks);
+    in::tickets::HeaderBuffer(domain::FirstTicketSet()) = files.header();
+    in::tickets::SetLineBuffer(domain::FirstTicketSet(), bundleLine);
+    driver.In("UpdateINTkDet").Do(grab("line_form_bundle"), "grab").Press("?CANCEL").ExpectClose(2);
+    s.env().SetRequest(ui::request::kChange);
+    s.Run("bundle line form", [] { in::UpdateINTkDet(); });
+  }
+
   driver.In("UpdateINTicket")
       .Press("?TAB2")
       .Press("?DASTAG:2")
@@ -189,6 +232,12 @@ int main(int argc, char** argv) {
       s.Fail("pick ticket: no page");
     } else {
       s.SavePage(pages.front(), "pick_ticket_page1", 100);
+      // And as the PDF the previewer writes.
+      s.driver().Ticking(in::pdf::PdfReportGenerator::kStatusWindow);
+      report::ReportOutput* output = report::CurrentReportOutput();
+      if (output == nullptr || !output->WritePdf(pages, s.out() / "pick_ticket.pdf", "Pick Ticket").ok) {
+        s.Fail("pick ticket: no PDF");
+      }
     }
     pages = in::BuildPickTicket(domain::FirstTicketSet(), longTicket, folder);
     if (pages.size() != 2) {
