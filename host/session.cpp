@@ -15,6 +15,7 @@
 #include "platform/core/ini.h"
 #include "platform/core/text.h"
 #include "platform/data/company.h"
+#include "platform/data/damage.h"
 #include "platform/data/transaction.h"
 #include "platform/kits/net_trace.h"
 #include "suite/plrdata/access.h"
@@ -375,8 +376,7 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   // The login below is a write: it waits for the check of the file begun at the open anyway, and a
   // company found damaged opens read-only.
   data::Company::WaitForCheck();
-  if (data::Company::Damaged())
-    return OpenReadOnly("the company database is damaged. Restore it from a backup");
+  if (data::Company::Damaged()) return OpenReadOnly(data::db::DamageMessage());
   // A short wait: a company another program keeps locked is opened for looking rather than not at all.
   plrdata::NETUSERRecord row;
   data::FileManager logins(plrdata::NETUSERSchema(), row);

@@ -13,7 +13,9 @@
 #include <system_error>
 
 #include "platform/data/company.h"
+#include "platform/data/damage.h"
 #include "platform/data/db.h"
+#include "platform/data/sqlite/page_checks.h"
 
 namespace plr::data {
 
@@ -419,6 +421,9 @@ bool BackupEmbedded(const std::filesystem::path& target, const std::function<boo
     if (error != nullptr) *error = std::move(m);
     return false;
   };
+  // The check of the file begun at its open has its verdict first: a damaged company is not backed
+  // up as if it were sound.
+  if (db::DamageKnown()) return fail(db::DamageMessage());
   sqlite3* source = nullptr;
   sqlite3* dest = nullptr;
   auto closeAll = [&] {
@@ -468,6 +473,11 @@ bool BackupEmbedded(const std::filesystem::path& target, const std::function<boo
   sqlite3_backup_finish(backup);
   const int finalCode = sqlite3_errcode(dest);
   std::string message = sqlite3_errmsg(dest);
+  // A page of the company that fails its checksum is damage, told as such (not as a disk error).
+  if (rc == SQLITE_IOERR_DATA || (rc & 0xFF) == SQLITE_CORRUPT) {
+    db::NoteDamagedAt(rc == SQLITE_IOERR_DATA ? sqlite::TakeLastFailedRead() : std::string());
+    message = db::DamageMessage();
+  }
   closeAll();
   if (stopped || rc != SQLITE_DONE || finalCode != SQLITE_OK) {
     RemoveDatabaseFile(target);

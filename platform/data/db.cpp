@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/data/damage.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/connection.h"
+#include "platform/data/sqlite/page_checks.h"
 #ifdef PLR_DATA_POSTGRES
 #include "platform/data/postgres/connection.h"
 #endif
@@ -47,10 +49,23 @@ void AwaitCheck() {
 }
 
 void NoteDamaged() {
+  NoteDamagedAt({});
+}
+
+void NoteDamagedAt(const std::string& what) {
   if (damaged.exchange(true)) return;
   std::lock_guard lock(findingMu);
   if (!findingDatabase.empty() && !sqlite::FindingStands(findingDatabase))
-    sqlite::RecordFinding(findingDatabase, kDamagedMessage);
+    sqlite::RecordFinding(
+        findingDatabase, what,
+        sqlite::DamagedMessage(findingDatabase, what.empty() ? "" : what + " does not match its checksum"));
+}
+
+std::string DamageMessage() {
+  std::lock_guard lock(findingMu);
+  std::string message;
+  if (!findingDatabase.empty()) message = sqlite::FindingMessage(findingDatabase);
+  return message.empty() ? std::string(kRestoreAdvice) : message;
 }
 
 void RecordDamageOf(const std::filesystem::path& database) {
@@ -78,7 +93,7 @@ bool Damaged() {
 Status DamagedFailure(Where where) {
   ErrorState e;
   e.code = static_cast<int>(Status::kDriverError);
-  e.driverMessage = kDamagedMessage;
+  e.driverMessage = DamageMessage();
   e.driverCode = kCorrupt;
   e.file = std::string(where.file);
   e.action = std::string(where.action);
@@ -103,8 +118,17 @@ Connection* WriteConnectionFor(const FileSchema& schema, Where where) {
 Status CodeFailure(int rc, std::string message, Where where) {
   ErrorState e;
   const int primary = rc & 0xFF;
-  // The driver found the database damaged: nothing more is written to it.
-  if (primary == kCorrupt || primary == kNotADb || rc == kIoErrData) NoteDamaged();
+  // The driver found the database damaged: nothing more is written to it. A page that failed its
+  // checksum is told as the damage it is, not as an error of the disk.
+  // The engine may pass a failed check on as a plain I/O error.
+  const std::string failedCheck = rc == kIoErr ? sqlite::TakeLastFailedRead() : std::string();
+  if (rc == kIoErrData || !failedCheck.empty()) {
+    rc = kIoErrData;
+    NoteDamagedAt(failedCheck);
+    message = DamageMessage();
+  } else if (primary == kCorrupt || primary == kNotADb) {
+    NoteDamaged();
+  }
   switch (primary) {
     case kBusy:
     case kLocked:

@@ -12,6 +12,14 @@ namespace {
 thread_local ErrorState threadError;
 std::atomic<ErrorHandler*> defaultHandler{nullptr};
 
+constexpr const char* kDamaged = "the company database is damaged. Restore it from a backup";
+
+// The data layer's own notice of damage (it names what failed and says what to do).
+bool DamageNotice(const std::string& message) {
+  return message.find("nothing more is written to it") != std::string::npos ||
+         message.find("plr_company restamp") != std::string::npos;
+}
+
 }  // namespace
 
 std::string_view ErrorText(int code) {
@@ -77,15 +85,16 @@ std::string ErrorState::Cause() const {
       return "another user or program has the company database locked";
     case db::kIoErr:
       // A page that does not match its checksum is damage, told as such.
-      if (driverCode == db::kIoErrData) return "the company database is damaged. Restore it from a backup";
+      if (driverCode == db::kIoErrData)
+        return DamageNotice(driverMessage) ? driverMessage : std::string(kDamaged);
       return "the disk could not be read or written";
     case db::kCantOpen:
       return "the company database cannot be opened";
     case db::kCorrupt:
     case db::kNotADb:
       // The data layer's own notice says what follows; the driver's words do not.
-      if (driverMessage.find("Restore it from a backup") != std::string::npos) return driverMessage;
-      return "the company database is damaged. Restore it from a backup";
+      if (DamageNotice(driverMessage)) return driverMessage;
+      return kDamaged;
     case db::kMismatch:
       // A stored value out of its field's range: the data layer's message names the field and the row.
       return driverMessage;
@@ -102,6 +111,8 @@ std::string ErrorState::CauseSentence() const {
 }
 
 std::string ErrorState::Description() const {
+  // The data layer's notice of damage says what it is and what to do; the driver's code adds nothing.
+  if (code == static_cast<int>(Status::kDriverError) && DamageNotice(driverMessage)) return driverMessage;
   if (code == static_cast<int>(Status::kDriverError)) {
     return driverMessage + " (" + std::to_string(driverCode) + ")";
   }

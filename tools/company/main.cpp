@@ -1,7 +1,10 @@
-// plr_company: moves a company between the embedded database and a database server.
+// plr_company: moves a company between the embedded database and a database server, and writes the
+// page checksums of an embedded company again after another program wrote it.
 //
 //   plr_company copy --from <data folder> --to <data folder> [--server <URI> [--schema <name>]]
+//   plr_company restamp <data folder>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -9,6 +12,7 @@
 
 #include "platform/data/company.h"
 #include "platform/data/copy.h"
+#include "platform/data/sqlite/connection.h"
 
 namespace {
 
@@ -21,7 +25,12 @@ constexpr const char* kUsage =
     "  name) and writes the --to folder's server.ini once it is made; it is refused for a folder that\n"
     "  holds company.db. The password is never given here: use a password file of mode 0600 named by\n"
     "  PasswordFile= in server.ini, or the client's own (PGPASSFILE, ~/.pgpass).\n"
-    "  The copy is all or nothing; each file's rows are counted and checked on both sides.\n";
+    "  The copy is all or nothing; each file's rows are counted and checked on both sides.\n"
+    "usage: plr_company restamp <data folder>\n"
+    "  Writes the page checksums of the folder's company.db again after another program (the database\n"
+    "  engine's own shell, a script) wrote it without them. Only while no workstation has the company\n"
+    "  open, and only when the file is sound read without the checksums; the company can then be\n"
+    "  written again.\n";
 
 int Fail(const std::string& message) {
   std::cerr << "plr_company: " << message << "\n" << kUsage;
@@ -35,6 +44,17 @@ int main(int argc, char** argv) {
   const std::string_view command = argv[1];
   if (command == "--help" || command == "-h") {
     std::cout << kUsage;
+    return 0;
+  }
+  if (command == "restamp") {
+    if (argc != 3 || argv[2][0] == '\0') return Fail("restamp needs the company's data folder");
+    std::string error;
+    const std::filesystem::path database = std::filesystem::path(argv[2]) / plr::data::Company::kDatabaseName;
+    if (!plr::data::sqlite::RestampCompany(database, &error)) {
+      std::cerr << "plr_company: " << error << "\nNothing was written.\n";
+      return 1;
+    }
+    std::cout << "The page checksums of " << database.string() << " were written again.\n";
     return 0;
   }
   if (command != "copy") return Fail("unknown command \"" + std::string(command) + "\"");

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/data/damage.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/ddl.h"
 #include "platform/data/sqlite/page_checks.h"
@@ -21,10 +22,13 @@ Status DriverFailure(sqlite3* db, int rc, Where where) {
   return db::CodeFailure(rc, message != nullptr ? message : sqlite3_errstr(rc), where);
 }
 
-// A finding of damage: a small file beside the database naming the database file it was made for
-// (device and inode) and what was found. Every process opening the company reads it, and while it
-// stands for the file there every process has the company read-only and none marks its end clean.
-// A database file put in its place (a backup restored) is not the file the finding was made for.
+// A finding of damage: a small file beside the database naming the database file it was made for,
+// what failed in it ("page N", "header", "size", "log frame N"; nothing when the engine found its
+// structure broken) and the message for the user. Every process opening the company reads it, and
+// while it stands every process has the company read-only and none marks its end clean. It stands
+// while what it names still fails when looked at again (a backup restored in its place, or the file
+// stamped again, reads sound and is written again); one that names nothing stands while the file is
+// the one it was made for (device, inode, size and modification time).
 namespace {
 
 std::string FindingFile(const std::filesystem::path& database) {
@@ -34,18 +38,101 @@ std::string FindingFile(const std::filesystem::path& database) {
 std::string Identity(const std::filesystem::path& database) {
   struct stat st {};
   if (::stat(database.c_str(), &st) != 0) return {};
-  return "plr-damaged " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + "\n";
+  return "plr-damaged " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
+         std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec);
+}
+
+// A file beside the company opened for reading only as the regular file it is, never through a link
+// planted in its place.
+int OpenBeside(const std::string& file, int flags, mode_t mode = 0) {
+  const int fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+  if (fd < 0) return fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+struct Finding {
+  bool there = false;
+  std::string identity;
+  std::string what;
+  std::string message;
+};
+
+Finding ReadFinding(const std::filesystem::path& database) {
+  Finding f;
+  const int fd = OpenBeside(FindingFile(database), O_RDONLY);
+  if (fd < 0) return f;
+  char buffer[8192];
+  const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+  ::close(fd);
+  if (n <= 0) return f;
+  const std::string_view text(buffer, static_cast<std::size_t>(n));
+  auto line = [&text](std::size_t& at) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string l(text.substr(at, end - at));
+    at = std::min(end + 1, text.size());
+    return l;
+  };
+  std::size_t at = 0;
+  f.identity = line(at);
+  if (f.identity.rfind("plr-damaged ", 0) != 0) return f;
+  f.there = true;
+  std::string what = line(at);
+  if (what.rfind("what:", 0) == 0) {
+    f.what = what.substr(what.size() > 5 && what[5] == ' ' ? 6 : 5);
+    f.message = line(at);
+  } else {
+    f.message = what;  // a finding written before it named what failed
+  }
+  return f;
+}
+
+std::string FileName(const std::filesystem::path& database) {
+  return database.filename().string();
 }
 
 }  // namespace
 
-void RecordFinding(const std::filesystem::path& database, const std::string& finding) {
+std::string DamagedMessage(const std::filesystem::path& database, const std::string& description) {
+  const std::string name = FileName(database);
+  std::string m = "the company database is damaged";
+  if (!description.empty()) m += " (" + description + ")";
+  m += "; nothing more is written to it. Restore it from a backup: close every workstation that has the "
+       "company open, copy the backup over " +
+       name + ", and remove " + name + "-wal and " + name +
+       "-shm if they are there (they belong to the damaged file and would be applied to the restored "
+       "one). The finding is kept in " +
+       FindingFile(database) + " and stands until the file reads sound";
+  return m;
+}
+
+std::string WrittenElsewhereMessage(const std::filesystem::path& database, const std::string& what) {
+  const std::string name = FileName(database);
+  const std::filesystem::path folder = database.has_parent_path() ? database.parent_path() : ".";
+  return name + " was written by another program that does not keep the page checksums (" + what +
+         " has none; read without them the file is sound), so it is opened read-only. To write it again, "
+         "close every workstation that has the company open and run: plr_company restamp " +
+         folder.string() +
+         ". If no other program wrote it, restore it from a backup instead. The finding is "
+         "kept in " +
+         FindingFile(database);
+}
+
+void RecordFinding(const std::filesystem::path& database, const std::string& what,
+                   const std::string& message) {
   const std::string identity = Identity(database);
   if (identity.empty()) return;
-  const std::string text = identity + finding + "\n";
+  std::string text = identity + "\nwhat: " + what + "\n" + message + "\n";
   const std::string file = FindingFile(database);
   const std::string part = file + ".part";
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The part file is made anew, never opened through a link planted under its name.
+  ::unlink(part.c_str());
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return;
   const bool written =
       ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
@@ -54,14 +141,17 @@ void RecordFinding(const std::filesystem::path& database, const std::string& fin
 }
 
 bool FindingStands(const std::filesystem::path& database) {
-  const int fd = ::open(FindingFile(database).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[128];
-  const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
-  ::close(fd);
-  const std::string identity = Identity(database);
-  return n > 0 && !identity.empty() &&
-         std::string_view(buffer, static_cast<std::size_t>(n)).substr(0, identity.size()) == identity;
+  const Finding f = ReadFinding(database);
+  if (!f.there) return false;
+  const bool stands = f.what.empty() ? f.identity == Identity(database) : StillFails(database, f.what);
+  // A finding that no longer stands (the file was restored or stamped again) goes.
+  if (!stands) ::unlink(FindingFile(database).c_str());
+  return stands;
+}
+
+std::string FindingMessage(const std::filesystem::path& database) {
+  const Finding f = ReadFinding(database);
+  return f.there ? f.message : std::string();
 }
 
 // The mark of a company's clean end: a small file beside the database holding the database file's
@@ -80,9 +170,10 @@ class OpenSession {
   OpenSession(const std::filesystem::path& database, bool& due) : database_(database) {
     due = true;
     const std::string mark = database.string() + kCleanEndSuffix;
-    fd_ = ::open(mark.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Made or opened as the regular file it is, never through a link planted under its name.
+    fd_ = OpenBeside(mark, O_RDWR | O_CREAT | O_EXCL, 0644);
     made_ = fd_ >= 0;
-    if (fd_ < 0) fd_ = ::open(mark.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) fd_ = OpenBeside(mark, O_RDWR | O_CREAT, 0644);
     if (fd_ < 0) return;
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       // Another process has the company open: it checked the file when it opened it. This process
@@ -161,9 +252,54 @@ class OpenSession {
   std::atomic<bool> sound_{false};
 };
 
+bool RestampCompany(const std::filesystem::path& database, std::string* error) {
+  auto fail = [error](std::string why) {
+    if (error != nullptr) *error = std::move(why);
+    return false;
+  };
+  InstallPageChecks(RegisterFunctions);
+  const std::string name = database.string();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(database, ec)) return fail("there is no company database " + name);
+  // Every workstation with the company open holds the mark's lock: none may while the pages are
+  // stamped.
+  const std::string markFile = name + kCleanEndSuffix;
+  const int mark = OpenBeside(markFile, O_RDWR | O_CREAT, 0644);
+  if (mark < 0) return fail(markFile + " cannot be opened as a plain file");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{mark};
+  if (::flock(mark, LOCK_EX | LOCK_NB) != 0)
+    return fail("the company is open on a workstation; close every workstation first");
+  const HeaderFacts header = HeaderOf(database);
+  if (!header.read) return fail(name + " cannot be read");
+  if (!header.checked) return fail(name + " keeps no room for page checksums; it is not stamped");
+  // Read without the checks, the file must be sound; a log another program left is folded in by the
+  // plain engine as it closes (no one else has the company open).
+  if (!SoundWithoutChecks(database, true))
+    return fail(name + " is damaged (its own integrity check fails); restore it from a backup instead");
+  sqlite3* plain = nullptr;
+  if (sqlite3_open_v2(name.c_str(), &plain, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, PlainVfs()) ==
+      SQLITE_OK)
+    sqlite3_exec(plain, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(plain);
+  const std::string log = name + "-wal";
+  if (std::filesystem::exists(log, ec) && std::filesystem::file_size(log, ec) > 0)
+    return fail("another program has " + name + " open; close it first");
+  if (!StampPageChecks(database) || !EveryPageSound(database))
+    return fail("the page checksums of " + name + " could not be written");
+  ::unlink(FindingFile(database).c_str());
+  // The next open sweeps the file before it vouches for it.
+  if (::ftruncate(mark, 0) != 0) {
+    // An empty mark matches no file: the next open checks it either way.
+  }
+  return true;
+}
+
 bool DamageCheckDue(const std::filesystem::path& path) {
   const std::string mark = path.string() + kCleanEndSuffix;
-  const int fd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenBeside(mark, O_RDONLY);
   if (fd < 0) return true;
   bool due = false;
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) due = !OpenSession::MarkMatches(fd, path);
@@ -177,6 +313,9 @@ Connection::~Connection() {
   sweep_.reset();  // stopped before the connection goes
   DropStatements();
   if (transactionDepth() > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  // The log of a damaged company is left as it is (it may hold what the damage hides): the last
+  // process to close does not fold it into the file.
+  if (Damaged()) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_close_v2(db_);
   // A damaged company's end is never marked clean: it is checked again at its next open.
   if (session_ && Damaged()) session_->SetSound(false);
@@ -202,11 +341,18 @@ void Connection::SweepPages() {
   session->SetSound(false);  // until the sweep has read every page
   db::CheckBegun();
   sweep_ = std::make_unique<PageSweep>(
-      database, [session, database](SweepResult result, const std::string& finding) {
+      database,
+      [session, database](SweepResult result, const std::string& what, const std::string& description) {
         if (result == SweepResult::kSound && !Damaged()) session->SetSound(true);
         if (result == SweepResult::kDamaged) {
-          RecordFinding(database, std::string(db::kDamagedMessage) + " (" + finding + ")");
+          RecordFinding(database, what, DamagedMessage(database, description));
           NoteDamaged();
+        }
+        // Told after the verdict (the check of the whole file takes a while): the finding's message
+        // says another program wrote it.
+        if (result == SweepResult::kWrittenElsewhere) {
+          RecordFinding(database, what, WrittenElsewhereMessage(database, what));
+          return;
         }
         db::CheckEnded();
       });
@@ -419,16 +565,16 @@ int Connection::RowsCopied(const std::string& table, std::int64_t lastRowId) {
 }
 
 int OpenDatabase(const std::filesystem::path& path, bool create, std::chrono::milliseconds busyTimeout,
-                 sqlite3** out) {
+                 sqlite3** out, bool readOnly) {
   *out = nullptr;
   // The engine's memory is its own default in every program: page caches take their buffers from
   // the heap as pages are read. A block set aside for them at start-up (64 MiB) was touched slot by
   // slot when the engine started (a quarter of a second and 65 MiB at every start), and measured
   // beside the heap it did not make posting or inserts faster.
-  InstallPageChecks();
+  InstallPageChecks(RegisterFunctions);
   sqlite3* db = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-  if (create) flags |= SQLITE_OPEN_CREATE;
+  int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  if (create && !readOnly) flags |= SQLITE_OPEN_CREATE;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_extended_result_codes(db, 1);
@@ -495,7 +641,8 @@ int ConvertToPageChecks(const std::filesystem::path& path, std::chrono::millisec
     rc = sqlite3_step(st);
   }
   sqlite3_finalize(st);
-  bool made = rc == SQLITE_DONE && KeepsPageChecks(part) && StampPageChecks(part);
+  // The new file takes the old one's place only once every page of it was read back sound.
+  bool made = rc == SQLITE_DONE && KeepsPageChecks(part) && StampPageChecks(part) && EveryPageSound(part);
   sqlite3_close_v2(db);
   db = nullptr;
   std::error_code ec;
@@ -511,6 +658,19 @@ int ConvertToPageChecks(const std::filesystem::path& path, std::chrono::millisec
   return OpenDatabase(path, false, busyTimeout, &db);
 }
 
+// Sets the application id of a checked company (the engine writes page 1 and its checksum).
+int MarkChecked(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &st, nullptr);
+  const bool marked = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+                      static_cast<std::uint32_t>(sqlite3_column_int(st, 0)) == kCheckedCompanyId;
+  sqlite3_finalize(st);
+  if (rc != SQLITE_OK || marked) return rc;
+  return sqlite3_exec(
+      db, ("PRAGMA application_id=" + std::to_string(static_cast<std::int32_t>(kCheckedCompanyId))).c_str(),
+      nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
@@ -520,29 +680,63 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
   bool checkDue = true;
   std::unique_ptr<OpenSession> session;
   if (opening) session = std::make_unique<OpenSession>(path, checkDue);
+  std::error_code ec;
+  const bool fresh =
+      create && (!std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0);
+  // A log the last session left is looked at before the engine recovers it: a frame that fails its
+  // checksum with committed transactions after it is damage (recovery would end the log there and
+  // drop those saves), and the company is then opened read-only, so that nothing overwrites the log.
+  if (opening && session->Alone()) {
+    if (const std::uint32_t frame = BrokenLogFrame(path.string() + "-wal"); frame != 0) {
+      const std::string what = "log frame " + std::to_string(frame);
+      RecordFinding(
+          path, what,
+          DamagedMessage(path, what + " of " + path.filename().string() +
+                                   "-wal does not match its checksum; saves after it are kept in the log"));
+    }
+  }
+  // While a finding of damage stands the company is only read.
+  const bool readOnly = opening && FindingStands(path);
   sqlite3* raw = nullptr;
-  int rc = OpenDatabase(path, create, busyTimeout, &raw);
-  // A company made before page checksums gets them at its first open by a process that has it alone,
-  // unless damage was found in it.
-  if (rc == SQLITE_OK && opening && session->Alone() && !KeepsPageChecks(path) && !FindingStands(path) &&
-      HoldsCompany(raw))
+  int rc = OpenDatabase(path, create, busyTimeout, &raw, readOnly);
+  const HeaderFacts header = rc == SQLITE_OK ? HeaderOf(raw) : HeaderFacts{};
+  // A company made before page checksums gets them at its first open by a process that has it alone;
+  // never a file once checked (marked as such), whatever its reserved bytes say now.
+  if (rc == SQLITE_OK && opening && !readOnly && session->Alone() && header.read && !header.checked &&
+      !header.marked && HoldsCompany(raw))
     rc = ConvertToPageChecks(path, busyTimeout, raw);
   // WAL lets readers go on while one user writes; the setting stays with the database (never set in
   // a file that holds no company, which is refused unchanged).
-  if (rc == SQLITE_OK && opening && (create || HoldsCompany(raw)))
+  if (rc == SQLITE_OK && opening && !readOnly && (create || HoldsCompany(raw)))
     rc = sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  // A checked company carries the mark of one: a new file at once, an older one at an open that
+  // finds it vouched for by the clean end of a session that swept it sound.
+  if (rc == SQLITE_OK && !readOnly && (fresh || (opening && session->Alone() && !checkDue && header.checked)))
+    rc = MarkChecked(raw);
   if (session) session->Shared();
   if (rc != SQLITE_OK) {
     const char* m =
         raw != nullptr && sqlite3_errcode(raw) != SQLITE_OK ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     message = m != nullptr ? m : "";
+    // A page or the header failed its check as the file was opened (the engine may pass it on as a
+    // plain I/O error): that is the finding.
+    const std::string what =
+        rc == SQLITE_IOERR || rc == SQLITE_IOERR_DATA ? TakeLastFailedRead() : std::string();
+    if (rc == SQLITE_IOERR_DATA || !what.empty()) {
+      rc = SQLITE_IOERR_DATA;
+      if (!FindingStands(path))
+        RecordFinding(path, what,
+                      DamagedMessage(path, what.empty() ? "" : what + " does not match its checksum"));
+      message = FindingMessage(path);
+      if (message.empty()) message = db::kRestoreAdvice;
+    }
     sqlite3_close_v2(raw);
     if (session) session->Refused();
     return rc;
   }
   auto c = std::make_unique<Connection>(raw, 0);
   c->SetBusyTimeout(busyTimeout);
-  const bool sweep = opening && KeepsPageChecks(path) && !FindingStands(path);
+  const bool sweep = opening && !readOnly && header.checked;
   c->KeepSession(std::move(session));
   if (sweep) c->SweepPages();
   out = std::move(c);

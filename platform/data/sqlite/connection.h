@@ -132,7 +132,7 @@ Status DriverFailure(sqlite3* db, int rc, Where where);
 
 // Opens a connection to a database file with the house settings (WAL, collation, busy timeout).
 int OpenDatabase(const std::filesystem::path& path, bool create, std::chrono::milliseconds busyTimeout,
-                 sqlite3** out);
+                 sqlite3** out, bool readOnly = false);
 // Whether the company database `path` is to be checked for damage when it is opened now: when no
 // other process has it open and its last session did not end cleanly (no mark of a clean end in
 // `path` + kCleanEndSuffix, or the file changed since by another program: its size, times or
@@ -141,11 +141,28 @@ bool DamageCheckDue(const std::filesystem::path& path);
 inline constexpr const char* kCleanEndSuffix = "-clean";
 
 // The finding of damage in the company database `database`, kept beside it (`database` +
-// kFindingSuffix) for every process that opens the company; it stands while the database file is
-// the one it was made for.
-void RecordFinding(const std::filesystem::path& database, const std::string& finding);
+// kFindingSuffix) for every process that opens the company: `what` failed ("page N", "header",
+// "size", "log frame N", joined by "; "; empty when the engine found the structure broken), and
+// `message` is what the user is told. It stands while what it names still fails (one naming nothing:
+// while the database file is the one it was made for); FindingStands removes one that no longer does.
+void RecordFinding(const std::filesystem::path& database, const std::string& what,
+                   const std::string& message);
 bool FindingStands(const std::filesystem::path& database);
+// The message of the finding beside `database` (empty: none).
+std::string FindingMessage(const std::filesystem::path& database);
 inline constexpr const char* kFindingSuffix = "-damaged";
+// What the user is told of damage in `database` (`description`: what failed, may be empty): that it
+// is damaged, what to do and how to put a restored file in place, and where the finding is kept.
+std::string DamagedMessage(const std::filesystem::path& database, const std::string& description);
+// What the user is told of pages another program wrote without their checksums (`what` names them):
+// the company stays read-only until its checksums are written again (plr_company restamp).
+std::string WrittenElsewhereMessage(const std::filesystem::path& database, const std::string& what);
+
+// Writes the page checksums of the company database `database` anew (and its mark of a checked
+// company) after another program wrote it without them: only while no workstation has the company
+// open, and only when the file is sound read without the checks (any log left is folded in first).
+// Removes the finding. False with `error` saying why it was refused.
+bool RestampCompany(const std::filesystem::path& database, std::string* error);
 
 // Opens the company database `path` as a connection of the data layer (WAL mode).
 // `opening`: the company is being opened (the journal is switched to WAL); the connection then

@@ -2,20 +2,32 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace plr::data::sqlite {
 
 namespace {
 
-// What a database header says about its pages: their size and the bytes each reserves at its end.
+std::uint32_t BigEndian32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// What a database header says about its pages: their size, the bytes each reserves at its end,
+// whether it carries the mark of a checked company, and the page count when the header vouches for
+// it (bytes 92-95 equal the change counter at 24-27).
 struct PageLayout {
   int pageSize = 0;
   int reserved = 0;
+  bool marked = false;
+  std::uint32_t pages = 0;  // 0: not known
 };
 
 PageLayout LayoutOf(const unsigned char* header) {
@@ -23,17 +35,28 @@ PageLayout LayoutOf(const unsigned char* header) {
   const int size = (header[16] << 8) | header[17];
   l.pageSize = size == 1 ? 65536 : size;
   l.reserved = header[20];
+  l.marked = BigEndian32(header + 68) == kCheckedCompanyId;
+  if (BigEndian32(header + 92) == BigEndian32(header + 24)) l.pages = BigEndian32(header + 28);
   return l;
 }
 
 bool Checked(const PageLayout& l) {
   return l.reserved == kChecksumBytes && l.pageSize >= 512;
 }
+// A header that carries the mark of a checked company but no room for the checksum is damaged: the
+// file is never read (or rewritten) as an unchecked one.
+bool HeaderDamaged(const PageLayout& l) {
+  return l.marked && !Checked(l);
+}
 
 bool PageSound(const unsigned char* page, std::size_t size, std::uint32_t pageNumber) {
   const std::uint64_t sum = PageChecksum(page, size, pageNumber);
   return std::memcmp(&sum, page + size - kChecksumBytes, kChecksumBytes) == 0;
 }
+
+// The last checked read of the process that failed: a page number, or the header.
+std::atomic<std::uint32_t> lastFailedPage{0};
+std::atomic<bool> lastFailedHeader{false};
 
 // A file of the database engine with its pages checked: the engine's own file follows this header
 // in the same block (the layer's szOsFile covers both).
@@ -42,6 +65,12 @@ struct CheckedFile {
   sqlite3_file* real;
   bool database;  // the main database file (not its log, journal or a temporary file)
   PageLayout layout;
+  // The copy of a page being written, with its checksum: the file's own, made at its first write
+  // and freed when it closes (after the engine's last write through it, a checkpoint included).
+  unsigned char* copy;
+  int copySize;
+  std::uint32_t failedPage;  // the last page whose read failed here (0: none)
+  bool failedHeader;         // a read failed on a damaged header
 };
 
 sqlite3_vfs* Parent(sqlite3_vfs* vfs) {
@@ -62,19 +91,46 @@ std::uint32_t PageAt(sqlite3_int64 offset, int pageSize) {
   return static_cast<std::uint32_t>(offset / pageSize + 1);
 }
 
+int PageFailed(CheckedFile* c, std::uint32_t page) {
+  c->failedPage = page;
+  lastFailedPage.store(page);
+  lastFailedHeader.store(false);
+  return SQLITE_IOERR_DATA;
+}
+int HeaderFailed(CheckedFile* c) {
+  c->failedHeader = true;
+  lastFailedHeader.store(true);
+  return SQLITE_IOERR_DATA;
+}
+
 int Close(sqlite3_file* f) {
-  return Real(f)->pMethods->xClose(Real(f));
+  CheckedFile* c = Of(f);
+  const int rc = c->real->pMethods->xClose(c->real);
+  sqlite3_free(c->copy);
+  c->copy = nullptr;
+  c->copySize = 0;
+  return rc;
 }
 
 int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
   CheckedFile* c = Of(f);
   const int rc = c->real->pMethods->xRead(c->real, buffer, amount, offset);
-  if (rc != SQLITE_OK || !c->database) return rc;
+  if (!c->database) return rc;
+  if (rc == SQLITE_IOERR_SHORT_READ && WholePage(c, amount, offset)) {
+    // A page wholly past the end is one the engine expects to find blank; one the file ends inside
+    // was cut short.
+    sqlite3_int64 size = 0;
+    if (c->real->pMethods->xFileSize(c->real, &size) == SQLITE_OK && size > offset)
+      return PageFailed(c, PageAt(offset, amount));
+    return rc;
+  }
+  if (rc != SQLITE_OK) return rc;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   if (offset == 0 && amount >= 100) c->layout = LayoutOf(bytes);
+  if (HeaderDamaged(c->layout)) return HeaderFailed(c);
   if (WholePage(c, amount, offset) &&
       !PageSound(bytes, static_cast<std::size_t>(amount), PageAt(offset, amount)))
-    return SQLITE_IOERR_DATA;
+    return PageFailed(c, PageAt(offset, amount));
   return SQLITE_OK;
 }
 
@@ -84,13 +140,18 @@ int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset)
     c->layout = LayoutOf(static_cast<const unsigned char*>(buffer));
   if (!WholePage(c, amount, offset)) return c->real->pMethods->xWrite(c->real, buffer, amount, offset);
   // The engine's page stays as it is; the copy written carries its checksum.
-  thread_local std::vector<unsigned char> page;
-  page.assign(static_cast<const unsigned char*>(buffer), static_cast<const unsigned char*>(buffer) + amount);
-  const std::uint64_t sum = PageChecksum(page.data(), page.size(), PageAt(offset, amount));
-  std::memcpy(page.data() + page.size() - kChecksumBytes, &sum, kChecksumBytes);
-  return c->real->pMethods->xWrite(c->real, page.data(), amount, offset);
+  if (c->copySize < amount) {
+    sqlite3_free(c->copy);
+    c->copy = static_cast<unsigned char*>(sqlite3_malloc(amount));
+    c->copySize = c->copy != nullptr ? amount : 0;
+    if (c->copy == nullptr) return SQLITE_IOERR_NOMEM;
+  }
+  std::memcpy(c->copy, buffer, static_cast<std::size_t>(amount));
+  const auto size = static_cast<std::size_t>(amount);
+  const std::uint64_t sum = PageChecksum(c->copy, size, PageAt(offset, amount));
+  std::memcpy(c->copy + size - kChecksumBytes, &sum, kChecksumBytes);
+  return c->real->pMethods->xWrite(c->real, c->copy, amount, offset);
 }
-
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
   return Real(f)->pMethods->xTruncate(Real(f), size);
 }
@@ -134,6 +195,8 @@ int ShmUnmap(sqlite3_file* f, int deleteFlag) {
 // Pages read through the file's mapping are checked as those read by a call.
 int Fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
   CheckedFile* c = Of(f);
+  *out = nullptr;
+  if (c->database && HeaderDamaged(c->layout)) return HeaderFailed(c);
   const int rc = c->real->pMethods->xFetch(c->real, offset, amount, out);
   if (rc != SQLITE_OK || *out == nullptr || !WholePage(c, amount, offset)) return rc;
   if (PageSound(static_cast<const unsigned char*>(*out), static_cast<std::size_t>(amount),
@@ -141,7 +204,7 @@ int Fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
     return SQLITE_OK;
   c->real->pMethods->xUnfetch(c->real, offset, *out);
   *out = nullptr;
-  return SQLITE_IOERR_DATA;
+  return PageFailed(c, PageAt(offset, amount));
 }
 int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
   return Real(f)->pMethods->xUnfetch(Real(f), offset, page);
@@ -172,6 +235,10 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
   c->real = reinterpret_cast<sqlite3_file*>(c + 1);
   c->database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
   c->layout = {};
+  c->copy = nullptr;
+  c->copySize = 0;
+  c->failedPage = 0;
+  c->failedHeader = false;
   const int rc = Parent(vfs)->xOpen(Parent(vfs), name, c->real, flags, outFlags);
   if (rc != SQLITE_OK) {
     file->pMethods = nullptr;
@@ -192,25 +259,76 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
 }
 
 sqlite3_vfs checkedVfs;
+std::atomic<PrepareConnection> prepareConnection{nullptr};
 
-// Reads every page of the file by plain read calls and verifies its checksum: false when a page
-// failed (`page` says which) and kept failing when read again. A page a checkpoint is writing as it
-// is read may be torn, and one may be passed over until it is written: such a failure is only a
-// suspicion, settled by a read through the engine (SweepThroughTheEngine). `stop` ends it early.
-enum class RawResult { kSound, kSuspect, kStopped };
-RawResult SweepFile(const std::filesystem::path& path, const bool& stop, std::mutex& mu,
-                    std::uint32_t& page) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return RawResult::kStopped;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+// The engine's file of the main database of `db`, below the checks: its reads are the file's bytes
+// as they are, through the descriptor the engine keeps.
+sqlite3_file* BelowTheChecks(sqlite3* db) {
+  sqlite3_file* f = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || f == nullptr ||
+      f->pMethods == nullptr)
+    return nullptr;
+  return f->pMethods == &kMethods ? Real(f) : f;
+}
+CheckedFile* CheckedFileOf(sqlite3* db) {
+  sqlite3_file* f = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || f == nullptr ||
+      f->pMethods != &kMethods)
+    return nullptr;
+  return Of(f);
+}
+
+bool ReadHeader(sqlite3_file* f, PageLayout& layout) {
   unsigned char header[100];
-  if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
-    return RawResult::kStopped;
-  const PageLayout layout = LayoutOf(header);
+  if (f == nullptr || f->pMethods->xRead(f, header, sizeof header, 0) != SQLITE_OK) return false;
+  layout = LayoutOf(header);
+  return true;
+}
+
+// Whether the file's size fits its pages: a whole number of them, and no fewer than its header counts.
+bool SizeFits(sqlite3_file* f, const PageLayout& layout) {
+  sqlite3_int64 size = 0;
+  if (f->pMethods->xFileSize(f, &size) != SQLITE_OK) return true;
+  return size % layout.pageSize == 0 &&
+         size >= static_cast<sqlite3_int64>(layout.pages) * static_cast<sqlite3_int64>(layout.pageSize);
+}
+
+// A read connection of its own to the database file `path` (through the checks); null when the file
+// cannot be opened. The engine keeps the descriptor of a file open while another connection of the
+// process holds a lock on it, so closing this one takes no lock from anyone.
+sqlite3* OpenForReading(const std::filesystem::path& path, const char* vfs = nullptr) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, vfs) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, 5000);
+  if (const PrepareConnection prepare = prepareConnection.load(); prepare != nullptr) prepare(db);
+  return db;
+}
+
+// Reads every page of the file below the checks through the engine's file of the sweep's own
+// connection and verifies its checksum, and the file's size against its pages: false when something
+// failed (`what` says what). A page a checkpoint is writing as it is read may be torn, and one may
+// be passed over until it is written: such a failure is only a suspicion, settled through the
+// engine (Settle). `stop` ends it early.
+enum class RawResult { kSound, kSuspect, kStopped };
+RawResult SweepFile(sqlite3* db, const bool& stop, std::mutex& mu, std::string& what) {
+  sqlite3_file* f = BelowTheChecks(db);
+  PageLayout layout;
+  if (!ReadHeader(f, layout)) return RawResult::kStopped;
+  if (HeaderDamaged(layout)) {
+    what = "header";
+    return RawResult::kSuspect;
+  }
   if (!Checked(layout)) return RawResult::kStopped;
+  if (!SizeFits(f, layout)) {
+    what = "size";
+    return RawResult::kSuspect;
+  }
+  sqlite3_int64 size = 0;
+  if (f->pMethods->xFileSize(f, &size) != SQLITE_OK) return RawResult::kStopped;
   const auto pageSize = static_cast<std::size_t>(layout.pageSize);
   // The page the engine's lock byte falls in (at 1 GiB) is never written.
   const auto lockPage = static_cast<std::uint32_t>(0x40000000 / pageSize + 1);
@@ -221,18 +339,66 @@ RawResult SweepFile(const std::filesystem::path& path, const bool& stop, std::mu
       std::lock_guard lock(mu);
       if (stop) return RawResult::kStopped;
     }
-    const off_t at = static_cast<off_t>(first - 1) * static_cast<off_t>(pageSize);
-    const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), at);
-    if (n < 0) return RawResult::kStopped;
-    const std::size_t pages = static_cast<std::size_t>(n) / pageSize;
+    const sqlite3_int64 at = static_cast<sqlite3_int64>(first - 1) * static_cast<sqlite3_int64>(pageSize);
+    if (at >= size) return RawResult::kSound;
+    const auto want =
+        static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(chunk.size()), size - at));
+    const int rc = f->pMethods->xRead(f, chunk.data(), want, at);
+    // A file a checkpoint shortened meanwhile ends where it now ends.
+    if (rc == SQLITE_IOERR_SHORT_READ) return RawResult::kSound;
+    if (rc != SQLITE_OK) return RawResult::kStopped;
+    const std::size_t pages = static_cast<std::size_t>(want) / pageSize;
     for (std::size_t i = 0; i < pages; ++i) {
       const auto number = static_cast<std::uint32_t>(first + i);
       if (number == lockPage || PageSound(chunk.data() + i * pageSize, pageSize, number)) continue;
-      page = number;
+      what = "page " + std::to_string(number);
       return RawResult::kSuspect;
     }
-    if (pages < pagesARead) return RawResult::kSound;
   }
+}
+
+// Settles a suspicion of the raw sweep through the engine, on the sweep's connection: for a page or
+// the header, by reading every page of every table and index through the engine (one snapshot of
+// the database, its log included, each page read from the file verified), which names the page that
+// failed; for the size, by looking again under a read transaction.
+SweepResult Settle(sqlite3* db, std::string& what, std::string& description) {
+  if (what == "size") {
+    SweepResult result = SweepResult::kSound;
+    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+      result = SweepResult::kStopped;
+    PageLayout layout;
+    sqlite3_file* f = BelowTheChecks(db);
+    if (result == SweepResult::kSound && ReadHeader(f, layout) && Checked(layout) && !SizeFits(f, layout)) {
+      result = SweepResult::kDamaged;
+      description = "the file's size does not fit its pages (it was cut short)";
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return result;
+  }
+  CheckedFile* c = CheckedFileOf(db);
+  if (c != nullptr) {
+    c->failedPage = 0;
+    c->failedHeader = false;
+  }
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM dbstat", -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  const int primary = rc & 0xFF;
+  SweepResult result = SweepResult::kStopped;
+  if (rc == SQLITE_ROW) {
+    result = SweepResult::kSound;
+  } else if ((rc & 0xFF) == SQLITE_IOERR && c != nullptr && (c->failedPage != 0 || c->failedHeader)) {
+    // A read the checks refused (the engine may pass it on as a plain I/O error).
+    result = SweepResult::kDamaged;
+    what = c->failedHeader ? "header" : "page " + std::to_string(c->failedPage);
+    description = c->failedHeader ? "its header is damaged" : what + " does not match its checksum";
+  } else if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || rc == SQLITE_IOERR_DATA) {
+    result = SweepResult::kDamaged;
+    what.clear();
+    description = sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(st);
+  return result;
 }
 
 }  // namespace
@@ -280,7 +446,8 @@ std::uint64_t PageChecksum(const unsigned char* page, std::size_t size, std::uin
   return a ^ ((b << 32) | (b >> 32));
 }
 
-void InstallPageChecks() {
+void InstallPageChecks(PrepareConnection prepare) {
+  if (prepare != nullptr) prepareConnection.store(prepare);
   static std::once_flag once;
   std::call_once(once, [] {
     sqlite3_vfs* parent = sqlite3_vfs_find(nullptr);
@@ -332,10 +499,12 @@ void InstallPageChecks() {
 }
 
 bool StampPageChecks(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat st {};
   unsigned char header[100];
-  bool ok = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
   const PageLayout layout = ok ? LayoutOf(header) : PageLayout{};
   ok = ok && Checked(layout);
   const auto pageSize = static_cast<std::size_t>(ok ? layout.pageSize : 512);
@@ -346,23 +515,215 @@ bool StampPageChecks(const std::filesystem::path& path) {
     if (n == 0) break;
     ok = n == static_cast<ssize_t>(pageSize);
     if (!ok) break;
+    if (number == 1) {
+      // The file is marked as a checked company (the application id, header bytes 68-71).
+      const unsigned char mark[4] = {static_cast<unsigned char>(kCheckedCompanyId >> 24),
+                                     static_cast<unsigned char>(kCheckedCompanyId >> 16),
+                                     static_cast<unsigned char>(kCheckedCompanyId >> 8),
+                                     static_cast<unsigned char>(kCheckedCompanyId)};
+      std::memcpy(page.data() + 68, mark, sizeof mark);
+      ok = ::pwrite(fd, mark, sizeof mark, 68) == static_cast<ssize_t>(sizeof mark);
+    }
     const std::uint64_t sum = PageChecksum(page.data(), pageSize, number);
     std::memcpy(page.data() + pageSize - kChecksumBytes, &sum, kChecksumBytes);
-    ok = ::pwrite(fd, page.data() + pageSize - kChecksumBytes, kChecksumBytes,
-                  at + static_cast<off_t>(pageSize - kChecksumBytes)) == kChecksumBytes;
+    ok = ok && ::pwrite(fd, page.data() + pageSize - kChecksumBytes, kChecksumBytes,
+                        at + static_cast<off_t>(pageSize - kChecksumBytes)) == kChecksumBytes;
   }
   ok = ok && ::fsync(fd) == 0;
   ::close(fd);
   return ok;
 }
 
-bool KeepsPageChecks(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  unsigned char header[100];
-  const bool read = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
-  ::close(fd);
-  return read && Checked(LayoutOf(header));
+HeaderFacts HeaderOf(sqlite3* db) {
+  PageLayout layout;
+  HeaderFacts facts;
+  if (!ReadHeader(BelowTheChecks(db), layout)) return facts;
+  facts.read = true;
+  facts.checked = Checked(layout);
+  facts.marked = layout.marked;
+  return facts;
+}
+
+HeaderFacts HeaderOf(const std::filesystem::path& path) {
+  sqlite3* db = OpenForReading(path);
+  if (db == nullptr) return {};
+  const HeaderFacts facts = HeaderOf(db);
+  sqlite3_close_v2(db);
+  return facts;
+}
+
+std::string TakeLastFailedRead() {
+  const bool header = lastFailedHeader.exchange(false);
+  const std::uint32_t page = lastFailedPage.exchange(0);
+  if (header) return "header";
+  return page != 0 ? "page " + std::to_string(page) : std::string();
+}
+
+namespace {
+
+// The log's running checksum over `size` bytes (a multiple of 8), its words read big- or
+// little-endian as the log's magic number says.
+void LogChecksum(const unsigned char* p, std::size_t size, bool bigEndian, std::uint32_t& s1,
+                 std::uint32_t& s2) {
+  auto word = [bigEndian](const unsigned char* q) {
+    return bigEndian ? BigEndian32(q)
+                     : (std::uint32_t{q[3]} << 24) | (std::uint32_t{q[2]} << 16) |
+                           (std::uint32_t{q[1]} << 8) | q[0];
+  };
+  for (std::size_t i = 0; i + 8 <= size; i += 8) {
+    s1 += word(p + i) + s2;
+    s2 += word(p + i + 4) + s1;
+  }
+}
+
+}  // namespace
+
+std::uint32_t BrokenLogFrame(const std::filesystem::path& wal) {
+  // The log holds no locks of the engine: opening and closing it here takes none from anyone.
+  const int fd = ::open(wal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  unsigned char header[32];
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+    return 0;
+  const std::uint32_t magic = BigEndian32(header);
+  const std::uint32_t pageSize = BigEndian32(header + 8);
+  if ((magic & ~1u) != 0x377F0682u || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+    return 0;
+  const bool bigEndian = (magic & 1u) != 0;
+  std::uint32_t s1 = 0, s2 = 0;
+  LogChecksum(header, 24, bigEndian, s1, s2);
+  if (s1 != BigEndian32(header + 24) || s2 != BigEndian32(header + 28)) return 0;
+  const std::uint32_t salt1 = BigEndian32(header + 16), salt2 = BigEndian32(header + 20);
+  const std::size_t frameSize = 24 + pageSize;
+  std::vector<unsigned char> frame(frameSize);
+  std::uint32_t broken = 0;
+  bool committedAfter = false;
+  for (std::uint32_t i = 1;; ++i) {
+    const off_t at = 32 + static_cast<off_t>(i - 1) * static_cast<off_t>(frameSize);
+    if (::pread(fd, frame.data(), frameSize, at) != static_cast<ssize_t>(frameSize)) return 0;
+    const bool current = BigEndian32(frame.data() + 8) == salt1 && BigEndian32(frame.data() + 12) == salt2;
+    if (broken == 0) {
+      std::uint32_t t1 = s1, t2 = s2;
+      LogChecksum(frame.data(), 8, bigEndian, t1, t2);
+      LogChecksum(frame.data() + 24, pageSize, bigEndian, t1, t2);
+      if (current && BigEndian32(frame.data()) != 0 && t1 == BigEndian32(frame.data() + 16) &&
+          t2 == BigEndian32(frame.data() + 20)) {
+        s1 = t1;
+        s2 = t2;
+      } else {
+        broken = i;  // where the engine's recovery ends the log
+      }
+      continue;
+    }
+    // Frames of the current generation after a commit frame past the break: that commit was synced
+    // before they were written, so the frames before it were whole, and the break is damage.
+    if (!current) continue;
+    if (committedAfter) return broken;
+    if (BigEndian32(frame.data() + 4) != 0) committedAfter = true;
+  }
+}
+
+bool StillFails(const std::filesystem::path& database, const std::string& what) {
+  std::vector<std::string> items;
+  for (std::size_t at = 0; at <= what.size();) {
+    const std::size_t end = std::min(what.find("; ", at), what.size());
+    items.push_back(what.substr(at, end - at));
+    at = end + 2;
+  }
+  bool inTheFile = false;
+  for (const std::string& item : items) {
+    if (item.rfind("log frame ", 0) == 0) {
+      if (BrokenLogFrame(database.string() + "-wal") != 0) return true;
+    } else {
+      inTheFile = true;
+    }
+  }
+  if (!inTheFile) return false;
+  std::error_code ec;
+  if (!std::filesystem::exists(database, ec)) return false;
+  sqlite3* db = OpenForReading(database);
+  if (db == nullptr) return true;  // what cannot be looked at again still stands
+  // Under a read transaction: no checkpoint writes a page this connection reads from the file.
+  const int rc = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  bool fails = rc != SQLITE_OK;
+  sqlite3_file* f = BelowTheChecks(db);
+  PageLayout layout;
+  const bool read = ReadHeader(f, layout);
+  sqlite3_int64 size = 0;
+  if (f == nullptr || f->pMethods->xFileSize(f, &size) != SQLITE_OK) fails = true;
+  std::vector<unsigned char> page(static_cast<std::size_t>(std::max(layout.pageSize, 512)));
+  for (const std::string& item : items) {
+    if (fails) break;
+    if (item == "header") {
+      fails = !read || HeaderDamaged(layout);
+    } else if (item == "size") {
+      fails = !read || (Checked(layout) && !SizeFits(f, layout));
+    } else if (item.rfind("page ", 0) == 0) {
+      const auto number = std::strtoul(item.c_str() + 5, nullptr, 10);
+      if (!read || number == 0) {
+        fails = true;
+      } else if (Checked(layout)) {
+        const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * layout.pageSize;
+        fails = at + layout.pageSize > size ||
+                f->pMethods->xRead(f, page.data(), layout.pageSize, at) != SQLITE_OK ||
+                !PageSound(page.data(), page.size(), static_cast<std::uint32_t>(number));
+      }
+    } else if (item.rfind("log frame ", 0) != 0) {
+      fails = true;  // nothing named that can be looked at again
+    }
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(db);
+  return fails;
+}
+
+const char* PlainVfs() {
+  return checkedVfs.pAppData != nullptr ? Parent(&checkedVfs)->zName : nullptr;
+}
+
+namespace {
+
+bool IntegrityOk(sqlite3* db, bool whole) {
+  sqlite3_stmt* st = nullptr;
+  bool ok = false;
+  if (sqlite3_prepare_v2(db, whole ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)", -1, &st,
+                         nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    ok = text != nullptr && std::string_view(text) == "ok";
+  }
+  sqlite3_finalize(st);
+  return ok;
+}
+
+}  // namespace
+
+bool SoundWithoutChecks(const std::filesystem::path& path, bool whole) {
+  InstallPageChecks();
+  sqlite3* db = OpenForReading(path, PlainVfs());
+  if (db == nullptr) return false;
+  sqlite3_exec(db, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
+  const bool ok = IntegrityOk(db, whole);
+  sqlite3_close_v2(db);
+  return ok;
+}
+
+bool EveryPageSound(const std::filesystem::path& path) {
+  InstallPageChecks();
+  sqlite3* db = OpenForReading(path);
+  if (db == nullptr) return false;
+  std::mutex mu;
+  const bool stop = false;
+  std::string what;
+  const bool sound = SweepFile(db, stop, mu, what) == RawResult::kSound;
+  sqlite3_close_v2(db);
+  return sound;
 }
 
 PageSweep::PageSweep(std::filesystem::path database, Done done)
@@ -383,61 +744,56 @@ PageSweep::~PageSweep() {
 }
 
 void PageSweep::Run() {
-  std::string finding;
-  std::uint32_t suspect = 0;
-  SweepResult result = SweepResult::kStopped;
-  switch (SweepFile(database_, stopped_, mu_, suspect)) {
-    case RawResult::kSound:
-      result = SweepResult::kSound;
-      break;
-    case RawResult::kSuspect:
-      result = SweepThroughTheEngine(finding);
-      if (result == SweepResult::kDamaged && finding.empty())
-        finding = "page " + std::to_string(suspect) + " does not match its checksum";
-      break;
-    case RawResult::kStopped:
-      break;
-  }
-  done_(result, finding);
-  std::lock_guard lock(mu_);
-  finished_ = true;
-  ended_.notify_all();
-}
-
-// Reads every page of every table and index through the engine, on a read connection of its own
-// (one snapshot of the database, its log included), so each page read from the file is verified.
-SweepResult PageSweep::SweepThroughTheEngine(std::string& finding) {
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(database_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  {
+  // The connection in use is the one the destructor interrupts.
+  auto use = [this](sqlite3* db) {
     std::lock_guard lock(mu_);
     db_ = db;
-    if (stopped_) rc = SQLITE_INTERRUPT;
-  }
+    return !stopped_;
+  };
+  auto done = [this](sqlite3* db) {
+    {
+      std::lock_guard lock(mu_);
+      db_ = nullptr;
+    }
+    sqlite3_close_v2(db);
+  };
+  std::string what, description;
   SweepResult result = SweepResult::kStopped;
-  if (rc == SQLITE_OK) {
-    sqlite3_extended_result_codes(db, 1);
+  sqlite3* db = OpenForReading(database_);
+  if (db != nullptr && use(db)) {
     // Read calls into a small cache, not the file's mapping: the pages passed over do not stay in
     // the process's memory.
     sqlite3_exec(db, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM dbstat", -1, &st, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(st);
-    const int primary = rc & 0xFF;
-    if (rc == SQLITE_ROW) {
-      result = SweepResult::kSound;
-    } else if (rc == SQLITE_IOERR_DATA || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
-      result = SweepResult::kDamaged;
-      if (rc != SQLITE_IOERR_DATA) finding = sqlite3_errmsg(db);
+    switch (SweepFile(db, stopped_, mu_, what)) {
+      case RawResult::kSound:
+        result = SweepResult::kSound;
+        break;
+      case RawResult::kSuspect:
+        result = Settle(db, what, description);
+        break;
+      case RawResult::kStopped:
+        break;
     }
-    sqlite3_finalize(st);
   }
-  {
-    std::lock_guard lock(mu_);
-    db_ = nullptr;
+  done(db);
+  done_(result, what, description);
+  // Pages that fail their checksums in a file that is a sound b-tree read without them (the engine's
+  // whole integrity check, its indexes matching their tables) were written by another program (an
+  // engine of its own folding a log in), not damaged. The verdict of damage stands meanwhile (writes
+  // wait for no more than the sweep); this only tells the user which it is.
+  if (result == SweepResult::kDamaged && what.rfind("page ", 0) == 0) {
+    sqlite3* plain = OpenForReading(database_, PlainVfs());
+    bool elsewhere = false;
+    if (plain != nullptr && use(plain)) {
+      sqlite3_exec(plain, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
+      elsewhere = IntegrityOk(plain, true);
+    }
+    done(plain);
+    if (elsewhere) done_(SweepResult::kWrittenElsewhere, what, description);
   }
-  sqlite3_close_v2(db);
-  return result;
+  std::lock_guard lock(mu_);
+  finished_ = true;
+  ended_.notify_all();
 }
 
 void PageSweep::Wait() {

@@ -3,6 +3,13 @@
 // written to the database file and verified whenever it is read from there. A page whose bytes
 // changed below the engine (a failing disk, bit rot, a volume restored below the file system, a
 // page written to the wrong place) fails its read with SQLITE_IOERR_DATA before anything uses it.
+//
+// Nothing here opens and closes the database file (or its shared memory) beside the engine: closing
+// any descriptor of a file drops every lock the process holds on it, the engine's shared lock
+// included, and another process would then take itself for the last user and fold the log in under
+// this one. The header and the pages are read through the engine's own file (a connection's
+// sqlite3_file, whose descriptor the engine keeps open while any connection of the process holds a
+// lock on the file).
 #pragma once
 
 #include <sqlite3.h>
@@ -21,33 +28,84 @@ namespace plr::data::sqlite {
 
 // The reserved bytes a page's checksum takes.
 inline constexpr int kChecksumBytes = 8;
+// The application id (header bytes 68-71) of a company file with page checksums: with it, the
+// header's reserved-bytes byte alone no longer decides whether the file is checked, and a file
+// that has it but reserves no room for the checksum is damaged, never taken for an unchecked one.
+inline constexpr std::uint32_t kCheckedCompanyId = 0x504C5243;  // "PLRC"
 
 // Installs the checking file layer as the engine's default (once per process): every database the
 // process opens afterwards goes through it. Files without reserved bytes for the checksum (made
 // before it, or by another program) are read and written as they are, unchecked.
-void InstallPageChecks();
+// `prepare` (once given, kept) readies each connection the checks open of their own (the collations
+// and functions the company's indexes use, which the engine's own checks need).
+using PrepareConnection = int (*)(sqlite3*);
+void InstallPageChecks(PrepareConnection prepare = nullptr);
 
 // The checksum of page `pageNumber` whose `size` bytes are at `page` (the last kChecksumBytes left
 // out), as stored in them.
 std::uint64_t PageChecksum(const unsigned char* page, std::size_t size, std::uint32_t pageNumber);
 
-// Writes the checksum of every page of the database file `path` (with room for them, in use by no
-// one): a file made by the engine in one go may have had pages written before the first page that
-// reserves the room. False when it could not.
+// Writes the checksum of every page of the database file `path`: only for a file no connection has
+// open, in this process or any other (a file just made, or one whose use the caller holds
+// exclusively). False when it could not.
 bool StampPageChecks(const std::filesystem::path& path);
 
-// Whether the database file `path` keeps page checksums (its header reserves kChecksumBytes).
-bool KeepsPageChecks(const std::filesystem::path& path);
+// What the header of a database file says about its checks.
+struct HeaderFacts {
+  bool read = false;     // the header could be read
+  bool checked = false;  // its pages reserve room for the checksum
+  bool marked = false;   // it carries kCheckedCompanyId
+  // Marked as checked but reserving no room for the checksum: the header is damaged.
+  bool Damaged() const { return read && marked && !checked; }
+};
+// The header of the open database `db` ("main"), read through the engine's own file.
+HeaderFacts HeaderOf(sqlite3* db);
+// The header of the database file `path`, read through a read connection of its own.
+HeaderFacts HeaderOf(const std::filesystem::path& path);
+// Whether the database file keeps page checksums (its header reserves kChecksumBytes).
+inline bool KeepsPageChecks(const std::filesystem::path& path) {
+  return HeaderOf(path).checked;
+}
 
-// Verifies the checksum of every page of the database file `database` once, on a thread of its own:
-// by plain reads of the whole file (a few tenths of a second for 500 MB the system has cached), and,
-// should a page fail (it may be one a checkpoint is writing at that moment), through the engine on a
-// read connection of its own, which settles it. `done` is called on that thread with kSound,
-// kDamaged (with what was found) or kStopped (ended by the destructor, or the file could not be read).
-enum class SweepResult { kSound, kDamaged, kStopped };
+// What the last checked read in this process that failed named ("page N", "header", or empty when
+// none failed since the last call).
+std::string TakeLastFailedRead();
+
+// The first frame of the log `wal` that fails its checksum while a committed transaction lies
+// after it (frames of the log's current generation follow a commit frame that lies after the
+// break): the saves of those transactions would be dropped by the engine's recovery. 0: none (no
+// log, a sound one, or only its last transaction torn, which recovery drops as it should).
+std::uint32_t BrokenLogFrame(const std::filesystem::path& wal);
+
+// Whether what a finding names ("page N", "header", "size", "log frame N", several joined by "; ")
+// still fails in the database file `database` as it is now: pages and the header read through the
+// engine's own file under a read transaction of a connection of its own.
+bool StillFails(const std::filesystem::path& database, const std::string& what);
+
+// The name of the engine's plain file layer, below the checks (null: the default one).
+const char* PlainVfs();
+
+// Whether the database file `path` is a sound b-tree when read without the checks (the engine's own
+// check through its plain file layer: `PRAGMA quick_check`, or `integrity_check` when `whole`): pages
+// that fail their checksums in such a file were written by another program, not damaged.
+bool SoundWithoutChecks(const std::filesystem::path& path, bool whole);
+
+// Whether every page of the database file `path` (with page checksums) matches its checksum and the
+// file's size fits its pages, read through a connection of its own.
+bool EveryPageSound(const std::filesystem::path& path);
+
+// Verifies the checksum of every page of the database file `database` once, on a thread of its own,
+// through a read connection of its own: by plain reads of the whole file below the checks (a few
+// tenths of a second for 500 MB the system has cached), and, should a page fail (it may be one a
+// checkpoint is writing at that moment), through the engine on that connection, which settles it.
+// The file's size is checked against its page size and the header's page count. `done` is called
+// on that thread with kSound, kDamaged (with what failed and a description) or kStopped (ended by
+// the destructor, or the file could not be read); after kDamaged for a page, once more with
+// kWrittenElsewhere when the file is sound read without the checks (another program wrote it).
+enum class SweepResult { kSound, kDamaged, kWrittenElsewhere, kStopped };
 class PageSweep {
  public:
-  using Done = std::function<void(SweepResult, const std::string& finding)>;
+  using Done = std::function<void(SweepResult, const std::string& what, const std::string& description)>;
   PageSweep(std::filesystem::path database, Done done);
   ~PageSweep();  // stops the sweep and waits for its thread
   PageSweep(const PageSweep&) = delete;
@@ -57,7 +115,6 @@ class PageSweep {
 
  private:
   void Run();
-  SweepResult SweepThroughTheEngine(std::string& finding);
   std::filesystem::path database_;
   Done done_;
   std::mutex mu_;

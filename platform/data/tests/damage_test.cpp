@@ -10,18 +10,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "platform/data/damage.h"
 #include "platform/data/sqlite/connection.h"
 #include "platform/data/sqlite/page_checks.h"
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
 #include "testing/child_process.h"
+#include "testing/run_tool.h"
 
 namespace plr::data::testing {
 namespace {
@@ -142,9 +146,15 @@ std::string WhatAWriterSees() {
   return seen;
 }
 
+// A refused write, its message up to what failed (the rest says what to do).
 const std::string kRefused =
-    "damaged; insert refused: File System Error Inserting Item: the company database is damaged; nothing "
-    "more is written to it. Restore it from a backup; no transaction";
+    "damaged; insert refused: File System Error Inserting Item: the company database is damaged";
+
+std::string WhatAWriterSeesInShort() {
+  const std::string seen = WhatAWriterSees();
+  if (seen.rfind(kRefused, 0) != 0) return seen;
+  return kRefused + seen.substr(seen.rfind(';'));
+}
 
 // One process: the file opens at once, its sweep finds the damaged page while the first write waits
 // for its verdict, the finding is recorded, nothing is written and the end is not marked clean; the
@@ -152,29 +162,41 @@ const std::string kRefused =
 TEST_F(DamageTest, DamageBelowTheFilesTimesIsFoundAndNothingIsWritten) {
   MakeCompany();
   if (HasFatalFailure()) return;
+  const fs::path backup = folder_ / "backup.db";
+  fs::copy_file(db(), backup);
   DamageBelowTheFilesTimes();
   if (HasFatalFailure()) return;
   const std::string damaged = Contents(db());
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
-  EXPECT_EQ(WhatAWriterSees(), kRefused);
+  EXPECT_EQ(WhatAWriterSeesInShort(), kRefused + "; no transaction");
   EXPECT_TRUE(FindingThere());
   Company::Close();
   EXPECT_TRUE(Contents(db()) == damaged) << "nothing written";
   EXPECT_EQ(Mark(), "") << "no mark of a clean end";
 
-  // Every later open is told at once, whatever the file's times say.
+  // Every later open is told at once, whatever the file's times say, what failed, what to do and
+  // where the finding is.
   EXPECT_EQ(Company::Open(folder_), Status::kOk);
   EXPECT_TRUE(Company::Damaged());
-  EXPECT_NE(LastError().driverMessage.find("Restore it from a backup"), std::string::npos);
-  EXPECT_EQ(WhatAWriterSees(), kRefused);
+  const std::string told = LastError().driverMessage;
+  EXPECT_NE(told.find("Restore it from a backup"), std::string::npos) << told;
+  EXPECT_NE(told.find("does not match its checksum"), std::string::npos) << told;
+  EXPECT_NE(told.find(db().string() + sqlite::kFindingSuffix), std::string::npos) << told;
+  EXPECT_EQ(WhatAWriterSeesInShort(), kRefused + "; no transaction");
   Company::Close();
   EXPECT_TRUE(Contents(db()) == damaged) << "nothing written";
   EXPECT_EQ(Mark(), "");
 
-  // A backup put in its place is another file: the finding does not stand for it.
-  fs::copy_file(db(), folder_ / "restored.db");
-  fs::rename(folder_ / "restored.db", db());
-  EXPECT_FALSE(sqlite::FindingStands(db()));
+  // A backup copied over the file (the same inode) reads sound: the finding goes and the company is
+  // written again.
+  fs::copy_file(backup, db(), fs::copy_options::overwrite_existing);
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  Company::WaitForCheck();
+  EXPECT_FALSE(Company::Damaged());
+  EXPECT_FALSE(FindingThere());
+  EXPECT_EQ(WhatAWriterSees(), "sound; insert went through; transaction started");
+  Company::Close();
+  EXPECT_FALSE(Mark().empty()) << "closed cleanly";
 }
 
 // Another process, forked while this one has no company open, that runs `work` once told to go.
@@ -237,7 +259,7 @@ TEST_F(DamageTest, EveryProcessWithTheDamagedCompanyOpenIsTold) {
     if (Company::Open(folder_) != Status::kOk) return "refused: " + LastError().Message();
     const std::string atOpen = Company::Damaged() ? "told at open" : "not told at open";
     Company::WaitForCheck();
-    std::string seen = atOpen + "; " + WhatAWriterSees();
+    std::string seen = atOpen + "; " + WhatAWriterSeesInShort();
     Company::Close();
     return seen;
   };
@@ -246,8 +268,8 @@ TEST_F(DamageTest, EveryProcessWithTheDamagedCompanyOpenIsTold) {
   OtherProcess second(joins);
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   Company::WaitForCheck();
-  EXPECT_EQ(WhatAWriterSees(), kRefused);
-  EXPECT_EQ(second.Answer(), "told at open; " + kRefused);
+  EXPECT_EQ(WhatAWriterSeesInShort(), kRefused + "; no transaction");
+  EXPECT_EQ(second.Answer(), "told at open; " + kRefused + "; no transaction");
   Company::Close();
   EXPECT_TRUE(Contents(db()) == damaged) << "nothing written";
   EXPECT_EQ(Mark(), "");
@@ -260,8 +282,8 @@ TEST_F(DamageTest, EveryProcessWithTheDamagedCompanyOpenIsTold) {
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   Company::WaitForCheck();
   const std::string answer = joined.Answer();
-  EXPECT_NE(answer.find("; " + kRefused), std::string::npos) << answer;
-  EXPECT_EQ(WhatAWriterSees(), kRefused);
+  EXPECT_NE(answer.find("; " + kRefused + "; no transaction"), std::string::npos) << answer;
+  EXPECT_EQ(WhatAWriterSeesInShort(), kRefused + "; no transaction");
   Company::Close();
   EXPECT_TRUE(Contents(db()) == damaged) << "nothing written";
   EXPECT_EQ(Mark(), "");
@@ -278,11 +300,11 @@ TEST_F(DamageTest, AFindingOfAnotherProcessStopsTheWritesOfOneAlreadyOpen) {
   const testlib::ChildRun finder =
       testlib::InChildProcess([] { return 0; },
                               [this] {
-                                sqlite::RecordFinding(db(), "found by another workstation");
+                                sqlite::RecordFinding(db(), "", "found by another workstation");
                                 return std::string("recorded");
                               });
   EXPECT_EQ(finder.said, "recorded");
-  EXPECT_EQ(WhatAWriterSees(), kRefused);
+  EXPECT_EQ(WhatAWriterSeesInShort(), kRefused + "; no transaction");
   Company::Close();
   EXPECT_EQ(Mark(), "");
 }
@@ -333,6 +355,201 @@ TEST_F(DamageTest, ACompanyWithoutChecksumsGetsThemAtItsFirstOpen) {
   EXPECT_EQ(Company::Open(other, {.create = false}), Status::kFileNotFound);
   EXPECT_TRUE(Contents(other / Company::kDatabaseName) == foreign) << "the file is not written";
   EXPECT_EQ(std::distance(fs::directory_iterator(other), fs::directory_iterator()), 1);
+}
+
+// A session that ends without closing (a workstation killed after its saves were acknowledged): its
+// saves stay in the log beside the file. Six saves of one item each.
+void SavesLeftInTheLog(const fs::path& folder) {
+  const testlib::ChildRun crashed =
+      testlib::InChildProcess([] { return 0; },
+                              [&folder] {
+                                if (Company::Open(folder) != Status::kOk) return std::string("refused");
+                                ItemRecord r;
+                                FileManager items(ItemSchema(), r);
+                                for (int i = 0; i < 6; ++i) {
+                                  items.Clear();
+                                  r.ItemID = "saved" + std::to_string(i);
+                                  if (items.TryInsert() != Status::kOk)
+                                    return "save refused: " + LastError().Message();
+                                }
+                                return std::string("saved");
+                              });
+  EXPECT_EQ(crashed.said, "saved");
+}
+
+int ItemCount() {
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  items.SetFileOrder();
+  int rows = 0;
+  while (items.TryNext() == Status::kOk) ++rows;
+  return rows;
+}
+
+std::string FindingOf(const fs::path& database) {
+  return Contents(database.string() + sqlite::kFindingSuffix);
+}
+
+// Damage the page checks alone did not see: each is found, named in the finding, nothing is written
+// (the file and its log stay as they were, never converted), and a backup put in place with the
+// log removed, as the message says, opens writable again.
+TEST_F(DamageTest, ACutPageAChangedHeaderAndABrokenLogAreFound) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+    std::vector<std::string> named;  // one of them in the finding
+    bool opens;                      // the company opens (read-only)
+  };
+  const Case cases[] = {
+      {"a last page cut short",
+       [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) - 2048); },
+       {"what: size", "what: page "},
+       true},
+      {"the reserved-bytes byte of the header",
+       [](const fs::path& file) {
+         const int fd = ::open(file.c_str(), O_WRONLY);
+         const char none = 0;
+         EXPECT_EQ(::pwrite(fd, &none, 1, 20), 1);
+         ::close(fd);
+       },
+       {"what: header"},
+       false},
+      {"8 bytes of a log frame with committed saves after it",
+       [](const fs::path& file) {
+         SavesLeftInTheLog(file.parent_path());
+         const int fd = ::open((file.string() + "-wal").c_str(), O_WRONLY);
+         const std::string junk(8, '\x5A');
+         // Frame 2's page, past its 24-byte frame header (the log's header is 32 bytes).
+         EXPECT_EQ(::pwrite(fd, junk.data(), junk.size(), 32 + (24 + 4096) + 24 + 1000), 8);
+         ::close(fd);
+       },
+       {"what: log frame 2"},
+       true},
+  };
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  const fs::path backup = folder_ / "backup.db";
+  fs::copy_file(db(), backup);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.damage(db());
+    const std::string file = Contents(db()), log = Contents(db().string() + "-wal");
+    if (c.opens) {
+      ASSERT_EQ(Company::Open(folder_), Status::kOk);
+      Company::WaitForCheck();
+      EXPECT_TRUE(Company::Damaged());
+      EXPECT_EQ(WhatAWriterSeesInShort(), kRefused + "; no transaction");
+      Company::Close();
+    } else {
+      EXPECT_NE(Company::Open(folder_), Status::kOk);
+      EXPECT_NE(LastError().Message().find("the company database is damaged"), std::string::npos)
+          << LastError().Message() << " (" << LastError().driverCode << ")";
+    }
+    const std::string finding = FindingOf(db());
+    EXPECT_TRUE(std::any_of(c.named.begin(), c.named.end(), [&finding](const std::string& n) {
+      return finding.find(n) != std::string::npos;
+    })) << finding;
+    EXPECT_TRUE(Contents(db()) == file) << "nothing written, nothing converted";
+    EXPECT_TRUE(Contents(db().string() + "-wal") == log) << "the log stays as it was";
+    EXPECT_FALSE(fs::exists(db().string() + "-converting"));
+
+    // The way back the message gives: the backup over the file, its log and shared memory removed.
+    fs::copy_file(backup, db(), fs::copy_options::overwrite_existing);
+    fs::remove(db().string() + "-wal");
+    fs::remove(db().string() + "-shm");
+    ASSERT_EQ(Company::Open(folder_), Status::kOk);
+    Company::WaitForCheck();
+    EXPECT_FALSE(Company::Damaged());
+    EXPECT_FALSE(FindingThere());
+    EXPECT_EQ(ItemCount(), 3000);
+    Company::Close();
+  }
+}
+
+// A plain engine shell that folds a log left behind into the file writes pages without their
+// checksums: the company is told written by another program, not damaged, and after the re-stamp
+// (refused while a workstation has it open) it is written again with every save there.
+TEST_F(DamageTest, PagesAnotherProgramWroteAreToldApartAndStampedAgain) {
+  if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "no sqlite3 shell";
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  SavesLeftInTheLog(folder_);
+  EXPECT_EQ(testlib::RunTool({"/usr/bin/sqlite3", db().string(), "SELECT count(*) FROM ITEM"}), "3006\n");
+  ASSERT_FALSE(fs::exists(db().string() + "-wal")) << "the shell folded the log in";
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  Company::WaitForCheck();
+  EXPECT_TRUE(Company::Damaged());
+  const std::string told = db::DamageMessage();
+  EXPECT_NE(told.find("written by another program"), std::string::npos) << told;
+  EXPECT_NE(told.find("plr_company restamp " + folder_.string()), std::string::npos) << told;
+  std::string why;
+  EXPECT_FALSE(sqlite::RestampCompany(db(), &why)) << "refused while a workstation has it open";
+  EXPECT_NE(why.find("close every workstation"), std::string::npos) << why;
+  Company::Close();
+
+  EXPECT_TRUE(sqlite::RestampCompany(db(), &why)) << why;
+  EXPECT_FALSE(FindingThere());
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  Company::WaitForCheck();
+  EXPECT_FALSE(Company::Damaged());
+  EXPECT_EQ(ItemCount(), 3006);
+  EXPECT_EQ(WhatAWriterSees(), "sound; insert went through; transaction started");
+  Company::Close();
+  EXPECT_FALSE(Mark().empty()) << "closed cleanly";
+}
+
+// A link planted beside the company under the name of the mark or the finding is never followed:
+// the file it points to stays as it was.
+TEST_F(DamageTest, LinksPlantedBesideTheCompanyAreNotFollowed) {
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  const fs::path victim = folder_ / "another company.db";
+  for (const std::string& suffix : {std::string(sqlite::kCleanEndSuffix), std::string(sqlite::kFindingSuffix),
+                                    std::string(sqlite::kFindingSuffix) + ".part"}) {
+    SCOPED_TRACE(suffix);
+    std::ofstream(victim) << "precious";
+    const fs::path planted = db().string() + suffix;
+    fs::remove(planted);
+    fs::create_symlink(victim, planted);
+    ASSERT_EQ(Company::Open(folder_), Status::kOk);
+    Company::WaitForCheck();
+    sqlite::RecordFinding(db(), "", "found");
+    Company::Close();
+    EXPECT_EQ(Contents(victim), "precious");
+    fs::remove(planted);
+    fs::remove(db().string() + sqlite::kFindingSuffix);
+  }
+}
+
+// A thread that ends with a connection it wrote through still open: its close folds the log into the
+// file through the checking layer, and the process ends cleanly with every row there.
+TEST_F(DamageTest, AThreadEndingWithAWrittenConnectionOpenEndsCleanly) {
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  const testlib::ChildRun run = testlib::InChildProcess([] { return 0; },
+                                                        [this] {
+                                                          std::string said;
+                                                          std::thread worker([&] {
+                                                            if (Company::Open(folder_) != Status::kOk) return;
+                                                            ItemRecord r;
+                                                            FileManager items(ItemSchema(), r);
+                                                            Transaction tx({items});
+                                                            for (int i = 0; i < 200; ++i) {
+                                                              items.Clear();
+                                                              r.ItemID = "thread" + std::to_string(i);
+                                                              if (items.TryInsert() != Status::kOk) return;
+                                                            }
+                                                            if (tx.Commit() == Status::kOk) said = "written";
+                                                          });
+                                                          worker.join();
+                                                          return said + ", ended";
+                                                        });
+  EXPECT_EQ(run.said, "written, ended");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_FALSE(fs::exists(db().string() + "-wal")) << "the thread's close folded the log in";
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  EXPECT_EQ(ItemCount(), 3200);
+  Company::Close();
 }
 
 }  // namespace

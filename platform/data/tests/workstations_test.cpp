@@ -1,0 +1,261 @@
+// Several workstations on one company file, each a process of its own, as an office has them: one
+// stays open and saves while others open, save or post, and close, and a plain engine shell reads
+// the file between them. Closing must never take the open one's lock on the file, so that no one
+// folds the log in and deletes it under a workstation still writing into it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/data/damage.h"
+#include "platform/data/sqlite/codec.h"
+#include "platform/data/sqlite/connection.h"
+#include "platform/data/tests/test_schemas.h"
+#include "platform/data/transaction.h"
+#include "testing/run_tool.h"
+
+namespace plr::data::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A workstation: a forked process that runs the commands it is sent, one line each, and answers each
+// with one line. "open", "close", "save <id>" (one item), "post <prefix> <n>" (n items in one
+// transaction).
+class Workstation {
+ public:
+  explicit Workstation(const fs::path& folder) {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(in[1]);
+      ::close(out[0]);
+      Serve(folder, in[0], out[1]);
+      ::_exit(0);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~Workstation() { End(); }
+  Workstation(const Workstation&) = delete;
+  Workstation& operator=(const Workstation&) = delete;
+
+  pid_t pid() const { return pid_; }
+  std::string Do(const std::string& command) {
+    const std::string line = command + "\n";
+    if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "not sent";
+    std::string answer;
+    char c = 0;
+    while (::read(from_, &c, 1) == 1 && c != '\n') answer += c;
+    return answer;
+  }
+  // Ends the process (it closes the company as it goes); its exit code. It is told to (the pipe's
+  // end is not enough: processes forked later hold a copy of its writing end).
+  int End() {
+    if (pid_ <= 0) return -1;
+    if (::write(to_, "exit\n", 5) != 5) ::kill(pid_, SIGKILL);
+    ::close(to_);
+    ::close(from_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  static void Serve(const fs::path& folder, int in, int out) {
+    std::string line;
+    char c = 0;
+    while (::read(in, &c, 1) == 1) {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      if (line == "exit") break;
+      const std::string answer = Run(folder, line) + "\n";
+      if (::write(out, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) break;
+      line.clear();
+    }
+    Company::Close();
+  }
+  static std::string Run(const fs::path& folder, const std::string& command) {
+    if (command == "open") {
+      if (Company::Open(folder) != Status::kOk) return "refused: " + LastError().Message();
+      return Company::Damaged() ? "damaged: " + db::DamageMessage() : "ok";
+    }
+    if (command == "close") {
+      Company::Close();
+      return "ok";
+    }
+    ItemRecord r;
+    FileManager items(ItemSchema(), r);
+    auto add = [&](const std::string& id) {
+      items.Clear();
+      r.ItemID = id;
+      r.OnHand = core::Decimal::FromString("1");
+      return items.TryInsert() == Status::kOk;
+    };
+    if (command.rfind("save ", 0) == 0)
+      return add(command.substr(5)) ? "ok" : "refused: " + LastError().Message();
+    if (command.rfind("post ", 0) == 0) {
+      const std::string prefix = command.substr(5, command.find(' ', 5) - 5);
+      const int n = std::stoi(command.substr(command.find(' ', 5) + 1));
+      Transaction tx({items});
+      for (int i = 0; i < n; ++i)
+        if (!add(prefix + std::to_string(i))) return "refused: " + LastError().Message();
+      return tx.Commit() == Status::kOk ? "ok" : "refused: " + LastError().Message();
+    }
+    return "unknown command";
+  }
+
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+};
+
+// Whether process `pid` holds the engine's shared lock on the database file: a read lock on the
+// bytes it reads under (PENDING_BYTE + 2, 510 bytes), as another process sees it.
+bool HoldsSharedLock(const fs::path& database, pid_t pid) {
+  // This process has no connection to the file: opening and closing it here takes no lock from it.
+  const int fd = ::open(database.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0x40000000 + 2;
+  lock.l_len = 510;
+  const bool asked = ::fcntl(fd, F_GETLK, &lock) == 0;
+  ::close(fd);
+  return asked && lock.l_type == F_RDLCK && lock.l_pid == pid;
+}
+
+// One answer of a plain engine reader (the database file itself, no checks of ours).
+std::string Plain(const fs::path& database, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string answer;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, "unix") == SQLITE_OK &&
+      sqlite::RegisterFunctions(db) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        if (!answer.empty()) answer += ",";
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        answer += text != nullptr ? text : "";
+      }
+    } else {
+      answer = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return answer;
+}
+
+class WorkstationsTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    std::random_device rd;
+    folder_ = fs::temp_directory_path() / ("plr_data_workstations_" + std::to_string(rd()));
+    fs::create_directories(folder_);
+    RegisterFile(ItemSchema());
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  fs::path db() const { return folder_ / Company::kDatabaseName; }
+  fs::path folder_;
+};
+
+// Every order of a workstation that saves, one that posts and a shell that reads, while the first
+// stays open and saves before and after each: it keeps its lock, its log stays, nothing is found,
+// and every acknowledged save is in the file at the end, whole.
+TEST_F(WorkstationsTest, OneStaysOpenAndSavesWhileOthersOpenSavePostAndClose) {
+  if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "no sqlite3 shell";
+  {
+    Workstation maker(folder_);
+    ASSERT_EQ(maker.Do("open"), "ok");
+  }
+  std::set<std::string> saved;
+  int next = 0;
+  auto save = [&](Workstation& w, const std::string& where) {
+    const std::string id = "I" + std::to_string(next++);
+    const std::string answer = w.Do("save " + id);
+    EXPECT_EQ(answer, "ok") << where;
+    if (answer == "ok") saved.insert(id);
+  };
+  Workstation holder(folder_);
+  ASSERT_EQ(holder.Do("open"), "ok");
+  std::string order = "PSW";  // every permutation, in turn
+  const int kRounds = 2;
+  for (int round = 0; round < kRounds; ++round) {
+    do {
+      const std::string where = "round " + std::to_string(round) + ", order " + order;
+      save(holder, where);
+      std::vector<std::unique_ptr<Workstation>> open;
+      for (const char step : order) {
+        if (step == 'W') {
+          open.push_back(std::make_unique<Workstation>(folder_));
+          EXPECT_EQ(open.back()->Do("open"), "ok") << where;
+          save(*open.back(), where);
+        } else if (step == 'P') {
+          open.push_back(std::make_unique<Workstation>(folder_));
+          EXPECT_EQ(open.back()->Do("open"), "ok") << where;
+          const std::string prefix = "P" + std::to_string(next++) + "-";
+          const std::string answer = open.back()->Do("post " + prefix + " 400");
+          EXPECT_EQ(answer, "ok") << where;
+          if (answer == "ok")
+            for (int i = 0; i < 400; ++i) saved.insert(prefix + std::to_string(i));
+        } else {
+          const std::string count =
+              testlib::RunTool({"/usr/bin/sqlite3", db().string(), "SELECT count(*) FROM ITEM"});
+          EXPECT_FALSE(count.empty()) << where;
+        }
+        save(holder, where + " after " + step);
+      }
+      // The others close in the order they opened.
+      for (auto& w : open) {
+        EXPECT_EQ(w->Do("close"), "ok") << where;
+        EXPECT_EQ(w->End(), 0) << where;
+        save(holder, where + " after a close");
+      }
+      EXPECT_TRUE(HoldsSharedLock(db(), holder.pid())) << where;
+      EXPECT_TRUE(fs::exists(db().string() + "-wal")) << where;
+      EXPECT_FALSE(fs::exists(db().string() + sqlite::kFindingSuffix)) << where;
+      EXPECT_EQ(Plain(db(), "PRAGMA integrity_check"), "ok") << where;
+      EXPECT_EQ(Plain(db(), "SELECT count(*) FROM ITEM"), std::to_string(saved.size())) << where;
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
+  EXPECT_EQ(holder.Do("close"), "ok");
+  EXPECT_EQ(holder.End(), 0);
+  EXPECT_FALSE(fs::exists(db().string() + "-wal")) << "the last to close folds the log in";
+
+  // Every acknowledged save is stored, each once, and the file is whole with no finding.
+  const std::string ids = Plain(db(), "SELECT ItemID FROM ITEM ORDER BY ItemID");
+  std::set<std::string> stored;
+  for (std::size_t at = 0; at < ids.size();) {
+    const std::size_t end = std::min(ids.find(',', at), ids.size());
+    stored.insert(ids.substr(at, end - at));
+    at = end + 1;
+  }
+  EXPECT_EQ(stored, saved);
+  EXPECT_EQ(Plain(db(), "SELECT count(*) FROM ITEM"), std::to_string(saved.size()));
+  EXPECT_EQ(Plain(db(), "SELECT sum(OnHand) FROM ITEM"), std::to_string(saved.size() * 10000)) << "1.0000 each";
+  EXPECT_EQ(Plain(db(), "PRAGMA integrity_check"), "ok");
+  EXPECT_FALSE(fs::exists(db().string() + sqlite::kFindingSuffix));
+}
+
+}  // namespace
+}  // namespace plr::data::testing
