@@ -127,7 +127,7 @@ Report::Report(const ReportDef& def, PageNamer namer)
 
 Report::Report(const ReportDef& def, RunFolder& folder)
     : Report(def, PageWriter([&folder](int page, const PagePicture& picture) {
-               return folder.WriteNextPage(page, EncodePage(picture));
+               return folder.KeepPage(page, EncodePage(picture));
              })) {}
 
 Report::~Report() = default;

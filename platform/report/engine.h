@@ -77,7 +77,7 @@ class Report {
  public:
   Report(const ReportDef& def, PageNamer namer);
   Report(const ReportDef& def, PageWriter writer);
-  // Pages go to files in the run's folder, each written once as it is created.
+  // Pages go to the run's folder as it keeps them (RunFolder::KeepPage: files, then its page pack).
   Report(const ReportDef& def, RunFolder& folder);
   ~Report();
   Report(const Report&) = delete;

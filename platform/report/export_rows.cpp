@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -110,6 +112,61 @@ void RowFile::clear() {
   path_.clear();
   rows_ = 0;
   error_.clear();
+  std::string().swap(pending_);
+}
+
+namespace {
+
+// Rows are deflated in blocks of this size.
+constexpr std::size_t kRowBlock = std::size_t{1} << 20;
+
+void PutLength(std::string& out, std::uint32_t n) {
+  const char b[4] = {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
+                     static_cast<char>(n >> 24)};
+  out.append(b, 4);
+}
+
+std::uint32_t Length(const unsigned char* p) {
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+         (std::uint32_t{p[3]} << 24);
+}
+
+// The rows of a block (u32 length and bytes each) appended to `rows`; false when it is malformed.
+bool ParseRows(const std::string& block, std::vector<std::string>& rows) {
+  const auto* p = reinterpret_cast<const unsigned char*>(block.data());
+  std::size_t at = 0;
+  while (at < block.size()) {
+    if (block.size() - at < 4) return false;
+    const std::uint32_t n = Length(p + at);
+    at += 4;
+    if (block.size() - at < n) return false;
+    rows.emplace_back(block.data() + at, n);
+    at += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RowFile::WriteBlock() {
+  if (pending_.empty() || !error_.empty()) return;
+  uLongf size = compressBound(static_cast<uLong>(pending_.size()));
+  std::string block(8 + size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(block.data() + 8), &size,
+                reinterpret_cast<const Bytef*>(pending_.data()), static_cast<uLong>(pending_.size()),
+                1) != Z_OK) {
+    error_ = "cannot deflate the rows for " + path_.string();
+    return;
+  }
+  std::string head;
+  PutLength(head, static_cast<std::uint32_t>(pending_.size()));
+  PutLength(head, static_cast<std::uint32_t>(size));
+  block.replace(0, 8, head);
+  block.resize(8 + size);
+  if (std::fwrite(block.data(), 1, block.size(), file_) != block.size()) {
+    error_ = "cannot write " + path_.string() + ": " + std::strerror(errno);
+  }
+  pending_.clear();
 }
 
 void RowFile::push_back(std::string_view row) {
@@ -132,12 +189,13 @@ void RowFile::push_back(std::string_view row) {
     }
     path_ = pattern;
   }
-  const auto n = static_cast<std::uint32_t>(row.size());
-  unsigned char length[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                             static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
-  if (std::fwrite(length, 1, 4, file_) != 4 || std::fwrite(row.data(), 1, row.size(), file_) != row.size()) {
-    error_ = "cannot write " + path_.string() + ": " + std::strerror(errno);
+  if (row.size() > UINT32_MAX) {
+    error_ = "a row is too long to keep";
+    return;
   }
+  PutLength(pending_, static_cast<std::uint32_t>(row.size()));
+  pending_.append(row);
+  if (pending_.size() >= kRowBlock) WriteBlock();
 }
 
 std::vector<std::string> RowFile::Rows() const {
@@ -149,15 +207,26 @@ std::vector<std::string> RowFile::Rows() const {
     return ExportError("the report's rows could not be read back from " + path_.string());
   };
   if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) throw failed();
-  for (std::size_t i = 0; i < rows_; ++i) {
-    unsigned char length[4];
-    if (std::fread(length, 1, 4, file_) != 4) throw failed();
-    const std::uint32_t n = std::uint32_t{length[0]} | (std::uint32_t{length[1]} << 8) |
-                            (std::uint32_t{length[2]} << 16) | (std::uint32_t{length[3]} << 24);
-    std::string& row = rows.emplace_back(n, '\0');
-    if (n > 0 && std::fread(row.data(), 1, n, file_) != n) throw failed();
+  std::string deflated, block;
+  for (;;) {
+    unsigned char head[8];
+    const std::size_t got = std::fread(head, 1, 8, file_);
+    if (got == 0 && std::feof(file_)) break;
+    if (got != 8) throw failed();
+    deflated.resize(Length(head + 4));
+    block.resize(Length(head));
+    uLongf size = static_cast<uLongf>(block.size());
+    if (std::fread(deflated.data(), 1, deflated.size(), file_) != deflated.size() ||
+        uncompress(reinterpret_cast<Bytef*>(block.data()), &size,
+                   reinterpret_cast<const Bytef*>(deflated.data()),
+                   static_cast<uLong>(deflated.size())) != Z_OK ||
+        size != block.size() || !ParseRows(block, rows)) {
+      throw failed();
+    }
   }
+  if (!ParseRows(pending_, rows) || rows.size() != rows_) throw failed();
   // Later rows go after these.
+  std::clearerr(file_);
   if (std::fseek(file_, 0, SEEK_END) != 0) throw failed();
   return rows;
 }

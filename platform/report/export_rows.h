@@ -56,7 +56,8 @@ class TabWriter {
 // Rows kept in a file as they come, read back in order: what a report run keeps for a later export,
 // so that a run of any length holds none of its rows in memory. The file is made (0600, exclusive)
 // on the first row in the folder given (a run's private folder) and removed by Clear() and by the
-// destructor. A row is kept exactly (length and bytes), whatever it holds.
+// destructor. A row is kept exactly (length and bytes), whatever it holds; the rows go to the file
+// deflated, a block of about 1 MiB at a time (a long run's rows take a fraction of their size).
 class RowFile {
  public:
   explicit RowFile(std::filesystem::path folder = {}) : folder_(std::move(folder)) {}
@@ -79,7 +80,9 @@ class RowFile {
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;
   std::size_t rows_ = 0;
-  std::string error_;  // the first failure to keep a row
+  std::string error_;    // the first failure to keep a row
+  std::string pending_;  // rows not yet in the file, each its u32 length and bytes
+  void WriteBlock();     // deflates `pending_` to the file as one block
 };
 
 }  // namespace plr::report

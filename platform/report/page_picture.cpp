@@ -1,5 +1,7 @@
 #include "platform/report/page_picture.h"
 
+#include "platform/report/run_folder.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -254,6 +256,11 @@ PagePicture DecodePage(const std::string& bytes, const std::string& what) {
 
 void WritePageFile(const std::filesystem::path& path, const PagePicture& page) {
   const std::string bytes = EncodePage(page);
+  try {
+    if (WritePackedPage(path, bytes)) return;
+  } catch (const RunFolderError& e) {
+    throw PageFileError(e.what());
+  }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw PageFileError("cannot write the page file " + path.string());
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -262,6 +269,13 @@ void WritePageFile(const std::filesystem::path& path, const PagePicture& page) {
 }
 
 PagePicture ReadPageFile(const std::filesystem::path& path) {
+  std::optional<std::string> packed;
+  try {
+    packed = ReadPackedPage(path);
+  } catch (const RunFolderError& e) {
+    throw PageFileError(e.what());
+  }
+  if (packed) return DecodePage(*packed, path.string());
   std::ifstream in(path, std::ios::binary);
   if (!in) throw PageFileError("cannot read the page file " + path.string());
   std::ostringstream buffer;
@@ -270,6 +284,12 @@ PagePicture ReadPageFile(const std::filesystem::path& path) {
 }
 
 std::optional<PageHeader> ReadPageHeader(const std::filesystem::path& path) {
+  try {
+    if (std::optional<std::string> packed = ReadPackedPage(path))
+      return DecodePage(*packed, path.string()).header;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes(kHeaderSize, '\0');

@@ -5,14 +5,196 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
+#include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/env/env.h"
 
 namespace plr::report {
+
+// A run's page pack: the pages handed in wait in `queue` for the writer thread, which deflates each
+// and appends it to the file as [u32 size of the page][u32 size deflated][the deflated bytes], a
+// run of pages in one write. A page is readable once its place is in `spots`; a page written again
+// (WritePageFile on its name) is appended and its spot moved.
+struct RunFolder::Pack {
+  struct Spot {
+    std::uint64_t at = 0;
+    std::uint32_t size = 0;  // with its 8 bytes of sizes
+  };
+  int id = 0;
+  int fd = -1;
+  std::filesystem::path file;
+  std::mutex m;
+  std::condition_variable changed;
+  std::deque<std::string> queue;
+  std::vector<Spot> spots;  // the pages written, in order
+  std::uint64_t end = 0;    // the file's length, with what is being written
+  std::size_t given = 0;    // pages handed in
+  std::string error;        // the first failure to write
+  bool stop = false;
+  std::thread writer;
+
+  void Write();
+  // Writes `bytes` at a place taken at the file's end and answers it; "" or the failure.
+  std::string Append(const std::string& bytes, std::uint64_t& at);
+};
+
+namespace {
+
+// Pages waiting for the writer at most (a few MiB).
+constexpr std::size_t kQueuedPages = 64;
+
+std::atomic<int> filePages{200};
+
+std::mutex packsMutex;
+int lastPack = 0;
+// The packs of the process by number; a pack leaves when its folder is removed.
+std::unordered_map<int, std::shared_ptr<RunFolder::Pack>>& Packs() {
+  static std::unordered_map<int, std::shared_ptr<RunFolder::Pack>> packs;
+  return packs;
+}
+
+void PutLittle32(char* out, std::uint32_t v) {
+  out[0] = static_cast<char>(v);
+  out[1] = static_cast<char>(v >> 8);
+  out[2] = static_cast<char>(v >> 16);
+  out[3] = static_cast<char>(v >> 24);
+}
+
+std::uint32_t Little32(const unsigned char* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
+}
+
+// Appends a page deflated, with its sizes, to `out`; false when it cannot be deflated.
+bool Deflate(const std::string& page, std::string& out) {
+  const std::size_t at = out.size();
+  uLongf size = compressBound(static_cast<uLong>(page.size()));
+  out.resize(at + 8 + size);
+  if (compress2(reinterpret_cast<Bytef*>(out.data() + at + 8), &size,
+                reinterpret_cast<const Bytef*>(page.data()), static_cast<uLong>(page.size()), 1) != Z_OK) {
+    out.resize(at);
+    return false;
+  }
+  out.resize(at + 8 + size);
+  PutLittle32(out.data() + at, static_cast<std::uint32_t>(page.size()));
+  PutLittle32(out.data() + at + 4, static_cast<std::uint32_t>(size));
+  return true;
+}
+
+// The pack and page a packed page's name gives; nullopt when it is no such name.
+std::optional<std::pair<int, std::size_t>> PackedName(const std::filesystem::path& name) {
+  const std::string& text = name.native();
+  if (text.size() < 4 || text[0] != '~') return std::nullopt;
+  const char* const last = text.data() + text.size();
+  int id = 0;
+  std::size_t n = 0;
+  auto r = std::from_chars(text.data() + 1, last, id);
+  if (r.ec != std::errc() || r.ptr == last || *r.ptr != ':') return std::nullopt;
+  r = std::from_chars(r.ptr + 1, last, n);
+  if (r.ec != std::errc() || r.ptr != last || n == 0) return std::nullopt;
+  return std::make_pair(id, n);
+}
+
+// The pack of a packed page, which holds the page; throws RunFolderError when it is gone.
+std::shared_ptr<RunFolder::Pack> PackOf(const std::filesystem::path& name, int id, std::size_t n) {
+  std::shared_ptr<RunFolder::Pack> pack;
+  {
+    std::lock_guard<std::mutex> lock(packsMutex);
+    auto it = Packs().find(id);
+    if (it != Packs().end()) pack = it->second;
+  }
+  if (!pack) throw RunFolderError("the page " + name.string() + " is gone: its report run has ended");
+  std::lock_guard<std::mutex> lock(pack->m);
+  if (n > pack->given) throw RunFolderError("no page " + name.string() + " in its run");
+  return pack;
+}
+
+}  // namespace
+
+std::string RunFolder::Pack::Append(const std::string& bytes, std::uint64_t& at) {
+  {
+    std::lock_guard<std::mutex> lock(m);
+    at = end;
+    end += bytes.size();
+  }
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  std::uint64_t to = at;
+  while (left > 0) {
+    const ssize_t n = ::pwrite(fd, p, left, static_cast<off_t>(to));
+    if (n > 0) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+      to += static_cast<std::uint64_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      return "cannot write the page file " + file.string() + ": " + std::strerror(n == 0 ? ENOSPC : errno);
+    }
+  }
+  return {};
+}
+
+void RunFolder::Pack::Write() {
+  std::string out;                  // deflated pages not yet written
+  std::vector<std::uint32_t> done;  // their sizes
+  std::string failed;
+  const auto flush = [&] {
+    std::uint64_t at = 0;
+    if (failed.empty()) failed = Append(out, at);
+    out.clear();
+    std::lock_guard<std::mutex> lock(m);
+    if (failed.empty()) {
+      for (const std::uint32_t size : done) {
+        spots.push_back({at, size});
+        at += size;
+      }
+    } else if (error.empty()) {
+      error = failed;
+    }
+    done.clear();
+    changed.notify_all();
+  };
+  for (;;) {
+    std::string page;
+    {
+      std::unique_lock<std::mutex> lock(m);
+      if (queue.empty() && !out.empty()) {
+        // Nothing waits: what is deflated goes to the file, where a reader may want it.
+        lock.unlock();
+        flush();
+        continue;
+      }
+      changed.wait(lock, [&] { return stop || !queue.empty(); });
+      if (queue.empty()) break;
+      page = std::move(queue.front());
+      queue.pop_front();
+      changed.notify_all();
+    }
+    if (!failed.empty()) continue;
+    const std::size_t before = out.size();
+    if (!Deflate(page, out)) {
+      failed = "cannot deflate a page for " + file.string();
+      continue;
+    }
+    done.push_back(static_cast<std::uint32_t>(out.size() - before));
+    if (out.size() >= (std::size_t{1} << 20)) flush();
+  }
+  if (!out.empty() || !failed.empty()) flush();
+}
 
 RunFolder::RunFolder(const std::filesystem::path& base, std::string_view prefix) {
   // Without a base, the environment's temporary folder (platform/env/env.h).
@@ -30,7 +212,8 @@ RunFolder::~RunFolder() {
   Remove();
 }
 
-RunFolder::RunFolder(RunFolder&& other) noexcept : path_(std::move(other.path_)), owned_(other.owned_) {
+RunFolder::RunFolder(RunFolder&& other) noexcept
+    : path_(std::move(other.path_)), owned_(other.owned_), pack_(std::move(other.pack_)) {
   other.owned_ = false;
   other.path_.clear();
 }
@@ -40,6 +223,7 @@ RunFolder& RunFolder::operator=(RunFolder&& other) noexcept {
     Remove();
     path_ = std::move(other.path_);
     owned_ = other.owned_;
+    pack_ = std::move(other.pack_);
     other.owned_ = false;
     other.path_.clear();
   }
@@ -94,12 +278,144 @@ std::filesystem::path RunFolder::WriteNextPage(int page, std::string_view bytes)
   return file;
 }
 
+int RunFolder::FilePages() {
+  return filePages.load(std::memory_order_relaxed);
+}
+
+void RunFolder::SetFilePages(int pages) {
+  filePages.store(pages, std::memory_order_relaxed);
+}
+
+std::filesystem::path RunFolder::KeepPage(int page, std::string bytes) {
+  if (page <= FilePages() && !pack_) return WriteNextPage(page, bytes);
+  return PackPage(std::move(bytes));
+}
+
+std::filesystem::path RunFolder::PackPage(std::string bytes) {
+  if (path_.empty()) throw RunFolderError("the run folder has been removed or handed over");
+  if (bytes.size() > UINT32_MAX) throw RunFolderError("a page is too large for the page pack");
+  if (!pack_) {
+    auto pack = std::make_shared<Pack>();
+    pack->file = path_ / "pages.plpk";
+    pack->fd = ::open(pack->file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (pack->fd < 0) {
+      throw RunFolderError("cannot create the page file " + pack->file.string() + ": " +
+                           std::strerror(errno));
+    }
+    {
+      std::lock_guard<std::mutex> lock(packsMutex);
+      pack->id = ++lastPack;
+      Packs().emplace(pack->id, pack);
+    }
+    pack->writer = std::thread([p = pack.get()] { p->Write(); });
+    pack_ = std::move(pack);
+  }
+  Pack& p = *pack_;
+  std::unique_lock<std::mutex> lock(p.m);
+  p.changed.wait(lock, [&] { return p.queue.size() < kQueuedPages || !p.error.empty(); });
+  if (!p.error.empty()) throw RunFolderError(p.error);
+  p.queue.push_back(std::move(bytes));
+  const std::size_t n = ++p.given;
+  p.changed.notify_all();
+  lock.unlock();
+  return "~" + std::to_string(p.id) + ":" + std::to_string(n);
+}
+
+void RunFolder::ClosePack() noexcept {
+  if (!pack_) return;
+  {
+    std::lock_guard<std::mutex> lock(pack_->m);
+    pack_->stop = true;
+    pack_->changed.notify_all();
+  }
+  if (pack_->writer.joinable()) pack_->writer.join();
+  {
+    std::lock_guard<std::mutex> lock(packsMutex);
+    Packs().erase(pack_->id);
+  }
+  ::close(pack_->fd);
+  pack_.reset();
+}
+
+std::optional<std::string> ReadPackedPage(const std::filesystem::path& name) {
+  const auto packed = PackedName(name);
+  if (!packed) return std::nullopt;
+  const auto [id, n] = *packed;
+  const std::shared_ptr<RunFolder::Pack> pack = PackOf(name, id, n);
+  RunFolder::Pack::Spot spot;
+  {
+    std::unique_lock<std::mutex> lock(pack->m);
+    pack->changed.wait(lock, [&] { return pack->spots.size() >= n || !pack->error.empty(); });
+    if (pack->spots.size() < n) throw RunFolderError(pack->error);
+    spot = pack->spots[n - 1];
+  }
+  std::string deflated(spot.size, '\0');
+  std::size_t got = 0;
+  const int fd = ::open(pack->file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    throw RunFolderError("cannot read the page file " + pack->file.string() + ": " + std::strerror(errno));
+  while (got < deflated.size()) {
+    const ssize_t k =
+        ::pread(fd, deflated.data() + got, deflated.size() - got, static_cast<off_t>(spot.at + got));
+    if (k > 0) {
+      got += static_cast<std::size_t>(k);
+    } else if (k == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(fd);
+  const auto* head = reinterpret_cast<const unsigned char*>(deflated.data());
+  const auto bad = [&] {
+    return RunFolderError("the page " + name.string() + " cannot be read back from " + pack->file.string());
+  };
+  if (got != deflated.size() || got < 8 || Little32(head + 4) != got - 8) throw bad();
+  std::string bytes(Little32(head), '\0');
+  uLongf size = static_cast<uLongf>(bytes.size());
+  if (uncompress(reinterpret_cast<Bytef*>(bytes.data()), &size, head + 8, static_cast<uLong>(got - 8)) !=
+          Z_OK ||
+      size != bytes.size()) {
+    throw bad();
+  }
+  return bytes;
+}
+
+bool WritePackedPage(const std::filesystem::path& name, const std::string& bytes) {
+  const auto packed = PackedName(name);
+  if (!packed) return false;
+  const auto [id, n] = *packed;
+  const std::shared_ptr<RunFolder::Pack> pack = PackOf(name, id, n);
+  std::string out;
+  if (!Deflate(bytes, out)) throw RunFolderError("cannot deflate the page " + name.string());
+  {
+    // Its first writing stays behind: a reader never sees it after this one.
+    std::unique_lock<std::mutex> lock(pack->m);
+    pack->changed.wait(lock, [&] { return pack->spots.size() >= n || !pack->error.empty(); });
+    if (pack->spots.size() < n) throw RunFolderError(pack->error);
+  }
+  std::uint64_t at = 0;
+  if (std::string failed = pack->Append(out, at); !failed.empty()) throw RunFolderError(failed);
+  std::lock_guard<std::mutex> lock(pack->m);
+  pack->spots[n - 1] = {at, static_cast<std::uint32_t>(out.size())};
+  return true;
+}
+
 std::filesystem::path RunFolder::Release() {
+  if (pack_) {
+    // The pages are all written and the pack stays with the process.
+    {
+      std::lock_guard<std::mutex> lock(pack_->m);
+      pack_->stop = true;
+      pack_->changed.notify_all();
+    }
+    if (pack_->writer.joinable()) pack_->writer.join();
+    pack_.reset();
+  }
   owned_ = false;
   return path_;
 }
 
 void RunFolder::Remove() noexcept {
+  ClosePack();
   if (owned_ && !path_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);

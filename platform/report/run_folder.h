@@ -5,10 +5,19 @@
 // other run, user or program can replace or read them. The folder and everything in it are removed
 // when the RunFolder object goes away, on every path (normal end, early return, exception), unless
 // the caller has handed the folder over with Release().
+//
+// A long report keeps its pages in the run's page pack instead (PackPage): one file in the folder,
+// each page deflated, written by a thread of its own in the order the pages come, so that a run of
+// any number of pages makes one file, a fraction of the pages' size, removed at once. A packed
+// page's name is "~<pack>:<page>", which ReadPageFile reads from its pack while the folder is there
+// (it is no path on disk; its short text keeps a list of many pages small).
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace plr::report {
@@ -39,7 +48,22 @@ class RunFolder {
   // cannot be created or written in full.
   std::filesystem::path WriteNextPage(int page, std::string_view bytes);
 
-  // Hands the folder over: it is no longer removed by this object; the caller owns it.
+  // Keeps page `page` of the run: the first pages of a run (FilePages()) as page files
+  // (WriteNextPage), any after them in the page pack (PackPage). Answers the page's path or name.
+  std::filesystem::path KeepPage(int page, std::string bytes);
+  // Pages a run keeps as files before it packs them (the tests set fewer).
+  static int FilePages();
+  static void SetFilePages(int pages);
+
+  // Keeps the encoded bytes of the next page of the run in the page pack and answers the page's
+  // name. Throws RunFolderError when the pack cannot be made or a page could not be written.
+  std::filesystem::path PackPage(std::string bytes);
+
+  // The page pack (run_folder.cpp).
+  struct Pack;
+
+  // Hands the folder over: it is no longer removed by this object; the caller owns it (its packed
+  // pages stay readable while the process runs).
   std::filesystem::path Release();
   // Removes the folder and its files now (what the destructor does). Safe to call twice.
   void Remove() noexcept;
@@ -48,8 +72,19 @@ class RunFolder {
   // Creates the page file exclusively; `fd` receives its open descriptor.
   std::filesystem::path CreatePageFile(int page, int& fd);
 
+  void ClosePack() noexcept;
+
   std::filesystem::path path_;
   bool owned_ = false;
+  std::shared_ptr<Pack> pack_;
 };
+
+// The bytes of a packed page (its name as PackPage gave it); nullopt when `name` is not a packed
+// page's name. Throws RunFolderError when its pack is gone or the page cannot be read. Safe from any
+// thread; a page not yet on file is waited for.
+std::optional<std::string> ReadPackedPage(const std::filesystem::path& name);
+// Writes a packed page again with `bytes` (what WritePageFile does to a page file); false when `name`
+// is not a packed page's name. Throws RunFolderError as ReadPackedPage does, or when it cannot write.
+bool WritePackedPage(const std::filesystem::path& name, const std::string& bytes);
 
 }  // namespace plr::report

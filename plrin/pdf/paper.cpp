@@ -1,9 +1,14 @@
 #include "plrin/pdf/paper.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
+#include <string>
+
+#include "platform/report/run_folder.h"
 
 namespace plr::in::pdf {
 
@@ -95,15 +100,28 @@ bool ToPoints(int units, double& value) {
 
 PageSizeResult PageSizeFromFile(const std::filesystem::path& pageFile, double& width, double& height) {
   PageSizeResult result;
-  std::ifstream in(pageFile, std::ios::binary);
-  if (!in) {
-    result.message = "cannot read the page file " + pageFile.string();
+  unsigned char h[kHeaderBytes];
+  std::streamsize got = 0;
+  std::optional<std::string> packed;
+  try {
+    packed = report::ReadPackedPage(pageFile);  // a page of a run's page pack
+  } catch (const std::exception& e) {
+    result.message = e.what();
     return result;
   }
-  unsigned char h[kHeaderBytes];
-  in.read(reinterpret_cast<char*>(h), sizeof h);
-  if (in.gcount() != static_cast<std::streamsize>(sizeof h) ||
-      std::memcmp(h, kPageKey, sizeof kPageKey) != 0) {
+  if (packed) {
+    got = static_cast<std::streamsize>(std::min(packed->size(), sizeof h));
+    std::memcpy(h, packed->data(), static_cast<std::size_t>(got));
+  } else {
+    std::ifstream in(pageFile, std::ios::binary);
+    if (!in) {
+      result.message = "cannot read the page file " + pageFile.string();
+      return result;
+    }
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    got = in.gcount();
+  }
+  if (got != static_cast<std::streamsize>(sizeof h) || std::memcmp(h, kPageKey, sizeof kPageKey) != 0) {
     result.message = pageFile.string() + " is not a page file";
     return result;
   }

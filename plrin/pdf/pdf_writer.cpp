@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
 #include "platform/report/render/pdf_file.h"
+#include "platform/report/run_folder.h"
 #include "plrin/pdf/paper.h"
 
 namespace plr::in::pdf {
@@ -28,6 +30,16 @@ std::string Errno() {
 }  // namespace
 
 bool ReadWholeFile(const fs::path& file, std::string& out, std::string& error, std::uintmax_t limit) {
+  try {
+    // A page of a run's page pack.
+    if (std::optional<std::string> packed = report::ReadPackedPage(file)) {
+      out = std::move(*packed);
+      return true;
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
   std::error_code ec;
   const auto status = fs::status(file, ec);
   if (ec || !fs::is_regular_file(status)) {

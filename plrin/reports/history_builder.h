@@ -103,12 +103,6 @@ inline bool Fits64(const Decimal& d) {
   return d.mantissa() >= INT64_MIN && d.mantissa() <= INT64_MAX;
 }
 
-// Rows of equal place sort by date, then in the order they were read: the date's bits above the
-// row's number, the sign bit flipped so that the unsigned order is the dates' order.
-inline std::uint64_t DateKey(std::int32_t date, std::uint32_t row) {
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(date) ^ 0x80000000u) << 32) | row;
-}
-
 // A value at `places` places as a scaled integer (the ticket line's fields hold 15 digits).
 inline std::int64_t Scaled(const Decimal& d, int places) {
   return static_cast<std::int64_t>(d.scale() == places ? d.mantissa() : d.Round(places).mantissa());
@@ -500,6 +494,9 @@ class HistoryBuilder {
 
   // Puts the rows in list order and makes the balances.
   History Finish(const HistoryItemPrint& each);
+  // The list of spilled rows: the places (in list order, `ranked`) cut into windows, each window's
+  // rows written to its part of a scratch file.
+  void Spill(const std::vector<std::uint32_t>& ranked);
 
   // The sums of list rows [from, to) added as decimals in list order, for sums past 38 digits (a
   // decimal sum then drops places).

@@ -44,18 +44,21 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
   Release(arInvoices_);
   Release(cashSales_);
   Release(journalPeriods_);
-  // The rows of each place get their stretch of the list, in the places' order; within a stretch
-  // they sort by date and then in the order they were read.
-  std::vector<std::size_t> next(s.places.size());
-  std::size_t at = 0;
-  for (const std::uint32_t p : ranked) {
-    next[p] = at;
-    at += sums_[p].rows;
-  }
-  {
+  if (s.rows.spilled()) {
+    Spill(ranked);
+  } else {
+    // The rows of each place get their stretch of the list, in the places' order; within a
+    // stretch they sort by date and then in the order they were read.
+    std::vector<std::size_t> next(s.places.size());
+    std::size_t at = 0;
+    for (const std::uint32_t p : ranked) {
+      next[p] = at;
+      at += sums_[p].rows;
+    }
     std::vector<std::uint64_t> keys(s.rows.size());
     for (std::uint32_t i = 0; i < s.rows.size(); ++i)
       keys[next[s.rows[i].place]++] = DateKey(s.rows[i].date, i);
+    Release(next);
     at = 0;
     for (const std::uint32_t p : ranked) {
       const auto first = keys.begin() + static_cast<std::ptrdiff_t>(at);
@@ -65,8 +68,8 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
     }
     s.order.resize(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) s.order[i] = static_cast<std::uint32_t>(keys[i]);
+    s.listed = keys.size();
   }
-  Release(next);
   // The balances: consecutive places of one item and location make a location's balance, of one
   // item an item's.
   History out;
@@ -79,7 +82,7 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
     out.locations.reserve(ranked.size());  // at most one a place
   }
   const std::string& blank = s.texts[0];
-  at = 0;
+  std::size_t at = 0;
   for (std::size_t i = 0, n = 0; i < ranked.size(); ++n) {
     const Place& first = s.places[ranked[i]];
     const std::string& description = *itemTexts[n].first;
@@ -119,6 +122,62 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
     }
   }
   return out;
+}
+
+void HistoryBuilder::Spill(const std::vector<std::uint32_t>& ranked) {
+  HistoryStore& s = *store_;
+  ListWindows& w = s.windows;
+  // Windows of whole places of about the rows a history keeps in memory (a place with more rows has
+  // a window of its own).
+  const std::size_t window = StoredRows::SpillRows();
+  std::vector<std::uint32_t> windowOf(s.places.size());
+  w.placeRows.resize(s.places.size());
+  w.slot.resize(s.places.size());
+  w.places.reserve(ranked.size());
+  w.start.push_back(0);
+  w.placeFrom.push_back(0);
+  std::size_t at = 0, filled = 0;
+  for (const std::uint32_t p : ranked) {
+    const std::uint32_t rows = sums_[p].rows;
+    if (filled > 0 && filled + rows > window) {
+      w.start.push_back(at);
+      w.placeFrom.push_back(w.places.size());
+      filled = 0;
+    }
+    windowOf[p] = static_cast<std::uint32_t>(w.start.size() - 1);
+    w.slot[p] = static_cast<std::uint32_t>(w.places.size() - w.placeFrom.back());
+    w.places.push_back(p);
+    w.placeRows[p] = rows;
+    at += rows;
+    filled += rows;
+  }
+  w.start.push_back(at);
+  w.placeFrom.push_back(w.places.size());
+  s.listed = at;
+  // Each row goes to its window's part of the list's file, in the order read; a window is put in
+  // list order when it is loaded.
+  const std::size_t windows = w.start.size() - 1;
+  constexpr std::size_t kBuffer = 1024;
+  std::vector<std::vector<StoredRow>> buffers(windows);
+  std::vector<std::size_t> written(windows);
+  w.file.Open();
+  const auto flush = [&](std::size_t k) {
+    std::vector<StoredRow>& b = buffers[k];
+    w.file.Write(std::uint64_t{w.start[k] + written[k]} * sizeof(StoredRow), b.data(),
+                 b.size() * sizeof(StoredRow));
+    written[k] += b.size();
+    b.clear();
+  };
+  s.rows.Drain([&](const StoredRow& r, std::size_t) {
+    const std::size_t k = windowOf[r.place];
+    std::vector<StoredRow>& b = buffers[k];
+    if (b.capacity() == 0) b.reserve(kBuffer);
+    b.push_back(r);
+    if (b.size() == kBuffer) flush(k);
+  });
+  for (std::size_t k = 0; k < windows; ++k) {
+    if (!buffers[k].empty()) flush(k);
+  }
 }
 
 void HistoryBuilder::SumAsDecimals(std::size_t from, std::size_t to, HistoryBalance& b) const {

@@ -1,17 +1,162 @@
-// The inventory history listing's rows as the report reads them from the store.
+// The inventory history listing's rows as the report reads them from the store, and the scratch
+// files of a long history.
 #include "plrin/reports/history_store.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "platform/env/env.h"
 
 namespace plr::in::reports {
 
 using namespace history_detail;
 
+namespace history_detail {
+
+namespace {
+
+// 10 MiB of rows.
+std::atomic<std::size_t> spillRows{std::size_t{1} << 18};
+
+[[noreturn]] void Fail(const char* what) {
+  throw std::runtime_error(std::string("the history's scratch file: ") + what + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+void ScratchFile::Open() {
+  Close();
+  const std::string dir = env::TemporaryRoot().string();
+#ifdef O_TMPFILE
+  fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+  if (fd_ < 0) {
+    // A file system without unnamed files: a named one, removed at once.
+    std::string pattern = dir + "/plr-history-XXXXXX";
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) Fail("cannot be made");
+    ::unlink(pattern.c_str());
+  }
+}
+
+void ScratchFile::Write(std::uint64_t at, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      Fail("cannot be written");
+    }
+    p += n;
+    at += static_cast<std::uint64_t>(n);
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void ScratchFile::Read(std::uint64_t at, void* data, std::size_t size) const {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pread(fd_, p, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      Fail("cannot be read");
+    }
+    p += n;
+    at += static_cast<std::uint64_t>(n);
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void ScratchFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::size_t StoredRows::SpillRows() {
+  return spillRows.load(std::memory_order_relaxed);
+}
+
+void StoredRows::SetSpillRows(std::size_t rows) {
+  spillRows.store(std::max<std::size_t>(rows, 256), std::memory_order_relaxed);
+}
+
+void StoredRows::NewChunk() {
+  if (size_ >= SpillRows()) {
+    // The full chunks go to the file, in order after the rows there.
+    if (!file_.open()) file_.Open();
+    for (const std::vector<StoredRow>& chunk : chunks_) {
+      file_.Write(std::uint64_t{onFile_} * sizeof(StoredRow), chunk.data(), chunk.size() * sizeof(StoredRow));
+      onFile_ += chunk.size();
+    }
+    if (!chunks_.empty()) {
+      // The last chunk's room is used again.
+      std::vector<StoredRow> room = std::move(chunks_.back());
+      chunks_.clear();
+      room.clear();
+      chunks_.push_back(std::move(room));
+      return;
+    }
+  }
+  chunks_.emplace_back();
+  if (chunks_.size() > 1 || spilled()) chunks_.back().reserve(kChunkRows);
+}
+
+}  // namespace history_detail
+
+const StoredRow& HistoryStore::Windowed(std::size_t i) const {
+  ListWindows& w = windows;
+  if (w.loaded < w.start.size() - 1 && i >= w.start[w.loaded] && i < w.start[w.loaded + 1]) {
+    return w.rows[i - w.start[w.loaded]];
+  }
+  // The window holding `i`: its rows as read, each put at its place's stretch, each stretch by
+  // date and then in the order read.
+  const std::size_t k =
+      static_cast<std::size_t>(std::upper_bound(w.start.begin(), w.start.end(), i) - w.start.begin()) - 1;
+  const std::size_t from = w.start[k], count = w.start[k + 1] - from;
+  std::vector<StoredRow> read(count);
+  std::vector<StoredRow>().swap(w.rows);
+  w.loaded = SIZE_MAX;
+  w.file.Read(std::uint64_t{from} * sizeof(StoredRow), read.data(), count * sizeof(StoredRow));
+  // Where each of the window's places begins in it (the places' numbers in the window are in
+  // list order).
+  std::vector<std::uint32_t> fill;
+  fill.reserve(w.placeFrom[k + 1] - w.placeFrom[k]);
+  std::uint32_t at = 0;
+  for (std::size_t p = w.placeFrom[k]; p < w.placeFrom[k + 1]; ++p) {
+    fill.push_back(at);
+    at += w.placeRows[w.places[p]];
+  }
+  const std::vector<std::uint32_t> stretch = fill;
+  std::vector<std::uint64_t> keys(count);
+  for (std::uint32_t r = 0; r < count; ++r) keys[fill[w.slot[read[r].place]]++] = DateKey(read[r].date, r);
+  for (std::size_t s = 0; s < stretch.size(); ++s) {
+    const auto first = keys.begin() + stretch[s];
+    const auto last =
+        keys.begin() + static_cast<std::ptrdiff_t>(s + 1 < stretch.size() ? stretch[s + 1] : count);
+    if (!std::is_sorted(first, last)) std::sort(first, last);
+  }
+  w.rows.resize(count);
+  for (std::size_t r = 0; r < count; ++r) w.rows[r] = read[static_cast<std::uint32_t>(keys[r])];
+  w.loaded = k;
+  return w.rows[i - from];
+}
+
 std::size_t HistoryRows::size() const {
-  return store_ ? store_->order.size() : 0;
+  return store_ ? store_->listed : 0;
 }
 
 HistoryRow HistoryRows::operator[](std::size_t i) const {
   const HistoryStore& s = *store_;
-  const StoredRow& r = s.rows[s.order[i]];
+  const StoredRow& r = s.Listed(i);
   const Place& p = s.places[r.place];
   Decimal quantity, amount;
   if (r.wide) {

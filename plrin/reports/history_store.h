@@ -2,6 +2,7 @@
 // descriptions in blocks of text.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,12 @@ using core::Decimal;
 
 constexpr int kQty = 4;
 constexpr int kMoney = 2;
+
+// Rows of equal place sort by date, then in the order they were read: the date's bits above the
+// row's number, the sign bit flipped so that the unsigned order is the dates' order.
+inline std::uint64_t DateKey(std::int32_t date, std::uint32_t row) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(date) ^ 0x80000000u) << 32) | row;
+}
 
 // A text kept in a block of text: where it begins and its length.
 struct TextAt {
@@ -89,22 +96,85 @@ constexpr std::size_t kMaxDescriptions = std::size_t{1} << 28;
 constexpr std::size_t kChunkBits = 12;
 constexpr std::size_t kChunkRows = std::size_t{1} << kChunkBits;
 
+// A file of the run's own that no other process can open: made unnamed in the temporary folder (or
+// named and removed at once), so it goes when it is closed, however the run ends.
+class ScratchFile {
+ public:
+  ScratchFile() = default;
+  ~ScratchFile() { Close(); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  bool open() const { return fd_ >= 0; }
+  // Makes the file; throws std::runtime_error when it cannot.
+  void Open();
+  // Writes or reads `size` bytes at `at` in full; throws std::runtime_error when it cannot.
+  void Write(std::uint64_t at, const void* data, std::size_t size);
+  void Read(std::uint64_t at, void* data, std::size_t size) const;
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// A history's rows as they are read. Past `SpillRows()` rows the full chunks go to a scratch file
+// and only the chunk being filled stays in memory: a history of any length holds a few chunks.
 class StoredRows {
  public:
   std::size_t size() const { return size_; }
+  bool spilled() const { return file_.open(); }
+  // The row at `i` while none has been spilled.
   const StoredRow& operator[](std::size_t i) const { return chunks_[i >> kChunkBits][i & (kChunkRows - 1)]; }
   StoredRow& Append() {
-    if (chunks_.empty() || chunks_.back().size() == kChunkRows) {
-      chunks_.emplace_back();
-      if (chunks_.size() > 1) chunks_.back().reserve(kChunkRows);
-    }
+    if (chunks_.empty() || chunks_.back().size() == kChunkRows) NewChunk();
     ++size_;
     return chunks_.back().emplace_back();
   }
+  // Calls `each(row, i)` for every row in the order they were kept, reading the spilled ones back a
+  // block at a time; the scratch file and the chunks are given back after.
+  template <class F>
+  void Drain(F&& each) {
+    std::vector<StoredRow> block;
+    std::size_t i = 0;
+    if (spilled()) {
+      block.resize(kChunkRows * 16);
+      while (i < onFile_) {
+        const std::size_t n = std::min(block.size(), onFile_ - i);
+        file_.Read(std::uint64_t{i} * sizeof(StoredRow), block.data(), n * sizeof(StoredRow));
+        for (std::size_t k = 0; k < n; ++k, ++i) each(block[k], i);
+      }
+      file_.Close();
+    }
+    for (const std::vector<StoredRow>& chunk : chunks_) {
+      for (const StoredRow& r : chunk) each(r, i++);
+    }
+    std::vector<std::vector<StoredRow>>().swap(chunks_);
+  }
+
+  // Rows a history keeps in memory before it spills them (the tests set fewer to run the spilled
+  // path on a small company).
+  static std::size_t SpillRows();
+  static void SetSpillRows(std::size_t rows);
 
  private:
-  std::vector<std::vector<StoredRow>> chunks_;
+  void NewChunk();
+
+  std::vector<std::vector<StoredRow>> chunks_;  // the rows not on file
   std::size_t size_ = 0;
+  std::size_t onFile_ = 0;  // the first rows, on file
+  ScratchFile file_;
+};
+
+// The spilled history's list, a stretch of places at a time: the rows of the stretch's places put
+// in list order, loaded when a row of it is asked for.
+struct ListWindows {
+  ScratchFile file;                      // each window's rows in the order they were read
+  std::vector<std::size_t> start;        // the list position each window begins at, and the end
+  std::vector<std::uint32_t> places;     // the places of each window in list order
+  std::vector<std::size_t> placeFrom;    // where each window's places begin in `places`, and the end
+  std::vector<std::uint32_t> placeRows;  // the rows of each place
+  std::vector<std::uint32_t> slot;       // each place's number among its window's places
+  std::size_t loaded = SIZE_MAX;         // the window in `rows`
+  std::vector<StoredRow> rows;           // its rows in list order
 };
 
 }  // namespace history_detail
@@ -114,11 +184,20 @@ struct HistoryStore {
   // units, each kept once; text 0 is blank.
   std::deque<std::string> texts;
   std::vector<history_detail::Place> places;
-  history_detail::StoredRows rows;   // as the sources gave them
-  std::vector<std::uint32_t> order;  // the rows in list order
-  std::vector<std::string> blocks;   // the descriptions' texts
-  std::vector<std::uint64_t> kept;   // the descriptions by number: where each is in the blocks
+  history_detail::StoredRows rows;              // as the sources gave them (drained when the list is spilled)
+  std::vector<std::uint32_t> order;             // the rows in list order, when they are kept in memory
+  std::size_t listed = 0;                       // the rows of the list
+  mutable history_detail::ListWindows windows;  // the list, when it is spilled
+  std::vector<std::string> blocks;              // the descriptions' texts
+  std::vector<std::uint64_t> kept;              // the descriptions by number: where each is in the blocks
   std::vector<std::pair<core::Decimal, core::Decimal>> wide;
+
+  // The row at place `i` of the list.
+  const history_detail::StoredRow& Listed(std::size_t i) const {
+    if (!windows.start.empty()) return Windowed(i);
+    return rows[order[i]];
+  }
+  const history_detail::StoredRow& Windowed(std::size_t i) const;
 
   std::string_view Description(const history_detail::StoredRow& r) const { return Text(kept[r.description]); }
   // A text kept in the blocks: where it begins, times 2^16, plus its length.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/core/decimal.h"
 #include "platform/data/company.h"
 #include "platform/report/output.h"
+#include "platform/report/run_folder.h"
 #include "platform/report/runtime/runtime_report.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/script_driver.h"
@@ -25,6 +27,7 @@
 #include "plrin/domain/stock/stock_invariant.h"
 #include "plrin/reports/bom.h"
 #include "plrin/reports/count_worksheet.h"
+#include "plrin/reports/history_store.h"
 #include "plrin/reports/listings.h"
 #include "plrin/reports/movement_reports.h"
 #include "plrin/reports/stock_reports.h"
@@ -414,6 +417,68 @@ TEST_F(DemoReportsTest, EveryReportFamilyHasASetThatPrints) {
     EXPECT_EQ(rp::RunLimitReport(*family.report, ctx), 1);
     EXPECT_GT(out.pages, 0);
   }
+}
+
+// The history of a long run keeps its rows in scratch files and its pages in the run's page pack:
+// the same rows and balances, and the same printed pages, as a history held in memory (the demo's
+// history's first 4,096 rows spilled and its list in windows of 256 rows, its pages packed after the
+// third).
+TEST_F(DemoReportsTest, HistoryOnDiskIsTheHistoryInMemory) {
+  ASSERT_EQ(data::Company::Open(*folder_, {.create = false}), Status::kOk);
+  namespace rp = in::reports;
+  plrdata::POLIMITSRecord set{};
+  rp::HistoryFamily().defaults(set);
+  set.Unreconciled = 1;
+  const auto rowsOf = [](const rp::History& h) {
+    std::vector<std::string> out;
+    for (const rp::HistoryRow& r : h.rows) {
+      out.push_back(r.item + "|" + r.location + "|" + r.area + "|" + std::string(r.description) + "|" +
+                    r.vendorJob + "|" + r.type + "|" + std::to_string(r.date.value) + "|" +
+                    r.quantity.ToString() + "|" + r.amount.ToString() + "|" + std::to_string(r.journal) +
+                    "|" + std::to_string(r.fiscalPeriod));
+    }
+    for (const auto* list : {&h.items, &h.locations}) {
+      for (const rp::HistoryBalance& b : *list) {
+        out.push_back(b.item + "|" + b.location + "|" + b.description + "|" + b.unit + "|" +
+                      b.startQuantity.ToString() + "|" + b.startAmount.ToString() + "|" +
+                      b.endQuantity.ToString() + "|" + b.endAmount.ToString() + "|" + b.committed.ToString());
+      }
+    }
+    return out;
+  };
+  // The printed pages without the run's time (the heading's last word).
+  const auto print = [&] {
+    testlib::MemoryOutput out;
+    report::ScopedReportOutput install(out);
+    rp::HistoryReport report;
+    rp::RunContext ctx;
+    ctx.limitId = [] {
+      std::uint32_t id = 0;
+      ForEachRow(Access.POLIMITS, [&] {
+        if (POL.Report.str() == rp::kHistoryKey) id = POL.LimitID;
+      });
+      return id;
+    }();
+    ctx.previewing = false;
+    ctx.showProgress = false;
+    EXPECT_EQ(rp::RunLimitReport(report, ctx), 1);
+    const std::string pages = std::regex_replace(out.printed, std::regex("[0-9]{1,2}:[0-9]{2}[AP]M"), "T");
+    EXPECT_GT(out.pages, 100);
+    return pages;
+  };
+  const rp::History inMemory = rp::ComputeHistory(set);
+  const std::vector<std::string> rows = rowsOf(inMemory);
+  const std::string pages = print();
+  const std::size_t spillRows = rp::history_detail::StoredRows::SpillRows();
+  const int filePages = report::RunFolder::FilePages();
+  rp::history_detail::StoredRows::SetSpillRows(256);
+  report::RunFolder::SetFilePages(3);
+  const rp::History onDisk = rp::ComputeHistory(set);
+  ASSERT_GT(inMemory.rows.size(), 4096u);
+  EXPECT_EQ(rowsOf(onDisk), rows);
+  EXPECT_EQ(print(), pages);
+  rp::history_detail::StoredRows::SetSpillRows(spillRows);
+  report::RunFolder::SetFilePages(filePages);
 }
 
 // The demo's design of the user-designed item list prints the items under their categories; it is a

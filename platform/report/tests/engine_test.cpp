@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 #include "platform/core/datetime.h"
 #include "platform/report/engine.h"
@@ -689,6 +692,74 @@ TEST(RunFolderTest, PrivateUniqueAndRemovedAfterTheRun) {
     EXPECT_FALSE(ReadPageFile(r.pages()[0]).elements.empty());
   }
   EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_TRUE(std::filesystem::is_empty(base.path()));
+}
+
+// The pages of a run past the first few go to one page pack: private, smaller than the pages, each
+// read back whole (from several threads at once) as the same page a run of files makes, and gone
+// with the folder.
+TEST(RunFolderTest, LongRunPacksItsPagesInOneFile) {
+  TempDir base;
+  const auto file = ReportResourceFile::Load(TestDir() + "/sample.rpt");
+  const int filePages = RunFolder::FilePages();
+  const auto run = [&](RunFolder& folder) {
+    Report r(file.Get("SmallListing"), folder);
+    for (int i = 0; i < 60; ++i) {
+      r.SetValue("NOTE", "Note number " + std::to_string(i) + " of the long run");
+      r.Print("Note");
+      if (i % 2 == 1) r.NewPage();
+    }
+    r.Close();
+    return r.TakePages();
+  };
+  std::string asFiles;
+  std::vector<std::string> fileDumps;
+  std::size_t pageBytes = 0;
+  {
+    RunFolder folder(base.path());
+    for (const auto& p : run(folder)) {
+      fileDumps.push_back(DumpPage(ReadPageFile(p)));
+      asFiles += fileDumps.back();
+      pageBytes += std::filesystem::file_size(p);
+    }
+  }
+  RunFolder::SetFilePages(2);
+  std::vector<std::filesystem::path> pages;
+  {
+    RunFolder folder(base.path());
+    pages = run(folder);
+    ASSERT_EQ(pages.size(), 30u);
+    EXPECT_EQ(pages[1].filename(), "page0002.plp");
+    EXPECT_EQ(pages[2].native().front(), '~');
+    std::vector<std::filesystem::path> inFolder;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path())) inFolder.push_back(e.path());
+    std::sort(inFolder.begin(), inFolder.end());
+    ASSERT_EQ(inFolder.size(), 3u);
+    EXPECT_EQ(inFolder[2].filename(), "pages.plpk");
+    EXPECT_EQ(ModeOf(inFolder[2]), 0600u);
+    std::vector<std::string> dumps(4);
+    std::vector<std::thread> readers;
+    for (std::size_t t = 0; t < dumps.size(); ++t) {
+      readers.emplace_back([&, t] {
+        for (const auto& p : pages) dumps[t] += DumpPage(ReadPageFile(p));
+      });
+    }
+    for (auto& t : readers) t.join();
+    for (const std::string& d : dumps) EXPECT_EQ(d, asFiles);
+    EXPECT_LT(std::filesystem::file_size(inFolder[2]), pageBytes / 2);
+    EXPECT_EQ(ReadPageHeader(pages.back())->pageNumber, 30);
+    // A packed page written again (as the PDF generator blanks its markers) reads back as written;
+    // the pages around it stay.
+    PagePicture changed = ReadPageFile(pages[7]);
+    changed.elements.pop_back();
+    WritePageFile(pages[7], changed);
+    EXPECT_EQ(DumpPage(ReadPageFile(pages[7])), DumpPage(changed));
+    EXPECT_EQ(DumpPage(ReadPageFile(pages[6])), fileDumps[6]);
+    EXPECT_EQ(DumpPage(ReadPageFile(pages[8])), fileDumps[8]);
+  }
+  RunFolder::SetFilePages(filePages);
+  EXPECT_THROW(ReadPageFile(pages.back()), PageFileError);
+  EXPECT_FALSE(ReadPageHeader(pages.back()).has_value());
   EXPECT_TRUE(std::filesystem::is_empty(base.path()));
 }
 

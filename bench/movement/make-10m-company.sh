@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The history listing of ten million movements: makes the company once (100,000 items, 10,000,000
+# ticket lines, about 3.3 GB: plr_demo --size custom), then previews the history listing and writes
+# its PDF as a user does (report_pdf_bench <company> history) and prints its time, pages, peak
+# memory, the temporary disk it used at its peak and how long its temporary files took to go.
+#
+#   bench/movement/make-10m-company.sh <Release build folder> [company folder] [ticket lines]
+#
+# The company folder defaults to /tmp/plr-10m (made when it holds no finished company); a smaller
+# count of lines (1000000) gives the same figures for the large demo's size. The run's temporary
+# files go to a folder of their own (TMPDIR), sampled every half second; the PDF goes beside the
+# company and is removed after its size is printed.
+set -euo pipefail
+
+build=${1:?usage: make-10m-company.sh <Release build folder> [company folder] [ticket lines]}
+company=${2:-/tmp/plr-10m}
+lines=${3:-10000000}
+demo=$build/tools/plr_demo
+bench=$build/bench/pdf/report_pdf_bench
+for program in "$demo" "$bench"; do
+  [ -x "$program" ] || { echo "no $program: build plr_demo and report_pdf_bench (-DPLR_BUILD_BENCH=ON)" >&2; exit 2; }
+done
+
+made="$company.made"  # written once the company is whole
+if [ ! -e "$made" ]; then
+  echo "making the company in $company ($lines ticket lines) ..."
+  start=$(date +%s)
+  "$demo" --out "$company" --size custom --items 100000 --ticket-lines "$lines" --replace
+  echo "$lines" >"$made"
+  echo "company made in $(($(date +%s) - start)) s: $(du -sh "$company" | cut -f1)"
+fi
+
+scratch=$(mktemp -d /tmp/plr-hist-tmp-XXXXXX)
+kept=$(mktemp -d "$(dirname "$company")/plr-hist-pdf-XXXXXX")
+trap 'rm -rf "$scratch" "$kept"' EXIT
+peakFile=$scratch.peak
+echo "0 0 0" >"$peakFile"
+# The sizes of the files the bench holds open in the temporary folder, removed ones too (the
+# history's scratch files have no name).
+openBytes() {
+  local pid total=0 f size
+  pid=$(pgrep -n -f "report_pdf_bench $company " || true)
+  [ -n "$pid" ] || { echo 0; return; }
+  for f in /proc/"$pid"/fd/*; do
+    case "$(readlink "$f" 2>/dev/null)" in
+      "$scratch"/*"(deleted)") size=$(stat -L -c %s "$f" 2>/dev/null || echo 0); total=$((total + size)) ;;
+    esac
+  done
+  echo "$total"
+}
+# Every half second: the whole temporary folder with the removed files held open, the report run's
+# own files (its folder and those files) and the PDF writer's work files; the peak of each is kept.
+(
+  peakAll=0 peakRun=0 peakPdf=0
+  while :; do
+    held=$(openBytes)
+    run=$(du -sbc "$scratch"/plr-report-* 2>/dev/null | tail -1 | cut -f1)
+    pdfWork=$(du -sbc "$scratch"/plr-pdf-* 2>/dev/null | tail -1 | cut -f1)
+    all=$(du -sb "$scratch" 2>/dev/null | cut -f1)
+    run=$((${run:-0} + held))
+    all=$((${all:-0} + held))
+    [ "$all" -gt "$peakAll" ] && peakAll=$all
+    [ "$run" -gt "$peakRun" ] && peakRun=$run
+    [ "${pdfWork:-0}" -gt "$peakPdf" ] && peakPdf=${pdfWork:-0}
+    echo "$peakAll $peakRun $peakPdf" >"$peakFile"
+    sleep 0.5
+  done
+) &
+sampler=$!
+
+timing=$scratch.time
+runtime=$(mktemp -d /tmp/plr-hist-runtime-XXXXXX)  # Qt's runtime folder, kept out of the count
+trap 'rm -rf "$scratch" "$kept" "$runtime"' EXIT
+TMPDIR=$scratch XDG_RUNTIME_DIR=$runtime /usr/bin/time -f "%e %U %S %M" -o "$timing" "$bench" "$company" history --keep "$kept" | tee "$scratch.out"
+ended=$(date +%s.%N)
+# How long the run's temporary files take to go once the run has ended (they go as it ends).
+while [ -n "$(ls -A "$scratch" 2>/dev/null)" ]; do sleep 0.1; done
+gone=$(echo "$(date +%s.%N) - $ended" | bc)
+kill "$sampler" 2>/dev/null || true
+wait "$sampler" 2>/dev/null || true
+
+read -r wall user sys peakKb <"$timing"
+pdf=$(find "$kept" -name '*.pdf' -printf '%s\n' | head -1)
+line=$(grep -E '^history ' "$scratch.out" | head -1 || true)
+pages=$(echo "$line" | awk '{print $2}')
+layout=$(echo "$line" | awk '{print $3}')
+writing=$(echo "$line" | awk '{print $4}')
+above=$(echo "$line" | awk '{print $7}')
+printf '\nhistory listing of %s ticket lines (%s)\n' "$lines" "$company"
+printf '  pages                 %s\n' "${pages:-?}"
+printf '  time                  %s s made and previewed, %s s to its PDF; %s s wall (process), %s s CPU (user %s + system %s)\n' \
+  "${layout:-?}" "${writing:-?}" "$wall" \
+  "$(echo "$user + $sys" | bc)" "$user" "$sys"
+printf '  memory                %s MiB above the open company (sampler), %s MiB peak resident\n' "${above:-?}" \
+  "$(echo "scale=1; $peakKb / 1024" | bc)"
+read -r peakAll peakRun peakPdf <"$peakFile"
+mib() { echo "scale=1; $1 / 1048576" | bc; }
+printf '  temporary disk, peak  %s MiB in all: the report run %s MiB, the PDF writer'"'"'s work files %s MiB (the PDF: %s MiB)\n' \
+  "$(mib "$peakAll")" "$(mib "$peakRun")" "$(mib "$peakPdf")" "$(mib "${pdf:-0}")"
+printf '  temporary files gone  %.2f s after the run\n' "$gone"
+rm -f "$peakFile" "$timing" "$scratch.out"
