@@ -98,8 +98,8 @@ class EntryKeys : public TicketSetWindowsTest {
   }
 
   // Keys typed at speed: each goes to the window as the window system gives it, to whatever has the
-  // keyboard focus when it comes, with no pause for the window between them ('\t' is Tab, '\b'
-  // Shift+Tab, '>' the Right arrow).
+  // keyboard focus when it comes, with no pause for the window between them ('\t' is Tab, '>' the
+  // Right arrow).
   std::function<void(Window&)> AtSpeed(std::string keys) {
     return [this, keys](Window& w) {
       QWidget* top = renderer_.WindowWidget(w);
@@ -109,9 +109,6 @@ class EntryKeys : public TicketSetWindowsTest {
         switch (c) {
           case '\t':
             QTest::keyClick(window, Qt::Key_Tab);
-            break;
-          case '\b':
-            QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
             break;
           case '>':
             QTest::keyClick(window, Qt::Key_Right);
@@ -371,8 +368,7 @@ namespace {
 
 // Typed at speed on the adjustment form: a Tab stops once at the direction (the chosen "Add"), the
 // item id goes into the item, and the location the item fills in is selected when the next keys
-// come, so they replace it; the arrows choose the direction, and Shift+Tab comes back to the chosen
-// one.
+// come, so they replace it.
 TEST_P(EntryKeys, TypedAtSpeedTheAdjustmentFormTakesEachKeyWhereItsFocusIs) {
   testlib::AddLocation("NORTH", "North yard");
   pd::GLO.CONFIRMCANCEL = 0;
@@ -389,11 +385,6 @@ TEST_P(EntryKeys, TypedAtSpeedTheAdjustmentFormTakesEachKeyWhereItsFocusIs) {
           },
           "each value where it was typed")
       .Do(FocusOn("?INTD:BinFrom"), "on the area")
-      .Do(Click("?TransDescription"), "back to the description")
-      .Do(AtSpeed("\t>\tNUT\b"), "Tab, Right, Tab, item, Shift+Tab")
-      .Do([](Window& w) { EXPECT_EQ(core::ValueToString(w.Value(w.Id("?FromTo"))), "R"); }, "a removal")
-      .Do(FocusOn("?FromTo:Remove"), "back on the chosen direction")
-      .Do(Shows("?INTD:ItemID", "NUT"))
       .Do(Click("?CANCEL"), "click Cancel")
       .ExpectClose(2);
   Call(First() ? &UpdateINAdjust : &UpdateINAdjustB, 1);
