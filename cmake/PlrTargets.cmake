@@ -4,7 +4,7 @@
 #   plr_executable   a program
 #   plr_test         a GoogleTest program registered with CTest
 #   plr_benchmark    a benchmark program (never run by ctest)
-#   plr_fuzz_target  a libFuzzer target (only with PLR_FUZZ)
+#   plr_fuzz_target  a fuzz entry point: its smoke test and (with PLR_FUZZ) its libFuzzer program
 #   plr_embed_text   a text file compiled into a target as a string constant
 
 set(PLR_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion)
@@ -21,6 +21,8 @@ macro(plr_no_unparsed helper prefix)
   endif()
 endmacro()
 
+# plr_apply_flags(<target> [NO_COVERAGE]): warnings, sanitizers and, with PLR_FUZZ, libFuzzer's
+# coverage. NO_COVERAGE leaves the coverage out of code no fuzz target runs (the test programs).
 function(plr_apply_flags target)
   target_compile_options(${target} PRIVATE ${PLR_WARNINGS})
   if(PLR_WERROR)
@@ -31,8 +33,9 @@ function(plr_apply_flags target)
                                              -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
-  if(PLR_FUZZ)
-    # Coverage for libFuzzer in every library the fuzz targets reach.
+  if(PLR_FUZZ AND NOT "${ARGV1}" STREQUAL "NO_COVERAGE")
+    # Coverage for libFuzzer in every library the fuzz targets reach. The sanitizer runtime answers
+    # its hooks in programs linked without the fuzzer (the tests of the same tree).
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
@@ -154,7 +157,7 @@ function(plr_test)
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
-  plr_apply_flags(${A_NAME})
+  plr_apply_flags(${A_NAME} NO_COVERAGE)
   set(tests ${A_NAME})
   if(A_BACKENDS)
     add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1 --gtest_filter=-*PostgreSQL)
@@ -183,32 +186,38 @@ function(plr_benchmark)
   plr_executable(${ARGN})
 endfunction()
 
-# plr_fuzz_target(NAME <name> SOURCES ... DEPS ...): the libFuzzer program plr_fuzz_<name>, built
-# with clang when PLR_FUZZ is on. The fuzzer is linked in; sanitizers are added when PLR_SANITIZE is on.
-# Without PLR_FUZZ the same entry point becomes the test fuzz_smoke_<name>: a short, repeatable run
-# over the seeds of fuzz/seeds/<name>/ and random mutations of them, in every test run.
+# plr_fuzz_target(NAME <name> SOURCES ... DEPS ...): one fuzz entry point, in two programs.
+#   fuzz_smoke_<name>  (with the tests) the test of the same name: a short, repeatable run over the
+#                      seeds of fuzz/seeds/<name>/ and random mutations of them, in every test run;
+#   plr_fuzz_<name>    (with PLR_FUZZ, clang) the libFuzzer program, sanitizers added when
+#                      PLR_SANITIZE is on.
+# With both on, one tree builds the sources once for both: the two programs link the same objects.
 function(plr_fuzz_target)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
   plr_no_unparsed(plr_fuzz_target A)
-  if(NOT PLR_FUZZ)
-    if(PLR_BUILD_TESTS)
-      set(target fuzz_smoke_${A_NAME})
-      add_executable(${target} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/smoke_main.cpp)
-      target_link_libraries(${target} PRIVATE ${A_DEPS})
-      target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-      plr_apply_flags(${target})
-      add_test(NAME ${target} COMMAND ${target} ${PROJECT_SOURCE_DIR}/fuzz/seeds/${A_NAME})
-      set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${PLR_TEST_TIMEOUT})
-    endif()
+  if(NOT PLR_FUZZ AND NOT PLR_BUILD_TESTS)
     return()
   endif()
-  set(target plr_fuzz_${A_NAME})
-  add_executable(${target} ${A_SOURCES})
-  target_link_libraries(${target} PRIVATE ${A_DEPS})
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  plr_apply_flags(${target})
-  target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
-  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  set(objects plr_fuzz_${A_NAME}_objects)
+  add_library(${objects} OBJECT ${A_SOURCES})
+  target_link_libraries(${objects} PUBLIC ${A_DEPS})
+  target_include_directories(${objects} PRIVATE ${PROJECT_SOURCE_DIR})
+  plr_apply_flags(${objects})
+  if(PLR_BUILD_TESTS)
+    set(target fuzz_smoke_${A_NAME})
+    add_executable(${target} ${PROJECT_SOURCE_DIR}/fuzz/smoke_main.cpp)
+    target_link_libraries(${target} PRIVATE ${objects})
+    plr_apply_flags(${target} NO_COVERAGE)
+    add_test(NAME ${target} COMMAND ${target} ${PROJECT_SOURCE_DIR}/fuzz/seeds/${A_NAME})
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${PLR_TEST_TIMEOUT})
+  endif()
+  if(PLR_FUZZ)
+    set(target plr_fuzz_${A_NAME})
+    add_executable(${target} $<TARGET_OBJECTS:${objects}>)
+    target_link_libraries(${target} PRIVATE ${A_DEPS})
+    plr_apply_flags(${target})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  endif()
 endfunction()
 
 # plr_embed_text(<out-var> INPUT <file> NAMESPACE <ns> (FUNCTION <name> | CONSTANT <name>))
