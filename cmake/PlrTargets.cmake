@@ -40,18 +40,35 @@ function(plr_apply_flags target)
   endif()
 endfunction()
 
-# plr_library(NAME <target> [STATIC [WHOLE_ARCHIVE]] [HIDDEN] SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
+# plr_precompile(<target> [<header> ...]): with PLR_PRECOMPILE (the test command's tree), the target's
+# sources are compiled with the standard library headers of cmake/pch/std.h and the given project
+# headers (paths from the repository root) precompiled. Sources still include what they use.
+function(plr_precompile target)
+  if(NOT PLR_PRECOMPILE)
+    return()
+  endif()
+  set(headers ${PLR_CMAKE_DIR}/pch/std.h)
+  foreach(header ${ARGN})
+    list(APPEND headers ${PROJECT_SOURCE_DIR}/${header})
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# plr_library(NAME <target> [STATIC [WHOLE_ARCHIVE]] [HIDDEN] SOURCES ... [DEPS ...] [PUBLIC_DEPS ...]
+#             [PRECOMPILE <header> ...])
 # Headers are included as "platform/core/text.h" etc. from the repository root.
 # Libraries are shared by default: the host program, libplrin.so and the sibling libraries must see
 # one copy of the process-wide and per-thread values (shared values, record buffers, the prompter).
 # STATIC builds position-independent objects meant to be linked into a module or a test program.
+# PRECOMPILE: project headers most of its sources include, precompiled with the standard library's
+# (plr_precompile) when the library has four sources or more.
 # HIDDEN compiles with hidden symbol visibility: only what is marked visibility("default") is
 # exported from a shared object the code ends up in.
 # WHOLE_ARCHIVE (with STATIC): the code goes into a static library <target>_code and <target> is an
 # interface target that links every object of it, so registrars in files nothing refers to by name
 # (procedure tables) are never dropped by the linker.
 function(plr_library)
-  cmake_parse_arguments(A "STATIC;SHARED;HIDDEN;WHOLE_ARCHIVE" "NAME" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  cmake_parse_arguments(A "STATIC;SHARED;HIDDEN;WHOLE_ARCHIVE" "NAME" "SOURCES;DEPS;PUBLIC_DEPS;PRECOMPILE" ${ARGN})
   plr_no_unparsed(plr_library A)
   set(code ${A_NAME})
   if(A_WHOLE_ARCHIVE)
@@ -72,6 +89,10 @@ function(plr_library)
   target_include_directories(${code} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${code} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})
   plr_apply_flags(${code})
+  list(LENGTH A_SOURCES count)
+  if(count GREATER_EQUAL 4)
+    plr_precompile(${code} ${A_PRECOMPILE})
+  endif()
   if(PLR_SANITIZE)
     target_link_options(${code} INTERFACE -fsanitize=address,undefined)
   endif()
@@ -139,6 +160,21 @@ file(MAKE_DIRECTORY ${PLR_TEST_CONFIG_HOME}/plrin)
 # (The fixture's two tests are added in testing/CMakeLists.txt.)
 set(PLR_TEST_PG_STATE ${PROJECT_BINARY_DIR}/pg-cluster)
 
+# plr_test_pch(): the program plr_test_pch, made once, whose precompiled header (cmake/pch/test.h:
+# the standard library and GoogleTest) every test program reuses under PLR_PRECOMPILE. A test
+# program is compiled with its flags (position-independent executable, no fuzzer coverage), which a
+# precompiled header must share with the sources that use it.
+function(plr_test_pch)
+  if(TARGET plr_test_pch)
+    return()
+  endif()
+  add_executable(plr_test_pch ${PLR_CMAKE_DIR}/pch/test_anchor.cpp)
+  target_link_libraries(plr_test_pch PRIVATE GTest::gtest GTest::gtest_main)
+  target_include_directories(plr_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  plr_apply_flags(plr_test_pch NO_COVERAGE)
+  target_precompile_headers(plr_test_pch PRIVATE ${PLR_CMAKE_DIR}/pch/test.h)
+endfunction()
+
 # plr_test(NAME <target> SOURCES ... DEPS ... [TIMEOUT <seconds>] [BACKENDS]): one GoogleTest
 # executable registered with CTest; it runs with the test run's PostgreSQL cluster. BACKENDS (suites
 # over both backends, testing/company_fixture.h): the cases on PostgreSQL, whose names end in
@@ -158,6 +194,10 @@ function(plr_test)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   plr_apply_flags(${A_NAME} NO_COVERAGE)
+  if(PLR_PRECOMPILE)
+    plr_test_pch()
+    target_precompile_headers(${A_NAME} REUSE_FROM plr_test_pch)
+  endif()
   set(tests ${A_NAME})
   if(A_BACKENDS)
     add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1 --gtest_filter=-*PostgreSQL)
