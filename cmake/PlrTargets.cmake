@@ -161,9 +161,9 @@ file(MAKE_DIRECTORY ${PLR_TEST_CONFIG_HOME}/plrin)
 set(PLR_TEST_PG_STATE ${PROJECT_BINARY_DIR}/pg-cluster)
 
 # plr_test_pch(): the program plr_test_pch, made once, whose precompiled header (cmake/pch/test.h:
-# the standard library and GoogleTest) every test program reuses under PLR_PRECOMPILE. A test
-# program is compiled with its flags (position-independent executable, no fuzzer coverage), which a
-# precompiled header must share with the sources that use it.
+# the standard library and GoogleTest) every test program reuses under PLR_PRECOMPILE. A precompiled
+# header must share the flags of the sources that use it: no fuzzer coverage, and position-independent
+# code (-fPIC, which Qt asks of the test programs that link it) for all of them.
 function(plr_test_pch)
   if(TARGET plr_test_pch)
     return()
@@ -172,6 +172,7 @@ function(plr_test_pch)
   target_link_libraries(plr_test_pch PRIVATE GTest::gtest GTest::gtest_main)
   target_include_directories(plr_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
   plr_apply_flags(plr_test_pch NO_COVERAGE)
+  target_compile_options(plr_test_pch PRIVATE -fPIC)
   target_precompile_headers(plr_test_pch PRIVATE ${PLR_CMAKE_DIR}/pch/test.h)
 endfunction()
 
@@ -197,6 +198,7 @@ function(plr_test)
   if(PLR_PRECOMPILE)
     plr_test_pch()
     target_precompile_headers(${A_NAME} REUSE_FROM plr_test_pch)
+    target_compile_options(${A_NAME} PRIVATE -fPIC)
   endif()
   set(tests ${A_NAME})
   if(A_BACKENDS)
