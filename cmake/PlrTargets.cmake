@@ -123,7 +123,12 @@ function(plr_module)
   set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME} LINK_DEPENDS ${script})
   target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
-  target_link_options(${A_NAME} PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined")
+  target_link_options(${A_NAME} PRIVATE "LINKER:--version-script=${script}")
+  # Every symbol resolved at link time. Not with clang's sanitizers: their runtime is linked into the
+  # program that loads the module, so its symbols stay open here (the gcc builds check the module).
+  if(NOT (PLR_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${A_NAME} PRIVATE "LINKER:--no-undefined")
+  endif()
   plr_apply_flags(${A_NAME})
   if(PLR_BUILD_TESTS)
     # The module's dynamic symbol table holds its entry points and nothing of ours besides.
@@ -356,4 +361,9 @@ function(plr_windowless)
   target_link_libraries(${A_TARGET}_windowless PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${A_TARGET}>")
   target_link_options(${A_TARGET}_windowless PRIVATE "LINKER:--no-undefined")
   plr_apply_flags(${A_TARGET}_windowless)
+  if(PLR_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # clang's sanitizer runtime is linked into programs; this module, never loaded, takes the shared
+    # one so that its symbols resolve and only a call into a forbidden library is left open.
+    target_link_options(${A_TARGET}_windowless PRIVATE -shared-libasan)
+  endif()
 endfunction()
