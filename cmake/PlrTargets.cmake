@@ -4,7 +4,7 @@
 #   plr_executable   a program
 #   plr_test         a GoogleTest program registered with CTest
 #   plr_benchmark    a benchmark program (never run by ctest)
-#   plr_fuzz_target  a libFuzzer target (only with PLR_FUZZ)
+#   plr_fuzz_target  a fuzz entry point: its smoke test and (with PLR_FUZZ) its libFuzzer program
 #   plr_embed_text   a text file compiled into a target as a string constant
 
 set(PLR_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion)
@@ -21,6 +21,8 @@ macro(plr_no_unparsed helper prefix)
   endif()
 endmacro()
 
+# plr_apply_flags(<target> [NO_COVERAGE]): warnings, sanitizers and, with PLR_FUZZ, libFuzzer's
+# coverage. NO_COVERAGE leaves the coverage out of code no fuzz target runs (the test programs).
 function(plr_apply_flags target)
   target_compile_options(${target} PRIVATE ${PLR_WARNINGS})
   if(PLR_WERROR)
@@ -31,24 +33,42 @@ function(plr_apply_flags target)
                                              -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
-  if(PLR_FUZZ)
-    # Coverage for libFuzzer in every library the fuzz targets reach.
+  if(PLR_FUZZ AND NOT "${ARGV1}" STREQUAL "NO_COVERAGE")
+    # Coverage for libFuzzer in every library the fuzz targets reach. The sanitizer runtime answers
+    # its hooks in programs linked without the fuzzer (the tests of the same tree).
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
 
-# plr_library(NAME <target> [STATIC [WHOLE_ARCHIVE]] [HIDDEN] SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
+# plr_precompile(<target> [<header> ...]): with PLR_PRECOMPILE (the test command's tree), the target's
+# sources are compiled with the standard library headers of cmake/pch/std.h and the given project
+# headers (paths from the repository root) precompiled. Sources still include what they use.
+function(plr_precompile target)
+  if(NOT PLR_PRECOMPILE)
+    return()
+  endif()
+  set(headers ${PLR_CMAKE_DIR}/pch/std.h)
+  foreach(header ${ARGN})
+    list(APPEND headers ${PROJECT_SOURCE_DIR}/${header})
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# plr_library(NAME <target> [STATIC [WHOLE_ARCHIVE]] [HIDDEN] SOURCES ... [DEPS ...] [PUBLIC_DEPS ...]
+#             [PRECOMPILE <header> ...])
 # Headers are included as "platform/core/text.h" etc. from the repository root.
 # Libraries are shared by default: the host program, libplrin.so and the sibling libraries must see
 # one copy of the process-wide and per-thread values (shared values, record buffers, the prompter).
 # STATIC builds position-independent objects meant to be linked into a module or a test program.
+# PRECOMPILE: project headers most of its sources include, precompiled with the standard library's
+# (plr_precompile) when the library has four sources or more.
 # HIDDEN compiles with hidden symbol visibility: only what is marked visibility("default") is
 # exported from a shared object the code ends up in.
 # WHOLE_ARCHIVE (with STATIC): the code goes into a static library <target>_code and <target> is an
 # interface target that links every object of it, so registrars in files nothing refers to by name
 # (procedure tables) are never dropped by the linker.
 function(plr_library)
-  cmake_parse_arguments(A "STATIC;SHARED;HIDDEN;WHOLE_ARCHIVE" "NAME" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  cmake_parse_arguments(A "STATIC;SHARED;HIDDEN;WHOLE_ARCHIVE" "NAME" "SOURCES;DEPS;PUBLIC_DEPS;PRECOMPILE" ${ARGN})
   plr_no_unparsed(plr_library A)
   set(code ${A_NAME})
   if(A_WHOLE_ARCHIVE)
@@ -69,6 +89,10 @@ function(plr_library)
   target_include_directories(${code} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${code} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})
   plr_apply_flags(${code})
+  list(LENGTH A_SOURCES count)
+  if(count GREATER_EQUAL 4)
+    plr_precompile(${code} ${A_PRECOMPILE})
+  endif()
   if(PLR_SANITIZE)
     target_link_options(${code} INTERFACE -fsanitize=address,undefined)
   endif()
@@ -99,7 +123,12 @@ function(plr_module)
   set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME} LINK_DEPENDS ${script})
   target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
-  target_link_options(${A_NAME} PRIVATE "LINKER:--version-script=${script}" "LINKER:--no-undefined")
+  target_link_options(${A_NAME} PRIVATE "LINKER:--version-script=${script}")
+  # Every symbol resolved at link time. Not with clang's sanitizers: their runtime is linked into the
+  # program that loads the module, so its symbols stay open here (the gcc builds check the module).
+  if(NOT (PLR_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${A_NAME} PRIVATE "LINKER:--no-undefined")
+  endif()
   plr_apply_flags(${A_NAME})
   if(PLR_BUILD_TESTS)
     # The module's dynamic symbol table holds its entry points and nothing of ours besides.
@@ -136,6 +165,22 @@ file(MAKE_DIRECTORY ${PLR_TEST_CONFIG_HOME}/plrin)
 # (The fixture's two tests are added in testing/CMakeLists.txt.)
 set(PLR_TEST_PG_STATE ${PROJECT_BINARY_DIR}/pg-cluster)
 
+# plr_test_pch(): the program plr_test_pch, made once, whose precompiled header (cmake/pch/test.h:
+# the standard library and GoogleTest) every test program reuses under PLR_PRECOMPILE. A precompiled
+# header must share the flags of the sources that use it: no fuzzer coverage, and position-independent
+# code (-fPIC, which Qt asks of the test programs that link it) for all of them.
+function(plr_test_pch)
+  if(TARGET plr_test_pch)
+    return()
+  endif()
+  add_executable(plr_test_pch ${PLR_CMAKE_DIR}/pch/test_anchor.cpp)
+  target_link_libraries(plr_test_pch PRIVATE GTest::gtest GTest::gtest_main)
+  target_include_directories(plr_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  plr_apply_flags(plr_test_pch NO_COVERAGE)
+  target_compile_options(plr_test_pch PRIVATE -fPIC)
+  target_precompile_headers(plr_test_pch PRIVATE ${PLR_CMAKE_DIR}/pch/test.h)
+endfunction()
+
 # plr_test(NAME <target> SOURCES ... DEPS ... [TIMEOUT <seconds>] [BACKENDS]): one GoogleTest
 # executable registered with CTest; it runs with the test run's PostgreSQL cluster. BACKENDS (suites
 # over both backends, testing/company_fixture.h): the cases on PostgreSQL, whose names end in
@@ -154,7 +199,12 @@ function(plr_test)
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
-  plr_apply_flags(${A_NAME})
+  plr_apply_flags(${A_NAME} NO_COVERAGE)
+  if(PLR_PRECOMPILE)
+    plr_test_pch()
+    target_precompile_headers(${A_NAME} REUSE_FROM plr_test_pch)
+    target_compile_options(${A_NAME} PRIVATE -fPIC)
+  endif()
   set(tests ${A_NAME})
   if(A_BACKENDS)
     add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1 --gtest_filter=-*PostgreSQL)
@@ -183,32 +233,38 @@ function(plr_benchmark)
   plr_executable(${ARGN})
 endfunction()
 
-# plr_fuzz_target(NAME <name> SOURCES ... DEPS ...): the libFuzzer program plr_fuzz_<name>, built
-# with clang when PLR_FUZZ is on. The fuzzer is linked in; sanitizers are added when PLR_SANITIZE is on.
-# Without PLR_FUZZ the same entry point becomes the test fuzz_smoke_<name>: a short, repeatable run
-# over the seeds of fuzz/seeds/<name>/ and random mutations of them, in every test run.
+# plr_fuzz_target(NAME <name> SOURCES ... DEPS ...): one fuzz entry point, in two programs.
+#   fuzz_smoke_<name>  (with the tests) the test of the same name: a short, repeatable run over the
+#                      seeds of fuzz/seeds/<name>/ and random mutations of them, in every test run;
+#   plr_fuzz_<name>    (with PLR_FUZZ, clang) the libFuzzer program, sanitizers added when
+#                      PLR_SANITIZE is on.
+# With both on, one tree builds the sources once for both: the two programs link the same objects.
 function(plr_fuzz_target)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
   plr_no_unparsed(plr_fuzz_target A)
-  if(NOT PLR_FUZZ)
-    if(PLR_BUILD_TESTS)
-      set(target fuzz_smoke_${A_NAME})
-      add_executable(${target} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/smoke_main.cpp)
-      target_link_libraries(${target} PRIVATE ${A_DEPS})
-      target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-      plr_apply_flags(${target})
-      add_test(NAME ${target} COMMAND ${target} ${PROJECT_SOURCE_DIR}/fuzz/seeds/${A_NAME})
-      set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${PLR_TEST_TIMEOUT})
-    endif()
+  if(NOT PLR_FUZZ AND NOT PLR_BUILD_TESTS)
     return()
   endif()
-  set(target plr_fuzz_${A_NAME})
-  add_executable(${target} ${A_SOURCES})
-  target_link_libraries(${target} PRIVATE ${A_DEPS})
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  plr_apply_flags(${target})
-  target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
-  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  set(objects plr_fuzz_${A_NAME}_objects)
+  add_library(${objects} OBJECT ${A_SOURCES})
+  target_link_libraries(${objects} PUBLIC ${A_DEPS})
+  target_include_directories(${objects} PRIVATE ${PROJECT_SOURCE_DIR})
+  plr_apply_flags(${objects})
+  if(PLR_BUILD_TESTS)
+    set(target fuzz_smoke_${A_NAME})
+    add_executable(${target} ${PROJECT_SOURCE_DIR}/fuzz/smoke_main.cpp)
+    target_link_libraries(${target} PRIVATE ${objects})
+    plr_apply_flags(${target} NO_COVERAGE)
+    add_test(NAME ${target} COMMAND ${target} ${PROJECT_SOURCE_DIR}/fuzz/seeds/${A_NAME})
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${PLR_TEST_TIMEOUT})
+  endif()
+  if(PLR_FUZZ)
+    set(target plr_fuzz_${A_NAME})
+    add_executable(${target} $<TARGET_OBJECTS:${objects}>)
+    target_link_libraries(${target} PRIVATE ${A_DEPS})
+    plr_apply_flags(${target})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  endif()
 endfunction()
 
 # plr_embed_text(<out-var> INPUT <file> NAMESPACE <ns> (FUNCTION <name> | CONSTANT <name>))
@@ -305,4 +361,9 @@ function(plr_windowless)
   target_link_libraries(${A_TARGET}_windowless PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${A_TARGET}>")
   target_link_options(${A_TARGET}_windowless PRIVATE "LINKER:--no-undefined")
   plr_apply_flags(${A_TARGET}_windowless)
+  if(PLR_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # clang's sanitizer runtime is linked into programs; this module, never loaded, takes the shared
+    # one so that its symbols resolve and only a call into a forbidden library is left open.
+    target_link_options(${A_TARGET}_windowless PRIVATE -shared-libasan)
+  endif()
 endfunction()
