@@ -14,6 +14,7 @@ std::string DamageMessage();
 inline constexpr const char* kRestoreAdvice =
     "the company database is damaged; nothing more is written to it. Restore it from a backup: close every "
     "workstation that has the company open, copy the backup over company.db, and remove company.db-wal and "
-    "company.db-shm if they are there (they belong to the damaged file and would be applied to the restored one)";
+    "company.db-shm if they are there (they belong to the damaged file and would be applied to the restored "
+    "one)";
 
 }  // namespace plr::data::db

@@ -4,8 +4,8 @@
 // folds the log in and deletes it under a workstation still writing into it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -252,7 +252,8 @@ TEST_F(WorkstationsTest, OneStaysOpenAndSavesWhileOthersOpenSavePostAndClose) {
   }
   EXPECT_EQ(stored, saved);
   EXPECT_EQ(Plain(db(), "SELECT count(*) FROM ITEM"), std::to_string(saved.size()));
-  EXPECT_EQ(Plain(db(), "SELECT sum(OnHand) FROM ITEM"), std::to_string(saved.size() * 10000)) << "1.0000 each";
+  EXPECT_EQ(Plain(db(), "SELECT sum(OnHand) FROM ITEM"), std::to_string(saved.size() * 10000))
+      << "1.0000 each";
   EXPECT_EQ(Plain(db(), "PRAGMA integrity_check"), "ok");
   EXPECT_FALSE(fs::exists(db().string() + sqlite::kFindingSuffix));
 }
