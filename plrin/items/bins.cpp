@@ -78,9 +78,15 @@ class AreaLookup : public SendToListWindow {
     sortHeader_->USESORTCOLORS = 0;
     sizer_.Init();
     sizer_.AddListBox(Id("?Browse:1"));
-    // The list opens at the area the caller left in the buffer (when the location has it).
+    // The list opens at the area the caller left in the buffer (when the location has it), else at
+    // the first area from that text on, case ignored as in the list's order.
     pd::INBN.LocationID = locationId_;
-    if (!pd::INBN.BinID.IsBlank() && pd::Access.INBIN.TryFetch("KeyLocBin") == data::Status::kOk) {
+    const std::string typed = core::Clip(pd::INBN.BinID.str());
+    if (!typed.empty()) {
+      if (pd::Access.INBIN.TryFetch("KeyLocBin") != data::Status::kOk) {
+        pd::INBN.LocationID = locationId_;
+        pd::INBN.BinID = core::Upper(typed);
+      }
       browse_->ResetFromBuffer();
     }
     return Level::kBenign;

@@ -369,7 +369,13 @@ void ItemFormCommands::LookupButton(Lookup kind) {
   const LookupControls& l = kLookups[static_cast<std::size_t>(kind)];
   form_.Update();
   if (kind == Lookup::kArea) plrdata::JOBFIELD = INM.Location;
-  const std::string value = core::Clip(ui::ValueText(w.Value(w.Id(l.entry))));
+  const int entry = w.Id(l.entry);
+  std::string value = core::Clip(ui::ValueText(w.Value(entry)));
+  // An upper case entry holds what was typed in upper case, also when F2 takes it before it is left.
+  if (w.Ctl(entry).upper && value != core::Upper(value)) {
+    value = core::Upper(value);
+    w.SetValue(entry, value);
+  }
   if (RunLookup(kind, value)) {
     w.Display();
     // The entry's own accepting follows the lookup: its description is read again.

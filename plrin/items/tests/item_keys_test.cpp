@@ -1,5 +1,6 @@
-// The item form with real key and mouse events on the widgets the Qt renderer shows: the entry
-// wizard's last Next leaves the focus on Finish, not on Cancel.
+// The item form with real key and mouse events on the widgets the Qt renderer shows: the default
+// area typed in lower case is taken in upper case, and F2 on it opens the area lookup on that area;
+// the entry wizard's last Next leaves the focus on Finish, not on Cancel.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -72,6 +73,35 @@ class ItemKeys : public BundlesVendorsTest {
   testlib::QtApplicationScope qt_;
   ui::qt::QtRenderer renderer_;
 };
+
+// "a-04" typed into the default area and Tab: the area is "A-04", described; typed again and F2:
+// the area lookup opens on A-04 (not on the first area), and Close keeps the area.
+TEST_F(ItemKeys, TheDefaultAreaIsTakenInUpperCaseAndItsLookupOpensOnIt) {
+  driver_.In("UpdateINMaster")
+      .Do(Activate(), "activate")
+      .Do(Click("?INM:Location"), "click into the location")
+      .Do(Typed("MAIN", Qt::Key_Tab), "MAIN, Tab")
+      .Do(Click("?INM:Bin"), "click into the area")
+      .Do(Typed("a-04", Qt::Key_Tab), "a-04, Tab")
+      .Do(ShowsText("?INM:Bin", "A-04"), "in upper case")
+      .Do(ShowsText("?DEFAULTBINDESCRIPTION", "Aisle A-04"), "described")
+      .Do(Click("?INM:Bin"), "click into the area")
+      .Do(Typed("a-05", Qt::Key_F2), "a-05, F2");
+  driver_.In("BrowseINBin")
+      .Do(
+          [](Window& w) {
+            const ui::Control& list = w.Ctl(w.Id("?Browse:1"));
+            ASSERT_GT(list.selected, 0);
+            EXPECT_EQ(core::Clip(list.list->Row(list.selected - 1).cells[0].text), "A-05");
+          },
+          "A-05 highlighted")
+      .Press("?Close")
+      .ExpectClose(2);
+  driver_.In("UpdateINMaster").Do(ShowsText("?INM:Bin", "A-05"), "in upper case").Press("?OK").ExpectClose(1);
+  Open("WIRE");
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(Item("WIRE")->Bin.str(), "A-05");
+}
 
 // The entry wizard: Next clicked page after page; on the last page Next is disabled and the focus,
 // which was on Next, is on Finish (Enter would finish), never on Cancel.
