@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -206,6 +207,12 @@ class LimitsForm : public ui::WindowManager {
 
   Level Kill() override {
     if (extension_ && HasWindow()) extension_->Closing(window());
+    // The set Save and Print wrote during an insert goes with the insert when it is not completed,
+    // however the user left (Cancel, Esc, the window's close box): the window manager has asked
+    // the one confirmation the user's option wants.
+    if (insertedHere_ && response() != ui::response::kCompleted) {
+      DeleteLimitSet(insertedId_, pd::USERID.str());
+    }
     return WindowManager::Kill();
   }
 
@@ -248,13 +255,6 @@ class LimitsForm : public ui::WindowManager {
       pd::POL.ModifyDate = core::Today();
       StoreSplits();
       return WindowManager::TakeAccepted();
-    }
-    if (c == Id("?Cancel") && insertedHere_) {
-      // The set written by Save and Print during an insert goes with the cancelled insert.
-      DeleteLimitSet(pd::POL.LimitID, pd::USERID.str());
-      SetResponse(ui::response::kCancelled);
-      PostClose();
-      return Level::kBenign;
     }
     if (c == Id("?SavePrint")) {
       SaveAndPrint();
@@ -753,6 +753,7 @@ class LimitsForm : public ui::WindowManager {
         if (r == ui::FormFile::Result::kOk) {
           // The set exists now: OK writes the change, Cancel removes it again.
           insertedHere_ = true;
+          insertedId_ = pd::POL.LimitID;
           SetRequest(ui::request::kChange);
         }
       } else {
@@ -932,7 +933,8 @@ class LimitsForm : public ui::WindowManager {
   LimitSetRecord record_;
   LimitsFormExtension* extension_ = nullptr;
   bool lockedOut_ = false;
-  bool insertedHere_ = false;
+  bool insertedHere_ = false;      // an insert Save and Print has written
+  std::uint32_t insertedId_ = 0;   // the set it wrote
   TextCaseMenu titleCase_{*this};  // the title's Ctrl+click case menu
   FormKeys keys_{*this};
   ListColumnAutoSizer sizer_{*this};
