@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -200,7 +201,8 @@ TEST_P(WindowResize, TheWindowFollowsTheUsersResizing) {
     const ui::Rect& was = designed[static_cast<std::size_t>(list - 1)];
     const ui::Rect& is = w.Ctl(list).at;
     EXPECT_GT(is.height, was.height);
-    if (c.listKeepsWidth) {
+    // A window held to its opening width (its maximum) keeps its list's width too.
+    if (c.listKeepsWidth || w.at.width == sizeBefore.width) {
       EXPECT_EQ(is.width, was.width);
     } else {
       EXPECT_GT(is.width, was.width);
@@ -209,6 +211,8 @@ TEST_P(WindowResize, TheWindowFollowsTheUsersResizing) {
     EXPECT_GT(shown.height(), listBefore.height());
     EXPECT_NEAR(shown.width(), Pixels(top, is.width, 0).width(), 1);
   };
+  // The size dragged to: 1400 by 900 pixels, no wider than the window's maximum width.
+  auto dragged = [&] { return QSize(std::min(1400, top->maximumWidth()), 900); };
   driver_.In(c.window).Do(
       [&](Window& w) {
         top = renderer_.WindowWidget(w);
@@ -235,8 +239,8 @@ TEST_P(WindowResize, TheWindowFollowsTheUsersResizing) {
     driver_.In(c.window)
         .Do(
             [&](Window& w) {
-              EXPECT_EQ(top->size(), QSize(1400, 900));
-              EXPECT_NEAR(Pixels(top, w.at.width, w.at.height).width(), 1400, 2);
+              EXPECT_EQ(top->size(), dragged());
+              EXPECT_NEAR(Pixels(top, w.at.width, w.at.height).width(), dragged().width(), 2);
               EXPECT_FALSE(w.maximized);
               expectLaidOut(w, "1400 by 900");
               // The maximum size the definition gives holds.
@@ -275,7 +279,7 @@ TEST_P(WindowResize, TheWindowFollowsTheUsersResizing) {
             "restore")
         .Do([&](Window& w) {
           EXPECT_FALSE(w.maximized);
-          EXPECT_EQ(top->size(), QSize(1400, 900));
+          EXPECT_EQ(top->size(), dragged());
           expectLaidOut(w, "restored");
         });
   }
@@ -291,7 +295,7 @@ TEST_P(WindowResize, TheWindowFollowsTheUsersResizing) {
           [&](Window& w) {
             top = renderer_.WindowWidget(w);
             ASSERT_NE(top, nullptr);
-            EXPECT_NEAR(Pixels(top, w.at.width, w.at.height).width(), 1400, 2);
+            EXPECT_NEAR(Pixels(top, w.at.width, w.at.height).width(), dragged().width(), 2);
             EXPECT_EQ(top->size(), Pixels(top, w.at.width, w.at.height));
             expectLaidOut(w, "opened again");
           },

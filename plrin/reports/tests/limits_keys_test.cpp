@@ -1,6 +1,7 @@
 // The saved-limits browse and limits form with real key and mouse events on the widgets the Qt
 // renderer shows: a new set printed with "Save and Print" goes again when the insert is cancelled,
-// by Esc or by a click on Cancel, with the one confirmation the user's option asks for.
+// by Esc or by a click on Cancel, with the one confirmation the user's option asks for; and the
+// browse keeps its opening width and grows no higher than its greatest height.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -97,6 +98,29 @@ TEST_F(LimitsKeys, ANewSetPrintedGoesWithTheCancelledInsertHoweverItIsCancelled)
     EXPECT_EQ(titles, c.confirm ? std::vector<std::string>{"Confirm Cancel"} : std::vector<std::string>{});
     EXPECT_EQ(Count<pd::POLIMITSRecord>(pd::POLIMITSSchema()), c.sets);
   }
+}
+
+// The browse may grow in height up to 1000 dialog units but keeps its opening width; it is never
+// smaller than it opens.
+TEST_F(LimitsKeys, TheBrowseKeepsItsWidthAndGrowsToItsGreatestHeight) {
+  driver_.In("SavedLimitsBrowse")
+      .Do(Activate(), "activate")
+      .Do(
+          [this](Window& w) {
+            QWidget* top = renderer_.WindowWidget(w);
+            ASSERT_NE(top, nullptr);
+            const QSize opened = top->size();
+            EXPECT_EQ(top->minimumSize(), opened);
+            EXPECT_EQ(top->maximumWidth(), opened.width());
+            // Pixels per vertical dialog unit, from the height it opens at.
+            const double duy = static_cast<double>(opened.height()) / w.definition().at.height;
+            EXPECT_NEAR(top->maximumHeight(), 1000 * duy, 6.0);
+          },
+          "the size limits")
+      .Press("?Close")
+      .ExpectClose(1);
+  BrowseINValuationLimits();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
 }  // namespace
