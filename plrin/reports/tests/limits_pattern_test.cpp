@@ -508,6 +508,50 @@ TEST_F(LimitsPatternTest, TheHistoryKeyRecallsChecksOptionsSpinsAndNumbers) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// The two price list forms: the category prompts dim and light up with "Select Categories", with
+// the combos; "Load Defaults" stands above "Orientation" on the sales level form and below it on the
+// complete price list's.
+TEST_F(LimitsPatternTest, ThePriceListFormsDimTheCategoryPromptsAndPlaceLoadDefaults) {
+  struct Case {
+    void (*browse)();
+    const char* form;
+    bool defaultsAbove;
+  };
+  const Case cases[] = {{&BrowseINSalesListLimits, "UpdateINSalesListLimits", true},
+                        {&BrowseINPriceListLimits, "UpdateINPriceListLimits", false}};
+  const auto enabled = [](bool on) {
+    return [on](ui::Window& w) {
+      for (const char* c : {"?Prompt:POL:CatFrom", "?Prompt:POL:CatTo", "?POL:CatFrom", "?POL:CatTo"})
+        EXPECT_EQ(w.IsEnabled(w.Id(c)), on) << c;
+    };
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    driver_.In("SavedLimitsBrowse").Press("?Insert");
+    driver_.In(c.form)
+        .Do(enabled(false))
+        .Press("?POL:SelectedCat")
+        .Do(enabled(true))
+        .Press("?POL:SelectedCat")
+        .Do(enabled(false))
+        .Do([&c](ui::Window& w) {
+          const ui::Rect defaults = w.Ctl("?LoadDefaults").at;
+          const ui::Rect orientation = w.Ctl("?POL:Orientation").at;
+          if (c.defaultsAbove) {
+            EXPECT_LE(defaults.y + defaults.height, orientation.y);
+          } else {
+            EXPECT_LE(orientation.y + orientation.height, defaults.y);
+          }
+        })
+        .Press("?Cancel")
+        .ExpectClose(2);
+    driver_.In("SavedLimitsBrowse").Press("?Close").ExpectClose(1);
+    pd::GLOBALREQUEST = 0;
+    c.browse();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
 // The bill of materials form words its item scope of supply and first sorting for assemblies while
 // "Report on Assemblies" is chosen; the job's lookup and name show only for the job scope of supply.
 TEST_F(LimitsPatternTest, BillOfMaterialsFormFollowsBundlesOrAssemblies) {
