@@ -8,6 +8,7 @@
 #include "platform/data/view.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
+#include "plrin/frame/display_strings.h"
 #include "plrin/frame/file_error_message.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/report_frame/report_run.h"
@@ -101,8 +102,10 @@ int PrintItemListing(const std::string& filter, bool previewing) {
 }
 
 void PrintINMaster() {
-  const int answer = ui::Message("Do you wish to PREVIEW this Report?", "Preview", ui::MessageIcon::kQuestion,
-                                 "&Yes|&No|&Cancel");
+  // The question in the user's words: the display strings are read before it is asked.
+  const DisplayStrings s = LoadReportDisplayStrings();
+  const int answer = ui::Message(s.AskPrvwDialogText.str(), s.AskPrvwDialogTitle.str(),
+                                 ui::MessageIcon::kQuestion, s.ButtonYesNoCancel.str());
   if (answer != 1 && answer != 2) {
     pd::GLOBALRESPONSE = 2;
     return;

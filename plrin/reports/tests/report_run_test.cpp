@@ -1,6 +1,8 @@
 // Report runs through the frame to every output, and the previewer itself: preview (page dump), direct print,
 // PDF (pdftotext), e-mail to a loopback SMTP listener, export rows; Cancel, nothing to print and a missing
 // set answer 2. Windows are answered by the scripted driver.
+#include <fstream>
+
 #include "platform/env/recording.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
@@ -354,6 +356,31 @@ TEST_F(ReportRunTest, ItemListingJoinsPricesAndIgnoresABadFilterAsItSays) {
       << refused.text;
   EXPECT_NE(output_.previewed.find("Hex bolt"), std::string::npos);
   EXPECT_NE(output_.previewed.find("Hex nut"), std::string::npos);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// The item listing asks whether to preview in the words of the user's display strings (question,
+// title and buttons); Cancel ends it with 2, the second button prints straight away.
+TEST_F(ReportRunTest, TheItemListingAsksInTheDisplayStringsWords) {
+  std::ofstream(dir_ / "CPCSRPTS.INI")
+      << "[DISPLAY STRINGS 2.0]\nAskPrvwDialogText=See it on screen first?\n"
+         "AskPrvwDialogTitle=Listing\nButtonYesNoCancel=&Screen|&Paper|&Stop\n";
+  pd::REPORTFILTER = "INM:ItemID = 'BOLT'";
+  driver_.Answer("&Stop");
+  PrintINMaster();
+  EXPECT_EQ(pd::GLOBALRESPONSE, 2);
+  ASSERT_EQ(driver_.messages().size(), 1u);
+  const auto& asked = driver_.messages().front().request;
+  EXPECT_EQ(asked.text, "See it on screen first?");
+  EXPECT_EQ(asked.title, "Listing");
+  EXPECT_EQ(asked.buttons, (std::vector<std::string>{"&Screen", "&Paper", "&Stop"}));
+  EXPECT_EQ(asked.icon, ui::MessageIcon::kQuestion);
+  driver_.Answer("&Paper");
+  Progress();
+  PrintINMaster();
+  EXPECT_EQ(pd::GLOBALRESPONSE, 1);
+  EXPECT_EQ(desktop_.printed().size(), 1u);
+  EXPECT_TRUE(output_.previewed.empty());
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
