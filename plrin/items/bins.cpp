@@ -82,10 +82,12 @@ class AreaLookup : public SendToListWindow {
     // the first area from that text on, case ignored as in the list's order.
     pd::INBN.LocationID = locationId_;
     const std::string typed = core::Clip(pd::INBN.BinID.str());
-    if (!typed.empty() && pd::Access.INBIN.TryFetch("KeyLocBin") == data::Status::kOk) {
+    if (!typed.empty()) {
+      if (pd::Access.INBIN.TryFetch("KeyLocBin") != data::Status::kOk) {
+        pd::INBN.LocationID = locationId_;
+        pd::INBN.BinID = core::Upper(typed);
+      }
       browse_->ResetFromBuffer();
-    } else if (!typed.empty()) {
-      browse_->Locate({core::Value(locationId_), core::Value(core::Upper(typed))});
     }
     return Level::kBenign;
   }
