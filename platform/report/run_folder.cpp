@@ -340,7 +340,9 @@ void RunFolder::ClosePack() noexcept {
 std::optional<std::string> ReadPackedPage(const std::filesystem::path& name) {
   const auto packed = PackedName(name);
   if (!packed) return std::nullopt;
-  const auto [id, n] = *packed;
+  // Named apart, not bound as a pair: a lambda below reads n (clang 14 captures no binding).
+  const auto id = packed->first;
+  const auto n = packed->second;
   const std::shared_ptr<RunFolder::Pack> pack = PackOf(name, id, n);
   RunFolder::Pack::Spot spot;
   {
@@ -382,7 +384,9 @@ std::optional<std::string> ReadPackedPage(const std::filesystem::path& name) {
 bool WritePackedPage(const std::filesystem::path& name, const std::string& bytes) {
   const auto packed = PackedName(name);
   if (!packed) return false;
-  const auto [id, n] = *packed;
+  // Named apart, not bound as a pair: a lambda below reads n (clang 14 captures no binding).
+  const auto id = packed->first;
+  const auto n = packed->second;
   const std::shared_ptr<RunFolder::Pack> pack = PackOf(name, id, n);
   std::string out;
   if (!Deflate(bytes, out)) throw RunFolderError("cannot deflate the page " + name.string());
