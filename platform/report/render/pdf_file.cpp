@@ -37,31 +37,72 @@ constexpr int kPagesPerGroup = 128;
 
 // --- numbers and bytes ---
 
-void AppendNumber(std::string& out, double v) {
+template <class Out>
+void AppendNumber(Out& out, double v) {
   AppendPdfNumber(out, v);
 }
 
+// A page's content stream as it is made: bytes appended in place (a literal's or a number's copy is
+// a few moves, where a string's append is a call), the buffer kept from one page to the next.
+class ContentBytes {
+ public:
+  void append(const char* p, std::size_t n) {
+    if (n > static_cast<std::size_t>(cap_ - end_)) Grow(n);
+    std::memcpy(end_, p, n);
+    end_ += n;
+  }
+  ContentBytes& operator+=(char c) {
+    if (end_ == cap_) Grow(1);
+    *end_++ = c;
+    return *this;
+  }
+  ContentBytes& operator+=(const std::string& s) {
+    append(s.data(), s.size());
+    return *this;
+  }
+  void clear() { end_ = bytes_.get(); }
+  const char* data() const { return bytes_.get(); }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - bytes_.get()); }
+
+ private:
+  void Grow(std::size_t n) {
+    const std::size_t size = this->size();
+    const std::size_t capacity = std::max<std::size_t>({size + n, 2 * size, 1 << 16});
+    auto bigger = std::make_unique<char[]>(capacity);
+    if (size > 0) std::memcpy(bigger.get(), bytes_.get(), size);
+    bytes_ = std::move(bigger);
+    end_ = bytes_.get() + size;
+    cap_ = bytes_.get() + capacity;
+  }
+  std::unique_ptr<char[]> bytes_;
+  char* end_ = nullptr;
+  char* cap_ = nullptr;
+};
+
 // A literal's bytes appended without measuring it.
-template <std::size_t N>
-void Put(std::string& out, const char (&literal)[N]) {
+template <class Out, std::size_t N>
+void Put(Out& out, const char (&literal)[N]) {
   out.append(literal, N - 1);
 }
 
 // A glyph number as four hexadecimal digits.
-void AppendGlyphHex(std::string& out, std::uint32_t g) {
+template <class Out>
+void AppendGlyphHex(Out& out, std::uint32_t g) {
   static const char* const kHex = "0123456789ABCDEF";
   const char digits[4] = {kHex[(g >> 12) & 0xF], kHex[(g >> 8) & 0xF], kHex[(g >> 4) & 0xF], kHex[g & 0xF]};
   out.append(digits, 4);
 }
 
-void AppendInt(std::string& out, long long v) {
+template <class Out>
+void AppendInt(Out& out, long long v) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 // A rectangle's "x y width height re", ready for the painting operator that follows it.
-void AppendRectangle(std::string& out, double x, double y, double width, double height) {
+template <class Out>
+void AppendRectangle(Out& out, double x, double y, double width, double height) {
   AppendNumber(out, x);
   out += ' ';
   AppendNumber(out, y);
@@ -74,7 +115,8 @@ void AppendRectangle(std::string& out, double x, double y, double width, double 
 
 // "r g b op\n". The text of the last colour is kept for each operator (most texts, lines and boxes
 // of a page are one colour).
-void AppendColour(std::string& out, core::Colour c, const char* op) {
+template <class Out>
+void AppendColour(Out& out, core::Colour c, const char* op) {
   struct Kept {
     core::Colour colour = core::kNoColour;
     std::string text;
@@ -413,7 +455,8 @@ bool NeedsLayout(char32_t c) {
 }
 
 // A PDF string of UTF-16BE in hexadecimal, without its mark.
-void AppendUtf16Hex(std::string& out, const QString& s) {
+template <class Out>
+void AppendUtf16Hex(Out& out, const QString& s) {
   static const char* const kHex = "0123456789ABCDEF";
   for (const QChar c : s) {
     const unsigned u = c.unicode();
@@ -430,7 +473,7 @@ struct PdfFile::Impl {
   std::vector<std::uint64_t> offsets{0};  // object id -> file offset
   int level = kDefaultLevel;
   Deflater deflater;  // the writing thread's
-  std::string content;
+  ContentBytes content;
   // Streams deflated by worker threads: every object goes to the file in the order it was made,
   // each stream when its bytes are deflated, so the file is the same whatever the threads.
   int workerCount = 0;  // 0: streams deflated on the writing thread
@@ -766,7 +809,6 @@ PdfFile::PdfFile(const std::filesystem::path& file, int deflateLevel) : d_(std::
   d_->NewId();  // 1: the catalog
   d_->resourcesId = d_->NewId();
   d_->pagesRootId = d_->NewId();
-  d_->content.reserve(1 << 16);
   d_->workerCount = DefaultDeflateThreads();
 }
 
@@ -809,7 +851,7 @@ void PdfFile::BeginPage(double widthPoints, double heightPoints) {
 void PdfFile::Draw(const PagePicture& page, double x, double y, double width, double height) {
   if (!d_->pageOpen) throw RenderError("no PDF page is open");
   if (page.header.width <= 0 || page.header.height <= 0) return;
-  std::string& c = d_->content;
+  ContentBytes& c = d_->content;
   // Page units (y down from the top left) to points (y up from the bottom left).
   Put(c, "q\n");
   AppendNumber(c, width / page.header.width);
@@ -827,7 +869,7 @@ void PdfFile::Draw(const PagePicture& page, double x, double y, double width, do
 }
 
 void PdfFile::Impl::Element(const PageElement& e) {
-  std::string& c = content;
+  ContentBytes& c = content;
   if (const auto* t = std::get_if<TextRun>(&e)) {
     Text(*t);
   } else if (const auto* l = std::get_if<LineElement>(&e)) {
@@ -912,7 +954,7 @@ void PdfFile::Impl::Element(const PageElement& e) {
 }
 
 void PdfFile::Impl::Text(const TextRun& t) {
-  std::string& c = content;
+  ContentBytes& c = content;
   if (t.background != core::kNoColour) {
     AppendColour(c, t.background, "rg");
     AppendRectangle(c, t.at.x, t.at.y, t.at.width, t.at.height);
@@ -1062,7 +1104,7 @@ void PdfFile::Impl::Decorate(const TextRun& t, const Sized& s,
   const bool underline = (t.fontStyle & kFontUnderline) != 0;
   const bool strike = (t.fontStyle & kFontStrikeout) != 0;
   if (!underline && !strike) return;
-  std::string& c = content;
+  ContentBytes& c = content;
   AppendColour(c, t.colour == core::kNoColour ? core::kColourBlack : t.colour, "RG");
   AppendNumber(c, s.lineWidth * unitScale);
   Put(c, " w 0 J\n");
@@ -1090,7 +1132,7 @@ void PdfFile::Impl::Decorate(const TextRun& t, const Sized& s,
 // from where the layout puts each character), so that a reader copies and searches the stored text:
 // right-to-left text is read back in its order as readers read back any right-to-left PDF text.
 void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
-  std::string& c = content;
+  ContentBytes& c = content;
   QString text = QString::fromUtf8(t.text.data(), static_cast<qsizetype>(t.text.size()));
   for (QChar& ch : text) {
     if (ch == u'\t' || ch == u'\r' || (ch == u'\n' && !t.wrap)) ch = u' ';
@@ -1349,7 +1391,7 @@ void PdfFile::Impl::GlyphPicture(const QGlyphRun& run, core::Colour colour, doub
   } else {
     WriteImage(image, key, id, name);
   }
-  std::string& c = content;
+  ContentBytes& c = content;
   Put(c, "q ");
   AppendNumber(c, box.width() * unitScale * factor);
   Put(c, " 0 0 ");

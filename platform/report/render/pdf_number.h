@@ -21,14 +21,16 @@ namespace plr::report {
 
 // The reference: the exact decimal rounding to three places, then the trailing zeros and point cut.
 // The buffer holds the longest such text (a finite double has at most 309 digits before the point).
-inline void AppendPdfNumberByDecimal(std::string& out, double v) {
+// `Out` is a std::string or a buffer with append(pointer, size) and += of a char.
+template <class Out>
+void AppendPdfNumberByDecimal(Out& out, double v) {
   if (std::fabs(v) < 0.0005) v = 0;
   char buf[320];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
   char* end = r.ptr;
   while (end > buf && end[-1] == '0') --end;
   if (end > buf && end[-1] == '.') --end;
-  out.append(buf, end);
+  out.append(buf, static_cast<std::size_t>(end - buf));
 }
 
 namespace pdf_number_detail {
@@ -59,7 +61,8 @@ inline constexpr char kPairs[] =
 
 }  // namespace pdf_number_detail
 
-inline void AppendPdfNumber(std::string& out, double v) {
+template <class Out>
+void AppendPdfNumber(Out& out, double v) {
   const double magnitude = std::fabs(v);
   if (magnitude < 0.0005) {
     out += '0';
