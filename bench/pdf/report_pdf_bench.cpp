@@ -2,7 +2,7 @@
 // long the library's PDF writer takes to write them on the user's path, beside the floors, and what
 // memory the run holds.
 //
-//   report_pdf_bench <company folder> [family ...] [--direct] [--floor] [--zlib] [--keep <folder>]
+//   report_pdf_bench <company folder> [family ...] [--direct] [--floor] [--zlib] [--keep <folder>] [--trim]
 //
 // Each family prints its saved set (the demo company has one per family). Families named run in the
 // order named, so that one report can be measured after the others in the same process. By default the report
@@ -19,10 +19,11 @@
 //
 // Memory: a sampler reads the process's anonymous memory (RssAnon) every 5 ms; each report's figure
 // is its peak above the anonymous memory held once the company is open, with the process's peak
-// resident size (VmHWM) so far. Freed memory is handed back to the system between reports
-// (malloc_trim), so each report starts where the open company left the process. With --keep the
-// files are left in the folder (<family>.pdf, <family>.zlib.pdf, <family>.floor.pdf) for pdftotext and
-// pdftoppm, with the report's page files (<family>.pages/), to write them again with another build.
+// resident size (VmHWM) so far. Between reports the bench hands nothing back itself: what an earlier
+// report left in the process (caches, freed memory not given back) counts in the next one's figure,
+// as it does in the user's process; --trim hands freed memory back (malloc_trim) before each report. With
+// --keep the files are left in the folder (<family>.pdf, <family>.zlib.pdf, <family>.floor.pdf) for pdftotext
+// and pdftoppm, with the report's page files (<family>.pages/), to write them again with another build.
 #include <malloc.h>
 #include <pthread.h>
 #include <time.h>
@@ -261,16 +262,18 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: report_pdf_bench <company folder> [family ...] [--direct] [--floor] [--zlib] "
-                 "[--keep <folder>]\n");
+                 "[--keep <folder>] [--trim]\n");
     return 2;
   }
   const fs::path folder = argv[1];
   std::vector<std::string> only;
-  bool floor = false, zlib = false, direct = false;
+  bool floor = false, zlib = false, direct = false, trim = false;
   fs::path keep;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--floor") {
+    if (a == "--trim") {
+      trim = true;
+    } else if (a == "--floor") {
       floor = true;
     } else if (a == "--zlib") {
       zlib = true;
@@ -351,7 +354,7 @@ int main(int argc, char** argv) {
       if (plrdata::POL.Report.str() == f.key) setId = plrdata::POL.LimitID;
     }
     if (setId == 0) continue;
-    malloc_trim(0);
+    if (trim) malloc_trim(0);
     // What the reports before this one left: anonymous memory and heap in use above the open company's.
     const double heldAnon = static_cast<double>(StatusKb("RssAnon:") - openAnonKb) / 1024.0;
     const double heldHeap = HeapInUseMiB() - openHeap;
