@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,8 +87,16 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Processor time of the process, every thread's.
+double ProcessCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct Sample {
   double seconds = 0;
+  double cpu = 0;
   long peakKb = 0;
   long bytes = 0;
 };
@@ -102,6 +111,7 @@ Sample RunGenerator(const std::vector<fs::path>& files, const fs::path& out) {
   char* argv[] = {name, nullptr};
   QGuiApplication app(argc, argv);
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ProcessCpu();
   in::pdf::PdfReportGenerator gen;
   gen.Init(false, out.string());
   gen.SetPaper(0, 0, 0, 0);
@@ -112,6 +122,7 @@ Sample RunGenerator(const std::vector<fs::path>& files, const fs::path& out) {
   const auto r = gen.GeneratePDF(files, false, 0, 0);
   Sample s;
   s.seconds = Seconds(start);
+  s.cpu = ProcessCpu() - cpuStart;
   if (!r.ok()) {
     std::fprintf(stderr, "generator failed: %s\n", r.message.c_str());
     std::exit(2);
@@ -127,9 +138,11 @@ Sample RunFloor(const std::vector<fs::path>& files, const fs::path& out) {
   char* argv[] = {name, nullptr};
   QGuiApplication app(argc, argv);
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ProcessCpu();
   report::WritePdf(files, out);
   Sample s;
   s.seconds = Seconds(start);
+  s.cpu = ProcessCpu() - cpuStart;
   s.bytes = static_cast<long>(fs::file_size(out));
   return s;
 }
@@ -142,6 +155,7 @@ Sample RunGlyphRuns(const std::vector<fs::path>& files, const fs::path& out) {
   char* argv[] = {name, nullptr};
   QGuiApplication app(argc, argv);
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ProcessCpu();
   {
     QPdfWriter writer(QString::fromStdString(out.string()));
     writer.setResolution(1200);
@@ -190,6 +204,7 @@ Sample RunGlyphRuns(const std::vector<fs::path>& files, const fs::path& out) {
   }
   Sample smp;
   smp.seconds = Seconds(start);
+  smp.cpu = ProcessCpu() - cpuStart;
   smp.bytes = static_cast<long>(fs::file_size(out));
   return smp;
 }
@@ -201,6 +216,7 @@ Sample RunPdfFile(const std::vector<fs::path>& files, const fs::path& out) {
   char* argv[] = {name, nullptr};
   QGuiApplication app(argc, argv);
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ProcessCpu();
   {
     report::PdfFile pdf(out, g_level);
     for (const auto& f : files) {
@@ -213,6 +229,7 @@ Sample RunPdfFile(const std::vector<fs::path>& files, const fs::path& out) {
   }
   Sample s;
   s.seconds = Seconds(start);
+  s.cpu = ProcessCpu() - cpuStart;
   s.bytes = static_cast<long>(fs::file_size(out));
   return s;
 }
@@ -225,6 +242,7 @@ Sample RunZlibFloor(const fs::path& out) {
   const bench::ZlibFloorRun r = bench::WriteAgainWithZlib(g_reference, out, g_level);
   Sample s;
   s.seconds = r.seconds;
+  s.cpu = r.cpuSeconds;
   s.bytes = static_cast<long>(r.bytes);
   return s;
 }
@@ -256,17 +274,21 @@ Sample InChild(F&& side) {
   return s;
 }
 
+double MedianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 struct Side {
   const char* name;
-  std::vector<double> seconds;
+  std::vector<double> seconds, cpu;
   long peakKb = 0, bytes = 0;
-  double Median() const {
-    std::vector<double> v = seconds;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
+  double Median() const { return MedianOf(seconds); }
   double Min() const { return *std::min_element(seconds.begin(), seconds.end()); }
   double Max() const { return *std::max_element(seconds.begin(), seconds.end()); }
+  double CpuMedian() const { return MedianOf(cpu); }
+  double CpuMin() const { return *std::min_element(cpu.begin(), cpu.end()); }
+  double CpuMax() const { return *std::max_element(cpu.begin(), cpu.end()); }
 };
 
 }  // namespace
@@ -289,11 +311,11 @@ int main(int argc, char** argv) {
   g_reference = folder.path() / "reference.pdf";
   InChild([&] { return RunGenerator(files, g_reference); });
   constexpr int kSides = 5;
-  Side sides[kSides] = {{"library", {}},
-                        {"floor (QPdfWriter)", {}},
-                        {"PdfFile alone", {}},
-                        {"QPdfWriter glyph runs", {}},
-                        {"zlib floor", {}}};
+  Side sides[kSides] = {{"library", {}, {}},
+                        {"floor (QPdfWriter)", {}, {}},
+                        {"PdfFile alone", {}, {}},
+                        {"QPdfWriter glyph runs", {}, {}},
+                        {"zlib floor", {}, {}}};
   for (int round = 0; round < rounds; ++round) {
     for (int k = 0; k < kSides; ++k) {
       const int which = (round + k) % kSides;
@@ -313,10 +335,11 @@ int main(int argc, char** argv) {
         }
       });
       side.seconds.push_back(s.seconds);
+      side.cpu.push_back(s.cpu);
       side.peakKb = std::max(side.peakKb, s.peakKb);
       side.bytes = s.bytes;
-      std::printf("round %d  %-20s %8.3f s  %6.3f ms a page  peak %4ld MiB\n", round + 1, side.name,
-                  s.seconds, s.seconds * 1000 / pages, s.peakKb / 1024);
+      std::printf("round %d  %-20s %8.3f s  %6.3f ms a page  cpu %6.3f ms a page  peak %4ld MiB\n", round + 1,
+                  side.name, s.seconds, s.seconds * 1000 / pages, s.cpu * 1000 / pages, s.peakKb / 1024);
       std::fflush(stdout);
     }
   }
@@ -324,11 +347,16 @@ int main(int argc, char** argv) {
     std::printf("%-20s median %.3f s (%.3f .. %.3f), %.3f ms a page (%.3f .. %.3f); peak %ld MiB; %ld KiB\n",
                 side.name, side.Median(), side.Min(), side.Max(), side.Median() * 1000 / pages,
                 side.Min() * 1000 / pages, side.Max() * 1000 / pages, side.peakKb / 1024, side.bytes / 1024);
+    std::printf("%-20s cpu %.3f ms a page (%.3f .. %.3f)\n", "", side.CpuMedian() * 1000 / pages,
+                side.CpuMin() * 1000 / pages, side.CpuMax() * 1000 / pages);
   }
   std::printf(
       "ratio of medians: library / zlib floor %.3f, library / QPdfWriter %.3f, library / PdfFile alone "
       "%.3f\n",
       sides[0].Median() / sides[4].Median(), sides[0].Median() / sides[1].Median(),
       sides[0].Median() / sides[2].Median());
+  std::printf(
+      "processor time, ratio of medians: library / zlib floor %.3f, PdfFile alone / zlib floor %.3f\n",
+      sides[0].CpuMedian() / sides[4].CpuMedian(), sides[2].CpuMedian() / sides[4].CpuMedian());
   return 0;
 }

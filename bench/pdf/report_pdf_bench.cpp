@@ -2,15 +2,16 @@
 // long the library's PDF writer takes to write them on the user's path, beside the floors, and what
 // memory the run holds.
 //
-//   report_pdf_bench <company folder> [family ...] [--direct] [--floor] [--zlib] [--keep <folder>]
+//   report_pdf_bench <company folder> [family ...] [--direct] [--floor] [--zlib] [--keep <folder>] [--trim]
 //
-// Each family prints its saved set (the demo company has one per family). By default the report is
-// previewed, as a user previews it (the run keeps its export rows for the previewer's Export
-// button): the previewer's output here draws the first and the last page as the previewer draws a
-// page, then presses "Generate PDF File", which runs the report's own PDF step (the file dialog
-// answered with the bench's file, "View PDF?" with No) and so the library's PDF output
-// (WriteReportPdf: the writer with its status window, under the Qt renderer, offscreen). --direct
-// prints directly instead (no export rows) and writes the PDF from the print.
+// Each family prints its saved set (the demo company has one per family). Families named run in the
+// order named, so that one report can be measured after the others in the same process. By default the report
+// is previewed, as a user previews it (the run keeps its export rows for the previewer's Export button): the
+// previewer's output here draws the first and the last page as the previewer draws a page, then presses
+// "Generate PDF File", which runs the report's own PDF step (the file dialog answered with the bench's file,
+// "View PDF?" with No) and so the library's PDF output (WriteReportPdf: the writer with its status window,
+// under the Qt renderer, offscreen). --direct prints directly instead (no export rows) and writes the PDF
+// from the print.
 //
 // Floors, each over the same pages: --floor the previous writer (the report renderer on
 // QPdfWriter: one file, no chunks, no editing); --zlib the library's own file written again with
@@ -18,11 +19,14 @@
 //
 // Memory: a sampler reads the process's anonymous memory (RssAnon) every 5 ms; each report's figure
 // is its peak above the anonymous memory held once the company is open, with the process's peak
-// resident size (VmHWM) so far. Freed memory is handed back to the system between reports
-// (malloc_trim), so each report starts where the open company left the process. With --keep the
-// files are left in the folder (<family>.pdf, <family>.zlib.pdf, <family>.floor.pdf) for pdftotext and
-// pdftoppm.
+// resident size (VmHWM) so far. Between reports the bench hands nothing back itself: what an earlier
+// report left in the process (caches, freed memory not given back) counts in the next one's figure,
+// as it does in the user's process; --trim hands freed memory back (malloc_trim) before each report. With
+// --keep the files are left in the folder (<family>.pdf, <family>.zlib.pdf, <family>.floor.pdf) for pdftotext
+// and pdftoppm, with the report's page files (<family>.pages/), to write them again with another build.
 #include <malloc.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <QApplication>
 #include <algorithm>
@@ -67,6 +71,12 @@ double Since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
+double CpuOf(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // A field of /proc/self/status in KiB ("RssAnon:", "VmHWM:").
 long StatusKb(const char* field) {
   std::ifstream in("/proc/self/status");
@@ -78,6 +88,12 @@ long StatusKb(const char* field) {
   return 0;
 }
 
+// Bytes of the heap in use (allocated and not freed), MiB.
+double HeapInUseMiB() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / 1048576.0;
+}
+
 // The highest anonymous memory of the process since the last Reset, read every 5 ms.
 class AnonSampler {
  public:
@@ -87,6 +103,12 @@ class AnonSampler {
     thread_.join();
   }
   void Reset() { peak_ = StatusKb("RssAnon:"); }
+  // The sampler's own processor time, which the process's includes.
+  double Cpu() {
+    clockid_t clock{};
+    if (pthread_getcpuclockid(thread_.native_handle(), &clock) != 0) return 0;
+    return CpuOf(clock);
+  }
   long PeakKb() {
     Sample();
     return peak_;
@@ -113,6 +135,7 @@ class AnonSampler {
 struct Figures {
   int pages = 0;
   double pdf = -1, floor = -1, zlib = -1;
+  double pdfCpu = -1, zlibCpu = -1;  // processor time: every thread of the process but the sampler
   long long bytes = 0, floorBytes = 0, zlibBytes = 0;
   std::string failure;
 };
@@ -138,13 +161,15 @@ class BenchPrompter : public ui::Prompter {
 
 class TimingOutput : public report::ReportOutput {
  public:
-  TimingOutput(std::string name, bool floor, bool zlib, fs::path folder, bool keep, BenchPrompter& prompter)
+  TimingOutput(std::string name, bool floor, bool zlib, fs::path folder, bool keep, BenchPrompter& prompter,
+               AnonSampler& sampler)
       : name_(std::move(name)),
         floor_(floor),
         zlib_(zlib),
         folder_(std::move(folder)),
         keep_(keep),
-        prompter_(prompter) {}
+        prompter_(prompter),
+        sampler_(sampler) {}
 
   // The previewer: the first and the last page drawn as it draws a page, then "Generate PDF File".
   report::PreviewChoice Preview(const report::PreviewRequest& request) override {
@@ -166,10 +191,18 @@ class TimingOutput : public report::ReportOutput {
   report::OutputResult WritePdf(const std::vector<fs::path>& pages, const fs::path& out,
                                 const std::string&) override {
     f.pages = static_cast<int>(pages.size());
+    if (keep_) {
+      const fs::path kept = folder_ / (name_ + ".pages");
+      fs::create_directories(kept);
+      for (const fs::path& p : pages)
+        fs::copy_file(p, kept / p.filename(), fs::copy_options::overwrite_existing);
+    }
     {
       const auto start = Clock::now();
+      const double cpuStart = CpuOf(CLOCK_PROCESS_CPUTIME_ID) - sampler_.Cpu();
       const report::OutputResult r = in::reports::WriteReportPdf(pages, out);
       f.pdf = Since(start);
+      f.pdfCpu = CpuOf(CLOCK_PROCESS_CPUTIME_ID) - sampler_.Cpu() - cpuStart;
       if (!r) f.failure = r.message;
       std::error_code ec;
       f.bytes = static_cast<long long>(fs::file_size(out, ec));
@@ -178,6 +211,7 @@ class TimingOutput : public report::ReportOutput {
       const fs::path zlibOut = folder_ / (name_ + ".zlib.pdf");
       const bench::ZlibFloorRun z = bench::WriteAgainWithZlib(out, zlibOut, report::PdfFile::kDefaultLevel);
       f.zlib = z.seconds;
+      f.zlibCpu = z.cpuSeconds;
       f.zlibBytes = z.bytes;
       std::error_code ec;
       if (!keep_) fs::remove(zlibOut, ec);
@@ -217,6 +251,7 @@ class TimingOutput : public report::ReportOutput {
   fs::path folder_;
   bool keep_;
   BenchPrompter& prompter_;
+  AnonSampler& sampler_;
 };
 
 }  // namespace
@@ -227,16 +262,18 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: report_pdf_bench <company folder> [family ...] [--direct] [--floor] [--zlib] "
-                 "[--keep <folder>]\n");
+                 "[--keep <folder>] [--trim]\n");
     return 2;
   }
   const fs::path folder = argv[1];
   std::vector<std::string> only;
-  bool floor = false, zlib = false, direct = false;
+  bool floor = false, zlib = false, direct = false, trim = false;
   fs::path keep;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--floor") {
+    if (a == "--trim") {
+      trim = true;
+    } else if (a == "--floor") {
       floor = true;
     } else if (a == "--zlib") {
       zlib = true;
@@ -267,6 +304,7 @@ int main(int argc, char** argv) {
   plrdata::USERID = "ADM";
   malloc_trim(0);
   const long openAnonKb = StatusKb("RssAnon:");
+  const double openHeap = HeapInUseMiB();
   std::printf("anonymous memory with the company open: %.1f MiB; %s\n",
               static_cast<double>(openAnonKb) / 1024.0,
               direct ? "printed directly, PDF from the print" : "previewed, PDF from the previewer");
@@ -296,8 +334,18 @@ int main(int argc, char** argv) {
   fs::create_directories(scratch);
   std::printf("%-12s %7s %8s %8s %8s %7s %8s %8s %8s %8s %8s %8s\n", "report", "pages", "layout s", "pdf s",
               "pdf ms/p", "pdf MiB", "anon+MiB", "HWM MiB", "qpdfw s", "qpdfw ms/p", "zlib s", "zlib ms/p");
+  // The families named run in the order named (a name twice runs twice); none named: all in order.
+  std::vector<Family*> order;
   for (Family& family : families) {
-    if (!only.empty() && std::find(only.begin(), only.end(), family.name) == only.end()) continue;
+    if (only.empty()) order.push_back(&family);
+  }
+  for (const std::string& name : only) {
+    for (Family& family : families) {
+      if (name == family.name) order.push_back(&family);
+    }
+  }
+  for (Family* runFamily : order) {
+    Family& family = *runFamily;
     const rp::ReportFamily& f = family.family();
     std::uint32_t setId = 0;
     plrdata::Access.POLIMITS.Clear();
@@ -306,9 +354,13 @@ int main(int argc, char** argv) {
       if (plrdata::POL.Report.str() == f.key) setId = plrdata::POL.LimitID;
     }
     if (setId == 0) continue;
-    malloc_trim(0);
+    if (trim) malloc_trim(0);
+    // What the reports before this one left: anonymous memory and heap in use above the open company's.
+    const double heldAnon = static_cast<double>(StatusKb("RssAnon:") - openAnonKb) / 1024.0;
+    const double heldHeap = HeapInUseMiB() - openHeap;
     sampler.Reset();
-    TimingOutput out(family.name, floor, zlib, keep.empty() ? scratch : keep, !keep.empty(), prompter);
+    TimingOutput out(family.name, floor, zlib, keep.empty() ? scratch : keep, !keep.empty(), prompter,
+                     sampler);
     report::ScopedReportOutput install(out);
     rp::RunContext ctx;
     ctx.limitId = setId;
@@ -331,7 +383,11 @@ int main(int argc, char** argv) {
     } else {
       std::printf(" %8s %8s", "-", "-");
     }
-    if (r.zlib >= 0) std::printf(" %8.3f %8.4f  lib/zlib %.2f", r.zlib, perPage(r.zlib), r.pdf / r.zlib);
+    std::printf(" cpu %8.3f ms/p", perPage(r.pdfCpu));
+    if (r.zlib >= 0)
+      std::printf(" %8.3f %8.4f  lib/zlib %.2f  cpu zlib %.4f ms/p, lib/zlib %.2f", r.zlib, perPage(r.zlib),
+                  r.pdf / r.zlib, perPage(r.zlibCpu), r.pdfCpu / r.zlibCpu);
+    std::printf("  held before: anon %.1f MiB, heap %.1f MiB", heldAnon, heldHeap);
     if (!r.failure.empty()) std::printf("  FAILED: %s", r.failure.c_str());
     std::printf("\n");
     std::fflush(stdout);

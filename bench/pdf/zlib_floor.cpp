@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -32,7 +33,74 @@ std::string Inner(const std::string& dict) {
   return dict.substr(from, to - from);
 }
 
+double ThreadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// What writing the object takes: its number, its text or its stream deflated, its end.
+struct FloorOutput {
+  std::FILE* f;
+  const fs::path& out;
+  long long& bytes;
+  void put(const char* p, std::size_t n) {
+    if (std::fwrite(p, 1, n, f) != n) throw std::runtime_error("cannot write " + out.string());
+    bytes += static_cast<long long>(n);
+  }
+  void puts(const std::string& s) { put(s.data(), s.size()); }
+};
+
 }  // namespace
+
+static __attribute__((noinline)) void ZlibFloorWriteObject(FloorOutput& o, z_stream& z, int id, bool stream,
+                                                           const std::string& body, std::string& bytes,
+                                                           std::string& compressed) {
+  char number[96];
+  std::snprintf(number, sizeof number, "%d 0 obj\n", id);
+  o.puts(number);
+  if (!stream) {
+    o.puts(body);
+    o.puts("\nendobj\n");
+    return;
+  }
+  deflateReset(&z);
+  compressed.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
+  z.next_in = reinterpret_cast<Bytef*>(bytes.data());
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(compressed.data());
+  z.avail_out = static_cast<uInt>(compressed.size());
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
+  compressed.resize(compressed.size() - z.avail_out);
+  o.puts("<< ");
+  o.puts(body);
+  std::snprintf(number, sizeof number, " /Filter /FlateDecode /Length %zu >>\nstream\n", compressed.size());
+  o.puts(number);
+  o.puts(compressed);
+  o.puts("\nendstream\nendobj\n");
+}
+
+static __attribute__((noinline)) void ZlibFloorWriteTable(FloorOutput& o,
+                                                          const std::vector<long long>& offsets, int rootId,
+                                                          int infoId) {
+  const long long xref = o.bytes;
+  std::string table = "xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n";
+  table.reserve(table.size() + offsets.size() * 20);
+  char entry[32];
+  for (std::size_t i = 1; i < offsets.size(); ++i) {
+    if (offsets[i] < 0) {
+      table += "0000000000 65535 f \n";
+    } else {
+      std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", offsets[i]);
+      table += entry;
+    }
+  }
+  table +=
+      "trailer\n<< /Size " + std::to_string(offsets.size()) + " /Root " + std::to_string(rootId) + " 0 R";
+  if (infoId > 0) table += " /Info " + std::to_string(infoId) + " 0 R";
+  table += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  o.puts(table);
+}
 
 ZlibFloorRun WriteAgainWithZlib(const fs::path& libraryPdf, const fs::path& out, int level) {
   ZlibFloorRun run;
@@ -55,21 +123,19 @@ ZlibFloorRun WriteAgainWithZlib(const fs::path& libraryPdf, const fs::path& out,
   const int last = objects.empty() ? 0 : objects.back().getObjectID();
 
   Clock::duration timed{};
+  double cpu = 0;
   Clock::time_point start = Clock::now();
+  double cpuStart = ThreadCpu();
   std::FILE* f = std::fopen(out.c_str(), "wb");
   if (f == nullptr) throw std::runtime_error("cannot write " + out.string());
-  auto put = [&](const char* p, std::size_t n) {
-    if (std::fwrite(p, 1, n, f) != n) throw std::runtime_error("cannot write " + out.string());
-    run.bytes += static_cast<long long>(n);
-  };
-  auto puts = [&](const std::string& s) { put(s.data(), s.size()); };
+  FloorOutput o{f, out, run.bytes};
   std::vector<long long> offsets(static_cast<std::size_t>(last) + 1, -1);
   z_stream z{};
   if (deflateInit(&z, level) != Z_OK) throw std::runtime_error("deflateInit");
   std::string compressed, body, bytes;
-  char number[96];
-  puts(header);
+  o.puts(header);
   timed += Clock::now() - start;
+  cpu += ThreadCpu() - cpuStart;
   for (QPDFObjectHandle& object : objects) {
     // Untimed: the object's text, or a stream's dictionary and decoded bytes.
     const bool stream = object.isStream();
@@ -87,55 +153,23 @@ ZlibFloorRun WriteAgainWithZlib(const fs::path& libraryPdf, const fs::path& out,
     }
     // Timed: what writing the object takes.
     start = Clock::now();
+    cpuStart = ThreadCpu();
     offsets[static_cast<std::size_t>(object.getObjectID())] = run.bytes;
-    std::snprintf(number, sizeof number, "%d 0 obj\n", object.getObjectID());
-    puts(number);
-    if (!stream) {
-      puts(body);
-      puts("\nendobj\n");
-    } else {
-      deflateReset(&z);
-      compressed.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
-      z.next_in = reinterpret_cast<Bytef*>(bytes.data());
-      z.avail_in = static_cast<uInt>(bytes.size());
-      z.next_out = reinterpret_cast<Bytef*>(compressed.data());
-      z.avail_out = static_cast<uInt>(compressed.size());
-      if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
-      compressed.resize(compressed.size() - z.avail_out);
-      puts("<< ");
-      puts(body);
-      std::snprintf(number, sizeof number, " /Filter /FlateDecode /Length %zu >>\nstream\n",
-                    compressed.size());
-      puts(number);
-      puts(compressed);
-      puts("\nendstream\nendobj\n");
-    }
+    ZlibFloorWriteObject(o, z, object.getObjectID(), stream, body, bytes, compressed);
     ++run.objects;
     timed += Clock::now() - start;
+    cpu += ThreadCpu() - cpuStart;
   }
   start = Clock::now();
+  cpuStart = ThreadCpu();
   deflateEnd(&z);
-  const long long xref = run.bytes;
-  std::string table = "xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n";
-  table.reserve(table.size() + offsets.size() * 20);
-  char entry[32];
-  for (std::size_t i = 1; i < offsets.size(); ++i) {
-    if (offsets[i] < 0) {
-      table += "0000000000 65535 f \n";
-    } else {
-      std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", offsets[i]);
-      table += entry;
-    }
-  }
-  table +=
-      "trailer\n<< /Size " + std::to_string(offsets.size()) + " /Root " + std::to_string(rootId) + " 0 R";
-  if (infoId > 0) table += " /Info " + std::to_string(infoId) + " 0 R";
-  table += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  puts(table);
+  ZlibFloorWriteTable(o, offsets, rootId, infoId);
   const bool flushed = std::fflush(f) == 0;
   if (std::fclose(f) != 0 || !flushed) throw std::runtime_error("cannot write " + out.string());
   timed += Clock::now() - start;
+  cpu += ThreadCpu() - cpuStart;
   run.seconds = std::chrono::duration<double>(timed).count();
+  run.cpuSeconds = cpu;
   return run;
 }
 

@@ -13,8 +13,11 @@
 
 namespace plr::bench {
 
+// Instruction counts of the floor (callgrind) are those of ZlibFloorWriteObject and
+// ZlibFloorWriteTable: --toggle-collect='*ZlibFloorWrite*'.
 struct ZlibFloorRun {
   double seconds = 0;         // deflating and writing only
+  double cpuSeconds = 0;      // processor time of the same
   long long bytes = 0;        // of the file written
   long long objects = 0;      // objects written
   long long streamBytes = 0;  // decoded bytes of every stream, deflated again

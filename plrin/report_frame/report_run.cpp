@@ -1,5 +1,7 @@
 #include "plrin/report_frame/report_run.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -142,6 +144,21 @@ void TakeUserOptions(RunContext& ctx, std::optional<bool> previewing) {
 }
 
 int RunReport(ReportJob& job, RunContext& ctx) {
+  // When the run is over (its pages, previewer and outputs gone), the memory it freed is handed back
+  // to the system: a long report's freed blocks would otherwise stay in the process and count
+  // against every report after it. Large blocks stay mapped blocks of their own: the allocator would
+  // otherwise raise its threshold for them as each large block is freed, so that a later report's
+  // large vectors grow in the heap by copying (the price list peaked 18 MiB higher after four long
+  // reports than alone).
+  struct HandBack {
+    HandBack() {
+      static const bool fixed = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+      (void)fixed;
+    }
+    HandBack(const HandBack&) = delete;
+    HandBack& operator=(const HandBack&) = delete;
+    ~HandBack() { malloc_trim(0); }
+  } handBack;
   pd::GLOBALREQUEST = 0;
   pd::GLOBALRESPONSE = 0;
   ctx.strings = LoadReportDisplayStrings();

@@ -16,12 +16,18 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/report/render/pdf_number.h"
 
 namespace plr::report {
 
@@ -31,24 +37,72 @@ constexpr int kPagesPerGroup = 128;
 
 // --- numbers and bytes ---
 
-void AppendNumber(std::string& out, double v) {
-  if (std::fabs(v) < 0.0005) v = 0;
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-  char* end = r.ptr;
-  while (end > buf && end[-1] == '0') --end;
-  if (end > buf && end[-1] == '.') --end;
-  out.append(buf, end);
+template <class Out>
+void AppendNumber(Out& out, double v) {
+  AppendPdfNumber(out, v);
 }
 
-void AppendInt(std::string& out, long long v) {
+// A page's content stream as it is made: bytes appended in place (a literal's or a number's copy is
+// a few moves, where a string's append is a call), the buffer kept from one page to the next.
+class ContentBytes {
+ public:
+  void append(const char* p, std::size_t n) {
+    if (n > static_cast<std::size_t>(cap_ - end_)) Grow(n);
+    std::memcpy(end_, p, n);
+    end_ += n;
+  }
+  ContentBytes& operator+=(char c) {
+    if (end_ == cap_) Grow(1);
+    *end_++ = c;
+    return *this;
+  }
+  ContentBytes& operator+=(const std::string& s) {
+    append(s.data(), s.size());
+    return *this;
+  }
+  void clear() { end_ = bytes_.get(); }
+  const char* data() const { return bytes_.get(); }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - bytes_.get()); }
+
+ private:
+  void Grow(std::size_t n) {
+    const std::size_t size = this->size();
+    const std::size_t capacity = std::max<std::size_t>({size + n, 2 * size, 1 << 16});
+    auto bigger = std::make_unique<char[]>(capacity);
+    if (size > 0) std::memcpy(bigger.get(), bytes_.get(), size);
+    bytes_ = std::move(bigger);
+    end_ = bytes_.get() + size;
+    cap_ = bytes_.get() + capacity;
+  }
+  std::unique_ptr<char[]> bytes_;
+  char* end_ = nullptr;
+  char* cap_ = nullptr;
+};
+
+// A literal's bytes appended without measuring it.
+template <class Out, std::size_t N>
+void Put(Out& out, const char (&literal)[N]) {
+  out.append(literal, N - 1);
+}
+
+// A glyph number as four hexadecimal digits.
+template <class Out>
+void AppendGlyphHex(Out& out, std::uint32_t g) {
+  static const char* const kHex = "0123456789ABCDEF";
+  const char digits[4] = {kHex[(g >> 12) & 0xF], kHex[(g >> 8) & 0xF], kHex[(g >> 4) & 0xF], kHex[g & 0xF]};
+  out.append(digits, 4);
+}
+
+template <class Out>
+void AppendInt(Out& out, long long v) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 // A rectangle's "x y width height re", ready for the painting operator that follows it.
-void AppendRectangle(std::string& out, double x, double y, double width, double height) {
+template <class Out>
+void AppendRectangle(Out& out, double x, double y, double width, double height) {
   AppendNumber(out, x);
   out += ' ';
   AppendNumber(out, y);
@@ -56,19 +110,36 @@ void AppendRectangle(std::string& out, double x, double y, double width, double 
   AppendNumber(out, width);
   out += ' ';
   AppendNumber(out, height);
-  out += " re";
+  Put(out, " re");
 }
 
-void AppendColour(std::string& out, core::Colour c, const char* op) {
+// "r g b op\n". The text of the last colour is kept for each operator (most texts, lines and boxes
+// of a page are one colour).
+template <class Out>
+void AppendColour(Out& out, core::Colour c, const char* op) {
+  struct Kept {
+    core::Colour colour = core::kNoColour;
+    std::string text;
+  };
+  thread_local Kept kept[2];  // stroke (RG), fill (rg)
+  Kept& k = kept[op[0] == 'r' ? 1 : 0];
+  if (k.colour == c && !k.text.empty()) {
+    out += k.text;
+    return;
+  }
+  k.colour = c;
+  k.text.clear();
   const core::Rgb rgb = core::ToRgb(c);
-  AppendNumber(out, rgb.r / 255.0);
-  out += ' ';
-  AppendNumber(out, rgb.g / 255.0);
-  out += ' ';
-  AppendNumber(out, rgb.b / 255.0);
-  out += ' ';
-  out += op;
-  out += '\n';
+  std::string& t = k.text;
+  AppendNumber(t, rgb.r / 255.0);
+  t += ' ';
+  AppendNumber(t, rgb.g / 255.0);
+  t += ' ';
+  AppendNumber(t, rgb.b / 255.0);
+  t += ' ';
+  t += op;
+  t += '\n';
+  out += t;
 }
 
 // A PDF text string (UTF-16BE with its mark, in hexadecimal).
@@ -162,7 +233,13 @@ struct Face {
     return designAdvance[g];
   }
   // The glyph's width in the font dictionary: thousandths of the font size, whole numbers.
-  long Width(std::uint32_t g) { return std::lround(Advance(g) * 1000.0 / unitsPerEm); }
+  long Width(std::uint32_t g) {
+    if (g >= widthOf.size()) return 0;
+    if (widthOf[g] == kNoWidth) widthOf[g] = std::lround(Advance(g) * 1000.0 / unitsPerEm);
+    return widthOf[g];
+  }
+  static constexpr long kNoWidth = std::numeric_limits<long>::min();
+  std::vector<long> widthOf;  // glyph -> Width, kNoWidth not worked out yet
 };
 
 // A face at one size of the reports (points): what the layout of a text needs.
@@ -318,6 +395,56 @@ void DecodeUtf8(const std::string& s, std::vector<char32_t>& out) {
   }
 }
 
+// Deflates stream bytes at a level, one z_stream kept from one stream to the next.
+class Deflater {
+ public:
+  Deflater() = default;
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  ~Deflater() {
+    if (ready_) deflateEnd(&z_);
+  }
+  // The bytes compressed (valid until the next call). Throws RenderError.
+  const std::string& Run(const char* data, std::size_t size, int level) {
+    if (!ready_) {
+      if (deflateInit(&z_, level) != Z_OK) throw RenderError("cannot compress the PDF pages");
+      ready_ = true;
+    } else {
+      deflateReset(&z_);
+    }
+    out_.resize(deflateBound(&z_, static_cast<uLong>(size)));
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z_.avail_in = static_cast<uInt>(size);
+    z_.next_out = reinterpret_cast<Bytef*>(out_.data());
+    z_.avail_out = static_cast<uInt>(out_.size());
+    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) throw RenderError("cannot compress the PDF pages");
+    out_.resize(out_.size() - z_.avail_out);
+    return out_;
+  }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+  std::string out_;
+};
+
+// An object on its way to the file: its text, or a stream's entries and bytes (deflated by a
+// worker; `done` and `failed` are the worker's to set, under the writer's lock).
+struct PendingObject {
+  int id = 0;
+  bool stream = false;
+  std::string text;  // the object, or a stream's dictionary entries
+  std::string data;  // a stream's bytes, deflated once done
+  bool done = true;
+  bool failed = false;
+};
+
+// A line of a text: its characters from .. to and its width.
+struct TextLine {
+  std::size_t from, to;
+  double width;
+};
+
 // Characters the report face's glyphs in a row cannot show as the screen does: scripts written
 // right to left or whose letters join and change shape, and the marks that steer them.
 bool NeedsLayout(char32_t c) {
@@ -328,7 +455,8 @@ bool NeedsLayout(char32_t c) {
 }
 
 // A PDF string of UTF-16BE in hexadecimal, without its mark.
-void AppendUtf16Hex(std::string& out, const QString& s) {
+template <class Out>
+void AppendUtf16Hex(Out& out, const QString& s) {
   static const char* const kHex = "0123456789ABCDEF";
   for (const QChar c : s) {
     const unsigned u = c.unicode();
@@ -344,9 +472,17 @@ struct PdfFile::Impl {
   std::uint64_t written = 0;
   std::vector<std::uint64_t> offsets{0};  // object id -> file offset
   int level = kDefaultLevel;
-  z_stream z{};
-  bool zReady = false;
-  std::string content, compressed;
+  Deflater deflater;  // the writing thread's
+  ContentBytes content;
+  // Streams deflated by worker threads: every object goes to the file in the order it was made,
+  // each stream when its bytes are deflated, so the file is the same whatever the threads.
+  int workerCount = 0;  // 0: streams deflated on the writing thread
+  std::vector<std::thread> workers;
+  std::mutex mutex;
+  std::condition_variable jobReady, jobDone;
+  std::deque<PendingObject*> jobs;                     // streams not yet taken by a worker
+  std::deque<std::unique_ptr<PendingObject>> pending;  // in file order, not yet written
+  bool stopping = false;
   int resourcesId = 0, pagesRootId = 0;
   std::vector<int> groupIds;    // page tree nodes, one per group of pages
   std::vector<int> groupPages;  // the current group's page objects
@@ -360,9 +496,16 @@ struct PdfFile::Impl {
   std::map<std::tuple<std::string, int, int>, Face*> faceByRequest;  // family, weight, italic
   std::map<std::tuple<Face*, int>, std::unique_ptr<Sized>> sizes;
   std::map<std::string, std::pair<int, std::string>> images;  // image bytes -> object id, name
+  // The last text's font and size, and what it resolved to (texts of a page mostly share one).
+  std::string lastFontName;
+  int lastFontStyle = -1, lastFontSize = -1;
+  Sized* lastSized = nullptr;
+  // Work space of a text, kept from one text to the next.
   std::vector<char32_t> chars;
   std::vector<std::uint32_t> glyphs;
   std::vector<double> advances;
+  std::vector<TextLine> textLines;
+  std::vector<std::pair<double, double>> lineSpans;  // x, width of each line, for under/strike lines
 
   int version = 0x14;
   // The file's first line, written before the first page: its version.
@@ -390,28 +533,44 @@ struct PdfFile::Impl {
     Write(s);
   }
   void Object(int id, const std::string& body) {
+    if (!pending.empty()) {
+      auto p = std::make_unique<PendingObject>();
+      p->id = id;
+      p->text = body;
+      pending.push_back(std::move(p));
+      return;
+    }
+    WriteObject(id, body);
+  }
+  void WriteObject(int id, const std::string& body) {
     BeginObject(id);
     Write(body);
     Write("\nendobj\n");
   }
-  void Deflate(const char* data, std::size_t size) {
-    if (!zReady) {
-      if (deflateInit(&z, level) != Z_OK) throw RenderError("cannot compress the PDF pages");
-      zReady = true;
-    } else {
-      deflateReset(&z);
-    }
-    compressed.resize(deflateBound(&z, static_cast<uLong>(size)));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    z.avail_in = static_cast<uInt>(size);
-    z.next_out = reinterpret_cast<Bytef*>(compressed.data());
-    z.avail_out = static_cast<uInt>(compressed.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw RenderError("cannot compress the PDF pages");
-    compressed.resize(compressed.size() - z.avail_out);
-  }
   // A compressed stream object with `dict` entries (without /Length and /Filter).
   void StreamObject(int id, const std::string& dict, const char* data, std::size_t size) {
-    Deflate(data, size);
+    if (workerCount == 0) {
+      WriteStream(id, dict, deflater.Run(data, size, level));
+      return;
+    }
+    StartWorkers();
+    auto p = std::make_unique<PendingObject>();
+    p->id = id;
+    p->stream = true;
+    p->text = dict;
+    p->data.assign(data, size);
+    {
+      const std::lock_guard lock(mutex);
+      p->done = false;
+      jobs.push_back(p.get());
+      pending.push_back(std::move(p));
+    }
+    jobReady.notify_one();
+    // Objects go out as their streams are done; the writer runs at most a few streams ahead.
+    const auto ahead = static_cast<std::size_t>(4 * workerCount);
+    WritePending(pending.size() > ahead ? pending.size() - ahead : 0);
+  }
+  void WriteStream(int id, const std::string& dict, const std::string& compressed) {
     std::string head = "<< ";
     head += dict;
     head += " /Filter /FlateDecode /Length ";
@@ -421,6 +580,66 @@ struct PdfFile::Impl {
     Write(head);
     Write(compressed);
     Write("\nendstream\nendobj\n");
+  }
+  // Writes the pending objects in order while their streams are done, waiting for the first
+  // `atLeast` of them to be done.
+  void WritePending(std::size_t atLeast) {
+    while (!pending.empty()) {
+      PendingObject& p = *pending.front();
+      {
+        std::unique_lock lock(mutex);
+        if (atLeast == 0 && !p.done) return;
+        jobDone.wait(lock, [&] { return p.done; });
+      }
+      if (p.failed) throw RenderError("cannot compress the PDF pages");
+      if (p.stream) {
+        WriteStream(p.id, p.text, p.data);
+      } else {
+        WriteObject(p.id, p.text);
+      }
+      pending.pop_front();
+      if (atLeast > 0) --atLeast;
+    }
+  }
+  void StartWorkers() {
+    if (!workers.empty()) return;
+    for (int i = 0; i < workerCount; ++i) workers.emplace_back([this] { Work(); });
+  }
+  void StopWorkers() {
+    {
+      const std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    jobReady.notify_all();
+    for (std::thread& w : workers) w.join();
+    workers.clear();
+  }
+  // A worker: deflates the streams it takes, each into the object's own bytes.
+  void Work() {
+    Deflater own;
+    for (;;) {
+      PendingObject* p = nullptr;
+      {
+        std::unique_lock lock(mutex);
+        jobReady.wait(lock, [&] { return stopping || !jobs.empty(); });
+        if (jobs.empty()) return;
+        p = jobs.front();
+        jobs.pop_front();
+      }
+      bool failed = false;
+      try {
+        std::string compressed = own.Run(p->data.data(), p->data.size(), level);
+        p->data = std::move(compressed);
+      } catch (const RenderError&) {
+        failed = true;
+      }
+      {
+        const std::lock_guard lock(mutex);
+        p->failed = failed;
+        p->done = true;
+      }
+      jobDone.notify_all();
+    }
   }
 
   Face* FaceFor(const TextRun& t) {
@@ -452,6 +671,7 @@ struct PdfFile::Impl {
     const unsigned numGlyphs = maxp.size() >= 6 ? Be16(maxp.constData() + 4) : 65535;
     face->glyphOfChar.assign(0x10000, 0xFFFF);
     face->designAdvance.assign(numGlyphs, -1);
+    face->widthOf.assign(numGlyphs, Face::kNoWidth);
     face->used.assign(numGlyphs, false);
     face->resourceName = "F" + std::to_string(faces.size() + 1);
     const QByteArray post = raw.fontTable("post");
@@ -470,6 +690,18 @@ struct PdfFile::Impl {
   }
 
   Sized& SizedFor(const TextRun& t) {
+    if (lastSized != nullptr && t.fontSize == lastFontSize && t.fontStyle == lastFontStyle &&
+        t.fontName == lastFontName)
+      return *lastSized;
+    Sized& s = SizedOf(t);
+    lastSized = &s;
+    lastFontName = t.fontName;
+    lastFontStyle = t.fontStyle;
+    lastFontSize = t.fontSize;
+    return s;
+  }
+
+  Sized& SizedOf(const TextRun& t) {
     Face* face = FaceFor(t);
     const int size = std::max(1, t.fontSize);
     auto& slot = sizes[std::make_tuple(face, size)];
@@ -577,12 +809,21 @@ PdfFile::PdfFile(const std::filesystem::path& file, int deflateLevel) : d_(std::
   d_->NewId();  // 1: the catalog
   d_->resourcesId = d_->NewId();
   d_->pagesRootId = d_->NewId();
-  d_->content.reserve(1 << 16);
+  d_->workerCount = DefaultDeflateThreads();
 }
 
 PdfFile::~PdfFile() {
-  if (d_->zReady) deflateEnd(&d_->z);
+  d_->StopWorkers();
   if (d_->out) std::fclose(d_->out);
+}
+
+int PdfFile::DefaultDeflateThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 2 ? 2 : 0;
+}
+
+void PdfFile::SetDeflateThreads(int threads) {
+  if (d_->written == 0 && d_->workers.empty()) d_->workerCount = std::clamp(threads, 0, 16);
 }
 
 int PdfFile::pageCount() const {
@@ -610,40 +851,40 @@ void PdfFile::BeginPage(double widthPoints, double heightPoints) {
 void PdfFile::Draw(const PagePicture& page, double x, double y, double width, double height) {
   if (!d_->pageOpen) throw RenderError("no PDF page is open");
   if (page.header.width <= 0 || page.header.height <= 0) return;
-  std::string& c = d_->content;
+  ContentBytes& c = d_->content;
   // Page units (y down from the top left) to points (y up from the bottom left).
-  c += "q\n";
+  Put(c, "q\n");
   AppendNumber(c, width / page.header.width);
-  c += " 0 0 ";
+  Put(c, " 0 0 ");
   AppendNumber(c, -height / page.header.height);
   c += ' ';
   AppendNumber(c, x);
   c += ' ';
   AppendNumber(c, d_->pageHeight - y);
-  c += " cm\n";
+  Put(c, " cm\n");
   // Fonts are sized in thousandths of an inch, as the renderer draws them.
   d_->unitScale = page.header.unitsPerInch / 1000.0;
   for (const auto& e : page.elements) d_->Element(e);
-  c += "Q\n";
+  Put(c, "Q\n");
 }
 
 void PdfFile::Impl::Element(const PageElement& e) {
-  std::string& c = content;
+  ContentBytes& c = content;
   if (const auto* t = std::get_if<TextRun>(&e)) {
     Text(*t);
   } else if (const auto* l = std::get_if<LineElement>(&e)) {
     if (l->colour == core::kNoColour) return;
     AppendColour(c, l->colour, "RG");
     AppendInt(c, l->width);
-    c += " w 2 J 0 j ";
+    Put(c, " w 2 J 0 j ");
     AppendInt(c, l->x1);
     c += ' ';
     AppendInt(c, l->y1);
-    c += " m ";
+    Put(c, " m ");
     AppendInt(c, l->x2);
     c += ' ';
     AppendInt(c, l->y2);
-    c += " l S\n";
+    Put(c, " l S\n");
   } else if (const auto* b = std::get_if<BoxElement>(&e)) {
     const bool stroke = b->colour != core::kNoColour;
     const bool fill = b->fill != core::kNoColour;
@@ -651,7 +892,7 @@ void PdfFile::Impl::Element(const PageElement& e) {
     if (stroke) {
       AppendColour(c, b->colour, "RG");
       AppendInt(c, b->width);
-      c += " w 2 J 0 j\n";
+      Put(c, " w 2 J 0 j\n");
     }
     if (fill) AppendColour(c, b->fill, "rg");
     const double x = b->at.x, y = b->at.y, w = b->at.width, h = b->at.height;
@@ -665,31 +906,31 @@ void PdfFile::Impl::Element(const PageElement& e) {
         c += ' ';
       };
       pt(x + r, y);
-      c += "m ";
+      Put(c, "m ");
       pt(x + w - r, y);
-      c += "l ";
+      Put(c, "l ");
       pt(x + w - r + k, y);
       pt(x + w, y + r - k);
       pt(x + w, y + r);
-      c += "c ";
+      Put(c, "c ");
       pt(x + w, y + h - r);
-      c += "l ";
+      Put(c, "l ");
       pt(x + w, y + h - r + k);
       pt(x + w - r + k, y + h);
       pt(x + w - r, y + h);
-      c += "c ";
+      Put(c, "c ");
       pt(x + r, y + h);
-      c += "l ";
+      Put(c, "l ");
       pt(x + r - k, y + h);
       pt(x, y + h - r + k);
       pt(x, y + h - r);
-      c += "c ";
+      Put(c, "c ");
       pt(x, y + r);
-      c += "l ";
+      Put(c, "l ");
       pt(x, y + r - k);
       pt(x + r - k, y);
       pt(x + r, y);
-      c += "c h ";
+      Put(c, "c h ");
     } else {
       AppendRectangle(c, b->at.x, b->at.y, b->at.width, b->at.height);
       c += ' ';
@@ -700,9 +941,9 @@ void PdfFile::Impl::Element(const PageElement& e) {
     std::string name;
     ImageOf(*img, id, name);
     if (id == 0) return;
-    c += "q ";
+    Put(c, "q ");
     AppendInt(c, img->at.width);
-    c += " 0 0 ";
+    Put(c, " 0 0 ");
     AppendInt(c, -img->at.height);
     c += ' ';
     AppendInt(c, img->at.x);
@@ -713,11 +954,11 @@ void PdfFile::Impl::Element(const PageElement& e) {
 }
 
 void PdfFile::Impl::Text(const TextRun& t) {
-  std::string& c = content;
+  ContentBytes& c = content;
   if (t.background != core::kNoColour) {
     AppendColour(c, t.background, "rg");
     AppendRectangle(c, t.at.x, t.at.y, t.at.width, t.at.height);
-    c += " f\n";
+    Put(c, " f\n");
   }
   if (t.text.empty()) return;
   Sized& s = SizedFor(t);
@@ -747,11 +988,8 @@ void PdfFile::Impl::Text(const TextRun& t) {
     }
   }
   // Lines: the whole text, or the text wrapped at blanks to the box's width.
-  struct Line {
-    std::size_t from, to;
-    double width;
-  };
-  std::vector<Line> lines;
+  std::vector<TextLine>& lines = textLines;
+  lines.clear();
   // A condensed text (stretch below 100) is laid out at the font's natural widths in a box as much
   // wider, and drawn narrowed by the text matrix.
   double factor = CondenseFactor(t, 0);
@@ -801,17 +1039,19 @@ void PdfFile::Impl::Text(const TextRun& t) {
   }
   const double ascent = s.ascent * unitScale, lineHeight = s.height * unitScale;
   const double clipHeight = std::max<double>(t.at.height, lineHeight);
-  c += "q ";
+  Put(c, "q ");
   AppendRectangle(c, t.at.x, t.at.y, t.at.width, clipHeight);
-  c += " W n\n";
+  Put(c, " W n\n");
   AppendColour(c, t.colour == core::kNoColour ? core::kColourBlack : t.colour, "rg");
-  c += "BT /" + face.resourceName + ' ';
+  Put(c, "BT /");
+  c += face.resourceName;
+  c += ' ';
   AppendNumber(c, s.em * unitScale);
-  c += " Tf\n";
-  static const char* const kHex = "0123456789ABCDEF";
-  std::vector<std::pair<double, double>> decorations;  // x, width of each line, for under/strike lines
+  Put(c, " Tf\n");
+  std::vector<std::pair<double, double>>& decorations = lineSpans;
+  decorations.clear();
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    const Line& line = lines[n];
+    const TextLine& line = lines[n];
     double x = t.at.x;
     if (t.align == Align::kRight || t.align == Align::kDecimal) {
       x = t.at.x + (boxWidth - line.width) * factor;
@@ -820,10 +1060,10 @@ void PdfFile::Impl::Text(const TextRun& t) {
     }
     const double baseline = t.at.y + ascent + static_cast<double>(n) * lineHeight;
     if (factor == 1.0) {
-      c += "1 0 0 -1 ";
+      Put(c, "1 0 0 -1 ");
     } else {
       AppendNumber(c, factor);
-      c += " 0 0 -1 ";
+      Put(c, " 0 0 -1 ");
     }
     AppendNumber(c, x);
     c += ' ';
@@ -831,33 +1071,30 @@ void PdfFile::Impl::Text(const TextRun& t) {
     // Each glyph goes where the renderer's layout puts it (its advance at the font's pixel size);
     // where that differs from the width the font dictionary gives the glyph, the difference is
     // shown as an adjustment after it.
-    c += " Tm [<";
+    Put(c, " Tm [<");
     const double toThousandths = 1000.0 / (s.em * unitScale);
     for (std::size_t i = line.from; i < line.to; ++i) {
       const std::uint32_t g = glyphs[i];
-      c += kHex[(g >> 12) & 0xF];
-      c += kHex[(g >> 8) & 0xF];
-      c += kHex[(g >> 4) & 0xF];
-      c += kHex[g & 0xF];
+      AppendGlyphHex(c, g);
       if (i + 1 == line.to) break;
       const double adjust = static_cast<double>(face.Width(g)) - advances[i] * toThousandths;
       if (std::fabs(adjust) >= 0.0005) {
-        c += "> ";
+        Put(c, "> ");
         AppendNumber(c, adjust);
-        c += " <";
+        Put(c, " <");
       }
     }
-    c += ">] TJ\n";
+    Put(c, ">] TJ\n");
     decorations.emplace_back(x, line.width * factor);
   }
-  c += "ET\n";
+  Put(c, "ET\n");
   if ((t.fontStyle & (kFontUnderline | kFontStrikeout)) != 0) {
     std::vector<double> baselines;
     for (std::size_t n = 0; n < decorations.size(); ++n)
       baselines.push_back(t.at.y + ascent + static_cast<double>(n) * lineHeight);
     Decorate(t, s, decorations, baselines);
   }
-  c += "Q\n";
+  Put(c, "Q\n");
 }
 
 // The underline and strike-out lines of a text's lines (x, width and baseline of each).
@@ -867,10 +1104,10 @@ void PdfFile::Impl::Decorate(const TextRun& t, const Sized& s,
   const bool underline = (t.fontStyle & kFontUnderline) != 0;
   const bool strike = (t.fontStyle & kFontStrikeout) != 0;
   if (!underline && !strike) return;
-  std::string& c = content;
+  ContentBytes& c = content;
   AppendColour(c, t.colour == core::kNoColour ? core::kColourBlack : t.colour, "RG");
   AppendNumber(c, s.lineWidth * unitScale);
-  c += " w 0 J\n";
+  Put(c, " w 0 J\n");
   for (std::size_t n = 0; n < lines.size() && n < baselines.size(); ++n) {
     for (int k = 0; k < 2; ++k) {
       if ((k == 0 && !underline) || (k == 1 && !strike)) continue;
@@ -879,11 +1116,11 @@ void PdfFile::Impl::Decorate(const TextRun& t, const Sized& s,
       AppendNumber(c, lines[n].first);
       c += ' ';
       AppendNumber(c, y);
-      c += " m ";
+      Put(c, " m ");
       AppendNumber(c, lines[n].first + lines[n].second);
       c += ' ';
       AppendNumber(c, y);
-      c += " l S\n";
+      Put(c, " l S\n");
     }
   }
 }
@@ -895,7 +1132,7 @@ void PdfFile::Impl::Decorate(const TextRun& t, const Sized& s,
 // from where the layout puts each character), so that a reader copies and searches the stored text:
 // right-to-left text is read back in its order as readers read back any right-to-left PDF text.
 void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
-  std::string& c = content;
+  ContentBytes& c = content;
   QString text = QString::fromUtf8(t.text.data(), static_cast<qsizetype>(t.text.size()));
   for (QChar& ch : text) {
     if (ch == u'\t' || ch == u'\r' || (ch == u'\n' && !t.wrap)) ch = u' ';
@@ -926,9 +1163,9 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
 
   const core::Colour colour = t.colour == core::kNoColour ? core::kColourBlack : t.colour;
   const double clipHeight = std::max<double>(t.at.height, s.height * unitScale);
-  c += "q ";
+  Put(c, "q ");
   AppendRectangle(c, t.at.x, t.at.y, t.at.width, clipHeight);
-  c += " W n\n";
+  Put(c, " W n\n");
   AppendColour(c, colour, "rg");
   std::vector<std::pair<double, double>> decorations;  // x, width of each line
   std::vector<double> baselines;
@@ -1000,11 +1237,11 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
           const double mid = (ch.from + ch.to) / 2;
           if (mid >= box.left() && mid <= box.right()) shown += QString::fromUcs4(&ch.code, 1);
         }
-        c += "/Span << /ActualText <FEFF";
+        Put(c, "/Span << /ActualText <FEFF");
         AppendUtf16Hex(c, shown);
-        c += "> >> BDC\n";
+        Put(c, "> >> BDC\n");
         GlyphPicture(run, colour, x - left * unitScale * factor, t.at.y, factor);
-        c += "EMC\n";
+        Put(c, "EMC\n");
         continue;
       }
       const QList<QPointF> glyphAdvances = raw.advancesForGlyphIndexes(ids);
@@ -1059,20 +1296,19 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
                      [](const Placed& a, const Placed& b) { return a.x < b.x; });
     if (placed.empty()) continue;
     for (Placed& p : placed) p.x -= left;
-    c += "BT\n";
+    Put(c, "BT\n");
     const Face* lastFace = nullptr;
     // lastX: the last glyph's place before the narrowing, as the text matrix's space has it.
     double lastEm = -1, lastX = 0, lastY = 0;
     std::uint32_t last = 0;
     bool open = false;
-    static const char* const kHex = "0123456789ABCDEF";
     for (Placed& p : placed) {
       Face& face = *p.face;
       face.used[p.glyph] = true;
       // Characters of right-to-left text are kept as they are seen; readers put them back in order.
       if (p.rightToLeft) std::reverse(p.chars.begin(), p.chars.end());
       if (p.glyph == 0) {
-        face.unicodeOf[0] = U"\uFFFD";
+        face.unicodeOf[0].assign(1, U'\uFFFD');
       } else if (!p.chars.empty()) {
         face.unicodeOf.try_emplace(p.glyph, p.chars);
       }
@@ -1084,7 +1320,7 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
         open = false;
         c += '/' + face.resourceName + ' ';
         AppendNumber(c, p.em);
-        c += " Tf\n";
+        Put(c, " Tf\n");
         lastFace = p.face;
         lastEm = p.em;
       }
@@ -1092,37 +1328,34 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
       if (!open || std::fabs(gy - lastY) > 1e-3) {
         if (open) c += ">] TJ\n";
         if (factor == 1.0) {
-          c += "1 0 0 -1 ";
+          Put(c, "1 0 0 -1 ");
         } else {
           AppendNumber(c, factor);
-          c += " 0 0 -1 ";
+          Put(c, " 0 0 -1 ");
         }
         AppendNumber(c, gx);
         c += ' ';
         AppendNumber(c, gy);
-        c += " Tm [<";
+        Put(c, " Tm [<");
         open = true;
       } else {
         const double adjust = static_cast<double>(face.Width(last)) - (along - lastX) * toThousandths;
         if (std::fabs(adjust) >= 0.0005) {
-          c += "> ";
+          Put(c, "> ");
           AppendNumber(c, adjust);
-          c += " <";
+          Put(c, " <");
         }
       }
-      c += kHex[(p.glyph >> 12) & 0xF];
-      c += kHex[(p.glyph >> 8) & 0xF];
-      c += kHex[(p.glyph >> 4) & 0xF];
-      c += kHex[p.glyph & 0xF];
+      AppendGlyphHex(c, p.glyph);
       last = p.glyph;
       lastX = along;
       lastY = gy;
     }
     if (open) c += ">] TJ\n";
-    c += "ET\n";
+    Put(c, "ET\n");
   }
   Decorate(t, s, decorations, baselines);
-  c += "Q\n";
+  Put(c, "Q\n");
 }
 
 // Glyphs of a font that cannot be embedded (bitmap colour emoji, compact font format outlines),
@@ -1158,10 +1391,10 @@ void PdfFile::Impl::GlyphPicture(const QGlyphRun& run, core::Colour colour, doub
   } else {
     WriteImage(image, key, id, name);
   }
-  std::string& c = content;
-  c += "q ";
+  ContentBytes& c = content;
+  Put(c, "q ");
   AppendNumber(c, box.width() * unitScale * factor);
-  c += " 0 0 ";
+  Put(c, " 0 0 ");
   AppendNumber(c, -box.height() * unitScale);
   c += ' ';
   AppendNumber(c, x + box.x() * unitScale * factor);
@@ -1372,6 +1605,8 @@ void PdfFile::Finish(const PdfFileSettings& settings) {
   catalog += " >>";
   d.Object(1, catalog);
 
+  d.WritePending(d.pending.size());
+  d.StopWorkers();
   const std::uint64_t xref = d.written;
   std::string table = "xref\n0 " + std::to_string(d.offsets.size()) + "\n0000000000 65535 f \n";
   table.reserve(table.size() + d.offsets.size() * 20);

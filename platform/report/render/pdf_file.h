@@ -13,6 +13,10 @@
 // a tree of groups of 128, document information and viewer settings in the trailer and the
 // catalog. Needs a QGuiApplication in the process (fonts). Errors throw RenderError; a file left
 // unfinished by an error is the caller's to remove.
+//
+// Streams (the pages' contents, fonts, images) may be deflated by worker threads while the next
+// page is made; every object still goes to the file in the order it was made, so the file is the
+// same bytes whatever the number of threads.
 #pragma once
 
 #include <cstdio>
@@ -47,6 +51,12 @@ class PdfFile {
   ~PdfFile();
   PdfFile(const PdfFile&) = delete;
   PdfFile& operator=(const PdfFile&) = delete;
+
+  // Worker threads that deflate the streams: 0 deflates them on the calling thread. Before the
+  // first page (later calls change nothing). The default is DefaultDeflateThreads().
+  void SetDeflateThreads(int threads);
+  // 2 where the machine has more than two processors, else 0.
+  static int DefaultDeflateThreads();
 
   // The version the file's first line names (major x 16 + minor, at least 1.4); before the first page.
   void SetVersion(int version);

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QString>
+#include <cmath>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/report/page_picture.h"
+#include "platform/report/render/pdf_number.h"
 #include "platform/report/render/render.h"
 #include "platform/report/tests/test_util.h"
 #include "platform/report/text_width.h"
@@ -352,6 +356,119 @@ TEST(PdfFile, ALongValueInAnyScriptIsDrawnNarrowerWholeInsideItsBox) {
   const QImage screen = RenderPageImage(page, 100).convertToFormat(QImage::Format_Grayscale8);
   screen.save(QString::fromStdString(testing::OutDir() + "/screen_condensed_scripts.png"));
   ExpectSameInk(pdfInk, screen);
+}
+
+// Numbers in the content streams: the integer rounding writes what the exact decimal rounding
+// writes, for the values pages hold and at every rounding edge.
+TEST(PdfFile, NumbersAreWrittenAsTheExactDecimalRoundingWritesThem) {
+  const struct {
+    double value;
+    const char* text;
+  } kExpected[] = {
+      {0, "0"},
+      {-0.0, "0"},
+      {12.5, "12.5"},
+      {-0.25, "-0.25"},
+      {3, "3"},
+      {1000, "1000"},
+      {0.0004999, "0"},
+      {-0.0004999, "0"},
+      {0.0005, "0.001"},
+      {-0.0005, "-0.001"},
+      {0.0625, "0.062"},
+      {0.1875, "0.188"},
+      {-0.0625, "-0.062"},
+      {2.0005, "2.001"},
+      {2.0015, "2.002"},
+      {1.1115, "1.111"},
+      {0.1 + 0.2, "0.3"},
+      {612.0000001, "612"},
+      {-791.9995, "-792"},
+      {123456789.0125, "123456789.013"},
+      {1e15, "1000000000000000"},
+      {-2.5e20, "-250000000000000000000"},
+  };
+  for (const auto& e : kExpected) {
+    std::string fast, exact;
+    AppendPdfNumber(fast, e.value);
+    AppendPdfNumberByDecimal(exact, e.value);
+    EXPECT_EQ(exact, e.text) << e.value;
+    EXPECT_EQ(fast, exact) << e.value;
+  }
+  // Every thousandth and the doubles either side of every half thousandth, positive and negative,
+  // then values as glyph places and adjustments make them (quotients, products), large and tiny.
+  std::vector<double> values;
+  for (long k = -200000; k <= 200000; ++k) {
+    const double half = static_cast<double>(k) * 0.0005;
+    values.insert(values.end(),
+                  {static_cast<double>(k) / 1000, half, std::nextafter(half, 1e300),
+                   std::nextafter(half, -1e300), static_cast<double>(k) / 16,
+                   static_cast<double>(k) * 1000.0 / 2048 / 12, static_cast<double>(k) * 7.3e9});
+  }
+  for (double v : {1e-300, -1e-300, 999999999999999.9, 1e15 - 0.5, 4503599627370495.5, 1e300, -1e308,
+                   std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min()})
+    values.push_back(v);
+  int mismatches = 0;
+  for (double v : values) {
+    std::string fast, exact;
+    AppendPdfNumber(fast, v);
+    AppendPdfNumberByDecimal(exact, v);
+    if (fast != exact && ++mismatches <= 10) ADD_FAILURE() << v << ": " << fast << " against " << exact;
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// A file whose streams are deflated by worker threads is the same bytes as one deflated on the
+// writing thread: pages of texts in every script (each font's subset), wrapped, condensed and
+// underlined texts, lines, boxes, round boxes and an image with an alpha channel.
+TEST(PdfFile, TheFileIsTheSameBytesWhateverTheDeflateThreads) {
+  testing::EnsureApp();
+  TempDir dir;
+  PagePicture page = ScriptsPage();
+  TextRun underlined;
+  underlined.at = Rect{500, 9000, 1200, 200};
+  underlined.fontName = "Arial";
+  underlined.fontSize = 12;
+  underlined.fontStyle = kFontUnderline | kFontStrikeout;
+  underlined.text = "A condensed, underlined and struck value too long for its box";
+  underlined.stretch = 60;
+  page.elements.emplace_back(underlined);
+  page.elements.emplace_back(LineElement{500, 9500, 8000, 9500, 12, 0x0000FF});
+  page.elements.emplace_back(BoxElement{Rect{500, 9600, 3000, 600}, 10, 0xFF0000, 0x00FF00, true});
+  page.elements.emplace_back(
+      BoxElement{Rect{4000, 9600, 3000, 600}, 10, core::kColourBlack, core::kNoColour, false});
+  QImage picture(40, 20, QImage::Format_ARGB32);
+  picture.fill(QColor(10, 200, 30, 128));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  page.elements.emplace_back(ImageElement{
+      Rect{500, 10300, 800, 400}, std::string(png.constData(), static_cast<std::size_t>(png.size()))});
+
+  // The file less its creation time, which is the only part that may differ between two writes.
+  auto write = [&](int threads, const std::string& name) {
+    const auto file = dir / name;
+    PdfFile pdf(file);
+    pdf.SetDeflateThreads(threads);
+    for (int n = 0; n < 40; ++n) {
+      pdf.BeginPage(n % 3 == 0 ? 792 : 612, n % 3 == 0 ? 612 : 792);
+      page.header.pageNumber = n + 1;
+      pdf.Draw(page, 0, 0, 612, 792);
+      pdf.EndPage();
+    }
+    pdf.Finish();
+    return std::regex_replace(testing::ReadAll(file), std::regex(R"(/CreationDate \(D:\d{14}Z\))"), "");
+  };
+  const std::string alone = write(0, "alone.pdf");
+  ASSERT_GT(alone.size(), 10000u);
+  EXPECT_EQ(Occurrences(alone, "/Type /Page "), 40u);
+  for (int threads : {1, 3, 8}) {
+    EXPECT_TRUE(write(threads, "threads.pdf") == alone) << threads << " threads";
+  }
+  const auto check = RunCommand({"qpdf", "--check", (dir / "threads.pdf").string()});
+  EXPECT_EQ(check.status, 0) << check.out;
 }
 
 }  // namespace
