@@ -39,7 +39,7 @@ echo "0 0 0" >"$peakFile"
 # history's scratch files have no name).
 openBytes() {
   local pid total=0 f size
-  pid=$(pgrep -n -f "report_pdf_bench $company " || true)
+  pid=$(pgrep -n -f "^$bench $company " || true)
   [ -n "$pid" ] || { echo 0; return; }
   for f in /proc/"$pid"/fd/*; do
     case "$(readlink "$f" 2>/dev/null)" in
@@ -59,9 +59,9 @@ openBytes() {
     all=$(du -sb "$scratch" 2>/dev/null | cut -f1)
     run=$((${run:-0} + held))
     all=$((${all:-0} + held))
-    [ "$all" -gt "$peakAll" ] && peakAll=$all
-    [ "$run" -gt "$peakRun" ] && peakRun=$run
-    [ "${pdfWork:-0}" -gt "$peakPdf" ] && peakPdf=${pdfWork:-0}
+    if [ "$all" -gt "$peakAll" ]; then peakAll=$all; fi
+    if [ "$run" -gt "$peakRun" ]; then peakRun=$run; fi
+    if [ "${pdfWork:-0}" -gt "$peakPdf" ]; then peakPdf=${pdfWork:-0}; fi
     echo "$peakAll $peakRun $peakPdf" >"$peakFile"
     sleep 0.5
   done
