@@ -161,7 +161,8 @@ TEST_F(Duplication, AFailureOfTheCompanyNamesItsCauseNotABusyFile) {
     const char* name;
     std::function<void()> arrange;
     const char* title;
-    const char* text;
+    const char* text;  // the whole text, or with `rest`, its beginning
+    const char* rest;  // what the text holds after the beginning (the damage names its finding file)
   } cases[] = {
       {"full disk at commit",
        [] {
@@ -171,11 +172,13 @@ TEST_F(Duplication, AFailureOfTheCompanyNamesItsCauseNotABusyFile) {
          full.driverCode = SQLITE_FULL;
          data::FaultPlan::Add(full);
        },
-       "", "File System Error Committing INMaster|The disk is full."},
+       "", "File System Error Committing INMaster|The disk is full.", nullptr},
       {"damaged company", [] { data::sqlite::NoteDamaged(); }, "File Error",
        "The inventory files cannot be written.|The company database is damaged; nothing more is written to "
-       "it. "
-       "Restore it from a backup.|Nothing was saved."},
+       "it. Restore it from a backup: close every workstation that has the company open, copy the backup "
+       "over "
+       "company.db",
+       "company.db-damaged and stands until the file reads sound.|Nothing was saved."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,7 +194,13 @@ TEST_F(Duplication, AFailureOfTheCompanyNamesItsCauseNotABusyFile) {
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
     ASSERT_EQ(driver_.messages().size(), shown + 1);
     EXPECT_EQ(driver_.messages()[shown].request.title, c.title);
-    EXPECT_EQ(driver_.messages()[shown].request.text, c.text);
+    const std::string& text = driver_.messages()[shown].request.text;
+    if (c.rest == nullptr) {
+      EXPECT_EQ(text, c.text);
+    } else {
+      EXPECT_EQ(text.substr(0, std::string_view(c.text).size()), c.text);
+      EXPECT_NE(text.find(c.rest), std::string::npos) << text;
+    }
     EXPECT_FALSE(Item("KIT-2"));
     EXPECT_TRUE(Components("KIT-2").empty());
   }
