@@ -23,4 +23,14 @@ inline std::function<void(ui::Window&)> ActivateWindow(ui::qt::QtRenderer& rende
   };
 }
 
+// A step for the scripted driver: a left click near the left edge of a control's widget, where an
+// entry's text starts, as the user clicks into a field.
+inline std::function<void(ui::Window&)> ClickControl(ui::qt::QtRenderer& renderer, const char* equate) {
+  return [&renderer, equate](ui::Window& w) {
+    QWidget* widget = renderer.ControlWidget(w, w.Id(equate));
+    ASSERT_NE(widget, nullptr) << equate;
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
+  };
+}
+
 }  // namespace plr::testlib

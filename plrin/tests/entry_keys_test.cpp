@@ -62,13 +62,7 @@ class EntryKeys : public TicketSetWindowsTest {
 
   // The window shown and active, as the user has it.
   std::function<void(Window&)> Activate() { return testlib::ActivateWindow(renderer_); }
-  std::function<void(Window&)> Click(const char* equate) {
-    return [this, equate](Window& w) {
-      QWidget* widget = renderer_.ControlWidget(w, w.Id(equate));
-      ASSERT_NE(widget, nullptr) << equate;
-      QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
-    };
-  }
+  std::function<void(Window&)> Click(const char* equate) { return testlib::ClickControl(renderer_, equate); }
   // Keys on whatever has the keyboard focus, as typed: no select-all first.
   static std::function<void(Window&)> Keys(const char* text, Qt::Key then = Qt::Key_unknown) {
     return [text, then](Window&) {

@@ -50,13 +50,7 @@ class ItemKeys : public BundlesVendorsTest {
   }
 
   std::function<void(Window&)> Activate() { return testlib::ActivateWindow(renderer_); }
-  std::function<void(Window&)> Click(const char* equate) {
-    return [this, equate](Window& w) {
-      QWidget* widget = renderer_.ControlWidget(w, w.Id(equate));
-      ASSERT_NE(widget, nullptr) << equate;
-      QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
-    };
-  }
+  std::function<void(Window&)> Click(const char* equate) { return testlib::ClickControl(renderer_, equate); }
   static std::function<void(Window&)> Typed(const char* text, Qt::Key then = Qt::Key_unknown) {
     return [text, then](Window&) {
       QWidget* focused = QApplication::focusWidget();
