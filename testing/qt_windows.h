@@ -5,7 +5,9 @@
 
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
+#include <string>
 
 #include "platform/ui/qt/qt_renderer.h"
 #include "platform/ui/window.h"
@@ -31,6 +33,38 @@ inline std::function<void(ui::Window&)> ClickControl(ui::qt::QtRenderer& rendere
     ASSERT_NE(widget, nullptr) << equate;
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
   };
+}
+
+// Keys typed at speed, each given to the window as the window system gives it (to whatever has the
+// keyboard focus when it comes), with no pause for the window between them: '\t' is Tab, '\b'
+// Shift+Tab, '<' and '>' the Left and Right arrows, '^' and '_' Up and Down.
+inline void TypeAtSpeed(QWidget* top, const std::string& keys) {
+  QWindow* window = top->windowHandle();
+  for (const char c : keys) {
+    switch (c) {
+      case '\t':
+        QTest::keyClick(window, Qt::Key_Tab);
+        break;
+      case '\b':
+        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        break;
+      case '<':
+        QTest::keyClick(window, Qt::Key_Left);
+        break;
+      case '>':
+        QTest::keyClick(window, Qt::Key_Right);
+        break;
+      case '^':
+        QTest::keyClick(window, Qt::Key_Up);
+        break;
+      case '_':
+        QTest::keyClick(window, Qt::Key_Down);
+        break;
+      default:
+        QTest::keyClick(window, c);
+        break;
+    }
+  }
 }
 
 }  // namespace plr::testlib

@@ -98,20 +98,7 @@ class EntryKeys : public TicketSetWindowsTest {
     return [this, keys](Window& w) {
       QWidget* top = renderer_.WindowWidget(w);
       ASSERT_NE(top, nullptr);
-      QWindow* window = top->windowHandle();
-      for (const char c : keys) {
-        switch (c) {
-          case '\t':
-            QTest::keyClick(window, Qt::Key_Tab);
-            break;
-          case '>':
-            QTest::keyClick(window, Qt::Key_Right);
-            break;
-          default:
-            QTest::keyClick(window, c);
-            break;
-        }
-      }
+      testlib::TypeAtSpeed(top, keys);
     };
   }
   // The model's focus and the keyboard focus are on this control.

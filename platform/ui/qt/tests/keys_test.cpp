@@ -424,38 +424,6 @@ class SpeedFormWindow : public WindowManager {
   const WindowDef& def_;
 };
 
-// Keys typed at speed, each given to the window as the window system gives it (to whatever has the
-// keyboard focus when it comes), with no pause for the window between them: '\t' is Tab, '\b'
-// Shift+Tab, '<' and '>' the Left and Right arrows, '^' and 'v' Up and Down.
-void AtSpeed(QWidget* top, const std::string& keys) {
-  QWindow* window = top->windowHandle();
-  for (const char c : keys) {
-    switch (c) {
-      case '\t':
-        QTest::keyClick(window, Qt::Key_Tab);
-        break;
-      case '\b':
-        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
-        break;
-      case '<':
-        QTest::keyClick(window, Qt::Key_Left);
-        break;
-      case '>':
-        QTest::keyClick(window, Qt::Key_Right);
-        break;
-      case '^':
-        QTest::keyClick(window, Qt::Key_Up);
-        break;
-      case 'v':
-        QTest::keyClick(window, Qt::Key_Down);
-        break;
-      default:
-        QTest::keyClick(window, c);
-        break;
-    }
-  }
-}
-
 // Typed at speed from the name: Tab stops once at the kind (its chosen radio button), the arrows
 // move in the group choosing each (round from the last to the first), Shift+Tab comes back to the
 // chosen one, and the place the item fills in is selected when the next keys come.
@@ -469,7 +437,7 @@ TEST_F(KeyEntry, KeysTypedAtSpeedGoWhereTheKeysBeforeThemLeftTheFocus) {
   };
   const Case cases[] = {
       {"Bolts\t\tbolt\tnorth\t", "A", "BOLT", "NORTH", "?Save"},
-      {"Bolts\tv\tbolt\t", "R", "BOLT", "MAIN", "?Place"},
+      {"Bolts\t_\tbolt\t", "R", "BOLT", "MAIN", "?Place"},
       {"Bolts\t>>\tbolt\b", "M", "BOLT", "MAIN", "?Kind:Move"},
       {"Bolts\t<\tnut", "M", "nut", "", "?Item"},
       {"Bolts\t>>>^\t", "M", "", "", "?Item"},
@@ -481,7 +449,7 @@ TEST_F(KeyEntry, KeysTypedAtSpeedGoWhereTheKeysBeforeThemLeftTheFocus) {
     driver_.In("SpeedForm")
         .Do(Activate(), "activate")
         .Do(ClickInto("?Name"), "click into the name")
-        .Do([&](Window& w) { AtSpeed(renderer_.WindowWidget(w), c.keys); }, "the keys at speed")
+        .Do([&](Window& w) { testlib::TypeAtSpeed(renderer_.WindowWidget(w), c.keys); }, "the keys at speed")
         .Do(
             [&](Window& w) {
               EXPECT_EQ(core::ValueToString(w.Value(w.Id("?Name"))), "Bolts");
