@@ -21,6 +21,7 @@
 #include "platform/data/sqlite/connection.h"
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
+#include "testing/company_file.h"
 #include "testing/run_tool.h"
 
 namespace plr::data::testing {
@@ -125,44 +126,6 @@ class Workstation {
   int from_ = -1;
 };
 
-// Whether process `pid` holds the engine's shared lock on the database file: a read lock on the
-// bytes it reads under (PENDING_BYTE + 2, 510 bytes), as another process sees it.
-bool HoldsSharedLock(const fs::path& database, pid_t pid) {
-  // This process has no connection to the file: opening and closing it here takes no lock from it.
-  const int fd = ::open(database.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0x40000000 + 2;
-  lock.l_len = 510;
-  const bool asked = ::fcntl(fd, F_GETLK, &lock) == 0;
-  ::close(fd);
-  return asked && lock.l_type == F_RDLCK && lock.l_pid == pid;
-}
-
-// One answer of a plain engine reader (the database file itself, no checks of ours).
-std::string Plain(const fs::path& database, const std::string& sql) {
-  sqlite3* db = nullptr;
-  std::string answer;
-  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, "unix") == SQLITE_OK &&
-      sqlite::RegisterFunctions(db) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(st) == SQLITE_ROW) {
-        if (!answer.empty()) answer += ",";
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        answer += text != nullptr ? text : "";
-      }
-    } else {
-      answer = sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return answer;
-}
-
 class WorkstationsTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -231,11 +194,11 @@ TEST_F(WorkstationsTest, OneStaysOpenAndSavesWhileOthersOpenSavePostAndClose) {
         EXPECT_EQ(w->End(), 0) << where;
         save(holder, where + " after a close");
       }
-      EXPECT_TRUE(HoldsSharedLock(db(), holder.pid())) << where;
+      EXPECT_TRUE(testlib::HoldsSharedLock(db(), holder.pid())) << where;
       EXPECT_TRUE(fs::exists(db().string() + "-wal")) << where;
       EXPECT_FALSE(fs::exists(db().string() + sqlite::kFindingSuffix)) << where;
-      EXPECT_EQ(Plain(db(), "PRAGMA integrity_check"), "ok") << where;
-      EXPECT_EQ(Plain(db(), "SELECT count(*) FROM ITEM"), std::to_string(saved.size())) << where;
+      EXPECT_EQ(testlib::PlainQuery(db(), "PRAGMA integrity_check"), "ok") << where;
+      EXPECT_EQ(testlib::PlainQuery(db(), "SELECT count(*) FROM ITEM"), std::to_string(saved.size())) << where;
     } while (std::next_permutation(order.begin(), order.end()));
   }
   EXPECT_EQ(holder.Do("close"), "ok");
@@ -243,7 +206,7 @@ TEST_F(WorkstationsTest, OneStaysOpenAndSavesWhileOthersOpenSavePostAndClose) {
   EXPECT_FALSE(fs::exists(db().string() + "-wal")) << "the last to close folds the log in";
 
   // Every acknowledged save is stored, each once, and the file is whole with no finding.
-  const std::string ids = Plain(db(), "SELECT ItemID FROM ITEM ORDER BY ItemID");
+  const std::string ids = testlib::PlainQuery(db(), "SELECT ItemID FROM ITEM ORDER BY ItemID");
   std::set<std::string> stored;
   for (std::size_t at = 0; at < ids.size();) {
     const std::size_t end = std::min(ids.find(',', at), ids.size());
@@ -251,10 +214,10 @@ TEST_F(WorkstationsTest, OneStaysOpenAndSavesWhileOthersOpenSavePostAndClose) {
     at = end + 1;
   }
   EXPECT_EQ(stored, saved);
-  EXPECT_EQ(Plain(db(), "SELECT count(*) FROM ITEM"), std::to_string(saved.size()));
-  EXPECT_EQ(Plain(db(), "SELECT sum(OnHand) FROM ITEM"), std::to_string(saved.size() * 10000))
+  EXPECT_EQ(testlib::PlainQuery(db(), "SELECT count(*) FROM ITEM"), std::to_string(saved.size()));
+  EXPECT_EQ(testlib::PlainQuery(db(), "SELECT sum(OnHand) FROM ITEM"), std::to_string(saved.size() * 10000))
       << "1.0000 each";
-  EXPECT_EQ(Plain(db(), "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(testlib::PlainQuery(db(), "PRAGMA integrity_check"), "ok");
   EXPECT_FALSE(fs::exists(db().string() + sqlite::kFindingSuffix));
 }
 
