@@ -198,7 +198,8 @@ TEST_F(WorkstationsTest, OneStaysOpenAndSavesWhileOthersOpenSavePostAndClose) {
       EXPECT_TRUE(fs::exists(db().string() + "-wal")) << where;
       EXPECT_FALSE(fs::exists(db().string() + sqlite::kFindingSuffix)) << where;
       EXPECT_EQ(testlib::PlainQuery(db(), "PRAGMA integrity_check"), "ok") << where;
-      EXPECT_EQ(testlib::PlainQuery(db(), "SELECT count(*) FROM ITEM"), std::to_string(saved.size())) << where;
+      EXPECT_EQ(testlib::PlainQuery(db(), "SELECT count(*) FROM ITEM"), std::to_string(saved.size()))
+          << where;
     } while (std::next_permutation(order.begin(), order.end()));
   }
   EXPECT_EQ(holder.Do("close"), "ok");

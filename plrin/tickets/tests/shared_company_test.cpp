@@ -91,9 +91,7 @@ TEST(OfficeWorkstation, OpensRunsItsJobAndClosesWhenTold) {
     environment.clock.Set({core::MakeDate(3, 14, 2025), core::MakeTime(10, 30)});
     answer = RunJob(std::getenv("PLR_OFFICE_JOB"));
   }
-  {
-    std::ofstream(gate.string() + ".part") << answer << "\n";
-  }
+  { std::ofstream(gate.string() + ".part") << answer << "\n"; }
   fs::rename(gate.string() + ".part", gate.string() + ".answer");
   EXPECT_TRUE(WaitForFile(gate.string() + ".close", std::chrono::seconds(120)));
   data::Company::Close();
