@@ -292,9 +292,13 @@ struct Sized {
   struct Ascii {
     std::uint8_t state = 0;  // 0 not looked up, 1 the face has it, 2 it has not
     std::uint16_t glyph = 0;
+    char hex[4] = {};  // the glyph number in hexadecimal, as a text shows it
     double advance = 0;
   };
   std::array<Ascii, 128> ascii{};
+  // "BT /F1 8.333 Tf\n": a text's start in this size's font, at the page units it was made for.
+  std::string fontOperator;
+  double fontOperatorScale = 0;
 
   double Advance(std::uint32_t g) {
     if (g >= advance.size()) return 0;
@@ -807,6 +811,8 @@ struct PdfFile::Impl {
     }
     a.state = 1;
     a.glyph = static_cast<std::uint16_t>(g);
+    static const char* const kHex = "0123456789ABCDEF";
+    for (int k = 0; k < 4; ++k) a.hex[k] = kHex[(g >> (12 - 4 * k)) & 0xF];
     a.advance = s.Advance(g);
     MarkUsed(s, g, ch);
   }
@@ -888,6 +894,8 @@ struct PdfFile::Impl {
   }
 
   void Text(const TextRun& t);
+  bool TextGlyphs(const TextRun& t, Sized& s, double& factor);
+  void TextLines(const TextRun& t, Sized& s, double factor, bool fromBytes);
   void LaidOutText(const TextRun& t, Sized& s);
   void Decorate(const TextRun& t, const Sized& s, const std::vector<std::pair<double, double>>& lines,
                 const std::vector<double>& baselines);
@@ -1066,8 +1074,49 @@ void PdfFile::Impl::Text(const TextRun& t) {
     LaidOutText(t, s);
     return;
   }
-  // Texts of characters below 128 (most of a report's) by the size's table; others glyph by glyph.
+  // A text of one line of characters below 128 (most of a report's) is drawn from its bytes by the
+  // size's table; others are made glyph by glyph.
   const std::size_t bytes = t.text.size();
+  std::vector<TextLine>& lines = textLines;
+  lines.clear();
+  // A condensed text (stretch below 100) is laid out at the font's natural widths in a box as much
+  // wider, and drawn narrowed by the text matrix.
+  double factor = CondenseFactor(t, 0);
+  bool fromBytes = !t.wrap;
+  if (fromBytes) {
+    // Blanks at the end take no room when the line is placed (as Qt's layout places it).
+    std::size_t end = bytes;
+    while (end > 0 && (t.text[end - 1] == ' ' || t.text[end - 1] == '\t')) --end;
+    double w = 0;
+    std::size_t pos = 0;
+    for (; pos < bytes; ++pos) {
+      const auto b = static_cast<unsigned char>(t.text[pos]);
+      if (b >= 0x80) break;
+      Sized::Ascii& a = s.ascii[b];
+      if (a.state == 0) LookUp(s, a, b);
+      if (a.state == 2) {
+        LaidOutText(t, s);
+        return;
+      }
+      if (pos < end) w += a.advance * unitScale;
+    }
+    if (pos == bytes) {
+      lines.push_back({0, bytes, w});
+      factor = CondenseFactor(t, w);
+    } else {
+      fromBytes = false;
+    }
+  }
+  if (!fromBytes && !TextGlyphs(t, s, factor)) return;
+  TextLines(t, s, factor, fromBytes);
+}
+
+// The glyphs and lines of a text that is wrapped or has characters from 128 on; false when the text
+// was laid out by Qt instead.
+bool PdfFile::Impl::TextGlyphs(const TextRun& t, Sized& s, double& factor) {
+  Face& face = *s.face;
+  const std::size_t bytes = t.text.size();
+  std::vector<TextLine>& lines = textLines;
   chars.resize(bytes);
   glyphs.resize(bytes);
   advances.resize(bytes);
@@ -1079,7 +1128,7 @@ void PdfFile::Impl::Text(const TextRun& t) {
     if (a.state == 0) LookUp(s, a, b);
     if (a.state == 2) {
       LaidOutText(t, s);
-      return;
+      return false;
     }
     chars[pos] = b;
     glyphs[pos] = a.glyph;
@@ -1097,7 +1146,7 @@ void PdfFile::Impl::Text(const TextRun& t) {
         // A character the report face lacks, or one of a script written right to left or shaped:
         // the text is laid out as the screen lays it out, each part in a font that has it.
         LaidOutText(t, s);
-        return;
+        return false;
       }
       glyphs[i] = g;
       advances[i] = s.Advance(g) * unitScale;
@@ -1105,11 +1154,6 @@ void PdfFile::Impl::Text(const TextRun& t) {
     }
   }
   // Lines: the whole text, or the text wrapped at blanks to the box's width.
-  std::vector<TextLine>& lines = textLines;
-  lines.clear();
-  // A condensed text (stretch below 100) is laid out at the font's natural widths in a box as much
-  // wider, and drawn narrowed by the text matrix.
-  double factor = CondenseFactor(t, 0);
   if (!t.wrap) {
     // Blanks at the end take no room when the line is placed (as Qt's layout places it).
     std::size_t end = chars.size();
@@ -1154,17 +1198,27 @@ void PdfFile::Impl::Text(const TextRun& t) {
       }
     }
   }
+  return true;
+}
+
+// Draws a text's lines: each line's glyphs at its place, in the size's font.
+void PdfFile::Impl::TextLines(const TextRun& t, Sized& s, double factor, bool fromBytes) {
+  ContentBytes& c = content;
+  const std::vector<TextLine>& lines = textLines;
+  const double boxWidth = t.at.width / factor;
   const double ascent = s.ascent * unitScale, lineHeight = s.height * unitScale;
   const double clipHeight = std::max<double>(t.at.height, lineHeight);
   Fill(t.colour == core::kNoColour ? core::kColourBlack : t.colour);
   Put(c, "q ");
   AppendRectangle(c, t.at.x, t.at.y, t.at.width, clipHeight);
   Put(c, " W n\n");
-  Put(c, "BT /");
-  c += FontName(s);
-  c += ' ';
-  AppendNumber(c, s.em * unitScale);
-  Put(c, " Tf\n");
+  if (s.fontOperator.empty() || s.fontOperatorScale != unitScale) {
+    s.fontOperator = "BT /" + FontName(s) + ' ';
+    AppendNumber(s.fontOperator, s.em * unitScale);
+    s.fontOperator += " Tf\n";
+    s.fontOperatorScale = unitScale;
+  }
+  c += s.fontOperator;
   std::vector<std::pair<double, double>>& decorations = lineSpans;
   decorations.clear();
   for (std::size_t n = 0; n < lines.size(); ++n) {
@@ -1190,12 +1244,17 @@ void PdfFile::Impl::Text(const TextRun& t) {
     Put(c, " Tm <");
     static const char* const kHex = "0123456789ABCDEF";
     char* at = c.Room(4 * (line.to - line.from));
-    for (std::size_t k = line.from; k < line.to; ++k, at += 4) {
-      const std::uint32_t g = glyphs[k];
-      at[0] = kHex[(g >> 12) & 0xF];
-      at[1] = kHex[(g >> 8) & 0xF];
-      at[2] = kHex[(g >> 4) & 0xF];
-      at[3] = kHex[g & 0xF];
+    if (fromBytes) {
+      for (std::size_t k = line.from; k < line.to; ++k, at += 4)
+        std::memcpy(at, s.ascii[static_cast<unsigned char>(t.text[k])].hex, 4);
+    } else {
+      for (std::size_t k = line.from; k < line.to; ++k, at += 4) {
+        const std::uint32_t g = glyphs[k];
+        at[0] = kHex[(g >> 12) & 0xF];
+        at[1] = kHex[(g >> 8) & 0xF];
+        at[2] = kHex[(g >> 4) & 0xF];
+        at[3] = kHex[g & 0xF];
+      }
     }
     c.Commit(4 * (line.to - line.from));
     Put(c, "> Tj\n");
