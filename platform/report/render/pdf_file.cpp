@@ -84,16 +84,6 @@ class ContentBytes {
   char* cap_ = nullptr;
 };
 
-// A number written in place, without the copy and the call of an append.
-[[gnu::always_inline]] inline void AppendNumber(ContentBytes& out, double v) {
-  const std::size_t size = WritePdfNumber(out.Room(16), v);
-  if (size > 0) {
-    out.Commit(size);
-  } else {
-    AppendPdfNumberByDecimal(out, v);
-  }
-}
-
 // A literal's bytes appended without measuring it.
 template <class Out, std::size_t N>
 [[gnu::always_inline]] inline void Put(Out& out, const char (&literal)[N]) {
@@ -114,9 +104,55 @@ void AppendInt(Out& out, long long v) {
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
+// A whole number in place; those below 100000 (every place and size on a page) by digit pairs.
 [[gnu::always_inline]] inline void AppendInt(ContentBytes& out, int v) {
   char* at = out.Room(12);
-  out.Commit(static_cast<std::size_t>(std::to_chars(at, at + 12, v).ptr - at));
+  const char* const pairs = pdf_number_detail::kPairs;
+  const auto u = static_cast<unsigned>(v);
+  if (u < 100) {
+    if (u < 10) {
+      *at = static_cast<char>('0' + u);
+      out.Commit(1);
+    } else {
+      std::memcpy(at, pairs + 2 * u, 2);
+      out.Commit(2);
+    }
+  } else if (u < 10000) {
+    if (u < 1000) {
+      *at = static_cast<char>('0' + u / 100);
+      std::memcpy(at + 1, pairs + 2 * (u % 100), 2);
+      out.Commit(3);
+    } else {
+      std::memcpy(at, pairs + 2 * (u / 100), 2);
+      std::memcpy(at + 2, pairs + 2 * (u % 100), 2);
+      out.Commit(4);
+    }
+  } else if (u < 100000) {
+    *at = static_cast<char>('0' + u / 10000);
+    std::memcpy(at + 1, pairs + 2 * (u / 100 % 100), 2);
+    std::memcpy(at + 3, pairs + 2 * (u % 100), 2);
+    out.Commit(5);
+  } else {
+    out.Commit(static_cast<std::size_t>(std::to_chars(at, at + 12, v).ptr - at));
+  }
+}
+
+// A number written in place, without the copy and the call of an append; a whole number (the
+// same text) by its digits.
+[[gnu::always_inline]] inline void AppendNumber(ContentBytes& out, double v) {
+  if (v >= 0 && v < 100000) {
+    const int whole = static_cast<int>(v);
+    if (whole == v) {
+      AppendInt(out, whole);
+      return;
+    }
+  }
+  const std::size_t size = WritePdfNumber(out.Room(16), v);
+  if (size > 0) {
+    out.Commit(size);
+  } else {
+    AppendPdfNumberByDecimal(out, v);
+  }
 }
 
 // A rectangle's "x y width height re", ready for the painting operator that follows it.
