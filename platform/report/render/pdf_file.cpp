@@ -566,6 +566,7 @@ struct PdfFile::Impl {
   std::condition_variable jobReady, jobDone;
   std::deque<PendingObject*> jobs;                     // streams not yet taken by a worker
   std::deque<std::unique_ptr<PendingObject>> pending;  // in file order, not yet written
+  std::vector<std::unique_ptr<PendingObject>> spare;   // written streams, their buffers kept
   bool stopping = false;
   int resourcesId = 0, pagesRootId = 0;
   std::vector<int> groupIds;    // page tree nodes, one per group of pages
@@ -641,9 +642,19 @@ struct PdfFile::Impl {
       return;
     }
     StartWorkers();
-    auto p = std::make_unique<PendingObject>();
+    // A written object's buffers are used again: a stream's bytes are made, deflated and freed by
+    // this thread's allocations only (blocks a worker made and this thread freed each had the
+    // worker's heap handed back to the system, a call that stops every processor of the process).
+    std::unique_ptr<PendingObject> p;
+    if (spare.empty()) {
+      p = std::make_unique<PendingObject>();
+    } else {
+      p = std::move(spare.back());
+      spare.pop_back();
+    }
     p->id = id;
     p->stream = true;
+    p->failed = false;
     p->text = dict;
     p->data.assign(data, size);
     {
@@ -684,6 +695,7 @@ struct PdfFile::Impl {
       } else {
         WriteObject(p.id, p.text);
       }
+      if (p.stream && spare.size() < 16) spare.push_back(std::move(pending.front()));
       pending.pop_front();
       if (atLeast > 0) --atLeast;
     }
@@ -715,8 +727,9 @@ struct PdfFile::Impl {
       }
       bool failed = false;
       try {
-        std::string compressed = own.Run(p->data.data(), p->data.size(), level);
-        p->data = std::move(compressed);
+        // Into the object's own buffer, which has room for all but incompressible bytes.
+        const std::string& compressed = own.Run(p->data.data(), p->data.size(), level);
+        p->data.assign(compressed);
       } catch (const RenderError&) {
         failed = true;
       }
