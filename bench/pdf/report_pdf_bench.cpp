@@ -194,8 +194,10 @@ class TimingOutput : public report::ReportOutput {
     if (keep_) {
       const fs::path kept = folder_ / (name_ + ".pages");
       fs::create_directories(kept);
+      // Pages kept in one shared file (a name, not a file of its own) are not copied.
       for (const fs::path& p : pages)
-        fs::copy_file(p, kept / p.filename(), fs::copy_options::overwrite_existing);
+        if (fs::is_regular_file(p))
+          fs::copy_file(p, kept / p.filename(), fs::copy_options::overwrite_existing);
     }
     {
       const auto start = Clock::now();

@@ -46,26 +46,31 @@ void AppendNumber(Out& out, double v) {
 // a few moves, where a string's append is a call), the buffer kept from one page to the next.
 class ContentBytes {
  public:
-  void append(const char* p, std::size_t n) {
-    if (n > static_cast<std::size_t>(cap_ - end_)) Grow(n);
-    std::memcpy(end_, p, n);
+  [[gnu::always_inline]] void append(const char* p, std::size_t n) {
+    std::memcpy(Room(n), p, n);
     end_ += n;
   }
-  ContentBytes& operator+=(char c) {
-    if (end_ == cap_) Grow(1);
-    *end_++ = c;
+  [[gnu::always_inline]] ContentBytes& operator+=(char c) {
+    *Room(1) = c;
+    ++end_;
     return *this;
   }
   ContentBytes& operator+=(const std::string& s) {
     append(s.data(), s.size());
     return *this;
   }
+  // Room for `n` more bytes: where they go, to be kept by Commit.
+  [[gnu::always_inline]] char* Room(std::size_t n) {
+    if (n > static_cast<std::size_t>(cap_ - end_)) Grow(n);
+    return end_;
+  }
+  [[gnu::always_inline]] void Commit(std::size_t n) { end_ += n; }
   void clear() { end_ = bytes_.get(); }
   const char* data() const { return bytes_.get(); }
   std::size_t size() const { return static_cast<std::size_t>(end_ - bytes_.get()); }
 
  private:
-  void Grow(std::size_t n) {
+  [[gnu::noinline]] void Grow(std::size_t n) {
     const std::size_t size = this->size();
     const std::size_t capacity = std::max<std::size_t>({size + n, 2 * size, 1 << 16});
     auto bigger = std::make_unique<char[]>(capacity);
@@ -81,7 +86,7 @@ class ContentBytes {
 
 // A literal's bytes appended without measuring it.
 template <class Out, std::size_t N>
-void Put(Out& out, const char (&literal)[N]) {
+[[gnu::always_inline]] inline void Put(Out& out, const char (&literal)[N]) {
   out.append(literal, N - 1);
 }
 
@@ -99,8 +104,68 @@ void AppendInt(Out& out, long long v) {
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
+// A whole number in place; those below 100000 (every place and size on a page) by digit pairs.
+[[gnu::always_inline]] inline void AppendInt(ContentBytes& out, int v) {
+  char* at = out.Room(12);
+  const char* const pairs = pdf_number_detail::kPairs;
+  const auto u = static_cast<unsigned>(v);
+  if (u < 100) {
+    if (u < 10) {
+      *at = static_cast<char>('0' + u);
+      out.Commit(1);
+    } else {
+      std::memcpy(at, pairs + 2 * u, 2);
+      out.Commit(2);
+    }
+  } else if (u < 10000) {
+    if (u < 1000) {
+      *at = static_cast<char>('0' + u / 100);
+      std::memcpy(at + 1, pairs + 2 * (u % 100), 2);
+      out.Commit(3);
+    } else {
+      std::memcpy(at, pairs + 2 * (u / 100), 2);
+      std::memcpy(at + 2, pairs + 2 * (u % 100), 2);
+      out.Commit(4);
+    }
+  } else if (u < 100000) {
+    *at = static_cast<char>('0' + u / 10000);
+    std::memcpy(at + 1, pairs + 2 * (u / 100 % 100), 2);
+    std::memcpy(at + 3, pairs + 2 * (u % 100), 2);
+    out.Commit(5);
+  } else {
+    out.Commit(static_cast<std::size_t>(std::to_chars(at, at + 12, v).ptr - at));
+  }
+}
+
+// A number written in place, without the copy and the call of an append; a whole number (the
+// same text) by its digits.
+[[gnu::always_inline]] inline void AppendNumber(ContentBytes& out, double v) {
+  if (v >= 0 && v < 100000) {
+    const int whole = static_cast<int>(v);
+    if (whole == v) {
+      AppendInt(out, whole);
+      return;
+    }
+  }
+  const std::size_t size = WritePdfNumber(out.Room(16), v);
+  if (size > 0) {
+    out.Commit(size);
+  } else {
+    AppendPdfNumberByDecimal(out, v);
+  }
+}
 
 // A rectangle's "x y width height re", ready for the painting operator that follows it.
+void AppendRectangle(ContentBytes& out, int x, int y, int width, double height) {
+  AppendInt(out, x);
+  out += ' ';
+  AppendInt(out, y);
+  out += ' ';
+  AppendInt(out, width);
+  out += ' ';
+  AppendNumber(out, height);
+  Put(out, " re");
+}
 template <class Out>
 void AppendRectangle(Out& out, double x, double y, double width, double height) {
   AppendNumber(out, x);
@@ -201,8 +266,11 @@ struct Face {
   QRawFont raw;  // at its units per em
   std::string baseName;
   double unitsPerEm = 2048;
-  int objectId = 0;  // the Type0 font
+  // The Type0 font at the font program's own widths, for texts laid out by Qt (whose glyphs are
+  // placed one by one); made when such a text first uses the face.
+  int objectId = 0;
   std::string resourceName;
+  int index = 0;                           // the face's place among the document's faces (its subset's tag)
   std::vector<std::uint16_t> glyphOfChar;  // BMP character -> glyph, 0xFFFF not looked up yet
   std::vector<double> designAdvance;       // glyph -> advance in font units, < 0 not looked up yet
   std::vector<bool> used;
@@ -251,6 +319,22 @@ struct Sized {
   std::vector<double> advance;  // glyph -> advance in page units, < 0 not looked up yet
   QRawFont raw;                 // at this size
   QFont font;                   // on the renderer's device: the layout of texts the face cannot draw alone
+  // The Type0 font of this size: its widths are the glyphs' advances at this size, so a text's
+  // glyphs need no adjustment between them. Made when a text first uses the size.
+  int objectId = 0;
+  std::string resourceName;
+  std::vector<bool> used;  // glyphs drawn at this size (the font's widths)
+  // The characters below 128 as texts mostly are: each one's glyph and advance, looked up once.
+  struct Ascii {
+    std::uint8_t state = 0;  // 0 not looked up, 1 the face has it, 2 it has not
+    std::uint16_t glyph = 0;
+    char hex[4] = {};  // the glyph number in hexadecimal, as a text shows it
+    double advance = 0;
+  };
+  std::array<Ascii, 128> ascii{};
+  // "BT /F1 8.333 Tf\n": a text's start in this size's font, at the page units it was made for.
+  std::string fontOperator;
+  double fontOperatorScale = 0;
 
   double Advance(std::uint32_t g) {
     if (g >= advance.size()) return 0;
@@ -482,6 +566,7 @@ struct PdfFile::Impl {
   std::condition_variable jobReady, jobDone;
   std::deque<PendingObject*> jobs;                     // streams not yet taken by a worker
   std::deque<std::unique_ptr<PendingObject>> pending;  // in file order, not yet written
+  std::vector<std::unique_ptr<PendingObject>> spare;   // written streams, their buffers kept
   bool stopping = false;
   int resourcesId = 0, pagesRootId = 0;
   std::vector<int> groupIds;    // page tree nodes, one per group of pages
@@ -495,6 +580,9 @@ struct PdfFile::Impl {
   std::vector<std::unique_ptr<Face>> faces;
   std::map<std::tuple<std::string, int, int>, Face*> faceByRequest;  // family, weight, italic
   std::map<std::tuple<Face*, int>, std::unique_ptr<Sized>> sizes;
+  std::vector<Sized*> sizesInOrder;                           // in the order they were made
+  int fontCount = 0;                                          // fonts named in the resources
+  std::vector<std::pair<std::string, int>> fontResources;     // name, object, as FinishFonts wrote them
   std::map<std::string, std::pair<int, std::string>> images;  // image bytes -> object id, name
   // The last text's font and size, and what it resolved to (texts of a page mostly share one).
   std::string lastFontName;
@@ -554,9 +642,19 @@ struct PdfFile::Impl {
       return;
     }
     StartWorkers();
-    auto p = std::make_unique<PendingObject>();
+    // A written object's buffers are used again: a stream's bytes are made, deflated and freed by
+    // this thread's allocations only (blocks a worker made and this thread freed each had the
+    // worker's heap handed back to the system, a call that stops every processor of the process).
+    std::unique_ptr<PendingObject> p;
+    if (spare.empty()) {
+      p = std::make_unique<PendingObject>();
+    } else {
+      p = std::move(spare.back());
+      spare.pop_back();
+    }
     p->id = id;
     p->stream = true;
+    p->failed = false;
     p->text = dict;
     p->data.assign(data, size);
     {
@@ -597,6 +695,7 @@ struct PdfFile::Impl {
       } else {
         WriteObject(p.id, p.text);
       }
+      if (p.stream && spare.size() < 16) spare.push_back(std::move(pending.front()));
       pending.pop_front();
       if (atLeast > 0) --atLeast;
     }
@@ -628,8 +727,9 @@ struct PdfFile::Impl {
       }
       bool failed = false;
       try {
-        std::string compressed = own.Run(p->data.data(), p->data.size(), level);
-        p->data = std::move(compressed);
+        // Into the object's own buffer, which has room for all but incompressible bytes.
+        const std::string& compressed = own.Run(p->data.data(), p->data.size(), level);
+        p->data.assign(compressed);
       } catch (const RenderError&) {
         failed = true;
       }
@@ -673,7 +773,7 @@ struct PdfFile::Impl {
     face->designAdvance.assign(numGlyphs, -1);
     face->widthOf.assign(numGlyphs, Face::kNoWidth);
     face->used.assign(numGlyphs, false);
-    face->resourceName = "F" + std::to_string(faces.size() + 1);
+    face->index = static_cast<int>(faces.size());
     const QByteArray post = raw.fontTable("post");
     if (post.size() >= 16) {
       face->italicAngle =
@@ -684,7 +784,6 @@ struct PdfFile::Impl {
     // colour emoji, compact font format outlines) are drawn as pictures.
     face->embeddable = !raw.fontTable("glyf").isEmpty() && !raw.fontTable("loca").isEmpty() &&
                        !raw.fontTable("head").isEmpty();
-    if (face->embeddable) face->objectId = NewId();
     faces.push_back(std::move(face));
     return faces.back().get();
   }
@@ -727,7 +826,60 @@ struct PdfFile::Impl {
     s.strikeOutPos = metrics.strikeOutPos();
     s.lineWidth = metrics.lineWidth();
     s.advance.assign(face->used.size(), -1);
+    s.used.assign(face->used.size(), false);
+    sizesInOrder.push_back(&s);
     return s;
+  }
+
+  // The fill colour of the page's drawing outside the texts' saved states: set only when it changes
+  // (each text's colour is set before its state is saved, and so stays for the next text).
+  core::Colour pageFill = core::kNoColour;
+  void Fill(core::Colour colour) {
+    if (colour == pageFill) return;
+    AppendColour(content, colour, "rg");
+    pageFill = colour;
+  }
+
+  // A glyph drawn at a size: in the size's font and in the face's subset, with the character it shows.
+  static void MarkUsed(Sized& s, std::uint32_t g, char32_t ch) {
+    if (g >= s.used.size() || s.used[g]) return;
+    s.used[g] = true;
+    Face& face = *s.face;
+    if (!face.used[g]) {
+      face.used[g] = true;
+      face.unicodeOf.emplace(g, std::u32string(1, ch));
+    }
+  }
+  // A character below 128 at a size (tabs and line ends show as blanks).
+  static void LookUp(Sized& s, Sized::Ascii& a, unsigned char b) {
+    const char32_t ch = b == '\t' || b == '\n' || b == '\r' ? U' ' : static_cast<char32_t>(b);
+    const std::uint32_t g = s.face->Glyph(ch);
+    if (g == 0 || g > 0xFFFF) {
+      a.state = 2;
+      return;
+    }
+    a.state = 1;
+    a.glyph = static_cast<std::uint16_t>(g);
+    static const char* const kHex = "0123456789ABCDEF";
+    for (int k = 0; k < 4; ++k) a.hex[k] = kHex[(g >> (12 - 4 * k)) & 0xF];
+    a.advance = s.Advance(g);
+    MarkUsed(s, g, ch);
+  }
+
+  // The resource names of a size's font and of a face's own font, made on first use.
+  const std::string& FontName(Sized& s) {
+    if (s.objectId == 0) {
+      s.objectId = NewId();
+      s.resourceName = "F" + std::to_string(++fontCount);
+    }
+    return s.resourceName;
+  }
+  const std::string& FontName(Face& f) {
+    if (f.objectId == 0) {
+      f.objectId = NewId();
+      f.resourceName = "F" + std::to_string(++fontCount);
+    }
+    return f.resourceName;
   }
 
   void ImageOf(const ImageElement& img, int& id, std::string& name) {
@@ -791,6 +943,8 @@ struct PdfFile::Impl {
   }
 
   void Text(const TextRun& t);
+  bool TextGlyphs(const TextRun& t, Sized& s, double& factor);
+  void TextLines(const TextRun& t, Sized& s, double factor, bool fromBytes);
   void LaidOutText(const TextRun& t, Sized& s);
   void Decorate(const TextRun& t, const Sized& s, const std::vector<std::pair<double, double>>& lines,
                 const std::vector<double>& baselines);
@@ -864,8 +1018,10 @@ void PdfFile::Draw(const PagePicture& page, double x, double y, double width, do
   Put(c, " cm\n");
   // Fonts are sized in thousandths of an inch, as the renderer draws them.
   d_->unitScale = page.header.unitsPerInch / 1000.0;
+  d_->pageFill = core::kNoColour;
   for (const auto& e : page.elements) d_->Element(e);
   Put(c, "Q\n");
+  d_->pageFill = core::kNoColour;
 }
 
 void PdfFile::Impl::Element(const PageElement& e) {
@@ -894,7 +1050,7 @@ void PdfFile::Impl::Element(const PageElement& e) {
       AppendInt(c, b->width);
       Put(c, " w 2 J 0 j\n");
     }
-    if (fill) AppendColour(c, b->fill, "rg");
+    if (fill) Fill(b->fill);
     const double x = b->at.x, y = b->at.y, w = b->at.width, h = b->at.height;
     if (b->round) {
       const double r = std::min(w, h) / 8.0;
@@ -956,7 +1112,7 @@ void PdfFile::Impl::Element(const PageElement& e) {
 void PdfFile::Impl::Text(const TextRun& t) {
   ContentBytes& c = content;
   if (t.background != core::kNoColour) {
-    AppendColour(c, t.background, "rg");
+    Fill(t.background);
     AppendRectangle(c, t.at.x, t.at.y, t.at.width, t.at.height);
     Put(c, " f\n");
   }
@@ -967,32 +1123,86 @@ void PdfFile::Impl::Text(const TextRun& t) {
     LaidOutText(t, s);
     return;
   }
-  DecodeUtf8(t.text, chars);
-  glyphs.resize(chars.size());
-  advances.resize(chars.size());
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    char32_t ch = chars[i];
-    if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
-    const std::uint32_t g = face.Glyph(ch);
-    if (g == 0 || (ch >= 0x0590 && NeedsLayout(ch))) {
-      // A character the report face lacks, or one of a script written right to left or shaped:
-      // the text is laid out as the screen lays it out, each part in a font that has it.
-      LaidOutText(t, s);
-      return;
-    }
-    glyphs[i] = g;
-    advances[i] = s.Advance(g) * unitScale;
-    if (g < face.used.size() && !face.used[g]) {
-      face.used[g] = true;
-      face.unicodeOf.emplace(g, std::u32string(1, ch));
-    }
-  }
-  // Lines: the whole text, or the text wrapped at blanks to the box's width.
+  // A text of one line of characters below 128 (most of a report's) is drawn from its bytes by the
+  // size's table; others are made glyph by glyph.
+  const std::size_t bytes = t.text.size();
   std::vector<TextLine>& lines = textLines;
   lines.clear();
   // A condensed text (stretch below 100) is laid out at the font's natural widths in a box as much
   // wider, and drawn narrowed by the text matrix.
   double factor = CondenseFactor(t, 0);
+  bool fromBytes = !t.wrap;
+  if (fromBytes) {
+    // Blanks at the end take no room when the line is placed (as Qt's layout places it).
+    std::size_t end = bytes;
+    while (end > 0 && (t.text[end - 1] == ' ' || t.text[end - 1] == '\t')) --end;
+    double w = 0;
+    std::size_t pos = 0;
+    for (; pos < bytes; ++pos) {
+      const auto b = static_cast<unsigned char>(t.text[pos]);
+      if (b >= 0x80) break;
+      Sized::Ascii& a = s.ascii[b];
+      if (a.state == 0) LookUp(s, a, b);
+      if (a.state == 2) {
+        LaidOutText(t, s);
+        return;
+      }
+      if (pos < end) w += a.advance * unitScale;
+    }
+    if (pos == bytes) {
+      lines.push_back({0, bytes, w});
+      factor = CondenseFactor(t, w);
+    } else {
+      fromBytes = false;
+    }
+  }
+  if (!fromBytes && !TextGlyphs(t, s, factor)) return;
+  TextLines(t, s, factor, fromBytes);
+}
+
+// The glyphs and lines of a text that is wrapped or has characters from 128 on; false when the text
+// was laid out by Qt instead.
+bool PdfFile::Impl::TextGlyphs(const TextRun& t, Sized& s, double& factor) {
+  Face& face = *s.face;
+  const std::size_t bytes = t.text.size();
+  std::vector<TextLine>& lines = textLines;
+  chars.resize(bytes);
+  glyphs.resize(bytes);
+  advances.resize(bytes);
+  std::size_t pos = 0;
+  for (; pos < bytes; ++pos) {
+    const auto b = static_cast<unsigned char>(t.text[pos]);
+    if (b >= 0x80) break;
+    Sized::Ascii& a = s.ascii[b];
+    if (a.state == 0) LookUp(s, a, b);
+    if (a.state == 2) {
+      LaidOutText(t, s);
+      return false;
+    }
+    chars[pos] = b;
+    glyphs[pos] = a.glyph;
+    advances[pos] = a.advance * unitScale;
+  }
+  if (pos < bytes) {
+    DecodeUtf8(t.text, chars);
+    glyphs.resize(chars.size());
+    advances.resize(chars.size());
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+      char32_t ch = chars[i];
+      if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+      const std::uint32_t g = face.Glyph(ch);
+      if (g == 0 || (ch >= 0x0590 && NeedsLayout(ch))) {
+        // A character the report face lacks, or one of a script written right to left or shaped:
+        // the text is laid out as the screen lays it out, each part in a font that has it.
+        LaidOutText(t, s);
+        return false;
+      }
+      glyphs[i] = g;
+      advances[i] = s.Advance(g) * unitScale;
+      MarkUsed(s, g, ch);
+    }
+  }
+  // Lines: the whole text, or the text wrapped at blanks to the box's width.
   if (!t.wrap) {
     // Blanks at the end take no room when the line is placed (as Qt's layout places it).
     std::size_t end = chars.size();
@@ -1037,17 +1247,27 @@ void PdfFile::Impl::Text(const TextRun& t) {
       }
     }
   }
+  return true;
+}
+
+// Draws a text's lines: each line's glyphs at its place, in the size's font.
+void PdfFile::Impl::TextLines(const TextRun& t, Sized& s, double factor, bool fromBytes) {
+  ContentBytes& c = content;
+  const std::vector<TextLine>& lines = textLines;
+  const double boxWidth = t.at.width / factor;
   const double ascent = s.ascent * unitScale, lineHeight = s.height * unitScale;
   const double clipHeight = std::max<double>(t.at.height, lineHeight);
+  Fill(t.colour == core::kNoColour ? core::kColourBlack : t.colour);
   Put(c, "q ");
   AppendRectangle(c, t.at.x, t.at.y, t.at.width, clipHeight);
   Put(c, " W n\n");
-  AppendColour(c, t.colour == core::kNoColour ? core::kColourBlack : t.colour, "rg");
-  Put(c, "BT /");
-  c += face.resourceName;
-  c += ' ';
-  AppendNumber(c, s.em * unitScale);
-  Put(c, " Tf\n");
+  if (s.fontOperator.empty() || s.fontOperatorScale != unitScale) {
+    s.fontOperator = "BT /" + FontName(s) + ' ';
+    AppendNumber(s.fontOperator, s.em * unitScale);
+    s.fontOperator += " Tf\n";
+    s.fontOperatorScale = unitScale;
+  }
+  c += s.fontOperator;
   std::vector<std::pair<double, double>>& decorations = lineSpans;
   decorations.clear();
   for (std::size_t n = 0; n < lines.size(); ++n) {
@@ -1068,23 +1288,25 @@ void PdfFile::Impl::Text(const TextRun& t) {
     AppendNumber(c, x);
     c += ' ';
     AppendNumber(c, baseline);
-    // Each glyph goes where the renderer's layout puts it (its advance at the font's pixel size);
-    // where that differs from the width the font dictionary gives the glyph, the difference is
-    // shown as an adjustment after it.
-    Put(c, " Tm [<");
-    const double toThousandths = 1000.0 / (s.em * unitScale);
-    for (std::size_t i = line.from; i < line.to; ++i) {
-      const std::uint32_t g = glyphs[i];
-      AppendGlyphHex(c, g);
-      if (i + 1 == line.to) break;
-      const double adjust = static_cast<double>(face.Width(g)) - advances[i] * toThousandths;
-      if (std::fabs(adjust) >= 0.0005) {
-        Put(c, "> ");
-        AppendNumber(c, adjust);
-        Put(c, " <");
+    // Each glyph goes where the renderer's layout puts it: the size's font gives each glyph its
+    // advance at the font's pixel size as its width.
+    Put(c, " Tm <");
+    static const char* const kHex = "0123456789ABCDEF";
+    char* at = c.Room(4 * (line.to - line.from));
+    if (fromBytes) {
+      for (std::size_t k = line.from; k < line.to; ++k, at += 4)
+        std::memcpy(at, s.ascii[static_cast<unsigned char>(t.text[k])].hex, 4);
+    } else {
+      for (std::size_t k = line.from; k < line.to; ++k, at += 4) {
+        const std::uint32_t g = glyphs[k];
+        at[0] = kHex[(g >> 12) & 0xF];
+        at[1] = kHex[(g >> 8) & 0xF];
+        at[2] = kHex[(g >> 4) & 0xF];
+        at[3] = kHex[g & 0xF];
       }
     }
-    Put(c, ">] TJ\n");
+    c.Commit(4 * (line.to - line.from));
+    Put(c, "> Tj\n");
     decorations.emplace_back(x, line.width * factor);
   }
   Put(c, "ET\n");
@@ -1318,7 +1540,7 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
       if (p.face != lastFace || p.em != lastEm) {
         if (open) c += ">] TJ\n";
         open = false;
-        c += '/' + face.resourceName + ' ';
+        c += '/' + FontName(face) + ' ';
         AppendNumber(c, p.em);
         Put(c, " Tf\n");
         lastFace = p.face;
@@ -1432,34 +1654,65 @@ void PdfFile::Impl::FinishFonts() {
   for (auto& fp : faces) {
     Face& f = *fp;
     if (!f.embeddable) continue;
+    std::vector<Sized*> sized;  // the face's sizes that texts drew with
+    for (Sized* s : sizesInOrder) {
+      if (s->face == &f && s->objectId != 0) sized.push_back(s);
+    }
+    if (f.objectId == 0 && sized.empty()) continue;
     const double scale = 1000.0 / f.unitsPerEm;
-    const int cidId = NewId(), descriptorId = NewId(), programId = NewId(), unicodeId = NewId();
+    const int descriptorId = NewId(), programId = NewId(), unicodeId = NewId();
     std::string subsetTag = "PLR";
-    subsetTag += static_cast<char>('A' + (f.objectId / 26 / 26) % 26);
-    subsetTag += static_cast<char>('A' + (f.objectId / 26) % 26);
-    subsetTag += static_cast<char>('A' + f.objectId % 26);
+    subsetTag += static_cast<char>('A' + (f.index / 26 / 26) % 26);
+    subsetTag += static_cast<char>('A' + (f.index / 26) % 26);
+    subsetTag += static_cast<char>('A' + f.index % 26);
     std::string base;
     for (const QChar ch : f.raw.familyName() + f.raw.styleName()) {
       if (ch.isLetterOrNumber() && ch.unicode() < 128) base += static_cast<char>(ch.unicode());
     }
     base = subsetTag + "+" + (base.empty() ? std::string("Font") : base);
-    std::string font = "<< /Type /Font /Subtype /Type0 /BaseFont /" + base +
-                       " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cidId) +
-                       " 0 R] /ToUnicode " + std::to_string(unicodeId) + " 0 R >>";
-    Object(f.objectId, font);
-    std::string widths = "[";
-    for (std::size_t g = 0; g < f.used.size(); ++g) {
-      if (!f.used[g]) continue;
-      AppendInt(widths, static_cast<long long>(g));
-      widths += " [";
-      AppendInt(widths, f.Width(static_cast<std::uint32_t>(g)));
-      widths += "] ";
+    // One Type0 font (and its CID font) for each set of widths; they share the font program, its
+    // descriptor and the text of its glyphs.
+    auto writeFont = [&](int fontId, const std::string& name, const std::string& widths) {
+      const int cidId = NewId();
+      Object(fontId, "<< /Type /Font /Subtype /Type0 /BaseFont /" + base +
+                         " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cidId) +
+                         " 0 R] /ToUnicode " + std::to_string(unicodeId) + " 0 R >>");
+      Object(
+          cidId,
+          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base +
+              " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+              std::to_string(descriptorId) + " 0 R /CIDToGIDMap /Identity /DW 0 /W " + widths + " >>");
+      fontResources.emplace_back(name, fontId);
+    };
+    if (f.objectId != 0) {
+      std::string widths = "[";
+      for (std::size_t g = 0; g < f.used.size(); ++g) {
+        if (!f.used[g]) continue;
+        AppendInt(widths, static_cast<long long>(g));
+        widths += " [";
+        AppendInt(widths, f.Width(static_cast<std::uint32_t>(g)));
+        widths += "] ";
+      }
+      widths += "]";
+      writeFont(f.objectId, f.resourceName, widths);
     }
-    widths += "]";
-    Object(cidId,
-           "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + base +
-               " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
-               std::to_string(descriptorId) + " 0 R /CIDToGIDMap /Identity /DW 0 /W " + widths + " >>");
+    for (Sized* s : sized) {
+      // Each glyph's advance at the size, in thousandths of the size; glyphs in a row in one array.
+      std::string widths = "[";
+      for (std::size_t g = 0; g < s->used.size(); ++g) {
+        if (!s->used[g]) continue;
+        AppendInt(widths, static_cast<long long>(g));
+        widths += " [";
+        for (; g < s->used.size() && s->used[g]; ++g) {
+          AppendNumber(widths, s->Advance(static_cast<std::uint32_t>(g)) * 1000.0 / s->em);
+          widths += ' ';
+        }
+        widths.back() = ']';
+        widths += ' ';
+      }
+      widths += "]";
+      writeFont(s->objectId, s->resourceName, widths);
+    }
     const QByteArray head = f.raw.fontTable("head");
     double bbox[4] = {0, -200, 1000, 900};
     if (head.size() >= 54) {
@@ -1540,8 +1793,7 @@ void PdfFile::Finish(const PdfFileSettings& settings) {
   if (!d.groupPages.empty()) d.CloseGroup();
   d.FinishFonts();
   std::string resources = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
-  for (const auto& f : d.faces)
-    if (f->embeddable) resources += " /" + f->resourceName + " " + std::to_string(f->objectId) + " 0 R";
+  for (const auto& [name, id] : d.fontResources) resources += " /" + name + " " + std::to_string(id) + " 0 R";
   resources += " >>";
   if (!d.images.empty()) {
     resources += " /XObject <<";

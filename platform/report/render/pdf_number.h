@@ -61,29 +61,25 @@ inline constexpr char kPairs[] =
 
 }  // namespace pdf_number_detail
 
-template <class Out>
-void AppendPdfNumber(Out& out, double v) {
+// Writes the text of `v` at `at` and returns its size (at most 16 bytes, `at` has room for 16),
+// or returns 0 when the value is one the decimal conversion writes (near a half, large, not a number).
+inline std::size_t WritePdfNumber(char* at, double v) {
   const double magnitude = std::fabs(v);
   if (magnitude < 0.0005) {
-    out += '0';
-    return;
+    *at = '0';
+    return 1;
   }
-  if (!(magnitude < 8589934592.0)) {  // 2^33, not a number
-    AppendPdfNumberByDecimal(out, v);
-    return;
-  }
+  if (!(magnitude < 8589934592.0)) return 0;  // 2^33, not a number
   // Below 2^43 the product's last bit is at most 2^-9: it is within 2^-10 of the exact product.
   const double scaled = magnitude * 1000.0;
   // Adding 2^52 leaves whole numbers as the last bit: the nearest whole number (ties to even).
   const double nearest = (scaled + 4503599627370496.0) - 4503599627370496.0;
-  if (!(std::fabs(scaled - nearest) < 0.498)) {
-    AppendPdfNumberByDecimal(out, v);
-    return;
-  }
+  if (!(std::fabs(scaled - nearest) < 0.498)) return 0;
   const auto thousandths = static_cast<std::uint64_t>(nearest);
-  // Right to left from `end`; the buffer has room beyond it for the fraction's four-byte copy.
+  // Right to left from `end` (at most 12 bytes: a sign, 7 digits, the point and 3), then copied
+  // as 16 bytes; the buffer has room beyond `end` for the fraction's four-byte copy.
   char buf[40];
-  char* const end = buf + 32;
+  char* const end = buf + 24;
   const pdf_number_detail::Fraction& fraction = pdf_number_detail::kFractions[thousandths % 1000];
   char* p = end - fraction.size;
   std::memcpy(p, fraction.text, 4);
@@ -100,7 +96,19 @@ void AppendPdfNumber(Out& out, double v) {
     *--p = static_cast<char>('0' + whole);
   }
   if (v < 0) *--p = '-';
-  out.append(p, static_cast<std::size_t>(end - p));
+  std::memcpy(at, p, 16);
+  return static_cast<std::size_t>(end - p);
+}
+
+template <class Out>
+void AppendPdfNumber(Out& out, double v) {
+  char text[16];
+  const std::size_t size = WritePdfNumber(text, v);
+  if (size == 0) {
+    AppendPdfNumberByDecimal(out, v);
+    return;
+  }
+  out.append(text, size);
 }
 
 }  // namespace plr::report
