@@ -423,6 +423,7 @@ bool BackupEmbedded(const std::filesystem::path& target, const std::function<boo
   };
   // The check of the file begun at its open has its verdict first: a damaged company is not backed
   // up as if it were sound.
+  db::AwaitCheck();
   if (db::DamageKnown()) return fail(db::DamageMessage());
   sqlite3* source = nullptr;
   sqlite3* dest = nullptr;
