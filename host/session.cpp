@@ -378,10 +378,7 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   // A company found damaged (a finding stands) opens read-only. The login does not wait for the
   // sweep of the file's pages: the pages it changes are verified as they are read, and damage the
   // sweep finds later makes the session read-only then (CheckJudged).
-  if (data::Company::Damaged()) {
-    damageTold_ = true;
-    return OpenReadOnly(data::db::DamageMessage());
-  }
+  if (data::Company::Damaged()) return OpenReadOnly(data::db::DamageMessage());
   // A short wait: a company another program keeps locked is opened for looking rather than not at all.
   plrdata::NETUSERRecord row;
   data::FileManager logins(plrdata::NETUSERSchema(), row);
@@ -441,11 +438,12 @@ void Session::StartCheck(std::function<void()> judged) {
 
 bool Session::CheckJudged() {
   if (!open_ || !data::Company::Damaged() || damageTold_) return false;
-  damageTold_ = true;
   return OpenReadOnly(data::db::DamageMessage());
 }
 
 bool Session::OpenReadOnly(const std::string& cause) {
+  // Damage known when the session turns read-only (found at the open or by the login) is told now.
+  damageTold_ = data::Company::Damaged();
   plrdata::INREADONLY = 1;
   readOnlyNotice_ = "The company cannot be written: " + cause +
                     ".|It is opened read-only: records can be looked at but not changed.";
