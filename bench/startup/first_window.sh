@@ -7,7 +7,8 @@
 #   <variant> <warm|cold> <ms to the first window> <user+system s> <MiB read from disk> <peak MiB>
 # the MiB read from GNU time's %I (512-byte blocks read by the process and its threads); a warm start
 # reads the file into the cache first. With CALLGRIND=1 each variant runs once more, warm, under
-# callgrind, and the instructions of the whole process are printed.
+# callgrind, and the instructions of the whole process are printed with the part of the sweep's
+# thread (begun at the first window, it runs as far as it gets before the program ends).
 # Run it on a copy of the company: a start writes its login.
 #
 #   bench/startup/first_window.sh <plrhost> <data folder> [rounds, default 5] [user] [company]
@@ -21,7 +22,8 @@ export QT_QPA_PLATFORM=offscreen
 log="$(mktemp)"
 timing="$(mktemp)"
 results="$(mktemp)"
-trap 'rm -f "$log" "$timing" "$results"' EXIT
+profile="$(mktemp)"
+trap 'rm -f "$log" "$timing" "$results" "$profile"' EXIT
 
 variants=(with without)
 [ -n "${BEFORE:-}" ] && variants=(before "${variants[@]}")
@@ -87,8 +89,12 @@ if [ "${CALLGRIND:-0}" = 1 ]; then
   for v in "${variants[@]}"; do
     cat "$data/company.db" > /dev/null
     # shellcheck disable=SC2046
-    env $(settings "$v") valgrind --tool=callgrind --callgrind-out-file=/dev/null "$(binary "$v")" \
+    env $(settings "$v") valgrind --tool=callgrind --callgrind-out-file="$profile" "$(binary "$v")" \
       --data "$data" --user "$user" --company "$company" > /dev/null 2> "$log"
-    echo "$v instructions: $(sed -n 's/.*I *refs: *\([0-9,]*\).*/\1/p' "$log")"
+    # The sweep begun at the first window runs on its own thread until the program ends, as far as
+    # it gets: its part is shown apart.
+    sweep="$(callgrind_annotate --inclusive=yes "$profile" 2> /dev/null |
+      sed -n 's/^ *\([0-9,]*\) .*PageSweep::Run().*/\1/p' | head -n 1)"
+    echo "$v instructions: $(sed -n 's/.*I *refs: *\([0-9,]*\).*/\1/p' "$log") (the sweep's thread: ${sweep:-0})"
   done
 fi

@@ -612,6 +612,10 @@ bool CopyCompany(const std::filesystem::path& from, const std::filesystem::path&
   }
   Copier copier(*src, *dst, options);
   bool ok = copier.Run(report, error);
+  // The check of the source begun at its open has its verdict before the copy takes its name: a
+  // damaged company is not copied as if it were sound, and a copy a damaged page stopped says so.
+  db::AwaitCheck();
+  if (db::Damaged()) ok = fail(db::DamageMessage());
   src.reset();
   if (ok && options.toServer && !WriteServerSettings(to, *options.toServer, &why)) {
     // The folder cannot name the copy: the copy goes again, so no company is left unnamed.

@@ -291,48 +291,56 @@ TEST_F(DamageTest, WritesDoNotWaitForTheSweepAndItsLaterVerdictStopsThem) {
   EXPECT_EQ(Mark(), "") << "no mark of a clean end";
 }
 
-// A posting and a backup wait for the sweep's verdict (beginning a sweep held at the open), from any
-// thread: on a damaged file the backup is refused with the damage and leaves no file, and the wait a
-// posting makes first ends with the company damaged (so its transaction does not start); on a sound
-// file both go on and the end is marked clean.
-TEST_F(DamageTest, APostingOrABackupWaitsForTheSweepsVerdict) {
+// A posting, a backup and a copy wait for the sweep's verdict (beginning a sweep held at the open),
+// from any thread: on a damaged file the backup and the copy are refused with the damage and leave
+// no file, and the wait a posting makes first ends with the company damaged (so its transaction does
+// not start); on a sound file all go on and the end is marked clean.
+TEST_F(DamageTest, APostingABackupOrACopyWaitsForTheSweepsVerdict) {
   MakeCompany();
   if (HasFatalFailure()) return;
   const fs::path sound = folder_ / "sound.db";
   fs::copy_file(db(), sound);
-  const fs::path target = folder_ / "backup.db";
+  enum class Action { kBackup, kPostingsWait, kCopy };
   for (const bool damage : {true, false}) {
-    for (const bool backup : {true, false}) {
-      SCOPED_TRACE(std::string(damage ? "damaged" : "sound") + (backup ? ", backup" : ", posting's wait"));
+    for (const Action action : {Action::kBackup, Action::kPostingsWait, Action::kCopy}) {
+      SCOPED_TRACE(std::string(damage ? "damaged, " : "sound, ") + (action == Action::kBackup ? "backup"
+                                                                    : action == Action::kCopy
+                                                                        ? "copy"
+                                                                        : "posting's wait"));
       fs::copy_file(sound, db(), fs::copy_options::overwrite_existing);
       fs::remove(db().string() + sqlite::kFindingSuffix);
       if (damage) DamageBelowTheFilesTimes();
       if (HasFatalFailure()) return;
-      CompanyOptions held;
-      held.checkLater = true;
-      ASSERT_EQ(Company::Open(folder_, held), Status::kOk);
-      ASSERT_FALSE(Company::Damaged());
+      const fs::path target = action == Action::kCopy ? folder_ / "copy" : folder_ / "backup.db";
       std::string said;
       bool done = false;
-      std::thread other([&] {
-        if (backup) {
-          done = BackupCurrentCompany(target, nullptr, &said);
-        } else {
-          Company::WaitForCheck();
-          done = !Company::Damaged();
-        }
-      });
-      other.join();
+      if (action == Action::kCopy) {
+        done = CopyCompany(folder_, target, {}, nullptr, &said);
+      } else {
+        CompanyOptions held;
+        held.checkLater = true;
+        ASSERT_EQ(Company::Open(folder_, held), Status::kOk);
+        ASSERT_FALSE(Company::Damaged());
+        std::thread other([&] {
+          if (action == Action::kBackup) {
+            done = BackupCurrentCompany(target, nullptr, &said);
+          } else {
+            Company::WaitForCheck();
+            done = !Company::Damaged();
+          }
+        });
+        other.join();
+      }
       EXPECT_EQ(done, !damage) << said;
       EXPECT_EQ(Company::Damaged(), damage);
       EXPECT_EQ(FindingThere(), damage);
-      if (backup) {
+      if (action != Action::kPostingsWait) {
         EXPECT_EQ(fs::exists(target), !damage);
         if (damage) {
           EXPECT_NE(said.find("the company database is damaged"), std::string::npos) << said;
         }
       }
-      fs::remove(target);
+      fs::remove_all(target);
       Company::Close();
       EXPECT_EQ(Mark().empty(), damage) << "marked clean only after a sound verdict";
       fs::remove(db().string() + "-wal");
