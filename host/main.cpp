@@ -162,18 +162,40 @@ int Main(QApplication& app, const HostOptions& options) {
 
   const std::filesystem::path programFolder = QCoreApplication::applicationDirPath().toStdString();
   const HostFolders folders = DefaultFolders(programFolder);
+  // The verdict of the sweep of the company file's pages reaches this thread through this object,
+  // which outlives the session (the session's close stops the sweep).
+  QObject verdicts;
   Session session;
   std::string error;
   if (!session.Open(options, folders, &error)) {
     report("Cannot Start", error);
     return 1;
   }
-  if (!session.readOnlyNotice().empty()) {
+  auto tellReadOnly = [&] {
     QString text = QString::fromStdString(session.readOnlyNotice());
     text.replace('|', '\n');
     std::cerr << "plrhost: " << text.toStdString() << "\n";
     if (!unattended && options.run.empty()) QMessageBox::warning(nullptr, "Read-Only", text);
-  }
+  };
+  if (!session.readOnlyNotice().empty()) tellReadOnly();
+  // The sweep of the file's pages, held at the open, begins once the first window is shown; damage
+  // it finds makes the session read-only then, and the user is told.
+  // PLR_STARTUP_CHECKS=off is for the start-up benchmark only (with PLR_STARTUP_TIMING): the sweep is
+  // not begun, to compare a start with it against one without.
+  const char* timing = std::getenv("PLR_STARTUP_TIMING");
+  const char* checks = std::getenv("PLR_STARTUP_CHECKS");
+  const bool sweep = timing == nullptr || checks == nullptr || std::string_view(checks) != "off";
+  auto startCheck = [&] {
+    if (!sweep) return;
+    session.StartCheck([&] {
+      QMetaObject::invokeMethod(
+          &verdicts,
+          [&] {
+            if (session.CheckJudged()) tellReadOnly();
+          },
+          Qt::QueuedConnection);
+    });
+  };
 
   // The logged-in record's lease is renewed while the host runs, so a host that is killed leaves
   // a row that later sessions recognise as stale.
@@ -216,6 +238,7 @@ int Main(QApplication& app, const HostOptions& options) {
       for (const std::string& known : library->ProcedureNames()) std::cerr << "  " << known << "\n";
       rc = 2;
     } else {
+      startCheck();
       try {
         const int response = library->Call(name, options.request);
         std::cout << name << " answered " << response << "\n";
@@ -237,15 +260,14 @@ int Main(QApplication& app, const HostOptions& options) {
     MenuWindow menu(
         *library, [&library](const std::string& name, int request) { return library->Call(name, request); });
     menu.show();
-    if (const char* timing = std::getenv("PLR_STARTUP_TIMING")) {
-      // Start-up measured to the first window: its first turn of the event loop after it is shown.
-      const bool quit = std::string(timing) == "quit";
-      QTimer::singleShot(0, &menu, [&app, quit] {
+    // The first turn of the event loop after the first window is shown: start-up is measured to it.
+    QTimer::singleShot(0, &menu, [&] {
+      if (timing != nullptr)
         std::cerr << "plrhost: first window " << MillisecondsSinceStart()
                   << " ms after the process started\n";
-        if (quit) app.quit();
-      });
-    }
+      startCheck();
+      if (timing != nullptr && std::string_view(timing) == "quit") app.quit();
+    });
     if (unattended) {
       QTimer::singleShot(300, &menu, [&] {
         if (!menu.grab().save(QString::fromStdString(options.screenshot.string()), "PNG")) {

@@ -304,6 +304,8 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   plrdata::RegisterAllFiles();
   data::CompanyOptions companyOptions;
   companyOptions.create = false;
+  // The sweep of the file's pages begins once the first window is shown (StartCheck).
+  companyOptions.checkLater = true;
   companyOptions.server = server;
   // A folder named for a server company is made for its server.ini, and removed again when the
   // company is not found there.
@@ -373,9 +375,9 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   // Logged in: a NETUSER row for this user and company, stamped with its lease and renewed while the
   // session lives (Renew). A row already there from a live session of the same user stays as it is
   // and is not ours to remove; rows of sessions that are gone (stale leases) are cleared first.
-  // The login below is a write: it waits for the check of the file begun at the open anyway, and a
-  // company found damaged opens read-only.
-  data::Company::WaitForCheck();
+  // A company found damaged (a finding stands) opens read-only. The login does not wait for the
+  // sweep of the file's pages: the pages it changes are verified as they are read, and damage the
+  // sweep finds later makes the session read-only then (CheckJudged).
   if (data::Company::Damaged()) return OpenReadOnly(data::db::DamageMessage());
   // A short wait: a company another program keeps locked is opened for looking rather than not at all.
   plrdata::NETUSERRecord row;
@@ -430,7 +432,18 @@ bool Session::Renew() {
   return s == data::Status::kOk;
 }
 
+void Session::StartCheck(std::function<void()> judged) {
+  if (open_) data::Company::StartCheck(std::move(judged));
+}
+
+bool Session::CheckJudged() {
+  if (!open_ || !data::Company::Damaged() || damageTold_) return false;
+  return OpenReadOnly(data::db::DamageMessage());
+}
+
 bool Session::OpenReadOnly(const std::string& cause) {
+  // Damage known when the session turns read-only (found at the open or by the login) is told now.
+  damageTold_ = data::Company::Damaged();
   plrdata::INREADONLY = 1;
   readOnlyNotice_ = "The company cannot be written: " + cause +
                     ".|It is opened read-only: records can be looked at but not changed.";
@@ -439,6 +452,7 @@ bool Session::OpenReadOnly(const std::string& cause) {
 
 void Session::Close() {
   readOnlyNotice_.clear();
+  damageTold_ = false;
   if (!open_) return;
   if (loggedIn_) {
     plrdata::Access.NETUSER.Clear();

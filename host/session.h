@@ -15,6 +15,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,14 @@ class Session {
   // Renews the lease of the logged-in record (every plrdata::kNetUserRenewal while the session lives),
   // writing it again when it was cleared. False when it cannot be written now.
   bool Renew();
+  // Begins the sweep of the company file's pages, held at the open so that the first window does not
+  // wait for it (the program calls it once its first window is shown). `judged` is called on the
+  // sweep's thread once its verdict is known; the program then calls CheckJudged on its own thread.
+  void StartCheck(std::function<void()> judged);
+  // After the sweep's verdict: a company it found damaged is now open for looking only, as one found
+  // damaged at its open (INREADONLY is 1, readOnlyNotice() tells the damage). True when the session
+  // has just become read-only for that reason, so that the user is told once.
+  bool CheckJudged();
   // Removes the logged-in record this session made and closes the company. Safe to call twice.
   void Close();
   bool open() const { return open_; }
@@ -87,6 +96,7 @@ class Session {
   bool OpenReadOnly(const std::string& cause);
   bool open_ = false;
   bool loggedIn_ = false;
+  bool damageTold_ = false;
   std::string readOnlyNotice_;
 };
 

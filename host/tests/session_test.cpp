@@ -2,10 +2,12 @@
 // company, the user and the user's preferences, and the logged-in record it keeps.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
+#include <future>
 
 #include <random>
 
@@ -185,6 +187,92 @@ TEST_F(SessionTest, ACompanyThatCannotBeWrittenIsOpenedReadOnly) {
   EXPECT_FALSE(LoggedIn());
   session.Close();
   EXPECT_TRUE(session.readOnlyNotice().empty());
+}
+
+// Damages the first page of `table` in the company file `file` below the file's times (64 bytes of
+// its header): the page number.
+sqlite3_int64 DamageFirstPageOf(const std::filesystem::path& file, const std::string& table) {
+  sqlite3* raw = nullptr;
+  EXPECT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(
+      sqlite3_prepare_v2(raw, "SELECT pageno, pgsize FROM dbstat WHERE name = ?1 ORDER BY pageno LIMIT 1", -1,
+                         &st, nullptr),
+      SQLITE_OK);
+  sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  EXPECT_EQ(sqlite3_step(st), SQLITE_ROW) << table;
+  const sqlite3_int64 page = sqlite3_column_int64(st, 0), size = sqlite3_column_int64(st, 1);
+  sqlite3_finalize(st);
+  sqlite3_close(raw);
+  EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal")) << "the log folded in";
+  struct stat before {};
+  EXPECT_EQ(::stat(file.c_str(), &before), 0);
+  const int fd = ::open(file.c_str(), O_WRONLY);
+  EXPECT_GE(fd, 0);
+  const std::string junk(64, '\x5A');
+  EXPECT_EQ(::pwrite(fd, junk.data(), junk.size(), static_cast<off_t>((page - 1) * size)), 64);
+  ::close(fd);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  EXPECT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  return page;
+}
+
+std::string DamagedNotice(sqlite3_int64 page) {
+  return "The company cannot be written: the company database is damaged (page " + std::to_string(page) +
+         " does not match its checksum)";
+}
+
+// The session does not wait for the sweep of the company file's pages: it logs in while the sweep is
+// held, and damage the sweep finds once begun (after the first window) makes the running session
+// read-only with the damage, told once. A login whose own page is damaged reads it first and is
+// refused: the session opens read-only at once.
+TEST_F(SessionTest, DamageMakesTheSessionReadOnlyWhenTheLoginOrTheLaterSweepFindsIt) {
+  // A table the session never reads.
+  const std::filesystem::path file = data_ / data::Company::kDatabaseName;
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "CREATE TABLE ballast(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                         "FROM n WHERE i < 200) INSERT INTO ballast SELECT printf('%.500c', 'b') FROM n",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(raw);
+  sqlite3_close(raw);
+  const std::filesystem::path sound = root_ / "sound.db";
+  std::filesystem::copy_file(file, sound);
+
+  for (const bool login : {false, true}) {
+    SCOPED_TRACE(login ? "the login's page" : "a page the session does not read");
+    std::filesystem::copy_file(sound, file, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(file.string() + "-damaged");
+    const sqlite3_int64 page = DamageFirstPageOf(file, login ? "NETUSER" : "ballast");
+    if (HasFailure()) return;
+    Session session;
+    std::string error;
+    ASSERT_TRUE(session.Open(options_, folders_, &error)) << error;
+    if (login) {
+      EXPECT_EQ(plrdata::INREADONLY, 1);
+      EXPECT_EQ(session.readOnlyNotice().rfind(DamagedNotice(page), 0), 0u) << session.readOnlyNotice();
+      EXPECT_FALSE(session.CheckJudged()) << "told already";
+      session.Close();
+      continue;
+    }
+    EXPECT_EQ(plrdata::INREADONLY, 0);
+    EXPECT_TRUE(session.readOnlyNotice().empty());
+    EXPECT_TRUE(LoggedIn()) << "the login was written without waiting for the sweep";
+    EXPECT_FALSE(session.CheckJudged()) << "no verdict yet";
+
+    std::promise<void> verdict;
+    session.StartCheck([&verdict] { verdict.set_value(); });
+    ASSERT_EQ(verdict.get_future().wait_for(std::chrono::minutes(2)), std::future_status::ready);
+    EXPECT_TRUE(session.CheckJudged());
+    EXPECT_EQ(plrdata::INREADONLY, 1);
+    const std::string notice = session.readOnlyNotice();
+    EXPECT_EQ(notice.rfind(DamagedNotice(page), 0), 0u) << notice;
+    EXPECT_NE(notice.find("It is opened read-only"), std::string::npos) << notice;
+    EXPECT_FALSE(session.CheckJudged()) << "told once";
+    session.Close();
+  }
 }
 
 // A host killed while logged in leaves its row: the next session recognises it by its lapsed lease,

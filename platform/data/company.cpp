@@ -24,6 +24,7 @@
 #include "platform/core/ini.h"
 #include "platform/data/db.h"
 #include "platform/data/sqlite/ddl.h"
+#include "platform/data/sqlite/page_checks.h"
 
 namespace plr::data {
 
@@ -418,7 +419,7 @@ Status Company::Open(const std::filesystem::path& folder, CompanyOptions options
   std::unique_ptr<Connection> conn;
   std::string message;
   const int rc = db::Open(location, options.create ? db::OpenMode::kCreate : db::OpenMode::kExisting, true,
-                          options.busyTimeout, conn, message);
+                          options.busyTimeout, conn, message, options.checkLater);
   if ((rc & 0xFF) == db::kNotFound && location.Server()) return NoCompany(folder, message, name);
   if (rc != db::kOk) return OpenFailure(rc, std::move(message), location, {name, "Opening"});
   // Opening an existing company: the database or schema must hold one (a stopped copy may leave
@@ -497,8 +498,12 @@ bool Company::Damaged() {
   return db::Damaged();
 }
 
+void Company::StartCheck(std::function<void()> judged) {
+  sqlite::StartHeldSweeps(judged);
+}
+
 void Company::WaitForCheck() {
-  if (threadConnection != nullptr) threadConnection->WaitForCheck();
+  db::AwaitCheck();
 }
 
 bool Company::IsOpen() {

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,11 @@ struct CompanyOptions {
   // cleanly or the file was changed since by another program; a cleanly closed company is opened
   // without reading it whole. Damage found later is noticed when the driver reports it.
   bool damageCheck = true;
+  // Begin the sweep of a file with page checksums (a read of every page on a thread of its own) only
+  // when StartCheck is called or its verdict is waited for (WaitForCheck: a posting, a backup), not at
+  // the open: the host begins it once its first window is shown, so that the window's reads do not
+  // queue behind a read of the whole file. Writes never wait for it (see db::DamageKnown).
+  bool checkLater = false;
   // The company on this server instead of the one the folder names (the programs' --server: the
   // folder's server.ini is written only once the company was found there).
   std::optional<ServerSettings> server{};
@@ -109,9 +115,15 @@ class Company {
   // found it so. Nothing more is written to it then (writes and transactions answer kDriverError
   // telling the user to restore a backup); reading goes on as far as the file allows.
   static bool Damaged();
-  // Waits until the check of the file begun when the company was opened has read every page (on the
-  // thread that opened it; at once elsewhere, on a server and for a file without page checksums).
-  // Damaged() then tells what it found.
+  // Begins the check held by CompanyOptions::checkLater (nothing when it has begun, or when there is
+  // none: on a server, for a file without page checksums or one already found damaged). `judged`,
+  // when given, is called once its verdict is known, on the check's thread (at once on this one when
+  // it is known already); Damaged() then tells what it found. It is not called for a check stopped
+  // by the company's close.
+  static void StartCheck(std::function<void()> judged = {});
+  // Waits until the check of the file begun when the company was opened (or held for later: it
+  // begins now) has read every page, from any thread; at once on a server and for a file without
+  // page checksums. Damaged() then tells what it found. A posting and a backup wait for it first.
   static void WaitForCheck();
   // Data folder of the current company (empty when none) and the database file in it (empty for
   // a server company).

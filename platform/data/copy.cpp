@@ -423,6 +423,7 @@ bool BackupEmbedded(const std::filesystem::path& target, const std::function<boo
   };
   // The check of the file begun at its open has its verdict first: a damaged company is not backed
   // up as if it were sound.
+  db::AwaitCheck();
   if (db::DamageKnown()) return fail(db::DamageMessage());
   sqlite3* source = nullptr;
   sqlite3* dest = nullptr;
@@ -611,6 +612,10 @@ bool CopyCompany(const std::filesystem::path& from, const std::filesystem::path&
   }
   Copier copier(*src, *dst, options);
   bool ok = copier.Run(report, error);
+  // The check of the source begun at its open has its verdict before the copy takes its name: a
+  // damaged company is not copied as if it were sound, and a copy a damaged page stopped says so.
+  db::AwaitCheck();
+  if (db::Damaged()) ok = fail(db::DamageMessage());
   src.reset();
   if (ok && options.toServer && !WriteServerSettings(to, *options.toServer, &why)) {
     // The folder cannot name the copy: the copy goes again, so no company is left unnamed.

@@ -42,6 +42,7 @@ void CheckEnded() {
 }
 
 void AwaitCheck() {
+  sqlite::StartHeldSweeps();
   std::unique_lock lock(checkMu);
   // A forked child has none of its parent's checks running.
   if (checksPid != ::getpid()) checksRunning = 0;
@@ -74,7 +75,6 @@ void RecordDamageOf(const std::filesystem::path& database) {
 }
 
 bool DamageKnown() {
-  AwaitCheck();
   if (Damaged()) return true;
   {
     std::lock_guard lock(findingMu);
@@ -120,8 +120,10 @@ Status CodeFailure(int rc, std::string message, Where where) {
   const int primary = rc & 0xFF;
   // The driver found the database damaged: nothing more is written to it. A page that failed its
   // checksum is told as the damage it is, not as an error of the disk.
-  // The engine may pass a failed check on as a plain I/O error.
-  const std::string failedCheck = rc == kIoErr ? sqlite::TakeLastFailedRead() : std::string();
+  // The finding names the page that failed, whether the engine passes the failed check on as it is or
+  // as a plain I/O error.
+  const std::string failedCheck =
+      rc == kIoErr || rc == kIoErrData ? sqlite::TakeLastFailedRead() : std::string();
   if (rc == kIoErrData || !failedCheck.empty()) {
     rc = kIoErrData;
     NoteDamagedAt(failedCheck);
@@ -490,7 +492,7 @@ std::string Location::Describe() const {
 }
 
 int Open(const Location& where, OpenMode mode, bool opening, std::chrono::milliseconds busyTimeout,
-         std::unique_ptr<Connection>& out, std::string& message) {
+         std::unique_ptr<Connection>& out, std::string& message, bool checkLater) {
   if (where.Server()) {
 #ifdef PLR_DATA_POSTGRES
     return postgres::OpenConnection(where, mode, opening, busyTimeout, out, message);
@@ -500,7 +502,7 @@ int Open(const Location& where, OpenMode mode, bool opening, std::chrono::millis
 #endif
   }
   return sqlite::OpenConnection(where.database, mode != OpenMode::kExisting, opening, busyTimeout, out,
-                                message);
+                                message, checkLater);
 }
 
 bool NoCaseOnBothSides() {

@@ -104,12 +104,15 @@ bool Damaged();
 void RecordDamageOf(const std::filesystem::path& database);
 // Damaged(), or a finding recorded by another process since this one opened the company (then
 // noted here too). Asked before each write that starts outside a transaction and at each
-// transaction's start; it first waits for the check of the file begun at its open to end, so that
-// nothing is written to a file before its check has read every page.
+// transaction's start. It does not wait for the check of the file begun at its open: every page is
+// verified as it is read, and a write changes only pages it has read, so a damaged page refuses the
+// write that would change it; what the check finds later stops the writes after it.
 bool DamageKnown();
 // The check begun at the open (a sweep of the file's pages on a thread of its own) and its end.
 void CheckBegun();
 void CheckEnded();
+// Waits for the verdict of every check of the process (beginning one held for later): a posting and
+// a backup ask it first, so that neither runs on a file before its check has read every page.
 void AwaitCheck();
 Status DamagedFailure(Where where);
 
@@ -423,8 +426,6 @@ class Connection {
   virtual bool QuickCheck() = 0;
   // The opened database holds no company and was refused: what opening it made beside it goes.
   virtual void NotACompany() {}
-  // Waits until the check of the company begun at its open (a sweep of every page) has ended.
-  virtual void WaitForCheck() {}
 
   // For copying a company between backends: the indexes of a table (name and the CREATE statement
   // in the data layer's dialect), a table of the given columns (fields standing for the stored forms)
@@ -514,9 +515,11 @@ enum class OpenMode : std::uint8_t {
 };
 
 // Opens a connection to the company's database. `opening`: the company is being opened (rather than
-// a further connection of a thread). On failure `message` holds the driver's message.
+// a further connection of a thread); its check begins at once, or with `checkLater` when asked
+// (sqlite::StartHeldSweeps) or waited for (AwaitCheck). On failure `message` holds the driver's
+// message.
 int Open(const Location& where, OpenMode mode, bool opening, std::chrono::milliseconds busyTimeout,
-         std::unique_ptr<Connection>& out, std::string& message);
+         std::unique_ptr<Connection>& out, std::string& message, bool checkLater = false);
 // The same with `create`: kCreate when true, kExisting when false.
 inline int Open(const Location& where, bool create, bool opening, std::chrono::milliseconds busyTimeout,
                 std::unique_ptr<Connection>& out, std::string& message) {

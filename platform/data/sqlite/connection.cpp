@@ -330,11 +330,7 @@ void Connection::NotACompany() {
   if (session_) session_->Refused();
 }
 
-void Connection::WaitForCheck() {
-  if (sweep_) sweep_->Wait();
-}
-
-void Connection::SweepPages() {
+void Connection::SweepPages(bool held) {
   if (!session_) return;
   OpenSession* session = session_.get();
   const std::filesystem::path database = session->Database();
@@ -355,7 +351,8 @@ void Connection::SweepPages() {
           return;
         }
         db::CheckEnded();
-      });
+      },
+      held);
 }
 
 // Each value is looked up once (sqlite3_column_value) and read from there, rather than once for its
@@ -675,7 +672,7 @@ int MarkChecked(sqlite3* db) {
 
 int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
                    std::chrono::milliseconds busyTimeout, std::unique_ptr<db::Connection>& out,
-                   std::string& message) {
+                   std::string& message, bool sweepLater) {
   // The mark is read before the engine touches the file.
   bool checkDue = true;
   std::unique_ptr<OpenSession> session;
@@ -738,7 +735,7 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
   c->SetBusyTimeout(busyTimeout);
   const bool sweep = opening && !readOnly && header.checked;
   c->KeepSession(std::move(session));
-  if (sweep) c->SweepPages();
+  if (sweep) c->SweepPages(sweepLater);
   out = std::move(c);
   return SQLITE_OK;
 }

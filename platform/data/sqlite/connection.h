@@ -102,12 +102,12 @@ class Connection final : public db::Connection {
   Status EnsureTable(const FileSchema& schema) override;
   bool QuickCheck() override;
   void NotACompany() override;
-  void WaitForCheck() override;
   // The connection that opened the company keeps the process's mark of its use (see OpenSession).
   void KeepSession(std::unique_ptr<OpenSession> session);
   // Starts the sweep of every page of a file with page checksums (see PageSweep): sound, it lets the
   // session mark the company's clean end; damaged, it records the finding and notes the damage.
-  void SweepPages();
+  // `held`: it begins only when asked (StartHeldSweeps) or waited for.
+  void SweepPages(bool held);
   int Indexes(const std::string& table, std::vector<std::pair<std::string, std::string>>& out) override;
   int CreateTable(const std::string& table, const std::vector<FieldDef>& columns) override;
   int CreateIndex(const std::string&, const std::string&, const std::string& sql) override {
@@ -167,9 +167,10 @@ bool RestampCompany(const std::filesystem::path& database, std::string* error);
 // Opens the company database `path` as a connection of the data layer (WAL mode).
 // `opening`: the company is being opened (the journal is switched to WAL); the connection then
 // holds the process's mark of the company's use, and its QuickCheck checks the file when
-// DamageCheckDue said so.
+// DamageCheckDue said so. The sweep of a file with page checksums begins at once, or with
+// `sweepLater` only when asked (StartHeldSweeps) or waited for.
 int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
                    std::chrono::milliseconds busyTimeout, std::unique_ptr<db::Connection>& out,
-                   std::string& message);
+                   std::string& message, bool sweepLater = false);
 
 }  // namespace plr::data::sqlite

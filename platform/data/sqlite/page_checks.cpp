@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -726,24 +728,134 @@ bool EveryPageSound(const std::filesystem::path& path) {
   return sound;
 }
 
-PageSweep::PageSweep(std::filesystem::path database, Done done)
-    : database_(std::move(database)), done_(std::move(done)), thread_([this] { Run(); }) {}
+namespace {
+
+// The sweeps of the process that have begun and not ended.
+std::mutex runningMu;
+std::condition_variable runningEnded;
+int sweepsRunning = 0;
+pid_t sweepsPid = 0;
+void SweepBegins() {
+  std::lock_guard lock(runningMu);
+  if (sweepsPid != ::getpid()) sweepsRunning = 0;  // a forked child runs none of its parent's
+  sweepsPid = ::getpid();
+  ++sweepsRunning;
+}
+void SweepEnds() {
+  std::lock_guard lock(runningMu);
+  if (sweepsRunning > 0) --sweepsRunning;
+  runningEnded.notify_all();
+}
+
+// The held sweeps of the process, begun by StartHeldSweeps.
+std::mutex heldMu;
+std::vector<PageSweep*>& HeldSweeps() {
+  static std::vector<PageSweep*> held;
+  return held;
+}
+void Forget(PageSweep* sweep) {
+  std::lock_guard lock(heldMu);
+  auto& held = HeldSweeps();
+  held.erase(std::remove(held.begin(), held.end(), sweep), held.end());
+}
+
+// The calling thread gives way to the program's own: a lower processor priority (nice 10) and the
+// lowest best-effort disk priority. Both only lower this thread's share; neither needs a privilege.
+void GiveWay() {
+  const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+  if (::setpriority(PRIO_PROCESS, thread, 10) != 0) {
+    // Kept at the program's priority.
+  }
+#ifdef SYS_ioprio_set
+  constexpr int kWhoProcess = 1, kClassBestEffort = 2, kClassShift = 13, kLowest = 7;
+  if (::syscall(SYS_ioprio_set, kWhoProcess, static_cast<int>(thread),
+                (kClassBestEffort << kClassShift) | kLowest) != 0) {
+    // Kept at the program's disk priority.
+  }
+#endif
+}
+
+}  // namespace
+
+PageSweep::PageSweep(std::filesystem::path database, Done done, bool held)
+    : database_(std::move(database)), done_(std::move(done)) {
+  if (held) {
+    std::lock_guard lock(heldMu);
+    HeldSweeps().push_back(this);
+  } else {
+    Start();
+  }
+}
 
 PageSweep::~PageSweep() {
+  Forget(this);
   if (::getpid() != owner_) {
     // A forked child has a copy of this object but not its thread: it is left as it is.
     (void)new std::thread(std::move(thread_));
     return;
   }
+  bool started = false;
   {
     std::lock_guard lock(mu_);
     stopped_ = true;
+    started = started_;
     if (db_ != nullptr) sqlite3_interrupt(db_);
   }
-  thread_.join();
+  if (started) {
+    thread_.join();
+    return;
+  }
+  done_(SweepResult::kStopped, {}, {});
+  std::lock_guard lock(mu_);
+  finished_ = true;
+  ended_.notify_all();
+}
+
+void PageSweep::Start(std::function<void()> judged) {
+  Forget(this);
+  Begin(std::move(judged));
+}
+
+void PageSweep::Begin(std::function<void()> judged) {
+  bool now = false;
+  {
+    std::lock_guard lock(mu_);
+    if (stopped_) return;
+    if (judged) {
+      if (judged_) {
+        now = true;
+      } else {
+        then_ = judged;
+      }
+    }
+    if (!started_) {
+      started_ = true;
+      SweepBegins();
+      thread_ = std::thread([this] { Run(); });
+    }
+  }
+  if (now) judged();
+}
+
+void WaitForSweeps() {
+  std::unique_lock lock(runningMu);
+  if (sweepsPid != ::getpid()) sweepsRunning = 0;
+  runningEnded.wait(lock, [] { return sweepsRunning == 0; });
+}
+
+void StartHeldSweeps(const std::function<void()>& judged) {
+  // Begun under the list's lock: a sweep being destroyed takes itself from the list first, so it
+  // waits until this has begun it (and then stops it).
+  std::lock_guard lock(heldMu);
+  auto& held = HeldSweeps();
+  for (PageSweep* sweep : held) {
+    if (sweep->Owner() == ::getpid()) sweep->Begin(judged);
+  }
+  held.clear();
 }
 
 void PageSweep::Run() {
+  GiveWay();
   // The connection in use is the one the destructor interrupts.
   auto use = [this](sqlite3* db) {
     std::lock_guard lock(mu_);
@@ -777,10 +889,17 @@ void PageSweep::Run() {
   }
   done(db);
   done_(result, what, description);
+  std::function<void()> then;
+  if (result != SweepResult::kStopped) {
+    std::lock_guard lock(mu_);
+    judged_ = true;
+    then = std::move(then_);
+  }
+  if (then) then();
   // Pages that fail their checksums in a file that is a sound b-tree read without them (the engine's
   // whole integrity check, its indexes matching their tables) were written by another program (an
-  // engine of its own folding a log in), not damaged. The verdict of damage stands meanwhile (writes
-  // wait for no more than the sweep); this only tells the user which it is.
+  // engine of its own folding a log in), not damaged. The verdict of damage stands meanwhile (a
+  // posting or a backup waits for no more than the sweep); this only tells the user which it is.
   if (result == SweepResult::kDamaged && what.rfind("page ", 0) == 0) {
     sqlite3* plain = OpenForReading(database_, PlainVfs());
     bool elsewhere = false;
@@ -791,12 +910,16 @@ void PageSweep::Run() {
     done(plain);
     if (elsewhere) done_(SweepResult::kWrittenElsewhere, what, description);
   }
-  std::lock_guard lock(mu_);
-  finished_ = true;
-  ended_.notify_all();
+  {
+    std::lock_guard lock(mu_);
+    finished_ = true;
+    ended_.notify_all();
+  }
+  SweepEnds();
 }
 
 void PageSweep::Wait() {
+  Start();
   std::unique_lock lock(mu_);
   ended_.wait(lock, [this] { return finished_; });
 }

@@ -102,25 +102,43 @@ bool EveryPageSound(const std::filesystem::path& path);
 // on that thread with kSound, kDamaged (with what failed and a description) or kStopped (ended by
 // the destructor, or the file could not be read); after kDamaged for a page, once more with
 // kWrittenElsewhere when the file is sound read without the checks (another program wrote it).
+// A sweep made `held` reads nothing until Start (or Wait) is called, or StartHeldSweeps starts every
+// held sweep of the process. The sweep's thread runs at a lower processor and disk priority than the
+// program's own: it reads the whole file while the user works.
 enum class SweepResult { kSound, kDamaged, kWrittenElsewhere, kStopped };
+// Begins every held sweep of this process (see PageSweep::Start; `judged` is given to each).
+void StartHeldSweeps(const std::function<void()>& judged = {});
+// Waits until every sweep of this process that has begun has ended, the look at damaged pages
+// without the checks included (Company::WaitForCheck waits for the verdicts only).
+void WaitForSweeps();
 class PageSweep {
  public:
   using Done = std::function<void(SweepResult, const std::string& what, const std::string& description)>;
-  PageSweep(std::filesystem::path database, Done done);
-  ~PageSweep();  // stops the sweep and waits for its thread
+  PageSweep(std::filesystem::path database, Done done, bool held = false);
+  ~PageSweep();  // stops the sweep and waits for its thread (a held one ends with kStopped unread)
   PageSweep(const PageSweep&) = delete;
   PageSweep& operator=(const PageSweep&) = delete;
-  // Waits until the sweep has ended (and `done` was called).
+  // Begins a held sweep (nothing when it has begun). `judged`, when given, is called once the sweep's
+  // verdict is known (after `done` with kSound or kDamaged), on the sweep's thread (at once on the
+  // caller's when it is known already); never for a sweep that was stopped.
+  void Start(std::function<void()> judged = {});
+  // Begins a held sweep and waits until it has ended (and `done` was called).
   void Wait();
 
  private:
+  friend void StartHeldSweeps(const std::function<void()>& judged);
+  void Begin(std::function<void()> judged);
+  pid_t Owner() const { return owner_; }
   void Run();
   std::filesystem::path database_;
   Done done_;
   std::mutex mu_;
   sqlite3* db_ = nullptr;
+  bool started_ = false;
   bool stopped_ = false;
+  bool judged_ = false;
   bool finished_ = false;
+  std::function<void()> then_;
   std::condition_variable ended_;
   pid_t owner_ = ::getpid();
   std::thread thread_;

@@ -14,11 +14,13 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <random>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "platform/data/copy.h"
 #include "platform/data/damage.h"
 #include "platform/data/sqlite/connection.h"
 #include "platform/data/sqlite/page_checks.h"
@@ -37,6 +39,10 @@ std::string Contents(const fs::path& file) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+std::string FindingOf(const fs::path& database) {
+  return Contents(database.string() + sqlite::kFindingSuffix);
 }
 
 // The checksum stored in every page of every company: it is taken in lanes for speed, and must give
@@ -112,6 +118,35 @@ class DamageTest : public ::testing::Test {
     const sqlite3_int64 page = sqlite3_column_int64(st, 0);
     const sqlite3_int64 size = sqlite3_column_int64(st, 1);
     sqlite3_finalize(st);
+    // The item whose row comes first on the page (a leaf's first cell: its size, then its row id).
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    {
+      const int in = ::open(db().c_str(), O_RDONLY);
+      ASSERT_GE(in, 0);
+      ASSERT_EQ(::pread(in, bytes.data(), bytes.size(), static_cast<off_t>((page - 1) * size)), size);
+      ::close(in);
+    }
+    ASSERT_EQ(bytes[0], 0x0D) << "a leaf page of a table";
+    std::size_t at = (std::size_t{bytes[8]} << 8) | bytes[9];
+    auto varint = [&bytes, &at] {
+      std::uint64_t v = 0;
+      for (int i = 0; i < 9; ++i) {
+        const unsigned char b = bytes[at++];
+        if (i == 8) return (v << 8) | b;
+        v = (v << 7) | (b & 0x7F);
+        if ((b & 0x80) == 0) break;
+      }
+      return v;
+    };
+    varint();
+    const auto rowId = static_cast<sqlite3_int64>(varint());
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT ItemID FROM ITEM WHERE rowid = ?1", -1, &st, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_int64(st, 1, rowId);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << sqlite3_errmsg(raw);
+    damagedItem_ = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    damagedRow_ = rowId;
+    sqlite3_finalize(st);
     sqlite3_close(raw);
     struct stat before {};
     ASSERT_EQ(::stat(db().c_str(), &before), 0);
@@ -129,6 +164,8 @@ class DamageTest : public ::testing::Test {
   }
 
   fs::path folder_;
+  std::string damagedItem_;  // an item whose row is on the damaged page
+  sqlite3_int64 damagedRow_ = 0;
 };
 
 // What a process that has the damaged company open sees, as one line: whether it is damaged, the
@@ -156,9 +193,9 @@ std::string WhatAWriterSeesInShort() {
   return kRefused + seen.substr(seen.rfind(';'));
 }
 
-// One process: the file opens at once, its sweep finds the damaged page while the first write waits
-// for its verdict, the finding is recorded, nothing is written and the end is not marked clean; the
-// next open is told at once.
+// One process: the file opens at once, and a write that would change the damaged page reads it first
+// and is refused, before the sweep of the file has read anything (held here); the finding is
+// recorded, nothing is written and the end is not marked clean; the next open is told at once.
 TEST_F(DamageTest, DamageBelowTheFilesTimesIsFoundAndNothingIsWritten) {
   MakeCompany();
   if (HasFatalFailure()) return;
@@ -167,7 +204,38 @@ TEST_F(DamageTest, DamageBelowTheFilesTimesIsFoundAndNothingIsWritten) {
   DamageBelowTheFilesTimes();
   if (HasFatalFailure()) return;
   const std::string damaged = Contents(db());
-  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  CompanyOptions held;
+  held.checkLater = true;
+  ASSERT_EQ(Company::Open(folder_, held), Status::kOk);
+  EXPECT_FALSE(Company::Damaged()) << "not yet looked at";
+  // The engine's own writes of the row on the damaged page read the page and fail its check.
+  for (const char* write :
+       {"UPDATE ITEM SET Description = 'changed' WHERE rowid = ?1", "DELETE FROM ITEM WHERE rowid = ?1"}) {
+    SCOPED_TRACE(write);
+    sqlite3* raw = nullptr;
+    const int opened = sqlite::OpenDatabase(db(), false, std::chrono::seconds(5), &raw);
+    struct Closer {
+      sqlite3* db;
+      ~Closer() { sqlite3_close(db); }
+    } closer{raw};
+    ASSERT_EQ(opened, SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, write, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_bind_int64(st, 1, damagedRow_);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_IOERR_DATA);
+    sqlite3_finalize(st);
+  }
+  // The item's save, as the user makes it: its row is read, the read fails, the company is damaged.
+  {
+    ItemRecord r;
+    FileManager items(ItemSchema(), r);
+    items.Clear();
+    r.ItemID = damagedItem_;
+    EXPECT_EQ(items.TryFetch("KeyItemID"), Status::kDriverError);
+    EXPECT_NE(LastError().Message().find("the company database is damaged"), std::string::npos)
+        << LastError().Message();
+    EXPECT_TRUE(Company::Damaged());
+  }
   EXPECT_EQ(WhatAWriterSeesInShort(), kRefused + "; no transaction");
   EXPECT_TRUE(FindingThere());
   Company::Close();
@@ -197,6 +265,88 @@ TEST_F(DamageTest, DamageBelowTheFilesTimesIsFoundAndNothingIsWritten) {
   EXPECT_EQ(WhatAWriterSees(), "sound; insert went through; transaction started");
   Company::Close();
   EXPECT_FALSE(Mark().empty()) << "closed cleanly";
+}
+
+// The open and the writes after it do not wait for the sweep of the file (held here, as the host
+// holds it until its first window is shown): a write on sound pages goes through. Damage the sweep
+// finds later is told to whoever asked to hear its verdict, and stops every write from then on.
+TEST_F(DamageTest, WritesDoNotWaitForTheSweepAndItsLaterVerdictStopsThem) {
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  DamageBelowTheFilesTimes();
+  if (HasFatalFailure()) return;
+  CompanyOptions held;
+  held.checkLater = true;
+  ASSERT_EQ(Company::Open(folder_, held), Status::kOk);
+  EXPECT_EQ(WhatAWriterSees(), "sound; insert went through; transaction started");
+  std::promise<bool> verdict;
+  Company::StartCheck([&verdict] { verdict.set_value(Company::Damaged()); });
+  std::future<bool> judged = verdict.get_future();
+  ASSERT_EQ(judged.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+  EXPECT_TRUE(judged.get()) << "the verdict is known when it is told";
+  EXPECT_TRUE(FindingThere());
+  EXPECT_NE(FindingOf(db()).find("what: page "), std::string::npos) << FindingOf(db());
+  EXPECT_EQ(WhatAWriterSeesInShort(), kRefused + "; no transaction");
+  Company::Close();
+  EXPECT_EQ(Mark(), "") << "no mark of a clean end";
+}
+
+// A posting, a backup and a copy wait for the sweep's verdict (beginning a sweep held at the open),
+// from any thread: on a damaged file the backup and the copy are refused with the damage and leave
+// no file, and the wait a posting makes first ends with the company damaged (so its transaction does
+// not start); on a sound file all go on and the end is marked clean.
+TEST_F(DamageTest, APostingABackupOrACopyWaitsForTheSweepsVerdict) {
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  const fs::path sound = folder_ / "sound.db";
+  fs::copy_file(db(), sound);
+  enum class Action { kBackup, kPostingsWait, kCopy };
+  for (const bool damage : {true, false}) {
+    for (const Action action : {Action::kBackup, Action::kPostingsWait, Action::kCopy}) {
+      SCOPED_TRACE(std::string(damage ? "damaged, " : "sound, ") + (action == Action::kBackup ? "backup"
+                                                                    : action == Action::kCopy
+                                                                        ? "copy"
+                                                                        : "posting's wait"));
+      fs::copy_file(sound, db(), fs::copy_options::overwrite_existing);
+      fs::remove(db().string() + sqlite::kFindingSuffix);
+      if (damage) DamageBelowTheFilesTimes();
+      if (HasFatalFailure()) return;
+      const fs::path target = action == Action::kCopy ? folder_ / "copy" : folder_ / "backup.db";
+      std::string said;
+      bool done = false;
+      if (action == Action::kCopy) {
+        done = CopyCompany(folder_, target, {}, nullptr, &said);
+      } else {
+        CompanyOptions held;
+        held.checkLater = true;
+        ASSERT_EQ(Company::Open(folder_, held), Status::kOk);
+        ASSERT_FALSE(Company::Damaged());
+        std::thread other([&] {
+          if (action == Action::kBackup) {
+            done = BackupCurrentCompany(target, nullptr, &said);
+          } else {
+            Company::WaitForCheck();
+            done = !Company::Damaged();
+          }
+        });
+        other.join();
+      }
+      EXPECT_EQ(done, !damage) << said;
+      EXPECT_EQ(Company::Damaged(), damage);
+      EXPECT_EQ(FindingThere(), damage);
+      if (action != Action::kPostingsWait) {
+        EXPECT_EQ(fs::exists(target), !damage);
+        if (damage) {
+          EXPECT_NE(said.find("the company database is damaged"), std::string::npos) << said;
+        }
+      }
+      fs::remove_all(target);
+      Company::Close();
+      EXPECT_EQ(Mark().empty(), damage) << "marked clean only after a sound verdict";
+      fs::remove(db().string() + "-wal");
+      fs::remove(db().string() + "-shm");
+    }
+  }
 }
 
 // Another process, forked while this one has no company open, that runs `work` once told to go.
@@ -386,10 +536,6 @@ int ItemCount() {
   return rows;
 }
 
-std::string FindingOf(const fs::path& database) {
-  return Contents(database.string() + sqlite::kFindingSuffix);
-}
-
 // Damage the page checks alone did not see: each is found, named in the finding, nothing is written
 // (the file and its log stay as they were, never converted), and a backup put in place with the
 // log removed, as the message says, opens writable again.
@@ -479,6 +625,9 @@ TEST_F(DamageTest, PagesAnotherProgramWroteAreToldApartAndStampedAgain) {
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   Company::WaitForCheck();
   EXPECT_TRUE(Company::Damaged());
+  // The verdict stands at once; whether another program wrote the pages is told once the sweep has
+  // also read the file without the checks.
+  sqlite::WaitForSweeps();
   const std::string told = db::DamageMessage();
   EXPECT_NE(told.find("written by another program"), std::string::npos) << told;
   EXPECT_NE(told.find("plr_company restamp " + folder_.string()), std::string::npos) << told;

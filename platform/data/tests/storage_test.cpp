@@ -173,19 +173,18 @@ TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
   ExpectNothingWritten(items, r);
 }
 
-TEST_F(StorageTest, TheCheckAtOpenFindsDamageBeforeAnythingIsWritten) {
+TEST_F(StorageTest, TheCheckAtOpenFindsDamageAndStopsTheWrites) {
   MakeDamagedCompany(*this);
   if (HasFatalFailure()) return;
   if (Company::Open(folder_) != Status::kOk) {
     EXPECT_EQ(LastError().code, 90);
     return;
   }
-  // The check reads every page on a thread of its own; the first write waits for its verdict.
+  // The check reads every page on a thread of its own; writes do not wait for it (a damaged page
+  // refuses the write that reads it), and its verdict stops every write after it.
+  Company::WaitForCheck();
   ItemRecord r;
   FileManager items(ItemSchema(), r);
-  r.ItemID = "first";
-  EXPECT_EQ(items.TryInsert(), Status::kDriverError);
-  EXPECT_NE(LastError().driverMessage.find("Restore it from a backup"), std::string::npos);
   ExpectNothingWritten(items, r);
   // A damaged company's end is never marked clean: it is checked, and found damaged, at every open.
   Company::Close();
@@ -211,6 +210,8 @@ TEST_F(StorageTest, TheCheckAtOpenRunsOnlyWhenTheLastSessionDidNotEndCleanly) {
     AddItem(items, "A", "cat", "1", "first");
   }
   EXPECT_FALSE(sqlite::DamageCheckDue(db())) << "in use by this process";
+  // The write did not wait for the sweep of the file; the process vouches for the file once it has.
+  Company::WaitForCheck();
   Company::Close();
   EXPECT_FALSE(sqlite::DamageCheckDue(db())) << "closed cleanly";
   ASSERT_EQ(Company::Open(folder_), Status::kOk);

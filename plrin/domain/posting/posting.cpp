@@ -926,6 +926,9 @@ siblings::PostingResult Poster::Run() {
   date_ = request_.date.IsNone() ? core::Today() : request_.date;
   commits_ = request_.type == pd::kPostPickTickets;
   source_ = request_.type == pd::kPostAdjustments ? "INV" : "TIK";
+  // A posting runs on a file whose check, begun at its open, has read every page: damage found there
+  // refuses it (the transaction below does not start) before anything is posted.
+  data::Company::WaitForCheck();
   data::Transaction tx(
       {tickets_.Headers(), tickets_.Lines(), tickets_.Assemblies(), layers_, items_, trans_file_, batches_},
       data::Company::BusyTimeout());
