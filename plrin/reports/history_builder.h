@@ -505,12 +505,12 @@ class HistoryBuilder {
   const Limits& l_;
   const std::function<void()>& tick_;
   std::shared_ptr<HistoryStore> store_;
-  std::vector<Sums> sums_;              // per place
+  FileArray<Sums> sums_;                // per place
   std::string text_, key_, upper_;      // a description, a key being made, an area in upper case
   std::vector<std::string> itemTexts_;  // the items' texts (ItemInfo), in blocks
   std::uint32_t lastKept_ = 0;          // the description kept last (Keep)
   std::uint64_t lastKeptText_ = 0;      // where its text is
-  std::vector<std::uint32_t> keptSlots_ = std::vector<std::uint32_t>(1024, kNotKept);  // Keep's table
+  FileArray<std::uint32_t> keptSlots_ = FileArray<std::uint32_t>(1024, kNotKept);  // Keep's table
   // A ticket as the lines' pass keeps it: its description's number as the rows keep theirs (a line
   // with no text of its own has it as it is), 12 bytes.
   struct KeptTicket {
@@ -521,8 +521,8 @@ class HistoryBuilder {
   };
   KeptTicket KeepTicket(const pd::INTICKETRecord& ticket);
   const KeptTicket& FetchedTicket(std::uint32_t id, data::FileManager& tickets, pd::INTICKETRecord& ticket);
-  std::vector<KeptTicket> kept_;                                  // tickets read
-  std::vector<std::uint32_t> ticketSlots_;                        // by id: 1 + the number in kept_, 0 none
+  FileArray<KeptTicket> kept_;                                    // tickets read
+  FileArray<std::uint32_t> ticketSlots_;                          // by id: 1 + the number in kept_, 0 none
   std::unordered_map<std::uint32_t, std::uint32_t> ticketIndex_;  // by id, where there is no table
   std::unordered_map<std::uint32_t, KeptTicket> fetched_;         // tickets the reading did not see
   pd::INMASTERRecord item_;
