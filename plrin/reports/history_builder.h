@@ -144,20 +144,12 @@ class HistoryBuilder {
   }
 
  private:
-  // A place of an item: its location and area (the store's texts) and its number.
-  struct KnownPlace {
-    const std::string* location;  // the store's texts, which never move
-    const std::string* area;
-    std::uint32_t place = 0;
-  };
-  // An item of the run: what the sources test, its id's text and its places.
+  // An item of the run: what the sources test, its id's text and how many places it has.
   struct ItemEntry {
     ItemInfo info;
     std::uint32_t text = 0;
-    std::vector<KnownPlace> places;
+    std::uint32_t places = 0;
   };
-  // An item with more places than this finds them in `manyPlaces_`.
-  static constexpr std::size_t kScannedPlaces = 16;
 
   // The item of a line: lines come in runs of one item (a ticket's bundle, a transfer's two sides),
   // so the last one asked for is tried before the table. Entries stay where they are as the table
@@ -244,38 +236,58 @@ class HistoryBuilder {
     return n;
   }
 
-  // The place of an item at a location and area (the area in upper case), made when new.
+  // The number of a location or area text: the last two asked for are tried before the table (a
+  // ticket's lines mostly share them).
+  std::uint32_t InternPlaceText(std::string_view text, int which) {
+    LastText& last = lastPlaceText_[which];
+    if (last.kept && Same(text, last.text)) return last.n;
+    last.n = Intern(text);
+    last.text.assign(text);
+    last.kept = true;
+    return last.n;
+  }
+
+  // The place of an item at a location and area (the area in upper case), made when new. The places
+  // are found by their texts' numbers in an open-addressed table of place numbers, which, as the
+  // places themselves, grows with the lines into a mapped scratch file.
   std::uint32_t PlaceOf(ItemEntry& item, std::string_view location, std::string_view area) {
-    const HistoryStore& s = *store_;
-    if (item.places.size() <= kScannedPlaces) {
-      for (const KnownPlace& known : item.places) {
-        if (Same(*known.location, location) && Same(*known.area, area)) return known.place;
-      }
-    } else {
-      PlaceKey(item, location, area);
-      auto it = manyPlaces_.find(key_);
-      if (it != manyPlaces_.end()) return it->second;
-    }
+    HistoryStore& s = *store_;
+    const std::uint32_t locationText = InternPlaceText(location, 0), areaText = InternPlaceText(area, 1);
+    std::uint32_t& slot = PlaceSlot(item.text, locationText, areaText);
+    if (slot != kNotKept) return slot;
+    if (s.places.size() >= kNotKept) throw std::length_error("the history holds too many places");
     const auto p = static_cast<std::uint32_t>(s.places.size());
-    const std::uint32_t locationText = Intern(location), areaText = Intern(area);
-    store_->places.push_back({item.text, locationText, areaText});
+    s.places.push_back({item.text, locationText, areaText});
     sums_.emplace_back();
-    item.places.push_back({&s.texts[locationText], &s.texts[areaText], p});
-    if (item.places.size() > kScannedPlaces) {
-      // Past the scanned few: every place of the item goes into the map (the earlier ones once).
-      const std::size_t from = item.places.size() == kScannedPlaces + 1 ? 0 : item.places.size() - 1;
-      for (std::size_t i = from; i < item.places.size(); ++i) {
-        const KnownPlace& known = item.places[i];
-        PlaceKey(item, *known.location, *known.area);
-        manyPlaces_.emplace(key_, known.place);
+    ++item.places;
+    slot = p;
+    if (s.places.size() * 2 > placeSlots_.size()) {
+      // Past half full: twice the slots, each place in its new one.
+      const std::size_t slots = placeSlots_.size() * 2;
+      Release(placeSlots_);
+      placeSlots_.assign(slots, kNotKept);
+      for (std::uint32_t k = 0; k < s.places.size(); ++k) {
+        const Place& known = s.places[k];
+        PlaceSlot(known.item, known.location, known.area) = k;
       }
     }
     return p;
   }
-  void PlaceKey(const ItemEntry& item, std::string_view location, std::string_view area) {
-    key_.assign(reinterpret_cast<const char*>(&item.text), sizeof item.text);
-    key_.append(location).push_back('\0');
-    key_.append(area);
+  // The slot of a place among the places' (open addressing): the slot that holds it, else the free one
+  // where it goes.
+  std::uint32_t& PlaceSlot(std::uint32_t item, std::uint32_t location, std::uint32_t area) {
+    const HistoryStore& s = *store_;
+    std::uint64_t h = (std::uint64_t{item} * 0x9E3779B97F4A7C15ull) ^
+                      (std::uint64_t{location} * 0xC2B2AE3D27D4EB4Full) ^
+                      (std::uint64_t{area} * 0x165667B19E3779F9ull);
+    h ^= h >> 29;
+    const std::size_t mask = placeSlots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+      std::uint32_t& slot = placeSlots_[i];
+      if (slot == kNotKept) return slot;
+      const Place& known = s.places[slot];
+      if (known.item == item && known.location == location && known.area == area) return slot;
+    }
   }
 
   // The vendor's name; nullopt-like "" with `found` false when it is not on file.
@@ -496,7 +508,7 @@ class HistoryBuilder {
   History Finish(const HistoryItemPrint& each);
   // The list of spilled rows: the places (in list order, `ranked`) cut into windows, each window's
   // rows written to its part of a scratch file.
-  void Spill(const std::vector<std::uint32_t>& ranked);
+  void Spill(const FileArray<std::uint32_t>& ranked);
 
   // The sums of list rows [from, to) added as decimals in list order, for sums past 38 digits (a
   // decimal sum then drops places).
@@ -534,7 +546,13 @@ class HistoryBuilder {
   std::string lastItemId_;  // the item Item() answered last, and its entry
   ItemEntry* lastItem_ = nullptr;
   TextMap<std::uint32_t> interned_;
-  TextMap<std::uint32_t> manyPlaces_;
+  FileArray<std::uint32_t> placeSlots_ = FileArray<std::uint32_t>(1024, kNotKept);  // PlaceOf's table
+  struct LastText {
+    std::string text;
+    std::uint32_t n = 0;
+    bool kept = false;
+  };
+  LastText lastPlaceText_[2];  // the location and the area PlaceOf interned last
   std::unordered_map<std::uint32_t, std::optional<pd::APVENDORRecord>> vendors_;
   std::unordered_map<std::uint32_t, std::optional<pd::ARCUSTRecord>> customers_;
   std::unordered_map<std::uint64_t, std::uint32_t> parties_;

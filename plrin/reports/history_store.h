@@ -175,6 +175,13 @@ class FileArray {
     push_back(T{});
     return back();
   }
+  void resize(std::size_t n) {
+    if (n > size_) {
+      reserve(n);
+      std::fill(data_ + size_, data_ + n, T{});
+    }
+    size_ = n;
+  }
   void assign(std::size_t n, const T& value) {
     size_ = 0;
     reserve(n);
@@ -249,14 +256,14 @@ class StoredRows {
 // The spilled history's list, a stretch of places at a time: the rows of the stretch's places put
 // in list order, loaded when a row of it is asked for.
 struct ListWindows {
-  ScratchFile file;                      // each window's rows in the order they were read
-  std::vector<std::size_t> start;        // the list position each window begins at, and the end
-  std::vector<std::uint32_t> places;     // the places of each window in list order
-  std::vector<std::size_t> placeFrom;    // where each window's places begin in `places`, and the end
-  std::vector<std::uint32_t> placeRows;  // the rows of each place
-  std::vector<std::uint32_t> slot;       // each place's number among its window's places
-  std::size_t loaded = SIZE_MAX;         // the window in `rows`
-  std::vector<StoredRow> rows;           // its rows in list order
+  ScratchFile file;                    // each window's rows in the order they were read
+  std::vector<std::size_t> start;      // the list position each window begins at, and the end
+  FileArray<std::uint32_t> places;     // the places of each window in list order
+  std::vector<std::size_t> placeFrom;  // where each window's places begin in `places`, and the end
+  FileArray<std::uint32_t> placeRows;  // the rows of each place
+  FileArray<std::uint32_t> slot;       // each place's number among its window's places
+  std::size_t loaded = SIZE_MAX;       // the window in `rows`
+  std::vector<StoredRow> rows;         // its rows in list order
 };
 
 }  // namespace history_detail
