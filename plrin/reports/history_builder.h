@@ -330,6 +330,10 @@ class HistoryBuilder {
   }
 
   // What a posted invoice gives the lines it posted.
+  // Invoices and cash sales kept at most, each kind: a document's lines follow each other in the
+  // file, so the table is a cache (a document met again after it was emptied is read again, the same)
+  // and does not grow with the lines.
+  static constexpr std::size_t kDocumentsKept = std::size_t{1} << 16;
   struct Posting {
     bool found = false;
     core::Date date;
@@ -346,6 +350,7 @@ class HistoryBuilder {
     if (apInvoiceFile_.TryFetch("KeyVendorInvoiceNo") == Status::kOk) {
       p = {true, apInvoice_.InvoiceDate, apInvoice_.FiscalPeriod, apInvoice_.JournalNo};
     }
+    if (apInvoices_.size() >= kDocumentsKept) apInvoices_.clear();
     return apInvoices_.emplace(key_, p).first->second;
   }
   // A receivables invoice by customer and number (its first 15 characters); each is read once.
@@ -360,6 +365,7 @@ class HistoryBuilder {
     if (arInvoiceFile_.TryFetch("KeyCustomerInvoiceNo") == Status::kOk) {
       p = {true, arInvoice_.InvoiceDate, arInvoice_.FiscalPeriod, arInvoice_.JournalNo};
     }
+    if (arInvoices_.size() >= kDocumentsKept) arInvoices_.clear();
     return arInvoices_.emplace(key_, p).first->second;
   }
   // What a posted cash sale gives its lines (all blank when its line or its sale is not on file).
@@ -397,6 +403,7 @@ class HistoryBuilder {
         sale.fiscalPeriod = gl->second;
       }
     }
+    if (cashSales_.size() >= kDocumentsKept) cashSales_.clear();
     return cashSales_.emplace(header, std::move(sale)).first->second;
   }
 
