@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -353,10 +354,14 @@ class PdfGenerationRun {
     if (pending_) {
       // The page that named another output file starts this batch.
       batchOutputName_ = pendingName_;
-      for (auto& f : pending_->finds) f.page = 1;
+      if (pending_->finds) {
+        for (auto& f : *pending_->finds) f.page = 1;
+      }
       batch_.push_back(std::move(*pending_));
       pending_.reset();
     }
+    batch_.reserve(static_cast<std::size_t>(std::min(
+        pagesPerBatch_, static_cast<int>(pages_.size()) - taken_ + static_cast<int>(batch_.size()))));
     while (static_cast<int>(batch_.size()) < pagesPerBatch_ && taken_ < static_cast<int>(pages_.size())) {
       const int pageIndex = taken_++;
       PageEntry page;
@@ -374,7 +379,9 @@ class PdfGenerationRun {
       if (r.status == PageSizeStatus::kCorrupt) {
         return Failed("page " + std::to_string(page.number) + ": " + r.message);
       }
-      page.finds = gen_.parser_.TakeFinds();
+      if (std::vector<MarkerFind> finds = gen_.parser_.TakeFinds(); !finds.empty()) {
+        page.finds = std::make_unique<std::vector<MarkerFind>>(std::move(finds));
+      }
       if (gen_.embedFileNames) {
         std::optional<std::string> name = MarkerOutputName(gen_.parser_.LastFileName());
         if (!name) return false;
@@ -504,7 +511,8 @@ class PdfGenerationRun {
   // Merges the batch's chunks, applies the final settings and writes the output file.
   bool FinishBatch() {
     for (const auto& entry : batch_) {
-      for (const auto& find : entry.finds) {
+      if (!entry.finds) continue;
+      for (const auto& find : *entry.finds) {
         switch (find.kind) {
           case MarkerKind::kBookmark:
             gen_.bookmarks_.SetItemPage(find.user, find.page, &find.text);
@@ -619,12 +627,13 @@ class PdfGenerationRun {
   bool failed() const { return failed_; }
 
  private:
+  // A page of the batch (40 bytes: a batch of a long report has hundreds of thousands).
   struct PageEntry {
     const fs::path* file = nullptr;  // in the caller's page list, which outlives the run
-    int number = 0;                  // in the page list, from 1
     double width = 0, height = 0;
+    int number = 0;  // in the page list, from 1
     bool landscape = false;
-    std::vector<MarkerFind> finds;  // markers found on the page
+    std::unique_ptr<std::vector<MarkerFind>> finds;  // markers found on the page, when there are any
   };
 
   bool Failed(std::string message) {
