@@ -283,7 +283,8 @@ class PageReader {
       if (ReadWholeFile(*file, bytes, error)) {
         try {
           page = report::DecodePage(bytes, file->string());
-        } catch (const report::PageFileError&) {
+        } catch (const std::exception&) {
+          // Not a page that can be drawn (as AddImage answers): the writer leaves it out.
           page.reset();
         }
       }
