@@ -35,15 +35,16 @@ kept=$(mktemp -d "$(dirname "$company")/plr-hist-pdf-XXXXXX")
 trap 'rm -rf "$scratch" "$kept"' EXIT
 peakFile=$scratch.peak
 echo "0 0 0" >"$peakFile"
-# The sizes of the files the bench holds open in the temporary folder, removed ones too (the
-# history's scratch files have no name).
+# The disk taken by the files the bench holds open in the temporary folder, removed ones too (the
+# history's scratch files have no name; its mapped tables are sparse files: their blocks, not their
+# lengths).
 openBytes() {
   local pid total=0 f size
   pid=$(pgrep -n -f "^$bench $company " || true)
   [ -n "$pid" ] || { echo 0; return; }
   for f in /proc/"$pid"/fd/*; do
     case "$(readlink "$f" 2>/dev/null)" in
-      "$scratch"/*"(deleted)") size=$(stat -L -c %s "$f" 2>/dev/null || echo 0); total=$((total + size)) ;;
+      "$scratch"/*"(deleted)") size=$(stat -L -c '%b * %B' "$f" 2>/dev/null || echo 0); total=$((total + size)) ;;
     esac
   done
   echo "$total"
@@ -51,6 +52,8 @@ openBytes() {
 # Every half second: the whole temporary folder with the removed files held open, the report run's
 # own files (its folder and those files) and the PDF writer's work files; the peak of each is kept.
 (
+  # A file that goes while it is measured fails du: the sample is taken again, the sampler stays.
+  set +e +o pipefail
   peakAll=0 peakRun=0 peakPdf=0
   while :; do
     held=$(openBytes)

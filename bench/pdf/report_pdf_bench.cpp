@@ -194,10 +194,12 @@ class TimingOutput : public report::ReportOutput {
     if (keep_) {
       const fs::path kept = folder_ / (name_ + ".pages");
       fs::create_directories(kept);
-      // Pages kept in one shared file (a name, not a file of its own) are not copied.
-      for (const fs::path& p : pages)
-        if (fs::is_regular_file(p))
+      // The page files (a long run's packed pages live in its pack, which goes with the run).
+      std::error_code ec;
+      for (const fs::path& p : pages) {
+        if (fs::is_regular_file(p, ec))
           fs::copy_file(p, kept / p.filename(), fs::copy_options::overwrite_existing);
+      }
     }
     {
       const auto start = Clock::now();

@@ -389,6 +389,8 @@ void Report::FinishPage() {
 }
 
 const std::vector<std::filesystem::path>& Report::pages() const {
+  // Made to its size: a long run's list is hundreds of thousands of names.
+  if (pages_.capacity() < pageFiles_.size()) pages_.reserve(pageFiles_.size());
   for (std::size_t i = pages_.size(); i < pageFiles_.size(); ++i) pages_.emplace_back(pageFiles_[i]);
   return pages_;
 }

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -36,7 +37,8 @@ struct RunFolder::Pack {
     std::uint32_t size = 0;  // with its 8 bytes of sizes
   };
   int id = 0;
-  int fd = -1;
+  int fd = -1;      // written by the writer thread and WritePackedPage
+  int readFd = -1;  // read by any thread (pread), open while the pack is
   std::filesystem::path file;
   std::mutex m;
   std::condition_variable changed;
@@ -302,6 +304,12 @@ std::filesystem::path RunFolder::PackPage(std::string bytes) {
       throw RunFolderError("cannot create the page file " + pack->file.string() + ": " +
                            std::strerror(errno));
     }
+    pack->readFd = ::open(pack->file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (pack->readFd < 0) {
+      const int error = errno;
+      ::close(pack->fd);
+      throw RunFolderError("cannot read the page file " + pack->file.string() + ": " + std::strerror(error));
+    }
     {
       std::lock_guard<std::mutex> lock(packsMutex);
       pack->id = ++lastPack;
@@ -334,16 +342,20 @@ void RunFolder::ClosePack() noexcept {
     Packs().erase(pack_->id);
   }
   ::close(pack_->fd);
+  ::close(pack_->readFd);
   pack_.reset();
 }
 
-std::optional<std::string> ReadPackedPage(const std::filesystem::path& name) {
+namespace {
+
+// The deflated bytes of a packed page with their 8 bytes of sizes, read from its pack; the pack is
+// kept in `pack`.
+std::string ReadDeflated(const std::filesystem::path& name, std::shared_ptr<RunFolder::Pack>& pack) {
   const auto packed = PackedName(name);
-  if (!packed) return std::nullopt;
   // Named apart, not bound as a pair: a lambda below reads n (clang 14 captures no binding).
   const auto id = packed->first;
   const auto n = packed->second;
-  const std::shared_ptr<RunFolder::Pack> pack = PackOf(name, id, n);
+  pack = PackOf(name, id, n);
   RunFolder::Pack::Spot spot;
   {
     std::unique_lock<std::mutex> lock(pack->m);
@@ -353,30 +365,58 @@ std::optional<std::string> ReadPackedPage(const std::filesystem::path& name) {
   }
   std::string deflated(spot.size, '\0');
   std::size_t got = 0;
-  const int fd = ::open(pack->file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    throw RunFolderError("cannot read the page file " + pack->file.string() + ": " + std::strerror(errno));
+  // The pack's own read descriptor: a page costs one read, no open.
   while (got < deflated.size()) {
-    const ssize_t k =
-        ::pread(fd, deflated.data() + got, deflated.size() - got, static_cast<off_t>(spot.at + got));
+    const ssize_t k = ::pread(pack->readFd, deflated.data() + got, deflated.size() - got,
+                              static_cast<off_t>(spot.at + got));
     if (k > 0) {
       got += static_cast<std::size_t>(k);
     } else if (k == 0 || errno != EINTR) {
       break;
     }
   }
-  ::close(fd);
   const auto* head = reinterpret_cast<const unsigned char*>(deflated.data());
-  const auto bad = [&] {
-    return RunFolderError("the page " + name.string() + " cannot be read back from " + pack->file.string());
-  };
-  if (got != deflated.size() || got < 8 || Little32(head + 4) != got - 8) throw bad();
+  if (got != deflated.size() || got < 8 || Little32(head + 4) != got - 8) {
+    throw RunFolderError("the page " + name.string() + " cannot be read back from " + pack->file.string());
+  }
+  return deflated;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadPackedPage(const std::filesystem::path& name) {
+  if (!PackedName(name)) return std::nullopt;
+  std::shared_ptr<RunFolder::Pack> pack;
+  const std::string deflated = ReadDeflated(name, pack);
+  const auto* head = reinterpret_cast<const unsigned char*>(deflated.data());
   std::string bytes(Little32(head), '\0');
   uLongf size = static_cast<uLongf>(bytes.size());
-  if (uncompress(reinterpret_cast<Bytef*>(bytes.data()), &size, head + 8, static_cast<uLong>(got - 8)) !=
-          Z_OK ||
+  if (uncompress(reinterpret_cast<Bytef*>(bytes.data()), &size, head + 8,
+                 static_cast<uLong>(deflated.size() - 8)) != Z_OK ||
       size != bytes.size()) {
-    throw bad();
+    throw RunFolderError("the page " + name.string() + " cannot be read back from " + pack->file.string());
+  }
+  return bytes;
+}
+
+std::optional<std::string> ReadPackedPageHead(const std::filesystem::path& name, std::size_t size) {
+  if (!PackedName(name)) return std::nullopt;
+  std::shared_ptr<RunFolder::Pack> pack;
+  std::string deflated = ReadDeflated(name, pack);
+  const auto* head = reinterpret_cast<const unsigned char*>(deflated.data());
+  std::string bytes(std::min<std::size_t>(size, Little32(head)), '\0');
+  // Inflated only as far as the head asked for.
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw RunFolderError("cannot inflate the page " + name.string());
+  z.next_in = reinterpret_cast<Bytef*>(deflated.data() + 8);
+  z.avail_in = static_cast<uInt>(deflated.size() - 8);
+  z.next_out = reinterpret_cast<Bytef*>(bytes.data());
+  z.avail_out = static_cast<uInt>(bytes.size());
+  int r = Z_OK;
+  while (z.avail_out > 0 && r == Z_OK) r = inflate(&z, Z_SYNC_FLUSH);
+  inflateEnd(&z);
+  if (z.avail_out != 0) {
+    throw RunFolderError("the page " + name.string() + " cannot be read back from " + pack->file.string());
   }
   return bytes;
 }

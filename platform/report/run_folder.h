@@ -83,6 +83,9 @@ class RunFolder {
 // page's name. Throws RunFolderError when its pack is gone or the page cannot be read. Safe from any
 // thread; a page not yet on file is waited for.
 std::optional<std::string> ReadPackedPage(const std::filesystem::path& name);
+// The first `size` bytes of a packed page (all of it when it is shorter), inflated no further; as
+// ReadPackedPage otherwise.
+std::optional<std::string> ReadPackedPageHead(const std::filesystem::path& name, std::size_t size);
 // Writes a packed page again with `bytes` (what WritePageFile does to a page file); false when `name`
 // is not a packed page's name. Throws RunFolderError as ReadPackedPage does, or when it cannot write.
 bool WritePackedPage(const std::filesystem::path& name, const std::string& bytes);

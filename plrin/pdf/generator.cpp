@@ -1,10 +1,18 @@
 #include "plrin/pdf/generator.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "platform/env/env.h"
 #include "platform/report/run_folder.h"
@@ -229,6 +237,72 @@ std::string PdfReportGenerator::OutputFileName(int n) const {
   return outputFileNames[static_cast<std::size_t>(n - 1)];
 }
 
+// Pages of a batch read and decoded by a thread of their own a few pages ahead of the writer, in
+// the batch's order: the writer draws one page while the next are read (from a page pack, inflated)
+// and decoded. Changes nothing in the file: each page is the picture AddImage would read.
+class PageReader {
+ public:
+  PageReader() = default;
+  ~PageReader() { Stop(); }
+  PageReader(const PageReader&) = delete;
+  PageReader& operator=(const PageReader&) = delete;
+
+  // Starts reading `files` (which outlive the reader, or Stop) from the first.
+  void Start(std::vector<const fs::path*> files) {
+    Stop();
+    files_ = std::move(files);
+    stop_ = false;
+    thread_ = std::thread([this] { Run(); });
+  }
+  // The picture of the next file, or nullopt when it is no page file that can be read.
+  std::optional<report::PagePicture> Take() {
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [&] { return !ready_.empty(); });
+    std::optional<report::PagePicture> page = std::move(ready_.front());
+    ready_.pop_front();
+    changed_.notify_all();
+    return page;
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+      changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    ready_.clear();
+  }
+
+ private:
+  // Pages read ahead at most.
+  static constexpr std::size_t kAhead = 8;
+  void Run() {
+    for (const fs::path* file : files_) {
+      std::optional<report::PagePicture> page;
+      std::string bytes, error;
+      if (ReadWholeFile(*file, bytes, error)) {
+        try {
+          page = report::DecodePage(bytes, file->string());
+        } catch (const std::exception&) {
+          // Not a page that can be drawn (as AddImage answers): the writer leaves it out.
+          page.reset();
+        }
+      }
+      std::unique_lock<std::mutex> lock(m_);
+      changed_.wait(lock, [&] { return stop_ || ready_.size() < kAhead; });
+      if (stop_) return;
+      ready_.push_back(std::move(page));
+      changed_.notify_all();
+    }
+  }
+  std::vector<const fs::path*> files_;
+  std::mutex m_;
+  std::condition_variable changed_;
+  std::deque<std::optional<report::PagePicture>> ready_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 // --- the run ---
 
 // One GeneratePDF call: batches of pages (one per output file), chunks, merge, final settings.
@@ -273,6 +347,7 @@ class PdfGenerationRun {
 
   // Fills the next batch. False when no pages are left or the run failed.
   bool NextBatch() {
+    reader_.Stop();
     batch_.clear();
     batchPage_ = 0;
     chunks_.Start(false);
@@ -280,10 +355,14 @@ class PdfGenerationRun {
     if (pending_) {
       // The page that named another output file starts this batch.
       batchOutputName_ = pendingName_;
-      for (auto& f : pending_->finds) f.page = 1;
+      if (pending_->finds) {
+        for (auto& f : *pending_->finds) f.page = 1;
+      }
       batch_.push_back(std::move(*pending_));
       pending_.reset();
     }
+    batch_.reserve(static_cast<std::size_t>(std::min(
+        pagesPerBatch_, static_cast<int>(pages_.size()) - taken_ + static_cast<int>(batch_.size()))));
     while (static_cast<int>(batch_.size()) < pagesPerBatch_ && taken_ < static_cast<int>(pages_.size())) {
       const int pageIndex = taken_++;
       PageEntry page;
@@ -301,7 +380,9 @@ class PdfGenerationRun {
       if (r.status == PageSizeStatus::kCorrupt) {
         return Failed("page " + std::to_string(page.number) + ": " + r.message);
       }
-      page.finds = gen_.parser_.TakeFinds();
+      if (std::vector<MarkerFind> finds = gen_.parser_.TakeFinds(); !finds.empty()) {
+        page.finds = std::make_unique<std::vector<MarkerFind>>(std::move(finds));
+      }
       if (gen_.embedFileNames) {
         std::optional<std::string> name = MarkerOutputName(gen_.parser_.LastFileName());
         if (!name) return false;
@@ -339,6 +420,10 @@ class PdfGenerationRun {
       outputPath_ = outputParts_.Merge();
     }
     if (outputPath_.empty()) return Failed("no output file name");
+    std::vector<const fs::path*> files;
+    files.reserve(batch_.size());
+    for (const PageEntry& entry : batch_) files.push_back(entry.file);
+    reader_.Start(std::move(files));
     return true;
   }
 
@@ -350,7 +435,18 @@ class PdfGenerationRun {
     const bool newChunk = n == 1 || pagesPerChunk_ == 1 || (pagesPerChunk_ > 1 && n % pagesPerChunk_ == 1);
     if (newChunk) {
       if (writer_.HasDocument()) writer_.ReleaseDocument();
-      if (writer_.NewDocument() != kOk) return Failed(writer_.LastMessage());
+      // A batch written as one file that the editor does not touch is made in its output file's
+      // folder and moved into place there: the temporary folder never holds a copy of the output
+      // (a long report's PDF is gigabytes). Elsewhere, or where no file can be made there, the
+      // chunks go to the run's own folder.
+      const bool beside = (pagesPerChunk_ == 0 || pagesPerChunk_ >= count) && !NeedsEditor() &&
+                          !outputPath_.parent_path().empty();
+      writer_.SetWorkFolder(beside ? outputPath_.parent_path() : folder_.path());
+      if (writer_.NewDocument() != kOk) {
+        if (!beside) return Failed(writer_.LastMessage());
+        writer_.SetWorkFolder(folder_.path());
+        if (writer_.NewDocument() != kOk) return Failed(writer_.LastMessage());
+      }
       writer_.SetAnnotationInfo(255, 0, 0, 0, 0, 0, 0);
       writer_.SetDocumentSettings(ChunkSettings());
       writer_.SetCompression(s_.compress, s_.compressText, s_.asciiEncode, s_.colourMethod, s_.jpegQuality,
@@ -362,11 +458,12 @@ class PdfGenerationRun {
         for (const auto& f : gen_.fontsToEmbed) writer_.SetFontEmbedding(f.name, f.type);
       }
     }
-    if (writer_.AddImage(*page.file) == kOk && page.width > 0 && page.height > 0) {
+    const std::optional<report::PagePicture> picture = reader_.Take();
+    if (picture && page.width > 0 && page.height > 0) {
       const double w = page.landscape ? page.height : page.width;
       const double h = page.landscape ? page.width : page.height;
       if (writer_.AddPage(page.landscape ? 1 : 0, kUnitsPoints, page.width, page.height, 0, 0) != kOk ||
-          writer_.PlaceImage(1, 0, 0, w, h) != kOk) {
+          writer_.PlacePicture(*picture, 0, 0, w, h) != kOk) {
         return Failed("page " + std::to_string(page.number) + ": " + writer_.LastMessage());
       }
       writer_.EndPage();
@@ -378,16 +475,27 @@ class PdfGenerationRun {
     const bool chunkEnds =
         (pagesPerChunk_ == 0 && last) || (pagesPerChunk_ > 0 && (n % pagesPerChunk_ == 0 || last));
     if (chunkEnds) {
-      const fs::path chunk = folder_.path() / ("chunk" + std::to_string(++chunkCounter_) + ".pdf");
       if (writer_.pageCount() == 0) {
         writer_.ReleaseDocument();
         return Failed("pages " + std::to_string(batch_.front().number) + " to " +
                       std::to_string(page.number) + " hold no page that can be written");
       }
+      fs::path chunk = folder_.path() / ("chunk" + std::to_string(++chunkCounter_) + ".pdf");
+      if (writer_.workFolder() != folder_.path()) {
+        // Beside the output: a name of its own there (0600), which the document replaces.
+        std::string pattern = (writer_.workFolder() / ".pdfpart-XXXXXX").string();
+        const int fd = mkstemp(pattern.data());
+        if (fd >= 0) {
+          ::close(fd);
+          chunk = pattern;
+        }
+      }
       const int chunkPages = writer_.pageCount();
       if (writer_.Write(false, chunk.string()) != kOk) {
         const std::string why = writer_.LastMessage();
         writer_.ReleaseDocument();
+        std::error_code ec;
+        fs::remove(chunk, ec);
         return Failed(why);
       }
       writer_.ReleaseDocument();
@@ -404,7 +512,8 @@ class PdfGenerationRun {
   // Merges the batch's chunks, applies the final settings and writes the output file.
   bool FinishBatch() {
     for (const auto& entry : batch_) {
-      for (const auto& find : entry.finds) {
+      if (!entry.finds) continue;
+      for (const auto& find : *entry.finds) {
         switch (find.kind) {
           case MarkerKind::kBookmark:
             gen_.bookmarks_.SetItemPage(find.user, find.page, &find.text);
@@ -519,12 +628,13 @@ class PdfGenerationRun {
   bool failed() const { return failed_; }
 
  private:
+  // A page of the batch (40 bytes: a batch of a long report has hundreds of thousands).
   struct PageEntry {
     const fs::path* file = nullptr;  // in the caller's page list, which outlives the run
-    int number = 0;                  // in the page list, from 1
     double width = 0, height = 0;
+    int number = 0;  // in the page list, from 1
     bool landscape = false;
-    std::vector<MarkerFind> finds;  // markers found on the page
+    std::unique_ptr<std::vector<MarkerFind>> finds;  // markers found on the page, when there are any
   };
 
   bool Failed(std::string message) {
@@ -620,6 +730,7 @@ class PdfGenerationRun {
   const PdfSecrets* secrets_;
   report::RunFolder folder_;
   PdfWriter writer_;
+  PageReader reader_;  // the batch's pages, read ahead of the writer
   PdfMergeList chunks_;
   int pagesPerChunk_ = 0;
   int pagesPerFile_ = 0;

@@ -104,7 +104,7 @@ PageSizeResult PageSizeFromFile(const std::filesystem::path& pageFile, double& w
   std::streamsize got = 0;
   std::optional<std::string> packed;
   try {
-    packed = report::ReadPackedPage(pageFile);  // a page of a run's page pack
+    packed = report::ReadPackedPageHead(pageFile, sizeof h);  // a page of a run's page pack: its head
   } catch (const std::exception& e) {
     result.message = e.what();
     return result;

@@ -84,6 +84,9 @@ class PdfWriter : public PdfDocumentBase {
   PdfWriter& operator=(const PdfWriter&) = delete;
 
   bool HasDocument() const override { return doc_ != nullptr; }
+  // The folder of the next document's work file (empty: the system's temporary folder).
+  void SetWorkFolder(std::filesystem::path folder) { workFolder_ = std::move(folder); }
+  const std::filesystem::path& workFolder() const { return workFolder_; }
 
   // Starts a new document (refused while one is open). `name` is where Write(true) puts it.
   int NewDocument(const std::string& name = {});

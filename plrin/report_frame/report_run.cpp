@@ -188,6 +188,9 @@ int RunReport(ReportJob& job, RunContext& ctx) {
   } else {
     outcome = report::RunWithoutWindow(ctx.progress(), work);
   }
+  // What the pass freed (a long report's working rows and tables, many small blocks among the
+  // heap's) goes back to the system before the pages are shown and written, which take long.
+  malloc_trim(0);
   if (!work.failure().empty()) {
     Say("The report could not be made.|" + work.failure(), "Report");
     pd::GLOBALRESPONSE = 2;

@@ -144,20 +144,12 @@ class HistoryBuilder {
   }
 
  private:
-  // A place of an item: its location and area (the store's texts) and its number.
-  struct KnownPlace {
-    const std::string* location;  // the store's texts, which never move
-    const std::string* area;
-    std::uint32_t place = 0;
-  };
-  // An item of the run: what the sources test, its id's text and its places.
+  // An item of the run: what the sources test, its id's text and how many places it has.
   struct ItemEntry {
     ItemInfo info;
     std::uint32_t text = 0;
-    std::vector<KnownPlace> places;
+    std::uint32_t places = 0;
   };
-  // An item with more places than this finds them in `manyPlaces_`.
-  static constexpr std::size_t kScannedPlaces = 16;
 
   // The item of a line: lines come in runs of one item (a ticket's bundle, a transfer's two sides),
   // so the last one asked for is tried before the table. Entries stay where they are as the table
@@ -244,38 +236,58 @@ class HistoryBuilder {
     return n;
   }
 
-  // The place of an item at a location and area (the area in upper case), made when new.
+  // The number of a location or area text: the last two asked for are tried before the table (a
+  // ticket's lines mostly share them).
+  std::uint32_t InternPlaceText(std::string_view text, int which) {
+    LastText& last = lastPlaceText_[which];
+    if (last.kept && Same(text, last.text)) return last.n;
+    last.n = Intern(text);
+    last.text.assign(text);
+    last.kept = true;
+    return last.n;
+  }
+
+  // The place of an item at a location and area (the area in upper case), made when new. The places
+  // are found by their texts' numbers in an open-addressed table of place numbers, which, as the
+  // places themselves, grows with the lines into a mapped scratch file.
   std::uint32_t PlaceOf(ItemEntry& item, std::string_view location, std::string_view area) {
-    const HistoryStore& s = *store_;
-    if (item.places.size() <= kScannedPlaces) {
-      for (const KnownPlace& known : item.places) {
-        if (Same(*known.location, location) && Same(*known.area, area)) return known.place;
-      }
-    } else {
-      PlaceKey(item, location, area);
-      auto it = manyPlaces_.find(key_);
-      if (it != manyPlaces_.end()) return it->second;
-    }
+    HistoryStore& s = *store_;
+    const std::uint32_t locationText = InternPlaceText(location, 0), areaText = InternPlaceText(area, 1);
+    std::uint32_t& slot = PlaceSlot(item.text, locationText, areaText);
+    if (slot != kNotKept) return slot;
+    if (s.places.size() >= kNotKept) throw std::length_error("the history holds too many places");
     const auto p = static_cast<std::uint32_t>(s.places.size());
-    const std::uint32_t locationText = Intern(location), areaText = Intern(area);
-    store_->places.push_back({item.text, locationText, areaText});
+    s.places.push_back({item.text, locationText, areaText});
     sums_.emplace_back();
-    item.places.push_back({&s.texts[locationText], &s.texts[areaText], p});
-    if (item.places.size() > kScannedPlaces) {
-      // Past the scanned few: every place of the item goes into the map (the earlier ones once).
-      const std::size_t from = item.places.size() == kScannedPlaces + 1 ? 0 : item.places.size() - 1;
-      for (std::size_t i = from; i < item.places.size(); ++i) {
-        const KnownPlace& known = item.places[i];
-        PlaceKey(item, *known.location, *known.area);
-        manyPlaces_.emplace(key_, known.place);
+    ++item.places;
+    slot = p;
+    if (s.places.size() * 2 > placeSlots_.size()) {
+      // Past half full: twice the slots, each place in its new one.
+      const std::size_t slots = placeSlots_.size() * 2;
+      Release(placeSlots_);
+      placeSlots_.assign(slots, kNotKept);
+      for (std::uint32_t k = 0; k < s.places.size(); ++k) {
+        const Place& known = s.places[k];
+        PlaceSlot(known.item, known.location, known.area) = k;
       }
     }
     return p;
   }
-  void PlaceKey(const ItemEntry& item, std::string_view location, std::string_view area) {
-    key_.assign(reinterpret_cast<const char*>(&item.text), sizeof item.text);
-    key_.append(location).push_back('\0');
-    key_.append(area);
+  // The slot of a place among the places' (open addressing): the slot that holds it, else the free one
+  // where it goes.
+  std::uint32_t& PlaceSlot(std::uint32_t item, std::uint32_t location, std::uint32_t area) {
+    const HistoryStore& s = *store_;
+    std::uint64_t h = (std::uint64_t{item} * 0x9E3779B97F4A7C15ull) ^
+                      (std::uint64_t{location} * 0xC2B2AE3D27D4EB4Full) ^
+                      (std::uint64_t{area} * 0x165667B19E3779F9ull);
+    h ^= h >> 29;
+    const std::size_t mask = placeSlots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+      std::uint32_t& slot = placeSlots_[i];
+      if (slot == kNotKept) return slot;
+      const Place& known = s.places[slot];
+      if (known.item == item && known.location == location && known.area == area) return slot;
+    }
   }
 
   // The vendor's name; nullopt-like "" with `found` false when it is not on file.
@@ -318,6 +330,10 @@ class HistoryBuilder {
   }
 
   // What a posted invoice gives the lines it posted.
+  // Invoices and cash sales kept at most, each kind: a document's lines follow each other in the
+  // file, so the table is a cache (a document met again after it was emptied is read again, the same)
+  // and does not grow with the lines.
+  static constexpr std::size_t kDocumentsKept = std::size_t{1} << 16;
   struct Posting {
     bool found = false;
     core::Date date;
@@ -334,6 +350,7 @@ class HistoryBuilder {
     if (apInvoiceFile_.TryFetch("KeyVendorInvoiceNo") == Status::kOk) {
       p = {true, apInvoice_.InvoiceDate, apInvoice_.FiscalPeriod, apInvoice_.JournalNo};
     }
+    if (apInvoices_.size() >= kDocumentsKept) apInvoices_.clear();
     return apInvoices_.emplace(key_, p).first->second;
   }
   // A receivables invoice by customer and number (its first 15 characters); each is read once.
@@ -348,6 +365,7 @@ class HistoryBuilder {
     if (arInvoiceFile_.TryFetch("KeyCustomerInvoiceNo") == Status::kOk) {
       p = {true, arInvoice_.InvoiceDate, arInvoice_.FiscalPeriod, arInvoice_.JournalNo};
     }
+    if (arInvoices_.size() >= kDocumentsKept) arInvoices_.clear();
     return arInvoices_.emplace(key_, p).first->second;
   }
   // What a posted cash sale gives its lines (all blank when its line or its sale is not on file).
@@ -385,6 +403,7 @@ class HistoryBuilder {
         sale.fiscalPeriod = gl->second;
       }
     }
+    if (cashSales_.size() >= kDocumentsKept) cashSales_.clear();
     return cashSales_.emplace(header, std::move(sale)).first->second;
   }
 
@@ -496,7 +515,7 @@ class HistoryBuilder {
   History Finish(const HistoryItemPrint& each);
   // The list of spilled rows: the places (in list order, `ranked`) cut into windows, each window's
   // rows written to its part of a scratch file.
-  void Spill(const std::vector<std::uint32_t>& ranked);
+  void Spill(const FileArray<std::uint32_t>& ranked);
 
   // The sums of list rows [from, to) added as decimals in list order, for sums past 38 digits (a
   // decimal sum then drops places).
@@ -505,12 +524,12 @@ class HistoryBuilder {
   const Limits& l_;
   const std::function<void()>& tick_;
   std::shared_ptr<HistoryStore> store_;
-  std::vector<Sums> sums_;              // per place
+  FileArray<Sums> sums_;                // per place
   std::string text_, key_, upper_;      // a description, a key being made, an area in upper case
   std::vector<std::string> itemTexts_;  // the items' texts (ItemInfo), in blocks
   std::uint32_t lastKept_ = 0;          // the description kept last (Keep)
   std::uint64_t lastKeptText_ = 0;      // where its text is
-  std::vector<std::uint32_t> keptSlots_ = std::vector<std::uint32_t>(1024, kNotKept);  // Keep's table
+  FileArray<std::uint32_t> keptSlots_ = FileArray<std::uint32_t>(1024, kNotKept);  // Keep's table
   // A ticket as the lines' pass keeps it: its description's number as the rows keep theirs (a line
   // with no text of its own has it as it is), 12 bytes.
   struct KeptTicket {
@@ -521,8 +540,8 @@ class HistoryBuilder {
   };
   KeptTicket KeepTicket(const pd::INTICKETRecord& ticket);
   const KeptTicket& FetchedTicket(std::uint32_t id, data::FileManager& tickets, pd::INTICKETRecord& ticket);
-  std::vector<KeptTicket> kept_;                                  // tickets read
-  std::vector<std::uint32_t> ticketSlots_;                        // by id: 1 + the number in kept_, 0 none
+  FileArray<KeptTicket> kept_;                                    // tickets read
+  FileArray<std::uint32_t> ticketSlots_;                          // by id: 1 + the number in kept_, 0 none
   std::unordered_map<std::uint32_t, std::uint32_t> ticketIndex_;  // by id, where there is no table
   std::unordered_map<std::uint32_t, KeptTicket> fetched_;         // tickets the reading did not see
   pd::INMASTERRecord item_;
@@ -534,7 +553,13 @@ class HistoryBuilder {
   std::string lastItemId_;  // the item Item() answered last, and its entry
   ItemEntry* lastItem_ = nullptr;
   TextMap<std::uint32_t> interned_;
-  TextMap<std::uint32_t> manyPlaces_;
+  FileArray<std::uint32_t> placeSlots_ = FileArray<std::uint32_t>(1024, kNotKept);  // PlaceOf's table
+  struct LastText {
+    std::string text;
+    std::uint32_t n = 0;
+    bool kept = false;
+  };
+  LastText lastPlaceText_[2];  // the location and the area PlaceOf interned last
   std::unordered_map<std::uint32_t, std::optional<pd::APVENDORRecord>> vendors_;
   std::unordered_map<std::uint32_t, std::optional<pd::ARCUSTRecord>> customers_;
   std::unordered_map<std::uint64_t, std::uint32_t> parties_;

@@ -6,36 +6,48 @@ namespace plr::in::reports::history_detail {
 History HistoryBuilder::Finish(const HistoryItemPrint& each) {
   HistoryStore& s = *store_;
   // The places in item, location and area order: the items with places in id order, then each
-  // item's few places by location and area.
+  // item's places by location and area (each text's rank among the store's texts, the same order).
   std::vector<std::pair<std::string_view, ItemEntry*>> listed;
   for (auto& [id, entry] : items_) {
-    if (!entry.places.empty()) listed.emplace_back(s.texts[entry.text], &entry);
+    if (entry.places != 0) listed.emplace_back(s.texts[entry.text], &entry);
   }
   std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::uint32_t> ranked;
-  ranked.reserve(s.places.size());
+  std::vector<std::uint32_t> rank(s.texts.size());
+  {
+    std::vector<std::uint32_t> byText(s.texts.size());
+    for (std::uint32_t t = 0; t < byText.size(); ++t) byText[t] = t;
+    std::sort(byText.begin(), byText.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return s.texts[a] != s.texts[b] ? s.texts[a] < s.texts[b] : a < b;
+    });
+    for (std::uint32_t r = 0; r < byText.size(); ++r) rank[byText[r]] = r;
+  }
   // The listed items' description and unit, kept with the history for their balances.
   std::vector<std::pair<const std::string*, const std::string*>> itemTexts;
   itemTexts.reserve(listed.size());
-  for (const auto& [id, entry] : listed) {
+  for (std::uint32_t n = 0; n < listed.size(); ++n) {
+    const ItemEntry* entry = listed[n].second;
     itemTexts.emplace_back(&s.texts.emplace_back(Text(entry->info.description)),
                            &s.texts.emplace_back(Text(entry->info.unit)));
-    const auto first = static_cast<std::ptrdiff_t>(ranked.size());
-    for (const KnownPlace& known : entry->places) ranked.push_back(known.place);
-    std::sort(ranked.begin() + first, ranked.end(), [&](std::uint32_t a, std::uint32_t b) {
-      const Place& x = s.places[a];
-      const Place& y = s.places[b];
-      if (x.location != y.location) return s.texts[x.location] < s.texts[y.location];
-      return s.texts[x.area] < s.texts[y.area];
-    });
+    rank[entry->text] = n;  // the item's place among the listed
   }
+  FileArray<std::uint32_t> ranked;
+  ranked.reserve(s.places.size());
+  for (std::uint32_t p = 0; p < s.places.size(); ++p) ranked.push_back(p);
+  std::sort(ranked.begin(), ranked.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const Place& x = s.places[a];
+    const Place& y = s.places[b];
+    if (x.item != y.item) return rank[x.item] < rank[y.item];
+    if (x.location != y.location) return rank[x.location] < rank[y.location];
+    return rank[x.area] < rank[y.area];
+  });
+  Release(rank);
   // What only the reading needed goes before the list is made.
   Release(listed);
   Release(items_);
   lastItem_ = nullptr;
   Release(itemTexts_);
   Release(interned_);
-  Release(manyPlaces_);
+  Release(placeSlots_);
   Release(keptSlots_);
   Release(vendors_);
   Release(customers_);
@@ -124,15 +136,15 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
   return out;
 }
 
-void HistoryBuilder::Spill(const std::vector<std::uint32_t>& ranked) {
+void HistoryBuilder::Spill(const FileArray<std::uint32_t>& ranked) {
   HistoryStore& s = *store_;
   ListWindows& w = s.windows;
   // Windows of whole places of about the rows a history keeps in memory (a place with more rows has
   // a window of its own).
   const std::size_t window = StoredRows::SpillRows();
-  std::vector<std::uint32_t> windowOf(s.places.size());
-  w.placeRows.resize(s.places.size());
-  w.slot.resize(s.places.size());
+  FileArray<std::uint32_t> windowOf(s.places.size(), 0);
+  w.placeRows.assign(s.places.size(), 0);
+  w.slot.assign(s.places.size(), 0);
   w.places.reserve(ranked.size());
   w.start.push_back(0);
   w.placeFrom.push_back(0);

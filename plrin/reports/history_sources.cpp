@@ -16,14 +16,16 @@ std::uint32_t HistoryBuilder::KeepOther(std::string_view text) {
     return lastKept_;
   }
   if (s.kept.size() >= kMaxDescriptions) throw std::length_error("the history holds too many descriptions");
-  // Each text begins within its block (a blank one too: a full block takes none).
-  std::vector<std::string>& blocks = s.blocks;
-  if (blocks.empty() || blocks.back().size() + text.size() > kBlock || blocks.back().size() == kBlock) {
-    blocks.emplace_back();
-    if (blocks.size() > 1) blocks.back().reserve(kBlock);
+  if (s.descriptions.size() >= (std::uint64_t{1} << 48) - text.size())
+    throw std::length_error("the history's descriptions are too long");
+  const std::uint64_t at = s.descriptions.size();
+  if (!text.empty() && text.data() >= s.descriptions.begin() && text.data() < s.descriptions.end()) {
+    // A text of the store's own, which may move as the store grows.
+    const std::string copy(text);
+    s.descriptions.append(copy.data(), copy.size());
+  } else {
+    s.descriptions.append(text.data(), text.size());
   }
-  const std::uint64_t at = (blocks.size() - 1) * kBlock + blocks.back().size();
-  blocks.back().append(text);
   lastKept_ = slot = static_cast<std::uint32_t>(s.kept.size());
   lastKeptText_ = at << 16 | text.size();
   s.kept.push_back(lastKeptText_);

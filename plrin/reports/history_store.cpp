@@ -4,11 +4,14 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -25,25 +28,90 @@ namespace {
 // 10 MiB of rows.
 std::atomic<std::size_t> spillRows{std::size_t{1} << 18};
 
+// 1 MiB of a table's values in the heap.
+std::atomic<std::size_t> mappedBytes{std::size_t{1} << 20};
+
 [[noreturn]] void Fail(const char* what) {
   throw std::runtime_error(std::string("the history's scratch file: ") + what + ": " + std::strerror(errno));
 }
 
+// A scratch file's descriptor: unnamed where the file system allows, else named and removed at once.
+int OpenScratch() {
+  const std::string dir = env::TemporaryRoot().string();
+  int fd = -1;
+#ifdef O_TMPFILE
+  fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+  if (fd < 0) {
+    std::string pattern = dir + "/plr-history-XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) Fail("cannot be made");
+    ::unlink(pattern.c_str());
+  }
+  return fd;
+}
+
+// The size a mapping of `bytes` takes: whole pages.
+std::size_t MappedSize(std::size_t bytes) {
+  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
 }  // namespace
+
+std::size_t MappedBytes() {
+  return mappedBytes.load(std::memory_order_relaxed);
+}
+
+void SetMappedBytes(std::size_t bytes) {
+  mappedBytes.store(bytes, std::memory_order_relaxed);
+}
+
+void* RegrowArray(void* data, std::size_t bytes, std::size_t from, std::size_t to, int& fd) {
+  if (to == 0) {
+    if (fd >= 0) {
+      if (data != nullptr) ::munmap(data, MappedSize(from));
+      ::close(fd);
+      fd = -1;
+    } else {
+      std::free(data);
+    }
+    return nullptr;
+  }
+  if (fd < 0 && to <= MappedBytes()) {
+    void* grown = std::realloc(data, to);
+    if (grown == nullptr) throw std::bad_alloc();
+    return grown;
+  }
+  const std::size_t size = MappedSize(to);
+  if (fd >= 0) {
+    // The file grows (its new pages read as zeros, taking no disk until written) and the mapping
+    // with it: the values stay where they are in the file.
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) Fail("cannot grow");
+    void* grown = ::mremap(data, MappedSize(from), size, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED) Fail("cannot be mapped");
+    return grown;
+  }
+  // Past the heap's share: the values move to a file of their own.
+  const int file = OpenScratch();
+  if (::ftruncate(file, static_cast<off_t>(size)) != 0) {
+    ::close(file);
+    Fail("cannot grow");
+  }
+  void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+  if (mapped == MAP_FAILED) {
+    ::close(file);
+    Fail("cannot be mapped");
+  }
+  if (bytes > 0) std::memcpy(mapped, data, bytes);
+  std::free(data);
+  fd = file;
+  return mapped;
+}
 
 void ScratchFile::Open() {
   Close();
-  const std::string dir = env::TemporaryRoot().string();
-#ifdef O_TMPFILE
-  fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#endif
-  if (fd_ < 0) {
-    // A file system without unnamed files: a named one, removed at once.
-    std::string pattern = dir + "/plr-history-XXXXXX";
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) Fail("cannot be made");
-    ::unlink(pattern.c_str());
-  }
+  fd_ = OpenScratch();
 }
 
 void ScratchFile::Write(std::uint64_t at, const void* data, std::size_t size) {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -83,8 +84,7 @@ struct Place {
   std::uint32_t item = 0, location = 0, area = 0;
 };
 
-// Descriptions are kept in blocks of at most this size, each text within one block (a block may
-// grow and move while the rows are read: rows hold places in it, not addresses).
+// The items' texts are kept in blocks of at most this size, each text within one block.
 constexpr std::size_t kBlock = std::size_t{1} << 18;
 constexpr std::size_t kMaxDescription = 0xFFFF;
 // Different descriptions a history keeps at most (a row's number of its description has 28 bits).
@@ -114,6 +114,95 @@ class ScratchFile {
 
  private:
   int fd_ = -1;
+};
+
+// Grows, moves or gives back the memory of a FileArray: `bytes` of it in use kept, `from` bytes had,
+// `to` wanted (0 gives it back). Kept in the heap up to MappedBytes(); past that in a scratch file
+// (`fd`) mapped into memory, grown in place in the file. Throws std::runtime_error when the file
+// cannot be made or grown, std::bad_alloc when the heap has no room.
+void* RegrowArray(void* data, std::size_t bytes, std::size_t from, std::size_t to, int& fd);
+// The bytes a FileArray keeps in the heap at most (the tests set fewer).
+std::size_t MappedBytes();
+void SetMappedBytes(std::size_t bytes);
+
+// An array of plain values, as a vector, whose values go to a scratch file mapped into memory once
+// they take more than MappedBytes(): the system writes its pages to the file and drops them when it
+// needs the room (as it does the company's mapped file), so a long history's tables that grow with
+// its lines (its places' sums, its descriptions, its tickets) take none of the process's own memory.
+// The values move when the array grows, as a vector's do.
+template <class T>
+class FileArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  FileArray() = default;
+  FileArray(std::size_t n, const T& value) { assign(n, value); }
+  ~FileArray() { RegrowArray(data_, 0, capacity_ * sizeof(T), 0, fd_); }
+  FileArray(FileArray&& other) noexcept { swap(other); }
+  FileArray& operator=(FileArray&& other) noexcept {
+    FileArray(std::move(other)).swap(*this);
+    return *this;
+  }
+  FileArray(const FileArray&) = delete;
+  FileArray& operator=(const FileArray&) = delete;
+  void swap(FileArray& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(fd_, other.fd_);
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  T& back() { return data_[size_ - 1]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+
+  void reserve(std::size_t n) {
+    if (n > capacity_) Grow(n);
+  }
+  void push_back(const T& value) {
+    if (size_ == capacity_) Grow(std::max<std::size_t>(16, capacity_ * 2));
+    data_[size_++] = value;
+  }
+  T& emplace_back() {
+    push_back(T{});
+    return back();
+  }
+  void resize(std::size_t n) {
+    if (n > size_) {
+      reserve(n);
+      std::fill(data_ + size_, data_ + n, T{});
+    }
+    size_ = n;
+  }
+  void assign(std::size_t n, const T& value) {
+    size_ = 0;
+    reserve(n);
+    std::fill(data_, data_ + n, value);
+    size_ = n;
+  }
+  // Appends `n` values (not inside this array).
+  void append(const T* values, std::size_t n) {
+    if (size_ + n > capacity_) Grow(std::max(size_ + n, capacity_ * 2));
+    std::copy(values, values + n, data_ + size_);
+    size_ += n;
+  }
+
+ private:
+  void Grow(std::size_t n) {
+    data_ = static_cast<T*>(RegrowArray(data_, size_ * sizeof(T), capacity_ * sizeof(T), n * sizeof(T), fd_));
+    capacity_ = n;
+  }
+  T* data_ = nullptr;
+  std::size_t size_ = 0, capacity_ = 0;
+  int fd_ = -1;  // the scratch file, once the values are mapped
 };
 
 // A history's rows as they are read. Past `SpillRows()` rows the full chunks go to a scratch file
@@ -167,14 +256,14 @@ class StoredRows {
 // The spilled history's list, a stretch of places at a time: the rows of the stretch's places put
 // in list order, loaded when a row of it is asked for.
 struct ListWindows {
-  ScratchFile file;                      // each window's rows in the order they were read
-  std::vector<std::size_t> start;        // the list position each window begins at, and the end
-  std::vector<std::uint32_t> places;     // the places of each window in list order
-  std::vector<std::size_t> placeFrom;    // where each window's places begin in `places`, and the end
-  std::vector<std::uint32_t> placeRows;  // the rows of each place
-  std::vector<std::uint32_t> slot;       // each place's number among its window's places
-  std::size_t loaded = SIZE_MAX;         // the window in `rows`
-  std::vector<StoredRow> rows;           // its rows in list order
+  ScratchFile file;                    // each window's rows in the order they were read
+  std::vector<std::size_t> start;      // the list position each window begins at, and the end
+  FileArray<std::uint32_t> places;     // the places of each window in list order
+  std::vector<std::size_t> placeFrom;  // where each window's places begin in `places`, and the end
+  FileArray<std::uint32_t> placeRows;  // the rows of each place
+  FileArray<std::uint32_t> slot;       // each place's number among its window's places
+  std::size_t loaded = SIZE_MAX;       // the window in `rows`
+  std::vector<StoredRow> rows;         // its rows in list order
 };
 
 }  // namespace history_detail
@@ -183,13 +272,14 @@ struct HistoryStore {
   // Item ids, locations, areas, vendor and customer texts, and the listed items' descriptions and
   // units, each kept once; text 0 is blank.
   std::deque<std::string> texts;
-  std::vector<history_detail::Place> places;
+  history_detail::FileArray<history_detail::Place> places;
   history_detail::StoredRows rows;              // as the sources gave them (drained when the list is spilled)
   std::vector<std::uint32_t> order;             // the rows in list order, when they are kept in memory
   std::size_t listed = 0;                       // the rows of the list
   mutable history_detail::ListWindows windows;  // the list, when it is spilled
-  std::vector<std::string> blocks;              // the descriptions' texts
-  std::vector<std::uint64_t> kept;              // the descriptions by number: where each is in the blocks
+  history_detail::FileArray<char> descriptions;  // the descriptions' texts, one after the other
+  history_detail::FileArray<std::uint64_t>
+      kept;  // the descriptions by number: where each is in `descriptions`
   std::vector<std::pair<core::Decimal, core::Decimal>> wide;
 
   // The row at place `i` of the list.
@@ -200,11 +290,9 @@ struct HistoryStore {
   const history_detail::StoredRow& Windowed(std::size_t i) const;
 
   std::string_view Description(const history_detail::StoredRow& r) const { return Text(kept[r.description]); }
-  // A text kept in the blocks: where it begins, times 2^16, plus its length.
+  // A description kept: where it begins in `descriptions`, times 2^16, plus its length.
   std::string_view Text(std::uint64_t place) const {
-    const std::uint64_t at = place >> 16;
-    return {blocks[at / history_detail::kBlock].data() + at % history_detail::kBlock,
-            static_cast<std::size_t>(place & 0xFFFF)};
+    return {descriptions.data() + (place >> 16), static_cast<std::size_t>(place & 0xFFFF)};
   }
 };
 

@@ -421,8 +421,8 @@ TEST_F(DemoReportsTest, EveryReportFamilyHasASetThatPrints) {
 
 // The history of a long run keeps its rows in scratch files and its pages in the run's page pack:
 // the same rows and balances, and the same printed pages, as a history held in memory (the demo's
-// history's first 4,096 rows spilled and its list in windows of 256 rows, its pages packed after the
-// third).
+// history's first 4,096 rows spilled and its list in windows of 256 rows, its tables past 4 KiB in
+// mapped scratch files, its pages packed after the third).
 TEST_F(DemoReportsTest, HistoryOnDiskIsTheHistoryInMemory) {
   ASSERT_EQ(data::Company::Open(*folder_, {.create = false}), Status::kOk);
   namespace rp = in::reports;
@@ -471,13 +471,17 @@ TEST_F(DemoReportsTest, HistoryOnDiskIsTheHistoryInMemory) {
   const std::string pages = print();
   const std::size_t spillRows = rp::history_detail::StoredRows::SpillRows();
   const int filePages = report::RunFolder::FilePages();
+  const std::size_t mappedBytes = rp::history_detail::MappedBytes();
   rp::history_detail::StoredRows::SetSpillRows(256);
+  // The tables past a page go to mapped scratch files.
+  rp::history_detail::SetMappedBytes(4096);
   report::RunFolder::SetFilePages(3);
   const rp::History onDisk = rp::ComputeHistory(set);
   ASSERT_GT(inMemory.rows.size(), 4096u);
   EXPECT_EQ(rowsOf(onDisk), rows);
   EXPECT_EQ(print(), pages);
   rp::history_detail::StoredRows::SetSpillRows(spillRows);
+  rp::history_detail::SetMappedBytes(mappedBytes);
   report::RunFolder::SetFilePages(filePages);
 }
 
