@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -254,14 +255,17 @@ class PageReader {
     stop_ = false;
     thread_ = std::thread([this] { Run(); });
   }
-  // The picture of the next file, or nullopt when it is no page file that can be read.
+  // The picture of the next file, or nullopt when it is no page file that can be read. What else
+  // failed while reading it (memory, say) is thrown here, on the writer's thread, as the writer's
+  // own reading would have thrown it.
   std::optional<report::PagePicture> Take() {
     std::unique_lock<std::mutex> lock(m_);
     changed_.wait(lock, [&] { return !ready_.empty(); });
-    std::optional<report::PagePicture> page = std::move(ready_.front());
+    Read read = std::move(ready_.front());
     ready_.pop_front();
     changed_.notify_all();
-    return page;
+    if (read.failure) std::rethrow_exception(read.failure);
+    return std::move(read.page);
   }
   void Stop() {
     {
@@ -278,27 +282,31 @@ class PageReader {
   static constexpr std::size_t kAhead = 8;
   void Run() {
     for (const fs::path* file : files_) {
-      std::optional<report::PagePicture> page;
-      std::string bytes, error;
-      if (ReadWholeFile(*file, bytes, error)) {
-        try {
-          page = report::DecodePage(bytes, file->string());
-        } catch (const std::exception&) {
-          // Not a page that can be drawn (as AddImage answers): the writer leaves it out.
-          page.reset();
-        }
+      Read read;
+      try {
+        std::string bytes, error;
+        if (ReadWholeFile(*file, bytes, error)) read.page = report::DecodePage(bytes, file->string());
+      } catch (const report::PageFileError&) {
+        // Not a page that can be drawn (as AddImage answers): the writer leaves it out.
+        read.page.reset();
+      } catch (...) {
+        read.failure = std::current_exception();
       }
       std::unique_lock<std::mutex> lock(m_);
       changed_.wait(lock, [&] { return stop_ || ready_.size() < kAhead; });
       if (stop_) return;
-      ready_.push_back(std::move(page));
+      ready_.push_back(std::move(read));
       changed_.notify_all();
     }
   }
   std::vector<const fs::path*> files_;
   std::mutex m_;
   std::condition_variable changed_;
-  std::deque<std::optional<report::PagePicture>> ready_;
+  struct Read {
+    std::optional<report::PagePicture> page;
+    std::exception_ptr failure;
+  };
+  std::deque<Read> ready_;
   bool stop_ = false;
   std::thread thread_;
 };
