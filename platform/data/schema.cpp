@@ -190,6 +190,142 @@ bool ScaledMantissa(const core::Decimal& d, int places, std::int64_t& out) {
   return true;
 }
 
+namespace {
+
+// The member at byte `offset` of a record, as the type it is held as (see FieldDef::Slot: a text's
+// std::string and a decimal's Decimal share the member's address).
+template <class M>
+M& At(void* record, std::uint32_t offset) {
+  return *reinterpret_cast<M*>(static_cast<char*>(record) + offset);
+}
+template <class M>
+const M& At(const void* record, std::uint32_t offset) {
+  return *reinterpret_cast<const M*>(static_cast<const char*>(record) + offset);
+}
+
+// Accessors of a member of type T: a number, a date or a time.
+template <class T>
+void BindNumber(FieldDef& f) {
+  const std::uint32_t at = f.offset;
+  f.get = [at](const void* r) { return Get(At<T>(r, at)); };
+  f.set = [at](void* r, const core::Value& v) { Set(At<T>(r, at), v); };
+  f.clear = [at](void* r) { At<T>(r, at) = T{}; };
+  f.same = [at](const void* a, const void* b) { return SameStored(At<T>(a, at), At<T>(b, at)); };
+  f.copy = [at](void* to, const void* from) { At<T>(to, at) = At<T>(from, at); };
+  if constexpr (std::is_same_v<T, core::Date> || std::is_same_v<T, core::Time>) {
+    f.getScaled = [at](const void* r, std::int64_t& out) {
+      out = At<T>(r, at).value;
+      return true;
+    };
+    f.setScaled = [at](void* r, std::int64_t v) { At<T>(r, at) = T(static_cast<std::int32_t>(v)); };
+  } else if constexpr (std::is_integral_v<T>) {
+    f.getScaled = [at](const void* r, std::int64_t& out) {
+      out = static_cast<std::int64_t>(At<T>(r, at));
+      return true;
+    };
+    f.setScaled = [at](void* r, std::int64_t v) { At<T>(r, at) = static_cast<T>(v); };
+  } else {
+    f.getReal = [at](const void* r) { return static_cast<double>(At<T>(r, at)); };
+    f.setReal = [at](void* r, double v) { At<T>(r, at) = static_cast<T>(v); };
+  }
+}
+
+// Accessors of a core::Text<size> (clipped: trailing blanks dropped, at most `size` code points)
+// or a core::CText<size> (kept as given, at most size - 1 code points), through its std::string.
+void BindText(FieldDef& f) {
+  const std::uint32_t at = f.offset;
+  const bool clipped = f.type == FieldType::kString;
+  const std::size_t width =
+      clipped ? static_cast<std::size_t>(f.size) : (f.size > 0 ? static_cast<std::size_t>(f.size) - 1 : 0);
+  const auto assign = [clipped, width](std::string& s, std::string_view text) {
+    const std::string_view kept = core::Utf8Prefix(text, width);
+    s.assign(clipped ? core::ClipView(kept) : kept);
+  };
+  f.get = [at](const void* r) { return ToValue(At<std::string>(r, at)); };
+  f.set = [at, assign](void* r, const core::Value& v) { assign(At<std::string>(r, at), ValueAsString(v)); };
+  f.clear = [at](void* r) { At<std::string>(r, at) = std::string(); };
+  f.same = [at](const void* a, const void* b) { return At<std::string>(a, at) == At<std::string>(b, at); };
+  f.copy = [at](void* to, const void* from) { At<std::string>(to, at) = At<std::string>(from, at); };
+  f.getText = [at](const void* r) -> std::string_view { return At<std::string>(r, at); };
+  f.setText = [at, assign](void* r, std::string_view t) { assign(At<std::string>(r, at), t); };
+}
+
+// Accessors of a core::Dec<size, places>, through its Decimal: what is stored is fitted to the
+// field's digits and places (core::FitDecimal, as the Dec's assignment does).
+void BindDecimal(FieldDef& f) {
+  const std::uint32_t at = f.offset;
+  const int digits = f.size;
+  const int places = f.places;
+  using core::Decimal;
+  f.get = [at](const void* r) { return ToValue(At<Decimal>(r, at)); };
+  f.set = [at, digits, places](void* r, const core::Value& v) {
+    At<Decimal>(r, at) = core::FitDecimal(ValueAsDecimal(v), digits, places);
+  };
+  f.clear = [at, places](void* r) { At<Decimal>(r, at) = Decimal::FromParts(0, places); };
+  f.same = [at](const void* a, const void* b) { return At<Decimal>(a, at) == At<Decimal>(b, at); };
+  f.copy = [at](void* to, const void* from) { At<Decimal>(to, at) = At<Decimal>(from, at); };
+  f.getScaled = [at, places](const void* r, std::int64_t& out) {
+    return ScaledMantissa(At<Decimal>(r, at), places, out);
+  };
+  f.setScaled = [at, digits, places](void* r, std::int64_t v) {
+    At<Decimal>(r, at) =
+        core::FitDecimal(Decimal::FromParts(static_cast<Decimal::Mantissa>(v), places), digits, places);
+  };
+  f.setDecimal = [at, digits, places](void* r, const Decimal& v) {
+    At<Decimal>(r, at) = core::FitDecimal(v, digits, places);
+  };
+}
+
+}  // namespace
+
+FieldDef MakeField(std::string name, FieldType type, int size, int places, FieldDef::Slot slot,
+                   std::uint32_t offset) {
+  FieldDef f;
+  f.name = std::move(name);
+  f.type = type;
+  f.size = size;
+  f.places = places;
+  f.slot = slot;
+  f.offset = offset;
+  switch (type) {
+    case FieldType::kString:
+    case FieldType::kCString:
+      BindText(f);
+      break;
+    case FieldType::kDecimal:
+      BindDecimal(f);
+      break;
+    case FieldType::kByte:
+      BindNumber<std::uint8_t>(f);
+      break;
+    case FieldType::kShort:
+      BindNumber<std::int16_t>(f);
+      break;
+    case FieldType::kUShort:
+      BindNumber<std::uint16_t>(f);
+      break;
+    case FieldType::kLong:
+      BindNumber<std::int32_t>(f);
+      break;
+    case FieldType::kULong:
+      BindNumber<std::uint32_t>(f);
+      break;
+    case FieldType::kReal:
+      BindNumber<double>(f);
+      break;
+    case FieldType::kSReal:
+      BindNumber<float>(f);
+      break;
+    case FieldType::kDate:
+      BindNumber<core::Date>(f);
+      break;
+    case FieldType::kTime:
+      BindNumber<core::Time>(f);
+      break;
+  }
+  return f;
+}
+
 }  // namespace detail
 
 }  // namespace plr::data

@@ -304,6 +304,14 @@ constexpr FieldDef::Slot SlotOf() {
     return FieldTraits<T>::type == FieldType::kString ? Slot::kString : Slot::kCString;
   }
 }
+
+// A field of the given kind held at byte `offset` of its record, with its accessors: they reach the
+// member by its offset and hold no type of record, so they are compiled once here for every file
+// (schema.cpp) and not once for every pair of record and member type. The member is of the type
+// FieldTraits gives for (type, size, places): a core::Text<size>, a core::Dec<size, places>, a
+// core::Date and so on; `slot` is SlotOf that type.
+FieldDef MakeField(std::string name, FieldType type, int size, int places, FieldDef::Slot slot,
+                   std::uint32_t offset);
 }  // namespace detail
 
 template <class R>
@@ -345,59 +353,11 @@ class SchemaBuilder {
   template <class T>
   SchemaBuilder& Field(std::string name, T R::*member) {
     using Tr = detail::FieldTraits<T>;
-    FieldDef f;
-    f.name = std::move(name);
-    f.type = Tr::type;
-    f.size = Tr::size;
-    f.places = Tr::places;
-    f.get = [member](const void* r) { return detail::Get(static_cast<const R*>(r)->*member); };
-    f.set = [member](void* r, const core::Value& v) { detail::Set(static_cast<R*>(r)->*member, v); };
-    f.clear = [member](void* r) { static_cast<R*>(r)->*member = T{}; };
-    f.same = [member](const void* a, const void* b) {
-      return detail::SameStored(static_cast<const R*>(a)->*member, static_cast<const R*>(b)->*member);
-    };
-    f.copy = [member](void* to, const void* from) {
-      static_cast<R*>(to)->*member = static_cast<const R*>(from)->*member;
-    };
-    f.slot = detail::SlotOf<T>();
-    {
-      const R probe{};
-      f.offset = static_cast<std::uint32_t>(reinterpret_cast<const char*>(&(probe.*member)) -
-                                            reinterpret_cast<const char*>(&probe));
-    }
-    if constexpr (Tr::type == FieldType::kString || Tr::type == FieldType::kCString) {
-      f.getText = [member](const void* r) -> std::string_view {
-        return (static_cast<const R*>(r)->*member).str();
-      };
-      f.setText = [member](void* r, std::string_view t) { static_cast<R*>(r)->*member = t; };
-    } else if constexpr (Tr::type == FieldType::kDecimal) {
-      f.getScaled = [member](const void* r, std::int64_t& out) {
-        return detail::ScaledMantissa((static_cast<const R*>(r)->*member).value(), Tr::places, out);
-      };
-      f.setScaled = [member](void* r, std::int64_t v) {
-        static_cast<R*>(r)->*member =
-            core::Decimal::FromParts(static_cast<core::Decimal::Mantissa>(v), Tr::places);
-      };
-      f.setDecimal = [member](void* r, const core::Decimal& v) { static_cast<R*>(r)->*member = v; };
-    } else if constexpr (std::is_same_v<T, core::Date> || std::is_same_v<T, core::Time>) {
-      f.getScaled = [member](const void* r, std::int64_t& out) {
-        out = (static_cast<const R*>(r)->*member).value;
-        return true;
-      };
-      f.setScaled = [member](void* r, std::int64_t v) {
-        static_cast<R*>(r)->*member = T(static_cast<std::int32_t>(v));
-      };
-    } else if constexpr (std::is_integral_v<T>) {
-      f.getScaled = [member](const void* r, std::int64_t& out) {
-        out = static_cast<std::int64_t>(static_cast<const R*>(r)->*member);
-        return true;
-      };
-      f.setScaled = [member](void* r, std::int64_t v) { static_cast<R*>(r)->*member = static_cast<T>(v); };
-    } else {
-      f.getReal = [member](const void* r) { return static_cast<double>(static_cast<const R*>(r)->*member); };
-      f.setReal = [member](void* r, double v) { static_cast<R*>(r)->*member = static_cast<T>(v); };
-    }
-    schema_.fields.push_back(std::move(f));
+    const R probe{};
+    const auto offset = static_cast<std::uint32_t>(reinterpret_cast<const char*>(&(probe.*member)) -
+                                                   reinterpret_cast<const char*>(&probe));
+    schema_.fields.push_back(
+        detail::MakeField(std::move(name), Tr::type, Tr::size, Tr::places, detail::SlotOf<T>(), offset));
     return *this;
   }
 

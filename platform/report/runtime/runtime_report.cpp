@@ -801,8 +801,13 @@ void MemoryTable::Sort(const std::string& order) {
   };
   std::vector<Entry> entries(count_);
   for (std::size_t i = 0; i < count_; ++i) {
+    // Without record keys there are no records (records.data() may be null).
+    if (recordKeys == 0) {
+      entries[i] = Entry{0, 0, i};
+      continue;
+    }
     const unsigned char* r = records.data() + i * stride;
-    entries[i] = recordKeys == 0 ? Entry{0, 0, i} : Entry{word(r), word(r + 8), i};
+    entries[i] = Entry{word(r), word(r + 8), i};
   }
   // Rows equal in every term keep the order they had.
   auto less = [&](const Entry& x, const Entry& y) {
