@@ -8,14 +8,6 @@
 #   plr_embed_text   a text file compiled into a target as a string constant
 
 set(PLR_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion)
-# Under clang (the test tree) the warnings are g++'s: what g++ 12 does not check (unused private
-# fields and lambda captures, a member that hides a base's virtual of the same name) is left to
-# review, so that the one tree builds whatever the gcc builds accept, and a g++-only option given to
-# one target (-Wno-maybe-uninitialized) is no error.
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  list(APPEND PLR_WARNINGS -Wno-unknown-warning-option -Wno-unused-private-field -Wno-unused-lambda-capture
-       -Wno-overloaded-virtual)
-endif()
 set(PLR_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 if(PLR_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "PLR_FUZZ needs clang with libFuzzer: configure with -DCMAKE_CXX_COMPILER=clang++")

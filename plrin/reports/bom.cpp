@@ -357,7 +357,6 @@ class BomRun {
   BomRun(RunContext& ctx, const pd::POLIMITSRecord& set, bool askTitle)
       : ctx_(ctx),
         r_(ctx.report()),
-        set_(set),
         o_(BomOptions::Of(set)),
         data_(!o_.ud.empty(), o_.type == '1' ? o_.kindLetter() : char{0}),
         askTitle_(askTitle) {
@@ -957,7 +956,6 @@ class BomRun {
 
   RunContext& ctx_;
   report::Report& r_;
-  const pd::POLIMITSRecord& set_;
   BomOptions o_;
   BomData data_;
   bool askTitle_;

@@ -97,7 +97,7 @@ class LibraryTest : public ::testing::Test {
     for (data::FileManager* f : plrdata::Access.All()) f->SetErrors(&LibraryErrors());
     std::filesystem::remove_all(folder_);
   }
-  LibrarySetup Setup(std::vector<std::string> args = {}) {
+  LibrarySetup MakeSetup(std::vector<std::string> args = {}) {
     LibrarySetup s;
     s.folder = folder_;
     s.arguments = std::move(args);
@@ -109,7 +109,7 @@ class LibraryTest : public ::testing::Test {
 };
 
 TEST_F(LibraryTest, LoadMakesTheOwnManagersAndObjects) {
-  Library lib(Setup());
+  Library lib(MakeSetup());
   EXPECT_EQ(&lib.Errors(), &lib.OwnErrors());
   EXPECT_EQ(&lib.Ini(), &lib.OwnIni());
   EXPECT_EQ(lib.OwnIni().Path(), folder_ / "plrin.INI");
@@ -126,7 +126,7 @@ TEST_F(LibraryTest, LoadMakesTheOwnManagersAndObjects) {
 }
 
 TEST_F(LibraryTest, InitWithoutHostObjectsKeepsTheOwnAndPassesNulls) {
-  Library lib(Setup());
+  Library lib(MakeSetup());
   lib.Init(nullptr, nullptr);
   EXPECT_EQ(&lib.Errors(), &lib.OwnErrors());
   EXPECT_EQ(&lib.Ini(), &lib.OwnIni());
@@ -141,7 +141,7 @@ TEST_F(LibraryTest, InitWithoutHostObjectsKeepsTheOwnAndPassesNulls) {
 TEST_F(LibraryTest, InitWithOnlyASettingsManager) {
   plrdata::IniClass hostIni;
   hostIni.Init(folder_ / "host.INI");
-  Library lib(Setup());
+  Library lib(MakeSetup());
   lib.Init(nullptr, &hostIni);
   EXPECT_EQ(&lib.Ini(), &hostIni);
   EXPECT_EQ(&lib.Errors(), &lib.OwnErrors());
@@ -156,7 +156,7 @@ TEST_F(LibraryTest, InitWithOnlyASettingsManager) {
 TEST_F(LibraryTest, SecondInitChangesNothing) {
   plrdata::ErrorClass first, second;
   plrdata::IniClass firstIni, secondIni;
-  Library lib(Setup());
+  Library lib(MakeSetup());
   lib.Init(&first, &firstIni);
   lib.Init(&second, &secondIni);
   EXPECT_EQ(&lib.Errors(), &first);
@@ -167,7 +167,7 @@ TEST_F(LibraryTest, SecondInitChangesNothing) {
 
 TEST_F(LibraryTest, KillWithoutInitShutsTheSiblingsDownAndBlocksALaterInit) {
   plrdata::ErrorClass host;
-  Library lib(Setup());
+  Library lib(MakeSetup());
   lib.Kill();
   lib.Kill();
   EXPECT_EQ(log_.Names(), kKillOrder);
@@ -178,7 +178,7 @@ TEST_F(LibraryTest, KillWithoutInitShutsTheSiblingsDownAndBlocksALaterInit) {
 }
 
 TEST_F(LibraryTest, InitThenKillRunsTheSiblingsInTheSameOrder) {
-  Library lib(Setup());
+  Library lib(MakeSetup());
   lib.Init(nullptr, nullptr);
   lib.Kill();
   std::vector<std::string> both = kInitOrder;
@@ -206,13 +206,13 @@ TEST_F(LibraryTest, TraceSwitches) {
     };
     std::size_t atLoad = 0;
     {
-      Library lib(Setup(c.args));
+      Library lib(MakeSetup(c.args));
       atLoad = countLines();
     }
     EXPECT_EQ(atLoad, c.linesAtLoad) << testing::PrintToString(c.args);
     EXPECT_EQ(countLines(), c.linesAtLoad + c.linesAtUnload) << testing::PrintToString(c.args);
   }
-  Library lib(Setup({"/neterrors"}));
+  Library lib(MakeSetup({"/neterrors"}));
   std::ifstream in(folder_ / Library::kTraceFileName);
   std::string first;
   std::getline(in, first);

@@ -89,7 +89,7 @@ TEST_P(TicketForms, ChangingALineMovesItsCommitmentAndDeletingReleasesIt) {
       .Press("?OK")
       .ExpectClose(1);
   driver_.In("UpdateINTicket")
-      .Do([this](Window&) {
+      .Do([](Window&) {
         EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), Decimal(0));
         EXPECT_EQ(Committed("BOLT", "WEST", "C1"), Decimal(3));
         ExpectInvariant();
@@ -103,7 +103,7 @@ TEST_P(TicketForms, ChangingALineMovesItsCommitmentAndDeletingReleasesIt) {
       .Press("?OK")
       .ExpectClose(1);
   driver_.In("UpdateINTicket")
-      .Do([this](Window&) {
+      .Do([](Window&) {
         EXPECT_EQ(Committed("BOLT", "WEST", "C1"), Decimal(0));
         EXPECT_EQ(Committed("NUT", "WEST", "C1"), Decimal(3));
         ExpectInvariant();
