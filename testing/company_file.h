@@ -5,11 +5,13 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/data/sqlite/codec.h"
 
@@ -61,6 +63,21 @@ inline std::string PlainQuery(const std::filesystem::path& database, const std::
   }
   sqlite3_close(db);
   return answer;
+}
+
+// Writes `bytes` into the file at `offset` as damage below the file system leaves it: through a
+// descriptor of its own, the file's access and change times set back to what they were. False when
+// it could not. Only for a file no connection of this process has open (closing the descriptor
+// drops every lock the process holds on the file).
+inline bool WriteBelowTheFilesTimes(const std::filesystem::path& file, off_t offset, std::string_view bytes) {
+  struct stat before {};
+  if (::stat(file.c_str(), &before) != 0) return false;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = ::pwrite(fd, bytes.data(), bytes.size(), offset) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  return written && ::utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
 }
 
 }  // namespace plr::testlib

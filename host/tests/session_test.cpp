@@ -20,6 +20,7 @@
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/net_user.h"
 #include "suite/plrdata/schemas.h"
+#include "testing/company_file.h"
 #include "testing/other_system_user.h"
 #include "testing/test_server.h"
 
@@ -205,15 +206,8 @@ sqlite3_int64 DamageFirstPageOf(const std::filesystem::path& file, const std::st
   sqlite3_finalize(st);
   sqlite3_close(raw);
   EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal")) << "the log folded in";
-  struct stat before {};
-  EXPECT_EQ(::stat(file.c_str(), &before), 0);
-  const int fd = ::open(file.c_str(), O_WRONLY);
-  EXPECT_GE(fd, 0);
-  const std::string junk(64, '\x5A');
-  EXPECT_EQ(::pwrite(fd, junk.data(), junk.size(), static_cast<off_t>((page - 1) * size)), 64);
-  ::close(fd);
-  const timespec times[2] = {before.st_atim, before.st_mtim};
-  EXPECT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  EXPECT_TRUE(
+      testlib::WriteBelowTheFilesTimes(file, static_cast<off_t>((page - 1) * size), std::string(64, '\x5A')));
   return page;
 }
 

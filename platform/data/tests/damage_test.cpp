@@ -27,6 +27,7 @@
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
 #include "testing/child_process.h"
+#include "testing/company_file.h"
 #include "testing/run_tool.h"
 
 namespace plr::data::testing {
@@ -150,13 +151,8 @@ class DamageTest : public ::testing::Test {
     sqlite3_close(raw);
     struct stat before {};
     ASSERT_EQ(::stat(db().c_str(), &before), 0);
-    const int fd = ::open(db().c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    const std::string junk(64, '\x5A');
-    ASSERT_EQ(::pwrite(fd, junk.data(), junk.size(), static_cast<off_t>((page - 1) * size + size / 2)), 64);
-    ::close(fd);
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, db().c_str(), times, 0), 0);
+    ASSERT_TRUE(testlib::WriteBelowTheFilesTimes(db(), static_cast<off_t>((page - 1) * size + size / 2),
+                                                 std::string(64, '\x5A')));
     struct stat after {};
     ASSERT_EQ(::stat(db().c_str(), &after), 0);
     ASSERT_EQ(after.st_size, before.st_size);
