@@ -1,6 +1,6 @@
 // Every report of the library printed on the small demo company: no text of a page is drawn over
-// another, none leaves the page, and its columns fit their data: no heading (bold) and no single
-// word (an id, a number, a unit, a code) is cut to its box or shown as overflow marks, and every
+// another, none leaves the page, and its columns fit their data: no text is cut to its box or shown
+// as overflow marks (a value too wide is drawn narrower, then wrapped), and every
 // stored description and name a page shows (of items, locations, areas and tickets; of vendors and
 // customers) shows whole, alone or within a composed text, but where a report cuts it to a length of
 // its own. A text's ink is where the renderer puts it: its measured width (narrowed when drawn
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -122,11 +123,10 @@ std::vector<std::string> PageFaults(const report::PagePicture& page) {
       faults.push_back("off the page: " + Where(a));
     }
   }
+  // No text is cut to its box: a value too wide is drawn narrower, then wrapped onto more lines.
   for (const auto& element : page.elements) {
     const auto* t = std::get_if<report::TextRun>(&element);
-    if (t == nullptr || !t->cut) continue;
-    const bool heading = (t->fontStyle & 0x0FFF) >= 700;
-    if (heading || t->text.find(' ') == std::string::npos) faults.push_back("cut: " + Where(InkOf(*t)));
+    if (t != nullptr && t->cut) faults.push_back("cut: " + Where(InkOf(*t)));
   }
   // A text lies on a shaded box wholly or not at all (the valuation's "Average Cost" once sat half on
   // its header's shading).
@@ -327,10 +327,15 @@ class CheckingOutput : public testlib::MemoryOutput {
         }
       }
       if (text.size() < 4) continue;
+      // The last word of a composed text ("Component of KIT-DEVICE-0"), without an opening bracket.
+      const std::size_t blank = text.find_last_of(' ');
+      std::string last = blank == std::string::npos ? text : text.substr(blank + 1);
+      if (!last.empty() && last.front() == '(') last.erase(0, 1);
       for (const std::string& v : values) {
         if (text.find(v) != std::string::npos) {
           wholeOf[report].insert(v);
-        } else if (text.size() < v.size() && v.rfind(text, 0) == 0) {
+        } else if ((text.size() < v.size() && v.rfind(text, 0) == 0) ||
+                   (last.size() >= 6 && last.size() < v.size() && v.rfind(last, 0) == 0)) {
           out.push_back("value cut: \"" + text + "\" of \"" + v + "\"");
         }
       }
@@ -421,7 +426,15 @@ class ReportOverlapTest : public ::testing::Test {
     pd::GLO = {};
     pd::GLO.PRINTPREVIEW = 1;
     pd::REPORTSHADINGCOLOR = 0xE8E0D0;
-    output_.SetNamed(StoredNames());
+    std::vector<Named> named = StoredNames();
+    // With PLR_REPORT_PICTURES the stored texts go beside the pictures too (names.txt: kind TAB
+    // text), so that the kept PDFs' text can be searched for them.
+    if (const char* folder = std::getenv("PLR_REPORT_PICTURES"); folder != nullptr) {
+      std::filesystem::create_directories(folder);
+      std::ofstream names(std::filesystem::path(folder) / "names.txt");
+      for (const Named& n : named) names << n.kind << '\t' << n.text << '\n';
+    }
+    output_.SetNamed(std::move(named));
     driver_.Ticking("ReportProgress");
     driver_.SetObserver(&progress_);
     siblings::SetDesktop(&desktop_);
