@@ -512,6 +512,15 @@ class ReportOverlapTest : public ::testing::Test {
         {"bill of materials by component", BomFamily(), [](pd::POLIMITSRecord& s) { s.SortDetail = "C"; },
          true},
         {"bill of materials by vendor", BomFamily(), [](pd::POLIMITSRecord& s) { s.SortDetail = "I"; }, true},
+        {"bill of materials item scope", BomFamily(),
+         [](pd::POLIMITSRecord& s) {
+           s.Sequence = "2";
+           s.SelectedPONumbers = 1;  // the kits
+           s.POFrom = "KIT";
+           s.POTo = "KIT-ZZZ";
+           s.FullyReconciled = 1;
+         },
+         true},
     };
     for (const Case& c : cases) {
       for (const char* orientation : {"P", "L"}) {
