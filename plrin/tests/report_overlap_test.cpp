@@ -479,9 +479,42 @@ class ReportOverlapTest : public ::testing::Test {
         << what << ":" << seen;
   }
 
+  // A job whose budget names every bundle and a plain item, for the job scope of the bill of
+  // materials; its budget lines are added once a company.
+  std::string JobWithBudget() {
+    static std::set<std::string> budgeted;  // the companies whose job has them
+    pd::JCHEADERRecord header;
+    data::FileManager jobs(pd::JCHEADERSchema(), header);
+    EXPECT_EQ(jobs.SetFileOrder(), data::Status::kOk);
+    EXPECT_EQ(jobs.Next(), data::Status::kOk);
+    const std::string job = header.JobID.str();
+    if (!budgeted.insert(Folder().string()).second) return job;
+    pd::INMASTERRecord item;
+    data::FileManager items(pd::INMASTERSchema(), item);
+    pd::JCCOSTRecord line;
+    data::FileManager lines(pd::JCCOSTSchema(), line);
+    int code = 0;
+    items.SetFileOrder();
+    while (items.Next() == data::Status::kOk) {
+      if (item.AssemblyType.str() != "B" && code > 0) continue;
+      line = {};
+      const std::string cc = "BOM-" + std::to_string(++code);
+      line.RecordID = job + "/" + cc;
+      line.JobID = job;
+      line.CostCode = cc;
+      line.Description = "Materials of " + item.ItemID.str();
+      line.ItemID = item.ItemID;
+      line.BudgetQuantity = core::Decimal(code == 1 ? 150 : 2);
+      line.CurrentBudget = core::Decimal(5000);
+      EXPECT_EQ(lines.Insert(), data::Status::kOk) << data::LastError().Message();
+    }
+    return job;
+  }
+
   // Every family with a limit set, in portrait and in landscape.
   void RunEveryFamilyBothWays() {
     using Fill = std::function<void(pd::POLIMITSRecord&)>;
+    const std::string job = JobWithBudget();
     struct Case {
       const char* name;
       ReportFamily family;
@@ -518,6 +551,13 @@ class ReportOverlapTest : public ::testing::Test {
            s.SelectedPONumbers = 1;  // the kits
            s.POFrom = "KIT";
            s.POTo = "KIT-ZZZ";
+           s.FullyReconciled = 1;
+         },
+         true},
+        {"bill of materials job scope", BomFamily(),
+         [job](pd::POLIMITSRecord& s) {
+           s.Sequence = "3";
+           s.JobFrom = job;
            s.FullyReconciled = 1;
          },
          true},
@@ -603,34 +643,7 @@ TEST_F(ReportOverlapTest, NoTextOfAnyReportIsDrawnOverAnother) {
     s.POTo = "KIT-ZZZ";
     s.FullyReconciled = 1;
   });
-  // The job scope of a job whose budget names every bundle and a plain item.
-  std::string job;
-  {
-    pd::JCHEADERRecord header;
-    data::FileManager jobs(pd::JCHEADERSchema(), header);
-    ASSERT_EQ(jobs.SetFileOrder(), data::Status::kOk);
-    ASSERT_EQ(jobs.Next(), data::Status::kOk);
-    job = header.JobID.str();
-    pd::INMASTERRecord item;
-    data::FileManager items(pd::INMASTERSchema(), item);
-    pd::JCCOSTRecord line;
-    data::FileManager lines(pd::JCCOSTSchema(), line);
-    int code = 0;
-    items.SetFileOrder();
-    while (items.Next() == data::Status::kOk) {
-      if (item.AssemblyType.str() != "B" && code > 0) continue;
-      line = {};
-      const std::string cc = "BOM-" + std::to_string(++code);
-      line.RecordID = job + "/" + cc;
-      line.JobID = job;
-      line.CostCode = cc;
-      line.Description = "Materials of " + item.ItemID.str();
-      line.ItemID = item.ItemID;
-      line.BudgetQuantity = core::Decimal(code == 1 ? 150 : 2);
-      line.CurrentBudget = core::Decimal(5000);
-      ASSERT_EQ(lines.Insert(), data::Status::kOk) << data::LastError().Message();
-    }
-  }
+  const std::string job = JobWithBudget();
   driver_.In("GetUserReportTitle").Press("?OK");
   RunFamily("bill of materials job scope", BomFamily(), [&](pd::POLIMITSRecord& s) {
     s.Sequence = "3";
