@@ -573,6 +573,29 @@ class ReportOverlapTest : public ::testing::Test {
     }
   }
 
+  // The reports that print without a limit set: the inventory listing, the proof listings of the
+  // unposted tickets and of the adjustments, and the pick ticket of the first unposted ticket.
+  void RunWithoutLimitSets() {
+    Run("inventory listing", [] { PrintItemListing("", true); });
+    std::vector<std::int32_t> batches;  // batch ids as the tagged list holds them
+    std::uint32_t ticket = 0;
+    {
+      pd::INTICKETRecord t;
+      data::FileManager tickets(pd::INTICKETSchema(), t);
+      tickets.SetFileOrder();
+      while (tickets.Next() == data::Status::kOk) {
+        if (t.Posted != 0) continue;
+        if (ticket == 0) ticket = t.TicketID;
+        const std::int32_t batch = t.BatchID;
+        if (std::find(batches.begin(), batches.end(), batch) == batches.end()) batches.push_back(batch);
+      }
+    }
+    ASSERT_NE(ticket, 0u) << "the company has no unposted ticket";
+    Run("ticket proof", [&] { PrintTicketProof(domain::FirstTicketSet(), batches, true); });
+    Run("pick ticket", [&] { RunPickTicket(domain::FirstTicketSet(), ticket, true); });
+    Run("adjustment proof", [] { PrintAdjustmentProof(domain::FirstTicketSet(), true); });
+  }
+
   // The descriptions and names each report printed, and how many of them whole.
   std::string NamedTable() const {
     std::ostringstream table;
@@ -650,26 +673,7 @@ TEST_F(ReportOverlapTest, NoTextOfAnyReportIsDrawnOverAnother) {
     s.JobFrom = job;
     s.FullyReconciled = 1;
   });
-  Run("inventory listing", [] { PrintItemListing("", true); });
-
-  // The unposted tickets: their proof listing and the pick ticket of the first.
-  std::vector<std::int32_t> batches;  // batch ids as the tagged list holds them
-  std::uint32_t ticket = 0;
-  {
-    pd::INTICKETRecord t;
-    data::FileManager tickets(pd::INTICKETSchema(), t);
-    tickets.SetFileOrder();
-    while (tickets.Next() == data::Status::kOk) {
-      if (t.Posted != 0) continue;
-      if (ticket == 0) ticket = t.TicketID;
-      const std::int32_t batch = t.BatchID;
-      if (std::find(batches.begin(), batches.end(), batch) == batches.end()) batches.push_back(batch);
-    }
-  }
-  ASSERT_NE(ticket, 0u) << "the demo company has no unposted ticket";
-  Run("ticket proof", [&] { PrintTicketProof(domain::FirstTicketSet(), batches, true); });
-  Run("pick ticket", [&] { RunPickTicket(domain::FirstTicketSet(), ticket, true); });
-  Run("adjustment proof", [] { PrintAdjustmentProof(domain::FirstTicketSet(), true); });
+  RunWithoutLimitSets();
 
   std::string all;
   for (const std::string& f : output_.faults) all += f + "\n";
@@ -907,6 +911,18 @@ TEST_F(FilledReportTest, EveryValueShowsWholeInBothOrientations) {
   for (const auto& [report, count] : output_.namedOf) {
     if (report.rfind("serial numbers", 0) == 0) continue;  // its item heading is cut by design
     EXPECT_GT(count.whole, 0) << report << " printed no description or name whole";
+  }
+  std::string all;
+  for (const std::string& f : output_.faults) all += f + "\n";
+  EXPECT_TRUE(output_.faults.empty()) << output_.faults.size() << " faults:\n" << all;
+}
+
+// The reports without a limit set on the filled company: every stored value and text whole.
+TEST_F(FilledReportTest, ReportsWithoutLimitSetsShowEveryValueWhole) {
+  RunWithoutLimitSets();
+  std::cout << NamedTable();
+  for (const char* report : {"inventory listing", "ticket proof", "pick ticket", "adjustment proof"}) {
+    EXPECT_FALSE(output_.wholeOf[report].empty()) << report << " showed no stored value";
   }
   std::string all;
   for (const std::string& f : output_.faults) all += f + "\n";
