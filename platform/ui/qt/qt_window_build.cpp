@@ -80,8 +80,40 @@ void QtRenderer::View::HookCompletionKeys(QLineEdit* e, QAbstractItemView* popup
   // Tab, Shift+Tab and Enter while the popup shows go to the entry's own keys (the model's): the
   // popup would give them to the line edit past its filters, and Qt would move the focus itself.
   // A completion the user highlighted in the popup is taken first.
+  // A press of the mouse beside the popup closes it and goes on to the control under the mouse in
+  // the entry's window: the completer would take it only to close the popup, so a click into
+  // another field or on a button did nothing and the keys after it went on into this entry. Qt's
+  // own replay of such a press stays off, so the control gets it once.
+  popup->setAttribute(Qt::WA_NoMouseReplay);
   popup->installEventFilter(new EventHook(
       [e, popup](QEvent* event) {
+        if (event->type() == QEvent::MouseButtonPress) {
+          const auto* press = static_cast<QMouseEvent*>(event);
+          const QPoint global = press->globalPosition().toPoint();
+          if (popup->rect().contains(popup->mapFromGlobal(global))) return false;
+          popup->hide();
+          QWidget* window = e->window();
+          QWidget* under = window->childAt(window->mapFromGlobal(global));
+          if (under == nullptr) return true;
+          // The focus first, as a click gives it: to the first control from there out that takes
+          // the focus by a click.
+          for (QWidget* taker = under; taker != nullptr && taker != window; taker = taker->parentWidget()) {
+            if ((taker->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus && taker->isEnabled()) {
+              taker->setFocus(Qt::MouseFocusReason);
+              break;
+            }
+          }
+          const QPointF local = under->mapFromGlobal(press->globalPosition());
+          QMouseEvent down(QEvent::MouseButtonPress, local, press->globalPosition(), press->button(),
+                           press->buttons(), press->modifiers());
+          QCoreApplication::sendEvent(under, &down);
+          // The release that ends the click does not reach the control (Qt gives it to where the
+          // press went): the control gets the whole click here (a button is pressed on its release).
+          QMouseEvent up(QEvent::MouseButtonRelease, local, press->globalPosition(), press->button(),
+                         press->buttons() & ~press->button(), press->modifiers());
+          QCoreApplication::sendEvent(under, &up);
+          return true;
+        }
         if (event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {

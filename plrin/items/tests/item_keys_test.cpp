@@ -1,14 +1,16 @@
 // The item form with real key and mouse events on the widgets the Qt renderer shows: the default
-// area typed in lower case is taken in upper case, and F2 on it opens the area lookup on that area;
-// the entry wizard's last Next leaves the focus on Finish, not on Cancel.
+// location and area typed in lower case are taken in upper case, and F2 on the area opens the area
+// lookup on that area; the entry wizard's last Next leaves the focus on Finish, not on Cancel.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/ini.h"
 #include "platform/core/text.h"
@@ -95,6 +97,24 @@ TEST_F(ItemKeys, TheDefaultAreaIsTakenInUpperCaseAndItsLookupOpensOnIt) {
   Open("WIRE");
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_EQ(Item("WIRE")->Bin.str(), "A-05");
+}
+
+// "main" typed into the default location and Tab: the location is "MAIN", described, with no
+// lookup opened for a location not found, as every location id is kept; OK stores it so.
+TEST_F(ItemKeys, TheDefaultLocationIsTakenInUpperCase) {
+  driver_.In("UpdateINMaster")
+      .Do(Activate(), "activate")
+      .Do(Click("?INM:Location"), "click into the location")
+      .Do(Typed("main", Qt::Key_Tab), "main, Tab")
+      .Do(ShowsText("?INM:Location", "MAIN"), "in upper case")
+      .Do(ShowsText("?DEFAULTLOCDESCRIPTION", "Main warehouse"), "described")
+      .Press("?OK")
+      .ExpectClose(1);
+  Open("WIRE");
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(Item("WIRE")->Location.str(), "MAIN");
+  const std::vector<std::string> opened = driver_.opened();
+  EXPECT_EQ(std::count(opened.begin(), opened.end(), "BrowseINLoc"), 0) << "a lookup opened";
 }
 
 // The entry wizard: Next clicked page after page; on the last page Next is disabled and the focus,

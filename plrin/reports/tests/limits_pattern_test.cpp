@@ -703,5 +703,35 @@ TEST_F(LimitsPatternTest, TheMouseOnEveryBrowseAndFormReachesItsWindow) {
   driver_.SetObserver(nullptr);
 }
 
+// The right button on Print reaches the direct print: "Print Report Directly to Default Printer"
+// chosen from the menu the click opened prints the master listing without a preview, once, and
+// the user's preview option is on again afterwards.
+TEST_F(LimitsPatternTest, TheRightButtonOnPrintReachesTheDirectPrint) {
+  testlib::QtApplicationScope qt;
+  ui::qt::QtRenderer renderer;
+  driver_.SetObserver(&renderer);
+  PrintedOutput output;
+  report::ScopedReportOutput install(output);
+  driver_.Ticking("ReportProgress");
+  pd::GLO.PRINTPREVIEW = 1;
+  const Family& f = *std::find_if(Families().begin(), Families().end(),
+                                  [](const Family& x) { return std::string(x.name) == "master listing"; });
+  AddFamilySet(f, "Alpha", "ADM", core::MakeDate(3, 1, 2025));
+  driver_.In("SavedLimitsBrowse")
+      .Do(testlib::ActivateWindow(renderer), "activate")
+      .SelectRow("?Browse:1", 1)
+      .Do(ClickOn(renderer, "?Print", Qt::RightButton), "right button on Print")
+      .ChoosePopup("Print Report Directly to Default Printer");
+  driver_.In("SavedLimitsBrowse")
+      .Do([](ui::Window&) { EXPECT_EQ(pd::GLO.PRINTPREVIEW, 1); }, "the preview option on again")
+      .Press("?Close")
+      .ExpectClose(1);
+  Run(f);
+  driver_.SetObserver(nullptr);
+  EXPECT_EQ(output.previewed, "");
+  EXPECT_NE(output.printed.find("BOLT"), std::string::npos) << output.printed;
+  EXPECT_EQ(output.pages, 1);
+}
+
 }  // namespace
 }  // namespace plr::in::reports::testing

@@ -3,8 +3,11 @@
 // the focus moves; Esc leaves it unaccepted. Locators take every printable character, and Ctrl+A
 // selects what they were typed. Keys typed at speed each find the window as the keys before them
 // left it; Tab stops once at a radio group, the arrows choose in it. Esc answers a message's "No".
+// A click beside an entry's completion popup reaches the control under the mouse.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableView>
@@ -461,6 +464,61 @@ TEST_F(KeyEntry, KeysTypedAtSpeedGoWhereTheKeysBeforeThemLeftTheFocus) {
             "each key where the focus was")
         .Press("?Cancel")
         .ExpectClose(response::kCancelled);
+    form.Run();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
+// A click beside an entry's completion popup closes the popup and still reaches the control under
+// the mouse: a click into another entry takes the focus there (the keys after it go there, not onto
+// the item), a click on a button presses it.
+TEST_F(KeyEntry, AClickBesideACompletionPopupReachesTheControlUnderTheMouse) {
+  const ResourceFile defs = ResourceFile::Parse(kSpeedForm, "speed.win");
+  for (const char* target : {"?Name", "?Cancel"}) {
+    SCOPED_TRACE(target);
+    SpeedFormWindow form(defs.Get("SpeedForm"));
+    const bool button = std::string(target) == "?Cancel";
+    driver_.In("SpeedForm")
+        .Do(Activate(), "activate")
+        .Do(ClickInto("?Item"), "click into the item")
+        .Do(
+            [&](Window& w) {
+              QTest::keyClicks(Widget(w, "?Item"), "bo");
+              auto* item = qobject_cast<QLineEdit*>(Widget(w, "?Item"));
+              ASSERT_NE(item, nullptr);
+              ASSERT_NE(item->completer(), nullptr);
+              ASSERT_TRUE(item->completer()->popup()->isVisible()) << "no completions offered";
+            },
+            "bo typed: the completions show")
+        .Do(
+            [&](Window& w) {
+              QWidget* widget = Widget(w, target);
+              QWidget* top = renderer_.WindowWidget(w);
+              // As the window system gives it: to the window, which hands it to the open popup.
+              QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                                widget->mapTo(top, QPoint(4, widget->height() / 2)));
+            },
+            "click beside the popup");
+    if (button) {
+      driver_.ExpectClose(response::kCancelled);
+    } else {
+      driver_
+          .Do(
+              [&](Window& w) {
+                EXPECT_FALSE(qobject_cast<QLineEdit*>(Widget(w, "?Item"))->completer()->popup()->isVisible());
+                ExpectFocus(w, "?Name");
+                QTest::keyClicks(QApplication::focusWidget(), "Nuts");
+              },
+              "on the name; Nuts typed")
+          .Do(
+              [](Window& w) {
+                EXPECT_EQ(w.Screen(w.Id("?Item")), "BO");
+                EXPECT_EQ(w.Screen(w.Id("?Name")), "Nuts");
+              },
+              "each where it was typed")
+          .Press("?Cancel")
+          .ExpectClose(response::kCancelled);
+    }
     form.Run();
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   }
