@@ -72,7 +72,7 @@ struct RunFolder::Pack {
 namespace {
 
 // Pages handed in and not yet taken by the writer at most (a few MiB).
-constexpr std::size_t kQueuedPages = 64;
+constexpr std::size_t kQueuedPages = 32;
 
 // The deflating threads of a pack: half the machine's cores, at most four.
 int DeflatingThreads() {

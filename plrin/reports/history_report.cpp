@@ -205,7 +205,7 @@ class ParallelPrint {
       : ctx_(ctx),
         summary_(summary),
         def_(ctx.report().def()),
-        limit_(2 * static_cast<std::size_t>(threads) + 2) {
+        limit_(static_cast<std::size_t>(threads) + 2) {
     try {
       for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Draw(); });
       threads_.emplace_back([this] { Place(); });

@@ -35,7 +35,7 @@ std::atomic<std::size_t> mappedBytes{std::size_t{1} << 20};
 
 std::atomic<int> printThreads{0};
 
-std::atomic<std::size_t> printBatch{512};
+std::atomic<std::size_t> printBatch{256};
 
 [[noreturn]] void Fail(const char* what) {
   throw std::runtime_error(std::string("the history's scratch file: ") + what + ": " + std::strerror(errno));
