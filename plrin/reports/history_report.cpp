@@ -369,6 +369,9 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   data::FileManager items(pd::INMASTERSchema(), item);
   pd::INLOCRecord loc;
   data::FileManager locs(pd::INLOCSchema(), loc);
+  // The history's rows, and so its texts, which the steps name: held until the print's threads have
+  // ended, however the run ends (made before the print, they go after it).
+  HistoryRows texts;
   // From here until the print has finished the report's pages and export rows are the printing
   // thread's.
   ParallelPrint print(ctx, summary, history_detail::PrintThreads());
@@ -387,6 +390,7 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
                         const std::vector<HistoryBalance>& locations) {
     item = {};
     item.ItemID = ib.item;
+    if (texts.empty()) texts = h.rows;
     items.TryFetch("KeyItemID");  // a missing item prints blank texts and a zero cost
     const Decimal average = Decimal::FromDouble(item.AverageCost, kQty);
     if (!summary) {
@@ -431,8 +435,7 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     add(Total{&kItemTotal, itemQty, itemCost, average.Round(kMoney), itemCommitted, ib.item, ib.description,
               ib.unit});
   };
-  // The history's texts stay while the print draws from them.
-  const History history = ComputeHistory(
+  ComputeHistory(
       set, [&] { ctx.progress().Advance(); }, each);
   if (!batch->steps.empty()) print.Hand(std::move(batch));
   const Decimal grand = print.Finish();
