@@ -128,7 +128,10 @@ Report::Report(const ReportDef& def, PageNamer namer)
 Report::Report(const ReportDef& def, RunFolder& folder)
     : Report(def, PageWriter([&folder](int page, const PagePicture& picture) {
                return folder.KeepPage(page, EncodePage(picture));
-             })) {}
+             })) {
+  // A finished page is handed over whole: the run's pack encodes it on its own threads.
+  folder_ = &folder;
+}
 
 Report::~Report() = default;
 
@@ -282,6 +285,44 @@ void Report::Print(std::string_view bandName) {
   PrintBandIndex(index);
 }
 
+Report::RenderedBand Report::RenderApart(std::string_view bandName) {
+  const int index = def_.FindBand(bandName);
+  if (index < 0) throw ReportError("report " + def_.name + " has no band " + std::string(bandName));
+  const BandDef& band = Entry(def_.bands, index);
+  if (band.kind != BandKind::kDetail || band.breakIndex >= 0) {
+    throw ReportError("band " + std::string(bandName) +
+                      " is no detail outside the breaks: it is drawn in print");
+  }
+  for (const ControlDef& c : band.controls) {
+    if (c.pageNumber && !c.hidden) {
+      throw ReportError("band " + std::string(bandName) + " shows the page number: it is drawn in print");
+    }
+  }
+  RenderedBand out;
+  out.band = index;
+  if (band.hidden) return out;
+  out.height = band.at.y + BandHeight(band);
+  // Drawn where Render puts a band's elements, then handed over; the page in print keeps its own.
+  std::vector<PageElement> onPage;
+  onPage.swap(page_.elements);
+  Render(band, Body().x + band.at.x, band.at.y);
+  out.elements.swap(page_.elements);
+  page_.elements.swap(onPage);
+  return out;
+}
+
+void Report::PrintRendered(RenderedBand rendered) {
+  if (closed_) throw ReportError("report " + def_.name + " is closed; a band drawn apart is not printed");
+  const BandDef& band = Entry(def_.bands, rendered.band);
+  if (band.kind != BandKind::kDetail || band.breakIndex >= 0) {
+    throw ReportError("band " + band.name + " is no detail outside the breaks: it is drawn in print");
+  }
+  if (band.hidden) return;
+  // As Print of a detail outside every break: the groups in print end first.
+  CloseGroupsNotIn({});
+  PrintBandIndex(rendered.band, &rendered);
+}
+
 void Report::CloseGroupsNotIn(const std::vector<int>& chain) {
   // Innermost first: a break defined later inside another comes after it in the list.
   for (std::size_t b = groups_.size(); b-- > 0;) {
@@ -300,7 +341,7 @@ void Report::CloseGroup(int breakIndex) {
   if (b.footer >= 0) PrintBandIndex(b.footer);
 }
 
-void Report::PrintBandIndex(int index) {
+void Report::PrintBandIndex(int index, RenderedBand* rendered) {
   const BandDef& band = Entry(def_.bands, index);
   if (band.hidden) return;
   printed_ = true;
@@ -311,14 +352,14 @@ void Report::PrintBandIndex(int index) {
     if (band.pageAfter && pageOpen_) FinishPage();
     return;
   }
-  PlaceFlowBand(band);
+  PlaceFlowBand(band, rendered);
   if (band.pageAfter) FinishPage();
 }
 
-void Report::PlaceFlowBand(const BandDef& band) {
+void Report::PlaceFlowBand(const BandDef& band, RenderedBand* rendered) {
   if (!pageOpen_) StartPage();
   const Rect body = Body();
-  const int needed = band.at.y + BandHeight(band);
+  const int needed = rendered != nullptr ? rendered->height : band.at.y + BandHeight(band);
   if (flowUsed_ && flowY_ + needed > body.y + body.height) {
     // Bands kept with this one go along when they did not begin the page.
     const bool carry =
@@ -350,7 +391,15 @@ void Report::PlaceFlowBand(const BandDef& band) {
     keepElement_ = page_.elements.size();
     keepY_ = flowY_;
   }
-  Render(band, body.x + band.at.x, flowY_ + band.at.y);
+  if (rendered != nullptr) {
+    // Drawn with its top at 0: moved down to where Render would have drawn it.
+    for (PageElement& e : rendered->elements) {
+      Shift(e, flowY_);
+      page_.elements.push_back(std::move(e));
+    }
+  } else {
+    Render(band, body.x + band.at.x, flowY_ + band.at.y);
+  }
   flowY_ += needed;
   flowUsed_ = true;
   keepNext_ = band.withNext;
@@ -384,7 +433,12 @@ void Report::FinishPage() {
   }
   pageOpen_ = false;
   flowUsed_ = false;
-  pageFiles_.push_back(writePage_(pageNumber_, page_).native());
+  if (folder_ != nullptr) {
+    pageFiles_.push_back(folder_->KeepPage(pageNumber_, std::move(page_)).native());
+    page_ = PagePicture{};
+  } else {
+    pageFiles_.push_back(writePage_(pageNumber_, page_).native());
+  }
   page_.elements.clear();
 }
 

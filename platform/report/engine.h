@@ -111,6 +111,24 @@ class Report {
   void Print(std::string_view band);
   // Ends the page in print; the next band starts a new page. Nothing happens without a page.
   void NewPage();
+
+  // A detail band drawn apart from any page, so that its drawing (the formatting and measuring of
+  // its values, most of a long report's work) can be done on other threads: its elements as Print
+  // draws them with the band's top at 0, and the room it takes in the flow.
+  struct RenderedBand {
+    int band = -1;  // its index in the definition
+    int height = 0;
+    std::vector<PageElement> elements;
+  };
+  // Draws detail band `band` with the values set on this report, as Print would draw it, leaving the
+  // report's pages and groups as they are. Another report of the same definition (and the same
+  // changes to it) prints it with PrintRendered. Throws ReportError for an unknown band, a band that
+  // is no detail, a detail inside a break (its groups are the printing report's) or one showing the
+  // page number.
+  RenderedBand RenderApart(std::string_view band);
+  // Prints a band drawn by RenderApart: the pages are those Print of the band, with the values it
+  // was drawn with, makes. Throws as Print does.
+  void PrintRendered(RenderedBand band);
   // Prints the footers of the open groups and ends the last page. Further prints throw.
   void Close();
 
@@ -154,8 +172,9 @@ class Report {
   };
   ControlLook& Look(const ControlDef& c) const;
 
-  void PrintBandIndex(int index);
-  void PlaceFlowBand(const BandDef& band);
+  // `rendered`, when given, is the band drawn apart (PrintRendered).
+  void PrintBandIndex(int index, RenderedBand* rendered = nullptr);
+  void PlaceFlowBand(const BandDef& band, RenderedBand* rendered = nullptr);
   void StartPage();
   void FinishPage();
   void Render(const BandDef& band, int originX, int originY);
@@ -179,6 +198,7 @@ class Report {
 
   ReportDef def_;
   PageWriter writePage_;
+  RunFolder* folder_ = nullptr;  // the run's folder, which takes the finished pages as they are
   ImageLoader imageLoader_;
   BreakHandler breakHandler_;
   // A value with the one set after it last time: a procedure sets the same names in the same order

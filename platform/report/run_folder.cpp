@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,8 +28,9 @@
 
 namespace plr::report {
 
-// A run's page pack: the pages handed in wait in `queue` for the writer thread, which deflates each
-// and appends it to the file as [u32 size of the page][u32 size deflated][the deflated bytes], a
+// A run's page pack: the pages handed in wait in `queue` for the deflating threads, which encode
+// (when handed as pictures) and deflate any of them; the writer thread appends them to the file in
+// the order they were handed in as [u32 size of the page][u32 size deflated][the deflated bytes], a
 // run of pages in one write. A page is readable once its place is in `spots`; a page written again
 // (WritePageFile on its name) is appended and its spot moved.
 struct RunFolder::Pack {
@@ -36,29 +38,46 @@ struct RunFolder::Pack {
     std::uint64_t at = 0;
     std::uint32_t size = 0;  // with its 8 bytes of sizes
   };
+  struct Queued {
+    std::size_t n = 0;  // its number in the pack, from 1
+    std::string bytes;
+    std::optional<PagePicture> picture;  // to be encoded, when given
+  };
+  struct Deflated {
+    std::string bytes;  // with its sizes; empty when it could not be deflated
+  };
   int id = 0;
   int fd = -1;      // written by the writer thread and WritePackedPage
   int readFd = -1;  // read by any thread (pread), open while the pack is
   std::filesystem::path file;
   std::mutex m;
   std::condition_variable changed;
-  std::deque<std::string> queue;
-  std::vector<Spot> spots;  // the pages written, in order
-  std::uint64_t end = 0;    // the file's length, with what is being written
-  std::size_t given = 0;    // pages handed in
-  std::string error;        // the first failure to write
+  std::deque<Queued> queue;
+  std::map<std::size_t, Deflated> deflated;  // deflated, waiting for their turn to be written
+  std::vector<Spot> spots;                   // the pages written, in order
+  std::uint64_t end = 0;                     // the file's length, with what is being written
+  std::size_t given = 0;                     // pages handed in
+  std::size_t taken = 0;                     // pages taken by the writer
+  std::string error;                         // the first failure to write
   bool stop = false;
   std::thread writer;
+  std::vector<std::thread> deflaters;
 
   void Write();
+  void Deflate();
   // Writes `bytes` at a place taken at the file's end and answers it; "" or the failure.
   std::string Append(const std::string& bytes, std::uint64_t& at);
 };
 
 namespace {
 
-// Pages waiting for the writer at most (a few MiB).
-constexpr std::size_t kQueuedPages = 64;
+// Pages handed in and not yet taken by the writer at most (a few MiB).
+constexpr std::size_t kQueuedPages = 32;
+
+// The deflating threads of a pack: half the machine's cores, at most four.
+int DeflatingThreads() {
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
+}
 
 std::atomic<int> filePages{200};
 
@@ -82,17 +101,45 @@ std::uint32_t Little32(const unsigned char* p) {
          std::uint32_t{p[3]} << 24;
 }
 
+// A thread's deflating stream (level 1), made once: a stream made for each page allocates and frees
+// its tables (about a quarter of a MiB, which the allocator maps and unmaps) every time.
+class PageStream {
+ public:
+  PageStream() { ready_ = deflateInit(&z_, 1) == Z_OK; }
+  ~PageStream() {
+    if (ready_) deflateEnd(&z_);
+  }
+  PageStream(const PageStream&) = delete;
+  PageStream& operator=(const PageStream&) = delete;
+  // Deflates `size` bytes into `out` (room for deflateBound of them); the deflated size, or -1.
+  long Deflate(const char* data, std::size_t size, char* out, std::size_t room) {
+    if (!ready_ || deflateReset(&z_) != Z_OK) return -1;
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z_.avail_in = static_cast<uInt>(size);
+    z_.next_out = reinterpret_cast<Bytef*>(out);
+    z_.avail_out = static_cast<uInt>(room);
+    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return -1;
+    return static_cast<long>(room - z_.avail_out);
+  }
+  std::size_t Bound(std::size_t size) { return ready_ ? deflateBound(&z_, static_cast<uLong>(size)) : 0; }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+};
+
 // Appends a page deflated, with its sizes, to `out`; false when it cannot be deflated.
-bool Deflate(const std::string& page, std::string& out) {
+bool DeflatePage(const std::string& page, std::string& out) {
+  thread_local PageStream stream;
   const std::size_t at = out.size();
-  uLongf size = compressBound(static_cast<uLong>(page.size()));
-  out.resize(at + 8 + size);
-  if (compress2(reinterpret_cast<Bytef*>(out.data() + at + 8), &size,
-                reinterpret_cast<const Bytef*>(page.data()), static_cast<uLong>(page.size()), 1) != Z_OK) {
+  const std::size_t room = stream.Bound(page.size());
+  out.resize(at + 8 + room);
+  const long size = stream.Deflate(page.data(), page.size(), out.data() + at + 8, room);
+  if (room == 0 || size < 0) {
     out.resize(at);
     return false;
   }
-  out.resize(at + 8 + size);
+  out.resize(at + 8 + static_cast<std::size_t>(size));
   PutLittle32(out.data() + at, static_cast<std::uint32_t>(page.size()));
   PutLittle32(out.data() + at + 4, static_cast<std::uint32_t>(size));
   return true;
@@ -150,6 +197,30 @@ std::string RunFolder::Pack::Append(const std::string& bytes, std::uint64_t& at)
   return {};
 }
 
+void RunFolder::Pack::Deflate() {
+  for (;;) {
+    Queued page;
+    {
+      std::unique_lock<std::mutex> lock(m);
+      changed.wait(lock, [&] { return stop || !queue.empty(); });
+      if (queue.empty()) return;
+      page = std::move(queue.front());
+      queue.pop_front();
+    }
+    Deflated out;
+    try {
+      if (page.picture) page.bytes = EncodePage(*page.picture);
+      page.picture.reset();
+      if (!DeflatePage(page.bytes, out.bytes)) out.bytes.clear();
+    } catch (const std::exception&) {
+      out.bytes.clear();
+    }
+    std::lock_guard<std::mutex> lock(m);
+    deflated.emplace(page.n, std::move(out));
+    changed.notify_all();
+  }
+}
+
 void RunFolder::Pack::Write() {
   std::string out;                  // deflated pages not yet written
   std::vector<std::uint32_t> done;  // their sizes
@@ -171,28 +242,31 @@ void RunFolder::Pack::Write() {
     changed.notify_all();
   };
   for (;;) {
-    std::string page;
+    Deflated page;
     {
       std::unique_lock<std::mutex> lock(m);
-      if (queue.empty() && !out.empty()) {
-        // Nothing waits: what is deflated goes to the file, where a reader may want it.
+      const auto next = [&] { return deflated.find(taken + 1); };
+      if (next() == deflated.end() && !out.empty()) {
+        // The next page is not ready: what is deflated goes to the file, where a reader may want it.
         lock.unlock();
         flush();
         continue;
       }
-      changed.wait(lock, [&] { return stop || !queue.empty(); });
-      if (queue.empty()) break;
-      page = std::move(queue.front());
-      queue.pop_front();
+      changed.wait(lock, [&] { return next() != deflated.end() || (stop && taken == given); });
+      const auto it = next();
+      if (it == deflated.end()) break;
+      page = std::move(it->second);
+      deflated.erase(it);
+      ++taken;
       changed.notify_all();
     }
     if (!failed.empty()) continue;
-    const std::size_t before = out.size();
-    if (!Deflate(page, out)) {
+    if (page.bytes.empty()) {
       failed = "cannot deflate a page for " + file.string();
       continue;
     }
-    done.push_back(static_cast<std::uint32_t>(out.size() - before));
+    done.push_back(static_cast<std::uint32_t>(page.bytes.size()));
+    out += page.bytes;
     if (out.size() >= (std::size_t{1} << 20)) flush();
   }
   if (!out.empty() || !failed.empty()) flush();
@@ -293,11 +367,24 @@ std::filesystem::path RunFolder::KeepPage(int page, std::string bytes) {
   return PackPage(std::move(bytes));
 }
 
+std::filesystem::path RunFolder::KeepPage(int page, PagePicture picture) {
+  if (page <= FilePages() && !pack_) return WriteNextPage(page, EncodePage(picture));
+  return PackPage(std::move(picture));
+}
+
 std::filesystem::path RunFolder::PackPage(std::string bytes) {
+  return HandToPack(std::move(bytes), std::nullopt);
+}
+
+std::filesystem::path RunFolder::PackPage(PagePicture picture) {
+  return HandToPack({}, std::move(picture));
+}
+
+std::filesystem::path RunFolder::HandToPack(std::string bytes, std::optional<PagePicture> picture) {
   if (path_.empty()) throw RunFolderError("the run folder has been removed or handed over");
   if (bytes.size() > UINT32_MAX) throw RunFolderError("a page is too large for the page pack");
   if (!pack_) {
-    auto pack = std::make_shared<Pack>();
+    auto pack = std::make_shared<RunFolder::Pack>();
     pack->file = path_ / "pages.plpk";
     pack->fd = ::open(pack->file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (pack->fd < 0) {
@@ -315,19 +402,33 @@ std::filesystem::path RunFolder::PackPage(std::string bytes) {
       pack->id = ++lastPack;
       Packs().emplace(pack->id, pack);
     }
-    pack->writer = std::thread([p = pack.get()] { p->Write(); });
     pack_ = std::move(pack);
+    RunFolder::Pack* p = pack_.get();
+    p->writer = std::thread([p] { p->Write(); });
+    for (int i = DeflatingThreads(); i > 0; --i) p->deflaters.emplace_back([p] { p->Deflate(); });
   }
-  Pack& p = *pack_;
+  RunFolder::Pack& p = *pack_;
   std::unique_lock<std::mutex> lock(p.m);
-  p.changed.wait(lock, [&] { return p.queue.size() < kQueuedPages || !p.error.empty(); });
+  p.changed.wait(lock, [&] { return p.given - p.taken < kQueuedPages || !p.error.empty(); });
   if (!p.error.empty()) throw RunFolderError(p.error);
-  p.queue.push_back(std::move(bytes));
   const std::size_t n = ++p.given;
+  p.queue.push_back({n, std::move(bytes), std::move(picture)});
   p.changed.notify_all();
   lock.unlock();
   return "~" + std::to_string(p.id) + ":" + std::to_string(n);
 }
+
+namespace {
+
+// Waits for a stopped pack's threads: every page handed in is written.
+void JoinPack(RunFolder::Pack& pack) {
+  for (std::thread& t : pack.deflaters) {
+    if (t.joinable()) t.join();
+  }
+  if (pack.writer.joinable()) pack.writer.join();
+}
+
+}  // namespace
 
 void RunFolder::ClosePack() noexcept {
   if (!pack_) return;
@@ -336,7 +437,7 @@ void RunFolder::ClosePack() noexcept {
     pack_->stop = true;
     pack_->changed.notify_all();
   }
-  if (pack_->writer.joinable()) pack_->writer.join();
+  JoinPack(*pack_);
   {
     std::lock_guard<std::mutex> lock(packsMutex);
     Packs().erase(pack_->id);
@@ -429,7 +530,7 @@ bool WritePackedPage(const std::filesystem::path& name, const std::string& bytes
   const auto n = packed->second;
   const std::shared_ptr<RunFolder::Pack> pack = PackOf(name, id, n);
   std::string out;
-  if (!Deflate(bytes, out)) throw RunFolderError("cannot deflate the page " + name.string());
+  if (!DeflatePage(bytes, out)) throw RunFolderError("cannot deflate the page " + name.string());
   {
     // Its first writing stays behind: a reader never sees it after this one.
     std::unique_lock<std::mutex> lock(pack->m);
@@ -451,7 +552,7 @@ std::filesystem::path RunFolder::Release() {
       pack_->stop = true;
       pack_->changed.notify_all();
     }
-    if (pack_->writer.joinable()) pack_->writer.join();
+    JoinPack(*pack_);
     pack_.reset();
   }
   owned_ = false;

@@ -7,8 +7,9 @@
 // the caller has handed the folder over with Release().
 //
 // A long report keeps its pages in the run's page pack instead (PackPage): one file in the folder,
-// each page deflated, written by a thread of its own in the order the pages come, so that a run of
-// any number of pages makes one file, a fraction of the pages' size, removed at once. A packed
+// each page encoded and deflated by a few threads of the pack's and written by another in the order
+// the pages come, so that a run of any number of pages makes one file, a fraction of the pages'
+// size, removed at once. A packed
 // page's name is "~<pack>:<page>", which ReadPageFile reads from its pack while the folder is there
 // (it is no path on disk; its short text keeps a list of many pages small).
 #pragma once
@@ -19,6 +20,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/report/page_picture.h"
 
 namespace plr::report {
 
@@ -51,6 +54,8 @@ class RunFolder {
   // Keeps page `page` of the run: the first pages of a run (FilePages()) as page files
   // (WriteNextPage), any after them in the page pack (PackPage). Answers the page's path or name.
   std::filesystem::path KeepPage(int page, std::string bytes);
+  // The same with the page's picture, encoded here or, once pages are packed, by the pack's threads.
+  std::filesystem::path KeepPage(int page, PagePicture picture);
   // Pages a run keeps as files before it packs them (the tests set fewer).
   static int FilePages();
   static void SetFilePages(int pages);
@@ -58,6 +63,8 @@ class RunFolder {
   // Keeps the encoded bytes of the next page of the run in the page pack and answers the page's
   // name. Throws RunFolderError when the pack cannot be made or a page could not be written.
   std::filesystem::path PackPage(std::string bytes);
+  // The same with the page's picture, encoded by the pack's threads.
+  std::filesystem::path PackPage(PagePicture picture);
 
   // The page pack (run_folder.cpp).
   struct Pack;
@@ -73,6 +80,8 @@ class RunFolder {
   std::filesystem::path CreatePageFile(int page, int& fd);
 
   void ClosePack() noexcept;
+  // Hands a page (its bytes, or its picture to encode) to the pack, made when there is none.
+  std::filesystem::path HandToPack(std::string bytes, std::optional<PagePicture> picture);
 
   std::filesystem::path path_;
   bool owned_ = false;

@@ -1,7 +1,24 @@
 // The inventory history listing's report: its limit lines, export heading, bands and totals.
+//
+// A long listing's pages are made on several threads: the history is read and its lines worked out
+// on the report's own thread, which hands them in batches to drawing threads (each with a report of
+// the same definition, drawing each band apart with its values: the formatting and measuring that
+// are most of the work), and one thread puts the drawn bands on the pages in order and keeps the
+// export rows. The pages are those the lines printed one after the other make, whatever the number
+// of threads.
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <variant>
 #include <vector>
 
+#include "platform/report/engine.h"
+#include "platform/report/export_rows.h"
 #include "plrin/reports/history_store.h"
 #include "plrin/reports/movement_common.h"
 #include "plrin/reports/movement_reports.h"
@@ -24,6 +41,10 @@ std::string MoneyText(const Decimal& d) {
   return ExportNum(d, "@n-19.2");
 }
 
+Decimal Quotient(const Decimal& a, const Decimal& b) {
+  return b.IsZero() ? Decimal(0) : (a / b).Round(kMoney);
+}
+
 // A location's or an item's total: its bands and the names of its values.
 struct TotalBands {
   const char* band;
@@ -41,30 +62,277 @@ constexpr TotalBands kLocationTotal{"LocationTotal", "Location Total", "TOTALQUA
 constexpr TotalBands kItemTotal{"ItemTotal",        "Item Total", "TOTALITEMQUANTITY",  "TOTALITEMCOST",
                                 "TOTALITEMAVERAGE", "ItemTotal2", "TOTALITEMCOMMITTED", "TOTALITEMAVAILABLE"};
 
-void SetTotal(report::Report& r, const TotalBands& t, const Decimal& qty, const Decimal& cost,
-              const Decimal& average) {
-  r.SetValue(t.quantity, qty);
-  r.SetValue(t.cost, cost);
-  r.SetValue(t.average, average);
-}
+// What the listing prints, worked out on the reading's thread and drawn on another: each step prints
+// its bands and export rows.
+struct ItemHead {  // the item's heading, its column heading and its balance (the listing in detail)
+  std::string item, description, unit, glAccount, text;
+  Decimal startQuantity, startAmount;
+};
+struct LocationHead {  // a location's balance
+  std::string text;
+  Decimal startQuantity, startAmount;
+};
+struct Line {  // a row of the history (its texts are the history's, which outlives the print)
+  const std::string* area;
+  const std::string* vendorJob;
+  std::string_view description;
+  const std::string* type;
+  core::Date date;
+  Decimal quantity, amount;
+  std::uint32_t journal;
+};
+struct Total {  // a location's or an item's total; in summary an item's line
+  const TotalBands* bands;
+  Decimal quantity, cost, average, committed;
+  std::string item, description, unit;  // the item's line in summary
+};
+using Step = std::variant<ItemHead, LocationHead, Line, Total>;
 
-// Prints a total set by SetTotal with its export row, the committed and available quantities when
-// some quantity is committed, and the blank line after it.
-void PrintTotal(RunContext& ctx, const TotalBands& t, const Decimal& qty, const Decimal& cost,
-                const Decimal& average, const Decimal& committed) {
-  report::Report& r = ctx.report();
-  r.Print(t.band);
-  ctx.Export({"", "", "", "", "", t.label, QuantityText(qty), MoneyText(cost), MoneyText(average)});
-  if (!committed.IsZero()) {
-    r.SetValue(t.committed, committed);
-    r.SetValue(t.available, qty - committed);
-    r.Print(t.committedBand);
-    ctx.Export({"", "", "", "", "", "Less Committed Quantity", QuantityText(committed)});
-    ctx.Export({"", "", "", "", "", "Available Quantity", QuantityText(qty - committed)});
+// A batch of steps and what drawing them gave, in order.
+struct Batch {
+  std::vector<Step> steps;
+  std::vector<report::Report::RenderedBand> bands;
+  std::vector<std::string> exports;
+  std::vector<Decimal> valued;  // in summary: the value of each item printed, for the grand total
+  bool taken = false, drawn = false;
+};
+
+// Draws a batch's steps with a drawing thread's report.
+class Drawer {
+ public:
+  Drawer(report::Report& r, Batch& b, bool summary, bool exportRows)
+      : r_(r), b_(b), summary_(summary), exportRows_(exportRows) {}
+
+  void operator()(const ItemHead& h) {
+    r_.SetValue("INM:ItemID", h.item);
+    r_.SetValue("INM:Description", h.description);
+    r_.SetValue("INM:Unit", h.unit);
+    r_.SetValue("INM:GLAccount", h.glAccount);
+    Print("ItemHeader");
+    Export({"Item ID:", h.item});
+    Export({"Description:", h.description});
+    Export({"Unit:", h.unit});
+    Export({"GL Account:", h.glAccount});
+    Print("DetailHeader");
+    ExportLine("Area\tVendor/Customer\tDescription\tJournal\tDate\tType\tQuantity\tAmount\tAverage Cost");
+    r_.SetValue("LOC:DESCRIPTION", h.text);
+    r_.SetValue("BQSTARTQUANTITY", h.startQuantity);
+    r_.SetValue("BQSTARTAMOUNT", h.startAmount);
+    r_.SetValue("BQSTARTUNITCOST", Quotient(h.startAmount, h.startQuantity));
+    Print("BeginningBal");
+    ExportLine(h.text);
   }
-  r.Print("BlankLine");
-  ctx.ExportLine("");
-}
+  void operator()(const LocationHead& h) {
+    const Decimal startCost = Quotient(h.startAmount, h.startQuantity);
+    r_.SetValue("LOC:DESCRIPTION", h.text);
+    r_.SetValue("BQSTARTQUANTITY", h.startQuantity);
+    r_.SetValue("BQSTARTAMOUNT", h.startAmount);
+    r_.SetValue("BQSTARTUNITCOST", startCost);
+    Print("BeginningBal");
+    Export({h.text, "", "", "", "", "", QuantityText(h.startQuantity), MoneyText(h.startAmount),
+            MoneyText(startCost)});
+  }
+  void operator()(const Line& row) {
+    const Decimal avg = Quotient(row.amount, row.quantity);
+    r_.SetValue("HQ:BINID", *row.area);
+    r_.SetValue("HQ:VENDORJOB", *row.vendorJob);
+    r_.SetValue("HQ:DESCRIPTION", std::string(row.description));
+    r_.SetValue("HQ:JOURNALID", static_cast<std::int64_t>(row.journal));
+    r_.SetValue("HQ:DATE", row.date);
+    r_.SetValue("HQ:TYPE", *row.type);
+    r_.SetValue("HQ:QUANTITY", row.quantity);
+    r_.SetValue("HQ:AMOUNT", row.amount);
+    r_.SetValue("HQ:AVERAGECOST", avg);
+    Print("Detail");
+    // The journal number in full.
+    Export({*row.area, *row.vendorJob, std::string(row.description),
+            row.journal ? std::to_string(row.journal) : "0", movement::DateText(row.date, "@d1b"), *row.type,
+            QuantityText(row.quantity), MoneyText(row.amount), MoneyText(avg)});
+  }
+  void operator()(const Total& t) {
+    const TotalBands& bands = *t.bands;
+    r_.SetValue(bands.quantity, t.quantity);
+    r_.SetValue(bands.cost, t.cost);
+    r_.SetValue(bands.average, t.average);
+    if (summary_) {
+      if (!t.quantity.IsZero()) {
+        b_.valued.push_back(t.cost);
+        r_.SetValue("IQITEMID", t.item);
+        r_.SetValue("IQDESCRIPTION", t.description);
+        r_.SetValue("IQUNITNAME", t.unit);
+        Print("ItemTotalOnly");
+        Export({t.item, t.description, "", "", "", t.unit, QuantityText(t.quantity), MoneyText(t.average),
+                MoneyText(t.cost)});
+      }
+      return;
+    }
+    // The total with its export row, the committed and available quantities when some quantity is
+    // committed, and the blank line after it.
+    Print(bands.band);
+    Export(
+        {"", "", "", "", "", bands.label, QuantityText(t.quantity), MoneyText(t.cost), MoneyText(t.average)});
+    if (!t.committed.IsZero()) {
+      r_.SetValue(bands.committed, t.committed);
+      r_.SetValue(bands.available, t.quantity - t.committed);
+      Print(bands.committedBand);
+      Export({"", "", "", "", "", "Less Committed Quantity", QuantityText(t.committed)});
+      Export({"", "", "", "", "", "Available Quantity", QuantityText(t.quantity - t.committed)});
+    }
+    Print("BlankLine");
+    ExportLine("");
+  }
+
+ private:
+  void Print(const char* band) { b_.bands.push_back(r_.RenderApart(band)); }
+  void Export(const std::vector<std::string>& fields) {
+    if (exportRows_) b_.exports.push_back(report::JoinRow(fields));
+  }
+  void ExportLine(std::string line) {
+    if (exportRows_) b_.exports.push_back(std::move(line));
+  }
+
+  report::Report& r_;
+  Batch& b_;
+  bool summary_, exportRows_;
+};
+
+// The threads of a listing's print: batches handed in by the reading's thread are drawn by the
+// drawing threads, any batch by any of them, and printed by the printing thread in the order they
+// were handed in. A failure on any thread stops them all and is thrown on the reading's thread.
+class ParallelPrint {
+ public:
+  ParallelPrint(RunContext& ctx, bool summary, int threads)
+      : ctx_(ctx),
+        summary_(summary),
+        def_(ctx.report().def()),
+        limit_(static_cast<std::size_t>(threads) + 2) {
+    try {
+      for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Draw(); });
+      threads_.emplace_back([this] { Place(); });
+    } catch (...) {
+      Stop();
+      throw;
+    }
+  }
+  ~ParallelPrint() { Stop(); }
+  ParallelPrint(const ParallelPrint&) = delete;
+  ParallelPrint& operator=(const ParallelPrint&) = delete;
+
+  // Hands a batch to the threads; waits while as many as they may hold are waiting.
+  void Hand(std::unique_ptr<Batch> batch) {
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [&] { return failure_ || batches_.size() < limit_; });
+    if (failure_) std::rethrow_exception(failure_);
+    batches_.push_back(std::move(batch));
+    changed_.notify_all();
+  }
+  // Waits until every batch handed in is printed and the threads have ended; answers the grand
+  // total of the items valued.
+  Decimal Finish() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      ended_ = true;
+      changed_.notify_all();
+    }
+    Join();
+    if (failure_) std::rethrow_exception(failure_);
+    return grand_;
+  }
+
+ private:
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stopped_ = true;
+      changed_.notify_all();
+    }
+    Join();
+  }
+  void Join() {
+    for (std::thread& t : threads_) {
+      if (t.joinable()) t.join();
+    }
+  }
+  void Fail() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!failure_) failure_ = std::current_exception();
+    stopped_ = true;
+    changed_.notify_all();
+  }
+
+  // A drawing thread: its own report of the definition (never printing a page), the first batch not
+  // taken drawn at a time.
+  void Draw() {
+    try {
+      report::Report r(def_, report::PageWriter([](int, const report::PagePicture&) -> std::filesystem::path {
+                         throw report::ReportError("a drawing thread's report prints no page");
+                       }));
+      const bool exportRows = ctx_.exportRowsKept;
+      for (;;) {
+        Batch* b = nullptr;
+        {
+          std::unique_lock<std::mutex> lock(m_);
+          changed_.wait(lock, [&] { return stopped_ || ended_ || Untaken() != nullptr; });
+          if (stopped_) return;
+          b = Untaken();
+          if (b == nullptr) return;  // ended, every batch taken
+          b->taken = true;
+        }
+        Drawer draw(r, *b, summary_, exportRows);
+        for (const Step& step : b->steps) std::visit(draw, step);
+        std::vector<Step>().swap(b->steps);
+        std::lock_guard<std::mutex> lock(m_);
+        b->drawn = true;
+        changed_.notify_all();
+      }
+    } catch (...) {
+      Fail();
+    }
+  }
+  Batch* Untaken() {
+    for (const std::unique_ptr<Batch>& b : batches_) {
+      if (!b->taken) return b.get();
+    }
+    return nullptr;
+  }
+
+  // The printing thread: the batches' bands on the report's pages and their export rows, in order.
+  void Place() {
+    try {
+      report::Report& r = ctx_.report();
+      for (;;) {
+        std::unique_ptr<Batch> b;
+        {
+          std::unique_lock<std::mutex> lock(m_);
+          changed_.wait(lock, [&] {
+            return stopped_ || (!batches_.empty() && batches_.front()->drawn) || (ended_ && batches_.empty());
+          });
+          if (stopped_ || batches_.empty()) return;
+          b = std::move(batches_.front());
+          batches_.pop_front();
+          changed_.notify_all();
+        }
+        for (report::Report::RenderedBand& band : b->bands) r.PrintRendered(std::move(band));
+        for (std::string& row : b->exports) ctx_.ExportLine(std::move(row));
+        for (const Decimal& value : b->valued) grand_ += value;
+      }
+    } catch (...) {
+      Fail();
+    }
+  }
+
+  RunContext& ctx_;
+  const bool summary_;
+  const report::ReportDef def_;  // the report's, with this run's changes
+  const std::size_t limit_;      // batches held at most
+  std::mutex m_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<Batch>> batches_;  // handed in, not yet printed, in order
+  bool ended_ = false, stopped_ = false;
+  std::exception_ptr failure_;
+  Decimal grand_;
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
@@ -91,67 +359,54 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
     if (auto* c = r.FindControl(e)) c->hidden = !summary;
   }
   ExpectRowsOf(ctx, {&pd::INTKDETSchema(), &pd::PODETAILSchema(), &pd::ARINVBSchema(), &pd::CSHEADBSchema()});
-  const auto q = QuantityText;
-  const auto m = MoneyText;
-  const auto quotient = [](const Decimal& a, const Decimal& b) {
-    return b.IsZero() ? Decimal(0) : (a / b).Round(kMoney);
-  };
   std::string asOf;
   if (set.SelectedRef != 0 && set.RefFrom != 0) {
     asOf = "Fiscal Period " + movement::PeriodText(set.RefFrom);
   } else if (set.SelectedDates != 0 && set.DateFrom != 0) {
     asOf = movement::DateText(set.DateFrom);
   }
-  Decimal grand;
   pd::INMASTERRecord item;
   data::FileManager items(pd::INMASTERSchema(), item);
   pd::INLOCRecord loc;
   data::FileManager locs(pd::INLOCSchema(), loc);
+  // The history's rows, and so its texts, which the steps name: held until the print's threads have
+  // ended, however the run ends (made before the print, they go after it).
+  HistoryRows texts;
+  // From here until the print has finished the report's pages and export rows are the printing
+  // thread's.
+  ParallelPrint print(ctx, summary, history_detail::PrintThreads());
+  const std::size_t batchSteps = history_detail::PrintBatch();
+  auto batch = std::make_unique<Batch>();
+  const auto add = [&](Step step) {
+    batch->steps.push_back(std::move(step));
+    if (batch->steps.size() >= batchSteps) {
+      print.Hand(std::move(batch));
+      batch = std::make_unique<Batch>();
+    }
+  };
   std::size_t ri = 0;
-  // Each item prints as the history hands on its balances; its rows follow the last item's.
-  const auto print = [&](const History& h, const HistoryBalance& ib,
-                         const std::vector<HistoryBalance>& locations) {
+  // Each item's steps as the history hands on its balances; its rows follow the last item's.
+  const auto each = [&](const History& h, const HistoryBalance& ib,
+                        const std::vector<HistoryBalance>& locations) {
     item = {};
     item.ItemID = ib.item;
+    if (texts.empty()) texts = h.rows;
     items.TryFetch("KeyItemID");  // a missing item prints blank texts and a zero cost
     const Decimal average = Decimal::FromDouble(item.AverageCost, kQty);
     if (!summary) {
-      r.SetValue("INM:ItemID", ib.item);
-      r.SetValue("INM:Description", Clip(item.Description.str()));
-      r.SetValue("INM:Unit", Clip(item.Unit.str()));
-      r.SetValue("INM:GLAccount", Clip(item.GLAccount.str()));
-      r.Print("ItemHeader");
-      ctx.Export({"Item ID:", ib.item});
-      ctx.Export({"Description:", Clip(item.Description.str())});
-      ctx.Export({"Unit:", Clip(item.Unit.str())});
-      ctx.Export({"GL Account:", Clip(item.GLAccount.str())});
-      r.Print("DetailHeader");
-      ctx.ExportLine(
-          "Area\tVendor/Customer\tDescription\tJournal\tDate\tType\tQuantity\tAmount\tAverage Cost");
-      const std::string text =
-          asOf.empty() ? "Item Balances as of report printing date" : "Item Balances as of " + asOf;
-      r.SetValue("LOC:DESCRIPTION", text);
-      r.SetValue("BQSTARTQUANTITY", ib.startQuantity);
-      r.SetValue("BQSTARTAMOUNT", ib.startAmount);
-      r.SetValue("BQSTARTUNITCOST", quotient(ib.startAmount, ib.startQuantity));
-      r.Print("BeginningBal");
-      ctx.ExportLine(text);
+      add(ItemHead{ib.item, Clip(item.Description.str()), Clip(item.Unit.str()), Clip(item.GLAccount.str()),
+                   asOf.empty() ? "Item Balances as of report printing date" : "Item Balances as of " + asOf,
+                   ib.startQuantity, ib.startAmount});
     }
     Decimal itemQty, itemCost, itemCommitted;
     for (const HistoryBalance& lb : locations) {
-      loc = {};
-      loc.LocationID = lb.location;
-      locs.TryFetch("KeyLocationID");
-      std::string text = "Location: (" + lb.location + ") " + Clip(loc.Description.str());
-      if (!asOf.empty()) text += "     Balances as of " + asOf;
-      const Decimal startCost = quotient(lb.startAmount, lb.startQuantity);
       if (!summary) {
-        r.SetValue("LOC:DESCRIPTION", text);
-        r.SetValue("BQSTARTQUANTITY", lb.startQuantity);
-        r.SetValue("BQSTARTAMOUNT", lb.startAmount);
-        r.SetValue("BQSTARTUNITCOST", startCost);
-        r.Print("BeginningBal");
-        ctx.Export({text, "", "", "", "", "", q(lb.startQuantity), m(lb.startAmount), m(startCost)});
+        loc = {};
+        loc.LocationID = lb.location;
+        locs.TryFetch("KeyLocationID");
+        std::string text = "Location: (" + lb.location + ") " + Clip(loc.Description.str());
+        if (!asOf.empty()) text += "     Balances as of " + asOf;
+        add(LocationHead{std::move(text), lb.startQuantity, lb.startAmount});
       }
       Decimal qty, cost, committed;
       while (ri < h.rows.size() && (h.rows[ri].item < lb.item ||
@@ -159,7 +414,7 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
         ++ri;
       }
       for (; ri < h.rows.size() && h.rows[ri].item == lb.item && h.rows[ri].location == lb.location; ++ri) {
-        const HistoryRow& row = h.rows[ri];
+        const HistoryRow row = h.rows[ri];
         if (h.beforeRange(row)) continue;
         if (row.Committed()) {
           committed -= row.quantity;
@@ -168,50 +423,26 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
           cost += row.amount;
         }
         if (summary) continue;
-        const Decimal avg = quotient(row.amount, row.quantity);
-        r.SetValue("HQ:BINID", row.area);
-        r.SetValue("HQ:VENDORJOB", row.vendorJob);
-        r.SetValue("HQ:DESCRIPTION", std::string(row.description));
-        r.SetValue("HQ:JOURNALID", static_cast<std::int64_t>(row.journal));
-        r.SetValue("HQ:DATE", row.date);
-        r.SetValue("HQ:TYPE", row.type);
-        r.SetValue("HQ:QUANTITY", row.quantity);
-        r.SetValue("HQ:AMOUNT", row.amount);
-        r.SetValue("HQ:AVERAGECOST", avg);
-        r.Print("Detail");
-        // The journal number in full.
-        ctx.Export({row.area, row.vendorJob, std::string(row.description),
-                    row.journal ? std::to_string(row.journal) : "0", movement::DateText(row.date, "@d1b"),
-                    row.type, q(row.quantity), m(row.amount), m(avg)});
+        add(Line{&row.area, &row.vendorJob, row.description, &row.type, row.date, row.quantity, row.amount,
+                 row.journal});
       }
       itemQty += qty;
       itemCost += cost;
       itemCommitted += committed;
       if (summary) continue;
-      SetTotal(r, kLocationTotal, qty, cost, average.Round(kMoney));
-      PrintTotal(ctx, kLocationTotal, qty, cost, average.Round(kMoney), committed);
+      add(Total{&kLocationTotal, qty, cost, average.Round(kMoney), committed, {}, {}, {}});
     }
-    SetTotal(r, kItemTotal, itemQty, itemCost, average.Round(kMoney));
-    if (summary) {
-      if (!itemQty.IsZero()) {
-        grand += itemCost;
-        r.SetValue("IQITEMID", ib.item);
-        r.SetValue("IQDESCRIPTION", ib.description);
-        r.SetValue("IQUNITNAME", ib.unit);
-        r.Print("ItemTotalOnly");
-        ctx.Export({ib.item, ib.description, "", "", "", ib.unit, q(itemQty), m(average.Round(kMoney)),
-                    m(itemCost)});
-      }
-      return;
-    }
-    PrintTotal(ctx, kItemTotal, itemQty, itemCost, average.Round(kMoney), itemCommitted);
+    add(Total{&kItemTotal, itemQty, itemCost, average.Round(kMoney), itemCommitted, ib.item, ib.description,
+              ib.unit});
   };
   ComputeHistory(
-      set, [&] { ctx.progress().Advance(); }, print);
+      set, [&] { ctx.progress().Advance(); }, each);
+  if (!batch->steps.empty()) print.Hand(std::move(batch));
+  const Decimal grand = print.Finish();
   if (summary) {
     r.SetValue("GRANDTOTALVALUE", grand);
     r.Print("GrandTotal");
-    ctx.Export({"", "", "", "", "", "", "", "Total Value:", m(grand)});
+    ctx.Export({"", "", "", "", "", "", "", "Total Value:", MoneyText(grand)});
   }
 }
 

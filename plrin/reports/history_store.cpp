@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/env/env.h"
 
@@ -30,6 +32,10 @@ std::atomic<std::size_t> spillRows{std::size_t{1} << 18};
 
 // 1 MiB of a table's values in the heap.
 std::atomic<std::size_t> mappedBytes{std::size_t{1} << 20};
+
+std::atomic<int> printThreads{0};
+
+std::atomic<std::size_t> printBatch{256};
 
 [[noreturn]] void Fail(const char* what) {
   throw std::runtime_error(std::string("the history's scratch file: ") + what + ": " + std::strerror(errno));
@@ -58,6 +64,25 @@ std::size_t MappedSize(std::size_t bytes) {
 }
 
 }  // namespace
+
+int PrintThreads() {
+  const int set = printThreads.load(std::memory_order_relaxed);
+  if (set > 0) return set;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores - 2, 1, 8);
+}
+
+void SetPrintThreads(int threads) {
+  printThreads.store(std::max(threads, 0), std::memory_order_relaxed);
+}
+
+std::size_t PrintBatch() {
+  return printBatch.load(std::memory_order_relaxed);
+}
+
+void SetPrintBatch(std::size_t lines) {
+  printBatch.store(std::max<std::size_t>(lines, 1), std::memory_order_relaxed);
+}
 
 std::size_t MappedBytes() {
   return mappedBytes.load(std::memory_order_relaxed);

@@ -125,6 +125,15 @@ void* RegrowArray(void* data, std::size_t bytes, std::size_t from, std::size_t t
 std::size_t MappedBytes();
 void SetMappedBytes(std::size_t bytes);
 
+// Threads that draw the listing's lines while its pages are made (0: the machine's cores less the two
+// that read the history and lay out its pages, at least one). The pages are the same for any number;
+// the tests set one and several.
+int PrintThreads();
+void SetPrintThreads(int threads);
+// Printed lines a drawing thread is handed at a time (the tests set fewer, to make many batches).
+std::size_t PrintBatch();
+void SetPrintBatch(std::size_t lines);
+
 // An array of plain values, as a vector, whose values go to a scratch file mapped into memory once
 // they take more than MappedBytes(): the system writes its pages to the file and drops them when it
 // needs the room (as it does the company's mapped file), so a long history's tables that grow with

@@ -422,7 +422,8 @@ TEST_F(DemoReportsTest, EveryReportFamilyHasASetThatPrints) {
 // The history of a long run keeps its rows in scratch files and its pages in the run's page pack:
 // the same rows and balances, and the same printed pages, as a history held in memory (the demo's
 // history's first 4,096 rows spilled and its list in windows of 256 rows, its tables past 4 KiB in
-// mapped scratch files, its pages packed after the third).
+// mapped scratch files, its pages packed after the third). The pages are the same drawn on one
+// thread in batches of the whole listing and on three in batches of seven lines.
 TEST_F(DemoReportsTest, HistoryOnDiskIsTheHistoryInMemory) {
   ASSERT_EQ(data::Company::Open(*folder_, {.create = false}), Status::kOk);
   namespace rp = in::reports;
@@ -466,9 +467,14 @@ TEST_F(DemoReportsTest, HistoryOnDiskIsTheHistoryInMemory) {
     EXPECT_GT(out.pages, 100);
     return pages;
   };
+  const std::size_t printBatch = rp::history_detail::PrintBatch();
   const rp::History inMemory = rp::ComputeHistory(set);
   const std::vector<std::string> rows = rowsOf(inMemory);
+  rp::history_detail::SetPrintThreads(1);
+  rp::history_detail::SetPrintBatch(std::size_t{1} << 30);
   const std::string pages = print();
+  rp::history_detail::SetPrintThreads(3);
+  rp::history_detail::SetPrintBatch(7);
   const std::size_t spillRows = rp::history_detail::StoredRows::SpillRows();
   const int filePages = report::RunFolder::FilePages();
   const std::size_t mappedBytes = rp::history_detail::MappedBytes();
@@ -483,6 +489,8 @@ TEST_F(DemoReportsTest, HistoryOnDiskIsTheHistoryInMemory) {
   rp::history_detail::StoredRows::SetSpillRows(spillRows);
   rp::history_detail::SetMappedBytes(mappedBytes);
   report::RunFolder::SetFilePages(filePages);
+  rp::history_detail::SetPrintThreads(0);
+  rp::history_detail::SetPrintBatch(printBatch);
 }
 
 // The demo's design of the user-designed item list prints the items under their categories; it is a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -574,6 +575,67 @@ end
     }
     EXPECT_EQ(pages, c.pages);
   }
+}
+
+// A detail drawn apart (on another report of the definition, as a drawing thread does) prints the
+// pages Print makes: the same breaks, kept headings and totals, grown texts and page numbers.
+TEST(EngineKeepTest, BandsDrawnApartPrintThePagesPrintMakes) {
+  constexpr const char* kDef = R"rpt(
+report Apart at(500,500,7500,1200) font("Arial",8) paper(letter)
+  detail Heading at(,,7500,200) withnext
+    string use(TEXT) at(0,0,2000,167) font(,,,700)
+  end
+  detail Line at(,20,7500,170)
+    string use(TEXT) at(0,0,900,167)
+    text use(NOTE) at(1000,0,1200,167) grow
+    string use(QTY) picture(@n-12.2) at(2300,0,500,167) right
+    line at(0,168,7500,0) width(5)
+  end
+  detail Total at(,,7500,200) withprior
+    string use(TEXT) at(0,0,2000,167) right
+  end
+  footer PageFooter at(500,1800,7500,200)
+    string pageno picture("@pPage: <<<#p") at(6500,0,1000,167) right
+  end
+end
+)rpt";
+  const ReportResourceFile file = ReportResourceFile::Parse(kDef, "apart.rpt");
+  const ReportDef& def = file.Get("Apart");
+  // Items of a heading, lines with notes of one to four lines and a total.
+  const auto print = [&](Report& r, const std::function<void(const char*)>& band) {
+    for (int item = 0; item < 9; ++item) {
+      r.SetValue("TEXT", "Item " + std::to_string(item));
+      band("Heading");
+      for (int line = 0; line < 1 + item % 4; ++line) {
+        r.SetValue("TEXT", "Line " + std::to_string(line));
+        std::string note = "Note";
+        for (int w = 0; w < (item * 7 + line * 3) % 11; ++w) note += " word" + std::to_string(w);
+        r.SetValue("NOTE", note);
+        r.SetValue("QTY", core::Decimal::FromString(std::to_string(item * 1000 - line * 37) + ".5"));
+        band("Line");
+      }
+      r.SetValue("TEXT", "Total " + std::to_string(item));
+      band("Total");
+    }
+  };
+  TempDir temp;
+  std::string printed;
+  {
+    Report r(def, [&](int page) { return temp.path() / ("p" + std::to_string(page) + ".plp"); });
+    print(r, [&](const char* band) { r.Print(band); });
+    r.Close();
+    printed = DumpPages(r.pages());
+  }
+  Report r(def, [&](int page) { return temp.path() / ("q" + std::to_string(page) + ".plp"); });
+  Report drawing(def, [](int) -> std::filesystem::path { throw ReportError("no page"); });
+  print(drawing, [&](const char* band) { r.PrintRendered(drawing.RenderApart(band)); });
+  r.Close();
+  EXPECT_GT(r.pages().size(), 3u);
+  EXPECT_EQ(DumpPages(r.pages()), printed);
+  EXPECT_TRUE(drawing.pages().empty());
+  // Bands whose drawing belongs to the page in print are not drawn apart.
+  EXPECT_THROW(drawing.RenderApart("PageFooter"), ReportError);
+  EXPECT_THROW(drawing.RenderApart("NoSuchBand"), ReportError);
 }
 
 TEST(TextWidthTest, MeasuresAsTheLiberationFontsDraw) {
