@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -253,7 +254,7 @@ class PageReader {
  public:
   // A page to read: its file, and its size in points as drawn (0 when it is not drawn).
   struct Job {
-    const fs::path* file = nullptr;  // in the caller's page list, which outlives the reader
+    const fs::path* file = nullptr;  // in the caller's page list, which outlives the reading
     double width = 0, height = 0;
   };
   // What the writer takes: the page made (`made` set), or its picture, or neither when the file is
@@ -269,10 +270,12 @@ class PageReader {
   PageReader(const PageReader&) = delete;
   PageReader& operator=(const PageReader&) = delete;
 
-  // Starts reading `jobs` from the first with `threads` threads (at least one).
-  void Start(std::vector<Job> jobs, int threads) {
+  // Starts reading pages 0 to count - 1 from the first with `threads` threads (at least one);
+  // `jobOf` tells each page's job, on the reading threads.
+  void Start(std::size_t count, std::function<Job(std::size_t)> jobOf, int threads) {
     Stop();
-    jobs_ = std::move(jobs);
+    count_ = count;
+    jobOf_ = std::move(jobOf);
     stop_ = false;
     next_ = taken_ = 0;
     file_ = nullptr;
@@ -326,12 +329,12 @@ class PageReader {
       {
         std::unique_lock<std::mutex> lock(m_);
         ++readersWaiting_;
-        room_.wait(lock, [&] { return stop_ || next_ >= jobs_.size() || next_ < taken_ + ahead_; });
+        room_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < taken_ + ahead_; });
         --readersWaiting_;
-        if (stop_ || next_ >= jobs_.size()) return;
+        if (stop_ || next_ >= count_) return;
         index = next_++;
       }
-      const Job& job = jobs_[index];
+      const Job job = jobOf_(index);
       Read read;
       try {
         std::string bytes, error;
@@ -363,7 +366,8 @@ class PageReader {
       if (wake) pageReady_.notify_one();
     }
   }
-  std::vector<Job> jobs_;
+  std::size_t count_ = 0;
+  std::function<Job(std::size_t)> jobOf_;
   std::mutex m_;
   std::condition_variable room_;       // a page may be read ahead: the reading threads wait
   std::condition_variable pageReady_;  // the page the writer waits for is there
@@ -494,18 +498,20 @@ class PdfGenerationRun {
       outputPath_ = outputParts_.Merge();
     }
     if (outputPath_.empty()) return Failed("no output file name");
-    std::vector<PageReader::Job> jobs;
-    jobs.reserve(batch_.size());
-    for (const PageEntry& entry : batch_) {
-      PageReader::Job job;
-      job.file = entry.file;
-      if (entry.width > 0 && entry.height > 0) {
-        job.width = entry.landscape ? entry.height : entry.width;
-        job.height = entry.landscape ? entry.width : entry.height;
-      }
-      jobs.push_back(job);
-    }
-    reader_.Start(std::move(jobs), std::max(1, gen_.pageThreads));
+    // The batch stays as it is until the reader is stopped: its threads read its entries.
+    reader_.Start(
+        batch_.size(),
+        [this](std::size_t i) {
+          const PageEntry& entry = batch_[i];
+          PageReader::Job job;
+          job.file = entry.file;
+          if (entry.width > 0 && entry.height > 0) {
+            job.width = entry.landscape ? entry.height : entry.width;
+            job.height = entry.landscape ? entry.width : entry.height;
+          }
+          return job;
+        },
+        std::max(1, gen_.pageThreads));
     return true;
   }
 
