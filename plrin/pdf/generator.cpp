@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -88,6 +89,11 @@ void OpenWithDesktop(const std::string& program, const fs::path& file) {
 }
 
 // --- settings ---
+
+int PdfReportGenerator::DefaultPageThreads() {
+  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(processors - 1, 1, 8);
+}
 
 PdfReportGenerator::PdfReportGenerator() : opener_(OpenWithDesktop) {
   parser_.ClearMarkers();
@@ -238,77 +244,141 @@ std::string PdfReportGenerator::OutputFileName(int n) const {
   return outputFileNames[static_cast<std::size_t>(n - 1)];
 }
 
-// Pages of a batch read and decoded by a thread of their own a few pages ahead of the writer, in
-// the batch's order: the writer draws one page while the next are read (from a page pack, inflated)
-// and decoded. Changes nothing in the file: each page is the picture AddImage would read.
+// Pages of a batch read, decoded and made ahead of the writer by threads of their own: each thread
+// takes the next page in the batch's order, reads it (from a page pack, inflated), decodes it and,
+// once the batch's file is open (SetFile), makes its content stream and deflates it
+// (PdfFile::MakePage); the writer takes the pages in their order and adds them. Changes nothing in
+// the file: each page is the picture AddImage would read, and a page made ahead is what the writer
+// would have made in its turn.
 class PageReader {
  public:
+  // A page to read: its file, and its size in points as drawn (0 when it is not drawn).
+  struct Job {
+    const fs::path* file = nullptr;  // in the caller's page list, which outlives the reading
+    double width = 0, height = 0;
+  };
+  // What the writer takes: the page made (`made` set), or its picture, or neither when the file is
+  // no page that can be read.
+  struct Read {
+    std::optional<report::PdfFile::MadePage> made;
+    std::optional<report::PagePicture> page;
+    std::exception_ptr failure;
+  };
+
   PageReader() = default;
   ~PageReader() { Stop(); }
   PageReader(const PageReader&) = delete;
   PageReader& operator=(const PageReader&) = delete;
 
-  // Starts reading `files` (which outlive the reader, or Stop) from the first.
-  void Start(std::vector<const fs::path*> files) {
+  // Starts reading pages 0 to count - 1 from the first with `threads` threads (at least one);
+  // `jobOf` tells each page's job, on the reading threads.
+  void Start(std::size_t count, std::function<Job(std::size_t)> jobOf, int threads) {
     Stop();
-    files_ = std::move(files);
+    count_ = count;
+    jobOf_ = std::move(jobOf);
     stop_ = false;
-    thread_ = std::thread([this] { Run(); });
+    next_ = taken_ = 0;
+    file_ = nullptr;
+    threads = std::max(1, threads);
+    ahead_ = std::max<std::size_t>(8, 4 * static_cast<std::size_t>(threads));
+    ready_.clear();
+    ready_.resize(ahead_);
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
   }
-  // The picture of the next file, or nullopt when it is no page file that can be read. What else
-  // failed while reading it (memory, say) is thrown here, on the writer's thread, as the writer's
-  // own reading would have thrown it.
-  std::optional<report::PagePicture> Take() {
+  // Pages read from now on are made for `file` (which outlives the reading: Stop first).
+  void SetFile(const report::PdfFile* file) {
+    const std::lock_guard<std::mutex> lock(m_);
+    file_ = file;
+  }
+  // The next page. What failed while reading it other than its being no page (memory, say) is
+  // thrown here, on the writer's thread, as the writer's own reading would have thrown it.
+  Read Take() {
     std::unique_lock<std::mutex> lock(m_);
-    changed_.wait(lock, [&] { return !ready_.empty(); });
-    Read read = std::move(ready_.front());
-    ready_.pop_front();
-    changed_.notify_all();
+    std::optional<Read>& slot = ready_[taken_ % ahead_];
+    if (!slot) {
+      writerWaits_ = true;
+      pageReady_.wait(lock, [&] { return slot.has_value(); });
+      writerWaits_ = false;
+    }
+    Read read = std::move(*slot);
+    slot.reset();
+    ++taken_;
+    // Room for one more page ahead: one waiting thread reads it.
+    const bool wake = readersWaiting_ > 0;
+    lock.unlock();
+    if (wake) room_.notify_one();
     if (read.failure) std::rethrow_exception(read.failure);
-    return std::move(read.page);
+    return read;
   }
   void Stop() {
     {
-      std::lock_guard<std::mutex> lock(m_);
+      const std::lock_guard<std::mutex> lock(m_);
       stop_ = true;
-      changed_.notify_all();
     }
-    if (thread_.joinable()) thread_.join();
+    room_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
     ready_.clear();
+    file_ = nullptr;
   }
 
  private:
-  // Pages read ahead at most.
-  static constexpr std::size_t kAhead = 8;
   void Run() {
-    for (const fs::path* file : files_) {
+    for (;;) {
+      std::size_t index = 0;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        ++readersWaiting_;
+        room_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < taken_ + ahead_; });
+        --readersWaiting_;
+        if (stop_ || next_ >= count_) return;
+        index = next_++;
+      }
+      const Job job = jobOf_(index);
       Read read;
       try {
         std::string bytes, error;
-        if (ReadWholeFile(*file, bytes, error)) read.page = report::DecodePage(bytes, file->string());
+        if (ReadWholeFile(*job.file, bytes, error)) read.page = report::DecodePage(bytes, job.file->string());
       } catch (const report::PageFileError&) {
         // Not a page that can be drawn (as AddImage answers): the writer leaves it out.
         read.page.reset();
       } catch (...) {
         read.failure = std::current_exception();
       }
+      const report::PdfFile* file = nullptr;
+      {
+        const std::lock_guard<std::mutex> lock(m_);
+        file = file_;
+      }
+      if (file != nullptr && read.page && job.width > 0 && job.height > 0) {
+        try {
+          read.made = file->MakePage(std::move(*read.page), job.width, job.height);
+          read.page.reset();
+        } catch (...) {
+          read.failure = std::current_exception();
+        }
+      }
       std::unique_lock<std::mutex> lock(m_);
-      changed_.wait(lock, [&] { return stop_ || ready_.size() < kAhead; });
-      if (stop_) return;
-      ready_.push_back(std::move(read));
-      changed_.notify_all();
+      ready_[index % ahead_] = std::move(read);
+      // Only the page the writer waits for wakes it.
+      const bool wake = writerWaits_ && index == taken_;
+      lock.unlock();
+      if (wake) pageReady_.notify_one();
     }
   }
-  std::vector<const fs::path*> files_;
+  std::size_t count_ = 0;
+  std::function<Job(std::size_t)> jobOf_;
   std::mutex m_;
-  std::condition_variable changed_;
-  struct Read {
-    std::optional<report::PagePicture> page;
-    std::exception_ptr failure;
-  };
-  std::deque<Read> ready_;
+  std::condition_variable room_;       // a page may be read ahead: the reading threads wait
+  std::condition_variable pageReady_;  // the page the writer waits for is there
+  int readersWaiting_ = 0;
+  bool writerWaits_ = false;
+  std::vector<std::optional<Read>> ready_;  // a ring of the pages read ahead, by index % ahead_
+  std::size_t ahead_ = 8;                   // pages read ahead of the writer at most
+  std::size_t next_ = 0, taken_ = 0;        // the next page to read, to take
+  const report::PdfFile* file_ = nullptr;
   bool stop_ = false;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 // --- the run ---
@@ -428,10 +498,20 @@ class PdfGenerationRun {
       outputPath_ = outputParts_.Merge();
     }
     if (outputPath_.empty()) return Failed("no output file name");
-    std::vector<const fs::path*> files;
-    files.reserve(batch_.size());
-    for (const PageEntry& entry : batch_) files.push_back(entry.file);
-    reader_.Start(std::move(files));
+    // The batch stays as it is until the reader is stopped: its threads read its entries.
+    reader_.Start(
+        batch_.size(),
+        [this](std::size_t i) {
+          const PageEntry& entry = batch_[i];
+          PageReader::Job job;
+          job.file = entry.file;
+          if (entry.width > 0 && entry.height > 0) {
+            job.width = entry.landscape ? entry.height : entry.width;
+            job.height = entry.landscape ? entry.width : entry.height;
+          }
+          return job;
+        },
+        std::max(1, gen_.pageThreads));
     return true;
   }
 
@@ -465,9 +545,15 @@ class PdfGenerationRun {
         if (gen_.emptyEmbedList) writer_.ClearNoEmbedList();
         for (const auto& f : gen_.fontsToEmbed) writer_.SetFontEmbedding(f.name, f.type);
       }
+      // A batch in one file has its pages made ahead for it.
+      if (pagesPerChunk_ == 0 || pagesPerChunk_ >= count) reader_.SetFile(writer_.file());
     }
-    const std::optional<report::PagePicture> picture = reader_.Take();
-    if (picture && page.width > 0 && page.height > 0) {
+    PageReader::Read read = reader_.Take();
+    const std::optional<report::PagePicture>& picture = read.page;
+    if (read.made) {
+      if (writer_.AddMadePage(std::move(*read.made)) != kOk)
+        return Failed("page " + std::to_string(page.number) + ": " + writer_.LastMessage());
+    } else if (picture && page.width > 0 && page.height > 0) {
       const double w = page.landscape ? page.height : page.width;
       const double h = page.landscape ? page.width : page.height;
       if (writer_.AddPage(page.landscape ? 1 : 0, kUnitsPoints, page.width, page.height, 0, 0) != kOk ||
@@ -483,6 +569,8 @@ class PdfGenerationRun {
     const bool chunkEnds =
         (pagesPerChunk_ == 0 && last) || (pagesPerChunk_ > 0 && (n % pagesPerChunk_ == 0 || last));
     if (chunkEnds) {
+      // No page is made for the file any more once it is written.
+      if (last) reader_.Stop();
       if (writer_.pageCount() == 0) {
         writer_.ReleaseDocument();
         return Failed("pages " + std::to_string(batch_.front().number) + " to " +
@@ -612,6 +700,7 @@ class PdfGenerationRun {
   }
 
   PdfRunResult Result() {
+    reader_.Stop();
     if (writer_.HasDocument()) writer_.ReleaseDocument();
     chunks_.Finish(true);
     PdfRunResult r;

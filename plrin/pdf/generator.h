@@ -210,6 +210,11 @@ class PdfReportGenerator {
   // and shows the progress: at least one page each time, and the next turn 10 ms later. Zero adds
   // one page a tick of 100 ms, which made a report of 60,000 pages wait 100 minutes between its pages.
   std::chrono::milliseconds statusSlice{100};
+  // Threads that read, make and deflate the pages ahead of the writing thread; the file is the
+  // same bytes whatever their number.
+  int pageThreads = DefaultPageThreads();
+  // One less than the machine's processors (the writing thread has one), at least 1, at most 8.
+  static int DefaultPageThreads();
 
   // Opens the result (default: OpenWithDesktop). Tests install a recorder.
   void SetOpener(PdfOpener opener) { opener_ = std::move(opener); }

@@ -264,6 +264,23 @@ int PdfWriter::PlacePicture(const report::PagePicture& picture, double x, double
   return Ok();
 }
 
+const report::PdfFile* PdfWriter::file() const {
+  return doc_ ? doc_->file.get() : nullptr;
+}
+
+int PdfWriter::AddMadePage(report::PdfFile::MadePage page) {
+  if (!doc_) return Fail("no document is open");
+  if (doc_->finished) return Fail("the document was already written");
+  if (pageOpen_ && EndPage() != kOk) return kFailed;
+  try {
+    doc_->file->AddPage(std::move(page));
+  } catch (const std::exception& e) {
+    return Fail(std::string("cannot write the PDF page: ") + e.what());
+  }
+  ++pages_;
+  return Ok();
+}
+
 int PdfWriter::SetCompression(int compress, int, int, int, int, int, int) {
   if (compress != 0 && !doc_) return Fail("no document is open");
   return Ok();

@@ -115,6 +115,12 @@ class PdfWriter : public PdfDocumentBase {
   int PlaceImage(int index, double x, double y, double width, double height);
   // Draws a page picture directly (what AddImage + PlaceImage do, without reading a file).
   int PlacePicture(const report::PagePicture& picture, double x, double y, double width, double height);
+  // The open document's file, for pages made ahead of it on other threads (PdfFile::MakePage);
+  // null without a document.
+  const report::PdfFile* file() const;
+  // Adds a page the open document's file made (PdfFile::MakePage) as the next page, of the size it
+  // was made for.
+  int AddMadePage(report::PdfFile::MadePage page);
 
   // Settings kept for the document. The pages' streams are always compressed and the subsets of
   // the fonts drawn embedded, so these change nothing in the output; their arguments are checked as

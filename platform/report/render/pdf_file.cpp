@@ -23,6 +23,8 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -490,9 +492,15 @@ class Deflater {
   }
   // The bytes compressed (valid until the next call). Throws RenderError.
   const std::string& Run(const char* data, std::size_t size, int level) {
+    if (ready_ && level != level_) {
+      deflateEnd(&z_);
+      z_ = z_stream{};
+      ready_ = false;
+    }
     if (!ready_) {
       if (deflateInit(&z_, level) != Z_OK) throw RenderError("cannot compress the PDF pages");
       ready_ = true;
+      level_ = level;
     } else {
       deflateReset(&z_);
     }
@@ -509,6 +517,7 @@ class Deflater {
  private:
   z_stream z_{};
   bool ready_ = false;
+  int level_ = 0;
   std::string out_;
 };
 
@@ -522,6 +531,9 @@ struct PendingObject {
   bool done = true;
   bool failed = false;
 };
+
+// A page made ahead of the writer that needs the writing thread: the writer draws it in its turn.
+struct NeedsWriter {};
 
 // A line of a text: its characters from .. to and its width.
 struct TextLine {
@@ -557,7 +569,6 @@ struct PdfFile::Impl {
   std::vector<std::uint64_t> offsets{0};  // object id -> file offset
   int level = kDefaultLevel;
   Deflater deflater;  // the writing thread's
-  ContentBytes content;
   // Streams deflated by worker threads: every object goes to the file in the order it was made,
   // each stream when its bytes are deflated, so the file is the same whatever the threads.
   int workerCount = 0;  // 0: streams deflated on the writing thread
@@ -575,7 +586,6 @@ struct PdfFile::Impl {
   bool pageOpen = false;
   double pageWidth = 0, pageHeight = 0;
   bool finished = false;
-  double unitScale = 1;  // page units per thousandth of an inch
 
   std::vector<std::unique_ptr<Face>> faces;
   std::map<std::tuple<std::string, int, int>, Face*> faceByRequest;  // family, weight, italic
@@ -584,16 +594,60 @@ struct PdfFile::Impl {
   int fontCount = 0;                                          // fonts named in the resources
   std::vector<std::pair<std::string, int>> fontResources;     // name, object, as FinishFonts wrote them
   std::map<std::string, std::pair<int, std::string>> images;  // image bytes -> object id, name
-  // The last text's font and size, and what it resolved to (texts of a page mostly share one).
-  std::string lastFontName;
-  int lastFontStyle = -1, lastFontSize = -1;
-  Sized* lastSized = nullptr;
-  // Work space of a text, kept from one text to the next.
-  std::vector<char32_t> chars;
-  std::vector<std::uint32_t> glyphs;
-  std::vector<double> advances;
-  std::vector<TextLine> textLines;
-  std::vector<std::pair<double, double>> lineSpans;  // x, width of each line, for under/strike lines
+  // What the pages' making shares (faces, sizes, their glyphs, fonts' names, images): changed only
+  // by the writing thread, holding it alone; pages made ahead (MakePage) read it shared.
+  mutable std::shared_mutex state;
+  // Buffers of deflated pages made ahead, kept for the next ones: the threads that make pages
+  // allocate them, and the writing thread does not free them page after page.
+  std::mutex spareMutex;
+  std::vector<std::string> spareDeflated;
+
+  // The making of one page's content stream: the writing thread's own, and one per thread that
+  // makes pages ahead. Ahead of the writer (`ahead`) it changes nothing shared: a page that needs
+  // what no page before it brought into the file (a face, a size, a glyph not looked up or not
+  // marked used, a font not yet named, an image not yet written, a text Qt lays out) stops with
+  // NeedsWriter and is drawn by the writing thread in its turn.
+  struct Maker {
+    Impl* d = nullptr;
+    bool ahead = false;
+    ContentBytes content;
+    double unitScale = 1;  // page units per thousandth of an inch
+    // The last text's font and size, and what it resolved to (texts of a page mostly share one).
+    std::string lastFontName;
+    int lastFontStyle = -1, lastFontSize = -1;
+    Sized* lastSized = nullptr;
+    // Work space of a text, kept from one text to the next.
+    std::vector<char32_t> chars;
+    std::vector<std::uint32_t> glyphs;
+    std::vector<double> advances;
+    std::vector<TextLine> textLines;
+    std::vector<std::pair<double, double>> lineSpans;  // x, width of each line, for under/strike lines
+    // The fill colour of the page's drawing outside the texts' saved states: set only when it
+    // changes (each text's colour is set before its state is saved, and so stays for the next text).
+    core::Colour pageFill = core::kNoColour;
+
+    void Fill(core::Colour colour) {
+      if (colour == pageFill) return;
+      AppendColour(content, colour, "rg");
+      pageFill = colour;
+    }
+    // Ahead of the writer, a page that needs the writer's thread stops here.
+    void NeedWriter() const {
+      if (ahead) throw NeedsWriter{};
+    }
+    void Picture(const PagePicture& page, double x, double y, double width, double height, double pointsHigh);
+    Sized& SizedFor(const TextRun& t);
+    const std::string& FontOperator(Sized& s, std::string& own);
+    void Text(const TextRun& t);
+    bool TextGlyphs(const TextRun& t, Sized& s, double& factor);
+    void TextLines(const TextRun& t, Sized& s, double factor, bool fromBytes);
+    void LaidOutText(const TextRun& t, Sized& s);
+    void Decorate(const TextRun& t, const Sized& s, const std::vector<std::pair<double, double>>& lines,
+                  const std::vector<double>& baselines);
+    void GlyphPicture(const QGlyphRun& run, core::Colour colour, double x, double y, double factor);
+    void Element(const PageElement& e);
+  };
+  Maker writer;  // the writing thread's
 
   int version = 0x14;
   // The file's first line, written before the first page: its version.
@@ -667,6 +721,31 @@ struct PdfFile::Impl {
     // Objects go out as their streams are done; the writer runs at most a few streams ahead.
     const auto ahead = static_cast<std::size_t>(4 * workerCount);
     WritePending(pending.size() > ahead ? pending.size() - ahead : 0);
+  }
+  // A content stream deflated ahead, written in its turn; its buffer goes back to the threads that
+  // make pages.
+  void DeflatedStreamObject(int id, std::string&& compressed) {
+    if (pending.empty()) {
+      WriteStream(id, "", compressed);
+    } else {
+      std::unique_ptr<PendingObject> p;
+      if (spare.empty()) {
+        p = std::make_unique<PendingObject>();
+      } else {
+        p = std::move(spare.back());
+        spare.pop_back();
+      }
+      p->id = id;
+      p->stream = true;
+      p->failed = false;
+      p->text.clear();
+      std::swap(p->data, compressed);
+      p->done = true;
+      pending.push_back(std::move(p));
+      WritePending(0);
+    }
+    const std::lock_guard lock(spareMutex);
+    if (spareDeflated.size() < 64) spareDeflated.push_back(std::move(compressed));
   }
   void WriteStream(int id, const std::string& dict, const std::string& compressed) {
     std::string head = "<< ";
@@ -788,16 +867,14 @@ struct PdfFile::Impl {
     return faces.back().get();
   }
 
-  Sized& SizedFor(const TextRun& t) {
-    if (lastSized != nullptr && t.fontSize == lastFontSize && t.fontStyle == lastFontStyle &&
-        t.fontName == lastFontName)
-      return *lastSized;
-    Sized& s = SizedOf(t);
-    lastSized = &s;
-    lastFontName = t.fontName;
-    lastFontStyle = t.fontStyle;
-    lastFontSize = t.fontSize;
-    return s;
+  // The size a text's font resolved to before, or null (changes nothing).
+  Sized* FoundSized(const TextRun& t) const {
+    const int weight = std::clamp(t.fontStyle & 0x0FFF, 1, 1000);
+    const int italic = (t.fontStyle & kFontItalic) != 0 ? 1 : 0;
+    const auto face = faceByRequest.find(std::make_tuple(t.fontName, weight, italic));
+    if (face == faceByRequest.end()) return nullptr;
+    const auto sized = sizes.find(std::make_tuple(face->second, std::max(1, t.fontSize)));
+    return sized == sizes.end() ? nullptr : sized->second.get();
   }
 
   Sized& SizedOf(const TextRun& t) {
@@ -829,15 +906,6 @@ struct PdfFile::Impl {
     s.used.assign(face->used.size(), false);
     sizesInOrder.push_back(&s);
     return s;
-  }
-
-  // The fill colour of the page's drawing outside the texts' saved states: set only when it changes
-  // (each text's colour is set before its state is saved, and so stays for the next text).
-  core::Colour pageFill = core::kNoColour;
-  void Fill(core::Colour colour) {
-    if (colour == pageFill) return;
-    AppendColour(content, colour, "rg");
-    pageFill = colour;
   }
 
   // A glyph drawn at a size: in the size's font and in the face's subset, with the character it shows.
@@ -942,14 +1010,7 @@ struct PdfFile::Impl {
     groupPages.clear();
   }
 
-  void Text(const TextRun& t);
-  bool TextGlyphs(const TextRun& t, Sized& s, double& factor);
-  void TextLines(const TextRun& t, Sized& s, double factor, bool fromBytes);
-  void LaidOutText(const TextRun& t, Sized& s);
-  void Decorate(const TextRun& t, const Sized& s, const std::vector<std::pair<double, double>>& lines,
-                const std::vector<double>& baselines);
-  void GlyphPicture(const QGlyphRun& run, core::Colour colour, double x, double y, double factor);
-  void Element(const PageElement& e);
+  void PageObjects(double width, double height, std::string* deflated);
   void FinishFonts();
 };
 
@@ -960,6 +1021,7 @@ PdfFile::PdfFile(const std::filesystem::path& file, int deflateLevel) : d_(std::
   if (d_->out == nullptr)
     throw RenderError("cannot write the PDF file " + file.string() + ": " + std::strerror(errno));
   std::setvbuf(d_->out, nullptr, _IOFBF, 1 << 20);
+  d_->writer.d = d_.get();
   d_->NewId();  // 1: the catalog
   d_->resourcesId = d_->NewId();
   d_->pagesRootId = d_->NewId();
@@ -999,13 +1061,20 @@ void PdfFile::BeginPage(double widthPoints, double heightPoints) {
   d_->pageOpen = true;
   d_->pageWidth = widthPoints;
   d_->pageHeight = heightPoints;
-  d_->content.clear();
+  d_->writer.content.clear();
 }
 
 void PdfFile::Draw(const PagePicture& page, double x, double y, double width, double height) {
   if (!d_->pageOpen) throw RenderError("no PDF page is open");
+  const std::unique_lock alone(d_->state);
+  d_->writer.Picture(page, x, y, width, height, d_->pageHeight);
+}
+
+// A page picture drawn into the rectangle x, y, width, height of a page `pointsHigh` points high.
+void PdfFile::Impl::Maker::Picture(const PagePicture& page, double x, double y, double width, double height,
+                                   double pointsHigh) {
   if (page.header.width <= 0 || page.header.height <= 0) return;
-  ContentBytes& c = d_->content;
+  ContentBytes& c = content;
   // Page units (y down from the top left) to points (y up from the bottom left).
   Put(c, "q\n");
   AppendNumber(c, width / page.header.width);
@@ -1014,17 +1083,46 @@ void PdfFile::Draw(const PagePicture& page, double x, double y, double width, do
   c += ' ';
   AppendNumber(c, x);
   c += ' ';
-  AppendNumber(c, d_->pageHeight - y);
+  AppendNumber(c, pointsHigh - y);
   Put(c, " cm\n");
   // Fonts are sized in thousandths of an inch, as the renderer draws them.
-  d_->unitScale = page.header.unitsPerInch / 1000.0;
-  d_->pageFill = core::kNoColour;
-  for (const auto& e : page.elements) d_->Element(e);
+  unitScale = page.header.unitsPerInch / 1000.0;
+  pageFill = core::kNoColour;
+  for (const auto& e : page.elements) Element(e);
   Put(c, "Q\n");
-  d_->pageFill = core::kNoColour;
+  pageFill = core::kNoColour;
 }
 
-void PdfFile::Impl::Element(const PageElement& e) {
+Sized& PdfFile::Impl::Maker::SizedFor(const TextRun& t) {
+  if (lastSized != nullptr && t.fontSize == lastFontSize && t.fontStyle == lastFontStyle &&
+      t.fontName == lastFontName)
+    return *lastSized;
+  Sized* s = d->FoundSized(t);
+  if (s == nullptr) {
+    NeedWriter();
+    s = &d->SizedOf(t);
+  }
+  lastSized = s;
+  lastFontName = t.fontName;
+  lastFontStyle = t.fontStyle;
+  lastFontSize = t.fontSize;
+  return *s;
+}
+
+// "BT /F1 8.333 Tf\n": a text's start in its size's font, kept with the size by the writing thread
+// (ahead of it, made in `own` when the size's is for other page units).
+const std::string& PdfFile::Impl::Maker::FontOperator(Sized& s, std::string& own) {
+  if (!s.fontOperator.empty() && s.fontOperatorScale == unitScale) return s.fontOperator;
+  if (ahead && s.objectId == 0) throw NeedsWriter{};
+  std::string& text = ahead ? own : s.fontOperator;
+  text = "BT /" + d->FontName(s) + ' ';
+  AppendNumber(text, s.em * unitScale);
+  text += " Tf\n";
+  if (!ahead) s.fontOperatorScale = unitScale;
+  return text;
+}
+
+void PdfFile::Impl::Maker::Element(const PageElement& e) {
   ContentBytes& c = content;
   if (const auto* t = std::get_if<TextRun>(&e)) {
     Text(*t);
@@ -1095,7 +1193,14 @@ void PdfFile::Impl::Element(const PageElement& e) {
   } else if (const auto* img = std::get_if<ImageElement>(&e)) {
     int id = 0;
     std::string name;
-    ImageOf(*img, id, name);
+    if (ahead) {
+      const auto it = d->images.find(img->data);
+      if (it == d->images.end()) throw NeedsWriter{};
+      id = it->second.first;
+      name = it->second.second;
+    } else {
+      d->ImageOf(*img, id, name);
+    }
     if (id == 0) return;
     Put(c, "q ");
     AppendInt(c, img->at.width);
@@ -1109,7 +1214,7 @@ void PdfFile::Impl::Element(const PageElement& e) {
   }
 }
 
-void PdfFile::Impl::Text(const TextRun& t) {
+void PdfFile::Impl::Maker::Text(const TextRun& t) {
   ContentBytes& c = content;
   if (t.background != core::kNoColour) {
     Fill(t.background);
@@ -1142,7 +1247,10 @@ void PdfFile::Impl::Text(const TextRun& t) {
       const auto b = static_cast<unsigned char>(t.text[pos]);
       if (b >= 0x80) break;
       Sized::Ascii& a = s.ascii[b];
-      if (a.state == 0) LookUp(s, a, b);
+      if (a.state == 0) {
+        NeedWriter();
+        LookUp(s, a, b);
+      }
       if (a.state == 2) {
         LaidOutText(t, s);
         return;
@@ -1162,7 +1270,7 @@ void PdfFile::Impl::Text(const TextRun& t) {
 
 // The glyphs and lines of a text that is wrapped or has characters from 128 on; false when the text
 // was laid out by Qt instead.
-bool PdfFile::Impl::TextGlyphs(const TextRun& t, Sized& s, double& factor) {
+bool PdfFile::Impl::Maker::TextGlyphs(const TextRun& t, Sized& s, double& factor) {
   Face& face = *s.face;
   const std::size_t bytes = t.text.size();
   std::vector<TextLine>& lines = textLines;
@@ -1174,7 +1282,10 @@ bool PdfFile::Impl::TextGlyphs(const TextRun& t, Sized& s, double& factor) {
     const auto b = static_cast<unsigned char>(t.text[pos]);
     if (b >= 0x80) break;
     Sized::Ascii& a = s.ascii[b];
-    if (a.state == 0) LookUp(s, a, b);
+    if (a.state == 0) {
+      NeedWriter();
+      LookUp(s, a, b);
+    }
     if (a.state == 2) {
       LaidOutText(t, s);
       return false;
@@ -1190,6 +1301,7 @@ bool PdfFile::Impl::TextGlyphs(const TextRun& t, Sized& s, double& factor) {
     for (std::size_t i = 0; i < chars.size(); ++i) {
       char32_t ch = chars[i];
       if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+      if (ahead && (ch >= 0x10000 || face.glyphOfChar[ch] == 0xFFFF)) throw NeedsWriter{};
       const std::uint32_t g = face.Glyph(ch);
       if (g == 0 || (ch >= 0x0590 && NeedsLayout(ch))) {
         // A character the report face lacks, or one of a script written right to left or shaped:
@@ -1197,6 +1309,7 @@ bool PdfFile::Impl::TextGlyphs(const TextRun& t, Sized& s, double& factor) {
         LaidOutText(t, s);
         return false;
       }
+      if (ahead && g < s.used.size() && (s.advance[g] < 0 || !s.used[g])) throw NeedsWriter{};
       glyphs[i] = g;
       advances[i] = s.Advance(g) * unitScale;
       MarkUsed(s, g, ch);
@@ -1251,7 +1364,7 @@ bool PdfFile::Impl::TextGlyphs(const TextRun& t, Sized& s, double& factor) {
 }
 
 // Draws a text's lines: each line's glyphs at its place, in the size's font.
-void PdfFile::Impl::TextLines(const TextRun& t, Sized& s, double factor, bool fromBytes) {
+void PdfFile::Impl::Maker::TextLines(const TextRun& t, Sized& s, double factor, bool fromBytes) {
   ContentBytes& c = content;
   const std::vector<TextLine>& lines = textLines;
   const double boxWidth = t.at.width / factor;
@@ -1261,13 +1374,8 @@ void PdfFile::Impl::TextLines(const TextRun& t, Sized& s, double factor, bool fr
   Put(c, "q ");
   AppendRectangle(c, t.at.x, t.at.y, t.at.width, clipHeight);
   Put(c, " W n\n");
-  if (s.fontOperator.empty() || s.fontOperatorScale != unitScale) {
-    s.fontOperator = "BT /" + FontName(s) + ' ';
-    AppendNumber(s.fontOperator, s.em * unitScale);
-    s.fontOperator += " Tf\n";
-    s.fontOperatorScale = unitScale;
-  }
-  c += s.fontOperator;
+  std::string own;
+  c += FontOperator(s, own);
   std::vector<std::pair<double, double>>& decorations = lineSpans;
   decorations.clear();
   for (std::size_t n = 0; n < lines.size(); ++n) {
@@ -1320,9 +1428,9 @@ void PdfFile::Impl::TextLines(const TextRun& t, Sized& s, double factor, bool fr
 }
 
 // The underline and strike-out lines of a text's lines (x, width and baseline of each).
-void PdfFile::Impl::Decorate(const TextRun& t, const Sized& s,
-                             const std::vector<std::pair<double, double>>& lines,
-                             const std::vector<double>& baselines) {
+void PdfFile::Impl::Maker::Decorate(const TextRun& t, const Sized& s,
+                                    const std::vector<std::pair<double, double>>& lines,
+                                    const std::vector<double>& baselines) {
   const bool underline = (t.fontStyle & kFontUnderline) != 0;
   const bool strike = (t.fontStyle & kFontStrikeout) != 0;
   if (!underline && !strike) return;
@@ -1353,7 +1461,8 @@ void PdfFile::Impl::Decorate(const TextRun& t, const Sized& s,
 // are written from left to right, as they are seen, and each carries the characters it shows (found
 // from where the layout puts each character), so that a reader copies and searches the stored text:
 // right-to-left text is read back in its order as readers read back any right-to-left PDF text.
-void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
+void PdfFile::Impl::Maker::LaidOutText(const TextRun& t, Sized& s) {
+  NeedWriter();
   ContentBytes& c = content;
   QString text = QString::fromUtf8(t.text.data(), static_cast<qsizetype>(t.text.size()));
   for (QChar& ch : text) {
@@ -1450,7 +1559,7 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
       const QList<quint32> ids = run.glyphIndexes();
       const QList<QPointF> at = run.positions();
       if (ids.isEmpty()) continue;
-      Face* face = FaceOf(raw);
+      Face* face = d->FaceOf(raw);
       if (!face->embeddable) {
         // Drawn as a picture; its characters are the actual text of the picture.
         QString shown;
@@ -1540,7 +1649,7 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
       if (p.face != lastFace || p.em != lastEm) {
         if (open) c += ">] TJ\n";
         open = false;
-        c += '/' + FontName(face) + ' ';
+        c += '/' + d->FontName(face) + ' ';
         AppendNumber(c, p.em);
         Put(c, " Tf\n");
         lastFace = p.face;
@@ -1583,8 +1692,8 @@ void PdfFile::Impl::LaidOutText(const TextRun& t, Sized& s) {
 // Glyphs of a font that cannot be embedded (bitmap colour emoji, compact font format outlines),
 // drawn by Qt into a picture at 600 dots to the inch and placed where the layout puts them, narrowed
 // by `factor` about `x` with the text they stand in.
-void PdfFile::Impl::GlyphPicture(const QGlyphRun& run, core::Colour colour, double x, double y,
-                                 double factor) {
+void PdfFile::Impl::Maker::GlyphPicture(const QGlyphRun& run, core::Colour colour, double x, double y,
+                                        double factor) {
   const QRectF box = run.boundingRect();
   if (box.isEmpty()) return;
   constexpr double kDotsPerUnit = 600.0 / 1000.0;  // layout units are thousandths of an inch
@@ -1607,11 +1716,11 @@ void PdfFile::Impl::GlyphPicture(const QGlyphRun& run, core::Colour colour, doub
   for (const QPointF& p : run.positions()) key += ':' + std::to_string(std::lround((p.x() - box.x()) * 10));
   int id = 0;
   std::string name;
-  if (auto it = images.find(key); it != images.end()) {
+  if (auto it = d->images.find(key); it != d->images.end()) {
     id = it->second.first;
     name = it->second.second;
   } else {
-    WriteImage(image, key, id, name);
+    d->WriteImage(image, key, id, name);
   }
   ContentBytes& c = content;
   Put(c, "q ");
@@ -1629,25 +1738,102 @@ void PdfFile::EndPage() {
   if (!d_->pageOpen) return;
   Impl& d = *d_;
   d.pageOpen = false;
-  if (d.groupPages.empty()) d.groupIds.push_back(d.NewId());
-  const int contentId = d.NewId();
-  const int pageId = d.NewId();
-  d.StreamObject(contentId, "", d.content.data(), d.content.size());
+  d.PageObjects(d.pageWidth, d.pageHeight, nullptr);
+}
+
+// The objects of a page whose content is made: its content stream (the writer's content, or
+// `deflated` made ahead) and the page, in its group of the page tree.
+void PdfFile::Impl::PageObjects(double width, double height, std::string* deflated) {
+  if (groupPages.empty()) groupIds.push_back(NewId());
+  const int contentId = NewId();
+  const int pageId = NewId();
+  if (deflated != nullptr) {
+    DeflatedStreamObject(contentId, std::move(*deflated));
+  } else {
+    StreamObject(contentId, "", writer.content.data(), writer.content.size());
+  }
   std::string page = "<< /Type /Page /Parent ";
-  AppendInt(page, d.groupIds.back());
+  AppendInt(page, groupIds.back());
   page += " 0 R /MediaBox [0 0 ";
-  AppendNumber(page, d.pageWidth);
+  AppendNumber(page, width);
   page += ' ';
-  AppendNumber(page, d.pageHeight);
+  AppendNumber(page, height);
   page += "] /Resources ";
-  AppendInt(page, d.resourcesId);
+  AppendInt(page, resourcesId);
   page += " 0 R /Contents ";
   AppendInt(page, contentId);
   page += " 0 R >>";
-  d.Object(pageId, page);
-  d.groupPages.push_back(pageId);
-  ++d.pages;
-  if (static_cast<int>(d.groupPages.size()) == kPagesPerGroup) d.CloseGroup();
+  Object(pageId, page);
+  groupPages.push_back(pageId);
+  ++pages;
+  if (static_cast<int>(groupPages.size()) == kPagesPerGroup) CloseGroup();
+}
+
+struct PdfFile::MadePage::Data {
+  const PdfFile::Impl* file = nullptr;
+  double width = 0, height = 0;
+  bool made = false;
+  std::string deflated;                // the content stream, when made
+  std::optional<PagePicture> picture;  // the page to draw on the writing thread, when not
+};
+
+PdfFile::MadePage::MadePage() = default;
+PdfFile::MadePage::~MadePage() = default;
+PdfFile::MadePage::MadePage(MadePage&&) noexcept = default;
+PdfFile::MadePage& PdfFile::MadePage::operator=(MadePage&&) noexcept = default;
+bool PdfFile::MadePage::made() const {
+  return d_ != nullptr && d_->made;
+}
+
+PdfFile::MadePage PdfFile::MakePage(PagePicture page, double widthPoints, double heightPoints) const {
+  MadePage out;
+  out.d_ = std::make_unique<MadePage::Data>();
+  MadePage::Data& m = *out.d_;
+  m.file = d_.get();
+  m.width = widthPoints;
+  m.height = heightPoints;
+  // Each thread's own making and deflating, kept from one page to the next.
+  thread_local Impl::Maker maker;
+  thread_local Deflater deflater;
+  maker.d = d_.get();
+  maker.ahead = true;
+  maker.lastSized = nullptr;  // another file's, or one of this file made since
+  maker.content.clear();
+  try {
+    {
+      const std::shared_lock shared(d_->state);
+      maker.Picture(page, 0, 0, widthPoints, heightPoints, heightPoints);
+    }
+    {
+      const std::lock_guard lock(d_->spareMutex);
+      if (!d_->spareDeflated.empty()) {
+        m.deflated = std::move(d_->spareDeflated.back());
+        d_->spareDeflated.pop_back();
+      }
+    }
+    m.deflated.assign(deflater.Run(maker.content.data(), maker.content.size(), d_->level));
+    m.made = true;
+  } catch (...) {
+    // Left for the writing thread, which draws it as BeginPage, Draw and EndPage do (and meets any
+    // failure there).
+    m.picture = std::move(page);
+  }
+  return out;
+}
+
+void PdfFile::AddPage(MadePage page) {
+  if (!page.d_ || page.d_->file != d_.get()) throw RenderError("the page was made for another PDF file");
+  MadePage::Data& m = *page.d_;
+  if (!m.made) {
+    BeginPage(m.width, m.height);
+    Draw(*m.picture, 0, 0, m.width, m.height);
+    EndPage();
+    return;
+  }
+  if (d_->finished) throw RenderError("the PDF file is finished");
+  d_->WriteHeader();
+  if (d_->pageOpen) EndPage();
+  d_->PageObjects(m.width, m.height, &m.deflated);
 }
 
 void PdfFile::Impl::FinishFonts() {
@@ -1791,7 +1977,10 @@ void PdfFile::Finish(const PdfFileSettings& settings) {
   if (d.pageOpen) EndPage();
   if (d.pages == 0) throw RenderError("the PDF file has no pages");
   if (!d.groupPages.empty()) d.CloseGroup();
-  d.FinishFonts();
+  {
+    const std::unique_lock alone(d.state);
+    d.FinishFonts();
+  }
   std::string resources = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
   for (const auto& [name, id] : d.fontResources) resources += " /" + name + " " + std::to_string(id) + " 0 R";
   resources += " >>";

@@ -15,8 +15,9 @@
 // unfinished by an error is the caller's to remove.
 //
 // Streams (the pages' contents, fonts, images) may be deflated by worker threads while the next
-// page is made; every object still goes to the file in the order it was made, so the file is the
-// same bytes whatever the number of threads.
+// page is made, and pages may be made and deflated ahead on other threads (MakePage) and added in
+// their order (AddPage); every object still goes to the file in the order it was made, so the file
+// is the same bytes whatever the number of threads.
 #pragma once
 
 #include <cstdio>
@@ -67,6 +68,32 @@ class PdfFile {
   void Draw(const PagePicture& page, double x, double y, double width, double height);
   // Ends the current page: its content is compressed and written.
   void EndPage();
+
+  // A page made ahead of the file (MakePage), to be added in its place (AddPage).
+  class MadePage {
+   public:
+    MadePage();
+    ~MadePage();
+    MadePage(MadePage&&) noexcept;
+    MadePage& operator=(MadePage&&) noexcept;
+    // Whether its content stream is made; otherwise AddPage draws the page on the writing thread.
+    bool made() const;
+
+   private:
+    friend class PdfFile;
+    struct Data;
+    std::unique_ptr<Data> d_;
+  };
+  // Makes a page of width x height points with `page` drawn over all of it, as BeginPage, Draw and
+  // EndPage make it: its content stream, deflated. Safe on any number of threads at once, while the
+  // writing thread adds pages. A page that needs what no page added before it brought into the
+  // file (a font size, a glyph, an image, a text laid out by Qt), or whose making failed, is kept
+  // as it came and drawn by AddPage. Each page is made before it is added, so its content is what
+  // the writing thread would have made in its turn: the file is the same bytes.
+  MadePage MakePage(PagePicture page, double widthPoints, double heightPoints) const;
+  // Adds a page this file made (MakePage) as the next page; the writing thread, pages in order.
+  // Throws RenderError as BeginPage, Draw and EndPage do.
+  void AddPage(MadePage page);
   // Writes the fonts, the page tree, the settings and the cross-reference table, and closes the file.
   void Finish(const PdfFileSettings& settings = {});
 

@@ -7,10 +7,15 @@
 #include <QBuffer>
 #include <QImage>
 #include <QString>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/report/page_picture.h"
@@ -468,6 +473,114 @@ TEST(PdfFile, TheFileIsTheSameBytesWhateverTheDeflateThreads) {
     EXPECT_TRUE(write(threads, "threads.pdf") == alone) << threads << " threads";
   }
   const auto check = RunCommand({"qpdf", "--check", (dir / "threads.pdf").string()});
+  EXPECT_EQ(check.status, 0) << check.out;
+}
+
+// A listing of `count` pages in which pages bring what no page before them had: a new size every
+// ten pages, letters from 128 on, texts Qt lays out (every script), an image, underlined texts.
+std::vector<PagePicture> ListingWithNews(int count) {
+  QImage picture(30, 12, QImage::Format_ARGB32);
+  picture.fill(QColor(200, 10, 30, 200));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  const std::string image(png.constData(), static_cast<std::size_t>(png.size()));
+  std::vector<PagePicture> pages;
+  for (int n = 0; n < count; ++n) {
+    PagePicture page = n % 13 == 6 ? ScriptsPage() : PagePicture{};
+    page.header.pageNumber = n + 1;
+    for (int k = 0; k < 30; ++k) {
+      TextRun t;
+      t.at = Rect{500, 4000 + 200 * k, 3000 + 100 * (k % 5), 180};
+      t.align = k % 3 == 0 ? Align::kRight : Align::kLeft;
+      t.fontName = k % 4 == 0 ? "Courier New" : "Arial";
+      t.fontSize = 8 + n / 10;
+      t.fontStyle = n % 5 == 4 && k == 3 ? kFontUnderline : kFontNormal;
+      t.text = "ITEM-" + std::to_string(n * 30 + k) + " Conduit 3/4 EMT, box of " + std::to_string(k * 7);
+      if (n == 23 && k == 9) t.text += " caf\u00e9 \u00bd";
+      t.stretch = k == 7 ? 70 : 100;
+      page.elements.emplace_back(t);
+    }
+    page.elements.emplace_back(LineElement{500, 3900, 8000, 3900, 10, core::kColourBlack});
+    if (n == 17 || n == 40) page.elements.emplace_back(ImageElement{Rect{6000, 500, 600, 240}, image});
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+// Pages made ahead on other threads (MakePage) and added in their order make the same file, byte
+// for byte, as the same pages drawn in turn by the writing thread alone, whatever the number of
+// threads; a page that needs something no page before it brought is drawn by the writer.
+TEST(PdfFile, PagesMadeAheadOnOtherThreadsMakeTheSameBytesAsPagesDrawnInTurn) {
+  testing::EnsureApp();
+  TempDir dir;
+  const std::vector<PagePicture> pages = ListingWithNews(60);
+  auto read = [&](const std::filesystem::path& file) {
+    return std::regex_replace(testing::ReadAll(file), std::regex(R"(/CreationDate \(D:\d{14}Z\))"), "");
+  };
+  std::string inTurn;
+  {
+    PdfFile pdf(dir / "in-turn.pdf");
+    for (const PagePicture& page : pages) {
+      pdf.BeginPage(612, 792);
+      pdf.Draw(page, 0, 0, 612, 792);
+      pdf.EndPage();
+    }
+    pdf.Finish();
+    inTurn = read(dir / "in-turn.pdf");
+  }
+  ASSERT_EQ(Occurrences(inTurn, "/Type /Page "), 60u);
+
+  // Made before any page brought its fonts: left for the writer; made again once it is added, made.
+  {
+    PdfFile pdf(dir / "two.pdf");
+    PdfFile::MadePage first = pdf.MakePage(pages[0], 612, 792);
+    EXPECT_FALSE(first.made());
+    pdf.AddPage(std::move(first));
+    PdfFile::MadePage again = pdf.MakePage(pages[0], 612, 792);
+    EXPECT_TRUE(again.made());
+    pdf.AddPage(std::move(again));
+    PdfFile other(dir / "other.pdf");
+    EXPECT_THROW(other.AddPage(pdf.MakePage(pages[0], 612, 792)), RenderError);
+  }
+
+  int made = 0, drawn = 0;
+  for (int threads : {1, 3, 8}) {
+    const auto file = dir / ("threads-" + std::to_string(threads) + ".pdf");
+    {
+      PdfFile pdf(file);
+      std::vector<std::optional<PdfFile::MadePage>> ready(pages.size());
+      std::mutex m;
+      std::condition_variable done;
+      std::atomic<std::size_t> next{0};
+      std::vector<std::thread> makers;
+      for (int i = 0; i < threads; ++i) {
+        makers.emplace_back([&] {
+          for (std::size_t n = next++; n < pages.size(); n = next++) {
+            PdfFile::MadePage page = pdf.MakePage(pages[n], 612, 792);
+            const std::lock_guard lock(m);
+            ready[n] = std::move(page);
+            done.notify_all();
+          }
+        });
+      }
+      for (std::size_t n = 0; n < pages.size(); ++n) {
+        std::unique_lock lock(m);
+        done.wait(lock, [&] { return ready[n].has_value(); });
+        PdfFile::MadePage page = std::move(*ready[n]);
+        lock.unlock();
+        ++(page.made() ? made : drawn);
+        pdf.AddPage(std::move(page));
+      }
+      for (std::thread& t : makers) t.join();
+      pdf.Finish();
+    }
+    EXPECT_TRUE(read(file) == inTurn) << threads << " threads";
+  }
+  EXPECT_GT(made, 0);
+  EXPECT_GT(drawn, 0);
+  const auto check = RunCommand({"qpdf", "--check", (dir / "threads-8.pdf").string()});
   EXPECT_EQ(check.status, 0) << check.out;
 }
 

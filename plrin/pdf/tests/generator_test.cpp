@@ -3,8 +3,11 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "platform/env/recording.h"
+#include "platform/report/run_folder.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/script_driver.h"
 #include "plrin/pdf/generator.h"
@@ -440,6 +443,45 @@ TEST(PdfGeneration, AReportLongerThanTheLimitsOfOutsideDocumentsIsWritten) {
   outside.Init();
   EXPECT_EQ(outside.ReadDocument(false, r.files.front().string()), kFailed);
   EXPECT_NE(outside.LastMessage().find("20000 pages"), std::string::npos) << outside.LastMessage();
+}
+
+// The same report written with one thread making its pages and with several is the same file, byte
+// for byte (but its creation time): pages in files and packed, pages that bring a new size, letters
+// from 128 on and ideographs part way, a landscape page.
+TEST(PdfGeneration, TheFileIsTheSameBytesWhateverThePageThreads) {
+  test::EnsureApp();
+  TempFolder dir;
+  std::vector<report::PagePicture> pictures = Report(150);
+  pictures[40] = test::MakePage(11000, 8500, {"Wide landscape columns", "Gr\u00fc\u00dfe caf\u00e9"}, 41);
+  pictures[77] = test::MakePage(8500, 11000, {"\u5e93\u5b58\u62a5\u544a 12.50"}, 78);
+  for (std::size_t i = 100; i < pictures.size(); i += 7) {
+    for (auto& element : pictures[i].elements) {
+      if (auto* text = std::get_if<report::TextRun>(&element)) text->fontSize = 11;
+    }
+  }
+  const int filePages = report::RunFolder::FilePages();
+  report::RunFolder::SetFilePages(60);
+  report::RunFolder run(dir.path());
+  std::vector<fs::path> pages;
+  for (std::size_t i = 0; i < pictures.size(); ++i)
+    pages.push_back(run.KeepPage(static_cast<int>(i) + 1, report::EncodePage(pictures[i])));
+  report::RunFolder::SetFilePages(filePages);
+
+  auto write = [&](int threads) {
+    PdfReportGenerator gen;
+    gen.Init(false, "threads-" + std::to_string(threads), dir.path().string());
+    gen.pageThreads = threads;
+    const PdfRunResult r = gen.GeneratePDF(pages, false);
+    EXPECT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(test::PdfPages(dir / ("threads-" + std::to_string(threads) + ".pdf")), 150);
+    std::ifstream in(dir / ("threads-" + std::to_string(threads) + ".pdf"), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return std::regex_replace(bytes.str(), std::regex(R"(/CreationDate \(D:\d{14}Z\))"), "");
+  };
+  const std::string one = write(1);
+  EXPECT_NE(test::PdfText(dir / "threads-1.pdf", 78).find("\u5e93\u5b58\u62a5\u544a"), std::string::npos);
+  for (int threads : {2, 8}) EXPECT_TRUE(write(threads) == one) << threads << " threads";
 }
 
 }  // namespace
