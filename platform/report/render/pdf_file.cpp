@@ -689,16 +689,8 @@ struct PdfFile::Impl {
     Write(body);
     Write("\nendobj\n");
   }
-  // A compressed stream object with `dict` entries (without /Length and /Filter).
-  void StreamObject(int id, const std::string& dict, const char* data, std::size_t size) {
-    if (workerCount == 0) {
-      WriteStream(id, dict, deflater.Run(data, size, level));
-      return;
-    }
-    StartWorkers();
-    // A written object's buffers are used again: a stream's bytes are made, deflated and freed by
-    // this thread's allocations only (blocks a worker made and this thread freed each had the
-    // worker's heap handed back to the system, a call that stops every processor of the process).
+  // A pending stream object numbered `id`, its buffers those of a written one where one is kept.
+  std::unique_ptr<PendingObject> TakePendingStream(int id) {
     std::unique_ptr<PendingObject> p;
     if (spare.empty()) {
       p = std::make_unique<PendingObject>();
@@ -709,6 +701,19 @@ struct PdfFile::Impl {
     p->id = id;
     p->stream = true;
     p->failed = false;
+    return p;
+  }
+  // A compressed stream object with `dict` entries (without /Length and /Filter).
+  void StreamObject(int id, const std::string& dict, const char* data, std::size_t size) {
+    if (workerCount == 0) {
+      WriteStream(id, dict, deflater.Run(data, size, level));
+      return;
+    }
+    StartWorkers();
+    // A written object's buffers are used again: a stream's bytes are made, deflated and freed by
+    // this thread's allocations only (blocks a worker made and this thread freed each had the
+    // worker's heap handed back to the system, a call that stops every processor of the process).
+    std::unique_ptr<PendingObject> p = TakePendingStream(id);
     p->text = dict;
     p->data.assign(data, size);
     {
@@ -728,16 +733,7 @@ struct PdfFile::Impl {
     if (pending.empty()) {
       WriteStream(id, "", compressed);
     } else {
-      std::unique_ptr<PendingObject> p;
-      if (spare.empty()) {
-        p = std::make_unique<PendingObject>();
-      } else {
-        p = std::move(spare.back());
-        spare.pop_back();
-      }
-      p->id = id;
-      p->stream = true;
-      p->failed = false;
+      std::unique_ptr<PendingObject> p = TakePendingStream(id);
       p->text.clear();
       std::swap(p->data, compressed);
       p->done = true;
