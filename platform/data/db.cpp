@@ -1,13 +1,11 @@
 #include "platform/data/db.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 
 #include "platform/data/damage.h"
+#include "platform/data/running_count.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/connection.h"
 #include "platform/data/sqlite/page_checks.h"
@@ -22,31 +20,20 @@ std::atomic<bool> damaged{false};
 std::atomic<bool> noCaseBothSides{false};
 std::mutex findingMu;
 std::filesystem::path findingDatabase;
-std::mutex checkMu;
-std::condition_variable checkEnded;
-int checksRunning = 0;
-pid_t checksPid = 0;
+RunningCount checks;  // the checks begun at the opens, until their verdicts
 }  // namespace
 
 void CheckBegun() {
-  std::lock_guard lock(checkMu);
-  if (checksPid != ::getpid()) checksRunning = 0;
-  checksPid = ::getpid();
-  ++checksRunning;
+  checks.Begin();
 }
 
 void CheckEnded() {
-  std::lock_guard lock(checkMu);
-  if (checksRunning > 0) --checksRunning;
-  checkEnded.notify_all();
+  checks.End();
 }
 
 void AwaitCheck() {
   sqlite::StartHeldSweeps();
-  std::unique_lock lock(checkMu);
-  // A forked child has none of its parent's checks running.
-  if (checksPid != ::getpid()) checksRunning = 0;
-  checkEnded.wait(lock, [] { return checksRunning == 0; });
+  checks.AwaitNone();
 }
 
 void NoteDamaged() {

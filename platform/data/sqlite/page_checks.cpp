@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/data/running_count.h"
+
 namespace plr::data::sqlite {
 
 namespace {
@@ -731,21 +733,7 @@ bool EveryPageSound(const std::filesystem::path& path) {
 namespace {
 
 // The sweeps of the process that have begun and not ended.
-std::mutex runningMu;
-std::condition_variable runningEnded;
-int sweepsRunning = 0;
-pid_t sweepsPid = 0;
-void SweepBegins() {
-  std::lock_guard lock(runningMu);
-  if (sweepsPid != ::getpid()) sweepsRunning = 0;  // a forked child runs none of its parent's
-  sweepsPid = ::getpid();
-  ++sweepsRunning;
-}
-void SweepEnds() {
-  std::lock_guard lock(runningMu);
-  if (sweepsRunning > 0) --sweepsRunning;
-  runningEnded.notify_all();
-}
+RunningCount sweepsRunning;
 
 // The held sweeps of the process, begun by StartHeldSweeps.
 std::mutex heldMu;
@@ -830,7 +818,7 @@ void PageSweep::Begin(std::function<void()> judged) {
     }
     if (!started_) {
       started_ = true;
-      SweepBegins();
+      sweepsRunning.Begin();
       thread_ = std::thread([this] { Run(); });
     }
   }
@@ -838,9 +826,7 @@ void PageSweep::Begin(std::function<void()> judged) {
 }
 
 void WaitForSweeps() {
-  std::unique_lock lock(runningMu);
-  if (sweepsPid != ::getpid()) sweepsRunning = 0;
-  runningEnded.wait(lock, [] { return sweepsRunning == 0; });
+  sweepsRunning.AwaitNone();
 }
 
 void StartHeldSweeps(const std::function<void()>& judged) {
@@ -915,7 +901,7 @@ void PageSweep::Run() {
     finished_ = true;
     ended_.notify_all();
   }
-  SweepEnds();
+  sweepsRunning.End();
 }
 
 void PageSweep::Wait() {
