@@ -125,11 +125,9 @@ Report::Report(const ReportDef& def, PageNamer namer)
                return path;
              })) {}
 
-Report::Report(const ReportDef& def, RunFolder& folder)
-    : Report(def, PageWriter([&folder](int page, const PagePicture& picture) {
-               return folder.KeepPage(page, EncodePage(picture));
-             })) {
-  // A finished page is handed over whole: the run's pack encodes it on its own threads.
+// A finished page is handed to the folder whole (FinishPage): the run's pack encodes it on its own
+// threads, so no page writer is needed.
+Report::Report(const ReportDef& def, RunFolder& folder) : Report(def, PageWriter{}) {
   folder_ = &folder;
 }
 

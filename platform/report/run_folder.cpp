@@ -449,6 +449,10 @@ void RunFolder::ClosePack() noexcept {
 
 namespace {
 
+RunFolderError CannotReadBack(const std::filesystem::path& name, const RunFolder::Pack& pack) {
+  return RunFolderError("the page " + name.string() + " cannot be read back from " + pack.file.string());
+}
+
 // The deflated bytes of a packed page with their 8 bytes of sizes, read from its pack; the pack is
 // kept in `pack`.
 std::string ReadDeflated(const std::filesystem::path& name, std::shared_ptr<RunFolder::Pack>& pack) {
@@ -478,7 +482,7 @@ std::string ReadDeflated(const std::filesystem::path& name, std::shared_ptr<RunF
   }
   const auto* head = reinterpret_cast<const unsigned char*>(deflated.data());
   if (got != deflated.size() || got < 8 || Little32(head + 4) != got - 8) {
-    throw RunFolderError("the page " + name.string() + " cannot be read back from " + pack->file.string());
+    throw CannotReadBack(name, *pack);
   }
   return deflated;
 }
@@ -495,7 +499,7 @@ std::optional<std::string> ReadPackedPage(const std::filesystem::path& name) {
   if (uncompress(reinterpret_cast<Bytef*>(bytes.data()), &size, head + 8,
                  static_cast<uLong>(deflated.size() - 8)) != Z_OK ||
       size != bytes.size()) {
-    throw RunFolderError("the page " + name.string() + " cannot be read back from " + pack->file.string());
+    throw CannotReadBack(name, *pack);
   }
   return bytes;
 }
@@ -517,7 +521,7 @@ std::optional<std::string> ReadPackedPageHead(const std::filesystem::path& name,
   while (z.avail_out > 0 && r == Z_OK) r = inflate(&z, Z_SYNC_FLUSH);
   inflateEnd(&z);
   if (z.avail_out != 0) {
-    throw RunFolderError("the page " + name.string() + " cannot be read back from " + pack->file.string());
+    throw CannotReadBack(name, *pack);
   }
   return bytes;
 }
