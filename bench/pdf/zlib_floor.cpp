@@ -1,5 +1,8 @@
 #include "bench/pdf/zlib_floor.h"
 
+// The qpdf headers are used without the old PointerHolder type.
+#define POINTERHOLDER_TRANSITION 4
+
 #include <zlib.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
