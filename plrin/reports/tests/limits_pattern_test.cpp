@@ -612,6 +612,23 @@ std::function<void(ui::Window&)> ClickOn(ui::qt::QtRenderer& renderer, const cha
   };
 }
 
+// The driver's windows shown by the Qt renderer for real clicks, with the reports' output kept; the
+// driver is back on its own when it goes.
+struct RealWindows {
+  explicit RealWindows(ui::ScriptDriver& d) : driver(d) {
+    driver.SetObserver(&renderer);
+    driver.Ticking("ReportProgress");
+  }
+  ~RealWindows() { driver.SetObserver(nullptr); }
+  RealWindows(const RealWindows&) = delete;
+  RealWindows& operator=(const RealWindows&) = delete;
+  ui::ScriptDriver& driver;
+  testlib::QtApplicationScope qt;
+  ui::qt::QtRenderer renderer;
+  PrintedOutput output;
+  report::ScopedReportOutput install{output};
+};
+
 // A row of a list as the mouse finds it (1-based).
 QPoint RowPoint(QAbstractItemView& view, int row) {
   return view.visualRect(view.model()->index(row - 1, 0)).center();
@@ -630,12 +647,8 @@ TEST_F(LimitsPatternTest, TheMouseOnEveryBrowseAndFormReachesItsWindow) {
     row.StringVal = category;
     ASSERT_EQ(f.Insert(), data::Status::kOk) << data::LastError().Message();
   }
-  testlib::QtApplicationScope qt;
-  ui::qt::QtRenderer renderer;
-  driver_.SetObserver(&renderer);
-  PrintedOutput output;
-  report::ScopedReportOutput install(output);
-  driver_.Ticking("ReportProgress");
+  RealWindows shown(driver_);
+  ui::qt::QtRenderer& renderer = shown.renderer;
   const auto activate = testlib::ActivateWindow(renderer);
   for (const Family& f : Families()) {
     SCOPED_TRACE(f.name);
@@ -700,19 +713,15 @@ TEST_F(LimitsPatternTest, TheMouseOnEveryBrowseAndFormReachesItsWindow) {
     }
     EXPECT_NE(driver_.popups().back().menu.items.at(0).text.find("small text"), std::string::npos);
   }
-  driver_.SetObserver(nullptr);
 }
 
 // The right button on Print reaches the direct print: "Print Report Directly to Default Printer"
 // chosen from the menu the click opened prints the master listing without a preview, once, and
 // the user's preview option is on again afterwards.
 TEST_F(LimitsPatternTest, TheRightButtonOnPrintReachesTheDirectPrint) {
-  testlib::QtApplicationScope qt;
-  ui::qt::QtRenderer renderer;
-  driver_.SetObserver(&renderer);
-  PrintedOutput output;
-  report::ScopedReportOutput install(output);
-  driver_.Ticking("ReportProgress");
+  RealWindows shown(driver_);
+  ui::qt::QtRenderer& renderer = shown.renderer;
+  PrintedOutput& output = shown.output;
   pd::GLO.PRINTPREVIEW = 1;
   const Family& f = *std::find_if(Families().begin(), Families().end(),
                                   [](const Family& x) { return std::string(x.name) == "master listing"; });
@@ -727,7 +736,6 @@ TEST_F(LimitsPatternTest, TheRightButtonOnPrintReachesTheDirectPrint) {
       .Press("?Close")
       .ExpectClose(1);
   Run(f);
-  driver_.SetObserver(nullptr);
   EXPECT_EQ(output.previewed, "");
   EXPECT_NE(output.printed.find("BOLT"), std::string::npos) << output.printed;
   EXPECT_EQ(output.pages, 1);
