@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,9 +28,9 @@
 
 namespace plr::report {
 
-// A run's page pack: the pages handed in wait in `queue` for the deflating threads, which encode
-// (when handed as pictures) and deflate any of them; the writer thread appends them to the file in
-// the order they were handed in as [u32 size of the page][u32 size deflated][the deflated bytes], a
+// A run's page pack: the pages handed in wait in `queue` for the compressing threads, which encode
+// (when handed as pictures) and compress any of them; the writer thread appends them to the file in
+// the order they were handed in as [u32 size of the page][u32 size compressed][the compressed bytes], a
 // run of pages in one write. A page is readable once its place is in `spots`; a page written again
 // (WritePageFile on its name) is appended and its spot moved.
 struct RunFolder::Pack {
@@ -43,8 +43,8 @@ struct RunFolder::Pack {
     std::string bytes;
     std::optional<PagePicture> picture;  // to be encoded, when given
   };
-  struct Deflated {
-    std::string bytes;  // with its sizes; empty when it could not be deflated
+  struct Compressed {
+    std::string bytes;  // with its sizes; empty when it could not be compressed
   };
   int id = 0;
   int fd = -1;      // written by the writer thread and WritePackedPage
@@ -53,7 +53,7 @@ struct RunFolder::Pack {
   std::mutex m;
   std::condition_variable changed;
   std::deque<Queued> queue;
-  std::map<std::size_t, Deflated> deflated;  // deflated, waiting for their turn to be written
+  std::map<std::size_t, Compressed> compressed;  // compressed, waiting for their turn to be written
   std::vector<Spot> spots;                   // the pages written, in order
   std::uint64_t end = 0;                     // the file's length, with what is being written
   std::size_t given = 0;                     // pages handed in
@@ -61,10 +61,10 @@ struct RunFolder::Pack {
   std::string error;                         // the first failure to write
   bool stop = false;
   std::thread writer;
-  std::vector<std::thread> deflaters;
+  std::vector<std::thread> compressors;
 
   void Write();
-  void Deflate();
+  void Compress();
   // Writes `bytes` at a place taken at the file's end and answers it; "" or the failure.
   std::string Append(const std::string& bytes, std::uint64_t& at);
 };
@@ -74,8 +74,8 @@ namespace {
 // Pages handed in and not yet taken by the writer at most (a few MiB).
 constexpr std::size_t kQueuedPages = 32;
 
-// The deflating threads of a pack: half the machine's cores, at most four.
-int DeflatingThreads() {
+// The compressing threads of a pack: half the machine's cores, at most four.
+int CompressingThreads() {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
 }
 
@@ -101,40 +101,49 @@ std::uint32_t Little32(const unsigned char* p) {
          std::uint32_t{p[3]} << 24;
 }
 
-// A thread's deflating stream (level 1), made once: a stream made for each page allocates and frees
-// its tables (about a quarter of a MiB, which the allocator maps and unmaps) every time.
+// A thread's compressing context (zstd level 1, each frame with its checksum), made once: a context
+// made for each page would allocate and free its tables every time. zstd rather than zlib: a pack is
+// read back page by page while the PDF is written, and zstd reads a page back several times faster
+// than inflate, for files of the same size or smaller.
 class PageStream {
  public:
-  PageStream() { ready_ = deflateInit(&z_, 1) == Z_OK; }
-  ~PageStream() {
-    if (ready_) deflateEnd(&z_);
+  PageStream() : c_(ZSTD_createCCtx()) {
+    ready_ = c_ != nullptr && !ZSTD_isError(ZSTD_CCtx_setParameter(c_, ZSTD_c_compressionLevel, 1)) &&
+             !ZSTD_isError(ZSTD_CCtx_setParameter(c_, ZSTD_c_checksumFlag, 1));
   }
+  ~PageStream() { ZSTD_freeCCtx(c_); }
   PageStream(const PageStream&) = delete;
   PageStream& operator=(const PageStream&) = delete;
-  // Deflates `size` bytes into `out` (room for deflateBound of them); the deflated size, or -1.
-  long Deflate(const char* data, std::size_t size, char* out, std::size_t room) {
-    if (!ready_ || deflateReset(&z_) != Z_OK) return -1;
-    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    z_.avail_in = static_cast<uInt>(size);
-    z_.next_out = reinterpret_cast<Bytef*>(out);
-    z_.avail_out = static_cast<uInt>(room);
-    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return -1;
-    return static_cast<long>(room - z_.avail_out);
+  // Compresses `size` bytes into `out` (room for Bound of them); the compressed size, or -1.
+  long Compress(const char* data, std::size_t size, char* out, std::size_t room) {
+    if (!ready_) return -1;
+    const std::size_t n = ZSTD_compress2(c_, out, room, data, size);
+    return ZSTD_isError(n) ? -1 : static_cast<long>(n);
   }
-  std::size_t Bound(std::size_t size) { return ready_ ? deflateBound(&z_, static_cast<uLong>(size)) : 0; }
+  std::size_t Bound(std::size_t size) const { return ready_ ? ZSTD_compressBound(size) : 0; }
 
  private:
-  z_stream z_{};
+  ZSTD_CCtx* c_;
   bool ready_ = false;
 };
 
-// Appends a page deflated, with its sizes, to `out`; false when it cannot be deflated.
-bool DeflatePage(const std::string& page, std::string& out) {
+// A thread's decompressing context, made once.
+ZSTD_DCtx* ReadingContext() {
+  struct Owned {
+    ZSTD_DCtx* d = ZSTD_createDCtx();
+    ~Owned() { ZSTD_freeDCtx(d); }
+  };
+  thread_local Owned context;
+  return context.d;
+}
+
+// Appends a page compressed, with its sizes, to `out`; false when it cannot be compressed.
+bool CompressPage(const std::string& page, std::string& out) {
   thread_local PageStream stream;
   const std::size_t at = out.size();
   const std::size_t room = stream.Bound(page.size());
   out.resize(at + 8 + room);
-  const long size = stream.Deflate(page.data(), page.size(), out.data() + at + 8, room);
+  const long size = stream.Compress(page.data(), page.size(), out.data() + at + 8, room);
   if (room == 0 || size < 0) {
     out.resize(at);
     return false;
@@ -197,7 +206,7 @@ std::string RunFolder::Pack::Append(const std::string& bytes, std::uint64_t& at)
   return {};
 }
 
-void RunFolder::Pack::Deflate() {
+void RunFolder::Pack::Compress() {
   for (;;) {
     Queued page;
     {
@@ -207,22 +216,22 @@ void RunFolder::Pack::Deflate() {
       page = std::move(queue.front());
       queue.pop_front();
     }
-    Deflated out;
+    Compressed out;
     try {
       if (page.picture) page.bytes = EncodePage(*page.picture);
       page.picture.reset();
-      if (!DeflatePage(page.bytes, out.bytes)) out.bytes.clear();
+      if (!CompressPage(page.bytes, out.bytes)) out.bytes.clear();
     } catch (const std::exception&) {
       out.bytes.clear();
     }
     std::lock_guard<std::mutex> lock(m);
-    deflated.emplace(page.n, std::move(out));
+    compressed.emplace(page.n, std::move(out));
     changed.notify_all();
   }
 }
 
 void RunFolder::Pack::Write() {
-  std::string out;                  // deflated pages not yet written
+  std::string out;                  // compressed pages not yet written
   std::vector<std::uint32_t> done;  // their sizes
   std::string failed;
   const auto flush = [&] {
@@ -242,27 +251,27 @@ void RunFolder::Pack::Write() {
     changed.notify_all();
   };
   for (;;) {
-    Deflated page;
+    Compressed page;
     {
       std::unique_lock<std::mutex> lock(m);
-      const auto next = [&] { return deflated.find(taken + 1); };
-      if (next() == deflated.end() && !out.empty()) {
-        // The next page is not ready: what is deflated goes to the file, where a reader may want it.
+      const auto next = [&] { return compressed.find(taken + 1); };
+      if (next() == compressed.end() && !out.empty()) {
+        // The next page is not ready: what is compressed goes to the file, where a reader may want it.
         lock.unlock();
         flush();
         continue;
       }
-      changed.wait(lock, [&] { return next() != deflated.end() || (stop && taken == given); });
+      changed.wait(lock, [&] { return next() != compressed.end() || (stop && taken == given); });
       const auto it = next();
-      if (it == deflated.end()) break;
+      if (it == compressed.end()) break;
       page = std::move(it->second);
-      deflated.erase(it);
+      compressed.erase(it);
       ++taken;
       changed.notify_all();
     }
     if (!failed.empty()) continue;
     if (page.bytes.empty()) {
-      failed = "cannot deflate a page for " + file.string();
+      failed = "cannot compress a page for " + file.string();
       continue;
     }
     done.push_back(static_cast<std::uint32_t>(page.bytes.size()));
@@ -405,7 +414,7 @@ std::filesystem::path RunFolder::HandToPack(std::string bytes, std::optional<Pag
     pack_ = std::move(pack);
     RunFolder::Pack* p = pack_.get();
     p->writer = std::thread([p] { p->Write(); });
-    for (int i = DeflatingThreads(); i > 0; --i) p->deflaters.emplace_back([p] { p->Deflate(); });
+    for (int i = CompressingThreads(); i > 0; --i) p->compressors.emplace_back([p] { p->Compress(); });
   }
   RunFolder::Pack& p = *pack_;
   std::unique_lock<std::mutex> lock(p.m);
@@ -422,7 +431,7 @@ namespace {
 
 // Waits for a stopped pack's threads: every page handed in is written.
 void JoinPack(RunFolder::Pack& pack) {
-  for (std::thread& t : pack.deflaters) {
+  for (std::thread& t : pack.compressors) {
     if (t.joinable()) t.join();
   }
   if (pack.writer.joinable()) pack.writer.join();
@@ -453,9 +462,9 @@ RunFolderError CannotReadBack(const std::filesystem::path& name, const RunFolder
   return RunFolderError("the page " + name.string() + " cannot be read back from " + pack.file.string());
 }
 
-// The deflated bytes of a packed page with their 8 bytes of sizes, read from its pack; the pack is
+// The compressed bytes of a packed page with their 8 bytes of sizes, read from its pack; the pack is
 // kept in `pack`.
-std::string ReadDeflated(const std::filesystem::path& name, std::shared_ptr<RunFolder::Pack>& pack) {
+std::string ReadCompressed(const std::filesystem::path& name, std::shared_ptr<RunFolder::Pack>& pack) {
   const auto packed = PackedName(name);
   // Named apart, not bound as a pair: a lambda below reads n (clang 14 captures no binding).
   const auto id = packed->first;
@@ -468,11 +477,11 @@ std::string ReadDeflated(const std::filesystem::path& name, std::shared_ptr<RunF
     if (pack->spots.size() < n) throw RunFolderError(pack->error);
     spot = pack->spots[n - 1];
   }
-  std::string deflated(spot.size, '\0');
+  std::string bytes(spot.size, '\0');
   std::size_t got = 0;
   // The pack's own read descriptor: a page costs one read, no open.
-  while (got < deflated.size()) {
-    const ssize_t k = ::pread(pack->readFd, deflated.data() + got, deflated.size() - got,
+  while (got < bytes.size()) {
+    const ssize_t k = ::pread(pack->readFd, bytes.data() + got, bytes.size() - got,
                               static_cast<off_t>(spot.at + got));
     if (k > 0) {
       got += static_cast<std::size_t>(k);
@@ -480,11 +489,11 @@ std::string ReadDeflated(const std::filesystem::path& name, std::shared_ptr<RunF
       break;
     }
   }
-  const auto* head = reinterpret_cast<const unsigned char*>(deflated.data());
-  if (got != deflated.size() || got < 8 || Little32(head + 4) != got - 8) {
+  const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (got != bytes.size() || got < 8 || Little32(head + 4) != got - 8) {
     throw CannotReadBack(name, *pack);
   }
-  return deflated;
+  return bytes;
 }
 
 }  // namespace
@@ -492,37 +501,33 @@ std::string ReadDeflated(const std::filesystem::path& name, std::shared_ptr<RunF
 std::optional<std::string> ReadPackedPage(const std::filesystem::path& name) {
   if (!PackedName(name)) return std::nullopt;
   std::shared_ptr<RunFolder::Pack> pack;
-  const std::string deflated = ReadDeflated(name, pack);
-  const auto* head = reinterpret_cast<const unsigned char*>(deflated.data());
+  const std::string packed = ReadCompressed(name, pack);
+  const auto* head = reinterpret_cast<const unsigned char*>(packed.data());
   std::string bytes(Little32(head), '\0');
-  uLongf size = static_cast<uLongf>(bytes.size());
-  if (uncompress(reinterpret_cast<Bytef*>(bytes.data()), &size, head + 8,
-                 static_cast<uLong>(deflated.size() - 8)) != Z_OK ||
-      size != bytes.size()) {
-    throw CannotReadBack(name, *pack);
-  }
+  // The frame's checksum is checked as it is read.
+  const std::size_t size =
+      ZSTD_decompressDCtx(ReadingContext(), bytes.data(), bytes.size(), head + 8, packed.size() - 8);
+  if (ZSTD_isError(size) || size != bytes.size()) throw CannotReadBack(name, *pack);
   return bytes;
 }
 
 std::optional<std::string> ReadPackedPageHead(const std::filesystem::path& name, std::size_t size) {
   if (!PackedName(name)) return std::nullopt;
   std::shared_ptr<RunFolder::Pack> pack;
-  std::string deflated = ReadDeflated(name, pack);
-  const auto* head = reinterpret_cast<const unsigned char*>(deflated.data());
+  const std::string packed = ReadCompressed(name, pack);
+  const auto* head = reinterpret_cast<const unsigned char*>(packed.data());
   std::string bytes(std::min<std::size_t>(size, Little32(head)), '\0');
-  // Inflated only as far as the head asked for.
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw RunFolderError("cannot inflate the page " + name.string());
-  z.next_in = reinterpret_cast<Bytef*>(deflated.data() + 8);
-  z.avail_in = static_cast<uInt>(deflated.size() - 8);
-  z.next_out = reinterpret_cast<Bytef*>(bytes.data());
-  z.avail_out = static_cast<uInt>(bytes.size());
-  int r = Z_OK;
-  while (z.avail_out > 0 && r == Z_OK) r = inflate(&z, Z_SYNC_FLUSH);
-  inflateEnd(&z);
-  if (z.avail_out != 0) {
-    throw CannotReadBack(name, *pack);
+  // Read only as far as the head asked for.
+  ZSTD_DCtx* d = ReadingContext();
+  ZSTD_DCtx_reset(d, ZSTD_reset_session_only);
+  ZSTD_inBuffer in{head + 8, packed.size() - 8, 0};
+  ZSTD_outBuffer out{bytes.data(), bytes.size(), 0};
+  while (out.pos < out.size) {
+    const std::size_t r = ZSTD_decompressStream(d, &out, &in);
+    if (ZSTD_isError(r) || r == 0 || (in.pos == in.size && out.pos < out.size)) break;
   }
+  ZSTD_DCtx_reset(d, ZSTD_reset_session_only);
+  if (out.pos != out.size) throw CannotReadBack(name, *pack);
   return bytes;
 }
 
@@ -534,7 +539,7 @@ bool WritePackedPage(const std::filesystem::path& name, const std::string& bytes
   const auto n = packed->second;
   const std::shared_ptr<RunFolder::Pack> pack = PackOf(name, id, n);
   std::string out;
-  if (!DeflatePage(bytes, out)) throw RunFolderError("cannot deflate the page " + name.string());
+  if (!CompressPage(bytes, out)) throw RunFolderError("cannot compress the page " + name.string());
   {
     // Its first writing stays behind: a reader never sees it after this one.
     std::unique_lock<std::mutex> lock(pack->m);

@@ -7,7 +7,7 @@
 // the caller has handed the folder over with Release().
 //
 // A long report keeps its pages in the run's page pack instead (PackPage): one file in the folder,
-// each page encoded and deflated by a few threads of the pack's and written by another in the order
+// each page encoded and compressed (zstd) by a few threads of the pack's and written by another in the order
 // the pages come, so that a run of any number of pages makes one file, a fraction of the pages'
 // size, removed at once. A packed
 // page's name is "~<pack>:<page>", which ReadPageFile reads from its pack while the folder is there
@@ -92,7 +92,7 @@ class RunFolder {
 // page's name. Throws RunFolderError when its pack is gone or the page cannot be read. Safe from any
 // thread; a page not yet on file is waited for.
 std::optional<std::string> ReadPackedPage(const std::filesystem::path& name);
-// The first `size` bytes of a packed page (all of it when it is shorter), inflated no further; as
+// The first `size` bytes of a packed page (all of it when it is shorter), decompressed no further; as
 // ReadPackedPage otherwise.
 std::optional<std::string> ReadPackedPageHead(const std::filesystem::path& name, std::size_t size);
 // Writes a packed page again with `bytes` (what WritePageFile does to a page file); false when `name`

@@ -808,7 +808,8 @@ TEST(RunFolderTest, LongRunPacksItsPagesInOneFile) {
     }
     for (auto& t : readers) t.join();
     for (const std::string& d : dumps) EXPECT_EQ(d, asFiles);
-    EXPECT_LT(std::filesystem::file_size(inFolder[2]), pageBytes / 2);
+    // Each page compressed on its own: a small page's frame (its header and checksum) weighs a little.
+    EXPECT_LT(std::filesystem::file_size(inFolder[2]), pageBytes * 3 / 5);
     EXPECT_EQ(ReadPageHeader(pages.back())->pageNumber, 30);
     // A packed page written again (as the PDF generator blanks its markers) reads back as written;
     // the pages around it stay.
