@@ -43,6 +43,7 @@
 
 #include "bench/pdf/zlib_floor.h"
 #include "platform/data/company.h"
+#include "platform/data/db.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
 #include "platform/report/render/pdf_file.h"
@@ -159,6 +160,29 @@ class BenchPrompter : public ui::Prompter {
   std::optional<std::string> ChoosePrinter(const ui::PrinterRequest&) override { return std::nullopt; }
 };
 
+// With PLR_PERF_CTL naming perf's control fifo (`perf record -D -1 --control=fifo:<fifo> ...`), perf
+// records only the library's PDF writing, or with PLR_PERF_FLOOR set only the zlib floor's.
+class PerfRecording {
+ public:
+  explicit PerfRecording(bool floor) {
+    static FILE* const ctl =
+        std::getenv("PLR_PERF_CTL") ? std::fopen(std::getenv("PLR_PERF_CTL"), "w") : nullptr;
+    if (ctl != nullptr && floor == (std::getenv("PLR_PERF_FLOOR") != nullptr)) ctl_ = ctl;
+    Say("enable\n");
+  }
+  ~PerfRecording() { Say("disable\n"); }
+  PerfRecording(const PerfRecording&) = delete;
+  PerfRecording& operator=(const PerfRecording&) = delete;
+
+ private:
+  void Say(const char* what) {
+    if (ctl_ == nullptr) return;
+    std::fputs(what, ctl_);
+    std::fflush(ctl_);
+  }
+  FILE* ctl_ = nullptr;
+};
+
 class TimingOutput : public report::ReportOutput {
  public:
   TimingOutput(std::string name, bool floor, bool zlib, fs::path folder, bool keep, BenchPrompter& prompter,
@@ -204,6 +228,7 @@ class TimingOutput : public report::ReportOutput {
     {
       const auto start = Clock::now();
       const double cpuStart = CpuOf(CLOCK_PROCESS_CPUTIME_ID) - sampler_.Cpu();
+      PerfRecording recording(false);
       const report::OutputResult r = in::reports::WriteReportPdf(pages, out);
       f.pdf = Since(start);
       f.pdfCpu = CpuOf(CLOCK_PROCESS_CPUTIME_ID) - sampler_.Cpu() - cpuStart;
@@ -213,7 +238,11 @@ class TimingOutput : public report::ReportOutput {
     }
     if (zlib_ && f.failure.empty()) {
       const fs::path zlibOut = folder_ / (name_ + ".zlib.pdf");
-      const bench::ZlibFloorRun z = bench::WriteAgainWithZlib(out, zlibOut, report::PdfFile::kDefaultLevel);
+      bench::ZlibFloorRun z;
+      {
+        PerfRecording recording(true);
+        z = bench::WriteAgainWithZlib(out, zlibOut, report::PdfFile::kDefaultLevel);
+      }
       f.zlib = z.seconds;
       f.zlibCpu = z.cpuSeconds;
       f.zlibBytes = z.bytes;
@@ -305,6 +334,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open %s: %s\n", folder.c_str(), data::LastError().Description().c_str());
     return 1;
   }
+  // The open's check of every page runs on a thread of its own; its processor time is the open's, and
+  // a report measured while it runs would be charged with it (the first report most of all).
+  data::db::AwaitCheck();
+  std::printf("the open's check of the file ended %.1f ms after the open\n", Since(opening) * 1000);
   plrdata::USERID = "ADM";
   malloc_trim(0);
   const long openAnonKb = StatusKb("RssAnon:");
