@@ -30,7 +30,8 @@ namespace plr::report {
 
 // A run's page pack: the pages handed in wait in `queue` for the compressing threads, which encode
 // (when handed as pictures) and compress any of them; the writer thread appends them to the file in
-// the order they were handed in as [u32 size of the page][u32 size compressed][the compressed bytes], a
+// the order they were handed in as [u32 size of the page][u32 size stored][the page's first
+// kRawHead bytes as they are][the rest compressed], a
 // run of pages in one write. A page is readable once its place is in `spots`; a page written again
 // (WritePageFile on its name) is appended and its spot moved.
 struct RunFolder::Pack {
@@ -54,11 +55,11 @@ struct RunFolder::Pack {
   std::condition_variable changed;
   std::deque<Queued> queue;
   std::map<std::size_t, Compressed> compressed;  // compressed, waiting for their turn to be written
-  std::vector<Spot> spots;                   // the pages written, in order
-  std::uint64_t end = 0;                     // the file's length, with what is being written
-  std::size_t given = 0;                     // pages handed in
-  std::size_t taken = 0;                     // pages taken by the writer
-  std::string error;                         // the first failure to write
+  std::vector<Spot> spots;                       // the pages written, in order
+  std::uint64_t end = 0;                         // the file's length, with what is being written
+  std::size_t given = 0;                         // pages handed in
+  std::size_t taken = 0;                         // pages taken by the writer
+  std::string error;                             // the first failure to write
   bool stop = false;
   std::thread writer;
   std::vector<std::thread> compressors;
@@ -70,6 +71,9 @@ struct RunFolder::Pack {
 };
 
 namespace {
+
+// The bytes at the start of a page that its pack keeps as they are: its header.
+constexpr std::size_t kRawHead = 32;
 
 // Pages handed in and not yet taken by the writer at most (a few MiB).
 constexpr std::size_t kQueuedPages = 32;
@@ -137,20 +141,25 @@ ZSTD_DCtx* ReadingContext() {
   return context.d;
 }
 
-// Appends a page compressed, with its sizes, to `out`; false when it cannot be compressed.
+// Appends a page to `out` as the pack stores it: its sizes, its head as it is (the PDF reads every
+// page's size from it before the pages, and a head read needs no decompressing), the rest
+// compressed. False when it cannot be compressed.
 bool CompressPage(const std::string& page, std::string& out) {
   thread_local PageStream stream;
   const std::size_t at = out.size();
-  const std::size_t room = stream.Bound(page.size());
-  out.resize(at + 8 + room);
-  const long size = stream.Compress(page.data(), page.size(), out.data() + at + 8, room);
+  const std::size_t head = std::min(kRawHead, page.size());
+  const std::size_t room = stream.Bound(page.size() - head);
+  out.resize(at + 8 + head + room);
+  std::memcpy(out.data() + at + 8, page.data(), head);
+  const long size = stream.Compress(page.data() + head, page.size() - head, out.data() + at + 8 + head, room);
   if (room == 0 || size < 0) {
     out.resize(at);
     return false;
   }
-  out.resize(at + 8 + static_cast<std::size_t>(size));
+  const std::size_t stored = head + static_cast<std::size_t>(size);
+  out.resize(at + 8 + stored);
   PutLittle32(out.data() + at, static_cast<std::uint32_t>(page.size()));
-  PutLittle32(out.data() + at + 4, static_cast<std::uint32_t>(size));
+  PutLittle32(out.data() + at + 4, static_cast<std::uint32_t>(stored));
   return true;
 }
 
@@ -462,9 +471,10 @@ RunFolderError CannotReadBack(const std::filesystem::path& name, const RunFolder
   return RunFolderError("the page " + name.string() + " cannot be read back from " + pack.file.string());
 }
 
-// The compressed bytes of a packed page with their 8 bytes of sizes, read from its pack; the pack is
-// kept in `pack`.
-std::string ReadCompressed(const std::filesystem::path& name, std::shared_ptr<RunFolder::Pack>& pack) {
+// A packed page as its pack stores it, with its 8 bytes of sizes, or only its first `limit` bytes;
+// the pack is kept in `pack`.
+std::string ReadStored(const std::filesystem::path& name, std::shared_ptr<RunFolder::Pack>& pack,
+                       std::size_t limit = SIZE_MAX) {
   const auto packed = PackedName(name);
   // Named apart, not bound as a pair: a lambda below reads n (clang 14 captures no binding).
   const auto id = packed->first;
@@ -477,12 +487,12 @@ std::string ReadCompressed(const std::filesystem::path& name, std::shared_ptr<Ru
     if (pack->spots.size() < n) throw RunFolderError(pack->error);
     spot = pack->spots[n - 1];
   }
-  std::string bytes(spot.size, '\0');
+  std::string bytes(std::min<std::size_t>(spot.size, limit), '\0');
   std::size_t got = 0;
   // The pack's own read descriptor: a page costs one read, no open.
   while (got < bytes.size()) {
-    const ssize_t k = ::pread(pack->readFd, bytes.data() + got, bytes.size() - got,
-                              static_cast<off_t>(spot.at + got));
+    const ssize_t k =
+        ::pread(pack->readFd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(spot.at + got));
     if (k > 0) {
       got += static_cast<std::size_t>(k);
     } else if (k == 0 || errno != EINTR) {
@@ -490,7 +500,8 @@ std::string ReadCompressed(const std::filesystem::path& name, std::shared_ptr<Ru
     }
   }
   const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (got != bytes.size() || got < 8 || Little32(head + 4) != got - 8) {
+  if (got != bytes.size() || got < 8 || Little32(head + 4) != spot.size - 8 ||
+      std::min<std::size_t>(Little32(head), kRawHead) > spot.size - 8) {
     throw CannotReadBack(name, *pack);
   }
   return bytes;
@@ -501,34 +512,30 @@ std::string ReadCompressed(const std::filesystem::path& name, std::shared_ptr<Ru
 std::optional<std::string> ReadPackedPage(const std::filesystem::path& name) {
   if (!PackedName(name)) return std::nullopt;
   std::shared_ptr<RunFolder::Pack> pack;
-  const std::string packed = ReadCompressed(name, pack);
-  const auto* head = reinterpret_cast<const unsigned char*>(packed.data());
-  std::string bytes(Little32(head), '\0');
+  const std::string stored = ReadStored(name, pack);
+  const auto* at = reinterpret_cast<const unsigned char*>(stored.data());
+  std::string bytes(Little32(at), '\0');
+  const std::size_t head = std::min(kRawHead, bytes.size());
+  std::memcpy(bytes.data(), at + 8, head);
   // The frame's checksum is checked as it is read.
-  const std::size_t size =
-      ZSTD_decompressDCtx(ReadingContext(), bytes.data(), bytes.size(), head + 8, packed.size() - 8);
-  if (ZSTD_isError(size) || size != bytes.size()) throw CannotReadBack(name, *pack);
+  const std::size_t rest = ZSTD_decompressDCtx(ReadingContext(), bytes.data() + head, bytes.size() - head,
+                                               at + 8 + head, stored.size() - 8 - head);
+  if (ZSTD_isError(rest) || head + rest != bytes.size()) throw CannotReadBack(name, *pack);
   return bytes;
 }
 
 std::optional<std::string> ReadPackedPageHead(const std::filesystem::path& name, std::size_t size) {
   if (!PackedName(name)) return std::nullopt;
-  std::shared_ptr<RunFolder::Pack> pack;
-  const std::string packed = ReadCompressed(name, pack);
-  const auto* head = reinterpret_cast<const unsigned char*>(packed.data());
-  std::string bytes(std::min<std::size_t>(size, Little32(head)), '\0');
-  // Read only as far as the head asked for.
-  ZSTD_DCtx* d = ReadingContext();
-  ZSTD_DCtx_reset(d, ZSTD_reset_session_only);
-  ZSTD_inBuffer in{head + 8, packed.size() - 8, 0};
-  ZSTD_outBuffer out{bytes.data(), bytes.size(), 0};
-  while (out.pos < out.size) {
-    const std::size_t r = ZSTD_decompressStream(d, &out, &in);
-    if (ZSTD_isError(r) || r == 0 || (in.pos == in.size && out.pos < out.size)) break;
+  if (size > kRawHead) {
+    std::optional<std::string> whole = ReadPackedPage(name);
+    if (whole->size() > size) whole->resize(size);
+    return whole;
   }
-  ZSTD_DCtx_reset(d, ZSTD_reset_session_only);
-  if (out.pos != out.size) throw CannotReadBack(name, *pack);
-  return bytes;
+  // The head is stored as it is: only it is read.
+  std::shared_ptr<RunFolder::Pack> pack;
+  const std::string stored = ReadStored(name, pack, 8 + kRawHead);
+  const auto* at = reinterpret_cast<const unsigned char*>(stored.data());
+  return stored.substr(8, std::min<std::size_t>(size, Little32(at)));
 }
 
 bool WritePackedPage(const std::filesystem::path& name, const std::string& bytes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -811,6 +812,24 @@ TEST(RunFolderTest, LongRunPacksItsPagesInOneFile) {
     // Each page compressed on its own: a small page's frame (its header and checksum) weighs a little.
     EXPECT_LT(std::filesystem::file_size(inFolder[2]), pageBytes * 3 / 5);
     EXPECT_EQ(ReadPageHeader(pages.back())->pageNumber, 30);
+    {
+      // A damaged byte of a packed page is found as it is read (the last page's last byte is its
+      // checksum's); its head, stored as it is, still reads.
+      const std::string whole = DumpPage(ReadPageFile(pages.back()));
+      const std::string head = *ReadPackedPageHead(pages.back(), 30);
+      std::fstream pack(inFolder[2], std::ios::in | std::ios::out | std::ios::binary);
+      pack.seekg(-1, std::ios::end);
+      const char last = static_cast<char>(pack.get());
+      pack.seekp(-1, std::ios::end);
+      pack.put(static_cast<char>(last ^ 0x5A));
+      pack.flush();
+      EXPECT_THROW(ReadPageFile(pages.back()), PageFileError);
+      EXPECT_EQ(*ReadPackedPageHead(pages.back(), 30), head);
+      pack.seekp(-1, std::ios::end);
+      pack.put(last);
+      pack.flush();
+      EXPECT_EQ(DumpPage(ReadPageFile(pages.back())), whole);
+    }
     // A packed page written again (as the PDF generator blanks its markers) reads back as written;
     // the pages around it stay.
     PagePicture changed = ReadPageFile(pages[7]);
