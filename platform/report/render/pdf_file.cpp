@@ -571,8 +571,9 @@ struct PdfFile::Impl {
   Deflater deflater;  // the writing thread's
   // Streams deflated by worker threads: every object goes to the file in the order it was made,
   // each stream when its bytes are deflated, so the file is the same whatever the threads.
-  int workerCount = 0;  // 0: streams deflated on the writing thread
-  std::vector<std::thread> workers;
+  int workerCount = 0;               // 0: streams deflated on the writing thread
+  std::vector<std::thread> workers;  // started as streams wait, up to workerCount
+  int idleWorkers = 0;               // workers waiting for a stream
   std::mutex mutex;
   std::condition_variable jobReady, jobDone;
   std::deque<PendingObject*> jobs;                     // streams not yet taken by a worker
@@ -709,19 +710,23 @@ struct PdfFile::Impl {
       WriteStream(id, dict, deflater.Run(data, size, level));
       return;
     }
-    StartWorkers();
     // A written object's buffers are used again: a stream's bytes are made, deflated and freed by
     // this thread's allocations only (blocks a worker made and this thread freed each had the
     // worker's heap handed back to the system, a call that stops every processor of the process).
     std::unique_ptr<PendingObject> p = TakePendingStream(id);
     p->text = dict;
     p->data.assign(data, size);
+    bool another = false;
     {
       const std::lock_guard lock(mutex);
       p->done = false;
       jobs.push_back(p.get());
       pending.push_back(std::move(p));
+      // A worker more only while every one started is busy: a short document's few streams start
+      // few threads (each maps its own deflate tables).
+      another = idleWorkers < static_cast<int>(jobs.size()) && static_cast<int>(workers.size()) < workerCount;
     }
+    if (another) workers.emplace_back([this] { Work(); });
     jobReady.notify_one();
     // Objects go out as their streams are done; the writer runs at most a few streams ahead.
     const auto ahead = static_cast<std::size_t>(4 * workerCount);
@@ -775,10 +780,6 @@ struct PdfFile::Impl {
       if (atLeast > 0) --atLeast;
     }
   }
-  void StartWorkers() {
-    if (!workers.empty()) return;
-    for (int i = 0; i < workerCount; ++i) workers.emplace_back([this] { Work(); });
-  }
   void StopWorkers() {
     {
       const std::lock_guard lock(mutex);
@@ -795,7 +796,9 @@ struct PdfFile::Impl {
       PendingObject* p = nullptr;
       {
         std::unique_lock lock(mutex);
+        ++idleWorkers;
         jobReady.wait(lock, [&] { return stopping || !jobs.empty(); });
+        --idleWorkers;
         if (jobs.empty()) return;
         p = jobs.front();
         jobs.pop_front();
