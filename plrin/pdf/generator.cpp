@@ -279,7 +279,9 @@ class PageReader {
     stop_ = false;
     next_ = taken_ = 0;
     file_ = nullptr;
-    threads = std::max(1, threads);
+    // No more threads than pages: a short batch starts few.
+    threads =
+        static_cast<int>(std::clamp<std::size_t>(count, 1, static_cast<std::size_t>(std::max(1, threads))));
     ahead_ = std::max<std::size_t>(8, 4 * static_cast<std::size_t>(threads));
     ready_.clear();
     ready_.resize(ahead_);
