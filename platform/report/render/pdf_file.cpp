@@ -22,9 +22,12 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -491,7 +494,7 @@ class Deflater {
     if (ready_) deflateEnd(&z_);
   }
   // The bytes compressed (valid until the next call). Throws RenderError.
-  const std::string& Run(const char* data, std::size_t size, int level) {
+  std::string_view Run(const char* data, std::size_t size, int level) {
     if (ready_ && level != level_) {
       deflateEnd(&z_);
       z_ = z_stream{};
@@ -504,21 +507,26 @@ class Deflater {
     } else {
       deflateReset(&z_);
     }
-    out_.resize(deflateBound(&z_, static_cast<uLong>(size)));
+    // The buffer only grows, and is never filled before deflate writes it.
+    const std::size_t bound = deflateBound(&z_, static_cast<uLong>(size));
+    if (bound > room_) {
+      room_ = std::max(bound, 2 * room_);
+      out_ = std::make_unique_for_overwrite<char[]>(room_);
+    }
     z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     z_.avail_in = static_cast<uInt>(size);
-    z_.next_out = reinterpret_cast<Bytef*>(out_.data());
-    z_.avail_out = static_cast<uInt>(out_.size());
+    z_.next_out = reinterpret_cast<Bytef*>(out_.get());
+    z_.avail_out = static_cast<uInt>(bound);
     if (deflate(&z_, Z_FINISH) != Z_STREAM_END) throw RenderError("cannot compress the PDF pages");
-    out_.resize(out_.size() - z_.avail_out);
-    return out_;
+    return {out_.get(), bound - z_.avail_out};
   }
 
  private:
   z_stream z_{};
   bool ready_ = false;
   int level_ = 0;
-  std::string out_;
+  std::unique_ptr<char[]> out_;
+  std::size_t room_ = 0;
 };
 
 // An object on its way to the file: its text, or a stream's entries and bytes (deflated by a
@@ -667,7 +675,7 @@ struct PdfFile::Impl {
       throw RenderError("cannot write the PDF file " + path.string() + ": " + std::strerror(errno));
     written += n;
   }
-  void Write(const std::string& s) { Write(s.data(), s.size()); }
+  void Write(std::string_view s) { Write(s.data(), s.size()); }
   void BeginObject(int id) {
     offsets[static_cast<std::size_t>(id)] = written;
     std::string s;
@@ -748,7 +756,7 @@ struct PdfFile::Impl {
     const std::lock_guard lock(spareMutex);
     if (spareDeflated.size() < 64) spareDeflated.push_back(std::move(compressed));
   }
-  void WriteStream(int id, const std::string& dict, const std::string& compressed) {
+  void WriteStream(int id, const std::string& dict, std::string_view compressed) {
     std::string head = "<< ";
     head += dict;
     head += " /Filter /FlateDecode /Length ";
@@ -806,7 +814,7 @@ struct PdfFile::Impl {
       bool failed = false;
       try {
         // Into the object's own buffer, which has room for all but incompressible bytes.
-        const std::string& compressed = own.Run(p->data.data(), p->data.size(), level);
+        const std::string_view compressed = own.Run(p->data.data(), p->data.size(), level);
         p->data.assign(compressed);
       } catch (const RenderError&) {
         failed = true;
