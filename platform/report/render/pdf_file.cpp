@@ -1493,7 +1493,8 @@ bool PdfFile::Impl::Maker::TextGlyphs(const TextRun& t, Sized& s, double& factor
 void PdfFile::Impl::Maker::TextLines(const TextRun& t, Sized& s, double factor, bool fromBytes) {
   ContentBytes& c = content;
   const std::vector<TextLine>& lines = textLines;
-  const double boxWidth = t.at.width / factor;
+  // The box's width in the text's space (a division's wait spared where the text is not narrowed).
+  const double boxWidth = factor == 1.0 ? t.at.width : t.at.width / factor;
   const double ascent = s.ascent * unitScale, lineHeight = s.height * unitScale;
   const double clipHeight = std::max<double>(t.at.height, lineHeight);
   const bool decorated = (t.fontStyle & (kFontUnderline | kFontStrikeout)) != 0;
