@@ -1348,8 +1348,8 @@ void PdfFile::Impl::Maker::Text(const TextRun& t) {
     // Blanks at the end take no room when the line is placed (as Qt's layout places it).
     std::size_t end = bytes;
     while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-    // Each character's entry, looked up on its first use; false when the text is not drawn from its
-    // bytes (a character from 128 on), or was laid out by Qt (one the face lacks).
+    // Each character's entry, looked up on its first use; null where the text is not drawn from its
+    // bytes (a character from 128 on) or was laid out by Qt (one the face lacks: `laidOut`).
     bool laidOut = false;
     auto entry = [&](std::size_t pos) -> const Sized::Ascii* {
       const unsigned char b = text[pos];
