@@ -114,6 +114,15 @@ class Reader {
   const std::string& what_;
 };
 
+// A text made in its place as a declared one is made: made from nothing (value-initialized), it
+// would have all its bytes cleared first.
+struct NewText {
+  operator TextRun() const {
+    TextRun t;
+    return t;
+  }
+};
+
 core::Colour ColourOf(std::int32_t c) {
   return c < 0 ? core::kNoColour : c;
 }
@@ -214,7 +223,7 @@ PagePicture DecodePage(const std::string& bytes, const std::string& what) {
     // Each element is made in its place in the list and read into there.
     switch (kind) {
       case kText: {
-        TextRun& t = std::get<TextRun>(page.elements.emplace_back(std::in_place_type<TextRun>));
+        TextRun& t = std::get<TextRun>(page.elements.emplace_back(std::in_place_type<TextRun>, NewText{}));
         const char* p = body.Take(17);  // place, alignment
         t.at = Reader::RectAt(p);
         const auto align = static_cast<std::uint8_t>(p[16]);
