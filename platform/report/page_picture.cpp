@@ -2,6 +2,7 @@
 
 #include "platform/report/run_folder.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -43,61 +44,86 @@ class Writer {
   std::string out_;
 };
 
+// Reads a page file's little-endian fields. Every read checks its room first; a page has hundreds
+// of elements of a dozen fields each, so the reads are inline loads and the failure is out of line.
+// Fields read one after another with nothing checked between them take their room at once (Take):
+// the file is cut short at the same field either way.
 class Reader {
  public:
   Reader(const std::string& bytes, std::size_t begin, std::size_t end, const std::string& what)
-      : bytes_(bytes), pos_(begin), end_(end), what_(what) {}
+      : base_(bytes.data()), at_(bytes.data() + begin), end_(bytes.data() + end), what_(what) {}
 
   void Need(std::size_t n) {
-    if (end_ - pos_ < n) throw PageFileError(what_ + ": the page file is cut short");
+    if (static_cast<std::size_t>(end_ - at_) < n) [[unlikely]]
+      CutShort();
   }
   std::uint8_t U8() {
     Need(1);
-    return static_cast<std::uint8_t>(bytes_[pos_++]);
+    return static_cast<std::uint8_t>(*at_++);
   }
   std::uint16_t U16() {
     Need(2);
-    std::uint16_t v = 0;
-    for (int i = 0; i < 2; ++i)
-      v = static_cast<std::uint16_t>(v | (static_cast<std::uint8_t>(bytes_[pos_++]) << (8 * i)));
+    const auto v = static_cast<std::uint16_t>(static_cast<std::uint8_t>(at_[0]) |
+                                              (static_cast<std::uint8_t>(at_[1]) << 8));
+    at_ += 2;
     return v;
   }
   std::uint32_t U32() {
     Need(4);
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-      v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes_[pos_++])) << (8 * i);
+    const std::uint32_t v = Load32(at_);
+    at_ += 4;
     return v;
   }
   std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
-  std::string Str() {
-    const std::uint32_t n = U32();
+  // The next `n` bytes, to be read by the loads below.
+  const char* Take(std::size_t n) {
     Need(n);
-    std::string s = bytes_.substr(pos_, n);
-    pos_ += n;
-    return s;
+    const char* p = at_;
+    at_ += n;
+    return p;
   }
-  Rect RectIn() {
-    Rect r;
-    r.x = I32();
-    r.y = I32();
-    r.width = I32();
-    r.height = I32();
-    return r;
-  }
-  std::size_t pos() const { return pos_; }
-  void Seek(std::size_t p) { pos_ = p; }
-  std::size_t remaining() const { return end_ - pos_; }
+  static std::uint32_t U32At(const char* p) { return Load32(p); }
+  static std::int32_t I32At(const char* p) { return static_cast<std::int32_t>(Load32(p)); }
+  static Rect RectAt(const char* p) { return Rect{I32At(p), I32At(p + 4), I32At(p + 8), I32At(p + 12)}; }
+  // A string of `n` bytes (its length read before) into `s`.
+  void Bytes(std::uint32_t n, std::string& s) { s.assign(Take(n), n); }
+  std::size_t pos() const { return static_cast<std::size_t>(at_ - base_); }
+  void Seek(std::size_t p) { at_ = base_ + p; }
+  std::size_t remaining() const { return static_cast<std::size_t>(end_ - at_); }
 
  private:
-  const std::string& bytes_;
-  std::size_t pos_;
-  std::size_t end_;
+  static std::uint32_t Load32(const char* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    } else {
+      return static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[0])) |
+             static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[1])) << 8 |
+             static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[2])) << 16 |
+             static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[3])) << 24;
+    }
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] void CutShort() const {
+    throw PageFileError(what_ + ": the page file is cut short");
+  }
+
+  const char* base_;
+  const char* at_;
+  const char* end_;
   const std::string& what_;
 };
 
-core::Colour ColourIn(Reader& r) {
-  const std::int32_t c = r.I32();
+// A text made in its place as a declared one is made: made from nothing (value-initialized), it
+// would have all its bytes cleared first.
+struct NewText {
+  operator TextRun() const {
+    TextRun t;
+    return t;
+  }
+};
+
+core::Colour ColourOf(std::int32_t c) {
   return c < 0 ? core::kNoColour : c;
 }
 
@@ -188,61 +214,66 @@ PagePicture DecodePage(const std::string& bytes, const std::string& what) {
   if (count > r.remaining() / 5) throw PageFileError(what + ": the page file is damaged (element count)");
   page.elements.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint8_t kind = r.U8();
-    const std::uint32_t length = r.U32();
+    const char* head = r.Take(5);
+    const auto kind = static_cast<std::uint8_t>(head[0]);
+    const std::uint32_t length = Reader::U32At(head + 1);
     r.Need(length);
     const std::size_t begin = r.pos();
     Reader body(bytes, begin, begin + length, what);
+    // Each element is made in its place in the list and read into there.
     switch (kind) {
       case kText: {
-        TextRun t;
-        t.at = body.RectIn();
-        const std::uint8_t align = body.U8();
+        TextRun& t = std::get<TextRun>(page.elements.emplace_back(std::in_place_type<TextRun>, NewText{}));
+        const char* p = body.Take(17);  // place, alignment
+        t.at = Reader::RectAt(p);
+        const auto align = static_cast<std::uint8_t>(p[16]);
         if (align > static_cast<std::uint8_t>(Align::kDecimal))
           throw PageFileError(what + ": bad text alignment");
         t.align = static_cast<Align>(align);
-        const std::uint8_t flags = body.U8();
+        p = body.Take(5);  // flags, the font name's length
+        const auto flags = static_cast<std::uint8_t>(p[0]);
         t.wrap = (flags & 1) != 0;
         t.cut = (flags & 2) != 0;
-        t.fontName = body.Str();
-        t.fontSize = body.I32();
-        t.fontStyle = body.I32();
-        t.colour = ColourIn(body);
-        t.background = ColourIn(body);
-        t.text = body.Str();
+        body.Bytes(Reader::U32At(p + 1), t.fontName);
+        p = body.Take(20);  // size, style, colours, the text's length
+        t.fontSize = Reader::I32At(p);
+        t.fontStyle = Reader::I32At(p + 4);
+        t.colour = ColourOf(Reader::I32At(p + 8));
+        t.background = ColourOf(Reader::I32At(p + 12));
+        body.Bytes(Reader::U32At(p + 16), t.text);
         if (body.remaining() >= 4) {
           t.stretch = body.I32();
           if (t.stretch < 1 || t.stretch > 100) throw PageFileError(what + ": bad text stretch");
         }
-        page.elements.emplace_back(std::move(t));
         break;
       }
       case kLine: {
-        LineElement l;
-        l.x1 = body.I32();
-        l.y1 = body.I32();
-        l.x2 = body.I32();
-        l.y2 = body.I32();
-        l.width = body.I32();
-        l.colour = ColourIn(body);
-        page.elements.emplace_back(l);
+        LineElement& l = std::get<LineElement>(page.elements.emplace_back(std::in_place_type<LineElement>));
+        const char* p = body.Take(24);
+        l.x1 = Reader::I32At(p);
+        l.y1 = Reader::I32At(p + 4);
+        l.x2 = Reader::I32At(p + 8);
+        l.y2 = Reader::I32At(p + 12);
+        l.width = Reader::I32At(p + 16);
+        l.colour = ColourOf(Reader::I32At(p + 20));
         break;
       }
       case kBox: {
-        BoxElement b;
-        b.at = body.RectIn();
-        b.width = body.I32();
-        b.colour = ColourIn(body);
-        b.fill = ColourIn(body);
-        b.round = (body.U8() & 1) != 0;
-        page.elements.emplace_back(b);
+        BoxElement& b = std::get<BoxElement>(page.elements.emplace_back(std::in_place_type<BoxElement>));
+        const char* p = body.Take(29);
+        b.at = Reader::RectAt(p);
+        b.width = Reader::I32At(p + 16);
+        b.colour = ColourOf(Reader::I32At(p + 20));
+        b.fill = ColourOf(Reader::I32At(p + 24));
+        b.round = (static_cast<std::uint8_t>(p[28]) & 1) != 0;
         break;
       }
       case kImage: {
-        ImageElement img;
-        img.at = body.RectIn();
-        img.data = body.Str();
-        page.elements.emplace_back(std::move(img));
+        ImageElement& img =
+            std::get<ImageElement>(page.elements.emplace_back(std::in_place_type<ImageElement>));
+        const char* p = body.Take(20);  // place, the data's length
+        img.at = Reader::RectAt(p);
+        body.Bytes(Reader::U32At(p + 16), img.data);
         break;
       }
       default:

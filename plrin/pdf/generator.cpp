@@ -326,6 +326,8 @@ class PageReader {
 
  private:
   void Run() {
+    // The page's bytes and its name, their buffers kept from one page to the next.
+    std::string bytes, error, name;
     for (;;) {
       std::size_t index = 0;
       {
@@ -339,8 +341,10 @@ class PageReader {
       const Job job = jobOf_(index);
       Read read;
       try {
-        std::string bytes, error;
-        if (ReadWholeFile(*job.file, bytes, error)) read.page = report::DecodePage(bytes, job.file->string());
+        if (ReadWholeFile(*job.file, bytes, error)) {
+          name.assign(job.file->native());
+          read.page = report::DecodePage(bytes, name);
+        }
       } catch (const report::PageFileError&) {
         // Not a page that can be drawn (as AddImage answers): the writer leaves it out.
         read.page.reset();

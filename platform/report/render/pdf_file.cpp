@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -47,6 +48,68 @@ void AppendNumber(Out& out, double v) {
   AppendPdfNumber(out, v);
 }
 
+// Writing at a cursor: the bytes of a run of operators go one after another into room made for all
+// of them (ContentBytes::Room) and are kept at once (ContentBytes::CommitTo). A byte stored through
+// the buffer's own end would make the compiler load the end again after every byte, as a char may be
+// any object's.
+
+// The room a number's text takes at most (a finite double has at most 309 digits before the point).
+constexpr std::size_t kNumberRoom = 320;
+// The room a whole number's text takes at most.
+constexpr std::size_t kIntRoom = 12;
+
+template <std::size_t N>
+[[gnu::always_inline]] inline char* PutAt(char* at, const char (&literal)[N]) {
+  std::memcpy(at, literal, N - 1);
+  return at + (N - 1);
+}
+// A short string's bytes (a font operator's) as two copies that overlap, of the largest size not
+// above its length: no call for the copy.
+[[gnu::always_inline]] inline char* PutAt(char* at, const std::string& s) {
+  const std::size_t n = s.size();
+  const char* p = s.data();
+  if (n >= 16 && n <= 32) {
+    std::memcpy(at, p, 16);
+    std::memcpy(at + n - 16, p + n - 16, 16);
+  } else if (n >= 8 && n < 16) {
+    std::memcpy(at, p, 8);
+    std::memcpy(at + n - 8, p + n - 8, 8);
+  } else {
+    std::memcpy(at, p, n);
+  }
+  return at + n;
+}
+// A whole number; those below 100000 (every place and size on a page) by digit pairs.
+[[gnu::always_inline]] inline char* IntAt(char* at, int v) {
+  const char* const pairs = pdf_number_detail::kPairs;
+  const auto u = static_cast<unsigned>(v);
+  if (u < 100) {
+    if (u < 10) {
+      *at = static_cast<char>('0' + u);
+      return at + 1;
+    }
+    std::memcpy(at, pairs + 2 * u, 2);
+    return at + 2;
+  }
+  if (u < 10000) {
+    if (u < 1000) {
+      *at = static_cast<char>('0' + u / 100);
+      std::memcpy(at + 1, pairs + 2 * (u % 100), 2);
+      return at + 3;
+    }
+    std::memcpy(at, pairs + 2 * (u / 100), 2);
+    std::memcpy(at + 2, pairs + 2 * (u % 100), 2);
+    return at + 4;
+  }
+  if (u < 100000) {
+    *at = static_cast<char>('0' + u / 10000);
+    std::memcpy(at + 1, pairs + 2 * (u / 100 % 100), 2);
+    std::memcpy(at + 3, pairs + 2 * (u % 100), 2);
+    return at + 5;
+  }
+  return std::to_chars(at, at + kIntRoom, v).ptr;
+}
+
 // A page's content stream as it is made: bytes appended in place (a literal's or a number's copy is
 // a few moves, where a string's append is a call), the buffer kept from one page to the next.
 class ContentBytes {
@@ -64,17 +127,68 @@ class ContentBytes {
     append(s.data(), s.size());
     return *this;
   }
-  // Room for `n` more bytes: where they go, to be kept by Commit.
+  // Room for `n` more bytes: where they go, to be kept by Commit or CommitTo.
   [[gnu::always_inline]] char* Room(std::size_t n) {
     if (n > static_cast<std::size_t>(cap_ - end_)) Grow(n);
     return end_;
   }
   [[gnu::always_inline]] void Commit(std::size_t n) { end_ += n; }
+  // Keeps the bytes written at a cursor in the room made last, up to `end`.
+  [[gnu::always_inline]] void CommitTo(char* end) { end_ = end; }
   void clear() { end_ = bytes_.get(); }
   const char* data() const { return bytes_.get(); }
   std::size_t size() const { return static_cast<std::size_t>(end_ - bytes_.get()); }
 
+  // A number's text at a cursor (kNumberRoom bytes of room): a whole number below 100000 by its
+  // digits (the same text). The other numbers of a page repeat (the baseline of a row's texts, the
+  // clip height of a font's texts, a column's right edge), so the text of each is kept by its value's
+  // bits, and a value met again is a copy.
+  [[gnu::always_inline]] char* NumberAt(char* at, double v) {
+    if (v >= 0 && v < 100000) {
+      const int whole = static_cast<int>(v);
+      if (whole == v) return IntAt(at, whole);
+    }
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const KeptNumber& k = kept_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kKeptBits)];
+    if (k.bits != bits || k.size == 0) [[unlikely]]
+      return NewNumberAt(at, v);
+    std::memcpy(at, k.text, sizeof k.text);
+    return at + k.size;
+  }
+
  private:
+  struct KeptNumber {
+    std::uint64_t bits = 0;
+    std::uint8_t size = 0;  // 0: nothing kept
+    char text[16];
+  };
+  static constexpr int kKeptBits = 8;
+  // A number not kept: its text made, kept when it fits.
+  [[gnu::noinline]] char* NewNumberAt(char* at, double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    KeptNumber& k = kept_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kKeptBits)];
+    char text[16];
+    std::size_t size = WritePdfNumber(text, v);
+    if (size > 0) {
+      std::memcpy(at, text, size);
+    } else {
+      struct Cursor {
+        char* at;
+        void append(const char* p, std::size_t n) {
+          std::memcpy(at, p, n);
+          at += n;
+        }
+      } cursor{at};
+      AppendPdfNumberByDecimal(cursor, v);
+      size = static_cast<std::size_t>(cursor.at - at);
+      if (size > sizeof k.text) return cursor.at;
+      std::memcpy(text, at, size);
+    }
+    k.bits = bits;
+    k.size = static_cast<std::uint8_t>(size);
+    std::memcpy(k.text, text, sizeof k.text);
+    return at + size;
+  }
   [[gnu::noinline]] void Grow(std::size_t n) {
     const std::size_t size = this->size();
     const std::size_t capacity = std::max<std::size_t>({size + n, 2 * size, 1 << 16});
@@ -87,7 +201,42 @@ class ContentBytes {
   std::unique_ptr<char[]> bytes_;
   char* end_ = nullptr;
   char* cap_ = nullptr;
+  std::array<KeptNumber, 1 << kKeptBits> kept_{};
+
+ public:
+  // The text of the last colour set by each operator (AppendColour): stroke (RG), fill (rg).
+  struct KeptColour {
+    core::Colour colour = core::kNoColour;
+    std::string text;
+  };
+  KeptColour keptColour[2];
 };
+
+// Whether two texts are the same; those of 4 to 16 bytes (a font's name) by two loads of each that
+// overlap, without a call.
+inline bool SameText(const std::string& a, const std::string& b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n >= 8 && n <= 16) {
+    std::uint64_t p0, p1, q0, q1;
+    std::memcpy(&p0, p, 8);
+    std::memcpy(&p1, p + n - 8, 8);
+    std::memcpy(&q0, q, 8);
+    std::memcpy(&q1, q + n - 8, 8);
+    return ((p0 ^ q0) | (p1 ^ q1)) == 0;
+  }
+  if (n >= 4 && n < 8) {
+    std::uint32_t p0, p1, q0, q1;
+    std::memcpy(&p0, p, 4);
+    std::memcpy(&p1, p + n - 4, 4);
+    std::memcpy(&q0, q, 4);
+    std::memcpy(&q1, q + n - 4, 4);
+    return ((p0 ^ q0) | (p1 ^ q1)) == 0;
+  }
+  return std::memcmp(p, q, n) == 0;
+}
 
 // A literal's bytes appended without measuring it.
 template <class Out, std::size_t N>
@@ -109,67 +258,30 @@ void AppendInt(Out& out, long long v) {
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
-// A whole number in place; those below 100000 (every place and size on a page) by digit pairs.
 [[gnu::always_inline]] inline void AppendInt(ContentBytes& out, int v) {
-  char* at = out.Room(12);
-  const char* const pairs = pdf_number_detail::kPairs;
-  const auto u = static_cast<unsigned>(v);
-  if (u < 100) {
-    if (u < 10) {
-      *at = static_cast<char>('0' + u);
-      out.Commit(1);
-    } else {
-      std::memcpy(at, pairs + 2 * u, 2);
-      out.Commit(2);
-    }
-  } else if (u < 10000) {
-    if (u < 1000) {
-      *at = static_cast<char>('0' + u / 100);
-      std::memcpy(at + 1, pairs + 2 * (u % 100), 2);
-      out.Commit(3);
-    } else {
-      std::memcpy(at, pairs + 2 * (u / 100), 2);
-      std::memcpy(at + 2, pairs + 2 * (u % 100), 2);
-      out.Commit(4);
-    }
-  } else if (u < 100000) {
-    *at = static_cast<char>('0' + u / 10000);
-    std::memcpy(at + 1, pairs + 2 * (u / 100 % 100), 2);
-    std::memcpy(at + 3, pairs + 2 * (u % 100), 2);
-    out.Commit(5);
-  } else {
-    out.Commit(static_cast<std::size_t>(std::to_chars(at, at + 12, v).ptr - at));
-  }
+  out.CommitTo(IntAt(out.Room(kIntRoom), v));
 }
 
-// A number written in place, without the copy and the call of an append; a whole number (the
-// same text) by its digits.
+// A number written in place, without the copy and the call of an append.
 [[gnu::always_inline]] inline void AppendNumber(ContentBytes& out, double v) {
-  if (v >= 0 && v < 100000) {
-    const int whole = static_cast<int>(v);
-    if (whole == v) {
-      AppendInt(out, whole);
-      return;
-    }
-  }
-  const std::size_t size = WritePdfNumber(out.Room(16), v);
-  if (size > 0) {
-    out.Commit(size);
-  } else {
-    AppendPdfNumberByDecimal(out, v);
-  }
+  out.CommitTo(out.NumberAt(out.Room(kNumberRoom), v));
 }
 
-// A rectangle's "x y width height re", ready for the painting operator that follows it.
+// A rectangle's "x y width height re" at a cursor, ready for the painting operator that follows it.
+constexpr std::size_t kRectangleRoom = 3 * (kIntRoom + 1) + kNumberRoom + 3;
+[[gnu::always_inline]] inline char* RectangleAt(ContentBytes& out, char* at, int x, int y, int width,
+                                                double height) {
+  at = IntAt(at, x);
+  *at++ = ' ';
+  at = IntAt(at, y);
+  *at++ = ' ';
+  at = IntAt(at, width);
+  *at++ = ' ';
+  at = out.NumberAt(at, height);
+  return PutAt(at, " re");
+}
 void AppendRectangle(ContentBytes& out, int x, int y, int width, double height) {
-  AppendInt(out, x);
-  out += ' ';
-  AppendInt(out, y);
-  out += ' ';
-  AppendInt(out, width);
-  out += ' ';
-  AppendNumber(out, height);
-  Put(out, " re");
+  out.CommitTo(RectangleAt(out, out.Room(kRectangleRoom), x, y, width, height));
 }
 template <class Out>
 void AppendRectangle(Out& out, double x, double y, double width, double height) {
@@ -185,14 +297,8 @@ void AppendRectangle(Out& out, double x, double y, double width, double height) 
 
 // "r g b op\n". The text of the last colour is kept for each operator (most texts, lines and boxes
 // of a page are one colour).
-template <class Out>
-void AppendColour(Out& out, core::Colour c, const char* op) {
-  struct Kept {
-    core::Colour colour = core::kNoColour;
-    std::string text;
-  };
-  thread_local Kept kept[2];  // stroke (RG), fill (rg)
-  Kept& k = kept[op[0] == 'r' ? 1 : 0];
+void AppendColour(ContentBytes& out, core::Colour c, const char* op) {
+  ContentBytes::KeptColour& k = out.keptColour[op[0] == 'r' ? 1 : 0];
   if (k.colour == c && !k.text.empty()) {
     out += k.text;
     return;
@@ -1102,7 +1208,7 @@ void PdfFile::Impl::Maker::Picture(const PagePicture& page, double x, double y, 
 
 Sized& PdfFile::Impl::Maker::SizedFor(const TextRun& t) {
   if (lastSized != nullptr && t.fontSize == lastFontSize && t.fontStyle == lastFontStyle &&
-      t.fontName == lastFontName)
+      SameText(t.fontName, lastFontName))
     return *lastSized;
   Sized* s = d->FoundSized(t);
   if (s == nullptr) {
@@ -1136,16 +1242,18 @@ void PdfFile::Impl::Maker::Element(const PageElement& e) {
   } else if (const auto* l = std::get_if<LineElement>(&e)) {
     if (l->colour == core::kNoColour) return;
     AppendColour(c, l->colour, "RG");
-    AppendInt(c, l->width);
-    Put(c, " w 2 J 0 j ");
-    AppendInt(c, l->x1);
-    c += ' ';
-    AppendInt(c, l->y1);
-    Put(c, " m ");
-    AppendInt(c, l->x2);
-    c += ' ';
-    AppendInt(c, l->y2);
-    Put(c, " l S\n");
+    char* at = c.Room(5 * kIntRoom + 32);
+    at = IntAt(at, l->width);
+    at = PutAt(at, " w 2 J 0 j ");
+    at = IntAt(at, l->x1);
+    *at++ = ' ';
+    at = IntAt(at, l->y1);
+    at = PutAt(at, " m ");
+    at = IntAt(at, l->x2);
+    *at++ = ' ';
+    at = IntAt(at, l->y2);
+    at = PutAt(at, " l S\n");
+    c.CommitTo(at);
   } else if (const auto* b = std::get_if<BoxElement>(&e)) {
     const bool stroke = b->colour != core::kNoColour;
     const bool fill = b->fill != core::kNoColour;
@@ -1242,37 +1350,56 @@ void PdfFile::Impl::Maker::Text(const TextRun& t) {
   lines.clear();
   // A condensed text (stretch below 100) is laid out at the font's natural widths in a box as much
   // wider, and drawn narrowed by the text matrix.
-  double factor = CondenseFactor(t, 0);
-  bool fromBytes = !t.wrap;
-  if (fromBytes) {
+  if (!t.wrap) {
+    const auto* const text = reinterpret_cast<const unsigned char*>(t.text.data());
+    const double scale = unitScale;
     // Blanks at the end take no room when the line is placed (as Qt's layout places it).
     std::size_t end = bytes;
-    while (end > 0 && (t.text[end - 1] == ' ' || t.text[end - 1] == '\t')) --end;
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    // Each character's entry, looked up on its first use; null where the text is not drawn from its
+    // bytes (a character from 128 on) or was laid out by Qt (one the face lacks: `laidOut`).
+    bool laidOut = false;
+    auto entry = [&](std::size_t pos) -> const Sized::Ascii* {
+      const unsigned char b = text[pos];
+      if (b >= 0x80) return nullptr;
+      Sized::Ascii& a = s.ascii[b];
+      if (a.state != 1) [[unlikely]] {
+        if (a.state == 0) {
+          NeedWriter();
+          LookUp(s, a, b);
+        }
+        if (a.state == 2) {
+          LaidOutText(t, s);
+          laidOut = true;
+          return nullptr;
+        }
+      }
+      return &a;
+    };
     double w = 0;
     std::size_t pos = 0;
-    for (; pos < bytes; ++pos) {
-      const auto b = static_cast<unsigned char>(t.text[pos]);
-      if (b >= 0x80) break;
-      Sized::Ascii& a = s.ascii[b];
-      if (a.state == 0) {
-        NeedWriter();
-        LookUp(s, a, b);
-      }
-      if (a.state == 2) {
-        LaidOutText(t, s);
-        return;
-      }
-      if (pos < end) w += a.advance * unitScale;
+    for (; pos < end; ++pos) {
+      const Sized::Ascii* a = entry(pos);
+      if (a == nullptr) break;
+      w += a->advance * scale;
     }
+    if (pos == end) {
+      for (; pos < bytes; ++pos) {
+        if (entry(pos) == nullptr) break;
+      }
+    }
+    if (laidOut) return;
     if (pos == bytes) {
       lines.push_back({0, bytes, w});
-      factor = CondenseFactor(t, w);
-    } else {
-      fromBytes = false;
+      // A text that fits its box at the font's width, as most do, is drawn at it (CondenseFactor's 1).
+      const bool natural = (t.stretch <= 0 || t.stretch >= 100) && w <= t.at.width;
+      TextLines(t, s, natural ? 1.0 : CondenseFactor(t, w), true);
+      return;
     }
   }
-  if (!fromBytes && !TextGlyphs(t, s, factor)) return;
-  TextLines(t, s, factor, fromBytes);
+  double factor = CondenseFactor(t, 0);
+  if (!TextGlyphs(t, s, factor)) return;
+  TextLines(t, s, factor, false);
 }
 
 // The glyphs and lines of a text that is wrapped or has characters from 128 on; false when the text
@@ -1374,17 +1501,24 @@ bool PdfFile::Impl::Maker::TextGlyphs(const TextRun& t, Sized& s, double& factor
 void PdfFile::Impl::Maker::TextLines(const TextRun& t, Sized& s, double factor, bool fromBytes) {
   ContentBytes& c = content;
   const std::vector<TextLine>& lines = textLines;
-  const double boxWidth = t.at.width / factor;
+  // The box's width in the text's space (a division's wait spared where the text is not narrowed).
+  const double boxWidth = factor == 1.0 ? t.at.width : t.at.width / factor;
   const double ascent = s.ascent * unitScale, lineHeight = s.height * unitScale;
   const double clipHeight = std::max<double>(t.at.height, lineHeight);
+  const bool decorated = (t.fontStyle & (kFontUnderline | kFontStrikeout)) != 0;
   Fill(t.colour == core::kNoColour ? core::kColourBlack : t.colour);
-  Put(c, "q ");
-  AppendRectangle(c, t.at.x, t.at.y, t.at.width, clipHeight);
-  Put(c, " W n\n");
   std::string own;
-  c += FontOperator(s, own);
+  const std::string& font = FontOperator(s, own);
+  char* at = c.Room(2 + kRectangleRoom + 5 + font.size());
+  at = PutAt(at, "q ");
+  at = RectangleAt(c, at, t.at.x, t.at.y, t.at.width, clipHeight);
+  at = PutAt(at, " W n\n");
+  at = PutAt(at, font);
+  c.CommitTo(at);
   std::vector<std::pair<double, double>>& decorations = lineSpans;
   decorations.clear();
+  const auto* const text = reinterpret_cast<const unsigned char*>(t.text.data());
+  const std::uint32_t* const glyphOf = glyphs.data();
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const TextLine& line = lines[n];
     double x = t.at.x;
@@ -1394,44 +1528,47 @@ void PdfFile::Impl::Maker::TextLines(const TextRun& t, Sized& s, double factor, 
       x = t.at.x + (boxWidth - line.width) / 2 * factor;
     }
     const double baseline = t.at.y + ascent + static_cast<double>(n) * lineHeight;
+    // The line's ends as values of their own: a byte stored at the cursor could be any object's.
+    const std::size_t from = line.from, to = line.to;
+    at = c.Room(3 * kNumberRoom + 4 * (to - from) + 32);
     if (factor == 1.0) {
-      Put(c, "1 0 0 -1 ");
+      at = PutAt(at, "1 0 0 -1 ");
     } else {
-      AppendNumber(c, factor);
-      Put(c, " 0 0 -1 ");
+      at = c.NumberAt(at, factor);
+      at = PutAt(at, " 0 0 -1 ");
     }
-    AppendNumber(c, x);
-    c += ' ';
-    AppendNumber(c, baseline);
+    at = c.NumberAt(at, x);
+    *at++ = ' ';
+    at = c.NumberAt(at, baseline);
     // Each glyph goes where the renderer's layout puts it: the size's font gives each glyph its
     // advance at the font's pixel size as its width.
-    Put(c, " Tm <");
+    at = PutAt(at, " Tm <");
     static const char* const kHex = "0123456789ABCDEF";
-    char* at = c.Room(4 * (line.to - line.from));
     if (fromBytes) {
-      for (std::size_t k = line.from; k < line.to; ++k, at += 4)
-        std::memcpy(at, s.ascii[static_cast<unsigned char>(t.text[k])].hex, 4);
+      for (std::size_t k = from; k < to; ++k, at += 4) std::memcpy(at, s.ascii[text[k]].hex, 4);
     } else {
-      for (std::size_t k = line.from; k < line.to; ++k, at += 4) {
-        const std::uint32_t g = glyphs[k];
+      for (std::size_t k = from; k < to; ++k, at += 4) {
+        const std::uint32_t g = glyphOf[k];
         at[0] = kHex[(g >> 12) & 0xF];
         at[1] = kHex[(g >> 8) & 0xF];
         at[2] = kHex[(g >> 4) & 0xF];
         at[3] = kHex[g & 0xF];
       }
     }
-    c.Commit(4 * (line.to - line.from));
-    Put(c, "> Tj\n");
-    decorations.emplace_back(x, line.width * factor);
+    at = PutAt(at, "> Tj\n");
+    c.CommitTo(at);
+    if (decorated) decorations.emplace_back(x, line.width * factor);
   }
-  Put(c, "ET\n");
-  if ((t.fontStyle & (kFontUnderline | kFontStrikeout)) != 0) {
+  if (decorated) {
+    Put(c, "ET\n");
     std::vector<double> baselines;
     for (std::size_t n = 0; n < decorations.size(); ++n)
       baselines.push_back(t.at.y + ascent + static_cast<double>(n) * lineHeight);
     Decorate(t, s, decorations, baselines);
+    Put(c, "Q\n");
+  } else {
+    Put(c, "ET\nQ\n");
   }
-  Put(c, "Q\n");
 }
 
 // The underline and strike-out lines of a text's lines (x, width and baseline of each).
@@ -1818,7 +1955,8 @@ PdfFile::MadePage PdfFile::MakePage(PagePicture page, double widthPoints, double
         d_->spareDeflated.pop_back();
       }
     }
-    m.deflated.assign(deflater.Run(maker.content.data(), maker.content.size(), d_->level));
+    const std::string_view compressed = deflater.Run(maker.content.data(), maker.content.size(), d_->level);
+    m.deflated.assign(compressed.data(), compressed.size());
     m.made = true;
   } catch (...) {
     // Left for the writing thread, which draws it as BeginPage, Draw and EndPage do (and meets any

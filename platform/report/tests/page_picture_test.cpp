@@ -91,6 +91,35 @@ TEST(PagePictureTest, DamagedFilesAreRefusedWithAReason) {
   EXPECT_THROW(ReadPageFile(dir / "missing.plp"), PageFileError);
 }
 
+// A file cut anywhere, or an element whose body stops before its last field, is refused with a
+// reason, whatever field the cut falls in.
+TEST(PagePictureTest, EveryCutIsRefused) {
+  const std::string good = EncodePage(SamplePage());
+  auto refused = [](const std::string& bytes) -> std::string {
+    try {
+      DecodePage(bytes, "x.plp");
+    } catch (const PageFileError& e) {
+      return e.what();
+    }
+    return "accepted";
+  };
+  // From the key's 8 bytes on (fewer are no page file at all).
+  for (std::size_t size = 8; size < good.size(); ++size) {
+    const std::string why = refused(good.substr(0, size));
+    EXPECT_TRUE(why.find("cut short") != std::string::npos || why.find("damaged") != std::string::npos)
+        << size << " bytes: " << why;
+  }
+  // The first element, a text without a stretch, needs every byte of its body.
+  const auto textLength = static_cast<std::uint32_t>(static_cast<std::uint8_t>(good[31]) |
+                                                     static_cast<std::uint8_t>(good[32]) << 8);
+  for (std::uint32_t length = 0; length < textLength; ++length) {
+    std::string bytes = good;
+    bytes[31] = static_cast<char>(length & 0xFF);
+    bytes[32] = static_cast<char>(length >> 8);
+    EXPECT_NE(refused(bytes).find("cut short"), std::string::npos) << length << " bytes of body";
+  }
+}
+
 TEST(PagePictureTest, ElementKindsOfLaterVersionsAreSkipped) {
   PagePicture page;
   page.elements.emplace_back(LineElement{1, 2, 3, 4, 5, 6});

@@ -424,6 +424,48 @@ TEST(PdfFile, NumbersAreWrittenAsTheExactDecimalRoundingWritesThem) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// The numbers of a page's content stream (here its place on the page) are the exact decimal rounding
+// too: a value met before, one of many, one near a half thousandth and one too long to keep alike.
+TEST(PdfFile, NumbersOfTheContentAreTheExactDecimalRoundingMetOnceOrAgain) {
+  testing::EnsureApp();
+  TempDir dir;
+  std::vector<double> values = {0.0625,    2.0005,         -0.0005, 612.0000001,
+                                -791.9995, 123456789.0125, 1e15,    -2.5e20};
+  for (int k = 1; k <= 300; ++k) {
+    const double half = (2 * k + 1) * 0.0005;
+    values.insert(values.end(), {half, std::nextafter(half, 0.0), -k / 7.0});
+  }
+  PagePicture page;
+  page.header.width = 8500;
+  page.header.height = 11000;
+  const auto file = dir / "places.pdf";
+  {
+    PdfFile pdf(file);
+    for (int round = 0; round < 2; ++round) {
+      for (double x : values) {
+        pdf.BeginPage(612, 792);
+        pdf.Draw(page, x, 0, 612, 792);
+        pdf.EndPage();
+      }
+    }
+    pdf.Finish();
+  }
+  const auto plain = dir / "plain.pdf";
+  ASSERT_EQ(RunCommand({"qpdf", "--qdf", "--object-streams=disable", file.string(), plain.string()}).status,
+            0);
+  const std::string text = testing::ReadAll(plain);
+  const std::regex place(R"(\nq\n\S+ 0 0 \S+ (\S+) 792 cm\n)");
+  std::size_t n = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), place); it != std::sregex_iterator();
+       ++it, ++n) {
+    ASSERT_LT(n, 2 * values.size());
+    std::string exact;
+    AppendPdfNumberByDecimal(exact, values[n % values.size()]);
+    EXPECT_EQ((*it)[1].str(), exact) << "page " << n + 1;
+  }
+  EXPECT_EQ(n, 2 * values.size());
+}
+
 // A file whose streams are deflated by worker threads is the same bytes as one deflated on the
 // writing thread: pages of texts in every script (each font's subset), wrapped, condensed and
 // underlined texts, lines, boxes, round boxes and an image with an alpha channel.
