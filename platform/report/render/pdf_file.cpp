@@ -373,6 +373,12 @@ const QImage& FontDevice() {
 }
 
 // A font program embedded once per document, for all sizes.
+// A font engine of no font file: Qt lays out a script that no font shapes with one, and it has no
+// tables and no family (asking its name crashes Qt).
+bool Fontless(const QRawFont& raw) {
+  return !raw.isValid() || raw.fontTable("head").isEmpty();
+}
+
 struct Face {
   QRawFont raw;  // at its units per em
   std::string baseName;
@@ -1703,8 +1709,10 @@ void PdfFile::Impl::Maker::LaidOutText(const TextRun& t, Sized& s) {
       const QList<quint32> ids = run.glyphIndexes();
       const QList<QPointF> at = run.positions();
       if (ids.isEmpty()) continue;
-      Face* face = d->FaceOf(raw);
-      if (!face->embeddable) {
+      // A script no font shapes is laid out with a font engine of no font file (and no family:
+      // asking its name crashes Qt): its glyphs are drawn as pictures, as a face not embedded.
+      Face* face = Fontless(raw) ? nullptr : d->FaceOf(raw);
+      if (face == nullptr || !face->embeddable) {
         // Drawn as a picture; its characters are the actual text of the picture.
         QString shown;
         const QRectF box = run.boundingRect();
@@ -1854,8 +1862,9 @@ void PdfFile::Impl::Maker::GlyphPicture(const QGlyphRun& run, core::Colour colou
     painter.translate(-box.topLeft());
     painter.drawGlyphRun(QPointF(0, 0), run);
   }
-  std::string key = "glyphs:" + run.rawFont().familyName().toStdString() + ':' +
-                    std::to_string(run.rawFont().pixelSize()) + ':' + std::to_string(colour);
+  const QRawFont raw = run.rawFont();
+  std::string key = "glyphs:" + (Fontless(raw) ? std::string() : raw.familyName().toStdString()) + ':' +
+                    std::to_string(raw.pixelSize()) + ':' + std::to_string(colour);
   for (const quint32 g : run.glyphIndexes()) key += ':' + std::to_string(g);
   for (const QPointF& p : run.positions()) key += ':' + std::to_string(std::lround((p.x() - box.x()) * 10));
   int id = 0;

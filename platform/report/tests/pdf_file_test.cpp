@@ -284,6 +284,43 @@ const char* AlignName(Align a) {
   return a == Align::kLeft ? "left" : a == Align::kRight ? "right" : "centre";
 }
 
+// A script that no font on the machine shapes (Qt finds no face with its OpenType tables and lays
+// it out with a font engine of no family) still gives a whole file, its letters drawn as pictures
+// and read back as stored, in every face a report uses.
+TEST(PdfFile, AScriptNoFontShapesStillWritesAWholeFile) {
+  testing::EnsureApp();
+  TempDir dir;
+  PagePicture page;
+  page.header.width = 8500;
+  page.header.height = 11000;
+  int y = 500;
+  for (const char* face : {"Arial", "Arial Narrow", "Courier New", "Times New Roman"}) {
+    for (const bool wrap : {false, true}) {
+      TextRun t;
+      t.at = Rect{500, y, 3000, 600};
+      t.wrap = wrap;
+      t.fontName = face;
+      t.fontSize = 10;
+      t.text = "\u0928\u092e\u0938\u094d\u0924\u0947 BOLT-1";
+      page.elements.emplace_back(t);
+      y += 700;
+    }
+  }
+  const auto ours = dir / "ours.pdf";
+  {
+    PdfFile pdf(ours);
+    pdf.BeginPage(612, 792);
+    pdf.Draw(page, 0, 0, 612, 792);
+    pdf.Finish();
+  }
+  std::filesystem::copy_file(ours, testing::OutDir() + "/pdf_unshaped_script.pdf",
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(RunCommand({"qpdf", "--check", ours.string()}).status, 0);
+  const auto read = RunCommand({"pdftotext", ours.string(), "-"});
+  ASSERT_EQ(read.status, 0);
+  EXPECT_EQ(Occurrences(read.out, "BOLT-1"), 8u) << read.out;
+}
+
 TEST(PdfFile, ALongValueInAnyScriptIsDrawnNarrowerWholeInsideItsBox) {
   testing::EnsureApp();
   TempDir dir;
