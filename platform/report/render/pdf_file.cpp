@@ -379,8 +379,42 @@ bool Fontless(const QRawFont& raw) {
   return !raw.isValid() || raw.fontTable("head").isEmpty();
 }
 
+// The tables of a font program that the writer reads, read from Qt once in the process: each read
+// copies its table, and the glyph outlines alone are hundreds of KiB a face, every file again.
+// Never changed once made, so any thread reads them.
+class FontTables {
+ public:
+  explicit FontTables(const QRawFont& raw) {
+    for (std::size_t i = 0; i < kTags.size(); ++i) tables_[i] = raw.fontTable(kTags[i]);
+  }
+  // The table `tag` (one of kTags), empty when the font has none.
+  const QByteArray& Get(const char* tag) const {
+    for (std::size_t i = 0; i < kTags.size(); ++i) {
+      if (std::memcmp(kTags[i], tag, 4) == 0) return tables_[i];
+    }
+    static const QByteArray none;
+    return none;
+  }
+  static constexpr std::array<const char*, 10> kTags{"head", "loca", "glyf", "maxp", "post",
+                                                     "hhea", "hmtx", "cvt ", "fpgm", "prep"};
+
+ private:
+  std::array<QByteArray, kTags.size()> tables_;
+};
+
+// The tables of the font program named `name` (its family and style), read once in the process.
+std::shared_ptr<const FontTables> TablesOf(const QRawFont& raw, const std::string& name) {
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<const FontTables>> kept;
+  const std::lock_guard lock(mutex);
+  std::shared_ptr<const FontTables>& tables = kept[name];
+  if (!tables) tables = std::make_shared<const FontTables>(raw);
+  return tables;
+}
+
 struct Face {
   QRawFont raw;  // at its units per em
+  std::shared_ptr<const FontTables> tables;
   std::string baseName;
   double unitsPerEm = 2048;
   // The Type0 font at the font program's own widths, for texts laid out by Qt (whose glyphs are
@@ -465,11 +499,11 @@ struct Sized {
 
 // The font program of a subset: the glyphs used (and the parts of composite glyphs) keep their
 // numbers; every other glyph is empty.
-std::string SubsetFontProgram(const QRawFont& raw, const std::vector<bool>& usedIn) {
-  const QByteArray head = raw.fontTable("head");
-  const QByteArray loca = raw.fontTable("loca");
-  const QByteArray glyf = raw.fontTable("glyf");
-  const QByteArray maxp = raw.fontTable("maxp");
+std::string SubsetFontProgram(const FontTables& font, const std::vector<bool>& usedIn) {
+  const QByteArray& head = font.Get("head");
+  const QByteArray& loca = font.Get("loca");
+  const QByteArray& glyf = font.Get("glyf");
+  const QByteArray& maxp = font.Get("maxp");
   if (head.size() < 54 || maxp.size() < 6 || loca.isEmpty() || glyf.isEmpty()) return {};
   const unsigned numGlyphs = Be16(maxp.constData() + 4);
   const bool longLoca = Be16(head.constData() + 50) != 0;
@@ -533,7 +567,7 @@ std::string SubsetFontProgram(const QRawFont& raw, const std::vector<bool>& used
   tables["loca"] = newLoca;
   tables["glyf"] = newGlyf;
   for (const char* tag : {"hhea", "hmtx", "maxp", "cvt ", "fpgm", "prep"}) {
-    const QByteArray t = raw.fontTable(tag);
+    const QByteArray& t = font.Get(tag);
     if (!t.isEmpty()) tables[tag] = std::string(t.constData(), static_cast<std::size_t>(t.size()));
   }
   const unsigned n = static_cast<unsigned>(tables.size());
@@ -965,14 +999,16 @@ struct PdfFile::Impl {
     raw.setPixelSize(face->unitsPerEm);
     face->raw = raw;
     face->baseName = name;
-    const QByteArray maxp = raw.fontTable("maxp");
+    face->tables = TablesOf(raw, name);
+    const FontTables& tables = *face->tables;
+    const QByteArray& maxp = tables.Get("maxp");
     const unsigned numGlyphs = maxp.size() >= 6 ? Be16(maxp.constData() + 4) : 65535;
     face->glyphOfChar.assign(0x10000, 0xFFFF);
     face->designAdvance.assign(numGlyphs, -1);
     face->widthOf.assign(numGlyphs, Face::kNoWidth);
     face->used.assign(numGlyphs, false);
     face->index = static_cast<int>(faces.size());
-    const QByteArray post = raw.fontTable("post");
+    const QByteArray& post = tables.Get("post");
     if (post.size() >= 16) {
       face->italicAngle =
           static_cast<std::int16_t>(Be16(post.constData() + 4)) + Be16(post.constData() + 6) / 65536.0;
@@ -980,8 +1016,8 @@ struct PdfFile::Impl {
     }
     // Only outlines in the TrueType form are embedded as subsets; glyphs of other fonts (bitmap
     // colour emoji, compact font format outlines) are drawn as pictures.
-    face->embeddable = !raw.fontTable("glyf").isEmpty() && !raw.fontTable("loca").isEmpty() &&
-                       !raw.fontTable("head").isEmpty();
+    face->embeddable =
+        !tables.Get("glyf").isEmpty() && !tables.Get("loca").isEmpty() && !tables.Get("head").isEmpty();
     faces.push_back(std::move(face));
     return faces.back().get();
   }
@@ -2053,7 +2089,7 @@ void PdfFile::Impl::FinishFonts() {
       widths += "]";
       writeFont(s->objectId, s->resourceName, widths);
     }
-    const QByteArray head = f.raw.fontTable("head");
+    const QByteArray& head = f.tables->Get("head");
     double bbox[4] = {0, -200, 1000, 900};
     if (head.size() >= 54) {
       for (int i = 0; i < 4; ++i)
@@ -2070,8 +2106,8 @@ void PdfFile::Impl::FinishFonts() {
     AppendNumber(descriptor, f.italicAngle);
     // The font's own vertical metrics (hhea) and underline thickness (post), as viewers and text
     // extraction read them for the glyphs' boxes.
-    const QByteArray hhea = f.raw.fontTable("hhea");
-    const QByteArray post = f.raw.fontTable("post");
+    const QByteArray& hhea = f.tables->Get("hhea");
+    const QByteArray& post = f.tables->Get("post");
     const double ascender = hhea.size() >= 8 ? static_cast<std::int16_t>(Be16(hhea.constData() + 4)) * scale
                                              : f.raw.ascent() * scale;
     const double descender = hhea.size() >= 8 ? static_cast<std::int16_t>(Be16(hhea.constData() + 6)) * scale
@@ -2088,7 +2124,7 @@ void PdfFile::Impl::FinishFonts() {
     AppendNumber(descriptor, stem);
     descriptor += " /FontFile2 " + std::to_string(programId) + " 0 R >>";
     Object(descriptorId, descriptor);
-    const std::string program = SubsetFontProgram(f.raw, f.used);
+    const std::string program = SubsetFontProgram(*f.tables, f.used);
     StreamObject(programId, "/Length1 " + std::to_string(program.size()), program.data(), program.size());
     std::string cmap =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo << /Registry (Adobe) "
