@@ -91,8 +91,11 @@ void OpenWithDesktop(const std::string& program, const fs::path& file) {
 // --- settings ---
 
 int PdfReportGenerator::DefaultPageThreads() {
+  // Half the machine, the writing thread one of it: more page threads write a long PDF sooner, but
+  // each one more costs processor time in waking, handing over and caches shared, and the machine
+  // is the user's too.
   const int processors = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(processors - 1, 1, 8);
+  return std::clamp(processors / 2 - 1, 1, 8);
 }
 
 PdfReportGenerator::PdfReportGenerator() : opener_(OpenWithDesktop) {

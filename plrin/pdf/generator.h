@@ -213,7 +213,7 @@ class PdfReportGenerator {
   // Threads that read, make and deflate the pages ahead of the writing thread; the file is the
   // same bytes whatever their number.
   int pageThreads = DefaultPageThreads();
-  // One less than the machine's processors (the writing thread has one), at least 1, at most 8.
+  // Half the machine's processors less one (the writing thread has one), at least 1, at most 8.
   static int DefaultPageThreads();
 
   // Opens the result (default: OpenWithDesktop). Tests install a recorder.
