@@ -141,17 +141,20 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
   return found;
 }
 
+// `page` as the one page of a letter-sized PDF at `file`.
+void WriteOnePage(const PagePicture& page, const std::filesystem::path& file) {
+  PdfFile pdf(file);
+  pdf.BeginPage(612, 792);
+  pdf.Draw(page, 0, 0, 612, 792);
+  pdf.Finish();
+}
+
 TEST(PdfFile, TextInAnyScriptReadsAsStoredAndLooksAsTheRendererDrawsIt) {
   testing::EnsureApp();
   TempDir dir;
   const PagePicture page = ScriptsPage();
   const auto ours = dir / "ours.pdf";
-  {
-    PdfFile pdf(ours);
-    pdf.BeginPage(612, 792);
-    pdf.Draw(page, 0, 0, 612, 792);
-    pdf.Finish();
-  }
+  WriteOnePage(page, ours);
   const auto pageFile = dir / "page.plrpage";
   WritePageFile(pageFile, page);
   const auto qt = dir / "qt.pdf";
@@ -307,12 +310,7 @@ TEST(PdfFile, AScriptNoFontShapesStillWritesAWholeFile) {
     }
   }
   const auto ours = dir / "ours.pdf";
-  {
-    PdfFile pdf(ours);
-    pdf.BeginPage(612, 792);
-    pdf.Draw(page, 0, 0, 612, 792);
-    pdf.Finish();
-  }
+  WriteOnePage(page, ours);
   std::filesystem::copy_file(ours, testing::OutDir() + "/pdf_unshaped_script.pdf",
                              std::filesystem::copy_options::overwrite_existing);
   EXPECT_EQ(RunCommand({"qpdf", "--check", ours.string()}).status, 0);
@@ -327,12 +325,7 @@ TEST(PdfFile, ALongValueInAnyScriptIsDrawnNarrowerWholeInsideItsBox) {
   std::vector<Row> rows;
   const PagePicture page = CondensedPage(rows);
   const auto ours = dir / "condensed.pdf";
-  {
-    PdfFile pdf(ours);
-    pdf.BeginPage(612, 792);
-    pdf.Draw(page, 0, 0, 612, 792);
-    pdf.Finish();
-  }
+  WriteOnePage(page, ours);
   std::filesystem::copy_file(ours, testing::OutDir() + "/pdf_condensed_scripts.pdf",
                              std::filesystem::copy_options::overwrite_existing);
 
