@@ -141,6 +141,17 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
   return found;
 }
 
+// The PNG file of a picture `width` x `height` filled with `colour` (its alpha kept).
+std::string FilledPng(int width, int height, const QColor& colour) {
+  QImage picture(width, height, QImage::Format_ARGB32);
+  picture.fill(colour);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  return std::string(png.constData(), static_cast<std::size_t>(png.size()));
+}
+
 // `page` as the one page of a letter-sized PDF at `file`.
 void WriteOnePage(const PagePicture& page, const std::filesystem::path& file) {
   PdfFile pdf(file);
@@ -515,14 +526,8 @@ TEST(PdfFile, TheFileIsTheSameBytesWhateverTheDeflateThreads) {
   page.elements.emplace_back(BoxElement{Rect{500, 9600, 3000, 600}, 10, 0xFF0000, 0x00FF00, true});
   page.elements.emplace_back(
       BoxElement{Rect{4000, 9600, 3000, 600}, 10, core::kColourBlack, core::kNoColour, false});
-  QImage picture(40, 20, QImage::Format_ARGB32);
-  picture.fill(QColor(10, 200, 30, 128));
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "PNG");
-  page.elements.emplace_back(ImageElement{
-      Rect{500, 10300, 800, 400}, std::string(png.constData(), static_cast<std::size_t>(png.size()))});
+  page.elements.emplace_back(
+      ImageElement{Rect{500, 10300, 800, 400}, FilledPng(40, 20, QColor(10, 200, 30, 128))});
 
   // The file less its creation time, which is the only part that may differ between two writes.
   auto write = [&](int threads, const std::string& name) {
@@ -551,13 +556,7 @@ TEST(PdfFile, TheFileIsTheSameBytesWhateverTheDeflateThreads) {
 // A listing of `count` pages in which pages bring what no page before them had: a new size every
 // ten pages, letters from 128 on, texts Qt lays out (every script), an image, underlined texts.
 std::vector<PagePicture> ListingWithNews(int count) {
-  QImage picture(30, 12, QImage::Format_ARGB32);
-  picture.fill(QColor(200, 10, 30, 200));
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "PNG");
-  const std::string image(png.constData(), static_cast<std::size_t>(png.size()));
+  const std::string image = FilledPng(30, 12, QColor(200, 10, 30, 200));
   std::vector<PagePicture> pages;
   for (int n = 0; n < count; ++n) {
     PagePicture page = n % 13 == 6 ? ScriptsPage() : PagePicture{};
