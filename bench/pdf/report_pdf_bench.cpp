@@ -167,7 +167,9 @@ class PerfRecording {
   explicit PerfRecording(bool floor) {
     static FILE* const ctl =
         std::getenv("PLR_PERF_CTL") ? std::fopen(std::getenv("PLR_PERF_CTL"), "w") : nullptr;
-    if (ctl != nullptr && floor == (std::getenv("PLR_PERF_FLOOR") != nullptr)) ctl_ = ctl;
+    // PLR_PERF_SKIP=N leaves the first N recordings out (a process's first report pays its warm-up).
+    static int skip = std::getenv("PLR_PERF_SKIP") ? std::atoi(std::getenv("PLR_PERF_SKIP")) : 0;
+    if (ctl != nullptr && floor == (std::getenv("PLR_PERF_FLOOR") != nullptr) && skip-- <= 0) ctl_ = ctl;
     Say("enable\n");
   }
   ~PerfRecording() { Say("disable\n"); }
@@ -175,10 +177,16 @@ class PerfRecording {
   PerfRecording& operator=(const PerfRecording&) = delete;
 
  private:
+  // With PLR_PERF_ACK naming the ack fifo (`--control=fifo:<ctl>,<ack>`), each command waits for
+  // perf to take it, so that nothing before or after the writer is recorded.
   void Say(const char* what) {
     if (ctl_ == nullptr) return;
     std::fputs(what, ctl_);
     std::fflush(ctl_);
+    static FILE* const ack =
+        std::getenv("PLR_PERF_ACK") ? std::fopen(std::getenv("PLR_PERF_ACK"), "r") : nullptr;
+    char line[16];
+    if (ack != nullptr) (void)std::fgets(line, sizeof line, ack);
   }
   FILE* ctl_ = nullptr;
 };
