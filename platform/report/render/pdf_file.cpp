@@ -349,11 +349,20 @@ void AppendBe32(std::string& s, std::uint32_t v) {
   AppendBe16(s, v >> 16);
   AppendBe16(s, v & 0xFFFF);
 }
+// The sum of a table's big-endian words, its last one padded with zeros.
 std::uint32_t TableChecksum(const std::string& data) {
   std::uint32_t sum = 0;
-  std::string padded = data;
-  padded.resize((padded.size() + 3) / 4 * 4, '\0');
-  for (std::size_t i = 0; i < padded.size(); i += 4) sum += Be32(padded.data() + i);
+  const std::size_t whole = data.size() / 4 * 4;
+  for (std::size_t i = 0; i < whole; i += 4) {
+    std::uint32_t word;
+    std::memcpy(&word, data.data() + i, 4);
+    sum += __builtin_bswap32(word);
+  }
+  if (whole < data.size()) {
+    char last[4] = {};
+    std::memcpy(last, data.data() + whole, data.size() - whole);
+    sum += Be32(last);
+  }
   return sum;
 }
 
@@ -412,6 +421,40 @@ std::shared_ptr<const FontTables> TablesOf(const QRawFont& raw, const std::strin
   return tables;
 }
 
+// A table over a face's glyphs (or characters), its entries made 256 at a time as they are first
+// written: a document draws a few hundred of a face's thousands of glyphs, and a table filled whole
+// for every face and size cost more than a short document's pages.
+template <typename T>
+class LazyTable {
+ public:
+  void Assign(std::size_t size, T empty) {
+    size_ = size;
+    empty_ = empty;
+    blocks_.clear();
+    blocks_.resize((size + kBlock - 1) / kBlock);
+  }
+  std::size_t size() const { return size_; }
+  // Entry i (< size()), `empty` when never written.
+  T Get(std::size_t i) const {
+    const std::unique_ptr<T[]>& b = blocks_[i / kBlock];
+    return b ? b[i % kBlock] : empty_;
+  }
+  T& At(std::size_t i) {
+    std::unique_ptr<T[]>& b = blocks_[i / kBlock];
+    if (!b) {
+      b = std::make_unique_for_overwrite<T[]>(kBlock);
+      std::fill_n(b.get(), kBlock, empty_);
+    }
+    return b[i % kBlock];
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 256;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::size_t size_ = 0;
+  T empty_{};
+};
+
 struct Face {
   QRawFont raw;  // at its units per em
   std::shared_ptr<const FontTables> tables;
@@ -422,8 +465,8 @@ struct Face {
   int objectId = 0;
   std::string resourceName;
   int index = 0;                           // the face's place among the document's faces (its subset's tag)
-  std::vector<std::uint16_t> glyphOfChar;  // BMP character -> glyph, 0xFFFF not looked up yet
-  std::vector<double> designAdvance;       // glyph -> advance in font units, < 0 not looked up yet
+  LazyTable<std::uint16_t> glyphOfChar;  // BMP character -> glyph, 0xFFFF not looked up yet
+  LazyTable<double> designAdvance;       // glyph -> advance in font units, < 0 not looked up yet
   std::vector<bool> used;
   std::unordered_map<std::uint32_t, std::u32string> unicodeOf;  // glyph -> the characters it shows
   double italicAngle = 0;
@@ -431,7 +474,9 @@ struct Face {
   bool embeddable = true;
 
   std::uint32_t Glyph(char32_t c) {
-    if (c < 0x10000 && glyphOfChar[c] != 0xFFFF) return glyphOfChar[c];
+    if (c < 0x10000) {
+      if (const std::uint16_t known = glyphOfChar.Get(c); known != 0xFFFF) return known;
+    }
     QString s;
     if (c < 0x10000) {
       s = QString(QChar(static_cast<char16_t>(c)));
@@ -440,25 +485,27 @@ struct Face {
     }
     const QList<quint32> glyphs = raw.glyphIndexesForString(s);
     const std::uint32_t g = glyphs.isEmpty() ? 0 : glyphs.front();
-    if (c < 0x10000) glyphOfChar[c] = static_cast<std::uint16_t>(std::min<std::uint32_t>(g, 0xFFFE));
+    if (c < 0x10000) glyphOfChar.At(c) = static_cast<std::uint16_t>(std::min<std::uint32_t>(g, 0xFFFE));
     return g;
   }
   double Advance(std::uint32_t g) {
     if (g >= designAdvance.size()) return 0;
-    if (designAdvance[g] < 0) {
+    double& known = designAdvance.At(g);
+    if (known < 0) {
       const QList<QPointF> a = raw.advancesForGlyphIndexes(QList<quint32>{g}, QRawFont::UseDesignMetrics);
-      designAdvance[g] = a.isEmpty() ? 0 : a.front().x();
+      known = a.isEmpty() ? 0 : a.front().x();
     }
-    return designAdvance[g];
+    return known;
   }
   // The glyph's width in the font dictionary: thousandths of the font size, whole numbers.
   long Width(std::uint32_t g) {
     if (g >= widthOf.size()) return 0;
-    if (widthOf[g] == kNoWidth) widthOf[g] = std::lround(Advance(g) * 1000.0 / unitsPerEm);
-    return widthOf[g];
+    long& known = widthOf.At(g);
+    if (known == kNoWidth) known = std::lround(Advance(g) * 1000.0 / unitsPerEm);
+    return known;
   }
   static constexpr long kNoWidth = std::numeric_limits<long>::min();
-  std::vector<long> widthOf;  // glyph -> Width, kNoWidth not worked out yet
+  LazyTable<long> widthOf;  // glyph -> Width, kNoWidth not worked out yet
 };
 
 // A face at one size of the reports (points): what the layout of a text needs.
@@ -467,8 +514,8 @@ struct Sized {
   double em = 0;  // font size in page units (thousandths of an inch) as the renderer's layout has it
   double ascent = 0, height = 0;
   double underlinePos = 0, strikeOutPos = 0, lineWidth = 0;
-  std::vector<double> advance;  // glyph -> advance in page units, < 0 not looked up yet
-  QRawFont raw;                 // at this size
+  LazyTable<double> advance;  // glyph -> advance in page units, < 0 not looked up yet
+  QRawFont raw;               // at this size
   QFont font;                   // on the renderer's device: the layout of texts the face cannot draw alone
   // The Type0 font of this size: its widths are the glyphs' advances at this size, so a text's
   // glyphs need no adjustment between them. Made when a text first uses the size.
@@ -489,11 +536,12 @@ struct Sized {
 
   double Advance(std::uint32_t g) {
     if (g >= advance.size()) return 0;
-    if (advance[g] < 0) {
+    double& known = advance.At(g);
+    if (known < 0) {
       const QList<QPointF> a = raw.advancesForGlyphIndexes(QList<quint32>{g});
-      advance[g] = a.isEmpty() ? 0 : a.front().x();
+      known = a.isEmpty() ? 0 : a.front().x();
     }
-    return advance[g];
+    return known;
   }
 };
 
@@ -547,9 +595,14 @@ std::string SubsetFontProgram(const FontTables& font, const std::vector<bool>& u
       if (!(flags & 0x20)) break;
     }
   }
-  std::string newGlyf, newLoca;
+  std::string newGlyf;
+  std::string newLoca((static_cast<std::size_t>(numGlyphs) + 1) * 4, '\0');
+  auto putLoca = [&newLoca](unsigned g, std::size_t at) {
+    const std::uint32_t be = __builtin_bswap32(static_cast<std::uint32_t>(at));
+    std::memcpy(newLoca.data() + static_cast<std::size_t>(g) * 4, &be, 4);
+  };
   for (unsigned g = 0; g < numGlyphs; ++g) {
-    AppendBe32(newLoca, static_cast<std::uint32_t>(newGlyf.size()));
+    putLoca(g, newGlyf.size());
     if (!used[g]) continue;
     const std::uint32_t start = offset(g), end = offset(g + 1);
     if (end > start && end <= static_cast<std::uint32_t>(glyf.size())) {
@@ -557,7 +610,7 @@ std::string SubsetFontProgram(const FontTables& font, const std::vector<bool>& u
       newGlyf.resize((newGlyf.size() + 3) / 4 * 4, '\0');
     }
   }
-  AppendBe32(newLoca, static_cast<std::uint32_t>(newGlyf.size()));
+  putLoca(numGlyphs, newGlyf.size());
   std::string newHead(head.constData(), static_cast<std::size_t>(head.size()));
   PutBe16(newHead, 50, 1);  // long offsets
   std::fill(newHead.begin() + 8, newHead.begin() + 12, '\0');
@@ -1003,9 +1056,9 @@ struct PdfFile::Impl {
     const FontTables& tables = *face->tables;
     const QByteArray& maxp = tables.Get("maxp");
     const unsigned numGlyphs = maxp.size() >= 6 ? Be16(maxp.constData() + 4) : 65535;
-    face->glyphOfChar.assign(0x10000, 0xFFFF);
-    face->designAdvance.assign(numGlyphs, -1);
-    face->widthOf.assign(numGlyphs, Face::kNoWidth);
+    face->glyphOfChar.Assign(0x10000, 0xFFFF);
+    face->designAdvance.Assign(numGlyphs, -1);
+    face->widthOf.Assign(numGlyphs, Face::kNoWidth);
     face->used.assign(numGlyphs, false);
     face->index = static_cast<int>(faces.size());
     const QByteArray& post = tables.Get("post");
@@ -1057,7 +1110,7 @@ struct PdfFile::Impl {
     s.underlinePos = metrics.underlinePos();
     s.strikeOutPos = metrics.strikeOutPos();
     s.lineWidth = metrics.lineWidth();
-    s.advance.assign(face->used.size(), -1);
+    s.advance.Assign(face->used.size(), -1);
     s.used.assign(face->used.size(), false);
     sizesInOrder.push_back(&s);
     return s;
@@ -1477,7 +1530,7 @@ bool PdfFile::Impl::Maker::TextGlyphs(const TextRun& t, Sized& s, double& factor
     for (std::size_t i = 0; i < chars.size(); ++i) {
       char32_t ch = chars[i];
       if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
-      if (ahead && (ch >= 0x10000 || face.glyphOfChar[ch] == 0xFFFF)) throw NeedsWriter{};
+      if (ahead && (ch >= 0x10000 || face.glyphOfChar.Get(ch) == 0xFFFF)) throw NeedsWriter{};
       const std::uint32_t g = face.Glyph(ch);
       if (g == 0 || (ch >= 0x0590 && NeedsLayout(ch))) {
         // A character the report face lacks, or one of a script written right to left or shaped:
@@ -1485,7 +1538,7 @@ bool PdfFile::Impl::Maker::TextGlyphs(const TextRun& t, Sized& s, double& factor
         LaidOutText(t, s);
         return false;
       }
-      if (ahead && g < s.used.size() && (s.advance[g] < 0 || !s.used[g])) throw NeedsWriter{};
+      if (ahead && g < s.used.size() && (s.advance.Get(g) < 0 || !s.used[g])) throw NeedsWriter{};
       glyphs[i] = g;
       advances[i] = s.Advance(g) * unitScale;
       MarkUsed(s, g, ch);
