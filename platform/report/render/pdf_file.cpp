@@ -1027,18 +1027,14 @@ struct PdfFile::Impl {
     }
   }
 
-  Face* FaceFor(const TextRun& t) {
+  // The face of a text's font, found by the font Qt resolved for one of its sizes (`onDevice`): no
+  // font is looked up for the face alone.
+  Face* FaceFor(const TextRun& t, const QFont& onDevice) {
     const int weight = std::clamp(t.fontStyle & 0x0FFF, 1, 1000);
     const int italic = (t.fontStyle & kFontItalic) != 0 ? 1 : 0;
     const auto key = std::make_tuple(t.fontName, weight, italic);
     if (auto it = faceByRequest.find(key); it != faceByRequest.end()) return it->second;
-    QFont font(QString::fromStdString(FontFamilyFor(t.fontName)));
-    font.setPixelSize(1000);
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    font.setItalic(italic != 0);
-    font.setKerning(false);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return faceByRequest[key] = FaceOf(QRawFont::fromFont(font));
+    return faceByRequest[key] = FaceOf(QRawFont::fromFont(onDevice));
   }
 
   // The face of a font program (any size of it), made once per document.
@@ -1086,13 +1082,7 @@ struct PdfFile::Impl {
   }
 
   Sized& SizedOf(const TextRun& t) {
-    Face* face = FaceFor(t);
     const int size = std::max(1, t.fontSize);
-    auto& slot = sizes[std::make_tuple(face, size)];
-    if (slot) return *slot;
-    slot = std::make_unique<Sized>();
-    Sized& s = *slot;
-    s.face = face;
     // The renderer's font: size x 1000 / 1200 points on its 1200 dots-per-inch device (render.cpp).
     QFont font(QString::fromStdString(FontFamilyFor(t.fontName)));
     font.setPointSizeF(size * 1000.0 / 1200.0);
@@ -1101,6 +1091,12 @@ struct PdfFile::Impl {
     font.setKerning(false);
     font.setHintingPreference(QFont::PreferNoHinting);
     const QFont onDevice(font, &FontDevice());
+    Face* face = FaceFor(t, onDevice);
+    auto& slot = sizes[std::make_tuple(face, size)];
+    if (slot) return *slot;
+    slot = std::make_unique<Sized>();
+    Sized& s = *slot;
+    s.face = face;
     const QFontMetricsF metrics(onDevice, &FontDevice());
     s.font = onDevice;
     s.raw = QRawFont::fromFont(onDevice);
