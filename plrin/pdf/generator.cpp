@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/core/kept_threads.h"
 #include "platform/env/env.h"
 #include "platform/report/run_folder.h"
 #include "platform/ui/environment.h"
@@ -94,7 +95,7 @@ int PdfReportGenerator::DefaultPageThreads() {
   // Half the machine, the writing thread one of it: more page threads write a long PDF sooner, but
   // each one more costs processor time in waking, handing over and caches shared, and the machine
   // is the user's too.
-  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  const int processors = static_cast<int>(core::Processors());
   return std::clamp(processors / 2 - 1, 1, 8);
 }
 
@@ -288,7 +289,7 @@ class PageReader {
     ahead_ = std::max<std::size_t>(8, 4 * static_cast<std::size_t>(threads));
     ready_.clear();
     ready_.resize(ahead_);
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
+    for (int i = 0; i < threads; ++i) readers_.Run([this] { Run(); });
   }
   // Pages read from now on are made for `file` (which outlives the reading: Stop first).
   void SetFile(const report::PdfFile* file) {
@@ -321,8 +322,7 @@ class PageReader {
       stop_ = true;
     }
     room_.notify_all();
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
+    readers_.Wait();
     ready_.clear();
     file_ = nullptr;
   }
@@ -387,7 +387,7 @@ class PageReader {
   std::size_t next_ = 0, taken_ = 0;        // the next page to read, to take
   const report::PdfFile* file_ = nullptr;
   bool stop_ = false;
-  std::vector<std::thread> threads_;
+  core::TaskGroup readers_;  // on the process's kept threads
 };
 
 // --- the run ---

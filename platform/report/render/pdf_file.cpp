@@ -33,6 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/kept_threads.h"
 #include "platform/report/render/pdf_number.h"
 
 namespace plr::report {
@@ -779,7 +780,7 @@ struct PdfFile::Impl {
   // Streams deflated by worker threads: every object goes to the file in the order it was made,
   // each stream when its bytes are deflated, so the file is the same whatever the threads.
   int workerCount = 0;               // 0: streams deflated on the writing thread
-  std::vector<std::thread> workers;  // started as streams wait, up to workerCount
+  core::TaskGroup workers;  // started as streams wait, up to workerCount, on the process's kept threads
   int idleWorkers = 0;               // workers waiting for a stream
   std::mutex mutex;
   std::condition_variable jobReady, jobDone;
@@ -931,9 +932,9 @@ struct PdfFile::Impl {
       pending.push_back(std::move(p));
       // A worker more only while every one started is busy: a short document's few streams start
       // few threads (each maps its own deflate tables).
-      another = idleWorkers < static_cast<int>(jobs.size()) && static_cast<int>(workers.size()) < workerCount;
+      another = idleWorkers < static_cast<int>(jobs.size()) && workers.started() < workerCount;
     }
-    if (another) workers.emplace_back([this] { Work(); });
+    if (another) workers.Run([this] { Work(); });
     jobReady.notify_one();
     // Objects go out as their streams are done; the writer runs at most a few streams ahead.
     const auto ahead = static_cast<std::size_t>(4 * workerCount);
@@ -993,12 +994,11 @@ struct PdfFile::Impl {
       stopping = true;
     }
     jobReady.notify_all();
-    for (std::thread& w : workers) w.join();
-    workers.clear();
+    workers.Wait();
   }
   // A worker: deflates the streams it takes, each into the object's own bytes.
   void Work() {
-    Deflater own;
+    thread_local Deflater own;  // kept with the thread for the next file's streams
     for (;;) {
       PendingObject* p = nullptr;
       {
@@ -1238,12 +1238,12 @@ PdfFile::~PdfFile() {
 }
 
 int PdfFile::DefaultDeflateThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = core::Processors();
   return cores > 2 ? 2 : 0;
 }
 
 void PdfFile::SetDeflateThreads(int threads) {
-  if (d_->written == 0 && d_->workers.empty()) d_->workerCount = std::clamp(threads, 0, 16);
+  if (d_->written == 0 && d_->workers.started() == 0) d_->workerCount = std::clamp(threads, 0, 16);
 }
 
 int PdfFile::pageCount() const {
