@@ -49,6 +49,9 @@ class Window {
   std::string icon;
   bool maximized = false;  // the user maximised the window
   int timer = 0;           // hundredths of a second; 0 none
+  // Hundredths of a second the open window waits before it is shown (0: shown as it opens). The
+  // status window of work that is usually over sooner is then never drawn just to vanish again.
+  int showAfter = 0;
   std::string helpTopic;
   bool opened = false;
   bool closed = false;

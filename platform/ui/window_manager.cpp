@@ -378,6 +378,7 @@ Level WindowManager::OpenWindow(const WindowDef& definition) {
   SetAlerts();
   window_->SetFocus(window_->FirstField());
   window_->opened = true;
+  window_->showAfter = showAfter_;
   window_->completions = [this](int control, std::string_view prefix) {
     return env().Completions(*this, control, prefix);
   };

@@ -128,6 +128,9 @@ class WindowManager {
   // Answers kFatal (the procedure should end) when the record cannot be prepared.
   Level OpenWindow(std::string_view definitionName);
   Level OpenWindow(const WindowDef& definition);
+  // The window opened next waits this many hundredths of a second before it is shown
+  // (Window::showAfter; 0, the default, shows it as it opens).
+  void ShowAfter(int hundredths) { showAfter_ = hundredths; }
   // Called by OpenWindow when the window has been created, before it is shown: a procedure binds
   // its values here (so the window opens showing them).
   virtual void BindControls() {}
@@ -224,6 +227,7 @@ class WindowManager {
 
   std::string procedureName_;
   std::string helpTopic_;
+  int showAfter_ = 0;
   int request_ = 0;
   int response_ = 0;
   Event event_;

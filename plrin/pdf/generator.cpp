@@ -38,6 +38,9 @@ constexpr std::size_t kNameSize = 260;
 constexpr std::size_t kKeywordsSize = 1023;
 constexpr int kBatchEvent = 4065;
 constexpr int kTickHundredths = 10;
+// The status window is shown once the run has lasted half a second: a short document is written
+// before a window could be read, and drawing one only for it to vanish costs more than its pages.
+constexpr int kStatusShowAfterHundredths = 50;
 
 constexpr const char* kStatusWindowText = R"(
 window PdfStatusWindow "Please Wait..." at(0,0,180,64) font("MS Sans Serif",8) center
@@ -874,6 +877,7 @@ class PdfStatusWindow : public ui::WindowManager {
 
   ui::Level Init() override {
     if (auto l = WindowManager::Init(); l != ui::Level::kBenign) return l;
+    ShowAfter(kStatusShowAfterHundredths);
     if (OpenWindow(StatusWindowDef()) != ui::Level::kBenign) return ui::Level::kFatal;
     window().timer = 0;
     ui::Event e;

@@ -1,5 +1,7 @@
 #include "platform/ui/qt/qt_renderer.h"
 
+#include <algorithm>
+
 #include "platform/ui/qt/qt_window_view.h"
 
 namespace plr::ui::qt {
@@ -8,18 +10,39 @@ QtRenderer::QtRenderer() : typeAhead_(std::make_unique<TypeAhead>()) {}
 QtRenderer::~QtRenderer() = default;
 
 void QtRenderer::Opened(Window& window) {
+  if (window.showAfter > 0) {
+    waiting_[&window] = std::chrono::steady_clock::now() + std::chrono::milliseconds(window.showAfter * 10);
+    return;
+  }
+  Show(window);
+}
+
+void QtRenderer::Show(Window& window) {
+  waiting_.erase(&window);
   auto view = std::make_unique<View>(window);
   view->typeAhead = typeAhead_.get();
   view->Build(show_, userSizeDelayMs_);
   views_[&window] = std::move(view);
 }
 
+std::optional<std::chrono::steady_clock::time_point> QtRenderer::ShownAt(const Window& window) const {
+  auto it = waiting_.find(&window);
+  if (it == waiting_.end()) return std::nullopt;
+  return it->second;
+}
+
 void QtRenderer::Changed(Window& window) {
+  if (auto at = ShownAt(window)) {
+    // Built when its time comes, as it then stands.
+    if (std::chrono::steady_clock::now() >= *at) Show(window);
+    return;
+  }
   auto it = views_.find(&window);
   if (it != views_.end()) it->second->Sync();
 }
 
 void QtRenderer::Closed(Window& window, int) {
+  waiting_.erase(&window);
   auto it = views_.find(&window);
   if (it == views_.end()) return;
   it->second->closing = true;
@@ -40,6 +63,7 @@ QWidget* QtRenderer::ControlWidget(const Window& window, int control) const {
 }
 
 bool QtRenderer::Grab(Window& window, const std::string& path) {
+  if (ShownAt(window)) Show(window);
   auto it = views_.find(&window);
   if (it == views_.end()) return false;
   it->second->Sync();
@@ -66,6 +90,14 @@ void QtHost::WaitForInput(Window& window) {
   if (window.timer > 0) {
     QObject::connect(&timer, &QTimer::timeout, &timer, [&window] { window.TimerTick(); });
     timer.start(window.timer * 10);
+  }
+  // A window waiting to be shown is shown when its time comes, whatever else happens meanwhile.
+  QTimer showing;
+  if (auto at = renderer_.ShownAt(window)) {
+    showing.setSingleShot(true);
+    QObject::connect(&showing, &QTimer::timeout, &showing, [this, &window] { renderer_.Changed(window); });
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*at - std::chrono::steady_clock::now());
+    showing.start(std::max(left, std::chrono::milliseconds(0)));
   }
   // Qt's event loop sleeps until something happens (input, a timer, the window system) and handles
   // it; the wait ends once that gave the window an event. (The overload with a time limit never

@@ -8,8 +8,10 @@
 // the model has an event), and QtPrompter (qt_prompter.h) shows real dialogs.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,8 @@ class QtRenderer : public WindowObserver {
   void Changed(Window& window) override;
   void Closed(Window& window, int response) override;
 
+  // Whether an open window still waits to be shown (Window::showAfter), and until when.
+  std::optional<std::chrono::steady_clock::time_point> ShownAt(const Window& window) const;
   // The top-level widget of an open window (nullptr when it is not shown).
   QWidget* WindowWidget(const Window& window) const;
   // The widget of a control (nullptr when none).
@@ -50,7 +54,10 @@ class QtRenderer : public WindowObserver {
   struct View;
 
  private:
+  void Show(Window& window);
   std::map<const Window*, std::unique_ptr<View>> views_;
+  // Open windows not built yet, with the time each is shown (Window::showAfter).
+  std::map<const Window*, std::chrono::steady_clock::time_point> waiting_;
   std::unique_ptr<TypeAhead> typeAhead_;  // keys typed ahead of the windows (qt_widgets.h)
   bool show_ = true;
   int userSizeDelayMs_ = 100;

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
+#include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "platform/ui/prompter.h"
 #include "platform/ui/qt/qt_renderer.h"
@@ -84,6 +89,86 @@ TEST(IdleWindow, AWaitingWindowUsesNoProcessorTimeAndItsTimerStillTicks) {
   // Its timer (a quarter of a second) ticked all along.
   EXPECT_GE(window.ticks, 5);
   EXPECT_TRUE(window.window().closed);
+}
+
+constexpr const char* kStatusWindow = R"(
+window Status "Working" at(0,0,160,40) timer(2)
+  string ?Message "" at(6,6,148,10)
+end
+)";
+
+// A status window shown only once it has stood open for a while: what the Qt host shows of it at
+// each tick of its timer, until it closes itself.
+class LateWindow : public WindowManager {
+ public:
+  LateWindow(const WindowDef& def, qt::QtHost& host, int showAfterHundredths, std::chrono::milliseconds closeAt)
+      : WindowManager("Status"), def_(def), host_(host), showAfter_(showAfterHundredths), closeAt_(closeAt) {}
+  Level Init() override {
+    if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
+    ShowAfter(showAfter_);
+    opened_ = std::chrono::steady_clock::now();
+    return OpenWindow(def_);
+  }
+  Level TakeWindowEvent() override {
+    if (event().kind == EventKind::kTimer) {
+      const auto at = std::chrono::steady_clock::now() - opened_;
+      window().SetText(window().Id("?Message"), "tick " + std::to_string(++ticks));
+      const QWidget* top = host_.renderer().WindowWidget(window());
+      if (top == nullptr) {
+        lastHidden = std::max(lastHidden, at);
+      } else if (!firstShown) {
+        firstShown = at;
+        shownVisible = top->isVisible();
+      }
+      if (at >= closeAt_) return Level::kFatal;
+    }
+    return WindowManager::TakeWindowEvent();
+  }
+  int ticks = 0;
+  std::chrono::steady_clock::duration lastHidden{};
+  std::optional<std::chrono::steady_clock::duration> firstShown;
+  bool shownVisible = false;
+
+ private:
+  const WindowDef& def_;
+  qt::QtHost& host_;
+  int showAfter_;
+  std::chrono::milliseconds closeAt_;
+  std::chrono::steady_clock::time_point opened_;
+};
+
+TEST(LateWindow, AWindowToShowLaterIsBuiltOnlyWhenItsTimeComesAndShowsItsStateThen) {
+  ASSERT_NE(QApplication::instance(), nullptr);
+  const ResourceFile defs = ResourceFile::Parse(kStatusWindow, "status.win");
+  BasicEnvironment env;
+  NoQuestions prompter;
+  qt::QtHost host;
+  ScopedServices use({&env, &prompter, &host});
+  {
+    // Shown after a quarter of a second, closed after 0.6 s: no widget before its time, the window
+    // on screen after it, and what the model set meanwhile shown as the widgets are built.
+    LateWindow window(defs.Get("Status"), host, 25, std::chrono::milliseconds(600));
+    std::string shownText;
+    QTimer::singleShot(std::chrono::milliseconds(450), [&] {
+      if (!window.HasWindow()) return;
+      if (auto* label = dynamic_cast<QLabel*>(host.renderer().ControlWidget(window.window(), window.window().Id("?Message"))))
+        shownText = label->text().toStdString();
+    });
+    window.Run();
+    ASSERT_TRUE(window.firstShown.has_value()) << "the window was never shown";
+    EXPECT_GE(*window.firstShown, std::chrono::milliseconds(250));
+    EXPECT_GT(window.lastHidden, std::chrono::milliseconds(0)) << "it was shown at once";
+    EXPECT_TRUE(window.shownVisible);
+    EXPECT_EQ(shownText.rfind("tick ", 0), 0u) << shownText;
+  }
+  {
+    // Closed before its time: never built, and its close is clean.
+    LateWindow window(defs.Get("Status"), host, 100, std::chrono::milliseconds(100));
+    window.Run();
+    EXPECT_FALSE(window.firstShown.has_value());
+    EXPECT_GE(window.ticks, 1);
+    EXPECT_TRUE(window.window().closed);
+  }
 }
 
 }  // namespace
