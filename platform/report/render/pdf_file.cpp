@@ -1,5 +1,8 @@
 #include "platform/report/render/pdf_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <QByteArray>
@@ -1221,9 +1224,16 @@ struct PdfFile::Impl {
 PdfFile::PdfFile(const std::filesystem::path& file, int deflateLevel) : d_(std::make_unique<Impl>()) {
   d_->path = file;
   d_->level = std::clamp(deflateLevel, 1, 9);
-  d_->out = std::fopen(file.c_str(), "wb");
-  if (d_->out == nullptr)
-    throw RenderError("cannot write the PDF file " + file.string() + ": " + std::strerror(errno));
+  // An empty file (the caller's new work file) is written as it is, not truncated: ext4 flushes a
+  // file truncated on opening to the disk as it is closed, a wait on every short PDF.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || (st.st_size > 0 && ::ftruncate(fd, 0) != 0) ||
+      (d_->out = ::fdopen(fd, "wb")) == nullptr) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    throw RenderError("cannot write the PDF file " + file.string() + ": " + std::strerror(error));
+  }
   std::setvbuf(d_->out, nullptr, _IOFBF, 1 << 20);
   d_->writer.d = d_.get();
   d_->NewId();  // 1: the catalog

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -328,6 +330,19 @@ TEST(PdfFile, AScriptNoFontShapesStillWritesAWholeFile) {
   const auto read = RunCommand({"pdftotext", ours.string(), "-"});
   ASSERT_EQ(read.status, 0);
   EXPECT_EQ(Occurrences(read.out, "BOLT-1"), 8u) << read.out;
+}
+
+TEST(PdfFile, AFileWrittenOverALongerOneHoldsTheNewDocumentAlone) {
+  testing::EnsureApp();
+  TempDir dir;
+  const auto ours = dir / "over.pdf";
+  {
+    std::ofstream junk(ours, std::ios::binary);
+    junk << std::string(4 << 20, 'x');
+  }
+  WriteOnePage(ScriptsPage(), ours);
+  EXPECT_LT(std::filesystem::file_size(ours), 1u << 20);
+  EXPECT_EQ(RunCommand({"qpdf", "--check", ours.string()}).status, 0);
 }
 
 TEST(PdfFile, ALongValueInAnyScriptIsDrawnNarrowerWholeInsideItsBox) {
