@@ -404,8 +404,7 @@ class PdfGenerationRun {
         s_(gen.settings_),
         pages_(pages),
         secrets_(secrets),
-        folder_({}, "plr-pdf-"),
-        writer_(folder_.path()) {
+        writer_() {
     pagesPerChunk_ = std::max(0, pagesPerChunk);
     pagesPerFile_ = std::max(0, pagesPerFile);
   }
@@ -541,10 +540,14 @@ class PdfGenerationRun {
       // chunks go to the run's own folder.
       const bool beside = (pagesPerChunk_ == 0 || pagesPerChunk_ >= count) && !NeedsEditor() &&
                           !outputPath_.parent_path().empty();
-      writer_.SetWorkFolder(beside ? outputPath_.parent_path() : folder_.path());
-      if (writer_.NewDocument() != kOk) {
-        if (!beside) return Failed(writer_.LastMessage());
-        writer_.SetWorkFolder(folder_.path());
+      chunkBeside_ = beside;
+      if (beside) {
+        writer_.SetWorkFolder(outputPath_.parent_path());
+        chunkBeside_ = writer_.NewDocument() == kOk;
+      }
+      if (!chunkBeside_) {
+        if (!MakeFolder()) return false;
+        writer_.SetWorkFolder(folder_->path());
         if (writer_.NewDocument() != kOk) return Failed(writer_.LastMessage());
       }
       writer_.SetAnnotationInfo(255, 0, 0, 0, 0, 0, 0);
@@ -588,16 +591,11 @@ class PdfGenerationRun {
         return Failed("pages " + std::to_string(batch_.front().number) + " to " +
                       std::to_string(page.number) + " hold no page that can be written");
       }
-      fs::path chunk = folder_.path() / ("chunk" + std::to_string(++chunkCounter_) + ".pdf");
-      if (writer_.workFolder() != folder_.path()) {
-        // Beside the output: a name of its own there (0600), which the document replaces.
-        std::string pattern = (writer_.workFolder() / ".pdfpart-XXXXXX").string();
-        const int fd = mkstemp(pattern.data());
-        if (fd >= 0) {
-          ::close(fd);
-          chunk = pattern;
-        }
-      }
+      // Beside the output, the document's own work file there (0600) is the chunk, moved into
+      // place as it is; in the run's folder, a chunk file of its own.
+      if (!chunkBeside_ && !MakeFolder()) return false;
+      const fs::path chunk = chunkBeside_ ? writer_.workFile()
+                                          : folder_->path() / ("chunk" + std::to_string(++chunkCounter_) + ".pdf");
       const int chunkPages = writer_.pageCount();
       if (writer_.Write(false, chunk.string()) != kOk) {
         const std::string why = writer_.LastMessage();
@@ -837,7 +835,19 @@ class PdfGenerationRun {
   const PdfGeneratorSettings& s_;
   const std::vector<fs::path>& pages_;
   const PdfSecrets* secrets_;
-  report::RunFolder folder_;
+  // Makes the run's own folder when a chunk or work file first needs it (a file written beside its
+  // output never does); false, the run failed, when it cannot be made.
+  bool MakeFolder() {
+    if (folder_) return true;
+    try {
+      folder_.emplace(fs::path{}, "plr-pdf-");
+      return true;
+    } catch (const std::exception& e) {
+      return Failed(e.what());
+    }
+  }
+  std::optional<report::RunFolder> folder_;
+  bool chunkBeside_ = false;  // the current chunk is written beside the output
   PdfWriter writer_;
   PageReader reader_;  // the batch's pages, read ahead of the writer
   PdfMergeList chunks_;

@@ -129,7 +129,7 @@ void PdfWriter::ReleaseDocument() {
   if (doc_) {
     doc_->file.reset();
     std::error_code ec;
-    fs::remove(doc_->workFile, ec);
+    if (!doc_->workFile.empty()) fs::remove(doc_->workFile, ec);
     doc_.reset();
   }
   images_.clear();
@@ -160,20 +160,28 @@ int PdfWriter::Write(bool useOwnName, const std::string& name) {
   }
   doc_->file.reset();  // closes the work file
   std::error_code ec;
+  // The work file itself may be the target: renamed onto itself, it stays as it is.
   fs::rename(doc_->workFile, target, ec);
-  if (ec) {
-    // Another file system: copy beside the target, then move it in place.
-    const fs::path temp = fs::path(target).concat(".part");
-    fs::copy_file(doc_->workFile, temp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(temp, target, ec);
-    if (ec) {
-      std::error_code ignore;
-      fs::remove(temp, ignore);
-      return Fail("cannot write the PDF file " + target + ": " + ec.message());
-    }
-    fs::remove(doc_->workFile, ec);
+  if (!ec) {
+    doc_->workFile.clear();  // it is the target's now: releasing the document leaves it
+    return Ok();
   }
+  // Another file system: copy beside the target, then move it in place.
+  const fs::path temp = fs::path(target).concat(".part");
+  fs::copy_file(doc_->workFile, temp, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(temp, target, ec);
+  if (ec) {
+    std::error_code ignore;
+    fs::remove(temp, ignore);
+    return Fail("cannot write the PDF file " + target + ": " + ec.message());
+  }
+  fs::remove(doc_->workFile, ec);
+  doc_->workFile.clear();
   return Ok();
+}
+
+std::filesystem::path PdfWriter::workFile() const {
+  return doc_ ? doc_->workFile : std::filesystem::path();
 }
 
 int PdfWriter::SetPageSize(int landscape, int units, double width, double height, double lrMargin,

@@ -87,6 +87,8 @@ class PdfWriter : public PdfDocumentBase {
   // The folder of the next document's work file (empty: the system's temporary folder).
   void SetWorkFolder(std::filesystem::path folder) { workFolder_ = std::move(folder); }
   const std::filesystem::path& workFolder() const { return workFolder_; }
+  // The open document's work file (empty when none is open or it was written).
+  std::filesystem::path workFile() const;
 
   // Starts a new document (refused while one is open). `name` is where Write(true) puts it.
   int NewDocument(const std::string& name = {});
