@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -40,30 +40,34 @@ bool ReadWholeFile(const fs::path& file, std::string& out, std::string& error, s
     error = e.what();
     return false;
   }
-  std::error_code ec;
-  const auto status = fs::status(file, ec);
-  if (ec || !fs::is_regular_file(status)) {
+  // One open and one look at what it opened (a page is read for every page of a PDF): opened
+  // without blocking, so that a pipe named by mistake does not hold the run up, and read only when
+  // it is a file.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
     error = "cannot read " + file.string() + ": not a file";
     return false;
   }
-  const auto size = fs::file_size(file, ec);
-  if (ec) {
-    error = "cannot read " + file.string() + ": " + ec.message();
-    return false;
-  }
+  const auto size = static_cast<std::uintmax_t>(st.st_size);
   if (size > limit) {
+    ::close(fd);
     error = file.string() + " is too large (" + std::to_string(size) + " bytes; at most " +
             std::to_string(limit) + " are read)";
     return false;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + file.string();
-    return false;
+  out.resize(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
   }
-  out.assign(static_cast<std::size_t>(size), '\0');
-  in.read(out.data(), static_cast<std::streamsize>(size));
-  if (in.gcount() != static_cast<std::streamsize>(size)) {
+  const bool whole = done == out.size();
+  ::close(fd);
+  if (!whole) {
     error = "cannot read " + file.string() + ": the file changed while it was read";
     return false;
   }

@@ -1,6 +1,9 @@
 // PdfWriter: one vector PDF page per page picture, sized and turned as asked.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <tuple>
 
 #include <QBuffer>
@@ -222,6 +225,38 @@ TEST(PdfWriter, RefusesBadInputAndLeavesNothingBehind) {
   EXPECT_EQ(writer.SetEmbeddingOptions(0, 2, 0), kFailed);
   writer.ReleaseDocument();
   EXPECT_TRUE(dir.Names().empty());
+}
+
+}  // namespace
+}  // namespace plr::in::pdf
+
+namespace plr::in::pdf {
+namespace {
+
+TEST(ReadWholeFile, ReadsAFileWholeAndRefusesWhatIsNoFileOrTooLarge) {
+  test::TempFolder dir;
+  const fs::path page = dir / "page.bin";
+  {
+    std::ofstream out(page, std::ios::binary);
+    out << std::string(70000, 'p');
+  }
+  const fs::path pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string bytes = "left from the last page", error;
+  ASSERT_TRUE(ReadWholeFile(page, bytes, error)) << error;
+  EXPECT_EQ(bytes, std::string(70000, 'p'));
+  struct Refused {
+    fs::path file;
+    std::uintmax_t limit;
+    const char* says;
+  };
+  // A pipe is refused at once, not waited on for a writer that never comes.
+  for (const Refused& r : {Refused{dir / "missing", 1 << 20, "not a file"}, Refused{dir.path(), 1 << 20, "not a file"},
+                           Refused{pipe, 1 << 20, "not a file"}, Refused{page, 69999, "is too large (70000 bytes"}}) {
+    error.clear();
+    EXPECT_FALSE(ReadWholeFile(r.file, bytes, error, r.limit)) << r.file;
+    EXPECT_NE(error.find(r.says), std::string::npos) << error;
+  }
 }
 
 }  // namespace
