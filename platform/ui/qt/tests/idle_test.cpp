@@ -64,14 +64,20 @@ class NoQuestions : public Prompter {
   std::optional<std::string> ChoosePrinter(const PrinterRequest&) override { return std::nullopt; }
 };
 
-TEST(IdleWindow, AWaitingWindowUsesNoProcessorTimeAndItsTimerStillTicks) {
-  ASSERT_NE(QApplication::instance(), nullptr);
-  const ResourceFile defs = ResourceFile::Parse(kIdleWindow, "idle.win");
+// Windows of a definition text run under the Qt host, with the services they need.
+struct QtWindows {
+  QtWindows(const char* text, const char* name) : defs(ResourceFile::Parse(text, name)) {}
+  const ResourceFile defs;
   BasicEnvironment env;
   NoQuestions prompter;
   qt::QtHost host;
-  ScopedServices use({&env, &prompter, &host});
-  IdleWindow window(defs.Get("IdleList"));
+  ScopedServices use{{&env, &prompter, &host}};
+};
+
+TEST(IdleWindow, AWaitingWindowUsesNoProcessorTimeAndItsTimerStillTicks) {
+  ASSERT_NE(QApplication::instance(), nullptr);
+  QtWindows windows(kIdleWindow, "idle.win");
+  IdleWindow window(windows.defs.Get("IdleList"));
   const auto wallStart = std::chrono::steady_clock::now();
   const double cpuStart = ProcessSeconds();
   // The user closes the window after two seconds of doing nothing.
@@ -139,15 +145,12 @@ class LateWindow : public WindowManager {
 
 TEST(LateWindow, AWindowToShowLaterIsBuiltOnlyWhenItsTimeComesAndShowsItsStateThen) {
   ASSERT_NE(QApplication::instance(), nullptr);
-  const ResourceFile defs = ResourceFile::Parse(kStatusWindow, "status.win");
-  BasicEnvironment env;
-  NoQuestions prompter;
-  qt::QtHost host;
-  ScopedServices use({&env, &prompter, &host});
+  QtWindows windows(kStatusWindow, "status.win");
+  qt::QtHost& host = windows.host;
   {
     // Shown after a quarter of a second, closed after 0.6 s: no widget before its time, the window
     // on screen after it, and what the model set meanwhile shown as the widgets are built.
-    LateWindow window(defs.Get("Status"), host, 25, std::chrono::milliseconds(600));
+    LateWindow window(windows.defs.Get("Status"), host, 25, std::chrono::milliseconds(600));
     std::string shownText;
     QTimer::singleShot(std::chrono::milliseconds(450), [&] {
       if (!window.HasWindow()) return;
@@ -163,7 +166,7 @@ TEST(LateWindow, AWindowToShowLaterIsBuiltOnlyWhenItsTimeComesAndShowsItsStateTh
   }
   {
     // Closed before its time: never built, and its close is clean.
-    LateWindow window(defs.Get("Status"), host, 100, std::chrono::milliseconds(100));
+    LateWindow window(windows.defs.Get("Status"), host, 100, std::chrono::milliseconds(100));
     window.Run();
     EXPECT_FALSE(window.firstShown.has_value());
     EXPECT_GE(window.ticks, 1);
