@@ -289,6 +289,10 @@ class PageReader {
     // No more threads than pages: a short batch starts few.
     threads =
         static_cast<int>(std::clamp<std::size_t>(count, 1, static_cast<std::size_t>(std::max(1, threads))));
+    // A batch of one page is read by the writer as it takes the page: a thread handed one page
+    // costs more than the page.
+    inline_ = count <= 1;
+    if (inline_) return;
     ahead_ = std::max<std::size_t>(8, 4 * static_cast<std::size_t>(threads));
     ready_.clear();
     ready_.resize(ahead_);
@@ -302,6 +306,11 @@ class PageReader {
   // The next page. What failed while reading it other than its being no page (memory, say) is
   // thrown here, on the writer's thread, as the writer's own reading would have thrown it.
   Read Take() {
+    if (inline_) {
+      Read read = ReadPage(taken_++, false, bytes_, error_, name_);
+      if (read.failure) std::rethrow_exception(read.failure);
+      return read;
+    }
     std::unique_lock<std::mutex> lock(m_);
     std::optional<Read>& slot = ready_[taken_ % ahead_];
     if (!slot) {
@@ -344,32 +353,7 @@ class PageReader {
         if (stop_ || next_ >= count_) return;
         index = next_++;
       }
-      const Job job = jobOf_(index);
-      Read read;
-      try {
-        if (ReadWholeFile(*job.file, bytes, error)) {
-          name.assign(job.file->native());
-          read.page = report::DecodePage(bytes, name);
-        }
-      } catch (const report::PageFileError&) {
-        // Not a page that can be drawn (as AddImage answers): the writer leaves it out.
-        read.page.reset();
-      } catch (...) {
-        read.failure = std::current_exception();
-      }
-      const report::PdfFile* file = nullptr;
-      {
-        const std::lock_guard<std::mutex> lock(m_);
-        file = file_;
-      }
-      if (file != nullptr && read.page && job.width > 0 && job.height > 0) {
-        try {
-          read.made = file->MakePage(std::move(*read.page), job.width, job.height);
-          read.page.reset();
-        } catch (...) {
-          read.failure = std::current_exception();
-        }
-      }
+      Read read = ReadPage(index, true, bytes, error, name);
       std::unique_lock<std::mutex> lock(m_);
       ready_[index % ahead_] = std::move(read);
       // Only the page the writer waits for wakes it.
@@ -378,6 +362,40 @@ class PageReader {
       if (wake) pageReady_.notify_one();
     }
   }
+  // Reads page `index` and, with `make`, makes it for the file set by then; the buffers are the
+  // caller's, kept from one page to the next.
+  Read ReadPage(std::size_t index, bool make, std::string& bytes, std::string& error, std::string& name) {
+    const Job job = jobOf_(index);
+    Read read;
+    try {
+      if (ReadWholeFile(*job.file, bytes, error)) {
+        name.assign(job.file->native());
+        read.page = report::DecodePage(bytes, name);
+      }
+    } catch (const report::PageFileError&) {
+      // Not a page that can be drawn (as AddImage answers): the writer leaves it out.
+      read.page.reset();
+    } catch (...) {
+      read.failure = std::current_exception();
+    }
+    const report::PdfFile* file = nullptr;
+    if (make) {
+      const std::lock_guard<std::mutex> lock(m_);
+      file = file_;
+    }
+    if (file != nullptr && read.page && job.width > 0 && job.height > 0) {
+      try {
+        read.made = file->MakePage(std::move(*read.page), job.width, job.height);
+        read.page.reset();
+      } catch (...) {
+        read.failure = std::current_exception();
+      }
+    }
+    return read;
+  }
+
+  bool inline_ = false;                // the writer reads the batch's page itself
+  std::string bytes_, error_, name_;   // its buffers then
   std::size_t count_ = 0;
   std::function<Job(std::size_t)> jobOf_;
   std::mutex m_;
