@@ -782,6 +782,7 @@ struct PdfFile::Impl {
   Deflater deflater;  // the writing thread's
   // Streams deflated by worker threads: every object goes to the file in the order it was made,
   // each stream when its bytes are deflated, so the file is the same whatever the threads.
+  static constexpr int kInlinePages = 4;  // a document this short deflates on the writing thread
   int workerCount = 0;               // 0: streams deflated on the writing thread
   core::TaskGroup workers;  // started as streams wait, up to workerCount, on the process's kept threads
   int idleWorkers = 0;               // workers waiting for a stream
@@ -917,7 +918,9 @@ struct PdfFile::Impl {
   }
   // A compressed stream object with `dict` entries (without /Length and /Filter).
   void StreamObject(int id, const std::string& dict, const char* data, std::size_t size) {
-    if (workerCount == 0) {
+    // A short document deflates its few streams (its fonts, at the end) here: a worker started
+    // and handed each stream costs more than the deflating.
+    if (workerCount == 0 || (pages <= kInlinePages && workers.started() == 0)) {
       WriteStream(id, dict, deflater.Run(data, size, level));
       return;
     }
