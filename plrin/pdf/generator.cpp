@@ -394,8 +394,8 @@ class PageReader {
     return read;
   }
 
-  bool inline_ = false;                // the writer reads the batch's page itself
-  std::string bytes_, error_, name_;   // its buffers then
+  bool inline_ = false;               // the writer reads the batch's page itself
+  std::string bytes_, error_, name_;  // its buffers then
   std::size_t count_ = 0;
   std::function<Job(std::size_t)> jobOf_;
   std::mutex m_;
@@ -418,11 +418,7 @@ class PdfGenerationRun {
  public:
   PdfGenerationRun(PdfReportGenerator& gen, const std::vector<fs::path>& pages, int pagesPerChunk,
                    int pagesPerFile, const PdfSecrets* secrets)
-      : gen_(gen),
-        s_(gen.settings_),
-        pages_(pages),
-        secrets_(secrets),
-        writer_() {
+      : gen_(gen), s_(gen.settings_), pages_(pages), secrets_(secrets), writer_() {
     pagesPerChunk_ = std::max(0, pagesPerChunk);
     pagesPerFile_ = std::max(0, pagesPerFile);
   }
@@ -612,8 +608,9 @@ class PdfGenerationRun {
       // Beside the output, the document's own work file there (0600) is the chunk, moved into
       // place as it is; in the run's folder, a chunk file of its own.
       if (!chunkBeside_ && !MakeFolder()) return false;
-      const fs::path chunk = chunkBeside_ ? writer_.workFile()
-                                          : folder_->path() / ("chunk" + std::to_string(++chunkCounter_) + ".pdf");
+      const fs::path chunk = chunkBeside_
+                                 ? writer_.workFile()
+                                 : folder_->path() / ("chunk" + std::to_string(++chunkCounter_) + ".pdf");
       const int chunkPages = writer_.pageCount();
       if (writer_.Write(false, chunk.string()) != kOk) {
         const std::string why = writer_.LastMessage();

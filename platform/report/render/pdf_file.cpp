@@ -362,11 +362,9 @@ std::uint32_t TableChecksum(const std::string& data) {
     std::memcpy(&word, data.data() + i, 4);
     sum += __builtin_bswap32(word);
   }
-  if (whole < data.size()) {
-    char last[4] = {};
-    std::memcpy(last, data.data() + whole, data.size() - whole);
-    sum += Be32(last);
-  }
+  // The last bytes as the high bytes of a word padded with zeros.
+  for (std::size_t i = whole; i < data.size(); ++i)
+    sum += static_cast<std::uint32_t>(static_cast<unsigned char>(data[i])) << (24 - 8 * (i - whole));
   return sum;
 }
 
@@ -468,7 +466,7 @@ struct Face {
   // placed one by one); made when such a text first uses the face.
   int objectId = 0;
   std::string resourceName;
-  int index = 0;                           // the face's place among the document's faces (its subset's tag)
+  int index = 0;                         // the face's place among the document's faces (its subset's tag)
   LazyTable<std::uint16_t> glyphOfChar;  // BMP character -> glyph, 0xFFFF not looked up yet
   LazyTable<double> designAdvance;       // glyph -> advance in font units, < 0 not looked up yet
   std::vector<bool> used;
@@ -520,7 +518,7 @@ struct Sized {
   double underlinePos = 0, strikeOutPos = 0, lineWidth = 0;
   LazyTable<double> advance;  // glyph -> advance in page units, < 0 not looked up yet
   QRawFont raw;               // at this size
-  QFont font;                   // on the renderer's device: the layout of texts the face cannot draw alone
+  QFont font;                 // on the renderer's device: the layout of texts the face cannot draw alone
   // The Type0 font of this size: its widths are the glyphs' advances at this size, so a text's
   // glyphs need no adjustment between them. Made when a text first uses the size.
   int objectId = 0;
@@ -783,9 +781,9 @@ struct PdfFile::Impl {
   // Streams deflated by worker threads: every object goes to the file in the order it was made,
   // each stream when its bytes are deflated, so the file is the same whatever the threads.
   static constexpr int kInlinePages = 4;  // a document this short deflates on the writing thread
-  int workerCount = 0;               // 0: streams deflated on the writing thread
+  int workerCount = 0;                    // 0: streams deflated on the writing thread
   core::TaskGroup workers;  // started as streams wait, up to workerCount, on the process's kept threads
-  int idleWorkers = 0;               // workers waiting for a stream
+  int idleWorkers = 0;      // workers waiting for a stream
   std::mutex mutex;
   std::condition_variable jobReady, jobDone;
   std::deque<PendingObject*> jobs;                     // streams not yet taken by a worker

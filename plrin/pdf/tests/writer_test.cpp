@@ -251,8 +251,9 @@ TEST(ReadWholeFile, ReadsAFileWholeAndRefusesWhatIsNoFileOrTooLarge) {
     const char* says;
   };
   // A pipe is refused at once, not waited on for a writer that never comes.
-  for (const Refused& r : {Refused{dir / "missing", 1 << 20, "not a file"}, Refused{dir.path(), 1 << 20, "not a file"},
-                           Refused{pipe, 1 << 20, "not a file"}, Refused{page, 69999, "is too large (70000 bytes"}}) {
+  for (const Refused& r :
+       {Refused{dir / "missing", 1 << 20, "not a file"}, Refused{dir.path(), 1 << 20, "not a file"},
+        Refused{pipe, 1 << 20, "not a file"}, Refused{page, 69999, "is too large (70000 bytes"}}) {
     error.clear();
     EXPECT_FALSE(ReadWholeFile(r.file, bytes, error, r.limit)) << r.file;
     EXPECT_NE(error.find(r.says), std::string::npos) << error;

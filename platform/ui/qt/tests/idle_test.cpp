@@ -107,7 +107,8 @@ end
 // each tick of its timer, until it closes itself.
 class LateWindow : public WindowManager {
  public:
-  LateWindow(const WindowDef& def, qt::QtHost& host, int showAfterHundredths, std::chrono::milliseconds closeAt)
+  LateWindow(const WindowDef& def, qt::QtHost& host, int showAfterHundredths,
+             std::chrono::milliseconds closeAt)
       : WindowManager("Status"), def_(def), host_(host), showAfter_(showAfterHundredths), closeAt_(closeAt) {}
   Level Init() override {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
@@ -154,7 +155,8 @@ TEST(LateWindow, AWindowToShowLaterIsBuiltOnlyWhenItsTimeComesAndShowsItsStateTh
     std::string shownText;
     QTimer::singleShot(std::chrono::milliseconds(450), [&] {
       if (!window.HasWindow()) return;
-      if (auto* label = dynamic_cast<QLabel*>(host.renderer().ControlWidget(window.window(), window.window().Id("?Message"))))
+      if (auto* label = dynamic_cast<QLabel*>(
+              host.renderer().ControlWidget(window.window(), window.window().Id("?Message"))))
         shownText = label->text().toStdString();
     });
     window.Run();
