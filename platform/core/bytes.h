@@ -29,13 +29,16 @@ struct Ends {
 };
 }  // namespace bytes_detail
 
-// Copies n bytes (up to 16 inline, as two overlapping words; more by memcpy): most texts of a row are
-// short codes, for which a call costs more than the copy.
+// Copies n bytes (up to 32 inline, as two overlapping words or two overlapping 16-byte runs; more by
+// memcpy): most texts of a row are short codes, for which a call costs more than the copy.
 inline void CopyBytes(char* to, const char* from, std::size_t n) {
   using bytes_detail::Ends;
   if (n >= 8) {
-    if (n > 16) {
+    if (n > 32) {
       std::memcpy(to, from, n);
+    } else if (n > 16) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
     } else {
       Ends<std::uint64_t>::Of(from, n).To(to, n);
     }

@@ -36,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/bytes.h"
 #include "platform/core/kept_threads.h"
 #include "platform/report/render/pdf_number.h"
 
@@ -67,21 +68,10 @@ template <std::size_t N>
   std::memcpy(at, literal, N - 1);
   return at + (N - 1);
 }
-// A short string's bytes (a font operator's) as two copies that overlap, of the largest size not
-// above its length: no call for the copy.
+// A short string's bytes (a font operator's), copied inline.
 [[gnu::always_inline]] inline char* PutAt(char* at, const std::string& s) {
-  const std::size_t n = s.size();
-  const char* p = s.data();
-  if (n >= 16 && n <= 32) {
-    std::memcpy(at, p, 16);
-    std::memcpy(at + n - 16, p + n - 16, 16);
-  } else if (n >= 8 && n < 16) {
-    std::memcpy(at, p, 8);
-    std::memcpy(at + n - 8, p + n - 8, 8);
-  } else {
-    std::memcpy(at, p, n);
-  }
-  return at + n;
+  core::CopyBytes(at, s.data(), s.size());
+  return at + s.size();
 }
 // A whole number; those below 100000 (every place and size on a page) by digit pairs.
 [[gnu::always_inline]] inline char* IntAt(char* at, int v) {
@@ -215,32 +205,6 @@ class ContentBytes {
   };
   KeptColour keptColour[2];
 };
-
-// Whether two texts are the same; those of 4 to 16 bytes (a font's name) by two loads of each that
-// overlap, without a call.
-inline bool SameText(const std::string& a, const std::string& b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* p = a.data();
-  const char* q = b.data();
-  if (n >= 8 && n <= 16) {
-    std::uint64_t p0, p1, q0, q1;
-    std::memcpy(&p0, p, 8);
-    std::memcpy(&p1, p + n - 8, 8);
-    std::memcpy(&q0, q, 8);
-    std::memcpy(&q1, q + n - 8, 8);
-    return ((p0 ^ q0) | (p1 ^ q1)) == 0;
-  }
-  if (n >= 4 && n < 8) {
-    std::uint32_t p0, p1, q0, q1;
-    std::memcpy(&p0, p, 4);
-    std::memcpy(&p1, p + n - 4, 4);
-    std::memcpy(&q0, q, 4);
-    std::memcpy(&q1, q + n - 4, 4);
-    return ((p0 ^ q0) | (p1 ^ q1)) == 0;
-  }
-  return std::memcmp(p, q, n) == 0;
-}
 
 // A literal's bytes appended without measuring it.
 template <class Out, std::size_t N>
@@ -1310,7 +1274,7 @@ void PdfFile::Impl::Maker::Picture(const PagePicture& page, double x, double y, 
 
 Sized& PdfFile::Impl::Maker::SizedFor(const TextRun& t) {
   if (lastSized != nullptr && t.fontSize == lastFontSize && t.fontStyle == lastFontStyle &&
-      SameText(t.fontName, lastFontName))
+      core::SameText(t.fontName, lastFontName))
     return *lastSized;
   Sized* s = d->FoundSized(t);
   if (s == nullptr) {
