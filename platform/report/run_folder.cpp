@@ -19,11 +19,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/core/kept_threads.h"
 #include "platform/env/env.h"
 
 namespace plr::report {
@@ -61,8 +61,7 @@ struct RunFolder::Pack {
   std::size_t taken = 0;                         // pages taken by the writer
   std::string error;                             // the first failure to write
   bool stop = false;
-  std::thread writer;
-  std::vector<std::thread> compressors;
+  core::TaskGroup threads;  // the writer and the compressors, on the process's kept threads
 
   void Write();
   void Compress();
@@ -80,7 +79,7 @@ constexpr std::size_t kQueuedPages = 32;
 
 // The compressing threads of a pack: half the machine's cores, at most four.
 int CompressingThreads() {
-  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
+  return std::clamp(static_cast<int>(core::Processors()) / 2, 1, 4);
 }
 
 std::atomic<int> filePages{200};
@@ -422,8 +421,8 @@ std::filesystem::path RunFolder::HandToPack(std::string bytes, std::optional<Pag
     }
     pack_ = std::move(pack);
     RunFolder::Pack* p = pack_.get();
-    p->writer = std::thread([p] { p->Write(); });
-    for (int i = CompressingThreads(); i > 0; --i) p->compressors.emplace_back([p] { p->Compress(); });
+    p->threads.Run([p] { p->Write(); });
+    for (int i = CompressingThreads(); i > 0; --i) p->threads.Run([p] { p->Compress(); });
   }
   RunFolder::Pack& p = *pack_;
   std::unique_lock<std::mutex> lock(p.m);
@@ -440,10 +439,7 @@ namespace {
 
 // Waits for a stopped pack's threads: every page handed in is written.
 void JoinPack(RunFolder::Pack& pack) {
-  for (std::thread& t : pack.compressors) {
-    if (t.joinable()) t.join();
-  }
-  if (pack.writer.joinable()) pack.writer.join();
+  pack.threads.Wait();
 }
 
 }  // namespace
