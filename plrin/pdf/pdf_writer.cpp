@@ -164,8 +164,8 @@ int PdfWriter::Write(bool useOwnName, const std::string& name) {
   }
   doc_->file.reset();  // closes the work file
   std::error_code ec;
-  // The work file itself may be the target: renamed onto itself, it stays as it is.
-  fs::rename(doc_->workFile, target, ec);
+  // The work file itself may be the target, which it then already is.
+  if (doc_->workFile != fs::path(target)) fs::rename(doc_->workFile, target, ec);
   if (!ec) {
     doc_->workFile.clear();  // it is the target's now: releasing the document leaves it
     return Ok();
