@@ -640,10 +640,19 @@ TEST(PdfFile, PagesMadeAheadOnOtherThreadsMakeTheSameBytesAsPagesDrawnInTurn) {
       std::mutex m;
       std::condition_variable done;
       std::atomic<std::size_t> next{0};
+      // Pages are made at most a few ahead of the writer, as the generator's page threads make them:
+      // a page made before the pages that bring what it needs are added is left for the writer,
+      // whatever the machine's load, and one made later is made.
+      constexpr std::size_t kAhead = 3;
+      std::size_t added = 0;
       std::vector<std::thread> makers;
       for (int i = 0; i < threads; ++i) {
         makers.emplace_back([&] {
           for (std::size_t n = next++; n < pages.size(); n = next++) {
+            {
+              std::unique_lock lock(m);
+              done.wait(lock, [&] { return added + kAhead >= n; });
+            }
             PdfFile::MadePage page = pdf.MakePage(pages[n], 612, 792);
             const std::lock_guard lock(m);
             ready[n] = std::move(page);
@@ -658,6 +667,9 @@ TEST(PdfFile, PagesMadeAheadOnOtherThreadsMakeTheSameBytesAsPagesDrawnInTurn) {
         lock.unlock();
         ++(page.made() ? made : drawn);
         pdf.AddPage(std::move(page));
+        lock.lock();
+        ++added;
+        done.notify_all();
       }
       for (std::thread& t : makers) t.join();
       pdf.Finish();
