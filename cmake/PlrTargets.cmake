@@ -21,10 +21,14 @@ macro(plr_no_unparsed helper prefix)
   endif()
 endmacro()
 
-# plr_apply_flags(<target> [NO_COVERAGE]): warnings, sanitizers and, with PLR_FUZZ, libFuzzer's
-# coverage. NO_COVERAGE leaves the coverage out of code no fuzz target runs (the test programs).
+# plr_apply_flags(<target> [NO_COVERAGE]): warnings, binding at load, sanitizers and, with PLR_FUZZ,
+# libFuzzer's coverage. NO_COVERAGE leaves the coverage out of code no fuzz target runs (the tests).
 function(plr_apply_flags target)
   target_compile_options(${target} PRIVATE ${PLR_WARNINGS})
+  # Every symbol a target calls in another library is bound as it loads (with relro, its table of
+  # them read-only from then on), not on its first call: a process's first report, PDF or window
+  # otherwise paid hundreds of symbol lookups through every library of the process.
+  target_link_options(${target} PRIVATE "LINKER:-z,now")
   if(PLR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
