@@ -694,6 +694,14 @@ class Deflater {
   std::size_t room_ = 0;
 };
 
+// The calling thread's deflater, kept with the thread from one file to the next: a z_stream's
+// state is four 64 KiB blocks, and made for every file they were fresh pages to fault in again.
+// Each use takes the bytes it returns before the thread deflates anything else.
+Deflater& ThreadDeflater() {
+  thread_local Deflater deflater;
+  return deflater;
+}
+
 // An object on its way to the file: its text, or a stream's entries and bytes (deflated by a
 // worker; `done` and `failed` are the worker's to set, under the writer's lock).
 struct PendingObject {
@@ -741,7 +749,6 @@ struct PdfFile::Impl {
   std::uint64_t written = 0;
   std::vector<std::uint64_t> offsets{0};  // object id -> file offset
   int level = kDefaultLevel;
-  Deflater deflater;  // the writing thread's
   // Streams deflated by worker threads: every object goes to the file in the order it was made,
   // each stream when its bytes are deflated, so the file is the same whatever the threads.
   static constexpr int kInlinePages = 4;  // a document this short deflates on the writing thread
@@ -883,7 +890,7 @@ struct PdfFile::Impl {
     // A short document deflates its few streams (its fonts, at the end) here: a worker started
     // and handed each stream costs more than the deflating.
     if (workerCount == 0 || (pages <= kInlinePages && workers.started() == 0)) {
-      WriteStream(id, dict, deflater.Run(data, size, level));
+      WriteStream(id, dict, ThreadDeflater().Run(data, size, level));
       return;
     }
     // A written object's buffers are used again: a stream's bytes are made, deflated and freed by
@@ -966,7 +973,7 @@ struct PdfFile::Impl {
   }
   // A worker: deflates the streams it takes, each into the object's own bytes.
   void Work() {
-    thread_local Deflater own;  // kept with the thread for the next file's streams
+    Deflater& own = ThreadDeflater();
     for (;;) {
       PendingObject* p = nullptr;
       {
@@ -2007,7 +2014,7 @@ PdfFile::MadePage PdfFile::MakePage(PagePicture page, double widthPoints, double
   m.height = heightPoints;
   // Each thread's own making and deflating, kept from one page to the next.
   thread_local Impl::Maker maker;
-  thread_local Deflater deflater;
+  Deflater& deflater = ThreadDeflater();
   maker.d = d_.get();
   maker.ahead = true;
   maker.lastSized = nullptr;  // another file's, or one of this file made since
