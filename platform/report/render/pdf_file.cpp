@@ -186,7 +186,8 @@ class ContentBytes {
   [[gnu::noinline]] void Grow(std::size_t n) {
     const std::size_t size = this->size();
     const std::size_t capacity = std::max<std::size_t>({size + n, 2 * size, 1 << 16});
-    auto bigger = std::make_unique<char[]>(capacity);
+    // Not filled first: a page's stream uses a few of its pages, and the rest are never touched.
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
     if (size > 0) std::memcpy(bigger.get(), bytes_.get(), size);
     bytes_ = std::move(bigger);
     end_ = bytes_.get() + size;
