@@ -1,9 +1,13 @@
 #include "plrin/pdf/paper.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -113,13 +117,22 @@ PageSizeResult PageSizeFromFile(const std::filesystem::path& pageFile, double& w
     got = static_cast<std::streamsize>(std::min(packed->size(), sizeof h));
     std::memcpy(h, packed->data(), static_cast<std::size_t>(got));
   } else {
-    std::ifstream in(pageFile, std::ios::binary);
-    if (!in) {
+    // The head alone, read straight into place (no stream and its buffer for a few bytes), as the
+    // page is read again whole when it is written; a pipe or folder named by mistake is no page.
+    const int fd = ::open(pageFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (fd >= 0) ::close(fd);
       result.message = "cannot read the page file " + pageFile.string();
       return result;
     }
-    in.read(reinterpret_cast<char*>(h), sizeof h);
-    got = in.gcount();
+    while (got < static_cast<std::streamsize>(sizeof h)) {
+      const ssize_t n = ::read(fd, h + got, sizeof h - static_cast<std::size_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += n;
+    }
+    ::close(fd);
   }
   if (got != static_cast<std::streamsize>(sizeof h) || std::memcmp(h, kPageKey, sizeof kPageKey) != 0) {
     result.message = pageFile.string() + " is not a page file";
