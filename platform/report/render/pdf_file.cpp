@@ -38,6 +38,7 @@
 
 #include "platform/core/bytes.h"
 #include "platform/core/kept_threads.h"
+#include "platform/report/render/font_file.h"
 #include "platform/report/render/pdf_number.h"
 
 namespace plr::report {
@@ -319,7 +320,7 @@ void AppendBe32(std::string& s, std::uint32_t v) {
   AppendBe16(s, v & 0xFFFF);
 }
 // The sum of a table's big-endian words, its last one padded with zeros.
-std::uint32_t TableChecksum(const std::string& data) {
+std::uint32_t TableChecksum(std::string_view data) {
   std::uint32_t sum = 0;
   const std::size_t whole = data.size() / 4 * 4;
   for (std::size_t i = 0; i < whole; i += 4) {
@@ -355,27 +356,39 @@ bool Fontless(const QRawFont& raw) {
   return !raw.isValid() || raw.fontTable("head").isEmpty();
 }
 
-// The tables of a font program that the writer reads, read from Qt once in the process: each read
-// copies its table, and the glyph outlines alone are hundreds of KiB a face, every file again.
-// Never changed once made, so any thread reads them.
+// The tables of a font program that the writer reads, found once in the process: read where they
+// lie in the font's file (FontFile), or copied from Qt when the file is not found; each copy is of
+// a whole table, and the glyph outlines alone are hundreds of KiB a face. Never changed once made,
+// so any thread reads them.
 class FontTables {
  public:
   explicit FontTables(const QRawFont& raw) {
-    for (std::size_t i = 0; i < kTags.size(); ++i) tables_[i] = raw.fontTable(kTags[i]);
+    const QByteArray head = raw.fontTable("head");
+    file_ = FontFile::Find(raw.familyName().toStdString(), raw.styleName().toStdString(),
+                           std::string_view(head.data(), static_cast<std::size_t>(head.size())));
+    for (std::size_t i = 0; i < kTags.size(); ++i) {
+      if (file_) {
+        tables_[i] = file_->Table(kTags[i]);
+      } else {
+        copies_[i] = raw.fontTable(kTags[i]);
+        tables_[i] = std::string_view(copies_[i].constData(), static_cast<std::size_t>(copies_[i].size()));
+      }
+    }
   }
   // The table `tag` (one of kTags), empty when the font has none.
-  const QByteArray& Get(const char* tag) const {
+  std::string_view Get(const char* tag) const {
     for (std::size_t i = 0; i < kTags.size(); ++i) {
       if (std::memcmp(kTags[i], tag, 4) == 0) return tables_[i];
     }
-    static const QByteArray none;
-    return none;
+    return {};
   }
   static constexpr std::array<const char*, 10> kTags{"head", "loca", "glyf", "maxp", "post",
                                                      "hhea", "hmtx", "cvt ", "fpgm", "prep"};
 
  private:
-  std::array<QByteArray, kTags.size()> tables_;
+  std::unique_ptr<const FontFile> file_;
+  std::array<QByteArray, kTags.size()> copies_;  // without the file
+  std::array<std::string_view, kTags.size()> tables_;
 };
 
 // The tables of the font program named `name` (its family and style), read once in the process.
@@ -515,20 +528,20 @@ struct Sized {
 // The font program of a subset: the glyphs used (and the parts of composite glyphs) keep their
 // numbers; every other glyph is empty.
 std::string SubsetFontProgram(const FontTables& font, const std::vector<bool>& usedIn) {
-  const QByteArray& head = font.Get("head");
-  const QByteArray& loca = font.Get("loca");
-  const QByteArray& glyf = font.Get("glyf");
-  const QByteArray& maxp = font.Get("maxp");
-  if (head.size() < 54 || maxp.size() < 6 || loca.isEmpty() || glyf.isEmpty()) return {};
-  const unsigned numGlyphs = Be16(maxp.constData() + 4);
-  const bool longLoca = Be16(head.constData() + 50) != 0;
+  const std::string_view head = font.Get("head");
+  const std::string_view loca = font.Get("loca");
+  const std::string_view glyf = font.Get("glyf");
+  const std::string_view maxp = font.Get("maxp");
+  if (head.size() < 54 || maxp.size() < 6 || loca.empty() || glyf.empty()) return {};
+  const unsigned numGlyphs = Be16(maxp.data() + 4);
+  const bool longLoca = Be16(head.data() + 50) != 0;
   auto offset = [&](unsigned g) -> std::uint32_t {
     if (longLoca) {
       if ((g + 1) * 4 > static_cast<unsigned>(loca.size())) return 0;
-      return Be32(loca.constData() + g * 4);
+      return Be32(loca.data() + g * 4);
     }
     if ((g + 1) * 2 > static_cast<unsigned>(loca.size())) return 0;
-    return 2u * Be16(loca.constData() + g * 2);
+    return 2u * Be16(loca.data() + g * 2);
   };
   std::vector<bool> used(numGlyphs, false);
   std::vector<unsigned> todo;
@@ -543,7 +556,7 @@ std::string SubsetFontProgram(const FontTables& font, const std::vector<bool>& u
     used[g] = true;
     const std::uint32_t start = offset(g), end = offset(g + 1);
     if (end <= start + 10 || end > static_cast<std::uint32_t>(glyf.size())) continue;
-    const char* p = glyf.constData() + start;
+    const char* p = glyf.data() + start;
     if (static_cast<std::int16_t>(Be16(p)) >= 0) continue;
     // A composite glyph: add its parts.
     std::uint32_t at = 10;
@@ -562,33 +575,42 @@ std::string SubsetFontProgram(const FontTables& font, const std::vector<bool>& u
       if (!(flags & 0x20)) break;
     }
   }
-  std::string newGlyf;
+  // The subset's glyph outlines, each padded to four bytes, made at once in their whole size.
+  std::size_t glyfSize = 0;
+  for (unsigned g = 0; g < numGlyphs; ++g) {
+    const std::uint32_t start = offset(g), end = offset(g + 1);
+    if (used[g] && end > start && end <= static_cast<std::uint32_t>(glyf.size()))
+      glyfSize += (end - start + 3) / 4 * 4;
+  }
+  std::string newGlyf(glyfSize, '\0');
   std::string newLoca((static_cast<std::size_t>(numGlyphs) + 1) * 4, '\0');
   auto putLoca = [&newLoca](unsigned g, std::size_t at) {
     const std::uint32_t be = __builtin_bswap32(static_cast<std::uint32_t>(at));
     std::memcpy(newLoca.data() + static_cast<std::size_t>(g) * 4, &be, 4);
   };
+  std::size_t glyfAt = 0;
   for (unsigned g = 0; g < numGlyphs; ++g) {
-    putLoca(g, newGlyf.size());
+    putLoca(g, glyfAt);
     if (!used[g]) continue;
     const std::uint32_t start = offset(g), end = offset(g + 1);
     if (end > start && end <= static_cast<std::uint32_t>(glyf.size())) {
-      newGlyf.append(glyf.constData() + start, end - start);
-      newGlyf.resize((newGlyf.size() + 3) / 4 * 4, '\0');
+      std::memcpy(newGlyf.data() + glyfAt, glyf.data() + start, end - start);
+      glyfAt += (end - start + 3) / 4 * 4;
     }
   }
-  putLoca(numGlyphs, newGlyf.size());
-  std::string newHead(head.constData(), static_cast<std::size_t>(head.size()));
+  putLoca(numGlyphs, glyfAt);
+  std::string newHead(head);
   PutBe16(newHead, 50, 1);  // long offsets
   std::fill(newHead.begin() + 8, newHead.begin() + 12, '\0');
 
-  std::map<std::string, std::string> tables;  // sorted by tag
+  // The tables sorted by tag; those the subset keeps whole are read where they are.
+  std::map<std::string, std::string_view> tables;
   tables["head"] = newHead;
   tables["loca"] = newLoca;
   tables["glyf"] = newGlyf;
   for (const char* tag : {"hhea", "hmtx", "maxp", "cvt ", "fpgm", "prep"}) {
-    const QByteArray& t = font.Get(tag);
-    if (!t.isEmpty()) tables[tag] = std::string(t.constData(), static_cast<std::size_t>(t.size()));
+    const std::string_view t = font.Get(tag);
+    if (!t.empty()) tables[tag] = t;
   }
   const unsigned n = static_cast<unsigned>(tables.size());
   unsigned power = 1, log2 = 0;
@@ -596,7 +618,10 @@ std::string SubsetFontProgram(const FontTables& font, const std::vector<bool>& u
     power *= 2;
     ++log2;
   }
+  std::size_t total = 12 + 16 * std::size_t{n};
+  for (const auto& entry : tables) total += (entry.second.size() + 3) / 4 * 4;
   std::string out;
+  out.reserve(total);
   AppendBe32(out, 0x00010000);
   AppendBe16(out, n);
   AppendBe16(out, power * 16);
@@ -1026,23 +1051,22 @@ struct PdfFile::Impl {
     face->baseName = name;
     face->tables = TablesOf(raw, name);
     const FontTables& tables = *face->tables;
-    const QByteArray& maxp = tables.Get("maxp");
-    const unsigned numGlyphs = maxp.size() >= 6 ? Be16(maxp.constData() + 4) : 65535;
+    const std::string_view maxp = tables.Get("maxp");
+    const unsigned numGlyphs = maxp.size() >= 6 ? Be16(maxp.data() + 4) : 65535;
     face->glyphOfChar.Assign(0x10000, 0xFFFF);
     face->designAdvance.Assign(numGlyphs, -1);
     face->widthOf.Assign(numGlyphs, Face::kNoWidth);
     face->used.assign(numGlyphs, false);
     face->index = static_cast<int>(faces.size());
-    const QByteArray& post = tables.Get("post");
+    const std::string_view post = tables.Get("post");
     if (post.size() >= 16) {
-      face->italicAngle =
-          static_cast<std::int16_t>(Be16(post.constData() + 4)) + Be16(post.constData() + 6) / 65536.0;
-      face->fixedPitch = Be32(post.constData() + 12) != 0;
+      face->italicAngle = static_cast<std::int16_t>(Be16(post.data() + 4)) + Be16(post.data() + 6) / 65536.0;
+      face->fixedPitch = Be32(post.data() + 12) != 0;
     }
     // Only outlines in the TrueType form are embedded as subsets; glyphs of other fonts (bitmap
     // colour emoji, compact font format outlines) are drawn as pictures.
     face->embeddable =
-        !tables.Get("glyf").isEmpty() && !tables.Get("loca").isEmpty() && !tables.Get("head").isEmpty();
+        !tables.Get("glyf").empty() && !tables.Get("loca").empty() && !tables.Get("head").empty();
     faces.push_back(std::move(face));
     return faces.back().get();
   }
@@ -2121,11 +2145,10 @@ void PdfFile::Impl::FinishFonts() {
       widths += "]";
       writeFont(s->objectId, s->resourceName, widths);
     }
-    const QByteArray& head = f.tables->Get("head");
+    const std::string_view head = f.tables->Get("head");
     double bbox[4] = {0, -200, 1000, 900};
     if (head.size() >= 54) {
-      for (int i = 0; i < 4; ++i)
-        bbox[i] = static_cast<std::int16_t>(Be16(head.constData() + 36 + 2 * i)) * scale;
+      for (int i = 0; i < 4; ++i) bbox[i] = static_cast<std::int16_t>(Be16(head.data() + 36 + 2 * i)) * scale;
     }
     std::string descriptor = "<< /Type /FontDescriptor /FontName /" + base + " /Flags ";
     AppendInt(descriptor, 4);
@@ -2138,14 +2161,13 @@ void PdfFile::Impl::FinishFonts() {
     AppendNumber(descriptor, f.italicAngle);
     // The font's own vertical metrics (hhea) and underline thickness (post), as viewers and text
     // extraction read them for the glyphs' boxes.
-    const QByteArray& hhea = f.tables->Get("hhea");
-    const QByteArray& post = f.tables->Get("post");
-    const double ascender = hhea.size() >= 8 ? static_cast<std::int16_t>(Be16(hhea.constData() + 4)) * scale
-                                             : f.raw.ascent() * scale;
-    const double descender = hhea.size() >= 8 ? static_cast<std::int16_t>(Be16(hhea.constData() + 6)) * scale
+    const std::string_view hhea = f.tables->Get("hhea");
+    const std::string_view post = f.tables->Get("post");
+    const double ascender =
+        hhea.size() >= 8 ? static_cast<std::int16_t>(Be16(hhea.data() + 4)) * scale : f.raw.ascent() * scale;
+    const double descender = hhea.size() >= 8 ? static_cast<std::int16_t>(Be16(hhea.data() + 6)) * scale
                                               : -f.raw.descent() * scale;
-    const double stem =
-        post.size() >= 12 ? static_cast<std::int16_t>(Be16(post.constData() + 10)) * scale : 80;
+    const double stem = post.size() >= 12 ? static_cast<std::int16_t>(Be16(post.data() + 10)) * scale : 80;
     descriptor += " /Ascent ";
     AppendNumber(descriptor, ascender);
     descriptor += " /Descent ";

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFont>
 #include <QImage>
+#include <QRawFont>
 #include <QString>
 #include <atomic>
 #include <cmath>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "platform/report/page_picture.h"
+#include "platform/report/render/font_file.h"
 #include "platform/report/render/pdf_number.h"
 #include "platform/report/render/render.h"
 #include "platform/report/tests/test_util.h"
@@ -160,6 +163,61 @@ void WriteOnePage(const PagePicture& page, const std::filesystem::path& file) {
   pdf.BeginPage(612, 792);
   pdf.Draw(page, 0, 0, 612, 792);
   pdf.Finish();
+}
+
+std::string_view View(const QByteArray& bytes) {
+  return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+// The file a font came from gives the very tables Qt copies, a face of a collection included; a
+// file that is another font, no font program, or one cut short gives none (the writer then copies
+// the tables from Qt).
+TEST(FontFile, TheFileGivesTheTablesOfTheFontQtDrawsWith) {
+  testing::EnsureApp();
+  struct Face {
+    const char* family;
+    QFont::Weight weight;
+    bool italic;
+  };
+  for (const Face& f :
+       {Face{"Liberation Sans", QFont::Normal, false}, Face{"Liberation Sans", QFont::Bold, true},
+        Face{"DejaVu Sans", QFont::Normal, false}, Face{"WenQuanYi Micro Hei Mono", QFont::Normal, false}}) {
+    QFont font(f.family);
+    font.setWeight(f.weight);
+    font.setItalic(f.italic);
+    const QRawFont raw = QRawFont::fromFont(font);
+    ASSERT_TRUE(raw.isValid()) << f.family;
+    const QByteArray head = raw.fontTable("head");
+    const std::string family = raw.familyName().toStdString(), style = raw.styleName().toStdString();
+    const auto file = FontFile::Find(family, style, View(head));
+    ASSERT_TRUE(file) << family << " " << style;
+    for (const char* tag :
+         {"head", "loca", "glyf", "maxp", "post", "hhea", "hmtx", "cvt ", "fpgm", "prep", "cmap"})
+      EXPECT_TRUE(file->Table(tag) == View(raw.fontTable(tag))) << family << " " << style << " " << tag;
+    EXPECT_TRUE(file->Table("none").empty());
+    std::string other(View(head));
+    other[28] = static_cast<char>(other[28] ^ 1);  // another creation date: another font
+    EXPECT_FALSE(FontFile::Find(family, style, other)) << family;
+  }
+  EXPECT_FALSE(FontFile::Find("No Such Family", "Regular", "head"));
+
+  const std::string sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+  const std::string collection = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+  ASSERT_TRUE(FontFile::Open(sans, 0));
+  ASSERT_TRUE(FontFile::Open(collection, 1));
+  TempDir dir;
+  std::ifstream in(sans, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream((dir / "cut.ttf").string(), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  std::ofstream((dir / "text.ttf").string()) << "not a font program, only some text";
+  struct Refused {
+    std::string path;
+    int index;
+  };
+  for (const Refused& r : {Refused{(dir / "cut.ttf").string(), 0}, Refused{(dir / "text.ttf").string(), 0},
+                           Refused{(dir / "missing.ttf").string(), 0}, Refused{dir.path().string(), 0},
+                           Refused{sans, 1}, Refused{collection, 2}, Refused{collection, -1}})
+    EXPECT_FALSE(FontFile::Open(r.path, r.index)) << r.path << " " << r.index;
 }
 
 TEST(PdfFile, TextInAnyScriptReadsAsStoredAndLooksAsTheRendererDrawsIt) {
