@@ -14,9 +14,12 @@ namespace plr::report {
 namespace {
 
 std::uint32_t Be16(const char* p) {
-  return (static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 8) | static_cast<unsigned char>(p[1]);
+  return (static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 8) |
+         static_cast<unsigned char>(p[1]);
 }
-std::uint32_t Be32(const char* p) { return (Be16(p) << 16) | Be16(p + 2); }
+std::uint32_t Be32(const char* p) {
+  return (Be16(p) << 16) | Be16(p + 2);
+}
 
 }  // namespace
 
@@ -29,13 +32,15 @@ std::unique_ptr<const FontFile> FontFile::Open(const std::string& path, int inde
                     : MAP_FAILED;
   ::close(fd);
   if (base == MAP_FAILED) return nullptr;
-  std::unique_ptr<FontFile> font(new FontFile(static_cast<const char*>(base), static_cast<std::size_t>(st.st_size)));
+  std::unique_ptr<FontFile> font(
+      new FontFile(static_cast<const char*>(base), static_cast<std::size_t>(st.st_size)));
   const char* p = font->base_;
   const std::uint64_t size = font->size_;
   // A collection's header names where each of its fonts' table directories lies.
   std::uint64_t at = 0;
   if (std::memcmp(p, "ttcf", 4) == 0) {
-    if (index < 0 || index >= static_cast<std::int64_t>(Be32(p + 8)) || 12 + 4 * std::uint64_t(index) + 4 > size)
+    if (index < 0 || index >= static_cast<std::int64_t>(Be32(p + 8)) ||
+        12 + 4 * static_cast<std::uint64_t>(index) + 4 > size)
       return nullptr;
     at = Be32(p + 12 + 4 * static_cast<std::size_t>(index));
   } else if (index != 0) {
@@ -80,7 +85,9 @@ std::unique_ptr<const FontFile> FontFile::Find(const std::string& family, const 
   return found;
 }
 
-FontFile::~FontFile() { ::munmap(const_cast<char*>(base_), size_); }
+FontFile::~FontFile() {
+  ::munmap(const_cast<char*>(base_), size_);
+}
 
 std::string_view FontFile::Table(std::string_view tag) const {
   for (const auto& [t, bytes] : tables_) {
