@@ -538,10 +538,10 @@ std::string SubsetFontProgram(const FontTables& font, const std::vector<bool>& u
   auto offset = [&](unsigned g) -> std::uint32_t {
     if (longLoca) {
       if ((g + 1) * 4 > static_cast<unsigned>(loca.size())) return 0;
-      return Be32(loca.data() + g * 4);
+      return Be32(loca.data() + std::size_t{g} * 4);
     }
     if ((g + 1) * 2 > static_cast<unsigned>(loca.size())) return 0;
-    return 2u * Be16(loca.data() + g * 2);
+    return 2u * Be16(loca.data() + std::size_t{g} * 2);
   };
   std::vector<bool> used(numGlyphs, false);
   std::vector<unsigned> todo;
@@ -580,7 +580,7 @@ std::string SubsetFontProgram(const FontTables& font, const std::vector<bool>& u
   for (unsigned g = 0; g < numGlyphs; ++g) {
     const std::uint32_t start = offset(g), end = offset(g + 1);
     if (used[g] && end > start && end <= static_cast<std::uint32_t>(glyf.size()))
-      glyfSize += (end - start + 3) / 4 * 4;
+      glyfSize += (std::size_t{end} - start + 3) / 4 * 4;
   }
   std::string newGlyf(glyfSize, '\0');
   std::string newLoca((static_cast<std::size_t>(numGlyphs) + 1) * 4, '\0');
@@ -595,7 +595,7 @@ std::string SubsetFontProgram(const FontTables& font, const std::vector<bool>& u
     const std::uint32_t start = offset(g), end = offset(g + 1);
     if (end > start && end <= static_cast<std::uint32_t>(glyf.size())) {
       std::memcpy(newGlyf.data() + glyfAt, glyf.data() + start, end - start);
-      glyfAt += (end - start + 3) / 4 * 4;
+      glyfAt += (std::size_t{end} - start + 3) / 4 * 4;
     }
   }
   putLoca(numGlyphs, glyfAt);
