@@ -365,7 +365,7 @@ class FontTables {
   explicit FontTables(const QRawFont& raw) {
     const QByteArray head = raw.fontTable("head");
     file_ = FontFile::Find(raw.familyName().toStdString(), raw.styleName().toStdString(),
-                           std::string_view(head.data(), static_cast<std::size_t>(head.size())));
+                           std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
     for (std::size_t i = 0; i < kTags.size(); ++i) {
       if (file_) {
         tables_[i] = file_->Table(kTags[i]);
