@@ -1,11 +1,6 @@
 #include "plrin/pdf/paper.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -13,6 +8,7 @@
 #include <string>
 
 #include "platform/report/run_folder.h"
+#include "plrin/pdf/pdf_writer.h"
 
 namespace plr::in::pdf {
 
@@ -117,22 +113,14 @@ PageSizeResult PageSizeFromFile(const std::filesystem::path& pageFile, double& w
     got = static_cast<std::streamsize>(std::min(packed->size(), sizeof h));
     std::memcpy(h, packed->data(), static_cast<std::size_t>(got));
   } else {
-    // The head alone, read straight into place (no stream and its buffer for a few bytes), as the
-    // page is read again whole when it is written; a pipe or folder named by mistake is no page.
-    const int fd = ::open(pageFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      if (fd >= 0) ::close(fd);
+    // The head alone (the page is read again whole when it is written).
+    std::string head, error;
+    if (!ReadFileHead(pageFile, sizeof h, head, error)) {
       result.message = "cannot read the page file " + pageFile.string();
       return result;
     }
-    while (got < static_cast<std::streamsize>(sizeof h)) {
-      const ssize_t n = ::read(fd, h + got, sizeof h - static_cast<std::size_t>(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += n;
-    }
-    ::close(fd);
+    got = static_cast<std::streamsize>(head.size());
+    std::memcpy(h, head.data(), head.size());
   }
   if (got != static_cast<std::streamsize>(sizeof h) || std::memcmp(h, kPageKey, sizeof kPageKey) != 0) {
     result.message = pageFile.string() + " is not a page file";

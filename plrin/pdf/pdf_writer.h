@@ -32,6 +32,9 @@ inline constexpr std::uintmax_t kMaxReadBytes = 64u * 1024u * 1024u;
 // `error` and answers false.
 bool ReadWholeFile(const std::filesystem::path& file, std::string& out, std::string& error,
                    std::uintmax_t limit = kMaxReadBytes);
+// Reads the first `size` bytes of a regular file into `out` (fewer when the file is shorter); otherwise
+// sets `error` and answers false.
+bool ReadFileHead(const std::filesystem::path& file, std::size_t size, std::string& out, std::string& error);
 
 // The annotation style a document starts from: opacity 0.0-1.0, colour 0x00BBGGRR, flags, border.
 struct AnnotationInfo {

@@ -233,7 +233,7 @@ TEST(PdfWriter, RefusesBadInputAndLeavesNothingBehind) {
 namespace plr::in::pdf {
 namespace {
 
-TEST(ReadWholeFile, ReadsAFileWholeAndRefusesWhatIsNoFileOrTooLarge) {
+TEST(ReadWholeFile, ReadsAFileWholeOrItsHeadAndRefusesWhatIsNoFileOrTooLarge) {
   test::TempFolder dir;
   const fs::path page = dir / "page.bin";
   {
@@ -257,6 +257,16 @@ TEST(ReadWholeFile, ReadsAFileWholeAndRefusesWhatIsNoFileOrTooLarge) {
     error.clear();
     EXPECT_FALSE(ReadWholeFile(r.file, bytes, error, r.limit)) << r.file;
     EXPECT_NE(error.find(r.says), std::string::npos) << error;
+  }
+  // A head: its first bytes, or all of a shorter file; what is no file is refused as above.
+  ASSERT_TRUE(ReadFileHead(page, 20, bytes, error)) << error;
+  EXPECT_EQ(bytes, std::string(20, 'p'));
+  ASSERT_TRUE(ReadFileHead(page, 80000, bytes, error)) << error;
+  EXPECT_EQ(bytes.size(), 70000u);
+  for (const fs::path& file : {dir / "missing", dir.path(), pipe}) {
+    error.clear();
+    EXPECT_FALSE(ReadFileHead(file, 20, bytes, error)) << file;
+    EXPECT_NE(error.find("not a file"), std::string::npos) << error;
   }
 }
 
