@@ -1,5 +1,6 @@
 // Copying and comparing short runs of bytes inline: most texts of a row (codes, ids, blank fields)
-// are a few bytes long, for which a call to the library costs more than the work.
+// are a few bytes long, for which a call to the library costs more than the work. And big-endian
+// numbers read from bytes.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +61,16 @@ inline bool SameBytes(const char* a, const char* b, std::size_t n) {
     if (a[k] != b[k]) return false;
   }
   return true;
+}
+
+// The big-endian 16- and 32-bit numbers at p (font tables, file headers): the caller has checked
+// that the bytes are there.
+inline std::uint16_t Be16(const char* p) {
+  return static_cast<std::uint16_t>((static_cast<unsigned char>(p[0]) << 8) |
+                                    static_cast<unsigned char>(p[1]));
+}
+inline std::uint32_t Be32(const char* p) {
+  return (static_cast<std::uint32_t>(Be16(p)) << 16) | Be16(p + 2);
 }
 
 // Whether two texts are the same bytes, compared as SameBytes compares them.

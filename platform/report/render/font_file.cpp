@@ -9,19 +9,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/core/bytes.h"
+
 namespace plr::report {
 
-namespace {
-
-std::uint32_t Be16(const char* p) {
-  return (static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 8) |
-         static_cast<unsigned char>(p[1]);
-}
-std::uint32_t Be32(const char* p) {
-  return (Be16(p) << 16) | Be16(p + 2);
-}
-
-}  // namespace
+using core::Be16;
+using core::Be32;
 
 std::unique_ptr<const FontFile> FontFile::Open(const std::string& path, int index) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -300,13 +300,8 @@ std::string TextString(const std::string& utf8) {
   return out + ">";
 }
 
-std::uint16_t Be16(const char* p) {
-  return static_cast<std::uint16_t>((static_cast<unsigned char>(p[0]) << 8) |
-                                    static_cast<unsigned char>(p[1]));
-}
-std::uint32_t Be32(const char* p) {
-  return (static_cast<std::uint32_t>(Be16(p)) << 16) | Be16(p + 2);
-}
+using core::Be16;
+using core::Be32;
 void PutBe16(std::string& s, std::size_t at, unsigned v) {
   s[at] = static_cast<char>((v >> 8) & 0xFF);
   s[at + 1] = static_cast<char>(v & 0xFF);
