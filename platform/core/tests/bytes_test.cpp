@@ -30,5 +30,13 @@ TEST(Bytes, EveryLengthIsCopiedExactlyAndComparedByEveryByte) {
   EXPECT_FALSE(SameText("Arial", "Arial Narrow"));
 }
 
+TEST(Bytes, BigEndianNumbersReadTheirHighBytesFirst) {
+  const char bytes[] = {'\x00', '\x01', '\xFF', '\xFE', '\x80'};
+  EXPECT_EQ(Be16(bytes), 0x0001u);
+  EXPECT_EQ(Be16(bytes + 2), 0xFFFEu);  // bytes above 0x7F are not taken as negative
+  EXPECT_EQ(Be32(bytes), 0x0001FFFEu);
+  EXPECT_EQ(Be32(bytes + 1), 0x01FFFE80u);
+}
+
 }  // namespace
 }  // namespace plr::core
