@@ -74,7 +74,7 @@ sampler=$!
 timing=$scratch.time
 runtime=$(mktemp -d /tmp/plr-hist-runtime-XXXXXX)  # Qt's runtime folder, kept out of the count
 # A failed run stops the sampler too (it samples until it is killed) and leaves no file behind.
-trap 'kill "$sampler" 2>/dev/null; rm -rf "$scratch" "$kept" "$runtime" "$peakFile" "$timing" "$scratch.out"' EXIT
+trap 'kill "$sampler" 2>/dev/null || true; rm -rf "$scratch" "$kept" "$runtime" "$peakFile" "$timing" "$scratch.out"' EXIT
 TMPDIR=$scratch XDG_RUNTIME_DIR=$runtime /usr/bin/time -f "%e %U %S %M" -o "$timing" "$bench" "$company" history --keep "$kept" | tee "$scratch.out"
 ended=$(date +%s.%N)
 # How long the run's temporary files take to go once the run has ended (they go as it ends).
