@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -318,6 +320,7 @@ sqlite3* OpenForReading(const std::filesystem::path& path, const char* vfs = nul
 // be passed over until it is written: such a failure is only a suspicion, settled through the
 // engine (Settle). `stop` ends it early.
 enum class RawResult { kSound, kSuspect, kStopped };
+constexpr std::size_t kChunkAlign = 4096;
 RawResult SweepFile(sqlite3* db, const bool& stop, std::mutex& mu, std::string& what) {
   sqlite3_file* f = BelowTheChecks(db);
   PageLayout layout;
@@ -337,7 +340,14 @@ RawResult SweepFile(sqlite3* db, const bool& stop, std::mutex& mu, std::string& 
   // The page the engine's lock byte falls in (at 1 GiB) is never written.
   const auto lockPage = static_cast<std::uint32_t>(0x40000000 / pageSize + 1);
   const std::size_t pagesARead = std::max<std::size_t>(1, (std::size_t{1} << 20) / pageSize);
-  std::vector<unsigned char> chunk(pagesARead * pageSize);
+  // The chunk starts on a memory page: the kernel copies into an aligned buffer several times faster
+  // than into one the allocator placed a few bytes past a page's start.
+  const std::size_t chunkSize = pagesARead * pageSize;
+  struct AlignedFree {
+    void operator()(unsigned char* p) const { ::operator delete[](p, std::align_val_t{kChunkAlign}); }
+  };
+  const std::unique_ptr<unsigned char[], AlignedFree> chunk(
+      static_cast<unsigned char*>(::operator new[](chunkSize, std::align_val_t{kChunkAlign})));
   for (std::uint32_t first = 1;; first += static_cast<std::uint32_t>(pagesARead)) {
     {
       std::lock_guard lock(mu);
@@ -346,15 +356,15 @@ RawResult SweepFile(sqlite3* db, const bool& stop, std::mutex& mu, std::string& 
     const sqlite3_int64 at = static_cast<sqlite3_int64>(first - 1) * static_cast<sqlite3_int64>(pageSize);
     if (at >= size) return RawResult::kSound;
     const auto want =
-        static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(chunk.size()), size - at));
-    const int rc = f->pMethods->xRead(f, chunk.data(), want, at);
+        static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(chunkSize), size - at));
+    const int rc = f->pMethods->xRead(f, chunk.get(), want, at);
     // A file a checkpoint shortened meanwhile ends where it now ends.
     if (rc == SQLITE_IOERR_SHORT_READ) return RawResult::kSound;
     if (rc != SQLITE_OK) return RawResult::kStopped;
     const std::size_t pages = static_cast<std::size_t>(want) / pageSize;
     for (std::size_t i = 0; i < pages; ++i) {
       const auto number = static_cast<std::uint32_t>(first + i);
-      if (number == lockPage || PageSound(chunk.data() + i * pageSize, pageSize, number)) continue;
+      if (number == lockPage || PageSound(chunk.get() + i * pageSize, pageSize, number)) continue;
       what = "page " + std::to_string(number);
       return RawResult::kSuspect;
     }
