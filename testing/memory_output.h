@@ -9,6 +9,7 @@
 
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
+#include "platform/report/run_folder.h"
 
 namespace plr::testlib {
 

@@ -14,6 +14,7 @@
 #include "platform/data/file_manager.h"
 #include "platform/report/page_picture.h"
 #include "platform/report/render/render.h"
+#include "platform/report/run_folder.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "testing/qt_application.h"

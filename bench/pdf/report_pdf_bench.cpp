@@ -48,6 +48,7 @@
 #include "platform/report/page_picture.h"
 #include "platform/report/render/pdf_file.h"
 #include "platform/report/render/render.h"
+#include "platform/report/run_folder.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
 #include "platform/ui/qt/qt_renderer.h"

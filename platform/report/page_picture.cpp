@@ -1,7 +1,5 @@
 #include "platform/report/page_picture.h"
 
-#include "platform/report/run_folder.h"
-
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +12,7 @@ namespace {
 
 constexpr char kMagic[8] = {'P', 'L', 'R', 'P', 'A', 'G', 'E', '\x1A'};
 constexpr std::uint16_t kVersion = 1;
-constexpr std::size_t kHeaderSize = 30;
+constexpr std::size_t kHeaderSize = kPageHeaderSize;
 
 enum ElementKind : std::uint8_t { kText = 1, kLine = 2, kBox = 3, kImage = 4 };
 
@@ -285,50 +283,11 @@ PagePicture DecodePage(const std::string& bytes, const std::string& what) {
   return page;
 }
 
-void WritePageFile(const std::filesystem::path& path, const PagePicture& page) {
-  const std::string bytes = EncodePage(page);
+std::optional<PageHeader> DecodePageHeader(const std::string& bytes, const std::string& what) {
+  if (bytes.size() < kHeaderSize || !HasMagic(bytes)) return std::nullopt;
   try {
-    if (WritePackedPage(path, bytes)) return;
-  } catch (const RunFolderError& e) {
-    throw PageFileError(e.what());
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw PageFileError("cannot write the page file " + path.string());
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) throw PageFileError("cannot write the page file " + path.string() + " (disk full?)");
-}
-
-PagePicture ReadPageFile(const std::filesystem::path& path) {
-  std::optional<std::string> packed;
-  try {
-    packed = ReadPackedPage(path);
-  } catch (const RunFolderError& e) {
-    throw PageFileError(e.what());
-  }
-  if (packed) return DecodePage(*packed, path.string());
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw PageFileError("cannot read the page file " + path.string());
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return DecodePage(buffer.str(), path.string());
-}
-
-std::optional<PageHeader> ReadPageHeader(const std::filesystem::path& path) {
-  try {
-    if (std::optional<std::string> packed = ReadPackedPage(path))
-      return DecodePage(*packed, path.string()).header;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(kHeaderSize, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(kHeaderSize) || !HasMagic(bytes)) return std::nullopt;
-  try {
-    Reader r(bytes, sizeof kMagic, bytes.size(), path.string());
-    return DecodeHeader(r, path.string());
+    Reader r(bytes, sizeof kMagic, kHeaderSize, what);
+    return DecodeHeader(r, what);
   } catch (const PageFileError&) {
     return std::nullopt;
   }
@@ -431,12 +390,6 @@ std::string DumpPage(const PagePicture& page) {
     }
   }
   return out.str();
-}
-
-std::string DumpPages(const std::vector<std::filesystem::path>& pageFiles) {
-  std::string out;
-  for (const auto& f : pageFiles) out += DumpPage(ReadPageFile(f));
-  return out;
 }
 
 }  // namespace plr::report

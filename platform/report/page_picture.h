@@ -112,12 +112,10 @@ struct PagePicture {
 std::string EncodePage(const PagePicture& page);
 PagePicture DecodePage(const std::string& bytes, const std::string& what = "page file");
 
-// Writes a page file (replacing its content) and reads it back. Both throw PageFileError with the
-// path and the reason.
-void WritePageFile(const std::filesystem::path& path, const PagePicture& page);
-PagePicture ReadPageFile(const std::filesystem::path& path);
-// Reads only the header; nullopt when the file is not a page file (missing or wrong key, short).
-std::optional<PageHeader> ReadPageHeader(const std::filesystem::path& path);
+// The header of a page's first bytes (kPageHeaderSize of them or more); nullopt when they are not a
+// page's (wrong key, short). Page files are written and read by run_folder.h.
+inline constexpr std::size_t kPageHeaderSize = 30;
+std::optional<PageHeader> DecodePageHeader(const std::string& bytes, const std::string& what = "page file");
 
 // Text dump, one line per element, for tests and diagnostics:
 //   page 1 size 8500x11000 portrait
@@ -129,6 +127,5 @@ std::optional<PageHeader> ReadPageHeader(const std::filesystem::path& path);
 //   image 0,0 1000x500 bytes=1234 hash=1f2e3d4c
 // Texts are quoted with \" \\ \n \r \t escaped; colours print as 0xBBGGRR hexadecimal or "none".
 std::string DumpPage(const PagePicture& page);
-std::string DumpPages(const std::vector<std::filesystem::path>& pageFiles);
 
 }  // namespace plr::report

@@ -15,9 +15,11 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -578,6 +580,56 @@ void RunFolder::Remove() noexcept {
     std::filesystem::remove_all(path_, ec);
   }
   owned_ = false;
+}
+
+void WritePageFile(const std::filesystem::path& path, const PagePicture& page) {
+  const std::string bytes = EncodePage(page);
+  try {
+    if (WritePackedPage(path, bytes)) return;
+  } catch (const RunFolderError& e) {
+    throw PageFileError(e.what());
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw PageFileError("cannot write the page file " + path.string());
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) throw PageFileError("cannot write the page file " + path.string() + " (disk full?)");
+}
+
+PagePicture ReadPageFile(const std::filesystem::path& path) {
+  std::optional<std::string> packed;
+  try {
+    packed = ReadPackedPage(path);
+  } catch (const RunFolderError& e) {
+    throw PageFileError(e.what());
+  }
+  if (packed) return DecodePage(*packed, path.string());
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw PageFileError("cannot read the page file " + path.string());
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return DecodePage(buffer.str(), path.string());
+}
+
+std::optional<PageHeader> ReadPageHeader(const std::filesystem::path& path) {
+  try {
+    if (std::optional<std::string> packed = ReadPackedPage(path))
+      return DecodePage(*packed, path.string()).header;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes(kPageHeaderSize, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(kPageHeaderSize)) return std::nullopt;
+  return DecodePageHeader(bytes, path.string());
+}
+
+std::string DumpPages(const std::vector<std::filesystem::path>& pageFiles) {
+  std::string out;
+  for (const auto& f : pageFiles) out += DumpPage(ReadPageFile(f));
+  return out;
 }
 
 }  // namespace plr::report

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/report/page_picture.h"
 
@@ -98,5 +99,14 @@ std::optional<std::string> ReadPackedPageHead(const std::filesystem::path& name,
 // Writes a packed page again with `bytes` (what WritePageFile does to a page file); false when `name`
 // is not a packed page's name. Throws RunFolderError as ReadPackedPage does, or when it cannot write.
 bool WritePackedPage(const std::filesystem::path& name, const std::string& bytes);
+
+// Writes a page file (replacing its content), or a packed page again, and reads either back. Both
+// throw PageFileError with the path and the reason.
+void WritePageFile(const std::filesystem::path& path, const PagePicture& page);
+PagePicture ReadPageFile(const std::filesystem::path& path);
+// Reads only the header; nullopt when the file is not a page file (missing or wrong key, short).
+std::optional<PageHeader> ReadPageHeader(const std::filesystem::path& path);
+// DumpPage (page_picture.h) of each page file in turn.
+std::string DumpPages(const std::vector<std::filesystem::path>& pageFiles);
 
 }  // namespace plr::report

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "platform/report/page_picture.h"
+#include "platform/report/run_folder.h"
 #include "plrin/pdf/pdf_editor.h"
 #include "plrin/pdf/pdf_writer.h"
 

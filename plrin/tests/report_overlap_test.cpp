@@ -32,6 +32,7 @@
 #include "platform/report/page_picture.h"
 #include "platform/report/render/pdf_file.h"
 #include "platform/report/render/render.h"
+#include "platform/report/run_folder.h"
 #include "platform/report/text_width.h"
 #include "platform/ui/script_driver.h"
 #include "plrin/adjustments/adjustment_windows.h"

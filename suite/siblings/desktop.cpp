@@ -4,6 +4,7 @@
 
 #include "platform/env/env.h"
 #include "platform/report/page_picture.h"
+#include "platform/report/run_folder.h"
 
 namespace plr::siblings {
 

@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/report/run_folder.h"
+
 namespace plr::report {
 
 namespace {

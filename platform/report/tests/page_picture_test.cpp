@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/report/page_picture.h"
+#include "platform/report/run_folder.h"
 #include "platform/report/tests/test_util.h"
 
 namespace plr::report {

@@ -26,6 +26,7 @@
 #include "platform/report/render/font_file.h"
 #include "platform/report/render/pdf_number.h"
 #include "platform/report/render/render.h"
+#include "platform/report/run_folder.h"
 #include "platform/report/tests/test_util.h"
 #include "platform/report/text_width.h"
 

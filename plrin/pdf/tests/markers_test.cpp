@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/report/run_folder.h"
 #include "plrin/pdf/generator.h"
 #include "plrin/pdf/markers.h"
 #include "plrin/pdf/tests/pdf_test_support.h"

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "platform/report/run_folder.h"
 #include "plrin/pdf/file_name_parts.h"
 #include "plrin/pdf/paper.h"
 #include "plrin/pdf/tests/pdf_test_support.h"

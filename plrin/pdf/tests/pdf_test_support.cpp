@@ -1,4 +1,5 @@
 #include "plrin/pdf/tests/pdf_test_support.h"
+#include "platform/report/run_folder.h"
 
 #include <stdlib.h>
 

@@ -19,6 +19,7 @@
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
 #include "platform/report/render/render.h"
+#include "platform/report/run_folder.h"
 #include "platform/ui/window.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/report_frame/system_output.h"

@@ -6,6 +6,7 @@
 #include "platform/env/recording.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
+#include "platform/report/run_folder.h"
 #include "platform/report/ui/preview_window.h"
 #include "plrin/report_frame/system_output.h"
 #include "plrin/reports/item_listing.h"

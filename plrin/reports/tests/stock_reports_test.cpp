@@ -16,6 +16,7 @@
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
 #include "platform/report/render/render.h"
+#include "platform/report/run_folder.h"
 #include "platform/ui/window.h"
 #include "plrin/report_frame/system_output.h"
 #include "plrin/reports/count_worksheet.h"

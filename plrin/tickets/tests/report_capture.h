@@ -12,6 +12,7 @@
 
 #include "platform/env/env.h"
 #include "platform/report/page_picture.h"
+#include "platform/report/run_folder.h"
 #include "plrin/report_frame/system_output.h"
 #include "suite/siblings/desktop.h"
 #include "testing/run_tool.h"
