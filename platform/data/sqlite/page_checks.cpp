@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/data/running_count.h"
+#include "platform/data/sqlite/wal_frames.h"
 
 namespace plr::data::sqlite {
 
@@ -70,6 +71,8 @@ struct CheckedFile {
   sqlite3_file base;
   sqlite3_file* real;
   bool database;  // the main database file (not its log, journal or a temporary file)
+  // When this is a database's log, the database's file (as its connection has it), else null.
+  sqlite3_file* logOf;
   PageLayout layout;
   // The copy of a page being written, with its checksum: the file's own, made at its first write
   // and freed when it closes (after the engine's last write through it, a checkpoint included).
@@ -140,18 +143,38 @@ int Read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
   return SQLITE_OK;
 }
 
-int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
-  CheckedFile* c = Of(f);
-  if (c->database && offset == 0 && amount >= 100)
-    c->layout = LayoutOf(static_cast<const unsigned char*>(buffer));
-  if (!WholePage(c, amount, offset)) return c->real->pMethods->xWrite(c->real, buffer, amount, offset);
-  // The engine's page stays as it is; the copy written carries its checksum.
+// The file's copy of a page being written, of at least `amount` bytes (null when none could be had).
+unsigned char* CopyOf(CheckedFile* c, int amount) {
   if (c->copySize < amount) {
     sqlite3_free(c->copy);
     c->copy = static_cast<unsigned char*>(sqlite3_malloc(amount));
     c->copySize = c->copy != nullptr ? amount : 0;
-    if (c->copy == nullptr) return SQLITE_IOERR_NOMEM;
   }
+  return c->copy;
+}
+
+const sqlite3_io_methods* CheckedMethods();
+
+// A write into the log of a checked database: its pages go in with their checksums, and the frames'
+// checksums are taken over them (wal_frames.h), so that whoever folds the log into the file copies
+// checked pages.
+int WriteLog(CheckedFile* c, const void* buffer, int amount, sqlite3_int64 offset) {
+  const PageLayout* layout = c->logOf->pMethods == CheckedMethods() ? &Of(c->logOf)->layout : nullptr;
+  if (layout == nullptr || !Checked(*layout))
+    return c->real->pMethods->xWrite(c->real, buffer, amount, offset);
+  unsigned char* scratch = CopyOf(c, layout->pageSize);
+  if (scratch == nullptr) return SQLITE_IOERR_NOMEM;
+  return WriteToLog(c->real, buffer, amount, offset, layout->pageSize, scratch);
+}
+
+int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+  CheckedFile* c = Of(f);
+  if (c->logOf != nullptr) return WriteLog(c, buffer, amount, offset);
+  if (c->database && offset == 0 && amount >= 100)
+    c->layout = LayoutOf(static_cast<const unsigned char*>(buffer));
+  if (!WholePage(c, amount, offset)) return c->real->pMethods->xWrite(c->real, buffer, amount, offset);
+  // The engine's page stays as it is; the copy written carries its checksum.
+  if (CopyOf(c, amount) == nullptr) return SQLITE_IOERR_NOMEM;
   std::memcpy(c->copy, buffer, static_cast<std::size_t>(amount));
   const auto size = static_cast<std::size_t>(amount);
   const std::uint64_t sum = PageChecksum(c->copy, size, PageAt(offset, amount));
@@ -235,11 +258,15 @@ const sqlite3_io_methods kMethods = {3,
                                      ShmUnmap,
                                      Fetch,
                                      Unfetch};
+const sqlite3_io_methods* CheckedMethods() {
+  return &kMethods;
+}
 
 int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   CheckedFile* c = Of(file);
   c->real = reinterpret_cast<sqlite3_file*>(c + 1);
   c->database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+  c->logOf = (flags & SQLITE_OPEN_WAL) != 0 && name != nullptr ? sqlite3_database_file_object(name) : nullptr;
   c->layout = {};
   c->copy = nullptr;
   c->copySize = 0;
@@ -572,25 +599,6 @@ std::string TakeLastFailedRead() {
   if (header) return "header";
   return page != 0 ? "page " + std::to_string(page) : std::string();
 }
-
-namespace {
-
-// The log's running checksum over `size` bytes (a multiple of 8), its words read big- or
-// little-endian as the log's magic number says.
-void LogChecksum(const unsigned char* p, std::size_t size, bool bigEndian, std::uint32_t& s1,
-                 std::uint32_t& s2) {
-  auto word = [bigEndian](const unsigned char* q) {
-    return bigEndian ? BigEndian32(q)
-                     : (std::uint32_t{q[3]} << 24) | (std::uint32_t{q[2]} << 16) |
-                           (std::uint32_t{q[1]} << 8) | q[0];
-  };
-  for (std::size_t i = 0; i + 8 <= size; i += 8) {
-    s1 += word(p + i) + s2;
-    s2 += word(p + i + 4) + s1;
-  }
-}
-
-}  // namespace
 
 std::uint32_t BrokenLogFrame(const std::filesystem::path& wal) {
   // The log holds no locks of the engine: opening and closing it here takes none from anyone.

@@ -1,8 +1,9 @@
 // Page checksums of company files: every page of a company database keeps a checksum of its content
 // and its page number in its last 8 bytes (the page's reserved bytes), computed when the page is
-// written to the database file and verified whenever it is read from there. A page whose bytes
-// changed below the engine (a failing disk, bit rot, a volume restored below the file system, a
-// page written to the wrong place) fails its read with SQLITE_IOERR_DATA before anything uses it.
+// written to the database file or into its log (wal_frames.h) and verified whenever it is read from
+// the database file. A page whose bytes changed below the engine (a failing disk, bit rot, a volume
+// restored below the file system, a page written to the wrong place) fails its read with
+// SQLITE_IOERR_DATA before anything uses it.
 //
 // Nothing here opens and closes the database file (or its shared memory) beside the engine: closing
 // any descriptor of a file drops every lock the process holds on it, the engine's shared lock

@@ -608,15 +608,18 @@ TEST_F(DamageTest, ACutPageAChangedHeaderAndABrokenLogAreFound) {
   }
 }
 
-// A plain engine shell that folds a log left behind into the file writes pages without their
-// checksums: the company is told written by another program, not damaged, and after the re-stamp
-// (refused while a workstation has it open) it is written again with every save there.
+// A plain engine shell that writes the company (folding a log left behind in as it closes) writes
+// its pages without their checksums: the company is told written by another program, not damaged,
+// and after the re-stamp (refused while a workstation has it open) it is written again with every
+// save there.
 TEST_F(DamageTest, PagesAnotherProgramWroteAreToldApartAndStampedAgain) {
   if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "no sqlite3 shell";
   MakeCompany();
   if (HasFatalFailure()) return;
   SavesLeftInTheLog(folder_);
-  EXPECT_EQ(testlib::RunTool({"/usr/bin/sqlite3", db().string(), "SELECT count(*) FROM ITEM"}), "3006\n");
+  EXPECT_EQ(testlib::RunTool({"/usr/bin/sqlite3", db().string(),
+                              "UPDATE ITEM SET Level = 9 WHERE rowid = 1500; SELECT count(*) FROM ITEM"}),
+            "3006\n");
   ASSERT_FALSE(fs::exists(db().string() + "-wal")) << "the shell folded the log in";
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   Company::WaitForCheck();
