@@ -1,0 +1,274 @@
+// A workstation killed while it saves leaves its log beside the company. The next open recovers it
+// through the engine; or another program, a plain engine client that only reads the company, folds
+// it into the file as it closes. The pages in the log carry their checksums already and the frames'
+// checksums are taken over them, so either way the company opens sound, with no finding, every
+// acknowledged save there, and saves again.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/data/damage.h"
+#include "platform/data/sqlite/codec.h"
+#include "platform/data/sqlite/connection.h"
+#include "platform/data/sqlite/page_checks.h"
+#include "platform/data/tests/test_schemas.h"
+#include "platform/data/transaction.h"
+#include "testing/child_process.h"
+#include "testing/company_file.h"
+#include "testing/run_tool.h"
+
+namespace plr::data::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::uint32_t Be32(const std::string& bytes, std::size_t at) {
+  return (std::uint32_t{static_cast<unsigned char>(bytes[at])} << 24) |
+         (std::uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 16) |
+         (std::uint32_t{static_cast<unsigned char>(bytes[at + 2])} << 8) |
+         static_cast<unsigned char>(bytes[at + 3]);
+}
+
+// The page numbers of the log's frames, in their order (a 32-byte header, then frames of a 24-byte
+// header and a page).
+std::vector<std::uint32_t> PagesInTheLog(const fs::path& log) {
+  const std::string bytes = Contents(log);
+  std::vector<std::uint32_t> pages;
+  if (bytes.size() < 32) return pages;
+  const std::size_t frame = 24 + Be32(bytes, 8);
+  for (std::size_t at = 32; at + frame <= bytes.size(); at += frame) pages.push_back(Be32(bytes, at));
+  return pages;
+}
+
+// The ids of the company's items.
+std::set<std::string> ItemIds() {
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  items.SetFileOrder();
+  std::set<std::string> ids;
+  while (items.TryNext() == Status::kOk) ids.insert(r.ItemID.str());
+  return ids;
+}
+
+bool Save(const std::string& id) {
+  ItemRecord r;
+  FileManager items(ItemSchema(), r);
+  items.Clear();
+  r.ItemID = id;
+  r.OnHand = core::Decimal::FromString("1");
+  return items.TryInsert() == Status::kOk;
+}
+
+// How a log left behind reaches the file.
+enum class Fold { kOpen, kPlainConnection, kShell };
+
+class CrashLogTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    std::random_device rd;
+    folder_ = fs::temp_directory_path() / ("plr_data_crash_log_" + std::to_string(rd()));
+    fs::create_directories(folder_);
+    RegisterFile(ItemSchema());
+  }
+  void TearDown() override {
+    Company::Close();
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  fs::path db() const { return folder_ / Company::kDatabaseName; }
+  fs::path log() const { return db().string() + "-wal"; }
+
+  void MakeCompany() {
+    ASSERT_EQ(Company::Open(folder_), Status::kOk);
+    AddItems(3000);
+    if (HasFatalFailure()) return;
+    Company::WaitForCheck();
+    ASSERT_FALSE(Company::Damaged());
+    Company::Close();
+    ASSERT_TRUE(sqlite::KeepsPageChecks(db()));
+    ASSERT_FALSE(fs::exists(log()));
+  }
+
+  // A workstation, a process of its own, saves items "<prefix><n>" one at a time and acknowledges
+  // each once it is saved; it is killed (SIGKILL) once `saves` were acknowledged, while it goes on
+  // saving. The ids it acknowledged.
+  std::vector<std::string> KilledWhileSaving(const std::string& prefix, int saves) {
+    std::vector<std::string> acknowledged;
+    int acks[2];
+    if (::pipe(acks) != 0) return acknowledged;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(acks[0]);
+      if (Company::Open(folder_) != Status::kOk) ::_exit(2);
+      for (int i = 0; i < 1000000; ++i) {
+        const std::string id = prefix + std::to_string(i) + "\n";
+        if (!Save(id.substr(0, id.size() - 1))) ::_exit(3);
+        if (::write(acks[1], id.data(), id.size()) != static_cast<ssize_t>(id.size())) ::_exit(4);
+      }
+      ::_exit(5);
+    }
+    ::close(acks[1]);
+    std::string line;
+    char c = 0;
+    bool killed = false;
+    while (::read(acks[0], &c, 1) == 1) {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      acknowledged.push_back(line);
+      line.clear();
+      if (!killed && static_cast<int>(acknowledged.size()) >= saves) {
+        ::kill(pid, SIGKILL);
+        killed = true;
+      }
+    }
+    ::close(acks[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    return acknowledged;
+  }
+
+  // Folds the log into the file as `fold` says (nothing for kOpen: the next open recovers it); the
+  // file then holds `rows` items, or one more (the save the kill interrupted).
+  void FoldIn(Fold fold, std::size_t rows) {
+    const std::string counts[] = {std::to_string(rows), std::to_string(rows + 1)};
+    if (fold == Fold::kPlainConnection) {
+      // The engine alone, read and write as a program of its own opens it: it recovers the log as
+      // it reads and, the last to close, folds it into the file.
+      sqlite3* plain = nullptr;
+      ASSERT_EQ(sqlite3_open_v2(db().c_str(), &plain, SQLITE_OPEN_READWRITE, "unix"), SQLITE_OK);
+      sqlite3_stmt* st = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(plain, "SELECT count(*) FROM ITEM", -1, &st, nullptr), SQLITE_OK);
+      ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << sqlite3_errmsg(plain);
+      const std::string read = std::to_string(sqlite3_column_int64(st, 0));
+      sqlite3_finalize(st);
+      ASSERT_EQ(sqlite3_close(plain), SQLITE_OK);
+      EXPECT_TRUE(read == counts[0] || read == counts[1]) << read;
+    } else if (fold == Fold::kShell) {
+      const std::string read = testlib::RunTool({"/usr/bin/sqlite3", db().string(), "SELECT count(*) FROM ITEM"});
+      EXPECT_TRUE(read == counts[0] + "\n" || read == counts[1] + "\n") << read;
+    } else {
+      return;
+    }
+    ASSERT_FALSE(fs::exists(log())) << "the log was folded in";
+    // Every page the plain engine copied from the log carries its checksum.
+    EXPECT_TRUE(sqlite::EveryPageSound(db()));
+    EXPECT_EQ(testlib::PlainQuery(db(), "PRAGMA integrity_check"), "ok");
+  }
+
+  fs::path folder_;
+};
+
+// Killed after a few saves, and after many (the log then holds pages of several levels of the
+// indexes), each round on the company the last left: every save acknowledged is there, the company
+// is sound with no finding, saves again and is closed cleanly.
+TEST_F(CrashLogTest, ALogAKilledWorkstationLeftOpensSoundHoweverItIsFoldedIn) {
+  const bool shell = fs::exists("/usr/bin/sqlite3");
+  const struct {
+    const char* name;
+    Fold fold;
+  } cases[] = {{"the engine's own recovery at the next open", Fold::kOpen},
+               {"a plain engine connection reading the company", Fold::kPlainConnection},
+               {"the engine's shell reading the company", Fold::kShell}};
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  std::set<std::string> saved;
+  for (int i = 0; i < 3000; ++i) saved.insert("item" + std::to_string(i));
+  int round = 0;
+  for (const auto& c : cases) {
+    if (c.fold == Fold::kShell && !shell) continue;
+    for (const int saves : {3, 40, 400}) {
+      SCOPED_TRACE(std::string(c.name) + ", killed after " + std::to_string(saves) + " saves");
+      const std::string prefix = "k" + std::to_string(++round) + "_";
+      const std::vector<std::string> acknowledged = KilledWhileSaving(prefix, saves);
+      ASSERT_GE(acknowledged.size(), static_cast<std::size_t>(saves));
+      ASSERT_GT(PagesInTheLog(log()).size(), 0u) << "the killed workstation left its log";
+      FoldIn(c.fold, saved.size() + acknowledged.size());
+      if (HasFatalFailure()) return;
+
+      ASSERT_EQ(Company::Open(folder_), Status::kOk) << LastError().Message();
+      EXPECT_FALSE(Company::Damaged()) << db::DamageMessage();
+      Company::WaitForCheck();
+      sqlite::WaitForSweeps();
+      EXPECT_FALSE(Company::Damaged()) << db::DamageMessage();
+      EXPECT_FALSE(fs::exists(db().string() + sqlite::kFindingSuffix));
+      const std::set<std::string> ids = ItemIds();
+      for (const std::string& id : acknowledged) EXPECT_EQ(ids.count(id), 1u) << id << " was acknowledged";
+      for (const std::string& id : saved) EXPECT_EQ(ids.count(id), 1u) << id << " was there before";
+      // At most the save the kill interrupted is there besides.
+      EXPECT_LE(ids.size(), saved.size() + acknowledged.size() + 1);
+      EXPECT_TRUE(Save(prefix + "after")) << LastError().Message();
+      saved = ItemIds();
+      Company::Close();
+      EXPECT_FALSE(Contents(db().string() + sqlite::kCleanEndSuffix).empty()) << "closed cleanly";
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A transaction larger than its connection's cache writes pages into the log before its commit, and a
+// page it changes again is then written over its frame in the log; the engine takes the checksums of
+// the transaction's frames again at the commit, from the pages and the previous checksum as the file
+// has them. The log left by a process that ended there is recovered whole by the next open, and a
+// plain engine client folds it in as sound pages.
+TEST_F(CrashLogTest, AFrameWrittenTwiceInOneTransactionStillRecovers) {
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  for (const Fold fold : {Fold::kOpen, Fold::kPlainConnection}) {
+    SCOPED_TRACE(fold == Fold::kOpen ? "recovered at the next open" : "folded in by a plain connection");
+    const testlib::ChildRun ended = testlib::InChildProcess([] { return 0; }, [this] {
+      sqlite::InstallPageChecks(sqlite::RegisterFunctions);
+      sqlite3* raw = nullptr;
+      if (sqlite3_open_v2(db().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return std::string("not opened");
+      sqlite::RegisterFunctions(raw);
+      // A cache of a few pages: the changes of every leaf of the items' table do not fit.
+      if (sqlite3_exec(raw, "PRAGMA cache_size=8; BEGIN; UPDATE ITEM SET Level = Level + 1", nullptr, nullptr,
+                       nullptr) != SQLITE_OK)
+        return std::string(sqlite3_errmsg(raw));
+      std::string said = PagesInTheLog(log()).empty() ? "nothing written before the commit" : "spilled";
+      if (sqlite3_exec(raw, "UPDATE ITEM SET Level = Level + 1; COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return std::string(sqlite3_errmsg(raw));
+      // Ended with the company open, its log left behind.
+      return said;
+    });
+    ASSERT_EQ(ended.said, "spilled");
+    const std::vector<std::uint32_t> pages = PagesInTheLog(log());
+    ASSERT_GT(pages.size(), 20u);
+    // The commit's last page is always a frame of its own, to carry the commit.
+    EXPECT_EQ(std::set<std::uint32_t>(pages.begin(), pages.end() - 1).size(), pages.size() - 1)
+        << "every page the second change wrote again went over its frame";
+    FoldIn(fold, 3000);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Company::Open(folder_), Status::kOk) << LastError().Message();
+    Company::WaitForCheck();
+    sqlite::WaitForSweeps();
+    EXPECT_FALSE(Company::Damaged()) << db::DamageMessage();
+    Company::Close();
+    const std::string expected = fold == Fold::kOpen ? "2" : "4";
+    EXPECT_EQ(testlib::PlainQuery(db(), "SELECT min(Level) || ',' || max(Level) FROM ITEM"), expected + "," + expected);
+  }
+}
+
+}  // namespace
+}  // namespace plr::data::testing
