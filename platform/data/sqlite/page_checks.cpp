@@ -73,6 +73,7 @@ struct CheckedFile {
   bool database;  // the main database file (not its log, journal or a temporary file)
   // When this is a database's log, the database's file (as its connection has it), else null.
   sqlite3_file* logOf;
+  LogWriteState logWrites;
   PageLayout layout;
   // The copy of a page being written, with its checksum: the file's own, made at its first write
   // and freed when it closes (after the engine's last write through it, a checkpoint included).
@@ -162,9 +163,9 @@ int WriteLog(CheckedFile* c, const void* buffer, int amount, sqlite3_int64 offse
   const PageLayout* layout = c->logOf->pMethods == CheckedMethods() ? &Of(c->logOf)->layout : nullptr;
   if (layout == nullptr || !Checked(*layout))
     return c->real->pMethods->xWrite(c->real, buffer, amount, offset);
-  unsigned char* scratch = CopyOf(c, layout->pageSize);
+  unsigned char* scratch = CopyOf(c, layout->pageSize + 8);
   if (scratch == nullptr) return SQLITE_IOERR_NOMEM;
-  return WriteToLog(c->real, buffer, amount, offset, layout->pageSize, scratch);
+  return WriteToLog(c->real, c->logWrites, buffer, amount, offset, layout->pageSize, scratch);
 }
 
 int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
@@ -182,6 +183,7 @@ int Write(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset)
   return c->real->pMethods->xWrite(c->real, c->copy, amount, offset);
 }
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
+  ForgetLogWrites(Of(f)->logWrites);
   return Real(f)->pMethods->xTruncate(Real(f), size);
 }
 int Sync(sqlite3_file* f, int flags) {
@@ -267,6 +269,7 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
   c->real = reinterpret_cast<sqlite3_file*>(c + 1);
   c->database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
   c->logOf = (flags & SQLITE_OPEN_WAL) != 0 && name != nullptr ? sqlite3_database_file_object(name) : nullptr;
+  ForgetLogWrites(c->logWrites);
   c->layout = {};
   c->copy = nullptr;
   c->copySize = 0;

@@ -27,18 +27,30 @@ inline constexpr int kFrameHeaderBytes = 24;
 
 // The log's running checksum over `size` bytes (a multiple of 8) added to (s1, s2), its words read
 // big- or little-endian as the log's magic number says.
-void LogChecksum(const unsigned char* p, std::size_t size, bool bigEndian, std::uint32_t& s1, std::uint32_t& s2);
+void LogChecksum(const unsigned char* p, std::size_t size, bool bigEndian, std::uint32_t& s1,
+                 std::uint32_t& s2);
+
+// What the layer keeps of one log file of its own between writes: the log's header as it last read
+// or wrote it (it serves only for frames with its salts: each generation of the log has salts of its
+// own), and the frame header the engine wrote last (its page comes next).
+struct LogWriteState {
+  unsigned char header[kLogHeaderBytes];
+  bool headerKnown;
+  sqlite3_int64 frameAt;  // -1: none
+  unsigned char frame[kFrameHeaderBytes];
+};
+void ForgetLogWrites(LogWriteState& state);
 
 // Writes `amount` bytes at `offset` into the log file `log` (the engine's own file, below the checks)
 // of a database whose pages of `pageSize` bytes keep a checksum. A frame's page is written with its
-// checksum (its page number read from the frame header the engine wrote before it), and the frame's
-// checksum is written again, chained from the file. The engine writes a frame as its header and then
-// its page; a page it writes in pieces (the frame it splits where it syncs) is stamped and chained
-// once its last piece is written. A frame header written alone (the engine taking the checksums of a
-// transaction's frames again at its commit, from the pages and the previous checksum in the file) and
-// the log's header are written as they are, and so is everything when the log's header names another
-// page size. `scratch` holds at least `pageSize` bytes.
-int WriteToLog(sqlite3_file* log, const void* buffer, int amount, sqlite3_int64 offset, int pageSize,
-               unsigned char* scratch);
+// checksum (its page number from the frame's header the engine wrote before it), and with the frame's
+// checksum taken again, chained from the previous frame's checksum in the file. The engine writes a
+// frame as its header and then its page; a page it writes in pieces (the frame it splits where it
+// syncs) is stamped and chained once its last piece is written. A frame header written alone (the
+// engine taking the checksums of a transaction's frames again at its commit, from the pages and the
+// previous checksum in the file) and the log's header are written as they are, and so is everything
+// when the log's header names another page size. `scratch` holds at least `pageSize` + 8 bytes.
+int WriteToLog(sqlite3_file* log, LogWriteState& state, const void* buffer, int amount, sqlite3_int64 offset,
+               int pageSize, unsigned char* scratch);
 
 }  // namespace plr::data::sqlite
