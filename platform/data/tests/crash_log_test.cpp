@@ -4,6 +4,7 @@
 // checksums are taken over them, so either way the company opens sound, with no finding, every
 // acknowledged save there, and saves again.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -16,12 +17,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/data/damage.h"
 #include "platform/data/sqlite/codec.h"
 #include "platform/data/sqlite/connection.h"
 #include "platform/data/sqlite/page_checks.h"
+#include "platform/data/sqlite/wal_frames.h"
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
 #include "testing/child_process.h"
@@ -80,6 +83,35 @@ bool Save(const std::string& id) {
 // How a log left behind reaches the file.
 enum class Fold { kOpen, kPlainConnection, kShell };
 
+// The log's checksum is taken in runs for speed, and must give exactly the engine's step-by-step
+// sum, in either byte order, or the engine's recovery would end the log at the first frame.
+TEST(LogChecksum, IsTheStepByStepSumInEitherByteOrder) {
+  std::mt19937 random(74);
+  for (const std::size_t size : {0u, 8u, 24u, 32u, 40u, 512u, 520u, 4096u, 4104u, 65536u}) {
+    for (const bool bigEndian : {false, true}) {
+      std::vector<unsigned char> bytes(size);
+      for (auto& byte : bytes) byte = static_cast<unsigned char>(random());
+      const std::uint32_t start1 = static_cast<std::uint32_t>(random()),
+                          start2 = static_cast<std::uint32_t>(random());
+      std::uint32_t s1 = start1, s2 = start2;
+      for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        auto word = [&](std::size_t at) {
+          std::uint32_t w = 0;
+          for (int k = 0; k < 4; ++k)
+            w |= std::uint32_t{bytes[at + static_cast<std::size_t>(k)]} << (bigEndian ? 24 - 8 * k : 8 * k);
+          return w;
+        };
+        s1 += word(i) + s2;
+        s2 += word(i + 4) + s1;
+      }
+      std::uint32_t t1 = start1, t2 = start2;
+      sqlite::LogChecksum(bytes.data(), size, bigEndian, t1, t2);
+      EXPECT_EQ(t1, s1) << size << " bytes, big-endian " << bigEndian;
+      EXPECT_EQ(t2, s2) << size << " bytes, big-endian " << bigEndian;
+    }
+  }
+}
+
 class CrashLogTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -107,51 +139,79 @@ class CrashLogTest : public ::testing::Test {
     ASSERT_FALSE(fs::exists(log()));
   }
 
-  // A workstation, a process of its own, saves items "<prefix><n>" one at a time and acknowledges
-  // each once it is saved; it is killed (SIGKILL) once `saves` were acknowledged, while it goes on
-  // saving. The ids it acknowledged.
-  std::vector<std::string> KilledWhileSaving(const std::string& prefix, int saves) {
+  // Workstations, each a process of its own, save items "<prefix><workstation>_<n>" one at a time
+  // into the same log and acknowledge each once it is saved; each is killed (SIGKILL) once it has
+  // acknowledged `saves`, while it goes on saving. The ids they acknowledged.
+  std::vector<std::string> KilledWhileSaving(const std::string& prefix, int workstations, int saves) {
     std::vector<std::string> acknowledged;
-    int acks[2];
-    if (::pipe(acks) != 0) return acknowledged;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(acks[0]);
-      if (Company::Open(folder_) != Status::kOk) ::_exit(2);
-      for (int i = 0; i < 1000000; ++i) {
-        const std::string id = prefix + std::to_string(i) + "\n";
-        if (!Save(id.substr(0, id.size() - 1))) ::_exit(3);
-        if (::write(acks[1], id.data(), id.size()) != static_cast<ssize_t>(id.size())) ::_exit(4);
+    struct Running {
+      pid_t pid;
+      int acks;
+      int count = 0;
+      std::string line;
+    };
+    std::vector<Running> running;
+    for (int w = 0; w < workstations; ++w) {
+      int acks[2];
+      if (::pipe(acks) != 0) break;
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(acks[0]);
+        if (Company::Open(folder_) != Status::kOk) ::_exit(2);
+        for (int i = 0; i < 1000000; ++i) {
+          const std::string id = prefix + std::to_string(w) + "_" + std::to_string(i);
+          if (!Save(id)) ::_exit(3);
+          const std::string line = id + "\n";
+          if (::write(acks[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(4);
+        }
+        ::_exit(5);
       }
-      ::_exit(5);
+      ::close(acks[1]);
+      running.push_back({pid, acks[0], 0, {}});
     }
-    ::close(acks[1]);
-    std::string line;
-    char c = 0;
-    bool killed = false;
-    while (::read(acks[0], &c, 1) == 1) {
-      if (c != '\n') {
-        line += c;
-        continue;
-      }
-      acknowledged.push_back(line);
-      line.clear();
-      if (!killed && static_cast<int>(acknowledged.size()) >= saves) {
-        ::kill(pid, SIGKILL);
-        killed = true;
+    std::vector<pollfd> fds;
+    for (const Running& r : running) fds.push_back({r.acks, POLLIN, 0});
+    for (std::size_t open = running.size(); open > 0;) {
+      if (::poll(fds.data(), fds.size(), -1) < 0) break;
+      for (std::size_t i = 0; i < running.size(); ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        Running& r = running[i];
+        char buffer[256];
+        const ssize_t n = ::read(r.acks, buffer, sizeof buffer);
+        if (n <= 0) {
+          ::close(r.acks);
+          fds[i].fd = -1;
+          --open;
+          continue;
+        }
+        for (ssize_t k = 0; k < n; ++k) {
+          if (buffer[k] != '\n') {
+            r.line += buffer[k];
+            continue;
+          }
+          acknowledged.push_back(r.line);
+          r.line.clear();
+          if (++r.count == saves) ::kill(r.pid, SIGKILL);
+        }
       }
     }
-    ::close(acks[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    for (const Running& r : running) {
+      int status = 0;
+      ::waitpid(r.pid, &status, 0);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+      EXPECT_GE(r.count, saves);
+    }
     return acknowledged;
   }
 
   // Folds the log into the file as `fold` says (nothing for kOpen: the next open recovers it); the
-  // file then holds `rows` items, or one more (the save the kill interrupted).
-  void FoldIn(Fold fold, std::size_t rows) {
-    const std::string counts[] = {std::to_string(rows), std::to_string(rows + 1)};
+  // file then holds `rows` items, or up to `interrupted` more (saves the kills interrupted).
+  void FoldIn(Fold fold, std::size_t rows, std::size_t interrupted = 1) {
+    auto fits = [&](const std::string& read) {
+      for (std::size_t more = 0; more <= interrupted; ++more)
+        if (read == std::to_string(rows + more)) return true;
+      return false;
+    };
     if (fold == Fold::kPlainConnection) {
       // The engine alone, read and write as a program of its own opens it: it recovers the log as
       // it reads and, the last to close, folds it into the file.
@@ -163,10 +223,11 @@ class CrashLogTest : public ::testing::Test {
       const std::string read = std::to_string(sqlite3_column_int64(st, 0));
       sqlite3_finalize(st);
       ASSERT_EQ(sqlite3_close(plain), SQLITE_OK);
-      EXPECT_TRUE(read == counts[0] || read == counts[1]) << read;
+      EXPECT_TRUE(fits(read)) << read;
     } else if (fold == Fold::kShell) {
-      const std::string read = testlib::RunTool({"/usr/bin/sqlite3", db().string(), "SELECT count(*) FROM ITEM"});
-      EXPECT_TRUE(read == counts[0] + "\n" || read == counts[1] + "\n") << read;
+      const std::string read =
+          testlib::RunTool({"/usr/bin/sqlite3", db().string(), "SELECT count(*) FROM ITEM"});
+      EXPECT_TRUE(!read.empty() && fits(read.substr(0, read.size() - 1))) << read;
     } else {
       return;
     }
@@ -179,9 +240,10 @@ class CrashLogTest : public ::testing::Test {
   fs::path folder_;
 };
 
-// Killed after a few saves, and after many (the log then holds pages of several levels of the
-// indexes), each round on the company the last left: every save acknowledged is there, the company
-// is sound with no finding, saves again and is closed cleanly.
+// Killed after a few saves and after many (the log then holds pages of several levels of the indexes
+// and began again after the workstation's own checkpoints), alone or with another workstation
+// appending to the same log, each round on the company the last left: every save acknowledged is
+// there, the company is sound with no finding, saves again and is closed cleanly.
 TEST_F(CrashLogTest, ALogAKilledWorkstationLeftOpensSoundHoweverItIsFoldedIn) {
   const bool shell = fs::exists("/usr/bin/sqlite3");
   const struct {
@@ -197,13 +259,14 @@ TEST_F(CrashLogTest, ALogAKilledWorkstationLeftOpensSoundHoweverItIsFoldedIn) {
   int round = 0;
   for (const auto& c : cases) {
     if (c.fold == Fold::kShell && !shell) continue;
-    for (const int saves : {3, 40, 400}) {
-      SCOPED_TRACE(std::string(c.name) + ", killed after " + std::to_string(saves) + " saves");
+    for (const auto& [workstations, saves] : {std::pair{1, 3}, std::pair{2, 40}, std::pair{2, 300}}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(workstations) + " workstations killed after " +
+                   std::to_string(saves) + " saves each");
       const std::string prefix = "k" + std::to_string(++round) + "_";
-      const std::vector<std::string> acknowledged = KilledWhileSaving(prefix, saves);
-      ASSERT_GE(acknowledged.size(), static_cast<std::size_t>(saves));
-      ASSERT_GT(PagesInTheLog(log()).size(), 0u) << "the killed workstation left its log";
-      FoldIn(c.fold, saved.size() + acknowledged.size());
+      const std::vector<std::string> acknowledged = KilledWhileSaving(prefix, workstations, saves);
+      if (HasFailure()) return;
+      ASSERT_GT(PagesInTheLog(log()).size(), 0u) << "the killed workstations left their log";
+      FoldIn(c.fold, saved.size() + acknowledged.size(), static_cast<std::size_t>(workstations));
       if (HasFatalFailure()) return;
 
       ASSERT_EQ(Company::Open(folder_), Status::kOk) << LastError().Message();
@@ -215,8 +278,8 @@ TEST_F(CrashLogTest, ALogAKilledWorkstationLeftOpensSoundHoweverItIsFoldedIn) {
       const std::set<std::string> ids = ItemIds();
       for (const std::string& id : acknowledged) EXPECT_EQ(ids.count(id), 1u) << id << " was acknowledged";
       for (const std::string& id : saved) EXPECT_EQ(ids.count(id), 1u) << id << " was there before";
-      // At most the save the kill interrupted is there besides.
-      EXPECT_LE(ids.size(), saved.size() + acknowledged.size() + 1);
+      // At most the saves the kills interrupted are there besides.
+      EXPECT_LE(ids.size(), saved.size() + acknowledged.size() + static_cast<std::size_t>(workstations));
       EXPECT_TRUE(Save(prefix + "after")) << LastError().Message();
       saved = ItemIds();
       Company::Close();
@@ -236,22 +299,25 @@ TEST_F(CrashLogTest, AFrameWrittenTwiceInOneTransactionStillRecovers) {
   if (HasFatalFailure()) return;
   for (const Fold fold : {Fold::kOpen, Fold::kPlainConnection}) {
     SCOPED_TRACE(fold == Fold::kOpen ? "recovered at the next open" : "folded in by a plain connection");
-    const testlib::ChildRun ended = testlib::InChildProcess([] { return 0; }, [this] {
-      sqlite::InstallPageChecks(sqlite::RegisterFunctions);
-      sqlite3* raw = nullptr;
-      if (sqlite3_open_v2(db().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return std::string("not opened");
-      sqlite::RegisterFunctions(raw);
-      // A cache of a few pages: the changes of every leaf of the items' table do not fit.
-      if (sqlite3_exec(raw, "PRAGMA cache_size=8; BEGIN; UPDATE ITEM SET Level = Level + 1", nullptr, nullptr,
-                       nullptr) != SQLITE_OK)
-        return std::string(sqlite3_errmsg(raw));
-      std::string said = PagesInTheLog(log()).empty() ? "nothing written before the commit" : "spilled";
-      if (sqlite3_exec(raw, "UPDATE ITEM SET Level = Level + 1; COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return std::string(sqlite3_errmsg(raw));
-      // Ended with the company open, its log left behind.
-      return said;
-    });
+    const testlib::ChildRun ended = testlib::InChildProcess(
+        [] { return 0; },
+        [this] {
+          sqlite::InstallPageChecks(sqlite::RegisterFunctions);
+          sqlite3* raw = nullptr;
+          if (sqlite3_open_v2(db().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return std::string("not opened");
+          sqlite::RegisterFunctions(raw);
+          // A cache of a few pages: the changes of every leaf of the items' table do not fit.
+          if (sqlite3_exec(raw, "PRAGMA cache_size=8; BEGIN; UPDATE ITEM SET Level = Level + 1", nullptr,
+                           nullptr, nullptr) != SQLITE_OK)
+            return std::string(sqlite3_errmsg(raw));
+          std::string said = PagesInTheLog(log()).empty() ? "nothing written before the commit" : "spilled";
+          if (sqlite3_exec(raw, "UPDATE ITEM SET Level = Level + 1; COMMIT", nullptr, nullptr, nullptr) !=
+              SQLITE_OK)
+            return std::string(sqlite3_errmsg(raw));
+          // Ended with the company open, its log left behind.
+          return said;
+        });
     ASSERT_EQ(ended.said, "spilled");
     const std::vector<std::uint32_t> pages = PagesInTheLog(log());
     ASSERT_GT(pages.size(), 20u);
@@ -266,7 +332,8 @@ TEST_F(CrashLogTest, AFrameWrittenTwiceInOneTransactionStillRecovers) {
     EXPECT_FALSE(Company::Damaged()) << db::DamageMessage();
     Company::Close();
     const std::string expected = fold == Fold::kOpen ? "2" : "4";
-    EXPECT_EQ(testlib::PlainQuery(db(), "SELECT min(Level) || ',' || max(Level) FROM ITEM"), expected + "," + expected);
+    EXPECT_EQ(testlib::PlainQuery(db(), "SELECT min(Level) || ',' || max(Level) FROM ITEM"),
+              expected + "," + expected);
   }
 }
 
