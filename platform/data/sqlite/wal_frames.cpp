@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/bytes.h"
 #include "platform/data/sqlite/page_checks.h"
@@ -75,6 +76,38 @@ int FrameChecksum(sqlite3_file* log, const LogWriteState& state, sqlite3_int64 f
   LogChecksum(page, static_cast<std::size_t>(pageSize), bigEndian, s1, s2);
   PutBe32(sum, s1);
   PutBe32(sum + 4, s2);
+  return SQLITE_OK;
+}
+
+// Stamps and chains again the frames of the log's current generation before the frame at `frameAt`
+// whose pages do not carry their checksums (another program appended them), from the last frame
+// before them whose page does.
+int ChainForeignFrames(sqlite3_file* log, const LogWriteState& state, sqlite3_int64 frameAt, int pageSize) {
+  const sqlite3_int64 frameSize = kFrameHeaderBytes + pageSize;
+  std::vector<unsigned char> frame(static_cast<std::size_t>(frameSize));
+  unsigned char* page = frame.data() + kFrameHeaderBytes;
+  auto stamped = [&] {
+    const std::uint64_t sum = PageChecksum(page, static_cast<std::size_t>(pageSize), Be32(frame.data()));
+    return std::memcmp(&sum, page + pageSize - kChecksumBytes, kChecksumBytes) == 0;
+  };
+  sqlite3_int64 first = frameAt;
+  while (first > kLogHeaderBytes) {
+    const int rc = Read(log, frame.data(), static_cast<int>(frameSize), first - frameSize);
+    if (rc != SQLITE_OK) return rc;
+    if (std::memcmp(frame.data() + 8, state.header + 16, 8) != 0 || stamped()) break;
+    first -= frameSize;
+  }
+  for (sqlite3_int64 at = first; at < frameAt; at += frameSize) {
+    int rc = Read(log, frame.data(), static_cast<int>(frameSize), at);
+    if (rc != SQLITE_OK) return rc;
+    Stamp(page, pageSize, Be32(frame.data()));
+    unsigned char sum[8];
+    rc = FrameChecksum(log, state, at, frame.data(), page, pageSize, sum);
+    if (rc == SQLITE_OK)
+      rc = Write(log, page + pageSize - kChecksumBytes, kChecksumBytes, at + frameSize - kChecksumBytes);
+    if (rc == SQLITE_OK) rc = Write(log, sum, sizeof sum, at + 16);
+    if (rc != SQLITE_OK) return rc;
+  }
   return SQLITE_OK;
 }
 
@@ -167,6 +200,7 @@ void LogChecksum(const unsigned char* p, std::size_t size, bool bigEndian, std::
 void ForgetLogWrites(LogWriteState& state) {
   state.headerKnown = false;
   state.frameAt = -1;
+  state.chainedAt = -1;
 }
 
 int WriteToLog(sqlite3_file* log, LogWriteState& state, const void* buffer, int amount, sqlite3_int64 offset,
@@ -229,8 +263,11 @@ int WriteToLog(sqlite3_file* log, LogWriteState& state, const void* buffer, int 
     return wholePage ? Write(log, buffer, amount, offset) : SQLITE_OK;
   }
   Stamp(page, pageSize, Be32(frame));
-  if (current) rc = FrameChecksum(log, state, at, frame, page, pageSize, scratch);
+  if (current && at > kLogHeaderBytes && state.chainedAt != at - frameSize)
+    rc = ChainForeignFrames(log, state, at, pageSize);
+  if (current && rc == SQLITE_OK) rc = FrameChecksum(log, state, at, frame, page, pageSize, scratch);
   if (rc != SQLITE_OK) return rc;
+  if (current) state.chainedAt = at;
   if (!wholePage) {
     rc = Write(log, page + pageSize - kChecksumBytes, kChecksumBytes, end - kChecksumBytes);
     if (rc == SQLITE_OK && current) rc = Write(log, scratch, 8, at + 16);

@@ -32,12 +32,14 @@ void LogChecksum(const unsigned char* p, std::size_t size, bool bigEndian, std::
 
 // What the layer keeps of one log file of its own between writes: the log's header as it last read
 // or wrote it (it serves only for frames with its salts: each generation of the log has salts of its
-// own), and the frame header the engine wrote last (its page comes next).
+// own), the frame header the engine wrote last (its page comes next), and where the frame it chained
+// last is (the frame before a new one is looked at only when it is not that one).
 struct LogWriteState {
   unsigned char header[kLogHeaderBytes];
   bool headerKnown;
   sqlite3_int64 frameAt;  // -1: none
   unsigned char frame[kFrameHeaderBytes];
+  sqlite3_int64 chainedAt;  // -1: none
 };
 void ForgetLogWrites(LogWriteState& state);
 
@@ -49,7 +51,11 @@ void ForgetLogWrites(LogWriteState& state);
 // syncs) is stamped and chained once its last piece is written. A frame header written alone (the
 // engine taking the checksums of a transaction's frames again at its commit, from the pages and the
 // previous checksum in the file) and the log's header are written as they are, and so is everything
-// when the log's header names another page size. `scratch` holds at least `pageSize` + 8 bytes.
+// when the log's header names another page size. Frames another program appended (a plain engine
+// client writing while a workstation has the log) carry their pages unstamped and checksums chained
+// from the engine's memory, which is not the file's chain: before a frame is chained onto such frames,
+// they are stamped and chained again from the last frame whose page carries its checksum, so that
+// the log's recovery does not end there. `scratch` holds at least `pageSize` + 8 bytes.
 int WriteToLog(sqlite3_file* log, LogWriteState& state, const void* buffer, int amount, sqlite3_int64 offset,
                int pageSize, unsigned char* scratch);
 
