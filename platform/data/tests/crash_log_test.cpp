@@ -337,5 +337,71 @@ TEST_F(CrashLogTest, AFrameWrittenTwiceInOneTransactionStillRecovers) {
   }
 }
 
+// A plain engine client that writes while a workstation has the log appends frames chained from the
+// engine's own sums, not the file's. The workstation's next save stamps and chains them again before
+// its own frames, so a log it leaves when it is killed is recovered whole, the other program's change
+// with it, and a plain engine client folds it in as sound pages.
+TEST_F(CrashLogTest, FramesAPlainWriterAppendedAreChainedAgainAtTheNextSave) {
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  int round = 0;
+  for (const Fold fold : {Fold::kOpen, Fold::kPlainConnection}) {
+    SCOPED_TRACE(fold == Fold::kOpen ? "recovered at the next open" : "folded in by a plain connection");
+    const std::string prefix = "w" + std::to_string(++round) + "_";
+    int go[2], told[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(told), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(go[1]);
+      ::close(told[0]);
+      if (Company::Open(folder_) != Status::kOk) ::_exit(2);
+      char c = 0;
+      for (const char* part : {"a", "b"}) {
+        for (int i = 0; i < 5; ++i)
+          if (!Save(prefix + part + std::to_string(i))) ::_exit(3);
+        if (::write(told[1], part, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(4);
+      }
+      ::_exit(5);
+    }
+    ::close(go[0]);
+    ::close(told[1]);
+    char c = 0;
+    ASSERT_EQ(::read(told[0], &c, 1), 1);
+    // Another program changes a row while the workstation has the log (it folds nothing in: it is not
+    // the last to close).
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db().c_str(), &plain, SQLITE_OPEN_READWRITE, "unix"), SQLITE_OK);
+    const std::string update = "UPDATE ITEM SET Level = 7 WHERE rowid = " + std::to_string(100 + round);
+    EXPECT_EQ(sqlite3_exec(plain, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(plain);
+    ASSERT_EQ(sqlite3_close(plain), SQLITE_OK);
+    ASSERT_TRUE(fs::exists(log()));
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ASSERT_EQ(::read(told[0], &c, 1), 1);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(go[1]);
+    ::close(told[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    const std::size_t rows = 3000 + 10 * static_cast<std::size_t>(round);
+    FoldIn(fold, rows, 0);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Company::Open(folder_), Status::kOk) << LastError().Message();
+    Company::WaitForCheck();
+    sqlite::WaitForSweeps();
+    EXPECT_FALSE(Company::Damaged()) << db::DamageMessage();
+    const std::set<std::string> ids = ItemIds();
+    EXPECT_EQ(ids.size(), rows);
+    for (const char* part : {"a", "b"})
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(ids.count(prefix + part + std::to_string(i)), 1u) << part << i;
+    Company::Close();
+    EXPECT_EQ(
+        testlib::PlainQuery(db(), "SELECT Level FROM ITEM WHERE rowid = " + std::to_string(100 + round)),
+        "7");
+  }
+}
+
 }  // namespace
 }  // namespace plr::data::testing
