@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -71,13 +72,18 @@ std::set<std::string> ItemIds() {
   return ids;
 }
 
+// Saves an item; a save another workstation keeps waiting past the timeout is tried again.
 bool Save(const std::string& id) {
   ItemRecord r;
   FileManager items(ItemSchema(), r);
-  items.Clear();
-  r.ItemID = id;
-  r.OnHand = core::Decimal::FromString("1");
-  return items.TryInsert() == Status::kOk;
+  for (int tries = 0; tries < 5; ++tries) {
+    items.Clear();
+    r.ItemID = id;
+    r.OnHand = core::Decimal::FromString("1");
+    const Status s = items.TryInsert();
+    if (s != Status::kBusy) return s == Status::kOk;
+  }
+  return false;
 }
 
 // How a log left behind reaches the file.
@@ -160,7 +166,10 @@ class CrashLogTest : public ::testing::Test {
         if (Company::Open(folder_) != Status::kOk) ::_exit(2);
         for (int i = 0; i < 1000000; ++i) {
           const std::string id = prefix + std::to_string(w) + "_" + std::to_string(i);
-          if (!Save(id)) ::_exit(3);
+          if (!Save(id)) {
+            std::fprintf(stderr, "save refused: %s\n", LastError().Message().c_str());
+            ::_exit(3);
+          }
           const std::string line = id + "\n";
           if (::write(acks[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(4);
         }
