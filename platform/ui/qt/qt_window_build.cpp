@@ -336,26 +336,7 @@ void QtRenderer::View::BuildControl(const Control& c) {
                              static_cast<int>(std::lround(c.format.columns[i].width * dux)));
         columnWidths[id].push_back(c.format.columns[i].width);
       }
-      QObject::connect(view, &QTableView::clicked, view, [&win, id](const QModelIndex& index) {
-        Act([&] {
-          win.UserSelectRow(id, index.row() + 1, ModifiersFromQt(QApplication::keyboardModifiers()),
-                            index.column() + 1);
-        });
-      });
-      // A double click on a row acts as the row's Enter. Taken from the viewport's own event: the
-      // first click's selection resets the model, after which the view no longer reports the
-      // double click of the row it pressed (QAbstractItemView::doubleClicked stays silent).
-      view->viewport()->installEventFilter(new EventHook(
-          [&win, id, view](QEvent* e) {
-            if (e->type() != QEvent::MouseButtonDblClick) return false;
-            auto* me = static_cast<QMouseEvent*>(e);
-            if (me->button() != Qt::LeftButton) return false;
-            const QModelIndex index = view->indexAt(me->position().toPoint());
-            if (!index.isValid()) return false;
-            Act([&] { win.UserDoubleClickRow(id, index.row() + 1); });
-            return true;
-          },
-          view));
+      HookListMouse(id, view);
       QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view, [&win, id](int section) {
         Act([&] {
           win.UserHeaderClick(id, section + 1, ModifiersFromQt(QApplication::keyboardModifiers()));

@@ -110,6 +110,10 @@ struct QtRenderer::View {
   // goes to another window (a message, a lookup) or that the model itself set leaves both alone.
   void HookFocus(int id, QWidget* widget);
 
+  // The left button on a list's rows (qt_list_mouse.cpp): a press selects the row under it, a
+  // double click acts as the row's Enter.
+  void HookListMouse(int id, ListView* view);
+
   // Keys pressed in a control while the window has events to handle wait for it (TypeAhead).
   void HookTypeAhead(QWidget* widget);
   // Gives the keys typed ahead to the keyboard focus (the model's focused control when the focus is

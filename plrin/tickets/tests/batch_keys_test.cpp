@@ -1,6 +1,7 @@
 // The batch list's Copy, Move and Paste buttons clicked with the mouse on the widgets the Qt renderer
 // shows, after a click on a ticket row: Copy then Paste copies the ticket (the source keeps it),
-// Move then Paste moves it; the commitments follow. Both ticket file sets.
+// Move then Paste moves it; the commitments follow. Every click on a row selects it. Both ticket
+// file sets.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -55,6 +56,24 @@ class BatchTransferClicks : public BatchesTest, public ::testing::WithParamInter
       ASSERT_TRUE(cell.isValid()) << list << " row " << row;
       QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     };
+  }
+  // The left button going down (or up) on a row (1-based) of a list. A hand's click is the two
+  // apart: the window handles what the press did before the button comes up.
+  std::function<void(Window&)> MouseOnRow(const char* list, int row, bool down) {
+    return [this, list, row, down](Window& w) {
+      QTableView* view = View(w, list);
+      ASSERT_NE(view, nullptr) << list;
+      const QRect cell = view->visualRect(view->model()->index(row - 1, 1));
+      ASSERT_TRUE(cell.isValid()) << list << " row " << row;
+      if (down) {
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, cell.center());
+      } else {
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, cell.center());
+      }
+    };
+  }
+  QTableView* View(Window& w, const char* list) {
+    return qobject_cast<QTableView*>(renderer_.ControlWidget(w, w.Id(list)));
   }
   std::function<void(Window&)> ClickButton(const char* button) {
     return [this, button](Window& w) {
@@ -120,6 +139,38 @@ TEST_P(BatchTransferClicks, CopyPasteCopiesAndMovePasteMoves) {
     EXPECT_EQ(Committed("BOLT", "WH", "A1"), Decimal::FromString(c.committed));
     ExpectInvariant();
   }
+}
+
+// Ten clicks on a batch, each after a click on a ticket, as a hand clicks (the window handles the
+// press, which gives the list the focus, before the button comes up): each selects the batch
+// clicked, and the ticket list shows its tickets (batch n holds n tickets).
+TEST_P(BatchTransferClicks, EveryClickOnABatchAfterAClickOnATicketSelectsIt) {
+  for (std::uint16_t b = 2; b <= 4; ++b) {
+    for (int t = 0; t < b; ++t) AddTicket(Set(), b);
+  }
+  ui::ScriptDriver& script =
+      driver_.In(Set().index == 0 ? "BrowseINBatch" : "BrowseINBatchB").Do(Activate(), "activate");
+  int batch = 1;
+  for (int click = 1; click <= 10; ++click) {
+    const int target = batch % 4 + 1;
+    const std::string n = std::to_string(click);
+    script.Do(MouseOnRow("?LIST", 1, true), "press on a ticket " + n)
+        .Do(MouseOnRow("?LIST", 1, false), "release on the ticket " + n)
+        .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.focus()).equate, "?LIST"); }, "the ticket list has the focus")
+        .Do(MouseOnRow("?BROWSE:1", target, true), "press on batch " + std::to_string(target))
+        .Do(MouseOnRow("?BROWSE:1", target, false), "release on the batch " + n)
+        .Do(
+            [this, target, click](Window& w) {
+              SCOPED_TRACE("click " + std::to_string(click));
+              EXPECT_EQ(w.Ctl(w.Id("?BROWSE:1")).selected, target);
+              EXPECT_EQ(w.Ctl(w.Id("?LIST")).list->RowCount(), target);
+              EXPECT_EQ(View(w, "?BROWSE:1")->currentIndex().row(), target - 1);
+            },
+            "the clicked batch is highlighted");
+    batch = target;
+  }
+  script.Press("?CLOSE").ExpectClose(1);
+  Open();
 }
 
 }  // namespace
