@@ -337,6 +337,7 @@ void QtRenderer::View::BuildControl(const Control& c) {
         columnWidths[id].push_back(c.format.columns[i].width);
       }
       HookListMouse(id, view);
+      if (!c.dropIds.empty()) HookDrop(id, view->viewport(), view);
       QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view, [&win, id](int section) {
         Act([&] {
           win.UserHeaderClick(id, section + 1, ModifiersFromQt(QApplication::keyboardModifiers()));

@@ -111,8 +111,16 @@ struct QtRenderer::View {
   void HookFocus(int id, QWidget* widget);
 
   // The left button on a list's rows (qt_list_mouse.cpp): a press selects the row under it, a
-  // double click acts as the row's Enter.
+  // double click acts as the row's Enter, and a list with drag ids starts a drag of the row pressed
+  // once the mouse moves past the desktop's start distance with the button held.
   void HookListMouse(int id, ListView* view);
+  void StartDrag(int id, ListView* view, int row, QPoint at);
+  // A control with drop ids (`target` is a list's viewport, with the list) takes the drags of this
+  // window's controls that carry one of its ids: a drop reaches the model as the user's drag and
+  // drop, on the row under the mouse, with the keys held then (Ctrl: a copy).
+  void HookDrop(int id, QWidget* target, ListView* list);
+  // What names this window in the drags it starts.
+  QByteArray DragWindow() const;
 
   // Keys pressed in a control while the window has events to handle wait for it (TypeAhead).
   void HookTypeAhead(QWidget* widget);

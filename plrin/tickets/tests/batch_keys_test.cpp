@@ -1,13 +1,18 @@
 // The batch list's Copy, Move and Paste buttons clicked with the mouse on the widgets the Qt renderer
 // shows, after a click on a ticket row: Copy then Paste copies the ticket (the source keeps it),
-// Move then Paste moves it; the commitments follow. Every click on a row selects it. Both ticket
-// file sets.
+// Move then Paste moves it; the commitments follow. Every click on a row selects it, and a ticket
+// dragged onto a batch moves there (copied with Ctrl). Both ticket file sets.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTableView>
 #include <QTest>
+
+#include <memory>
 
 #include <functional>
 #include <string>
@@ -171,6 +176,87 @@ TEST_P(BatchTransferClicks, EveryClickOnABatchAfterAClickOnATicketSelectsIt) {
   }
   script.Press("?CLOSE").ExpectClose(1);
   Open();
+}
+
+// A ticket dragged from the ticket list and dropped on a batch, as the window system gives it: the
+// button goes down on the ticket and the mouse moves past the start distance, which starts the
+// renderer's drag; the drop reaches the batch list's rows with what the drag carries and the keys
+// held at the drop. On the highlighted batch nothing happens; with Ctrl the ticket is copied, without
+// it moved.
+TEST_P(BatchTransferClicks, ATicketDroppedOnABatchMovesOrWithCtrlCopiesThere) {
+  struct Case {
+    int row;
+    Qt::KeyboardModifiers keys;
+    Qt::DropAction action;
+    std::size_t inFirst;
+    std::size_t inFourth;
+  };
+  const Case cases[] = {{1, Qt::NoModifier, Qt::MoveAction, 1, 0},
+                        {4, Qt::ControlModifier, Qt::CopyAction, 1, 1},
+                        {4, Qt::NoModifier, Qt::MoveAction, 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.row) + (c.keys ? " with Ctrl" : ""));
+    auto carried = std::make_shared<QMimeData>();
+    QPoint at;
+    driver_.In(Set().index == 0 ? "BrowseINBatch" : "BrowseINBatchB")
+        .Do(Activate(), "activate")
+        .Do(MouseOnRow("?LIST", 1, true), "press on the ticket")
+        .Do(
+            [&](Window& w) {
+              QTableView* tickets = View(w, "?LIST");
+              const int before = static_cast<int>(tickets->findChildren<QDrag*>().size());
+              at = tickets->visualRect(tickets->model()->index(0, 1)).center();
+              const QPoint to = at + QPoint(QApplication::startDragDistance() + 2, 0);
+              QTest::mouseMove(tickets->viewport(), at + QPoint(1, 0));
+              EXPECT_EQ(static_cast<int>(tickets->findChildren<QDrag*>().size()), before)
+                  << "dragged too soon";
+              QTest::mouseMove(tickets->viewport(), to);
+              const QList<QDrag*> drags = tickets->findChildren<QDrag*>();
+              ASSERT_EQ(static_cast<int>(drags.size()), before + 1) << "no drag started";
+              const QMimeData* data = drags.back()->mimeData();
+              ASSERT_NE(data, nullptr);
+              for (const QString& format : data->formats()) carried->setData(format, data->data(format));
+              QTest::mouseRelease(tickets->viewport(), Qt::LeftButton, {}, to);
+            },
+            "move the mouse with the button held")
+        .Do(
+            [&](Window& w) {
+              QTableView* batches = View(w, "?BROWSE:1");
+              QWidget* target = batches->viewport();
+              const QPoint over = batches->visualRect(batches->model()->index(c.row - 1, 3)).center();
+              const Qt::DropActions offered = Qt::MoveAction | Qt::CopyAction;
+              QDragEnterEvent enter(over, offered, carried.get(), Qt::LeftButton, c.keys);
+              QApplication::sendEvent(target, &enter);
+              EXPECT_TRUE(enter.isAccepted());
+              QDragMoveEvent move(over, offered, carried.get(), Qt::LeftButton, c.keys);
+              QApplication::sendEvent(target, &move);
+              EXPECT_TRUE(move.isAccepted());
+              EXPECT_EQ(move.dropAction(), c.action);
+              QDropEvent drop(over, offered, carried.get(), Qt::NoButton, c.keys);
+              QApplication::sendEvent(target, &drop);
+              EXPECT_TRUE(drop.isAccepted());
+              EXPECT_EQ(drop.dropAction(), c.action);
+            },
+            "drop on a batch")
+        .Do(
+            [&](Window& w) {
+              // The list stays on the highlighted batch with what it now holds.
+              EXPECT_EQ(w.Ctl(w.Id("?BROWSE:1")).selected, 1);
+              EXPECT_EQ(w.Ctl(w.Id("?LIST")).list->RowCount(), static_cast<int>(c.inFirst));
+            },
+            "batch 1's tickets")
+        .Press("?CLOSE")
+        .ExpectClose(1);
+    Open();
+    EXPECT_EQ(TicketsOf(Set(), 1).size(), c.inFirst);
+    const std::vector<pd::INTICKETRecord> fourth = TicketsOf(Set(), 4);
+    ASSERT_EQ(fourth.size(), c.inFourth);
+    for (const pd::INTICKETRecord& t : fourth) {
+      EXPECT_EQ(t.TicketNumber.str(), Ticket(Set(), ticket_).TicketNumber.str());
+      ASSERT_EQ(LinesOf(Set(), t.TicketID).size(), 1u);
+    }
+    ExpectInvariant();
+  }
 }
 
 }  // namespace
