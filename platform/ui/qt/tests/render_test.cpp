@@ -7,12 +7,15 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -204,6 +207,83 @@ TEST_F(Render, ARowClickSaysWhichColumnItLandedIn) {
             }
           },
           "click the second row's second and first column")
+      .In("BrowseSample")
+      .Press("?Close")
+      .ExpectClose(1);
+  BrowseSample();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// A row dragged with the left button held: nothing starts before the desktop's start distance;
+// past it the renderer starts a drag of the row pressed. Dropped on a list that accepts what it
+// carries (here the list itself), the drop reaches the model as the drag from the row pressed and the
+// drop on the row under the mouse, with Ctrl when it is held; the same drag said to come from
+// another window is refused and reaches nothing.
+TEST_F(Render, ARowDraggedOntoAListThatAcceptsItReachesTheModel) {
+  QTableView* view = nullptr;
+  auto carried = std::make_shared<QMimeData>();
+  driver_.In("BrowseSample")
+      .Do(
+          [&](Window& w) {
+            view = static_cast<QTableView*>(renderer_.ControlWidget(w, w.Id("?Browse:1")));
+            ASSERT_NE(view, nullptr);
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {},
+                              view->visualRect(view->model()->index(1, 1)).center());
+          },
+          "press on the second row")
+      .Do(
+          [&](Window&) {
+            const QPoint at = view->visualRect(view->model()->index(1, 1)).center();
+            QTest::mouseMove(view->viewport(), at + QPoint(1, 1));
+            EXPECT_TRUE(view->findChildren<QDrag*>().empty()) << "dragged too soon";
+            const QPoint to = at + QPoint(0, QApplication::startDragDistance() + 2);
+            QTest::mouseMove(view->viewport(), to);
+            const QList<QDrag*> drags = view->findChildren<QDrag*>();
+            ASSERT_EQ(drags.size(), 1);
+            for (const QString& format : drags.back()->mimeData()->formats()) {
+              carried->setData(format, drags.back()->mimeData()->data(format));
+            }
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+          },
+          "move the mouse with the button held")
+      .Do(
+          [&](Window& w) {
+            const QPoint over = view->visualRect(view->model()->index(2, 1)).center();
+            const Qt::DropActions offered = Qt::MoveAction | Qt::CopyAction;
+            // The same drag from another window: refused.
+            QMimeData foreign;
+            for (const QString& format : carried->formats()) {
+              QByteArray data = carried->data(format);
+              foreign.setData(format, "1:2" + data.mid(data.indexOf('\n')));
+            }
+            QDragEnterEvent refused(over, offered, &foreign, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &refused);
+            EXPECT_FALSE(refused.isAccepted());
+            QDropEvent lost(over, offered, &foreign, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &lost);
+            EXPECT_TRUE(w.pending().empty());
+            // The drag itself, with Ctrl held.
+            QDragEnterEvent enter(over, offered, carried.get(), Qt::LeftButton, Qt::ControlModifier);
+            QApplication::sendEvent(view->viewport(), &enter);
+            EXPECT_TRUE(enter.isAccepted());
+            EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+            QDropEvent drop(over, offered, carried.get(), Qt::NoButton, Qt::ControlModifier);
+            QApplication::sendEvent(view->viewport(), &drop);
+            EXPECT_TRUE(drop.isAccepted());
+            std::vector<Event> events(w.pending().begin(), w.pending().end());
+            ASSERT_GE(events.size(), 2u);
+            const Event& dragged = events[events.size() - 2];
+            EXPECT_EQ(dragged.kind, EventKind::kDrag);
+            EXPECT_EQ(dragged.row, 2);
+            EXPECT_EQ(dragged.dragId, "Part");
+            const Event& dropped = events.back();
+            EXPECT_EQ(dropped.kind, EventKind::kDrop);
+            EXPECT_EQ(dropped.control, w.Id("?Browse:1"));
+            EXPECT_EQ(dropped.sourceControl, w.Id("?Browse:1"));
+            EXPECT_EQ(dropped.row, 3);
+            EXPECT_EQ(dropped.key & kModMask, kCtrlMod);
+          },
+          "drop on the third row")
       .In("BrowseSample")
       .Press("?Close")
       .ExpectClose(1);
