@@ -382,6 +382,9 @@ bool Window::Update(int id) {
     case ControlKind::kButton:
       return true;
     default: {
+      // What the user typed takes the control's case rule, however it is taken: Tab or Enter, a
+      // key the procedure handles itself (the editors of edit in place), the final accept pass.
+      if (c.edited) ApplyCase(c, c.screen);
       auto v = DeformatValue(c.screen, c.picture);
       if (!v) return false;
       // A spin takes only values within its range: anything else is refused, never wrapped.
@@ -391,6 +394,9 @@ bool Window::Update(int id) {
         const core::Value high = static_cast<std::int64_t>(c.rangeHigh);
         if (core::CompareValues(*v, low) < 0 || core::CompareValues(*v, high) > 0) return false;
       }
+      // A text the user left alone shows the value as it stands: the value stays as it was, not
+      // as the picture shows it (a weight of 0.298 shown with 2 places, a text shown cut).
+      if (!c.edited && c.screen == FormatFor(c, c.binding->Get())) return true;
       try {
         c.binding->Set(*v);
       } catch (const core::DecimalOverflow&) {

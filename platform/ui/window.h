@@ -87,7 +87,8 @@ class Window {
   // Shows the bound values in the controls (all controls when id is 0): DISPLAY.
   void Display(int id = 0);
   // Stores what a control shows into its bound value: UPDATE. Answers false (and posts nothing)
-  // when the text is not valid for the control's picture.
+  // when the text is not valid for the control's picture. Typed text takes the control's case
+  // rule; a text the user did not edit that shows the bound value leaves that value as it is.
   bool Update(int id);
   void UpdateAll();
   // The value a control stands for (its binding, else its screen text).
