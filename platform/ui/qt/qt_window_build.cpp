@@ -474,18 +474,35 @@ void QtRenderer::View::BuildControl(const Control& c) {
   HookEdit(c, widget);
   // Installed last, so that it sees the keys before the other filters do.
   if (c.kind != ControlKind::kMenuBar) {
-    HookTypeAhead(widget);
-    if (auto* cb = qobject_cast<QComboBox*>(widget); cb && cb->lineEdit()) HookTypeAhead(cb->lineEdit());
+    HookTypeAhead(id, widget);
+    if (auto* cb = qobject_cast<QComboBox*>(widget); cb && cb->lineEdit()) HookTypeAhead(id, cb->lineEdit());
   }
 }
 
-void QtRenderer::View::HookTypeAhead(QWidget* widget) {
+void QtRenderer::View::HookTypeAhead(int id, QWidget* widget) {
   widget->installEventFilter(new EventHook(
-      [this](QEvent* e) {
+      [this, id, widget](QEvent* e) {
         if (e->type() != QEvent::KeyPress || closing || typeAhead == nullptr) return false;
         const auto& key = *static_cast<QKeyEvent*>(e);
-        if (!typeAhead->MustWait(w, eventsShown, key)) return false;
-        typeAhead->Hold(key);
+        if (typeAhead->MustWait(w, eventsShown, key)) {
+          typeAhead->Hold(key);
+          return true;
+        }
+        // A key that reaches another control the window could focus than the one it has the focus
+        // on (the window system handed the keyboard back to a control left, as when a popup under it
+        // closes) goes to the focused control, and the keyboard focus with it.
+        if (!Live(id) || id == w.focus() || !w.CanFocus(id) || (key.modifiers() & Qt::AltModifier))
+          return false;
+        auto focused = widgets.find(w.focus());
+        if (focused == widgets.end() || focused->second == widget || !focused->second->isVisible())
+          return false;
+        QWidget* to = focused->second;
+        if (QWidget* inner = EditOf(to).line; inner != nullptr && inner != to) to = inner;
+        focusing = true;
+        to->setFocus(Qt::OtherFocusReason);
+        focusing = false;
+        const std::unique_ptr<QKeyEvent> copy(key.clone());
+        QCoreApplication::sendEvent(to, copy.get());
         return true;
       },
       widget));

@@ -337,6 +337,7 @@ void QtRenderer::View::Sync() {
   }
   for (const auto& c : w.controls()) SyncControl(c);
   PlaceEditors();
+  CloseLeftCompletions();
   if (w.focus()) {
     auto it = widgets.find(w.focus());
     if (it != widgets.end() && it->second->isVisible() && top->isVisible() && !it->second->hasFocus()) {
@@ -354,9 +355,26 @@ void QtRenderer::View::Sync() {
       }
     }
   }
-  focusGiven = w.focusGiven();
   eventsShown = w.pending().size();
+  // The keys typed ahead go on once the window has handled its events. Shown before that (a host
+  // may show a window whose events wait), the focus is not yet where they move it (Tab in an editor
+  // of edit in place moves it only as the procedure handles the key), nor does the entry given the
+  // focus show the value the procedure is still to fill in: it is selected again once it does.
+  if (!w.pending().empty()) return;
+  focusGiven = w.focusGiven();
   ReleaseKeys();
+}
+
+void QtRenderer::View::CloseLeftCompletions() {
+  for (const auto& [id, widget] : widgets) {
+    if (id == w.focus()) continue;
+    auto* line = qobject_cast<QLineEdit*>(widget);
+    // Only a completer whose popup was made has one to close (asking for it would make one).
+    QCompleter* completer = line ? line->completer() : nullptr;
+    if (completer && completer->property("plrKeysHooked").toBool() && completer->popup()->isVisible()) {
+      completer->popup()->hide();
+    }
+  }
 }
 
 void QtRenderer::View::ReleaseKeys() {

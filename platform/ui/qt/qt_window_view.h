@@ -122,8 +122,14 @@ struct QtRenderer::View {
   // What names this window in the drags it starts.
   QByteArray DragWindow() const;
 
-  // Keys pressed in a control while the window has events to handle wait for it (TypeAhead).
-  void HookTypeAhead(QWidget* widget);
+  // Closes the completion popup of an entry the focus has left (the model moved it on: a Tab typed
+  // ahead and given to the entry). The window system gives every key to an open popup, which hands
+  // it to its entry, so the keys typed next would go there instead of where the focus is.
+  void CloseLeftCompletions();
+
+  // Keys pressed in a control while the window has events to handle wait for it (TypeAhead); a key
+  // that reaches a control other than the one the window has the focus on goes to that one.
+  void HookTypeAhead(int id, QWidget* widget);
   // Gives the keys typed ahead to the keyboard focus (the model's focused control when the focus is
   // in no widget of this window) once the window has handled its events.
   void ReleaseKeys();

@@ -469,6 +469,33 @@ TEST_F(KeyEntry, KeysTypedAtSpeedGoWhereTheKeysBeforeThemLeftTheFocus) {
   }
 }
 
+// Keys typed ahead of the window fill the item, whose completions then show, and their Tab leaves
+// it; the keys that come once the window has moved on go to the place, where the focus is: the
+// completion popup of the item left does not stay open to take them.
+TEST_F(KeyEntry, KeysAfterATabFromAnEntryWithCompletionsGoToTheNextField) {
+  const ResourceFile defs = ResourceFile::Parse(kSpeedForm, "speed.win");
+  SpeedFormWindow form(defs.Get("SpeedForm"));
+  driver_.In("SpeedForm")
+      .Do(Activate(), "activate")
+      .Do(ClickInto("?Name"), "click into the name")
+      .Do([&](Window& w) { testlib::TypeAtSpeed(renderer_.WindowWidget(w), "Bolts\t\tbo\t"); },
+          "name, Tab, Tab, item, Tab at speed")
+      .Do([&](Window& w) { testlib::TypeAtSpeed(renderer_.WindowWidget(w), "north\t"); },
+          "place, Tab at speed")
+      .Do(
+          [&](Window& w) {
+            EXPECT_EQ(w.Screen(w.Id("?Item")), "BO");
+            EXPECT_EQ(w.Screen(w.Id("?Place")), "NORTH");
+            EXPECT_FALSE(qobject_cast<QLineEdit*>(Widget(w, "?Item"))->completer()->popup()->isVisible());
+            EXPECT_EQ(w.Ctl(w.focus()).equate, "?Save");
+          },
+          "each where the focus was")
+      .Press("?Cancel")
+      .ExpectClose(response::kCancelled);
+  form.Run();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 // A click beside an entry's completion popup closes the popup and still reaches the control under
 // the mouse: a click into another entry takes the focus there (the keys after it go there, not onto
 // the item), a click on a button presses it.
