@@ -1,6 +1,10 @@
 // The item form with real key and mouse events on the widgets the Qt renderer shows: the default
 // location and area typed in lower case are taken in upper case, and F2 on the area opens the area
-// lookup on that area; the entry wizard's last Next leaves the focus on Finish, not on Cancel.
+// lookup on that area; the entry wizard's last Next leaves the focus on Finish, not on Cancel; a
+// value the user left alone is stored as it was read. Beside it the forms it opens and the windows
+// of in-place editing: Tab from the vendor price form's vendor goes to the catalog number, and
+// what is typed into the editors of a location's areas and of the item grid takes the case of
+// their columns.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,15 +14,20 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/ini.h"
 #include "platform/core/text.h"
 #include "platform/ui/qt/qt_renderer.h"
+#include "plrin/items/grid_edit.h"
 #include "plrin/items/item_wizard.h"
 #include "plrin/items/items.h"
+#include "plrin/items/locations.h"
 #include "plrin/items/tests/bundles_vendors_fixture.h"
+#include "plrin/items/vendor_price_form.h"
 #include "suite/plrdata/globals.h"
+#include "suite/plrdata/schemas.h"
 #include "testing/qt_application.h"
 #include "testing/qt_windows.h"
 #include "testing/stock_rows.h"
@@ -60,6 +69,17 @@ class ItemKeys : public BundlesVendorsTest {
       QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
       QTest::keyClicks(focused, text);
       if (then != Qt::Key_unknown) QTest::keyClick(focused, then);
+    };
+  }
+  // Keys typed at speed, each to whatever has the keyboard focus when it comes ('\t' is Tab).
+  std::function<void(Window&)> AtSpeed(const char* keys) {
+    return [this, keys](Window& w) { testlib::TypeAtSpeed(renderer_.WindowWidget(w), keys); };
+  }
+  static std::function<void(Window&)> Key(Qt::Key key) {
+    return [key](Window&) {
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_NE(focused, nullptr);
+      QTest::keyClick(focused, key);
     };
   }
   static std::function<void(Window&)> ShowsText(const char* equate, std::string text) {
@@ -144,6 +164,110 @@ TEST_F(ItemKeys, TheWizardsLastNextLeavesTheFocusOnFinish) {
       .ExpectClose(2);
   Open("WIRE");
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// The vendor price form typed at speed from the vendor id: Tab goes from the vendor id to the catalog
+// number (the map button is the mouse's), then past the purchase unit to the price and the minimum
+// order, and each value is stored where it was typed.
+TEST_F(ItemKeys, TabFromTheVendorGoesToTheCatalogNumberAndEachValueLandsInItsField) {
+  driver_.In("UpdateINVendor")
+      .Do(Activate(), "activate")
+      .Do(Click("?INV:VendorID"), "click into the vendor id")
+      .Do(AtSpeed("7\tBX-200\t\t2.15\t12\t"), "vendor, catalog number, Tab past the unit, price, minimum")
+      .Do(
+          [](Window& w) {
+            EXPECT_EQ(core::Clip(w.Screen(w.Id("?APV:VendorName"))), "Graybar Supply");
+            EXPECT_EQ(w.Ctl(w.focus()).equate, "?INV:Priority");
+          },
+          "the vendor read, on the priority")
+      .Do(Click("?OK"), "click OK")
+      .ExpectClose(1);
+  plrdata::INM = *Item("WIRE");
+  plrdata::INV = {};
+  plrdata::INV.ItemID = "WIRE";
+  env_.SetRequest(ui::request::kInsert);
+  UpdateINVendor();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  const auto rows = VendorPrices("WIRE");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].VendorID, 7u);
+  EXPECT_EQ(core::Clip(rows[0].Catalog.str()), "BX-200");
+  EXPECT_EQ(rows[0].Price.value(), core::Decimal::FromString("2.15"));
+  EXPECT_EQ(rows[0].MinimumOrder.value(), core::Decimal::FromString("12"));
+}
+
+// The areas added on the location form are entered in place with real keys: the area in capitals,
+// the description with capitalised words, shown and stored so.
+TEST_F(ItemKeys, AreasTypedInPlaceTakeTheirColumnsCase) {
+  RegisterLocationWindows();
+  driver_.In("UpdateINLoc")
+      .Do(Activate(), "activate")
+      .Do(Click("?INL:LocationID"), "click into the id")
+      .Do(AtSpeed("TRUCK2\tSecond truck\t"), "id, description")
+      .Do(Click("?InsertArea"), "click Add")
+      .Do(AtSpeed("bed\ttruck bed"), "area, Tab, description")
+      .Do(Key(Qt::Key_Return), "Enter")
+      .Do(
+          [](Window& w) {
+            EXPECT_EQ(Column(w, "?AreaList", 1), (std::vector<std::string>{"BED"}));
+            EXPECT_EQ(Column(w, "?AreaList", 2), (std::vector<std::string>{"Truck Bed"}));
+          },
+          "shown in their case")
+      .Do(Click("?OK"), "click OK")
+      .ExpectClose(1);
+  env_.SetRequest(ui::request::kInsert);
+  UpdateINLoc();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  std::vector<std::pair<std::string, std::string>> stored;
+  plrdata::INBINRecord area;
+  data::FileManager areas(plrdata::INBINSchema(), area);
+  area.LocationID = "TRUCK2";
+  ASSERT_EQ(areas.SetPrefix("KeyLocBin", 1), data::Status::kOk);
+  while (areas.TryNext() == data::Status::kOk) stored.emplace_back(area.BinID.str(), area.Description.str());
+  EXPECT_EQ(stored, (std::vector<std::pair<std::string, std::string>>{{"BED", "Truck Bed"}}));
+}
+
+// A new row of the item grid typed in place with real keys: the item id in capitals, the
+// description and the category with capitalised words.
+TEST_F(ItemKeys, AGridRowTypedInPlaceTakesItsColumnsCase) {
+  driver_.In("EditINMasterInPlace")
+      .Do(Activate(), "activate")
+      .Do(Click("?Insert"), "click Add")
+      .Do(AtSpeed("grid-probe-1\tgrid probe\t\twire and cable"),
+          "id, description, Tab past the UPC, category")
+      .Do(Key(Qt::Key_Return), "Enter")
+      .Do(Click("?Close"), "click Close")
+      .ExpectClose(1);
+  env_.SetRequest(0);
+  EditINMasterInPlace();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  const auto item = Item("GRID-PROBE-1");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(core::Clip(item->Description.str()), "Grid Probe");
+  EXPECT_EQ(core::Clip(item->Category.str()), "Wire And Cable");
+}
+
+// On both backends: an item saved after only its reorder point was changed keeps its weight to the
+// three places the file holds, though the entry shows two.
+class ItemKeysOnBackends : public testlib::OnBackends<ItemKeys> {};
+PLR_INSTANTIATE_ON_BACKENDS(ItemKeysOnBackends);
+
+TEST_P(ItemKeysOnBackends, AValueLeftAloneIsStoredAsItWasRead) {
+  testlib::ChangeItem("WIRE",
+                      [](plrdata::INMASTERRecord& r) { r.Weight = core::Decimal::FromString("0.298"); });
+  driver_.In("UpdateINMaster")
+      .Do(Activate(), "activate")
+      .Do(ShowsText("?INM:Weight", "0.30"), "the weight shown with two places")
+      .Do(Click("?INM:ReOrderLevel"), "click into the reorder point")
+      .Do(Typed("25", Qt::Key_Tab), "25, Tab")
+      .Do(Click("?OK"), "click OK")
+      .ExpectClose(1);
+  Open("WIRE");
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  const auto wire = Item("WIRE");
+  ASSERT_TRUE(wire);
+  EXPECT_EQ(wire->ReOrderLevel.value(), core::Decimal::FromString("25"));
+  EXPECT_EQ(wire->Weight.value(), core::Decimal::FromString("0.298"));
 }
 
 }  // namespace
