@@ -394,9 +394,12 @@ bool Window::Update(int id) {
         const core::Value high = static_cast<std::int64_t>(c.rangeHigh);
         if (core::CompareValues(*v, low) < 0 || core::CompareValues(*v, high) > 0) return false;
       }
-      // A text the user left alone shows the value as it stands: the value stays as it was, not
-      // as the picture shows it (a weight of 0.298 shown with 2 places, a text shown cut).
-      if (!c.edited && c.screen == FormatFor(c, c.binding->Get())) return true;
+      // A text the user left alone shows the value as it stands: the value is stored as it was,
+      // not as the picture shows it (a weight of 0.298 shown with 2 places, a text shown cut).
+      if (!c.edited) {
+        core::Value current = c.binding->Get();
+        if (c.screen == FormatFor(c, current)) v = std::move(current);
+      }
       try {
         c.binding->Set(*v);
       } catch (const core::DecimalOverflow&) {
