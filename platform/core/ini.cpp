@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <initializer_list>
 #include <mutex>
-#include <sstream>
+#include <set>
 
+#include "platform/core/regular_file.h"
 #include "platform/core/text.h"
 
 namespace plr::core {
@@ -127,7 +127,7 @@ class FileLock {
  public:
   explicit FileLock(const std::filesystem::path& file) {
     const std::string name = file.string() + ".lock";
-    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd_ < 0) return;
     int rc;
     while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
@@ -147,6 +147,15 @@ class FileLock {
  private:
   int fd_ = -1;
 };
+
+// A refused settings file is noted once per process on the standard error: it is read many times,
+// and reads as empty each time.
+void NoteRefused(const std::string& why) {
+  static std::mutex m;
+  static std::set<std::string> noted;
+  const std::lock_guard<std::mutex> lock(m);
+  if (noted.insert(why).second) std::fprintf(stderr, "settings file refused: %s\n", why.c_str());
+}
 
 bool HasLineBreak(std::string_view s) {
   return s.find_first_of("\r\n") != std::string_view::npos;
@@ -170,13 +179,41 @@ bool ValidKey(std::string_view k) {
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
 
+bool IniFile::ReadLines(std::vector<std::string>& lines) const {
+  lines.clear();
+  std::string text, error;
+  switch (ReadRegularFile(path_, text, error, kMaxBytes)) {
+    case FileRead::kRead:
+      break;
+    case FileRead::kMissing:
+      return true;
+    case FileRead::kRefused:
+      NoteRefused(error);
+      return false;
+  }
+  // Lines end at "\n"; the last one may have none.
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(from));
+      break;
+    }
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return true;
+}
+
 std::vector<std::string> IniFile::ReadLines() const {
   std::vector<std::string> lines;
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return lines;
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
+  ReadLines(lines);
   return lines;
+}
+
+std::string IniFile::Refusal() const {
+  std::string text, error;
+  return ReadRegularFile(path_, text, error, kMaxBytes) == FileRead::kRefused ? error : std::string();
 }
 
 bool IniFile::WriteLines(const std::vector<std::string>& lines) const {
@@ -194,6 +231,8 @@ bool IniFile::WriteLines(const std::vector<std::string>& lines) const {
     if (crlf && (l.empty() || l.back() != '\r')) content += '\r';
     content += '\n';
   }
+  // A file that could not be read back is not written.
+  if (content.size() > kMaxBytes) return false;
 
   const std::filesystem::path folder =
       path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
@@ -270,7 +309,9 @@ bool IniFile::Rewrite(const std::function<bool(std::vector<std::string>&)>& chan
   if (std::filesystem::is_directory(path_, ec)) return false;
   const FileLock fileLock(path_);
   if (!fileLock.Held()) return false;
-  std::vector<std::string> lines = ReadLines();
+  // A file that is refused is left as it is: never replaced by a file of the one entry.
+  std::vector<std::string> lines;
+  if (!ReadLines(lines)) return false;
   if (!change(lines)) return true;
   return WriteLines(lines);
 }

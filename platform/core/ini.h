@@ -6,8 +6,12 @@
 // holds an advisory lock (flock on "<file>.lock") from reading the file to the rename, so changes
 // of two processes to one file are both kept.
 // Section and key names compare without regard to case, as the Windows settings API did.
+// A settings file is read only when it is a regular file of at most kMaxBytes, opened without
+// blocking: anything else (a pipe, a device, a huge file, planted or by mistake) reads as empty,
+// is never written over, and is noted once on the standard error; Refusal() says why.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,6 +23,9 @@ namespace plr::core {
 
 class IniFile {
  public:
+  // The largest settings file read (and written): many times any the system writes.
+  static constexpr std::uintmax_t kMaxBytes = 64 * 1024;
+
   explicit IniFile(std::filesystem::path path);
 
   const std::filesystem::path& path() const { return path_; }
@@ -38,8 +45,13 @@ class IniFile {
   // Names of the keys of a section in file order.
   std::vector<std::string> Keys(std::string_view section) const;
   std::vector<std::string> Sections() const;
+  // Why the file is not read as settings, naming it: not a regular file, larger than kMaxBytes or
+  // unreadable. "" when it is read, or missing (which reads as empty).
+  std::string Refusal() const;
 
  private:
+  // The file's lines; false (no lines) when the file is refused.
+  bool ReadLines(std::vector<std::string>& lines) const;
   std::vector<std::string> ReadLines() const;
   bool WriteLines(const std::vector<std::string>& lines) const;
   // Reads the lines, lets `change` edit them and writes them back, all under the process's and the

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/core/regular_file.h"
 #include "platform/report/render/pdf_file.h"
 #include "platform/report/run_folder.h"
 #include "plrin/pdf/paper.h"
@@ -29,46 +30,6 @@ std::string Errno() {
 
 }  // namespace
 
-namespace {
-
-// Reads a regular file: the whole of it when `whole` (refused when longer than `most` bytes), else
-// its first `most` bytes (fewer when it is shorter). One open and one look at what it opened (a
-// page is read for every page of a PDF): opened without blocking, so that a pipe named by mistake
-// does not hold the run up, and read only when it is a file.
-bool ReadRegularFile(const fs::path& file, std::string& out, std::string& error, std::uintmax_t most,
-                     bool whole) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (fd >= 0) ::close(fd);
-    error = "cannot read " + file.string() + ": not a file";
-    return false;
-  }
-  const auto size = static_cast<std::uintmax_t>(st.st_size);
-  if (whole && size > most) {
-    ::close(fd);
-    error = file.string() + " is too large (" + std::to_string(size) + " bytes; at most " +
-            std::to_string(most) + " are read)";
-    return false;
-  }
-  out.resize(static_cast<std::size_t>(std::min(size, most)));
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (done != out.size()) {
-    error = "cannot read " + file.string() + ": the file changed while it was read";
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool ReadWholeFile(const fs::path& file, std::string& out, std::string& error, std::uintmax_t limit) {
   try {
     // A page of a run's page pack.
@@ -80,11 +41,13 @@ bool ReadWholeFile(const fs::path& file, std::string& out, std::string& error, s
     error = e.what();
     return false;
   }
-  return ReadRegularFile(file, out, error, limit, true);
+  return core::ReadRegularFile(file, out, error, limit) == core::FileRead::kRead;
 }
 
 bool ReadFileHead(const fs::path& file, std::size_t size, std::string& out, std::string& error) {
-  return ReadRegularFile(file, out, error, size, false);
+  // Opened without blocking and read only when it is a file: a page is read for every page of a PDF,
+  // and a pipe named by mistake must not hold the run up.
+  return core::ReadRegularFile(file, out, error, size, false) == core::FileRead::kRead;
 }
 
 AnnotationInfo MakeAnnotationInfo(int opacity255, int colour, int flags, int borderWidth, int borderType,

@@ -1,10 +1,12 @@
 #include "platform/core/ini.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace plr::core {
@@ -219,6 +221,55 @@ TEST_F(IniFileTest, TwoProcessesUpdatingOneFileKeepEachOthersKeys) {
   }
   EXPECT_EQ(IniFile(path_).Keys("Keys").size(), 2u * kKeys);
   EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// A settings file planted as a pipe, as a link to the zero device or as a huge file reads as empty at
+// once (no wait for a writer, no endless read), is never written over, and Refusal() names it.
+TEST_F(IniFileTest, APipeADeviceOrAHugeFileIsRefusedNamingIt) {
+  struct Planted {
+    const char* name;
+    std::function<bool()> plant;
+    const char* says;
+  };
+  const Planted cases[] = {
+      {"pipe", [&] { return ::mkfifo(path_.c_str(), 0600) == 0; }, "not a file"},
+      {"link to the zero device", [&] { return ::symlink("/dev/zero", path_.c_str()) == 0; }, "not a file"},
+      {"200 MB file",
+       [&] {
+         WriteFile("[A]\nX=1\n");
+         return ::truncate(path_.c_str(), 200L * 1024 * 1024) == 0;
+       },
+       "is too large (209715200 bytes; at most 65536 are read)"},
+  };
+  for (const Planted& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path_);
+    ASSERT_TRUE(c.plant());
+    const std::filesystem::file_status before = std::filesystem::symlink_status(path_);
+    IniFile ini(path_);
+    EXPECT_EQ(ini.Get("A", "X", "dflt"), "dflt");
+    EXPECT_TRUE(ini.Sections().empty());
+    EXPECT_FALSE(ini.Set("A", "Y", "2"));
+    EXPECT_FALSE(ini.Remove("A", "X"));
+    const std::string why = ini.Refusal();
+    EXPECT_NE(why.find(path_.string()), std::string::npos) << why;
+    EXPECT_NE(why.find(c.says), std::string::npos) << why;
+    // Left as it was.
+    EXPECT_EQ(std::filesystem::symlink_status(path_).type(), before.type());
+    if (before.type() == std::filesystem::file_type::regular)
+      EXPECT_EQ(std::filesystem::file_size(path_), 200u * 1024 * 1024);
+  }
+  // A missing file is no refusal; a file at the cap is read, and an entry that would take it past
+  // the cap is not written.
+  std::filesystem::remove(path_);
+  EXPECT_EQ(IniFile(path_).Refusal(), "");
+  const std::string head = "[A]\nX=1\n;";
+  WriteFile(head + std::string(IniFile::kMaxBytes - head.size() - 1, 'c') + "\n");
+  IniFile full(path_);
+  EXPECT_EQ(full.Refusal(), "");
+  EXPECT_EQ(full.Get("A", "X", ""), "1");
+  EXPECT_FALSE(full.Set("A", "Y", "2"));
+  EXPECT_EQ(full.Get("A", "Y", "none"), "none");
 }
 
 }  // namespace
