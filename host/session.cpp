@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/core/ini.h"
+#include "platform/core/regular_file.h"
 #include "platform/core/text.h"
 #include "platform/data/company.h"
 #include "platform/data/damage.h"
@@ -224,10 +225,16 @@ std::string Usage() {
          "settings folder, $XDG_CONFIG_HOME/plrin)\n";
 }
 
-std::string CompanyIdOf(const std::filesystem::path& dataFolder) {
-  std::ifstream in(dataFolder / kCompanyIdFile);
-  std::string line;
-  if (!in || !std::getline(in, line)) return {};
+std::string CompanyIdOf(const std::filesystem::path& dataFolder, std::string* refused) {
+  // Read only when it is a regular file of a settings file's size: a pipe or a device in its place
+  // would hold the open up.
+  std::string text, why;
+  if (core::ReadRegularFile(dataFolder / kCompanyIdFile, text, why, core::IniFile::kMaxBytes) ==
+      core::FileRead::kRefused) {
+    if (refused != nullptr) *refused = why;
+    return {};
+  }
+  const std::string line = text.substr(0, text.find('\n'));
   const std::size_t first = line.find_first_not_of(" \t");
   return first == std::string::npos ? std::string() : core::Clip(line.substr(first));
 }
@@ -292,7 +299,9 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
     if (!holdsCompany) return refuse("There is no company in " + data.string() + "." + makeDemo);
   }
   // A company folder that names its company id (the file "company.id") opens under that id only.
-  const std::string known = CompanyIdOf(data);
+  std::string refused;
+  const std::string known = CompanyIdOf(data, &refused);
+  if (!refused.empty()) return refuse(refused);
   if (!known.empty() && core::Upper(known) != core::Upper(options.company)) {
     if (error)
       *error = "There is no company " + options.company + " in " + options.data.string() +

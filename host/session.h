@@ -52,8 +52,9 @@ std::string Usage();
 
 // The file of a company folder naming its company id (first line); the folder opens under that id only.
 inline constexpr const char* kCompanyIdFile = "company.id";
-// The id the folder names; empty when it names none.
-std::string CompanyIdOf(const std::filesystem::path& dataFolder);
+// The id the folder names; empty when it names none, or when the file is refused (not a regular
+// file, or larger than a settings file may be), with `refused` saying why.
+std::string CompanyIdOf(const std::filesystem::path& dataFolder, std::string* refused = nullptr);
 
 struct HostFolders {
   std::filesystem::path appData;

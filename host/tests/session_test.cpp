@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
+#include <functional>
 #include <future>
 
 #include <random>
@@ -340,6 +341,43 @@ TEST_F(SessionTest, RefusesAnUnknownUserOrCompanyAndAFolderWithoutACompany) {
   EXPECT_FALSE(session.Open(options_, folders_, &error));
   EXPECT_EQ(error,
             "There is no company in " + where + ".|Make a demo company there with: plr_demo --out " + where);
+}
+
+// A settings file of the company folder planted as a pipe, as a link to the zero device or as a huge
+// file stops the open at once with a message naming it: nothing waits for a writer or reads without end.
+TEST_F(SessionTest, APlantedSettingsFileIsRefusedAtOnceNamingIt) {
+  struct Planted {
+    const char* name;
+    std::function<bool(const std::filesystem::path&)> plant;
+    const char* says;
+  };
+  const Planted kinds[] = {
+      {"pipe", [](const std::filesystem::path& f) { return ::mkfifo(f.c_str(), 0600) == 0; }, ": not a file"},
+      {"link to the zero device",
+       [](const std::filesystem::path& f) { return ::symlink("/dev/zero", f.c_str()) == 0; }, ": not a file"},
+      {"200 MB file",
+       [](const std::filesystem::path& f) {
+         std::ofstream(f) << "[Server]\n";
+         return ::truncate(f.c_str(), 200L * 1024 * 1024) == 0;
+       },
+       " is too large (209715200 bytes; at most 65536 are read)"},
+  };
+  for (const char* file : {data::Company::kServerSettingsName, kCompanyIdFile}) {
+    for (const Planted& kind : kinds) {
+      SCOPED_TRACE(std::string(file) + " as a " + kind.name);
+      const std::filesystem::path planted = data_ / file;
+      ASSERT_TRUE(kind.plant(planted));
+      Session session;
+      std::string error;
+      EXPECT_FALSE(session.Open(options_, folders_, &error));
+      EXPECT_NE(error.find(planted.string() + kind.says), std::string::npos) << error;
+      EXPECT_FALSE(data::Company::IsOpen());
+      std::filesystem::remove(planted);
+    }
+  }
+  Session session;
+  std::string error;
+  EXPECT_TRUE(session.Open(options_, folders_, &error)) << error;
 }
 
 // A company another user of the machine may not read says which folder and what permission it lacks.

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -22,6 +21,7 @@
 #endif
 
 #include "platform/core/ini.h"
+#include "platform/core/regular_file.h"
 #include "platform/data/db.h"
 #include "platform/data/sqlite/ddl.h"
 #include "platform/data/sqlite/page_checks.h"
@@ -242,6 +242,11 @@ std::optional<ServerSettings> ReadServerSettings(const std::filesystem::path& fo
   if (!std::filesystem::exists(path, ec)) return std::nullopt;
   core::IniFile ini(path);
   ServerSettings s;
+  // A pipe, a device or a huge file in its place is refused at once, naming it.
+  if (std::string refused = ini.Refusal(); !refused.empty()) {
+    if (error != nullptr) *error = refused;
+    return s;
+  }
   s.connection = ini.Get(kServerSection, "Connection", "");
   s.schema = ini.Get(kServerSection, "Schema", "");
   s.passwordFile = ini.Get(kServerSection, "PasswordFile", "");
@@ -279,14 +284,17 @@ bool WriteServerSettings(const std::filesystem::path& folder, const ServerSettin
   // Written whole into a private file beside it (readable by its owner only, as the file keeps),
   // then put in place in one step: a reader sees the old file or the new one.
   const std::filesystem::path target = folder / Company::kServerSettingsName;
+  std::string old, refused;
+  if (core::ReadRegularFile(target, old, refused, core::IniFile::kMaxBytes) == core::FileRead::kRefused) {
+    if (error != nullptr) *error = refused;
+    return false;
+  }
   std::string staged = (folder / ".server.ini.XXXXXX").string();
   const int fd = ::mkstemp(staged.data());
   if (fd < 0) return fail(std::strerror(errno));
   ::fchmod(fd, 0600);
   bool ok = true;
   {
-    std::ifstream in(target, std::ios::binary);
-    const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (std::size_t done = 0; ok && done < old.size();) {
       const ssize_t n = ::write(fd, old.data() + done, old.size() - done);
       if (n < 0 && errno == EINTR) continue;

@@ -172,6 +172,13 @@ HandoffOutcome PostingHandoff(const HandoffCase& which, siblings::PostingSet set
                               const std::vector<std::int32_t>& batches, const HandoffSteps& steps) {
   const std::string user = pd::USERID.str();
   const std::string company = pd::COMPANYID.str();
+  // The posting is announced to the other workstations in NetNotify.ini: a pipe, a device or a huge
+  // file in its place stops the posting before it begins, naming the file.
+  const std::filesystem::path control(pd::CONTROLPATH.str().empty() ? std::string(".")
+                                                                    : pd::CONTROLPATH.str());
+  core::IniFile notify(control / "NetNotify.ini");
+  if (const std::string refused = notify.Refusal(); !refused.empty())
+    return HandoffOutcome::Refused(HandoffKind::kFailed, "The posting cannot be announced: " + refused);
   const ActivityOutcome begun = BeginActivity(user, company, which.activity);
   switch (begun.result) {
     case ActivityResult::kRecorded:
@@ -184,9 +191,7 @@ HandoffOutcome PostingHandoff(const HandoffCase& which, siblings::PostingSet set
       return HandoffOutcome::Refused(HandoffKind::kFailed, begun.message);
   }
   // Announce the posting to the other workstations.
-  const std::filesystem::path control(pd::CONTROLPATH.str().empty() ? std::string(".")
-                                                                    : pd::CONTROLPATH.str());
-  core::IniFile(control / "NetNotify.ini").Set(company, "Posting Alert", "0");
+  notify.Set(company, "Posting Alert", "0");
 
   // The user's own row says whether a backup comes first: a posting that cannot read it does not
   // go ahead (it would skip a backup the user asked for).

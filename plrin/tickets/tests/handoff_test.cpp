@@ -3,7 +3,12 @@
 // company stop it before anything is posted.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +146,60 @@ TEST_F(HandoffDamagedRowTest, AnUnreadableOwnRowStopsThePostingBeforeTheBackup) 
   EXPECT_EQ(driver_.messages()[0].request.text, shown.message);
   EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ExpectInvariant();
+}
+
+// NetNotify.ini, where a posting is announced, planted as a pipe, as a link to the zero device or as a
+// huge file: the posting stops before it begins, at once, with a message naming the file, and the
+// file is left as it was.
+// The files beside the company (SQLite only: they do not depend on the backend).
+class HandoffFilesTest : public HandoffCompany {};
+
+TEST_F(HandoffFilesTest, APlantedNotifyFileStopsThePostingNamingIt) {
+  AddUser("ADM", "Ada", "Moss");
+  AddNetUser("ADM");
+  AddNetUser("WHS");
+  const std::filesystem::path notify = folder() / "NetNotify.ini";
+  struct Planted {
+    const char* name;
+    std::function<bool()> plant;
+    const char* says;
+  };
+  const Planted cases[] = {
+      {"pipe", [&] { return ::mkfifo(notify.c_str(), 0600) == 0; }, ": not a file"},
+      {"link to the zero device", [&] { return ::symlink("/dev/zero", notify.c_str()) == 0; },
+       ": not a file"},
+      {"200 MB file",
+       [&] {
+         std::ofstream(notify) << "[PAL]\n";
+         return ::truncate(notify.c_str(), 200L * 1024 * 1024) == 0;
+       },
+       " is too large (209715200 bytes; at most 65536 are read)"},
+  };
+  for (const Planted& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.plant());
+    const std::filesystem::file_type planted = std::filesystem::symlink_status(notify).type();
+    calls_.clear();
+    const auto out = Run();
+    EXPECT_EQ(out.kind, HandoffKind::kFailed);
+    EXPECT_EQ(out.message,
+              "The posting cannot be announced: " +
+                  (c.says[0] == ':' ? "cannot read " + notify.string() + c.says : notify.string() + c.says));
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_TRUE(ActivityCleared());
+    // The list shows it under the posting's title.
+    const std::size_t shown = driver_.messages().size();
+    driver_.Answer("&OK");
+    RunPostingHandoff(posting::kPickTicketCase, siblings::PostingSet::kSecond, {1}, {});
+    ASSERT_EQ(driver_.messages().size(), shown + 1);
+    EXPECT_EQ(driver_.messages()[shown].request.title, "Posting");
+    EXPECT_EQ(driver_.messages()[shown].request.text, out.message);
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+    EXPECT_EQ(std::filesystem::symlink_status(notify).type(), planted);
+    EXPECT_EQ(Ticket(SecondTicketSet(), ticket_).Posted, 0);
+    std::filesystem::remove(notify);
+  }
   ExpectInvariant();
 }
 
