@@ -37,8 +37,12 @@ std::atomic<int> printThreads{0};
 
 std::atomic<std::size_t> printBatch{256};
 
+// The message names the folder: a full temporary folder is the usual cause, and the user can do
+// something about it.
 [[noreturn]] void Fail(const char* what) {
-  throw std::runtime_error(std::string("the history's scratch file: ") + what + ": " + std::strerror(errno));
+  const std::string why = std::strerror(errno);
+  throw std::runtime_error("the history's scratch file in the temporary folder " +
+                           env::TemporaryRoot().string() + " " + what + ": " + why);
 }
 
 // A scratch file's descriptor: unnamed where the file system allows, else named and removed at once.
@@ -61,6 +65,20 @@ int OpenScratch() {
 std::size_t MappedSize(std::size_t bytes) {
   static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   return (bytes + page - 1) / page * page;
+}
+
+// Grows a mapped scratch file from `from` to `to` bytes with their blocks reserved on the disk: the
+// values are written through the mapping, and a write there that finds the disk full would end the
+// process (SIGBUS). A full folder is met here instead, as an error the run reports.
+void Reserve(int fd, std::size_t from, std::size_t to) {
+  if (to <= from) return;
+  int rc;
+  while ((rc = ::posix_fallocate(fd, static_cast<off_t>(from), static_cast<off_t>(to - from))) == EINTR) {
+  }
+  if (rc != 0) {
+    errno = rc;
+    Fail("cannot grow");
+  }
 }
 
 }  // namespace
@@ -110,18 +128,20 @@ void* RegrowArray(void* data, std::size_t bytes, std::size_t from, std::size_t t
   }
   const std::size_t size = MappedSize(to);
   if (fd >= 0) {
-    // The file grows (its new pages read as zeros, taking no disk until written) and the mapping
-    // with it: the values stay where they are in the file.
-    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) Fail("cannot grow");
+    // The file grows (its new pages read as zeros) and the mapping with it: the values stay where
+    // they are in the file.
+    Reserve(fd, MappedSize(from), size);
     void* grown = ::mremap(data, MappedSize(from), size, MREMAP_MAYMOVE);
     if (grown == MAP_FAILED) Fail("cannot be mapped");
     return grown;
   }
   // Past the heap's share: the values move to a file of their own.
   const int file = OpenScratch();
-  if (::ftruncate(file, static_cast<off_t>(size)) != 0) {
+  try {
+    Reserve(file, 0, size);
+  } catch (...) {
     ::close(file);
-    Fail("cannot grow");
+    throw;
   }
   void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
   if (mapped == MAP_FAILED) {

@@ -3,12 +3,19 @@
 // customer and ranked, the pick ticket listing with an assembly ticket, their export rows, the
 // layout conversion of a history set, and one run of each to the previewer and to a PDF.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 #include <QImage>
@@ -16,6 +23,7 @@
 #include "platform/core/datetime.h"
 #include "platform/core/picture.h"
 #include "platform/data/file_manager.h"
+#include "platform/env/env.h"
 #include "platform/report/output.h"
 #include "platform/report/page_picture.h"
 #include "platform/report/render/render.h"
@@ -23,6 +31,7 @@
 #include "platform/ui/window.h"
 #include "plrin/frame/procedures.h"
 #include "plrin/report_frame/system_output.h"
+#include "plrin/reports/history_store.h"
 #include "plrin/reports/limit_sets.h"
 #include "plrin/reports/movement_reports.h"
 #include "plrin/reports/stock_reports.h"
@@ -38,6 +47,7 @@
 #include "testing/golden.h"
 #include "testing/memory_output.h"
 #include "testing/run_tool.h"
+#include "testing/small_file_system.h"
 
 namespace plr::in::reports::testing {
 namespace {
@@ -1152,6 +1162,65 @@ TEST_F(MovementTest, EachReportPreviewsPrintsAPdfAndExports) {
     for (const std::string& t : texts) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
     if (std::getenv("MOVEMENT_DUMP")) std::cout << text;
   }
+}
+
+// The history report with its temporary folder on a file system of 4 MiB filled to its last byte (a
+// private mount namespace, in a process of its own, this program started again): the run ends with a
+// message naming the folder and the process ends as it should, never by SIGBUS from a table written
+// through its mapping.
+TEST_F(MovementTest, AFullTemporaryFolderEndsTheHistoryWithAMessage) {
+  namespace fs = std::filesystem;
+  if (const char* full = std::getenv("PLR_FULL_TEMPORARY")) {
+    const fs::path folder(full);
+    {
+      const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(fd, 0);
+      const std::string block(std::size_t{1} << 16, 'f');
+      while (::write(fd, block.data(), block.size()) > 0) {
+      }
+      ::close(fd);
+    }
+    env::Services services = env::Installed();
+    services.temporaryFolder = folder;
+    const env::ScopedServices use(services);
+    // Every table of the history goes to a mapped scratch file.
+    history_detail::SetMappedBytes(0);
+    Movements();
+    const std::uint32_t set = HistorySet([](pd::POLIMITSRecord&) {});
+    CaptureOutput out;
+    out.wantPdf = true;
+    report::ScopedReportOutput install(out);
+    driver_.Answer("&OK");
+    RunContext ctx;
+    ctx.limitId = set;
+    ctx.showProgress = false;
+    ctx.previewing = true;
+    HistoryReport hooks;
+    const int response = RunLimitReport(hooks, ctx);
+    std::ofstream(std::getenv("PLR_FULL_SAID"))
+        << response << "|"
+        << (driver_.messages().empty() ? std::string() : driver_.messages().back().request.text);
+    return;
+  }
+  const fs::path said = dir_ / "said.txt";
+  const std::optional<std::string> ended =
+      testlib::OnSmallFileSystem(std::size_t{4} << 20, [&](const fs::path& folder) {
+        const pid_t child = testlib::StartThisProgram(
+            "MovementTest.AFullTemporaryFolderEndsTheHistoryWithAMessage",
+            {{"PLR_FULL_TEMPORARY", folder.string()}, {"PLR_FULL_SAID", said.string()}});
+        const int status = testlib::WaitForProcess(child);
+        return folder.string() + "|" +
+               (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                                  : "signal " + std::to_string(WTERMSIG(status)));
+      });
+  if (!ended) GTEST_SKIP() << "this machine allows no private mount namespace";
+  const std::string folder = ended->substr(0, ended->find('|'));
+  EXPECT_EQ(ended->substr(ended->find('|') + 1), "exit 0");
+  const std::string text = testlib::ReadFileText(said);
+  EXPECT_EQ(text.substr(0, 2), "2|") << text;
+  EXPECT_NE(text.find("The report could not be made."), std::string::npos) << text;
+  EXPECT_NE(text.find("temporary folder " + folder + " "), std::string::npos) << text;
+  EXPECT_NE(text.find("No space left on device"), std::string::npos) << text;
 }
 
 // The history browse and form: a new set is primed with the family's sources; an old-layout set

@@ -44,7 +44,9 @@ class Rendezvous {
  public:
   explicit Rendezvous(const std::filesystem::path& file) {
     fd_ = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
-    if (fd_ < 0 || ::ftruncate(fd_, kSize) != 0) return;
+    // Its blocks reserved before it is written through the mapping: a full disk is met here, never
+    // as SIGBUS at a write.
+    if (fd_ < 0 || ::posix_fallocate(fd_, 0, kSize) != 0) return;
     void* p = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
     if (p != MAP_FAILED) words_ = static_cast<std::int64_t*>(p);
   }
