@@ -9,6 +9,33 @@
 
 namespace plr::env {
 
+// The name pattern (for mkdtemp and mkstemp) of a temporary folder or work file that says which
+// process made it: "<prefix><pid>-XXXXXX". A process killed before it could remove its own leaves
+// them behind; RemoveLeftBehind, run by a later process, removes those whose process is gone.
+std::string OwnedName(std::string_view prefix);
+
+// Removes from `folder` the folders and files that processes now gone left there: those named by
+// OwnedName(prefix) for another process, owned by this user, whose process id runs no process and
+// that no process holds an InUseLock on (a process of another machine sharing the folder, or of
+// another process id namespace). Nothing else is touched; what cannot be removed stays.
+void RemoveLeftBehind(const std::filesystem::path& folder, std::string_view prefix);
+
+// A shared lock (flock) on a temporary folder or work file, held while this process uses it and
+// released however the process ends: RemoveLeftBehind leaves what is locked whatever its name says.
+class InUseLock {
+ public:
+  InUseLock() = default;
+  explicit InUseLock(const std::filesystem::path& path);
+  ~InUseLock();
+  InUseLock(InUseLock&& other) noexcept;
+  InUseLock& operator=(InUseLock&& other) noexcept;
+  InUseLock(const InUseLock&) = delete;
+  InUseLock& operator=(const InUseLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 class TemporaryFile {
  public:
   // Creates "<prefix>XXXXXX<suffix>" in `folder` (empty: env::TemporaryRoot()). Throws

@@ -27,6 +27,7 @@
 
 #include "platform/core/kept_threads.h"
 #include "platform/env/env.h"
+#include "platform/env/temporary.h"
 
 namespace plr::report {
 
@@ -294,13 +295,17 @@ void RunFolder::Pack::Write() {
 RunFolder::RunFolder(const std::filesystem::path& base, std::string_view prefix) {
   // Without a base, the environment's temporary folder (platform/env/env.h).
   const std::filesystem::path dir = base.empty() ? env::TemporaryRoot() : base;
-  std::string pattern = (dir / (std::string(prefix) + "XXXXXX")).string();
+  // The folders of runs that were killed go first; this run's name carries its process id, so that
+  // a later run can tell it from a running one's.
+  env::RemoveLeftBehind(dir, prefix);
+  std::string pattern = (dir / env::OwnedName(prefix)).string();
   // mkdtemp creates the folder with mode 0700 under a name no other process can have taken.
   if (!mkdtemp(pattern.data())) {
     throw RunFolderError("cannot create a temporary folder in " + dir.string() + ": " + std::strerror(errno));
   }
   path_ = pattern;
   owned_ = true;
+  inUse_ = env::InUseLock(path_);
 }
 
 RunFolder::~RunFolder() {
@@ -308,7 +313,10 @@ RunFolder::~RunFolder() {
 }
 
 RunFolder::RunFolder(RunFolder&& other) noexcept
-    : path_(std::move(other.path_)), owned_(other.owned_), pack_(std::move(other.pack_)) {
+    : path_(std::move(other.path_)),
+      owned_(other.owned_),
+      pack_(std::move(other.pack_)),
+      inUse_(std::move(other.inUse_)) {
   other.owned_ = false;
   other.path_.clear();
 }
@@ -319,6 +327,7 @@ RunFolder& RunFolder::operator=(RunFolder&& other) noexcept {
     path_ = std::move(other.path_);
     owned_ = other.owned_;
     pack_ = std::move(other.pack_);
+    inUse_ = std::move(other.inUse_);
     other.owned_ = false;
     other.path_.clear();
   }
@@ -580,6 +589,7 @@ void RunFolder::Remove() noexcept {
     std::filesystem::remove_all(path_, ec);
   }
   owned_ = false;
+  inUse_ = {};
 }
 
 void WritePageFile(const std::filesystem::path& path, const PagePicture& page) {

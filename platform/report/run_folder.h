@@ -1,10 +1,11 @@
 // The private temporary folder of one report run and the names of its page files.
 //
 // Each run gets a new folder under the system's temporary folder (TMPDIR) that only the current
-// user can enter (0700), with a unique name. Page files are created in it exclusively (0600), so no
-// other run, user or program can replace or read them. The folder and everything in it are removed
-// when the RunFolder object goes away, on every path (normal end, early return, exception), unless
-// the caller has handed the folder over with Release().
+// user can enter (0700), with a unique name that carries the run's process id: a run removes the
+// folders that runs of processes now gone left (env::RemoveLeftBehind). Page files are created in it
+// exclusively (0600), so no other run, user or program can replace or read them. The folder and everything in
+// it are removed when the RunFolder object goes away, on every path (normal end, early return, exception),
+// unless the caller has handed the folder over with Release().
 //
 // A long report keeps its pages in the run's page pack instead (PackPage): one file in the folder,
 // each page encoded and compressed (zstd) by a few threads of the pack's and written by another in the order
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/env/temporary.h"
 #include "platform/report/page_picture.h"
 
 namespace plr::report {
@@ -87,6 +89,7 @@ class RunFolder {
   std::filesystem::path path_;
   bool owned_ = false;
   std::shared_ptr<Pack> pack_;
+  env::InUseLock inUse_;  // held while this object has the folder
 };
 
 // The bytes of a packed page (its name as PackPage gave it); nullopt when `name` is not a packed

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/core/regular_file.h"
+#include "platform/env/temporary.h"
 #include "platform/report/render/pdf_file.h"
 #include "platform/report/run_folder.h"
 #include "plrin/pdf/paper.h"
@@ -27,6 +28,9 @@ namespace {
 std::string Errno() {
   return std::strerror(errno);
 }
+
+// A document's work file: "pdfdoc-<pid>-XXXXXX" (env::OwnedName).
+constexpr std::string_view kWorkFilePrefix = "pdfdoc-";
 
 }  // namespace
 
@@ -66,6 +70,7 @@ AnnotationInfo MakeAnnotationInfo(int opacity255, int colour, int flags, int bor
 // The open document: its work file and the PDF file written into it page by page.
 struct PdfWriter::Doc {
   fs::path workFile;
+  env::InUseLock inUse;  // on the work file while it is written
   std::unique_ptr<report::PdfFile> file;
   report::PdfFileSettings settings;
   bool finished = false;
@@ -82,12 +87,16 @@ int PdfWriter::NewDocument(const std::string& name) {
   if (QGuiApplication::instance() == nullptr)
     return Fail("PDF pages need the application's display services");
   fs::path folder = workFolder_.empty() ? fs::temp_directory_path() : workFolder_;
-  std::string pattern = (folder / "pdfdoc-XXXXXX").string();
+  // The work files of runs that were killed while they wrote go first; this one's name carries the
+  // process id, so that a later run can tell it from a running one's.
+  env::RemoveLeftBehind(folder, kWorkFilePrefix);
+  std::string pattern = (folder / env::OwnedName(kWorkFilePrefix)).string();
   const int fd = mkstemp(pattern.data());  // 0600, unique
   if (fd < 0) return Fail("cannot make a work file in " + folder.string() + ": " + Errno());
   ::close(fd);
   auto doc = std::make_unique<Doc>();
   doc->workFile = pattern;
+  doc->inUse = env::InUseLock(doc->workFile);
   try {
     doc->file = std::make_unique<report::PdfFile>(doc->workFile);
   } catch (const std::exception& e) {

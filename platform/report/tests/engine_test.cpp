@@ -1,11 +1,15 @@
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -17,6 +21,7 @@
 #include "platform/report/tests/test_util.h"
 #include "platform/report/text_width.h"
 #include "testing/golden.h"
+#include "testing/run_tool.h"
 
 namespace plr::report {
 namespace {
@@ -861,6 +866,74 @@ TEST(RunFolderTest, RemovedWhenTheRunEndsWithAnException) {
       ReportError);
   EXPECT_FALSE(std::filesystem::exists(kept));
   EXPECT_TRUE(std::filesystem::is_empty(base.path()));
+}
+
+// A run's folder carries its process id. The folder of a run killed while it wrote is left; the next
+// run in that folder removes it, and leaves a running process's folder, one some process holds, one
+// of another user and names of other patterns. Real processes: this program started again.
+TEST(RunFolderTest, TheNextRunRemovesTheFolderOfAKilledRun) {
+  if (const char* runIn = std::getenv("PLR_RUN_FOLDER_BASE")) {
+    ::alarm(120);  // never outlives the test
+    RunFolder folder{std::filesystem::path(runIn)};
+    folder.WriteNextPage(1, "a page");
+    for (;;) ::pause();
+  }
+  namespace fs = std::filesystem;
+  TempDir base;
+  const auto start = [&] {
+    return testlib::StartThisProgram("RunFolderTest.TheNextRunRemovesTheFolderOfAKilledRun",
+                                     {{"PLR_RUN_FOLDER_BASE", base.path().string()}});
+  };
+  // The folder of process `pid`, once it has written its page.
+  const auto folderOf = [&](pid_t pid) -> fs::path {
+    const std::string prefix = "plr-report-" + std::to_string(pid) + "-";
+    for (int tries = 0; tries < 60000; ++tries) {
+      for (const fs::directory_entry& e : fs::directory_iterator(base.path())) {
+        if (e.path().filename().string().rfind(prefix, 0) == 0 && fs::exists(e.path() / "page0001.plp"))
+          return e.path();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return {};
+  };
+  const pid_t killed = start();
+  const fs::path left = folderOf(killed);
+  ASSERT_FALSE(left.empty());
+  ::kill(killed, SIGKILL);
+  testlib::WaitForProcess(killed);
+  EXPECT_TRUE(fs::exists(left / "page0001.plp")) << "a killed run leaves its folder";
+  const pid_t running = start();
+  const fs::path live = folderOf(running);
+  ASSERT_FALSE(live.empty());
+  // Names the killed process could have made, which are not its folder to remove.
+  const std::string gone = "plr-report-" + std::to_string(killed) + "-";
+  const fs::path otherPattern = base / (gone + "longer1");
+  const fs::path held = base / (gone + "Held01");
+  const fs::path otherUsers = base / (gone + "User01");
+  for (const fs::path& f : {otherPattern, held, otherUsers}) fs::create_directory(f);
+  std::optional<env::InUseLock> holder(held);
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(otherUsers.c_str(), 65534, 65534), 0);
+  {
+    RunFolder next(base.path());
+    EXPECT_EQ(next.path().filename().string().rfind("plr-report-" + std::to_string(::getpid()) + "-", 0), 0u)
+        << next.path();
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(live / "page0001.plp"));
+    EXPECT_TRUE(fs::exists(otherPattern));
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_EQ(fs::exists(otherUsers), root);
+  }
+  // Once its process is gone and nothing holds it, a folder goes with the next run.
+  ::kill(running, SIGKILL);
+  testlib::WaitForProcess(running);
+  holder.reset();
+  {
+    RunFolder next(base.path());
+    EXPECT_FALSE(fs::exists(live));
+    EXPECT_FALSE(fs::exists(held));
+    EXPECT_TRUE(fs::exists(otherPattern));
+  }
 }
 
 TEST(RunFolderTest, HandedOverFolderStays) {

@@ -1223,6 +1223,74 @@ TEST_F(MovementTest, AFullTemporaryFolderEndsTheHistoryWithAMessage) {
   EXPECT_NE(text.find("No space left on device"), std::string::npos) << text;
 }
 
+// A history run killed while it writes its PDF leaves its run folder and the PDF's work file (each
+// named with its process id) and the PDF it replaces whole; the next run removes both. Real
+// processes: this program started again, writing the PDF over and over, killed with SIGKILL.
+TEST_F(MovementTest, TheNextRunRemovesWhatARunKilledWhileWritingItsPdfLeft) {
+  namespace fs = std::filesystem;
+  Movements();
+  const std::uint32_t set = HistorySet(OnlyPipe);
+  const auto writePdf = [&](const fs::path& pdf) {
+    CaptureOutput out;
+    out.wantPdf = true;
+    report::ScopedReportOutput install(out);
+    driver_.AnswerFile(pdf.string()).Answer("&No").Answer("&OK");  // the PDF, not viewed: where it was saved
+    RunContext ctx;
+    ctx.limitId = set;
+    ctx.showProgress = false;
+    HistoryReport hooks;
+    return RunLimitReport(hooks, ctx);
+  };
+  const char* killedTemporary = std::getenv("PLR_KILLED_TEMPORARY");
+  const fs::path temporary = killedTemporary != nullptr ? fs::path(killedTemporary) : dir_ / "temporary";
+  fs::create_directories(temporary);
+  env::Services services = env::Installed();
+  services.temporaryFolder = temporary;
+  const env::ScopedServices use(services);
+  if (const char* pdf = std::getenv("PLR_KILLED_PDF")) {
+    ::alarm(120);  // never outlives the test
+    for (;;) writePdf(pdf);
+  }
+  const fs::path out = dir_ / "out";
+  fs::create_directories(out);
+  const fs::path pdf = out / "history.pdf";
+  ASSERT_EQ(writePdf(pdf), 1);
+  const auto whole = [&] {
+    return RunTool({"pdftotext", pdf.string(), "-"}).find("Inventory History Listing");
+  };
+  ASSERT_NE(whole(), std::string::npos);
+  const pid_t child = testlib::StartThisProgram(
+      "MovementTest.TheNextRunRemovesWhatARunKilledWhileWritingItsPdfLeft",
+      {{"PLR_KILLED_TEMPORARY", temporary.string()}, {"PLR_KILLED_PDF", pdf.string()}});
+  ASSERT_GT(child, 0);
+  // The first of `folder`'s entries named "<prefix><child's id>-".
+  const std::string mark = "-" + std::to_string(child) + "-";
+  const auto leftBy = [&](const fs::path& folder, const std::string& prefix) {
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+      if (e.path().filename().string().rfind(prefix + mark, 0) == 0) return e.path();
+    }
+    return fs::path();
+  };
+  // Killed while it writes: once its PDF's work file is there.
+  fs::path work;
+  for (int tries = 0; work.empty() && tries < 300000; ++tries) {
+    work = leftBy(out, "pdfdoc");
+    if (work.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ::kill(child, SIGKILL);
+  testlib::WaitForProcess(child);
+  ASSERT_FALSE(work.empty()) << "the other run never wrote its PDF";
+  const fs::path runFolder = leftBy(temporary, "plr-report");
+  EXPECT_FALSE(runFolder.empty());
+  EXPECT_TRUE(fs::exists(work));
+  EXPECT_NE(whole(), std::string::npos) << "the PDF it was replacing stays whole";
+  ASSERT_EQ(writePdf(pdf), 1);
+  EXPECT_FALSE(fs::exists(work));
+  EXPECT_FALSE(fs::exists(runFolder));
+  EXPECT_NE(whole(), std::string::npos);
+}
+
 // The history browse and form: a new set is primed with the family's sources; an old-layout set
 // opens converted and is stored only when saved.
 TEST_F(MovementTest, HistoryBrowseAndForm) {
