@@ -40,10 +40,8 @@ Result Sweep(const std::filesystem::path& database) {
   const auto start = bench::Clock::now();
   data::sqlite::SweepResult verdict = data::sqlite::SweepResult::kStopped;
   {
-    data::sqlite::PageSweep sweep(
-        database, [&](data::sqlite::SweepResult result, const std::string&, const std::string&) {
-          if (result != data::sqlite::SweepResult::kWrittenElsewhere) verdict = result;
-        });
+    data::sqlite::PageSweep sweep(database, [&](data::sqlite::SweepResult result, const std::string&,
+                                                const std::string&) { verdict = result; });
     sweep.Wait();
   }
   if (verdict != data::sqlite::SweepResult::kSound) {

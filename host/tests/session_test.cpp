@@ -212,9 +212,9 @@ sqlite3_int64 DamageFirstPageOf(const std::filesystem::path& file, const std::st
   return page;
 }
 
-std::string DamagedNotice(sqlite3_int64 page) {
+std::string DamagedNotice(sqlite3_int64 page, const std::string& table) {
   return "The company cannot be written: the company database is damaged (page " + std::to_string(page) +
-         " does not match its checksum)";
+         " (table " + table + ") does not match its checksum)";
 }
 
 // The session does not wait for the sweep of the company file's pages: it logs in while the sweep is
@@ -240,14 +240,16 @@ TEST_F(SessionTest, DamageMakesTheSessionReadOnlyWhenTheLoginOrTheLaterSweepFind
     SCOPED_TRACE(login ? "the login's page" : "a page the session does not read");
     std::filesystem::copy_file(sound, file, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(file.string() + "-damaged");
-    const sqlite3_int64 page = DamageFirstPageOf(file, login ? "NETUSER" : "ballast");
+    const std::string table = login ? "NETUSER" : "ballast";
+    const sqlite3_int64 page = DamageFirstPageOf(file, table);
     if (HasFailure()) return;
     Session session;
     std::string error;
     ASSERT_TRUE(session.Open(options_, folders_, &error)) << error;
     if (login) {
       EXPECT_EQ(plrdata::INREADONLY, 1);
-      EXPECT_EQ(session.readOnlyNotice().rfind(DamagedNotice(page), 0), 0u) << session.readOnlyNotice();
+      EXPECT_EQ(session.readOnlyNotice().rfind(DamagedNotice(page, table), 0), 0u)
+          << session.readOnlyNotice();
       EXPECT_FALSE(session.CheckJudged()) << "told already";
       session.Close();
       continue;
@@ -263,10 +265,12 @@ TEST_F(SessionTest, DamageMakesTheSessionReadOnlyWhenTheLoginOrTheLaterSweepFind
     EXPECT_TRUE(session.CheckJudged());
     EXPECT_EQ(plrdata::INREADONLY, 1);
     const std::string notice = session.readOnlyNotice();
-    EXPECT_EQ(notice.rfind(DamagedNotice(page), 0), 0u) << notice;
+    EXPECT_EQ(notice.rfind(DamagedNotice(page, table), 0), 0u) << notice;
     EXPECT_NE(notice.find("It is opened read-only"), std::string::npos) << notice;
     EXPECT_FALSE(session.CheckJudged()) << "told once";
     session.Close();
+    EXPECT_EQ(plrdata::ReadOnlyRefusalText(),
+              "User " + plrdata::USERID.Clip() + " has read only privileges|in the Inventory module.");
   }
 }
 

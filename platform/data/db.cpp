@@ -46,7 +46,7 @@ void NoteDamagedAt(const std::string& what) {
   if (!findingDatabase.empty() && !sqlite::FindingStands(findingDatabase))
     sqlite::RecordFinding(
         findingDatabase, what,
-        sqlite::DamagedMessage(findingDatabase, what.empty() ? "" : what + " does not match its checksum"));
+        sqlite::DamagedMessage(findingDatabase, sqlite::FailedCheckDescription(findingDatabase, what)));
 }
 
 std::string DamageMessage() {
@@ -114,7 +114,11 @@ Status CodeFailure(int rc, std::string message, Where where) {
   if (rc == kIoErrData || !failedCheck.empty()) {
     rc = kIoErrData;
     NoteDamagedAt(failedCheck);
-    message = DamageMessage();
+    // The data layer's own notice (the finding's message an open was refused with) is kept over the
+    // general advice.
+    if (std::string told = DamageMessage();
+        told != kRestoreAdvice || message.rfind("the company database is damaged", 0) != 0)
+      message = std::move(told);
   } else if (primary == kCorrupt || primary == kNotADb) {
     NoteDamaged();
   }

@@ -70,6 +70,9 @@ inline constexpr int kServerLostUnsure = kIoErr | (65 << 8);
 // was refused, or found no row to write: the transaction can only be rolled back. The message names
 // the row, its table and the server's reason.
 inline constexpr int kWriteRefused = kAbort | (66 << 8);
+// A file the engine opens by name beside the company (its log, shared memory or journal) is there as
+// anything but a regular file: the company is not opened, and the message names the file.
+inline constexpr int kCantOpenPlanted = kCantOpen | (67 << 8);
 inline bool ServerLost(int rc) {
   return rc == kServerLost || rc == kServerLostUnsure;
 }

@@ -72,6 +72,8 @@ std::string ErrorState::Cause() const {
   if (driverCode == db::kWriteRefused) return driverMessage;
   // No company where one was looked for: the data layer's message says where and why.
   if (driverCode == db::kNotFound) return driverMessage;
+  // A file planted beside the company: the message names it.
+  if (driverCode == db::kCantOpenPlanted) return driverMessage;
   switch (driverCode & 0xFF) {
     case db::kFull:
       return "the disk is full";

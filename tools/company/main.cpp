@@ -2,7 +2,9 @@
 // page checksums of an embedded company again after another program wrote it.
 //
 //   plr_company copy --from <data folder> --to <data folder> [--server <URI> [--schema <name>]]
-//   plr_company restamp <data folder>
+//   plr_company restamp [--yes] <data folder>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -26,11 +28,14 @@ constexpr const char* kUsage =
     "  holds company.db. The password is never given here: use a password file of mode 0600 named by\n"
     "  PasswordFile= in server.ini, or the client's own (PGPASSFILE, ~/.pgpass).\n"
     "  The copy is all or nothing; each file's rows are counted and checked on both sides.\n"
-    "usage: plr_company restamp <data folder>\n"
-    "  Writes the page checksums of the folder's company.db again after another program (the database\n"
-    "  engine's own shell, a script) wrote it without them. Only while no workstation has the company\n"
-    "  open, and only when the file is sound read without the checksums; the company can then be\n"
-    "  written again.\n";
+    "usage: plr_company restamp [--yes] <data folder>\n"
+    "  Writes the page checksums of the folder's company.db again, for an administrator who knows that\n"
+    "  another program (the database engine's own shell, a script) changed the file. A page that fails\n"
+    "  its checksum is otherwise damage: restore the company from a backup instead. It lists the pages\n"
+    "  that fail, with their tables, and asks before it writes anything (--yes: without asking, for\n"
+    "  scripts; without --yes and without a terminal to answer on, nothing is written). Only while no\n"
+    "  workstation has the company open, and only when the file's structure is sound read without the\n"
+    "  checksums; the company can then be written again.\n";
 
 int Fail(const std::string& message) {
   std::cerr << "plr_company: " << message << "\n" << kUsage;
@@ -47,15 +52,56 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "restamp") {
-    if (argc != 3 || argv[2][0] == '\0') return Fail("restamp needs the company's data folder");
-    std::string error;
-    const std::filesystem::path database = std::filesystem::path(argv[2]) / plr::data::Company::kDatabaseName;
-    if (!plr::data::sqlite::RestampCompany(database, &error)) {
-      std::cerr << "plr_company: " << error << "\nNothing was written.\n";
-      return 1;
+    bool yes = false;
+    std::string folder;
+    for (int a = 2; a < argc; ++a) {
+      const std::string_view arg = argv[a];
+      if (arg == "--yes") {
+        yes = true;
+      } else if (folder.empty() && !arg.empty() && arg[0] != '-') {
+        folder = arg;
+      } else {
+        return Fail("unknown argument \"" + std::string(arg) + "\"");
+      }
     }
-    std::cout << "The page checksums of " << database.string() << " were written again.\n";
-    return 0;
+    if (folder.empty()) return Fail("restamp needs the company's data folder");
+    const std::filesystem::path database = std::filesystem::path(folder) / plr::data::Company::kDatabaseName;
+    // The pages listed are accepted as they are now: what they hold stands as sound from then on.
+    auto confirm = [&](const std::vector<std::string>& pages) {
+      if (pages.empty()) {
+        std::cout << database.string() << " is not marked as a company with page checksums.\n";
+      } else {
+        std::cout << "These pages of " << database.string() << " do not match their checksums:\n";
+        for (const std::string& page : pages) std::cout << "  " << page << "\n";
+        std::cout << "Stamping them accepts what they hold now as sound. Do it only when you know another "
+                     "program changed the file; otherwise restore the company from a backup.\n";
+      }
+      if (yes) return true;
+      if (::isatty(STDIN_FILENO) == 0) {
+        std::cout << "There is no terminal to answer on: run plr_company restamp --yes to stamp them.\n";
+        return false;
+      }
+      std::cout << "Stamp them? [y/N] " << std::flush;
+      std::string answer;
+      if (!std::getline(std::cin, answer)) return false;
+      return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+    };
+    std::string error;
+    switch (plr::data::sqlite::RestampCompany(database, confirm, &error)) {
+      case plr::data::sqlite::RestampOutcome::kStamped:
+        std::cout << "The page checksums of " << database.string() << " were written again.\n";
+        return 0;
+      case plr::data::sqlite::RestampOutcome::kNothingToStamp:
+        std::cout << "Every page of " << database.string() << " matches its checksum. Nothing was written.\n";
+        return 0;
+      case plr::data::sqlite::RestampOutcome::kDeclined:
+        std::cout << "Nothing was written.\n";
+        return 1;
+      case plr::data::sqlite::RestampOutcome::kRefused:
+        break;
+    }
+    std::cerr << "plr_company: " << error << "\nNothing was written.\n";
+    return 1;
   }
   if (command != "copy") return Fail("unknown command \"" + std::string(command) + "\"");
   std::string from, to, server, schema;

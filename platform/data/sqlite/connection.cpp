@@ -100,27 +100,20 @@ std::string FileName(const std::filesystem::path& database) {
 
 std::string DamagedMessage(const std::filesystem::path& database, const std::string& description) {
   const std::string name = FileName(database);
+  const std::filesystem::path folder = database.has_parent_path() ? database.parent_path() : ".";
   std::string m = "the company database is damaged";
   if (!description.empty()) m += " (" + description + ")";
   m += "; nothing more is written to it. Restore it from a backup: close every workstation that has the "
        "company open, copy the backup over " +
        name + ", and remove " + name + "-wal and " + name +
        "-shm if they are there (they belong to the damaged file and would be applied to the restored "
-       "one). The finding is kept in " +
+       "one). Only when an administrator knows that another program changed the file (the database "
+       "engine's own shell, a script), close every workstation and run plr_company restamp " +
+       folder.string() +
+       " instead: it lists the pages it would accept as they are now and asks first. The finding is kept "
+       "in " +
        FindingFile(database) + " and stands until the file reads sound";
   return m;
-}
-
-std::string WrittenElsewhereMessage(const std::filesystem::path& database, const std::string& what) {
-  const std::string name = FileName(database);
-  const std::filesystem::path folder = database.has_parent_path() ? database.parent_path() : ".";
-  return name + " was written by another program that does not keep the page checksums (" + what +
-         " has none; read without them the file is sound), so it is opened read-only. To write it again, "
-         "close every workstation that has the company open and run: plr_company restamp " +
-         folder.string() +
-         ". If no other program wrote it, restore it from a backup instead. The finding is "
-         "kept in " +
-         FindingFile(database);
 }
 
 void RecordFinding(const std::filesystem::path& database, const std::string& what,
@@ -252,49 +245,114 @@ class OpenSession {
   std::atomic<bool> sound_{false};
 };
 
-bool RestampCompany(const std::filesystem::path& database, std::string* error) {
+bool PlantedBeside(const std::filesystem::path& database, std::string& message) {
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const std::string file = database.string() + suffix;
+    struct stat st {};
+    // Looked at without opening it: opening a pipe for reading waits for a writer.
+    if (::lstat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+    const char* kind = S_ISFIFO(st.st_mode)                         ? "a pipe (FIFO)"
+                       : S_ISLNK(st.st_mode)                        ? "a link"
+                       : S_ISDIR(st.st_mode)                        ? "a folder"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISSOCK(st.st_mode)                       ? "a socket"
+                                                                    : "not a file";
+    message = file + " is " + kind +
+              ", not a regular file: the company is not opened. The database engine keeps " +
+              "its log, its shared memory and its journal under that name; remove it, then open the company "
+              "again";
+    return true;
+  }
+  return false;
+}
+
+RestampOutcome RestampCompany(const std::filesystem::path& database,
+                              const std::function<bool(const std::vector<std::string>& pages)>& confirm,
+                              std::string* error) {
   auto fail = [error](std::string why) {
     if (error != nullptr) *error = std::move(why);
-    return false;
+    return RestampOutcome::kRefused;
   };
   InstallPageChecks(RegisterFunctions);
   const std::string name = database.string();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(database, ec)) return fail("there is no company database " + name);
-  // Every workstation with the company open holds the mark's lock: none may while the pages are
-  // stamped.
-  const std::string markFile = name + kCleanEndSuffix;
-  const int mark = OpenBeside(markFile, O_RDWR | O_CREAT, 0644);
-  if (mark < 0) return fail(markFile + " cannot be opened as a plain file");
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return fail("there is no company database " + name);
+  if (std::string planted; PlantedBeside(database, planted)) return fail(planted);
+  // The engine's own lock on the file keeps everyone else out: every workstation (whatever its user)
+  // holds a shared lock on company.db for as long as it has the company open, so the exclusive lock
+  // this connection takes (its locking mode keeps it until it closes) is refused while any is open,
+  // and no workstation opens the company while it is held.
+  sqlite3* db = nullptr;
   struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{mark};
-  if (::flock(mark, LOCK_EX | LOCK_NB) != 0)
-    return fail("the company is open on a workstation; close every workstation first");
-  const HeaderFacts header = HeaderOf(database);
-  if (!header.read) return fail(name + " cannot be read");
-  if (!header.checked) return fail(name + " keeps no room for page checksums; it is not stamped");
-  // Read without the checks, the file must be sound; a log another program left is folded in by the
-  // plain engine as it closes (no one else has the company open).
-  if (!SoundWithoutChecks(database, true))
-    return fail(name + " is damaged (its own integrity check fails); restore it from a backup instead");
-  sqlite3* plain = nullptr;
-  if (sqlite3_open_v2(name.c_str(), &plain, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, PlainVfs()) ==
+    sqlite3*& db;
+    ~Closer() { sqlite3_close_v2(db); }
+  } closer{db};
+  if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, PlainVfs()) !=
       SQLITE_OK)
-    sqlite3_exec(plain, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-  sqlite3_close_v2(plain);
-  const std::string log = name + "-wal";
-  if (std::filesystem::exists(log, ec) && std::filesystem::file_size(log, ec) > 0)
-    return fail("another program has " + name + " open; close it first");
-  if (!StampPageChecks(database) || !EveryPageSound(database))
-    return fail("the page checksums of " + name + " could not be written");
+    return fail(name + " cannot be opened: " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
+  sqlite3_extended_result_codes(db, 1);
+  RegisterFunctions(db);
+  sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+  int rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+  if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+    return fail(
+        "the company is open on a workstation (or in another program); close every workstation first");
+  if (rc != SQLITE_OK) return fail(name + " cannot be read: " + sqlite3_errmsg(db));
+  // Read without the checks, the file's structure must hold: stamping a broken file makes nothing sound.
+  bool sound = false;
+  {
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &check, nullptr) == SQLITE_OK &&
+        sqlite3_step(check) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+      sound = text != nullptr && std::string_view(text) == "ok";
+    }
+    sqlite3_finalize(check);
+  }
+  const StampPlan plan = sound ? PlanStamp(db, name + "-wal") : StampPlan{};
+  std::vector<std::string> listed;
+  if (!plan.failing.empty()) {
+    const auto owners = PageOwners(db, plan.failing);
+    for (const std::uint32_t page : plan.failing) {
+      const auto owner = owners.find(page);
+      listed.push_back("page " + std::to_string(page) +
+                       (owner != owners.end() ? " (" + owner->second + ")" : std::string()));
+    }
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (!sound)
+    return fail(name + " is damaged (its own integrity check fails); restore it from a backup instead");
+  if (!plan.read) return fail(name + " or its log cannot be read");
+  if (!plan.checked) return fail(name + " keeps no room for page checksums; it is not stamped");
+  if (plan.failing.empty() && !plan.unmarked) return RestampOutcome::kNothingToStamp;
+  if (!confirm(listed)) {
+    if (error != nullptr) *error = "not confirmed";
+    return RestampOutcome::kDeclined;
+  }
+  // The log is folded into the file first (the database is held alone), then the pages listed are
+  // stamped where they now are.
+  {
+    sqlite3_stmt* fold = nullptr;
+    bool folded =
+        sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &fold, nullptr) == SQLITE_OK &&
+        sqlite3_step(fold) == SQLITE_ROW && sqlite3_column_int(fold, 0) == 0;
+    sqlite3_finalize(fold);
+    std::error_code ec;
+    const std::string log = name + "-wal";
+    if (std::filesystem::exists(log, ec) && std::filesystem::file_size(log, ec) > 0) folded = false;
+    if (!folded) return fail("the log of " + name + " could not be folded into it; nothing was stamped");
+  }
+  if (!StampPlanned(db, plan)) return fail("the page checksums of " + name + " could not be written");
   ::unlink(FindingFile(database).c_str());
   // The next open sweeps the file before it vouches for it.
-  if (::ftruncate(mark, 0) != 0) {
-    // An empty mark matches no file: the next open checks it either way.
+  if (const int mark = OpenBeside(name + kCleanEndSuffix, O_RDWR); mark >= 0) {
+    if (::ftruncate(mark, 0) != 0) {
+      // The file's times changed: the mark matches it no more either way.
+    }
+    ::close(mark);
   }
-  return true;
+  return RestampOutcome::kStamped;
 }
 
 bool DamageCheckDue(const std::filesystem::path& path) {
@@ -343,12 +401,6 @@ void Connection::SweepPages(bool held) {
         if (result == SweepResult::kDamaged) {
           RecordFinding(database, what, DamagedMessage(database, description));
           NoteDamaged();
-        }
-        // Told after the verdict (the check of the whole file takes a while): the finding's message
-        // says another program wrote it.
-        if (result == SweepResult::kWrittenElsewhere) {
-          RecordFinding(database, what, WrittenElsewhereMessage(database, what));
-          return;
         }
         db::CheckEnded();
       },
@@ -673,6 +725,9 @@ int MarkChecked(sqlite3* db) {
 int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
                    std::chrono::milliseconds busyTimeout, std::unique_ptr<db::Connection>& out,
                    std::string& message, bool sweepLater) {
+  // Files the engine opens by name beside the company are looked at before it opens any: a pipe
+  // planted as the log would hang the open, a link or a device would take its writes elsewhere.
+  if (PlantedBeside(path, message)) return db::kCantOpenPlanted;
   // The mark is read before the engine touches the file.
   bool checkDue = true;
   std::unique_ptr<OpenSession> session;
@@ -697,6 +752,18 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
   sqlite3* raw = nullptr;
   int rc = OpenDatabase(path, create, busyTimeout, &raw, readOnly);
   const HeaderFacts header = rc == SQLITE_OK ? HeaderOf(raw) : HeaderFacts{};
+  // A header that says the pages keep no checksums while pages beside it carry valid ones was changed:
+  // the file is damaged, never taken for one made before checksums (nor converted, nor read unchecked).
+  if (rc == SQLITE_OK && header.read && !header.checked && !header.marked &&
+      ChecksumsUnderAnUncheckedHeader(raw)) {
+    rc = SQLITE_IOERR_DATA;
+    if (!FindingStands(path))
+      RecordFinding(path, "header",
+                    DamagedMessage(path,
+                                   "its header says the pages keep no checksums, but they do: the header "
+                                   "was changed"));
+    TakeLastFailedRead();
+  }
   // A company made before page checksums gets them at its first open by a process that has it alone;
   // never a file once checked (marked as such), whatever its reserved bytes say now.
   if (rc == SQLITE_OK && opening && !readOnly && session->Alone() && header.read && !header.checked &&
@@ -722,8 +789,7 @@ int OpenConnection(const std::filesystem::path& path, bool create, bool opening,
     if (rc == SQLITE_IOERR_DATA || !what.empty()) {
       rc = SQLITE_IOERR_DATA;
       if (!FindingStands(path))
-        RecordFinding(path, what,
-                      DamagedMessage(path, what.empty() ? "" : what + " does not match its checksum"));
+        RecordFinding(path, what, DamagedMessage(path, FailedCheckDescription(path, what)));
       message = FindingMessage(path);
       if (message.empty()) message = db::kRestoreAdvice;
     }

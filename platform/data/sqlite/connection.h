@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/data/db.h"
 
@@ -154,15 +156,21 @@ inline constexpr const char* kFindingSuffix = "-damaged";
 // What the user is told of damage in `database` (`description`: what failed, may be empty): that it
 // is damaged, what to do and how to put a restored file in place, and where the finding is kept.
 std::string DamagedMessage(const std::filesystem::path& database, const std::string& description);
-// What the user is told of pages another program wrote without their checksums (`what` names them):
-// the company stays read-only until its checksums are written again (plr_company restamp).
-std::string WrittenElsewhereMessage(const std::filesystem::path& database, const std::string& what);
+// Writes the page checksums of the company database `database` again after an administrator has
+// said another program changed it (plr_company restamp): only while no workstation of any user has
+// the company open (the engine's own lock on the file, held until the end), only when the file's
+// structure is sound read without the checks, and only once `confirm` accepted the pages that fail
+// their checksums ("page 12 (table ITEM)"; each as the engine reads it, the log included). Before
+// that nothing is written; then the log is folded in, the pages are stamped and the finding goes.
+enum class RestampOutcome { kStamped, kNothingToStamp, kDeclined, kRefused };
+RestampOutcome RestampCompany(const std::filesystem::path& database,
+                              const std::function<bool(const std::vector<std::string>& pages)>& confirm,
+                              std::string* error);
 
-// Writes the page checksums of the company database `database` anew (and its mark of a checked
-// company) after another program wrote it without them: only while no workstation has the company
-// open, and only when the file is sound read without the checks (any log left is folded in first).
-// Removes the finding. False with `error` saying why it was refused.
-bool RestampCompany(const std::filesystem::path& database, std::string* error);
+// Whether a file beside the company database `database` that the engine opens by name (its log,
+// shared memory or journal) is there as anything but a regular file (a pipe, a device, a folder, a
+// link): `message` then names it. Looked at without opening it.
+bool PlantedBeside(const std::filesystem::path& database, std::string& message);
 
 // Opens the company database `path` as a connection of the data layer (WAL mode).
 // `opening`: the company is being opened (the journal is switched to WAL); the connection then

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -329,6 +330,24 @@ bool SizeFits(sqlite3_file* f, const PageLayout& layout) {
          size >= static_cast<sqlite3_int64>(layout.pages) * static_cast<sqlite3_int64>(layout.pageSize);
 }
 
+// Whether any page of the file `f` (pages of `layout`'s size) carries a valid checksum in its last
+// kChecksumBytes, whatever its header says of them.
+bool AnyPageSound(sqlite3_file* f, const PageLayout& layout) {
+  const int pageSize = layout.pageSize;
+  if (f == nullptr || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return false;
+  sqlite3_int64 size = 0;
+  if (f->pMethods->xFileSize(f, &size) != SQLITE_OK) return false;
+  const auto lockPage = static_cast<std::uint32_t>(0x40000000 / pageSize + 1);
+  std::vector<unsigned char> page(static_cast<std::size_t>(pageSize));
+  for (std::uint32_t number = 1; static_cast<sqlite3_int64>(number) * pageSize <= size; ++number) {
+    if (number == lockPage) continue;
+    const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * pageSize;
+    if (f->pMethods->xRead(f, page.data(), pageSize, at) != SQLITE_OK) return false;
+    if (PageSound(page.data(), page.size(), number)) return true;
+  }
+  return false;
+}
+
 // A read connection of its own to the database file `path` (through the checks); null when the file
 // cannot be opened. The engine keeps the descriptor of a file open while another connection of the
 // process holds a lock on it, so closing this one takes no lock from anyone.
@@ -435,7 +454,10 @@ SweepResult Settle(sqlite3* db, std::string& what, std::string& description) {
     // A read the checks refused (the engine may pass it on as a plain I/O error).
     result = SweepResult::kDamaged;
     what = c->failedHeader ? "header" : "page " + std::to_string(c->failedPage);
-    description = c->failedHeader ? "its header is damaged" : what + " does not match its checksum";
+    const char* file = sqlite3_db_filename(db, "main");
+    description = c->failedHeader                      ? "its header is damaged"
+                  : file != nullptr && file[0] != '\0' ? FailedCheckDescription(file, what)
+                                                       : what + " does not match its checksum";
   } else if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || rc == SQLITE_IOERR_DATA) {
     result = SweepResult::kDamaged;
     what.clear();
@@ -604,8 +626,9 @@ std::string TakeLastFailedRead() {
 }
 
 std::uint32_t BrokenLogFrame(const std::filesystem::path& wal) {
-  // The log holds no locks of the engine: opening and closing it here takes none from anyone.
-  const int fd = ::open(wal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // The log holds no locks of the engine: opening and closing it here takes none from anyone. Never
+  // a blocking open (a pipe planted under its name).
+  const int fd = ::open(wal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 0;
   struct Closer {
     int fd;
@@ -686,7 +709,7 @@ bool StillFails(const std::filesystem::path& database, const std::string& what) 
   for (const std::string& item : items) {
     if (fails) break;
     if (item == "header") {
-      fails = !read || HeaderDamaged(layout);
+      fails = !read || HeaderDamaged(layout) || (!Checked(layout) && AnyPageSound(f, layout));
     } else if (item == "size") {
       fails = !read || (Checked(layout) && !SizeFits(f, layout));
     } else if (item.rfind("page ", 0) == 0) {
@@ -714,29 +737,213 @@ const char* PlainVfs() {
 
 namespace {
 
-bool IntegrityOk(sqlite3* db, bool whole) {
-  sqlite3_stmt* st = nullptr;
-  bool ok = false;
-  if (sqlite3_prepare_v2(db, whole ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)", -1, &st,
-                         nullptr) == SQLITE_OK &&
-      sqlite3_step(st) == SQLITE_ROW) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    ok = text != nullptr && std::string_view(text) == "ok";
+// What the user is told a b-tree of the schema is: "table ITEM", "index ITEM_KeyItemID of table ITEM".
+std::string TreeName(const std::string& name, const std::string& type, const std::string& table) {
+  if (name == "sqlite_schema" || name == "sqlite_master") return "the list of tables and indexes";
+  if (type == "index") return "index " + name + " of table " + table;
+  if (type == "table") return "table " + name;
+  return name;
+}
+
+// The last frame of each page among the committed transactions of the log `wal`, as the engine's
+// recovery reads it (frames of the log's current generation whose running checksum holds, up to the
+// last commit frame), and the database's size in pages at that commit (0: no commit in the log).
+struct CommittedLog {
+  bool read = true;  // false: the log is there but could not be read
+  std::uint32_t pageSize = 0;
+  std::uint32_t pages = 0;
+  std::vector<std::pair<std::uint32_t, off_t>> frames;  // page, offset of its page image
+};
+CommittedLog ReadCommittedLog(const std::filesystem::path& wal) {
+  CommittedLog log;
+  const int fd = ::open(wal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return log;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  unsigned char header[32];
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    log.read = false;
+    return log;
   }
-  sqlite3_finalize(st);
-  return ok;
+  if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return log;
+  const std::uint32_t magic = BigEndian32(header);
+  const std::uint32_t pageSize = BigEndian32(header + 8);
+  if ((magic & ~1u) != 0x377F0682u || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+    return log;
+  const bool bigEndian = (magic & 1u) != 0;
+  std::uint32_t s1 = 0, s2 = 0;
+  LogChecksum(header, 24, bigEndian, s1, s2);
+  if (s1 != BigEndian32(header + 24) || s2 != BigEndian32(header + 28)) return log;
+  log.pageSize = pageSize;
+  const std::uint32_t salt1 = BigEndian32(header + 16), salt2 = BigEndian32(header + 20);
+  const std::size_t frameSize = 24 + pageSize;
+  std::vector<unsigned char> frame(frameSize);
+  std::vector<std::pair<std::uint32_t, off_t>> pending;
+  for (std::uint32_t i = 1;; ++i) {
+    const off_t at = 32 + static_cast<off_t>(i - 1) * static_cast<off_t>(frameSize);
+    if (::pread(fd, frame.data(), frameSize, at) != static_cast<ssize_t>(frameSize)) break;
+    if (BigEndian32(frame.data() + 8) != salt1 || BigEndian32(frame.data() + 12) != salt2) break;
+    LogChecksum(frame.data(), 8, bigEndian, s1, s2);
+    LogChecksum(frame.data() + 24, pageSize, bigEndian, s1, s2);
+    if (BigEndian32(frame.data()) == 0 || s1 != BigEndian32(frame.data() + 16) ||
+        s2 != BigEndian32(frame.data() + 20))
+      break;
+    pending.emplace_back(BigEndian32(frame.data()), at + 24);
+    if (const std::uint32_t commit = BigEndian32(frame.data() + 4); commit != 0) {
+      log.pages = commit;
+      for (const auto& f : pending) {
+        auto it = std::find_if(log.frames.begin(), log.frames.end(),
+                               [&f](const auto& kept) { return kept.first == f.first; });
+        if (it != log.frames.end()) {
+          it->second = f.second;
+        } else {
+          log.frames.push_back(f);
+        }
+      }
+      pending.clear();
+    }
+  }
+  return log;
 }
 
 }  // namespace
 
-bool SoundWithoutChecks(const std::filesystem::path& path, bool whole) {
-  InstallPageChecks();
-  sqlite3* db = OpenForReading(path, PlainVfs());
-  if (db == nullptr) return false;
-  sqlite3_exec(db, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
-  const bool ok = IntegrityOk(db, whole);
-  sqlite3_close_v2(db);
-  return ok;
+std::map<std::uint32_t, std::string> PageOwners(sqlite3* db, const std::vector<std::uint32_t>& pages) {
+  std::map<std::uint32_t, std::string> owners;
+  if (pages.empty()) return owners;
+  std::map<std::string, std::string> trees;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name, type, tbl_name FROM sqlite_master", -1, &st, nullptr) ==
+      SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      auto text = [st](int column) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        return std::string(t != nullptr ? t : "");
+      };
+      trees[text(0)] = TreeName(text(0), text(1), text(2));
+    }
+  }
+  sqlite3_finalize(st);
+  // The engine's statistics of every page of every b-tree (overflow pages under the tree whose row
+  // they continue); a page they do not reach holds nothing of a table or index.
+  if (sqlite3_prepare_v2(db, "SELECT pageno, name FROM dbstat", -1, &st, nullptr) == SQLITE_OK) {
+    std::size_t found = 0;
+    int rc = SQLITE_ROW;
+    while (found < pages.size() && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const auto number = static_cast<std::uint32_t>(sqlite3_column_int64(st, 0));
+      if (std::find(pages.begin(), pages.end(), number) == pages.end() || owners.count(number) != 0) continue;
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      const std::string n = name != nullptr ? name : "";
+      const auto tree = trees.find(n);
+      owners[number] = tree != trees.end() ? tree->second : TreeName(n, "", "");
+      ++found;
+    }
+    // A b-tree broken beyond reading ends the statistics early: what was found stands.
+    if (rc == SQLITE_DONE) {
+      for (const std::uint32_t number : pages) owners.emplace(number, "not in use");
+    }
+  }
+  sqlite3_finalize(st);
+  return owners;
+}
+
+std::string FailedCheckDescription(const std::filesystem::path& database, const std::string& what) {
+  if (what.empty()) return {};
+  if (what == "header") return "its header is damaged";
+  std::string named = what;
+  if (what.rfind("page ", 0) == 0) {
+    const auto number = static_cast<std::uint32_t>(std::strtoul(what.c_str() + 5, nullptr, 10));
+    InstallPageChecks();
+    // Read without the checks: the page that fails them is read as it is.
+    if (sqlite3* plain = number != 0 ? OpenForReading(database, PlainVfs()) : nullptr; plain != nullptr) {
+      sqlite3_exec(plain, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
+      const auto owners = PageOwners(plain, {number});
+      if (const auto it = owners.find(number); it != owners.end()) named += " (" + it->second + ")";
+      sqlite3_close_v2(plain);
+    }
+  }
+  return named + " does not match its checksum";
+}
+
+bool ChecksumsUnderAnUncheckedHeader(sqlite3* db) {
+  sqlite3_file* f = BelowTheChecks(db);
+  PageLayout layout;
+  if (!ReadHeader(f, layout) || Checked(layout) || layout.marked) return false;
+  return AnyPageSound(f, layout);
+}
+
+StampPlan PlanStamp(sqlite3* db, const std::filesystem::path& wal) {
+  StampPlan plan;
+  sqlite3_file* f = BelowTheChecks(db);
+  const CommittedLog log = ReadCommittedLog(wal);
+  sqlite3_int64 size = 0;
+  if (f == nullptr || !log.read || f->pMethods->xFileSize(f, &size) != SQLITE_OK) return plan;
+  // Each page as the engine reads it: its last committed frame in the log, or the file's.
+  std::vector<unsigned char> page;
+  const int fd =
+      log.frames.empty() ? -1 : ::open(wal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  auto image = [&](std::uint32_t number, int pageSize) {
+    page.resize(static_cast<std::size_t>(pageSize));
+    const auto frame = std::find_if(log.frames.begin(), log.frames.end(),
+                                    [number](const auto& kept) { return kept.first == number; });
+    if (frame != log.frames.end() && static_cast<int>(log.pageSize) == pageSize)
+      return fd >= 0 && ::pread(fd, page.data(), page.size(), frame->second) == pageSize;
+    const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * pageSize;
+    return at + pageSize <= size && f->pMethods->xRead(f, page.data(), pageSize, at) == SQLITE_OK;
+  };
+  unsigned char header[100];
+  bool read = size >= 100 && f->pMethods->xRead(f, header, sizeof header, 0) == SQLITE_OK;
+  PageLayout layout = read ? LayoutOf(header) : PageLayout{};
+  // Page 1 as the log has it, when it does.
+  if (read && layout.pageSize >= 512 && image(1, layout.pageSize)) layout = LayoutOf(page.data());
+  if (read && Checked(layout)) {
+    plan.read = true;
+    plan.checked = true;
+    plan.unmarked = !layout.marked;
+    const auto pages = log.pages != 0 ? log.pages : static_cast<std::uint32_t>(size / layout.pageSize);
+    const auto lockPage = static_cast<std::uint32_t>(0x40000000 / layout.pageSize + 1);
+    for (std::uint32_t number = 1; number <= pages && plan.read; ++number) {
+      if (number == lockPage) continue;
+      if (!image(number, layout.pageSize)) {
+        plan.read = false;
+      } else if (!PageSound(page.data(), page.size(), number)) {
+        plan.failing.push_back(number);
+      }
+    }
+  } else if (read) {
+    plan.read = true;
+  }
+  if (fd >= 0) ::close(fd);
+  return plan;
+}
+
+bool StampPlanned(sqlite3* db, const StampPlan& plan) {
+  sqlite3_file* f = BelowTheChecks(db);
+  PageLayout layout;
+  if (!ReadHeader(f, layout) || !Checked(layout)) return false;
+  std::vector<std::uint32_t> pages = plan.failing;
+  if (plan.unmarked && std::find(pages.begin(), pages.end(), 1u) == pages.end()) pages.push_back(1);
+  std::vector<unsigned char> page(static_cast<std::size_t>(layout.pageSize));
+  for (const std::uint32_t number : pages) {
+    const sqlite3_int64 at = static_cast<sqlite3_int64>(number - 1) * layout.pageSize;
+    if (f->pMethods->xRead(f, page.data(), layout.pageSize, at) != SQLITE_OK) return false;
+    if (number == 1) {
+      // The file is marked as a checked company (the application id, header bytes 68-71).
+      for (std::size_t i = 0; i < 4; ++i)
+        page[68 + i] = static_cast<unsigned char>(kCheckedCompanyId >> (24 - 8 * i));
+    }
+    const std::uint64_t sum = PageChecksum(page.data(), page.size(), number);
+    std::memcpy(page.data() + page.size() - kChecksumBytes, &sum, kChecksumBytes);
+    if (f->pMethods->xWrite(f, page.data(), layout.pageSize, at) != SQLITE_OK) return false;
+  }
+  if (f->pMethods->xSync(f, SQLITE_SYNC_FULL) != SQLITE_OK) return false;
+  std::mutex mu;
+  const bool stop = false;
+  std::string what;
+  return SweepFile(db, stop, mu, what) == RawResult::kSound;
 }
 
 bool EveryPageSound(const std::filesystem::path& path) {
@@ -903,20 +1110,6 @@ void PageSweep::Run() {
     then = std::move(then_);
   }
   if (then) then();
-  // Pages that fail their checksums in a file that is a sound b-tree read without them (the engine's
-  // whole integrity check, its indexes matching their tables) were written by another program (an
-  // engine of its own folding a log in), not damaged. The verdict of damage stands meanwhile (a
-  // posting or a backup waits for no more than the sweep); this only tells the user which it is.
-  if (result == SweepResult::kDamaged && what.rfind("page ", 0) == 0) {
-    sqlite3* plain = OpenForReading(database_, PlainVfs());
-    bool elsewhere = false;
-    if (plain != nullptr && use(plain)) {
-      sqlite3_exec(plain, "PRAGMA mmap_size=0; PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);
-      elsewhere = IntegrityOk(plain, true);
-    }
-    done(plain);
-    if (elsewhere) done_(SweepResult::kWrittenElsewhere, what, description);
-  }
   {
     std::lock_guard lock(mu_);
     finished_ = true;

@@ -21,9 +21,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace plr::data::sqlite {
 
@@ -86,10 +88,37 @@ bool StillFails(const std::filesystem::path& database, const std::string& what);
 // The name of the engine's plain file layer, below the checks (null: the default one).
 const char* PlainVfs();
 
-// Whether the database file `path` is a sound b-tree when read without the checks (the engine's own
-// check through its plain file layer: `PRAGMA quick_check`, or `integrity_check` when `whole`): pages
-// that fail their checksums in such a file were written by another program, not damaged.
-bool SoundWithoutChecks(const std::filesystem::path& path, bool whole);
+// The table or index each of `pages` belongs to in the database of `db`, as the user is told it
+// ("table ITEM", "index ITEM_KeyItemID of table ITEM", "the list of tables and indexes", "not in use"),
+// by the engine's own statistics of every page of every b-tree, read through the connection's file
+// layer (a connection through the plain one reads pages that fail their checksums as they are).
+// A page left out of the answer could not be placed (a b-tree broken before the statistics reached it).
+std::map<std::uint32_t, std::string> PageOwners(sqlite3* db, const std::vector<std::uint32_t>& pages);
+
+// What failed, as the user is told it: "page 12 (table ITEM) does not match its checksum" (the page's
+// table or index looked up without the checks, through a read connection of its own), "header does
+// not match its checksum".
+std::string FailedCheckDescription(const std::filesystem::path& database, const std::string& what);
+
+// Whether a page of the open database `db` carries a valid checksum though the header reserves no
+// room for one and carries no mark of a checked company: the header was changed (the file keeps
+// checksums), so the file is damaged, never one made before checksums to be converted.
+bool ChecksumsUnderAnUncheckedHeader(sqlite3* db);
+
+// What writing the checksums again would change, read through `db`, a connection through the plain
+// file layer that holds the database alone (the engine's exclusive lock on the file): each page as
+// the engine reads it (its last committed frame in the log `wal`, or the file's), and those that fail.
+struct StampPlan {
+  bool read = false;      // the file and its log could be read
+  bool checked = false;   // the header reserves room for the checksum
+  bool unmarked = false;  // the header lacks the mark of a checked company
+  std::vector<std::uint32_t> failing;
+};
+StampPlan PlanStamp(sqlite3* db, const std::filesystem::path& wal);
+// Writes the checksums of the plan's failing pages and the mark into the file through `db` (the log
+// folded in first, the database held alone), syncs it and reads every page back: false when any
+// step failed.
+bool StampPlanned(sqlite3* db, const StampPlan& plan);
 
 // Whether every page of the database file `path` (with page checksums) matches its checksum and the
 // file's size fits its pages, read through a connection of its own.
@@ -101,16 +130,15 @@ bool EveryPageSound(const std::filesystem::path& path);
 // checkpoint is writing at that moment), through the engine on that connection, which settles it.
 // The file's size is checked against its page size and the header's page count. `done` is called
 // on that thread with kSound, kDamaged (with what failed and a description) or kStopped (ended by
-// the destructor, or the file could not be read); after kDamaged for a page, once more with
-// kWrittenElsewhere when the file is sound read without the checks (another program wrote it).
+// the destructor, or the file could not be read). A page that fails its checksum is damage whatever
+// else reads sound: a sound b-tree says nothing of the values in its rows.
 // A sweep made `held` reads nothing until Start (or Wait) is called, or StartHeldSweeps starts every
 // held sweep of the process. The sweep's thread runs at a lower processor and disk priority than the
 // program's own: it reads the whole file while the user works.
-enum class SweepResult { kSound, kDamaged, kWrittenElsewhere, kStopped };
+enum class SweepResult { kSound, kDamaged, kStopped };
 // Begins every held sweep of this process (see PageSweep::Start; `judged` is given to each).
 void StartHeldSweeps(const std::function<void()>& judged = {});
-// Waits until every sweep of this process that has begun has ended, the look at damaged pages
-// without the checks included (Company::WaitForCheck waits for the verdicts only).
+// Waits until every sweep of this process that has begun has ended.
 void WaitForSweeps();
 class PageSweep {
  public:

@@ -4,6 +4,7 @@
 // process that finds damage records the finding beside the company, and every process then has it
 // read-only, writes nothing, and never marks its end clean.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -28,6 +29,7 @@
 #include "platform/data/transaction.h"
 #include "testing/child_process.h"
 #include "testing/company_file.h"
+#include "testing/other_system_user.h"
 #include "testing/run_tool.h"
 
 namespace plr::data::testing {
@@ -157,6 +159,28 @@ class DamageTest : public ::testing::Test {
     ASSERT_EQ(::stat(db().c_str(), &after), 0);
     ASSERT_EQ(after.st_size, before.st_size);
     ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  }
+
+  // Adds the item "flipped" whose code (a column no index holds) is "QQQQQQQQQQ" and flips one bit of
+  // that value in the file as damage below the file system would ("QQQPQQQQQQ"): the page it is on
+  // ("page N (table ITEM)").
+  std::string FlipABitOfARowsValue() {
+    EXPECT_EQ(Company::Open(folder_), Status::kOk);
+    {
+      ItemRecord r;
+      FileManager items(ItemSchema(), r);
+      items.Clear();
+      r.ItemID = "flipped";
+      r.Code = "QQQQQQQQQQ";
+      EXPECT_EQ(items.TryInsert(), Status::kOk) << LastError().Message();
+    }
+    Company::Close();
+    const std::string before = Contents(db());
+    const std::size_t at = before.find("QQQQQQQQQQ");
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(before.find("QQQQQQQQQQ", at + 1), std::string::npos);
+    EXPECT_TRUE(testlib::WriteBelowTheFilesTimes(db(), static_cast<off_t>(at + 3), "P"));  // 0x51 -> 0x50
+    return "page " + std::to_string(at / 4096 + 1) + " (table ITEM)";
   }
 
   fs::path folder_;
@@ -556,6 +580,16 @@ TEST_F(DamageTest, ACutPageAChangedHeaderAndABrokenLogAreFound) {
        },
        {"what: header"},
        false},
+      {"the reserved-bytes byte and the mark of a checked company (five bytes of the header)",
+       [](const fs::path& file) {
+         const int fd = ::open(file.c_str(), O_WRONLY);
+         const char none[4] = {0, 0, 0, 0};
+         EXPECT_EQ(::pwrite(fd, none, 1, 20), 1);
+         EXPECT_EQ(::pwrite(fd, none, 4, 68), 4);
+         ::close(fd);
+       },
+       {"what: header"},
+       false},
       {"8 bytes of a log frame with committed saves after it",
        [](const fs::path& file) {
          SavesLeftInTheLog(file.parent_path());
@@ -608,10 +642,10 @@ TEST_F(DamageTest, ACutPageAChangedHeaderAndABrokenLogAreFound) {
   }
 }
 
-// A plain engine shell that writes the company (folding a log left behind in as it closes) writes
-// its pages without their checksums: the company is told written by another program, not damaged,
-// and after the re-stamp (refused while a workstation has it open) it is written again with every
-// save there.
+// A plain engine shell that folds a log left behind into the file writes pages without their
+// checksums: the company is told damaged, with the way back for an administrator who knows another
+// program wrote it, and after the re-stamp (refused while a workstation has it open) it is written
+// again with every save there.
 TEST_F(DamageTest, PagesAnotherProgramWroteAreToldApartAndStampedAgain) {
   if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "no sqlite3 shell";
   MakeCompany();
@@ -624,18 +658,18 @@ TEST_F(DamageTest, PagesAnotherProgramWroteAreToldApartAndStampedAgain) {
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   Company::WaitForCheck();
   EXPECT_TRUE(Company::Damaged());
-  // The verdict stands at once; whether another program wrote the pages is told once the sweep has
-  // also read the file without the checks.
   sqlite::WaitForSweeps();
   const std::string told = db::DamageMessage();
-  EXPECT_NE(told.find("written by another program"), std::string::npos) << told;
+  EXPECT_NE(told.find("the company database is damaged"), std::string::npos) << told;
   EXPECT_NE(told.find("plr_company restamp " + folder_.string()), std::string::npos) << told;
   std::string why;
-  EXPECT_FALSE(sqlite::RestampCompany(db(), &why)) << "refused while a workstation has it open";
+  const auto yes = [](const std::vector<std::string>&) { return true; };
+  EXPECT_EQ(sqlite::RestampCompany(db(), yes, &why), sqlite::RestampOutcome::kRefused)
+      << "refused while a workstation has it open";
   EXPECT_NE(why.find("close every workstation"), std::string::npos) << why;
   Company::Close();
 
-  EXPECT_TRUE(sqlite::RestampCompany(db(), &why)) << why;
+  EXPECT_EQ(sqlite::RestampCompany(db(), yes, &why), sqlite::RestampOutcome::kStamped) << why;
   EXPECT_FALSE(FindingThere());
   ASSERT_EQ(Company::Open(folder_), Status::kOk);
   Company::WaitForCheck();
@@ -644,6 +678,214 @@ TEST_F(DamageTest, PagesAnotherProgramWroteAreToldApartAndStampedAgain) {
   EXPECT_EQ(WhatAWriterSees(), "sound; insert went through; transaction started");
   Company::Close();
   EXPECT_FALSE(Mark().empty()) << "closed cleanly";
+}
+
+// plr_company run as an administrator runs it, with no terminal to answer on (its input is empty):
+// what it wrote on its output and error, and its exit code.
+struct ToolRun {
+  std::string out;
+  int code = -1;
+};
+ToolRun RunCompanyTool(const std::vector<std::string>& args) {
+  ToolRun run;
+  int fds[2];
+  if (::pipe(fds) != 0) return run;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int none = ::open("/dev/null", O_RDONLY);
+    ::dup2(none, 0);
+    ::dup2(fds[1], 1);
+    ::dup2(fds[1], 2);
+    ::close(fds[0]);
+    std::vector<char*> argv = {const_cast<char*>(PLR_COMPANY_PROGRAM)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(PLR_COMPANY_PROGRAM, argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    run.out.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.code = WEXITSTATUS(status);
+  return run;
+}
+
+// One bit flipped inside a value of a column no index holds: the engine's own check of the file finds
+// nothing wrong, and the page's checksum alone tells. It is damage, named with its page and table,
+// the same in the first word the user gets and in the finding; plr_company restamp writes nothing
+// until it is confirmed, and with --yes accepts the page as it is.
+TEST_F(DamageTest, ABitFlippedInARowsValueIsDamageAndStampedOnlyWhenConfirmed) {
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  const std::string page = FlipABitOfARowsValue();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(testlib::PlainQuery(db(), "PRAGMA integrity_check"), "ok") << "the b-tree and its indexes hold";
+
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  Company::WaitForCheck();
+  EXPECT_TRUE(Company::Damaged());
+  sqlite::WaitForSweeps();
+  const std::string told = db::DamageMessage();
+  EXPECT_EQ(told.rfind("the company database is damaged (" + page + " does not match its checksum); ", 0), 0)
+      << told;
+  EXPECT_NE(told.find("plr_company restamp " + folder_.string()), std::string::npos) << told;
+  EXPECT_EQ(told.find("written by another program"), std::string::npos) << told;
+  EXPECT_NE(FindingOf(db()).find("\n" + told + "\n"), std::string::npos) << "the finding tells the same";
+  Company::Close();
+
+  const std::string damaged = Contents(db());
+  const ToolRun asked = RunCompanyTool({"restamp", folder_.string()});
+  EXPECT_EQ(asked.code, 1) << asked.out;
+  EXPECT_NE(asked.out.find("\n  " + page + "\n"), std::string::npos) << asked.out;
+  EXPECT_NE(asked.out.find("Nothing was written."), std::string::npos) << asked.out;
+  EXPECT_TRUE(Contents(db()) == damaged) << "nothing written without confirmation";
+  EXPECT_TRUE(FindingThere());
+
+  const ToolRun stamped = RunCompanyTool({"restamp", "--yes", folder_.string()});
+  EXPECT_EQ(stamped.code, 0) << stamped.out;
+  EXPECT_NE(stamped.out.find("\n  " + page + "\n"), std::string::npos) << stamped.out;
+  EXPECT_FALSE(FindingThere());
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  Company::WaitForCheck();
+  EXPECT_FALSE(Company::Damaged());
+  {
+    ItemRecord r;
+    FileManager items(ItemSchema(), r);
+    r.ItemID = "flipped";
+    ASSERT_EQ(items.TryFetch("KeyItemID"), Status::kOk);
+    EXPECT_EQ(std::string(r.Code.str()), "QQQPQQQQQQ") << "the value the administrator accepted";
+  }
+  EXPECT_EQ(WhatAWriterSees(), "sound; insert went through; transaction started");
+  Company::Close();
+}
+
+// A workstation with the company open, in a process of its own (of another user of the machine when
+// asked and the test may take its ids), until the object ends.
+class Workstation {
+ public:
+  Workstation(const fs::path& folder, bool otherUser) {
+    int go[2], answer[2];
+    if (::pipe(go) != 0 || ::pipe(answer) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(go[1]);
+      ::close(answer[0]);
+      std::string said = "open";
+      if (otherUser && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        said = "the other user's ids could not be taken";
+      } else if (Company::Open(folder) != Status::kOk) {
+        said = "refused: " + LastError().Message();
+      }
+      if (::write(answer[1], said.data(), said.size()) != static_cast<ssize_t>(said.size())) ::_exit(1);
+      ::close(answer[1]);
+      char c = 0;
+      while (::read(go[0], &c, 1) > 0) {
+      }
+      Company::Close();
+      ::_exit(0);
+    }
+    ::close(go[0]);
+    ::close(answer[1]);
+    go_ = go[1];
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;)
+      said_.append(buffer, static_cast<std::size_t>(n));
+    ::close(answer[0]);
+  }
+  ~Workstation() {
+    if (go_ >= 0) ::close(go_);
+    int status = 0;
+    if (pid_ > 0) ::waitpid(pid_, &status, 0);
+  }
+  Workstation(const Workstation&) = delete;
+  Workstation& operator=(const Workstation&) = delete;
+  const std::string& said() const { return said_; }
+
+ private:
+  pid_t pid_ = -1;
+  int go_ = -1;
+  std::string said_;
+};
+
+// plr_company restamp is refused, writing nothing, while any workstation has the company open: one of
+// another user of the machine (who cannot open the 0644 mark of a clean end for writing, so holds no
+// lock on it) and one of the same user whose mark was removed. Once they are closed it stamps.
+TEST_F(DamageTest, RestampIsRefusedWhileAnyWorkstationHasTheCompanyOpen) {
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  FlipABitOfARowsValue();
+  if (HasFatalFailure()) return;
+  // A folder shared by the users of the machine.
+  fs::permissions(folder_, fs::perms::all);
+  fs::permissions(db(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  const std::string damaged = Contents(db());
+  struct Case {
+    const char* name;
+    bool otherUser;
+    bool markRemoved;
+  };
+  for (const Case& c : {Case{"a workstation of another user", true, false},
+                        Case{"a workstation of the same user, the mark removed", false, true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.otherUser && !testlib::OtherSystemUserAvailable()) continue;
+    Workstation open(folder_, c.otherUser);
+    ASSERT_EQ(open.said(), "open");
+    if (c.markRemoved) fs::remove(db().string() + sqlite::kCleanEndSuffix);
+    const ToolRun run = RunCompanyTool({"restamp", "--yes", folder_.string()});
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("close every workstation first"), std::string::npos) << run.out;
+    EXPECT_TRUE(Contents(db()) == damaged) << "nothing written";
+  }
+  const ToolRun run = RunCompanyTool({"restamp", "--yes", folder_.string()});
+  EXPECT_EQ(run.code, 0) << run.out;
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  Company::WaitForCheck();
+  EXPECT_FALSE(Company::Damaged());
+  Company::Close();
+}
+
+// Files planted where the engine keeps the company's log, shared memory and journal, as anything but
+// regular files: the open is refused at once with a message naming the file (a pipe as the log
+// would otherwise hang it; an alarm ends a hung child), and the company opens once they are gone.
+TEST_F(DamageTest, FilesPlantedAsTheLogAreRefusedWithoutWaiting) {
+  MakeCompany();
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char* suffix;
+    std::function<void(const std::string&)> plant;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"-wal", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0666), 0); }, "a pipe (FIFO)"},
+      {"-shm", [](const std::string& f) { fs::create_directory(f); }, "a folder"},
+      {"-journal", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }, "a link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    const std::string planted = db().string() + c.suffix;
+    c.plant(planted);
+    const testlib::ChildRun run = testlib::InChildProcess(
+        [] {
+          ::alarm(60);
+          return 0;
+        },
+        [this] {
+          if (Company::Open(folder_) != Status::kOk) return LastError().Message();
+          Company::Close();
+          return std::string("opened");
+        });
+    EXPECT_EQ(run.exitCode, 0) << "the open ended";
+    EXPECT_NE(run.said.find(planted + " is " + c.kind + ", not a regular file"), std::string::npos)
+        << run.said;
+    fs::remove(planted);
+  }
+  ASSERT_EQ(Company::Open(folder_), Status::kOk);
+  EXPECT_EQ(ItemCount(), 3000);
+  Company::Close();
 }
 
 // A link planted beside the company under the name of the mark or the finding is never followed:
