@@ -454,6 +454,7 @@ bool Session::OpenReadOnly(const std::string& cause) {
   // Damage known when the session turns read-only (found at the open or by the login) is told now.
   damageTold_ = data::Company::Damaged();
   plrdata::INREADONLY = 1;
+  plrdata::COMPANYREADONLY = cause;
   readOnlyNotice_ = "The company cannot be written: " + cause +
                     ".|It is opened read-only: records can be looked at but not changed.";
   return true;
@@ -461,6 +462,7 @@ bool Session::OpenReadOnly(const std::string& cause) {
 
 void Session::Close() {
   readOnlyNotice_.clear();
+  plrdata::COMPANYREADONLY.clear();
   damageTold_ = false;
   if (!open_) return;
   if (loggedIn_) {

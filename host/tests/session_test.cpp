@@ -268,6 +268,11 @@ TEST_F(SessionTest, DamageMakesTheSessionReadOnlyWhenTheLoginOrTheLaterSweepFind
     EXPECT_EQ(notice.rfind(DamagedNotice(page, table), 0), 0u) << notice;
     EXPECT_NE(notice.find("It is opened read-only"), std::string::npos) << notice;
     EXPECT_FALSE(session.CheckJudged()) << "told once";
+    // A change refused meanwhile says why: the damage and where the finding is kept.
+    const std::string refusal = plrdata::ReadOnlyRefusalText();
+    EXPECT_EQ(refusal.rfind("The company cannot be written: the company database is damaged (page ", 0), 0u)
+        << refusal;
+    EXPECT_NE(refusal.find(file.string() + "-damaged"), std::string::npos) << refusal;
     session.Close();
     EXPECT_EQ(plrdata::ReadOnlyRefusalText(),
               "User " + plrdata::USERID.Clip() + " has read only privileges|in the Inventory module.");

@@ -13,11 +13,11 @@
 namespace plr::in {
 
 std::string ReadOnlyText() {
-  return "User " + plrdata::USERID.Clip() + " has read only privileges|" + "in the Inventory module.";
+  return plrdata::ReadOnlyRefusalText();
 }
 
 void ShowReadOnlyRefusal() {
-  ui::Message(ReadOnlyText(), "Insufficient Access", ui::MessageIcon::kInformation, "&OK", 1,
+  ui::Message(ReadOnlyText(), plrdata::ReadOnlyRefusalTitle(), ui::MessageIcon::kInformation, "&OK", 1,
               plrdata::GLO.AUDIBLEBEEPS != 0);
 }
 

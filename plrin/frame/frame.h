@@ -15,10 +15,12 @@
 
 namespace plr::in {
 
-// "User " + USERID + " has read only privileges|in the Inventory module."
+// "User " + USERID + " has read only privileges|in the Inventory module.", or, when the company
+// itself cannot be written, why (plrdata::ReadOnlyRefusalText).
 std::string ReadOnlyText();
-// Shows the read-only refusal: ReadOnlyText() titled "Insufficient Access", information icon, one
-// OK button, the warning sound first when GLO.AUDIBLEBEEPS is set.
+// Shows the read-only refusal: ReadOnlyText() titled "Insufficient Access" (or "Read-Only" for a
+// company that cannot be written), information icon, one OK button, the warning sound first when
+// GLO.AUDIBLEBEEPS is set.
 void ShowReadOnlyRefusal();
 // When INREADONLY is set: shows the refusal and answers true (the action must not go on).
 bool RefuseReadOnly();

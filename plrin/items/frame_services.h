@@ -9,7 +9,8 @@
 
 namespace plr::in::bridge {
 
-// "User <id> has read only privileges|in the Inventory module.", titled "Insufficient Access".
+// "User <id> has read only privileges|in the Inventory module.", titled "Insufficient Access" (or why the
+// company cannot be written, titled "Read-Only").
 void ShowReadOnlyRefusal();
 // The item maintenance refusal: warning sound first when audible beeps are on, then "Your user access
 // level is insufficient to make changes to the Item Price File.", titled "Access Denied".

@@ -19,6 +19,7 @@ core::Text<5> COMPANYID;
 core::Text<40> COMPANYNAME;
 core::Text<40> GNAME;
 std::uint8_t INREADONLY = 0;
+std::string COMPANYREADONLY;
 core::Text<250> CONTROLPATH;
 core::Text<250> APPDATAFOLDER;
 core::Text<250> DATAPATH;
@@ -68,6 +69,15 @@ bool IdQueue::Remove(std::int32_t id) {
   if (at == ids_.end() || *at != id) return false;
   ids_.erase(at);
   return true;
+}
+
+std::string ReadOnlyRefusalText() {
+  if (!COMPANYREADONLY.empty()) return "The company cannot be written: " + COMPANYREADONLY + ".";
+  return "User " + USERID.Clip() + " has read only privileges|in the Inventory module.";
+}
+
+std::string ReadOnlyRefusalTitle() {
+  return COMPANYREADONLY.empty() ? "Insufficient Access" : "Read-Only";
 }
 
 }  // namespace plr::plrdata

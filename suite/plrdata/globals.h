@@ -57,8 +57,11 @@ extern core::Text<14> CODETYPEGROUPFIELD;  // cost code into and out of the cost
 extern core::Text<3> USERID;
 extern core::Text<5> COMPANYID;
 extern core::Text<40> COMPANYNAME;
-extern core::Text<40> GNAME;           // the program's display name
-extern std::uint8_t INREADONLY;        // non-zero: read-only rights in the inventory module
+extern core::Text<40> GNAME;     // the program's display name
+extern std::uint8_t INREADONLY;  // non-zero: read-only rights in the inventory module
+// Why the session has the company read-only when the company itself cannot be written (damaged, a
+// read-only file, locked by another program), set with INREADONLY; empty: INREADONLY is the user's rights.
+extern std::string COMPANYREADONLY;
 extern core::Text<250> CONTROLPATH;    // shared control folder
 extern core::Text<250> APPDATAFOLDER;  // per-user application data folder
 extern core::Text<250> DATAPATH;       // data folder
@@ -167,5 +170,11 @@ struct JobSearchRow {
   core::Text<60> JobName;
 };
 extern std::vector<JobSearchRow> JOBSEARCHQ;
+
+// The refusal of a change in a read-only session: why the company cannot be written when it cannot
+// (COMPANYREADONLY), titled "Read-Only"; else "User <id> has read only privileges|in the Inventory
+// module.", titled "Insufficient Access".
+std::string ReadOnlyRefusalText();
+std::string ReadOnlyRefusalTitle();
 
 }  // namespace plr::plrdata

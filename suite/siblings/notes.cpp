@@ -28,8 +28,7 @@ ui::BindingPtr NoteField(const char* name) {
 }
 
 void ReadOnlyRefusal() {
-  ui::Message("User " + plrdata::USERID.str() + " has read only privileges|in the Inventory module.",
-              "Insufficient Access", ui::MessageIcon::kInformation);
+  ui::Message(plrdata::ReadOnlyRefusalText(), plrdata::ReadOnlyRefusalTitle(), ui::MessageIcon::kInformation);
 }
 
 // The note text on one line (line breaks shown as blanks), for a list cell.

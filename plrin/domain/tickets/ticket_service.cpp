@@ -170,8 +170,8 @@ std::optional<TicketOutcome> ReadOnlyRefusal() {
   if (pd::INREADONLY == 0) return std::nullopt;
   TicketOutcome o;
   o.kind = TicketOutcome::kRefused;
-  o.title = "Insufficient Access";
-  o.message = "User " + pd::USERID.Clip() + " has read only privileges|in the Inventory module.";
+  o.title = pd::ReadOnlyRefusalTitle();
+  o.message = pd::ReadOnlyRefusalText();
   return o;
 }
 

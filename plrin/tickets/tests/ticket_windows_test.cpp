@@ -353,6 +353,19 @@ TEST_P(TicketForms, ReadOnlyUsersAndViewModeWriteNothing) {
   ASSERT_EQ(files.FetchAssembly(kit), data::Status::kOk);
   EXPECT_EQ(files.assembly().Expanded, 0);
 
+  // A session read-only because the company cannot be written says why, not the user's rights.
+  pd::COMPANYREADONLY =
+      "the company database is damaged (page 9 (table INTKDET) does not match its checksum)";
+  driver_.In("UpdateINTicket").Press("?INSERTDETAIL").Answer("&OK").Press("?CANCEL").ExpectClose(2);
+  EXPECT_EQ(ChangeTicket(ticket), 2);
+  pd::COMPANYREADONLY.clear();
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.messages().size(), 5u);
+  EXPECT_EQ(driver_.messages().back().request.title, "Read-Only");
+  EXPECT_EQ(driver_.messages().back().request.text,
+            "The company cannot be written: the company database is damaged (page 9 (table INTKDET) does not "
+            "match its checksum).");
+
   pd::INREADONLY = 0;
   driver_.In("UpdateINTicket").Type("?INT:Description", "changed").Press("?OK").ExpectClose(2);
   domain::TicketFiles read(Set());
