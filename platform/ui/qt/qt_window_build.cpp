@@ -521,6 +521,18 @@ void QtRenderer::View::HookFocus(int id, QWidget* widget) {
     }
   };
   auto hook = [this, id, byUser](QEvent* e) {
+    // The focus a window opens with is the model's, given as the window is activated, which selects
+    // nothing in Qt: an entry's text is selected as after a Tab (an offered number is typed over).
+    if (e->type() == QEvent::FocusIn && !openingFocusShown) {
+      openingFocusShown = true;
+      if (static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason && Live(id) &&
+          w.focus() == id) {
+        if (QLineEdit* line = EditFor(id).line) {
+          line->selectAll();
+          SelectionMoved(id);
+        }
+      }
+    }
     if (focusing) return false;
     if (e->type() == QEvent::FocusOut && byUser(e) && !ToCancel()) Commit(id);
     if (e->type() == QEvent::FocusIn && byUser(e) && Live(id) && w.focus() != id && w.CanFocus(id)) {

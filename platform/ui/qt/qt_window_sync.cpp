@@ -329,6 +329,10 @@ void QtRenderer::View::Sync() {
     }
   }
   TypeEditKeys();
+  // Qt hands the focus of a widget hidden or disabled here on to the next one. Where the model keeps
+  // its focus on a control that shows, the focus goes there (below) and Qt's hand-on is no move of
+  // the user's (a line saved with F10 from a serial box the next line hides starts in its item).
+  focusing = w.focus() != 0 && w.IsVisible(w.focus()) && w.IsEnabled(w.focus());
   // What the model enables is enabled before anything is disabled: a widget disabled while it has the
   // focus hands it on to the next enabled one (Qt does), which may be one the model has just enabled
   // (Next disabled on a wizard's last page, Finish enabled: the focus goes to Finish).
@@ -336,6 +340,7 @@ void QtRenderer::View::Sync() {
     if (auto it = widgets.find(c.id); it != widgets.end() && w.IsEnabled(c.id)) it->second->setEnabled(true);
   }
   for (const auto& c : w.controls()) SyncControl(c);
+  focusing = false;
   PlaceEditors();
   CloseLeftCompletions();
   if (w.focus()) {

@@ -32,6 +32,7 @@ struct QtRenderer::View {
   std::size_t eventsShown = 0;     // the window's events when the widgets last showed it
   bool closing = false;            // set when the window closes: widgets no longer talk to the model
   bool focusing = false;           // set while the widgets take the focus the model gave
+  bool openingFocusShown = false;  // a widget of the window has had the focus (the first shows selected)
   bool scrolling = false;  // set while the widgets take the picture size and scroll position the model gave
 
   explicit View(Window& window) : w(window) {}
