@@ -56,7 +56,7 @@ class PartsList : public ui::ListData {
     };
     cell(row_.cells[0], ui::FormatValue(p.CQMEMBERITEM.str(), "@s25"), p.CQMEMBERITEMColours);
     cell(row_.cells[1], ui::FormatValue(p.CQDESCRIPTION.str(), "@s50"), p.CQDESCRIPTIONColours);
-    cell(row_.cells[2], ui::FormatValue(p.CQQUANTITY, "@n-15.4"), p.CQQUANTITYColours);
+    cell(row_.cells[2], ui::FormatValue(p.CQQUANTITY, "@n-15.2"), p.CQQUANTITYColours);
     return row_;
   }
 

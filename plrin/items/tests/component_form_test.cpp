@@ -144,8 +144,8 @@ TEST_F(ComponentForm, AddPartsWritesEveryPartWithItsQuantityAsStoredAndAnswersCo
         EXPECT_EQ(Column(w, "?PartsList", 2), (std::vector<std::string>{"Breaker 20A", "Breaker 30A"}));
         const auto quantities = Column(w, "?PartsList", 3);
         ASSERT_EQ(quantities.size(), 2u);
-        EXPECT_EQ(core::LeftJustify(quantities[0]), "12.3450");
-        EXPECT_EQ(core::LeftJustify(quantities[1]), "0.1250");
+        EXPECT_EQ(core::LeftJustify(quantities[0]), "12.35");  // two places shown, stored as typed
+        EXPECT_EQ(core::LeftJustify(quantities[1]), "0.13");
         const auto& cells = w.Ctl("?PartsList").list->Row(0).cells;
         EXPECT_EQ(cells[0].colours.bg, plrdata::GLO.LISTBOXGREENBAR);
         EXPECT_EQ(w.Ctl("?PartsList").list->Row(1).cells[0].colours.bg, core::kNoColour);
