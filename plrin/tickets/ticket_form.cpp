@@ -74,6 +74,7 @@ class TicketForm : public SetForm {
     }
     if (request() == ui::request::kInsert) {
       if (!PrimeNewTicket()) return Level::kFatal;
+      enteringNew_ = true;
     } else {
       header_ = HeaderBuffer(set_);
       asRead_ = header_;
@@ -754,7 +755,9 @@ class TicketForm : public SetForm {
     if (!Save()) return;
     SetResponse(ui::response::kCompleted);
     SaveHistory();
-    if (request() == ui::request::kInsert && pd::INB.ReInsert == 1) {
+    // A new ticket printed before OK was stored then and is changed since; it is still the batch's
+    // new ticket, followed by the next one.
+    if (enteringNew_ && pd::INB.ReInsert == 1) {
       StartNextTicket();
       return;
     }
@@ -782,6 +785,7 @@ class TicketForm : public SetForm {
       PostClose();
       return;
     }
+    SetRequest(ui::request::kInsert);
     asRead_.reset();
     opening_ = header_;
     stored_ = false;
@@ -854,8 +858,9 @@ class TicketForm : public SetForm {
   domain::TicketHeader opening_;
   std::optional<domain::TicketHeader> asRead_;  // the stored header as read (none while not stored)
   std::optional<std::uint32_t> proposed_;
-  bool stored_ = false;  // a new ticket was stored (by Print): Cancel keeps it
-  bool stale_ = false;   // posted or changed by another user meanwhile: Cancel leaves it as stored
+  bool stored_ = false;       // a new ticket was stored (by Print): Cancel keeps it
+  bool enteringNew_ = false;  // the form enters new tickets (an insert, printed or not)
+  bool stale_ = false;        // posted or changed by another user meanwhile: Cancel leaves it as stored
   // Working lists of this window.
   std::set<std::uint32_t> taggedLines_;
   std::set<std::pair<int, std::uint32_t>> taggedTreeRows_;  // bundle headers and component rows tagged
