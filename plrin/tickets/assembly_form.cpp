@@ -218,8 +218,7 @@ class AssemblyForm : public SetForm {
       r.cells[1].text = ui::FormatValue(core::Value(ReadItem(l.ItemID.str()).description), "@s40");
       r.cells[2].text =
           ui::FormatValue(core::Value(static_cast<const core::Decimal&>(l.Quantity)), "@n-11.2");
-      r.cells[3].text =
-          ui::FormatValue(core::Value(domain::ComponentExtQuantity(l, header_.Quantity)), "@n-11.2");
+      r.cells[3].text = ui::FormatValue(core::Value(ExtendedOnSave(l)), "@n-11.2");
       rows_.rows.push_back(std::move(r));
     }
     BandRows(rows_.rows, env().Options().listGreenBar);
@@ -251,7 +250,18 @@ class AssemblyForm : public SetForm {
     if (field == "INTD:ITEMID") return core::Value(l.ItemID.str());
     if (field == "INTD:DESCRIPTION") return core::Value(ReadItem(l.ItemID.str()).description);
     if (field == "INTD:QUANTITY") return core::Value(static_cast<const core::Decimal&>(l.Quantity));
-    return core::Value(domain::ComponentExtQuantity(l, header_.Quantity));
+    return core::Value(ExtendedOnSave(l));
+  }
+
+  // The extended quantity a component line has once the form is saved: as stored while the count
+  // on the form is the stored one (the one-unit lines written for a serialized component keep their
+  // unit), else its quantity times the count on the form, as the service then extends it.
+  core::Decimal ExtendedOnSave(const TicketLine& l) const {
+    if (asRead_ && static_cast<const core::Decimal&>(asRead_->Quantity) ==
+                       static_cast<const core::Decimal&>(header_.Quantity)) {
+      return l.ExtQuantity;
+    }
+    return domain::ComponentExtQuantity(l, header_.Quantity);
   }
 
   std::uint32_t SelectedDetail() {
@@ -336,7 +346,7 @@ class AssemblyForm : public SetForm {
     bool overQuantity = false;
     for (const TicketLine& l : lines_) {
       ItemFacts part = ReadItem(l.ItemID.str());
-      const core::Decimal ext = domain::ComponentExtQuantity(l, header_.Quantity);
+      const core::Decimal ext = ExtendedOnSave(l);
       if (part.serialized && l.SerialID == 0) missingSerial = true;
       if (part.serialized && ext > core::Decimal(1)) overQuantity = true;
       domain::StockLevel level = domain::ReadStock({l.ItemID.str(), l.LocationFrom.str(), l.BinFrom.str()});

@@ -15,6 +15,7 @@
 #include "plrin/domain/adjustments/adjustment_service.h"
 #include "plrin/domain/items/jobs.h"
 #include "plrin/domain/stock/stock_service.h"
+#include "plrin/domain/tickets/bundle_lines.h"
 #include "plrin/frame/form_keys.h"
 #include "plrin/frame/frame.h"
 #include "plrin/frame/procedures.h"
@@ -68,7 +69,8 @@ class LineForm : public SetForm {
     SetHelpTopic(component_ ? std::string("UpdateINAsDet")
                             : WindowHelpTopic("Pick_Tickets",
                                               "in_ipt_insert_or_change_a_pull_ticket_detail_line_item"));
-    if (OpenWindow("UpdateINTkDet") != Level::kBenign) return Level::kFatal;
+    // A component line has a window of its own: item, quantity, source and serial, no destination.
+    if (OpenWindow(component_ ? "UpdateINTkDetA" : "UpdateINTkDet") != Level::kBenign) return Level::kFatal;
     ui::Window& w = window();
     w.title = component_ ? RequestTitle("Adding a Component", "Changing a Component")
                          : RequestTitle("Adding Pick Ticket Detail", "Changing Pick Ticket Detail");
@@ -87,7 +89,6 @@ class LineForm : public SetForm {
                  {"?INTD:CostCategory", "?LookupCategory"},
                  {"?INTD:Account", "?LookupAccount"}});
     ArmDestinationKeys("?INTD:Type");
-    if (component_) w.Hide(Id("?DestinationGroup"));
     if (manualCogs_) {
       w.Unhide(Id("?LOC:ManualCOGS"));
       w.Unhide(Id("?INTD:CostOfGoodsSold"));
@@ -121,39 +122,39 @@ class LineForm : public SetForm {
     w.Bind("LOC:ManualCOGS", ui::BindVar(manualCogsBox_));
     w.Bind("LOC:ChangeOrderDescription", ui::BindVar(changeOrderDesc_));
     // A component line shows its item's unit without storing it.
-    if (component_) w.Bind("INTD:UnitName", ui::BindVar(unitName_));
+    if (component_) w.Bind("LOC:UnitName", ui::BindVar(unitName_));
   }
 
   Level Accepted(int c) override {
     ui::Window& w = window();
     // Lookups of values not on file run only while the user enters fields, not in OK's final pass.
     const bool entering = !w.acceptAll && request() != ui::request::kView;
-    if (c == Id("?INTD:ItemID")) {
+    if (Is(c, "?INTD:ItemID")) {
       if (entering && !Validate(c, line_.ItemID, ReadItem(line_.ItemID.str()).found,
                                 [this] { return LookUpItem(line_.ItemID); })) {
         return Level::kBenign;
       }
       ShowItem(true);
       if (entering) ApplyItemDefaultCostCode();
-    } else if (c == Id("?LookupItem")) {
+    } else if (Is(c, "?LookupItem")) {
       if (request() != ui::request::kView && LookUpItem(line_.ItemID)) {
         ShowItem(true);
         ApplyItemDefaultCostCode();
       }
-    } else if (c == Id("?INTD:LocationFrom")) {
+    } else if (Is(c, "?INTD:LocationFrom")) {
       if (entering && !ValidateLocation(c, line_.LocationFrom)) return Level::kBenign;
       ShowSource();
       FillSerials();
-    } else if (c == Id("?LookupLocationFrom") && request() != ui::request::kView) {
+    } else if (Is(c, "?LookupLocationFrom") && request() != ui::request::kView) {
       LookUpLocation(line_.LocationFrom);
       ShowSource();
       FillSerials();
-    } else if (c == Id("?LookupBinFrom") && request() != ui::request::kView) {
+    } else if (Is(c, "?LookupBinFrom") && request() != ui::request::kView) {
       if (SourceAreaLookup()) {
         ShowSource();
         FillSerials();
       }
-    } else if (c == Id("?INTD:BinFrom")) {
+    } else if (Is(c, "?INTD:BinFrom")) {
       if (entering && !Validate(c, line_.BinFrom, AreaExists(line_.BinFrom.str()),
                                 [this] { return SourceAreaLookup(); })) {
         return Level::kBenign;
@@ -161,28 +162,28 @@ class LineForm : public SetForm {
       ShowSource();
       if (entering) WarnShortStock(Id("?INTD:BinFrom"));
       FillSerials();
-    } else if (c == Id("?INTD:Quantity")) {
+    } else if (Is(c, "?INTD:Quantity")) {
       if (entering) WarnShortStock(Id("?INTD:Quantity"));
-    } else if (c == Id("?INTD:Type")) {
+    } else if (Is(c, "?INTD:Type")) {
       ShowDestination(true);
-    } else if (c == Id("?LOC:SerialNumber")) {
+    } else if (Is(c, "?LOC:SerialNumber")) {
       line_.SerialID = 0;
       for (const domain::SerialChoice& s : choices_) {
         if (s.serialNo == serialNumber_) line_.SerialID = s.serialId;
       }
-    } else if (c == Id("?LOC:ManualCOGS")) {
+    } else if (Is(c, "?LOC:ManualCOGS")) {
       if (manualCogsBox_ != 0) {
         w.Enable(Id("?INTD:CostOfGoodsSold"));
       } else {
         line_.CostOfGoodsSold = 0;
         w.Disable(Id("?INTD:CostOfGoodsSold"));
       }
-    } else if (c == Id("?INTD:ChangeOrder")) {
+    } else if (Is(c, "?INTD:ChangeOrder")) {
       if (entering && TakeTypedChangeOrder(line_, changeOrderDesc_) == ChangeOrderTyped::kLookup)
         ChangeOrderLookup();
-    } else if (c == Id("?LookupChangeOrder")) {
+    } else if (Is(c, "?LookupChangeOrder")) {
       if (request() != ui::request::kView) ChangeOrderLookup();
-    } else if (c == Id("?INTD:CostCode")) {
+    } else if (Is(c, "?INTD:CostCode")) {
       line_.CostCode = domain::CompleteCostCode(line_.CostCode.str(), pd::COSTCODELEN, kFullCostType);
       const bool kept = !entering || TakeCostCode(w, c, line_, kFullCostType, changeOrderDesc_);
       ShowDestination(false);
@@ -190,11 +191,11 @@ class LineForm : public SetForm {
         w.Display();
         return Level::kBenign;
       }
-    } else if (c == Id("?INTD:LocationTo") || c == Id("?INTD:BinTo") || c == Id("?INTD:JobID") ||
-               c == Id("?INTD:EquipmentID") || c == Id("?INTD:CostCategory") || c == Id("?INTD:Account")) {
+    } else if (Is(c, "?INTD:LocationTo") || Is(c, "?INTD:BinTo") || Is(c, "?INTD:JobID") ||
+               Is(c, "?INTD:EquipmentID") || Is(c, "?INTD:CostCategory") || Is(c, "?INTD:Account")) {
       if (entering && !ValidateDestination(c)) return Level::kBenign;
       ShowDestination(false);
-      if (entering && c == Id("?INTD:JobID")) ApplyItemDefaultCostCode();
+      if (entering && Is(c, "?INTD:JobID")) ApplyItemDefaultCostCode();
     } else if (request() != ui::request::kView && DestinationLookup(c)) {
       ShowDestination(false);
     }
@@ -211,6 +212,10 @@ class LineForm : public SetForm {
     if (id == 0 || !files_.FetchLine(id)) return;
     if (ShowOutcome(domain::DeleteLine(files_, id))) SetResponse(ui::response::kCompleted);
   }
+
+  // Whether `c` is the control `equate` (false when this form's window has no such control: the
+  // component line's window has neither destination nor cost of goods sold).
+  bool Is(int c, std::string_view equate) { return c == window().Find(equate); }
 
   // Whether the user is entering fields (not OK's final pass, not view mode).
   bool Entering() { return HasWindow() && !window().acceptAll && request() != ui::request::kView; }
@@ -289,6 +294,7 @@ class LineForm : public SetForm {
   // A bundle moves its components to the destination location; on a job, components that carry a
   // cost code of their own use theirs.
   void ShowBundleNotes() {
+    if (component_) return;
     ui::Window& w = window();
     const DestinationKind kind = DestinationOf(line_.Type.str());
     const bool moveNote = item_.bundle && !component_ && kind == kToLocation;
@@ -298,6 +304,7 @@ class LineForm : public SetForm {
   }
 
   void ShowDestination(bool chosen) {
+    if (component_) return;
     ui::Window& w = window();
     const std::string type = line_.Type.str();
     ShowDestinationControl(kDestinationGroups, DestinationOf(type));
@@ -431,24 +438,24 @@ class LineForm : public SetForm {
   // for another control.
   bool DestinationLookup(int c) {
     ui::Window& w = window();
-    if (c == Id("?LookupLocationTo")) {
+    if (Is(c, "?LookupLocationTo")) {
       LookUpLocation(line_.LocationTo);
-    } else if (c == Id("?LookupBinTo")) {
+    } else if (Is(c, "?LookupBinTo")) {
       LookUpArea(line_.LocationTo, line_.BinTo);
-    } else if (c == Id("?LookupJob")) {
+    } else if (Is(c, "?LookupJob")) {
       if (LookUpJob(line_.JobID)) {
         ShowDestination(false);
         ApplyItemDefaultCostCode();
       }
-    } else if (c == Id("?LookupCostCode")) {
+    } else if (Is(c, "?LookupCostCode")) {
       if (LookUpCostCode(line_.JobID, line_.CostCode)) {
         TakeCostCode(w, Id("?INTD:CostCode"), line_, kFullCostType, changeOrderDesc_);
       }
-    } else if (c == Id("?LookupEquipment")) {
+    } else if (Is(c, "?LookupEquipment")) {
       LookUpEquipment(line_.EquipmentID);
-    } else if (c == Id("?LookupCategory")) {
+    } else if (Is(c, "?LookupCategory")) {
       LookUpCostCategory(line_.EquipmentID, line_.CostCategory);
-    } else if (c == Id("?LookupAccount")) {
+    } else if (Is(c, "?LookupAccount")) {
       LookUpAccount(line_.Account);
     } else {
       return false;
@@ -472,14 +479,8 @@ class LineForm : public SetForm {
     domain::StockLevel level =
         domain::ReadStock({line_.ItemID.str(), line_.LocationFrom.str(), line_.BinFrom.str()});
     if (!(level.onHand < static_cast<const core::Decimal&>(line_.Quantity))) return;
-    const std::string text = "You have entered a quantity of " + core::Decimal(line_.Quantity).ToText() +
-                             ", |" + "but area " + line_.BinFrom.str() + " in location " +
-                             line_.LocationFrom.str() + "|" + "shows an available quantity of " +
-                             level.onHand.ToText() + ".|" + "Picking from this area will result in|" +
-                             "a NEGATIVE QUANTITY at this area!||" +
-                             "Are you CERTAIN you wish to pick from|" + "this location and area?";
-    if (ui::Message(text, "Confirm Selection", ui::MessageIcon::kQuestion, "&Yes|&No", 2,
-                    pd::GLO.AUDIBLEBEEPS != 0) == 1) {
+    if (ConfirmShortPick(core::Decimal(line_.Quantity).ToText() + ", |", line_.BinFrom.str(),
+                         line_.LocationFrom.str(), level.onHand)) {
       return;
     }
     if (control == Id("?INTD:Quantity")) {
@@ -489,6 +490,37 @@ class LineForm : public SetForm {
       ShowSource();
     }
     window().Select(control);
+  }
+
+  // The availability question, "Confirm Selection": `taking` follows "You have entered a quantity
+  // of " and says what is taken; true when the user answers Yes.
+  static bool ConfirmShortPick(const std::string& taking, const std::string& area,
+                               const std::string& location, const core::Decimal& onHand) {
+    const std::string text = "You have entered a quantity of " + taking + "but area " + area +
+                             " in location " + location + "|" + "shows an available quantity of " +
+                             onHand.ToText() + ".|" + "Picking from this area will result in|" +
+                             "a NEGATIVE QUANTITY at this area!||" +
+                             "Are you CERTAIN you wish to pick from|" + "this location and area?";
+    return ui::Message(text, "Confirm Selection", ui::MessageIcon::kQuestion, "&Yes|&No", 2,
+                       pd::GLO.AUDIBLEBEEPS != 0) == 1;
+  }
+
+  // A bundle line takes each component from its own place (never the bundle from the line's area):
+  // the availability question is asked for each component its place holds too little of, naming
+  // the component and the place. No keeps the form open on the quantity, nothing stored.
+  bool ComponentsConfirmed() {
+    if (component_ || !item_.bundle) return true;
+    domain::BundleBreaker breaker;
+    for (const domain::ShortComponent& s : domain::ShortComponents(breaker, line_)) {
+      const std::string taking = core::Decimal(line_.Quantity).ToText() + " of bundle " +
+                                 core::Clip(line_.ItemID.str()) + ", |which takes " + s.needed.ToText() +
+                                 " of component " + core::Clip(s.place.item) + ", |";
+      if (!ConfirmShortPick(taking, core::Clip(s.place.bin), core::Clip(s.place.location), s.onHand)) {
+        window().Select(Id("?INTD:Quantity"));
+        return false;
+      }
+    }
+    return true;
   }
 
   // The history key copies these fields from the last line this form stored on the thread: item,
@@ -591,8 +623,16 @@ class LineForm : public SetForm {
       serial = core::Clip(serialNumber_);
       line_.Quantity = 1;
     }
+    if (!ComponentsConfirmed()) return;
     if (component_) {
-      line_.ExtQuantity = domain::ComponentExtQuantity(line_, AssemblyBuffer(set_).Quantity);
+      // A line changed with its quantity and its assembly's count as stored keeps its extension
+      // (a serialized component's one-unit line written from the parts list stays one unit).
+      const domain::AssemblyHeader& assembly = AssemblyBuffer(set_);
+      const bool asStored = request() == ui::request::kChange &&
+                            core::Decimal(line_.Quantity) == core::Decimal(asRead_.Quantity) &&
+                            files_.FetchAssembly(line_.AssemblyID) == data::Status::kOk &&
+                            core::Decimal(files_.assembly().Quantity) == core::Decimal(assembly.Quantity);
+      if (!asStored) line_.ExtQuantity = domain::ComponentExtQuantity(line_, assembly.Quantity);
     } else {
       line_.ExtQuantity = line_.Quantity;
     }

@@ -5,6 +5,7 @@
 
 #include "platform/data/transaction.h"
 #include "plrin/domain/stock/stock_invariant.h"
+#include "plrin/domain/tickets/bundle_lines.h"
 #include "plrin/domain/tickets/ticket_service.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
@@ -168,10 +169,12 @@ TEST_P(TicketStockTest, CancelOfANewTicketRemovesEverythingItWrote) {
   EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(10));
   ExpectInvariant();
 
-  // The assembly's quantity changes: components follow, the serialized one-unit line keeps 1.
+  // The assembly's quantity changes: every component follows, the serialized line too (it then
+  // takes five units, which the assembly form refuses to save).
   ASSERT_TRUE(domain::SetAssemblyQuantity(files, assembly, core::Decimal(5)).ok());
   EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(14));
-  EXPECT_EQ(files.FetchLine(serial.DetailID)->ExtQuantity, core::Decimal(1));
+  EXPECT_EQ(files.FetchLine(serial.DetailID)->ExtQuantity, core::Decimal(5));
+  EXPECT_EQ(Committed("SAW", "MAIN", "A1"), core::Decimal(5));
   ExpectInvariant();
 
   ASSERT_TRUE(domain::RemoveTicket(files, ticket).ok());
@@ -183,6 +186,106 @@ TEST_P(TicketStockTest, CancelOfANewTicketRemovesEverythingItWrote) {
   EXPECT_EQ(Rows<pd::INTICKETRecord>(Set().headerSchema()), 0);
   EXPECT_EQ(Rows<pd::NOTESRecord>(pd::NOTESSchema()), 0);
   ExpectInvariant();
+}
+
+// A component line is extended by the assembly count, a serialized component's too. The one-unit
+// lines written for a serialized component keep their unit while the count stays as stored, and
+// follow it when it changes.
+TEST_P(TicketStockTest, ComponentLinesAreExtendedByTheAssemblyCount) {
+  AddItem("DRILL", true, "MAIN", "A1");
+  AddItem("BOLT", false, "MAIN", "A1");
+  AddItem("KIT");
+  AddComponent("KIT", "DRILL", 1);
+  AddComponent("KIT", "BOLT", 2);
+  const std::uint32_t sn = AddLayer("DRILL", "MAIN", "A1", "1", 80, "SN-1");
+  AddStock("BOLT", "MAIN", "A1", "20");
+  TicketFiles files(Set());
+  const std::uint32_t ticket = AddTicket(Set(), 1, false, "A");
+
+  // A serialized component added for three assemblies takes three units.
+  files.assembly() = {};
+  files.assembly().TicketID = ticket;
+  files.assembly().ItemID = "KIT";
+  files.assembly().Quantity = 3;
+  ASSERT_EQ(files.Assemblies().TryInsert(), data::Status::kOk);
+  const std::uint32_t three = files.assembly().RecordID;
+  TicketLine drill = Line(0, "DRILL", "MAIN", "A1", "1");
+  drill.AssemblyID = three;
+  drill.Source = "";
+  drill.ExtQuantity = domain::ComponentExtQuantity(drill, core::Decimal(3));
+  EXPECT_EQ(drill.ExtQuantity, core::Decimal(3));
+  ASSERT_TRUE(domain::SaveLine(files, drill, "SN-1").ok());
+  EXPECT_EQ(Committed("DRILL", "MAIN", "A1"), core::Decimal(3));
+  EXPECT_EQ(LayerHolder(sn).first, "A");
+  ExpectInvariant();
+
+  // Lines written from the parts list for two assemblies: two one-unit drills and 2 x 2 bolts.
+  files.assembly() = {};
+  files.assembly().TicketID = ticket;
+  files.assembly().ItemID = "KIT";
+  files.assembly().Quantity = 2;
+  ASSERT_EQ(files.Assemblies().TryInsert(), data::Status::kOk);
+  domain::AssemblyHeader two = files.assembly();
+  ASSERT_TRUE(domain::GenerateComponents(files, two).ok());
+  auto extended = [&](std::uint32_t assembly) {
+    std::vector<std::string> out;
+    for (const TicketLine& l : files.LinesOfAssembly(assembly))
+      out.push_back(l.ItemID.str() + " " + core::Decimal(l.Quantity).ToText() + "/" +
+                    core::Decimal(l.ExtQuantity).ToText());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> generated{"BOLT 2/4", "DRILL 1/1", "DRILL 1/1"};
+  EXPECT_EQ(extended(two.RecordID), generated);
+  EXPECT_EQ(Committed("DRILL", "MAIN", "A1"), core::Decimal(5));
+
+  // Saved with the count unchanged, they stay; saved for three assemblies, each follows the count.
+  ASSERT_EQ(files.FetchAssembly(two.RecordID), data::Status::kOk);
+  std::optional<domain::AssemblyHeader> asRead = files.assembly();
+  ASSERT_TRUE(domain::SaveAssembly(files, two, "", asRead).ok());
+  EXPECT_EQ(extended(two.RecordID), generated);
+  ASSERT_EQ(files.FetchAssembly(two.RecordID), data::Status::kOk);
+  asRead = files.assembly();
+  two.Quantity = 3;
+  ASSERT_TRUE(domain::SaveAssembly(files, two, "", asRead).ok());
+  EXPECT_EQ(extended(two.RecordID), (std::vector<std::string>{"BOLT 2/6", "DRILL 1/3", "DRILL 1/3"}));
+  EXPECT_EQ(Committed("DRILL", "MAIN", "A1"), core::Decimal(9));
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(6));
+  ExpectInvariant();
+}
+
+// The components of a bundle line whose places hold less than the line takes there, each at the
+// place it is taken from: its own area when its default location is the line's, else the line's.
+TEST_P(TicketStockTest, ShortComponentsOfABundleLineAreThoseItsPlacesLack) {
+  AddItem("WIRENUT", false, "MAIN", "B2");
+  AddItem("BOX", false, "WEST", "C1");
+  AddItem("TAPE", false, "MAIN", "A1");
+  AddBundle("KIT", "MAIN", "A1");
+  AddComponent("KIT", "WIRENUT", 2);
+  AddComponent("KIT", "BOX", 1);
+  AddComponent("KIT", "TAPE", 1);
+  AddStock("WIRENUT", "MAIN", "B2", "15");
+  AddStock("BOX", "WEST", "C1", "50");
+  AddStock("TAPE", "MAIN", "A1", "10");
+  TicketLine line = Line(AddTicket(Set()), "KIT", "MAIN", "A1", "10");
+  domain::BundleBreaker breaker;
+  const std::vector<domain::ShortComponent> shorts = domain::ShortComponents(breaker, line);
+  ASSERT_EQ(shorts.size(), 2u);
+  EXPECT_EQ(shorts[0].place.item, "BOX");
+  EXPECT_EQ(shorts[0].place.location, "MAIN");
+  EXPECT_EQ(shorts[0].place.bin, "A1");  // BOX's own place is in WEST: taken at the line's area
+  EXPECT_EQ(shorts[0].needed, core::Decimal(10));
+  EXPECT_EQ(shorts[0].onHand, core::Decimal(0));
+  EXPECT_EQ(shorts[1].place.item, "WIRENUT");
+  EXPECT_EQ(shorts[1].place.location, "MAIN");
+  EXPECT_EQ(shorts[1].place.bin, "B2");
+  EXPECT_EQ(shorts[1].needed, core::Decimal(20));
+  EXPECT_EQ(shorts[1].onHand, core::Decimal(15));
+  // A plain line is no bundle's: nothing to ask about here.
+  EXPECT_TRUE(domain::ShortComponents(breaker, Line(line.TicketID, "TAPE", "MAIN", "A1", "50")).empty());
+  line.Quantity = 5;
+  line.ExtQuantity = 5;
+  EXPECT_EQ(domain::ShortComponents(breaker, line).size(), 1u);  // BOX alone
 }
 
 TEST_P(TicketStockTest, ReadOnlyUsersWriteNothing) {

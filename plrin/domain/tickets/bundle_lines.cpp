@@ -148,6 +148,21 @@ std::vector<LineHold> LineHolds(BundleBreaker& breaker, const TicketLine& line, 
   return holds;
 }
 
+std::vector<ShortComponent> ShortComponents(BundleBreaker& breaker, const TicketLine& line) {
+  if (!IsBundleLine(breaker, line)) return {};
+  TicketLine taken = line;
+  taken.ExtQuantity = line.Quantity.value();
+  BundleFault fault;
+  const std::vector<LineHold> holds = LineHolds(breaker, taken, &fault);
+  if (fault) return {};
+  std::vector<ShortComponent> shorts;
+  for (const LineHold& h : holds) {
+    const StockLevel level = ReadStock(h.place);
+    if (level.onHand < h.extQuantity) shorts.push_back({h.place, h.extQuantity, level.onHand});
+  }
+  return shorts;
+}
+
 StockResult MoveLineHolds(BundleBreaker& breaker, const std::optional<TicketLine>& before,
                           const std::optional<TicketLine>& after, char letter) {
   const bool bundleBefore = before && IsBundleLine(breaker, *before);

@@ -123,6 +123,18 @@ StockPlace ComponentSource(BundleBreaker& breaker, const TicketLine& line, const
 // a serial. `fault` (when given) receives why a bundle line cannot be broken down.
 std::vector<LineHold> LineHolds(BundleBreaker& breaker, const TicketLine& line, BundleFault* fault = nullptr);
 
+// A component of a bundle line that the place it is taken from holds less of than the line takes.
+struct ShortComponent {
+  StockPlace place;      // the component at its ComponentSource
+  core::Decimal needed;  // what the line takes of it there
+  core::Decimal onHand;  // INI:Quantity there (0 without a stock row)
+};
+// The components of a plain pick ticket line of a bundle, for the line's quantity, whose places hold
+// less on hand than the line takes there, in component order: what the line form asks about before
+// storing the line. None for a line of no bundle, nor for a bundle that cannot be broken down whole
+// (the line is refused for that).
+std::vector<ShortComponent> ShortComponents(BundleBreaker& breaker, const TicketLine& line);
+
 // Moves a line's holds from what `before` held to what `after` holds (either absent: a new or a
 // deleted line), through the stock service. A line of no bundle moves as MoveHold moves it.
 StockResult MoveLineHolds(BundleBreaker& breaker, const std::optional<TicketLine>& before,

@@ -356,10 +356,7 @@ TicketOutcome RemoveTicket(TicketFiles& files, std::uint32_t ticketId) {
 }
 
 core::Decimal ComponentExtQuantity(const TicketLine& component, const core::Decimal& assemblyQuantity) {
-  // A serialized component is taken one unit per line, whatever the assembly count: its line must
-  // stay a line the assembly form can save.
-  if (IsSerialized(component.ItemID.str())) return core::Decimal(1);
-  return static_cast<const core::Decimal&>(component.Quantity) * assemblyQuantity;
+  return (static_cast<const core::Decimal&>(component.Quantity) * assemblyQuantity).Round(4);
 }
 
 TicketOutcome SetAssemblyQuantity(TicketFiles& files, std::uint32_t recordId, const core::Decimal& quantity) {
@@ -477,11 +474,15 @@ TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std
     }
   }
   const bool stored = files.FetchAssembly(edited.RecordID) == Status::kOk;
+  // The component lines are extended again only when the assembly count changed: the one-unit
+  // lines written for a serialized component keep their unit until then.
+  const bool recount = !stored || !(static_cast<const core::Decimal&>(files.assembly().Quantity) ==
+                                    static_cast<const core::Decimal&>(edited.Quantity));
   files.assembly() = edited;
   if ((stored ? files.Assemblies().TryUpdate() : files.Assemblies().TryInsert()) != Status::kOk)
     return LastErrorOutcome();
   edited.RecordID = files.assembly().RecordID;
-  for (TicketLine c : files.LinesOfAssembly(edited.RecordID)) {
+  for (TicketLine c : recount ? files.LinesOfAssembly(edited.RecordID) : std::vector<TicketLine>{}) {
     const core::Decimal ext = ComponentExtQuantity(c, edited.Quantity);
     if (ext == static_cast<const core::Decimal&>(c.ExtQuantity)) continue;
     std::optional<LineHold> before = HoldIfCommitting(files, c);

@@ -88,9 +88,11 @@ TicketOutcome DeleteAssembly(TicketFiles& files, std::uint32_t recordId);
 TicketOutcome RemoveTicket(TicketFiles& files, std::uint32_t ticketId);
 
 // Sets an assembly's quantity and gives each component line its new ExtQuantity (Quantity times the
-// assembly quantity; the one-unit lines of a serialized component keep 1) with the commitment delta.
+// assembly quantity, a serialized component's too) with the commitment delta.
 TicketOutcome SetAssemblyQuantity(TicketFiles& files, std::uint32_t recordId, const core::Decimal& quantity);
-// The extended quantity of a component line for an assembly quantity (1 for a serialized item).
+// The extended quantity of a component line for an assembly quantity: its quantity times the
+// assembly quantity, to 4 places, whatever the item (a serialized component for three assemblies
+// takes three units, which the assembly form refuses for one line).
 core::Decimal ComponentExtQuantity(const TicketLine& component, const core::Decimal& assemblyQuantity);
 
 // --- assemblies ---
@@ -107,9 +109,9 @@ TicketOutcome GenerateComponents(TicketFiles& files, const AssemblyHeader& heade
 // Stores an assembly header from its form's OK: the built unit's serial (a serialized item) is
 // settled first: an INSERIAL row with that text is reused only when no open cost layer carries it
 // ("Serial number ... is already in use."), else a row is made; then the header is inserted or
-// updated and every component line takes its extended quantity for the header's quantity, with
-// the commitment moved by the difference. One transaction. A posted ticket, or a stored assembly that
-// differs from `asRead`, refuses (kStale).
+// updated and, when the header's quantity changed (or the header was not stored), every component
+// line takes its extended quantity for that quantity, with the commitment moved by the difference. One
+// transaction. A posted ticket, or a stored assembly that differs from `asRead`, refuses (kStale).
 TicketOutcome SaveAssembly(TicketFiles& files, AssemblyHeader& header, const std::string& serialText,
                            const std::optional<AssemblyHeader>& asRead = std::nullopt,
                            const TicketInEntry* ticket = nullptr);

@@ -1,7 +1,8 @@
 // The ticket line form of a bundle with real Qt key and mouse events on the widgets the renderer
 // shows: the source group shows with the bundle's default source, the line commits the bundle's
-// components (never the bundle) at that location, and a bundle without components is refused with a
-// message naming it. Both ticket file sets.
+// components (never the bundle) at that location, a bundle without components is refused with a
+// message naming it, and a line short of its components asks for each at its place. Both ticket
+// file sets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -115,6 +116,7 @@ TEST_P(BundleLineKeys, ABundleLineCommitsItsComponentsAndAnEmptyBundleIsRefused)
       .Do(TypeInto("?INTD:Quantity", "3"))
       .Do(TypeInto("?INTD:BinTo", "b1"))
       .Do(Click("?OK"))
+      .Answer("&Yes")  // no BOX where the line takes it
       .ExpectClose(1);
   EXPECT_EQ(Call(LineProcedure(), ui::request::kInsert), 1);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
@@ -138,6 +140,7 @@ TEST_P(BundleLineKeys, ABundleLineCommitsItsComponentsAndAnEmptyBundleIsRefused)
       .Do(TypeInto("?INTD:LocationFrom", "west"))
       .Do(TypeInto("?INTD:BinFrom", "b1"))
       .Do(Click("?OK"))
+      .Answer("&Yes")  // no WIRE in WEST
       .ExpectClose(1);
   EXPECT_EQ(Call(LineProcedure(), ui::request::kChange), 1);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
@@ -158,12 +161,55 @@ TEST_P(BundleLineKeys, ABundleLineCommitsItsComponentsAndAnEmptyBundleIsRefused)
       .ExpectClose(2);
   EXPECT_EQ(Call(LineProcedure(), ui::request::kInsert), 2);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
-  ASSERT_EQ(driver_.messages().size(), 1u);
-  EXPECT_EQ(driver_.messages()[0].request.title, domain::kBundleFaultTitle);
-  EXPECT_EQ(driver_.messages()[0].request.text,
+  ASSERT_EQ(driver_.messages().size(), 3u);
+  EXPECT_EQ(driver_.messages()[2].request.title, domain::kBundleFaultTitle);
+  EXPECT_EQ(driver_.messages()[2].request.text,
             "Bundle EMPTY has no components, so a line of it would move nothing.");
   EXPECT_EQ(Lines(Set(), ticket_).size(), 1u);
   EXPECT_EQ(Committed("WIRE", "WEST", "B1"), Decimal(6));
+  ExpectInvariant();
+}
+
+// A bundle line for more than the places of its components hold asks at OK, for each component
+// short at the place it is taken from, the availability question naming the component and that
+// place. No keeps the form open with nothing stored; Yes to each stores the line.
+TEST_P(BundleLineKeys, ABundleLineShortOfItsComponentsAsksForEachAtItsPlace) {
+  driver_.In("UpdateINTkDet")
+      .Do(Activate())
+      .Do(TypeInto("?INTD:ItemID", "kit"))
+      .Do(TypeInto("?INTD:Quantity", "30"))
+      .Do(TypeInto("?INTD:BinTo", "b1"))
+      .Do(Click("?OK"))
+      .Answer("&Yes")
+      .Answer("&No")
+      .Do([this](Window& w) {
+        EXPECT_EQ(core::Clip(w.Screen(w.Id("?INTD:ItemID"))), "KIT");
+        EXPECT_TRUE(Lines(Set(), ticket_).empty());
+        EXPECT_EQ(Committed("WIRE", "MAIN", "B2"), Decimal(0));
+      })
+      .Do(Click("?OK"))
+      .Answer("&Yes")
+      .Answer("&Yes")
+      .ExpectClose(1);
+  EXPECT_EQ(Call(LineProcedure(), ui::request::kInsert), 1);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  const std::string wire =
+      "You have entered a quantity of 30 of bundle KIT, |which takes 60 of component WIRE, |but area B2 in "
+      "location MAIN|shows an available quantity of 50.|Picking from this area will result in|a NEGATIVE "
+      "QUANTITY at this area!||Are you CERTAIN you wish to pick from|this location and area?";
+  const std::string box =
+      "You have entered a quantity of 30 of bundle KIT, |which takes 30 of component BOX, |but area A1 in "
+      "location MAIN|shows an available quantity of 0.|Picking from this area will result in|a NEGATIVE "
+      "QUANTITY at this area!||Are you CERTAIN you wish to pick from|this location and area?";
+  ASSERT_EQ(driver_.messages().size(), 4u);
+  for (const auto& m : driver_.messages()) EXPECT_EQ(m.request.title, "Confirm Selection");
+  EXPECT_EQ(driver_.messages()[0].request.text, box);
+  EXPECT_EQ(driver_.messages()[1].request.text, wire);
+  EXPECT_EQ(driver_.messages()[2].request.text, box);
+  EXPECT_EQ(driver_.messages()[3].request.text, wire);
+  ASSERT_EQ(Lines(Set(), ticket_).size(), 1u);
+  EXPECT_EQ(Committed("WIRE", "MAIN", "B2"), Decimal(60));
+  EXPECT_EQ(Committed("BOX", "MAIN", "A1"), Decimal(30));
   ExpectInvariant();
 }
 

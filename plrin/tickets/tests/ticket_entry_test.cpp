@@ -380,14 +380,14 @@ TEST_P(TicketEntry, RepetitiveInsertStartsTheNextLineAfterEachCompletedOne) {
   ASSERT_EQ(files.FetchAssembly(kit), data::Status::kOk);
   (GetParam() == 0 ? pd::INAH : pd::INAHB) = files.assembly();
   for (int i = 0; i < 2; ++i) {
-    driver_.In("UpdateINTkDet")
+    driver_.In("UpdateINTkDetA")
         .Type("?INTD:ItemID", "NUT")
         .Type("?INTD:LocationFrom", "MAIN")
         .Type("?INTD:BinFrom", "A1")
         .Type("?INTD:Quantity", "1")
         .Press("?OK");
   }
-  driver_.In("UpdateINTkDet").Press("?CANCEL").ExpectClose(2);
+  driver_.In("UpdateINTkDetA").Press("?CANCEL").ExpectClose(2);
   Call(GetParam() == 0 ? &UpdateINTkDetA : &UpdateINTkDetBA, ui::request::kInsert);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_EQ(files.LinesOfAssembly(kit).size(), 2u);

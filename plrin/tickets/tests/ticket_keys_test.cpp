@@ -1,7 +1,10 @@
-// The ticket form and the line form with real key and mouse events on the widgets the Qt renderer
-// shows: Insert and Alt+I in the lines list add a line (the list reached by Tab from the header, and
-// clicked with a line in it), Tab after a serialized item's id typed at speed goes on to the next
-// entry, and a date key after a date the picture refused replaces it. Both ticket file sets.
+// The ticket form, the line forms and the assembly form with real key and mouse events on the
+// widgets the Qt renderer shows: Insert and Alt+I in the lines list add a line (the list reached by
+// Tab from the header, and clicked with a line in it), Tab after a serialized item's id typed at
+// speed goes on to the next entry, the next line after F10 in a serial box starts in its item, a new
+// ticket's offered number is typed over, Print then OK opens the next new ticket, three assemblies
+// against one serialized component are refused, and a date key after a date the picture refused
+// replaces it. Both ticket file sets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,7 +18,9 @@
 #include "platform/core/datetime.h"
 #include "platform/core/picture.h"
 #include "platform/ui/qt/qt_renderer.h"
+#include "plrin/domain/batches/ticket_files.h"
 #include "plrin/tests/ticket_fixture.h"
+#include "plrin/ticket_frame/ticket_common.h"
 #include "suite/plrdata/globals.h"
 #include "testing/qt_application.h"
 #include "testing/qt_windows.h"
@@ -169,6 +174,166 @@ TEST_P(TicketKeys, TabAfterASerializedItemGoesOnToTheNextEntry) {
       .ExpectClose(2);
   Call(LineProcedure(), ui::request::kInsert);
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ExpectInvariant();
+}
+
+// A serialized line saved with F10 from its serial box, on a batch whose forms insert repetitively:
+// the next new line starts in the item id, so an item, Tab and a quantity typed at once go into
+// the item and the quantity.
+TEST_P(TicketKeys, TheNextLineAfterF10InTheSerialBoxStartsInTheItemId) {
+  pd::INB.ReInsert = 1;
+  const std::uint32_t ticket = AddTicket(Set(), 7);
+  {
+    domain::TicketFiles files(Set());
+    ASSERT_EQ(files.FetchHeader(ticket), data::Status::kOk);
+    tickets::HeaderBuffer(Set()) = files.header();
+  }
+  driver_.In("UpdateINTkDet")
+      .Type("?INTD:ItemID", "DRILL")
+      .Type("?INTD:LocationTo", "EAST")
+      .Type("?INTD:BinTo", "B1")
+      .Do(Activate(), "activate")
+      .Do(ClickInto("?LOC:SerialNumber"), "click into the serial")
+      .Do(Typed("SN-1", Qt::Key_F10), "SN-1, F10")
+      .Do(FocusIs("?INTD:ItemID"), "the next line starts in the item id")
+      .Do(
+          [](Window&) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            testlib::TypeAtSpeed(focused->window(), "bolt\t3\t");
+          },
+          "bolt, Tab, 3, Tab at speed")
+      .Do(Shows("?INTD:ItemID", "BOLT"), "the item")
+      .Do(Shows("?INTD:Quantity", "3.0000"), "the quantity")
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  Call(LineProcedure(), ui::request::kInsert);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  const std::vector<domain::TicketLine> lines = Lines(Set(), ticket);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].ItemID.str(), "DRILL");
+  EXPECT_NE(lines[0].SerialID, 0u);
+  EXPECT_EQ(Committed("DRILL", "MAIN", "A1"), core::Decimal(1));
+  ExpectInvariant();
+}
+
+// A new ticket's offered number has the focus as the form opens, selected: the number typed
+// replaces it.
+TEST_P(TicketKeys, ANewTicketsOfferedNumberIsSelected) {
+  SetSystem(1, 1341);
+  driver_.In("UpdateINTicket")
+      .Do(Activate(), "activate")
+      .Do(FocusIs("?INT:TicketNumber"), "the number has the focus")
+      .Do(ShowsSelected("?INT:TicketNumber", "1341"), "the offered number selected")
+      .Do(
+          [](Window&) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            testlib::TypeAtSpeed(focused->window(), "77\t");
+          },
+          "77, Tab at speed")
+      .Do(Shows("?INT:TicketNumber", "77"), "the number typed")
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  Call(TicketProcedure(), ui::request::kInsert);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
+// Print, then OK, on a new ticket of a batch that enters tickets repetitively: Print stores the
+// ticket, and OK then opens the next new ticket, offered the next number.
+TEST_P(TicketKeys, PrintThenOkOnANewTicketOpensTheNextTicket) {
+  pd::INB.ReInsert = 1;
+  pd::GLO.PRINTPREVIEW = 0;
+  SetSystem(1, 100);
+  driver_.In("UpdateINTicket").Do(Activate(), "activate").Do(ClickInto("?INSERTDETAIL"), "Add");
+  driver_.In("UpdateINTkDet")
+      .Type("?INTD:ItemID", "BOLT")
+      .Type("?INTD:Quantity", "5")
+      .Type("?INTD:LocationTo", "EAST")
+      .Type("?INTD:BinTo", "B1")
+      .Press("?OK")
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  driver_.In("UpdateINTicket").Do(Activate(), "activate").Do(ClickInto("?PRINT"), "Print");
+  driver_.In("ReportProgress").Timer();
+  driver_.In("UpdateINTicket")
+      .Do(Activate(), "activate")
+      .Do(ClickInto("?OK"), "OK")
+      .Do(Shows("?INT:TicketNumber", "101"), "the next ticket's number")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LIST")).list->RowCount(), 0); }, "no lines")
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  Call(TicketProcedure(), ui::request::kInsert);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  const std::vector<std::uint32_t> ids = batches::UnpostedTicketIds(Set(), 7);
+  ASSERT_EQ(ids.size(), 1u);
+  domain::TicketFiles files(Set());
+  ASSERT_EQ(files.FetchHeader(ids[0]), data::Status::kOk);
+  EXPECT_EQ(files.header().TicketNumber.str(), "100");
+  EXPECT_EQ(Lines(Set(), ids[0]).size(), 1u);
+  EXPECT_EQ(Committed("BOLT", "MAIN", "A1"), core::Decimal(5));
+  ExpectInvariant();
+}
+
+// Three assemblies against one serialized component: the component line, added through its own
+// window (quantity with 2 places, "Serial #", no source caption), takes three drills, and the
+// assembly form's OK refuses it with "Serial Quantity Warning", saving nothing of the assembly.
+TEST_P(TicketKeys, ThreeAssembliesAgainstOneSerializedComponentAreRefused) {
+  AddItem("KIT");
+  const std::uint32_t ticket = AddTicket(Set(), 7, false, "A");
+  const std::uint32_t kit = StoreAssembly(Set(), ticket, "KIT", "3");
+  {
+    domain::TicketFiles files(Set());
+    ASSERT_EQ(files.FetchHeader(ticket), data::Status::kOk);
+    tickets::HeaderBuffer(Set()) = files.header();
+    ASSERT_EQ(files.FetchAssembly(kit), data::Status::kOk);
+    tickets::AssemblyBuffer(Set()) = files.assembly();
+  }
+  driver_.In("UpdateINAsHd").Do(Activate(), "activate").Do(ClickInto("?InsertComponent"), "Add");
+  driver_.In("UpdateINTkDetA")
+      .Do(Activate(), "activate")
+      .Do(
+          [this](Window& w) {
+            auto* quantity = qobject_cast<QLineEdit*>(renderer_.ControlWidget(w, w.Id("?INTD:Quantity")));
+            ASSERT_NE(quantity, nullptr);
+            EXPECT_EQ(quantity->text().trimmed().toStdString(), "1.00");
+            EXPECT_EQ(w.Find("?SourceGroup"), 0);
+            EXPECT_EQ(w.Find("?DestinationGroup"), 0);
+          },
+          "the component window")
+      .Do(ClickInto("?INTD:ItemID"), "click into the item id")
+      .Do(Typed("drill", Qt::Key_Tab), "drill, Tab")
+      .Do(
+          [this](Window& w) {
+            EXPECT_EQ(w.Ctl(w.Id("?SerialPrompt")).text, "&Serial #:");
+            QWidget* serial = renderer_.ControlWidget(w, w.Id("?LOC:SerialNumber"));
+            ASSERT_NE(serial, nullptr);
+            EXPECT_TRUE(serial->isVisible());
+          },
+          "the serial shows")
+      .Do(ClickInto("?LOC:SerialNumber"), "click into the serial")
+      .Do(Typed("SN-1"), "SN-1")
+      .Do(ClickInto("?OK"), "OK")
+      .ExpectClose(1);
+  driver_.In("UpdateINAsHd")
+      .Do(Activate(), "activate")
+      .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?ComponentList")).list->Row(0).cells[3].text, "3.00"); },
+          "three drills listed")
+      .Do(ClickInto("?OK"), "OK")
+      .Answer("&Yes")  // three drills where two are
+      .Answer("&OK")
+      .Press("?CANCEL")
+      .ExpectClose(2);
+  EXPECT_EQ(Call(AssemblyProcedure(), ui::request::kChange), 2);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  ASSERT_EQ(driver_.messages().size(), 2u);
+  EXPECT_EQ(driver_.messages()[0].request.title, "Confirm Selection");
+  EXPECT_EQ(driver_.messages()[1].request.title, "Serial Quantity Warning");
+  domain::TicketFiles files(Set());
+  const std::vector<domain::TicketLine> lines = files.LinesOfAssembly(kit);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].ExtQuantity, core::Decimal(3));
+  EXPECT_EQ(Committed("DRILL", "MAIN", "A1"), core::Decimal(3));
   ExpectInvariant();
 }
 

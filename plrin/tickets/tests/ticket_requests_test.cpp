@@ -115,7 +115,7 @@ TEST_P(TicketRequests, ANewComponentLineStartsWithOneAndLooksUpPlainAreas) {
   const std::uint32_t built = AddTicket(Set(), 7, false, "A");
   const std::uint32_t kit = StoreAssembly(Set(), built, "KIT", "3");
   SetAssembly(kit);
-  driver_.In("UpdateINTkDet")
+  driver_.In("UpdateINTkDetA")
       .Do([](Window& w) {
         EXPECT_EQ(w.title, "Adding a Component");
         EXPECT_EQ(w.helpTopic, "UpdateINAsDet");
@@ -125,9 +125,9 @@ TEST_P(TicketRequests, ANewComponentLineStartsWithOneAndLooksUpPlainAreas) {
       .Type("?INTD:LocationFrom", "MAIN")
       .KeyOn("?INTD:BinFrom", "F2Key");
   driver_.In("BrowseINBin").SelectRow("?Browse:1", 1).Press("?Select").ExpectClose(1);
-  driver_.In("UpdateINTkDet")
+  driver_.In("UpdateINTkDetA")
       .Do(Shows("?INTD:BinFrom", "A1"))
-      .Do(Shows("?INTD:UnitName", "EA"))
+      .Do(Shows("?LOC:UnitName", "EA"))
       .Press("?OK")
       .ExpectClose(1);
   EXPECT_EQ(Call(ComponentProcedure(), ui::request::kInsert), 1);
@@ -139,7 +139,7 @@ TEST_P(TicketRequests, ANewComponentLineStartsWithOneAndLooksUpPlainAreas) {
   EXPECT_EQ(lines[0].ExtQuantity, Decimal(3));
   EXPECT_EQ(Committed("NUT", "MAIN", "A1"), Decimal(3));
 
-  driver_.In("UpdateINTkDet")
+  driver_.In("UpdateINTkDetA")
       .Type("?INTD:ItemID", "SAW")
       .Press("?OK")
       .Answer("&OK")
@@ -162,7 +162,7 @@ TEST_P(TicketRequests, LineFormsAskBeforeCancelling) {
   SetAssembly(StoreAssembly(Set(), built, "KIT", "1"));
   for (bool component : {false, true}) {
     SCOPED_TRACE(component ? "component line" : "ticket line");
-    driver_.In("UpdateINTkDet")
+    driver_.In(component ? "UpdateINTkDetA" : "UpdateINTkDet")
         .Type("?INTD:ItemID", "NUT")
         .Press("?CANCEL")
         .Answer("&No")

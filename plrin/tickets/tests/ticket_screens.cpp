@@ -214,7 +214,12 @@ int main(int argc, char** argv) {
       .Press("?DASTAG:2")
       .Do(grab("ticket_form_assemblies"), "grab")
       .Press("?CHANGEASSEMBLY");
-  driver.In("UpdateINAsHd").Do(grab("assembly_form"), "grab").Press("?CANCEL").ExpectClose(2);
+  driver.In("UpdateINAsHd")
+      .Do(grab("assembly_form"), "grab")
+      .SelectRow("?ComponentList", 1)
+      .Press("?ChangeComponent");
+  driver.In("UpdateINTkDetA").Do(grab("component_line_form"), "grab").Press("?CANCEL").ExpectClose(2);
+  driver.In("UpdateINAsHd").Press("?CANCEL").ExpectClose(2);
   driver.In("UpdateINTicket").Press("?CANCEL").ExpectClose(2);
   run(builds);
 

@@ -202,7 +202,7 @@ TEST_P(TicketForms, AnAssemblyWithSerializedComponentsReservesOneLayerPerLine) {
       .Answer("&OK")  // the components have no serials yet
       .SelectRow("?ComponentList", 1)
       .Press("?ChangeComponent");
-  driver_.In("UpdateINTkDet")
+  driver_.In("UpdateINTkDetA")
       .Do([](Window& w) {
         EXPECT_EQ(w.title, "Changing a Component");
         EXPECT_FALSE(w.IsEnabled(w.Id("?INTD:Quantity")));
@@ -212,7 +212,7 @@ TEST_P(TicketForms, AnAssemblyWithSerializedComponentsReservesOneLayerPerLine) {
       .Press("?OK")
       .ExpectClose(1);
   driver_.In("UpdateINAsHd").SelectRow("?ComponentList", 2).Press("?ChangeComponent");
-  driver_.In("UpdateINTkDet")
+  driver_.In("UpdateINTkDetA")
       .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LOC:SerialNumber")).from.size(), 1u); })  // SN-1 is taken
       .Choose("?LOC:SerialNumber", "SN-2")
       .Press("?OK")
@@ -242,7 +242,7 @@ TEST_P(TicketForms, ABundlesSerializedComponentTakesItsSerialThroughTheAssemblyF
       .SelectRow("?LIST", 3)     // its SAW
       .Press("?CHANGEDETAIL");
   driver_.In("UpdateINAsHd").SelectRow("?ComponentList", 1).Press("?ChangeComponent");
-  driver_.In("UpdateINTkDet")
+  driver_.In("UpdateINTkDetA")
       .Do([](Window& w) { EXPECT_EQ(w.Ctl(w.Id("?LOC:SerialNumber")).from.size(), 1u); })
       .Choose("?LOC:SerialNumber", "SN-1")
       .Press("?OK")
