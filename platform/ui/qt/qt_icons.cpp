@@ -33,6 +33,8 @@ std::string ThemeIconName(std::string_view name) {
       {"full", "checkbox-checked"},
       {"partial", "checkbox-mixed"},
       {"print", "document-print"},
+      {"preview", "document-print-preview"},
+      {"cross", "window-close"},
   };
   const auto it = kThemeNames.find(key);
   return it == kThemeNames.end() ? std::string() : it->second;

@@ -17,12 +17,10 @@
 #include <functional>
 #include <map>
 
+#include "platform/ui/qt/qt_widgets.h"
+
 namespace plr::ui::qt {
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QMessageBox::Icon IconOf(MessageIcon icon) {
   switch (icon) {
@@ -48,6 +46,8 @@ void AddItems(QMenu* menu, const std::vector<PopupItem>& items, std::map<QAction
       AddItems(menu->addMenu(Q(item.text)), item.children, numbers);
     } else {
       QAction* a = menu->addAction(Q(item.text));
+      // An item's icon is shown as a button's is (the theme's, else the copy shipped here).
+      if (!item.icon.empty()) a->setIcon(ButtonIcon(item.icon));
       a->setEnabled(!item.disabled);
       if (item.checked) {
         a->setCheckable(true);

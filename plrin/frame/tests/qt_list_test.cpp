@@ -7,14 +7,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include "platform/ui/clipboard.h"
 #include "platform/ui/qt/qt_desktop_services.h"
+#include "platform/ui/qt/qt_prompter.h"
 #include "platform/ui/qt/qt_renderer.h"
 #include "platform/ui/window.h"
 #include "plrin/frame/field_navigator.h"
+#include "plrin/frame/print_menu.h"
 #include "plrin/frame/tests/frame_fixture.h"
 #include "testing/qt_application.h"
 
@@ -129,6 +133,39 @@ TEST_F(QtListTest, NavigatorKeysAcceptWhatWasTypedBeforeTheyMove) {
         .ExpectClose(ui::response::kCancelled);
     form.Run();
     EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  }
+}
+
+// The right-click print menu as the Qt prompter shows it: each of its three items with its own icon
+// (preview, printer, cross), and the keys choose among them.
+TEST(QtPrintMenu, EveryItemShowsItsIconAndTheKeysChoose) {
+  App();
+  ui::qt::QtPrompter prompter;
+  const ui::ScopedServices useQt({nullptr, &prompter, nullptr});
+  std::vector<std::string> texts;
+  std::vector<QImage> icons;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || !menu->isVisible()) return;
+    look.stop();
+    for (QAction* a : menu->actions()) {
+      texts.push_back(a->text().toStdString());
+      icons.push_back(a->icon().pixmap(16, 16).toImage());
+    }
+    // Down twice highlights the second item; Enter chooses it.
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  look.start(10);
+  EXPECT_EQ(AskPrintMenu(), PrintMenuChoice::kDirect);
+  EXPECT_EQ(texts, (std::vector<std::string>{"&Preview the Report to Screen",
+                                             "Print Report Directly to Default Printer", "Cancel"}));
+  ASSERT_EQ(icons.size(), 3u);
+  for (std::size_t i = 0; i < icons.size(); ++i) {
+    EXPECT_FALSE(icons[i].isNull()) << texts[i];
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(icons[i], icons[j]) << texts[i] << " / " << texts[j];
   }
 }
 
