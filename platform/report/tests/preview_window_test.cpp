@@ -225,6 +225,36 @@ TEST_F(PreviewOnScreen, APageTallerThanTheViewScrollsToItsBottom) {
   EXPECT_FALSE(choice.print);
 }
 
+// The page counter of a long report (the large history runs to 60,813 pages) shows whole on the
+// last page, as the renderer draws it.
+TEST_F(PreviewOnScreen, TheCounterOfTheLastOfSixtyThousandPagesShowsWhole) {
+  request_.pages.resize(60813, request_.pages.front());
+  driver_.In("ReportPreview")
+      .Do(Activate(), "activate")
+      .Do(Keys(Qt::Key_End), "End")
+      .Do(
+          [&](ui::Window& w) {
+            EXPECT_EQ(w.Ctl("?PageText").text, "Page 60813 of 60813");
+            auto* counter = qobject_cast<QLabel*>(Widget(w, "?PageText"));
+            ASSERT_NE(counter, nullptr);
+            EXPECT_EQ(counter->text(), "Page 60813 of 60813");
+            EXPECT_GE(counter->contentsRect().width(),
+                      counter->fontMetrics().horizontalAdvance(counter->text()));
+            // The buttons beside it keep clear of it, and the output buttons still show their texts.
+            EXPECT_LE(counter->geometry().right(), Widget(w, "?Next")->geometry().left());
+            for (const char* b : {"?Email", "?Pdf", "?Export"}) {
+              auto* button = qobject_cast<QPushButton*>(Widget(w, b));
+              ASSERT_NE(button, nullptr) << b;
+              EXPECT_GE(button->width(), button->sizeHint().width()) << b;
+            }
+          },
+          "the last page counted whole")
+      .Do(Click("?Close"), "Close")
+      .ExpectClose(ui::response::kCancelled);
+  PRINTPREVIEW(request_);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+}
+
 // At 100% the page is as large as on paper (ten digits of a 12-point monospaced font to the inch);
 // at 200% twice that, and the view scrolls sideways too.
 TEST_F(PreviewOnScreen, AtOneHundredPercentThePageHasItsRealSize) {
