@@ -6,6 +6,7 @@
 //   ... send to 127.0.0.1:smtp.port() ...
 //   smtp.Wait();
 //   EXPECT_NE(smtp.data.find("Subject: ..."), std::string::npos);
+//   EXPECT_EQ(testlib::Base64Part(smtp.data, "Content-Type: application/pdf"), pdfBytes);
 #pragma once
 
 #include <arpa/inet.h>
@@ -16,10 +17,49 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace plr::testlib {
+
+// Base64 text decoded (characters outside the alphabet, such as line breaks, are skipped).
+inline std::string DecodeBase64(std::string_view in) {
+  std::string out;
+  unsigned value = 0;
+  int bits = 0;
+  for (const char c : in) {
+    int d;
+    if (c >= 'A' && c <= 'Z')
+      d = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      d = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      d = c - '0' + 52;
+    else if (c == '+')
+      d = 62;
+    else if (c == '/')
+      d = 63;
+    else
+      continue;
+    value = (value << 6) | static_cast<unsigned>(d);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((value >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// The content of the message part whose headers contain marker, decoded from base64.
+inline std::string Base64Part(const std::string& data, std::string_view marker) {
+  const std::size_t at = data.find(marker);
+  if (at == std::string::npos) return "<no part>";
+  const std::size_t start = data.find("\r\n\r\n", at);
+  const std::size_t end = data.find("\r\n--", start);
+  return DecodeBase64(data.substr(start + 4, end - start - 4));
+}
 
 class SmtpListener {
  public:

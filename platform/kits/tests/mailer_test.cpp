@@ -23,44 +23,9 @@ namespace {
 using testing::TempDir;
 using testing::WriteFile;
 
+using testlib::Base64Part;
+using testlib::DecodeBase64;
 using testlib::SmtpListener;
-
-std::string DecodeBase64(std::string_view in) {
-  std::string out;
-  unsigned value = 0;
-  int bits = 0;
-  for (const char c : in) {
-    int d;
-    if (c >= 'A' && c <= 'Z')
-      d = c - 'A';
-    else if (c >= 'a' && c <= 'z')
-      d = c - 'a' + 26;
-    else if (c >= '0' && c <= '9')
-      d = c - '0' + 52;
-    else if (c == '+')
-      d = 62;
-    else if (c == '/')
-      d = 63;
-    else
-      continue;
-    value = (value << 6) | static_cast<unsigned>(d);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((value >> bits) & 0xFF);
-    }
-  }
-  return out;
-}
-
-// The content of the message part whose headers contain marker, decoded from base64.
-std::string Base64Part(const std::string& data, std::string_view marker) {
-  const std::size_t at = data.find(marker);
-  if (at == std::string::npos) return "<no part>";
-  const std::size_t start = data.find("\r\n\r\n", at);
-  const std::size_t end = data.find("\r\n--", start);
-  return DecodeBase64(data.substr(start + 4, end - start - 4));
-}
 
 class MailerTest : public ::testing::Test {
  protected:
