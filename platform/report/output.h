@@ -39,6 +39,11 @@ struct PreviewRequest {
   // report that was e-mailed). Unset, those buttons are marked in the choice and close the previewer
   // (the caller acts on them afterwards), as Print and Export always do.
   std::function<bool(PreviewAction)> act;
+  // When set, Print runs this while the previewer is open: it answers true when the pages were
+  // printed (the previewer then closes with print in the choice); a print that did not happen (no
+  // printer, cancelled) leaves the previewer open with its pages. Unset, Print closes the previewer
+  // and the caller prints.
+  std::function<bool()> print;
 };
 
 // What the user chose in the previewer. Several extra buttons may be pressed before the window is

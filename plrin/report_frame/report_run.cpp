@@ -213,12 +213,14 @@ int RunReport(ReportJob& job, RunContext& ctx) {
       return 2;
     }
   }
-  const std::vector<std::filesystem::path>* pageList = &pageFiles;
-  // Prints the pages: the list lent to the print job and taken back.
+  std::vector<std::filesystem::path>* pageList = &pageFiles;
+  // Prints the pages: the list lent to the print job and taken back. A print that did not happen is
+  // told once: the reason the output gave, nothing more when the user cancelled it (or was told).
   auto print = [&] {
-    report::PrintJob printJob{std::move(pageFiles), ctx.title, ctx.copies};
+    report::PrintJob printJob{std::move(*pageList), ctx.title, ctx.copies};
     const report::OutputResult r = output->Print(printJob);
-    pageFiles = std::move(printJob.pages);
+    *pageList = std::move(printJob.pages);
+    if (!r && !r.message.empty()) Say("The report could not be printed.|" + r.message, "Print");
     return r;
   };
   const bool noOutput = output == nullptr;
@@ -285,11 +287,13 @@ int RunReport(ReportJob& job, RunContext& ctx) {
       request.title = ctx.title.empty() ? std::string("Preview") : ctx.title;
       request.zoom = ctx.zoom;
       request.offerExport = job.OffersExport();
-      // The previewer stays open after a PDF, and after an e-mail that did not go.
+      // The previewer stays open after a PDF, and after an e-mail or a print that did not go.
       request.act = [&](report::PreviewAction action) {
         const bool email = action == report::PreviewAction::kEmail;
         return pdfAndMail(email) && email;
       };
+      bool printed = false;
+      request.print = [&] { return printed = static_cast<bool>(print()); };
       const report::PreviewChoice choice = output->Preview(request);
       pageFiles = std::move(request.pages);
       pageList = &pageFiles;
@@ -297,17 +301,10 @@ int RunReport(ReportJob& job, RunContext& ctx) {
       ctx.emailRequested = ctx.emailRequested || choice.email;
       ctx.pdfRequested = ctx.pdfRequested || choice.pdf;
       ctx.exportRequested = ctx.exportRequested || choice.exportRows;
-      if (choice.print) {
-        if (auto r = print(); !r) {
-          Say("The report could not be printed.|" + r.message, "Print");
-        }
-      }
+      // An output whose previewer does not print itself leaves the print to the report.
+      if (choice.print && !printed) print();
     } else {
-      if (auto r = print(); r) {
-        delivered = true;
-      } else {
-        Say("The report could not be printed.|" + r.message, "Print");
-      }
+      delivered = static_cast<bool>(print());
     }
   }
 

@@ -32,11 +32,13 @@ report::OutputResult SystemReportOutput::Print(const report::PrintJob& job) {
     case env::PrintOutcome::kPrinted:
       return report::OutputResult::Ok();
     case env::PrintOutcome::kCancelled:
+      // The user cancelled, or the printer's choice said there is none: nothing more to tell.
       return report::OutputResult::Failed("");
     case env::PrintOutcome::kFailed:
       break;
   }
-  return report::OutputResult::Failed(error);
+  // A failure always carries words (an empty reason would read as a cancel).
+  return report::OutputResult::Failed(error.empty() ? "The printer gave no reason." : error);
 }
 
 report::OutputResult SystemReportOutput::WritePdf(const std::vector<std::filesystem::path>& pages,

@@ -255,6 +255,31 @@ TEST_F(PreviewOnScreen, TheCounterOfTheLastOfSixtyThousandPagesShowsWhole) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
+// Print clicked in a previewer whose caller prints: a print that did not happen leaves the previewer
+// open on its page; one that did closes it with print chosen.
+TEST_F(PreviewOnScreen, PrintKeepsThePreviewerOpenUntilThePagesArePrinted) {
+  std::vector<bool> prints{false, true};
+  std::size_t asked = 0;
+  request_.print = [&] { return prints.at(asked++); };
+  driver_.In("ReportPreview")
+      .Do(Activate(), "activate")
+      .Do(Keys(Qt::Key_PageDown), "page 2")
+      .Do(Click("?Print"), "Print: not printed")
+      .Do(
+          [&](ui::Window& w) {
+            EXPECT_EQ(asked, 1u);
+            EXPECT_TRUE(Widget(w, "?Print")->isVisible());
+            EXPECT_EQ(w.Ctl("?PageText").text, "Page 2 of 3");
+          },
+          "still open on its page")
+      .Do(Click("?Print"), "Print: printed")
+      .ExpectClose(ui::response::kCompleted);
+  const PreviewChoice choice = PRINTPREVIEW(request_);
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(asked, 2u);
+  EXPECT_TRUE(choice.print);
+}
+
 // At 100% the page is as large as on paper (ten digits of a 12-point monospaced font to the inch);
 // at 200% twice that, and the view scrolls sideways too.
 TEST_F(PreviewOnScreen, AtOneHundredPercentThePageHasItsRealSize) {

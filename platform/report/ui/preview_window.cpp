@@ -115,7 +115,7 @@ class PreviewWindow : public ui::WindowManager {
     else if (c == Id("?ZoomOut"))
       SetZoom(NextZoom(false), false);
     else if (c == Id("?Print"))
-      Finish(choice_.print);
+      PrintPages();
     else if (c == Id("?Email"))
       Act(PreviewAction::kEmail, choice_.email);
     else if (c == Id("?Pdf"))
@@ -144,6 +144,13 @@ class PreviewWindow : public ui::WindowManager {
       SetResponse(ui::response::kCancelled);
       PostClose();
     }
+  }
+
+  // Print: the caller's print while the previewer is open, which closes it only once the pages were
+  // printed; else the choice marked for the caller to print after the previewer has closed.
+  void PrintPages() {
+    if (!request_.print) return Finish(choice_.print);
+    if (request_.print()) Finish(choice_.print);
   }
 
   void Finish(bool& flag) {

@@ -171,6 +171,46 @@ TEST_F(ReportRunTest, FailedDirectPrintAnswersTwo) {
   EXPECT_EQ(driver_.messages().back().request.title, "Print");
 }
 
+// A print that does not happen is told once: by the printer's choice when no printer is installed
+// (the output answers a cancel and the report adds no box of its own), by the report when the
+// printer failed. Printed from the previewer, the previewer stays open with its pages.
+TEST_F(ReportRunTest, APrintThatDoesNotHappenIsToldOnceAndThePreviewerStays) {
+  struct Case {
+    const char* how;
+    siblings::PrintOutcome outcome;
+    bool previewing;
+    std::size_t messages;
+  };
+  const Case cases[] = {
+      {"no printer, from the previewer", siblings::PrintOutcome::kCancelled, true, 0},
+      {"printer failed, from the previewer", siblings::PrintOutcome::kFailed, true, 1},
+      {"no printer, directly", siblings::PrintOutcome::kCancelled, false, 0},
+      {"printer failed, directly", siblings::PrintOutcome::kFailed, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    desktop_.SetPrintOutcome(c.outcome);
+    const std::size_t asked = driver_.messages().size();
+    const std::size_t tried = desktop_.printed().size();
+    Progress();
+    if (c.previewing) driver_.In("ReportPreview").Press("?Print");
+    if (c.messages > 0) driver_.Answer("&OK");
+    if (c.previewing) {
+      // The same previewer, still open on its page.
+      driver_.In("ReportPreview")
+          .Do([](ui::Window& w) { EXPECT_EQ(w.Ctl("?PageText").text, "Page 1 of 1"); }, "still open")
+          .Press("?Close");
+    }
+    EXPECT_EQ(Valuate(c.previewing), c.previewing ? 1 : 2);
+    EXPECT_EQ(desktop_.printed().size(), tried + 1);
+    ASSERT_EQ(driver_.messages().size(), asked + c.messages);
+    if (c.messages > 0) {
+      EXPECT_EQ(driver_.messages().back().request.title, "Print");
+      EXPECT_EQ(driver_.messages().back().request.text.rfind("The report could not be printed.", 0), 0u);
+    }
+  }
+}
+
 TEST_F(ReportRunTest, EmailSendsThisRunsPdfToTheListener) {
   SmtpListener smtp;
   std::ofstream(dir_ / "CPCSRPTS.INI")
