@@ -15,7 +15,7 @@ namespace plr::ui {
 bool StepLocator::TakeKey(Browse& browse, KeyCode key) {
   std::string typed = KeyText(key);
   if (typed.empty()) return false;
-  browse.Locate({std::move(typed)});
+  browse.LocateTyped(std::move(typed));
   return true;
 }
 
@@ -65,7 +65,7 @@ bool IncrementalLocator::TakeKey(Browse& browse, KeyCode key) {
     return false;
   }
   Show(browse);
-  browse.Locate({text_});
+  browse.LocateTyped(text_);
   return true;
 }
 
@@ -75,7 +75,7 @@ void IncrementalLocator::TakeAccepted(Browse& browse, const Event& accepted) {
   Window& w = browse.manager().window();
   text_ = accepted.text.empty() ? w.Screen(control) : accepted.text;
   Show(browse);
-  browse.Locate({text_});
+  browse.LocateTyped(text_);
   w.Select(browse.listControl());
 }
 
@@ -102,7 +102,7 @@ void IncrementalLocator::Reset(Browse& browse) {
 
 void EntryLocator::TakeAccepted(Browse& browse, const Event&) {
   Window& w = browse.manager().window();
-  browse.Locate({w.Screen(control)});
+  browse.LocateTyped(w.Screen(control));
   w.Select(browse.listControl());
 }
 
@@ -437,6 +437,19 @@ void Browse::Locate(const std::vector<core::Value>& values) {
     }
   }
   Fill(std::move(page), select);
+}
+
+void Browse::LocateTyped(std::string text) {
+  std::vector<core::Value> values;
+  for (const std::string& field : source_.OrderFields()) {
+    const auto fixed = std::find_if(ranges_.begin(), ranges_.end(), [&](const Range& r) {
+      return r.single && r.low != nullptr && core::EqualNoCase(r.field, field);
+    });
+    if (fixed == ranges_.end()) break;
+    values.push_back(fixed->low->Get());
+  }
+  values.emplace_back(std::move(text));
+  Locate(values);
 }
 
 void Browse::ScrollOne(bool up) {

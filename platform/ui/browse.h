@@ -128,6 +128,10 @@ class Browse : public WindowComponent, public ListData {
   virtual void ResetFromBuffer();
   // Moves the list to the first row at or after the values of the order's leading terms.
   virtual void Locate(const std::vector<core::Value>& values);
+  // Moves the list to the first row at or after what the user typed into a locator: the order's
+  // leading terms that a range holds to one value (the family of a list of one family's rows) take
+  // that value, and the text goes to the first term after them.
+  void LocateTyped(std::string text);
   virtual void ScrollOne(bool up);
   virtual void ScrollPage(bool up);
   virtual void ScrollEnd(bool bottom);

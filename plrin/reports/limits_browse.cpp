@@ -79,8 +79,10 @@ class SavedLimitsBrowse : public ui::WindowManager {
     browse_->AddField(SetField("ReportTitle"));
     browse_->AddField(SetField("UserID"));
     browse_->AddField(SetField("ModifyDate"));
+    // The family's sets by title, case ignored as the locator compares it: what is typed into
+    // "Locate:" (or on the list) finds the title, the family being held by the range.
     locator_.control = Id("?Locator");
-    browse_->AddSortOrder("KeyReport", &locator_);
+    browse_->AddSortOrder("+POL:Report,+UPPER(POL:ReportTitle)", &locator_);
     browse_->AddRange("POL:Report", ui::BindVar(key_));
     favourite_ = pd::GLOBALREPORTLIMIT;
     if (favourite_ != 0) {
@@ -114,6 +116,12 @@ class SavedLimitsBrowse : public ui::WindowManager {
       return favourite_ == 0 && CountLimitSets(key_.str(), kMaxHeightAfter + 1) > kMaxHeightAfter;
     });
     return Level::kBenign;
+  }
+
+  // "Locate:" shows what the locator has been typed, on the list as in the field itself.
+  void BindControls() override {
+    window().Bind("LOC:Locator", std::make_shared<ui::FunctionBinding>(
+                                     [this] { return core::Value(locator_.text()); }, nullptr));
   }
 
   Level TakeEvent() override {

@@ -4,6 +4,7 @@
 // browse keeps its opening width and grows no higher than its greatest height.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -11,9 +12,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/text.h"
 #include "platform/ui/qt/qt_renderer.h"
+#include "plrin/reports/stock_reports.h"
 #include "plrin/reports/tests/reports_fixture.h"
 #include "plrin/reports/valuation.h"
+#include "suite/plrdata/access.h"
 #include "suite/plrdata/globals.h"
 #include "suite/plrdata/schemas.h"
 #include "suite/siblings/shared_environment.h"
@@ -97,6 +101,71 @@ TEST_F(LimitsKeys, ANewSetPrintedGoesWithTheCancelledInsertHoweverItIsCancelled)
       titles.push_back(driver_.messages()[i].request.title);
     EXPECT_EQ(titles, c.confirm ? std::vector<std::string>{"Confirm Cancel"} : std::vector<std::string>{});
     EXPECT_EQ(Count<pd::POLIMITSRecord>(pd::POLIMITSSchema()), c.sets);
+  }
+}
+
+// The first letters of a title, in any case, typed into "Locate:" and accepted, or typed on the list
+// itself, highlight the first of the family's sets whose title begins with them; the locator shows
+// what was typed on the list. Another family's set is never found.
+TEST_F(LimitsKeys, TheLocatorFindsTheTitleTypedInLocateOrOnTheList) {
+  for (const char* title :
+       {"Aisle counts", "Copy of Stock status - all items", "Stock status - all items", "Warehouse totals"}) {
+    AddSet(title, [](pd::POLIMITSRecord& set) { set.Report = "IN Stock"; });
+  }
+  AddSet("Stock value by location");  // the valuation family's
+  struct Case {
+    const char* typed;
+    bool onList;
+    const char* highlighted;
+  };
+  const Case cases[] = {
+      {"st", false, "Stock status - all items"},
+      {"St", false, "Stock status - all items"},
+      {"Sto", false, "Stock status - all items"},
+      {"sto", true, "Stock status - all items"},
+      {"W", true, "Warehouse totals"},
+      {"co", true, "Copy of Stock status - all items"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.onList ? " on the list" : " in Locate:"));
+    driver_.In("SavedLimitsBrowse")
+        .Do(Activate(), "activate")
+        .Do(
+            [this, &c](Window& w) {
+              auto* list = qobject_cast<QAbstractItemView*>(renderer_.ControlWidget(w, w.Id("?Browse:1")));
+              ASSERT_NE(list, nullptr);
+              ASSERT_EQ(list->model()->rowCount(), 4);
+              if (c.onList) {
+                // A click on the first row puts the focus on the list; the letters follow at once.
+                const QRect first = list->visualRect(list->model()->index(0, 0));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+                QTest::keyClicks(QApplication::focusWidget(), c.typed);
+              } else {
+                QWidget* locate = renderer_.ControlWidget(w, w.Id("?Locator"));
+                ASSERT_NE(locate, nullptr);
+                QTest::mouseClick(locate, Qt::LeftButton);
+                QTest::keyClicks(QApplication::focusWidget(), c.typed);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+              }
+            },
+            "type")
+        .Do(
+            [this, &c](Window& w) {
+              auto* list = qobject_cast<QAbstractItemView*>(renderer_.ControlWidget(w, w.Id("?Browse:1")));
+              ASSERT_NE(list, nullptr);
+              EXPECT_EQ(list->currentIndex().siblingAtColumn(0).data().toString().trimmed().toStdString(),
+                        c.highlighted);
+              EXPECT_EQ(pd::POL.ReportTitle.Clip(), c.highlighted);
+              // Letters typed on the list are the list's keys, shown as capitals.
+              EXPECT_TRUE(core::EqualNoCase(w.Screen(w.Id("?Locator")), c.typed))
+                  << w.Screen(w.Id("?Locator"));
+            },
+            "the set found")
+        .Press("?Close")
+        .ExpectClose(1);
+    pd::GLOBALREQUEST = 0;
+    BrowseINStockStatLimits();
+    EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   }
 }
 
