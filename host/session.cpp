@@ -247,6 +247,10 @@ HostFolders DefaultFolders(const std::filesystem::path& programFolder) {
   return f;
 }
 
+std::filesystem::path PdfFolder(const HostFolders& folders) {
+  return folders.appData / "PDF";
+}
+
 Session::~Session() {
   Close();
 }
@@ -308,7 +312,10 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
                ": it holds company " + known + ". Start with --company " + known + ".";
     return false;
   }
-  if (!MakeFolder(folders.appData, true, error) || !MakeFolder(folders.ini, true, error)) return false;
+  if (!MakeFolder(folders.appData, true, error) || !MakeFolder(folders.ini, true, error) ||
+      !MakeFolder(PdfFolder(folders), true, error)) {
+    return false;
+  }
 
   plrdata::RegisterAllFiles();
   data::CompanyOptions companyOptions;
@@ -362,7 +369,8 @@ bool Session::Open(const HostOptions& options, const HostFolders& folders, std::
   if (!SetFolder(plrdata::DATAPATH, data, "data folder", &why) ||
       !SetFolder(plrdata::CONTROLPATH, data, "data folder", &why) ||
       !SetFolder(plrdata::APPDATAFOLDER, folders.appData, "folder", &why) ||
-      !SetFolder(plrdata::INIPATH, folders.ini, "folder", &why)) {
+      !SetFolder(plrdata::INIPATH, folders.ini, "folder", &why) ||
+      !SetFolder(plrdata::PDFPATH, PdfFolder(folders), "folder", &why)) {
     return fail(why);
   }
   plrdata::HELPNAME = folders.help.string();

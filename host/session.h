@@ -6,6 +6,7 @@
 //
 // Folders (XDG base directories):
 //   APPDATAFOLDER  $XDG_DATA_HOME/plrin (~/.local/share/plrin): list exports, spell-check files
+//   PDFPATH        APPDATAFOLDER/PDF: the PDF files of reports e-mailed (under each report's name)
 //   INIPATH        $XDG_CONFIG_HOME/plrin (~/.config/plrin): "Pallaro.ini", "PLSetup.ini"
 //   CONTROLPATH    the company's data folder, shared by every workstation
 //   HELPNAME       the folder "help" beside the program
@@ -63,6 +64,8 @@ struct HostFolders {
 };
 // The folders from the environment (XDG_DATA_HOME, XDG_CONFIG_HOME, HOME) and the program's folder.
 HostFolders DefaultFolders(const std::filesystem::path& programFolder);
+// The folder of report PDF files (PDFPATH): "PDF" in the application data folder.
+std::filesystem::path PdfFolder(const HostFolders& folders);
 
 class Session {
  public:

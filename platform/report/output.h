@@ -70,6 +70,7 @@ struct MailJob {
   std::string toName;
   std::string subject;
   std::string body;
+  std::string title;  // the report's title: the subject offered when the e-mailer asks for one
 };
 
 class ReportOutput {

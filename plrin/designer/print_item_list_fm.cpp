@@ -200,10 +200,16 @@ void ItemListReport::OutputPages() {
         Tell("The PDF file was saved as|" + file.string(), "PDF", ui::MessageIcon::kInformation);
       return true;
     }
-    report::MailJob job{file, core::Clip(pd::MM.TOADDRESS), core::Clip(pd::MM.TONAME),
-                        core::Clip(pd::MM.SUBJECT), core::Clip(user.EmailSignature.str())};
+    report::MailJob job{file,
+                        core::Clip(pd::MM.TOADDRESS),
+                        core::Clip(pd::MM.TONAME),
+                        core::Clip(pd::MM.SUBJECT),
+                        core::Clip(user.EmailSignature.str()),
+                        REPORTNAME};
     if (auto r = out->Email(job); !r) {
-      Tell("The report could not be e-mailed.|" + r.message, "E-mail", ui::MessageIcon::kExclamation);
+      // A message the user chose not to send (the e-mailer's questions cancelled) is told nothing.
+      if (!r.message.empty())
+        Tell("The report could not be e-mailed.|" + r.message, "E-mail", ui::MessageIcon::kExclamation);
       return false;
     }
     return true;

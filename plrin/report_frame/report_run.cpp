@@ -230,8 +230,11 @@ int RunReport(ReportJob& job, RunContext& ctx) {
   auto pdfAndMail = [&](bool email) {
     ctx.pdfView = false;
     if (email) {
-      // The attachment is this run's own file, never a shared name another run may overwrite.
-      ctx.pdfName = ctx.folder().path() / job.DefaultPdfName();
+      // The attachment is kept in the PDF folder under the report's own file name, without a dialog
+      // (without a PDF folder it is this run's own file, removed with the run).
+      const std::string pdfFolder = core::Clip(pd::PDFPATH.str());
+      ctx.pdfName =
+          (pdfFolder.empty() ? ctx.folder().path() : std::filesystem::path(pdfFolder)) / job.DefaultPdfName();
     } else {
       ui::FileDialogRequest r;
       r.title = "PDF File Name and Location";
@@ -266,10 +269,15 @@ int RunReport(ReportJob& job, RunContext& ctx) {
     data::FileManager users(pd::USERFILESchema(), user);
     user.UserID = pd::USERID;
     if (users.TryFetch("KeyUserID") != data::Status::kOk) user = {};
-    report::MailJob mail{ctx.pdfWritten, core::Clip(pd::MM.TOADDRESS), core::Clip(pd::MM.TONAME),
-                         core::Clip(pd::MM.SUBJECT), core::Clip(user.EmailSignature.str())};
+    report::MailJob mail{ctx.pdfWritten,
+                         core::Clip(pd::MM.TOADDRESS),
+                         core::Clip(pd::MM.TONAME),
+                         core::Clip(pd::MM.SUBJECT),
+                         core::Clip(user.EmailSignature.str()),
+                         ctx.title};
     if (auto r = output->Email(mail); !r) {
-      Say("The report could not be e-mailed.|" + r.message, "E-mail");
+      // A message the user chose not to send (the e-mailer's questions cancelled) is told nothing.
+      if (!r.message.empty()) Say("The report could not be e-mailed.|" + r.message, "E-mail");
       return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "platform/core/text.h"
 #include "platform/env/env.h"
 #include "platform/kits/mailer.h"
+#include "platform/report/ui/mail_window.h"
 #include "platform/report/ui/preview_window.h"
 #include "plrin/report_frame/pdf_output.h"
 #include "suite/plrdata/globals.h"
@@ -48,13 +49,18 @@ report::OutputResult SystemReportOutput::WritePdf(const std::vector<std::filesys
 }
 
 report::OutputResult SystemReportOutput::Email(const report::MailJob& job) {
+  // The suite's recipient, name and subject when it gives a recipient; otherwise the user gives them
+  // (the subject offered as the report's title), or cancels and nothing is sent.
+  report::MailJob addressed = job;
+  if (core::ClipView(job.toAddress).empty() && !report::AskMailRecipients(addressed))
+    return report::OutputResult::Failed("");
   // The report's PDF attached, the subject and the user's signature as the text.
   env::Mail mail;
-  mail.to = kits::SplitAddresses(core::ClipView(job.toAddress));
-  mail.toName = core::Clip(job.toName);
-  mail.subject = core::Clip(job.subject);
-  mail.body = core::Clip(job.body);
-  mail.attachments.push_back(job.pdf);
+  mail.to = kits::SplitAddresses(core::ClipView(addressed.toAddress));
+  mail.toName = core::Clip(addressed.toName);
+  mail.subject = core::Clip(addressed.subject);
+  mail.body = core::Clip(addressed.body);
+  mail.attachments.push_back(addressed.pdf);
   // The environment's mail sender (the host installs the suite's); without one, the same sender here.
   static siblings::SettingsMailSender settingsSender;
   env::MailSender* sender = env::CurrentMailSender();

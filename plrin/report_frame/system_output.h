@@ -1,6 +1,7 @@
 // The report output the library installs: the previewer window, the environment's printer (else the
 // desktop's), the PDF writer, the environment's mail sender (else siblings::SettingsMailSender, the
-// kits' mailer with the settings from CPCSRPTS.INI in INIPATH) and REPORTEXPORT.
+// kits' mailer with the settings from CPCSRPTS.INI in INIPATH), asking the user for the recipients
+// when the suite gives none (report::AskMailRecipients), and REPORTEXPORT.
 #pragma once
 
 #include "platform/report/output.h"

@@ -19,6 +19,7 @@
 #include "platform/report/page_picture.h"
 #include "platform/report/run_folder.h"
 #include "platform/report/tests/test_util.h"
+#include "platform/report/ui/mail_window.h"
 #include "platform/report/ui/preview_window.h"
 #include "platform/ui/environment.h"
 #include "platform/ui/qt/dialog_units.h"
@@ -278,6 +279,49 @@ TEST_F(PreviewOnScreen, PrintKeepsThePreviewerOpenUntilThePagesArePrinted) {
   EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
   EXPECT_EQ(asked, 2u);
   EXPECT_TRUE(choice.print);
+}
+
+// The e-mailer's question, typed into with real keys: the recipients, the name offered as given and
+// the subject offered as the report's title, replaced by a UTF-8 one; OK takes them. Esc cancels.
+TEST_F(PreviewOnScreen, TheMailQuestionTakesWhatIsTyped) {
+  MailJob job;
+  job.toName = "Boss";
+  job.title = "Inventory Valuation Report";
+  driver_.In("ReportMailTo")
+      .Do(Activate(), "activate")
+      .Do(
+          [&](ui::Window& w) {
+            EXPECT_EQ(w.Screen(w.Id("?Subject")), "Inventory Valuation Report");
+            QTest::mouseClick(Widget(w, "?ToAddress"), Qt::LeftButton);
+            QTest::keyClicks(QApplication::focusWidget(), "boss@example.com; clerk@example.com");
+            QTest::mouseClick(Widget(w, "?Subject"), Qt::LeftButton);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            // Characters beyond ASCII come as a keyboard layout sends them: a key with its text.
+            for (const QChar ch : QString::fromUtf8("\xC3\x89valuation d\xC3\xA9\x63\x65mbre")) {
+              if (ch.unicode() < 0x80) {
+                QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+              } else {
+                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(ch),
+                                    Qt::NoModifier);
+              }
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+          },
+          "typed, Enter")
+      .ExpectClose(ui::response::kCompleted);
+  ASSERT_TRUE(AskMailRecipients(job));
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
+  EXPECT_EQ(job.toAddress, "boss@example.com; clerk@example.com");
+  EXPECT_EQ(job.toName, "Boss");
+  EXPECT_EQ(job.subject, "\xC3\x89valuation d\xC3\xA9\x63\x65mbre");
+
+  MailJob cancelled;
+  driver_.In("ReportMailTo")
+      .Do(Activate(), "activate")
+      .Do(Keys(Qt::Key_Escape), "Esc")
+      .ExpectClose(ui::response::kCancelled);
+  EXPECT_FALSE(AskMailRecipients(cancelled));
+  EXPECT_TRUE(driver_.Finished()) << driver_.Remaining();
 }
 
 // At 100% the page is as large as on paper (ten digits of a 12-point monospaced font to the inch);

@@ -211,22 +211,106 @@ TEST_F(ReportRunTest, APrintThatDoesNotHappenIsToldOnceAndThePreviewerStays) {
   }
 }
 
-TEST_F(ReportRunTest, EmailSendsThisRunsPdfToTheListener) {
-  SmtpListener smtp;
-  std::ofstream(dir_ / "CPCSRPTS.INI")
-      << "[Email]\nServer=127.0.0.1\nPort=" << smtp.port() << "\nSecurity=none\nFrom=reports@example.com\n";
-  pd::MM.TOADDRESS = "boss@example.com";
-  pd::MM.TONAME = "Boss";
-  pd::MM.SUBJECT = "Valuation";
+// "Email Report (pdf)" keeps the PDF in the PDF folder under the report's name and sends it, whole,
+// to the listener: to the suite's recipient when the suite gives one (nothing is asked), else to
+// the recipients, name and subject the user gives (the subject offered as the report's title).
+TEST_F(ReportRunTest, EmailKeepsThePdfInThePdfFolderAndSendsItWhole) {
+  struct Case {
+    const char* how;
+    const char* suiteTo;  // MM:TOADDRESS
+    const char* suiteSubject;
+    const char* typedTo;       // typed into the e-mailer's question (nullptr: not asked)
+    const char* typedSubject;  // nullptr: the subject offered is kept
+    std::vector<std::string> recipients;
+    const char* subjectHeader;
+  };
+  const Case cases[] = {
+      {"the suite's recipient",
+       "boss@example.com",
+       "Valuation",
+       nullptr,
+       nullptr,
+       {"boss@example.com"},
+       "Subject: Valuation\r\n"},
+      {"asked, the title offered",
+       "",
+       "",
+       "boss@example.com; clerk@example.com",
+       nullptr,
+       {"boss@example.com", "clerk@example.com"},
+       "Subject: Inventory Valuation Report\r\n"},
+      // "Évaluation – décembre" as one UTF-8 encoded word.
+      {"asked, a subject typed",
+       "",
+       "",
+       "boss@example.com",
+       "\xC3\x89valuation \xE2\x80\x93 d\xC3\xA9\x63\x65mbre",
+       {"boss@example.com"},
+       "Subject: =?UTF-8?B?w4l2YWx1YXRpb24g4oCTIGTDqWNlbWJyZQ==?=\r\n"},
+  };
+  const std::filesystem::path pdfFolder = dir_ / "PDF";
+  std::filesystem::create_directories(pdfFolder);
+  pd::PDFPATH = pdfFolder.string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::filesystem::remove(pdfFolder / "Inventory Valuation Report.pdf");
+    SmtpListener smtp;
+    std::ofstream(dir_ / "CPCSRPTS.INI")
+        << "[Email]\nServer=127.0.0.1\nPort=" << smtp.port() << "\nSecurity=none\nFrom=reports@example.com\n";
+    pd::MM.TOADDRESS = c.suiteTo;
+    pd::MM.TONAME = "Boss";
+    pd::MM.SUBJECT = c.suiteSubject;
+    Progress();
+    driver_.In("ReportPreview").Press("?Email");
+    if (c.typedTo != nullptr) {
+      driver_.In("ReportMailTo")
+          .Do(
+              [](ui::Window& w) {
+                EXPECT_EQ(w.Screen(w.Id("?ToAddress")), "");
+                EXPECT_EQ(w.Screen(w.Id("?ToName")), "Boss");
+                EXPECT_EQ(w.Screen(w.Id("?Subject")), "Inventory Valuation Report");
+              },
+              "what is offered")
+          .Type("?ToAddress", c.typedTo);
+      if (c.typedSubject != nullptr) driver_.In("ReportMailTo").Type("?Subject", c.typedSubject);
+      driver_.In("ReportMailTo").Press("?OK").ExpectClose(1);
+    }
+    EXPECT_EQ(Valuate(true), 1);
+    smtp.Wait();
+    std::vector<std::string> recipients;
+    for (const std::string& command : smtp.commands) {
+      if (command.rfind("RCPT TO:<", 0) == 0) recipients.push_back(command.substr(9, command.size() - 10));
+    }
+    EXPECT_EQ(recipients, c.recipients);
+    const std::string& d = smtp.data;
+    EXPECT_NE(d.find(c.subjectHeader), std::string::npos) << d;
+    EXPECT_NE(d.find("Regards, Ada"), std::string::npos) << d;  // the user's signature as the text
+    // The PDF stays in the PDF folder under the report's name, and arrived as it is there.
+    const std::filesystem::path kept = pdfFolder / "Inventory Valuation Report.pdf";
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    EXPECT_NE(d.find("filename=\"Inventory Valuation Report.pdf\""), std::string::npos);
+    const std::string attached = testlib::Base64Part(d, "Content-Type: application/pdf");
+    EXPECT_EQ(attached.rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(attached, ReadFileText(kept));
+  }
+}
+
+// The e-mailer's question cancelled sends nothing and says nothing more; the previewer stays open.
+// OK with no recipient is refused in the question itself.
+TEST_F(ReportRunTest, EmailAskedAndCancelledSendsNothingAndThePreviewerStays) {
+  env::RecordingMailSender sender;
+  env::Services services = env::Installed();
+  services.mail = &sender;
+  const env::ScopedServices installed(services);
   Progress();
   driver_.In("ReportPreview").Press("?Email");
+  driver_.In("ReportMailTo").Press("?OK").Answer("&OK");
+  driver_.In("ReportMailTo").Press("?Cancel").ExpectClose(2);
+  driver_.In("ReportPreview").Press("?Close");
   EXPECT_EQ(Valuate(true), 1);
-  smtp.Wait();
-  EXPECT_NE(smtp.data.find("Subject: Valuation"), std::string::npos) << smtp.data;
-  EXPECT_NE(smtp.data.find("Inventory Valuation Report.pdf"), std::string::npos);
-  EXPECT_NE(smtp.data.find("application/pdf"), std::string::npos);
-  // Nothing was left in the shared PDF folder.
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "Inventory Valuation Report.pdf"));
+  ASSERT_EQ(driver_.messages().size(), 1u);
+  EXPECT_EQ(driver_.messages()[0].request.text, "The e-mail has no recipient.");
+  EXPECT_TRUE(sender.sent().empty());
 }
 
 // The environment's mail sender, when one is installed, sends the report instead of the kits' mailer.
