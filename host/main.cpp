@@ -75,6 +75,7 @@ class ScreenshotHost : public ui::WindowHost {
   void Changed(ui::Window& w) override { inner_.Changed(w); }
   void Closed(ui::Window& w, int response) override { inner_.Closed(w, response); }
   void Abandoned(ui::Window& w) noexcept override { inner_.Abandoned(w); }
+  void TakeInputMeanwhile(ui::Window& w) override { inner_.TakeInputMeanwhile(w); }
   void WaitForInput(ui::Window& w) override {
     if (!taken_) {
       taken_ = true;

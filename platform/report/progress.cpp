@@ -32,6 +32,7 @@ bool ProgressModel::SetDone(std::int64_t done) {
   done_ = done;
   const bool changed = Update();
   if (changed) Notify();
+  CheckSometimes();
   return changed;
 }
 
@@ -57,9 +58,17 @@ std::string ProgressModel::PercentLine() const {
   return core::Format(static_cast<long long>(percent_), "@n3") + percentText_;
 }
 
-void ProgressModel::RequestCancel() {
-  cancelRequested_ = true;
-  Notify();
+void ProgressModel::Check() {
+  if (!look_ || std::this_thread::get_id() != lookThread_) return;
+  uncheckedUnits_ = 0;
+  look_();
+  if (stopped()) throw RunStopped{};
+}
+
+void ProgressModel::SetLook(std::function<void()> look) {
+  lookThread_ = look ? std::this_thread::get_id() : std::thread::id();
+  look_ = std::move(look);
+  uncheckedUnits_ = 0;
 }
 
 void ProgressModel::Notify() {

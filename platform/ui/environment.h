@@ -117,6 +117,11 @@ class WindowHost : public WindowObserver {
  public:
   // Blocks until at least one event is posted to the window, or throws when no input can come.
   virtual void WaitForInput(Window& window) = 0;
+  // Called by a window whose procedure is busy inside the handling of one of its events (a report's
+  // body under its progress window): posts to the window what the user did meanwhile, without
+  // waiting for more, so that the procedure can answer it before its work ends. Cheap enough to be
+  // called often: a host may look at its input less often than it is called. Nothing by default.
+  virtual void TakeInputMeanwhile(Window& /*window*/) {}
   // A window left by an exception (a failed script step, an error in a procedure): no checks.
   virtual void Abandoned(Window&) noexcept {}
 };

@@ -1,6 +1,7 @@
 #include "platform/report/ui/progress_window.h"
 
 #include <mutex>
+#include <vector>
 
 #include "platform/ui/environment.h"
 #include "platform/ui/prompter.h"
@@ -52,10 +53,18 @@ class ProgressWindow : public ui::WindowManager {
         ui::CurrentHost().Changed(window());
       }
     });
+    // ... and answers the user as it goes.
+    progress_.ClearStop();
+    progress_.SetLook([this] {
+      if (stepping_) AnswerMeanwhile();
+    });
     return ui::Level::kBenign;
   }
 
-  ~ProgressWindow() override { progress_.SetListener(nullptr); }
+  ~ProgressWindow() override {
+    progress_.SetListener(nullptr);
+    progress_.SetLook(nullptr);
+  }
 
   ui::Level TakeWindowEvent() override {
     switch (event().kind) {
@@ -124,16 +133,48 @@ class ProgressWindow : public ui::WindowManager {
     ended_ = true;
     outcome_ = outcome;
     SetResponse(outcome == ProgressOutcome::kCancelled ? ui::response::kCancelled : ui::response::kCompleted);
+    // A run ended by the user while its work runs stops the work at its next look.
+    if (outcome != ProgressOutcome::kCompleted) progress_.Stop();
     PostClose();
   }
 
+  // True when the work is done, or was stopped by the user while it ran.
   bool Stepped() {
     stepping_ = true;
     struct Done {
       bool& stepping;
       ~Done() { stepping = false; }
     } done{stepping_};
-    return work_.Step(rowsPerTick_);
+    try {
+      return work_.Step(rowsPerTick_);
+    } catch (const RunStopped&) {
+      return true;
+    }
+  }
+
+  // From inside a step: what the user did meanwhile is delivered, and Cancel (the button, Esc, the
+  // close box) is answered now. The window's other events are kept, in their order, for when the
+  // step ends (a timer tick is dropped: the step in hand is the work's).
+  void AnswerMeanwhile() {
+    ui::Window& w = window();
+    ui::CurrentHost().TakeInputMeanwhile(w);
+    std::vector<ui::Event> kept;
+    while (!ended_ && w.HasEvents()) {
+      const ui::Event e = w.Take();
+      const bool cancel = (e.kind == ui::EventKind::kAccepted && e.control == Id("?Cancel")) ||
+                          e.kind == ui::EventKind::kCloseWindow;
+      if (cancel) {
+        AskCancel();
+      } else if (e.kind != ui::EventKind::kTimer) {
+        kept.push_back(e);
+      }
+    }
+    // Events behind a Cancel that ended the run are left where they are, after the close it posted.
+    for (const ui::Event& e : kept) w.Post(e);
+    if (!ended_) {
+      Show();
+      ui::CurrentHost().Changed(w);
+    }
   }
 
   void Show() {

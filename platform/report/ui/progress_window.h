@@ -6,6 +6,12 @@
 // Cancel asks "are you sure"; No goes on with the run and keeps what it made. Yes, when previewing
 // with pages made, asks whether to preview what was made so far: Yes ends the run as a partial
 // preview, No cancels, Ignore goes on. Otherwise Yes cancels.
+//
+// Work that runs long inside one slice (a report's body over a whole file) is answered as it goes:
+// each ProgressModel::Check of the work has the host deliver what the user did meanwhile
+// (WindowHost::TakeInputMeanwhile), and Cancel, Esc and the close box are answered at once, the
+// questions above included. A run ended there stops the work (RunStopped) with the pages it made;
+// the window's other events wait for the slice to end.
 #pragma once
 
 #include <string>

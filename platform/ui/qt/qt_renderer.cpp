@@ -107,4 +107,14 @@ void QtHost::WaitForInput(Window& window) {
   }
 }
 
+void QtHost::TakeInputMeanwhile(Window& window) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextLook_) return;
+  // The window as it stands (its thermometer), then what the window system has for the program:
+  // clicks and keys reach the windows' models, the windows are drawn. Nothing waits.
+  renderer_.Changed(window);
+  QApplication::processEvents(QEventLoop::AllEvents);
+  nextLook_ = std::chrono::steady_clock::now() + kMeanwhileLook;
+}
+
 }  // namespace plr::ui::qt

@@ -71,10 +71,15 @@ class QtHost : public WindowHost {
   void Closed(Window& window, int response) override { renderer_.Closed(window, response); }
   void Abandoned(Window& window) noexcept override;
   void WaitForInput(Window& window) override;
+  // Handles the input and drawing Qt has pending, at most once every kMeanwhileLook (a busy
+  // procedure calls this for every few units of its work).
+  void TakeInputMeanwhile(Window& window) override;
+  static constexpr std::chrono::milliseconds kMeanwhileLook{40};
   QtRenderer& renderer() { return renderer_; }
 
  private:
   QtRenderer renderer_;
+  std::chrono::steady_clock::time_point nextLook_{};
 };
 
 // Converts a Qt key press (key and modifiers) to the model's key code (0 when it has none).
