@@ -242,6 +242,7 @@ Rect Report::Body() const {
 void Report::Print(std::string_view bandName) {
   if (closed_)
     throw ReportError("report " + def_.name + " is closed; band " + std::string(bandName) + " not printed");
+  if (beforeBand_) beforeBand_();
   const int index = def_.FindBand(bandName);
   if (index < 0) throw ReportError("report " + def_.name + " has no band " + std::string(bandName));
   const BandDef& band = Entry(def_.bands, index);
@@ -342,7 +343,7 @@ void Report::CloseGroup(int breakIndex) {
 void Report::PrintBandIndex(int index, RenderedBand* rendered) {
   const BandDef& band = Entry(def_.bands, index);
   if (band.hidden) return;
-  printed_ = true;
+  printed_.store(true, std::memory_order_relaxed);
   const bool empty = band.at.height == 0 && band.at.y == 0 && band.controls.empty();
   if (band.pageBefore && pageOpen_ && flowUsed_) FinishPage();
   if (empty) {

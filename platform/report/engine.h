@@ -33,6 +33,7 @@
 // RunFolder::WriteNextPage); only the page in print is held in memory.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -102,6 +103,9 @@ class Report {
   const core::Value* GetValue(std::string_view name) const;
 
   void SetBreakHandler(BreakHandler handler) { breakHandler_ = std::move(handler); }
+  // Called by Print before it does anything of a band, so the report stays whole when it throws: a
+  // run whose user stopped it ends there (report::RunStopped) with the pages printed so far.
+  void SetBeforeBand(std::function<void()> hook) { beforeBand_ = std::move(hook); }
   void SetImageLoader(ImageLoader loader) { imageLoader_ = std::move(loader); }
 
   // --- printing ---
@@ -132,7 +136,9 @@ class Report {
   // Prints the footers of the open groups and ends the last page. Further prints throw.
   void Close();
 
-  bool printed() const { return printed_; }  // a band has been printed
+  // A band has been printed. Read on another thread while a thread of the report's prints (the
+  // progress window asks whether pages exist while a long report draws them).
+  bool printed() const { return printed_.load(std::memory_order_relaxed); }
   bool closed() const { return closed_; }
   int pageNumber() const { return pageNumber_; }            // page in print, or the last page
   const std::vector<std::filesystem::path>& pages() const;  // finished pages in order
@@ -201,6 +207,7 @@ class Report {
   RunFolder* folder_ = nullptr;  // the run's folder, which takes the finished pages as they are
   ImageLoader imageLoader_;
   BreakHandler breakHandler_;
+  std::function<void()> beforeBand_;
   // A value with the one set after it last time: a procedure sets the same names in the same order
   // for every line, so the next name is nearly always the one that followed before.
   struct ValueSlot {
@@ -226,7 +233,7 @@ class Report {
   int keepY_ = -1;
   bool keepNext_ = false;
   int pageNumber_ = 0;
-  bool printed_ = false;
+  std::atomic<bool> printed_{false};
   bool closed_ = false;
   // The finished pages' files as plain strings while the report is made (a path keeps each of its
   // parts besides: about 300 bytes a page against 80), made paths when they are asked for.

@@ -87,6 +87,8 @@ report::Report& RunContext::OpenReport(std::string_view definition) {
   const auto def = report::ReportRegistry::Instance().Get(definition);
   report_ = std::make_unique<report::Report>(*def, *folder_);
   if (report_->def().title.empty()) report_->def().title = procedureName;
+  // A body that prints long without counting its work still lets the progress window answer.
+  report_->SetBeforeBand([this] { progress_.CheckSometimes(); });
   return *report_;
 }
 

@@ -10,6 +10,11 @@
 //     -> preview (PRINTPREVIEW) or direct print -> PDF request -> PDF -> e-mail -> export
 //     -> GLOBALRESPONSE -> page files removed
 //
+// The progress window answers Cancel, Esc and its close box while a step of the job runs (a body
+// over a whole file): the body's counted work (ctx.progress().Advance) and the bands it prints look
+// at the user now and then, and a run the user stops there ends where it is (report::RunStopped
+// through the body), previewing the pages made so far when the user asks for them.
+//
 // GLOBALRESPONSE is 1 only when the run completed and its output went somewhere (previewed,
 // printed or written as a PDF); 2 on Cancel, a limit set not found, nothing to print, or output that
 // failed. A cancelled or failed PDF is neither e-mailed nor opened; the e-mail attachment is a file of

@@ -6,6 +6,7 @@
 // are most of the work), and one thread puts the drawn bands on the pages in order and keeps the
 // export rows. The pages are those the lines printed one after the other make, whatever the number
 // of threads.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -218,21 +219,31 @@ class ParallelPrint {
   ParallelPrint(const ParallelPrint&) = delete;
   ParallelPrint& operator=(const ParallelPrint&) = delete;
 
-  // Hands a batch to the threads; waits while as many as they may hold are waiting.
+  // Hands a batch to the threads; waits while as many as they may hold are waiting (a batch's
+  // drawing). Then the progress window answers what the user did meanwhile: a run the user stopped
+  // throws RunStopped here, and the threads stop with the pages printed so far.
   void Hand(std::unique_ptr<Batch> batch) {
-    std::unique_lock<std::mutex> lock(m_);
-    changed_.wait(lock, [&] { return failure_ || batches_.size() < limit_; });
-    if (failure_) std::rethrow_exception(failure_);
-    batches_.push_back(std::move(batch));
-    changed_.notify_all();
+    {
+      std::unique_lock<std::mutex> lock(m_);
+      changed_.wait(lock, [&] { return failure_ || batches_.size() < limit_; });
+      if (failure_) std::rethrow_exception(failure_);
+      batches_.push_back(std::move(batch));
+      changed_.notify_all();
+    }
+    ctx_.progress().Check();
   }
-  // Waits until every batch handed in is printed and the threads have ended; answers the grand
-  // total of the items valued.
+  // Waits until every batch handed in is printed and the threads have ended, the progress window
+  // answering the user meanwhile; answers the grand total of the items valued.
   Decimal Finish() {
     {
-      std::lock_guard<std::mutex> lock(m_);
+      std::unique_lock<std::mutex> lock(m_);
       ended_ = true;
       changed_.notify_all();
+      while (!changed_.wait_for(lock, kLookEvery, [&] { return failure_ || stopped_ || batches_.empty(); })) {
+        lock.unlock();
+        ctx_.progress().Check();
+        lock.lock();
+      }
     }
     Join();
     if (failure_) std::rethrow_exception(failure_);
@@ -320,6 +331,9 @@ class ParallelPrint {
       Fail();
     }
   }
+
+  // How often the reading's thread, waiting for the last batches, lets the progress window look.
+  static constexpr std::chrono::milliseconds kLookEvery{40};
 
   RunContext& ctx_;
   const bool summary_;
