@@ -625,29 +625,54 @@ std::string TakeLastFailedRead() {
   return page != 0 ? "page " + std::to_string(page) : std::string();
 }
 
-std::uint32_t BrokenLogFrame(const std::filesystem::path& wal) {
-  // The log holds no locks of the engine: opening and closing it here takes none from anyone. Never
-  // a blocking open (a pipe planted under its name).
-  const int fd = ::open(wal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return 0;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+// The log `wal` opened for reading with its header read and checked. The log holds no locks of the
+// engine: opening and closing it here takes none from anyone. Never a blocking open (a pipe planted
+// under its name).
+struct LogFile {
+  int fd = -1;
+  bool planted = false;  // there, but not a regular file
+  bool valid = false;    // a log's header whose checksum holds
+  bool bigEndian = false;
+  std::uint32_t pageSize = 0, salt1 = 0, salt2 = 0;
+  std::uint32_t s1 = 0, s2 = 0;  // the running checksum after the header
+  LogFile() = default;
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+  ~LogFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+void OpenLog(const std::filesystem::path& wal, LogFile& log) {
+  log.fd = ::open(wal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (log.fd < 0) return;
   struct stat st {};
+  if (::fstat(log.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    log.planted = true;
+    return;
+  }
   unsigned char header[32];
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
-    return 0;
+  if (::pread(log.fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return;
   const std::uint32_t magic = BigEndian32(header);
   const std::uint32_t pageSize = BigEndian32(header + 8);
   if ((magic & ~1u) != 0x377F0682u || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
-    return 0;
-  const bool bigEndian = (magic & 1u) != 0;
-  std::uint32_t s1 = 0, s2 = 0;
-  LogChecksum(header, 24, bigEndian, s1, s2);
-  if (s1 != BigEndian32(header + 24) || s2 != BigEndian32(header + 28)) return 0;
-  const std::uint32_t salt1 = BigEndian32(header + 16), salt2 = BigEndian32(header + 20);
+    return;
+  log.bigEndian = (magic & 1u) != 0;
+  LogChecksum(header, 24, log.bigEndian, log.s1, log.s2);
+  if (log.s1 != BigEndian32(header + 24) || log.s2 != BigEndian32(header + 28)) return;
+  log.pageSize = pageSize;
+  log.salt1 = BigEndian32(header + 16);
+  log.salt2 = BigEndian32(header + 20);
+  log.valid = true;
+}
+
+std::uint32_t BrokenLogFrame(const std::filesystem::path& wal) {
+  LogFile log;
+  OpenLog(wal, log);
+  if (!log.valid) return 0;
+  const int fd = log.fd;
+  const bool bigEndian = log.bigEndian;
+  const std::uint32_t pageSize = log.pageSize, salt1 = log.salt1, salt2 = log.salt2;
+  std::uint32_t s1 = log.s1, s2 = log.s2;
   const std::size_t frameSize = 24 + pageSize;
   std::vector<unsigned char> frame(frameSize);
   std::uint32_t broken = 0;
@@ -756,29 +781,15 @@ struct CommittedLog {
 };
 CommittedLog ReadCommittedLog(const std::filesystem::path& wal) {
   CommittedLog log;
-  const int fd = ::open(wal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return log;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  unsigned char header[32];
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    log.read = false;
-    return log;
-  }
-  if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return log;
-  const std::uint32_t magic = BigEndian32(header);
-  const std::uint32_t pageSize = BigEndian32(header + 8);
-  if ((magic & ~1u) != 0x377F0682u || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
-    return log;
-  const bool bigEndian = (magic & 1u) != 0;
-  std::uint32_t s1 = 0, s2 = 0;
-  LogChecksum(header, 24, bigEndian, s1, s2);
-  if (s1 != BigEndian32(header + 24) || s2 != BigEndian32(header + 28)) return log;
+  LogFile file;
+  OpenLog(wal, file);
+  log.read = !file.planted;
+  if (!file.valid) return log;
+  const int fd = file.fd;
+  const bool bigEndian = file.bigEndian;
+  const std::uint32_t pageSize = file.pageSize, salt1 = file.salt1, salt2 = file.salt2;
+  std::uint32_t s1 = file.s1, s2 = file.s2;
   log.pageSize = pageSize;
-  const std::uint32_t salt1 = BigEndian32(header + 16), salt2 = BigEndian32(header + 20);
   const std::size_t frameSize = 24 + pageSize;
   std::vector<unsigned char> frame(frameSize);
   std::vector<std::pair<std::uint32_t, off_t>> pending;
