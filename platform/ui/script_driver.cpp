@@ -258,8 +258,13 @@ std::string ScriptDriver::Waiting() const {
 }
 
 void ScriptDriver::Fail(const std::string& what) {
+  // The last events before the failure go with it: a step answered by the wrong message or window
+  // shows there, where the failure itself only names the step that came too late.
+  std::string recent;
+  const std::size_t from = log_.size() > 12 ? log_.size() - 12 : 0;
+  for (std::size_t i = from; i < log_.size(); ++i) recent += "\n  " + log_[i];
   log_.push_back("FAILED: " + what);
-  throw ScriptFailure(what);
+  throw ScriptFailure(recent.empty() ? what : what + "\nlast events:" + recent);
 }
 
 // --- host ---
