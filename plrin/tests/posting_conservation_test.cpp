@@ -417,6 +417,79 @@ TEST_P(PostingConservationTest, ASerializedRemovalWithoutASerialIsRefusedAndTake
   ExpectInvariant();
 }
 
+// A serial number is one unit. Lines stored with more under one serial (three kits built on one
+// saw, as an older build stored them, and a transfer of two) are shown as errors by the proof
+// listing and refused by posting, which moves nothing; once each is one unit, the batch posts.
+TEST_P(PostingConservationTest, AnySerialMovingMoreThanOneUnitIsRefused) {
+  SetSystem(0, 0, 0, 0, "F");
+  AddItem("SAW", true);
+  AddItem("KIT");
+  AddComponent("KIT", "SAW", 1);
+  AddStock("SAW", "MAIN", "A1", "2");
+  AddLayer("SAW", "MAIN", "A1", "1", 100.0, "SN-001", core::MakeDate(1, 1, 2025));
+  AddLayer("SAW", "MAIN", "A1", "1", 110.0, "SN-002", core::MakeDate(1, 2, 2025));
+  AddBatch(10, "ADM", 0, "ADM");
+  const std::uint32_t t7002 = AddTicket(Set(), 10, false, "A");
+  SetNumber(t7002, "7002");
+  const std::uint32_t kit = AddAssembly(Set(), t7002, "KIT", "3", "MAIN", "K1");
+  const std::uint32_t component = AddLine(Set(), t7002, "SAW", "MAIN", "A1", "1", "", "SN-001", kit);
+  const std::uint32_t t7003 = AddTicket(Set(), 10);
+  SetNumber(t7003, "7003");
+  const std::uint32_t transfer =
+      AddLine(Set(), t7003, "SAW", "MAIN", "A1", "1", "Location", "SN-002", 0, "MAIN", "B2");
+  // Stored as more than one unit, past the forms' checks.
+  auto storeQuantity = [&](std::uint32_t detail, const char* qty) {
+    domain::TicketFiles files(Set());
+    domain::TicketLine line = *files.FetchLine(detail);
+    line.Quantity = D(qty);
+    line.ExtQuantity = line.AssemblyID != 0 ? D(qty) * D("3") : D(qty);
+    ASSERT_EQ(files.StoreLine(line), Status::kOk);
+  };
+  storeQuantity(component, "1");
+  storeQuantity(transfer, "2");
+
+  const std::string kitMessage =
+      "A serial number is one unit, but SAW on ticket 7002 moves 3 under one serial number. Enter one line "
+      "for each unit before posting.";
+  const std::string transferMessage =
+      "A serial number is one unit, but SAW on ticket 7003 moves 2 under one serial number. Enter one line "
+      "for each unit before posting.";
+  std::vector<std::string> errors;
+  for (const ProofRow& row : BuildTicketProof(Set(), {10})) {
+    if (!row.error.empty()) errors.push_back(row.error);
+  }
+  EXPECT_EQ(errors, (std::vector<std::string>{kitMessage, transferMessage}));
+
+  const auto snapshot = Snapshot();
+  siblings::PostingResult r = Post(pd::kPostPickTickets, {10});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, kitMessage);
+  EXPECT_EQ(Snapshot(), snapshot);  // nothing posted
+  {
+    domain::TicketFiles files(Set());
+    ASSERT_EQ(files.FetchAssembly(kit), Status::kOk);
+    files.assembly().Quantity = D("1");
+    ASSERT_EQ(files.Assemblies().TryUpdate(), Status::kOk);
+  }
+  storeQuantity(component, "1");
+  {
+    domain::TicketFiles files(Set());
+    domain::TicketLine line = *files.FetchLine(component);
+    line.ExtQuantity = D("1");
+    ASSERT_EQ(files.StoreLine(line), Status::kOk);
+  }
+  r = Post(pd::kPostPickTickets, {10});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, transferMessage);
+  EXPECT_EQ(Snapshot().at(3), snapshot.at(3));  // no layer moved
+  storeQuantity(transfer, "1");
+  r = Post(pd::kPostPickTickets, {10});
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(OnHand("SAW", "MAIN", "A1"), D("0"));
+  EXPECT_EQ(OnHand("SAW", "MAIN", "B2"), D("1"));
+  ExpectInvariant();
+}
+
 // Every read and write of the posting's last steps failing in turn: the posting rolls back
 // everything and names the file and what failed.
 TEST_P(PostingConservationTest, AFailedReadOrWriteOfTheLastStepsRollsBackAndNamesIt) {

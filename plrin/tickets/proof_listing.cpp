@@ -116,10 +116,10 @@ std::vector<ProofRow> BuildTicketProof(const domain::TicketFileSet& set,
       };
       // After a line posting would refuse, the reason.
       auto check = [&](const domain::TicketLine& l, const ItemCostFacts& item) {
-        if (!item.serialized || l.SerialID != 0) return;
         ProofRow e;
-        e.error = posting::MissingSerialMessage(l.ItemID.str(), h);
-        rows.push_back(e);
+        e.error =
+            posting::SerialLineFault(l.ItemID.str(), item.serialized, l.SerialID, l.ExtQuantity.value(), h);
+        if (!e.error.empty()) rows.push_back(e);
       };
       if (h.Type == core::Text<1>("A")) {
         for (const domain::AssemblyHeader& a : files.AssembliesOf(h.TicketID)) {

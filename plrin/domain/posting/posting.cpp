@@ -441,7 +441,8 @@ bool Poster::Removal(const std::string& item, const std::string& loc, const std:
 bool Poster::Removal(ItemState& state, const std::string& item, const std::string& loc,
                      const std::string& bin, const Decimal& qty, const Decimal& release, std::uint32_t serial,
                      std::uint32_t detailId, Valued& v) {
-  if (state.serialized && serial == 0) return Fail(MissingSerialMessage(item, TicketNamed()));
+  if (std::string fault = SerialLineFault(item, state.serialized, serial, qty, TicketNamed()); !fault.empty())
+    return Fail(fault);
   domain::RemovalValue valued =
       domain::ValueRemoval(method_, state.layers, state.age, qty, state.costs, serial, detailId);
   if (serial != 0 && valued.takes.empty()) {
@@ -466,6 +467,9 @@ bool Poster::Transfer(ItemState& state, const Transferred& t, const Decimal& rel
       return false;
     state.onHand += qty;
   } else {
+    if (std::string fault = SerialLineFault(item, state.serialized, t.serial, qty, TicketNamed());
+        !fault.empty())
+      return Fail(fault);
     std::size_t i = 0;
     while (i < state.layers.size() &&
            !(state.layers[i].serialNo == t.serial && state.layers[i].Open() > Decimal(0) &&
@@ -973,15 +977,29 @@ siblings::PostingResult Poster::Run() {
 
 }  // namespace
 
+namespace {
+
+// The ticket a refused line is on, as its messages name it: an adjustment by its description, a ticket
+// by its number (its id while it has none).
+std::string TicketWhere(const domain::TicketHeader& ticket) {
+  if (ticket.BatchID == pd::kAdjustmentBatchID)
+    return "the adjustment \"" + core::Clip(ticket.Description.str()) + "\"";
+  const std::string number = core::Clip(ticket.TicketNumber.str());
+  return "ticket " + (number.empty() ? std::to_string(ticket.TicketID) : number);
+}
+
+}  // namespace
+
 std::string MissingSerialMessage(const std::string& item, const domain::TicketHeader& ticket) {
-  std::string where;
-  if (ticket.BatchID == pd::kAdjustmentBatchID) {
-    where = "the adjustment \"" + core::Clip(ticket.Description.str()) + "\"";
-  } else {
-    const std::string number = core::Clip(ticket.TicketNumber.str());
-    where = "ticket " + (number.empty() ? std::to_string(ticket.TicketID) : number);
-  }
-  return "Pick a serial number for " + core::Clip(item) + " on " + where + " before posting.";
+  return "Pick a serial number for " + core::Clip(item) + " on " + TicketWhere(ticket) + " before posting.";
+}
+
+std::string SerialLineFault(const std::string& item, bool serialized, std::uint32_t serial,
+                            const core::Decimal& quantity, const domain::TicketHeader& ticket) {
+  if (serialized && serial == 0) return MissingSerialMessage(item, ticket);
+  if (serial == 0 || quantity <= core::Decimal(1)) return {};
+  return "A serial number is one unit, but " + core::Clip(item) + " on " + TicketWhere(ticket) + " moves " +
+         quantity.ToText() + " under one serial number. Enter one line for each unit before posting.";
 }
 
 siblings::PostingResult Post(const siblings::PostingRequest& request) {

@@ -53,4 +53,10 @@ siblings::PostingResult Post(const siblings::PostingRequest& request);
 // by its id, an adjustment by its description).
 std::string MissingSerialMessage(const std::string& item, const domain::TicketHeader& ticket);
 
+// Why a line of a serialized item is refused, as posting says it and the proof listing shows it; empty
+// when it may post. A line must name a serial (MissingSerialMessage), and a serial is one unit: a
+// removal or transfer of more than one under one serial number would move units no layer holds.
+std::string SerialLineFault(const std::string& item, bool serialized, std::uint32_t serial,
+                            const core::Decimal& quantity, const domain::TicketHeader& ticket);
+
 }  // namespace plr::in::posting
