@@ -39,6 +39,7 @@
 #include "platform/core/bytes.h"
 #include "platform/core/kept_threads.h"
 #include "platform/report/render/pdf_content.h"
+#include "platform/report/render/pdf_deflate.h"
 #include "platform/report/render/pdf_font.h"
 
 namespace plr::report {
@@ -87,70 +88,6 @@ void DecodeUtf8(const std::string& s, std::vector<char32_t>& out) {
   }
 }
 
-// Deflates stream bytes at a level, one z_stream kept from one stream to the next.
-class Deflater {
- public:
-  Deflater() = default;
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-  ~Deflater() {
-    if (ready_) deflateEnd(&z_);
-  }
-  // The bytes compressed (valid until the next call). Throws RenderError.
-  std::string_view Run(const char* data, std::size_t size, int level) {
-    if (ready_ && level != level_) {
-      deflateEnd(&z_);
-      z_ = z_stream{};
-      ready_ = false;
-    }
-    if (!ready_) {
-      if (deflateInit(&z_, level) != Z_OK) throw RenderError("cannot compress the PDF pages");
-      ready_ = true;
-      level_ = level;
-    } else {
-      deflateReset(&z_);
-    }
-    // The buffer only grows, and is never filled before deflate writes it.
-    const std::size_t bound = deflateBound(&z_, static_cast<uLong>(size));
-    if (bound > room_) {
-      room_ = std::max(bound, 2 * room_);
-      out_ = std::make_unique_for_overwrite<char[]>(room_);
-    }
-    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    z_.avail_in = static_cast<uInt>(size);
-    z_.next_out = reinterpret_cast<Bytef*>(out_.get());
-    z_.avail_out = static_cast<uInt>(bound);
-    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) throw RenderError("cannot compress the PDF pages");
-    return {out_.get(), bound - z_.avail_out};
-  }
-
- private:
-  z_stream z_{};
-  bool ready_ = false;
-  int level_ = 0;
-  std::unique_ptr<char[]> out_;
-  std::size_t room_ = 0;
-};
-
-// The calling thread's deflater, kept with the thread from one file to the next: a z_stream's
-// state is four 64 KiB blocks, and made for every file they were fresh pages to fault in again.
-// Each use takes the bytes it returns before the thread deflates anything else.
-Deflater& ThreadDeflater() {
-  thread_local Deflater deflater;
-  return deflater;
-}
-
-// An object on its way to the file: its text, or a stream's entries and bytes (deflated by a
-// worker; `done` and `failed` are the worker's to set, under the writer's lock).
-struct PendingObject {
-  int id = 0;
-  bool stream = false;
-  std::string text;  // the object, or a stream's dictionary entries
-  std::string data;  // a stream's bytes, deflated once done
-  bool done = true;
-  bool failed = false;
-};
-
 // A page made ahead of the writer that needs the writing thread: the writer draws it in its turn.
 struct NeedsWriter {};
 
@@ -179,16 +116,10 @@ struct PdfFile::Impl {
   int level = kDefaultLevel;
   // Streams deflated by worker threads: every object goes to the file in the order it was made,
   // each stream when its bytes are deflated, so the file is the same whatever the threads.
-  static constexpr int kInlinePages = 4;  // a document this short deflates on the writing thread
-  int workerCount = 0;                    // 0: streams deflated on the writing thread
-  core::TaskGroup workers;  // started as streams wait, up to workerCount, on the process's kept threads
-  int idleWorkers = 0;      // workers waiting for a stream
-  std::mutex mutex;
-  std::condition_variable jobReady, jobDone;
-  std::deque<PendingObject*> jobs;                     // streams not yet taken by a worker
+  static constexpr int kInlinePages = 4;               // a document this short deflates on the writing thread
+  DeflateWorkers workers;                              // none: streams deflated on the writing thread
   std::deque<std::unique_ptr<PendingObject>> pending;  // in file order, not yet written
   std::vector<std::unique_ptr<PendingObject>> spare;   // written streams, their buffers kept
-  bool stopping = false;
   int resourcesId = 0, pagesRootId = 0;
   std::vector<int> groupIds;    // page tree nodes, one per group of pages
   std::vector<int> groupPages;  // the current group's page objects
@@ -314,7 +245,7 @@ struct PdfFile::Impl {
   void StreamObject(int id, const std::string& dict, const char* data, std::size_t size) {
     // A short document deflates its few streams (its fonts, at the end) here: a worker started
     // and handed each stream costs more than the deflating.
-    if (workerCount == 0 || (pages <= kInlinePages && workers.started() == 0)) {
+    if (workers.threads() == 0 || (pages <= kInlinePages && workers.started() == 0)) {
       WriteStream(id, dict, ThreadDeflater().Run(data, size, level));
       return;
     }
@@ -324,20 +255,10 @@ struct PdfFile::Impl {
     std::unique_ptr<PendingObject> p = TakePendingStream(id);
     p->text = dict;
     p->data.assign(data, size);
-    bool another = false;
-    {
-      const std::lock_guard lock(mutex);
-      p->done = false;
-      jobs.push_back(p.get());
-      pending.push_back(std::move(p));
-      // A worker more only while every one started is busy: a short document's few streams start
-      // few threads (each maps its own deflate tables).
-      another = idleWorkers < static_cast<int>(jobs.size()) && workers.started() < workerCount;
-    }
-    if (another) workers.Run([this] { Work(); });
-    jobReady.notify_one();
+    workers.Queue(p.get());
+    pending.push_back(std::move(p));
     // Objects go out as their streams are done; the writer runs at most a few streams ahead.
-    const auto ahead = static_cast<std::size_t>(4 * workerCount);
+    const auto ahead = static_cast<std::size_t>(4 * workers.threads());
     WritePending(pending.size() > ahead ? pending.size() - ahead : 0);
   }
   // A content stream deflated ahead, written in its turn; its buffer goes back to the threads that
@@ -372,11 +293,7 @@ struct PdfFile::Impl {
   void WritePending(std::size_t atLeast) {
     while (!pending.empty()) {
       PendingObject& p = *pending.front();
-      {
-        std::unique_lock lock(mutex);
-        if (atLeast == 0 && !p.done) return;
-        jobDone.wait(lock, [&] { return p.done; });
-      }
+      if (!workers.Done(p, atLeast > 0)) return;
       if (p.failed) throw RenderError("cannot compress the PDF pages");
       if (p.stream) {
         WriteStream(p.id, p.text, p.data);
@@ -386,44 +303,6 @@ struct PdfFile::Impl {
       if (p.stream && spare.size() < 16) spare.push_back(std::move(pending.front()));
       pending.pop_front();
       if (atLeast > 0) --atLeast;
-    }
-  }
-  void StopWorkers() {
-    {
-      const std::lock_guard lock(mutex);
-      stopping = true;
-    }
-    jobReady.notify_all();
-    workers.Wait();
-  }
-  // A worker: deflates the streams it takes, each into the object's own bytes.
-  void Work() {
-    Deflater& own = ThreadDeflater();
-    for (;;) {
-      PendingObject* p = nullptr;
-      {
-        std::unique_lock lock(mutex);
-        ++idleWorkers;
-        jobReady.wait(lock, [&] { return stopping || !jobs.empty(); });
-        --idleWorkers;
-        if (jobs.empty()) return;
-        p = jobs.front();
-        jobs.pop_front();
-      }
-      bool failed = false;
-      try {
-        // Into the object's own buffer, which has room for all but incompressible bytes.
-        const std::string_view compressed = own.Run(p->data.data(), p->data.size(), level);
-        p->data.assign(compressed);
-      } catch (const RenderError&) {
-        failed = true;
-      }
-      {
-        const std::lock_guard lock(mutex);
-        p->failed = failed;
-        p->done = true;
-      }
-      jobDone.notify_all();
     }
   }
 
@@ -525,11 +404,12 @@ PdfFile::PdfFile(const std::filesystem::path& file, int deflateLevel) : d_(std::
   d_->NewId();  // 1: the catalog
   d_->resourcesId = d_->NewId();
   d_->pagesRootId = d_->NewId();
-  d_->workerCount = DefaultDeflateThreads();
+  d_->workers.SetLevel(d_->level);
+  d_->workers.SetThreads(DefaultDeflateThreads());
 }
 
 PdfFile::~PdfFile() {
-  d_->StopWorkers();
+  d_->workers.Stop();
   if (d_->out) std::fclose(d_->out);
 }
 
@@ -539,7 +419,7 @@ int PdfFile::DefaultDeflateThreads() {
 }
 
 void PdfFile::SetDeflateThreads(int threads) {
-  if (d_->written == 0 && d_->workers.started() == 0) d_->workerCount = std::clamp(threads, 0, 16);
+  if (d_->written == 0 && d_->workers.started() == 0) d_->workers.SetThreads(std::clamp(threads, 0, 16));
 }
 
 int PdfFile::pageCount() const {
@@ -1580,7 +1460,7 @@ void PdfFile::Finish(const PdfFileSettings& settings) {
   d.Object(1, catalog);
 
   d.WritePending(d.pending.size());
-  d.StopWorkers();
+  d.workers.Stop();
   const std::uint64_t xref = d.written;
   std::string table = "xref\n0 " + std::to_string(d.offsets.size()) + "\n0000000000 65535 f \n";
   table.reserve(table.size() + d.offsets.size() * 20);
