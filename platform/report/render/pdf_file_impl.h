@@ -1,6 +1,7 @@
 // The state of a PDF file as it is written (PdfFile's own), shared by the files that write it:
 // pdf_file.cpp writes the file's objects, its page tree, fonts and cross-reference; pdf_page.cpp
-// draws a page picture into a page's content stream (the Maker).
+// draws a page picture into a page's content stream (the Maker); pdf_pages_ahead.cpp makes pages
+// ahead on other threads and adds them in their turn.
 //
 // What the pages' making shares (the fonts' faces and sizes, their glyphs, the fonts' names, the
 // images) is changed only by the writing thread, holding `state` alone; pages made ahead read it
@@ -59,7 +60,7 @@ struct PdfFile::Impl {
   // by the writing thread, holding it alone; pages made ahead (MakePage) read it shared.
   mutable std::shared_mutex state;
   // Buffers of deflated pages made ahead, kept for the next ones: the threads that make pages
-  // allocate them, and the writing thread does not free them page after page.
+  // allocate them, and the writing thread does not free them page after page (pdf_pages_ahead.cpp).
   std::mutex spareMutex;
   std::vector<std::string> spareDeflated;
 
