@@ -302,12 +302,6 @@ void PdfFile::BeginPage(double widthPoints, double heightPoints) {
   d_->writer.content.clear();
 }
 
-void PdfFile::Draw(const PagePicture& page, double x, double y, double width, double height) {
-  if (!d_->pageOpen) throw RenderError("no PDF page is open");
-  const std::unique_lock alone(d_->state);
-  d_->writer.Picture(page, x, y, width, height, d_->pageHeight);
-}
-
 void PdfFile::EndPage() {
   if (!d_->pageOpen) return;
   Impl& d = *d_;

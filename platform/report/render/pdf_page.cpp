@@ -62,6 +62,12 @@ bool NeedsLayout(char32_t c) {
 
 }  // namespace
 
+void PdfFile::Draw(const PagePicture& page, double x, double y, double width, double height) {
+  if (!d_->pageOpen) throw RenderError("no PDF page is open");
+  const std::unique_lock alone(d_->state);
+  d_->writer.Picture(page, x, y, width, height, d_->pageHeight);
+}
+
 // A page picture drawn into the rectangle x, y, width, height of a page `pointsHigh` points high.
 void PdfFile::Impl::Maker::Picture(const PagePicture& page, double x, double y, double width, double height,
                                    double pointsHigh) {
