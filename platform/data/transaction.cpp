@@ -140,6 +140,45 @@ void Transaction::Rollback() {
   depth = level_ - 1;
 }
 
+ReadTransaction::ReadTransaction(std::initializer_list<std::reference_wrapper<FileManager>> files) {
+  // Tables are made ready before the database is taken for reading.
+  db::Connection* c = nullptr;
+  std::string label;
+  for (auto& f : files) {
+    c = db::ThreadConnectionFor(f.get().Schema(), {f.get().Label(), kStarting});
+    if (c == nullptr) {
+      start_ = LastError().status();
+      return;
+    }
+    label += (label.empty() ? "" : ", ") + f.get().Label();
+  }
+  if (c == nullptr) c = db::ThreadConnection({label, kStarting});
+  if (c == nullptr) {
+    start_ = LastError().status();
+    return;
+  }
+  if (c->transactionDepth() > 0 || c->InTransaction()) {
+    start_ = Status::kOk;
+    return;
+  }
+  const int rc = c->BeginRead();
+  if (rc != db::kOk) {
+    start_ = c->Fail(rc, {label, kStarting});
+    return;
+  }
+  own_ = true;
+  start_ = Status::kOk;
+}
+
+ReadTransaction::~ReadTransaction() {
+  if (!own_) return;
+  db::Connection* c = db::ExistingThreadConnection();
+  // Nothing was written: ending it keeps the thread's error state as the reads left it.
+  const ErrorState kept = LastError();
+  if (c != nullptr && c->transactionDepth() == 0 && c->InTransaction()) c->Exec("ROLLBACK");
+  SetError(kept);
+}
+
 int Transaction::Depth() {
   db::Connection* c = db::ExistingThreadConnection();
   return c != nullptr ? c->transactionDepth() : 0;

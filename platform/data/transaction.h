@@ -58,4 +58,29 @@ class Transaction {
   int level_ = 0;
 };
 
+// A read transaction: the reads of a block see one state of the company, and the database is
+// taken for reading once for the block rather than once for each statement (a report that reads
+// many small ranges). Other users keep writing meanwhile; nothing may be written under it on its
+// thread (a Transaction started inside it is refused). Inside a Transaction, or another read
+// transaction, it does nothing: their reads already see one state.
+//
+//   ReadTransaction read({tickets, lines});
+//   if (!read.Started()) { ... show read.StartStatus() / LastError() ... }
+//   ... views and fetches ...
+//                              // it ends when it goes out of scope
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(std::initializer_list<std::reference_wrapper<FileManager>> files);
+  ~ReadTransaction();
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+  Status StartStatus() const { return start_; }
+  bool Started() const { return start_ == Status::kOk; }
+
+ private:
+  Status start_ = Status::kNotOpen;
+  bool own_ = false;  // this guard began the transaction (and ends it)
+};
+
 }  // namespace plr::data

@@ -97,7 +97,8 @@ struct View::Impl {
   std::unordered_map<int, std::vector<std::string>> queryTexts;
   std::string from;  // " FROM ... JOIN ..."
   std::vector<core::Value> baseParams;
-  std::vector<OrderPart> orderParts;  // terms, then the row ids that make a row's place unique
+  std::vector<std::size_t> rangeParams;  // where each range's values stand in baseParams
+  std::vector<OrderPart> orderParts;     // terms, then the row ids that make a row's place unique
   std::vector<const FieldDef*> orderFields;
   std::vector<std::size_t> tieFiles;  // files whose row ids follow the terms in the order
   bool tieDescending = false;         // those row ids run downwards (terms whose first one descends)
@@ -373,6 +374,30 @@ View& View::RangeBetween(std::string_view field, core::Value low, core::Value hi
   if (c < 0) throw ViewError(std::string(field) + " is not a field of the view");
   impl_->ranges.push_back({c, std::move(low), std::move(high), false});
   impl_->built = false;
+  return *this;
+}
+
+View& View::Rerange(std::size_t index, core::Value value) {
+  core::Value high = value;
+  return Rerange(index, std::move(value), std::move(high));
+}
+
+View& View::Rerange(std::size_t index, core::Value low, core::Value high) {
+  Close();
+  Impl& m = *impl_;
+  if (index >= m.ranges.size()) throw ViewError("the view has no range " + std::to_string(index + 1));
+  Impl::Range& r = m.ranges[index];
+  r.low = std::move(low);
+  // A range of one value stays one: its value is its low and its high.
+  r.high = r.equal ? r.low : std::move(high);
+  if (!m.built) return *this;
+  const ViewColumn& col = columns_[static_cast<std::size_t>(r.column)];
+  const FieldDef& def = m.FieldOf(col.file, col.field);
+  const std::size_t at = m.rangeParams[index];
+  m.baseParams[at] = EncodeConstant(def, r.low);
+  if (!r.equal) m.baseParams[at + 1] = EncodeConstant(def, r.high);
+  // A sorted copy holds the rows of the old range: it is made again on the next read.
+  m.sortBuilt = false;
   return *this;
 }
 
@@ -830,7 +855,9 @@ void Build(View& view, View::Impl& m) {
   m.from = from;
 
   std::string where;
+  m.rangeParams.clear();
   for (const auto& r : m.ranges) {
+    m.rangeParams.push_back(m.baseParams.size());
     const ViewColumn& col = columns[static_cast<std::size_t>(r.column)];
     const FieldDef& def = m.FieldOf(col.file, col.field);
     // A range on a field the order compares without case follows the order's rule, so its index serves.

@@ -112,6 +112,11 @@ class View {
   // Expression filter (see above); `params` are bound to its ? marks in order. Filters add up.
   View& Filter(std::string_view expression, std::vector<core::Value> params = {});
   View& Filter(RowPredicate predicate);
+  // Gives range `index` (the ranges in the order they were added) a new value / new bounds (a range
+  // of RangeEquals takes the low one): the view keeps its statements and binds the new values to
+  // them, so a view read again for each row of another (the lines of each header) is built once.
+  View& Rerange(std::size_t index, core::Value value);
+  View& Rerange(std::size_t index, core::Value low, core::Value high);
   View& ClearRanges();
   View& ClearFilters();
 

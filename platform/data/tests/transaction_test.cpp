@@ -16,6 +16,7 @@
 
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
+#include "platform/data/view.h"
 
 namespace plr::data::testing {
 namespace {
@@ -72,6 +73,48 @@ class OtherUser {
   bool holding_ = false, started_ = false, released_ = false;
   std::thread thread_;
 };
+
+// A read transaction reads one state: another user's item added and committed meanwhile is seen
+// once it ends. Inside a writing transaction it does nothing: the writes stay the transaction's.
+TEST_P(TransactionTest, AReadTransactionReadsOneStateWhileAnotherUserWrites) {
+  AddItem(items_, "first");
+  const auto count = [&] {
+    View v(items_);
+    v.Order("KeyItemID");
+    EXPECT_EQ(v.Open(), Status::kOk);
+    int n = 0;
+    while (v.TryNext() == Status::kOk) ++n;
+    return n;
+  };
+  const auto otherUserAdds = [](const char* id) {
+    std::thread([id] {
+      ItemRecord r;
+      FileManager fm(ItemSchema(), r);
+      AddItem(fm, id);
+    }).join();
+  };
+  {
+    ReadTransaction read({items_, prices_});
+    ASSERT_TRUE(read.Started()) << LastError().Message();
+    EXPECT_EQ(count(), 1);
+    otherUserAdds("second");
+    EXPECT_EQ(count(), 1);
+  }
+  EXPECT_EQ(count(), 2);
+  {
+    Transaction tx({items_});
+    ASSERT_TRUE(tx.Started());
+    AddItem(items_, "third");
+    {
+      ReadTransaction read({items_});
+      EXPECT_TRUE(read.Started());
+      EXPECT_EQ(count(), 3);
+    }
+    AddItem(items_, "fourth");
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
+  EXPECT_EQ(count(), 4);
+}
 
 TEST_P(TransactionTest, CommitKeepsAndRollbackUndoesEveryWrite) {
   {

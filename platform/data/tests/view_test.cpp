@@ -607,6 +607,44 @@ TEST_P(ViewTest, FiltersAndRangesBindValuesAndCompareExactly) {
   EXPECT_EQ(count, 3);
 }
 
+// A view given new range values reads the rows of each range in turn, streamed and in pages, as a
+// view made for that range would; through a key and through the sorted copy of an order no index serves.
+TEST_P(ViewTest, ARerangedViewReadsEachRangeAsAFreshViewWould) {
+  AddItem(items_, "p1", "Pipe", "3");
+  AddItem(items_, "p2", "Pipe", "1");
+  AddItem(items_, "v1", "Valve", "2");
+  AddItem(items_, "f1", "Fitting", "5");
+  AddItem(items_, "f2", "Fitting", "4");
+  const auto streamed = [&](View& v) {
+    std::vector<std::string> ids;
+    EXPECT_EQ(v.Open(), Status::kOk);
+    while (v.TryNext() == Status::kOk) ids.emplace_back(core::Clip(item_.ItemID.str()));
+    return ids;
+  };
+  const auto fresh = [&](const char* order, const char* category) {
+    View v(items_);
+    v.Order(order).RangeEquals("IT:Category", core::Value(std::string(category)));
+    return streamed(v);
+  };
+  for (const char* order : {"KeyCategoryOnHand", "+IT:Category,-IT:Description,IT:ItemID"}) {
+    View v(items_);
+    v.Order(order).RangeEquals("IT:Category", core::Value(std::string("Pipe")));
+    for (const char* category : {"Pipe", "Fitting", "None", "Valve", "Pipe"}) {
+      v.Rerange(0, core::Value(std::string(category)));
+      EXPECT_EQ(streamed(v), fresh(order, category)) << order << " " << category;
+    }
+  }
+  View v(items_);
+  v.Order("KeyItemID").RangeBetween("IT:OnHand", core::Value(std::int64_t{0}), core::Value(std::int64_t{2}));
+  std::vector<ViewRow> rows;
+  ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"p2", "v1"}));
+  v.Rerange(0, core::Value(std::int64_t{3}), core::Value(std::int64_t{5}));
+  ASSERT_EQ(v.FirstPage(10, rows), Status::kOk);
+  EXPECT_EQ(Ids(v, rows), (std::vector<std::string>{"f1", "f2", "p1"}));
+  EXPECT_THROW(v.Rerange(1, core::Value(std::int64_t{1})), ViewError);
+}
+
 // An order no index serves is read through the view's sorted copy: pages see every change made
 // since, by this connection or another; a stream keeps the order it started with.
 TEST_P(ViewTest, OrdersWithoutAnIndexSeeChangesAndStreamSteadily) {
