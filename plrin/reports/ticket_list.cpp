@@ -2,6 +2,7 @@
 // components, ticket totals and grand totals.
 #include <stdexcept>
 
+#include "platform/data/transaction.h"
 #include "platform/data/view.h"
 #include "plrin/reports/movement_common.h"
 #include "plrin/reports/movement_reports.h"
@@ -57,7 +58,14 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
   pd::INASHDRecord a;
   data::FileManager assemblies(pd::INASHDSchema(), a);
 
+  // The whole listing reads one state of the company, and takes it for reading once: each ticket's
+  // lines are a few rows, which read one by one would each take the database again.
+  data::ReadTransaction read({tickets, lines, assemblies});
+  if (!read.Started()) throw std::runtime_error(data::LastError().Message());
+
   data::View v(tickets);
+  v.Fields({"INT:TicketID", "INT:TicketNumber", "INT:Description", "INT:Date", "INT:Type", "INT:Posted",
+            "INT:FiscalPeriod"});
   v.Order("KeyTicketID");
   v.Filter("INT:Posted <> 0");
   if (ids) {
@@ -72,6 +80,22 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
     v.Filter("INT:Date >= ?", {static_cast<std::int64_t>(set.DateFrom.value)});
     if (set.DateTo != 0) v.Filter("INT:Date <= ?", {static_cast<std::int64_t>(set.DateTo.value)});
   }
+  // The lines of a ticket, the assemblies of an assembly ticket and the components of an assembly:
+  // each view is made once and given the next ticket's or assembly's id (Rerange), so its statements
+  // are made once for the listing.
+  const std::vector<std::string> lineFields = {
+      "INTD:TicketID",     "INTD:AssemblyID", "INTD:Type",        "INTD:ItemID",
+      "INTD:LocationFrom", "INTD:BinFrom",    "INTD:LocationTo",  "INTD:BinTo",
+      "INTD:JobID",        "INTD:CostCode",   "INTD:EquipmentID", "INTD:CostCategory",
+      "INTD:Account",      "INTD:Quantity",   "INTD:ExtQuantity", "INTD:NetSalesPrice"};
+  data::View lv(lines);
+  lv.Fields(lineFields).Order("KeyTicketID").RangeEquals("INTD:TicketID", std::int64_t{0});
+  data::View cv(lines);
+  cv.Fields(lineFields).Order("KeyAssemblyID").RangeEquals("INTD:AssemblyID", std::int64_t{0});
+  data::View av(assemblies);
+  av.Fields({"INAH:RecordID", "INAH:TicketID", "INAH:ItemID", "INAH:Location", "INAH:Bin", "INAH:Quantity"})
+      .Order("KeyTicketID")
+      .RangeEquals("INAH:TicketID", std::int64_t{0});
   if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
   Decimal ticketQty, ticketTotal;
   bool counted = false;
@@ -126,14 +150,12 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
     };
     const std::uint32_t ticketId = t.TicketID;
     if (Clip(t.Type.str()) != "A") {
-      data::View lv(lines);
-      lv.Order("KeyTicketID").RangeEquals("INTD:TicketID", static_cast<std::int64_t>(ticketId));
+      lv.Rerange(0, static_cast<std::int64_t>(ticketId));
       if (lv.Open() != Status::kOk) continue;
       while (lv.TryNext() == Status::kOk) add(lineEntry(d));
       continue;
     }
-    data::View av(assemblies);
-    av.Order("KeyTicketID").RangeEquals("INAH:TicketID", static_cast<std::int64_t>(ticketId));
+    av.Rerange(0, static_cast<std::int64_t>(ticketId));
     if (av.Open() != Status::kOk) continue;
     while (av.TryNext() == Status::kOk) {
       const std::string at = Clip(a.Location.str()) + " " + Clip(a.Bin.str());
@@ -145,8 +167,7 @@ TicketListing ComputeTicketList(const pd::POLIMITSRecord& set, const std::functi
       header.quantity = a.Quantity.value();
       header.counted = false;
       add(std::move(header));
-      data::View cv(lines);
-      cv.Order("KeyAssemblyID").RangeEquals("INTD:AssemblyID", static_cast<std::int64_t>(a.RecordID));
+      cv.Rerange(0, static_cast<std::int64_t>(a.RecordID));
       if (cv.Open() != Status::kOk) continue;
       while (cv.TryNext() == Status::kOk) {
         TicketListEntry e = lineEntry(d);
