@@ -3,7 +3,9 @@
 // lines that cannot be imported in BrowseErrQue, and imports the good lines in one transaction.
 // UpdateAdjustmentImport and UpdateAdjustmentImportItem keep the sources (JCLIMITS rows).
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,7 @@ void GreenBar(std::vector<ui::ListRow>& rows) {
 // The import module's shared values: the error list, the answer of BrowseErrQue and the field list
 // of the source form.
 struct ImportState {
-  std::vector<domain::ImportError> errors;
+  domain::ImportErrors errors;
   bool proceed = true;
   std::vector<domain::MapEntry> fields;
   int current = 0;     // 1-based row the field dialog changes
@@ -119,6 +121,33 @@ std::string Cell(const domain::ImportLine& l, char code) {
       return {};
   }
 }
+
+// The rows of a list made from held lines when the list asks for one: a preview of the largest file
+// the import takes has over a million and a half lines, so only the rows shown are ever made. The
+// green bar belongs to positions.
+class MadeRows : public ui::ListData {
+ public:
+  using Make = std::function<void(std::size_t, std::vector<ui::ListCell>&)>;
+  void Show(std::size_t count, Make make) {
+    count_ = count;
+    make_ = std::move(make);
+    band_ = pd::GLO.LISTBOXGREENBAR;
+  }
+  int RowCount() const override { return static_cast<int>(count_); }
+  const ui::ListRow& Row(int index) const override {
+    const auto at = static_cast<std::size_t>(index);
+    row_ = ui::ListRow();
+    make_(at, row_.cells);
+    for (ui::ListCell& cell : row_.cells) cell.colours.bg = at % 2 == 0 ? band_ : core::kNoColour;
+    return row_;
+  }
+
+ private:
+  std::size_t count_ = 0;
+  Make make_;
+  core::Colour band_ = core::kNoColour;
+  mutable ui::ListRow row_;
+};
 
 class ImportWindow : public ui::WindowManager {
  public:
@@ -231,16 +260,13 @@ class ImportWindow : public ui::WindowManager {
   }
 
   void ShowPreview() {
-    previewRows_.rows.clear();
-    for (const domain::ImportLine& l : good_) {
-      ui::ListRow r;
+    previewRows_.Show(good_.size(), [this](std::size_t at, std::vector<ui::ListCell>& cells) {
+      const domain::ImportLine l = good_[at];
       for (char code : columns_) {
-        r.cells.push_back({});
-        r.cells.back().text = Cell(l, code);
+        cells.push_back({});
+        cells.back().text = Cell(l, code);
       }
-      previewRows_.rows.push_back(std::move(r));
-    }
-    GreenBar(previewRows_.rows);
+    });
     countText_ = std::to_string(good_.size()) + (good_.size() == 1 ? " Record" : " Records");
     window().Touch();
     window().Display();
@@ -337,9 +363,10 @@ class ImportWindow : public ui::WindowManager {
 
   const domain::TicketFileSet& set_;
   std::vector<domain::ImportSource> list_;
-  std::vector<domain::ImportLine> good_;
+  domain::ImportLines good_;
   std::vector<char> columns_;
-  Rows previewRows_, sourceRows_;
+  MadeRows previewRows_;
+  Rows sourceRows_;
   ListColumnAutoSizer sizer_{*this};
   RowLocator sourceLocator_{*this, RowLocator::Kind::kStep, "JCL:REPORTTITLE",
                             [this](std::size_t row, std::string_view) {
@@ -356,16 +383,14 @@ class ErrorList : public ui::WindowManager {
     if (auto l = WindowManager::Init(); l != Level::kBenign) return l;
     adjustments::RegisterAdjustmentWindows();
     if (OpenWindow("BrowseErrQue") != Level::kBenign) return Level::kFatal;
-    for (const domain::ImportError& e : State().errors) {
-      ui::ListRow r;
-      r.cells.resize(2);
-      r.cells[0].text = std::to_string(e.line);
-      r.cells[1].text = e.reason;
-      rows_.rows.push_back(std::move(r));
-    }
-    GreenBar(rows_.rows);
+    rows_.Show(State().errors.size(), [](std::size_t at, std::vector<ui::ListCell>& cells) {
+      const domain::ImportError e = State().errors[at];
+      cells.resize(2);
+      cells[0].text = std::to_string(e.line);
+      cells[1].text = e.reason;
+    });
     window().Ctl(Id("?ErrorList")).list = &rows_;
-    if (!rows_.rows.empty()) window().Ctl(Id("?ErrorList")).selected = 1;
+    if (!State().errors.empty()) window().Ctl(Id("?ErrorList")).selected = 1;
     return Level::kBenign;
   }
   Level Kill() override {
@@ -384,7 +409,7 @@ class ErrorList : public ui::WindowManager {
   }
 
  private:
-  Rows rows_;
+  MadeRows rows_;
 };
 
 class SourceForm : public ui::WindowManager {

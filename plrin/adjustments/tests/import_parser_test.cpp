@@ -219,5 +219,69 @@ TEST(ImportPreview, HeaderRowBlankLinesAndLineNumbers) {
   EXPECT_EQ(p.errors[0].line, 1u);
 }
 
+// The preview holds its lines compactly and gives each back as it was read: every text, numbers of
+// any width and places, the date; an error's line and reason, a reason equal to the one before kept once.
+TEST(ImportHeldLines, GiveBackEachLineAndErrorAsHeld) {
+  ImportLines held;
+  std::vector<ImportLine> lines(3);
+  lines[0].item = "1001";
+  lines[0].location = "MAIN";
+  lines[0].area = "A1";
+  lines[0].quantity = core::Decimal::FromString("-2.5");
+  lines[0].unitValue = core::Decimal::FromString("1.2345");
+  lines[0].date = core::Date(45000);
+  lines[0].account = "1200";
+  lines[0].description = std::string(5000, 'd');
+  lines[1].item = "W";
+  lines[1].quantity = core::Decimal::FromString("123456789012345678901234.5");
+  lines[1].unitValue = core::Decimal::FromString("-99999999999999999999");
+  lines[1].job = "J1";
+  lines[1].costCode = "0100L";
+  lines[1].equipment = "EQ";
+  lines[1].category = "C";
+  lines[1].error = "Invalid Date";
+  lines[1].numberError = "Quantity (x) is not a number";
+  for (const ImportLine& l : lines) held.push_back(l);
+  ASSERT_EQ(held.size(), 3u);
+  std::size_t n = 0;
+  for (const ImportLine& l : held) {
+    const ImportLine& want = lines[n++];
+    EXPECT_EQ(l.item, want.item);
+    EXPECT_EQ(l.location, want.location);
+    EXPECT_EQ(l.area, want.area);
+    EXPECT_EQ(l.quantity, want.quantity);
+    EXPECT_EQ(l.quantity.scale(), want.quantity.scale());
+    EXPECT_EQ(l.unitValue, want.unitValue);
+    EXPECT_EQ(l.unitValue.scale(), want.unitValue.scale());
+    EXPECT_EQ(l.date.value, want.date.value);
+    EXPECT_EQ(l.account, want.account);
+    EXPECT_EQ(l.job, want.job);
+    EXPECT_EQ(l.costCode, want.costCode);
+    EXPECT_EQ(l.equipment, want.equipment);
+    EXPECT_EQ(l.category, want.category);
+    EXPECT_EQ(l.description, want.description);
+    EXPECT_EQ(l.error, want.error);
+    EXPECT_EQ(l.numberError, want.numberError);
+  }
+  EXPECT_EQ(n, 3u);
+
+  ImportErrors errors;
+  const std::vector<ImportError> list = {{2, "Missing GL Account"},
+                                         {3, "Missing GL Account"},
+                                         {5, std::string(3000, 'r')},
+                                         {9, ""},
+                                         {10, "Missing GL Account"}};
+  for (const ImportError& e : list) errors.push_back(e);
+  ASSERT_EQ(errors.size(), list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(errors[i].line, list[i].line);
+    EXPECT_EQ(errors[i].reason, list[i].reason);
+  }
+  held.clear();
+  errors.clear();
+  EXPECT_TRUE(held.empty());
+  EXPECT_TRUE(errors.empty());
+}
+
 }  // namespace
 }  // namespace plr::in::domain

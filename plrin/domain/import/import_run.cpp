@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <streambuf>
 #include <type_traits>
 #include <unordered_map>
@@ -59,6 +62,116 @@ std::vector<ImportSource> ImportSources() {
 void PrimeImportSource(pd::JCLIMITSRecord& rec) {
   rec.Report = std::string(kImportReportKey);
   rec.PrintOrder = "C";
+}
+
+ImportTexts::Place ImportTexts::Reserve(std::size_t bytes) {
+  // Blocks of 1 MiB (or one text larger than that): a block is filled and never grown past its room.
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < bytes) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(kBlock, bytes));
+  }
+  return {static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(blocks_.back().size())};
+}
+
+ImportLines::ImportLines(const std::vector<ImportLine>& lines) {
+  for (const ImportLine& l : lines) push_back(l);
+}
+
+ImportLines::ImportLines(std::initializer_list<ImportLine> lines) {
+  for (const ImportLine& l : lines) push_back(l);
+}
+
+void ImportLines::Keep(const core::Decimal& d, std::int64_t& mantissa, std::uint8_t& scale) {
+  const core::Decimal::Mantissa m = d.mantissa();
+  if (m >= INT64_MIN && m <= INT64_MAX && d.scale() >= 0 && d.scale() < kWide) {
+    mantissa = static_cast<std::int64_t>(m);
+    scale = static_cast<std::uint8_t>(d.scale());
+  } else {
+    mantissa = static_cast<std::int64_t>(wide_.size());
+    scale = kWide;
+    wide_.push_back(d);
+  }
+}
+
+core::Decimal ImportLines::Number(std::int64_t mantissa, std::uint8_t scale) const {
+  if (scale == kWide) return wide_[static_cast<std::size_t>(mantissa)];
+  return core::Decimal::FromParts(mantissa, scale);
+}
+
+void ImportLines::push_back(const ImportLine& line) {
+  const std::string* texts[kTexts] = {&line.item,        &line.location, &line.area,       &line.account,
+                                      &line.job,         &line.costCode, &line.equipment,  &line.category,
+                                      &line.description, &line.error,    &line.numberError};
+  Entry e{};
+  std::size_t bytes = 0;
+  for (int i = 0; i < kTexts; ++i) bytes += texts[i]->size();
+  // A line's texts come from one line of at most kMaxImportLineLength characters (and the item's
+  // defaults); a longer text would not fit its length and is refused rather than cut.
+  for (int i = 0; i < kTexts; ++i) {
+    if (texts[i]->size() > UINT16_MAX) throw std::length_error("an import line's text is too long");
+    e.lengths[i] = static_cast<std::uint16_t>(texts[i]->size());
+  }
+  e.texts = texts_.Reserve(bytes);
+  for (const std::string* t : texts) texts_.Append(*t);
+  e.date = line.date.value;
+  Keep(line.quantity, e.quantity, e.quantityScale);
+  Keep(line.unitValue, e.unitValue, e.unitValueScale);
+  entries_.push_back(e);
+}
+
+ImportLine ImportLines::operator[](std::size_t i) const {
+  const Entry& e = entries_[i];
+  std::string* texts[kTexts];
+  ImportLine line;
+  texts[0] = &line.item;
+  texts[1] = &line.location;
+  texts[2] = &line.area;
+  texts[3] = &line.account;
+  texts[4] = &line.job;
+  texts[5] = &line.costCode;
+  texts[6] = &line.equipment;
+  texts[7] = &line.category;
+  texts[8] = &line.description;
+  texts[9] = &line.error;
+  texts[10] = &line.numberError;
+  ImportTexts::Place at = e.texts;
+  for (int k = 0; k < kTexts; ++k) {
+    texts[k]->assign(texts_.At(at, e.lengths[k]));
+    at.offset += e.lengths[k];
+  }
+  line.date = core::Date(e.date);
+  line.quantity = Number(e.quantity, e.quantityScale);
+  line.unitValue = Number(e.unitValue, e.unitValueScale);
+  return line;
+}
+
+void ImportLines::clear() {
+  std::deque<Entry>().swap(entries_);
+  texts_.clear();
+  wide_.clear();
+}
+
+void ImportErrors::push_back(const ImportError& error) {
+  Entry e{error.line, static_cast<std::uint32_t>(error.reason.size()), {}};
+  if (!entries_.empty() && entries_.back().length == e.length &&
+      texts_.At(entries_.back().reason, e.length) == error.reason) {
+    e.reason = entries_.back().reason;
+  } else {
+    e.reason = texts_.Reserve(error.reason.size());
+    texts_.Append(error.reason);
+  }
+  entries_.push_back(e);
+}
+
+ImportError ImportErrors::operator[](std::size_t i) const {
+  const Entry& e = entries_[i];
+  return {e.line, std::string(texts_.At(e.reason, e.length))};
+}
+
+void ImportErrors::clear() {
+  std::deque<Entry>().swap(entries_);
+  texts_.clear();
 }
 
 namespace {
@@ -272,7 +385,7 @@ std::unique_ptr<ImportLookups> MakeCompanyLookups() {
   return std::make_unique<CompanyLookups>();
 }
 
-AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::vector<ImportLine>& lines) {
+AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const ImportLines& lines) {
   if (auto refused = ReadOnlyRefusal()) return *refused;
   TicketFiles files(set);
   data::Transaction tx({files.Headers(), files.Lines()}, std::chrono::milliseconds(5000));
@@ -280,7 +393,7 @@ AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::
   AdjustmentOutcome o;
   std::unordered_map<std::string, std::string> descriptions;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const ImportLine& in = lines[i];
+    const ImportLine in = lines[i];
     // Amounts too wide for the line's fields refuse the import before anything is built of them.
     if (const std::string refused = AdjustmentAmountsRefusal(in.quantity, in.unitValue); !refused.empty()) {
       o.kind = AdjustmentOutcome::kRefused;

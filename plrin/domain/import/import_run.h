@@ -7,11 +7,15 @@
 // error; refused when the transaction cannot start). Read-only users are refused.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plrin/domain/adjustments/adjustment_service.h"
@@ -40,9 +44,106 @@ struct ImportError {
   std::uint32_t line = 0;  // counted from 1, header and blank lines included
   std::string reason;
 };
+
+// Texts laid end to end in blocks that are never moved, so that holding many small texts costs their
+// bytes and a place each, and growing never copies what is held (no second copy at a peak).
+class ImportTexts {
+ public:
+  struct Place {
+    std::uint32_t block = 0;
+    std::uint32_t offset = 0;
+  };
+  // Room for `bytes` more bytes in one block; the place where they will go.
+  Place Reserve(std::size_t bytes);
+  // Adds a text at the end (after Reserve of at least its size).
+  void Append(std::string_view text) { blocks_.back().append(text); }
+  std::string_view At(Place place, std::size_t size) const {
+    return std::string_view(blocks_[place.block]).substr(place.offset, size);
+  }
+  void clear() { blocks_.clear(); }
+
+ private:
+  std::vector<std::string> blocks_;
+};
+
+// Lines held compactly: a preview of the largest file the import takes has over a million and a half
+// good lines. Each is kept as the lengths of its texts (their bytes laid end to end) and its numbers,
+// and given back as the ImportLine it was.
+class ImportLines {
+ public:
+  ImportLines() = default;
+  ImportLines(const std::vector<ImportLine>& lines);  // NOLINT(google-explicit-constructor)
+  ImportLines(std::initializer_list<ImportLine> lines);
+  void push_back(const ImportLine& line);
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  ImportLine operator[](std::size_t i) const;
+  void clear();
+
+  class const_iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = ImportLine;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = ImportLine;
+    const_iterator(const ImportLines* lines, std::size_t at) : lines_(lines), at_(at) {}
+    ImportLine operator*() const { return (*lines_)[at_]; }
+    const_iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    friend bool operator==(const const_iterator&, const const_iterator&) = default;
+
+   private:
+    const ImportLines* lines_;
+    std::size_t at_;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+ private:
+  static constexpr int kTexts = 11;
+  // A number kept as its mantissa and places when they fit 64 bits; otherwise (kWide) as the index of
+  // the whole value in wide_.
+  static constexpr std::uint8_t kWide = 0xFF;
+  struct Entry {  // 56 bytes: the widest members first, so that none is padded
+    std::int64_t quantity, unitValue;
+    ImportTexts::Place texts;
+    std::int32_t date;
+    std::uint16_t lengths[kTexts];
+    std::uint8_t quantityScale, unitValueScale;
+  };
+  void Keep(const core::Decimal& d, std::int64_t& mantissa, std::uint8_t& scale);
+  core::Decimal Number(std::int64_t mantissa, std::uint8_t scale) const;
+  std::deque<Entry> entries_;  // in blocks: growing never copies the entries held
+  ImportTexts texts_;
+  std::vector<core::Decimal> wide_;
+};
+
+// The error lines of a preview, held compactly the same way (a file of nothing but errors has
+// millions); a reason equal to the one before it is kept once.
+class ImportErrors {
+ public:
+  void push_back(const ImportError& error);
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  ImportError operator[](std::size_t i) const;
+  void clear();
+
+ private:
+  struct Entry {
+    std::uint32_t line;
+    std::uint32_t length;
+    ImportTexts::Place reason;
+  };
+  std::deque<Entry> entries_;
+  ImportTexts texts_;
+};
+
 struct ImportPreview {
-  std::vector<ImportLine> good;
-  std::vector<ImportError> errors;
+  ImportLines good;
+  ImportErrors errors;
   std::string refused;  // why the file was not read (too large); empty when it was
 };
 
@@ -66,6 +167,6 @@ std::unique_ptr<ImportLookups> MakeCompanyLookups();
 
 // Writes the good lines of a preview as adjustments of `set` (header and line each) in one
 // transaction. On failure nothing stays and the outcome names the error.
-AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const std::vector<ImportLine>& lines);
+AdjustmentOutcome WriteImportedAdjustments(const TicketFileSet& set, const ImportLines& lines);
 
 }  // namespace plr::in::domain
