@@ -3,6 +3,7 @@
 //   adjustments_bench [runs]     (default 3; the company is made in a temporary folder and removed)
 //   adjustments_bench write [rounds]           (default 5: the import's write alone, item 3)
 //   adjustments_bench count <company> [runs]   (default 3: the count window on a company, item 4)
+//   adjustments_bench largest good|errors      (the largest file the import takes, item 5)
 //
 // 1. The preview of an import file of 100,000 lines in which every reason of the checks occurs
 //    (goal: under 5 s with every error listed), beside the same parsing and checks with a lookup
@@ -19,6 +20,9 @@
 //    shown page: the time, and the heap it holds beside the count list's own size (its rows, item
 //    entries and texts). With PLR_BENCH_COUNT_ROWS=<file>, the list's rows (item, location, area, on hand
 //    and unit cost, one a line, in list order) are written there to compare with another build's.
+// 5. A file of the largest size the import takes (64 MiB) of good lines, or of error lines, previewed
+//    (and the good lines written): the time and the peak resident size of each step beside the file's
+//    size (goal: at most 3x), and a digest of the preview's lines and errors to compare builds.
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -373,6 +377,7 @@ int ImportWrite(int rounds) {
     if (e.is_regular_file()) std::filesystem::copy_file(e.path(), master / e.path().filename());
   }
   const std::vector<domain::ImportLine> lines = WriteLines();
+  const domain::ImportLines held(lines);  // as a preview holds them
   std::vector<double> ours, floor, oursCpu, floorCpu;
   bool same = true;
   for (int round = 0; round < rounds; ++round) {
@@ -387,7 +392,7 @@ int ImportWrite(int rounds) {
           const auto t0 = bench::Clock::now();
           const double cpu0 = bench::CpuMs();
           const domain::AdjustmentOutcome o =
-              domain::WriteImportedAdjustments(domain::FirstTicketSet(), lines);
+              domain::WriteImportedAdjustments(domain::FirstTicketSet(), held);
           const double cpu1 = bench::CpuMs();
           ours.push_back(bench::MsSince(t0));
           oursCpu.push_back(cpu1 - cpu0);
@@ -461,9 +466,105 @@ int CountWindow(const std::filesystem::path& folder, int runs) {
   return 0;
 }
 
+// --- 5. the largest file the import takes ---
+
+// The process's peak resident size so far, MiB.
+double PeakMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return 0;
+}
+
+// A file of as many lines as the import takes (kMaxImportFileBytes): good lines (additions and
+// removals in turn) or error lines (every reason of the checks in turn).
+std::size_t WriteLargestFile(const std::filesystem::path& file, bool good) {
+  const char* goodKinds[] = {"%s,MAIN,B1,5,2.50,1200,,,03/14/25", "%s,MAIN,B2,-3,,1200,,,03/14/25"};
+  const char* errorKinds[] = {
+      ",MAIN,B1,5,2.50,1200,,,",          "NOPE%s,MAIN,B1,5,2.50,1200,,,", "%s,WEST,B1,5,2.50,1200,,,",
+      "%s,MAIN,Z9,5,2.50,1200,,,",        "%s,MAIN,B1,0,2.50,1200,,,",     "%s,MAIN,B1,5,,1200,,,",
+      "%s,MAIN,B1,5,2.50,,J9,0100,",      "%s,MAIN,B1,5,2.50,,J1,,",       "%s,MAIN,B1,5,2.50,,J1,0200,",
+      "%s,MAIN,B1,5,2.50,9999,,,",        "%s,MAIN,B1,5,2.50,,,,",         "%s,\"MAIN,B1,5,2.50,1200,,,",
+      "%s,MAIN,B1,5,2.50,1200,,,13/45/24"};
+  std::ofstream out(file, std::ios::binary);
+  const std::string header = "Item,Location,Area,Quantity,Value,Account,Job,Cost Code,Date\n";
+  out << header;
+  std::uintmax_t size = header.size();
+  std::size_t lines = 0;
+  char buf[200];
+  for (int i = 0;; ++i) {
+    const char* k = good ? goodKinds[static_cast<std::size_t>(i) % std::size(goodKinds)]
+                         : errorKinds[static_cast<std::size_t>(i) % std::size(errorKinds)];
+    const int n = std::snprintf(buf, sizeof buf, k, Item(i).c_str());
+    if (size + static_cast<std::uintmax_t>(n) + 1 > domain::kMaxImportFileBytes) break;
+    out << buf << '\n';
+    size += static_cast<std::uintmax_t>(n) + 1;
+    ++lines;
+  }
+  return lines;
+}
+
+// Previews the largest file the import takes (and, of good lines, writes them): the time and the
+// peak resident size of each step beside the file's size, and a digest of what the preview holds
+// (every good line's fields, every error's line and reason) to compare with another build's.
+int LargestImport(bool good) {
+  const bench::ScratchCompany company("plr_adjustments_largest_");
+  Build();
+  const auto file = company.path() / "import.csv";
+  const std::size_t lines = WriteLargestFile(file, good);
+  const double fileMiB = static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
+  std::printf("file: %zu lines, %.1f MiB; peak before the preview %.1f MiB\n", lines, fileMiB, PeakMiB());
+  domain::ImportSource source;
+  source.format = domain::ImportFormat::kComma;
+  source.dateFormat = "MM/DD/YY";
+  source.headerRow = true;
+  source.fieldMap = "I00L00A00Q00U00a00j00c00D00";
+  auto t0 = bench::Clock::now();
+  double cpu0 = bench::CpuMs();
+  bool opened = false;
+  domain::ImportPreview p = domain::PreviewImportFile(file, source, opened);
+  std::printf("preview: %s, %zu good, %zu errors in %.0f ms (cpu %.0f ms); peak %.1f MiB = %.2fx the file\n",
+              opened ? "read" : "not read", p.good.size(), p.errors.size(), bench::MsSince(t0),
+              bench::CpuMs() - cpu0, PeakMiB(), PeakMiB() / fileMiB);
+  std::uint64_t digest = 1469598103934665603ull;
+  auto mix = [&](std::string_view text) {
+    for (const char c : text) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    digest = (digest ^ 0xFFu) * 1099511628211ull;
+  };
+  for (std::size_t i = 0; i < p.errors.size(); ++i) {
+    const domain::ImportError e = p.errors[i];
+    mix(std::to_string(e.line));
+    mix(e.reason);
+  }
+  for (std::size_t i = 0; i < p.good.size(); ++i) {
+    const domain::ImportLine l = p.good[i];
+    for (const std::string* t : {&l.item, &l.location, &l.area, &l.account, &l.job, &l.costCode, &l.equipment,
+                                 &l.category, &l.description, &l.error, &l.numberError}) {
+      mix(*t);
+    }
+    mix(l.quantity.ToString());
+    mix(l.unitValue.ToString());
+    mix(std::to_string(l.date.value));
+  }
+  std::printf("digest of the preview: %016llx\n", static_cast<unsigned long long>(digest));
+  if (!p.good.empty()) {
+    t0 = bench::Clock::now();
+    cpu0 = bench::CpuMs();
+    const domain::AdjustmentOutcome o = domain::WriteImportedAdjustments(domain::FirstTicketSet(), p.good);
+    std::printf("write: %s in %.0f ms (cpu %.0f ms); peak %.1f MiB = %.2fx the file\n",
+                o.ok() ? "stored" : o.message.c_str(), bench::MsSince(t0), bench::CpuMs() - cpu0, PeakMiB(),
+                PeakMiB() / fileMiB);
+  }
+  data::Company::Close();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "largest") return LargestImport(std::string(argv[2]) != "errors");
   if (argc > 1 && std::string(argv[1]) == "write") return ImportWrite(bench::IntArg(argc, argv, 2, 5));
   if (argc > 2 && std::string(argv[1]) == "count")
     return CountWindow(argv[2], bench::IntArg(argc, argv, 3, 3));
