@@ -74,10 +74,14 @@ struct View::Impl {
     std::vector<sqlite::Cell> cells;  // rows x (files + terms + columns)
     db::CellText text;                // bytes of the text cells
     std::size_t rows = 0;
+    // The page holds the last rows of the view in its direction, read in a read transaction: the
+    // state it reads does not change, so the end is known without asking again.
+    bool last = false;
     // The cells keep their size (rows are written over), so that a page's cells are made once.
     void Clear() {
       text.clear();
       rows = 0;
+      last = false;
     }
   };
 
@@ -119,6 +123,7 @@ struct View::Impl {
   enum class At { kClosed, kBoth, kStart, kEnd, kRow } at = At::kClosed;
   StreamPage page;
   std::vector<Decode> decode;               // per column of the view (pages of rows and the stream)
+  bool decodeMade = false;                  // `decode` follows the view's columns (see DecodePlan)
   std::vector<db::ColumnValue> rowColumns;  // the values of one page row as read, texts in place
   std::vector<void*> records;               // the buffer of each file holding a row of the stream's row
   std::size_t pagePos = 0;
@@ -260,6 +265,7 @@ View& View::Fields(const std::vector<std::string>& names) {
   Impl& m = *impl_;
   Close();
   m.fieldNames = names;
+  m.decodeMade = false;
   columns_.clear();
   m.columnIndex.clear();
   auto add = [&](int file, int field) {
@@ -1085,8 +1091,11 @@ bool CheckStored(const View::Impl& m, const ViewColumn& c, std::int64_t rowId, b
   return false;
 }
 
-// The decoding of each column, taken from its field once per page rather than once per value.
+// The decoding of each column, taken from its field once for the view's columns rather than once
+// per value (a view read again for each row of another keeps it).
 void DecodePlan(const View& view, View::Impl& m) {
+  if (m.decodeMade) return;
+  m.decodeMade = true;
   const auto& columns = view.Columns();
   m.decode.resize(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -1283,7 +1292,11 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
                            });
     m.streamSnapshot = true;
     if (s != Status::kOk) return s;
-    if (read < kStreamPage) break;
+    if (read < kStreamPage) {
+      Connection* c = ExistingThreadConnection();
+      page.last = c != nullptr && c->transactionDepth() == 0 && c->InTransaction();
+      break;
+    }
     if (page.rows == 0) {
       // Every row of a full read was rejected: go on after the last one.
       from = last;
@@ -1302,6 +1315,10 @@ Status Step(View& view, View::Impl& m, bool forward) {
     m.streamSnapshot = false;
   }
   if ((forward && m.at == At::kEnd) || (!forward && m.at == At::kStart)) {
+    return Failure(Status::kEndOfFile, {m.files[0].manager->Label(), "Reading"});
+  }
+  if (m.pagePos >= m.page.rows && m.pageForward == forward && m.page.last) {
+    m.at = forward ? At::kEnd : At::kStart;
     return Failure(Status::kEndOfFile, {m.files[0].manager->Label(), "Reading"});
   }
   if (m.pagePos >= m.page.rows || m.pageForward != forward) {

@@ -114,6 +114,23 @@ TEST_P(TransactionTest, AReadTransactionReadsOneStateWhileAnotherUserWrites) {
     ASSERT_EQ(tx.Commit(), Status::kOk);
   }
   EXPECT_EQ(count(), 4);
+
+  // Streams of several pages read every row inside a read transaction, forwards and, from the end,
+  // back again; a stream opened again reads its rows again.
+  AddItems(600);
+  ReadTransaction read({items_});
+  ASSERT_TRUE(read.Started());
+  View v(items_);
+  v.Order("KeyItemID");
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(v.Open(), Status::kOk);
+    int forwards = 0, backwards = 0;
+    while (v.TryNext() == Status::kOk) ++forwards;
+    EXPECT_EQ(v.TryNext(), Status::kEndOfFile);
+    while (v.TryPrevious() == Status::kOk) ++backwards;
+    EXPECT_EQ(forwards, 604) << pass;
+    EXPECT_EQ(backwards, 604) << pass;
+  }
 }
 
 TEST_P(TransactionTest, CommitKeepsAndRollbackUndoesEveryWrite) {
