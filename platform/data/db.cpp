@@ -94,12 +94,20 @@ Connection* WriteConnectionFor(const FileSchema& schema, Where where) {
     return nullptr;
   }
   Connection* c = ThreadConnectionFor(schema, where);
+  if (c != nullptr && c->transactionDepth() == 0 && c->reading()) {
+    ReadingFailure(where);
+    return nullptr;
+  }
   // A write of its own: damage another process found since is looked for first.
   if (c != nullptr && c->transactionDepth() == 0 && DamageKnown()) {
     DamagedFailure(where);
     return nullptr;
   }
   return c;
+}
+
+Status ReadingFailure(Where where) {
+  return CodeFailure(kError, kReadingMessage, where);
 }
 
 Status CodeFailure(int rc, std::string message, Where where) {

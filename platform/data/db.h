@@ -468,6 +468,8 @@ class Connection {
   // Files whose tables are known to be up to date on this connection.
   std::unordered_set<const FileSchema*>& ensured() { return ensured_; }
   int& transactionDepth() { return transactionDepth_; }
+  // A read transaction (ReadTransaction) is open on the connection.
+  bool& reading() { return reading_; }
   // Counts the writes this connection made to the files (and rollbacks), so that work derived from
   // the data (a view's sorted order) knows when to be redone.
   std::uint64_t writes() const { return writes_; }
@@ -503,6 +505,7 @@ class Connection {
   std::unordered_map<StatementKey, std::unique_ptr<Cursor>, StatementKeyHash> byKey_;
   std::unordered_set<const FileSchema*> ensured_;
   int transactionDepth_ = 0;
+  bool reading_ = false;
   std::vector<AutoCounters> counters_;
   HeldRows held_;
   std::uint64_t writes_ = 0;
@@ -537,8 +540,14 @@ Location ServerLocation(const ServerSettings& settings);
 // there is no company or the database cannot be opened.
 Connection* ThreadConnection(Where where);
 Connection* ThreadConnectionFor(const FileSchema& schema, Where where);
-// ThreadConnectionFor for a write: nullptr (and the error state set) when the database is damaged.
+// ThreadConnectionFor for a write: nullptr (and the error state set) when the database is damaged
+// or a read transaction is open on the thread outside a writing one.
 Connection* WriteConnectionFor(const FileSchema& schema, Where where);
+// A write, or a writing transaction, asked for under a read transaction of the thread (see
+// ReadTransaction): refused with this message, nothing written.
+inline constexpr const char* kReadingMessage =
+    "a read transaction is open on this thread; nothing is written under it";
+Status ReadingFailure(Where where);
 // The calling thread's connection when it has one (never opens one).
 Connection* ExistingThreadConnection();
 

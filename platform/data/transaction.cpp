@@ -60,6 +60,10 @@ void Transaction::Start(std::chrono::milliseconds timeout) {
     return;
   }
   int& depth = c->transactionDepth();
+  if (depth == 0 && c->reading()) {
+    start_ = db::ReadingFailure({label, kStarting});
+    return;
+  }
   int rc = db::kOk;
   if (depth == 0) {
     rc = c->BeginWrite(timeout);
@@ -167,15 +171,18 @@ ReadTransaction::ReadTransaction(std::initializer_list<std::reference_wrapper<Fi
     return;
   }
   own_ = true;
+  c->reading() = true;
   start_ = Status::kOk;
 }
 
 ReadTransaction::~ReadTransaction() {
   if (!own_) return;
   db::Connection* c = db::ExistingThreadConnection();
+  if (c == nullptr) return;
   // Nothing was written: ending it keeps the thread's error state as the reads left it.
   const ErrorState kept = LastError();
-  if (c != nullptr && c->transactionDepth() == 0 && c->InTransaction()) c->Exec("ROLLBACK");
+  c->reading() = false;
+  if (c->transactionDepth() == 0 && c->InTransaction()) c->Exec("ROLLBACK");
   SetError(kept);
 }
 

@@ -60,9 +60,9 @@ class Transaction {
 
 // A read transaction: the reads of a block see one state of the company, and the database is
 // taken for reading once for the block rather than once for each statement (a report that reads
-// many small ranges). Other users keep writing meanwhile; nothing may be written under it on its
-// thread (a Transaction started inside it is refused). Inside a Transaction, or another read
-// transaction, it does nothing: their reads already see one state.
+// many small ranges). Other users keep writing meanwhile; nothing is written under it on its thread
+// (a write or a Transaction asked for inside it is refused: db::kReadingMessage). Inside a
+// Transaction, or another read transaction, it does nothing: their reads already see one state.
 //
 //   ReadTransaction read({tickets, lines});
 //   if (!read.Started()) { ... show read.StartStatus() / LastError() ... }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/data/db.h"
 #include "platform/data/tests/test_schemas.h"
 #include "platform/data/transaction.h"
 #include "platform/data/view.h"
@@ -99,8 +100,21 @@ TEST_P(TransactionTest, AReadTransactionReadsOneStateWhileAnotherUserWrites) {
     EXPECT_EQ(count(), 1);
     otherUserAdds("second");
     EXPECT_EQ(count(), 1);
+    // Nothing is written under it: a write or a writing transaction asked for is refused.
+    Transaction tx({items_});
+    EXPECT_FALSE(tx.Started());
+    EXPECT_EQ(LastError().driverMessage, db::kReadingMessage);
+    items_.Clear();
+    item_.ItemID = "refused";
+    EXPECT_EQ(items_.TryInsert(), Status::kDriverError);
+    EXPECT_EQ(LastError().driverMessage, db::kReadingMessage);
   }
   EXPECT_EQ(count(), 2);
+  AddItem(items_, "after");
+  EXPECT_EQ(count(), 3);
+  item_.ItemID = "after";
+  ASSERT_EQ(items_.TryFetch("KeyItemID"), Status::kOk);
+  ASSERT_EQ(items_.TryDelete(), Status::kOk);
   {
     Transaction tx({items_});
     ASSERT_TRUE(tx.Started());
