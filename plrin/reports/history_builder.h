@@ -115,7 +115,7 @@ inline std::int64_t Cents(std::int64_t tenThousandths) {
 
 // The text in upper case as core::Upper makes it: the text itself when it has nothing to change
 // (no ASCII small letter, no two-byte Latin-1 letter), else its upper case in `buffer`.
-inline std::string_view UpperView(std::string_view s, std::string& buffer) {
+[[gnu::always_inline]] inline std::string_view UpperView(std::string_view s, std::string& buffer) {
   for (const char c : s) {
     if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) == 0xC3) {
       buffer = core::Upper(s);
@@ -149,6 +149,8 @@ class HistoryBuilder {
     ItemInfo info;
     std::uint32_t text = 0;
     std::uint32_t places = 0;
+    // The places its lines went to last, the latest first (PlaceOf tries them before its table).
+    std::uint32_t recent[2] = {kNotKept, kNotKept};
   };
 
   // The item of a line: lines come in runs of one item (a ticket's bundle, a transfer's two sides),
@@ -157,19 +159,16 @@ class HistoryBuilder {
   ItemEntry& Item(std::string_view id) {
     if (lastItem_ != nullptr && Same(id, lastItemId_)) return *lastItem_;
     auto it = items_.find(id);
-    ItemEntry* entry = nullptr;
-    if (it != items_.end()) {
-      entry = &it->second;
-    } else {
+    if (it == items_.end()) {
       item_.ItemID = id;
-      entry = &KeepItem(id, itemFile_.TryFetch("KeyItemID") == Status::kOk);
+      it = KeepItem(id, itemFile_.TryFetch("KeyItemID") == Status::kOk);
     }
-    lastItemId_.assign(id);
-    lastItem_ = entry;
-    return *entry;
+    lastItemId_ = it->first;  // the table's own key, which stays where it is
+    lastItem_ = &it->second;
+    return it->second;
   }
   // Keeps an item of the run with what the sources test of it, from the item's buffer when found.
-  ItemEntry& KeepItem(std::string_view id, bool found) {
+  TextMap<ItemEntry>::iterator KeepItem(std::string_view id, bool found) {
     ItemEntry entry;
     ItemInfo& info = entry.info;
     if (found) {
@@ -187,7 +186,7 @@ class HistoryBuilder {
     }
     entry.text = static_cast<std::uint32_t>(store_->texts.size());
     store_->texts.emplace_back(id);
-    return items_.emplace(std::string(id), std::move(entry)).first->second;
+    return items_.emplace(std::string(id), std::move(entry)).first;
   }
   // An item's text kept in blocks as the descriptions are (a block is made whole, and none moves).
   TextAt KeepText(std::string_view text) {
@@ -247,10 +246,30 @@ class HistoryBuilder {
     return last.n;
   }
 
-  // The place of an item at a location and area (the area in upper case), made when new. The places
-  // are found by their texts' numbers in an open-addressed table of place numbers, which, as the
-  // places themselves, grows with the lines into a mapped scratch file.
-  std::uint32_t PlaceOf(ItemEntry& item, std::string_view location, std::string_view area) {
+  // The place of an item at a location and area (the area in upper case), made when new. An item's
+  // lines mostly go to one or two places (a transfer's two sides, adjustments in and tickets out), so
+  // the two it met last are tried first, by their texts. Others are found by their texts' numbers in
+  // an open-addressed table of place numbers, which, as the places themselves, grows with the lines
+  // into a mapped scratch file.
+  [[gnu::always_inline]] std::uint32_t PlaceOf(ItemEntry& item, std::string_view location,
+                                               std::string_view area) {
+    for (const std::uint32_t p : item.recent) {
+      if (p == kNotKept) break;
+      const PlaceTexts& known = placeTexts_[p];
+      if (Same(location, known.location) && Same(area, known.area)) return p;
+    }
+    return FindPlace(item, location, area);
+  }
+  // PlaceOf through the table (kept apart: the lines that need it are few); the place found becomes
+  // the item's latest.
+  [[gnu::noinline]] std::uint32_t FindPlace(ItemEntry& item, std::string_view location,
+                                            std::string_view area) {
+    const std::uint32_t p = TablePlace(item, location, area);
+    item.recent[1] = item.recent[0];
+    item.recent[0] = p;
+    return p;
+  }
+  std::uint32_t TablePlace(ItemEntry& item, std::string_view location, std::string_view area) {
     HistoryStore& s = *store_;
     const std::uint32_t locationText = InternPlaceText(location, 0), areaText = InternPlaceText(area, 1);
     std::uint32_t& slot = PlaceSlot(item.text, locationText, areaText);
@@ -258,6 +277,7 @@ class HistoryBuilder {
     if (s.places.size() >= kNotKept) throw std::length_error("the history holds too many places");
     const auto p = static_cast<std::uint32_t>(s.places.size());
     s.places.push_back({item.text, locationText, areaText});
+    placeTexts_.push_back({s.texts[locationText], s.texts[areaText]});
     sums_.emplace_back();
     ++item.places;
     slot = p;
@@ -475,6 +495,29 @@ class HistoryBuilder {
   }
   // Keep for a text other than the one kept last.
   std::uint32_t KeepOther(std::string_view text);
+  // The number of a transfer's description to a job or to equipment, "Transfer To Job <first>
+  // <second> (<ticket's description>)": a ticket's lines mostly repeat the last one's fields, and then
+  // the text kept for them serves without being made again.
+  std::uint32_t TransferText(bool job, std::string_view first, std::string_view second, const TicketHead& t) {
+    LastTransfer& last = lastTransfer_;
+    if (last.kept != kNotKept && last.job == job && last.ticket == t.kept && Same(first, last.first) &&
+        Same(second, last.second)) {
+      return last.kept;
+    }
+    text_.assign(job ? "Transfer To Job " : "Transfer To Equipment ")
+        .append(first)
+        .append(" ")
+        .append(second)
+        .append(" (")
+        .append(t.description)
+        .append(")");
+    last.kept = Keep(text_);
+    last.job = job;
+    last.ticket = t.kept;
+    last.first.assign(first);
+    last.second.assign(second);
+    return last.kept;
+  }
   // The slot of `text` among the kept descriptions' (open addressing, each slot a description's
   // number): the slot that holds it, else the free one where it goes.
   std::uint32_t& KeptSlot(std::string_view text);
@@ -529,6 +572,14 @@ class HistoryBuilder {
   std::vector<std::string> itemTexts_;  // the items' texts (ItemInfo), in blocks
   std::uint32_t lastKept_ = 0;          // the description kept last (Keep)
   std::uint64_t lastKeptText_ = 0;      // where its text is
+  // The transfer to a job or to equipment whose description was kept last (TransferText): its kind,
+  // its two fields, its ticket's description's number and its own.
+  struct LastTransfer {
+    bool job = false;
+    std::string first, second;
+    std::uint32_t ticket = kNotKept, kept = kNotKept;
+  };
+  LastTransfer lastTransfer_;
   FileArray<std::uint32_t> keptSlots_ = FileArray<std::uint32_t>(1024, kNotKept);  // Keep's table
   // A ticket as the lines' pass keeps it: its description's number as the rows keep theirs (a line
   // with no text of its own has it as it is), 12 bytes.
@@ -550,10 +601,16 @@ class HistoryBuilder {
   pd::INSERIALRecord& serial_ = serialRec_;
   data::FileManager serialFile_{pd::INSERIALSchema(), serialRec_};
   TextMap<ItemEntry> items_;
-  std::string lastItemId_;  // the item Item() answered last, and its entry
+  std::string_view lastItemId_;  // the item Item() answered last (its key in items_), and its entry
   ItemEntry* lastItem_ = nullptr;
   TextMap<std::uint32_t> interned_;
   FileArray<std::uint32_t> placeSlots_ = FileArray<std::uint32_t>(1024, kNotKept);  // PlaceOf's table
+  // Each place's location and area as PlaceOf compares them: views of the store's texts, which stay
+  // where they are.
+  struct PlaceTexts {
+    std::string_view location, area;
+  };
+  FileArray<PlaceTexts> placeTexts_;
   struct LastText {
     std::string text;
     std::uint32_t n = 0;

@@ -48,6 +48,7 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
   Release(itemTexts_);
   Release(interned_);
   Release(placeSlots_);
+  Release(placeTexts_);
   Release(keptSlots_);
   Release(vendors_);
   Release(customers_);

@@ -205,26 +205,34 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
     if (!adjustment && item.info.bundle && Same(source, "TIK")) return;
     const bool add = Same(type, "Add");
     const bool transfer = Same(type, "Location");
-    if (transfer) text.append("Transfer To ").append(locTo).append(" ").append(d.BinTo.Clip());
-    if (Same(type, "Job")) {
-      text.append("Transfer To Job ").append(d.JobID.Clip()).append(" ").append(d.CostCode.Clip());
-    }
-    if (Same(type, "Equipment")) {
-      text.append("Transfer To Equipment ")
-          .append(d.EquipmentID.Clip())
-          .append(" ")
-          .append(d.CostCategory.Clip());
-    }
-    // Only the three transfers above give a text of their own, and theirs is never blank. A line
-    // without one or a serial number has its ticket's description as the ticket keeps it.
-    const bool ticketText = text.empty() && d.SerialID == 0 && t.kept != kNotKept;
-    if (text.empty()) {
-      if (!ticketText) text.assign(t.description);
-    } else {
-      text.append(" (").append(t.description).append(")");
-    }
+    const bool job = Same(type, "Job");
+    const bool equipment = Same(type, "Equipment");
     const std::string serial = SerialText(d.SerialID);
-    if (d.SerialID != 0) text.append("  Serial#: ").append(serial);
+    // The number of the line's description.
+    std::uint32_t description = kNotKept;
+    if ((job || equipment) && d.SerialID == 0 && t.kept != kNotKept) {
+      description = job ? TransferText(true, d.JobID.Clip(), d.CostCode.Clip(), t)
+                        : TransferText(false, d.EquipmentID.Clip(), d.CostCategory.Clip(), t);
+    } else {
+      if (transfer) text.append("Transfer To ").append(locTo).append(" ").append(d.BinTo.Clip());
+      if (job) text.append("Transfer To Job ").append(d.JobID.Clip()).append(" ").append(d.CostCode.Clip());
+      if (equipment) {
+        text.append("Transfer To Equipment ")
+            .append(d.EquipmentID.Clip())
+            .append(" ")
+            .append(d.CostCategory.Clip());
+      }
+      // Only the three transfers above give a text of their own, and theirs is never blank. A line
+      // without one or a serial number has its ticket's description as the ticket keeps it.
+      const bool ticketText = text.empty() && d.SerialID == 0 && t.kept != kNotKept;
+      if (text.empty()) {
+        if (!ticketText) text.assign(t.description);
+      } else {
+        text.append(" (").append(t.description).append(")");
+      }
+      if (d.SerialID != 0) text.append("  Serial#: ").append(serial);
+      description = ticketText ? t.kept : Keep(text);
+    }
     // The line's values in ten-thousandths, as the fields hold them (15 digits: 64 bits hold them).
     const std::int64_t quantity = Scaled(d.Quantity.value(), kQty);
     std::int64_t ext = Scaled(d.ExtQuantity.value(), kQty);
@@ -233,8 +241,8 @@ void HistoryBuilder::TicketLine(const pd::INTKDETRecord& d, const TicketHead& t)
     const std::int64_t cents = Cents(Scaled(d.NetSalesPrice.value(), kQty));
     const std::uint32_t place =
         PlaceOf(item, add ? locTo : locFrom, UpperView(add ? d.BinTo.Clip() : d.BinFrom.Clip(), upper_));
-    Add(place, adjustment ? kAdjustment : kPickTicket, ticketText ? t.kept : Keep(text), 0, t.date,
-        t.fiscalPeriod, 0, add ? ext : -ext, add ? cents : -cents);
+    Add(place, adjustment ? kAdjustment : kPickTicket, description, 0, t.date, t.fiscalPeriod, 0,
+        add ? ext : -ext, add ? cents : -cents);
     if (transfer) {
       text.assign("Transfer From ").append(locFrom).append(" ").append(d.BinFrom.Clip());
       if (d.SerialID != 0) text.append("  Serial#: ").append(serial);

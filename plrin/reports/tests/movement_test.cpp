@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -491,6 +492,81 @@ TEST_F(MovementTest, HistoryOfEveryLineMatchesEachItemsOwnHistory) {
     if (r.rfind("BOLT ", 0) == 0) printed.push_back(std::move(r));
   }
   EXPECT_EQ(printed, bolt);
+}
+
+// An item's lines going to its places in turn (two, then five with areas differing in case only), and
+// transfers to jobs and to equipment of the same fields in turn: every row keeps its own place and
+// description, as when the item's lines are read on their own (each with its ticket, texts made
+// whole every time).
+TEST_F(MovementTest, HistoryLinesInTurnKeepTheirPlacesAndTexts) {
+  AddItem("BOLT", "Hex bolt", 0.25);
+  Ticket(1, "T1", "First", MakeDate(3, 2, 2025), 3);
+  Ticket(2, "T2", "Second", MakeDate(3, 2, 2025), 3);
+  const std::pair<const char*, const char*> places[] = {
+      {"WH", "a1"}, {"YARD", "B1"}, {"WH", "A2"}, {"WH", "b1"}, {"YARD", "A1"}};
+  std::vector<std::string> expected;
+  for (int n = 0; n < 40; ++n) {
+    const char* const location = places[n % (n < 12 ? 2 : 5)].first;
+    const char* const area = places[n % (n < 12 ? 2 : 5)].second;
+    const std::uint32_t ticket = n % 3 == 0 ? 2 : 1;
+    const std::string about = ticket == 2 ? "Second" : "First";
+    const std::string qty = std::to_string(n + 1);
+    std::string upper = area;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string at = std::string(location) + "|" + upper + "|";
+    switch (n % 4) {
+      case 0:
+        Line(ticket, "INV", "Add", "BOLT", qty, [&](pd::INTKDETRecord& d) {
+          d.LocationTo = location;
+          d.BinTo = area;
+        });
+        expected.push_back(at + about + "|" + qty);
+        break;
+      case 1:
+      case 3:  // the same text made of other fields: "J1" and "C", or "J1 C" and nothing
+        Line(ticket, "TIK", "Job", "BOLT", qty, [&](pd::INTKDETRecord& d) {
+          d.LocationFrom = location;
+          d.BinFrom = area;
+          d.JobID = n % 4 == 1 ? "J1" : "J1 C";
+          d.CostCode = n % 4 == 1 ? "C" : "";
+        });
+        expected.push_back(at + "Transfer To Job J1 C" + (n % 4 == 1 ? "" : " ") + " (" + about + ")|-" +
+                           qty);
+        break;
+      default:
+        Line(ticket, "TIK", "Equipment", "BOLT", qty, [&](pd::INTKDETRecord& d) {
+          d.LocationFrom = location;
+          d.BinFrom = area;
+          d.EquipmentID = "J1";
+          d.CostCategory = "C";
+        });
+        expected.push_back(at + "Transfer To Equipment J1 C (" + about + ")|-" + qty);
+        break;
+    }
+  }
+  const auto all = [](pd::POLIMITSRecord& s) { s.Unreconciled = 1; };
+  const auto rowsOf = [](const History& h) {
+    std::vector<std::string> out;
+    for (const HistoryRow& r : h.rows) {
+      out.push_back(r.location + "|" + r.area + "|" + std::string(r.description) + "|" + r.quantity.ToText());
+    }
+    return out;
+  };
+  const History h = ComputeHistory(Read(HistorySet(all)));
+  const History one = ComputeHistory(Read(HistorySet([&](pd::POLIMITSRecord& s) {
+    all(s);
+    s.SelectedPONumbers = 1;
+    s.POFrom = "BOLT";
+    s.POTo = "BOLT";
+  })));
+  const std::vector<std::string> rows = rowsOf(h);
+  EXPECT_EQ(rows, rowsOf(one));
+  EXPECT_EQ(Balances(h), Balances(one));
+  std::vector<std::string> sorted = rows;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sorted, expected);
+  EXPECT_EQ(h.locations.size(), 2u);
 }
 
 // Each description is kept once however it repeats (tickets sharing a text apart from each other,
