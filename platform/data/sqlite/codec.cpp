@@ -594,6 +594,17 @@ inline std::string_view TextOf(const Cell& cell, const std::string& text) {
 
 }  // namespace
 
+void StoreOtherText(std::string& s, std::string_view text) {
+  if (text.size() <= s.size()) {
+    // No longer than what it holds (a code of the same width, as like rows mostly give): copied over
+    // it inline and cut to its length.
+    core::CopyBytes(s.data(), text.data(), text.size());
+    s.erase(text.size());
+    return;
+  }
+  s.assign(text.data(), text.size());
+}
+
 bool DecodeSlow(const CellDecode& d, int type, std::uint64_t bits, std::string_view text, void* record) {
   if (!Fits(d, type, bits, text)) {
     d.field->clear(record);

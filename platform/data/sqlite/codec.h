@@ -101,14 +101,14 @@ CellDecode CellDecodeOf(const FieldDef& f);
 // DecodeInto.
 bool DecodeSlow(const CellDecode& d, int type, std::uint64_t bits, std::string_view text, void* record);
 
+// Sets a field's std::string to a text other than the one it holds.
+void StoreOtherText(std::string& s, std::string_view text);
 // Writes a text the field keeps as it stands into its std::string. A field that already holds the
 // same bytes (a blank field, or the value of the row before, as streams of like rows give) is left
 // as it is.
 inline bool StoreText(char* slot, std::string_view text) {
   std::string& s = *reinterpret_cast<std::string*>(slot);
-  if (core::SameText(s, text)) return true;
-  s.clear();
-  s.append(text.data(), text.size());
+  if (!core::SameText(s, text)) StoreOtherText(s, text);
   return true;
 }
 // Writes an integer that fits into a slot of its type.
