@@ -235,9 +235,17 @@ class Report {
   int pageNumber_ = 0;
   std::atomic<bool> printed_{false};
   bool closed_ = false;
-  // The finished pages' files as plain strings while the report is made (a path keeps each of its
-  // parts besides: about 300 bytes a page against 80), made paths when they are asked for.
-  std::vector<std::string> pageFiles_;
+  // The finished pages while the report is made, made paths when they are asked for: a page file by
+  // its name, and the pages of the run's page pack as runs of consecutive pages of one pack (a long
+  // report's hundreds of thousands of pages take a few entries, not a name each).
+  struct PageRun {
+    std::string file;  // a page file's name, when `count` is 0
+    int pack = 0;
+    std::size_t first = 0, count = 0;  // packed pages first .. first + count - 1
+  };
+  void KeepPageName(const std::filesystem::path& name);
+  std::vector<PageRun> pageRuns_;
+  std::size_t pageCount_ = 0;
   mutable std::vector<std::filesystem::path> pages_;
 };
 

@@ -58,7 +58,7 @@ struct RunFolder::Pack {
   std::condition_variable changed;
   std::deque<Queued> queue;
   std::map<std::size_t, Compressed> compressed;  // compressed, waiting for their turn to be written
-  std::vector<Spot> spots;                       // the pages written, in order
+  std::deque<Spot> spots;                        // the pages written, in order (grown without a copy)
   std::uint64_t end = 0;                         // the file's length, with what is being written
   std::size_t given = 0;                         // pages handed in
   std::size_t taken = 0;                         // pages taken by the writer
@@ -167,16 +167,7 @@ bool CompressPage(const std::string& page, std::string& out) {
 
 // The pack and page a packed page's name gives; nullopt when it is no such name.
 std::optional<std::pair<int, std::size_t>> PackedName(const std::filesystem::path& name) {
-  const std::string& text = name.native();
-  if (text.size() < 4 || text[0] != '~') return std::nullopt;
-  const char* const last = text.data() + text.size();
-  int id = 0;
-  std::size_t n = 0;
-  auto r = std::from_chars(text.data() + 1, last, id);
-  if (r.ec != std::errc() || r.ptr == last || *r.ptr != ':') return std::nullopt;
-  r = std::from_chars(r.ptr + 1, last, n);
-  if (r.ec != std::errc() || r.ptr != last || n == 0) return std::nullopt;
-  return std::make_pair(id, n);
+  return PackedPageNumber(name.native());
 }
 
 // The pack of a packed page, which holds the page; throws RunFolderError when it is gone.
@@ -443,7 +434,23 @@ std::filesystem::path RunFolder::HandToPack(std::string bytes, std::optional<Pag
   p.queue.push_back({n, std::move(bytes), std::move(picture)});
   p.changed.notify_all();
   lock.unlock();
-  return "~" + std::to_string(p.id) + ":" + std::to_string(n);
+  return PackedPageName(p.id, n);
+}
+
+std::string PackedPageName(int pack, std::size_t page) {
+  return "~" + std::to_string(pack) + ":" + std::to_string(page);
+}
+
+std::optional<std::pair<int, std::size_t>> PackedPageNumber(std::string_view text) {
+  if (text.size() < 4 || text[0] != '~') return std::nullopt;
+  const char* const last = text.data() + text.size();
+  int id = 0;
+  std::size_t n = 0;
+  auto r = std::from_chars(text.data() + 1, last, id);
+  if (r.ec != std::errc() || r.ptr == last || *r.ptr != ':') return std::nullopt;
+  r = std::from_chars(r.ptr + 1, last, n);
+  if (r.ec != std::errc() || r.ptr != last || n == 0) return std::nullopt;
+  return std::make_pair(id, n);
 }
 
 namespace {

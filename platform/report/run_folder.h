@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/env/temporary.h"
@@ -91,6 +92,11 @@ class RunFolder {
   std::shared_ptr<Pack> pack_;
   env::InUseLock inUse_;  // held while this object has the folder
 };
+
+// A packed page's name ("~<pack>:<page>"), and the pack and page a name gives (nullopt when it is
+// no packed page's name): a list of many pages keeps the consecutive pages of one pack as numbers.
+std::string PackedPageName(int pack, std::size_t page);
+std::optional<std::pair<int, std::size_t>> PackedPageNumber(std::string_view name);
 
 // The bytes of a packed page (its name as PackPage gave it); nullopt when `name` is not a packed
 // page's name. Throws RunFolderError when its pack is gone or the page cannot be read. Safe from any
