@@ -235,9 +235,10 @@ const StoredRow& HistoryStore::Windowed(std::size_t i) const {
   const std::size_t k =
       static_cast<std::size_t>(std::upper_bound(w.start.begin(), w.start.end(), i) - w.start.begin()) - 1;
   const std::size_t from = w.start[k], count = w.start[k + 1] - from;
-  std::vector<StoredRow> read(count);
-  std::vector<StoredRow>().swap(w.rows);
+  std::vector<StoredRow>& read = w.rows;  // the rows as read, put in list order where they are
   w.loaded = SIZE_MAX;
+  if (read.capacity() > count) std::vector<StoredRow>().swap(read);
+  read.resize(count);
   w.file.Read(std::uint64_t{from} * sizeof(StoredRow), read.data(), count * sizeof(StoredRow));
   // Where each of the window's places begins in it (the places' numbers in the window are in
   // list order).
@@ -257,8 +258,24 @@ const StoredRow& HistoryStore::Windowed(std::size_t i) const {
         keys.begin() + static_cast<std::ptrdiff_t>(s + 1 < stretch.size() ? stretch[s + 1] : count);
     if (!std::is_sorted(first, last)) std::sort(first, last);
   }
-  w.rows.resize(count);
-  for (std::size_t r = 0; r < count; ++r) w.rows[r] = read[static_cast<std::uint32_t>(keys[r])];
+  // Row r of the list is read row keys[r]: each cycle of that permutation is followed once, the rows
+  // moved in place (a second copy of the window would double what it holds); a row put in its place
+  // has its key marked.
+  constexpr std::uint64_t kPlaced = std::uint64_t{1} << 63;
+  for (std::uint64_t& key : keys) key = static_cast<std::uint32_t>(key);
+  for (std::size_t r = 0; r < count; ++r) {
+    if ((keys[r] & kPlaced) != 0) continue;
+    const StoredRow first = read[r];
+    std::size_t to = r;
+    for (;;) {
+      const auto next = static_cast<std::uint32_t>(keys[to]);
+      keys[to] |= kPlaced;
+      if (next == r) break;
+      read[to] = read[next];
+      to = next;
+    }
+    read[to] = first;
+  }
   w.loaded = k;
   return w.rows[i - from];
 }
