@@ -549,11 +549,17 @@ void PdfFile::Finish(const PdfFileSettings& settings) {
   d.workers.Stop();
   const std::uint64_t xref = d.written;
   std::string table = "xref\n0 " + std::to_string(d.offsets.size()) + "\n0000000000 65535 f \n";
-  table.reserve(table.size() + d.offsets.size() * 20);
+  // Written a piece at a time: a long report's table is tens of megabytes.
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  table.reserve(kPiece + 64);
   char entry[32];
   for (std::size_t i = 1; i < d.offsets.size(); ++i) {
     std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(d.offsets[i]));
     table += entry;
+    if (table.size() >= kPiece) {
+      d.Write(table);
+      table.clear();
+    }
   }
   table += "trailer\n<< /Size " + std::to_string(d.offsets.size()) + " /Root 1 0 R /Info " +
            std::to_string(infoId) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";

@@ -36,7 +36,7 @@ struct PdfFile::Impl {
   std::FILE* out = nullptr;
   std::filesystem::path path;
   std::uint64_t written = 0;
-  std::vector<std::uint64_t> offsets{0};  // object id -> file offset
+  std::deque<std::uint64_t> offsets{0};  // object id -> file offset (grown without a copy)
   int level = kDefaultLevel;
   // Streams deflated by worker threads: every object goes to the file in the order it was made,
   // each stream when its bytes are deflated, so the file is the same whatever the threads.
