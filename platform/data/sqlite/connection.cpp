@@ -637,16 +637,19 @@ int OpenDatabase(const std::filesystem::path& path, bool create, std::chrono::mi
   // A writing transaction keeps up to 64 MiB of changed pages before it writes any of them out
   // ahead of its commit (the cache itself is 32 MiB): a run of inserts changes pages all over the
   // list order indexes, and spilling them mid-transaction costs about a third of its time. The cache
-  // returns to its size once the pages are written.
+  // returns to its size once the pages are written. The engine reads a number given to cache_spill
+  // also as a yes or no, by its lowest byte (16384 is "no"): spilling is switched on after it, or a
+  // long transaction would hold every page it changed in memory.
   // Pages the cache does not hold are read through a mapping of the file (up to 2 GiB, the most the
   // engine maps) instead of one read call each: an insert reads a leaf page in each order index whose
   // new entry lands at a random place, and those calls were about a quarter of its time. Writes go
   // through the journal and the file's write calls, synced as before.
   if (rc == SQLITE_OK)
-    rc = sqlite3_exec(db,
-                      "PRAGMA synchronous=FULL; PRAGMA cache_size=-32768; PRAGMA cache_spill=16384; "
-                      "PRAGMA temp.cache_size=-16384; PRAGMA mmap_size=2147483648",
-                      nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(
+        db,
+        "PRAGMA synchronous=FULL; PRAGMA cache_size=-32768; PRAGMA cache_spill=16384; PRAGMA cache_spill=ON; "
+        "PRAGMA temp.cache_size=-16384; PRAGMA mmap_size=2147483648",
+        nullptr, nullptr, nullptr);
   // Reading the schema tells a database from any other file.
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   *out = db;

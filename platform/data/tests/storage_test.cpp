@@ -140,6 +140,21 @@ void ExpectNothingWritten(FileManager& items, ItemRecord& r) {
   EXPECT_EQ(items.TryPrimeRecord(), Status::kDriverError);
 }
 
+// A writing transaction keeps at most its threshold of changed pages in memory and writes the rest
+// ahead of its commit: on the company's own connection spilling is on, at 16,384 pages (64 MiB).
+// The engine reads a number given alone to the pragma also as a yes or no by its lowest byte, so
+// the threshold alone turned spilling off and a long import held every page it changed.
+TEST_F(StorageTest, AWritingTransactionSpillsItsChangedPagesPastTheThreshold) {
+  ASSERT_EQ(Company::Open(folder_, CompanyOptions{}), Status::kOk);
+  auto* connection = dynamic_cast<sqlite::Connection*>(db::ThreadConnectionFor(ItemSchema(), {}));
+  ASSERT_NE(connection, nullptr);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(connection->db(), "PRAGMA cache_spill", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 16384) << "0: spilling is off";
+  sqlite3_finalize(st);
+}
+
 TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
   MakeDamagedCompany(*this);
   if (HasFatalFailure()) return;
