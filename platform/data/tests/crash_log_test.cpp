@@ -118,20 +118,8 @@ TEST(LogChecksum, IsTheStepByStepSumInEitherByteOrder) {
   }
 }
 
-class CrashLogTest : public ::testing::Test {
+class CrashLogTest : public CompanyFolderTest {
  public:
-  void SetUp() override {
-    std::random_device rd;
-    folder_ = fs::temp_directory_path() / ("plr_data_crash_log_" + std::to_string(rd()));
-    fs::create_directories(folder_);
-    RegisterFile(ItemSchema());
-  }
-  void TearDown() override {
-    Company::Close();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-  fs::path db() const { return folder_ / Company::kDatabaseName; }
   fs::path log() const { return db().string() + "-wal"; }
 
   void MakeCompany() {
@@ -245,8 +233,6 @@ class CrashLogTest : public ::testing::Test {
     EXPECT_TRUE(sqlite::EveryPageSound(db()));
     EXPECT_EQ(testlib::PlainQuery(db(), "PRAGMA integrity_check"), "ok");
   }
-
-  fs::path folder_;
 };
 
 // Killed after a few saves and after many (the log then holds pages of several levels of the indexes

@@ -76,20 +76,8 @@ TEST(PageChecksum, IsTheRunningSumOfThePagesWordsForEveryPageSize) {
   }
 }
 
-class DamageTest : public ::testing::Test {
+class DamageTest : public CompanyFolderTest {
  public:
-  void SetUp() override {
-    std::random_device rd;
-    folder_ = fs::temp_directory_path() / ("plr_data_damage_" + std::to_string(rd()));
-    fs::create_directories(folder_);
-    RegisterFile(ItemSchema());
-  }
-  void TearDown() override {
-    Company::Close();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-  fs::path db() const { return folder_ / Company::kDatabaseName; }
   std::string Mark() const { return Contents(db().string() + sqlite::kCleanEndSuffix); }
   bool FindingThere() const { return fs::exists(db().string() + sqlite::kFindingSuffix); }
 
@@ -183,7 +171,6 @@ class DamageTest : public ::testing::Test {
     return "page " + std::to_string(at / 4096 + 1) + " (table ITEM)";
   }
 
-  fs::path folder_;
   std::string damagedItem_;  // an item whose row is on the damaged page
   sqlite3_int64 damagedRow_ = 0;
 };

@@ -126,6 +126,19 @@ void CompanyTest::TearDown() {
   std::filesystem::remove_all(folder_, ec);
 }
 
+void CompanyFolderTest::SetUp() {
+  std::random_device rd;
+  folder_ = std::filesystem::temp_directory_path() / ("plr_data_folder_" + std::to_string(rd()));
+  std::filesystem::create_directories(folder_);
+  RegisterFile(ItemSchema());
+}
+
+void CompanyFolderTest::TearDown() {
+  Company::Close();
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+}
+
 void AddItem(FileManager& items, std::string_view id, std::string_view category, const char* onHand,
              std::string_view description, const char* onOrder) {
   auto* r = static_cast<ItemRecord*>(items.Buffer());

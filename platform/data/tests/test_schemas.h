@@ -73,6 +73,16 @@ class CompanyTest : public ::testing::TestWithParam<Backend> {
   std::string schema_;  // on the server: the company's schema
 };
 
+// A fresh temporary folder for an embedded company the test makes and opens itself (the item file
+// registered), its company closed and the folder removed afterwards; db() is its database file.
+class CompanyFolderTest : public ::testing::Test {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+  std::filesystem::path db() const { return folder_ / Company::kDatabaseName; }
+  std::filesystem::path folder_;
+};
+
 // Runs the suite of a CompanyTest fixture on both backends.
 #define PLR_ON_BOTH_BACKENDS(Fixture)                                                                      \
   INSTANTIATE_TEST_SUITE_P(                                                                                \

@@ -126,21 +126,7 @@ class Workstation {
   int from_ = -1;
 };
 
-class WorkstationsTest : public ::testing::Test {
- public:
-  void SetUp() override {
-    std::random_device rd;
-    folder_ = fs::temp_directory_path() / ("plr_data_workstations_" + std::to_string(rd()));
-    fs::create_directories(folder_);
-    RegisterFile(ItemSchema());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-  fs::path db() const { return folder_ / Company::kDatabaseName; }
-  fs::path folder_;
-};
+class WorkstationsTest : public CompanyFolderTest {};
 
 // Every order of a workstation that saves, one that posts and a shell that reads, while the first
 // stays open and saves before and after each: it keeps its lock, its log stays, nothing is found,
