@@ -449,11 +449,9 @@ TEST_P(PostingConservationTest, AnySerialMovingMoreThanOneUnitIsRefused) {
   storeQuantity(transfer, "2");
 
   const std::string kitMessage =
-      "A serial number is one unit, but SAW on ticket 7002 moves 3 under one serial number. Enter one line "
-      "for each unit before posting.";
+      "A serial number is one unit: SAW on ticket 7002 moves 3. Enter one line per unit.";
   const std::string transferMessage =
-      "A serial number is one unit, but SAW on ticket 7003 moves 2 under one serial number. Enter one line "
-      "for each unit before posting.";
+      "A serial number is one unit: SAW on ticket 7003 moves 2. Enter one line per unit.";
   std::vector<std::string> errors;
   for (const ProofRow& row : BuildTicketProof(Set(), {10})) {
     if (!row.error.empty()) errors.push_back(row.error);

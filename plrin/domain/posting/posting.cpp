@@ -998,8 +998,9 @@ std::string SerialLineFault(const std::string& item, bool serialized, std::uint3
                             const core::Decimal& quantity, const domain::TicketHeader& ticket) {
   if (serialized && serial == 0) return MissingSerialMessage(item, ticket);
   if (serial == 0 || quantity <= core::Decimal(1)) return {};
-  return "A serial number is one unit, but " + core::Clip(item) + " on " + TicketWhere(ticket) + " moves " +
-         quantity.ToText() + " under one serial number. Enter one line for each unit before posting.";
+  // Short enough for the proof listing's error line with a 25-character item and a 10-digit ticket.
+  return "A serial number is one unit: " + core::Clip(item) + " on " + TicketWhere(ticket) + " moves " +
+         quantity.ToText() + ". Enter one line per unit.";
 }
 
 siblings::PostingResult Post(const siblings::PostingRequest& request) {
