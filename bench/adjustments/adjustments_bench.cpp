@@ -3,7 +3,8 @@
 //   adjustments_bench [runs]     (default 3; the company is made in a temporary folder and removed)
 //   adjustments_bench write [rounds]           (default 5: the import's write alone, item 3)
 //   adjustments_bench count <company> [runs]   (default 3: the count window on a company, item 4)
-//   adjustments_bench largest good|errors      (the largest file the import takes, item 5)
+//   adjustments_bench largest good|errors [preview]  (the largest file the import takes, item 5;
+//                                                     with "preview", the good lines are not written)
 //
 // 1. The preview of an import file of 100,000 lines in which every reason of the checks occurs
 //    (goal: under 5 s with every error listed), beside the same parsing and checks with a lookup
@@ -22,7 +23,8 @@
 //    and unit cost, one a line, in list order) are written there to compare with another build's.
 // 5. A file of the largest size the import takes (64 MiB) of good lines, or of error lines, previewed
 //    (and the good lines written): the time and the peak resident size of each step beside the file's
-//    size (goal: at most 3x), and a digest of the preview's lines and errors to compare builds.
+//    size (goal: at most 3x), and a digest of the preview's lines and errors to compare builds. With
+//    PLR_BENCH_KEEP_COMPANY=<folder>, the company's files after the write are copied there.
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -509,7 +511,7 @@ std::size_t WriteLargestFile(const std::filesystem::path& file, bool good) {
 // Previews the largest file the import takes (and, of good lines, writes them): the time and the
 // peak resident size of each step beside the file's size, and a digest of what the preview holds
 // (every good line's fields, every error's line and reason) to compare with another build's.
-int LargestImport(bool good) {
+int LargestImport(bool good, bool write) {
   const bench::ScratchCompany company("plr_adjustments_largest_");
   Build();
   const auto file = company.path() / "import.csv";
@@ -549,22 +551,27 @@ int LargestImport(bool good) {
     mix(std::to_string(l.date.value));
   }
   std::printf("digest of the preview: %016llx\n", static_cast<unsigned long long>(digest));
-  if (!p.good.empty()) {
+  if (write && !p.good.empty()) {
     t0 = bench::Clock::now();
     cpu0 = bench::CpuMs();
     const domain::AdjustmentOutcome o = domain::WriteImportedAdjustments(domain::FirstTicketSet(), p.good);
-    std::printf("write: %s in %.0f ms (cpu %.0f ms); peak %.1f MiB = %.2fx the file\n",
-                o.ok() ? "stored" : o.message.c_str(), bench::MsSince(t0), bench::CpuMs() - cpu0, PeakMiB(),
-                PeakMiB() / fileMiB);
+    std::printf(
+        "write: %s in %.0f ms (cpu %.0f ms); peak %.1f MiB = %.2fx the file; the engine's own peak "
+        "%.1f MiB\n",
+        o.ok() ? "stored" : o.message.c_str(), bench::MsSince(t0), bench::CpuMs() - cpu0, PeakMiB(),
+        PeakMiB() / fileMiB, static_cast<double>(sqlite3_memory_highwater(0)) / (1024.0 * 1024.0));
   }
   data::Company::Close();
+  // The company as the write left it, to compare its tables with another build's.
+  if (const char* keep = std::getenv("PLR_BENCH_KEEP_COMPANY")) bench::CopyCompanyFiles(company.path(), keep);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2 && std::string(argv[1]) == "largest") return LargestImport(std::string(argv[2]) != "errors");
+  if (argc > 2 && std::string(argv[1]) == "largest")
+    return LargestImport(std::string(argv[2]) != "errors", argc < 4 || std::string(argv[3]) != "preview");
   if (argc > 1 && std::string(argv[1]) == "write") return ImportWrite(bench::IntArg(argc, argv, 2, 5));
   if (argc > 2 && std::string(argv[1]) == "count")
     return CountWindow(argv[2], bench::IntArg(argc, argv, 3, 3));
