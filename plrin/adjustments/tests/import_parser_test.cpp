@@ -283,5 +283,57 @@ TEST(ImportHeldLines, GiveBackEachLineAndErrorAsHeld) {
   EXPECT_TRUE(errors.empty());
 }
 
+// Many lines: their records and kept texts fill several blocks of the held bytes, the item numbers
+// grow the table of kept texts many times over, the same text stands in different fields and lines,
+// a text may be as long as a line's text can be; each line comes back as it was, in any order.
+TEST(ImportHeldLines, ManyLinesAcrossBlocksComeBackAsHeld) {
+  const char* places[] = {"MAIN", "WEST", "A1", ""};
+  std::vector<ImportLine> lines(3000);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ImportLine& l = lines[i];
+    l.item = "ITEM" + std::to_string(i % 1200);
+    l.location = places[i % 3];
+    l.area = places[(i + 1) % 4];  // also "MAIN" and "WEST", kept once with the locations
+    l.account = i % 5 == 0 ? "" : "1200";
+    if (i % 7 == 0) {
+      l.job = "J" + std::to_string(i);
+      l.costCode = l.job;
+    }
+    if (i % 11 == 0) l.equipment = l.category = "EQ";
+    l.description = std::string(700 + i % 13, static_cast<char>('a' + i % 26));
+    if (i % 17 == 0) l.numberError = "Quantity (" + std::to_string(i) + ") is not a number";
+    l.quantity = core::Decimal::FromParts(static_cast<std::int64_t>(i) * (i % 2 == 0 ? 1 : -1) * 1000003, 4);
+    l.unitValue =
+        i % 3 == 0 ? core::Decimal() : core::Decimal::FromParts(INT64_MIN + static_cast<std::int64_t>(i), 2);
+    l.date = core::Date(static_cast<std::int32_t>(i % 4 == 0 ? 0 : 80000 + i));
+  }
+  lines[1500].item = std::string(UINT16_MAX, 'I');
+  lines[1500].description = std::string(UINT16_MAX, 'd');
+  lines[1501].error = std::string(UINT16_MAX, 'e');
+  const ImportLines held(lines);
+  ASSERT_EQ(held.size(), lines.size());
+  for (std::size_t n = lines.size(); n-- > 0;) {
+    const ImportLine l = held[n];
+    const ImportLine& want = lines[n];
+    SCOPED_TRACE("line " + std::to_string(n));
+    EXPECT_EQ(l.item, want.item);
+    EXPECT_EQ(l.location, want.location);
+    EXPECT_EQ(l.area, want.area);
+    EXPECT_EQ(l.account, want.account);
+    EXPECT_EQ(l.job, want.job);
+    EXPECT_EQ(l.costCode, want.costCode);
+    EXPECT_EQ(l.equipment, want.equipment);
+    EXPECT_EQ(l.category, want.category);
+    EXPECT_EQ(l.description, want.description);
+    EXPECT_EQ(l.error, want.error);
+    EXPECT_EQ(l.numberError, want.numberError);
+    EXPECT_EQ(l.quantity.mantissa(), want.quantity.mantissa());
+    EXPECT_EQ(l.quantity.scale(), want.quantity.scale());
+    EXPECT_EQ(l.unitValue.mantissa(), want.unitValue.mantissa());
+    EXPECT_EQ(l.unitValue.scale(), want.unitValue.scale());
+    EXPECT_EQ(l.date.value, want.date.value);
+  }
+}
+
 }  // namespace
 }  // namespace plr::in::domain

@@ -74,6 +74,66 @@ ImportTexts::Place ImportTexts::Reserve(std::size_t bytes) {
   return {static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(blocks_.back().size())};
 }
 
+namespace {
+
+// Unsigned numbers in 7-bit groups, low first, the top bit set on every byte but the last; signed
+// ones mapped to unsigned with the sign in the lowest bit (-1 is 1, 1 is 2), so small magnitudes
+// take one byte.
+constexpr std::size_t kMaxVarint = 10;  // bytes of a 64-bit number
+
+char* PutVarint(char* out, std::uint64_t v) {
+  while (v >= 0x80) {
+    *out++ = static_cast<char>((v & 0x7F) | 0x80);
+    v >>= 7;
+  }
+  *out++ = static_cast<char>(v);
+  return out;
+}
+
+std::uint64_t TakeVarint(const char*& in) {
+  std::uint64_t v = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*in++);
+    v |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) return v;
+  }
+}
+
+std::uint64_t ZigZag(std::int64_t v) {
+  return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+}
+
+std::int64_t UnZigZag(std::uint64_t v) {
+  return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
+}
+
+// The kept texts' hash (FNV-1a, its high half folded into the low bits the table uses): the texts
+// are short ids and codes.
+std::size_t HashText(std::string_view text) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
+std::uint32_t ImportLines::Bytes::Reserve(std::size_t bytes) {
+  if (blocks_.empty() || kBlock - used_ < bytes) {
+    // Positions are 32 bits: 4096 blocks (4 GiB), far beyond what a file the import takes makes.
+    if (blocks_.size() >= (std::size_t{1} << (32 - kBlockBits)))
+      throw std::length_error("too many import lines to hold");
+    // Left unfilled: the pages of a block are touched only as bytes are laid in it.
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+    used_ = 0;
+  }
+  return static_cast<std::uint32_t>(((blocks_.size() - 1) << kBlockBits) | used_);
+}
+
+void ImportLines::Bytes::clear() {
+  std::vector<std::unique_ptr<char[]>>().swap(blocks_);
+  used_ = 0;
+}
+
 ImportLines::ImportLines(const std::vector<ImportLine>& lines) {
   for (const ImportLine& l : lines) push_back(l);
 }
@@ -82,74 +142,141 @@ ImportLines::ImportLines(std::initializer_list<ImportLine> lines) {
   for (const ImportLine& l : lines) push_back(l);
 }
 
-void ImportLines::Keep(const core::Decimal& d, std::int64_t& mantissa, std::uint8_t& scale) {
+std::string_view ImportLines::KeptText(std::uint32_t number) const {
+  const char* at = bytes_.At(kept_[number]);
+  const std::uint64_t size = TakeVarint(at);
+  return {at, static_cast<std::size_t>(size)};
+}
+
+// The kept texts' table has at least twice as many places as texts, looked up by hash and then the
+// places after it in turn.
+void ImportLines::GrowTable() {
+  std::vector<std::uint32_t> table(std::max<std::size_t>(64, table_.size() * 2), 0);
+  const std::size_t mask = table.size() - 1;
+  for (std::uint32_t n = 0; n < kept_.size(); ++n) {
+    std::size_t at = HashText(KeptText(n)) & mask;
+    while (table[at] != 0) at = (at + 1) & mask;
+    table[at] = n + 1;
+  }
+  table_.swap(table);
+}
+
+std::uint32_t ImportLines::KeepText(std::string_view text) {
+  if (table_.size() < 2 * (kept_.size() + 1)) GrowTable();
+  const std::size_t mask = table_.size() - 1;
+  std::size_t at = HashText(text) & mask;
+  for (; table_[at] != 0; at = (at + 1) & mask) {
+    if (KeptText(table_[at] - 1) == text) return table_[at] - 1;
+  }
+  const std::uint32_t position = bytes_.Reserve(kMaxVarint + text.size());
+  char* out = PutVarint(bytes_.End(), text.size());
+  std::copy(text.begin(), text.end(), out);
+  bytes_.Commit(static_cast<std::size_t>(out - bytes_.End()) + text.size());
+  const auto number = static_cast<std::uint32_t>(kept_.size());
+  kept_.push_back(position);
+  table_[at] = number + 1;
+  return number;
+}
+
+// A number as its places (a byte) and its mantissa when they fit; otherwise kWide and its index in wide_.
+char* ImportLines::PutNumber(char* out, const core::Decimal& d) {
   const core::Decimal::Mantissa m = d.mantissa();
   if (m >= INT64_MIN && m <= INT64_MAX && d.scale() >= 0 && d.scale() < kWide) {
-    mantissa = static_cast<std::int64_t>(m);
-    scale = static_cast<std::uint8_t>(d.scale());
-  } else {
-    mantissa = static_cast<std::int64_t>(wide_.size());
-    scale = kWide;
-    wide_.push_back(d);
+    *out++ = static_cast<char>(d.scale());
+    return PutVarint(out, ZigZag(static_cast<std::int64_t>(m)));
   }
+  *out++ = static_cast<char>(kWide);
+  out = PutVarint(out, wide_.size());
+  wide_.push_back(d);
+  return out;
 }
 
-core::Decimal ImportLines::Number(std::int64_t mantissa, std::uint8_t scale) const {
-  if (scale == kWide) return wide_[static_cast<std::size_t>(mantissa)];
-  return core::Decimal::FromParts(mantissa, scale);
+core::Decimal ImportLines::TakeNumber(const char*& in) const {
+  const auto scale = static_cast<std::uint8_t>(*in++);
+  const std::uint64_t v = TakeVarint(in);
+  if (scale == kWide) return wide_[static_cast<std::size_t>(v)];
+  return core::Decimal::FromParts(UnZigZag(v), scale);
 }
 
+// A line's record: a number whose bits tell which texts are not blank; for each such text in turn,
+// the number of the kept text (the first kKeptTexts) or its length and bytes; the date; the quantity
+// and the unit value.
 void ImportLines::push_back(const ImportLine& line) {
   const std::string* texts[kTexts] = {&line.item,        &line.location, &line.area,       &line.account,
                                       &line.job,         &line.costCode, &line.equipment,  &line.category,
                                       &line.description, &line.error,    &line.numberError};
-  Entry e{};
-  std::size_t bytes = 0;
-  for (int i = 0; i < kTexts; ++i) bytes += texts[i]->size();
   // A line's texts come from one line of at most kMaxImportLineLength characters (and the item's
-  // defaults); a longer text would not fit its length and is refused rather than cut.
+  // defaults); a longer text is refused rather than cut, and a record always fits one block.
+  std::size_t bound = kMaxVarint * (2 + kTexts) + 2 * (1 + kMaxVarint);
   for (int i = 0; i < kTexts; ++i) {
     if (texts[i]->size() > UINT16_MAX) throw std::length_error("an import line's text is too long");
-    e.lengths[i] = static_cast<std::uint16_t>(texts[i]->size());
+    if (i >= kKeptTexts) bound += texts[i]->size();
   }
-  e.texts = texts_.Reserve(bytes);
-  for (const std::string* t : texts) texts_.Append(*t);
-  e.date = line.date.value;
-  Keep(line.quantity, e.quantity, e.quantityScale);
-  Keep(line.unitValue, e.unitValue, e.unitValueScale);
-  entries_.push_back(e);
+  // The kept texts first: keeping a new one lays it in the blocks before the record's room is taken.
+  // A field's text is most often the one of the line before (the location, area and offset of a
+  // run of lines): compared with it before it is looked up.
+  std::uint32_t kept[kKeptTexts] = {};
+  std::uint64_t present = 0;
+  for (int i = 0; i < kTexts; ++i) {
+    if (texts[i]->empty()) continue;
+    present |= std::uint64_t{1} << i;
+    if (i >= kKeptTexts) continue;
+    Last& last = lastKept_[static_cast<std::size_t>(i)];
+    if (last.number == 0 || last.text != *texts[i]) {
+      const std::uint32_t number = KeepText(*texts[i]);
+      last = {number + 1, KeptText(number)};
+    }
+    kept[i] = last.number - 1;
+  }
+  const std::uint32_t position = bytes_.Reserve(bound);
+  char* const begin = bytes_.End();
+  char* out = PutVarint(begin, present);
+  for (int i = 0; i < kTexts; ++i) {
+    if (texts[i]->empty()) continue;
+    if (i < kKeptTexts) {
+      out = PutVarint(out, kept[i]);
+    } else {
+      out = PutVarint(out, texts[i]->size());
+      out = std::copy(texts[i]->begin(), texts[i]->end(), out);
+    }
+  }
+  out = PutVarint(out, ZigZag(line.date.value));
+  out = PutNumber(out, line.quantity);
+  out = PutNumber(out, line.unitValue);
+  bytes_.Commit(static_cast<std::size_t>(out - begin));
+  lines_.push_back(position);
 }
 
 ImportLine ImportLines::operator[](std::size_t i) const {
-  const Entry& e = entries_[i];
-  std::string* texts[kTexts];
   ImportLine line;
-  texts[0] = &line.item;
-  texts[1] = &line.location;
-  texts[2] = &line.area;
-  texts[3] = &line.account;
-  texts[4] = &line.job;
-  texts[5] = &line.costCode;
-  texts[6] = &line.equipment;
-  texts[7] = &line.category;
-  texts[8] = &line.description;
-  texts[9] = &line.error;
-  texts[10] = &line.numberError;
-  ImportTexts::Place at = e.texts;
+  std::string* texts[kTexts] = {&line.item,        &line.location, &line.area,       &line.account,
+                                &line.job,         &line.costCode, &line.equipment,  &line.category,
+                                &line.description, &line.error,    &line.numberError};
+  const char* in = bytes_.At(lines_[i]);
+  const std::uint64_t present = TakeVarint(in);
   for (int k = 0; k < kTexts; ++k) {
-    texts[k]->assign(texts_.At(at, e.lengths[k]));
-    at.offset += e.lengths[k];
+    if ((present & (std::uint64_t{1} << k)) == 0) continue;
+    if (k < kKeptTexts) {
+      texts[k]->assign(KeptText(static_cast<std::uint32_t>(TakeVarint(in))));
+    } else {
+      const auto size = static_cast<std::size_t>(TakeVarint(in));
+      texts[k]->assign(in, size);
+      in += size;
+    }
   }
-  line.date = core::Date(e.date);
-  line.quantity = Number(e.quantity, e.quantityScale);
-  line.unitValue = Number(e.unitValue, e.unitValueScale);
+  line.date = core::Date(static_cast<std::int32_t>(UnZigZag(TakeVarint(in))));
+  line.quantity = TakeNumber(in);
+  line.unitValue = TakeNumber(in);
   return line;
 }
 
 void ImportLines::clear() {
-  std::deque<Entry>().swap(entries_);
-  texts_.clear();
-  wide_.clear();
+  std::deque<std::uint32_t>().swap(lines_);
+  std::deque<std::uint32_t>().swap(kept_);
+  std::vector<std::uint32_t>().swap(table_);
+  lastKept_ = {};
+  bytes_.clear();
+  std::vector<core::Decimal>().swap(wide_);
 }
 
 void ImportErrors::push_back(const ImportError& error) {

@@ -7,6 +7,7 @@
 // error; refused when the transaction cannot start). Read-only users are refused.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,16 +69,19 @@ class ImportTexts {
 };
 
 // Lines held compactly: a preview of the largest file the import takes has over a million and a half
-// good lines. Each is kept as the lengths of its texts (their bytes laid end to end) and its numbers,
-// and given back as the ImportLine it was.
+// good lines. Each is kept as one record of bytes and given back as the ImportLine it was: which of
+// its texts are not blank; the item, location, area and offset texts (values on file, repeated from
+// line to line) as the number of a text kept once; the description and error texts as their bytes;
+// the date and numbers in as few bytes as their values need. Records and kept texts are laid end to
+// end in blocks that are never moved (growing copies nothing held: no second copy at a peak).
 class ImportLines {
  public:
   ImportLines() = default;
   ImportLines(const std::vector<ImportLine>& lines);  // NOLINT(google-explicit-constructor)
   ImportLines(std::initializer_list<ImportLine> lines);
   void push_back(const ImportLine& line);
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  std::size_t size() const { return lines_.size(); }
+  bool empty() const { return lines_.empty(); }
   ImportLine operator[](std::size_t i) const;
   void clear();
 
@@ -103,21 +108,45 @@ class ImportLines {
   const_iterator end() const { return {this, size()}; }
 
  private:
-  static constexpr int kTexts = 11;
-  // A number kept as its mantissa and places when they fit 64 bits; otherwise (kWide) as the index of
-  // the whole value in wide_.
-  static constexpr std::uint8_t kWide = 0xFF;
-  struct Entry {  // 56 bytes: the widest members first, so that none is padded
-    std::int64_t quantity, unitValue;
-    ImportTexts::Place texts;
-    std::int32_t date;
-    std::uint16_t lengths[kTexts];
-    std::uint8_t quantityScale, unitValueScale;
+  // Bytes in blocks of 1 MiB, each place a 32-bit position (block and offset); a record or kept text
+  // never spans two blocks.
+  class Bytes {
+   public:
+    static constexpr int kBlockBits = 20;
+    static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+    // Room for at most `bytes` (no more than a block) where the next bytes go: its position.
+    std::uint32_t Reserve(std::size_t bytes);
+    char* End() { return blocks_.back().get() + used_; }
+    void Commit(std::size_t bytes) { used_ += bytes; }
+    const char* At(std::uint32_t position) const {
+      return blocks_[position >> kBlockBits].get() + (position & (kBlock - 1));
+    }
+    void clear();
+
+   private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;  // of the last block
   };
-  void Keep(const core::Decimal& d, std::int64_t& mantissa, std::uint8_t& scale);
-  core::Decimal Number(std::int64_t mantissa, std::uint8_t scale) const;
-  std::deque<Entry> entries_;  // in blocks: growing never copies the entries held
-  ImportTexts texts_;
+  static constexpr int kTexts = 11;
+  static constexpr int kKeptTexts = 8;  // the first kKeptTexts texts are kept once, by number
+  // A number whose mantissa does not fit 64 bits, or whose places do not fit a byte, is kept whole in
+  // wide_; its record holds kWide and its index there.
+  static constexpr std::uint8_t kWide = 0xFF;
+  std::uint32_t KeepText(std::string_view text);
+  std::string_view KeptText(std::uint32_t number) const;
+  void GrowTable();
+  char* PutNumber(char* out, const core::Decimal& d);
+  core::Decimal TakeNumber(const char*& in) const;
+
+  std::deque<std::uint32_t> lines_;   // where each line's record begins
+  std::deque<std::uint32_t> kept_;    // where each kept text begins
+  std::vector<std::uint32_t> table_;  // kept texts by hash: number + 1, 0 where free
+  struct Last {
+    std::uint32_t number = 0;  // + 1; 0 for none
+    std::string_view text;     // in bytes_
+  };
+  std::array<Last, kKeptTexts> lastKept_{};  // each field's kept text in the line before
+  Bytes bytes_;
   std::vector<core::Decimal> wide_;
 };
 
