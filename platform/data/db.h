@@ -15,6 +15,7 @@
 #include <bit>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -123,6 +124,29 @@ Status DamagedFailure(Where where);
 // a file system error naming the field and the row, as for a damaged page.
 Status BadValueFailure(std::string_view field, std::int64_t rowId, Where where);
 
+// core::CopyBytes and core::SameText with a text of one to three bytes (a kind, a source, a flag: a
+// good part of a row's texts) taken as three overlapping bytes rather than byte by byte in a loop.
+[[gnu::always_inline]] inline void CopyTextBytes(char* to, const char* from, std::size_t n) {
+  if (n >= 4) {
+    core::CopyBytes(to, from, n);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n >> 1] = from[n >> 1];
+    to[n - 1] = from[n - 1];
+  }
+}
+[[gnu::always_inline]] inline bool SameTextBytes(std::string_view a, std::string_view b) {
+  using core::bytes_detail::Ends;
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8) {
+    if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
+    return Ends<std::uint64_t>::Of(a.data(), n) == Ends<std::uint64_t>::Of(b.data(), n);
+  }
+  if (n >= 4) return Ends<std::uint32_t>::Of(a.data(), n) == Ends<std::uint32_t>::Of(b.data(), n);
+  return n == 0 || ((a[0] ^ b[0]) | (a[n >> 1] ^ b[n >> 1]) | (a[n - 1] ^ b[n - 1])) == 0;
+}
+
 // The bytes of a batch's text cells, laid end to end (rows read ahead, a view's page). The string is
 // grown ahead in steps, so that adding a text is a copy rather than a call; it may be longer than
 // the bytes used, and the cells read from it by offset.
@@ -133,7 +157,7 @@ class CellText {
   const std::string& bytes() const { return bytes_; }
   void Append(std::string_view v) {
     if (bytes_.size() - used_ < v.size()) Grow(v.size());
-    core::CopyBytes(bytes_.data() + used_, v.data(), v.size());
+    CopyTextBytes(bytes_.data() + used_, v.data(), v.size());
     used_ += v.size();
   }
 

@@ -127,6 +127,7 @@ struct View::Impl {
   std::vector<db::ColumnValue> rowColumns;  // the values of one page row as read, texts in place
   std::vector<void*> records;               // the buffer of each file holding a row of the stream's row
   std::size_t pagePos = 0;
+  std::size_t pageWidth = 0;  // values a row of the stream page holds (files + terms + columns)
   bool pageForward = true;
   bool streamSnapshot = false;  // the sorted copy was taken for this stream
   Row position;                 // last row handed out (or the position opened at)
@@ -1269,6 +1270,8 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
   const int width = static_cast<int>(m.files.size() + m.terms.size() + view.Columns().size());
   const auto rowWidth = static_cast<std::size_t>(width);
   if (page.cells.size() < kStreamPage * rowWidth) page.cells.resize(kStreamPage * rowWidth);
+  m.pageWidth = rowWidth;
+  m.records.resize(m.files.size());
   View::Impl::Row from = m.position;
   bool fromRow = m.at == At::kRow;
   while (page.rows == 0) {
@@ -1306,7 +1309,10 @@ Status FillPage(View& view, View::Impl& m, bool forward) {
   return Status::kOk;
 }
 
-Status Step(View& view, View::Impl& m, bool forward) {
+// What a read does before it hands out a row of the stream page when that row is not simply the
+// next one of the page in the page's direction: opens a closed stream, answers the end, fills the
+// page. kOk when the page holds the row to hand out at `pagePos`.
+[[gnu::noinline]] Status StepTurn(View& view, View::Impl& m, bool forward) {
   using At = View::Impl::At;
   if (m.at == At::kClosed) {
     m.at = At::kBoth;
@@ -1329,33 +1335,65 @@ Status Step(View& view, View::Impl& m, bool forward) {
       return Failure(Status::kEndOfFile, {m.files[0].manager->Label(), "Reading"});
     }
   }
-  const std::size_t r = m.pagePos++;
-  const std::size_t files = m.files.size(), terms = m.terms.size();
+  return Status::kOk;
+}
+
+// A row holding a value that does not fit its field: the row is decoded again value by value (the
+// same fields set, the same ones cleared) to name each such value as a file error.
+[[gnu::noinline]] Status Unreadable(View& view, View::Impl& m, const Cell* row, const Cell* cells) {
   const auto& columns = view.Columns();
-  const std::size_t count = columns.size();
-  const Cell* row = &m.page.cells[r * (files + terms + count)];
+  const std::string& text = m.page.text.bytes();
+  void* const* records = m.records.data();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const View::Impl::Decode& d = m.decode[i];
+    void* record = records[d.file];
+    if (record == nullptr) continue;
+    if (!DecodeInto(d, cells[i], text, record)) CheckStored(m, columns[i], row[d.file].Int(), false);
+  }
+  return LastError().status();
+}
+
+Status Step(View& view, View::Impl& m, bool forward) {
+  using At = View::Impl::At;
+  // The next row of the page in the direction it was read needs no more than its decoding.
+  if (m.at != At::kRow || m.pagePos >= m.page.rows || m.pageForward != forward) [[unlikely]] {
+    const Status s = StepTurn(view, m, forward);
+    if (s != Status::kOk) return s;
+  }
+  const std::size_t r = m.pagePos++;
+  const std::size_t files = m.records.size();
+  const Cell* row = &m.page.cells[r * m.pageWidth];
   // Each value goes straight into its field's slot of its file's buffer (DecodeInto); a file without
   // a row here keeps its cleared buffer.
-  m.records.resize(files);
+  void** records = m.records.data();
+  bool joined = true;  // every file has a row
   for (std::size_t f = 0; f < files; ++f) {
     FileManager& fm = *m.files[f].manager;
     const std::int64_t id = row[f].type == db::kTypeInteger ? row[f].Int() : 0;
-    if (id == 0) fm.Clear();
+    if (id == 0) {
+      fm.Clear();
+      joined = false;
+    }
     fm.SetCurrentRowId(id);
-    m.records[f] = id == 0 ? nullptr : fm.Buffer();
+    records[f] = id == 0 ? nullptr : fm.Buffer();
   }
-  const Cell* cells = row + files + terms;
+  const Cell* cells = row + m.pageWidth - m.decode.size();
   const std::string& text = m.page.text.bytes();
   const View::Impl::Decode* plan = m.decode.data();
-  void* const* records = m.records.data();
+  const View::Impl::Decode* const end = plan + m.decode.size();
   bool readable = true;
-  for (std::size_t i = 0; i < count; ++i) {
-    const View::Impl::Decode& d = plan[i];
-    void* record = records[d.file];
-    if (record == nullptr) continue;
-    if (!DecodeInto(d, cells[i], text, record)) {
-      CheckStored(m, columns[i], row[d.file].Int(), false);
-      readable = false;
+  if (files == 1 || joined) {
+    // One file, or a row of every file: no buffer to skip. A view of one file writes one buffer.
+    if (files == 1) {
+      void* record = records[0];
+      for (; plan != end; ++plan, ++cells) readable &= DecodeInto(*plan, *cells, text, record);
+    } else {
+      for (; plan != end; ++plan, ++cells) readable &= DecodeInto(*plan, *cells, text, records[plan->file]);
+    }
+  } else {
+    for (; plan != end; ++plan, ++cells) {
+      void* record = records[plan->file];
+      if (record != nullptr) readable &= DecodeInto(*plan, *cells, text, record);
     }
   }
   // A row that cannot be read is still the position: the next read goes on past it.
@@ -1363,7 +1401,9 @@ Status Step(View& view, View::Impl& m, bool forward) {
   m.positionPending = true;
   m.at = At::kRow;
   m.currentDirty = true;
-  return readable ? Status::kOk : LastError().status();
+  if (!readable) [[unlikely]]
+    return Unreadable(view, m, row, row + m.pageWidth - m.decode.size());
+  return Status::kOk;
 }
 
 }  // namespace

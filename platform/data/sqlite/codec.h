@@ -106,9 +106,14 @@ void StoreOtherText(std::string& s, std::string_view text);
 // Writes a text the field keeps as it stands into its std::string. A field that already holds the
 // same bytes (a blank field, or the value of the row before, as streams of like rows give) is left
 // as it is.
-inline bool StoreText(char* slot, std::string_view text) {
+[[gnu::always_inline]] inline bool StoreText(char* slot, std::string_view text) {
   std::string& s = *reinterpret_cast<std::string*>(slot);
-  if (!core::SameText(s, text)) StoreOtherText(s, text);
+  if (text.size() == s.size()) {
+    // A text of the same length (a code or id of a like row) is copied over the one held.
+    if (!db::SameTextBytes(s, text)) db::CopyTextBytes(s.data(), text.data(), text.size());
+  } else {
+    StoreOtherText(s, text);
+  }
   return true;
 }
 // Writes an integer that fits into a slot of its type.
@@ -122,8 +127,8 @@ inline bool StoreInteger(char* slot, std::int64_t i) {
 // it stands (no longer than its width, no trailing blank), an integer within the field's range, a
 // decimal stored scaled at its places within its digits, a real. The result is what the field's
 // setter makes of the value.
-inline bool DecodeInto(const CellDecode& d, int type, std::uint64_t bits, std::string_view text,
-                       void* record) {
+[[gnu::always_inline]] inline bool DecodeInto(const CellDecode& d, int type, std::uint64_t bits,
+                                              std::string_view text, void* record) {
   using Slot = FieldDef::Slot;
   char* slot = static_cast<char*>(record) + d.offset;
   const auto i = static_cast<std::int64_t>(bits);
@@ -168,7 +173,8 @@ inline bool DecodeInto(const CellDecode& d, int type, std::uint64_t bits, std::s
   }
   return DecodeSlow(d, type, bits, text, record);
 }
-inline bool DecodeInto(const CellDecode& d, const Cell& cell, const std::string& text, void* record) {
+[[gnu::always_inline]] inline bool DecodeInto(const CellDecode& d, const Cell& cell, const std::string& text,
+                                              void* record) {
   return DecodeInto(d, cell.type, cell.bits,
                     cell.type == db::kTypeText ? cell.Text(text) : std::string_view(), record);
 }

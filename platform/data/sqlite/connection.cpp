@@ -410,33 +410,29 @@ void Connection::SweepPages(bool held) {
 // Each value is looked up once (sqlite3_column_value) and read from there, rather than once for its
 // type and again for its value and its length. The connection is used by its own thread only.
 void Cursor::ReadCells(int first, int count, db::Cell* out, db::CellText& text) const {
-  for (int i = 0; i < count; ++i) {
-    sqlite3_value* v = sqlite3_column_value(stmt_, first + i);
-    db::Cell& cell = out[i];
+  for (int col = first; col < first + count; ++col, ++out) {
+    sqlite3_value* v = sqlite3_column_value(stmt_, col);
+    db::Cell& cell = *out;
     const int type = sqlite3_value_type(v);
-    switch (type) {
-      case SQLITE_INTEGER:
-        cell.type = type;
-        cell.SetInt(sqlite3_value_int64(v));
-        break;
-      case SQLITE_FLOAT:
-        cell.type = type;
-        cell.SetReal(sqlite3_value_double(v));
-        break;
-      case SQLITE_TEXT:
-      case SQLITE_BLOB: {  // bytes read as a text, as a fetch reads them
-        cell.type = SQLITE_TEXT;
-        // An empty text (many blank fields) needs no pointer to its bytes.
-        const int n = sqlite3_value_bytes(v);
-        const auto* p = n > 0 ? reinterpret_cast<const char*>(sqlite3_value_text(v)) : nullptr;
-        cell.SetText(p != nullptr ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view(),
-                     text);
-        break;
-      }
-      default:
-        cell.type = db::kTypeNull;
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {  // bytes read as a text, as a fetch reads them
+      cell.type = SQLITE_TEXT;
+      // An empty text (many blank fields) needs no pointer to its bytes and no place in `text`.
+      const int n = sqlite3_value_bytes(v);
+      const auto* p = n > 0 ? reinterpret_cast<const char*>(sqlite3_value_text(v)) : nullptr;
+      if (p == nullptr) {
         cell.bits = 0;
-        break;
+      } else {
+        cell.SetText(std::string_view(p, static_cast<std::size_t>(n)), text);
+      }
+    } else if (type == SQLITE_INTEGER) {
+      cell.type = type;
+      cell.SetInt(sqlite3_value_int64(v));
+    } else if (type == SQLITE_FLOAT) {
+      cell.type = type;
+      cell.SetReal(sqlite3_value_double(v));
+    } else {
+      cell.type = db::kTypeNull;
+      cell.bits = 0;
     }
   }
 }
