@@ -781,6 +781,57 @@ TEST_P(ViewTest, StreamsReadEveryTextWholeWhereRowsDifferInOneByte) {
   EXPECT_EQ(n, expected.size());
 }
 
+// Texts of one to three bytes (a kind, a source, a flag) are copied and compared as three bytes that
+// overlap, longer ones a word at a time: a row whose text differs from the row before at any one place,
+// in texts of every length about those sizes, comes back whole from a stream and from a
+// record-by-record read.
+TEST_P(ViewTest, ShortTextsDifferingFromTheRowBeforeAtAnyOnePlaceComeBackWhole) {
+  std::vector<std::string> texts;  // of each row in turn
+  for (std::size_t length = 1; length <= 9; ++length) {
+    const std::string base = std::string("abcdefghi").substr(0, length);
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string other = base;
+      other[at] = 'Z';
+      texts.push_back(base);
+      texts.push_back(other);
+    }
+    texts.emplace_back();  // a blank between the lengths
+  }
+  const auto idOf = [](std::size_t n) {
+    char id[16];
+    std::snprintf(id, sizeof id, "s%04zu", n);
+    return std::string(id);
+  };
+  {
+    Transaction tx({items_});
+    for (std::size_t n = 0; n < texts.size(); ++n) {
+      items_.Clear();
+      item_.ItemID = idOf(n);
+      item_.Category = texts[n];
+      item_.Code = texts[n];
+      ASSERT_EQ(items_.TryInsert(), Status::kOk) << LastError().Message();
+    }
+    ASSERT_EQ(tx.Commit(), Status::kOk);
+  }
+  const auto check = [&](std::size_t n, const char* read) {
+    ASSERT_LT(n, texts.size()) << read;
+    EXPECT_EQ(item_.ItemID.str(), idOf(n)) << read;
+    EXPECT_EQ(item_.Category.str(), texts[n]) << read << " " << idOf(n);
+    EXPECT_EQ(item_.Code.str(), texts[n]) << read << " " << idOf(n);
+  };
+  View v(items_);
+  v.Order("KeyItemID");
+  ASSERT_EQ(v.Open(), Status::kOk);
+  std::size_t n = 0;
+  while (v.TryNext() == Status::kOk) check(n++, "stream");
+  EXPECT_EQ(n, texts.size());
+  items_.Clear();
+  ASSERT_EQ(items_.SetOrder("KeyItemID"), Status::kOk);
+  n = 0;
+  while (items_.TryNext() == Status::kOk) check(n++, "walk");
+  EXPECT_EQ(n, texts.size());
+}
+
 PLR_ON_BOTH_BACKENDS(ViewTest);
 
 }  // namespace
