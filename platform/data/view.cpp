@@ -1382,8 +1382,8 @@ Status Step(View& view, View::Impl& m, bool forward) {
   const View::Impl::Decode* plan = m.decode.data();
   const View::Impl::Decode* const end = plan + m.decode.size();
   bool readable = true;
-  if (files == 1 || joined) {
-    // One file, or a row of every file: no buffer to skip. A view of one file writes one buffer.
+  if (joined) {
+    // A row of every file: no buffer to skip. A view of one file writes one buffer.
     if (files == 1) {
       void* record = records[0];
       for (; plan != end; ++plan, ++cells) readable &= DecodeInto(*plan, *cells, text, record);
