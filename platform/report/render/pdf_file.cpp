@@ -257,7 +257,10 @@ PdfFile::PdfFile(const std::filesystem::path& file, int deflateLevel) : d_(std::
     if (fd >= 0) ::close(fd);
     throw RenderError("cannot write the PDF file " + file.string() + ": " + std::strerror(error));
   }
-  std::setvbuf(d_->out, nullptr, _IOFBF, 1 << 20);
+  // A buffer of its own: setvbuf given none keeps stdio's block-sized one (a write call every 4 KiB).
+  constexpr std::size_t kOutBuffer = std::size_t{1} << 18;
+  d_->outBuffer = std::make_unique_for_overwrite<char[]>(kOutBuffer);
+  std::setvbuf(d_->out, d_->outBuffer.get(), _IOFBF, kOutBuffer);
   d_->writer.d = d_.get();
   d_->NewId();  // 1: the catalog
   d_->resourcesId = d_->NewId();

@@ -34,6 +34,8 @@ namespace plr::report {
 
 struct PdfFile::Impl {
   std::FILE* out = nullptr;
+  // The file's buffer: stdio given no buffer of its own writes 4 KiB at a time, a system call each.
+  std::unique_ptr<char[]> outBuffer;
   std::filesystem::path path;
   std::uint64_t written = 0;
   std::deque<std::uint64_t> offsets{0};  // object id -> file offset (grown without a copy)
