@@ -5,6 +5,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <type_traits>
+#include <vector>
 
 namespace plr::report {
 
@@ -48,7 +51,7 @@ class Writer {
 // the file is cut short at the same field either way.
 class Reader {
  public:
-  Reader(const std::string& bytes, std::size_t begin, std::size_t end, const std::string& what)
+  Reader(std::string_view bytes, std::size_t begin, std::size_t end, const std::string& what)
       : base_(bytes.data()), at_(bytes.data() + begin), end_(bytes.data() + end), what_(what) {}
 
   void Need(std::size_t n) {
@@ -121,6 +124,25 @@ struct NewText {
   }
 };
 
+// Element `n` of a page being decoded, as a `T`: the element already there when it is one (its
+// strings keep their room), else one made in its place, or at the end.
+template <class T>
+T& Slot(std::vector<PageElement>& elements, std::size_t n) {
+  if (n < elements.size()) {
+    if (T* kept = std::get_if<T>(&elements[n])) return *kept;
+    if constexpr (std::is_same_v<T, TextRun>) {
+      return elements[n].emplace<TextRun>(NewText{});
+    } else {
+      return elements[n].emplace<T>();
+    }
+  }
+  if constexpr (std::is_same_v<T, TextRun>) {
+    return std::get<TextRun>(elements.emplace_back(std::in_place_type<TextRun>, NewText{}));
+  } else {
+    return std::get<T>(elements.emplace_back(std::in_place_type<T>));
+  }
+}
+
 core::Colour ColourOf(std::int32_t c) {
   return c < 0 ? core::kNoColour : c;
 }
@@ -181,7 +203,7 @@ PageHeader DecodeHeader(Reader& r, const std::string& what) {
   return h;
 }
 
-bool HasMagic(const std::string& bytes) {
+bool HasMagic(std::string_view bytes) {
   return bytes.size() >= sizeof kMagic && std::memcmp(bytes.data(), kMagic, sizeof kMagic) == 0;
 }
 
@@ -202,15 +224,16 @@ std::string EncodePage(const PagePicture& page) {
   return std::move(w.out());
 }
 
-PagePicture DecodePage(const std::string& bytes, const std::string& what) {
+void DecodePageInto(std::string_view bytes, PagePicture& page, const std::string& what) {
   if (!HasMagic(bytes)) throw PageFileError(what + ": not a page file");
   Reader r(bytes, sizeof kMagic, bytes.size(), what);
-  PagePicture page;
   page.header = DecodeHeader(r, what);
   const std::uint32_t count = r.U32();
   // Every element takes at least five bytes, so a count beyond that is a damaged file.
   if (count > r.remaining() / 5) throw PageFileError(what + ": the page file is damaged (element count)");
-  page.elements.reserve(count);
+  std::vector<PageElement>& elements = page.elements;
+  elements.reserve(count);
+  std::size_t n = 0;  // elements decoded
   for (std::uint32_t i = 0; i < count; ++i) {
     const char* head = r.Take(5);
     const auto kind = static_cast<std::uint8_t>(head[0]);
@@ -218,10 +241,11 @@ PagePicture DecodePage(const std::string& bytes, const std::string& what) {
     r.Need(length);
     const std::size_t begin = r.pos();
     Reader body(bytes, begin, begin + length, what);
-    // Each element is made in its place in the list and read into there.
+    // Each element is read into its place in the list: the one there when it is of its kind (every
+    // field is set), else one made there.
     switch (kind) {
       case kText: {
-        TextRun& t = std::get<TextRun>(page.elements.emplace_back(std::in_place_type<TextRun>, NewText{}));
+        TextRun& t = Slot<TextRun>(elements, n++);
         const char* p = body.Take(17);  // place, alignment
         t.at = Reader::RectAt(p);
         const auto align = static_cast<std::uint8_t>(p[16]);
@@ -239,6 +263,7 @@ PagePicture DecodePage(const std::string& bytes, const std::string& what) {
         t.colour = ColourOf(Reader::I32At(p + 8));
         t.background = ColourOf(Reader::I32At(p + 12));
         body.Bytes(Reader::U32At(p + 16), t.text);
+        t.stretch = 100;
         if (body.remaining() >= 4) {
           t.stretch = body.I32();
           if (t.stretch < 1 || t.stretch > 100) throw PageFileError(what + ": bad text stretch");
@@ -246,7 +271,7 @@ PagePicture DecodePage(const std::string& bytes, const std::string& what) {
         break;
       }
       case kLine: {
-        LineElement& l = std::get<LineElement>(page.elements.emplace_back(std::in_place_type<LineElement>));
+        LineElement& l = Slot<LineElement>(elements, n++);
         const char* p = body.Take(24);
         l.x1 = Reader::I32At(p);
         l.y1 = Reader::I32At(p + 4);
@@ -257,7 +282,7 @@ PagePicture DecodePage(const std::string& bytes, const std::string& what) {
         break;
       }
       case kBox: {
-        BoxElement& b = std::get<BoxElement>(page.elements.emplace_back(std::in_place_type<BoxElement>));
+        BoxElement& b = Slot<BoxElement>(elements, n++);
         const char* p = body.Take(29);
         b.at = Reader::RectAt(p);
         b.width = Reader::I32At(p + 16);
@@ -267,8 +292,7 @@ PagePicture DecodePage(const std::string& bytes, const std::string& what) {
         break;
       }
       case kImage: {
-        ImageElement& img =
-            std::get<ImageElement>(page.elements.emplace_back(std::in_place_type<ImageElement>));
+        ImageElement& img = Slot<ImageElement>(elements, n++);
         const char* p = body.Take(20);  // place, the data's length
         img.at = Reader::RectAt(p);
         body.Bytes(Reader::U32At(p + 16), img.data);
@@ -280,6 +304,13 @@ PagePicture DecodePage(const std::string& bytes, const std::string& what) {
     // Go on after the element's body, whatever part of it the kind read.
     r.Seek(begin + length);
   }
+  // The elements of a page decoded before that this one does not have.
+  elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(n), elements.end());
+}
+
+PagePicture DecodePage(const std::string& bytes, const std::string& what) {
+  PagePicture page;
+  DecodePageInto(bytes, page, what);
   return page;
 }
 

@@ -34,6 +34,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -111,6 +112,10 @@ struct PagePicture {
 // Encodes and decodes a page file's bytes. Decode throws PageFileError naming what is wrong.
 std::string EncodePage(const PagePicture& page);
 PagePicture DecodePage(const std::string& bytes, const std::string& what = "page file");
+// Decodes into `page`, whose elements and their strings are used again where the page has an
+// element of the same kind in the same place: a thread decoding page after page allocates little.
+// Throws as DecodePage does, leaving `page` part decoded.
+void DecodePageInto(std::string_view bytes, PagePicture& page, const std::string& what = "page file");
 
 // The header of a page's first bytes (kPageHeaderSize of them or more); nullopt when they are not a
 // page's (wrong key, short). Page files are written and read by run_folder.h.

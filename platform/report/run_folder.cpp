@@ -485,10 +485,17 @@ RunFolderError CannotReadBack(const std::filesystem::path& name, const RunFolder
   return RunFolderError("the page " + name.string() + " cannot be read back from " + pack.file.string());
 }
 
-// A packed page as its pack stores it, with its 8 bytes of sizes, or only its first `limit` bytes;
-// the pack is kept in `pack`.
-std::string ReadStored(const std::filesystem::path& name, std::shared_ptr<RunFolder::Pack>& pack,
-                       std::size_t limit = SIZE_MAX) {
+// Room for `n` bytes at the start of `buffer`, which only grows: a buffer read into page after
+// page is neither allocated nor cleared again.
+char* RoomFor(std::string& buffer, std::size_t n) {
+  if (buffer.size() < n) buffer.resize(n);
+  return buffer.data();
+}
+
+// Reads a packed page as its pack stores it, with its 8 bytes of sizes, or only its first `limit`
+// bytes, into the start of `buffer` (RoomFor) and answers how many; the pack is kept in `pack`.
+std::size_t ReadStored(const std::filesystem::path& name, std::shared_ptr<RunFolder::Pack>& pack,
+                       std::string& buffer, std::size_t limit = SIZE_MAX) {
   const auto packed = PackedName(name);
   // Named apart, not bound as a pair: a lambda below reads n (clang 14 captures no binding).
   const auto id = packed->first;
@@ -501,24 +508,40 @@ std::string ReadStored(const std::filesystem::path& name, std::shared_ptr<RunFol
     if (pack->spots.size() < n) throw RunFolderError(pack->error);
     spot = pack->spots[n - 1];
   }
-  std::string bytes(std::min<std::size_t>(spot.size, limit), '\0');
+  const std::size_t size = std::min<std::size_t>(spot.size, limit);
+  char* const bytes = RoomFor(buffer, size);
   std::size_t got = 0;
   // The pack's own read descriptor: a page costs one read, no open.
-  while (got < bytes.size()) {
-    const ssize_t k =
-        ::pread(pack->readFd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(spot.at + got));
+  while (got < size) {
+    const ssize_t k = ::pread(pack->readFd, bytes + got, size - got, static_cast<off_t>(spot.at + got));
     if (k > 0) {
       got += static_cast<std::size_t>(k);
     } else if (k == 0 || errno != EINTR) {
       break;
     }
   }
-  const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (got != bytes.size() || got < 8 || Little32(head + 4) != spot.size - 8 ||
+  const auto* head = reinterpret_cast<const unsigned char*>(bytes);
+  if (got != size || got < 8 || Little32(head + 4) != spot.size - 8 ||
       std::min<std::size_t>(Little32(head), kRawHead) > spot.size - 8) {
     throw CannotReadBack(name, *pack);
   }
-  return bytes;
+  return size;
+}
+
+// The page of `stored` (a whole page as its pack stores it, `size` bytes) into the start of `out`
+// (RoomFor); answers the page's size.
+std::size_t Unpack(const std::filesystem::path& name, const RunFolder::Pack& pack, const std::string& stored,
+                   std::size_t size, std::string& out) {
+  const auto* at = reinterpret_cast<const unsigned char*>(stored.data());
+  const std::size_t page = Little32(at);
+  char* const bytes = RoomFor(out, page);
+  const std::size_t head = std::min(kRawHead, page);
+  std::memcpy(bytes, at + 8, head);
+  // The frame's checksum is checked as it is read.
+  const std::size_t rest =
+      ZSTD_decompressDCtx(ReadingContext(), bytes + head, page - head, at + 8 + head, size - 8 - head);
+  if (ZSTD_isError(rest) || head + rest != page) throw CannotReadBack(name, pack);
+  return page;
 }
 
 }  // namespace
@@ -526,16 +549,20 @@ std::string ReadStored(const std::filesystem::path& name, std::shared_ptr<RunFol
 std::optional<std::string> ReadPackedPage(const std::filesystem::path& name) {
   if (!PackedName(name)) return std::nullopt;
   std::shared_ptr<RunFolder::Pack> pack;
-  const std::string stored = ReadStored(name, pack);
-  const auto* at = reinterpret_cast<const unsigned char*>(stored.data());
-  std::string bytes(Little32(at), '\0');
-  const std::size_t head = std::min(kRawHead, bytes.size());
-  std::memcpy(bytes.data(), at + 8, head);
-  // The frame's checksum is checked as it is read.
-  const std::size_t rest = ZSTD_decompressDCtx(ReadingContext(), bytes.data() + head, bytes.size() - head,
-                                               at + 8 + head, stored.size() - 8 - head);
-  if (ZSTD_isError(rest) || head + rest != bytes.size()) throw CannotReadBack(name, *pack);
+  std::string stored;
+  const std::size_t size = ReadStored(name, pack, stored);
+  std::string bytes;
+  bytes.resize(Unpack(name, *pack, stored, size, bytes));
   return bytes;
+}
+
+std::optional<std::string_view> ReadPackedPageInto(const std::filesystem::path& name, std::string& room) {
+  if (!PackedName(name)) return std::nullopt;
+  std::shared_ptr<RunFolder::Pack> pack;
+  // The thread's own buffer for the stored bytes, kept from one page to the next.
+  thread_local std::string stored;
+  const std::size_t size = ReadStored(name, pack, stored);
+  return std::string_view(room.data(), Unpack(name, *pack, stored, size, room));
 }
 
 std::optional<std::string> ReadPackedPageHead(const std::filesystem::path& name, std::size_t size) {
@@ -547,7 +574,8 @@ std::optional<std::string> ReadPackedPageHead(const std::filesystem::path& name,
   }
   // The head is stored as it is: only it is read.
   std::shared_ptr<RunFolder::Pack> pack;
-  const std::string stored = ReadStored(name, pack, 8 + kRawHead);
+  std::string stored;
+  ReadStored(name, pack, stored, 8 + kRawHead);
   const auto* at = reinterpret_cast<const unsigned char*>(stored.data());
   return stored.substr(8, std::min<std::size_t>(size, Little32(at)));
 }

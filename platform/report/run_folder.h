@@ -102,6 +102,9 @@ std::optional<std::pair<int, std::size_t>> PackedPageNumber(std::string_view nam
 // page's name. Throws RunFolderError when its pack is gone or the page cannot be read. Safe from any
 // thread; a page not yet on file is waited for.
 std::optional<std::string> ReadPackedPage(const std::filesystem::path& name);
+// The same read into `room` (grown as a page needs and never shrunk, so that a thread reading page
+// after page allocates and clears no buffer): the page's bytes there, until the next read into it.
+std::optional<std::string_view> ReadPackedPageInto(const std::filesystem::path& name, std::string& room);
 // The first `size` bytes of a packed page (all of it when it is shorter), decompressed no further; as
 // ReadPackedPage otherwise.
 std::optional<std::string> ReadPackedPageHead(const std::filesystem::path& name, std::size_t size);

@@ -274,6 +274,12 @@ class PageReader {
 
   PageReader() = default;
   ~PageReader() { Stop(); }
+  // A reading thread's buffers: a page file's bytes, a packed page's (ReadPackedPageInto), the
+  // page's name for its errors, and the picture pages are decoded into (DecodePageInto).
+  struct Buffers {
+    std::string bytes, error, name, room;
+    report::PagePicture picture;
+  };
   PageReader(const PageReader&) = delete;
   PageReader& operator=(const PageReader&) = delete;
 
@@ -307,7 +313,7 @@ class PageReader {
   // thrown here, on the writer's thread, as the writer's own reading would have thrown it.
   Read Take() {
     if (inline_) {
-      Read read = ReadPage(taken_++, false, bytes_, error_, name_);
+      Read read = ReadPage(taken_++, false, own_);
       if (read.failure) std::rethrow_exception(read.failure);
       return read;
     }
@@ -341,8 +347,8 @@ class PageReader {
 
  private:
   void Run() {
-    // The page's bytes and its name, their buffers kept from one page to the next.
-    std::string bytes, error, name;
+    // The thread's buffers, kept from one page to the next.
+    Buffers buffers;
     for (;;) {
       std::size_t index = 0;
       {
@@ -353,7 +359,7 @@ class PageReader {
         if (stop_ || next_ >= count_) return;
         index = next_++;
       }
-      Read read = ReadPage(index, true, bytes, error, name);
+      Read read = ReadPage(index, true, buffers);
       std::unique_lock<std::mutex> lock(m_);
       ready_[index % ahead_] = std::move(read);
       // Only the page the writer waits for wakes it.
@@ -364,38 +370,54 @@ class PageReader {
   }
   // Reads page `index` and, with `make`, makes it for the file set by then; the buffers are the
   // caller's, kept from one page to the next.
-  Read ReadPage(std::size_t index, bool make, std::string& bytes, std::string& error, std::string& name) {
+  Read ReadPage(std::size_t index, bool make, Buffers& b) {
     const Job job = jobOf_(index);
     Read read;
+    bool decoded = false;
     try {
-      if (ReadWholeFile(*job.file, bytes, error)) {
-        name.assign(job.file->native());
-        read.page = report::DecodePage(bytes, name);
+      // A packed page is read into the thread's room; a page file as a whole file. A page that
+      // cannot be read is no page (as ReadWholeFile answers it).
+      std::optional<std::string_view> bytes;
+      bool packed = true;
+      try {
+        bytes = report::ReadPackedPageInto(*job.file, b.room);
+        packed = bytes.has_value();
+      } catch (const std::exception&) {
+        bytes.reset();
+      }
+      if (!packed && ReadWholeFile(*job.file, b.bytes, b.error)) bytes = b.bytes;
+      if (bytes) {
+        b.name.assign(job.file->native());
+        // Into the thread's picture: its elements and their strings are used again.
+        report::DecodePageInto(*bytes, b.picture, b.name);
+        decoded = true;
       }
     } catch (const report::PageFileError&) {
       // Not a page that can be drawn (as AddImage answers): the writer leaves it out.
-      read.page.reset();
     } catch (...) {
       read.failure = std::current_exception();
     }
+    if (!decoded) return read;
     const report::PdfFile* file = nullptr;
     if (make) {
       const std::lock_guard<std::mutex> lock(m_);
       file = file_;
     }
-    if (file != nullptr && read.page && job.width > 0 && job.height > 0) {
+    if (file != nullptr && job.width > 0 && job.height > 0) {
       try {
-        read.made = file->MakePage(std::move(*read.page), job.width, job.height);
-        read.page.reset();
+        read.made = file->MakePage(b.picture, job.width, job.height);
       } catch (...) {
         read.failure = std::current_exception();
       }
+    } else {
+      read.page = std::move(b.picture);
+      b.picture = {};
     }
     return read;
   }
 
-  bool inline_ = false;               // the writer reads the batch's page itself
-  std::string bytes_, error_, name_;  // its buffers then
+  bool inline_ = false;  // the writer reads the batch's page itself
+  Buffers own_;          // its buffers then
   std::size_t count_ = 0;
   std::function<Job(std::size_t)> jobOf_;
   std::mutex m_;

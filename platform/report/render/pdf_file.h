@@ -90,7 +90,7 @@ class PdfFile {
   // file (a font size, a glyph, an image, a text laid out by Qt), or whose making failed, is kept
   // as it came and drawn by AddPage. Each page is made before it is added, so its content is what
   // the writing thread would have made in its turn: the file is the same bytes.
-  MadePage MakePage(PagePicture page, double widthPoints, double heightPoints) const;
+  MadePage MakePage(const PagePicture& page, double widthPoints, double heightPoints) const;
   // Adds a page this file made (MakePage) as the next page; the writing thread, pages in order.
   // Throws RenderError as BeginPage, Draw and EndPage do.
   void AddPage(MadePage page);

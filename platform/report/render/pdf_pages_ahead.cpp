@@ -28,7 +28,7 @@ bool PdfFile::MadePage::made() const {
   return d_ != nullptr && d_->made;
 }
 
-PdfFile::MadePage PdfFile::MakePage(PagePicture page, double widthPoints, double heightPoints) const {
+PdfFile::MadePage PdfFile::MakePage(const PagePicture& page, double widthPoints, double heightPoints) const {
   MadePage out;
   out.d_ = std::make_unique<MadePage::Data>();
   MadePage::Data& m = *out.d_;
@@ -59,8 +59,8 @@ PdfFile::MadePage PdfFile::MakePage(PagePicture page, double widthPoints, double
     m.made = true;
   } catch (...) {
     // Left for the writing thread, which draws it as BeginPage, Draw and EndPage do (and meets any
-    // failure there).
-    m.picture = std::move(page);
+    // failure there). The page is copied only then: the caller's picture stays the caller's.
+    m.picture = page;
   }
   return out;
 }

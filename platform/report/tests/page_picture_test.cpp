@@ -138,5 +138,65 @@ TEST(PagePictureTest, ElementKindsOfLaterVersionsAreSkipped) {
   EXPECT_TRUE(std::holds_alternative<BoxElement>(read.elements[1]));
 }
 
+// A thread decodes page after page into one picture (DecodePageInto), its elements used again where
+// the kinds agree: each page reads as it reads alone, whatever page was decoded before it.
+TEST(PagePictureTest, PagesDecodedIntoOnePictureReadAsAlone) {
+  const PagePicture sample = SamplePage();
+  // The sample's texts with their stretch and strings changed (the condensed text not condensed).
+  PagePicture retext = sample;
+  std::get<TextRun>(retext.elements[0]).text = "short";
+  std::get<TextRun>(retext.elements[1]).stretch = 100;
+  std::get<TextRun>(retext.elements[1]).fontName = "Times New Roman, a longer name";
+  // Fewer elements, of other kinds at the sample's places.
+  PagePicture other;
+  other.header = PageHeader{1000, 8500, 11000, false, 9};
+  other.elements.emplace_back(BoxElement{Rect{5, 6, 7, 8}, 2, 0x0000FF, core::kNoColour, false});
+  other.elements.emplace_back(LineElement{9, 8, 7, 6, 5, 4});
+  // More elements than the sample.
+  PagePicture more = sample;
+  for (const PageElement& e : sample.elements) more.elements.push_back(e);
+  std::string unknown = EncodePage(other);
+  // A kind of a later version between the two known ones: skipped, not kept.
+  unknown[26] = 3;
+  unknown.insert(30 + 5 + 29, std::string("\x63\x02\x00\x00\x00zz", 7));
+  const std::vector<std::string> pages = {EncodePage(sample), EncodePage(retext),        EncodePage(other),
+                                          EncodePage(more),   EncodePage(PagePicture{}), unknown};
+  for (std::size_t before = 0; before < pages.size(); ++before) {
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+      PagePicture into = DecodePage(pages[before]);
+      DecodePageInto(pages[page], into);
+      EXPECT_EQ(into, DecodePage(pages[page])) << "page " << page << " after page " << before;
+    }
+  }
+  EXPECT_EQ(DecodePage(unknown), other);
+  // A page that cannot be read is refused as DecodePage refuses it.
+  PagePicture into = sample;
+  EXPECT_THROW(DecodePageInto(pages[0].substr(0, 40), into, "x.plp"), PageFileError);
+}
+
+// Packed pages read into one room (as the PDF's page threads read them) are the pages' bytes, a long
+// page after a short one and a short after a long.
+TEST(PagePictureTest, PackedPagesReadIntoOneRoom) {
+  TempDir dir;
+  RunFolder folder(dir.path());
+  PagePicture longPage = SamplePage();
+  for (int i = 0; i < 200; ++i)
+    longPage.elements.push_back(SamplePage().elements[static_cast<std::size_t>(i % 5)]);
+  PagePicture shortPage;
+  shortPage.elements.emplace_back(LineElement{1, 2, 3, 4, 5, 6});
+  const std::vector<std::string> bytes = {EncodePage(shortPage), EncodePage(longPage), EncodePage(shortPage),
+                                          EncodePage(SamplePage())};
+  std::vector<std::filesystem::path> names;
+  for (const std::string& b : bytes) names.push_back(folder.PackPage(b));
+  std::string room;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::optional<std::string_view> read = ReadPackedPageInto(names[i], room);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, bytes[i]) << "page " << i;
+    EXPECT_EQ(*read, *ReadPackedPage(names[i]));
+  }
+  EXPECT_FALSE(ReadPackedPageInto(dir / "page0001.plp", room).has_value());
+}
+
 }  // namespace
 }  // namespace plr::report
