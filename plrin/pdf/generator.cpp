@@ -254,7 +254,8 @@ std::string PdfReportGenerator::OutputFileName(int n) const {
 // Pages of a batch read, decoded and made ahead of the writer by threads of their own: each thread
 // takes the next page in the batch's order, reads it (from a page pack, inflated), decodes it and,
 // once the batch's file is open (SetFile), makes its content stream and deflates it
-// (PdfFile::MakePage); the writer takes the pages in their order and adds them. Changes nothing in
+// (PdfFile::MakePage); the writer takes the pages in their order and adds them, and reads the next
+// page itself while the one it takes is not there yet. Changes nothing in
 // the file: each page is the picture AddImage would read, and a page made ahead is what the writer
 // would have made in its turn.
 class PageReader {
@@ -319,6 +320,16 @@ class PageReader {
     }
     std::unique_lock<std::mutex> lock(m_);
     std::optional<Read>& slot = ready_[taken_ % ahead_];
+    // While its page is not there, the writer reads and makes the next page no thread has taken, as
+    // a reading thread would: a writer that waited would be woken for nearly every page, a wake and
+    // a switch each, while it has work it can do.
+    while (!slot && !stop_ && next_ < count_ && next_ < taken_ + ahead_) {
+      const std::size_t index = next_++;
+      lock.unlock();
+      Read read = ReadPage(index, true, own_);
+      lock.lock();
+      ready_[index % ahead_] = std::move(read);
+    }
     if (!slot) {
       writerWaits_ = true;
       pageReady_.wait(lock, [&] { return slot.has_value(); });
@@ -417,7 +428,7 @@ class PageReader {
   }
 
   bool inline_ = false;  // the writer reads the batch's page itself
-  Buffers own_;          // its buffers then
+  Buffers own_;          // the writer's buffers, for such a page or one it reads while it waits
   std::size_t count_ = 0;
   std::function<Job(std::size_t)> jobOf_;
   std::mutex m_;
