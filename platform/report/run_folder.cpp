@@ -562,7 +562,9 @@ std::optional<std::string_view> ReadPackedPageInto(const std::filesystem::path& 
   // The thread's own buffer for the stored bytes, kept from one page to the next.
   thread_local std::string stored;
   const std::size_t size = ReadStored(name, pack, stored);
-  return std::string_view(room.data(), Unpack(name, *pack, stored, size, room));
+  // The room is taken after Unpack, which may have grown it.
+  const std::size_t page = Unpack(name, *pack, stored, size, room);
+  return std::string_view(room.data(), page);
 }
 
 std::optional<std::string> ReadPackedPageHead(const std::filesystem::path& name, std::size_t size) {
