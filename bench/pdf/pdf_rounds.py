@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Alternating rounds of report_pdf_bench with two builds over one company.
 
-    bench/pdf/pdf_rounds.py <company> <rounds> <label>=<report_pdf_bench> [<label>=<report_pdf_bench> ...]
+    bench/pdf/pdf_rounds.py <company> <rounds> <label>=<report_pdf_bench> [<label>=<report_pdf_bench> ...] [report ...]
 
 Each round runs every build once (all reports in one process, with the zlib floor), the builds'
 order turned each round, and prints for each report and build the writer's processor time a page,
 the zlib floor's, and the ratio of the two as median (min .. max) over the rounds. The writer's
 figure and the floor's come from the same run, so each round's ratio is measured at one load.
+Reports named after the builds run alone, in the order named (report_pdf_bench's families); none
+named: every report.
 """
 import re
 import statistics
@@ -16,8 +18,8 @@ import sys
 LINE = re.compile(r"^([a-z]+) +(\d+) .* cpu +([0-9.]+) ms/p .*cpu zlib ([0-9.]+) ms/p")
 
 
-def run(bench, company):
-    out = subprocess.run([bench, company, "--zlib"], capture_output=True, text=True,
+def run(bench, company, reports):
+    out = subprocess.run([bench, company, *reports, "--zlib"], capture_output=True, text=True,
                          env={"QT_QPA_PLATFORM": "offscreen", "PATH": "/usr/bin:/bin"}, check=True)
     rows = {}
     for line in out.stdout.splitlines():
@@ -36,12 +38,13 @@ def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
     company, rounds = sys.argv[1], int(sys.argv[2])
-    builds = [arg.split("=", 1) for arg in sys.argv[3:]]
+    builds = [arg.split("=", 1) for arg in sys.argv[3:] if "=" in arg]
+    reports = [arg for arg in sys.argv[3:] if "=" not in arg]
     runs = {label: [] for label, _ in builds}
     for r in range(rounds):
         order = builds if r % 2 == 0 else list(reversed(builds))
         for label, bench in order:
-            runs[label].append(run(bench, company))
+            runs[label].append(run(bench, company, reports))
             print(f"round {r + 1}: {label} done", file=sys.stderr)
     reports = list(runs[builds[0][0]][0].keys())
     print("| report | pages | " + " | ".join(
