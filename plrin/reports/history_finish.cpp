@@ -140,9 +140,10 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
 void HistoryBuilder::Spill(const FileArray<std::uint32_t>& ranked) {
   HistoryStore& s = *store_;
   ListWindows& w = s.windows;
-  // Windows of whole places of about the rows a history keeps in memory (a place with more rows has
-  // a window of its own).
-  const std::size_t window = StoredRows::SpillRows();
+  // Windows of whole places of about a quarter of the rows a history keeps in memory (a place with
+  // more rows has a window of its own): a window is loaded while the pages are made, beside what
+  // making them holds, and the list is read once from end to end whatever the windows' size.
+  const std::size_t window = std::max<std::size_t>(StoredRows::SpillRows() / 4, 1);
   FileArray<std::uint32_t> windowOf(s.places.size(), 0);
   w.placeRows.assign(s.places.size(), 0);
   w.slot.assign(s.places.size(), 0);
@@ -170,7 +171,7 @@ void HistoryBuilder::Spill(const FileArray<std::uint32_t>& ranked) {
   // Each row goes to its window's part of the list's file, in the order read; a window is put in
   // list order when it is loaded.
   const std::size_t windows = w.start.size() - 1;
-  constexpr std::size_t kBuffer = 1024;
+  constexpr std::size_t kBuffer = 256;  // rows gathered for each window before they are written
   std::vector<std::vector<StoredRow>> buffers(windows);
   std::vector<std::size_t> written(windows);
   w.file.Open();

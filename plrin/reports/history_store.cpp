@@ -236,21 +236,34 @@ const StoredRow& HistoryStore::Windowed(std::size_t i) const {
       static_cast<std::size_t>(std::upper_bound(w.start.begin(), w.start.end(), i) - w.start.begin()) - 1;
   const std::size_t from = w.start[k], count = w.start[k + 1] - from;
   std::vector<StoredRow>& read = w.rows;  // the rows as read, put in list order where they are
+  std::vector<std::uint64_t>& keys = w.keys;
+  std::vector<std::uint32_t>& fill = w.fill;
+  std::vector<std::uint32_t>& stretch = w.stretch;
+  if (read.capacity() == 0) {
+    // The largest window's rows and places, once.
+    std::size_t widest = 0, widestPlaces = 0;
+    for (std::size_t j = 0; j + 1 < w.start.size(); ++j) {
+      widest = std::max(widest, w.start[j + 1] - w.start[j]);
+      widestPlaces = std::max(widestPlaces, w.placeFrom[j + 1] - w.placeFrom[j]);
+    }
+    read.reserve(widest);
+    keys.reserve(widest);
+    fill.reserve(widestPlaces);
+    stretch.reserve(widestPlaces);
+  }
   w.loaded = SIZE_MAX;
-  if (read.capacity() > count) std::vector<StoredRow>().swap(read);
   read.resize(count);
   w.file.Read(std::uint64_t{from} * sizeof(StoredRow), read.data(), count * sizeof(StoredRow));
   // Where each of the window's places begins in it (the places' numbers in the window are in
   // list order).
-  std::vector<std::uint32_t> fill;
-  fill.reserve(w.placeFrom[k + 1] - w.placeFrom[k]);
+  fill.clear();
   std::uint32_t at = 0;
   for (std::size_t p = w.placeFrom[k]; p < w.placeFrom[k + 1]; ++p) {
     fill.push_back(at);
     at += w.placeRows[w.places[p]];
   }
-  const std::vector<std::uint32_t> stretch = fill;
-  std::vector<std::uint64_t> keys(count);
+  stretch.assign(fill.begin(), fill.end());
+  keys.resize(count);
   for (std::uint32_t r = 0; r < count; ++r) keys[fill[w.slot[read[r].place]]++] = DateKey(read[r].date, r);
   for (std::size_t s = 0; s < stretch.size(); ++s) {
     const auto first = keys.begin() + stretch[s];

@@ -272,7 +272,13 @@ struct ListWindows {
   FileArray<std::uint32_t> placeRows;  // the rows of each place
   FileArray<std::uint32_t> slot;       // each place's number among its window's places
   std::size_t loaded = SIZE_MAX;       // the window in `rows`
-  std::vector<StoredRow> rows;         // its rows in list order
+  // Its rows in list order, and the loading's work (the rows' keys, where each place begins): made
+  // once the size of the largest window and kept for the run, so that loading a window allocates
+  // nothing. Freed and made again for each window, blocks of several MiB raise the allocator's
+  // threshold for handing memory back, and what it then keeps stays with the process.
+  std::vector<StoredRow> rows;
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint32_t> fill, stretch;
 };
 
 }  // namespace history_detail
