@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/data/sqlite/connection.h"
 #include "platform/report/engine.h"
 #include "platform/report/export_rows.h"
 #include "plrin/reports/history_store.h"
@@ -33,6 +34,9 @@ using history_detail::kQty;
 using movement::Clip;
 
 namespace {
+
+// The page cache of the history's reading, KiB.
+constexpr int kReadCacheKib = 2048;
 
 std::string QuantityText(const Decimal& d) {
   return ExportNum(d, "@n-19.4");
@@ -366,6 +370,9 @@ void HistoryReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
 }
 
 void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
+  // The history is read once, page after page: a small page cache for it (a company past the engine's
+  // memory mapping would fill the cache with pages read once, and keep them after the run).
+  const data::sqlite::LongReadCache cache(kReadCacheKib);
   report::Report& r = ctx.report();
   const bool summary = set.POType == 1;
   for (const char* e : {"?SumHeadItem", "?SumHeadDescription", "?SumHeadUnit", "?SumHeadQuantity",

@@ -129,6 +129,23 @@ class Connection final : public db::Connection {
   std::unique_ptr<PageSweep> sweep_;
 };
 
+// While it lives, the calling thread's connection to the embedded engine keeps `kib` KiB of pages in
+// its page cache at most; after, the size it had (what the cache held past `kib` is given back at
+// once and not read again). For a long read that passes over each page once, such as a report's:
+// pages past the engine's memory mapping (2 GiB of the file) come through the cache, and a large cache
+// only holds pages the read has left. Nothing on another backend.
+class LongReadCache {
+ public:
+  explicit LongReadCache(int kib);
+  ~LongReadCache();
+  LongReadCache(const LongReadCache&) = delete;
+  LongReadCache& operator=(const LongReadCache&) = delete;
+
+ private:
+  Connection* c_ = nullptr;
+  int kept_ = 0;  // the cache size as the engine gives it (negative: KiB)
+};
+
 // Sets the thread's error state for a driver result and answers its Status.
 Status DriverFailure(sqlite3* db, int rc, Where where);
 

@@ -155,6 +155,29 @@ TEST_F(StorageTest, AWritingTransactionSpillsItsChangedPagesPastTheThreshold) {
   sqlite3_finalize(st);
 }
 
+// A long read holds its connection's page cache small while it reads, and the connection has its own
+// size again after it.
+TEST_F(StorageTest, ALongReadHoldsThePageCacheSmallAndGivesItsSizeBack) {
+  ASSERT_EQ(Company::Open(folder_, CompanyOptions{}), Status::kOk);
+  auto* connection = dynamic_cast<sqlite::Connection*>(db::ThreadConnectionFor(ItemSchema(), {}));
+  ASSERT_NE(connection, nullptr);
+  const auto cacheSize = [&] {
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(connection->db(), "PRAGMA cache_size", -1, &st, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const int size = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return size;
+  };
+  const int own = cacheSize();
+  EXPECT_EQ(own, -32768);
+  {
+    const sqlite::LongReadCache cache(2048);
+    EXPECT_EQ(cacheSize(), -2048);
+  }
+  EXPECT_EQ(cacheSize(), own);
+}
+
 TEST_F(StorageTest, DamagedPagesAreReportedWhenRead) {
   MakeDamagedCompany(*this);
   if (HasFatalFailure()) return;
