@@ -6,6 +6,8 @@
 // are most of the work), and one thread puts the drawn bands on the pages in order and keeps the
 // export rows. The pages are those the lines printed one after the other make, whatever the number
 // of threads.
+#include <malloc.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -411,7 +413,12 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
                         const std::vector<HistoryBalance>& locations) {
     item = {};
     item.ItemID = ib.item;
-    if (texts.empty()) texts = h.rows;
+    if (texts.empty()) {
+      texts = h.rows;
+      // The history has been read and put in order: what the reading freed is handed back before
+      // the pages are made (the allocator keeps free memory below a threshold that big blocks raise).
+      malloc_trim(0);
+    }
     items.TryFetch("KeyItemID");  // a missing item prints blank texts and a zero cost
     const Decimal average = Decimal::FromDouble(item.AverageCost, kQty);
     if (!summary) {
