@@ -453,6 +453,16 @@ class Connection {
   virtual bool QuickCheck() = 0;
   // The opened database holds no company and was refused: what opening it made beside it goes.
   virtual void NotACompany() {}
+  // The page cache of this connection, in the backend's own units (the embedded engine's cache_size:
+  // negative for KiB), read and set for a long one-pass read (LongReadCache); false where there is none.
+  virtual bool PageCacheSize(int& size) {
+    (void)size;
+    return false;
+  }
+  virtual bool SetPageCacheSize(int size) {
+    (void)size;
+    return false;
+  }
 
   // For copying a company between backends: the indexes of a table (name and the CREATE statement
   // in the data layer's dialect), a table of the given columns (fields standing for the stored forms)

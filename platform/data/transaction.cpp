@@ -191,4 +191,15 @@ int Transaction::Depth() {
   return c != nullptr ? c->transactionDepth() : 0;
 }
 
+LongReadCache::LongReadCache(int kib) {
+  db::Connection* c = db::ThreadConnection({"", "Reading"});
+  if (c == nullptr || !c->PageCacheSize(kept_)) return;
+  if (c->SetPageCacheSize(-kib)) c_ = c;
+}
+
+LongReadCache::~LongReadCache() {
+  // The connection is the thread's still (the company was not closed meanwhile).
+  if (c_ != nullptr && db::ExistingThreadConnection() == c_) c_->SetPageCacheSize(kept_);
+}
+
 }  // namespace plr::data

@@ -23,6 +23,10 @@
 
 namespace plr::data {
 
+namespace db {
+class Connection;
+}
+
 class Transaction {
  public:
   // Starts a transaction over the given files with the company's default timeout (5 s) or `timeout`.
@@ -81,6 +85,23 @@ class ReadTransaction {
  private:
   Status start_ = Status::kNotOpen;
   bool own_ = false;  // this guard began the transaction (and ends it)
+};
+
+// While it lives, the calling thread's connection keeps `kib` KiB of pages in its page cache at
+// most; after, the size it had (what the cache held past `kib` is given back at once). For a long
+// read that passes over each page once, such as a report's: past the embedded engine's memory
+// mapping (2 GiB of the file) pages come through the cache, and a large cache only holds pages the
+// read has left. Nothing on a backend without a page cache of its own (the server).
+class LongReadCache {
+ public:
+  explicit LongReadCache(int kib);
+  ~LongReadCache();
+  LongReadCache(const LongReadCache&) = delete;
+  LongReadCache& operator=(const LongReadCache&) = delete;
+
+ private:
+  db::Connection* c_ = nullptr;
+  int kept_ = 0;  // the cache size as the backend gives it
 };
 
 }  // namespace plr::data

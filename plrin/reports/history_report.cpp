@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/data/sqlite/connection.h"
+#include "platform/data/transaction.h"
 #include "platform/report/engine.h"
 #include "platform/report/export_rows.h"
 #include "plrin/reports/history_store.h"
@@ -374,7 +374,7 @@ void HistoryReport::LimitLines(RunContext& ctx, const pd::POLIMITSRecord& set) {
 void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   // The history is read once, page after page: a small page cache for it (a company past the engine's
   // memory mapping would fill the cache with pages read once, and keep them after the run).
-  const data::sqlite::LongReadCache cache(kReadCacheKib);
+  const data::LongReadCache cache(kReadCacheKib);
   report::Report& r = ctx.report();
   const bool summary = set.POType == 1;
   for (const char* e : {"?SumHeadItem", "?SumHeadDescription", "?SumHeadUnit", "?SumHeadQuantity",

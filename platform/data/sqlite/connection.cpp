@@ -478,30 +478,20 @@ int Connection::Exec(const std::string& sql) {
   return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
-LongReadCache::LongReadCache(int kib) {
-  auto* c = dynamic_cast<Connection*>(db::ThreadConnection({"", "Reading"}));
-  if (c == nullptr) return;
+bool Connection::PageCacheSize(int& size) {
   sqlite3_stmt* st = nullptr;
   bool read = false;
-  if (sqlite3_prepare_v2(c->db(), "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK &&
+  if (sqlite3_prepare_v2(db_, "PRAGMA cache_size", -1, &st, nullptr) == SQLITE_OK &&
       sqlite3_step(st) == SQLITE_ROW) {
-    kept_ = sqlite3_column_int(st, 0);
+    size = sqlite3_column_int(st, 0);
     read = true;
   }
   sqlite3_finalize(st);
-  if (!read) return;
-  std::string sql = "PRAGMA cache_size=-";
-  sql += std::to_string(kib);
-  if (c->Exec(sql) == SQLITE_OK) c_ = c;
+  return read;
 }
 
-LongReadCache::~LongReadCache() {
-  // The connection is the thread's still (the company was not closed meanwhile).
-  if (c_ != nullptr && db::ExistingThreadConnection() == c_) {
-    std::string sql = "PRAGMA cache_size=";
-    sql += std::to_string(kept_);
-    c_->Exec(sql);
-  }
+bool Connection::SetPageCacheSize(int size) {
+  return Exec("PRAGMA cache_size=" + std::to_string(size)) == SQLITE_OK;
 }
 
 int Connection::BeginWrite(std::chrono::milliseconds timeout) {

@@ -103,6 +103,8 @@ class Connection final : public db::Connection {
   Status EnsureMeta(Where where) override;
   Status EnsureTable(const FileSchema& schema) override;
   bool QuickCheck() override;
+  bool PageCacheSize(int& size) override;
+  bool SetPageCacheSize(int size) override;
   void NotACompany() override;
   // The connection that opened the company keeps the process's mark of its use (see OpenSession).
   void KeepSession(std::unique_ptr<OpenSession> session);
@@ -127,23 +129,6 @@ class Connection final : public db::Connection {
   sqlite3* db_;
   std::unique_ptr<OpenSession> session_;
   std::unique_ptr<PageSweep> sweep_;
-};
-
-// While it lives, the calling thread's connection to the embedded engine keeps `kib` KiB of pages in
-// its page cache at most; after, the size it had (what the cache held past `kib` is given back at
-// once and not read again). For a long read that passes over each page once, such as a report's:
-// pages past the engine's memory mapping (2 GiB of the file) come through the cache, and a large cache
-// only holds pages the read has left. Nothing on another backend.
-class LongReadCache {
- public:
-  explicit LongReadCache(int kib);
-  ~LongReadCache();
-  LongReadCache(const LongReadCache&) = delete;
-  LongReadCache& operator=(const LongReadCache&) = delete;
-
- private:
-  Connection* c_ = nullptr;
-  int kept_ = 0;  // the cache size as the engine gives it (negative: KiB)
 };
 
 // Sets the thread's error state for a driver result and answers its Status.

@@ -172,7 +172,7 @@ TEST_F(StorageTest, ALongReadHoldsThePageCacheSmallAndGivesItsSizeBack) {
   const int own = cacheSize();
   EXPECT_EQ(own, -32768);
   {
-    const sqlite::LongReadCache cache(2048);
+    const LongReadCache cache(2048);
     EXPECT_EQ(cacheSize(), -2048);
   }
   EXPECT_EQ(cacheSize(), own);
