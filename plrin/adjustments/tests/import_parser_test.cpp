@@ -219,6 +219,26 @@ TEST(ImportPreview, HeaderRowBlankLinesAndLineNumbers) {
   EXPECT_EQ(p.errors[0].line, 1u);
 }
 
+// A held line given back: every text, each number's value and places, the date.
+void ExpectHeldAsWritten(const ImportLine& l, const ImportLine& want) {
+  EXPECT_EQ(l.item, want.item);
+  EXPECT_EQ(l.location, want.location);
+  EXPECT_EQ(l.area, want.area);
+  EXPECT_EQ(l.quantity, want.quantity);
+  EXPECT_EQ(l.quantity.scale(), want.quantity.scale());
+  EXPECT_EQ(l.unitValue, want.unitValue);
+  EXPECT_EQ(l.unitValue.scale(), want.unitValue.scale());
+  EXPECT_EQ(l.date.value, want.date.value);
+  EXPECT_EQ(l.account, want.account);
+  EXPECT_EQ(l.job, want.job);
+  EXPECT_EQ(l.costCode, want.costCode);
+  EXPECT_EQ(l.equipment, want.equipment);
+  EXPECT_EQ(l.category, want.category);
+  EXPECT_EQ(l.description, want.description);
+  EXPECT_EQ(l.error, want.error);
+  EXPECT_EQ(l.numberError, want.numberError);
+}
+
 // The preview holds its lines compactly and gives each back as it was read: every text, numbers of
 // any width and places, the date; an error's line and reason, a reason equal to the one before kept once.
 TEST(ImportHeldLines, GiveBackEachLineAndErrorAsHeld) {
@@ -245,23 +265,7 @@ TEST(ImportHeldLines, GiveBackEachLineAndErrorAsHeld) {
   ASSERT_EQ(held.size(), 3u);
   std::size_t n = 0;
   for (const ImportLine& l : held) {
-    const ImportLine& want = lines[n++];
-    EXPECT_EQ(l.item, want.item);
-    EXPECT_EQ(l.location, want.location);
-    EXPECT_EQ(l.area, want.area);
-    EXPECT_EQ(l.quantity, want.quantity);
-    EXPECT_EQ(l.quantity.scale(), want.quantity.scale());
-    EXPECT_EQ(l.unitValue, want.unitValue);
-    EXPECT_EQ(l.unitValue.scale(), want.unitValue.scale());
-    EXPECT_EQ(l.date.value, want.date.value);
-    EXPECT_EQ(l.account, want.account);
-    EXPECT_EQ(l.job, want.job);
-    EXPECT_EQ(l.costCode, want.costCode);
-    EXPECT_EQ(l.equipment, want.equipment);
-    EXPECT_EQ(l.category, want.category);
-    EXPECT_EQ(l.description, want.description);
-    EXPECT_EQ(l.error, want.error);
-    EXPECT_EQ(l.numberError, want.numberError);
+    ExpectHeldAsWritten(l, lines[n++]);
   }
   EXPECT_EQ(n, 3u);
 
@@ -313,25 +317,8 @@ TEST(ImportHeldLines, ManyLinesAcrossBlocksComeBackAsHeld) {
   const ImportLines held(lines);
   ASSERT_EQ(held.size(), lines.size());
   for (std::size_t n = lines.size(); n-- > 0;) {
-    const ImportLine l = held[n];
-    const ImportLine& want = lines[n];
     SCOPED_TRACE("line " + std::to_string(n));
-    EXPECT_EQ(l.item, want.item);
-    EXPECT_EQ(l.location, want.location);
-    EXPECT_EQ(l.area, want.area);
-    EXPECT_EQ(l.account, want.account);
-    EXPECT_EQ(l.job, want.job);
-    EXPECT_EQ(l.costCode, want.costCode);
-    EXPECT_EQ(l.equipment, want.equipment);
-    EXPECT_EQ(l.category, want.category);
-    EXPECT_EQ(l.description, want.description);
-    EXPECT_EQ(l.error, want.error);
-    EXPECT_EQ(l.numberError, want.numberError);
-    EXPECT_EQ(l.quantity.mantissa(), want.quantity.mantissa());
-    EXPECT_EQ(l.quantity.scale(), want.quantity.scale());
-    EXPECT_EQ(l.unitValue.mantissa(), want.unitValue.mantissa());
-    EXPECT_EQ(l.unitValue.scale(), want.unitValue.scale());
-    EXPECT_EQ(l.date.value, want.date.value);
+    ExpectHeldAsWritten(held[n], lines[n]);
   }
 }
 
