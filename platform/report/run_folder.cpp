@@ -55,7 +55,12 @@ struct RunFolder::Pack {
   int readFd = -1;  // read by any thread (pread), open while the pack is
   std::filesystem::path file;
   std::mutex m;
-  std::condition_variable changed;
+  // One condition a kind of waiter, so that a page handed on wakes only the thread that takes it
+  // (one condition for all woke every thread at every step: most of a long report's futex calls).
+  std::condition_variable work;     // compressors: a page queued, or the pack stopped
+  std::condition_variable ready;    // the writer: the page next in turn compressed, or the pack stopped
+  std::condition_variable room;     // AddPage: room in the queue, or a failure
+  std::condition_variable written;  // readers: pages written to the file, or a failure
   std::deque<Queued> queue;
   std::map<std::size_t, Compressed> compressed;  // compressed, waiting for their turn to be written
   std::deque<Spot> spots;                        // the pages written, in order (grown without a copy)
@@ -213,7 +218,7 @@ void RunFolder::Pack::Compress() {
     Queued page;
     {
       std::unique_lock<std::mutex> lock(m);
-      changed.wait(lock, [&] { return stop || !queue.empty(); });
+      work.wait(lock, [&] { return stop || !queue.empty(); });
       if (queue.empty()) return;
       page = std::move(queue.front());
       queue.pop_front();
@@ -228,7 +233,8 @@ void RunFolder::Pack::Compress() {
     }
     std::lock_guard<std::mutex> lock(m);
     compressed.emplace(page.n, std::move(out));
-    changed.notify_all();
+    // Only the page next in turn lets the writer go on.
+    if (page.n == taken + 1) ready.notify_one();
   }
 }
 
@@ -248,9 +254,10 @@ void RunFolder::Pack::Write() {
       }
     } else if (error.empty()) {
       error = failed;
+      room.notify_all();
     }
     done.clear();
-    changed.notify_all();
+    written.notify_all();
   };
   for (;;) {
     Compressed page;
@@ -263,13 +270,13 @@ void RunFolder::Pack::Write() {
         flush();
         continue;
       }
-      changed.wait(lock, [&] { return next() != compressed.end() || (stop && taken == given); });
+      ready.wait(lock, [&] { return next() != compressed.end() || (stop && taken == given); });
       const auto it = next();
       if (it == compressed.end()) break;
       page = std::move(it->second);
       compressed.erase(it);
       ++taken;
-      changed.notify_all();
+      room.notify_all();
     }
     if (!failed.empty()) continue;
     if (page.bytes.empty()) {
@@ -428,11 +435,11 @@ std::filesystem::path RunFolder::HandToPack(std::string bytes, std::optional<Pag
   }
   RunFolder::Pack& p = *pack_;
   std::unique_lock<std::mutex> lock(p.m);
-  p.changed.wait(lock, [&] { return p.given - p.taken < kQueuedPages || !p.error.empty(); });
+  p.room.wait(lock, [&] { return p.given - p.taken < kQueuedPages || !p.error.empty(); });
   if (!p.error.empty()) throw RunFolderError(p.error);
   const std::size_t n = ++p.given;
   p.queue.push_back({n, std::move(bytes), std::move(picture)});
-  p.changed.notify_all();
+  p.work.notify_one();
   lock.unlock();
   return PackedPageName(p.id, n);
 }
@@ -467,7 +474,8 @@ void RunFolder::ClosePack() noexcept {
   {
     std::lock_guard<std::mutex> lock(pack_->m);
     pack_->stop = true;
-    pack_->changed.notify_all();
+    pack_->work.notify_all();
+    pack_->ready.notify_all();
   }
   JoinPack(*pack_);
   {
@@ -504,7 +512,7 @@ std::size_t ReadStored(const std::filesystem::path& name, std::shared_ptr<RunFol
   RunFolder::Pack::Spot spot;
   {
     std::unique_lock<std::mutex> lock(pack->m);
-    pack->changed.wait(lock, [&] { return pack->spots.size() >= n || !pack->error.empty(); });
+    pack->written.wait(lock, [&] { return pack->spots.size() >= n || !pack->error.empty(); });
     if (pack->spots.size() < n) throw RunFolderError(pack->error);
     spot = pack->spots[n - 1];
   }
@@ -594,7 +602,7 @@ bool WritePackedPage(const std::filesystem::path& name, const std::string& bytes
   {
     // Its first writing stays behind: a reader never sees it after this one.
     std::unique_lock<std::mutex> lock(pack->m);
-    pack->changed.wait(lock, [&] { return pack->spots.size() >= n || !pack->error.empty(); });
+    pack->written.wait(lock, [&] { return pack->spots.size() >= n || !pack->error.empty(); });
     if (pack->spots.size() < n) throw RunFolderError(pack->error);
   }
   std::uint64_t at = 0;
@@ -610,7 +618,8 @@ std::filesystem::path RunFolder::Release() {
     {
       std::lock_guard<std::mutex> lock(pack_->m);
       pack_->stop = true;
-      pack_->changed.notify_all();
+      pack_->work.notify_all();
+      pack_->ready.notify_all();
     }
     JoinPack(*pack_);
     pack_.reset();
