@@ -294,6 +294,19 @@ class MovementTest : public ReportsTest {
     });
   }
 
+  // The history of every line, reconciled or not; and of one item's lines alone (read item by item).
+  History HistoryOfAll() {
+    return ComputeHistory(Read(HistorySet([](pd::POLIMITSRecord& s) { s.Unreconciled = 1; })));
+  }
+  History HistoryOfItem(const std::string& item) {
+    return ComputeHistory(Read(HistorySet([&](pd::POLIMITSRecord& s) {
+      s.Unreconciled = 1;
+      s.SelectedPONumbers = 1;
+      s.POFrom = item;
+      s.POTo = item;
+    })));
+  }
+
   static pd::POLIMITSRecord Read(std::uint32_t id) {
     pd::POLIMITSRecord s;
     EXPECT_TRUE(ReadLimitSet(id, s));
@@ -451,7 +464,6 @@ TEST_F(MovementTest, HistoryOfEveryLineMatchesEachItemsOwnHistory) {
   // The latest movement at a place met long before: after the place's earlier rows.
   Line(5, "TIK", "Job", "BOLT", "1", [](pd::INTKDETRecord& d) { d.LocationFrom = "L20"; });
 
-  const auto all = [](pd::POLIMITSRecord& s) { s.Unreconciled = 1; };
   // Every value of every row.
   const auto whole = [](const History& h, std::vector<std::string>& out) {
     for (const HistoryRow& r : h.rows) {
@@ -461,15 +473,10 @@ TEST_F(MovementTest, HistoryOfEveryLineMatchesEachItemsOwnHistory) {
                     r.quantity.ToString() + "|" + r.amount.ToString());
     }
   };
-  const History h = ComputeHistory(Read(HistorySet(all)));
+  const History h = HistoryOfAll();
   std::vector<std::string> rows, balances;
   for (const char* item : {"0", "BOLT", "O'RING", "OLD", "PIPE"}) {
-    const History one = ComputeHistory(Read(HistorySet([&](pd::POLIMITSRecord& s) {
-      all(s);
-      s.SelectedPONumbers = 1;
-      s.POFrom = item;
-      s.POTo = item;
-    })));
+    const History one = HistoryOfItem(item);
     whole(one, rows);
     for (std::string& b : Balances(one)) balances.push_back(std::move(b));
   }
@@ -544,7 +551,6 @@ TEST_F(MovementTest, HistoryLinesInTurnKeepTheirPlacesAndTexts) {
         break;
     }
   }
-  const auto all = [](pd::POLIMITSRecord& s) { s.Unreconciled = 1; };
   const auto rowsOf = [](const History& h) {
     std::vector<std::string> out;
     for (const HistoryRow& r : h.rows) {
@@ -552,13 +558,8 @@ TEST_F(MovementTest, HistoryLinesInTurnKeepTheirPlacesAndTexts) {
     }
     return out;
   };
-  const History h = ComputeHistory(Read(HistorySet(all)));
-  const History one = ComputeHistory(Read(HistorySet([&](pd::POLIMITSRecord& s) {
-    all(s);
-    s.SelectedPONumbers = 1;
-    s.POFrom = "BOLT";
-    s.POTo = "BOLT";
-  })));
+  const History h = HistoryOfAll();
+  const History one = HistoryOfItem("BOLT");
   const std::vector<std::string> rows = rowsOf(h);
   EXPECT_EQ(rows, rowsOf(one));
   EXPECT_EQ(Balances(h), Balances(one));
@@ -596,14 +597,8 @@ TEST_F(MovementTest, HistoryDescriptionsKeptOnceStayEachRowsOwn) {
   Line(5000, "INV", "Add", "BOLT", "1", intoWh);
   Line(1, "INV", "Add", "BOLT", "1", intoWh);
   expected.emplace_back("WH|Job 1");
-  const auto all = [](pd::POLIMITSRecord& s) { s.Unreconciled = 1; };
-  const History h = ComputeHistory(Read(HistorySet(all)));
-  const History one = ComputeHistory(Read(HistorySet([&](pd::POLIMITSRecord& s) {
-    all(s);
-    s.SelectedPONumbers = 1;
-    s.POFrom = "BOLT";
-    s.POTo = "BOLT";
-  })));
+  const History h = HistoryOfAll();
+  const History one = HistoryOfItem("BOLT");
   std::vector<std::string> texts, itemsTexts;
   for (const HistoryRow& r : h.rows) texts.push_back(r.location + "|" + std::string(r.description));
   for (const HistoryRow& r : one.rows) itemsTexts.push_back(r.location + "|" + std::string(r.description));
