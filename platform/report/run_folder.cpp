@@ -57,7 +57,8 @@ struct RunFolder::Pack {
   std::mutex m;
   // One condition a kind of waiter, so that a page handed on wakes only the thread that takes it
   // (one condition for all woke every thread at every step: most of a long report's futex calls).
-  std::condition_variable work;     // compressors: a page queued, or the pack stopped
+  std::condition_variable
+      work;  // compressors: a batch of pages queued, a reader waiting, or the pack stopped
   std::condition_variable ready;    // the writer: the page next in turn compressed, or the pack stopped
   std::condition_variable room;     // AddPage: room in the queue, or a failure
   std::condition_variable written;  // readers: pages written to the file, or a failure
@@ -67,12 +68,19 @@ struct RunFolder::Pack {
   std::uint64_t end = 0;                         // the file's length, with what is being written
   std::size_t given = 0;                         // pages handed in
   std::size_t taken = 0;                         // pages taken by the writer
+  int waiting = 0;                               // readers waiting for a page to be written
   std::string error;                             // the first failure to write
   bool stop = false;
   core::TaskGroup threads;  // the writer and the compressors, on the process's kept threads
 
   void Write();
   void Compress();
+  // Whether the compressors take pages now: a batch of them is queued, or fewer and a reader
+  // waits for one (or the pack stops). Called with `m` held.
+  bool Due() const;
+  // Waits (`lock` holds `m`) until page `n` is written or the pack failed; the queued pages are
+  // compressed meanwhile, however few.
+  void AwaitWritten(std::unique_lock<std::mutex>& lock, std::size_t n);
   // Writes `bytes` at a place taken at the file's end and answers it; "" or the failure.
   std::string Append(const std::string& bytes, std::uint64_t& at);
 };
@@ -84,6 +92,13 @@ constexpr std::size_t kRawHead = 32;
 
 // Pages handed in and not yet taken by the writer at most (a few MiB).
 constexpr std::size_t kQueuedPages = 32;
+
+// Pages a compressing thread takes at once. A report makes pages more slowly than the threads pack
+// them, so a thread woken for every page slept again after it: waking a thread for a batch instead
+// costs an eighth of the wakes (each a system call or two on both sides), at the cost of up to a
+// batch of pages held a little longer.
+constexpr std::size_t kBatchPages = 8;
+static_assert(kBatchPages < kQueuedPages, "a batch must fit in the queue, or the report would wait for room");
 
 // The compressing threads of a pack: half the machine's cores, at most four.
 int CompressingThreads() {
@@ -213,28 +228,52 @@ std::string RunFolder::Pack::Append(const std::string& bytes, std::uint64_t& at)
   return {};
 }
 
+bool RunFolder::Pack::Due() const {
+  return queue.size() >= kBatchPages || (!queue.empty() && (waiting > 0 || stop));
+}
+
+void RunFolder::Pack::AwaitWritten(std::unique_lock<std::mutex>& lock, std::size_t n) {
+  const auto done = [&] { return spots.size() >= n || !error.empty(); };
+  if (done()) return;
+  // The page may be in a batch not yet full: the compressors take what is queued while a reader waits.
+  ++waiting;
+  work.notify_all();
+  written.wait(lock, done);
+  --waiting;
+}
+
 void RunFolder::Pack::Compress() {
+  std::vector<Queued> pages;
+  std::vector<std::pair<std::size_t, Compressed>> done;
   for (;;) {
-    Queued page;
+    pages.clear();
     {
       std::unique_lock<std::mutex> lock(m);
-      work.wait(lock, [&] { return stop || !queue.empty(); });
+      work.wait(lock, [&] { return stop || Due(); });
       if (queue.empty()) return;
-      page = std::move(queue.front());
-      queue.pop_front();
+      // A batch of consecutive pages, which the writer takes one after the other.
+      const std::size_t n = std::min(queue.size(), kBatchPages);
+      for (std::size_t i = 0; i < n; ++i) {
+        pages.push_back(std::move(queue.front()));
+        queue.pop_front();
+      }
     }
-    Compressed out;
-    try {
-      if (page.picture) page.bytes = EncodePage(*page.picture);
-      page.picture.reset();
-      if (!CompressPage(page.bytes, out.bytes)) out.bytes.clear();
-    } catch (const std::exception&) {
-      out.bytes.clear();
+    done.clear();
+    for (Queued& page : pages) {
+      Compressed out;
+      try {
+        if (page.picture) page.bytes = EncodePage(*page.picture);
+        page.picture.reset();
+        if (!CompressPage(page.bytes, out.bytes)) out.bytes.clear();
+      } catch (const std::exception&) {
+        out.bytes.clear();
+      }
+      done.emplace_back(page.n, std::move(out));
     }
     std::lock_guard<std::mutex> lock(m);
-    compressed.emplace(page.n, std::move(out));
-    // Only the page next in turn lets the writer go on.
-    if (page.n == taken + 1) ready.notify_one();
+    for (auto& [n, out] : done) compressed.emplace(n, std::move(out));
+    // Only the page next in turn lets the writer go on: the batch's first, when it is.
+    if (done.front().first == taken + 1) ready.notify_one();
   }
 }
 
@@ -439,7 +478,7 @@ std::filesystem::path RunFolder::HandToPack(std::string bytes, std::optional<Pag
   if (!p.error.empty()) throw RunFolderError(p.error);
   const std::size_t n = ++p.given;
   p.queue.push_back({n, std::move(bytes), std::move(picture)});
-  p.work.notify_one();
+  if (p.Due()) p.work.notify_one();
   lock.unlock();
   return PackedPageName(p.id, n);
 }
@@ -512,7 +551,7 @@ std::size_t ReadStored(const std::filesystem::path& name, std::shared_ptr<RunFol
   RunFolder::Pack::Spot spot;
   {
     std::unique_lock<std::mutex> lock(pack->m);
-    pack->written.wait(lock, [&] { return pack->spots.size() >= n || !pack->error.empty(); });
+    pack->AwaitWritten(lock, n);
     if (pack->spots.size() < n) throw RunFolderError(pack->error);
     spot = pack->spots[n - 1];
   }
@@ -602,7 +641,7 @@ bool WritePackedPage(const std::filesystem::path& name, const std::string& bytes
   {
     // Its first writing stays behind: a reader never sees it after this one.
     std::unique_lock<std::mutex> lock(pack->m);
-    pack->written.wait(lock, [&] { return pack->spots.size() >= n || !pack->error.empty(); });
+    pack->AwaitWritten(lock, n);
     if (pack->spots.size() < n) throw RunFolderError(pack->error);
   }
   std::uint64_t at = 0;

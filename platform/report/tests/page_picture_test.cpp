@@ -198,5 +198,22 @@ TEST(PagePictureTest, PackedPagesReadIntoOneRoom) {
   EXPECT_FALSE(ReadPackedPageInto(dir / "page0001.plp", room).has_value());
 }
 
+// The pack's threads take pages a batch at a time; a page read before its batch is full (a preview
+// of a run still printing) is packed for its reader, page after page, and the run goes on.
+TEST(PagePictureTest, PackedPageReadAsSoonAsItIsHanded) {
+  TempDir dir;
+  RunFolder folder(dir.path());
+  std::string room;
+  for (int i = 1; i <= 20; ++i) {
+    PagePicture page = SamplePage();
+    page.header.pageNumber = i;
+    const std::string bytes = EncodePage(page);
+    const std::filesystem::path name = i % 2 == 0 ? folder.PackPage(bytes) : folder.PackPage(page);
+    const std::optional<std::string_view> read = ReadPackedPageInto(name, room);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, bytes) << "page " << i;
+  }
+}
+
 }  // namespace
 }  // namespace plr::report
