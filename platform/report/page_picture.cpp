@@ -18,20 +18,41 @@ constexpr std::uint16_t kVersion = 1;
 constexpr std::size_t kHeaderSize = kPageHeaderSize;
 
 enum ElementKind : std::uint8_t { kText = 1, kLine = 2, kBox = 3, kImage = 4 };
+// An element's kind is its place in PageElement's alternatives, from 1.
+static_assert(std::variant_size_v<PageElement> == 4 &&
+              std::is_same_v<std::variant_alternative_t<0, PageElement>, TextRun> &&
+              std::is_same_v<std::variant_alternative_t<1, PageElement>, LineElement> &&
+              std::is_same_v<std::variant_alternative_t<2, PageElement>, BoxElement> &&
+              std::is_same_v<std::variant_alternative_t<3, PageElement>, ImageElement>);
 
+// Writes a page file's little-endian fields into room made for the whole page at once (BodySize):
+// a page has hundreds of elements of a dozen fields each, and a field is then a store at a cursor,
+// not an append that checks and grows the string.
 class Writer {
  public:
-  void U8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
+  explicit Writer(char* at) : at_(at) {}
+  void U8(std::uint8_t v) { *at_++ = static_cast<char>(v); }
   void U16(std::uint16_t v) {
-    for (int i = 0; i < 2; ++i) out_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    at_[0] = static_cast<char>(v & 0xFF);
+    at_[1] = static_cast<char>(v >> 8);
+    at_ += 2;
   }
   void U32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(at_, &v, 4);
+    } else {
+      for (int i = 0; i < 4; ++i) at_[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+    at_ += 4;
   }
   void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
+  void Bytes(const char* p, std::size_t n) {
+    std::memcpy(at_, p, n);
+    at_ += n;
+  }
   void Str(const std::string& s) {
     U32(static_cast<std::uint32_t>(s.size()));
-    out_ += s;
+    Bytes(s.data(), s.size());
   }
   void RectOut(const Rect& r) {
     I32(r.x);
@@ -39,10 +60,9 @@ class Writer {
     I32(r.width);
     I32(r.height);
   }
-  std::string& out() { return out_; }
 
  private:
-  std::string out_;
+  char* at_;
 };
 
 // Reads a page file's little-endian fields. Every read checks its room first; a page has hundreds
@@ -147,43 +167,48 @@ core::Colour ColourOf(std::int32_t c) {
   return c < 0 ? core::kNoColour : c;
 }
 
-void EncodeElement(Writer& w, const PageElement& element) {
-  Writer body;
-  std::uint8_t kind = 0;
+// Bytes of an element's body in its page file.
+std::size_t BodySize(const PageElement& element) {
   if (const auto* t = std::get_if<TextRun>(&element)) {
-    kind = kText;
-    body.RectOut(t->at);
-    body.U8(static_cast<std::uint8_t>(t->align));
-    body.U8(static_cast<std::uint8_t>((t->wrap ? 1 : 0) | (t->cut ? 2 : 0)));
-    body.Str(t->fontName);
-    body.I32(t->fontSize);
-    body.I32(t->fontStyle);
-    body.I32(t->colour);
-    body.I32(t->background);
-    body.Str(t->text);
-    if (t->stretch != 100) body.I32(t->stretch);
-  } else if (const auto* l = std::get_if<LineElement>(&element)) {
-    kind = kLine;
-    body.I32(l->x1);
-    body.I32(l->y1);
-    body.I32(l->x2);
-    body.I32(l->y2);
-    body.I32(l->width);
-    body.I32(l->colour);
-  } else if (const auto* b = std::get_if<BoxElement>(&element)) {
-    kind = kBox;
-    body.RectOut(b->at);
-    body.I32(b->width);
-    body.I32(b->colour);
-    body.I32(b->fill);
-    body.U8(b->round ? 1 : 0);
-  } else if (const auto* img = std::get_if<ImageElement>(&element)) {
-    kind = kImage;
-    body.RectOut(img->at);
-    body.Str(img->data);
+    return 16 + 2 + 4 + t->fontName.size() + 16 + 4 + t->text.size() + (t->stretch != 100 ? 4 : 0);
   }
-  w.U8(kind);
-  w.Str(body.out());
+  if (std::holds_alternative<LineElement>(element)) return 24;
+  if (std::holds_alternative<BoxElement>(element)) return 29;
+  return 16 + 4 + std::get<ImageElement>(element).data.size();
+}
+
+// An element: its kind, its body's length (`body`, BodySize), its body.
+void EncodeElement(Writer& w, const PageElement& element, std::size_t body) {
+  w.U8(static_cast<std::uint8_t>(element.index() + 1));
+  w.U32(static_cast<std::uint32_t>(body));
+  if (const auto* t = std::get_if<TextRun>(&element)) {
+    w.RectOut(t->at);
+    w.U8(static_cast<std::uint8_t>(t->align));
+    w.U8(static_cast<std::uint8_t>((t->wrap ? 1 : 0) | (t->cut ? 2 : 0)));
+    w.Str(t->fontName);
+    w.I32(t->fontSize);
+    w.I32(t->fontStyle);
+    w.I32(t->colour);
+    w.I32(t->background);
+    w.Str(t->text);
+    if (t->stretch != 100) w.I32(t->stretch);
+  } else if (const auto* l = std::get_if<LineElement>(&element)) {
+    w.I32(l->x1);
+    w.I32(l->y1);
+    w.I32(l->x2);
+    w.I32(l->y2);
+    w.I32(l->width);
+    w.I32(l->colour);
+  } else if (const auto* b = std::get_if<BoxElement>(&element)) {
+    w.RectOut(b->at);
+    w.I32(b->width);
+    w.I32(b->colour);
+    w.I32(b->fill);
+    w.U8(b->round ? 1 : 0);
+  } else if (const auto* img = std::get_if<ImageElement>(&element)) {
+    w.RectOut(img->at);
+    w.Str(img->data);
+  }
 }
 
 PageHeader DecodeHeader(Reader& r, const std::string& what) {
@@ -210,8 +235,11 @@ bool HasMagic(std::string_view bytes) {
 }  // namespace
 
 std::string EncodePage(const PagePicture& page) {
-  Writer w;
-  w.out().append(kMagic, sizeof kMagic);
+  std::size_t size = kHeaderSize;
+  for (const auto& e : page.elements) size += 5 + BodySize(e);
+  std::string out(size, '\0');
+  Writer w(out.data());
+  w.Bytes(kMagic, sizeof kMagic);
   w.U16(kVersion);
   w.U16(static_cast<std::uint16_t>(page.header.unitsPerInch));
   w.I32(page.header.width);
@@ -220,8 +248,8 @@ std::string EncodePage(const PagePicture& page) {
   w.U8(0);
   w.I32(page.header.pageNumber);
   w.U32(static_cast<std::uint32_t>(page.elements.size()));
-  for (const auto& e : page.elements) EncodeElement(w, e);
-  return std::move(w.out());
+  for (const auto& e : page.elements) EncodeElement(w, e, BodySize(e));
+  return out;
 }
 
 void DecodePageInto(std::string_view bytes, PagePicture& page, const std::string& what) {

@@ -46,6 +46,59 @@ TEST(PagePictureTest, FileRoundTripKeepsEveryElement) {
   EXPECT_DOUBLE_EQ(header->HeightPoints(), 612.0);
 }
 
+// The bytes of a page file are those its format (page_picture.h) lays down, field by field: a writer
+// and a reader that agreed on another layout would still read back what they wrote.
+TEST(PagePictureTest, PageFileBytesFollowTheFormat) {
+  struct Bytes {
+    std::string out;
+    Bytes& U8(int v) {
+      out.push_back(static_cast<char>(v));
+      return *this;
+    }
+    Bytes& I32(std::int64_t v) {
+      for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((static_cast<std::uint64_t>(v) >> (8 * i)) & 0xFF));
+      return *this;
+    }
+    Bytes& Str(std::string_view s) {
+      I32(static_cast<std::int64_t>(s.size()));
+      out += s;
+      return *this;
+    }
+    // An element: its kind, its body's length, its body.
+    Bytes& Element(int kind, const Bytes& body) {
+      U8(kind).I32(static_cast<std::int64_t>(body.out.size()));
+      out += body.out;
+      return *this;
+    }
+  };
+  // The header: version 1, 1000 units an inch, 11000 x 8500, landscape, page 3, five elements.
+  Bytes want;
+  want.out = std::string("PLRPAGE\x1A", 8);
+  want.U8(1).U8(0).U8(0xE8).U8(0x03).I32(11000).I32(8500).U8(1).U8(0).I32(3).I32(5);
+  // A text: its place; centred, wrapped; its font; its colours; its text.
+  Bytes text;
+  text.I32(500).I32(600).I32(2000).I32(167);
+  text.U8(2).U8(1);
+  text.Str("Arial Narrow").I32(8).I32(kFontBold | kFontItalic);
+  text.I32(0x123456).I32(0xC0C0C0);
+  text.Str("Tab\there, \"quoted\" \\ and ünïcödé");
+  want.Element(1, text);
+  // A condensed text ends with its stretch.
+  Bytes condensed;
+  condensed.I32(500).I32(600).I32(2000).I32(167);
+  condensed.U8(2).U8(0);
+  condensed.Str("Arial Narrow").I32(8).I32(kFontBold | kFontItalic);
+  condensed.I32(0x123456).I32(0xC0C0C0);
+  condensed.Str("FIXT-TROF-2X2-30W-30K-AB").I32(72);
+  want.Element(1, condensed);
+  want.Element(2, Bytes().I32(500).I32(1000).I32(8000).I32(1000).I32(0).I32(0));
+  want.Element(3, Bytes().I32(0).I32(0).I32(7500).I32(450).I32(10).I32(-1).I32(0xC0C0C0).U8(1));
+  want.Element(4, Bytes().I32(1).I32(2).I32(3).I32(4).Str(std::string_view("\x89PNG\0\1\2", 7)));
+  EXPECT_EQ(EncodePage(SamplePage()), want.out);
+  EXPECT_EQ(DecodePage(want.out), SamplePage());
+}
+
 TEST(PagePictureTest, DumpShowsOneLinePerElement) {
   EXPECT_EQ(DumpPage(SamplePage()),
             "page 3 size 11000x8500 landscape\n"
