@@ -81,7 +81,11 @@ std::string FormatValue(const core::Value& value, std::string_view picture, cons
     text = core::Format(*dec, p);
   } else if (const auto* s = std::get_if<std::string>(&value)) {
     if (p.kind == core::Picture::Kind::kString && p.width > 0) {
-      text = core::PadRight(*s, static_cast<std::size_t>(p.width));
+      // Padded to its width and trimmed of the blanks at its end again (below): what shows is the
+      // part that fits without the blanks that end it, made here without the padding.
+      std::string_view fit = core::Utf8Prefix(*s, static_cast<std::size_t>(p.width));
+      while (!fit.empty() && (fit.back() == ' ' || fit.back() == '\t')) fit.remove_suffix(1);
+      return std::string(fit);
     } else {
       text = core::Format(std::string_view(*s), picture);
     }
@@ -407,6 +411,9 @@ void Report::PlaceFlowBand(const BandDef& band, RenderedBand* rendered) {
 void Report::StartPage() {
   ++pageNumber_;
   page_ = PagePicture{};
+  // Room for as many elements as the fullest page so far had: the pages of a report are much alike,
+  // and a list grown element by element would move every element it holds each time it grew.
+  page_.elements.reserve(mostPageElements_);
   page_.header.unitsPerInch = kUnitsPerInch;
   page_.header.landscape = def_.landscape;
   page_.header.width = def_.landscape ? def_.paper.height : def_.paper.width;
@@ -432,6 +439,7 @@ void Report::FinishPage() {
   }
   pageOpen_ = false;
   flowUsed_ = false;
+  mostPageElements_ = std::max(mostPageElements_, page_.elements.size());
   if (folder_ != nullptr) {
     KeepPageName(folder_->KeepPage(pageNumber_, std::move(page_)));
     page_ = PagePicture{};

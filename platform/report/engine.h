@@ -223,6 +223,7 @@ class Report {
   std::map<std::string, std::string, std::less<>> imageCache_;
   std::vector<Group> groups_;
   PagePicture page_;
+  std::size_t mostPageElements_ = 0;  // elements on the fullest page finished so far
   bool pageOpen_ = false;
   bool flowUsed_ = false;
   int flowY_ = 0;
