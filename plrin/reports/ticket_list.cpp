@@ -208,6 +208,9 @@ void TicketListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
   ExpectRowsOf(ctx, {&pd::INTICKETSchema()});
   // With no ticket to list the grand totals still print, at zero.
   const auto n = [](const Decimal& d) { return ExportNum(d, "@n-15.2"); };
+  // A run that keeps no export rows (a direct print) does not make them: each would be formatted
+  // and joined only to be dropped.
+  const bool exporting = ctx.exportRowsKept;
   // Each entry prints as it is read: a listing of any length keeps none of its lines.
   auto print = [&](const TicketListEntry& e) {
     switch (e.kind) {
@@ -223,24 +226,26 @@ void TicketListReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
           r.SetValue("INT:Description", e.ticketDescription);
           r.SetValue("INT:Date", e.date);
           r.Print("TicketHeader");
-          ctx.Export({e.ticketNumber, e.ticketDescription, movement::DateText(e.date, "@d1b"), e.item,
-                      e.locationFrom, e.binFrom, e.destination, n(e.quantity), n(e.price)});
+          if (exporting)
+            ctx.Export({e.ticketNumber, e.ticketDescription, movement::DateText(e.date, "@d1b"), e.item,
+                        e.locationFrom, e.binFrom, e.destination, n(e.quantity), n(e.price)});
         } else {
           r.Print("TicketDetail");
           // Component item ids keep their leading blanks.
-          ctx.ExportLine("\t\t\t" + std::string(core::ClipView(e.item)) + "\t" + e.locationFrom + "\t" +
-                         e.binFrom + "\t" + e.destination + "\t" + n(e.quantity) + "\t" + n(e.price));
+          if (exporting)
+            ctx.ExportLine("\t\t\t" + std::string(core::ClipView(e.item)) + "\t" + e.locationFrom + "\t" +
+                           e.binFrom + "\t" + e.destination + "\t" + n(e.quantity) + "\t" + n(e.price));
         }
         break;
       case TicketListEntry::kTotals:
         r.SetValue("TICKETQUANTITY", e.quantity);
         r.SetValue("TICKETTOTAL", e.price);
         r.Print("TicketTotals");
-        ctx.Export({"", "", "", "", "", "", "Ticket Totals:", n(e.quantity), n(e.price)});
+        if (exporting) ctx.Export({"", "", "", "", "", "", "Ticket Totals:", n(e.quantity), n(e.price)});
         break;
       case TicketListEntry::kSpace:
         r.Print("Space");
-        ctx.ExportLine("");
+        if (exporting) ctx.ExportLine("");
         break;
     }
   };
