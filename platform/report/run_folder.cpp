@@ -17,6 +17,7 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -127,30 +128,44 @@ std::uint32_t Little32(const unsigned char* p) {
          std::uint32_t{p[3]} << 24;
 }
 
-// A thread's compressing context (zstd level 1, each frame with its checksum), made once: a context
+// zstd's level for the pack: its first fast level (-1) against level 1 takes about a quarter fewer
+// instructions to compress a page and a third fewer to read it back, for a pack about a tenth larger
+// (a report's pages are alike, and repeat their texts within the page).
+constexpr int kPackLevel = -1;
+
+// A thread's compressing context (zstd kPackLevel, each frame with its checksum), made once: a context
 // made for each page would allocate and free its tables every time. zstd rather than zlib: a pack is
 // read back page by page while the PDF is written, and zstd reads a page back several times faster
 // than inflate, for files of the same size or smaller.
 class PageStream {
  public:
   PageStream() : c_(ZSTD_createCCtx()) {
-    ready_ = c_ != nullptr && !ZSTD_isError(ZSTD_CCtx_setParameter(c_, ZSTD_c_compressionLevel, 1)) &&
+    ready_ = c_ != nullptr &&
+             !ZSTD_isError(ZSTD_CCtx_setParameter(c_, ZSTD_c_compressionLevel, kPackLevel)) &&
              !ZSTD_isError(ZSTD_CCtx_setParameter(c_, ZSTD_c_checksumFlag, 1));
   }
   ~PageStream() { ZSTD_freeCCtx(c_); }
   PageStream(const PageStream&) = delete;
   PageStream& operator=(const PageStream&) = delete;
-  // Compresses `size` bytes into `out` (room for Bound of them); the compressed size, or -1.
-  long Compress(const char* data, std::size_t size, char* out, std::size_t room) {
-    if (!ready_) return -1;
-    const std::size_t n = ZSTD_compress2(c_, out, room, data, size);
-    return ZSTD_isError(n) ? -1 : static_cast<long>(n);
+  // Compresses `size` bytes into the stream's own room, which only grows and is never cleared: the
+  // compressed bytes, valid until the next call; nullopt when they cannot be compressed.
+  std::optional<std::string_view> Compress(const char* data, std::size_t size) {
+    if (!ready_) return std::nullopt;
+    const std::size_t bound = ZSTD_compressBound(size);
+    if (bound > room_) {
+      room_ = std::max(bound, 2 * room_);
+      out_ = std::make_unique_for_overwrite<char[]>(room_);
+    }
+    const std::size_t n = ZSTD_compress2(c_, out_.get(), room_, data, size);
+    if (ZSTD_isError(n)) return std::nullopt;
+    return std::string_view(out_.get(), n);
   }
-  std::size_t Bound(std::size_t size) const { return ready_ ? ZSTD_compressBound(size) : 0; }
 
  private:
   ZSTD_CCtx* c_;
   bool ready_ = false;
+  std::unique_ptr<char[]> out_;
+  std::size_t room_ = 0;
 };
 
 // A thread's decompressing context, made once.
@@ -168,20 +183,19 @@ ZSTD_DCtx* ReadingContext() {
 // compressed. False when it cannot be compressed.
 bool CompressPage(const std::string& page, std::string& out) {
   thread_local PageStream stream;
-  const std::size_t at = out.size();
   const std::size_t head = std::min(kRawHead, page.size());
-  const std::size_t room = stream.Bound(page.size() - head);
-  out.resize(at + 8 + head + room);
-  std::memcpy(out.data() + at + 8, page.data(), head);
-  const long size = stream.Compress(page.data() + head, page.size() - head, out.data() + at + 8 + head, room);
-  if (room == 0 || size < 0) {
-    out.resize(at);
-    return false;
-  }
-  const std::size_t stored = head + static_cast<std::size_t>(size);
-  out.resize(at + 8 + stored);
-  PutLittle32(out.data() + at, static_cast<std::uint32_t>(page.size()));
-  PutLittle32(out.data() + at + 4, static_cast<std::uint32_t>(stored));
+  // Compressed in the stream's room and copied: room for the bound made in `out` would be cleared
+  // first, several times what the page compresses to.
+  const std::optional<std::string_view> rest = stream.Compress(page.data() + head, page.size() - head);
+  if (!rest) return false;
+  const std::size_t stored = head + rest->size();
+  char sizes[8];
+  PutLittle32(sizes, static_cast<std::uint32_t>(page.size()));
+  PutLittle32(sizes + 4, static_cast<std::uint32_t>(stored));
+  out.reserve(out.size() + 8 + stored);
+  out.append(sizes, 8);
+  out.append(page.data(), head);
+  out.append(*rest);
   return true;
 }
 
