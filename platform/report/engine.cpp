@@ -410,7 +410,9 @@ void Report::PlaceFlowBand(const BandDef& band, RenderedBand* rendered) {
 
 void Report::StartPage() {
   ++pageNumber_;
-  page_ = PagePicture{};
+  // The picture keeps the room of its list (a picture the run's folder handed back keeps its own).
+  page_.header = PageHeader{};
+  page_.elements.clear();
   // Room for as many elements as the fullest page so far had: the pages of a report are much alike,
   // and a list grown element by element would move every element it holds each time it grew.
   page_.elements.reserve(mostPageElements_);
@@ -441,8 +443,10 @@ void Report::FinishPage() {
   flowUsed_ = false;
   mostPageElements_ = std::max(mostPageElements_, page_.elements.size());
   if (folder_ != nullptr) {
-    KeepPageName(folder_->KeepPage(pageNumber_, std::move(page_)));
-    page_ = PagePicture{};
+    // The next page is drawn in a picture the folder has encoded, when it hands one back.
+    PagePicture used;
+    KeepPageName(folder_->KeepPage(pageNumber_, std::move(page_), &used));
+    page_ = std::move(used);
   } else {
     KeepPageName(writePage_(pageNumber_, page_));
   }

@@ -64,6 +64,10 @@ struct RunFolder::Pack {
   std::condition_variable room;     // AddPage: room in the queue, or a failure
   std::condition_variable written;  // readers: pages written to the file, or a failure
   std::deque<Queued> queue;
+  // Pictures encoded, handed back to the thread that drew them (HandToPack), which frees their
+  // strings itself: freed here, every string of a page went back to the drawing thread's heap
+  // under its lock, while that thread allocated the next page's.
+  std::vector<PagePicture> used;
   std::map<std::size_t, Compressed> compressed;  // compressed, waiting for their turn to be written
   std::deque<Spot> spots;                        // the pages written, in order (grown without a copy)
   std::uint64_t end = 0;                         // the file's length, with what is being written
@@ -277,17 +281,23 @@ void RunFolder::Pack::Compress() {
       Compressed out;
       try {
         if (page.picture) page.bytes = EncodePage(*page.picture);
-        page.picture.reset();
         if (!CompressPage(page.bytes, out.bytes)) out.bytes.clear();
       } catch (const std::exception&) {
         out.bytes.clear();
       }
       done.emplace_back(page.n, std::move(out));
     }
-    std::lock_guard<std::mutex> lock(m);
-    for (auto& [n, out] : done) compressed.emplace(n, std::move(out));
-    // Only the page next in turn lets the writer go on: the batch's first, when it is.
-    if (done.front().first == taken + 1) ready.notify_one();
+    {
+      std::lock_guard<std::mutex> lock(m);
+      for (auto& [n, out] : done) compressed.emplace(n, std::move(out));
+      // Only the page next in turn lets the writer go on: the batch's first, when it is.
+      if (done.front().first == taken + 1) ready.notify_one();
+      for (Queued& page : pages) {
+        if (page.picture && used.size() < kQueuedPages) used.push_back(std::move(*page.picture));
+      }
+    }
+    // The pictures not handed back (the drawing thread took none for a while) go here.
+    pages.clear();
   }
 }
 
@@ -446,20 +456,25 @@ std::filesystem::path RunFolder::KeepPage(int page, std::string bytes) {
   return PackPage(std::move(bytes));
 }
 
-std::filesystem::path RunFolder::KeepPage(int page, PagePicture picture) {
-  if (page <= FilePages() && !pack_) return WriteNextPage(page, EncodePage(picture));
-  return PackPage(std::move(picture));
+std::filesystem::path RunFolder::KeepPage(int page, PagePicture picture, PagePicture* used) {
+  if (page <= FilePages() && !pack_) {
+    std::filesystem::path file = WriteNextPage(page, EncodePage(picture));
+    if (used != nullptr) *used = std::move(picture);
+    return file;
+  }
+  return PackPage(std::move(picture), used);
 }
 
 std::filesystem::path RunFolder::PackPage(std::string bytes) {
-  return HandToPack(std::move(bytes), std::nullopt);
+  return HandToPack(std::move(bytes), std::nullopt, nullptr);
 }
 
-std::filesystem::path RunFolder::PackPage(PagePicture picture) {
-  return HandToPack({}, std::move(picture));
+std::filesystem::path RunFolder::PackPage(PagePicture picture, PagePicture* used) {
+  return HandToPack({}, std::move(picture), used);
 }
 
-std::filesystem::path RunFolder::HandToPack(std::string bytes, std::optional<PagePicture> picture) {
+std::filesystem::path RunFolder::HandToPack(std::string bytes, std::optional<PagePicture> picture,
+                                            PagePicture* used) {
   if (path_.empty()) throw RunFolderError("the run folder has been removed or handed over");
   if (bytes.size() > UINT32_MAX) throw RunFolderError("a page is too large for the page pack");
   if (!pack_) {
@@ -493,6 +508,10 @@ std::filesystem::path RunFolder::HandToPack(std::string bytes, std::optional<Pag
   const std::size_t n = ++p.given;
   p.queue.push_back({n, std::move(bytes), std::move(picture)});
   if (p.Due()) p.work.notify_one();
+  if (used != nullptr && !p.used.empty()) {
+    *used = std::move(p.used.back());
+    p.used.pop_back();
+  }
   lock.unlock();
   return PackedPageName(p.id, n);
 }

@@ -59,7 +59,10 @@ class RunFolder {
   // (WriteNextPage), any after them in the page pack (PackPage). Answers the page's path or name.
   std::filesystem::path KeepPage(int page, std::string bytes);
   // The same with the page's picture, encoded here or, once pages are packed, by the pack's threads.
-  std::filesystem::path KeepPage(int page, PagePicture picture);
+  // With `used`, a picture encoded already is handed back there when there is one (else `used` is
+  // left as it is), for the caller to free its strings and draw its next page in: the strings of a
+  // page go back to the heap of the thread that made them, without its lock.
+  std::filesystem::path KeepPage(int page, PagePicture picture, PagePicture* used = nullptr);
   // Pages a run keeps as files before it packs them (the tests set fewer).
   static int FilePages();
   static void SetFilePages(int pages);
@@ -67,8 +70,8 @@ class RunFolder {
   // Keeps the encoded bytes of the next page of the run in the page pack and answers the page's
   // name. Throws RunFolderError when the pack cannot be made or a page could not be written.
   std::filesystem::path PackPage(std::string bytes);
-  // The same with the page's picture, encoded by the pack's threads.
-  std::filesystem::path PackPage(PagePicture picture);
+  // The same with the page's picture, encoded by the pack's threads; `used` as KeepPage gives it.
+  std::filesystem::path PackPage(PagePicture picture, PagePicture* used = nullptr);
 
   // The page pack (run_folder.cpp).
   struct Pack;
@@ -85,7 +88,7 @@ class RunFolder {
 
   void ClosePack() noexcept;
   // Hands a page (its bytes, or its picture to encode) to the pack, made when there is none.
-  std::filesystem::path HandToPack(std::string bytes, std::optional<PagePicture> picture);
+  std::filesystem::path HandToPack(std::string bytes, std::optional<PagePicture> picture, PagePicture* used);
 
   std::filesystem::path path_;
   bool owned_ = false;
