@@ -96,13 +96,14 @@ namespace {
 constexpr std::size_t kRawHead = 32;
 
 // Pages handed in and not yet taken by the writer at most (a few MiB).
-constexpr std::size_t kQueuedPages = 32;
+constexpr std::size_t kQueuedPages = 64;
 
 // Pages a compressing thread takes at once. A report makes pages more slowly than the threads pack
 // them, so a thread woken for every page slept again after it: waking a thread for a batch instead
-// costs an eighth of the wakes (each a system call or two on both sides), at the cost of up to a
-// batch of pages held a little longer.
-constexpr std::size_t kBatchPages = 8;
+// costs a sixteenth of the wakes (each a system call or two on both sides, and the writer's wake
+// when the batch is packed), at the cost of up to a batch of pages held a little longer (the large
+// demo's pick ticket listing: 58,600 futex calls with batches of 8, 30,500 with 16).
+constexpr std::size_t kBatchPages = 16;
 static_assert(kBatchPages < kQueuedPages, "a batch must fit in the queue, or the report would wait for room");
 
 // The compressing threads of a pack: half the machine's cores, at most four.
