@@ -58,8 +58,7 @@ struct RunFolder::Pack {
   std::mutex m;
   // One condition a kind of waiter, so that a page handed on wakes only the thread that takes it
   // (one condition for all woke every thread at every step: most of a long report's futex calls).
-  std::condition_variable
-      work;  // compressors: a batch of pages queued, a reader waiting, or the pack stopped
+  std::condition_variable work;     // compressors: a batch queued, a reader waiting, or the pack stopped
   std::condition_variable ready;    // the writer: the page next in turn compressed, or the pack stopped
   std::condition_variable room;     // AddPage: room in the queue, or a failure
   std::condition_variable written;  // readers: pages written to the file, or a failure
@@ -134,8 +133,8 @@ std::uint32_t Little32(const unsigned char* p) {
 }
 
 // zstd's level for the pack: its first fast level (-1) against level 1 takes about a quarter fewer
-// instructions to compress a page and a third fewer to read it back, for a pack about a tenth larger
-// (a report's pages are alike, and repeat their texts within the page).
+// instructions to compress a page and to read it back, for a pack about a tenth larger (the pick
+// ticket listing's pages: 161k and 73k instructions a page against 219k and 102k, 8.5% larger).
 constexpr int kPackLevel = -1;
 
 // A thread's compressing context (zstd kPackLevel, each frame with its checksum), made once: a context
