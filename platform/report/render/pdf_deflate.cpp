@@ -7,30 +7,24 @@
 namespace plr::report::pdf {
 
 std::string_view Deflater::Run(const char* data, std::size_t size, int level) {
-  if (ready_ && level != level_) {
-    deflateEnd(&z_);
-    z_ = z_stream{};
-    ready_ = false;
+  if (compressor_ != nullptr && level != level_) {
+    libdeflate_free_compressor(compressor_);
+    compressor_ = nullptr;
   }
-  if (!ready_) {
-    if (deflateInit(&z_, level) != Z_OK) throw RenderError("cannot compress the PDF pages");
-    ready_ = true;
+  if (compressor_ == nullptr) {
+    compressor_ = libdeflate_alloc_compressor(level);
+    if (compressor_ == nullptr) throw RenderError("cannot compress the PDF pages");
     level_ = level;
-  } else {
-    deflateReset(&z_);
   }
-  // The buffer only grows, and is never filled before deflate writes it.
-  const std::size_t bound = deflateBound(&z_, static_cast<uLong>(size));
+  // The buffer only grows, and is never filled before the compressor writes it.
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, size);
   if (bound > room_) {
     room_ = std::max(bound, 2 * room_);
     out_ = std::make_unique_for_overwrite<char[]>(room_);
   }
-  z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-  z_.avail_in = static_cast<uInt>(size);
-  z_.next_out = reinterpret_cast<Bytef*>(out_.get());
-  z_.avail_out = static_cast<uInt>(bound);
-  if (deflate(&z_, Z_FINISH) != Z_STREAM_END) throw RenderError("cannot compress the PDF pages");
-  return {out_.get(), bound - z_.avail_out};
+  const std::size_t written = libdeflate_zlib_compress(compressor_, data, size, out_.get(), bound);
+  if (written == 0) throw RenderError("cannot compress the PDF pages");
+  return {out_.get(), written};
 }
 
 Deflater& ThreadDeflater() {

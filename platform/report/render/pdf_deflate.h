@@ -6,7 +6,7 @@
 // whatever the number of threads.
 #pragma once
 
-#include <zlib.h>
+#include <libdeflate.h>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -19,28 +19,30 @@
 
 namespace plr::report::pdf {
 
-// Deflates stream bytes at a level, one z_stream kept from one stream to the next.
+// Deflates stream bytes at a level into zlib-wrapped deflate data (a PDF's /FlateDecode), one
+// compressor kept from one stream to the next. libdeflate, not zlib: every stream is in memory
+// whole, and compressing a whole buffer at once takes about half of zlib's time at the same level,
+// for files a little smaller.
 class Deflater {
  public:
   Deflater() = default;
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
   ~Deflater() {
-    if (ready_) deflateEnd(&z_);
+    if (compressor_ != nullptr) libdeflate_free_compressor(compressor_);
   }
   // The bytes compressed (valid until the next call). Throws RenderError.
   std::string_view Run(const char* data, std::size_t size, int level);
 
  private:
-  z_stream z_{};
-  bool ready_ = false;
+  libdeflate_compressor* compressor_ = nullptr;
   int level_ = 0;
   std::unique_ptr<char[]> out_;
   std::size_t room_ = 0;
 };
 
-// The calling thread's deflater, kept with the thread from one file to the next: a z_stream's
-// state is four 64 KiB blocks, and made for every file they were fresh pages to fault in again.
+// The calling thread's deflater, kept with the thread from one file to the next: a compressor's
+// tables are some hundreds of KiB, and made for every file they were fresh pages to fault in again.
 // Each use takes the bytes it returns before the thread deflates anything else.
 Deflater& ThreadDeflater();
 
