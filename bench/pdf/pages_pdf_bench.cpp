@@ -3,11 +3,12 @@
 // without a report run around it, and for comparing the files of two builds over the same pages
 // (report_pdf_bench --keep leaves a report's page files in <family>.pages/).
 //
-//   pages_pdf_bench <out.pdf> <page file or folder> ... [--rounds N]
+//   pages_pdf_bench <out.pdf> <page file or folder> ... [--rounds N] [--threads N]
 //
 // A folder stands for its page files (*.plp) in the order of their names. With --rounds the file is
 // written N times (each round's file replaces the last); each round prints its time and its
-// processor time (every thread's) a page.
+// processor time (every thread's) a page. --threads sets the page threads (the default: the
+// generator's DefaultPageThreads).
 #include <time.h>
 
 #include <QGuiApplication>
@@ -37,16 +38,19 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   if (argc < 3) {
-    std::fprintf(stderr, "usage: pages_pdf_bench <out.pdf> <page file or folder> ... [--rounds N]\n");
+    std::fprintf(stderr,
+                 "usage: pages_pdf_bench <out.pdf> <page file or folder> ... [--rounds N] [--threads N]\n");
     return 1;
   }
   const fs::path out = argv[1];
-  int rounds = 1;
+  int rounds = 1, threads = 0;
   std::vector<fs::path> pages;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--threads" && i + 1 < argc) {
+      threads = std::max(1, std::atoi(argv[++i]));
     } else if (fs::is_directory(a)) {
       std::vector<fs::path> files;
       for (const auto& entry : fs::directory_iterator(a)) {
@@ -68,6 +72,7 @@ int main(int argc, char** argv) {
     plr::in::pdf::PdfReportGenerator gen;
     gen.Init(false, out.string());
     gen.SetPaper(0, 0, 0, 0);
+    if (threads > 0) gen.pageThreads = threads;
     const auto r = gen.GeneratePDF(pages, false, 0, 0);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = ProcessCpu() - cpuStart;

@@ -2,13 +2,15 @@
 """Alternating rounds of report_pdf_bench with two builds over one company.
 
     bench/pdf/pdf_rounds.py <company> <rounds> <label>=<report_pdf_bench> [<label>=<report_pdf_bench> ...] [report ...]
+                            [--libdeflate]
 
 Each round runs every build once (all reports in one process, with the zlib floor), the builds'
 order turned each round, and prints for each report and build the writer's processor time a page,
 the zlib floor's, and the ratio of the two as median (min .. max) over the rounds. The writer's
 figure and the floor's come from the same run, so each round's ratio is measured at one load.
 Reports named after the builds run alone, in the order named (report_pdf_bench's families); none
-named: every report.
+named: every report. --libdeflate: the floor deflates with libdeflate, the library's own compressor,
+instead of zlib.
 """
 import re
 import statistics
@@ -18,8 +20,8 @@ import sys
 LINE = re.compile(r"^([a-z]+) +(\d+) .* cpu +([0-9.]+) ms/p .*cpu zlib ([0-9.]+) ms/p")
 
 
-def run(bench, company, reports):
-    out = subprocess.run([bench, company, *reports, "--zlib"], capture_output=True, text=True,
+def run(bench, company, reports, extra):
+    out = subprocess.run([bench, company, *reports, "--zlib", *extra], capture_output=True, text=True,
                          env={"QT_QPA_PLATFORM": "offscreen", "PATH": "/usr/bin:/bin"}, check=True)
     rows = {}
     for line in out.stdout.splitlines():
@@ -39,12 +41,13 @@ def main():
         sys.exit(__doc__)
     company, rounds = sys.argv[1], int(sys.argv[2])
     builds = [arg.split("=", 1) for arg in sys.argv[3:] if "=" in arg]
-    reports = [arg for arg in sys.argv[3:] if "=" not in arg]
+    extra = [arg for arg in sys.argv[3:] if arg == "--libdeflate"]
+    reports = [arg for arg in sys.argv[3:] if "=" not in arg and arg not in extra]
     runs = {label: [] for label, _ in builds}
     for r in range(rounds):
         order = builds if r % 2 == 0 else list(reversed(builds))
         for label, bench in order:
-            runs[label].append(run(bench, company, reports))
+            runs[label].append(run(bench, company, reports, extra))
             print(f"round {r + 1}: {label} done", file=sys.stderr)
     reports = list(runs[builds[0][0]][0].keys())
     print("| report | pages | " + " | ".join(

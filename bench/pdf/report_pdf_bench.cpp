@@ -2,7 +2,9 @@
 // long the library's PDF writer takes to write them on the user's path, beside the floors, and what
 // memory the run holds.
 //
-//   report_pdf_bench <company folder> [family ...] [--direct] [--floor] [--zlib] [--keep <folder>] [--trim]
+//   report_pdf_bench <company folder> [family ...] [--direct] [--floor] [--zlib [--libdeflate]] [--keep
+//   <folder>]
+//                    [--trim]
 //
 // Each family prints its saved set (the demo company has one per family). Families named run in the
 // order named, so that one report can be measured after the others in the same process. By default the report
@@ -15,7 +17,9 @@
 //
 // Floors, each over the same pages: --floor the previous writer (the report renderer on
 // QPdfWriter: one file, no chunks, no editing); --zlib the library's own file written again with
-// each stream deflated by zlib alone (zlib_floor.h), the least work for the same file.
+// each stream deflated by zlib alone (zlib_floor.h), the least work for the same file; with
+// --libdeflate the floor deflates with libdeflate alone, the library's own compressor, instead (its
+// figures keep the "zlib" column).
 //
 // Memory: a sampler reads the process's anonymous memory (RssAnon) every 5 ms; each report's figure
 // is its peak above the anonymous memory held once the company is open, with the process's peak
@@ -194,11 +198,12 @@ class PerfRecording {
 
 class TimingOutput : public report::ReportOutput {
  public:
-  TimingOutput(std::string name, bool floor, bool zlib, fs::path folder, bool keep, BenchPrompter& prompter,
-               AnonSampler& sampler)
+  TimingOutput(std::string name, bool floor, bool zlib, bool libdeflate, fs::path folder, bool keep,
+               BenchPrompter& prompter, AnonSampler& sampler)
       : name_(std::move(name)),
         floor_(floor),
         zlib_(zlib),
+        libdeflate_(libdeflate),
         folder_(std::move(folder)),
         keep_(keep),
         prompter_(prompter),
@@ -250,7 +255,7 @@ class TimingOutput : public report::ReportOutput {
       bench::ZlibFloorRun z;
       {
         PerfRecording recording(true);
-        z = bench::WriteAgainWithZlib(out, zlibOut, report::PdfFile::kDefaultLevel);
+        z = bench::WriteAgainWithZlib(out, zlibOut, report::PdfFile::kDefaultLevel, libdeflate_);
       }
       f.zlib = z.seconds;
       f.zlibCpu = z.cpuSeconds;
@@ -289,7 +294,7 @@ class TimingOutput : public report::ReportOutput {
     started = true;
   }
   std::string name_;
-  bool floor_, zlib_;
+  bool floor_, zlib_, libdeflate_;
   fs::path folder_;
   bool keep_;
   BenchPrompter& prompter_;
@@ -302,14 +307,15 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: report_pdf_bench <company folder> [family ...] [--direct] [--floor] [--zlib] "
-                 "[--keep <folder>] [--trim]\n");
+    std::fprintf(
+        stderr,
+        "usage: report_pdf_bench <company folder> [family ...] [--direct] [--floor] [--zlib [--libdeflate]] "
+        "[--keep <folder>] [--trim]\n");
     return 2;
   }
   const fs::path folder = argv[1];
   std::vector<std::string> only;
-  bool floor = false, zlib = false, direct = false, trim = false;
+  bool floor = false, zlib = false, libdeflate = false, direct = false, trim = false;
   fs::path keep;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
@@ -319,6 +325,8 @@ int main(int argc, char** argv) {
       floor = true;
     } else if (a == "--zlib") {
       zlib = true;
+    } else if (a == "--libdeflate") {
+      libdeflate = true;
     } else if (a == "--direct") {
       direct = true;
     } else if (a == "--keep" && i + 1 < argc) {
@@ -351,9 +359,10 @@ int main(int argc, char** argv) {
   malloc_trim(0);
   const long openAnonKb = StatusKb("RssAnon:");
   const double openHeap = HeapInUseMiB();
-  std::printf("anonymous memory with the company open: %.1f MiB; %s\n",
+  std::printf("anonymous memory with the company open: %.1f MiB; %s%s\n",
               static_cast<double>(openAnonKb) / 1024.0,
-              direct ? "printed directly, PDF from the print" : "previewed, PDF from the previewer");
+              direct ? "printed directly, PDF from the print" : "previewed, PDF from the previewer",
+              libdeflate ? "; the zlib columns' floor deflates with libdeflate" : "");
   namespace rp = in::reports;
   struct Family {
     const char* name;
@@ -405,8 +414,8 @@ int main(int argc, char** argv) {
     const double heldAnon = static_cast<double>(StatusKb("RssAnon:") - openAnonKb) / 1024.0;
     const double heldHeap = HeapInUseMiB() - openHeap;
     sampler.Reset();
-    TimingOutput out(family.name, floor, zlib, keep.empty() ? scratch : keep, !keep.empty(), prompter,
-                     sampler);
+    TimingOutput out(family.name, floor, zlib, libdeflate, keep.empty() ? scratch : keep, !keep.empty(),
+                     prompter, sampler);
     report::ScopedReportOutput install(out);
     rp::RunContext ctx;
     ctx.limitId = setId;

@@ -3,6 +3,7 @@
 // The qpdf headers are used without the old PointerHolder type.
 #define POINTERHOLDER_TRANSITION 4
 
+#include <libdeflate.h>
 #include <zlib.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -56,7 +57,8 @@ struct FloorOutput {
 
 }  // namespace
 
-static __attribute__((noinline)) void ZlibFloorWriteObject(FloorOutput& o, z_stream& z, int id, bool stream,
+static __attribute__((noinline)) void ZlibFloorWriteObject(FloorOutput& o, z_stream& z,
+                                                           libdeflate_compressor* ld, int id, bool stream,
                                                            const std::string& body, std::string& bytes,
                                                            std::string& compressed) {
   char number[96];
@@ -67,14 +69,22 @@ static __attribute__((noinline)) void ZlibFloorWriteObject(FloorOutput& o, z_str
     o.puts("\nendobj\n");
     return;
   }
-  deflateReset(&z);
-  compressed.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
-  z.next_in = reinterpret_cast<Bytef*>(bytes.data());
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(compressed.data());
-  z.avail_out = static_cast<uInt>(compressed.size());
-  if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
-  compressed.resize(compressed.size() - z.avail_out);
+  if (ld != nullptr) {
+    compressed.resize(libdeflate_zlib_compress_bound(ld, bytes.size()));
+    const std::size_t n =
+        libdeflate_zlib_compress(ld, bytes.data(), bytes.size(), compressed.data(), compressed.size());
+    if (n == 0) throw std::runtime_error("libdeflate");
+    compressed.resize(n);
+  } else {
+    deflateReset(&z);
+    compressed.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
+    z.next_in = reinterpret_cast<Bytef*>(bytes.data());
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(compressed.data());
+    z.avail_out = static_cast<uInt>(compressed.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
+    compressed.resize(compressed.size() - z.avail_out);
+  }
   o.puts("<< ");
   o.puts(body);
   std::snprintf(number, sizeof number, " /Filter /FlateDecode /Length %zu >>\nstream\n", compressed.size());
@@ -105,7 +115,7 @@ static __attribute__((noinline)) void ZlibFloorWriteTable(FloorOutput& o,
   o.puts(table);
 }
 
-ZlibFloorRun WriteAgainWithZlib(const fs::path& libraryPdf, const fs::path& out, int level) {
+ZlibFloorRun WriteAgainWithZlib(const fs::path& libraryPdf, const fs::path& out, int level, bool libdeflate) {
   ZlibFloorRun run;
   std::string header;
   {
@@ -135,6 +145,8 @@ ZlibFloorRun WriteAgainWithZlib(const fs::path& libraryPdf, const fs::path& out,
   std::vector<long long> offsets(static_cast<std::size_t>(last) + 1, -1);
   z_stream z{};
   if (deflateInit(&z, level) != Z_OK) throw std::runtime_error("deflateInit");
+  libdeflate_compressor* ld = libdeflate ? libdeflate_alloc_compressor(level) : nullptr;
+  if (libdeflate && ld == nullptr) throw std::runtime_error("libdeflate_alloc_compressor");
   std::string compressed, body, bytes;
   o.puts(header);
   timed += Clock::now() - start;
@@ -158,7 +170,7 @@ ZlibFloorRun WriteAgainWithZlib(const fs::path& libraryPdf, const fs::path& out,
     start = Clock::now();
     cpuStart = ThreadCpu();
     offsets[static_cast<std::size_t>(object.getObjectID())] = run.bytes;
-    ZlibFloorWriteObject(o, z, object.getObjectID(), stream, body, bytes, compressed);
+    ZlibFloorWriteObject(o, z, ld, object.getObjectID(), stream, body, bytes, compressed);
     ++run.objects;
     timed += Clock::now() - start;
     cpu += ThreadCpu() - cpuStart;
@@ -166,6 +178,7 @@ ZlibFloorRun WriteAgainWithZlib(const fs::path& libraryPdf, const fs::path& out,
   start = Clock::now();
   cpuStart = ThreadCpu();
   deflateEnd(&z);
+  if (ld != nullptr) libdeflate_free_compressor(ld);
   ZlibFloorWriteTable(o, offsets, rootId, infoId);
   const bool flushed = std::fflush(f) == 0;
   if (std::fclose(f) != 0 || !flushed) throw std::runtime_error("cannot write " + out.string());

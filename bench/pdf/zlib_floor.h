@@ -24,7 +24,9 @@ struct ZlibFloorRun {
 };
 
 // Throws std::runtime_error (or qpdf's exception) when `libraryPdf` cannot be read or `out` written.
+// With `libdeflate` the streams are deflated by libdeflate alone (the library's own compressor) at
+// the same level instead: the least work for a file of the library's own bytes.
 ZlibFloorRun WriteAgainWithZlib(const std::filesystem::path& libraryPdf, const std::filesystem::path& out,
-                                int level);
+                                int level, bool libdeflate = false);
 
 }  // namespace plr::bench
