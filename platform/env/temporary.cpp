@@ -89,12 +89,17 @@ void RemoveLeftBehind(const std::filesystem::path& folder, std::string_view pref
   }
 }
 
-InUseLock::InUseLock(const std::filesystem::path& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd_ >= 0 && ::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
-    ::close(fd_);
-    fd_ = -1;
+InUseLock::InUseLock(const std::filesystem::path& path)
+    : InUseLock(Adopt(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY))) {}
+
+InUseLock InUseLock::Adopt(int fd) {
+  InUseLock lock;
+  if (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    ::close(fd);
+    fd = -1;
   }
+  lock.fd_ = fd;
+  return lock;
 }
 
 InUseLock::~InUseLock() {

@@ -26,6 +26,9 @@ class InUseLock {
  public:
   InUseLock() = default;
   explicit InUseLock(const std::filesystem::path& path);
+  // Takes `fd` (a descriptor of the folder or file, closed with the lock) and locks it, so that
+  // a file just made is locked without being opened again. A lock not taken closes `fd`.
+  static InUseLock Adopt(int fd);
   ~InUseLock();
   InUseLock(InUseLock&& other) noexcept;
   InUseLock& operator=(InUseLock&& other) noexcept;

@@ -91,14 +91,16 @@ int PdfWriter::NewDocument(const std::string& name) {
   // process id, so that a later run can tell it from a running one's.
   env::RemoveLeftBehind(folder, kWorkFilePrefix);
   std::string pattern = (folder / env::OwnedName(kWorkFilePrefix)).string();
-  const int fd = mkstemp(pattern.data());  // 0600, unique
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);  // 0600, unique
   if (fd < 0) return Fail("cannot make a work file in " + folder.string() + ": " + Errno());
-  ::close(fd);
   auto doc = std::make_unique<Doc>();
   doc->workFile = pattern;
-  doc->inUse = env::InUseLock(doc->workFile);
+  // One descriptor for both: the lock's, and a second one of the same open file the PDF writes
+  // through and closes when it is done, while the lock holds on until the document is released.
+  const int writeFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  doc->inUse = env::InUseLock::Adopt(fd);
   try {
-    doc->file = std::make_unique<report::PdfFile>(doc->workFile);
+    doc->file = std::make_unique<report::PdfFile>(writeFd, doc->workFile);
   } catch (const std::exception& e) {
     std::error_code ec;
     fs::remove(doc->workFile, ec);

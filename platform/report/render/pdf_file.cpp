@@ -244,12 +244,14 @@ void PdfFile::Impl::CloseGroup() {
   groupPages.clear();
 }
 
-PdfFile::PdfFile(const std::filesystem::path& file, int deflateLevel) : d_(std::make_unique<Impl>()) {
+PdfFile::PdfFile(const std::filesystem::path& file, int deflateLevel)
+    // An empty file (the caller's new work file) is written as it is, not truncated: ext4 flushes a
+    // file truncated on opening to the disk as it is closed, a wait on every short PDF.
+    : PdfFile(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666), file, deflateLevel) {}
+
+PdfFile::PdfFile(int fd, const std::filesystem::path& file, int deflateLevel) : d_(std::make_unique<Impl>()) {
   d_->path = file;
   d_->level = std::clamp(deflateLevel, 1, 9);
-  // An empty file (the caller's new work file) is written as it is, not truncated: ext4 flushes a
-  // file truncated on opening to the disk as it is closed, a wait on every short PDF.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || (st.st_size > 0 && ::ftruncate(fd, 0) != 0) ||
       (d_->out = ::fdopen(fd, "wb")) == nullptr) {

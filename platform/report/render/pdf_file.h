@@ -49,6 +49,9 @@ class PdfFile {
 
   // Creates (or truncates) `file`. Throws RenderError when it cannot be written.
   explicit PdfFile(const std::filesystem::path& file, int deflateLevel = kDefaultLevel);
+  // Writes into `fd`, an empty file open for writing that the file takes over (closed with it,
+  // or at once when this throws); `file` is its name, for messages.
+  PdfFile(int fd, const std::filesystem::path& file, int deflateLevel = kDefaultLevel);
   ~PdfFile();
   PdfFile(const PdfFile&) = delete;
   PdfFile& operator=(const PdfFile&) = delete;

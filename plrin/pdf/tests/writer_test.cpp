@@ -1,8 +1,12 @@
 // PdfWriter: one vector PDF page per page picture, sized and turned as asked.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <tuple>
 
@@ -33,6 +37,17 @@ TEST(PdfWriter, PagesFromPagePicturesWithTheirSizesAndText) {
   PdfWriter writer(dir / "work");
   ASSERT_EQ(writer.NewDocument(), kOk);
   EXPECT_EQ(writer.NewDocument(), kFailed);  // one open document at a time
+  // The work file is held while the document is open, so that no other process's clean-up of
+  // left-behind work files takes it; a run that is gone holds nothing.
+  const auto held = [](const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0) ::close(fd);
+    return locked;
+  };
+  const fs::path work = writer.workFile();
+  EXPECT_EQ(work.parent_path(), dir / "work");
+  EXPECT_TRUE(held(work));
   for (const auto& file : pages) {
     ASSERT_EQ(writer.AddImage(file), kOk) << writer.LastMessage();
     ASSERT_EQ(writer.ImageCount(), 1);
@@ -48,9 +63,12 @@ TEST(PdfWriter, PagesFromPagePicturesWithTheirSizesAndText) {
   ASSERT_EQ(writer.AddImage(pages[0]), kOk);
   ASSERT_EQ(writer.AddPage(1, kUnitsThousandths, 8500, 11000, 0, 0), kOk);
   ASSERT_EQ(writer.PlaceImage(1, 0, 0, 792, 612), kOk);
+  EXPECT_TRUE(held(work));
   const fs::path out = dir / "out.pdf";
   ASSERT_EQ(writer.Write(false, out.string()), kOk) << writer.LastMessage();
+  EXPECT_TRUE(held(out)) << "written: held until the document is released";
   writer.ReleaseDocument();
+  EXPECT_FALSE(held(out));
   EXPECT_TRUE(fs::is_empty(dir / "work"));
 
   EXPECT_EQ(test::PdfPages(out), 4);
