@@ -350,10 +350,11 @@ class HistoryBuilder {
   }
 
   // What a posted invoice gives the lines it posted.
-  // Invoices and cash sales kept at most, each kind: a document's lines follow each other in the
-  // file, so the table is a cache (a document met again after it was emptied is read again, the same)
-  // and does not grow with the lines.
-  static constexpr std::size_t kDocumentsKept = std::size_t{1} << 16;
+  // Invoices, cash sales and journals kept at most, each kind: a document's lines follow each other
+  // in the file, so the table is a cache (a document met again after it was emptied is read again,
+  // the same) and does not grow with the lines. A few thousand hold the documents of any stretch of
+  // the file where their lines mix, and take a few hundred KiB, whatever the company's length.
+  static constexpr std::size_t kDocumentsKept = std::size_t{1} << 12;
   struct Posting {
     bool found = false;
     core::Date date;
@@ -418,6 +419,7 @@ class HistoryBuilder {
           const std::uint32_t period = f.TryFetch("KeyJournalNo") == Status::kOk
                                            ? static_cast<std::uint32_t>(t.FiscalPeriod.value().ToInt64())
                                            : 0;
+          if (journalPeriods_.size() >= kDocumentsKept) journalPeriods_.clear();
           gl = journalPeriods_.emplace(sale.journal, period).first;
         }
         sale.fiscalPeriod = gl->second;
@@ -531,8 +533,9 @@ class HistoryBuilder {
   TicketHead TicketOf(std::uint32_t id, data::FileManager& tickets, pd::INTICKETRecord& ticket) {
     std::uint32_t n = id < ticketSlots_.size() ? ticketSlots_[id] : 0;
     if (n == 0 && !ticketIndex_.empty()) {
-      auto it = ticketIndex_.find(id);
-      if (it != ticketIndex_.end()) n = it->second + 1;
+      const auto it = std::lower_bound(ticketIndex_.begin(), ticketIndex_.end(), id,
+                                       [](const TicketAt& t, std::uint32_t v) { return t.id < v; });
+      if (it != ticketIndex_.end() && it->id == id) n = it->n + 1;
     }
     const KeptTicket& t = n != 0 ? kept_[n - 1] : FetchedTicket(id, tickets, ticket);
     return {t.posted, t.date, t.fiscalPeriod, store_->Text(store_->kept[t.description]), t.description};
@@ -591,10 +594,14 @@ class HistoryBuilder {
   };
   KeptTicket KeepTicket(const pd::INTICKETRecord& ticket);
   const KeptTicket& FetchedTicket(std::uint32_t id, data::FileManager& tickets, pd::INTICKETRecord& ticket);
-  FileArray<KeptTicket> kept_;                                    // tickets read
-  FileArray<std::uint32_t> ticketSlots_;                          // by id: 1 + the number in kept_, 0 none
-  std::unordered_map<std::uint32_t, std::uint32_t> ticketIndex_;  // by id, where there is no table
-  std::unordered_map<std::uint32_t, KeptTicket> fetched_;         // tickets the reading did not see
+  // A ticket's number in kept_ by its id, where the ids are too sparse for a table.
+  struct TicketAt {
+    std::uint32_t id = 0, n = 0;
+  };
+  FileArray<KeptTicket> kept_;                             // tickets read
+  FileArray<std::uint32_t> ticketSlots_;                   // by id: 1 + the number in kept_, 0 none
+  FileArray<TicketAt> ticketIndex_;                        // by id (sorted), where there is no table
+  std::unordered_map<std::uint32_t, KeptTicket> fetched_;  // tickets the reading did not see
   pd::INMASTERRecord item_;
   data::FileManager itemFile_{pd::INMASTERSchema(), item_};
   pd::INSERIALRecord serialRec_;

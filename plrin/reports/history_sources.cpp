@@ -141,7 +141,9 @@ void HistoryBuilder::ReadTickets(data::FileManager& tickets, pd::INTICKETRecord&
   v.Fields({"INT:TicketID", "INT:Description", "INT:Posted", "INT:Date", "INT:FiscalPeriod"});
   if (v.Open() != Status::kOk) throw std::runtime_error(data::LastError().Message());
   std::uint32_t highest = 0;
-  std::vector<std::uint32_t> ids;  // of the tickets kept, in their order
+  // The ids of the tickets kept, in their order: in a mapped file past a MiB, as the tickets are (a
+  // long company's are millions).
+  FileArray<std::uint32_t> ids;
   const std::int64_t count = tickets.Records();
   if (count > 0) {
     ids.reserve(static_cast<std::size_t>(count));
@@ -157,7 +159,11 @@ void HistoryBuilder::ReadTickets(data::FileManager& tickets, pd::INTICKETRecord&
     ticketSlots_.assign(std::size_t{highest} + 1, 0);
     for (std::uint32_t n = 0; n < ids.size(); ++n) ticketSlots_[ids[n]] = n + 1;
   } else {
-    for (std::uint32_t n = 0; n < ids.size(); ++n) ticketIndex_.emplace(ids[n], n);
+    // Sorted by id, the first of a repeated id ahead.
+    ticketIndex_.reserve(ids.size());
+    for (std::uint32_t n = 0; n < ids.size(); ++n) ticketIndex_.push_back({ids[n], n});
+    std::sort(ticketIndex_.begin(), ticketIndex_.end(),
+              [](const TicketAt& a, const TicketAt& b) { return a.id != b.id ? a.id < b.id : a.n < b.n; });
   }
 }
 

@@ -608,6 +608,44 @@ TEST_F(MovementTest, HistoryDescriptionsKeptOnceStayEachRowsOwn) {
   EXPECT_EQ(texts, expected);
 }
 
+// Tickets whose ids lie too far apart for a table by id, on file out of their ids' order: each line
+// still finds its own ticket's description and date, as when the lines are read with their tickets
+// item by item; a line whose ticket id lies between them and is not on file prints nothing.
+TEST_F(MovementTest, HistoryFindsTicketsWhoseIdsLieFarApart) {
+  AddItem("BOLT", "Hex bolt", 0.25);
+  const std::uint32_t ids[] = {4000000000u, 7, 2000000, 900, 4000000001u};
+  for (std::uint32_t n = 0; n < std::size(ids); ++n) {
+    Ticket(ids[n], "T" + std::to_string(n), "Ticket " + std::to_string(ids[n]),
+           MakeDate(3, static_cast<int>(n) + 1, 2025), 3);
+  }
+  const auto intoWh = [](pd::INTKDETRecord& d) {
+    d.LocationTo = "WH";
+    d.BinTo = "A1";
+  };
+  std::vector<std::string> expected;
+  for (const std::uint32_t ticket : {900u, 4000000001u, 1999999u, 7u, 2000000u, 4000000000u, 900u, 8u}) {
+    Line(ticket, "INV", "Add", "BOLT", "1", intoWh);
+    for (std::uint32_t n = 0; n < std::size(ids); ++n) {
+      if (ids[n] == ticket) {
+        expected.push_back("Ticket " + std::to_string(ticket) + "|" +
+                           std::to_string(MakeDate(3, static_cast<int>(n) + 1, 2025)));
+      }
+    }
+  }
+  const auto rowsOf = [](const History& h) {
+    std::vector<std::string> out;
+    for (const HistoryRow& r : h.rows)
+      out.push_back(std::string(r.description) + "|" + std::to_string(r.date));
+    return out;
+  };
+  const std::vector<std::string> rows = rowsOf(HistoryOfAll());
+  EXPECT_EQ(rows, rowsOf(HistoryOfItem("BOLT")));
+  std::vector<std::string> sorted = rows;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sorted, expected);
+}
+
 // A value past 64 bits (a transfer at an enormous unit cost) keeps its exact amount in its row and in
 // the balances.
 TEST_F(MovementTest, HistoryKeepsValuesPastSixtyFourBits) {
