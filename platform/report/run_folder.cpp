@@ -36,8 +36,8 @@ namespace plr::report {
 // (when handed as pictures) and compress any of them; the writer thread appends them to the file in
 // the order they were handed in as [u32 size of the page][u32 size stored][the page's first
 // kRawHead bytes as they are][the rest compressed], a
-// run of pages in one write. A page is readable once its place is in `spots`; a page written again
-// (WritePageFile on its name) is appended and its spot moved.
+// run of pages in one write. A page is readable once its place is kept (AddSpot); a page written
+// again (WritePageFile on its name) is appended and its spot moved.
 struct RunFolder::Pack {
   struct Spot {
     std::uint64_t at = 0;
@@ -68,14 +68,32 @@ struct RunFolder::Pack {
   // under its lock, while that thread allocated the next page's.
   std::vector<PagePicture> used;
   std::map<std::size_t, Compressed> compressed;  // compressed, waiting for their turn to be written
-  std::deque<Spot> spots;                        // the pages written, in order (grown without a copy)
-  std::uint64_t end = 0;                         // the file's length, with what is being written
-  std::size_t given = 0;                         // pages handed in
-  std::size_t taken = 0;                         // pages taken by the writer
-  int waiting = 0;                               // readers waiting for a page to be written
-  std::string error;                             // the first failure to write
+  // Where the pages written are, in 4 bytes a page (a report of hundreds of thousands of pages keeps
+  // a MiB or two): each page's stored size, and where each stretch of pages written one after the
+  // other begins, a stretch at most kStretchPages long; a page's place is its stretch's plus the
+  // sizes before it there. A page written again has its new place in `moved`.
+  struct Stretch {
+    std::size_t first = 0;  // its first page's number in the pack, from 0
+    std::uint64_t at = 0;
+  };
+  static constexpr std::size_t kStretchPages = 64;
+  std::deque<std::uint32_t> sizes;  // grown without a copy
+  std::vector<Stretch> stretches;
+  std::unordered_map<std::size_t, Spot> moved;  // by page number, from 0
+  std::uint64_t following = 0;                  // where a page right after the last one written is
+  std::uint64_t end = 0;                        // the file's length, with what is being written
+  std::size_t given = 0;                        // pages handed in
+  std::size_t taken = 0;                        // pages taken by the writer
+  int waiting = 0;                              // readers waiting for a page to be written
+  std::string error;                            // the first failure to write
   bool stop = false;
   core::TaskGroup threads;  // the writer and the compressors, on the process's kept threads
+
+  // Pages written; keeps the place of the next page written (at `at`, `size` bytes stored); the
+  // place of page `n` (from 1, written).
+  std::size_t Written() const { return sizes.size(); }
+  void AddSpot(std::uint64_t at, std::uint32_t size);
+  Spot SpotOf(std::size_t n) const;
 
   void Write();
   void Compress();
@@ -224,6 +242,29 @@ std::shared_ptr<RunFolder::Pack> PackOf(const std::filesystem::path& name, int i
 
 }  // namespace
 
+void RunFolder::Pack::AddSpot(std::uint64_t at, std::uint32_t size) {
+  const std::size_t n = sizes.size();
+  if (stretches.empty() || at != following || n - stretches.back().first >= kStretchPages) {
+    stretches.push_back({n, at});
+  }
+  sizes.push_back(size);
+  following = at + size;
+}
+
+RunFolder::Pack::Spot RunFolder::Pack::SpotOf(std::size_t n) const {
+  const std::size_t page = n - 1;
+  if (!moved.empty()) {
+    if (const auto it = moved.find(page); it != moved.end()) return it->second;
+  }
+  const auto stretch = std::upper_bound(stretches.begin(), stretches.end(), page,
+                                        [](std::size_t p, const Stretch& s) { return p < s.first; }) -
+                       1;
+  Spot spot{stretch->at, sizes[page]};
+  const auto to = sizes.begin() + static_cast<std::ptrdiff_t>(page);
+  for (auto it = sizes.begin() + static_cast<std::ptrdiff_t>(stretch->first); it != to; ++it) spot.at += *it;
+  return spot;
+}
+
 std::string RunFolder::Pack::Append(const std::string& bytes, std::uint64_t& at) {
   {
     std::lock_guard<std::mutex> lock(m);
@@ -251,7 +292,7 @@ bool RunFolder::Pack::Due() const {
 }
 
 void RunFolder::Pack::AwaitWritten(std::unique_lock<std::mutex>& lock, std::size_t n) {
-  const auto done = [&] { return spots.size() >= n || !error.empty(); };
+  const auto done = [&] { return Written() >= n || !error.empty(); };
   if (done()) return;
   // The page may be in a batch not yet full: the compressors take what is queued while a reader waits.
   ++waiting;
@@ -312,7 +353,7 @@ void RunFolder::Pack::Write() {
     std::lock_guard<std::mutex> lock(m);
     if (failed.empty()) {
       for (const std::uint32_t size : done) {
-        spots.push_back({at, size});
+        AddSpot(at, size);
         at += size;
       }
     } else if (error.empty()) {
@@ -585,8 +626,8 @@ std::size_t ReadStored(const std::filesystem::path& name, std::shared_ptr<RunFol
   {
     std::unique_lock<std::mutex> lock(pack->m);
     pack->AwaitWritten(lock, n);
-    if (pack->spots.size() < n) throw RunFolderError(pack->error);
-    spot = pack->spots[n - 1];
+    if (pack->Written() < n) throw RunFolderError(pack->error);
+    spot = pack->SpotOf(n);
   }
   const std::size_t size = std::min<std::size_t>(spot.size, limit);
   char* const bytes = RoomFor(buffer, size);
@@ -675,12 +716,12 @@ bool WritePackedPage(const std::filesystem::path& name, const std::string& bytes
     // Its first writing stays behind: a reader never sees it after this one.
     std::unique_lock<std::mutex> lock(pack->m);
     pack->AwaitWritten(lock, n);
-    if (pack->spots.size() < n) throw RunFolderError(pack->error);
+    if (pack->Written() < n) throw RunFolderError(pack->error);
   }
   std::uint64_t at = 0;
   if (std::string failed = pack->Append(out, at); !failed.empty()) throw RunFolderError(failed);
   std::lock_guard<std::mutex> lock(pack->m);
-  pack->spots[n - 1] = {at, static_cast<std::uint32_t>(out.size())};
+  pack->moved[n - 1] = {at, static_cast<std::uint32_t>(out.size())};
   return true;
 }
 

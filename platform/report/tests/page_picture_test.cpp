@@ -268,5 +268,34 @@ TEST(PagePictureTest, PackedPageReadAsSoonAsItIsHanded) {
   }
 }
 
+// A pack of many pages of different sizes, one of them written again while pages still come (its new
+// bytes land between earlier and later pages in the pack's file): every page reads back as it was
+// last written, whichever order the pages are read in.
+TEST(PagePictureTest, PackedPagesReadBackAroundAPageWrittenAgain) {
+  TempDir dir;
+  RunFolder folder(dir.path());
+  std::vector<std::string> bytes;
+  std::vector<std::filesystem::path> names;
+  const auto pack = [&](std::size_t pages) {
+    for (std::size_t i = 0; i < pages; ++i) {
+      const std::size_t n = bytes.size();
+      std::string page;
+      for (std::size_t k = 0; k < 40 + n * 37 % 500; ++k)
+        page += static_cast<char>('a' + (n * 7 + k * k) % 26);
+      bytes.push_back(page);
+      names.push_back(folder.PackPage(page));
+    }
+  };
+  pack(150);
+  ASSERT_EQ(*ReadPackedPage(names.back()), bytes.back());  // the pages so far are in the file
+  bytes[70] = std::string(3000, 'z');
+  ASSERT_TRUE(WritePackedPage(names[70], bytes[70]));
+  pack(150);
+  for (std::size_t i = names.size(); i-- > 0;) EXPECT_EQ(*ReadPackedPage(names[i]), bytes[i]) << "page " << i;
+  for (std::size_t i = 0; i < names.size(); i += 13) {
+    EXPECT_EQ(*ReadPackedPageHead(names[i], 16), bytes[i].substr(0, 16)) << "page " << i;
+  }
+}
+
 }  // namespace
 }  // namespace plr::report
