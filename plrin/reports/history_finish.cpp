@@ -172,25 +172,25 @@ void HistoryBuilder::Spill(const FileArray<std::uint32_t>& ranked) {
   // list order when it is loaded.
   const std::size_t windows = w.start.size() - 1;
   constexpr std::size_t kBuffer = 256;  // rows gathered for each window before they are written
-  std::vector<std::vector<StoredRow>> buffers(windows);
+  // The windows' rows gathered, kBuffer a window, in one table: as many as the windows, which grow
+  // with the lines (a mapped file past a MiB, as the places' tables).
+  FileArray<StoredRow> buffers(windows * kBuffer, StoredRow{});
+  std::vector<std::uint32_t> gathered(windows);
   std::vector<std::size_t> written(windows);
   w.file.Open();
   const auto flush = [&](std::size_t k) {
-    std::vector<StoredRow>& b = buffers[k];
-    w.file.Write(std::uint64_t{w.start[k] + written[k]} * sizeof(StoredRow), b.data(),
-                 b.size() * sizeof(StoredRow));
-    written[k] += b.size();
-    b.clear();
+    w.file.Write(std::uint64_t{w.start[k] + written[k]} * sizeof(StoredRow), &buffers[k * kBuffer],
+                 gathered[k] * sizeof(StoredRow));
+    written[k] += gathered[k];
+    gathered[k] = 0;
   };
   s.rows.Drain([&](const StoredRow& r, std::size_t) {
     const std::size_t k = windowOf[r.place];
-    std::vector<StoredRow>& b = buffers[k];
-    if (b.capacity() == 0) b.reserve(kBuffer);
-    b.push_back(r);
-    if (b.size() == kBuffer) flush(k);
+    buffers[k * kBuffer + gathered[k]] = r;
+    if (++gathered[k] == kBuffer) flush(k);
   });
   for (std::size_t k = 0; k < windows; ++k) {
-    if (!buffers[k].empty()) flush(k);
+    if (gathered[k] != 0) flush(k);
   }
 }
 
