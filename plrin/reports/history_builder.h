@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -153,6 +154,11 @@ class HistoryBuilder {
     std::uint32_t recent[2] = {kNotKept, kNotKept};
   };
 
+  // The items of the run by id. Their entries are made in a memory of their own, given back whole
+  // when the list is made: made among the store's texts, which stay for the print, they would leave
+  // holes the allocator keeps for the rest of the run.
+  using ItemMap = std::pmr::unordered_map<std::pmr::string, ItemEntry, TextHash, std::equal_to<>>;
+
   // The item of a line: lines come in runs of one item (a ticket's bundle, a transfer's two sides),
   // so the last one asked for is tried before the table. Entries stay where they are as the table
   // grows.
@@ -168,7 +174,7 @@ class HistoryBuilder {
     return it->second;
   }
   // Keeps an item of the run with what the sources test of it, from the item's buffer when found.
-  TextMap<ItemEntry>::iterator KeepItem(std::string_view id, bool found) {
+  ItemMap::iterator KeepItem(std::string_view id, bool found) {
     ItemEntry entry;
     ItemInfo& info = entry.info;
     if (found) {
@@ -186,7 +192,7 @@ class HistoryBuilder {
     }
     entry.text = static_cast<std::uint32_t>(store_->texts.size());
     store_->texts.emplace_back(id);
-    return items_.emplace(std::string(id), std::move(entry)).first;
+    return items_.emplace(id, std::move(entry)).first;
   }
   // An item's text kept in blocks as the descriptions are (a block is made whole, and none moves).
   TextAt KeepText(std::string_view text) {
@@ -557,6 +563,12 @@ class HistoryBuilder {
   // --- committed: unposted cash sales ---
   void UnpostedCashSource();
 
+  // Gives the items' table and its memory back.
+  void ReleaseItems() {
+    ItemMap(&itemMemory_).swap(items_);
+    itemMemory_.release();
+  }
+
   // Puts the rows in list order and makes the balances.
   History Finish(const HistoryItemPrint& each);
   // The list of spilled rows: the places (in list order, `ranked`) cut into windows, each window's
@@ -570,6 +582,8 @@ class HistoryBuilder {
   const Limits& l_;
   const std::function<void()>& tick_;
   std::shared_ptr<HistoryStore> store_;
+  // The items' memory is had in blocks of this much and more (the allocator maps each apart).
+  static constexpr std::size_t kItemMemory = std::size_t{1} << 18;
   FileArray<Sums> sums_;                // per place
   std::string text_, key_, upper_;      // a description, a key being made, an area in upper case
   std::vector<std::string> itemTexts_;  // the items' texts (ItemInfo), in blocks
@@ -607,7 +621,8 @@ class HistoryBuilder {
   pd::INSERIALRecord serialRec_;
   pd::INSERIALRecord& serial_ = serialRec_;
   data::FileManager serialFile_{pd::INSERIALSchema(), serialRec_};
-  TextMap<ItemEntry> items_;
+  std::pmr::monotonic_buffer_resource itemMemory_{kItemMemory};
+  ItemMap items_{&itemMemory_};
   std::string_view lastItemId_;  // the item Item() answered last (its key in items_), and its entry
   ItemEntry* lastItem_ = nullptr;
   TextMap<std::uint32_t> interned_;

@@ -43,7 +43,7 @@ History HistoryBuilder::Finish(const HistoryItemPrint& each) {
   Release(rank);
   // What only the reading needed goes before the list is made.
   Release(listed);
-  Release(items_);
+  ReleaseItems();
   lastItem_ = nullptr;
   Release(itemTexts_);
   Release(interned_);
