@@ -7,8 +7,8 @@
 //
 // A folder stands for its page files (*.plp) in the order of their names. With --rounds the file is
 // written N times (each round's file replaces the last); each round prints its time and its
-// processor time (every thread's) a page. --threads sets the page threads (the default: the
-// generator's DefaultPageThreads).
+// processor time (every thread's) a page. --threads sets the page threads, short batch or not (the default:
+// the generator's, one for a short batch).
 #include <time.h>
 
 #include <QGuiApplication>
@@ -72,7 +72,10 @@ int main(int argc, char** argv) {
     plr::in::pdf::PdfReportGenerator gen;
     gen.Init(false, out.string());
     gen.SetPaper(0, 0, 0, 0);
-    if (threads > 0) gen.pageThreads = threads;
+    if (threads > 0) {
+      gen.pageThreads = threads;
+      gen.shortBatchPages = 0;
+    }
     const auto r = gen.GeneratePDF(pages, false, 0, 0);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = ProcessCpu() - cpuStart;

@@ -569,8 +569,15 @@ class PdfGenerationRun {
           }
           return job;
         },
-        std::max(1, gen_.pageThreads));
+        ThreadsFor(batch_.size()));
     return true;
+  }
+
+  // A short batch is read by one page thread beside the writer (PdfReportGenerator::shortBatchPages).
+  int ThreadsFor(std::size_t pages) const {
+    return pages <= static_cast<std::size_t>(std::max(0, gen_.shortBatchPages))
+               ? 1
+               : std::max(1, gen_.pageThreads);
   }
 
   // Adds the next page of the batch to the current chunk. False when the run stops.

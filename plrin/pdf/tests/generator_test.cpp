@@ -471,6 +471,7 @@ TEST(PdfGeneration, TheFileIsTheSameBytesWhateverThePageThreads) {
     PdfReportGenerator gen;
     gen.Init(false, "threads-" + std::to_string(threads), dir.path().string());
     gen.pageThreads = threads;
+    gen.shortBatchPages = 0;  // this short batch on the threads asked for
     const PdfRunResult r = gen.GeneratePDF(pages, false);
     EXPECT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(test::PdfPages(dir / ("threads-" + std::to_string(threads) + ".pdf")), 150);
