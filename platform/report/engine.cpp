@@ -22,8 +22,14 @@ constexpr int kDefaultFontSize = 10;
 
 using core::EqualNoCase;
 
+// `s` without the blanks and tabs that end it.
+std::string_view TrimRightView(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 std::string TrimRight(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  s.resize(TrimRightView(s).size());
   return s;
 }
 
@@ -66,9 +72,7 @@ std::string FormatValue(const core::Value& value, std::string_view picture, cons
   if (std::holds_alternative<std::monostate>(value)) return {};
   if (picture.empty()) {
     if (const auto* s = std::get_if<std::string>(&value)) {  // the common case: copied once, trimmed
-      std::size_t end = s->size();
-      while (end > 0 && ((*s)[end - 1] == ' ' || (*s)[end - 1] == '\t')) --end;
-      return s->substr(0, end);
+      return std::string(TrimRightView(*s));
     }
     return TrimRight(core::ValueToString(value));
   }
@@ -83,9 +87,7 @@ std::string FormatValue(const core::Value& value, std::string_view picture, cons
     if (p.kind == core::Picture::Kind::kString && p.width > 0) {
       // Padded to its width and trimmed of the blanks at its end again (below): what shows is the
       // part that fits without the blanks that end it, made here without the padding.
-      std::string_view fit = core::Utf8Prefix(*s, static_cast<std::size_t>(p.width));
-      while (!fit.empty() && (fit.back() == ' ' || fit.back() == '\t')) fit.remove_suffix(1);
-      return std::string(fit);
+      return std::string(TrimRightView(core::Utf8Prefix(*s, static_cast<std::size_t>(p.width))));
     } else {
       text = core::Format(std::string_view(*s), picture);
     }
