@@ -23,7 +23,7 @@
 //
 // Memory: a sampler reads the process's anonymous memory (RssAnon) every 5 ms; each report's figure
 // is its peak above the anonymous memory held once the company is open, with the process's peak
-// resident size (VmHWM) so far. Between reports the bench hands nothing back itself: what an earlier
+// resident size (VmHWM) so far, and ("made:") its peak while it was made, before its first output. Between reports the bench hands nothing back itself: what an earlier
 // report left in the process (caches, freed memory not given back) counts in the next one's figure,
 // as it does in the user's process; --trim hands freed memory back (malloc_trim) before each report. With
 // --keep the files are left in the folder (<family>.pdf, <family>.zlib.pdf, <family>.floor.pdf) for pdftotext
@@ -286,11 +286,16 @@ class TimingOutput : public report::ReportOutput {
 
   Figures f;
   Clock::time_point outputAt;
+  long layoutPeakKb = 0;
   bool started = false;
 
  private:
   void Started() {
-    if (!started) outputAt = Clock::now();
+    if (!started) {
+      outputAt = Clock::now();
+      // The peak while the report was made, before any output (the page list, the PDF's pages).
+      layoutPeakKb = sampler_.PeakKb();
+    }
     started = true;
   }
   std::string name_;
@@ -443,6 +448,8 @@ int main(int argc, char** argv) {
       std::printf(" %8.3f %8.4f  lib/zlib %.2f  cpu zlib %.4f ms/p, lib/zlib %.2f", r.zlib, perPage(r.zlib),
                   r.pdf / r.zlib, perPage(r.zlibCpu), r.pdfCpu / r.zlibCpu);
     std::printf("  held before: anon %.1f MiB, heap %.1f MiB", heldAnon, heldHeap);
+    if (out.started)
+      std::printf("  made: anon+ %.1f MiB", static_cast<double>(out.layoutPeakKb - openAnonKb) / 1024.0);
     if (!r.failure.empty()) std::printf("  FAILED: %s", r.failure.c_str());
     std::printf("\n");
     std::fflush(stdout);
