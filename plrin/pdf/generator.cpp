@@ -484,7 +484,7 @@ class PdfGenerationRun {
   // Fills the next batch. False when no pages are left or the run failed.
   bool NextBatch() {
     reader_.Stop();
-    batch_.clear();
+    batch_.Clear();
     batchPage_ = 0;
     chunks_.Start(false);
     batchOutputName_.clear();
@@ -494,11 +494,9 @@ class PdfGenerationRun {
       if (pending_->finds) {
         for (auto& f : *pending_->finds) f.page = 1;
       }
-      batch_.push_back(std::move(*pending_));
+      batch_.Add(std::move(*pending_));
       pending_.reset();
     }
-    batch_.reserve(static_cast<std::size_t>(std::min(
-        pagesPerBatch_, static_cast<int>(pages_.size()) - taken_ + static_cast<int>(batch_.size()))));
     while (static_cast<int>(batch_.size()) < pagesPerBatch_ && taken_ < static_cast<int>(pages_.size())) {
       const int pageIndex = taken_++;
       PageEntry page;
@@ -530,7 +528,7 @@ class PdfGenerationRun {
           break;
         }
       }
-      batch_.push_back(std::move(page));
+      batch_.Add(std::move(page));
     }
     if (batch_.empty()) {
       complete_ = !failed_;
@@ -539,7 +537,7 @@ class PdfGenerationRun {
     if (pagesPerChunk_ > static_cast<int>(batch_.size())) pagesPerChunk_ = static_cast<int>(batch_.size());
     if (gen_.embedFileNames) {
       if (batchOutputName_.empty())
-        return Failed("page " + std::to_string(batch_.front().number) + " has no output file name marker");
+        return Failed("page " + std::to_string(batch_.FirstNumber()) + " has no output file name marker");
       outputPath_ = fs::path(OutputFolder()) / batchOutputName_;
     } else if (pagesPerFile_ > 0) {
       ++fileNumber_;
@@ -560,9 +558,9 @@ class PdfGenerationRun {
     reader_.Start(
         batch_.size(),
         [this](std::size_t i) {
-          const PageEntry& entry = batch_[i];
+          const BatchPages::Page entry = batch_.At(i);
           PageReader::Job job;
-          job.file = entry.file;
+          job.file = &pages_[static_cast<std::size_t>(entry.number - 1)];
           if (entry.width > 0 && entry.height > 0) {
             job.width = entry.landscape ? entry.height : entry.width;
             job.height = entry.landscape ? entry.width : entry.height;
@@ -583,7 +581,7 @@ class PdfGenerationRun {
   // Adds the next page of the batch to the current chunk. False when the run stops.
   bool AddPage() {
     const int n = ++batchPage_;
-    const PageEntry& page = batch_[static_cast<std::size_t>(n - 1)];
+    const BatchPages::Page page = batch_.At(static_cast<std::size_t>(n - 1));
     const int count = static_cast<int>(batch_.size());
     const bool newChunk = n == 1 || pagesPerChunk_ == 1 || (pagesPerChunk_ > 1 && n % pagesPerChunk_ == 1);
     if (newChunk) {
@@ -642,7 +640,7 @@ class PdfGenerationRun {
       if (last) reader_.Stop();
       if (writer_.pageCount() == 0) {
         writer_.ReleaseDocument();
-        return Failed("pages " + std::to_string(batch_.front().number) + " to " +
+        return Failed("pages " + std::to_string(batch_.FirstNumber()) + " to " +
                       std::to_string(page.number) + " hold no page that can be written");
       }
       // Beside the output, the document's own work file there (0600) is the chunk, moved into
@@ -672,9 +670,8 @@ class PdfGenerationRun {
 
   // Merges the batch's chunks, applies the final settings and writes the output file.
   bool FinishBatch() {
-    for (const auto& entry : batch_) {
-      if (!entry.finds) continue;
-      for (const auto& find : *entry.finds) {
+    for (const auto& finds : batch_.Finds()) {
+      for (const auto& find : finds) {
         switch (find.kind) {
           case MarkerKind::kBookmark:
             gen_.bookmarks_.SetItemPage(find.user, find.page, &find.text);
@@ -790,13 +787,64 @@ class PdfGenerationRun {
   bool failed() const { return failed_; }
 
  private:
-  // A page of the batch (40 bytes: a batch of a long report has hundreds of thousands).
+  // A page as its header is read, before it joins its batch.
   struct PageEntry {
     const fs::path* file = nullptr;  // in the caller's page list, which outlives the run
     double width = 0, height = 0;
     int number = 0;  // in the page list, from 1
     bool landscape = false;
     std::unique_ptr<std::vector<MarkerFind>> finds;  // markers found on the page, when there are any
+  };
+
+  // The pages of a batch: consecutive pages of the page list, their sizes kept as runs of pages of
+  // one size and their markers only where a page has any. A long report's batch is hundreds of
+  // thousands of pages, nearly all of one size and without markers: it takes a few bytes, not tens a
+  // page.
+  class BatchPages {
+   public:
+    struct Page {
+      int number = 0;  // in the page list, from 1
+      double width = 0, height = 0;
+      bool landscape = false;
+    };
+    void Clear() {
+      count_ = 0;
+      sizes_.clear();
+      finds_.clear();
+    }
+    // Adds the page after the last (the first page sets where the batch starts).
+    void Add(PageEntry&& page) {
+      if (count_ == 0) first_ = page.number;
+      if (sizes_.empty() || sizes_.back().width != page.width || sizes_.back().height != page.height ||
+          sizes_.back().landscape != page.landscape) {
+        sizes_.push_back({count_, page.width, page.height, page.landscape});
+      }
+      if (page.finds) finds_.push_back(std::move(*page.finds));
+      ++count_;
+    }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    int FirstNumber() const { return first_; }
+    // Page `i` of the batch, from 0 (read by the reading threads too: nothing here changes it).
+    Page At(std::size_t i) const {
+      const auto run = std::upper_bound(sizes_.begin(), sizes_.end(), i,
+                                        [](std::size_t at, const SizeRun& r) { return at < r.start; }) -
+                       1;
+      return {first_ + static_cast<int>(i), run->width, run->height, run->landscape};
+    }
+    // The markers found on the batch's pages, a list for each page that has any, in page order.
+    const std::vector<std::vector<MarkerFind>>& Finds() const { return finds_; }
+
+   private:
+    struct SizeRun {
+      std::size_t start = 0;  // the run's first page in the batch, from 0
+      double width = 0, height = 0;
+      bool landscape = false;
+    };
+    int first_ = 0;
+    std::size_t count_ = 0;
+    std::vector<SizeRun> sizes_;
+    std::vector<std::vector<MarkerFind>> finds_;
   };
 
   bool Failed(std::string message) {
@@ -919,7 +967,7 @@ class PdfGenerationRun {
   FileNameParts outputParts_;
   std::string batchOutputName_;
   fs::path outputPath_;
-  std::vector<PageEntry> batch_;
+  BatchPages batch_;
   std::optional<PageEntry> pending_;
   std::string pendingName_;
   std::vector<fs::path> written_;
