@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/core/datetime.h"
+#include "platform/core/free_memory.h"
 #include "platform/core/picture.h"
 #include "platform/core/text.h"
 #include "platform/data/file_manager.h"
@@ -159,7 +160,7 @@ int RunReport(ReportJob& job, RunContext& ctx) {
     }
     HandBack(const HandBack&) = delete;
     HandBack& operator=(const HandBack&) = delete;
-    ~HandBack() { malloc_trim(0); }
+    ~HandBack() { core::HandBackFreeMemory(); }
   } handBack;
   pd::GLOBALREQUEST = 0;
   pd::GLOBALRESPONSE = 0;
@@ -191,8 +192,9 @@ int RunReport(ReportJob& job, RunContext& ctx) {
     outcome = report::RunWithoutWindow(ctx.progress(), work);
   }
   // What the pass freed (a long report's working rows and tables, many small blocks among the
-  // heap's) goes back to the system before the pages are shown and written, which take long.
-  malloc_trim(0);
+  // heap's) goes back to the system before the pages are shown and written, which take long; the few
+  // MiB a short report frees stay for its output to use.
+  core::HandBackFreeMemory();
   if (!work.failure().empty()) {
     Say("The report could not be made.|" + work.failure(), "Report");
     pd::GLOBALRESPONSE = 2;

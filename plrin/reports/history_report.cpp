@@ -6,7 +6,6 @@
 // are most of the work), and one thread puts the drawn bands on the pages in order and keeps the
 // export rows. The pages are those the lines printed one after the other make, whatever the number
 // of threads.
-#include <malloc.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/free_memory.h"
 #include "platform/data/transaction.h"
 #include "platform/report/engine.h"
 #include "platform/report/export_rows.h"
@@ -417,7 +417,7 @@ void HistoryReport::Body(RunContext& ctx, const pd::POLIMITSRecord& set) {
       texts = h.rows;
       // The history has been read and put in order: what the reading freed is handed back before
       // the pages are made (the allocator keeps free memory below a threshold that big blocks raise).
-      malloc_trim(0);
+      core::HandBackFreeMemory();
     }
     items.TryFetch("KeyItemID");  // a missing item prints blank texts and a zero cost
     const Decimal average = Decimal::FromDouble(item.AverageCost, kQty);
